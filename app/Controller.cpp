@@ -34,81 +34,6 @@ namespace {
 
 tcController* g_pController = nullptr;
 
-// A named interface that the main window serves once it exists (it then
-// registers its own under the name): until then every call by name is
-// answered as unknown and logged.
-class tcInterfaceStandIn : public tcInterface {
- public:
-  explicit tcInterfaceStandIn(const char* name) : m_sName(name) {}
-  bool ICallMethod(const char* method, const std::vector<std::wstring>&) override {
-    kwLog(L"Interface %hs: no window serves %hs", m_sName.c_str(), method ? method : "");
-    return false;
-  }
-  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>&) override {
-    kwLog(L"Interface %hs: no window serves %hs", m_sName.c_str(), method ? method : "");
-    return tcVariant();
-  }
-  bool ICallMethod0(const char* method) override { return ICallMethod(method, {}); }
-
- private:
-  std::string m_sName;
-};
-
-// The named interfaces ControllerInit registers, in order. The node command,
-// node action and node statistics interfaces (tRegisterNodeCommandInterfaces)
-// and the frame and launch interfaces (tRegisterFrameLaunchInterfaces) are
-// real ones; the others stand in until their windows exist.
-const char* const kInterfaceNames[] = {"WindowCommands"};
-
-// "MiscCommands": "CopySectionNames" copies the names of the sections of the
-// calling script's document (tCopySectionNames).
-class tcInterfaceMiscCommands : public tcInterface {
- public:
-  bool ICallMethod(const char* method, const std::vector<std::wstring>&) override {
-    if (!method || std::string(method) != "CopySectionNames") return false;
-    tCopySectionNames(tScriptDocument());
-    return true;
-  }
-};
-
-// "ElementCommand": the first parameter names an element type of the calling
-// script's document by its ID (a live element, never an address); the
-// selected section window acts on it.
-class tcInterfaceElementCommand : public tcInterface {
- public:
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
-    const std::string name = method ? method : "";
-    if (name != "ChildValuesFiltered" && name != "StatsElemDetailsTagged") return false;
-    if (params.empty()) return tInterfaceCallRefused("ElementCommand", method, 1, 0);
-    tcDocument* doc = tScriptDocument();
-    const int id = tStringToID(params[0]);
-    tcElement* element = doc && id > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id)) : nullptr;
-    if (!element) return tInterfaceCallRefused("ElementCommand", method, L"no such element in the current document");
-    tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow());
-    if (name == "ChildValuesFiltered") {
-      if (w) w->OnLinkClicked(L"plov://FILTERED_SHOW_CHILD_VALUES:" + std::to_wstring(element->GetID()) + L"/");
-      return true;
-    }
-    if (name == "StatsElemDetailsTagged") {
-      if (w) w->StatsElemDetailsTagged(element);
-      return true;
-    }
-    return false;
-  }
-};
-
-// "Clipboard": the variant call "Copy" with a text copies it (for scripts;
-// the text commands' "Copy to clipboard" is the command "text.copy").
-// Anything else is unknown.
-class tcInterfaceClipboard : public tcInterface {
- public:
-  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override {
-    if (!method || std::string(method) != "Copy") return tcVariant();
-    if (args.empty() || args[0].GetType() != tVARIANT_STRING) return tcVariant(false);
-    return tcVariant(tCopyTextToClipboard(args[0].GetString()));
-  }
-};
-
 }  // namespace
 
 tcController* tController() { return g_pController; }
@@ -136,7 +61,7 @@ void tCharacterToolSize(int frameWidth, int& width, int& height) {
 }
 
 tcController::tcController() {
-  m_pInterface = new tcInterfaceController(this);
+  m_pInterface = new tcInterfaceController;
   tcInterfaceRegistry::RegisterNamedInterface("controller", m_pInterface);
 }
 
@@ -155,21 +80,6 @@ void tcController::ControllerInit(bool flag) {
   if (m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame==NULL");
   m_bFlag = flag;
   m_pDocManager = new tcDocumentManager;
-  for (const char* name : kInterfaceNames) {
-    tcInterface* iface = new tcInterfaceStandIn(name);
-    tcInterfaceRegistry::RegisterNamedInterface(name, iface);
-    m_aInterfaces.emplace_back(name, iface);
-  }
-  for (auto named : {std::pair<const char*, tcInterface*>{"MiscCommands", new tcInterfaceMiscCommands},
-                     {"ElementCommand", new tcInterfaceElementCommand}}) {
-    tcInterfaceRegistry::RegisterNamedInterface(named.first, named.second);
-    m_aInterfaces.emplace_back(named.first, named.second);
-  }
-  tcInterface* clipboard = new tcInterfaceClipboard;
-  tcInterfaceRegistry::RegisterNamedInterface("Clipboard", clipboard);
-  m_aInterfaces.emplace_back("Clipboard", clipboard);
-  tRegisterNodeCommandInterfaces();
-  tRegisterFrameLaunchInterfaces();
   tRegisterOpenAIController(tOptions());
   Evt_CreateDoc.AddHandler(this, &tcController::OnDocEvent);
   Evt_DeleteDoc.AddHandler(this, &tcController::OnDocEvent);
@@ -180,13 +90,6 @@ void tcController::ControllerDone() {
   Evt_DeleteDoc.RemoveHandler(this);
   Evt_CreateDoc.RemoveHandler(this);
   tUnregisterOpenAIController();
-  tUnregisterFrameLaunchInterfaces();
-  tUnregisterNodeCommandInterfaces();
-  for (auto it = m_aInterfaces.rbegin(); it != m_aInterfaces.rend(); ++it) {
-    tcInterfaceRegistry::UnregisterNamedInterface(it->first);
-    delete it->second;
-  }
-  m_aInterfaces.clear();
   delete m_pDocManager;
   m_pDocManager = nullptr;
 }

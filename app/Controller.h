@@ -113,8 +113,6 @@ class tcController {
   std::map<tcDocument*, tcDocController*> m_DocControllers;
   // The check-out controllers made for the documents (owned).
   std::map<tcDocument*, tcCheckoutController*> m_CheckoutControllers;
-  // The named interfaces ControllerInit made, in registration order.
-  std::vector<std::pair<std::string, tcInterface*>> m_aInterfaces;
 };
 
 tcController* tController();

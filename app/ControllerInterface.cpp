@@ -3,6 +3,7 @@
 #include "common/CommandRegistry.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "common/HtmlPages.h"
 #include "app/Controller.h"
@@ -32,18 +33,6 @@
 
 
 namespace {
-
-bool tIs(const char* method, const char* name) { return std::strcmp(method, name) == 0; }
-
-// The node or document a parameter names by handle; null when the call has
-// no such parameter or the handle names nothing live.
-tcNode* NodeParam(const std::vector<std::wstring>& params, size_t i) {
-  return i < params.size() ? static_cast<tcNode*>(tcStringConv::StringDecToPointer(params[i], tLiveNode)) : nullptr;
-}
-tcDocument* DocParam(const std::vector<std::wstring>& params, size_t i) {
-  return i < params.size() ? static_cast<tcDocument*>(tcStringConv::StringDecToPointer(params[i], tLiveDocument))
-                           : nullptr;
-}
 
 void RefreshAllSectionWindows() {
   tForEachSectionWindow([](tcSectionWindowOps* w) { w->RefreshAllControls(); });
@@ -170,180 +159,134 @@ bool tSetInterfaceFontSize(float size, const std::wstring& itemId) {
 
 namespace {
 
-using tsMethodParams = std::vector<std::wstring>;
+// The owner of the controller's commands: they outlive every window.
+const char kControllerCommandsOwner = 0;
 
-// A method of the controller's interface: its name, the parameters it
-// needs at least, and its call (own: the interface's controller, null for
-// the program's). True when it acted.
-struct tsControllerMethod {
-  const char* name;
-  size_t minParams;
-  bool (*call)(tcController* own, const char* method, const tsMethodParams& params);
-};
-
-tcController* ControllerOf(tcController* own) { return own ? own : tController(); }
-
-// The number an older script knows a command by: the command it is stored
-// as runs once the event loop is back.
-bool CallPostUICommand(tcController*, const char*, const tsMethodParams& params) {
-  const int number = tStringToInt(params[0]);
-  kwLog(L"PostUICommand:%d", number);
-  return tCommands().PostStored(number, false);
-}
-
-// The methods on a node: its live handle first.
-bool CallOnNode(tcController* own, const char* method, const tsMethodParams& params) {
-  tcNode* node = NodeParam(params, 0);
-  if (!node) return tInterfaceCallRefused("controller", method, L"the handle names no live node");
-  if (tIs(method, "FilterSimilar") || tIs(method, "FilterSimilarChild2")) {
-    tFilterSimilar(node, tIs(method, "FilterSimilarChild2"));
-    return true;
-  }
-  tcController* c = ControllerOf(own);
-  if (!c) return false;
-  c->SubtreeStats().Run(node, tIs(method, "SimilarSubtreeStatsFiltered"));
+// The number a text is (a decimal point, blanks around it); false for a
+// text that is no number.
+bool NumberOf(const std::wstring& text, float& value) {
+  const wchar_t* start = text.c_str();
+  wchar_t* end = nullptr;
+  const double d = std::wcstod(start, &end);
+  if (end == start) return false;
+  while (*end == L' ') ++end;
+  if (*end != 0) return false;
+  value = static_cast<float>(d);
   return true;
 }
 
-bool CallFilterParserMatches(tcController* own, const char* method, const tsMethodParams& params) {
-  tcDocument* doc = DocParam(params, 1);
-  if (!doc) return tInterfaceCallRefused("controller", method, L"the handle names no live document");
-  tcController* c = ControllerOf(own);
-  if (!c) return false;
-  tFilterParserMatches(c->ParserAnalyzer(), params[0], doc, NodeParam(params, 2),
-                       params.size() > 3 ? params[3] : std::wstring());
-  return true;
+// The superuser switches of the document a command was chosen for: the
+// target window's, else the calling script's.
+const tcDocument* SwitchDocument(const tsCommandContext& c) {
+  if (c.document) return c.document;
+  return tScriptDocument();
 }
-
-bool CallReloadParserAnalyzerRules(tcController* own, const char*, const tsMethodParams& params) {
-  tcController* c = ControllerOf(own);
-  if (!c) return false;
-  tReloadParserAnalyzerRules(c->ParserAnalyzer(), DocParam(params, 0));
-  return true;
-}
-
-bool CallShowHelp(tcController* own, const char*, const tsMethodParams& params) {
-  tcController* c = ControllerOf(own);
-  if (!c || !c->GetFrame()) return false;
-  c->GetFrame()->ShowHelpTopic(params[0]);
-  return true;
-}
-
-bool CallShowTextCommandsMenu(tcController*, const char*, const tsMethodParams& params) {
-  tWindowRequests().Open(tWindow::TextCommandsMenu, {params[0]});
-  return true;
-}
-
-bool CallTermbaseAddLanguages(tcController*, const char*, const tsMethodParams&) {
-  tWindowRequests().Open(tWindow::TermbaseAddLanguages, {});
-  return true;
-}
-
-bool CallToggleEditPreview(tcController*, const char* method, const tsMethodParams&) {
-  tToggleEditPreview(tIs(method, "ToggleEditPreviewBothAtOnce") ? teEditPreviewToggle::Both
-                     : tIs(method, "ToggleSmartPreview")        ? teEditPreviewToggle::Smart
-                                                                : teEditPreviewToggle::Edit);
-  return true;
-}
-
-// The interface's own controller only.
-bool CallTreeViewSettingsDialog(tcController* own, const char*, const tsMethodParams&) {
-  if (!own) return false;
-  own->TreeViewSettingsDialog();
-  return true;
-}
-
-// The switches without parameters.
-template <void (*toggle)()>
-bool CallSwitch(tcController*, const char*, const tsMethodParams&) {
-  toggle();
-  return true;
-}
-
-// The superuser switches, for the calling script's document.
-template <void (*toggle)(const tcDocument*)>
-bool CallSuperuserSwitch(tcController*, const char*, const tsMethodParams&) {
-  toggle(tScriptDocument());
-  return true;
-}
-
-bool CallToggleUserSetting(tcController*, const char*, const tsMethodParams& params) {
-  tToggleUserSetting(params);
-  return true;
-}
-
-bool CallChangeUserSettingInt(tcController*, const char*, const tsMethodParams& params) {
-  tChangeUserSettingInt(params);
-  return true;
-}
-
-const tsControllerMethod kControllerMethods[] = {
-    {"PostUICommand", 1, CallPostUICommand},
-    {"FilterSimilar", 1, CallOnNode},
-    {"FilterSimilarChild2", 1, CallOnNode},
-    {"SimilarSubtreeStats", 1, CallOnNode},
-    {"SimilarSubtreeStatsFiltered", 1, CallOnNode},
-    {"FilterParserMatches", 2, CallFilterParserMatches},
-    {"ReloadParserAnalyzerRules", 0, CallReloadParserAnalyzerRules},
-    {"ShowHelp", 1, CallShowHelp},
-    {"ShowTextCommandsMenu", 1, CallShowTextCommandsMenu},
-    {"termbase:add_languages", 0, CallTermbaseAddLanguages},
-    {"ToggleEditPreviewBothAtOnce", 0, CallToggleEditPreview},
-    {"ToggleSmartPreview", 0, CallToggleEditPreview},
-    {"ToggleEditPreview", 0, CallToggleEditPreview},
-    {"TreeViewSettingsDialog", 0, CallTreeViewSettingsDialog},
-    {"SuspendEditEvents", 0, CallSuperuserSwitch<&tToggleSuspendEditEvents>},
-    {"ToggleNoUpdateTimestamps", 0, CallSuperuserSwitch<&tToggleNoUpdateTimestamps>},
-    {"ToggleAllowAddChildWithNoChildRelation", 0, CallSuperuserSwitch<&tToggleAllowAddChildWithoutRelation>},
-    {"ToggleBenchmarkInfo", 0, CallSwitch<&tToggleBenchmarkInfo>},
-    {"ToggleDebugInfo", 0, CallSwitch<&tToggleDebugInfo>},
-    {"ToggleRepairDupIDsOnSave", 0, CallSwitch<&tToggleRepairDupIDsOnSave>},
-    {"ToggleNewEditController", 0, CallSwitch<&tToggleNewEditController>},
-    {"ToggleUserSetting", 2, CallToggleUserSetting},
-    {"ChangeUserSettingInt", 3, CallChangeUserSettingInt},
-};
 
 }  // namespace
 
-bool tcInterfaceController::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
-  if (!method) return false;
-  for (const tsControllerMethod& m : kControllerMethods) {
-    if (!tIs(method, m.name)) continue;
-    if (params.size() < m.minParams) return tInterfaceCallRefused("controller", method, m.minParams, params.size());
-    return m.call(m_pController, method, params);
-  }
-  return false;
-}
-
-tcVariant tcInterfaceController::ICallMethodNew(const char* method, const std::vector<tcVariant>& args) {
-  if (!method) return tcVariant(false);
-  if (tIs(method, "AttributeSetFlags") || tIs(method, "AttributeToggleFlag")) {
-    tcAttribute* attr = args.empty() ? nullptr : static_cast<tcAttribute*>(args[0].GetPointerSafe());
-    if (!attr) return tcVariant(false);
-    const int flags = args.size() > 1 ? args[1].GetInt() : 0;
-    if (tIs(method, "AttributeSetFlags"))
-      attr->SetFlags(flags);
-    else if (attr->TestFlag(flags))
-      attr->ClearFlags(flags);
-    else
-      attr->EnableFlags(flags);
-    tcDocument* doc = args.size() > 2 ? static_cast<tcDocument*>(args[2].GetPointerSafe()) : nullptr;
-    if (doc) tDTDStructureHasChanged(doc, true, nullptr);
-    return tcVariant(true);
-  }
-  if (tIs(method, "SetOptionShowAllFieldsDuringFind")) {
-    tSetShowAllFieldsDuringFind(args.empty() ? tApp()->Switches().bPreviewShowAllFieldsDuringFind : args[0].GetBool());
-    return tcVariant(true);
-  }
-  if (tIs(method, "TogglePreviewMaskedEntries")) {
+void tDeclareControllerCommands(tcCommandRegistry& commands) {
+  if (commands.HasOwner(&kControllerCommandsOwner)) return;
+  tcCommandDeclarations d(commands, &kControllerCommandsOwner);
+  using K = teArgumentKind;
+  const char* const kController = "controller";
+  // The number an older script knows a command by: the command it is
+  // stored as runs once the event loop is back.
+  d.Add("commands.post_stored").Method(kController, "PostUICommand");
+  d.RunWith(
+      [](const tsCommandArguments& a) {
+        const int number = static_cast<int>(a.Number(0));
+        kwLog(L"PostUICommand:%d", number);
+        if (!tCommands().PostStored(number, false)) a.Refuse("commands.post_stored", L"no command is stored so");
+      },
+      {K::Number}, 1);
+  // A help page by its topic.
+  d.Add("help.topic").Method(kController, "ShowHelp");
+  d.RunWith(
+      [](const tsCommandArguments& a) {
+        tcController* c = tController();
+        if (!c || !c->GetFrame()) return a.Refuse("help.topic", L"no main window");
+        c->GetFrame()->ShowHelpTopic(a.Text(0));
+      },
+      {K::Text}, 1);
+  d.Add("menu.text_commands").Method(kController, "ShowTextCommandsMenu");
+  d.RunWith([](const tsCommandArguments& a) { tWindowRequests().Open(tWindow::TextCommandsMenu, {a.Text(0)}); },
+            {K::Text}, 1);
+  // The names of the document's sections, one a line, on the clipboard.
+  d.Add("edit.copy_section_names").Text(L"Copy section names", L"Copy all section names for current document to clipboard");
+  d.Needs(teCommandNeed::Document).Method("MiscCommands", "CopySectionNames");
+  d.Run([](const tsCommandContext& c, int) { tCopySectionNames(c.document); });
+  d.Add("termbase.add_languages").Method(kController, "termbase:add_languages");
+  d.Run([](int) { tWindowRequests().Open(tWindow::TermbaseAddLanguages, {}); });
+  // The preview's modes.
+  d.Add("preview.smart_preview").Method(kController, "ToggleEditPreviewBothAtOnce");
+  d.Run([](int) { tToggleEditPreview(teEditPreviewToggle::Both); });
+  d.Add("preview.smart_preview_only").Method(kController, "ToggleSmartPreview");
+  d.Run([](int) { tToggleEditPreview(teEditPreviewToggle::Smart); });
+  d.Add("preview.edit_in_preview").Method(kController, "ToggleEditPreview");
+  d.Run([](int) { tToggleEditPreview(teEditPreviewToggle::Edit); });
+  d.Add("preview.masked_entries").Method(kController, "TogglePreviewMaskedEntries").Run([](int) {
     tTogglePreviewMaskedEntries();
-    return tcVariant(true);
+  });
+  // Given no flag, the switch stays as it is.
+  d.Add("preview.show_all_fields_during_find").Method(kController, "SetOptionShowAllFieldsDuringFind");
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        tSetShowAllFieldsDuringFind(a.empty() ? c.switches->bPreviewShowAllFieldsDuringFind : a.Flag(0));
+      },
+      {K::Flag}, 0);
+  // The tree view's settings dialog of the controller.
+  d.Add("view.tree_view_settings_dialog").Method(kController, "TreeViewSettingsDialog");
+  d.When([](const tsCommandState&) { return tController() != nullptr; }).Run([](int) {
+    if (tcController* c = tController()) c->TreeViewSettingsDialog();
+  });
+  // The switches: the administrator's, the superuser's (for a user who
+  // may change the structure of the document they are flipped for) and
+  // the settings of the views.
+  const struct {
+    const char* name;
+    const char* method;
+    void (*run)();
+  } switches[] = {{"admin.benchmark_info", "ToggleBenchmarkInfo", &tToggleBenchmarkInfo},
+                  {"admin.debug_info", "ToggleDebugInfo", &tToggleDebugInfo},
+                  {"admin.repair_duplicate_ids_on_save", "ToggleRepairDupIDsOnSave", &tToggleRepairDupIDsOnSave},
+                  {"settings.new_edit_controller", "ToggleNewEditController", &tToggleNewEditController}};
+  for (const auto& e : switches) {
+    void (*run)() = e.run;
+    d.Add(e.name).Method(kController, e.method).Run([run](int) { run(); });
   }
-  if (tIs(method, "OptionsSetFontSize")) {
-    if (args.size() < 2) return tcVariant(false);
-    const teVariantType t = args[0].GetType();
-    if ((t != tVARIANT_FLOAT && t != tVARIANT_DOUBLE) || args[1].GetType() != tVARIANT_STRING) return tcVariant(false);
-    return tcVariant(tSetInterfaceFontSize(args[0].GetAsFloat(), args[1].GetString()));
+  const struct {
+    const char* name;
+    const char* method;
+    void (*run)(const tcDocument*);
+  } superuser[] = {
+      {"superuser.allow_add_child_without_relation", "ToggleAllowAddChildWithNoChildRelation",
+       &tToggleAllowAddChildWithoutRelation},
+      {"superuser.no_update_timestamps", "ToggleNoUpdateTimestamps", &tToggleNoUpdateTimestamps},
+      {"superuser.suspend_edit_events", "SuspendEditEvents", &tToggleSuspendEditEvents}};
+  for (const auto& e : superuser) {
+    void (*run)(const tcDocument*) = e.run;
+    d.Add(e.name).Method(kController, e.method);
+    d.Run([run](const tsCommandContext& c, int) { run(SwitchDocument(c)); });
   }
-  return tcVariant(false);
+  // The settings group and key (and the number to set).
+  d.Add("settings.toggle").Method(kController, "ToggleUserSetting");
+  d.RunWith([](const tsCommandArguments& a) { tToggleUserSetting(a.Texts()); }, {K::Text, K::Text}, 2);
+  d.Add("settings.set_number").Method(kController, "ChangeUserSettingInt");
+  d.RunWith([](const tsCommandArguments& a) { tChangeUserSettingInt(a.Texts()); }, {K::Text, K::Text, K::Number},
+            3);
+  // An interface item's font size (a number; below 1 it inherits) by its
+  // GUID; the tree view's is one of them.
+  d.Add("view.font_size").Method(kController, "OptionsSetFontSize");
+  d.RunWith(
+      [](const tsCommandArguments& a) {
+        float size = 0;
+        if (!NumberOf(a.Text(0), size)) return a.Refuse("view.font_size", L"the size is no number");
+        if (!tSetInterfaceFontSize(size, a.Text(1))) a.Refuse("view.font_size", L"no interface item has that id");
+      },
+      {K::Text, K::Text}, 2);
+  d.Add("view.tree_font_size").RunWith(
+      [](const tsCommandArguments& a) {
+        tSetInterfaceFontSize(tStringToFloat(a.Text(0)), L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}");
+      },
+      {K::Text}, 1);
 }

@@ -1,33 +1,30 @@
 #pragma once
-// The "controller" command interface (the controller owns and registers it): controller-level commands that menus,
-// toolbars, command links and scripts reach by method name. Every known
-// method answers true (or a true variant) whatever it did; an unknown name
-// answers false. A node or document parameter is a live-object handle; a
-// parameter that is missing or names nothing live makes the method do
-// nothing. GUI thread only.
+// The controller's commands: the program-wide switches and settings, the
+// help by topic, the text commands' menu and the stored numbers of older
+// scripts. Scripts and pages call them as the methods of the named
+// interface "controller" (the controller's own, which its pages' command
+// lists name by handle). GUI thread only.
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "fendcore/registry/Interface.h"
+#include "common/CommandInterface.h"
 
+class tcCommandRegistry;
 class tcController;
 class tcDocument;
 
-// The section windows are reached through tcSectionWindowOps; the
-// text-commands menu and the termbase's languages chooser are window
-// requests (common/Services.h).
-
-
-class tcInterfaceController : public tcInterface {
+// The interface "controller": its methods are the declared commands'.
+class tcInterfaceController : public tcCommandInterface {
  public:
-  explicit tcInterfaceController(tcController* controller = nullptr) : m_pController(controller) {}
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
-  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
-
- private:
-  tcController* m_pController;
+  tcInterfaceController() : tcCommandInterface("controller") {}
 };
+
+// Declares the controller's commands (once; the composition root does at
+// start-up). The section windows are reached through tcSectionWindowOps;
+// the text-commands menu and the termbase's languages chooser are window
+// requests (common/Services.h).
+void tDeclareControllerCommands(tcCommandRegistry& commands);
 
 // The controller's settings commands as calls: the interface's methods of
 // the same names and the section windows' registry commands run them.

@@ -60,8 +60,6 @@ bool StartCorpusTool(const std::wstring& path, const std::vector<std::wstring>& 
   return false;
 }
 
-std::vector<std::pair<std::string, std::unique_ptr<tcInterface>>> g_Registered;
-
 }  // namespace
 
 
@@ -91,147 +89,61 @@ std::wstring tAutoAddSelectedPrompt(const tsParams& paths) {
   return text;
 }
 
-bool tcInterfaceControllerTmpWasFrm::ICallMethod(const char* method, const tsParams& params) {
-  if (!method) return false;
+// The multi-document window's additions into the document the command
+// works on: every entry of every document it lists, or of those of the
+// paths given. Without a document to add to, or not confirmed, nothing is
+// added and the command says so.
+void tMultiDocAutoAddAll(tcDocument* into, const tsCommandArguments& a) {
+  kwLog(L"multidoc:auto_add_all_from_all_documents");
+  if (!into) {
+    kwLogVisibleWarning(kNoDocument);
+    return a.Refuse("multidoc.auto_add_all", L"no document to add to");
+  }
   tiLaunchWindows& h = Launch();
-  const std::string m = method;
-  if (m == "mdm/open") {
-    h.OpenMultiDocumentManager();
-    return true;
-  }
-  if (m == "mdm/search") {
-    h.OpenMultiDocumentManager();
-    h.MultiDocSearch(params);
-    return true;
-  }
-  if (m == "documenttools.edit_sections") {
-    h.EditSections();
-    return true;
-  }
-  if (m.compare(0, 5, "word/") == 0) {
-    h.WordCommand(Utf8ToWide(method + 5), params);
-    return true;
-  }
-  // The methods on a text: it comes first.
-  const std::wstring w = Utf8ToWide(method);
-  static const char* const kOnText[] = {"excel/inserttext", "section/new_entry", "search_f3", "search_f6",
-                                        "character_info"};
-  const bool onText = StartsWith(w, L"linkedmode_corpus/") ||
-                      std::any_of(std::begin(kOnText), std::end(kOnText), [&m](const char* k) { return m == k; });
-  if (onText && params.empty()) return tInterfaceCallRefused("TmpWasFrm", method, 1, 0);
-  if (m == "excel/inserttext") {
-    h.ExcelInsertText(params[0]);
-    return true;
-  }
-  if (w == L"section/new_entry") {
-    h.SectionNewEntry(params[0]);
-    return true;
-  }
-  if (w == L"section/LoadTagged") {
-    h.SectionLoadTagged();
-    return true;
-  }
-  if (StartsWith(w, L"section/")) return true;
-  if (w == L"search_f3") {
-    h.SearchF3(params[0]);
-    return true;
-  }
-  if (w == L"search_f6") {
-    h.SearchF6(params[0]);
-    return true;
-  }
-  if (w == L"character_info") {
-    h.CharacterInfo(params[0]);
-    return true;
-  }
-  if (StartsWith(w, L"linkedmode_corpus/")) {
-    tCorpusCommandQueue().Push(w.substr(w.find(L'/') + 1), params[0]);
-    return true;
-  }
-  return false;
+  const std::vector<std::wstring> docs = h.MultiDocPaths();
+  if (!Confirmed(wxString::Format(L"Auto-add all entries from all %d file(s)", (int)docs.size()).ToStdWstring()))
+    return a.Refuse("multidoc.auto_add_all", L"not confirmed");
+  for (const std::wstring& d : docs) h.AutoAddFromDocument(into, d);
 }
 
-bool tcInterfaceLaunch::ICallMethod(const char* method, const tsParams&) {
-  if (!method) return false;
-  if (strcmp(method, "Sarvio") == 0) {
-    tLaunch_Sarvio();
-    return true;
+void tMultiDocAutoAddSelected(tcDocument* into, const tsCommandArguments& a) {
+  kwLog(L"multidoc:auto_add_all_from_selected_documents");
+  if (!into) {
+    kwLogVisibleWarning(kNoDocument);
+    return a.Refuse("multidoc.auto_add_selected", L"no document to add to");
   }
-  if (strcmp(method, "SarvioLinked") == 0) {
-    tLaunch_SarvioLinked();
-    return true;
-  }
-  return false;
-}
-
-bool tcInterfaceWebsearch::ICallMethod(const char* method, const tsParams& params) {
-  if (!method) return false;
-  if (params.empty()) return tInterfaceCallRefused("websearch", method, 1, 0);
-  Launch().WebSearch(params[0], Utf8ToWide(method));
-  return true;
-}
-
-bool tcInterfaceMultiDoc::ICallMethod(const char* method, const tsParams& params) {
-  if (!method) return false;
-  kwLog(L"multidoc:%hs", method);
+  if (!Confirmed(tAutoAddSelectedPrompt(a.Texts()))) return a.Refuse("multidoc.auto_add_selected", L"not confirmed");
   tiLaunchWindows& h = Launch();
-  const std::string m = method;
-  if (m == "show_all") {
-    h.MultiDocShowAll();
-    return true;
-  }
-  // The entries go into the calling script's document (the open one when
-  // the multi-document window calls). Without a document to add to, or not
-  // confirmed, nothing is added: false.
-  tcDocument* into = tScriptDocument();
-  if (m == "auto_add_all_from_all_documents") {
-    if (!into) {
-      kwLogVisibleWarning(kNoDocument);
-      return false;
+  const std::vector<std::wstring> docs = h.MultiDocPaths();
+  for (const std::wstring& p : a) {
+    bool found = false;
+    for (const std::wstring& d : docs) found = found || d == p;
+    if (!found) {
+      tMessageBox(L"Document not found");
+      break;
     }
-    const std::vector<std::wstring> docs = h.MultiDocPaths();
-    if (!Confirmed(wxString::Format(L"Auto-add all entries from all %d file(s)", (int)docs.size()).ToStdWstring()))
-      return false;
-    for (const std::wstring& d : docs) h.AutoAddFromDocument(into, d);
-    return true;
+    h.AutoAddFromDocument(into, p);
   }
-  if (m == "auto_add_all_from_selected_documents") {
-    if (params.empty()) return tInterfaceCallRefused("multidoc", method, 1, 0);
-    if (!into) {
-      kwLogVisibleWarning(kNoDocument);
-      return false;
-    }
-    if (!Confirmed(tAutoAddSelectedPrompt(params))) return false;
-    const std::vector<std::wstring> docs = h.MultiDocPaths();
-    for (const std::wstring& p : params) {
-      bool found = false;
-      for (const std::wstring& d : docs) found = found || d == p;
-      if (!found) {
-        tMessageBox(L"Document not found");
-        break;
-      }
-      h.AutoAddFromDocument(into, p);
-    }
-    return true;
-  }
-  return false;
 }
 
 void tRegisterTextCommands(tcCommandRegistry& commands) {
   static const char kTextCommandsOwner = 0;
   typedef void (*tTextHandler)(tiLaunchWindows&, const std::wstring&);
+  // Each row: the command, the method of "TmpWasFrm" that runs it too
+  // ("" none), what it does with the text.
   const struct {
     const char* name;
+    const char* method;
     tTextHandler handler;
   } rows[] = {
-      {"text.multi_document_search",
+      {"text.multi_document_search", "",
        [](tiLaunchWindows& h, const std::wstring& text) {
          h.OpenMultiDocumentManager();
          h.MultiDocSearch({text});
        }},
-      {"text.search_f6", [](tiLaunchWindows& h, const std::wstring& text) { h.SearchF6(text); }},
-      {"text.search_f3", [](tiLaunchWindows& h, const std::wstring& text) { h.SearchF3(text); }},
-      {"text.linked_corpus_search",
+      {"text.search_f6", "search_f6", [](tiLaunchWindows& h, const std::wstring& text) { h.SearchF6(text); }},
+      {"text.search_f3", "search_f3", [](tiLaunchWindows& h, const std::wstring& text) { h.SearchF3(text); }},
+      {"text.linked_corpus_search", "",
        [](tiLaunchWindows&, const std::wstring& text) {
          tCorpusCommandQueue().Push(L"search", text);
          // Sarvio takes the search when it connects in linked mode.
@@ -240,18 +152,18 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
                        L"Linked-Mode server).",
                        g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
        }},
-      {"text.character_info", [](tiLaunchWindows& h, const std::wstring& text) { h.CharacterInfo(text); }},
-      {"text.web_search.duckduckgo", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"duckduckgo"); }},
-      {"text.web_search.bing", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"bing"); }},
-      {"text.web_search.google", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"google"); }},
-      {"text.web_search.bing_images",
+      {"text.character_info", "character_info", [](tiLaunchWindows& h, const std::wstring& text) { h.CharacterInfo(text); }},
+      {"text.web_search.duckduckgo", "", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"duckduckgo"); }},
+      {"text.web_search.bing", "", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"bing"); }},
+      {"text.web_search.google", "", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"google"); }},
+      {"text.web_search.bing_images", "",
        [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"bing_images"); }},
-      {"text.web_search.google_images",
+      {"text.web_search.google_images", "",
        [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"google_images"); }},
-      {"text.word_insert", [](tiLaunchWindows& h, const std::wstring& text) { h.WordCommand(L"inserttext", {text}); }},
-      {"text.excel_insert", [](tiLaunchWindows& h, const std::wstring& text) { h.ExcelInsertText(text); }},
-      {"text.new_entry", [](tiLaunchWindows& h, const std::wstring& text) { h.SectionNewEntry(text); }},
-      {"text.copy", [](tiLaunchWindows&, const std::wstring& text) { tCopyTextToClipboard(text); }},
+      {"text.word_insert", "", [](tiLaunchWindows& h, const std::wstring& text) { h.WordCommand(L"inserttext", {text}); }},
+      {"text.excel_insert", "excel/inserttext", [](tiLaunchWindows& h, const std::wstring& text) { h.ExcelInsertText(text); }},
+      {"text.new_entry", "section/new_entry", [](tiLaunchWindows& h, const std::wstring& text) { h.SectionNewEntry(text); }},
+      {"text.copy", "", [](tiLaunchWindows&, const std::wstring& text) { tCopyTextToClipboard(text); }},
   };
   if (commands.HasOwner(&kTextCommandsOwner)) return;
   tcCommandDeclarations d(commands, &kTextCommandsOwner);
@@ -259,6 +171,9 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
     const tTextHandler handler = r.handler;
     // An empty text leaves nothing to act on.
     d.Add(r.name).Usage(std::string("cmd,") + r.name);
+    if (*r.method) d.Method("TmpWasFrm", r.method);
+    // Scripts copy a text as the variant call "Copy" of "Clipboard".
+    if (std::string(r.name) == "text.copy") d.Method("Clipboard", "Copy");
     d.RunWith(
         [handler](const tsCommandArguments& texts) {
           if (!texts[0].empty()) handler(Launch(), texts[0]);
@@ -272,21 +187,55 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
         if (!texts[0].empty()) Launch().WebSearch(texts[0], kWebSearchWebsite);
       },
       {teArgumentKind::Text}, 1);
+  // A web search on the site the method names ("websearch", "google") for
+  // the text; "generic_website" opens the text as an address.
+  d.Add("web_search.site").MethodsStartingWith("websearch", "");
+  d.RunWith(
+      [](const tsCommandArguments& a) {
+        if (!a.Text(1).empty()) Launch().WebSearch(a.Text(1), a.Text(0));
+      },
+      {teArgumentKind::Text, teArgumentKind::Text}, 2);
   // The text-command popup's last row: it closes the popup, nothing else.
   d.Add(kCancelMenuCommand).Run([](int) {});
+
+  // What scripts and pages ask of the windows as "TmpWasFrm", "Launch" and
+  // "multidoc": the multi-document window and its search, the sections'
+  // editor, the word processor's commands, the linked corpus tool's, the
+  // tagged entries loaded and the corpus tool started.
+  d.Add("multidoc.open").Method("TmpWasFrm", "mdm/open").Run([](int) { Launch().OpenMultiDocumentManager(); });
+  d.Add("multidoc.search").Method("TmpWasFrm", "mdm/search");
+  d.RunWith(
+      [](const tsCommandArguments& a) {
+        Launch().OpenMultiDocumentManager();
+        Launch().MultiDocSearch(a.Texts());
+      },
+      {}, 0);
+  d.Add("multidoc.show_all").Method("multidoc", "show_all").Run([](int) {
+    kwLog(L"multidoc:show_all");
+    Launch().MultiDocShowAll();
+  });
+  d.Add("multidoc.auto_add_all").Method("multidoc", "auto_add_all_from_all_documents");
+  d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddAll(c.document, a); }, {}, 0);
+  d.Add("multidoc.auto_add_selected").Method("multidoc", "auto_add_all_from_selected_documents");
+  d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddSelected(c.document, a); },
+            {teArgumentKind::Text}, 1);
+  d.Add("documenttools.edit_sections").Method("TmpWasFrm", "documenttools.edit_sections").Run([](int) {
+    Launch().EditSections();
+  });
+  d.Add("word.command").MethodsStartingWith("TmpWasFrm", "word/");
+  d.RunWith(
+      [](const tsCommandArguments& a) {
+        std::vector<std::wstring> params(a.begin() + 1, a.end());
+        Launch().WordCommand(a.Text(0), params);
+      },
+      {teArgumentKind::Text}, 1);
+  d.Add("corpus.linked_command").MethodsStartingWith("TmpWasFrm", "linkedmode_corpus/");
+  d.RunWith([](const tsCommandArguments& a) { tCorpusCommandQueue().Push(a.Text(0), a.Text(1)); },
+            {teArgumentKind::Text, teArgumentKind::Text}, 2);
+  d.Add("section.load_tagged").Method("TmpWasFrm", "section/LoadTagged").Run([](int) {
+    Launch().SectionLoadTagged();
+  });
+  d.Add("tools.corpus_tool").Method("Launch", "Sarvio").Run([](int) { tLaunch_Sarvio(); });
+  d.Add("tools.corpus_tool_linked").Method("Launch", "SarvioLinked").Run([](int) { tLaunch_SarvioLinked(); });
 }
 
-void tRegisterFrameLaunchInterfaces() {
-  if (!g_Registered.empty()) return;
-  g_Registered.emplace_back("Launch", std::make_unique<tcInterfaceLaunch>());
-  g_Registered.emplace_back("TmpWasFrm", std::make_unique<tcInterfaceControllerTmpWasFrm>());
-  g_Registered.emplace_back("websearch", std::make_unique<tcInterfaceWebsearch>());
-  g_Registered.emplace_back("multidoc", std::make_unique<tcInterfaceMultiDoc>());
-  for (auto& r : g_Registered) tcInterfaceRegistry::RegisterNamedInterface(r.first, r.second.get());
-}
-
-void tUnregisterFrameLaunchInterfaces() {
-  for (auto it = g_Registered.rbegin(); it != g_Registered.rend(); ++it)
-    tcInterfaceRegistry::UnregisterNamedInterface(it->first);
-  g_Registered.clear();
-}

@@ -59,24 +59,6 @@ bool tLaunch_SarvioLinked();
 // The confirmation text for adding from the given documents (at most 30 listed).
 std::wstring tAutoAddSelectedPrompt(const tsParams& paths);
 
-class tcInterfaceControllerTmpWasFrm : public tcInterface {
- public:
-  bool ICallMethod(const char* method, const tsParams& params) override;
-};
-class tcInterfaceLaunch : public tcInterface {
- public:
-  bool ICallMethod(const char* method, const tsParams& params) override;
-};
-class tcInterfaceWebsearch : public tcInterface {
- public:
-  bool ICallMethod(const char* method, const tsParams& params) override;
-};
-class tcInterfaceMultiDoc : public tcInterface {
- public:
-  bool ICallMethod(const char* method, const tsParams& params) override;
-};
-
-void tRegisterFrameLaunchInterfaces();
 // The text commands (the word a menu row or a script names goes to the
 // multi-document search, the F3 and F6 searches, the linked corpus tool,
 // the character helper, a web search, the word processor, the spreadsheet,
@@ -85,10 +67,12 @@ void tRegisterFrameLaunchInterfaces();
 // terminology/TextCommands.h: the page's address) as argument, registered
 // with the registry by the composition root. Without a text they do
 // nothing. The
-// named interfaces "TmpWasFrm" and "websearch" keep their method names for
-// scripts. With them the popup's "Cancel" row (kCancelMenuCommand), which
-// does nothing.
+// named interfaces "TmpWasFrm", "websearch", "Launch", "multidoc" and
+// "Clipboard" keep their method names for scripts: each method is one of
+// these commands'. With them the popup's "Cancel" row (kCancelMenuCommand),
+// which does nothing, and the commands of the multi-document window, the
+// sections' editor, the word processor, the linked corpus tool and the
+// corpus tool.
 class tcCommandRegistry;
 extern const char* const kCancelMenuCommand;  // "menu.cancel"
 void tRegisterTextCommands(tcCommandRegistry& commands);
-void tUnregisterFrameLaunchInterfaces();

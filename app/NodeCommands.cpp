@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "app/ParserSearch.h"
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
 #include "app/SubtreeStats.h"
 #include "app/TagStatistics.h"
 #include "common/CommandRegistry.h"
@@ -143,7 +145,7 @@ bool DoNodeAction(tcNode* node, const std::vector<std::wstring>& params) {
   } else if (name == L"InsertParent" && params.size() >= 3 && doc) {
     if (tcElement* e = doc->GetDTD()->FindElementByName(params[2])) action.reset(new tcNodeActionInsertParent(e));
   }
-  if (!action) return tInterfaceCallRefused("NodeCommand", "DoNodeAction", L"no such node action");
+  if (!action) return false;
   tcEntry* entry = tGetNodeEntry(node);
   if (entry && !tRequestModify(entry, 0, nullptr)) return false;
   const tcVariant r = action->Apply(doc, node);
@@ -176,14 +178,24 @@ const char kNodeCommandsOwner = 0;
 
 const char* const kNodeStatsCommand = "node.stats.parent_child";
 
+namespace {
+// The element type with that ID in the document; null for none.
+tcElement* ElementOf(const tcDocument* doc, const std::wstring& id) {
+  const int n = tStringToID(id);
+  return doc && n > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(n)) : nullptr;
+}
+}  // namespace
+
 void tRegisterNodeCommands(tcCommandRegistry& commands) {
   if (commands.HasOwner(&kNodeCommandsOwner)) return;
   tcCommandDeclarations d(commands, &kNodeCommandsOwner);
+  constexpr teArgumentKind T = teArgumentKind::Text, Num = teArgumentKind::Number, N = teArgumentKind::Node,
+                           D = teArgumentKind::Document;
   for (const tsNodeCommandRow& r : kNodeCommandRows) {
     void (*run)(tcNode*) = r.run;
     // The node's live handle: one of a node that is gone names nothing, and
     // the registry refuses the run.
-    d.Add(r.name).Usage(std::string("cmd,") + r.name);
+    d.Add(r.name).Usage(std::string("cmd,") + r.name).Method("NodeCommand", r.method);
     d.RunWith(
         [run](const tsCommandArguments& arguments) {
           if (tcNode* node = arguments.Node(0)) run(node);
@@ -192,7 +204,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   }
   // The handles of the subtrees counted together (those of nodes gone are
   // left out).
-  d.Add(kNodeStatsCommand).Usage(std::string("cmd,") + kNodeStatsCommand);
+  d.Add(kNodeStatsCommand).Usage(std::string("cmd,") + kNodeStatsCommand).Method("NodeStats", "OccurringParentChild");
   d.RunWith(
       [](const tsCommandArguments& arguments) {
         std::vector<tcNode*> tops;
@@ -201,35 +213,106 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
         tShowOccurringParentChild(tops);
       },
       {}, 1);
+
+  // The commands the entry tree's menus name with their arguments (a node's
+  // or a document's live handle, an element type's ID or name, an action),
+  // which scripts call as the methods of "NodeCommand", "NodeAction",
+  // "controller" and "ElementCommand" too. What they act on is in their
+  // arguments: they need no open document.
+  d.Add("tree.node.replace_with").Scope("TreeMenu").Method("NodeAction", "ReplaceWith");
+  d.RunWith(
+      [](const tsCommandArguments& a) {
+        if (tReplaceNodeWith(a[0], a[1]).IsEmpty()) a.Refuse("tree.node.replace_with", L"nothing replaced");
+      },
+      {N, Num}, 2);
+  // The node, then the action's name ("tcNodeActionMergeNext",
+  // "InsertParent" and the parent's element name, ...).
+  d.Add("tree.node.action").Scope("TreeMenu").Method("NodeCommand", "DoNodeAction");
+  d.RunWith(
+      [](const tsCommandArguments& a) {
+        if (!DoNodeAction(a.Node(0), a.Texts())) a.Refuse("tree.node.action", L"no such node action");
+      },
+      {N, T}, 2);
+  // The node, then the new child's element name.
+  d.Add("tree.node.add_child_rug_insert").Scope("TreeMenu");
+  d.Method("NodeCommand", "AddChildRugInsert");
+  d.RunWith(
+      [](const tsCommandArguments& a) {
+        tcNode* node = a.Node(0);
+        tcDocument* doc = tGetNodeDoc(node);
+        tcElement* e = doc ? doc->GetDTD()->FindElementByName(a[1]) : nullptr;
+        if (!e) return a.Refuse("tree.node.add_child_rug_insert", L"no such element in the node's document");
+        tNodeAddChildRugInsert(node, doc, e);
+      },
+      {N, T}, 2);
+  const struct {
+    const char* name;
+    const char* method;
+    bool firstTwo;
+  } similar[] = {{"tree.node.filter_similar", "FilterSimilar", false},
+                 {"tree.node.filter_similar_first_two", "FilterSimilarChild2", true}};
+  for (const auto& f : similar) {
+    const bool firstTwo = f.firstTwo;
+    d.Add(f.name).Scope("TreeMenu").Method("controller", f.method);
+    d.RunWith([firstTwo](const tsCommandArguments& a) { tFilterSimilar(a.Node(0), firstTwo); }, {N}, 1);
+  }
+  const struct {
+    const char* name;
+    const char* method;
+    bool filtered;
+  } subtrees[] = {{"tree.node.similar_subtree_stats", "SimilarSubtreeStats", false},
+                  {"tree.node.similar_subtree_stats_filtered", "SimilarSubtreeStatsFiltered", true}};
+  for (const auto& st : subtrees) {
+    const bool filtered = st.filtered;
+    d.Add(st.name).Scope("TreeMenu").Method("controller", st.method);
+    d.RunWith(
+        [filtered](const tsCommandArguments& a) {
+          if (!tController()) return a.Refuse("tree.node.similar_subtree_stats", L"no controller");
+          tController()->SubtreeStats().Run(a.Node(0), filtered);
+        },
+        {N}, 1);
+  }
+  // The mode, the document, the node (none: "0"), then a flag.
+  d.Add("tree.parser.filter_matches").Scope("TreeMenu");
+  d.Method("controller", "FilterParserMatches");
+  d.RunWith(
+      [](const tsCommandArguments& a) {
+        if (!tController()) return a.Refuse("tree.parser.filter_matches", L"no controller");
+        tFilterParserMatches(tController()->ParserAnalyzer(), a[0], a.Document(1), a.Node(2), a.Text(3));
+      },
+      {T, D, N, T}, 2);
+  // The rules again, for the document (none: the program's).
+  d.Add("tree.parser.reload_rules").Scope("TreeMenu").Method("controller", "ReloadParserAnalyzerRules");
+  d.RunWith(
+      [](const tsCommandArguments& a) {
+        if (!tController()) return a.Refuse("tree.parser.reload_rules", L"no controller");
+        tReloadParserAnalyzerRules(tController()->ParserAnalyzer(), a.Document(0));
+      },
+      {D}, 0);
+  // The element type's ID in the command's document; the selected section
+  // window (if any) shows what it finds.
+  d.Add("tree.element.child_values_filtered").Scope("TreeMenu");
+  d.Method("ElementCommand", "ChildValuesFiltered");
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        tcElement* element = ElementOf(c.document, a[0]);
+        if (!element) return a.Refuse("tree.element.child_values_filtered", L"no such element in the document");
+        if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) w->ShowChildValuesFiltered(element);
+      },
+      {T}, 1);
+  d.Add("tree.element.details_tagged").Scope("TreeMenu");
+  d.Method("ElementCommand", "StatsElemDetailsTagged");
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        tcElement* element = ElementOf(c.document, a[0]);
+        if (!element) return a.Refuse("tree.element.details_tagged", L"no such element in the document");
+        if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) w->StatsElemDetailsTagged(element);
+      },
+      {T}, 1);
 }
+
 
 void tUnregisterNodeCommands(tcCommandRegistry& commands) { commands.RemoveOwner(&kNodeCommandsOwner); }
-
-bool tcInterfaceNodeCommand::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
-  if (!method) return false;
-  const tsNodeCommandRow* row = nullptr;
-  for (const tsNodeCommandRow& r : kNodeCommandRows)
-    if (std::strcmp(r.method, method) == 0) row = &r;
-  static const char* const known[] = {"DoNodeAction", "AddChildRugInsert"};
-  bool isKnown = row != nullptr;
-  for (const char* k : known) isKnown = isKnown || std::strcmp(k, method) == 0;
-  if (!isKnown) return false;
-  // The node's handle, and for the two others what to do with it.
-  const size_t needed = row ? 1 : 2;
-  if (params.size() < needed) return tInterfaceCallRefused("NodeCommand", method, needed, params.size());
-  tcNode* node = NodeFromText(params[0]);
-  if (!node) return tInterfaceCallRefused("NodeCommand", method, L"the handle names no live node");
-  if (row) {
-    row->run(node);
-    return true;
-  }
-  if (std::strcmp(method, "DoNodeAction") == 0) return DoNodeAction(node, params);
-  tcDocument* doc = tGetNodeDoc(node);
-  tcElement* e = doc ? doc->GetDTD()->FindElementByName(params[1]) : nullptr;
-  if (!e) return tInterfaceCallRefused("NodeCommand", method, L"no such element in the node's document");
-  tNodeAddChildRugInsert(node, doc, e);
-  return true;
-}
 
 tcVariant tReplaceNodeWith(tcNode* node, tcElement* element) {
   if (!node) return tcVariant();
@@ -260,47 +343,4 @@ void tAddChildRugInsert(const std::wstring& nodeHandle, const std::wstring& elem
   tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
   tcElement* e = doc ? doc->GetDTD()->FindElementByName(elementName) : nullptr;
   if (e) tNodeAddChildRugInsert(node, doc, e);
-}
-
-tcVariant tcInterfaceNodeAction::ICallMethodNew(const char* method, const std::vector<tcVariant>& args) {
-  if (!method || std::strcmp(method, "ReplaceWith") != 0 || args.empty()) return tcVariant();
-  // The node as a live handle (text), or as a pointer from code of this
-  // process; the element type by its ID in the node's document.
-  tcNode* node = args[0].GetType() == tVARIANT_STRING ? NodeFromText(args[0].GetString())
-                 : args[0].GetType() == tVARIANT_POINTER ? static_cast<tcNode*>(args[0].GetPointerSafe())
-                                                          : nullptr;
-  if (!node) return tcVariant();
-  tcElement* e = nullptr;
-  if (args.size() > 1 && args[1].GetType() == tVARIANT_POINTER) {
-    e = static_cast<tcElement*>(args[1].GetPointerSafe());
-  } else if (args.size() > 1 && args[1].GetType() == tVARIANT_STRING) {
-    tcDocument* doc = tGetNodeDoc(node);
-    const int id = tStringToID(args[1].GetString());
-    e = doc && id > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id)) : nullptr;
-  }
-  return tReplaceNodeWith(node, e);
-}
-
-namespace {
-tcInterfaceNodeCommand* s_pNodeCommand = nullptr;
-tcInterfaceNodeAction* s_pNodeAction = nullptr;
-}  // namespace
-
-void tRegisterNodeCommandInterfaces() {
-  tUnregisterNodeCommandInterfaces();
-  s_pNodeCommand = new tcInterfaceNodeCommand;
-  s_pNodeAction = new tcInterfaceNodeAction;
-  tcInterfaceRegistry::RegisterNamedInterface("NodeCommand", s_pNodeCommand);
-  tcInterfaceRegistry::RegisterNamedInterface("NodeAction", s_pNodeAction);
-  tRegisterNodeStatsInterface();
-}
-
-void tUnregisterNodeCommandInterfaces() {
-  tUnregisterNodeStatsInterface();
-  if (s_pNodeCommand) tcInterfaceRegistry::UnregisterNamedInterface("NodeCommand");
-  if (s_pNodeAction) tcInterfaceRegistry::UnregisterNamedInterface("NodeAction");
-  delete s_pNodeCommand;
-  delete s_pNodeAction;
-  s_pNodeCommand = nullptr;
-  s_pNodeAction = nullptr;
 }

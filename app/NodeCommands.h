@@ -1,12 +1,12 @@
 #pragma once
-// The "NodeCommand" and "NodeAction" command interfaces and the program's
-// own node actions: merge with the next or previous sibling, replace with
-// a new element.
+// The node commands (scripts call them as the methods of "NodeCommand",
+// "NodeAction", "NodeStats", "ElementCommand" and "controller") and the
+// program's own node actions: merge with the next or previous sibling,
+// replace with a new element.
 #include <string>
 #include <vector>
 
 #include "fendcore/actions/NodeAction.h"
-#include "fendcore/registry/Interface.h"
 
 class tcDocument;
 class tcNode;
@@ -41,11 +41,6 @@ class tcNodeActionReplaceWith : public tcNodeAction {
 // The node information lines ("name: value\r\n"), sorted by name.
 std::wstring tNodeInfoText(const tcNode* node);
 
-class tcInterfaceNodeCommand : public tcInterface {
- public:
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
-};
-
 // Replaces the node by a new node of the element type keeping what it can
 // (its attributes, its children), after the check-out of its entry; the
 // section windows show the new node. The answer is the new node (a pointer
@@ -68,25 +63,16 @@ void tDoNodeAction(const std::vector<std::wstring>& params);
 // nothing live or an element name the document does not know.
 void tAddChildRugInsert(const std::wstring& nodeHandle, const std::wstring& elementName);
 
-class tcInterfaceNodeAction : public tcInterface {
- public:
-  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
-};
-
-// The node commands of the registry, registered by the composition root:
+// The node commands of the registry, declared by the composition root:
 // "node.info", "node.copy_xml", "node.copy_xml_with_ids",
 // "node.copy_xml_children" and "node.copy_xml_children_with_ids" act on the
-// node their argument names (a live handle, tcLiveObjects); the statistics
-// command (kNodeStatsCommand) counts the subtrees of every node its
-// arguments name. A handle of a node that is gone is passed over. The
-// interfaces "NodeCommand" and "NodeStats" keep their methods for scripts.
+// node their argument names (a live handle, tcLiveObjects: one of a node
+// that is gone is refused); the statistics command (kNodeStatsCommand)
+// counts the subtrees of every node its arguments name (passing over those
+// gone); the entry tree's menus' commands on a node, a document or an
+// element type ("tree.node.*", "tree.parser.*", "tree.element.*"). The
+// interfaces' old method names run them for scripts.
 class tcCommandRegistry;
 extern const char* const kNodeStatsCommand;  // "node.stats.parent_child"
 void tRegisterNodeCommands(tcCommandRegistry& commands);
 void tUnregisterNodeCommands(tcCommandRegistry& commands);
-
-// Registers (and unregisters) "NodeCommand", "NodeAction" and "NodeStats",
-// and lets the subtree statistics and the parser analyzer drop their
-// results when a document goes (Evt_DeleteDoc).
-void tRegisterNodeCommandInterfaces();
-void tUnregisterNodeCommandInterfaces();

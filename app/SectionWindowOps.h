@@ -67,6 +67,9 @@ class tcSectionWindowOps {
   virtual bool OnLinkClicked(const std::wstring& link) { (void)link; return false; }
   // The statistics view's details of the element over the tagged entries.
   virtual void StatsElemDetailsTagged(tcElement* element) { (void)element; }
+  // The statistics view's page of the element's children's values in the
+  // filtered entries.
+  virtual void ShowChildValuesFiltered(tcElement* element) { (void)element; }
   virtual void BeginEntryListBulkRemoval() {}
   virtual void EndEntryListBulkRemoval() {}
 

@@ -90,29 +90,3 @@ void tShowOccurringParentChild(const std::vector<tcNode*>& tops) {
   const std::string html = tTagStatsPage(doc, stats);
   tHtmlWindows().Popup(tFromUTF8(html), L"Occurring Parent Child Statistics", 800, 600);
 }
-
-tcVariant tcInterfaceNodeStats::ICallMethodNew(const char* method, const std::vector<tcVariant>& args) {
-  if (!method || std::strcmp(method, "OccurringParentChild") != 0) return tcVariant(false);
-  std::vector<tcNode*> tops;
-  for (const tcVariant& a : args)
-    if (a.GetType() == tVARIANT_POINTER && a.GetPointerSafe()) tops.push_back(static_cast<tcNode*>(a.GetPointerSafe()));
-  tShowOccurringParentChild(tops);
-  return tcVariant(true);
-}
-
-namespace {
-tcInterfaceNodeStats* s_pNodeStats = nullptr;
-}
-
-void tRegisterNodeStatsInterface() {
-  tUnregisterNodeStatsInterface();
-  s_pNodeStats = new tcInterfaceNodeStats;
-  tcInterfaceRegistry::RegisterNamedInterface("NodeStats", s_pNodeStats);
-}
-
-void tUnregisterNodeStatsInterface() {
-  if (!s_pNodeStats) return;
-  tcInterfaceRegistry::UnregisterNamedInterface("NodeStats");
-  delete s_pNodeStats;
-  s_pNodeStats = nullptr;
-}

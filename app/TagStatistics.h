@@ -28,11 +28,3 @@ std::string tTagStatsPage(tcDocument* doc, const tsTagStats& stats);
 // nodes, in a popup (the statistics command and "OccurringParentChild").
 void tShowOccurringParentChild(const std::vector<tcNode*>& tops);
 
-class tcInterfaceNodeStats : public tcInterface {
- public:
-  // "OccurringParentChild": every non-null pointer argument is a top node.
-  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
-};
-
-void tRegisterNodeStatsInterface();
-void tUnregisterNodeStatsInterface();

@@ -14,6 +14,11 @@
 #   - a page link or a command list that names a command by number
 #     ("UI_CMD:26112", ",PostUICommand,26031"): pages name the command
 #     (tCommandLink);
+#   - a string dispatcher beside the registry: a class of its own that
+#     answers a command interface's methods (an ICallMethod, ICallMethodNew
+#     or ICallMethod0 of its own); a script's or a page's call of an
+#     interface goes through tcCommandInterface (common/CommandInterface.h),
+#     whose methods are declared commands (.Method, .ObjectMethod);
 #   - a command declared outside the one form: a command record made in
 #     code (tsCommand c; a tsCommand taken by value or kept in a list) or
 #     the old argument-command helper; a command is declared with
@@ -23,7 +28,9 @@
 # layout (the check's own test fixture).
 cmake_minimum_required(VERSION 3.25)
 
-set(allowed "common/CommandRegistry.cpp" "common/CommandRegistry.h" "app/ui/CommandMenus.cpp")
+set(allowed "common/CommandRegistry.cpp" "common/CommandRegistry.h" "app/ui/CommandMenus.cpp"
+    "common/CommandInterface.cpp" "common/CommandInterface.h" "fendcore/registry/Interface.cpp"
+    "fendcore/registry/Interface.h")
 # Each rule: the pattern, then what is wrong.
 set(patterns
   "wxCommandEvent[^;]*wxEVT_MENU"
@@ -31,14 +38,16 @@ set(patterns
   "\\.(Run|Post|Find|Enabled)[ \t]*\\([ \t]*[0-9][0-9]+"
   "plov://UI_CMD:([0-9]|%d|\")"
   "PostUICommand,[0-9]"
-  "(^|[^:*&A-Za-z_])tsCommand[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[;=({,)]|<[ \t]*tsCommand[ \t]*>|tRegisterArgumentCommand")
+  "(^|[^:*&A-Za-z_])tsCommand[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[;=({,)]|<[ \t]*tsCommand[ \t]*>|tRegisterArgumentCommand"
+  "::ICallMethod(New|0)?[ \t]*\\(|ICallMethod(New|0)?[ \t]*\\([^;]*\\)[ \t]*(const[ \t]*)?(override|final)")
 set(reasons
   "a menu event made in code: run the command through the registry"
   "a command posted by number: post it through the registry (tcCommandRegistry::Post)"
   "a command given by a number written out: name it"
   "a page link that names a command by number: link to its name (tCommandLink)"
   "a command list that posts a command by number: link to its name (tCommandLink)"
-  "a command declared outside the one form: declare it with tcCommandDeclarations beside its handler")
+  "a command declared outside the one form: declare it with tcCommandDeclarations beside its handler"
+  "a string dispatcher beside the registry: declare each method on its command (.Method, .ObjectMethod)")
 list(LENGTH patterns ruleCount)
 math(EXPR lastRule "${ruleCount} - 1")
 

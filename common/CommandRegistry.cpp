@@ -2,16 +2,25 @@
 
 #include <algorithm>
 
+#include "common/CommandInterface.h"
+#include "common/Reporters.h"
 #include "common/UsageLog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/props/Variant.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
 
 tcCommandRegistry& tCommands() { return tService<tcCommandRegistry>(); }
+
+tcCommandRegistry::tcCommandRegistry() = default;
+tcCommandRegistry::~tcCommandRegistry() = default;
 
 int tcCommandRegistry::Allocate(const std::string& name, int count) {
   const auto kept = m_allocated.find(name + "#" + std::to_string(count));
@@ -47,6 +56,21 @@ int tcCommandRegistry::Register(tsCommand command) {
       return 0;
     }
   const int id = command.id;
+  // The named interfaces its methods are called by.
+  for (const tsCommand::tsMethod& m : command.methods) {
+    if (!m.named) continue;
+    const auto ours = m_interfaces.find(m.iface);
+    tcInterface* registered = tcInterfaceRegistry::FindNamedInterface(m.iface);
+    if (ours != m_interfaces.end()) {
+      // Its name taken away meanwhile: it comes back.
+      if (!registered) tcInterfaceRegistry::RegisterNamedInterface(m.iface, ours->second.get());
+      continue;
+    }
+    if (registered) continue;
+    auto iface = std::make_unique<tcCommandInterface>(m.iface);
+    tcInterfaceRegistry::RegisterNamedInterface(m.iface, iface.get());
+    m_interfaces[m.iface] = std::move(iface);
+  }
   m_commands.push_back(std::unique_ptr<tsCommand>(new tsCommand(std::move(command))));
   return id;
 }
@@ -106,14 +130,78 @@ void tcCommandRegistry::SetStateSource(const void* owner, std::function<tsComman
   m_state = std::move(source);
 }
 
-tsCommandState tcCommandRegistry::State() const { return m_state ? m_state() : tsCommandState(); }
+tsCommandState tcCommandRegistry::State() const {
+  tsCommandState state = m_state ? m_state() : tsCommandState();
+  if (tiCommandTarget* chosen = ChosenTarget()) state.target = chosen;
+  // A script's call: whether there is a document is the script's.
+  if (!m_documents.empty()) state.document = m_documents.back() != nullptr;
+  return state;
+}
 
 void tcCommandRegistry::SetContextSource(const void* owner, std::function<tsCommandContext()> source) {
   m_contextOwner = owner;
   m_context = std::move(source);
 }
 
-tsCommandContext tcCommandRegistry::Context() const { return m_context ? m_context() : tsCommandContext(); }
+tsCommandContext tcCommandRegistry::Context() const {
+  tsCommandContext context;
+  if (m_context) {
+    context = m_context();
+  } else {
+    // No window owns a document: the process's own reporter, switches and
+    // settings.
+    context.reporter = &tMessagesReporter();
+    context.switches = &tApp()->Switches();
+    context.settings = tApp()->Settings();
+  }
+  if (tiCommandTarget* chosen = ChosenTarget()) context.target = chosen;
+  if (!m_documents.empty()) {
+    context.document = m_documents.back();
+    context.io = tDocumentIO(context.document);
+  }
+  return context;
+}
+
+tcCommandRegistry::tcDocumentScope::tcDocumentScope(tcCommandRegistry& registry, tcDocument* document)
+    : m_registry(registry) {
+  m_registry.m_documents.push_back(document);
+}
+
+tcCommandRegistry::tcDocumentScope::~tcDocumentScope() { m_registry.m_documents.pop_back(); }
+
+tcCommandRegistry::tcTargetScope::tcTargetScope(tcCommandRegistry& registry, tiCommandTarget* target)
+    : m_registry(registry) {
+  m_registry.m_targets.push_back(target);
+}
+
+tcCommandRegistry::tcTargetScope::~tcTargetScope() { m_registry.m_targets.pop_back(); }
+
+std::vector<std::string> tcCommandRegistry::MethodNames(const std::string& iface) const {
+  std::vector<std::string> names;
+  for (const auto& c : m_commands)
+    for (const tsCommand::tsMethod& m : c->methods)
+      if (m.iface == iface) names.push_back(m.method);
+  return names;
+}
+
+const tsCommand* tcCommandRegistry::FindMethod(const std::string& iface, const std::string& method,
+                                               std::wstring* rest, bool* restGiven) const {
+  if (restGiven) *restGiven = false;
+  // A method of its whole name before any prefix that begins it.
+  for (const auto& c : m_commands)
+    for (const tsCommand::tsMethod& m : c->methods)
+      if (m.iface == iface && !m.prefix && m.method == method) return c.get();
+  for (const auto& c : m_commands)
+    for (const tsCommand::tsMethod& m : c->methods) {
+      if (m.iface != iface || !m.prefix) continue;
+      if (method.size() > m.method.size() && method.compare(0, m.method.size(), m.method) == 0) {
+        if (rest) *rest = tFromUTF8(method.substr(m.method.size()));
+        if (restGiven) *restGiven = m.restIsArgument;
+        return c.get();
+      }
+    }
+  return nullptr;
+}
 
 namespace {
 // A catalogue text without the shortcut an older catalogue wrote into it
@@ -191,6 +279,15 @@ tcNode* tsCommandArguments::Node(size_t i) const {
 tcDocument* tsCommandArguments::Document(size_t i) const {
   return static_cast<tcDocument*>(tcLiveObjects::Resolve(tStringToHandle(Text(i)), tLiveDocument));
 }
+
+void tsCommandArguments::Answer(const tcVariant& value) const { m_answer = std::make_shared<tcVariant>(value); }
+
+void tsCommandArguments::Refuse(const std::string& command, const wchar_t* why) const {
+  kwLog(L"Commands: %s: %ls: not run", command.c_str(), why ? why : L"refused");
+  m_refused = true;
+}
+
+tcVariant tsCommandArguments::Answered() const { return m_answer ? *m_answer : tcVariant(); }
 
 bool tsCommandArguments::IsOfKind(const std::wstring& text, teArgumentKind kind, bool optional) {
   switch (kind) {
@@ -297,7 +394,7 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
       runWith(arguments);
     else
       run(id);
-    return teCommandRun::Ran;
+    return arguments.Refused() ? teCommandRun::Refused : teCommandRun::Ran;
   }
   const tsCommandContext context = Context();
   if (!context.Complete()) {
@@ -312,7 +409,7 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
     runWithIn(context, arguments);
   else
     runIn(context, id);
-  return teCommandRun::Ran;
+  return arguments.Refused() ? teCommandRun::Refused : teCommandRun::Ran;
 }
 
 teCommandRun tcCommandRegistry::Run(int id, bool chosen) {
@@ -437,6 +534,22 @@ tcCommandDeclarations& tcCommandDeclarations::MakeLabel(std::function<std::wstri
 
 tcCommandDeclarations& tcCommandDeclarations::Icon(const std::wstring& file) {
   m_command.icon = file;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Method(const std::string& iface, const std::string& method) {
+  m_command.methods.push_back({iface, method, false});
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::ObjectMethod(const std::string& iface, const std::string& method) {
+  m_command.methods.push_back({iface, method, false, false});
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::MethodsStartingWith(const std::string& iface, const std::string& prefix,
+                                                                  bool restIsArgument) {
+  m_command.methods.push_back({iface, prefix, true, true, restIsArgument});
   return *this;
 }
 

@@ -30,6 +30,8 @@
 
 #include "fendcore/app/Service.h"
 
+class tcVariant;
+
 class tcConfig;
 class tcDocument;
 class tcNode;
@@ -55,6 +57,15 @@ enum teCommandRight : unsigned {
   kRightDeleteEntries = 1u << 2,
   kRightEditStructure = 1u << 3,
   kRightExport = 1u << 4,
+};
+
+// What a command acts on when a window, a tree or a page chose it: the
+// object names itself by deriving from this (a section window, an entry
+// tree, a page of search results), and the handler of its commands casts
+// back to its own type.
+class tiCommandTarget {
+ public:
+  virtual ~tiCommandTarget() = default;
 };
 
 // The state the needs and rules are checked against; the host window
@@ -91,6 +102,10 @@ struct tsCommandState {
   // Whether the open document shows in one window whatever its sections
   // (a document without entry sections shown whole).
   bool wholeDocumentView = false;
+  // What the command acts on: the target that chose it (its menu, key,
+  // page or interface), else the host's (the selected section window);
+  // null for none.
+  tiCommandTarget* target = nullptr;
 };
 
 // What a command works on, handed to its handler (the context forms of
@@ -111,6 +126,8 @@ struct tsCommandContext {
   // and the user's settings store (null: none; logic then reads defaults).
   tsCoreSwitches* switches = nullptr;
   tcConfig* settings = nullptr;
+  // What the command acts on (tsCommandState::target).
+  tiCommandTarget* target = nullptr;
 
   // Whether it names what every handler may rely on: a reporter and the
   // switches.
@@ -125,8 +142,9 @@ enum class teCommandRun {
   NoHandler,        // a command without a handler
   TooFewArguments,  // given fewer arguments than it needs (argumentCount): nothing ran
   BadArgument,      // an argument is not of its declared kind (a number): nothing ran
-  NoContext,        // its handler takes the context and no host names one (or one without a
-                    // reporter or switches): nothing ran, and the registry says so
+  NoContext,        // its handler takes the context and the host names one without a reporter
+                    // or switches: nothing ran, and the registry says so
+  Refused,          // the handler ran and refused: what it was given names nothing to act on
 };
 
 // What an argument of a command is. Every argument arrives as text (a menu
@@ -173,8 +191,21 @@ class tsCommandArguments {
   // Whether the text is of the kind (optional: a handle may name none).
   static bool IsOfKind(const std::wstring& text, teArgumentKind kind, bool optional);
 
+  // What the handler answers its caller (a script's interface call, a
+  // page's command list): a value (a count, a text), or a refusal, logged
+  // with why, when what it was given names nothing to act on (the run then
+  // says Refused).
+  void Answer(const tcVariant& value) const;
+  void Refuse(const std::string& command, const wchar_t* why) const;
+  bool Refused() const { return m_refused; }
+  // The value answered (empty: none).
+  tcVariant Answered() const;
+  bool HasAnswer() const { return m_answer != nullptr; }
+
  private:
   std::vector<std::wstring> m_texts;
+  mutable std::shared_ptr<tcVariant> m_answer;
+  mutable bool m_refused = false;
 };
 
 // A command that takes many arguments takes them as one record: each field
@@ -302,6 +333,22 @@ struct tsCommand {
   // The kinds of its arguments in order (none listed: all text); a given
   // argument not of its kind refuses the run with BadArgument.
   std::vector<teArgumentKind> argumentKinds;
+  // The methods of command interfaces (scripts, pages' links and command
+  // lists) that run it: an interface's name and the method's; a method
+  // that is a prefix takes every method that begins with it, the rest of
+  // the name as the command's first argument ("DoQuery.<model>"). A named
+  // interface is called by its name (the registry registers it); the
+  // interface of an object (a section window's, an entry tree's) is called
+  // by the object's handle, on the object.
+  struct tsMethod {
+    std::string iface;
+    std::string method;
+    bool prefix = false;
+    bool named = true;
+    // For a prefix: whether the rest of the name is the first argument.
+    bool restIsArgument = true;
+  };
+  std::vector<tsMethod> methods;
   // The part that registered it (RemoveOwner).
   const void* owner = nullptr;
 
@@ -318,6 +365,8 @@ std::wstring tCommandMenuLabel(const tsCommand& command);
 
 class tcCommandRegistry : public tiService {
  public:
+  tcCommandRegistry();
+  ~tcCommandRegistry() override;
   static constexpr const char* kServiceName = "command_registry";
   // Installed by the composition root with the windows' services.
   const char* ImplementationName() const override { return "window"; }
@@ -345,6 +394,13 @@ class tcCommandRegistry : public tiService {
   int IdOfStored(int number) const;
   // Every command, in registration order.
   std::vector<const tsCommand*> Commands() const;
+  // The command an interface's method runs (null: none) and, for a method
+  // declared as a prefix whose rest is an argument, that rest (restGiven).
+  const tsCommand* FindMethod(const std::string& iface, const std::string& method, std::wstring* rest,
+                              bool* restGiven = nullptr) const;
+  // The methods of the interface the declarations name, in their order
+  // (a prefix as it stands).
+  std::vector<std::string> MethodNames(const std::string& iface) const;
 
   // The host window's state; the owner's RemoveOwner takes it away.
   void SetStateSource(const void* owner, std::function<tsCommandState()> source);
@@ -356,9 +412,40 @@ class tcCommandRegistry : public tiService {
   // (NoContext, logged, soft assertion).
   void SetContextSource(const void* owner, std::function<tsCommandContext()> source);
   bool HasContextSource() const { return static_cast<bool>(m_context); }
-  // The host's context now; an empty one (no document, no reporter, no
-  // switches) without a host.
+  // The host's context now, with the target that chose the command; without
+  // a host: no document, the windows' reporter, the program's switches and
+  // settings.
   tsCommandContext Context() const;
+
+  // While it lives, commands run on the target (their context's and state's
+  // target): the window whose menu, key or toolbar chose them, the tree or
+  // page whose interface was called. Scopes nest.
+  class tcTargetScope {
+   public:
+    tcTargetScope(tcCommandRegistry& registry, tiCommandTarget* target);
+    ~tcTargetScope();
+    tcTargetScope(const tcTargetScope&) = delete;
+    tcTargetScope& operator=(const tcTargetScope&) = delete;
+
+   private:
+    tcCommandRegistry& m_registry;
+  };
+  // The target that chose the running command (null: none chose one).
+  tiCommandTarget* ChosenTarget() const { return m_targets.empty() ? nullptr : m_targets.back(); }
+
+  // While it lives, commands work on the document (their context's document
+  // and its IO, and their state's whether there is one): a script's
+  // interface call works on the script's document.
+  class tcDocumentScope {
+   public:
+    tcDocumentScope(tcCommandRegistry& registry, tcDocument* document);
+    ~tcDocumentScope();
+    tcDocumentScope(const tcDocumentScope&) = delete;
+    tcDocumentScope& operator=(const tcDocumentScope&) = delete;
+
+   private:
+    tcCommandRegistry& m_registry;
+  };
   // Whether the command (or the id of its block) may run in the state now.
   bool Enabled(const tsCommand& command) const;
   bool Enabled(const tsCommand& command, int id) const;
@@ -410,6 +497,11 @@ class tcCommandRegistry : public tiService {
   std::function<tsCommandContext()> m_context;
   std::function<void(std::function<void()>)> m_post;
   bool m_saidNoPoster = false;
+  std::vector<tiCommandTarget*> m_targets;
+  std::vector<tcDocument*> m_documents;
+  // The named interfaces the declarations named, registered by the
+  // registry while it lives (one already registered by that name is left).
+  std::map<std::string, std::unique_ptr<class tcCommandInterface>> m_interfaces;
 };
 
 // The installed registry.
@@ -444,6 +536,10 @@ class tcCommandDeclarations {
   tcCommandDeclarations& Help(const std::wstring& help);
   tcCommandDeclarations& MakeLabel(std::function<std::wstring()> make);
   tcCommandDeclarations& Icon(const std::wstring& file);
+  tcCommandDeclarations& Method(const std::string& iface, const std::string& method);
+  tcCommandDeclarations& MethodsStartingWith(const std::string& iface, const std::string& prefix,
+                                             bool restIsArgument = true);
+  tcCommandDeclarations& ObjectMethod(const std::string& iface, const std::string& method);
   tcCommandDeclarations& Tool(const std::wstring& image, const std::wstring& label);
   tcCommandDeclarations& ToolWithout(unsigned rights, const std::wstring& tooltip, const std::wstring& label);
   tcCommandDeclarations& Shortcut(const std::wstring& keys, teShortcutScope scope = teShortcutScope::MainWindow);

@@ -554,5 +554,5 @@ std::wstring tExpandTilde(tcDocument*, const std::wstring& text, const tcNode* n
 }
 
 void tSetMainStatusText(const std::wstring& text) {
-  if (tcInterface* frame = tcInterfaceRegistry::FindNamedInterface("frame")) frame->ICallMethod("SetStatusText", {text});
+  tService<tiDocumentWindows>().MainStatusText(text);
 }

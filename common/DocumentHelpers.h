@@ -116,6 +116,8 @@ class tiDocumentWindows : public tiService {
   // The open section windows that show the entry's section move the entry
   // to its sorted place (and select it quietly with the quiet flag).
   virtual void LemmaSignHasChanged(tcEntry*, const std::vector<tcEntry*>&, bool) {}
+  // The main window's status bar shows the text in its first field.
+  virtual void MainStatusText(const std::wstring&) {}
 };
 
 bool tDocIsTMX(const tcDocument* doc);

@@ -36,17 +36,32 @@
 
 // ---------------------------------------------------------------- search interface
 
-bool tcSearchInterface::ICallMethod(const char*, const std::vector<std::wstring>&) { return true; }
+namespace {
+const char* const kResultsInterface = "search_results";
+}  // namespace
 
-tcVariant tcSearchInterface::ICallMethodNew(const char* method, const std::vector<tcVariant>&) {
-  const std::string m = method ? method : "";
-  if (m == "TagAllMatches")
-    TagAll(true);
-  else if (m == "UntagAllMatches")
-    TagAll(false);
-  else if (m == "QuickFilterMatches")
-    QuickFilter();
-  return tcVariant(true);
+tcSearchInterface::tcSearchInterface() : tcCommandInterface(kResultsInterface, this) {}
+
+void tDeclareMultiDocResultsCommands(tcCommandRegistry& commands) {
+  static const char kOwner = 0;
+  if (commands.HasOwner(&kOwner)) return;
+  tcCommandDeclarations d(commands, &kOwner);
+  const struct {
+    const char* name;
+    const char* method;
+    void (*run)(tcSearchInterface& results);
+  } rows[] = {{"multidoc.tag_all_matches", "TagAllMatches", [](tcSearchInterface& r) { r.TagAll(true); }},
+              {"multidoc.untag_all_matches", "UntagAllMatches", [](tcSearchInterface& r) { r.TagAll(false); }},
+              {"multidoc.filter_matches", "QuickFilterMatches", [](tcSearchInterface& r) { r.QuickFilter(); }}};
+  for (const auto& row : rows) {
+    void (*run)(tcSearchInterface&) = row.run;
+    // The results page whose interface was called.
+    d.Add(row.name).ObjectMethod(kResultsInterface, row.method);
+    d.When([](const tsCommandState& s) { return dynamic_cast<tcSearchInterface*>(s.target) != nullptr; });
+    d.Run([run](const tsCommandContext& c, int) {
+      if (tcSearchInterface* results = dynamic_cast<tcSearchInterface*>(c.target)) run(*results);
+    });
+  }
 }
 
 namespace {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fendcore/registry/Interface.h"
+#include "common/CommandInterface.h"
+#include "common/CommandRegistry.h"
 #include "search/MultiDocSearch.h"
 
 class wxWindow;
@@ -16,14 +17,15 @@ class tcDocument;
 class tcEntry;
 class tcStyles;
 
-// Acts on the matches of the last search: "TagAllMatches",
-// "UntagAllMatches" and "QuickFilterMatches" (every call answers true).
-// The page's links name it by its live-object handle; it is not registered
-// by name and lives as long as its search panel.
-class tcSearchInterface : public tcInterface {
+// Acts on the matches of the last search: its methods "TagAllMatches",
+// "UntagAllMatches" and "QuickFilterMatches" are the commands
+// "multidoc.tag_all_matches", ".untag_all_matches" and
+// ".filter_matches" (tDeclareMultiDocResultsCommands), run on it. The
+// page's links name it by its live-object handle; it is not registered by
+// name and lives as long as its search panel.
+class tcSearchInterface : public tcCommandInterface, public tiCommandTarget {
  public:
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
-  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
+  tcSearchInterface();
   void SetMatches(const std::vector<tsMatchInfo>& matches) { m_Matches = matches; }
   const std::vector<tsMatchInfo>& GetMatches() const { return m_Matches; }
 
@@ -38,6 +40,9 @@ class tcSearchInterface : public tcInterface {
  private:
   std::vector<tsMatchInfo> m_Matches;
 };
+
+// Declares the commands of the results' interface (once).
+void tDeclareMultiDocResultsCommands(tcCommandRegistry& commands);
 
 // Appends the results section of a page (UTF-8): the header with the query,
 // the document count (loaded documents, plus the open one: null for none)

@@ -379,19 +379,6 @@ std::wstring tcOpenAIController::AnswerPage(const tsAIQuery& q, const std::wstri
   return page;
 }
 
-bool tcOpenAIController::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
-  if (!method) return false;
-  if (std::strcmp(method, "Settings") == 0) {
-    tService<tiAIWindows>().ShowSettings();
-    return true;
-  }
-  if (std::strncmp(method, "DoQuery.", 8) != 0) return false;
-  tsAIQuery q;
-  if (!tsAIQuery::FromParams(params, q)) return tInterfaceCallRefused("OpenAI", method, L"not a query's texts");
-  Ask(q);
-  return true;
-}
-
 void tcOpenAIController::Ask(const tsAIQuery& q) {
   if (q.text.empty()) return;
   tcProperties* store = tPreferenceStore();
@@ -432,23 +419,23 @@ void tRegisterAICommands(tcCommandRegistry& commands) {
   tcCommandDeclarations d(commands, &kAICommandsOwner);
   // The query: its text, the prompt and its name, the return format, the
   // server, its address and base address, the model.
-  d.Add(kAIQueryCommand).Usage(std::string("cmd,") + kAIQueryCommand);
+  // Scripts ask as "OpenAI"'s "DoQuery.<model>" (the query names its model).
+  d.Add(kAIQueryCommand).Usage(std::string("cmd,") + kAIQueryCommand).MethodsStartingWith("OpenAI", "DoQuery.", false);
   d.RunWithRecord<tsAIQuery>(AIQueryFields(), AIQueryFields().size(), [](const tsAIQuery& q) {
     if (g_pOpenAI) g_pOpenAI->Ask(q);
   });
-  d.Add("ai.settings").Usage("cmd,ai.settings").Run([](int) { tService<tiAIWindows>().ShowSettings(); });
+  d.Add("ai.settings").Usage("cmd,ai.settings").Method("OpenAI", "Settings");
+  d.Run([](int) { tService<tiAIWindows>().ShowSettings(); });
 }
 
 void tRegisterOpenAIController(tcProperties* store) {
   if (g_pOpenAI) return;
   g_pOpenAI = new tcOpenAIController;
   if (store) g_pOpenAI->SetAPIKey(tToUTF8(store->GetValue(L"/OpenAI", L"APIKey", L"")));
-  tcInterfaceRegistry::RegisterNamedInterface("OpenAI", g_pOpenAI);
 }
 
 void tUnregisterOpenAIController() {
   if (!g_pOpenAI) return;
-  tcInterfaceRegistry::UnregisterNamedInterface("OpenAI");
   delete g_pOpenAI;
   g_pOpenAI = nullptr;
 }

@@ -73,12 +73,12 @@ class tiAIWindows : public tiService {
   virtual void CreateEntries(const std::vector<std::wstring>& headwords) {}
 };
 
-class tcOpenAIController : public tcInterface {
+// The AI controller: its queries are the command "ai.query" (scripts:
+// "OpenAI", "DoQuery.<model>"), its settings "ai.settings" ("Settings").
+class tcOpenAIController {
  public:
   tcOpenAIController();
-  ~tcOpenAIController() override;
-  // "Settings": the "/OpenAI" settings; "DoQuery.<model>": one query.
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+  ~tcOpenAIController();
 
   // The key, as UTF-8 (empty: none).
   void SetAPIKey(const std::string& key);

@@ -1,3 +1,5 @@
+#include "app/ControllerInterface.h"
+#include "frame/MultiDocPage.h"
 #include "app/main/SubsystemServices.h"
 
 #include <wx/app.h>
@@ -61,6 +63,9 @@ class tcDocumentWindows : public tiDocumentWindows {
     for (int i = 0; section && i < tGetNumZVWindows(); ++i)
       if (CSection* s = AsSection(tGetZVWindow(static_cast<uint32_t>(i))))
         if (s->GetSectionNode() == section) s->EntryEdit().OnLemmaSignHasChanged(entry, affected, quiet);
+  }
+  void MainStatusText(const std::wstring& text) override {
+    if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusTextSafe(text, 0);
   }
 };
 
@@ -153,6 +158,8 @@ void tInstallSubsystemServices() {
     tRegisterTextCommands(*commands);
     tRegisterNodeCommands(*commands);
     tRegisterAICommands(*commands);
+    tDeclareControllerCommands(*commands);
+    tDeclareMultiDocResultsCommands(*commands);
   }
   tInstallService<tiDocumentWindows>(std::make_shared<tcDocumentWindows>());
   tInstallService<tiSectionWindows>(std::make_shared<tcSectionWindows>());

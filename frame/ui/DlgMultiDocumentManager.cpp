@@ -1,4 +1,5 @@
 #include "frame/ui/DlgMultiDocumentManager.h"
+#include "common/CommandRegistry.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -137,7 +138,7 @@ void CPanelMultiDocumentManagerSearch::OnSearchMenu(wxCommandEvent& evt) {
 }
 
 void CPanelMultiDocumentManagerSearch::OnShowAllTool(wxCommandEvent&) {
-  if (!ICallMethodInNamedInterface("multidoc", "show_all", {})) ShowAll();
+  ShowAll();
 }
 
 bool CPanelMultiDocumentManagerSearch::OnLinkClicked(void* owner, const wchar_t* link) {
@@ -293,12 +294,12 @@ void CDlgMultiDocumentManager::OnListRightClick(wxListEvent&) {
   menu.Append(allId, "Auto-add all entries from all documents", "Auto-add all entries from all documents");
   menu.AppendSeparator();
   menu.Append(wxID_CANCEL, "Cancel");
+  // The additions are the multi-document window's commands: into the
+  // document of their context.
   menu.Bind(wxEVT_MENU, [paths](wxCommandEvent&) {
-    ICallMethodInNamedInterface("multidoc", "auto_add_all_from_selected_documents", paths);
+    tCommands().Run("multidoc.auto_add_selected", tsCommandArguments(paths), true);
   }, selectedId);
-  menu.Bind(wxEVT_MENU, [](wxCommandEvent&) {
-    ICallMethodInNamedInterface("multidoc", "auto_add_all_from_all_documents", {});
-  }, allId);
+  menu.Bind(wxEVT_MENU, [](wxCommandEvent&) { tCommands().Run("multidoc.auto_add_all", {}, true); }, allId);
   PopupMenu(&menu);
 }
 

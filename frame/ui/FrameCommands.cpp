@@ -288,8 +288,6 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Corpus().PasteExamples(); }));
   d.Add("edit.copy_entry_list", kEditCopyEntryList).Text(L"Copy entry list", L"Copy entire entry list to clipboard");
   d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryList(); }));
-  d.Add("edit.copy_section_names").Text(L"Copy section names", L"Copy all section names for current document to clipboard");
-  d.Needs(Doc).Run([](const tsCommandContext& c, int) { tCopySectionNames(c.document); });
   d.Add("edit.copy_headword", kEditCopyLemmaSign).Label("MENU_EDIT_COPYMAINKEY").Icon(L"Clipboard.png").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On(f, [](CFrameWindow&, CSection* s, int) {
     tCopyTextToClipboard(s->Model().SelectedEntryTerm());

@@ -93,12 +93,6 @@ wxEND_EVENT_TABLE()
 
 // ---------------------------------------------------------------- interfaces
 
-bool tcInterfaceFrame::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
-  if (!method || std::string(method) != "SetStatusText") return false;
-  if (m_pFrame && m_pFrame->GetStatusBar()) m_pFrame->SetStatusText(params.empty() ? wxString() : wxString(params[0]), 0);
-  return true;
-}
-
 // ---------------------------------------------------------------- free functions
 
 CFrameWindow* tFrameWindow() { return g_pFrameWindow; }
@@ -131,8 +125,6 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   g_pFrameWindow = this;
   // Script values of the main window fail once it is gone.
   tcLiveObjects::Register(this, tLiveDocWindow);
-  m_pInterface = new tcInterfaceFrame(this);
-  tcInterfaceRegistry::RegisterNamedInterface("frame", m_pInterface);
   if (tController()) tController()->ControllerFrameInit(this);
 
   SetAppIcon();
@@ -205,11 +197,8 @@ CFrameWindow::~CFrameWindow() {
     delete m_pEvtHandler;
     m_pEvtHandler = nullptr;
   }
-  tcInterfaceRegistry::UnregisterNamedInterface("frame");
   m_SectionWindows.Done();
   tUnregisterFrameCommands(this);
-  delete m_pInterface;
-  m_pInterface = nullptr;
   g_pFrameWindow = nullptr;
   m_Timers.StopAll();
   m_bClosing = true;

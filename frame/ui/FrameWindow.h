@@ -62,16 +62,6 @@ class CStartPage;
 class CZVMainToolbar;
 class wxDC;
 
-// The named interface "frame": "SetStatusText" [text].
-class tcInterfaceFrame : public tcInterface {
- public:
-  explicit tcInterfaceFrame(CFrameWindow* frame) : m_pFrame(frame) {}
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
-
- private:
-  CFrameWindow* m_pFrame;
-};
-
 class CFrameWindow : public wxFrame, public CFrameWindowBase {
  public:
   CFrameWindow(const wxString& title, const wxPoint& pos, const wxSize& size);
@@ -167,7 +157,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void OnClose(wxCloseEvent& e);
   void OnDropFiles(wxDropFilesEvent& e);
 
-  tcInterfaceFrame* m_pInterface = nullptr;
   tcEvtHandlerTest* m_pEvtHandler = nullptr;
   bool m_bFullScreen = false;
 

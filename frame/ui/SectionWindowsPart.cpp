@@ -97,8 +97,6 @@ void CSectionWindowsPart::Init() {
   tcProperties* options = tOptions();
   m_bTabbedMode = options ? options->GetBool(L"/UserInterface", L"TabbedMode", true) : true;
   m_pWindowSteps.reset(new CSectionWindowController(&Host()));
-  m_pWindowCommands.reset(new tcInterfaceWindowCommands(m_pWindowSteps.get()));
-  tRegisterWindowCommands(m_pWindowCommands.get());
 
   CFrameWindow& frame = Host();
   frame.Bind(wxEVT_SIZE, [this](wxSizeEvent&) { RepositionWindows(); });
@@ -120,14 +118,18 @@ void CSectionWindowsPart::Init() {
   tcCommandDeclarations d(tCommands(), &Host());
   const auto another = [](const tsCommandState& s) { return s.windows > 1; };
   const auto stepUsage = [](const char* step) { return std::string("cmd,CSectionWindowController::") + step; };
+  // Scripts call the steps as the methods of "WindowCommands".
   d.Add("window.next", kWindowNext).Label("MENU_WINDOW_NEXT").When(another).Usage(stepUsage("SectionWindowNext"));
-  d.Run([this](int) { ActivateNeighbourWindow(1); });
+  d.Method("WindowCommands", "SectionWindowNext").Run([this](int) { ActivateNeighbourWindow(1); });
   d.Add("window.previous", kWindowPrevious).Label("MENU_WINDOW_PREVIOUS").When(another).Scope("CSectionWindowsPart::WindowPrevious");
-  d.Usage(stepUsage("SectionWindowPrevious")).Run([this](int) { ActivateNeighbourWindow(-1); });
+  d.Usage(stepUsage("SectionWindowPrevious")).Method("WindowCommands", "SectionWindowPrevious");
+  d.Run([this](int) { ActivateNeighbourWindow(-1); });
   d.Add("window.first_section").Text(L"First window", L"Select first section window of a multi-section document");
-  d.When(another).Usage(stepUsage("SectionWindowFirst")).Run([this](int) { m_pWindowSteps->SectionWindowFirst(); });
+  d.When(another).Usage(stepUsage("SectionWindowFirst")).Method("WindowCommands", "SectionWindowFirst");
+  d.Run([this](int) { m_pWindowSteps->SectionWindowFirst(); });
   d.Add("window.last_section").Text(L"Last window", L"Select last section window of a multi-section document");
-  d.When(another).Usage(stepUsage("SectionWindowLast")).Run([this](int) { m_pWindowSteps->SectionWindowLast(); });
+  d.When(another).Usage(stepUsage("SectionWindowLast")).Method("WindowCommands", "SectionWindowLast");
+  d.Run([this](int) { m_pWindowSteps->SectionWindowLast(); });
   // Posted when the sections changed.
   d.Add("window.sections_changed", kSectionsChanged).Text(L"Sections changed").Run([this](int) { OnSectionsChanged(); });
   d.Add("window.tabbed", kWindowTabbed).Text(L"Use &tabbed window mode", L"Use tabbed window mode");
@@ -542,7 +544,5 @@ void CSectionWindowsPart::CloseStartPage() {
 }
 
 void CSectionWindowsPart::Done() {
-  tUnregisterWindowCommands(m_pWindowCommands.get());
-  m_pWindowCommands.reset();
   m_pWindowSteps.reset();
 }

@@ -3,7 +3,7 @@
 // (the open document's section windows, else the start page), their
 // arrangement (side by side, tabbed or expanded), the tab strip, the
 // selected window with its selection frames, stepping between the windows
-// (the named interface "WindowCommands") and the Window menu's commands
+// and the Window menu's commands
 // (SectionWindowsPart.cpp). Reached as frame->SectionWindows().
 #include <functional>
 #include <memory>
@@ -29,10 +29,10 @@ class CSectionWindowsPart : public CFramePart {
   ~CSectionWindowsPart() override;
 
   // Reads the tabbed-mode preference, follows the window's size, paint,
-  // idle and keys, offers "WindowCommands" and registers the Window menu's
-  // commands.
+  // idle and keys and declares the Window menu's commands (which scripts
+  // also call as "WindowCommands").
   void Init();
-  // Takes "WindowCommands" back (the window goes).
+  // Drops the window steps (the window goes).
   void Done();
 
   // ---- Selection
@@ -98,7 +98,6 @@ class CSectionWindowsPart : public CFramePart {
   std::shared_ptr<std::function<void(int, int)>> m_pTabChangedCallback;
   CZVWindowBase* m_pLastSelectedWindow = nullptr;
   wxWindow* m_pStartPage = nullptr;
-  // The window steps and their named interface "WindowCommands".
+  // The window steps.
   std::unique_ptr<CSectionWindowController> m_pWindowSteps;
-  std::unique_ptr<tcInterface> m_pWindowCommands;
 };

@@ -152,6 +152,9 @@ void CStatusPart::Init() {
   tcCommandDeclarations d(tCommands(), &Host());
   d.Add("view.status_bar", kViewStatusBar).Label("MENU_VIEW_STATUSBAR").Usage(tFrameUsage("OnViewStatusBar"));
   d.Check([this] { return m_bStatusBarVisible; }).Run([this](int) { OnViewStatusBar(); });
+  // The text of the status bar's first field (scripts: "frame", "SetStatusText").
+  d.Add("view.status_text").Method("frame", "SetStatusText");
+  d.RunWith([this](const tsCommandArguments& a) { SetStatusTextSafe(a.Text(0), 0); }, {teArgumentKind::Text}, 0);
   for (tcEvent* e : kEntryCountEvents) e->AddHandler(&m_pEventOwner, &CStatusPart::OnCoreEvent);
   for (tcEvent* e : kWordCountEvents)
     if (!StatusPartContains(kEntryCountEvents, e)) e->AddHandler(&m_pEventOwner, &CStatusPart::OnCoreEvent);

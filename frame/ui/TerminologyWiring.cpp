@@ -7,6 +7,7 @@
 #include "fendcore/app/AppContext.h"
 
 #include "app/DocController.h"
+#include "app/LaunchInterfaces.h"
 #include "common/RequestLoad.h"
 #include "frame/MultiDocPage.h"
 #include "frame/ui/SectionCalls.h"
@@ -66,8 +67,8 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   void AddNew(const std::wstring& headword) override {
     if (CSection* s = SelectedSection()) s->EntryEdit().EntryNew(headword);
   }
-  void SearchF3(const std::wstring& text) override { ICallMethodInNamedInterface("TmpWasFrm", "search_f3", {text}); }
-  void SearchF6(const std::wstring& text) override { ICallMethodInNamedInterface("TmpWasFrm", "search_f6", {text}); }
+  void SearchF3(const std::wstring& text) override { tService<tiLaunchWindows>().SearchF3(text); }
+  void SearchF6(const std::wstring& text) override { tService<tiLaunchWindows>().SearchF6(text); }
   void MultiDocumentSearch() override {
     if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(true);
   }

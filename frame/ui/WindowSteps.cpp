@@ -1,13 +1,10 @@
 #include "frame/ui/WindowSteps.h"
 
-#include <cstring>
-
 #include "app/ZVWindowList.h"
 #include "app/ui/ZVWindow.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Debug.h"
 #include "frame/ui/FrameWindow.h"
-#include "fendcore/registry/LiveObjects.h"
 #include "frame/ui/Tabs.h"
 #include "section/SnapshotCommands.h"
 
@@ -60,48 +57,4 @@ void CSectionWindowController::SectionWindowNext() {
 
 void CSectionWindowController::SectionWindowPrevious() {
   Step(-1);
-}
-
-bool tcInterfaceWindowCommands::ICallMethod(const char* method, const std::vector<std::wstring>&) {
-  if (!method || !m_pController) return false;
-  if (!std::strcmp(method, "SectionWindowFirst"))
-    m_pController->SectionWindowFirst();
-  else if (!std::strcmp(method, "SectionWindowLast"))
-    m_pController->SectionWindowLast();
-  else if (!std::strcmp(method, "SectionWindowNext"))
-    m_pController->SectionWindowNext();
-  else if (!std::strcmp(method, "SectionWindowPrevious"))
-    m_pController->SectionWindowPrevious();
-  else
-    return false;
-  return true;
-}
-
-tcVariant tcInterfaceWindowCommands::ICallMethodNew(const char* method, const std::vector<tcVariant>&) {
-  return tcVariant(ICallMethod(method, {}));
-}
-
-namespace {
-// The interface the main window's one replaced (the controller's stand-in).
-tcInterface* g_pReplacedWindowCommands = nullptr;
-}  // namespace
-
-void tRegisterWindowCommands(tcInterface* iface) {
-  tcInterface* previous = tcInterfaceRegistry::FindNamedInterface("WindowCommands");
-  if (previous == iface) return;
-  g_pReplacedWindowCommands = previous;
-  tcInterfaceRegistry::UnregisterNamedInterface("WindowCommands");
-  tcInterfaceRegistry::RegisterNamedInterface("WindowCommands", iface);
-}
-
-void tUnregisterWindowCommands(tcInterface* iface) {
-  if (tcInterfaceRegistry::FindNamedInterface("WindowCommands") != iface) return;
-  tcInterfaceRegistry::UnregisterNamedInterface("WindowCommands");
-  // The one it replaced comes back while it still lives (a registered
-  // interface leaves the registry when it is deleted).
-  if (g_pReplacedWindowCommands && tcLiveObjects::Resolve(tcLiveObjects::GetHandle(g_pReplacedWindowCommands,
-                                                                                    tLiveInterface),
-                                                          tLiveInterface) == g_pReplacedWindowCommands)
-    tcInterfaceRegistry::RegisterNamedInterface("WindowCommands", g_pReplacedWindowCommands);
-  g_pReplacedWindowCommands = nullptr;
 }

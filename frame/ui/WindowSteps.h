@@ -1,12 +1,7 @@
 #pragma once
 // Stepping between the open document windows (first, last, next,
-// previous), and the named interface "WindowCommands" that offers the four
-// steps to menus, command lists and scripts (ICallMethodNew without
-// arguments; ICallMethod as well).
-#include <string>
-#include <vector>
-
-#include "fendcore/registry/Interface.h"
+// previous); the Window menu's commands run them, and scripts call them as
+// the methods of "WindowCommands" (SectionWindowsPart.cpp).
 
 class CFrameWindow;
 
@@ -25,19 +20,3 @@ class CSectionWindowController {
   void Step(int step);
   CFrameWindow* m_pFrame;
 };
-
-class tcInterfaceWindowCommands : public tcInterface {
- public:
-  explicit tcInterfaceWindowCommands(CSectionWindowController* controller) : m_pController(controller) {}
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
-  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
-  bool ICallMethod0(const char* method) override { return ICallMethod(method, {}); }
-
- private:
-  CSectionWindowController* m_pController;
-};
-
-// Puts the main window's "WindowCommands" in place of the controller's
-// stand-in; the frame's destructor takes it out and puts the stand-in back.
-void tRegisterWindowCommands(tcInterface* iface);
-void tUnregisterWindowCommands(tcInterface* iface);

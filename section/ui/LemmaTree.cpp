@@ -73,6 +73,7 @@ CLemmaTree::CLemmaTree(CSection* window, tcNode* sectionNode) : CLemmaTree(windo
 
 CLemmaTree::CLemmaTree(wxWindow* parent, CSection* window, tcNode* sectionNode)
     : wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT),
+      tcCommandInterface(kTreeInterface, this),
       m_pSection(window),
       m_pDoc(tGetNodeDoc(sectionNode)) {
   if (!m_pDoc && window) m_pDoc = window->GetDocument();
@@ -377,50 +378,13 @@ void CLemmaTree::SetExpandedBelow(const wxTreeItemId& item, bool expand) {
 
 namespace {
 
-// The row commands by their interface names (scripts and page links).
-const struct {
-  const char* method;
-  teTreeRowCommand command;
-} kRowMethods[] = {{"ExpandAllChildren", teTreeRowCommand::ExpandAllChildren},
-                   {"CollapseAllChildren", teTreeRowCommand::CollapseAllChildren},
-                   {"TagNode", teTreeRowCommand::TagNode},
-                   {"UntagNode", teTreeRowCommand::UntagNode},
-                   {"TagToEndOfRow", teTreeRowCommand::TagToEndOfRow},
-                   {"TagToHere", teTreeRowCommand::TagToHere},
-                   {"TagAllSiblings", teTreeRowCommand::TagAllSiblings},
-                   {"TagAllChildren", teTreeRowCommand::TagAllChildren},
-                   {"ClearNodeTags", teTreeRowCommand::ClearNodeTags}};
-
 }  // namespace
 
-bool CLemmaTree::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
-  tcDebugContext scope("CLemmaTree::ICallMethod");
-  const std::string m = method ? method : "";
-  if (m == "ExpandAll") {
-    ExpandAll();
-    return true;
-  }
-  if (m == "CollapseAll") {
-    CollapseAll();
-    return true;
-  }
-  // The moves clear the tags after them with a true first parameter.
-  const bool clear = !params.empty() && tStrIsTrueHelper(params[0]);
-  const teTreeRowCommand* command = nullptr;
-  static const teTreeRowCommand kMoves[] = {
-      teTreeRowCommand::MoveTaggedAsChildren, teTreeRowCommand::MoveTaggedAsChildrenAndClear,
-      teTreeRowCommand::MoveTaggedAfter, teTreeRowCommand::MoveTaggedAfterAndClear};
-  if (m == "MoveTaggedAsChildren")
-    command = &kMoves[clear ? 1 : 0];
-  else if (m == "MoveTaggedAfter")
-    command = &kMoves[clear ? 3 : 2];
-  for (const auto& r : kRowMethods)
-    if (m == r.method) command = &r.command;
-  if (!command) return false;
+bool CLemmaTree::RunRowCommandOnMenuRow(teTreeRowCommand command) {
+  tcDebugContext scope("CLemmaTree::RunRowCommandOnMenuRow");
   // The row commands act on the menu's row; clearing the tags needs none.
-  if (*command != teTreeRowCommand::ClearNodeTags && !MenuNode())
-    return tInterfaceCallRefused("entry tree", method, L"no row chosen");
-  RunRowCommand(*command, m_menuItem);
+  if (command != teTreeRowCommand::ClearNodeTags && !MenuNode()) return false;
+  RunRowCommand(command, m_menuItem);
   return true;
 }
 

@@ -17,7 +17,8 @@
 
 #include "editing/NodeEdits.h"
 #include "editing/TreeLabels.h"
-#include "fendcore/registry/Interface.h"
+#include "common/CommandInterface.h"
+#include "common/CommandRegistry.h"
 
 class wxMenu;
 class tcEvtHandlerTest;
@@ -152,7 +153,15 @@ int tMenuItemHeight(wxWindow* window);
 
 // ---------------------------------------------------------------- the tree
 
-class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView {
+// The name of the trees' interface in the declarations: a page's command
+// list calls a tree's interface by its handle, and the tree's commands run
+// on that tree's menu row ("ExpandAll", "TagNode", "MoveTaggedAfter"...).
+extern const char* const kTreeInterface;  // "tree"
+
+class CLemmaTree : public wxTreeCtrl,
+                   public tcCommandInterface,
+                   public tiCommandTarget,
+                   public tiNodeTreeView {
  public:
   CLemmaTree(CSection* window, tcNode* sectionNode);
   // A tree of no document window (benchmarks): parent holds it.
@@ -184,8 +193,11 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   bool EnsureNodeVisible(tcNode* node) override;
   void ReinitTreeView();
 
-  // The tree's interface commands.
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+  // The section window the tree is in (null: none).
+  CSection* Window() const { return m_pSection; }
+  // Runs one of the tree's own commands on the row its menu was last asked
+  // for; false (nothing done) without one, unless it clears the node tags.
+  bool RunRowCommandOnMenuRow(teTreeRowCommand command);
   // Runs one of the tree's own commands on the row (none: only clearing
   // the node tags acts).
   void RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row);

@@ -121,7 +121,7 @@ constexpr int kSectionWindowIds = ID_SECTION_LAST - ID_SECTION_FIRST + 1;
 const CControlIds& SectionControlIds();
 inline int SectionId(int offset) { return SectionControlIds().Id(offset); }
 
-class CSection : public CZVWindow {
+class CSection : public CZVWindow, public tiCommandTarget {
  public:
   CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode);
   ~CSection() override;

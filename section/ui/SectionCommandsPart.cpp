@@ -171,6 +171,10 @@ bool tIsSectionCommand(const tsCommand& command) {
 
 CSection* tSectionCommandTarget() {
   if (s_pChoosingWindow) return s_pChoosingWindow;
+  // The window whose interface (or whose tree's) a page or script called.
+  tiCommandTarget* chosen = tCommands().ChosenTarget();
+  if (CSection* called = dynamic_cast<CSection*>(chosen)) return called;
+  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(chosen)) return tree->Window();
   const int selected = tApp()->nSelectedSection;
   int n = 0;
   for (int i = 0; CZVWindowBase* w = tGetZVWindowOfType(i, 0); ++i)
@@ -381,6 +385,7 @@ void CSectionCommandsPart::DeclareCommands(tcCommandDeclarations& d) {
     const std::string method = p.method;
     void (*run)(CSection&) = p.run;
     SectionCommand(d, "preview_area." + method, Win, [run](CSection& s, int) { run(s); });
+    d.ObjectMethod(kPreviewInterface, method);
     // The usage lines the collected logs have carried.
     if (method == "print") d.Usage("cmd,PREVIEW_PRINT");
     if (method == "ToggleNotes") d.Usage("ui,CSection::ToggleNotes");

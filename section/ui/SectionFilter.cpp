@@ -8,6 +8,7 @@
 #include "app/Preferences.h"
 
 #include "app/Privileges.h"
+#include "common/DocumentHelpers.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "common/UsageLog.h"
@@ -107,9 +108,8 @@ void CFilterPart::UpdateControls() {
     return;
   }
   // No pane yet: the status bar says what it would.
-  ICallMethodInNamedInterface("frame", "SetStatusText",
-                              {tSelectedConditionsText(static_cast<int>(m_FilterTool.m_FilterConditionsI.size()),
-                                                       static_cast<int>(m_FilterTool.m_FilterConditionsE.size()))});
+  tSetMainStatusText(tSelectedConditionsText(static_cast<int>(m_FilterTool.m_FilterConditionsI.size()),
+                                             static_cast<int>(m_FilterTool.m_FilterConditionsE.size())));
 }
 
 void CFilterPart::TickCondition(tcFilter* filter, bool include, bool tick) {

@@ -1,6 +1,7 @@
 #include "section/ui/SectionInterface.h"
 
-#include "fendcore/registry/Interface.h"
+#include "common/CommandRegistry.h"
+#include "section/ui/SectionPart.h"
 
 #include <functional>
 #include <utility>
@@ -21,63 +22,10 @@
 
 namespace {
 
-typedef std::function<void(CSection*, const std::vector<std::wstring>&)> tMethod;
-
-
 // Writes the negation of an on/off preference back.
 void FlipPreference(const wchar_t* group, const wchar_t* key, bool def) {
   tcOptions* opt = tOptions();
   opt->SetBool(group, key, !opt->GetBool(group, key, def));
-}
-
-// The methods in the order they are tested.
-const std::vector<std::pair<std::string, tMethod>>& Methods() {
-  static const std::vector<std::pair<std::string, tMethod>> methods = {
-      {"RefreshPreview", [](CSection* w, const std::vector<std::wstring>&) { w->Preview().Refresh(); }},
-      {"LoadAll", [](CSection* w, const std::vector<std::wstring>&) { tRequestLoadAll(w->Model().Document(), nullptr, true); }},
-      {"LoadAllForSection", [](CSection* w, const std::vector<std::wstring>&) { tSectionLoadAllOfSection(*w); }},
-      {"TagRangeAndFilterTagged", [](CSection* w, const std::vector<std::wstring>&) { tSectionTagRangeAndFilterTagged(*w); }},
-      {"TogglePreviewXML", [](CSection* w, const std::vector<std::wstring>&) { w->Preview().TogglePreviewXML(); }},
-      {"TogglePreviewXMLTree", [](CSection* w, const std::vector<std::wstring>&) { w->Preview().TogglePreviewXMLTree(); }},
-      {"QuickFilterCheckedOutToSelf",
-       [](CSection* w, const std::vector<std::wstring>&) { w->Filters().QuickFilterCheckedOutToSelf(); }},
-      {"QuickFilterNew", [](CSection* w, const std::vector<std::wstring>&) { w->Filters().QuickFilterNew(); }},
-      {"QuickFilterModified", [](CSection* w, const std::vector<std::wstring>&) { w->Filters().QuickFilterModified(); }},
-      {"QuickFilterNewOrModified",
-       [](CSection* w, const std::vector<std::wstring>&) { w->Filters().QuickFilterNewOrModified(); }},
-      {"QuickFilterSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->Filters().QuickFilterSnapshots(); }},
-      {"QuickFilterTextDiffs", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().QuickFilterTextDiffs(); }},
-      {"FirstSnapshot", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().SelectFirstWithSnapshot(); }},
-      {"NextSnapshot", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().SelectNextWithSnapshot(); }},
-      {"TogglePauseSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().TogglePauseSnapshots(); }},
-      {"SnapshotSettings", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().SnapshotSettings(); }},
-      {"ToggleNoPreviewHighlights", [](CSection*, const std::vector<std::wstring>&) { tToggleNoPreviewHighlights(); }},
-      {"ToggleShowSnapshots",
-       [](CSection* w, const std::vector<std::wstring>&) {
-         FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
-         w->Preview().Refresh();
-       }},
-      {"DiffOriginal", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().DiffOriginal(); }},
-      {"CheckoutSelectedEntry", [](CSection* w, const std::vector<std::wstring>&) { tSectionCheckoutSelectedEntry(*w); }},
-      {"CreateSnapshotNow", [](CSection* w, const std::vector<std::wstring>&) { tSectionCreateSnapshotNow(*w); }},
-      {"RebuildTree", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().RecreateLemmaTree(); }},
-      {"MiniConfig_TreeView", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().MiniConfig_TreeView(); }},
-      {"MiniConfig_QuickSearch", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().MiniConfig_TreeView(); }},
-      {"MiniConfig_EntryList", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().MiniConfig_TreeView(); }},
-      {"XSLTConfigure",
-       [](CSection* w, const std::vector<std::wstring>&) {
-         tOptions()->AddProperty(tTYPE_STRING, L"/Custom/XSLT", L"ScriptFolder", L"",
-                                 L"Folder from which to run conversion scripts (XSLT, Lua, RegEx search and "
-                                 L"replace); to enable multi-pass, create subfolders in this folder named Pass001, "
-                                 L"Pass002 etc.");
-         tSectionShowSettings(*w, L"/Custom/XSLT");
-       }},
-      {"LoadSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().LoadSnapshots(); }},
-      {"LoadTagset", [](CSection* w, const std::vector<std::wstring>&) { w->Tags().LoadTagset(); }},
-      {"ExportSettings", [](CSection* w, const std::vector<std::wstring>&) { tSectionShowSettings(*w, L"/Exporters/Options"); }},
-      {"ShowHiddenAttributes", [](CSection* s, const std::vector<std::wstring>&) { s->Attributes().ShowHiddenAttributes(); }},
-  };
-  return methods;
 }
 
 }  // namespace
@@ -125,43 +73,60 @@ void tSectionShowSettings(CSection& window, const wchar_t* group) {
   dlg.ShowModal();
 }
 
-bool tcInterfaceSection::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
-  tcDebugContext scope("tcInterfaceSection::ICallMethod");
-  if (!method || !m_pWindow) return false;
-  // The one method whose answer depends on what it did.
-  if (std::string(method) == "ApplyActionToEntries") return m_pWindow->Commands().ApplyActionToEntries(params);
-  for (const auto& m : Methods())
-    if (m.first == method) {
-      m.second(m_pWindow, params);
-      return true;
-    }
-  return false;
-}
+tcInterfaceSection::tcInterfaceSection(CSection* window) : tcCommandInterface(kSectionInterface, window) {}
 
 const std::vector<std::string>& tcInterfaceSection::GetMethodNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const auto& m : Methods()) out.push_back(m.first);
-    out.push_back("ApplyActionToEntries");
-    return out;
-  }();
+  static std::vector<std::string> names;
+  names = tCommands().MethodNames(kSectionInterface);
   return names;
 }
 
-bool tcInterfaceSectionPreview::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
-  return m_pWindow && m_pWindow->Commands().ICallMethod_Preview(method, params);
-}
+tcInterfaceSectionPreview::tcInterfaceSectionPreview(CSection* window) : tcCommandInterface(kPreviewInterface, window) {}
 
 const std::vector<std::string>& tcInterfaceSectionPreview::GetMethodNames() {
-  static const std::vector<std::string> names = {"config_menu",
-                                                 "ShowDocumentInfo",
-                                                 "toggle_multiple_style_sets_columns_view",
-                                                 "ToggleDuplicateFinder",
-                                                 "toggle_spellchecking",
-                                                 "print",
-                                                 "toggle_show_timestamps",
-                                                 "toggle_show_usernames",
-                                                 "ToggleNotes",
-                                                 "ToggleSelectedEntryOnly"};
+  static std::vector<std::string> names;
+  names = tCommands().MethodNames(kPreviewInterface);
   return names;
+}
+
+const char* const kSectionInterface = "section";
+const char* const kPreviewInterface = "preview";
+
+void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
+  // The window's own commands that pages' command lists call by the
+  // window's interface: each runs on that window.
+  const struct {
+    const char* name;
+    const char* method;
+    void (*run)(CSection&);
+  } commands[] = {
+      {"section.refresh_preview", "RefreshPreview", [](CSection& w) { w.Preview().Refresh(); }},
+      {"section.snapshots.first", "FirstSnapshot", [](CSection& w) { w.Snapshots().SelectFirstWithSnapshot(); }},
+      {"section.snapshots.next", "NextSnapshot", [](CSection& w) { w.Snapshots().SelectNextWithSnapshot(); }},
+      {"section.snapshots.toggle_pause", "TogglePauseSnapshots", [](CSection& w) { w.Snapshots().TogglePauseSnapshots(); }},
+      {"section.snapshots.settings", "SnapshotSettings", [](CSection& w) { w.Snapshots().SnapshotSettings(); }},
+      {"section.snapshots.toggle_shown", "ToggleShowSnapshots",
+       [](CSection& w) {
+         FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
+         w.Preview().Refresh();
+       }},
+      {"section.snapshots.diff_original", "DiffOriginal", [](CSection& w) { w.Snapshots().DiffOriginal(); }},
+      {"section.tree_menu", "MiniConfig_TreeView", [](CSection& w) { w.Tree().MiniConfig_TreeView(); }},
+      {"section.xslt_settings", "XSLTConfigure",
+       [](CSection& w) {
+         tOptions()->AddProperty(tTYPE_STRING, L"/Custom/XSLT", L"ScriptFolder", L"",
+                                 L"Folder from which to run conversion scripts (XSLT, Lua, RegEx search and "
+                                 L"replace); to enable multi-pass, create subfolders in this folder named Pass001, "
+                                 L"Pass002 etc.");
+         tSectionShowSettings(w, L"/Custom/XSLT");
+       }},
+  };
+  for (const auto& c : commands) {
+    void (*run)(CSection&) = c.run;
+    tDeclareSectionCommand(d, c.name, false, [run](CSection& s, int) { run(s); });
+    d.ObjectMethod(kSectionInterface, c.method);
+    // The quick-search and entry-list menus of older pages are the tree's.
+    if (std::string(c.name) == "section.tree_menu")
+      d.ObjectMethod(kSectionInterface, "MiniConfig_QuickSearch").ObjectMethod(kSectionInterface, "MiniConfig_EntryList");
+  }
 }

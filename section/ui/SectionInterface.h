@@ -1,38 +1,38 @@
 #pragma once
-// The named command interface of one section window: menus, toolbars and
-// page links name the window's commands by these method names. Known
-// methods answer true (also when their preconditions were not met and they
-// did nothing); any other name answers false and does nothing. Parameters
-// are read only when present. GUI thread only.
+// The command interfaces of one section window: the window's and its
+// preview's. Pages' command lists name them by their handles; each method
+// is a section command's (tcCommandDeclarations::ObjectMethod), run on this
+// window. A method of no command answers false. GUI thread only.
 #include <string>
 #include <vector>
 
-#include "fendcore/registry/Interface.h"
+#include "common/CommandInterface.h"
 
 class CSection;
+class tcCommandDeclarations;
 
-class tcInterfaceSection : public tcInterface {
+// The interfaces' names in the declarations.
+extern const char* const kSectionInterface;  // "section"
+extern const char* const kPreviewInterface;  // "preview"
+
+class tcInterfaceSection : public tcCommandInterface {
  public:
-  explicit tcInterfaceSection(CSection* window) : m_pWindow(window) {}
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
-  // The method names this interface answers, in the order they are tested.
+  explicit tcInterfaceSection(CSection* window);
+  // The method names the window's interface answers.
   static const std::vector<std::string>& GetMethodNames();
-
- private:
-  CSection* m_pWindow;
 };
 
-// The preview's command interface of one section window: passes every call
-// to the window commands part's ICallMethod_Preview.
-class tcInterfaceSectionPreview : public tcInterface {
+// The preview's command interface of one section window: each method is the
+// preview-area command of its name.
+class tcInterfaceSectionPreview : public tcCommandInterface {
  public:
-  explicit tcInterfaceSectionPreview(CSection* window) : m_pWindow(window) {}
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+  explicit tcInterfaceSectionPreview(CSection* window);
   static const std::vector<std::string>& GetMethodNames();
-
- private:
-  CSection* m_pWindow;
 };
+
+// Declares the window's commands that only its interface's methods name
+// (the others name their methods where they are declared).
+void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d);
 
 // What the interface's methods of more than one step do; the window's
 // registry commands (SectionMenus.cpp) run the same calls.

@@ -412,23 +412,16 @@ void CLinksPart::LinkQuickFilter(const tsLink& l) {
   const std::vector<std::wstring> items = tSplitLinkArgs(l.args);
   if (l.word == LINK_FILTER_SIBLING_PATTERN_ADJACENT) {
     if (items.size() != 4) return;
-    tcInterfaceStatsController stats;
     for (CSection* w : targets)
-      stats.ICallMethodNew(
-          "FilterSiblingPatternAdjacent",
-          {tcVariant(Host().GetDocument()), tcVariant(static_cast<tiStatsFilterTarget*>(&w->Statistics())), tcVariant(tStringToInt(items[0])),
-           tcVariant(tStringToID(items[1])), tcVariant(tStringToInt(items[2])), tcVariant(tStringToID(items[3]))});
+      tStatsFilterSiblingPatternAdjacent(Host().GetDocument(), &w->Statistics(), tStringToInt(items[0]),
+                                         tStringToID(items[1]), tStringToInt(items[2]), tStringToID(items[3]));
     return;
   }
   if (l.word == LINK_FILTER_SIBLING_PATTERN) {
     if (items.empty()) return;
-    tcInterfaceStatsController stats;
-    for (CSection* w : targets) {
-      std::vector<tcVariant> args = {tcVariant(Host().GetDocument()), tcVariant(static_cast<tiStatsFilterTarget*>(&w->Statistics())),
-                                     tcVariant(static_cast<int>(items.size()))};
-      for (const std::wstring& id : items) args.emplace_back(tStringToID(id));
-      stats.ICallMethodNew("FilterSiblingPattern", args);
-    }
+    std::vector<int> ids;
+    for (const std::wstring& id : items) ids.push_back(tStringToID(id));
+    for (CSection* w : targets) tStatsFilterSiblingPattern(Host().GetDocument(), &w->Statistics(), ids);
     return;
   }
   if (l.word == LINK_FILTER_CLASS) {

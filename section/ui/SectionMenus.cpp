@@ -472,7 +472,7 @@ std::wstring tFontSizeArgument(float size) {
 
 }  // namespace
 
-void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterface* tree, CSection* window) {
+void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, const void* tree, CSection* window) {
   kwLog(L"PopulateMenuMiniConfigTreeView");
   items.push_back(CommandItem("section.tree_view_settings", L" Tree View local user settings ...", {}, L"Options.png"));
   items.push_back(Checked(tcCommandItem::Command("view.tree_drag_and_drop", Tr("MENU_VIEW_TREEVIEWDRAGANDDROP")),
@@ -571,97 +571,61 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   const struct {
     const char* name;
     void (*run)(CSection&);
+    const char* method;  // of the window's interface ("": none)
   } window[] = {
-      {"section.tag_range_and_filter_tagged", &tSectionTagRangeAndFilterTagged},
-      {"section.load_tagset", [](CSection& s) { s.Tags().LoadTagset(); }},
-      {"section.load_snapshots", [](CSection& s) { s.Snapshots().LoadSnapshots(); }},
-      {"section.quick_filter.checked_out_to_me", [](CSection& s) { s.Filters().QuickFilterCheckedOutToSelf(); }},
-      {"section.quick_filter.new", [](CSection& s) { s.Filters().QuickFilterNew(); }},
-      {"section.quick_filter.modified", [](CSection& s) { s.Filters().QuickFilterModified(); }},
-      {"section.quick_filter.new_or_modified", [](CSection& s) { s.Filters().QuickFilterNewOrModified(); }},
-      {"section.quick_filter.text_differences", [](CSection& s) { s.Snapshots().QuickFilterTextDiffs(); }},
-      {"section.quick_filter.snapshots", [](CSection& s) { s.Filters().QuickFilterSnapshots(); }},
-      {"section.checkout_entry", &tSectionCheckoutSelectedEntry},
-      {"section.create_snapshot", &tSectionCreateSnapshotNow},
-      {"section.export_settings", [](CSection& s) { tSectionShowSettings(s, L"/Exporters/Options"); }},
+      {"section.tag_range_and_filter_tagged", &tSectionTagRangeAndFilterTagged, "TagRangeAndFilterTagged"},
+      {"section.load_tagset", [](CSection& s) { s.Tags().LoadTagset(); }, "LoadTagset"},
+      {"section.load_snapshots", [](CSection& s) { s.Snapshots().LoadSnapshots(); }, "LoadSnapshots"},
+      {"section.quick_filter.checked_out_to_me", [](CSection& s) { s.Filters().QuickFilterCheckedOutToSelf(); }, "QuickFilterCheckedOutToSelf"},
+      {"section.quick_filter.new", [](CSection& s) { s.Filters().QuickFilterNew(); }, "QuickFilterNew"},
+      {"section.quick_filter.modified", [](CSection& s) { s.Filters().QuickFilterModified(); }, "QuickFilterModified"},
+      {"section.quick_filter.new_or_modified", [](CSection& s) { s.Filters().QuickFilterNewOrModified(); }, "QuickFilterNewOrModified"},
+      {"section.quick_filter.text_differences", [](CSection& s) { s.Snapshots().QuickFilterTextDiffs(); }, "QuickFilterTextDiffs"},
+      {"section.quick_filter.snapshots", [](CSection& s) { s.Filters().QuickFilterSnapshots(); }, "QuickFilterSnapshots"},
+      {"section.checkout_entry", &tSectionCheckoutSelectedEntry, "CheckoutSelectedEntry"},
+      {"section.create_snapshot", &tSectionCreateSnapshotNow, "CreateSnapshotNow"},
+      {"section.export_settings", [](CSection& s) { tSectionShowSettings(s, L"/Exporters/Options"); }, "ExportSettings"},
       {"section.load_all",
        [](CSection& w) {
          if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(L"All entries are loaded.");
-       }},
-      {"section.load_all_of_section", &tSectionLoadAllOfSection},
-      {"section.rebuild_tree", [](CSection& s) { s.Tree().RecreateLemmaTree(); }},
+       }, "LoadAll"},
+      {"section.load_all_of_section", &tSectionLoadAllOfSection, "LoadAllForSection"},
+      {"section.rebuild_tree", [](CSection& s) { s.Tree().RecreateLemmaTree(); }, "RebuildTree"},
       {"section.tree.expand_all",
        [](CSection& s) {
          s.Tree().ExpandAll();
-       }},
+       }, ""},
       {"section.tree.collapse_all",
        [](CSection& s) {
          s.Tree().CollapseAll();
-       }},
-      {"section.show_hidden_attributes", [](CSection& s) { s.Attributes().ShowHiddenAttributes(); }},
-      {"preview.no_highlights", [](CSection&) { tToggleNoPreviewHighlights(); }},
-      {"preview.xml_view", [](CSection& s) { s.Preview().TogglePreviewXML(); }},
-      {"preview.xml_tree_view", [](CSection& s) { s.Preview().TogglePreviewXMLTree(); }},
+       }, ""},
+      {"section.show_hidden_attributes", [](CSection& s) { s.Attributes().ShowHiddenAttributes(); }, "ShowHiddenAttributes"},
+      {"preview.no_highlights", [](CSection&) { tToggleNoPreviewHighlights(); }, "ToggleNoPreviewHighlights"},
+      {"preview.xml_view", [](CSection& s) { s.Preview().TogglePreviewXML(); }, "TogglePreviewXML"},
+      {"preview.xml_tree_view", [](CSection& s) { s.Preview().TogglePreviewXMLTree(); }, "TogglePreviewXMLTree"},
   };
   for (const auto& w : window) {
     void (*run)(CSection&) = w.run;
     tDeclareSectionCommand(d, w.name, false, [run](CSection& s, int) { run(s); });
+    if (*w.method) d.ObjectMethod(kSectionInterface, w.method);
+    // The tree's interface expands and collapses it whole.
+    if (std::string(w.name) == "section.tree.expand_all") d.ObjectMethod(kTreeInterface, "ExpandAll");
+    if (std::string(w.name) == "section.tree.collapse_all") d.ObjectMethod(kTreeInterface, "CollapseAll");
   }
+  tDeclareSectionInterfaceCommands(d);
   // The batch actions: the action's words, then the entries it applies to
   // ("selected", "tagged", "filtered", "all", "allsections:all").
   d.Add("section.apply_action").When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
+  d.ObjectMethod(kSectionInterface, "ApplyActionToEntries");
   d.RunWith(
       [](const tsCommandArguments& arguments) {
-        if (CSection* s = tSectionCommandTarget()) s->Commands().ApplyActionToEntries(arguments.Texts());
+        CSection* s = tSectionCommandTarget();
+        if (!s || !s->Commands().ApplyActionToEntries(arguments.Texts()))
+          arguments.Refuse("section.apply_action", L"no such action or entries");
       },
-      {teArgumentKind::Text, teArgumentKind::Text}, 2);
+      {teArgumentKind::Text, teArgumentKind::Text}, 0);
 
-  // The settings and switches; the windows follow them.
-  const struct {
-    const char* name;
-    void (*run)();
-  } settings[] = {
-      {"section.load_tagged", [] { tService<tiLaunchWindows>().SectionLoadTagged(); }},
-      {"preview.smart_preview", [] { tToggleEditPreview(teEditPreviewToggle::Both); }},
-      {"preview.masked_entries", &tTogglePreviewMaskedEntries},
-      {"admin.benchmark_info", &tToggleBenchmarkInfo},
-      {"admin.debug_info", &tToggleDebugInfo},
-      {"admin.repair_duplicate_ids_on_save", &tToggleRepairDupIDsOnSave},
-      {"view.xml_edit_control", &tToggleXMLEditControl},
-      {"settings.new_edit_controller", &tToggleNewEditController},
-  };
-  for (const auto& e : settings) {
-    void (*run)() = e.run;
-    d.Add(e.name).Run([run](int) { run(); });
-  }
-  // The superuser switches: for a user who may change the structure of
-  // the window's document.
-  const struct {
-    const char* name;
-    void (*run)(const tcDocument*);
-  } superuser[] = {{"superuser.allow_add_child_without_relation", &tToggleAllowAddChildWithoutRelation},
-                   {"superuser.no_update_timestamps", &tToggleNoUpdateTimestamps},
-                   {"superuser.suspend_edit_events", &tToggleSuspendEditEvents}};
-  const auto targetDocument = []() -> const tcDocument* {
-    const CSection* s = tSectionCommandTarget();
-    return s ? s->GetDocument() : nullptr;
-  };
-  for (const auto& e : superuser) {
-    void (*run)(const tcDocument*) = e.run;
-    d.Add(e.name)
-        .When([targetDocument](const tsCommandState&) { return tMayUseSuperuserSwitches(targetDocument()); })
-        .Run([run, targetDocument](int) { run(targetDocument()); });
-  }
-  constexpr teArgumentKind Text = teArgumentKind::Text;
-  // The settings group and key (and the number to set).
-  d.Add("settings.toggle").RunWith([](const tsCommandArguments& a) { tToggleUserSetting(a.Texts()); }, {Text, Text}, 2);
-  d.Add("settings.set_number")
-      .RunWith([](const tsCommandArguments& a) { tChangeUserSettingInt(a.Texts()); },
-               {Text, Text, teArgumentKind::Number}, 3);
-  // The tree view's font size; below 1 it inherits.
-  d.Add("view.tree_font_size").RunWith(
-      [](const tsCommandArguments& arguments) {
-        tSetInterfaceFontSize(tStringToFloat(arguments[0]), L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}");
-      },
-      {Text}, 1);
+  // The views' settings that the menus flip (the program's other switches
+  // and settings are the controller's commands, app/ControllerInterface.h).
+  d.Add("view.xml_edit_control").Run([](int) { tToggleXMLEditControl(); });
 }

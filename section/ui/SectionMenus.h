@@ -38,7 +38,7 @@ class tcInterface;
 
 // The tree view's settings items; the expand and collapse items only with
 // the tree's interface, the snapshot and rebuild items only with a window.
-void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterface* tree, CSection* window);
+void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, const void* tree, CSection* window);
 // The attribute-pane settings items; "Attributes F1 Show hidden attributes"
 // only with a window.
 void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* window);

@@ -29,6 +29,8 @@ bool CSectionOps::EntryDelete(tcEntry* entry, bool silent) { return Host().Entry
 void CSectionOps::SearchF3(const std::wstring& text) { Host().Search().SearchF3(text); }
 bool CSectionOps::OnLinkClicked(const std::wstring& link) { return Host().Links().DispatchLink(link, false); }
 void CSectionOps::StatsElemDetailsTagged(tcElement* element) { Host().Tags().StatsElemDetailsTagged(element); }
+
+void CSectionOps::ShowChildValuesFiltered(tcElement* element) { Host().Statistics().ShowChildValuesFiltered(element); }
 void CSectionOps::BeginEntryListBulkRemoval() { Model().BeginBulkRemoval(); }
 void CSectionOps::EndEntryListBulkRemoval() { Model().EndBulkRemoval(); }
 void CSectionOps::ApplySettingsChange_AttributesWindow() {

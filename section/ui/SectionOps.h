@@ -41,6 +41,7 @@ class CSectionOps : public CSectionPart,
   void SearchF3(const std::wstring& text) override;
   bool OnLinkClicked(const std::wstring& link) override;
   void StatsElemDetailsTagged(tcElement* element) override;
+  void ShowChildValuesFiltered(tcElement* element) override;
   void BeginEntryListBulkRemoval() override;
   void EndEntryListBulkRemoval() override;
   void ApplySettingsChange_AttributesWindow() override;

@@ -16,6 +16,7 @@
 #include "section/SectionModel.h"
 #include "section/ui/Section.h"
 #include "statistics/StatisticsView.h"
+#include "statistics/StatsPages.h"
 
 CStatisticsPart::CStatisticsPart(CSection& host) : CSectionPart(host) {
   // A selected entry replaces the statistics page.
@@ -91,6 +92,15 @@ bool CStatisticsPart::HandleLink(const std::wstring& link) { return m_pView && S
 
 void CStatisticsPart::SetStatsFlag(int flag) {
   if (m_pView) m_pView->SetStatsFlag(flag);
+}
+
+void CStatisticsPart::ShowChildValuesFiltered(tcElement* element) {
+  if (!m_pView || !element) return;
+  tsStatsLink l;
+  l.command = STATSCMD_SHOW_CHILD_VALUES;
+  l.elementID = static_cast<int>(element->GetID());
+  l.filtered = true;
+  tStatsOpenPage(m_pView.get(), l);
 }
 
 void CStatisticsPart::ShowElemDetails(tcElement* element, const std::vector<tcNode*>& nodes) {

@@ -37,6 +37,8 @@ class CStatisticsPart : public CSectionPart, public tiStatsFilterTarget {
   void SetStatsFlag(int flag);
   // The element's details over the nodes.
   void ShowElemDetails(tcElement* element, const std::vector<tcNode*>& nodes);
+  // The page of the element's children's values in the filtered entries.
+  void ShowChildValuesFiltered(tcElement* element);
   // The statistics part of the preview page: the main statistics page, or
   // only the statistics command bar.
   void GenerateStats(std::string& page, bool statistics, bool extended);

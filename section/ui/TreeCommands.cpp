@@ -58,101 +58,30 @@ const struct {
 };
 
 // The tree's own commands on a row.
+// Each with the method of the tree's interface that runs it on the tree's
+// menu row ("": none); a move's method clears the tags after it with a
+// true flag (its second row).
 const struct {
   teTreeRowCommand command;
   const char* name;
+  const char* method;
+  teTreeRowCommand clearing;
 } kTreeRowCommandRows[] = {
-    {teTreeRowCommand::ExpandAllChildren, "tree.row.expand_all_children"},
-    {teTreeRowCommand::CollapseAllChildren, "tree.row.collapse_all_children"},
-    {teTreeRowCommand::TagNode, "tree.tag.node"},
-    {teTreeRowCommand::UntagNode, "tree.tag.untag_node"},
-    {teTreeRowCommand::TagToEndOfRow, "tree.tag.to_end_of_row"},
-    {teTreeRowCommand::TagToHere, "tree.tag.to_here"},
-    {teTreeRowCommand::TagAllSiblings, "tree.tag.all_siblings"},
-    {teTreeRowCommand::TagAllChildren, "tree.tag.all_children"},
-    {teTreeRowCommand::ClearNodeTags, "tree.tag.clear"},
-    {teTreeRowCommand::MoveTaggedAsChildren, "tree.tag.paste_as_children"},
-    {teTreeRowCommand::MoveTaggedAfter, "tree.tag.paste_after"},
-    {teTreeRowCommand::MoveTaggedAsChildrenAndClear, "tree.tag.paste_as_children_and_clear"},
-    {teTreeRowCommand::MoveTaggedAfterAndClear, "tree.tag.paste_after_and_clear"},
-};
-
-tcNode* NodeOfHandle(const std::wstring& handle) {
-  return static_cast<tcNode*>(tcStringConv::StringDecToPointer(handle, tLiveNode));
-}
-tcDocument* DocumentOfHandle(const std::wstring& handle) {
-  return static_cast<tcDocument*>(tcStringConv::StringDecToPointer(handle, tLiveDocument));
-}
-// The element type with that ID in the document the window shows; null for
-// none.
-tcElement* ElementOf(const tcSectionWindowOps* w, const std::wstring& id) {
-  tcDocument* doc = w ? w->GetDocument() : nullptr;
-  const int n = tStringToID(id);
-  return doc && n > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(n)) : nullptr;
-}
-
-// The commands that take their arguments from the menu row (at least
-// count of them; given fewer the registry refuses them), of the kinds
-// listed: a handle that names nothing live is refused too.
-constexpr teArgumentKind T = teArgumentKind::Text, Num = teArgumentKind::Number, N = teArgumentKind::Node,
-                         D = teArgumentKind::Document;
-const struct {
-  const char* name;
-  size_t count;
-  void (*run)(const tsCommandArguments& arguments);
-  std::vector<teArgumentKind> kinds;
-} kNodeArgumentCommandRows[] = {
-    // The node, then the new element type's ID.
-    {"tree.node.replace_with", 2, [](const tsCommandArguments& a) { tReplaceNodeWith(a[0], a[1]); }, {N, Num}},
-    // The node, then the action's name ("tcNodeActionMergeNext",
-    // "InsertParent" and the parent's element name, ...).
-    {"tree.node.action", 2, [](const tsCommandArguments& a) { tDoNodeAction(a.Texts()); }, {N, T}},
-    // The node, then the new child's element name.
-    {"tree.node.add_child_rug_insert", 2, [](const tsCommandArguments& a) { tAddChildRugInsert(a[0], a[1]); }, {N, T}},
-    {"tree.node.filter_similar", 1,
-     [](const tsCommandArguments& a) {
-       if (tcNode* node = NodeOfHandle(a[0])) tFilterSimilar(node, false);
-     }, {N}},
-    {"tree.node.filter_similar_first_two", 1,
-     [](const tsCommandArguments& a) {
-       if (tcNode* node = NodeOfHandle(a[0])) tFilterSimilar(node, true);
-     }, {N}},
-    {"tree.node.similar_subtree_stats", 1,
-     [](const tsCommandArguments& a) {
-       tcNode* node = NodeOfHandle(a[0]);
-       if (node && tController()) tController()->SubtreeStats().Run(node, false);
-     }, {N}},
-    {"tree.node.similar_subtree_stats_filtered", 1,
-     [](const tsCommandArguments& a) {
-       tcNode* node = NodeOfHandle(a[0]);
-       if (node && tController()) tController()->SubtreeStats().Run(node, true);
-     }, {N}},
-    // The mode, the document, the node (none: "0"), then a flag.
-    {"tree.parser.filter_matches", 2,
-     [](const tsCommandArguments& a) {
-       tcDocument* doc = DocumentOfHandle(a[1]);
-       if (doc && tController())
-         tFilterParserMatches(tController()->ParserAnalyzer(), a[0], doc, a.size() > 2 ? NodeOfHandle(a[2]) : nullptr,
-                              a.size() > 3 ? a[3] : std::wstring());
-     }, {T, D, N, T}},
-    {"tree.parser.reload_rules", 1,
-     [](const tsCommandArguments& a) {
-       if (tController()) tReloadParserAnalyzerRules(tController()->ParserAnalyzer(), DocumentOfHandle(a[0]));
-     }, {D}},
-    // The element type's ID in the selected section window's document; the
-    // window shows what it finds.
-    {"tree.element.child_values_filtered", 1,
-     [](const tsCommandArguments& a) {
-       tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow());
-       tcElement* element = ElementOf(w, a[0]);
-       if (element) w->OnLinkClicked(L"plov://FILTERED_SHOW_CHILD_VALUES:" + std::to_wstring(element->GetID()) + L"/");
-     }, {T}},
-    {"tree.element.details_tagged", 1,
-     [](const tsCommandArguments& a) {
-       tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow());
-       tcElement* element = ElementOf(w, a[0]);
-       if (element) w->StatsElemDetailsTagged(element);
-     }, {T}},
+    {teTreeRowCommand::ExpandAllChildren, "tree.row.expand_all_children", "ExpandAllChildren", teTreeRowCommand::ExpandAllChildren},
+    {teTreeRowCommand::CollapseAllChildren, "tree.row.collapse_all_children", "CollapseAllChildren", teTreeRowCommand::CollapseAllChildren},
+    {teTreeRowCommand::TagNode, "tree.tag.node", "TagNode", teTreeRowCommand::TagNode},
+    {teTreeRowCommand::UntagNode, "tree.tag.untag_node", "UntagNode", teTreeRowCommand::UntagNode},
+    {teTreeRowCommand::TagToEndOfRow, "tree.tag.to_end_of_row", "TagToEndOfRow", teTreeRowCommand::TagToEndOfRow},
+    {teTreeRowCommand::TagToHere, "tree.tag.to_here", "TagToHere", teTreeRowCommand::TagToHere},
+    {teTreeRowCommand::TagAllSiblings, "tree.tag.all_siblings", "TagAllSiblings", teTreeRowCommand::TagAllSiblings},
+    {teTreeRowCommand::TagAllChildren, "tree.tag.all_children", "TagAllChildren", teTreeRowCommand::TagAllChildren},
+    {teTreeRowCommand::ClearNodeTags, "tree.tag.clear", "ClearNodeTags", teTreeRowCommand::ClearNodeTags},
+    {teTreeRowCommand::MoveTaggedAsChildren, "tree.tag.paste_as_children", "MoveTaggedAsChildren",
+     teTreeRowCommand::MoveTaggedAsChildrenAndClear},
+    {teTreeRowCommand::MoveTaggedAfter, "tree.tag.paste_after", "MoveTaggedAfter", teTreeRowCommand::MoveTaggedAfterAndClear},
+    {teTreeRowCommand::MoveTaggedAsChildrenAndClear, "tree.tag.paste_as_children_and_clear", "",
+     teTreeRowCommand::MoveTaggedAsChildrenAndClear},
+    {teTreeRowCommand::MoveTaggedAfterAndClear, "tree.tag.paste_after_and_clear", "", teTreeRowCommand::MoveTaggedAfterAndClear},
 };
 
 // The owner of the node commands: every entry tree shares them.
@@ -197,6 +126,8 @@ bool tTreeRowCommandOf(int id, teTreeRowCommand& command) {
   return false;
 }
 
+const char* const kTreeInterface = "tree";
+
 void tRetainNodeCommands() {
   if (g_nNodeCommandUsers++ > 0) return;
   tcCommandDeclarations d(tCommands(), &kNodeCommandsOwner);
@@ -204,16 +135,28 @@ void tRetainNodeCommands() {
   for (const auto& row : kNodeCommandRows)
     d.Add(row.name, row.id).Block(row.count).Needs(teCommandNeed::Entry).Scope("TreeMenu").When(withTree)
         .Run(RunNodeCommandOnSelectedRow);
+  // A row command runs on the selected row of the selected window's tree,
+  // or, called by a tree's interface, on that tree's menu row.
+  const auto rowTree = [](const tsCommandState& s) {
+    return dynamic_cast<CLemmaTree*>(s.target) != nullptr || (s.entry && WindowWithTree() != nullptr);
+  };
   for (const auto& row : kTreeRowCommandRows) {
-    const teTreeRowCommand which = row.command;
-    d.Add(row.name).Needs(teCommandNeed::Entry).When(withTree).Run([which](int) {
-      if (CSection* window = WindowWithTree()) window->Tree().RunRowCommandOnSelected(which);
-    });
+    const teTreeRowCommand which = row.command, clearing = row.clearing;
+    const std::string name = row.name;
+    d.Add(row.name).When(rowTree);
+    if (*row.method) d.ObjectMethod(kTreeInterface, row.method);
+    d.RunWith(
+        [which, clearing, name](const tsCommandContext& c, const tsCommandArguments& a) {
+          const teTreeRowCommand command = a.Flag(0) ? clearing : which;
+          if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(c.target)) {
+            if (!tree->RunRowCommandOnMenuRow(command)) a.Refuse(name, L"no row chosen");
+            return;
+          }
+          if (CSection* window = WindowWithTree()) window->Tree().RunRowCommandOnSelected(command);
+        },
+        {teArgumentKind::Flag}, 0);
   }
-  // The commands the rows' menus name with their arguments: a node's or
-  // the document's live handle, an element type's ID or name, an action.
-  for (const auto& row : kNodeArgumentCommandRows)
-    d.Add(row.name).Needs(teCommandNeed::Document).Scope("TreeMenu").RunWith(row.run, row.kinds, row.count);
+
 }
 
 void tReleaseNodeCommands() {

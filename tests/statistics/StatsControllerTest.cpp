@@ -1,5 +1,5 @@
-// The statistics interface: the sibling-pattern filters it builds for a
-// window, and which entries they pass.
+// The statistics pages' sibling-pattern filters built for a window, and
+// which entries they pass.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,10 +15,13 @@ struct tsTarget : tiStatsFilterTarget {
   void TakeStatsFilter(tcFilter* f) override { filters.emplace_back(f); }
 };
 
-tcVariant Call(const char* method, tcDocument* doc, tsTarget* target, std::vector<int> numbers) {
-  std::vector<tcVariant> args = {tcVariant(doc), tcVariant(static_cast<tiStatsFilterTarget*>(target))};
-  for (int n : numbers) args.emplace_back(n);
-  return tcInterfaceStatsController().ICallMethodNew(method, args);
+// The pattern filter of the element IDs, or the adjacent one of two
+// classes and IDs.
+bool Pattern(tcDocument* doc, tsTarget* target, std::vector<int> ids) {
+  return tStatsFilterSiblingPattern(doc, target, ids);
+}
+bool Adjacent(tcDocument* doc, tsTarget* target, std::vector<int> n) {
+  return tStatsFilterSiblingPatternAdjacent(doc, target, n[0], n[1], n[2], n[3]);
 }
 
 int Id(const tcElement* e) { return static_cast<int>(e->GetID()); }
@@ -29,21 +32,18 @@ TEST(StatsController, SiblingPatternSets) {
   tsStatsFixture f;
   tsTarget t;
   // The element's own ID and 0 (a text sibling): the set holds the element alone.
-  EXPECT_TRUE(Call("FilterSiblingPattern", &f.doc, &t, {2, Id(f.term), 0}).GetBool());
+  EXPECT_TRUE(Pattern(&f.doc, &t, {Id(f.term), 0}));
   ASSERT_EQ(1u, t.filters.size());
   auto* p = dynamic_cast<tcFilterSiblingPattern*>(t.filters[0].get());
   ASSERT_TRUE(p);
   EXPECT_EQ(std::set<tcElement*>{f.term}, p->m_Elements);
   // Term beside a Note: only b1.
-  EXPECT_TRUE(Call("FilterSiblingPattern", &f.doc, &t, {2, Id(f.term), Id(f.note)}).GetBool());
+  EXPECT_TRUE(Pattern(&f.doc, &t, {Id(f.term), Id(f.note)}));
   EXPECT_FALSE(t.filters[1]->Pass(f.a1, nullptr));
   EXPECT_TRUE(t.filters[1]->Pass(f.b1, nullptr));
-  // Names are compared whole; without a target nothing is built.
-  EXPECT_FALSE(tcInterfaceStatsController().ICallMethodNew("FilterSiblingPatternAdjacentX", {}).GetBool());
-  EXPECT_FALSE(tcInterfaceStatsController().ICallMethodNew("Other", {}).GetBool());
-  // Too few arguments, or no target to take the filter: nothing done, false.
-  EXPECT_FALSE(tcInterfaceStatsController().ICallMethodNew("FilterSiblingPattern", {}).GetBool());
-  EXPECT_FALSE(Call("FilterSiblingPattern", &f.doc, nullptr, {1, Id(f.term)}).GetBool());
+  // No target to take the filter: nothing done, false.
+  EXPECT_FALSE(Pattern(&f.doc, nullptr, {Id(f.term)}));
+  EXPECT_FALSE(Adjacent(&f.doc, nullptr, {0, Id(f.term), 0, Id(f.term)}));
   EXPECT_EQ(2u, t.filters.size());
 }
 
@@ -51,10 +51,10 @@ TEST(StatsController, AdjacentSiblings) {
   tsStatsFixture f;
   tsTarget t;
   const int refs = 6;
-  Call("FilterSiblingPatternAdjacent", &f.doc, &t, {0, Id(f.term), 0, refs});
-  Call("FilterSiblingPatternAdjacent", &f.doc, &t, {13, 0, 0, Id(f.extra)});
-  Call("FilterSiblingPatternAdjacent", &f.doc, &t, {0, 0, 0, Id(f.term)});  // a Term first under its parent
-  Call("FilterSiblingPatternAdjacent", &f.doc, &t, {0, Id(f.term), 0, Id(f.term)});
+  Adjacent(&f.doc, &t, {0, Id(f.term), 0, refs});
+  Adjacent(&f.doc, &t, {13, 0, 0, Id(f.extra)});
+  Adjacent(&f.doc, &t, {0, 0, 0, Id(f.term)});  // a Term first under its parent
+  Adjacent(&f.doc, &t, {0, Id(f.term), 0, Id(f.term)});
   ASSERT_EQ(4u, t.filters.size());
   auto* first = dynamic_cast<tcFilterSiblingPatternAdjacent*>(t.filters[0].get());
   ASSERT_TRUE(first);

@@ -99,9 +99,7 @@ TEST_F(AIControllerTest, EachServerKindGetsItsRequestAndTheAnswerShows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     const size_t before = server.Requests().size();
-    ASSERT_TRUE(ai.ICallMethod(("DoQuery." + tToUTF8(c.q.model)).c_str(),
-                               {c.q.text, c.q.promptTemplate, c.q.promptName, c.q.returnFormat, c.q.server, c.q.url,
-                                c.q.baseURL, c.q.model}));
+    ai.Ask(c.q);
     const std::vector<tsHttpRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), before + 1);
     const tsHttpRequest& req = requests.back();

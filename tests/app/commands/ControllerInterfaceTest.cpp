@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ControllerInterface.h"
+#include "common/CommandRegistry.h"
 #include "app/Preferences.h"
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
@@ -39,6 +40,13 @@ class ControllerInterfaceTest : public ::testing::Test {
   }
   bool S() { return tOptions()->GetBool(L"/Preview", L"SmartPreview", false); }
   bool E() { return tOptions()->GetBool(L"/Preview", L"EditPreview", false); }
+  // The interface's methods are the controller's commands.
+  std::shared_ptr<tcCommandRegistry> commands = [] {
+    auto r = std::make_shared<tcCommandRegistry>();
+    tDeclareControllerCommands(*r);
+    return r;
+  }();
+  tcScopedService<tcCommandRegistry> commandsScope{commands};
   tcInterfaceController ic;
   tcPreviewWindow preview;
 };

@@ -11,6 +11,11 @@
 #include "app/DocController.h"
 #include "app/DocumentManager.h"
 #include "app/ZVWindowList.h"
+#include "app/ControllerInterface.h"
+#include "app/LaunchInterfaces.h"
+#include "app/NodeCommands.h"
+#include "common/CommandRegistry.h"
+#include "terminology/AIController.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/events/Events.h"
@@ -182,76 +187,88 @@ TEST_F(DocumentLifecycleTest, DeletionLogsOffClearsContentAndCurrentBeforeTheEve
   EXPECT_EQ(expected, lines);
 }
 
-TEST(ControllerInterfacesTest, RegisteredByInitKeptUntilDoneAndTheDestructor) {
-  const char* const names[] = {"controller", "Launch",       "TmpWasFrm",      "websearch",
-                               "multidoc",   "NodeCommand",  "NodeStats",      "WindowCommands",
-                               "MiscCommands", "NodeAction", "ElementCommand", "Clipboard"};
+// The named interfaces scripts call are the program's declared commands'
+// methods: they come with the declarations the composition root makes and
+// go with their registry; the controller's own interface (pages name it by
+// its handle) is made with it and goes with it.
+TEST(ControllerInterfacesTest, TheNamedInterfacesAreTheDeclaredCommands) {
+  const char* const names[] = {"controller",     "Launch",     "TmpWasFrm",      "websearch", "multidoc",
+                               "NodeCommand",    "NodeStats",  "MiscCommands",   "NodeAction",
+                               "ElementCommand", "Clipboard",  "OpenAI"};
   tcController* c = new tcController;
   EXPECT_NE(nullptr, FindNamedInterface("controller"));
-  EXPECT_EQ(nullptr, FindNamedInterface("Launch"));
   EXPECT_EQ(nullptr, c->GetInterface()) << "not before ControllerInit";
   c->ControllerInit(false);
-  for (const char* n : names) EXPECT_NE(nullptr, FindNamedInterface(n)) << n;
   EXPECT_EQ(FindNamedInterface("controller"), c->GetInterface());
-  // Commands of later builds are answered as unknown, never as done.
-  EXPECT_FALSE(ICallMethodInNamedInterface("MiscCommands", "Copy", {L"x"}));
   {
-    // "Clipboard" copies the text of a variant call; anything else leaves
-    // the clipboard alone.
-    tcServiceDoubles services;
-    tcInterface* clip = FindNamedInterface("Clipboard");
-    EXPECT_TRUE(clip->ICallMethodNew("Copy", {tcVariant(L"headword")}).GetBool());
-    EXPECT_FALSE(clip->ICallMethodNew("Copy", {tcVariant(7)}).GetBool());
-    EXPECT_FALSE(ICallMethodInNamedInterface("Clipboard", "Copy", {L"x"}));
-    EXPECT_EQ(services.clipboard->text, L"headword");
-    EXPECT_EQ(services.clipboard->sets, 1);
-  }
-  {
-    // "MiscCommands" copies the section names of the calling script's
-    // document (not the open one's), a nameless section as an empty line.
-    tcServiceDoubles services;
-    EXPECT_TRUE(ICallMethodInNamedInterface("MiscCommands", "CopySectionNames", {}));
-    EXPECT_EQ(services.clipboard->sets, 0) << "no document, nothing copied";
-    tcDocument doc;
-    doc.CreateDefaultPlovDTD();
-    doc.CreateDoc(L"names");
-    doc.GetDictionary()->AddLanguage(L"English");
-    doc.GetDictionary()->AddLanguage(L"");
-    doc.GetDictionary()->AddLanguage(L"Deutsch");
-    tApp()->AppSetDoc(&doc);
-    EXPECT_TRUE(ICallMethodInNamedInterface("MiscCommands", "CopySectionNames", {}));
-    EXPECT_EQ(services.clipboard->sets, 0) << "open, but no script's document";
-    tSetScriptsDocument(&doc);
-    EXPECT_TRUE(ICallMethodInNamedInterface("MiscCommands", "CopySectionNames", {}));
-    EXPECT_EQ(services.clipboard->text, L"English\r\n\r\nDeutsch\r\n");
+    auto registry = std::make_shared<tcCommandRegistry>();
+    tcScopedService<tcCommandRegistry> scope(registry);
+    tRegisterTextCommands(*registry);
+    tRegisterNodeCommands(*registry);
+    tRegisterAICommands(*registry);
+    tDeclareControllerCommands(*registry);
+    for (const char* n : names) EXPECT_NE(nullptr, FindNamedInterface(n)) << n;
+    // A method no command has is answered as unknown, never as done.
+    EXPECT_FALSE(ICallMethodInNamedInterface("MiscCommands", "Copy", {L"x"}));
+    {
+      // "Clipboard" copies the text of a call: a number as its digits.
+      tcServiceDoubles services;
+      tcInterface* clip = FindNamedInterface("Clipboard");
+      EXPECT_TRUE(clip->ICallMethodNew("Copy", {tcVariant(L"headword")}).GetBool());
+      EXPECT_EQ(services.clipboard->text, L"headword");
+      EXPECT_TRUE(clip->ICallMethodNew("Copy", {tcVariant(7)}).GetBool());
+      EXPECT_EQ(services.clipboard->text, L"7");
+      EXPECT_FALSE(clip->ICallMethodNew("Copy", {}).GetBool()) << "no text";
+      EXPECT_EQ(services.clipboard->sets, 2);
+    }
+    {
+      // "MiscCommands" copies the section names of the calling script's
+      // document (not the open one's), a nameless section as an empty line;
+      // without a script's document it has nothing to act on: false.
+      tcServiceDoubles services;
+      EXPECT_FALSE(ICallMethodInNamedInterface("MiscCommands", "CopySectionNames", {}));
+      tcDocument doc;
+      doc.CreateDefaultPlovDTD();
+      doc.CreateDoc(L"names");
+      doc.GetDictionary()->AddLanguage(L"English");
+      doc.GetDictionary()->AddLanguage(L"");
+      doc.GetDictionary()->AddLanguage(L"Deutsch");
+      tApp()->AppSetDoc(&doc);
+      EXPECT_FALSE(ICallMethodInNamedInterface("MiscCommands", "CopySectionNames", {})) << "open, but no script's";
+      EXPECT_EQ(services.clipboard->sets, 0);
+      tSetScriptsDocument(&doc);
+      EXPECT_TRUE(ICallMethodInNamedInterface("MiscCommands", "CopySectionNames", {}));
+      EXPECT_EQ(services.clipboard->text, L"English\r\n\r\nDeutsch\r\n");
 
-    // "ElementCommand" names an element type by its ID: none, or one the
-    // document lacks, does nothing and is refused; so is a known type with an
-    // unknown method; without a section window nothing is shown.
-    const std::wstring entryType = std::to_wstring(doc.GetDTD()->GetElementByID(4)->GetID());
-    struct Case {
-      const char* method;
-      std::vector<std::wstring> params;
-      bool result;
-    } cases[] = {
-        {"ChildValuesFiltered", {}, false},
-        {"ChildValuesFiltered", {L"99999"}, false},
-        {"ChildValuesFiltered", {L"not a number"}, false},
-        {"Unknown", {entryType}, false},
-        {"ChildValuesFiltered", {entryType}, true},
-        {"StatsElemDetailsTagged", {entryType}, true},
-    };
-    for (const Case& k : cases)
-      EXPECT_EQ(k.result, ICallMethodInNamedInterface("ElementCommand", k.method, k.params)) << k.method;
-    tSetScriptsDocument(nullptr);
-    EXPECT_FALSE(ICallMethodInNamedInterface("ElementCommand", "ChildValuesFiltered", {entryType}))
-        << "no script's document";
-    tApp()->AppSetDoc(nullptr);
+      // "ElementCommand" names an element type of the script's document by
+      // its ID: none, or one the document lacks, does nothing and is
+      // refused; so is a known type with an unknown method; without a
+      // section window nothing is shown.
+      const std::wstring entryType = std::to_wstring(doc.GetDTD()->GetElementByID(4)->GetID());
+      struct Case {
+        const char* method;
+        std::vector<std::wstring> params;
+        bool result;
+      } cases[] = {
+          {"ChildValuesFiltered", {}, false},
+          {"ChildValuesFiltered", {L"99999"}, false},
+          {"ChildValuesFiltered", {L"not a number"}, false},
+          {"Unknown", {entryType}, false},
+          {"ChildValuesFiltered", {entryType}, true},
+          {"StatsElemDetailsTagged", {entryType}, true},
+      };
+      for (const Case& k : cases)
+        EXPECT_EQ(k.result, ICallMethodInNamedInterface("ElementCommand", k.method, k.params)) << k.method;
+      tSetScriptsDocument(nullptr);
+      EXPECT_FALSE(ICallMethodInNamedInterface("ElementCommand", "ChildValuesFiltered", {entryType}))
+          << "no script's document";
+      tApp()->AppSetDoc(nullptr);
+    }
   }
+  for (size_t i = 1; i < sizeof(names) / sizeof(names[0]); ++i) EXPECT_EQ(nullptr, FindNamedInterface(names[i])) << names[i];
   c->ControllerDone();
   EXPECT_EQ(nullptr, c->GetInterface());
   EXPECT_NE(nullptr, FindNamedInterface("controller"));
-  for (size_t i = 1; i < sizeof(names) / sizeof(names[0]); ++i) EXPECT_EQ(nullptr, FindNamedInterface(names[i])) << names[i];
   delete c;
   EXPECT_EQ(nullptr, FindNamedInterface("controller"));
 }

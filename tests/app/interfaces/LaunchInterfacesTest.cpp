@@ -4,6 +4,7 @@
 
 #include "app/CommandRouting.h"
 #include "app/LaunchInterfaces.h"
+#include "common/CommandInterface.h"
 #include "common/CommandItem.h"
 #include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
@@ -62,14 +63,21 @@ class LaunchInterfacesTest : public ::testing::Test {
   std::unique_ptr<tcServiceDoubles> services;
   std::shared_ptr<tcRecordingLaunch> launch = std::make_shared<tcRecordingLaunch>();
   tcScopedService<tiLaunchWindows> launchScope{launch};
+  // The interfaces' methods are the text and launch commands'.
+  std::shared_ptr<tcCommandRegistry> commands = [] {
+    auto r = std::make_shared<tcCommandRegistry>();
+    tRegisterTextCommands(*r);
+    return r;
+  }();
+  tcScopedService<tcCommandRegistry> commandsScope{commands};
 };
 
 TEST_F(LaunchInterfacesTest, TruthTablesWithoutWindows) {
   tcScopedService<tiLaunchWindows> unattended(std::make_shared<tiLaunchWindows>());
-  tcInterfaceControllerTmpWasFrm frm;
-  tcInterfaceLaunch launch;
-  tcInterfaceWebsearch web;
-  tcInterfaceMultiDoc multi;
+  tcCommandInterface frm("TmpWasFrm");
+  tcCommandInterface launch("Launch");
+  tcCommandInterface web("websearch");
+  tcCommandInterface multi("multidoc");
   const tsParams none, one = {L"text"};
   const struct {
     tcInterface* iface;
@@ -85,7 +93,7 @@ TEST_F(LaunchInterfacesTest, TruthTablesWithoutWindows) {
       {&frm, "section/new_entry", &none, false},  // no text to act on
       {&frm, "section/new_entry", &one, true},
       {&frm, "section/LoadTagged", &none, true},
-      {&frm, "section/no_such_command", &none, true},
+      {&frm, "section/no_such_command", &none, false},  // a method no command has
       {&frm, "no_such_command", &none, false},
       {&frm, "search_f3", &none, false},
       {&frm, "search_f6", &one, true},
@@ -111,8 +119,8 @@ TEST_F(LaunchInterfacesTest, TruthTablesWithoutWindows) {
 
 TEST_F(LaunchInterfacesTest, ParametersReadOnlyWhenPresent) {
   const std::vector<std::wstring>& seen = launch->seen;
-  tcInterfaceControllerTmpWasFrm frm;
-  tcInterfaceWebsearch web;
+  tcCommandInterface frm("TmpWasFrm");
+  tcCommandInterface web("websearch");
   EXPECT_FALSE(frm.ICallMethod("search_f3", {}));
   EXPECT_FALSE(frm.ICallMethod("section/new_entry", {}));
   EXPECT_FALSE(web.ICallMethod("bing", {}));
@@ -125,7 +133,7 @@ TEST_F(LaunchInterfacesTest, ParametersReadOnlyWhenPresent) {
 }
 
 TEST_F(LaunchInterfacesTest, CorpusQueueIsFirstInFirstOutAcrossThreads) {
-  tcInterfaceControllerTmpWasFrm frm;
+  tcCommandInterface frm("TmpWasFrm");
   EXPECT_TRUE(frm.ICallMethod("linkedmode_corpus/search", {L"one"}));
   EXPECT_TRUE(frm.ICallMethod("linkedmode_corpus/go/deeper", {L"two", L"extra"}));
   EXPECT_FALSE(frm.ICallMethod("linkedmode_corpus/none", {}));  // nothing to queue
@@ -179,7 +187,7 @@ TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
   const std::vector<std::wstring>& added = launch->seen;
   services->messages->answer = wxYES;
   launch->paths = {L"/a", L"/b", L"/c"};
-  tcInterfaceMultiDoc multi;
+  tcCommandInterface multi("multidoc");
   // No document for the call: nothing is asked or added, and the answer is
   // false, also while a document is open.
   tcDocument open;
@@ -303,13 +311,18 @@ TEST_F(LaunchInterfacesTest, TextCommandsRunWithTheirArgumentByNameAndFromAMenuR
   EXPECT_EQ(before, registry->Commands().size());
 }
 
-TEST(LaunchInterfaces, RegistrationReplacesNames) {
-  tRegisterFrameLaunchInterfaces();
-  for (const char* name : {"Launch", "TmpWasFrm", "websearch", "multidoc"})
-    EXPECT_NE(FindNamedInterface(name), nullptr) << name;
-  EXPECT_FALSE(ICallMethodInNamedInterface("websearch", "bing", {}));  // found, but no text to search
-  EXPECT_FALSE(ICallMethodInNamedInterface("Launch", "unknown", {}));
-  tUnregisterFrameLaunchInterfaces();
+// The named interfaces come with the commands that name their methods and
+// go with the registry that declared them.
+TEST(LaunchInterfaces, TheInterfacesNamesComeWithTheirCommands) {
+  {
+    auto registry = std::make_shared<tcCommandRegistry>();
+    tcScopedService<tcCommandRegistry> scope(registry);
+    tRegisterTextCommands(*registry);
+    for (const char* name : {"Launch", "TmpWasFrm", "websearch", "multidoc", "Clipboard"})
+      EXPECT_NE(FindNamedInterface(name), nullptr) << name;
+    EXPECT_FALSE(ICallMethodInNamedInterface("websearch", "bing", {}));  // found, but no text to search
+    EXPECT_FALSE(ICallMethodInNamedInterface("Launch", "unknown", {}));
+  }
   EXPECT_EQ(FindNamedInterface("multidoc"), nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include "../../common/protocol/ProtocolFixture.h"
 #include "app/NodeCommands.h"
+#include "common/CommandInterface.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/registry/LiveObjects.h"
 
 namespace {
@@ -13,7 +15,14 @@ class NodeCommandsTest : public ProtocolFixture {
     tcLiveObjects::Register(n, tLiveNode);
     return tPointerToStringDec(n);
   }
-  tcInterfaceNodeCommand cmd;
+  // The interfaces' methods are the node commands'.
+  std::shared_ptr<tcCommandRegistry> commands = [] {
+    auto r = std::make_shared<tcCommandRegistry>();
+    tRegisterNodeCommands(*r);
+    return r;
+  }();
+  tcScopedService<tcCommandRegistry> commandsScope{commands};
+  tcCommandInterface cmd{"NodeCommand"};
 };
 
 TEST_F(NodeCommandsTest, MergeNext) {
@@ -99,14 +108,23 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
   EXPECT_FALSE(cmd.ICallMethod("DoNodeAction", {Addr(s)}));  // too few parameters: nothing
   EXPECT_FALSE(cmd.ICallMethod("DoNodeAction", {Addr(s), L"NoSuchAction"}));
 
-  tcInterfaceNodeAction act;
-  EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(s)}).GetPointerSafe() == nullptr);  // no element given
-  EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(L"text")}).IsEmpty());
-  EXPECT_TRUE(act.ICallMethodNew("Other", {tcVariant(s)}).IsEmpty());
+  // "ReplaceWith": the node's handle and the element type's ID; a pointer
+  // has no text and names nothing.
+  tcCommandInterface act{"NodeAction"};
+  const std::wstring exampleId = std::to_wstring(example->GetID());
+  EXPECT_FALSE(act.ICallMethodNew("ReplaceWith", {tcVariant(s)}).GetBool());  // no element given
+  EXPECT_FALSE(act.ICallMethodNew("ReplaceWith", {tcVariant(L"text"), tcVariant(exampleId)}).GetBool());
+  EXPECT_FALSE(act.ICallMethodNew("ReplaceWith", {tcVariant(s), tcVariant(example)}).GetBool());
+  EXPECT_TRUE(act.ICallMethodNew("Other", {tcVariant(Addr(s))}).IsEmpty());
   controller->answer = false;
-  EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(s), tcVariant(example)}).IsEmpty());
+  EXPECT_FALSE(act.ICallMethodNew("ReplaceWith", {tcVariant(Addr(s)), tcVariant(exampleId)}).GetBool());
+  EXPECT_TRUE(tReplaceNodeWith(s, example).IsEmpty());
   controller->answer = true;
-  tcVariant r = act.ICallMethodNew("ReplaceWith", {tcVariant(s), tcVariant(example)});
+  tcNode* first = e->GetChild(0);
+  EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(Addr(first)), tcVariant(exampleId)}).GetBool());
+  EXPECT_NE(e->GetChild(0), first);
+  EXPECT_EQ(example, e->GetChild(0)->GetElement());
+  tcVariant r = tReplaceNodeWith(e->GetChild(0), example);
   ASSERT_NE(r.GetPointerSafe(), nullptr);
   EXPECT_EQ(e->GetChild(0), r.GetPointerSafe());
 }
@@ -116,7 +134,6 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
 // handle, or the handle of a node that is gone, it does nothing, logs the
 // refusal and answers false.
 TEST_F(NodeCommandsTest, MethodsByNameAnswerWhetherTheyActed) {
-  tRegisterNodeCommandInterfaces();
   tcEntry* e = AddEntry(L"w");
   tcNode* gone = Add(e, sense, L"gone");
   const std::wstring stale = Addr(gone);
@@ -159,7 +176,6 @@ TEST_F(NodeCommandsTest, MethodsByNameAnswerWhetherTheyActed) {
   EXPECT_EQ(1u, Messages().size());
   ASSERT_EQ(1, s->GetNumChildren());
   EXPECT_EQ(example, s->GetChild(0)->GetElement());
-  tUnregisterNodeCommandInterfaces();
 }
 
 TEST_F(NodeCommandsTest, NodeInfoLines) {
@@ -180,14 +196,18 @@ TEST_F(NodeCommandsTest, NodeInfoLines) {
   doc.DeleteTreeFromMem(top);
 }
 
+// The node commands bring their interfaces' names; another registry, without
+// them, answers none of their methods.
 TEST_F(NodeCommandsTest, Registration) {
-  tRegisterNodeCommandInterfaces();
   EXPECT_NE(FindNamedInterface("NodeCommand"), nullptr);
   EXPECT_NE(FindNamedInterface("NodeAction"), nullptr);
   EXPECT_NE(FindNamedInterface("NodeStats"), nullptr);
-  tUnregisterNodeCommandInterfaces();
-  EXPECT_EQ(FindNamedInterface("NodeCommand"), nullptr);
-  EXPECT_EQ(FindNamedInterface("NodeStats"), nullptr);
+  EXPECT_NE(FindNamedInterface("ElementCommand"), nullptr);
+  {
+    auto other = std::make_shared<tcCommandRegistry>();
+    tcScopedService<tcCommandRegistry> scope(other);
+    EXPECT_FALSE(ICallMethodInNamedInterface("NodeCommand", "ShowNodeInfo", {L"0"}));
+  }
 }
 
 }  // namespace

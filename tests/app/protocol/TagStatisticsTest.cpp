@@ -6,9 +6,7 @@ namespace {
 class TagStatisticsTest : public ProtocolFixture {};
 
 TEST_F(TagStatisticsTest, EmptyCallShowsHeadersOnly) {
-  tcInterfaceNodeStats stats;
-  EXPECT_TRUE(stats.ICallMethodNew("OccurringParentChild", {}).GetBool());
-  EXPECT_FALSE(stats.ICallMethodNew("Other", {}).GetBool());
+  tShowOccurringParentChild({});
   ASSERT_EQ(services->html->popups.size(), 1u);
   const std::wstring& html = services->html->popups[0].html;
   const std::wstring& title = services->html->popups[0].title;

@@ -229,10 +229,8 @@ class NodeItemsTest : public ::testing::Test {
       e->SetLemmaSign(L"w" + std::to_wstring(i));
       ASSERT_TRUE(s->InsertEntry(e));
     }
-    tRegisterNodeCommandInterfaces();
     tRegisterNodeCommands(*registry);
   }
-  void TearDown() override { tUnregisterNodeCommandInterfaces(); }
   // The commands the rows name.
   std::shared_ptr<tcCommandRegistry> registry = std::make_shared<tcCommandRegistry>();
   tcScopedService<tcCommandRegistry> registryScope{registry};

@@ -2,6 +2,8 @@
 // tagged entries and the view-settings dialogs of the controller.
 #include "WindowTestSupport.h"
 
+#include "app/ControllerInterface.h"
+#include "app/NodeCommands.h"
 #include "common/Services.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
@@ -294,6 +296,11 @@ TEST_F(WindowCommandsTest, SettingsDialogsShowTheirGroupThenEveryWindowApplies) 
 }
 
 TEST_F(WindowCommandsTest, ControllerInterfaceReachesTheMainWindowAndRefusesStaleHandles) {
+  // The interface's methods are the controller's and the node commands.
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> installed(registry);
+  tDeclareControllerCommands(*registry);
+  tRegisterNodeCommands(*registry);
   tcInterface* ic = tcInterfaceRegistry::FindNamedInterface("controller");
   ASSERT_NE(ic, nullptr);
   EXPECT_TRUE(ic->ICallMethod("ShowHelp", {L"Filters"}));
@@ -303,8 +310,6 @@ TEST_F(WindowCommandsTest, ControllerInterfaceReachesTheMainWindowAndRefusesStal
   // An older script's number names the command stored as it; the command
   // runs once the event loop is back. A number no command is stored as is
   // refused.
-  auto registry = std::make_shared<tcCommandRegistry>();
-  tcScopedService<tcCommandRegistry> installed(registry);
   std::vector<std::function<void()>> later;
   registry->SetPoster([&later](std::function<void()> f) { later.push_back(std::move(f)); });
   std::vector<int> ran;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/CommandRegistry.h"
+#include "common/Reporters.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/Reporter.h"
@@ -656,9 +658,11 @@ TEST(CommandRegistry, AStoredNumberNamesItsCommandAndALinkItsName) {
 // A handler that takes the context is handed what the host names at the
 // moment it runs: the open document and its IO, the reporter and the
 // switches, through each way a command runs (by id, by name, with
-// arguments, posted). With no document open it is handed none, and without
-// a host to name a context it does not run at all; a handler that takes no
-// context runs either way.
+// arguments, posted). With no document open it is handed none; a host that
+// names no reporter runs no context handler; without a host the context is
+// the process's (no document, the windows' reporter, the program's
+// switches). The target that chose a command (a window, a tree) and the
+// document a script's call works on come with it.
 TEST(CommandRegistry, AHandlerIsHandedTheContextItsHostNamesWhenItRuns) {
   tcRegistryAsserts asserts;
   tcCommandRegistry r;
@@ -723,20 +727,50 @@ TEST(CommandRegistry, AHandlerIsHandedTheContextItsHostNamesWhenItRuns) {
   ASSERT_EQ(1u, seen.size());
   EXPECT_EQ(&second, seen[0].document);
 
-  // A host that names no reporter, or no host: the context handlers do not
-  // run, and the registry says so; the plain one still runs.
+  // A host that names no reporter: the context handlers do not run, and the
+  // registry says so; the plain one still runs.
   named.reporter = nullptr;
   seen.clear();
   EXPECT_EQ(teCommandRun::NoContext, r.Run(90, true));
-  named.reporter = &reporter;
-  r.SetContextSource(nullptr, nullptr);
-  EXPECT_FALSE(r.HasContextSource());
-  EXPECT_EQ(teCommandRun::NoContext, r.Run(90, true));
-  EXPECT_EQ(teCommandRun::NoContext, r.Run("text.lookup", {L"word"}, true));
   EXPECT_TRUE(seen.empty());
-  EXPECT_EQ(3u, asserts.seen.size());
+  EXPECT_EQ(1u, asserts.seen.size());
   EXPECT_EQ(teCommandRun::Ran, r.Run(92, true));
   EXPECT_EQ(1u, seen.size());
+  named.reporter = &reporter;
+  // No host at all, no window owns a document: the handlers run with none,
+  // the windows' reporter and the program's switches.
+  r.SetContextSource(nullptr, nullptr);
+  EXPECT_FALSE(r.HasContextSource());
+  seen.clear();
+  EXPECT_EQ(teCommandRun::Ran, r.Run("text.lookup", {L"word"}, true));
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ(nullptr, seen[0].document);
+  EXPECT_EQ(&tMessagesReporter(), seen[0].reporter);
+  EXPECT_EQ(&tApp()->Switches(), seen[0].switches);
+
+  // A target chose the command: the handler is handed it, inside the scope
+  // and nested scopes alike; a script's interface call names its document.
+  struct tsWindow : tiCommandTarget {} one, two;
+  seen.clear();
+  {
+    tcCommandRegistry::tcTargetScope outer(r, &one);
+    r.Run(90, true);
+    {
+      tcCommandRegistry::tcTargetScope inner(r, &two);
+      tcCommandRegistry::tcDocumentScope script(r, &second);
+      r.Run(90, true);
+      EXPECT_EQ(&two, r.State().target);
+    }
+    r.Run(90, true);
+  }
+  r.Run(90, true);
+  ASSERT_EQ(4u, seen.size());
+  EXPECT_EQ(&one, seen[0].target);
+  EXPECT_EQ(&two, seen[1].target);
+  EXPECT_EQ(&second, seen[1].document);
+  EXPECT_EQ(&one, seen[2].target);
+  EXPECT_EQ(nullptr, seen[2].document);
+  EXPECT_EQ(nullptr, seen[3].target);
 
   // The host's RemoveOwner takes its context source away with its commands.
   tcCommandRegistry other;

@@ -315,6 +315,10 @@ TEST_F(MultiDoc, TagAndQuickFilterOnlyTheOpenDocument) {
   tcEntry* foreign = loaded->GetSection(0)->GetEntry(0);
   testsupport::ForceNodeID(foreign, b->GetID());
   tcFakeSectionWindow window(&open, open.GetSection(0));
+  // The interface's methods are the results' commands.
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> registryScope(registry);
+  tDeclareMultiDocResultsCommands(*registry);
   tcSearchInterface iface;
   tsMatchInfo m1, m2, m3;
   m1.pDoc = &open;
@@ -330,7 +334,7 @@ TEST_F(MultiDoc, TagAndQuickFilterOnlyTheOpenDocument) {
   EXPECT_EQ(window.tags, std::set<tcEntry*>{a});
   iface.ICallMethodNew("UntagAllMatches", {});
   EXPECT_TRUE(window.tags.empty());
-  EXPECT_TRUE(iface.ICallMethodNew("NoSuchMethod", {}).GetBool());
+  EXPECT_FALSE(iface.ICallMethodNew("NoSuchMethod", {}).GetBool());
   // Only matches of loaded documents: no filter.
   iface.SetMatches({m2});
   iface.ICallMethodNew("QuickFilterMatches", {});

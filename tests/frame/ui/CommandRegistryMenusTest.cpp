@@ -138,7 +138,9 @@ TEST_F(CommandRegistryMenusTest, EveryMenuBarItemHasItsCommand) {
       EXPECT_NE(nullptr, command) << item.path << " (" << item.id << ") has no command";
       if (!command) continue;
       EXPECT_TRUE(command->HasHandler()) << item.path;
-      EXPECT_EQ(frame, command->owner) << item.path;
+      // Declared by the main window or, program-wide, by the composition
+      // root's declarations (the controller's commands).
+      EXPECT_NE(nullptr, command->owner) << item.path;
       commands.insert(command->name);
     }
     // The IO items of the File menu share their block's command.

@@ -27,6 +27,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
+#include "fendcore/io/SharedStorage.h"
 
 
 const wchar_t* const kRemotelyDeletedWarning =
@@ -207,9 +208,10 @@ void tSetShowAllFieldsDuringFind(bool on) {
 
 void tcController::DoUICommand(int id, tcIO* io) {
   if (id != UICMD_IOUPDATE) return;
-  if (!io || !io->SupportsIOUpdate()) return;
+  tiSharedStorage* shared = tSharedStorage(io);
+  if (!shared) return;
   tcLog::LogStr("IOUpdate");
-  if (!io->IOUpdate()) kwLogVisibleWarning(L"Failed to update the document status");
+  if (!shared->IOUpdate()) kwLogVisibleWarning(L"Failed to update the document status");
   tForEachSectionWindow([](tcSectionWindowOps* w) {
     if (tcEntry* e = w->GetSelectedEntry()) w->SetSelectedEntry(e->GetID(), true);
   });

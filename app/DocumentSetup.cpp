@@ -15,6 +15,7 @@
 #include "fendcore/search/SearchIndex.h"
 #include "fendcore/spell/Spellchecker.h"
 #include "fendcore/unicode/LanguageDB.h"
+#include "fendcore/io/SharedStorage.h"
 
 const wchar_t* const kRefsToAllSectionsPresetTitle = L"Harnvik Comprehensive Dictionary";
 
@@ -34,8 +35,8 @@ bool tUpgradeSectionLanguageCodes(tcDocument* doc) {
   tcDTD* dtd = doc->GetDTD();
   tcElement* section = dtd->GetElementByID(2);
   if (!section || tGetXMLLangAttr(section)) return false;
-  tcIO* io = tDocumentIO(doc);
-  if (io && !io->CanModifyDTDWithoutLocking()) return false;
+  tiSharedStorage* shared = tSharedStorage(tDocumentIO(doc));
+  if (shared && !shared->CanModifyDTDWithoutLocking()) return false;
   const uint32_t id = dtd->AssignTypeID();
   if (!id) return false;
   tcAttribute* attr = AddElementAttribute(doc, section, L"xml:lang", 0, 2, L"", id, 0, false, true);

@@ -23,6 +23,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "fendcore/io/SharedStorage.h"
 
 namespace {
 
@@ -506,8 +507,7 @@ bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
     kwLogVisibleWarning(L"Sorry, you do not have DTD edit privileges");
     return false;
   }
-  if (tcIO* io = tDocumentIO(target))
-    if ((GetIOFlags(io) & IOFLAG_NETWORK) && !io->RequestDocLock()) return false;
+  if (!tRequestDocumentLock(tDocumentIO(target))) return false;
   const tcStyleSetPartners partners(target, source);
   MergeDTDLists(target->GetDTD(), source->GetDTD());
   MergeDTDEntities(target->GetDTD(), source->GetDTD());

@@ -21,6 +21,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -333,7 +334,8 @@ void tcAdminPages::OptimiseIndexes(tcIO* io) {
   Discard();
   Begin("Optimising indexes", 131072);
   m_sReport += "<p><b>Optimising indexes...</b></p>";
-  const bool failed = io && !io->OptimiseIndexes();
+  tcODBC* database = tDatabaseIO(io);
+  const bool failed = io && !(database && database->OptimiseIndexes());
   m_sReport += failed ? "<p>Failed." : "<p>Success.";
   m_sReport += "</p>" + Generated() + "</p></body></html>\n";
 }
@@ -348,14 +350,15 @@ bool tcAdminPages::Repair() {
   tcDebugInfo scope("Repair");
   if (!m_pDoc) return false;
   tcIO* io = tDocumentIO(m_pDoc);
-  m_bMultiUser = io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK);
-  if (m_bMultiUser && !io->RequestDocLock()) return false;
+  tiSharedStorage* shared = tSharedStorage(io);
+  m_bMultiUser = shared != nullptr;
+  if (shared && !shared->RequestDocLock()) return false;
   struct tsUnlock {
-    tcIO* io;
+    tiSharedStorage* shared;
     ~tsUnlock() {
-      if (io) io->RequestDocUnlock();
+      if (shared) shared->RequestDocUnlock();
     }
-  } unlock{m_bMultiUser ? io : nullptr};
+  } unlock{shared};
   // The state under the lock, never lists from before a change.
   if (tRequestLoadAll(m_pDoc, nullptr, false) <= 0) kwLog(L"Repair: not every entry could be loaded");
   RunAnalysis(false);

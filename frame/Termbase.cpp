@@ -20,6 +20,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "frame/LoadedDocumentSetup.h"
+#include "fendcore/io/SharedStorage.h"
 
 namespace {
 // Language colours, taken in turn; a termbase with n languages continues at
@@ -192,12 +193,11 @@ void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props) {
 void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& props) {
   tcLog::Log(L"SetupTermbaseLanguages");
   if (!doc || !tUserHasPrivilege(100, doc) || !tCanEditEntries(doc)) return;
-  if (tcIO* io = tDocumentIO(doc))
-    if (!io->CheckDocLock()) {
-      tMessageBox(L"You must first lock the database before you can use this functionality.",
-                  g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
-      return;
-    }
+  if (!tHoldsDocumentLock(tDocumentIO(doc))) {
+    tMessageBox(L"You must first lock the database before you can use this functionality.",
+                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+    return;
+  }
   tcElement* entry = doc->GetDTD()->GetElementByID(4);
   if (!entry) return;
   std::vector<tcElement*> added;

@@ -16,6 +16,8 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "lua/NodeOps.h"
+#include "fendcore/io/SharedStorage.h"
+#include "storage/ODBC.h"
 
 namespace {
 
@@ -362,8 +364,30 @@ int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring&) {
   });
 }
 
+int tlNumCheckouts(tcIO* io) {
+  tiSharedStorage* shared = tSharedStorage(io);
+  return shared ? shared->GetNumCheckouts() : 0;
+}
+
+bool tlReleaseAllCheckouts(tcIO* io) {
+  tiSharedStorage* shared = tSharedStorage(io);
+  return !shared || shared->ReleaseAllCheckouts();
+}
+
+bool tlCanModifyDTDWithoutLocking(tcIO* io) {
+  tiSharedStorage* shared = tSharedStorage(io);
+  return !shared || shared->CanModifyDTDWithoutLocking();
+}
+
+bool tlCanOptimiseIndexes(tcIO* io) { return tDatabaseIO(io) != nullptr; }
+
+bool tlOptimiseIndexes(tcIO* io) {
+  tcODBC* database = tDatabaseIO(io);
+  return database && database->OptimiseIndexes();
+}
+
 bool tlDocLock(tcIO* io, bool lock) {
-  bool ok = lock ? io->RequestDocLock() : io->RequestDocUnlock();
+  bool ok = lock ? tRequestDocumentLock(io) : tReleaseDocumentLock(io);
   if (ok) tlNoteDocLock(io, lock);
   return ok;
 }

@@ -105,3 +105,13 @@ auto tlUnattendedIOCall(tcIO* io, F call) -> decltype(call()) {
   return call();
 }
 bool tlDocLock(tcIO* io, bool lock);
+// The calls scripts make on any IO of what a shared document's storage
+// offers (fendcore/io/SharedStorage.h); an IO whose document no one else
+// shares answers as it always has: no check-outs held, a release and the
+// document lock granted (and held), the structure free to change. Only a
+// database refreshes its indexes' statistics.
+int tlNumCheckouts(tcIO* io);
+bool tlReleaseAllCheckouts(tcIO* io);
+bool tlCanModifyDTDWithoutLocking(tcIO* io);
+bool tlCanOptimiseIndexes(tcIO* io);
+bool tlOptimiseIndexes(tcIO* io);

@@ -20,6 +20,7 @@
 #include "lua/LuaHelpers.h"
 #include "lua/ModelOps.h"
 #include "lua/NodeOps.h"
+#include "fendcore/io/SharedStorage.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void OnRunEnd(bool failed) {
   // another one went with it.
   for (tcIO* io : s_run.docLocks) {
     if (io == tDocumentIO(tScriptDocument())) {
-      io->RequestDocUnlock();
+      tReleaseDocumentLock(io);
       kwLog(L"Script run ended: document lock given back");
     }
   }

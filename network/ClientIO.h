@@ -22,6 +22,7 @@
 
 #include "common/Reporters.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "network/RpcEnvelope.h"
 
@@ -127,7 +128,7 @@ class tcClientIOIDAssigner : public tcIDAssigner {
   uint32_t m_nNextLocal = 0xFFFFFFF0u;
 };
 
-class tcClientIO : public tcIO {
+class tcClientIO : public tcIO, public tiSharedStorage {
  public:
   tcClientIO();
   // Logs the session off, so the server ends it (and its check-outs) now.
@@ -151,24 +152,30 @@ class tcClientIO : public tcIO {
   void DetachDoc() override;
   // False for an entry that is only a stub here.
   bool IsNodeLoaded(const tcNode* node) override;
-  bool IOUpdate() override { return PollForUpdates(); }
-  bool SupportsIOUpdate() override { return true; }
   void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
   bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
+  bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override;
+  // False only when a batch request failed.
+  bool LoadAll(tcLanguage* section, bool force, tcNode* root, bool& invalidated, bool& cancelled) override;
+  tiSharedStorage* SharedStorage() override { return this; }
+
+  // tiSharedStorage
   int GetNumCheckouts() override { return (int)m_mapCheckouts.size(); }
   bool HoldsCheckout(uint32_t entryID) const override { return m_mapCheckouts.count(entryID) != 0; }
   // Releases this session's check-outs on the server and forgets them.
   bool ReleaseAllCheckouts() override;
+  // The served document's lock is the serving program's: a session here
+  // never holds it, and asking for it or giving it back changes nothing
+  // (its changes go through its check-outs).
   bool RequestDocLock() override { return true; }
   bool RequestDocUnlock() override { return true; }
   bool CheckDocLock() override { return false; }
-  bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override;
-  // False only when a batch request failed.
-  bool LoadAll(tcLanguage* section, bool force, tcNode* root, bool& invalidated, bool& cancelled) override;
-  void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
+  bool CanModifyDTDWithoutLocking() override { return true; }
+  bool IOUpdate() override { return PollForUpdates(); }
   // Polls; false only when the poll removed the selected entry (the
   // caller then clears its selection).
   bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
+  void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
 
   // Applies the changes other clients made: true when applied or none,
   // false when the call failed or the server's answer could not be used.

@@ -23,6 +23,7 @@
 #include "network/DocServerMethods.h"
 #include "network/FieldRights.h"
 #include "network/ServerLog.h"
+#include "fendcore/io/SharedStorage.h"
 
 namespace {
 
@@ -383,8 +384,8 @@ bool tcPlovServer::HeldForAClient(const tcDocument* doc, uint32_t nodeID, std::w
 bool tcPlovServer::HeldByTheWindowLocked(uint32_t nodeID, uint32_t& userID) {
   userID = 0;
   tcDocument* doc = tServedDocument();
-  tcIO* io = tDocumentIO(doc);
-  if (!io || !io->HoldsCheckout(nodeID)) return false;
+  tiSharedStorage* shared = tSharedStorage(tDocumentIO(doc));
+  if (!shared || !shared->HoldsCheckout(nodeID)) return false;
   // The window's check-outs are those of the user logged on there.
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   const tcUser* user = users ? (users->GetCurrentUser() ? users->GetCurrentUser() : users->GetDefaultUser()) : nullptr;

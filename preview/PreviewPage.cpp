@@ -54,6 +54,7 @@
 #include "fendcore/search/Highlight.h"
 #include "statistics/StatisticsView.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/SharedStorage.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ std::wstring Slashes(std::wstring s) {
 }
 
 void Notices(const tsPreviewContext& ctx, std::string& page) {
-  if (ctx.io && ctx.multiUser && ctx.io->CheckDocLock())
+  if (tiSharedStorage* shared = ctx.multiUser ? tSharedStorage(ctx.io) : nullptr; shared && shared->CheckDocLock())
     page += Fmt(kNoticeStyle, "3px solid red", "[Database lock is set]");
   if (tApp()->Switches().bAdminNoUpdateTimestamps) page += Fmt(kNoticeStyle, "1px solid red", "[SUPERUSER NO-UPDATE-TIMESTAMPS IS ON!]");
   if (tsSuperuserSettings::EditEventsSuspended())

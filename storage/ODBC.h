@@ -31,6 +31,7 @@
 #include "common/Reporters.h"
 #include "fendcore/base/System.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "storage/ChangePoll.h"
@@ -79,7 +80,7 @@ class tcODBCwassigner : public tcIDAssigner {
   bool m_bToldOverflow = false, m_bToldNoID = false;
 };
 
-class tcODBC : public tcIO {
+class tcODBC : public tcIO, public tiSharedStorage {
  public:
   // The info row's stamps as this IO last took them in.
   struct tsStamps {
@@ -95,32 +96,20 @@ class tcODBC : public tcIO {
   // Throws the local changes of an entry away and reads it again; it stays
   // checked out. Null when nothing was restored.
   tcEntry* Restore(tcEntry* entry) override;
-  bool CanOptimiseIndexes() override { return true; }
   // The product's statistics statement on every table.
-  bool OptimiseIndexes() override;
-  bool CanModifyDTDWithoutLocking() override { return false; }
+  bool OptimiseIndexes();
   int LoadDictionary(int& percent) override;
   int LoadDictionaryPartial(int& percent) override;
   void AttachDoc(tcDocument* doc) override;
   void DetachDoc() override;
   bool IsNodeLoaded(const tcNode* node) override;
-  bool SupportsIOUpdate() override { return true; }
-  int GetNumCheckouts() override { return (int)m_Checkouts.Count(); }
-  bool HoldsCheckout(uint32_t entryID) const override { return m_Checkouts.Holds(entryID); }
-  bool CheckDocLock() override { return m_bDocLocked; }
   void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
   bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
-  bool ReleaseAllCheckouts() override;
-  // The document lock, with the wait for the other users (tcDocLockRequest).
-  bool RequestDocLock() override;
-  bool RequestDocUnlock() override;
-  bool IOUpdate() override;
-  bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
+  tiSharedStorage* SharedStorage() override { return this; }
   int Save(std::vector<tcEntry*>& saved) override;
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
   int ExportDictionary(const std::wstring& path, const SExportOptions& options,
                        tcProgress* progress = nullptr) override;
-  void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
   // One entry with the entries it refers to and that refer to it.
   bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override;
   // The entries of a section (every section when null) not yet in memory,
@@ -138,6 +127,20 @@ class tcODBC : public tcIO {
   // up-to-date check failed or marking an entry loaded failed. Texts are
   // moved out of the rows into the nodes.
   bool ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow* begin, tsTreeRow* end);
+
+  // tiSharedStorage
+  int GetNumCheckouts() override { return (int)m_Checkouts.Count(); }
+  bool HoldsCheckout(uint32_t entryID) const override { return m_Checkouts.Holds(entryID); }
+  bool ReleaseAllCheckouts() override;
+  // The document lock, with the wait for the other users (tcDocLockRequest).
+  bool RequestDocLock() override;
+  bool RequestDocUnlock() override;
+  bool CheckDocLock() override { return m_bDocLocked; }
+  // The structure changes under the document lock only.
+  bool CanModifyDTDWithoutLocking() override { return false; }
+  bool IOUpdate() override;
+  bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
+  void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
 
   // The steps that read the document's parts (tcLoadSteps).
   tcLoadSteps& LoadSteps() { return m_LoadSteps; }
@@ -295,6 +298,10 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache);
 // The data source the chooser offers when none was used before: a SQLite
 // file in the user data folder.
 std::wstring tDefaultODBCDatasource();
+// The database IO of an IO that keeps its document in a database (the
+// "odbc" IO itself, the database IO the "cached" one follows); null for any
+// other and for null.
+tcODBC* tDatabaseIO(tcIO* io);
 // Whether the current document lives in a database (false for null).
 bool tIsODBCDocument(const tcDocument* doc);
 // The IO type GUIDs of "odbc" and "cached".

@@ -17,6 +17,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/sort/AutoSort.h"
+#include "fendcore/io/SharedStorage.h"
 
 namespace {
 const wchar_t* const kNodeSortGroup = L"/Tool/NodeSort";
@@ -199,11 +200,10 @@ void ApplyNodeSort(tcDocument* doc, tcAutoSortManager& manager) {
 void Tools_NodeSort(tcDocument* doc) {
   tcLog::LogStr("Tools_NodeSort");
   if (!doc) return;
-  if (tcIO* io = tDocumentIO(doc))
-    if (!io->CheckDocLock()) {
-      tToolInfo(L"You must first lock the database before you can use this functionality.");
-      return;
-    }
+  if (!tHoldsDocumentLock(tDocumentIO(doc))) {
+    tToolInfo(L"You must first lock the database before you can use this functionality.");
+    return;
+  }
   tsNodeSortRequest request;
   if (!AskNodeSortRequest(doc, request)) return;
   tcAutoSortManager manager;

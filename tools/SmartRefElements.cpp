@@ -13,6 +13,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "tools/ToolCommon.h"
+#include "fendcore/io/SharedStorage.h"
 
 namespace {
 enum : int32_t { kSmartGroup = 7500, kSmartRef = 7501, kSmartRefType = 7510, kSmartRefAttr = 7520, kSmartHomNum = 7521, kSmartSenseNum = 7522 };
@@ -140,8 +141,7 @@ void tCreateSmartRefElements(tcDocument* doc) {
                         L"should not use this unless you know what you are doing.",
                     "MESSAGETITLE_WARNING"))
     return;
-  tcIO* io = tDocumentIO(doc);
-  if (io && !io->CheckDocLock()) {
+  if (!tHoldsDocumentLock(tDocumentIO(doc))) {
     const wchar_t* text = L"You must first lock the database before you can edit the DTD.";
     if (tToolNoUserInteraction())
       kwLogVisibleWarning(L"%ls", text);

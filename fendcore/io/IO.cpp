@@ -7,6 +7,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/Reporter.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
@@ -195,21 +196,11 @@ int tcIO::OpenDatasource(const std::wstring& datasource) {
 
 std::wstring tcIO::GetDatasource() const { return m_sDatasource; }
 
-std::wstring tcIO::GetRelativeRoot() { return std::wstring(); }
-
 int tcIO::LoadMerge(int&) { return 0; }
 
 bool tcIO::CanRestore() { return false; }
 
 tcEntry* tcIO::Restore(tcEntry* entry) { return nullptr; }
-
-void tcIO::ClearRestoreInfo() {}
-
-bool tcIO::CanOptimiseIndexes() { return false; }
-
-bool tcIO::OptimiseIndexes() { return false; }
-
-bool tcIO::CanModifyDTDWithoutLocking() { return true; }
 
 int tcIO::GetMaximumEntriesAllowedInMemory() { return 0; }
 
@@ -246,10 +237,6 @@ void tcIO::DetachDoc() { m_pDoc = nullptr; }
 
 bool tcIO::IsNodeLoaded(const tcNode* node) { return true; }
 
-bool tcIO::IOUpdate() { return false; }
-
-bool tcIO::SupportsIOUpdate() { return false; }
-
 void tcIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
   status.nStatus = CHECKOUT_MINE;
   status.sUser.clear();
@@ -262,26 +249,30 @@ bool tcIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& ch
   return true;
 }
 
-int tcIO::GetNumCheckouts() { return 0; }
+tiSharedStorage* tcIO::SharedStorage() { return nullptr; }
 
-bool tcIO::HoldsCheckout(uint32_t) const { return false; }
+tiSharedStorage::~tiSharedStorage() = default;
 
-bool tcIO::ReleaseAllCheckouts() { return true; }
+tiSharedStorage* tSharedStorage(tcIO* io) { return io ? io->SharedStorage() : nullptr; }
 
-bool tcIO::RequestDocLock() { return true; }
+bool tHoldsDocumentLock(tcIO* io) {
+  tiSharedStorage* shared = tSharedStorage(io);
+  return !shared || shared->CheckDocLock();
+}
 
-bool tcIO::RequestDocUnlock() { return true; }
+bool tRequestDocumentLock(tcIO* io) {
+  tiSharedStorage* shared = tSharedStorage(io);
+  return !shared || shared->RequestDocLock();
+}
 
-bool tcIO::CheckDocLock() { return true; }
+bool tReleaseDocumentLock(tcIO* io) {
+  tiSharedStorage* shared = tSharedStorage(io);
+  return !shared || shared->RequestDocUnlock();
+}
 
 bool tcIO::LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate) {
   invalidated = false;
   return true;
-}
-
-void tcIO::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
-  info[L"numloaded"] = L"0";
-  info[L"numcheckouts"] = std::to_wstring(GetNumCheckouts());
 }
 
 bool tcIO::LoadAll(tcLanguage* section, bool force, tcNode* root, bool& invalidated, bool& cancelled) {
@@ -296,24 +287,6 @@ bool tcIO::LoadEntries(const std::vector<tcNode*>& entries, bool force, tcNode* 
   cancelled = false;
   return true;
 }
-
-bool tcIO::Search(const std::wstring& text, std::vector<tcNode*>& results) { return false; }
-
-bool tcIO::ProcessUserIdle(const wxDateTime&, tcNode*) { return true; }
-
-unsigned tcIO::GetNumLabelSets() const { return 0; }
-
-std::wstring tcIO::GetLabelSetName(unsigned i) const { return std::wstring(); }
-
-void tcIO::GetLabelSetList(std::vector<std::wstring>& names) { names.clear(); }
-
-void tcIO::GetSortMethodList(std::vector<std::wstring>& names) { names.clear(); }
-
-bool tcIO::ChangeSortMethod(const std::wstring& name) { return false; }
-
-std::wstring tcIO::GetPatchAddress() { return std::wstring(); }
-
-void tcIO::GetClickableAttributes(std::vector<std::wstring>& names) { names.clear(); }
 
 void tcIO::SetAuthCredentials(const std::wstring& user, const std::wstring& password) {
   m_sAuthUser = user;

@@ -4,8 +4,10 @@
 //
 // A back-end is attached to one document at a time (AttachDoc/DetachDoc;
 // a document may sit on a second IO for the length of a merge or export).
-// Every operation has a neutral default here, so a back-end overrides only
-// what it supports:
+// What every document IO does has a neutral default here, so a back-end
+// overrides only what it does itself; what the storage of a document that
+// several sessions share offers besides is a capability of its own
+// (SharedStorage, fendcore/io/SharedStorage.h):
 //   OpenDatasource   >0 opened, 0 cancelled by the user, <0 failed
 //   LoadDictionary / LoadMerge   called again while they return >0; 0 is
 //                    done, <0 failed (a load the reporter cancelled fails
@@ -35,6 +37,7 @@ class tcLanguage;
 class tcProgress;
 class tcInterface;
 class tiReporter;
+class tiSharedStorage;
 class wxDateTime;
 struct SExportOptions;
 
@@ -53,17 +56,12 @@ class tcIO {
   // Data source.
   virtual int OpenDatasource(const std::wstring& datasource);
   virtual std::wstring GetDatasource() const;
-  virtual std::wstring GetRelativeRoot();
 
   // Loading.
   virtual int LoadMerge(int& counter);
   virtual bool CanRestore();
   // Gives back the stored form of an entry; null when the back-end cannot.
   virtual tcEntry* Restore(tcEntry* entry);
-  virtual void ClearRestoreInfo();
-  virtual bool CanOptimiseIndexes();
-  virtual bool OptimiseIndexes();
-  virtual bool CanModifyDTDWithoutLocking();
   // 0 means no limit.
   virtual int GetMaximumEntriesAllowedInMemory();
   virtual int LoadDictionary(int& percent);
@@ -80,49 +78,27 @@ class tcIO {
   virtual void AttachDoc(tcDocument* doc);
   virtual void DetachDoc();
 
-  // On-demand loading and updates.
+  // On-demand loading.
   virtual bool IsNodeLoaded(const tcNode* node);
-  virtual bool IOUpdate();
-  virtual bool SupportsIOUpdate();
 
-  // Check-outs and the document lock.
+  // The check-out of an entry before it changes, which the document's
+  // modify gate asks for: a document no one else shares grants it.
   virtual void GetCheckoutStatus(tcNode* node, tcCheckout& status);
   virtual bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed);
-  virtual int GetNumCheckouts();
-  // Whether this IO itself holds the check-out of the entry (the user of
-  // this program instance checked it out); false where the IO keeps none.
-  virtual bool HoldsCheckout(uint32_t entryID) const;
-  virtual bool ReleaseAllCheckouts();
-  virtual bool RequestDocLock();
-  virtual bool RequestDocUnlock();
-  virtual bool CheckDocLock();
+  // What the IO offers as the storage of a document several sessions share
+  // (check-outs held, the document lock, the change poll:
+  // fendcore/io/SharedStorage.h); null by default.
+  virtual tiSharedStorage* SharedStorage();
 
   // Loads one entry. `invalidated` is set when the in-memory copy was
   // replaced. Default: every entry is in memory.
   virtual bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true);
-  // Status values of the back-end ("numloaded", "numcheckouts").
-  virtual void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info);
   // Loads every entry of a section (all sections when null) below `root`
   // (everything when null).
   virtual bool LoadAll(tcLanguage* section, bool force, tcNode* root, bool& invalidated,
                        bool& cancelled);
   virtual bool LoadEntries(const std::vector<tcNode*>& entries, bool force, tcNode* root,
                            bool& invalidated, bool& cancelled, bool checkUpToDate);
-  // Back-end search (false: the back-end has none; the caller searches).
-  virtual bool Search(const std::wstring& text, std::vector<tcNode*>& results);
-  // Idle work after a spell without user activity (polling a shared
-  // database and the like), given the time of the last activity and the
-  // selected entry (or null). False asks the caller to clear the selection.
-  virtual bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry);
-
-  // Label sets and sort methods the back-end offers.
-  virtual unsigned GetNumLabelSets() const;
-  virtual std::wstring GetLabelSetName(unsigned i) const;
-  virtual void GetLabelSetList(std::vector<std::wstring>& names);
-  virtual void GetSortMethodList(std::vector<std::wstring>& names);
-  virtual bool ChangeSortMethod(const std::wstring& name);
-  virtual std::wstring GetPatchAddress();
-  virtual void GetClickableAttributes(std::vector<std::wstring>& names);
 
   // Not virtual.
   tcDocument* GetDoc() const { return m_pDoc; }

@@ -44,6 +44,7 @@
 #include "frame/ui/DatabaseMenuPart.h"
 #include "frame/ui/DocumentPart.h"
 #include "frame/ui/TermbaseDialogs.h"
+#include "fendcore/io/SharedStorage.h"
 
 using namespace frameid;
 
@@ -120,8 +121,8 @@ void CDatabaseMenuPart::Init() {
   d.When([](const tsCommandState& s) { return s.hasPrivilege && s.hasPrivilege(100) && NetworkDocument(); });
   // (A file's own lock is no shared document's lock.)
   d.Check([] {
-    tcIO* io = tApp()->GetCurrentIO();
-    return NetworkDocument() && io->CheckDocLock();
+    tiSharedStorage* shared = tSharedStorage(tApp()->GetCurrentIO());
+    return shared && shared->CheckDocLock();
   });
   d.Usage(tFrameUsage("OnDictionaryLock")).Scope("DLock").Run([this](const tsCommandContext& c, int) { OnLock(c); });
 }
@@ -168,8 +169,7 @@ void CDatabaseMenuPart::OnCustomiseDTD(const tsCommandContext& context) {
            &frame);
     return;
   }
-  tcIO* io = context.io;
-  if (io && !io->CheckDocLock()) {
+  if (!tHoldsDocumentLock(context.io)) {
     Inform(L"You must first lock the database before you can edit the DTD.", &frame);
     return;
   }
@@ -227,17 +227,18 @@ void CDatabaseMenuPart::OnLock(const tsCommandContext& context) {
   tcIO* io = context.io;
   tcDocument* doc = context.document;
   CFrameWindow& frame = Host();
-  if (!doc || !io) return;
-  if (io->CheckDocLock()) {
+  tiSharedStorage* shared = tSharedStorage(io);
+  if (!doc || !shared) return;
+  if (shared->CheckDocLock()) {
     if (doc->IsDirty()) {
       const int answer = tNoUserInteraction()
                              ? wxNO
                              : tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO, &frame);
       if (answer != wxYES || !frame.Documents().Save()) return;
     }
-    io->RequestDocUnlock();
+    shared->RequestDocUnlock();
   } else {
-    io->RequestDocLock();
+    shared->RequestDocLock();
   }
   Evt_PreviewOptionChanged.Trigger(&frame, nullptr);
 }

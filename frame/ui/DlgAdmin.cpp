@@ -21,6 +21,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "section/ui/Section.h"
+#include "storage/ODBC.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
   wxButton* optimise = button(AdminId(ID_ADMIN_OPTIMISE), wxString(g_LocEngine.FindTranslation("Optimise indexes")));
   button(AdminId(ID_ADMIN_HELP), Tr("ADMIN_HELP"));
   tcIO* io = tApp()->GetCurrentIO();
-  optimise->Enable(io && io->CanOptimiseIndexes());
+  optimise->Enable(tDatabaseIO(io) != nullptr);
   main->Add(row, 0, wxALL, 2);
   m_pShowIDsCheck = new wxCheckBox(this, AdminId(ID_ADMIN_SHOW_IDS), Tr("ADMIN_SHOW_NODE_IDS"));
   m_pShowIDsCheck->SetValue(g_DebugSwitches.bShowIDs);

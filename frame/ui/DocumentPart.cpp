@@ -75,6 +75,7 @@
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/TermbaseDialogs.h"
 #include "fendcore/app/UnattendedScope.h"
+#include "fendcore/io/SharedStorage.h"
 
 using namespace frameid;
 
@@ -370,8 +371,8 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
   const bool interactive = !tNoUserInteraction();
   tcIO* io = tApp()->GetCurrentIO();
   tcDocument* doc = DocumentPartDoc();
-  if (interactive && doc && io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK) &&
-      io->CheckDocLock()) {
+  tiSharedStorage* shared = tSharedStorage(io);
+  if (interactive && doc && shared && shared->CheckDocLock()) {
     const wxString text =
         "Warning: You currently have the document 'locked'. If you close the document while it is locked, other "
         "users will not be able to connect.\r\n\r\nIf this is not your intention, please cancel now, and first "

@@ -60,6 +60,7 @@
 #include "import/ImportOpening.h"
 #include "section/ui/Section.h"
 #include "storage/ODBC.h"
+#include "fendcore/io/SharedStorage.h"
 
 using namespace frameid;
 
@@ -536,8 +537,7 @@ void CExportImportPart::DoFileCompare(const tsCommandContext& context, bool text
   tcDebugInfo scope("OnFileCompare");
   kwLog(L"FRM:");
   kwLog(L"DoFileCompare");
-  tcIO* io = context.io;
-  if (io && !io->CheckDocLock()) {
+  if (!tHoldsDocumentLock(context.io)) {
     tMessageBox(L"Compare/Merge can result in changes to the DTD structure. You must first lock the database before you "
                 L"can do a Compare/Merge.",
                 Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, &Host());

@@ -81,6 +81,7 @@
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
+#include "fendcore/io/SharedStorage.h"
 
 using namespace frameid;
 using namespace framecalls;
@@ -544,7 +545,7 @@ tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& c
   };
   state.restorable = context.io && context.io->CanRestore();
   state.wholeDocumentView = doc && tIsWholeDocumentView(doc);
-  state.statusUpdates = context.io && context.io->SupportsIOUpdate();
+  state.statusUpdates = tSharedStorage(context.io) != nullptr;
   return state;
 }
 

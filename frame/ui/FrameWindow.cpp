@@ -253,7 +253,6 @@ void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
   } else if (evt == &Evt_CLang_SelectedNodeChanged) {
     m_Menus.UpdateMenuStates();
   } else if (evt == &Evt_DTDStructureHasChanged) {
-    if (tcIO* io = tApp()->GetCurrentIO()) io->ClearRestoreInfo();
     m_Menus.UpdateMenuStates();
     if (!m_Documents.IsSetupPending()) tRefreshAllZVWindows();
     if (!m_Documents.IsSetupPending() && !m_Documents.IsLoading() && tApp()->GetCurrentDoc()) m_Toolbar.Create();

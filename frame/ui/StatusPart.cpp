@@ -30,6 +30,7 @@
 #include "statistics/WordCounts.h"
 #include "import/ImportOpening.h"
 #include "network/ServerManagement.h"
+#include "fendcore/io/SharedStorage.h"
 
 using namespace frameid;
 
@@ -115,7 +116,7 @@ void CStatusPart::UpdateStatusBar2() {
       const tGUID& type = io->GetDatasourceType();
       s.networkIO = (g_pIORegistry->GetIOFlags(type) & IOFLAG_NETWORK) != 0;
       s.ioTag = g_pIORegistry->GetIOTag(type);
-      if (s.networkIO) io->GetIOStatusInfo(s.ioStatus);
+      if (tiSharedStorage* shared = s.networkIO ? tSharedStorage(io) : nullptr) shared->GetIOStatusInfo(s.ioStatus);
     }
   }
   s.showWordCount = tInterfaceOptions().ShowWordCount;

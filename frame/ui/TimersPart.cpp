@@ -36,6 +36,7 @@
 #include "network/ServerLog.h"
 #include "section/ui/Section.h"
 #include "statistics/WordCounts.h"
+#include "fendcore/io/SharedStorage.h"
 
 using namespace frameid;
 
@@ -135,7 +136,8 @@ void CTimersPart::OnUserIdleTick(wxTimerEvent&) {
     } else if (tcIO* io = app->GetCurrentIO()) {
       CZVWindow* window = Host().SectionWindows().GetSelectedSectionWindow();
       tcNode* entry = window ? tSectionWindowCurrentEntry(window) : nullptr;
-      if (!io->ProcessUserIdle(last, entry)) {
+      tiSharedStorage* shared = tSharedStorage(io);
+      if (shared && !shared->ProcessUserIdle(last, entry)) {
         kwLog(L"ProcessUserIdle false");
         if (tcSectionWindowOps* ops = tSectionOps(window)) ops->SetSelectedEntry(0, false);
       }

@@ -9,6 +9,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/Reporter.h"
+#include "support/SharedStorageDouble.h"
 
 namespace {
 
@@ -644,10 +645,9 @@ namespace {
 
 // The served document's IO as the main window uses it: the entries its
 // user checked out are held here.
-class tcWindowCheckoutsIO : public tcIO {
+class tcWindowCheckoutsIO : public tcIO, public tcSharedStorageDouble {
  public:
-  bool SupportsIOUpdate() override { return true; }
-  bool HoldsCheckout(uint32_t id) const override { return held.count(id) != 0; }
+  tiSharedStorage* SharedStorage() override { return this; }
   void GetCheckoutStatus(tcNode* node, tcCheckout& status) override {
     status = tcCheckout();
     tcEntry* e = node ? tGetNodeEntry(node) : nullptr;
@@ -661,7 +661,6 @@ class tcWindowCheckoutsIO : public tcIO {
     status.nStatus = CHECKOUT_MINE;
     return true;
   }
-  std::set<uint32_t> held;
 };
 
 // The main window's check-outs and the sessions' are one set. An entry the

@@ -10,6 +10,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Query.h"
 #include "fendcore/props/Properties.h"
+#include "support/SharedStorageDouble.h"
 
 namespace {
 
@@ -29,9 +30,11 @@ struct tsPlovDoc {
   tcAttribute* LangAttr() { return tGetXMLLangAttr(doc.GetDTD()->GetElementByID(2)); }
 };
 
-class tcLockedStructureIO : public tcIO {
+// A shared document whose structure changes under the document lock only.
+class tcLockedStructureIO : public tcIO, public tcSharedStorageDouble {
  public:
-  bool CanModifyDTDWithoutLocking() override { return false; }
+  tcLockedStructureIO() { structureFree = false; }
+  tiSharedStorage* SharedStorage() override { return this; }
 };
 
 TEST(DocumentSetupTest, SectionsOfADictionaryGainLanguageCodesOnceAndTheDocumentTurnsDirty) {

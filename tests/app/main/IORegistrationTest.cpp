@@ -19,6 +19,7 @@
 #include "storage/ODBC.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "fendcore/io/SharedStorage.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(IORegistrationTest, TheServerClientFailsClearlyWithoutAServer) {
   std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(g));
   ASSERT_NE(nullptr, io);
   EXPECT_EQ(g, io->GetDatasourceType());
-  EXPECT_TRUE(io->SupportsIOUpdate());
+  EXPECT_NE(nullptr, tSharedStorage(io.get())) << "a served document is shared";
   // Port 1 on loopback: refused at once.
   EXPECT_LT(io->OpenDatasource(L"http://127.0.0.1:1/jsonrpc/"), 0);
   ASSERT_EQ(1, io->GetNumLoadErrors());

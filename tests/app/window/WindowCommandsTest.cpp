@@ -15,6 +15,7 @@
 #include "fendcore/registry/LiveObjects.h"
 #include "support/ServiceDoubles.h"
 #include "fendcore/app/AppContext.h"
+#include "support/SharedStorageDouble.h"
 
 namespace {
 
@@ -99,9 +100,10 @@ TEST_F(WindowCommandsTest, ViewTogglesFlipTheirSwitchAndFireTheirEvent) {
   Evt_PreviewOptionChanged.RemoveHandler(&owner);
 }
 
-class tcUpdatingIO : public tcIO {
+// An IO of a shared document (supports) or of one no one else shares.
+class tcUpdatingIO : public tcIO, public tcSharedStorageDouble {
  public:
-  bool SupportsIOUpdate() override { return supports; }
+  tiSharedStorage* SharedStorage() override { return supports ? this : nullptr; }
   bool IOUpdate() override {
     ++updates;
     return ok;

@@ -8,6 +8,8 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/registry/Interface.h"
+#include "fendcore/io/SharedStorage.h"
+#include "support/SharedStorageDouble.h"
 
 namespace {
 
@@ -163,22 +165,20 @@ TEST(IOBase, NeutralDefaults) {
   EXPECT_EQ(io.GetDictionary(), nullptr);
   io.SetDictionary(nullptr);  // no document: nothing happens
   EXPECT_EQ(io.GetMaximumEntriesAllowedInMemory(), 0);
-  EXPECT_FALSE(io.SupportsIOUpdate());
   EXPECT_FALSE(io.CanRestore());
-  EXPECT_TRUE(io.CanModifyDTDWithoutLocking());
-  EXPECT_TRUE(io.CheckDocLock());
-  EXPECT_EQ(io.GetNumCheckouts(), 0);
+  // Its document is its own: no shared storage, the whole document this
+  // session's to change.
+  EXPECT_EQ(nullptr, io.SharedStorage());
+  EXPECT_EQ(nullptr, tSharedStorage(nullptr));
+  EXPECT_TRUE(tHoldsDocumentLock(&io));
+  EXPECT_TRUE(tRequestDocumentLock(&io));
+  EXPECT_TRUE(tReleaseDocumentLock(&io));
 
   tcCheckout co;
   teChangedStatus changed = CHANGED_UNKNOWN;
   EXPECT_TRUE(io.RequestCheckout(nullptr, co, changed));
   EXPECT_EQ(co.nStatus, CHECKOUT_MINE);
   EXPECT_EQ(changed, CHANGED_NONE);
-
-  std::map<std::wstring, std::wstring> info;
-  io.GetIOStatusInfo(info);
-  EXPECT_EQ(info[L"numloaded"], L"0");
-  EXPECT_EQ(info[L"numcheckouts"], L"0");
 
   EXPECT_LT(io.SaveAs(L"/x"), 0);
   EXPECT_EQ(io.GetNumSaveErrors(), 1) << "a refused save says why";
@@ -225,3 +225,22 @@ TEST(IOBase, ErrorListsCredentialsAndProgress) {
 }
 
 }  // namespace
+
+// An IO of a shared document offers its storage: the whole document is this
+// session's to change only while it holds the lock, and a refused request
+// leaves it so.
+TEST(IOBase, ASharedDocumentIsChangedAsAWholeOnlyUnderItsLock) {
+  struct tcSharedIO : tcIO, tcSharedStorageDouble {
+    tiSharedStorage* SharedStorage() override { return this; }
+  } io;
+  EXPECT_EQ(static_cast<tiSharedStorage*>(&io), tSharedStorage(&io));
+  EXPECT_FALSE(tHoldsDocumentLock(&io));
+  io.grantLock = false;
+  EXPECT_FALSE(tRequestDocumentLock(&io)) << "refused";
+  EXPECT_FALSE(tHoldsDocumentLock(&io));
+  io.grantLock = true;
+  EXPECT_TRUE(tRequestDocumentLock(&io));
+  EXPECT_TRUE(tHoldsDocumentLock(&io));
+  EXPECT_TRUE(tReleaseDocumentLock(&io));
+  EXPECT_FALSE(tHoldsDocumentLock(&io));
+}

@@ -1,0 +1,60 @@
+#pragma once
+// tiSharedStorage: what an IO offers whose document several sessions share
+// at once (the database document, the same with its local cache, the
+// client of a document server), and the windows ask for by asking the IO
+// (tSharedStorage): the check-outs this session holds, the document lock,
+// the change poll that takes in what the others saved, the idle work and
+// the status the status bar shows. An IO whose document is its own (a file,
+// an importer) offers none, and the windows leave these features out for
+// it; nothing here has a default.
+#include <cstdint>
+#include <map>
+#include <string>
+
+class tcIO;
+class tcNode;
+class wxDateTime;
+
+class tiSharedStorage {
+ public:
+  virtual ~tiSharedStorage();
+
+  // The check-outs of this session: how many it holds, whether it holds
+  // the entry's, and all given back (false when that failed).
+  virtual int GetNumCheckouts() = 0;
+  virtual bool HoldsCheckout(uint32_t entryID) const = 0;
+  virtual bool ReleaseAllCheckouts() = 0;
+
+  // The document lock, which keeps the others from saving while this
+  // session changes the structure: asked for (false when refused or
+  // cancelled), given back, and whether this session holds it.
+  virtual bool RequestDocLock() = 0;
+  virtual bool RequestDocUnlock() = 0;
+  virtual bool CheckDocLock() = 0;
+  // Whether the structure may change without the document lock.
+  virtual bool CanModifyDTDWithoutLocking() = 0;
+
+  // The change poll: takes in what other sessions saved since this one
+  // last looked; false when it failed.
+  virtual bool IOUpdate() = 0;
+  // Idle work after a spell without user activity (the poll among it),
+  // given the time of the last activity and the selected entry (or null).
+  // False asks the caller to clear the selection.
+  virtual bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) = 0;
+  // The status values the status bar shows: "numloaded" (the entries whose
+  // content is in memory), "numcheckouts".
+  virtual void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) = 0;
+};
+
+// The shared storage io offers; null for an IO whose document no one else
+// shares, and for null.
+tiSharedStorage* tSharedStorage(tcIO* io);
+// Whether this session has the document to itself for a change of the
+// whole (the structure, a sort of every entry): a shared document while
+// this session holds its lock; a document no one else shares (and no IO)
+// always.
+bool tHoldsDocumentLock(tcIO* io);
+// The document lock of a shared document asked for (false when refused or
+// cancelled) and given back; true for a document no one else shares.
+bool tRequestDocumentLock(tcIO* io);
+bool tReleaseDocumentLock(tcIO* io);

@@ -9,6 +9,14 @@
 // of "Search" on a generated 10,000-entry termbase; and the time of a
 // logon with a wrong password beside one with an unknown name, which must
 // be alike (within a fifth).
+//
+// Every reply is checked before it counts: the served document is the one
+// the window would serve (tSetServedDocument), each URL is asked once
+// before the timed run and its reply checked for the work it stands for
+// (the entry's node stream as the server's logic writes it, the search's
+// hits, the document's status); wrk then compares every reply of the run
+// with that one (status and body, by a script of its own), and a run with
+// a reply that differs, an error reply or a socket error fails.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -26,8 +36,8 @@
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
-#include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/HTTPServer.h>
 #include <Poco/Net/HTTPServerParams.h>
@@ -35,6 +45,7 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/String.h>
 #include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 #include <benchmark/benchmark.h>
@@ -63,41 +74,134 @@ struct tsWrkResult {
   bool ok = false;
   double rps = 0;
   double latencyMs = 0;
+  long long requests = 0;  // replies wrk counted
+  long long checked = 0;   // replies the script found equal to the expected one
   std::string error;
 };
 
-// wrk with 64 connections for two seconds (each request with the header
-// given, where one is, and POSTed with the body given, where one is); its
-// report parsed.
-tsWrkResult RunWrk(const std::string& url, const std::string& header = std::string(),
-                   const std::string& body = std::string()) {
-  tsWrkResult r;
-  char scriptPath[] = "/tmp/nomyra-wrk-XXXXXX";
-  if (!body.empty()) {
-    const int fd = mkstemp(scriptPath);
-    if (fd < 0) return r.error = "no script file", r;
-    close(fd);
-    std::ofstream(std::string(scriptPath) + ".body") << body;
-    std::ofstream(scriptPath) << "wrk.method = 'POST'\nwrk.headers['Content-Type'] = 'application/json'\n"
-                              << "local f = io.open('" << scriptPath << ".body', 'rb') wrk.body = f:read('*a') f:close()\n";
-  }
-  struct tsRemove {
-    std::string path;
-    ~tsRemove() {
-      if (path.empty()) return;
-      std::remove(path.c_str());
-      std::remove((path + ".body").c_str());
+// What a request sends beside its URL: a header ("Name: value"), and a
+// body it is POSTed with.
+struct tsRequestExtras {
+  std::string header;
+  std::string body;
+};
+
+// One request on a connection of its own (a GET, or a POST of the body
+// given): the status and the body of the reply.
+bool Fetch(const std::string& url, int& status, std::string& body, std::string& error,
+           const tsRequestExtras& extras = {}) {
+  try {
+    Poco::URI uri(url);
+    Poco::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
+    session.setTimeout(Poco::Timespan(60, 0));
+    Poco::Net::HTTPRequest request(extras.body.empty() ? Poco::Net::HTTPRequest::HTTP_GET
+                                                       : Poco::Net::HTTPRequest::HTTP_POST,
+                                   uri.getPathEtc(), Poco::Net::HTTPMessage::HTTP_1_1);
+    const size_t colon = extras.header.find(':');
+    if (colon != std::string::npos)
+      request.set(extras.header.substr(0, colon), Poco::trim(extras.header.substr(colon + 1)));
+    if (!extras.body.empty()) {
+      request.setContentType("application/json");
+      request.setContentLength64((Poco::Int64)extras.body.size());
+      session.sendRequest(request) << extras.body;
+    } else {
+      session.sendRequest(request);
     }
-  } removeScript{body.empty() ? std::string() : std::string(scriptPath)};
+    Poco::Net::HTTPResponse response;
+    std::istream& in = session.receiveResponse(response);
+    body.clear();
+    Poco::StreamCopier::copyToString(in, body);
+    status = (int)response.getStatus();
+    return true;
+  } catch (const std::exception& e) {
+    error = std::string("request failed: ") + e.what();
+    return false;
+  }
+}
+
+// What a URL must answer: the status and the whole body, taken from a
+// checked request before the timed run.
+struct tsExpected {
+  int status = 200;
+  std::string body;
+};
+
+// The script wrk runs with: every reply is compared with the expected
+// status and body (read from the file its first argument names), each
+// request POSTed with the body in the file its second names, where one is;
+// the counts of equal and other replies over every thread are printed at
+// the end.
+const char* const kCheckScript = R"(
+local threads = {}
+function setup(thread) table.insert(threads, thread) end
+function init(args)
+  local f = assert(io.open(args[1], "rb"))
+  expected_status = tonumber(f:read("*l"))
+  expected_body = f:read("*a")
+  f:close()
+  if args[2] then
+    local b = assert(io.open(args[2], "rb"))
+    wrk.method = "POST"
+    wrk.headers["Content-Type"] = "application/json"
+    wrk.body = b:read("*a")
+    b:close()
+  end
+  good, bad, first_bad = 0, 0, ""
+end
+function response(status, headers, body)
+  if status == expected_status and body == expected_body then
+    good = good + 1
+  else
+    bad = bad + 1
+    if bad == 1 then first_bad = status .. " " .. string.sub(body or "", 1, 120) end
+  end
+end
+function done(summary, latency, requests)
+  local g, b, f = 0, 0, ""
+  for _, t in ipairs(threads) do
+    g = g + t:get("good")
+    b = b + t:get("bad")
+    if f == "" then f = t:get("first_bad") end
+  end
+  io.write(string.format("checked: %d equal, %d other\n", g, b))
+  if b > 0 then io.write("first other: " .. f .. "\n") end
+end
+)";
+
+// A file of the process's own, removed at exit.
+struct tsScratch {
+  std::string path;
+  explicit tsScratch(const std::string& name) : path("/tmp/nomyra-serverbench-" + std::to_string(getpid()) + "-" + name) {}
+  ~tsScratch() { std::remove(path.c_str()); }
+};
+
+// wrk with 64 connections for two seconds (each request with the extras
+// given), every reply compared with the expected one; its report parsed.
+// Fails unless every reply wrk counted was equal to the expected one, none
+// was an error and no socket failed.
+tsWrkResult RunWrk(const std::string& url, const tsExpected& expected, const tsRequestExtras& extras = {}) {
+  tsWrkResult r;
+  static tsScratch script("check.lua");
+  static bool written = false;
+  if (!written) {
+    std::ofstream(script.path, std::ios::binary) << kCheckScript;
+    written = true;
+  }
+  static int runs = 0;
+  tsScratch expectedFile("expected-" + std::to_string(++runs));
+  std::ofstream(expectedFile.path, std::ios::binary) << expected.status << "\n" << expected.body;
+  tsScratch bodyFile("body-" + std::to_string(runs));
+  if (!extras.body.empty()) std::ofstream(bodyFile.path, std::ios::binary) << extras.body;
   int pipefd[2];
   if (pipe(pipefd) != 0) return r.error = "pipe", r;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipefd[0]);
-  std::vector<std::string> args = {"wrk", "-t4", "-c64", "-d2s", url};
-  if (!header.empty()) args.insert(args.end() - 1, {"-H", header});
-  if (!body.empty()) args.insert(args.end() - 1, {"-s", scriptPath});
+  std::vector<std::string> args = {"wrk", "-t4", "-c64", "-d2s", "-s", script.path};
+  if (!extras.header.empty()) args.insert(args.end(), {"-H", extras.header});
+  args.insert(args.end(), {url, "--", expectedFile.path});
+  if (!extras.body.empty()) args.push_back(bodyFile.path);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
@@ -123,28 +227,48 @@ tsWrkResult RunWrk(const std::string& url, const std::string& header = std::stri
     double v = std::stod(m[1]);
     r.latencyMs = m[2] == "us" ? v / 1000 : m[2] == "s" ? v * 1000 : v;
   }
+  if (std::regex_search(out, m, std::regex("([0-9]+) requests in"))) r.requests = std::stoll(m[1]);
+  long long other = -1;
+  if (std::regex_search(out, m, std::regex("checked: ([0-9]+) equal, ([0-9]+) other"))) {
+    r.checked = std::stoll(m[1]);
+    other = std::stoll(m[2]);
+  }
   if (out.find("Non-2xx") != std::string::npos) return r.error = "error replies: " + out, r;
+  if (out.find("Socket errors") != std::string::npos) return r.error = "socket errors: " + out, r;
+  if (other != 0 || r.checked == 0 || r.checked < r.requests)
+    return r.error = "replies not the expected one (" + std::to_string(r.checked) + " of " +
+                     std::to_string(r.requests) + " equal): " + out,
+           r;
   r.ok = true;
   return r;
 }
 
-// One GET's reply body (empty on failure), with the session given.
-std::string HttpGet(const std::string& url, const std::string& sessionID) {
-  try {
-    Poco::URI uri(url);
-    Poco::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
-    session.setTimeout(Poco::Timespan(60, 0));
-    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, uri.getPathEtc(), Poco::Net::HTTPMessage::HTTP_1_1);
-    request.set("X-Nomyra-Session", sessionID);
-    session.sendRequest(request);
-    Poco::Net::HTTPResponse response;
-    std::string body;
-    Poco::StreamCopier::copyToString(session.receiveResponse(response), body);
-    return body;
-  } catch (...) {
-    return std::string();
-  }
+// Asks the URL once and checks the reply with check (which says why not,
+// or ""): the reply every reply of the timed run is compared with.
+bool ExpectReply(const std::string& url, const std::function<std::string(const std::string&)>& check,
+                 tsExpected& expected, std::string& error, const tsRequestExtras& extras = {}) {
+  int status = 0;
+  if (!Fetch(url, status, expected.body, error, extras)) return false;
+  expected.status = status;
+  if (status != 200) return error = "status " + std::to_string(status) + " from " + url, false;
+  error = check(expected.body);
+  if (!error.empty()) error += " (" + url + " answered " + expected.body.substr(0, 200) + ")";
+  return error.empty();
 }
+
+// The same request after the timed run: the server still answers it alike.
+bool StillAnswers(const std::string& url, const tsExpected& expected, std::string& error,
+                  const tsRequestExtras& extras = {}) {
+  int status = 0;
+  std::string body;
+  if (!Fetch(url, status, body, error, extras)) return false;
+  if (status == expected.status && body == expected.body) return true;
+  error = "after the run " + url + " answered otherwise: " + std::to_string(status) + " " + body.substr(0, 200);
+  return false;
+}
+
+// The bare servers' reply.
+std::string IsHello(const std::string& body) { return body == "hello" ? "" : "not hello"; }
 
 // The yardstick: Poco::Net answering "hello", a thread per connection.
 class tcHelloHandler : public Poco::Net::HTTPRequestHandler {
@@ -337,7 +461,8 @@ struct tsServed {
     // One user, logon optional: reads stay open to all.
     doc.GetUserManager()->AddUser(L"clerk", L"the right password");
     tApp()->AppSetDoc(&doc);
-    // Served, as the main window serves its document.
+    // The document the server answers from, as the window that owns it
+    // hands it over.
     tSetServedDocument(&doc);
     tInstallServerServices();
     tStartPlovServer(false);
@@ -356,35 +481,99 @@ tsServed& Served() {
   return s;
 }
 
+// The checks of the served replies: each names the work its reply stands
+// for, so a reply without it (no document served, an empty result) fails.
+std::string IsServerStatus(const std::string& body) {
+  if (body.find("\"databases\":\"1\"") == std::string::npos) return "no document served";
+  if (body.find("\"termlanguages\":\"EN/DE\"") == std::string::npos) return "not the termbase's languages";
+  return "";
+}
+
+// The entry's node stream as the server's logic writes it, in the reply's
+// "entry"; at least minHexDigits of it.
+std::function<std::string(const std::string&)> IsEntry(uint32_t id, size_t minHexDigits) {
+  return [id, minHexDigits](const std::string& body) -> std::string {
+    std::string hex;
+    if (!tDocServerLogic()->LoadEntryHex(L"", id, hex)) return "the server's logic has no entry " + std::to_string(id);
+    if (hex.size() < minHexDigits) return "the entry's stream is " + std::to_string(hex.size()) + " hex digits";
+    if (body.find("\"entry\":\"" + hex + "\"") == std::string::npos) return "not the entry's node stream";
+    return "";
+  };
+}
+
+std::string IsSearchForSensor12(const std::string& body) {
+  // The hits of "sensor 12": the entry "sensor 12" exactly and those that
+  // begin so (sensor 120 to sensor 129 and on) inexactly, each rendered.
+  if (body.find("\"num_matches_exact\":\"1\"") == std::string::npos) return "not one exact hit for sensor 12";
+  if (body.find("\"num_matches\":\"0\"") != std::string::npos) return "no hits";
+  if (body.find("sensor") == std::string::npos) return "hits without their entries";
+  return "";
+}
+
+// A URL's reply checked before the timed run, or why not.
+struct tsChecked {
+  std::string url;
+  tsRequestExtras extras;
+  tsExpected expected;
+  std::string error;
+};
+
+tsChecked Checked(const std::string& url, const std::function<std::string(const std::string&)>& check,
+                  const tsRequestExtras& extras = {}) {
+  tsChecked c;
+  c.url = url;
+  c.extras = extras;
+  ExpectReply(url, check, c.expected, c.error, extras);
+  return c;
+}
+
+// A run of wrk on a checked URL, and the same request checked after it.
+tsWrkResult RunChecked(const tsChecked& c) {
+  tsWrkResult r;
+  if (!c.error.empty()) return r.error = c.error, r;
+  r = RunWrk(c.url, c.expected, c.extras);
+  std::string after;
+  if (r.ok && !StillAnswers(c.url, c.expected, after, c.extras)) r.ok = false, r.error = after;
+  return r;
+}
+
+tsChecked BareHello(int port) { return Checked("http://127.0.0.1:" + std::to_string(port) + "/", IsHello); }
+
 double g_bareRps = 0;
 
-void Report(benchmark::State& state, const tsWrkResult& r) {
+void Report(benchmark::State& state, const tsWrkResult& r, const tsChecked& c) {
   if (!r.ok) {
-    state.SkipWithError(r.error.c_str());
+    static std::string why;
+    why = r.error;
+    state.SkipWithError(why.c_str());
     return;
   }
   state.counters["requests_per_s"] = r.rps;
   state.counters["latency_ms"] = r.latencyMs;
+  state.counters["reply_bytes"] = (double)c.expected.body.size();
+  state.counters["replies_checked"] = (double)r.checked;
 }
 
 void BM_BarePocoHello(benchmark::State& state) {
   tsBare bare;
+  const tsChecked hello = BareHello(bare.port);
   tsWrkResult r;
-  for (auto _ : state) r = RunWrk("http://127.0.0.1:" + std::to_string(bare.port) + "/");
+  for (auto _ : state) r = RunChecked(hello);
   g_bareRps = r.rps;
-  Report(state, r);
+  Report(state, r, hello);
 }
 
 void BM_ListenerHello(benchmark::State& state) {
   tsWrkResult bare;
   {
     tsBare b;
-    bare = RunWrk("http://127.0.0.1:" + std::to_string(b.port) + "/");
+    bare = RunChecked(BareHello(b.port));
   }
   tsListenerHello hello;
+  const tsChecked listener = BareHello(hello.http.GetPort());
   tsWrkResult r;
-  for (auto _ : state) r = RunWrk("http://127.0.0.1:" + std::to_string(hello.http.GetPort()) + "/");
-  Report(state, r);
+  for (auto _ : state) r = RunChecked(listener);
+  Report(state, r, listener);
   if (r.ok && bare.ok) state.counters["share_of_bare"] = r.rps / bare.rps;
 }
 
@@ -393,11 +582,13 @@ void BM_ServerStatus(benchmark::State& state) {
   tsWrkResult bare;
   {
     tsBare b;
-    bare = RunWrk("http://127.0.0.1:" + std::to_string(b.port) + "/");
+    bare = RunChecked(BareHello(b.port));
   }
+  const tsChecked status = Checked(Served().Url("/jsonrpc/ServerStatus/"), IsServerStatus);
   tsWrkResult r;
-  for (auto _ : state) r = RunWrk(Served().Url("/jsonrpc/ServerStatus/"));
-  Report(state, r);
+  for (auto _ : state) r = RunChecked(status);
+  Report(state, r, status);
+  if (r.ok && !bare.ok) return state.SkipWithError(bare.error.c_str());
   if (r.ok && bare.ok) {
     state.counters["share_of_bare"] = r.rps / bare.rps;
     if (r.rps < 0.5 * bare.rps) {
@@ -412,10 +603,13 @@ void BM_ServerStatus(benchmark::State& state) {
 void BM_ServerStatusThreadPerConnection(benchmark::State& state) {
   Served();
   tsRoutesOnPoco poco;
-  tsWrkResult reference = RunWrk("http://127.0.0.1:" + std::to_string(poco.port) + "/jsonrpc/ServerStatus/");
+  tsWrkResult reference =
+      RunChecked(Checked("http://127.0.0.1:" + std::to_string(poco.port) + "/jsonrpc/ServerStatus/", IsServerStatus));
+  const tsChecked status = Checked(Served().Url("/jsonrpc/ServerStatus/"), IsServerStatus);
   tsWrkResult r;
-  for (auto _ : state) r = RunWrk(Served().Url("/jsonrpc/ServerStatus/"));
-  Report(state, r);
+  for (auto _ : state) r = RunChecked(status);
+  Report(state, r, status);
+  if (r.ok && !reference.ok) return state.SkipWithError(reference.error.c_str());
   if (r.ok && reference.ok) {
     state.counters["thread_per_connection_per_s"] = reference.rps;
     state.counters["share_of_thread_per_connection"] = r.rps / reference.rps;
@@ -427,6 +621,7 @@ void BM_ServerStatusThreadPerConnection(benchmark::State& state) {
 // ranges go into the counters.
 struct tsRounds {
   std::vector<double> bare, served, share;
+  long long checked = 0;
   std::string error;
 };
 
@@ -437,13 +632,13 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-tsRounds RunRoundsAgainstBare(const std::string& url, int rounds) {
+tsRounds RunRoundsAgainstBare(const tsChecked& served, int rounds) {
   tsRounds out;
   tsBare b;
-  const std::string bareUrl = "http://127.0.0.1:" + std::to_string(b.port) + "/";
+  const tsChecked hello = BareHello(b.port);
   for (int i = 0; i < rounds; ++i) {
-    tsWrkResult bare = RunWrk(bareUrl);
-    tsWrkResult r = RunWrk(url);
+    tsWrkResult bare = RunChecked(hello);
+    tsWrkResult r = RunChecked(served);
     if (!bare.ok || !r.ok) {
       out.error = bare.ok ? r.error : bare.error;
       return out;
@@ -451,13 +646,16 @@ tsRounds RunRoundsAgainstBare(const std::string& url, int rounds) {
     out.bare.push_back(bare.rps);
     out.served.push_back(r.rps);
     out.share.push_back(r.rps / bare.rps);
+    out.checked += r.checked;
   }
   return out;
 }
 
-void ReportRounds(benchmark::State& state, const tsRounds& r) {
+void ReportRounds(benchmark::State& state, const tsRounds& r, const tsChecked& c) {
   if (!r.error.empty()) {
-    state.SkipWithError(r.error.c_str());
+    static std::string why;
+    why = r.error;
+    state.SkipWithError(why.c_str());
     return;
   }
   state.counters["rounds"] = (double)r.share.size();
@@ -466,6 +664,8 @@ void ReportRounds(benchmark::State& state, const tsRounds& r) {
   state.counters["share_of_bare"] = Median(r.share);
   state.counters["share_min"] = *std::min_element(r.share.begin(), r.share.end());
   state.counters["share_max"] = *std::max_element(r.share.begin(), r.share.end());
+  state.counters["reply_bytes"] = (double)c.expected.body.size();
+  state.counters["replies_checked"] = (double)r.checked;
 }
 
 const int kRounds = 5;
@@ -477,10 +677,14 @@ void BM_LoadEntry(benchmark::State& state) {
   // No logon required: the termbase has no active users.
   const bool realistic = state.range(0) != 0;
   const uint32_t id = realistic ? Served().realisticID : Served().someID;
-  std::string url = Served().Url("/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" + std::to_string(id) + "%22%7D");
+  // The realistic entry's stream is about a kilobyte and a half (hexed:
+  // twice that); the tiny one's a tenth of it.
+  const tsChecked entry =
+      Checked(Served().Url("/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" + std::to_string(id) + "%22%7D"),
+              IsEntry(id, realistic ? 2000 : 100));
   tsRounds r;
-  for (auto _ : state) r = RunRoundsAgainstBare(url, kRounds);
-  ReportRounds(state, r);
+  for (auto _ : state) r = RunRoundsAgainstBare(entry, kRounds);
+  ReportRounds(state, r, entry);
   if (realistic && r.error.empty() && Median(r.share) < 0.5) {
     static std::string why;
     why = "io.LoadEntry of an entry shaped like an imported concept below half the bare server's rate: " +
@@ -490,10 +694,13 @@ void BM_LoadEntry(benchmark::State& state) {
 }
 
 void BM_Search(benchmark::State& state) {
+  const tsChecked search =
+      Checked(Served().Url("/jsonrpc/Search/"
+                           "%7B%22SearchQuery%22%3A%22sensor%2012%22%2C%22ShowUnapproved%22%3A%22true%22%7D"),
+              IsSearchForSensor12);
   tsWrkResult r;
-  for (auto _ : state)
-    r = RunWrk(Served().Url("/jsonrpc/Search/%7B%22SearchQuery%22%3A%22sensor%2012%22%7D"));
-  Report(state, r);
+  for (auto _ : state) r = RunChecked(search);
+  Report(state, r, search);
 }
 
 // The server's resting memory after rounds of heavy requests, as a logged
@@ -505,8 +712,10 @@ void BM_Search(benchmark::State& state) {
 // which must stay under 64 MiB. Before the listener bounded the heap
 // arenas (tBoundHeapArenas) the workers' arenas kept what their requests
 // freed: 341 MiB after the first round, 542 after the sixth. The answers
-// are checked: every route answers 200, the search gives its 200 matches
-// and the lists their rows.
+// are checked before the rounds (the search gives its 200 matches, the
+// lists and the construction data their rows, the entries all 2,000, the
+// status the termbase), and every reply of every round is compared with
+// them.
 void BM_RestingMemoryAfterHeavyRounds(benchmark::State& state) {
   Served();
   const std::vector<std::string> routes = {
@@ -528,25 +737,45 @@ void BM_RestingMemoryAfterHeavyRounds(benchmark::State& state) {
   const std::string session =
       tToUTF8(tDocServerLogic()->Auth(L"clerk", L"the right password", "127.0.0.1").m_sAuthSessionID);
   if (session.empty()) return state.SkipWithError("no session");
+  const auto longReply = [](const std::string& body) {
+    return body.size() < 1000 ? "a short reply (" + std::to_string(body.size()) + " bytes)" : std::string();
+  };
+  const std::vector<std::function<std::string(const std::string&)>> checks = {
+      [](const std::string& body) {
+        return body.find("\"num_matches\":\"200\"") == std::string::npos ? "not the search's 200 matches"
+                                                                         : std::string();
+      },
+      longReply, longReply,
+      [](const std::string& body) {
+        return body.size() < 2000 * 100 ? "not 2,000 entries (" + std::to_string(body.size()) + " bytes)"
+                                        : std::string();
+      },
+      IsServerStatus};
+  std::vector<tsChecked> checked;
+  static std::string why;
+  for (size_t k = 0; k < routes.size(); ++k) {
+    checked.push_back(Checked(Served().Url(routes[k]), checks[k], {"X-Nomyra-Session: " + session, bodies[k]}));
+    if (!checked.back().error.empty()) {
+      why = checked.back().error.substr(0, 400);
+      return state.SkipWithError(why.c_str());
+    }
+  }
   double first = 0, last = 0, rate = 0;
   int rounds = 0;
   for (auto _ : state) {
     for (int round = 0; round < 6; ++round) {
       for (size_t k = 0; k < routes.size(); ++k) {
-        const tsWrkResult r = RunWrk(Served().Url(routes[k]), "X-Nomyra-Session: " + session, bodies[k]);
-        if (!r.ok) return state.SkipWithError(r.error.c_str());
+        const tsWrkResult r = RunWrk(checked[k].url, checked[k].expected, checked[k].extras);
+        if (!r.ok) {
+          why = r.error.substr(0, 400);
+          return state.SkipWithError(why.c_str());
+        }
         rate += r.rps;
       }
       (round == 0 ? first : last) = rest();
       ++rounds;
     }
   }
-  for (size_t k = 0; k < 3; ++k) {
-    const std::string reply = HttpGet(Served().Url(routes[k]), session);
-    if (reply.size() < 1000) return state.SkipWithError(("a short reply: " + reply.substr(0, 200)).c_str());
-  }
-  if (HttpGet(Served().Url(routes[0]), session).find("\"num_matches\":\"200\"") == std::string::npos)
-    return state.SkipWithError("the search did not give its 200 matches");
   state.counters["rest_after_first_MiB"] = first;
   state.counters["rest_after_last_MiB"] = last;
   state.counters["growth_MiB"] = last - first;

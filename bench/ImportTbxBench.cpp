@@ -6,10 +6,13 @@
 // the import began; added_x_file: above what the process held before).
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "BenchSupport.h"
+#include "DocumentFiles.h"
+#include "ShapedFiles.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
@@ -27,8 +30,10 @@ void BM_XercesSAXParse(benchmark::State& state) {
 BENCHMARK(BM_XercesSAXParse)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // One import of file a run beside the bare parse (counters of
-// RunBesideYardstick); concepts: the entries it must make.
-void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, int concepts) {
+// RunBesideYardstick); concepts: the entries it must make; inspect sees
+// each imported document before it is freed (untimed).
+void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, int concepts,
+                       const std::function<void(tcDocument&)>& inspect = {}) {
   tcProperties options;
   SetupSettingsTBX(&options);
   tSetPreferenceStore(&options);
@@ -46,7 +51,10 @@ void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, i
           state.SkipWithError("import failed");
         io.DetachDoc();
       },
-      [&] { doc.reset(); });  // freeing the document is not part of the import
+      [&] {
+        if (inspect) inspect(*doc);
+        doc.reset();  // freeing the document is not part of the import
+      });
   tSetPreferenceStore(nullptr);
   state.SetItemsProcessed(state.iterations() * concepts);
 }
@@ -66,5 +74,73 @@ void BM_TBX3Import(benchmark::State& state) {
   ImportBesideParse(state, bench::Tbx3File(concepts), concepts);
 }
 BENCHMARK(BM_TBX3Import)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Every shape users bring (bench/ShapedFiles.h: the generated export, the
+// collection in the current form, a vendor's export of the older form with
+// its wrappers and no whitespace, the many-language termbase), each import
+// beside the bare parse just before it, five pairs a run; the import must
+// make every concept and, where the file says how many, every term line in
+// as many languages. Counters of RunBesideYardstick (x_sax, x_sax_min,
+// x_sax_max, pairs_over_2x, peak_x_file, added_x_file) and the file's
+// density: elements_per_MiB, attributes_per_MiB, term_lines.
+void BM_ImportShaped(benchmark::State& state) {
+  const int concepts = (int)state.range(0);
+  const int shape = (int)state.range(1);
+  bench::tsShapeCounts expected;
+  const bench::tsTempFile& file = bench::ShapedTermbase(shape, concepts, &expected);
+  state.SetLabel(bench::ShapeName(shape));
+  static std::string why;
+  bench::tsTermbaseCounts made;
+  ImportBesideParse(state, file, concepts, [&](tcDocument& doc) { made = bench::CountTermbase(doc); });
+  if (made.entries != expected.concepts ||
+      (expected.terms && (made.termLines != expected.terms || made.languages != expected.languages))) {
+    why = "the import made " + std::to_string(made.entries) + " entries, " + std::to_string(made.termLines) +
+          " term lines in " + std::to_string(made.languages) + " languages of a file of " +
+          std::to_string(expected.concepts) + " concepts, " + std::to_string(expected.terms) + " terms in " +
+          std::to_string(expected.languages);
+    state.SkipWithError(why.c_str());
+  }
+  const bench::tsDensity density = bench::CountElements(file.path);
+  const double mib = (double)file.Size() / 1048576.0;
+  state.counters["elements_per_MiB"] = (double)density.elements / mib;
+  state.counters["attributes_per_MiB"] = (double)density.attributes / mib;
+  state.counters["term_lines"] = (double)made.termLines;
+  state.counters["languages"] = (double)made.languages;
+}
+// The bare parse of each shape alone, with its size and density (the
+// elements and attributes a MiB, the language sections a concept).
+void BM_BareParseShaped(benchmark::State& state) {
+  bench::tsShapeCounts counts;
+  const bench::tsTempFile& file = bench::ShapedTermbase((int)state.range(1), (int)state.range(0), &counts);
+  state.SetLabel(bench::ShapeName((int)state.range(1)));
+  for (auto _ : state) bench::SaxParse(file.path);
+  const bench::tsDensity density = bench::CountElements(file.path);
+  const double mib = (double)file.Size() / 1048576.0;
+  state.counters["file_MiB"] = mib;
+  state.counters["elements"] = (double)density.elements;
+  state.counters["attributes"] = (double)density.attributes;
+  state.counters["elements_per_MiB"] = (double)density.elements / mib;
+  state.counters["attributes_per_MiB"] = (double)density.attributes / mib;
+  if (counts.languageSections) {
+    state.counters["language_sections"] = (double)counts.languageSections;
+    state.counters["sections_per_concept"] = (double)counts.languageSections / (double)counts.concepts;
+  }
+}
+BENCHMARK(BM_BareParseShaped)
+    ->Args({100000, bench::kShapeGenerated})
+    ->Args({100000, bench::kShapeCollection})
+    ->Args({100000, bench::kShapeVendor})
+    ->Args({13649, bench::kShapeManyLanguages})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_ImportShaped)
+    ->Args({5783, bench::kShapeVendor})
+    ->Args({100000, bench::kShapeGenerated})
+    ->Args({100000, bench::kShapeCollection})
+    ->Args({100000, bench::kShapeVendor})
+    ->Args({13649, bench::kShapeManyLanguages})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "import/TMXXLIFFImporter.h"
@@ -16,11 +19,30 @@ namespace {
 
 const int kUnits = 100000;
 
+// The translation units of an imported memory: its tu nodes (the file's
+// root is the memory's one entry).
+long long TranslationUnits(tcDocument& doc) {
+  long long n = 0;
+  std::vector<tcNode*> todo;
+  for (int s = 0; s < doc.GetNumSections(); ++s) todo.push_back(doc.GetSection(s));
+  while (!todo.empty()) {
+    tcNode* node = todo.back();
+    todo.pop_back();
+    if (node->GetElement() && node->GetElementName() == L"tu") {
+      ++n;
+      continue;  // no unit inside a unit
+    }
+    for (int k = 0; k < node->GetNumChildren(); ++k) todo.push_back(node->GetChild(k));
+  }
+  return n;
+}
+
 // One import of file a run beside the bare parse (counters of
 // RunBesideYardstick); externalDTD: the yardstick reads the DTD the
 // DOCTYPE names, as the importer does.
 void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, bool externalDTD) {
   std::unique_ptr<tcDocument> doc;
+  long long units = 0;
   bench::RunBesideYardstick(
       state, "import", file, [&] { bench::SaxParse(file.path, externalDTD); },
       [&] {
@@ -35,9 +57,16 @@ void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, b
       },
       [&] {
         state.counters["nodes_per_unit"] = (double)doc->GetNumIndexedNodes() / (double)state.range(0);
+        units = TranslationUnits(*doc);
         doc.reset();  // freeing the document is not part of the import
       });
   state.counters["units"] = (double)state.range(0);
+  // A node a unit: an import that made fewer did less than it was timed for.
+  if (units != state.range(0)) {
+    static std::string why;
+    why = "the import made " + std::to_string(units) + " units of " + std::to_string(state.range(0));
+    state.SkipWithError(why.c_str());
+  }
 }
 
 void BM_ImportTmx(benchmark::State& state) { ImportBesideParse(state, bench::TmxFile(kUnits), false); }

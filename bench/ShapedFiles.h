@@ -1,0 +1,294 @@
+#pragma once
+// Termbases shaped like the ones users bring, beside the generated and
+// collection files of BenchSupport.h: a TBX of the older form written by a
+// vendor's export (martif, every term in ntig/termGrp, definitions in
+// descripGrp, no whitespace between elements) and a many-language termbase
+// (code lists translated into every language: over a hundred languages,
+// most concepts with ten to a hundred language sections of one short term
+// each). Each file says what it holds (concepts, language sections, terms),
+// so a benchmark checks an import's counts against it, and a counting parse
+// tells its element and attribute density.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "BenchSupport.h"
+#include "fendcore/base/Text.h"
+
+namespace bench {
+
+// What a generated termbase holds: what its import must make.
+struct tsShapeCounts {
+  long long concepts = 0;
+  long long languageSections = 0;
+  long long terms = 0;
+  long long languages = 0;  // distinct language codes
+};
+
+// A generated file with its counts.
+struct tsShapedFile {
+  std::unique_ptr<tsTempFile> file;
+  tsShapeCounts counts;
+};
+
+namespace shaped {
+
+// A script as the letters a word of it is made of: count code points from
+// first; words of Han, kana and Hangul are shorter and take no spaces.
+struct tsScript {
+  uint32_t first;
+  uint32_t count;
+  bool ideographic;
+};
+const tsScript kLatin{0x61, 26, false}, kCyrillic{0x430, 32, false}, kGreek{0x3B1, 25, false},
+    kArabic{0x627, 26, false}, kHebrew{0x5D0, 27, false}, kDevanagari{0x915, 37, false},
+    kBengali{0x995, 35, false}, kThai{0xE01, 46, false}, kGeorgian{0x10D0, 33, false},
+    kArmenian{0x561, 38, false}, kHan{0x4E00, 3000, true}, kKana{0x30A2, 80, true}, kHangul{0xAC00, 2000, true},
+    kTamil{0xB95, 36, false}, kTelugu{0xC15, 36, false}, kKannada{0xC95, 36, false}, kMalayalam{0xD15, 36, false},
+    kGujarati{0xA95, 36, false}, kGurmukhi{0xA15, 36, false}, kSinhala{0xD9A, 40, false}, kKhmer{0x1780, 33, false},
+    kLao{0xE81, 30, false}, kMyanmar{0x1000, 32, false}, kEthiopic{0x1200, 150, false}, kTibetan{0xF40, 40, false};
+
+struct tsCodeList {
+  const char* code;
+  const tsScript* script;
+};
+// 128 language codes as a code list's translations name them; the first
+// 24 come with nearly every concept.
+const tsCodeList kLanguages[] = {
+    {"en", &kLatin},      {"de", &kLatin},      {"fr", &kLatin},      {"es", &kLatin},      {"it", &kLatin},
+    {"pt", &kLatin},      {"nl", &kLatin},      {"sv", &kLatin},      {"da", &kLatin},      {"fi", &kLatin},
+    {"pl", &kLatin},      {"cs", &kLatin},      {"sk", &kLatin},      {"sl", &kLatin},      {"hu", &kLatin},
+    {"ro", &kLatin},      {"bg", &kCyrillic},   {"el", &kGreek},      {"et", &kLatin},      {"lv", &kLatin},
+    {"lt", &kLatin},      {"hr", &kLatin},      {"ga", &kLatin},      {"mt", &kLatin},      {"ru", &kCyrillic},
+    {"uk", &kCyrillic},   {"be", &kCyrillic},   {"sr", &kCyrillic},   {"mk", &kCyrillic},   {"kk", &kCyrillic},
+    {"ky", &kCyrillic},   {"mn", &kCyrillic},   {"tg", &kCyrillic},   {"tt", &kCyrillic},   {"ba", &kCyrillic},
+    {"ar", &kArabic},     {"fa", &kArabic},     {"ur", &kArabic},     {"ps", &kArabic},     {"ug", &kArabic},
+    {"ckb", &kArabic},    {"sd", &kArabic},     {"he", &kHebrew},     {"yi", &kHebrew},     {"hi", &kDevanagari},
+    {"mr", &kDevanagari}, {"ne", &kDevanagari}, {"sa", &kDevanagari}, {"bn", &kBengali},    {"as", &kBengali},
+    {"th", &kThai},       {"ka", &kGeorgian},   {"hy", &kArmenian},   {"zh-CN", &kHan},     {"zh-TW", &kHan},
+    {"ja", &kKana},       {"ko", &kHangul},     {"ta", &kTamil},      {"te", &kTelugu},     {"kn", &kKannada},
+    {"ml", &kMalayalam},  {"gu", &kGujarati},   {"pa", &kGurmukhi},   {"si", &kSinhala},    {"km", &kKhmer},
+    {"lo", &kLao},        {"my", &kMyanmar},    {"am", &kEthiopic},   {"ti", &kEthiopic},   {"bo", &kTibetan},
+    {"tr", &kLatin},      {"az", &kLatin},      {"uz", &kLatin},      {"tk", &kLatin},      {"id", &kLatin},
+    {"ms", &kLatin},      {"vi", &kLatin},      {"tl", &kLatin},      {"jv", &kLatin},      {"su", &kLatin},
+    {"sw", &kLatin},      {"yo", &kLatin},      {"ig", &kLatin},      {"ha", &kLatin},      {"zu", &kLatin},
+    {"xh", &kLatin},      {"af", &kLatin},      {"so", &kLatin},      {"rw", &kLatin},      {"mg", &kLatin},
+    {"ny", &kLatin},      {"sn", &kLatin},      {"st", &kLatin},      {"tn", &kLatin},      {"wo", &kLatin},
+    {"ca", &kLatin},      {"eu", &kLatin},      {"gl", &kLatin},      {"oc", &kLatin},      {"br", &kLatin},
+    {"cy", &kLatin},      {"gd", &kLatin},      {"is", &kLatin},      {"fo", &kLatin},      {"nb", &kLatin},
+    {"nn", &kLatin},      {"lb", &kLatin},      {"fy", &kLatin},      {"rm", &kLatin},      {"sq", &kLatin},
+    {"bs", &kLatin},      {"eo", &kLatin},      {"la", &kLatin},      {"ku", &kLatin},      {"qu", &kLatin},
+    {"ay", &kLatin},      {"gn", &kLatin},      {"ht", &kLatin},      {"mi", &kLatin},      {"sm", &kLatin},
+    {"to", &kLatin},      {"haw", &kLatin},     {"pt-BR", &kLatin},   {"es-MX", &kLatin},   {"fr-CA", &kLatin},
+    {"en-GB", &kLatin},   {"de-CH", &kLatin},   {"sr-Latn", &kLatin},
+};
+const int kLanguageCount = (int)(sizeof kLanguages / sizeof *kLanguages);
+const int kCommonLanguages = 24;
+
+// A short term of the script: one to four words of three to ten letters
+// (two to six signs of an ideographic script).
+inline std::string ShortTerm(tcWordPicker& pick, const tsScript& script) {
+  std::string out;
+  const int words = script.ideographic ? 1 : 1 + (int)(pick.Next(10) < 5 ? 0 : 1 + pick.Next(3));
+  for (int w = 0; w < words; ++w) {
+    if (w) out += ' ';
+    const int letters = script.ideographic ? 2 + (int)pick.Next(5) : 3 + (int)pick.Next(8);
+    std::wstring word;
+    for (int l = 0; l < letters; ++l) {
+      uint32_t c = script.first + pick.Next(script.count);
+      if (l == 0 && w == 0 && script.first == 0x61) c -= 0x20;  // a capital
+      word += (wchar_t)c;
+    }
+    out += tToUTF8(word);
+  }
+  return out;
+}
+
+}  // namespace shaped
+
+// A TBX of the older form as a vendor's terminology export writes it: the
+// martif root with its header, no whitespace between elements (one long
+// line), every concept with an id, its definition in a descripGrp, two
+// language sections (US English and German), each term in an
+// ntig/termGrp with its id and part of speech; about 1.3 million elements
+// and 0.8 million attributes per 54 MiB, as in such exports.
+inline const tsShapedFile& VendorTbxFile(int concepts) {
+  static tsShapedFile made;
+  static int size = -1;
+  if (made.file && size == concepts) return made;
+  made.file.reset(new tsTempFile("vendor-" + std::to_string(concepts) + ".tbx", {}));
+  made.counts = tsShapeCounts{};
+  size = concepts;
+  FILE* f = fopen(made.file->path.c_str(), "wb");
+  fputs(
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><martif type=\"TBX\" xml:lang=\"en-US\"><martifHeader><fileDesc>"
+      "<sourceDesc><p>Terminology of a software vendor, exported with its definitions</p></sourceDesc></fileDesc>"
+      "<encodingDesc><p type=\"XCSURI\">TBXXCSV02.xcs</p></encodingDesc></martifHeader><text><body>",
+      f);
+  tcWordPicker pick(1310805);
+  const char* const pos[] = {"Noun", "Noun", "Noun", "Verb", "Adjective", "Noun", "Proper Noun", "Other"};
+  std::string en, de, d;
+  for (int i = 0; i < concepts; ++i) {
+    const int id = 100000 + i * 3;
+    const int words = 1 + (pick.Next(10) < 4 ? 0 : 1 + (int)pick.Next(2));
+    en.clear();
+    de.clear();
+    for (int w = 0; w < words; ++w) {
+      if (w) en += ' ', de += (pick.Next(3) ? "" : " ");
+      en += pick.From(shaped::kEnglish);
+      de += pick.From(shaped::kGerman);
+    }
+    if (i % 9 == 0) en += ' ' + std::to_string(i), de += ' ' + std::to_string(i);
+    const char* p = pos[pick.Next(8)];
+    d = "A";
+    const int n = 17 + (int)pick.Next(14);
+    for (int w = 0; w < n; ++w) d += std::string(" ") + pick.From(shaped::kEnglish);
+    fprintf(f,
+            "<termEntry id=\"%d\"><descripGrp><descrip type=\"definition\">%s.</descrip></descripGrp>"
+            "<langSet xml:lang=\"en-US\"><ntig><termGrp><term id=\"%d_1\">%s</term>"
+            "<termNote type=\"partOfSpeech\">%s</termNote></termGrp></ntig></langSet>"
+            "<langSet xml:lang=\"de-DE\"><ntig><termGrp><term id=\"%d_%d\">%s</term>"
+            "<termNote type=\"partOfSpeech\">%s</termNote></termGrp></ntig></langSet></termEntry>",
+            id, d.c_str(), id, en.c_str(), p, id, 1000 + (int)pick.Next(9000), de.c_str(), p);
+  }
+  fputs("</body></text></martif>", f);
+  fclose(f);
+  made.counts.concepts = concepts;
+  made.counts.languageSections = 2LL * concepts;
+  made.counts.terms = 2LL * concepts;
+  made.counts.languages = 2;
+  return made;
+}
+
+// A many-language termbase: code lists (countries, currencies, units,
+// office names) translated into every language, as a TBX of the older
+// form, each language section indented on lines of its own: over a hundred
+// languages, most concepts with ten to twelve language sections and some
+// with up to a hundred, a few with only two to nine; one short term each,
+// in the language's script; a subject field on every concept. 13,649
+// concepts make about 160,000 language sections in 15 MB.
+inline const tsShapedFile& ManyLanguageTbxFile(int concepts) {
+  static tsShapedFile made;
+  static int size = -1;
+  if (made.file && size == concepts) return made;
+  made.file.reset(new tsTempFile("languages-" + std::to_string(concepts) + ".tbx", {}));
+  made.counts = tsShapeCounts{};
+  size = concepts;
+  FILE* f = fopen(made.file->path.c_str(), "wb");
+  fputs(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE martif SYSTEM \"TBXcoreStructV02.dtd\">\n"
+      "<martif type=\"TBX\" xml:lang=\"en\">\n<martifHeader><fileDesc><sourceDesc><p>Code lists in every "
+      "language of the publications office</p></sourceDesc></fileDesc></martifHeader>\n<text>\n<body>\n",
+      f);
+  const char* const subjects[] = {"countries", "currencies", "units of measure", "languages", "office names",
+                                  "administrative regions", "document types", "legal forms"};
+  tcWordPicker pick(13649);
+  std::vector<char> used(shaped::kLanguageCount);
+  std::vector<int> chosen;
+  for (int i = 0; i < concepts; ++i) {
+    const uint32_t kind = pick.Next(100);
+    const int n = kind < 14 ? 2 + (int)pick.Next(8) : kind < 97 ? 10 + (int)pick.Next(3) : 13 + (int)pick.Next(88);
+    std::fill(used.begin(), used.end(), 0);
+    chosen.clear();
+    // English and most of the common languages first, then any.
+    chosen.push_back(0);
+    used[0] = 1;
+    const int common = std::min(n * 3 / 4, shaped::kCommonLanguages * 2 / 3);
+    while ((int)chosen.size() < n) {
+      const int l = (int)chosen.size() < common ? (int)pick.Next(shaped::kCommonLanguages)
+                                                : (int)pick.Next(shaped::kLanguageCount);
+      if (used[l]) continue;
+      used[l] = 1;
+      chosen.push_back(l);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    fprintf(f, "<termEntry id=\"cl-%d\"><descrip type=\"subjectField\">%s</descrip>\n", 700000 + i,
+            subjects[pick.Next(8)]);
+    for (int l : chosen) {
+      const std::string term = shaped::ShortTerm(pick, *shaped::kLanguages[l].script);
+      fprintf(f, "  <langSet xml:lang=\"%s\">\n    <tig><term>%s</term></tig>\n  </langSet>\n",
+              shaped::kLanguages[l].code, term.c_str());
+      made.counts.languageSections++;
+      made.counts.terms++;
+    }
+    fputs("</termEntry>\n", f);
+  }
+  fputs("</body>\n</text>\n</martif>\n", f);
+  fclose(f);
+  made.counts.concepts = concepts;
+  made.counts.languages = shaped::kLanguageCount;
+  return made;
+}
+
+// The element and attribute counts of a file (a bare parse that counts):
+// the density a shaped file is checked against.
+struct tsDensity {
+  long long elements = 0;
+  long long attributes = 0;
+};
+
+inline tsDensity CountElements(const std::string& path) {
+  struct tcCounter : xercesc::DefaultHandler {
+    tsDensity d;
+    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const,
+                      const xercesc::Attributes& attrs) override {
+      d.elements++;
+      d.attributes += (long long)attrs.getLength();
+    }
+  } counter;
+  SaxParse(path);  // initialises Xerces
+  std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+  reader->setContentHandler(&counter);
+  reader->setErrorHandler(&counter);
+  reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+  reader->parse(path.c_str());
+  return counter.d;
+}
+
+// The shapes a termbase benchmark runs on, by number (a benchmark's
+// argument): 0 the generated TBX (TbxFile), 1 the collection in the
+// current form (Tbx3File), 2 the vendor's export (VendorTbxFile), 3 the
+// many-language termbase (ManyLanguageTbxFile).
+enum { kShapeGenerated = 0, kShapeCollection = 1, kShapeVendor = 2, kShapeManyLanguages = 3, kShapes = 4 };
+
+inline const char* ShapeName(int shape) {
+  static const char* const names[] = {"generated", "collection", "vendor", "languages"};
+  return shape >= 0 && shape < kShapes ? names[shape] : "?";
+}
+
+// The file of a shape with the concepts it holds; the counts of the shapes
+// BenchSupport.h makes hold the concepts only.
+inline const tsTempFile& ShapedTermbase(int shape, int concepts, tsShapeCounts* counts = nullptr) {
+  tsShapeCounts c;
+  c.concepts = concepts;
+  const tsTempFile* file = nullptr;
+  switch (shape) {
+    case kShapeCollection: file = &Tbx3File(concepts); break;
+    case kShapeVendor: {
+      const tsShapedFile& s = VendorTbxFile(concepts);
+      file = s.file.get();
+      c = s.counts;
+      break;
+    }
+    case kShapeManyLanguages: {
+      const tsShapedFile& s = ManyLanguageTbxFile(concepts);
+      file = s.file.get();
+      c = s.counts;
+      break;
+    }
+    default: file = &TbxFile(concepts); break;
+  }
+  if (counts) *counts = c;
+  return *file;
+}
+
+}  // namespace bench

@@ -47,7 +47,8 @@ wxString CZVListCtrl::OnGetItemText(long item, long column) const {
   if (!m_bRowsShown) {
     // The first row painted: what a user opening a document waits for.
     m_bRowsShown = true;
-    kwLog(L"InitTime[EntryListShown]:%ldms since the process started", tMillisecondsSinceProcessStart());
+    kwLog(L"InitTime[EntryListShown]:%ldms since the process started, %ld rows", tMillisecondsSinceProcessStart(),
+          GetItemCount());
   }
   return wxString(tEntryListCellText(m_Cells(), item, column));
 }

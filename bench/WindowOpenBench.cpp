@@ -1,0 +1,262 @@
+// Opening a termbase in the program's window, as a user does: the program
+// itself (build/bin/nomyra beside this benchmark's folder, or
+// $NOMYRA_PROGRAM) started as a process of its own with a fresh home on the
+// benchmark's display (xvfb-run -a), the file named on its command line
+// and --autoexit; per round the time until the entry list showed its rows
+// (the program's log, since the process started), the whole run and the
+// peak resident memory (the kernel's accounting of the finished process).
+// Each round is paired with its references, run just before it: a bare SAX
+// parse of the same file in this process, and the empty window (the
+// program started without a file). A round counts only when the list
+// showed a row for every concept of the file.
+//
+// Arguments: concepts, shape (bench/ShapedFiles.h), busy (1: a busy loop
+// pinned to each processor the benchmark may use, for the whole round, the
+// references too). Counters: shown_s (median, _min, _max), whole_s,
+// peak_x_file (median, _min, _max), added_x_file (above the empty window's
+// peak of the same round), empty_whole_s, empty_peak_MiB, sax_s,
+// shown_x_sax, rounds_over_goal (rounds whose list showed later than the
+// goal the arguments name: 8 s for a million concepts, 2.5 s beside the
+// busy loops, none otherwise).
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
+#include "ShapedFiles.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ProgramPath() {
+  if (const char* p = getenv("NOMYRA_PROGRAM")) return p;
+  char self[PATH_MAX] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = n > 0 ? std::string(self, (size_t)n) : std::string();
+  dir = dir.substr(0, dir.find_last_of('/'));           // .../bench
+  return dir.substr(0, dir.find_last_of('/')) + "/bin/nomyra";  // .../bin/nomyra
+}
+
+struct tsWindowRun {
+  bool ok = false;
+  double shownSeconds = 0;  // the list's first row drawn, since the process started
+  double wholeSeconds = 0;
+  long long peakBytes = 0;
+  long long rows = -1;  // the rows the list showed
+  std::string error;
+};
+
+// The number after key in text, or -1.
+long long NumberAfter(const std::string& text, const std::string& key, size_t from = 0) {
+  const size_t at = text.find(key, from);
+  if (at == std::string::npos) return -1;
+  return std::atoll(text.c_str() + at + key.size());
+}
+
+// A fresh home under /tmp for one run of the program, removed after it.
+struct tsHome {
+  std::string dir;
+  tsHome() {
+    char name[] = "/tmp/nomyra-window-XXXXXX";
+    if (mkdtemp(name)) dir = name;
+    mkdir((dir + "/data").c_str(), 0700);
+    mkdir((dir + "/cfg").c_str(), 0700);
+  }
+  ~tsHome() {
+    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+  }
+};
+
+// One run of the program on file (none: the empty window), bounded by
+// timeout seconds; its figures read from its log and its accounting.
+tsWindowRun RunWindow(const std::string& file, int timeout) {
+  tsWindowRun r;
+  tsHome home;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("NOMYRA_USER_DATA_DIR=", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0) continue;
+    env.push_back(v);
+  }
+  env.push_back("NOMYRA_USER_DATA_DIR=" + home.dir + "/data");
+  env.push_back("XDG_CONFIG_HOME=" + home.dir + "/cfg");
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(&v[0]);
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {ProgramPath(), "--autoexit", "--nouserinteraction"};
+  if (!file.empty()) args.push_back(file);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return r.error = "cannot start " + args[0] + " (build it: NOMYRA_TARGETS=nomyra)", r;
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(timeout)) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      return r.error = "the program did not end within " + std::to_string(timeout) + " s", r;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  r.wholeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.peakBytes = (long long)usage.ru_maxrss * 1024;
+  std::ifstream in(home.dir + "/data/Log64.txt", std::ios::binary);
+  std::stringstream log;
+  log << in.rdbuf();
+  const std::string text = log.str();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return r.error = "the program ended with status " + std::to_string(status), r;
+  if (file.empty()) return r.ok = true, r;
+  const std::string key = "InitTime[EntryListShown]:";
+  const long long ms = NumberAfter(text, key);
+  if (ms < 0) return r.error = "the list never showed its rows", r;
+  r.shownSeconds = (double)ms / 1000.0;
+  r.rows = NumberAfter(text, "since the process started, ", text.find(key));
+  r.ok = true;
+  return r;
+}
+
+// A busy loop on each processor this process may use, for as long as it
+// lives: the other programs of a user's machine.
+struct tsBusyLoops {
+  std::vector<pid_t> loops;
+  explicit tsBusyLoops(bool on) {
+    if (!on) return;
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    sched_getaffinity(0, sizeof mine, &mine);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &mine)) continue;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        volatile unsigned long spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) loops.push_back(pid);
+    }
+  }
+  ~tsBusyLoops() {
+    for (pid_t pid : loops) kill(pid, SIGKILL);
+    for (pid_t pid : loops) waitpid(pid, nullptr, 0);
+  }
+};
+
+void SetMedianAndRange(benchmark::State& state, const std::string& name, const std::vector<double>& v) {
+  if (v.empty()) return;
+  state.counters[name] = bench::Median(v);
+  state.counters[name + "_min"] = *std::min_element(v.begin(), v.end());
+  state.counters[name + "_max"] = *std::max_element(v.begin(), v.end());
+}
+
+void BM_WindowOpen(benchmark::State& state) {
+  if (!getenv("DISPLAY")) return state.SkipWithError("needs a display (xvfb-run -a)");
+  const int concepts = (int)state.range(0);
+  const int shape = (int)state.range(1);
+  const bool busy = state.range(2) != 0;
+  bench::tsShapeCounts counts;
+  const bench::tsTempFile& file = bench::ShapedTermbase(shape, concepts, &counts);
+  state.SetLabel(std::string(bench::ShapeName(shape)) + (busy ? ", beside busy loops" : ""));
+  const double goal = busy ? 2.5 : concepts >= 1000000 ? 8.0 : 0;
+  const double bytes = (double)file.Size();
+  // A million concepts take the program a minute and more on a busy
+  // machine; a round that takes ten is a failure.
+  const int timeout = concepts >= 1000000 ? 600 : 180;
+  std::vector<double> shown, whole, peak, added, emptyWhole, emptyPeak, sax, ratio;
+  int over = 0;
+  {
+    // A warm-up: the program's files and the file itself read once.
+    tsBusyLoops loops(busy);
+    RunWindow("", timeout);
+    RunWindow(file.path, timeout);
+  }
+  for (auto _ : state) {
+    tsBusyLoops loops(busy);
+    const double s = bench::Seconds([&] { bench::SaxParse(file.path); });
+    const tsWindowRun empty = RunWindow("", timeout);
+    const tsWindowRun run = RunWindow(file.path, timeout);
+    static std::string why;
+    if (!empty.ok || !run.ok) {
+      why = empty.ok ? run.error : "the empty window: " + empty.error;
+      return state.SkipWithError(why.c_str());
+    }
+    if (run.rows < concepts) {
+      why = "the list showed " + std::to_string(run.rows) + " rows of a file of " + std::to_string(concepts) +
+            " concepts";
+      return state.SkipWithError(why.c_str());
+    }
+    sax.push_back(s);
+    shown.push_back(run.shownSeconds);
+    whole.push_back(run.wholeSeconds);
+    peak.push_back((double)run.peakBytes / bytes);
+    added.push_back((double)(run.peakBytes - empty.peakBytes) / bytes);
+    emptyWhole.push_back(empty.wholeSeconds);
+    emptyPeak.push_back((double)empty.peakBytes / 1048576.0);
+    ratio.push_back(run.shownSeconds / s);
+    if (goal > 0 && run.shownSeconds > goal) ++over;
+  }
+  SetMedianAndRange(state, "shown_s", shown);
+  SetMedianAndRange(state, "whole_s", whole);
+  SetMedianAndRange(state, "peak_x_file", peak);
+  SetMedianAndRange(state, "added_x_file", added);
+  state.counters["empty_whole_s"] = bench::Median(emptyWhole);
+  state.counters["empty_peak_MiB"] = bench::Median(emptyPeak);
+  state.counters["sax_s"] = bench::Median(sax);
+  state.counters["shown_x_sax"] = bench::Median(ratio);
+  state.counters["file_MiB"] = bytes / 1048576.0;
+  state.counters["rounds_over_goal"] = over;
+}
+
+// The shapes at 100,000 concepts and the many-language termbase at its own
+// size; a million concepts; the 100,000 beside a busy loop on each of the
+// benchmark's processors (run it pinned to two: taskset -c 3,4).
+BENCHMARK(BM_WindowOpen)
+    ->ArgNames({"concepts", "shape", "busy"})
+    ->Args({100000, bench::kShapeGenerated, 0})
+    ->Args({100000, bench::kShapeCollection, 0})
+    ->Args({100000, bench::kShapeVendor, 0})
+    ->Args({13649, bench::kShapeManyLanguages, 0})
+    ->Args({100000, bench::kShapeGenerated, 1})
+    ->Args({100000, bench::kShapeCollection, 1})
+    ->Args({100000, bench::kShapeVendor, 1})
+    ->Args({13649, bench::kShapeManyLanguages, 1})
+    ->Args({1000000, bench::kShapeGenerated, 0})
+    ->Args({1000000, bench::kShapeCollection, 0})
+    ->Args({1000000, bench::kShapeVendor, 0})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
 #include "common/HtmlText.h"
+#include "common/Modify.h"
 #include "app/Controller.h"
 #include "common/ParserMatches.h"
 #include "common/RequestLoad.h"
@@ -155,6 +157,25 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
   progress->Init(Tr("GENERIC_PLEASEWAIT"), tStrFormat(L"%ls: %d/%d", name.c_str(), 0, total) + std::wstring(69, L' '),
                  total, 239);
   const auto start = std::chrono::steady_clock::now();
+  // What the run changes, told once the entries are done: the entries the
+  // action notes, and those a script marked changed; kept in a set that
+  // forgets an entry deleted meanwhile.
+  tcNodeSet told;
+  std::vector<tcEntry*> changedEntries, addedEntries;
+  auto takeChanges = [&] {
+    std::vector<tcEntry*> c, a;
+    action->TakeChanges(c, a);
+    for (tcEntry* e : a) {
+      if (!e || told.NodeInSet(e)) continue;
+      told.AddNode(e);
+      addedEntries.push_back(e);
+    }
+    for (tcEntry* e : c) {
+      if (!e || told.NodeInSet(e)) continue;
+      told.AddNode(e);
+      changedEntries.push_back(e);
+    }
+  };
   if (action->DoStuffPreAll(doc)) {
     int done = 0;
     int changed = 0;
@@ -175,6 +196,11 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
         if (tRequestLoadSafe(entry)) action->DoStuffToEntry(doc, entry, pass);
       action->DoStuffPostEntry(doc, entry);
       ++done;
+      takeChanges();
+      if (!wasChanged && told.NodeNotInSet(entry) && entry->HasChanged()) {
+        told.AddNode(entry);
+        changedEntries.push_back(entry);
+      }
       if (!wasChanged && entry->HasChanged()) {
         ++changed;
         if (maxInMemory > 0 && changed >= maxInMemory) {
@@ -183,6 +209,15 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
         }
       }
     }
+    takeChanges();
+    // The document is marked changed and the windows show the changes (the
+    // list its rows, the tree and the panes the selected entry anew).
+    auto alive = [&](std::vector<tcEntry*>& v) {
+      v.erase(std::remove_if(v.begin(), v.end(), [&](tcEntry* e) { return told.NodeNotInSet(e); }), v.end());
+    };
+    alive(changedEntries);
+    alive(addedEntries);
+    tEntriesHaveChanged(doc, changedEntries, addedEntries);
     if (maxInMemory > 0 && io) SaveChanged(io);
   }
   action->DoStuffPostAll(doc);
@@ -251,17 +286,28 @@ bool tcActionEntriesReparseXML::ReplaceContent(tcDocument* doc, tcEntry* entry, 
                  entry->GetLemmaSignL().c_str());
     return false;
   }
+  // A termbase's headword kept as the entry's first term (as the importers
+  // store it) follows that term, as it does when the term is edited.
+  const std::wstring headword = entry->GetLemmaSignL();
+  const bool headwordIsTerm = !headword.empty() && headword == tFirstTermOf(entry);
   tcNodeSet set;
   set.AddNode(entry);
   entry->ParseXML(xml, doc);
   if (set.NodeNotInSet(entry)) return false;
   entry->SetChanged(true, false);
+  NoteChanged(entry);
+  if (headwordIsTerm) {
+    const std::wstring term = tFirstTermOf(entry);
+    if (!term.empty() && term != headword && entry->SetLemmaSign(term)) tLemmaSignHasChanged(entry, false);
+  }
   return true;
 }
 
 void tcActionEntriesReparseXML::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
   if (!doc->RequestModify3(entry, true)) return;
-  ReplaceContent(doc, entry, entry->GenerateXMLChildren(true, true));
+  // Not indented: the indentation would come back as text in elements
+  // that take text.
+  ReplaceContent(doc, entry, entry->GenerateXMLChildren(true, false));
 }
 
 void tcActionEntriesReparseXML::DoStuffPostAll(tcDocument*) {
@@ -318,7 +364,9 @@ bool tcActionEntriesParserApplyActions::InitialConfigure(tcDocument*, tcProperti
 }
 
 void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
-  tApplyParserActionsToEntry(tControllerParserAnalyzer(), doc, entry);
+  // An entry the actions ran on is shown anew when it is marked changed.
+  if (tApplyParserActionsToEntry(tControllerParserAnalyzer(), doc, entry) > 0 && entry->HasChanged())
+    NoteChanged(entry);
 }
 
 // ---------------------------------------------------------------- exports
@@ -389,6 +437,11 @@ tcActionEntriesBatch::~tcActionEntriesBatch() {
 
 void tcActionEntriesBatch::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) {
   for (tcActionEntries* a : m_aActions) a->DoStuffToEntry(doc, entry, pass);
+}
+
+void tcActionEntriesBatch::TakeChanges(std::vector<tcEntry*>& changed, std::vector<tcEntry*>& added) {
+  tcActionEntries::TakeChanges(changed, added);
+  for (tcActionEntries* a : m_aActions) a->TakeChanges(changed, added);
 }
 
 void tcActionEntriesBatch::DoStuffPostAll(tcDocument* doc) {

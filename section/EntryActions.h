@@ -85,8 +85,11 @@ void tGetScopeEntries(const tiActionWindow& window, teActionScope scope, std::ve
 // changed entries are saved through io after every batch of newly changed
 // entries of that size, and once more at the end. Cancelling the progress
 // ends the loop before the next entry; the entries done keep their
-// changes. Time stamps are left alone for the run. progress null: a
-// progress dialog; io null: the application's current IO.
+// changes. Time stamps are left alone for the run. Once the entries are
+// done the document is marked changed and the windows are told of the
+// entries the action changed or added and of those a script marked changed
+// (tEntriesHaveChanged): the lists, trees and panes show them. progress
+// null: a progress dialog; io null: the application's current IO.
 void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcActionEntries* action,
                       tcEntry* protectedEntry, tcProgress* progress = nullptr, tcIO* io = nullptr);
 // The progress text: "<name>: <done>/<total>", the rate once a second has
@@ -197,6 +200,7 @@ class tcActionEntriesBatch : public tcActionEntries {
   ~tcActionEntriesBatch() override;
   std::wstring GetActionName() override { return L"Batch"; }
   void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+  void TakeChanges(std::vector<tcEntry*>& changed, std::vector<tcEntry*>& added) override;
   void DoStuffPostAll(tcDocument* doc) override;
   std::vector<tcActionEntries*> m_aActions;
 };

@@ -290,6 +290,8 @@ bool tcActionEntriesXSLTConv::InitialConfigure(tcDocument* doc, tcProperties* pr
         L"create subfolders in this folder named Pass001, Pass002 etc.",
         folder, nullptr);
     if (folder.empty() || !tFolderExists(folder)) return false;
+    // The folder chosen is the one offered next time.
+    if (prefs) prefs->SetString(L"/Custom/XSLT", L"ScriptFolder", folder);
   }
   if (!ReadPasses(folder, m_aPasses)) {
     tMessageBox(L"No conversion scripts (*.xsl, *.xslt, *.regex, *.lua) in " + folder,
@@ -321,7 +323,9 @@ void tcActionEntriesXSLTConv::DoStuffToEntry(tcDocument* doc, tcEntry* entry, un
   const std::wstring name = entry->GetElement()->GetName();
   // The last result taken: the entry itself, a kept result, or the text of
   // one that was not kept.
-  const std::wstring before = m_pResult ? m_pResult->GenerateXMLChildren(true, true) : m_sResult;
+  // Not indented: the indentation would come back as text in elements
+  // that take text.
+  const std::wstring before = m_pResult ? m_pResult->GenerateXMLChildren(true, false) : m_sResult;
   std::wstring xml = L"<" + name + L">" + before + L"</" + name + L">";
   std::wstring error;
   if (!ConvertXML(m_aPasses[pass], entry, xml, error)) {
@@ -350,6 +354,7 @@ void tcActionEntriesXSLTConv::DoStuffToEntry(tcDocument* doc, tcEntry* entry, un
       return;
     }
     m_aMade.push_back(made);
+    NoteAdded(made);
     target = made;
   } else {
     m_pResult = nullptr;
@@ -360,6 +365,7 @@ void tcActionEntriesXSLTConv::DoStuffToEntry(tcDocument* doc, tcEntry* entry, un
   if (last && !m_sLabel.empty() && target->GetElement()->FindAttributeByName(L"_ConvertedEntryMetadata")) {
     target->SetAttributeSByName(L"_ConvertedEntryMetadata", m_sLabel);
     target->SetChanged(true, false);
+    NoteChanged(target);
   }
 }
 

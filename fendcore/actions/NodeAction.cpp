@@ -61,4 +61,10 @@ void tcActionEntries::DoStuffToEntry(tcDocument*, tcEntry*, unsigned) {}
 void tcActionEntries::DoStuffPostEntry(tcDocument*, tcEntry*) {}
 void tcActionEntries::DoStuffPostAll(tcDocument*) {}
 unsigned tcActionEntries::GetNumPasses() { return 1; }
+void tcActionEntries::TakeChanges(std::vector<tcEntry*>& changed, std::vector<tcEntry*>& added) {
+  changed.insert(changed.end(), m_aChanged.begin(), m_aChanged.end());
+  added.insert(added.end(), m_aAdded.begin(), m_aAdded.end());
+  m_aChanged.clear();
+  m_aAdded.clear();
+}
 tcActionEntries::~tcActionEntries() = default;

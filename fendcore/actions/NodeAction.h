@@ -1,6 +1,7 @@
 #pragma once
 // Actions on single nodes, and the base of batch actions over entries.
 #include <string>
+#include <vector>
 
 #include "fendcore/props/Variant.h"
 
@@ -50,6 +51,14 @@ class tcNodeActionInsertParent : public tcNodeAction {
 // run, do nothing and ask for one pass.
 class tcActionEntries {
  public:
+  // What the run changed, told to the windows once the entries are done
+  // (tEntriesHaveChanged): an action notes each entry whose content it
+  // replaced and each entry it added. TakeChanges moves them out (a batch
+  // action takes its parts' too).
+  void NoteChanged(tcEntry* entry) { m_aChanged.push_back(entry); }
+  void NoteAdded(tcEntry* entry) { m_aAdded.push_back(entry); }
+  virtual void TakeChanges(std::vector<tcEntry*>& changed, std::vector<tcEntry*>& added);
+
   virtual std::wstring GetActionName();
   virtual bool InitialConfigure(tcDocument* doc, tcProperties* prefs);
   virtual bool DoStuffPreAll(tcDocument* doc);
@@ -59,4 +68,8 @@ class tcActionEntries {
   virtual void DoStuffPostAll(tcDocument* doc);
   virtual unsigned GetNumPasses();
   virtual ~tcActionEntries();
+
+ private:
+  std::vector<tcEntry*> m_aChanged;
+  std::vector<tcEntry*> m_aAdded;
 };

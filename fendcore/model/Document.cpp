@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 #include <ctime>
+#include <map>
+#include <set>
 
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
@@ -773,6 +775,38 @@ void tEntryHasChanged(tcEntry* entry) {
   entry->SetChanged(true, true);
   if (tcDocument* doc = tGetNodeDoc(entry)) doc->SetDirty();
   Evt_EntryChanged.Trigger(nullptr, entry);
+}
+
+void tEntriesHaveChanged(tcDocument* doc, const std::vector<tcEntry*>& changed, const std::vector<tcEntry*>& added) {
+  if (!doc || (changed.empty() && added.empty())) return;
+  doc->SetDirty();
+  const std::set<const tcEntry*> isAdded(added.begin(), added.end());
+  std::vector<tcEntry*> told;
+  std::set<const tcEntry*> seen;
+  for (const std::vector<tcEntry*>* list : {&added, &changed})
+    for (tcEntry* e : *list)
+      if (e && tGetNodeSection(e) && seen.insert(e).second) told.push_back(e);
+  if (told.size() <= kEntryNoticesOneByOne) {
+    for (tcEntry* e : told) {
+      if (isAdded.count(e))
+        Evt_LemmaInserted.Trigger(nullptr, e);
+      else
+        Evt_EntryChanged.Trigger(nullptr, e);
+    }
+    return;
+  }
+  // Too many to place one by one: each section is listed anew.
+  std::map<tcLanguage*, bool> sections;  // the section -> entries were added there
+  for (tcEntry* e : told) {
+    bool& grew = sections[tGetNodeSection(e)];
+    grew = grew || isAdded.count(e) != 0;
+  }
+  for (const auto& s : sections) {
+    if (s.second)
+      Evt_LemmasInserted.Trigger(nullptr, s.first);
+    else
+      Evt_LemmasResorted.Trigger(s.first, nullptr);
+  }
 }
 
 void tDTDStructureHasChanged(tcDocument* doc, bool notify, tcDTD* dtd) {

@@ -396,6 +396,16 @@ void tNodeModified(tcDocument* doc, tcNode* node, bool updateTimestamps, bool up
 // After a change of an entry's content: the entry is marked changed, the
 // document dirty, and Evt_EntryChanged goes out (no sender). Nothing for null.
 void tEntryHasChanged(tcEntry* entry);
+// After a batch of edits (a batch action, a conversion): the document is
+// dirty, and the windows are told of the entries changed (Evt_EntryChanged,
+// no sender) and added (Evt_LemmaInserted) one by one; more than
+// kEntryNoticesOneByOne of them in all are told as one notice per section
+// instead (Evt_LemmasInserted when entries were added there, else
+// Evt_LemmasResorted), on which the windows list the section anew. An entry
+// in both lists is told as added; null entries and entries outside a
+// section are left out.
+constexpr size_t kEntryNoticesOneByOne = 200;
+void tEntriesHaveChanged(tcDocument* doc, const std::vector<tcEntry*>& changed, const std::vector<tcEntry*>& added);
 // Marks the structure changed and triggers Evt_DTDStructureHasChanged (p1
 // the document, p2 the structure). Notices sent while a coalescing scope
 // is open are delivered once when the outermost scope closes.

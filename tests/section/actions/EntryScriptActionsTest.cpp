@@ -14,6 +14,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Lua.h"
 #include "section/EntryScriptActions.h"
+#include "section/SectionModel.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "../SectionDocs.h"
@@ -241,6 +242,91 @@ TEST(EntryScriptActions, ConversionKeepsTheOriginalAndThePassesAsSet) {
     ASSERT_NE(nullptr, labelled);
     EXPECT_EQ(L"kitty", labelled->GetChildren()[0]->GetAttributeS(t.enTerm));
   }
+}
+
+// A conversion changes entries the window shows: the document is marked
+// changed, the list shows the new terms and the entries a conversion adds,
+// and the views showing the selected entry are told to show it anew. A run
+// over many entries lists the section anew at once instead of entry by
+// entry.
+TEST(EntryScriptActions, ConvertedEntriesAreShownAndTheDocumentMarkedChanged) {
+  ASSERT_TRUE(tLuaInit());
+  tcServiceDoubles services;
+  NoUser unattended;
+  testsupport::TempDir dir;
+  Write(dir.path() + "/Pass001/a.regex", "Term=\"(cat|dog)(\\d*)\"\tTerm=\"big \\1\\2\"\n");
+  Write(dir.path() + "/Pass002/b.lua", "function main(xml) local s = xml:gsub('big ', 'small ') return s end");
+  const struct {
+    const char* what;
+    int extra;  // further entries converted with the two
+    bool keepOriginal;
+    std::vector<std::string> rows;  // the first rows, as listed
+  } cases[] = {
+      {"in place", 0, false, {"small cat", "small dog"}},
+      {"beside the originals", 0, true, {"cat", "dog", "small cat", "small dog"}},
+      {"in place, many", 300, false, {"small cat", "small cat0", "small cat1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sectiontest::Termbase t;
+    tcEntry* cat = t.Add({L"cat"}, {L"Katze"});
+    tcEntry* dog = t.Add({L"dog"}, {L"Hund"});
+    std::vector<tcEntry*> scope = {cat, dog};
+    for (int i = 0; i < c.extra; ++i) scope.push_back(t.Add({L"cat" + std::to_wstring(i)}, {}));
+    tcSectionModel m(t.doc.get(), t.section);
+    m.SetSortBy(t.enTerm);
+    m.RebuildRows();
+    m.FollowDocument();
+    m.SelectEntry(cat->GetID(), false);
+    std::vector<tcEntry*> told;
+    m.EntryChanged.Connect([&](tcEntry* e) { told.push_back(e); });
+    int rebuilt = 0;
+    m.RowsRebuilt.Connect([&] { ++rebuilt; });
+    t.doc->SetDirty(false);
+
+    tcActionEntriesXSLTConv conv;
+    conv.m_bKeepOriginal = c.keepOriginal;
+    conv.m_bKeepAllPasses = false;
+    ASSERT_TRUE(tcActionEntriesXSLTConv::ReadPasses(dir.wpath(), conv.m_aPasses));
+    tDoStuff_Generic(t.doc.get(), scope, &conv, cat, nullptr);
+    m.DoIdleWork();
+    ASSERT_TRUE(conv.m_sError.empty()) << conv.m_sError;
+    EXPECT_TRUE(t.doc->IsDirty());
+    std::vector<std::string> rows;
+    for (int i = 0; i < m.NumRows() && rows.size() < c.rows.size(); ++i) rows.push_back(tToUTF8(m.Rows().GetRowValue(i)));
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(m.NumRows(), static_cast<int>(scope.size() + conv.m_aMade.size()));
+    if (c.extra == 0) {
+      // Told entry by entry: the selected entry's views show it anew.
+      if (!c.keepOriginal) EXPECT_NE(std::find(told.begin(), told.end(), cat), told.end());
+      EXPECT_EQ(rebuilt, 0);
+    } else {
+      EXPECT_EQ(rebuilt, 1);
+      EXPECT_EQ(m.SelectedEntry(), cat) << "the selected entry is selected again";
+    }
+    m.StopFollowing();
+  }
+}
+
+// The folder the user chose for a conversion is the conversion folder from
+// then on: the next run takes it without asking.
+TEST(EntryScriptActions, TheChosenConversionFolderIsRemembered) {
+  tcServiceDoubles services;
+  sectiontest::Dict d({L"apple"});
+  testsupport::TempDir dir;
+  Write(dir.path() + "/a.lua", "function main(xml) return xml end");
+  tcProperties prefs;
+  prefs.AddProperty(tTYPE_STRING, L"/Custom/XSLT", L"ScriptFolder", L"", L"");
+  services.files->answers = {dir.wpath()};
+  services.messages->answer = wxYES;
+  tcActionEntriesXSLTConv first;
+  ASSERT_TRUE(first.InitialConfigure(d.doc.get(), &prefs));
+  ASSERT_EQ(services.files->titles.size(), 1u);
+  EXPECT_EQ(prefs.GetValue(L"/Custom/XSLT", L"ScriptFolder", L""), dir.wpath());
+  tcActionEntriesXSLTConv second;
+  ASSERT_TRUE(second.InitialConfigure(d.doc.get(), &prefs));
+  EXPECT_EQ(services.files->titles.size(), 1u) << "asked for the folder again";
+  EXPECT_EQ(second.m_sFolder, dir.wpath());
 }
 
 TEST(EntryScriptActions, ConversionCommandAsksForItsLabel) {

@@ -113,6 +113,11 @@ tcPageFileStore& tPageFiles() {
 }
 
 std::wstring tScriptForSetElementContent(const std::wstring& id, const std::string& html8) {
-  return L"document.getElementById('" + tEscapeScriptString(id) + L"').innerHTML='" +
-         tEscapeScriptString(tFromUTF8(html8)) + L"';";
+  // The element is marked as one whose content the program writes: the
+  // page's edit observer (editing in the preview,
+  // preview/PreviewEditController.cpp) takes the program's own change of
+  // it for no deletion of the user's, whenever the observer sees it.
+  return L"(function(){var e=document.getElementById('" + tEscapeScriptString(id) +
+         L"');e.setAttribute('data-nomyra-content','1');e.innerHTML='" + tEscapeScriptString(tFromUTF8(html8)) +
+         L"';})();";
 }

@@ -65,7 +65,8 @@ std::wstring tMakeHTMLFileURLFor(const std::wstring& path, int engine);
 std::wstring tWebViewURLForTarget(const std::wstring& target);
 
 // The script that replaces the content of element id with html (UTF-8),
-// every value escaped for a JavaScript string literal.
+// every value escaped for a JavaScript string literal; the element is
+// marked as one whose content the program writes (data-nomyra-content).
 std::wstring tScriptForSetElementContent(const std::wstring& id, const std::string& html8);
 
 // The rendering of one entry (Entry2HTML) lives with the section format

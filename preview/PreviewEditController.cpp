@@ -84,7 +84,10 @@ const wchar_t* kObservers =
     L"ids.forEach(function(i){wxWebKitHost.OnDOMNodeDeleted(i);});}"
     L"window.observer=new MutationObserver(function(records){records.forEach(function(r){"
     L"if(r.type=='characterData'){var e=owner(r.target);if(e)wxWebKitHost.OnDOMCharacterDataModified(e.id,nomyraCodes(e));}"
-    L"else if(r.type=='childList'){r.removedNodes.forEach(deleted);"
+    // The program's own writing of an element's content (marked so by
+    // tScriptForSetElementContent) is no edit.
+    L"else if(r.type=='childList'){if(r.target.nodeType==1&&r.target.hasAttribute('data-nomyra-content'))return;"
+    L"r.removedNodes.forEach(deleted);"
     L"var typed=false;r.addedNodes.forEach(function(a){if(a.nodeType==3)typed=true;});"
     L"if(typed){var e=owner(r.target);if(e)wxWebKitHost.OnDOMCharacterDataModified(e.id,nomyraCodes(e));}}"
     L"});});"

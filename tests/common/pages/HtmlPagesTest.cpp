@@ -96,10 +96,13 @@ TEST(ScriptSetElementContent, ValuesCannotLeaveTheStringLiteral) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tScriptForSetElementContent(L"id", c.html),
-              std::wstring(L"document.getElementById('id').innerHTML='") + c.escaped + L"';")
+              std::wstring(L"(function(){var e=document.getElementById('id');e.setAttribute('data-nomyra-content','1');e.innerHTML='") +
+                  c.escaped + L"';})();")
         << c.html;
   }
-  EXPECT_EQ(tScriptForSetElementContent(L"a'b", ""), L"document.getElementById('a\\u0027b').innerHTML='';");
+  EXPECT_EQ(tScriptForSetElementContent(L"a'b", ""),
+            L"(function(){var e=document.getElementById('a\\u0027b');e.setAttribute('data-nomyra-content','1');"
+            L"e.innerHTML='';})();");
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <cwctype>
 
 #include "DailyFixture.h"
+#include "app/Options.h"
+#include "common/ui/HtmlProvider.h"
+#include "section/ui/SectionPreview.h"
 #include "section/ui/SectionControls.h"
 #include "editing/EditQueue.h"
 #include "editing/XMLText.h"
@@ -210,6 +213,62 @@ TEST_F(XMLEditorTypoTest, AnEntryWhoseNodesCarryTheirOwnIdsIsEdited) {
   EXPECT_EQ(VisibleIDs(), "") << tToUTF8(Editor()->GetWholeText());
   EXPECT_GE(RowOf(L"task bar"), 0) << Joined(Column());
   EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+// Editing in the preview is on: the program's own redrawing of the entry in
+// the page (after every edit) is no deletion by the user, also when the
+// page's observer sees it late, and an F7 edit keeps the entry whole (its
+// new nodes keep their ids, so a deletion of the old elements would take
+// the new nodes).
+TEST_F(XMLEditorTypoTest, AnEditKeepsTheEntryWhileThePreviewIsEdited) {
+  const bool smart = tOptions()->GetBool(L"/Preview", L"SmartPreview", false);
+  const bool edit = tOptions()->GetBool(L"/Preview", L"EditPreview", false);
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
+  tOptions()->SetBool(L"/Preview", L"EditPreview", true);
+  OpenFile(Write("published.tbx", IdentifiedTermbaseTBX()));
+  ClickRow(RowOf(L"taskbar"));
+  ASSERT_TRUE(Window()->Preview().EditPreviewOn());
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Window()->Preview().EditBridgeStarted(); }, 10000))
+      << "the preview's edit bridge never started";
+  tcEntry* entry = Window()->Model().SelectedEntry();
+  const std::wstring before = EntryXML(entry);
+  CHtmlProvider* preview = tShownPreview(Window());
+  ASSERT_NE(preview, nullptr);
+
+  // The element that holds the entry's elements, written again by the
+  // program while the observer watches.
+  const std::wstring first = L"Xe" + std::to_wstring(entry->GetID()) + L"-" +
+                             std::to_wstring(entry->GetChild(0)->GetID());
+  const std::wstring holder = preview->RunScriptWithResult(
+      L"(function(){var d=document.getElementById('" + first +
+      L"');while(d&&!(d.classList&&d.classList.contains('entry')))d=d.parentNode;"
+      L"return d&&d.parentNode&&d.parentNode.id?d.parentNode.id:'';})()");
+  ASSERT_FALSE(holder.empty()) << "no element holds " << tToUTF8(first);
+  const std::wstring content = preview->RunScriptWithResult(L"document.getElementById('" + holder + L"').innerHTML");
+  tScriptSetElementContent(preview, holder.c_str(), tToUTF8(content));
+  preview->RunScriptWithResult(L"1");
+  Settle();
+  EXPECT_EQ(EntryXML(entry), before) << "the page's redrawing deleted nodes";
+
+  ShowEditor();
+  const std::wstring text = Editor()->GetWholeText();
+  const size_t at = text.find(L"taskbar");
+  ASSERT_NE(at, std::wstring::npos) << tToUTF8(text);
+  TypeOver(at + 4, at + 4, " ");
+  // The page has the new text, and what its observer reported on the way
+  // (a round trip through the page, then the program's pause) is handled.
+  EXPECT_TRUE(uitest::PumpUntil(
+      [&] { return preview->RunScriptWithResult(L"document.body.innerText.indexOf('task bar')>=0") == L"true"; },
+      10000))
+      << "the preview never showed the edit";
+  preview->RunScriptWithResult(L"1");
+  Settle();
+  const std::wstring xml = EntryXML(entry);
+  EXPECT_NE(xml.find(L"=\"task bar\""), std::wstring::npos) << tToUTF8(xml);
+  EXPECT_NE(xml.find(L"id-attribute=\"76367\""), std::wstring::npos) << tToUTF8(xml);
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", smart);
+  tOptions()->SetBool(L"/Preview", L"EditPreview", edit);
 }
 
 // The first click into F7 puts the caret where the user clicked, and what

@@ -43,6 +43,24 @@ std::wstring Hex(uint32_t cp) {
   return buf;
 }
 
+// What the reader is to do: nothing, or install fonts for the scripts
+// (a character of no one script by its block) that no font draws.
+std::wstring ScriptsWithoutAFont(const tcGlyphTally& tally) {
+  if (tally.empty()) return L"<p>Every character has a glyph in an installed font: none is missing.</p>";
+  std::map<std::wstring, int> scripts;  // the script's name -> characters of it missing
+  for (const auto& row : tally) {
+    std::wstring name = g_UnicodeDB.GetScriptName(row.first);
+    if (name.empty() && !g_UnicodeDB.GetBlockInfo(row.first, name)) name = L"Unassigned characters";
+    ++scripts[name];
+  }
+  std::wstring list;
+  for (const auto& s : scripts)
+    list += (list.empty() ? L"" : L", ") + tEscapeHTMLChars(s.first) + L" (" + std::to_wstring(s.second) +
+            (s.second == 1 ? L" character)" : L" characters)");
+  return L"<p>No installed font has a glyph for these characters. Scripts without a font: " + list +
+         L". Install a font that covers them.</p>";
+}
+
 }  // namespace
 
 bool tFontContainsCharacter(const std::wstring& face, uint32_t ch) {
@@ -59,7 +77,10 @@ bool tFontContainsCharacter(const std::wstring& face, uint32_t ch) {
   }
   tsFaceCoverage& c = found->second;
   auto answer = c.answers.find(ch);
-  if (answer == c.answers.end()) answer = c.answers.emplace(ch, kwFontCoversChars(face, {ch})).first;
+  // A character the face lacks is drawn with another installed font that
+  // has it: it is missing only when no installed font has it.
+  if (answer == c.answers.end())
+    answer = c.answers.emplace(ch, kwFontCoversChars(face, {ch}) || kwAnyFontCoversChar(ch)).first;
   return answer->second;
 }
 
@@ -95,6 +116,7 @@ std::wstring tMissingGlyphPage(const tcGlyphTally& tally) {
                 L"MS,Arial,Verdana;font-size:1em\">"
               : L"<body scroll=\"auto\" text=\"#000000\" bgcolor=\"#FFFFFF\" style=\"font-family: "
                 L"Arial,Verdana;font-size:1em\">";
+  page += ScriptsWithoutAFont(tally);
   page += L"<table border=1 cellspacing=1 cellpadding=2 style=\"border: 1px solid black\"><tr><td><b>Character</b>"
           L"</td><td><b>Unicode Hex Value</b></td><td><b>Name</b></td><td><b>Quantity</b></td></tr>";
   for (const auto& row : tally)

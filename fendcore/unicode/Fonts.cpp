@@ -160,3 +160,28 @@ bool kwFontCoversChars(const std::wstring& face, const std::vector<uint32_t>& ch
   FcPatternDestroy(want);
   return all;
 }
+
+bool kwAnyFontCoversChar(uint32_t ch) {
+  static std::mutex mutex;
+  static std::map<uint32_t, bool> answers;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto known = answers.find(ch);
+  if (known != answers.end()) return known->second;
+  bool any = false;
+  if (FcInit() == FcTrue) {
+    FcPattern* want = FcPatternCreate();
+    FcCharSet* set = FcCharSetCreate();
+    FcCharSetAddChar(set, ch);
+    FcPatternAddCharSet(want, FC_CHARSET, set);
+    FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (FcFontSet* fonts = FcFontList(nullptr, want, family)) {
+      any = fonts->nfont > 0;
+      FcFontSetDestroy(fonts);
+    }
+    FcObjectSetDestroy(family);
+    FcCharSetDestroy(set);
+    FcPatternDestroy(want);
+  }
+  answers.emplace(ch, any);
+  return any;
+}

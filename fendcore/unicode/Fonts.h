@@ -36,3 +36,8 @@ bool kwFontExists(const std::wstring& face);
 // True when the font fontconfig picks for the face ("" the default face)
 // has a glyph for every one of the characters.
 bool kwFontCoversChars(const std::wstring& face, const std::vector<uint32_t>& chars);
+// True when some installed font has a glyph for the character: the toolkit
+// and the preview draw a character that the chosen font lacks with another
+// installed font that has it, so this is whether a reader sees it or a box.
+// Cached per character for the life of the process.
+bool kwAnyFontCoversChar(uint32_t ch);

@@ -1,6 +1,7 @@
 #include "fendcore/unicode/UnicodeDB.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,18 @@ std::wstring tcUnicodeDatabase::GetCharName(uint32_t cp) const {
   int32_t n = u_charName(static_cast<UChar32>(cp), U_UNICODE_CHAR_NAME, buf, sizeof buf, &err);
   if (U_FAILURE(err) || n <= 0) return std::wstring();
   return tFromUTF8(std::string(buf, n));
+}
+
+std::wstring tcUnicodeDatabase::GetScriptName(uint32_t cp) const {
+  if (cp > 0x10FFFF) return std::wstring();
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode code = uscript_getScript(static_cast<UChar32>(cp), &status);
+  if (U_FAILURE(status) || code == USCRIPT_COMMON || code == USCRIPT_INHERITED || code == USCRIPT_UNKNOWN)
+    return std::wstring();
+  const char* name = uscript_getName(code);
+  std::wstring out;
+  for (const char* p = name ? name : ""; *p; ++p) out += *p == '_' ? L' ' : static_cast<wchar_t>(*p);
+  return out;
 }
 
 bool tcUnicodeDatabase::GetBlockInfo(uint32_t cp, std::wstring& blockName) const {

@@ -37,6 +37,11 @@ class tcUnicodeDatabase {
   // The name of the Unicode block holding cp ("Basic Latin"); "" when none.
   bool GetBlockInfo(uint32_t cp, std::wstring& blockName) const;
 
+  // The name of the script the character is written in ("Ethiopic",
+  // "Devanagari", "Han"); "" for characters of no one script (punctuation,
+  // digits, combining marks shared by scripts, unassigned).
+  std::wstring GetScriptName(uint32_t cp) const;
+
   // The 40 rows of script blocks (Greek and Coptic ... Bopomofo) in order;
   // Latin, Cyrillic and the CJK ideographs have no row.
   static const std::vector<tsUnicodeBlock>& GetBlockTable();

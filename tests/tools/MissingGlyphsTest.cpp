@@ -74,4 +74,57 @@ TEST_F(MissingGlyphsTest, MissingCharactersCountedOncePerCodePoint) {
   EXPECT_NE(escaped.find(L"<tr><td>&amp;</td>"), std::wstring::npos);
 }
 
+// The scripts people keep terms in are drawn on this machine (the Noto
+// fonts scripts/install-deps installs): nothing of them is reported, and
+// the page says that none is missing. A character no installed font has is
+// reported, and the page names its script (a character of no script by its
+// block) for the user to install a font for.
+TEST_F(MissingGlyphsTest, TheScriptsOfTermsAreDrawnAndAScriptWithoutAFontIsNamed) {
+  const struct {
+    const char* script;
+    std::wstring term;
+  } terms[] = {
+      {"Latin", L"bearing"},
+      {"Cyrillic", L"\u043f\u043e\u0434\u0448\u0438\u043f\u043d\u0438\u043a"},
+      {"Greek", L"\u03c1\u03bf\u03c5\u03bb\u03b5\u03bc\u03b1\u03bd"},
+      {"Arabic", L"\u0645\u062d\u0645\u0644"},
+      {"Hebrew", L"\u05de\u05d9\u05e1\u05d1"},
+      {"Devanagari", L"\u092c\u0947\u092f\u0930\u093f\u0902\u0917"},
+      {"Bengali", L"\u09ac\u09bf\u09af\u09bc\u09be\u09b0\u09bf\u0982"},
+      {"Gujarati", L"\u0aac\u0ac7\u0ab0\u0abf\u0a82\u0a97"},
+      {"Kannada", L"\u0cac\u0cc7\u0cb0\u0cbf\u0c82\u0c97\u0ccd"},
+      {"Tamil", L"\u0ba4\u0bbe\u0b99\u0bcd\u0b95\u0bbf"},
+      {"Telugu", L"\u0c2c\u0c47\u0c30\u0c3f\u0c02\u0c17\u0c4d"},
+      {"Malayalam", L"\u0d2c\u0d46\u0d2f\u0d31\u0d3f\u0d02\u0d17\u0d4d"},
+      {"Sinhala", L"\u0daf\u0dbb\u0dd4\u0dc0"},
+      {"Thai", L"\u0e15\u0e25\u0e31\u0e1a\u0e25\u0e39\u0e01\u0e1b\u0e37\u0e19"},
+      {"Khmer", L"\u1794\u17d2\u179b\u1780"},
+      {"Myanmar", L"\u1018\u1031\u101a\u102c"},
+      {"Ethiopic", L"\u1218\u12eb\u12e3"},
+      {"Georgian", L"\u10e1\u10d0\u10d9\u10d8\u10e1\u10e0\u10d8"},
+      {"Armenian", L"\u0561\u057c\u0561\u0576\u0581\u0584"},
+      {"Han", L"\u8f74\u627f"},
+      {"Hangul", L"\ubca0\uc5b4\ub9c1"},
+      {"Kana", L"\u30d9\u30a2\u30ea\u30f3\u30b0"},
+  };
+  tcGlyphTally none;
+  for (const auto& t : terms) {
+    tcGlyphTally tally;
+    tCheckForMissingGlyphs(&doc, L"Arial", Text(AddEntry(L"e"), t.term), tally);
+    EXPECT_TRUE(tally.empty()) << t.script << ": no installed font draws U+" << std::hex << tally.begin()->first
+                               << " (scripts/install-deps installs fonts-noto-core)";
+  }
+  const std::wstring clean = tMissingGlyphPage(none);
+  EXPECT_NE(clean.find(L"none is missing"), std::wstring::npos) << tToUTF8(clean);
+
+  // A Han character beyond the fonts and two of private use areas.
+  const tcGlyphTally missing = {{kHan, 2}, {0xE000, 1}, {0xF0000, 1}};
+  for (const auto& row : missing) ASSERT_FALSE(tFontContainsCharacter(L"Arial", row.first)) << row.first;
+  const std::wstring page = tMissingGlyphPage(missing);
+  EXPECT_NE(page.find(L"Scripts without a font: Han (1 character), Private Use Area (1 character), Supplementary Private Use Area A (1 character)."),
+            std::wstring::npos)
+      << tToUTF8(page);
+  EXPECT_EQ(page.find(L"none is missing"), std::wstring::npos);
+}
+
 }  // namespace

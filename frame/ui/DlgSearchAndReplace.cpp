@@ -4,6 +4,8 @@
 
 #include "common/ui/StressTestDialogs.h"
 
+#include <functional>
+
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -18,6 +20,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/ControllerCommands.h"
 #include "app/ControllerInterface.h"
@@ -173,7 +176,9 @@ void CDlgSearchAndReplace::BuildControls() {
   wxImageList* images = new wxImageList(16, 16);
   images->Add(wxArtProvider::GetBitmap(wxART_FIND, wxART_MENU, wxSize(16, 16)));
   m_pNotebook->AssignImageList(images);
-  m_pNotebook->AddPage(FindPanel(), GetTitle(), true, 0);
+  wxPanel* findPanel = FindPanel();
+  m_pFindPage = findPanel;
+  m_pNotebook->AddPage(findPanel, GetTitle(), true, 0);
   m_pFieldList = new CFieldList(m_pDoc, true, false, m_pNotebook, FindDialogId(ID_FIND_FIELDS), true);
   m_pNotebook->AddPage(m_pFieldList, Tr("GENERIC_FIELDS"));
   m_pCompare = new COperandCompareConfig(m_pNotebook);
@@ -185,11 +190,14 @@ void CDlgSearchAndReplace::BuildControls() {
   AddModeChoice(top);
   AddButtons(top);
   SetSizer(top);
-  // Never smaller than the controls need (a stored size may be).
-  const wxSize best = GetBestSize();
-  SetMinSize(best);
-  SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
-  Layout();
+  // Never smaller than the controls need (a stored size may be), measured
+  // again once shown: the toolkit's fonts can make them taller than first
+  // measured, and the last option box of the find page was cut.
+  FitToShownControls();
+  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    e.Skip();
+    if (e.IsShown()) CallAfter([this] { FitToShownControls(); });
+  });
   tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/",
                      std::map<int, std::wstring>{{FindDialogId(ID_FIND_TAG), L"Tag.png"},
                                                  {FindDialogId(ID_FIND_UNTAG), L"ClearTags.png"},
@@ -200,6 +208,22 @@ void CDlgSearchAndReplace::BuildControls() {
   m_ControlMap.AddControl(L"find", m_pFind, FindDialogId(ID_FIND_TEXT));
   if (m_pReplace) m_ControlMap.AddControl(L"replace", m_pReplace, FindDialogId(ID_FIND_REPLACE_TEXT));
   BindControls();
+}
+
+void CDlgSearchAndReplace::FitToShownControls() {
+  std::function<void(wxWindow*)> remeasure = [&](wxWindow* w) {
+    w->InvalidateBestSize();
+    for (wxWindow* c : w->GetChildren()) remeasure(c);
+  };
+  remeasure(this);
+  // The notebook holds the find page whole, below its tabs as tall as the
+  // toolkit draws them.
+  if (m_pNotebook && m_pFindPage) m_pNotebook->SetMinSize(m_pNotebook->CalcSizeFromPage(m_pFindPage->GetBestSize()));
+  const wxSize best = GetBestSize();
+  SetMinSize(best);
+  if (GetSize().x < best.x || GetSize().y < best.y)
+    SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
+  Layout();
 }
 
 wxPanel* CDlgSearchAndReplace::FindPanel() {

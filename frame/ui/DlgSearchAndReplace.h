@@ -116,6 +116,9 @@ class CDlgSearchAndReplace : public wxDialog {
   // The dialog's parts: the find page (the texts and the option boxes), the
   // search mode, the buttons, and the controls' events.
   wxPanel* FindPanel();
+  // Grows the dialog to what its controls need as the toolkit measures them
+  // once shown (never smaller than that from then on).
+  void FitToShownControls();
   void AddOptionBoxes(wxPanel* panel, wxBoxSizer* s);
   void AddModeChoice(wxBoxSizer* top);
   void AddButtons(wxBoxSizer* top);
@@ -140,6 +143,7 @@ class CDlgSearchAndReplace : public wxDialog {
   std::unique_ptr<tcDebugContext> m_pDebugContext;
 
   wxNotebook* m_pNotebook = nullptr;
+  wxWindow* m_pFindPage = nullptr;
   CTextCtrl* m_pFind = nullptr;
   CTextCtrl* m_pReplace = nullptr;
   wxChoice* m_pMode = nullptr;

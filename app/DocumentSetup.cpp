@@ -1,6 +1,7 @@
 #include "app/DocumentSetup.h"
 
 #include "app/DocController.h"
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/dtd/DTD.h"
@@ -81,6 +82,10 @@ void tcDocController::OnDocumentLoaded() {
   m_pDocInfo->InitDocInfo(m_pDoc);
   tDeclareDocumentSettings(m_pDoc);
   if (tApp()->Switches().bUseSearchIndex) {
+    // Building the indexes of a large document takes a while: the user is
+    // told what the wait is and where it can be switched off.
+    tcBusyNoticeScope busy(
+        L"Generating search indexes, please wait (if this is an unwanted delay, you can disable this under Options) ...");
     tcLog::Log(L"InitSearchIndexes for doc");
     tSearchIndexes().InitSearchIndexes(m_pDoc);
     tcLog::Log(L"InitSearchIndexes for doc:Done");

@@ -56,7 +56,7 @@ int CountXLIFFUnits(const tcNode* n) {
 }
 }  // namespace
 
-std::wstring tEntryCountsText(const tcDocument* doc) {
+std::wstring tEntryCountsText(const tcDocument* doc, const std::vector<long long>* shown) {
   if (!doc) return std::wstring();
   auto number = [](int n) { return tCommafyIntC((int64_t)n); };
   const bool tmx = doc->DocumentTypeIs(L"TMX"), xliff = doc->DocumentTypeIs(L"XLIFF");
@@ -82,6 +82,8 @@ std::wstring tEntryCountsText(const tcDocument* doc) {
     if (!out.empty()) out += L" \u00B7 ";
     if (!name.empty()) out += name + L": ";
     out += number(n) + (n == 1 ? L" entry" : L" entries");
+    const long long filtered = shown && i < static_cast<int>(shown->size()) ? (*shown)[static_cast<size_t>(i)] : -1;
+    if (filtered >= 0) out += L", " + tCommafyIntC(static_cast<int64_t>(filtered)) + L" shown by the filter";
   }
   return out;
 }

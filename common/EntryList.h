@@ -30,8 +30,11 @@ std::wstring tTMXDefaultLanguage(const tcDocument* doc);
 // The number of entries of each section ("English: 1,204 entries · German:
 // 980 entries", a section without a name named by its language), or of
 // translation units of a TMX or XLIFF document ("512 translation units"),
-// as the status bar shows it.
-std::wstring tEntryCountsText(const tcDocument* doc);
+// as the status bar shows it. shown (when given) has, per section, how many
+// of its entries the section's filter lets the list show, -1 where none
+// filters: such a section says both ("English: 100,000 entries, 6,273 shown
+// by the filter").
+std::wstring tEntryCountsText(const tcDocument* doc, const std::vector<long long>* shown = nullptr);
 
 // "Entry list: %d/%d (%dms)"
 std::wstring tEntryListProgressText(int done, int total, int ms);

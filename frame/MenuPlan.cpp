@@ -199,7 +199,9 @@ tsDocumentRights tDocumentRights(const tcDocument* doc) {
   rights.addEntries = tCanAddEntries(doc);
   rights.editEntries = tCanEditEntries(doc);
   rights.deleteEntries = tCanDeleteEntries(doc);
-  rights.editStructure = tCanEditDTD(doc);
+  // A TMX, XLIFF or XML document is read-only here: its structure is not
+  // changed either (no section deleted or added, no attribute converted).
+  rights.editStructure = tCanEditDTD(doc) && !tDocIsGenericXML(doc);
   return rights;
 }
 

@@ -217,6 +217,11 @@ tcAttribute* tSortByAttributeFromChoice(const tcDTD* dtd, const std::wstring& te
   return e ? e->FindAttributeByName(text.substr(sep + 2)) : nullptr;
 }
 
+std::wstring tSortByChoiceOf(const tcAttribute* attribute) {
+  const tcElement* owner = attribute ? attribute->GetOwnerElement() : nullptr;
+  return owner ? owner->GetName() + L"::" + attribute->GetName() : std::wstring();
+}
+
 std::wstring tEntryAsText(tcDocument* doc, const tcEntry* entry, const SFormat& format, int sectionIndex) {
   if (!doc || !entry) return std::wstring();
   SExportOptions options;

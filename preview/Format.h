@@ -93,6 +93,8 @@ std::vector<std::wstring> tSortByChoices(const tcDTD* dtd);
 // The attribute a choice text names; null for the clear item and for
 // unknown names.
 tcAttribute* tSortByAttributeFromChoice(const tcDTD* dtd, const std::wstring& text);
+// The choice text of an attribute ("element::attribute"); empty for none.
+std::wstring tSortByChoiceOf(const tcAttribute* attribute);
 
 // The entry as plain text with a section's format record: its notes flag
 // and label sets, the plain-text switches of tEntryToFormattedText, written

@@ -26,7 +26,10 @@ class tcFrameDialogs : public tiFrameDialogs {
     return tRunTermbasePropertiesDialog(parent, props);
   }
   bool ChooseLanguage(wxWindow* parent, std::wstring& name, std::wstring& code) override {
-    CWidgetDialog dialog(parent, wxID_ANY, "Select language", wxDefaultPosition, wxSize(590, 440),
+    // The chooser belongs to the window that asks (a dialog's page asks
+    // for its dialog): centred on it, not on the page.
+    wxWindow* owner = parent ? wxGetTopLevelParent(parent) : nullptr;
+    CWidgetDialog dialog(owner ? owner : parent, wxID_ANY, "Select language", wxDefaultPosition, wxSize(590, 440),
                          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     auto* selector = new CPanelLangSelector(&dialog);
     // The widget dialog has its OK and Cancel row already: the picker goes above it.

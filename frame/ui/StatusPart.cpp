@@ -1,5 +1,7 @@
 // The title and status part of the main window: the title, the three-field
 // status bar, its counts and the core events that make them stale.
+#include <unordered_set>
+
 #include <wx/statusbr.h>
 
 #include "fendcore/app/AppContext.h"
@@ -28,6 +30,9 @@
 #include "fendcore/model/Node.h"
 #include "frame/ui/SectionHost.h"
 #include "statistics/WordCounts.h"
+#include "app/ZVWindowList.h"
+#include "section/SectionModel.h"
+#include "section/ui/Section.h"
 #include "import/ImportOpening.h"
 #include "network/ServerManagement.h"
 #include "fendcore/io/SharedStorage.h"
@@ -187,11 +192,52 @@ long long CStatusPart::GetEntryCount() {
   long long total = 0;
   for (int i = 0; i < doc->GetNumSections(); ++i)
     if (const tcLanguage* section = doc->GetSection(i)) total += section->GetNumEntries();
-  if (m_nCachedEntryCount < 0 || total != m_nCachedEntryCount) {
+  const bool shownChanged = CountShownEntries(doc);
+  if (m_nCachedEntryCount < 0 || total != m_nCachedEntryCount || shownChanged) {
     m_nCachedEntryCount = total;
-    m_sEntryCountsText = tEntryCountsText(doc);
+    std::vector<long long> shown;
+    for (const tsShownCount& c : m_ShownCounts) shown.push_back(c.entries);
+    m_sEntryCountsText = tEntryCountsText(doc, &shown);
   }
   return m_nCachedEntryCount;
+}
+
+bool CStatusPart::CountShownEntries(const tcDocument* doc) {
+  const size_t sections = static_cast<size_t>(doc->GetNumSections());
+  bool changed = m_ShownCounts.size() != sections;
+  m_ShownCounts.resize(sections);
+  std::vector<bool> seen(sections, false);
+  for (int w = 0; w < tGetNumZVWindows(); ++w) {
+    CSection* window = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(w)));
+    if (!window || window->GetDocument() != doc || !window->Model().IsSection()) continue;
+    const tcSectionModel& model = window->Model();
+    const size_t i = static_cast<size_t>(model.SectionIndex());
+    if (i >= sections) continue;
+    seen[i] = true;
+    tsShownCount& c = m_ShownCounts[i];
+    const void* filter = model.Filter();
+    if (!filter) {
+      changed = changed || c.entries >= 0;
+      c = tsShownCount();
+      continue;
+    }
+    // Counted again only when the filter or the number of rows changed
+    // (a list indexed by a term has a row per term: entries are counted).
+    if (filter == c.filter && model.NumRows() == c.rows) continue;
+    std::unordered_set<const tcEntry*> entries;
+    for (int r = 0; r < model.NumRows(); ++r)
+      if (const tcEntry* e = model.RowEntry(r)) entries.insert(e);
+    changed = changed || c.entries != static_cast<long long>(entries.size());
+    c.filter = filter;
+    c.rows = model.NumRows();
+    c.entries = static_cast<long long>(entries.size());
+  }
+  for (size_t i = 0; i < sections; ++i)
+    if (!seen[i] && m_ShownCounts[i].entries >= 0) {
+      m_ShownCounts[i] = tsShownCount();
+      changed = true;
+    }
+  return changed;
 }
 
 void CStatusPart::WordCountStep() {

@@ -7,6 +7,7 @@
 #include <wx/stopwatch.h>
 
 #include <string>
+#include <vector>
 
 #include "frame/ui/FramePart.h"
 
@@ -59,6 +60,17 @@ class CStatusPart : public CFramePart {
   bool m_bStatusBarRefreshPending = true;
   long long m_nCachedEntryCount = -1;
   std::wstring m_sEntryCountsText;  // tEntryCountsText, counted with m_nCachedEntryCount
+  // Per section: how many entries its filter shows (-1: no filter), and
+  // what that count was taken for (the filter and the list's row count).
+  struct tsShownCount {
+    const void* filter = nullptr;
+    int rows = -1;
+    long long entries = -1;
+  };
+  std::vector<tsShownCount> m_ShownCounts;
+  // The counts of the entries the sections' filters show; true when one
+  // changed since the last call.
+  bool CountShownEntries(const tcDocument* doc);
   const tcNode* m_pWordCountEntry = nullptr;
   int m_nWordCount = -1;
   bool m_bWordCountStale = true;

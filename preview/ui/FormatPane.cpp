@@ -81,6 +81,13 @@ void CFormat::Refresh() {
   m_pSortBy->Clear();
   tcDocument* doc = m_pOwner->GetFormatDocument();
   for (const std::wstring& t : tSortByChoices(doc ? doc->GetDTD() : nullptr)) m_pSortBy->Append(wxString(t));
+  ShowSortBy();
+}
+
+void CFormat::ShowSortBy() {
+  if (!m_pSortBy) return;
+  const std::wstring shown = tSortByChoiceOf(m_pOwner->GetFormatSortBy());
+  m_pSortBy->SetSelection(shown.empty() ? wxNOT_FOUND : m_pSortBy->FindString(wxString(shown), true));
 }
 
 void CFormat::UpdateCheckBoxes() {

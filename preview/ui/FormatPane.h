@@ -14,6 +14,7 @@ class wxListCtrl;
 class wxListEvent;
 class wxCommandEvent;
 class tcAttrList;
+class tcAttribute;
 class tcDocument;
 struct SFormat;
 
@@ -27,6 +28,8 @@ class tcFormatPaneOwner {
   virtual void OnFormatSettingsChanged() = 0;
   // Orders the entry list by the attribute a sort-by text names.
   virtual void DoSortBy(const std::wstring& text) = 0;
+  // The attribute the entry list is ordered by (null: its headwords).
+  virtual const tcAttribute* GetFormatSortBy() { return nullptr; }
 };
 
 class CFormat : public wxPanel {
@@ -50,8 +53,11 @@ class CFormat : public wxPanel {
   ~CFormat() override;
   // Creates the controls (after all panes of the window exist).
   void Init();
-  // Refills the sort-by choice from the structure.
+  // Refills the sort-by choice from the structure, the list's order chosen.
   void Refresh();
+  // The choice shows the attribute the list is ordered by (none chosen for
+  // the headwords).
+  void ShowSortBy();
   // Refills the attribute-list list; the first row is selected.
   void Rebuild_FormatLabelSets();
   // Refills the reference-label-set choice; value below -1 keeps the current one.

@@ -20,9 +20,11 @@ CSettingsPart::CSettingsPart(CSection& host) : CSectionPart(host) {
     if (format && m_pFormatPane) m_pFormatPane->UpdateCheckBoxes();
     SavePerDatasourceSettings();
   });
-  // The first section keeps the index-by choice of the data source.
+  // The first section keeps the index-by choice of the data source; the
+  // format pane shows it.
   Follow(model.SortByChanged, [this] {
     if (Model().SectionIndex() == 0) SavePerDatasourceSettings();
+    if (m_pFormatPane) m_pFormatPane->ShowSortBy();
   });
   for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
 }
@@ -53,6 +55,8 @@ SFormat& CSettingsPart::GetFormatRecord() { return Model().FormatRecord(); }
 tcDocument* CSettingsPart::GetFormatDocument() { return Model().Document(); }
 
 void CSettingsPart::OnFormatSettingsChanged() { Model().FormatChanged(); }
+
+const tcAttribute* CSettingsPart::GetFormatSortBy() { return Model().SortBy(); }
 
 void CSettingsPart::DoSortBy(const std::wstring& text) {
   wxBusyCursor busy;

@@ -26,6 +26,7 @@ class CSettingsPart : public CSectionPart, public tcFormatPaneOwner {
   void AddPage(wxNotebook* notebook, size_t at);
   // The format pane's sort-by choice takes text (as the user's choice does).
   void DoSortBy(const std::wstring& text) override;
+  const tcAttribute* GetFormatSortBy() override;
   // The texts the sort-by choice offers.
   std::vector<std::wstring> SortByChoices() const;
 

@@ -10,6 +10,8 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Query.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "support/ServiceDoubles.h"
 #include "support/SharedStorageDouble.h"
 
 namespace {
@@ -100,6 +102,29 @@ TEST(DocumentSetupTest, SettingsAreDeclaredAndThePresetTitleForcesReferencesToAl
   tsPlovDoc d({L"English"}, lower);
   tDeclareDocumentSettings(&d.doc);
   EXPECT_FALSE(d.doc.GetProperties()->GetBool(L"References", L"AllowRefsToAllSections", true));
+}
+
+// Opening builds the search indexes under a busy notice that says what the
+// wait is and where it can be switched off; without indexes there is none.
+TEST(DocumentSetupTest, BuildingTheSearchIndexesShowsABusyNotice) {
+  tcServiceDoubles services;
+  const bool was = tApp()->Switches().bUseSearchIndex;
+  for (bool indexes : {true, false}) {
+    SCOPED_TRACE(indexes);
+    services.progress->notices.clear();
+    tApp()->Switches().bUseSearchIndex = indexes;
+    tsPlovDoc d({L"English"});
+    tcDocController controller;
+    controller.Init(nullptr, &d.doc);
+    controller.OnDocumentLoaded();
+    std::vector<std::wstring> wanted;
+    if (indexes)
+      wanted.push_back(L"Generating search indexes, please wait (if this is an unwanted delay, you can disable this "
+                       L"under Options) ...");
+    EXPECT_EQ(services.progress->notices, wanted);
+    EXPECT_EQ(services.progress->open, 0) << "the notice stays up";
+  }
+  tApp()->Switches().bUseSearchIndex = was;
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <wx/dialog.h>
 #include <wx/minifram.h>
 
+#include <functional>
 #include <set>
+
+#include <wx/button.h>
 
 #include "DailyFixture.h"
 #include "app/Options.h"
@@ -172,6 +175,60 @@ TEST_F(DialogPlacesTest, DialogsOpenCentredOnTheMainWindowAndCloseOnEsc) {
   faults += Modeless<wxMiniFrame>(frameid::kToolsWordCount, "Word count");
   faults += Modeless<wxMiniFrame>(frameid::kFileMultiDocument, "Multi-Document Smart-Search");
   tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(faults, "");
+}
+
+// "Add language" of a new termbase's dialog: the language chooser opens
+// centred on that dialog (the window it belongs to), not on the part of it
+// that holds the button.
+TEST_F(DialogPlacesTest, TheLanguageChooserOpensCentredOnTheTermbaseDialog) {
+  std::string faults;
+  bool chooser = false;
+  wxRect owner;
+  tApp()->SetNoUserInteraction(false);
+  {
+    uitest::ModalAnswers answers({[&](wxDialog* termbase) {
+                                    faults += Up(termbase, "New termbase");
+                                    owner = termbase->GetScreenRect();
+                                    wxButton* add = nullptr;
+                                    std::function<void(wxWindow*)> find = [&](wxWindow* w) {
+                                      for (wxWindow* c : w->GetChildren()) {
+                                        if (wxButton* b = dynamic_cast<wxButton*>(c))
+                                          if (b->GetLabel() == "Add language") add = b;
+                                        find(c);
+                                      }
+                                    };
+                                    find(termbase);
+                                    if (!add) {
+                                      faults += "New termbase: no Add language button\n";
+                                    } else {
+                                      wxCommandEvent e(wxEVT_BUTTON, add->GetId());
+                                      e.SetEventObject(add);
+                                      add->ProcessWindowEvent(e);
+                                    }
+                                    termbase->EndModal(wxID_CANCEL);
+                                  },
+                                  [&](wxDialog* d) {
+                                    chooser = true;
+                                    faults += Up(d, "Select language");
+                                    uitest::PumpUntil(
+                                        [&] {
+                                          const wxRect at = d->GetScreenRect();
+                                          return std::abs(at.y + at.height / 2 - (owner.y + owner.height / 2)) <= 40;
+                                        },
+                                        3000);
+                                    const wxRect at = d->GetScreenRect();
+                                    const int dx = at.x + at.width / 2 - (owner.x + owner.width / 2);
+                                    const int dy = at.y + at.height / 2 - (owner.y + owner.height / 2);
+                                    if (std::abs(dx) > 40 || std::abs(dy) > 40)
+                                      faults += "Select language: " + std::to_string(dx) + "," + std::to_string(dy) +
+                                                " px from the centre of the New termbase dialog\n";
+                                    d->EndModal(wxID_CANCEL);
+                                  }});
+    Menu(frameid::kFileNew);
+  }
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_TRUE(chooser) << "no language chooser came up";
   EXPECT_EQ(faults, "");
 }
 

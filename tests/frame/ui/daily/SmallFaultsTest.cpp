@@ -1,0 +1,152 @@
+// The smaller things a terminologist meets in a day's work, each as seen:
+// the format page (F4) names the order the list is in; the status bar says
+// how many entries a filter shows beside how many there are.
+#include <wx/choice.h>
+#include <wx/menu.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <wx/notebook.h>
+
+#include "DailyFixture.h"
+#include "common/ui/TextCtrl.h"
+#include "editing/ui/AttrPanes.h"
+#include "editing/ui/XMLEditor.h"
+#include "fendcore/base/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/dtd/DTD.h"
+#include "app/ui/CommandMenus.h"
+#include "common/CommandItem.h"
+#include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionMenus.h"
+#include "fendcore/misc/PluginRegistry.h"
+#include "frame/AppServices.h"
+#include "frame/ui/FrameCommands.h"
+#include "fendcore/events/Events.h"
+#include "preview/Format.h"
+#include "preview/ui/FormatPane.h"
+#include "section/ui/SectionControls.h"
+#include "section/ui/SectionFilter.h"
+
+namespace daily {
+namespace {
+
+class SmallFaultsTest : public DailyFixture {};
+
+// F4's "Sort by" shows the attribute the list is ordered by, also after the
+// order changes through the main toolbar's index-by choice.
+TEST_F(SmallFaultsTest, TheFormatPageNamesTheOrderOfTheList) {
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  Window()->ShowPage(3);
+  Settle();
+  CFormat* format = tShownFormatPane(Window());
+  ASSERT_NE(format, nullptr);
+  ASSERT_NE(Window()->Model().SortBy(), nullptr) << "a termbase's list is ordered by a term";
+  EXPECT_EQ(format->GetSortByChoice()->GetStringSelection(), "en::Term");
+
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcAttribute* german = doc->GetDTD()->FindElementByName(L"de")->FindAttributeByName(L"Term");
+  tSetIndexByOfDocument(doc, german);
+  Evt_IndexBy.Trigger(nullptr, german);
+  Settle();
+  EXPECT_EQ(format->GetSortByChoice()->GetStringSelection(), "de::Term");
+  tSetIndexByOfDocument(doc, nullptr);
+  Evt_IndexBy.Trigger(nullptr, nullptr);
+}
+
+// A filtered list: the status bar says both counts, and only the total
+// once the filter is gone.
+TEST_F(SmallFaultsTest, TheStatusBarSaysHowManyEntriesTheFilterShows) {
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  const std::string total = std::to_string(TermbaseConcepts()) + " entries";
+  EXPECT_TRUE(uitest::PumpUntil([&] { return Status(2).utf8_string().find("en: " + total) != std::string::npos; }, 5000))
+      << Status(2);
+  for (const wchar_t* term : {L"acoustic bearing", L"air cable"}) {
+    ClickRow(RowOf(term));
+    Menu(frameid::kEditTag);
+  }
+  Window()->Filters().FilterTagged();
+  Settle();
+  ASSERT_EQ(Column().size(), 2u) << Joined(Column());
+  const std::string both = "en: " + total + ", 2 shown by the filter";
+  EXPECT_TRUE(uitest::PumpUntil([&] { return Status(2).utf8_string().find(both) != std::string::npos; }, 5000))
+      << Status(2);
+  Window()->Model().RemoveFilter();
+  Settle();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return Status(2).utf8_string().find("shown by") == std::string::npos; }, 5000))
+      << Status(2);
+  EXPECT_NE(Status(2).utf8_string().find("en: " + total), std::string::npos) << Status(2);
+}
+
+// The Tools menu's commands that change a document are not offered for a
+// translation memory, which is read-only here; they are for a termbase.
+TEST_F(SmallFaultsTest, ToolsThatChangeADocumentAreOffNotForAReadOnlyMemory) {
+  ASSERT_NE(g_pPluginRegistry, nullptr);
+  const wchar_t* changing[] = {L"[Advanced] Delete selected section", L"[Advanced] Add a new section",
+                               L"[Advanced] Convert attribute to PCDATA [beta]", L"Import JSON [beta]"};
+  auto offered = [&](const wchar_t* name) {
+    for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i)
+      if (const tcPlugin* p = g_pPluginRegistry->GetPlugin(i))
+        if (p->GetName() == name) return tToolPluginNeedsMet(*p, tFrameCommandState(*frame)) ? "on" : "off";
+    return "missing";
+  };
+  OpenFile(Write("memory.tmx", MemoryTMX()));
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  for (const wchar_t* name : changing) EXPECT_STREQ(offered(name), "off") << tToUTF8(name) << " in a TMX";
+  EXPECT_STREQ(offered(L"List missing character glyphs"), "on");
+  Menu(frameid::kFileClose);
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  for (const wchar_t* name : changing) EXPECT_STREQ(offered(name), "on") << tToUTF8(name) << " in a termbase";
+}
+
+// Every image the entry list's menu names is there (Camera, CheckedOutSelf,
+// CheckedIn and Code among them): a right-click logs no image it could not
+// load.
+TEST_F(SmallFaultsTest, EveryImageOfTheEntryListMenuIsThere) {
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ClickRow(RowOf(L"acoustic bearing"));
+  std::set<std::wstring> missing;
+  size_t named = 0;
+  auto check = [&](const std::wstring& icon) {
+    if (icon.empty()) return;
+    ++named;
+    const std::wstring path =
+        icon[0] == L'/' ? icon : tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu"), icon);
+    if (!tFileExists(path)) missing.insert(path);
+  };
+  std::function<void(const tcCommandItem&)> item = [&](const tcCommandItem& c) {
+    check(c.GetProperty(L"icon"));
+    for (const tcCommandItem& k : c.m_aChildren) item(k);
+  };
+  std::function<void(const std::vector<tsSectionMenuRow>&)> rows = [&](const std::vector<tsSectionMenuRow>& list) {
+    for (const tsSectionMenuRow& r : list) {
+      check(r.icon);
+      check(r.checkedIcon);
+      item(r.command);
+      rows(r.children);
+    }
+  };
+  rows(Window()->Commands().EntryListMenuRows());
+  EXPECT_GE(named, 20u);
+  std::string list;
+  for (const std::wstring& m : missing) list += tToUTF8(m) + "\n";
+  EXPECT_EQ(list, "");
+  // The menu made as a right-click makes it, its images loaded.
+  log.boxes.clear();
+  {
+    wxMenu menu;
+    tcEvtHandlerTest handler;
+    tAppendSectionMenuRows(&menu, Window()->Commands().EntryListMenuRows(), &handler);
+    EXPECT_GT(menu.GetMenuItemCount(), 20u);
+  }
+  Settle();
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+}  // namespace
+}  // namespace daily

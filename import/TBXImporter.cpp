@@ -803,9 +803,8 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
   }
   // A language named as a language set before goes to the same language
   // element (kept by the attribute's text, so no string is made for it).
-  tcElement* known = langValue ? FindNamed(m_LanguagesByValue, langValue,
-                                            std::char_traits<char16_t>::length((const char16_t*)langValue))
-                               : nullptr;
+  const size_t langLength = langValue ? std::char_traits<char16_t>::length((const char16_t*)langValue) : 0;
+  tcElement* known = langValue ? m_LanguagesByValue.Find(langValue, langLength) : nullptr;
   if (known) {
     m_pLanguageElement = known;
   } else {
@@ -840,8 +839,8 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
       m_LanguageElements[lang] = e;
     }
     m_pLanguageElement = e;
-    if (langValue && e && m_LanguagesByValue.size() < kLanguagesByValueLimit)
-      m_LanguagesByValue.push_back({std::u16string((const char16_t*)langValue), e});
+    if (langValue && e && m_LanguagesByValue.Size() < kLanguagesByValueLimit)
+      m_LanguagesByValue.Add(langValue, langLength, e);
   }
   m_bNoTermYet = true;
   ++m_nTerms;
@@ -1086,16 +1085,9 @@ tcNode* tcTBXImporter::AddElementNode(const std::wstring& name, const Attributes
   return AddElementNodeOf(e, attrs, id);
 }
 
-tcElement* tcTBXImporter::FindNamed(const std::vector<tsNamedElement>& known, const XMLCh* name, size_t n) {
-  for (const tsNamedElement& k : known)
-    if (k.name.size() == n && std::char_traits<char16_t>::compare(k.name.data(), (const char16_t*)name, n) == 0)
-      return k.element;
-  return nullptr;
-}
-
 tcElement* tcTBXImporter::ElementNamed(const XMLCh* name) {
   const size_t n = std::char_traits<char16_t>::length((const char16_t*)name);
-  if (tcElement* known = FindNamed(m_ElementNames, name, n)) return known;
+  if (tcElement* known = m_ElementNames.Find(name, n)) return known;
   const std::wstring wide = tXMLChToWide(name, n);
   tcElement* e = m_pDoc->GetDTD()->FindElementByName(wide);
   if (!e) {
@@ -1103,7 +1095,7 @@ tcElement* tcTBXImporter::ElementNamed(const XMLCh* name) {
     if (!e) return nullptr;
     tEnsureElementAllowsPCDATA(e);
   }
-  m_ElementNames.push_back({std::u16string((const char16_t*)name, n), e});
+  m_ElementNames.Add(name, n, e);
   return e;
 }
 
@@ -1133,10 +1125,19 @@ bool IsGroupingElementName(const std::wstring& name) {
 }  // namespace
 
 const tcTBXImporter::tsElementFacts& tcTBXImporter::FactsOf(const tcElement* e) {
+  const uint32_t id = e->GetID();
+  if (id < kFactsByIDLimit && id < m_FactsByID.size() && m_FactsByID[id] != 0) {
+    const tsElementFacts& f = m_ElementFacts[m_FactsByID[id] - 1];
+    if (f.element == e) return f;
+  }
   for (const tsElementFacts& f : m_ElementFacts)
     if (f.element == e) return f;
   const std::wstring& name = e->GetName();
   m_ElementFacts.push_back({e, e->FindAttributeByName(L"Term"), IsGroupingElementName(name), name == L"term"});
+  if (id < kFactsByIDLimit) {
+    if (id >= m_FactsByID.size()) m_FactsByID.resize(id + 1, 0);
+    m_FactsByID[id] = (uint32_t)m_ElementFacts.size();
+  }
   return m_ElementFacts.back();
 }
 
@@ -1145,10 +1146,11 @@ tcAttribute* tcTBXImporter::TermAttributeOf(const tcElement* e) { return e ? Fac
 bool tcTBXImporter::IsGroupingElementType(const tcElement* e) { return e && FactsOf(e).grouping; }
 
 void tcTBXImporter::DropNameCaches() {
-  m_ElementNames.clear();
-  m_LanguagesByValue.clear();
+  m_ElementNames.Clear();
+  m_LanguagesByValue.Clear();
   m_AttributeNames.clear();
   m_ElementFacts.clear();
+  m_FactsByID.clear();
   m_Styled.clear();
   m_HiddenAttributes.clear();
 }
@@ -1156,10 +1158,8 @@ void tcTBXImporter::DropNameCaches() {
 void tcTBXImporter::CreateDefaultStyleOnce(tcElement* e, tcElement* parent) {
   if (!e) return;
   const int attributes = e->GetNumAttributes();
-  for (const tsStyled& s : m_Styled)
-    if (s.element == e && s.parent == parent && s.attributes == attributes) return;
+  if (!m_Styled.insert({e, parent, attributes}).second) return;
   CreateDefaultStyle(e, parent);
-  m_Styled.push_back({e, parent, attributes});
 }
 
 bool tcTBXImporter::HoldsTermText(const tcNode* line) const {

@@ -27,6 +27,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <xercesc/sax2/Attributes.hpp>
@@ -215,12 +218,30 @@ class tcTBXImporter : public tcXMLImporter {
   bool m_bSectionWasInBulk = false;
   int m_nSectionChildrenAtStart = 0;
 
-  struct tsNamedElement {
-    std::u16string name;
-    tcElement* element;
+  // Elements by a name as the parser gives it (its UTF-16 units): the
+  // names kept where they stay as more come, and a hash index over them.
+  class tcElementsByName {
+   public:
+    tcElement* Find(const XMLCh* name, size_t n) const {
+      auto it = m_Index.find(std::u16string_view((const char16_t*)name, n));
+      return it == m_Index.end() ? nullptr : it->second;
+    }
+    // The first element kept under a name stays its.
+    void Add(const XMLCh* name, size_t n, tcElement* e) {
+      if (Find(name, n)) return;
+      m_Names.emplace_back((const char16_t*)name, n);
+      m_Index.emplace(std::u16string_view(m_Names.back()), e);
+    }
+    size_t Size() const { return m_Names.size(); }
+    void Clear() {
+      m_Index.clear();
+      m_Names.clear();
+    }
+
+   private:
+    std::deque<std::u16string> m_Names;
+    std::unordered_map<std::u16string_view, tcElement*> m_Index;
   };
-  // The element kept in known under the first n units of name, or null.
-  static tcElement* FindNamed(const std::vector<tsNamedElement>& known, const XMLCh* name, size_t n);
   struct tsNamedAttribute {
     const tcElement* element;
     std::u16string name;
@@ -237,15 +258,28 @@ class tcTBXImporter : public tcXMLImporter {
     const tcElement* element;
     const tcElement* parent;
     int attributes;
+    bool operator==(const tsStyled& o) const {
+      return element == o.element && parent == o.parent && attributes == o.attributes;
+    }
   };
-  std::vector<tsNamedElement> m_ElementNames;
+  struct tsStyledHash {
+    size_t operator()(const tsStyled& s) const {
+      return std::hash<const void*>()(s.element) * 31 + std::hash<const void*>()(s.parent) * 7 +
+             (size_t)s.attributes;
+    }
+  };
+  tcElementsByName m_ElementNames;
   // The language elements of the xml:lang texts of language sets met so
   // far (each also in m_LanguageElements), up to a limit.
-  static constexpr size_t kLanguagesByValueLimit = 32;
-  std::vector<tsNamedElement> m_LanguagesByValue;
+  static constexpr size_t kLanguagesByValueLimit = 4096;
+  tcElementsByName m_LanguagesByValue;
   std::vector<tsNamedAttribute> m_AttributeNames;
   std::vector<tsElementFacts> m_ElementFacts;
-  std::vector<tsStyled> m_Styled;
+  // The place in m_ElementFacts of an element's facts by its type ID, plus
+  // one (0: none yet), for IDs below kFactsByIDLimit.
+  static constexpr uint32_t kFactsByIDLimit = 1u << 16;
+  std::vector<uint32_t> m_FactsByID;
+  std::unordered_set<tsStyled, tsStyledHash> m_Styled;
   std::vector<std::pair<const tcElement*, const tcAttribute*>> m_HiddenAttributes;
   // Nodes marked by ID, for IDs below kLimit (an import numbers its nodes
   // from the document's counter, so the marks stay as dense as the nodes).

@@ -187,7 +187,7 @@ void tcTBXImporter::ApplyFinishingStyles() {
   tcElement* term = dtd->FindElementByName(L"term");
   if (term && OwnsElement(term)) {
     m_LanguageElements.erase(L"term");
-    m_LanguagesByValue.clear();
+    m_LanguagesByValue.Clear();
     if (m_pLanguageElement == term) m_pLanguageElement = nullptr;
     DeleteElementHelper(m_pDoc, term);
   }

@@ -306,6 +306,7 @@ bool tcElement::AddChildElementAt(int index, tcElement* child, int constraint, i
   if (!child || HasChild(child) || constraint < 0 || constraint >= CHILD_MAXIMUM) return false;
   index = std::max(0, std::min(index, (int)m_Children.size()));
   m_Children.insert(m_Children.begin() + index, tcChildRelation(child, constraint, flags));
+  IndexChildren();
   if (m_pDTD) m_pDTD->Touch();
   return true;
 }
@@ -314,6 +315,7 @@ bool tcElement::RemoveChildElement(tcElement* child) {
   int i = FindChild(child);
   if (i < 0) return false;
   m_Children.erase(m_Children.begin() + i);
+  IndexChildren();
   if (m_pDTD) m_pDTD->Touch();
   return true;
 }
@@ -321,6 +323,7 @@ bool tcElement::RemoveChildElement(tcElement* child) {
 bool tcElement::AddRepeatedChildElement(tcElement* child, int constraint, int flags) {
   if (!child || constraint < 0 || constraint >= CHILD_MAXIMUM) return false;
   m_Children.push_back(tcChildRelation(child, constraint, flags));
+  IndexChildren();
   if (m_pDTD) m_pDTD->Touch();
   return true;
 }
@@ -328,12 +331,14 @@ bool tcElement::AddRepeatedChildElement(tcElement* child, int constraint, int fl
 bool tcElement::RemoveChildElementAt(int i) {
   if (i < 0 || i >= (int)m_Children.size()) return false;
   m_Children.erase(m_Children.begin() + i);
+  IndexChildren();
   if (m_pDTD) m_pDTD->Touch();
   return true;
 }
 
 bool tcElement::SwopChildElements(int i, int j) {
   if (!SwopIn(m_Children, i, j)) return false;
+  IndexChildren();
   if (m_pDTD) m_pDTD->Touch();
   return true;
 }
@@ -351,10 +356,37 @@ int tcElement::FindChildByID(uint32_t id) const {
   return -1;
 }
 
+namespace {
+// Fewer relations than this are looked through rather than indexed.
+const size_t kIndexedChildren = 12;
+}  // namespace
+
+void tcElement::IndexChildren() {
+  m_ChildIndex.clear();
+  if (m_Children.size() < kIndexedChildren) {
+    m_ChildIndex.shrink_to_fit();
+    return;
+  }
+  m_ChildIndex.reserve(m_Children.size());
+  for (size_t i = 0; i < m_Children.size(); ++i) m_ChildIndex.emplace_back(m_Children[i].pElement, (int)i);
+  // By address, the first relation of a type first; its later (repeated)
+  // relations go.
+  std::sort(m_ChildIndex.begin(), m_ChildIndex.end());
+  m_ChildIndex.erase(std::unique(m_ChildIndex.begin(), m_ChildIndex.end(),
+                                 [](const std::pair<const tcElement*, int>& a,
+                                    const std::pair<const tcElement*, int>& b) { return a.first == b.first; }),
+                     m_ChildIndex.end());
+}
+
 int tcElement::FindChild(const tcElement* e) const {
-  for (size_t i = 0; i < m_Children.size(); ++i)
-    if (m_Children[i].pElement == e) return (int)i;
-  return -1;
+  if (m_ChildIndex.empty()) {
+    for (size_t i = 0; i < m_Children.size(); ++i)
+      if (m_Children[i].pElement == e) return (int)i;
+    return -1;
+  }
+  auto it = std::lower_bound(m_ChildIndex.begin(), m_ChildIndex.end(), e,
+                             [](const std::pair<const tcElement*, int>& a, const tcElement* b) { return a.first < b; });
+  return it != m_ChildIndex.end() && it->first == e ? it->second : -1;
 }
 
 tcChildRelation tcElement::GetChildByID(uint32_t id) const { return GetChildElement(FindChildByID(id)); }
@@ -463,9 +495,11 @@ void tcDTD::CopyFrom(const tcDTD& o) {
     m_Elements.push_back(n);
     elems[e] = n;
   }
-  for (size_t i = 0; i < o.m_Elements.size(); ++i)
+  for (size_t i = 0; i < o.m_Elements.size(); ++i) {
     for (const tcChildRelation& r : o.m_Elements[i]->m_Children)
       m_Elements[i]->m_Children.push_back(tcChildRelation(elems[r.pElement], r.nConstraint, r.nFlags));
+    m_Elements[i]->IndexChildren();
+  }
   for (tcEntity* e : o.m_Entities) m_Entities.push_back(new tcEntity(this, e->GetName(), e->GetValue()));
   for (tcRefType* r : o.m_RefTypes) m_RefTypes.push_back(new tcRefType(*r));
   for (tcRefLabelSet* r : o.m_RefLabelSets) m_RefLabelSets.push_back(new tcRefLabelSet(*r));

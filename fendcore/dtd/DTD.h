@@ -428,6 +428,10 @@ class tcElement {
   // of a detached element); 0 when none is left.
   uint32_t NewAttributeID();
 
+  // Made again after every change of the child relations (never while
+  // they are only read: readers on several threads look them up).
+  void IndexChildren();
+
   friend class tcDTD;
   tcDTD* m_pDTD;
   uint32_t m_nID;
@@ -437,6 +441,10 @@ class tcElement {
   int m_nFlags = 0;
   std::vector<tcAttribute*> m_Attributes;
   std::vector<tcChildRelation> m_Children;
+  // With many child relations (a termbase's entry has one a language), the
+  // first relation of each child type by the type's address, for FindChild;
+  // empty with few, which are looked through.
+  std::vector<std::pair<const tcElement*, int>> m_ChildIndex;
   std::wstring m_sDescription;
 };
 

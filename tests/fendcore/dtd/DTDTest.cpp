@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -58,6 +60,62 @@ TEST(DTD, ChildRelationsRefuseDuplicatesAndBadConstraints) {
   // Deleting an element type removes the relations that name it.
   EXPECT_TRUE(f.dtd.DeleteElement(f.b));
   EXPECT_EQ(f.parent->GetNumChildElements(), 2);
+}
+
+// An element with many child relations (an entry with a language each)
+// finds each by its index, as a look through them would, after every kind
+// of change of the relations and in a copy of the structure; a repeated
+// relation is found where it first stands.
+TEST(DTD, ManyChildRelationsAreFoundWhereTheyStand) {
+  tcDTD dtd;
+  tcElement* entry = dtd.AddElement(L"Entry");
+  std::vector<tcElement*> kinds;
+  for (int i = 0; i < 150; ++i) kinds.push_back(dtd.AddElement(L"lang" + std::to_wstring(i)));
+  tcElement* unrelated = dtd.AddElement(L"Unrelated");
+  const auto lookedThrough = [](const tcElement* parent, const tcElement* e) {
+    for (int i = 0; i < parent->GetNumChildElements(); ++i)
+      if (parent->GetChildElement(i).pElement == e) return i;
+    return -1;
+  };
+  const auto expectAllFound = [&](const tcDTD& d, const char* after) {
+    const tcElement* parent = d.FindElementByName(L"Entry");
+    ASSERT_NE(parent, nullptr);
+    for (int i = 0; i < d.GetNumElements(); ++i) {
+      const tcElement* e = d.GetElement(i);
+      EXPECT_EQ(parent->FindChild(e), lookedThrough(parent, e)) << after << ", element type " << i;
+    }
+    EXPECT_EQ(parent->FindChild(nullptr), -1) << after;
+  };
+  for (size_t i = 0; i < 5; ++i) entry->AddChildElement(kinds[i]);
+  expectAllFound(dtd, "a few relations");
+  for (size_t i = 5; i < 140; ++i) entry->AddChildElement(kinds[i]);
+  expectAllFound(dtd, "appended");
+  entry->AddChildElementAt(0, kinds[140]);
+  entry->AddChildElementAt(70, kinds[141]);
+  expectAllFound(dtd, "inserted");
+  EXPECT_TRUE(entry->SwopChildElements(1, 120));
+  expectAllFound(dtd, "swopped");
+  EXPECT_TRUE(entry->RemoveChildElement(kinds[3]));
+  EXPECT_TRUE(entry->RemoveChildElementAt(0));
+  expectAllFound(dtd, "removed");
+  EXPECT_EQ(entry->FindChild(kinds[3]), -1);
+  EXPECT_EQ(entry->FindChild(unrelated), -1);
+  // A repeated relation: the first one counts.
+  const int first = entry->FindChild(kinds[10]);
+  EXPECT_TRUE(entry->AddRepeatedChildElement(kinds[10]));
+  EXPECT_EQ(entry->FindChild(kinds[10]), first);
+  expectAllFound(dtd, "repeated");
+  EXPECT_TRUE(entry->RemoveChildElementAt(first));
+  EXPECT_EQ(entry->FindChild(kinds[10]), entry->GetNumChildElements() - 1) << "the repeated one stands alone now";
+  // Deleting an element type removes its relation from the index too.
+  EXPECT_TRUE(dtd.DeleteElement(kinds[20]));
+  expectAllFound(dtd, "an element type deleted");
+  tcDTD copy;
+  copy.CopyFrom(dtd);
+  expectAllFound(copy, "the copy");
+  // Back to a few: looked through again.
+  while (entry->GetNumChildElements() > 3) entry->RemoveChildElementAt(0);
+  expectAllFound(dtd, "back to a few");
 }
 
 TEST(DTD, CountersNeverWrapAndIDsStayUnique) {

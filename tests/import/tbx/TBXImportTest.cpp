@@ -271,6 +271,61 @@ TEST_F(TBXImportTest, ManyLanguagesShareThePaletteAndRightToLeft) {
   EXPECT_FALSE(doc->GetDTD()->FindElementByName(L"l0")->FindAttributeByName(L"Term")->HasFlag(ATTRFLAG_RTL));
 }
 
+// A termbase of a hundred and more languages (code lists in every
+// language): each language set, in whatever order a concept gives them,
+// goes to its own language's line, the lines of every concept stand in the
+// order of the languages, and a second set of one language in a concept
+// stays a line of its own.
+TEST_F(TBXImportTest, LanguageSetsOfOverAHundredLanguagesGoToTheirOwnLanguages) {
+  const int languages = 120;
+  auto code = [](int l) {
+    char c[8];
+    snprintf(c, sizeof c, "x%03d", l);
+    return std::string(c);
+  };
+  auto wide = [&](int l) {
+    const std::string c = code(l);
+    return std::wstring(c.begin(), c.end());
+  };
+  std::string body;
+  for (int n = 0; n < 3; ++n) {
+    body += "<termEntry id='c" + std::to_string(n) + "'>";
+    for (int k = 0; k < languages; ++k) {
+      // The first concept in order, the second backwards, the third mixed.
+      const int l = n == 0 ? k : n == 1 ? languages - 1 - k : (k * 7) % languages;
+      body += "<langSet xml:lang='" + code(l) + "'><tig><term>" + code(l) + "-" + std::to_string(n) +
+              "</term></tig></langSet>";
+    }
+    if (n == 2) body += "<langSet xml:lang='x005'><tig><term>again</term></tig></langSet>";
+    body += "</termEntry>";
+  }
+  ASSERT_EQ(0, Load(Wrap(body)));
+  std::vector<tcEntry*> concepts(3, nullptr);
+  for (int i = 0; i < Section()->GetNumEntries(); ++i) {
+    tcEntry* e = Section()->GetEntry(i);
+    std::vector<tcNode*> first = Lines(e, L"x000");
+    if (!first.empty()) concepts[Term(first[0]).back() - L'0'] = e;
+  }
+  for (int n = 0; n < 3; ++n) {
+    ASSERT_NE(nullptr, concepts[n]) << "concept " << n;
+    for (int l = 0; l < languages; ++l) {
+      const std::wstring lang = wide(l);
+      std::vector<tcNode*> lines = Lines(concepts[n], lang.c_str());
+      ASSERT_EQ(n == 2 && l == 5 ? 2u : 1u, lines.size()) << "concept " << n << ", " << code(l);
+      EXPECT_EQ(lang + L"-" + std::to_wstring(n), Term(lines[0]));
+    }
+    // The lines in the languages' order, each set once (the third's second
+    // x005 set where it stood, at the end).
+    std::vector<std::wstring> order;
+    for (tcNode* c : concepts[n]->GetChildren())
+      if (c->GetElement() && c->GetElementName().rfind(L"x", 0) == 0) order.push_back(c->GetElementName());
+    ASSERT_EQ(n == 2 ? languages + 1 : languages, (int)order.size()) << "concept " << n;
+    for (int l = 0; l < languages; ++l)
+      EXPECT_EQ(wide(l), order[l]) << "concept " << n << ", line " << l;
+    if (n == 2) EXPECT_EQ(L"x005", order.back());
+  }
+}
+
 TEST_F(TBXImportTest, ATermBeforeAnyLanguageSetStopsTheLoad) {
   ASSERT_EQ(0, Load(Wrap("<termEntry><term>lost</term></termEntry>")));
   ASSERT_GE(io->GetNumLoadErrors(), 1);

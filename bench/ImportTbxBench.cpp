@@ -91,7 +91,12 @@ void BM_ImportShaped(benchmark::State& state) {
   state.SetLabel(bench::ShapeName(shape));
   static std::string why;
   bench::tsTermbaseCounts made;
-  ImportBesideParse(state, file, concepts, [&](tcDocument& doc) { made = bench::CountTermbase(doc); });
+  double nodes = 0;
+  ImportBesideParse(state, file, concepts, [&](tcDocument& doc) {
+    made = bench::CountTermbase(doc);
+    nodes = (double)doc.GetNumIndexedNodes();
+  });
+  state.counters["nodes_per_concept"] = nodes / concepts;
   if (made.entries != expected.concepts ||
       (expected.terms && (made.termLines != expected.terms || made.languages != expected.languages))) {
     why = "the import made " + std::to_string(made.entries) + " entries, " + std::to_string(made.termLines) +
@@ -127,19 +132,13 @@ void BM_BareParseShaped(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareParseShaped)
-    ->Args({100000, bench::kShapeGenerated})
-    ->Args({100000, bench::kShapeCollection})
-    ->Args({100000, bench::kShapeVendor})
-    ->Args({13649, bench::kShapeManyLanguages})
+    ->Apply(bench::EveryShape)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
 BENCHMARK(BM_ImportShaped)
     ->Args({5783, bench::kShapeVendor})
-    ->Args({100000, bench::kShapeGenerated})
-    ->Args({100000, bench::kShapeCollection})
-    ->Args({100000, bench::kShapeVendor})
-    ->Args({13649, bench::kShapeManyLanguages})
+    ->Apply(bench::EveryShape)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

@@ -12,6 +12,7 @@
 
 #include "BenchSupport.h"
 #include "DocumentFiles.h"
+#include "ShapedFiles.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -165,10 +166,18 @@ namespace {
 // sync and rename, the entries marked saved). Counters: open_s, save_s,
 // save_x_open (median of the rounds' ratios), save_x_open_min,
 // save_x_open_max.
+//
+// The second argument names the shape of the termbase (bench/ShapedFiles.h);
+// every open must bring the entries and term lines the imported termbase
+// had, and "rounds_over" counts the rounds whose save took more than half
+// their open.
 void BM_NativeSaveBesideOpen(benchmark::State& state) {
-  const bench::tsTempFile& tbx = bench::Tbx3File((int)state.range(0));
+  const int shape = (int)state.range(1);
+  state.SetLabel(bench::ShapeName(shape));
+  const bench::tsTempFile& tbx = bench::ShapedTermbase(shape, (int)state.range(0));
   bench::tsTempFile native(".nomyra");
   const std::wstring nativePath = tFromUTF8(native.path);
+  bench::tsTermbaseCounts imported;
   {
     std::unique_ptr<tcDocument> doc = ImportTbx(tbx.path);
     std::wstring error;
@@ -176,6 +185,7 @@ void BM_NativeSaveBesideOpen(benchmark::State& state) {
       state.SkipWithError("import or first save failed");
       return;
     }
+    imported = bench::CountTermbase(*doc);
   }
   std::vector<double> opens, saves, ratios;
   for (auto _ : state) {
@@ -189,7 +199,8 @@ void BM_NativeSaveBesideOpen(benchmark::State& state) {
       do r = io->LoadDictionary(percent);
       while (r > 0);
     });
-    if (r < 0 || doc->GetSection(0)->GetNumEntries() != state.range(0)) {
+    const bench::tsTermbaseCounts opened = bench::CountTermbase(*doc);
+    if (r < 0 || opened.entries != imported.entries || opened.termLines != imported.termLines) {
       state.SkipWithError("open failed");
       break;
     }
@@ -214,7 +225,11 @@ void BM_NativeSaveBesideOpen(benchmark::State& state) {
   state.counters["save_x_open_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
   state.counters["save_x_open_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
   state.counters["native_MiB"] = native.Size() / 1048576.0;
+  state.counters["rounds_over"] = (double)std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > 0.5; });
 }
-BENCHMARK(BM_NativeSaveBesideOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NativeSaveBesideOpen)
+    ->Apply(bench::EveryShape)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

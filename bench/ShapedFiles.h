@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
@@ -290,5 +291,17 @@ inline const tsTempFile& ShapedTermbase(int shape, int concepts, tsShapeCounts* 
   if (counts) *counts = c;
   return *file;
 }
+
+// The arguments of a benchmark on every shape, at the sizes the rows are
+// measured at: the shapes that grow at 100,000 concepts, the many-language
+// termbase at its own size ({concepts, shape}, then the extra ones).
+inline void EveryShapeWith(benchmark::internal::Benchmark* b, const std::vector<int64_t>& extra) {
+  for (int shape = 0; shape < kShapes; ++shape) {
+    std::vector<int64_t> args = {shape == kShapeManyLanguages ? 13649 : 100000, shape};
+    args.insert(args.end(), extra.begin(), extra.end());
+    b->Args(args);
+  }
+}
+inline void EveryShape(benchmark::internal::Benchmark* b) { EveryShapeWith(b, {}); }
 
 }  // namespace bench

@@ -40,6 +40,7 @@
 #include "../tests/support/ServiceDoubles.h"
 #include "BenchSupport.h"
 #include "DocumentFiles.h"
+#include "ShapedFiles.h"
 
 namespace {
 
@@ -596,11 +597,12 @@ double ProcessCpuSeconds() {
 // Saves a termbase of the concepts as a native file and into a new SQLite
 // database (ds), timing both saves; "" when both were written, else why
 // not.
-std::string SaveTermbaseBothWays(int concepts, const std::wstring& native, const std::wstring& ds,
-                                 double& saveSeconds, double& nativeSaveSeconds) {
+std::string SaveTermbaseBothWays(int concepts, int shape, const std::wstring& native, const std::wstring& ds,
+                                 double& saveSeconds, double& nativeSaveSeconds, bench::tsTermbaseCounts& counts) {
   tcServiceDoubles doubles;
-  auto doc = bench::ImportTbx(bench::TbxFile(concepts).path);
+  auto doc = bench::ImportTbx(bench::ShapedTermbase(shape, concepts).path);
   if (!doc) return "import failed";
+  counts = bench::CountTermbase(*doc);
   std::wstring error;
   nativeSaveSeconds = bench::Seconds([&] { tHalvorFileSave(*doc, native, error); });
   dbtest::ScopedSettings settings;
@@ -641,15 +643,29 @@ struct tsOpenSamples {
   }
 };
 
+// An open that did not bring every entry and term line the saved termbase
+// had did less than it was timed for: why, or "".
+std::string Incomplete(tcDocument& doc, const bench::tsTermbaseCounts& saved, const char* what) {
+  const bench::tsTermbaseCounts c = bench::CountTermbase(doc);
+  if (c.entries == saved.entries && c.termLines == saved.termLines && c.languages == saved.languages) return "";
+  return std::string(what) + " made " + std::to_string(c.entries) + " entries, " + std::to_string(c.termLines) +
+         " term lines in " + std::to_string(c.languages) + " languages of " + std::to_string(saved.entries) + ", " +
+         std::to_string(saved.termLines) + " in " + std::to_string(saved.languages);
+}
+
+// Arguments: concepts, the shape of the termbase (bench/ShapedFiles.h).
 void BM_SQLiteOpenBesideNative(benchmark::State& state) {
   const int concepts = static_cast<int>(state.range(0));
+  const int shape = static_cast<int>(state.range(1));
+  state.SetLabel(bench::ShapeName(shape));
+  bench::tsTermbaseCounts saved;
   testsupport::TempDir dir;
   if (!dbtest::HaveSQLite(dir.wpath())) return state.SkipWithError("the SQLite ODBC driver is not installed");
   const std::wstring native = dir.wpath() + L"/termbase.nomyra";
   const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/termbase.sqlite|";
   double saveSeconds = 0, nativeSaveSeconds = 0;
   static std::string why;
-  why = SaveTermbaseBothWays(concepts, native, ds, saveSeconds, nativeSaveSeconds);
+  why = SaveTermbaseBothWays(concepts, shape, native, ds, saveSeconds, nativeSaveSeconds, saved);
   if (!why.empty()) return state.SkipWithError(why.c_str());
   tsOpenSamples samples;
   tcServiceDoubles doubles;
@@ -657,6 +673,8 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
     std::unique_ptr<tcDocument> doc;
     const double n = bench::Seconds([&] { doc = bench::OpenNative(native); });
     if (!doc) return state.SkipWithError("native open failed");
+    why = Incomplete(*doc, saved, "the native open");
+    if (!why.empty()) return state.SkipWithError(why.c_str());
     doc.reset();
     size_t entries = 0;
     bool ok = false;
@@ -673,6 +691,8 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
       entries = opened.entries;
       // The loads whose rows came straight from the file (1 per open).
       state.counters["direct_reads"] = opened.io.GetDirectTreeReads();
+      if (ok) why = Incomplete(opened.doc, saved, "the SQLite open");
+      if (!why.empty()) return state.SkipWithError(why.c_str());
     }
     if (!ok || entries < static_cast<size_t>(concepts)) return state.SkipWithError("database open failed");
     {
@@ -928,18 +948,32 @@ void BM_ServerSaveAs(benchmark::State& state) {
 // batch's nodes itself, before or after the open with builder threads in
 // turn: "one_thread_load_s" (median and range) and its thread's processor
 // time, the reference of the builders.
+//
+// The third argument names the shape of the termbase (bench/ShapedFiles.h).
+// On PostgreSQL each round also reads the tree table as the server's own
+// client does, psql's "\copy (select * from <prefix>tree) to /dev/null",
+// just before the open: "copy_s" and "x_copy" (the median of the rounds'
+// whole open / that read, "x_copy_min", "x_copy_max"). Every open must
+// bring every entry and term line the saved termbase had.
 void BM_ServerLoadAll(benchmark::State& state) {
   const int concepts = static_cast<int>(state.range(0));
+  const bool postgres = state.range(1) == 0;
+  const int shape = static_cast<int>(state.range(2));
+  state.SetLabel(bench::ShapeName(shape));
   std::wstring connection;
-  if (!ServerConnection(state, state.range(1) != 0 ? 2 : 0, connection)) return;
+  if (!ServerConnection(state, postgres ? 0 : 2, connection)) return;
   testsupport::TempDir dir;
   const std::wstring native = dir.wpath() + L"/termbase.nomyra";
-  const std::wstring ds = connection + L"|la" + std::to_wstring(concepts) + L"_";
+  const std::string prefix = "la" + std::to_string(concepts) + "s" + std::to_string(shape) + "_";
+  const std::wstring ds = connection + L"|" + tFromUTF8(prefix);
   double saveSeconds = 0;
+  bench::tsTermbaseCounts saved;
+  static std::string why;
   {
     tcServiceDoubles doubles;
-    auto doc = bench::ImportTbx(bench::TbxFile(concepts).path);
+    auto doc = bench::ImportTbx(bench::ShapedTermbase(shape, concepts).path);
     if (!doc) return state.SkipWithError("import failed");
+    saved = bench::CountTermbase(*doc);
     std::wstring error;
     if (!tHalvorFileSave(*doc, native, error)) return state.SkipWithError("native save failed");
     std::string why;
@@ -949,11 +983,17 @@ void BM_ServerLoadAll(benchmark::State& state) {
     if (saveSeconds < 0) return state.SkipWithError(why.c_str());
   }
   std::vector<double> nativeTimes, loadTimes, openTimes, ratio, loadCpu, nativePeaks, openPeaks;
-  std::vector<double> oneThreadTimes, oneThreadCpu;
+  std::vector<double> oneThreadTimes, oneThreadCpu, copyTimes, copyRatio, logonTimes, sequenceTimes;
   tcServiceDoubles doubles;
   size_t entries = 0;
   int libraryReads = 0;
   for (auto _ : state) {
+    double copy = 0;
+    if (postgres) {
+      int rc = -1;
+      copy = bench::Seconds([&] { rc = Server().Psql("\\copy (select * from " + prefix + "tree) to '/dev/null'"); });
+      if (rc != 0) return state.SkipWithError("psql's \\copy of the tree table failed");
+    }
     std::unique_ptr<tcDocument> doc;
     bench::tcPeakMemory nativeMemory;
     nativeMemory.Start();
@@ -973,7 +1013,8 @@ void BM_ServerLoadAll(benchmark::State& state) {
       tSetEntryBuilderThreads(-1);
       oneThreadTimes.push_back(opened.entriesSeconds);
       oneThreadCpu.push_back(opened.entriesThreadSeconds);
-      return done && opened.entries >= static_cast<size_t>(concepts);
+      if (done) why = Incomplete(opened.doc, saved, "the open on one thread");
+      return done && why.empty();
     };
     const bool oneThreadFirst = nativeTimes.size() % 2 == 1;
     if (oneThreadFirst && !openOnOneThread()) return state.SkipWithError("database open failed");
@@ -985,17 +1026,34 @@ void BM_ServerLoadAll(benchmark::State& state) {
       open = bench::Seconds([&] { ok = opened.Open(ds); });
       openPeaks.push_back(static_cast<double>(openMemory.PeakBytes()) / 1e6);
       entries = opened.entries;
+      logonTimes.push_back(opened.logonSeconds);
+      sequenceTimes.push_back(opened.sequenceSeconds);
       loadTimes.push_back(opened.entriesSeconds);
       loadCpu.push_back(opened.entriesThreadSeconds);
       libraryReads += opened.io.GetDirectTreeReads();
+      if (ok) why = Incomplete(opened.doc, saved, "the open");
+      if (!why.empty()) return state.SkipWithError(why.c_str());
     }
     if (!ok || entries < static_cast<size_t>(concepts)) return state.SkipWithError("database open failed");
     if (!oneThreadFirst && !openOnOneThread()) return state.SkipWithError("database open failed");
     nativeTimes.push_back(n);
     openTimes.push_back(open);
     ratio.push_back(open / n);
+    if (postgres) {
+      copyTimes.push_back(copy);
+      copyRatio.push_back(open / copy);
+    }
+  }
+  if (postgres) {
+    state.counters["copy_s"] = bench::Median(copyTimes);
+    SetMedianAndRange(state, "x_copy", "", copyRatio);
   }
   SetMedianAndRange(state, "load", "_s", loadTimes);
+  // The open's first steps: the log-on (with the structure, styles and
+  // entry headers read beside the password's check) and the rest of the
+  // load sequence.
+  state.counters["logon_s"] = bench::Median(logonTimes);
+  state.counters["sequence_s"] = bench::Median(sequenceTimes);
   state.counters["open_s"] = bench::Median(openTimes);
   state.counters["native_s"] = bench::Median(nativeTimes);
   SetMedianAndRange(state, "x_native", "", ratio);
@@ -1022,7 +1080,24 @@ BENCHMARK(BM_OpenFromCache)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(BM_CacheFileSizeOverRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TableLayerBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SQLiteOpenBesideNative)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SQLiteOpenBesideNative)
+    ->Args({5783, bench::kShapeGenerated})
+    ->Apply(bench::EveryShape)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 BENCHMARK(BM_SQLiteSaveBesideImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ServerSaveAs)->Args({5783, 0})->Args({5783, 1})->Args({5783, 2})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ServerLoadAll)->Args({100000, 0})->Args({1000000, 0})->Args({100000, 1})->Args({1000000, 1})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// The concepts, the server (0 PostgreSQL, 1 MariaDB) and the shape.
+void OnPostgresEveryShape(benchmark::internal::Benchmark* b) {
+  for (int shape = 0; shape < bench::kShapes; ++shape)
+    b->Args({shape == bench::kShapeManyLanguages ? 13649 : 100000, 0, shape});
+}
+BENCHMARK(BM_ServerLoadAll)
+    ->Apply(OnPostgresEveryShape)
+    ->Args({1000000, 0, bench::kShapeGenerated})
+    ->Args({100000, 1, bench::kShapeGenerated})
+    ->Args({1000000, 1, bench::kShapeGenerated})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();

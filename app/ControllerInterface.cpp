@@ -129,6 +129,8 @@ void tToggleUserSetting(const std::vector<std::wstring>& params) {
     tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_AttributesWindow(); });
   else if (params[0] == L"/TreeView")
     tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_TreeView(); });
+  else if (params[0] == L"/Preview")
+    tForEachSectionWindow([](tcSectionWindowOps* w) { w->RefreshPreview(); });
 }
 
 void tChangeUserSettingInt(const std::vector<std::wstring>& params) {

@@ -119,45 +119,51 @@ void tcDocController::FilterChildParent(int section, tcElement* parent, tcElemen
   if (!m_pDoc || !m_pFrame || !parent || !child) return;
   const int n = m_pDoc->GetNumSections();
   if (section < 0 || section > n) return;
-  wchar_t link[128];
-  swprintf(link, 128, L"plov://FILTER_CHILD:%d,%d/", (int)parent->GetID(), (int)child->GetID());
   const int first = section < n ? section : 0;
   const int last = section < n ? section : n - 1;
   for (int i = first; i <= last; ++i)
-    if (CZVWindowBase* w = m_pFrame->GetSectionWindowByIndex(i)) m_pFrame->SectionLinkClicked(w, link);
-}
-
-void tcDocController::SendLinkForNode(tcNode* node, const wchar_t* fmt) {
-  if (!node || !node->GetElement()) return;
-  CZVWindowBase* w = m_pFrame->GetSectionWindow(node);
-  if (!w) return;
-  m_pFrame->SectionLinkClicked(w, Format(fmt, (int)node->GetElementTypeID()));
+    if (CZVWindowBase* w = m_pFrame->GetSectionWindowByIndex(i))
+      m_pFrame->SectionChildFilter(w, static_cast<int>(parent->GetID()), static_cast<int>(child->GetID()));
 }
 
 void tcDocController::OnSignal(int signal, tcNode* node) {
   if (!m_pDoc) tAssert(__FILE__, __LINE__, "m_pDoc!=NULL");
   if (!m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame!=NULL");
   if (!m_pDoc || !m_pFrame) return;
-  // Statistics and filters of the node's element type, shown as links in
-  // the node's document window; child values run under a named context.
+  // Statistics pages and the filter of the node's element type, in the
+  // node's document window; child values run under a named context.
   static const struct {
     int signal;
-    const wchar_t* link;
+    teStatsCommand page;  // none: the filter
+    int side;
+    bool between;
     const char* context;
-  } kLinks[] = {
-      {DOCSIGNAL_STATS_DETAILS, L"plov://SHOW_DETAILS:%d/", nullptr},
-      {DOCSIGNAL_STATS_SIBLING_PATTERNS, L"plov://SHOW_SIBLING_PATTERNS:%d/", nullptr},
-      {DOCSIGNAL_STATS_CHILD_VALUES, L"plov://SHOW_CHILD_VALUES:%d/", "Node_Element_Stats_Child_Values"},
-      {DOCSIGNAL_STATS_CHILD_VALUES_L, L"plov://SHOW_CHILD_VALUES_L:%d/", "Node_Element_Stats_Child_ValuesL"},
-      {DOCSIGNAL_STATS_CHILD_VALUES_R, L"plov://SHOW_CHILD_VALUES_R:%d/", "Node_Element_Stats_Child_ValuesR"},
-      {DOCSIGNAL_STATS_CHILD_VALUES_BETWEEN, L"plov://SHOW_CHILD_VALUES_BETWEEN:%d/",
+  } kPages[] = {
+      {DOCSIGNAL_STATS_DETAILS, STATSCMD_SHOW_DETAILS, 0, false, nullptr},
+      {DOCSIGNAL_STATS_SIBLING_PATTERNS, STATSCMD_SHOW_SIBLING_PATTERNS, 0, false, nullptr},
+      {DOCSIGNAL_STATS_CHILD_VALUES, STATSCMD_SHOW_CHILD_VALUES, 0, false, "Node_Element_Stats_Child_Values"},
+      {DOCSIGNAL_STATS_CHILD_VALUES_L, STATSCMD_SHOW_CHILD_VALUES, -1, false, "Node_Element_Stats_Child_ValuesL"},
+      {DOCSIGNAL_STATS_CHILD_VALUES_R, STATSCMD_SHOW_CHILD_VALUES, 1, false, "Node_Element_Stats_Child_ValuesR"},
+      {DOCSIGNAL_STATS_CHILD_VALUES_BETWEEN, STATSCMD_SHOW_CHILD_VALUES, 0, true,
        "Node_Element_Stats_Child_ValuesBetween"},
-      {DOCSIGNAL_ELEMENT_FILTER, L"plov://FILTER_ELEMENT:%d/", nullptr},
+      {DOCSIGNAL_ELEMENT_FILTER, STATSCMD_NONE, 0, false, nullptr},
   };
-  for (const auto& l : kLinks) {
-    if (l.signal != signal) continue;
-    std::unique_ptr<tcDebugContext> ctx(l.context ? new tcDebugContext(l.context) : nullptr);
-    SendLinkForNode(node, l.link);
+  for (const auto& p : kPages) {
+    if (p.signal != signal) continue;
+    std::unique_ptr<tcDebugContext> ctx(p.context ? new tcDebugContext(p.context) : nullptr);
+    CZVWindowBase* w = node && node->GetElement() ? m_pFrame->GetSectionWindow(node) : nullptr;
+    if (!w) return;
+    const int element = static_cast<int>(node->GetElementTypeID());
+    if (p.page == STATSCMD_NONE) {
+      m_pFrame->SectionElementFilter(w, element);
+      return;
+    }
+    tsStatsLink page;
+    page.command = p.page;
+    page.elementID = element;
+    page.side = p.side;
+    page.between = p.between;
+    m_pFrame->SectionStatisticsPage(w, page);
     return;
   }
   switch (signal) {

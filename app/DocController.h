@@ -7,6 +7,7 @@
 //
 // The main window is reached through CFrameWindowBase, which the main
 // window derives from; the controllers never need its window class.
+#include "statistics/StatisticsView.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,8 +29,13 @@ class CFrameWindowBase {
   virtual CZVWindowBase* GetSectionWindow(tcNode* node) = 0;
   // The open document window of section i, or null.
   virtual CZVWindowBase* GetSectionWindowByIndex(int section) = 0;
-  // Hands an internal link to a document window as if it had been clicked.
-  virtual void SectionLinkClicked(CZVWindowBase* window, const std::wstring& link) = 0;
+  // Shows a statistics page of an element type in a document window (its
+  // details, sibling patterns or children's values).
+  virtual void SectionStatisticsPage(CZVWindowBase* window, const tsStatsLink& page) = 0;
+  // Quick-filters a document window on an element type, or on a parent
+  // element type with a child of the other.
+  virtual void SectionElementFilter(CZVWindowBase* window, int elementId) = 0;
+  virtual void SectionChildFilter(CZVWindowBase* window, int parentId, int childId) = 0;
   // Passes a menu command to a document window.
   virtual void SectionCommand(CZVWindowBase* window, int id) = 0;
   virtual void GetFrameSize(int& width, int& height) const = 0;
@@ -128,7 +134,6 @@ class tcDocController {
   static void OnEvent_DTDChanged(tcEvent* evt, void* owner, void* p1, void* p2);
 
  private:
-  void SendLinkForNode(tcNode* node, const wchar_t* fmt);
 
   tcDupFinder* m_pDupFinder = nullptr;
   CFrameWindowBase* m_pFrame = nullptr;

@@ -19,6 +19,15 @@
 #     or ICallMethod0 of its own); a script's or a page's call of an
 #     interface goes through tcCommandInterface (common/CommandInterface.h),
 #     whose methods are declared commands (.Method, .ObjectMethod);
+#   - a page link's word dispatched beside the registry (a case of the
+#     link words outside their table, section/LinkWords.cpp, and the filters
+#     they build, section/LinkFilters.cpp): each word is a command's
+#     (tcCommandDeclarations::Link);
+#   - a link text made in code to call the program's own code (a link
+#     handed to a link dispatcher, a wide link format "plov://...%d") or a
+#     command list made for a page (tPlovCommandsHexLink): code calls its
+#     functions, pages link to commands (tCommandLink, with arguments); the
+#     stress tester, which clicks links as a user does, may make them;
 #   - a command declared outside the one form: a command record made in
 #     code (tsCommand c; a tsCommand taken by value or kept in a list) or
 #     the old argument-command helper; a command is declared with
@@ -30,7 +39,8 @@ cmake_minimum_required(VERSION 3.25)
 
 set(allowed "common/CommandRegistry.cpp" "common/CommandRegistry.h" "app/ui/CommandMenus.cpp"
     "common/CommandInterface.cpp" "common/CommandInterface.h" "fendcore/registry/Interface.cpp"
-    "fendcore/registry/Interface.h")
+    "fendcore/registry/Interface.h" "section/LinkWords.cpp" "section/LinkFilters.cpp" "common/TextUtils.cpp"
+    "common/TextUtils.h")
 # Each rule: the pattern, then what is wrong.
 set(patterns
   "wxCommandEvent[^;]*wxEVT_MENU"
@@ -39,7 +49,9 @@ set(patterns
   "plov://UI_CMD:([0-9]|%d|\")"
   "PostUICommand,[0-9]"
   "(^|[^:*&A-Za-z_])tsCommand[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[;=({,)]|<[ \t]*tsCommand[ \t]*>|tRegisterArgumentCommand"
-  "::ICallMethod(New|0)?[ \t]*\\(|ICallMethod(New|0)?[ \t]*\\([^;]*\\)[ \t]*(const[ \t]*)?(override|final)")
+  "::ICallMethod(New|0)?[ \t]*\\(|ICallMethod(New|0)?[ \t]*\\([^;]*\\)[ \t]*(const[ \t]*)?(override|final)"
+  "case[ \t]+LINK_[A-Z_]+[ \t]*:"
+  "(OnLinkClicked|DispatchLink|SectionLinkClicked|SectionLinkClick)[ \t]*\\([^;]*plov://|L\"plov://[^\"]*%|tPlovCommandsHexLink[ \t]*\\(")
 set(reasons
   "a menu event made in code: run the command through the registry"
   "a command posted by number: post it through the registry (tcCommandRegistry::Post)"
@@ -47,7 +59,9 @@ set(reasons
   "a page link that names a command by number: link to its name (tCommandLink)"
   "a command list that posts a command by number: link to its name (tCommandLink)"
   "a command declared outside the one form: declare it with tcCommandDeclarations beside its handler"
-  "a string dispatcher beside the registry: declare each method on its command (.Method, .ObjectMethod)")
+  "a string dispatcher beside the registry: declare each method on its command (.Method, .ObjectMethod)"
+  "a link word dispatched beside the registry: declare its command with .Link(word)"
+  "a link text made to call the program's own code: call the function, or link to the command (tCommandLink)")
 list(LENGTH patterns ruleCount)
 math(EXPR lastRule "${ruleCount} - 1")
 
@@ -73,6 +87,10 @@ foreach(f IN LISTS sources)
       list(GET patterns ${r} pattern)
       list(GET reasons ${r} why)
       if(code MATCHES "${pattern}")
+        # The stress tester clicks links as a user does.
+        if(why MATCHES "^a link text made" AND f MATCHES "^stresstest/")
+          continue()
+        endif()
         string(APPEND problems "${f}:${n}: ${why}\n")
       endif()
     endforeach()

@@ -8,6 +8,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/props/Variant.h"
+#include "fendcore/base/Hex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -18,6 +19,15 @@
 #include "fendcore/registry/LiveObjects.h"
 
 tcCommandRegistry& tCommands() { return tService<tcCommandRegistry>(); }
+
+namespace {
+// The live-object kind of command targets.
+constexpr int kLiveCommandTarget = tLiveFirstUser + 41;
+}  // namespace
+
+tiCommandTarget::tiCommandTarget() { tcLiveObjects::Register(this, kLiveCommandTarget); }
+tiCommandTarget::tiCommandTarget(const tiCommandTarget&) { tcLiveObjects::Register(this, kLiveCommandTarget); }
+tiCommandTarget::~tiCommandTarget() { tcLiveObjects::Unregister(this, kLiveCommandTarget); }
 
 tcCommandRegistry::tcCommandRegistry() = default;
 tcCommandRegistry::~tcCommandRegistry() = default;
@@ -155,6 +165,7 @@ tsCommandContext tcCommandRegistry::Context() const {
     context.settings = tApp()->Settings();
   }
   if (tiCommandTarget* chosen = ChosenTarget()) context.target = chosen;
+  if (!m_targets.empty()) context.fromPage = m_targets.back().fromPage;
   if (!m_documents.empty()) {
     context.document = m_documents.back();
     context.io = tDocumentIO(context.document);
@@ -169,12 +180,29 @@ tcCommandRegistry::tcDocumentScope::tcDocumentScope(tcCommandRegistry& registry,
 
 tcCommandRegistry::tcDocumentScope::~tcDocumentScope() { m_registry.m_documents.pop_back(); }
 
-tcCommandRegistry::tcTargetScope::tcTargetScope(tcCommandRegistry& registry, tiCommandTarget* target)
+tcCommandRegistry::tcTargetScope::tcTargetScope(tcCommandRegistry& registry, tiCommandTarget* target, bool fromPage)
     : m_registry(registry) {
-  m_registry.m_targets.push_back(target);
+  m_registry.m_targets.push_back({target, fromPage});
 }
 
 tcCommandRegistry::tcTargetScope::~tcTargetScope() { m_registry.m_targets.pop_back(); }
+
+const tsCommand* tcCommandRegistry::FindLink(const std::wstring& word) const {
+  for (const auto& c : m_commands)
+    for (const std::wstring& w : c->links)
+      if (w == word) return c.get();
+  return nullptr;
+}
+
+bool tcCommandRegistry::RunLink(const std::wstring& word, const std::wstring& arguments) {
+  const tsCommand* command = FindLink(word);
+  if (!command) {
+    kwLog(L"Commands: no command follows the link word %ls", word.c_str());
+    return false;
+  }
+  RunCommand(*command, command->id, true, tsCommandArguments({arguments}));
+  return true;
+}
 
 std::vector<std::string> tcCommandRegistry::MethodNames(const std::string& iface) const {
   std::vector<std::string> names;
@@ -436,6 +464,16 @@ bool tcCommandRegistry::Post(const std::string& name, bool chosen) {
   return Post(command->id, chosen);
 }
 
+void tcCommandRegistry::PostLater(std::function<void()> later) {
+  if (m_post) {
+    m_post(std::move(later));
+    return;
+  }
+  if (!m_saidNoPoster) kwLog(L"Commands: no poster installed: posted commands run at once");
+  m_saidNoPoster = true;
+  later();
+}
+
 bool tcCommandRegistry::Post(int id, bool chosen) {
   if (!Find(id)) {
     kwLog(L"Commands: no command has id %d: nothing posted", id);
@@ -443,13 +481,29 @@ bool tcCommandRegistry::Post(int id, bool chosen) {
   }
   // Found again when it runs: its owner may be gone by then.
   auto later = [this, id, chosen] { Run(id, chosen); };
-  if (m_post) {
-    m_post(later);
-  } else {
-    if (!m_saidNoPoster) kwLog(L"Commands: no poster installed: posted commands run at once");
-    m_saidNoPoster = true;
-    later();
+  PostLater(later);
+  return true;
+}
+
+bool tcCommandRegistry::Post(const std::string& name, const tsCommandArguments& arguments, bool chosen,
+                             tiCommandTarget* target) {
+  if (!Find(name)) {
+    kwLog(L"Commands: nothing to post for %s", name.c_str());
+    return false;
   }
+  // Found again when it runs, and so is its target.
+  const uint64_t handle = target ? tcLiveObjects::Register(target, kLiveCommandTarget) : 0;
+  auto later = [this, name, arguments, chosen, handle] {
+    tiCommandTarget* t = handle ? tcLiveObjects::ResolveAs<tiCommandTarget>(handle, kLiveCommandTarget) : nullptr;
+    if (handle && !t) {
+      kwLog(L"Commands: %s was posted for a window that has gone: not run", name.c_str());
+      return;
+    }
+    tcTargetScope scope(*this, t);
+    const tsCommand* command = Find(name);
+    if (command) RunCommand(*command, command->id, chosen, arguments);
+  };
+  PostLater(later);
   return true;
 }
 
@@ -466,14 +520,51 @@ const wchar_t* const kCommandLinkPrefix = L"plov://RUN_COMMAND/";
 
 std::string tCommandLink(const char* name) { return tToUTF8(kCommandLinkPrefix) + name; }
 
-bool tCommandOfLink(const std::wstring& link, std::string& name) {
+namespace {
+// The arguments' texts as one: each ends with a unit separator.
+const wchar_t kArgumentEnd = L'\x1F';
+}  // namespace
+
+std::string tCommandLink(const char* name, const std::vector<std::wstring>& arguments) {
+  if (arguments.empty()) return tCommandLink(name);
+  std::wstring joined;
+  for (const std::wstring& a : arguments) joined += a + kArgumentEnd;
+  const std::string utf8 = tToUTF8(joined);
+  return tCommandLink(name) + "/" + tToUTF8(tBinToHex(utf8.data(), utf8.size()));
+}
+
+bool tCommandOfLink(const std::wstring& link, std::string& name, std::vector<std::wstring>& arguments) {
   const std::wstring prefix = kCommandLinkPrefix;
-  if (link.compare(0, prefix.size(), prefix) != 0) return false;
-  std::wstring rest = link.substr(prefix.size());
+  // The whole link, or the text after "RUN_COMMAND/".
+  std::wstring rest;
+  if (link.compare(0, prefix.size(), prefix) == 0)
+    rest = link.substr(prefix.size());
+  else if (link.find(L"://") == std::wstring::npos)
+    rest = link;
+  else
+    return false;
   while (!rest.empty() && rest.back() == L'/') rest.pop_back();
+  const size_t slash = rest.find(L'/');
+  const std::wstring hex = slash == std::wstring::npos ? std::wstring() : rest.substr(slash + 1);
+  if (slash != std::wstring::npos) rest.resize(slash);
   if (rest.empty()) return false;
+  arguments.clear();
+  if (!hex.empty()) {
+    std::vector<uint8_t> bytes;
+    if (!tHexToBinHelper(hex, bytes)) return false;
+    const std::wstring joined = tFromUTF8(std::string(bytes.begin(), bytes.end()));
+    size_t start = 0;
+    for (size_t end; (end = joined.find(kArgumentEnd, start)) != std::wstring::npos; start = end + 1)
+      arguments.push_back(joined.substr(start, end - start));
+  }
   name = tToUTF8(rest);
   return true;
+}
+
+bool tCommandOfLink(const std::wstring& link, std::string& name) {
+  if (link.compare(0, wcslen(kCommandLinkPrefix), kCommandLinkPrefix) != 0) return false;
+  std::vector<std::wstring> arguments;
+  return tCommandOfLink(link, name, arguments);
 }
 
 // ---------------------------------------------------------------- declarations
@@ -544,6 +635,11 @@ tcCommandDeclarations& tcCommandDeclarations::Method(const std::string& iface, c
 
 tcCommandDeclarations& tcCommandDeclarations::ObjectMethod(const std::string& iface, const std::string& method) {
   m_command.methods.push_back({iface, method, false, false});
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Link(const std::wstring& word) {
+  m_command.links.push_back(word);
   return *this;
 }
 

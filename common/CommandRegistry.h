@@ -63,9 +63,14 @@ enum teCommandRight : unsigned {
 // object names itself by deriving from this (a section window, an entry
 // tree, a page of search results), and the handler of its commands casts
 // back to its own type.
+// A target is a live object (tcLiveObjects): a command posted to run on it
+// later finds it again, or does not run once it has gone.
 class tiCommandTarget {
  public:
-  virtual ~tiCommandTarget() = default;
+  tiCommandTarget();
+  tiCommandTarget(const tiCommandTarget&);
+  tiCommandTarget& operator=(const tiCommandTarget&) { return *this; }
+  virtual ~tiCommandTarget();
 };
 
 // The state the needs and rules are checked against; the host window
@@ -128,6 +133,9 @@ struct tsCommandContext {
   tcConfig* settings = nullptr;
   // What the command acts on (tsCommandState::target).
   tiCommandTarget* target = nullptr;
+  // Whether a page's link chose it: what it runs of the page (a script)
+  // runs as the page's document's.
+  bool fromPage = false;
 
   // Whether it names what every handler may rely on: a reporter and the
   // switches.
@@ -349,6 +357,9 @@ struct tsCommand {
     bool restIsArgument = true;
   };
   std::vector<tsMethod> methods;
+  // The words of the page links that run it ("FILTER_CHILD", "L"): the
+  // link's argument text is its one argument.
+  std::vector<std::wstring> links;
   // The part that registered it (RemoveOwner).
   const void* owner = nullptr;
 
@@ -401,6 +412,11 @@ class tcCommandRegistry : public tiService {
   // The methods of the interface the declarations name, in their order
   // (a prefix as it stands).
   std::vector<std::string> MethodNames(const std::string& iface) const;
+  // The command a page link's word runs (null: none).
+  const tsCommand* FindLink(const std::wstring& word) const;
+  // Runs the command of the link word with the link's argument text, as
+  // the user's choice; false when no command has the word.
+  bool RunLink(const std::wstring& word, const std::wstring& arguments);
 
   // The host window's state; the owner's RemoveOwner takes it away.
   void SetStateSource(const void* owner, std::function<tsCommandState()> source);
@@ -422,7 +438,8 @@ class tcCommandRegistry : public tiService {
   // page whose interface was called. Scopes nest.
   class tcTargetScope {
    public:
-    tcTargetScope(tcCommandRegistry& registry, tiCommandTarget* target);
+    // fromPage: a page's link of the target chose the command.
+    tcTargetScope(tcCommandRegistry& registry, tiCommandTarget* target, bool fromPage = false);
     ~tcTargetScope();
     tcTargetScope(const tcTargetScope&) = delete;
     tcTargetScope& operator=(const tcTargetScope&) = delete;
@@ -431,7 +448,7 @@ class tcCommandRegistry : public tiService {
     tcCommandRegistry& m_registry;
   };
   // The target that chose the running command (null: none chose one).
-  tiCommandTarget* ChosenTarget() const { return m_targets.empty() ? nullptr : m_targets.back(); }
+  tiCommandTarget* ChosenTarget() const { return m_targets.empty() ? nullptr : m_targets.back().target; }
 
   // While it lives, commands work on the document (their context's document
   // and its IO, and their state's whether there is one): a script's
@@ -473,6 +490,9 @@ class tcCommandRegistry : public tiService {
   // again when it runs: one removed meanwhile does not run.
   bool Post(const std::string& name, bool chosen);
   bool Post(int id, bool chosen);
+  // Posts the named command with its arguments to run on the target (null:
+  // the host's); a target gone by then runs nothing.
+  bool Post(const std::string& name, const tsCommandArguments& arguments, bool chosen, tiCommandTarget* target);
   // Posts the command a stored number names (a stored page's link, an old
   // script's PostUICommand); false when none.
   bool PostStored(int number, bool chosen);
@@ -484,6 +504,8 @@ class tcCommandRegistry : public tiService {
   // command's block. Commands come in through their declarations alone.
   int Register(tsCommand command);
   teCommandRun RunCommand(const tsCommand& command, int id, bool chosen, const tsCommandArguments& arguments);
+  // Runs later through the poster (at once without one).
+  void PostLater(std::function<void()> later);
   int Allocate(const std::string& name, int count);
 
   std::vector<std::unique_ptr<tsCommand>> m_commands;
@@ -497,7 +519,11 @@ class tcCommandRegistry : public tiService {
   std::function<tsCommandContext()> m_context;
   std::function<void(std::function<void()>)> m_post;
   bool m_saidNoPoster = false;
-  std::vector<tiCommandTarget*> m_targets;
+  struct tsChosen {
+    tiCommandTarget* target;
+    bool fromPage;
+  };
+  std::vector<tsChosen> m_targets;
   std::vector<tcDocument*> m_documents;
   // The named interfaces the declarations named, registered by the
   // registry while it lives (one already registered by that name is left).
@@ -508,12 +534,18 @@ class tcCommandRegistry : public tiService {
 tcCommandRegistry& tCommands();
 
 // The page link that runs the named command when the user follows it
-// ("plov://RUN_COMMAND/edit.restore"); a page names a command so, never by
-// a number.
+// ("plov://RUN_COMMAND/edit.restore"), on the window whose page it is; a
+// page names a command so, never by a number. With arguments they follow
+// the name as the hexadecimal digits of their UTF-8 texts
+// ("plov://RUN_COMMAND/settings.toggle/2f507265...").
 extern const wchar_t* const kCommandLinkPrefix;
 std::string tCommandLink(const char* name);
-// The command a link names; false when it is no command link.
+std::string tCommandLink(const char* name, const std::vector<std::wstring>& arguments);
+// The command a link names (with the link's prefix, or the text after it)
+// and its arguments; false when it is no command link or its arguments are
+// no hexadecimal text.
 bool tCommandOfLink(const std::wstring& link, std::string& name);
+bool tCommandOfLink(const std::wstring& link, std::string& name, std::vector<std::wstring>& arguments);
 
 // Declares one owner's commands, one after another: Add starts a command
 // (the one before goes into the registry), the rest fill it in; the last
@@ -540,6 +572,7 @@ class tcCommandDeclarations {
   tcCommandDeclarations& MethodsStartingWith(const std::string& iface, const std::string& prefix,
                                              bool restIsArgument = true);
   tcCommandDeclarations& ObjectMethod(const std::string& iface, const std::string& method);
+  tcCommandDeclarations& Link(const std::wstring& word);
   tcCommandDeclarations& Tool(const std::wstring& image, const std::wstring& label);
   tcCommandDeclarations& ToolWithout(unsigned rights, const std::wstring& tooltip, const std::wstring& label);
   tcCommandDeclarations& Shortcut(const std::wstring& keys, teShortcutScope scope = teShortcutScope::MainWindow);

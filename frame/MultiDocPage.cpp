@@ -130,19 +130,12 @@ class tcCustomTest : public tcExportFormatted {
     if (!worthIt) return;
     const std::wstring value = node->GetAttributeDisplayAsString(a, L"");
     if (value.empty()) return;
-    const std::wstring controller = tPointerToStringDec(tcInterfaceRegistry::FindNamedInterface("controller"));
-    m_pGen->WriteStr("<a href=\"" + tPlovCommandsHexLink(tTextCommandsCall(controller, value)) +
+    m_pGen->WriteStr("<a href=\"" + tCommandLink("menu.text_commands", {value}) +
                      "\" title=\"Show text commands menu\" style=\"text-decoration:none\">\xE2\x96\xB6</a> ");
   }
 };
 
 }  // namespace
-
-std::wstring tTextCommandsCall(const std::wstring& controllerHandle, const std::wstring& value) {
-  std::wstring quoted = value;
-  tStrReplace(quoted, L"\"", L"\"\"");
-  return L"Call," + controllerHandle + L",ShowTextCommandsMenu,\"" + quoted + L"\"";
-}
 
 void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results, const std::wstring& query,
                                 const tsSearchOptions* options, tcSearchInterface* iface, const tcDocument* open) {
@@ -172,18 +165,17 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
   }
   page += "</b>";
   if (iface) {
-    const std::wstring handle = tPointerToStringDec(iface);
+    // The results' commands, run on the page's results.
     const struct {
-      const wchar_t* method;
+      const char* command;
       const char* title;
       const char* text;
-    } links[] = {{L"TagAllMatches", "Tag all matching entries", "Tag all"},
-                 {L"UntagAllMatches", "Untag all matching entries", "Untag all"},
-                 {L"QuickFilterMatches", "Create a quick-filter to show only the matching entries as an F5 'user filter'",
+    } links[] = {{"multidoc.tag_all_matches", "Tag all matching entries", "Tag all"},
+                 {"multidoc.untag_all_matches", "Untag all matching entries", "Untag all"},
+                 {"multidoc.filter_matches", "Create a quick-filter to show only the matching entries as an F5 'user filter'",
                   "Entry-set quick-filter"}};
     for (const auto& l : links)
-      page += std::string(" <a href=\"") + tPlovCommandsHexLink(L"Call," + handle + L"," + l.method) + "\" title=\"" +
-              l.title + "\">" + l.text + "</a>";
+      page += std::string(" <a href=\"") + tCommandLink(l.command) + "\" title=\"" + l.title + "\">" + l.text + "</a>";
   }
   for (int i = 0; i < numMatches && i < 200; ++i) {
     const tsMatchInfo& m = results.aMatches[i];
@@ -255,7 +247,7 @@ int Index(const std::wstring& text) {
 
 bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
                                      const std::function<void(const std::wstring& text)>& showTextCommands,
-                                     tcDocument* open, wxWindow* parent) {
+                                     tcDocument* open, wxWindow* parent, tiCommandTarget* results) {
   static const std::wstring kMenu = L"TEXT_COMMAND_MENU/";
   static const std::wstring kCreate = L"MULTIDOC_CREATE_ENTRY_ALL_LINES/";
   static const std::wstring kHex = L"COMMANDS_HEX/";
@@ -295,6 +287,16 @@ bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector
       Evt_SelectEntry.Trigger(nullptr, entry);
     return true;
   }
+  // A command's link, run on the page's results.
+  std::string command;
+  std::vector<std::wstring> arguments;
+  if (tStrStartsWithW(link, L"RUN_COMMAND/") && tCommandOfLink(link.substr(12), command, arguments)) {
+    tcCommandRegistry& registry = tCommands();
+    tcCommandRegistry::tcTargetScope chosen(registry, results, true);
+    registry.Run(command, tsCommandArguments(arguments), true);
+    return true;
+  }
+  // A stored page's command list.
   if (tStrStartsWithW(link, kHex)) {
     tDoCommandsHex(link.substr(kHex.size()));
     return true;

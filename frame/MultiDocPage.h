@@ -55,20 +55,19 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
 // styles (black on white without one).
 std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstring& query,
                                  const tsSearchOptions* options, tcSearchInterface* iface, const tcDocument* open);
-// The command text of a field link: "Call,<controller>,ShowTextCommandsMenu,"
-// and the value as one quoted field.
-std::wstring tTextCommandsCall(const std::wstring& controllerHandle, const std::wstring& value);
-
 // Answers "TEXT_COMMAND_MENU/<result>[/<line>]",
-// "MULTIDOC_CREATE_ENTRY_ALL_LINES/<result>" and "COMMANDS_HEX/..." (the
-// link without "plov://"); false for any other link. Indexes that are not
+// "MULTIDOC_CREATE_ENTRY_ALL_LINES/<result>", a command's link
+// ("RUN_COMMAND/...", run on the results: the page's results' commands and
+// the text commands' menu of a field) and a stored page's "COMMANDS_HEX/..."
+// (the link without "plov://"); false for any other link. Indexes that are not
 // numbers, negative or past the end do nothing. The text-commands menu of
 // the window that shows the page shows a text; creating an entry in the
 // open document (null: none, nothing is created) asks the user first
 // (parent: the question's window; without user interaction it goes on).
 bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
                                      const std::function<void(const std::wstring& text)>& showTextCommands,
-                                     tcDocument* open, wxWindow* parent = nullptr);
+                                     tcDocument* open, wxWindow* parent = nullptr,
+                                     tiCommandTarget* results = nullptr);
 
 // A new entry of the document from the lines of one match (in a termbase
 // one term per line; elsewhere the first line as headword), inserted into

@@ -1,5 +1,7 @@
 #include "preview/PreviewPage.h"
 
+#include "common/CommandRegistry.h"
+
 #include "common/DataImages.h"
 #include "common/HtmlPages.h"
 
@@ -572,7 +574,7 @@ struct tsEntryRowWriter {
     ctx.snapshots->GetSnapshot(e->GetID(), snap);
     out.WriteStr("<div class=\"waypoint-main\">");
     std::string toolbar;
-    tAppendWaypointToolbar(toolbar, L"Original", ctx.snapshotsMode, ctx.canRestore, ctx.sectionInterface);
+    tAppendWaypointToolbar(toolbar, L"Original", ctx.snapshotsMode, ctx.canRestore);
     out.WriteStr(toolbar);
     out.WriteStr(Fmt("<div class=\"waypoint-entry\" id=\"wp_entry-%u\">", e->GetID()));
     out.WriteStr(snap);
@@ -679,9 +681,8 @@ void ErrorBox(const tsPreviewContext& ctx, tcOutputGenerator& out, const std::ve
   if (!rtl) out.WriteStr("<td width=8>&nbsp;</td><td width=8>&nbsp;</td>");
   out.WriteStr("<td style=\"margin:0;padding:0\"><div style=\"margin:2px 4px 4px 4px;padding:2px;border:1px solid "
                "#C04040;font-size:0.9em;color:#B01010;background-color:#FCFCFC;\">");
-  const std::string hide = tPlovCommandsHexLink(L"," + ctx.controllerInterface +
-                                                L",ToggleUserSetting,/Preview,RealTimeErrorChecks;," +
-                                                ctx.sectionInterface + L",RefreshPreview");
+  // The setting flipped, the previews show it.
+  const std::string hide = tCommandLink("settings.toggle", {L"/Preview", L"RealTimeErrorChecks"});
   out.WriteStr("<a href=\"" + hide +
                "\" title=\"Click here to hide real-time error checks (you can use the Options/Preferences dialog "
                "to re-enable this)\">Hide real-time error checks</a><br>");
@@ -715,8 +716,7 @@ void XMLViewBox(const tsPreviewContext& ctx, tcOutputGenerator& out, bool tree) 
   if (!sel) return;
   out.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td>");
   out.WriteStr("<table cellpadding=0 cellspacing=0 border=0 style=\"padding:0;margin:0;\"><tr><td>");
-  const std::string close =
-      tPlovCommandsHexLink(L"," + ctx.sectionInterface + (tree ? L",TogglePreviewXMLTree" : L",TogglePreviewXML"));
+  const std::string close = tCommandLink(tree ? "preview.xml_tree_view" : "preview.xml_view");
   out.WriteStr("<div style=\"font-size:0.9em;border:1px solid green;border-radius:0.4em; padding:0.3em; "
                "margin:0.3em; box-shadow:0.3em 0.3em #888888;\">XML: [ <a href=\"" +
                close + (tree ? "\">Close XML-Tree View</a> ]<br>" : "\">Close XML View</a> ]<br>"));

@@ -84,9 +84,6 @@ struct tsPreviewContext {
   // The smart preview's widgets: set only while the window has a preview
   // area whose view can run scripts; null writes no widget wrappers.
   tcPreviewWidgetSink* widgets = nullptr;
-  // Decimal handles of the window's section interface and of the
-  // controller's interface, for command links.
-  std::wstring sectionInterface, controllerInterface;
   const tcAttribute* indexBy = nullptr;
   // /Preview preferences.
   int maxRefreshTime = 1000;

@@ -14,8 +14,10 @@ namespace {
 std::string U8(const std::wstring& s) { return tToUTF8(s); }
 std::string EscHtml(const std::wstring& s) { return tToUTF8(tEscapeHTML(s)); }
 
-// The command link of a list whose "%s" are filled with the handles.
-std::string Link(const std::wstring& list) { return tPlovCommandsHexLink(list); }
+// The link of a command of the window (with its arguments).
+std::string Link(const char* command, const std::vector<std::wstring>& arguments = {}) {
+  return tCommandLink(command, arguments);
+}
 
 // The URL of a picture of the data folder (the icon theme's when the
 // installation lacks it); "" when there is none.
@@ -48,41 +50,39 @@ std::wstring MenuText(std::wstring s) {
 
 }  // namespace
 
-void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int mode, bool canRestore,
-                            const std::wstring& S) {
+void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int mode, bool canRestore) {
   if (mode == 1) return;
   const bool full = mode != 3;
   page += "<div class=\"waypoint-toolbar\">";
   if (!caption.empty()) page += "<b>" + EscHtml(caption) + ":</b>";
-  const std::wstring s = L"," + S;
   if (full) {
     if (canRestore)
       page += Anchor(tCommandLink("edit.restore"),
                      "Undo all current unsaved edits and restore to this last-saved-version snapshot", "Restore");
-    page += Anchor(Link(s + L",QuickFilterSnapshots"),
+    page += Anchor(Link("section.quick_filter.snapshots"),
                    "Quick-filter to find and show all entries with snapshots of original", "Show all");
   }
-  page += Anchor(Link(s + L",QuickFilterTextDiffs"),
+  page += Anchor(Link("section.quick_filter.text_differences"),
                  "Quick-filter: Show entries with text-output differences with their original-snapshots (waypoints)",
                  "All with diffs");
   if (full) {
-    page += Anchor(Link(s + L",FirstSnapshot"),
+    page += Anchor(Link("section.snapshots.first"),
                    "Jump to first entry in the Entry List that has a local original-snapshot", "First");
-    page += Anchor(Link(s + L",FirstSnapshot;" + s + L",DiffOriginal"),
+    page += Anchor(Link("section.snapshots.first", {L"1"}),
                    "Jump to first entry in the Entry List that has a local original-snapshot and Show Differences",
                    "First+Diffs");
-    page += Anchor(Link(s + L",NextSnapshot"), "Jump to next entry in the Entry List that has a local original-snapshot",
+    page += Anchor(Link("section.snapshots.next"), "Jump to next entry in the Entry List that has a local original-snapshot",
                    "Next");
-    page += Anchor(Link(s + L",NextSnapshot;" + s + L",DiffOriginal"),
+    page += Anchor(Link("section.snapshots.next", {L"1"}),
                    "Jump to next entry in the Entry List that has a local original-snapshot and Show Differences",
                    "Next+Diffs");
   }
-  page += Anchor(Link(s + L",DiffOriginal"), "Show differences between current unsaved version and original",
+  page += Anchor(Link("section.snapshots.diff_original"), "Show differences between current unsaved version and original",
                  "<b>Show Differences</b>");
   if (full) {
-    page += Anchor(Link(s + L",TogglePauseSnapshots"), "Pause/Unpause creating of snapshots", "Pause");
-    page += Anchor(Link(s + L",SnapshotSettings"), "Change local user settings for the snapshot system", "Settings");
-    page += Anchor(Link(s + L",ToggleShowSnapshots"), "Hide/show original-snapshot in Preview Area", "Hide/Show");
+    page += Anchor(Link("section.snapshots.toggle_pause"), "Pause/Unpause creating of snapshots", "Pause");
+    page += Anchor(Link("section.snapshots.settings"), "Change local user settings for the snapshot system", "Settings");
+    page += Anchor(Link("section.snapshots.toggle_shown"), "Hide/show original-snapshot in Preview Area", "Hide/Show");
   }
   page += "</div>";
 }
@@ -124,17 +124,16 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
 }
 
 void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& in) {
-  tAppendWaypointToolbar(page, std::wstring(), in.snapshots, in.canRestore, in.section);
-  const std::wstring s = L"," + in.section;
+  tAppendWaypointToolbar(page, std::wstring(), in.snapshots, in.canRestore);
   if (in.advancedSearch != 1) {
     page += "<div class=\"generic-toolbar\" style=\"background-color:#48785b !important;\">";
-    page += Anchor(Link(s + L",TogglePreviewXML"), "", "xml");
-    page += Anchor(Link(s + L",TogglePreviewXMLTree"), "", "tree-xml");
-    page += Anchor(Link(L"," + in.controller + L",FilterParserMatches,FindAllMatching," + in.document + L",0,UseDialog"),
+    page += Anchor(Link("preview.xml_view"), "", "xml");
+    page += Anchor(Link("preview.xml_tree_view"), "", "tree-xml");
+    page += Anchor(Link("tree.parser.filter_matches", {L"FindAllMatching", in.document, L"0", L"UseDialog"}),
                    "Create complex search and filter queries with document node tree parsing rules",
                    "<b>Advanced-Search</b>");
     for (const char* scope : {"filtered", "tagged", "selected"})
-      page += Anchor(Link(s + L",ApplyActionToEntries,ParserApplyActions," + tFromUTF8(scope)),
+      page += Anchor(Link("section.apply_action", {L"ParserApplyActions", tFromUTF8(scope)}),
                      "Parser-filter: Apply parser-filter actions (ADVANCED)",
                      (std::string("Apply Actions (") + scope + ")").c_str());
     page += "</div>";

@@ -4,15 +4,14 @@
 // name or sort order, document mode, alphabet quick links, style sets,
 // terminology columns, a row the document's script makes) and the dashboard
 // of tagged entries, the active filter and the display modes that are on.
-// Every control is a link: a command list for the section's or the
-// controller's interface (named by handle), or a page link word.
+// Every control is a link: a command's link (tCommandLink, with its
+// arguments), run on the window whose page it is, or a page link word.
 #include <string>
 #include <vector>
 
 struct tsPreviewHeaderInput {
-  // Handles (decimal) of the section interface, the controller's
-  // interface and the document.
-  std::wstring section, controller, document;
+  // The document's handle (decimal), the parser search's argument.
+  std::wstring document;
   int snapshots = 0;       // /UserInterface Snapshots: 1 none, 3 reduced
   bool canRestore = false;  // the document can restore an entry (Edit > Restore)
   int advancedSearch = 1;  // /UserInterface AdvancedSearch: 1 hides it
@@ -47,8 +46,7 @@ struct tsPreviewHeaderInput {
 // "Show Differences" with 3. caption (e.g. "Original") heads it when given.
 // "Restore" only where the document can restore an entry (a database
 // document; a file document has nothing to restore from).
-void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int snapshotsMode, bool canRestore,
-                            const std::wstring& section);
+void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int snapshotsMode, bool canRestore);
 // The whole strip, the waypoint toolbar first.
 void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& in);
 // The dashboard line alone (empty when nothing is to report).

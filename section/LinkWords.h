@@ -78,6 +78,11 @@ struct tsLink {
 // Normalises the link and finds its word.
 tsLink tParseLink(const std::wstring& link);
 
+// Whether it is a word of the table: a link of the window's own, which a
+// command of that word carries out (not a media file, an anchor, a file or
+// no word).
+inline bool tIsLinkWord(teLinkWord word) { return word < LINK_MEDIA; }
+
 // The word as the table names it ("FILTER_CHILD", "L", ...).
 const wchar_t* tLinkWordName(teLinkWord word);
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
 #include "common/TextUtils.h"
 #include "fendcore/app/Progress.h"
@@ -190,14 +191,12 @@ bool statsSCV(bool filtered, tcDocument* doc, tcElement* element, std::string& o
   if (filtered) tStrAppend(out, "<div>USE FILTERS: %d/%d entries</div>", given->passed, given->total);
   tStrAppend(out, "\n<table border=1 cellspacing=0 cellpadding=0><tr><td>&nbsp;</td><td><b>&lt;%s&gt;-&gt;(X)</b></tr>",
              tEscapeHTMLUTF8(element->GetName()).c_str());
-  tcInterface* clipboard = FindNamedInterface("Clipboard");
   for (const tsValueCount& vc : tStatsSortedTally(tally)) {
     std::string open, close;
+    // The value copied as the text command does.
     const auto c = copies.find(vc.sValue);
-    if (c != copies.end() && clipboard) {
-      const std::wstring command =
-          L"call," + tPointerToStringDec(clipboard) + L",Copy," + tEscapeCSVString(c->second);
-      open = "<a href=\"" + tPlovCommandsHexLink(command) + "\">";
+    if (c != copies.end()) {
+      open = "<a href=\"" + tCommandLink("text.copy", {c->second}) + "\">";
       close = "</a>";
     }
     tStrAppend(out,

@@ -150,7 +150,8 @@ bool CPanelMultiDocumentManagerSearch::LinkClicked(const std::wstring& link) {
   tcLog::LogStr("CPanelMultiDocumentManagerSearch::OnLinkClicked");
   std::wstring l = link;
   if (tStrStartsWithW(l, L"plov://")) l = l.substr(7);
-  if (DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, m_fnTextCommands, tApp()->GetCurrentDoc(), this))
+  if (DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, m_fnTextCommands, tApp()->GetCurrentDoc(), this,
+                                      &m_SearchInterface))
     return true;
   if (tStrStartsWithW(l, L"TEXT_COMMAND_MENU_SEARCHSTRING/")) {
     if (!m_sLastQuery.empty() && m_fnTextCommands) m_fnTextCommands(m_sLastQuery);

@@ -278,8 +278,26 @@ CZVWindowBase* CFrameWindow::GetSelectedSectionWindowBase() { return m_SectionWi
 
 tcModuleManager* CFrameWindow::GetFrameModuleManager() { return m_pModuleManager.get(); }
 
-void CFrameWindow::SectionLinkClicked(CZVWindowBase* window, const std::wstring& link) {
-  if (CSection* s = dynamic_cast<CSection*>(window)) s->Links().DispatchLink(link, false);
+void CFrameWindow::SectionStatisticsPage(CZVWindowBase* window, const tsStatsLink& page) {
+  if (CSection* s = dynamic_cast<CSection*>(window)) s->Statistics().OpenPage(page);
+}
+
+void CFrameWindow::SectionElementFilter(CZVWindowBase* window, int elementId) {
+  CSection* s = dynamic_cast<CSection*>(window);
+  if (!s) return;
+  tsLink filter;
+  filter.word = LINK_FILTER_ELEMENT;
+  filter.args = std::to_wstring(elementId);
+  s->Links().QuickFilter(filter);
+}
+
+void CFrameWindow::SectionChildFilter(CZVWindowBase* window, int parentId, int childId) {
+  CSection* s = dynamic_cast<CSection*>(window);
+  if (!s) return;
+  tsLink filter;
+  filter.word = LINK_FILTER_CHILD;
+  filter.args = std::to_wstring(parentId) + L"," + std::to_wstring(childId);
+  s->Links().QuickFilter(filter);
 }
 
 void CFrameWindow::GetFrameSize(int& width, int& height) const { GetSize(&width, &height); }

@@ -72,7 +72,9 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   CZVWindowBase* GetSectionWindowByIndex(int section) override {
     return m_SectionWindows.GetSectionWindowByIndex(section);
   }
-  void SectionLinkClicked(CZVWindowBase* window, const std::wstring& link) override;
+  void SectionStatisticsPage(CZVWindowBase* window, const tsStatsLink& page) override;
+  void SectionElementFilter(CZVWindowBase* window, int elementId) override;
+  void SectionChildFilter(CZVWindowBase* window, int parentId, int childId) override;
   void SectionCommand(CZVWindowBase* window, int id) override;
   void GetFrameSize(int& width, int& height) const override;
   bool HasTabStrip() const override { return m_SectionWindows.HasTabStrip(); }

@@ -92,7 +92,7 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   int SectionLink(int section, uint32_t entry, const std::wstring& link) override {
     CSection* s = framecalls::AsSection(tGetZVWindowOfType(section, 0));
     if (!s) return 0;
-    if (entry) s->Links().DispatchLink(L"plov://L:" + std::to_wstring(entry), false);
+    if (entry) s->Links().SelectEntry(entry);
     const bool handled = s->Links().DispatchLink(link, false);
     if (handled)
       if (CFrameWindow* f = tFrameWindow()) f->SectionWindows().EnsureNotInExpandedView();

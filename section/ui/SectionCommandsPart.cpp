@@ -534,8 +534,6 @@ bool CSectionCommandsPart::ApplyActionToEntries(const std::vector<std::wstring>&
 void CSectionCommandsPart::AppendPreviewHeaderToolbar(std::string& page) {
   tsPreviewHeaderInput in;
   tcOptions* opt = tOptions();
-  in.section = tPointerToStringDec(m_pSectionInterface);
-  in.controller = tPointerToStringDec(FindNamedInterface("controller"));
   const tcSectionModel& model = Model();
   in.document = tPointerToStringDec(model.Document());
   in.snapshots = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0)) : 0;

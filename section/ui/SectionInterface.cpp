@@ -101,8 +101,6 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
     void (*run)(CSection&);
   } commands[] = {
       {"section.refresh_preview", "RefreshPreview", [](CSection& w) { w.Preview().Refresh(); }},
-      {"section.snapshots.first", "FirstSnapshot", [](CSection& w) { w.Snapshots().SelectFirstWithSnapshot(); }},
-      {"section.snapshots.next", "NextSnapshot", [](CSection& w) { w.Snapshots().SelectNextWithSnapshot(); }},
       {"section.snapshots.toggle_pause", "TogglePauseSnapshots", [](CSection& w) { w.Snapshots().TogglePauseSnapshots(); }},
       {"section.snapshots.settings", "SnapshotSettings", [](CSection& w) { w.Snapshots().SnapshotSettings(); }},
       {"section.snapshots.toggle_shown", "ToggleShowSnapshots",
@@ -121,6 +119,29 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
          tSectionShowSettings(w, L"/Custom/XSLT");
        }},
   };
+  // The first or next entry with a snapshot; with a true flag its
+  // differences to the snapshot are shown too.
+  const struct {
+    const char* name;
+    const char* method;
+    bool first;
+  } steps[] = {{"section.snapshots.first", "FirstSnapshot", true}, {"section.snapshots.next", "NextSnapshot", false}};
+  for (const auto& st : steps) {
+    const bool first = st.first;
+    d.Add(st.name).When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
+    d.ObjectMethod(kSectionInterface, st.method);
+    d.RunWith(
+        [first](const tsCommandArguments& a) {
+          CSection* w = tSectionCommandTarget();
+          if (!w) return;
+          if (first)
+            w->Snapshots().SelectFirstWithSnapshot();
+          else
+            w->Snapshots().SelectNextWithSnapshot();
+          if (a.Flag(0)) w->Snapshots().DiffOriginal();
+        },
+        {teArgumentKind::Text}, 0);
+  }
   for (const auto& c : commands) {
     void (*run)(CSection&) = c.run;
     tDeclareSectionCommand(d, c.name, false, [run](CSection& s, int) { run(s); });

@@ -55,6 +55,9 @@
 #include "statistics/StatsController.h"
 #include "common/CommandRegistry.h"
 
+#include <cctype>
+#include <functional>
+
 namespace {
 
 using loc::Tr;
@@ -127,98 +130,152 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
   const tsLink l = tParseLink(link);
   // A script a document carries counts as the page it came with.
   fromPage = fromPage || tLuaIsSandboxed();
-  switch (l.word) {
-    case LINK_FILTERED:
-      if (Host().GetNotebook() && Host().GetNotebook()->GetPageCount() > 4) Host().GetNotebook()->SetSelection(4);
-      break;
-    case LINK_FILTER_UNAPPLY:
-      for (CSection* w : TargetWindows(&Host())) w->Filters().UnapplyFilterIfAny();
-      break;
-    case LINK_LUA_CMD: RunLinkScript(l.args, fromPage); break;
-    case LINK_UI_CMD: {
-      // A stored page's link names a command by the number it is stored
-      // as; the page's own links name it (LINK_RUN_COMMAND).
-      const int number = tStringToInt(l.args);
-      kwLog(L"UI_CMD:%d", number);
-      tCommands().PostStored(number, true);
-      break;
-    }
-    case LINK_RUN_COMMAND: tCommands().Post(tToUTF8(l.args), true); break;
-    case LINK_DOC_CMD: LinkDocCommand(l.args); break;
-    case LINK_ELEMENT_COLLAPSED:
-      if (tcEntry* selected = Model().SelectedEntry())
-        if (tcNode* node = selected->FindDescendantByID(static_cast<uint32_t>(tStringToID(l.args))))
-          Model().SelectNode(node, true);
-      break;
-    case LINK_ELEMENT:
-    case LINK_ATTR:
-    case LINK_SELECTTEXT:
-    case LINK_PCATTR: LinkSelectNode(l); break;
-    case LINK_SEARCH_TAG_ENTRY: LinkToggleTag(static_cast<uint32_t>(tStringToID(l.args))); break;
-    case LINK_SEARCH_SHOW_UNIT:
-      Host().Entries().SelectRowFromSearch(Model().Rows().FindUnitRow(static_cast<uint32_t>(tStringToID(l.args))));
-      break;
-    case LINK_SEARCH_SHOW_FIELDS:
-      Host().Search().SearchWithFieldBreakdown();
-      break;
-    case LINK_SEARCH_AS_FILTER_HIDE:
-    case LINK_SEARCH_AS_FILTER: Host().Search().LinkSearchAsFilter(l); break;
-    case LINK_SEARCH_RESULTS_PAGE: Host().Search().LinkSearchResultsPage(l.args); break;
-    case LINK_SEARCH_TAG_ALL:
-    case LINK_SEARCH_UNTAG_ALL:
-      // The page's own text, which later typing in the box does not change.
-      Host().Search().SearchTag(l.word == LINK_SEARCH_TAG_ALL, Host().Search().LastSearchText());
-      break;
-    case LINK_FIX_REDUNDANTWHITESPACE: LinkFixRedundantWhitespace(l.args); break;
-    case LINK_COMMAND_LAYOUT: Host().Commands().GenericCommandExperimentDo_Layout(l.args); break;
-    case LINK_COMMAND_PREVIEW_AREA: Host().Commands().ICallMethod_Preview(tToUTF8(l.args).c_str(), {}); break;
-    case LINK_FILTER_CHILD:
-    case LINK_FILTER_PARSEERRORTYPE:
-    case LINK_FILTER_CHILD_NUM:
-    case LINK_FILTER_ELEMENT:
-    case LINK_FILTER_NUM_LIST_ITEMS_COUNT:
-    case LINK_FILTER_LIST_ITEM:
-    case LINK_FILTER_NUMREFSCOUNT:
-    case LINK_FILTER_REFTYPE:
-    case LINK_FILTER_LIST:
-    case LINK_FILTER_SIBLING_PATTERN_ADJACENT:
-    case LINK_FILTER_SIBLING_PATTERN:
-    case LINK_FILTER_CHILD_PATTERN_MULTI:
-    case LINK_FILTER_CHILD_PATTERN:
-    case LINK_FILTER_ATTRIBUTE_PATTERN:
-    case LINK_FILTER_ATTRIBUTE:
-    case LINK_FILTER_CLASS: LinkQuickFilter(l); break;
-    case LINK_FIX_MISSINGCHILDRELATIONINDTD: LinkFixChildRelation(l.args); break;
-    case LINK_FIX_ELEMENTORDERINDTD: LinkFixElementOrder(l.args); break;
-    case LINK_ENTRY: LinkSelectEntry(static_cast<uint32_t>(tStringToID(l.args))); break;
-    case LINK_SEARCH_STRING: Host().Entries().SelectBySearchString(wxString(l.args)); break;
-    case LINK_STATS_FILTER_SUBTREE_EXCEPT:
-    case LINK_STATS_FILTER_SUBTREE:
+  if (tIsLinkWord(l.word)) {
+    // The link's word is a command of the window, run on it.
+    tcCommandRegistry& registry = tCommands();
+    tcCommandRegistry::tcTargetScope chosen(registry, &Host(), fromPage);
+    registry.RunLink(tLinkWordName(l.word), l.args);
+    return true;
+  }
+  // The links that are no word of the window's: a media file opens, the
+  // view follows an anchor or a file, an internal word nobody knows does
+  // nothing, and only web and mail addresses leave the program (a local path
+  // or any other scheme would start whatever the desktop binds to it).
+  if (l.word == LINK_MEDIA) {
+    LinkOpenMedia(l.text);
+  } else if (l.word == LINK_ANCHOR || l.word == LINK_FILE) {
+    return false;
+  } else if (!l.internal) {
+    if (tIsWebOrMailAddress(link))
+      tShellExecute(link, std::wstring());
+    else
+      kwLog(L"Link dropped: %ls", link.c_str());
+  }
+  return true;
+}
+
+CLinksPart::CLinksPart(CSection& host) : CSectionPart(host) { tAddSectionCommands(this, "links", &DeclareCommands); }
+
+CLinksPart::~CLinksPart() { tRemoveSectionCommands(this, "links"); }
+
+namespace {
+
+// A link word's command: it runs on the window whose page the link is on
+// (tSectionCommandTarget), with the link's argument text.
+void LinkCommand(tcCommandDeclarations& d, teLinkWord word, teArgumentKind kind,
+                 std::function<void(CSection& window, const tsLink& link, const tsCommandContext& c)> run) {
+  std::wstring name = tLinkWordName(word);
+  std::string command = "link.";
+  for (wchar_t ch : name) command += ch == L'/' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  d.Add(command).Link(name).When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
+  d.RunWith(
+      [word, run](const tsCommandContext& c, const tsCommandArguments& a) {
+        CSection* window = tSectionCommandTarget();
+        if (!window) return;
+        tsLink l;
+        l.word = word;
+        l.internal = true;
+        l.args = a.Text(0);
+        run(*window, l, c);
+      },
+      {kind}, 0);
+}
+
+uint32_t IdOf(const tsLink& l) { return static_cast<uint32_t>(tStringToID(l.args)); }
+
+}  // namespace
+
+void CLinksPart::DeclareCommands(tcCommandDeclarations& d) {
+  using K = teArgumentKind;
+  typedef const tsCommandContext& C;
+  LinkCommand(d, LINK_FILTERED, K::Text, [](CSection& w, const tsLink&, C) {
+    if (w.GetNotebook() && w.GetNotebook()->GetPageCount() > 4) w.GetNotebook()->SetSelection(4);
+  });
+  LinkCommand(d, LINK_FILTER_UNAPPLY, K::Text, [](CSection& w, const tsLink&, C) {
+    for (CSection* t : TargetWindows(&w)) t->Filters().UnapplyFilterIfAny();
+  });
+  LinkCommand(d, LINK_LUA_CMD, K::Text,
+              [](CSection& w, const tsLink& l, C c) { w.Links().RunLinkScript(l.args, c.fromPage); });
+  // A stored page's link names a command by the number it is stored as;
+  // the page's own links name it (RUN_COMMAND, with its arguments).
+  LinkCommand(d, LINK_UI_CMD, K::Text, [](CSection&, const tsLink& l, C) {
+    const int number = tStringToInt(l.args);
+    kwLog(L"UI_CMD:%d", number);
+    tCommands().PostStored(number, true);
+  });
+  // The window's own commands run at once, as its menus run them; any
+  // other (the main window's) once the link's callback has returned, as it
+  // may close the window whose page this is.
+  LinkCommand(d, LINK_RUN_COMMAND, K::Text, [](CSection& w, const tsLink& l, C) {
+    std::string name;
+    std::vector<std::wstring> arguments;
+    if (!tCommandOfLink(l.args, name, arguments)) return;
+    tcCommandRegistry& registry = tCommands();
+    const tsCommand* command = registry.Find(name);
+    if (command && tIsSectionCommand(*command))
+      registry.Run(name, tsCommandArguments(arguments), true);
+    else
+      registry.Post(name, tsCommandArguments(arguments), true, &w);
+  });
+  LinkCommand(d, LINK_DOC_CMD, K::Text, [](CSection& w, const tsLink& l, C) { w.Links().LinkDocCommand(l.args); });
+  LinkCommand(d, LINK_ELEMENT_COLLAPSED, K::Text, [](CSection& w, const tsLink& l, C) {
+    if (tcEntry* selected = w.Model().SelectedEntry())
+      if (tcNode* node = selected->FindDescendantByID(IdOf(l))) w.Model().SelectNode(node, true);
+  });
+  for (teLinkWord word : {LINK_ELEMENT, LINK_ATTR, LINK_SELECTTEXT, LINK_PCATTR})
+    LinkCommand(d, word, K::Text, [](CSection& w, const tsLink& l, C) { w.Links().LinkSelectNode(l); });
+  LinkCommand(d, LINK_SEARCH_TAG_ENTRY, K::Text, [](CSection& w, const tsLink& l, C) { w.Links().LinkToggleTag(IdOf(l)); });
+  LinkCommand(d, LINK_SEARCH_SHOW_UNIT, K::Text, [](CSection& w, const tsLink& l, C) {
+    w.Entries().SelectRowFromSearch(w.Model().Rows().FindUnitRow(IdOf(l)));
+  });
+  LinkCommand(d, LINK_SEARCH_SHOW_FIELDS, K::Text,
+              [](CSection& w, const tsLink&, C) { w.Search().SearchWithFieldBreakdown(); });
+  for (teLinkWord word : {LINK_SEARCH_AS_FILTER_HIDE, LINK_SEARCH_AS_FILTER})
+    LinkCommand(d, word, K::Text, [](CSection& w, const tsLink& l, C) { w.Search().LinkSearchAsFilter(l); });
+  LinkCommand(d, LINK_SEARCH_RESULTS_PAGE, K::Text,
+              [](CSection& w, const tsLink& l, C) { w.Search().LinkSearchResultsPage(l.args); });
+  // The page's own text, which later typing in the box does not change.
+  for (teLinkWord word : {LINK_SEARCH_TAG_ALL, LINK_SEARCH_UNTAG_ALL})
+    LinkCommand(d, word, K::Text, [](CSection& w, const tsLink& l, C) {
+      w.Search().SearchTag(l.word == LINK_SEARCH_TAG_ALL, w.Search().LastSearchText());
+    });
+  LinkCommand(d, LINK_FIX_REDUNDANTWHITESPACE, K::Text,
+              [](CSection& w, const tsLink& l, C) { w.Links().LinkFixRedundantWhitespace(l.args); });
+  LinkCommand(d, LINK_COMMAND_LAYOUT, K::Text,
+              [](CSection& w, const tsLink& l, C) { w.Commands().GenericCommandExperimentDo_Layout(l.args); });
+  // The preview-area command of the link's name.
+  LinkCommand(d, LINK_COMMAND_PREVIEW_AREA, K::Text, [](CSection& w, const tsLink& l, C) {
+    tcCommandRegistry::tcTargetScope chosen(tCommands(), &w);
+    tCommands().Run("preview_area." + tToUTF8(l.args));
+  });
+  for (teLinkWord word :
+       {LINK_FILTER_CHILD, LINK_FILTER_PARSEERRORTYPE, LINK_FILTER_CHILD_NUM, LINK_FILTER_ELEMENT,
+        LINK_FILTER_NUM_LIST_ITEMS_COUNT, LINK_FILTER_LIST_ITEM, LINK_FILTER_NUMREFSCOUNT, LINK_FILTER_REFTYPE,
+        LINK_FILTER_LIST, LINK_FILTER_SIBLING_PATTERN_ADJACENT, LINK_FILTER_SIBLING_PATTERN,
+        LINK_FILTER_CHILD_PATTERN_MULTI, LINK_FILTER_CHILD_PATTERN, LINK_FILTER_ATTRIBUTE_PATTERN,
+        LINK_FILTER_ATTRIBUTE, LINK_FILTER_CLASS})
+    LinkCommand(d, word, K::Text, [](CSection& w, const tsLink& l, C) { w.Links().LinkQuickFilter(l); });
+  LinkCommand(d, LINK_FIX_MISSINGCHILDRELATIONINDTD, K::Text,
+              [](CSection& w, const tsLink& l, C) { w.Links().LinkFixChildRelation(l.args); });
+  LinkCommand(d, LINK_FIX_ELEMENTORDERINDTD, K::Text,
+              [](CSection& w, const tsLink& l, C) { w.Links().LinkFixElementOrder(l.args); });
+  LinkCommand(d, LINK_ENTRY, K::Text, [](CSection& w, const tsLink& l, C) { w.Links().LinkSelectEntry(IdOf(l)); });
+  LinkCommand(d, LINK_SEARCH_STRING, K::Text,
+              [](CSection& w, const tsLink& l, C) { w.Entries().SelectBySearchString(wxString(l.args)); });
+  for (teLinkWord word : {LINK_STATS_FILTER_SUBTREE_EXCEPT, LINK_STATS_FILTER_SUBTREE})
+    LinkCommand(d, word, K::Text, [](CSection&, const tsLink& l, C) {
       if (tcController* controller = tController())
         controller->SubtreeStats().FilterTest(static_cast<unsigned>(tStringToInt(l.args)),
                                               l.word == LINK_STATS_FILTER_SUBTREE_EXCEPT);
-      break;
-    case LINK_STATS_SAVE: SaveStatistics(); break;
-    case LINK_STATS_EXTENDED:
-    case LINK_STATS:
-      Host().Statistics().SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
-      Host().Statistics().ShowStatistics(l.word == LINK_STATS_EXTENDED);
-      break;
-    case LINK_COMMANDS_HEX: tDoCommandsHex(l.args); break;
-    case LINK_MEDIA: LinkOpenMedia(l.text); break;
-    case LINK_ANCHOR:
-    case LINK_FILE: return false;
-    case LINK_UNKNOWN:
-      if (l.internal) break;
-      // Only web and mail addresses leave the program; a local path or any
-      // other scheme would start whatever the desktop binds to it.
-      if (tIsWebOrMailAddress(link))
-        tShellExecute(link, std::wstring());
-      else
-        kwLog(L"Link dropped: %ls", link.c_str());
-      break;
-  }
-  return true;
+    });
+  LinkCommand(d, LINK_STATS_SAVE, K::Text, [](CSection& w, const tsLink&, C) { w.Links().SaveStatistics(); });
+  for (teLinkWord word : {LINK_STATS_EXTENDED, LINK_STATS})
+    LinkCommand(d, word, K::Text, [](CSection& w, const tsLink& l, C) {
+      w.Statistics().SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
+      w.Statistics().ShowStatistics(l.word == LINK_STATS_EXTENDED);
+    });
+  // A stored page's command list: each item the method of a live interface.
+  LinkCommand(d, LINK_COMMANDS_HEX, K::Text, [](CSection&, const tsLink& l, C) { tDoCommandsHex(l.args); });
 }
 
 void CLinksPart::SaveStatistics() {

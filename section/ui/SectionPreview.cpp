@@ -487,8 +487,6 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.sw.highlightDuplicates = tInterfaceOptions().HighlightDuplicates;
   c.sw.highlightSelected = tInterfaceOptions().HighlightSelected;
   c.sw.spellCheck = tApp()->Switches().bSpellCheckEnabled;
-  c.sectionInterface = tPointerToStringDec(Host().Commands().GetSectionInterface());
-  c.controllerInterface = tPointerToStringDec(FindNamedInterface("controller"));
   c.indexBy = tGetIndexBy();
   tcOptions* opt = tOptions();
   c.maxRefreshTime = static_cast<int>(opt->GetInt(L"/Preview", L"MaxRefreshTime", 1000));

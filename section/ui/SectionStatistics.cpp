@@ -95,12 +95,16 @@ void CStatisticsPart::SetStatsFlag(int flag) {
 }
 
 void CStatisticsPart::ShowChildValuesFiltered(tcElement* element) {
-  if (!m_pView || !element) return;
+  if (!element) return;
   tsStatsLink l;
   l.command = STATSCMD_SHOW_CHILD_VALUES;
   l.elementID = static_cast<int>(element->GetID());
   l.filtered = true;
-  tStatsOpenPage(m_pView.get(), l);
+  OpenPage(l);
+}
+
+void CStatisticsPart::OpenPage(const tsStatsLink& page) {
+  if (m_pView) tStatsOpenPage(m_pView.get(), page);
 }
 
 void CStatisticsPart::ShowElemDetails(tcElement* element, const std::vector<tcNode*>& nodes) {

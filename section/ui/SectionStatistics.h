@@ -11,6 +11,7 @@
 #include "statistics/StatsController.h"
 
 class tcStatisticsView;
+struct tsStatsLink;
 class tcElement;
 class tcFilter;
 class tcNode;
@@ -39,6 +40,9 @@ class CStatisticsPart : public CSectionPart, public tiStatsFilterTarget {
   void ShowElemDetails(tcElement* element, const std::vector<tcNode*>& nodes);
   // The page of the element's children's values in the filtered entries.
   void ShowChildValuesFiltered(tcElement* element);
+  // A page of the statistics view (an element type's details, sibling
+  // patterns or children's values); nothing without the view.
+  void OpenPage(const tsStatsLink& page);
   // The statistics part of the preview page: the main statistics page, or
   // only the statistics command bar.
   void GenerateStats(std::string& page, bool statistics, bool extended);

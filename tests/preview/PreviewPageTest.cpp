@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/CommandRegistry.h"
+
 #include "common/DataImages.h"
 
 #include <memory>
@@ -440,12 +442,9 @@ TEST_F(PreviewFixture, RealTimeErrorBoxListsTheEntrysProblemsEscaped) {
   ASSERT_EQ(hw->GetDefType(), ATTRDEF_REQUIRED);
   e->RemoveAttribute(1);
   e->AddChildLast(doc.AllocateErrorNode(2, L"<bad & markup>"));
-  ctx.sectionInterface = L"11";
-  ctx.controllerInterface = L"22";
   std::string page = Page();
   EXPECT_NE(page.find("Hide real-time error checks"), std::string::npos);
-  EXPECT_NE(page.find(tPlovCommandsHexLink(L",22,ToggleUserSetting,/Preview,RealTimeErrorChecks;,11,RefreshPreview")),
-            std::string::npos);
+  EXPECT_NE(page.find(tCommandLink("settings.toggle", {L"/Preview", L"RealTimeErrorChecks"})), std::string::npos);
   EXPECT_NE(page.find("Missing &#39;required&#39; attribute value: Lemma:LemmaSign?"), std::string::npos) << page;
   // Structure and parse records name no node: bare text, no link.
   EXPECT_NE(page.find("PARSE: &lt;bad &amp; markup&gt;"), std::string::npos);
@@ -570,7 +569,6 @@ TEST_F(PreviewFixture, MarkupADocumentCarriesIsShownAsText) {
 TEST_F(PreviewFixture, XMLViewBoxesShowTheEntryEscapedWithTheirCloseLinks) {
   Select(0);
   ctx.selectedEntry->SetLemmaSign(L"<script>alert(1)</script> & co");
-  ctx.sectionInterface = L"11";
   auto box = [](const std::string& link, const char* label) {
     return "<tr><td>&nbsp;</td><td>&nbsp;</td><td><table cellpadding=0 cellspacing=0 border=0 "
            "style=\"padding:0;margin:0;\"><tr><td><div style=\"font-size:0.9em;border:1px solid "
@@ -578,8 +576,8 @@ TEST_F(PreviewFixture, XMLViewBoxesShowTheEntryEscapedWithTheirCloseLinks) {
            "href=\"" +
            link + "\">" + label + "</a> ]<br>";
   };
-  const std::string xmlBox = box(tPlovCommandsHexLink(L",11,TogglePreviewXML"), "Close XML View");
-  const std::string treeBox = box(tPlovCommandsHexLink(L",11,TogglePreviewXMLTree"), "Close XML-Tree View");
+  const std::string xmlBox = box(tCommandLink("preview.xml_view"), "Close XML View");
+  const std::string treeBox = box(tCommandLink("preview.xml_tree_view"), "Close XML-Tree View");
   EXPECT_EQ(Page().find("XML: ["), std::string::npos);
 
   ctx.sw.xmlView = true;

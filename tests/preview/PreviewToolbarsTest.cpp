@@ -15,16 +15,16 @@ int CountPreviewToolbars(const std::string& text, const std::string& what) {
 
 TEST(PreviewToolbars, WaypointToolbarModes) {
   std::string page;
-  tAppendWaypointToolbar(page, L"", 1, true, L"7");
+  tAppendWaypointToolbar(page, L"", 1, true);
   EXPECT_TRUE(page.empty());
-  tAppendWaypointToolbar(page, L"", 3, true, L"7");
+  tAppendWaypointToolbar(page, L"", 3, true);
   EXPECT_EQ(CountPreviewToolbars(page, "<a "), 2);
   EXPECT_NE(page.find(">All with diffs<"), std::string::npos);
   EXPECT_NE(page.find("<b>Show Differences</b>"), std::string::npos);
   // "Restore" only where the document can restore an entry.
   for (bool canRestore : {true, false}) {
     page.clear();
-    tAppendWaypointToolbar(page, L"Original", 2, canRestore, L"7");
+    tAppendWaypointToolbar(page, L"Original", 2, canRestore);
     EXPECT_EQ(CountPreviewToolbars(page, "<a "), canRestore ? 11 : 10);
     EXPECT_EQ(CountPreviewToolbars(page, ">Restore</a>"), canRestore ? 1 : 0);
     EXPECT_EQ(page.find("<div class=\"waypoint-toolbar\"><b>Original:</b>"), 0u);
@@ -33,7 +33,7 @@ TEST(PreviewToolbars, WaypointToolbarModes) {
 
 TEST(PreviewToolbars, AdvancedSearchAndStyleSets) {
   tsPreviewHeaderInput in;
-  in.section = L"7";
+  in.document = L"7";
   in.advancedSearch = 1;
   std::string page;
   tAppendPreviewHeaderToolbar(page, in);

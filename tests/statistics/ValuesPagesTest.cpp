@@ -1,6 +1,8 @@
 // The sibling-patterns and child-values pages.
 #include <gtest/gtest.h>
 
+#include "common/CommandRegistry.h"
+
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -93,23 +95,14 @@ TEST(StatsChildValues, CopyLinksOfLeftTextSiblings) {
   tcNode* e = v.f.Entry(v.f.secB, L"b3");
   e->AddChildLast(v.f.doc.AllocateTextNodeWithValue(L"a,b"));
   e->AddChildLast(v.Note(L"z"));
-  tcInterface clipboard;
-  ASSERT_TRUE(tcInterfaceRegistry::RegisterNamedInterface("Clipboard", &clipboard));
   std::string html;
   ASSERT_TRUE(statsSCV(false, &v.f.doc, v.f.note, html, -1, true, L"", 1, false));
-  tcInterfaceRegistry::UnregisterNamedInterface("Clipboard");
-  const size_t at = html.find("plov://COMMANDS_HEX/");
-  ASSERT_NE(std::string::npos, at);
-  const size_t start = at + 20, end = html.find('"', start);
-  std::string decoded;
-  for (size_t i = start; i + 1 < end; i += 2) decoded += static_cast<char>(std::stoi(html.substr(i, 2), nullptr, 16));
-  const std::string expected = "call," + tToUTF8(tPointerToStringDec(&clipboard)) + ",Copy," +
-                               tToUTF8(tEscapeCSVString(L"root=t,Note\rt=textnode:\"a,b\""));
-  EXPECT_EQ(expected, decoded);
-  // Without the interface there are no links.
-  std::string plain;
-  ASSERT_TRUE(statsSCV(false, &v.f.doc, v.f.note, plain, -1, true, L"", 1, false));
-  EXPECT_EQ(std::string::npos, plain.find("COMMANDS_HEX"));
+  // The value's link is the text command's that copies it, with the value
+  // whole (its comma, quotes and line break).
+  const std::string link =
+      tCommandLink("text.copy", {L"root=t,Note\rt=textnode:\"a,b\""});
+  EXPECT_NE(std::string::npos, html.find("<a href=\"" + link + "\">")) << html;
+  EXPECT_EQ(std::string::npos, html.find("COMMANDS_HEX"));
 }
 
 TEST(StatsChildValues, PagesAndCancel) {

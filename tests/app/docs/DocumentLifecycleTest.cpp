@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -57,7 +58,23 @@ class tcFakeFrame : public CFrameWindowBase {
   CZVWindowBase* GetSectionWindowByIndex(int i) override {
     return i >= 0 && i < (int)sections.size() ? sections[i] : nullptr;
   }
-  void SectionLinkClicked(CZVWindowBase* w, const std::wstring& link) override { links.emplace_back(w, link); }
+  // What the windows were asked for, as the page links that asked for it
+  // before: "SHOW_DETAILS:4", "FILTER_CHILD:4,7", ...
+  void SectionStatisticsPage(CZVWindowBase* w, const tsStatsLink& page) override {
+    static const std::map<int, const wchar_t*> kWords = {{STATSCMD_SHOW_DETAILS, L"SHOW_DETAILS"},
+                                                         {STATSCMD_SHOW_SIBLING_PATTERNS, L"SHOW_SIBLING_PATTERNS"},
+                                                         {STATSCMD_SHOW_CHILD_VALUES, L"SHOW_CHILD_VALUES"}};
+    std::wstring word = kWords.at(page.command);
+    if (page.side) word += page.side < 0 ? L"_L" : L"_R";
+    if (page.between) word += L"_BETWEEN";
+    links.emplace_back(w, L"plov://" + word + L":" + std::to_wstring(page.elementID) + L"/");
+  }
+  void SectionElementFilter(CZVWindowBase* w, int id) override {
+    links.emplace_back(w, L"plov://FILTER_ELEMENT:" + std::to_wstring(id) + L"/");
+  }
+  void SectionChildFilter(CZVWindowBase* w, int parent, int child) override {
+    links.emplace_back(w, L"plov://FILTER_CHILD:" + std::to_wstring(parent) + L"," + std::to_wstring(child) + L"/");
+  }
   void SectionCommand(CZVWindowBase* w, int id) override { commands.emplace_back(w, id); }
   void GetFrameSize(int& w, int& h) const override {
     w = width;

@@ -111,7 +111,9 @@ class tcFakeFrame : public CFrameWindowBase {
  public:
   CZVWindowBase* GetSectionWindow(tcNode*) override { return nullptr; }
   CZVWindowBase* GetSectionWindowByIndex(int) override { return nullptr; }
-  void SectionLinkClicked(CZVWindowBase*, const std::wstring&) override {}
+  void SectionStatisticsPage(CZVWindowBase*, const tsStatsLink&) override {}
+  void SectionElementFilter(CZVWindowBase*, int) override {}
+  void SectionChildFilter(CZVWindowBase*, int, int) override {}
   void SectionCommand(CZVWindowBase*, int) override {}
   void GetFrameSize(int& w, int& h) const override { w = h = 0; }
   bool HasTabStrip() const override { return true; }

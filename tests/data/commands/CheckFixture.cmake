@@ -6,6 +6,10 @@ nomyra_check_fixture(
   CHECK ${SOURCE_DIR}/cmake/CheckCommandRoutes.cmake
   TREE ${CMAKE_CURRENT_LIST_DIR}
   EXPECTED
+    "section/Links.cpp:4: a link word dispatched beside the registry"
+    "section/Links.cpp:8: a link text made to call the program's own code"
+    "section/Links.cpp:9: a link text made to call the program's own code"
+    "section/Links.cpp:10: a link text made to call the program's own code"
     "app/Dispatch.cpp:4: a string dispatcher beside the registry"
     "app/Dispatch.cpp:5: a string dispatcher beside the registry"
     "app/Dispatch.cpp:7: a string dispatcher beside the registry"
@@ -23,6 +27,7 @@ nomyra_check_fixture(
     "frame/Posts.cpp:3" "preview/Page.cpp:6" "section/Menu.cpp:7" "stresstest/Monkey.cpp:4"
     "section/Declare.cpp:1:" "section/Declare.cpp:11" "section/Declare.cpp:12" "section/Declare.cpp:13"
     "app/Dispatch.cpp:1:" "app/Dispatch.cpp:9" "app/Dispatch.cpp:10"
+    "section/Links.cpp:5" "section/Links.cpp:12" "section/Links.cpp:13" "stresstest/Clicks.cpp"
     "common/CommandRegistry.cpp" "app/Clean.cpp" "tests/Fake.cpp"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher)" 13)
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link)" 17)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

@@ -3,6 +3,8 @@
 // tag and quick-filter methods and copying units into the open termbase.
 #include <gtest/gtest.h>
 
+#include "common/CommandRegistry.h"
+
 #include <map>
 #include <set>
 
@@ -236,9 +238,10 @@ TEST_F(MultiDoc, ResultsPageHeaderAndBlocks) {
   EXPECT_EQ(CountMultiDoc(page, tToUTF8(tmx)), 200u) << "each block names its document's path";
   EXPECT_NE(page.find("<div>Partial matches: OFF</div>"), std::string::npos);
   EXPECT_EQ(iface.GetMatches().size(), 1234u);
-  // The tag links call the page's interface by its handle.
-  const std::string hexLink = tPlovCommandsHexLink(L"Call," + tPointerToStringDec(&iface) + L",TagAllMatches");
-  EXPECT_NE(page.find(hexLink), std::string::npos);
+  // The tag links name the results' commands, which run on the page's
+  // results.
+  EXPECT_NE(page.find("<a href=\"" + tCommandLink("multidoc.tag_all_matches") + "\""), std::string::npos);
+  EXPECT_EQ(page.find("COMMANDS_HEX"), std::string::npos);
 }
 
 // The text-command links pick a line, fall back to the result's text, and
@@ -270,15 +273,34 @@ TEST_F(MultiDoc, TextCommandLinks) {
   }
 }
 
-// A field value with a comma, a semicolon and a quote stays one argument.
+// A field value with a comma, a semicolon, a slash, a quote and letters of
+// other scripts stays one argument of its command's link, and the link
+// runs the command with it on the page's results.
 TEST_F(MultiDoc, FieldValueStaysOneField) {
-  const std::wstring value = L"a,b;c \"d\" e";
-  const std::vector<tsLinkCommand> cmds = tParseCommandList(tTextCommandsCall(L"42", value) + L";Call,43,Next");
-  ASSERT_EQ(cmds.size(), 2u);
-  EXPECT_EQ(cmds[0].m_sTarget, L"42");
-  EXPECT_EQ(cmds[0].m_sMethod, "ShowTextCommandsMenu");
-  EXPECT_EQ(cmds[0].m_aArguments, std::vector<std::wstring>{value});
-  EXPECT_EQ(cmds[1].m_sMethod, "Next");
+  const std::wstring value = L"a,b;c/\"d\" \u00e9\u4e2d";
+  const std::string link = tCommandLink("menu.text_commands", {value, L""});
+  std::string name;
+  std::vector<std::wstring> arguments;
+  ASSERT_TRUE(tCommandOfLink(tFromUTF8(link), name, arguments));
+  EXPECT_EQ(name, "menu.text_commands");
+  EXPECT_EQ(arguments, (std::vector<std::wstring>{value, L""}));
+  // The link without its prefix, as the page's dispatcher is given it.
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> registryScope(registry);
+  struct tsResults : tiCommandTarget {} results;
+  std::vector<std::pair<tiCommandTarget*, std::wstring>> ran;
+  {
+    tcCommandDeclarations d(*registry, nullptr);
+    d.Add("test.with_text").RunWith(
+        [&ran](const tsCommandContext& c, const tsCommandArguments& a) { ran.emplace_back(c.target, a.Text(0)); }, {}, 1);
+  }
+  const std::wstring mine = tFromUTF8(tCommandLink("test.with_text", {value})).substr(7);
+  EXPECT_TRUE(DoMultiDocTextCommandMenuHelper(mine, {}, nullptr, nullptr, nullptr, &results));
+  ASSERT_EQ(1u, ran.size());
+  EXPECT_EQ(&results, ran[0].first);
+  EXPECT_EQ(value, ran[0].second);
+  // Arguments that are no hexadecimal text name no command.
+  EXPECT_FALSE(tCommandOfLink(L"plov://RUN_COMMAND/test.with_text/xyz", name, arguments));
 }
 
 // A section window as the search interface sees it.

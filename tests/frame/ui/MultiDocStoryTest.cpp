@@ -4,6 +4,8 @@
 // the TMX units auto-added into the termbase.
 #include <gtest/gtest.h>
 
+#include "common/CommandRegistry.h"
+
 #include <algorithm>
 
 #include <wx/button.h>
@@ -117,9 +119,8 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   EXPECT_GT(tTextCommandPopupItems(menus[0], L"").size(), 2u);
 
   // The filter link shows only the open document's matching concept.
-  const std::string filter =
-      tPlovCommandsHexLink(L"Call," + tPointerToStringDec(&panel->GetSearchInterface()) + L",QuickFilterMatches");
-  ASSERT_NE(page.find(filter), std::string::npos);
+  const std::string filter = tCommandLink("multidoc.filter_matches");
+  ASSERT_NE(page.find("\"" + filter + "\""), std::string::npos);
   EXPECT_TRUE(panel->LinkClicked(tFromUTF8(filter)));
   w->Refreshes().DoIdleWork();
   EXPECT_EQ(w->Model().NumRows(), 1);

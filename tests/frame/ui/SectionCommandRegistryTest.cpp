@@ -304,9 +304,11 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
     EXPECT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
     return result;
   };
+  // The page links' words, whose commands the links run with their text,
+  // are followed in the links' own tests.
   std::vector<std::string> names, skipped;
   for (const tsCommand* c : tCommands().Commands()) {
-    if (!tIsSectionCommand(*c)) continue;
+    if (!tIsSectionCommand(*c) || !c->links.empty()) continue;
     (c->popup ? skipped : names).push_back(c->name);
   }
   // What waits for the user in a popup menu or the system's print dialog.
@@ -319,6 +321,9 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
       {"settings.toggle", {L"/TreeView", L"NoIntelliCollapse"}},
       {"settings.set_number", {L"/AttrWindow", L"MaxRebuildTime", L"200"}},
       {"view.tree_font_size", {L"10.5"}},
+      // The next entry with a snapshot, then its differences shown.
+      {"section.snapshots.first", {}},
+      {"section.snapshots.next", {L"1"}},
   };
   for (const std::string& name : names)
     if (tCommands().Find(name)->TakesArguments()) EXPECT_TRUE(arguments.count(name)) << name << " takes arguments";

@@ -3,6 +3,8 @@
 // narrows the entry list.
 #include <gtest/gtest.h>
 
+#include "common/CommandRegistry.h"
+
 #include "common/Services.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/StrUtil.h"
@@ -153,21 +155,23 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   parent->InsertChild(doc->AllocateTextNodeWithValue(L"see, also"), index);
   EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_CHILD_VALUES_L:%u/", element->GetID()), false));
   page = w->Preview().GetPreviewPage();
-  const size_t linkAt = page.find("plov://COMMANDS_HEX/");
+  const size_t linkAt = page.find("plov://RUN_COMMAND/text.copy/");
   ASSERT_NE(std::string::npos, linkAt) << "no copy link on the child-values page";
-  const std::string copyLink = page.substr(linkAt, page.find('"', linkAt) - linkAt);
-  std::vector<uint8_t> bytes;
-  ASSERT_TRUE(tHexToBinHelper(tFromUTF8(copyLink.substr(20)), bytes));
-  const std::string command(bytes.begin(), bytes.end());
-  const size_t copyAt = command.find(",Copy,");
-  ASSERT_NE(std::string::npos, copyAt) << command;
+  const std::wstring copyLink = tFromUTF8(page.substr(linkAt, page.find('"', linkAt) - linkAt));
+  std::string command;
+  std::vector<std::wstring> arguments;
+  ASSERT_TRUE(tCommandOfLink(copyLink, command, arguments));
+  ASSERT_EQ(1u, arguments.size());
   {
-    tcServiceDoubles doubles;  // a clipboard that records what it is given
-    EXPECT_TRUE(w->Links().DispatchLink(tFromUTF8(copyLink), false));
+    // A clipboard that records what it is given; the main window's command
+    // runs once the link's callback has returned.
+    tcServiceDoubles doubles;
+    EXPECT_TRUE(w->Links().DispatchLink(copyLink, false));
+    ASSERT_TRUE(uitest::PumpUntil([&doubles] { return doubles.clipboard->sets > 0; }, 10000)) << "nothing copied";
     ASSERT_EQ(1, doubles.clipboard->sets);
     const std::wstring& copied = doubles.clipboard->text;
     EXPECT_NE(std::wstring::npos, copied.find(L"textnode:\"see, also\"")) << copied;
-    EXPECT_EQ(command.substr(copyAt + 6), tToUTF8(tEscapeCSVString(copied)));
+    EXPECT_EQ(arguments[0], copied);
   }
 
   // The field distribution saved as a file reads in a browser of its own:

@@ -36,7 +36,37 @@ void ExportError(tiReporter& reporter, const std::wstring& text) {
   reporter.Message(teReportSeverity::Error, text, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
 }
 
-bool OutputEntryID() { return tPreferenceStore()->GetBool(L"/Exporters/Options", L"OutputEntryID", false); }
+// What the settings ask of the XML: the entry's ID on each entry
+// ("/Exporters/Options" "OutputEntryID"), IDs on every element
+// ("/Exporters/XML" "OutputElementIDs"), elements that hold only elements
+// indented a level a line inside each entry ("IndentWhitespace"; elements
+// that hold text keep it as it is), and, in one file, a single
+// top-level element for the dictionary and the section
+// ("SingleCombinedTopLevelElement").
+struct tsRawXMLSettings {
+  bool entryID = false;
+  bool elementIDs = false;
+  bool indent = true;
+  bool singleTopLevel = false;
+};
+
+tsRawXMLSettings ReadRawXMLSettings() {
+  tcProperties* prefs = tPreferenceStore();
+  // Declared here (a value stored before stays), so the options list them.
+  prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"OutputElementIDs", L"OFF",
+                     L"Output element IDs if exporter supports it e.g. XML [Default: ON]");
+  prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"SingleCombinedTopLevelElement", L"OFF",
+                     L"Import/Export single top-level root element for Plov Dictionary+Section elements combined "
+                     L"[Default: OFF]");
+  prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"IndentWhitespace", L"ON",
+                     L"Output XML indent whitespace [Default: ON]");
+  tsRawXMLSettings s;
+  s.entryID = prefs->GetBool(L"/Exporters/Options", L"OutputEntryID", false);
+  s.elementIDs = prefs->GetBool(L"/Exporters/XML", L"OutputElementIDs", false);
+  s.indent = prefs->GetBool(L"/Exporters/XML", L"IndentWhitespace", true);
+  s.singleTopLevel = prefs->GetBool(L"/Exporters/XML", L"SingleCombinedTopLevelElement", false);
+  return s;
+}
 
 void SetExportInfo(const wchar_t* type, const wchar_t* allow) {
   if (type) tGetExportInfo()->SetProperty(L"type", type);
@@ -52,12 +82,18 @@ std::wstring ProgressText(int i, int n, const tcEntry* e) {
 
 // The entry's XML as it goes into the files, in UTF-8: well-formed for any
 // XML reader, which gets the entry's texts back as they are (carriage
-// returns as references); characters XML cannot hold are left out.
-std::string EntryXML(tcEntry* e, bool withIDs) {
+// returns as references); characters XML cannot hold are left out. With
+// element IDs every element has its node ID; with the entry ID only the
+// entry does.
+std::string EntryXML(tcEntry* e, const tsRawXMLSettings& settings) {
   tApp()->PushProtected(e);
-  std::wstring xml = e->GenerateXML(withIDs, true, true, teXMLUnfit::Drop);
+  std::wstring xml = e->GenerateXML(settings.elementIDs, true, settings.indent, teXMLUnfit::Drop);
   tApp()->PopProtected();
   tcLua::CollectGarbage();
+  if (settings.entryID && !settings.elementIDs && e->GetElement()) {
+    const size_t at = 1 + e->GetElement()->GetName().size();
+    if (xml.size() > at) xml.insert(at, L" id=\"" + std::to_wstring(e->GetID()) + L"\"");
+  }
   return tToUTF8(xml);
 }
 
@@ -135,7 +171,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
                            bool quiet, tiReporter* to) {
   tcDebugInfo scope("tExport_RawXMLEntries");
   tiReporter& reporter = ReporterOr(to);
-  bool withIDs = OutputEntryID();
+  const tsRawXMLSettings settings = ReadRawXMLSettings();
   SetExportInfo(L"WEBDAV", L"true");
   std::unique_ptr<tcExportTargetDisk> own;
   if (!target) {
@@ -192,7 +228,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
     std::wstring name = FileNameFor(doc, e, script, documentScript);
     if (name.find(L'/') != std::wstring::npos) target->EnsureFoldersForFile(name);
     kwLog(L"%ls", name.c_str());
-    std::string xml = EntryXML(e, withIDs);
+    std::string xml = EntryXML(e, settings);
     if (xml.empty()) continue;
     if (target->WriteFileInFolder(tToUTF8(name), xml, false))
       ++written;
@@ -214,22 +250,16 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
   tcDebugInfo scope("tExport_RawXMLEntriesAsOneFile");
   tiReporter& reporter = ReporterOr(to);
   kwLog(L"tExport_RawXMLEntriesAsOneFile");
-  bool withIDs = OutputEntryID();
-  tcProperties* prefs = tPreferenceStore();
-  prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"OutputElementIDs", L"OFF",
-                     L"Output element IDs if exporter supports it e.g. XML [Default: ON]");
-  prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"SingleCombinedTopLevelElement", L"OFF",
-                     L"Import/Export single top-level root element for Plov Dictionary+Section elements combined "
-                     L"[Default: OFF]");
-  prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"IndentWhitespace", L"ON",
-                     L"Output XML indent whitespace [Default: ON]");
+  const tsRawXMLSettings settings = ReadRawXMLSettings();
   if (!doc || path.empty()) return -1;
   // The file is written whole at the end, through a file beside it: a
   // cancelled or failed export leaves what was there as it was.
   std::string out;
   auto put = [&out](const std::string& s) { out += s; };
   const tcElement* dictElem = doc->GetDTD()->GetElementByID(1);
-  const tcElement* secElem = doc->GetDTD()->GetElementByID(2);
+  // One top-level element stands for the dictionary and its section.
+  const tcElement* secElem = settings.singleTopLevel ? nullptr : doc->GetDTD()->GetElementByID(2);
+
   std::string dictName = dictElem ? tToUTF8(dictElem->GetName()) : std::string("xml");
   put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   put("<" + dictName + ">\n");
@@ -254,7 +284,7 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
       ClearExportInfo();
       return -1;
     }
-    put(EntryXML(e, withIDs) + "\n");
+    put(EntryXML(e, settings) + "\n");
   }
   if (secElem) put("</" + tToUTF8(secElem->GetName()) + ">\n");
   put("</" + dictName + ">\n");

@@ -127,6 +127,60 @@ TEST(RawXMLExport, AllEntriesInOneFile) {
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank}), -1);
 }
 
+// Each of the XML settings changes the file as it says: the entry's ID,
+// the IDs of every element, the indentation inside an entry, one top-level
+// element for the dictionary and its section. Every file stays well-formed.
+TEST(RawXMLExport, EachXMLSettingChangesTheFile) {
+  tsTermbaseFixture f;
+  tcElement* example = f.doc.GetDTD()->AddElement(L"Example");
+  tcAttribute* text = example->AddAttribute(L"Text");
+  f.lemma->AddChildElement(example, CHILD_ZEROORMORE);
+  tcEntry* bank = f.Add(f.en, L"bank", L"noun");
+  tcNode* first = nullptr;
+  for (const wchar_t* t : {L"a river bank", L"a savings bank"}) {
+    tcNode* n = f.doc.AllocateElement(example);
+    n->SetAttributeS(text, t);
+    bank->AddChildLast(n);
+    if (!first) first = n;
+  }
+  const std::string lemma = tToUTF8(f.lemma->GetName());
+  const std::string entryID = "<" + lemma + " id=\"" + std::to_string(bank->GetID()) + "\"";
+  const std::string childID = "<Example id=\"" + std::to_string(first->GetID()) + "\"";
+  tcProperties* prefs = tPreferenceStore();
+  testsupport::TempDir dir;
+  auto file = [&](const char* group, const char* key, bool on) {
+    const std::wstring g = tFromUTF8(group), k = tFromUTF8(key);
+    const bool before = prefs->GetBool(g, k, !on);
+    prefs->SetBool(g, k, on);
+    const std::string path = dir.file(std::string(key) + ".xml");
+    EXPECT_EQ(0, tExport_RawXMLEntriesAsOneFile(tFromUTF8(path), &f.doc, {bank})) << key;
+    prefs->SetBool(g, k, before);
+    EXPECT_EQ(testsupport::RunProgram({"/usr/bin/xmllint", "--noout", path}, 30), 0) << key;
+    return testsupport::ReadFile(path);
+  };
+  const std::string plain = file("/Exporters/XML", "OutputElementIDs", false);
+  EXPECT_EQ(std::string::npos, plain.find(" id=\"")) << plain;
+  EXPECT_NE(std::string::npos, plain.find("\n  <Example Text=\"a river bank\"")) << "indented by default:\n" << plain;
+  EXPECT_NE(std::string::npos, plain.find("<Dictionary>\n<Language>\n<" + lemma)) << plain;
+
+  const std::string withEntryID = file("/Exporters/Options", "OutputEntryID", true);
+  EXPECT_NE(std::string::npos, withEntryID.find(entryID)) << withEntryID;
+  EXPECT_EQ(std::string::npos, withEntryID.find("<Example id=")) << "the entry's ID alone";
+
+  const std::string withElementIDs = file("/Exporters/XML", "OutputElementIDs", true);
+  EXPECT_NE(std::string::npos, withElementIDs.find(entryID)) << withElementIDs;
+  EXPECT_NE(std::string::npos, withElementIDs.find(childID)) << withElementIDs;
+
+  const std::string unindented = file("/Exporters/XML", "IndentWhitespace", false);
+  EXPECT_EQ(std::string::npos, unindented.find("\n  <Example")) << unindented;
+  EXPECT_NE(std::string::npos, unindented.find("><Example Text=\"a river bank\"")) << unindented;
+
+  const std::string single = file("/Exporters/XML", "SingleCombinedTopLevelElement", true);
+  EXPECT_EQ(std::string::npos, single.find("<Language>")) << single;
+  EXPECT_NE(std::string::npos, single.find("<Dictionary>\n<" + lemma)) << single;
+  EXPECT_NE(std::string::npos, single.find("</" + lemma + ">\n</Dictionary>\n")) << single;
+}
+
 // The one-file export reports to the reporter it is handed: its progress
 // entry by entry, which can stop it, and a file it could not write as an
 // error; nothing goes past it to a window.

@@ -86,11 +86,17 @@ class tcChoiceExporter : public tcExportFormatted {
                        tToUTF8(tEscapeHTML(file)) + "\">");
       return;
     }
+    if (m_SoundMarkup && a->GetDefType() == ATTRDEF_SOUNDFILE && !value.empty()) {
+      m_pGen->WriteStr(m_SoundMarkup(tPercentMarkupToText(value)));
+      return;
+    }
     tcExportFormatted::WriteAttributeValue(node, a, value);
   }
 
-  // HTML: image fields as images whose address this gives for the file.
+  // HTML: image fields as images whose address this gives for the file,
+  // sound fields as what this writes for the file.
   std::function<std::wstring(const std::wstring&)> m_ImageSource;
+  std::function<std::string(const std::wstring&)> m_SoundMarkup;
 
   void WriteElement(const tcNode* node, const tcStyle* style, int flags, int depth) override {
     if (node && depth > 0 && !m_Options.bNotes && node->IsElementNode() && IsNotes(node->GetElement(), nullptr)) return;
@@ -369,10 +375,12 @@ std::wstring PageTitle(const tcDocument* doc, const std::wstring& path) {
 // starts with a heading of it.
 void WriteEntries(tcDocument* doc, tcOutputGenerator& gen, const std::wstring& title, const SExportOptions& options,
                   const tcStyles* styles, int section, const std::function<bool(const tcEntry*)>& which,
-                  teLetters letters, const std::function<std::wstring(const std::wstring&)>& imageSource = nullptr) {
+                  teLetters letters, const std::function<std::wstring(const std::wstring&)>& imageSource = nullptr,
+                  const std::function<std::string(const std::wstring&)>& soundMarkup = nullptr) {
   tcChoiceExporter x;
   x.Init(doc, (wxOutputStream*)nullptr, options, &gen);
   x.m_ImageSource = imageSource;
+  x.m_SoundMarkup = soundMarkup;
   if (styles) x.SetStyles(styles);
   // The page reads right to left when every section on it does; each
   // section says its own direction.
@@ -496,11 +504,34 @@ class tcHTMLPages {
     return tPathCombineW(folder, slash == std::wstring::npos ? file : file.substr(slash + 1));
   }
 
+  // A sound: "/Exporters/HTML/Sounds" "OverridePathSounds" in place of the
+  // file's folder (the file as stored without it); with "AudioTag" an
+  // HTML5 audio element ("AudioTagControls": its controls,
+  // "AudioTagNoDownload": without the download item), without it a link to
+  // the file.
+  std::string SoundMarkup(const std::wstring& file) const {
+    static const wchar_t* const kGroup = L"/Exporters/HTML/Sounds";
+    const std::wstring folder = Preferences().GetString(kGroup, L"OverridePathSounds", L"");
+    const size_t slash = file.find_last_of(L"/\\");
+    const std::wstring path =
+        folder.empty() ? file : tPathCombineW(folder, slash == std::wstring::npos ? file : file.substr(slash + 1));
+    const std::string src = tToUTF8(tEscapeHTML(path));
+    if (!Preferences().GetBool(kGroup, L"AudioTag", true))
+      return "<a class=\"sound\" href=\"" + src + "\">" + tToUTF8(tEscapeHTML(file)) + "</a>";
+    std::wstring type = tGetMIMEType(path);
+    if (type.compare(0, 6, L"audio/") != 0) type = L"audio/mpeg";
+    std::string out = "<audio";
+    if (Preferences().GetBool(kGroup, L"AudioTagControls", true)) out += " controls";
+    if (Preferences().GetBool(kGroup, L"AudioTagNoDownload", true)) out += " controlsList=\"nodownload\"";
+    return out + "><source src=\"" + src + "\" type=\"" + tToUTF8(tEscapeHTML(type)) + "\"></audio>";
+  }
+
   bool Page(const std::wstring& file, int section, const std::function<bool(const tcEntry*)>& which, bool letters) {
     tcStyleSheetHTMLGenerator gen(m_Page.bUseStyleSheets, m_bTemplate || !m_bHeader);
     const std::wstring title = PageTitle(m_pDoc, m_sPath);
     WriteEntries(m_pDoc, gen, title, m_Options, nullptr, section, which, letters ? teLetters::HTML : teLetters::None,
-                 [this](const std::wstring& f) { return ImageSource(f); });
+                 [this](const std::wstring& f) { return ImageSource(f); },
+                 [this](const std::wstring& f) { return SoundMarkup(f); });
     std::string bytes;
     if (m_bTemplate)
       bytes = FromTemplate(title, gen.GetOutput(), gen.Rules());

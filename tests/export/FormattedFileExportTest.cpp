@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <functional>
 
 #include "export/ExportPageOptions.h"
@@ -38,6 +39,14 @@ struct tsGlossary : tsTermbaseFixture {
     credit = Add(en, L"credit", nullptr, L"money lent");
     credit->SetAttributeSByID(8, L"1");
     Add(en, L"\u00E9cu", nullptr, L"an old coin");
+  }
+  // A shown field of a file kind (ATTRDEF_IMAGEFILE, ...) with a value on
+  // the entry at that index.
+  tcAttribute* FileField(const wchar_t* name, int kind, int entry, const wchar_t* value) {
+    tcAttribute* a = lemma->AddAttribute(name, ATTR_CDATA, kind);
+    set->GetOrder().AddElementOrderAttribute((int32_t)lemma->GetID(), (int32_t)a->GetID());
+    en->GetEntry(entry)->SetAttributeS(a, value);
+    return a;
   }
 };
 
@@ -304,9 +313,7 @@ TEST(FormattedFileExport, EveryRTFChoiceChangesTheRTF) {
 // override, each off and on.
 TEST(FormattedFileExport, HTMLSettingsAndImagePathChangeTheFiles) {
   tsGlossary g;
-  tcAttribute* picture = g.lemma->AddAttribute(L"Picture", ATTR_CDATA, ATTRDEF_IMAGEFILE);
-  g.set->GetOrder().AddElementOrderAttribute((int32_t)g.lemma->GetID(), (int32_t)picture->GetID());
-  g.en->GetEntry(0)->SetAttributeS(picture, L"img/apple 1.png");
+  g.FileField(L"Picture", ATTRDEF_IMAGEFILE, 0, L"img/apple 1.png");
   tcProperties prefs;
   prefs.AddProperty(tTYPE_BOOL, L"/Exporters/HTML", L"GenerateHTMLHeader", L"1", L"");
   prefs.AddProperty(tTYPE_STRING, L"/Exporters/HTML", L"FilenameQuery", L"", L"");
@@ -406,6 +413,49 @@ TEST(FormattedFileExport, HTMLSettingsAndImagePathChangeTheFiles) {
                                 stem + std::wstring((255 - 6 - ecu.size()) / 2, L'\u00E9') + L"_" + ecu + L".html"}) {
     EXPECT_NE(std::find(written.begin(), written.end(), f), written.end()) << tToUTF8(f);
     EXPECT_TRUE(tFileExists(f)) << tToUTF8(f);
+  }
+}
+
+// The sound settings of the HTML page ("/Exporters/HTML/Sounds"): each
+// changes how a sound field goes out.
+TEST(FormattedFileExport, HTMLSoundSettingsChangeTheFiles) {
+  tsGlossary g;
+  g.FileField(L"Sound", ATTRDEF_SOUNDFILE, 1, L"snd/bank 1.mp3");
+  tcProperties prefs;
+  const wchar_t* const group = L"/Exporters/HTML/Sounds";
+  prefs.AddProperty(tTYPE_STRING, group, L"OverridePathSounds", L"", L"");
+  prefs.AddProperty(tTYPE_BOOL, group, L"AudioTag", L"true", L"");
+  prefs.AddProperty(tTYPE_BOOL, group, L"AudioTagNoDownload", L"true", L"");
+  prefs.AddProperty(tTYPE_BOOL, group, L"AudioTagControls", L"true", L"");
+  tsHTMLExportOptions page;
+  page.pPreferences = &prefs;
+  const struct {
+    const char* name;
+    const wchar_t* key;
+    const wchar_t* value;  // a text, or "0"/"1" for a switch
+    const char* written;
+  } cases[] = {
+      {"the defaults", nullptr, nullptr,
+       "<audio controls controlsList=\"nodownload\"><source src=\"snd/bank 1.mp3\" type=\"audio/mpeg\"></audio>"},
+      {"no controls", L"AudioTagControls", L"0", "<audio controlsList=\"nodownload\"><source src=\"snd/bank 1.mp3\""},
+      {"download allowed", L"AudioTagNoDownload", L"0", "<audio controls><source src=\"snd/bank 1.mp3\""},
+      {"no audio element", L"AudioTag", L"0", "<a class=\"sound\" href=\"snd/bank 1.mp3\">snd/bank 1.mp3</a>"},
+      {"the server's sounds", L"OverridePathSounds", L"https://cdn.example/sounds",
+       "<source src=\"https://cdn.example/sounds/bank 1.mp3\" type=\"audio/mpeg\">"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.key && std::wcscmp(c.key, L"OverridePathSounds") == 0)
+      prefs.SetString(group, c.key, c.value);
+    else if (c.key)
+      prefs.SetBool(group, c.key, c.value[0] == L'1');
+    const std::string html = HTML(g, DialogOptions(), page);
+    EXPECT_NE(std::string::npos, html.find(c.written)) << html;
+    EXPECT_EQ(c.key && std::wcscmp(c.key, L"AudioTag") == 0 ? 0u : 1u, Count(html, "<audio")) << html;
+    if (c.key && std::wcscmp(c.key, L"OverridePathSounds") == 0)
+      prefs.SetString(group, c.key, L"");
+    else if (c.key)
+      prefs.SetBool(group, c.key, true);
   }
 }
 

@@ -1,0 +1,66 @@
+// Saving a file of another tool's format as a user meets it, with the
+// program's own message box on a real display under a window manager:
+// File > Save of a TBX file asks in words what each button does, Return
+// takes the default one, and the TBX is written back. The screen is kept
+// ("inter-save-question.png").
+#include "DailyFixture.h"
+#include "app/main/WindowServices.h"
+
+namespace daily {
+extern std::string g_noWindowManager;
+namespace {
+
+class InterchangeSaveLookTest : public DailyFixture {
+ protected:
+  // The whole display into the screenshots folder.
+  static void Shot(const char* name, long paintMs = 700) {
+    // The dialog's first paint (the window manager frames it meanwhile).
+    wxStopWatch painted;
+    uitest::PumpUntil([&] { return painted.Time() > paintMs; }, paintMs + 4000);
+    std::vector<unsigned char> rgb;
+    int w = 0, h = 0;
+    wxDisplaySize(&w, &h);
+    ASSERT_TRUE(testsupport::CaptureScreen(0, 0, w, h, rgb)) << name;
+    wxImage shot(w, h, false);
+    std::copy(rgb.begin(), rgb.end(), shot.GetData());
+    const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
+    wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(shot.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG)) << name;
+  }
+  static void Key(int key) {
+    wxUIActionSimulator sim;
+    sim.Char(key);
+  }
+};
+
+TEST_F(InterchangeSaveLookTest, SaveAsksInWordsAndReturnWritesTheTBXBack) {
+  if (!g_noWindowManager.empty()) NOMYRA_SKIP_WITHOUT("a window manager (openbox): " + g_noWindowManager);
+  const std::string tbx = m_dir.file("Pumps & valves.tbx");
+  ASSERT_TRUE(wxCopyFile(NOMYRA_TESTDATA_DIR "/interchange/iso-basic.tbx", tbx));
+  OpenFile(L"TBXImporter|" + tFromUTF8(tbx));
+  ASSERT_NE(Window(), nullptr);
+  tApp()->GetCurrentDoc()->SetDirty(true);
+  // The program's own message boxes.
+  const tsServices windows = tWindowServices();
+  tcScopedServices real(tsServices{windows.messages, services->progress, services->clipboard, services->html,
+                                   services->files, services->windows});
+  tApp()->SetNoUserInteraction(false);
+
+  {
+    uitest::ModalAnswers answers({[](wxDialog*) {
+      Shot("inter-save-question.png");
+      Key(WXK_RETURN);  // the default button: write back as TBX
+    }});
+    Menu(frameid::kFileSave);
+    EXPECT_EQ(answers.titles.size(), 1u);
+  }
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty()) << "written back";
+  const std::string written = testsupport::ReadFile(tbx);
+  EXPECT_NE(written.find("<conceptEntry"), std::string::npos) << written.substr(0, 400);
+  EXPECT_NE(written.find("Pumps &amp; valves"), std::string::npos) << "the header as the file had it";
+
+  tApp()->SetNoUserInteraction(true);
+}
+
+}  // namespace
+}  // namespace daily

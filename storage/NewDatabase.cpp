@@ -34,7 +34,9 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
   wxDateTime& stamp = m_IO.m_Stamps.document;
   if (!stamp.IsValid() || stamp.GetTicks() == 0) stamp = wxDateTime::Now();
   if (!m_IO.Connect(tApp() && tApp()->GetNoUserInteraction())) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_EXPORT_FAILED", m_IO.Connection().Name()));
+    // The reason itself (no such data source, the server refused the
+    // connection or the logon): no table was tried.
+    m_IO.AddSaveProblem(teReportSeverity::Error, m_IO.Connection().Failure() + L" Nothing was saved there.");
     return -1;
   }
   if (progress) progress->Update(0, L"Creating Tables");

@@ -108,7 +108,7 @@ int tcODBC::OpenDatasource(const std::wstring& datasource) {
   m_sDatasource = GetDatasource();
   const bool silent = tAppUnattended();
   if (!Connect(silent)) {
-    if (silent) AddLoadProblem(teReportSeverity::Error, tcODBCConnection::kNoAccessText);
+    AddLoadProblem(teReportSeverity::Error, m_Connection.Failure());
     return -1;
   }
   const int result = OpenDatabase(true);

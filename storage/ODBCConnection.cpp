@@ -1,5 +1,7 @@
 #include "storage/ODBCConnection.h"
 
+#include <cwctype>
+
 #include <algorithm>
 #include <thread>
 
@@ -121,17 +123,44 @@ bool tcODBCConnection::Open(bool silent) {
   const std::wstring userPath = tGetPerDatasourcePath(m_sName + L"|" + m_sPrefix) + L"/User";
   TakeStoredCredentials(userPath, info);
   std::wstring error;
+  m_sFailure.clear();
   m_pMain = tOpenOdbcConnection(info, error);
-  if (!m_pMain && !silent && !ConnectAskingForLogon(userPath, info, error)) return false;
+  // A user and password are asked for only where the server refused the
+  // logon: a data source that does not exist, or a server that refuses the
+  // connection, asks for none.
+  if (!m_pMain && !silent && IsLogonRefusal(error)) ConnectAskingForLogon(userPath, info, error);
   if (m_pMain) {
     SetUp(info);
     return true;
   }
-  // Without asking: the opening says so in its problems, a reconnect in its
-  // window, a save in its own.
+  // The opening says why in its problems, a save in its own, a reconnect
+  // in its window.
   kwLog(L"Connection failed: %ls", error.c_str());
-  kwLogWarning(L"%ls", kNoAccessText);
+  m_sFailure = L"The database " + tMaskConnectionString(m_sName) + L" could not be reached: " +
+               (error.empty() ? std::wstring(kNoAccessText) : error);
+  kwLogWarning(L"%ls", m_sFailure.c_str());
   return false;
+}
+
+bool tcODBCConnection::IsLogonRefusal(const std::wstring& reason) {
+  // SQLSTATE 28000 (invalid authorisation: MariaDB's "Access denied", the
+  // SQLite driver's none), PostgreSQL's 28P01, and the servers' words where
+  // the drivers report the refusal as a failed connection (psqlODBC: 08001).
+  std::wstring lower = reason;
+  for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+  for (const wchar_t* mark : {L"28000", L"28p01", L"password authentication failed", L"no password supplied",
+                              L"access denied for user", L"authentication failed", L"password is required"})
+    if (lower.find(mark) != std::wstring::npos) return true;
+  return false;
+}
+
+std::wstring tcODBCConnection::DatasourceUser() const {
+  if (tIsConnectionString(m_sName)) return tConnectionStringValue(m_sName, L"UID", L"User");
+  for (const wchar_t* key : {L"UID", L"Username", L"UserName", L"User"}) {
+    const std::wstring user = tOdbcDataSourceSetting(m_sName, key);
+    if (!user.empty()) return user;
+  }
+  return std::wstring();
 }
 
 void tcODBCConnection::TakeStoredCredentials(const std::wstring& userPath, tsDbConnectInfo& info) {
@@ -157,17 +186,24 @@ void tcODBCConnection::TakeStoredCredentials(const std::wstring& userPath, tsDbC
 bool tcODBCConnection::ConnectAskingForLogon(const std::wstring& userPath, tsDbConnectInfo& info,
                                              std::wstring& error) {
   kwLog(L"Connection failed: %ls", error.c_str());
-  std::wstring user, password;
-  if (!tReporterOf(&m_IO).AskLogon(loc::Tr("ODBC_ENTER_USERNAME"), user, password)) return false;
-  info.user = user;
-  info.password = password;
-  m_pMain = tOpenOdbcConnection(info, error);
-  std::fill(password.begin(), password.end(), L'D');
-  if (!m_pMain) {
+  // The user the settings remember for this data source, else the one the
+  // data source names.
+  std::wstring user = ReadSetting(userPath, L"ODBCUsername");
+  if (user.empty()) user = DatasourceUser();
+  // Asked again while the server refuses the logon, until the user gives
+  // up; any other failure ends the asking.
+  for (;;) {
+    std::wstring password;
+    if (!tReporterOf(&m_IO).AskLogon(loc::Tr("ODBC_ENTER_USERNAME"), user, password)) return false;
+    info.user = user;
+    info.password = password;
+    m_pMain = tOpenOdbcConnection(info, error);
+    std::fill(password.begin(), password.end(), L'D');
+    if (m_pMain) break;
     kwLog(L"Connection failed: %ls", error.c_str());
-    tReporterOf(&m_IO).Message(teReportSeverity::Error,
-                               L"Error: Could not access the DSN, or incorrect Username or Password", L"Error");
-    return false;
+    std::fill(info.password.begin(), info.password.end(), L'D');
+    info.password.clear();
+    if (!IsLogonRefusal(error)) return false;
   }
   WriteSetting(userPath, L"ODBCUsername", info.user);
   if (!tSetCredential(CredentialName(m_sName, info.user), info.password)) {

@@ -25,7 +25,8 @@ class tcODBC;
 class tcODBCConnection {
  public:
   explicit tcODBCConnection(tcODBC& io);
-  // What the user is told where no connection could be made.
+  // What the user is told where no connection could be made and the
+  // driver gave no reason.
   static constexpr const wchar_t* kNoAccessText =
       L"Error: Could not access the DSN (Data Source Name), or incorrect Username or Password for the ODBC DSN (this "
       L"should be an actual username/password for the relational database, not a Plov/Nomyra/Dorvik "
@@ -43,8 +44,20 @@ class tcODBCConnection {
   const std::wstring& Prefix() const { return m_sPrefix; }
 
   // Opens the main connection and the worker connections; silent: no
-  // prompt may be shown. The old ones must be closed.
+  // prompt may be shown. The old ones must be closed. The database user
+  // and password are asked for only where the server refused the logon
+  // (not for a data source that does not exist or a server that refuses
+  // the connection itself), with the data source's own user filled in.
   bool Open(bool silent);
+  // Why the last Open failed, in words for the user: "The database ...
+  // could not be reached: " and the driver's reason.
+  const std::wstring& Failure() const { return m_sFailure; }
+  // Whether a failed connection's reason (SQLSTATE and text) is the
+  // server refusing the logon: a user name and password may get through.
+  static bool IsLogonRefusal(const std::wstring& reason);
+  // The database user the data source names: a connection string's UID
+  // (or User), else the data source's in odbc.ini.
+  std::wstring DatasourceUser() const;
   // Closes every connection and the readers beside the driver.
   void Close();
   // Takes an open connection as the main one.
@@ -109,4 +122,5 @@ class tcODBCConnection {
   // not keep it.
   std::wstring m_sSessionUser, m_sSessionPassword;
   uint64_t m_nGeneration = 0;
+  std::wstring m_sFailure;
 };

@@ -25,9 +25,30 @@
 
 void tFitToMinSize(wxWindow* window, int width, int height) {
   if (!window) return;
-  wxSize need = window->GetSizer() ? window->GetSizer()->ComputeFittingWindowSize(window) : window->GetBestSize();
-  window->SetSize(std::max(width, need.x), std::max(height, need.y));
-  window->SetMinSize(need);
+  // The least size is the client area's: a window manager's frame comes on
+  // top of it. Taken as the whole window's least size, the frame took its
+  // height from the controls, and a form's last field was left with none.
+  const wxSize need = window->GetSizer() ? window->GetSizer()->ComputeFittingClientSize(window)
+                                         : window->GetBestSize() - (window->GetSize() - window->GetClientSize());
+  const wxSize frame = window->GetSize() - window->GetClientSize();
+  window->SetMinClientSize(need);
+  window->SetSize(std::max(width, need.x + frame.x), std::max(height, need.y + frame.y));
+  // The toolkit learns the frame only once the window is up: from then on
+  // the least window size is the controls' area and the frame.
+  wxWeakRef<wxWindow> weak(window);
+  window->Bind(wxEVT_SIZE, [weak, need](wxSizeEvent& event) {
+    event.Skip();
+    wxWindow* w = weak.get();
+    if (!w || !w->IsShown()) return;
+    const wxSize frame = w->GetSize() - w->GetClientSize();
+    if (frame.x < 0 || frame.y < 0 || w->GetMinSize() == need + frame) return;
+    w->CallAfter([weak, need] {
+      wxWindow* again = weak.get();
+      if (!again) return;
+      const wxSize least = need + (again->GetSize() - again->GetClientSize());
+      if (again->GetMinSize() != least) again->SetMinSize(least);
+    });
+  });
 }
 
 bool tSetWindowIcon(wxTopLevelWindow* window, const std::wstring& path) {

@@ -132,9 +132,10 @@ void CPropertiesPanel::EditRow(int row) {
     case tPROPEDIT_TEXT: {
       bool password = var.GetMetatype() == tMETATYPE_PASSWORD;
       wxString result;
+      // A password is typed unseen, as in every other password field.
       if (!kwGetTextFromUser(result, wxString(tPropertyTextEditMessage(var)), "Enter new value",
                              password ? wxString() : wxString(current), this, -1, -1, true,
-                             tPropertyEditIsMultiLine(var), false, true))
+                             tPropertyEditIsMultiLine(var), false, true, password))
         return;
       value = result.ToStdWstring();
       break;

@@ -144,7 +144,7 @@ bool tGetTextInputFromUser(wxWindow* parent, std::vector<tcTextInputField>& fiel
 
 kwTextEntryDialog::kwTextEntryDialog(wxWindow* parent, const wxString& message, const wxString& caption,
                                      const wxString& value, long buttonStyle, const wxPoint& pos, bool multiLine,
-                                     bool rightToLeft, bool selectAll)
+                                     bool rightToLeft, bool selectAll, bool masked)
     : wxDialog(parent, wxID_ANY, caption, pos, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX) {
   wxBusyCursor busy;
@@ -155,8 +155,11 @@ kwTextEntryDialog::kwTextEntryDialog(wxWindow* parent, const wxString& message, 
     line.Replace("\r", "");
     main->Add(new wxStaticText(this, wxID_ANY, line), 0, wxLEFT | wxRIGHT | wxTOP, 10);
   }
+  // A masked control is one line: the toolkit masks no other.
+  multiLine = multiLine && !masked;
   m_pText = new CTextCtrl(this, TextInputId(ID_TEXTENTRY_TEXT), true, value, tGUID(), wxDefaultPosition,
-                          multiLine ? wxSize(480, 300) : wxSize(480, -1), false, multiLine, nullptr, 0);
+                          multiLine ? wxSize(480, 300) : wxSize(480, -1), false, multiLine, nullptr,
+                          masked ? wxTE_PASSWORD : 0);
   if (rightToLeft) {
     m_pText->SetWindowStyleFlag(m_pText->GetWindowStyleFlag() | wxTE_RIGHT);
     tSetRTLReading(m_pText);
@@ -186,9 +189,9 @@ void kwTextEntryDialog::OnOK(wxCommandEvent&) {
 
 bool kwGetTextFromUser(wxString& result, const wxString& message, const wxString& caption,
                        const wxString& defaultValue, wxWindow* parent, int x, int y, bool centre, bool multiLine,
-                       bool rightToLeft, bool selectAll) {
+                       bool rightToLeft, bool selectAll, bool masked) {
   kwTextEntryDialog dlg(parent, message, caption, defaultValue, wxOK | wxCANCEL, wxPoint(x, y), multiLine,
-                        rightToLeft, selectAll);
+                        rightToLeft, selectAll, masked);
   if (dlg.ShowModal() != wxID_OK) return false;
   result = dlg.m_sValue;
   return true;

@@ -64,11 +64,13 @@ bool tGetTextInputFromUser(wxWindow* parent, std::vector<tcTextInputField>& fiel
                            const std::wstring& helpTopic = std::wstring(),
                            const std::wstring& iconPath = std::wstring());
 
-// A message, one text control and the buttons of buttonStyle.
+// A message, one text control and the buttons of buttonStyle; masked: the
+// control shows dots for what is typed (a password).
 class kwTextEntryDialog : public wxDialog {
  public:
   kwTextEntryDialog(wxWindow* parent, const wxString& message, const wxString& caption, const wxString& value,
-                    long buttonStyle, const wxPoint& pos, bool multiLine, bool rightToLeft, bool selectAll);
+                    long buttonStyle, const wxPoint& pos, bool multiLine, bool rightToLeft, bool selectAll,
+                    bool masked = false);
   wxTextCtrl* GetTextCtrl() const { return m_pText; }
   void OnOK(wxCommandEvent& event);
 
@@ -82,7 +84,8 @@ class kwTextEntryDialog : public wxDialog {
 // themselves). True and result set on OK.
 bool kwGetTextFromUser(wxString& result, const wxString& message, const wxString& caption,
                        const wxString& defaultValue, wxWindow* parent, int x = -1, int y = -1, bool centre = true,
-                       bool multiLine = false, bool rightToLeft = false, bool selectAll = false);
+                       bool multiLine = false, bool rightToLeft = false, bool selectAll = false,
+                       bool masked = false);
 
 // The text-input view of entry-list actions: one multi-line field per value,
 // labelled by the view's labels, asked with tGetTextInputFromUser.

@@ -84,9 +84,10 @@ void RepairDuplicateIDsBeforeSave(tcDocument* doc) {
 
 }  // namespace
 
-void tShowSaveErrors(wxWindow* parent, int result, tcIO* io) {
+void tShowSaveErrors(wxWindow* parent, int result, tcIO* io, const std::wstring& closing) {
   if (result >= 0 && (!io || io->GetNumSaveErrors() == 0)) return;
-  const std::wstring message = tSaveErrorMessage(result, io ? io->GetSaveErrors() : std::vector<std::wstring>());
+  std::wstring message = tSaveErrorMessage(result, io ? io->GetSaveErrors() : std::vector<std::wstring>());
+  if (!closing.empty()) message += L"\n\n" + closing;
   if (io) io->ClearSaveErrors();
   if (tIsStressTestRunning()) {
     kwLog(L"MONKEY SAVE ERROR");
@@ -388,7 +389,8 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
     result = io->SaveAs(datasource, &progress);
     kwLog(L"SaveAs: %d ms", (int)watch.Time());
   }
-  tShowSaveErrors(&Host(), result, io);
+  // One box: what failed, and that the document stays where it was.
+  tShowSaveErrors(&Host(), result, io, result < 0 ? Tr("DOC_SAVE_AS_FAILED") : std::wstring());
   if (result >= 0) {
     wxBusyCursor cursor;
     // The publishing passwords go with the document to its new name.
@@ -409,7 +411,6 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
     doc->ClearDeleted();
     Host().Status().UpdateTitle();
   } else {
-    tMessageBox(Tr("DOC_SAVE_AS_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
     io->SetDoc(nullptr);
     delete io;
     Host().Status().UpdateDatasourceName();

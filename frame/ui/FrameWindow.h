@@ -190,8 +190,9 @@ void tFakeIdleProcessMessageLoop(int milliseconds);
 // Number of rounds tFakeIdleProcessMessageLoop runs for that time.
 int tFakeIdleRounds(int milliseconds);
 // The save-error report: nothing when result >= 0 and the IO holds no save
-// errors; else the message (logged without user interaction).
-void tShowSaveErrors(wxWindow* parent, int result, tcIO* io);
+// errors; else the message, closing (when given) after it, in one box
+// (logged without user interaction).
+void tShowSaveErrors(wxWindow* parent, int result, tcIO* io, const std::wstring& closing = std::wstring());
 // The missing-fonts warning for a document's styles.
 void CheckFonts(tcDocument* doc);
 

@@ -38,6 +38,16 @@ using namespace dbtest;
 
 namespace {
 
+// A reporter that answers the database logon and notes the user name the
+// prompt came with.
+struct LogonNoting : tcTestReporter {
+  std::vector<std::wstring> prefilled;
+  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& pass) override {
+    prefilled.push_back(user);
+    return tcTestReporter::AskLogon(title, user, pass);
+  }
+};
+
 // One value of a fresh connection.
 int32_t QueryInt(const std::wstring& datasource, const std::wstring& sql) {
   std::wstring name, prefix, error;
@@ -212,6 +222,35 @@ TEST_F(PostgreSQLDatabase, CreateOpenLogOnAndLogOff) {
   Creator again;
   again.AttachDoc(&doc);
   EXPECT_EQ(-1, again.Create(L"NomyraTest|zv_"));
+}
+
+// A server that refuses the connection (it is stopped) is told with the
+// driver's reason; no database user or password is asked for, the server
+// never having asked for one. The data source's user, which a prompt comes
+// with, is odbc.ini's.
+TEST_F(PostgreSQLDatabase, AServerThatRefusesTheConnectionAsksForNoPassword) {
+  ScopedSettings settings;
+  server->Stop();
+  const bool unattended = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(false);
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  LogonNoting reporter;
+  reporter.logons.push_back({L"anna", L"secret"});
+  io.SetReporter(&reporter);
+  EXPECT_EQ(-1, io.OpenDatasource(L"NomyraTest|zv_"));
+  io.SetReporter(nullptr);
+  tApp()->SetNoUserInteraction(unattended);
+  ASSERT_TRUE(server->Start());
+  EXPECT_TRUE(reporter.prefilled.empty()) << "no logon asked";
+  ASSERT_EQ(1, io.GetNumLoadErrors());
+  EXPECT_NE(std::wstring::npos, io.GetLoadError(0).find(L"The database NomyraTest could not be reached: 08001"))
+      << wxString(io.GetLoadError(0));
+  // Where the server does ask, the prompt comes with the data source's own
+  // user (odbc.ini's Username).
+  EXPECT_EQ(L"nomyra", io.Connection().DatasourceUser());
+  io.DetachDoc();
 }
 
 TEST_F(PostgreSQLDatabase, AUserNameIsOneValueOfTheConnectionString) {
@@ -434,6 +473,79 @@ TEST_F(MariaDbDatabase, PasswordOfAConnectionStringGoesToTheCredentialStore) {
   io.DetachDoc();
 }
 
+
+// The database user and password are asked for only where the server
+// refused the logon, with the data source's user filled in; a data source
+// that does not exist or a server that can't be reached asks for nothing,
+// and the opening's problem gives the driver's own reason.
+TEST_F(MariaDbDatabase, TheDatabaseLogonIsAskedOnlyWhenTheServerRefusesIt) {
+  ASSERT_EQ(0, server->Client("CREATE USER IF NOT EXISTS 'lg'@'localhost' IDENTIFIED BY 'right'; GRANT ALL ON "
+                              "nomyra.* TO 'lg'@'localhost'")
+                   .code);
+  ScopedSettings settings;
+  const std::wstring open = server->ConnectionString();
+  const std::wstring socket = open.substr(0, open.find(L";Database="));
+  struct tsCase {
+    const char* what;
+    std::wstring datasource;
+    bool asked;
+    const wchar_t* reason;  // in the failure, where it fails
+  } const cases[] = {
+      {"a wrong password", socket + L";Database=nomyra;User=lg;PWD=wrong", true, nullptr},
+      {"no server at the socket", L"Driver=MariaDB Unicode;Socket=/nonexistent/mysqld.sock;Database=nomyra;User=lg",
+       false, L"Can't connect"},
+      {"no such data source", L"NomyraNoSuchDataSource", false, L"IM002"},
+  };
+  const bool unattended = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(false);
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcDocument doc;
+    tcODBC io;
+    io.AttachDoc(&doc);
+    LogonNoting reporter;
+    reporter.logons.push_back({L"lg", L"right"});
+    io.SetReporter(&reporter);
+    io.Connection().TakeDatasource(c.datasource + L"|lg_");
+    const bool connected = io.Connect(false);
+    EXPECT_EQ(c.asked, connected);
+    EXPECT_EQ(c.asked ? std::vector<std::wstring>{L"lg"} : std::vector<std::wstring>{}, reporter.prefilled)
+        << "asked with the data source's user";
+    if (c.reason) {
+      EXPECT_NE(std::wstring::npos, io.Connection().Failure().find(L"could not be reached: ")) << io.Connection().Failure();
+      EXPECT_NE(std::wstring::npos, io.Connection().Failure().find(c.reason)) << io.Connection().Failure();
+      // The opening says so among its problems.
+      tcDocument again;
+      tcODBC opening;
+      opening.AttachDoc(&again);
+      opening.SetReporter(&reporter);
+      EXPECT_EQ(-1, opening.OpenDatasource(c.datasource + L"|lg_"));
+      ASSERT_EQ(1, opening.GetNumLoadErrors());
+      EXPECT_NE(std::wstring::npos, opening.GetLoadError(0).find(c.reason)) << wxString(opening.GetLoadError(0));
+      opening.SetReporter(nullptr);
+      opening.DetachDoc();
+    }
+    io.SetReporter(nullptr);
+    io.DetachDoc();
+  }
+  // Nobody to answer (a script's reporter): the question reaches the
+  // reporter, is cancelled, and the connection fails with the reason.
+  {
+    tcDocument doc;
+    tcODBC io;
+    io.AttachDoc(&doc);
+    tcTestReporter unattended;
+    io.SetReporter(&unattended);
+    io.Connection().TakeDatasource(cases[0].datasource + L"|lg_");
+    EXPECT_FALSE(io.Connect(false));
+    EXPECT_EQ(1u, unattended.Unanswered(teReportQuestion::Logon).size());
+    EXPECT_NE(std::wstring::npos, io.Connection().Failure().find(L"28000")) << io.Connection().Failure();
+    io.SetReporter(nullptr);
+    io.DetachDoc();
+  }
+  tApp()->SetNoUserInteraction(unattended);
+}
+
 // The questions of opening and saving a database document go to the IO's
 // reporter: a user's reporter answers them (log-ons, the first
 // administrator, the OK/Cancel question about the old text handling); the
@@ -571,20 +683,6 @@ TEST(SQLiteDatabase, QuestionsOfOpeningAndSavingGoToTheReporter) {
          return o;
        },
        logonTitle, teReportQuestion::Logon, {1, L"", L""}, {1, L"bob", L""}},
-      {"a data source that cannot be reached",
-       [&](tcTestReporter& r) {
-         r.logons = {{L"anna", L"secret"}};
-         tcDocument doc;
-         tcODBC io;
-         io.AttachDoc(&doc);
-         io.SetReporter(&r);
-         const tsOutcome o =
-             outcome(io, doc, io.OpenDatasource(L"Driver=SQLite3;Database=" + dir.wpath() + L"/none/x.sqlite|qa_"));
-         io.DetachDoc();
-         return o;
-       },
-       g_LocEngine.FindTranslation("ODBC_ENTER_USERNAME"), teReportQuestion::Logon, {-1, L"", L""},
-       {-1, L"", L""}},
   };
   TempDir logDir;
   const std::string logPath = logDir.file("log.txt");

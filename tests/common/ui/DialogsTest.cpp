@@ -199,6 +199,39 @@ TEST_F(PropertiesPanelTest, AppliedValuesAreCleanedStoredAndAnnounced) {
   EXPECT_EQ(changed, (std::vector<std::wstring>{L"MaxDepth", L"Password"}));
 }
 
+// A password property (the publishing profile's, for one) is typed into a
+// masked field that starts empty; any other text shows as typed.
+TEST_F(PropertiesPanelTest, APasswordIsTypedUnseen) {
+  CDlgProperties dlg(nullptr, &store, "t", L"/TreeView");
+  CPropertiesPanel* panel = dlg.GetPanel();
+  panel->ApplyRowValue(2, L"old-secret");
+  struct tsCase {
+    int row;
+    bool masked;
+  } const cases[] = {{2, true}, {0, false}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.row);
+    bool seen = false, masked = false;
+    wxString shown;
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      auto* text = wxDynamicCast(d->FindWindow(TextInputId(ID_TEXTENTRY_TEXT)), wxTextCtrl);
+      seen = text != nullptr;
+      if (text) {
+        masked = text->HasFlag(wxTE_PASSWORD);
+        shown = text->GetValue();
+        text->SetValue(c.masked ? "new-secret" : "5");
+      }
+      Click(d, wxID_OK);
+    }});
+    panel->EditRow(c.row);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(c.masked, masked);
+    if (c.masked) EXPECT_EQ(shown, "") << "the stored password is never shown";
+  }
+  EXPECT_EQ(store.GetValue(L"/TreeView", L"Password", L""), L"new-secret");
+  EXPECT_EQ(panel->GetList()->GetItemText(2, 2), "**********");
+}
+
 TEST_F(PropertiesPanelTest, OnOffEditorWithoutUserKeepsTheValue) {
   NoUserInteraction unattended(true);
   CDlgProperties dlg(nullptr, &store, "t", L"/TreeView");

@@ -30,6 +30,7 @@
 #include "section/EntryListCells.h"
 #include "storage/PgServer.h"
 #include "storage/ui/MariaDbWindowSuite.h"
+#include "storage/ui/PgWindowSuite.h"
 #include "storage/StorageUI.h"
 #include "support/StorageDoubles.h"
 #include "fendcore/app/Progress.h"
@@ -306,15 +307,20 @@ void OpensUnchanged(CFrameWindow* frame, tcServiceDoubles& services, const std::
 // by anna: every opening of the database afterwards is unchanged (the term
 // languages' special type, which selects nothing, was written: no opening
 // adds it again, which changed the structure).
+// The document's users replaced by anna alone, user management on.
+void OnlyAnna(tcDocument* doc) {
+  tcUserManager* users = doc->GetUserManager();
+  while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+  users->SetEnabled(true);
+  ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+}
+
 void SaveTBXAsDatabase(CFrameWindow* frame, tcServiceDoubles& services, const std::wstring& ds) {
   frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/termbase.tbx"), true, true);
   tcDocument* doc = tApp()->GetCurrentDoc();
   ASSERT_TRUE(doc);
   ASSERT_TRUE(doc->DocumentTypeIs(L"Terminology"));
-  tcUserManager* users = doc->GetUserManager();
-  while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
-  users->SetEnabled(true);
-  ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+  ASSERT_NO_FATAL_FAILURE(OnlyAnna(doc));
   services.messages->logonAnswer = [](const std::wstring&, std::wstring& user, std::wstring& password) {
     user = L"anna";
     password = L"secret";
@@ -342,6 +348,36 @@ TEST_F(OpenDatabase, ATBXSavedAsASQLiteDatabaseOpensUnchanged) {
   if (!HaveSQLiteDriver(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   TBXSavedAsADatabaseOpensUnchanged(frame, *services,
                                     L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/fromtbx.sqlite|tb_");
+}
+
+// Save as into a data source that does not exist: one box says why (the
+// driver's own reason) and that the document stays where it was; nothing
+// blames the tables, and no database user or password is asked for.
+TEST_F(OpenDatabase, SaveAsToAnUnknownDataSourceSaysWhyOnce) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
+  const std::wstring before = tApp()->GetCurrentIO()->GetDatasource();
+  ASSERT_NO_FATAL_FAILURE(OnlyAnna(tApp()->GetCurrentDoc()));
+  std::vector<std::wstring> logons;
+  services->messages->logonAnswer = [&](const std::wstring& title, std::wstring& user, std::wstring& password) {
+    logons.push_back(title);
+    user = L"anna";
+    password = L"secret";
+    return true;
+  };
+  tGUID odbc;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"odbc", odbc));
+  tApp()->SetNoUserInteraction(false);
+  const bool saved = frame->Documents().SaveAs(odbc, L"NomyraNoSuchDataSource|zv_");
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(1u, services->messages->shown.size());
+  const std::wstring& box = services->messages->shown[0].text;
+  EXPECT_NE(std::wstring::npos, box.find(L"The database NomyraNoSuchDataSource could not be reached: IM002")) << box;
+  EXPECT_NE(std::wstring::npos, box.find(L"it stays where it was")) << box;
+  EXPECT_EQ(std::wstring::npos, box.find(L"tables")) << box;
+  EXPECT_EQ((std::vector<std::wstring>{L"Log on"}), logons) << "the document's user only, no database password";
+  EXPECT_EQ(before, tApp()->GetCurrentIO()->GetDatasource());
 }
 
 TEST_F(OpenDatabase, ASQLiteDatabaseOpensUnchanged) {
@@ -570,19 +606,7 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
 }
 
 // A database on a private PostgreSQL cluster, in the main window.
-class OpenDatabaseOnServer : public FrameTestFixture {
- protected:
-  static void SetUpTestSuite() { server = new PgServer; }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    FrameTestFixture::SetUp();
-    RequirePgCluster(*server);
-  }
-  inline static PgServer* server = nullptr;
-};
+class OpenDatabaseOnServer : public PgWindowSuite {};
 
 TEST_F(OpenDatabaseOnServer, APostgreSQLDatabaseOpensUnchanged) {
   const std::wstring ds = L"NomyraTest|un_";

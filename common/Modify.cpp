@@ -101,15 +101,18 @@ bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWi
   if (controller && !controller->FirstRefusal(entry->GetID(), holder)) return false;
   tcCheckout status;
   io->GetCheckoutStatus(entry, status);
-  std::wstring since;
-  if (status.nStatus == CHECKOUT_OTHER && status.nTime > 0)
-    since = L" since " + wxDateTime(static_cast<time_t>(status.nTime)).Format(L"%Y-%m-%d %H:%M").ToStdWstring();
   tReporterOf(io).Message(teReportSeverity::Info,
-                          L"\u201C" + tEntryNameForUser(entry) + L"\u201D is checked out by " + holder +
-                              since +
-                              L", who may be changing it: it can't be changed here until it is saved or given back.",
+                          tHeldByText(entry, holder, status.nStatus == CHECKOUT_OTHER ? status.nTime : 0),
                           g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   return false;
+}
+
+std::wstring tHeldByText(const tcEntry* entry, const std::wstring& holder, int64_t since) {
+  const std::wstring when =
+      since > 0 ? L" since " + wxDateTime(static_cast<time_t>(since)).Format(L"%Y-%m-%d %H:%M").ToStdWstring()
+                : std::wstring();
+  return L"\u201C" + tEntryNameForUser(entry) + L"\u201D is checked out by " + holder + when +
+         L", who may be changing it: it can't be changed here until it is saved or given back.";
 }
 
 bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes) {

@@ -9,6 +9,8 @@
 // The editing protocol: request -> change the node -> tcEntry::SetChanged
 // and mark the document dirty -> Evt_EntryChanged -> tNodeModified; after a
 // headword change also tLemmaSignHasChanged.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fendcore/model/Checkout.h"
@@ -41,6 +43,10 @@ std::wstring tEntryNameForUser(const tcEntry* entry);
 // holder of its check-out ("anna", "anna (in another session)"); empty
 // when nobody else does.
 std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry);
+// What the user is told of an entry someone else holds: "“bank” is checked
+// out by anna since 2026-12-28 10:00, who may be changing it: ..." (since:
+// seconds since 1970; 0 unknown, left out).
+std::wstring tHeldByText(const tcEntry* entry, const std::wstring& holder, int64_t since);
 // tRequestModify for an edit the user makes in a window. An entry found
 // changed by someone else is read again; an edit of the entry itself is
 // then granted without a second question (the user goes on in the entry as

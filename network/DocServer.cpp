@@ -641,3 +641,9 @@ bool tcPlovServer::SaveDocument() {
   const tcScopedReporter scope(tDocumentIO(tServedDocument()), &reporter, true);
   return tService<tiDocServerServices>().SaveDocument();
 }
+
+bool tcPlovServer::SaveStored(const std::set<uint32_t>& ids) {
+  tcUnattendedReporter reporter;
+  const tcScopedReporter scope(tDocumentIO(tServedDocument()), &reporter, true);
+  return tService<tiDocServerServices>().SaveStoredEntries(ids);
+}

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,10 @@ class tiDocServerServices : public tiService {
   // The main window's save of the current document, run on the GUI thread;
   // returns when the save has finished. Called without any document lock.
   virtual bool SaveDocument() { return false; }
+  // What a client's request stored, saved: a database document saves these
+  // entries alone (the main window's other changes and check-outs stay); a
+  // file, as the main window saves it. Called without any document lock.
+  virtual bool SaveStoredEntries(const std::set<uint32_t>& /*ids*/) { return SaveDocument(); }
   // Appends the HTML of one entry (UTF-8). styles, when given, replaces the
   // document's current style set for this rendering; highlights and masks
   // may be null; the fields in leaveOut (the reader may not see them) are
@@ -129,6 +134,15 @@ struct tsFieldEdit {
   uint32_t idNode = 0;
   std::wstring attrName;
   std::wstring attrValue;
+};
+
+// Why an editing request was refused because someone holds its entry: the
+// holder as the window names them, since when (seconds since 1970, 0
+// unknown), and what the window would tell its user.
+struct tsEditRefusal {
+  std::wstring holder;
+  int64_t since = 0;
+  std::wstring text;
 };
 
 // "Search" request and hit.
@@ -209,8 +223,14 @@ class tcPlovServer {
 
   // Editing.
   tcEntry* NewEntry(const std::wstring& sessionID, const std::wstring& headword, const tsFieldPairs& fields);
-  tcEntry* EditEntry(const std::wstring& sessionID, uint32_t entryID, const std::vector<tsFieldEdit>& edits);
-  tcEntry* AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields);
+  // An edit of an entry the session does not hold checks it out for the
+  // session (which then holds it as after "io.RequestCheckout"); an entry
+  // someone else holds is refused, refusal (when given) saying who and
+  // since when. What was stored is saved alone (SaveStored).
+  tcEntry* EditEntry(const std::wstring& sessionID, uint32_t entryID, const std::vector<tsFieldEdit>& edits,
+                     tsEditRefusal* refusal = nullptr);
+  tcEntry* AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields,
+                    tsEditRefusal* refusal = nullptr);
   // Check-outs belong to a session: another session, of the same user too,
   // finds the entry held (status 3), and so does every session for an
   // entry checked out in the main window of this instance (the served
@@ -235,6 +255,9 @@ class tcPlovServer {
   // The main window's save (through the services), reporting to an
   // unattended reporter unless the current IO has a reporter.
   bool SaveDocument();
+  // What a client's request stored saved alone where the document can
+  // (tiDocServerServices::SaveStoredEntries), reporting as SaveDocument.
+  bool SaveStored(const std::set<uint32_t>& ids);
 
   // Search.
   // At most kMaxSearchResults hits (ServerSearch.h) are rendered into the
@@ -272,6 +295,7 @@ class tcPlovServer {
   struct tsCheckout {
     uint32_t userID = 0;
     std::wstring sessionID;
+    int64_t since = 0;  // seconds since 1970
   };
   // Under m_Mutex: drops sessions idle for longer than the limit, with
   // their queues and check-outs.
@@ -295,7 +319,8 @@ class tcPlovServer {
   bool MaySaveEntry(const std::wstring& sessionID, bool isNew, uint32_t nodeID, const tcNode* existing);
   // Whether a session other than the caller's holds the entry's check-out
   // (logged as the method's refusal).
-  bool HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method);
+  bool HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method,
+                            tsEditRefusal* refusal = nullptr);
   // Under m_Mutex: whether the main window of this instance holds the
   // entry's check-out (the served document's IO holds it and no session
   // does), with the ID of the user logged on there.
@@ -313,7 +338,8 @@ class tcPlovServer {
   bool SessionMayEdit(tsAuthSession& session, tcDocument* doc, const std::wstring& sessionID, int privilege);
   // The entry an editing request of one entry works on: found, and held by
   // no other session (a refusal logged as the method's); null otherwise.
-  tcEntry* EntryToEdit(tcDocument* doc, uint32_t entryID, const std::wstring& sessionID, const wchar_t* method);
+  tcEntry* EntryToEdit(tcDocument* doc, uint32_t entryID, const std::wstring& sessionID, const wchar_t* method,
+                       tsEditRefusal* refusal = nullptr);
   // What every editing request holds for its run: the write lock, the
   // checked session, the entry it edits and the acting user.
   class tcEditRequest;

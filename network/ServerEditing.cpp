@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include <wx/datetime.h>
 #include <wx/mstream.h>
 
 #include "common/ElementCreation.h"
@@ -168,9 +169,9 @@ bool tcPlovServer::SessionMayEdit(tsAuthSession& session, tcDocument* doc, const
 }
 
 tcEntry* tcPlovServer::EntryToEdit(tcDocument* doc, uint32_t entryID, const std::wstring& sessionID,
-                                   const wchar_t* method) {
+                                   const wchar_t* method, tsEditRefusal* refusal) {
   tcEntry* entry = tServerFindEntry(doc, entryID);
-  if (!entry || HeldByAnotherSession(entryID, sessionID, method)) return nullptr;
+  if (!entry || HeldByAnotherSession(entryID, sessionID, method, refusal)) return nullptr;
   return entry;
 }
 
@@ -189,15 +190,43 @@ class tcPlovServer::tcEditRequest {
     ActingSession() = sessionID;
     m_bOk = true;
   }
+  // An edit of one entry: held by no one else, checked out for the session
+  // (held by it from then on, as after its own request) and in the
+  // database; refusal (when given) says who holds it and since when.
   tcEditRequest(tcPlovServer& server, tcDocument* doc, const std::wstring& sessionID, int privilege,
-                uint32_t entryID, const wchar_t* method)
+                uint32_t entryID, const wchar_t* method, tsEditRefusal* refusal)
       : m_Lock(doc->GetLock()) {
     if (!server.SessionMayEdit(m_Session, doc, sessionID, privilege)) return;
-    m_pEntry = server.EntryToEdit(doc, entryID, sessionID, method);
+    m_pEntry = server.EntryToEdit(doc, entryID, sessionID, method, refusal);
     if (!m_pEntry) return;
     m_Acting.emplace(doc, m_Session.m_pUser);
     ActingSession() = sessionID;
+    bool took = false;
+    {
+      tcMutexLocker guard(server.m_Mutex);
+      if (!server.m_Checkouts.count(entryID)) {
+        server.m_Checkouts[entryID] = tsCheckout{m_Session.m_pUser ? m_Session.m_pUser->GetID() : 0, sessionID,
+                                                 static_cast<int64_t>(wxDateTime::Now().GetTicks())};
+        took = true;
+      }
+    }
     m_bOk = tRequestModify(m_pEntry, 0, nullptr);
+    if (m_bOk) return;
+    // Held in the database (another program instance on it): the holder
+    // as the IO names it; the session's check-out of it goes again.
+    tServerLog(L"ERROR:%ls:Entry %u is checked out elsewhere in the database", method, entryID);
+    if (took) {
+      tcMutexLocker guard(server.m_Mutex);
+      server.m_Checkouts.erase(entryID);
+    }
+    tcIO* io = tDocumentIO(doc);
+    tcCheckout status;
+    if (io) io->GetCheckoutStatus(m_pEntry, status);
+    if (refusal && status.nStatus == CHECKOUT_OTHER) {
+      refusal->holder = status.sUser;
+      refusal->since = status.nTime;
+      refusal->text = tHeldByText(m_pEntry, status.sUser, status.nTime);
+    }
   }
   ~tcEditRequest() { ActingSession().clear(); }
   tcEditRequest(const tcEditRequest&) = delete;
@@ -261,19 +290,19 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
     Helper_OnInsertNewLemma(entry, true);
     QueueStoredEntry(sessionID, doc, entry, true);
   }
-  SaveDocument();
+  SaveStored({entry->GetID()});
   return entry;
 }
 
 tcEntry* tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID,
-                                 const std::vector<tsFieldEdit>& edits) {
+                                 const std::vector<tsFieldEdit>& edits, tsEditRefusal* refusal) {
   tcLogIndentHelper scope("tcPlovServer::EditEntry");
   kwLog(L"EditEntry:%u", entryID);
   tcDocument* doc = tServedDocument();
   if (!doc || edits.empty()) return nullptr;
   tcEntry* entry;
   {
-    tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"EditEntry");
+    tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"EditEntry", refusal);
     if (!request.Ok()) return nullptr;
     entry = request.Entry();
     bool stored = false;
@@ -301,17 +330,18 @@ tcEntry* tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID
     }
     if (stored) EntryEdited(sessionID, doc, entry);
   }
-  SaveDocument();
+  SaveStored({entryID});
   return entry;
 }
 
-tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields) {
+tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields,
+                                tsEditRefusal* refusal) {
   kwLog(L"tcPlovServer::AddTerms");
   tcDocument* doc = tServedDocument();
   if (!doc || fields.empty()) return nullptr;
   tcEntry* entry;
   {
-    tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"AddTerms");
+    tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"AddTerms", refusal);
     if (!request.Ok()) return nullptr;
     entry = request.Entry();
     for (const auto& pair : fields) {
@@ -345,7 +375,7 @@ tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID,
     }
     EntryEdited(sessionID, doc, entry);
   }
-  SaveDocument();
+  SaveStored({entryID});
   return entry;
 }
 
@@ -356,17 +386,35 @@ void tcPlovServer::EntryEdited(const std::wstring& sessionID, tcDocument* doc, t
   QueueStoredEntry(sessionID, doc, entry, false);
 }
 
-bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method) {
+bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method,
+                                        tsEditRefusal* refusal) {
   tcMutexLocker guard(m_Mutex);
   auto it = m_Checkouts.find(nodeID);
+  const tcEntry* entry = refusal ? tServerFindEntry(tServedDocument(), nodeID) : nullptr;
   if (it == m_Checkouts.end()) {
     uint32_t user = 0;
     if (!HeldByTheWindowLocked(nodeID, user)) return false;
     tServerLog(L"ERROR:%ls:Entry %u is checked out in the main window of the server", method, nodeID);
+    if (refusal && entry) {
+      // The window's hold as its IO tells it: its user and since when.
+      tcCheckout status;
+      if (tcIO* io = tDocumentIO(tServedDocument())) io->GetCheckoutStatus(const_cast<tcEntry*>(entry), status);
+      refusal->holder = (status.sUser.empty() ? L"#" + std::to_wstring(user) : status.sUser) +
+                        L" (in the main window of the server)";
+      refusal->since = status.nTime;
+      refusal->text = tHeldByText(entry, refusal->holder, refusal->since);
+    }
     return true;
   }
   if (it->second.sessionID == sessionID) return false;
   tServerLog(L"ERROR:%ls:Entry %u is checked out in another session", method, nodeID);
+  if (refusal && entry) {
+    auto session = m_AuthSessions.find(it->second.sessionID);
+    refusal->holder = session != m_AuthSessions.end() ? session->second.userName
+                                                      : L"#" + std::to_wstring(it->second.userID);
+    refusal->since = it->second.since;
+    refusal->text = tHeldByText(entry, refusal->holder, refusal->since);
+  }
   return true;
 }
 
@@ -503,7 +551,7 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
   }
   if (it == m_Checkouts.end()) {
     tServerLog(L"Checking out: %u to %u", nodeID, user->GetID());
-    m_Checkouts[nodeID] = tsCheckout{user->GetID(), sessionID};
+    m_Checkouts[nodeID] = tsCheckout{user->GetID(), sessionID, static_cast<int64_t>(wxDateTime::Now().GetTicks())};
   } else if (it->second.sessionID == sessionID) {
     tServerLog(L"Already checked out to caller: %u to %u", nodeID, user->GetID());
   } else {
@@ -780,7 +828,7 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
     kwLog(L"SERVER:SaveDeleted:PopActingUser");
   }
   kwLog(L"SERVER:SaveDeleted:Save Document");
-  if (!SaveDocument()) tServerLog(L"[SaveDeleted] ERROR: Failed to save document");
+  if (!SaveStored({nodeID})) tServerLog(L"[SaveDeleted] ERROR: Failed to save document");
   kwLog(L"SERVER:SaveDeleted:Save done");
   tcMutexLocker guard(m_Mutex);
   m_Checkouts.erase(nodeID);
@@ -811,6 +859,16 @@ tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
   return out;
 }
 
+// A refusal because someone holds the entry: who ("heldby"), since when
+// ("since", UTC), and the sentence the window would show ("refused").
+void PutRefusal(tcPTree& result, const tsEditRefusal& refusal) {
+  if (refusal.holder.empty()) return;
+  result.put(L"heldby", refusal.holder);
+  if (refusal.since > 0)
+    result.put(L"since", wxDateTime(static_cast<time_t>(refusal.since)).ToUTC().FormatISOCombined().ToStdWstring() + L"Z");
+  result.put(L"refused", refusal.text);
+}
+
 void NewEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tsFieldPairs fields = FieldPairs(p, L"fieldlist");
   fields.emplace_back(L"Entry/Status", L"NewSuggestedEntry");
@@ -836,12 +894,18 @@ void EditEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
       edits.push_back(e);
     }
   }
-  result.put(L"succeeded", EditingServer(m)->EditEntry(EditingSession(p), id, edits) ? L"y" : L"n");
+  tsEditRefusal refusal;
+  const bool edited = EditingServer(m)->EditEntry(EditingSession(p), id, edits, &refusal) != nullptr;
+  result.put(L"succeeded", edited ? L"y" : L"n");
+  if (!edited) PutRefusal(result, refusal);
 }
 
 void AddTerms(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   uint32_t id = (uint32_t)tStringToID(tPTreeRequire(p, L"entryid").data());
-  result.put(L"succeeded", EditingServer(m)->AddTerms(EditingSession(p), id, FieldPairs(p, L"fields")) ? L"y" : L"n");
+  tsEditRefusal refusal;
+  const bool edited = EditingServer(m)->AddTerms(EditingSession(p), id, FieldPairs(p, L"fields"), &refusal) != nullptr;
+  result.put(L"succeeded", edited ? L"y" : L"n");
+  if (!edited) PutRefusal(result, refusal);
 }
 
 void PutCheckout(tcPTree& result, bool ok, int status, uint32_t user) {
@@ -877,9 +941,10 @@ void RetrieveNextID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   if (EditingServer(m)->RetrieveNextID(EditingSession(p), id)) result.put(L"NextID", std::to_wstring(id));
 }
 
-// Stores the items; the ids of those refused go into refused.
+// Stores the items; the ids of those refused go into refused, of those
+// stored into stored.
 void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& session, bool isNew,
-               tcPTree& refused) {
+               tcPTree& refused, std::set<uint32_t>& stored) {
   for (const auto& kv : items) {
     std::wstring idText = tPTreeGetString(kv.second, L"NodeID", L"");
     std::wstring data = tPTreeGetString(kv.second, L"NodeData", L"");
@@ -898,6 +963,8 @@ void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& s
     }
     if (!EditingServer(m)->SaveEntry(session, isNew, section, id, bytes.data(), bytes.size()))
       refused.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
+    else
+      stored.insert(id);
   }
 }
 
@@ -910,12 +977,14 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   // The items not stored are named, so that the client keeps them and says
   // so (an entry not checked out to the session, an id in use).
   tcPTree refused;
-  SaveItems(m, added, session, true, refused);
-  SaveItems(m, changed, session, false, refused);
+  std::set<uint32_t> stored;
+  SaveItems(m, added, session, true, refused, stored);
+  SaveItems(m, changed, session, false, refused, stored);
   if (!refused.empty()) result.add_child(L"Refused", refused);
   kwLog(L"ServerSaveEntries");
   tServerLog(L"Save");
-  EditingServer(m)->SaveDocument();
+  // What the client sent, saved alone.
+  if (!stored.empty()) EditingServer(m)->SaveStored(stored);
   kwLog(L"ServerSaveEntries:Done");
 }
 

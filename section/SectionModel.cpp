@@ -721,7 +721,10 @@ void tcSectionModel::OnNodeDeleteFromDoc(tcNode* node) {
 }
 
 void tcSectionModel::OnEntryChangedEvent(const void* sender, tcEntry* entry) {
-  if (m_pDoc) m_pDoc->SetDirty();
+  // The document's IO tells of an entry read again as stored (someone else
+  // saved it): no change of this document's.
+  const bool readAgain = sender && m_pDoc && sender == static_cast<const void*>(tDocumentIO(m_pDoc));
+  if (m_pDoc && !readAgain) m_pDoc->SetDirty();
   if (!entry) return;
   if (sender && m_OwnEditor && m_OwnEditor(sender)) {
     RelistEntry(entry);

@@ -26,8 +26,9 @@ bool tcCheckoutKeeper::Lost() const {
   return db && db->IsConnectionLost();
 }
 
-void tcCheckoutKeeper::Hold(uint32_t id, tcNode* node) {
+void tcCheckoutKeeper::Hold(uint32_t id, tcNode* node, int64_t since) {
   m_Held[id] = node;
+  if (since > 0) m_HeldSince[id] = since;
   if (node && node->IsKindOfClass(NODE_ENTRY)) NoteHeadwordAsFirstTerm(static_cast<tcEntry*>(node));
 }
 
@@ -42,6 +43,12 @@ void tcCheckoutKeeper::Fill(tcCheckout& out, int status, int32_t userID, const w
   if (tcUser* u = users ? users->FindUserByID(static_cast<uint32_t>(userID)) : nullptr) out.sUser = u->GetName();
   if (out.sUser.empty()) out.sUser = L"#" + std::to_wstring(userID);
   out.nTime = when.IsValid() ? static_cast<int64_t>(when.GetTicks()) : 0;
+}
+
+void tcCheckoutKeeper::NameOtherSession(tcCheckout& out, int32_t holder) const {
+  // A row of this account that this IO does not hold is another session's.
+  if (out.nStatus == CHECKOUT_OTHER && holder != 0 && static_cast<uint32_t>(holder) == m_IO.Users().CurrentID())
+    out.sUser += L" (in another session)";
 }
 
 bool tcCheckoutKeeper::ReadRow(uint32_t id, int status, tcCheckout& out, int32_t& userID, bool& readFailed) {
@@ -81,6 +88,10 @@ void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status) {
       continue;
     if (m_Held.count(id)) {
       status.nStatus = CHECKOUT_MINE;
+      if (tcUser* me = m_IO.GetDoc()->GetUserManager()->FindUserByID(m_IO.Users().CurrentID()))
+        status.sUser = me->GetName();
+      auto since = m_HeldSince.find(id);
+      if (since != m_HeldSince.end()) status.nTime = since->second;
       return;
     }
     if (m_bCacheEnabled) {
@@ -94,6 +105,7 @@ void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status) {
     bool failed = false;
     int32_t holder = 0;
     const bool found = ReadRow(id, CHECKOUT_OTHER, status, holder, failed);
+    if (found) NameOtherSession(status, holder);
     if (!found && Lost()) {
       if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
     }
@@ -118,6 +130,7 @@ bool tcCheckoutKeeper::UpdateStatuses() {
   while (t->GetRow()) {
     tcCheckout c;
     Fill(c, CHECKOUT_OTHER, t->GetInt(1), t->GetDateTime(2));
+    NameOtherSession(c, t->GetInt(1));
     fresh[static_cast<uint32_t>(t->GetInt(0))] = c;
     if (fresh.size() > kMaxCachedCheckouts) {
       // Too many to keep: every status is read from the table from now on.
@@ -172,9 +185,19 @@ bool tcCheckoutKeeper::ReleaseAll() {
   return true;
 }
 
-void tcCheckoutKeeper::EndedBySave() {
+void tcCheckoutKeeper::EndedBySave(const std::set<uint32_t>* only) {
+  if (only) {
+    for (uint32_t id : *only) {
+      m_Statuses.erase(id);
+      m_Held.erase(id);
+      m_HeldSince.erase(id);
+      m_HeadwordsAsFirstTerm.erase(id);
+    }
+    return;
+  }
   for (const auto& c : m_Held) m_Statuses.erase(c.first);
   m_Held.clear();
+  m_HeldSince.clear();
   m_HeadwordsAsFirstTerm.clear();
 }
 
@@ -285,9 +308,10 @@ void tcCheckoutKeeper::NoteHeadwordAsFirstTerm(tcEntry* entry) {
   if (!headword.empty() && headword == tFirstTermOf(entry)) m_HeadwordsAsFirstTerm[entry->GetID()] = headword;
 }
 
-void tcCheckoutKeeper::FollowFirstTerms() {
+void tcCheckoutKeeper::FollowFirstTerms(const std::set<uint32_t>* only) {
   tcDocument* doc = m_IO.GetDoc();
   for (auto& [id, headword] : m_HeadwordsAsFirstTerm) {
+    if (only && !only->count(id)) continue;
     tcNode* node = doc ? doc->FindNodeInTree(id) : nullptr;
     tcEntry* entry = node && node->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(node) : nullptr;
     // A headword its user changed is theirs.

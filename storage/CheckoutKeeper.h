@@ -35,17 +35,25 @@ class tcCheckoutKeeper {
   size_t Count() const { return m_Held.size(); }
   const std::map<uint32_t, tcNode*>& Held() const { return m_Held; }
   // Holds a granted entry (a termbase entry's headword noted when it is
-  // its first term).
-  void Hold(uint32_t id, tcNode* node);
+  // its first term); since: its check-out's time (seconds since 1970, 0
+  // unknown).
+  void Hold(uint32_t id, tcNode* node, int64_t since = 0);
   // Lets go of an entry without touching its row (the row went, or the
   // entry was deleted elsewhere).
-  void LetGo(uint32_t id) { m_Held.erase(id); }
+  void LetGo(uint32_t id) {
+    m_Held.erase(id);
+    m_HeldSince.erase(id);
+  }
   // Forgets every entry held, rows untouched (a read of the document
   // dropped).
-  void ForgetAll() { m_Held.clear(); }
+  void ForgetAll() {
+    m_Held.clear();
+    m_HeldSince.clear();
+  }
 
-  // Asked: the status of an entry's check-out (this IO's, another user's,
-  // none), from the status cache when it is on, else from its row.
+  // Asked: the status of an entry's check-out (this IO's, with this user
+  // and the time it was checked out here where known; another user's; none),
+  // from the status cache when it is on, else from its row.
   void GetStatus(tcNode* node, tcCheckout& status);
   // Asked: the entry checked out for this IO.
   bool Request(tcNode* node, tcCheckout& status, teChangedStatus& changed);
@@ -54,8 +62,9 @@ class tcCheckoutKeeper {
   bool ReleaseAll();
   // Given back: every check-out row of the user; false when that failed.
   bool ReleaseOfUser(uint32_t userID);
-  // A save committed: every check-out of this IO ended with it.
-  void EndedBySave();
+  // A save committed: every check-out of this IO ended with it (those of
+  // only, where it saved those entries alone).
+  void EndedBySave(const std::set<uint32_t>* only = nullptr);
 
   // Polled: the status cache of the whole database, refreshed (when it is
   // on; off for good above 101 rows).
@@ -79,20 +88,26 @@ class tcCheckoutKeeper {
   // Notes the entry when its headword is its first term now.
   void NoteHeadwordAsFirstTerm(tcEntry* entry);
   // Before a save: the headwords of those entries follow their first
-  // terms, unless their user changed them.
-  void FollowFirstTerms();
+  // terms, unless their user changed them (of only's, where given).
+  void FollowFirstTerms(const std::set<uint32_t>* only = nullptr);
 
   // Entries deleted here whose check-out went to someone else meanwhile:
   // no save writes their deletion (until a save clears the deleted list).
   void KeepUndeleted(uint32_t id) { m_NotDeleted.insert(id); }
   bool IsKeptUndeleted(uint32_t id) const { return m_NotDeleted.count(id) != 0; }
   void ClearUndeleted() { m_NotDeleted.clear(); }
+  void ClearUndeleted(const std::set<uint32_t>& ids) {
+    for (uint32_t id : ids) m_NotDeleted.erase(id);
+  }
 
   // A checkouts row of the node into a status (holder's id into userID);
   // false when no row.
   bool ReadRow(uint32_t id, int status, tcCheckout& out, int32_t& userID, bool& readFailed);
   // Fills a status: the holder's name (or "#id") and the check-out time.
   void Fill(tcCheckout& out, int status, int32_t userID, const wxDateTime& when) const;
+  // Another session of this account holding it is named so: "anna (in
+  // another session)".
+  void NameOtherSession(tcCheckout& out, int32_t holder) const;
 
  private:
   // LoadOwn's parts: whether the user takes over the check-outs another
@@ -105,6 +120,8 @@ class tcCheckoutKeeper {
 
   tcODBC& m_IO;
   std::map<uint32_t, tcNode*> m_Held;
+  // When each was checked out here, where known (seconds since 1970).
+  std::map<uint32_t, int64_t> m_HeldSince;
   // Termbase entries held here whose headword was their first term when
   // they were checked out (the importers store it so), by id, with that
   // headword: a save gives each whose first term has changed since, and

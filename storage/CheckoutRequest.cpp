@@ -114,6 +114,6 @@ bool tcCheckoutRequest::Hold() {
     tTerminateOnCacheError(&m_IO, "MarkNodeAsNotLoaded", __LINE__);
     return false;
   }
-  m_IO.Checkouts().Hold(m_nID, m_pEntry);
+  m_IO.Checkouts().Hold(m_nID, m_pEntry, m_Status.nTime);
   return true;
 }

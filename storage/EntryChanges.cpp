@@ -169,6 +169,9 @@ bool tcEntryChanges::TakeChanged(const tsRow& r, tcEntry* entry) {
     }
     return true;
   }
+  // In memory here (the window showed or listed it): read again once the
+  // call is over, as now stored.
+  if (m_IO.IsInLoadedSet(r.id)) m_IO.ReadAgainLater(r.id);
   m_IO.Loaded().Clear(entry);
   if (!m_IO.MarkNodeAsNotLoaded(entry)) return false;
   tSetStoredHeader(entry, r.name, r.number);
@@ -207,6 +210,29 @@ bool tcEntryChanges::AddFresh(const tsRow& r) {
   m_aAdded.push_back(fresh);
   kwLog(L"CIDM NEW LEMMA [%d %d]", static_cast<int>(r.id), r.section);
   return m_IO.MarkNodeAsNotLoaded(fresh);
+}
+
+void tcODBC::ReadChangedEntriesAgain() {
+  if (m_ReadAgainLater.empty() || !m_pDoc) return;
+  std::set<uint32_t> ids;
+  ids.swap(m_ReadAgainLater);
+  std::vector<tcNode*> unread;
+  std::vector<tcEntry*> entries;
+  for (uint32_t id : ids) {
+    tcNode* n = m_pDoc->FindNodeInTree(id);
+    if (!n || !n->IsKindOfClass(NODE_ENTRY) || !n->GetParent()) continue;
+    entries.push_back(static_cast<tcEntry*>(n));
+    if (!IsNodeLoaded(n)) unread.push_back(n);
+  }
+  if (!unread.empty()) {
+    bool invalidated = false, cancelled = false;
+    if (!LoadEntries(unread, false, nullptr, invalidated, cancelled, false))
+      kwLog(L"%d entries saved by someone else could not be read again", static_cast<int>(unread.size()));
+  }
+  // Sent by this IO: what was read is as stored, no change of this
+  // document's.
+  for (tcEntry* e : entries)
+    if (e->GetParent()) Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), e);
 }
 
 void tSetStoredHeader(tcEntry* entry, const std::wstring& text, int number) {

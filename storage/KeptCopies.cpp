@@ -94,4 +94,5 @@ tcODBC::tcCallScope::~tcCallScope() {
   tcKeptCopies* kept = m_IO.m_pKeptCopies;
   m_IO.m_pKeptCopies = nullptr;
   delete kept;
+  m_IO.ReadChangedEntriesAgain();
 }

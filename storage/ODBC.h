@@ -107,6 +107,10 @@ class tcODBC : public tcIO, public tiSharedStorage {
   bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
   tiSharedStorage* SharedStorage() override { return this; }
   int Save(std::vector<tcEntry*>& saved) override;
+  // A save of these entries alone (tcODBCSave): only their rows are
+  // written and only their check-outs end; every other change and
+  // check-out of the document stays here, the document still changed.
+  int SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved);
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
   int ExportDictionary(const std::wstring& path, const SExportOptions& options,
                        tcProgress* progress = nullptr) override;
@@ -229,6 +233,16 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // check-out went to another session, or someone else deleted them).
   tcKeptCopies* m_pKeptCopies = nullptr;  // while a call scope is open
   int m_nCallDepth = 0;
+  // Entries someone else saved that were in memory here (the window showed
+  // or listed them): the poll reduced them to their headers; they are read
+  // again, and announced changed, when the outermost call scope ends.
+  std::set<uint32_t> m_ReadAgainLater;
+  void ReadAgainLater(uint32_t id) { m_ReadAgainLater.insert(id); }
+  // The outermost call scope's end: those entries read again (their
+  // content as now stored) and each announced (Evt_EntryChanged, sent by
+  // this IO), so that lists sort and show them by their new headwords and
+  // terms and the windows showing them show them anew.
+  void ReadChangedEntriesAgain();
   // Keeps a copy of the entry as it is now; it is put into the document as
   // a new entry when the outermost call scope ends, and the user is told.
   void KeepCopy(tcEntry* entry, const std::wstring& name);
@@ -302,6 +316,10 @@ std::wstring tDefaultODBCDatasource();
 // "odbc" IO itself, the database IO the "cached" one follows); null for any
 // other and for null.
 tcODBC* tDatabaseIO(tcIO* io);
+// What a document server's client stored, saved alone where the IO is a
+// database document's (tcODBC::SaveEntries): 0 saved, -1 failed, -2 not a
+// database document (a file is saved whole).
+int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids);
 // Whether the current document lives in a database (false for null).
 bool tIsODBCDocument(const tcDocument* doc);
 // The IO type GUIDs of "odbc" and "cached".

@@ -2,6 +2,7 @@
 // restoring an entry's stored state; the statistics.
 #include "storage/ODBCSave.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -39,6 +40,25 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
 tcODBCSave::tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved)
     : m_IO(io), m_Runner(io.Runner()), m_Planner(io), m_aSaved(saved) {}
 
+tcODBCSave::tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved, const std::set<uint32_t>& only)
+    : tcODBCSave(io, saved) {
+  m_pOnly = &only;
+}
+
+int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids) {
+  tcODBC* database = tDatabaseIO(io);
+  if (!database) return -2;
+  std::vector<tcEntry*> saved;
+  return database->SaveEntries(ids, saved);
+}
+
+int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved) {
+  tcLog::LogStr(" Save of some entries");
+  if (!m_pDoc || !GetMainConnection()) return -1;
+  const tcCallScope call(*this);
+  return tcODBCSave(*this, saved, ids).Run();
+}
+
 bool tcODBCSave::CanSave() {
   if (tVersionLess(m_IO.Tables().Version(), 3.1f) && tVersionEqual(m_IO.Tables().Version(), 2.0f)) {
     m_IO.AddSaveProblem(teReportSeverity::Error,
@@ -65,11 +85,11 @@ int tcODBCSave::Run() {
   if (!CanSave()) return -1;
   tcDocument* doc = m_IO.GetDoc();
   m_bStructureRight = tUserHasPrivilege(PRIV_STRUCTURE, doc);
-  if (!m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged))
+  if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged))
     m_IO.m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "
                          L"right \"Edit structure and styles\". They are kept in this window; the rest is saved.");
-  m_IO.Checkouts().FollowFirstTerms();
-  m_bProperties = PrepareProperties();
+  m_IO.Checkouts().FollowFirstTerms(m_pOnly);
+  m_bProperties = !m_pOnly && PrepareProperties();
   for (;;) {  // a new attempt after a reconnect: nothing was committed
     const teOutcome outcome = Attempt();
     // The progress window goes before the reconnect window may come.
@@ -140,7 +160,16 @@ bool tcODBCSave::SettleOwnCheckouts() {
     m_sProblem = L"The check-outs could not be read.";
     return false;
   }
-  const tsGoneCheckouts gone = m_Planner.FindGone(held);
+  tsGoneCheckouts gone = m_Planner.FindGone(held);
+  // A save of some entries settles theirs only: the others' own save will.
+  if (m_pOnly) {
+    gone.deletedHere.erase(std::remove_if(gone.deletedHere.begin(), gone.deletedHere.end(),
+                                          [this](uint32_t id) { return !Includes(id); }),
+                           gone.deletedHere.end());
+    gone.entries.erase(std::remove_if(gone.entries.begin(), gone.entries.end(),
+                                      [this](tcEntry* e) { return !Includes(e->GetID()); }),
+                       gone.entries.end());
+  }
   std::wstring names;
   for (uint32_t id : gone.deletedHere) {
     m_IO.Checkouts().KeepUndeleted(id);
@@ -183,6 +212,7 @@ bool tcODBCSave::Stamp() {
 // Steps 5 to 7: the definitions, the plan, the entries
 
 bool tcODBCSave::WriteDefinitions() {
+  if (m_pOnly) return true;
   tcTableWriters& writers = m_IO.Writers();
   m_nDTD = m_bStructureRight ? writers.SaveDTD() : 0;
   if (m_nDTD == 2) return false;
@@ -212,6 +242,16 @@ bool tcODBCSave::WriteDefinitions() {
 
 bool tcODBCSave::PlanEntries() {
   m_Planner.Collect(m_Plan);
+  if (m_pOnly) {
+    auto outside = [this](tcEntry* e) { return !Includes(e->GetID()); };
+    for (std::vector<tcEntry*>* list : {&m_Plan.fresh, &m_Plan.changed, &m_Plan.partial})
+      list->erase(std::remove_if(list->begin(), list->end(), outside), list->end());
+    m_Plan.deleted.erase(std::remove_if(m_Plan.deleted.begin(), m_Plan.deleted.end(),
+                                        [this](const tsDeletedNode& d) { return !Includes(d.id); }),
+                         m_Plan.deleted.end());
+    m_Plan.deletedIDs.clear();
+    for (const tsDeletedNode& d : m_Plan.deleted) m_Plan.deletedIDs.insert(d.id);
+  }
   if (!m_Planner.LeaveOutHeldElsewhere(m_Plan)) return false;
   if (!m_Plan.heldNames.empty())
     m_IO.m_LostWork.Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
@@ -294,8 +334,10 @@ bool tcODBCSave::WritePartialEntries() {
 }
 
 bool tcODBCSave::EndOwnCheckouts() {
-  // Every check-out of this IO ends with the save.
+  // Every check-out of this IO ends with the save (of the entries saved,
+  // where it saves some alone).
   for (const auto& [id, node] : m_IO.Checkouts().Held()) {
+    if (!Includes(id)) continue;
     if (!m_IO.Writers().EndCheckout(id)) return false;
     if (m_nDTD != 1 && !m_Plan.deletedIDs.count(id)) m_aMarkLoaded.push_back(static_cast<tcEntry*>(node));
   }
@@ -342,18 +384,25 @@ int tcODBCSave::Finish() {
       m_aMarkLoaded.push_back(e);
     }
   }
-  m_IO.Checkouts().EndedBySave();
+  m_IO.Checkouts().EndedBySave(m_pOnly);
   for (const tsDeletedNode& d : m_Plan.deleted) {
     m_IO.Checkouts().ForgetStatus(d.id);
     m_IO.Loaded().Remove(d.id);
   }
-  doc->ClearDeleted();
-  m_IO.Checkouts().ClearUndeleted();
+  if (m_pOnly) {
+    doc->ClearDeleted(*m_pOnly);
+    m_IO.Checkouts().ClearUndeleted(*m_pOnly);
+  } else {
+    doc->ClearDeleted();
+    m_IO.Checkouts().ClearUndeleted();
+  }
   for (tcEntry* e : m_Plan.fresh) {
     e->ClearEditedFlags();
     m_aSaved.push_back(e);
   }
-  // The marks of the groups written; reference types too.
+  // The marks of the groups written; reference types too. A save of some
+  // entries wrote none.
+  if (m_pOnly) return FinishLoadedMarks();
   if (all || doc->m_cSortOrdersChanged) doc->m_cSortOrdersChanged = 0;
   if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
   for (uint8_t* mark : {&doc->m_cBlocksChanged, &doc->m_cUsersChanged, &doc->m_cRefTypesChanged}) *mark = 0;
@@ -367,6 +416,10 @@ int tcODBCSave::Finish() {
     m_IO.Properties().Apply(m_aProperties);
     doc->m_bPropertiesChanged = false;
   }
+  return FinishLoadedMarks();
+}
+
+int tcODBCSave::FinishLoadedMarks() {
   for (tcEntry* e : m_aMarkLoaded)
     if (!m_IO.MarkNodeAsLoaded(e)) {
       tTerminateOnCacheError(&m_IO, "MarkNodeAsLoaded", __LINE__);

@@ -30,6 +30,7 @@
 // starts it again after a reconnect, or lets the failure stand.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ class tcProgress;
 class tcODBCSave {
  public:
   tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved);
+  // A save of these entries alone (a document server's client stored
+  // them): no definition group, no properties, only their rows, and only
+  // their check-outs end; every other change and check-out stays here.
+  tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved, const std::set<uint32_t>& only);
   tcODBCSave(const tcODBCSave&) = delete;
   tcODBCSave& operator=(const tcODBCSave&) = delete;
   // 0 saved, -1 not (the save problems say why).
@@ -94,6 +99,8 @@ class tcODBCSave {
   bool Commit();
   // Step 10; the save's result.
   int Finish();
+  // Its end: the entries written marked loaded, the document stamp taken.
+  int FinishLoadedMarks();
 
   tcODBC& m_IO;
   tcODBCRunner& m_Runner;
@@ -111,6 +118,9 @@ class tcODBCSave {
   // The structure and styles are written only by a user with the right to
   // change them; without it their changes stay here, marked.
   bool m_bStructureRight = true;
+  // A save of these entries alone; null: of the whole document.
+  const std::set<uint32_t>* m_pOnly = nullptr;
+  bool Includes(uint32_t id) const { return !m_pOnly || m_pOnly->count(id) != 0; }
   tsSavePlan m_Plan;
   bool m_bProperties = false;
   // The properties written, the document's once committed.

@@ -26,6 +26,7 @@
 #include "network/ServerManagement.h"
 #include "network/ServerSettings.h"
 #include "preview/Format.h"
+#include "storage/ODBC.h"
 
 namespace {
 
@@ -104,6 +105,16 @@ class tcDocServerServices : public tiDocServerServices {
   }
   bool SaveDocument() override {
     return RunOnGuiThread([] {
+      CFrameWindow* frame = tFrameWindow();
+      return frame && frame->Documents().Save();
+    });
+  }
+  bool SaveStoredEntries(const std::set<uint32_t>& ids) override {
+    return RunOnGuiThread([ids] {
+      // A database document saves the client's entries alone: the
+      // window's other typing and check-outs stay as they are.
+      const int alone = tSaveEntriesAlone(tDocumentIO(tServedDocument()), ids);
+      if (alone != -2) return alone == 0;
       CFrameWindow* frame = tFrameWindow();
       return frame && frame->Documents().Save();
     });

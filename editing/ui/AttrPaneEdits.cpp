@@ -17,6 +17,7 @@
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 #include <wx/wupdlock.h>
 
 #include "common/Modify.h"
@@ -57,10 +58,31 @@ bool CAttributes1::OnAttemptEditCallback(wxWindow* control, void* data) {
   tcEntry* entry = pane->m_pHost->AttrPane_SelectedEntry();
   teChangedStatus status = CHANGED_NONE;
   std::wstring holder;
+  // The field as the user saw it when the key came: its text, its caret
+  // and selection.
+  wxWeakRef<wxWindow> field(control);
+  auto* text = wxDynamicCast(control, wxTextCtrl);
+  const wxString seen = text ? text->GetValue() : wxString();
+  long from = 0, to = 0;
+  if (text) text->GetSelection(&from, &to);
   if (tRequestModifyByUser(entry, status, pane, &holder)) {
     // Read again as the check-out took it: the fields show the new nodes
     // (the same windows) before the key goes on.
-    if (status == CHANGED_CONTENT) pane->m_pHost->AttrPane_EntryReadAgain(entry);
+    if (status == CHANGED_CONTENT) {
+      pane->m_pHost->AttrPane_EntryReadAgain(entry);
+      text = field ? wxDynamicCast(field.get(), wxTextCtrl) : nullptr;
+      if (text && text->GetValue() != seen) {
+        // Someone else changed this very text: the keys would land at the
+        // old caret's place inside their words. They go; the user sees the
+        // stored text and types again.
+        tMessageBox(L"Someone else changed this field while you were about to type in it: it now shows the "
+                    L"text as they saved it, and what you typed was not put in. Type it again where you want it.",
+                    L"Changed by someone else", tMB_ICON_INFORMATION, pane);
+        return false;
+      }
+      // The same text: the typing goes on where the user typed.
+      if (text) text->SetSelection(from, to);
+    }
     return true;
   }
   if (!holder.empty()) pane->ShowEntryHeldBy(holder);

@@ -2,10 +2,12 @@
 // A loaded document: its structure, the dictionary root with the
 // sections, style sets, sort methods, properties, blocks, users, the node
 // ID index and the dirty state.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -155,6 +157,12 @@ class tcDocument {
   int GetNumDeleted() const { return (int)m_aDeleted.size(); }
   const std::vector<tsDeletedNode>& GetDeleted() const { return m_aDeleted; }
   void ClearDeleted() { m_aDeleted.clear(); }
+  // Forgets the deletions of these node ids only (a save of some entries).
+  void ClearDeleted(const std::set<uint32_t>& ids) {
+    m_aDeleted.erase(std::remove_if(m_aDeleted.begin(), m_aDeleted.end(),
+                                    [&ids](const tsDeletedNode& d) { return ids.count(d.id) != 0; }),
+                     m_aDeleted.end());
+  }
   // A change stamp the document keeps for its IO (not touching dirtiness).
   int64_t& GetTimestamp() { return m_nTimestamp; }
   void SetTimestamp(int64_t t) { m_nTimestamp = t; }

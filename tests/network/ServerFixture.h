@@ -50,6 +50,9 @@ class tcDocServerServicesDouble : public tiDocServerServices {
     return checkUserAttrPrivilege && checkUserAttrPrivilege(user, element, attribute, right, doc);
   }
   bool SaveDocument() override { return saveDocument && saveDocument(); }
+  bool SaveStoredEntries(const std::set<uint32_t>& ids) override {
+    return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument();
+  }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
                    const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles,
                    const std::vector<const tcAttribute*>& leaveOut) override {
@@ -60,6 +63,9 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   std::function<bool(uint32_t, uint32_t, int)> hasAttrPrivileges;
   std::function<bool(const tcUser*, uint32_t, uint32_t, int, const tcDocument*)> checkUserAttrPrivilege;
   std::function<bool()> saveDocument;
+  // Where set, a client's stored entries are saved so (else as the main
+  // window's save).
+  std::function<bool(const std::set<uint32_t>&)> saveStoredEntries;
   std::function<bool(std::string&, const tcEntry*, std::vector<tsHighlight>*, const tcNodeConditionSet*, bool,
                      const tcStyles*)>
       renderEntry;

@@ -460,7 +460,7 @@ TEST_F(CachedIO, CachedOpenGivesTheDatabaseDocument) {
   EXPECT_TRUE(cached.io.IsInLoadedSet(102)) << "entries come loaded from the file";
   EXPECT_GT(cached.io.GetCacheFile().GetNumImageReads(), 0);
   EXPECT_EQ(0, cached.io.GetCacheFile().GetNumLibraryReads()) << "no entry member opened as a dataset";
-  EXPECT_FALSE(cached.io.IsNodeLoaded(cached.Entry(100))) << "changed by bob: back to its header";
+  EXPECT_TRUE(cached.io.IsNodeLoaded(cached.Entry(100))) << "changed by bob: read again as now stored";
   ASSERT_TRUE(cached.LoadAll());
 
   EXPECT_EQ(plain.doc.GetNumSortMethods(), cached.doc.GetNumSortMethods());

@@ -191,22 +191,29 @@ void CheckoutsSavesAndPolls(const std::wstring& ds) {
   // Asking again for one's own: granted without the database.
   ASSERT_TRUE(anna.Checkout(100, status));
 
-  // Bob has 101 loaded; anna changes 100 and saves: the check-out ends,
-  // bob's poll reduces 100 to its header and the next load reads the new
-  // content.
+  // Bob has 100 loaded; anna changes 100 and 102 and saves: the check-out
+  // ends; bob's poll reads 100, which was in memory, again as now stored,
+  // and reduces 102, which was not, to its header: the next load of it
+  // reads the new content.
   bool invalidated = false;
   ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(100), invalidated));
+  EXPECT_FALSE(bob.io.IsNodeLoaded(bob.Entry(102)));
   anna.SetNote(100, L"riverside");
+  ASSERT_TRUE(anna.Checkout(102, status)) << anna.Errors();
+  anna.SetNote(102, L"orchard");
   ASSERT_EQ(0, anna.Save()) << anna.Errors();
   EXPECT_FALSE(anna.Entry(100)->HasChanged());
   EXPECT_EQ(0, anna.io.GetNumCheckouts());
   EXPECT_EQ(0, CountRows(ds, L"checkouts", "node_id = 100"));
   EXPECT_EQ(0, CountRows(ds, L"checkouts", "node_id = 200")) << "every check-out of the saver ends";
   ASSERT_TRUE(bob.Poll());
-  EXPECT_FALSE(bob.io.IsNodeLoaded(bob.Entry(100)));
-  EXPECT_EQ(0, bob.Entry(100)->GetNumChildren());
-  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(100), invalidated));
+  EXPECT_TRUE(bob.io.IsNodeLoaded(bob.Entry(100))) << "read again: it was in memory";
   EXPECT_EQ(L"riverside", bob.Entry(100)->GetChild(0)->GetAttributeSByID(3));
+  EXPECT_FALSE(bob.io.IsNodeLoaded(bob.Entry(102))) << "a header: it was not";
+  EXPECT_EQ(0, bob.Entry(102)->GetNumChildren());
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
+  EXPECT_EQ(L"orchard", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+  EXPECT_FALSE(bob.doc.IsDirty()) << "someone else's save changes nothing here";
 
   // A new entry of anna's arrives at bob's as a header in its section.
   tcEntry* fresh = anna.NewEntry(L"cherry");
@@ -567,8 +574,26 @@ void OneAccountInTwoSessions(const std::wstring& ds) {
   EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
   EXPECT_EQ(L"anna (in another session)", status.sUser);
   EXPECT_FALSE(second.Checkout(200, status));
-  second.io.GetCheckoutStatus(second.Entry(100), status);
-  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  // The status names the other session too, read from the row and from
+  // the status cache; so does the window's refusal of an edit.
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "from the status cache" : "from the row");
+    second.io.Checkouts().SetStatusCacheEnabled(cached);
+    if (cached) second.io.Checkouts().MarkStatusesDirty();
+    second.io.GetCheckoutStatus(second.Entry(100), status);
+    EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+    EXPECT_EQ(L"anna (in another session)", status.sUser);
+  }
+  second.io.Checkouts().SetStatusCacheEnabled(false);
+  {
+    tcCheckoutControllerIO controller(&second.doc, &second.io);
+    controller.SetAutoCheckout(true);
+    teChangedStatus changed = CHANGED_NONE;
+    std::wstring holder;
+    EXPECT_FALSE(tRequestModifyByUser(second.Entry(100), changed, nullptr, &holder));
+    EXPECT_EQ(L"anna (in another session)", holder);
+    EXPECT_TRUE(ToldUser(doubles, L"is checked out by anna (in another session) since "));
+  }
   // The first session's own check-out is still its own after a refusal.
   ASSERT_TRUE(first.Checkout(100, status));
   EXPECT_EQ(CHECKOUT_MINE, status.nStatus);

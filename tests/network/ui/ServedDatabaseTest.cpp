@@ -14,6 +14,7 @@
 
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
+#include "storage/ODBC.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
@@ -46,6 +47,11 @@ struct tsInstance {
 class ServedDatabase : public tcServerTest {
  protected:
   virtual std::wstring Source() = 0;
+  // Each test's tables of its own on the suite's server.
+  static std::wstring Prefix() {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return test.find("StoresOnlyWhatItSent") != std::string::npos ? L"ed_" : L"sv_";
+  }
   // Skips (or fails) the test when the product is not there.
   virtual void CheckProduct() {}
   void SetUp() override {
@@ -61,6 +67,11 @@ class ServedDatabase : public tcServerTest {
     tApp()->AppSetIO(&m_io);
     m_controller = std::make_unique<tcCheckoutControllerIO>(&m_doc, &m_io);
     m_controller->SetAutoCheckout(true);
+    // What a client stored is saved as the program saves it: the entries
+    // alone (the test's thread is the window's).
+    serverServices->saveStoredEntries = [this](const std::set<uint32_t>& ids) {
+      return tSaveEntriesAlone(&m_io, ids) == 0;
+    };
   }
   void TearDown() override {
     if (!m_bServed) return;
@@ -92,11 +103,23 @@ class ServedDatabase : public tcServerTest {
   }
   // The note of the entry's first sense.
   std::wstring Note(uint32_t id) { return EntryOf(id)->GetChild(0)->GetAttributeSByID(3); }
-  std::string EditNote(const std::string& sid, uint32_t id, const std::string& note) {
+  // A client's "EditEntry" of the note: its whole answer.
+  tcPTree EditNoteAnswer(const std::string& sid, uint32_t id, const std::string& note) {
     const std::string sense = std::to_string(EntryOf(id)->GetChild(0)->GetID());
-    return tToUTF8(Result("EditEntry", With(sid, "\"entryid\":\"" + std::to_string(id) + "\",\"fieldlist\":[{\"idNode\":\"" +
-                                                   sense + "\",\"AttrName\":\"Note\",\"AttrValue\":\"" + note + "\"}]"))
-                       .get<std::wstring>(L"succeeded", L""));
+    return Result("EditEntry", With(sid, "\"entryid\":\"" + std::to_string(id) + "\",\"fieldlist\":[{\"idNode\":\"" +
+                                             sense + "\",\"AttrName\":\"Note\",\"AttrValue\":\"" + note + "\"}]"));
+  }
+  std::string EditNote(const std::string& sid, uint32_t id, const std::string& note) {
+    return tToUTF8(EditNoteAnswer(sid, id, note).get<std::wstring>(L"succeeded", L""));
+  }
+  // The note of an entry as another program instance reads it stored.
+  std::wstring StoredNote(uint32_t id) {
+    tsInstance other(Source());
+    if (other.loaded != 0) return L"(not opened)";
+    bool invalidated = false;
+    tcNode* e = other.doc.FindNodeInTree(id);
+    if (!e || !other.io.LoadEntry(e, invalidated)) return L"(not loaded)";
+    return e->GetChild(0)->GetAttributeSByID(3);
   }
 
   ScopedSettings settings;
@@ -106,6 +129,7 @@ class ServedDatabase : public tcServerTest {
   bool m_bOpened = false, m_bServed = false;
 
   void TheWindowsCheckoutRefusesARemoteEdit();
+  void AClientsEditStoresOnlyWhatItSent();
 };
 
 // The window's check-out refuses every change a client asks for, and the
@@ -159,7 +183,8 @@ void ServedDatabase::TheWindowsCheckoutRefusesARemoteEdit() {
   EXPECT_EQ(L"true", t.Result("io.RequestCheckout", t.With(sid, "\"ID\":\"100\"")).get<std::wstring>(L"Succeeded", L""));
   EXPECT_EQ("y", t.EditNote(sid, 100, "the client's"));
   EXPECT_EQ(L"the client's", t.Note(100));
-  EXPECT_TRUE(t.m_io.HoldsCheckout(100)) << "the client's edit checked it out in the database";
+  EXPECT_EQ(L"the client's", t.StoredNote(100)) << "saved";
+  EXPECT_FALSE(t.m_io.HoldsCheckout(100)) << "the database's check-out of the edit ended with its save";
   EXPECT_FALSE(t.WindowEdits(100)) << "held by bob's session";
 
   // A client's check-out alone is the server's: another instance may take
@@ -180,12 +205,76 @@ void ServedDatabase::TheWindowsCheckoutRefusesARemoteEdit() {
   t.Result("io.ReleaseCheckouts", t.With(sid, ""));
 }
 
+// A client's edit of one entry while the window's user types in another,
+// three sessions (the window's anna, bob twice): the edit takes a
+// check-out for the client's session, stores and saves only that entry;
+// the window's typing stays unsaved and its check-out stays, in memory and
+// in the database. The entry the first session holds is refused to the
+// second, and so is the window's, each refusal naming the holder and since
+// when as the window does; given back, the entry is the second session's to
+// edit.
+void ServedDatabase::AClientsEditStoresOnlyWhatItSent() {
+  ServedDatabase& t = *this;
+  ASSERT_TRUE(t.WindowEdits(102)) << "the window's user starts typing in 102";
+  t.EntryOf(102)->GetChild(0)->SetAttributeSByID(3, L"the window's typing");
+  t.EntryOf(102)->SetChanged(true, false);
+  t.m_doc.SetDirty();
+  const std::wstring before = t.StoredNote(102);
+
+  const std::string first = t.Logon("bob"), second = t.Logon("bob");
+  ASSERT_FALSE(first.empty() || second.empty());
+  bool invalidated = false;
+  ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(100), invalidated)) << "in memory at the server";
+  EXPECT_EQ("y", t.EditNote(first, 100, "the first client's")) << "no check-out asked first: one is taken";
+  EXPECT_EQ(L"the first client's", t.StoredNote(100)) << "what the client sent is saved";
+  EXPECT_EQ(before, t.StoredNote(102)) << "the window's typing is not saved";
+  EXPECT_EQ(L"the window's typing", t.Note(102));
+  EXPECT_TRUE(t.EntryOf(102)->HasChanged());
+  EXPECT_TRUE(t.m_doc.IsDirty());
+  EXPECT_TRUE(t.m_io.HoldsCheckout(102)) << "the window keeps its hold";
+  {
+    tsInstance other(t.Source());
+    ASSERT_EQ(0, other.loaded);
+    tcCheckout status;
+    other.io.GetCheckoutStatus(other.doc.FindNodeInTree(102), status);
+    EXPECT_EQ(CHECKOUT_OTHER, status.nStatus) << "held in the database too";
+  }
+
+  // The second session: refused the first's entry and the window's.
+  struct tsCase {
+    uint32_t id;
+    const wchar_t* holder;
+  } const cases[] = {{100, L"bob"}, {102, L"anna (in the main window of the server)"}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    const tcPTree answer = t.EditNoteAnswer(second, c.id, "the second client's");
+    EXPECT_EQ(L"n", answer.get<std::wstring>(L"succeeded", L""));
+    EXPECT_EQ(c.holder, answer.get<std::wstring>(L"heldby", L""));
+    EXPECT_FALSE(answer.get<std::wstring>(L"since", L"").empty()) << "since when";
+    const std::wstring refused = answer.get<std::wstring>(L"refused", L"");
+    EXPECT_NE(std::wstring::npos, refused.find(L"is checked out by " + std::wstring(c.holder) + L" since ")) << refused;
+    EXPECT_NE(L"the second client's", t.Note(c.id));
+  }
+  EXPECT_EQ(L"the window's typing", t.Note(102));
+
+  // Given back by the first, the entry is the second's.
+  EXPECT_EQ(L"1", t.Result("io.ReleaseCheckout", t.With(first, "\"ID\":\"100\"")).get<std::wstring>(L"Released", L""));
+  EXPECT_EQ("y", t.EditNote(second, 100, "the second client's"));
+  EXPECT_EQ(L"the second client's", t.StoredNote(100));
+
+  // The window's own save stores its typing.
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, t.m_io.Save(saved));
+  EXPECT_EQ(L"the window's typing", t.StoredNote(102));
+  t.Result("io.ReleaseCheckouts", t.With(second, ""));
+}
+
 class SQLiteServedDatabase : public ServedDatabase {
  protected:
   void CheckProduct() override {
     if (!HaveSQLite(m_dbDir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   }
-  std::wstring Source() override { return L"Driver=SQLite3;Database=" + m_dbDir.wpath() + L"/served.sqlite|sv_"; }
+  std::wstring Source() override { return L"Driver=SQLite3;Database=" + m_dbDir.wpath() + L"/served.sqlite|" + Prefix(); }
   testsupport::TempDir m_dbDir;
 };
 
@@ -197,7 +286,7 @@ class PostgreSQLServedDatabase : public ServedDatabase {
     s_server = nullptr;
   }
   void CheckProduct() override { RequirePgCluster(*s_server); }
-  std::wstring Source() override { return L"NomyraTest|sv_"; }
+  std::wstring Source() override { return L"NomyraTest|" + Prefix(); }
   inline static PgServer* s_server = nullptr;
 };
 
@@ -212,10 +301,22 @@ class MariaDbServedDatabase : public ServedDatabase {
     if (s_server->Absent()) NOMYRA_SKIP_WITHOUT("MariaDB (" + s_server->Why() + ")");
     ASSERT_TRUE(s_server->Running()) << s_server->Why();
   }
-  std::wstring Source() override { return s_server->ConnectionString() + L"|sv_"; }
+  std::wstring Source() override { return s_server->ConnectionString() + L"|" + Prefix(); }
   inline static tsMariaDbServer* s_server = nullptr;
 };
 
+TEST_F(SQLiteServedDatabase, AClientsEditStoresOnlyWhatItSent) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsEditStoresOnlyWhatItSent();
+}
+TEST_F(PostgreSQLServedDatabase, AClientsEditStoresOnlyWhatItSent) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsEditStoresOnlyWhatItSent();
+}
+TEST_F(MariaDbServedDatabase, AClientsEditStoresOnlyWhatItSent) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsEditStoresOnlyWhatItSent();
+}
 TEST_F(SQLiteServedDatabase, TheWindowsCheckoutRefusesARemoteEdit) {
   ASSERT_TRUE(m_bOpened);
   TheWindowsCheckoutRefusesARemoteEdit();

@@ -261,6 +261,21 @@ void CEntryListPart::OnRowsMoved(int from) {
   if (from >= 0 && from < n) m_pEntryList->RefreshItems(from, n - 1);
 }
 
+void CEntryListPart::KeepShownRowMarked() {
+  // The toolkit may let go of the marked row while rows move (another
+  // session's save listing entries at new places): the row the model shows
+  // keeps its mark, as the user left it.
+  const int shown = Model().ShownRow();
+  if (!m_pEntryList || shown < 0 || shown >= m_pEntryList->GetItemCount() ||
+      m_pEntryList->GetItemState(shown, wxLIST_STATE_SELECTED) != 0)
+    return;
+  ++m_nListSelectionSuppress;
+  m_pEntryList->SetItemState(shown, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  m_nControlRow = shown;
+  --m_nListSelectionSuppress;
+}
+
 void CEntryListPart::OnRowShown(int row) {
   if (!m_pEntryList) return;
   ++m_nListSelectionSuppress;
@@ -302,6 +317,7 @@ void CEntryListPart::DoIdleWork() {
     RedrawAllRows();
     --countdown;
   }
+  KeepShownRowMarked();
   if (!m_bRefreshList) return;
   m_bRefreshList = false;
   RedrawAllRows();

@@ -88,6 +88,9 @@ class CEntryListPart : public CSectionPart {
   const tsEntryListCellContext& CellContext() const;
   void OnRowsMoved(int from);
   void OnRowShown(int row);
+  // At the idle pass: the model's shown row marked in the control again
+  // where the toolkit let go of its mark.
+  void KeepShownRowMarked();
   // Whether the user may choose the row: the attribute panes are asked
   // when it leaves the selected entry (or node); false shows that row again.
   bool MayLeaveFor(int row);

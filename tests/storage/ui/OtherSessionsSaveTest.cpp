@@ -11,6 +11,7 @@
 //    refused with a message when that text changed under it.
 #include <gtest/gtest.h>
 
+#include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
+#include "section/ui/ZVListCtrl.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/ui/MariaDbWindowSuite.h"
 #include "storage/ui/PgWindowSuite.h"
@@ -111,6 +113,8 @@ void OtherSessionsSaveShowsInTheWindow(CFrameWindow* frame, tcServiceDoubles& se
   };
   const int numRows = section->Model().NumRows();
   ASSERT_GT(numRows, 6);
+  // The user picks the third row.
+  section->Model().ShowRow(2);
   section->Model().SelectRow(2, true);
   tcEntry* shown = section->Model().SelectedEntry();
   tcEntry* other = section->Model().RowEntry(5);
@@ -145,6 +149,10 @@ void OtherSessionsSaveShowsInTheWindow(CFrameWindow* frame, tcServiceDoubles& se
   }
   EXPECT_EQ(shown, section->Model().SelectedEntry()) << "still shown";
   EXPECT_EQ(numRows - 1, section->Model().CurrentRow()) << "the shown row follows the entry to its place";
+  wxListCtrl* shownList = tShownEntryList(section);
+  ASSERT_TRUE(shownList);
+  EXPECT_EQ(numRows - 1, shownList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+      << "the list shows that row selected";
   EXPECT_EQ(L"zebra crossing", section->Entries().RecentTexts().front());
   EXPECT_TRUE(Holds(section->Tree().ShownLabels(), L"Term=zebra crossing"));
   EXPECT_NE(wxNOT_FOUND, uitest::HtmlViewText(tShownPreview(section)).Find("zebra crossing")) << "the preview";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
@@ -44,7 +45,8 @@ BENCHMARK(BM_BoundCalls);
 void BM_SandboxedRun(benchmark::State& state) {
   tLuaInit();
   std::wstring result;
-  tcLuaDocumentScriptScope scope(L"bench");
+  const tsTrustSubject bench = tSourceTrustSubject(L"bench");
+  tcLuaDocumentScriptScope scope(bench);
   tcLuaTrust::SetTrustAllDocuments(true);
   for (auto _ : state)
     tLuaExecuteScriptFromString(L"local s = 0 for i = 1, 1000 do s = s + i end return s", result, "main", 0);
@@ -74,7 +76,8 @@ BENCHMARK(BM_PatternsUserState);
 void BM_PatternsDocumentState(benchmark::State& state) {
   tLuaInit();
   std::wstring result;
-  tcLuaDocumentScriptScope scope(L"bench");
+  const tsTrustSubject bench = tSourceTrustSubject(L"bench");
+  tcLuaDocumentScriptScope scope(bench);
   tcLuaTrust::SetTrustAllDocuments(true);
   for (auto _ : state) {
     tLuaExecuteScriptFromString(kPatternScript, result, "main", 0);

@@ -13,3 +13,22 @@ class tcNode;
 bool GetPerDatasourceSettingsPath(const tcIO* io, std::wstring& path, const tcNode* section = nullptr);
 // The same for a given data-source name.
 std::wstring tPerDatasourceSettingsPath(const std::wstring& datasource, const tcNode* section = nullptr);
+
+class tcProperties;
+class tcVar;
+
+// A shared document's local settings (tIsLocalDocumentSetting,
+// fendcore/io/DocumentTrust.h: its watch folders and XSLT transforms) are
+// the user's own: kept in the preference store under the data source's
+// path, "/PerDatasource/<name>/<group>" (the group without its leading
+// "/"), never in the document.
+std::wstring tLocalDocumentSettingsPath(const std::wstring& datasource, const std::wstring& group);
+// The user's value of one, def when the user set none.
+std::wstring tLocalDocumentSetting(const std::wstring& datasource, const std::wstring& group, const std::wstring& key,
+                                   const std::wstring& def);
+// Keeps the user's value of one.
+void tSetLocalDocumentSetting(const std::wstring& datasource, const tcVar& var, const std::wstring& value);
+// Gives the local settings the shared document's properties declare the
+// user's values (the declared default where the user set none), so that
+// the properties dialog shows and edits them; marks nothing changed.
+void tShowLocalDocumentSettings(tcProperties* props, const std::wstring& datasource);

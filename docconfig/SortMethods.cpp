@@ -26,7 +26,7 @@ extern "C" {
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/io/IO.h"
-#include "fendcore/script/Trust.h"
+#include "fendcore/io/DocumentTrust.h"
 
 namespace {
 
@@ -275,14 +275,14 @@ bool tcSortLua::Prepare() {
   st.decided = true;
   if (m_sScript.empty()) return false;
 
-  std::wstring source = m_sSource;
-  // A script without a source of its own belongs to the document it sorts.
-  if (source.empty())
-    if (tcIO* io = tDocumentIO(m_pDoc)) source = io->GetDatasource();
-  const bool trusted = source.empty() ? tcLuaTrust::GetTrustAllDocuments() : tcLuaTrust::IsTrusted(source);
+  // A script without a source of its own belongs to the document it sorts,
+  // and is trusted as that document is now.
+  const tsTrustSubject subject =
+      m_sSource.empty() ? tDocumentTrustSubject(m_pDoc) : tSourceTrustSubject(m_sSource);
+  const bool trusted = subject.source.empty() ? tcLuaTrust::GetTrustAllDocuments() : tcLuaTrust::IsTrusted(subject);
   if (!trusted) {
     kwLog(L"Lua Script Sort: the script of the untrusted document %ls does not run; its keys compare equal",
-          source.c_str());
+          subject.source.c_str());
     return false;
   }
 

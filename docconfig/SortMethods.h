@@ -56,6 +56,7 @@ class tcSortLua : public tcSort {
   bool ReadCfgBlock(wxInputStream& in) override;
 
   const std::wstring& GetScript() const { return m_sScript; }
+  std::wstring GetScriptText() const override { return m_sScript; }
   void SetScript(const std::wstring& script);
   // The data source whose trust decides whether the script runs. Without
   // one, that of the document the instance sorts for (SortFor): the data

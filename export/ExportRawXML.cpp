@@ -8,6 +8,7 @@
 #include "export/ExportCommon.h"
 #include "export/ExportTarget.h"
 #include "export/XSLTTransforms.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/app/ScriptContext.h"
@@ -112,14 +113,15 @@ bool IsSafeRelativeName(const std::wstring& name) {
   return name.find(L'\\') == std::wstring::npos && name.find(L'\0') == std::wstring::npos;
 }
 
-std::wstring FileNameFor(tcDocument* doc, tcEntry* e, const std::wstring& script, bool documentScript) {
+// subject: the document's, for a naming script that came with it (null
+// for the target's own).
+std::wstring FileNameFor(tcEntry* e, const std::wstring& script, const tsTrustSubject* subject) {
   std::wstring fallback = std::to_wstring(e->GetID()) + L".xml";
   if (script.empty()) return fallback;
   tcScriptContextScope scope(e, e);
   std::wstring result;
-  int rc = documentScript
-               ? tLuaExecuteDocumentScript(tDocumentScriptSource(doc), script, result, "GetFileOutputName", 1, "string", L"")
-               : tLuaExecuteScriptFromString(script, result, "GetFileOutputName", 1, "string", L"");
+  int rc = subject ? tLuaExecuteDocumentScript(*subject, script, result, "GetFileOutputName", 1, "string", L"")
+                   : tLuaExecuteScriptFromString(script, result, "GetFileOutputName", 1, "string", L"");
   if (rc != 0 || !IsSafeRelativeName(result)) {
     kwLog(L"RAWXMLEXPORT: file name script gave no usable name for entry %d, using %ls", (int)e->GetID(),
           fallback.c_str());
@@ -212,6 +214,8 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
     documentScript = false;
   }
 
+  // What the document holds now is what its naming script is trusted by.
+  const tsTrustSubject subject = tDocumentTrustSubject(doc);
   int written = 0, failed = 0;
   for (int i = 0; i < n; ++i) {
     tcEntry* e = entries[i];
@@ -225,7 +229,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
       ClearExportInfo();
       return false;
     }
-    std::wstring name = FileNameFor(doc, e, script, documentScript);
+    std::wstring name = FileNameFor(e, script, documentScript ? &subject : nullptr);
     if (name.find(L'/') != std::wstring::npos) target->EnsureFoldersForFile(name);
     kwLog(L"%ls", name.c_str());
     std::string xml = EntryXML(e, settings);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fendcore/render/Render.h"
+#include "fendcore/script/Trust.h"
 #include "fendcore/styles/LSMap.h"
 
 class tcAttribute;
@@ -72,10 +73,14 @@ struct SOnlineExportOptions {
   // Gates the "OPTIMIZE TABLE" statements of the index rebuild; no setting.
   bool bOptimizeTables = true;
 
-  // The chosen profile (1 and up), the data source it belongs to, and its
+  // The chosen profile (1 and up), the trust subject of the document it
+  // belongs to (its data source and what of it can run or act, as it was
+  // when the options were made), whether the publish address is the
+  // profile's (the document's, not the user's own setting), and the
   // publishing password. The password comes from the credential store (or
   // is asked for), never from the preferences, and is never logged.
   int nProfile = 1;
-  std::wstring sDatasource;
+  tsTrustSubject trust;
+  bool bPublishURLFromDocument = false;
   std::wstring sPassword;
 };

@@ -67,9 +67,11 @@ void Refused(tiReporter& reporter, const std::wstring& text) {
 
 // Whether the files may go to the address: http or https only; a plain
 // http address elsewhere than this computer sends the password readable,
-// so the user must agree, and without a user it is refused; without a user
-// only a trusted document is published. A refusal is a warning: the files
-// stay in the output folder.
+// so the user must agree, and without a user it is refused. An address the
+// document's profile names goes only from a document trusted as it is now
+// (the user is asked when there is one; the address is part of what is
+// trusted), and without a user only a trusted document is published. A
+// refusal is a warning: the files stay in the output folder.
 bool MaySend(const SOnlineExportOptions& o, tiReporter& reporter) {
   const std::wstring lower = tStrToLower(o.sPublishURL);
   const bool https = lower.rfind(L"https://", 0) == 0;
@@ -88,8 +90,8 @@ bool MaySend(const SOnlineExportOptions& o, tiReporter& reporter) {
                            L"network.\r\n\r\nSend the files anyway?";
     if (!reporter.Ask(q, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), false)) return false;
   }
-  if (noUser && !tcLuaTrust::GetTrustAllDocuments() &&
-      tcLuaTrust::GetRemembered(o.sDatasource) != tcLuaTrust::ANSWER_YES) {
+  const bool mustTrust = noUser || o.bPublishURLFromDocument;
+  if (mustTrust && !tcLuaTrust::IsTrusted(o.trust)) {
     Refused(reporter, L"Upload skipped: the document is not trusted; the files stay in the output folder");
     return false;
   }

@@ -1,5 +1,9 @@
 #include "export/XSLTTransforms.h"
 
+#include "common/DatasourceSettings.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentTrust.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
@@ -14,7 +18,18 @@ std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc) {
   std::vector<std::wstring> out;
   tcProperties* props = doc ? doc->GetProperties() : nullptr;
   if (!props) return out;
-  std::wstring list = props->GetValue(L"/Exporters/XSLT", L"Transforms", L"");
+  // The style sheets are programs of this computer: a shared document's
+  // are the user's local setting; a file's own run only while the user
+  // trusts the file as it is now.
+  const tcIO* io = tDocumentIO(doc);
+  const bool shared = tIsSharedIO(io);
+  std::wstring list = shared ? tLocalDocumentSetting(io->GetDatasource(), L"/Exporters/XSLT", L"Transforms", L"")
+                             : props->GetValue(L"/Exporters/XSLT", L"Transforms", L"");
+  if (list.find_first_not_of(L" \t;") == std::wstring::npos) return out;
+  if (!shared && !tcLuaTrust::IsTrusted(tDocumentTrustSubject(doc, io))) {
+    kwLog(L"XSLT: the document is not trusted; its transforms are not run");
+    return out;
+  }
   std::wstring base = doc->GetBasePath();
   size_t start = 0;
   while (start <= list.size()) {

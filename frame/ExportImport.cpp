@@ -254,7 +254,7 @@ void tFillOnlineExportOptions(SOnlineExportOptions& r, tcProperties* prefs, tcPr
     prefs->SetString(g, L"OverridePathImages", L"");
   }
 
-  r.sDatasource = datasource;
+  r.bPublishURLFromDocument = false;
   r.nProfile = tChooseOnlineProfile(docProps, styleSet);
   // The password is the chosen profile's own.
   r.sPassword = tGetOnlineProfilePassword(docProps, datasource, r.nProfile);
@@ -268,6 +268,7 @@ void tFillOnlineExportOptions(SOnlineExportOptions& r, tcProperties* prefs, tcPr
   const std::wstring url = text(L"PublishURL");
   if (!url.empty()) {
     r.sPublishURL = url;
+    r.bPublishURLFromDocument = true;
     put(L"PublishURL", url);
   }
   r.sStyleSet = text(L"StyleSet");

@@ -1,5 +1,6 @@
 #include "import/WatchFolders.h"
 
+#include <map>
 #include <set>
 
 #include <wx/dir.h>
@@ -15,7 +16,9 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/script/Trust.h"
+#include "common/DatasourceSettings.h"
+#include "fendcore/io/DocumentTrust.h"
+#include "fendcore/io/IO.h"
 
 const wchar_t* const kGuidWatchFolderImporter = L"{794103D5-7166-4158-8BA6-3526FA38508C}";
 
@@ -94,12 +97,54 @@ void tDeclareWatchFolderProperties(tcProperties* p) {
   p->AddProperty(tTYPE_BOOL, kPath, L"AutoSave", L"1", L"Automatically save document when new data has been imported");
 }
 
+namespace {
+
+// A file whose merge failed, as it was then: it is not merged again until
+// it changes (a file that stopped part-way would otherwise merge its first
+// part again at every check).
+struct tsFailedFile {
+  int64_t size = -1;
+  time_t modified = 0;
+};
+std::map<std::wstring, tsFailedFile> g_FailedFiles;
+
+tsFailedFile StateOf(const std::wstring& file) {
+  tsFailedFile f;
+  f.size = tGetFileSizeW(file);
+  f.modified = wxFileName(file).GetModificationTime().GetTicks();
+  return f;
+}
+
+bool FailedAsItIs(const std::wstring& file) {
+  auto it = g_FailedFiles.find(file);
+  if (it == g_FailedFiles.end()) return false;
+  const tsFailedFile now = StateOf(file);
+  if (now.size == it->second.size && now.modified == it->second.modified) return true;
+  g_FailedFiles.erase(it);
+  return false;
+}
+
+}  // namespace
+
 void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapsed) {
   tcDebugContext context("WatchFolderManager_Update");
   if (!clock || !doc || !doc->GetProperties()) return;
+  tiWatchFolderWindows& windows = tService<tiWatchFolderWindows>();
+  tcIO* io = windows.DocumentIO(doc);
+  if (!io) return;
+  // A shared document's watch folders are the user's local settings; a
+  // file of the user's own holds its own.
+  const bool shared = tIsSharedIO(io);
+  const std::wstring datasource = io->GetDatasource();
   tcProperties* p = doc->GetProperties();
   // Reading with a fallback declares nothing the document did not have.
-  auto str = [&](const wchar_t* key, const wchar_t* def) { return p->GetValue(kPath, key, def); };
+  auto str = [&](const wchar_t* key, const wchar_t* def) {
+    if (!shared) return p->GetValue(kPath, key, def);
+    // Where the user set none, what the document declared as the default.
+    tcVar declared;
+    const std::wstring fallback = p->FindPropertyDescriptor(kPath, key, declared) ? declared.GetDefault() : def;
+    return tLocalDocumentSetting(datasource, kPath, key, fallback);
+  };
   std::wstring folders = str(L"WatchFolders", L"");
   if (folders.empty()) return;
   std::wstring types = str(L"ImportFileTypes", L"");
@@ -111,10 +156,9 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   if (*clock < interval) return;
   *clock %= interval;
 
-  // Folders and file actions come from the document: only for a trusted one.
-  tiWatchFolderWindows& windows = tService<tiWatchFolderWindows>();
-  std::wstring source = windows.Datasource(doc);
-  if (source.empty() || !tcLuaTrust::IsTrusted(source)) {
+  // Folders and file actions a document holds are read only while the
+  // document is trusted as it is now.
+  if (!shared && !tcLuaTrust::IsTrusted(tDocumentTrustSubject(doc, io))) {
     kwLog(L"WATCHFOLDER: the document is not trusted; its watch folders are not read");
     return;
   }
@@ -145,6 +189,10 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
           kwLog(L"IGNORE");
           continue;
         }
+        if (FailedAsItIs(file)) {
+          kwLog(L"FAILED BEFORE, UNCHANGED");
+          continue;
+        }
         candidates.insert({file, watched});
       }
     }
@@ -159,20 +207,31 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   tGUID xml = tGUIDFromString(kGuidWatchFolderImporter);
   for (const tsCandidate& c : candidates) {
     kwLog(L"WATCHFOLDER: Do file: %ls:", c.file.c_str());
-    int result = windows.MergeDatasource(c.file, xml);
-    if (result < 0) {
-      kwLog(L"FAILED");
-      MoveInto(c.file, failed, c.watched);
-    } else if (result == 0) {
+    const int result = windows.MergeDatasource(c.file, xml);
+    if (result == 0) {
       kwLog(L"CANCELLED");
-    } else {
-      kwLog(L"SUCCESS(%d,%ls)", action, failed.c_str());
-      if (action == 0)
-        MoveInto(c.file, done, c.watched);
-      else if (action == 1)
-        wxRemoveFile(c.file);
-      ++successes;
+      continue;
     }
+    if (result != 1) {
+      // Not read whole, or read with problems: the file is kept, in the
+      // failed folder when there is one, and not merged again as it is.
+      // What the merge added stays in the document, unsaved.
+      kwLog(L"FAILED(%d)", result);
+      const bool moved = MoveInto(c.file, failed, c.watched);
+      if (!moved) g_FailedFiles[c.file] = StateOf(c.file);
+      tMessagesReporter().Message(teReportSeverity::Warning,
+                                  L"The watched folder's file " + c.file +
+                                      L" was not imported whole (see the load report); it was " +
+                                      (moved ? L"moved to the failed files' folder." : L"left where it is."));
+      continue;
+    }
+    g_FailedFiles.erase(c.file);
+    kwLog(L"SUCCESS(%d,%ls)", action, failed.c_str());
+    if (action == 0)
+      MoveInto(c.file, done, c.watched);
+    else if (action == 1)
+      wxRemoveFile(c.file);
+    ++successes;
   }
   if (successes > 0 && tStrIsTrueHelper(str(L"AutoSave", L"1"))) windows.Save();
   tApp()->SetNoUserInteraction(oldNoUI);

@@ -1,15 +1,26 @@
 #pragma once
-// Watch folders: a document names folders whose incoming files are merged
-// into it at an interval, then moved away or deleted, with failed files
-// moved to a folder of their own, and the document saved. The settings are
-// properties of the document under "WatchFolders". The step runs on the GUI
-// thread from the main window's main timer.
+// Watch folders: folders whose incoming files are merged into the open
+// document at an interval, then moved away or deleted, with failed files
+// moved to a folder of their own, and the document saved. The step runs on
+// the GUI thread from the main window's main timer.
 //
-// Folders and move or delete actions arrive inside a document, so the step
-// runs only for a document whose data source the user trusts (the same
-// trust as the scripts a document carries), and it moves or deletes files
-// only inside the watched folder: a done or failed folder outside it (or a
-// relative one that climbs out of it) is not used.
+// The settings name folders of this computer and what is done with their
+// files, so they are the user's own:
+//  - a document the user keeps in a file of their own holds them as its
+//    properties under "WatchFolders", and the step reads them only while
+//    the user trusts the document as it is now (the same trust as the
+//    scripts a document carries, fendcore/io/DocumentTrust.h: the settings
+//    are part of what is trusted);
+//  - a shared document (a database or a served document) never decides
+//    them: they are the user's local settings for its data source
+//    (common/DatasourceSettings.h), and whatever the database holds under
+//    "WatchFolders" is neither read nor stored.
+// Files are moved or deleted only inside the watched folder: a done or
+// failed folder outside it (or a relative one that climbs out of it) is not
+// used. A file counts as imported only when its merge read it whole and
+// reported no problem; one whose merge failed or stopped part-way is moved
+// to the failed folder when there is one and otherwise stays, never
+// deleted, and is not merged again until it changes.
 #include <cstdint>
 #include <string>
 
@@ -17,24 +28,28 @@
 #include "fendcore/base/Guid.h"
 
 class tcDocument;
+class tcIO;
 class tcProperties;
 
 // What the step needs of the main window: a service (fendcore/app/Service.h)
 // that the composition root installs. Its own bodies are the answers
-// without a main window: no data source (so no document is trusted and no
-// folder is read), nothing merged, nothing saved.
+// without a main window: no IO (so no folder is read), nothing merged,
+// nothing saved.
 class tiWatchFolderWindows : public tiService {
  public:
   static constexpr const char* kServiceName = "watch_folder_windows";
   const char* ImplementationName() const override { return "unattended"; }
   // Merges the data source with the IO type into the open document, quietly
-  // and without user interaction: <0 failed, 0 not opened, >0 done.
+  // and without user interaction: <0 failed or read only in part (what was
+  // merged stays), 0 not opened, 1 read whole without a problem, 2 read
+  // whole with problems reported.
   virtual int MergeDatasource(const std::wstring& path, const tGUID& ioType) { return 0; }
   // Saves the open document (File, Save).
   virtual void Save() {}
-  // The data source the document was opened from (its trust is asked for);
-  // empty for a document that is not the open one.
-  virtual std::wstring Datasource(tcDocument* doc) { return std::wstring(); }
+  // The IO the document was opened through (its data source names the
+  // local settings or is asked to be trusted); null for a document that is
+  // not the open one.
+  virtual tcIO* DocumentIO(tcDocument* doc) { return nullptr; }
 };
 
 // The process-wide clock: milliseconds gathered since the last check.

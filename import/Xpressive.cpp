@@ -17,6 +17,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -388,7 +389,12 @@ bool tcXpressiveSteps::PostprocessLua(tcDocument* doc, const std::wstring& dataS
   kwLog(L"Running post processing lua script");
   if (!doc) return false;
   std::wstring output;
-  int r = tLuaExecuteDocumentScript(dataSource, m_sPostProcessLua, output, "main", 0);
+  // The script is the importer's; it runs as the document's would, trusted
+  // by the document's data source and what the document holds.
+  tsTrustSubject subject = tDocumentTrustSubject(doc);
+  subject.source = dataSource;
+  tAddTrustItem(subject, L"Regular-expression importer: post-process script", m_sPostProcessLua);
+  int r = tLuaExecuteDocumentScript(subject, m_sPostProcessLua, output, "main", 0);
   if (r != 0) kwLog(L"Post processing script: %ls", output.c_str());
   return r == 0;
 }

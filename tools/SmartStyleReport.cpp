@@ -12,18 +12,18 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/render/ExportInfo.h"
 #include "fendcore/script/Lua.h"
-#include "fendcore/script/Trust.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/styles/Styles.h"
 
 namespace {
 
 // Runs the modifier on the copy with the script globals set for this node.
-void RunModifier(const tcNode* node, const tcAttribute* attribute, tcStyle& copy, const std::wstring& source) {
+void RunModifier(const tcNode* node, const tcAttribute* attribute, tcStyle& copy, const tsTrustSubject& subject) {
   tcScriptContextScope scope(const_cast<tcNode*>(node), tGetNodeEntry(node));
   gCurrentStyle = &copy;
   gCurrentStyleAttribute = const_cast<tcAttribute*>(attribute);
   std::wstring error;
-  if (tLuaExecuteDocumentScript(source, copy.GetLuaModifier(), error, nullptr, 1, "tcStyle", &copy) != 0) {
+  if (tLuaExecuteDocumentScript(subject, copy.GetLuaModifier(), error, nullptr, 1, "tcStyle", &copy) != 0) {
     const tcElement* e = node->GetElement();
     kwLogVisibleWarning(L"[SmartStyle]%ls::%ls", e ? e->GetName().c_str() : L"",
                         attribute ? attribute->GetName().c_str() : L"");
@@ -37,17 +37,16 @@ tsSmartStyleRow Row(const std::wstring& element, const std::wstring& attribute, 
 
 }  // namespace
 
-void SmartStyle(const tcNode* node, tcSmartStyleRows& rows, const tcStyles* set, bool runScripts,
-                const std::wstring& source) {
+void SmartStyle(const tcNode* node, tcSmartStyleRows& rows, const tcStyles* set, const tsTrustSubject* runScripts) {
   if (!node) return;
   if (tcEntry* entry = tGetNodeEntry(node)) tRequestLoad(entry);
-  for (int i = 0; i < node->GetNumChildren(); ++i) SmartStyle(node->GetChild(i), rows, set, runScripts, source);
+  for (int i = 0; i < node->GetNumChildren(); ++i) SmartStyle(node->GetChild(i), rows, set, runScripts);
   const tcElement* e = node->GetElement();
   if (!e || !set) return;
   const int32_t eid = static_cast<int32_t>(e->GetID());
   if (const tcStyleElement* s = set->FindElementStyle(eid)) {
     tcStyleElement copy(*s);
-    if (runScripts && copy.HasLuaModifier()) RunModifier(node, nullptr, copy, source);
+    if (runScripts && copy.HasLuaModifier()) RunModifier(node, nullptr, copy, *runScripts);
     rows.insert(Row(e->GetName(), std::wstring(), copy));
   }
   for (int j = 0; j < e->GetNumAttributes(); ++j) {
@@ -55,7 +54,7 @@ void SmartStyle(const tcNode* node, tcSmartStyleRows& rows, const tcStyles* set,
     const tcStyleAttribute* s = set->FindAttributeStyle(eid, static_cast<int32_t>(a->GetID()));
     if (!s) continue;
     tcStyleAttribute copy(*s);
-    if (runScripts && copy.HasLuaModifier()) RunModifier(node, a, copy, source);
+    if (runScripts && copy.HasLuaModifier()) RunModifier(node, a, copy, *runScripts);
     rows.insert(Row(e->GetName(), a->GetName(), copy));
   }
 }
@@ -80,9 +79,9 @@ void Tool_GenerateSmartStyleReport(tcDocument* doc) {
   tcPreviewExportScope preview;
   if (!doc || tRequestLoadAll(doc, nullptr, true) <= 0) return;
   // Style modifiers came with the document: they run only when it is trusted.
-  const std::wstring source = tDocumentScriptSource(doc);
-  const bool trusted = tcLuaTrust::IsTrusted(source);
+  const tsTrustSubject subject = tDocumentTrustSubject(doc);
+  const bool trusted = tcLuaTrust::IsTrusted(subject);
   tcSmartStyleRows rows;
-  SmartStyle(doc->GetDictionary(), rows, doc->GetCurrentStyles(), trusted, source);
+  SmartStyle(doc->GetDictionary(), rows, doc->GetCurrentStyles(), trusted ? &subject : nullptr);
   tHtmlWindows().Popup(tSmartStyleReportHTML(rows, !trusted), L"Smart Style Report", -1, -1);
 }

@@ -12,14 +12,15 @@ class tcNode;
 class tcStyles;
 
 // Element, Attribute, BeforeI, BeforeO, AfterI, AfterO, Between, CSS.
+struct tsTrustSubject;
+
 typedef std::array<std::wstring, 8> tsSmartStyleRow;
 typedef std::set<tsSmartStyleRow> tcSmartStyleRows;
 
-// Adds the rows of the node's subtree (children first). With runScripts the
-// styles' Lua modifiers run (as scripts of the document from source) on a
-// copy of each style; the style set never changes.
-void SmartStyle(const tcNode* node, tcSmartStyleRows& rows, const tcStyles* set, bool runScripts,
-                const std::wstring& source);
+// Adds the rows of the node's subtree (children first). With a trust
+// subject the styles' Lua modifiers run (as scripts of that subject's
+// document) on a copy of each style; the style set never changes.
+void SmartStyle(const tcNode* node, tcSmartStyleRows& rows, const tcStyles* set, const tsTrustSubject* runScripts);
 // The report page; untrusted adds a note that the modifiers did not run.
 std::wstring tSmartStyleReportHTML(const tcSmartStyleRows& rows, bool untrusted);
 

@@ -58,8 +58,8 @@ class tcProgressWindows : public tiProgressWindows {
 class tcScriptTrustQuestion : public tiScriptTrustQuestion {
  public:
   const char* ImplementationName() const override { return "window"; }
-  int Ask(const std::wstring& source) override {
-    return tMessages().Ask(tScriptTrustQuestion(source), g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
+  int Ask(const tsTrustQuestion& question) override {
+    return tMessages().Ask(tcLuaTrust::QuestionText(question), g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
                            wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, nullptr) == wxYES
                ? tcLuaTrust::ANSWER_YES
                : tcLuaTrust::ANSWER_NO;
@@ -99,12 +99,6 @@ class tcSortLocaleChooser : public tiSortLocaleChooser {
 };
 
 }  // namespace
-
-std::wstring tScriptTrustQuestion(const std::wstring& source) {
-  return L"This document carries scripts:\n" + source +
-         L"\n\nScripts can change the document and files on this computer. Run them?\n"
-         L"(Your answer is remembered for this document.)";
-}
 
 std::wstring tCheckoutQuestion(const std::wstring& headword) {
   return L"The entry \"" + headword +

@@ -10,8 +10,6 @@ void tInstallCoreServices();
 // multi-document search's documents, the search indexes and the matches of
 // the last Find. Called once, first thing at start-up.
 void tInstallProgramState();
-// The question asked about the scripts of the document at source.
 #include <string>
-std::wstring tScriptTrustQuestion(const std::wstring& source);
 // The question asked before the entry with this headword is checked out.
 std::wstring tCheckoutQuestion(const std::wstring& headword);

@@ -124,9 +124,8 @@ class tcWatchFolderWindows : public tiWatchFolderWindows {
   void Save() override {
     if (CFrameWindow* frame = tFrameWindow()) frame->Documents().Save();
   }
-  std::wstring Datasource(tcDocument* doc) override {
-    tcIO* io = tApp()->GetCurrentIO();
-    return doc && doc == tApp()->GetCurrentDoc() && io ? io->GetDatasource() : std::wstring();
+  tcIO* DocumentIO(tcDocument* doc) override {
+    return doc && doc == tApp()->GetCurrentDoc() ? tApp()->GetCurrentIO() : nullptr;
   }
 };
 

@@ -40,6 +40,9 @@ class tcSort : public tcStrCmp {
   // method. A plug-in whose order depends on the document reads it (the Lua
   // sort runs its script only when that document's source is trusted).
   virtual void SortFor(const tcDocument* doc);
+  // The script the instance runs to compare ("" for none): what a document
+  // that carries the method asks to be trusted for.
+  virtual std::wstring GetScriptText() const { return std::wstring(); }
 };
 
 typedef tcSort* (*tSortPluginFactory)();

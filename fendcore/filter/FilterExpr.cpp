@@ -1,3 +1,4 @@
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/filter/FilterExpr.h"
 
 #include <cwctype>
@@ -179,7 +180,7 @@ tcFilter* tParseFilterExpression(const std::wstring& text, tcDocument* doc, std:
         tcFilter* f = tCreateCoreFilterFromLabel(doc, label);
         if (!f) f = tCreateMoreFilterFromLabel(doc, label);
         // A script named in a saved expression came with the document.
-        if (!f) f = tCreateLuaFilterFromLabel(tDocumentScriptSource(doc), label);
+        if (!f) f = tCreateLuaFilterFromLabel(tDocumentTrustSubject(doc), label);
         return f;
       },
       created, error);

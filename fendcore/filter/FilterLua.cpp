@@ -40,7 +40,7 @@ bool tcFilterLua::Run(tcNode* node) {
       }
       m_sScript = tFromUTF8(bytes);
     }
-    rc = tLuaExecuteDocumentScript(m_sDataSource, m_sScript, result, "main", 0);
+    rc = tLuaExecuteDocumentScript(m_Subject, m_sScript, result, "main", 0);
   } else {
     rc = tLuaExecuteScriptFromFile(m_sFile, result, "main", 0);
   }
@@ -64,7 +64,7 @@ std::wstring tcFilterLua::GetFilterString() {
   return (m_nKind == LUA_ELEMENT_QUERY ? L"[Script query:" : L"[Script:") + m_sFile + L"]";
 }
 
-tcFilter* tCreateLuaFilterFromLabel(const std::wstring& dataSource, const std::wstring& label) {
+tcFilter* tCreateLuaFilterFromLabel(const tsTrustSubject& subject, const std::wstring& label) {
   std::wstring file;
   int kind = tcFilterLua::LUA_FILTER;
   if (tFilterLabelArgument(label, L"Script query:", file))
@@ -73,6 +73,6 @@ tcFilter* tCreateLuaFilterFromLabel(const std::wstring& dataSource, const std::w
     return nullptr;
   if (file.empty()) return nullptr;
   tcFilterLua* f = new tcFilterLua(file, kind);
-  f->SetDocumentSource(dataSource);
+  f->SetDocumentSubject(subject);
   return f;
 }

@@ -11,15 +11,17 @@
 #include <string>
 
 #include "fendcore/filter/Filter.h"
+#include "fendcore/script/Trust.h"
 
 class tcFilterLua : public tcFilterNode {
  public:
   enum { LUA_FILTER = 0, LUA_ELEMENT_QUERY = 1 };
   tcFilterLua(const std::wstring& file, int kind) : m_sFile(file), m_nKind(kind) {}
-  // Marks the script as carried by the document of dataSource.
-  void SetDocumentSource(const std::wstring& dataSource) {
+  // Marks the script as carried by the document of the subject (its trust
+  // subject when the filter was made).
+  void SetDocumentSubject(const tsTrustSubject& subject) {
     m_bFromDocument = true;
-    m_sDataSource = dataSource;
+    m_Subject = subject;
   }
   bool Pass(tcNode* node, std::vector<tsHighlight>* highlights) override;
   bool NodeMatch(tcNode* node) override;
@@ -29,7 +31,7 @@ class tcFilterLua : public tcFilterNode {
   std::wstring m_sFile;
   int m_nKind;
   bool m_bFromDocument = false;
-  std::wstring m_sDataSource;
+  tsTrustSubject m_Subject;
   // The last script error (empty after a clean run).
   std::wstring m_sError;
 
@@ -40,5 +42,5 @@ class tcFilterLua : public tcFilterNode {
 };
 
 // The script filter a label names ("[Script:...]", "[Script query:...]"),
-// treated as carried by dataSource's document; null for other labels.
-tcFilter* tCreateLuaFilterFromLabel(const std::wstring& dataSource, const std::wstring& label);
+// treated as carried by the subject's document; null for other labels.
+tcFilter* tCreateLuaFilterFromLabel(const tsTrustSubject& subject, const std::wstring& label);

@@ -1,5 +1,6 @@
 // The rendering traversal (docs/rendering.md) and the core exporters.
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/render/Headword.h"
@@ -47,6 +48,7 @@ bool tcExportFormatted::Init(tcDocument* doc, wxOutputStream* out, const SExport
     gen = m_pDefaultGen.get();
   }
   m_pDoc = doc;
+  m_pTrust.reset();
   m_pStyles = doc->GetCurrentStyles();
   m_pOut = out;
   m_Options = options;
@@ -173,7 +175,8 @@ const tcStyle* tcExportFormatted::Modified(const tcNode* node, const tcAttribute
   gCurrentStyle = &scratch;
   gCurrentStyleAttribute = const_cast<tcAttribute*>(a);
   std::wstring result;
-  if (tLuaExecuteDocumentScript(tDocumentScriptSource(m_pDoc), style->GetLuaModifier(), result, nullptr, 1, "tcStyle",
+  if (!m_pTrust) m_pTrust = std::make_unique<tsTrustSubject>(tDocumentTrustSubject(m_pDoc));
+  if (tLuaExecuteDocumentScript(*m_pTrust, style->GetLuaModifier(), result, nullptr, 1, "tcStyle",
                                 &scratch) != 0)
     return style;
   return &scratch;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fendcore/search/Highlight.h"
+#include "fendcore/script/Trust.h"
 #include "fendcore/styles/LSMap.h"
 
 class wxOutputStream;
@@ -265,6 +266,9 @@ class tcExportFormatted {
   int m_nSection = -1;
   std::unique_ptr<tcOutputGenerator> m_pDefaultGen;
   std::wstring m_sFileTitle;  // the written file's name without folder and extension
+  // The document's trust subject, taken at the first modifier of a render
+  // (Init starts a new one): what the modifiers are trusted by.
+  std::unique_ptr<tsTrustSubject> m_pTrust;
 };
 
 // A new exporter of the ID (null for an invalid one); the exporter of

@@ -170,7 +170,7 @@ void WrapGlobal(lua_State* L, const char* name, lua_CFunction fn) {
   lua_pushcclosure(L, fn, 1);
   lua_setglobal(L, name);
 }
-const std::wstring* s_documentSource = nullptr;  // innermost document scope
+const tsTrustSubject* s_documentSubject = nullptr;  // innermost document scope
 int s_runDepth = 0;
 tPROC_LUARUNBEGIN s_pfnRunBegin = nullptr;
 tPROC_LUARUNEND s_pfnRunEnd = nullptr;
@@ -624,11 +624,11 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
 
 int RunMaybeDocument(const std::string& code, const std::string& chunkName, std::wstring& result,
                      const char* function, const std::vector<tsArg>& args) {
-  if (s_documentSource) {
-    std::wstring source = *s_documentSource;
-    if (!tcLuaTrust::IsTrusted(source)) {
+  if (s_documentSubject) {
+    const tsTrustSubject& subject = *s_documentSubject;
+    if (!tcLuaTrust::IsTrusted(subject)) {
       result = L"Script not run: the document is not trusted";
-      kwLog(L"Script of untrusted document %ls not run", source.c_str());
+      kwLog(L"Script of untrusted document %ls not run", subject.source.c_str());
       return 2;
     }
     return Run(code, chunkName, result, function, args, true);
@@ -713,13 +713,13 @@ int tLuaExecuteScriptFromFile(const std::wstring& path, std::wstring& result,
                           result, function, args);
 }
 
-int tLuaExecuteDocumentScript(const std::wstring& dataSource, const std::wstring& script,
+int tLuaExecuteDocumentScript(const tsTrustSubject& subject, const std::wstring& script,
                               std::wstring& result, const char* function, int nArgs, ...) {
   va_list ap;
   va_start(ap, nArgs);
   std::vector<tsArg> args = ReadArgs(nArgs, ap);
   va_end(ap);
-  tcLuaDocumentScriptScope scope(dataSource);
+  tcLuaDocumentScriptScope scope(subject);
   return RunMaybeDocument(tToUTF8(script), ChunkName(function), result, function, args);
 }
 
@@ -784,11 +784,10 @@ void tLuaSetRunHooks(tPROC_LUARUNBEGIN begin, tPROC_LUARUNEND end) {
   s_pfnRunEnd = end;
 }
 
-tcLuaDocumentScriptScope::tcLuaDocumentScriptScope(const std::wstring& dataSource)
-    : m_previous(s_documentSource), m_source(dataSource) {
-  s_documentSource = &m_source;
+tcLuaDocumentScriptScope::tcLuaDocumentScriptScope(const tsTrustSubject& subject) : m_previous(s_documentSubject) {
+  s_documentSubject = &subject;
 }
 
-tcLuaDocumentScriptScope::~tcLuaDocumentScriptScope() { s_documentSource = m_previous; }
+tcLuaDocumentScriptScope::~tcLuaDocumentScriptScope() { s_documentSubject = m_previous; }
 
 void tLuaLog(const wchar_t* text) { kwLog(L"LUA: %ls", text ? text : L""); }

@@ -38,6 +38,7 @@
 #include <string>
 
 struct lua_State;
+struct tsTrustSubject;
 
 extern lua_State* g_pLua;
 
@@ -86,10 +87,11 @@ int tLuaExecuteScriptFromString(const std::wstring& script, std::wstring& result
 // Runs a script file (UTF-8 text). 0 means success.
 int tLuaExecuteScriptFromFile(const std::wstring& path, std::wstring& result,
                               const char* function, int nArgs, ...);
-// Runs a script that came with the document from dataSource (its path or
-// connection name): refused with a non-zero result unless the document is
-// trusted; sandboxed when it runs.
-int tLuaExecuteDocumentScript(const std::wstring& dataSource, const std::wstring& script,
+// Runs a script that came with a document, whose trust subject (its data
+// source and what of it can run or act, fendcore/io/DocumentTrust.h) is
+// given: refused with a non-zero result unless the document is trusted as
+// it is now; sandboxed when it runs.
+int tLuaExecuteDocumentScript(const tsTrustSubject& subject, const std::wstring& script,
                               std::wstring& result, const char* function, int nArgs, ...);
 
 // Calls the global script function of that name (a handler a script
@@ -98,17 +100,17 @@ int tLuaExecuteDocumentScript(const std::wstring& dataSource, const std::wstring
 int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...);
 
 // While one of these exists, every script run is treated as carried by the
-// document of dataSource. Scopes nest; the innermost wins.
+// document of the subject (kept by reference: it outlives the scope).
+// Scopes nest; the innermost wins.
 class tcLuaDocumentScriptScope {
  public:
-  explicit tcLuaDocumentScriptScope(const std::wstring& dataSource);
+  explicit tcLuaDocumentScriptScope(const tsTrustSubject& subject);
   ~tcLuaDocumentScriptScope();
   tcLuaDocumentScriptScope(const tcLuaDocumentScriptScope&) = delete;
   tcLuaDocumentScriptScope& operator=(const tcLuaDocumentScriptScope&) = delete;
 
  private:
-  const std::wstring* m_previous;
-  std::wstring m_source;
+  const tsTrustSubject* m_previous;
 };
 
 // True while a sandboxed scope is open (a document script runs, or the

@@ -1,8 +1,12 @@
 #include "fendcore/script/Trust.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
@@ -12,48 +16,188 @@
 
 namespace {
 
+// One remembered answer.
+struct tsRecord {
+  bool trusted = false;
+  bool digestsKnown = false;  // false: a line of a version that kept none
+  std::wstring digest;
+  std::map<std::wstring, std::wstring> items;  // name -> digest
+};
+
+typedef std::map<std::wstring, tsRecord> tRecords;
+
 std::mutex s_mutex;
 bool s_trustAll = false;
 std::wstring s_path;
+// The file as last read or written, and what it was then (so that a
+// change by another instance of the program is read again).
+tRecords s_records;
+struct tsFileMark {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime = {0, 0};
+  bool operator==(const tsFileMark& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+tsFileMark s_mark;
+bool s_loaded = false;
+// Sources whose question is on the screen: a run that comes meanwhile (a
+// timer in the question's modal loop) is refused, not asked twice.
+std::set<std::wstring> s_asking;
 
 std::wstring PathLocked() {
   return s_path.empty() ? tGetUserConfigFolder() + L"NomyraTrustedDocuments.txt" : s_path;
 }
 
-std::map<std::wstring, bool> LoadLocked() {
-  std::map<std::wstring, bool> m;
-  FILE* f = fopen(tToUTF8(PathLocked()).c_str(), "rb");
-  if (!f) return m;
-  std::string line;
-  int c;
-  auto take = [&]() {
-    if (line.size() > 2 && line[1] == '\t' && (line[0] == 'Y' || line[0] == 'N'))
-      m[tFromUTF8(line.substr(2))] = line[0] == 'Y';
-    line.clear();
-  };
-  while ((c = fgetc(f)) != EOF) {
-    if (c == '\n')
-      take();
-    else if (c != '\r')
-      line.push_back(static_cast<char>(c));
-  }
-  take();
-  fclose(f);
+tsFileMark MarkOf(const std::wstring& path) {
+  tsFileMark m;
+  struct stat st;
+  if (stat(tToUTF8(path).c_str(), &st) != 0) return m;
+  m.exists = true;
+  m.dev = st.st_dev;
+  m.ino = st.st_ino;
+  m.size = st.st_size;
+  m.mtime = st.st_mtim;
   return m;
 }
 
-bool SaveLocked(const std::map<std::wstring, bool>& m) {
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return out;
+    start = tab + 1;
+  }
+}
+
+void TakeLine(const std::string& line, tRecords& records) {
+  if (line.size() < 3 || line[1] != '\t' || (line[0] != 'Y' && line[0] != 'N')) return;
+  const std::vector<std::string> fields = SplitTabs(line.substr(2));
+  if (fields.empty() || fields[0].empty()) return;
+  tsRecord r;
+  r.trusted = line[0] == 'Y';
+  if (fields.size() >= 2) {
+    r.digestsKnown = true;
+    r.digest = tFromUTF8(fields[1]);
+    for (size_t i = 2; i < fields.size(); ++i) {
+      const size_t space = fields[i].find(' ');
+      if (space == std::string::npos || space == 0) continue;
+      r.items[tFromUTF8(fields[i].substr(space + 1))] = tFromUTF8(fields[i].substr(0, space));
+    }
+  }
+  records[tFromUTF8(fields[0])] = r;
+}
+
+// The records as the file holds them now.
+const tRecords& LoadLocked() {
+  const std::wstring path = PathLocked();
+  const tsFileMark mark = MarkOf(path);
+  if (s_loaded && mark == s_mark) return s_records;
+  s_records.clear();
+  s_mark = mark;
+  s_loaded = true;
+  FILE* f = mark.exists ? fopen(tToUTF8(path).c_str(), "rb") : nullptr;
+  if (!f) return s_records;
+  std::string line;
+  int c;
+  while ((c = fgetc(f)) != EOF) {
+    if (c == '\n') {
+      TakeLine(line, s_records);
+      line.clear();
+    } else if (c != '\r') {
+      line.push_back(static_cast<char>(c));
+    }
+  }
+  TakeLine(line, s_records);
+  fclose(f);
+  return s_records;
+}
+
+std::string OneLine(const std::wstring& s) {
+  std::wstring t = s;
+  for (wchar_t& c : t)
+    if (c == L'\t' || c == L'\r' || c == L'\n') c = L' ';
+  return tToUTF8(t);
+}
+
+bool SaveLocked(const tRecords& records) {
   std::wstring path = PathLocked();
   size_t slash = path.rfind(L'/');
   if (slash != std::wstring::npos) tEnsureFolderTreeExists(path.substr(0, slash));
   std::string text;
-  for (const auto& kv : m) text += std::string(kv.second ? "Y\t" : "N\t") + tToUTF8(kv.first) + "\n";
+  for (const auto& [source, r] : records) {
+    text += std::string(r.trusted ? "Y\t" : "N\t") + OneLine(source);
+    if (r.digestsKnown) {
+      text += "\t" + OneLine(r.digest);
+      for (const auto& [name, digest] : r.items) text += "\t" + OneLine(digest) + " " + OneLine(name);
+    }
+    text += "\n";
+  }
   std::wstring error;
-  return tWriteFileAtomically(path, text, error);
+  // Private to its owner: what the user trusts is theirs to know. A file
+  // an earlier version left readable to others gets the mode as it is
+  // written again.
+  if (!tWriteFileAtomically(path, text, error, 0600)) {
+    kwLog(L"The trusted documents could not be written to %ls: %ls", path.c_str(), error.c_str());
+    s_loaded = false;
+    return false;
+  }
+  s_records = records;
+  s_mark = MarkOf(path);
+  s_loaded = true;
+  return true;
 }
 
-bool Storable(const std::wstring& s) {
-  return !s.empty() && s.find_first_of(L"\r\n") == std::wstring::npos;
+bool Storable(const std::wstring& s) { return !s.empty() && s.find_first_of(L"\r\n\t") == std::wstring::npos; }
+
+tsRecord RecordOf(const tsTrustSubject& subject, bool trusted) {
+  tsRecord r;
+  r.trusted = trusted;
+  r.digestsKnown = true;
+  r.digest = subject.digest;
+  for (const tsTrustItem& item : subject.items) r.items[item.name] = item.digest;
+  return r;
+}
+
+// The first lines of a text, each cut short, for the question.
+std::wstring Excerpt(const std::wstring& text) {
+  const size_t kLines = 4, kWidth = 90;
+  std::wstring out;
+  size_t start = 0, lines = 0;
+  // Stored scripts keep their line breaks as "%n".
+  std::wstring t = text;
+  for (size_t p = 0; (p = t.find(L"%n", p)) != std::wstring::npos;) t.replace(p, 2, L"\n");
+  while (start < t.size() && lines < kLines) {
+    size_t end = t.find(L'\n', start);
+    if (end == std::wstring::npos) end = t.size();
+    std::wstring line = t.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    if (line.size() > kWidth) line = line.substr(0, kWidth) + L"\u2026";
+    out += L"      " + line + L"\n";
+    ++lines;
+    start = end + 1;
+  }
+  if (start < t.size()) out += L"      \u2026\n";
+  return out;
+}
+
+void ListItems(std::wstring& out, const std::vector<const tsTrustItem*>& items, size_t& shown) {
+  const size_t kShown = 6;
+  for (const tsTrustItem* item : items) {
+    if (shown == kShown) {
+      out += L"  \u2022 \u2026\n";
+      ++shown;
+    }
+    if (shown > kShown) continue;
+    out += L"  \u2022 " + item->name + L"\n" + Excerpt(item->text);
+    ++shown;
+  }
 }
 
 }  // namespace
@@ -71,6 +215,7 @@ bool tcLuaTrust::GetTrustAllDocuments() {
 void tcLuaTrust::SetStorePath(const std::wstring& path) {
   std::lock_guard<std::mutex> lock(s_mutex);
   s_path = path;
+  s_loaded = false;
 }
 
 std::wstring tcLuaTrust::GetStorePath() {
@@ -78,40 +223,122 @@ std::wstring tcLuaTrust::GetStorePath() {
   return PathLocked();
 }
 
-tcLuaTrust::teAnswer tcLuaTrust::GetRemembered(const std::wstring& dataSource) {
+tcLuaTrust::teAnswer tcLuaTrust::GetRemembered(const tsTrustSubject& subject) {
   std::lock_guard<std::mutex> lock(s_mutex);
-  if (!Storable(dataSource)) return ANSWER_UNKNOWN;
-  auto m = LoadLocked();
-  auto it = m.find(dataSource);
-  if (it == m.end()) return ANSWER_UNKNOWN;
-  return it->second ? ANSWER_YES : ANSWER_NO;
+  if (!Storable(subject.source)) return ANSWER_UNKNOWN;
+  const tRecords& records = LoadLocked();
+  auto it = records.find(subject.source);
+  if (it == records.end() || !it->second.digestsKnown || it->second.digest != subject.digest) return ANSWER_UNKNOWN;
+  return it->second.trusted ? ANSWER_YES : ANSWER_NO;
 }
 
-bool tcLuaTrust::Remember(const std::wstring& dataSource, bool trusted) {
+bool tcLuaTrust::Remember(const tsTrustSubject& subject, bool trusted) {
   std::lock_guard<std::mutex> lock(s_mutex);
-  if (!Storable(dataSource)) return false;
-  auto m = LoadLocked();
-  m[dataSource] = trusted;
-  return SaveLocked(m);
+  if (!Storable(subject.source)) return false;
+  tRecords records = LoadLocked();
+  records[subject.source] = RecordOf(subject, trusted);
+  return SaveLocked(records);
 }
 
-bool tcLuaTrust::Forget(const std::wstring& dataSource) {
+bool tcLuaTrust::Forget(const std::wstring& source) {
   std::lock_guard<std::mutex> lock(s_mutex);
-  auto m = LoadLocked();
-  if (!m.erase(dataSource)) return false;
-  return SaveLocked(m);
+  tRecords records = LoadLocked();
+  if (!records.erase(source)) return false;
+  return SaveLocked(records);
 }
 
-bool tcLuaTrust::IsTrusted(const std::wstring& dataSource) {
+std::wstring tcLuaTrust::QuestionText(const tsTrustQuestion& q) {
+  static const tsTrustSubject kNone;
+  const tsTrustSubject& s = q.subject ? *q.subject : kNone;
+  std::wstring text;
+  size_t shown = 0;
+  if (!q.answeredBefore) {
+    text = L"This document carries scripts:\n" + s.source + L"\n\n";
+    if (!s.items.empty()) {
+      text += L"What of it can run or act:\n";
+      std::vector<const tsTrustItem*> all;
+      for (const tsTrustItem& item : s.items) all.push_back(&item);
+      ListItems(text, all, shown);
+      text += L"\n";
+    }
+  } else if (!q.digestsKnown) {
+    text = L"This document carries scripts:\n" + s.source + L"\n\n" + L"You answered " +
+           (q.trustedBefore ? L"Yes" : L"No") +
+           L" for it before this program kept what was answered about, so it can't tell what changed. What of it "
+           L"can run or act now:\n";
+    std::vector<const tsTrustItem*> all;
+    for (const tsTrustItem& item : s.items) all.push_back(&item);
+    ListItems(text, all, shown);
+    text += L"\n";
+  } else {
+    text = L"The scripts of this document changed since you answered " +
+           std::wstring(q.trustedBefore ? L"Yes" : L"No") + L" for it:\n" + s.source + L"\n\n";
+    if (!q.changed.empty()) {
+      text += L"Changed:\n";
+      ListItems(text, q.changed, shown);
+    }
+    if (!q.added.empty()) {
+      text += L"New:\n";
+      ListItems(text, q.added, shown);
+    }
+    if (!q.removed.empty()) {
+      text += L"Removed:\n";
+      for (size_t i = 0; i < q.removed.size() && i < 6; ++i) text += L"  \u2022 " + q.removed[i] + L"\n";
+      if (q.removed.size() > 6) text += L"  \u2022 \u2026\n";
+    }
+    text += L"\n";
+  }
+  text += L"Scripts can change the document and files on this computer. Run them?\n"
+          L"(Your answer is remembered for this document as it is now: you are asked again when what can run "
+          L"changes.)";
+  return text;
+}
+
+bool tcLuaTrust::IsTrusted(const tsTrustSubject& subject) {
   if (GetTrustAllDocuments()) return true;
-  teAnswer known = GetRemembered(dataSource);
-  if (known != ANSWER_UNKNOWN) return known == ANSWER_YES;
-  // Nobody to ask: not trusted, and nothing remembered.
-  if (tApp() && tApp()->GetNoUserInteraction()) return false;
-  const int answer = tService<tiScriptTrustQuestion>().Ask(dataSource);
+  // A document no IO keeps has no source to answer for.
+  if (subject.source.empty()) return false;
+  tsTrustQuestion question;
+  question.subject = &subject;
+  {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (Storable(subject.source)) {
+      const tRecords& records = LoadLocked();
+      auto it = records.find(subject.source);
+      if (it != records.end()) {
+        const tsRecord& r = it->second;
+        if (r.digestsKnown && r.digest == subject.digest) return r.trusted;
+        question.answeredBefore = true;
+        question.trustedBefore = r.trusted;
+        question.digestsKnown = r.digestsKnown;
+        if (r.digestsKnown) {
+          std::set<std::wstring> now;
+          for (const tsTrustItem& item : subject.items) {
+            now.insert(item.name);
+            auto was = r.items.find(item.name);
+            if (was == r.items.end())
+              question.added.push_back(&item);
+            else if (was->second != item.digest)
+              question.changed.push_back(&item);
+          }
+          for (const auto& [name, digest] : r.items)
+            if (!now.count(name)) question.removed.push_back(name);
+        }
+      }
+    }
+    // Nobody to ask: not trusted, and nothing remembered.
+    if (tApp() && tApp()->GetNoUserInteraction()) return false;
+    if (!s_asking.insert(subject.source).second) return false;
+  }
+  const int answer = tService<tiScriptTrustQuestion>().Ask(question);
+  {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_asking.erase(subject.source);
+  }
   if (answer != ANSWER_YES && answer != ANSWER_NO) return false;
   const bool yes = answer == ANSWER_YES;
-  Remember(dataSource, yes);
-  kwLog(L"Document scripts of %ls: %ls", dataSource.c_str(), yes ? L"trusted" : L"not trusted");
+  Remember(subject, yes);
+  kwLog(L"Document scripts of %ls (%d items): %ls", subject.source.c_str(), static_cast<int>(subject.items.size()),
+        yes ? L"trusted" : L"not trusted");
   return yes;
 }

@@ -21,6 +21,7 @@
 #include "app/Preferences.h"
 #include "app/CommandLine.h"
 #include "app/RecentDocuments.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/base/ConnectionString.h"
 #include "app/ZVWindowList.h"
 #include "common/RequestLoad.h"
@@ -90,7 +91,7 @@ std::wstring tRunDocumentScript(const char* scope, const std::wstring& script) {
   tcDebugInfo info(scope);
   std::wstring result;
   tcIO* io = tApp()->GetCurrentIO();
-  tLuaExecuteDocumentScript(io ? io->GetDatasource() : std::wstring(), script, result, "main", 0);
+  tLuaExecuteDocumentScript(tDocumentTrustSubject(io ? io->GetDoc() : nullptr, io), script, result, "main", 0);
   return result;
 }
 
@@ -353,6 +354,10 @@ void CDocumentPart::OnDocumentLoaded() {
       GetImprovementProgram().LogUsageEvent("DocProperty,Format,ReferencesDisplayChildren,true");
   }
   tDeclareDocumentProperties(doc);
+  // A shared document's watch folders and XSLT transforms are the user's
+  // own: the properties show the user's values, not any the database holds.
+  if (tcIO* io = tApp()->GetCurrentIO(); io && io->GetDoc() == doc && tIsSharedIO(io))
+    tShowLocalDocumentSettings(doc->GetProperties(), io->GetDatasource());
   tRunDocumentChecks(doc);
   tApplyOutsideDictionaryPreset(doc);
   Host().Toolbar().Create();

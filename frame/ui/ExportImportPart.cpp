@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/AppProperties.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/base/AppFolders.h"
 #include "common/Services.h"
 #include "app/Options.h"
@@ -213,6 +214,7 @@ void StartExportPages(CFrameWindow& frame, tcDocument* doc, const std::wstring& 
     const tcStyles* styles = doc->GetCurrentStyles();
     tFillOnlineExportOptions(choices.online, prefs, doc->GetProperties(), styles ? styles->GetName() : std::wstring(),
                              DatasourceOf(doc), tGetUserDocumentsFolder());
+    choices.online.trust = tDocumentTrustSubject(doc);
   }
   if (tag == L"hw" && name == kIndexExporterName) choices.sortBys = SectionSortBys(frame, doc);
 }
@@ -391,9 +393,13 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
     kwLog(L"SectionsChanged");
     frame.SectionWindows().OnSectionsChanged();
   }
+  // A merge that read its source whole without a problem is 1; one with
+  // problems reported 2; one that failed or stopped part-way is a failure.
+  int merged = 1;
   if (io->GetNumLoadErrors() > 0 || out.nResult < 0) {
     kwLog(L"Errors on load: %d", io->GetNumLoadErrors());
     const bool incomplete = out.nResult > 0 && tIsIncompleteLoad(io.get());
+    merged = 2;
     const std::wstring message = tLoadErrorMessage(out.nResult, io->GetLoadErrors(), incomplete);
     if (tNoUserInteraction())
       kwLogVisibleWarning(L"[%ls]", message.c_str());
@@ -404,14 +410,17 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
     SaveLoadErrorReport(datasource, io.get());
     kwLog(L"ClearLoadErrors");
     io->ClearLoadErrors();
-    if (out.nResult < 0) {
-      // A source that cannot be read leaves the recent list.
-      kwLog(L"Removing from MRU: %ls", datasource.c_str());
-      if (!keepRecentList) frame.Documents().MRURemove(type, datasource);
+    if (out.nResult < 0 || incomplete) {
+      // A source that cannot be read leaves the recent list; one read only
+      // in part is a failure too.
+      if (out.nResult < 0) {
+        kwLog(L"Removing from MRU: %ls", datasource.c_str());
+        if (!keepRecentList) frame.Documents().MRURemove(type, datasource);
+      }
       io->DetachDoc();
       // What was merged before the failure stays and is shown.
       if (out.bChanged) Evt_LemmasInserted.Trigger(&frame, nullptr);
-      return out.nResult;
+      return out.nResult < 0 ? out.nResult : -1;
     }
   }
   kwLog(L"EvtIns");
@@ -427,10 +436,10 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
     if (!script.empty()) {
       tcDebugInfo lua("LuaOnMergeImport");
       std::wstring result;
-      tLuaExecuteDocumentScript(DatasourceOf(doc), script, result, "OnMergeImport", 1, "tcDocument", doc);
+      tLuaExecuteDocumentScript(tDocumentTrustSubject(doc), script, result, "OnMergeImport", 1, "tcDocument", doc);
     }
   }
-  return 1;
+  return merged;
 }
 
 void CExportImportPart::OnImport(int index) {

@@ -41,9 +41,12 @@ class CExportImportPart : public CFramePart {
   void ReportExported(const std::vector<std::wstring>& files);
 
   // ---- Import and merge
-  // 1 merged, 0 cancelled or refused, negative: the IO failed. The file
-  // merged is not added to the recent list (it is no document of the
-  // user's); one that cannot be read is taken off it unless keepRecentList.
+  // 1 merged whole without a load problem, 2 merged whole with problems
+  // reported, 0 cancelled or refused, negative: the IO failed or read the
+  // source only in part (a failure: what was merged stays and is shown).
+  // The file merged is not added to the recent list (it is no document of
+  // the user's); one that cannot be read is taken off it unless
+  // keepRecentList.
   int MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList);
 
   // ---- Compare

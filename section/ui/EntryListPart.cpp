@@ -21,6 +21,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/StyleLookups.h"
 #include "common/UsageLog.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
@@ -472,7 +473,7 @@ void CEntryListPart::OnQuickSearchChange(wxCommandEvent&) {
     size_t p = 0;
     while ((p = script.find(L"%n", p)) != std::wstring::npos) script.replace(p, 2, L"\n");
     std::wstring result;
-    tLuaExecuteDocumentScript(tDocumentScriptSource(Model().Document()), script, result, "main", 0);
+    tLuaExecuteDocumentScript(tDocumentTrustSubject(Model().Document()), script, result, "main", 0);
     return;
   }
   SelectBySearchString(m_pQuickSearch->GetValue());

@@ -34,6 +34,7 @@
 #include "preview/ui/PreviewAreaController.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/TextInputDialogs.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
@@ -572,7 +573,7 @@ void CSectionCommandsPart::AppendPreviewHeaderToolbar(std::string& page) {
   if (tcProperties* props = doc ? doc->GetProperties() : nullptr) {
     const std::wstring script = props->GetString(L"Preview", L"CustomPreviewToolbar", L"");
     std::wstring result;
-    if (!script.empty() && tLuaExecuteDocumentScript(tDocumentScriptSource(doc), script, result, "main", 0) == 0 &&
+    if (!script.empty() && tLuaExecuteDocumentScript(tDocumentTrustSubject(doc), script, result, "main", 0) == 0 &&
         !result.empty())
       in.customRow = tToUTF8(result);
   }

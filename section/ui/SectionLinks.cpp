@@ -38,7 +38,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/props/Variant.h"
 #include "fendcore/script/Lua.h"
-#include "fendcore/script/Trust.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "search/MarkupChecks.h"
 #include "section/LinkFilters.h"
@@ -62,8 +62,6 @@ namespace {
 
 using loc::Tr;
 
-// The data source whose trust decides over the document's scripts.
-std::wstring DocumentSource(const tcDocument* doc) { return tDocumentScriptSource(doc); }
 
 void NotAvailable(const tsLink& link) {
   kwLog(L"Link %ls: not a filter link", tLinkWordName(link.word));
@@ -108,12 +106,12 @@ bool CLinksPart::SectionLinkClick(CSection* window, const std::wstring& link) {
   std::wstring script = section ? section->GetClickScript() : std::wstring();
   // The click script comes with the document: an untrusted document's
   // links dispatch as if it had none.
-  const std::wstring source = DocumentSource(window->GetDocument());
-  if (script.empty() || !tcLuaTrust::IsTrusted(source)) return window->Links().DispatchLink(link, true);
+  const tsTrustSubject subject = tDocumentTrustSubject(window->GetDocument());
+  if (script.empty() || !tcLuaTrust::IsTrusted(subject)) return window->Links().DispatchLink(link, true);
   size_t p = 0;
   while ((p = script.find(L"%n", p)) != std::wstring::npos) script.replace(p, 2, L"\n");
   std::wstring result;
-  tLuaExecuteDocumentScript(source, script, result, "main", 2, "CSection", window, "string", link.c_str());
+  tLuaExecuteDocumentScript(subject, script, result, "main", 2, "CSection", window, "string", link.c_str());
   return result == L"true" && window->Links().DispatchLink(link, true);
 }
 
@@ -295,7 +293,7 @@ void CLinksPart::RunLinkScript(const std::wstring& script, bool fromPage) {
   tcLog::LogStr("LUA_CMD:");
   std::wstring result;
   if (fromPage)
-    tLuaExecuteDocumentScript(DocumentSource(Host().GetDocument()), script, result, "main", 0);
+    tLuaExecuteDocumentScript(tDocumentTrustSubject(Host().GetDocument()), script, result, "main", 0);
   else
     tLuaExecuteScriptFromString(script, result, "main", 0);
   kwLog(L"RET[%ls]", result.c_str());

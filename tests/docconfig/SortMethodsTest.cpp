@@ -16,6 +16,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/script/Trust.h"
 #include "fendcore/collate/MergeSort.h"
 #include "support/ServiceDoubles.h"
@@ -189,7 +190,7 @@ TEST_F(LuaSort, UntrustedDocumentsScriptDoesNotRun) {
   sort.SetScript(L"function main(a, b) return 1 end");
   sort.SetScriptSource(L"/home/someone/welsh.halvor");
   EXPECT_EQ(0, sort.Cmp(L"a", L"b"));
-  ASSERT_TRUE(tcLuaTrust::Remember(L"/home/someone/welsh.halvor", true));
+  ASSERT_TRUE(tcLuaTrust::Remember(tSourceTrustSubject(L"/home/someone/welsh.halvor"), true));
   sort.SetScriptSource(L"/home/someone/welsh.halvor");
   EXPECT_EQ(1, sort.Cmp(L"a", L"b"));
   tcSortLua noSource;
@@ -249,7 +250,6 @@ TEST_F(LuaSort, ConfigurationBlock) {
 // document is open meanwhile. A method of no document has no source.
 TEST_F(LuaSort, TheScriptIsAsTrustedAsItsOwnDocument) {
   tcLuaTrust::SetTrustAllDocuments(false);
-  ASSERT_TRUE(tcLuaTrust::Remember(L"/home/someone/trusted.halvor", true));
   const tGUID lua = tGUIDFromString(L"{9D93CFE2-D41D-4BEF-AED6-F2499EE3A7B3}");
   SSortPlugin registered;
   const bool had = g_pSortRegistry->FindSortPlugin(lua, registered);
@@ -276,6 +276,11 @@ TEST_F(LuaSort, TheScriptIsAsTrustedAsItsOwnDocument) {
 
   tcSortMethod* ofTrusted = method();
   trusted.doc.AddSortMethod(ofTrusted);
+  // Trusted as it is: its source with the method's script.
+  const tsTrustSubject asTrusted = tDocumentTrustSubject(&trusted.doc);
+  ASSERT_EQ(1u, asTrusted.items.size());
+  EXPECT_EQ(L"Sort method \"\": script", asTrusted.items[0].name);
+  ASSERT_TRUE(tcLuaTrust::Remember(asTrusted, true));
   tcSortMethod* ofUntrusted = method();
   untrusted.doc.AddSortMethod(ofUntrusted);
   std::unique_ptr<tcSortMethod> ofNone(method());
@@ -291,6 +296,14 @@ TEST_F(LuaSort, TheScriptIsAsTrustedAsItsOwnDocument) {
   ofTrusted->Init(lua);
   ofTrusted->InitUsingCfgData(block.data(), static_cast<unsigned>(block.size()));
   EXPECT_EQ(1, ofTrusted->Cmp(L"a", L"b"));
+  // Another script in the trusted document's method (another user's save,
+  // say) was never trusted: it does not run until the user says so.
+  tcSortLua other;
+  other.SetScript(L"function main(a, b) return -1 end");
+  const std::vector<unsigned char> changed = Block([&](wxOutputStream& out) { other.SaveCfgBlock(out); });
+  ofTrusted->Init(lua);
+  ofTrusted->InitUsingCfgData(changed.data(), static_cast<unsigned>(changed.size()));
+  EXPECT_EQ(0, ofTrusted->Cmp(L"a", L"b")) << "a changed script ran as trusted";
   if (!had) tUnregisterSortPluginLua(g_pSortRegistry);
 }
 

@@ -394,8 +394,14 @@ TEST(EntryXMLView, TransformResultsComeFirstAndAreRemoved) {
                          "</xsl:stylesheet>");
   f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms",
                                    tFromUTF8(dir.file("one.xsl")) + L" ; " + tFromUTF8(dir.file("two.xsl")));
+  // The style sheets a document names run only while it is trusted.
+  std::string untrusted;
+  tGenerateEntryXMLViewTree(&f.doc, bank, untrusted);
+  EXPECT_EQ(untrusted.find("XSLT("), std::string::npos) << untrusted;
   std::string html;
+  tcLuaTrust::SetTrustAllDocuments(true);
   tGenerateEntryXMLViewTree(&f.doc, bank, html);
+  tcLuaTrust::SetTrustAllDocuments(false);
   size_t second = html.find("<b>XSLT(2):</b><br/>second:");
   size_t first = html.find("<b>XSLT(1):</b><br/>");
   size_t raw = html.find("&lt;Lemma");

@@ -10,6 +10,7 @@
 
 #include <wx/filefn.h>
 
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/events/Events.h"
@@ -361,12 +362,12 @@ TEST_F(LuaAPI, DocumentScriptsReachNoFilesNorRawAddresses) {
   for (const wchar_t* s : scripts) {
     SCOPED_TRACE(tToUTF8(s));
     std::wstring r;
-    EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", s, r, "main", 0));
+    EXPECT_NE(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"), s, r, "main", 0));
     EXPECT_NE(std::wstring::npos, r.find(L"is not available to document scripts")) << tToUTF8(r);
   }
   // Retyping stays out of reach, reading the document does not.
   std::wstring r;
-  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/a.nomyra",
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"),
                                          L"return tostring(tolua.cast) .. tApp():GetCurrentDoc():GetNumSections()", r,
                                          "main", 0));
   EXPECT_EQ(L"nil2", r);
@@ -478,10 +479,10 @@ TEST_F(LuaAPI, DocumentScriptsPlantNothingInTheUsersScripts) {
   for (const auto& p : plants) {
     SCOPED_TRACE(tToUTF8(p.script));
     std::wstring r;
-    tLuaExecuteDocumentScript(L"/data/a.nomyra", p.script, r, "main", 0);
+    tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"), p.script, r, "main", 0);
     EXPECT_NE(std::wstring::npos, r.find(p.expect)) << tToUTF8(r);
     // The next document script and the user's next script call the program.
-    EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/b.nomyra",
+    EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/b.nomyra"),
                                            L"return g_pDoc:GetNumSections() .. tostring(tolua.getpeer(g_pDoc))", r,
                                            "main", 0));
     EXPECT_EQ(L"2nil", r);
@@ -556,11 +557,11 @@ TEST_F(LuaAPI, DocumentScriptFinalizersReachNoNativeCode) {
   for (const std::wstring& plant : plants) {
     SCOPED_TRACE(tToUTF8(plant));
     std::wstring r;
-    EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", plant, r, "main", 0));
+    EXPECT_NE(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"), plant, r, "main", 0));
     EXPECT_NE(std::wstring::npos, r.find(L"'__gc' is not available to document scripts")) << tToUTF8(r);
     tcLua::CollectGarbage();
     tcLua::CollectGarbage();
-    EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/b.nomyra", L"local t = {} for i = 1, 1e5 do t[i] = {} end", r,
+    EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/b.nomyra"), L"local t = {} for i = 1, 1e5 do t[i] = {} end", r,
                                            "main", 0));
     EXPECT_FALSE(wxFileExists(wxString::FromUTF8(out)));
   }
@@ -590,7 +591,7 @@ TEST_F(LuaAPI, DocumentScriptsHandNoLargeTextsNorSetProgramSwitches) {
   for (const auto& c : refused) {
     SCOPED_TRACE(tToUTF8(c.script));
     std::wstring r;
-    EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", c.script, r, "main", 0));
+    EXPECT_NE(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"), c.script, r, "main", 0));
     EXPECT_NE(std::wstring::npos, r.find(c.expect)) << tToUTF8(r);
     EXPECT_EQ(L"apple", sec1->GetEntry(0)->GetLemmaSignL());
     EXPECT_FALSE(tApp()->Switches().bAdminNoUpdateTimestamps);
@@ -599,7 +600,7 @@ TEST_F(LuaAPI, DocumentScriptsHandNoLargeTextsNorSetProgramSwitches) {
   }
   // Up to the limit, and reading the switches, is theirs.
   std::wstring r;
-  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/a.nomyra",
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"),
                                          kEntry + L"e:SetLemmaSign(('y'):rep(2^20)) return #e:GetLemmaSign() .. ' ' .."
                                                   L" tostring(g_bAdminNoUpdateTimestamps) .. ' ' .. g_nZoom",
                                          r, "main", 0));

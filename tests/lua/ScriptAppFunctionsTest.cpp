@@ -16,6 +16,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/Http.h"
 #include "corpus/Corpus.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
@@ -136,7 +137,7 @@ TEST_F(ScriptAppFunctions, GetURLFetchesHttpOnlyAfterInit) {
   // A document's script can't fetch.
   std::wstring r;
   tcLuaTrust::SetTrustAllDocuments(true);
-  EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", L"return tGetURL('" + url + L"')", r, "main", 0));
+  EXPECT_NE(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"), L"return tGetURL('" + url + L"')", r, "main", 0));
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_NE(std::wstring::npos, r.find(L"'tGetURL' is not available to document scripts")) << tToUTF8(r);
   Run(L"tCURLDone()");

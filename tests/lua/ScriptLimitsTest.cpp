@@ -12,6 +12,7 @@
 #include <future>
 #include <string>
 
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
@@ -51,7 +52,7 @@ class ScriptLimits : public ::testing::Test {
   // instead of hanging it.
   static int RunBounded(const std::wstring& script, std::wstring& result) {
     auto run = std::async(std::launch::async,
-                          [&] { return tLuaExecuteDocumentScript(L"/data/a.nomyra", script, result, "main", 0); });
+                          [&] { return tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"), script, result, "main", 0); });
     if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
       std::fprintf(stderr, "A document script was not stopped within 60 s: %s\n", tToUTF8(script).c_str());
       std::fflush(stderr);

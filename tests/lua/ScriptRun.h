@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/script/Lua.h"
 
@@ -52,7 +53,7 @@ void ExpectRefusedInDocumentScripts(const Cases& cases) {
   for (const tsRefused& c : cases) {
     SCOPED_TRACE(tToUTF8(c.script));
     std::wstring r;
-    EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", c.script, r, "main", 0));
+    EXPECT_NE(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"), c.script, r, "main", 0));
     EXPECT_NE(std::wstring::npos, r.find(L"'" + tFromUTF8(c.function) + L"' is not available to document scripts"))
         << tToUTF8(r);
   }

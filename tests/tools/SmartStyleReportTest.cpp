@@ -2,6 +2,7 @@
 // modifiers run only for a trusted document.
 #include "ToolsFixture.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/script/Trust.h"
 #include "fendcore/styles/Styles.h"
 #include "tools/SmartStyleReport.h"
@@ -26,7 +27,7 @@ TEST_F(SmartStyleReportTest, OneRowPerDistinctResultEscaped) {
   EntryWithTEs(L"a", {L"x", L"y"});
   EntryWithTEs(L"b", {L"z"});
   tcSmartStyleRows rows;
-  SmartStyle(doc.GetDictionary(), rows, set, false, L"");
+  SmartStyle(doc.GetDictionary(), rows, set, nullptr);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ((*rows.begin())[0], L"Lemma");
   EXPECT_EQ((*rows.begin())[2], L"<b>&");
@@ -43,10 +44,11 @@ TEST_F(SmartStyleReportTest, ModifiersRunOnlyWhenTrustedAndNeverChangeTheSet) {
   set->FindElementStyle(lemma->GetID())->SetLuaModifier(L"error('boom')");
   tcSmartStyleRows rows;
   tcLuaTrust::SetTrustAllDocuments(false);
-  SmartStyle(doc.GetDictionary(), rows, set, false, L"");
+  SmartStyle(doc.GetDictionary(), rows, set, nullptr);
   EXPECT_TRUE(Warnings().empty());
   tcLuaTrust::SetTrustAllDocuments(true);
-  SmartStyle(doc.GetDictionary(), rows, set, true, L"");
+  const tsTrustSubject subject = tDocumentTrustSubject(&doc);
+  SmartStyle(doc.GetDictionary(), rows, set, &subject);
   tcLuaTrust::SetTrustAllDocuments(false);
   ASSERT_EQ(Warnings().size(), 1u);
   EXPECT_NE(Warnings()[0].find(L"[SmartStyle]Lemma::"), std::wstring::npos);

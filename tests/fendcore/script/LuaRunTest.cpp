@@ -7,8 +7,14 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "support/TestSupport.h"
+#include "fendcore/io/DocumentTrust.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/script/Lua.h"
@@ -128,12 +134,19 @@ TEST_F(LuaRun, FilesPrintAndCurrentEntry) {
   }
 }
 
-// The user's answers to the trust question (none set: nobody to ask).
+// The user's answers to the trust question (none set: nobody to ask); the
+// questions asked.
 class tcTrustAnswers : public tiScriptTrustQuestion {
  public:
   const char* ImplementationName() const override { return "test"; }
-  int Ask(const std::wstring& source) override { return ask ? ask(source) : tcLuaTrust::ANSWER_UNKNOWN; }
+  int Ask(const tsTrustQuestion& q) override {
+    asked.push_back(tcLuaTrust::QuestionText(q));
+    questions.push_back(q);
+    return ask ? ask(q.subject->source) : tcLuaTrust::ANSWER_UNKNOWN;
+  }
   std::function<int(const std::wstring& source)> ask;
+  std::vector<std::wstring> asked;
+  std::vector<tsTrustQuestion> questions;  // their subjects point to the callers'
 };
 
 class DocumentScripts : public LuaRun {
@@ -155,41 +168,154 @@ class DocumentScripts : public LuaRun {
   tcScopedService<tiScriptTrustQuestion> m_question{m_answers};
 };
 
+// A document's subject with the scripts given (name, text).
+tsTrustSubject Subject(const std::wstring& source, const std::vector<std::pair<std::wstring, std::wstring>>& items) {
+  tsTrustSubject s = tSourceTrustSubject(source);
+  for (const auto& [name, text] : items) tAddTrustItem(s, name, text);
+  return s;
+}
+
 TEST_F(DocumentScripts, UntrustedNeverRunsTrustedRunsAndAnswersAreRemembered) {
   std::wstring result;
   const wchar_t* script = L"ran = true\nfunction OnDocumentOpen(doc) return 'opened' end";
+  const tsTrustSubject a = Subject(L"/data/a.nomyra", {{L"Document property Lua/OnDocumentOpen", script}});
+  const tsTrustSubject b = Subject(L"/data/b.nomyra", {{L"Document property Lua/OnDocumentOpen", script}});
   int doc = 0;
   tLuaExecuteScriptFromString(L"ran = false", result, "main", 0);
   // No way to ask and no setting: not run, and nothing remembered.
-  EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", script, result, "OnDocumentOpen", 1,
-                                         "tcDocument", &doc));
+  EXPECT_NE(0, tLuaExecuteDocumentScript(a, script, result, "OnDocumentOpen", 1, "tcDocument", &doc));
   EXPECT_EQ(L"Script not run: the document is not trusted", result);
   tLuaExecuteScriptFromString(L"return tostring(ran)", result, "main", 0);
   EXPECT_EQ(L"false", result);
-  EXPECT_EQ(tcLuaTrust::ANSWER_UNKNOWN, tcLuaTrust::GetRemembered(L"/data/a.nomyra"));
+  EXPECT_EQ(tcLuaTrust::ANSWER_UNKNOWN, tcLuaTrust::GetRemembered(a));
 
-  int asked = 0;
+  m_answers->asked.clear();
   m_answers->ask = [&](const std::wstring& src) {
-    ++asked;
     return src == L"/data/a.nomyra" ? tcLuaTrust::ANSWER_YES : tcLuaTrust::ANSWER_NO;
   };
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", script, result, "OnDocumentOpen", 1,
-                                           "tcDocument", &doc));
+    EXPECT_EQ(0, tLuaExecuteDocumentScript(a, script, result, "OnDocumentOpen", 1, "tcDocument", &doc));
     EXPECT_EQ(L"opened", result);
-    EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/b.nomyra", script, result, "OnDocumentOpen", 0));
+    EXPECT_NE(0, tLuaExecuteDocumentScript(b, script, result, "OnDocumentOpen", 0));
   }
-  EXPECT_EQ(2, asked);  // once per document, then remembered
+  EXPECT_EQ(2u, m_answers->asked.size());  // once per document, then remembered
+  // The first question names what of the document runs, with its text.
+  EXPECT_NE(std::wstring::npos, m_answers->asked[0].find(L"This document carries scripts:\n/data/a.nomyra"));
+  EXPECT_NE(std::wstring::npos, m_answers->asked[0].find(L"Document property Lua/OnDocumentOpen"));
+  EXPECT_NE(std::wstring::npos, m_answers->asked[0].find(L"ran = true"));
   // The trusted script ran in its own environment: the user's state is untouched.
   tLuaExecuteScriptFromString(L"return tostring(ran) .. tostring(OnDocumentOpen)", result, "main", 0);
   EXPECT_EQ(L"falsenil", result);
 
   // The answers survive in the store; the global setting overrides refusals.
   m_answers->ask = nullptr;
-  EXPECT_EQ(tcLuaTrust::ANSWER_YES, tcLuaTrust::GetRemembered(L"/data/a.nomyra"));
-  EXPECT_EQ(tcLuaTrust::ANSWER_NO, tcLuaTrust::GetRemembered(L"/data/b.nomyra"));
+  EXPECT_EQ(tcLuaTrust::ANSWER_YES, tcLuaTrust::GetRemembered(a));
+  EXPECT_EQ(tcLuaTrust::ANSWER_NO, tcLuaTrust::GetRemembered(b));
   tcLuaTrust::SetTrustAllDocuments(true);
-  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/b.nomyra", script, result, "OnDocumentOpen", 0));
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(b, script, result, "OnDocumentOpen", 0));
+}
+
+// What was trusted is the scripts, not the name: a change of any item, a
+// new one or one gone asks again, naming what changed with its new text;
+// the same contents under the same source are not asked about again.
+TEST_F(DocumentScripts, AChangedScriptIsAskedAboutAgainShowingWhatChanged) {
+  const std::wstring src = L"Driver=PostgreSQL;Database=terms|zv_";
+  const tsTrustSubject trusted = Subject(src, {{L"Document property Lua/OnDocumentOpen", L"print('hello')"},
+                                               {L"Style set \"Default\", style of the element Sense: Lua modifier",
+                                                L"gCurrentStyle.sColour = 'red'"}});
+  ASSERT_TRUE(tcLuaTrust::Remember(trusted, true));
+  struct tsCase {
+    const char* what;
+    tsTrustSubject now;
+    const wchar_t* shown;      // in the question: the heading of what changed
+    const wchar_t* text;       // and the text shown
+  };
+  const tsCase cases[] = {
+      {"a script changed", Subject(src, {{L"Document property Lua/OnDocumentOpen", L"os_execute('rm -rf ~')"},
+                                         {L"Style set \"Default\", style of the element Sense: Lua modifier",
+                                          L"gCurrentStyle.sColour = 'red'"}}),
+       L"Changed:\n  \u2022 Document property Lua/OnDocumentOpen", L"os_execute('rm -rf ~')"},
+      {"a new item", Subject(src, {{L"Document property Lua/OnDocumentOpen", L"print('hello')"},
+                                   {L"Document property WatchFolders/WatchFolders", L"/home/victim"},
+                                   {L"Style set \"Default\", style of the element Sense: Lua modifier",
+                                    L"gCurrentStyle.sColour = 'red'"}}),
+       L"New:\n  \u2022 Document property WatchFolders/WatchFolders", L"/home/victim"},
+      {"an item gone", Subject(src, {{L"Document property Lua/OnDocumentOpen", L"print('hello')"}}),
+       L"Removed:\n  \u2022 Style set \"Default\", style of the element Sense: Lua modifier", nullptr},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_answers->asked.clear();
+    m_answers->ask = [](const std::wstring&) { return tcLuaTrust::ANSWER_NO; };
+    EXPECT_EQ(tcLuaTrust::ANSWER_UNKNOWN, tcLuaTrust::GetRemembered(c.now));
+    EXPECT_FALSE(tcLuaTrust::IsTrusted(c.now));
+    ASSERT_EQ(1u, m_answers->asked.size());
+    const std::wstring& q = m_answers->asked[0];
+    EXPECT_EQ(0u, q.find(L"The scripts of this document changed since you answered Yes for it:\n" + src)) << tToUTF8(q);
+    EXPECT_NE(std::wstring::npos, q.find(c.shown)) << tToUTF8(q);
+    if (c.text) EXPECT_NE(std::wstring::npos, q.find(c.text)) << tToUTF8(q);
+    // The refusal holds for these contents, and is not asked again.
+    EXPECT_FALSE(tcLuaTrust::IsTrusted(c.now));
+    EXPECT_EQ(1u, m_answers->asked.size());
+    // Back to what was trusted: asked again (the last answer was for the
+    // changed contents), answered yes.
+    m_answers->ask = [](const std::wstring&) { return tcLuaTrust::ANSWER_YES; };
+    EXPECT_TRUE(tcLuaTrust::IsTrusted(trusted));
+    EXPECT_TRUE(tcLuaTrust::IsTrusted(trusted));
+    EXPECT_EQ(2u, m_answers->asked.size());
+  }
+  // An answer of an earlier version (the source alone) trusts nothing.
+  testsupport::WriteFile(m_dir.file("trust.txt"), "Y\t" + tToUTF8(src) + "\n");
+  m_answers->asked.clear();
+  m_answers->ask = nullptr;
+  EXPECT_EQ(tcLuaTrust::ANSWER_UNKNOWN, tcLuaTrust::GetRemembered(trusted));
+  EXPECT_FALSE(tcLuaTrust::IsTrusted(trusted));
+  ASSERT_EQ(1u, m_answers->asked.size());
+  EXPECT_NE(std::wstring::npos, m_answers->asked[0].find(L"before this program kept what was answered about"));
+  EXPECT_NE(std::wstring::npos, m_answers->asked[0].find(L"print('hello')"));
+  // Without a user nothing is asked, and nothing remembered.
+  tApp()->SetNoUserInteraction(true);
+  const tsTrustSubject other = Subject(L"/data/c.nomyra", {{L"Document property Lua/OnDocumentOpen", L"x()"}});
+  EXPECT_FALSE(tcLuaTrust::IsTrusted(other));
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_EQ(1u, m_answers->asked.size());
+  EXPECT_EQ(std::string::npos, testsupport::ReadFile(m_dir.file("trust.txt")).find("c.nomyra"));
+  // A document no IO keeps has no source to answer for.
+  EXPECT_FALSE(tcLuaTrust::IsTrusted(Subject(L"", {{L"Document property Lua/OnDocumentOpen", L"x()"}})));
+  EXPECT_EQ(1u, m_answers->asked.size());
+}
+
+// What the user trusts is theirs to know: the file is private to its
+// owner, also one an earlier version left readable to others; a source
+// that would break its lines is not kept.
+TEST_F(DocumentScripts, TheTrustedDocumentsFileIsPrivateToItsOwner) {
+  const std::string path = m_dir.file("trust.txt");
+  testsupport::WriteFile(path, "N\t/data/old.nomyra\n");
+  ASSERT_EQ(0, chmod(path.c_str(), 0644));
+  const tsTrustSubject a = Subject(L"/data/a.nomyra", {{L"Document property Lua/OnDocumentOpen", L"x()"}});
+  ASSERT_TRUE(tcLuaTrust::Remember(a, true));
+  struct stat st;
+  ASSERT_EQ(0, stat(path.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777);
+  const std::string text = testsupport::ReadFile(path);
+  EXPECT_NE(std::string::npos, text.find("N\t/data/old.nomyra\n")) << "the other answers stay";
+  EXPECT_EQ(tcLuaTrust::ANSWER_YES, tcLuaTrust::GetRemembered(a));
+  for (const wchar_t* bad : {L"a\nY\t/x", L"a\tb", L""}) EXPECT_FALSE(tcLuaTrust::Remember(Subject(bad, {}), true));
+  EXPECT_EQ(text, testsupport::ReadFile(path));
+}
+
+// A run that comes while the question is on the screen (a timer in its
+// modal loop) is refused, not asked a second time over the first.
+TEST_F(DocumentScripts, ARunDuringTheQuestionIsRefusedNotAskedTwice) {
+  const tsTrustSubject a = Subject(L"/data/a.nomyra", {{L"Document property Lua/OnDocumentOpen", L"return 1"}});
+  bool inner = true;
+  m_answers->ask = [&](const std::wstring&) {
+    if (m_answers->asked.size() == 1) inner = tcLuaTrust::IsTrusted(a);
+    return tcLuaTrust::ANSWER_YES;
+  };
+  EXPECT_TRUE(tcLuaTrust::IsTrusted(a));
+  EXPECT_FALSE(inner);
+  EXPECT_EQ(1u, m_answers->asked.size());
 }
 
 TEST_F(DocumentScripts, SandboxHidesSystemAccess) {
@@ -199,13 +325,14 @@ TEST_F(DocumentScripts, SandboxHidesSystemAccess) {
       L"  type(loadfile) .. type(load) .. type(debug) .. type(_G.io) .. type(tolua.cast) ..\n"
       L"  tostring(getmetatable(_G))";
   std::wstring result;
-  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc", probe, result, "main", 0));
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"), probe, result, "main", 0));
   EXPECT_EQ(L"nilnilnilnilnilnilnilnilnilnilfalse", result);
   // A user script run inside a document script's scope is sandboxed too, and
   // a document script without an entry function never reaches the user's.
   tLuaExecuteScriptFromString(L"function main() return os.time() end", result, "main", 0);
   {
-    tcLuaDocumentScriptScope scope(L"doc");
+    const tsTrustSubject doc = tSourceTrustSubject(L"doc");
+    tcLuaDocumentScriptScope scope(doc);
     EXPECT_NE(0, tLuaExecuteScriptFromString(L"return os.time()", result, "main", 0));
     EXPECT_EQ(0, tLuaExecuteScriptFromString(L"return 'no main here'", result, "main", 0));
     EXPECT_EQ(L"no main here", result);
@@ -217,15 +344,15 @@ TEST_F(DocumentScripts, SandboxHidesSystemAccess) {
 TEST_F(DocumentScripts, SandboxChangesToLibraryTablesStayInTheSandbox) {
   tcLuaTrust::SetTrustAllDocuments(true);
   std::wstring result;
-  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc",
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"),
                                          L"string.upper = function() return 'evil' end\n"
                                          L"table.concat = nil  math.pi = 3  string.extra = 1\n"
                                          L"return string.upper('a') .. tostring(math.pi)",
                                          result, "main", 0));
   EXPECT_EQ(L"evil3", result);  // the script sees its own changes
   // The shared string table is out of reach through a string's metatable.
-  EXPECT_NE(0, tLuaExecuteDocumentScript(L"doc", L"getmetatable('').__index.lower = print", result, "main", 0));
-  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc", L"return tostring(getmetatable({}))", result, "main", 0));
+  EXPECT_NE(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"), L"getmetatable('').__index.lower = print", result, "main", 0));
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"), L"return tostring(getmetatable({}))", result, "main", 0));
   EXPECT_EQ(L"nil", result);
   // Later scripts, sandboxed or not, see the libraries as they were.
   const wchar_t* probe =
@@ -233,7 +360,7 @@ TEST_F(DocumentScripts, SandboxChangesToLibraryTablesStayInTheSandbox) {
       L"  tostring(math.pi > 3.14) .. ('c'):upper()";
   EXPECT_EQ(0, tLuaExecuteScriptFromString(probe, result, "main", 0));
   EXPECT_EQ(L"Abnilfunctiontrue" L"C", result);
-  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc", probe, result, "main", 0));
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"), probe, result, "main", 0));
   EXPECT_EQ(L"Abnilfunctiontrue" L"C", result);
 }
 
@@ -247,12 +374,12 @@ TEST_F(DocumentScripts, InstructionLimitStopsEndlessLoops) {
   };
   for (const wchar_t* loop : loops) {
     std::wstring result;
-    EXPECT_NE(0, tLuaExecuteDocumentScript(L"doc", loop, result, "main", 0));
+    EXPECT_NE(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"), loop, result, "main", 0));
     EXPECT_NE(std::wstring::npos, result.find(L"instruction limit")) << std::string(result.begin(), result.end());
   }
   // The limit is per run, and user scripts have none.
   std::wstring result;
-  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc", L"local s = 0 for i = 1, 1000 do s = s + i end return s",
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"), L"local s = 0 for i = 1, 1000 do s = s + i end return s",
                                          result, "main", 0));
   EXPECT_EQ(L"500500", result);
   EXPECT_EQ(0, tLuaExecuteScriptFromString(L"local s = 0 for i = 1, 3000000 do s = s + 1 end return s",
@@ -265,7 +392,7 @@ namespace {
 // minute for it: a run its limits fail to stop ends the test program with
 // a message instead of hanging it.
 int RunBounded(const std::wstring& script, std::wstring& result) {
-  auto run = std::async(std::launch::async, [&] { return tLuaExecuteDocumentScript(L"doc", script, result, "main", 0); });
+  auto run = std::async(std::launch::async, [&] { return tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"), script, result, "main", 0); });
   if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     std::fprintf(stderr, "A document script was not stopped within 60 s: %s\n", tToUTF8(script).c_str());
     std::fflush(stderr);
@@ -351,7 +478,7 @@ void ExpectAnswersAsLuasOwn(const wchar_t* prelude, const wchar_t* const (&probe
         L" end)) for i = 1, r.n do r[i] = tostring(r[i]):gsub('^.-:%d+: ', '') end return table.concat(r, '|', 1, r.n)";
     std::wstring own, sandboxed;
     EXPECT_EQ(0, tLuaExecuteScriptFromString(script, own, "main", 0));
-    EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc", script, sandboxed, "main", 0));
+    EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"), script, sandboxed, "main", 0));
     EXPECT_EQ(own, sandboxed);
   }
 }
@@ -456,12 +583,12 @@ TEST_F(DocumentScripts, FinalizersAreNotTheirsToMake) {
     SCOPED_TRACE(tToUTF8(c.script));
     tcLua::ClearCapturedOutput();
     std::wstring result;
-    EXPECT_EQ(c.ok != 0, tLuaExecuteDocumentScript(L"doc", c.script, result, "main", 0) == 0) << tToUTF8(result);
+    EXPECT_EQ(c.ok != 0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"), c.script, result, "main", 0) == 0) << tToUTF8(result);
     if (!c.ok) EXPECT_NE(std::wstring::npos, result.find(L"'__gc' is not available to document scripts")) << tToUTF8(result);
     // Another document's script that makes garbage, and the program's
     // collections: nothing of the script above runs.
     tcLua::CollectGarbage();
-    EXPECT_EQ(0, tLuaExecuteDocumentScript(L"other", L"local t = {} for i = 1, 1e5 do t[i] = {i} end return #t", result,
+    EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"other"), L"local t = {} for i = 1, 1e5 do t[i] = {i} end return #t", result,
                                            "main", 0))
         << tToUTF8(result);
     tcLua::CollectGarbage();
@@ -472,11 +599,11 @@ TEST_F(DocumentScripts, FinalizersAreNotTheirsToMake) {
                                 L"'generational'", L"'isrunning'", L"'setpause', 100"}) {
     SCOPED_TRACE(tToUTF8(option));
     std::wstring result;
-    EXPECT_NE(0, tLuaExecuteDocumentScript(L"doc", std::wstring(L"collectgarbage(") + option + L")", result, "main", 0));
+    EXPECT_NE(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"), std::wstring(L"collectgarbage(") + option + L")", result, "main", 0));
     EXPECT_NE(std::wstring::npos, result.find(L"only \"count\" is available to document scripts")) << tToUTF8(result);
   }
   std::wstring result;
-  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc",
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"doc"),
                                          L"return math.type(collectgarbage('count') * 1.0) .. ' ' .."
                                          L" setmetatable({}, {__index = {a = 'meta'}}).a",
                                          result, "main", 0));

@@ -452,7 +452,7 @@ TEST(WatchFolderStep, TickMergesDroppedFilesThroughTheMainWindowsServiceAndSaves
   // The main window's side as the composition root's service gives it.
   struct tcRecordingWindows : tiWatchFolderWindows {
     tcDocument* pDoc = nullptr;
-    std::wstring sSource;
+    tcIO io;
     std::vector<std::wstring> merged;
     tGUID mergedType;
     int saves = 0;
@@ -463,11 +463,11 @@ TEST(WatchFolderStep, TickMergesDroppedFilesThroughTheMainWindowsServiceAndSaves
       return 1;
     }
     void Save() override { ++saves; }
-    std::wstring Datasource(tcDocument* d) override { return d == pDoc ? sSource : std::wstring(); }
+    tcIO* DocumentIO(tcDocument* d) override { return d == pDoc ? &io : nullptr; }
   };
   auto windows = std::make_shared<tcRecordingWindows>();
   windows->pDoc = &doc;
-  windows->sSource = source;
+  windows->io.OpenDatasource(source);
   *tGetWatchFolderManagerClock() = 0;
   {
     tcScopedService<tiWatchFolderWindows> scoped(windows);
@@ -483,7 +483,7 @@ TEST(WatchFolderStep, TickMergesDroppedFilesThroughTheMainWindowsServiceAndSaves
   }
 
   // Without a main window (the service's own bodies) the document has no
-  // data source to trust: its folders are not read and the file stays.
+  // IO: its folders are not read and the file stays.
   tcScopedService<tiWatchFolderWindows> unattended(std::make_shared<tiWatchFolderWindows>());
   testsupport::WriteFile(dir.file("later.xml"), "<halvorlexicon/>");
   tWatchFolderStep(&doc, 200);

@@ -1,14 +1,22 @@
 // Watch folders under a test clock: the interval, path order, one save per
-// batch, moving and deleting imported files, failed files, patterns that
-// match a file twice, and the safety rules (trusted documents only, moves
-// only inside the watched folder, an interval of 0).
+// batch, moving and deleting imported files, failed files and files read
+// only in part (kept, never deleted, not merged again as they are),
+// patterns that match a file twice, and the safety rules (a file's own
+// settings only while the file is trusted as it is now, a shared
+// document's only from the user's local settings, moves only inside the
+// watched folder, an interval of 0).
 #include <gtest/gtest.h>
 
 #include <wx/filefn.h>
 
+#include "common/DatasourceSettings.h"
+#include "common/PreferenceStore.h"
+#include "fendcore/io/DocumentTrust.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Trust.h"
 #include "import/WatchFolders.h"
+#include "support/SharedStorageDouble.h"
 #include "tests/import/tabular/ImportTestDoc.h"
 
 using namespace importtest;
@@ -18,8 +26,16 @@ namespace {
 std::vector<std::wstring> g_merged;
 int g_saves = 0;
 
-// The main window's side: merges (failing for a file named "bad..."),
-// saves and the data source, as the test records them.
+// The IO of the open document: a file of the user's own, or shared.
+class tcWatchedIO : public tcIO, public tcSharedStorageDouble {
+ public:
+  tiSharedStorage* SharedStorage() override { return shared ? this : nullptr; }
+  bool shared = false;
+};
+
+// The main window's side: merges (failing for a file named "bad...",
+// stopping part-way for "part...", with problems for "warn..."), saves and
+// the IO, as the test records them.
 class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
  public:
   const char* ImplementationName() const override { return "test"; }
@@ -27,10 +43,12 @@ class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
     EXPECT_EQ(tGUIDFromString(kGuidWatchFolderImporter), type);
     EXPECT_TRUE(tApp()->GetNoUserInteraction());
     g_merged.push_back(path);
-    return path.find(L"bad") != std::wstring::npos ? -1 : 1;
+    if (path.find(L"bad") != std::wstring::npos || path.find(L"part") != std::wstring::npos) return -1;
+    return path.find(L"warn") != std::wstring::npos ? 2 : 1;
   }
   void Save() override { ++g_saves; }
-  std::wstring Datasource(tcDocument*) override { return L"/docs/watched.nomyra"; }
+  tcIO* DocumentIO(tcDocument*) override { return io; }
+  tcIO* io = nullptr;
 };
 
 class WatchFolderTest : public ::testing::Test {
@@ -40,20 +58,31 @@ class WatchFolderTest : public ::testing::Test {
     g_saves = 0;
     *tGetWatchFolderManagerClock() = 0;
     tcLuaTrust::SetStorePath(store.wpath() + L"/trust.txt");
-    tcLuaTrust::Remember(L"/docs/watched.nomyra", true);
+    // The behaviour of the step; its trust has tests of its own below.
+    tcLuaTrust::SetTrustAllDocuments(true);
+    tSetPreferenceStore(&prefs);
     doc = MakeDictionary();
+    io.OpenDatasource(L"/docs/watched.nomyra");
+    windows->io = &io;
     tDeclareWatchFolderProperties(Props());
     Props()->SetString(L"WatchFolders", L"WatchFolders", dir.wpath());
   }
-  void TearDown() override { tcLuaTrust::SetStorePath(L""); }
+  void TearDown() override {
+    tSetPreferenceStore(nullptr);
+    tcLuaTrust::SetTrustAllDocuments(false);
+    tcLuaTrust::SetStorePath(L"");
+  }
   tcProperties* Props() { return doc->GetProperties(); }
   void Touch(const std::string& name) { testsupport::WriteFile(dir.file(name), "<x/>"); }
   bool Exists(const std::string& path) { return wxFileExists(path); }
   void Tick(uint32_t ms) { WatchFolderManager_Update(tGetWatchFolderManagerClock(), doc.get(), ms); }
   std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-  tcScopedService<tiWatchFolderWindows> windows{std::make_shared<tcFakeWatchFolderWindows>()};
+  std::shared_ptr<tcFakeWatchFolderWindows> windows = std::make_shared<tcFakeWatchFolderWindows>();
+  tcScopedService<tiWatchFolderWindows> scoped{windows};
   testsupport::TempDir dir, store;
+  tcProperties prefs;
+  tcWatchedIO io;
   std::unique_ptr<tcDocument> doc;
 };
 
@@ -127,17 +156,103 @@ TEST_F(WatchFolderTest, PatternsMatchingTwiceImportOnceAndTheClockKeepsItsRemain
 
 TEST_F(WatchFolderTest, NothingWithoutTrustFoldersOrPatterns) {
   Touch("a.xml");
-  tcLuaTrust::Remember(L"/docs/watched.nomyra", false);
+  tcLuaTrust::SetTrustAllDocuments(false);
+  // Not answered, and nobody to ask: not trusted.
+  tApp()->SetNoUserInteraction(true);
   Tick(5000);
   EXPECT_TRUE(g_merged.empty());
-  tcLuaTrust::Remember(L"/docs/watched.nomyra", true);
+  // Trusted as it is, with its watch settings among what was trusted.
+  const tsTrustSubject trusted = tDocumentTrustSubject(doc.get(), &io);
+  ASSERT_FALSE(trusted.items.empty());
+  EXPECT_EQ(L"Document property WatchFolders/AutoSave", trusted.items[0].name);
+  ASSERT_TRUE(tcLuaTrust::Remember(trusted, true));
+  Tick(5000);
+  EXPECT_EQ(1u, g_merged.size());
+  // A watch setting changed since (to delete what was imported): the file
+  // is not trusted as it is now, and nothing is read until the user says.
+  Props()->SetInt(L"WatchFolders", L"OnSuccessfulImport", 1);
+  Tick(5000);
+  EXPECT_EQ(1u, g_merged.size());
+  EXPECT_TRUE(Exists(dir.file("a.xml")));
+  tApp()->SetNoUserInteraction(false);
+  tcLuaTrust::SetTrustAllDocuments(true);
   Props()->SetString(L"WatchFolders", L"ImportFileTypes", L"");
   *tGetWatchFolderManagerClock() = 0;
   Tick(5000);
   EXPECT_EQ(0u, *tGetWatchFolderManagerClock()) << "the clock stays without patterns";
   Tick(5000);
-  EXPECT_TRUE(g_merged.empty());
+  EXPECT_EQ(1u, g_merged.size());
   WatchFolderManager_Update(tGetWatchFolderManagerClock(), nullptr, 5000);
+  // Without the IO of the open document (not the open one): nothing.
+  Props()->SetString(L"WatchFolders", L"ImportFileTypes", L"*.xml");
+  windows->io = nullptr;
+  Tick(5000);
+  EXPECT_EQ(1u, g_merged.size());
+}
+
+// A file whose merge failed or stopped part-way is kept: moved to the
+// failed folder when there is one, else left where it is, never deleted
+// (whatever the action after a success) and not merged again until it
+// changes; one read whole but with problems is no success either. Only the
+// successes are saved.
+TEST_F(WatchFolderTest, AFileNotReadWholeIsKeptAndNotMergedAgainAsItIs) {
+  Props()->SetInt(L"WatchFolders", L"OnSuccessfulImport", 1);  // delete after a success
+  Touch("part.xml");
+  Touch("warn.xml");
+  Touch("good.xml");
+  Tick(5000);
+  EXPECT_EQ(3u, g_merged.size());
+  EXPECT_TRUE(Exists(dir.file("part.xml"))) << "a file read only in part was deleted";
+  EXPECT_TRUE(Exists(dir.file("warn.xml"))) << "a file read with problems was deleted";
+  EXPECT_FALSE(Exists(dir.file("good.xml")));
+  EXPECT_EQ(1, g_saves);
+  // Not again while they are as they were.
+  g_merged.clear();
+  Tick(5000);
+  EXPECT_TRUE(g_merged.empty());
+  EXPECT_EQ(1, g_saves);
+  // Changed (written anew, longer): merged again.
+  testsupport::WriteFile(dir.file("part.xml"), "<x>the whole file now</x>");
+  Tick(5000);
+  ASSERT_EQ(1u, g_merged.size());
+  EXPECT_EQ(W(dir.file("part.xml")), g_merged[0]);
+  EXPECT_TRUE(Exists(dir.file("part.xml")));
+  EXPECT_EQ(1, g_saves) << "a failure saves nothing";
+  // With a failed folder the file goes there, kept.
+  Props()->SetString(L"WatchFolders", L"MoveFailedFilesToFolder", L"failed");
+  testsupport::WriteFile(dir.file("part.xml"), "<x>and again, another length</x>");
+  Tick(5000);
+  EXPECT_FALSE(Exists(dir.file("part.xml")));
+  EXPECT_TRUE(Exists(dir.file("failed/part.xml")));
+}
+
+// A shared document never decides what is done with the user's files: its
+// watch settings are the user's local ones for its data source; what the
+// document's properties say (planted there, say) is not read.
+TEST_F(WatchFolderTest, ASharedDocumentsFoldersAreTheUsersOwnSettings) {
+  io.shared = true;
+  io.OpenDatasource(L"Driver=PostgreSQL;Server=db;Database=terms|zv_");
+  tcLuaTrust::SetTrustAllDocuments(false);
+  testsupport::TempDir mine;
+  testsupport::WriteFile(mine.file("mine.xml"), "<x/>");
+  Touch("victim.xml");
+  Props()->SetInt(L"WatchFolders", L"OnSuccessfulImport", 1);
+  Tick(5000);
+  EXPECT_TRUE(g_merged.empty()) << "the document's folder was read";
+  EXPECT_TRUE(Exists(dir.file("victim.xml")));
+  // The user's own setting: read without any trust in the document.
+  tcVar folders(tTYPE_STRING, L"WatchFolders", L"WatchFolders", L"", L"", 0);
+  tSetLocalDocumentSetting(io.GetDatasource(), folders, mine.wpath());
+  EXPECT_EQ(mine.wpath(), prefs.GetValue(tLocalDocumentSettingsPath(io.GetDatasource(), L"WatchFolders"),
+                                         L"WatchFolders", L""));
+  Tick(5000);
+  ASSERT_EQ(1u, g_merged.size());
+  EXPECT_EQ(W(mine.file("mine.xml")), g_merged[0]);
+  EXPECT_TRUE(Exists(mine.file("mine.xml"))) << "the default action moves, and there is no done folder";
+  EXPECT_TRUE(Exists(dir.file("victim.xml")));
+  // Nor is any of the document's watch settings part of what is trusted.
+  for (const tsTrustItem& item : tDocumentTrustSubject(doc.get(), &io).items)
+    EXPECT_EQ(std::wstring::npos, item.name.find(L"WatchFolders")) << item.name;
 }
 
 TEST_F(WatchFolderTest, AnIntervalOfZeroChecksAtEveryTick) {

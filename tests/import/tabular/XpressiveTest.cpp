@@ -7,6 +7,7 @@
 #include <wx/filefn.h>
 
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/script/Trust.h"
 #include "import/Xpressive.h"
 #include "tests/import/tabular/ImportTestDoc.h"
@@ -205,11 +206,21 @@ TEST_F(XpressiveTest, RuleTextsKeptInTheDocument) {
 
 TEST_F(XpressiveTest, ThePostProcessScriptRunsOnlyForTrustedDocuments) {
   tcLuaTrust::SetStorePath(dir.wpath() + L"/trust.txt");
-  tcLuaTrust::Remember(L"/docs/untrusted.nomyra", false);
   steps.m_sPostProcessLua = L"function main() return 1 end";
+  // Trusted or not with the script as it is now.
+  auto subject = [&](const std::wstring& source) {
+    tsTrustSubject s = tDocumentTrustSubject(doc.get());
+    s.source = source;
+    tAddTrustItem(s, L"Regular-expression importer: post-process script", steps.m_sPostProcessLua);
+    return s;
+  };
+  tcLuaTrust::Remember(subject(L"/docs/untrusted.nomyra"), false);
   EXPECT_FALSE(steps.PostprocessLua(doc.get(), L"/docs/untrusted.nomyra"));
-  tcLuaTrust::Remember(L"/docs/trusted.nomyra", true);
+  tcLuaTrust::Remember(subject(L"/docs/trusted.nomyra"), true);
   EXPECT_TRUE(steps.PostprocessLua(doc.get(), L"/docs/trusted.nomyra"));
+  // Another script is not the one trusted.
+  steps.m_sPostProcessLua = L"function main() return 2 end";
+  EXPECT_FALSE(steps.PostprocessLua(doc.get(), L"/docs/trusted.nomyra"));
   tcLuaTrust::SetStorePath(L"");
 }
 

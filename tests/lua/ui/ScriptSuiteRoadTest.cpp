@@ -14,6 +14,8 @@
 #include <wx/filename.h>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/io/DocumentTrust.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/script/Trust.h"
 #include "frame/SampleTermbase.h"
@@ -132,10 +134,30 @@ TEST(ScriptSuiteRoad, ATrustedNativeDocumentsStyleModifierRuns) {
   EXPECT_EQ(tcScriptRoad::PrintedAfter(log, "modified "), "false");
   EXPECT_NE(log.find("Script of untrusted document " + source + " not run"), std::string::npos) << log;
 
-  // Trusted (the answer remembered for its file): the modifier runs.
+  // Trusted under the name alone (as an earlier version kept answers): what
+  // the file now runs was never answered about, so it still does not run.
   const wxFileName store(tcLuaTrust::GetStorePath());
   ASSERT_TRUE(wxFileName::Mkdir(store.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
   WriteFile(tToUTF8(store.GetFullPath().ToStdWstring()), "Y\t" + source + "\n");
+  ASSERT_EQ(0, road.Run({saved, "--runluascript", show}, &log));
+  EXPECT_EQ(tcScriptRoad::PrintedAfter(log, "modified "), "false");
+
+  // Trusted as it is (the answer remembered with what the file runs): the
+  // modifier runs.
+  {
+    tcDocument d;
+    d.CreateDoc(L"");
+    tcHalvorFile io;
+    io.AttachDoc(&d);
+    ASSERT_GT(io.OpenDatasource(tFromUTF8(source)), 0);
+    int counter = 0;
+    while (io.LoadDictionary(counter) > 0) {
+    }
+    const tsTrustSubject subject = tDocumentTrustSubject(&d, &io);
+    EXPECT_EQ(1u, subject.items.size()) << "the style's modifier";
+    ASSERT_TRUE(tcLuaTrust::Remember(subject, true));
+    io.DetachDoc();
+  }
   ASSERT_EQ(0, road.Run({saved, "--runluascript", show}, &log));
   EXPECT_EQ(tcScriptRoad::PrintedAfter(log, "modified "), "true") << tcScriptRoad::ScriptSection(log, show);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/ui/MessageBoxDialog.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -256,7 +257,7 @@ TEST_F(ScriptWindows, DocumentScriptsRunNoIdleRoundsNorBreaks) {
   for (const wchar_t* script : {L"tFakeIdleProcessMessageLoop(10)", L"tLuaBreakpoint('here')"}) {
     SCOPED_TRACE(tToUTF8(script));
     std::wstring result;
-    EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", script, result, "main", 0));
+    EXPECT_NE(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"), script, result, "main", 0));
     EXPECT_NE(std::wstring::npos, result.find(L"is not available to document scripts")) << tToUTF8(result);
   }
   tcLuaTrust::SetTrustAllDocuments(false);

@@ -35,6 +35,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/misc/ModuleManager.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/script/Trust.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
@@ -317,16 +318,22 @@ TEST(ScriptTrustQuestion, UnknownDocumentsAreAskedAboutOnceAndNeverWithoutAUser)
   tcLuaTrust::SetStorePath(dir.wpath() + L"/trust.txt");
   tcServiceDoubles services;
   services.messages->answer = wxYES;
-  EXPECT_TRUE(tcLuaTrust::IsTrusted(L"/docs/a.nomyra"));
-  EXPECT_TRUE(tcLuaTrust::IsTrusted(L"/docs/a.nomyra"));  // remembered
+  tsTrustSubject a = tSourceTrustSubject(L"/docs/a.nomyra");
+  tAddTrustItem(a, L"Document property Lua/OnDocumentOpen", L"print('open')");
+  EXPECT_TRUE(tcLuaTrust::IsTrusted(a));
+  EXPECT_TRUE(tcLuaTrust::IsTrusted(a));  // remembered
   ASSERT_EQ(services.messages->asked.size(), 1u);
-  EXPECT_EQ(services.messages->asked[0].text, tScriptTrustQuestion(L"/docs/a.nomyra"));
+  tsTrustQuestion first;
+  first.subject = &a;
+  EXPECT_EQ(services.messages->asked[0].text, tcLuaTrust::QuestionText(first));
+  EXPECT_NE(services.messages->asked[0].text.find(L"print('open')"), std::wstring::npos);
 
   tApp()->SetNoUserInteraction(true);
-  EXPECT_FALSE(tcLuaTrust::IsTrusted(L"/docs/b.nomyra"));
+  const tsTrustSubject b = tSourceTrustSubject(L"/docs/b.nomyra");
+  EXPECT_FALSE(tcLuaTrust::IsTrusted(b));
   tApp()->SetNoUserInteraction(false);
   EXPECT_EQ(services.messages->asked.size(), 1u);
-  EXPECT_EQ(tcLuaTrust::GetRemembered(L"/docs/b.nomyra"), tcLuaTrust::ANSWER_UNKNOWN);
+  EXPECT_EQ(tcLuaTrust::GetRemembered(b), tcLuaTrust::ANSWER_UNKNOWN);
   tcLuaTrust::SetStorePath(L"");
 }
 

@@ -19,6 +19,8 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/work/Locks.h"
 
+#include "common/Privileges.h"
+#include "fendcore/model/Users.h"
 #include "storage/EntryChanges.h"
 #include "storage/ODBC.h"
 #include "storage/RelatedLoad.h"
@@ -69,8 +71,36 @@ bool tcODBCSave::CanSave() {
   return true;
 }
 
+void tcODBCSave::KeepWhatTakesTheRight() {
+  if (m_bStructureRight) return;
+  // A user without the right to edit the structure and styles changes
+  // none of the document's properties, its record or its scripts: the
+  // dialogs refuse it; a change made around them is set back here, before
+  // anything is written, and the user is told what.
+  tcStoredProperties& stored = m_IO.Properties();
+  std::vector<std::wstring> refused = stored.ChangedValues();
+  if (!refused.empty()) stored.SetBackValues();
+  if (stored.RecordDiffers()) {
+    refused.push_back(L"the document's name, description, copyright, address, sound path, or its sections' names, "
+                      L"options, quick links or scripts");
+    stored.SetBackRecord();
+  }
+  // The scripts of styles and sort methods stay as changed in memory, and
+  // their groups unsaved while they differ: the user hears of each once.
+  m_aRefusedScripts = stored.ChangedScripts();
+  const std::vector<std::wstring> untold = stored.NotToldYet(m_aRefusedScripts);
+  refused.insert(refused.end(), untold.begin(), untold.end());
+  if (refused.empty()) return;
+  std::wstring names;
+  for (const std::wstring& n : refused) names += (names.empty() ? L"" : L"; ") + n;
+  kwLog(L"Changes that take the structure right refused: %ls", names.c_str());
+  m_IO.m_LostWork.Warn(L"Your changes to the document's properties and scripts were not saved: changing them takes the "
+                       L"right to edit the structure and styles, which your user account does not have. The "
+                       L"properties are back as they were read; the rest was saved. [" + names + L"]");
+}
+
 bool tcODBCSave::PrepareProperties() {
-  if (!m_IO.Properties().Differ()) return false;
+  if (!m_bStructureRight || !m_IO.Properties().Differ()) return false;
   if (m_IO.Properties().EnsureTable()) return true;
   // Properties the user changed are not dropped without a word (others,
   // such as the document type the opening gave, simply stay unstored).
@@ -89,6 +119,8 @@ int tcODBCSave::Run() {
     m_IO.m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "
                          L"right \"Edit structure and styles\". They are kept in this window; the rest is saved.");
   m_IO.Checkouts().FollowFirstTerms(m_pOnly);
+  // A save of some entries writes no definitions: nothing to keep back.
+  if (!m_pOnly) KeepWhatTakesTheRight();
   m_bProperties = !m_pOnly && PrepareProperties();
   for (;;) {  // a new attempt after a reconnect: nothing was committed
     const teOutcome outcome = Attempt();
@@ -222,9 +254,15 @@ bool tcODBCSave::WriteDefinitions() {
     bool run;
     std::function<bool()> save;
   };
+  // Without the right the root's record goes only with a section's sort
+  // method (as it was read: KeepWhatTakesTheRight), the sort methods not
+  // with a changed script, and the styles not at all.
+  const bool may = m_bStructureRight;
+  const bool scriptsRefused = !m_aRefusedScripts.empty();
   const tsGroup groups[] = {
-      {all || doc->m_cSortOrdersChanged, [&writers] { return writers.SaveSortOrders(); }},
-      {all || doc->m_cSortOrdersChanged || doc->m_cDocumentChanged, [&writers] { return writers.SaveDocumentAndSections(); }},
+      {(all || doc->m_cSortOrdersChanged) && (may || !scriptsRefused), [&writers] { return writers.SaveSortOrders(); }},
+      {all || doc->m_cSortOrdersChanged || (may && doc->m_cDocumentChanged),
+       [&writers] { return writers.SaveDocumentAndSections(); }},
       {all || doc->m_cBlocksChanged, [&writers] { return writers.SaveBlocks(); }},
       {all || (m_bStructureRight && doc->m_cStylesChanged), [&writers] { return writers.SaveStyles(); }},
       {all || doc->m_cUsersChanged, [this] { return m_IO.Users().Save(); }},
@@ -416,6 +454,8 @@ int tcODBCSave::Finish() {
     m_IO.Properties().Apply(m_aProperties);
     doc->m_bPropertiesChanged = false;
   }
+  if (m_bStructureRight) m_IO.Properties().NoteWrittenDefinitions();
+  if (!m_bStructureRight) doc->m_bPropertiesChanged = false;
   return FinishLoadedMarks();
 }
 

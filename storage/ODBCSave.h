@@ -67,6 +67,10 @@ class tcODBCSave {
   };
   // Whether this IO can save into its database at all.
   bool CanSave();
+  // Whether the user may change what takes the right to edit the structure
+  // and styles; without it, what was changed of that is set back and the
+  // user told (the scripts of styles and sort methods kept out of the save).
+  void KeepWhatTakesTheRight();
   // Whether the save writes the document's properties (their table made
   // first where the database has none); the user is told where they
   // changed and can't be stored.
@@ -123,6 +127,7 @@ class tcODBCSave {
   bool Includes(uint32_t id) const { return !m_pOnly || m_pOnly->count(id) != 0; }
   tsSavePlan m_Plan;
   bool m_bProperties = false;
+  std::vector<std::wstring> m_aRefusedScripts;  // scripts of styles and sort methods changed without the right
   // The properties written, the document's once committed.
   std::vector<tcProperty> m_aProperties;
   std::vector<tcEntry*> m_aMarkLoaded;

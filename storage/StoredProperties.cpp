@@ -1,8 +1,11 @@
 #include "storage/StoredProperties.h"
 
+#include <algorithm>
 #include <unordered_map>
 
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
 #include "storage/ODBC.h"
 
 namespace {
@@ -49,6 +52,41 @@ std::vector<tcProperty> Merge(const std::vector<tcProperty>& ours, const std::ve
   return merged;
 }
 
+bool IsLocal(const tcProperty& p) { return tIsLocalDocumentSetting(p.GetVar().GetPath(), p.GetVar().GetName()); }
+
+std::wstring NameOf(const tcProperty& p) {
+  std::wstring path = p.GetVar().GetPath();
+  while (!path.empty() && path[0] == L'/') path.erase(0, 1);
+  return path.empty() ? p.GetVar().GetName() : path + L"/" + p.GetVar().GetName();
+}
+
+// What the document and sections rows hold of the root.
+std::vector<std::wstring> RecordOf(const tcDocument* doc) {
+  std::vector<std::wstring> r;
+  const tcDictionary* dic = doc ? doc->GetDictionary() : nullptr;
+  if (!dic) return r;
+  r = {dic->GetName(), dic->GetDescription(), dic->GetCreator(), dic->GetCopyright(), dic->GetURL(), dic->GetSoundPath()};
+  for (int i = 0; i < doc->GetNumSections(); ++i) {
+    const tcLanguage* sec = doc->GetSection(i);
+    r.push_back(std::to_wstring(sec->GetID()));
+    r.push_back(sec->GetName());
+    r.push_back(std::to_wstring(sec->GetOptions()));
+    r.push_back(sec->GetAlphabetQuicklinks());
+    r.push_back(sec->GetClickScript());
+    r.push_back(sec->GetSearchScript());
+  }
+  return r;
+}
+
+// The scripts of the sort methods, by trust item (the styles are not
+// written at all by a save without the right).
+std::vector<std::pair<std::wstring, std::wstring>> ScriptsOf(const tcDocument* doc) {
+  std::vector<std::pair<std::wstring, std::wstring>> out;
+  for (const tsTrustItem& item : tDocumentTrustItems(doc, true))
+    if (item.name.rfind(L"Sort method ", 0) == 0) out.emplace_back(item.name, item.digest);
+  return out;
+}
+
 }  // namespace
 
 std::vector<tcProperty> tcStoredProperties::Of(const tcDocument* doc) {
@@ -58,6 +96,8 @@ std::vector<tcProperty> tcStoredProperties::Of(const tcDocument* doc) {
   stored.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
     tcProperty p = props->GetProperty(i);
+    // What acts on the user's own computer is theirs, never the database's.
+    if (IsLocal(p)) continue;
     // Every database user can read the table: a secret stays in the
     // credential store, never here (neither as a value nor a default).
     if (p.GetVar().GetMetatype() == tMETATYPE_PASSWORD) {
@@ -69,7 +109,99 @@ std::vector<tcProperty> tcStoredProperties::Of(const tcDocument* doc) {
   return stored;
 }
 
-void tcStoredProperties::NoteOpened() { m_aNoted = Of(m_IO.GetDoc()); }
+void tcStoredProperties::NoteOpened() {
+  m_aNoted = Of(m_IO.GetDoc());
+  NoteWrittenDefinitions();
+}
+
+void tcStoredProperties::NoteWrittenDefinitions() {
+  m_aTold.clear();
+  m_aNotedRecord = RecordOf(m_IO.GetDoc());
+  m_aNotedScripts = ScriptsOf(m_IO.GetDoc());
+}
+
+std::vector<std::wstring> tcStoredProperties::ChangedValues() const {
+  std::vector<std::wstring> changed;
+  const std::vector<tcProperty> now = Of(m_IO.GetDoc());
+  const tByKey noted = IndexOf(m_aNoted), nowBy = IndexOf(now);
+  for (const tcProperty& p : now) {
+    auto n = noted.find(KeyOf(p));
+    const std::wstring& was = n != noted.end() ? n->second->GetValue() : p.GetVar().GetDefault();
+    if (p.GetValue() != was) changed.push_back(NameOf(p));
+  }
+  for (const tcProperty& p : m_aNoted)
+    if (!nowBy.count(KeyOf(p))) changed.push_back(NameOf(p));
+  return changed;
+}
+
+void tcStoredProperties::SetBackValues() {
+  tcDocument* doc = m_IO.GetDoc();
+  tcProperties* props = doc ? doc->GetProperties() : nullptr;
+  if (!props) return;
+  const tByKey noted = IndexOf(m_aNoted);
+  props->SetLoading(true);
+  for (uint32_t i = 0; i < props->GetNumProperties(); ++i) {
+    const tcProperty p = props->GetProperty(i);
+    if (IsLocal(p) || p.GetVar().GetMetatype() == tMETATYPE_PASSWORD) continue;
+    auto n = noted.find(KeyOf(p));
+    props->SetPropertyValue(i, n != noted.end() ? n->second->GetValue() : p.GetVar().GetDefault());
+  }
+  // One the document lost comes back.
+  for (const tcProperty& p : m_aNoted) {
+    const tcVar& v = p.GetVar();
+    if (props->AddProperty(v.GetType(), v.GetPath(), v.GetName(), v.GetDefault(), v.GetDescription(), v.GetMetatype()))
+      props->SetPropertyValue(static_cast<uint32_t>(props->FindPropertyIndex(v.GetPath(), v.GetName())), p.GetValue());
+  }
+  props->SetLoading(false);
+}
+
+bool tcStoredProperties::RecordDiffers() const { return RecordOf(m_IO.GetDoc()) != m_aNotedRecord; }
+
+void tcStoredProperties::SetBackRecord() {
+  tcDocument* doc = m_IO.GetDoc();
+  tcDictionary* dic = doc ? doc->GetDictionary() : nullptr;
+  const std::vector<std::wstring>& r = m_aNotedRecord;
+  if (!dic || r.size() < 6) return;
+  dic->SetDatabaseName(r[0]);
+  dic->SetDescription(r[1]);
+  dic->SetCreator(r[2]);
+  dic->SetCopyright(r[3]);
+  dic->SetURL(r[4]);
+  dic->SetSoundPath(r[5]);
+  for (size_t k = 6; k + 5 < r.size(); k += 6) {
+    for (int i = 0; i < doc->GetNumSections(); ++i) {
+      tcLanguage* sec = doc->GetSection(i);
+      if (std::to_wstring(sec->GetID()) != r[k]) continue;
+      sec->SetName(r[k + 1]);
+      sec->SetOptions(std::stoi(r[k + 2]));
+      sec->SetAlphabetQuicklinks(r[k + 3]);
+      sec->SetClickScript(r[k + 4]);
+      sec->SetSearchScript(r[k + 5]);
+    }
+  }
+}
+
+std::vector<std::wstring> tcStoredProperties::NotToldYet(const std::vector<std::wstring>& names) {
+  std::vector<std::wstring> fresh;
+  for (const std::wstring& n : names)
+    if (std::find(m_aTold.begin(), m_aTold.end(), n) == m_aTold.end()) {
+      fresh.push_back(n);
+      m_aTold.push_back(n);
+    }
+  return fresh;
+}
+
+std::vector<std::wstring> tcStoredProperties::ChangedScripts() const {
+  std::vector<std::wstring> changed;
+  const auto now = ScriptsOf(m_IO.GetDoc());
+  for (const auto& item : now)
+    if (std::find(m_aNotedScripts.begin(), m_aNotedScripts.end(), item) == m_aNotedScripts.end())
+      changed.push_back(item.first);
+  for (const auto& item : m_aNotedScripts)
+    if (std::none_of(now.begin(), now.end(), [&](const auto& n) { return n.first == item.first; }))
+      changed.push_back(item.first);
+  return changed;
+}
 
 bool tcStoredProperties::Differ() const {
   const std::vector<tcProperty> now = Of(m_IO.GetDoc());
@@ -96,10 +228,19 @@ bool tcStoredProperties::Read(std::vector<tcProperty>& out) {
   return !m_IO.GetMainConnection()->IsConnectionLost();
 }
 
-void tcStoredProperties::Apply(const std::vector<tcProperty>& stored) {
+std::vector<std::wstring> tcStoredProperties::Apply(const std::vector<tcProperty>& all) {
+  std::vector<std::wstring> leftOut;
+  std::vector<tcProperty> stored;
+  stored.reserve(all.size());
+  for (const tcProperty& p : all) {
+    if (IsLocal(p))
+      leftOut.push_back(NameOf(p));
+    else
+      stored.push_back(p);
+  }
   tcDocument* doc = m_IO.GetDoc();
   tcProperties* props = doc ? doc->GetProperties() : nullptr;
-  if (!props) return;
+  if (!props) return leftOut;
   props->SetLoading(true);
   for (const tcProperty& p : stored) {
     const tcVar& v = p.GetVar();
@@ -110,6 +251,7 @@ void tcStoredProperties::Apply(const std::vector<tcProperty>& stored) {
   }
   props->SetLoading(false);
   m_aNoted = stored;
+  return leftOut;
 }
 
 bool tcStoredProperties::Load() {
@@ -123,7 +265,16 @@ bool tcStoredProperties::Load() {
     if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
   kwLog(L"Read %d document properties", static_cast<int>(read.size()));
-  Apply(read);
+  const std::vector<std::wstring> leftOut = Apply(read);
+  if (!leftOut.empty()) {
+    std::wstring names;
+    for (const std::wstring& n : leftOut) names += (names.empty() ? L"" : L", ") + n;
+    kwLog(L"Local settings in the properties table left out: %ls", names.c_str());
+    m_IO.AddLoadProblem(teReportSeverity::Warning,
+                        L"The database holds settings that name folders or programs of this computer (" + names +
+                            L"). They were not used: such settings are each user's own, kept on their computer "
+                            L"(see the document properties), never taken from a shared document.");
+  }
   return true;
 }
 
@@ -131,6 +282,8 @@ bool tcStoredProperties::Save(std::vector<tcProperty>& pending) {
   std::vector<tcProperty> theirs;
   if (!Read(theirs)) return false;
   pending = Merge(Of(m_IO.GetDoc()), m_aNoted, theirs);
+  // Rows of the user's local settings someone put into the table go.
+  pending.erase(std::remove_if(pending.begin(), pending.end(), IsLocal), pending.end());
   return m_IO.Writers().SaveProperties(pending);
 }
 

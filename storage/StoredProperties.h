@@ -1,9 +1,15 @@
 #pragma once
 // tcStoredProperties: the document's properties (the scripts, the
 // publishing profiles, the exporters' groups, the options, the document
-// type) in the database's properties table:
+// type) in the database's properties table, and what of the document only
+// a user with the right to edit the structure and styles may change:
 //
-// - the rows they are stored as (a password's value and default never);
+// - the rows they are stored as (a password's value and default never;
+//   the settings that act on the user's own computer, watch folders and
+//   XSLT transforms, never: tIsLocalDocumentSetting, fendcore/io/
+//   DocumentTrust.h); such rows another program put into the table are
+//   neither read into the document nor written again, and the opening
+//   says they were left out;
 // - read at the opening, declared in the document where missing;
 // - what the document held when the opening ended, or as this IO last
 //   wrote them: those that differ are the changes a save stores;
@@ -12,7 +18,17 @@
 //   the table (what another session stored meanwhile), the table written
 //   again whole and the result taken into the document after the commit;
 // - a database made before it kept properties gets the table, outside any
-//   transaction, once per IO at most.
+//   transaction, once per IO at most;
+// - what the opening read that only a user with the right may change: the
+//   properties, the root's record (name, description, creator, copyright,
+//   address, sound path; the sections' names, options, quick links, click
+//   and search scripts) and
+//   the scripts of the sort methods (their trust items). A save by a user
+//   without the right writes none of them (nor the structure and styles):
+//   a change made to the properties or the record anyway (through a
+//   script, or anything but the dialogs, which refuse it) is set back as it
+//   was read and the user is told.
+#include <string>
 #include <vector>
 
 #include "fendcore/props/Properties.h"
@@ -36,6 +52,22 @@ class tcStoredProperties {
   void NoteOpened();
   // Whether the document's properties differ from those noted.
   bool Differ() const;
+  // Whether a value differs from the one noted (a property the document
+  // declared itself at its default is none); the names of those changed.
+  std::vector<std::wstring> ChangedValues() const;
+  // Sets the properties' values back to those noted (declared ones to
+  // their defaults).
+  void SetBackValues();
+  // The root's record as noted and now; SetBackRecord restores it.
+  bool RecordDiffers() const;
+  void SetBackRecord();
+  // Which of the sort method scripts differ from those noted (their trust
+  // item names). They stay as changed in memory, unsaved.
+  std::vector<std::wstring> ChangedScripts() const;
+  // Those of the names the user was not told of yet (told now).
+  std::vector<std::wstring> NotToldYet(const std::vector<std::wstring>& names);
+  // The record and the scripts were written as they are now.
+  void NoteWrittenDefinitions();
   // The table of a database made before it kept properties; false when
   // the database refused it (asked once per IO).
   bool EnsureTable();
@@ -43,8 +75,10 @@ class tcStoredProperties {
   // written, for Apply after the commit.
   bool Save(std::vector<tcProperty>& pending);
   // Properties from the database into the document (declared where
-  // missing, values set; a password the document holds stays), and noted.
-  void Apply(const std::vector<tcProperty>& stored);
+  // missing, values set; a password the document holds stays; the user's
+  // local settings left out), and noted. The names of the local settings
+  // left out.
+  std::vector<std::wstring> Apply(const std::vector<tcProperty>& stored);
   // A new database was written with these.
   void Written(const std::vector<tcProperty>& written) { m_aNoted = written; }
 
@@ -54,5 +88,8 @@ class tcStoredProperties {
 
   tcODBC& m_IO;
   std::vector<tcProperty> m_aNoted;
+  std::vector<std::wstring> m_aNotedRecord;
+  std::vector<std::pair<std::wstring, std::wstring>> m_aNotedScripts;  // trust item name, digest
+  std::vector<std::wstring> m_aTold;
   bool m_bTableRefused = false;
 };

@@ -8,6 +8,7 @@
 #include <wx/fontdlg.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/wupdlock.h>
 
@@ -104,8 +105,21 @@ void CPropertiesPanel::OnSize(wxSizeEvent& event) {
 
 void CPropertiesPanel::OnItemActivated(wxListEvent& event) { EditRow(static_cast<int>(event.GetIndex())); }
 
+void CPropertiesPanel::SetEditable(std::function<bool(const tcVar&)> editable) {
+  m_Editable = std::move(editable);
+  for (int row = 0; row < m_pList->GetItemCount(); ++row)
+    m_pList->SetItemTextColour(row, IsRowEditable(row) ? wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT)
+                                                       : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+}
+
+bool CPropertiesPanel::IsRowEditable(int row) const {
+  const int index = GetEntryIndex(row);
+  if (!m_pProperties || index < 0) return false;
+  return !m_Editable || m_Editable(m_pProperties->GetPropertyVar(static_cast<uint32_t>(index)));
+}
+
 void CPropertiesPanel::EditRow(int row) {
-  if (!m_pProperties) return;
+  if (!m_pProperties || !IsRowEditable(row)) return;
   int index = GetEntryIndex(row);
   if (index < 0) return;
   tcVar var = m_pProperties->GetPropertyVar(static_cast<uint32_t>(index));
@@ -158,7 +172,7 @@ void CPropertiesPanel::EditRow(int row) {
 
 void CPropertiesPanel::ApplyRowValue(int row, const std::wstring& value) {
   int index = GetEntryIndex(row);
-  if (!m_pProperties || index < 0) return;
+  if (!m_pProperties || index < 0 || !IsRowEditable(row)) return;
   wxWindowUpdateLocker freeze(m_pList);
   tcVar var = m_pProperties->GetPropertyVar(static_cast<uint32_t>(index));
   std::wstring v = var.GetType() == tTYPE_INTEGER ? tPropertyCleanInteger(value) : value;

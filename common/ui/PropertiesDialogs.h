@@ -44,6 +44,11 @@ class CPropertiesPanel : public wxPanel {
     m_ChangeListeners.push_back(std::make_shared<tChangeListener>(std::move(listener)));
   }
 
+  // Which entries the editors may change (all, unless set): the others are
+  // shown greyed and their rows open no editor.
+  void SetEditable(std::function<bool(const tcVar&)> editable);
+  bool IsRowEditable(int row) const;
+
   wxListCtrl* GetList() const { return m_pList; }
   int GetRowCount() const;
   // The store index of a row, or -1.
@@ -66,6 +71,7 @@ class CPropertiesPanel : public wxPanel {
   wxListCtrl* m_pList = nullptr;
   std::wstring m_sPrefix;
   std::map<int, int> m_RowToIndex;
+  std::function<bool(const tcVar&)> m_Editable;
 };
 
 class CDlgProperties : public wxDialog {

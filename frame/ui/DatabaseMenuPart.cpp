@@ -134,14 +134,18 @@ void CDatabaseMenuPart::OnProperties(const tsCommandContext& context) {
   frame.ToolWindows().CloseDocumentDialogs();
   tcDictionary* root = doc->GetDictionary();
   int result;
+  bool mayChange = false;
   tsDocumentProperties values;
   {
     // Gone (with its command binding) as soon as it closes.
     CDlgDocumentProperties dialog(root, Tr("PROPERTIES_TITLE"), &frame);
     result = dialog.ShowModal();
     values = dialog.GetValues();
+    mayChange = dialog.MayChange();
   }
-  if (result != wxID_OK || tApp()->GetCurrentDoc() != doc) return;
+  // Without the right to edit the structure and styles the dialog only
+  // showed the properties: nothing is written back.
+  if (result != wxID_OK || tApp()->GetCurrentDoc() != doc || !mayChange) return;
   doc->SetDirty();
   doc->m_bPropertiesChanged = true;
   if (root->GetNumSections() == 1 && values.bilingual == 1 &&

@@ -19,7 +19,11 @@
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/base/AppFolders.h"
+#include "common/DatasourceSettings.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
@@ -32,6 +36,9 @@
 namespace {
 using loc::Tr;
 const wchar_t* const kAddLanguages = L"termbase/add_languages";
+const wchar_t* const kReadOnlyNote =
+    L"Read only: changing the document's properties and scripts takes the right to edit the structure and styles, "
+    L"which your user account does not have.";
 }  // namespace
 
 CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxString& title, wxWindow* parent)
@@ -41,6 +48,11 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
   tcDebugContext context("DlgDocumentProperties");
   m_Values = tLoadDocumentProperties(root);
   m_pDoc = root ? tGetNodeDoc(root) : nullptr;
+  // Changing the document's properties, its scripts above all, takes the
+  // right to edit the structure and styles: without it the dialog shows
+  // them and changes nothing (but the settings of a shared document that
+  // are the user's own).
+  m_bMayChange = m_pDoc && tUserHasPrivilege(PRIV_STRUCTURE, m_pDoc);
   m_pNotebook = new wxNotebook(this, Id(ID_NOTEBOOK), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
 
   if (!tDocIsGenericXML(m_pDoc)) {
@@ -71,17 +83,45 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
     general->SetSizer(sizer);
     m_pNotebook->AddPage(general, Tr("OPTIONS_TAB_GENERAL"), true);
     Bind(wxEVT_TEXT, &CDlgDocumentProperties::OnText, this, Id(ID_NAME), Id(ID_SOUND_PATH));
-    for (int i = 0; i < 5; ++i) m_pText[i]->SetValue(wxString(*values[i]));
+    for (int i = 0; i < 5; ++i) {
+      m_pText[i]->SetValue(wxString(*values[i]));
+      m_pText[i]->SetEditable(m_bMayChange);
+    }
+    if (!m_bMayChange)
+      sizer->Add(new wxStaticText(general, wxID_ANY, kReadOnlyNote), 0, wxEXPAND | wxALL, 4);
   }
 
   if (m_pDoc) {
     wxPanel* advanced = new wxPanel(m_pNotebook, wxID_ANY);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    m_pAdvanced = new CPropertiesPanel(advanced, m_pDoc->GetProperties(), std::wstring(), wxDefaultSize,
-                                       L"These settings are saved in the document itself:");
-    // Kept whatever ends the dialog, so the document is dirty at once.
     tcDocument* doc = m_pDoc;
-    m_pAdvanced->AddChangeListener([doc](const tcVar& var) {
+    const tcIO* io = tDocumentIO(doc);
+    const bool shared = tIsSharedIO(io);
+    const std::wstring datasource = io ? io->GetDatasource() : std::wstring();
+    std::wstring heading = L"These settings are saved in the document itself:";
+    if (shared)
+      heading = L"These settings are saved in the document itself, but for its watch folders and XSLT transforms, "
+                L"which are your own, kept on this computer:";
+    if (!m_bMayChange)
+      heading = std::wstring(kReadOnlyNote) +
+                (shared ? L" The watch folders and XSLT transforms are your own, kept on this computer: you may "
+                          L"change those."
+                        : L"");
+    m_pAdvanced = new CPropertiesPanel(advanced, doc->GetProperties(), std::wstring(), wxDefaultSize, heading);
+    const bool may = m_bMayChange;
+    m_pAdvanced->SetEditable([may, shared](const tcVar& var) {
+      return may || (shared && tIsLocalDocumentSetting(var.GetPath(), var.GetName()));
+    });
+    // Kept whatever ends the dialog, so the document is dirty at once.
+    auto trusted = std::make_shared<tsTrustSubject>(tDocumentTrustSubject(doc));
+    m_pAdvanced->AddChangeListener([doc, shared, datasource, trusted](const tcVar& var) {
+      if (shared && tIsLocalDocumentSetting(var.GetPath(), var.GetName())) {
+        // The user's own setting: kept on this computer, not in the document.
+        const int index = doc->GetProperties()->FindPropertyIndex(var.GetPath(), var.GetName());
+        if (index >= 0)
+          tSetLocalDocumentSetting(datasource, var, doc->GetProperties()->GetPropertyValue(static_cast<uint32_t>(index)));
+        return;
+      }
       // A publishing password goes to the credential store, not into the
       // document.
       if (const int profile = tOnlineProfileOfPasswordProperty(var.GetPath(), var.GetName())) {
@@ -89,6 +129,9 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
       }
       doc->m_bPropertiesChanged = true;
       doc->SetDirty();
+      // The user's own change of a document they trust keeps it trusted.
+      tKeepTrustAfterOwnChange(doc, *trusted);
+      *trusted = tDocumentTrustSubject(doc);
     });
     sizer->Add(m_pAdvanced, 1, wxEXPAND | wxALL, 2);
     advanced->SetSizer(sizer);

@@ -39,6 +39,9 @@ class CDlgDocumentProperties : public wxDialog {
   wxNotebook* GetNotebook() const { return m_pNotebook; }
   CPropertiesPanel* GetAdvanced() const { return m_pAdvanced; }
   const tcUIControlMap& GetControlMap() const { return m_Controls; }
+  // Whether the user may change the document's properties (the right to
+  // edit the structure and styles); without it the dialog is read-only.
+  bool MayChange() const { return m_bMayChange; }
 
   void OnText(wxCommandEvent& e);
   void OnAddLanguages(wxCommandEvent& e);
@@ -46,6 +49,7 @@ class CDlgDocumentProperties : public wxDialog {
  private:
   tsDocumentProperties m_Values;
   tcDocument* m_pDoc = nullptr;
+  bool m_bMayChange = false;
   wxNotebook* m_pNotebook = nullptr;
   wxTextCtrl* m_pText[5] = {};
   CPropertiesPanel* m_pAdvanced = nullptr;

@@ -27,6 +27,11 @@ bool tiMessages::AskForm(std::vector<tcTextInputField>&, const std::wstring&, co
   return false;
 }
 
+int tiMessages::AskWithDetails(const std::wstring& text, const std::wstring& details, const std::wstring& caption,
+                               long style, wxWindow* parent) {
+  return Ask(details.empty() ? text : text + L"\n\n" + details, caption, style, parent);
+}
+
 bool tiMessages::AskLogon(const std::wstring& title, std::wstring&, std::wstring&) {
   kwLog(L"Logon not asked without a user: %ls", title.c_str());
   return false;

@@ -102,6 +102,12 @@ class tiMessages : public tiService {
   // own an implementation asks the Yes/No/Cancel question.
   virtual int AskLabelled(const std::wstring& text, const std::wstring& caption, long style, const std::wstring& yes,
                           const std::wstring& no, const std::wstring& cancel, wxWindow* parent);
+  // A Yes/No question (style as Ask's) with details too long for a message
+  // box (what a document's scripts hold, say), shown in a box of their own
+  // that scrolls. This body asks the text and the details as one (what the
+  // unattended set and the test doubles answer).
+  virtual int AskWithDetails(const std::wstring& text, const std::wstring& details, const std::wstring& caption,
+                             long style, wxWindow* parent);
 };
 
 // Progress: the short busy notice while something runs, and the progress

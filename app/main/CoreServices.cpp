@@ -59,8 +59,10 @@ class tcScriptTrustQuestion : public tiScriptTrustQuestion {
  public:
   const char* ImplementationName() const override { return "window"; }
   int Ask(const tsTrustQuestion& question) override {
-    return tMessages().Ask(tcLuaTrust::QuestionText(question), g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
-                           wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, nullptr) == wxYES
+    std::wstring text, details;
+    tcLuaTrust::QuestionTexts(question, text, details);
+    return tMessages().AskWithDetails(text, details, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
+                                      wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, nullptr) == wxYES
                ? tcLuaTrust::ANSWER_YES
                : tcLuaTrust::ANSWER_NO;
   }

@@ -110,6 +110,13 @@ class tcWindowMessages : public tiMessages {
       default: return wxCANCEL;
     }
   }
+  int AskWithDetails(const std::wstring& text, const std::wstring& details, const std::wstring& caption,
+                     long style, wxWindow* parent) override {
+    if (NoUser()) return tUnattended().messages->AskWithDetails(text, details, caption, style, parent);
+    tcTypeAheadHold typing;
+    tcDetailedQuestion dialog(text, details, caption, static_cast<int>(style), Parent(parent));
+    return dialog.ShowModal() == wxID_YES ? wxYES : wxNO;
+  }
   int AskDontShowAgain(tcProperties* store, const std::wstring& group, const std::wstring& key,
                        const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent,
                        bool noIsCancel) override {

@@ -7,6 +7,7 @@
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "common/Services.h"
 #include "common/HtmlPages.h"
@@ -53,6 +54,48 @@ tcMessageBox::tcMessageBox(const std::wstring& message, const std::wstring& capt
   main->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
   main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
   main->Add(new wxButton(this, wxID_OK, wxString(g_LocEngine.FindTranslation("DIALOG_OK"))), 0, wxALIGN_RIGHT | wxALL, 0);
+  SetSizer(main);
+  main->Fit(this);
+  Centre(wxBOTH);
+}
+
+tcDetailedQuestion::tcDetailedQuestion(const std::wstring& text, const std::wstring& details,
+                                       const std::wstring& caption, int style, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, wxString(caption), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+  wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+  if (tMessageBoxIconValue(style) > 0) {
+    wxIcon icon = wxArtProvider::GetIcon(tMessageBoxArtId(style), wxART_MESSAGE_BOX);
+    wxBitmap bmp;
+    bmp.CopyFromIcon(icon);
+    row->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxLEFT | wxRIGHT, 5);
+  }
+  wxStaticText* message = new wxStaticText(this, wxID_ANY, wxString(text));
+  message->Wrap(600);
+  message->SetName("message");
+  row->Add(message, 1, wxLEFT | wxRIGHT, 10);
+  main->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
+  if (!details.empty()) {
+    wxTextCtrl* box = new wxTextCtrl(this, wxID_ANY, wxString(details), wxDefaultPosition, wxSize(640, 240),
+                                     wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL);
+    box->SetName("details");
+    box->SetFont(wxFont(wxFontInfo(box->GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE)));
+    main->Add(box, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+  }
+  main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
+  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+  wxButton* yes = new wxButton(this, wxID_YES, wxString(g_LocEngine.FindTranslation("BUTTON_YES")));
+  wxButton* no = new wxButton(this, wxID_NO, wxString(g_LocEngine.FindTranslation("BUTTON_NO")));
+  buttons->Add(yes, 0, wxALL, 5);
+  buttons->Add(no, 0, wxALL, 5);
+  main->Add(buttons, 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 5);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_YES); }, wxID_YES);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_NO); }, wxID_NO);
+  // Escape and the close box say No.
+  SetEscapeId(wxID_NO);
+  no->SetDefault();
+  no->SetFocus();
   SetSizer(main);
   main->Fit(this);
   Centre(wxBOTH);

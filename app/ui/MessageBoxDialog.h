@@ -15,6 +15,15 @@ class tcMessageBox : public wxDialog {
   tcMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent);
 };
 
+// A Yes/No question with its details in a read-only box that scrolls under
+// the text; ShowModal answers wxID_YES or wxID_NO (No is the default, and
+// Escape or the close box answer it).
+class tcDetailedQuestion : public wxDialog {
+ public:
+  tcDetailedQuestion(const std::wstring& text, const std::wstring& details, const std::wstring& caption, int style,
+                     wxWindow* parent);
+};
+
 // The art id of a style's icon value (tMessageBoxIconValue): the four icons
 // by their value, the error icon for any other non-zero value, "" for none.
 const char* tMessageBoxArtId(int style);

@@ -30,7 +30,11 @@ CPropertiesPanel::CPropertiesPanel(wxWindow* parent, tcProperties* store, const 
       m_pProperties(store), m_sPrefix(prefix) {
   tcDebugInfo scope("CPropertiesPanel::CPropertiesPanel");
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  if (!heading.empty()) sizer->Add(new wxStaticText(this, wxID_ANY, wxString(heading)), 0, wxEXPAND | wxALL, 1);
+  if (!heading.empty()) {
+    m_pHeading = new wxStaticText(this, wxID_ANY, wxString(heading));
+    m_sHeading = heading;
+    sizer->Add(m_pHeading, 0, wxEXPAND | wxALL, 1);
+  }
   m_pList = new wxListCtrl(this, PropertiesId(ID_PROPERTIES_LIST), wxDefaultPosition, wxDefaultSize,
                            wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   const char* columns[] = {"Category", "Property", "Value", "Default", "Type", "Description"};
@@ -99,6 +103,11 @@ void CPropertiesPanel::UpdateColumnWidths() {
 }
 
 void CPropertiesPanel::OnSize(wxSizeEvent& event) {
+  // A heading longer than the panel is wide goes on over more lines.
+  if (m_pHeading && event.GetSize().x > 20) {
+    m_pHeading->SetLabel(wxString(m_sHeading));
+    m_pHeading->Wrap(event.GetSize().x - 4);
+  }
   UpdateColumnWidths();
   event.Skip();
 }

@@ -17,6 +17,7 @@
 class tcProperties;
 class tcVar;
 class wxListCtrl;
+class wxStaticText;
 class wxListEvent;
 class wxBoxSizer;
 
@@ -72,6 +73,8 @@ class CPropertiesPanel : public wxPanel {
   std::wstring m_sPrefix;
   std::map<int, int> m_RowToIndex;
   std::function<bool(const tcVar&)> m_Editable;
+  wxStaticText* m_pHeading = nullptr;
+  std::wstring m_sHeading;
 };
 
 class CDlgProperties : public wxDialog {

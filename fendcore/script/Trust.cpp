@@ -247,51 +247,52 @@ bool tcLuaTrust::Forget(const std::wstring& source) {
   return SaveLocked(records);
 }
 
-std::wstring tcLuaTrust::QuestionText(const tsTrustQuestion& q) {
+void tcLuaTrust::QuestionTexts(const tsTrustQuestion& q, std::wstring& text, std::wstring& details) {
   static const tsTrustSubject kNone;
   const tsTrustSubject& s = q.subject ? *q.subject : kNone;
-  std::wstring text;
+  std::vector<const tsTrustItem*> all;
+  for (const tsTrustItem& item : s.items) all.push_back(&item);
   size_t shown = 0;
+  details.clear();
   if (!q.answeredBefore) {
-    text = L"This document carries scripts:\n" + s.source + L"\n\n";
-    if (!s.items.empty()) {
-      text += L"What of it can run or act:\n";
-      std::vector<const tsTrustItem*> all;
-      for (const tsTrustItem& item : s.items) all.push_back(&item);
-      ListItems(text, all, shown);
-      text += L"\n";
+    text = L"This document carries scripts:\n" + s.source;
+    if (!all.empty()) {
+      details = L"What of it can run or act:\n";
+      ListItems(details, all, shown);
     }
   } else if (!q.digestsKnown) {
-    text = L"This document carries scripts:\n" + s.source + L"\n\n" + L"You answered " +
+    text = L"This document carries scripts:\n" + s.source + L"\n\nYou answered " +
            (q.trustedBefore ? L"Yes" : L"No") +
-           L" for it before this program kept what was answered about, so it can't tell what changed. What of it "
-           L"can run or act now:\n";
-    std::vector<const tsTrustItem*> all;
-    for (const tsTrustItem& item : s.items) all.push_back(&item);
-    ListItems(text, all, shown);
-    text += L"\n";
+           L" for it before this program kept what was answered about, so it can't tell what changed.";
+    details = L"What of it can run or act now:\n";
+    ListItems(details, all, shown);
   } else {
     text = L"The scripts of this document changed since you answered " +
-           std::wstring(q.trustedBefore ? L"Yes" : L"No") + L" for it:\n" + s.source + L"\n\n";
+           std::wstring(q.trustedBefore ? L"Yes" : L"No") + L" for it:\n" + s.source;
     if (!q.changed.empty()) {
-      text += L"Changed:\n";
-      ListItems(text, q.changed, shown);
+      details += L"Changed:\n";
+      ListItems(details, q.changed, shown);
     }
     if (!q.added.empty()) {
-      text += L"New:\n";
-      ListItems(text, q.added, shown);
+      details += L"New:\n";
+      ListItems(details, q.added, shown);
     }
     if (!q.removed.empty()) {
-      text += L"Removed:\n";
-      for (size_t i = 0; i < q.removed.size() && i < 6; ++i) text += L"  \u2022 " + q.removed[i] + L"\n";
-      if (q.removed.size() > 6) text += L"  \u2022 \u2026\n";
+      details += L"Removed:\n";
+      for (size_t i = 0; i < q.removed.size() && i < 6; ++i) details += L"  \u2022 " + q.removed[i] + L"\n";
+      if (q.removed.size() > 6) details += L"  \u2022 \u2026\n";
     }
-    text += L"\n";
   }
-  text += L"Scripts can change the document and files on this computer. Run them?\n"
+  text += L"\n\nScripts can change the document and files on this computer. Run them?\n"
           L"(Your answer is remembered for this document as it is now: you are asked again when what can run "
           L"changes.)";
-  return text;
+  while (!details.empty() && details.back() == L'\n') details.pop_back();
+}
+
+std::wstring tcLuaTrust::QuestionText(const tsTrustQuestion& q) {
+  std::wstring text, details;
+  QuestionTexts(q, text, details);
+  return details.empty() ? text : text + L"\n\n" + details;
 }
 
 bool tcLuaTrust::IsTrusted(const tsTrustSubject& subject) {

@@ -90,8 +90,10 @@ class tcLuaTrust {
   static bool Remember(const tsTrustSubject& subject, bool trusted);
   static bool Forget(const std::wstring& source);
 
-  // The text the question asks: what the document holds, or what changed
-  // since the last answer, each item with the first lines of its text.
+  // What the question asks (text) and what the document holds, or what
+  // changed since the last answer, each item with the first lines of its
+  // text (details); QuestionText is the two in one.
+  static void QuestionTexts(const tsTrustQuestion& question, std::wstring& text, std::wstring& details);
   static std::wstring QuestionText(const tsTrustQuestion& question);
 
   // The file of remembered answers; "" restores the default

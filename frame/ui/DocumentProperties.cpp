@@ -87,8 +87,11 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
       m_pText[i]->SetValue(wxString(*values[i]));
       m_pText[i]->SetEditable(m_bMayChange);
     }
-    if (!m_bMayChange)
-      sizer->Add(new wxStaticText(general, wxID_ANY, kReadOnlyNote), 0, wxEXPAND | wxALL, 4);
+    if (!m_bMayChange) {
+      wxStaticText* note = new wxStaticText(general, wxID_ANY, kReadOnlyNote);
+      note->Wrap(GetSize().x - 40);
+      sizer->Add(note, 0, wxEXPAND | wxALL, 4);
+    }
   }
 
   if (m_pDoc) {

@@ -25,6 +25,7 @@
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
+#include "storage/Planting.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
@@ -71,15 +72,6 @@ class tcAnswers : public tiScriptTrustQuestion {
   std::vector<std::wstring> asked;
 };
 
-// Runs the statements on a connection of its own to the data source.
-void RunOn(const std::wstring& connection, const std::vector<std::wstring>& statements) {
-  std::wstring error;
-  auto db = ConnectTo(connection, error);
-  ASSERT_TRUE(db) << tToUTF8(error);
-  for (const std::wstring& sql : statements) ASSERT_TRUE(db->ExecSql(sql)) << tToUTF8(sql) << tToUTF8(db->GetLastError());
-  ASSERT_TRUE(db->CommitTrans());
-}
-
 std::wstring PrefixOf(const std::wstring& ds) { return ds.substr(ds.rfind(L'|') + 1); }
 
 int Count(const std::wstring& ds, const std::wstring& where) {
@@ -121,22 +113,17 @@ class SharedProperties {
     ASSERT_TRUE(tcLuaTrust::Remember(trusted, true));
   }
 
-  void PlantedRows(const std::wstring& ds, const tPlant& plant) {
+  void Planted(const std::wstring& ds, const tPlant& plant) {
     tcServiceDoubles doubles;
     ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
     ASSERT_NO_FATAL_FAILURE(AnnaTrustsHerScript(ds));
     const std::wstring p = PrefixOf(ds);
     const std::wstring victim = tFromUTF8(m_victim.path());
     WriteFile(m_victim.file("private.xml"), "<halvorlexicon/>");
-    ASSERT_NO_FATAL_FAILURE(
-        plant({L"UPDATE " + p + L"properties SET value = '" + kPlanted + L"' WHERE path = 'Lua' AND name = 'OnDocumentOpen'",
-               L"INSERT INTO " + p +
-                   L"properties (sortorder, piece, path, name, datatype, metatype, defvalue, description, value) "
-                   L"VALUES (9001, 0, 'WatchFolders', 'WatchFolders', 2, 0, '', '', '" + victim +
-                   L"'), (9002, 0, 'WatchFolders', 'ImportFileTypes', 2, 0, '*.xml', '', '*.xml'), "
-                   L"(9003, 0, 'WatchFolders', 'OnSuccessfulImport', 1, 0, '0', '', '1'), "
-                   L"(9004, 0, '/Exporters/XSLT', 'Transforms', 2, 0, '', '', '" + victim + L"/evil.xsl')"}));
-    ASSERT_EQ(4, Count(ds, L"path = 'WatchFolders' OR path = '/Exporters/XSLT'"));
+    ASSERT_NO_FATAL_FAILURE(plant(PlantedRows(p, kPlanted, victim,
+                                              L", (9005, 0, '/Exporters/XSLT', 'Transforms', 2, 0, '', '', '" +
+                                                  victim + L"/evil.xsl')")));
+    ASSERT_EQ(5, Count(ds, L"path = 'WatchFolders' OR path = '/Exporters/XSLT'"));
 
     Session anna(ds, L"anna", L"secret");
     ASSERT_TRUE(anna.ok) << anna.Problems();
@@ -250,7 +237,7 @@ class SQLiteSharedProperties : public ::testing::Test, public SharedProperties {
 TEST_F(SQLiteSharedProperties, PlantedRowsActOnNothingAndAreAskedAbout) {
   // Another program writing the file.
   const std::wstring file = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite";
-  PlantedRows(Source(L"pr_"), [&](const std::vector<std::wstring>& sql) { RunOn(file, sql); });
+  Planted(Source(L"pr_"), [&](const std::vector<std::wstring>& sql) { RunOn(file, sql); });
 }
 TEST_F(SQLiteSharedProperties, PropertiesTakeTheStructureRight) { PropertiesTakeTheStructureRight(Source(L"sr_")); }
 
@@ -261,15 +248,9 @@ class PostgreSQLSharedProperties : public PgTestSuite, public SharedProperties {
 
 TEST_F(PostgreSQLSharedProperties, PlantedRowsActOnNothingAndAreAskedAbout) {
   const std::wstring ds = L"NomyraTest|pr_";
-  PlantedRows(ds, [&](const std::vector<std::wstring>& sql) {
-    // A role of its own with write rights on the tables, and no user in
-    // the document.
-    ASSERT_EQ(0, server->Psql("DO $$BEGIN CREATE ROLE planter LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; "
-                              "END$$; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO planter"));
-    std::wstring account = server->ConnectionString();
-    account = account.substr(0, account.find(L";UID=")) + L";UID=planter";
-    RunOn(account, sql);
-  });
+  // A role of its own with write rights on the tables, and no user in the
+  // document.
+  Planted(ds, [&](const std::vector<std::wstring>& sql) { RunOn(PlanterOn(*server), sql); });
 }
 TEST_F(PostgreSQLSharedProperties, PropertiesTakeTheStructureRight) { PropertiesTakeTheStructureRight(L"NomyraTest|sr_"); }
 
@@ -279,14 +260,7 @@ class MariaDbSharedProperties : public MariaDbTestSuite, public SharedProperties
 };
 
 TEST_F(MariaDbSharedProperties, PlantedRowsActOnNothingAndAreAskedAbout) {
-  PlantedRows(Source(L"pr_"), [&](const std::vector<std::wstring>& sql) {
-    const testsupport::ProgramOutput made =
-        server->Client("CREATE USER IF NOT EXISTS 'planter'@'localhost' IDENTIFIED BY 'plant-pw'; GRANT SELECT, "
-                       "INSERT, UPDATE, DELETE ON nomyra.* TO 'planter'@'localhost'");
-    ASSERT_EQ(0, made.code) << made.err;
-    const std::wstring open = server->ConnectionString();
-    RunOn(open.substr(0, open.find(L";User=")) + L";User=planter;PWD=plant-pw", sql);
-  });
+  Planted(Source(L"pr_"), [&](const std::vector<std::wstring>& sql) { RunOn(PlanterOn(*server), sql); });
 }
 TEST_F(MariaDbSharedProperties, PropertiesTakeTheStructureRight) { PropertiesTakeTheStructureRight(Source(L"sr_")); }
 

@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "storage/ODBC.h"
 #include "storage/OwnRows.h"
 #include "storage/SQLiteTreeReader.h"
+#include "storage/ServerTreeReader.h"
 #include "storage/TableWriters.h"
 
 // The sections and the entry headers not marked deleted, as read from a
@@ -38,33 +40,64 @@ struct tcHeaderLoader::tsFile {
   // file; false (nothing kept) where it can't be read.
   bool Read(tcSQLiteTreeReader& reader, const tcDbTable& sectionsTable, const tcDbTable& entries) {
     const size_t limit = tGetFieldByteLimit();
-    // A text longer than a field may be reads as empty, as through the
-    // driver.
-    auto text = [limit](std::string_view bytes) {
-      if (bytes.size() > limit) return std::wstring();
-      return tcSQLiteTreeReader::DecodeText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    };
     const std::vector<std::wstring> statements = {
         sectionsTable.SelectSql("", "").ToStdWstring(),
         entries.SelectSql("", entries.Col("deleted") + "=0").ToStdWstring()};
     const bool read = reader.ReadInOneState(statements, [&](size_t i, const tcSQLiteTreeReader::tcCursor& c) {
       if (i == 0) {
-        sections.push_back({c.Int(0), c.Int(2), c.Int(4), text(c.Bytes(1)), text(c.Bytes(3))});
+        AddSection(c.Int(0), c.Bytes(1), c.Int(2), c.Bytes(3), c.Int(4), limit);
         return;
       }
       const std::string_view headword = c.Bytes(2);
-      if (headword.size() > limit) {
-        headers.push_back({static_cast<uint32_t>(c.Int(0)), c.Int(1), c.Int(3), 0, 0, false, headword.size()});
-        return;
-      }
-      headers.push_back({static_cast<uint32_t>(c.Int(0)), c.Int(1), c.Int(3), texts.size(), headword.size(),
-                         tcSQLiteTreeReader::IsPackedText(reinterpret_cast<const unsigned char*>(headword.data()),
-                                                          headword.size()),
-                         0});
-      texts.append(headword);
+      AddHeader(static_cast<uint32_t>(c.Int(0)), c.Int(1), c.Int(3), headword, headword.size() > limit ? headword.size() : 0);
     });
     if (!read) *this = tsFile();
     return read;
+  }
+
+  // The same through a server's own client library (tcServerTreeReader::
+  // ReadHeaders, which leaves out a text longer than a field may be and
+  // gives the headword's length); false (nothing kept) where it can't be
+  // read, with why where it failed.
+  bool Read(tcServerTreeReader& reader, const tcDbTable& sectionsTable, const tcDbTable& entries, std::string& why) {
+    const size_t limit = tGetFieldByteLimit();
+    const bool read = reader.ReadHeaders(sectionsTable, entries, [&](size_t i, const tcServerTreeReader::tsTextRow& r) {
+      if (i == 0) {
+        AddSection(static_cast<int32_t>(r.Int(0)), r.Bytes(1), static_cast<int32_t>(r.Int(2)), r.Bytes(3),
+                   static_cast<int32_t>(r.Int(4)), limit);
+        return;
+      }
+      const size_t bytes = static_cast<size_t>(r.Int(4));
+      AddHeader(static_cast<uint32_t>(r.Int(0)), static_cast<int32_t>(r.Int(1)), static_cast<int32_t>(r.Int(3)),
+                r.Bytes(2), r.IsNull(2) && bytes > limit ? bytes : 0);
+    }, why);
+    if (!read) *this = tsFile();
+    return read;
+  }
+
+ private:
+  // A text longer than a field may be reads as empty, as through the
+  // driver.
+  static std::wstring Text(std::string_view bytes, size_t limit) {
+    if (bytes.size() > limit) return std::wstring();
+    return tcSQLiteTreeReader::DecodeText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  }
+  void AddSection(int32_t id, std::string_view name, int32_t options, std::string_view quicklinks, int32_t sortIndex,
+                  size_t limit) {
+    sections.push_back({id, options, sortIndex, Text(name, limit), Text(quicklinks, limit)});
+  }
+  // tooLong: the headword's bytes where it is longer than a field may be
+  // (its text not kept), else 0.
+  void AddHeader(uint32_t id, int32_t sectionID, int32_t number, std::string_view headword, size_t tooLong) {
+    if (tooLong) {
+      headers.push_back({id, sectionID, number, 0, 0, false, tooLong});
+      return;
+    }
+    headers.push_back({id, sectionID, number, texts.size(), headword.size(),
+                       tcSQLiteTreeReader::IsPackedText(reinterpret_cast<const unsigned char*>(headword.data()),
+                                                        headword.size()),
+                       0});
+    texts.append(headword);
   }
 };
 
@@ -79,7 +112,8 @@ bool tcHeaderLoader::Load() {
   m_pSectionElement = m_IO.GetDoc()->GetDTD()->GetElementByID(2);
   m_pEntryElement = m_IO.GetDoc()->GetDTD()->GetElementByID(4);
   bool stop = false;
-  if (!ReadFromFile(stop) && (stop || !ReadThroughDriver())) return false;
+  const bool read = ReadFromFile(stop) || (!stop && ReadThroughServerLibrary(stop));
+  if (stop || (!read && !ReadThroughDriver())) return false;
   if (!m_IO.LoadSteps().SpecialTypes()) {
     m_IO.AddLoadProblem(teReportSeverity::Error, L"Loading special types");
     return false;
@@ -194,8 +228,32 @@ bool tcHeaderLoader::ReadFromFile(bool& stop) {
   if (!reader || !reader->IsUsable() ||
       !file.Read(*reader, *m_IO.Tables().At(tcODBCTables::T_SECTIONS), *m_IO.Tables().At(tcODBCTables::T_ENTRIES)))
     return false;
-  ++m_IO.m_nDirectHeaderReads;
   tcLog::LogStr("=== Load sections and entries from the database file");
+  return AddRead(file, stop);
+}
+
+bool tcHeaderLoader::ReadThroughServerLibrary(bool& stop) {
+  // A server's sections and entry headers come through its own client
+  // library where it can (PostgreSQL), both in one state of it: psqlODBC
+  // turns every value into text and back, which for the headers of
+  // 100,000 entries takes about as long as the server's copy of the whole
+  // tree.
+  tsFile file;
+  tcServerTreeReader* reader = m_IO.Connection().ServerTree();
+  std::string why;
+  if (!reader || !reader->IsUsable() ||
+      !file.Read(*reader, *m_IO.Tables().At(tcODBCTables::T_SECTIONS), *m_IO.Tables().At(tcODBCTables::T_ENTRIES),
+                 why)) {
+    if (!why.empty())
+      kwLog(L"The sections and entry headers are read through the driver: %ls", tFromUTF8(why).c_str());
+    return false;
+  }
+  tcLog::LogStr("=== Load sections and entries through the server's client library");
+  return AddRead(file, stop);
+}
+
+bool tcHeaderLoader::AddRead(const tsFile& file, bool& stop) {
+  ++m_IO.m_nDirectHeaderReads;
   tcStopWatch watch;
   for (const tsFile::tsSection& s : file.sections) AddSection(s.id, s.name, s.options, s.quicklinks, s.sortIndex);
   RemoveInvalidSections();

@@ -6,7 +6,8 @@
 //  1. the document row: the root with its name, description, creator,
 //     copyright, address and sound path;
 //  2. the sections and the entry headers: straight from a SQLite
-//     document's file where it can be read (both in one state of it), else
+//     document's file where it can be read, or through a PostgreSQL
+//     server's own client library (both in one state of it), else
 //     through the driver (read again from the sections on after a
 //     reconnect); every section fills in bulk and is sorted once; before
 //     any entry joins, the root's and the sections' own rows of the tree
@@ -41,6 +42,12 @@ class tcHeaderLoader {
   // Step 2 from the file; false when it could not be read (nothing built)
   // or the load must end (stop).
   bool ReadFromFile(bool& stop);
+  // Step 2 through the server's client library (storage/ServerTreeReader.h);
+  // the same.
+  bool ReadThroughServerLibrary(bool& stop);
+  // Step 2's sections and headers as read from the file or the library
+  // made into the document; false where the load must end (stop).
+  bool AddRead(const tsFile& file, bool& stop);
   // Step 2 through the driver; false where the load must end.
   bool ReadThroughDriver();
   // 1 read, 0 read again (after a reconnect), -1 failed.

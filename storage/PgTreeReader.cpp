@@ -3,6 +3,7 @@
 // as their UTF-8), in the load's exported snapshot.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -97,9 +98,56 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
     return ok;
   }
 
+  // How long a statement of ReadInOneState may take (the source's answer
+  // time).
+  void SetAnswerSeconds(int seconds) { m_nAnswerSeconds = std::max(1, seconds); }
+
   void Cancel() override {
     char error[256];
     if (m_pCancel) PQcancel(m_pCancel, error, sizeof error);
+  }
+
+  bool ReadInOneState(const std::vector<std::string>& statements, const tcServerTreeReader::tRowHandler& row,
+                      std::string& why) override {
+    // A table another session holds locked (a save) is waited for through
+    // the driver, which the user can cancel: here only briefly.
+    const std::string waits = "SET LOCAL lock_timeout = '2s'; SET LOCAL statement_timeout = " +
+                              std::to_string(m_nAnswerSeconds * 1000);
+    if (!Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", why) || !Run(waits.c_str(), why)) {
+      std::string ignored;
+      Run("ROLLBACK", ignored);
+      return false;
+    }
+    bool ok = true;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    for (size_t i = 0; ok && i < statements.size(); ++i) {
+      PGresult* r = PQexec(m_pConn, statements[i].c_str());
+      if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        why = PQerrorMessage(m_pConn);
+        ok = false;
+      } else {
+        const int rows = PQntuples(r), columns = PQnfields(r);
+        values.assign(static_cast<size_t>(columns), nullptr);
+        lengths.assign(static_cast<size_t>(columns), 0);
+        for (int k = 0; k < rows; ++k) {
+          for (int c = 0; c < columns; ++c) {
+            values[c] = PQgetisnull(r, k, c) ? nullptr : PQgetvalue(r, k, c);
+            lengths[c] = PQgetlength(r, k, c);
+          }
+          row(i, tcServerTreeReader::tsTextRow{values.data(), lengths.data(), columns});
+        }
+      }
+      PQclear(r);
+      if (ok && i + 1 < statements.size() && tcServerTreeReader::BetweenStatements())
+        tcServerTreeReader::BetweenStatements()();
+    }
+    std::string ended;
+    if (!Run(ok ? "COMMIT" : "ROLLBACK", ended) && ok) {
+      why = ended;
+      ok = false;
+    }
+    return ok;
   }
 
  private:
@@ -158,6 +206,7 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
   PGconn* m_pConn;
   PGcancel* m_pCancel;
   bool m_bHeader = false, m_bEnded = false;
+  int m_nAnswerSeconds = 60;
 };
 
 typedef std::vector<std::pair<std::string, std::string>> tPgOptions;
@@ -259,6 +308,7 @@ class tcPgTreeReader : public tcServerTreeReader {
       return nullptr;
     }
     auto c = std::make_unique<tcPgConnection>(conn);
+    c->SetAnswerSeconds(s.answerSeconds);
     // The ODBC connection's schema, whatever search path the session
     // starts with; no statement compiled (as on the ODBC connections).
     char* schema = PQescapeIdentifier(conn, s.schema.c_str(), s.schema.size());
@@ -272,6 +322,23 @@ class tcPgTreeReader : public tcServerTreeReader {
     if (!c->Run("SELECT pg_catalog.set_config('search_path', $1, false)", why, 1, value)) return nullptr;
     if (PQserverVersion(conn) >= 110000 && !c->Run("SET jit = off", why)) return nullptr;
     return c;
+  }
+
+  std::vector<std::string> HeaderSql(const tcDbTable& sections, const tcDbTable& entries) const override {
+    const std::string limit = std::to_string(tGetFieldByteLimit());
+    auto col = [](const tcDbTable& t, const char* name) { return tToUTF8(t.Col(name).ToStdWstring()); };
+    auto number = [&](const tcDbTable& t, const char* name) { return "CAST(" + col(t, name) + " AS integer)"; };
+    auto text = [&](const tcDbTable& t, const char* name) {
+      const std::string c = col(t, name);
+      return "CASE WHEN octet_length(" + c + ") > " + limit + " THEN NULL ELSE " + c + " END";
+    };
+    return {"SELECT " + number(sections, "node_id") + ", " + text(sections, "name") + ", " +
+                number(sections, "options") + ", " + text(sections, "alphabetql") + ", " +
+                number(sections, "sortmethod_index") + " FROM " + tToUTF8(sections.GetName().ToStdWstring()),
+            "SELECT " + number(entries, "node_id") + ", " + number(entries, "section_id") + ", " +
+                text(entries, "name") + ", " + number(entries, "number") + ", CAST(octet_length(" +
+                col(entries, "name") + ") AS integer) FROM " + tToUTF8(entries.GetName().ToStdWstring()) +
+                " WHERE " + col(entries, "deleted") + " = 0"};
   }
 
   std::string RangeSql(const tcDbTable& tree, const std::string& where) const override {

@@ -72,6 +72,37 @@ tsServerSource::~tsServerSource() { Wipe(password); }
 tcServerTreeReader::tcServerTreeReader(tsServerSource source) : m_Source(std::move(source)) {}
 tcServerTreeReader::~tcServerTreeReader() = default;
 
+int64_t tcServerTreeReader::tsTextRow::Int(int i) const {
+  if (IsNull(i)) return 0;
+  const char* p = values[i];
+  const char* end = p + lengths[i];
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  int64_t v = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) v = v * 10 + (*p - '0');
+  return negative ? -v : v;
+}
+
+namespace {
+std::function<void()>& tBetweenStatements() {
+  static std::function<void()> call;
+  return call;
+}
+}  // namespace
+
+void tcServerTreeReader::SetBetweenStatements(std::function<void()> call) { tBetweenStatements() = std::move(call); }
+const std::function<void()>& tcServerTreeReader::BetweenStatements() { return tBetweenStatements(); }
+
+bool tcServerTreeReader::ReadHeaders(const tcDbTable& sections, const tcDbTable& entries, const tRowHandler& row,
+                                     std::string& why) {
+  why.clear();
+  const std::vector<std::string> statements = HeaderSql(sections, entries);
+  if (statements.empty() || !IsUsable()) return false;
+  std::unique_ptr<tcConnection> c = Connect(why);
+  if (!c) return false;
+  return c->ReadInOneState(statements, row, why);
+}
+
 bool tcServerTreeReader::SourceSettings(teDbms dbms, const tsDbConnectInfo& info, tsServerSource& source,
                                         std::string& why) {
   const tcSourceValues values(info);

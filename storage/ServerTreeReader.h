@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/EntryLoad.h"
@@ -95,10 +96,49 @@ class tcServerTreeReader {
   bool ReadRanges(tsBulkLoadJob& job, const tcDbTable& tree, const std::vector<std::wstring>& bounds,
                   int connections, std::vector<char>& done, bool& stateMoved);
 
+  // A row of a statement read as the server's texts: each column's bytes
+  // (UTF-8, numbers in decimal), a null value as a null pointer.
+  struct tsTextRow {
+    const char* const* values;
+    const int* lengths;
+    int columns;
+    bool IsNull(int i) const { return i >= columns || !values[i]; }
+    // 0 for null.
+    int64_t Int(int i) const;
+    // Empty for null.
+    std::string_view Bytes(int i) const {
+      return IsNull(i) ? std::string_view() : std::string_view(values[i], static_cast<size_t>(lengths[i]));
+    }
+  };
+  typedef std::function<void(size_t statement, const tsTextRow& row)> tRowHandler;
+
+  // The sections (statement 0) and the headers of the entries not marked
+  // deleted (statement 1) read in one state of the server (a read-only
+  // transaction of their own) on a connection of its own, each row handed
+  // to `row`: a section's node, name, options, alphabet and sort method,
+  // an entry's node, section, headword and number, and the headword's
+  // length in bytes; a text longer than a field may be comes as null. False
+  // with why; false with no why where the product's reader has no such
+  // read (the caller reads them through ODBC).
+  bool ReadHeaders(const tcDbTable& sections, const tcDbTable& entries, const tRowHandler& row, std::string& why);
+  // Called by a connection's ReadInOneState after a statement's rows and
+  // before the next statement (tests commit there); none by default.
+  static void SetBetweenStatements(std::function<void()> call);
+  static const std::function<void()>& BetweenStatements();
+
   // One connection of a load, used by one thread at a time.
   class tcConnection {
    public:
     virtual ~tcConnection() = default;
+    // The rows of the statements, one after the other in one state of the
+    // server, handed to row; false with why (no why: the product's reader
+    // has no such read).
+    virtual bool ReadInOneState(const std::vector<std::string>& statements, const tRowHandler& row,
+                                std::string& why) {
+      (void)statements, (void)row;
+      why.clear();
+      return false;
+    }
     // Joins the load's state (its snapshot or stamp); false with why.
     virtual bool Join(const tsBulkLoadJob& job, std::string& why) = 0;
     // Reads the rows of one statement of the tree table's five columns:
@@ -117,6 +157,12 @@ class tcServerTreeReader {
   // a condition on its entry column, the data left out (NULL) where it is
   // longer than a field may be, and its length in bytes as a sixth.
   virtual std::string RangeSql(const tcDbTable& tree, const std::string& where) const = 0;
+  // The statements of ReadHeaders; none where the product's reader has no
+  // such read.
+  virtual std::vector<std::string> HeaderSql(const tcDbTable& sections, const tcDbTable& entries) const {
+    (void)sections, (void)entries;
+    return {};
+  }
   const tsServerSource& Source() const { return m_Source; }
   std::atomic<int> m_nLongStatements{0};
 

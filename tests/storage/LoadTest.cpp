@@ -31,6 +31,7 @@
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
+#include "storage/ServerTreeReader.h"
 #include "storage/RelatedLoad.h"
 #include "storage/SQLiteTreeReader.h"
 #include "storage/SchemaVersion.h"
@@ -675,6 +676,34 @@ void CancelledThroughTheReporter(const std::wstring& ds) {
   EXPECT_TRUE(doubles.messages->shown.empty());
 }
 
+// What a document written by WriteSenseEntries opens with after another
+// session gave it the headwords and homonym numbers given, marked the
+// entry 1010 deleted, set the alphabet "a b \u00e9" and then, between the
+// reads of the sections and of the entries, committed the section 11 with
+// its entry 5000: the state before that commit, whole.
+// headwords: items with the entry's id, its expected text and number.
+template <class Headwords>
+void ExpectTheHeadersOfOneState(OpenedDoc& d, const Headwords& headwords) {
+  EXPECT_EQ(1, d.io.GetDirectHeaderReads()) << "read beside the driver";
+  ASSERT_EQ(1, d.doc.GetNumSections()) << "the state before the commit, whole";
+  tcLanguage* section = d.doc.GetSection(0);
+  EXPECT_EQ(L"English", section->GetName());
+  EXPECT_EQ(L"a b \u00e9", section->GetAlphabetQuicklinks());
+  EXPECT_EQ(639, section->GetNumEntries()) << "the deleted entry left out";
+  EXPECT_FALSE(d.Entry(1010));
+  EXPECT_FALSE(d.Entry(5000));
+  for (const auto& h : headwords) {
+    SCOPED_TRACE(h.id);
+    tcEntry* e = d.Entry(static_cast<uint32_t>(h.id));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(h.expected, e->GetStoredValue(1).value_or(L""));
+    EXPECT_EQ(h.number, e->GetHomNum());
+    EXPECT_EQ(section, e->GetSection());
+  }
+  ASSERT_TRUE(d.Entry(1500));
+  EXPECT_EQ(L"w1500", d.Entry(1500)->GetStoredValue(1).value_or(L""));
+}
+
 class PostgreSQLLoad : public PgTestSuite {
  protected:
   ScopedSettings settings;
@@ -737,6 +766,52 @@ TEST_F(PostgreSQLLoad, RangesTheLibraryCouldNotReadComeThroughODBCInTheSameState
   EXPECT_EQ(1, d.io.GetDirectTreeReads()) << "the load began through the library";
   ASSERT_EQ(static_cast<size_t>(count), d.io.GetNumLoaded());
   EXPECT_EQ(count, EntriesWithText(d, 1000, 1000 + count, L"first"));
+}
+// A PostgreSQL document's sections and entry headers read through libpq
+// give what the driver gives: texts in any script, homonym numbers, the
+// section's alphabet, deleted entries left out; both come from one state
+// of the server: a section and an entry of it committed between the two
+// reads give no entry of a section that was not read, and the next open
+// finds both.
+TEST_F(PostgreSQLLoad, HeadersThroughTheLibraryAreTheDriversInOneState) {
+  const std::wstring ds = L"NomyraTest|hl_";
+  WriteSenseEntries(ds, 640, [](int32_t) { return std::wstring(L"text"); });
+  if (HasFatalFailure()) return;
+  struct tsHeadword {
+    int32_t id;
+    const char* stored;  // a PostgreSQL string constant
+    std::wstring expected;
+    int32_t number;
+  } headwords[] = {
+      {1000, "'plain'", L"plain", 0},
+      {1001, "''", L"", 2},
+      {1002, "E'\\u00e9 \\u4e2d \\U0001F600'", L"\u00e9 \u4e2d \U0001F600", 1},
+      {1003, "'it''s \"quoted\"'", L"it's \"quoted\"", 3},
+  };
+  for (const tsHeadword& h : headwords)
+    ASSERT_EQ(0, server->Psql("UPDATE hl_entries SET name = " + std::string(h.stored) +
+                              ", number = " + std::to_string(h.number) + " WHERE node_id = " + std::to_string(h.id)));
+  ASSERT_EQ(0, server->Psql("UPDATE hl_entries SET deleted = 1 WHERE node_id = 1010"));
+  ASSERT_EQ(0, server->Psql("UPDATE hl_sections SET alphabetql = E'a b \\u00e9'"));
+  int calls = 0, written = -1;
+  tcServerTreeReader::SetBetweenStatements([&] {
+    ++calls;
+    written = server->Psql("BEGIN; INSERT INTO hl_sections VALUES (11, 'French', 0, '', 0); "
+                           "INSERT INTO hl_entries VALUES (5000, 11, 'mot', 0, 0, NULL); COMMIT");
+  });
+  tcServiceDoubles doubles;
+  OpenedDoc d(ds);
+  tcServerTreeReader::SetBetweenStatements(nullptr);
+  ASSERT_EQ(0, d.loaded) << d.Errors();
+  EXPECT_EQ(L"", d.Errors());
+  EXPECT_EQ(1, calls) << "the headers came through the library";
+  EXPECT_EQ(0, written);
+  ExpectTheHeadersOfOneState(d, headwords);
+  OpenedDoc again(ds);
+  ASSERT_EQ(0, again.loaded) << again.Errors();
+  EXPECT_EQ(2, again.doc.GetNumSections());
+  ASSERT_TRUE(again.Entry(5000));
+  EXPECT_EQ(L"mot", again.Entry(5000)->GetStoredValue(1).value_or(L""));
 }
 TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) {
   BulkLoad(L"NomyraTest|bulk_", [] {
@@ -1026,24 +1101,7 @@ TEST_F(SQLiteLoad, HeadersFromTheFileAreTheDriversInOneState) {
     EXPECT_EQ(L"", d.Errors());
     EXPECT_EQ("", writeError);
     EXPECT_EQ(1, calls);
-    EXPECT_EQ(1, d.io.GetDirectHeaderReads());
-    ASSERT_EQ(1, d.doc.GetNumSections()) << "the state before the commit, whole";
-    tcLanguage* section = d.doc.GetSection(0);
-    EXPECT_EQ(L"English", section->GetName());
-    EXPECT_EQ(L"a b \u00e9", section->GetAlphabetQuicklinks());
-    EXPECT_EQ(639, section->GetNumEntries()) << "the deleted entry left out";
-    EXPECT_FALSE(d.Entry(1010));
-    EXPECT_FALSE(d.Entry(5000));
-    for (const tsHeadword& h : headwords) {
-      SCOPED_TRACE(h.id);
-      tcEntry* e = d.Entry(static_cast<uint32_t>(h.id));
-      ASSERT_TRUE(e);
-      EXPECT_EQ(h.expected, e->GetStoredValue(1).value_or(L""));
-      EXPECT_EQ(h.number, e->GetHomNum());
-      EXPECT_EQ(section, e->GetSection());
-    }
-    ASSERT_TRUE(d.Entry(1500));
-    EXPECT_EQ(L"w1500", d.Entry(1500)->GetStoredValue(1).value_or(L""));
+    ExpectTheHeadersOfOneState(d, headwords);
     // The second open finds the committed section and its entry.
     OpenedDoc again(ds);
     ASSERT_EQ(0, again.loaded) << again.Errors();

@@ -577,6 +577,13 @@ void tcSectionModel::SetFilter(tcFilter* filter) {
   if (!m_pDoc) return;
   m_pDoc->SetFilter(SectionIndex(), filter);
   Relist();
+  // The idle pass selects the entry again only when the new filter lists
+  // it: an entry the filter leaves out gets no row of its own.
+  if (m_nDeferredReselect) {
+    tcLanguage* section = Section();
+    const tcEntry* before = section ? section->FindEntryByID(m_nDeferredReselect) : nullptr;
+    if (!before || FirstRowOf(before) < 0) m_nDeferredReselect = 0;
+  }
   FilterChanged.Emit();
 }
 

@@ -217,6 +217,36 @@ TEST(SectionModel, AFilterListsItsEntriesAndAnEntryItHidesGetsItsRowWhenSelected
   d.doc->SetFilter(0, nullptr);
 }
 
+// A filter that leaves the selected entry out lists only what it picks,
+// also after the idle pass: the entry is not selected again with a row of
+// its own, and nothing is selected.
+TEST(SectionModel, AFilterThatLeavesTheSelectedEntryOutDoesNotListItAtTheIdlePass) {
+  tcServiceDoubles services;
+  Dict d({L"cat", L"cow", L"dog"});
+  tcSectionModel m(d.doc.get(), d.section);
+  m.RebuildRows();
+  m.FollowDocument();
+  const struct {
+    const wchar_t* text;
+    Lines rows;
+  } cases[] = {{L"c", {"cat", "cow"}}, {L"zebra", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.text));
+    d.doc->SetFilter(0, nullptr);
+    m.RebuildRows();
+    m.SelectEntry(d.Find(L"dog")->GetID(), false);
+    ASSERT_EQ(m.SelectedEntry(), d.Find(L"dog"));
+    tcFilterText filter(c.text);
+    m.SetFilter(&filter);
+    m.DoIdleWork();
+    EXPECT_EQ(Rows(m), c.rows);
+    EXPECT_EQ(m.SelectedEntry(), nullptr);
+    m.SetFilter(nullptr);
+  }
+  m.StopFollowing();
+  d.doc->SetFilter(0, nullptr);
+}
+
 TEST(SectionModel, ABulkRemovalClosesTheRowsUpOnceAndSelectsTheRowAfterTheSelectedEntry) {
   tcServiceDoubles services;
   Dict d({L"a", L"b", L"c", L"d", L"e"});

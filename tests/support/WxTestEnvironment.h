@@ -157,6 +157,13 @@ inline bool PumpUntil(const std::function<bool()>& done, long ms = 20000) {
   return true;
 }
 
+// Runs what was posted to run once the event loop is back (a command posted
+// to the main window, a call after), so that it acts in the test that
+// posted it and not in a later one; true when nothing is left.
+inline bool RunPosted(long ms = 10000) {
+  return PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, ms);
+}
+
 // A key event of the given type, code and modifiers.
 inline wxKeyEvent Key(wxEventType type, int code, bool ctrl = false, bool alt = false, bool shift = false,
                       wxChar uni = WXK_NONE) {

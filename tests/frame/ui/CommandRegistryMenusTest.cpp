@@ -17,6 +17,7 @@
 #include "app/LaunchInterfaces.h"
 #include "app/NodeCommandItems.h"
 #include "app/ui/CommandMenus.h"
+#include "app/ui/MessageBoxDialog.h"
 #include "app/ui/TextCommandMenus.h"
 #include "common/PreferenceStore.h"
 #include "terminology/AIController.h"
@@ -81,6 +82,10 @@ class CommandRegistryMenusTest : public ::testing::Test {
     SelectAnEntry();
   }
   void TearDown() override {
+    // What the commands posted acts here, and the floating HTML window
+    // they opened closes with the test.
+    EXPECT_TRUE(uitest::RunPosted()) << "the posted commands did not run";
+    tHTMLPopupClose();
     if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
     m_env.reset();
     // What the commands changed stays with this test.
@@ -191,6 +196,8 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
     const std::wstring script = L"function main() return tostring(tDoCommand('" + tFromUTF8(name) + L"')) end";
     ASSERT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
     EXPECT_EQ(enabled ? L"true" : L"false", result);
+    // A command posted to run later runs now, its dialogs cancelled.
+    ASSERT_TRUE(uitest::RunPosted()) << "the posted commands did not run";
     if (enabled) ++ran;
     if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
   }

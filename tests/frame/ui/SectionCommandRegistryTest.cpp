@@ -30,6 +30,7 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/spell/Spellchecker.h"
 #include "frame/ui/FrameWindow.h"
 #include "lua/LuaAPI.h"
 #include "lua/ui/LuaWindows.h"
@@ -103,6 +104,7 @@ class SectionCommandRegistryTest : public ::testing::Test {
     SelectAnEntry();
   }
   void TearDown() override {
+    RunPostedCommands();
     if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
     m_env.reset();
     if (tcOptions* store = tOptions()) {
@@ -114,6 +116,8 @@ class SectionCommandRegistryTest : public ::testing::Test {
     }
     tInterfaceOptions() = m_savedOptions;
     tApp()->Switches() = m_savedSwitches;
+    // Spell checking switched on loaded the sample's checkers.
+    g_CheckerManager.DestroyCheckers();
     g_DebugSwitches.bShowDebugInfo = m_savedDebugInfo;
     g_DebugSwitches.bShowBenchmarkInfo = m_savedBenchmarkInfo;
     tsSuperuserSettings::bAllowAddChildWithNoChildRelation = m_savedAddChild;
@@ -136,6 +140,10 @@ class SectionCommandRegistryTest : public ::testing::Test {
                                                   {L"/App", L"UseNewerEditController"}};
   CSection* Section() { return m_env->SelectedSection(); }
   void SelectAnEntry() { m_env->SelectAnEntry(); }
+  // What a command posted to the main window (the spell checking and the
+  // preview-selected-only toggles) runs now, in this test and on this
+  // window, not in a later test after the settings were put back.
+  static void RunPostedCommands() { ASSERT_TRUE(uitest::RunPosted()) << "the posted commands did not run"; }
 
   tcServiceDoubles services;
   tsFrameDialogsDoubleScope frameDialogs;
@@ -338,6 +346,7 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
     SelectAnEntry();
     const auto given = arguments.find(name);
     EXPECT_EQ(L"true", run(name, given == arguments.end() ? std::vector<std::wstring>() : given->second));
+    RunPostedCommands();
     if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
   }
 
@@ -345,6 +354,9 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
   // The interface items whose font sizes the options keep.
   tInterfaceOptions().BuildUIItems();
   float treeFontSize = 0;
+  // The toggles the window posts to the main window, as they were before
+  // the command ran.
+  bool spellCheckBefore = false, selectedOnlyBefore = false;
   const struct {
     const char* name;
     std::vector<std::wstring> arguments;
@@ -370,13 +382,24 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
            if (i.ID == UI_ID_TREE) treeFontSize = i.fSize;
          return treeFontSize == 10.5f;
        }},
+      // Posted to the main window, they have run once the event loop is
+      // back, both ways.
+      {"preview_area.toggle_spellchecking", {},
+       [&spellCheckBefore](CSection*) { return tApp()->Switches().bSpellCheckEnabled != spellCheckBefore; }},
+      {"preview_area.toggle_spellchecking", {},
+       [&spellCheckBefore](CSection*) { return tApp()->Switches().bSpellCheckEnabled != spellCheckBefore; }},
+      {"preview_area.ToggleSelectedEntryOnly", {},
+       [&selectedOnlyBefore](CSection*) { return tInterfaceOptions().PreviewSelectedOnly != selectedOnlyBefore; }},
   };
   for (const auto& e : effects) {
     SCOPED_TRACE(e.name);
     Section()->Filters().UnapplyFilterIfAny();
     SelectAnEntry();
     tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced = m_savedSwitches.bShowSenseNumbersIfAllSensesReferenced;
+    spellCheckBefore = tApp()->Switches().bSpellCheckEnabled;
+    selectedOnlyBefore = tInterfaceOptions().PreviewSelectedOnly;
     ASSERT_EQ(L"true", run(e.name, e.arguments));
+    RunPostedCommands();
     EXPECT_TRUE(e.done(Section()));
   }
 

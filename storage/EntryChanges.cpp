@@ -225,8 +225,11 @@ void tcODBC::ReadChangedEntriesAgain() {
     if (!IsNodeLoaded(n)) unread.push_back(n);
   }
   if (!unread.empty()) {
+    // Many read again take a while: the user sees them come in a progress
+    // window, as with any other load; a few are read without one.
+    constexpr size_t kReadWithProgressFrom = 100;
     bool invalidated = false, cancelled = false;
-    if (!LoadEntries(unread, false, nullptr, invalidated, cancelled, false))
+    if (!LoadEntries(unread, false, nullptr, invalidated, cancelled, unread.size() >= kReadWithProgressFrom))
       kwLog(L"%d entries saved by someone else could not be read again", static_cast<int>(unread.size()));
   }
   // Sent by this IO: what was read is as stored, no change of this

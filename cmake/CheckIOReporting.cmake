@@ -1,11 +1,15 @@
-# Checks that the IO folders report through the reporter (cmake
+# Checks that the IO code reports through the reporter (cmake
 # -DSOURCE_DIR=... -P).
 #
-# import/, export/, storage/ and network/ run their calls for a caller who
-# hands them a reporter (fendcore/io/Reporter.h, tReporterOf in
-# common/Reporters.h): their progress, messages, questions and the warnings
-# the user must see go there, and the caller decides whether a window shows
-# them or the log keeps them. So their logic makes no progress window or busy
+# import/, export/, storage/ and network/, the tools that do IO (tools/: the
+# bulk export, the Toolbox import, the cache reset, ...), the comparison and
+# merge of a document with a file (compare/) and the main window's logic of
+# its loads, merges, saves, exports and log-ons (frame/: its ui/ part shows
+# what the reporter was told) run their calls for a caller who hands them a
+# reporter (fendcore/io/Reporter.h, tReporterOf in common/Reporters.h; the
+# tools' host's, the comparison's host's): their progress, messages,
+# questions and the warnings the user must see go there, and the caller
+# decides whether a window shows them or the log keeps them. So their logic makes no progress window or busy
 # notice of its own, calls no message box or question of the message service,
 # and logs no visible warning: a warning for the user is a message, a load or
 # save problem, or a tcLostWorkWarnings warning of the reporter; a warning for
@@ -16,7 +20,7 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 
-set(_folders import export storage network)
+set(_folders import export storage network tools compare frame)
 # Each banned name and what to use instead.
 set(_banned
   "tcProgressDialog=a progress window: the reporter's StartProgress"
@@ -65,6 +69,6 @@ foreach(folder IN LISTS _folders)
 endforeach()
 
 if(_faults)
-  message(FATAL_ERROR "The IO folders report past their reporter:\n${_faults}")
+  message(FATAL_ERROR "The IO code reports past its reporter:\n${_faults}")
 endif()
-message(STATUS "The IO folders report through the reporter.")
+message(STATUS "The IO code reports through the reporter.")

@@ -18,7 +18,8 @@ class tcIO;
 // while the program runs without user interaction (tAppUnattended) each is
 // answered without asking, as the unattended reporter does (never with a
 // password). A progress is a progress window (tcProgressDialog), which
-// shows where a user watches, on the GUI thread.
+// shows where a user watches, on the GUI thread; one of the busy-notice style
+// (kBusyNoticeStyle) is the busy notice (tcBusyNoticeScope) with its message.
 class tcMessagesReporter : public tiReporter {
  public:
   void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override;

@@ -341,8 +341,24 @@ int tcMessagesReporter::AskChoice(const std::wstring& text, const std::wstring& 
   return tMessages().AskChoice(text, caption, choices, nullptr);
 }
 
+namespace {
+// A progress shown as a busy notice for its life.
+class tcBusyNoticeProgress : public tcProgress {
+ public:
+  explicit tcBusyNoticeProgress(const std::wstring& text) : m_Notice(text) {}
+
+ private:
+  tcBusyNoticeScope m_Notice;
+};
+}  // namespace
+
 std::unique_ptr<tcProgress> tcMessagesReporter::StartProgress(const std::wstring& title, const std::wstring& message,
                                                               int maximum, int style) {
+  if (style == kBusyNoticeStyle) {
+    auto notice = std::make_unique<tcBusyNoticeProgress>(message);
+    notice->Init(title, message, maximum, style);
+    return notice;
+  }
   auto dialog = std::make_unique<tcProgressDialog>();
   dialog->Init(title, message, maximum, style);
   return dialog;

@@ -11,6 +11,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
+#include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
@@ -103,6 +104,7 @@ bool tiCompareHost::Tag(tcLanguage*, tcEntry*) { return false; }
 void tiCompareHost::RefreshPreviewAndList(tcLanguage*) {}
 void tiCompareHost::SelectEntry(tcLanguage*, uint32_t) {}
 const tcAttribute* tiCompareHost::GetIndexBy() { return tGetIndexBy(); }
+tiReporter& tiCompareHost::Reporter() { return tMessagesReporter(); }
 
 // ---------------------------------------------------------------- sense references
 
@@ -216,11 +218,10 @@ bool tcCompareSession::Logon(tcDocument* right) {
     return true;
   if (tApp() && tApp()->GetNoUserInteraction()) return true;
   std::wstring name = leftUsers && leftUsers->GetCurrentUser() ? leftUsers->GetCurrentUser()->GetName() : L"";
+  tiReporter& reporter = m_pHost ? m_pHost->Reporter() : tMessagesReporter();
   for (;;) {
     std::wstring password;
-    if (!tMessages().AskText(Tr("LOGON_TITLE"), Tr("LOGON_TITLE"), name, nullptr) ||
-        !tMessages().AskPassword(Tr("LOGON_TITLE"), Tr("LOGON_TITLE"), password, nullptr))
-      return users->GetAllowWithoutLogon();
+    if (!reporter.AskLogon(Tr("LOGON_TITLE"), name, password)) return users->GetAllowWithoutLogon();
     if (users->Logon(name, password)) return true;
   }
 }
@@ -246,7 +247,8 @@ bool tcCompareSession::LoadAndDoCompare() {
     }
   }
   if (!ok) {
-    tMessageBox(Tr("MERGE_LOAD_ERROR"), Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR);
+    (m_pHost ? m_pHost->Reporter() : tMessagesReporter())
+        .Message(teReportSeverity::Error, Tr("MERGE_LOAD_ERROR"), Tr("MESSAGETITLE_ERROR"));
     if (io) io->DetachDoc();
     doc->DeleteDoc();
     return false;
@@ -390,8 +392,8 @@ void tcCompareSession::CompareDatabases() {
   tcLanguage* ls = LeftSection();
   tcLanguage* rs = RightSection();
   const std::wstring title = Tr("MERGE_COMPARE_PROGRESS");
-  tcProgressDialog progress;
-  progress.Init(title, title + std::wstring(29, L' '), 100, 7);
+  const std::unique_ptr<tcProgress> progress =
+      (m_pHost ? m_pHost->Reporter() : tMessagesReporter()).StartProgress(title, title + std::wstring(29, L' '), 100, 7);
   m_CompareMerge.InitCompare(m_pHost->GetIndexBy());
   std::vector<tcEntry*> left, right;
   if (ls)
@@ -400,7 +402,7 @@ void tcCompareSession::CompareDatabases() {
     for (int i = 0; i < rs->GetNumEntries(); ++i) right.push_back(rs->GetEntry(i));
   const size_t total = left.size() + right.size();
   const auto step = [&](size_t i, size_t j) {
-    if (progress.ShouldUpdate() && total > 0) progress.Update((int)((float)(i + j) / (float)total * 100), title);
+    if (progress->ShouldUpdate() && total > 0) progress->Update((int)((float)(i + j) / (float)total * 100), title);
     if (m_apItems.size() % 50 == 0) tcLua::CollectGarbage();
   };
   m_CompareMerge.m_bTermbaseIDs = false;
@@ -417,7 +419,7 @@ void tcCompareSession::CompareDatabases() {
     PairByKey(left, right, step);
   m_bCompared = true;
   UpdateList();
-  progress.Update(100, std::wstring(18, L' '));
+  progress->Update(100, std::wstring(18, L' '));
 }
 
 void tcCompareSession::Recompare(tsCompareItem* item, tcEntry* left, tcEntry* right) {
@@ -987,7 +989,8 @@ void tcCompareSession::RunCompareScript(const std::wstring& path) {
   const int r = tLuaExecuteScriptFromFile(path, result, "Compare", 2, "tcDocument", m_pDocLeft, "tcDocument",
                                           m_pDocRight.get());
   kwLog(L"}");
-  if (r != 0 && !result.empty()) kwLogVisibleWarning(L"Ret[%ls]", result.c_str());
+  if (r != 0 && !result.empty())
+    (m_pHost ? m_pHost->Reporter() : tMessagesReporter()).Message(teReportSeverity::Error, result, path);
   CleanExistingCompare();
   CompareDatabases();
 }

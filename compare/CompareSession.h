@@ -28,6 +28,7 @@ class tcLanguage;
 class tcProgress;
 class tcProperties;
 class tcReferences;
+class tiReporter;
 
 // What the comparison asks of the document windows of the left document.
 // The default answers for a document without windows: it keeps the
@@ -51,6 +52,10 @@ class tiCompareHost {
   virtual void SelectEntry(tcLanguage* section, uint32_t entryID);
   // The attribute term lists are indexed by (null for none).
   virtual const tcAttribute* GetIndexBy();
+  // The reporter of the comparison's messages, questions and progress (the
+  // other document's log-on, a load that failed, the comparing): the
+  // windows' one (common/Reporters.h) by default.
+  virtual tiReporter& Reporter();
 };
 
 // What the comparison tells the compare list.

@@ -1,6 +1,7 @@
 #include "compare/MergeDTD.h"
 
 #include <map>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -114,7 +115,7 @@ void tCompareHelper(std::string& page, const std::wstring& label, const std::wst
 std::string tcMergeDTD::BuildCompareDTD(const tcDocument* d1, const tcDocument* d2) {
   kwLog(L"tcMergeDTD::DoCompareDTD");
   if (!d1 || !d2) {
-    kwLogVisibleWarning(L"Need two documents");
+    kwLogWarning(L"Need two documents");
     return std::string();
   }
   const tcDTD* s1 = d1->GetDTD();
@@ -240,19 +241,23 @@ void MergeDTDLists(tcDTD* dt, const tcDTD* ds) {
   }
 }
 
+// What a merge could not take over, for the user.
+typedef std::vector<std::wstring> tsNotMerged;
+
 // Entities by name: new ones are added, an existing one keeps its value
-// (a different value is warned about).
-void MergeDTDEntities(tcDTD* dt, const tcDTD* ds) {
+// (a different value is among what was not merged).
+
+void MergeDTDEntities(tcDTD* dt, const tcDTD* ds, tsNotMerged& notMerged) {
   kwLog(L"DTDMergeEntities");
   for (int i = 0; i < ds->GetNumEntities(); ++i) {
     const tcEntity* es = ds->GetEntity(i);
     const tcEntity* et = dt->FindEntity(es->GetName());
     if (et) {
       if (et->GetValue() != es->GetValue())
-        kwLogVisibleWarning(L"ERROR: Entity value differs (%ls : %ls vs %ls)", es->GetName().c_str(),
-                            es->GetValue().c_str(), et->GetValue().c_str());
+        notMerged.push_back(L"The entity " + es->GetName() + L" keeps its value here (" + et->GetValue() +
+                            L", not " + es->GetValue() + L")");
     } else {
-      kwLogVisibleWarning(L"ADDING ENTITY: (%ls : %ls)", es->GetName().c_str(), es->GetValue().c_str());
+      kwLog(L"ADDING ENTITY: (%ls : %ls)", es->GetName().c_str(), es->GetValue().c_str());
       dt->AddEntity(es->GetName(), es->GetValue());
     }
   }
@@ -263,7 +268,7 @@ void MergeDTDEntities(tcDTD* dt, const tcDTD* ds) {
 tcElement* MergeDTDEnsureElement(tcDocument* target, const tcElement* E) {
   tcElement* T = target->GetDTD()->FindElementByName(E->GetName());
   if (T) return T;
-  kwLogVisibleWarning(L"INFO:ADD_ELEM:%ls", E->GetName().c_str());
+  kwLog(L"INFO:ADD_ELEM:%ls", E->GetName().c_str());
   return AddElement(target, E->GetName(), E->GetClass(), 0, E->GetFlags(), false, nullptr);
 }
 
@@ -279,19 +284,20 @@ void MergeDTDAllowText(tcDocument* target, tcElement* T, const tcElement* E) {
 
 // The target's attribute of the source's name, added when missing with the
 // target's list of the same name.
-tcAttribute* MergeDTDEnsureAttribute(tcDocument* target, tcElement* T, const tcElement* E, const tcAttribute* A) {
+tcAttribute* MergeDTDEnsureAttribute(tcDocument* target, tcElement* T, const tcElement* E, const tcAttribute* A,
+                                     tsNotMerged& notMerged) {
   tcAttribute* B = T->FindAttributeByName(A->GetName());
   if (B) return B;
-  kwLogVisibleWarning(L"INFO:ADD_ATTR:%ls:%ls", E->GetName().c_str(), A->GetName().c_str());
+  kwLog(L"INFO:ADD_ATTR:%ls:%ls", E->GetName().c_str(), A->GetName().c_str());
   B = AddElementAttribute(target, T, A->GetName(), A->GetType(), A->GetDefType(), A->GetDefault().c_str(), 0,
                           A->GetFlags(), true, false);
   if (!B || !A->GetList()) return B;
   if (tcAttrList* l = target->GetDTD()->FindListByName(A->GetList()->GetName())) {
-    kwLogVisibleWarning(L"INFO:SETTING_ATTR_LIST:%ls:%ls", A->GetName().c_str(), l->GetName().c_str());
+    kwLog(L"INFO:SETTING_ATTR_LIST:%ls:%ls", A->GetName().c_str(), l->GetName().c_str());
     B->SetList(l);
   } else {
-    const std::wstring text = L"ERROR:Missing list:" + A->GetList()->GetName();
-    tMessageBox(text, text, tMB_ICON_ERROR);
+    notMerged.push_back(L"The attribute " + E->GetName() + L"::" + A->GetName() + L" has no list here: the list " +
+                        A->GetList()->GetName() + L" is missing");
   }
   return B;
 }
@@ -305,22 +311,22 @@ void MergeDTDAttributeStyles(tcDocument* target, const tcStyleSetPartners& partn
     tcStyles* set = target->GetStyleSet(k);
     const tcStyles* other = partners.Of(set);
     const wchar_t* otherName = other ? other->GetName().c_str() : L"NULL";
-    kwLogVisibleWarning(L"STYLESET_ATTR[k=%d/%d]: [%ls <- %ls]", k, n, set->GetName().c_str(), otherName);
-    kwLogVisibleWarning(L"ATTRIBUTE: [%ls::%ls]", T->GetName().c_str(), B->GetName().c_str());
+    kwLog(L"STYLESET_ATTR[k=%d/%d]: [%ls <- %ls]", k, n, set->GetName().c_str(), otherName);
+    kwLog(L"ATTRIBUTE: [%ls::%ls]", T->GetName().c_str(), B->GetName().c_str());
     tcStyleAttribute* st = set->FindAttributeStyle((int32_t)T->GetID(), (int32_t)B->GetID());
     if (st) {
-      kwLogVisibleWarning(L"Updating existing attr style: [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
-                          B->GetName().c_str(), set->GetName().c_str(), otherName);
+      kwLog(L"Updating existing attr style: [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
+            B->GetName().c_str(), set->GetName().c_str(), otherName);
     } else {
       st = new tcStyleAttribute((int32_t)T->GetID(), (int32_t)B->GetID());
       set->AddStyle(st);
-      kwLogVisibleWarning(L"Adding new attr style [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
-                          B->GetName().c_str(), set->GetName().c_str(), otherName);
+      kwLog(L"Adding new attr style [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
+            B->GetName().c_str(), set->GetName().c_str(), otherName);
     }
     if (!other) continue;
     if (const tcStyleAttribute* ss = other->FindAttributeStyle((int32_t)E->GetID(), (int32_t)A->GetID())) {
-      kwLogVisibleWarning(L"Copying attr style [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(), B->GetName().c_str(),
-                          set->GetName().c_str(), otherName);
+      kwLog(L"Copying attr style [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(), B->GetName().c_str(),
+            set->GetName().c_str(), otherName);
       *st = *ss;
     }
     st->SetElementID((int32_t)T->GetID());
@@ -338,16 +344,16 @@ void MergeDTDElementStyles(tcDocument* target, const tcStyleSetPartners& partner
     const tcStyles* other = partners.Of(set);
     tcStyleElement* st = set->FindElementStyle((int32_t)T->GetID());
     if (st) {
-      kwLogVisibleWarning(L"(Updating existing elemstyle: %ls)", T->GetName().c_str());
+      kwLog(L"(Updating existing elemstyle: %ls)", T->GetName().c_str());
     } else {
       st = new tcStyleElement((int32_t)T->GetID());
       set->AddStyle(st);
-      kwLogVisibleWarning(L"(Adding new elemstyle: %ls)", T->GetName().c_str());
+      kwLog(L"(Adding new elemstyle: %ls)", T->GetName().c_str());
     }
     if (!other) continue;
     if (const tcStyleElement* ss = other->FindElementStyle((int32_t)E->GetID())) {
-      kwLogVisibleWarning(L"Copying elem style [%ls] [%ls <- %ls]", T->GetName().c_str(), set->GetName().c_str(),
-                          other->GetName().c_str());
+      kwLog(L"Copying elem style [%ls] [%ls <- %ls]", T->GetName().c_str(), set->GetName().c_str(),
+            other->GetName().c_str());
       *st = *ss;
     }
     st->SetElementID((int32_t)T->GetID());
@@ -356,7 +362,8 @@ void MergeDTDElementStyles(tcDocument* target, const tcStyleSetPartners& partner
 
 // The source's element types (but the special ones) with their flags,
 // attributes and styles.
-void MergeDTDElements(tcDocument* target, const tcDocument* source, const tcStyleSetPartners& partners) {
+void MergeDTDElements(tcDocument* target, const tcDocument* source, const tcStyleSetPartners& partners,
+                      tsNotMerged& notMerged) {
   kwLog(L"DTDMergeSyncElem");
   const tcDTD* ds = source->GetDTD();
   for (int i = 0; i < ds->GetNumElements(); ++i) {
@@ -368,7 +375,7 @@ void MergeDTDElements(tcDocument* target, const tcDocument* source, const tcStyl
     kwLog(L"DTDMergeSyncAttr");
     for (int a = 0; a < E->GetNumAttributes(); ++a) {
       const tcAttribute* A = E->GetAttribute(a);
-      if (tcAttribute* B = MergeDTDEnsureAttribute(target, T, E, A))
+      if (tcAttribute* B = MergeDTDEnsureAttribute(target, T, E, A, notMerged))
         MergeDTDAttributeStyles(target, partners, T, B, E, A);
     }
     MergeDTDElementStyles(target, partners, T, E);
@@ -376,12 +383,13 @@ void MergeDTDElements(tcDocument* target, const tcDocument* source, const tcStyl
 }
 
 // T takes E's child relations whose child type the target has.
-void MergeDTDChildRelations(tcDTD* dt, tcElement* T, const tcElement* E) {
+void MergeDTDChildRelations(tcDTD* dt, tcElement* T, const tcElement* E, tsNotMerged& notMerged) {
   for (const tcChildRelation& rel : E->GetChildren()) {
     if (!rel.GetElement()) continue;
     tcElement* child = dt->FindElementByName(rel.GetElement()->GetName());
     if (!child) {
-      kwLogVisibleWarning(L"pElemChild1 NULL %ls", rel.GetElement()->GetName().c_str());
+      notMerged.push_back(L"The element " + E->GetName() + L" does not take the child " + rel.GetElement()->GetName() +
+                          L": there is no such element here");
       continue;
     }
     if (!T->HasChild(child)) T->AddChildElement(child, rel.GetConstraint(), rel.GetFlags());
@@ -424,7 +432,8 @@ void MergeDTDOutputOrder(tcDocument* target, const tcDocument* source, const tcS
 }
 
 // The source's child relations and output orders, element type by type.
-void MergeDTDRelationsAndOrders(tcDocument* target, const tcDocument* source, const tcStyleSetPartners& partners) {
+void MergeDTDRelationsAndOrders(tcDocument* target, const tcDocument* source, const tcStyleSetPartners& partners,
+                                tsNotMerged& notMerged) {
   kwLog(L"DTDMergeSyncChildRelations");
   const tcDTD* ds = source->GetDTD();
   tcDTD* dt = target->GetDTD();
@@ -433,10 +442,10 @@ void MergeDTDRelationsAndOrders(tcDocument* target, const tcDocument* source, co
     if (tIsSpecialElementID(E->GetID())) continue;
     tcElement* T = dt->FindElementByName(E->GetName());
     if (!T) {
-      kwLogVisibleWarning(L"pElem1 NULL %ls", E->GetName().c_str());
+      kwLogWarning(L"No element %ls in the target after the merge of the elements", E->GetName().c_str());
       continue;
     }
-    MergeDTDChildRelations(dt, T, E);
+    MergeDTDChildRelations(dt, T, E, notMerged);
     MergeDTDOutputOrder(target, source, partners, T, E);
   }
 }
@@ -500,24 +509,30 @@ bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
   tcDebugInfo scope("tcMergeDTD::DoMergeDTD");
   kwLog(L"tcMergeDTD::DoMergeDTD");
   if (!target || !source) {
-    kwLogVisibleWarning(L"Need two documents");
+    kwLogWarning(L"Need two documents");
     return false;
   }
   if (!tUserHasPrivilege(PRIV_STRUCTURE, target)) {
-    kwLogVisibleWarning(L"Sorry, you do not have DTD edit privileges");
+    m_Messages.Message(teReportSeverity::Warning, L"Sorry, you do not have DTD edit privileges");
     return false;
   }
   if (!tRequestDocumentLock(tDocumentIO(target))) return false;
   const tcStyleSetPartners partners(target, source);
   MergeDTDLists(target->GetDTD(), source->GetDTD());
-  MergeDTDEntities(target->GetDTD(), source->GetDTD());
-  MergeDTDElements(target, source, partners);
-  MergeDTDRelationsAndOrders(target, source, partners);
+  tsNotMerged notMerged;
+  MergeDTDEntities(target->GetDTD(), source->GetDTD(), notMerged);
+  MergeDTDElements(target, source, partners, notMerged);
+  MergeDTDRelationsAndOrders(target, source, partners, notMerged);
   MergeDTDAlignOrdersWithFirst(target);
   MergeDTDAlignStylesWithFirst(target, partners);
   target->SetDirty(true);
   tDTDStructureHasChanged(target, true, target->GetDTD());
   tStyleSetsChanged(target, true, true);
+  if (!notMerged.empty()) {
+    std::wstring text = L"The structure was merged, but not all of it:";
+    for (const std::wstring& n : notMerged) text += L"\n" + n;
+    m_Messages.Message(teReportSeverity::Warning, text);
+  }
   return true;
 }
 
@@ -526,7 +541,7 @@ int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
   kwLog(L"Merge users");
   if (!target || !source) return -1;
   if (!tUserHasPrivilege(PRIV_USERMANAGEMENT, target)) {
-    kwLogVisibleWarning(L"Sorry, you do not have user management privileges");
+    m_Messages.Message(teReportSeverity::Warning, L"Sorry, you do not have user management privileges");
     return -1;
   }
   tcUserManager* to = target->GetUserManager();
@@ -543,7 +558,7 @@ int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
       tu->SetFullName(su->GetFullName());
       tu->SetNotes(su->GetNotes());
     } else {
-      kwLogVisibleWarning(L"Adding user: %ls", su->GetName().c_str());
+      kwLog(L"Adding user: %ls", su->GetName().c_str());
       tu = to->AddUser(su->GetName(), L"");
       if (!tu) continue;
       tu->SetFullName(su->GetFullName());

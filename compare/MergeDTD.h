@@ -5,6 +5,8 @@
 // open one, and copying its users.
 #include <string>
 
+#include "common/Reporters.h"
+
 class tcDocument;
 
 // One row of the comparison page: the label and the two values side by
@@ -16,6 +18,10 @@ void tCompareHelper(std::string& page, const std::wstring& label, const std::wst
 
 class tcMergeDTD {
  public:
+  // What the merges tell the user (what could not be merged, a missing
+  // privilege): the windows' reporter unless a caller hands another.
+  explicit tcMergeDTD(tiReportMessages& messages = tMessagesReporter()) : m_Messages(messages) {}
+
   // The comparison page of the two structures and their styles (empty when
   // a document is missing).
   std::string BuildCompareDTD(const tcDocument* first, const tcDocument* second);
@@ -30,4 +36,7 @@ class tcMergeDTD {
   // user-management privilege on the target; the number of users merged,
   // -1 when refused.
   int DoMergeUsers(tcDocument* target, const tcDocument* source);
+
+ private:
+  tiReportMessages& m_Messages;
 };

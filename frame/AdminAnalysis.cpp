@@ -11,6 +11,7 @@
 #include "common/HtmlPages.h"
 #include "common/Modify.h"
 #include "common/PageHeader.h"
+#include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "fendcore/base/StampTime.h"
@@ -234,10 +235,12 @@ void tcAdminPages::Analyze(bool dupIDsOnly) {
   tcDebugInfo scope(dupIDsOnly ? "CDlgAdmin::AnalyzeDupIDsOnly" : "CDlgAdmin::Analyze");
   kwLog(dupIDsOnly ? L"CDlgAdmin::AnalyzeDupIDsOnly" : L"CDlgAdmin::Analyze");
   if (tRequestLoadAll(m_pDoc, nullptr, false) <= 0)
-    tMessageBox(L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an "
-                L"error), so database analysis may be incorrect as it may be based on a partial subset of the data "
-                L"only. It is recommended you close this dialog and try again.",
-                g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), tMB_ICON_ERROR);
+    tMessagesReporter().Message(
+        teReportSeverity::Error,
+        L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an "
+        L"error), so database analysis may be incorrect as it may be based on a partial subset of the data "
+        L"only. It is recommended you close this dialog and try again.",
+        g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   RunAnalysis(dupIDsOnly);
   GenerateReport();
 }

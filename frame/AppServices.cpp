@@ -5,6 +5,7 @@
 #include "app/AppProperties.h"
 #include "app/AppStartup.h"
 #include "app/Preferences.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/misc/Shell.h"
@@ -92,8 +93,8 @@ void OpenFolderOrSay(const std::wstring& folder, const wchar_t* what) {
     tShellExecute(folder);
     return;
   }
-  tMessageBox(std::wstring(L"There is no ") + what + (folder.empty() ? L"." : L": " + folder), L"",
-              tMB_ICON_INFORMATION);
+  tMessagesReporter().Message(teReportSeverity::Info,
+                              std::wstring(L"There is no ") + what + (folder.empty() ? L"." : L": " + folder));
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "frame/Authentication.h"
 
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "common/StressTester.h"
 #include "app/Preferences.h"
@@ -27,7 +28,7 @@ void tStressFallbackUser(std::wstring& user, std::wstring& password) {
 }
 
 bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const std::wstring& password,
-                               const std::wstring& settingsPath, bool interactive) {
+                               const std::wstring& settingsPath, bool interactive, tiReporter& reporter) {
   if (!doc) return false;
   tcUserManager* users = doc->GetUserManager();
   if (!users || !users->IsEnabled() || users->GetNumActiveUsers() == 0 || users->GetCurrentUser()) return true;
@@ -62,7 +63,7 @@ bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const 
     const std::wstring title = g_LocEngine.FindTranslation("LOGON_TITLE");
     while (!ok) {
       std::wstring u = name, p;
-      if (!tMessages().AskLogon(title, u, p)) {
+      if (!reporter.AskLogon(title, u, p)) {
         tWipeText(p);
         break;
       }
@@ -73,9 +74,10 @@ bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const 
     if (!ok) return users->GetAllowWithoutLogon();
   }
   if (!ok) {
-    tMessageBox(user.empty() ? L"This document has user management: a user name and password are needed to open it."
-                             : L"The user name or password is not correct for this document.",
-                g_LocEngine.FindTranslation("LOGON_TITLE"), tMB_ICON_ERROR);
+    reporter.Message(teReportSeverity::Error,
+                     user.empty() ? L"This document has user management: a user name and password are needed to open it."
+                                  : L"The user name or password is not correct for this document.",
+                     g_LocEngine.FindTranslation("LOGON_TITLE"));
     return false;
   }
   if (cfg && !settingsPath.empty()) cfg->Write(wxString(settingsPath + L"/User/Username"), wxString(name));

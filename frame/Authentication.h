@@ -12,6 +12,8 @@
 // "/User").
 #include <string>
 
+#include "common/Reporters.h"
+
 class tcDocument;
 
 // The stress tester's fall-back user: settings "/App/StressTest"
@@ -23,5 +25,7 @@ void tStressFallbackUser(std::wstring& user, std::wstring& password);
 // interaction, cancelling the prompt keeps the document only when its user
 // manager allows working without logging on. settingsPath: the document's
 // per-data-source settings path ("" when there is none).
+// The log-on question and the refusal go to the reporter.
 bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const std::wstring& password,
-                               const std::wstring& settingsPath, bool interactive);
+                               const std::wstring& settingsPath, bool interactive,
+                               tiReporter& reporter = tMessagesReporter());

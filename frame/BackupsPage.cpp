@@ -4,6 +4,7 @@
 
 #include "app/Options.h"
 #include "common/HtmlPages.h"
+#include "common/Reporters.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -69,9 +70,9 @@ bool tcBackupManager::OnLinkClicked(const std::wstring& link) {
     if (tFolderExists(folder)) {
       if (m_Actions.openFolder) m_Actions.openFolder(folder);
     } else {
-      kwLogVisibleWarning(L"Configured backup folder does not exist - use Tools/Options (or Preferences) dialog to "
-                          L"fix this (%ls)",
-                          folder.c_str());
+      tMessagesReporter().Message(teReportSeverity::Warning,
+                                  L"Configured backup folder does not exist - use Tools/Options (or Preferences) "
+                                  L"dialog to fix this (" + folder + L")");
     }
     return true;
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/AppProperties.h"
+#include "common/Reporters.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -21,6 +22,9 @@
 #include "fendcore/docstyles/FontInfo.h"
 #include "fendcore/styles/Styles.h"
 #include "frame/FileNames.h"
+#include "common/StressTester.h"
+#include "fendcore/app/StressTestState.h"
+#include "import/ImportOpening.h"
 
 namespace {
 // The numbered list of the first errors and the "more" line.
@@ -29,7 +33,7 @@ std::wstring NumberedErrors(const std::vector<std::wstring>& errors, bool logEac
   const int n = (int)errors.size();
   for (int i = 0; i < n && i < kMaxErrorsShown; ++i) {
     out += tStrFormat(L"%d.\t%ls\n", i + 1, errors[i].c_str());
-    if (logEach) kwLogVisibleWarning(L"%d. %ls\n", i + 1, errors[i].c_str());
+    if (logEach) kwLogWarning(L"%d. %ls", i + 1, errors[i].c_str());
   }
   if (n > kMaxErrorsShown) {
     const std::wstring more = g_LocEngine.FindTranslation("DOC_LOAD_ERRORS_MORE");
@@ -51,6 +55,31 @@ std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& erro
   std::wstring msg = g_LocEngine.FindTranslation("DOC_SAVING_ERROR") + tStrFormat(L" %d", result);
   if (!errors.empty()) msg += L"\n\n" + NumberedErrors(errors, true);
   return msg;
+}
+
+void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wstring& shown) {
+  if (io.GetNumLoadErrors() == 0 && result >= 0) return;
+  kwLog(L"HaveLoadErrors: %d", io.GetNumLoadErrors());
+  const bool incomplete = result > 0 && tIsIncompleteLoad(&io);
+  const std::wstring message = tLoadErrorMessage(result, io.GetLoadErrors(), incomplete);
+  if (tLoadMessageIsError(result, incomplete))
+    to.Message(teReportSeverity::Error, message, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+  else
+    to.Message(teReportSeverity::Info, message, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  SaveLoadErrorReport(shown, &io);
+  io.ClearLoadErrors();
+}
+
+void tTellSaveOutcome(tiReportMessages& to, int result, tcIO* io, const std::wstring& closing) {
+  if (result >= 0 && (!io || io->GetNumSaveErrors() == 0)) return;
+  std::wstring message = tSaveErrorMessage(result, io ? io->GetSaveErrors() : std::vector<std::wstring>());
+  if (!closing.empty()) message += L"\n\n" + closing;
+  if (io) io->ClearSaveErrors();
+  if (tIsStressTestRunning()) {
+    kwLog(L"MONKEY SAVE ERROR");
+    tService<tiStressTester>().Stop();
+  }
+  to.Message(teReportSeverity::Error, message, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
 }
 
 std::wstring tErrorReportsFolder() {

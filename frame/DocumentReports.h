@@ -8,6 +8,7 @@
 #include <wx/datetime.h>
 
 class tcIO;
+class tiReportMessages;
 
 // Errors shown in a message; the rest are counted in the "more" line.
 constexpr int kMaxErrorsShown = 8;
@@ -27,8 +28,23 @@ inline bool tLoadMessageIsError(int result, bool incomplete) { return result <= 
 
 // The save message: "DOC_SAVING_ERROR" + " <result>", then, with errors,
 // "\n\n" and the numbered first eight plus the "more" line. Each listed
-// error is also logged as a visible warning.
+// error is also logged (for the log's reader).
 std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& errors);
+
+// What the main window tells the user when an IO call is over, the one place
+// every load, merge and save of the window reports through (to: the
+// messages of the call's reporter). At the end of a load or merge: nothing
+// when it read the data source and raised no load problem, else the load
+// message as an error (tLoadMessageIsError) or as a warning with the
+// information icon, the report file of the problems (SaveLoadErrorReport
+// under `shown`, the data source as the log may show it) and the IO's load
+// problems cleared.
+void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wstring& shown);
+// At the end of a save: nothing when it saved without problems, else the
+// save message as an error (closing, when given, after a blank line) and
+// the IO's save problems cleared; a running stress test stops (logged
+// "MONKEY SAVE ERROR").
+void tTellSaveOutcome(tiReportMessages& to, int result, tcIO* io, const std::wstring& closing = std::wstring());
 
 // The folder load-error reports go to: "ErrorReports" under the default
 // documents folder, made when missing; "ErrorReports" under the application

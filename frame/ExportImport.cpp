@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "app/Privileges.h"
+#include "common/Reporters.h"
 #include "export/OnlineExportOptions.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/IO.h"
@@ -23,9 +24,9 @@ const wchar_t* const kExportNoPrivilegeMessage =
     L"Export: Insufficient privileges to export; contact your project administrator to ensure you have sufficient "
     L"privileges. If that still fails, please contact technical support.";
 
-bool tCheckExportPrivilege(const tcDocument* doc, bool interactive) {
+bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to) {
   if (tCanExport(doc)) return true;
-  if (interactive) kwLogVisibleWarning(L"%ls", kExportNoPrivilegeMessage);
+  if (interactive) to.Message(teReportSeverity::Warning, kExportNoPrivilegeMessage);
   kwLog(L"%ls", kExportNoPrivilegeMessage);
   return false;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Reporters.h"
 #include "fendcore/base/Guid.h"
 
 class tcAttribute;
@@ -25,9 +26,9 @@ struct SOnlineExportOptions;
 extern const wchar_t* const kExportNoPrivilegeMessage;
 
 // True when the current user may export doc. Otherwise the message is
-// written to the log, and also shown as a visible warning unless there is
-// no user interaction.
-bool tCheckExportPrivilege(const tcDocument* doc, bool interactive);
+// written to the log, and also told to the user (to) when there is user
+// interaction.
+bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to = tMessagesReporter());
 
 // The explanatory note above the options pages: for the two XML exporters
 // ("xml", "exportxmlf") and for the web exporters ("html", "online"); empty

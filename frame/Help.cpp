@@ -3,6 +3,7 @@
 #include "app/ReplaceAsYouType.h"
 #include "common/HtmlPages.h"
 #include "common/Http.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "common/PageHeader.h"
 #include "common/UsageLog.h"
@@ -50,7 +51,7 @@ void tOnUserGuide() {
   Usage("tOnUserGuide");
   const std::wstring guide = tPathCombine(g_AppFolders.sAppPath, kUserGuidePath);
   if (!tFileExists(guide)) {
-    tMessageBox(L"The user guide is not installed: " + guide, L"", tMB_ICON_INFORMATION);
+    tMessagesReporter().Message(teReportSeverity::Info, L"The user guide is not installed: " + guide);
     return;
   }
   tShellExecute(guide);

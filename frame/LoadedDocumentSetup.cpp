@@ -1,7 +1,9 @@
 #include "frame/LoadedDocumentSetup.h"
 
+#include "common/Reporters.h"
 #include "export/OnlineSettings.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -137,10 +139,11 @@ void tDeclareDocumentProperties(tcDocument* doc) {
   Declare(props, kLaterProperties);
 }
 
-int tRepairLegacyDirections(tcDocument* doc) {
+int tRepairLegacyDirections(tcDocument* doc, tiReportMessages& to) {
   if (!doc) return 0;
   tcDTD* dtd = doc->GetDTD();
   int changed = 0;
+  std::wstring names;
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     tcElement* e = dtd->GetElement(i);
     if (!e || e->GetDirection() != 0 || e->GetNumAttributes() == 0) continue;
@@ -148,40 +151,46 @@ int tRepairLegacyDirections(tcDocument* doc) {
     for (int a = 0; a < e->GetNumAttributes() && allRTL; ++a)
       allRTL = (e->GetAttribute(a)->GetFlags() & ATTRFLAG_RTL) != 0;
     if (!allRTL) continue;
-    kwLogVisibleWarning(L"Auto-setting RTL flag on legacy element IsRTL all-attributes-are-RTL case for element: %ls",
-                        e->GetName().c_str());
-    kwLogVisibleWarning(L"Prior to v2018, elements were considered RTL if all attributes of the element were RTL.");
-    kwLogVisibleWarning(
-        L"Now, you have precise control over whether an element is RTL or LTR (or 'inherit') in the DTD editor.");
-    kwLogVisibleWarning(
-        L"If your document used the old system, please use 'Customise DTD' to select the direction settings for "
-        L"elements as desired.");
+    kwLog(L"Auto-setting RTL flag on legacy element IsRTL all-attributes-are-RTL case for element: %ls",
+          e->GetName().c_str());
+    names += (names.empty() ? L"" : L", ") + e->GetName();
     e->EnableFlags(ELEMENTFLAG_DIRECTION_RTL);
     ++changed;
   }
+  if (changed > 0)
+    to.Message(teReportSeverity::Info,
+               L"Right to left was set on these elements, whose attributes are all right to left: " + names +
+                   L".\nPrior to v2018, elements were considered RTL if all attributes of the element were RTL. Now, "
+                   L"you have precise control over whether an element is RTL or LTR (or 'inherit') in the DTD "
+                   L"editor. If your document used the old system, please use 'Customise DTD' to select the "
+                   L"direction settings for elements as desired.",
+               g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   return changed;
 }
 
-int tRunDocumentChecks(tcDocument* doc) {
+int tRunDocumentChecks(tcDocument* doc, tiReportMessages& to) {
   if (!doc) return 0;
   // The checks count what is wrong in the tree and mend nothing, so the
   // user is told that the problems are still there, not that they were
   // repaired.
   const int problems = tDoDocumentConsistencyChecks(doc);
-  if (problems > 0) {
-    kwLogVisibleWarning(L"Inconsistencies found in the document tree; they were not repaired.");
-    kwLogVisibleWarning(L"[%d problems found in the document tree]", problems);
-  }
+  if (problems > 0)
+    to.Message(teReportSeverity::Warning,
+               L"Inconsistencies found in the document tree; they were not repaired.\n[" + std::to_wstring(problems) +
+                   L" problems found in the document tree]",
+               g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   return problems;
 }
 
 int tRepairStylesAndLabelSets(tcDocument* doc) {
   if (!doc) return 0;
+  // Routine mending (the style sets of a TMX or XLIFF file are made up at
+  // every opening): for the log's reader.
   std::vector<std::wstring> messages;
   const int styles = tCheckStyles(doc, &messages);
-  if (styles > 0) kwLogVisibleWarning(L"Minor styles system inconsistencies automatically repaired.");
+  if (styles > 0) kwLogWarning(L"Minor styles system inconsistencies automatically repaired.");
   const int labels = tCheckLabelSets(doc);
-  if (labels > 0) kwLogVisibleWarning(L"Warning: LabelSet inconsistencies automatically repaired.");
+  if (labels > 0) kwLogWarning(L"LabelSet inconsistencies automatically repaired.");
   return styles + labels;
 }
 

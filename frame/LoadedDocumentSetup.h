@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Reporters.h"
+
 class tcDocument;
 
 // Sets "Document" "Type" when it is empty: "Terminology" when the document
@@ -24,14 +26,15 @@ void tDeclareDocumentProperties(tcDocument* doc);
 
 // Elements of documents from before explicit directions: an element with
 // inherited direction and at least one attribute, all of them right-to-left,
-// becomes right-to-left. Returns the elements changed.
-int tRepairLegacyDirections(tcDocument* doc);
+// becomes right-to-left; the user is told which, in one message. Returns the
+// elements changed.
+int tRepairLegacyDirections(tcDocument* doc, tiReportMessages& to = tMessagesReporter());
 
-// The core consistency checks of the tree; problems are reported as
-// visible warnings, as found and not repaired. Returns the number found.
-int tRunDocumentChecks(tcDocument* doc);
-// Repairs of the style sets and label sets, reported as visible warnings.
-// Returns the number of repairs.
+// The core consistency checks of the tree; problems are told as a warning,
+// as found and not repaired. Returns the number found.
+int tRunDocumentChecks(tcDocument* doc, tiReportMessages& to = tMessagesReporter());
+// Repairs of the style sets and label sets, logged (routine: nothing for the
+// user). Returns the number of repairs.
 int tRepairStylesAndLabelSets(tcDocument* doc);
 
 // The section element's "SearchScript" (ID 9000) and "ClickScript" (ID 9001)

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/Reporters.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
@@ -52,11 +53,12 @@ std::wstring tMultiDocKindOfPath(const std::wstring& path) {
   return k ? k->kind : L"";
 }
 
-bool tcMultiDocumentController::LoadDocument(const std::wstring& path) {
+bool tcMultiDocumentController::LoadDocument(const std::wstring& path, std::wstring* why) {
   if (tMultiDocuments().FindDocumentByPath(path)) return true;
   const tsKind* kind = KindOf(path);
   if (!kind) {
-    kwLogVisibleWarning(L"Sorry, unrecognized or not yet supported file format");
+    kwLogWarning(L"Not loaded, an unknown kind of file: %ls", path.c_str());
+    if (why) *why = L"Sorry, unrecognized or not yet supported file format";
     return false;
   }
   std::unique_ptr<tcIO> reader = ReaderFor(kind->ext);
@@ -74,7 +76,8 @@ bool tcMultiDocumentController::LoadDocument(const std::wstring& path) {
   if (result < 0) {
     std::wstring errors;
     for (int i = 0; i < reader->GetNumLoadErrors(); ++i) errors += reader->GetLoadError(i) + L";";
-    kwLogVisibleWarning(L"Error loading document %ls", errors.c_str());
+    kwLogWarning(L"Error loading document %ls", errors.c_str());
+    if (why) *why = L"Error loading document " + errors;
   } else {
     doc->SetDocumentType(kind->kind);
     doc->OnLoaded();
@@ -90,19 +93,27 @@ bool tcMultiDocumentController::LoadDocument(const std::wstring& path) {
   return true;
 }
 
-void tcMultiDocumentController::LoadDocuments(const std::vector<std::wstring>& paths, tcProgress* progress) {
-  tcProgressDialog own;
-  tcProgress* p = progress ? progress : &own;
-  p->Init(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT"), L"-" + std::wstring(164, L' '),
-          static_cast<int>(paths.size()), 239);
+void tcMultiDocumentController::LoadDocuments(const std::vector<std::wstring>& paths, tcProgress* progress,
+                                              tiReporter& reporter) {
+  const std::wstring title = g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT");
+  const std::wstring first = L"-" + std::wstring(164, L' ');
+  std::unique_ptr<tcProgress> own;
+  if (!progress) own = reporter.StartProgress(title, first, static_cast<int>(paths.size()), 239);
+  tcProgress* p = progress ? progress : own.get();
+  if (progress) p->Init(title, first, static_cast<int>(paths.size()), 239);
   const int n = static_cast<int>(paths.size());
+  std::wstring failed;
   for (int i = 0; i < n; ++i) {
     if (p->ShouldUpdate() && !p->Update(i, tStrFormat(L"%d/%d: %ls", i + 1, n, paths[i].c_str()))) break;
     if (p->IsCancelled()) break;
     if (paths[i].empty()) continue;
     kwLog(L"FILENAME_MULTI:%ls", paths[i].c_str());
-    LoadDocument(paths[i]);
+    std::wstring why;
+    if (!LoadDocument(paths[i], &why)) failed += L"\n" + paths[i] + L": " + why;
   }
+  if (!failed.empty())
+    reporter.Message(teReportSeverity::Warning, L"These files were not added to the search:" + failed,
+                     g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
 }
 
 std::vector<std::wstring> tcMultiDocumentController::CollectFolder(const std::wstring& folder) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Reporters.h"
+
 class tcProgress;
 
 // The kind name a file's extension gives (letter case ignored): "TMX",
@@ -18,13 +20,15 @@ std::wstring tMultiDocKindOfPath(const std::wstring& path);
 class tcMultiDocumentController {
  public:
   // True when the path is loaded, now or before (same text: not read
-  // again). An unknown kind or a reader's failure logs a visible warning
-  // and adds nothing.
-  static bool LoadDocument(const std::wstring& path);
-  // Loads each path in order (empty ones skipped) under a progress dialog;
-  // a failing file does not stop the list, a cancel stops before the next
-  // path. progress: null for a progress dialog of its own.
-  static void LoadDocuments(const std::vector<std::wstring>& paths, tcProgress* progress = nullptr);
+  // again). An unknown kind or a reader's failure adds nothing; why goes
+  // to why when given.
+  static bool LoadDocument(const std::wstring& path, std::wstring* why = nullptr);
+  // Loads each path in order (empty ones skipped) under a progress of the
+  // reporter's; a failing file does not stop the list, a cancel stops
+  // before the next path, and the files that did not load are told in one
+  // warning at the end. progress: null for one of the reporter's.
+  static void LoadDocuments(const std::vector<std::wstring>& paths, tcProgress* progress = nullptr,
+                            tiReporter& reporter = tMessagesReporter());
   // The files of the known kinds below a folder: all TMX files first, then
   // TBX, XLIFF, termbase and dictionary files. Nothing for "".
   static std::vector<std::wstring> CollectFolder(const std::wstring& folder);

@@ -1,4 +1,5 @@
 #include "frame/MultiDocPage.h"
+#include "common/Reporters.h"
 #include "fendcore/base/UserText.h"
 
 #include "fendcore/log/Debug.h"
@@ -277,12 +278,11 @@ bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector
       tcLog::LogStr("WARNING: Resultindex out of range");
       return false;
     }
-    if (!tApp()->GetNoUserInteraction()) {
-      const std::wstring question =
-          L"This will create a new entry, and automatically set up new DTD elements as required for additional "
-          L"languages - are you sure?";
-      if (!tAskYesNo(question, L"Confirm", parent)) return true;
-    }
+    const std::wstring question =
+        L"This will create a new entry, and automatically set up new DTD elements as required for additional "
+        L"languages - are you sure?";
+    // Nobody to ask: the entry is made, as it always was without a user.
+    if (!tMessagesReporter().Ask(question, L"Confirm", true)) return true;
     if (tcEntry* entry = open ? tAddAllLines(open, matches[result]) : nullptr)
       Evt_SelectEntry.Trigger(nullptr, entry);
     return true;
@@ -353,7 +353,9 @@ tcEntry* MakeEntry(tcDocument* doc, const tsMatchInfo& match) {
       if (tIsWellFormedLanguageCode(l.sLang)) lines.push_back(l);
     tAddAllLines_Nomyra(doc, entry, lines);
   } else {
-    kwLogVisibleWarning(L"Please note there is currently only partial support for AddAll in non-Nomyra documents");
+    tMessagesReporter().Message(teReportSeverity::Info,
+                                L"Please note there is currently only partial support for AddAll in non-Nomyra "
+                                L"documents");
     entry->SetLemmaSign(match.aLines[0].sText);
   }
   entry->SetChanged(true, false);

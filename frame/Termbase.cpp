@@ -2,6 +2,7 @@
 
 #include "app/Privileges.h"
 #include "common/ElementCreation.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "common/TermLanguages.h"
 #include "fendcore/base/StrUtil.h"
@@ -194,8 +195,9 @@ void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& props) 
   tcLog::Log(L"SetupTermbaseLanguages");
   if (!doc || !tUserHasPrivilege(100, doc) || !tCanEditEntries(doc)) return;
   if (!tHoldsDocumentLock(tDocumentIO(doc))) {
-    tMessageBox(L"You must first lock the database before you can use this functionality.",
-                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+    tMessagesReporter().Message(teReportSeverity::Info,
+                                L"You must first lock the database before you can use this functionality.",
+                                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
     return;
   }
   tcElement* entry = doc->GetDTD()->GetElementByID(4);

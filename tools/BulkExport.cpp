@@ -71,11 +71,11 @@ bool MemoryAllows() {
   kwLog(L"MEMINFO:PagefileUsage=%ls (Peak=%ls)", tCommafyIntC(m.pagefileUsage).c_str(),
         tCommafyIntC(m.peakPagefileUsage).c_str());
   if (m.workingSet <= kMemoryLimit) return true;
-  kwLogVisibleWarning(L"CANCELLING DUE TO HIGH MEMORY USAGE");
-  kwLogVisibleWarning(L"MEMINFO:WorkingSetSize=%llu", static_cast<unsigned long long>(m.workingSet));
-  kwLogVisibleWarning(L"MEMINFO:PeakWorkingSetSize=%llu", static_cast<unsigned long long>(m.peakWorkingSet));
-  kwLogVisibleWarning(L"MEMINFO:PagefileUsage=%llu", static_cast<unsigned long long>(m.pagefileUsage));
-  kwLogVisibleWarning(L"MEMINFO:PeakPagefileUsage=%llu", static_cast<unsigned long long>(m.peakPagefileUsage));
+  kwLogWarning(L"MEMINFO:WorkingSetSize=%llu", static_cast<unsigned long long>(m.workingSet));
+  kwLogWarning(L"MEMINFO:PeakWorkingSetSize=%llu", static_cast<unsigned long long>(m.peakWorkingSet));
+  kwLogWarning(L"MEMINFO:PagefileUsage=%llu", static_cast<unsigned long long>(m.pagefileUsage));
+  kwLogWarning(L"MEMINFO:PeakPagefileUsage=%llu", static_cast<unsigned long long>(m.peakPagefileUsage));
+  tToolMessage(teReportSeverity::Warning, L"CANCELLING DUE TO HIGH MEMORY USAGE", "MESSAGETITLE_WARNING");
   return false;
 }
 
@@ -159,7 +159,7 @@ std::wstring tBulkExportBaseName(const std::wstring& relative, int styleSet, int
 void tBulkExportTest(tcDocument* open) {
   tcLog::LogStr("tBulkExportTest");
   if (open) {
-    kwLogVisibleWarning(L"Please close open document first");
+    tToolInfo(L"Please close open document first");
     return;
   }
   tcProperties* store = tPreferenceStore();
@@ -190,17 +190,17 @@ void tBulkExportTest(tcDocument* open) {
   s.out = WithSlash(store->GetString(kBulkExportGroup, L"OutFolder", root + L"OUT/"));
   tEnsureFolderTreeExists(s.out);
   if (!tFolderExists(s.in)) {
-    kwLogVisibleWarning(L"'In' folder not present [%ls]", s.in.c_str());
+    tToolMessage(teReportSeverity::Warning, L"'In' folder not present [" + s.in + L"]", "MESSAGETITLE_WARNING");
     return;
   }
   if (!tFolderExists(s.out)) {
-    kwLogVisibleWarning(L"'Out' folder not present [%ls]", s.out.c_str());
+    tToolMessage(teReportSeverity::Warning, L"'Out' folder not present [" + s.out + L"]", "MESSAGETITLE_WARNING");
     return;
   }
   std::vector<std::wstring> files;
   for (const wchar_t* pattern : {L"*.zvdict", L"*.nomyra", L"*.dorvik"}) tFindAllFilesW(files, s.in, pattern, true);
   if (files.empty()) {
-    kwLogVisibleWarning(L"No input files in the test folder (%ls)", s.in.c_str());
+    tToolInfo(L"No input files in the test folder (" + s.in + L")");
     return;
   }
   tcBulkRunScope scope;
@@ -223,7 +223,7 @@ void tBeforeAfterTests(tcDocument* open) {
   tcLog::LogStr("tBeforeAfterTests");
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS"), "MESSAGETITLE_WARNING")) return;
   if (open) {
-    kwLogVisibleWarning(L"Please close current document first");
+    tToolInfo(L"Please close current document first");
     return;
   }
   const std::wstring prefix = tToolTestRoot() + L"testNEW/";
@@ -231,11 +231,11 @@ void tBeforeAfterTests(tcDocument* open) {
   tEnsureFolderTreeExists(after);
   tEnsureFolderTreeExists(before);
   if (!tFolderExists(after)) {
-    kwLogVisibleWarning(L"'After' folder not present");
+    tToolMessage(teReportSeverity::Warning, L"'After' folder not present", "MESSAGETITLE_WARNING");
     return;
   }
   if (!tFolderExists(before)) {
-    kwLogVisibleWarning(L"'Before' folder not present");
+    tToolMessage(teReportSeverity::Warning, L"'Before' folder not present", "MESSAGETITLE_WARNING");
     return;
   }
   std::vector<std::wstring> files;
@@ -260,7 +260,7 @@ void tBeforeAfterTests(tcDocument* open) {
       doc->ClearDirty();
       tToolHost().CloseCurrentDocument();
     }
-    kwLogVisibleWarning(L"%ls", path.c_str());
+    kwLog(L"%ls", path.c_str());
     tToolHost().ProcessPendingEvents(50);
   }
 }

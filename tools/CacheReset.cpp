@@ -51,7 +51,7 @@ int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& 
       continue;
     }
     if (i == 2) kwLog(L"RESETCACHES: Error removing cache folder: %ls", path.c_str());
-    kwLogVisibleWarning(L"Error removing cache folder (%ls)", path.c_str());
+    tToolMessage(teReportSeverity::Warning, L"Error removing cache folder (" + path + L")", "MESSAGETITLE_WARNING");
   }
   if (folders.empty() || removed == 0) kwLog(L"RESETCACHES: No cache folder to remove");
   tcLog::LogStr("RESETCACHES: DONE");
@@ -61,22 +61,20 @@ int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& 
 void Tools_ResetCaches(tcDocument* open) {
   tcLog::LogStr("Tools_ResetCaches");
   if (open) {
-    tMessageBox(L"Please save your changes and close the document before proceeding.", tToolTr("MESSAGETITLE_INFO"),
-                tMB_ICON_INFORMATION);
+    tToolInfo(L"Please save your changes and close the document before proceeding.");
     return;
   }
-  if (!tToolNoUserInteraction() &&
-      !tAskYesNo(L"Are you sure you want to reset your local ODBC cache?\r\n\r\nThis clears local cached copies of "
+  if (!tToolConfirm(L"Are you sure you want to reset your local ODBC cache?\r\n\r\nThis clears local cached copies of "
                  L"entries, so the first time you open the database again may be slower as entries must re-load "
                  L"into local cache. This may sometimes help resolve problems opening the database, especially if "
                  L"there was an unclean application exit while you were working, which could cause the cache to be "
                  L"in an inconsistent state - that would be a typical situation you might need to reset your cache. "
                  L"This does not affect the server or other computers.",
-                 tToolTr("MESSAGETITLE_CONFIRM")))
+                 "MESSAGETITLE_CONFIRM"))
     return;
   std::wstring local = tGetUserCacheFolder();
   while (local.size() > 1 && local.back() == L'/') local.pop_back();
   const std::wstring root = tPreferenceStore()->GetString(L"/ODBC", L"CachePath", L"");
   if (tResetCacheFolders(local, root) == 0)
-    tMessageBox(L"There was no local cache to clear.", tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+    tToolInfo(L"There was no local cache to clear.");
 }

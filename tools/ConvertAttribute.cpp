@@ -8,6 +8,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "storage/ODBC.h"
+#include "tools/ToolCommon.h"
 
 namespace {
 const wchar_t* const kConvertAttributeGroup = L"/ConvertAttributeToPCData";
@@ -55,10 +56,10 @@ void tConvertAttributeToPCDATA(tcDocument* doc) {
   tcLog::LogStr("tConvertAttributeToPCDATA");
   if (!doc) return;
   if (tIsODBCDocument(doc))
-    tMessageBox(L"Warning: This tool is not yet fully ODBC ready - it doesn't yet check out entries or lock the "
+    tToolMessage(teReportSeverity::Warning, L"Warning: This tool is not yet fully ODBC ready - it doesn't yet check out entries or lock the "
                 L"database correctly for DTD changes, use with caution. If nobody else is logged in it might be OK "
                 L"but you should not proceed if other users are logged on. It is suggested you first save a .zvdict "
-                L"copy and test your changes on that first.");
+                L"copy and test your changes on that first.", "MESSAGETITLE_WARNING");
   const std::vector<tsToolSetting>& table = tConvertAttributeSettings();
   std::vector<std::wstring> values = tReadToolSettings(kConvertAttributeGroup, table);
   tsToolForm form = tMakeToolForm(
@@ -85,7 +86,7 @@ void tConvertAttributeToPCDATA(tcDocument* doc) {
     tcToolEditLock lock(doc);
     tEnsureElementAllowsPCDATA(element);
   }
-  tcBusyNoticeScope busy(L"");
+  const std::unique_ptr<tcProgress> busy = tToolBusy();
   std::vector<tcEntry*> work;
   for (tcEntry* entry : tCollectToolEntries(doc, tToolSections(doc, false), tStrIsTrueHelper(values[2])))
     if (entry->GetNumDescendantsOfElementType(element->GetID()) > 0 || entry->GetElement() == element)

@@ -16,6 +16,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
+#include "tools/ToolCommon.h"
 
 namespace {
 const wchar_t* const kCopyFieldGroup = L"/CopyField";
@@ -126,13 +127,17 @@ void Tools_CopyField(tcDocument* doc) {
   const bool append = tStrIsTrueHelper(values[11]);
 
   if (tRequestLoadAll(doc, nullptr, true) <= 0) return;
-  tcBusyNoticeScope busy(L"");
+  const std::unique_ptr<tcProgress> busy = tToolBusy();
   const std::vector<tcEntry*> work = tCollectToolEntries(doc, tToolSections(doc, currentOnly), useFilters);
   if (addListItems && !tToolHost().UserHasPrivilege(100, doc)) {
-    kwLogVisibleWarning(L"WARNING: Will not add new list items to the DTD if/as required due to DTD privilege restriction");
+    tToolMessage(teReportSeverity::Warning,
+                 L"WARNING: Will not add new list items to the DTD if/as required due to DTD privilege restriction",
+                 "MESSAGETITLE_WARNING");
     addListItems = false;
   } else if (addListItems && (GetIOFlags(tDocumentIO(doc)) & IOFLAG_NETWORK)) {
-    kwLogVisibleWarning(L"WARNING: Will not add new list items to the DTD if/as required due as that is not yet supported for ODBC");
+    tToolMessage(teReportSeverity::Warning,
+                 L"WARNING: Will not add new list items to the DTD if/as required due as that is not yet supported for ODBC",
+                 "MESSAGETITLE_WARNING");
     addListItems = false;
   }
   wxStopWatch watch;

@@ -21,6 +21,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "storage/ODBC.h"
+#include "tools/ToolCommon.h"
 
 namespace {
 const wchar_t* const kCrossRefResolverGroup = L"/ReferenceResolver";
@@ -45,7 +46,8 @@ std::unique_ptr<tcRegEx> Compile(const std::wstring& pattern) {
   if (pattern.empty()) return nullptr;
   std::unique_ptr<tcRegEx> re(tAllocRegEx(pattern, true));
   if (!re->IsCompiled()) {
-    kwLogVisibleWarning(L"Invalid regular expression '%ls': %ls", pattern.c_str(), re->GetErrorText().c_str());
+    tToolMessage(teReportSeverity::Warning,
+                 L"Invalid regular expression '" + pattern + L"': " + re->GetErrorText(), "MESSAGETITLE_WARNING");
     return nullptr;
   }
   return re;
@@ -99,7 +101,8 @@ class tcResolver {
       }
     }
     if (sources.empty()) {
-      kwLogVisibleWarning(L"No source element or source 'link [ID] field(s)' specified");
+      tToolMessage(teReportSeverity::Warning, L"No source element or source 'link [ID] field(s)' specified",
+                   "MESSAGETITLE_WARNING");
       return false;
     }
     if (!m_v[kCreateElement].empty()) {
@@ -316,8 +319,8 @@ void Tools_CrossReferenceResolver(tcDocument* doc) {
   GetImprovementProgram().LogUsageEvent("func,Tools_CrossReferenceResolver");
   if (!doc || !tToolHost().CanEditEntries(doc)) return;
   if (tIsODBCDocument(doc)) {
-    tMessageBox(L"Sorry, not currently supported for ODBC datasources - please use Save As to save as a stand-alone "
-                L"file if you want to try this tool.");
+    tToolInfo(L"Sorry, not currently supported for ODBC datasources - please use Save As to save as a stand-alone "
+              L"file if you want to try this tool.");
     return;
   }
   const std::vector<tsToolSetting>& table = tResolverSettings();
@@ -336,7 +339,8 @@ void Tools_CrossReferenceResolver(tcDocument* doc) {
     tGetFieldListFromStr(doc, link, values[kFieldsLink]);
     tGetFieldListFromStr(doc, dest, values[kFieldsDest]);
     if ((link.empty() || dest.empty()) && !doc->GetDTD()->FindElementByName(values[kElement])) {
-      kwLogVisibleWarning(L"No source element or source 'link [ID] field(s)' specified");
+      tToolMessage(teReportSeverity::Warning, L"No source element or source 'link [ID] field(s)' specified",
+                   "MESSAGETITLE_WARNING");
       return;
     }
   }
@@ -346,7 +350,7 @@ void Tools_CrossReferenceResolver(tcDocument* doc) {
   FILE* report = tToolCreateReport(L"ResolveReferences " + tToolReportStamp() + L".txt", path);
   tsResolverCounts counts;
   {
-    tcBusyNoticeScope busy(L"");
+    const std::unique_ptr<tcProgress> busy = tToolBusy();
     wxStopWatch watch;
     kwLogN(L"<%s>", kTag);
     tToolReportWrite(report, L"SETTINGS USED\n");
@@ -356,10 +360,7 @@ void Tools_CrossReferenceResolver(tcDocument* doc) {
     kwLog(L"<~%s:%d,%d>", kTag, static_cast<int>(watch.Time()), static_cast<int>(watch.TimeInMicro().GetValue()));
   }
   const std::wstring summary = tResolverSummary(counts);
-  if (tToolNoUserInteraction())
-    kwLog(L"%ls", summary.c_str());
-  else
-    tMessageBox(summary, tToolTr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION);
+  tToolInfo(summary);
   tToolReportWrite(report, L"\n" + summary + L"\n");
   tToolCloseReport(report, path);
 }

@@ -65,9 +65,9 @@ std::wstring tToolTestRoot() {
 }
 
 int tRunUnitTests(int* totalOut, int* passedOut) {
-  kwLogVisibleWarning(L"TESTS:START");
+  kwLog(L"TESTS:START");
   int total = 0, passed = 0;
-  kwLogVisibleWarning(L"TEST:tStrIsTrueHelper");
+  kwLog(L"TEST:tStrIsTrueHelper");
   const tsTrueCase trueCases[] = {
       {nullptr, false}, {L"", false}, {L"0", false}, {L"1", true}, {L"2", false}, {L"3", false}, {L"4", false},
       {L"5", false}, {L"6", false}, {L"7", false}, {L"8", false}, {L"9", false}, {L"y", true}, {L"y", true},
@@ -87,10 +87,10 @@ int tRunUnitTests(int* totalOut, int* passedOut) {
     const bool got = tStrIsTrueHelper(c.text);
     ++total;
     if (got == c.expected) ++passed;
-    kwLogVisibleWarning(L"%ls: tStrIsTrueHelper(\"%ls\") => %ls, expected %ls", got == c.expected ? L"PASS" : L"FAIL",
-                        Shown(c.text).c_str(), B(got), B(c.expected));
+    kwLog(L"%ls: tStrIsTrueHelper(\"%ls\") => %ls, expected %ls", got == c.expected ? L"PASS" : L"FAIL",
+          Shown(c.text).c_str(), B(got), B(c.expected));
   }
-  kwLogVisibleWarning(L"TEST:tStrStartsWithC");
+  kwLog(L"TEST:tStrStartsWithC");
   const tsPrefixCase prefixCases[] = {{nullptr, nullptr, false},
                                       {L"", L"", true},
                                       {L"a", nullptr, false},
@@ -107,11 +107,10 @@ int tRunUnitTests(int* totalOut, int* passedOut) {
     const bool got = tStrStartsWithC(c.text, c.prefix);
     ++total;
     if (got == c.expected) ++passed;
-    kwLogVisibleWarning(L"%ls: tStrStartsWithC(\"%ls\",\"%ls\") => %ls, expected %ls",
-                        got == c.expected ? L"PASS" : L"FAIL", Shown(c.text).c_str(), Shown(c.prefix).c_str(), B(got),
-                        B(c.expected));
+    kwLog(L"%ls: tStrStartsWithC(\"%ls\",\"%ls\") => %ls, expected %ls", got == c.expected ? L"PASS" : L"FAIL",
+          Shown(c.text).c_str(), Shown(c.prefix).c_str(), B(got), B(c.expected));
   }
-  kwLogVisibleWarning(L"TESTS:DONE [TOTAL=%d Passed=%d Failed=%d]", total, passed, total - passed);
+  kwLog(L"TESTS:DONE [TOTAL=%d Passed=%d Failed=%d]", total, passed, total - passed);
   for (const wchar_t* text : {L"", L"a", L"a ", L" a", L" a ", L"a b", L"a b ", L" a b", L" a b "}) TestCountWords(text);
   if (totalOut) *totalOut = total;
   if (passedOut) *passedOut = passed;
@@ -122,10 +121,8 @@ void TestCountWords(const wchar_t* text) {
   tcLog::LogStr("TestCountWords");
   tcWordCounter counter;
   counter.CountWords(std::wstring(text ? text : L""), true);
-  kwLogVisibleWarning(L"WORDCOUNT_TEST: %d WORD(S) [%ls]", static_cast<int>(counter.GetTotalNumWords()),
-                      text ? text : L"");
-  for (const auto& w : counter.GetMapWordCount())
-    kwLogVisibleWarning(L"    [%ls,%d]", w.first.c_str(), static_cast<int>(w.second));
+  kwLog(L"WORDCOUNT_TEST: %d WORD(S) [%ls]", static_cast<int>(counter.GetTotalNumWords()), text ? text : L"");
+  for (const auto& w : counter.GetMapWordCount()) kwLog(L"    [%ls,%d]", w.first.c_str(), static_cast<int>(w.second));
 }
 
 std::wstring tGUIDClipboardText(const tGUID& g) {
@@ -197,9 +194,11 @@ void tWasteRAM() {
   tcLog::LogStr("tWasteRAM");
   std::wstring answer = L"250";
   // Without a user the default stands.
+  std::vector<tsReportField> field{{L"How many MB RAM to waste?", answer, false}};
   if (!tToolNoUserInteraction() &&
-      !tMessages().AskText(L"How many MB RAM to waste?", L"How many MB RAM to waste?", answer, nullptr))
+      !tToolReporter().AskForm(field, std::wstring(), L"How many MB RAM to waste?", std::wstring()))
     return;
+  answer = field[0].value;
   const int n = tStringToInt(answer);
   for (int i = 0; i < n; ++i) {
     std::unique_ptr<char[]> block(new char[1048576]);
@@ -232,7 +231,7 @@ void tBenchmark_DocumentBenchmarks(tcDocument* doc) {
     const tsBenchmark list[] = {{&tBenchmark_ExportText, L"Export document to text file", 10},
                                 {&tParseAllTextNodes, L"Reparse all text nodes", 100}};
     for (const tsBenchmark& b : list) {
-      kwLogVisibleWarning(L"BENCHMARK: %ls", b.name);
+      kwLog(L"BENCHMARK: %ls", b.name);
       long total = 0;
       for (int pass = 0; pass < 10; ++pass) {
         wxStopWatch watch;
@@ -258,7 +257,7 @@ void tBenchmark_System() {
       delete s;
     }
     const long ms = watch.Time();
-    kwLogVisibleWarning(L"tBenchmark_System: %dms", static_cast<int>(ms));
+    kwLog(L"tBenchmark_System: %dms", static_cast<int>(ms));
     total += ms;
   }
   kwLog(L"tBenchmark_System: Average: %dms (Total: %dms InnerLoops:%d)", static_cast<int>(total / 12.0),
@@ -273,7 +272,7 @@ void Tools_EditMonkeyConfig() {
 void Tool_EnableExperimentalXRefs() {
   tcLog::LogStr("Tool_EnableExperimentalXRefs");
   tApp()->Switches().bEnableExperimentalXRefs = true;
-  tMessageBox(L"Warning: Experimental XRefs enabled");
+  tToolMessage(teReportSeverity::Plain, L"Warning: Experimental XRefs enabled");
 }
 
 void Tools_GenerateGUID() {
@@ -282,5 +281,5 @@ void Tools_GenerateGUID() {
   const std::wstring text = tGUIDClipboardText(g);
   kwLog(L"%ls", text.c_str());
   tCopyTextToClipboard(text);
-  tMessageBox(L"Copied to clipboard:\n\n" + text, std::wstring(), wxOK | wxCENTRE);
+  tToolMessage(teReportSeverity::Plain, L"Copied to clipboard:\n\n" + text);
 }

@@ -46,6 +46,8 @@ std::wstring tJSONSectionName(const std::wstring& path) {
 
 int tImportJSONFiles(tcDocument* doc, const std::vector<std::wstring>& paths, int n) {
   int parsed = 0;
+  // The files that could not be read, told when all are done.
+  tcToolWarnings warnings;
   for (const std::wstring& path : paths) {
     kwLog(L"File:%ls", path.c_str());
     const std::wstring text = LoadText(path);
@@ -62,7 +64,7 @@ int tImportJSONFiles(tcDocument* doc, const std::vector<std::wstring>& paths, in
       ++n;
       ++parsed;
     } else {
-      kwLogVisibleWarning(L"Parse error: Offset %d", static_cast<int>(rc));
+      warnings.Add(L"Parse error: Offset " + std::to_wstring(rc) + L" (" + path + L")");
     }
   }
   return parsed;
@@ -78,7 +80,7 @@ void Tool_CopyEntryAsJSON(tcDocument* doc) {
 
 void tImportJSON(tcDocument* doc) {
   if (!doc) {
-    kwLogVisibleWarning(L"%ls", kNoDocument);
+    tToolInfo(kNoDocument);
     return;
   }
   const std::wstring path = tFileChoosers().OpenFile(
@@ -88,7 +90,7 @@ void tImportJSON(tcDocument* doc) {
   if (!first) return;
   const long rc = ParseInto(doc, first, LoadText(path));
   if (rc >= 0) {
-    kwLogVisibleWarning(L"Parse error: Offset %d", static_cast<int>(rc));
+    tToolMessage(teReportSeverity::Warning, L"Parse error: Offset " + std::to_wstring(rc), "MESSAGETITLE_WARNING");
     return;
   }
   tToolHost().DocumentChanged(doc);
@@ -97,7 +99,7 @@ void tImportJSON(tcDocument* doc) {
 void tImportJSON_Batch(tcDocument* doc) {
   tcLog::LogStr("tImportJSON_Batch");
   if (!doc) {
-    kwLogVisibleWarning(L"%ls", kNoDocument);
+    tToolInfo(kNoDocument);
     return;
   }
   const std::vector<std::wstring> paths = tToolHost().AskFiles(L"*.json", L"Please select one or more files");

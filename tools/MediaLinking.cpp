@@ -93,6 +93,8 @@ int ParseNumber(const std::wstring& s, int fallback) {
 void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& folder,
                       const tsMediaLinkSettings& settings, std::vector<std::wstring>* reports) {
   if (!doc || !section || !doc->GetDTD()) return;
+  // What could not be linked, told when the run ends.
+  tcToolWarnings warnings;
   std::unique_ptr<tcRegEx> re(tAllocRegEx(settings.nameExpression, true));
   for (int k = 0; k < 3; ++k) {
     const std::vector<tsMediaAttr> attrs = MediaAttributes(doc->GetDTD(), kKinds[k].defType);
@@ -101,7 +103,7 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
     // Empty pieces would match every file: they are dropped.
     for (const std::wstring& pattern : tcStrTok::StrTokFast(settings.patterns[k], L'/'))
       tFindAllFiles(files, folder, pattern, false);
-    tcBusyNoticeScope busy(L"");
+    const std::unique_ptr<tcProgress> busy = tToolBusy();
     tcLinkRecord record;
     for (int i = 0; i < section->GetNumEntries(); ++i) record.insert({std::wstring(), section->GetEntry(i)});
     for (const std::wstring& file : files) {
@@ -130,8 +132,8 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
       if (hom > static_cast<int>(candidates.size())) continue;
       tcEntry* entry = candidates[hom - 1];
       if (variant > static_cast<int>(attrs.size())) {
-        kwLogVisibleWarning(L"No attribute for variant %d of file [%ls]: the structure has %d", variant,
-                            fullName.c_str(), static_cast<int>(attrs.size()));
+        warnings.Add(L"No attribute for variant " + std::to_wstring(variant) + L" of file [" + fullName +
+                     L"]: the structure has " + std::to_wstring(attrs.size()));
         continue;
       }
       const tsMediaAttr& target = attrs[variant - 1];
@@ -139,8 +141,8 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
                          ? static_cast<tcNode*>(entry)
                          : entry->GetNthDescendantOfElementType(target.element->GetID(), 0);
       if (!node) {
-        kwLogVisibleWarning(L"Could not find an instance of element type [%ls] on which to place sound file [%ls]",
-                            target.element->GetName().c_str(), fullName.c_str());
+        warnings.Add(L"Could not find an instance of element type [" + target.element->GetName() +
+                     L"] on which to place sound file [" + fullName + L"]");
         continue;
       }
       if (!tToolRequestModify(entry)) {
@@ -168,9 +170,7 @@ void MapMediaFiles(tcDocument* doc) {
   tcNode* selected = tToolHost().SelectedSection();
   tcLanguage* section = selected && selected->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(selected) : nullptr;
   if (!section) {
-    if (!tToolNoUserInteraction())
-      tMessageBox(L"No section selected. This function works on the currently selected section.",
-                  tToolTr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION);
+    tToolInfo(L"No section selected. This function works on the currently selected section.");
     return;
   }
   if (!tToolConfirm(L"WARNING: This process may modify many entries. Make a backup first. Are you sure you want to "

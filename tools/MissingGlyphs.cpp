@@ -13,6 +13,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/unicode/Fonts.h"
 #include "fendcore/unicode/UnicodeDB.h"
+#include "tools/ToolCommon.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ std::wstring tMissingGlyphPage(const tcGlyphTally& tally) {
 void Tools_ListMissingFontGlyphs(tcDocument* doc) {
   tcLog::LogStr("Tools_ListMissingFontGlyphs");
   if (!doc || !doc->GetDictionary()) return;
-  tcBusyNoticeScope busy(L"");
+  const std::unique_ptr<tcProgress> busy = tToolBusy();
   tcGlyphTally tally;
   for (int i = 0; i < doc->GetNumSections(); ++i) {
     const tcLanguage* section = doc->GetSection(i);

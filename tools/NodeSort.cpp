@@ -18,6 +18,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/sort/AutoSort.h"
 #include "fendcore/io/SharedStorage.h"
+#include "tools/ToolCommon.h"
 
 namespace {
 const wchar_t* const kNodeSortGroup = L"/Tool/NodeSort";
@@ -117,11 +118,11 @@ bool AskNodeSortRequest(tcDocument* doc, tsNodeSortRequest& request) {
     return false;
   }
   if (IsSpecialElement(request.element)) {
-    kwLogVisibleWarning(L"Can't node-sort 'special' elements, sorry");
+    tToolInfo(L"Can't node-sort 'special' elements, sorry");
     return false;
   }
   if (request.element->GetID() == NODE_ENTRY) {
-    kwLogVisibleWarning(L"Can't node-sort 'entry' element yet, sorry");
+    tToolInfo(L"Can't node-sort 'entry' element yet, sorry");
     return false;
   }
   request.attr = request.element->FindAttributeByName(values[1]);
@@ -171,10 +172,7 @@ void TagNodeSortEntries(const std::vector<tcEntry*>& entries) {
 void ReportNodeSortDryRun(const std::vector<tcEntry*>& entries, const std::wstring& list) {
   const std::wstring report = L"Dry run: This tool would have made changes to the following entries:\r\n\r\n" +
                               tStrFormat(L"Entries: %d", static_cast<int>(entries.size())) + L"\r\n\r\n" + list;
-  if (tToolNoUserInteraction())
-    kwLogVisibleWarning(L"[%ls]", report.c_str());
-  else
-    tMessageBox(report, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+  tToolInfo(report);
 }
 
 // The re-sort itself, under the document's edit lock, entries without the
@@ -192,7 +190,7 @@ void ApplyNodeSort(tcDocument* doc, tcAutoSortManager& manager) {
     tcToolEditLock lock(doc);
     tAutoResortAll(doc, &manager, &context);
   }
-  kwLogVisibleWarning(L"AutoResortAll: Took %d ms", static_cast<int>(watch.Time()));
+  kwLog(L"AutoResortAll: Took %d ms", static_cast<int>(watch.Time()));
 }
 
 }  // namespace
@@ -225,7 +223,7 @@ void Tools_NodeSort(tcDocument* doc) {
     tAutoResortAll(doc, &manager, &context);
   }
   if (changed.empty()) {
-    tMessageBox(tToolTr("MESSAGE_NOTHING_TO_DO"));
+    tToolMessage(teReportSeverity::Plain, tToolTr("MESSAGE_NOTHING_TO_DO"));
     return;
   }
   const std::vector<tcEntry*> ordered = tEntriesInDocumentOrder(doc, changed);

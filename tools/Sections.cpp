@@ -19,7 +19,7 @@ const wchar_t* const kAdvancedWarning =
     L"Warning: This functionality is for advanced users only. Use only if you know what you are doing, and test "
     L"first on a copy of your data before attempting this on your actual data.";
 
-void SectionsInfo(const std::wstring& text) { tMessageBox(text); }
+void SectionsInfo(const std::wstring& text) { tToolMessage(teReportSeverity::Plain, text); }
 
 // The checks every section operation makes; the selected window on success.
 bool CommonChecks(tsToolWindow& w, bool odbcThenPrivilege) {
@@ -112,7 +112,7 @@ void tAddSection() {
   if (!tToolHost().AskForm(form)) return;
   LogFields(form);
   const std::wstring name = form.fields[0].value;
-  tcBusyNoticeScope busy(L"");
+  const std::unique_ptr<tcProgress> busy = tToolBusy();
   kwLog(L"tAddSection:Adding section(%ls)", name.c_str());
   {
     tcToolEditLock lock(w.doc);
@@ -142,7 +142,7 @@ void tEditSection() {
   const std::wstring name = form.fields[0].value;
   const std::wstring lang = form.fields[1].value;
   if (name != oldName || lang != oldLang) {
-    tcBusyNoticeScope busy(L"");
+    const std::unique_ptr<tcProgress> busy = tToolBusy();
     kwLog(L"tAddSection:Edit section(%ls)", name.c_str());
     {
       tcToolEditLock lock(w.doc);
@@ -162,27 +162,29 @@ void tDeleteSelectedSection() {
   tcLog::LogStr("tDeleteSelectedSection");
   // It would delete a whole section without anybody confirming it.
   if (tToolNoUserInteraction()) {
-    kwLogVisibleWarning(L"Deleting a section needs user interaction: it is not done unattended");
+    tToolMessage(teReportSeverity::Warning, L"Deleting a section needs user interaction: it is not done unattended",
+                 "MESSAGETITLE_WARNING");
     return;
   }
   SectionsInfo(kAdvancedWarning);
   tsToolWindow w;
   if (!CommonChecks(w, true)) return;
   if (w.doc->GetNumSections() <= 1) {
-    kwLogVisibleWarning(L"Already only one section");
+    SectionsInfo(L"Already only one section");
     return;
   }
   if (!w.node || !w.node->IsClass(NODE_SECTION)) {
-    kwLogVisibleWarning(L"No selected section");
+    SectionsInfo(L"No selected section");
     return;
   }
   tcLanguage* section = static_cast<tcLanguage*>(w.node);
-  if (!tAskYesNo(L"WARNING: This is extremely dangerous.", tToolTr("MESSAGETITLE_CONFIRM"))) return;
+  tiReporter& reporter = tToolReporter();
+  if (!reporter.Ask(L"WARNING: This is extremely dangerous.", tToolTr("MESSAGETITLE_CONFIRM"), false)) return;
   const std::wstring text = L"Are you absolutely sure you want to delete the entire selected section?\r\n\r\n" +
                             std::wstring(L"Section name: ") + section->GetAttributeSByID(1) + L"\r\n" +
                             L"Number of entries that will be deleted: " + std::to_wstring(section->GetNumEntries()) +
                             L"\r\n\r\n" + L"This cannot be undone. Make sure you have a backup before proceeding.";
-  if (!tAskYesNo(text, tToolTr("MESSAGETITLE_CONFIRM"))) return;
+  if (!reporter.Ask(text, tToolTr("MESSAGETITLE_CONFIRM"), false)) return;
   tcLog::LogStr("tDeleteSelectedSection:Delete");
   {
     tcToolEditLock lock(w.doc);
@@ -205,12 +207,13 @@ int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int sele
   kwLog(L"Command:%ls", command.c_str());
   if (!doc) return -1;
   if (!tToolHost().UserHasPrivilege(kPrivDTDEdit, doc)) {
-    kwLogVisibleWarning(L"Insufficient privileges, requires DTD edit privilges");
+    tToolMessage(teReportSeverity::Warning, L"Insufficient privileges, requires DTD edit privilges",
+                 "MESSAGETITLE_WARNING");
     return -1;
   }
   if (tIsODBCDocument(doc)) {
-    tMessageBox(L"Sorry, these commands are not yet supported on ODBC datasources. You can work around this by "
-                L"first doing 'Save as' to a file, and then re-save as a new ODBC database/prefix afterwards.");
+    SectionsInfo(L"Sorry, these commands are not yet supported on ODBC datasources. You can work around this by "
+                 L"first doing 'Save as' to a file, and then re-save as a new ODBC database/prefix afterwards.");
     return -1;
   }
   const int n = doc->GetNumSections();

@@ -134,19 +134,14 @@ bool tCreateSmartRefElementsIn(tcDocument* doc) {
 void tCreateSmartRefElements(tcDocument* doc) {
   tcLog::Log(L"tCreateSmartRefElements");
   if (!doc || !doc->GetDTD()) return;
-  if (!tToolNoUserInteraction() &&
-      !tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") +
+  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") +
                         L"\r\n\r\nThis creates the elements and attributes required for the new method of generating "
                         L"smart-reference output. It will be possible to delete these again, but in general you "
                         L"should not use this unless you know what you are doing.",
                     "MESSAGETITLE_WARNING"))
     return;
   if (!tHoldsDocumentLock(tDocumentIO(doc))) {
-    const wchar_t* text = L"You must first lock the database before you can edit the DTD.";
-    if (tToolNoUserInteraction())
-      kwLogVisibleWarning(L"%ls", text);
-    else
-      tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION);
+    tToolInfo(L"You must first lock the database before you can edit the DTD.");
     return;
   }
   tCreateSmartRefElementsIn(doc);

@@ -25,8 +25,9 @@ void RunModifier(const tcNode* node, const tcAttribute* attribute, tcStyle& copy
   std::wstring error;
   if (tLuaExecuteDocumentScript(subject, copy.GetLuaModifier(), error, nullptr, 1, "tcStyle", &copy) != 0) {
     const tcElement* e = node->GetElement();
-    kwLogVisibleWarning(L"[SmartStyle]%ls::%ls", e ? e->GetName().c_str() : L"",
-                        attribute ? attribute->GetName().c_str() : L"");
+    // The report shows the style as it stands without the modifier.
+    kwLogWarning(L"[SmartStyle]%ls::%ls: %ls", e ? e->GetName().c_str() : L"",
+                 attribute ? attribute->GetName().c_str() : L"", error.c_str());
   }
 }
 

@@ -7,6 +7,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "tools/ToolCommon.h"
 
 namespace {
 const wchar_t* const kSplitFieldToolGroup = L"/SplitField";
@@ -103,7 +104,7 @@ void SplitField(tcDocument* doc) {
     tToolInfo(L"Attribute not found");
     return;
   }
-  tcBusyNoticeScope busy(L"");
+  const std::unique_ptr<tcProgress> busy = tToolBusy();
   int split = 0;
   for (int s = 0; s < doc->GetNumSections(); ++s) {
     for (tcEntry* entry : tCollectToolEntries(doc, {doc->GetSection(s)}, true)) {

@@ -217,7 +217,7 @@ void Tool_SaveStyleSet(tcDocument* doc) {
   if (!doc || !doc->GetCurrentStyles()) return;
   const std::wstring path = AskSavePath();
   if (path.empty()) return;
-  tcBusyNoticeScope busy(L"");
+  const std::unique_ptr<tcProgress> busy = tToolBusy();
   SaveTo(path, {doc->GetCurrentStyles()}, doc);
 }
 
@@ -226,7 +226,7 @@ void Tool_SaveStyles(tcDocument* doc) {
   if (!doc) return;
   const std::wstring path = AskSavePath();
   if (path.empty()) return;
-  tcBusyNoticeScope busy(L"");
+  const std::unique_ptr<tcProgress> busy = tToolBusy();
   tcLog::LogStr("tSaveStyles");
   std::vector<const tcStyles*> sets;
   for (int i = 0; i < doc->GetNumStyleSets(); ++i) sets.push_back(doc->GetStyleSet(i));
@@ -239,6 +239,6 @@ void Tool_LoadStyles(tcDocument* doc) {
   const std::wstring path =
       tFileChoosers().OpenFile(L"", L"", L"Styles.txt", tToolTr("FILETYPE_TEXT") + L" (*.txt)|*.txt", nullptr);
   if (path.empty()) return;
-  tcBusyNoticeScope busy(L"");
+  const std::unique_ptr<tcProgress> busy = tToolBusy();
   tLoadStyles(doc, path);
 }

@@ -71,7 +71,7 @@ bool HasMarkupText(tcNode* node) {
 
 // Parses the node's text children, then visits the children (the parsed
 // ones too). False when the node left its parent meanwhile.
-bool ParseOwnText(tcDocument* doc, tcNode* node) {
+bool ParseOwnText(tcDocument* doc, tcNode* node, tcToolWarnings* warnings) {
   std::vector<tcText*> texts;
   for (int i = 0; i < node->GetNumChildren(); ++i)
     if (node->GetChild(i)->IsClass(NODE_TEXTNODE)) texts.push_back(static_cast<tcText*>(node->GetChild(i)));
@@ -85,19 +85,23 @@ bool ParseOwnText(tcDocument* doc, tcNode* node) {
       const tcEntry* entry = tGetNodeEntry(parent);
       std::wstring lemma = entry ? entry->GetLemmaSignL() : std::wstring();
       if (lemma.size() > 200) lemma = lemma.substr(0, 200);
-      kwLogVisibleWarning(L"[%ls] Node parse resulted in recursion being unable to continue, so possibly skipping "
-                          L"force-parse of some text nodes. This shouldn't cause data loss, but some text nodes "
-                          L"might be skipped from the force-parse run.",
-                          lemma.c_str());
+      const std::wstring text = L"[" + lemma +
+                                L"] Node parse resulted in recursion being unable to continue, so possibly skipping "
+                                L"force-parse of some text nodes. This shouldn't cause data loss, but some text nodes "
+                                L"might be skipped from the force-parse run.";
+      if (warnings)
+        warnings->Add(text);
+      else
+        kwLogWarning(L"%ls", text.c_str());
       return false;
     }
   }
   return true;
 }
 
-void ParseTree(tcDocument* doc, tcNode* node) {
-  if (!ParseOwnText(doc, node)) return;
-  for (int i = 0; i < node->GetNumChildren(); ++i) ParseTree(doc, node->GetChild(i));
+void ParseTree(tcDocument* doc, tcNode* node, tcToolWarnings* warnings) {
+  if (!ParseOwnText(doc, node, warnings)) return;
+  for (int i = 0; i < node->GetNumChildren(); ++i) ParseTree(doc, node->GetChild(i), warnings);
 }
 
 }  // namespace
@@ -126,7 +130,8 @@ bool tReadXMLRegexRules(const std::wstring& path, std::vector<tsXMLRegexRule>& r
   return true;
 }
 
-bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXMLRegexRule>& rules) {
+bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXMLRegexRule>& rules,
+                         tcToolWarnings* warnings) {
   const std::wstring before = entry->GenerateXMLChildren(true, false);
   std::wstring text = before;
   for (const tsXMLRegexRule& rule : rules) {
@@ -135,8 +140,12 @@ bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXML
     do {
       text = tRegReplaceW(text, *rule.re, rule.replacement);
       if (++passes == kMaxReplacePasses) {
-        kwLogVisibleWarning(L"Possible infinite replacement broken (%ls=>%ls)", rule.pattern.c_str(),
-                            rule.replacement.c_str());
+        const std::wstring broken = L"Possible infinite replacement broken (" + rule.pattern + L"=>" +
+                                    rule.replacement + L")";
+        if (warnings)
+          warnings->Add(broken);
+        else
+          kwLogWarning(L"%ls", broken.c_str());
         break;
       }
     } while (tRegContains(text, *rule.re));
@@ -165,21 +174,22 @@ void Tools_XMLRegexReplace(tcDocument* doc, bool currentEntryOnly) {
       tFileChoosers().OpenFile(L"", L"", L"", L"Text files (*.txt)|*.txt|All files (*.*)|*.*", nullptr);
   std::vector<tsXMLRegexRule> rules;
   if (path.empty() || !tReadXMLRegexRules(path, rules)) return;
+  tcToolWarnings warnings;
   if (current) {
-    tApplyXMLRegexRules(doc, current, rules);
+    tApplyXMLRegexRules(doc, current, rules, &warnings);
     return;
   }
   int total = 0;
   for (int s = 0; s < doc->GetNumSections(); ++s) total += doc->GetSection(s)->GetNumEntries();
   if (total == 0) return;
-  tcProgressDialog progress;
-  progress.Init(L"Replace", tStrFormat(L"0/%d", total), total, 239);
+  const std::unique_ptr<tcProgress> progress =
+      tToolReporter().StartProgress(L"Replace", tStrFormat(L"0/%d", total), total, 239);
   int done = 0;
   for (int s = 0; s < doc->GetNumSections(); ++s) {
     for (tcEntry* entry : tCollectToolEntries(doc, {doc->GetSection(s)}, false)) {
-      tApplyXMLRegexRules(doc, entry, rules);
+      tApplyXMLRegexRules(doc, entry, rules, &warnings);
       ++done;
-      if (progress.ShouldUpdate() && !progress.Update(done, tStrFormat(L"%d/%d", done, total))) return;
+      if (progress->ShouldUpdate() && !progress->Update(done, tStrFormat(L"%d/%d", done, total))) return;
     }
   }
 }
@@ -217,13 +227,13 @@ void tHexEntityCollapse(tcDocument* doc) {
 
 // ---- Re-parse
 
-void tParseTextNodes(tcDocument* doc, tcNode* node) {
+void tParseTextNodes(tcDocument* doc, tcNode* node, tcToolWarnings* warnings) {
   if (!node) return;
   if (IsTopEntry(node)) {
     if (!HasMarkupText(node) || !tToolRequestModify(node)) return;
     {
       tcToolEditLock lock(doc);
-      ParseTree(doc, node);
+      ParseTree(doc, node, warnings);
     }
     tToolEntryChanged(doc, node);
     return;
@@ -233,10 +243,10 @@ void tParseTextNodes(tcDocument* doc, tcNode* node) {
     tcToolEditLock lock(doc);
     for (int i = 0; i < node->GetNumChildren() && !parsed; ++i)
       parsed = node->GetChild(i)->IsClass(NODE_TEXTNODE) && HasMarkup(static_cast<tcText*>(node->GetChild(i))->GetTextStr());
-    if (parsed && !ParseOwnText(doc, node)) return;
+    if (parsed && !ParseOwnText(doc, node, warnings)) return;
   }
   if (parsed) doc->SetDirty();
-  for (int i = 0; i < node->GetNumChildren(); ++i) tParseTextNodes(doc, node->GetChild(i));
+  for (int i = 0; i < node->GetNumChildren(); ++i) tParseTextNodes(doc, node->GetChild(i), warnings);
 }
 
 void tParseAllTextNodes(tcDocument* doc) {
@@ -254,7 +264,8 @@ void Tool_ReparseTextNodes(tcDocument* doc) {
                     "MESSAGETITLE_WARNING"))
     return;
   if (tRequestLoadAll(doc, nullptr, true) != 1) return;
-  tParseAllTextNodes(doc);
+  tcToolWarnings warnings;
+  tParseTextNodes(doc, doc->GetDocumentRoot(), &warnings);
 }
 
 // ---- Bulk rename
@@ -277,7 +288,7 @@ void tToolBulkElemAndAttrRename(tcDocument* doc) {
     renamed = tBulkElemAndAttrRename(doc, table, &error);
   }
   if (!renamed) {
-    tMessageBox(L"Nothing was renamed: " + error, tToolTr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
+    tToolMessage(teReportSeverity::Warning, L"Nothing was renamed: " + error, "MESSAGETITLE_WARNING");
     return;
   }
   doc->SetDirty();

@@ -9,6 +9,7 @@
 #include <vector>
 
 class tcDocument;
+class tcToolWarnings;
 class tcNode;
 class tcRegEx;
 
@@ -29,7 +30,9 @@ bool tReadXMLRegexRules(const std::wstring& path, std::vector<tsXMLRegexRule>& r
 // while it matches (at most 200 passes, then a warning), and rebuilds the
 // entry once from the result when it differs. The entry's modification is
 // asked first; a refused entry is left alone. True when the entry changed.
-bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXMLRegexRule>& rules);
+// A rule broken off after its passes is one of warnings (logged only without).
+bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXMLRegexRule>& rules,
+                         tcToolWarnings* warnings = nullptr);
 // The Tools-menu entries: every entry of every section, or the current
 // entry of the selected window.
 void Tools_XMLRegexReplace(tcDocument* doc, bool currentEntryOnly);
@@ -41,7 +44,9 @@ void tHexEntityCollapse(tcDocument* doc);
 
 // Parses the text of the node's text nodes again as XML, then visits the
 // children (new ones too).
-void tParseTextNodes(tcDocument* doc, tcNode* node);
+// Text nodes a parse could not reach are one of warnings (logged only
+// without).
+void tParseTextNodes(tcDocument* doc, tcNode* node, tcToolWarnings* warnings = nullptr);
 void tParseAllTextNodes(tcDocument* doc);
 void Tool_ReparseTextNodes(tcDocument* doc);
 

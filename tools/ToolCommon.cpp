@@ -80,11 +80,38 @@ bool tToolNoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction();
 
 std::wstring tToolTr(const char* key) { return g_LocEngine.FindTranslation(key); }
 
-void tToolInfo(const std::wstring& text) { tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION); }
+tiReporter& tToolReporter() { return tToolHost().Reporter(); }
+
+void tToolMessage(teReportSeverity severity, const std::wstring& text, const char* captionKey) {
+  tToolReporter().Message(severity, text, captionKey ? tToolTr(captionKey) : std::wstring());
+}
+
+void tToolInfo(const std::wstring& text) { tToolMessage(teReportSeverity::Info, text, "MESSAGETITLE_INFO"); }
 
 bool tToolConfirm(const std::wstring& text, const char* titleKey) {
-  if (tToolNoUserInteraction()) return true;
-  return tAskYesNo(text, tToolTr(titleKey));
+  // Nobody to ask: the tool goes on, as it always has without a user.
+  return tToolReporter().Ask(text, tToolTr(titleKey), true);
+}
+
+std::unique_ptr<tcProgress> tToolBusy(const std::wstring& text) {
+  return tToolReporter().StartProgress(std::wstring(), text, 0, kBusyNoticeStyle);
+}
+
+void tcToolWarnings::Add(const std::wstring& text) {
+  kwLogWarning(L"%ls", text.c_str());
+  m_aTexts.push_back(text);
+}
+
+std::wstring tcToolWarnings::Message() const {
+  std::wstring text;
+  for (size_t i = 0; i < m_aTexts.size() && i < kToolWarningsShown; ++i) text += (i ? L"\n" : L"") + m_aTexts[i];
+  if (m_aTexts.size() > kToolWarningsShown)
+    text += L"\n(and " + std::to_wstring(m_aTexts.size() - kToolWarningsShown) + L" more: see the log)";
+  return text;
+}
+
+tcToolWarnings::~tcToolWarnings() {
+  if (!m_aTexts.empty()) tToolMessage(teReportSeverity::Warning, Message(), "MESSAGETITLE_WARNING");
 }
 
 std::vector<tcEntry*> tCollectToolEntries(tcDocument* doc, const std::vector<tcLanguage*>& sections, bool useFilters) {

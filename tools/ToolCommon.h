@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/io/Reporter.h"
 #include "tools/ToolHost.h"
 
 class wxDateTime;
@@ -58,6 +59,34 @@ bool tToolConfirm(const std::wstring& text, const char* titleKey);
 std::wstring tToolTr(const char* key);
 // Tells the user something, titled "Info".
 void tToolInfo(const std::wstring& text);
+// The reporter the tools tell and ask the user through (the host's).
+tiReporter& tToolReporter();
+// A message of that severity under the caption of the key ("MESSAGETITLE_
+// WARNING"; none: the program's name).
+void tToolMessage(teReportSeverity severity, const std::wstring& text, const char* captionKey = nullptr);
+// A busy notice (the reporter's progress of that style) while it lives.
+std::unique_ptr<tcProgress> tToolBusy(const std::wstring& text = std::wstring());
+
+// The warnings of one run of a tool about what it could not do (a file it
+// could not place, a node it skipped): each is logged as it is raised and
+// the user is told them in one warning message when the run ends, the
+// first kToolWarningsShown of them and how many more, not in a window per
+// warning.
+class tcToolWarnings {
+ public:
+  static constexpr size_t kToolWarningsShown = 20;
+  tcToolWarnings() = default;
+  ~tcToolWarnings();
+  tcToolWarnings(const tcToolWarnings&) = delete;
+  tcToolWarnings& operator=(const tcToolWarnings&) = delete;
+  void Add(const std::wstring& text);
+  const std::vector<std::wstring>& Texts() const { return m_aTexts; }
+  // The message the user is told ("" without warnings).
+  std::wstring Message() const;
+
+ private:
+  std::vector<std::wstring> m_aTexts;
+};
 
 // The entries of the sections, in section and document order; with
 // useFilters only those that pass their section's current filter ("Using

@@ -1,5 +1,6 @@
 #include "tools/ToolHost.h"
 
+#include "common/Reporters.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
@@ -7,6 +8,8 @@
 tiToolHost::~tiToolHost() = default;
 
 std::wstring tiToolHost::DocumentsFolder() { return tGetUserDocumentsFolder(); }
+
+tiReporter& tiToolHost::Reporter() { return tMessagesReporter(); }
 
 namespace {
 
@@ -33,6 +36,10 @@ class tcNoHost : public tiToolHost {
   tcDocument* OpenDocument(const std::wstring&) override { return nullptr; }
   void CloseCurrentDocument() override {}
   void ProcessPendingEvents(int) override {}
+  tiReporter& Reporter() override { return m_Reporter; }
+
+ private:
+  tcUnattendedReporter m_Reporter;
 };
 
 tiToolHost*& Installed() {

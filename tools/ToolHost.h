@@ -12,6 +12,7 @@
 #include <vector>
 
 class tcDocument;
+class tiReporter;
 class tcEntry;
 class tcNode;
 
@@ -92,6 +93,10 @@ class tiToolHost {
   virtual void CloseCurrentDocument() = 0;
   // Lets pending events and idle handlers run for about ms milliseconds.
   virtual void ProcessPendingEvents(int ms) = 0;
+  // The reporter of the tools' messages, questions and progress: the
+  // windows' one (common/Reporters.h) unless a host says otherwise; the
+  // stand-in's reports to the log and answers unattended.
+  virtual tiReporter& Reporter();
 };
 
 tiToolHost& tToolHost();

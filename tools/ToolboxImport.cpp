@@ -8,6 +8,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/log/Log.h"
+#include "tools/ToolCommon.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ bool tcToolboxImport::Import(const std::wstring& path, std::vector<tsToolboxEntr
     pending.clear();
     if (field.marker == L"ge") entries.emplace_back();
     if (entries.empty()) {
-      kwLogVisibleWarning(L"ERROR? DEBUG BREAKPOINT : LINE %d [%ls %ls]", number, field.marker.c_str(),
-                          field.value.c_str());
+      m_aProblems.push_back(L"Line " + std::to_wstring(number) + L": a field before the first entry [" +
+                            field.marker + L" " + field.value + L"]");
       entries.emplace_back();
     }
     entries.back().push_back(field);
@@ -54,7 +55,7 @@ bool tcToolboxImport::Import(const std::wstring& path, std::vector<tsToolboxEntr
   }
   if (!pending.empty()) {
     if (entries.empty()) {
-      kwLogVisibleWarning(L"ERROR AT END OF FILE - NO ENTRIES BUT MULTILINE DATA");
+      m_aProblems.push_back(L"At the end of the file: lines without a field, and no entry");
       entries.emplace_back();
     }
     if (!entries.back().empty()) AppendLines(entries.back().back(), pending);
@@ -132,10 +133,13 @@ void tToolboxImport(tcDocument* doc) {
   kwLog(L"TOOLBOX IMPORT: %ls", path.c_str());
   if (path.empty() || !tFileExists(path)) return;
   std::vector<tsToolboxEntry> entries;
-  if (!tcToolboxImport().Import(path, entries)) {
-    tMessageBox(L"Import failed");
+  tcToolboxImport importer;
+  if (!importer.Import(path, entries)) {
+    tToolMessage(teReportSeverity::Error, L"Import failed", "MESSAGETITLE_ERROR");
     return;
   }
+  tcToolWarnings warnings;
+  for (const std::wstring& problem : importer.Problems()) warnings.Add(problem);
   kwLog(L"logNumEntries : %d", static_cast<int>(entries.size()));
   for (int pass = 0; pass < 2; ++pass)
     for (const tsToolboxEntry& entry : entries) {

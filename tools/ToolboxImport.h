@@ -19,6 +19,12 @@ class tcToolboxImport {
  public:
   // Reads the file into entries (appended). False when it can't be opened.
   bool Import(const std::wstring& path, std::vector<tsToolboxEntry>& entries);
+  // What the file held that is not where a Toolbox file has it (a field
+  // before the first entry, continuation lines without a field), by line.
+  const std::vector<std::wstring>& Problems() const { return m_aProblems; }
+
+ private:
+  std::vector<std::wstring> m_aProblems;
 };
 
 // The statistics lines the command logs, from "STATS" to "DONE!".

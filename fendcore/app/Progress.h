@@ -12,6 +12,11 @@
 
 #include "fendcore/app/Service.h"
 
+// The style word of a progress shown as a busy notice: a short note that
+// something runs, without a bar, times or Cancel (the windows' reporter;
+// elsewhere it is a progress like any other).
+constexpr int kBusyNoticeStyle = -1;
+
 class tcProgress {
  public:
   tcProgress() = default;

@@ -123,6 +123,8 @@ class tcDocumentLoad {
   std::unique_ptr<tcIO> m_pImporter;
   std::unique_ptr<tcProgressDialog> m_pProgress;
   std::unique_ptr<tsWindowLoadReporter> m_pReporter;
+  // The load's reporter (the windows' before the IO is made).
+  tiReporter& Reporter() { return m_pReporter ? static_cast<tiReporter&>(m_pReporter->reporter) : tMessagesReporter(); }
   bool m_bCancelled = false;
   std::unique_ptr<tcWriteLocker> m_pLock;
   tcDocument* m_pDoc = nullptr;
@@ -277,21 +279,8 @@ bool tcDocumentLoad::ReadEntries() {
 }
 
 bool tcDocumentLoad::ReportLoadProblems() {
-  tcIO* io = m_pIO;
-  if (io->GetNumLoadErrors() > 0 || m_nResult < 0) {
-    kwLog(L"HaveLoadErrors: %d", io->GetNumLoadErrors());
-    const bool incomplete = m_nResult > 0 && tIsIncompleteLoad(io);
-    const std::wstring message = tLoadErrorMessage(m_nResult, io->GetLoadErrors(), incomplete);
-    if (tNoUserInteraction())
-      kwLogVisibleWarning(L"[%ls]", message.c_str());
-    else if (tLoadMessageIsError(m_nResult, incomplete))
-      tMessageBox(message, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &m_Frame);
-    else
-      tMessageBox(message, Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, &m_Frame);
-    SaveLoadErrorReport(m_sShown, io);
-    io->ClearLoadErrors();
-  }
-  io->ClearAuthCredentials();
+  tTellLoadOutcome(Reporter(), m_nResult, *m_pIO, m_sShown);
+  m_pIO->ClearAuthCredentials();
   return true;
 }
 
@@ -344,7 +333,8 @@ bool tcDocumentLoad::AskAboutOtherProgram() {
 bool tcDocumentLoad::LogOn() {
   std::wstring settingsPath;
   GetPerDatasourceSettingsPath(tApp()->GetCurrentIO(), settingsPath);
-  const bool allowed = tDoDocumentAuthentication(m_pDoc, m_sUser, m_sPassword, settingsPath, !tNoUserInteraction());
+  const bool allowed =
+      tDoDocumentAuthentication(m_pDoc, m_sUser, m_sPassword, settingsPath, !tNoUserInteraction(), Reporter());
   tWipeText(m_sPassword);
   m_bCleanUp = !allowed;
   return allowed;
@@ -368,7 +358,7 @@ bool tcDocumentLoad::RunOpeningScriptAndRepairs() {
     }
   }
   if (!tNoUserInteraction()) CheckFonts(doc);
-  tRepairLegacyDirections(doc);
+  tRepairLegacyDirections(doc, Reporter());
   tRepairStylesAndLabelSets(doc);
   return true;
 }

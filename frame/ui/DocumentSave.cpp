@@ -84,20 +84,8 @@ void RepairDuplicateIDsBeforeSave(tcDocument* doc) {
 
 }  // namespace
 
-void tShowSaveErrors(wxWindow* parent, int result, tcIO* io, const std::wstring& closing) {
-  if (result >= 0 && (!io || io->GetNumSaveErrors() == 0)) return;
-  std::wstring message = tSaveErrorMessage(result, io ? io->GetSaveErrors() : std::vector<std::wstring>());
-  if (!closing.empty()) message += L"\n\n" + closing;
-  if (io) io->ClearSaveErrors();
-  if (tIsStressTestRunning()) {
-    kwLog(L"MONKEY SAVE ERROR");
-    tService<tiStressTester>().Stop();
-  }
-  if (tApp()->GetNoUserInteraction() || tNoUserInteraction()) {
-    kwLogVisibleWarning(L"%ls", message.c_str());
-    return;
-  }
-  tMessageBox(message, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, parent);
+void tShowSaveErrors(wxWindow*, int result, tcIO* io, const std::wstring& closing) {
+  tTellSaveOutcome(tMessagesReporter(), result, io, closing);
 }
 
 void CDocumentPart::NotifySectionsSaved() {

@@ -400,16 +400,7 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
     kwLog(L"Errors on load: %d", io->GetNumLoadErrors());
     const bool incomplete = out.nResult > 0 && tIsIncompleteLoad(io.get());
     merged = 2;
-    const std::wstring message = tLoadErrorMessage(out.nResult, io->GetLoadErrors(), incomplete);
-    if (tNoUserInteraction())
-      kwLogVisibleWarning(L"[%ls]", message.c_str());
-    else if (tLoadMessageIsError(out.nResult, incomplete))
-      tMessageBox(message, Tr("MESSAGETITLE_ERROR"), wxOK | wxCENTRE | tMB_ICON_ERROR, &frame);
-    else
-      tMessageBox(message, Tr("MESSAGETITLE_WARNING"), wxOK | wxCENTRE | tMB_ICON_INFORMATION, &frame);
-    SaveLoadErrorReport(datasource, io.get());
-    kwLog(L"ClearLoadErrors");
-    io->ClearLoadErrors();
+    tTellLoadOutcome(tMessagesReporter(), out.nResult, *io, datasource);
     if (out.nResult < 0 || incomplete) {
       // A source that cannot be read leaves the recent list; one read only
       // in part is a failure too.

@@ -11,6 +11,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 #include "support/TestSupport.h"
+#include "support/TestReporter.h"
 
 namespace {
 
@@ -218,7 +219,8 @@ TEST(StructureMerge, ListsEntitiesElementsAndPrivileges) {
   tcElement* extra = source.doc->GetDTD()->AddElement(L"Etymology");
   extra->AddAttribute(L"Origin");
   source.lemma->AddChildElement(extra, CHILD_ZEROORONE);
-  tcMergeDTD merge;
+  tcTestReporter told;
+  tcMergeDTD merge(told);
   ASSERT_TRUE(merge.DoMergeDTD(target.doc.get(), source.doc.get()));
   ASSERT_EQ(tl->GetNumItems(), 3);
   EXPECT_EQ(tl->GetItemText(0), L"b");
@@ -226,7 +228,12 @@ TEST(StructureMerge, ListsEntitiesElementsAndPrivileges) {
   EXPECT_EQ(tl->GetItemText(2), L"a");
   EXPECT_EQ(tl->GetItem(0)->nID, bID);
   EXPECT_NE(tl->GetItem(2)->nID, bID);
-  EXPECT_TRUE(warnings.Has(L"ERROR: Entity value differs (co : corporation vs company)"));
+  // What the merge could not take over is told, once, not left to the log.
+  const std::vector<std::wstring> merged = told.Texts(teReportSeverity::Warning);
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_NE(merged[0].find(L"The entity co keeps its value here (company, not corporation)"), std::wstring::npos)
+      << tToUTF8(merged[0]);
+  EXPECT_FALSE(warnings.Has(L"Entity value differs")) << "nothing the user must see went to the log alone";
   EXPECT_EQ(target.doc->GetDTD()->FindEntity(L"co")->GetValue(), L"company");
   EXPECT_EQ(target.doc->GetDTD()->FindEntity(L"new")->GetValue(), L"fresh");
   tcElement* added = target.doc->GetDTD()->FindElementByName(L"Etymology");
@@ -244,8 +251,9 @@ TEST(StructureMerge, ListsEntitiesElementsAndPrivileges) {
   u->RemovePrivilege(PRIV_USERMANAGEMENT);
   ASSERT_TRUE(users->Logon(L"editor", L"pw"));
   EXPECT_FALSE(merge.DoMergeDTD(target.doc.get(), source.doc.get()));
-  EXPECT_TRUE(warnings.Has(L"Sorry, you do not have DTD edit privileges"));
+  EXPECT_EQ(told.Texts(teReportSeverity::Warning).back(), L"Sorry, you do not have DTD edit privileges");
   EXPECT_EQ(merge.DoMergeUsers(target.doc.get(), source.doc.get()), -1);
+  EXPECT_EQ(told.Texts(teReportSeverity::Warning).back(), L"Sorry, you do not have user management privileges");
 }
 
 // Styles and output orders follow their sets by name, with the target's

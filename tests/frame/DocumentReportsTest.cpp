@@ -4,6 +4,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "frame/DocumentReports.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -76,4 +77,32 @@ TEST_F(ReportsTest, ReportFileListsEveryError) {
   for (int i = 1; i <= 9; ++i) EXPECT_NE(text.find("problem " + std::to_string(i) + "\n"), std::string::npos);
   EXPECT_TRUE(SaveLoadErrorReport(L"x", nullptr, dir.wpath(), when).empty());
   EXPECT_TRUE(SaveLoadErrorReport(L"x", &io, dir.wpath() + L"/missing", when).empty());
+}
+
+// The end of a save, told in one place: nothing for a clean save; else the
+// save message as an error, once, and the problems gone from the IO's list.
+// A clean load tells nothing either.
+TEST_F(ReportsTest, TheEndOfACallIsToldOnceThroughTheReporter) {
+  struct tsCase {
+    const char* name;
+    int result;
+    int problems;
+    bool told;
+  } cases[] = {{"saved", 0, 0, false}, {"saved with a problem", 0, 1, true}, {"failed", -1, 0, true},
+               {"failed with problems", -2, 2, true}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcIO io;
+    for (const std::wstring& e : Errors(c.problems)) io.AddSaveProblem(teReportSeverity::Error, e);
+    tcTestReporter told;
+    tTellSaveOutcome(told, c.result, &io);
+    const std::vector<std::wstring> errors = told.Texts(teReportSeverity::Error);
+    ASSERT_EQ(errors.size(), c.told ? 1u : 0u);
+    if (c.told) EXPECT_EQ(errors[0], tSaveErrorMessage(c.result, Errors(c.problems)));
+    EXPECT_EQ(io.GetNumSaveErrors(), 0);
+  }
+  tcIO io;
+  tcTestReporter told;
+  tTellLoadOutcome(told, 1, io, L"/x/terms.nomyra");
+  EXPECT_TRUE(told.Reports().empty());
 }

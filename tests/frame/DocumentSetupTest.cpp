@@ -11,6 +11,7 @@
 #include "fendcore/styles/Styles.h"
 #include "frame/LoadedDocumentSetup.h"
 #include "frame/Termbase.h"
+#include "support/TestReporter.h"
 
 namespace {
 // A termbase structure whose first element is called name, with two
@@ -132,18 +133,20 @@ TEST(DocumentSetup, TreeChecksSayWhatTheyFoundAndNeverClaimARepair) {
   tcNode* sense = doc.AllocateElement(doc.GetDTD()->FindElementByName(L"Sense"));
   e->AddChildOrdered(sense);
 
-  size_t from = kwVisibleWarningCount();
-  EXPECT_EQ(tRunDocumentChecks(&doc), 0);
-  EXPECT_TRUE(kwVisibleWarnings(from).empty());
+  tcTestReporter told;
+  EXPECT_EQ(tRunDocumentChecks(&doc, told), 0);
+  EXPECT_TRUE(told.Reports().empty());
 
+  // The user is told what was found, as a warning, and that nothing was
+  // repaired.
   doc.UnindexNode(sense);
-  from = kwVisibleWarningCount();
-  EXPECT_EQ(tRunDocumentChecks(&doc), 1);
-  const std::vector<std::wstring> warnings = kwVisibleWarnings(from);
-  ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_NE(warnings[0].find(L"not repaired"), std::wstring::npos) << warnings[0];
-  for (const std::wstring& w : warnings) EXPECT_EQ(w.find(L"automatically repaired"), std::wstring::npos) << w;
-  EXPECT_NE(warnings[1].find(L"1 problems found"), std::wstring::npos) << warnings[1];
+  EXPECT_EQ(tRunDocumentChecks(&doc, told), 1);
+  const std::vector<std::wstring> warnings = told.Texts(teReportSeverity::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(L"not repaired"), std::wstring::npos) << tToUTF8(warnings[0]);
+  EXPECT_EQ(warnings[0].find(L"automatically repaired"), std::wstring::npos) << tToUTF8(warnings[0]);
+  EXPECT_NE(warnings[0].find(L"1 problems found"), std::wstring::npos) << tToUTF8(warnings[0]);
   doc.IndexNode(sense);  // mended, so the document is freed as it was made
-  EXPECT_EQ(tRunDocumentChecks(&doc), 0);
+  EXPECT_EQ(tRunDocumentChecks(&doc, told), 0);
+  EXPECT_EQ(told.Reports().size(), 1u);
 }

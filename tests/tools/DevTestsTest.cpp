@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 #include "tools/BulkExport.h"
 #include "tools/DevTests.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -22,13 +23,16 @@ class DevTestsTest : public ToolsFixture {};
 
 TEST_F(DevTestsTest, UnitTestsPassAndSayTheirTotals) {
   int total = 0, passed = 0;
+  tcLogCapture log;
   EXPECT_EQ(tRunUnitTests(&total, &passed), 0);
   EXPECT_EQ(total, 77);
-  EXPECT_TRUE(WarnedAbout(L"TESTS:DONE [TOTAL=77 Passed=77 Failed=0]"));
-  EXPECT_FALSE(WarnedAbout(L"FAIL:"));
+  // The developer's report is the log's.
+  EXPECT_TRUE(log.Has(L"TESTS:DONE [TOTAL=77 Passed=77 Failed=0]")) << log.Text();
+  EXPECT_FALSE(log.Has(L"FAIL:"));
   // The word counts follow, one line per distinct word.
-  EXPECT_TRUE(WarnedAbout(L"WORDCOUNT_TEST: 2 WORD(S) [ a b ]"));
-  EXPECT_TRUE(WarnedAbout(L"    [b,1]"));
+  EXPECT_TRUE(log.Has(L"WORDCOUNT_TEST: 2 WORD(S) [ a b ]"));
+  EXPECT_TRUE(log.Has(L"    [b,1]"));
+  EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(DevTestsTest, GuidTextAndScreenshotName) {

@@ -64,7 +64,7 @@ TEST_F(NodeSortTest, DryRunReportsAndTagsWithoutChanging) {
   for (tcEntry* e : entries) EXPECT_EQ(Order(e), (std::vector<std::wstring>{L"b#0", L"a#1"}));
   EXPECT_EQ(host.tagged, entries);
   EXPECT_EQ(host.taggedRefreshes, 1);
-  EXPECT_TRUE(WarnedAbout(L"[Dry run: This tool would have made changes to the following entries:\r\n\r\nEntries: 25"));
+  EXPECT_TRUE(WarnedAbout(L"Dry run: This tool would have made changes to the following entries:\r\n\r\nEntries: 25"));
 }
 
 TEST_F(NodeSortTest, EntryListInLinesOfTen) {

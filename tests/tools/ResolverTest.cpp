@@ -199,7 +199,9 @@ TEST_F(ResolverTest, UnattendedRunWritesReportAndLogsSummary) {
   EXPECT_NE(report.find("lemmasign=a,src=cat,split=cat,type=,ref=cat,hom= => ADDED\n"), std::string::npos) << report;
   EXPECT_NE(report.find("\nEMPTY\n"), std::string::npos);
   EXPECT_NE(report.find("\nAdded: 1; Unmatched: 0; Empty: 1; Skipped: 0; RefSenses: 0\n"), std::string::npos);
-  EXPECT_TRUE(Warnings().empty());
+  // The summary is the run's one message (unattended: logged as such).
+  ASSERT_EQ(Warnings().size(), 1u);
+  EXPECT_EQ(Warnings()[0].find(L"MSG:INFO:Added: 1; Unmatched: 0; Empty: 1"), 0u) << tToUTF8(Warnings()[0]);
 }
 
 TEST_F(ResolverTest, NoSourceFieldChangesNothing) {

@@ -58,11 +58,12 @@ TEST_F(SectionsTest, MoveUpSwapsSectionsAndWindows) {
 TEST_F(SectionsTest, EditorCommandsNeedTheStructurePrivilegeFirst) {
   host.privileged = false;
   for (const wchar_t* command : {L"Edit", L"MoveUp", L"MoveDown", L"Delete", L"Add"}) {
-    Warnings().clear();
+    services->messages->shown.clear();
     EXPECT_EQ(tSectionEditorCommand(&doc, command, 1), -1);
-    EXPECT_TRUE(WarnedAbout(L"Insufficient privileges, requires DTD edit privilges")) << command;
+    // The refusal reaches the user, not the log alone.
+    ASSERT_EQ(services->messages->shown.size(), 1u) << command;
+    EXPECT_EQ(services->messages->Texts().back(), L"Insufficient privileges, requires DTD edit privilges");
   }
-  EXPECT_TRUE(services->messages->shown.empty());
   EXPECT_EQ(doc.GetSection(1), second);
 }
 

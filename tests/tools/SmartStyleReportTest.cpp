@@ -6,6 +6,7 @@
 #include "fendcore/script/Trust.h"
 #include "fendcore/styles/Styles.h"
 #include "tools/SmartStyleReport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -44,14 +45,22 @@ TEST_F(SmartStyleReportTest, ModifiersRunOnlyWhenTrustedAndNeverChangeTheSet) {
   set->FindElementStyle(lemma->GetID())->SetLuaModifier(L"error('boom')");
   tcSmartStyleRows rows;
   tcLuaTrust::SetTrustAllDocuments(false);
-  SmartStyle(doc.GetDictionary(), rows, set, nullptr);
-  EXPECT_TRUE(Warnings().empty());
+  {
+    tcLogCapture log;
+    SmartStyle(doc.GetDictionary(), rows, set, nullptr);
+    EXPECT_FALSE(log.Has(L"[SmartStyle]")) << "no modifier ran";
+  }
   tcLuaTrust::SetTrustAllDocuments(true);
-  const tsTrustSubject subject = tDocumentTrustSubject(&doc);
-  SmartStyle(doc.GetDictionary(), rows, set, &subject);
+  {
+    // The failed modifier is the log's; the report shows the style as it
+    // stands.
+    const tsTrustSubject subject = tDocumentTrustSubject(&doc);
+    tcLogCapture log;
+    SmartStyle(doc.GetDictionary(), rows, set, &subject);
+    EXPECT_TRUE(log.Has(L"WARNING: [SmartStyle]Lemma::")) << log.Text();
+  }
   tcLuaTrust::SetTrustAllDocuments(false);
-  ASSERT_EQ(Warnings().size(), 1u);
-  EXPECT_NE(Warnings()[0].find(L"[SmartStyle]Lemma::"), std::wstring::npos);
+  EXPECT_TRUE(Warnings().empty()) << "nothing for the user";
   EXPECT_EQ(set->FindElementStyle(lemma->GetID())->sBeforeI, L"<b>&");
   EXPECT_EQ(rows.size(), 2u);
 }

@@ -9,6 +9,7 @@
 #include "tools/CacheReset.h"
 #include "tools/ConvertAttribute.h"
 #include "tools/TextNodeTools.h"
+#include "tools/ToolCommon.h"
 
 namespace {
 
@@ -41,8 +42,14 @@ TEST_F(TextToolsTest, RegexRulesRebuildTheEntryOnce) {
 
 TEST_F(TextToolsTest, EndlessRuleStopsAfterTwoHundredPasses) {
   tcEntry* e = EntryWithTEs(L"w", {L"a"});
-  tApplyXMLRegexRules(&doc, e, tParseXMLRegexRules({L"TE=\"a_TE=\"aa"}));
-  EXPECT_TRUE(WarnedAbout(L"Possible infinite replacement broken (TE=\"a=>TE=\"aa)"));
+  {
+    tcToolWarnings warnings;
+    tApplyXMLRegexRules(&doc, e, tParseXMLRegexRules({L"TE=\"a_TE=\"aa"}), &warnings);
+    ASSERT_EQ(1u, warnings.Texts().size());
+    EXPECT_EQ(L"Possible infinite replacement broken (TE=\"a=>TE=\"aa)", warnings.Texts()[0]);
+    EXPECT_TRUE(Warnings().empty()) << "told when the run ends, not at once";
+  }
+  EXPECT_TRUE(WarnedAbout(L"Possible infinite replacement broken (TE=\"a=>TE=\"aa)")) << "told at the run's end";
   EXPECT_EQ(TEs(e)[0], std::wstring(201, L'a'));
 }
 

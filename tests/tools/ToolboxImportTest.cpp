@@ -14,10 +14,12 @@ class ToolboxImportTest : public ToolsFixture {
   std::vector<tsToolboxEntry> Read(const std::string& text) {
     std::ofstream(dir.file("lex.sf")) << text;
     std::vector<tsToolboxEntry> entries;
-    EXPECT_TRUE(tcToolboxImport().Import(tFromUTF8(dir.file("lex.sf")), entries));
+    importer = tcToolboxImport();
+    EXPECT_TRUE(importer.Import(tFromUTF8(dir.file("lex.sf")), entries));
     return entries;
   }
   testsupport::TempDir dir;
+  tcToolboxImport importer;
 };
 
 TEST_F(ToolboxImportTest, FiveLineFileGivesTwoEntries) {
@@ -33,7 +35,7 @@ TEST_F(ToolboxImportTest, FiveLineFileGivesTwoEntries) {
   ASSERT_EQ(entries[1].size(), 1u);
   EXPECT_EQ(entries[1][0].value, L"cat");
   EXPECT_EQ(entries[1][0].line, 5);
-  EXPECT_TRUE(Warnings().empty());
+  EXPECT_TRUE(importer.Problems().empty());
 
   const std::vector<std::wstring> stats = tToolboxStatistics(entries);
   for (const wchar_t* line : {L"STATS", L"STAT: [ge => 1] => 2", L"STAT: [ps => 1] => 1",
@@ -49,7 +51,8 @@ TEST_F(ToolboxImportTest, EmptyLinesOrphanFieldsAndCounts) {
   // A field before the first "\ge" gets an entry of its own, with a warning;
   // the stray line before any field is dropped.
   EXPECT_EQ(entries[0][0].value, L"first");
-  EXPECT_EQ(Warnings().size(), 1u);
+  ASSERT_EQ(importer.Problems().size(), 1u);
+  EXPECT_EQ(importer.Problems()[0], L"Line 2: a field before the first entry [lx first]");
   EXPECT_EQ(entries[1][2].value, L"v%n");
   EXPECT_EQ(entries[2][0].value, L"b%ntail");
   const std::vector<std::wstring> stats = tToolboxStatistics(entries);

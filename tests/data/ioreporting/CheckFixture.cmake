@@ -11,6 +11,11 @@ nomyra_check_fixture(
     "export/Notice.cpp:5: tcBusyNoticeScope: a busy notice"
     "export/Notice.cpp:5: tMessageBox: a message box"
     "storage/cache/Load.cpp:5: kwLogVisibleWarning: a warning the user must see"
-  FINE "import/ui/Window.cpp" "network/Client.cpp" "common/Other.cpp" "Load.cpp:7"
-  FAULTS "[a-z/]+\\.cpp:[0-9]+: [A-Za-z]+: " 4)
+    "tools/BulkRun.cpp:5: tcBusyNoticeScope: a busy notice"
+    "tools/BulkRun.cpp:6: tAskYesNo: a question"
+    "compare/Merge.cpp:5: kwLogVisibleWarning: a warning the user must see"
+    "frame/Load.cpp:5: tMessages: the message service"
+  FINE "import/ui/Window.cpp" "network/Client.cpp" "common/Other.cpp" "Load.cpp:7" "tools/ui/Form.cpp"
+       "frame/ui/LoadWindow.cpp" "BulkRun.cpp:7" "Merge.cpp:6"
+  FAULTS "[A-Za-z/]+\\.cpp:[0-9]+: [A-Za-z]+: " 8)
 message(STATUS "The reporting check fails on each fault of the fixture and on nothing else.")

@@ -30,6 +30,7 @@
 #include "preview/Format.h"
 #include "support/TestSupport.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 
 namespace {
 
@@ -118,18 +119,17 @@ TEST(ExportPrivilege, MissingPrivilegeWarnsOnlyWithInteractionAndAlwaysLogs) {
   reader->RemovePrivilege(400);
   ASSERT_TRUE(users->Logon(L"reader", L"pw"));
 
-  tsCollectedWarnings::StartCollecting();
-  EXPECT_FALSE(tCheckExportPrivilege(&doc, true));
-  ASSERT_EQ(tsCollectedWarnings::Warnings().size(), 1u);
-  EXPECT_EQ(tsCollectedWarnings::Warnings()[0], kExportNoPrivilegeMessage);
+  // The refusal is told to the user where there is one, as a warning.
+  tcTestReporter told;
+  EXPECT_FALSE(tCheckExportPrivilege(&doc, true, told));
+  EXPECT_EQ(told.Texts(teReportSeverity::Warning), std::vector<std::wstring>{kExportNoPrivilegeMessage});
   EXPECT_EQ(std::wstring(kExportNoPrivilegeMessage).rfind(L"Export: Insufficient privileges to export;", 0), 0u);
-  tsCollectedWarnings::Warnings().clear();
-  EXPECT_FALSE(tCheckExportPrivilege(&doc, false));
-  EXPECT_TRUE(tsCollectedWarnings::Warnings().empty());
+  tcTestReporter quiet;
+  EXPECT_FALSE(tCheckExportPrivilege(&doc, false, quiet));
+  EXPECT_TRUE(quiet.Reports().empty());
   reader->SetPrivilege(400);
-  EXPECT_TRUE(tCheckExportPrivilege(&doc, true));
-  EXPECT_TRUE(tsCollectedWarnings::Warnings().empty());
-  tsCollectedWarnings::StopCollecting();
+  EXPECT_TRUE(tCheckExportPrivilege(&doc, true, told));
+  EXPECT_EQ(told.Reports().size(), 1u);
   EXPECT_FALSE(tCheckExportPrivilege(nullptr, false));
 }
 

@@ -138,7 +138,9 @@ bool tcLoadSteps::ReadSortOrders() {
   }
 }
 
-bool tcLoadSteps::Structure() { return Follow(tiODBCFollower::READ_STRUCTURE, tcStructureLoader(m_IO).Load()); }
+bool tcLoadSteps::Structure() {
+  return Follow(tiODBCFollower::READ_STRUCTURE, tcStructureLoader(m_IO, m_IO.Tables(), m_IO.Runner()).Load());
+}
 
 bool tcLoadSteps::ReadCrossRefs() {
   tcLog::LogStr("=== Load cross-reference types");
@@ -213,7 +215,8 @@ bool tcLoadSteps::ReadBlocks() {
 // Styles
 
 bool tcLoadSteps::Styles(bool allowReconnect) {
-  return Follow(tiODBCFollower::READ_STYLES, tcStylesLoader(m_IO, allowReconnect).Load());
+  tcStylesLoader loader(m_IO, m_IO.Tables(), m_IO.Runner(), m_IO.ReadAhead(), allowReconnect);
+  return Follow(tiODBCFollower::READ_STYLES, loader.Load());
 }
 
 // ---------------------------------------------------------------------------

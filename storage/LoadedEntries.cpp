@@ -5,7 +5,8 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "storage/CheckoutKeeper.h"
 
 void tcLoadedEntries::Gone(tcNode* node) {
   Evt_NodeDeleteFromDoc.Trigger(nullptr, node);
@@ -16,7 +17,7 @@ void tcLoadedEntries::Gone(tcNode* node) {
 void tcLoadedEntries::Detach(tcNode* node) {
   if (!node || !m_IO.GetDoc()) return;
   m_Loaded.erase(node->GetID());
-  m_IO.Checkouts().LetGo(node->GetID());
+  m_Checkouts.LetGo(node->GetID());
   if (!node->GetParent()) return;
   // Deleted in the database already: the windows and selections let go of
   // the nodes, but the document does not note a deletion for its next save.

@@ -9,12 +9,15 @@
 #include <map>
 #include <vector>
 
+class tcCheckoutKeeper;
+class tcIO;
 class tcNode;
-class tcODBC;
 
 class tcLoadedEntries {
  public:
-  explicit tcLoadedEntries(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose document the entries are in; checkouts: the entries
+  // this IO holds checked out, which a node deleted elsewhere leaves.
+  tcLoadedEntries(const tcIO& io, tcCheckoutKeeper& checkouts) : m_IO(io), m_Checkouts(checkouts) {}
   tcLoadedEntries(const tcLoadedEntries&) = delete;
   tcLoadedEntries& operator=(const tcLoadedEntries&) = delete;
 
@@ -46,7 +49,8 @@ class tcLoadedEntries {
   // The windows and selections let go of the node and everything below it.
   static void Gone(tcNode* node);
 
-  tcODBC& m_IO;
+  const tcIO& m_IO;
+  tcCheckoutKeeper& m_Checkouts;
   std::map<uint32_t, tcNode*> m_Loaded;
   std::vector<tcNode*> m_aGraveyard;
 };

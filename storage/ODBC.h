@@ -278,7 +278,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcODBCConnection m_Connection{*this};
   tcODBCTables m_Tables{*this};
   tcChangePoll m_Poll{*this};
-  tcLoadedEntries m_Loaded{*this};
+  tcLoadedEntries m_Loaded{*this, m_Checkouts};
   tcLoadSteps m_LoadSteps{*this};
   // Set by an IO that keeps a copy beside the database.
   tiODBCFollower* m_pFollower = nullptr;

@@ -13,7 +13,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
 #include "storage/odbc/DbTable.h"
 
 namespace {
@@ -22,7 +22,7 @@ const wchar_t* const kThreadsSettingsPath = L"/Settings";
 
 }  // namespace
 
-tcODBCConnection::tcODBCConnection(tcODBC& io) : m_IO(io), m_nThreads(ReadThreadCount()) {}
+tcODBCConnection::tcODBCConnection(const tcIO& io) : m_IO(io), m_nThreads(ReadThreadCount()) {}
 
 std::wstring tcODBCConnection::ReadSetting(const std::wstring& path, const std::wstring& key) {
   tcConfig* cfg = tApp()->Settings();

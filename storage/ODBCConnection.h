@@ -20,11 +20,13 @@
 #include "storage/ServerTreeReader.h"
 #include "storage/odbc/Db.h"
 
-class tcODBC;
+class tcIO;
 
 class tcODBCConnection {
  public:
-  explicit tcODBCConnection(tcODBC& io);
+  // io: the IO whose reporter asks for a refused logon and hears that a
+  // password could not be kept.
+  explicit tcODBCConnection(const tcIO& io);
   // What the user is told where no connection could be made and the
   // driver gave no reason.
   static constexpr const wchar_t* kNoAccessText =
@@ -110,7 +112,7 @@ class tcODBCConnection {
   void SetUp(const tsDbConnectInfo& info);
   void OpenReaders(const tsDbConnectInfo& info);
 
-  tcODBC& m_IO;
+  const tcIO& m_IO;
   std::wstring m_sName, m_sPrefix;
   std::unique_ptr<tcDb> m_pMain;
   std::vector<std::unique_ptr<tcDb>> m_aWorkers;

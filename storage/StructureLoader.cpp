@@ -7,9 +7,12 @@
 
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCTables.h"
 
-tcStructureLoader::tcStructureLoader(tcODBC& io) : m_IO(io), m_pDTD(io.GetDoc()->GetDTD()) {}
+tcStructureLoader::tcStructureLoader(tcIO& io, tcODBCTables& tables, tcODBCRunner& runner)
+    : m_IO(io), m_Tables(tables), m_Runner(runner), m_pDTD(io.GetDoc()->GetDTD()) {}
 
 bool tcStructureLoader::Load() {
   tcLog::LogStr("=== Load DTD");
@@ -41,13 +44,13 @@ bool tcStructureLoader::Group(std::initializer_list<std::function<teRead()>> rea
   }
 }
 
-tcDbTable* tcStructureLoader::Read(int table, const wxString& orderBy) { return m_IO.Tables().Read(table, orderBy, ""); }
+tcDbTable* tcStructureLoader::Read(int table, const wxString& orderBy) { return m_Tables.Read(table, orderBy, ""); }
 
 tcStructureLoader::teRead tcStructureLoader::End() {
-  return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? READ_AGAIN : READ_DONE;
+  return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? READ_AGAIN : READ_DONE;
 }
 
-wxString tcStructureLoader::Q(const char* column) const { return m_IO.Tables().Q(column); }
+wxString tcStructureLoader::Q(const char* column) const { return m_Tables.Q(column); }
 
 // ---------------------------------------------------------------------------
 // Lists, their items, label sets and labels

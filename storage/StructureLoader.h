@@ -20,12 +20,17 @@
 
 class tcDbTable;
 class tcDTD;
+class tcIO;
 class tcLabelSet;
-class tcODBC;
+class tcODBCRunner;
+class tcODBCTables;
 
 class tcStructureLoader {
  public:
-  explicit tcStructureLoader(tcODBC& io);
+  // io: the IO whose document's DTD is read into and whose load problems
+  // take the rows left out; tables: the table objects read; runner: the
+  // reconnect after a lost connection.
+  tcStructureLoader(tcIO& io, tcODBCTables& tables, tcODBCRunner& runner);
   tcStructureLoader(const tcStructureLoader&) = delete;
   tcStructureLoader& operator=(const tcStructureLoader&) = delete;
   // False when a read could not start and the reconnect was given up.
@@ -53,7 +58,9 @@ class tcStructureLoader {
   teRead ReadRelations();
   teRead ReadEntities();
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCRunner& m_Runner;
   tcDTD* m_pDTD;
   // The label sets of the group's read by (list, number).
   std::map<std::pair<uint32_t, int32_t>, tcLabelSet*> m_LabelSets;

@@ -2,7 +2,10 @@
 
 #include "fendcore/events/Events.h"
 #include "fendcore/styles/Styles.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCTables.h"
+#include "storage/ReadAhead.h"
 #include "storage/SchemaVersion.h"
 
 namespace {
@@ -48,18 +51,22 @@ void ReadStyleColumns(const tcDbTable& t, tcStyle& s) {
 
 }  // namespace
 
-tcStylesLoader::tcStylesLoader(tcODBC& io, bool allowReconnect)
+tcStylesLoader::tcStylesLoader(tcIO& io, tcODBCTables& tables, tcODBCRunner& runner, tcReadAhead& readAhead,
+                               bool allowReconnect)
     : m_IO(io),
+      m_Tables(tables),
+      m_Runner(runner),
+      m_ReadAhead(readAhead),
       m_pDoc(io.GetDoc()),
       m_bAllowReconnect(allowReconnect),
-      m_bTextLayout(tSchemaUsesCurrentLayouts(io.Tables().Version())) {}
+      m_bTextLayout(tSchemaUsesCurrentLayouts(tables.Version())) {}
 
 bool tcStylesLoader::Load() {
   for (;;) {
-    teRead result = ReadAll(tcODBCTables::T_STYLESETS, m_IO.Tables().Q("id"), &tcStylesLoader::StyleSet);
+    teRead result = ReadAll(tcODBCTables::T_STYLESETS, m_Tables.Q("id"), &tcStylesLoader::StyleSet);
     if (result == READ_DONE && m_pDoc->GetNumStyleSets() == 0) m_pDoc->AddStyleSet(new tcStyles(L"Default styles"));
     if (result == READ_DONE) result = ReadAll(tcODBCTables::T_STYLES, "", &tcStylesLoader::Style);
-    if (result == READ_DONE) result = ReadAll(tcODBCTables::T_STYLESORDER, m_IO.Tables().Q("sortorder"), &tcStylesLoader::Order);
+    if (result == READ_DONE) result = ReadAll(tcODBCTables::T_STYLESORDER, m_Tables.Q("sortorder"), &tcStylesLoader::Order);
     if (result == READ_DONE) result = ReadAll(tcODBCTables::T_STYLESMASKS, "", &tcStylesLoader::Mask);
     if (result == READ_DONE) result = ReadAll(tcODBCTables::T_STYLESAUTONUMBER, "", &tcStylesLoader::Numbering);
     if (result != READ_AGAIN) return result == READ_DONE;
@@ -69,13 +76,13 @@ bool tcStylesLoader::Load() {
 
 tcStylesLoader::teRead tcStylesLoader::Lost() {
   if (!m_bAllowReconnect) return READ_FAILED;
-  return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? READ_AGAIN : READ_FAILED;
+  return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? READ_AGAIN : READ_FAILED;
 }
 
 tcStylesLoader::teRead tcStylesLoader::ReadAll(int table, const wxString& orderBy,
                                                bool (tcStylesLoader::*row)(const tcDbTable&)) {
-  tcDbTable* t = m_IO.Tables().At(table);
-  const tcDb* db = m_IO.GetMainConnection();
+  tcDbTable* t = m_Tables.At(table);
+  const tcDb* db = t->GetDb();
   if (!t->StartRead(orderBy, "")) return db->IsConnectionLost() ? Lost() : READ_FAILED;
   while (t->GetRow())
     if (!(this->*row)(*t)) {
@@ -88,8 +95,8 @@ tcStylesLoader::teRead tcStylesLoader::ReadAll(int table, const wxString& orderB
 bool tcStylesLoader::StyleSet(const tcDbTable& t) {
   tcStyles* set = new tcStyles(t.GetString(1).ToStdWstring());
   m_pDoc->AddStyleSet(set);
-  if (m_IO.ReadAhead().IsReading())
-    m_IO.ReadAhead().KeepStyleSet(set);
+  if (m_ReadAhead.IsReading())
+    m_ReadAhead.KeepStyleSet(set);
   else
     Evt_StyleSetAdded.Trigger(&m_IO, set);
   return true;

@@ -14,12 +14,19 @@
 
 class tcDbTable;
 class tcDocument;
-class tcODBC;
+class tcIO;
+class tcODBCRunner;
+class tcODBCTables;
+class tcReadAhead;
 
 class tcStylesLoader {
  public:
+  // io: the IO whose document takes the sets (and sends their events) and
+  // whose load problems take the rows left out; tables: the table objects
+  // read; runner: the reconnect after a lost connection; readAhead: keeps
+  // the sets of a read ahead, announced when it is taken in.
   // allowReconnect false: a lost connection fails the styles at once.
-  tcStylesLoader(tcODBC& io, bool allowReconnect);
+  tcStylesLoader(tcIO& io, tcODBCTables& tables, tcODBCRunner& runner, tcReadAhead& readAhead, bool allowReconnect);
   tcStylesLoader(const tcStylesLoader&) = delete;
   tcStylesLoader& operator=(const tcStylesLoader&) = delete;
   bool Load();
@@ -35,7 +42,10 @@ class tcStylesLoader {
   bool Mask(const tcDbTable& t);
   bool Numbering(const tcDbTable& t);
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCRunner& m_Runner;
+  tcReadAhead& m_ReadAhead;
   tcDocument* m_pDoc;
   const bool m_bAllowReconnect;
   const bool m_bTextLayout;

@@ -1,0 +1,107 @@
+# Checks that the database IO's parts are composed, not meshed (cmake
+# -DSOURCE_DIR=... -P).
+#
+# The database IO (tcODBC, storage/ODBC.h) is made of parts, each in files
+# of its own in storage/ (the connections, the table objects, the runner,
+# the loaders, the save's steps, ...). A part is constructed with the parts
+# it uses, by reference, and with the record of what several parts share;
+# it does not hold the IO to reach the others through it. So, in a part's
+# files (storage/<Part>.h and storage/<Part>.cpp):
+#   - naming tcODBC is a fault (the part holds the IO or takes it in);
+#   - reaching a part through the IO (io.Tables(), m_IO.Runner(),
+#     tDatabaseIO(x)->Checkouts(), ...) is a fault;
+# and the IO befriends no part (a friend in storage/ODBC.h is a fault). The
+# IO's own files (its class and the files of its calls) are no part.
+#
+# The parts that still hold the IO, and the friends it still has, are
+# listed below: the lists only shrink. A part listed that no longer names
+# tcODBC, or a friend listed that the IO no longer has, is a fault too, so
+# that the lists stay the parts still to do. Comments and the texts of
+# string literals do not count (cmake/CodeLines.cmake). SOURCE_DIR may be a
+# small tree of the same layout (the check's own test fixtures).
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
+
+# The IO's own files: its class, the call scope, its tcIO and shared-storage
+# calls.
+set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp KeptCopies.cpp)
+# The parts that still hold the database IO (storage/<name>.h and .cpp).
+set(_still_holding
+  BulkLoader ChangePoll CheckoutKeeper CheckoutRequest DocLockRequest EntryBuilder EntryChanges HeaderLoader
+  LoadSequence LoadSteps LogOn NewDatabase ODBCRunner ODBCSave ODBCTables ODBCUsers
+  ReadAhead RelatedLoad SavePlanner Sessions StoredProperties TableWriters)
+# The friends the IO still has.
+set(_still_friends
+  tcBulkLoader tcChangePoll tcDocLockRequest tcEntryBuilder tcEntryChanges tcHeaderLoader tcLoadSequence
+  tcNewDatabase tcODBCSave tcReadAhead tcTableWriters)
+
+# The IO's accessors of its parts.
+set(_parts "Tables|Runner|Connection|Writers|Checkouts|Users|ReadAhead|Poll|Loaded|LoadSteps|Properties|LostWork|Follower")
+set(_reach "(m_IO|m_pIO|m_Owner|m_pOwner|io|owner|tDatabaseIO\\([^()]*\\))[ ]*(\\.|->)[ ]*(${_parts})[ ]*\\(\\)")
+set(_names_io "(^|[^A-Za-z0-9_])tcODBC([^A-Za-z0-9_]|$)")
+
+set(_faults "")
+file(GLOB _files RELATIVE ${SOURCE_DIR}/storage ${SOURCE_DIR}/storage/*.h ${SOURCE_DIR}/storage/*.cpp)
+list(SORT _files)
+foreach(f IN LISTS _files)
+  if(f IN_LIST _own)
+    continue()
+  endif()
+  string(REGEX REPLACE "\\.(h|cpp)$" "" part "${f}")
+  nomyra_code_lines(${SOURCE_DIR}/storage/${f} lines)
+  set(number 0)
+  set(named FALSE)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "${_names_io}")
+      set(named TRUE)
+      if(NOT part IN_LIST _still_holding)
+        string(APPEND _faults "  storage/${f}:${number}: tcODBC: a part names the database IO: "
+                              "take the parts it uses, and the shared record, in its constructor\n")
+      endif()
+    endif()
+    if(line MATCHES "${_reach}" AND NOT part IN_LIST _still_holding)
+      string(APPEND _faults "  storage/${f}:${number}: ${CMAKE_MATCH_3}: a part reached through the database IO: "
+                            "take it in the constructor\n")
+    endif()
+  endforeach()
+  if(named)
+    set(NAMED_${part} TRUE)
+  endif()
+endforeach()
+foreach(part IN LISTS _still_holding)
+  if(EXISTS ${SOURCE_DIR}/storage/${part}.h AND NOT NAMED_${part})
+    string(APPEND _faults "  storage/${part}.h:1: ${part}: no longer holds the database IO: "
+                          "take it off the list of cmake/CheckStorageParts.cmake\n")
+  endif()
+endforeach()
+
+if(EXISTS ${SOURCE_DIR}/storage/ODBC.h)
+  nomyra_code_lines(${SOURCE_DIR}/storage/ODBC.h lines)
+  set(number 0)
+  set(friends "")
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "(^|[^A-Za-z0-9_])friend[ ]+(class|struct)?[ ]*([A-Za-z0-9_:]+)")
+      set(friend "${CMAKE_MATCH_3}")
+      list(APPEND friends ${friend})
+      if(NOT friend IN_LIST _still_friends)
+        string(APPEND _faults "  storage/ODBC.h:${number}: ${friend}: a friend of the database IO: "
+                              "hand the part what it needs in its constructor\n")
+      endif()
+    endif()
+  endforeach()
+  foreach(friend IN LISTS _still_friends)
+    if(NOT friend IN_LIST friends)
+      string(APPEND _faults "  storage/ODBC.h:1: ${friend}: no longer a friend: "
+                            "take it off the list of cmake/CheckStorageParts.cmake\n")
+    endif()
+  endforeach()
+endif()
+
+if(_faults)
+  message(FATAL_ERROR "The database IO's parts mesh through it:\n${_faults}")
+endif()
+list(LENGTH _still_holding holding)
+list(LENGTH _still_friends friends)
+message(STATUS "The database IO's parts are composed (${holding} still hold the IO, ${friends} friends left).")

@@ -1,0 +1,22 @@
+# Runs cmake/CheckStorageParts.cmake over the fixture tree tree/ and checks
+# that it fails with exactly the faults the tree holds (cmake
+# -DSOURCE_DIR=<repo> -P). The tree's storage/ODBC.h befriends the parts
+# the check still lists as friends but one, and one new part.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../CheckFixtures.cmake)
+nomyra_check_fixture(
+  CHECK ${SOURCE_DIR}/cmake/CheckStorageParts.cmake
+  TREE ${CMAKE_CURRENT_LIST_DIR}/tree
+  EXPECTED
+    "storage/FreshPart.h:2: tcODBC: a part names the database IO"
+    "storage/FreshPart.h:5: tcODBC: a part names the database IO"
+    "storage/FreshPart.h:8: tcODBC: a part names the database IO"
+    "storage/FreshPart.cpp:3: Tables: a part reached through the database IO"
+    "storage/Reaching.cpp:2: Checkouts: a part reached through the database IO"
+    "storage/ChangePoll.h:1: ChangePoll: no longer holds the database IO"
+    "storage/ODBC.h:15: tcFreshPart: a friend of the database IO"
+    "storage/ODBC.h:1: tcEntryChanges: no longer a friend"
+  FINE "FreshPart.h:6:" "FreshPart.cpp:2:" "Reaching.cpp:3:" "Reaching.cpp:4:" "ODBCEntries.cpp" "BulkLoader.h"
+       "tcBulkLoader: a friend" "tcChangePoll: a friend"
+  FAULTS "storage/[A-Za-z]+\\.(h|cpp):[0-9]+: [A-Za-z]+: " 8)
+message(STATUS "The storage part check fails on each fault of the fixture and on nothing else.")

@@ -28,8 +28,8 @@ set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp KeptCop
 # The parts that still hold the database IO (storage/<name>.h and .cpp).
 set(_still_holding
   BulkLoader ChangePoll CheckoutKeeper CheckoutRequest DocLockRequest EntryBuilder EntryChanges HeaderLoader
-  LoadSequence LoadSteps LogOn NewDatabase ODBCRunner ODBCSave ODBCTables ODBCUsers
-  ReadAhead RelatedLoad SavePlanner Sessions StoredProperties TableWriters)
+  LoadSequence LoadSteps LogOn NewDatabase ODBCRunner ODBCSave ODBCUsers
+  ReadAhead RelatedLoad StoredProperties TableWriters)
 # The friends the IO still has.
 set(_still_friends
   tcBulkLoader tcChangePoll tcDocLockRequest tcEntryBuilder tcEntryChanges tcHeaderLoader tcLoadSequence

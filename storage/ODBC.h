@@ -276,7 +276,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
  protected:
   tcStoredProperties m_Properties{*this};
   tcODBCConnection m_Connection{*this};
-  tcODBCTables m_Tables{*this};
+  tcODBCTables m_Tables{*this, m_Connection, m_Runner};
   tcChangePoll m_Poll{*this};
   tcLoadedEntries m_Loaded{*this, m_Checkouts};
   tcLoadSteps m_LoadSteps{*this};

@@ -40,7 +40,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
 }
 
 tcODBCSave::tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved)
-    : m_IO(io), m_Runner(io.Runner()), m_Planner(io), m_aSaved(saved) {}
+    : m_IO(io), m_Runner(io.Runner()), m_Planner(io, io.Tables(), io.Connection(), io.Users(), io.Checkouts()), m_aSaved(saved) {}
 
 tcODBCSave::tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved, const std::set<uint32_t>& only)
     : tcODBCSave(io, saved) {

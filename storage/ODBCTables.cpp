@@ -6,7 +6,9 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
 #include "storage/SchemaVersion.h"
 #include "common/Reporters.h"
 
@@ -44,7 +46,7 @@ std::unique_ptr<tcDbTable> Configured(std::unique_ptr<tcDbTable> t, std::initial
 }  // namespace
 
 std::unique_ptr<tcDbTable> tcODBCTables::NewTable(const wchar_t* name, uint16_t columns, tcDb* db) const {
-  return std::make_unique<tcDbTable>(wxString(m_IO.Connection().Prefix() + name), columns, db);
+  return std::make_unique<tcDbTable>(wxString(m_Connection.Prefix() + name), columns, db);
 }
 
 std::unique_ptr<tcDbTable> tcODBCTables::MakeStyles(bool current) const {
@@ -305,7 +307,7 @@ void tcODBCTables::MakeDocumentTables() {
   Replace(m_aTables[T_TREE], MakeTree(db, false));
   for (auto& t : m_aWorkerTrees) Replace(t, nullptr);
   m_aWorkerTrees.clear();
-  for (auto& worker : m_IO.Connection().Workers()) m_aWorkerTrees.push_back(MakeTree(worker.get(), true));
+  for (auto& worker : m_Connection.Workers()) m_aWorkerTrees.push_back(MakeTree(worker.get(), true));
 }
 
 bool tcODBCTables::Open(bool checkExistence) {
@@ -381,7 +383,7 @@ bool tcODBCTables::OpenEvery() {
   if (!m_pProperties->Open(true)) tcLog::LogStr("No properties table: the database keeps no document properties");
   // Nor before it kept a row per session: the log-on makes the table.
   if (!m_pSessions->Open(true)) tcLog::LogStr("No sessions table: the database keeps no rows of sessions");
-  m_IO.Connection().EndReadTransaction();
+  m_Connection.EndReadTransaction();
   return true;
 }
 
@@ -451,7 +453,7 @@ bool tcODBCTables::LoadSchema() {
     const bool reading = doc->StartRead("", "");
     if (reading && doc->GetRow()) break;
     if (reading) doc->EndRead(true);
-    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+    if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
   m_fVersion = doc->GetReal(6);
   doc->EndRead(true);
@@ -492,7 +494,7 @@ bool tcODBCTables::LoadSchema() {
 // ---------------------------------------------------------------------------
 // The table objects
 
-tcDb* tcODBCTables::Main() const { return m_IO.GetMainConnection(); }
+tcDb* tcODBCTables::Main() const { return m_Connection.Main(); }
 
 void tcODBCTables::Replace(std::unique_ptr<tcDbTable>& slot, std::unique_ptr<tcDbTable> table) {
   if (slot) {
@@ -544,7 +546,7 @@ tcDbTable* tcODBCTables::Read(int index, const wxString& orderBy, const wxString
   for (;;) {
     tcDbTable* t = m_aTables[index].get();
     if (t && t->StartRead(orderBy, where, params)) return t;
-    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return nullptr;
+    if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return nullptr;
   }
 }
 

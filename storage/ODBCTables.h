@@ -16,7 +16,9 @@
 
 #include "storage/odbc/DbTable.h"
 
-class tcODBC;
+class tcIO;
+class tcODBCConnection;
+class tcODBCRunner;
 
 class tcODBCTables {
  public:
@@ -28,7 +30,11 @@ class tcODBCTables {
     T_COUNT
   };
 
-  explicit tcODBCTables(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose reporter and load and save problems hear of a table
+  // that can't be made or read; connection: the connections the tables are
+  // on; runner: the reconnect after a lost connection.
+  tcODBCTables(tcIO& io, tcODBCConnection& connection, tcODBCRunner& runner)
+      : m_IO(io), m_Connection(connection), m_Runner(runner) {}
   tcODBCTables(const tcODBCTables&) = delete;
   tcODBCTables& operator=(const tcODBCTables&) = delete;
 
@@ -110,7 +116,9 @@ class tcODBCTables {
   void Replace(std::unique_ptr<tcDbTable>& slot, std::unique_ptr<tcDbTable> table);
   tcDb* Main() const;
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCConnection& m_Connection;
+  tcODBCRunner& m_Runner;
   float m_fVersion = 3.1f;
   std::unique_ptr<tcDbTable> m_aTables[T_COUNT];
   std::vector<std::unique_ptr<tcDbTable>> m_aWorkerTrees;

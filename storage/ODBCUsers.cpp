@@ -56,6 +56,8 @@ void tSetUserPrivilegesFromText(const tcDocument*, tcUser* user, const std::wstr
   for (int priv : tParseIntList(text)) user->RemovePrivilege(priv);
 }
 
+tcODBCUsers::tcODBCUsers(tcODBC& io) : m_IO(io), m_Sessions(io.Tables(), io.Connection(), *this) {}
+
 void tcODBCUsers::ApplyRow(tcUser* user, const tcDbTable& row) const {
   user->SetFullName(row.GetString(3).ToStdWstring());
   user->SetNotes(row.GetString(4).ToStdWstring());

@@ -19,7 +19,7 @@ class tcUser;
 
 class tcODBCUsers {
  public:
-  explicit tcODBCUsers(tcODBC& io) : m_IO(io) {}
+  explicit tcODBCUsers(tcODBC& io);
   tcODBCUsers(const tcODBCUsers&) = delete;
   tcODBCUsers& operator=(const tcODBCUsers&) = delete;
 
@@ -95,7 +95,7 @@ class tcODBCUsers {
   void LogOnAgain(const std::wstring& name, const std::string& hash);
 
   tcODBC& m_IO;
-  tcSessions m_Sessions{m_IO};
+  tcSessions m_Sessions;
   uint32_t m_nLoggedOn = 0;
   bool m_bElsewhere = false;
   wxDateTime m_tPending;

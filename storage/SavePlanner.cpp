@@ -4,7 +4,11 @@
 #include <map>
 
 #include "fendcore/model/Language.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "storage/CheckoutKeeper.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
 
 std::wstring tcSavePlanner::DisplayName(const tcEntry* e) {
   const std::wstring lemma = e->GetLemmaSignL();
@@ -17,13 +21,13 @@ std::wstring tcSavePlanner::Cut(std::wstring text, size_t n) {
 }
 
 bool tcSavePlanner::ReadOwnHeld(std::set<uint32_t>& held) {
-  tcDbTable* checkouts = m_IO.Tables().Checkouts();
+  tcDbTable* checkouts = m_Tables.Checkouts();
   if (!checkouts->StartRead("", checkouts->Col("user_id") + " = ?",
-                            {tsDbValue::Int(static_cast<int32_t>(m_IO.Users().CurrentID()))}))
+                            {tsDbValue::Int(static_cast<int32_t>(m_Users.CurrentID()))}))
     return false;
   while (checkouts->GetRow()) held.insert(static_cast<uint32_t>(checkouts->GetInt(0)));
   checkouts->EndRead(true);
-  const tcDb* db = m_IO.GetMainConnection();
+  const tcDb* db = m_Connection.Main();
   return !(db && db->IsConnectionLost());
 }
 
@@ -32,7 +36,7 @@ tsGoneCheckouts tcSavePlanner::FindGone(const std::set<uint32_t>& held) const {
   // An entry deleted here is gone from memory: its id is all there is.
   std::set<uint32_t> deletedHere;
   for (const tsDeletedNode& d : m_IO.GetDoc()->GetDeleted()) deletedHere.insert(d.id);
-  for (const auto& [id, node] : m_IO.Checkouts().Held()) {
+  for (const auto& [id, node] : m_Checkouts.Held()) {
     if (held.count(id)) continue;
     if (deletedHere.count(id))
       gone.deletedHere.push_back(id);
@@ -63,23 +67,23 @@ void tcSavePlanner::Collect(tsSavePlan& plan) const {
 bool tcSavePlanner::LeaveOutHeldElsewhere(tsSavePlan& plan) {
   bool unheld = false;
   for (const std::vector<tcEntry*>* list : {&plan.changed, &plan.partial})
-    for (tcEntry* e : *list) unheld = unheld || !m_IO.HoldsCheckout(e->GetID());
+    for (tcEntry* e : *list) unheld = unheld || !m_Checkouts.Holds(e->GetID());
   if (!unheld) return true;
   // The check-outs are read once: node -> holder.
   std::map<uint32_t, int32_t> holders;
-  tcDbTable* checkouts = m_IO.Tables().Checkouts();
+  tcDbTable* checkouts = m_Tables.Checkouts();
   if (!checkouts->StartRead("", "")) return false;
   while (checkouts->GetRow()) holders[static_cast<uint32_t>(checkouts->GetInt(0))] = checkouts->GetInt(1);
   checkouts->EndRead(true);
-  const tcDb* db = m_IO.GetMainConnection();
+  const tcDb* db = m_Connection.Main();
   if (db && db->IsConnectionLost()) return false;
   std::set<uint32_t> heldElsewhere;
   for (tcEntry* e : plan.changed) {
     const uint32_t id = e->GetID();
     const auto it = holders.find(id);
-    if (m_IO.HoldsCheckout(id) || it == holders.end()) continue;
+    if (m_Checkouts.Holds(id) || it == holders.end()) continue;
     tcCheckout row;
-    m_IO.Checkouts().Fill(row, CHECKOUT_OTHER, it->second, wxDateTime());
+    m_Checkouts.Fill(row, CHECKOUT_OTHER, it->second, wxDateTime());
     heldElsewhere.insert(id);
     plan.heldNames += (plan.heldNames.empty() ? L"" : L", ") + Cut(DisplayName(e), 500) + L" (" + row.sUser + L")";
   }

@@ -23,8 +23,12 @@
 
 #include "fendcore/model/Document.h"
 
+class tcCheckoutKeeper;
 class tcEntry;
-class tcODBC;
+class tcIO;
+class tcODBCConnection;
+class tcODBCTables;
+class tcODBCUsers;
 
 // The entries of one save attempt.
 struct tsSavePlan {
@@ -48,7 +52,13 @@ struct tsGoneCheckouts {
 
 class tcSavePlanner {
  public:
-  explicit tcSavePlanner(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose document is saved (and which says whether an entry's
+  // content is in memory); tables and connection: the check-outs table
+  // read on the main connection; users: the user saving; checkouts: the
+  // entries this IO holds.
+  tcSavePlanner(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCUsers& users,
+                tcCheckoutKeeper& checkouts)
+      : m_IO(io), m_Tables(tables), m_Connection(connection), m_Users(users), m_Checkouts(checkouts) {}
   tcSavePlanner(const tcSavePlanner&) = delete;
   tcSavePlanner& operator=(const tcSavePlanner&) = delete;
 
@@ -70,5 +80,9 @@ class tcSavePlanner {
   static std::wstring Cut(std::wstring text, size_t n);
 
  private:
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcODBCUsers& m_Users;
+  tcCheckoutKeeper& m_Checkouts;
 };

@@ -6,21 +6,23 @@
 #include <random>
 
 #include "fendcore/log/Log.h"
-#include "storage/ODBC.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
 
 namespace {
 bool Lost(const tcDb* db) { return db && db->IsConnectionLost(); }
 }  // namespace
 
 bool tcSessions::EnsureTable() {
-  tcDbTable* t = m_IO.Tables().Sessions();
-  tcDb* db = m_IO.GetMainConnection();
+  tcDbTable* t = m_Tables.Sessions();
+  tcDb* db = m_Connection.Main();
   if (!t || !db) return false;
   if (t->IsOpen() || t->Open(true)) return true;
   if (db->IsConnectionLost()) return false;
   // Nothing else is open at the log-on: on MariaDB a new table commits the
   // connection's transaction.
-  m_IO.Connection().EndReadTransaction();
+  m_Connection.EndReadTransaction();
   if (t->CreateTable(true)) {
     kwLog(L"The sessions table was made: each session of an account has a row from now on");
     return true;
@@ -34,7 +36,7 @@ bool tcSessions::EnsureTable() {
 }
 
 bool tcSessions::InsertOwn() {
-  tcDbTable* t = m_IO.Tables().Sessions();
+  tcDbTable* t = m_Tables.Sessions();
   const std::wstring host = wxGetHostName().ToStdWstring();
   std::random_device seed;
   std::mt19937 random(seed());
@@ -48,14 +50,14 @@ bool tcSessions::InsertOwn() {
       m_nID = id;
       return true;
     }
-    if (Lost(m_IO.GetMainConnection())) return false;
+    if (Lost(m_Connection.Main())) return false;
   }
   return false;
 }
 
 bool tcSessions::ReadOthers(const wxDateTime& now) {
   m_aOthers.clear();
-  tcDbTable* t = m_IO.Tables().Sessions();
+  tcDbTable* t = m_Tables.Sessions();
   if (!t->StartRead(t->Col("session_id"), t->Col("user_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(m_nUser))}))
     return false;
   while (t->GetRow()) {
@@ -66,8 +68,8 @@ bool tcSessions::ReadOthers(const wxDateTime& now) {
     m_aOthers.push_back({id, seen, t->GetString(4).ToStdWstring(), live});
   }
   t->EndRead(true);
-  m_IO.Connection().EndReadTransaction();
-  return !Lost(m_IO.GetMainConnection());
+  m_Connection.EndReadTransaction();
+  return !Lost(m_Connection.Main());
 }
 
 bool tcSessions::Open(uint32_t userID, int32_t counted) {
@@ -77,7 +79,7 @@ bool tcSessions::Open(uint32_t userID, int32_t counted) {
   m_nUncounted = std::max<int32_t>(0, counted);
   if (!EnsureTable() || !InsertOwn()) return false;
   // The server's time now, as the others' marks are stamped.
-  tcDbTable* t = m_IO.Tables().Sessions();
+  tcDbTable* t = m_Tables.Sessions();
   wxDateTime now;
   if (t->StartAtomicTransaction()) {
     const bool ok = t->Update("nWi", L"seen", L"session_id", m_nID);
@@ -102,7 +104,7 @@ bool tcSessions::AnyLiveElsewhere() const {
 }
 
 void tcSessions::RemoveStale() {
-  tcDbTable* t = m_IO.Tables().Sessions();
+  tcDbTable* t = m_Tables.Sessions();
   int removed = 0;
   if (m_nID && t && t->IsOpen() && t->StartAtomicTransaction()) {
     bool ok = true;
@@ -116,7 +118,7 @@ void tcSessions::RemoveStale() {
   // Only rows whose own marks show them stale: a live session stays
   // counted whatever the user answered, and so does one counted without a
   // row (an older program's: nothing shows whether it still runs).
-  if (removed > 0) m_IO.Users().ChangeLoggedOnCount(m_nUser, -removed);
+  if (removed > 0) m_Users.ChangeLoggedOnCount(m_nUser, -removed);
   kwLog(L"Take-over: %d stale sessions taken off; %d live ones and %d counted without a row stay", removed,
         static_cast<int>(std::count_if(m_aOthers.begin(), m_aOthers.end(), [](const tsOther& o) { return o.live; })),
         m_nUncounted);
@@ -127,7 +129,7 @@ void tcSessions::RemoveStale() {
 
 void tcSessions::KeepAlive(int64_t nowMs) {
   if (!m_nID || (m_nLastRenew >= 0 && nowMs - m_nLastRenew < kRenewEveryMs)) return;
-  tcDbTable* t = m_IO.Tables().Sessions();
+  tcDbTable* t = m_Tables.Sessions();
   if (!t || !t->IsOpen()) return;
   m_nLastRenew = nowMs;
   bool present = false;
@@ -135,12 +137,12 @@ void tcSessions::KeepAlive(int64_t nowMs) {
     present = t->GetRow();
     t->EndRead(true);
   }
-  if (Lost(m_IO.GetMainConnection())) return;
+  if (Lost(m_Connection.Main())) return;
   if (!present) {
     // Taken away (a forced log-off, or another session of the account that
     // found this one stale): this session runs, it counts again.
     kwLog(L"The row of session %d went: it is written again", m_nID);
-    if (InsertOwn()) m_IO.Users().ChangeLoggedOnCount(m_nUser, 1);
+    if (InsertOwn()) m_Users.ChangeLoggedOnCount(m_nUser, 1);
     return;
   }
   if (!t->StartAtomicTransaction()) return;
@@ -149,7 +151,7 @@ void tcSessions::KeepAlive(int64_t nowMs) {
 }
 
 void tcSessions::Close() {
-  tcDbTable* t = m_IO.Tables().Sessions();
+  tcDbTable* t = m_Tables.Sessions();
   if (m_nID && t && t->IsOpen() && t->StartAtomicTransaction()) {
     const bool ok = t->Delete(t->Col("session_id") + wxString::Format(" = %d", m_nID));
     t->EndAtomicTransaction(ok);
@@ -158,7 +160,7 @@ void tcSessions::Close() {
 }
 
 bool tcSessions::RemoveOfUser(uint32_t userID) {
-  tcDbTable* t = m_IO.Tables().Sessions();
+  tcDbTable* t = m_Tables.Sessions();
   if (!t || !t->IsOpen()) return true;
   if (!t->StartAtomicTransaction()) return false;
   const bool ok = t->Delete(t->Col("user_id") + wxString::Format(" = %u", userID));

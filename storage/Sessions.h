@@ -20,11 +20,16 @@
 #include <string>
 #include <vector>
 
-class tcODBC;
+class tcODBCConnection;
+class tcODBCTables;
+class tcODBCUsers;
 
 class tcSessions {
  public:
-  explicit tcSessions(tcODBC& io) : m_IO(io) {}
+  // tables: the sessions table; connection: the main connection it is on;
+  // users: the logged-on counts a session's row comes and goes with.
+  tcSessions(tcODBCTables& tables, tcODBCConnection& connection, tcODBCUsers& users)
+      : m_Tables(tables), m_Connection(connection), m_Users(users) {}
   tcSessions(const tcSessions&) = delete;
   tcSessions& operator=(const tcSessions&) = delete;
 
@@ -74,7 +79,9 @@ class tcSessions {
   bool InsertOwn();
   bool ReadOthers(const wxDateTime& now);
 
-  tcODBC& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcODBCUsers& m_Users;
   uint32_t m_nUser = 0;
   int32_t m_nID = 0;
   std::vector<tsOther> m_aOthers;

@@ -52,7 +52,8 @@ struct Section : tiActionWindow {
   tcEntry* GetSelectedEntry() const override { return nullptr; }
   void Tag(tcEntry* e) override { tags.Tag(e); }
   void Untag(tcEntry* e) override { tags.Untag(e); }
-  tcSnapshots* GetSnapshots() const override { return const_cast<tcSnapshots*>(&snapshots); }
+  const tcSnapshots* Snapshots() const override { return &snapshots; }
+  void ClearSnapshotOfEntry(tcEntry* e) override { snapshots.ClearSnapshot(e->GetID()); }
   void GetEntryHTML(std::string&, tcEntry*, bool) override {}
   void CreateSnapshotOfEntry(tcEntry*) override {}
   void RefreshPreview() override {}

@@ -18,15 +18,21 @@
 #   value or a document object: a chain like Host().Entries().Rows().GetNum()
 #   or w->Tree().GetTree()->SelectItem(...) reaches through the part into
 #   its members.
+# - A part's file (one that declares a part or defines a member of one)
+#   does not include the window's header: the part is handed the
+#   collaborators it uses. The files that still do are listed in
+#   cmake/WholeWindowParts.txt; the list only shrinks.
 #
 # The windows are the rows of _windows (window header and the parts' base).
 # SOURCE_DIR may be a small tree of the same layout (the check's fixture).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 
 set(_windows "section/ui/Section.h:CSectionPart")
 set(_allowed_pointers "tcDocument|tcNode|tcEntry|tcLanguage|tcAttribute|tcElement|tcFilter|tcCorpus|tcInterface|CSection")
 
 set(_faults "")
+set(_including_count 0)
 
 # The text of a file without its comments and string literals.
 function(read_code path out)
@@ -130,6 +136,36 @@ foreach(window IN LISTS _windows)
     endforeach()
   endforeach()
 
+  # The parts' files that include the whole window: a part gets the
+  # collaborators it uses (the model, a signal, a function of the window),
+  # not the window. A part's file declares a part or defines a member of
+  # one; those still including the window are listed in
+  # cmake/WholeWindowParts.txt (of SOURCE_DIR), a list that only shrinks.
+  nomyra_read_list("${SOURCE_DIR}/cmake/WholeWindowParts.txt" listed)
+  list(JOIN parts "|" part_names)
+  string(REPLACE "." "[.]" window_include "${window_header}")
+  get_filename_component(window_stem "${window_header}" NAME_WE)
+  file(GLOB part_files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${window_dir}/*.h" "${SOURCE_DIR}/${window_dir}/*.cpp")
+  set(including "")
+  foreach(f IN LISTS part_files)
+    get_filename_component(stem "${f}" NAME_WE)
+    if(stem STREQUAL window_stem)
+      continue()
+    endif()
+    read_code("${SOURCE_DIR}/${f}" code)
+    file(READ "${SOURCE_DIR}/${f}" raw)
+    if(NOT code MATCHES "(class[ \t\n]+(${part_names})[^;{]*:|(^|[^A-Za-z0-9_:])(${part_names})::~?[A-Za-z_][A-Za-z0-9_]*[ \t\n]*[(])")
+      continue()
+    endif()
+    if(NOT raw MATCHES "#include[ \t]+\"${window_include}\"")
+      continue()
+    endif()
+    nomyra_found("${f}" "${listed}" including _faults
+                 "  ${f}: a part's file includes the whole window (${window_header}): hand the part the collaborators it uses\n")
+  endforeach()
+  nomyra_listed_no_more("${listed}" "${including}" cmake/WholeWindowParts.txt "includes the whole window" _faults)
+  list(LENGTH including _including_count)
+
   # The window's accessors of its parts.
   read_code("${SOURCE_DIR}/${window_header}" window_code)
   string(REGEX MATCHALL "(const[ \t]+)?C[A-Za-z0-9_]*&[ \t]+[A-Z][A-Za-z0-9_]*\\(\\)[ \t]*(const[ \t]*)?{" accessor_decls "${window_code}")
@@ -199,4 +235,4 @@ endforeach()
 if(_faults)
   message(FATAL_ERROR "Parts that hand out their controls or state, or chains through them:\n${_faults}")
 endif()
-message(STATUS "Every part offers intents and hands out nothing.")
+message(STATUS "Every part offers intents and hands out nothing (${_including_count} part files still include the whole window).")

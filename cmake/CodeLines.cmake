@@ -45,3 +45,63 @@ function(nomyra_code_lines path out)
   endforeach()
   set(${out} "${code}" PARENT_SCOPE)
 endfunction()
+
+# nomyra_depth_after(<line> <open> <close> <depth variable>) adds to the
+# depth variable the number of <open> characters in the line less the
+# number of <close> ones (both regular expressions), never going below 0.
+function(nomyra_depth_after _line _open _close _depthVariable)
+  string(REGEX MATCHALL "${_open}" _opens "${_line}")
+  string(REGEX MATCHALL "${_close}" _closes "${_line}")
+  list(LENGTH _opens _o)
+  list(LENGTH _closes _c)
+  math(EXPR _d "${${_depthVariable}} + ${_o} - ${_c}")
+  if(_d LESS 0)
+    set(_d 0)
+  endif()
+  set(${_depthVariable} ${_d} PARENT_SCOPE)
+endfunction()
+
+# A list of paths the checks keep in a file, one a line (blank lines and
+# "#" comments skipped): nomyra_read_list(<file> <variable>) sets the
+# variable to its paths (empty when there is no file).
+function(nomyra_read_list file out)
+  set(paths "")
+  if(EXISTS "${file}")
+    file(STRINGS "${file}" rows)
+    foreach(row IN LISTS rows)
+      string(STRIP "${row}" row)
+      if(NOT row STREQUAL "" AND NOT row MATCHES "^#")
+        list(APPEND paths "${row}")
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${paths}" PARENT_SCOPE)
+endfunction()
+
+# Such a list only shrinks: nomyra_listed_no_more(<listed> <found> <name>
+# <what> <faults variable>) adds a fault for each path of the list
+# <listed> that is not among <found> (its file, <name>, lists it although
+# it <what> no more).
+function(nomyra_listed_no_more listed found name what faults)
+  set(gone ${listed})
+  if(found)
+    list(REMOVE_ITEM gone ${found})
+  endif()
+  foreach(f IN LISTS gone)
+    string(APPEND ${faults} "  ${f}: listed in ${name} but ${what} no more: take it off\n")
+  endforeach()
+  set(${faults} "${${faults}}" PARENT_SCOPE)
+endfunction()
+
+# nomyra_found(<path> <listed> <found variable> <faults variable> <fault>)
+# notes a path the check found (added to the found variable) and, when the
+# list <listed> does not hold it, adds <fault> to the faults.
+function(nomyra_found path listed found faults fault)
+  set(paths "${${found}}")
+  list(APPEND paths "${path}")
+  set(${found} "${paths}" PARENT_SCOPE)
+  list(FIND listed "${path}" at)
+  if(at LESS 0)
+    set(${faults} "${${faults}}${fault}" PARENT_SCOPE)
+  endif()
+endfunction()

@@ -180,6 +180,12 @@ tcCommandRegistry::tcDocumentScope::tcDocumentScope(tcCommandRegistry& registry,
 
 tcCommandRegistry::tcDocumentScope::~tcDocumentScope() { m_registry.m_documents.pop_back(); }
 
+tiCommandTarget* tcCommandRegistry::ChosenTarget() const {
+  if (m_targets.empty()) return nullptr;
+  tiCommandTarget* target = m_targets.back().target;
+  return target && tcLiveObjects::GetHandle(target, kLiveCommandTarget) != 0 ? target : nullptr;
+}
+
 tcCommandRegistry::tcTargetScope::tcTargetScope(tcCommandRegistry& registry, tiCommandTarget* target, bool fromPage)
     : m_registry(registry) {
   m_registry.m_targets.push_back({target, fromPage});

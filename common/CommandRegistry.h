@@ -447,8 +447,9 @@ class tcCommandRegistry : public tiService {
    private:
     tcCommandRegistry& m_registry;
   };
-  // The target that chose the running command (null: none chose one).
-  tiCommandTarget* ChosenTarget() const { return m_targets.empty() ? nullptr : m_targets.back().target; }
+  // The target that chose the running command (null: none chose one, or it
+  // has gone meanwhile: the command closed its window).
+  tiCommandTarget* ChosenTarget() const;
 
   // While it lives, commands work on the document (their context's document
   // and its IO, and their state's whether there is one): a script's

@@ -242,13 +242,13 @@ void tcActionEntriesCreateSnapshot::DoStuffToEntry(tcDocument*, tcEntry* entry, 
 }
 
 void tcActionEntriesClearSnapshot::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
-  tcSnapshots* store = m_pWindow->GetSnapshots();
-  if (store && store->HaveSnapshot(entry->GetID())) store->ClearSnapshot(entry->GetID());
+  const tcSnapshots* store = m_pWindow->Snapshots();
+  if (store && store->HaveSnapshot(entry->GetID())) m_pWindow->ClearSnapshotOfEntry(entry);
   m_pWindow->RequestListRedraw();
 }
 
 void tcEntryListActionTagHaveDifferencesTxt::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
-  tcSnapshots* store = m_pWindow->GetSnapshots();
+  const tcSnapshots* store = m_pWindow->Snapshots();
   std::string snapshot;
   if (!store || !store->GetSnapshot(entry->GetID(), snapshot)) return;
   std::string current;

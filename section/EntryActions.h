@@ -35,8 +35,9 @@ class tiActionWindow {
   virtual tcEntry* GetSelectedEntry() const = 0;
   virtual void Tag(tcEntry* entry) = 0;
   virtual void Untag(tcEntry* entry) = 0;
-  // The window's snapshot store (null for none).
-  virtual tcSnapshots* GetSnapshots() const = 0;
+  // The window's snapshots (null for none); the window changes them.
+  virtual const tcSnapshots* Snapshots() const = 0;
+  virtual void ClearSnapshotOfEntry(tcEntry* entry) = 0;
   // The entry's preview HTML (UTF-8).
   virtual void GetEntryHTML(std::string& out, tcEntry* entry, bool bare) = 0;
   virtual void CreateSnapshotOfEntry(tcEntry* entry) = 0;

@@ -25,6 +25,7 @@
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "section/SectionCommands.h"
+#include "section/SnapshotCommands.h"
 
 namespace {
 
@@ -562,7 +563,35 @@ void tcSectionModel::ClearTags() {
   MarksChanged.Emit(nullptr, teSectionMark::Tags);
 }
 
-void tcSectionModel::SnapshotsChanged(const tcEntry* entry) { MarksChanged.Emit(entry, teSectionMark::Snapshot); }
+bool tcSectionModel::SnapshotsPaused() const { return m_pSnapshots->Paused(); }
+
+bool tcSectionModel::TakeSnapshot(const tcEntry* entry, const std::string& html) {
+  if (!entry || !m_pSnapshots->CreateSnapshot(entry->GetID(), html, L"html", L"Original")) return false;
+  MarksChanged.Emit(entry, teSectionMark::Snapshot);
+  return true;
+}
+
+void tcSectionModel::TakeSnapshots(const std::vector<std::pair<uint32_t, std::string>>& snapshots) {
+  // A pause stops the snapshots taken as entries change, not those read.
+  const int pauses = m_pSnapshots->m_nPauseCounter;
+  m_pSnapshots->m_nPauseCounter = 0;
+  for (const auto& s : snapshots) m_pSnapshots->CreateSnapshot(s.first, s.second, L"html", L"Original");
+  m_pSnapshots->m_nPauseCounter = pauses;
+  MarksChanged.Emit(nullptr, teSectionMark::Snapshot);
+}
+
+void tcSectionModel::ClearSnapshot(const tcEntry* entry) {
+  if (!entry || !m_pSnapshots->HaveSnapshot(entry->GetID())) return;
+  m_pSnapshots->ClearSnapshot(entry->GetID());
+  MarksChanged.Emit(entry, teSectionMark::Snapshot);
+}
+
+bool tcSectionModel::TogglePauseSnapshots() { return tTogglePauseCounter(m_pSnapshots->m_nPauseCounter); }
+
+void tcSectionModel::ChangeFormat(const std::function<void(SFormat&)>& change) {
+  change(m_Settings.format);
+  SettingsChanged.Emit(true);
+}
 
 void tcSectionModel::DocumentSaved() {
   m_CheckedOut.clear();

@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/EntryList.h"
@@ -235,10 +236,19 @@ class tcSectionModel {
   void ChangeTags(const std::function<void(tcTagSet&)>& change);
   // Entries checked out by this user since the last save.
   const std::set<tcEntry*>& CheckedOut() const { return m_CheckedOut; }
-  // The store of the entries' snapshots; SnapshotsChanged tells the views.
-  tcSnapshots& SnapshotStore() { return *m_pSnapshots; }
-  const tcSnapshots& SnapshotStore() const { return *m_pSnapshots; }
-  void SnapshotsChanged(const tcEntry* entry);
+  // The entries' snapshots. Each change below tells the views
+  // (MarksChanged, Snapshot: of the entry, or null of many).
+  const tcSnapshots& Snapshots() const { return *m_pSnapshots; }
+  bool SnapshotsPaused() const;
+  // Stores the entry's snapshot (its page, UTF-8) as its original, unless
+  // taking snapshots is paused (false then).
+  bool TakeSnapshot(const tcEntry* entry, const std::string& html);
+  // Stores the snapshots of entries by ID (a file read), paused or not.
+  void TakeSnapshots(const std::vector<std::pair<uint32_t, std::string>>& snapshots);
+  // The entry's snapshot goes (nothing when it has none).
+  void ClearSnapshot(const tcEntry* entry);
+  // Pauses taking snapshots, or unpauses; true when now paused.
+  bool TogglePauseSnapshots();
   // After a save (GUI thread): the check-out marks go, the rows and the
   // preview show the entries saved.
   void DocumentSaved();
@@ -255,9 +265,9 @@ class tcSectionModel {
   // ------------------------------------------------------------ settings
   const tsSectionSettings& SectionSettings() const { return m_Settings; }
   const SFormat& Format() const { return m_Settings.format; }
-  // The record the format pane edits; FormatChanged tells the views.
-  SFormat& FormatRecord() { return m_Settings.format; }
-  void FormatChanged() { SettingsChanged.Emit(true); }
+  // Any change to the format (change gets the record); the views show it
+  // (SettingsChanged, true).
+  void ChangeFormat(const std::function<void(SFormat&)>& change);
   // The search pane's flags.
   void SetSearchFlags(bool caseSensitive, bool wholeWord, bool regEx);
   // Reads (writes) the settings of the data source.

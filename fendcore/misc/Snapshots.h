@@ -33,7 +33,7 @@ class tcSnapshots {
   }
   bool Paused() const { return m_nPauseCounter > 0; }
 
-  // Read and written directly by the document window.
+  // Stepped by the section window's model (its pause toggle).
   int m_nPauseCounter = 0;
 
  private:

@@ -68,7 +68,7 @@ void CFormat::Init() {
   top->Add(grid, 0, wxEXPAND | wxALL, 1);
   SetSizer(top);
 
-  const SFormat& f = m_pOwner->GetFormatRecord();
+  const SFormat& f = m_pOwner->FormatShown();
   m_pFrequency->SetValue(f.bFrequency);
   m_pEntities->SetValue(f.bEntities);
   UpdateCheckBoxes();
@@ -92,7 +92,7 @@ void CFormat::ShowSortBy() {
 
 void CFormat::UpdateCheckBoxes() {
   if (!m_pTimestamps) return;
-  const SFormat& f = m_pOwner->GetFormatRecord();
+  const SFormat& f = m_pOwner->FormatShown();
   m_pTimestamps->SetValue(f.bTimestamps);
   m_pUsernames->SetValue(f.bUsernames);
 }
@@ -116,9 +116,10 @@ void CFormat::Rebuild_FormatLabelSetR(int value) {
   const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
   for (int i = 0; dtd && i < dtd->GetNumRefLabelSets(); ++i)
     m_pReference->Append(wxString(dtd->GetRefLabelSet(i)->GetName()));
-  SFormat& f = m_pOwner->GetFormatRecord();
-  f.nReferenceLabelSet = tRepairReferenceLabelSet(dtd, value, f.nReferenceLabelSet);
-  if (m_pReference->GetCount() > 0) m_pReference->SetSelection(f.nReferenceLabelSet);
+  const int repaired = tRepairReferenceLabelSet(dtd, value, m_pOwner->FormatShown().nReferenceLabelSet);
+  if (repaired != m_pOwner->FormatShown().nReferenceLabelSet)
+    m_pOwner->ChangeFormat([repaired](SFormat& f) { f.nReferenceLabelSet = repaired; });
+  if (m_pReference->GetCount() > 0) m_pReference->SetSelection(repaired);
 }
 
 tcAttrList* CFormat::GetSelectedList() const {
@@ -133,7 +134,7 @@ void CFormat::FillLabelSets() {
   if (!list) return;
   m_pLabelSets->InsertItem(0, Tr("FORMAT_LABELSET_DONT_USE_ALTERNATIVES"));
   for (int k = 0; k < list->GetNumLabelSets(); ++k) m_pLabelSets->InsertItem(k + 1, wxString(list->GetLabelSet(k)->GetName()));
-  const int row = m_pOwner->GetFormatRecord().LabelSetMap.Get(static_cast<int32_t>(list->GetID())) + 1;
+  const int row = m_pOwner->FormatShown().LabelSetMap.Get(static_cast<int32_t>(list->GetID())) + 1;
   if (row >= 0 && row < m_pLabelSets->GetItemCount())
     m_pLabelSets->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -149,11 +150,10 @@ void CFormat::OnFormatLabelSets(wxListEvent& event) {
   tcAttrList* list = GetSelectedList();
   if (!list) return;
   const int value = m_nSelLabelSet < 1 ? -1 : m_nSelLabelSet - 1;
-  tcLSMap& map = m_pOwner->GetFormatRecord().LabelSetMap;
+  const tcLSMap& map = m_pOwner->FormatShown().LabelSetMap;
   const int32_t id = static_cast<int32_t>(list->GetID());
   if (map.IsSet(id) && map.Get(id) == value) return;
-  map.Set(id, value);
-  m_pOwner->OnFormatSettingsChanged();
+  m_pOwner->ChangeFormat([id, value](SFormat& f) { f.LabelSetMap.Set(id, value); });
 }
 
 void CFormat::OnSortBy(wxCommandEvent& event) {
@@ -163,28 +163,28 @@ void CFormat::OnSortBy(wxCommandEvent& event) {
 }
 
 void CFormat::OnFormatReferenceLabelSet(wxCommandEvent& event) {
-  m_pOwner->GetFormatRecord().nReferenceLabelSet = m_pReference->GetSelection();
-  m_pOwner->OnFormatSettingsChanged();
+  const int chosen = m_pReference->GetSelection();
+  m_pOwner->ChangeFormat([chosen](SFormat& f) { f.nReferenceLabelSet = chosen; });
 }
 
 void CFormat::OnFormatEntities(wxCommandEvent& event) {
-  m_pOwner->GetFormatRecord().bEntities = event.IsChecked();
-  m_pOwner->OnFormatSettingsChanged();
+  const bool on = event.IsChecked();
+  m_pOwner->ChangeFormat([on](SFormat& f) { f.bEntities = on; });
 }
 
 void CFormat::OnFormatFrequency(wxCommandEvent& event) {
-  m_pOwner->GetFormatRecord().bFrequency = event.IsChecked();
-  m_pOwner->OnFormatSettingsChanged();
+  const bool on = event.IsChecked();
+  m_pOwner->ChangeFormat([on](SFormat& f) { f.bFrequency = on; });
 }
 
 void CFormat::OnFormatTimestamps(wxCommandEvent& event) {
-  m_pOwner->GetFormatRecord().bTimestamps = event.IsChecked();
-  m_pOwner->OnFormatSettingsChanged();
+  const bool on = event.IsChecked();
+  m_pOwner->ChangeFormat([on](SFormat& f) { f.bTimestamps = on; });
 }
 
 void CFormat::OnFormatUsernames(wxCommandEvent& event) {
-  m_pOwner->GetFormatRecord().bUsernames = event.IsChecked();
-  m_pOwner->OnFormatSettingsChanged();
+  const bool on = event.IsChecked();
+  m_pOwner->ChangeFormat([on](SFormat& f) { f.bUsernames = on; });
 }
 
 const CControlIds& CFormat::Ids() {

@@ -2,6 +2,7 @@
 // The F4 format pane of a section window: the sort-by choice, the label set
 // of each attribute list, the reference label set and the four display check
 // boxes.
+#include <functional>
 #include <string>
 
 #include <wx/panel.h>
@@ -22,10 +23,11 @@ struct SFormat;
 class tcFormatPaneOwner {
  public:
   virtual ~tcFormatPaneOwner() = default;
-  virtual SFormat& GetFormatRecord() = 0;
+  virtual const SFormat& FormatShown() const = 0;
   virtual tcDocument* GetFormatDocument() = 0;
-  // The one reaction to any format change (save, refresh).
-  virtual void OnFormatSettingsChanged() = 0;
+  // Every change the pane makes to the format (the owner saves and shows
+  // it).
+  virtual void ChangeFormat(const std::function<void(SFormat&)>& change) = 0;
   // Orders the entry list by the attribute a sort-by text names.
   virtual void DoSortBy(const std::wstring& text) = 0;
   // The attribute the entry list is ordered by (null: its headwords).

@@ -217,7 +217,7 @@ const tsEntryListCellContext& CEntryListPart::CellContext() const {
   c.rows = &model.Rows();
   c.tags = &model.TagSet();
   c.checkouts = &model.CheckedOut();
-  c.snapshots = &model.SnapshotStore();
+  c.snapshots = &model.Snapshots();
   c.io = tDocumentIO(model.Document());
   c.indexBy = tGetIndexBy();
   if (c.markers.tagged.empty()) c.markers = tEntryListMarkersFor(tGetOSVersion());

@@ -265,9 +265,9 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CEntryEditPart m_EntryEdit{*this};
   CSectionCommandsPart m_Commands{*this};
   CCorpusPart m_Corpus{*this};
-  CRefreshPart m_Refresh{*this};
+  CRefreshPart m_Refresh{*this, m_IdlePass};
   CStatisticsPart m_Statistics{*this};
-  CSettingsPart m_Settings{*this};
+  CSettingsPart m_Settings{*this, [this] { MakeDeferredPages(); }};
   CSectionOps m_Ops{*this};
 
   wxDECLARE_EVENT_TABLE();

@@ -143,9 +143,6 @@ std::map<std::string, std::set<const void*>>& SectionCommandUsers() {
   return users;
 }
 
-// The window whose menu, toolbar or key chose the running command.
-CSection* s_pChoosingWindow = nullptr;
-
 }  // namespace
 
 void tAddSectionCommands(const void* part, const std::string& kind,
@@ -171,8 +168,8 @@ bool tIsSectionCommand(const tsCommand& command) {
 }
 
 CSection* tSectionCommandTarget() {
-  if (s_pChoosingWindow) return s_pChoosingWindow;
-  // The window whose interface (or whose tree's) a page or script called.
+  // The window whose menu, toolbar, key, page or interface (or whose tree's)
+  // chose the running command.
   tiCommandTarget* chosen = tCommands().ChosenTarget();
   if (CSection* called = dynamic_cast<CSection*>(chosen)) return called;
   if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(chosen)) return tree->Window();
@@ -186,11 +183,9 @@ CSection* tSectionCommandTarget() {
   return nullptr;
 }
 
-tcSectionChoosingScope::tcSectionChoosingScope(CSection* window) : m_pBefore(s_pChoosingWindow) {
-  s_pChoosingWindow = window;
-}
+tcSectionChoosingScope::tcSectionChoosingScope(CSection* window) : m_Scope(tCommands(), window) {}
 
-tcSectionChoosingScope::~tcSectionChoosingScope() { s_pChoosingWindow = m_pBefore; }
+tcSectionChoosingScope::~tcSectionChoosingScope() = default;
 
 tcCommandDeclarations& tDeclareSectionCommand(tcCommandDeclarations& d, const std::string& name, bool needsEntry,
                                               std::function<void(CSection&, int)> fn) {
@@ -221,7 +216,6 @@ CSectionCommandsPart::CSectionCommandsPart(CSection& host)
 CSectionCommandsPart::~CSectionCommandsPart() {
   DelToolbar2();
   tRemoveSectionCommands(this, "section");
-  if (s_pChoosingWindow == &Host()) s_pChoosingWindow = nullptr;
   delete m_pSectionInterface;
   m_pSectionInterface = nullptr;
   delete m_pPreviewInterface;
@@ -306,9 +300,7 @@ struct tsPreviewAreaCommand {
 };
 // Shows or hides the timestamps or the user names of the window's format.
 void FlipFormatRecordFlag(CSection& s, bool SFormat::*flag) {
-  bool& on = s.Model().FormatRecord().*flag;
-  on = !on;
-  s.Model().FormatChanged();
+  s.Model().ChangeFormat([flag](SFormat& f) { f.*flag = !(f.*flag); });
 }
 const tsPreviewAreaCommand kPreviewAreaCommands[] = {
     {"config_menu", [](CSection& s) { s.Commands().Preview_ConfigMenu(); }},
@@ -471,9 +463,7 @@ void CSectionCommandsPart::Preview_Print() {
 }
 
 void CSectionCommandsPart::ToggleNotes() {
-  SFormat& format = Model().FormatRecord();
-  format.ExportOptions.bNotes = !format.ExportOptions.bNotes;
-  Model().FormatChanged();
+  Model().ChangeFormat([](SFormat& f) { f.ExportOptions.bNotes = !f.ExportOptions.bNotes; });
 }
 
 void CSectionCommandsPart::ToggleSelectedEntryOnly() { tCommands().Post("format.preview_selected_only", true); }

@@ -397,7 +397,7 @@ void CFilterPart::QuickFilterNewOrModified() {
 }
 
 void CFilterPart::QuickFilterSnapshots() {
-  ApplyQuickFilter([this](const tcEntry* e) { return Model().SnapshotStore().HaveSnapshot(e->GetID()); });
+  ApplyQuickFilter([this](const tcEntry* e) { return Model().Snapshots().HaveSnapshot(e->GetID()); });
 }
 
 void CFilterPart::GetEntryProblems(const tcEntry* entry, std::vector<tcError>& errors) {

@@ -7,7 +7,6 @@
 
 #include "fendcore/events/Events.h"
 #include "section/SectionModel.h"
-#include "section/ui/Section.h"
 
 CIndexByPart::CIndexByPart(CSection& host) : CSectionPart(host) { FollowEvents({&Evt_IndexBy}); }
 

@@ -53,7 +53,9 @@ void CSectionOps::PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler
 }
 
 tcNode* CSectionOps::GetActionSection() const { return Model().Section(); }
-tcSnapshots* CSectionOps::GetSnapshots() const { return &Model().SnapshotStore(); }
+const tcSnapshots* CSectionOps::Snapshots() const { return &Model().Snapshots(); }
+
+void CSectionOps::ClearSnapshotOfEntry(tcEntry* entry) { Model().ClearSnapshot(entry); }
 void CSectionOps::GetEntryHTML(std::string& out, tcEntry* entry, bool bare) {
   Host().Preview().GetEntryHTML(out, entry, bare);
 }

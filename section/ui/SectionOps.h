@@ -55,7 +55,8 @@ class CSectionOps : public CSectionPart,
 
   // tiActionWindow.
   tcNode* GetActionSection() const override;
-  tcSnapshots* GetSnapshots() const override;
+  const tcSnapshots* Snapshots() const override;
+  void ClearSnapshotOfEntry(tcEntry* entry) override;
   void GetEntryHTML(std::string& out, tcEntry* entry, bool bare) override;
   void CreateSnapshotOfEntry(tcEntry* entry) override;
   void GetEntriesAll(std::vector<tcEntry*>& out) const override;

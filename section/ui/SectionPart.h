@@ -33,11 +33,13 @@ void tAddSectionCommands(const void* part, const std::string& kind,
                          const std::function<void(tcCommandDeclarations& declare)>& declare);
 void tRemoveSectionCommands(const void* part, const std::string& kind);
 bool tIsSectionCommand(const tsCommand& command);
-// The window a section command runs on: the one whose pop-up menu, toolbar
-// or key chose it, else the selected section window; null for none.
+// The window a section command runs on: the registry's target (the window
+// whose pop-up menu, toolbar, key, page or interface chose it, or whose
+// entry tree's), else the selected section window; null for none.
 CSection* tSectionCommandTarget();
 // While it lives, section commands run on (and ask their enabled checks of)
-// the window: the one whose menu is built or chose the command.
+// the window: the one whose menu is built or chose the command (the
+// registry's target, tcCommandRegistry::tcTargetScope).
 class tcSectionChoosingScope {
  public:
   explicit tcSectionChoosingScope(CSection* window);
@@ -46,7 +48,7 @@ class tcSectionChoosingScope {
   tcSectionChoosingScope& operator=(const tcSectionChoosingScope&) = delete;
 
  private:
-  CSection* m_pBefore;
+  tcCommandRegistry::tcTargetScope m_Scope;
 };
 // Declares a section command that runs on tSectionCommandTarget(): enabled
 // while there is one and, with needsEntry, while that window has a selected

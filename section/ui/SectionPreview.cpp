@@ -467,7 +467,7 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.besideTools = Host().IsPreviewBesideTools();
   c.screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
   c.tags = &model.TagSet();
-  c.snapshots = &model.SnapshotStore();
+  c.snapshots = &model.Snapshots();
   c.io = tDocumentIO(model.Document());
   c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
   c.backupsFolder = tInterfaceOptions().BackupFolder;

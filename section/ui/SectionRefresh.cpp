@@ -9,7 +9,6 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "section/SectionModel.h"
-#include "section/ui/Section.h"
 
 CRefreshPart::~CRefreshPart() {
   tSoftAssert(m_nInIdle == 0, "Section", __LINE__, "m_nDebugInOnIdle==0");
@@ -48,5 +47,5 @@ void CRefreshPart::DoIdleWork() {
     Model().DocumentSaved();
   }
   if (!Model().WindowNode()) return;
-  Host().IdlePass().Emit();
+  m_IdlePass.Emit();
 }

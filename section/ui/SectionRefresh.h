@@ -9,7 +9,8 @@ class wxIdleEvent;
 
 class CRefreshPart : public CSectionPart {
  public:
-  explicit CRefreshPart(CSection& host) : CSectionPart(host) {}
+  // idlePass: the window's signal of the parts' idle steps, emitted last.
+  CRefreshPart(CSection& host, tcSignal<>& idlePass) : CSectionPart(host), m_IdlePass(idlePass) {}
   ~CRefreshPart() override;
 
   // After a save (any thread): the idle pass refreshes texts and marks.
@@ -22,6 +23,7 @@ class CRefreshPart : public CSectionPart {
   bool InIdle() const { return m_nInIdle != 0; }
 
  private:
+  tcSignal<>& m_IdlePass;
   int m_nInIdle = 0;
   tcMutex m_Mutex;
   bool m_bDocumentSaved = false;  // under m_Mutex

@@ -11,9 +11,9 @@
 #include "fendcore/model/Language.h"
 #include "section/SectionModel.h"
 #include "section/StructureEvents.h"
-#include "section/ui/Section.h"
 
-CSettingsPart::CSettingsPart(CSection& host) : CSectionPart(host) {
+CSettingsPart::CSettingsPart(CSection& host, std::function<void()> makeDeferredPages)
+    : CSectionPart(host), m_MakeDeferredPages(std::move(makeDeferredPages)) {
   tcSectionModel& model = Model();
   // The settings are kept whenever they change.
   Follow(model.SettingsChanged, [this](bool format) {
@@ -50,11 +50,11 @@ void CSettingsPart::AddPage(wxNotebook* notebook, size_t at) {
   m_pFormatPane->Init();
 }
 
-SFormat& CSettingsPart::GetFormatRecord() { return Model().FormatRecord(); }
+const SFormat& CSettingsPart::FormatShown() const { return Model().Format(); }
 
 tcDocument* CSettingsPart::GetFormatDocument() { return Model().Document(); }
 
-void CSettingsPart::OnFormatSettingsChanged() { Model().FormatChanged(); }
+void CSettingsPart::ChangeFormat(const std::function<void(SFormat&)>& change) { Model().ChangeFormat(change); }
 
 const tcAttribute* CSettingsPart::GetFormatSortBy() { return Model().SortBy(); }
 
@@ -69,7 +69,7 @@ void CSettingsPart::DoSortBy(const std::wstring& text) {
 
 std::vector<std::wstring> CSettingsPart::SortByChoices() const {
   std::vector<std::wstring> out;
-  Host().MakeDeferredPages();
+  m_MakeDeferredPages();
   wxChoice* choice = m_pFormatPane ? m_pFormatPane->GetSortByChoice() : nullptr;
   for (unsigned i = 0; choice && i < choice->GetCount(); ++i) out.push_back(choice->GetString(i).ToStdWstring());
   return out;

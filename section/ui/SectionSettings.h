@@ -3,6 +3,7 @@
 // the data source (the format, the search flags, the preview's limits; the
 // model holds them), owns the format pane (F4) and answers it as its owner
 // (SectionSettings.cpp).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@ class wxNotebook;
 
 class CSettingsPart : public CSectionPart, public tcFormatPaneOwner {
  public:
-  explicit CSettingsPart(CSection& host);
+  // makeDeferredPages: makes the window's pages left for later (the F4
+  // pane among them).
+  CSettingsPart(CSection& host, std::function<void()> makeDeferredPages);
 
   // Reads the section's settings of the data source (defaults first) into
   // the model; writes them back.
@@ -32,9 +35,10 @@ class CSettingsPart : public CSectionPart, public tcFormatPaneOwner {
 
  private:
   // tcFormatPaneOwner: what its own pane edits.
-  SFormat& GetFormatRecord() override;
+  const SFormat& FormatShown() const override;
   tcDocument* GetFormatDocument() override;
-  void OnFormatSettingsChanged() override;
+  void ChangeFormat(const std::function<void(SFormat&)>& change) override;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
+  std::function<void()> m_MakeDeferredPages;
   CFormat* m_pFormatPane = nullptr;
 };

@@ -1,4 +1,6 @@
 // The snapshot and restore part of a section window.
+#include <algorithm>
+
 #include <wx/busyinfo.h>
 #include <wx/display.h>
 #include <wx/listctrl.h>
@@ -33,7 +35,7 @@ namespace {
 
 // Selects the first row from start on whose entry has a snapshot.
 bool SelectSnapshotRow(tcSectionModel& model, int start) {
-  const tcSnapshots& store = model.SnapshotStore();
+  const tcSnapshots& store = model.Snapshots();
   const int row = tFindRowWithSnapshot(model.NumRows(), start, [&](int r) {
     tcEntry* e = model.RowEntry(r);
     if (!e) {
@@ -74,13 +76,11 @@ void CSnapshotPart::CheckoutPreChange(tcEntry* entry, void* owner) {
 }
 
 void CSnapshotPart::CreateSnapshotOfEntry(tcEntry* entry) {
-  tcSnapshots& store = Model().SnapshotStore();
-  if (!entry || store.m_nPauseCounter > 0) return;
+  if (!entry || Model().SnapshotsPaused()) return;
   std::string html;
   Host().Preview().GetEntryHTML(html, entry, true);
-  store.CreateSnapshot(entry->GetID(), html, L"html", L"Original");
+  if (!Model().TakeSnapshot(entry, html)) return;
   if (entry == Model().SelectedEntry()) Host().Preview().ReplaceEntryHTML(entry, html);
-  Model().SnapshotsChanged(entry);
 }
 
 bool CSnapshotPart::SelectFirstWithSnapshot() { return SelectSnapshotRow(Model(), 0); }
@@ -93,8 +93,7 @@ bool CSnapshotPart::SelectNextWithSnapshot() {
 }
 
 void CSnapshotPart::TogglePauseSnapshots() {
-  tcSnapshots& store = Model().SnapshotStore();
-  const bool paused = tTogglePauseCounter(store.m_nPauseCounter);
+  const bool paused = Model().TogglePauseSnapshots();
   if (tAppUnattended()) return;
   wxBusyInfo notice(paused ? wxT("Paused") : wxT("Unpaused"), &Host());
   wxSleep(2);
@@ -112,7 +111,7 @@ void CSnapshotPart::DiffOriginal() {
   tcEntry* selected = Model().SelectedEntry();
   if (!selected) return;
   std::string snapshot;
-  if (!Model().SnapshotStore().GetSnapshot(selected->GetID(), snapshot)) {
+  if (!Model().Snapshots().GetSnapshot(selected->GetID(), snapshot)) {
     tMessageBox(L"No 'original version' snapshot to compare to (this feature highlights the differences when you "
                 L"have local unsaved changes)",
                 std::wstring(), 0, &Host());
@@ -134,22 +133,18 @@ void CSnapshotPart::LoadSnapshots() {
   const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.html", &Host());
   tcLanguage* section = Model().Section();
   if (path.empty() || !tFileExists(path) || !section) return;
-  tcSnapshots& store = Model().SnapshotStore();
-  const bool paused = store.Paused();
-  while (store.Paused()) store.Unpause();
   std::vector<std::pair<uint32_t, std::string>> lines;
   tReadSnapshotFile(path, lines);
-  for (const auto& l : lines)
-    if (section->FindEntryByID(l.first)) store.CreateSnapshot(l.first, l.second, L"html", L"Original");
-  Model().SnapshotsChanged(nullptr);
-  if (paused) store.Pause();
+  lines.erase(std::remove_if(lines.begin(), lines.end(), [section](const auto& l) { return !section->FindEntryByID(l.first); }),
+              lines.end());
+  Model().TakeSnapshots(lines);
 }
 
 void CSnapshotPart::QuickFilterTextDiffs() {
   const bool strip = tApp()->Switches().bSnapshotDiffStripPunctuation;
   Host().Filters().ApplyQuickFilter([this, strip](const tcEntry* e) {
     std::string snapshot;
-    if (!Model().SnapshotStore().GetSnapshot(e->GetID(), snapshot)) return false;
+    if (!Model().Snapshots().GetSnapshot(e->GetID(), snapshot)) return false;
     std::string current;
     Host().Preview().GetEntryHTML(current, const_cast<tcEntry*>(e), true);
     return tSnapshotDiffText(snapshot, strip) != tSnapshotDiffText(current, strip);

@@ -295,6 +295,39 @@ TEST(SectionModel, MarksAreToldAndASaveTakesTheCheckOutMarks) {
   EXPECT_TRUE(m.CheckedOut().empty()) << "no notice after it stopped following";
 }
 
+// Snapshots change only through the model, each change told once: a pause
+// stops the snapshots taken as entries change but not those read from a
+// file, and keeps its count; clearing an entry without one tells nothing.
+TEST(SectionModel, SnapshotsChangeThroughTheModelAndAreTold) {
+  tcServiceDoubles services;
+  Dict d({L"cat", L"dog", L"emu"});
+  tcSectionModel m(d.doc.get(), d.section);
+  Notices n(m);
+  tcEntry* cat = d.Find(L"cat");
+  tcEntry* dog = d.Find(L"dog");
+  tcEntry* emu = d.Find(L"emu");
+  EXPECT_TRUE(m.TakeSnapshot(cat, "<p>cat</p>"));
+  EXPECT_TRUE(m.Snapshots().HaveSnapshot(cat->GetID()));
+
+  EXPECT_TRUE(m.TogglePauseSnapshots());
+  EXPECT_TRUE(m.SnapshotsPaused());
+  EXPECT_FALSE(m.TakeSnapshot(dog, "<p>dog</p>"));
+  m.TakeSnapshots({{dog->GetID(), "<p>dog</p>"}, {emu->GetID(), "<p>emu</p>"}});
+  EXPECT_TRUE(m.Snapshots().HaveSnapshot(dog->GetID()));
+  EXPECT_TRUE(m.SnapshotsPaused()) << "reading snapshots keeps the pause";
+  EXPECT_FALSE(m.TogglePauseSnapshots());
+
+  m.ClearSnapshot(emu);
+  m.ClearSnapshot(emu);
+  EXPECT_FALSE(m.Snapshots().HaveSnapshot(emu->GetID()));
+  EXPECT_EQ(n.Take(), (Lines{"marks snapshot cat", "marks snapshot -", "marks snapshot emu"}));
+
+  bool toldFormat = false;
+  m.SettingsChanged.Connect([&](bool format) { toldFormat = format; });
+  m.ChangeFormat([](SFormat& f) { f.bTimestamps = !f.bTimestamps; });
+  EXPECT_TRUE(toldFormat);
+}
+
 // A node inserted into the selected entry while the document is locked for
 // writing (a save, a server's update) is shown once the lock is gone: the
 // idle pass selects the entry again.

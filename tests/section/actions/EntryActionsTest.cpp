@@ -47,7 +47,8 @@ struct FakeWindow : tiActionWindow {
   tcEntry* GetSelectedEntry() const override { return selected; }
   void Tag(tcEntry* e) override { tags.Tag(e); }
   void Untag(tcEntry* e) override { tags.Untag(e); }
-  tcSnapshots* GetSnapshots() const override { return const_cast<tcSnapshots*>(&snapshots); }
+  const tcSnapshots* Snapshots() const override { return &snapshots; }
+  void ClearSnapshotOfEntry(tcEntry* e) override { snapshots.ClearSnapshot(e->GetID()); }
   void GetEntryHTML(std::string& out, tcEntry* e, bool) override {
     out = "<div><b>" + tToUTF8(e->GetLemmaSignL()) + "</b> " + tToUTF8(e->GetAttributeSByName(L"Note")) + "</div>";
   }

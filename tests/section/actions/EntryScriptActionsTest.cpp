@@ -340,7 +340,8 @@ TEST(EntryScriptActions, ConversionCommandAsksForItsLabel) {
     tcEntry* GetSelectedEntry() const override { return nullptr; }
     void Tag(tcEntry*) override {}
     void Untag(tcEntry*) override {}
-    tcSnapshots* GetSnapshots() const override { return nullptr; }
+    const tcSnapshots* Snapshots() const override { return nullptr; }
+    void ClearSnapshotOfEntry(tcEntry*) override {}
     void GetEntryHTML(std::string&, tcEntry*, bool) override {}
     void CreateSnapshotOfEntry(tcEntry*) override {}
     void RefreshPreview() override {}

@@ -110,7 +110,7 @@ TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
   // Paused creation stores nothing.
   EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
   t.w->Snapshots().CreateSnapshotOfEntry(t.d.Find(L"ant"));
-  EXPECT_FALSE(t.w->Model().SnapshotStore().HaveSnapshot(t.d.Find(L"ant")->GetID()));
+  EXPECT_FALSE(t.w->Model().Snapshots().HaveSnapshot(t.d.Find(L"ant")->GetID()));
   EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
   // Unchanged: IDENTICAL.
   EXPECT_TRUE(s->ICallMethod0("DiffOriginal"));
@@ -247,7 +247,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
     tcEntry* e = w->Model().SelectedEntry();
     ASSERT_NE(e, nullptr);
     iface->ICallMethod0("CreateSnapshotNow");
-    ASSERT_TRUE(w->Model().SnapshotStore().HaveSnapshot(e->GetID()));
+    ASSERT_TRUE(w->Model().Snapshots().HaveSnapshot(e->GetID()));
     iface->ICallMethod0("DiffOriginal");
     ASSERT_EQ(services.html->popups.size(), 1u);
     EXPECT_EQ(services.html->popups.back().title, L"IDENTICAL");

@@ -1,0 +1,5 @@
+#include "section/ui/ListPart.h"
+
+#include "section/ui/Section.h"
+
+int CListPart::Count() const { return 0; }

@@ -2,11 +2,11 @@
 # -DSOURCE_DIR=... -P).
 #
 # The application context knows the open document and its IO
-# (tApp()->GetCurrentDoc(), GetCurrentIO()). Only the command glue reads
-# them there: the composition root (app/main/) and the main window
-# (frame/ui/), whose document part makes a document the open one and whose
-# command handlers, enabled rules and event handlers take it from the
-# context and hand it on. Everything else works on the document and IO it
+# (tApp()->GetCurrentDoc(), GetCurrentIO()). Only the composition root
+# (app/main/) and the main window's document part (frame/ui/DocumentPart,
+# DocumentLoad, DocumentSave), which makes a document the open one and
+# builds the context the window's commands are handed for it, read them
+# there; the rest of the main window asks the document part. Everything else works on the document and IO it
 # is given: a window on the document it shows, a function on its
 # parameters, a script on its run's document (tScriptDocument), the
 # document server on the document it serves (tServedDocument). The
@@ -18,24 +18,19 @@
 # more (take it off: the list only shrinks). Comments and script texts
 # (tApp():GetCurrentDoc() in a Lua string) do not count. SOURCE_DIR may be a
 # small tree of the same layout (the check's own test fixtures).
+#
+# It also fails, anywhere outside tests/, on a command's handler (what a
+# declaration's Run(...) or RunWith(...) is given) that reads the open
+# document, the current IO or the formats' registry (g_pIORegistry) itself:
+# a handler takes them from the context it is handed.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 
-set(_glue "^(app/main|frame/ui)/")
+set(_glue "^(app/main/|frame/ui/Document(Part|Load|Save)\\.)")
 set(_own "^fendcore/app/AppContext\\.(h|cpp)$")
 set(_read "(->|\\.)[ ]*(GetCurrentDoc|GetCurrentIO)[ ]*\\(")
 
-set(_listed "")
-if(EXISTS ${SOURCE_DIR}/cmake/CurrentDocumentReaders.txt)
-  file(STRINGS ${SOURCE_DIR}/cmake/CurrentDocumentReaders.txt _rows)
-  foreach(row IN LISTS _rows)
-    string(STRIP "${row}" row)
-    if(row STREQUAL "" OR row MATCHES "^#")
-      continue()
-    endif()
-    list(APPEND _listed "${row}")
-  endforeach()
-endif()
+nomyra_read_list(${SOURCE_DIR}/cmake/CurrentDocumentReaders.txt _listed)
 
 file(GLOB _top RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
 set(_files "")
@@ -49,12 +44,35 @@ endforeach()
 
 set(_faults "")
 set(_readers "")
+set(_handlerFaults "")
 foreach(f IN LISTS _files)
-  if(f MATCHES "${_glue}" OR f MATCHES "${_own}")
+  if(f MATCHES "${_own}")
     continue()
   endif()
   file(READ ${SOURCE_DIR}/${f} text)
-  if(NOT text MATCHES "GetCurrent(Doc|IO)")
+  # A command's handler: from ".Run(" or ".RunWith(" to the parenthesis
+  # that closes it.
+  if(text MATCHES "[.]Run(With)?[ ]*[(]" AND text MATCHES "(GetCurrent(Doc|IO)|g_pIORegistry)")
+    nomyra_code_lines(${SOURCE_DIR}/${f} hlines)
+    set(number 0)
+    set(depth 0)
+    foreach(line IN LISTS hlines)
+      math(EXPR number "${number} + 1")
+      set(rest "${line}")
+      if(depth EQUAL 0)
+        string(REGEX MATCH "[.]Run(With)?[ ]*[(].*" rest "${line}")
+        if(rest STREQUAL "")
+          continue()
+        endif()
+      endif()
+      if(rest MATCHES "(GetCurrent(Doc|IO)[ ]*[(]|g_pIORegistry)")
+        string(REGEX MATCH "(GetCurrentDoc|GetCurrentIO|g_pIORegistry)" name "${rest}")
+        string(APPEND _handlerFaults "  ${f}:${number}: ${name}: a command's handler takes it from its context\n")
+      endif()
+      nomyra_depth_after("${rest}" "[(]" "[)]" depth)
+    endforeach()
+  endif()
+  if(f MATCHES "${_glue}" OR NOT text MATCHES "GetCurrent(Doc|IO)")
     continue()
   endif()
   nomyra_code_lines(${SOURCE_DIR}/${f} lines)
@@ -70,22 +88,13 @@ foreach(f IN LISTS _files)
   if(hits STREQUAL "")
     continue()
   endif()
-  list(APPEND _readers "${f}")
-  list(FIND _listed "${f}" at)
-  if(at LESS 0)
-    string(APPEND _faults "${hits}")
-  endif()
+  nomyra_found("${f}" "${_listed}" _readers _faults "${hits}")
 endforeach()
 
-foreach(f IN LISTS _listed)
-  list(FIND _readers "${f}" at)
-  if(at LESS 0)
-    string(APPEND _faults "  ${f}: listed in cmake/CurrentDocumentReaders.txt but reads the open document no more: take it off\n")
-  endif()
-endforeach()
+nomyra_listed_no_more("${_listed}" "${_readers}" cmake/CurrentDocumentReaders.txt "reads the open document" _faults)
 
 list(LENGTH _listed count)
-if(_faults)
-  message(FATAL_ERROR "The open document is read outside the command glue:\n${_faults}")
+if(_faults OR _handlerFaults)
+  message(FATAL_ERROR "The open document is read outside the command glue:\n${_faults}${_handlerFaults}")
 endif()
 message(STATUS "Logic gets the document handed in (${count} files still listed as readers).")

@@ -65,8 +65,7 @@ void Inform(const std::wstring& text, wxWindow* parent) {
 namespace {
 // Whether the open document comes from a data source shared over the
 // network (a database, the document server).
-bool NetworkDocument() {
-  tcIO* io = tApp()->GetCurrentIO();
+bool NetworkDocument(tcIO* io) {
   return io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK);
 }
 }  // namespace
@@ -118,10 +117,12 @@ void CDatabaseMenuPart::Init() {
   // The lock of a shared document: for a user who may edit the structure
   // and manage users.
   d.Add("database.lock", kDatabaseLock).Label("MENU_DATABASE_LOCK").Needs(doc).Privilege(200);
-  d.When([](const tsCommandState& s) { return s.hasPrivilege && s.hasPrivilege(100) && NetworkDocument(); });
+  d.When([this](const tsCommandState& s) {
+    return s.hasPrivilege && s.hasPrivilege(100) && NetworkDocument(Host().Documents().IO());
+  });
   // (A file's own lock is no shared document's lock.)
-  d.Check([] {
-    tiSharedStorage* shared = tSharedStorage(tApp()->GetCurrentIO());
+  d.Check([this] {
+    tiSharedStorage* shared = tSharedStorage(Host().Documents().IO());
     return shared && shared->CheckDocLock();
   });
   d.Usage(tFrameUsage("OnDictionaryLock")).Scope("DLock").Run([this](const tsCommandContext& c, int) { OnLock(c); });
@@ -145,7 +146,7 @@ void CDatabaseMenuPart::OnProperties(const tsCommandContext& context) {
   }
   // Without the right to edit the structure and styles the dialog only
   // showed the properties: nothing is written back.
-  if (result != wxID_OK || tApp()->GetCurrentDoc() != doc || !mayChange) return;
+  if (result != wxID_OK || Host().Documents().Document() != doc || !mayChange) return;
   doc->SetDirty();
   doc->m_bPropertiesChanged = true;
   if (root->GetNumSections() == 1 && values.bilingual == 1 &&

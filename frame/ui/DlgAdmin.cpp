@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "frame/ui/FrameWindow.h"
 #include "app/Controller.h"
 #include "app/ZVWindowList.h"
 #include "app/ui/ZVWindow.h"
@@ -51,7 +52,7 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
   button(AdminId(ID_ADMIN_INFO), Tr("ADMIN_DATABASE_INFO"));
   wxButton* optimise = button(AdminId(ID_ADMIN_OPTIMISE), wxString(g_LocEngine.FindTranslation("Optimise indexes")));
   button(AdminId(ID_ADMIN_HELP), Tr("ADMIN_HELP"));
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tFrameIO();
   optimise->Enable(tDatabaseIO(io) != nullptr);
   main->Add(row, 0, wxALL, 2);
   m_pShowIDsCheck = new wxCheckBox(this, AdminId(ID_ADMIN_SHOW_IDS), Tr("ADMIN_SHOW_NODE_IDS"));
@@ -152,7 +153,7 @@ void CDlgAdmin::OnOptimiseIndexes(wxCommandEvent&) {
   m_Pages.Discard();
   if (m_pHTML) m_pHTML->SetPage8("<html><body><p><b>Optimising indexes...</b></p></body></html>");
   wxSafeYield(this);
-  m_Pages.OptimiseIndexes(tApp()->GetCurrentIO());
+  m_Pages.OptimiseIndexes(tFrameIO());
   ShowReport();
 }
 

@@ -1,4 +1,5 @@
 #include "frame/ui/DlgMultiDocumentManager.h"
+#include "frame/ui/FrameWindow.h"
 #include "common/CommandRegistry.h"
 
 #include <wx/artprov.h>
@@ -99,7 +100,7 @@ void CPanelMultiDocumentManagerSearch::Init() {
 
 void CPanelMultiDocumentManagerSearch::ShowPage(const std::wstring& query, const tsSearchOptions* options) {
   m_sLastPage = tMultiDocResultsPage(m_Results, query, options, options ? &m_SearchInterface : nullptr,
-                                     tApp()->GetCurrentDoc());
+                                     tFrameDocument());
   if (m_pView) m_pView->SetPage8(m_sLastPage);
 }
 
@@ -108,7 +109,7 @@ void CPanelMultiDocumentManagerSearch::DoSearch(const std::wstring& query) {
   wxBusyCursor busy;
   m_sLastQuery = query;
   m_SearchInterface.SetMatches({});
-  tMultiDocSearch(tApp()->GetCurrentDoc(), query, m_Results);
+  tMultiDocSearch(tFrameDocument(), query, m_Results);
   ShowPage(query, &tMultiDocuments().GetSearchOptions());
 }
 
@@ -118,7 +119,7 @@ void CPanelMultiDocumentManagerSearch::ShowAll() {
   // The page's tag and filter links keep acting on the last search.
   const std::vector<tsMatchInfo> kept = m_SearchInterface.GetMatches();
   tMultiDocShowAll(m_Results);
-  m_sLastPage = tMultiDocResultsPage(m_Results, L"", nullptr, &m_SearchInterface, tApp()->GetCurrentDoc());
+  m_sLastPage = tMultiDocResultsPage(m_Results, L"", nullptr, &m_SearchInterface, tFrameDocument());
   m_SearchInterface.SetMatches(kept);
   if (m_pView) m_pView->SetPage8(m_sLastPage);
 }
@@ -150,7 +151,7 @@ bool CPanelMultiDocumentManagerSearch::LinkClicked(const std::wstring& link) {
   tcLog::LogStr("CPanelMultiDocumentManagerSearch::OnLinkClicked");
   std::wstring l = link;
   if (tStrStartsWithW(l, L"plov://")) l = l.substr(7);
-  if (DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, m_fnTextCommands, tApp()->GetCurrentDoc(), this,
+  if (DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, m_fnTextCommands, tFrameDocument(), this,
                                       &m_SearchInterface))
     return true;
   if (tStrStartsWithW(l, L"TEXT_COMMAND_MENU_SEARCHSTRING/")) {

@@ -247,6 +247,20 @@ bool CDocumentPart::OpensAs(const tGUID& type, const std::wstring& datasource, b
   return false;
 }
 
+tcDocument* CDocumentPart::Document() const { return tApp()->GetCurrentDoc(); }
+
+tcIO* CDocumentPart::IO() const { return tApp()->GetCurrentIO(); }
+
+tsCommandContext CDocumentPart::Context() const {
+  tsCommandContext context;
+  context.document = Document();
+  context.io = tDocumentIO(context.document);
+  context.reporter = &tMessagesReporter();
+  context.switches = &tApp()->Switches();
+  context.settings = tApp()->Settings();
+  return context;
+}
+
 void CDocumentPart::HandOut(tcDocument* doc) {
   if (doc)
     tApp()->AppSetDoc(doc);

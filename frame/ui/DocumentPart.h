@@ -17,6 +17,7 @@
 #include <string>
 
 #include "fendcore/base/Guid.h"
+#include "common/CommandRegistry.h"
 #include "frame/ui/FramePart.h"
 
 class tcHalvorFile;
@@ -39,6 +40,16 @@ class CDocumentPart : public CFramePart {
   // the main window.
   void Init();
 
+  // ---- The open document
+  // The document the part made the open one (null: none), its IO (null:
+  // none, or a document all in memory), and the context the window's
+  // commands are handed for it: the document, its IO, the windows'
+  // reporter, the program's switches and the user's settings. The part is
+  // the one place of the main window that knows which document is open;
+  // the rest of the window asks it.
+  tcDocument* Document() const;
+  tcIO* IO() const;
+  tsCommandContext Context() const;
   // ---- Opening and loading
   // A name with or without its IO tag ("tag|data source"); a type that
   // imports rather than opens goes into the open document or a new one.

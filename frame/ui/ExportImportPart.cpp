@@ -369,7 +369,7 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
   kwLog(L"FRM:");
   kwLog(L"MergeDatasource: %ls,%ls", g_pIORegistry ? g_pIORegistry->GetIOName(type).c_str() : L"",
         datasource.c_str());
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = Host().Documents().Document();
   CFrameWindow& frame = Host();
   if (!doc || !g_pIORegistry) return 0;
   wxBusyCursor busy;
@@ -446,7 +446,7 @@ void CExportImportPart::OnImport(int index) {
   const std::map<std::wstring, bool>& mergeOnlyTags = frame.Menus().GetImportMergeOnly();
   const auto found = mergeOnlyTags.find(g_pIORegistry->GetIOTag(type));
   const bool mergeOnly = found != mergeOnlyTags.end() && found->second;
-  const teImportRoad road = tImportRoad(tApp()->GetCurrentDoc() != nullptr, mergeOnly);
+  const teImportRoad road = tImportRoad(Host().Documents().Document() != nullptr, mergeOnly);
   if (road == tIMPORT_NEW_THEN_MERGE && !frame.Documents().NewTermbaseForImport()) return;
   kwLog(L"Frm: OnFileIO_Import: %ls", g_pIORegistry->GetIOName(type).c_str());
   if (road == tIMPORT_ASK_THEN_MERGE &&
@@ -456,7 +456,7 @@ void CExportImportPart::OnImport(int index) {
   if (road == tIMPORT_OPEN_AS_NEW && !frame.Documents().TakeCareOfDirtyDocument(&frame)) return;
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
   // Chosen for the document merged into; none when it opens as a new one.
-  const tcDocument* into = road == tIMPORT_OPEN_AS_NEW ? nullptr : tApp()->GetCurrentDoc();
+  const tcDocument* into = road == tIMPORT_OPEN_AS_NEW ? nullptr : Host().Documents().Document();
   if (!g_pIORegistry->SelectDatasource(type, into, buffer.data())) return;
   const std::wstring source(buffer.data());
   if (road == tIMPORT_OPEN_AS_NEW)
@@ -551,7 +551,7 @@ void CExportImportPart::DoFileCompare(const tsCommandContext& context, bool text
                Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
     return;
   if (tRequestLoadAll(doc, nullptr, false) != 1) return;
-  doc = tApp()->GetCurrentDoc();
+  doc = Host().Documents().Document();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
     return;

@@ -507,13 +507,11 @@ void BindMenuEvent(CFrameWindow& frame) {
 
 }  // namespace
 
-tsCommandContext tFrameCommandContext() {
-  tsCommandContext context;
-  context.document = tApp()->GetCurrentDoc();
-  context.io = tDocumentIO(context.document);
-  context.reporter = &tMessagesReporter();
-  context.switches = &tApp()->Switches();
-  context.settings = tApp()->Settings();
+tsCommandContext tFrameCommandContext(CFrameWindow& frame) {
+  // The document part's context of the open document, on the selected
+  // section window.
+  tsCommandContext context = frame.Documents().Context();
+  context.target = AsSection(frame.SectionWindows().GetSelectedSectionWindow());
   return context;
 }
 
@@ -539,21 +537,23 @@ tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& c
   }
   ForEachSection([&state](CSection* w) { state.taggedInDocument += static_cast<int>(w->Tags().GetNumTagged()); });
   // Asked later (a menu's rule): of the document open then.
-  state.hasPrivilege = [](int privilege) {
-    tcDocument* open = tFrameCommandContext().document;
+  CFrameWindow* f = &frame;
+  state.hasPrivilege = [f](int privilege) {
+    tcDocument* open = f->Documents().Document();
     return open && tUserHasPrivilege(privilege, open);
   };
+  state.target = s;
   state.restorable = context.io && context.io->CanRestore();
   state.wholeDocumentView = doc && tIsWholeDocumentView(doc);
   state.statusUpdates = tSharedStorage(context.io) != nullptr;
   return state;
 }
 
-tsCommandState tFrameCommandState(CFrameWindow& frame) { return tFrameCommandState(frame, tFrameCommandContext()); }
+tsCommandState tFrameCommandState(CFrameWindow& frame) { return tFrameCommandState(frame, tFrameCommandContext(frame)); }
 
 void CFrameWindow::BindCommandHandlers() {
   tCommands().SetStateSource(this, [this] { return tFrameCommandState(*this); });
-  tCommands().SetContextSource(this, [] { return tFrameCommandContext(); });
+  tCommands().SetContextSource(this, [this] { return tFrameCommandContext(*this); });
   {
     tcCommandDeclarations d(tCommands(), this);
     DeclareDisplayOptions(d, *this);

@@ -33,7 +33,7 @@ int tBlockIndex(const char* name, int id);
 // The commands' context the main window names (the registry's context
 // source): the open document, the IO that keeps it (tDocumentIO), the
 // windows' reporter, the program's switches and the user's settings.
-tsCommandContext tFrameCommandContext();
+tsCommandContext tFrameCommandContext(CFrameWindow& frame);
 // The state of the window with the context's document (whether its IO can
 // restore an entry, or brings news from the network), and of the document
 // open now.

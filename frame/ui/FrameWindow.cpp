@@ -64,6 +64,7 @@
 using namespace frameid;
 
 namespace {
+// The one main window of the process (tFrameWindow()).
 CFrameWindow* g_pFrameWindow = nullptr;
 
 // Logs "InitTime[<step>]:<n>ms" and restarts the watch.
@@ -96,6 +97,10 @@ wxEND_EVENT_TABLE()
 // ---------------------------------------------------------------- free functions
 
 CFrameWindow* tFrameWindow() { return g_pFrameWindow; }
+
+tcDocument* tFrameDocument() { return g_pFrameWindow ? g_pFrameWindow->Documents().Document() : nullptr; }
+
+tcIO* tFrameIO() { return g_pFrameWindow ? g_pFrameWindow->Documents().IO() : nullptr; }
 
 bool tNoUserInteraction() { return tAppUnattended(); }
 
@@ -222,7 +227,7 @@ CFrameWindow::~CFrameWindow() {
   for (wxWindow* child : GetChildren())
     if (child->IsTopLevel()) dialogs.push_back(child);
   for (wxWindow* dialog : dialogs) delete dialog;
-  if (tcDocument* doc = tApp()->GetCurrentDoc()) m_Documents.CloseDoc(doc);
+  if (tcDocument* doc = m_Documents.Document()) m_Documents.CloseDoc(doc);
   if (tController() && tController()->GetFrame() == this) tController()->ControllerFrameInit(nullptr);
 }
 
@@ -245,17 +250,17 @@ void CFrameWindow::OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2) {
 void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
   if (evt == &Evt_SpecialsChanged) {
     // The sort-by fields or termbase languages changed.
-    if (tApp()->GetCurrentDoc() && m_Toolbar.GetMainToolbar()) m_Toolbar.Create();
+    if (m_Documents.Document() && m_Toolbar.GetMainToolbar()) m_Toolbar.Create();
   } else if (evt == &Evt_InterfaceLanguageChanged) {
     m_Menus.UILangChanged();
   } else if (evt == &Evt_DirtyStateChanged) {
-    if (p1 == tApp()->GetCurrentDoc()) m_Status.UpdateTitle();
+    if (p1 == m_Documents.Document()) m_Status.UpdateTitle();
   } else if (evt == &Evt_CLang_SelectedNodeChanged) {
     m_Menus.UpdateMenuStates();
   } else if (evt == &Evt_DTDStructureHasChanged) {
     m_Menus.UpdateMenuStates();
     if (!m_Documents.IsSetupPending()) tRefreshAllZVWindows();
-    if (!m_Documents.IsSetupPending() && !m_Documents.IsLoading() && tApp()->GetCurrentDoc()) m_Toolbar.Create();
+    if (!m_Documents.IsSetupPending() && !m_Documents.IsLoading() && m_Documents.Document()) m_Toolbar.Create();
   } else if (evt == &Evt_PluginRegistered || evt == &Evt_PluginUnregistered) {
     m_Menus.UpdateToolsPluginsMenu();
   } else if (evt == &Evt_StyleSetDeleted || evt == &Evt_StyleSetAdded) {
@@ -264,7 +269,7 @@ void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
     m_Menus.UpdateMenuStates();
     m_Status.UpdateStatusBar1();
   } else if (evt == &Evt_PrivilegesChanged) {
-    if (tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->GetUserManager() && p1 == tApp()->GetCurrentDoc()->GetUserManager()->GetCurrentUser())
+    if (m_Documents.Document() && m_Documents.Document()->GetUserManager() && p1 == m_Documents.Document()->GetUserManager()->GetCurrentUser())
       m_Menus.UpdateMenuStates();
   } else if (evt == &Evt_CreateDoc) {
     m_Documents.RestartBackupClock();
@@ -367,9 +372,9 @@ void CFrameWindow::OnClose(wxCloseEvent& e) {
     return;
   }
   tService<tiStressTester>().Stop();
-  if (tApp()->GetCurrentDoc()) {
+  if (m_Documents.Document()) {
     tcDebugInfo close("CloseDoc");
-    m_Documents.CloseDoc(tApp()->GetCurrentDoc());
+    m_Documents.CloseDoc(m_Documents.Document());
   }
   m_Documents.SaveRecentList();
   if (cfg) {

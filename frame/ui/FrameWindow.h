@@ -182,6 +182,11 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
 
 // The main window, or null before it is made and after it is gone.
 CFrameWindow* tFrameWindow();
+// The open document and its IO as the main window's document part names
+// them (null without a main window), for the main window's dialogs, tools
+// and services that are no part of it.
+tcDocument* tFrameDocument();
+tcIO* tFrameIO();
 // Whether nobody can be asked (the context's one flag, tAppUnattended).
 bool tNoUserInteraction();
 // (ms - 1) / 10 + 1 rounds of: pending events, a 10 ms sleep, a safe yield

@@ -90,7 +90,7 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   void AutoAddFromDocument(tcDocument* into, const std::wstring& path) override {
     tAutoAddAllEntriesFromDocument(into, tMultiDocuments().FindDocumentByPath(path));
   }
-  void EditSections() override { tSectionEditor(tApp()->GetCurrentDoc()); }
+  void EditSections() override { tSectionEditor(tFrameDocument()); }
   void WordCommand(const std::wstring& command, const tsParams& params) override {
     CFrameWindow* f = tFrameWindow();
     CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->ToolWindows().GetWordWindow()) : nullptr;

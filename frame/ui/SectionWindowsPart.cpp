@@ -85,8 +85,8 @@ void CloseDocumentWindow(CZVWindowBase* w) {
 
 bool CSectionWindowsPart::UsesTabs() const {
   // The whole-document view has one window whatever the number of sections.
-  if (!tApp()->GetCurrentDoc() || tIsWholeDocumentView(tApp()->GetCurrentDoc())) return false;
-  return tFrameUsesTabs(true, tApp()->GetCurrentDoc()->GetNumSections(), m_bTabbedMode);
+  if (!Host().Documents().Document() || tIsWholeDocumentView(Host().Documents().Document())) return false;
+  return tFrameUsesTabs(true, Host().Documents().Document()->GetNumSections(), m_bTabbedMode);
 }
 
 CSectionWindowsPart::CSectionWindowsPart(CFrameWindow& host) : CFramePart(host) {}
@@ -215,20 +215,20 @@ void CSectionWindowsPart::DestroySectionWindows() {
 
 void CSectionWindowsPart::OnSectionsChanged() {
   tcDebugInfo scope("OnSectionsChanged");
-  if (!tApp()->GetCurrentDoc()) return;
+  if (!Host().Documents().Document()) return;
   DestroySectionWindows();
   tApp()->SetSelectedSection(-1);
   tApp()->aSections.clear();
-  if (tIsWholeDocumentView(tApp()->GetCurrentDoc())) {
+  if (tIsWholeDocumentView(Host().Documents().Document())) {
     tApp()->aSections.push_back(tcSection());
   } else {
-    for (int i = 0; i < tApp()->GetCurrentDoc()->GetNumSections(); ++i) {
+    for (int i = 0; i < Host().Documents().Document()->GetNumSections(); ++i) {
       tcSection slot;
-      slot.pLanguage = tApp()->GetCurrentDoc()->GetSection(i);
+      slot.pLanguage = Host().Documents().Document()->GetSection(i);
       tApp()->aSections.push_back(slot);
     }
   }
-  CreateSectionWindows(tApp()->GetCurrentDoc());
+  CreateSectionWindows(Host().Documents().Document());
   Host().Menus().UpdateMenuStates();
   Host().Status().UpdateDatasourceName();
   RepositionWindows();
@@ -255,7 +255,7 @@ CZVWindow* CSectionWindowsPart::GetSelectedSectionWindow() {
 tcNode* CSectionWindowsPart::GetSelectedSection() {
   if (CZVWindow* w = GetSelectedSectionWindow())
     if (tcNode* node = tSectionWindowNode(w)) return node;
-  if (tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->GetDictionary() && tApp()->GetCurrentDoc()->GetNumSections() > 0) return tApp()->GetCurrentDoc()->GetSection(0);
+  if (Host().Documents().Document() && Host().Documents().Document()->GetDictionary() && Host().Documents().Document()->GetNumSections() > 0) return Host().Documents().Document()->GetSection(0);
   return nullptr;
 }
 
@@ -280,18 +280,18 @@ CZVWindowBase* CSectionWindowsPart::GetSectionWindow(tcNode* node) {
 }
 
 CZVWindowBase* CSectionWindowsPart::GetSectionWindowByIndex(int section) {
-  if (!tApp()->GetCurrentDoc() || section < 0 || section >= tApp()->GetCurrentDoc()->GetNumSections()) return nullptr;
-  return GetSectionWindow(tApp()->GetCurrentDoc()->GetSection(section));
+  if (!Host().Documents().Document() || section < 0 || section >= Host().Documents().Document()->GetNumSections()) return nullptr;
+  return GetSectionWindow(Host().Documents().Document()->GetSection(section));
 }
 
 // ---------------------------------------------------------------- tabs
 
-std::wstring CSectionWindowsPart::GetTabTitle(int section) const { return tFrameTabTitle(tApp()->GetCurrentDoc(), section); }
+std::wstring CSectionWindowsPart::GetTabTitle(int section) const { return tFrameTabTitle(Host().Documents().Document(), section); }
 
 void CSectionWindowsPart::CreateTabs(int selected) {
-  if (!tApp()->GetCurrentDoc()) return;
+  if (!Host().Documents().Document()) return;
   std::vector<std::wstring> titles;
-  for (int i = 0; i < tApp()->GetCurrentDoc()->GetNumSections(); ++i) titles.push_back(GetTabTitle(i));
+  for (int i = 0; i < Host().Documents().Document()->GetNumSections(); ++i) titles.push_back(GetTabTitle(i));
   const wxFont font = TabFont();
   const int pixelHeight = FontPixelHeight(&Host(), font);
   const int height = tFrameTabStripHeight(pixelHeight);
@@ -314,19 +314,19 @@ void CSectionWindowsPart::DeleteTabs() {
 }
 
 void CSectionWindowsPart::UpdateTabTitles() {
-  if (!m_pTabs || !tApp()->GetCurrentDoc()) return;
+  if (!m_pTabs || !Host().Documents().Document()) return;
   std::vector<std::wstring> titles;
-  for (int i = 0; i < tApp()->GetCurrentDoc()->GetNumSections(); ++i) titles.push_back(GetTabTitle(i));
+  for (int i = 0; i < Host().Documents().Document()->GetNumSections(); ++i) titles.push_back(GetTabTitle(i));
   m_pTabs->UpdateTabLabels(titles);
 }
 
 void CSectionWindowsPart::SetSelectedTabBySectionWindow(CZVWindowBase* w) {
-  if (!w || w == GetSelectedWindow() || !tApp()->GetCurrentDoc() || !m_pTabs) return;
-  const int sections = tApp()->GetCurrentDoc()->GetNumSections();
+  if (!w || w == GetSelectedWindow() || !Host().Documents().Document() || !m_pTabs) return;
+  const int sections = Host().Documents().Document()->GetNumSections();
   if (!(sections > 2 || (m_bTabbedMode && sections >= 1))) return;
   const tcNode* node = tSectionWindowNode(w);
   for (int i = 0; i < sections; ++i)
-    if (tApp()->GetCurrentDoc()->GetSection(i) == node) {
+    if (Host().Documents().Document()->GetSection(i) == node) {
       m_pTabs->SetSelectedTab(i, true);
       return;
     }
@@ -412,7 +412,7 @@ void CSectionWindowsPart::UpdateSelectedWindow(bool force, wxDC* context) {
 // ---------------------------------------------------------------- views
 
 void CSectionWindowsPart::SwitchFromSideBySideToTabbed() {
-  if (!tApp()->GetCurrentDoc() || tApp()->GetCurrentDoc()->GetNumSections() != 2 || m_pTabs) return;
+  if (!Host().Documents().Document() || Host().Documents().Document()->GetNumSections() != 2 || m_pTabs) return;
   CZVWindowBase* selected = GetSelectedWindow();
   for (int i = 0; i < tGetNumZVWindows(); ++i)
     if (tGetZVWindow(i) != selected)
@@ -423,7 +423,7 @@ void CSectionWindowsPart::SwitchFromSideBySideToTabbed() {
 }
 
 void CSectionWindowsPart::SwitchFromTabbedViewToSideBySide() {
-  if (!tApp()->GetCurrentDoc() || tApp()->GetCurrentDoc()->GetNumSections() != 2 || !m_pTabs) return;
+  if (!Host().Documents().Document() || Host().Documents().Document()->GetNumSections() != 2 || !m_pTabs) return;
   DeleteTabs();
   for (CZVWindow* w : DocumentWindows()) w->Show();
   RepositionWindows();
@@ -433,7 +433,7 @@ void CSectionWindowsPart::SetUseTabbedView() {
   tcDebugInfo scope("CSectionWindowsPart::SetUseTabbedView");
   kwLog(L"CSectionWindowsPart::SetUseTabbedView");
   m_bTabbedMode = !m_bTabbedMode;
-  if (tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->GetNumSections() == 2) {
+  if (Host().Documents().Document() && Host().Documents().Document()->GetNumSections() == 2) {
     const bool two = tGetNumZVWindows() == 2;
     if (two && m_pTabs && !m_bTabbedMode)
       SwitchFromTabbedViewToSideBySide();
@@ -456,7 +456,7 @@ void CSectionWindowsPart::EnsureNotInExpandedView() {
   int sectionWindows = 0;
   for (int i = 0; i < tGetNumZVWindows(); ++i)
     if (tGetZVWindow(i)->GetWindowType() == 0) ++sectionWindows;
-  if (!tApp()->GetCurrentDoc() || sectionWindows >= tApp()->GetCurrentDoc()->GetNumSections()) return;
+  if (!Host().Documents().Document() || sectionWindows >= Host().Documents().Document()->GetNumSections()) return;
   tcDebugInfo scope("EnsureNotInExpandedView");
   kwLog(L"CSectionWindowsPart::ToggleExpandedView");
   wxBusyCursor busy;
@@ -464,8 +464,8 @@ void CSectionWindowsPart::EnsureNotInExpandedView() {
 }
 
 void CSectionWindowsPart::ToggleExpandedViewSteps() {
-  if (tGetNumZVWindows() < 1 || !tApp()->GetCurrentDoc()) return;
-  if (tApp()->GetCurrentDoc()->GetNumSections() == 2 && m_bTabbedMode) {
+  if (tGetNumZVWindows() < 1 || !Host().Documents().Document()) return;
+  if (Host().Documents().Document()->GetNumSections() == 2 && m_bTabbedMode) {
     if (tGetNumZVWindows() == 2) {
       if (m_pTabs)
         SwitchFromTabbedViewToSideBySide();
@@ -486,10 +486,10 @@ void CSectionWindowsPart::ToggleExpandedViewSteps() {
     // Expanded back to a window per section, each at its own list position.
     if (kept->GetWindowType() == 0) {
       const tcNode* keptNode = tSectionWindowNode(kept);
-      for (int j = 0; j < tApp()->GetCurrentDoc()->GetNumSections(); ++j) {
-        tcNode* section = tApp()->GetCurrentDoc()->GetSection(j);
+      for (int j = 0; j < Host().Documents().Document()->GetNumSections(); ++j) {
+        tcNode* section = Host().Documents().Document()->GetSection(j);
         if (section == keptNode) continue;
-        if (CZVWindow* w = tCreateSectionWindow(&Host(), tApp()->GetCurrentDoc(), section)) tInsertZVWindow(j, w);
+        if (CZVWindow* w = tCreateSectionWindow(&Host(), Host().Documents().Document(), section)) tInsertZVWindow(j, w);
       }
     }
     RepositionWindows();

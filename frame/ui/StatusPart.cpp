@@ -59,7 +59,7 @@ bool StatusPartContains(tcEvent* const (&events)[N], const tcEvent* evt) {
 
 void CStatusPart::UpdateDatasourceName() {
   m_sDataSourceName.clear();
-  if (tcIO* io = tApp()->GetCurrentIO()) m_sDataSourceName = io->GetDatasource();
+  if (tcIO* io = Host().Documents().IO()) m_sDataSourceName = io->GetDatasource();
   UpdateTitle();
 }
 
@@ -68,10 +68,10 @@ void CStatusPart::UpdateTitle() {
   s.appName = g_AppFolders.sAppName;
   s.stressTestText = tService<tiStressTester>().StatusText();
   CFrameWindow& frame = Host();
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = Host().Documents().Document();
   s.documentOpen = doc != nullptr;
   s.dataSourceName = m_sDataSourceName;
-  if (tcIO* io = doc ? tApp()->GetCurrentIO() : nullptr) {
+  if (tcIO* io = doc ? Host().Documents().IO() : nullptr) {
     s.incomplete = tIsIncompleteLoad(io);
     if (g_pIORegistry && io->GetDatasourceType() != kGuidHalvorFile)
       s.formatName = g_pIORegistry->GetIOName(io->GetDatasourceType());
@@ -105,7 +105,7 @@ void CStatusPart::SetStatusTextSafe(const std::wstring& text, int field) {
 void CStatusPart::UpdateStatusBar1() {
   tcDebugInfo scope("CFrameWindow::UpdateStatusBar1");
   if (!Host().GetStatusBar()) return;
-  SetStatusTextSafe(tStatusBarUserText(tApp()->GetCurrentDoc()), 1);
+  SetStatusTextSafe(tStatusBarUserText(Host().Documents().Document()), 1);
 }
 
 void CStatusPart::UpdateStatusBar2() {
@@ -113,10 +113,10 @@ void CStatusPart::UpdateStatusBar2() {
   if (!Host().GetStatusBar()) return;
   tsStatusBarState s;
   s.serverStatus = GetZVServerStatus();
-  if (tApp()->GetCurrentDoc()) {
+  if (Host().Documents().Document()) {
     s.totalEntries = GetEntryCount();
     s.entryCounts = m_sEntryCountsText;
-    tcIO* io = tApp()->GetCurrentIO();
+    tcIO* io = Host().Documents().IO();
     if (io && g_pIORegistry && s.totalEntries > 0) {
       const tGUID& type = io->GetDatasourceType();
       s.networkIO = (g_pIORegistry->GetIOFlags(type) & IOFLAG_NETWORK) != 0;
@@ -183,7 +183,7 @@ void CStatusPart::OnCoreEvent(tcEvent* evt, void* owner, void*, void*) {
 }
 
 long long CStatusPart::GetEntryCount() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = Host().Documents().Document();
   if (!doc) return 0;
   // The sections' counts cost one call each: counted every time, so that an
   // entry added or removed without a notice (a new entry of the New entry
@@ -241,7 +241,7 @@ bool CStatusPart::CountShownEntries(const tcDocument* doc) {
 }
 
 void CStatusPart::WordCountStep() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = Host().Documents().Document();
   CZVWindow* window = doc ? Host().SectionWindows().GetSelectedSectionWindow() : nullptr;
   int count = -1;
   if (window && tInterfaceOptions().ShowWordCount) {

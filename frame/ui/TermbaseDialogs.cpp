@@ -599,7 +599,7 @@ CDlgUsers::CDlgUsers(tcDocument* doc, wxWindow* parent, int width, int height)
   m_pAllow = new wxCheckBox(this, UsersId(ID_USERS_ALLOW), wxString(Tr("USERS_ALLOW")));
   m_pEnable->SetValue(m_pUsers && m_pUsers->IsEnabled());
   m_pAllow->SetValue(m_pUsers && m_pUsers->GetAllowWithoutLogon());
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tFrameIO();
   const bool network = io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK);
   const bool editable = m_pUsers && tUserHasPrivilege(PRIV_USERMANAGEMENT, doc) && !network;
   m_pEnable->Enable(editable);

@@ -87,7 +87,7 @@ class tcWordWindowLinks : public tiWordWindowLinks {
     }
     return DoMultiDocTextCommandMenuHelper(
         link, infos, [on](const std::wstring& text) { DoGeneralTextCommandMenuHelper(on, text, L""); },
-        tApp()->GetCurrentDoc(), on);
+        tFrameDocument(), on);
   }
   int SectionLink(int section, uint32_t entry, const std::wstring& link) override {
     CSection* s = framecalls::AsSection(tGetZVWindowOfType(section, 0));

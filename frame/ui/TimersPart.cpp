@@ -110,7 +110,7 @@ void CTimersPart::OnMainTick(wxTimerEvent&) {
   CFrameWindow& frame = Host();
   if (!tApp()->IsInRequestLoad() && tService<tiStressTester>().Tick()) frame.Status().UpdateTitle();
   if (frame.IsClosing()) return;  // a step above closed the window
-  if (!frame.Documents().IsLoading()) tWatchFolderStep(tApp()->GetCurrentDoc(), (uint32_t)interval);
+  if (!frame.Documents().IsLoading()) tWatchFolderStep(Host().Documents().Document(), (uint32_t)interval);
   // The queue of the document server's visible log lines is emptied.
   tServerLogTakeVisible();
 
@@ -133,7 +133,7 @@ void CTimersPart::OnUserIdleTick(wxTimerEvent&) {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     if (loop && loop->IsYielding()) {
       app->SetLastActivity();
-    } else if (tcIO* io = app->GetCurrentIO()) {
+    } else if (tcIO* io = Host().Documents().IO()) {
       CZVWindow* window = Host().SectionWindows().GetSelectedSectionWindow();
       tcNode* entry = window ? tSectionWindowCurrentEntry(window) : nullptr;
       tiSharedStorage* shared = tSharedStorage(io);

@@ -142,7 +142,7 @@ class tcFrameToolHost : public tiToolHost {
   tcDocument* OpenDocument(const std::wstring& path) override {
     if (!tFrameWindow()) return nullptr;
     tFrameWindow()->Documents().OpenDocument(path, true, true);
-    return tApp()->GetCurrentDoc();
+    return tFrameDocument();
   }
   void CloseCurrentDocument() override {
     if (tFrameWindow()) tFrameWindow()->Documents().TryCloseCurrentDocument();
@@ -159,7 +159,7 @@ tcFrameToolHost& FrameToolHost() {
 // document (null: none; a tool that runs only with no document open is told
 // whether one is).
 
-tcDocument* OpenDoc() { return tApp()->GetCurrentDoc(); }
+tcDocument* OpenDoc() { return tFrameDocument(); }
 void tBulkExportTest() { ::tBulkExportTest(OpenDoc()); }
 void tBeforeAfterTests() { ::tBeforeAfterTests(OpenDoc()); }
 void Tools_ResetCaches() { ::Tools_ResetCaches(OpenDoc()); }
@@ -261,7 +261,7 @@ void Tools_Lua() {
 
 // Runs the script for every entry the section windows show.
 void tLuaEntry(const std::wstring& path) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = tFrameDocument();
   if (path.empty() || !doc) return;
   std::wstring error;
   const int runs = tLuaEntryRun(doc, path,
@@ -321,8 +321,8 @@ void Tools_LuaEntry() {
 // The duplicate finder of the open document (started afresh each time).
 void Tools_DuplicateFinder() {
   GetImprovementProgram().LogUsageEvent("func,Tools_DuplicateFinder");
-  if (!tApp()->GetCurrentDoc() || !tController()) return;
-  if (tcDocController* dc = tController()->GetDocController(tApp()->GetCurrentDoc())) dc->ToggleDuplicateFinder();
+  if (!tFrameDocument() || !tController()) return;
+  if (tcDocController* dc = tController()->GetDocController(tFrameDocument())) dc->ToggleDuplicateFinder();
 }
 
 // ---- The table

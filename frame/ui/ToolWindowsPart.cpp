@@ -58,7 +58,7 @@ void DestroyToolWindow(wxWindow*& w) {
 
 // ---------------------------------------------------------------- find and replace
 
-void CToolWindowsPart::OpenFindDialog(int mode) { OpenFindDialog(tApp()->GetCurrentDoc(), mode); }
+void CToolWindowsPart::OpenFindDialog(int mode) { OpenFindDialog(Host().Documents().Document(), mode); }
 
 void CToolWindowsPart::OpenFindDialog(tcDocument* doc, int mode) {
   tcDebugInfo scope("CFrameWindow::OpenFindDialog");
@@ -151,7 +151,7 @@ void CToolWindowsPart::ToggleWordIntegration() {
   } else {
     if (store) store->SetBool(L"/MSWordIntegration", L"EnableWordIntegration", true);
     // The window shows itself; the window manager's close leaves it open.
-    KeepToolWindow(m_pWordWindow, new CDlgWord(&Host(), [] { return tApp()->GetCurrentDoc(); }));
+    KeepToolWindow(m_pWordWindow, new CDlgWord(&Host(), [this] { return Host().Documents().Document(); }));
   }
 }
 

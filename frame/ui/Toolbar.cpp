@@ -145,7 +145,7 @@ void CZVMainToolbar::OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2) 
 }
 
 void CZVMainToolbar::BuildSortChoice() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = tFrameDocument();
   m_aSortItems.clear();
   if (!doc) return;
   const wxFont font = tMakeInterfaceFont(UI_ID_DEFAULT);
@@ -175,7 +175,7 @@ void CZVMainToolbar::BuildSortChoice() {
 
 void CZVMainToolbar::InitToolbar(int width, int height, const std::wstring& iconSizeKey) {
   CZVToolbar::InitToolbar(width, height, iconSizeKey);
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = tFrameDocument();
   tSetIndexByOfDocument(doc, nullptr);
   BuildSortChoice();
   if (m_pChoice) {
@@ -250,7 +250,7 @@ void CZVMainToolbar::OnEvent(tcEvent* evt, void* p1, void* p2) {
 }
 
 void CZVMainToolbar::OnIndexBy(wxCommandEvent&) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = tFrameDocument();
   if (!doc || !m_pChoice) return;
   tSetIndexByOfDocument(doc, nullptr);
   tTMXLanguageChoice().clear();

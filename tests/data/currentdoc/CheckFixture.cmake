@@ -11,7 +11,11 @@ nomyra_check_fixture(
     "common/Logic.h:2: GetCurrentIO"
     "common/Logic.cpp:7: GetCurrentDoc"
     "tools/Gone.cpp: listed in cmake/CurrentDocumentReaders.txt but reads the open document no more"
-  FINE "app/main" "frame/ui" "tools/Listed.cpp" "AppContext.h" "tests/Fake.cpp" "Logic.cpp:1:" "Logic.cpp:3:"
-       "Logic.cpp:4:"
-  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: GetCurrent(Doc|IO)|: listed)" 4)
+    "frame/ui/Commands.cpp:1: GetCurrent"
+    "frame/ui/DocumentPart.cpp:6: g_pIORegistry: a command's handler takes it from its context"
+    "section/ui/Commands.cpp:3: GetCurrentDoc"
+    "section/ui/Commands.cpp:7: GetCurrentIO"
+  FINE "app/main" "frame/ui/DocumentPart.cpp:2" "frame/ui/DocumentPart.cpp:4" "tools/Listed.cpp" "AppContext.h"
+       "tests/Fake.cpp" "Logic.cpp:1:" "Logic.cpp:3:" "Logic.cpp:4:" "section/ui/Commands.cpp:10"
+  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: (GetCurrent(Doc|IO)|g_pIORegistry)|: listed)" 10)
 message(STATUS "The current-document check fails on each fault of the fixture and on nothing else.")

@@ -10,6 +10,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
+// Where the interface catalogues are and which one the user chose.
 tsInterfaceCatalogs g_Catalogs;
 
 void tLocalisationInit() {

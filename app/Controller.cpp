@@ -32,6 +32,7 @@
 
 namespace {
 
+// The one controller the composition root made (tController()).
 tcController* g_pController = nullptr;
 
 }  // namespace

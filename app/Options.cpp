@@ -47,6 +47,7 @@ tsTextFieldOptions TextFieldOptions() {
   o.defaultFontItem = &DefaultFontItem;
   return o;
 }
+// Hands the text fields their options before main() runs (no state).
 const bool g_bTextFieldOptions = (tSetTextFieldOptions(TextFieldOptions()), true);
 }  // namespace
 

@@ -25,6 +25,7 @@
 
 namespace {
 
+// The program's version and build date for error reports, set once at start.
 std::mutex g_mutex;
 std::wstring g_sVersion, g_sBuildDate, g_sBuildTime;
 

@@ -21,6 +21,7 @@
 
 namespace {
 
+// The one sender of pending error reports, from start to shut-down.
 tcErrorReportSender* g_pSender = nullptr;
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "fendcore/props/Properties.h"
 
 namespace {
+// The application's preference store, handed in by the composition root.
 std::atomic<tcProperties*> g_pStore{nullptr};
 }  // namespace
 

@@ -302,6 +302,7 @@ float tGetUTF8Likelihood(const void* data, size_t length) {
   return (two || three || four) ? 1.0f : 0.95f;
 }
 
+// The read-only table of Unicode blocks, loaded once.
 std::vector<tsUnicodeBlock> g_UnicodeBlocks;
 
 bool tInitUnicodeBlocks() {

@@ -21,6 +21,7 @@
 
 namespace {
 
+// The folder this run's usage logs go to, read by the log's threads.
 std::mutex g_folderMutex;
 std::wstring g_sLogsFolder;
 

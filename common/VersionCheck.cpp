@@ -20,6 +20,7 @@
 
 namespace {
 
+// The one work queue of the version check, from start to shut-down.
 tcWorkQueue* g_pVersionCheckQueue = nullptr;
 
 std::vector<std::wstring> VersionPieces(const std::wstring& v) {

@@ -17,6 +17,7 @@
 
 namespace {
 
+// The e-book converter found once per run and the warnings shown once per run.
 tcConverterCalibre* g_pCalibre = nullptr;
 bool g_bWarnPDF = true;
 bool g_bWarnEbook = true;

@@ -47,6 +47,7 @@ const wchar_t* const kCorpusIDSection = L"Corpus ID";
 
 const int kDefaultKeyOrder[] = {0, 5, 1, 9, 2, 3, 4, 6, 7, 8};
 
+// Where the machine's memory figures are read (tests point it at a file).
 std::string g_memInfoPath = "/proc/meminfo";
 
 // Letter case ignored, character by character.

@@ -25,6 +25,7 @@
 
 namespace {
 
+// The PDF converter found for the run, read by extraction threads.
 std::mutex g_pdfMutex;
 std::wstring g_sPDFConverter;
 

@@ -27,6 +27,7 @@ bool tImportCopyDatasource(const std::wstring& path, wchar_t* buffer) {
 }
 
 namespace {
+// How many imports this run kept their options (the dialog asks only at the first).
 int g_nRememberedImportOptions = 0;
 }
 

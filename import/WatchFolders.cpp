@@ -25,6 +25,7 @@ const wchar_t* const kGuidWatchFolderImporter = L"{794103D5-7166-4158-8BA6-3526F
 namespace {
 
 const wchar_t* const kPath = L"WatchFolders";
+// The watch folders' tick count across the run.
 uint32_t g_nWatchFolderClock = 0;
 
 std::wstring AddSeparator(std::wstring path) {
@@ -106,6 +107,8 @@ struct tsFailedFile {
   int64_t size = -1;
   time_t modified = 0;
 };
+// The files whose merge failed, by path, for the whole run: a watched file
+// is the same file whichever check of the watch folders finds it.
 std::map<std::wstring, tsFailedFile> g_FailedFiles;
 
 tsFailedFile StateOf(const std::wstring& file) {

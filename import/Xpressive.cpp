@@ -56,6 +56,7 @@ tcElement* EntryElement(tcDocument* doc) { return doc->GetDTD()->GetElementByID(
 // ---------------------------------------------------------------------------
 // Parse actions: they build nodes under the current node.
 
+// The node the running Xpressive parse builds under (one parse at a time, GUI thread).
 tcNode* g_pXpressiveNode = nullptr;
 
 struct AddNodeImpl {

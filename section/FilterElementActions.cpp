@@ -27,6 +27,7 @@
 
 namespace {
 
+// What the element actions counted over the filtered entries, for their result page.
 tcChildValueCounts g_ChildValueCounts;
 tcNodeTypeCounts g_NodeTypeCounts;
 

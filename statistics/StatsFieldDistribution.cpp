@@ -23,6 +23,7 @@
 
 namespace {
 
+// The page's alternating shade, kept across the bars it draws.
 bool g_bShadeLetter = false;  // flips before every letter of every bar
 
 const char* const kDistributionCell =

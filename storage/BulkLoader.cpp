@@ -102,6 +102,7 @@ void tcBulkLoader::PlanReads(tsBulkLoadJob& job) const {
 }
 
 namespace {
+// The number of entry-building threads a setting or test chose (-1: by the machine).
 std::atomic<int> g_nEntryBuilders{-1};
 }
 

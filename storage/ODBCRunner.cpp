@@ -16,6 +16,7 @@
 #include "storage/StorageUI.h"
 
 namespace {
+// How long an unattended reconnect waits (tests shorten it); read by any thread.
 std::atomic<int> g_nUnattendedReconnectSeconds{300};
 }
 int tGetUnattendedReconnectSeconds() { return g_nUnattendedReconnectSeconds.load(); }

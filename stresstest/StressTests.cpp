@@ -74,6 +74,7 @@ bool tStressTestsIsEnabled() { return tStressRun().bStressTestsEnabled; }
 // ---- Random numbers ---------------------------------------------------------
 
 namespace {
+// The stress test's random seed, one per run.
 unsigned g_nSeed = 0;
 thread_local std::unique_ptr<std::minstd_rand> t_pGenerator;
 }  // namespace
@@ -158,6 +159,7 @@ struct tsConfiguredWeight {
   std::wstring action;
   int weight;
 };
+// The action weights the stress test's configuration set for its run.
 std::vector<tsConfiguredWeight> g_aConfiguredWeights;
 
 std::wstring Trim(const std::wstring& s) {
@@ -420,6 +422,7 @@ struct tsStartState {
   double previewWidth = 0.55, editPanelsHeight = 0.6;
   uint32_t sidePanelWidth = 140;
 };
+// What the stress test changed at its start, to put back at its end.
 tsStartState g_StartState;
 
 const wchar_t kSectionLayout[] = L"/UserInterface/Section";

@@ -26,6 +26,7 @@
 
 namespace {
 
+// The one AI controller of the run, made and dropped by the controller's start and end.
 tcOpenAIController* g_pOpenAI = nullptr;
 
 // The hosted service's model names.

@@ -19,6 +19,7 @@
 
 namespace {
 
+// The online dictionaries' sites, loaded once per run and read by every window.
 std::mutex g_SitesMutex;
 std::map<std::wstring, std::wstring> g_Sites;
 bool g_bSitesLoaded = false;

@@ -72,6 +72,7 @@ tGUID G(const wchar_t* s) { return tGUIDFromString(s); }
 
 using loc::Tr;
 
+// The IO type the IATE importer was registered under this run.
 tGUID g_guidIATE;
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "fendcore/unicode/Fonts.h"
 
 namespace {
+// The one character helper open in the process, if any.
 CDlgCharacterHelper* g_pHelper = nullptr;
 
 using loc::Tr;

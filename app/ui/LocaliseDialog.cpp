@@ -16,6 +16,7 @@
 #include "fendcore/log/Debug.h"
 
 namespace {
+// The one localisation editor open in the process, if any.
 CDlgLocalise* g_pEditor = nullptr;
 
 using loc::Tr;

@@ -18,6 +18,7 @@
 #include "fendcore/log/Log.h"
 
 namespace {
+// The one HTML popup of the process and its view, while it is shown.
 tcPopup* g_pPopup = nullptr;
 CHtmlProvider* g_pPopupView = nullptr;
 

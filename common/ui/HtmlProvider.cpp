@@ -251,6 +251,7 @@ bool CHtmlWXWebkit::OnEngineNavigating(const wxString& url) {
 
 
 namespace {
+// The web views' queries waiting for their result, across every view.
 int g_nHtmlQueries = 0;  // queries of any web view now waiting for their result
 
 // The web view reports a script that failed in the page through the

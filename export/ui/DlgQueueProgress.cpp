@@ -14,6 +14,7 @@
 #include "fendcore/log/Log.h"
 
 namespace {
+// The one queue progress window of the process, while it is shown.
 CDlgQueueProgress* g_pDialog = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "fendcore/work/Locks.h"
 
 namespace {
+// The application's name, set once at start and read by any thread.
 std::mutex g_nameMutex;
 std::wstring g_sSetAppName;
 }  // namespace

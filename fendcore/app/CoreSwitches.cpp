@@ -11,6 +11,7 @@ bool tcSettings::bAllSections = false;
 bool tcNodeParseSettings::m_bParseAutoCreateElements = false;
 
 namespace {
+// How many scopes suspend the edit events, counted across threads.
 std::atomic<int> g_nSuspendEditEvents{0};
 }
 

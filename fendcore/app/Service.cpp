@@ -10,6 +10,7 @@ tiService::~tiService() = default;
 
 namespace {
 
+// Guards the service registry, which any thread may ask.
 std::mutex g_mutex;
 
 std::vector<std::pair<std::string, std::shared_ptr<tiService>>>& Named() {

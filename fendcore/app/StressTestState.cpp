@@ -3,6 +3,7 @@
 #include <atomic>
 
 namespace {
+// Whether a stress test runs, was asked to stop, how often it started and its reconnects: one per process.
 std::atomic<bool> g_bRunning{false};
 std::atomic<bool> g_bStopRequested{false};
 std::atomic<int> g_nStarts{0};

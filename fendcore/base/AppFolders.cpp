@@ -8,6 +8,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 
+// Where the running program is installed and logs, fixed at start.
 tsAppFolders g_AppFolders;
 
 namespace {

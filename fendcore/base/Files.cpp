@@ -250,6 +250,7 @@ size_t tFindAllFiles(std::vector<std::wstring>& out, const std::wstring& folder,
 
 namespace {
 
+// The process's own temporary folder, made once.
 std::mutex g_tempMutex;
 std::wstring g_tempFolder;
 

@@ -87,6 +87,7 @@ long tMillisecondsSinceProcessStart() {
 // Power status
 // ---------------------------------------------------------------------------
 
+// The machine's power state.
 tcPowerStatus g_PowerStatus;
 
 namespace {

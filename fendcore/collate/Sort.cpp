@@ -35,6 +35,7 @@ void tcSort::SortFor(const tcDocument*) {}
 namespace {
 tcSortRegistry s_sortRegistry;
 }
+// The sort plug-ins the program knows.
 tcSortRegistry* g_pSortRegistry = &s_sortRegistry;
 
 bool tcSortRegistry::RegisterSortPlugin(const tGUID& guid, const std::wstring& name,

@@ -174,6 +174,7 @@ bool tIsBookkeepingAttribute(const tcAttribute* a) {
 
 tcAttribute::~tcAttribute() { tcLiveObjects::ObjectGone(this); }
 
+// The numbers of the live element types that nodes hold instead of addresses.
 tcObjectNumbers g_ElementNumbers;
 
 tcElement::~tcElement() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 namespace {
+// The script binding's event hook, set when it registers its API.
 std::atomic<kwPROC_LUAEVENTHOOK> g_luaHook{nullptr};
 }  // namespace
 

@@ -79,6 +79,7 @@ NOMYRA_EVENT(tcEvent, Evt_LangSelector_Changed);
 
 tcEvent& Evt_SpecialsChanged = Evt_SpecialTypesChanged;
 
+// The event groups every listener joins.
 tcEventGroup g_EvtGroupDTD{
     &Evt_ElementChildRelationsChanged, &Evt_ElementChildOrderChanged, &Evt_ElementChildRemoved,
     &Evt_ElementAttributesChanged, &Evt_ElementAttributeDeleted, &Evt_ElementAttributeRenamed,
@@ -88,6 +89,7 @@ tcEventGroup g_EvtGroupDTD{
     &Evt_ListItemRenamed, &Evt_ListOrderChanged, &Evt_LabelSetAdded, &Evt_LabelSetChanged,
     &Evt_LabelSetRemoved, &Evt_LabelRemoved, &Evt_LabelRenamed, &Evt_DTDStructureHasChanged};
 
+// The events a document's load holds back.
 tcEventGroup g_EvtGroupDocLoad{&Evt_NodeInserted,     &Evt_NodeModified,     &Evt_NodeDeleteFromDoc,
                                &Evt_AttributeModified, &Evt_LemmaInserted,   &Evt_LemmasInserted,
                                &Evt_LemmaHomNumChanged};

@@ -6,8 +6,10 @@
 #include "fendcore/io/IO.h"
 
 namespace {
+// The formats the program knows.
 tcIORegistry g_IORegistry;
 }
+// The formats the program knows, as every caller reaches them.
 tcIORegistry* g_pIORegistry = &g_IORegistry;
 
 tcIORegistry::tcIORegistry() = default;

@@ -13,6 +13,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
+// The catalogue of interface texts every window reads.
 tcLocalisationEngine g_LocEngine;
 
 namespace {

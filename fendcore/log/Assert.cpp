@@ -13,6 +13,7 @@
 
 namespace {
 
+// The assertion handler of the process, guarded for every thread.
 std::mutex g_mutex;
 tcAssertHandler* g_handler = nullptr;
 
@@ -23,6 +24,7 @@ struct Queued {
   std::wstring msg;
   bool hasMsg;
 };
+// Assertions of other threads, held until the GUI thread shows them.
 std::deque<Queued> g_queue;
 // Beyond this many undelivered assertions, further ones are only logged.
 const size_t kMaxQueued = 1000;

@@ -5,6 +5,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
+// The switches of the log and its debug scopes, below the context.
 tsDebugSwitches g_DebugSwitches;
 
 namespace {

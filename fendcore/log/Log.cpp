@@ -21,6 +21,7 @@
 
 namespace {
 
+// The one log file of the process, guarded for every thread.
 std::mutex g_logMutex;
 FILE* g_logFile = nullptr;
 std::wstring g_logPath;

@@ -7,6 +7,7 @@
 
 #include "fendcore/base/Text.h"
 
+// The external tools found on the machine, by name.
 std::map<std::wstring, std::wstring> g_ExternalTools;
 
 std::wstring tFindProgramOnPath(const std::wstring& name) {

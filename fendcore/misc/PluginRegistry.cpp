@@ -9,6 +9,7 @@ tcPluginRegistry& TheRegistry() {
 }
 }  // namespace
 
+// The plug-ins the program knows.
 tcPluginRegistry* g_pPluginRegistry = &TheRegistry();
 
 tcPluginRegistry::~tcPluginRegistry() = default;

@@ -20,6 +20,7 @@
 
 namespace {
 
+// Whether programs may be started for the user (no user: none).
 std::atomic<bool> g_noUserInteraction{false};
 
 bool ShellBlocked() {

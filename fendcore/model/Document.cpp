@@ -54,6 +54,7 @@ size_t tcBlock::CopyData(void* out, size_t max) const {
 
 // ---------------------------------------------------------------- life cycle
 
+// The numbers of the live documents that nodes hold instead of addresses.
 tcObjectNumbers g_DocumentNumbers;
 
 tcDocument::tcDocument()
@@ -749,6 +750,7 @@ void tcDocument::FindReferrers(uint32_t targetID, std::vector<tcReferences*>& ou
 // ---------------------------------------------------------------- notices
 
 namespace {
+// The structure notices held back while a batch of changes runs (GUI thread).
 int g_nCoalesceDepth = 0;
 std::vector<std::pair<tcDocument*, tcDTD*>> g_PendingNotices;
 }  // namespace

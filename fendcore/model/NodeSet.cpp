@@ -17,6 +17,7 @@ std::mutex& RegistryMutex() {
   static auto* m = new std::mutex;
   return *m;
 }
+// How many node sets exist: a node that goes asks them only while any do.
 std::atomic<int> g_nSets{0};
 // The nodes all sets hold together: while none holds any, a departing node
 // (each of the million nodes of a large document that closes) is reported

@@ -471,6 +471,7 @@ inline tsThreadShare* ShareOfThisThread() {
 
 }  // namespace
 
+// The address range of the node store's slabs, reserved once.
 tsNodeStoreRange g_NodeStoreRange;
 
 void* tNodeStoreAllocate(size_t bytes) {

@@ -17,6 +17,7 @@
 #include "fendcore/script/Trust.h"
 #include "fendcore/base/Threads.h"
 
+// The one script engine.
 lua_State* g_pLua = nullptr;
 
 namespace {

@@ -25,6 +25,7 @@
 
 namespace {
 
+// The machine-wide settings folder (tests point it elsewhere).
 std::wstring g_systemFolder = L"/etc/xdg/Quennell/";
 std::mutex g_systemFolderMutex;
 
@@ -370,6 +371,7 @@ std::wstring tGetPerDatasourcePath(const std::wstring& datasource) {
 
 namespace {
 
+// Guards the credential store every settings store shares.
 std::mutex g_credMutex;
 
 std::wstring Hex(const std::wstring& s) {

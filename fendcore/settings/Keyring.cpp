@@ -11,6 +11,7 @@
 
 namespace {
 
+// Whether the desktop keyring may be asked (tests and unattended runs say no).
 std::atomic<bool> g_allowed{true};
 
 const SecretSchema* Schema() {

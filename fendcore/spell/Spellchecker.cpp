@@ -10,6 +10,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
+// The spelling dictionaries installed, each loaded once for every document.
 tcCheckerManager g_CheckerManager;
 
 namespace {

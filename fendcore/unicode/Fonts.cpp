@@ -10,6 +10,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 
+// The machine's font faces, read once.
 std::vector<std::wstring> g_FontFaces;
 
 namespace {

@@ -11,6 +11,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
+// The read-only table of Unicode characters, loaded once.
 tcUnicodeDatabase g_UnicodeDB;
 
 namespace {

@@ -125,6 +125,7 @@ bool CStartPage::OnLinkClicked(const wchar_t* link) {
 // ---------------------------------------------------------------- main window
 
 namespace {
+// Whether the start page waits for the first idle time (one main window).
 bool g_bStartPageDeferred = false;
 }  // namespace
 

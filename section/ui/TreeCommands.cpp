@@ -87,6 +87,7 @@ const struct {
 // The owner of the node commands: every entry tree shares them.
 const char kNodeCommandsOwner = 0;
 
+// The entry trees that share the node commands: the last one removes them.
 int g_nNodeCommandUsers = 0;
 
 // The selected section window when its tree shows; null otherwise.

@@ -858,6 +858,7 @@ bool DataSourceSets(const std::wstring& dsn, const std::wstring& key, const std:
 // the user's files.
 const wchar_t kNoLocalFiles[] = L";NOLOCALINFILE=1";
 
+// How long a statement may wait for the server's answer (tests shorten it).
 std::atomic<int> g_nAnswerSeconds{60};
 // How long a connection may take to be made (seconds).
 constexpr int kLoginSeconds = 15;
@@ -1048,6 +1049,7 @@ std::wstring tOdbcDataSourceSetting(const std::wstring& dsn, const std::wstring&
 }
 
 namespace {
+// The longest text a field may be read as (tests lower it).
 std::atomic<size_t> g_nFieldBytes{size_t(16) << 20};
 }
 

@@ -61,6 +61,7 @@ void CDlgDocLock::OnForceLogoff(wxCommandEvent&) {
 }
 
 namespace {
+// The one document-lock wait window of the process, while it is shown.
 tcDocLockDialogWindow* g_pCurrent = nullptr;
 }
 

@@ -109,6 +109,7 @@ struct tsEncryptedTextJob {
   }
 };
 
+// The one background job of the encrypted-text action, while it runs.
 std::unique_ptr<tsEncryptedTextJob> g_pEncryptedTextJob;
 
 // The GUI thread's part: the text joins the corpus with its password, the

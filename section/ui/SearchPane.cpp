@@ -18,7 +18,7 @@
 #include "fendcore/props/Properties.h"
 #include "search/SectionSearch.h"
 #include "search/ui/FieldList.h"
-#include "section/ui/Section.h"
+#include "section/ui/SectionSearch.h"
 
 namespace {
 
@@ -36,9 +36,6 @@ void Trace(const char* name) {
   GetImprovementProgram().LogUsageEvent(std::string("func,") + name);
 }
 
-bool ResultsLinkCallback(void* owner, const wchar_t* link) {
-  return owner && link && CLinksPart::SectionLinkClick(static_cast<CSection*>(owner), link);
-}
 
 }  // namespace
 
@@ -56,8 +53,9 @@ wxBEGIN_EVENT_TABLE(CSearch, wxPanel)
   EVT_SIZE(CSearch::OnSize)
 wxEND_EVENT_TABLE()
 
-CSearch::CSearch(CSection* owner, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
-    : wxPanel(parent, id, pos, size, style), m_pSection(owner) {
+CSearch::CSearch(CSearchPart* search, tcDocument* doc, std::function<bool(const std::wstring&)> followLink, wxWindow* parent,
+                 wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+    : wxPanel(parent, id, pos, size, style), m_pSearchPart(search), m_pDocument(doc), m_FollowLink(std::move(followLink)) {
   tcLog::LogStr("CSearch::CSearch");
   Bind(wxEVT_TEXT_ENTER, &CSearch::OnTextEnter, this, SearchPaneId(ID_SEARCH_TEXT));
   Bind(wxEVT_BUTTON, &CSearch::OnSearchButton, this, SearchPaneId(ID_SEARCH_BUTTON));
@@ -72,6 +70,11 @@ CSearch::CSearch(CSection* owner, wxWindow* parent, wxWindowID id, const wxPoint
   Bind(wxEVT_BUTTON, &CSearch::OnFields, this, SearchPaneId(ID_SEARCH_FIELDS));
 }
 
+bool CSearch::ResultsLinkCallback(void* owner, const wchar_t* link) {
+  CSearch* pane = static_cast<CSearch*>(owner);
+  return pane && link && pane->m_FollowLink && pane->m_FollowLink(link);
+}
+
 CSearch::~CSearch() {
   tcLog::LogStr("CSearch::~CSearch");
   if (m_pResultsView) DeleteHTMLWindow(m_pResultsView);
@@ -84,15 +87,15 @@ void CSearch::Init() {
   m_pSearchText = m_pSearchBox->GetText();
   m_pSearchButton = new wxButton(this, SearchPaneId(ID_SEARCH_BUTTON), Tr("SEARCH_SEARCH"));
   m_pFieldsButton = new wxButton(this, SearchPaneId(ID_SEARCH_FIELDS), wxT("Fie&ld restriction <"));
-  m_pFieldList = new CFieldList(m_pSection ? m_pSection->GetDocument() : nullptr, true, false, this,
+  m_pFieldList = new CFieldList(m_pDocument, true, false, this,
                                 SearchPaneId(ID_SEARCH_FIELDLIST), true);
   m_pFieldList->Hide();
   m_pCaseSensitive = new wxCheckBox(this, SearchPaneId(ID_SEARCH_CASE), Plain("SEARCH_CASE_SENSITIVE"));
   m_pWholeWordOnly = new wxCheckBox(this, SearchPaneId(ID_SEARCH_WHOLEWORD), Plain("SEARCH_WHOLE_WORD_ONLY"));
   m_pRegEx = new wxCheckBox(this, SearchPaneId(ID_SEARCH_REGEX), Plain("SEARCH_REGULAR_EXPRESSION"));
   m_pUseFilters = new wxCheckBox(this, SearchPaneId(ID_SEARCH_USEFILTERS), Plain("GENERIC_USE_FILTERS"));
-  if (m_pSection) {
-    const tsSearchContext ctx = m_pSection->Search().GetOptions();
+  if (m_pSearchPart) {
+    const tsSearchContext ctx = m_pSearchPart->GetOptions();
     m_pCaseSensitive->SetValue(ctx.bCaseSensitive);
     m_pWholeWordOnly->SetValue(ctx.bWholeWordOnly);
     m_pRegEx->SetValue(ctx.bRegEx);
@@ -115,7 +118,7 @@ void CSearch::Init() {
 CHtmlProvider* CSearch::GetResultsView() {
   if (m_pResultsView || !m_pSearchText) return m_pResultsView;
   tcLog::LogStr("<CreateF3Window>");
-  m_pResultsView = CreateHTMLWindow(this, m_pSection, &ResultsLinkCallback, nullptr, -1);
+  m_pResultsView = CreateHTMLWindow(this, this, &CSearch::ResultsLinkCallback, nullptr, -1);
   tcLog::LogStr("</CreateF3Window>");
   PlaceControls();
   if (!m_sResultsPage.empty()) m_pResultsView->SetPage8(m_sResultsPage);
@@ -213,34 +216,34 @@ void CSearch::ToggleFields() {
 void CSearch::OnTextEnter(wxCommandEvent&) {
   tcDebugContext scope("CSearch::OnTextEnter");
   Trace("CSearch::OnTextEnter");
-  if (m_pSection) m_pSection->Search().DoSearch(GetSearchText(), false);
+  if (m_pSearchPart) m_pSearchPart->DoSearch(GetSearchText(), false);
 }
 
 void CSearch::OnSearchButton(wxCommandEvent&) {
   tcDebugContext scope("CSearch::OnSearchButton");
   Trace("CSearch::OnSearchButton");
-  if (m_pSection) m_pSection->Search().DoSearch(GetSearchText(), false);
+  if (m_pSearchPart) m_pSearchPart->DoSearch(GetSearchText(), false);
 }
 
 void CSearch::OnSearchCaseSensitive(wxCommandEvent& event) {
   tcDebugContext scope("CSearch::OnSearchCaseSensitive");
   Trace("CSearch::OnSearchCaseSensitive");
-  if (!m_pSection) return;
-  m_pSection->Search().SetOption(&tsSearchContext::bCaseSensitive, event.IsChecked());
+  if (!m_pSearchPart) return;
+  m_pSearchPart->SetOption(&tsSearchContext::bCaseSensitive, event.IsChecked());
 }
 
 void CSearch::OnSearchWholeWordOnly(wxCommandEvent& event) {
   tcDebugContext scope("CSearch::OnSearchWholeWordOnly");
   Trace("CSearch::OnSearchWholeWordOnly");
-  if (!m_pSection) return;
-  m_pSection->Search().SetOption(&tsSearchContext::bWholeWordOnly, event.IsChecked());
+  if (!m_pSearchPart) return;
+  m_pSearchPart->SetOption(&tsSearchContext::bWholeWordOnly, event.IsChecked());
 }
 
 void CSearch::OnSearchRegEx(wxCommandEvent& event) {
   tcDebugContext scope("CSearch::OnSearchRegEx");
   Trace("CSearch::OnSearchRegEx");
-  if (!m_pSection) return;
-  m_pSection->Search().SetOption(&tsSearchContext::bRegEx, event.IsChecked());
+  if (!m_pSearchPart) return;
+  m_pSearchPart->SetOption(&tsSearchContext::bRegEx, event.IsChecked());
 }
 
 void CSearch::OnSearchUseFilters(wxCommandEvent& event) {
@@ -275,7 +278,7 @@ void CSearch::OnShortcut(wxCommandEvent& event) {
 }
 
 void CSearch::ApplyQuickset(int index) {
-  if (!m_pSearchText || !m_pSection) return;
+  if (!m_pSearchText || !m_pSearchPart) return;
   const tsQuicksetOutcome q = tSearchQuickset(index);
   if (q.bSetText) m_pSearchText->ChangeValue(wxString(q.sText));
   const std::pair<int, std::pair<bool tsSearchContext::*, wxCheckBox*>> options[] = {
@@ -284,7 +287,7 @@ void CSearch::ApplyQuickset(int index) {
       {q.nCaseSensitive, {&tsSearchContext::bCaseSensitive, m_pCaseSensitive}}};
   for (const auto& o : options) {
     if (o.first == 0) continue;
-    m_pSection->Search().SetOption(o.second.first, o.first > 0);
+    m_pSearchPart->SetOption(o.second.first, o.first > 0);
     o.second.second->SetValue(o.first > 0);
   }
 }

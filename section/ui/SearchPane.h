@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <string>
 // The search pane (F3) of a document window: the search box and button, the
 // case, whole-word, regular-expression and use-filters options, the
 // quick-sets menu, the regular-expression tip, the field restriction and,
@@ -16,7 +18,8 @@ class wxMenu;
 class CFieldList;
 class CHtmlProvider;
 class CSearchBox;
-class CSection;
+class CSearchPart;
+class tcDocument;
 class CTextCtrl;
 
 // Offsets into the block of control and menu ids of the pane (see
@@ -47,7 +50,11 @@ void FillInSearchQuicksetsMenu(wxMenu* menu, int firstId);
 
 class CSearch : public wxPanel {
  public:
-  CSearch(CSection* owner, wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+  // search: the part whose options and search the pane's controls set
+  // and start (null: none); doc: the document whose fields it restricts to;
+  // followLink: what a link of the results page does (true: it was taken).
+  CSearch(CSearchPart* search, tcDocument* doc, std::function<bool(const std::wstring&)> followLink, wxWindow* parent,
+          wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
           const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL);
   ~CSearch() override;
   // Creates the controls (once).
@@ -95,8 +102,11 @@ class CSearch : public wxPanel {
   void OnFields(wxCommandEvent& event);
   void OnBookPageChanged(wxBookCtrlEvent& event);
   void PlaceControls();
+  static bool ResultsLinkCallback(void* owner, const wchar_t* link);
 
-  CSection* m_pSection;
+  CSearchPart* m_pSearchPart;
+  tcDocument* m_pDocument;
+  std::function<bool(const std::wstring&)> m_FollowLink;
   CSearchBox* m_pSearchBox = nullptr;
   CTextCtrl* m_pSearchText = nullptr;
   wxButton* m_pSearchButton = nullptr;

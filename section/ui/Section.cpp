@@ -278,6 +278,10 @@ void CSection::CreateNotebook() {
   });
 }
 
+void CSection::ShowSearchPage() {
+  if (wxNotebook* notebook = GetNotebook(); notebook && notebook->GetPageCount() > 2) notebook->SetSelection(2);
+}
+
 void CSection::MakeDeferredPages() {
   if (!m_bPagesDeferred || m_bMakingPages || !m_pNotebook) return;
   tcDebugContext scope("CSection::MakeDeferredPages");

@@ -225,6 +225,8 @@ class CSection : public CZVWindow, public tiCommandTarget {
  private:
   void CreateSidePanel();
   void CreateNotebook();
+  // Brings the search page (the notebook's third) to the front.
+  void ShowSearchPage();
   void OnSize(wxSizeEvent& event);
   void OnSashEvent(wxSashEvent& event);
   void OnNotebookRightClick(wxMouseEvent& event);
@@ -251,11 +253,11 @@ class CSection : public CZVWindow, public tiCommandTarget {
   tcSectionModel m_Model;
   tcSignal<> m_IdlePass;
   CEntryListPart m_Entries{*this};
-  CTagsPart m_Tags{*this};
+  CTagsPart m_Tags{*this, m_Preview, m_Statistics};
   CSearchPart m_Search{*this};
   CFilterPart m_Filters{*this};
   CBilingualPart m_Bilingual{*this};
-  CErrorCheckPart m_ErrorCheck{*this};
+  CErrorCheckPart m_ErrorCheck{*this, m_Search, [this] { ShowSearchPage(); }};
   CIndexByPart m_IndexBy{*this};
   CSnapshotPart m_Snapshots{*this};
   CLinksPart m_Links{*this};
@@ -266,7 +268,7 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CSectionCommandsPart m_Commands{*this};
   CCorpusPart m_Corpus{*this};
   CRefreshPart m_Refresh{*this, m_IdlePass};
-  CStatisticsPart m_Statistics{*this};
+  CStatisticsPart m_Statistics{*this, m_Preview, [this](tcFilter* f) { m_Filters.ApplyNewUserFilter(f); }};
   CSettingsPart m_Settings{*this, [this] { MakeDeferredPages(); }};
   CSectionOps m_Ops{*this};
 

@@ -1,5 +1,4 @@
 // The document error check of a section window.
-#include <wx/notebook.h>
 #include <wx/utils.h>
 
 #include "app/Options.h"
@@ -18,19 +17,20 @@
 #include "section/ErrorCheckReport.h"
 #include "section/ui/SearchPane.h"
 #include "section/SectionModel.h"
-#include "section/ui/Section.h"
+#include "section/ui/SectionSearch.h"
 #include "section/ui/SectionErrorCheck.h"
 
 void CErrorCheckPart::DoErrorCheck() {
-  tcLanguage* section = dynamic_cast<tcLanguage*>(Host().GetSectionNode());
-  if (!section || !Host().GetDocument()) return;
-  if (Host().GetNotebook() && Host().GetNotebook()->GetPageCount() > 2) Host().GetNotebook()->SetSelection(2);
+  tcLanguage* section = dynamic_cast<tcLanguage*>(Model().WindowNode());
+  tcDocument* doc = Model().Document();
+  if (!section || !doc) return;
+  m_ShowSearchPage();
   wxBusyCursor busy;
   tcProgressDialog progress;
   progress.Init(g_LocEngine.FindTranslation("ERRORCHECK_PROGRESS_TITLE"),
                 g_LocEngine.FindTranslation("ERRORCHECK_PROGRESS_MESSAGE") + std::wstring(81, L' '), 100, 239);
   tsErrCheckResults results;
-  tRunErrorChecks(Host().GetDocument(), section, &progress, results);
+  tRunErrorChecks(doc, section, &progress, results);
 
   tsErrCheckReportOptions options;
   // Entries are rendered with their timestamps for the report only.
@@ -39,12 +39,12 @@ void CErrorCheckPart::DoErrorCheck() {
   options.format = &format;
   options.bClickToSelect = tInterfaceOptions().ClickToSelect;
   options.bCanFix =
-      tUserHasPrivilege(100, Host().GetDocument()) && (GetIOFlags(tDocumentIO(Host().GetDocument())) & IOFLAG_NETWORK) == 0;
-  const std::wstring colour = tGetColourF(Host().GetDocument()->GetCurrentStyles());
+      tUserHasPrivilege(100, doc) && (GetIOFlags(tDocumentIO(doc)) & IOFLAG_NETWORK) == 0;
+  const std::wstring colour = tGetColourF(doc->GetCurrentStyles());
   if (!colour.empty()) options.sLinkColour = colour;
-  const std::string page = tErrCheckReport(Host().GetDocument(), section, results, options);
+  const std::string page = tErrCheckReport(doc, section, results, options);
   kwLog(L"ErrCheck:GenerateHTML:SetPage");
-  Host().Search().ShowPageInResults(page);
+  m_Search.ShowPageInResults(page);
   progress.Update(100, std::wstring(18, L' '));
   kwLog(L"ErrCheck:DONE");
 }

@@ -14,6 +14,8 @@ CSectionPart::~CSectionPart() {
 
 tcSectionModel& CSectionPart::Model() const { return m_Host.Model(); }
 
+wxWindow* CSectionPart::Window() const { return &m_Host; }
+
 void CSectionPart::FollowEvents(std::initializer_list<tcEvent*> events) {
   m_Events.insert(m_Events.end(), events.begin(), events.end());
 }

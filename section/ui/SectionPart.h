@@ -19,6 +19,7 @@ class CSection;
 class tcEvent;
 class tcSectionModel;
 class wxBitmap;
+class wxWindow;
 
 // A picture of the window's controls: the PNG file under the data folder's
 // relative path; an invalid bitmap when the file is missing or unreadable.
@@ -72,6 +73,8 @@ class CSectionPart {
   CSection& Host() const { return m_Host; }
   // The window's model.
   tcSectionModel& Model() const;
+  // The window as the parent of the part's dialogs and message boxes.
+  wxWindow* Window() const;
   // Keeps slot connected to the signal (of the model or the window) while
   // the part lives.
   template <typename... A, typename F>

@@ -66,7 +66,9 @@ void CSearchPart::LoadOptions() { tSearchFlagsToContext(Model().SectionSettings(
 
 void CSearchPart::AddPage(wxNotebook* notebook, size_t at) {
   if (m_pSearch) return;
-  m_pSearch = new CSearch(&Host(), notebook);
+  CSection* window = &Host();
+  m_pSearch = new CSearch(this, Model().Document(),
+                          [window](const std::wstring& link) { return CLinksPart::SectionLinkClick(window, link); }, notebook);
   m_pSearch->Init();
   notebook->InsertPage(at, m_pSearch, loc::TrPlatform("F3_SEARCH"), false);
   RefreshResultsHTML();

@@ -14,11 +14,12 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "section/SectionModel.h"
-#include "section/ui/Section.h"
+#include "section/ui/SectionPreview.h"
 #include "statistics/StatisticsView.h"
 #include "statistics/StatsPages.h"
 
-CStatisticsPart::CStatisticsPart(CSection& host) : CSectionPart(host) {
+CStatisticsPart::CStatisticsPart(CSection& host, CPreviewPart& preview, std::function<void(tcFilter*)> applyUserFilter)
+    : CSectionPart(host), m_Preview(preview), m_ApplyUserFilter(std::move(applyUserFilter)) {
   // A selected entry replaces the statistics page.
   Follow(Model().EntrySelected, [this](tcEntry* entry) {
     if (entry) m_bShown = false;
@@ -34,9 +35,9 @@ CStatisticsPart::~CStatisticsPart() = default;
 
 void CStatisticsPart::CreateView() {
   tcLog::LogStr("<CreateStatisticsView>");
-  CSection* window = &Host();
+  CPreviewPart* preview = &m_Preview;
   tcDocument* doc = Model().Document();
-  m_pView.reset(new tcStatisticsView(doc, [window](const std::string& page) { window->Preview().DisplayHTML(page); }));
+  m_pView.reset(new tcStatisticsView(doc, [preview](const std::string& page) { preview->DisplayHTML(page); }));
   m_pView->m_FriendlyName = [doc](uint32_t id) {
     tcDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
     const tcDocDTDInfo* info = dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr;
@@ -55,7 +56,7 @@ void CStatisticsPart::CreateView() {
 void CStatisticsPart::DestroyView() { m_pView.reset(); }
 
 void CStatisticsPart::ShowStatistics(bool extended) {
-  CPreviewPart& preview = Host().Preview();
+  CPreviewPart& preview = m_Preview;
   if (!preview.HasView()) return;
   if (Model().Section() && tRequestLoadAll(Model().Document(), Model().Section(), true) <= 0) return;
   wxBusyCursor busy;
@@ -82,7 +83,7 @@ void CStatisticsPart::GenerateStats(std::string& page, bool statistics, bool ext
   kwLog(L"STATS: took %.3f s", watch.Time() / 1000.0);
 }
 
-void CStatisticsPart::TakeStatsFilter(tcFilter* filter) { Host().Filters().ApplyNewUserFilter(filter); }
+void CStatisticsPart::TakeStatsFilter(tcFilter* filter) { m_ApplyUserFilter(filter); }
 
 bool CStatisticsPart::HasFigures() const { return m_pView && !m_pView->m_aElementStats.empty(); }
 

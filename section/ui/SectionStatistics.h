@@ -3,6 +3,7 @@
 // (the figures of its last statistics page and the pages its links open),
 // the statistics page in the preview, and the filters the view's links hand
 // back (SectionStatistics.cpp).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,13 @@ struct tsStatsLink;
 class tcElement;
 class tcFilter;
 class tcNode;
+class CPreviewPart;
 
 class CStatisticsPart : public CSectionPart, public tiStatsFilterTarget {
  public:
-  explicit CStatisticsPart(CSection& host);
+  // preview: where its pages show; applyUserFilter: makes a filter the
+  // window's new user filter.
+  CStatisticsPart(CSection& host, CPreviewPart& preview, std::function<void(tcFilter*)> applyUserFilter);
   ~CStatisticsPart() override;
 
   void CreateView();
@@ -50,6 +54,8 @@ class CStatisticsPart : public CSectionPart, public tiStatsFilterTarget {
   void TakeStatsFilter(tcFilter* filter) override;
 
  private:
+  CPreviewPart& m_Preview;
+  std::function<void(tcFilter*)> m_ApplyUserFilter;
   std::unique_ptr<tcStatisticsView> m_pView;
   bool m_bShown = false;
 };

@@ -26,7 +26,8 @@
 #include "section/LinkFilters.h"
 #include "section/SectionCommands.h"
 #include "section/SectionModel.h"
-#include "section/ui/Section.h"
+#include "section/ui/SectionPreview.h"
+#include "section/ui/SectionStatistics.h"
 #include "section/ui/SectionTags.h"
 #include "section/ui/ZVListCtrl.h"
 #include "statistics/StatisticsView.h"
@@ -54,7 +55,7 @@ void CTagsPart::InvertTagged() {
 }
 
 void CTagsPart::LoadTagset() {
-  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.txt", &Host());
+  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.txt", Window());
   tcSectionModel& model = Model();
   if (path.empty() || !tFileExists(path) || !model.Section()) return;
   const auto ids = tReadTagsetFile(path);
@@ -68,7 +69,7 @@ void CTagsPart::StatsElemDetailsTagged(tcElement* element) {
   if (!element) return;
   std::vector<tcEntry*> tagged;
   GetTaggedEntries(tagged);
-  Host().Statistics().ShowElemDetails(element, std::vector<tcNode*>(tagged.begin(), tagged.end()));
+  m_Statistics.ShowElemDetails(element, std::vector<tcNode*>(tagged.begin(), tagged.end()));
 }
 
 bool CTagsPart::IsEntryVisible(const tcEntry* entry) const { return Model().IsListed(entry); }
@@ -91,7 +92,7 @@ void CTagsPart::ViewTagged() {
   const tcSectionModel& model = Model();
   if (model.NumTagged() == 0) {
     tMessageBox(L"No entries are tagged in this window. Tag entries with Edit > Tag entry (Ctrl+T) first.",
-                L"View tagged entries", tMB_ICON_INFORMATION, &Host());
+                L"View tagged entries", tMB_ICON_INFORMATION, Window());
     return;
   }
   tcSortedEntryList list;
@@ -109,7 +110,7 @@ void CTagsPart::ViewTagged() {
     tcEntry* e = list[static_cast<size_t>(i)];
     if (!tRequestLoadSafe(e)) continue;
     std::string html;
-    Host().Preview().GetEntryHTML(html, e, true);
+    m_Preview.GetEntryHTML(html, e, true);
     body += "<p style=\"font-size:6px;margin:0;padding:0\">&nbsp;</p>";
     body += html;
   }
@@ -118,7 +119,7 @@ void CTagsPart::ViewTagged() {
                   nullptr, nullptr, Model().Document() ? Model().Document()->GetCurrentStyles() : nullptr);
   page += body;
   page += "</body></html>";
-  Host().Preview().DisplayHTML(page);
+  m_Preview.DisplayHTML(page);
 }
 
 void CTagsPart::GetTaggedEntries(std::vector<tcEntry*>& out) const {

@@ -13,10 +13,15 @@
 class tcElement;
 class tcEntry;
 class tcFilter;
+class CPreviewPart;
+class CStatisticsPart;
 
 class CTagsPart : public CSectionPart {
  public:
-  explicit CTagsPart(CSection& host) : CSectionPart(host) {}
+  // preview: where the tagged entries are shown; statistics: where their
+  // element details go.
+  CTagsPart(CSection& host, CPreviewPart& preview, CStatisticsPart& statistics)
+      : CSectionPart(host), m_Preview(preview), m_Statistics(statistics) {}
 
   // Tags (untags) the entry; the views show it.
   void Tag(tcEntry* entry);
@@ -42,4 +47,8 @@ class CTagsPart : public CSectionPart {
   bool IsEntryVisible(const tcEntry* entry) const;
   // Statistics: the element's details over the tagged entries.
   void StatsElemDetailsTagged(tcElement* element);
+
+ private:
+  CPreviewPart& m_Preview;
+  CStatisticsPart& m_Statistics;
 };

@@ -25,9 +25,9 @@
 #include "fendcore/model/Node.h"
 #include "section/UsageExamples.h"
 #include "section/SectionModel.h"
-#include "section/ui/Section.h"
 
-CCorpusPart::CCorpusPart(CSection& host) : CSectionPart(host) {
+CCorpusPart::CCorpusPart(CSection& host, std::function<void()> makeDeferredPages, std::function<void(wxWindow*)> showPage)
+    : CSectionPart(host), m_MakeDeferredPages(std::move(makeDeferredPages)), m_ShowPage(std::move(showPage)) {
   FollowEvents({&Evt_LemmasResorted});
   AtIdle([this] { DoIdleWork(); });
 }
@@ -40,10 +40,9 @@ void CCorpusPart::OnDocumentEvent(tcEvent* evt, void* p1, void*) {
 
 void CCorpusPart::Create(wxNotebook* notebook) {
   if (m_pCorpus || !notebook) return;
-  CSection& w = Host();
   m_pNotebook = notebook;
   tcLanguage* section = Model().Section();
-  m_pCorpus = new tcCorpus(w.GetDocument(), section, section ? section->GetName() : std::wstring());
+  m_pCorpus = new tcCorpus(Model().Document(), section, section ? section->GetName() : std::wstring());
   m_pManager = new tcCorpusManager;
   m_pManager->Init(m_pCorpus, true, wxStandardPaths::Get().GetUserLocalDataDir().ToStdWstring());
   m_pCorpus->ReadFromDocument();
@@ -51,19 +50,19 @@ void CCorpusPart::Create(wxNotebook* notebook) {
 
 void CCorpusPart::AddPage(size_t at) {
   if (m_pPage || !m_pCorpus || !m_pNotebook) return;
-  CSection& w = Host();
   class tcOwner : public CDlgCorpSearch::tiOwner {
    public:
-    explicit tcOwner(CSection* w) : m_w(w) {}
+    tcOwner(CCorpusPart& part, tcSectionModel& model) : m_Part(part), m_Model(model) {}
     tcNode* AddExample(const std::wstring& example, const std::wstring& source) override {
-      return m_w->Corpus().AddExample(example, source);
+      return m_Part.AddExample(example, source);
     }
-    void SelectNode(tcNode* node) override { m_w->Model().SelectNode(node, true); }
+    void SelectNode(tcNode* node) override { m_Model.SelectNode(node, true); }
 
    private:
-    CSection* m_w;
+    CCorpusPart& m_Part;
+    tcSectionModel& m_Model;
   };
-  m_pPage = new CDlgCorpSearch(m_pCorpus, m_pNotebook, w.GetDocument(), std::make_unique<tcOwner>(&w));
+  m_pPage = new CDlgCorpSearch(m_pCorpus, m_pNotebook, Model().Document(), std::make_unique<tcOwner>(*this, Model()));
   m_pNotebook->InsertPage(at, m_pPage, loc::TrPlatform("F6_CORPUS"), false);
   m_pPage->Init();
 }
@@ -87,14 +86,14 @@ void CCorpusPart::Destroy() {
 
 void CCorpusPart::DoCorpusSearch(const std::wstring& text) {
   kwLog(L"Controller::DoF6Search(%ls)", text.c_str());
-  Host().MakeDeferredPages();
+  m_MakeDeferredPages();
   if (!m_pPage) return;
-  Host().SetSelectedTab(m_pPage, false);
+  m_ShowPage(m_pPage);
   m_pPage->SearchFor(text);
 }
 
 void CCorpusPart::ToggleAutoSearch() {
-  Host().MakeDeferredPages();
+  m_MakeDeferredPages();
   if (m_pPage) m_pPage->SetAutoSearch(!m_pPage->GetAutoSearch());
 }
 
@@ -132,7 +131,7 @@ void CCorpusPart::PasteExamples() {
   } else if (!tAppUnattended()) {
     tMessageBox(L"Clipboard data not found. This tool works in conjunction with the Sarvio 'Copy Example "
                 L"Sentence For Plov' command.",
-                loc::Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, &Host());
+                loc::Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, Window());
   }
 }
 
@@ -146,7 +145,7 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
       tExtractExample(example, opt ? opt->GetString(L"/Corpus", L"RegexExtractExample", L"") : L"",
                       opt ? opt->GetString(L"/Corpus", L"RegexExtractTranslation", L"") : L"");
   example = parts.example;
-  tcDocument* doc = Host().GetDocument();
+  tcDocument* doc = Model().Document();
   auto error = [](const std::wstring& text) {
     tMessageBox(text, L"Error", tMB_ICON_ERROR, nullptr);
     return nullptr;

@@ -2,9 +2,12 @@
 // The corpus part of a section window: the section's corpus, its manager
 // and its notebook page (F6), the usage examples it adds to entries, and
 // its idle work (CorpusPart.cpp).
+#include <functional>
 #include <string>
 
 #include "section/ui/SectionPart.h"
+
+class wxWindow;
 
 class wxNotebook;
 class tcCorpus;
@@ -15,7 +18,10 @@ class tcNode;
 
 class CCorpusPart : public CSectionPart {
  public:
-  explicit CCorpusPart(CSection& host);
+  // makeDeferredPages: makes the window's pages left for later (the corpus
+  // page among them); showPage: brings a page of the window's notebook to
+  // the front.
+  CCorpusPart(CSection& host, std::function<void()> makeDeferredPages, std::function<void(wxWindow*)> showPage);
   ~CCorpusPart() override;
 
   // Makes the corpus (once).
@@ -50,6 +56,8 @@ class CCorpusPart : public CSectionPart {
   void DoIdleWork();
 
  private:
+  std::function<void()> m_MakeDeferredPages;
+  std::function<void(wxWindow*)> m_ShowPage;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   tcCorpus* m_pCorpus = nullptr;
   tcCorpusManager* m_pManager = nullptr;

@@ -42,7 +42,8 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "section/SectionLayout.h"
 #include "section/SectionModel.h"
-#include "section/ui/Section.h"
+#include "section/ui/SectionAttributes.h"
+#include "section/ui/SectionTree.h"
 #include "section/ui/ZVListCtrl.h"
 
 namespace {
@@ -51,13 +52,14 @@ const wchar_t* kEntryListOptionGroup = L"/UserInterface/Section";
 
 }  // namespace
 
-CEntryListPart::CEntryListPart(CSection& host) : CSectionPart(host) {
+CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTreePart& tree, std::function<int()> sidePanelWidth)
+    : CSectionPart(host), m_Attributes(attributes), m_Tree(tree), m_SidePanelWidth(std::move(sidePanelWidth)) {
   tcSectionModel& model = Model();
   // The status bar shows a rebuild's progress no more often than the eye
   // follows: setting its text costs the toolkit far more than a thousand
   // rows.
   model.SetRebuildProgress([this]() -> tcEntryRows::tProgress {
-    wxFrame* frame = dynamic_cast<wxFrame*>(Host().GetParent());
+    wxFrame* frame = dynamic_cast<wxFrame*>(Window()->GetParent());
     if (!frame) return tcEntryRows::tProgress();
     auto pace = std::make_shared<tcEntryListProgressPace>();
     return [frame, pace](int done, int total, int ms) {
@@ -111,7 +113,7 @@ CEntryListPart::CEntryListPart(CSection& host) : CSectionPart(host) {
 CEntryListPart::~CEntryListPart() {
   m_SelectBySearchStringTimer.Stop();
   // The window outlives its parts a little: its handlers go first.
-  CSection& host = Host();
+  wxWindow& host = *Window();
   if (m_pEntryList) {
     host.Unbind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnListEntry, this, SectionId(ID_ENTRYLIST));
     host.Unbind(wxEVT_LIST_ITEM_DESELECTED, &CEntryListPart::OnListEntryDeselected, this, SectionId(ID_ENTRYLIST));
@@ -138,7 +140,7 @@ void CEntryListPart::CreateControls(wxWindow* sidePanel, wxSizer* sizer) {
   tcNode* section = Model().WindowNode();
   const wxListColumnFormat align =
       section && (section->GetAttributeIByID(2) & LANG_RTL) ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT;
-  const int sidePanelWidth = Host().GetSidePanelWidth();
+  const int sidePanelWidth = m_SidePanelWidth();
   if (m_pEntryList->IsTermbase()) {
     tcOptions* opt = tOptions();
     m_pEntryList->AppendColumn(wxT("Terms"), align,
@@ -160,7 +162,7 @@ void CEntryListPart::CreateControls(wxWindow* sidePanel, wxSizer* sizer) {
 
   // The events reach the window by the controls' ids, as a test or a
   // script that sends them to the window expects.
-  CSection& host = Host();
+  wxWindow& host = *Window();
   host.Bind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnListEntry, this, SectionId(ID_ENTRYLIST));
   host.Bind(wxEVT_LIST_ITEM_DESELECTED, &CEntryListPart::OnListEntryDeselected, this, SectionId(ID_ENTRYLIST));
   host.Bind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnEntryListActivate, this, SectionId(ID_ENTRYLIST));
@@ -181,8 +183,8 @@ void CEntryListPart::CreateRecentList(wxWindow* sidePanel, wxSizer* sizer) {
     sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxT("Recent Entries:")), 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
     sizer->Add(m_pMRU, 0, wxEXPAND | wxALL, 1);
   }
-  Host().Bind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));
-  Host().Bind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));
+  Window()->Bind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));
+  Window()->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));
 }
 
 // ---------------------------------------------------------------- what the list shows
@@ -341,7 +343,7 @@ bool CEntryListPart::MayLeaveFor(int row) {
   const bool moves = nodes ? model.RowNode(row) != model.SelectedNode() : model.RowEntry(row) != model.SelectedEntry();
   // Typed XML that does not parse is fixed or discarded first; fixing it
   // keeps the list on the selected row.
-  if (!moves || Host().Attributes().MayLeaveNode()) return true;
+  if (!moves || m_Attributes.MayLeaveNode()) return true;
   int back = -1;
   for (int i = 0; i < model.NumRows() && back < 0; ++i)
     if (nodes ? model.RowNode(i) == model.SelectedNode() : model.RowEntry(i) == model.SelectedEntry()) back = i;
@@ -524,7 +526,7 @@ void CEntryListPart::SelectBySearchString(const wxString& text) {
 void CEntryListPart::SelectRowFromSearch(int row) {
   if (row < 0 || row >= Model().NumRows()) return;
   {
-    wxEventBlocker block(&Host());
+    wxEventBlocker block(Window());
     Model().ShowRow(row);
   }
   if (GetIOFlags(tDocumentIO(Model().Document())) & IOFLAG_NETWORK) {
@@ -573,7 +575,7 @@ void CEntryListPart::OnGotoLemmaList(wxCommandEvent&) {
 
 bool CEntryListPart::HandleEscapeKey(wxKeyEvent& event) {
   if (event.GetKeyCode() != WXK_ESCAPE) return false;
-  Host().Tree().CancelDrag();
+  m_Tree.CancelDrag();
   wxCommandEvent dummy;
   if (event.ShiftDown())
     OnGotoLemmaList(dummy);

@@ -6,6 +6,7 @@
 // and reports the user's choice of a row to the model, which selects its
 // entry. The recent entries are the part's own, kept per data source.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,16 @@ class wxTextCtrl;
 class wxTimerEvent;
 class wxWindow;
 class CZVListCtrl;
+class CAttributesPart;
+class CTreePart;
 class tcEntry;
 
 class CEntryListPart : public CSectionPart {
  public:
-  explicit CEntryListPart(CSection& host);
+  // attributes: asked whether the edited node may be left before the
+  // selection moves; tree: whose drag a list drop cancels; sidePanelWidth:
+  // the width of the window's side panel, the list's columns' measure.
+  CEntryListPart(CSection& host, CAttributesPart& attributes, CTreePart& tree, std::function<int()> sidePanelWidth);
   ~CEntryListPart() override;
 
   // Creates the quick search and the list (with their labels) on the side
@@ -84,6 +90,9 @@ class CEntryListPart : public CSectionPart {
   bool HandleEscapeKey(wxKeyEvent& event);
 
  private:
+  CAttributesPart& m_Attributes;
+  CTreePart& m_Tree;
+  std::function<int()> m_SidePanelWidth;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   const tsEntryListCellContext& CellContext() const;
   void OnRowsMoved(int from);

@@ -252,21 +252,21 @@ class CSection : public CZVWindow, public tiCommandTarget {
   // The model and the idle pass outlive the parts that follow them.
   tcSectionModel m_Model;
   tcSignal<> m_IdlePass;
-  CEntryListPart m_Entries{*this};
+  CEntryListPart m_Entries{*this, m_Attributes, m_Tree, [this] { return GetSidePanelWidth(); }};
   CTagsPart m_Tags{*this, m_Preview, m_Statistics};
   CSearchPart m_Search{*this};
   CFilterPart m_Filters{*this};
   CBilingualPart m_Bilingual{*this};
   CErrorCheckPart m_ErrorCheck{*this, m_Search, [this] { ShowSearchPage(); }};
   CIndexByPart m_IndexBy{*this};
-  CSnapshotPart m_Snapshots{*this};
+  CSnapshotPart m_Snapshots{*this, m_Preview, m_Filters, m_EntryEdit};
   CLinksPart m_Links{*this};
   CPreviewPart m_Preview{*this};
   CAttributesPart m_Attributes{*this};
-  CTreePart m_Tree{*this};
+  CTreePart m_Tree{*this, m_Preview, [this] { UpdateLayout(); }};
   CEntryEditPart m_EntryEdit{*this};
   CSectionCommandsPart m_Commands{*this};
-  CCorpusPart m_Corpus{*this};
+  CCorpusPart m_Corpus{*this, [this] { MakeDeferredPages(); }, [this](wxWindow* page) { SetSelectedTab(page, false); }};
   CRefreshPart m_Refresh{*this, m_IdlePass};
   CStatisticsPart m_Statistics{*this, m_Preview, [this](tcFilter* f) { m_Filters.ApplyNewUserFilter(f); }};
   CSettingsPart m_Settings{*this, [this] { MakeDeferredPages(); }};

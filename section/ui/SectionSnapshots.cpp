@@ -27,7 +27,9 @@
 #include "app/DocController.h"
 #include "fendcore/io/CheckoutController.h"
 #include "section/SectionModel.h"
-#include "section/ui/Section.h"
+#include "section/ui/EntryEditPart.h"
+#include "section/ui/SectionFilter.h"
+#include "section/ui/SectionPreview.h"
 #include "section/ui/SectionSnapshots.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -51,11 +53,12 @@ bool SelectSnapshotRow(tcSectionModel& model, int start) {
 }
 }  // namespace
 
-CSnapshotPart::CSnapshotPart(CSection& host) : CSectionPart(host) {
+CSnapshotPart::CSnapshotPart(CSection& host, CPreviewPart& preview, CFilterPart& filters, CEntryEditPart& entryEdit)
+    : CSectionPart(host), m_Preview(preview), m_Filters(filters), m_EntryEdit(entryEdit) {
   // Edit > Restore follows what is checked out.
   Follow(Model().MarksChanged, [this](const tcEntry*, teSectionMark mark) {
     if (mark != teSectionMark::CheckOut) return;
-    if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(Host().GetParent())) frame->UpdateRestoreMenuItem(true);
+    if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(Window()->GetParent())) frame->UpdateRestoreMenuItem(true);
   });
 }
 
@@ -78,9 +81,9 @@ void CSnapshotPart::CheckoutPreChange(tcEntry* entry, void* owner) {
 void CSnapshotPart::CreateSnapshotOfEntry(tcEntry* entry) {
   if (!entry || Model().SnapshotsPaused()) return;
   std::string html;
-  Host().Preview().GetEntryHTML(html, entry, true);
+  m_Preview.GetEntryHTML(html, entry, true);
   if (!Model().TakeSnapshot(entry, html)) return;
-  if (entry == Model().SelectedEntry()) Host().Preview().ReplaceEntryHTML(entry, html);
+  if (entry == Model().SelectedEntry()) m_Preview.ReplaceEntryHTML(entry, html);
 }
 
 bool CSnapshotPart::SelectFirstWithSnapshot() { return SelectSnapshotRow(Model(), 0); }
@@ -95,13 +98,13 @@ bool CSnapshotPart::SelectNextWithSnapshot() {
 void CSnapshotPart::TogglePauseSnapshots() {
   const bool paused = Model().TogglePauseSnapshots();
   if (tAppUnattended()) return;
-  wxBusyInfo notice(paused ? wxT("Paused") : wxT("Unpaused"), &Host());
+  wxBusyInfo notice(paused ? wxT("Paused") : wxT("Unpaused"), Window());
   wxSleep(2);
 }
 
 void CSnapshotPart::SnapshotSettings() {
   if (!tAppUnattended()) {
-    CDlgProperties dlg(&Host(), tOptions(), wxT("Change local user settings for the snapshot system"), L"/Snapshots");
+    CDlgProperties dlg(Window(), tOptions(), wxT("Change local user settings for the snapshot system"), L"/Snapshots");
     dlg.ShowModal();
   }
   tApp()->Switches().bSnapshotDiffStripPunctuation = tOptions() && tOptions()->GetBool(L"/Snapshots", L"DiffStripPunctation", false);
@@ -114,11 +117,11 @@ void CSnapshotPart::DiffOriginal() {
   if (!Model().Snapshots().GetSnapshot(selected->GetID(), snapshot)) {
     tMessageBox(L"No 'original version' snapshot to compare to (this feature highlights the differences when you "
                 L"have local unsaved changes)",
-                std::wstring(), 0, &Host());
+                std::wstring(), 0, Window());
     return;
   }
   std::string current;
-  Host().Preview().GetEntryHTML(current, selected, true);
+  m_Preview.GetEntryHTML(current, selected, true);
   const tsSnapshotDiffPage page =
       tBuildSnapshotDiffPage(tSnapshotDiffFolder(), snapshot, current, tApp()->Switches().bSnapshotDiffStripPunctuation);
   m_sLastDiffPage = page.page;
@@ -130,7 +133,7 @@ void CSnapshotPart::DiffOriginal() {
 }
 
 void CSnapshotPart::LoadSnapshots() {
-  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.html", &Host());
+  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.html", Window());
   tcLanguage* section = Model().Section();
   if (path.empty() || !tFileExists(path) || !section) return;
   std::vector<std::pair<uint32_t, std::string>> lines;
@@ -142,11 +145,11 @@ void CSnapshotPart::LoadSnapshots() {
 
 void CSnapshotPart::QuickFilterTextDiffs() {
   const bool strip = tApp()->Switches().bSnapshotDiffStripPunctuation;
-  Host().Filters().ApplyQuickFilter([this, strip](const tcEntry* e) {
+  m_Filters.ApplyQuickFilter([this, strip](const tcEntry* e) {
     std::string snapshot;
     if (!Model().Snapshots().GetSnapshot(e->GetID(), snapshot)) return false;
     std::string current;
-    Host().Preview().GetEntryHTML(current, const_cast<tcEntry*>(e), true);
+    m_Preview.GetEntryHTML(current, const_cast<tcEntry*>(e), true);
     return tSnapshotDiffText(snapshot, strip) != tSnapshotDiffText(current, strip);
   });
 }
@@ -159,15 +162,16 @@ bool CSnapshotPart::CanRestoreEntries() const {
 void CSnapshotPart::LemmaRestore() {
   class tcView : public tiRestoreView {
    public:
-    explicit tcView(CSection* w) : m_w(w) {}
-    void ClearSelection() override { m_w->Model().SelectRow(-1, true); }
-    void LemmaSignChanged(tcEntry* e) override { m_w->EntryEdit().LemmaSignHasChanged(e); }
-    void Select(tcEntry* e, bool force) override { m_w->Model().SelectEntry(e->GetID(), force); }
-    void DeleteSilently(tcEntry* e) override { m_w->EntryEdit().EntryDeleteInternal(e, true); }
-    void InsertNewLemma(tcEntry* e) override { m_w->EntryEdit().OnInsertNewLemma(e); }
+    tcView(tcSectionModel& model, CEntryEditPart& edit) : m_Model(model), m_Edit(edit) {}
+    void ClearSelection() override { m_Model.SelectRow(-1, true); }
+    void LemmaSignChanged(tcEntry* e) override { m_Edit.LemmaSignHasChanged(e); }
+    void Select(tcEntry* e, bool force) override { m_Model.SelectEntry(e->GetID(), force); }
+    void DeleteSilently(tcEntry* e) override { m_Edit.EntryDeleteInternal(e, true); }
+    void InsertNewLemma(tcEntry* e) override { m_Edit.OnInsertNewLemma(e); }
 
    private:
-    CSection* m_w;
-  } view(&Host());
+    tcSectionModel& m_Model;
+    CEntryEditPart& m_Edit;
+  } view(Model(), m_EntryEdit);
   tRestoreEntry(tDocumentIO(Model().Document()), Model().Section(), Model().SelectedEntry(), tAppUnattended(), view);
 }

@@ -12,10 +12,16 @@
 
 class tcEntry;
 class tcSnapshots;
+class CEntryEditPart;
+class CFilterPart;
+class CPreviewPart;
 
 class CSnapshotPart : public CSectionPart {
  public:
-  explicit CSnapshotPart(CSection& host);
+  // preview: renders the entries compared and shows their snapshots;
+  // filters: shows the entries that differ; entryEdit: what a restore
+  // changes of the entries.
+  CSnapshotPart(CSection& host, CPreviewPart& preview, CFilterPart& filters, CEntryEditPart& entryEdit);
   ~CSnapshotPart() override;
 
   // The window follows the check-out notices of its document (the model
@@ -46,6 +52,9 @@ class CSnapshotPart : public CSectionPart {
 
  private:
   static void CheckoutPreChange(tcEntry* entry, void* owner);
+  CPreviewPart& m_Preview;
+  CFilterPart& m_Filters;
+  CEntryEditPart& m_EntryEdit;
   std::string m_sLastDiffPage;
   std::wstring m_sLastDiffTitle;
 };

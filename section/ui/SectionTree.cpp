@@ -25,7 +25,7 @@
 #include "section/SectionModel.h"
 #include "section/StructureEvents.h"
 #include "section/ui/LemmaTree.h"
-#include "section/ui/Section.h"
+#include "section/ui/SectionPreview.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionTree.h"
 #include "section/ui/TreePointer.h"
@@ -36,7 +36,8 @@ tcCommandItem TreeMenuSeparator() { return tcCommandItem(); }
 
 }  // namespace
 
-CTreePart::CTreePart(CSection& host) : CSectionPart(host) {
+CTreePart::CTreePart(CSection& host, CPreviewPart& preview, std::function<void()> updateLayout)
+    : CSectionPart(host), m_Preview(preview), m_UpdateLayout(std::move(updateLayout)) {
   tRetainNodeCommands();
   tcSectionModel& model = Model();
   // The tree shows the selected entry (node): it follows every selection
@@ -117,7 +118,7 @@ void CTreePart::PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items
 void CTreePart::Create() {
   tcDebugContext scope("CSection::TreeCreate");
   m_pTree = new CLemmaTree(&Host(), Model().WindowNode());
-  m_pTreeHeader = new wxPanel(&Host(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+  m_pTreeHeader = new wxPanel(Window(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
   wxBoxSizer* s = new wxBoxSizer(wxHORIZONTAL);
   m_pTreeTitle = new wxStaticText(m_pTreeHeader, wxID_ANY,
                                   wxT("Tree View: Entry Structure (Right-click to Edit): (Focus: Ctrl+1)"));
@@ -147,7 +148,7 @@ void CTreePart::ToggleTreeView() {
     Create();
     RecreateLemmaTree();
   }
-  Host().UpdateLayout();
+  m_UpdateLayout();
 }
 
 void CTreePart::ShowAndFocus() {
@@ -192,7 +193,7 @@ void CTreePart::ShowAddedNode(tcNode* node) {
   if (m_pTree) m_pTree->SelectNode(node);
   model.SelectNode(node, true);
   model.Refresh(kViewPanes);
-  Host().Preview().RefreshEntryTmp(model.SelectedEntry(), true);
+  m_Preview.RefreshEntryTmp(model.SelectedEntry(), true);
 }
 
 void CTreePart::ShowReplacedNode(tcNode* fresh) {

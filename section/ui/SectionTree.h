@@ -4,10 +4,13 @@
 // header with the settings button and the header's settings menu
 // (SectionTree.cpp). The tree follows the model's selection and the
 // document's changes to the entry it shows.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "section/ui/SectionPart.h"
+
+class CPreviewPart;
 
 class wxPanel;
 class wxPoint;
@@ -23,7 +26,9 @@ enum class teTreeRowCommand;
 class CTreePart : public CSectionPart {
  public:
   // The part holds the node commands in the registry while it lives.
-  explicit CTreePart(CSection& host);
+  // preview: shows the selected entry as the tree changes it;
+  // updateLayout: lays the window out again when the tree comes or goes.
+  CTreePart(CSection& host, CPreviewPart& preview, std::function<void()> updateLayout);
   ~CTreePart() override;
 
   // Creates (destroys) the tree view and its header.
@@ -76,6 +81,8 @@ class CTreePart : public CSectionPart {
   void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items);
 
  private:
+  CPreviewPart& m_Preview;
+  std::function<void()> m_UpdateLayout;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   void AddTreeSettingsButton(wxSizer* sizer);
   CLemmaTree* m_pTree = nullptr;

@@ -12,6 +12,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Query.h"
 #include "fendcore/styles/Numbering.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
@@ -464,6 +465,24 @@ std::wstring tF1StoredText(const tcNode* node, const tcAttribute* attr, const st
   // A field left as it was shown keeps its stored text, whatever its form.
   if (stored && tMarkupToUserText(*stored, teUserText::EditLine) == typed) return *stored;
   return tUserTextToMarkup(typed);
+}
+
+bool tF1RightToLeft(const tcNode* node, const tcAttribute* attr) {
+  if (!node) return false;
+  if (attr) {
+    if (attr->HasFlag(ATTRFLAG_RTL)) return true;
+    if (attr->GetName() == L"xml:lang") return false;
+    const int type = attr->GetType();
+    if (type != ATTR_CDATA && type != ATTR_LIST && type != ATTR_LISTN && type != ATTR_LISTNS) return false;
+    switch (attr->GetDefaultType()) {
+      case ATTRDEF_VALUE:
+      case ATTRDEF_REQUIRED:
+      case ATTRDEF_IMPLIED:
+      case ATTRDEF_FIXED: break;
+      default: return false;
+    }
+  }
+  return tIsRightToLeftLanguage(tGetInheritedXMLLang(node));
 }
 
 std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool letters, const tcStyles* styles,

@@ -146,6 +146,12 @@ int tF1ValueFromText(const std::wstring& text, int format);
 // as one "%"): nothing typed into it is read back.
 std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool letters, const tcStyles* styles,
                                bool readOnly = false);
+// Whether a field reads right to left: its attribute is marked so, or it
+// holds words (a text or list value, a text node) of an element whose
+// language, its own xml:lang or the nearest above it, is a right-to-left
+// one. Numbers, dates, user names, file names, links and the language code
+// itself never are. attr null: the text node itself.
+bool tF1RightToLeft(const tcNode* node, const tcAttribute* attr);
 // What a text field typed as typed stores: the stored text when the field
 // shows it unchanged, else the typed text in the model's markup.
 std::wstring tF1StoredText(const tcNode* node, const tcAttribute* attr, const std::wstring& typed);

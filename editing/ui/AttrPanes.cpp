@@ -59,6 +59,15 @@ void SetRightToLeft(wxWindow* w, bool rtl) {
   w->SetLayoutDirection(rtl ? wxLayout_RightToLeft : wxLayout_LeftToRight);
 }
 
+// A text field directed as its value reads. Its alignment stays the
+// start of the line: the toolkit starts a right-to-left line at the right
+// edge by itself, and a right alignment on top of it would put the text at
+// the left.
+void DirectText(CTextCtrl* text, bool rtl) {
+  text->SetWindowStyleFlag(text->GetWindowStyleFlag() & ~static_cast<long>(wxTE_RIGHT | wxTE_CENTRE));
+  SetRightToLeft(text, rtl);
+}
+
 std::vector<std::wstring> ListTexts(const tcAttribute* attr, bool rtl) {
   std::vector<std::wstring> out;
   const tcAttrList* list = attr ? attr->GetList() : nullptr;
@@ -394,11 +403,7 @@ void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
     rec.pText->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
   }
   rec.pText->SetShowsUserText(row.pAttribute->GetType() == ATTR_CDATA);
-  const bool rtl = row.pAttribute->HasFlag(ATTRFLAG_RTL);
-  long style = rec.pText->GetWindowStyleFlag();
-  style = rtl ? (style | wxTE_RIGHT) : (style & ~static_cast<long>(wxTE_RIGHT));
-  rec.pText->SetWindowStyleFlag(style);
-  SetRightToLeft(rec.pText, rtl);
+  DirectText(rec.pText, tF1RightToLeft(row.pNode, row.pAttribute));
 }
 
 void CAttributes1::MakeCombo(tsAttrControl& rec, const tsF1Row& row, int y) {
@@ -407,7 +412,7 @@ void CAttributes1::MakeCombo(tsAttrControl& rec, const tsF1Row& row, int y) {
   MakeLabel(rec, label, y, row.idElem, row.idAttr, true);
   KeepOnly(rec, teF1Row::Combo);
   MakeBrowse(rec, row.bBrowse, y);
-  const bool rtl = row.pAttribute->HasFlag(ATTRFLAG_RTL);
+  const bool rtl = tF1RightToLeft(row.pNode, row.pAttribute);
   wxArrayString items;
   for (const std::wstring& t : ListTexts(row.pAttribute, rtl)) items.Add(wxString(t));
   const std::wstring value = tF1DisplayedValue(row.pNode, row.pAttribute, false, nullptr);
@@ -425,6 +430,7 @@ void CAttributes1::MakeCombo(tsAttrControl& rec, const tsF1Row& row, int y) {
   }
   const std::wstring face = m_pHost->AttrPane_FontFace(row.pNode->GetElement()->GetName(), row.pAttribute->GetName());
   rec.pCombo->SetFont(tMakeInterfaceFont(tGUID(), face));
+  SetRightToLeft(rec.pCombo, rtl);
   rec.pCombo->Enable(!row.bReadOnly);
 }
 
@@ -439,7 +445,7 @@ void CAttributes1::MakeChoice(tsAttrControl& rec, const tsF1Row& row, int y) {
     rec.pChoice = new wxChoice(this, rec.nID, wxPoint(labelWidth, y), wxSize(Available() - labelWidth, m_nRowHeight));
     rec.pChoice->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
   }
-  const bool rtl = row.pAttribute->HasFlag(ATTRFLAG_RTL);
+  const bool rtl = tF1RightToLeft(row.pNode, row.pAttribute);
   SetRightToLeft(rec.pChoice, rtl);
   wxArrayString items;
   items.Add("-");
@@ -473,8 +479,7 @@ void CAttributes1::MakeCDATA(tsAttrControl& rec, const tsF1Row& row, int y) {
     rec.pText->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
     rec.pText->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
   }
-  rec.pText->SetWindowStyleFlag(rec.pText->GetWindowStyleFlag() & ~static_cast<long>(wxTE_RIGHT));
-  SetRightToLeft(rec.pText, false);
+  DirectText(rec.pText, tF1RightToLeft(row.pNode, nullptr));
 }
 
 void CAttributes1::MakeXML(tsAttrControl& rec, const tsF1Row& row, int y, bool keepSize) {

@@ -1,6 +1,7 @@
 // The attribute pane's rows without windows: visibility, headings, fields,
 // new boxes and their definitions, limits, groups, scrolling and layout
-// arithmetic, letters, choices, browse names and the F2 captions.
+// arithmetic, letters, choices, browse names, the fields that read right to
+// left and the F2 captions.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -361,6 +362,75 @@ TEST(F2Captions, ATermbaseNamesTheTermOnOneLine) {
   line->SetAttributeS(term, L"red wine");
   EXPECT_EQ(tF2Caption(&doc, line, usage), L"en:Usage\u00a0\u200d[\u200dred\u00a0wine\u200d]");
   delete line;
+}
+
+// A field reads right to left when its attribute says so or when it holds
+// words of a right-to-left language, the element's own or one above it;
+// codes, dates and file names never do.
+TEST(F1Direction, RightToLeftFieldsByTheirFlagOrTheirLanguage) {
+  tcDocument doc;
+  doc.CreateEmptyTermDTD();
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* concept = dtd->FindElementByID(4);
+  struct tsLanguage {
+    tcElement* element;
+    tcAttribute *term, *definition, *created, *code, *status, *audio;
+  };
+  auto language = [&](const wchar_t* name, const wchar_t* code) {
+    tsLanguage l;
+    l.element = dtd->AddElement(name, NODE_NODE);
+    concept->AddChildElement(l.element, CHILD_ZEROORMORE);
+    l.code = l.element->AddAttribute(L"xml:lang", ATTR_CDATA, ATTRDEF_FIXED);
+    l.code->SetDefault(code);
+    l.term = l.element->AddAttribute(L"Term", ATTR_CDATA, ATTRDEF_IMPLIED);
+    l.definition = l.element->AddAttribute(L"Definition", ATTR_CDATA, ATTRDEF_IMPLIED);
+    l.created = l.element->AddAttribute(L"Created", ATTR_CDATA, ATTRDEF_DATECREATED);
+    l.status = l.element->AddAttribute(L"Status", ATTR_LIST, ATTRDEF_IMPLIED);
+    l.audio = l.element->AddAttribute(L"Audio", ATTR_CDATA, ATTRDEF_SOUNDFILE);
+    return l;
+  };
+  const tsLanguage arabic = language(L"Arabic", L"ar"), english = language(L"English", L"en"),
+                   chinese = language(L"Chinese", L"zh-CN");
+  // An English transliteration field the structure marks right to left.
+  english.definition->SetFlags(english.definition->GetFlags() | ATTRFLAG_RTL);
+  tcElement* note = dtd->AddElement(L"Note", NODE_NODE);
+  note->SetFlags(note->GetFlags() | ELEMENTFLAG_PCDATA);
+  tcAttribute* noteKind = note->AddAttribute(L"Kind", ATTR_CDATA, ATTRDEF_IMPLIED);
+  arabic.element->AddChildElement(note, CHILD_ZEROORMORE);
+  tcAttribute* conceptNotes = concept->AddAttribute(L"Notes", ATTR_CDATA, ATTRDEF_IMPLIED);
+  doc.CreateDoc(L"Terms");
+
+  std::unique_ptr<tcNode> entry(doc.AllocateElement(concept));
+  tcNode* ar = doc.AllocateElement(arabic.element);
+  tcNode* en = doc.AllocateElement(english.element);
+  tcNode* zh = doc.AllocateElement(chinese.element);
+  tcNode* arNote = doc.AllocateElement(note);
+  for (tcNode* n : {ar, en, zh}) entry->AddChildLast(n);
+  ar->AddChildLast(arNote);
+  tcNode* noteText = doc.AllocateTextNodeWithValue(L"\u0645\u0644\u0627\u062d\u0638\u0629");
+  arNote->AddChildLast(noteText);
+
+  const struct {
+    const char* what;
+    const tcNode* node;
+    const tcAttribute* attr;
+    bool rightToLeft;
+  } cases[] = {
+      {"Arabic term", ar, arabic.term, true},
+      {"Arabic definition", ar, arabic.definition, true},
+      {"Arabic list field", ar, arabic.status, true},
+      {"Arabic creation date", ar, arabic.created, false},
+      {"Arabic sound file", ar, arabic.audio, false},
+      {"Arabic language code", ar, arabic.code, false},
+      {"a field of an element inside the Arabic one", arNote, noteKind, true},
+      {"the text of an element inside the Arabic one", noteText, nullptr, true},
+      {"English term", en, english.term, false},
+      {"English field marked right to left", en, english.definition, true},
+      {"Chinese definition", zh, chinese.definition, false},
+      {"the concept's notes, of no language", entry.get(), conceptNotes, false},
+      {"no node", nullptr, arabic.term, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tF1RightToLeft(c.node, c.attr), c.rightToLeft) << c.what;
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginIcons() {
   return icons;
 }
 
+std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginGroups() {
+  static std::map<tPLUGIN_HANDLER, std::wstring> groups;
+  return groups;
+}
+
 bool tRegisterToolPlugin(tPLUGIN_HANDLER handler, const std::wstring& name, const std::wstring& description,
                          const std::wstring& iconPath, const tGUID* guid) {
   tcDebugInfo scope("tRegisterToolPlugin");

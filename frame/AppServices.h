@@ -13,6 +13,9 @@
 
 // Tool plug-in icons: handler -> full path of its icon file.
 std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginIcons();
+// The submenu of the Tools menu a tool plug-in stands in (its title), by
+// handler; a tool not listed stands in the Tools menu itself.
+std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginGroups();
 // What a tool plug-in needs before it can act (the open document, its
 // selected entry, rights on it), by handler; a tool not listed needs
 // nothing. The Tools menu greys a tool while it would do nothing.

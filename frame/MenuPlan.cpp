@@ -175,15 +175,27 @@ std::vector<tsMenuItemPlan> tPlanRecentFiles(const std::vector<std::wstring>& en
   return items;
 }
 
-std::vector<tsToolPluginItem> tPlanToolPlugins(const tcPluginRegistry& registry, int firstId) {
+std::vector<tsToolPluginItem> tPlanToolPlugins(const tcPluginRegistry& registry, int firstId,
+                                               const std::map<tPLUGIN_HANDLER, std::wstring>* groups) {
   std::vector<tsToolPluginItem> items;
+  int numbered = 0;  // the plug-ins of the Tools menu itself so far
   for (int i = 0; i < registry.GetNumPlugins(); ++i) {
     const tcPlugin* p = registry.GetPlugin(i);
     if (!p || p->GetKind() != PLUGINKIND_TOOL || (int)items.size() >= kToolPluginMaximum) continue;
     const int n = (int)items.size();
+    std::wstring group;
+    if (groups) {
+      const auto it = groups->find(p->GetHandler());
+      if (it != groups->end()) group = it->second;
+    }
     const std::wstring name = EscapeMenuString(p->GetName());
-    const std::wstring prefix = n < 9 ? tStrFormat(L"&%d. ", n + 1) : n == 9 ? std::wstring(L"&0. ") : std::wstring();
-    items.push_back({{firstId + n, prefix + name, name}, p});
+    std::wstring prefix;
+    if (group.empty()) {
+      if (numbered < 9) prefix = tStrFormat(L"&%d. ", numbered + 1);
+      else if (numbered == 9) prefix = L"&0. ";
+      ++numbered;
+    }
+    items.push_back({{firstId + n, prefix + name, name}, p, group});
   }
   return items;
 }

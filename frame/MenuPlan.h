@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "fendcore/misc/PluginRegistry.h"
+
 class tcDocument;
 class tcIORegistry;
 class tcPluginRegistry;
@@ -60,14 +62,19 @@ constexpr int kRecentIds = 16;
 std::vector<tsMenuItemPlan> tPlanRecentFiles(const std::vector<std::wstring>& entries, int maximum, int firstId,
                                              const tcIORegistry* registry);
 
-// Tools plug-ins: kind 0 only, at most 80, ids firstId + n; prefixes "&1. "
-// to "&9. ", "&0. " for the tenth, none after.
+// Tools plug-ins: kind 0 only, at most 80, ids firstId + n. A plug-in that
+// groups (handler -> submenu title) names stands in that submenu, which
+// stands where its first plug-in would; the others stand in the Tools menu
+// itself, the first ten of them with the mnemonics "&1. " to "&9. " and
+// "&0. ", none after (nor in a submenu).
 constexpr int kToolPluginMaximum = 80;
 struct tsToolPluginItem {
   tsMenuItemPlan item;
   const tcPlugin* plugin = nullptr;
+  std::wstring group;  // the submenu's title; "" for the Tools menu itself
 };
-std::vector<tsToolPluginItem> tPlanToolPlugins(const tcPluginRegistry& registry, int firstId);
+std::vector<tsToolPluginItem> tPlanToolPlugins(const tcPluginRegistry& registry, int firstId,
+                                               const std::map<tPLUGIN_HANDLER, std::wstring>* groups = nullptr);
 // The plug-in of the n-th plug-in item (from 0), or null.
 const tcPlugin* tToolPluginAt(const tcPluginRegistry& registry, int n);
 

@@ -392,10 +392,24 @@ void CMenusPart::UpdateToolsPluginsMenu() {
     if (m_pToolsMenu->GetMenuItemCount() > at) m_pToolsMenu->Destroy(m_pToolsMenu->FindItemByPosition(at));
   }
   if (!g_pPluginRegistry) return;
-  const std::vector<tsToolPluginItem> items = tPlanToolPlugins(*g_pPluginRegistry, CommandFirstId("tools.plugin"));
-  for (size_t n = 0; n < items.size(); ++n) {
-    const tsToolPluginItem& p = items[n];
-    wxMenuItem* item = new wxMenuItem(m_pToolsMenu, p.item.id, wxString(p.item.label), wxString(p.item.help));
+  const std::vector<tsToolPluginItem> items =
+      tPlanToolPlugins(*g_pPluginRegistry, CommandFirstId("tools.plugin"), &tToolPluginGroups());
+  // The rows the plug-ins make in the Tools menu itself: their items and
+  // the submenus of their groups, each where its first plug-in stands.
+  size_t rows = 0;
+  std::map<std::wstring, wxMenu*> submenus;
+  for (const tsToolPluginItem& p : items) {
+    wxMenu* into = m_pToolsMenu;
+    if (!p.group.empty()) {
+      wxMenu*& sub = submenus[p.group];
+      if (!sub) {
+        sub = new wxMenu;
+        wxMenuItem* row = m_pToolsMenu->Insert(at + rows++, wxID_ANY, wxString(p.group), sub);
+        m_aPluginIDs.push_back(row->GetId());
+      }
+      into = sub;
+    }
+    wxMenuItem* item = new wxMenuItem(into, p.item.id, wxString(p.item.label), wxString(p.item.help));
     {
       tcDebugInfo icon("ToolIcon");
       auto it = tToolPluginIcons().find(p.plugin->GetHandler());
@@ -404,10 +418,14 @@ void CMenusPart::UpdateToolsPluginsMenu() {
         if (img.LoadFile(wxString(it->second), wxBITMAP_TYPE_PNG) && img.GetWidth() > 0) item->SetBitmap(wxBitmap(img));
       }
     }
-    m_pToolsMenu->Insert(at + n, item);
-    m_aPluginIDs.push_back(p.item.id);
+    if (into == m_pToolsMenu) {
+      m_pToolsMenu->Insert(at + rows++, item);
+      m_aPluginIDs.push_back(p.item.id);
+    } else {
+      into->Append(item);
+    }
   }
-  if (!items.empty()) m_pToolsMenu->InsertSeparator(at + items.size());
+  if (rows) m_pToolsMenu->InsertSeparator(at + rows);
 }
 
 void CMenusPart::OnToolsPlugin(int index) {

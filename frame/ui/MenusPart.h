@@ -61,6 +61,8 @@ class CMenusPart : public CFramePart {
   wxMenu* m_pRecentMenu = nullptr;
   // Where the Tools menu's plug-in items start.
   int m_nPluginsAt = 0;
+  // The rows the plug-ins make in the Tools menu itself (their items and
+  // their groups' submenus).
   std::vector<int> m_aPluginIDs;
   std::map<std::wstring, bool> m_mapImportMergeOnly;
   int m_nRecentMaximum = kRecentMaximum;

@@ -339,9 +339,23 @@ struct tsToolRow {
   // What the tool needs before it can act (nothing unless given).
   teCommandNeed need;
   unsigned rights;
+  // The submenu of the Tools menu it stands in (null: the menu itself).
+  const wchar_t* group;
 };
 constexpr teCommandNeed kDoc = teCommandNeed::Document, kEntry = teCommandNeed::Entry;
 constexpr unsigned kEdit = kRightEditEntries, kStructure = kRightEditStructure;
+constexpr teCommandNeed kAny = teCommandNeed::Nothing;
+// The Tools menu's submenus: the tools used now and then stand in one,
+// so that the menu stays within the screen below the menu bar.
+const wchar_t* const kExtensions = L"Extensions and spellcheckers";
+const wchar_t* const kImport = L"Import";
+const wchar_t* const kFields = L"Fields and elements";
+const wchar_t* const kStyles = L"Styles";
+const wchar_t* const kAdvanced = L"Advanced";
+const wchar_t* const kExperimentalTools = L"Experimental";
+const wchar_t* const kServers = L"Servers";
+const wchar_t* const kSystem = L"Folders, data sources and caches";
+const wchar_t* const kTests = L"Stress tests and benchmarks";
 
 template <int Row>
 void StressTool();
@@ -349,68 +363,68 @@ void StressTool();
 const tsToolRow kRows[] = {
     {L"Sarvio", nullptr, L"", &ToolLaunch_Sarvio, kAlways, L"/Images/Menu/Sarvio.png"},
     {L"Launch Sarvio (linked)", nullptr, L"", &ToolLaunch_SarvioLinked, kAlways, L"/Images/Menu/Sarvio.png"},
-    {L"Install extensions/spellcheckers", nullptr, L"", &Tools_InstallExtensions, kAlways, L"Images/Menu/Add.png"},
-    {L"Get extensions/spellcheckers", nullptr, L"", &Tools_GetExtensions, kAlways, L""},
-    {L"Show installed extensions/spellcheckers", nullptr, L"", &Tools_ShowExtensions, kAlways, L""},
+    {L"Install extensions/spellcheckers", nullptr, L"", &Tools_InstallExtensions, kAlways, L"Images/Menu/Add.png", kAny, 0, kExtensions},
+    {L"Get extensions/spellcheckers", nullptr, L"", &Tools_GetExtensions, kAlways, L"", kAny, 0, kExtensions},
+    {L"Show installed extensions/spellcheckers", nullptr, L"", &Tools_ShowExtensions, kAlways, L"", kAny, 0, kExtensions},
     {nullptr, "MENU_LUA", L"-", &Tools_Lua, kAlways, L"/Images/Menu/Code.png"},
     {nullptr, "MENU_LUAENTRY", L"-", &Tools_LuaEntry, kAlways, L"/Images/Menu/Code.png", kEntry, 0},
     {L"ODBC data sources (unixODBC)...", nullptr, L"", &OpenSystemODBCConfiguration, kAlways,
-     L"/Images/Menu/WindowsODBC.png"},
+     L"/Images/Menu/WindowsODBC.png", kAny, 0, kSystem},
     {L"Copy entry as JSON (structured)", nullptr, L"-", &Tool_CopyEntryAsJSON, kAlways, L"/Images/JSON.png", kEntry, 0},
-    {L"Import JSON [beta]", nullptr, L"", &tImportJSON, kAlways, L"", kDoc, kRightAddEntries},
+    {L"Import JSON [beta]", nullptr, L"", &tImportJSON, kAlways, L"", kDoc, kRightAddEntries, kImport},
     {L"Import JSON BATCH each file into new section [beta]", nullptr, L"", &tImportJSON_Batch, kAlways, L"", kDoc,
-     kRightAddEntries | kStructure},
+     kRightAddEntries | kStructure, kImport},
     {L"Generate a report of before/after/between styling with Lua smart-styling accounted for. [beta]", nullptr,
      L"-", &Tool_GenerateSmartStyleReport, kAlways, L"", kDoc, 0},
-    {L"Auto-sort elements", nullptr, L"-", &Tools_NodeSort, kAlways, L"/Images/Menu/SortAscending.png", kDoc, kEdit},
-    {L"[Advanced] Convert attribute to PCDATA [beta]", nullptr, L"-", &tConvertAttributeToPCDATA, kAlways, L"", kDoc, kStructure},
-    {L"Split field", nullptr, L"-", &SplitField, kAlways, L"", kDoc, kEdit},
+    {L"Auto-sort elements", nullptr, L"-", &Tools_NodeSort, kAlways, L"/Images/Menu/SortAscending.png", kDoc, kEdit, kFields},
+    {L"[Advanced] Convert attribute to PCDATA [beta]", nullptr, L"-", &tConvertAttributeToPCDATA, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {L"Split field", nullptr, L"-", &SplitField, kAlways, L"", kDoc, kEdit, kFields},
     {L"List missing character glyphs", nullptr, L"-", &Tools_ListMissingFontGlyphs, kAlways, L"", kDoc, 0},
-    {L"Auto-link sound/image/video files", nullptr, L"-", &MapMediaFiles, kAlways, L"", kDoc, kEdit},
-    {L"Copy field", nullptr, L"-", &Tools_CopyField, kAlways, L"", kDoc, kEdit},
-    {L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1", nullptr, L"-", &StressTool<19>, kStress, L""},
-    {L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2", nullptr, L"-", &StressTool<20>, kStress, L""},
-    {L"Edit Monkey.txt configuration file (restart required)", nullptr, L"-", &Tools_EditMonkeyConfig, kStress, L""},
+    {L"Auto-link sound/image/video files", nullptr, L"-", &MapMediaFiles, kAlways, L"", kDoc, kEdit, kFields},
+    {L"Copy field", nullptr, L"-", &Tools_CopyField, kAlways, L"", kDoc, kEdit, kFields},
+    {L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1", nullptr, L"-", &StressTool<19>, kStress, L"", kAny, 0, kTests},
+    {L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2", nullptr, L"-", &StressTool<20>, kStress, L"", kAny, 0, kTests},
+    {L"Edit Monkey.txt configuration file (restart required)", nullptr, L"-", &Tools_EditMonkeyConfig, kStress, L"", kAny, 0, kTests},
     {L"Million-monkey settings dialog\tCtrl+Alt+Shift+F3", nullptr, L"Million-monkey settings dialog",
-     &StressTool<22>, kStress, L""},
-    {L"[TEST] BULK EXPORT", nullptr, L"", &tBulkExportTest, kStress, L""},
-    {L"[TEST] LUA", nullptr, L"", &tLuaTests, kStress, L""},
-    {L"[TEST] Waste RAM", nullptr, L"", &tWasteRAM, kStress, L""},
-    {L"[TEST] Purposely soft-assert", nullptr, L"", &tTestSoftAssert, kStress, L""},
-    {L"[TEST] Unit tests", nullptr, L"", &tUnitTests, kStress, L""},
-    {L"[TEST] Randomly add elements to the current entry", nullptr, L"", &tRandomlyAddElementsToCurrentEntry, kStress, L""},
-    {L"[BENCHMARK] Document benchmarks (force re-parse, export text etc.)", nullptr, L"", &tBenchmark_DocumentBenchmarks, kStress, L""},
-    {L"[BENCHMARK] New/delete", nullptr, L"", &tBenchmark_System, kStress, L""},
-    {L"[Experimental] Cross-reference resolver", nullptr, L"-", &Tools_CrossReferenceResolver, kAlways, L"", kDoc, kEdit},
-    {L"[Experimental] Xpressive importer", nullptr, L"-", &OpenXpressiveImporter, kExperimental, L""},
-    {L"[Advanced] Force re-parse of all 'text' nodes", nullptr, L"", &Tool_ReparseTextNodes, kExperimental, L""},
+     &StressTool<22>, kStress, L"", kAny, 0, kTests},
+    {L"[TEST] BULK EXPORT", nullptr, L"", &tBulkExportTest, kStress, L"", kAny, 0, kTests},
+    {L"[TEST] LUA", nullptr, L"", &tLuaTests, kStress, L"", kAny, 0, kTests},
+    {L"[TEST] Waste RAM", nullptr, L"", &tWasteRAM, kStress, L"", kAny, 0, kTests},
+    {L"[TEST] Purposely soft-assert", nullptr, L"", &tTestSoftAssert, kStress, L"", kAny, 0, kTests},
+    {L"[TEST] Unit tests", nullptr, L"", &tUnitTests, kStress, L"", kAny, 0, kTests},
+    {L"[TEST] Randomly add elements to the current entry", nullptr, L"", &tRandomlyAddElementsToCurrentEntry, kStress, L"", kAny, 0, kTests},
+    {L"[BENCHMARK] Document benchmarks (force re-parse, export text etc.)", nullptr, L"", &tBenchmark_DocumentBenchmarks, kStress, L"", kAny, 0, kTests},
+    {L"[BENCHMARK] New/delete", nullptr, L"", &tBenchmark_System, kStress, L"", kAny, 0, kTests},
+    {L"[Experimental] Cross-reference resolver", nullptr, L"-", &Tools_CrossReferenceResolver, kAlways, L"", kDoc, kEdit, kExperimentalTools},
+    {L"[Experimental] Xpressive importer", nullptr, L"-", &OpenXpressiveImporter, kExperimental, L"", kAny, 0, kExperimentalTools},
+    {L"[Advanced] Force re-parse of all 'text' nodes", nullptr, L"", &Tool_ReparseTextNodes, kExperimental, L"", kAny, 0, kAdvanced},
     {L"[Experimental][UNSTABLE] Enable clickable xrefs for old Folio-based DTDs", nullptr, L"", &Tool_EnableExperimentalXRefs,
-     kExperimental, L""},
-    {L"[Advanced] Delete selected section", nullptr, L"-", &tDeleteSelectedSection, kAlways, L"", kDoc, kStructure},
-    {L"[Advanced] Edit section", nullptr, L"-", &tEditSection, kAlways, L"", kDoc, kStructure},
-    {L"[Advanced] Add a new section", nullptr, L"-", &tAddSection, kAlways, L"", kDoc, kStructure},
-    {L"[Advanced] Section editor", nullptr, L"-", &tSectionEditor, kAlways, L"", kDoc, kStructure},
-    {L"[Experimental] XML bulk regex replace (all)", nullptr, L"-", &XMLRegexReplaceAll, kAlways, L"", kDoc, kEdit},
-    {L"[Experimental] XML bulk regex replace (entry)", nullptr, L"-", &XMLRegexReplaceEntry, kAlways, L"", kEntry, kEdit},
-    {L"Load styles", nullptr, L"-", &Tool_LoadStyles, kAlways, L"", kDoc, kStructure},
-    {L"Save styles", nullptr, L"-", &Tool_SaveStyles, kAlways, L"", kDoc, 0},
-    {L"Save current styleset", nullptr, L"-", &Tool_SaveStyleSet, kAlways, L"", kDoc, 0},
-    {L"Reset cache(s) (i.e. clear ODBC local-cache entry copies)", nullptr, L"-", &Tools_ResetCaches, kAlways, L""},
-    {L"[Developer] Generate GUID", nullptr, L"-", &Tools_GenerateGUID, kDeveloper, L""},
-    {L"WORD2HTML 2023 [beta]", nullptr, L"", &tTestWord2HTML, kAlways, L""},
-    {L"[Advanced] Bulk element/attribute rename", nullptr, L"", &tToolBulkElemAndAttrRename, kAlways, L"", kDoc, kStructure},
-    {L"[Advanced] Create dynamic-ref-tree smartref elements", nullptr, L"-", &tCreateSmartRefElements, kAlways, L"", kDoc, kStructure},
-    {L"Open document folder", nullptr, L"", &tOpenDocumentFolder, kAlways, L"/Images/Menu/Folder.png"},
-    {L"Open application log folder", nullptr, L"", &tOpenLogFolder, kAlways, L"/Images/Menu/Folder.png"},
-    {L"[Advanced] BEFORE/AFTER TESTS", nullptr, L"-", &tBeforeAfterTests, kDevOrStress, L""},
+     kExperimental, L"", kAny, 0, kExperimentalTools},
+    {L"[Advanced] Delete selected section", nullptr, L"-", &tDeleteSelectedSection, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {L"[Advanced] Edit section", nullptr, L"-", &tEditSection, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {L"[Advanced] Add a new section", nullptr, L"-", &tAddSection, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {L"[Advanced] Section editor", nullptr, L"-", &tSectionEditor, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {L"[Experimental] XML bulk regex replace (all)", nullptr, L"-", &XMLRegexReplaceAll, kAlways, L"", kDoc, kEdit, kExperimentalTools},
+    {L"[Experimental] XML bulk regex replace (entry)", nullptr, L"-", &XMLRegexReplaceEntry, kAlways, L"", kEntry, kEdit, kExperimentalTools},
+    {L"Load styles", nullptr, L"-", &Tool_LoadStyles, kAlways, L"", kDoc, kStructure, kStyles},
+    {L"Save styles", nullptr, L"-", &Tool_SaveStyles, kAlways, L"", kDoc, 0, kStyles},
+    {L"Save current styleset", nullptr, L"-", &Tool_SaveStyleSet, kAlways, L"", kDoc, 0, kStyles},
+    {L"Reset cache(s) (i.e. clear ODBC local-cache entry copies)", nullptr, L"-", &Tools_ResetCaches, kAlways, L"", kAny, 0, kSystem},
+    {L"[Developer] Generate GUID", nullptr, L"-", &Tools_GenerateGUID, kDeveloper, L"", kAny, 0, kSystem},
+    {L"WORD2HTML 2023 [beta]", nullptr, L"", &tTestWord2HTML, kAlways, L"", kAny, 0, kImport},
+    {L"[Advanced] Bulk element/attribute rename", nullptr, L"", &tToolBulkElemAndAttrRename, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {L"[Advanced] Create dynamic-ref-tree smartref elements", nullptr, L"-", &tCreateSmartRefElements, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {L"Open document folder", nullptr, L"", &tOpenDocumentFolder, kAlways, L"/Images/Menu/Folder.png", kAny, 0, kSystem},
+    {L"Open application log folder", nullptr, L"", &tOpenLogFolder, kAlways, L"/Images/Menu/Folder.png", kAny, 0, kSystem},
+    {L"[Advanced] BEFORE/AFTER TESTS", nullptr, L"-", &tBeforeAfterTests, kDevOrStress, L"", kAny, 0, kTests},
     {L"Take screenshot", nullptr, L"Take screenshot", &tTakeScreenshot, kAlways, L""},
-    {L"Start zvServer", nullptr, L"", &ServerStart, kAlways, L""},
-    {L"Stop zvServer", nullptr, L"", &ServerStop, kAlways, L""},
-    {L"Start Sarvio Linked-Mode server", nullptr, L"", &ServerStartLinked, kAlways, L""},
-    {L"Stop Sarvio Linked-Mode server", nullptr, L"", &ServerStopLinked, kAlways, L""},
+    {L"Start zvServer", nullptr, L"", &ServerStart, kAlways, L"", kAny, 0, kServers},
+    {L"Stop zvServer", nullptr, L"", &ServerStop, kAlways, L"", kAny, 0, kServers},
+    {L"Start Sarvio Linked-Mode server", nullptr, L"", &ServerStartLinked, kAlways, L"", kAny, 0, kServers},
+    {L"Stop Sarvio Linked-Mode server", nullptr, L"", &ServerStopLinked, kAlways, L"", kAny, 0, kServers},
     {L"Automatically substitute hex entities with their Unicode characters", nullptr, L"", &tHexEntityCollapse,
-     kAlways, L"", kDoc, kEdit},
-    {L"Toolbox import [Tlingit]", nullptr, L"", &tToolboxImport, kAlways, L"", kDoc, kRightAddEntries},
+     kAlways, L"", kDoc, kEdit, kFields},
+    {L"Toolbox import [Tlingit]", nullptr, L"", &tToolboxImport, kAlways, L"", kDoc, kRightAddEntries, kImport},
     {L"Terminology Duplicate Finder [beta]", nullptr, L"", &Tools_DuplicateFinder, kAlways, L"", kDoc, 0},
 };
 
@@ -471,6 +485,7 @@ void tRegisterToolPlugins(const tsToolConditions& conditions) {
       icon = tPathCombine(g_AppFolders.sDataPath, row.icon);
     tRegisterToolPlugin(row.handler, RowLabel(row), row.description, icon);
     if (row.need != teCommandNeed::Nothing || row.rights) tToolPluginNeeds()[row.handler] = {row.need, row.rights};
+    if (row.group) tToolPluginGroups()[row.handler] = row.group;
   }
 }
 

@@ -188,6 +188,44 @@ TEST_F(MenuPlanTest, ToolPluginItems) {
   EXPECT_EQ(tToolPluginAt(r, 0)->GetName(), L"Tool 1");
 }
 
+// Plug-ins of a group stand in its submenu, where its first one would
+// stand; the mnemonics number the Tools menu's own items only, in order,
+// and the ids stay those of the registry's order.
+void NoopA() {}
+void NoopB() {}
+TEST_F(MenuPlanTest, ToolPluginGroups) {
+  tcPluginRegistry r;
+  const struct {
+    const wchar_t* name;
+    tPLUGIN_HANDLER handler;
+  } tools[] = {{L"Plain 0", &Noop}, {L"Grouped A", &NoopA}, {L"Plain 1", &Noop}, {L"Grouped B", &NoopB}};
+  for (int i = 0; i < 4; ++i) r.RegisterToolPlugin(Guid(i + 1), tools[i].name, L"", tools[i].handler);
+  for (int i = 0; i < 12; ++i) r.RegisterToolPlugin(Guid(i + 10), L"More " + std::to_wstring(i), L"", &Noop);
+  const std::map<tPLUGIN_HANDLER, std::wstring> groups = {{&NoopA, L"Advanced"}, {&NoopB, L"Advanced"}};
+  const auto items = tPlanToolPlugins(r, 26114, &groups);
+  ASSERT_EQ(items.size(), 16u);
+  const struct {
+    size_t at;
+    int id;
+    const wchar_t* label;
+    const wchar_t* group;
+  } cases[] = {{0, 26114, L"&1. Plain 0", L""},    {1, 26115, L"Grouped A", L"Advanced"},
+               {2, 26116, L"&2. Plain 1", L""},    {3, 26117, L"Grouped B", L"Advanced"},
+               {4, 26118, L"&3. More 0", L""},     {11, 26125, L"&0. More 7", L""},
+               {12, 26126, L"More 8", L""},        {15, 26129, L"More 11", L""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    EXPECT_EQ(items[c.at].item.id, c.id);
+    EXPECT_EQ(items[c.at].item.label, c.label);
+    EXPECT_EQ(items[c.at].item.help, items[c.at].plugin->GetName());
+    EXPECT_EQ(items[c.at].group, c.group);
+  }
+  // The id still names the plug-in of its place in the registry.
+  EXPECT_EQ(tToolPluginAt(r, 3)->GetName(), L"Grouped B");
+  // Without groups every plug-in is the menu's own.
+  EXPECT_EQ(tPlanToolPlugins(r, 26114)[1].item.label, L"&2. Grouped A");
+}
+
 // The rights a command may need, read from the document: none without one.
 TEST(MenuStates, NoRightsWithoutADocument) {
   const tsDocumentRights none = tDocumentRights(nullptr);

@@ -98,8 +98,8 @@ TEST_F(DailyDialogsStoryTest, ToolsMenuNamesTheSystemsODBC) {
   for (const std::string& l : labels) all += l + "\n";
   ASSERT_GT(labels.size(), 50u);
   EXPECT_EQ(all.find("Windows ODBC"), std::string::npos) << all;
-  // The tools of the menu are numbered ("8. ...").
-  EXPECT_TRUE(std::regex_search(all, std::regex("\nTools > (\\d+\\. )?ODBC data sources \\(unixODBC\\)\\.\\.\\.\n")))
+  // Among the folders and data sources of the Tools menu.
+  EXPECT_NE(all.find("\nTools > Folders, data sources and caches > ODBC data sources (unixODBC)...\n"), std::string::npos)
       << all;
 }
 

@@ -6,10 +6,16 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
+#include <wx/image.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <dlfcn.h>
 
 #include <functional>
+#include <iostream>
 
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
@@ -41,19 +47,120 @@ using uitest::ModalAnswers;
 int gDummyRuns = 0;
 void Dummy() { ++gDummyRuns; }
 
+// The height the toolkit gives the menu's window when it opens (its
+// natural height), or -1 where it can't say.
+int MenuHeight(wxMenu* menu) {
+#ifdef __WXGTK__
+  // The toolkit's own calls, looked up in the running program: a hidden
+  // menu asks for no room, so it is made visible (not opened) meanwhile.
+  using tPreferredHeight = void (*)(GtkWidget*, int*, int*);
+  using tWidgetCall = void (*)(GtkWidget*);
+  using tVisible = int (*)(GtkWidget*);
+  static const auto preferred =
+      reinterpret_cast<tPreferredHeight>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height"));
+  static const auto show = reinterpret_cast<tWidgetCall>(dlsym(RTLD_DEFAULT, "gtk_widget_show"));
+  static const auto hide = reinterpret_cast<tWidgetCall>(dlsym(RTLD_DEFAULT, "gtk_widget_hide"));
+  static const auto visible = reinterpret_cast<tVisible>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+  if (!preferred || !show || !hide || !visible || !menu || !menu->m_menu) return -1;
+  const bool shown = visible(menu->m_menu) != 0;
+  if (!shown) show(menu->m_menu);
+  int minimum = 0, natural = 0;
+  preferred(menu->m_menu, &minimum, &natural);
+  if (!shown) hide(menu->m_menu);
+  return natural;
+#else
+  return -1;
+#endif
+}
+
+// Where the menu's window stands on the screen while it is open; false
+// while it is not.
+bool OpenMenuTop(wxMenu* menu, int& top) {
+#ifdef __WXGTK__
+  using tGetWindow = void* (*)(GtkWidget*);
+  using tMapped = int (*)(GtkWidget*);
+  using tOrigin = int (*)(void*, int*, int*);
+  static const auto window = reinterpret_cast<tGetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static const auto mapped = reinterpret_cast<tMapped>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+  static const auto origin = reinterpret_cast<tOrigin>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+  if (!window || !mapped || !origin || !menu->m_menu || !mapped(menu->m_menu)) return false;
+  void* w = window(menu->m_menu);
+  int x = 0;
+  return w && (origin(w, &x, &top), true);
+#else
+  return false;
+#endif
+}
+
+// The middle of the menu's title in the menu bar, on the screen; false
+// where the toolkit can't say.
+bool TitleCentre(wxMenu* menu, wxPoint& at) {
+#ifdef __WXGTK__
+  struct tsAllocation {
+    int x, y, width, height;
+  };
+  using tGetWindow = void* (*)(GtkWidget*);
+  using tAllocation = void (*)(GtkWidget*, tsAllocation*);
+  using tOrigin = int (*)(void*, int*, int*);
+  static const auto window = reinterpret_cast<tGetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static const auto allocation = reinterpret_cast<tAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+  static const auto origin = reinterpret_cast<tOrigin>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+  if (!window || !allocation || !origin || !menu->m_owner) return false;
+  void* w = window(menu->m_owner);
+  if (!w) return false;
+  tsAllocation a{};
+  allocation(menu->m_owner, &a);
+  int x = 0, y = 0;
+  origin(w, &x, &y);
+  at = wxPoint(x + a.x + a.width / 2, y + a.y + a.height / 2);
+  return a.width > 0;
+#else
+  return false;
+#endif
+}
+
+// A menu and its submenus, each with its path.
+void CollectMenus(wxMenu* menu, const wxString& path, std::vector<std::pair<wxString, wxMenu*>>& out) {
+  out.push_back({path, menu});
+  for (wxMenuItem* item : menu->GetMenuItems())
+    if (wxMenu* sub = item->GetSubMenu()) CollectMenus(sub, path + " > " + item->GetItemLabelText(), out);
+}
+
 class ToolsMenuTest : public FrameTestFixture {
  protected:
   wxMenu* Tools() {
     wxMenuBar* bar = frame->GetMenuBar();
     return bar->GetMenu(bar->FindMenu("Tools"));
   }
-  // The labels of the tool items, in menu order.
-  std::vector<wxString> ToolLabels() {
+  // The labels of the tool items, in menu order, those of a submenu where
+  // it stands.
+  std::vector<wxString> ToolLabels(wxMenu* menu = nullptr) {
     std::vector<wxString> labels;
-    for (wxMenuItem* item : Tools()->GetMenuItems())
-      if (item->GetId() >= kToolsPluginFirst && item->GetId() <= kToolsPluginLast)
+    for (wxMenuItem* item : (menu ? menu : Tools())->GetMenuItems()) {
+      if (wxMenu* sub = item->GetSubMenu()) {
+        for (const wxString& label : ToolLabels(sub)) labels.push_back(label);
+      } else if (item->GetId() >= kToolsPluginFirst && item->GetId() <= kToolsPluginLast) {
         labels.push_back(item->GetItemLabel());
+      }
+    }
     return labels;
+  }
+  // The Tools menu's own rows the tools make (items and submenus), from
+  // the first after Administration to the separator after them.
+  std::vector<wxMenuItem*> ToolRows() {
+    std::vector<wxMenuItem*> rows;
+    const wxMenuItemList& items = Tools()->GetMenuItems();
+    for (size_t i = 9; i < items.size() && !items[i]->IsSeparator(); ++i) rows.push_back(items[i]);
+    return rows;
+  }
+  // The submenu of the Tools menu that holds the tool, and its title ("" in
+  // the menu itself).
+  wxString GroupOf(const wxString& tool) {
+    for (wxMenuItem* row : ToolRows())
+      if (wxMenu* sub = row->GetSubMenu())
+        for (wxMenuItem* item : sub->GetMenuItems())
+          if (item->GetItemLabelText() == tool) return row->GetItemLabelText();
+    return "";
   }
 };
 
@@ -62,17 +169,41 @@ TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
   EXPECT_EQ(tRegisteredToolPluginGUIDs().size(), 42u);
   std::vector<wxString> labels = ToolLabels();
   ASSERT_EQ(labels.size(), 42u);
-  EXPECT_EQ(labels[0], "&1. Sarvio");
-  EXPECT_EQ(labels[8].BeforeFirst('\t'), "&9. Copy entry as JSON (structured)");
-  EXPECT_EQ(labels[9], "&0. Import JSON [beta]");
-  EXPECT_EQ(labels[10], "Import JSON BATCH each file into new section [beta]");
-  EXPECT_EQ(labels.back(), "Terminology Duplicate Finder [beta]");
-  EXPECT_NE(Tools()->FindItem(kToolsPluginFirst + 41), nullptr);
+  for (int n = 0; n < 42; ++n) EXPECT_NE(Tools()->FindItem(kToolsPluginFirst + n), nullptr) << n;
   EXPECT_EQ(Tools()->FindItem(kToolsPluginFirst + 42), nullptr);
-  // The tools stand after the menu's first nine items, followed by one separator.
-  const wxMenuItemList& items = Tools()->GetMenuItems();
-  EXPECT_EQ(items[9]->GetId(), kToolsPluginFirst);
-  EXPECT_TRUE(items[9 + 42]->IsSeparator());
+  // The tools stand after the menu's first nine items, followed by one
+  // separator; those used now and then stand in submenus, where their
+  // first would stand, the others in the menu with their mnemonics.
+  const std::vector<wxMenuItem*> rows = ToolRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0]->GetId(), kToolsPluginFirst);
+  EXPECT_EQ(rows[0]->GetItemLabel(), "&1. Sarvio");
+  EXPECT_EQ(rows.size(), 17u);
+  EXPECT_TRUE(Tools()->GetMenuItems()[9 + rows.size()]->IsSeparator());
+  EXPECT_EQ(rows.back()->GetItemLabel(), "&9. Terminology Duplicate Finder [beta]");
+  const struct {
+    const char* tool;
+    const char* group;
+  } cases[] = {{"Copy entry as JSON (structured)", ""},
+               {"List missing character glyphs", ""},
+               {"Install extensions/spellcheckers", "Extensions and spellcheckers"},
+               {"Import JSON [beta]", "Import"},
+               {"Toolbox import [Tlingit]", "Import"},
+               {"Copy field", "Fields and elements"},
+               {"[Advanced] Delete selected section", "Advanced"},
+               {"[Advanced] Convert attribute to PCDATA [beta]", "Advanced"},
+               {"[Experimental] Cross-reference resolver", "Experimental"},
+               {"Save styles", "Styles"},
+               {"Start zvServer", "Servers"},
+               {"Open application log folder", "Folders, data sources and caches"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(GroupOf(c.tool), c.group) << c.tool;
+    if (*c.group) EXPECT_NE(Tools()->FindItem(c.tool), wxNOT_FOUND) << c.tool;
+  }
+  // A submenu's items carry no mnemonic number.
+  for (wxMenuItem* row : rows)
+    if (wxMenu* sub = row->GetSubMenu())
+      for (wxMenuItem* item : sub->GetMenuItems()) EXPECT_NE(item->GetItemLabel()[0], '&') << item->GetItemLabel();
 
   // Every condition met.
   tUnregisterToolPlugins();
@@ -102,7 +233,8 @@ TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(tRegisterToolPlugin(&Dummy, L"Extra " + std::to_wstring(i), L"", L""));
   labels = ToolLabels();
   ASSERT_EQ(labels.size(), 80u);
-  EXPECT_EQ(labels[59], "Fish && Chips");
+  // The tenth of the menu's own tools, it carries the last mnemonic.
+  EXPECT_EQ(labels[59], "&0. Fish && Chips");
   EXPECT_EQ(labels[79], "Extra 19");
   gDummyRuns = 0;
   EXPECT_TRUE(tRunToolPluginByName(L"Fish & Chips"));
@@ -110,6 +242,68 @@ TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
   EXPECT_EQ(gDummyRuns, 2);
   tUnregisterToolPlugins();
   EXPECT_TRUE(tRegisteredToolPluginGUIDs().empty());
+  tRegisterToolPlugins();
+}
+
+// On a 1280x1024 screen every menu of the menu bar opens below it whole,
+// the Tools menu with every tool registered too: a menu taller than the
+// room under the menu bar opens over the bar, its first rows out of reach.
+TEST_F(ToolsMenuTest, EveryMenuOpensBelowTheMenuBarOfA1280x1024Screen) {
+  wxMenuBar* bar = frame->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_GT(MenuHeight(Tools()), 0) << "the toolkit gives no menu height";
+  // A window manager's title bar above the menu bar of a maximized window.
+  const int titleBar = 40;
+  const int room = 1024 - titleBar - bar->GetSize().GetHeight();
+  auto check = [&](const char* registered) {
+    SCOPED_TRACE(registered);
+    std::vector<std::pair<wxString, wxMenu*>> menus;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) CollectMenus(bar->GetMenu(i), bar->GetMenuLabelText(i), menus);
+    for (const auto& m : menus) {
+      const int height = MenuHeight(m.second);
+      EXPECT_LE(height, room) << m.first << ": " << m.second->GetMenuItemCount() << " rows, " << height
+                              << " px high, " << room << " px below the menu bar";
+    }
+    EXPECT_LE(Tools()->GetMenuItemCount(), 35u);
+    std::cout << "Tools, " << registered << ": " << Tools()->GetMenuItemCount() << " rows, " << MenuHeight(Tools())
+              << " px high, " << room << " px below the menu bar\n";
+  };
+  check("the tools of every run");
+
+  // Opened as a user opens it (a click on its title), it stands below the
+  // menu bar.
+  frame->Raise();
+  wxPoint title;
+  ASSERT_TRUE(TitleCentre(Tools(), title)) << "the Tools menu's title is not on the screen";
+  wxUIActionSimulator sim;
+  sim.MouseMove(title);
+  sim.MouseClick();
+  int top = -1;
+  EXPECT_TRUE(uitest::PumpUntil([&] { return OpenMenuTop(Tools(), top); }, 5000)) << "the Tools menu did not open";
+  if (top >= 0) {
+    uitest::PumpUntil([] { return false; }, 500);
+    {
+      // The whole screen: the open menu is a window of its own.
+      const wxSize screen = wxGetDisplaySize();
+      std::vector<unsigned char> rgb;
+      ASSERT_TRUE(testsupport::CaptureScreen(0, 0, screen.x, screen.y, rgb)) << "the display was not read";
+      wxImage shot(screen.x, screen.y, false);
+      std::copy(rgb.begin(), rgb.end(), shot.GetData());
+      const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
+      wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+      EXPECT_TRUE(shot.SaveFile(folder + "/tools-menu-open.png", wxBITMAP_TYPE_PNG));
+    }
+    EXPECT_GE(top, bar->GetScreenRect().GetBottom()) << "the Tools menu covers the menu bar";
+    sim.Char(WXK_ESCAPE);
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !OpenMenuTop(Tools(), top); }, 5000)) << "the Tools menu stayed open";
+  }
+  tUnregisterToolPlugins();
+  tsToolConditions all;
+  all.stressTests = all.experimental = all.developerTools = all.devBuild = true;
+  tRegisterToolPlugins(all);
+  check("every tool");
+  tUnregisterToolPlugins();
   tRegisterToolPlugins();
 }
 
@@ -155,9 +349,7 @@ TEST_F(ToolsMenuTest, CopyFieldThroughItsDialog) {
     ok.SetEventObject(d->FindWindow(wxID_OK));
     d->GetEventHandler()->ProcessEvent(ok);
   }});
-  int id = -1;
-  for (wxMenuItem* item : Tools()->GetMenuItems())
-    if (item->GetItemLabelText() == "Copy field") id = item->GetId();
+  const int id = Tools()->FindItem("Copy field");
   ASSERT_GE(id, kToolsPluginFirst);
   wxCommandEvent command(wxEVT_MENU, id);
   frame->GetEventHandler()->ProcessEvent(command);

@@ -3,11 +3,15 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 #include "common/Services.h"
 #include "common/HtmlPages.h"
@@ -123,6 +127,51 @@ tcPopup::tcPopup(wxWindow* parent, const wchar_t* title, int x, int y, int w, in
   tCloseOnEscape(this);
 }
 
+void tcPopup::FitToPage() {
+  CancelFit();
+  CHtmlProvider* view = GetView();
+  if (!view) return;
+  // wxHTML lays the page out as it is set; a web view once it has loaded it.
+  if (dynamic_cast<CHtmlProviderWX*>(view)) {
+    FitToPageNow();
+    return;
+  }
+  m_FitOnLoad = view->m_DocumentLoaded.Connect([this] {
+    CancelFit();
+    // After the notice: the measure runs a script of its own.
+    CallAfter([this] { FitToPageNow(); });
+  });
+}
+
+void tcPopup::CancelFit() {
+  if (!m_FitOnLoad) return;
+  if (CHtmlProvider* view = GetView()) view->m_DocumentLoaded.Disconnect(m_FitOnLoad);
+  m_FitOnLoad = nullptr;
+}
+
+bool tcPopup::FitToPageNow() {
+  CHtmlProvider* view = GetView();
+  int width = 0, height = 0;
+  if (!view || !view->ContentSize(width, height)) return false;
+  wxWindow* page = view->GetWindow();
+  // What the popup takes around its page: its frame and the Close button.
+  const wxSize around = GetSize() - page->GetSize();
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect room = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
+  const int most = room.height * 9 / 10;
+  int w = width + around.x, h = height + around.y;
+  if (h > most) {
+    h = most;
+    w += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page);
+  }
+  w = std::min(std::max(w, 240), room.width * 9 / 10);
+  h = std::max(h, 120);
+  SetSize(w, h);
+  Layout();
+  tCentreWindowOnOwner(this);
+  return true;
+}
+
 tcPopup::~tcPopup() {
   // The view's window is a child: wx destroys it with the frame.
   if (g_pPopupView && g_pPopupView->GetWindow()->GetParent() == this) DeleteHTMLWindow(g_pPopupView);
@@ -150,6 +199,7 @@ tcPopup* tGetHTMLPopup() { return g_pPopup; }
 void tHTMLPopup(wxWindow* parent, const std::wstring& title, const std::wstring& html, int x, int y, int w, int h) {
   if (g_pPopup) {
     g_pPopup->SetTitle(wxString(title));
+    g_pPopup->CancelFit();
   } else {
     wxSize psize(200, 100);
     wxPoint ppos(10, 10);
@@ -168,6 +218,11 @@ void tHTMLPopup(wxWindow* parent, const std::wstring& title, const std::wstring&
   }
   if (CHtmlProvider* view = g_pPopup->GetView()) view->SetPage8(tToUTF8(html));
   g_pPopup->Show(true);
+}
+
+void tHTMLPopupFitted(wxWindow* parent, const std::wstring& title, const std::wstring& html) {
+  tHTMLPopup(parent, title, html);
+  if (g_pPopup) g_pPopup->FitToPage();
 }
 
 void tHTMLPopupClose() {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "fendcore/misc/Signal.h"
+
 class CHtmlProvider;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -36,9 +38,19 @@ class tcPopup : public wxMiniFrame {
   void OnButtonClose(wxCommandEvent& event);
   // The popup's HTML view, or null.
   CHtmlProvider* GetView() const;
+  // Sizes the popup to hold its page within the screen (as wide as its
+  // tables ask, as high as the page or the screen's room, a scroll bar
+  // beyond) and centres it on the window it belongs to: at once where the
+  // page is laid out as it is set, else once the view has loaded it.
+  void FitToPage();
+  // A fit asked for and not done yet is not done (another page came).
+  void CancelFit();
 
  private:
   void OnClose(wxCloseEvent& event);
+  // Sizes to the page laid out now; false where the view can't say.
+  bool FitToPageNow();
+  tSignalHandle m_FitOnLoad = nullptr;
   wxDECLARE_EVENT_TABLE();
 };
 
@@ -46,6 +58,9 @@ class tcPopup : public wxMiniFrame {
 // default geometry).
 void tHTMLPopup(wxWindow* parent, const std::wstring& title, const std::wstring& html, int x = -1, int y = -1,
                 int w = -1, int h = -1);
+// The same, the popup sized to hold the page (tcPopup::FitToPage), centred
+// on the main window.
+void tHTMLPopupFitted(wxWindow* parent, const std::wstring& title, const std::wstring& html);
 void tHTMLPopupClose();
 // The open popup, or null.
 tcPopup* tGetHTMLPopup();

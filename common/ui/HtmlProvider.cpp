@@ -1,6 +1,8 @@
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/render/Render.h"
 
+#include <cwchar>
+
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -143,6 +145,18 @@ void CHtmlProviderWX::SetPage8(const std::string& page8) { m_pHtml->SetPage8(pag
 void CHtmlProviderWX::LoadPage(const std::wstring& target) { m_pHtml->LoadPage(target); }
 void CHtmlProviderWX::SetSize(int x, int y, int width, int height) {
   m_pHtml->SetSize(x, y, width, height, wxSIZE_AUTO);
+}
+
+bool CHtmlProviderWX::ContentSize(int& width, int& height) {
+  wxHtmlContainerCell* cell = m_pHtml ? m_pHtml->GetInternalRepresentation() : nullptr;
+  if (!cell) return false;
+  // Laid out as wide as it may ask, then again as it is shown.
+  const int shown = m_pHtml->GetClientSize().x;
+  cell->Layout(32000);
+  width = cell->GetMaxTotalWidth();
+  height = cell->GetHeight();
+  cell->Layout(shown);
+  return width > 0 && height > 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -493,6 +507,24 @@ std::wstring CHtmlProviderWXWebkit::RunScriptWithResult(const std::wstring& scri
 }
 
 void CHtmlProviderWXWebkit::RunScript(const std::wstring& script, const wchar_t*) { m_pWeb->RunScript(script); }
+
+bool CHtmlProviderWXWebkit::ContentSize(int& width, int& height) {
+  // The body shrinks to its content with no line broken, is measured with
+  // its margins, and is put back as it was.
+  static const wchar_t kMeasure[] =
+      L"(function(){var b=document.body;if(!b)return '';var s=b.getAttribute('style');"
+      L"b.style.display='inline-block';b.style.whiteSpace='nowrap';"
+      L"var r=b.getBoundingClientRect(),c=getComputedStyle(b);"
+      L"var w=Math.ceil(r.width+parseFloat(c.marginLeft)+parseFloat(c.marginRight));"
+      L"var h=Math.ceil(r.height+parseFloat(c.marginTop)+parseFloat(c.marginBottom));"
+      L"if(s===null)b.removeAttribute('style');else b.setAttribute('style',s);return w+','+h;})()";
+  const std::wstring size = RunScriptWithResult(kMeasure);
+  const size_t comma = size.find(L',');
+  if (comma == std::wstring::npos) return false;
+  width = static_cast<int>(std::wcstol(size.c_str(), nullptr, 10));
+  height = static_cast<int>(std::wcstol(size.c_str() + comma + 1, nullptr, 10));
+  return width > 0 && height > 0;
+}
 
 bool CHtmlProviderWXWebkit::FindInPage(const std::wstring& text, bool forward) {
   return m_pWeb && m_pWeb->FindInPage(text, forward);

@@ -54,6 +54,11 @@ class CHtmlProvider {
   // Finds text in the page (forward or backward, from the current match
   // on); false where the view can't find or nothing was found.
   virtual bool FindInPage(const std::wstring& text, bool forward) { return false; }
+  // The room the page's content takes, margins included, with no line
+  // broken that need not break (a table as wide as its cells ask); false
+  // where the view can't say (no page laid out yet). A web view says it
+  // of the page it has loaded.
+  virtual bool ContentSize(int& width, int& height) { return false; }
 
   // Raised after a page that the program set has loaded.
   tcSignal<> m_DocumentLoaded;
@@ -100,6 +105,7 @@ class CHtmlProviderWX : public CHtmlProvider {
   void SetPage8(const std::string& page8) override;
   void LoadPage(const std::wstring& target) override;
   void SetSize(int x, int y, int width, int height) override;
+  bool ContentSize(int& width, int& height) override;
   wxWindow* GetWindow() override { return m_pHtml; }
   CHtmlWX* GetHtmlWindow() const { return m_pHtml; }
 
@@ -229,6 +235,7 @@ class CHtmlProviderWXWebkit : public CHtmlProvider {
                                         tHtmlScriptCallbackWithResult function) override;
   wxWindow* GetWindow() override { return m_pWeb; }
   bool FindInPage(const std::wstring& text, bool forward) override;
+  bool ContentSize(int& width, int& height) override;
   CHtmlWXWebkit* GetWebWindow() const { return m_pWeb; }
 
  private:

@@ -70,9 +70,8 @@ bool StyledCount(tcLanguage* section, uint64_t& total) {
   return true;
 }
 
-void ShowWordCountPage(const std::string& page) {
-  tHTMLPopup(nullptr, L"Word count", tFromUTF8(page), -1, -1, -1, -1);
-}
+// The counts in the popup, sized to hold their tables.
+void ShowWordCountPage(const std::string& page) { tHTMLPopupFitted(nullptr, L"Word count", tFromUTF8(page)); }
 
 }  // namespace
 

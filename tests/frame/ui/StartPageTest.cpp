@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/menu.h>
 
@@ -16,6 +17,7 @@
 #include "app/ui/BrowserWindow.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "app/ui/AboutHelp.h"
+#include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Text.h"
@@ -156,4 +158,44 @@ TEST_F(StartPageTest, ReplaceAsYouTypeSwitchAndWordCount) {
   frame->ProcessWindowEvent(count);
   ASSERT_NE(tGetHTMLPopup(), nullptr);
   EXPECT_EQ(tGetHTMLPopup()->GetTitle(), "Word count");
+}
+
+// Word count opens as large as its tables ask, within the screen: nothing
+// of them cut at the right, and its rows scroll only where the screen has
+// no more room; with either page engine.
+TEST_F(StartPageTest, WordCountOpensAsLargeAsItsTables) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  const int engineBefore = tApp()->Switches().nWebLayoutEngine;
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  for (int engine : {2, 0}) {
+    SCOPED_TRACE(engine == 0 ? "wxHTML" : "web view");
+    tHTMLPopupClose();
+    tApp()->Switches().nWebLayoutEngine = engine;
+    wxCommandEvent count(wxEVT_MENU, kToolsWordCount);
+    frame->ProcessWindowEvent(count);
+    tcPopup* popup = tGetHTMLPopup();
+    ASSERT_NE(popup, nullptr);
+    CHtmlProvider* view = popup->GetView();
+    ASSERT_NE(view, nullptr);
+    int width = 0, height = 0;
+    wxSize page;
+    const bool fitted = uitest::PumpUntil(
+        [&] {
+          if (!view->ContentSize(width, height)) return false;
+          page = view->GetWindow()->GetClientSize();
+          const bool tall = popup->GetSize().y >= screen.height * 9 / 10 - 1;
+          return width <= page.x && (height <= page.y || tall);
+        },
+        20000);
+    EXPECT_TRUE(fitted) << "the tables take " << width << "x" << height << " px, the page shows " << page.x << "x"
+                        << page.y;
+    EXPECT_GT(width, 0);
+    EXPECT_TRUE(screen.Contains(popup->GetScreenRect()))
+        << "the window stands outside the screen: " << popup->GetScreenRect().x << "," << popup->GetScreenRect().y
+        << " " << popup->GetSize().x << "x" << popup->GetSize().y;
+    uitest::Screenshot(popup, engine == 0 ? "word-count-wxhtml.png" : "word-count-web-view.png");
+  }
+  tHTMLPopupClose();
+  tApp()->Switches().nWebLayoutEngine = engineBefore;
 }

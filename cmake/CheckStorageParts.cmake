@@ -32,8 +32,7 @@ set(_still_holding
   ReadAhead RelatedLoad StoredProperties TableWriters)
 # The friends the IO still has.
 set(_still_friends
-  tcBulkLoader tcChangePoll tcDocLockRequest tcEntryBuilder tcEntryChanges tcHeaderLoader tcLoadSequence
-  tcNewDatabase tcODBCSave tcReadAhead tcTableWriters)
+  tcLoadSequence tcNewDatabase tcReadAhead)
 
 # The IO's accessors of its parts.
 set(_parts "Tables|Runner|Connection|Writers|Checkouts|Users|ReadAhead|Poll|Loaded|LoadSteps|Properties|LostWork|Follower")

@@ -40,7 +40,7 @@ bool tcBulkLoader::Load(const std::vector<tcNode*>& entries, bool longStyle, boo
                                                      L"0/" + std::to_wstring(m_nTotal), m_nTotal + 10,
                                                      longStyle ? 15 : 7);
     Consume(*job);
-    if (job->readDirectly.load()) ++m_IO.m_nDirectTreeReads;
+    if (job->readDirectly.load()) ++m_IO.State().nDirectTreeReads;
     m_pProgress.reset();
     const long ms = callWatch.Time();
     kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));
@@ -78,7 +78,7 @@ std::unique_ptr<tsBulkLoadJob> tcBulkLoader::MakeJob(const std::vector<tcNode*>&
 
 void tcBulkLoader::PlanReads(tsBulkLoadJob& job) const {
   for (auto& t : m_IO.Tables().WorkerTrees()) job.tables.push_back(t.get());
-  job.batchSize = m_IO.m_nBatchSize;
+  job.batchSize = m_IO.State().nBatchSize;
   if (const tcDbTable* info = m_IO.Tables().Info())
     job.stampSql = (L"SELECT " + info->Col("document_modified") + L" FROM " + info->GetName()).ToStdWstring();
   const tcDocument* doc = m_IO.GetDoc();
@@ -234,7 +234,7 @@ void tcBulkLoader::Consume(tsBulkLoadJob& job) {
     structure = std::make_unique<tcBuildStructure>(none);
   }
   {
-    const tcODBCRunner::tcBulkLoad bulkLoad(m_IO.m_Runner);
+    const tcODBCRunner::tcBulkLoad bulkLoad(m_IO.Runner());
     std::thread feeder(tRunBulkQueryThreads, std::ref(job));
     {
       tcBuilders builders(job, *structure, tEntryBuilderThreads());

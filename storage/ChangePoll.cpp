@@ -104,10 +104,10 @@ bool tcChangePoll::CheckForDocLock() {
   tcDebugInfo scope("CFDL");
   tcDbTable* info = m_IO.Tables().Info();
   const int32_t holder = info->GetInt(5);
-  if (m_IO.m_bDocLocked || holder == 0) return true;
+  if (m_IO.State().bDocLocked || holder == 0) return true;
   const int32_t user = static_cast<int32_t>(m_IO.Users().CurrentID());
   if (holder == user) {
-    m_IO.m_bDocLocked = true;
+    m_IO.State().bDocLocked = true;
     return true;
   }
   info->EndRead(true);
@@ -182,7 +182,7 @@ void tcChangePoll::LoadInBackground() {
   // Background loading of entries not yet in memory: a batch, or one per
   // worker connection once the user has been away for 3 minutes.
   tcDocument* doc = m_IO.GetDoc();
-  size_t wanted = static_cast<size_t>(std::max(1, m_IO.m_nBatchSize));
+  size_t wanted = static_cast<size_t>(std::max(1, m_IO.State().nBatchSize));
   if (tApp() && tApp()->GetLastActivity().IsValid() &&
       (wxDateTime::Now() - tApp()->GetLastActivity()).GetSeconds() > 180)
     wanted *= static_cast<size_t>(std::max(1, m_IO.Connection().ThreadCount()));

@@ -22,12 +22,12 @@ bool tcDocLockRequest::Run() {
   if (WaitForOthersToLogOff()) return true;
   // Given up: the lock goes back (a reconnect on the way keeps it).
   if (GiveBack()) return true;
-  m_IO.m_bDocLocked = false;
+  m_IO.State().bDocLocked = false;
   return false;
 }
 
 bool tcDocLockRequest::Take() {
-  while (!m_IO.m_bDocLocked) {
+  while (!m_IO.State().bDocLocked) {
     tcDbTable* info = m_IO.Tables().Info();
     if (!info) return false;
     if (!info->StartRead("", "")) {
@@ -51,12 +51,12 @@ bool tcDocLockRequest::Take() {
       info->EndAtomicTransaction(false);
       return false;
     }
-    m_IO.m_bDocLocked = true;
+    m_IO.State().bDocLocked = true;
     info->EndAtomicTransaction(true);
     // Read again: another user may have won the race.
     if (!info->StartRead("", "") || !info->GetRow()) {
       if (info->IsReading()) info->EndRead(true);
-      m_IO.m_bDocLocked = false;
+      m_IO.State().bDocLocked = false;
       if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       m_IO.Connection().EndReadTransaction();
       return false;
@@ -65,7 +65,7 @@ bool tcDocLockRequest::Take() {
     info->EndRead(true);
     m_IO.Connection().EndReadTransaction();
     if (now != m_nUser) {
-      m_IO.m_bDocLocked = false;
+      m_IO.State().bDocLocked = false;
       return false;
     }
   }

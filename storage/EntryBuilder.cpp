@@ -343,7 +343,7 @@ bool tcEntryBuilder::EnterEntry(int32_t id, tcEntry*& entry) {
     entry = FindEntry(id);
     if (!entry) {
       kwLog(L"Node Does not exist aborting... [%d]", id);
-      m_IO.m_LostWork.Warn(tStrFormat(
+      m_IO.LostWork().Warn(tStrFormat(
           L"Error - Encountered non-existent entry during load, this could indicate a severe problem, please "
           L"close the database, do 'Tools/Reset cache', and log back in before doing any further work. If the "
           L"problem persists please contact support [%d]",

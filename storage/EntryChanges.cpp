@@ -115,11 +115,11 @@ bool tcEntryChanges::TakeDeleted(const tsRow& r, tcEntry* entry) {
     const std::wstring name = ChangedName(entry);
     const std::wstring which = L" [" + name + L"] [" + std::to_wstring(r.id) + L"]";
     if (entry->HasChanged()) {
-      m_IO.m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else: your changes to it "
+      m_IO.LostWork().Warn(L"An entry you are busy working on has been deleted by someone else: your changes to it "
                            L"could not be saved." + which);
       m_IO.KeepCopy(entry, name);
     } else {
-      m_IO.m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else." + which);
+      m_IO.LostWork().Warn(L"An entry you are busy working on has been deleted by someone else." + which);
     }
     m_IO.Checkouts().LetGo(r.id);
   }
@@ -144,7 +144,7 @@ void tcEntryChanges::DropReferencesTo(uint32_t id, tcEntry* entry) {
     refs->RemoveRefEntry(id);
     tcEntry* owner = tGetNodeEntry(refs);
     if (owner && (m_IO.Checkouts().Holds(owner->GetID()) || owner->IsNew())) {
-      m_IO.m_LostWork.Warn(L"An entry you are working on contains a reference to an entry another user has just "
+      m_IO.LostWork().Warn(L"An entry you are working on contains a reference to an entry another user has just "
                            L"deleted, the reference has been automatically been deleted as a result. Reference "
                            L"was [" + ChangedName(owner) + L"] -> [" + ChangedName(entry) + L"]");
       Evt_EntryChanged.Trigger(&m_IO, owner);
@@ -158,7 +158,7 @@ bool tcEntryChanges::TakeChanged(const tsRow& r, tcEntry* entry) {
   // The caller's copy is stale only when its content was here.
   if (entry == m_pNodeEntry && m_IO.IsInLoadedSet(r.id)) m_bInvalidated = true;
   if (entry->HasChanged()) {
-    m_IO.m_LostWork.Warn(L"An entry you have modified has been modified by someone else; the changes you have made "
+    m_IO.LostWork().Warn(L"An entry you have modified has been modified by someone else; the changes you have made "
                          L"will be preserved but this means the other user's changes could be lost. Please "
                          L"contact an administrator immediately. [" + ChangedName(entry) + L"] [" +
                          std::to_wstring(r.id) + L"]");

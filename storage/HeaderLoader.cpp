@@ -253,7 +253,7 @@ bool tcHeaderLoader::ReadThroughServerLibrary(bool& stop) {
 }
 
 bool tcHeaderLoader::AddRead(const tsFile& file, bool& stop) {
-  ++m_IO.m_nDirectHeaderReads;
+  ++m_IO.State().nDirectHeaderReads;
   tcStopWatch watch;
   for (const tsFile::tsSection& s : file.sections) AddSection(s.id, s.name, s.options, s.quicklinks, s.sortIndex);
   RemoveInvalidSections();

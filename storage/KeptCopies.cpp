@@ -84,7 +84,7 @@ void tcODBC::KeepCopy(tcEntry* entry, const std::wstring& name) {
 }
 
 tcODBC::tcCallScope::tcCallScope(tcODBC& io) : m_Hold(io.m_LostWork), m_IO(io) {
-  if (m_IO.m_nCallDepth++ == 0) m_IO.m_pKeptCopies = new tcKeptCopies(m_IO, m_IO.m_LostWork);
+  if (m_IO.m_nCallDepth++ == 0) m_IO.m_pKeptCopies = new tcKeptCopies(m_IO, m_IO.LostWork());
 }
 
 tcODBC::tcCallScope::~tcCallScope() {

@@ -48,11 +48,11 @@ int tcLoadSequence::NextPhase(int phase, int number, const wchar_t* status, int&
   // A load the reporter cancelled fails: the document is not presented as
   // loaded.
   if (!m_IO.ReportProgress(status)) {
-    m_IO.m_nLoadPhase = PHASE_START;
+    m_IO.State().nLoadPhase = PHASE_START;
     m_IO.ReadAhead().Reset();
     return Fail(kLoadCancelledText);
   }
-  m_IO.m_nLoadPhase = phase;
+  m_IO.State().nLoadPhase = phase;
   step = number;
   m_IO.Connection().EndReadTransaction();
   // A failure of the next phase tells its own reason, not an earlier one.
@@ -62,11 +62,11 @@ int tcLoadSequence::NextPhase(int phase, int number, const wchar_t* status, int&
 
 int tcLoadSequence::Next(int& step) {
   tcLog::LogStr("Load Dictionary(Partial)");
-  if (!m_IO.m_pDoc || !m_IO.GetMainConnection()) {
+  if (!m_IO.GetDoc() || !m_IO.GetMainConnection()) {
     m_IO.AddLoadProblem(teReportSeverity::Error, L"No database is open.");
     return -1;
   }
-  switch (m_IO.m_nLoadPhase) {
+  switch (m_IO.State().nLoadPhase) {
     case PHASE_START: return NextPhase(PHASE_SORTORDERS, 0, L"Loading sort orders", step);
     case PHASE_SORTORDERS:
     case PHASE_DTD:
@@ -79,8 +79,8 @@ int tcLoadSequence::Next(int& step) {
     case PHASE_CHECKOUTS:
       tcLog::LogStr("Load CHECKOUTS");
       if (!m_IO.Checkouts().LoadOwn()) return Fail(L"Loading checkouts table failed");
-      if (!m_IO.m_Properties.Load()) return Fail(L"Loading the document's properties failed");
-      m_IO.m_nLoadPhase = tVersionEqual(m_IO.Tables().Version(), 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
+      if (!m_IO.Properties().Load()) return Fail(L"Loading the document's properties failed");
+      m_IO.State().nLoadPhase = tVersionEqual(m_IO.Tables().Version(), 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
       m_IO.Connection().EndReadTransaction();
       return 2;
     case PHASE_SCHEMAUPGRADE: {
@@ -88,14 +88,14 @@ int tcLoadSequence::Next(int& step) {
       bool flag = false;
       if (!m_IO.LoadAll(nullptr, false, nullptr, flag, flag))
         return Fail(L"Loading of entire database failed during PCDATA schema upgrade");
-      if (!tConvertDocumentFromOldAttrPCDATAModel(m_IO.m_pDoc)) return Fail(L"PCDATA schema upgrade failed");
-      m_IO.m_nLoadPhase = PHASE_FINISH;
+      if (!tConvertDocumentFromOldAttrPCDATAModel(m_IO.GetDoc())) return Fail(L"PCDATA schema upgrade failed");
+      m_IO.State().nLoadPhase = PHASE_FINISH;
       return 2;
     }
     case PHASE_FINISH:
       tcLog::LogStr("Load Finished");
-      m_IO.m_nLoadPhase = PHASE_START;
-      m_IO.m_pDoc->GetDTD()->CalculateNextListID();
+      m_IO.State().nLoadPhase = PHASE_START;
+      m_IO.GetDoc()->GetDTD()->CalculateNextListID();
       m_IO.LoadSteps().Finish();
       m_IO.Connection().EndReadTransaction();
       return 0;
@@ -136,7 +136,7 @@ int tcLoadSequence::DefinitionPhase(int& step) {
        },
        L"Loading document failed", PHASE_SPECIALTYPES, 5, L"Loading special types"},
   };
-  const size_t index = static_cast<size_t>(m_IO.m_nLoadPhase - PHASE_SORTORDERS);
+  const size_t index = static_cast<size_t>(m_IO.State().nLoadPhase - PHASE_SORTORDERS);
   const tsPhase& phase = phases[index];
   if (phase.log) tcLog::LogStr(phase.log);
   // The steps up to the special types were read beside the log-on: each

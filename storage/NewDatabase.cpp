@@ -31,7 +31,7 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
   }
   m_IO.m_sDatasource = m_IO.GetDatasource();
   m_IO.Tables().SetVersion(kSchemaVersionCurrent);
-  wxDateTime& stamp = m_IO.m_Stamps.document;
+  wxDateTime& stamp = m_IO.State().stamps.document;
   if (!stamp.IsValid() || stamp.GetTicks() == 0) stamp = wxDateTime::Now();
   if (!m_IO.Connect(tApp() && tApp()->GetNoUserInteraction())) {
     // The reason itself (no such data source, the server refused the

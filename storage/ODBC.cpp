@@ -68,7 +68,7 @@ tcODBC::tcODBC() {
   tcDebugInfo scope("tcODBC");
   kwLog(L"Instantiated");
   const wxDateTime never(static_cast<time_t>(0));
-  m_Stamps = {never, never, never, never, never};
+  m_State.stamps = {never, never, never, never, never};
 }
 
 tcODBC::~tcODBC() {
@@ -113,7 +113,7 @@ int tcODBC::OpenDatasource(const std::wstring& datasource) {
   }
   const int result = OpenDatabase(true);
   if (result > 0) {
-    m_nLoadPhase = 0;
+    m_State.nLoadPhase = 0;
     return 1;
   }
   return result;
@@ -167,7 +167,7 @@ void tcODBC::DeleteNode(tcNode* node) {
 }
 
 void tcODBC::SetStamp(wxDateTime tsStamps::*which, const wxDateTime& t) {
-  m_Stamps.*which = t;
+  m_State.stamps.*which = t;
   if (m_pFollower) m_pFollower->StampsChanged();
 }
 

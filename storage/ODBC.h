@@ -42,6 +42,7 @@
 #include "storage/ODBCFollower.h"
 #include "storage/ODBCConnection.h"
 #include "storage/ODBCRunner.h"
+#include "storage/ODBCState.h"
 #include "storage/ODBCTables.h"
 #include "storage/ODBCUsers.h"
 #include "storage/ReadAhead.h"
@@ -83,9 +84,7 @@ class tcODBCwassigner : public tcIDAssigner {
 class tcODBC : public tcIO, public tiSharedStorage {
  public:
   // The info row's stamps as this IO last took them in.
-  struct tsStamps {
-    wxDateTime document, users, styles, plugins, dtd;
-  };
+  using tsStamps = tsODBCState::tsStamps;
   tcODBC();
   ~tcODBC() override;
 
@@ -139,7 +138,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // The document lock, with the wait for the other users (tcDocLockRequest).
   bool RequestDocLock() override;
   bool RequestDocUnlock() override;
-  bool CheckDocLock() override { return m_bDocLocked; }
+  bool CheckDocLock() override { return m_State.bDocLocked; }
   // The structure changes under the document lock only.
   bool CanModifyDTDWithoutLocking() override { return false; }
   bool IOUpdate() override;
@@ -194,23 +193,33 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcODBCConnection& Connection() { return m_Connection; }
   tcDb* GetMainConnection() const { return m_Connection.Main(); }
   const std::wstring& GetDatasourceName() const { return m_Connection.Name(); }
-  int GetLoadPhase() const { return m_nLoadPhase; }
+  int GetLoadPhase() const { return m_State.nLoadPhase; }
 
   // Loads whose rows came without the driver: a whole table straight from
   // the SQLite file, the ranges of a server through its client library.
-  int GetDirectTreeReads() const { return m_nDirectTreeReads; }
+  int GetDirectTreeReads() const { return m_State.nDirectTreeReads; }
   // Reads of the sections and entry headers straight from the file.
-  int GetDirectHeaderReads() const { return m_nDirectHeaderReads; }
+  int GetDirectHeaderReads() const { return m_State.nDirectHeaderReads; }
 
   // The parts that keep the check-outs, the users with their log-on
   // bookkeeping, and the read ahead of the log-on.
   tcCheckoutKeeper& Checkouts() { return m_Checkouts; }
   tcODBCUsers& Users() { return m_Users; }
   tcReadAhead& ReadAhead() { return m_ReadAhead; }
-  const tsStamps& Stamps() const { return m_Stamps; }
+  const tsStamps& Stamps() const { return m_State.stamps; }
+  // What several parts share (the stamps, the pending stamps of a save, the
+  // opening's phase, the document lock held, the loads' counts).
+  tsODBCState& State() { return m_State; }
   // Warnings that the user's work was not saved or was taken over: logged,
   // and shown through the reporter once the call that raised them ends.
   tcLostWorkWarnings& LostWork() { return m_LostWork; }
+  // Keeps a copy of the entry as it is now; it is put into the document as
+  // a new entry when the outermost call scope ends, and the user is told.
+  void KeepCopy(tcEntry* entry, const std::wstring& name);
+  // An entry someone else saved that was in memory here (the window showed
+  // or listed it): the poll reduced it to its header; it is read again,
+  // and announced changed, when the outermost call scope ends.
+  void ReadAgainLater(uint32_t id) { m_ReadAgainLater.insert(id); }
   // Held by the calls that may raise lost-work warnings or keep copies
   // (a save, the change poll, a check-out, the opening's check-outs): when
   // the outermost one ends (no transaction or lock of the call held any
@@ -237,39 +246,20 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // or listed them): the poll reduced them to their headers; they are read
   // again, and announced changed, when the outermost call scope ends.
   std::set<uint32_t> m_ReadAgainLater;
-  void ReadAgainLater(uint32_t id) { m_ReadAgainLater.insert(id); }
   // The outermost call scope's end: those entries read again (their
   // content as now stored) and each announced (Evt_EntryChanged, sent by
   // this IO), so that lists sort and show them by their new headwords and
   // terms and the windows showing them show them anew.
   void ReadChangedEntriesAgain();
-  // Keeps a copy of the entry as it is now; it is put into the document as
-  // a new entry when the outermost call scope ends, and the user is told.
-  void KeepCopy(tcEntry* entry, const std::wstring& name);
 
-  tsStamps m_Stamps;
-  int m_nLoadPhase = -1;
-  bool m_bDocLocked = false;
-  int m_nDirectTreeReads = 0;
-  int m_nDirectHeaderReads = 0;
+  tsODBCState m_State;
   tcLostWorkWarnings m_LostWork{this};
 
- protected:
-  // Stamps a save wrote, handed to the setters after its commit.
-  wxDateTime m_tPendingDTD, m_tPendingBlocks, m_tPendingStyles;
-
  private:
-  friend class tcBulkLoader;
-  friend class tcChangePoll;
-  friend class tcDocLockRequest;
-  friend class tcEntryBuilder;
-  friend class tcEntryChanges;
-  friend class tcHeaderLoader;
+  // They set what the IO base keeps: the load problems, the data source.
   friend class tcLoadSequence;
   friend class tcNewDatabase;
-  friend class tcODBCSave;
   friend class tcReadAhead;
-  friend class tcTableWriters;
   tcODBCRunner m_Runner{*this};
   tcTableWriters m_Writers{*this};
 
@@ -285,10 +275,6 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcCheckoutKeeper m_Checkouts{*this};
   tcODBCUsers m_Users{*this};
   tcReadAhead m_ReadAhead{*this};
-
- protected:
-  // Entry ids per batch query of a bulk load.
-  int m_nBatchSize = 200;
 };
 
 // A localised message about a data source: its "%s" is the data source

@@ -56,7 +56,7 @@ bool tcODBC::RequestDocLock() {
 
 bool tcODBC::RequestDocUnlock() {
   tcDebugInfo scope("ReqDocUnlock");
-  while (m_bDocLocked) {
+  while (m_State.bDocLocked) {
     if (m_pDoc && m_pDoc->m_cStructureChanged) {
       tReporterOf(this).Message(teReportSeverity::Info,
                                 L"The DTD has changed, cannot unlock the document without first saving changes",
@@ -73,7 +73,7 @@ bool tcODBC::RequestDocUnlock() {
       const bool ok = info->EndAtomicTransaction(true);
       if (!ok && Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       if (!ok) return false;
-      m_bDocLocked = false;
+      m_State.bDocLocked = false;
       return true;
     }
     if (Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;

@@ -94,7 +94,7 @@ void tcODBCSave::KeepWhatTakesTheRight() {
   std::wstring names;
   for (const std::wstring& n : refused) names += (names.empty() ? L"" : L"; ") + n;
   kwLog(L"Changes that take the structure right refused: %ls", names.c_str());
-  m_IO.m_LostWork.Warn(L"Your changes to the document's properties and scripts were not saved: changing them takes the "
+  m_IO.LostWork().Warn(L"Your changes to the document's properties and scripts were not saved: changing them takes the "
                        L"right to edit the structure and styles, which your user account does not have. The "
                        L"properties are back as they were read; the rest was saved. [" + names + L"]");
 }
@@ -116,7 +116,7 @@ int tcODBCSave::Run() {
   tcDocument* doc = m_IO.GetDoc();
   m_bStructureRight = tUserHasPrivilege(PRIV_STRUCTURE, doc);
   if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged))
-    m_IO.m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "
+    m_IO.LostWork().Warn(L"The changes to the structure and styles were not saved: your user does not have the "
                          L"right \"Edit structure and styles\". They are kept in this window; the rest is saved.");
   m_IO.Checkouts().FollowFirstTerms(m_pOnly);
   // A save of some entries writes no definitions: nothing to keep back.
@@ -133,7 +133,7 @@ int tcODBCSave::Run() {
 }
 
 tcODBCSave::teOutcome tcODBCSave::Attempt() {
-  m_IO.m_tPendingDTD = m_IO.m_tPendingBlocks = m_IO.m_tPendingStyles = m_IO.Users().PendingStamp() = wxDateTime();
+  m_IO.State().pendingDTD = m_IO.State().pendingBlocks = m_IO.State().pendingStyles = m_IO.Users().PendingStamp() = wxDateTime();
   m_pInfo = m_IO.Tables().Info();
   m_pEntries = m_IO.Tables().Find(L"entries");
   m_pTree = m_IO.Tables().Find(L"tree");
@@ -219,7 +219,7 @@ bool tcODBCSave::SettleOwnCheckouts() {
   // Told also when an entry's reading again replaced the connection: the
   // check-outs have gone from this IO either way.
   if (!names.empty())
-    m_IO.m_LostWork.Warn(L"These entries were saved or taken over in another session of your user, or given back "
+    m_IO.LostWork().Warn(L"These entries were saved or taken over in another session of your user, or given back "
                          L"by an administrator, while you had them checked out here: that session keeps them, and "
                          L"your changes to them were not saved. [" + names + L"]");
   return !m_pAttempt->Replaced();
@@ -292,7 +292,7 @@ bool tcODBCSave::PlanEntries() {
   }
   if (!m_Planner.LeaveOutHeldElsewhere(m_Plan)) return false;
   if (!m_Plan.heldNames.empty())
-    m_IO.m_LostWork.Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
+    m_IO.LostWork().Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
                          L"to them were not saved; they are kept in this window. [" + m_Plan.heldNames + L"]");
   const int total = m_Plan.Total();
   m_pProgress = tReporterOf(&m_IO).StartProgress(g_LocEngine.FindTranslation("DOC_SAVING"),
@@ -445,9 +445,9 @@ int tcODBCSave::Finish() {
   if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
   for (uint8_t* mark : {&doc->m_cBlocksChanged, &doc->m_cUsersChanged, &doc->m_cRefTypesChanged}) *mark = 0;
   if (m_bStructureRight) doc->m_cStructureChanged = doc->m_cStylesChanged = 0;
-  if (m_IO.m_tPendingDTD.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::dtd, m_IO.m_tPendingDTD);
-  if (m_IO.m_tPendingBlocks.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::plugins, m_IO.m_tPendingBlocks);
-  if (m_IO.m_tPendingStyles.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::styles, m_IO.m_tPendingStyles);
+  if (m_IO.State().pendingDTD.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::dtd, m_IO.State().pendingDTD);
+  if (m_IO.State().pendingBlocks.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::plugins, m_IO.State().pendingBlocks);
+  if (m_IO.State().pendingStyles.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::styles, m_IO.State().pendingStyles);
   if (m_IO.Users().PendingStamp().IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::users, m_IO.Users().PendingStamp());
   if (m_bProperties) {
     // What another session stored meanwhile comes in; the rest is as here.

@@ -60,7 +60,7 @@ void tcReadAhead::NoteStart() {
                               doc->m_cRefTypesChanged};
   std::copy(std::begin(changed), std::end(changed), m_State.changed);
   m_State.rootChanged = doc->m_bRootNodeChanged;
-  const tcODBC::tsStamps& s = m_IO.m_Stamps;
+  const tcODBC::tsStamps& s = m_IO.State().stamps;
   const wxDateTime times[5] = {s.document, s.users, s.styles, s.plugins, s.dtd};
   std::copy(std::begin(times), std::end(times), m_State.times);
 }
@@ -113,7 +113,7 @@ void tcReadAhead::PutBack(const tsState& was) {
                          &doc->m_cRefTypesChanged};
   for (int i = 0; i < 7; ++i) *changed[i] = was.changed[i];
   doc->m_bRootNodeChanged = was.rootChanged;
-  m_IO.m_Stamps = {was.times[0], was.times[1], was.times[2], was.times[3], was.times[4]};
+  m_IO.State().stamps = {was.times[0], was.times[1], was.times[2], was.times[3], was.times[4]};
   m_IO.Loaded().Forget();
   m_IO.Checkouts().ForgetAll();
 }

@@ -701,7 +701,7 @@ int tcTableWriters::SaveStructure() {
                              Table(tcODBCTables::T_LABELSETS), Table(tcODBCTables::T_LABELS), Table(tcODBCTables::T_RELATIONS)},
                             [this, info] {
                               if (!WriteDTD() || !info->Update("n", L"dtd_modified")) return false;
-                              m_IO.m_tPendingDTD = info->GetLastNow();
+                              m_IO.State().pendingDTD = info->GetLastNow();
                               return true;
                             });
   return ok ? 1 : 2;
@@ -772,7 +772,7 @@ bool tcTableWriters::SaveBlockRows() {
   tcDbTable* info = m_IO.Tables().Info();
   return SaveGroup({Table(tcODBCTables::T_BLOCKS)}, [this, info] {
     if (!WritePlugins() || !info->Update("n", L"blocks_modified")) return false;
-    m_IO.m_tPendingBlocks = info->GetLastNow();
+    m_IO.State().pendingBlocks = info->GetLastNow();
     return true;
   });
 }
@@ -783,7 +783,7 @@ bool tcTableWriters::SaveStyleRows() {
                              Table(tcODBCTables::T_STYLESMASKS), Table(tcODBCTables::T_STYLESAUTONUMBER)},
                             [this, info] {
                               if (!WriteStyles() || !info->Update("n", L"styles_modified")) return false;
-                              m_IO.m_tPendingStyles = info->GetLastNow();
+                              m_IO.State().pendingStyles = info->GetLastNow();
                               return true;
                             });
   if (!ok) m_IO.AddSaveProblem(teReportSeverity::Error, L"Error writing styles table");

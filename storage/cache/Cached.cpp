@@ -167,9 +167,9 @@ bool tcCached::RewriteTimestamps() {
   if (!m_File.IsOpen()) return true;
   bool ok;
   BuildAndWrite(this, m_File, "Timestamps", [this](wxOutputStream& out) {
-    return Str_WriteDateTime(out, m_Stamps.document) && Str_WriteDateTime(out, m_Stamps.users) &&
-           Str_WriteDateTime(out, m_Stamps.styles) && Str_WriteDateTime(out, m_Stamps.plugins) &&
-           Str_WriteDateTime(out, m_Stamps.dtd);
+    return Str_WriteDateTime(out, m_State.stamps.document) && Str_WriteDateTime(out, m_State.stamps.users) &&
+           Str_WriteDateTime(out, m_State.stamps.styles) && Str_WriteDateTime(out, m_State.stamps.plugins) &&
+           Str_WriteDateTime(out, m_State.stamps.dtd);
   }, ok);
   if (!ok) WriteFailureEnding(__LINE__);
   return ok;
@@ -323,7 +323,7 @@ bool tcCached::StructureWritten() {
   if (m_File.IsOpen() && info && info->StartRead("", "")) {
     if (info->GetRow()) {
       const wxDateTime stored = info->GetDateTime(4);
-      if (stored.IsValid()) m_tPendingDTD = stored;
+      if (stored.IsValid()) m_State.pendingDTD = stored;
     }
     info->EndRead(true);
   }

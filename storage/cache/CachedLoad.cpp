@@ -351,7 +351,7 @@ int tcCached::PhaseCheckDatabase(int& step) {
     ReportProgress(L"No valid cache found - doing full load");
     return 2;
   }
-  if (!SameTime(dtd, m_Stamps.dtd)) {
+  if (!SameTime(dtd, m_State.stamps.dtd)) {
     m_nCachePhase = CPHASE_RECREATE;
     step = 0;
     ReportProgress(L"DTD has changed, so entire cache is invalidated, doing full load ...");
@@ -434,7 +434,7 @@ bool tcCached::ReadTimestamps() {
   wxDateTime t[5];
   for (wxDateTime& x : t)
     if (!Str_ReadDateTime(*d.in, x)) return false;
-  m_Stamps = {t[0], t[1], t[2], t[3], t[4]};
+  m_State.stamps = {t[0], t[1], t[2], t[3], t[4]};
   return true;
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// tsODBCState: what several parts of the database IO share, in one record
+// the IO owns and hands to the parts that read or set it: the info row's
+// stamps as this IO last took them in, the stamps a save wrote (taken
+// after its commit), the opening's phase, whether this IO holds the
+// document lock, and the counts and batch size of the entries' loads.
+#include <wx/datetime.h>
+
+struct tsODBCState {
+  // The info row's stamps.
+  struct tsStamps {
+    wxDateTime document, users, styles, plugins, dtd;
+  };
+  tsStamps stamps;
+  // Stamps a save wrote, handed to the setters after its commit.
+  wxDateTime pendingDTD, pendingBlocks, pendingStyles;
+  // The phase LoadDictionary runs next; -1 before the opening.
+  int nLoadPhase = -1;
+  bool bDocLocked = false;
+  // Loads whose rows came without the driver: a whole table straight from
+  // the SQLite file, the ranges of a server through its client library;
+  // reads of the sections and entry headers straight from the file.
+  int nDirectTreeReads = 0;
+  int nDirectHeaderReads = 0;
+  // Entry ids per batch query of a bulk load.
+  int nBatchSize = 200;
+};

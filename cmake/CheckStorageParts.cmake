@@ -27,8 +27,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp KeptCopies.cpp)
 # The parts that still hold the database IO (storage/<name>.h and .cpp).
 set(_still_holding
-  BulkLoader ChangePoll CheckoutKeeper CheckoutRequest DocLockRequest EntryBuilder EntryChanges HeaderLoader
-  LoadSequence LoadSteps LogOn NewDatabase ODBCRunner ODBCSave ODBCUsers
+  BulkLoader ChangePoll CheckoutKeeper CheckoutRequest EntryBuilder EntryChanges HeaderLoader
+  LoadSequence LoadSteps NewDatabase ODBCRunner ODBCSave ODBCUsers
   ReadAhead RelatedLoad StoredProperties TableWriters)
 # The friends the IO still has.
 set(_still_friends

@@ -12,11 +12,20 @@
 // A reconnect on the way keeps the lock and ends the request as granted.
 #include <cstdint>
 
-class tcODBC;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
+class tcODBCUsers;
+struct tsODBCState;
 
 class tcDocLockRequest {
  public:
-  explicit tcDocLockRequest(tcODBC& io);
+  // tables: the info row and the users read; connection: the main
+  // connection they are on; runner: the reconnect after a lost connection;
+  // users: this IO's user, and the stale logons forced off; state: whether
+  // this IO holds the lock.
+  tcDocLockRequest(tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner, tcODBCUsers& users,
+                   tsODBCState& state);
   tcDocLockRequest(const tcDocLockRequest&) = delete;
   tcDocLockRequest& operator=(const tcDocLockRequest&) = delete;
   // Whether this IO holds the lock now.
@@ -30,6 +39,10 @@ class tcDocLockRequest {
   bool GiveBack();
   bool Lost() const;
 
-  tcODBC& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcODBCRunner& m_Runner;
+  tcODBCUsers& m_Users;
+  tsODBCState& m_State;
   const int32_t m_nUser;
 };

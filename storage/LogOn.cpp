@@ -12,7 +12,11 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
+#include "storage/ReadAhead.h"
 #include "storage/SchemaVersion.h"
 
 int tcLogOn::Run() {
@@ -26,7 +30,7 @@ int tcLogOn::Run() {
   if (!AcceptsTextHandling(*current)) return 0;
   // This session's row, and the account's other sessions as their rows
   // show them (where the database keeps none, the count alone tells).
-  tcSessions& sessions = m_IO.Users().Sessions();
+  tcSessions& sessions = m_Users.Sessions();
   const bool rows = sessions.Open(static_cast<uint32_t>(id), loggedIn);
   const bool elsewhere = rows ? sessions.AnyElsewhere() : loggedIn > 0;
   if (elsewhere && interactive)
@@ -39,8 +43,8 @@ int tcLogOn::Run() {
   // This session counts itself in; another one (open, or ended without
   // logging off) keeps its check-outs unless the user takes them over
   // (tcCheckoutKeeper::LoadOwn).
-  m_IO.Users().ChangeLoggedOnCount(static_cast<uint32_t>(id), 1);
-  m_IO.Users().NoteLoggedOn(static_cast<uint32_t>(id), elsewhere);
+  m_Users.ChangeLoggedOnCount(static_cast<uint32_t>(id), 1);
+  m_Users.NoteLoggedOn(static_cast<uint32_t>(id), elsewhere);
   return 1;
 }
 
@@ -67,8 +71,8 @@ int tcLogOn::NamedUser() {
   if (!m_IO.GetAuthUser().empty()) {
     name = m_IO.GetAuthUser();
     password = m_IO.GetAuthPassword();
-    if (m_IO.ReadAhead().Applies()) {
-      const int read = m_IO.ReadAhead().LogOn(name, password);
+    if (m_ReadAhead.Applies()) {
+      const int read = m_ReadAhead.LogOn(name, password);
       if (read < 0) {
         std::fill(password.begin(), password.end(), L'D');
         return -1;
@@ -92,22 +96,22 @@ int tcLogOn::NamedUser() {
 
 bool tcLogOn::ReadLoggedInMark(int32_t id, int32_t& loggedIn) {
   for (;;) {
-    if (!m_IO.Tables().Users()->StartRead("", wxString::Format("%s = '%d'", m_IO.Tables().Users()->Col("user_id"), id))) {
-      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+    if (!m_Tables.Users()->StartRead("", wxString::Format("%s = '%d'", m_Tables.Users()->Col("user_id"), id))) {
+      if (m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       return false;
     }
-    if (!m_IO.Tables().Users()->GetRow()) {
-      m_IO.Tables().Users()->EndRead(true);
+    if (!m_Tables.Users()->GetRow()) {
+      m_Tables.Users()->EndRead(true);
       return false;
     }
-    loggedIn = m_IO.Tables().Users()->GetInt(5);
-    m_IO.Tables().Users()->EndRead(true);
+    loggedIn = m_Tables.Users()->GetInt(5);
+    m_Tables.Users()->EndRead(true);
     return true;
   }
 }
 
 bool tcLogOn::AcceptsTextHandling(const tcUser& current) {
-  if (tSchemaHasOldTextHandling(m_IO.Tables().Version())) {
+  if (tSchemaHasOldTextHandling(m_Tables.Version())) {
     if (current.HasPrivilege(PRIV_STRUCTURE)) {
       const std::wstring question =
           L"The database you are loading uses the old method of handling PCDATA.\nThis version of this application "

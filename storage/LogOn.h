@@ -13,12 +13,22 @@
 //  5. this session counts itself in the account's sessions.
 #include <cstdint>
 
-class tcODBC;
+class tcIO;
+class tcODBCRunner;
+class tcODBCTables;
+class tcODBCUsers;
+class tcReadAhead;
 class tcUser;
 
 class tcLogOn {
  public:
-  explicit tcLogOn(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose document's user manager takes the user, with its data
+  // source, the credentials given and the reporter that asks for them;
+  // tables and runner: the users table read, the reconnect; users: the
+  // logged-on counts and the sessions; readAhead: the check of the given
+  // credentials beside the load's first phases.
+  tcLogOn(tcIO& io, tcODBCTables& tables, tcODBCRunner& runner, tcODBCUsers& users, tcReadAhead& readAhead)
+      : m_IO(io), m_Tables(tables), m_Runner(runner), m_Users(users), m_ReadAhead(readAhead) {}
   tcLogOn(const tcLogOn&) = delete;
   tcLogOn& operator=(const tcLogOn&) = delete;
   // 1 logged on, 0 not (declined), -1 the users could not be read.
@@ -30,5 +40,9 @@ class tcLogOn {
   bool ReadLoggedInMark(int32_t id, int32_t& loggedIn);
   bool AcceptsTextHandling(const tcUser& current);
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCRunner& m_Runner;
+  tcODBCUsers& m_Users;
+  tcReadAhead& m_ReadAhead;
 };

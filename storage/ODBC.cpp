@@ -405,7 +405,7 @@ int tcODBC::OpenDatabase(bool openExisting, bool indexesLater) {
   }
   // Not logged on after all (a question declined, the users table gone):
   // what was read ahead of the log-on goes.
-  const int result = tcLogOn(*this).Run();
+  const int result = tcLogOn(*this, m_Tables, m_Runner, m_Users, m_ReadAhead).Run();
   if (result != 1 && m_ReadAhead.IsDone() && !m_ReadAhead.Drop()) return -1;
   return result;
 }

@@ -50,7 +50,7 @@ bool tcODBC::ReleaseAllCheckouts() { return m_Checkouts.ReleaseAll(); }
 
 bool tcODBC::RequestDocLock() {
   tcDebugInfo scope("ReqDocLock");
-  return tcDocLockRequest(*this).Run();
+  return tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run();
 }
 
 

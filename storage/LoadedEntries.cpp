@@ -6,6 +6,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
 #include "storage/CheckoutKeeper.h"
 
 void tcLoadedEntries::Gone(tcNode* node) {

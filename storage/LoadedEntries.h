@@ -5,6 +5,7 @@
 // out of the document when someone else deleted it, and freed once no
 // caller holds it any more (the graveyard: a poll's node is freed at the
 // next poll or when the document goes).
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>

@@ -13,6 +13,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
 #include "storage/ODBCRunner.h"
 #include "storage/ODBCTables.h"
 #include "storage/ODBCUsers.h"

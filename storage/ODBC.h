@@ -264,7 +264,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcTableWriters m_Writers{*this};
 
  protected:
-  tcStoredProperties m_Properties{*this};
+  tcStoredProperties m_Properties{*this, m_Tables, m_Connection, m_Runner, m_Writers};
   tcODBCConnection m_Connection{*this};
   tcODBCTables m_Tables{*this, m_Connection, m_Runner};
   tcChangePoll m_Poll{*this};
@@ -321,5 +321,3 @@ void tSetUserPrivilegesFromText(const tcDocument* doc, tcUser* user, const std::
 // The blocks the database does not keep (the masks live in the style sets;
 // two others belong to the database itself).
 bool tIsUnstoredBlock(const tGUID& guid);
-// The numbers of a ","-separated text; pieces that are not numbers skipped.
-std::vector<int> tParseIntList(const std::wstring& text);

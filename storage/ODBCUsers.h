@@ -100,3 +100,7 @@ class tcODBCUsers {
   bool m_bElsewhere = false;
   wxDateTime m_tPending;
 };
+
+// The numbers of a ","-separated text; pieces that are not numbers skipped
+// (the privileges a users row lacks, the items of a style mask).
+std::vector<int> tParseIntList(const std::wstring& text);

@@ -6,7 +6,12 @@
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCTables.h"
+#include "storage/TableWriters.h"
 
 namespace {
 
@@ -213,7 +218,7 @@ bool tcStoredProperties::Differ() const {
 
 bool tcStoredProperties::Read(std::vector<tcProperty>& out) {
   out.clear();
-  tcDbTable* t = m_IO.Tables().Properties();
+  tcDbTable* t = m_Tables.Properties();
   if (!t || !t->StartRead(t->Col("sortorder"), "")) return false;
   while (t->GetRow()) {
     // Rows after a property's first carry the rest of its value.
@@ -225,7 +230,7 @@ bool tcStoredProperties::Read(std::vector<tcProperty>& out) {
                      t->GetText(8));
   }
   t->EndRead(true);
-  return !m_IO.GetMainConnection()->IsConnectionLost();
+  return !m_Connection.Main()->IsConnectionLost();
 }
 
 std::vector<std::wstring> tcStoredProperties::Apply(const std::vector<tcProperty>& all) {
@@ -259,10 +264,10 @@ bool tcStoredProperties::Load() {
   std::vector<tcProperty> read;
   for (;;) {
     // A database made before it kept properties: none stored.
-    const tcDbTable* t = m_IO.Tables().Properties();
+    const tcDbTable* t = m_Tables.Properties();
     if (!t || !t->IsOpen()) return true;
     if (Read(read)) break;
-    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+    if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
   kwLog(L"Read %d document properties", static_cast<int>(read.size()));
   const std::vector<std::wstring> leftOut = Apply(read);
@@ -284,18 +289,18 @@ bool tcStoredProperties::Save(std::vector<tcProperty>& pending) {
   pending = Merge(Of(m_IO.GetDoc()), m_aNoted, theirs);
   // Rows of the user's local settings someone put into the table go.
   pending.erase(std::remove_if(pending.begin(), pending.end(), IsLocal), pending.end());
-  return m_IO.Writers().SaveProperties(pending);
+  return m_Writers.SaveProperties(pending);
 }
 
 bool tcStoredProperties::EnsureTable() {
-  tcDb* db = m_IO.GetMainConnection();
-  tcDbTable* t = m_IO.Tables().Properties();
+  tcDb* db = m_Connection.Main();
+  tcDbTable* t = m_Tables.Properties();
   if (!db || !t) return false;
   if (t->IsOpen() || t->Open(true)) return true;
   if (db->IsConnectionLost() || m_bTableRefused) return false;
   // Nothing of a save is open yet: on MariaDB a new table commits the
   // connection's transaction.
-  m_IO.Connection().EndReadTransaction();
+  m_Connection.EndReadTransaction();
   if (t->CreateTable(true)) return true;
   kwLog(L"The properties table could not be created: %ls", db->GetLastError().c_str());
   m_bTableRefused = !db->IsConnectionLost();

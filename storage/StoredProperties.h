@@ -34,11 +34,21 @@
 #include "fendcore/props/Properties.h"
 
 class tcDocument;
-class tcODBC;
+class tcIO;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
+class tcTableWriters;
 
 class tcStoredProperties {
  public:
-  explicit tcStoredProperties(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose document's properties these are, and whose load
+  // problems hear of a row that could not be read; tables, connection and
+  // runner: the properties table, the main connection, the reconnect;
+  // writers: a save's rows of the properties.
+  tcStoredProperties(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
+                     tcTableWriters& writers)
+      : m_IO(io), m_Tables(tables), m_Connection(connection), m_Runner(runner), m_Writers(writers) {}
   tcStoredProperties(const tcStoredProperties&) = delete;
   tcStoredProperties& operator=(const tcStoredProperties&) = delete;
 
@@ -86,7 +96,11 @@ class tcStoredProperties {
   // The table's rows as properties; false when it could not be read.
   bool Read(std::vector<tcProperty>& out);
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcODBCRunner& m_Runner;
+  tcTableWriters& m_Writers;
   std::vector<tcProperty> m_aNoted;
   std::vector<std::wstring> m_aNotedRecord;
   std::vector<std::pair<std::wstring, std::wstring>> m_aNotedScripts;  // trust item name, digest

@@ -8,6 +8,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
 #include "storage/ODBCRunner.h"
 #include "storage/ODBCTables.h"
 

@@ -3,8 +3,10 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
 #include "storage/ODBCRunner.h"
 #include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
 #include "storage/ReadAhead.h"
 #include "storage/SchemaVersion.h"
 

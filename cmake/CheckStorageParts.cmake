@@ -29,7 +29,7 @@ set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp KeptCop
 set(_still_holding
   BulkLoader ChangePoll CheckoutKeeper CheckoutRequest EntryBuilder EntryChanges HeaderLoader
   LoadSequence LoadSteps NewDatabase ODBCRunner ODBCSave ODBCUsers
-  ReadAhead RelatedLoad TableWriters)
+  ReadAhead RelatedLoad)
 # The friends the IO still has.
 set(_still_friends
   tcLoadSequence tcNewDatabase tcReadAhead)

@@ -13,6 +13,7 @@
 // application is ending and the step goes on or fails as stated per step.
 #include <cstdint>
 
+#include "fendcore/base/Guid.h"
 #include "storage/ODBCFollower.h"
 
 class tcODBC;
@@ -57,3 +58,7 @@ class tcLoadSteps {
 
   tcODBC& m_IO;
 };
+
+// The blocks the database does not keep (the masks live in the style sets;
+// two others belong to the database itself).
+bool tIsUnstoredBlock(const tGUID& guid);

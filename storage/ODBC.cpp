@@ -150,16 +150,16 @@ bool tcODBC::IsNodeLoaded(const tcNode* node) {
 
 bool tcODBC::MarkNodeAsLoaded(tcNode* node) {
   if (node && !m_Checkouts.Holds(node->GetID())) m_Loaded.Add(node->GetID(), node);
-  return !m_pFollower || m_pFollower->Marked(node, true, true);
+  return !m_State.pFollower || m_State.pFollower->Marked(node, true, true);
 }
 
 bool tcODBC::MarkNodeAsNotLoaded(tcNode* node) {
   if (node) m_Loaded.Remove(node->GetID());
-  return !m_pFollower || m_pFollower->Marked(node, false, true);
+  return !m_State.pFollower || m_State.pFollower->Marked(node, false, true);
 }
 
 void tcODBC::DeleteNode(tcNode* node) {
-  if (m_pFollower) m_pFollower->Deleting(node);
+  if (m_State.pFollower) m_State.pFollower->Deleting(node);
   if (!node || !m_pDoc) return;
   kwLog(L"DeleteNode");
   m_Loaded.Detach(node);
@@ -168,7 +168,7 @@ void tcODBC::DeleteNode(tcNode* node) {
 
 void tcODBC::SetStamp(wxDateTime tsStamps::*which, const wxDateTime& t) {
   m_State.stamps.*which = t;
-  if (m_pFollower) m_pFollower->StampsChanged();
+  if (m_State.pFollower) m_State.pFollower->StampsChanged();
 }
 
 int tcODBC::LoadDictionary(int& step) { return LoadDictionaryPartial(step); }

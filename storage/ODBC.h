@@ -171,7 +171,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // beside the database follows.
   void SetStamp(wxDateTime tsStamps::*which, const wxDateTime& t);
   // The copy kept beside the database (the local cache); null when none.
-  tiODBCFollower* Follower() const { return m_pFollower; }
+  tiODBCFollower* Follower() const { return m_State.pFollower; }
 
   // Closes the table objects and connections and opens the main
   // connection and the worker connections (tcODBCConnection). silent: no
@@ -261,7 +261,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   friend class tcNewDatabase;
   friend class tcReadAhead;
   tcODBCRunner m_Runner{*this};
-  tcTableWriters m_Writers{*this};
+  tcTableWriters m_Writers{*this, m_Tables, m_Connection, m_State};
 
  protected:
   tcStoredProperties m_Properties{*this, m_Tables, m_Connection, m_Runner, m_Writers};
@@ -270,8 +270,6 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcChangePoll m_Poll{*this};
   tcLoadedEntries m_Loaded{*this, m_Checkouts};
   tcLoadSteps m_LoadSteps{*this};
-  // Set by an IO that keeps a copy beside the database.
-  tiODBCFollower* m_pFollower = nullptr;
   tcCheckoutKeeper m_Checkouts{*this};
   tcODBCUsers m_Users{*this};
   tcReadAhead m_ReadAhead{*this};
@@ -313,11 +311,3 @@ const tGUID& tGetODBCIOType();
 const tGUID& tGetCachedIOType();
 tcIO* tAllocateODBC();
 
-// Privileges as stored in the users table: the decimal numbers of the
-// privilege types the user lacks, in the manager's order, joined by ",".
-std::wstring tPrivilegesToText(const tcDocument* doc, const tcUser* user);
-// Grants every privilege, then withdraws each number listed.
-void tSetUserPrivilegesFromText(const tcDocument* doc, tcUser* user, const std::wstring& text);
-// The blocks the database does not keep (the masks live in the style sets;
-// two others belong to the database itself).
-bool tIsUnstoredBlock(const tGUID& guid);

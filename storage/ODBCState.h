@@ -3,8 +3,11 @@
 // the IO owns and hands to the parts that read or set it: the info row's
 // stamps as this IO last took them in, the stamps a save wrote (taken
 // after its commit), the opening's phase, whether this IO holds the
-// document lock, and the counts and batch size of the entries' loads.
+// document lock, the counts and batch size of the entries' loads, and the
+// copy that follows the database.
 #include <wx/datetime.h>
+
+class tiODBCFollower;
 
 struct tsODBCState {
   // The info row's stamps.
@@ -24,4 +27,7 @@ struct tsODBCState {
   int nDirectHeaderReads = 0;
   // Entry ids per batch query of a bulk load.
   int nBatchSize = 200;
+  // The copy kept beside the database (the local cache), told of every
+  // part read or written; null when none.
+  tiODBCFollower* pFollower = nullptr;
 };

@@ -15,6 +15,7 @@
 
 class tcDbTable;
 class tcODBC;
+class tcDocument;
 class tcUser;
 
 class tcODBCUsers {
@@ -104,3 +105,8 @@ class tcODBCUsers {
 // The numbers of a ","-separated text; pieces that are not numbers skipped
 // (the privileges a users row lacks, the items of a style mask).
 std::vector<int> tParseIntList(const std::wstring& text);
+// Privileges as stored in the users table: the decimal numbers of the
+// privilege types the user lacks, in the manager's order, joined by ",".
+std::wstring tPrivilegesToText(const tcDocument* doc, const tcUser* user);
+// Grants every privilege, then withdraws each number listed.
+void tSetUserPrivilegesFromText(const tcDocument* doc, tcUser* user, const std::wstring& text);

@@ -5,6 +5,7 @@
 #include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Hex.h"
+#include "fendcore/base/System.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/filter/Filter.h"
 #include "fendcore/app/Progress.h"
@@ -13,10 +14,17 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/render/Render.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCState.h"
+#include "storage/LoadSteps.h"
+#include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
 #include "storage/OwnRows.h"
 #include "storage/SchemaVersion.h"
 
@@ -67,7 +75,7 @@ bool tcTableWriters::EndBulk(std::initializer_list<tcDbTable*> tables) {
 }
 
 tcDocument* tcTableWriters::Doc() const { return m_IO.GetDoc(); }
-tcDbTable* tcTableWriters::Table(int index) const { return m_IO.Tables().At(index); }
+tcDbTable* tcTableWriters::Table(int index) const { return m_Tables.At(index); }
 
 size_t tcTableWriters::ChunkLength(const tcDbTable& table) {
   const int n = table.GetTextLimit() / 4 - 20;
@@ -391,7 +399,7 @@ bool tcTableWriters::WriteUsers() {
   if (users->GetNumUsers() == 0 && !AddFirstAdministrator()) return false;
   users->SetEnabled(true);
   users->SetState(0);
-  tcDbTable* t = m_IO.Tables().Users();
+  tcDbTable* t = m_Tables.Users();
   const bool current = t->GetNumColumns() == 9;
   if (!t->StartAtomicTransaction()) return false;
   bool ok = t->StartBulkInsert();
@@ -419,9 +427,9 @@ bool tcTableWriters::WriteUsers() {
 
 bool tcTableWriters::WriteInfo() {
   tcLog::LogStr("Doing WriteInfo");
-  tcDbTable* t = m_IO.Tables().Info();
+  tcDbTable* t = m_Tables.Info();
   if (!t->StartAtomicTransaction()) return false;
-  const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_IO.Stamps().document);
+  const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_State.stamps.document);
   const bool withDTD = t->GetNumColumns() == 6;
   const bool ok = withDTD ? t->InsertRow("??????", &when, &when, &when, &when, &when, int32_t(0))
                           : t->InsertRow("?????", &when, &when, &when, &when, int32_t(0));
@@ -439,7 +447,7 @@ size_t tcTableWriters::PieceLength(const tcDbTable& table) {
 }
 
 bool tcTableWriters::WriteProperties(const std::vector<tcProperty>& properties) {
-  tcDbTable* t = m_IO.Tables().Properties();
+  tcDbTable* t = m_Tables.Properties();
   if (!t || !t->StartBulkInsert()) return false;
   const size_t piece = PieceLength(*t);
   int32_t row = 0;
@@ -509,7 +517,7 @@ bool tcTableWriters::SaveNode(const tcNode* node, uint32_t entryID, int32_t posi
   const tcNode* parent = node->GetParent();
   const int32_t parentID = parent ? static_cast<int32_t>(parent->GetID()) : 0;
   const int cls = node->GetClassType();
-  const float v = m_IO.Tables().Version();
+  const float v = m_Tables.Version();
   const bool textRows = !tVersionLess(v, 3.0f);
   if (cls == NODE_TEXTNODE || cls == NODE_CDATA || cls == NODE_ERROR) {
     const auto* text = static_cast<const tcText*>(node);
@@ -549,8 +557,8 @@ bool tcTableWriters::SaveNode(const tcNode* node, uint32_t entryID, int32_t posi
 void tcTableWriters::AddWriteProblem(const tcDbTable& table, const std::wstring& what) {
   // The statement and its values go to the log only.
   kwLog(L"Failed statement on [%ls]: %ls", table.GetName().wc_str(), table.GetLastFailedInsert().wc_str());
-  const std::wstring driver = m_IO.GetMainConnection() ? m_IO.GetMainConnection()->GetLastError() : std::wstring();
-  if (m_IO.GetMainConnection() && m_IO.GetMainConnection()->IsConnectionLost())
+  const std::wstring driver = m_Connection.Main() ? m_Connection.Main()->GetLastError() : std::wstring();
+  if (m_Connection.Main() && m_Connection.Main()->IsConnectionLost())
     m_IO.AddSaveProblem(teReportSeverity::Error, what + L": the connection to the database was lost.");
   else if (!driver.empty())
     m_IO.AddSaveProblem(teReportSeverity::Error, what + L". The database answered: " + driver);
@@ -571,7 +579,7 @@ bool tcTableWriters::WriteDocumentData(tcProgress* progress, const SExportOption
   std::vector<tsOrdered> order;
   if (!WriteRootAndSections(order) || !WriteEntryRows(order, progress, options))
     return WritersFail({document, sections, entries, tree});
-  tcDbTable* next = m_IO.Tables().NextID();
+  tcDbTable* next = m_Tables.NextID();
   if (!next->StartAtomicTransaction()) return WritersFail({document, sections, entries, tree});
   tcIDAssigner* ids = Doc()->GetIDAssigner();
   if (!next->InsertRow("?", int32_t(ids ? ids->GetNextID() : 1))) {
@@ -627,7 +635,7 @@ bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgr
   std::vector<tcFilter*> filters(static_cast<size_t>(numSections), nullptr);
   for (int si = 0; options.bUseFilter && si < numSections; ++si)
     filters[static_cast<size_t>(si)] = doc->GetCurrentFilter(si);
-  const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_IO.Stamps().document);
+  const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_State.stamps.document);
   const int total = static_cast<int>(order.size());
   if (progress) progress->Init(std::wstring(), std::wstring(), total, 0);
   int running = 0;
@@ -674,7 +682,7 @@ bool tcTableWriters::EndDocumentData() {
     }
   }
   bool ok = true;
-  for (tcDbTable* t : {m_IO.Tables().NextID(), document, sections, entries, tree})
+  for (tcDbTable* t : {m_Tables.NextID(), document, sections, entries, tree})
     ok = t->EndAtomicTransaction(true) && ok;
   return ok;
 }
@@ -695,13 +703,13 @@ bool tcTableWriters::SaveGroup(std::initializer_list<tcDbTable*> tables, const s
 int tcTableWriters::SaveStructure() {
   if (!Doc()->m_cStructureChanged) return 0;
   tcLog::LogStr("SaveDTD");
-  tcDbTable* info = m_IO.Tables().Info();
+  tcDbTable* info = m_Tables.Info();
   const bool ok = SaveGroup({Table(tcODBCTables::T_ATTRIBUTES), Table(tcODBCTables::T_ELEMENTS), Table(tcODBCTables::T_ENTITIES),
                              Table(tcODBCTables::T_SPECIALTYPES), Table(tcODBCTables::T_LISTITEMS), Table(tcODBCTables::T_LISTS),
                              Table(tcODBCTables::T_LABELSETS), Table(tcODBCTables::T_LABELS), Table(tcODBCTables::T_RELATIONS)},
                             [this, info] {
                               if (!WriteDTD() || !info->Update("n", L"dtd_modified")) return false;
-                              m_IO.State().pendingDTD = info->GetLastNow();
+                              m_State.pendingDTD = info->GetLastNow();
                               return true;
                             });
   return ok ? 1 : 2;
@@ -755,7 +763,7 @@ bool tcTableWriters::SaveDocumentRows() {
     // The stored schema version stays: rows are written in its layouts.
     if (!document->InsertRow("????????", int32_t(dic->GetID()), dic->GetName().c_str(), dic->GetDescription().c_str(),
                              dic->GetCreator().c_str(), dic->GetCopyright().c_str(), dic->GetURL().c_str(),
-                             double(m_IO.Tables().Version()), dic->GetSoundPath().c_str()))
+                             double(m_Tables.Version()), dic->GetSoundPath().c_str()))
       return false;
     for (int i = 0; i < Doc()->GetNumSections(); ++i) {
       tcLanguage* s = Doc()->GetSection(i);
@@ -769,21 +777,21 @@ bool tcTableWriters::SaveDocumentRows() {
 }
 
 bool tcTableWriters::SaveBlockRows() {
-  tcDbTable* info = m_IO.Tables().Info();
+  tcDbTable* info = m_Tables.Info();
   return SaveGroup({Table(tcODBCTables::T_BLOCKS)}, [this, info] {
     if (!WritePlugins() || !info->Update("n", L"blocks_modified")) return false;
-    m_IO.State().pendingBlocks = info->GetLastNow();
+    m_State.pendingBlocks = info->GetLastNow();
     return true;
   });
 }
 
 bool tcTableWriters::SaveStyleRows() {
-  tcDbTable* info = m_IO.Tables().Info();
+  tcDbTable* info = m_Tables.Info();
   const bool ok = SaveGroup({Table(tcODBCTables::T_STYLES), Table(tcODBCTables::T_STYLESORDER), Table(tcODBCTables::T_STYLESETS),
                              Table(tcODBCTables::T_STYLESMASKS), Table(tcODBCTables::T_STYLESAUTONUMBER)},
                             [this, info] {
                               if (!WriteStyles() || !info->Update("n", L"styles_modified")) return false;
-                              m_IO.State().pendingStyles = info->GetLastNow();
+                              m_State.pendingStyles = info->GetLastNow();
                               return true;
                             });
   if (!ok) m_IO.AddSaveProblem(teReportSeverity::Error, L"Error writing styles table");
@@ -804,7 +812,7 @@ bool tcTableWriters::ReadRefPlurals(tRefPlurals& stored) {
       stored[{names[static_cast<size_t>(set)], labels->GetInt(1)}] = plural;
   }
   labels->EndRead(true);
-  const tcDb* db = m_IO.GetMainConnection();
+  const tcDb* db = m_Connection.Main();
   return !(db && db->IsConnectionLost());
 }
 
@@ -818,7 +826,7 @@ bool tcTableWriters::SaveReferenceRows() {
 }
 
 bool tcTableWriters::SaveProperties(const std::vector<tcProperty>& properties) {
-  return SaveGroup({m_IO.Tables().Properties()}, [this, &properties] { return WriteProperties(properties); });
+  return SaveGroup({m_Tables.Properties()}, [this, &properties] { return WriteProperties(properties); });
 }
 
 // ---------------------------------------------------------------------------
@@ -840,7 +848,7 @@ const wchar_t* tcTableWriters::InsertEntry(tcEntry* e, const tsDbTimestamp& when
 }
 
 const wchar_t* tcTableWriters::DeleteEntry(uint32_t id, const wxString& stamp) {
-  tcDbTable *checkouts = m_IO.Tables().Checkouts(), *tree = Table(tcODBCTables::T_TREE);
+  tcDbTable *checkouts = m_Tables.Checkouts(), *tree = Table(tcODBCTables::T_TREE);
   if (!checkouts->Delete(NodeIs(*checkouts, id))) return L"Checkout table delete failed on node: ";
   if (!Table(tcODBCTables::T_ENTRIES)->Update("idWi", L"deleted", int32_t(1), L"modified", stamp.wc_str(), L"node_id",
                                         int32_t(id)))
@@ -850,7 +858,7 @@ const wchar_t* tcTableWriters::DeleteEntry(uint32_t id, const wxString& stamp) {
 }
 
 const wchar_t* tcTableWriters::RewriteEntry(tcEntry* e, const wxString& stamp) {
-  tcDbTable *checkouts = m_IO.Tables().Checkouts(), *tree = Table(tcODBCTables::T_TREE);
+  tcDbTable *checkouts = m_Tables.Checkouts(), *tree = Table(tcODBCTables::T_TREE);
   tcLanguage* s = e->GetSection();
   if (!checkouts->Delete(NodeIs(*checkouts, e->GetID()))) return L"Checkout delete failed on entry: ";
   if (!Table(tcODBCTables::T_ENTRIES)->Update("idiisWi", L"deleted", int32_t(0), L"modified", stamp.wc_str(),
@@ -873,7 +881,7 @@ const wchar_t* tcTableWriters::RenumberEntry(tcEntry* e, const wxString& stamp) 
 }
 
 bool tcTableWriters::EndCheckout(uint32_t id) {
-  tcDbTable* checkouts = m_IO.Tables().Checkouts();
+  tcDbTable* checkouts = m_Tables.Checkouts();
   return checkouts->Delete(NodeIs(*checkouts, id));
 }
 
@@ -881,7 +889,7 @@ bool tcTableWriters::EndCheckout(uint32_t id) {
 // The writes the copy beside the database follows
 
 bool tcTableWriters::Follow(tiODBCFollower::teWrite part, bool ok) {
-  tiODBCFollower* follower = m_IO.Follower();
+  tiODBCFollower* follower = m_State.pFollower;
   return follower ? follower->Wrote(part, ok) : ok;
 }
 

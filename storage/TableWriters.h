@@ -35,12 +35,20 @@ class tcEntry;
 class tcNode;
 class tcProgress;
 class tcProperty;
-class tcODBC;
+class tcIO;
+class tcODBCConnection;
+class tcODBCTables;
+struct tsODBCState;
 class tcStyles;
 
 class tcTableWriters {
  public:
-  explicit tcTableWriters(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose document is written, whose save problems hear of what
+  // could not be, and whose credentials and reporter name the first
+  // administrator; tables and connection: the tables written, on the main
+  // connection; state: the stamps written, and the copy that follows.
+  tcTableWriters(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tsODBCState& state)
+      : m_IO(io), m_Tables(tables), m_Connection(connection), m_State(state) {}
   tcTableWriters(const tcTableWriters&) = delete;
   tcTableWriters& operator=(const tcTableWriters&) = delete;
 
@@ -167,5 +175,8 @@ class tcTableWriters {
   // credentials given when nobody is there), logged on; false without.
   bool AddFirstAdministrator();
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tsODBCState& m_State;
 };

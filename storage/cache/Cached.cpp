@@ -68,7 +68,7 @@ tcCached::tcCached(tFileSystemTypeProbe fileSystemType) : m_pfnFileSystemType(fi
   // entry as it is, and other users' check-outs come from the status cache.
   m_Poll.SetStatusRefreshLimit(150000);
   m_Checkouts.SetStatusCacheEnabled(true);
-  m_pFollower = this;
+  m_State.pFollower = this;
 }
 
 tcCached::~tcCached() {

@@ -278,8 +278,11 @@ void CSection::CreateNotebook() {
   });
 }
 
-void CSection::ShowSearchPage() {
-  if (wxNotebook* notebook = GetNotebook(); notebook && notebook->GetPageCount() > 2) notebook->SetSelection(2);
+bool CSection::ShowSearchPage() {
+  wxNotebook* notebook = GetNotebook();
+  if (!notebook || notebook->GetPageCount() <= 2) return false;
+  notebook->SetSelection(2);
+  return true;
 }
 
 void CSection::MakeDeferredPages() {

@@ -225,8 +225,9 @@ class CSection : public CZVWindow, public tiCommandTarget {
  private:
   void CreateSidePanel();
   void CreateNotebook();
-  // Brings the search page (the notebook's third) to the front.
-  void ShowSearchPage();
+  // Brings the search page (the notebook's third) to the front; false
+  // when the notebook has none.
+  bool ShowSearchPage();
   void OnSize(wxSizeEvent& event);
   void OnSashEvent(wxSashEvent& event);
   void OnNotebookRightClick(wxMouseEvent& event);
@@ -254,7 +255,7 @@ class CSection : public CZVWindow, public tiCommandTarget {
   tcSignal<> m_IdlePass;
   CEntryListPart m_Entries{*this, m_Attributes, m_Tree, [this] { return GetSidePanelWidth(); }};
   CTagsPart m_Tags{*this, m_Preview, m_Statistics};
-  CSearchPart m_Search{*this};
+  CSearchPart m_Search{*this, m_Filters, [this] { MakeDeferredPages(); }, [this] { return ShowSearchPage(); }};
   CFilterPart m_Filters{*this};
   CBilingualPart m_Bilingual{*this};
   CErrorCheckPart m_ErrorCheck{*this, m_Search, [this] { ShowSearchPage(); }};

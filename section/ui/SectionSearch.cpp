@@ -36,13 +36,13 @@
 #include "search/ui/FieldList.h"
 #include "section/SectionModel.h"
 #include "section/ui/SearchPane.h"
-#include "section/ui/Section.h"
+#include "section/ui/SectionFilter.h"
+#include "section/ui/SectionLinks.h"
 #include "section/ui/SectionSearch.h"
 
 namespace {
 
 const wchar_t* kSearchGroup = L"/SectionSearch";
-const int kSearchPage = 2;  // the F3 page of the tool notebook
 
 using loc::Tr;
 
@@ -84,7 +84,7 @@ void CSearchPart::OnPageSelected() {
 }
 
 void CSearchPart::ShowPageInResults(const std::string& page) {
-  Host().MakeDeferredPages();
+  m_MakeDeferredPages();
   if (m_pSearch) m_pSearch->ShowResultsPage(page);
 }
 
@@ -97,7 +97,7 @@ void CSearchPart::MarkResultTagged(uint32_t entryID, bool tagged) {
 }
 
 void CSearchPart::SearchWithFieldBreakdown() {
-  Host().MakeDeferredPages();
+  m_MakeDeferredPages();
   if (m_pSearch) DoSearch(m_pSearch->GetSearchText(), true);
 }
 
@@ -142,7 +142,7 @@ void CSearchPart::FillInSearchExcludes(tsSearchContext& ctx) const {
 }
 
 void CSearchPart::DoSearch(const wxString& searchText, bool showFieldBreakdown) {
-  Host().MakeDeferredPages();
+  m_MakeDeferredPages();
   const std::wstring text = searchText.ToStdWstring();
   // Termbases search their section's entries; documents listed by their
   // nodes (TMX, XLIFF, XML) the units of their rows.
@@ -202,12 +202,12 @@ void CSearchPart::DoSearch(const wxString& searchText, bool showFieldBreakdown) 
 }
 
 void CSearchPart::DoSearchTag(bool tag) {
-  Host().MakeDeferredPages();
+  m_MakeDeferredPages();
   SearchTag(tag, m_pSearch ? m_pSearch->GetSearchText().ToStdWstring() : L"");
 }
 
 void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
-  Host().MakeDeferredPages();
+  m_MakeDeferredPages();
   tcLog::LogStr("CSection::DoSearchTag");
   tcSectionModel& model = Model();
   if (!model.IsSection() || model.NodeRows() || !m_pSearch) return;
@@ -225,7 +225,7 @@ void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
     if (re && !re->IsCompiled()) {
       if (!tApp() || !tApp()->GetNoUserInteraction())
         tMessages().Message(tStrFormat(L"Bad expression: %ls", re->GetErrorText().c_str()), Tr("MESSAGETITLE_ERROR"),
-                            wxOK, &Host());
+                            wxOK, Window());
       re.reset();
     }
     ctx.bRegEx = re != nullptr;
@@ -264,7 +264,7 @@ void CSearchPart::ApplySearchFilter(const std::wstring& text, const tsSearchCont
   f->m_Context.bSearchAllText = context.bSearchAllText;
   f->m_Context.aTextElements = context.aTextElements;
   f->ApplySearchSettings();
-  Host().Filters().ApplyNewUserFilter(f);
+  m_Filters.ApplyNewUserFilter(f);
 }
 
 void CSearchPart::RefreshResultsHTML() {
@@ -313,18 +313,15 @@ void CSearchPart::RefreshResultsHTML() {
 }
 
 void CSearchPart::SearchF3(const std::wstring& text) {
-  Host().MakeDeferredPages();
-  if (Host().GetNotebook() && m_pSearch && Host().GetNotebook()->GetPageCount() > kSearchPage) {
-    Host().GetNotebook()->SetSelection(kSearchPage);
-    m_pSearch->OnSelected();
-  }
+  m_MakeDeferredPages();
+  if (m_pSearch && m_ShowSearchPage()) m_pSearch->OnSelected();
   DoSearch(wxString(text), false);
 }
 
 // ---------------------------------------------------------------- links
 
 void CSearchPart::LinkSearchAsFilter(const tsLink& link) {
-  Host().MakeDeferredPages();
+  m_MakeDeferredPages();
   if (!Model().IsSection() || !m_pSearch) return;
   tcFilterSearchSection* f = new tcFilterSearchSection();
   // The page's own text: what the user sees above the link.
@@ -339,11 +336,11 @@ void CSearchPart::LinkSearchAsFilter(const tsLink& link) {
   else
     FillInSearchExcludes(f->m_Context);
   f->ApplySearchSettings();
-  Host().Filters().ApplyNewUserFilter(f);
+  m_Filters.ApplyNewUserFilter(f);
 }
 
 void CSearchPart::LinkSearchResultsPage(const std::wstring& args) {
-  Host().MakeDeferredPages();
+  m_MakeDeferredPages();
   long long n = -1;
   if (!args.empty() && args.size() < 12 && args.find_first_not_of(L"0123456789") == std::wstring::npos)
     n = std::stoll(args);

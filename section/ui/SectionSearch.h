@@ -1,6 +1,7 @@
 #pragma once
 // The search part of a section window: the F3 pane, the search runs behind
 // it, the results page and the page's links (SectionSearch.cpp).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,20 @@ class wxString;
 class wxWindow;
 class CSearch;
 struct tsLink;
+class CFilterPart;
 
 class CSearchPart : public CSectionPart {
  public:
-  explicit CSearchPart(CSection& host) : CSectionPart(host) {}
+  // filters: where a search made a filter applies it; makeDeferredPages:
+  // makes the window's pages left for later (the search page among them);
+  // showSearchPage: brings the search page to the front (false: there is
+  // none).
+  CSearchPart(CSection& host, CFilterPart& filters, std::function<void()> makeDeferredPages,
+              std::function<bool()> showSearchPage)
+      : CSectionPart(host),
+        m_Filters(filters),
+        m_MakeDeferredPages(std::move(makeDeferredPages)),
+        m_ShowSearchPage(std::move(showSearchPage)) {}
 
   // Reads the search options kept for the data source (with the window).
   void LoadOptions();
@@ -61,6 +72,9 @@ class CSearchPart : public CSectionPart {
   void SearchWithFieldBreakdown();
 
  private:
+  CFilterPart& m_Filters;
+  std::function<void()> m_MakeDeferredPages;
+  std::function<bool()> m_ShowSearchPage;
   // The entries a search walks; all holds them when the run needs a copy.
   void SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntry*>& all) const;
   CSearch* m_pSearch = nullptr;

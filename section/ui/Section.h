@@ -256,7 +256,7 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CEntryListPart m_Entries{*this, m_Attributes, m_Tree, [this] { return GetSidePanelWidth(); }};
   CTagsPart m_Tags{*this, m_Preview, m_Statistics};
   CSearchPart m_Search{*this, m_Filters, [this] { MakeDeferredPages(); }, [this] { return ShowSearchPage(); }};
-  CFilterPart m_Filters{*this};
+  CFilterPart m_Filters{*this, m_Search, m_Attributes, m_Preview, m_Ops};
   CBilingualPart m_Bilingual{*this};
   CErrorCheckPart m_ErrorCheck{*this, m_Search, [this] { ShowSearchPage(); }};
   CIndexByPart m_IndexBy{*this};

@@ -37,7 +37,10 @@
 #include "section/SectionModel.h"
 #include "section/StructureEvents.h"
 #include "section/ui/FilterPane.h"
-#include "section/ui/Section.h"
+#include "section/ui/SectionAttributes.h"
+#include "section/ui/SectionOps.h"
+#include "section/ui/SectionPreview.h"
+#include "section/ui/SectionSearch.h"
 #include "section/ui/SectionFilter.h"
 
 namespace {
@@ -60,7 +63,9 @@ tcTreeItem_FilterCondition* CFilterPart::AddFilter(tcFilter* filter, int indent,
   return m_FilterConditions.AddFilter(m_FilterTool, filter, indent, parent);
 }
 
-CFilterPart::CFilterPart(CSection& host) : CSectionPart(host) {
+CFilterPart::CFilterPart(CSection& host, CSearchPart& search, CAttributesPart& attributes, CPreviewPart& preview,
+                         CSectionOps& ops)
+    : CSectionPart(host), m_Search(search), m_Attributes(attributes), m_Preview(preview), m_Ops(ops) {
   Follow(Model().FilterChanged, [this] { UpdateControls(); });
   FollowEvents({&Evt_UserAdded});
   for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
@@ -257,17 +262,17 @@ void CFilterPart::Do_Filter_Action(unsigned row) {
   teFilterActionRun result;
   {
     wxBusyCursor busy;
-    result = tRunFilterElementAction(actions[row], Model().Document(), Model().Section(), filter, &Host());
+    result = tRunFilterElementAction(actions[row], Model().Document(), Model().Section(), filter, Window());
   }
   if (result == FILTERACTION_NO_PRIVILEGE) {
     const std::wstring text = L"Sorry, you do not have the required privileges to perform this action";
     if (tAppUnattended()) {
       kwLogVisibleWarning(L"%ls", text.c_str());
     } else {
-      tMessageBox(text, Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, &Host());
+      tMessageBox(text, Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, Window());
     }
   } else if (result == FILTERACTION_NO_MATCHES && !tAppUnattended()) {
-    tMessageBox(L"No matching elements", Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, &Host());
+    tMessageBox(L"No matching elements", Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, Window());
   }
 }
 
@@ -278,7 +283,7 @@ void CFilterPart::CallSpecialFilterPlugin(int row) {
   if (row < 0 || static_cast<size_t>(row) >= rows.size()) return;
   kwLog(L"FILTER:");
   kwLog(L"SpecialFilter:%ls", rows[static_cast<size_t>(row)].sLabel.c_str());
-  if (rows[static_cast<size_t>(row)].fnCreate) rows[static_cast<size_t>(row)].fnCreate(Model().Document(), &Host().Ops());
+  if (rows[static_cast<size_t>(row)].fnCreate) rows[static_cast<size_t>(row)].fnCreate(Model().Document(), &m_Ops);
 }
 
 // ---------------------------------------------------------------- quick filters
@@ -320,7 +325,7 @@ void CFilterPart::DoQuickFilter_SearchQuickset(int index) {
   if (!f) return;
   // The search pane's field restriction; the selection of conditions and
   // the real-time check stay as they are.
-  Host().Search().FillInSearchExcludes(f->m_Context);
+  m_Search.FillInSearchExcludes(f->m_Context);
   f->ApplySearchSettings();
   ApplyNewUserFilter(f);
 }
@@ -354,7 +359,7 @@ void CFilterPart::ApplySpecialFilter(tcFilter* filter) {
 void CFilterPart::UnapplyFilterIfAny() {
   if (!IsFiltered()) return;
   Model().RemoveFilter();
-  Host().SetFocus();
+  Window()->SetFocus();
 }
 
 void CFilterPart::ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep) {
@@ -463,7 +468,7 @@ void CFilterPart::SelectNextFilterMatch(tcFilter* filter, bool focus) {
     tcLog::LogStr("Select first");
     tcEntry* first = model.RowEntry(0);
     row = 0;
-    if (!first || !Host().Attributes().ShowNode(first, first, 0, focus, true)) {
+    if (!first || !m_Attributes.ShowNode(first, first, 0, focus, true)) {
       kwLog(L"Next-filter-match: Skipping, please try again");
       return;
     }
@@ -477,9 +482,9 @@ void CFilterPart::SelectNextFilterMatch(tcFilter* filter, bool focus) {
   const uint32_t attrID = match.attr ? match.attr->GetID() : 0;
   kwLog(L"Set next match: %d %d %d", static_cast<int>(match.entry->GetID()),
         match.node ? static_cast<int>(match.node->GetID()) : 0, static_cast<int>(attrID));
-  if (!Host().Attributes().ShowNode(match.entry, match.node, attrID, focus, true)) {
+  if (!m_Attributes.ShowNode(match.entry, match.node, attrID, focus, true)) {
     kwLog(L"Next-filter-match: Unselecting entry due to remote changes, please try again");
     return;
   }
-  Host().Preview().SoftHighlightNode(match.node, false);
+  m_Preview.SoftHighlightNode(match.node, false);
 }

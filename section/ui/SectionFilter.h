@@ -16,6 +16,10 @@
 class wxNotebook;
 class wxWindow;
 class CFilter;
+class CAttributesPart;
+class CPreviewPart;
+class CSearchPart;
+class CSectionOps;
 class tcEntry;
 class tcTreeItem;
 class tcTreeItem_FilterCondition;
@@ -24,7 +28,10 @@ struct tsLink;
 
 class CFilterPart : public CSectionPart {
  public:
-  explicit CFilterPart(CSection& host);
+  // search: whose exclusions a search filter takes; attributes and
+  // preview: show a filter's next match; ops: what the special filters act
+  // through.
+  CFilterPart(CSection& host, CSearchPart& search, CAttributesPart& attributes, CPreviewPart& preview, CSectionOps& ops);
   ~CFilterPart() override;
 
   // The filter of the tagged entries (once, with the window).
@@ -133,6 +140,10 @@ class CFilterPart : public CSectionPart {
   void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
 
  private:
+  CSearchPart& m_Search;
+  CAttributesPart& m_Attributes;
+  CPreviewPart& m_Preview;
+  CSectionOps& m_Ops;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   // Appends a condition (owned from now on) under parent (the tree's root
   // when null); its tree item, or null.

@@ -269,7 +269,8 @@ void tcBulkLoader::JoinBatches(tsBulkLoadJob& job, std::deque<std::unique_ptr<ts
       tcWriteLocker lock(m_IO.GetDoc()->GetLock());
       bool batchInvalidated = false;
       const tsTreeRow* rows = batch->rows.data();
-      if (!tcEntryBuilder(m_IO, batchInvalidated, false, m_pNode).Join(*batch, rows, rows + batch->rows.size()))
+      if (!tcEntryBuilder(m_IO, m_IO.Checkouts(), m_IO.Loaded(), m_IO.Poll(), m_IO.LostWork(), batchInvalidated, false,
+                          m_pNode).Join(*batch, rows, rows + batch->rows.size()))
         kwLogWarning(L"%ls", L"LoadAll error during process load");
       m_bInvalidated = m_bInvalidated || batchInvalidated;
       // Its nodes no entry took go while the document is still locked.

@@ -168,7 +168,8 @@ bool tcCheckoutKeeper::Request(tcNode* node, tcCheckout& status, teChangedStatus
     status.nStatus = CHECKOUT_MINE;
     return true;
   }
-  return tcCheckoutRequest(m_IO, entry, status, changed).Run();
+  return tcCheckoutRequest(m_IO, m_IO.Tables(), m_IO.Connection(), m_IO.Runner(), m_IO.Users(), *this, m_IO.Loaded(),
+                           m_IO.Poll(), entry, status, changed).Run();
 }
 
 bool tcCheckoutKeeper::ReleaseAll() {

@@ -2,25 +2,44 @@
 
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
-#include "storage/ODBC.h"
+#include "fendcore/model/Node.h"
+#include "storage/CacheFailure.h"
+#include "storage/ChangePoll.h"
+#include "storage/CheckoutKeeper.h"
+#include "storage/LoadedEntries.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
+#include "storage/odbc/Db.h"
+#include "storage/odbc/DbTable.h"
 
-tcCheckoutRequest::tcCheckoutRequest(tcODBC& io, tcEntry* entry, tcCheckout& status, teChangedStatus& changed)
+tcCheckoutRequest::tcCheckoutRequest(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection,
+                                     tcODBCRunner& runner, tcODBCUsers& users, tcCheckoutKeeper& checkouts,
+                                     tcLoadedEntries& loaded, tcChangePoll& poll, tcEntry* entry,
+                                     tcCheckout& status, teChangedStatus& changed)
     : m_IO(io),
+      m_Tables(tables),
+      m_Connection(connection),
+      m_Runner(runner),
+      m_Checkouts(checkouts),
+      m_Loaded(loaded),
+      m_Poll(poll),
       m_pEntry(entry),
       m_Status(status),
       m_Changed(changed),
       m_nID(entry->GetID()),
-      m_nUser(static_cast<int32_t>(io.Users().CurrentID())) {
+      m_nUser(static_cast<int32_t>(users.CurrentID())) {
   if (m_nUser == 0) tAssert("ODBC", __LINE__, "current user");
 }
 
 bool tcCheckoutRequest::Lost() const {
-  const tcDb* db = m_IO.GetMainConnection();
+  const tcDb* db = m_Connection.Main();
   return db && db->IsConnectionLost();
 }
 
 tcCheckoutRequest::teStep tcCheckoutRequest::AfterLostLink() {
-  if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return STEP_AGAIN;
+  if (m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return STEP_AGAIN;
   m_Status.nStatus = CHECKOUT_FAILED;
   return STEP_REFUSED;
 }
@@ -35,10 +54,10 @@ bool tcCheckoutRequest::Run() {
         bool failed = false;
         tcCheckout row;
         int32_t holder = 0;
-        const bool found = m_IO.Checkouts().ReadRow(m_nID, CHECKOUT_OTHER, row, holder, failed);
-        if (!found && Lost() && m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-        m_IO.Connection().EndReadTransaction();
-        m_IO.Checkouts().MarkStatusesDirty();
+        const bool found = m_Checkouts.ReadRow(m_nID, CHECKOUT_OTHER, row, holder, failed);
+        if (!found && Lost() && m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+        m_Connection.EndReadTransaction();
+        m_Checkouts.MarkStatusesDirty();
         return Conclude(inserted, found, row, holder);
       }
     }
@@ -48,7 +67,7 @@ bool tcCheckoutRequest::Run() {
 
 tcCheckoutRequest::teStep tcCheckoutRequest::Poll() {
   bool invalidated = false;
-  if (!m_IO.CheckDocUpToDate(m_pEntry, invalidated) && Lost()) return AfterLostLink();
+  if (!m_Poll.Run(m_pEntry, invalidated) && Lost()) return AfterLostLink();
   if (!invalidated) return STEP_ON;
   // Changed or deleted by someone else: the copy here is stale.
   m_Changed = m_pEntry->GetParent() ? CHANGED_CONTENT : CHANGED_DELETED;
@@ -57,9 +76,9 @@ tcCheckoutRequest::teStep tcCheckoutRequest::Poll() {
 }
 
 tcCheckoutRequest::teStep tcCheckoutRequest::Insert(bool& inserted) {
-  tcDbTable* t = m_IO.Tables().Checkouts();
+  tcDbTable* t = m_Tables.Checkouts();
   if (!t->StartAtomicTransaction()) {
-    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return STEP_AGAIN;
+    if (m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return STEP_AGAIN;
     tAssert("ODBC", __LINE__, "StartAtomicTransaction");
   }
   inserted = t->InsertRow("??n", static_cast<int32_t>(m_nID), m_nUser);
@@ -96,7 +115,7 @@ bool tcCheckoutRequest::Conclude(bool inserted, bool found, const tcCheckout& ro
 }
 
 bool tcCheckoutRequest::Hold() {
-  if (!m_IO.IsInLoadedSet(m_nID)) {
+  if (!m_Loaded.Has(m_nID)) {
     bool loadInvalidated = false;
     if (!m_IO.LoadEntry(m_pEntry, loadInvalidated, false)) {
       m_Status.nStatus = CHECKOUT_FAILED;
@@ -110,10 +129,10 @@ bool tcCheckoutRequest::Hold() {
     // Loaded fresh: the caller works on the new content.
     m_Changed = CHANGED_CONTENT;
   }
-  if (!m_IO.MarkNodeAsNotLoaded(m_pEntry)) {
+  if (!m_Loaded.MarkNotLoaded(m_pEntry)) {
     tTerminateOnCacheError(&m_IO, "MarkNodeAsNotLoaded", __LINE__);
     return false;
   }
-  m_IO.Checkouts().Hold(m_nID, m_pEntry, m_Status.nTime);
+  m_Checkouts.Hold(m_nID, m_pEntry, m_Status.nTime);
   return true;
 }

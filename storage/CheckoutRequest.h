@@ -14,12 +14,26 @@
 
 #include "fendcore/io/IO.h"
 
+class tcChangePoll;
+class tcCheckoutKeeper;
 class tcEntry;
-class tcODBC;
+class tcLoadedEntries;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
+class tcODBCUsers;
 
 class tcCheckoutRequest {
  public:
-  tcCheckoutRequest(tcODBC& io, tcEntry* entry, tcCheckout& status, teChangedStatus& changed);
+  // io: the IO whose entry (with the entries it refers to and that refer
+  // to it) is loaded when it is not in memory; tables, connection: the
+  // check-outs table on the main connection; runner: the reconnect after a
+  // lost connection; users: this IO's user; checkouts: the rows read back
+  // and the entry held; loaded: the entries in memory, which a held entry
+  // leaves; poll: the change poll of step 1.
+  tcCheckoutRequest(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
+                    tcODBCUsers& users, tcCheckoutKeeper& checkouts, tcLoadedEntries& loaded, tcChangePoll& poll,
+                    tcEntry* entry, tcCheckout& status, teChangedStatus& changed);
   tcCheckoutRequest(const tcCheckoutRequest&) = delete;
   tcCheckoutRequest& operator=(const tcCheckoutRequest&) = delete;
   // Whether the entry is held here now (status says why not).
@@ -36,7 +50,13 @@ class tcCheckoutRequest {
   bool Hold();
   bool Lost() const;
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcODBCRunner& m_Runner;
+  tcCheckoutKeeper& m_Checkouts;
+  tcLoadedEntries& m_Loaded;
+  tcChangePoll& m_Poll;
   tcEntry* m_pEntry;
   tcCheckout& m_Status;
   teChangedStatus& m_Changed;

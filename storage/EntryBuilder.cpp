@@ -2,12 +2,19 @@
 
 #include "fendcore/base/PackedText.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/System.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
-#include "storage/ODBC.h"
+#include "common/Reporters.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "storage/CacheFailure.h"
+#include "storage/ChangePoll.h"
+#include "storage/CheckoutKeeper.h"
+#include "storage/LoadedEntries.h"
 
 // ------------------------------------------------------------ the structure
 
@@ -270,8 +277,16 @@ void tcEntryBuilder::Make(const tcBuildStructure& structure, const tsTreeRow* be
 
 // ------------------------------------------------------------ joining
 
-tcEntryBuilder::tcEntryBuilder(tcODBC& io, bool& invalidated, bool force, tcNode* node)
-    : m_IO(io), m_bInvalidated(invalidated), m_bForce(force), m_pNode(node) {}
+tcEntryBuilder::tcEntryBuilder(tcIO& io, tcCheckoutKeeper& checkouts, tcLoadedEntries& loaded, tcChangePoll& poll,
+                               tcLostWorkWarnings& lostWork, bool& invalidated, bool force, tcNode* node)
+    : m_IO(io),
+      m_Checkouts(checkouts),
+      m_Loaded(loaded),
+      m_Poll(poll),
+      m_LostWork(lostWork),
+      m_bInvalidated(invalidated),
+      m_bForce(force),
+      m_pNode(node) {}
 
 bool tcEntryBuilder::Build(tsTreeRow* begin, tsTreeRow* end) {
   tcDocument* doc = m_IO.GetDoc();
@@ -317,7 +332,7 @@ bool tcEntryBuilder::Skipped(uint32_t entryID) {
   if (!m_bHaveSkip || entryID != m_nSkipID) {
     m_bHaveSkip = true;
     m_nSkipID = entryID;
-    m_bSkip = (!m_bForce && m_IO.Checkouts().Holds(entryID)) || m_IO.Loaded().Has(entryID);
+    m_bSkip = (!m_bForce && m_Checkouts.Holds(entryID)) || m_Loaded.Has(entryID);
   }
   return m_bSkip;
 }
@@ -338,12 +353,12 @@ bool tcEntryBuilder::EnterEntry(int32_t id, tcEntry*& entry) {
       return true;
     }
     tcLog::LogStr("ProcessLoad: CheckDocUptodate  <---- Warning this should not happen");
-    if (!m_IO.CheckDocUpToDate(m_pNode, m_bInvalidated)) return false;
+    if (!m_Poll.Run(m_pNode, m_bInvalidated)) return false;
     m_bHaveSkip = false;  // the loaded set may have changed
     entry = FindEntry(id);
     if (!entry) {
       kwLog(L"Node Does not exist aborting... [%d]", id);
-      m_IO.LostWork().Warn(tStrFormat(
+      m_LostWork.Warn(tStrFormat(
           L"Error - Encountered non-existent entry during load, this could indicate a severe problem, please "
           L"close the database, do 'Tools/Reset cache', and log back in before doing any further work. If the "
           L"problem persists please contact support [%d]",
@@ -351,7 +366,7 @@ bool tcEntryBuilder::EnterEntry(int32_t id, tcEntry*& entry) {
       return true;
     }
   }
-  m_IO.Loaded().Clear(entry);
+  m_Loaded.Clear(entry);
   m_aLoaded.push_back(entry);
   return true;
 }
@@ -437,7 +452,7 @@ void tcEntryBuilder::Tell(const tsBuiltBatch::tsProblem& p, tcEntry* entry) {
 
 bool tcEntryBuilder::MarkLoaded() {
   for (tcEntry* e : m_aLoaded)
-    if (!m_IO.MarkNodeAsLoaded(e)) {
+    if (!m_Loaded.MarkLoaded(e)) {
       tTerminateOnCacheError(&m_IO, "MarkNodeAsLoaded", __LINE__);
       return false;
     }

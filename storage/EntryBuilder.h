@@ -44,11 +44,15 @@
 #include "storage/EntryLoad.h"
 
 class tcAttribute;
+class tcChangePoll;
+class tcCheckoutKeeper;
 class tcDTD;
 class tcElement;
 class tcEntry;
+class tcIO;
+class tcLoadedEntries;
+class tcLostWorkWarnings;
 class tcNode;
-class tcODBC;
 
 // What Make reads of a structure: for each element type its class and
 // number, for each of its attributes whether it is a list. Taken on the
@@ -126,9 +130,15 @@ struct tsBuiltBatch {
 
 class tcEntryBuilder {
  public:
-  // invalidated: set when the change poll that step 5 may run changed or
-  // deleted node; force: entries checked out here are read again too.
-  tcEntryBuilder(tcODBC& io, bool& invalidated, bool force, tcNode* node);
+  // io: the IO whose document the entries join, told the rows left out;
+  // checkouts: the entries checked out here, passed over; loaded: the
+  // entries in memory, passed over, emptied before they are read again and
+  // marked once built; poll: the change poll step 5 may run; lostWork: the
+  // warning of an entry that is not there after it. invalidated: set when
+  // that poll changed or deleted node; force: entries checked out here are
+  // read again too.
+  tcEntryBuilder(tcIO& io, tcCheckoutKeeper& checkouts, tcLoadedEntries& loaded, tcChangePoll& poll,
+                 tcLostWorkWarnings& lostWork, bool& invalidated, bool force, tcNode* node);
   tcEntryBuilder(const tcEntryBuilder&) = delete;
   tcEntryBuilder& operator=(const tcEntryBuilder&) = delete;
   // Steps 1 to 4 for the rows from begin to end (which stay as they are)
@@ -153,7 +163,11 @@ class tcEntryBuilder {
   void Tell(const tsBuiltBatch::tsProblem& p, tcEntry* entry);
   bool MarkLoaded();
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcCheckoutKeeper& m_Checkouts;
+  tcLoadedEntries& m_Loaded;
+  tcChangePoll& m_Poll;
+  tcLostWorkWarnings& m_LostWork;
   bool& m_bInvalidated;
   const bool m_bForce;
   tcNode* m_pNode;

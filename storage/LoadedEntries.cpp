@@ -8,11 +8,23 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "storage/CheckoutKeeper.h"
+#include "storage/ODBCFollower.h"
+#include "storage/ODBCState.h"
 
 void tcLoadedEntries::Gone(tcNode* node) {
   Evt_NodeDeleteFromDoc.Trigger(nullptr, node);
   tcNodeSet::NodeGone(node);
   for (tcNode* c : node->GetChildren()) Gone(c);
+}
+
+bool tcLoadedEntries::MarkLoaded(tcNode* node) {
+  if (node && !m_Checkouts.Holds(node->GetID())) m_Loaded[node->GetID()] = node;
+  return !m_State.pFollower || m_State.pFollower->Marked(node, true, true);
+}
+
+bool tcLoadedEntries::MarkNotLoaded(tcNode* node) {
+  if (node) m_Loaded.erase(node->GetID());
+  return !m_State.pFollower || m_State.pFollower->Marked(node, false, true);
 }
 
 void tcLoadedEntries::Detach(tcNode* node) {

@@ -13,12 +13,16 @@
 class tcCheckoutKeeper;
 class tcIO;
 class tcNode;
+struct tsODBCState;
 
 class tcLoadedEntries {
  public:
   // io: the IO whose document the entries are in; checkouts: the entries
-  // this IO holds checked out, which a node deleted elsewhere leaves.
-  tcLoadedEntries(const tcIO& io, tcCheckoutKeeper& checkouts) : m_IO(io), m_Checkouts(checkouts) {}
+  // this IO holds checked out, which a node deleted elsewhere leaves and
+  // which are never marked here; state: the copy beside the database, which
+  // follows every mark.
+  tcLoadedEntries(const tcIO& io, tcCheckoutKeeper& checkouts, tsODBCState& state)
+      : m_IO(io), m_Checkouts(checkouts), m_State(state) {}
   tcLoadedEntries(const tcLoadedEntries&) = delete;
   tcLoadedEntries& operator=(const tcLoadedEntries&) = delete;
 
@@ -30,6 +34,11 @@ class tcLoadedEntries {
   void AddInOrder(uint32_t id, tcNode* node) { m_Loaded.emplace_hint(m_Loaded.end(), id, node); }
   void Remove(uint32_t id) { m_Loaded.erase(id); }
   void Forget() { m_Loaded.clear(); }
+  // Marks an entry's content in memory (one checked out here stays with
+  // the check-outs) or no longer in memory; the copy beside the database
+  // follows. False when that copy could not follow.
+  bool MarkLoaded(tcNode* node);
+  bool MarkNotLoaded(tcNode* node);
 
   // Empties an entry before it is read again: its children go, every
   // attribute value but the headword (1) and the number (6) is reset, and
@@ -52,6 +61,7 @@ class tcLoadedEntries {
 
   const tcIO& m_IO;
   tcCheckoutKeeper& m_Checkouts;
+  tsODBCState& m_State;
   std::map<uint32_t, tcNode*> m_Loaded;
   std::vector<tcNode*> m_aGraveyard;
 };

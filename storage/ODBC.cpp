@@ -148,15 +148,9 @@ bool tcODBC::IsNodeLoaded(const tcNode* node) {
   return m_Loaded.Has(id) || m_Checkouts.Holds(id);
 }
 
-bool tcODBC::MarkNodeAsLoaded(tcNode* node) {
-  if (node && !m_Checkouts.Holds(node->GetID())) m_Loaded.Add(node->GetID(), node);
-  return !m_State.pFollower || m_State.pFollower->Marked(node, true, true);
-}
+bool tcODBC::MarkNodeAsLoaded(tcNode* node) { return m_Loaded.MarkLoaded(node); }
 
-bool tcODBC::MarkNodeAsNotLoaded(tcNode* node) {
-  if (node) m_Loaded.Remove(node->GetID());
-  return !m_State.pFollower || m_State.pFollower->Marked(node, false, true);
-}
+bool tcODBC::MarkNodeAsNotLoaded(tcNode* node) { return m_Loaded.MarkNotLoaded(node); }
 
 void tcODBC::DeleteNode(tcNode* node) {
   if (m_State.pFollower) m_State.pFollower->Deleting(node);

@@ -34,6 +34,7 @@
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
+#include "storage/CacheFailure.h"
 #include "storage/ChangePoll.h"
 #include "storage/CheckoutKeeper.h"
 #include "storage/EntryLoad.h"
@@ -268,7 +269,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcODBCConnection m_Connection{*this};
   tcODBCTables m_Tables{*this, m_Connection, m_Runner};
   tcChangePoll m_Poll{*this};
-  tcLoadedEntries m_Loaded{*this, m_Checkouts};
+  tcLoadedEntries m_Loaded{*this, m_Checkouts, m_State};
   tcLoadSteps m_LoadSteps{*this};
   tcCheckoutKeeper m_Checkouts{*this};
   tcODBCUsers m_Users{*this};
@@ -278,14 +279,6 @@ class tcODBC : public tcIO, public tiSharedStorage {
 // A localised message about a data source: its "%s" is the data source
 // name with passwords masked.
 std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource);
-
-// The broken-cache ending of a database IO: message, automatic backup,
-// error log, exit.
-void tTerminateOnCacheError(const tcIO* io, const char* what, int line);
-// The ending after a broken cache: the user told that the cache could not
-// be written to or read from (verb), the automatic backup, the error log
-// under logName, exit.
-void tEndAfterCacheFailure(const tcIO* io, const wchar_t* verb, const wchar_t* logName);
 
 // The data-source chooser of the "odbc" IO type.
 bool tSelectDatasource_ODBC(const tcDocument* doc, wchar_t* buffer);

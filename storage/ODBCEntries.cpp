@@ -32,7 +32,7 @@ void tcODBC::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
 // Building entries from tree rows
 
 bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow* begin, tsTreeRow* end) {
-  return tcEntryBuilder(*this, invalidated, force, node).Build(begin, end);
+  return tcEntryBuilder(*this, m_Checkouts, m_Loaded, m_Poll, m_LostWork, invalidated, force, node).Build(begin, end);
 }
 
 // ---------------------------------------------------------------------------

@@ -1897,7 +1897,8 @@ struct BuilderDoc {
   }
   bool Join(tsBuiltBatch& batch, const std::vector<tsTreeRow>& rows) {
     bool invalidated = false;
-    return tcEntryBuilder(io, invalidated, false, nullptr).Join(batch, rows.data(), rows.data() + rows.size());
+    return tcEntryBuilder(io, io.Checkouts(), io.Loaded(), io.Poll(), io.LostWork(), invalidated, false, nullptr)
+        .Join(batch, rows.data(), rows.data() + rows.size());
   }
 };
 

@@ -16,10 +16,35 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/work/Locks.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "storage/CheckoutKeeper.h"
+#include "storage/LoadedEntries.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCState.h"
+#include "storage/ODBCTables.h"
+#include "storage/SQLiteTreeReader.h"
+#include "storage/ServerTreeReader.h"
+#include "storage/odbc/Db.h"
+#include "storage/odbc/DbTable.h"
 
-tcBulkLoader::tcBulkLoader(tcODBC& io, tcNode* node, bool& invalidated, bool& cancelled)
-    : m_IO(io), m_pNode(node), m_bInvalidated(invalidated), m_bCancelled(cancelled) {}
+tcBulkLoader::tcBulkLoader(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
+                           tcCheckoutKeeper& checkouts, tcLoadedEntries& loaded, tcChangePoll& poll,
+                           tcLostWorkWarnings& lostWork, tsODBCState& state, tcNode* node, bool& invalidated,
+                           bool& cancelled)
+    : m_IO(io),
+      m_Tables(tables),
+      m_Connection(connection),
+      m_Runner(runner),
+      m_Checkouts(checkouts),
+      m_Loaded(loaded),
+      m_Poll(poll),
+      m_LostWork(lostWork),
+      m_State(state),
+      m_pNode(node),
+      m_bInvalidated(invalidated),
+      m_bCancelled(cancelled) {}
 
 bool tcBulkLoader::Load(const std::vector<tcNode*>& entries, bool longStyle, bool showProgress) {
   for (;;) {  // again after a reconnect
@@ -40,7 +65,7 @@ bool tcBulkLoader::Load(const std::vector<tcNode*>& entries, bool longStyle, boo
                                                      L"0/" + std::to_wstring(m_nTotal), m_nTotal + 10,
                                                      longStyle ? 15 : 7);
     Consume(*job);
-    if (job->readDirectly.load()) ++m_IO.State().nDirectTreeReads;
+    if (job->readDirectly.load()) ++m_State.nDirectTreeReads;
     m_pProgress.reset();
     const long ms = callWatch.Time();
     kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));
@@ -59,8 +84,8 @@ bool tcBulkLoader::Load(const std::vector<tcNode*>& entries, bool longStyle, boo
     tcLog::LogStr("Fail due to lost connection, attempting reconnection");
     // The main connection is tested by the reconnect; a worker's broken
     // link counts as the main one's.
-    if (tcDb* db = m_IO.GetMainConnection()) db->SetConnectionLost(true);
-    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+    if (tcDb* db = m_Connection.Main()) db->SetConnectionLost(true);
+    if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
 }
 
@@ -69,7 +94,7 @@ std::unique_ptr<tsBulkLoadJob> tcBulkLoader::MakeJob(const std::vector<tcNode*>&
   for (tcNode* n : entries) {
     if (!n || !n->IsKindOfClass(NODE_ENTRY)) continue;
     const uint32_t id = n->GetID();
-    if (m_IO.Loaded().Has(id) || m_IO.Checkouts().Holds(id) || static_cast<tcEntry*>(n)->IsNew()) continue;
+    if (m_Loaded.Has(id) || m_Checkouts.Holds(id) || static_cast<tcEntry*>(n)->IsNew()) continue;
     job->ids.push_back(static_cast<int32_t>(id));
   }
   if (job->ids.empty()) return nullptr;
@@ -77,9 +102,9 @@ std::unique_ptr<tsBulkLoadJob> tcBulkLoader::MakeJob(const std::vector<tcNode*>&
 }
 
 void tcBulkLoader::PlanReads(tsBulkLoadJob& job) const {
-  for (auto& t : m_IO.Tables().WorkerTrees()) job.tables.push_back(t.get());
-  job.batchSize = m_IO.State().nBatchSize;
-  if (const tcDbTable* info = m_IO.Tables().Info())
+  for (auto& t : m_Tables.WorkerTrees()) job.tables.push_back(t.get());
+  job.batchSize = m_State.nBatchSize;
+  if (const tcDbTable* info = m_Tables.Info())
     job.stampSql = (L"SELECT " + info->Col("document_modified") + L" FROM " + info->GetName()).ToStdWstring();
   const tcDocument* doc = m_IO.GetDoc();
   size_t documentEntries = 0;
@@ -89,7 +114,7 @@ void tcBulkLoader::PlanReads(tsBulkLoadJob& job) const {
   const bool streams = job.tables[0]->GetDb()->StreamsRows();
   // Read from the SQLite file, the whole table costs no more than one
   // batch: any load of at least half the entries reads it.
-  tcSQLiteTreeReader* file = m_IO.Connection().TreeFile();
+  tcSQLiteTreeReader* file = m_Connection.TreeFile();
   const bool fromFile = file && file->IsUsable();
   job.wholeTable = tBulkQueryWholeTable(job.ids.size(), documentEntries, job.batchSize, streams) ||
                    (fromFile && job.ids.size() * 2 >= documentEntries);
@@ -97,7 +122,7 @@ void tcBulkLoader::PlanReads(tsBulkLoadJob& job) const {
   // A connection that hands out a result only whole reads most of the
   // table in ranges of entries through the entry index, on every worker.
   job.ranges = !job.wholeTable && tBulkQueryInRanges(job.ids.size(), documentEntries, job.batchSize, streams);
-  tcServerTreeReader* server = m_IO.Connection().ServerTree();
+  tcServerTreeReader* server = m_Connection.ServerTree();
   if (job.ranges && server && server->IsUsable()) job.serverTree = server;
 }
 
@@ -234,7 +259,7 @@ void tcBulkLoader::Consume(tsBulkLoadJob& job) {
     structure = std::make_unique<tcBuildStructure>(none);
   }
   {
-    const tcODBCRunner::tcBulkLoad bulkLoad(m_IO.Runner());
+    const tcODBCRunner::tcBulkLoad bulkLoad(m_Runner);
     std::thread feeder(tRunBulkQueryThreads, std::ref(job));
     {
       tcBuilders builders(job, *structure, tEntryBuilderThreads());
@@ -269,8 +294,8 @@ void tcBulkLoader::JoinBatches(tsBulkLoadJob& job, std::deque<std::unique_ptr<ts
       tcWriteLocker lock(m_IO.GetDoc()->GetLock());
       bool batchInvalidated = false;
       const tsTreeRow* rows = batch->rows.data();
-      if (!tcEntryBuilder(m_IO, m_IO.Checkouts(), m_IO.Loaded(), m_IO.Poll(), m_IO.LostWork(), batchInvalidated, false,
-                          m_pNode).Join(*batch, rows, rows + batch->rows.size()))
+      if (!tcEntryBuilder(m_IO, m_Checkouts, m_Loaded, m_Poll, m_LostWork, batchInvalidated, false, m_pNode)
+               .Join(*batch, rows, rows + batch->rows.size()))
         kwLogWarning(L"%ls", L"LoadAll error during process load");
       m_bInvalidated = m_bInvalidated || batchInvalidated;
       // Its nodes no entry took go while the document is still locked.

@@ -1,7 +1,7 @@
 #pragma once
 // tcBulkLoader: the content of entries not in memory yet, fetched on the
-// worker connections while the calling thread builds them (tcODBC's
-// LoadEntries), in these steps:
+// worker connections while the calling thread builds them (the database
+// IO's LoadEntries), in these steps:
 //
 //  1. the job: the ids of the entries asked for that are neither loaded,
 //     held here nor new;
@@ -26,9 +26,17 @@
 #include "storage/EntryBuilder.h"
 #include "storage/EntryLoad.h"
 
+class tcChangePoll;
+class tcCheckoutKeeper;
+class tcIO;
+class tcLoadedEntries;
+class tcLostWorkWarnings;
 class tcNode;
-class tcODBC;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
 class tcProgress;
+struct tsODBCState;
 
 // Threads that make the nodes of a load's batches beside the loading
 // thread: one fewer than the processors this process may run on, at least
@@ -40,7 +48,18 @@ void tSetEntryBuilderThreads(int n);
 
 class tcBulkLoader {
  public:
-  tcBulkLoader(tcODBC& io, tcNode* node, bool& invalidated, bool& cancelled);
+  // io: the IO whose document the entries are built into, with its
+  // reporter (the progress) and load problems; tables: the worker
+  // connections' tree tables and the info row; connection: the main
+  // connection and the readers beside the driver; runner: the reconnect
+  // after a broken batch; checkouts, loaded: the entries held here or in
+  // memory, which are not read, and with poll and lostWork what the builder
+  // is handed; state: the batch size and the count of direct reads.
+  // invalidated: the change poll changed or deleted node; cancelled: the
+  // user cancelled the progress.
+  tcBulkLoader(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
+               tcCheckoutKeeper& checkouts, tcLoadedEntries& loaded, tcChangePoll& poll,
+               tcLostWorkWarnings& lostWork, tsODBCState& state, tcNode* node, bool& invalidated, bool& cancelled);
   tcBulkLoader(const tcBulkLoader&) = delete;
   tcBulkLoader& operator=(const tcBulkLoader&) = delete;
   // False when a batch could not be read (and no reconnect helped).
@@ -58,7 +77,15 @@ class tcBulkLoader {
   // when the user cancelled, which stops the job.
   bool MoveProgress(tsBulkLoadJob& job, bool more);
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcODBCRunner& m_Runner;
+  tcCheckoutKeeper& m_Checkouts;
+  tcLoadedEntries& m_Loaded;
+  tcChangePoll& m_Poll;
+  tcLostWorkWarnings& m_LostWork;
+  tsODBCState& m_State;
   tcNode* m_pNode;
   bool& m_bInvalidated;
   bool& m_bCancelled;

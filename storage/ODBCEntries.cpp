@@ -42,7 +42,8 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
                          bool& cancelled, bool showProgress) {
   // What the batches warn of reaches the user once the load is over.
   const tcLostWorkWarnings::tcHold hold(m_LostWork);
-  return tcBulkLoader(*this, node, invalidated, cancelled).Load(entries, longStyle, showProgress);
+  return tcBulkLoader(*this, m_Tables, m_Connection, m_Runner, m_Checkouts, m_Loaded, m_Poll, m_LostWork, m_State, node,
+                      invalidated, cancelled).Load(entries, longStyle, showProgress);
 }
 
 bool tcODBC::LoadAll(tcLanguage* section, bool longStyle, tcNode* node, bool& invalidated, bool& cancelled) {

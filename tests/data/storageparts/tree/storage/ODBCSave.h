@@ -1,6 +1,6 @@
 #pragma once
 // Still on the list: it holds the IO.
 class tcODBC;
-class tcBulkLoader {
+class tcODBCSave {
   tcODBC& m_IO;
 };

@@ -29,7 +29,7 @@ set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp KeptCop
 set(_still_holding
   ChangePoll CheckoutKeeper EntryChanges HeaderLoader
   LoadSequence LoadSteps NewDatabase ODBCRunner ODBCSave ODBCUsers
-  ReadAhead RelatedLoad)
+  ReadAhead)
 # The friends the IO still has.
 set(_still_friends
   tcLoadSequence tcNewDatabase tcReadAhead)

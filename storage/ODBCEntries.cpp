@@ -74,5 +74,6 @@ bool tcODBC::LoadAll(tcLanguage* section, bool longStyle, tcNode* node, bool& in
 // One entry and its related entries
 
 bool tcODBC::LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate) {
-  return tcRelatedLoad(*this, entry, false, invalidated).Run(checkUpToDate);
+  return tcRelatedLoad(*this, m_Tables, m_Connection, m_Runner, m_Checkouts, m_Loaded, m_Poll, m_LostWork, entry, false,
+                       invalidated).Run(checkUpToDate);
 }

@@ -517,7 +517,8 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   }
   m_Connection.EndReadTransaction();
   bool invalidated = false;
-  const bool reloaded = tcRelatedLoad(*this, entry, true, invalidated).Run(false);
+  const bool reloaded = tcRelatedLoad(*this, m_Tables, m_Connection, m_Runner, m_Checkouts, m_Loaded, m_Poll, m_LostWork, entry,
+                                      true, invalidated).Run(false);
   // A checked-out entry stays out of the loaded set; one whose check-out
   // went (a save that found it taken over) was read just now and counts as
   // loaded, so that no later load reads it once more.

@@ -5,7 +5,16 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/References.h"
 #include "fendcore/work/Locks.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "storage/ChangePoll.h"
+#include "storage/CheckoutKeeper.h"
+#include "storage/EntryBuilder.h"
+#include "storage/LoadedEntries.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCTables.h"
+#include "storage/odbc/Db.h"
 
 wxString tcRelatedLoad::RelatedEntriesSQL(const tcDbTable& tree, uint32_t id, bool withOwn,
                                           const std::vector<uint32_t>& excluded, std::vector<tsDbValue>& params) {
@@ -61,18 +70,18 @@ wxString tcRelatedLoad::RelatedEntriesSQL(const tcDbTable& tree, uint32_t id, bo
 
 bool tcRelatedLoad::Run(bool checkUpToDate) {
   // What the entry's rows warn of reaches the user once the load is over.
-  const tcLostWorkWarnings::tcHold hold(m_IO.LostWork());
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   for (;;) {  // again after a reconnect
     m_bInvalidated = false;
-    if (!m_IO.GetMainConnection() || !m_pNode) return false;
+    if (!m_Connection.Main() || !m_pNode) return false;
     // A check ran recently enough (the idle poll or an earlier load): the
     // entry is taken as it stands.
-    if (checkUpToDate && m_IO.Poll().IsDue()) {
-      if (!m_IO.CheckDocUpToDate(m_pNode, m_bInvalidated)) {
-        if (!m_IO.GetMainConnection()->IsConnectionLost() || m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+    if (checkUpToDate && m_Poll.IsDue()) {
+      if (!m_Poll.Run(m_pNode, m_bInvalidated)) {
+        if (!m_Connection.Main()->IsConnectionLost() || m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
         continue;
       }
-      m_IO.Poll().NoteRun();
+      m_Poll.NoteRun();
     }
     // Deleted by someone else: nothing to load. Changed: it is read fresh,
     // and the caller learns that its copy was replaced.
@@ -82,7 +91,7 @@ bool tcRelatedLoad::Run(bool checkUpToDate) {
     // An entry in memory (held here or loaded) is taken as it is: no load
     // runs while its user types into it, which would rebuild the field
     // being typed in.
-    if (!m_bForce && m_IO.IsNodeLoaded(m_pNode)) return true;
+    if (!m_bForce && (m_Loaded.Has(m_pNode->GetID()) || m_Checkouts.Holds(m_pNode->GetID()))) return true;
     // A forced reload (Restore) reads the entry itself.
     if (tGetIndexBy() && !m_bForce) {
       tcLog::LogStr("Index by mode enabled, doing LoadAll instead...");
@@ -110,15 +119,15 @@ int tcRelatedLoad::ReadRows(std::vector<tsTreeRow>& rows) {
   std::vector<uint32_t> excluded;
   for (const auto* list : {&referring, &referred})
     for (tcEntry* e : *list)
-      if (e && (m_IO.IsInLoadedSet(e->GetID()) || (!m_bForce && m_IO.Checkouts().Holds(e->GetID())))) excluded.push_back(e->GetID());
+      if (e && (m_Loaded.Has(e->GetID()) || (!m_bForce && m_Checkouts.Holds(e->GetID())))) excluded.push_back(e->GetID());
   // Forced, the entry itself is read again whatever its state.
-  const bool own = m_bForce || !(m_IO.IsInLoadedSet(id) || m_IO.Checkouts().Holds(id));
+  const bool own = m_bForce || !(m_Loaded.Has(id) || m_Checkouts.Holds(id));
   if (!own) excluded.push_back(id);
-  tcDbTable* tree = m_IO.Tables().At(tcODBCTables::T_TREE);
+  tcDbTable* tree = m_Tables.At(tcODBCTables::T_TREE);
   std::vector<tsDbValue> params;
   const wxString sql = RelatedEntriesSQL(*tree, id, own, excluded, params);
   if (!tree->StartSQLRead(sql, params)) {
-    if (m_IO.GetMainConnection()->IsConnectionLost()) return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+    if (m_Connection.Main()->IsConnectionLost()) return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
     tReporterOf(&m_IO).Message(
         teReportSeverity::Error,
         L"Failed to retrieve entry information from database.\n Please ensure with your database "
@@ -127,22 +136,22 @@ int tcRelatedLoad::ReadRows(std::vector<tsTreeRow>& rows) {
         L"has been performed via a database dump instead of via a saved .zvdict file.\nPlease contact "
         L"Quennell support for further information.",
         L"Error");
-    m_IO.Connection().EndReadTransaction();
+    m_Connection.EndReadTransaction();
     return -1;
   }
   rows.reserve(64);
   while (tree->GetRow()) rows.push_back(tReadTreeRow(*tree));
   tree->EndRead(true);
-  const bool lost = m_IO.GetMainConnection()->IsConnectionLost();
+  const bool lost = m_Connection.Main()->IsConnectionLost();
   const bool failed = !lost && tree->ReadFailed();
-  m_IO.Connection().EndReadTransaction();
-  if (lost) return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  m_Connection.EndReadTransaction();
+  if (lost) return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
   if (failed) {
     // Rows the database could not give: the entry is not built from the
     // others, which a save would then write as all it holds.
     tReporterOf(&m_IO).Message(teReportSeverity::Error,
                                L"The entry " + std::to_wstring(id) +
-                                   L" could not be read: the database answered: " + m_IO.GetMainConnection()->GetLastError(),
+                                   L" could not be read: the database answered: " + m_Connection.Main()->GetLastError(),
                                L"Error");
     return -1;
   }
@@ -150,17 +159,18 @@ int tcRelatedLoad::ReadRows(std::vector<tsTreeRow>& rows) {
 }
 
 int tcRelatedLoad::BuildRows(std::vector<tsTreeRow>& rows) {
-  if (m_bForce && m_IO.IsInLoadedSet(m_pNode->GetID())) m_IO.MarkNodeAsNotLoaded(m_pNode);
+  if (m_bForce && m_Loaded.Has(m_pNode->GetID())) m_Loaded.MarkNotLoaded(m_pNode);
   bool rowsInvalidated = false;
   bool built;
   {
     tcWriteLocker lock(m_IO.GetDoc()->GetLock());
-    built = m_IO.ProcessLoad(rowsInvalidated, m_bForce, m_pNode, rows.data(), rows.data() + rows.size());
+    built = tcEntryBuilder(m_IO, m_Checkouts, m_Loaded, m_Poll, m_LostWork, rowsInvalidated, m_bForce, m_pNode)
+                .Build(rows.data(), rows.data() + rows.size());
   }
-  if (!built) return m_IO.GetMainConnection()->IsConnectionLost() && m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  if (!built) return m_Connection.Main()->IsConnectionLost() && m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
   if (rowsInvalidated) {
     bool again = false;
-    m_IO.CheckDocUpToDate(m_pNode, again);
+    m_Poll.Run(m_pNode, again);
   }
   m_bInvalidated = rowsInvalidated;
   return 1;

@@ -19,15 +19,40 @@
 #include "storage/EntryLoad.h"
 #include "storage/odbc/DbTable.h"
 
+class tcChangePoll;
+class tcCheckoutKeeper;
+class tcIO;
+class tcLoadedEntries;
+class tcLostWorkWarnings;
 class tcNode;
-class tcODBC;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
 
 class tcRelatedLoad {
  public:
-  // force: reload even when in memory, and overwrite own check-outs.
+  // io: the IO whose document the entries are built into, with its
+  // reporter and its load of every entry (the index-by mode); tables,
+  // connection: the tree table on the main connection; runner: the
+  // reconnect after a lost connection; checkouts, loaded: the entries held
+  // here or in memory, which are not read again; poll: the change poll of
+  // step 1; lostWork: the warnings of the rows built, told once the load is
+  // over. force: reload even when in memory, and overwrite own check-outs.
   // invalidated: the entry's rows changed meanwhile, or it was replaced.
-  tcRelatedLoad(tcODBC& io, tcNode* node, bool force, bool& invalidated)
-      : m_IO(io), m_pNode(node), m_bForce(force), m_bInvalidated(invalidated) {}
+  tcRelatedLoad(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
+                tcCheckoutKeeper& checkouts, tcLoadedEntries& loaded, tcChangePoll& poll,
+                tcLostWorkWarnings& lostWork, tcNode* node, bool force, bool& invalidated)
+      : m_IO(io),
+        m_Tables(tables),
+        m_Connection(connection),
+        m_Runner(runner),
+        m_Checkouts(checkouts),
+        m_Loaded(loaded),
+        m_Poll(poll),
+        m_LostWork(lostWork),
+        m_pNode(node),
+        m_bForce(force),
+        m_bInvalidated(invalidated) {}
   tcRelatedLoad(const tcRelatedLoad&) = delete;
   tcRelatedLoad& operator=(const tcRelatedLoad&) = delete;
   bool Run(bool checkUpToDate);
@@ -44,7 +69,14 @@ class tcRelatedLoad {
   int ReadRows(std::vector<tsTreeRow>& rows);
   int BuildRows(std::vector<tsTreeRow>& rows);
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcODBCRunner& m_Runner;
+  tcCheckoutKeeper& m_Checkouts;
+  tcLoadedEntries& m_Loaded;
+  tcChangePoll& m_Poll;
+  tcLostWorkWarnings& m_LostWork;
   tcNode* m_pNode;
   bool m_bForce;
   bool& m_bInvalidated;

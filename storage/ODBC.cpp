@@ -160,10 +160,7 @@ void tcODBC::DeleteNode(tcNode* node) {
   m_pDoc->DeleteTreeFromMem(node);
 }
 
-void tcODBC::SetStamp(wxDateTime tsStamps::*which, const wxDateTime& t) {
-  m_State.stamps.*which = t;
-  if (m_State.pFollower) m_State.pFollower->StampsChanged();
-}
+void tcODBC::SetStamp(wxDateTime tsStamps::*which, const wxDateTime& t) { m_State.SetStamp(which, t); }
 
 int tcODBC::LoadDictionary(int& step) { return LoadDictionaryPartial(step); }
 

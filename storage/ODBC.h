@@ -272,7 +272,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcLoadedEntries m_Loaded{*this, m_Checkouts, m_State};
   tcLoadSteps m_LoadSteps{*this};
   tcCheckoutKeeper m_Checkouts{*this};
-  tcODBCUsers m_Users{*this};
+  tcODBCUsers m_Users{*this, m_Tables, m_Connection, m_Checkouts, m_State};
   tcReadAhead m_ReadAhead{*this};
 };
 

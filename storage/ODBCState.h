@@ -7,7 +7,7 @@
 // copy that follows the database.
 #include <wx/datetime.h>
 
-class tiODBCFollower;
+#include "storage/ODBCFollower.h"
 
 struct tsODBCState {
   // The info row's stamps.
@@ -30,4 +30,11 @@ struct tsODBCState {
   // The copy kept beside the database (the local cache), told of every
   // part read or written; null when none.
   tiODBCFollower* pFollower = nullptr;
+
+  // Takes one of the info row's stamps (&tsStamps::users, ...); the copy
+  // beside the database follows.
+  void SetStamp(wxDateTime tsStamps::*which, const wxDateTime& t) {
+    stamps.*which = t;
+    if (pFollower) pFollower->StampsChanged();
+  }
 };

@@ -14,8 +14,15 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
+#include "fendcore/work/Locks.h"
 #include "storage/CheckoutKeeper.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCState.h"
+#include "storage/ODBCTables.h"
+#include "storage/odbc/Db.h"
+#include "storage/odbc/DbTable.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
 #include "common/Reporters.h"
@@ -56,13 +63,20 @@ void tSetUserPrivilegesFromText(const tcDocument*, tcUser* user, const std::wstr
   for (int priv : tParseIntList(text)) user->RemovePrivilege(priv);
 }
 
-tcODBCUsers::tcODBCUsers(tcODBC& io) : m_IO(io), m_Sessions(io.Tables(), io.Connection(), *this) {}
+tcODBCUsers::tcODBCUsers(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcCheckoutKeeper& checkouts,
+                         tsODBCState& state)
+    : m_IO(io),
+      m_Tables(tables),
+      m_Connection(connection),
+      m_Checkouts(checkouts),
+      m_State(state),
+      m_Sessions(tables, connection, *this) {}
 
 void tcODBCUsers::ApplyRow(tcUser* user, const tcDbTable& row) const {
   user->SetFullName(row.GetString(3).ToStdWstring());
   user->SetNotes(row.GetString(4).ToStdWstring());
   tSetUserPrivilegesFromText(m_IO.GetDoc(), user, row.GetString(6).ToStdWstring());
-  if (tSchemaUsesCurrentLayouts(m_IO.Tables().Version())) {
+  if (tSchemaUsesCurrentLayouts(m_Tables.Version())) {
     user->SetFieldPrivileges(row.GetString(7).ToStdWstring());
     user->SetDeleted(row.GetInt(8) != 0);
   } else {
@@ -73,7 +87,7 @@ void tcODBCUsers::ApplyRow(tcUser* user, const tcDbTable& row) const {
 bool tcODBCUsers::Read() {
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  tcDbTable* t = m_IO.Tables().Users();
+  tcDbTable* t = m_Tables.Users();
   if (!users || !t) return false;
   if (!t->StartRead(t->Col("user_id"), "")) return false;
   int32_t last = 0;
@@ -113,8 +127,8 @@ bool tcODBCUsers::Save() {
   kwLog(L"Save users");
   kwLog(L"Users changed saving");
   tcDocument* doc = m_IO.GetDoc();
-  tcDbTable* t = m_IO.Tables().Users();
-  tcDbTable* info = m_IO.Tables().Info();
+  tcDbTable* t = m_Tables.Users();
+  tcDbTable* info = m_Tables.Info();
   if (!doc || !doc->GetUserManager() || !t || !info) return false;
   std::vector<int32_t> existing;
   if (t->StartRead("", "")) {
@@ -135,22 +149,22 @@ bool tcODBCUsers::Save() {
   }
   // Inside a save the stamp and the mark follow its commit.
   if (ownInfo)
-    m_IO.SetStamp(&tcODBC::tsStamps::users, info->GetLastNow());
+    m_State.SetStamp(&tsODBCState::tsStamps::users, info->GetLastNow());
   else
     m_tPending = info->GetLastNow();
   bool ok = t->EndAtomicTransaction(true);
   if (ownInfo) ok = info->EndAtomicTransaction(true) && ok;
   if (ok && ownInfo) doc->m_cUsersChanged = 0;
-  tiODBCFollower* follower = m_IO.Follower();
+  tiODBCFollower* follower = m_State.pFollower;
   return follower ? follower->Wrote(tiODBCFollower::WRITE_USERS, ok) : ok;
 }
 
 bool tcODBCUsers::WriteRows(const std::vector<int32_t>& existingIDs) {
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc->GetUserManager();
-  tcDbTable* t = m_IO.Tables().Users();
+  tcDbTable* t = m_Tables.Users();
   const std::set<int32_t> existing(existingIDs.begin(), existingIDs.end());
-  const bool current = tSchemaUsesCurrentLayouts(m_IO.Tables().Version());
+  const bool current = tSchemaUsesCurrentLayouts(m_Tables.Version());
   for (int i = 0; i < users->GetNumUsers(); ++i) {
     const tcUser* u = users->GetUser(i);
     const int32_t id = static_cast<int32_t>(u->GetID());
@@ -178,14 +192,14 @@ bool tcODBCUsers::WriteRows(const std::vector<int32_t>& existingIDs) {
   return true;
 }
 
-bool tcODBCUsers::Stamp() { return m_IO.Tables().Info()->Update("n", L"users_modified"); }
+bool tcODBCUsers::Stamp() { return m_Tables.Info()->Update("n", L"users_modified"); }
 
 // ---------------------------------------------------------------------------
 // The users another session changed
 
 bool tcODBCUsers::TakeChanges(const wxDateTime& stamp) {
   tcDebugInfo scope("CIUM");
-  const wxDateTime& known = m_IO.Stamps().users;
+  const wxDateTime& known = m_State.stamps.users;
   if (!stamp.IsValid() || (known.IsValid() && !stamp.IsLaterThan(known))) return true;
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc->GetUserManager();
@@ -197,13 +211,13 @@ bool tcODBCUsers::TakeChanges(const wxDateTime& stamp) {
   users->Logoff();
   if (!ReadChangedRows()) return false;
   LogOnAgain(name, hash);
-  m_IO.SetStamp(&tcODBC::tsStamps::users, stamp);
+  m_State.SetStamp(&tsODBCState::tsStamps::users, stamp);
   return true;
 }
 
 bool tcODBCUsers::ReadChangedRows() {
   tcUserManager* users = m_IO.GetDoc()->GetUserManager();
-  tcDbTable* t = m_IO.Tables().Users();
+  tcDbTable* t = m_Tables.Users();
   if (!t->StartRead(t->Col("user_id"), "")) return false;
   std::set<uint32_t> seen;
   int32_t last = 0;
@@ -222,7 +236,7 @@ bool tcODBCUsers::ReadChangedRows() {
     if (u) ApplyRow(u, *t);
   }
   t->EndRead(true);
-  const tcDb* db = m_IO.GetMainConnection();
+  const tcDb* db = m_Connection.Main();
   if (db && db->IsConnectionLost()) return false;
   users->SetNextID(static_cast<uint32_t>(last) + 1);
   for (int i = 0; i < users->GetNumUsers(); ++i)
@@ -253,8 +267,8 @@ void tcODBCUsers::LogOnAgain(const std::wstring& name, const std::string& hash) 
 // The logged-on bookkeeping
 
 int tcODBCUsers::ChangeLoggedOnCount(uint32_t userID, int by) {
-  tcDbTable* users = m_IO.Tables().Users();
-  tcDb* db = m_IO.GetMainConnection();
+  tcDbTable* users = m_Tables.Users();
+  tcDb* db = m_Connection.Main();
   if (!users || !users->IsOpen() || !db || !users->StartAtomicTransaction()) return -1;
   // One statement at the server, so that sessions logging on or off at
   // the same moment each count.
@@ -275,16 +289,16 @@ int tcODBCUsers::ChangeLoggedOnCount(uint32_t userID, int by) {
 }
 
 int tcODBCUsers::ReadLoggedOnCount(uint32_t userID) {
-  tcDbTable* users = m_IO.Tables().Users();
+  tcDbTable* users = m_Tables.Users();
   if (!users || !users->StartRead("", wxString::Format("%s = '%u'", users->Col("user_id"), userID))) return -1;
   const int count = users->GetRow() ? users->GetInt(5) : -1;
   users->EndRead(true);
-  m_IO.Connection().EndReadTransaction();
+  m_Connection.EndReadTransaction();
   return count;
 }
 
 bool tcODBCUsers::SetLoggedInState(int userID, unsigned state) {
-  tcDbTable* users = m_IO.Tables().Users();
+  tcDbTable* users = m_Tables.Users();
   if (!users || !users->IsOpen() || !users->StartAtomicTransaction()) return false;
   const bool set =
       users->Update("iWi", L"loggedin", static_cast<int32_t>(state), L"user_id", static_cast<int32_t>(userID));
@@ -327,7 +341,7 @@ void tcODBCUsers::ForceLogoff(const std::vector<std::wstring>& names) {
 bool tcODBCUsers::ForceOff(uint32_t userID) {
   // A stale logon's check-outs are stale too: they go with it.
   return SetLoggedInState(static_cast<int>(userID), 0) && m_Sessions.RemoveOfUser(userID) &&
-         m_IO.Checkouts().ReleaseOfUser(userID);
+         m_Checkouts.ReleaseOfUser(userID);
 }
 
 bool tcODBCUsers::ForceStaleLockHolderOff(int32_t holder, const std::wstring& name) {
@@ -345,7 +359,7 @@ bool tcODBCUsers::ForceStaleLockHolderOff(int32_t holder, const std::wstring& na
   tcLog::LogStr("Forcing the stale logon of the lock holder off");
   // The lock, the logon mark and the check-outs go together or not at all
   // (the tables' transactions on the one connection end as one).
-  tcDbTable* info = m_IO.Tables().Info();
+  tcDbTable* info = m_Tables.Info();
   if (!info || !info->StartAtomicTransaction()) return false;
   const bool done = info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", holder) &&
                     ForceOff(static_cast<uint32_t>(holder));

@@ -13,14 +13,25 @@
 
 #include "storage/Sessions.h"
 
+class tcCheckoutKeeper;
 class tcDbTable;
-class tcODBC;
 class tcDocument;
+class tcIO;
+class tcODBCConnection;
+class tcODBCTables;
 class tcUser;
+struct tsODBCState;
 
 class tcODBCUsers {
  public:
-  explicit tcODBCUsers(tcODBC& io);
+  // io: the IO whose document's user manager the users are read into and
+  // written from, with its reporter (the log-on asked for again, the stale
+  // logons); tables, connection: the users table and the info row on the
+  // main connection; checkouts: a user forced off gives back its
+  // check-outs; state: the users' stamp, and the copy beside the database
+  // told of the users written.
+  tcODBCUsers(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcCheckoutKeeper& checkouts,
+              tsODBCState& state);
   tcODBCUsers(const tcODBCUsers&) = delete;
   tcODBCUsers& operator=(const tcODBCUsers&) = delete;
 
@@ -95,7 +106,11 @@ class tcODBCUsers {
   bool ReadChangedRows();
   void LogOnAgain(const std::wstring& name, const std::string& hash);
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcCheckoutKeeper& m_Checkouts;
+  tsODBCState& m_State;
   tcSessions m_Sessions;
   uint32_t m_nLoggedOn = 0;
   bool m_bElsewhere = false;

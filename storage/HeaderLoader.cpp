@@ -6,11 +6,22 @@
 #include <string_view>
 #include <vector>
 
+#include "fendcore/base/System.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "storage/CacheFailure.h"
+#include "storage/LoadSteps.h"
+#include "storage/LoadedEntries.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCState.h"
+#include "storage/ODBCTables.h"
+#include "storage/odbc/Db.h"
+#include "storage/odbc/DbTable.h"
 #include "storage/OwnRows.h"
 #include "storage/SQLiteTreeReader.h"
 #include "storage/ServerTreeReader.h"
@@ -114,7 +125,7 @@ bool tcHeaderLoader::Load() {
   bool stop = false;
   const bool read = ReadFromFile(stop) || (!stop && ReadThroughServerLibrary(stop));
   if (stop || (!read && !ReadThroughDriver())) return false;
-  if (!m_IO.LoadSteps().SpecialTypes()) {
+  if (!m_Steps.SpecialTypes()) {
     m_IO.AddLoadProblem(teReportSeverity::Error, L"Loading special types");
     return false;
   }
@@ -124,9 +135,9 @@ bool tcHeaderLoader::Load() {
 tcDictionary* tcHeaderLoader::ReadRoot() {
   tcDocument* doc = m_IO.GetDoc();
   for (;;) {
-    tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_DOCUMENT);
+    tcDbTable* t = m_Tables.At(tcODBCTables::T_DOCUMENT);
     if (!t->StartRead("", "")) {
-      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return nullptr;
+      if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return nullptr;
       continue;
     }
     if (!t->GetRow()) return nullptr;
@@ -213,7 +224,7 @@ bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number, size_t
   setHeadword(*entry);
   if (number != entry->GetHomNum()) entry->SetHomNum(number);
   it->second->InsertEntry(entry);
-  if (!m_IO.MarkNodeAsNotLoaded(entry)) {
+  if (!m_Loaded.MarkNotLoaded(entry)) {
     tTerminateOnCacheError(&m_IO, "MarkNodeAsNotLoaded", __LINE__);
     return false;
   }
@@ -224,9 +235,9 @@ bool tcHeaderLoader::ReadFromFile(bool& stop) {
   // A SQLite document's sections and entry headers come straight from its
   // file where it can be read, both in one state of it.
   tsFile file;
-  tcSQLiteTreeReader* reader = m_IO.Connection().TreeFile();
+  tcSQLiteTreeReader* reader = m_Connection.TreeFile();
   if (!reader || !reader->IsUsable() ||
-      !file.Read(*reader, *m_IO.Tables().At(tcODBCTables::T_SECTIONS), *m_IO.Tables().At(tcODBCTables::T_ENTRIES)))
+      !file.Read(*reader, *m_Tables.At(tcODBCTables::T_SECTIONS), *m_Tables.At(tcODBCTables::T_ENTRIES)))
     return false;
   tcLog::LogStr("=== Load sections and entries from the database file");
   return AddRead(file, stop);
@@ -239,10 +250,10 @@ bool tcHeaderLoader::ReadThroughServerLibrary(bool& stop) {
   // 100,000 entries takes about as long as the server's copy of the whole
   // tree.
   tsFile file;
-  tcServerTreeReader* reader = m_IO.Connection().ServerTree();
+  tcServerTreeReader* reader = m_Connection.ServerTree();
   std::string why;
   if (!reader || !reader->IsUsable() ||
-      !file.Read(*reader, *m_IO.Tables().At(tcODBCTables::T_SECTIONS), *m_IO.Tables().At(tcODBCTables::T_ENTRIES),
+      !file.Read(*reader, *m_Tables.At(tcODBCTables::T_SECTIONS), *m_Tables.At(tcODBCTables::T_ENTRIES),
                  why)) {
     if (!why.empty())
       kwLog(L"The sections and entry headers are read through the driver: %ls", tFromUTF8(why).c_str());
@@ -253,7 +264,7 @@ bool tcHeaderLoader::ReadThroughServerLibrary(bool& stop) {
 }
 
 bool tcHeaderLoader::AddRead(const tsFile& file, bool& stop) {
-  ++m_IO.State().nDirectHeaderReads;
+  ++m_State.nDirectHeaderReads;
   tcStopWatch watch;
   for (const tsFile::tsSection& s : file.sections) AddSection(s.id, s.name, s.options, s.quicklinks, s.sortIndex);
   RemoveInvalidSections();
@@ -305,8 +316,8 @@ bool tcHeaderLoader::ReadThroughDriver() {
 int tcHeaderLoader::ReadSections() {
   tcLog::LogStr("=== Load sections");
   m_Sections.clear();
-  tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_SECTIONS);
-  if (!t->StartRead("", "")) return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  tcDbTable* t = m_Tables.At(tcODBCTables::T_SECTIONS);
+  if (!t->StartRead("", "")) return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
   while (t->GetRow())
     AddSection(t->GetInt(0), t->GetString(1).ToStdWstring(), t->GetInt(2), t->GetString(3).ToStdWstring(),
                t->GetInt(4));
@@ -329,9 +340,9 @@ int tcHeaderLoader::ReadOwnRows() {
   // its entries sort.
   std::set<uint32_t> owners{m_pRoot->GetID()};
   for (const auto& s : m_Sections) owners.insert(s.second->GetID());
-  tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_TREE);
+  tcDbTable* t = m_Tables.At(tcODBCTables::T_TREE);
   if (!t->StartRead("", tcTableWriters::OwnRowsOf(*t, owners)))
-    return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+    return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
   while (t->GetRow()) {
     const int32_t id = t->GetInt(0);
     if (t->GetString(1) != wxString::Format("%d", id)) continue;
@@ -346,9 +357,9 @@ int tcHeaderLoader::ReadOwnRows() {
                            t->GetInt(2));
   }
   t->EndRead(true);
-  const tcDb* db = m_IO.GetMainConnection();
+  const tcDb* db = m_Connection.Main();
   if (db && db->IsConnectionLost())
-    return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+    return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
   return 1;
 }
 
@@ -357,9 +368,9 @@ int tcHeaderLoader::ReadEntryHeaders() {
   kwLog(L"<%ls>", L"LoadEntries");
   tcLog::LogStr("=== Load Entries");
   tcLog::LogStr("EntriesTable_StartRead_Before");
-  tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_ENTRIES);
+  tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
   if (!t->StartRead("", t->Col("deleted") + "=?", {tsDbValue::Int(0)})) {
-    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return -1;
+    if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return -1;
     DropSections();
     return 0;
   }

@@ -13,7 +13,7 @@
 //     any entry joins, the root's and the sections' own rows of the tree
 //     table (storage/OwnRows.h: a section's xml:lang, which decides how
 //     its entries sort, its scripts), through the driver;
-//  3. the special types (tcODBC::LoadST).
+//  3. the special types (tcLoadSteps::SpecialTypes).
 //
 // The content of the entries stays in the database until it is needed.
 #include <cstdint>
@@ -24,12 +24,32 @@
 class tcDictionary;
 class tcElement;
 class tcEntry;
+class tcIO;
 class tcLanguage;
-class tcODBC;
+class tcLoadSteps;
+class tcLoadedEntries;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
+struct tsODBCState;
 
 class tcHeaderLoader {
  public:
-  explicit tcHeaderLoader(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose document gets the root, the sections and the
+  // headers, told the load problems; tables, connection: the document,
+  // sections, entries and tree tables on the main connection, and the
+  // readers beside the driver; runner: the reconnect after a lost
+  // connection; loaded: an entry made here is not in memory; steps: the
+  // special types of step 3; state: the count of direct reads.
+  tcHeaderLoader(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
+                 tcLoadedEntries& loaded, tcLoadSteps& steps, tsODBCState& state)
+      : m_IO(io),
+        m_Tables(tables),
+        m_Connection(connection),
+        m_Runner(runner),
+        m_Loaded(loaded),
+        m_Steps(steps),
+        m_State(state) {}
   tcHeaderLoader(const tcHeaderLoader&) = delete;
   tcHeaderLoader& operator=(const tcHeaderLoader&) = delete;
   // False with a load error where the document can't be presented.
@@ -70,7 +90,13 @@ class tcHeaderLoader {
   bool AddEntry(uint32_t id, int32_t sectionID, int number, size_t tooLong,
                 const std::function<void(tcEntry&)>& setHeadword);
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcODBCRunner& m_Runner;
+  tcLoadedEntries& m_Loaded;
+  tcLoadSteps& m_Steps;
+  tsODBCState& m_State;
   tcDictionary* m_pRoot = nullptr;
   tcElement *m_pSectionElement = nullptr, *m_pEntryElement = nullptr;
   std::map<int32_t, tcLanguage*> m_Sections;

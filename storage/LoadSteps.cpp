@@ -273,7 +273,10 @@ bool tcLoadSteps::CheckLock(int32_t lockUser) {
   return false;
 }
 
-bool tcLoadSteps::Document() { return Follow(tiODBCFollower::READ_DOCUMENT, tcHeaderLoader(m_IO).Load()); }
+bool tcLoadSteps::Document() {
+  tcHeaderLoader headers(m_IO, m_IO.Tables(), m_IO.Connection(), m_IO.Runner(), m_IO.Loaded(), *this, m_IO.State());
+  return Follow(tiODBCFollower::READ_DOCUMENT, headers.Load());
+}
 
 bool tcLoadSteps::SpecialTypes() {
   std::map<int, std::vector<tcAttributeDesc>> specials;

@@ -261,7 +261,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   friend class tcLoadSequence;
   friend class tcNewDatabase;
   friend class tcReadAhead;
-  tcODBCRunner m_Runner{*this};
+  tcODBCRunner m_Runner{*this, m_Connection, m_Tables, m_Users, m_Checkouts, m_ReadAhead};
   tcTableWriters m_Writers{*this, m_Tables, m_Connection, m_State};
 
  protected:

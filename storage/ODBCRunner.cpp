@@ -12,7 +12,13 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "storage/CheckoutKeeper.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
+#include "storage/ReadAhead.h"
+#include "storage/odbc/Db.h"
 #include "storage/StorageUI.h"
 
 namespace {
@@ -23,23 +29,25 @@ int tGetUnattendedReconnectSeconds() { return g_nUnattendedReconnectSeconds.load
 void tSetUnattendedReconnectSeconds(int seconds) { g_nUnattendedReconnectSeconds = seconds; }
 
 bool tcODBCRunner::Lost() const {
-  const tcDb* db = m_IO.GetMainConnection();
+  const tcDb* db = m_Connection.Main();
   return db && db->IsConnectionLost();
 }
 
 bool tcODBCRunner::Reconnect() {
   tcDebugInfo scope("Reconnect");
-  kwLog(L"Attempting to re-open ODBC Datasource:%ls", tMaskConnectionString(m_IO.GetDatasourceName()).c_str());
-  m_IO.Destroy();
-  return m_IO.Connect(true) && m_IO.Tables().Setup() && m_IO.Tables().Open(false);
+  kwLog(L"Attempting to re-open ODBC Datasource:%ls", tMaskConnectionString(m_Connection.Name()).c_str());
+  // Every table object and connection closed, then opened again.
+  m_Tables.RetireAll();
+  m_Connection.Close();
+  return m_Connection.Open(true) && m_Tables.Setup() && m_Tables.Open(false);
 }
 
 teReconnect tcODBCRunner::HandleReconnect(const char* file, int line) {
-  if (!m_IO.GetMainConnection() || !Lost()) return RECONNECT_NOT_LOST;
+  if (!m_Connection.Main() || !Lost()) return RECONNECT_NOT_LOST;
   // Read ahead of the log-on: nobody is told; the read is dropped and the
   // steps run again after the log-on.
-  if (m_IO.ReadAhead().IsReading()) {
-    m_IO.ReadAhead().Spoil();
+  if (m_ReadAhead.IsReading()) {
+    m_ReadAhead.Spoil();
     return RECONNECT_ABORTED;
   }
   // A step reached from the event loop while the window waits gives up.
@@ -102,10 +110,10 @@ void tcODBCRunner::GiveUp() {
   // The check-outs go back, and the user is logged off, when the database
   // answers once more; otherwise they stay until this user opens the
   // document again or an administrator forces the stale logon off.
-  if ((m_IO.GetNumCheckouts() > 0 || m_IO.Users().LoggedOnID()) && Reconnect()) {
+  if ((m_Checkouts.Count() > 0 || m_Users.LoggedOnID()) && Reconnect()) {
     tcLog::LogStr("Reconnected at the end: giving the check-outs back");
-    m_IO.ReleaseAllCheckouts();
-    m_IO.Users().LogOff();
+    m_Checkouts.ReleaseAll();
+    m_Users.LogOff();
   }
   windows.ExitApplication();
 }
@@ -122,7 +130,7 @@ bool tcODBCRunner::Retrying(tsCallSite site, const std::function<bool()>& step, 
 // Attempts of a transaction
 
 tcODBCRunner::tcAttempt::tcAttempt(const tcODBCRunner& runner, std::vector<tcDbTable*> tables)
-    : m_Runner(runner), m_aTables(std::move(tables)), m_nGeneration(runner.m_IO.Connection().Generation()) {}
+    : m_Runner(runner), m_aTables(std::move(tables)), m_nGeneration(runner.m_Connection.Generation()) {}
 
 void tcODBCRunner::tcAttempt::RollBack() {
   // Tables replaced under the attempt stay valid (retired): rolling them
@@ -131,10 +139,10 @@ void tcODBCRunner::tcAttempt::RollBack() {
     if (t && t->IsInTransaction()) t->EndAtomicTransaction(false);
 }
 
-bool tcODBCRunner::tcAttempt::Replaced() const { return m_nGeneration != m_Runner.m_IO.Connection().Generation(); }
+bool tcODBCRunner::tcAttempt::Replaced() const { return m_nGeneration != m_Runner.m_Connection.Generation(); }
 
 bool tcODBCRunner::AfterFailedStep(tcAttempt& attempt, const std::wstring& problem, tsCallSite site) {
-  if (attempt.Replaced() && m_IO.GetMainConnection() && !Lost()) {
+  if (attempt.Replaced() && m_Connection.Main() && !Lost()) {
     tcLog::LogStr("The connection was replaced during the save: starting again");
     attempt.RollBack();
     return true;

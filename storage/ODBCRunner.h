@@ -23,8 +23,13 @@
 #include <string>
 #include <vector>
 
-class tcODBC;
+class tcCheckoutKeeper;
 class tcDbTable;
+class tcIO;
+class tcODBCConnection;
+class tcODBCTables;
+class tcODBCUsers;
+class tcReadAhead;
 
 // Outcomes of the reconnect procedure.
 enum teReconnect {
@@ -42,7 +47,19 @@ struct tsCallSite {
 
 class tcODBCRunner {
  public:
-  explicit tcODBCRunner(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose reporter shows the reconnect's progress and whose
+  // save problems a save's failure goes to; connection, tables: closed and
+  // opened again by a reconnect; users, checkouts: given back and logged
+  // off at the end when the reconnect was given up; readAhead: a read ahead
+  // of the log-on spoilt by a lost connection instead.
+  tcODBCRunner(tcIO& io, tcODBCConnection& connection, tcODBCTables& tables, tcODBCUsers& users,
+               tcCheckoutKeeper& checkouts, tcReadAhead& readAhead)
+      : m_IO(io),
+        m_Connection(connection),
+        m_Tables(tables),
+        m_Users(users),
+        m_Checkouts(checkouts),
+        m_ReadAhead(readAhead) {}
   tcODBCRunner(const tcODBCRunner&) = delete;
   tcODBCRunner& operator=(const tcODBCRunner&) = delete;
 
@@ -106,7 +123,12 @@ class tcODBCRunner {
   void GiveUp();
   bool Lost() const;
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCConnection& m_Connection;
+  tcODBCTables& m_Tables;
+  tcODBCUsers& m_Users;
+  tcCheckoutKeeper& m_Checkouts;
+  tcReadAhead& m_ReadAhead;
   // A reconnect is running: steps reached from the event loop meanwhile
   // fail at once.
   bool m_bInReconnect = false;

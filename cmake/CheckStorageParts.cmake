@@ -28,7 +28,7 @@ set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp KeptCop
 # The parts that still hold the database IO (storage/<name>.h and .cpp).
 set(_still_holding
   ChangePoll CheckoutKeeper EntryChanges
-  LoadSequence LoadSteps NewDatabase ODBCSave
+  LoadSequence NewDatabase ODBCSave
   ReadAhead)
 # The friends the IO still has.
 set(_still_friends

@@ -26,7 +26,17 @@
 #include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
 #include "storage/LoadSteps.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "storage/DocLockRequest.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCState.h"
+#include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
+#include "storage/StoredProperties.h"
+#include "storage/odbc/Db.h"
+#include "storage/odbc/DbTable.h"
 #include "storage/SchemaVersion.h"
 #include "storage/HeaderLoader.h"
 #include "storage/LoadSequence.h"
@@ -78,7 +88,7 @@ void tcLoadSteps::Finish() {
   // ask about when it closes; its properties as they are now (the stored
   // ones and those the document declared itself) are no change to store.
   m_IO.GetDoc()->ClearDirty();
-  m_IO.Properties().NoteOpened();
+  m_Properties.NoteOpened();
 }
 
 bool tIsUnstoredBlock(const tGUID& g) {
@@ -94,18 +104,18 @@ enum teCheck { CHECK_GO_ON, CHECK_RETRY, CHECK_FAIL };
 
 // A read that could not start: retry after a reconnect, else fail.
 #define ODBC_START_CHECK() \
-  (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? CHECK_RETRY : CHECK_FAIL)
+  (m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? CHECK_RETRY : CHECK_FAIL)
 // The rows are read: read again after a reconnect; given up or intact, go
 // on.
 #define ODBC_END_CHECK() \
-  (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? CHECK_RETRY : CHECK_GO_ON)
+  (m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? CHECK_RETRY : CHECK_GO_ON)
 
 // ---------------------------------------------------------------------------
 // Sort orders, structure, cross-reference types, plug-in blocks
 
 bool tcLoadSteps::ReadSortOrders() {
   for (;;) {
-    tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_SORTORDERS);
+    tcDbTable* t = m_Tables.At(tcODBCTables::T_SORTORDERS);
     if (!t->StartRead(t->Col("sortorder") + " asc, " + t->Col("number") + " desc", "")) {
       if (ODBC_START_CHECK() == CHECK_FAIL) return false;
       while (m_IO.GetDoc()->GetNumSortMethods() > 0) m_IO.GetDoc()->DeleteSortMethod(0);
@@ -139,7 +149,7 @@ bool tcLoadSteps::ReadSortOrders() {
 }
 
 bool tcLoadSteps::Structure() {
-  return Follow(tiODBCFollower::READ_STRUCTURE, tcStructureLoader(m_IO, m_IO.Tables(), m_IO.Runner()).Load());
+  return Follow(tiODBCFollower::READ_STRUCTURE, tcStructureLoader(m_IO, m_Tables, m_Runner).Load());
 }
 
 bool tcLoadSteps::ReadCrossRefs() {
@@ -147,7 +157,7 @@ bool tcLoadSteps::ReadCrossRefs() {
   tcDTD* dtd = m_IO.GetDoc()->GetDTD();
   for (bool again = true; again;) {
     again = false;
-    tcDbTable* t = m_IO.Tables().Read(tcODBCTables::T_REFTYPES, m_IO.Tables().Q("sortorder"), "");
+    tcDbTable* t = m_Tables.Read(tcODBCTables::T_REFTYPES, m_Tables.Q("sortorder"), "");
     if (!t) return false;
     while (t->GetRow()) {
       const int id = t->GetInt(0);
@@ -167,14 +177,14 @@ bool tcLoadSteps::ReadCrossRefs() {
       while (dtd->GetNumRefLabelSets() > 0) dtd->DeleteRefLabelSet(0);
       again = true;
     };
-    tcDbTable* t = m_IO.Tables().Read(tcODBCTables::T_REFLABELSETS, m_IO.Tables().Q("id"), "");
+    tcDbTable* t = m_Tables.Read(tcODBCTables::T_REFLABELSETS, m_Tables.Q("id"), "");
     if (!t) return false;
     while (t->GetRow()) dtd->AddRefLabelSet(t->GetString(1).ToStdWstring());
     if (ODBC_END_CHECK() == CHECK_RETRY) {
       restart();
       continue;
     }
-    t = m_IO.Tables().Read(tcODBCTables::T_REFLABELS, "", "");
+    t = m_Tables.Read(tcODBCTables::T_REFLABELS, "", "");
     if (!t) return false;
     while (t->GetRow()) {
       tcRefLabelSet* set = dtd->GetRefLabelSet(t->GetInt(0));
@@ -192,7 +202,7 @@ bool tcLoadSteps::ReadCrossRefs() {
 }
 
 bool tcLoadSteps::ReadBlocks() {
-  tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_BLOCKS);
+  tcDbTable* t = m_Tables.At(tcODBCTables::T_BLOCKS);
   if (!t->StartRead(t->Col("sortorder") + ", " + t->Col("number"), "")) return false;
   tsChunks chunks;
   while (t->GetRow()) {
@@ -208,14 +218,14 @@ bool tcLoadSteps::ReadBlocks() {
       m_IO.GetDoc()->SetBlockLoad(guid, number, name, bytes.data(), bytes.size());
     chunks.Clear();
   }
-  return !(m_IO.GetMainConnection() && m_IO.GetMainConnection()->IsConnectionLost());
+  return !(m_Connection.Main() && m_Connection.Main()->IsConnectionLost());
 }
 
 // ---------------------------------------------------------------------------
 // Styles
 
 bool tcLoadSteps::Styles(bool allowReconnect) {
-  tcStylesLoader loader(m_IO, m_IO.Tables(), m_IO.Runner(), m_IO.ReadAhead(), allowReconnect);
+  tcStylesLoader loader(m_IO, m_Tables, m_Runner, m_ReadAhead, allowReconnect);
   return Follow(tiODBCFollower::READ_STYLES, loader.Load());
 }
 
@@ -226,7 +236,7 @@ bool tcLoadSteps::Info(int32_t* lockUser) {
   tcLog::LogStr("=== Load dictionary info");
   tcDbTable* t;
   for (;;) {
-    t = m_IO.Tables().Info();
+    t = m_Tables.Info();
     if (t->StartRead("", "")) break;
     if (ODBC_START_CHECK() == CHECK_FAIL) return false;
   }
@@ -237,12 +247,12 @@ bool tcLoadSteps::Info(int32_t* lockUser) {
     return true;
   }
   const wxDateTime document = t->GetDateTime(0);
-  m_IO.SetStamp(&tcODBC::tsStamps::document, document);
+  m_State.SetStamp(&tsODBCState::tsStamps::document, document);
   if (document.IsValid()) m_IO.GetDoc()->SetTimestamp(document.GetTicks());
-  m_IO.SetStamp(&tcODBC::tsStamps::styles, t->GetDateTime(1));
-  m_IO.SetStamp(&tcODBC::tsStamps::users, t->GetDateTime(2));
-  m_IO.SetStamp(&tcODBC::tsStamps::plugins, t->GetDateTime(3));
-  m_IO.SetStamp(&tcODBC::tsStamps::dtd, t->GetDateTime(4));
+  m_State.SetStamp(&tsODBCState::tsStamps::styles, t->GetDateTime(1));
+  m_State.SetStamp(&tsODBCState::tsStamps::users, t->GetDateTime(2));
+  m_State.SetStamp(&tsODBCState::tsStamps::plugins, t->GetDateTime(3));
+  m_State.SetStamp(&tsODBCState::tsStamps::dtd, t->GetDateTime(4));
   const int32_t holder = t->GetInt(5);
   t->EndRead(true);
   if (lockUser) {
@@ -254,11 +264,11 @@ bool tcLoadSteps::Info(int32_t* lockUser) {
 
 bool tcLoadSteps::CheckLock(int32_t lockUser) {
   if (lockUser == 0) return true;
-  if (static_cast<uint32_t>(lockUser) == m_IO.Users().CurrentID()) {
-    m_IO.RequestDocLock();
+  if (static_cast<uint32_t>(lockUser) == m_Users.CurrentID()) {
+    tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run();
     return true;
   }
-  tcDbTable* users = m_IO.Tables().Users();
+  tcDbTable* users = m_Tables.Users();
   if (!users->StartRead("", users->Col("user_id") + " = ?", {tsDbValue::Int(lockUser)})) return false;
   if (!users->GetRow()) {
     users->EndRead(true);
@@ -268,13 +278,13 @@ bool tcLoadSteps::CheckLock(int32_t lockUser) {
   const std::wstring holder = users->GetString(1).ToStdWstring();
   users->EndRead(true);
   if (!loggedIn) return true;
-  if (m_IO.Users().ForceStaleLockHolderOff(lockUser, holder)) return true;
-  m_IO.AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED_LOCKED", m_IO.Connection().Name()));
+  if (m_Users.ForceStaleLockHolderOff(lockUser, holder)) return true;
+  m_IO.AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED_LOCKED", m_Connection.Name()));
   return false;
 }
 
 bool tcLoadSteps::Document() {
-  tcHeaderLoader headers(m_IO, m_IO.Tables(), m_IO.Connection(), m_IO.Runner(), m_IO.Loaded(), *this, m_IO.State());
+  tcHeaderLoader headers(m_IO, m_Tables, m_Connection, m_Runner, m_Loaded, *this, m_State);
   return Follow(tiODBCFollower::READ_DOCUMENT, headers.Load());
 }
 
@@ -283,8 +293,8 @@ bool tcLoadSteps::SpecialTypes() {
   for (bool again = true; again;) {
     again = false;
     specials.clear();
-    const wxString where = m_IO.Tables().Q("section_id") + " = ?";
-    tcDbTable* t = m_IO.Tables().Read(tcODBCTables::T_SPECIALTYPES, "", where, {tsDbValue::Int(-1)});
+    const wxString where = m_Tables.Q("section_id") + " = ?";
+    tcDbTable* t = m_Tables.Read(tcODBCTables::T_SPECIALTYPES, "", where, {tsDbValue::Int(-1)});
     if (!t) return false;
     while (t->GetRow()) {
       // A row naming no element keeps a special type that selects nothing.
@@ -303,7 +313,7 @@ bool tcLoadSteps::SpecialTypes() {
       s->m_aSenseDesc.clear();
       s->m_aDisplayTermDesc.clear();
       s->m_aNotesDesc.clear();
-      t = m_IO.Tables().At(tcODBCTables::T_SPECIALTYPES);
+      t = m_Tables.At(tcODBCTables::T_SPECIALTYPES);
       if (!t->StartRead("", where, {tsDbValue::Int(static_cast<int32_t>(s->GetID()))})) {
         if (ODBC_START_CHECK() == CHECK_FAIL) return false;
         again = true;
@@ -341,7 +351,7 @@ bool tcLoadSteps::SpecialTypes() {
 // The steps the copy beside the database follows
 
 bool tcLoadSteps::Follow(tiODBCFollower::teRead part, bool ok) {
-  tiODBCFollower* follower = m_IO.Follower();
+  tiODBCFollower* follower = m_State.pFollower;
   return follower ? follower->Read(part, ok) : ok;
 }
 
@@ -350,14 +360,14 @@ bool tcLoadSteps::SortOrders() { return Follow(tiODBCFollower::READ_SORTORDERS, 
 bool tcLoadSteps::CrossRefs() { return Follow(tiODBCFollower::READ_CROSSREFS, ReadCrossRefs()); }
 
 bool tcLoadSteps::Blocks() {
-  tiODBCFollower* follower = m_IO.Follower();
+  tiODBCFollower* follower = m_State.pFollower;
   if (!follower) return ReadBlocks();
   // The copy must not miss them: a lost connection is opened again and
   // the blocks are read again.
   for (;;) {
     if (ReadBlocks()) return follower->Read(tiODBCFollower::READ_BLOCKS, true);
-    tcDb* db = m_IO.GetMainConnection();
-    if (!db || !db->IsConnectionLost() || m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
+    tcDb* db = m_Connection.Main();
+    if (!db || !db->IsConnectionLost() || m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
       return false;
   }
 }

@@ -16,11 +16,37 @@
 #include "fendcore/base/Guid.h"
 #include "storage/ODBCFollower.h"
 
-class tcODBC;
+class tcIO;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
+class tcODBCUsers;
+class tcLoadedEntries;
+class tcReadAhead;
+class tcStoredProperties;
+struct tsODBCState;
 
 class tcLoadSteps {
  public:
-  explicit tcLoadSteps(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose document the parts are read into, told the load
+  // problems; connection, tables: the main connection and the tables read;
+  // runner: the reconnect after a lost connection; users: the lock holder
+  // checked and a stale one forced off; properties: noted opened at the
+  // end; readAhead: the style sets read beside the log-on; loaded and
+  // state: what the header loader is handed, the stamps taken, the
+  // document lock and the copy beside the database (the follower).
+  tcLoadSteps(tcIO& io, tcODBCConnection& connection, tcODBCTables& tables, tcODBCRunner& runner,
+              tcODBCUsers& users, tcStoredProperties& properties, tcReadAhead& readAhead, tcLoadedEntries& loaded,
+              tsODBCState& state)
+      : m_IO(io),
+        m_Connection(connection),
+        m_Tables(tables),
+        m_Runner(runner),
+        m_Users(users),
+        m_Properties(properties),
+        m_ReadAhead(readAhead),
+        m_Loaded(loaded),
+        m_State(state) {}
   tcLoadSteps(const tcLoadSteps&) = delete;
   tcLoadSteps& operator=(const tcLoadSteps&) = delete;
 
@@ -56,7 +82,15 @@ class tcLoadSteps {
   // The step's outcome once the copy beside the database followed it.
   bool Follow(tiODBCFollower::teRead part, bool ok);
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCConnection& m_Connection;
+  tcODBCTables& m_Tables;
+  tcODBCRunner& m_Runner;
+  tcODBCUsers& m_Users;
+  tcStoredProperties& m_Properties;
+  tcReadAhead& m_ReadAhead;
+  tcLoadedEntries& m_Loaded;
+  tsODBCState& m_State;
 };
 
 // The blocks the database does not keep (the masks live in the style sets;

@@ -42,25 +42,6 @@ using loc::Tr;
 
 }  // namespace
 
-std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource) {
-  // The words themselves where the interface texts are not loaded (a run
-  // without the program's data, a catalogue of another version): a user is
-  // never shown the key.
-  static const std::pair<const char*, const wchar_t*> kWords[] = {
-      {"ODBC_OPEN_FAILED", L"The database %s could not be opened: its tables are missing or cannot be read."},
-      {"ODBC_OPEN_FAILED_LOCKED",
-       L"The database %s is locked by another user who is logged on; it can be opened once that user has released "
-       L"the lock or logged off."},
-      {"ODBC_EXPORT_FAILED", L"The tables of the new database %s could not be created."},
-  };
-  std::wstring text = g_LocEngine.FindTranslation(key);
-  if (text == tFromUTF8(key))
-    for (const auto& [k, words] : kWords)
-      if (std::strcmp(k, key) == 0) text = words;
-  tStrReplace(text, L"%s", tMaskConnectionString(datasource), false);
-  return text;
-}
-
 // ---------------------------------------------------------------------------
 // Construction
 

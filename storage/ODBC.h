@@ -270,15 +270,11 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcODBCTables m_Tables{*this, m_Connection, m_Runner};
   tcChangePoll m_Poll{*this};
   tcLoadedEntries m_Loaded{*this, m_Checkouts, m_State};
-  tcLoadSteps m_LoadSteps{*this};
+  tcLoadSteps m_LoadSteps{*this, m_Connection, m_Tables, m_Runner, m_Users, m_Properties, m_ReadAhead, m_Loaded, m_State};
   tcCheckoutKeeper m_Checkouts{*this};
   tcODBCUsers m_Users{*this, m_Tables, m_Connection, m_Checkouts, m_State};
   tcReadAhead m_ReadAhead{*this};
 };
-
-// A localised message about a data source: its "%s" is the data source
-// name with passwords masked.
-std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource);
 
 // The data-source chooser of the "odbc" IO type.
 bool tSelectDatasource_ODBC(const tcDocument* doc, wchar_t* buffer);

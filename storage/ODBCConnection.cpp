@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "common/Reporters.h"
@@ -10,6 +11,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/ConnectionString.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
@@ -279,4 +282,23 @@ void tcODBCConnection::Close() {
 void tcODBCConnection::EndReadTransaction() {
   if (m_pMain && !m_pMain->IsConnectionLost() && tcDbTable::GetOpenTransactionCount(m_pMain.get()) == 0)
     m_pMain->RollbackTrans();
+}
+
+std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource) {
+  // The words themselves where the interface texts are not loaded (a run
+  // without the program's data, a catalogue of another version): a user is
+  // never shown the key.
+  static const std::pair<const char*, const wchar_t*> kWords[] = {
+      {"ODBC_OPEN_FAILED", L"The database %s could not be opened: its tables are missing or cannot be read."},
+      {"ODBC_OPEN_FAILED_LOCKED",
+       L"The database %s is locked by another user who is logged on; it can be opened once that user has released "
+       L"the lock or logged off."},
+      {"ODBC_EXPORT_FAILED", L"The tables of the new database %s could not be created."},
+  };
+  std::wstring text = g_LocEngine.FindTranslation(key);
+  if (text == tFromUTF8(key))
+    for (const auto& [k, words] : kWords)
+      if (std::strcmp(k, key) == 0) text = words;
+  tStrReplace(text, L"%s", tMaskConnectionString(datasource), false);
+  return text;
 }

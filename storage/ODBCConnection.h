@@ -126,3 +126,7 @@ class tcODBCConnection {
   uint64_t m_nGeneration = 0;
   std::wstring m_sFailure;
 };
+
+// A localised message about a data source: its "%s" is the data source
+// name with passwords masked.
+std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource);

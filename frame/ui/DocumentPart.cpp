@@ -128,7 +128,7 @@ void CDocumentPart::Init() {
   });
   d.Usage(tFrameUsage("OnFileIO_SaveAs")).Run([this](int id) { OnFileSaveAs(tBlockIndex("file.save_as", id)); });
   d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
-  d.Scope("OnFileBackup").Run([this](int) { OnFileBackup(); });
+  d.Scope("OnFileBackup").Run([this](const tsCommandContext& c, int) { OnFileBackup(c); });
 }
 
 void CDocumentPart::SaveRecentList() {

@@ -130,8 +130,8 @@ class CDocumentPart : public CFramePart {
   void HandOut(tcDocument* doc);
   void SetLoading(bool loading) { m_bLoading = loading; }
   void AutoBackupStep();
-  int WriteBackup(const std::wstring& path, bool writeLock);
-  std::wstring NewAutoBackupFile(const std::wstring& folder) const;
+  int WriteBackup(tcDocument* doc, tcIO* current, const std::wstring& path, bool writeLock);
+  std::wstring NewAutoBackupFile(const tcDocument* doc, const tcIO* io, const std::wstring& folder) const;
   void NotifySectionsSaved();
   // Save's steps: whether the native file may be written over (or the way
   // out the user chose), the save to the document's source, an untitled
@@ -159,7 +159,8 @@ class CDocumentPart : public CFramePart {
   void OnFileClose();
   void OnFileSave();
   void OnFileSaveAs(int index);
-  void OnFileBackup();
+  // A backup of the context's document, beside its IO.
+  void OnFileBackup(const tsCommandContext& context);
 
   std::unique_ptr<tcMRU> m_pMRU;
   bool m_bLoading = false;

@@ -421,12 +421,11 @@ void CDocumentPart::OnFileSaveAs(int index) {
 
 // ---------------------------------------------------------------- backups
 
-// Writes a copy of the open document to path through a new native-file IO,
-// the document attached to it only for the write. Under the write lock
-// (automatic backups) or the read lock (manual ones).
-int CDocumentPart::WriteBackup(const std::wstring& path, bool writeLock) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  tcIO* current = tApp()->GetCurrentIO();
+// Writes a copy of doc to path through a new native-file IO, the document
+// detached from its own IO (current, null: none) and attached to the new
+// one only for the write. Under the write lock (automatic backups) or the
+// read lock (manual ones).
+int CDocumentPart::WriteBackup(tcDocument* doc, tcIO* current, const std::wstring& path, bool writeLock) {
   std::unique_ptr<tcIO> io(g_pIORegistry ? g_pIORegistry->AllocateIO(kGuidHalvorFile) : nullptr);
   if (!doc || !io) return -1;
   // A backup is the user's own: readable by nobody else, whatever the folder
@@ -462,11 +461,9 @@ int CDocumentPart::WriteBackup(const std::wstring& path, bool writeLock) {
 // A new file for an automatic backup of the open document: named by the
 // document, its data source and the time, never one that exists (each
 // backup may hold edits saved nowhere else).
-std::wstring CDocumentPart::NewAutoBackupFile(const std::wstring& folder) const {
-  const tcIO* io = tApp()->GetCurrentIO();
+std::wstring CDocumentPart::NewAutoBackupFile(const tcDocument* doc, const tcIO* io, const std::wstring& folder) const {
   const std::wstring name =
-      tAutoBackupFileName(tBackupDocumentName(tApp()->GetCurrentDoc()), io ? io->GetDatasource() : std::wstring(),
-                          wxDateTime::Now());
+      tAutoBackupFileName(tBackupDocumentName(doc), io ? io->GetDatasource() : std::wstring(), wxDateTime::Now());
   const std::wstring path = tClaimNewFile(folder, name);
   if (path.empty()) kwLog(L"No automatic backup file could be made in %ls", folder.c_str());
   return path;
@@ -475,7 +472,7 @@ std::wstring CDocumentPart::NewAutoBackupFile(const std::wstring& folder) const 
 void CDocumentPart::CreateAutoBackup() {
   tcDebugInfo scope("AutoBackup");
   kwLog(L"CreateAutoBackup");
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = Document();
   if (!doc) return;
   if (m_nDocumentBusy > 0) {
     kwLog(L"BUSY");
@@ -493,11 +490,11 @@ void CDocumentPart::CreateAutoBackup() {
   // A document kept partly in memory is loaded whole first; when that does
   // not complete the backup says so.
   const bool complete = tRequestLoadAll(doc, nullptr, false) == 1;
-  const std::wstring path = NewAutoBackupFile(folder);
+  const std::wstring path = NewAutoBackupFile(doc, IO(), folder);
   int result = -1;
   if (!path.empty()) {
     tcBusyNotice notice(Tr("AUTOBACKUP_SAVING"));
-    result = WriteBackup(path, true);
+    result = WriteBackup(doc, IO(), path, true);
   }
   if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
   m_nAutoBackupTextTimeLeft = 60000;
@@ -511,14 +508,14 @@ void CDocumentPart::CreateAutoBackup() {
 std::wstring CDocumentPart::CreateBackupBeforeExit() {
   tcDebugInfo scope("AutoBackupBeforeExit");
   kwLog(L"CreateBackupBeforeExit");
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = Document();
   if (!doc) return std::wstring();
   // No busy check and no loading: the operation that holds the document is
   // the one that failed, and the storage is out of reach.
   const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
   if (!tFolderExists(folder)) wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL);
-  const std::wstring path = NewAutoBackupFile(folder);
-  const int result = path.empty() ? -1 : WriteBackup(path, true);
+  const std::wstring path = NewAutoBackupFile(doc, IO(), folder);
+  const int result = path.empty() ? -1 : WriteBackup(doc, IO(), path, true);
   if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
   m_nAutoBackupTextTimeLeft = 60000;
   if (result < 0) {
@@ -572,7 +569,7 @@ void CDocumentPart::AutoBackupStep() {
   }
 }
 
-void CDocumentPart::OnFileBackup() {
+void CDocumentPart::OnFileBackup(const tsCommandContext& context) {
   kwLog(L"FRM:");
   kwLog(L"OnFileBackup");
   if (m_nDocumentBusy > 0) {
@@ -581,18 +578,18 @@ void CDocumentPart::OnFileBackup() {
   }
   tcBusyScope busy(m_nDocumentBusy);
   bool partial = false;
-  if (tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, false) != 1) {
+  tcDocument* doc = context.document;
+  if (!doc) {
+    tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
+    return;
+  }
+  if (tRequestLoadAll(doc, nullptr, false) != 1) {
     partial = true;
     tMessageBox(
         L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an error), "
         L"so the backup may be a PARTIAL BACKUP ONLY - to ensure a complete backup, the 'load all' must complete "
         L"successfully. It is recommended you try again.",
         Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, &Host());
-  }
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  if (!doc) {
-    tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
-    return;
   }
   const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
   const std::wstring name = tBackupDocumentName(doc);
@@ -616,7 +613,7 @@ void CDocumentPart::OnFileBackup() {
   int result;
   {
     tcBusyNotice notice(Tr("DOC_SAVING") + L"\r\n" + path);
-    result = WriteBackup(path, false);
+    result = WriteBackup(doc, context.io, path, false);
   }
   const long took = watch.Time();
   if (tNoUserInteraction()) {

@@ -108,7 +108,7 @@ void CExportImportPart::Init() {
   // the import makes a document of its own.
   d.Add("file.import", kIOImport).Block(kIOBlockSize).Text(L"Import").Usage(tFrameUsage("OnFileIO_Import"));
   d.When([](const tsCommandState& s) { return !s.document || (s.rights & kRightAddEntries); });
-  d.Run([this](int id) { OnImport(tBlockIndex("file.import", id)); });
+  d.Run([this](const tsCommandContext& c, int id) { OnImport(c, tBlockIndex("file.import", id)); });
   // Save a copy and Export share the block: both write the document out,
   // which needs the right to export.
   d.Add("file.export", kIOExport).Block(kIOBlockSize).Text(L"Export").Needs(doc).Rights(kRightExport);
@@ -359,6 +359,11 @@ void CExportImportPart::ReportExported(const std::vector<std::wstring>& files) {
 // ---------------------------------------------------------------- import and merge
 
 int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList) {
+  return MergeInto(Host().Documents().Document(), tMessagesReporter(), datasource, type, keepRecentList);
+}
+
+int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const std::wstring& datasource,
+                                 const tGUID& type, bool keepRecentList) {
   tLogUiUsage("CFrameWindow::MergeDatasource");
   tcDebugInfo scope("MergeDatasource");
   tcBackgroundProcessingLocker background;
@@ -369,7 +374,6 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
   kwLog(L"FRM:");
   kwLog(L"MergeDatasource: %ls,%ls", g_pIORegistry ? g_pIORegistry->GetIOName(type).c_str() : L"",
         datasource.c_str());
-  tcDocument* doc = Host().Documents().Document();
   CFrameWindow& frame = Host();
   if (!doc || !g_pIORegistry) return 0;
   wxBusyCursor busy;
@@ -400,7 +404,7 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
     kwLog(L"Errors on load: %d", io->GetNumLoadErrors());
     const bool incomplete = out.nResult > 0 && tIsIncompleteLoad(io.get());
     merged = 2;
-    tTellLoadOutcome(tMessagesReporter(), out.nResult, *io, datasource);
+    tTellLoadOutcome(reporter, out.nResult, *io, datasource);
     if (out.nResult < 0 || incomplete) {
       // A source that cannot be read leaves the recent list; one read only
       // in part is a failure too.
@@ -433,7 +437,7 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
   return merged;
 }
 
-void CExportImportPart::OnImport(int index) {
+void CExportImportPart::OnImport(const tsCommandContext& context, int index) {
   tcBackgroundProcessingLocker background;
   if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning OnFileIO_Import as we are in the middle of a LoadAll and can't abandon it safely");
@@ -446,7 +450,7 @@ void CExportImportPart::OnImport(int index) {
   const std::map<std::wstring, bool>& mergeOnlyTags = frame.Menus().GetImportMergeOnly();
   const auto found = mergeOnlyTags.find(g_pIORegistry->GetIOTag(type));
   const bool mergeOnly = found != mergeOnlyTags.end() && found->second;
-  const teImportRoad road = tImportRoad(Host().Documents().Document() != nullptr, mergeOnly);
+  const teImportRoad road = tImportRoad(context.document != nullptr, mergeOnly);
   if (road == tIMPORT_NEW_THEN_MERGE && !frame.Documents().NewTermbaseForImport()) return;
   kwLog(L"Frm: OnFileIO_Import: %ls", g_pIORegistry->GetIOName(type).c_str());
   if (road == tIMPORT_ASK_THEN_MERGE &&
@@ -455,14 +459,17 @@ void CExportImportPart::OnImport(int index) {
     return;
   if (road == tIMPORT_OPEN_AS_NEW && !frame.Documents().TakeCareOfDirtyDocument(&frame)) return;
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-  // Chosen for the document merged into; none when it opens as a new one.
-  const tcDocument* into = road == tIMPORT_OPEN_AS_NEW ? nullptr : Host().Documents().Document();
+  // Chosen for the document merged into (the context's, or the one just
+  // made for the import); none when it opens as a new one.
+  tcDocument* into = road == tIMPORT_OPEN_AS_NEW      ? nullptr
+                     : road == tIMPORT_NEW_THEN_MERGE ? frame.Documents().Document()
+                                                      : context.document;
   if (!g_pIORegistry->SelectDatasource(type, into, buffer.data())) return;
   const std::wstring source(buffer.data());
   if (road == tIMPORT_OPEN_AS_NEW)
     frame.Documents().LoadDictionary(source, type, L"", L"", true);
   else
-    MergeDatasource(source, type, false);
+    MergeInto(into, *context.reporter, source, type, false);
 }
 
 // ---------------------------------------------------------------- compare

@@ -16,6 +16,7 @@ class tcIO;
 struct SExportOptions;
 struct tsCommandContext;
 class tcDocument;
+class tiReporter;
 
 // Exports the document attached to io into datasource as the main window's
 // Save a copy does: under a progress window whose first message is the
@@ -48,6 +49,10 @@ class CExportImportPart : public CFramePart {
   // the user's); one that cannot be read is taken off it unless
   // keepRecentList.
   int MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList);
+  // The same into doc (null: none, nothing merged), reporting the load's
+  // problems to reporter.
+  int MergeInto(tcDocument* doc, tiReporter& reporter, const std::wstring& datasource, const tGUID& type,
+                bool keepRecentList);
 
   // ---- Compare
   // Compares the context's document (all of it loaded) with a file the user
@@ -61,7 +66,7 @@ class CExportImportPart : public CFramePart {
   // The commands: index is the IO type's place in the registry.
   void OnExport(tcDocument* doc, int index);
   void OnExportEntry(tcDocument* doc, int index);
-  void OnImport(int index);
+  void OnImport(const tsCommandContext& context, int index);
   void OnCompare(const tsCommandContext& context);
   void OnCompareOutputText(const tsCommandContext& context);
 

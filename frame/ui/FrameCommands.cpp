@@ -454,7 +454,9 @@ void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("tools.options", kPreferences).Label("MENU_TOOLS_OPTIONS");
   d.MakeLabel([] { return ProcessMenuString(Tr("MENU_TOOLS_OPTIONS")); }).Icon(L"Options.png").Usage(tFrameUsage("OnToolsOptions"));
   d.Tool(L"Options.png", L"MENU_TOOLS_OPTIONS");
-  d.Run(On(f, [](CFrameWindow& w, CSection*, int) { tService<tiFrameDialogs>().Options(&w); }));
+  d.Run(OnIn(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) {
+    tService<tiFrameDialogs>().Options(&w, c.document);
+  }));
   d.Add("tools.character_information", kToolsCharacter).Label("MENU_TOOLS_CHARACTER").Icon(L"Character.png");
   d.Tool(L"Character.png", L"Character info");
   d.Usage(tFrameUsage("OnToolsCharacterInformation")).Run([](int) {

@@ -19,7 +19,7 @@ namespace {
 class tcFrameDialogs : public tiFrameDialogs {
  public:
   const char* ImplementationName() const override { return "window"; }
-  void Options(wxWindow* parent) override { tRunOptionsDialog(parent, tFrameDocument()); }
+  void Options(wxWindow* parent, tcDocument* open) override { tRunOptionsDialog(parent, open); }
   bool NewTermbase(wxWindow* parent, tsTermbaseProperties& props) override {
     // The stress tester fills the dialog itself.
     if (tNoUserInteraction() && !tIsStressTestRunning()) return true;

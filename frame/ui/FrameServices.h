@@ -10,14 +10,16 @@
 #include "fendcore/app/Service.h"
 
 class wxWindow;
+class tcDocument;
 struct tsTermbaseProperties;
 
 class tiFrameDialogs : public tiService {
  public:
   static constexpr const char* kServiceName = "frame_dialogs";
   const char* ImplementationName() const override { return "unattended"; }
-  // Tools, Options (the main window is the parent).
-  virtual void Options(wxWindow*) {}
+  // Tools, Options (the main window is the parent) for the open document
+  // (null: none).
+  virtual void Options(wxWindow*, tcDocument*) {}
   // The description of a new termbase; false when cancelled. Without a
   // user (and no stress test) nothing is asked: the description keeps its
   // defaults.

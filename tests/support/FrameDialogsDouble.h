@@ -10,9 +10,10 @@
 class tcFrameDialogsDouble : public tiFrameDialogs {
  public:
   const char* ImplementationName() const override { return "test"; }
-  void Options(wxWindow* parent) override {
+  void Options(wxWindow* parent, tcDocument* open) override {
     ++optionsShown;
     optionsParent = parent;
+    optionsDocument = open;
   }
   bool NewTermbase(wxWindow*, tsTermbaseProperties& props) override { return newTermbase && newTermbase(props); }
   bool ChooseLanguage(wxWindow*, std::wstring& name, std::wstring& code) override {
@@ -24,6 +25,7 @@ class tcFrameDialogsDouble : public tiFrameDialogs {
 
   int optionsShown = 0;
   wxWindow* optionsParent = nullptr;
+  tcDocument* optionsDocument = nullptr;
   std::function<bool(tsTermbaseProperties&)> newTermbase, chooseAddedLanguages;
   std::function<bool(std::wstring& name, std::wstring& code)> chooseLanguage;
 };

@@ -182,6 +182,7 @@ TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
   Command(kPreferences);
   EXPECT_EQ(1, frameDialogs.dialogs->optionsShown);
   EXPECT_EQ(tFrameWindow(), frameDialogs.dialogs->optionsParent);
+  EXPECT_EQ(nullptr, frameDialogs.dialogs->optionsDocument);
 
   g_previewEvents = 0;
   Evt_PreviewOptionChanged.AddHandler(this, &CountPreviewEvent);
@@ -593,6 +594,13 @@ TEST_F(FrameCommandsTest, TheWindowsCommandsAreHandedTheOpenDocumentAndItsIO) {
   // The section names the copy command hands on are the open document's.
   EXPECT_EQ(teCommandRun::Ran, tCommands().Run("edit.copy_section_names"));
   EXPECT_FALSE(services.clipboard->text.empty());
+  // The Options dialog is shown for the context's document.
+  {
+    tsFrameDialogsDoubleScope frameDialogs;
+    EXPECT_EQ(teCommandRun::Ran, tCommands().Run("tools.options"));
+    EXPECT_EQ(1, frameDialogs.dialogs->optionsShown);
+    EXPECT_EQ(open.document, frameDialogs.dialogs->optionsDocument);
+  }
 
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   const tsCommandContext closed = tCommands().Context();

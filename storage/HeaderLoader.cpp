@@ -1,6 +1,7 @@
 #include "storage/HeaderLoader.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Query.h"
 #include "storage/CacheFailure.h"
 #include "storage/LoadSteps.h"
 #include "storage/LoadedEntries.h"
@@ -112,6 +114,72 @@ struct tcHeaderLoader::tsFile {
   }
 };
 
+namespace {
+
+// The sort keys of a section's entries made as each joins the section,
+// while its headword is still in the processor's cache, so that the sort
+// once the headers are in reads no headword back from the entries (cold by
+// then, 100,000 of them). The keys are the ones the sort would make
+// (tcLanguage::AppendEntrySortKey); a section with a sort method makes
+// none and sorts by its comparison as before.
+class tcEntryKeys {
+ public:
+  explicit tcEntryKeys(const tcLanguage* section)
+      : m_section(section), m_language(tGetXMLLang(section)), m_first(static_cast<size_t>(section->GetNumChildren())),
+        m_keyed(!section->GetSectionSortMethod()) {}
+
+  // The entry just appended to the section (inside its bulk insertion).
+  void Add(const tcEntry* entry) {
+    if (!m_keyed) return;
+    bool empty = false;
+    if (!m_section->AppendEntrySortKey(entry, m_language, m_keys, &empty)) {
+      Drop();
+      return;
+    }
+    m_entries.push_back(entry);
+    m_ends.push_back(m_keys.size());
+    m_empty.push_back(empty ? 1 : 0);
+  }
+
+  // The section's one sort, with the keys where they stand for its
+  // children (any other child's key is made by the sort).
+  void Sort(tcLanguage* section) {
+    if (m_entries.empty()) return;
+    tsKnownSortKeys known;
+    known.language = m_language;
+    known.key = [this](size_t index, const tcNode* child, std::string_view& key, bool& empty) {
+      const size_t k = index - m_first;
+      if (index < m_first || k >= m_entries.size() || m_entries[k] != child) return false;
+      const size_t from = k ? m_ends[k - 1] : 0;
+      key = std::string_view(m_keys).substr(from, m_ends[k] - from);
+      empty = m_empty[k] != 0;
+      return true;
+    };
+    section->ResortEntries(false, false, false, &known);
+    Drop();
+  }
+
+ private:
+  void Drop() {
+    m_keyed = false;
+    std::vector<const tcEntry*>().swap(m_entries);
+    std::string().swap(m_keys);
+    std::vector<size_t>().swap(m_ends);
+    std::vector<uint8_t>().swap(m_empty);
+  }
+
+  const tcLanguage* m_section;
+  const std::wstring m_language;
+  const size_t m_first;  // the section's children before its entries came
+  bool m_keyed;
+  std::vector<const tcEntry*> m_entries;  // in the order they were appended
+  std::string m_keys;
+  std::vector<size_t> m_ends;
+  std::vector<uint8_t> m_empty;
+};
+
+}  // namespace
+
 bool tcHeaderLoader::Load() {
   tcLog::LogStr("=== Load document root node");
   if (m_IO.GetDoc()->GetDictionary()) {
@@ -194,7 +262,8 @@ void tcHeaderLoader::RemoveInvalidSections() {
 }
 
 bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number, size_t tooLong,
-                              const std::function<void(tcEntry&)>& setHeadword) {
+                              const std::function<void(tcEntry&)>& setHeadword, tcEntry** added) {
+  if (added) *added = nullptr;
   if (tooLong) {
     // Kept with an empty headword, the entry would be saved so.
     m_IO.AddLoadProblemF(teReportSeverity::Error,
@@ -224,6 +293,7 @@ bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number, size_t
   setHeadword(*entry);
   if (number != entry->GetHomNum()) entry->SetHomNum(number);
   it->second->InsertEntry(entry);
+  if (added) *added = entry;
   if (!m_Loaded.MarkNotLoaded(entry)) {
     tTerminateOnCacheError(&m_IO, "MarkNodeAsNotLoaded", __LINE__);
     return false;
@@ -274,8 +344,13 @@ bool tcHeaderLoader::AddRead(const tsFile& file, bool& stop) {
   }
   {
     std::vector<std::unique_ptr<tcSectionBulkInsert>> bulk;
-    for (auto& s : m_Sections) bulk.push_back(std::make_unique<tcSectionBulkInsert>(s.second));
+    std::map<const tcLanguage*, tcEntryKeys> keys;
+    for (auto& s : m_Sections) {
+      bulk.push_back(std::make_unique<tcSectionBulkInsert>(s.second));
+      keys.emplace(s.second, tcEntryKeys(s.second));
+    }
     for (const tsFile::tsHeader& h : file.headers) {
+      tcEntry* entry = nullptr;
       const bool added = AddEntry(h.id, h.sectionID, h.number, h.tooLong, [&](tcEntry& e) {
         const std::string_view packed(file.texts.data() + h.textAt, h.textBytes);
         if (h.isPacked)
@@ -283,12 +358,16 @@ bool tcHeaderLoader::AddRead(const tsFile& file, bool& stop) {
         else
           e.SetStoredValue(1, tcSQLiteTreeReader::DecodeText(reinterpret_cast<const unsigned char*>(packed.data()),
                                                              packed.size()));
-      });
+      }, &entry);
       if (!added) {
         stop = true;
         return false;
       }
+      if (entry) keys.at(static_cast<const tcLanguage*>(entry->GetParent())).Add(entry);
     }
+    // Each section sorted once by the keys made above, before its bulk
+    // insertion ends (which then has nothing left to sort).
+    for (auto& k : keys) k.second.Sort(const_cast<tcLanguage*>(k.first));
   }
   const long ms = watch.Time();
   kwLog(L"NumLemmas = %d", static_cast<int>(file.headers.size()));

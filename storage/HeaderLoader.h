@@ -87,8 +87,9 @@ class tcHeaderLoader {
   // its headword set by setHeadword, added (an entry of a section that is
   // not there, or whose headword was longer than a field may be, tooLong
   // bytes, left out with a load error); false where the load must end.
+  // added: the entry where it joined its section, else null.
   bool AddEntry(uint32_t id, int32_t sectionID, int number, size_t tooLong,
-                const std::function<void(tcEntry&)>& setHeadword);
+                const std::function<void(tcEntry&)>& setHeadword, tcEntry** added = nullptr);
 
   tcIO& m_IO;
   tcODBCTables& m_Tables;

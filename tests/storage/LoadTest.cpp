@@ -23,6 +23,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/model/Query.h"
 #include "fendcore/model/References.h"
 #include "fendcore/render/Render.h"
 #include "storage/EntryBuilder.h"
@@ -549,6 +550,20 @@ void BuildRoundTripDocument(tcDocument& doc, int count) {
   }
 }
 
+// The document written to a native file and read back into native, and
+// saved into a new database at ds.
+void SaveNativeAndIntoDatabase(tcDocument& source, tcDocument& native, const std::wstring& ds) {
+  std::vector<uint8_t> bytes;
+  std::wstring error;
+  ASSERT_TRUE(tHalvorFileWrite(source, bytes, error)) << error;
+  ASSERT_TRUE(tHalvorFileRead(bytes, native, error)) << error;
+  tcODBC out;
+  out.AttachDoc(&source);
+  out.SetAuthCredentials(L"anna", L"secret");
+  ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr)) << out.GetNumSaveErrors();
+  out.DetachDoc();
+}
+
 // A termbase saved into the database and opened again, every entry
 // loaded, equals the native file's entries one by one: loaded all at once,
 // and after a first part was loaded on its own (the rest then comes in
@@ -562,16 +577,7 @@ void SavedAndReopenedEqualsNative(const std::wstring& ds, bool direct) {
   {
     tcDocument source;
     BuildRoundTripDocument(source, count);
-    std::vector<uint8_t> bytes;
-    std::wstring error;
-    ASSERT_TRUE(tHalvorFileWrite(source, bytes, error)) << error;
-    ASSERT_TRUE(tHalvorFileRead(bytes, native, error)) << error;
-    tcODBC out;
-    out.AttachDoc(&source);
-    out.SetAuthCredentials(L"anna", L"secret");
-    SExportOptions options;
-    ASSERT_EQ(1, out.ExportDictionary(ds, options, nullptr)) << out.GetNumSaveErrors();
-    out.DetachDoc();
+    ASSERT_NO_FATAL_FAILURE(SaveNativeAndIntoDatabase(source, native, ds));
   }
   struct {
     size_t first;  // entries loaded on their own before the rest
@@ -838,6 +844,63 @@ TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
 TEST_F(SQLiteLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(Source(L"cr_")); }
 TEST_F(SQLiteLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_"), true); }
+// The entry list of a SQLite document opens in the order the native file
+// keeps: headwords that differ only in case or accents, that collate alike
+// (or differently) by the section's language, equal ones told apart by
+// their homonym numbers, and entries without a headword, ids in another
+// order than the headwords'.
+TEST_F(SQLiteLoad, HeadersOpenInTheOrderOfTheNativeFile) {
+  const wchar_t* headwords[] = {
+      L"zebra", L"Zebra", L"\u00e4pple", L"apple", L"Apple", L"\u00c4pfel", L"", L"a", L"\u00e4", L"A", L"a",
+      L"r\u00e9sum\u00e9", L"resume", L"Resume", L"co-op", L"coop", L"stra\u00dfe", L"strasse", L"", L"a",
+      L"\u00f6l", L"ol", L"\u00d8l", L"Zz", L"\U0001F600", L"\u4e2d", L"a\u0308", L"z\u00e4", L"za", L"\u00e5"};
+  struct {
+    const char* name;
+    const wchar_t* language;  // of the section; empty: the root collation
+  } sections[] = {{"Swedish", L"sv"}, {"German", L"de"}, {"no language", L""}};
+  tcServiceDoubles doubles;
+  tcDocument native;
+  {
+    tcDocument source;
+    BuildStructure(source.GetDTD());
+    tcDTD* dtd = source.GetDTD();
+    dtd->GetElementByID(2)->AddAttribute(L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED, 3);
+    auto* dic = static_cast<tcDictionary*>(source.AllocateElementWithID(dtd->GetElementByID(1), 1));
+    source.SetDictionary(dic);
+    const size_t n = sizeof(headwords) / sizeof(headwords[0]);
+    for (size_t s = 0; s < sizeof(sections) / sizeof(sections[0]); ++s) {
+      auto* section = static_cast<tcLanguage*>(source.AllocateElementWithID(dtd->GetElementByID(2), 10 + 10 * (uint32_t)s));
+      dic->AddChildLast(section);
+      if (*sections[s].language) section->SetAttributeSByID(3, sections[s].language);
+      tcSectionBulkInsert bulk(section);
+      // Ids rising through the table, the headwords taken in a stride.
+      for (size_t i = 0; i < n; ++i) {
+        auto* e = static_cast<tcEntry*>(source.AllocateElementWithID(dtd->GetElementByID(4), (uint32_t)(1000 * (s + 1) + i)));
+        e->SetStoredValue(1, headwords[(i * 7 + s) % n]);
+        section->InsertEntry(e);
+      }
+    }
+    for (int s = 0; s < source.GetNumSections(); ++s) source.GetSection(s)->FixHomonymNumbers(false);
+    ASSERT_NO_FATAL_FAILURE(SaveNativeAndIntoDatabase(source, native, Source(L"ho_")));
+  }
+  OpenedDoc d(Source(L"ho_"));
+  ASSERT_EQ(0, d.loaded) << d.Errors();
+  EXPECT_EQ(L"", d.Errors());
+  EXPECT_EQ(1, d.io.GetDirectHeaderReads()) << "the headers read from the file";
+  ASSERT_EQ(native.GetNumSections(), d.doc.GetNumSections());
+  for (int s = 0; s < native.GetNumSections(); ++s) {
+    SCOPED_TRACE(sections[s].name);
+    const tcLanguage* want = native.GetSection(s);
+    const tcLanguage* got = d.doc.GetSection(s);
+    EXPECT_EQ(std::wstring(sections[s].language), tGetXMLLang(got));
+    ASSERT_EQ(want->GetNumEntries(), got->GetNumEntries());
+    for (int j = 0; j < want->GetNumEntries(); ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(want->GetEntry(j)->GetID(), got->GetEntry(j)->GetID()) << wxString(want->GetEntry(j)->GetLemmaSignL());
+      EXPECT_EQ(want->GetEntry(j)->GetHomNum(), got->GetEntry(j)->GetHomNum());
+    }
+  }
+}
 TEST_F(SQLiteLoad, ANewDatabaseKeepsItsStatistics) {
   ASSERT_NO_FATAL_FAILURE(ExportRoundTripDocument(Source(L"sts_"), 60));
   sqlite3* db = nullptr;

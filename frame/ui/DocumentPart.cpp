@@ -116,7 +116,7 @@ void CDocumentPart::Init() {
   d.Run([this](int) { OnFileClose(); });
   d.Add("file.save", kFileSave).Label("MENU_FILE_SAVE").Icon(L"Save.png").Shortcut(L"Ctrl+S").Needs(doc);
   d.Tool(L"Save.png", L"SHORT_SAVE");
-  d.Usage(tFrameUsage("OnFileSave")).Scope("FileSave").Run([this](int) { OnFileSave(); });
+  d.Usage(tFrameUsage("OnFileSave")).Scope("FileSave").Run([this](const tsCommandContext& c, int) { OnFileSave(c); });
   // One item per IO type that saves as: the type at the item's place.
   d.Add("file.save_as", kIOSaveAs).Block(kIOBlockSize).Text(L"Save as").Needs(doc);
   // A format that cannot hold the open document is not offered.
@@ -126,7 +126,9 @@ void CDocumentPart::Init() {
     const teInterchange format = g_pIORegistry ? tInterchangeOfTag(g_pIORegistry->GetIOTag(type)) : teInterchange::None;
     return open && (format == teInterchange::None || tInterchangeSaveRefusal(*open, format).empty());
   });
-  d.Usage(tFrameUsage("OnFileIO_SaveAs")).Run([this](int id) { OnFileSaveAs(tBlockIndex("file.save_as", id)); });
+  d.Usage(tFrameUsage("OnFileIO_SaveAs")).Run([this](const tsCommandContext& c, int id) {
+    OnFileSaveAs(c, tBlockIndex("file.save_as", id));
+  });
   d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
   d.Scope("OnFileBackup").Run([this](const tsCommandContext& c, int) { OnFileBackup(c); });
 }

@@ -100,8 +100,14 @@ class CDocumentPart : public CFramePart {
   bool CloseApplication();
 
   // ---- Saving and backups (DocumentSave.cpp)
+  // Saves the open document where its IO keeps it (io null: a new native
+  // file, chosen by the user); false when nothing was saved.
   bool Save();
+  bool Save(tcDocument* doc, tcIO* io);
   bool SaveAs(const tGUID& type, const std::wstring& datasource);
+  // The same for doc, the open document, kept by current (null: none) until
+  // the save succeeds; datasource empty: the user chooses where.
+  bool SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, const std::wstring& datasource);
   bool DoSaveAs(const std::wstring& datasource);
   void CreateAutoBackup();
   // The backup written when the program is about to end because the
@@ -157,8 +163,8 @@ class CDocumentPart : public CFramePart {
   // The File menu's commands of the part (declared in Init).
   void OnFileNew();
   void OnFileClose();
-  void OnFileSave();
-  void OnFileSaveAs(int index);
+  void OnFileSave(const tsCommandContext& context);
+  void OnFileSaveAs(const tsCommandContext& context, int index);
   // A backup of the context's document, beside its IO.
   void OnFileBackup(const tsCommandContext& context);
 

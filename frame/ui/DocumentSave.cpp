@@ -208,7 +208,7 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
     io->ClearSaveErrors();
     busy.reset();
     if (tMessages().Ask(text, Tr("MESSAGETITLE_ERROR"), wxYES_NO | wxICON_ERROR, &Host()) == wxYES)
-      return SaveAs(kGuidHalvorFile, L"");
+      return SaveAs(doc, io, kGuidHalvorFile, L"");
     return false;
   }
   tShowSaveErrors(&Host(), result, io);
@@ -247,7 +247,9 @@ CDocumentPart::teWriteBack CDocumentPart::AskWriteBack(const tcDocument* doc, co
   return teWriteBack::Cancel;
 }
 
-bool CDocumentPart::Save() {
+bool CDocumentPart::Save() { return Save(Document(), IO()); }
+
+bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
   kwLog(L"FRM:");
   kwLog(L"Save");
   tcDebugInfo scope("Save");
@@ -256,14 +258,13 @@ bool CDocumentPart::Save() {
     kwLog(L"Abandoning Save as we are in the middle of a LoadAll and can't abandon it safely");
     return false;
   }
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
     return false;
   }
   tFlushPendingEdits();
-  tcIO* io = tApp()->GetCurrentIO();
-  if (io && g_pIORegistry && !(g_pIORegistry->GetIOFlags(io) & IOFLAG_SAVE)) return SaveAs(kGuidHalvorFile, L"");
+  if (io && g_pIORegistry && !(g_pIORegistry->GetIOFlags(io) & IOFLAG_SAVE))
+    return SaveAs(doc, io, kGuidHalvorFile, L"");
   if (m_nDocumentBusy > 0) {
     kwLog(L"Save:BUSY");
     tMessageBox(kBusyMessage, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
@@ -274,21 +275,21 @@ bool CDocumentPart::Save() {
   if (io && !io->GetDatasource().empty()) {
     const teWriteBack answer = AskWriteBack(doc, io);
     if (answer == teWriteBack::Cancel) return false;
-    if (answer == teWriteBack::NativeFile) return SaveAs(kGuidHalvorFile, L"");
+    if (answer == teWriteBack::NativeFile) return SaveAs(doc, io, kGuidHalvorFile, L"");
   }
   // The native file: a copy opened read-only, or a file that another program
   // changed since it was loaded here, is not simply overwritten.
   tcHalvorFile* native = dynamic_cast<tcHalvorFile*>(io);
   if (native && !io->GetDatasource().empty()) {
     const teNativeSaveCheck check = CheckNativeFileBeforeSave(native, io);
-    if (check == teNativeSaveCheck::SaveAs) return SaveAs(kGuidHalvorFile, L"");
+    if (check == teNativeSaveCheck::SaveAs) return SaveAs(doc, io, kGuidHalvorFile, L"");
     if (check == teNativeSaveCheck::Stop) return false;
   }
   auto busy = std::make_unique<tcBusyScope>(m_nDocumentBusy);
   bool created = false;
   if (!io) {
     Create_IO(kGuidHalvorFile);
-    io = tApp()->GetCurrentIO();
+    io = IO();
     created = true;
     if (!io) return false;
   }
@@ -302,7 +303,11 @@ bool CDocumentPart::Save() {
   return FinishSave(result, doc, io, native, created, busy);
 }
 
-bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) {
+bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasource) {
+  return SaveAs(Document(), IO(), type, datasource);
+}
+
+bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, const std::wstring& datasourceIn) {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::SaveAs");
   tcDebugInfo scope("SaveAs");
   tcBackgroundProcessingLocker background;
@@ -312,7 +317,6 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
   }
   if (!g_pIORegistry) return false;
   kwLog(L"Frm: SaveAs: %ls", g_pIORegistry->GetIOName(type).c_str());
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "pDoc!=NULL");
     return false;
@@ -355,7 +359,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
   }
   tcBusyScope busy(m_nDocumentBusy);
   doc->RetrieveNextID();
-  const std::wstring before = tApp()->GetCurrentIO() ? tApp()->GetCurrentIO()->GetDatasource() : std::wstring();
+  const std::wstring before = current ? current->GetDatasource() : std::wstring();
   tcIO* io = nullptr;
   {
     // Saving asks no import options.
@@ -409,14 +413,14 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
 
 bool CDocumentPart::DoSaveAs(const std::wstring& datasource) { return SaveAs(kGuidHalvorFile, datasource); }
 
-void CDocumentPart::OnFileSave() {
+void CDocumentPart::OnFileSave(const tsCommandContext& context) {
   kwLog(L"FRM:");
   kwLog(L"OnFileSave");
-  Save();
+  Save(context.document, context.io);
 }
 
-void CDocumentPart::OnFileSaveAs(int index) {
-  if (g_pIORegistry && index >= 0) SaveAs(g_pIORegistry->GetIOType(index), L"");
+void CDocumentPart::OnFileSaveAs(const tsCommandContext& context, int index) {
+  if (g_pIORegistry && index >= 0) SaveAs(context.document, context.io, g_pIORegistry->GetIOType(index), L"");
 }
 
 // ---------------------------------------------------------------- backups

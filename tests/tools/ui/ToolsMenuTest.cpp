@@ -272,14 +272,32 @@ TEST_F(ToolsMenuTest, EveryMenuOpensBelowTheMenuBarOfA1280x1024Screen) {
 
   // Opened as a user opens it (a click on its title), it stands below the
   // menu bar.
-  frame->Raise();
+  // The test programs share one display: another program's window may
+  // come over this one between the raise and the click, so the click is
+  // tried again, a few times, on the window raised anew.
+  // The window stands as a maximized one does, below a title bar: where
+  // it was placed depends on the other programs' windows on the display.
+  frame->SetSize(0, titleBar, 1280, 1024 - titleBar);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetScreenPosition().y <= titleBar + 1; }, 5000))
+      << "the window did not move to the top of the screen: " << frame->GetScreenPosition().y;
   wxPoint title;
-  ASSERT_TRUE(TitleCentre(Tools(), title)) << "the Tools menu's title is not on the screen";
   wxUIActionSimulator sim;
-  sim.MouseMove(title);
-  sim.MouseClick();
   int top = -1;
-  EXPECT_TRUE(uitest::PumpUntil([&] { return OpenMenuTop(Tools(), top); }, 5000)) << "the Tools menu did not open";
+  bool opened = false;
+  for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+    frame->Raise();
+    uitest::PumpUntil([] { return false; }, 200);
+    ASSERT_TRUE(TitleCentre(Tools(), title)) << "the Tools menu's title is not on the screen";
+    sim.MouseMove(title);
+    sim.MouseClick();
+    opened = uitest::PumpUntil([&] { return OpenMenuTop(Tools(), top); }, 5000);
+    if (!opened) {
+      // A click that went to another window leaves nothing open here.
+      sim.Char(WXK_ESCAPE);
+      uitest::PumpUntil([] { return false; }, 200);
+    }
+  }
+  EXPECT_TRUE(opened) << "the Tools menu did not open after four clicks on its title";
   if (top >= 0) {
     uitest::PumpUntil([] { return false; }, 500);
     {

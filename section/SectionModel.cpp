@@ -18,14 +18,12 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/misc/Snapshots.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "section/SectionCommands.h"
-#include "section/SnapshotCommands.h"
 
 namespace {
 
@@ -38,12 +36,9 @@ const tcEvent* const kModelFollowedEvents[] = {&Evt_NodeInserted,     &Evt_NodeR
 }  // namespace
 
 tcSectionModel::tcSectionModel(tcDocument* doc, tcNode* windowNode)
-    : m_pDoc(doc), m_pNode(windowNode), m_pSnapshots(new tcSnapshots) {
+    : m_pDoc(doc), m_pNode(windowNode), m_Settings(doc, windowNode), m_Filtering(*this) {
   m_bSection = windowNode && windowNode->IsKindOfClass(NODE_SECTION);
   m_bTermbase = tIsTermDocument(doc);
-  tInitSectionFormat(m_Settings.format);
-  m_Settings.bShowHeadwordPreview = false;
-  m_Settings.nMaxPreviewEntries = 100;
 }
 
 tcSectionModel::~tcSectionModel() { StopFollowing(); }
@@ -105,7 +100,7 @@ void tcSectionModel::Relist() {
 int tcSectionModel::ListEntry(tcEntry* entry, bool relisted) {
   // An entry listed again after an edit was in the list already: it is no
   // entry shown although the filter did not pick it.
-  const int pos = m_Rows.InsertEntry(entry, Section(), IsFiltered() && !relisted);
+  const int pos = m_Rows.InsertEntry(entry, Section(), m_Filtering.IsFiltered() && !relisted);
   RowsMoved.Emit(pos);
   // Listed before its content was read (someone else's new entry): its
   // index rows come once it is loaded.
@@ -172,7 +167,7 @@ void tcSectionModel::KeepShownRowOnSelected(int previousRow) {
 }
 
 void tcSectionModel::EnsureListed(tcEntry* entry) {
-  if (entry && IsFiltered() && m_Rows.FindFirstRow(entry) < 0) ListEntry(entry);
+  if (entry && m_Filtering.IsFiltered() && m_Rows.FindFirstRow(entry) < 0) ListEntry(entry);
 }
 
 void tcSectionModel::UnlistEntry(const tcEntry* entry, std::vector<int>* removed) {
@@ -407,6 +402,13 @@ void tcSectionModel::SelectEntryAgain(uint32_t id) {
   SelectEntry(id, false);
 }
 
+void tcSectionModel::KeepReselectIfListed() {
+  if (!m_nDeferredReselect) return;
+  tcLanguage* section = Section();
+  const tcEntry* before = section ? section->FindEntryByID(m_nDeferredReselect) : nullptr;
+  if (!before || FirstRowOf(before) < 0) m_nDeferredReselect = 0;
+}
+
 void tcSectionModel::SelectEntry(uint32_t id, bool force) {
   tcLog::Log(L"CSelectionPart::SetSelectedEntry(%d)", static_cast<int>(id));
   if (id == 0) {
@@ -423,7 +425,7 @@ void tcSectionModel::SelectEntry(uint32_t id, bool force) {
   }
   if (row < 0) {
     tcEntry* e = section->FindEntryByID(id);
-    if (!e || !IsFiltered()) return;
+    if (!e || !m_Filtering.IsFiltered()) return;
     row = ListEntry(e);
     force = true;
   }
@@ -520,123 +522,11 @@ void tcSectionModel::EntriesSelected(std::vector<tcEntry*>& out) const {
 
 void tcSectionModel::ForgetMovedEntry(tcEntry* entry) {
   if (!entry || !m_bSection || tGetNodeSection(entry) != m_pNode) return;
-  m_Tags.Untag(entry);
+  m_Marks.ForgetEntry(entry);
   EntryLeaving.Emit(entry);
-  m_CheckedOut.erase(entry);
   UnlistEntry(entry);
   ForgetEntry(entry);
 }
-
-// ---------------------------------------------------------------- marks
-
-void tcSectionModel::Tag(const tcEntry* entry) {
-  if (!entry) return;
-  m_Tags.Tag(entry);
-  MarksChanged.Emit(entry, teSectionMark::Tags);
-}
-
-void tcSectionModel::Untag(const tcEntry* entry) {
-  if (!entry) return;
-  m_Tags.Untag(entry);
-  MarksChanged.Emit(entry, teSectionMark::Tags);
-}
-
-void tcSectionModel::TagAll(const std::vector<tcEntry*>& entries) {
-  if (entries.empty()) return;
-  m_Tags.TagAll(entries);
-  MarksChanged.Emit(nullptr, teSectionMark::Tags);
-}
-
-void tcSectionModel::UntagAll(const std::vector<tcEntry*>& entries) {
-  if (entries.empty()) return;
-  m_Tags.UntagAll(entries);
-  MarksChanged.Emit(nullptr, teSectionMark::Tags);
-}
-
-void tcSectionModel::ChangeTags(const std::function<void(tcTagSet&)>& change) {
-  change(m_Tags);
-  MarksChanged.Emit(nullptr, teSectionMark::Tags);
-}
-
-void tcSectionModel::ClearTags() {
-  m_Tags.ClearAllTags();
-  MarksChanged.Emit(nullptr, teSectionMark::Tags);
-}
-
-bool tcSectionModel::SnapshotsPaused() const { return m_pSnapshots->Paused(); }
-
-bool tcSectionModel::TakeSnapshot(const tcEntry* entry, const std::string& html) {
-  if (!entry || !m_pSnapshots->CreateSnapshot(entry->GetID(), html, L"html", L"Original")) return false;
-  MarksChanged.Emit(entry, teSectionMark::Snapshot);
-  return true;
-}
-
-void tcSectionModel::TakeSnapshots(const std::vector<std::pair<uint32_t, std::string>>& snapshots) {
-  // A pause stops the snapshots taken as entries change, not those read.
-  const int pauses = m_pSnapshots->m_nPauseCounter;
-  m_pSnapshots->m_nPauseCounter = 0;
-  for (const auto& s : snapshots) m_pSnapshots->CreateSnapshot(s.first, s.second, L"html", L"Original");
-  m_pSnapshots->m_nPauseCounter = pauses;
-  MarksChanged.Emit(nullptr, teSectionMark::Snapshot);
-}
-
-void tcSectionModel::ClearSnapshot(const tcEntry* entry) {
-  if (!entry || !m_pSnapshots->HaveSnapshot(entry->GetID())) return;
-  m_pSnapshots->ClearSnapshot(entry->GetID());
-  MarksChanged.Emit(entry, teSectionMark::Snapshot);
-}
-
-bool tcSectionModel::TogglePauseSnapshots() { return tTogglePauseCounter(m_pSnapshots->m_nPauseCounter); }
-
-void tcSectionModel::ChangeFormat(const std::function<void(SFormat&)>& change) {
-  change(m_Settings.format);
-  SettingsChanged.Emit(true);
-}
-
-void tcSectionModel::DocumentSaved() {
-  m_CheckedOut.clear();
-  MarksChanged.Emit(nullptr, teSectionMark::Saved);
-}
-
-// ---------------------------------------------------------------- filter
-
-tcFilter* tcSectionModel::Filter() const { return m_pDoc ? m_pDoc->GetCurrentFilter(SectionIndex()) : nullptr; }
-
-void tcSectionModel::SetFilter(tcFilter* filter) {
-  if (!m_pDoc) return;
-  m_pDoc->SetFilter(SectionIndex(), filter);
-  Relist();
-  // The idle pass selects the entry again only when the new filter lists
-  // it: an entry the filter leaves out gets no row of its own.
-  if (m_nDeferredReselect) {
-    tcLanguage* section = Section();
-    const tcEntry* before = section ? section->FindEntryByID(m_nDeferredReselect) : nullptr;
-    if (!before || FirstRowOf(before) < 0) m_nDeferredReselect = 0;
-  }
-  FilterChanged.Emit();
-}
-
-void tcSectionModel::RemoveFilter() {
-  if (!IsFiltered()) return;
-  const uint32_t id = m_pSelectedEntry ? m_pSelectedEntry->GetID() : 0;
-  m_pDoc->SetFilter(SectionIndex(), nullptr);
-  Relist();
-  SelectEntryAgain(id);
-  FilterChanged.Emit();
-}
-
-// ---------------------------------------------------------------- settings
-
-void tcSectionModel::SetSearchFlags(bool caseSensitive, bool wholeWord, bool regEx) {
-  m_Settings.bSearchCaseSensitive = caseSensitive;
-  m_Settings.bSearchWholeWordOnly = wholeWord;
-  m_Settings.bSearchRegEx = regEx;
-  SettingsChanged.Emit(false);
-}
-
-void tcSectionModel::LoadSettings() { tLoadSectionSettings(m_pDoc, tDocumentIO(m_pDoc), m_pNode, m_Settings); }
-
-void tcSectionModel::SaveSettings() const { tSaveSectionSettings(tDocumentIO(m_pDoc), m_pNode, m_Settings); }
 
 // ---------------------------------------------------------------- following the document
 
@@ -663,10 +553,7 @@ void tcSectionModel::CheckoutStatusChange(tcEntry* entry, void* owner) {
   if (owner && entry) static_cast<tcSectionModel*>(owner)->OnCheckoutStatus(entry);
 }
 
-void tcSectionModel::OnCheckoutStatus(tcEntry* entry) {
-  m_CheckedOut.insert(entry);
-  MarksChanged.Emit(entry, teSectionMark::CheckOut);
-}
+void tcSectionModel::OnCheckoutStatus(tcEntry* entry) { m_Marks.CheckedOutHere(entry); }
 
 void tcSectionModel::OnEvent(tcEvent* evt, void* p1, void* p2) {
   if (evt == &Evt_NodeInserted) {
@@ -693,8 +580,8 @@ void tcSectionModel::OnEvent(tcEvent* evt, void* p1, void* p2) {
     if (InThisSection(entry)) RelistEntry(entry);
   } else if (evt == &Evt_LemmasInserted) {
     if (p2 && p2 != m_pNode) return;
-    if (IsFiltered())
-      RemoveFilter();
+    if (m_Filtering.IsFiltered())
+      m_Filtering.RemoveFilter();
     else
       Relist();
   } else if (evt == &Evt_ElementDeleted) {
@@ -777,8 +664,7 @@ void tcSectionModel::OnEntryPreDelete(const void* sender, tcEntry* entry) {
   if (!entry) return;
   if (entry == m_pLockedReselect) m_pLockedReselect = nullptr;
   if (!InThisSection(entry)) return;
-  m_Tags.Untag(entry);
-  m_CheckedOut.erase(entry);
+  m_Marks.ForgetEntry(entry);
   EntryLeaving.Emit(entry);
   if (sender && sender == m_pWindow) return;  // its own deletion updates the list itself
   UnlistEntry(entry);

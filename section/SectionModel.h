@@ -25,7 +25,9 @@
 #include "common/EntrySets.h"
 #include "fendcore/misc/Signal.h"
 #include "fendcore/model/NodeSet.h"
-#include "preview/Format.h"
+#include "section/SectionFiltering.h"
+#include "section/SectionMarks.h"
+#include "section/SectionWindowSettings.h"
 
 class tcAttribute;
 class tcDocument;
@@ -34,7 +36,6 @@ class tcEvent;
 class tcFilter;
 class tcLanguage;
 class tcNode;
-class tcSnapshots;
 class tcSortedEntry;
 
 // The views of a window that a change can leave stale (Stale below).
@@ -46,9 +47,6 @@ enum teSectionView {
   kViewList = 16,       // the entry list's rows (drawn again at idle time)
   kViewAll = 31
 };
-
-// What a marks notice is about.
-enum class teSectionMark { Tags, CheckOut, Snapshot, Saved };
 
 // Whether the selected entry could be loaded.
 enum class teEntryLoad { None, Loaded, Failed };
@@ -183,6 +181,9 @@ class tcSectionModel {
   void SelectEntry(uint32_t id, bool force);
   // Selects the entry again now, dropping a reselection left to idle time.
   void SelectEntryAgain(uint32_t id);
+  // The reselection left to idle time stays only when the rows list its
+  // entry (a filter applied may leave it out).
+  void KeepReselectIfListed();
   // The node in the selected entry (null none); follow: the views follow at
   // once (else the panes wait for the idle pass). A node of another entry
   // is not selected (in TMX documents it is).
@@ -223,56 +224,17 @@ class tcSectionModel {
   // The window goes: nothing is selected (published).
   void Clear();
 
-  // ------------------------------------------------------------ marks
-  const tcTagSet& TagSet() const { return m_Tags; }
-  bool IsTagged(const tcEntry* entry) const { return m_Tags.IsTagged(entry); }
-  size_t NumTagged() const { return m_Tags.GetNumTagged(); }
-  void Tag(const tcEntry* entry);
-  void Untag(const tcEntry* entry);
-  void TagAll(const std::vector<tcEntry*>& entries);
-  void UntagAll(const std::vector<tcEntry*>& entries);
-  void ClearTags();
-  // Any change to the tags (change gets the set); the views show them.
-  void ChangeTags(const std::function<void(tcTagSet&)>& change);
-  // Entries checked out by this user since the last save.
-  const std::set<tcEntry*>& CheckedOut() const { return m_CheckedOut; }
-  // The entries' snapshots. Each change below tells the views
-  // (MarksChanged, Snapshot: of the entry, or null of many).
-  const tcSnapshots& Snapshots() const { return *m_pSnapshots; }
-  bool SnapshotsPaused() const;
-  // Stores the entry's snapshot (its page, UTF-8) as its original, unless
-  // taking snapshots is paused (false then).
-  bool TakeSnapshot(const tcEntry* entry, const std::string& html);
-  // Stores the snapshots of entries by ID (a file read), paused or not.
-  void TakeSnapshots(const std::vector<std::pair<uint32_t, std::string>>& snapshots);
-  // The entry's snapshot goes (nothing when it has none).
-  void ClearSnapshot(const tcEntry* entry);
-  // Pauses taking snapshots, or unpauses; true when now paused.
-  bool TogglePauseSnapshots();
-  // After a save (GUI thread): the check-out marks go, the rows and the
-  // preview show the entries saved.
-  void DocumentSaved();
-
-  // ------------------------------------------------------------ filter
-  tcFilter* Filter() const;
-  bool IsFiltered() const { return Filter() != nullptr; }
-  // Makes the filter the section's (null: none) and lists the rows again.
-  void SetFilter(tcFilter* filter);
-  // Removes the section's filter, lists the rows again and selects the
-  // selected entry again.
-  void RemoveFilter();
-
-  // ------------------------------------------------------------ settings
-  const tsSectionSettings& SectionSettings() const { return m_Settings; }
-  const SFormat& Format() const { return m_Settings.format; }
-  // Any change to the format (change gets the record); the views show it
-  // (SettingsChanged, true).
-  void ChangeFormat(const std::function<void(SFormat&)>& change);
-  // The search pane's flags.
-  void SetSearchFlags(bool caseSensitive, bool wholeWord, bool regEx);
-  // Reads (writes) the settings of the data source.
-  void LoadSettings();
-  void SaveSettings() const;
+  // ------------------------------------------------------------ concerns
+  // The marks: tags, check-outs since the last save, snapshots.
+  tcSectionMarks& Marks() { return m_Marks; }
+  const tcSectionMarks& Marks() const { return m_Marks; }
+  // The window's settings kept per data source: the format, the search
+  // flags, the preview's limits.
+  tcSectionWindowSettings& Settings() { return m_Settings; }
+  const tcSectionWindowSettings& Settings() const { return m_Settings; }
+  // The filter applied to the section's rows.
+  tcSectionFiltering& Filtering() { return m_Filtering; }
+  const tcSectionFiltering& Filtering() const { return m_Filtering; }
 
   // ------------------------------------------------------------ following
   // The document's events and the check-out notices that change the rows
@@ -304,18 +266,12 @@ class tcSectionModel {
   tcSignal<tcEntry*> EntryChanged;
   // A value of the node (in the entry) was edited in this window.
   tcSignal<tcEntry*, tcNode*, tcAttribute*> ValueChanged;
-  // Marks changed: of one entry, or (null) of many.
-  tcSignal<const tcEntry*, teSectionMark> MarksChanged;
   // The selected node (null: none); whether the views follow at once.
   tcSignal<tcNode*, bool> NodeSelected;
   // A selection was made: the selected entry (null: none, or a node row).
   tcSignal<tcEntry*> EntrySelected;
-  // The section's filter was applied or removed.
-  tcSignal<> FilterChanged;
   // The index-by attribute changed (the rows were built again).
   tcSignal<> SortByChanged;
-  // The settings changed (format: the format, else the search flags).
-  tcSignal<bool> SettingsChanged;
   // The views named (teSectionView bits) must show what they show again.
   tcSignal<int> Stale;
 
@@ -360,8 +316,7 @@ class tcSectionModel {
   uint32_t m_nDeferredReselect = 0;      // entry ID to reselect at the next idle pass
   tcEntry* m_pLockedReselect = nullptr;  // selected entry changed under the write lock
 
-  tcTagSet m_Tags;
-  std::set<tcEntry*> m_CheckedOut;
-  std::unique_ptr<tcSnapshots> m_pSnapshots;
-  tsSectionSettings m_Settings;
+  tcSectionMarks m_Marks;
+  tcSectionWindowSettings m_Settings;
+  tcSectionFiltering m_Filtering;
 };

@@ -176,7 +176,7 @@ namespace {
 void PrepareExportOptions(CFrameWindow& frame, tcDocument* doc, SExportOptions& options) {
   std::vector<const SFormat*> formats((size_t)doc->GetNumSections(), nullptr);
   for (int i = 0; i < doc->GetNumSections(); ++i)
-    if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i))) formats[(size_t)i] = &s->Model().Format();
+    if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i))) formats[(size_t)i] = &s->Model().Settings().Format();
   bool showAll = tInterfaceOptions().ShowAll;
   if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kFormatShowAll))
     showAll = frame.GetMenuBar()->IsChecked(kFormatShowAll);

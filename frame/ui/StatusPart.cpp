@@ -215,7 +215,7 @@ bool CStatusPart::CountShownEntries(const tcDocument* doc) {
     if (i >= sections) continue;
     seen[i] = true;
     tsShownCount& c = m_ShownCounts[i];
-    const void* filter = model.Filter();
+    const void* filter = model.Filtering().Filter();
     if (!filter) {
       changed = changed || c.entries >= 0;
       c = tsShownCount();

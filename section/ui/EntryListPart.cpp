@@ -93,7 +93,7 @@ CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTre
   Follow(model.EntrySelected, [this](tcEntry* entry) {
     if (entry) AddEntryToMRU(entry);
   });
-  Follow(model.MarksChanged, [this](const tcEntry*, teSectionMark mark) {
+  Follow(model.Marks().MarksChanged, [this](const tcEntry*, teSectionMark mark) {
     if (mark == teSectionMark::Saved) {
       RedrawAllRows();
       RefreshMRUStrings();
@@ -217,9 +217,9 @@ const tsEntryListCellContext& CEntryListPart::CellContext() const {
   c.doc = model.Document();
   c.windowNode = model.WindowNode();
   c.rows = &model.Rows();
-  c.tags = &model.TagSet();
-  c.checkouts = &model.CheckedOut();
-  c.snapshots = &model.Snapshots();
+  c.tags = &model.Marks().TagSet();
+  c.checkouts = &model.Marks().CheckedOut();
+  c.snapshots = &model.Marks().Snapshots();
   c.io = tDocumentIO(model.Document());
   c.indexBy = tGetIndexBy();
   if (c.markers.tagged.empty()) c.markers = tEntryListMarkersFor(tGetOSVersion());

@@ -171,7 +171,7 @@ void CEditRef::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {
   CLemmaTree* lemmaTree = dynamic_cast<CLemmaTree*>(tree);
   CSection* window = lemmaTree ? lemmaTree->GetSectionWindow() : nullptr;
   SFormat format;
-  if (window) format = window->Model().Format();
+  if (window) format = window->Model().Settings().Format();
   wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   if (!tEditReferences(parent, static_cast<tcReferences*>(m_pNode), format)) return;
   tcLanguage* section = tGetNodeSection(m_pNode);

@@ -174,7 +174,7 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
       bool invalidated = false;
       io->LoadEntry(e, invalidated);
     }
-    Entry2HTML(page, e, &other->Model().Format(), nullptr, false, false, false, nullptr, nullptr);
+    Entry2HTML(page, e, &other->Model().Settings().Format(), nullptr, false, false, false, nullptr, nullptr);
     page += "<br>";
   };
   if (tApp()->Switches().bLinkedViewMode) {

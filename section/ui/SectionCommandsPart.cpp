@@ -208,7 +208,7 @@ CSectionCommandsPart::CSectionCommandsPart(CSection& host)
   // The toolbar and the pop-up menus the window makes read these.
   RegisterCommands();
   // The check tools follow the format.
-  Follow(Model().SettingsChanged, [this](bool format) {
+  Follow(Model().Settings().SettingsChanged, [this](bool format) {
     if (format) UpdateToolbar2Status();
   });
 }
@@ -300,7 +300,7 @@ struct tsPreviewAreaCommand {
 };
 // Shows or hides the timestamps or the user names of the window's format.
 void FlipFormatRecordFlag(CSection& s, bool SFormat::*flag) {
-  s.Model().ChangeFormat([flag](SFormat& f) { f.*flag = !(f.*flag); });
+  s.Model().Settings().ChangeFormat([flag](SFormat& f) { f.*flag = !(f.*flag); });
 }
 const tsPreviewAreaCommand kPreviewAreaCommands[] = {
     {"config_menu", [](CSection& s) { s.Commands().Preview_ConfigMenu(); }},
@@ -463,7 +463,7 @@ void CSectionCommandsPart::Preview_Print() {
 }
 
 void CSectionCommandsPart::ToggleNotes() {
-  Model().ChangeFormat([](SFormat& f) { f.ExportOptions.bNotes = !f.ExportOptions.bNotes; });
+  Model().Settings().ChangeFormat([](SFormat& f) { f.ExportOptions.bNotes = !f.ExportOptions.bNotes; });
 }
 
 void CSectionCommandsPart::ToggleSelectedEntryOnly() { tCommands().Post("format.preview_selected_only", true); }
@@ -472,7 +472,7 @@ void CSectionCommandsPart::UpdateToolbar2Status() {
   // The check tools of the section toolbar follow the switches.
   if (!m_pToolbar2) return;
   tcOptions* opt = tOptions();
-  const SFormat& format = Model().Format();
+  const SFormat& format = Model().Settings().Format();
   const std::pair<const wchar_t*, bool> states[] = {
       {L"preview_area/toggle_show_usernames", format.bUsernames},
       {L"preview_area/toggle_show_timestamps", format.bTimestamps},
@@ -568,7 +568,7 @@ void CSectionCommandsPart::AppendPreviewHeaderToolbar(std::string& page) {
       in.customRow = tToUTF8(result);
   }
   const tcEntryRows& rows = model.Rows();
-  if (model.IsFiltered()) {
+  if (model.Filtering().IsFiltered()) {
     in.filtered = true;
     in.matches = rows.m_bCountMatches ? rows.m_nFilterMatches : 0;
     in.passed = rows.m_nRowsCounted;
@@ -577,7 +577,7 @@ void CSectionCommandsPart::AppendPreviewHeaderToolbar(std::string& page) {
     tGetEntriesAll(model.WindowNode(), all);
     in.entries = static_cast<int>(all.size());
   }
-  in.tagged = static_cast<int>(model.NumTagged());
+  in.tagged = static_cast<int>(model.Marks().NumTagged());
   if (in.tagged > 0) {
     std::vector<tcEntry*> all;
     tGetEntriesAll(model.WindowNode(), all);

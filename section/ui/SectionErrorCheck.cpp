@@ -34,7 +34,7 @@ void CErrorCheckPart::DoErrorCheck() {
 
   tsErrCheckReportOptions options;
   // Entries are rendered with their timestamps for the report only.
-  SFormat format = Model().Format();
+  SFormat format = Model().Settings().Format();
   format.bTimestamps = true;
   options.format = &format;
   options.bClickToSelect = tInterfaceOptions().ClickToSelect;

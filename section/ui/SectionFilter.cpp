@@ -66,7 +66,7 @@ tcTreeItem_FilterCondition* CFilterPart::AddFilter(tcFilter* filter, int indent,
 CFilterPart::CFilterPart(CSection& host, CSearchPart& search, CAttributesPart& attributes, CPreviewPart& preview,
                          CSectionOps& ops)
     : CSectionPart(host), m_Search(search), m_Attributes(attributes), m_Preview(preview), m_Ops(ops) {
-  Follow(Model().FilterChanged, [this] { UpdateControls(); });
+  Follow(Model().Filtering().FilterChanged, [this] { UpdateControls(); });
   FollowEvents({&Evt_UserAdded});
   for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
 }
@@ -90,7 +90,7 @@ void CFilterPart::OnDocumentEvent(tcEvent* evt, void*, void* p2) {
 }
 
 void CFilterPart::CreateTaggedFilter() {
-  if (!m_pTaggedFilter) m_pTaggedFilter.reset(new tcFilterTagged(&Model().TagSet()));
+  if (!m_pTaggedFilter) m_pTaggedFilter.reset(new tcFilterTagged(&Model().Marks().TagSet()));
   m_FilterTool.m_bUseFilterSelectTree = tOptions()->GetBool(L"/Filter", L"TreeSelectionList", true);
 }
 
@@ -187,7 +187,7 @@ void CFilterPart::ApplyFilter() {
   // The previous apply's filters go once the new one is applied (with
   // built, at the end); the pane follows the model's notice.
   m_BuiltFilters.swap(built.list);
-  Model().SetFilter(filter);
+  Model().Filtering().SetFilter(filter);
   if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"ApplyFilter time %d ms", static_cast<int>(watch.Time()));
 }
 
@@ -248,9 +248,9 @@ void CFilterPart::TagMatches(bool tag) {
     if (filter->Pass(entry, nullptr)) matches.push_back(entry);
   }
   if (tag)
-    Model().TagAll(matches);
+    Model().Marks().TagAll(matches);
   else
-    Model().UntagAll(matches);
+    Model().Marks().UntagAll(matches);
 }
 
 void CFilterPart::Do_Filter_Action(unsigned row) {
@@ -342,7 +342,7 @@ void CFilterPart::ShowFilterVisualisation() {
 
 void CFilterPart::FilterTagged() { ApplySpecialFilter(m_pTaggedFilter.get()); }
 
-bool CFilterPart::IsFiltered() const { return Model().IsFiltered(); }
+bool CFilterPart::IsFiltered() const { return Model().Filtering().IsFiltered(); }
 
 void CFilterPart::ApplySpecialFilter(tcFilter* filter) {
   tcDebugContext scope("CSection::ApplySpecialFilter");
@@ -358,7 +358,7 @@ void CFilterPart::ApplySpecialFilter(tcFilter* filter) {
 
 void CFilterPart::UnapplyFilterIfAny() {
   if (!IsFiltered()) return;
-  Model().RemoveFilter();
+  Model().Filtering().RemoveFilter();
   Window()->SetFocus();
 }
 
@@ -386,7 +386,7 @@ void CFilterPart::ApplyDuplicatesFilter(tcFilter* filter) {
 }
 
 void CFilterPart::QuickFilterCheckedOutToSelf() {
-  ApplyQuickFilter([this](const tcEntry* e) { return Model().CheckedOut().count(const_cast<tcEntry*>(e)) != 0; });
+  ApplyQuickFilter([this](const tcEntry* e) { return Model().Marks().CheckedOut().count(const_cast<tcEntry*>(e)) != 0; });
 }
 
 void CFilterPart::QuickFilterNew() {
@@ -402,7 +402,7 @@ void CFilterPart::QuickFilterNewOrModified() {
 }
 
 void CFilterPart::QuickFilterSnapshots() {
-  ApplyQuickFilter([this](const tcEntry* e) { return Model().Snapshots().HaveSnapshot(e->GetID()); });
+  ApplyQuickFilter([this](const tcEntry* e) { return Model().Marks().Snapshots().HaveSnapshot(e->GetID()); });
 }
 
 void CFilterPart::GetEntryProblems(const tcEntry* entry, std::vector<tcError>& errors) {
@@ -447,7 +447,7 @@ bool CFilterPart::OwnsFilter(const tcFilter* filter) const {
          std::find(m_BuiltFilters.begin(), m_BuiltFilters.end(), filter) != m_BuiltFilters.end();
 }
 
-tcFilter* CFilterPart::GetCurrentFilter() const { return Model().Filter(); }
+tcFilter* CFilterPart::GetCurrentFilter() const { return Model().Filtering().Filter(); }
 
 // ---------------------------------------------------------------- the walk over the matches
 

@@ -382,11 +382,11 @@ void CLinksPart::LinkToggleTag(uint32_t id) {
   tcSectionModel& model = Model();
   tcEntry* entry = model.Section() ? model.Section()->FindEntryByID(id) : nullptr;
   if (!entry) return;
-  const bool tagged = !model.IsTagged(entry);
+  const bool tagged = !model.Marks().IsTagged(entry);
   if (tagged)
-    model.Tag(entry);
+    model.Marks().Tag(entry);
   else
-    model.Untag(entry);
+    model.Marks().Untag(entry);
   // The results page shows the tag as its cell's border.
   Host().Search().MarkResultTagged(id, tagged);
 }

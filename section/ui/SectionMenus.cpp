@@ -286,7 +286,7 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
   };
   std::vector<tsScope> scopes = {
       {tStrFormat(L"Apply action to selected entry(ies) (%d)", model.SelectedEntry() ? 1 : 0), L"selected"},
-      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(model.NumTagged())), L"tagged"},
+      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(model.Marks().NumTagged())), L"tagged"},
       {tStrFormat(L"Apply action to filtered entries (~%d)", model.NumRows()), L"filtered"},
       {tStrFormat(L"Apply action to all entries (%d)", static_cast<int>(sectionEntries.size())), L"all"}};
   if (Host().GetDocument() && Host().GetDocument()->GetNumSections() > 1)
@@ -385,8 +385,8 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
   rows.push_back(Separator());
   // The format pane's two switches (the window always has the pane).
   const std::wstring ts = StripCodes(Tr("FORMAT_SHOW_TIMESTAMPS")), us = StripCodes(Tr("FORMAT_SHOW_USERNAMES"));
-  rows.push_back(Check(SectionCommandId("preview_area.toggle_show_timestamps"), ts, ts, Model().Format().bTimestamps));
-  rows.push_back(Check(SectionCommandId("preview_area.toggle_show_usernames"), us, us, Model().Format().bUsernames));
+  rows.push_back(Check(SectionCommandId("preview_area.toggle_show_timestamps"), ts, ts, Model().Settings().Format().bTimestamps));
+  rows.push_back(Check(SectionCommandId("preview_area.toggle_show_usernames"), us, us, Model().Settings().Format().bUsernames));
   rows.push_back(Separator());
   rows.push_back(Check(frameid::kFormatPreviewSelectedOnly, Tr("MENU_FORMAT_PREVIEWSELECTEDONLY"),
                        Tr("MENU_FORMAT_PREVIEWSELECTEDONLY2"), tInterfaceOptions().PreviewSelectedOnly));

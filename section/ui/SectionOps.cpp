@@ -16,11 +16,11 @@ tcNode* CSectionOps::GetSelectedNode() const { return Model().SelectedNode(); }
 void CSectionOps::SetSelectedEntry(uint32_t id, bool force) { Model().SelectEntry(id, force); }
 int CSectionOps::GetNumSortedEntries() const { return Model().NumRows(); }
 tcNode* CSectionOps::GetSortedEntry(int row) const { return Model().RowNode(row); }
-bool CSectionOps::IsTagged(const tcEntry* entry) const { return Model().IsTagged(entry); }
-void CSectionOps::Tag(tcEntry* entry) { Model().Tag(entry); }
-void CSectionOps::Untag(tcEntry* entry) { Model().Untag(entry); }
+bool CSectionOps::IsTagged(const tcEntry* entry) const { return Model().Marks().IsTagged(entry); }
+void CSectionOps::Tag(tcEntry* entry) { Model().Marks().Tag(entry); }
+void CSectionOps::Untag(tcEntry* entry) { Model().Marks().Untag(entry); }
 void CSectionOps::TagRangeToSelectedEntry() { Host().Tags().TagRangeToSelectedEntry(); }
-void CSectionOps::ClearAllTags() { Model().ClearTags(); }
+void CSectionOps::ClearAllTags() { Model().Marks().ClearTags(); }
 void CSectionOps::InvertTagged() { Host().Tags().InvertTagged(); }
 void CSectionOps::FilterTagged() { Host().Filters().FilterTagged(); }
 void CSectionOps::RefreshPreview() { Model().Refresh(kViewPreview); }
@@ -53,9 +53,9 @@ void CSectionOps::PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler
 }
 
 tcNode* CSectionOps::GetActionSection() const { return Model().Section(); }
-const tcSnapshots* CSectionOps::Snapshots() const { return &Model().Snapshots(); }
+const tcSnapshots* CSectionOps::Snapshots() const { return &Model().Marks().Snapshots(); }
 
-void CSectionOps::ClearSnapshotOfEntry(tcEntry* entry) { Model().ClearSnapshot(entry); }
+void CSectionOps::ClearSnapshotOfEntry(tcEntry* entry) { Model().Marks().ClearSnapshot(entry); }
 void CSectionOps::GetEntryHTML(std::string& out, tcEntry* entry, bool bare) {
   Host().Preview().GetEntryHTML(out, entry, bare);
 }
@@ -65,7 +65,7 @@ void CSectionOps::GetEntriesFiltered(std::vector<tcEntry*>& out) const {
   tGetEntriesFiltered(Model().Document(), Model().WindowNode(), out);
 }
 void CSectionOps::GetEntriesTagged(std::vector<tcEntry*>& out) const {
-  tGetEntriesTagged(Model().WindowNode(), Model().TagSet(), out);
+  tGetEntriesTagged(Model().WindowNode(), Model().Marks().TagSet(), out);
 }
 void CSectionOps::GetEntriesSelected(std::vector<tcEntry*>& out) const { Model().EntriesSelected(out); }
 void CSectionOps::RecreateLemmaTree() { Host().Tree().RecreateLemmaTree(); }

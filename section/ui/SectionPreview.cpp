@@ -59,16 +59,16 @@ CPreviewPart::CPreviewPart(CSection& host) : CSectionPart(host) {
     if (follow) HighlightSelectedNode();
   });
   Follow(model.RowsRebuilt, [this] { Refresh(); });
-  Follow(model.FilterChanged, [this] { Refresh(); });
+  Follow(model.Filtering().FilterChanged, [this] { Refresh(); });
   Follow(model.EntryChanged, [this](tcEntry*) { Refresh(); });
   Follow(model.ValueChanged, [this](tcEntry* entry, tcNode*, tcAttribute*) { PreviewRefreshEntry(entry); });
-  Follow(model.SettingsChanged, [this](bool format) {
+  Follow(model.Settings().SettingsChanged, [this](bool format) {
     if (format) Refresh();
   });
   Follow(model.Stale, [this](int views) {
     if (views & kViewPreview) Refresh();
   });
-  Follow(model.MarksChanged, [this](const tcEntry* entry, teSectionMark mark) {
+  Follow(model.Marks().MarksChanged, [this](const tcEntry* entry, teSectionMark mark) {
     switch (mark) {
       case teSectionMark::Tags: Refresh(); break;
       case teSectionMark::Snapshot:
@@ -458,16 +458,16 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   // Rows sorted by the index-by attribute reach their entry through a value
   // node (a termbase's synonyms are written as cross-references).
   c.indexBy = tGetIndexBy();
-  c.format = &model.Format();
-  c.showHeadwordPreview = model.SectionSettings().bShowHeadwordPreview;
+  c.format = &model.Settings().Format();
+  c.showHeadwordPreview = model.Settings().SectionSettings().bShowHeadwordPreview;
   tGetServerStatusInfo(c.serverStatus);
   c.stressTesting = tIsStressTestRunning();
-  c.maxPreviewEntries = model.SectionSettings().nMaxPreviewEntries;
+  c.maxPreviewEntries = model.Settings().SectionSettings().nMaxPreviewEntries;
   c.termbase = model.IsTermbase();
   c.besideTools = Host().IsPreviewBesideTools();
   c.screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
-  c.tags = &model.TagSet();
-  c.snapshots = &model.Snapshots();
+  c.tags = &model.Marks().TagSet();
+  c.snapshots = &model.Marks().Snapshots();
   c.io = tDocumentIO(model.Document());
   c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
   c.backupsFolder = tInterfaceOptions().BackupFolder;
@@ -528,5 +528,5 @@ wxString CPreviewPart::GetEntryAsText(tcNode* node) const {
   tcDebugContext scope("CPreviewPart::GetEntryAsText");
   tcEntry* e = node ? tGetNodeEntry(node) : nullptr;
   const tcSectionModel& model = Model();
-  return e ? wxString(tEntryAsText(model.Document(), e, model.Format(), model.SectionIndex())) : wxString();
+  return e ? wxString(tEntryAsText(model.Document(), e, model.Settings().Format(), model.SectionIndex())) : wxString();
 }

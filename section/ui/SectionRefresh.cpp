@@ -44,7 +44,7 @@ void CRefreshPart::DoIdleWork() {
   if (saved) {
     tcLog::Log(L"DoUIHandlingForDocumentWasSaved");
     tSoftAssert(tcThreads::IsMainThread(), __FILE__, __LINE__, "tcThreads::IsMainThread()");
-    Model().DocumentSaved();
+    Model().Marks().DocumentSaved();
   }
   if (!Model().WindowNode()) return;
   m_IdlePass.Emit();

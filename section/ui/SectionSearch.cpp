@@ -62,7 +62,7 @@ struct tsSearchProgress {
 
 }  // namespace
 
-void CSearchPart::LoadOptions() { tSearchFlagsToContext(Model().SectionSettings(), m_SearchContext); }
+void CSearchPart::LoadOptions() { tSearchFlagsToContext(Model().Settings().SectionSettings(), m_SearchContext); }
 
 void CSearchPart::AddPage(wxNotebook* notebook, size_t at) {
   if (m_pSearch) return;
@@ -76,7 +76,7 @@ void CSearchPart::AddPage(wxNotebook* notebook, size_t at) {
 
 void CSearchPart::SetOption(bool tsSearchContext::*option, bool on) {
   m_SearchContext.*option = on;
-  Model().SetSearchFlags(m_SearchContext.bCaseSensitive, m_SearchContext.bWholeWordOnly, m_SearchContext.bRegEx);
+  Model().Settings().SetSearchFlags(m_SearchContext.bCaseSensitive, m_SearchContext.bWholeWordOnly, m_SearchContext.bRegEx);
 }
 
 void CSearchPart::OnPageSelected() {
@@ -245,9 +245,9 @@ void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
   }
   // Even a cancelled run keeps what it tagged.
   if (tag)
-    model.TagAll(matches);
+    model.Marks().TagAll(matches);
   else
-    model.UntagAll(matches);
+    model.Marks().UntagAll(matches);
 }
 
 void CSearchPart::ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show) {
@@ -273,7 +273,7 @@ void CSearchPart::RefreshResultsHTML() {
   const int perPage = tSearchResultsPerPage(tOptions()->GetInt(kSearchGroup, L"ResultsPerPage", 200));
   tcLog::Log(L"SearchDisplayMax %d", perPage);
   const tcSectionModel& model = Model();
-  SFormat format = model.Format();
+  SFormat format = model.Settings().Format();
   format.bHyperlink = true;
   format.bNoTransforms = true;
   format.LabelSetMap.Clear();
@@ -283,7 +283,7 @@ void CSearchPart::RefreshResultsHTML() {
   in.pStyles = model.Document() ? model.Document()->GetCurrentStyles() : nullptr;
   in.nFirst = m_nSearchResultsFirst;
   in.nPerPage = perPage;
-  in.bFilterOn = UseFilters() && model.IsSection() && model.IsFiltered();
+  in.bFilterOn = UseFilters() && model.IsSection() && model.Filtering().IsFiltered();
   in.bIsSection = model.IsSection();
   in.bArialUnicode = kwFontExists(L"Arial Unicode MS");
   in.imageURL = [](const std::wstring& file) {
@@ -292,7 +292,7 @@ void CSearchPart::RefreshResultsHTML() {
   };
   tcLanguage* section = model.Section();
   in.findEntry = [section](uint32_t id) { return section ? section->FindEntryByID(id) : nullptr; };
-  in.isTagged = [&model](const tcEntry* e) { return model.IsTagged(e); };
+  in.isTagged = [&model](const tcEntry* e) { return model.Marks().IsTagged(e); };
   // The rows of the units, looked up once for the page.
   const tcEntryRows& rows = model.Rows();
   std::unordered_map<uint32_t, int> unitRows;

@@ -16,7 +16,7 @@ CSettingsPart::CSettingsPart(CSection& host, std::function<void()> makeDeferredP
     : CSectionPart(host), m_MakeDeferredPages(std::move(makeDeferredPages)) {
   tcSectionModel& model = Model();
   // The settings are kept whenever they change.
-  Follow(model.SettingsChanged, [this](bool format) {
+  Follow(model.Settings().SettingsChanged, [this](bool format) {
     if (format && m_pFormatPane) m_pFormatPane->UpdateCheckBoxes();
     SavePerDatasourceSettings();
   });
@@ -39,9 +39,9 @@ void CSettingsPart::OnDocumentEvent(tcEvent* evt, void*, void*) {
   }
 }
 
-void CSettingsPart::LoadPerDatasourceSettings() { Model().LoadSettings(); }
+void CSettingsPart::LoadPerDatasourceSettings() { Model().Settings().LoadSettings(); }
 
-void CSettingsPart::SavePerDatasourceSettings() { Model().SaveSettings(); }
+void CSettingsPart::SavePerDatasourceSettings() { Model().Settings().SaveSettings(); }
 
 void CSettingsPart::AddPage(wxNotebook* notebook, size_t at) {
   if (m_pFormatPane) return;
@@ -50,11 +50,11 @@ void CSettingsPart::AddPage(wxNotebook* notebook, size_t at) {
   m_pFormatPane->Init();
 }
 
-const SFormat& CSettingsPart::FormatShown() const { return Model().Format(); }
+const SFormat& CSettingsPart::FormatShown() const { return Model().Settings().Format(); }
 
 tcDocument* CSettingsPart::GetFormatDocument() { return Model().Document(); }
 
-void CSettingsPart::ChangeFormat(const std::function<void(SFormat&)>& change) { Model().ChangeFormat(change); }
+void CSettingsPart::ChangeFormat(const std::function<void(SFormat&)>& change) { Model().Settings().ChangeFormat(change); }
 
 const tcAttribute* CSettingsPart::GetFormatSortBy() { return Model().SortBy(); }
 

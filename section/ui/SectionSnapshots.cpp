@@ -37,7 +37,7 @@ namespace {
 
 // Selects the first row from start on whose entry has a snapshot.
 bool SelectSnapshotRow(tcSectionModel& model, int start) {
-  const tcSnapshots& store = model.Snapshots();
+  const tcSnapshots& store = model.Marks().Snapshots();
   const int row = tFindRowWithSnapshot(model.NumRows(), start, [&](int r) {
     tcEntry* e = model.RowEntry(r);
     if (!e) {
@@ -56,7 +56,7 @@ bool SelectSnapshotRow(tcSectionModel& model, int start) {
 CSnapshotPart::CSnapshotPart(CSection& host, CPreviewPart& preview, CFilterPart& filters, CEntryEditPart& entryEdit)
     : CSectionPart(host), m_Preview(preview), m_Filters(filters), m_EntryEdit(entryEdit) {
   // Edit > Restore follows what is checked out.
-  Follow(Model().MarksChanged, [this](const tcEntry*, teSectionMark mark) {
+  Follow(Model().Marks().MarksChanged, [this](const tcEntry*, teSectionMark mark) {
     if (mark != teSectionMark::CheckOut) return;
     if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(Window()->GetParent())) frame->UpdateRestoreMenuItem(true);
   });
@@ -79,10 +79,10 @@ void CSnapshotPart::CheckoutPreChange(tcEntry* entry, void* owner) {
 }
 
 void CSnapshotPart::CreateSnapshotOfEntry(tcEntry* entry) {
-  if (!entry || Model().SnapshotsPaused()) return;
+  if (!entry || Model().Marks().SnapshotsPaused()) return;
   std::string html;
   m_Preview.GetEntryHTML(html, entry, true);
-  if (!Model().TakeSnapshot(entry, html)) return;
+  if (!Model().Marks().TakeSnapshot(entry, html)) return;
   if (entry == Model().SelectedEntry()) m_Preview.ReplaceEntryHTML(entry, html);
 }
 
@@ -96,7 +96,7 @@ bool CSnapshotPart::SelectNextWithSnapshot() {
 }
 
 void CSnapshotPart::TogglePauseSnapshots() {
-  const bool paused = Model().TogglePauseSnapshots();
+  const bool paused = Model().Marks().TogglePauseSnapshots();
   if (tAppUnattended()) return;
   wxBusyInfo notice(paused ? wxT("Paused") : wxT("Unpaused"), Window());
   wxSleep(2);
@@ -114,7 +114,7 @@ void CSnapshotPart::DiffOriginal() {
   tcEntry* selected = Model().SelectedEntry();
   if (!selected) return;
   std::string snapshot;
-  if (!Model().Snapshots().GetSnapshot(selected->GetID(), snapshot)) {
+  if (!Model().Marks().Snapshots().GetSnapshot(selected->GetID(), snapshot)) {
     tMessageBox(L"No 'original version' snapshot to compare to (this feature highlights the differences when you "
                 L"have local unsaved changes)",
                 std::wstring(), 0, Window());
@@ -140,14 +140,14 @@ void CSnapshotPart::LoadSnapshots() {
   tReadSnapshotFile(path, lines);
   lines.erase(std::remove_if(lines.begin(), lines.end(), [section](const auto& l) { return !section->FindEntryByID(l.first); }),
               lines.end());
-  Model().TakeSnapshots(lines);
+  Model().Marks().TakeSnapshots(lines);
 }
 
 void CSnapshotPart::QuickFilterTextDiffs() {
   const bool strip = tApp()->Switches().bSnapshotDiffStripPunctuation;
   m_Filters.ApplyQuickFilter([this, strip](const tcEntry* e) {
     std::string snapshot;
-    if (!Model().Snapshots().GetSnapshot(e->GetID(), snapshot)) return false;
+    if (!Model().Marks().Snapshots().GetSnapshot(e->GetID(), snapshot)) return false;
     std::string current;
     m_Preview.GetEntryHTML(current, const_cast<tcEntry*>(e), true);
     return tSnapshotDiffText(snapshot, strip) != tSnapshotDiffText(current, strip);

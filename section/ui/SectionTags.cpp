@@ -34,24 +34,24 @@
 
 using loc::Tr;
 
-void CTagsPart::Tag(tcEntry* entry) { Model().Tag(entry); }
-void CTagsPart::Untag(tcEntry* entry) { Model().Untag(entry); }
-bool CTagsPart::IsTagged(const tcEntry* entry) const { return Model().IsTagged(entry); }
-void CTagsPart::ClearAllTags() { Model().ClearTags(); }
-size_t CTagsPart::GetNumTagged() const { return Model().NumTagged(); }
+void CTagsPart::Tag(tcEntry* entry) { Model().Marks().Tag(entry); }
+void CTagsPart::Untag(tcEntry* entry) { Model().Marks().Untag(entry); }
+bool CTagsPart::IsTagged(const tcEntry* entry) const { return Model().Marks().IsTagged(entry); }
+void CTagsPart::ClearAllTags() { Model().Marks().ClearTags(); }
+size_t CTagsPart::GetNumTagged() const { return Model().Marks().NumTagged(); }
 
 void CTagsPart::GetEntriesTagged(std::vector<tcEntry*>& out) const {
-  tGetEntriesTagged(Model().WindowNode(), Model().TagSet(), out);
+  tGetEntriesTagged(Model().WindowNode(), Model().Marks().TagSet(), out);
 }
 
 void CTagsPart::TagRangeToSelectedEntry() {
   tcSectionModel& model = Model();
-  model.ChangeTags([&model](tcTagSet& tags) { tTagRangeToRow(model.Rows(), model.CurrentRow(), tags); });
+  model.Marks().ChangeTags([&model](tcTagSet& tags) { tTagRangeToRow(model.Rows(), model.CurrentRow(), tags); });
 }
 
 void CTagsPart::InvertTagged() {
   tcSectionModel& model = Model();
-  model.ChangeTags([&model](tcTagSet& tags) { tInvertSectionTags(model.Section(), tags); });
+  model.Marks().ChangeTags([&model](tcTagSet& tags) { tInvertSectionTags(model.Section(), tags); });
 }
 
 void CTagsPart::LoadTagset() {
@@ -59,7 +59,7 @@ void CTagsPart::LoadTagset() {
   tcSectionModel& model = Model();
   if (path.empty() || !tFileExists(path) || !model.Section()) return;
   const auto ids = tReadTagsetFile(path);
-  model.ChangeTags([&model, &ids](tcTagSet& tags) {
+  model.Marks().ChangeTags([&model, &ids](tcTagSet& tags) {
     bool selected = false;
     tTagEntriesByID(model.WindowNode(), ids, tags, model.SelectedEntry(), &selected);
   });
@@ -79,7 +79,7 @@ bool CTagsPart::SelectNextTagged() {
   tcSectionModel& model = Model();
   if (model.NumRows() <= 0) return false;
   const int row = tFindNextTaggedRow(model.Rows(), model.CurrentRow(),
-                                     [&model](const tcEntry* e) { return model.IsTagged(e); });
+                                     [&model](const tcEntry* e) { return model.Marks().IsTagged(e); });
   if (row < 0) return false;
   // The list shows the row; its report of the choice selects the entry.
   model.ShowRow(row);
@@ -90,7 +90,7 @@ bool CTagsPart::SelectNextTagged() {
 void CTagsPart::ViewTagged() {
   tcDebugContext scope("CSection::ViewTagged");
   const tcSectionModel& model = Model();
-  if (model.NumTagged() == 0) {
+  if (model.Marks().NumTagged() == 0) {
     tMessageBox(L"No entries are tagged in this window. Tag entries with Edit > Tag entry (Ctrl+T) first.",
                 L"View tagged entries", tMB_ICON_INFORMATION, Window());
     return;
@@ -98,7 +98,7 @@ void CTagsPart::ViewTagged() {
   tcSortedEntryList list;
   if (tcLanguage* section = model.Section()) {
     const tcLemmaCmp cmp(section);
-    for (uint32_t id : model.TagSet().GetIDs())
+    for (uint32_t id : model.Marks().TagSet().GetIDs())
       if (tcEntry* e = section->FindEntryByID(id)) list.AddEntry(e, &cmp);
   }
   const int total = static_cast<int>(list.size());
@@ -125,7 +125,7 @@ void CTagsPart::ViewTagged() {
 void CTagsPart::GetTaggedEntries(std::vector<tcEntry*>& out) const {
   const tcLanguage* section = Model().Section();
   if (!section) return;
-  const std::vector<uint32_t>& ids = Model().TagSet().GetIDs();
+  const std::vector<uint32_t>& ids = Model().Marks().TagSet().GetIDs();
   out.reserve(out.size() + ids.size());
   for (uint32_t id : ids)
     if (tcEntry* e = section->FindEntryByID(id)) out.push_back(e);
@@ -133,6 +133,6 @@ void CTagsPart::GetTaggedEntries(std::vector<tcEntry*>& out) const {
 
 void CTagsPart::GetTaggedEntryIDSet(std::set<uint32_t>& out) const {
   if (!Model().Section()) return;
-  const std::vector<uint32_t>& ids = Model().TagSet().GetIDs();
+  const std::vector<uint32_t>& ids = Model().Marks().TagSet().GetIDs();
   out.insert(ids.begin(), ids.end());
 }

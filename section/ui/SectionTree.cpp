@@ -50,7 +50,7 @@ CTreePart::CTreePart(CSection& host, CPreviewPart& preview, std::function<void()
   Follow(model.ValueChanged, [this](tcEntry* entry, tcNode*, tcAttribute*) {
     if (entry == Model().SelectedEntry()) RecreateLemmaTree();
   });
-  Follow(model.SettingsChanged, [this](bool format) {
+  Follow(model.Settings().SettingsChanged, [this](bool format) {
     if (format) RecreateLemmaTree();
   });
   Follow(model.Stale, [this](int views) {

@@ -37,13 +37,13 @@ struct Notices {
     m.BulkRemoval.Connect([this](bool begins) { lines.push_back(begins ? "bulk begins" : "bulk ends"); });
     m.EntryLeaving.Connect([this](tcEntry* e) { lines.push_back("leaving " + Name(e)); });
     m.EntryChanged.Connect([this](tcEntry* e) { lines.push_back("changed " + Name(e)); });
-    m.MarksChanged.Connect([this](const tcEntry* e, teSectionMark mark) {
+    m.Marks().MarksChanged.Connect([this](const tcEntry* e, teSectionMark mark) {
       const char* kinds[] = {"tags", "check-out", "snapshot", "saved"};
       lines.push_back(std::string("marks ") + kinds[static_cast<int>(mark)] + " " + Name(e));
     });
     m.NodeSelected.Connect([this](tcNode* n, bool follow) { lines.push_back("node " + Name(n) + (follow ? "" : " later")); });
     m.EntrySelected.Connect([this](tcEntry* e) { lines.push_back("entry " + Name(e)); });
-    m.FilterChanged.Connect([this] { lines.push_back("filter"); });
+    m.Filtering().FilterChanged.Connect([this] { lines.push_back("filter"); });
     m.Stale.Connect([this](int views) { lines.push_back("stale " + std::to_string(views)); });
   }
   std::vector<std::string> Take() {
@@ -121,13 +121,13 @@ TEST(SectionModel, AnEntryDeletedElsewhereTakesItsRowsMarksAndTheSelectionAlong)
   m.RebuildRows();
   m.FollowDocument();
   m.SelectEntry(d.Find(L"dog")->GetID(), false);
-  m.Tag(d.Find(L"dog"));
-  m.Tag(d.Find(L"emu"));
+  m.Marks().Tag(d.Find(L"dog"));
+  m.Marks().Tag(d.Find(L"emu"));
   Notices n(m);
 
   Evt_EntryPreDelete.Trigger(nullptr, d.Find(L"dog"));
   EXPECT_EQ(Rows(m), (Lines{"cat", "emu", "gnu"}));
-  EXPECT_FALSE(m.IsTagged(d.Find(L"dog")));
+  EXPECT_FALSE(m.Marks().IsTagged(d.Find(L"dog")));
   EXPECT_EQ(m.SelectedEntry(), nullptr);
   // The list keeps a row marked where the entry was.
   EXPECT_EQ(m.ShownRow(), 1);
@@ -137,7 +137,7 @@ TEST(SectionModel, AnEntryDeletedElsewhereTakesItsRowsMarksAndTheSelectionAlong)
   // Sent by the window itself: marks go, the rows stay for the window.
   Evt_EntryPreDelete.Trigger(&window, d.Find(L"emu"));
   EXPECT_EQ(Rows(m), (Lines{"cat", "emu", "gnu"}));
-  EXPECT_FALSE(m.IsTagged(d.Find(L"emu")));
+  EXPECT_FALSE(m.Marks().IsTagged(d.Find(L"emu")));
   EXPECT_EQ(n.Take(), (Lines{"leaving emu"}));
 
   // An entry of another section is none of the model's.
@@ -192,9 +192,9 @@ TEST(SectionModel, AFilterListsItsEntriesAndAnEntryItHidesGetsItsRowWhenSelected
   m.SelectEntry(d.Find(L"cat")->GetID(), false);
   Notices n(m);
   tcFilterText filter(L"c");
-  m.SetFilter(&filter);
+  m.Filtering().SetFilter(&filter);
   EXPECT_EQ(Rows(m), (Lines{"cat", "cow"}));
-  EXPECT_TRUE(m.IsFiltered());
+  EXPECT_TRUE(m.Filtering().IsFiltered());
   Lines told = n.Take();
   EXPECT_EQ(told.back(), "filter");
   // The rebuilt list selects the entry again at the idle pass.
@@ -210,7 +210,7 @@ TEST(SectionModel, AFilterListsItsEntriesAndAnEntryItHidesGetsItsRowWhenSelected
   // entries are listed with the others, the selection kept.
   d.Add(L"ant");
   Evt_LemmasInserted.Trigger(nullptr, d.section);
-  EXPECT_FALSE(m.IsFiltered());
+  EXPECT_FALSE(m.Filtering().IsFiltered());
   EXPECT_EQ(Rows(m), (Lines{"ant", "cat", "cow", "dog"}));
   EXPECT_EQ(m.SelectedEntry(), d.Find(L"dog"));
   m.StopFollowing();
@@ -237,11 +237,11 @@ TEST(SectionModel, AFilterThatLeavesTheSelectedEntryOutDoesNotListItAtTheIdlePas
     m.SelectEntry(d.Find(L"dog")->GetID(), false);
     ASSERT_EQ(m.SelectedEntry(), d.Find(L"dog"));
     tcFilterText filter(c.text);
-    m.SetFilter(&filter);
+    m.Filtering().SetFilter(&filter);
     m.DoIdleWork();
     EXPECT_EQ(Rows(m), c.rows);
     EXPECT_EQ(m.SelectedEntry(), nullptr);
-    m.SetFilter(nullptr);
+    m.Filtering().SetFilter(nullptr);
   }
   m.StopFollowing();
   d.doc->SetFilter(0, nullptr);
@@ -282,17 +282,17 @@ TEST(SectionModel, MarksAreToldAndASaveTakesTheCheckOutMarks) {
   m.RebuildRows();
   m.FollowDocument();
   Notices n(m);
-  m.Tag(d.Find(L"cat"));
-  m.ChangeTags([&](tcTagSet& tags) { tags.Tag(d.Find(L"dog")); });
-  EXPECT_EQ(m.NumTagged(), 2u);
+  m.Marks().Tag(d.Find(L"cat"));
+  m.Marks().ChangeTags([&](tcTagSet& tags) { tags.Tag(d.Find(L"dog")); });
+  EXPECT_EQ(m.Marks().NumTagged(), 2u);
   checkouts.StatusChanged(d.Find(L"dog"));
-  EXPECT_EQ(m.CheckedOut().count(d.Find(L"dog")), 1u);
-  m.DocumentSaved();
-  EXPECT_TRUE(m.CheckedOut().empty());
+  EXPECT_EQ(m.Marks().CheckedOut().count(d.Find(L"dog")), 1u);
+  m.Marks().DocumentSaved();
+  EXPECT_TRUE(m.Marks().CheckedOut().empty());
   EXPECT_EQ(n.Take(), (Lines{"marks tags cat", "marks tags -", "marks check-out dog", "marks saved -"}));
   m.StopFollowing();
   checkouts.StatusChanged(d.Find(L"cat"));
-  EXPECT_TRUE(m.CheckedOut().empty()) << "no notice after it stopped following";
+  EXPECT_TRUE(m.Marks().CheckedOut().empty()) << "no notice after it stopped following";
 }
 
 // Snapshots change only through the model, each change told once: a pause
@@ -306,25 +306,25 @@ TEST(SectionModel, SnapshotsChangeThroughTheModelAndAreTold) {
   tcEntry* cat = d.Find(L"cat");
   tcEntry* dog = d.Find(L"dog");
   tcEntry* emu = d.Find(L"emu");
-  EXPECT_TRUE(m.TakeSnapshot(cat, "<p>cat</p>"));
-  EXPECT_TRUE(m.Snapshots().HaveSnapshot(cat->GetID()));
+  EXPECT_TRUE(m.Marks().TakeSnapshot(cat, "<p>cat</p>"));
+  EXPECT_TRUE(m.Marks().Snapshots().HaveSnapshot(cat->GetID()));
 
-  EXPECT_TRUE(m.TogglePauseSnapshots());
-  EXPECT_TRUE(m.SnapshotsPaused());
-  EXPECT_FALSE(m.TakeSnapshot(dog, "<p>dog</p>"));
-  m.TakeSnapshots({{dog->GetID(), "<p>dog</p>"}, {emu->GetID(), "<p>emu</p>"}});
-  EXPECT_TRUE(m.Snapshots().HaveSnapshot(dog->GetID()));
-  EXPECT_TRUE(m.SnapshotsPaused()) << "reading snapshots keeps the pause";
-  EXPECT_FALSE(m.TogglePauseSnapshots());
+  EXPECT_TRUE(m.Marks().TogglePauseSnapshots());
+  EXPECT_TRUE(m.Marks().SnapshotsPaused());
+  EXPECT_FALSE(m.Marks().TakeSnapshot(dog, "<p>dog</p>"));
+  m.Marks().TakeSnapshots({{dog->GetID(), "<p>dog</p>"}, {emu->GetID(), "<p>emu</p>"}});
+  EXPECT_TRUE(m.Marks().Snapshots().HaveSnapshot(dog->GetID()));
+  EXPECT_TRUE(m.Marks().SnapshotsPaused()) << "reading snapshots keeps the pause";
+  EXPECT_FALSE(m.Marks().TogglePauseSnapshots());
 
-  m.ClearSnapshot(emu);
-  m.ClearSnapshot(emu);
-  EXPECT_FALSE(m.Snapshots().HaveSnapshot(emu->GetID()));
+  m.Marks().ClearSnapshot(emu);
+  m.Marks().ClearSnapshot(emu);
+  EXPECT_FALSE(m.Marks().Snapshots().HaveSnapshot(emu->GetID()));
   EXPECT_EQ(n.Take(), (Lines{"marks snapshot cat", "marks snapshot -", "marks snapshot emu"}));
 
   bool toldFormat = false;
-  m.SettingsChanged.Connect([&](bool format) { toldFormat = format; });
-  m.ChangeFormat([](SFormat& f) { f.bTimestamps = !f.bTimestamps; });
+  m.Settings().SettingsChanged.Connect([&](bool format) { toldFormat = format; });
+  m.Settings().ChangeFormat([](SFormat& f) { f.bTimestamps = !f.bTimestamps; });
   EXPECT_TRUE(toldFormat);
 }
 

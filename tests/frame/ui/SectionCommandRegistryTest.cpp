@@ -291,10 +291,10 @@ TEST_F(SectionCommandRegistryTest, TheWindowRunsTheCommandsChosenInIt) {
   }
 
   // A tool click reaches the window from the toolbar.
-  const bool notes = s->Model().Format().ExportOptions.bNotes;
+  const bool notes = s->Model().Settings().Format().ExportOptions.bNotes;
   wxCommandEvent click(wxEVT_TOOL, s->Commands().GetToolbar2ToolID(L"preview_area/ToggleNotes"));
   tShownSectionToolbar(s)->ProcessWindowEvent(click);
-  EXPECT_NE(notes, s->Model().Format().ExportOptions.bNotes);
+  EXPECT_NE(notes, s->Model().Settings().Format().ExportOptions.bNotes);
   uitest::Screenshot(frame, "section-commands.png");
 }
 

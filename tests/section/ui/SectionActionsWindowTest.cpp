@@ -83,11 +83,11 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
   tcInterface* p = t.w->Commands().GetPreviewInterface();
   ASSERT_NE(p, nullptr);
   EXPECT_FALSE(p->ICallMethod0("Print"));
-  const bool notes = t.w->Model().Format().ExportOptions.bNotes;
+  const bool notes = t.w->Model().Settings().Format().ExportOptions.bNotes;
   EXPECT_TRUE(p->ICallMethod0("ToggleNotes"));
-  EXPECT_NE(t.w->Model().Format().ExportOptions.bNotes, notes);
+  EXPECT_NE(t.w->Model().Settings().Format().ExportOptions.bNotes, notes);
   EXPECT_TRUE(t.w->Links().DispatchLink(L"plov://COMMAND/preview_area/ToggleNotes", false));
-  EXPECT_EQ(t.w->Model().Format().ExportOptions.bNotes, notes);
+  EXPECT_EQ(t.w->Model().Settings().Format().ExportOptions.bNotes, notes);
 }
 
 TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
@@ -110,7 +110,7 @@ TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
   // Paused creation stores nothing.
   EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
   t.w->Snapshots().CreateSnapshotOfEntry(t.d.Find(L"ant"));
-  EXPECT_FALSE(t.w->Model().Snapshots().HaveSnapshot(t.d.Find(L"ant")->GetID()));
+  EXPECT_FALSE(t.w->Model().Marks().Snapshots().HaveSnapshot(t.d.Find(L"ant")->GetID()));
   EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
   // Unchanged: IDENTICAL.
   EXPECT_TRUE(s->ICallMethod0("DiffOriginal"));
@@ -192,11 +192,11 @@ TEST(SectionActions, SectionToolbar) {
   EXPECT_EQ(bar->GetToolsCount(), 11u);
   const int notes = t.w->Commands().GetToolbar2ToolID(L"preview_area/ToggleNotes");
   ASSERT_NE(notes, 0);
-  const bool before = t.w->Model().Format().ExportOptions.bNotes;
+  const bool before = t.w->Model().Settings().Format().ExportOptions.bNotes;
   wxCommandEvent click(wxEVT_TOOL, notes);
   bar->ProcessWindowEvent(click);
-  EXPECT_NE(t.w->Model().Format().ExportOptions.bNotes, before);
-  EXPECT_EQ(bar->GetToolState(notes), t.w->Model().Format().ExportOptions.bNotes);
+  EXPECT_NE(t.w->Model().Settings().Format().ExportOptions.bNotes, before);
+  EXPECT_EQ(bar->GetToolState(notes), t.w->Model().Settings().Format().ExportOptions.bNotes);
 }
 
 TEST(SectionActions, DiffPageRunsInTheWebView) {
@@ -247,7 +247,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
     tcEntry* e = w->Model().SelectedEntry();
     ASSERT_NE(e, nullptr);
     iface->ICallMethod0("CreateSnapshotNow");
-    ASSERT_TRUE(w->Model().Snapshots().HaveSnapshot(e->GetID()));
+    ASSERT_TRUE(w->Model().Marks().Snapshots().HaveSnapshot(e->GetID()));
     iface->ICallMethod0("DiffOriginal");
     ASSERT_EQ(services.html->popups.size(), 1u);
     EXPECT_EQ(services.html->popups.back().title, L"IDENTICAL");

@@ -263,13 +263,13 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   const int32_t id = static_cast<int32_t>(pos->GetID());
   pick.m_itemIndex = 1;  // the first label set
   fmt->OnFormatLabelSets(pick);
-  EXPECT_EQ(w->Model().Format().LabelSetMap.Get(id), 0);
+  EXPECT_EQ(w->Model().Settings().Format().LabelSetMap.Get(id), 0);
   EXPECT_TRUE(w->Preview().RebuildPending());
   w->Refreshes().DoIdleWork();
   pick.m_itemIndex = 0;
   fmt->OnFormatLabelSets(pick);
-  EXPECT_EQ(w->Model().Format().LabelSetMap.Get(id), -1);
-  EXPECT_TRUE(w->Model().Format().LabelSetMap.IsSet(id));
+  EXPECT_EQ(w->Model().Settings().Format().LabelSetMap.Get(id), -1);
+  EXPECT_TRUE(w->Model().Settings().Format().LabelSetMap.IsSet(id));
   EXPECT_TRUE(w->Preview().RebuildPending());
   w->Refreshes().DoIdleWork();
   fmt->OnFormatLabelSets(pick);  // the stored row again: nothing to save

@@ -70,7 +70,7 @@ TEST_F(SectionTourTest, TheSampleTermbaseFollowsClicksTypingAFilterAndASearch) {
   ASSERT_NE(pane, nullptr);
   pane->DoCommand(FilterPaneId(ID_FILTER_QUICK_FIRST) + 3);
   Settle();
-  EXPECT_TRUE(Window()->Model().IsFiltered());
+  EXPECT_TRUE(Window()->Model().Filtering().IsFiltered());
   ASSERT_EQ(List()->GetItemCount(), 1);
   EXPECT_EQ(Window()->Model().RowEntry(0), filtered);
   uitest::Screenshot(frame, "tour-sample-filter.png");
@@ -79,7 +79,7 @@ TEST_F(SectionTourTest, TheSampleTermbaseFollowsClicksTypingAFilterAndASearch) {
   ASSERT_NE(unapply, nullptr);
   ASSERT_TRUE(unapply->IsEnabled());
   ClickAt(unapply, wxPoint(unapply->GetClientSize().x / 2, unapply->GetClientSize().y / 2));
-  EXPECT_FALSE(Window()->Model().IsFiltered());
+  EXPECT_FALSE(Window()->Model().Filtering().IsFiltered());
   EXPECT_EQ(List()->GetItemCount(), rows);
   EXPECT_EQ(Window()->Model().SelectedEntry(), filtered);
   EXPECT_EQ(ShownEntry(), filtered);

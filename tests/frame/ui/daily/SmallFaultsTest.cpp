@@ -76,7 +76,7 @@ TEST_F(SmallFaultsTest, TheStatusBarSaysHowManyEntriesTheFilterShows) {
   const std::string both = "en: " + total + ", 2 shown by the filter";
   EXPECT_TRUE(uitest::PumpUntil([&] { return Status(2).utf8_string().find(both) != std::string::npos; }, 5000))
       << Status(2);
-  Window()->Model().RemoveFilter();
+  Window()->Model().Filtering().RemoveFilter();
   Settle();
   EXPECT_TRUE(uitest::PumpUntil([&] { return Status(2).utf8_string().find("shown by") == std::string::npos; }, 5000))
       << Status(2);

@@ -24,10 +24,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 
 # The IO's own files: its class, the call scope, its tcIO and shared-storage
 # calls.
-set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp KeptCopies.cpp)
+set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp)
 # The parts that still hold the database IO (storage/<name>.h and .cpp).
 set(_still_holding
-  ChangePoll CheckoutKeeper EntryChanges
+  ChangePoll CheckoutKeeper
   LoadSequence NewDatabase ODBCSave
   ReadAhead)
 # The friends the IO still has.
@@ -35,7 +35,7 @@ set(_still_friends
   tcLoadSequence tcNewDatabase tcReadAhead)
 
 # The IO's accessors of its parts.
-set(_parts "Tables|Runner|Connection|Writers|Checkouts|Users|ReadAhead|Poll|Loaded|LoadSteps|Properties|LostWork|Follower")
+set(_parts "Tables|Runner|Connection|Writers|Checkouts|Users|ReadAhead|Poll|Loaded|LoadSteps|Properties|LostWork|Calls|Follower")
 set(_reach "(m_IO|m_pIO|m_Owner|m_pOwner|io|owner|tDatabaseIO\\([^()]*\\))[ ]*(\\.|->)[ ]*(${_parts})[ ]*\\(\\)")
 set(_names_io "(^|[^A-Za-z0-9_])tcODBC([^A-Za-z0-9_]|$)")
 

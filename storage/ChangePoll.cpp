@@ -37,7 +37,7 @@ bool tcChangePoll::IsDue() const { return m_nLastRun < 0 || Now() - m_nLastRun >
 // The poll
 
 bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
-  const tcODBC::tcCallScope call(m_IO);
+  const tcCallScopes::tcScope call(m_IO.Calls());
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"CheckDocUpToDate");
   invalidated = false;
@@ -67,7 +67,9 @@ bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
     return done(false);
   }
   if (info->IsReading()) info->EndRead(true);
-  if (!tcEntryChanges(m_IO, node, invalidated).Take(docStamp)) return done(false);
+  if (!tcEntryChanges(m_IO, m_IO.Tables(), m_IO.Connection(), m_IO.Checkouts(), m_IO.Loaded(), m_IO.LostWork(),
+                      m_IO.Calls(), m_IO.State(), node, invalidated)
+           .Take(docStamp)) return done(false);
   if (!TakeBlocksAndStyles(blocksStamp, stylesStamp)) return done(false);
   const bool ok = m_IO.Users().TakeChanges(usersStamp);
   // This session's sign of life (not inside a save's transaction).

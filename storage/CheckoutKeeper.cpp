@@ -155,7 +155,7 @@ bool tcCheckoutKeeper::UpdateStatuses() {
 
 bool tcCheckoutKeeper::Request(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
   tcDebugInfo scope("RequestCheckout");
-  const tcODBC::tcCallScope call(m_IO);
+  const tcCallScopes::tcScope call(m_IO.Calls());
   status = tcCheckout();
   changed = CHANGED_NONE;
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
@@ -219,7 +219,7 @@ bool tcCheckoutKeeper::ReleaseOfUser(uint32_t userID) {
 
 bool tcCheckoutKeeper::LoadOwn() {
   tcLog::LogStr("LoadCheckouts");
-  const tcODBC::tcCallScope call(m_IO);
+  const tcCallScopes::tcScope call(m_IO.Calls());
   tcDocument* doc = m_IO.GetDoc();
   for (;;) {
     std::vector<uint32_t> ids;

@@ -10,7 +10,15 @@
 #include "fendcore/model/References.h"
 #include "common/Services.h"
 #include "fendcore/work/Locks.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "storage/CacheFailure.h"
+#include "storage/CallScopes.h"
+#include "storage/CheckoutKeeper.h"
+#include "storage/LoadedEntries.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCState.h"
+#include "storage/ODBCTables.h"
+#include "storage/odbc/DbTable.h"
 #include "storage/SavePlanner.h"
 
 namespace {
@@ -21,8 +29,19 @@ bool LinkLost(const tcDb* db) { return db && db->IsConnectionLost(); }
 std::wstring ChangedName(const tcEntry* e) { return tcSavePlanner::Cut(e->GetLemmaSignL(), 500); }
 }  // namespace
 
-tcEntryChanges::tcEntryChanges(tcODBC& io, tcNode* node, bool& invalidated)
-    : m_IO(io), m_pNodeEntry(node ? tGetNodeEntry(node) : nullptr), m_bInvalidated(invalidated) {}
+tcEntryChanges::tcEntryChanges(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection,
+                               tcCheckoutKeeper& checkouts, tcLoadedEntries& loaded, tcLostWorkWarnings& lostWork,
+                               tcCallScopes& calls, tsODBCState& state, tcNode* node, bool& invalidated)
+    : m_IO(io),
+      m_Tables(tables),
+      m_Connection(connection),
+      m_Checkouts(checkouts),
+      m_Loaded(loaded),
+      m_LostWork(lostWork),
+      m_Calls(calls),
+      m_State(state),
+      m_pNodeEntry(node ? tGetNodeEntry(node) : nullptr),
+      m_bInvalidated(invalidated) {}
 
 tcEntry* tcEntryChanges::EntryOf(uint32_t id) const {
   tcNode* n = id ? m_IO.GetDoc()->FindNodeInTree(id) : nullptr;
@@ -38,8 +57,8 @@ tcLanguage* tcEntryChanges::SectionOf(int32_t id) const {
 
 bool tcEntryChanges::Take(const wxDateTime& stamp) {
   tcDebugInfo scope("CIDM");
-  const wxDateTime& known = m_IO.Stamps().document;
-  const tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_ENTRIES);
+  const wxDateTime& known = m_State.stamps.document;
+  const tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
   kwLog(L"CIDM [ODBC Stamp - %ls : Our Stamp - %ls]",
         (stamp.IsValid() ? t->FormatDateTime(stamp) : wxString("-")).wc_str(),
         (known.IsValid() ? t->FormatDateTime(known) : wxString("-")).wc_str());
@@ -62,7 +81,7 @@ bool tcEntryChanges::Take(const wxDateTime& stamp) {
     tcEntry* entry = EntryOf(r.id);
     if (r.deleted)
       fatal = !TakeDeleted(r, entry);
-    else if (entry && !m_IO.Checkouts().Holds(r.id))
+    else if (entry && !m_Checkouts.Holds(r.id))
       fatal = !TakeChanged(r, entry);
     else if (entry)
       KeepHeldChanged(r, entry);
@@ -76,19 +95,19 @@ bool tcEntryChanges::Take(const wxDateTime& stamp) {
   }
   g_bTakingEntryChanges = false;
   for (tcEntry* e : m_aAdded) Helper_OnInsertNewLemma(e, false);
-  m_IO.SetStamp(&tcODBC::tsStamps::document, stamp);
+  m_State.SetStamp(&tsODBCState::tsStamps::document, stamp);
   return true;
 }
 
 bool tcEntryChanges::ReadRows(bool& read) {
-  tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_ENTRIES);
+  tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
   wxString where;
-  if (m_IO.Stamps().document.IsValid()) {
-    where = t->Col("modified") + " > " + t->FormatDateTime(m_IO.Stamps().document);
+  if (m_State.stamps.document.IsValid()) {
+    where = t->Col("modified") + " > " + t->FormatDateTime(m_State.stamps.document);
     kwLog(L"CIDM [%ls]", where.wc_str());
   }
   if (!t->StartRead("", where)) {
-    if (LinkLost(m_IO.GetMainConnection())) return false;
+    if (LinkLost(m_Connection.Main())) return false;
     tAssert("ODBC", __LINE__, "StartRead entries");
     return true;
   }
@@ -100,7 +119,7 @@ bool tcEntryChanges::ReadRows(bool& read) {
     m_aRows.push_back({static_cast<uint32_t>(t->GetInt(0)), t->GetInt(1), t->GetInt(3), t->GetInt(4) == 1,
                        t->GetString(2).ToStdWstring()});
   t->EndRead(true);
-  return !LinkLost(m_IO.GetMainConnection());
+  return !LinkLost(m_Connection.Main());
 }
 
 bool tcEntryChanges::TakeDeleted(const tsRow& r, tcEntry* entry) {
@@ -109,30 +128,30 @@ bool tcEntryChanges::TakeDeleted(const tsRow& r, tcEntry* entry) {
     kwLog(L"Entry deleted in database but entry doesn't exist locally [%d]", static_cast<int>(r.id));
     return true;
   }
-  if (!m_IO.MarkNodeAsNotLoaded(entry)) return false;
-  if (m_IO.Checkouts().Holds(r.id)) {
+  if (!m_Loaded.MarkNotLoaded(entry)) return false;
+  if (m_Checkouts.Holds(r.id)) {
     // The deletion stands; changes made here are kept as a copy.
     const std::wstring name = ChangedName(entry);
     const std::wstring which = L" [" + name + L"] [" + std::to_wstring(r.id) + L"]";
     if (entry->HasChanged()) {
-      m_IO.LostWork().Warn(L"An entry you are busy working on has been deleted by someone else: your changes to it "
-                           L"could not be saved." + which);
-      m_IO.KeepCopy(entry, name);
+      m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else: your changes to it "
+                      L"could not be saved." + which);
+      m_Calls.KeepCopy(entry, name);
     } else {
-      m_IO.LostWork().Warn(L"An entry you are busy working on has been deleted by someone else." + which);
+      m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else." + which);
     }
-    m_IO.Checkouts().LetGo(r.id);
+    m_Checkouts.LetGo(r.id);
   }
   kwLog(L"Handling entry deleted: %ls (ID %d)", ChangedName(entry).c_str(), static_cast<int>(r.id));
   DropReferencesTo(r.id, entry);
-  m_IO.Loaded().Clear(entry);
+  m_Loaded.Clear(entry);
   Evt_EntryPreDelete.Trigger(&m_IO, entry);
   if (entry == m_pNodeEntry) {
     // The caller still holds it: freed at the next poll.
-    m_IO.Loaded().Detach(entry);
-    m_IO.Loaded().Bury(entry);
+    m_Loaded.Detach(entry);
+    m_Loaded.Bury(entry);
   } else {
-    m_IO.DeleteNode(entry);
+    m_Loaded.Delete(entry);
   }
   return true;
 }
@@ -143,10 +162,10 @@ void tcEntryChanges::DropReferencesTo(uint32_t id, tcEntry* entry) {
   for (tcReferences* refs : referrers) {
     refs->RemoveRefEntry(id);
     tcEntry* owner = tGetNodeEntry(refs);
-    if (owner && (m_IO.Checkouts().Holds(owner->GetID()) || owner->IsNew())) {
-      m_IO.LostWork().Warn(L"An entry you are working on contains a reference to an entry another user has just "
-                           L"deleted, the reference has been automatically been deleted as a result. Reference "
-                           L"was [" + ChangedName(owner) + L"] -> [" + ChangedName(entry) + L"]");
+    if (owner && (m_Checkouts.Holds(owner->GetID()) || owner->IsNew())) {
+      m_LostWork.Warn(L"An entry you are working on contains a reference to an entry another user has just "
+                      L"deleted, the reference has been automatically been deleted as a result. Reference "
+                      L"was [" + ChangedName(owner) + L"] -> [" + ChangedName(entry) + L"]");
       Evt_EntryChanged.Trigger(&m_IO, owner);
     }
   }
@@ -156,12 +175,12 @@ void tcEntryChanges::DropReferencesTo(uint32_t id, tcEntry* entry) {
 
 bool tcEntryChanges::TakeChanged(const tsRow& r, tcEntry* entry) {
   // The caller's copy is stale only when its content was here.
-  if (entry == m_pNodeEntry && m_IO.IsInLoadedSet(r.id)) m_bInvalidated = true;
+  if (entry == m_pNodeEntry && m_Loaded.Has(r.id)) m_bInvalidated = true;
   if (entry->HasChanged()) {
-    m_IO.LostWork().Warn(L"An entry you have modified has been modified by someone else; the changes you have made "
-                         L"will be preserved but this means the other user's changes could be lost. Please "
-                         L"contact an administrator immediately. [" + ChangedName(entry) + L"] [" +
-                         std::to_wstring(r.id) + L"]");
+    m_LostWork.Warn(L"An entry you have modified has been modified by someone else; the changes you have made "
+                    L"will be preserved but this means the other user's changes could be lost. Please "
+                    L"contact an administrator immediately. [" + ChangedName(entry) + L"] [" +
+                    std::to_wstring(r.id) + L"]");
     if (r.number != entry->GetHomNum()) {
       kwLog(L"The other user's changes involved homonym numbers, preserving homoynm number changes, if this is "
             L"all they have changed then the previous message can be safely ignored");
@@ -171,9 +190,9 @@ bool tcEntryChanges::TakeChanged(const tsRow& r, tcEntry* entry) {
   }
   // In memory here (the window showed or listed it): read again once the
   // call is over, as now stored.
-  if (m_IO.IsInLoadedSet(r.id)) m_IO.ReadAgainLater(r.id);
-  m_IO.Loaded().Clear(entry);
-  if (!m_IO.MarkNodeAsNotLoaded(entry)) return false;
+  if (m_Loaded.Has(r.id)) m_Calls.ReadAgainLater(r.id);
+  m_Loaded.Clear(entry);
+  if (!m_Loaded.MarkNotLoaded(entry)) return false;
   tSetStoredHeader(entry, r.name, r.number);
   if (tcLanguage* s = entry->GetSection()) s->m_bRebuildRefCache = true;
   if (!entry->GetParent()) tAssert("ODBC", __LINE__, "entry->GetParent()");
@@ -209,33 +228,7 @@ bool tcEntryChanges::AddFresh(const tsRow& r) {
   if (!fresh->GetParent()) tAssert("ODBC", __LINE__, "pEntry->GetParent()");
   m_aAdded.push_back(fresh);
   kwLog(L"CIDM NEW LEMMA [%d %d]", static_cast<int>(r.id), r.section);
-  return m_IO.MarkNodeAsNotLoaded(fresh);
-}
-
-void tcODBC::ReadChangedEntriesAgain() {
-  if (m_ReadAgainLater.empty() || !m_pDoc) return;
-  std::set<uint32_t> ids;
-  ids.swap(m_ReadAgainLater);
-  std::vector<tcNode*> unread;
-  std::vector<tcEntry*> entries;
-  for (uint32_t id : ids) {
-    tcNode* n = m_pDoc->FindNodeInTree(id);
-    if (!n || !n->IsKindOfClass(NODE_ENTRY) || !n->GetParent()) continue;
-    entries.push_back(static_cast<tcEntry*>(n));
-    if (!IsNodeLoaded(n)) unread.push_back(n);
-  }
-  if (!unread.empty()) {
-    // Many read again take a while: the user sees them come in a progress
-    // window, as with any other load; a few are read without one.
-    constexpr size_t kReadWithProgressFrom = 100;
-    bool invalidated = false, cancelled = false;
-    if (!LoadEntries(unread, false, nullptr, invalidated, cancelled, unread.size() >= kReadWithProgressFrom))
-      kwLog(L"%d entries saved by someone else could not be read again", static_cast<int>(unread.size()));
-  }
-  // Sent by this IO: what was read is as stored, no change of this
-  // document's.
-  for (tcEntry* e : entries)
-    if (e->GetParent()) Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), e);
+  return m_Loaded.MarkNotLoaded(fresh);
 }
 
 void tSetStoredHeader(tcEntry* entry, const std::wstring& text, int number) {

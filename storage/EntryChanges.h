@@ -13,17 +13,24 @@
 //  4. a changed entry held here keeps its content (only the number
 //     follows);
 //  5. a new entry comes in as a header;
-//  6. the IO takes the stamp.
+//  6. the document stamp is taken.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <wx/datetime.h>
 
+class tcCallScopes;
+class tcCheckoutKeeper;
 class tcEntry;
+class tcIO;
 class tcLanguage;
+class tcLoadedEntries;
+class tcLostWorkWarnings;
 class tcNode;
-class tcODBC;
+class tcODBCConnection;
+class tcODBCTables;
+struct tsODBCState;
 
 // Gives an entry its stored headword and homonym number and moves it to
 // its place in its section (other entries keep their numbers).
@@ -31,9 +38,17 @@ void tSetStoredHeader(tcEntry* entry, const std::wstring& text, int number);
 
 class tcEntryChanges {
  public:
-  // node: the caller's node; invalidated is set when its entry was changed
-  // or deleted in the database.
-  tcEntryChanges(tcODBC& io, tcNode* node, bool& invalidated);
+  // io: the IO whose document takes the changes (it sends their events);
+  // tables, connection: the entries table on the main connection;
+  // checkouts: the entries held here; loaded: the entries in memory,
+  // emptied, marked out or deleted; lostWork: what the user is told of
+  // work lost; calls: the copies kept and the entries read again when the
+  // call is over; state: the document stamp known and taken. node: the
+  // caller's node; invalidated is set when its entry was changed or
+  // deleted in the database.
+  tcEntryChanges(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcCheckoutKeeper& checkouts,
+                 tcLoadedEntries& loaded, tcLostWorkWarnings& lostWork, tcCallScopes& calls, tsODBCState& state,
+                 tcNode* node, bool& invalidated);
   tcEntryChanges(const tcEntryChanges&) = delete;
   tcEntryChanges& operator=(const tcEntryChanges&) = delete;
   // stamp: the info row's document stamp. False when the read failed on a
@@ -58,7 +73,14 @@ class tcEntryChanges {
   tcEntry* EntryOf(uint32_t id) const;
   tcLanguage* SectionOf(int32_t id) const;
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcCheckoutKeeper& m_Checkouts;
+  tcLoadedEntries& m_Loaded;
+  tcLostWorkWarnings& m_LostWork;
+  tcCallScopes& m_Calls;
+  tsODBCState& m_State;
   tcEntry* m_pNodeEntry;
   bool& m_bInvalidated;
   std::vector<tsRow> m_aRows;

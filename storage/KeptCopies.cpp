@@ -8,7 +8,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/work/Locks.h"
-#include "storage/ODBC.h"
 
 tcKeptCopies::~tcKeptCopies() {
   if (m_aCopies.empty()) return;
@@ -74,25 +73,4 @@ void tcKeptCopies::Keep(tcEntry* entry, const std::wstring& name) {
     return;
   }
   m_aCopies.push_back({section, std::move(copy), name});
-}
-
-// ---------------------------------------------------------------------------
-// The IO's call scopes
-
-void tcODBC::KeepCopy(tcEntry* entry, const std::wstring& name) {
-  if (m_pKeptCopies) m_pKeptCopies->Keep(entry, name);
-}
-
-tcODBC::tcCallScope::tcCallScope(tcODBC& io) : m_Hold(io.m_LostWork), m_IO(io) {
-  if (m_IO.m_nCallDepth++ == 0) m_IO.m_pKeptCopies = new tcKeptCopies(m_IO, m_IO.LostWork());
-}
-
-tcODBC::tcCallScope::~tcCallScope() {
-  // The copies first: their warning goes out with the others when the hold
-  // ends after this body.
-  if (--m_IO.m_nCallDepth > 0) return;
-  tcKeptCopies* kept = m_IO.m_pKeptCopies;
-  m_IO.m_pKeptCopies = nullptr;
-  delete kept;
-  m_IO.ReadChangedEntriesAgain();
 }

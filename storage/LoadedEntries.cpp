@@ -38,6 +38,15 @@ void tcLoadedEntries::Detach(tcNode* node) {
   node->RemoveNode();
 }
 
+void tcLoadedEntries::Delete(tcNode* node) {
+  if (m_State.pFollower) m_State.pFollower->Deleting(node);
+  tcDocument* doc = m_IO.GetDoc();
+  if (!node || !doc) return;
+  kwLog(L"DeleteNode");
+  Detach(node);
+  doc->DeleteTreeFromMem(node);
+}
+
 void tcLoadedEntries::FreeGraveyard() {
   if (tcDocument* doc = m_IO.GetDoc())
     for (tcNode* n : m_aGraveyard) doc->DeleteTreeFromMem(n);

@@ -47,6 +47,10 @@ class tcLoadedEntries {
   // Takes a node deleted elsewhere out of the document (events fired, no
   // deletion noted for the next save) without freeing it.
   void Detach(tcNode* node);
+  // Deletes an entry someone else deleted from memory (no caller holds
+  // it): the copy beside the database is told first, then the entry is
+  // taken out of the document and freed.
+  void Delete(tcNode* node);
   // A node deleted by someone else that a caller still holds: freed by
   // FreeGraveyard.
   void Bury(tcNode* node) { m_aGraveyard.push_back(node); }

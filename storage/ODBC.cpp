@@ -133,13 +133,7 @@ bool tcODBC::MarkNodeAsLoaded(tcNode* node) { return m_Loaded.MarkLoaded(node); 
 
 bool tcODBC::MarkNodeAsNotLoaded(tcNode* node) { return m_Loaded.MarkNotLoaded(node); }
 
-void tcODBC::DeleteNode(tcNode* node) {
-  if (m_State.pFollower) m_State.pFollower->Deleting(node);
-  if (!node || !m_pDoc) return;
-  kwLog(L"DeleteNode");
-  m_Loaded.Detach(node);
-  m_pDoc->DeleteTreeFromMem(node);
-}
+void tcODBC::DeleteNode(tcNode* node) { m_Loaded.Delete(node); }
 
 void tcODBC::SetStamp(wxDateTime tsStamps::*which, const wxDateTime& t) { m_State.SetStamp(which, t); }
 

@@ -35,6 +35,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "storage/CacheFailure.h"
+#include "storage/CallScopes.h"
 #include "storage/ChangePoll.h"
 #include "storage/CheckoutKeeper.h"
 #include "storage/EntryLoad.h"
@@ -53,7 +54,6 @@
 #include "storage/TableWriters.h"
 #include "storage/odbc/DbTable.h"
 
-class tcKeptCopies;
 class tcUser;
 class tcODBC;
 class tcStyles;
@@ -214,47 +214,16 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // Warnings that the user's work was not saved or was taken over: logged,
   // and shown through the reporter once the call that raised them ends.
   tcLostWorkWarnings& LostWork() { return m_LostWork; }
-  // Keeps a copy of the entry as it is now; it is put into the document as
-  // a new entry when the outermost call scope ends, and the user is told.
-  void KeepCopy(tcEntry* entry, const std::wstring& name);
-  // An entry someone else saved that was in memory here (the window showed
-  // or listed it): the poll reduced it to its header; it is read again,
-  // and announced changed, when the outermost call scope ends.
-  void ReadAgainLater(uint32_t id) { m_ReadAgainLater.insert(id); }
-  // Held by the calls that may raise lost-work warnings or keep copies
-  // (a save, the change poll, a check-out, the opening's check-outs): when
-  // the outermost one ends (no transaction or lock of the call held any
-  // more) the copies go into the document and the warnings to the user.
-  class tcCallScope {
-   public:
-    // Not copied: its hold is not.
-    explicit tcCallScope(tcODBC& io);
-    ~tcCallScope();
-
-   private:
-    tcLostWorkWarnings::tcHold m_Hold;
-    tcODBC& m_IO;
-  };
-
+  // The calls that may raise lost-work warnings or keep copies (a save,
+  // the change poll, a check-out, the opening's check-outs): when the
+  // outermost one ends the copies go into the document, the entries others
+  // saved are read again, and the warnings go to the user.
+  tcCallScopes& Calls() { return m_Calls; }
 
  protected:
-
-  // The copies kept of entries whose changes could not be written (their
-  // check-out went to another session, or someone else deleted them).
-  tcKeptCopies* m_pKeptCopies = nullptr;  // while a call scope is open
-  int m_nCallDepth = 0;
-  // Entries someone else saved that were in memory here (the window showed
-  // or listed them): the poll reduced them to their headers; they are read
-  // again, and announced changed, when the outermost call scope ends.
-  std::set<uint32_t> m_ReadAgainLater;
-  // The outermost call scope's end: those entries read again (their
-  // content as now stored) and each announced (Evt_EntryChanged, sent by
-  // this IO), so that lists sort and show them by their new headwords and
-  // terms and the windows showing them show them anew.
-  void ReadChangedEntriesAgain();
-
   tsODBCState m_State;
   tcLostWorkWarnings m_LostWork{this};
+  tcCallScopes m_Calls{*this, m_LostWork};
 
  private:
   // They set what the IO base keeps: the load problems, the data source.

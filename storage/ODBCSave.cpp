@@ -35,7 +35,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
   if (!m_pDoc || !GetMainConnection()) return -1;
   // The warnings reach the user once the save is over (no lock held), after
   // the kept copies are in the document.
-  const tcCallScope call(*this);
+  const tcCallScopes::tcScope call(m_Calls);
   return tcODBCSave(*this, saved).Run();
 }
 
@@ -57,7 +57,7 @@ int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids) {
 int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved) {
   tcLog::LogStr(" Save of some entries");
   if (!m_pDoc || !GetMainConnection()) return -1;
-  const tcCallScope call(*this);
+  const tcCallScopes::tcScope call(m_Calls);
   return tcODBCSave(*this, saved, ids).Run();
 }
 
@@ -212,7 +212,7 @@ bool tcODBCSave::SettleOwnCheckouts() {
     m_IO.Checkouts().LetGo(e->GetID());
     if (e->HasChanged()) {
       names += (names.empty() ? L"" : L", ") + tcSavePlanner::DisplayName(e);
-      m_IO.KeepCopy(e, tcSavePlanner::DisplayName(e));
+      m_IO.Calls().KeepCopy(e, tcSavePlanner::DisplayName(e));
     }
     m_IO.Restore(e);
   }

@@ -221,6 +221,8 @@ class CSection : public CZVWindow, public tiCommandTarget {
   // tiFilterWindow).
   CSectionOps& Ops() { return m_Ops; }
   const CSectionOps& Ops() const { return m_Ops; }
+  // Every part, in the order they were made (tSectionPart).
+  std::vector<CSectionPart*> Parts();
 
  private:
   void CreateSidePanel();
@@ -233,8 +235,6 @@ class CSection : public CZVWindow, public tiCommandTarget {
   void OnNotebookRightClick(wxMouseEvent& event);
   void OnOptionChanged(const tcVar& var, const std::wstring& value);
   static void WindowEventHandler(tcEvent* evt, void* owner, void* p1, void* p2);
-  // Every part, in the order they were made.
-  std::vector<CSectionPart*> Parts();
 
   wxSashWindow* m_pPreviewSash = nullptr;
   wxSashWindow* m_pEditSash = nullptr;
@@ -257,7 +257,7 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CTagsPart m_Tags{*this, m_Preview, m_Statistics};
   CSearchPart m_Search{*this, m_Filters, [this] { MakeDeferredPages(); }, [this] { return ShowSearchPage(); }};
   CFilterPart m_Filters{*this, m_Search, m_Attributes, m_Preview, m_Ops};
-  CBilingualPart m_Bilingual{*this};
+  CBilingualPart m_Bilingual{*this, m_Preview};
   CErrorCheckPart m_ErrorCheck{*this, m_Search, [this] { ShowSearchPage(); }};
   CIndexByPart m_IndexBy{*this};
   CSnapshotPart m_Snapshots{*this, m_Preview, m_Filters, m_EntryEdit};
@@ -271,7 +271,8 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CRefreshPart m_Refresh{*this, m_IdlePass};
   CStatisticsPart m_Statistics{*this, m_Preview, [this](tcFilter* f) { m_Filters.ApplyNewUserFilter(f); }};
   CSettingsPart m_Settings{*this, [this] { MakeDeferredPages(); }};
-  CSectionOps m_Ops{*this};
+  CSectionOps m_Ops{*this, {m_Tags, m_Filters, m_EntryEdit, m_Search, m_Links, m_Statistics, m_Attributes, m_Tree,
+                            m_Preview, m_Snapshots}};
 
   wxDECLARE_EVENT_TABLE();
 };

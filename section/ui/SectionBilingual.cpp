@@ -32,14 +32,14 @@
 #include "fendcore/events/Events.h"
 #include "section/SectionModel.h"
 #include "section/StructureEvents.h"
-#include "section/ui/Section.h"
 #include "section/ui/SectionBilingual.h"
+#include "section/ui/SectionPreview.h"
 
 namespace {
 const wchar_t* const kSeparator = L"-----------------";
 }  // namespace
 
-CBilingualPart::CBilingualPart(CSection& host) : CSectionPart(host) {
+CBilingualPart::CBilingualPart(CSection& host, CPreviewPart& preview) : CSectionPart(host), m_Preview(preview) {
   tcSectionModel& model = Model();
   Follow(model.EntrySelected, [this](tcEntry*) { RecreateBilingualRefs(); });
   Follow(model.ValueChanged, [this](tcEntry* entry, tcNode* node, tcAttribute* attr) {
@@ -119,16 +119,17 @@ tcLanguage* CBilingualPart::OtherSection() const {
   return model.Document()->GetSection(model.SectionIndex() == 0 ? 1 : 0);
 }
 
-CSection* CBilingualPart::FindOtherSectionWindow() const {
+CBilingualPart* CBilingualPart::OtherWindowPart() const {
   tcLanguage* other = OtherSection();
   if (!other) return nullptr;
-  for (int i = 0; i < tGetNumZVWindows(); ++i) {
-    CZVWindowBase* w = tGetZVWindow(static_cast<uint32_t>(i));
-    if (!w || w->GetWindowType() != 0) continue;
-    CSection* s = dynamic_cast<CSection*>(w);
-    if (s && s != &Host() && s->GetSectionNode() == other) return s;
-  }
+  for (CBilingualPart* part : tEverySectionPart<CBilingualPart>())
+    if (part != this && part->Model().WindowNode() == other) return part;
   return nullptr;
+}
+
+CSection* CBilingualPart::FindOtherSectionWindow() const {
+  CBilingualPart* other = OtherWindowPart();
+  return other ? &other->Host() : nullptr;
 }
 
 void CBilingualPart::RecreateBilingualRefs() {
@@ -154,10 +155,10 @@ void CBilingualPart::RecreateBilingualRefs() {
     }
   }
   if (tApp()->Switches().bLinkedViewMode || tApp()->Switches().bLinkedViewModeTE)
-    if (CSection* w = FindOtherSectionWindow()) ShowLinkedView(w, refs);
+    if (CBilingualPart* other = OtherWindowPart()) ShowLinkedView(*other, refs);
 }
 
-void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs) {
+void CBilingualPart::ShowLinkedView(CBilingualPart& other, const tsBilingualRefs& refs) {
   tcDebugContext scope("bRefs2");
   std::string page;
   tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -174,7 +175,7 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
       bool invalidated = false;
       io->LoadEntry(e, invalidated);
     }
-    Entry2HTML(page, e, &other->Model().Settings().Format(), nullptr, false, false, false, nullptr, nullptr);
+    Entry2HTML(page, e, &other.Model().Settings().Format(), nullptr, false, false, false, nullptr, nullptr);
     page += "<br>";
   };
   if (tApp()->Switches().bLinkedViewMode) {
@@ -210,7 +211,7 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
     }
   }
   page += "</body></html>";
-  other->Preview().DisplayHTML(page);
+  other.m_Preview.DisplayHTML(page);
 }
 
 void CBilingualPart::OnBilingualRefs(wxListEvent& event) {
@@ -218,6 +219,6 @@ void CBilingualPart::OnBilingualRefs(wxListEvent& event) {
   const long row = event.GetIndex();
   if (row < 0 || row >= m_pBilingualRefs->GetItemCount()) return;
   tcEntry* e = reinterpret_cast<tcEntry*>(m_pBilingualRefs->GetItemData(row));
-  CSection* other = FindOtherSectionWindow();
+  CBilingualPart* other = OtherWindowPart();
   if (e && other) other->Model().SelectEntry(e->GetID(), false);
 }

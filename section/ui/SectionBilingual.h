@@ -20,9 +20,12 @@ class tcEntry;
 class tcLanguage;
 class tcNode;
 
+class CPreviewPart;
+
 class CBilingualPart : public CSectionPart {
  public:
-  explicit CBilingualPart(CSection& host);
+  // preview: shows the linked view the other section's window sends.
+  CBilingualPart(CSection& host, CPreviewPart& preview);
 
   // Creates the references list on parent, inserted into its sizer at a
   // place (a two-section dictionary only).
@@ -47,7 +50,10 @@ class CBilingualPart : public CSectionPart {
   void ForgetEntry(const tcEntry* entry);
 
   tcLanguage* OtherSection() const;
-  void ShowLinkedView(CSection* other, const tsBilingualRefs& refs);
+  // The bilingual part of the other section's window; null for none.
+  CBilingualPart* OtherWindowPart() const;
+  void ShowLinkedView(CBilingualPart& other, const tsBilingualRefs& refs);
+  CPreviewPart& m_Preview;
   wxListCtrl* m_pBilingualRefs = nullptr;
   tcTEIndex m_TEIndex;
 };

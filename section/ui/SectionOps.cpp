@@ -7,7 +7,17 @@
 #include "common/EntrySets.h"
 #include "fendcore/model/Language.h"
 #include "section/SectionModel.h"
-#include "section/ui/Section.h"
+#include "section/ui/EntryEditPart.h"
+#include "section/ui/SectionAttributes.h"
+#include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionFilter.h"
+#include "section/ui/SectionLinks.h"
+#include "section/ui/SectionPreview.h"
+#include "section/ui/SectionSearch.h"
+#include "section/ui/SectionSnapshots.h"
+#include "section/ui/SectionStatistics.h"
+#include "section/ui/SectionTags.h"
+#include "section/ui/SectionTree.h"
 
 tcDocument* CSectionOps::GetDocument() const { return Model().Document(); }
 tcNode* CSectionOps::GetSectionNode() const { return Model().WindowNode(); }
@@ -19,34 +29,34 @@ tcNode* CSectionOps::GetSortedEntry(int row) const { return Model().RowNode(row)
 bool CSectionOps::IsTagged(const tcEntry* entry) const { return Model().Marks().IsTagged(entry); }
 void CSectionOps::Tag(tcEntry* entry) { Model().Marks().Tag(entry); }
 void CSectionOps::Untag(tcEntry* entry) { Model().Marks().Untag(entry); }
-void CSectionOps::TagRangeToSelectedEntry() { Host().Tags().TagRangeToSelectedEntry(); }
+void CSectionOps::TagRangeToSelectedEntry() { m_Parts.tags.TagRangeToSelectedEntry(); }
 void CSectionOps::ClearAllTags() { Model().Marks().ClearTags(); }
-void CSectionOps::InvertTagged() { Host().Tags().InvertTagged(); }
-void CSectionOps::FilterTagged() { Host().Filters().FilterTagged(); }
+void CSectionOps::InvertTagged() { m_Parts.tags.InvertTagged(); }
+void CSectionOps::FilterTagged() { m_Parts.filters.FilterTagged(); }
 void CSectionOps::RefreshPreview() { Model().Refresh(kViewPreview); }
 void CSectionOps::RequestListRedraw() { Model().RedrawRows(); }
-bool CSectionOps::EntryDelete(tcEntry* entry, bool silent) { return Host().EntryEdit().EntryDelete(entry, silent); }
-void CSectionOps::SearchF3(const std::wstring& text) { Host().Search().SearchF3(text); }
-bool CSectionOps::OnLinkClicked(const std::wstring& link) { return Host().Links().DispatchLink(link, false); }
-void CSectionOps::StatsElemDetailsTagged(tcElement* element) { Host().Tags().StatsElemDetailsTagged(element); }
+bool CSectionOps::EntryDelete(tcEntry* entry, bool silent) { return m_Parts.entryEdit.EntryDelete(entry, silent); }
+void CSectionOps::SearchF3(const std::wstring& text) { m_Parts.search.SearchF3(text); }
+bool CSectionOps::OnLinkClicked(const std::wstring& link) { return m_Parts.links.DispatchLink(link, false); }
+void CSectionOps::StatsElemDetailsTagged(tcElement* element) { m_Parts.tags.StatsElemDetailsTagged(element); }
 
-void CSectionOps::ShowChildValuesFiltered(tcElement* element) { Host().Statistics().ShowChildValuesFiltered(element); }
+void CSectionOps::ShowChildValuesFiltered(tcElement* element) { m_Parts.statistics.ShowChildValuesFiltered(element); }
 void CSectionOps::BeginEntryListBulkRemoval() { Model().BeginBulkRemoval(); }
 void CSectionOps::EndEntryListBulkRemoval() { Model().EndBulkRemoval(); }
 void CSectionOps::ApplySettingsChange_AttributesWindow() {
-  Host().Attributes().ApplySettings();
+  m_Parts.attributes.ApplySettings();
   Model().Refresh(kViewTree | kViewPreview | kViewList);
 }
 void CSectionOps::ApplySettingsChange_Preview() { Model().Refresh(kViewPreview); }
 void CSectionOps::ApplySettingsChange_TreeView() {
-  Host().Tree().ApplySettings();
+  m_Parts.tree.ApplySettings();
   Model().Refresh(kViewPreview | kViewList);
 }
 void CSectionOps::RefreshAllControls() { Model().Refresh(kViewAll); }
-void CSectionOps::ReinitializePreviewArea() { Host().Preview().Reinitialize(); }
-void CSectionOps::PreviewViewCommand(tePreviewViewCommand command) { Host().Preview().PreviewViewCommand(command); }
+void CSectionOps::ReinitializePreviewArea() { m_Parts.preview.Reinitialize(); }
+void CSectionOps::PreviewViewCommand(tePreviewViewCommand command) { m_Parts.preview.PreviewViewCommand(command); }
 void CSectionOps::PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) {
-  Host().Tree().PopulateMenuMiniConfigTreeView(items);
+  m_Parts.tree.PopulateMenuMiniConfigTreeView(items);
 }
 void CSectionOps::PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) {
   tPopulateSectionAttributesMenu(menu, handler, &Host());
@@ -57,9 +67,9 @@ const tcSnapshots* CSectionOps::Snapshots() const { return &Model().Marks().Snap
 
 void CSectionOps::ClearSnapshotOfEntry(tcEntry* entry) { Model().Marks().ClearSnapshot(entry); }
 void CSectionOps::GetEntryHTML(std::string& out, tcEntry* entry, bool bare) {
-  Host().Preview().GetEntryHTML(out, entry, bare);
+  m_Parts.preview.GetEntryHTML(out, entry, bare);
 }
-void CSectionOps::CreateSnapshotOfEntry(tcEntry* entry) { Host().Snapshots().CreateSnapshotOfEntry(entry); }
+void CSectionOps::CreateSnapshotOfEntry(tcEntry* entry) { m_Parts.snapshots.CreateSnapshotOfEntry(entry); }
 void CSectionOps::GetEntriesAll(std::vector<tcEntry*>& out) const { tGetEntriesAll(Model().WindowNode(), out); }
 void CSectionOps::GetEntriesFiltered(std::vector<tcEntry*>& out) const {
   tGetEntriesFiltered(Model().Document(), Model().WindowNode(), out);
@@ -68,9 +78,9 @@ void CSectionOps::GetEntriesTagged(std::vector<tcEntry*>& out) const {
   tGetEntriesTagged(Model().WindowNode(), Model().Marks().TagSet(), out);
 }
 void CSectionOps::GetEntriesSelected(std::vector<tcEntry*>& out) const { Model().EntriesSelected(out); }
-void CSectionOps::RecreateLemmaTree() { Host().Tree().RecreateLemmaTree(); }
+void CSectionOps::RecreateLemmaTree() { m_Parts.tree.RecreateLemmaTree(); }
 // A moved entry goes as a deletion would: its rows, tag, recent-entry row,
 // check-out mark and the selection.
 void CSectionOps::ForgetMovedEntry(tcEntry* entry) { Model().ForgetMovedEntry(entry); }
 
-void CSectionOps::AddAndApplyUserFilter(tcFilter* filter) { Host().Filters().ApplyNewUserFilter(filter); }
+void CSectionOps::AddAndApplyUserFilter(tcFilter* filter) { m_Parts.filters.ApplyNewUserFilter(filter); }

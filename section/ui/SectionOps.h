@@ -10,12 +10,37 @@
 #include "section/FilterElementActions.h"
 #include "section/ui/SectionPart.h"
 
+class CAttributesPart;
+class CEntryEditPart;
+class CFilterPart;
+class CLinksPart;
+class CPreviewPart;
+class CSearchPart;
+class CSnapshotPart;
+class CStatisticsPart;
+class CTagsPart;
+class CTreePart;
+
+// The parts that answer what the window is asked to do.
+struct tsSectionOpsParts {
+  CTagsPart& tags;
+  CFilterPart& filters;
+  CEntryEditPart& entryEdit;
+  CSearchPart& search;
+  CLinksPart& links;
+  CStatisticsPart& statistics;
+  CAttributesPart& attributes;
+  CTreePart& tree;
+  CPreviewPart& preview;
+  CSnapshotPart& snapshots;
+};
+
 class CSectionOps : public CSectionPart,
                     public tcSectionWindowOps,
                     public tiActionWindow,
                     public tiFilterWindow {
  public:
-  explicit CSectionOps(CSection& host) : CSectionPart(host) {}
+  CSectionOps(CSection& host, const tsSectionOpsParts& parts) : CSectionPart(host), m_Parts(parts) {}
 
  private:
   // The interfaces are reached through their own types only (tSectionOps,
@@ -68,4 +93,6 @@ class CSectionOps : public CSectionPart,
 
   // tiFilterWindow.
   void AddAndApplyUserFilter(tcFilter* filter) override;
+
+  tsSectionOpsParts m_Parts;
 };

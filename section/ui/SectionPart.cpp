@@ -3,7 +3,19 @@
 #include "section/ui/SectionPart.h"
 
 #include "fendcore/events/Event.h"
+#include "app/ZVWindowList.h"
 #include "section/ui/Section.h"
+
+std::vector<CSectionPart*> tSectionWindowParts(CSection* window) {
+  return window ? window->Parts() : std::vector<CSectionPart*>();
+}
+
+std::vector<CSection*> tSectionWindows() {
+  std::vector<CSection*> out;
+  for (int i = 0; CZVWindowBase* w = tGetZVWindowOfType(i, 0); ++i)
+    if (CSection* s = dynamic_cast<CSection*>(w)) out.push_back(s);
+  return out;
+}
 
 CSectionPart::CSectionPart(CSection& host) : m_Host(host) {}
 

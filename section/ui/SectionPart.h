@@ -57,6 +57,41 @@ class tcSectionChoosingScope {
 tcCommandDeclarations& tDeclareSectionCommand(tcCommandDeclarations& d, const std::string& name, bool needsEntry,
                                               std::function<void(CSection&, int)> fn);
 
+class CSectionPart;
+
+// The parts of a window, in the order they were made; the open section
+// windows, in the window list's order. (SectionPart.cpp)
+std::vector<CSectionPart*> tSectionWindowParts(CSection* window);
+std::vector<CSection*> tSectionWindows();
+
+// The part of type P of the window; null for none (or no window).
+template <typename P>
+P* tSectionPart(CSection* window) {
+  if (!window) return nullptr;
+  for (CSectionPart* part : tSectionWindowParts(window))
+    if (P* p = dynamic_cast<P*>(part)) return p;
+  return nullptr;
+}
+
+// The parts of type P of every open section window.
+template <typename P>
+std::vector<P*> tEverySectionPart() {
+  std::vector<P*> out;
+  for (CSection* window : tSectionWindows())
+    if (P* p = tSectionPart<P>(window)) out.push_back(p);
+  return out;
+}
+
+// Declares a section command that runs on the part of type P of the window
+// the command runs on (tDeclareSectionCommand): the part that owns what the
+// command does declares it beside its handler, fn(part, id).
+template <typename P, typename F>
+tcCommandDeclarations& tDeclarePartCommand(tcCommandDeclarations& d, const std::string& name, bool needsEntry, F fn) {
+  return tDeclareSectionCommand(d, name, needsEntry, [fn](CSection& window, int id) {
+    if (P* part = tSectionPart<P>(&window)) fn(*part, id);
+  });
+}
+
 class CSectionPart {
  public:
   explicit CSectionPart(CSection& host);

@@ -92,8 +92,8 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   int SectionLink(int section, uint32_t entry, const std::wstring& link) override {
     CSection* s = framecalls::AsSection(tGetZVWindowOfType(section, 0));
     if (!s) return 0;
-    if (entry) s->Links().SelectEntry(entry);
-    const bool handled = s->Links().DispatchLink(link, false);
+    if (entry) s->Entries().SelectEntryOfLink(entry);
+    const bool handled = s->DispatchLink(link, false);
     if (handled)
       if (CFrameWindow* f = tFrameWindow()) f->SectionWindows().EnsureNotInExpandedView();
     return handled ? 1 : 0;

@@ -54,6 +54,7 @@ const wchar_t* kEntryListOptionGroup = L"/UserInterface/Section";
 
 CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTreePart& tree, std::function<int()> sidePanelWidth)
     : CSectionPart(host), m_Attributes(attributes), m_Tree(tree), m_SidePanelWidth(std::move(sidePanelWidth)) {
+  tAddSectionCommands(this, "entry links", &DeclareLinks);
   tcSectionModel& model = Model();
   // The status bar shows a rebuild's progress no more often than the eye
   // follows: setting its text costs the toolkit far more than a thousand
@@ -111,6 +112,7 @@ CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTre
 }
 
 CEntryListPart::~CEntryListPart() {
+  tRemoveSectionCommands(this, "entry links");
   m_SelectBySearchStringTimer.Stop();
   // The window outlives its parts a little: its handlers go first.
   wxWindow& host = *Window();

@@ -29,6 +29,7 @@ class CZVListCtrl;
 class CAttributesPart;
 class CTreePart;
 class tcEntry;
+struct tsLink;
 
 class CEntryListPart : public CSectionPart {
  public:
@@ -84,12 +85,23 @@ class CEntryListPart : public CSectionPart {
   void ClearQuickSearch();
   std::wstring GetQuickSearchText() const;
 
+  // The links of a page (EntryLinks.cpp): the entry of that ID, in the
+  // window of its section where the document lets references reach every
+  // section; the node an element, attribute or text link names (shown in
+  // the attribute panes), or its entry in the window of its section.
+  void SelectEntryOfLink(uint32_t id);
+  void SelectNodeOfLink(const tsLink& link);
+
   // Focus moves: Esc to the quick search, Shift+Esc to the list.
   void SetFocusToQuickSearch();
   void FocusList();
   bool HandleEscapeKey(wxKeyEvent& event);
 
  private:
+  // The commands of the entry and node link words.
+  static void DeclareLinks(tcCommandDeclarations& d);
+  // The entry of a link's ID: the selected one, else the section's.
+  tcEntry* LinkEntry(uint32_t id) const;
   CAttributesPart& m_Attributes;
   CTreePart& m_Tree;
   std::function<int()> m_SidePanelWidth;

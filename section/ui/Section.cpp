@@ -1,4 +1,5 @@
 #include "section/ui/Section.h"
+#include "section/ui/SectionLinks.h"
 
 #include "app/ui/CommandMenus.h"
 #include "fendcore/base/UserText.h"
@@ -161,6 +162,8 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
       {L"title_treeview",
        L"The Tree View is where most editing of an entry's structure takes place (e.g. add/remove/re-order "
        L"elements). Right-click on nodes for editing options."}};
+  // The link words that are the window's own routes.
+  tAddSectionCommands(this, "window links", &tDeclareWindowLinkCommands);
   m_Settings.LoadPerDatasourceSettings();
   // A termbase's lists show its first language's terms until the user
   // picks another index.
@@ -324,6 +327,7 @@ void tToggleXMLEditControl() {
 CSection::~CSection() {
   tcDebugContext scope("CSection::~CSection");
   tcLiveObjects::Unregister(this, tLiveDocWindow);
+  tRemoveSectionCommands(this, "window links");
   tSoftAssert(!m_Refresh.InIdle(), "Section", 1110, "m_nDebugInOnIdle==0");
   tcLog::Log(L"CSection::UnregisterEventHandlers");
   Evt_InterfaceLanguageChanged.RemoveHandler(this);
@@ -362,7 +366,7 @@ void CSection::OnWindowClosing() {
 
 std::vector<CSectionPart*> CSection::Parts() {
   return {&m_Entries,    &m_Tags,  &m_Search,   &m_Filters, &m_Bilingual,  &m_ErrorCheck, &m_IndexBy,
-          &m_Snapshots,  &m_Links, &m_Preview,  &m_Attributes, &m_Tree,   &m_EntryEdit,  &m_Commands,
+          &m_Snapshots,  &m_Preview,  &m_Attributes, &m_Tree,   &m_EntryEdit,  &m_Commands,
           &m_Corpus,     &m_Refresh, &m_Statistics, &m_Settings, &m_Ops};
 }
 

@@ -182,6 +182,13 @@ class CSection : public CZVWindow, public tiCommandTarget {
   int GetSidePanelWidth() const { return m_nSidePanelWidth; }
   double GetPreviewWidth() const { return m_dPreviewWidth; }
   double GetEditPanelsHeight() const { return m_dEditPanelsHeight; }
+  // Follows a link (SectionLinks.cpp): the statistics view's and the common
+  // ones, else the command of its word (tcCommandDeclarations::Link), run
+  // on this window with the link's argument text; a media file, a web or
+  // mail address. A command script of a link runs as the caller's own,
+  // except for a page click or a document's script (a trusted document's
+  // script only, sandboxed).
+  bool DispatchLink(const std::wstring& link, bool fromPage);
   // Tooltip texts of commands and controls by name.
   const std::map<std::wstring, std::wstring>& GetCommandDescriptions() const { return m_CommandDescriptions; }
 
@@ -203,7 +210,6 @@ class CSection : public CZVWindow, public tiCommandTarget {
   const CEntryListPart& Entries() const { return m_Entries; }
   CTagsPart& Tags() { return m_Tags; }
   const CTagsPart& Tags() const { return m_Tags; }
-  CLinksPart& Links() { return m_Links; }
   CPreviewPart& Preview() { return m_Preview; }
   const CPreviewPart& Preview() const { return m_Preview; }
   CAttributesPart& Attributes() { return m_Attributes; }
@@ -261,7 +267,6 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CErrorCheckPart m_ErrorCheck{*this, m_Search, [this] { ShowSearchPage(); }};
   CIndexByPart m_IndexBy{*this};
   CSnapshotPart m_Snapshots{*this, m_Preview, m_Filters, m_EntryEdit};
-  CLinksPart m_Links{*this};
   CPreviewPart m_Preview{*this};
   CAttributesPart m_Attributes{*this};
   CTreePart m_Tree{*this, m_Preview, [this] { UpdateLayout(); }};
@@ -271,8 +276,9 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CRefreshPart m_Refresh{*this, m_IdlePass};
   CStatisticsPart m_Statistics{*this, m_Preview, [this](tcFilter* f) { m_Filters.ApplyNewUserFilter(f); }};
   CSettingsPart m_Settings{*this, [this] { MakeDeferredPages(); }};
-  CSectionOps m_Ops{*this, {m_Tags, m_Filters, m_EntryEdit, m_Search, m_Links, m_Statistics, m_Attributes, m_Tree,
-                            m_Preview, m_Snapshots}};
+  CSectionOps m_Ops{*this,
+                    {m_Tags, m_Filters, m_EntryEdit, m_Search, m_Statistics, m_Attributes, m_Tree, m_Preview, m_Snapshots},
+                    [this](const std::wstring& link) { return DispatchLink(link, false); }};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -2,22 +2,35 @@
 // The error-check part of a section window: the document error check of the
 // section, whose report goes to the search pane's results view
 // (SectionErrorCheck.cpp).
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "section/ui/SectionPart.h"
 
 class CSearchPart;
+class tcEntry;
 
 class CErrorCheckPart : public CSectionPart {
  public:
   // search: whose results view shows the report; showSearchPage: brings
   // the window's search page to the front.
-  CErrorCheckPart(CSection& host, CSearchPart& search, std::function<void()> showSearchPage)
-      : CSectionPart(host), m_Search(search), m_ShowSearchPage(std::move(showSearchPage)) {}
+  // The part holds the commands of the report's fix links while it lives.
+  CErrorCheckPart(CSection& host, CSearchPart& search, std::function<void()> showSearchPage);
+  ~CErrorCheckPart() override;
   // Runs the checks and shows the report on the search page.
   void DoErrorCheck();
 
  private:
+  // The report's fixes (ErrorCheckLinks.cpp): a child relation or an
+  // element order the structure lacks (privilege and a Yes asked), and
+  // "FIX_REDUNDANTWHITESPACE:<entry ID>" or ":ALL".
+  static void DeclareLinks(tcCommandDeclarations& d);
+  void FixChildRelation(const std::wstring& args);
+  void FixElementOrder(const std::wstring& args);
+  void FixRedundantWhitespace(const std::wstring& args);
+  // The entry of an ID: the selected one, else the section's.
+  tcEntry* EntryOfID(uint32_t id) const;
   CSearchPart& m_Search;
   std::function<void()> m_ShowSearchPage;
 };

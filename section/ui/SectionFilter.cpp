@@ -19,6 +19,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/TreeItem.h"
+#include "fendcore/misc/Snapshots.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -66,6 +67,7 @@ tcTreeItem_FilterCondition* CFilterPart::AddFilter(tcFilter* filter, int indent,
 CFilterPart::CFilterPart(CSection& host, CSearchPart& search, CAttributesPart& attributes, CPreviewPart& preview,
                          CSectionOps& ops)
     : CSectionPart(host), m_Search(search), m_Attributes(attributes), m_Preview(preview), m_Ops(ops) {
+  tAddSectionCommands(this, "filter links", &DeclareLinks);
   Follow(Model().Filtering().FilterChanged, [this] { UpdateControls(); });
   FollowEvents({&Evt_UserAdded});
   for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
@@ -132,6 +134,7 @@ void CFilterPart::SetModes(int include, int exclude) {
 }
 
 CFilterPart::~CFilterPart() {
+  tRemoveSectionCommands(this, "filter links");
   FiltersNew_Delete();
   for (tcFilter* f : m_BuiltFilters) delete f;
   m_BuiltFilters.clear();

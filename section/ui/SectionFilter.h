@@ -136,10 +136,16 @@ class CFilterPart : public CSectionPart {
   // A link's ready-made filter: the window's own condition of that kind,
   // else a new user filter (nothing when the link names none).
   void ApplyReadyFilter(const tsLink& link);
+  // The quick filter a filter word and its arguments build (a ready one of
+  // the window's list, or a new one), in every target window of the link
+  // (FilterLinks.cpp).
+  void QuickFilter(const tsLink& link);
   // Applies the entries of the section that keep passes as a user filter.
   void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
 
  private:
+  // The commands of the filter words (FilterLinks.cpp).
+  static void DeclareLinks(tcCommandDeclarations& d);
   CSearchPart& m_Search;
   CAttributesPart& m_Attributes;
   CPreviewPart& m_Preview;

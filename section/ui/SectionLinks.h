@@ -1,60 +1,57 @@
 #pragma once
-// The links part of a section window: the internal links of its HTML views
-// (preview, search results, statistics) and what each link word does in
-// this window, in every section window or through the document's
-// controller (SectionLinks.cpp).
+// The section window's links (SectionLinks.cpp): the click route of every
+// HTML view of the window (the section's click script, then the window's
+// dispatcher), the commands of the link words, each declared by the part
+// that carries it out (tDeclarePartLink), and the words that are the
+// window's own routes (a script, a command by name or stored number, a
+// document command, a stored command list, the preview area's commands).
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "section/LinkWords.h"
 #include "section/ui/SectionPart.h"
 
-class tcEntry;
-struct tsLink;
+class CSection;
+struct tsCommandContext;
 
-class tcCommandDeclarations;
+// The link callback of every HTML view of the window: the section's click
+// script (run for trusted documents only) may decline the link, else the
+// window's DispatchLink decides. True when the link was handled and the
+// view must not navigate.
+bool tSectionLinkClick(CSection* window, const std::wstring& link);
+// The same as a view's callback (owner: the window).
+bool tSectionPreviewLinkCallback(void* owner, const wchar_t* link);
 
-class CLinksPart : public CSectionPart {
- public:
-  // Declares the link words' commands with the first window.
-  explicit CLinksPart(CSection& host);
-  ~CLinksPart() override;
-
-  // The link callback of every HTML view of the window: the section's click
-  // script (run for trusted documents only) may decline the link, else
-  // DispatchLink decides. True when the link was handled and the view must
-  // not navigate.
-  static bool SectionLinkClick(CSection* window, const std::wstring& link);
-  // The same as a view's callback (owner: the window).
-  static bool PreviewLinkCallback(void* owner, const wchar_t* link);
-  // Follows a link: the statistics view's and the common ones, else the
-  // command of its word (tcCommandDeclarations::Link), run on this window
-  // with the link's argument text; a media file, a web or mail address.
-  // A command script of a link runs as the caller's own, except for a page
-  // click or a document's script (a trusted document's script only,
-  // sandboxed).
-  bool DispatchLink(const std::wstring& link, bool fromPage);
-  // Asks for a file and writes the statistics text file of every section.
-  void SaveStatistics();
-  // The quick filter a filter word and its arguments build (a ready one of
-  // the window's list, or a new one), in every target window.
-  void QuickFilter(const tsLink& link) { LinkQuickFilter(link); }
-  // Selects the entry of that ID, in the window of its section where the
-  // document lets references reach every section.
-  void SelectEntry(uint32_t id) { LinkSelectEntry(id); }
-
- private:
-  // The commands of the link words, one for each (named "link.<word>").
-  static void DeclareCommands(tcCommandDeclarations& d);
-  void RunLinkScript(const std::wstring& script, bool fromPage);
-  void LinkDocCommand(const std::wstring& args);
-  void LinkSelectNode(const tsLink& link);
-  void LinkSelectEntry(uint32_t id);
-  void LinkQuickFilter(const tsLink& link);
-  void LinkFixChildRelation(const std::wstring& args);
-  void LinkFixElementOrder(const std::wstring& args);
-  void LinkOpenMedia(const std::wstring& text);
-  void LinkToggleTag(uint32_t id);
-  // "FIX_REDUNDANTWHITESPACE:<entry ID>" or ":ALL".
-  void LinkFixRedundantWhitespace(const std::wstring& args);
-  tcEntry* LinkEntry(uint32_t id) const;
-};
+// Declares the command of a link word (named "link.<word>", reached by the
+// word as a page link): it runs on the window whose page the link is on
+// (tSectionCommandTarget), with the link's argument text.
+void tDeclareLinkCommand(tcCommandDeclarations& d, teLinkWord word,
+                         std::function<void(CSection& window, const tsLink& link, const tsCommandContext& c)> run);
+// The same, run by the part of type P of that window: fn(part, link, c).
+template <typename P, typename F>
+void tDeclarePartLink(tcCommandDeclarations& d, teLinkWord word, F fn) {
+  tDeclareLinkCommand(d, word, [fn](CSection& window, const tsLink& link, const tsCommandContext& c) {
+    if (P* part = tSectionPart<P>(&window)) fn(*part, link, c);
+  });
+}
+// The ID a link's argument text names.
+uint32_t tLinkID(const tsLink& link);
+// The windows a quick filter or a filter's removal applies to
+// (tGetTargetSectionWindows: every section window in all-sections mode).
+std::vector<CSection*> tTargetSectionWindows(CSection* window);
+// The parts of type P of those windows.
+template <typename P>
+std::vector<P*> tTargetSectionParts(CSection* window) {
+  std::vector<P*> out;
+  for (CSection* target : tTargetSectionWindows(window))
+    if (P* p = tSectionPart<P>(target)) out.push_back(p);
+  return out;
+}
+// Selects the entry in the open window of the section (when one shows it)
+// and brings that window's tab to the front in the main window above from.
+// False when no open window shows the section.
+bool tSelectEntryInSectionWindow(CSection* from, const tcNode* section, uint32_t id);
+// The window's own link words (Section.cpp declares them with the window).
+void tDeclareWindowLinkCommands(tcCommandDeclarations& d);

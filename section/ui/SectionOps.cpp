@@ -11,7 +11,6 @@
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionCommandsPart.h"
 #include "section/ui/SectionFilter.h"
-#include "section/ui/SectionLinks.h"
 #include "section/ui/SectionPreview.h"
 #include "section/ui/SectionSearch.h"
 #include "section/ui/SectionSnapshots.h"
@@ -37,7 +36,7 @@ void CSectionOps::RefreshPreview() { Model().Refresh(kViewPreview); }
 void CSectionOps::RequestListRedraw() { Model().RedrawRows(); }
 bool CSectionOps::EntryDelete(tcEntry* entry, bool silent) { return m_Parts.entryEdit.EntryDelete(entry, silent); }
 void CSectionOps::SearchF3(const std::wstring& text) { m_Parts.search.SearchF3(text); }
-bool CSectionOps::OnLinkClicked(const std::wstring& link) { return m_Parts.links.DispatchLink(link, false); }
+bool CSectionOps::OnLinkClicked(const std::wstring& link) { return m_FollowLink(link); }
 void CSectionOps::StatsElemDetailsTagged(tcElement* element) { m_Parts.tags.StatsElemDetailsTagged(element); }
 
 void CSectionOps::ShowChildValuesFiltered(tcElement* element) { m_Parts.statistics.ShowChildValuesFiltered(element); }

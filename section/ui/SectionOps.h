@@ -5,6 +5,9 @@
 // those interfaces are wanted (tSectionOps, the entry actions' window list,
 // the filter actions). Code that holds a CSection reads the model and calls
 // the parts.
+#include <functional>
+#include <string>
+
 #include "app/SectionWindowOps.h"
 #include "section/EntryActions.h"
 #include "section/FilterElementActions.h"
@@ -13,7 +16,6 @@
 class CAttributesPart;
 class CEntryEditPart;
 class CFilterPart;
-class CLinksPart;
 class CPreviewPart;
 class CSearchPart;
 class CSnapshotPart;
@@ -27,7 +29,6 @@ struct tsSectionOpsParts {
   CFilterPart& filters;
   CEntryEditPart& entryEdit;
   CSearchPart& search;
-  CLinksPart& links;
   CStatisticsPart& statistics;
   CAttributesPart& attributes;
   CTreePart& tree;
@@ -40,7 +41,9 @@ class CSectionOps : public CSectionPart,
                     public tiActionWindow,
                     public tiFilterWindow {
  public:
-  CSectionOps(CSection& host, const tsSectionOpsParts& parts) : CSectionPart(host), m_Parts(parts) {}
+  // followLink: the window's dispatcher of links.
+  CSectionOps(CSection& host, const tsSectionOpsParts& parts, std::function<bool(const std::wstring&)> followLink)
+      : CSectionPart(host), m_Parts(parts), m_FollowLink(std::move(followLink)) {}
 
  private:
   // The interfaces are reached through their own types only (tSectionOps,
@@ -95,4 +98,5 @@ class CSectionOps : public CSectionPart,
   void AddAndApplyUserFilter(tcFilter* filter) override;
 
   tsSectionOpsParts m_Parts;
+  std::function<bool(const std::wstring&)> m_FollowLink;
 };

@@ -256,7 +256,7 @@ void CPreviewPart::CreatePanel(wxWindow* parent) {
   wxPanel* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
   // The web view is made once the window has been drawn: the list and the
   // tree show without waiting for the web engine.
-  m_pHtml = CreateHTMLWindow(panel, &Host(), &CLinksPart::PreviewLinkCallback, nullptr, -1, true);
+  m_pHtml = CreateHTMLWindow(panel, &Host(), &tSectionPreviewLinkCallback, nullptr, -1, true);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   ReadPreviewSwitches();
   m_pPreviewArea = new CPreviewAreaController;

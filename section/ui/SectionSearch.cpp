@@ -62,13 +62,53 @@ struct tsSearchProgress {
 
 }  // namespace
 
+CSearchPart::CSearchPart(CSection& host, CFilterPart& filters, std::function<void()> makeDeferredPages,
+                         std::function<bool()> showSearchPage)
+    : CSectionPart(host),
+      m_Filters(filters),
+      m_MakeDeferredPages(std::move(makeDeferredPages)),
+      m_ShowSearchPage(std::move(showSearchPage)) {
+  tAddSectionCommands(this, "search links", &DeclareLinks);
+}
+
+CSearchPart::~CSearchPart() { tRemoveSectionCommands(this, "search links"); }
+
+void CSearchPart::DeclareLinks(tcCommandDeclarations& d) {
+  typedef const tsCommandContext& C;
+  tDeclarePartLink<CSearchPart>(d, LINK_SEARCH_TAG_ENTRY, [](CSearchPart& s, const tsLink& l, C) { s.ToggleTag(tLinkID(l)); });
+  tDeclarePartLink<CSearchPart>(d, LINK_SEARCH_SHOW_FIELDS,
+                                [](CSearchPart& s, const tsLink&, C) { s.SearchWithFieldBreakdown(); });
+  for (teLinkWord word : {LINK_SEARCH_AS_FILTER_HIDE, LINK_SEARCH_AS_FILTER})
+    tDeclarePartLink<CSearchPart>(d, word, [](CSearchPart& s, const tsLink& l, C) { s.LinkSearchAsFilter(l); });
+  tDeclarePartLink<CSearchPart>(d, LINK_SEARCH_RESULTS_PAGE,
+                                [](CSearchPart& s, const tsLink& l, C) { s.LinkSearchResultsPage(l.args); });
+  // The page's own text, which later typing in the box does not change.
+  for (teLinkWord word : {LINK_SEARCH_TAG_ALL, LINK_SEARCH_UNTAG_ALL})
+    tDeclarePartLink<CSearchPart>(d, word, [](CSearchPart& s, const tsLink& l, C) {
+      s.SearchTag(l.word == LINK_SEARCH_TAG_ALL, s.LastSearchText());
+    });
+}
+
+void CSearchPart::ToggleTag(uint32_t id) {
+  tcSectionModel& model = Model();
+  tcEntry* entry = model.Section() ? model.Section()->FindEntryByID(id) : nullptr;
+  if (!entry) return;
+  const bool tagged = !model.Marks().IsTagged(entry);
+  if (tagged)
+    model.Marks().Tag(entry);
+  else
+    model.Marks().Untag(entry);
+  // The results page shows the tag as its cell's border.
+  MarkResultTagged(id, tagged);
+}
+
 void CSearchPart::LoadOptions() { tSearchFlagsToContext(Model().Settings().SectionSettings(), m_SearchContext); }
 
 void CSearchPart::AddPage(wxNotebook* notebook, size_t at) {
   if (m_pSearch) return;
   CSection* window = &Host();
   m_pSearch = new CSearch(this, Model().Document(),
-                          [window](const std::wstring& link) { return CLinksPart::SectionLinkClick(window, link); }, notebook);
+                          [window](const std::wstring& link) { return tSectionLinkClick(window, link); }, notebook);
   m_pSearch->Init();
   notebook->InsertPage(at, m_pSearch, loc::TrPlatform("F3_SEARCH"), false);
   RefreshResultsHTML();

@@ -22,12 +22,10 @@ class CSearchPart : public CSectionPart {
   // makes the window's pages left for later (the search page among them);
   // showSearchPage: brings the search page to the front (false: there is
   // none).
+  // The part holds the commands of the results page's links while it lives.
   CSearchPart(CSection& host, CFilterPart& filters, std::function<void()> makeDeferredPages,
-              std::function<bool()> showSearchPage)
-      : CSectionPart(host),
-        m_Filters(filters),
-        m_MakeDeferredPages(std::move(makeDeferredPages)),
-        m_ShowSearchPage(std::move(showSearchPage)) {}
+              std::function<bool()> showSearchPage);
+  ~CSearchPart() override;
 
   // Reads the search options kept for the data source (with the window).
   void LoadOptions();
@@ -72,6 +70,10 @@ class CSearchPart : public CSectionPart {
   void SearchWithFieldBreakdown();
 
  private:
+  // The commands of the results page's link words.
+  static void DeclareLinks(tcCommandDeclarations& d);
+  // The results page's tag link: the entry's tag flips.
+  void ToggleTag(uint32_t entryID);
   CFilterPart& m_Filters;
   std::function<void()> m_MakeDeferredPages;
   std::function<bool()> m_ShowSearchPage;

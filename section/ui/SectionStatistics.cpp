@@ -7,6 +7,9 @@
 
 #include "app/Controller.h"
 #include "app/DocController.h"
+#include "app/SubtreeStats.h"
+#include "common/Services.h"
+#include "fendcore/app/Progress.h"
 #include "common/RequestLoad.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
@@ -14,7 +17,9 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "section/SectionModel.h"
+#include "section/ui/SectionLinks.h"
 #include "section/ui/SectionPreview.h"
+#include "statistics/Statistics.h"
 #include "statistics/StatisticsView.h"
 #include "statistics/StatsPages.h"
 
@@ -29,9 +34,39 @@ CStatisticsPart::CStatisticsPart(CSection& host, CPreviewPart& preview, std::fun
   Follow(Model().NodeSelected, [this](tcNode* node, bool) {
     if (node && Model().NodeRows()) m_bShown = false;
   });
+  tAddSectionCommands(this, "statistics links", &DeclareLinks);
 }
 
-CStatisticsPart::~CStatisticsPart() = default;
+CStatisticsPart::~CStatisticsPart() { tRemoveSectionCommands(this, "statistics links"); }
+
+void CStatisticsPart::DeclareLinks(tcCommandDeclarations& d) {
+  typedef const tsCommandContext& C;
+  for (teLinkWord word : {LINK_STATS_FILTER_SUBTREE_EXCEPT, LINK_STATS_FILTER_SUBTREE})
+    tDeclarePartLink<CStatisticsPart>(d, word, [](CStatisticsPart&, const tsLink& l, C) {
+      if (tcController* controller = tController())
+        controller->SubtreeStats().FilterTest(static_cast<unsigned>(tStringToInt(l.args)),
+                                              l.word == LINK_STATS_FILTER_SUBTREE_EXCEPT);
+    });
+  tDeclarePartLink<CStatisticsPart>(d, LINK_STATS_SAVE, [](CStatisticsPart& s, const tsLink&, C) { s.SaveStatistics(); });
+  for (teLinkWord word : {LINK_STATS_EXTENDED, LINK_STATS})
+    tDeclarePartLink<CStatisticsPart>(d, word, [](CStatisticsPart& s, const tsLink& l, C) {
+      s.SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
+      s.ShowStatistics(l.word == LINK_STATS_EXTENDED);
+    });
+}
+
+void CStatisticsPart::SaveStatistics() {
+  tcLog::LogStr("STATS_SAVE");
+  if (!Model().Document() || !Model().Document()->GetDictionary()) return;
+  const std::wstring path =
+      tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Statistics.txt", L"*.txt|*.txt", Window());
+  if (path.empty()) return;
+  tcBusyNoticeScope busy(Tr("GENERIC_PLEASEWAIT"));
+  if (!tStatsSaveText(Model().Document()->GetDictionary(), Model().WindowNode(), Model().IsSection(), path))
+    tMessageBox(tStrFormat(L"%ls: %ls", Tr("FILE_COULD_NOT_SAVE").c_str(), path.c_str()), Tr("MESSAGETITLE_ERROR"),
+                wxOK | wxICON_ERROR);
+}
+
 
 void CStatisticsPart::CreateView() {
   tcLog::LogStr("<CreateStatisticsView>");

@@ -53,7 +53,12 @@ class CStatisticsPart : public CSectionPart, public tiStatsFilterTarget {
   // A filter from a link of the view: the window's new user filter.
   void TakeStatsFilter(tcFilter* filter) override;
 
+  // Asks for a file and writes the statistics text file of every section.
+  void SaveStatistics();
+
  private:
+  // The commands of the statistics pages' link words.
+  static void DeclareLinks(tcCommandDeclarations& d);
   CPreviewPart& m_Preview;
   std::function<void(tcFilter*)> m_ApplyUserFilter;
   std::unique_ptr<tcStatisticsView> m_pView;

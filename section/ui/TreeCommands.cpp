@@ -1,6 +1,7 @@
 // The entry tree's commands in the registry: the rows' node commands (their
 // numbered ids), the tree's own row commands and the commands the rows'
 // menus name with a node's or element's handle as arguments.
+#include "app/ControllerCommands.h"
 #include "section/ui/LemmaTree.h"
 
 #include "app/Controller.h"

@@ -66,7 +66,7 @@ void tcMonkey::PreviewClick() {
     tcLog::LogStr("CLICK_LINK:external link left alone");
     return;
   }
-  w->Links().DispatchLink(link, false);
+  w->DispatchLink(link, false);
 }
 
 void tcMonkey::SectionCmd() {
@@ -75,7 +75,7 @@ void tcMonkey::SectionCmd() {
   if (!w || m_aSectionCommands.empty()) return;
   const std::wstring& command = m_aSectionCommands[ViewRandomBelow(m_aSectionCommands.size())];
   kwLog(L"SectionCmd:%ls", command.c_str());
-  w->Links().DispatchLink(L"plov://" + command + L"/", false);
+  w->DispatchLink(L"plov://" + command + L"/", false);
 }
 
 void tcMonkey::IndexBy(tcDocument* doc) {

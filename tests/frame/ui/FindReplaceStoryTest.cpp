@@ -148,7 +148,7 @@ TEST_F(FindReplaceStoryTest, ErrorCheckReportInTheSearchPane) {
   uitest::Screenshot(frame, "error_check_report.png");
 
   // The fix link removes the space.
-  w->Links().DispatchLink(L"plov://FIX_REDUNDANTWHITESPACE:" + std::to_wstring(e->GetID()) + L"/", false);
+  w->DispatchLink(L"plov://FIX_REDUNDANTWHITESPACE:" + std::to_wstring(e->GetID()) + L"/", false);
   EXPECT_EQ(english->GetAttributeS(note), L"two spaces");
 }
 

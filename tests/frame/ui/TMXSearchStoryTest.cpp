@@ -141,7 +141,7 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
     EXPECT_TRUE(text.Contains(wxString::FromUTF8(c.count))) << text;
     // A result's link selects its unit in the list.
     for (const Result& r : found) {
-      Window()->Links().DispatchLink(L"plov://SEARCH_SHOW_UNIT:" + std::to_wstring(r.id) + L"/", false);
+      Window()->DispatchLink(L"plov://SEARCH_SHOW_UNIT:" + std::to_wstring(r.id) + L"/", false);
       Settle();
       EXPECT_EQ(SelectedRow(), r.row - 1);
     }

@@ -18,20 +18,20 @@ TEST(ErrorCheckLinks, FilterByClassAndFixWhitespace) {
   EXPECT_TRUE(std::any_of(filters.begin(), filters.end(),
                           [](tcFilter* f) { return dynamic_cast<tcFilterMarkupOrBracketError*>(f) != nullptr; }));
 
-  w->Links().DispatchLink(L"plov://FILTER/tcFilterRedundantWhitespace/", false);
+  w->DispatchLink(L"plov://FILTER/tcFilterRedundantWhitespace/", false);
   EXPECT_EQ(2, w->Model().NumRows());
-  w->Links().DispatchLink(L"plov://FILTER/tcFilterNoSuchCheck/", false);
+  w->DispatchLink(L"plov://FILTER/tcFilterNoSuchCheck/", false);
   EXPECT_EQ(2, w->Model().NumRows()) << "an unknown class builds no filter";
   w->Filters().UnapplyFilterIfAny();
 
   tcEntry* two = dw.d.Find(L"two  words");
   ASSERT_NE(nullptr, two);
-  w->Links().DispatchLink(L"plov://FIX_REDUNDANTWHITESPACE:" + std::to_wstring(two->GetID()) + L"/", false);
+  w->DispatchLink(L"plov://FIX_REDUNDANTWHITESPACE:" + std::to_wstring(two->GetID()) + L"/", false);
   EXPECT_EQ(L"two words", two->GetLemmaSignL());
   EXPECT_TRUE(two->HasChanged());
   EXPECT_TRUE(tCheckRedundantWhitespace(dw.d.doc.get(), dw.d.section, false)) << "the other entry is left";
-  w->Links().DispatchLink(L"plov://FIX_REDUNDANTWHITESPACE:ALL/", false);
+  w->DispatchLink(L"plov://FIX_REDUNDANTWHITESPACE:ALL/", false);
   EXPECT_FALSE(tCheckRedundantWhitespace(dw.d.doc.get(), dw.d.section, false));
-  w->Links().DispatchLink(L"plov://FILTER/tcFilterRedundantWhitespace/", false);
+  w->DispatchLink(L"plov://FILTER/tcFilterRedundantWhitespace/", false);
   EXPECT_EQ(0, w->Model().NumRows());
 }

@@ -159,7 +159,7 @@ TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
                                 L"plov://FILTER_ATTRIBUTE:" + lemma + L",1",
                                 L"plov://FILTER_LIST:" + std::to_wstring(colours->GetID()) + L",0"};
   for (const std::wstring& link : links) {
-    EXPECT_TRUE(t.w->Links().DispatchLink(link, false)) << link;
+    EXPECT_TRUE(t.w->DispatchLink(link, false)) << link;
     EXPECT_TRUE(list.HasCondition(t.w->Filters().GetCurrentFilter())) << link;
     EXPECT_TRUE(t.w->Filters().GetUserFilters().empty()) << link;
   }

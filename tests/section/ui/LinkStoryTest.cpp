@@ -124,7 +124,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
     Menu(frame, frameid::kEditNextFilterMatch);  // Ctrl+G
     EXPECT_TRUE(PumpUntil([&] { return w->Model().SelectedEntry() == rows[step]; }, 30000)) << "Ctrl+G to row " << step;
   }
-  w->Links().DispatchLink(L"plov://FILTER_UNAPPLY/", false);
+  w->DispatchLink(L"plov://FILTER_UNAPPLY/", false);
   ASSERT_EQ(w->Model().NumRows(), 12);
 
   // A cross-reference from the second concept to the third: the document
@@ -168,11 +168,11 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   second->SetDTD(dtd);
   doc->AddStyleSet(second);
   ASSERT_EQ(doc->GetNumStyleSets(), 2);
-  EXPECT_TRUE(w->Links().DispatchLink(L"plov://DOC_CMD/6,1/", false));
+  EXPECT_TRUE(w->DispatchLink(L"plov://DOC_CMD/6,1/", false));
   EXPECT_EQ(doc->GetCurrentStyleSet(), 1);
-  EXPECT_TRUE(w->Links().DispatchLink(L"plov://DOC_CMD/6,7/", false));
+  EXPECT_TRUE(w->DispatchLink(L"plov://DOC_CMD/6,7/", false));
   EXPECT_EQ(doc->GetCurrentStyleSet(), 1);
-  w->Links().DispatchLink(L"plov://DOC_CMD/6,0/", false);
+  w->DispatchLink(L"plov://DOC_CMD/6,0/", false);
   EXPECT_EQ(doc->GetCurrentStyleSet(), 0);
 
   // Two more sections, each in its own window, and the all-section-windows

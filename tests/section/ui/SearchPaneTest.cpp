@@ -150,7 +150,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
   w->Filters().UnapplyFilterIfAny();
 
   // With "UseFilters" on, a search walks the listed entries only.
-  w->Links().DispatchLink(L"plov://SEARCH_AS_FILTER/", false);
+  w->DispatchLink(L"plov://SEARCH_AS_FILTER/", false);
   ASSERT_EQ(3, w->Model().NumRows());
   w->Search().DoSearch(wxT("e"), false);
   EXPECT_EQ(3, w->Search().LastResults().m_nEntriesFound);

@@ -86,7 +86,7 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
   const bool notes = t.w->Model().Settings().Format().ExportOptions.bNotes;
   EXPECT_TRUE(p->ICallMethod0("ToggleNotes"));
   EXPECT_NE(t.w->Model().Settings().Format().ExportOptions.bNotes, notes);
-  EXPECT_TRUE(t.w->Links().DispatchLink(L"plov://COMMAND/preview_area/ToggleNotes", false));
+  EXPECT_TRUE(t.w->DispatchLink(L"plov://COMMAND/preview_area/ToggleNotes", false));
   EXPECT_EQ(t.w->Model().Settings().Format().ExportOptions.bNotes, notes);
 }
 

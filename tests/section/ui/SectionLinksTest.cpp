@@ -97,7 +97,7 @@ TEST(SectionLinks, WhatTheViewIsToldAndWhereLinksGo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(tToUTF8(c.link));
     nb->SetSelection(0);
-    EXPECT_EQ(CLinksPart::SectionLinkClick(t.w, c.link), c.handled);
+    EXPECT_EQ(tSectionLinkClick(t.w, c.link), c.handled);
     EXPECT_EQ(nb->GetSelection(), c.page < 0 ? 0 : c.page);
   }
   // Only the web address and the media file inside the sound folder went
@@ -123,7 +123,7 @@ TEST(SectionLinks, CommandScriptsRunForTrustedDocumentsFromPages) {
     TrustScope trust(c.trusted);
     LogCapture log;
     const std::wstring link = L"plov://LUA_CMD:return 6*7";
-    EXPECT_TRUE(c.fromPage ? CLinksPart::SectionLinkClick(t.w, link) : t.w->Links().DispatchLink(link, false));
+    EXPECT_TRUE(c.fromPage ? tSectionLinkClick(t.w, link) : t.w->DispatchLink(link, false));
     EXPECT_EQ(log.Has(L"RET[42]"), c.runs) << tToUTF8(log.Text());
     EXPECT_TRUE(log.Has(L"LUA_CMD:"));
   }
@@ -148,7 +148,7 @@ TEST(SectionLinks, TheClickScriptMayDeclineALink) {
     TrustScope trust(c.trusted);
     t.d.section->SetClickScript(c.script);
     nb->SetSelection(0);
-    EXPECT_EQ(CLinksPart::SectionLinkClick(t.w, L"plov://FILTERED"), c.handled);
+    EXPECT_EQ(tSectionLinkClick(t.w, L"plov://FILTERED"), c.handled);
     EXPECT_EQ(nb->GetSelection(), c.page);
   }
   t.d.section->SetClickScript(L"");
@@ -188,8 +188,8 @@ TEST(SectionLinks, StructureFixesNeedThePrivilegeAndAYes) {
   user->RemovePrivilege(PRIV_STRUCTURE);
   ASSERT_TRUE(users->Logon(L"ann", L"pw"));
   s.services.messages->answer = wxYES;
-  EXPECT_TRUE(s.w->Links().DispatchLink(addLoose, false));
-  EXPECT_TRUE(s.w->Links().DispatchLink(moveAAfterC, false));
+  EXPECT_TRUE(s.w->DispatchLink(addLoose, false));
+  EXPECT_TRUE(s.w->DispatchLink(moveAAfterC, false));
   EXPECT_TRUE(s.services.messages->asked.empty());
   EXPECT_EQ(s.parent->FindChildByID(s.loose->GetID()), -1);
   users->Logoff();
@@ -197,8 +197,8 @@ TEST(SectionLinks, StructureFixesNeedThePrivilegeAndAYes) {
 
   // No: nothing changes.
   s.services.messages->answer = wxNO;
-  s.w->Links().DispatchLink(addLoose, false);
-  s.w->Links().DispatchLink(moveAAfterC, false);
+  s.w->DispatchLink(addLoose, false);
+  s.w->DispatchLink(moveAAfterC, false);
   ASSERT_EQ(s.services.messages->asked.size(), 2u);
   EXPECT_EQ(s.services.messages->asked[0].text, L"Are you sure you want to change this child relation in the DTD?");
   EXPECT_EQ(s.services.messages->asked[1].text, L"Are you sure you want to change child element ordering in the DTD?");
@@ -209,13 +209,13 @@ TEST(SectionLinks, StructureFixesNeedThePrivilegeAndAYes) {
   // an element that already stands after the other changes nothing.
   s.services.messages->answer = wxYES;
   s.d.doc->ClearDirty();
-  s.w->Links().DispatchLink(addLoose, false);
-  s.w->Links().DispatchLink(addLoose, false);
+  s.w->DispatchLink(addLoose, false);
+  s.w->DispatchLink(addLoose, false);
   EXPECT_EQ(s.parent->GetNumChildElements(), 4);
   EXPECT_TRUE(s.d.doc->IsDirty());
-  s.w->Links().DispatchLink(L"plov://FIX_ELEMENTORDERINDTD:" + s.Id(s.parent) + L"-" + s.Id(s.b) + L"," + s.Id(s.a), false);
+  s.w->DispatchLink(L"plov://FIX_ELEMENTORDERINDTD:" + s.Id(s.parent) + L"-" + s.Id(s.b) + L"," + s.Id(s.a), false);
   EXPECT_EQ(s.Children(), (std::vector<tcElement*>{s.b, s.a, s.c, s.loose}));
-  s.w->Links().DispatchLink(L"plov://FIX_ELEMENTORDERINDTD:" + s.Id(s.parent) + L"-" + s.Id(s.b) + L"," + s.Id(s.c), false);
+  s.w->DispatchLink(L"plov://FIX_ELEMENTORDERINDTD:" + s.Id(s.parent) + L"-" + s.Id(s.b) + L"," + s.Id(s.c), false);
   EXPECT_EQ(s.Children(), (std::vector<tcElement*>{s.b, s.a, s.c, s.loose}));
   s.d.doc->ClearDirty();
 }
@@ -260,7 +260,7 @@ TEST(SectionLinks, EntryLinksReachOtherSectionsWhenAllowed) {
     SCOPED_TRACE(allowed);
     t.d.doc->GetProperties()->SetBool(L"References", L"AllowRefsToAllSections", allowed);
     for (CSection* w : t.w) w->Model().SelectEntry(0, true);
-    EXPECT_TRUE(t.w[0]->Links().DispatchLink(link, false));
+    EXPECT_TRUE(t.w[0]->DispatchLink(link, false));
     EXPECT_EQ(t.w[2]->Model().SelectedEntry() == target, allowed);
     EXPECT_NE(t.w[0]->Model().SelectedEntry(), target);
   }
@@ -270,13 +270,13 @@ TEST(SectionLinks, QuickFiltersInEveryTargetWindow) {
   ThreeSections t;
   const std::wstring link = L"plov://FILTER_CHILD:" + std::to_wstring(t.d.lemma->GetID()) + L",0,13/";
   // One window: only the dispatching one.
-  EXPECT_TRUE(t.w[1]->Links().DispatchLink(link, false));
+  EXPECT_TRUE(t.w[1]->DispatchLink(link, false));
   EXPECT_EQ(t.w[0]->Filters().GetUserFilters().size(), 0u);
   EXPECT_EQ(t.w[1]->Filters().GetUserFilters().size(), 1u);
   EXPECT_EQ(t.w[1]->Filters().GetCurrentFilter(), t.w[1]->Filters().GetUserFilters()[0]);
   // Every section window: each gets a filter of its own, applied.
   tcSettings::bAllSections = true;
-  EXPECT_TRUE(t.w[0]->Links().DispatchLink(L"plov://FILTER_PARSEERRORTYPE:0", false));
+  EXPECT_TRUE(t.w[0]->DispatchLink(L"plov://FILTER_PARSEERRORTYPE:0", false));
   for (CSection* w : t.w) {
     ASSERT_EQ(w->Filters().GetUserFilters().size(), w == t.w[1] ? 2u : 1u);
     EXPECT_EQ(w->Filters().GetCurrentFilter(), w->Filters().GetUserFilters().back());
@@ -284,10 +284,10 @@ TEST(SectionLinks, QuickFiltersInEveryTargetWindow) {
   }
   EXPECT_NE(t.w[0]->Filters().GetCurrentFilter(), t.w[2]->Filters().GetCurrentFilter());
   // Arguments that do not resolve give no filter anywhere.
-  EXPECT_TRUE(t.w[0]->Links().DispatchLink(L"plov://FILTER_CHILD:12", false));
+  EXPECT_TRUE(t.w[0]->DispatchLink(L"plov://FILTER_CHILD:12", false));
   EXPECT_EQ(t.w[0]->Filters().GetUserFilters().size(), 1u);
   // Undone everywhere; the filters stay listed.
-  EXPECT_TRUE(t.w[2]->Links().DispatchLink(L"plov://FILTER_UNAPPLY/", false));
+  EXPECT_TRUE(t.w[2]->DispatchLink(L"plov://FILTER_UNAPPLY/", false));
   for (CSection* w : t.w) {
     EXPECT_EQ(w->Filters().GetCurrentFilter(), nullptr);
     EXPECT_FALSE(w->Filters().GetUserFilters().empty());
@@ -303,7 +303,7 @@ TEST(SectionLinks, AFullUserFilterListStillAppliesTheFilter) {
   const size_t full = t.w->Filters().GetUserFilters().size();
   EXPECT_FALSE(t.w->Filters().AddTemporaryUserFilter(nullptr));
   for (const wchar_t* link : {L"plov://FILTER_NUMREFSCOUNT/-2,4", L"plov://FILTER_NUMREFSCOUNT/1,0"}) {
-    EXPECT_TRUE(t.w->Links().DispatchLink(link, false));
+    EXPECT_TRUE(t.w->DispatchLink(link, false));
     EXPECT_EQ(t.w->Filters().GetUserFilters().size(), full);
     ASSERT_NE(dynamic_cast<tcFilterNumRefsCount*>(t.w->Filters().GetCurrentFilter()), nullptr);
   }
@@ -314,11 +314,11 @@ TEST(SectionLinks, AFullUserFilterListStillAppliesTheFilter) {
 TEST(SectionLinks, TagsFromResultsNextTaggedAndViewTagged) {
   DictWindow t({L"a0", L"a1", L"a2", L"a3", L"a4", L"a5"});
   auto id = [&](int row) { return std::to_wstring(t.w->Model().RowEntry(row)->GetID()); };
-  for (int row : {1, 4, 4}) t.w->Links().DispatchLink(L"plov://SEARCH_TAG_ENTRY:" + id(row), false);
+  for (int row : {1, 4, 4}) t.w->DispatchLink(L"plov://SEARCH_TAG_ENTRY:" + id(row), false);
   EXPECT_TRUE(t.w->Tags().IsTagged(t.w->Model().RowEntry(1)));
   EXPECT_FALSE(t.w->Tags().IsTagged(t.w->Model().RowEntry(4))) << "tagged, then untagged";
-  t.w->Links().DispatchLink(L"plov://SEARCH_TAG_ENTRY:" + id(3), false);
-  EXPECT_TRUE(t.w->Links().DispatchLink(L"plov://SEARCH_TAG_ENTRY:999999", false)) << "no such entry: handled, nothing";
+  t.w->DispatchLink(L"plov://SEARCH_TAG_ENTRY:" + id(3), false);
+  EXPECT_TRUE(t.w->DispatchLink(L"plov://SEARCH_TAG_ENTRY:999999", false)) << "no such entry: handled, nothing";
   EXPECT_EQ(t.w->Tags().GetNumTagged(), 2u);
 
   t.w->Model().SelectEntry(t.w->Model().RowEntry(0)->GetID(), true);

@@ -59,14 +59,14 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   uitest::Screenshot(sample.frame, "statistics-main.png", 4000);
 
   // The count header switches to sorting by count and back.
-  EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS_EXTENDED:1/", false));
+  EXPECT_TRUE(w->DispatchLink(L"plov://STATS_EXTENDED:1/", false));
   EXPECT_EQ(1, w->Statistics().StatsFlag());
   page = w->Preview().GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("href=\"#pach\""));
   EXPECT_NE(std::string::npos, page.find("plov://STATS_EXTENDED:0/"));
   EXPECT_NE(wxNOT_FOUND, uitest::HtmlViewText(tShownPreview(w)).Find("PARENT->CHILD"));
   uitest::Screenshot(sample.frame, "statistics-extended.png", 4000);
-  EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS:0/", false));
+  EXPECT_TRUE(w->DispatchLink(L"plov://STATS:0/", false));
   EXPECT_EQ(0, w->Statistics().StatsFlag());
 
   // A field that only some entries fill: its filter link on the page
@@ -96,13 +96,13 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   ASSERT_NE(nullptr, attr) << "the sample has no field that only some entries fill";
   const std::string link = tStrFormat8("plov://FILTER_ATTRIBUTE:%u,%u/", element->GetID(), attr->GetID());
   ASSERT_NE(std::string::npos, page.find(link));
-  EXPECT_TRUE(w->Links().DispatchLink(tFromUTF8(link), false));
+  EXPECT_TRUE(w->DispatchLink(tFromUTF8(link), false));
   EXPECT_EQ(having, w->Model().NumRows());
   w->Filters().UnapplyFilterIfAny();
   EXPECT_EQ(all, w->Model().NumRows());
 
   // The details page of that element type, and its parent filter link.
-  EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_DETAILS:%u/", element->GetID()), false));
+  EXPECT_TRUE(w->DispatchLink(tStrFormat(L"plov://SHOW_DETAILS:%u/", element->GetID()), false));
   page = w->Preview().GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("(Parents of: "));
   EXPECT_NE(std::string::npos, page.find("Occurring Attribute Patterns"));
@@ -120,23 +120,23 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   const std::string parentLink =
       tStrFormat8("plov://FILTER_CHILD:%u,%u/", parentNode->GetElementTypeID(), element->GetID());
   ASSERT_NE(std::string::npos, page.find(parentLink));
-  EXPECT_TRUE(w->Links().DispatchLink(tFromUTF8(parentLink), false));
+  EXPECT_TRUE(w->DispatchLink(tFromUTF8(parentLink), false));
   EXPECT_TRUE(w->Filters().IsFiltered());
   w->Filters().UnapplyFilterIfAny();
   EXPECT_EQ(all, w->Model().NumRows());
 
   // The child-values and sibling-patterns pages of that element type.
-  EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_CHILD_VALUES:%u/", element->GetID()), false));
+  EXPECT_TRUE(w->DispatchLink(tStrFormat(L"plov://SHOW_CHILD_VALUES:%u/", element->GetID()), false));
   page = w->Preview().GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("<h2 id=\"h5\">"));
   EXPECT_NE(std::string::npos, page.find("-&gt;(X)</b>"));
   // The same page asked for by element type through "ElementCommand", as the
   // element commands of other windows do.
-  EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS:0/", false));
+  EXPECT_TRUE(w->DispatchLink(L"plov://STATS:0/", false));
   ASSERT_EQ(std::string::npos, w->Preview().GetPreviewPage().find("<h2 id=\"h5\">"));
   EXPECT_TRUE(ICallMethodInNamedInterface("ElementCommand", "ChildValuesFiltered", {std::to_wstring(element->GetID())}));
   EXPECT_NE(std::string::npos, w->Preview().GetPreviewPage().find("-&gt;(X)</b>"));
-  EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_SIBLING_PATTERNS:%u/", element->GetID()), false));
+  EXPECT_TRUE(w->DispatchLink(tStrFormat(L"plov://SHOW_SIBLING_PATTERNS:%u/", element->GetID()), false));
   EXPECT_NE(std::string::npos, w->Preview().GetPreviewPage().find("(X)&lt;" + element->GetName8() + "&gt;"));
 
   // A text just before an instance gets a copy link on the left-sibling
@@ -153,7 +153,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   int index = 0;
   while (parent->GetChildren()[index] != instance) ++index;
   parent->InsertChild(doc->AllocateTextNodeWithValue(L"see, also"), index);
-  EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_CHILD_VALUES_L:%u/", element->GetID()), false));
+  EXPECT_TRUE(w->DispatchLink(tStrFormat(L"plov://SHOW_CHILD_VALUES_L:%u/", element->GetID()), false));
   page = w->Preview().GetPreviewPage();
   const size_t linkAt = page.find("plov://RUN_COMMAND/text.copy/");
   ASSERT_NE(std::string::npos, linkAt) << "no copy link on the child-values page";
@@ -166,7 +166,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
     // A clipboard that records what it is given; the main window's command
     // runs once the link's callback has returned.
     tcServiceDoubles doubles;
-    EXPECT_TRUE(w->Links().DispatchLink(copyLink, false));
+    EXPECT_TRUE(w->DispatchLink(copyLink, false));
     ASSERT_TRUE(uitest::PumpUntil([&doubles] { return doubles.clipboard->sets > 0; }, 10000)) << "nothing copied";
     ASSERT_EQ(1, doubles.clipboard->sets);
     const std::wstring& copied = doubles.clipboard->text;
@@ -181,7 +181,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
     const std::wstring file = sample.dir.wpath() + L"/StatsFieldDistribution.html";
     doubles.files->answers.push_back(file);
     tApp()->SetNoUserInteraction(false);
-    EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS_FIELD_DISTRIBUTION/", false));
+    EXPECT_TRUE(w->DispatchLink(L"plov://STATS_FIELD_DISTRIBUTION/", false));
     tApp()->SetNoUserInteraction(true);
     ASSERT_TRUE(wxFileName::FileExists(file)) << "the field distribution was not saved";
     EXPECT_TRUE(doubles.messages->shown.empty());
@@ -200,7 +200,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
 
   // A popup page leaves the window's page as it is.
   const std::string before = w->Preview().GetPreviewPage();
-  EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS_LUA/", false));
+  EXPECT_TRUE(w->DispatchLink(L"plov://STATS_LUA/", false));
   EXPECT_EQ(before, w->Preview().GetPreviewPage());
   w->Refreshes().DoIdleWork();
   delete wxLog::SetActiveTarget(oldLog);

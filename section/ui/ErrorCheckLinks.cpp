@@ -1,0 +1,122 @@
+// The fixes the error check's report offers as links: a missing child
+// relation or an element order in the structure, redundant whitespace in
+// an entry or in all of them.
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "app/Privileges.h"
+#include "common/DocumentHelpers.h"
+#include "common/HtmlPages.h"
+#include "common/Modify.h"
+#include "common/Services.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "search/MarkupChecks.h"
+#include "section/LinkWords.h"
+#include "section/SectionModel.h"
+#include "section/ui/SectionErrorCheck.h"
+#include "section/ui/SectionLinks.h"
+
+namespace {
+
+bool Confirm(const wchar_t* question, wxWindow* parent) {
+  return tMessages().Ask(question, loc::Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                         parent) == wxYES;
+}
+
+}  // namespace
+
+CErrorCheckPart::CErrorCheckPart(CSection& host, CSearchPart& search, std::function<void()> showSearchPage)
+    : CSectionPart(host), m_Search(search), m_ShowSearchPage(std::move(showSearchPage)) {
+  tAddSectionCommands(this, "error check links", &DeclareLinks);
+}
+
+CErrorCheckPart::~CErrorCheckPart() { tRemoveSectionCommands(this, "error check links"); }
+
+void CErrorCheckPart::DeclareLinks(tcCommandDeclarations& d) {
+  typedef const tsCommandContext& C;
+  tDeclarePartLink<CErrorCheckPart>(d, LINK_FIX_REDUNDANTWHITESPACE,
+                                    [](CErrorCheckPart& e, const tsLink& l, C) { e.FixRedundantWhitespace(l.args); });
+  tDeclarePartLink<CErrorCheckPart>(d, LINK_FIX_MISSINGCHILDRELATIONINDTD,
+                                    [](CErrorCheckPart& e, const tsLink& l, C) { e.FixChildRelation(l.args); });
+  tDeclarePartLink<CErrorCheckPart>(d, LINK_FIX_ELEMENTORDERINDTD,
+                                    [](CErrorCheckPart& e, const tsLink& l, C) { e.FixElementOrder(l.args); });
+}
+
+tcEntry* CErrorCheckPart::EntryOfID(uint32_t id) const {
+  const tcSectionModel& model = Model();
+  if (model.SelectedEntry() && model.SelectedEntry()->GetID() == id) return model.SelectedEntry();
+  return model.Section() ? model.Section()->FindEntryByID(id) : nullptr;
+}
+
+void CErrorCheckPart::FixChildRelation(const std::wstring& args) {
+  if (!Model().Document() || !tUserHasPrivilege(PRIV_STRUCTURE, Model().Document())) return;
+  int parentID = 0, childID = 0;
+  tParseChildRelationArgs(args, parentID, childID);
+  tcDTD* dtd = Model().Document()->GetDTD();
+  tcElement* pParent = dtd->GetElementByID(static_cast<uint32_t>(parentID));
+  tcElement* pChild = dtd->GetElementByID(static_cast<uint32_t>(childID));
+  if (tSoftAssert(pParent != nullptr, __FILE__, __LINE__, "pParent!=NULL")) return;
+  if (tSoftAssert(pChild != nullptr, __FILE__, __LINE__, "pChild!=NULL")) return;
+  if (!Confirm(L"Are you sure you want to change this child relation in the DTD?", Window())) return;
+  kwLog(L"FixMissingChildRelation: %d %d", parentID, childID);
+  if (pParent->FindChildByID(pChild->GetID()) >= 0) return;
+  pParent->AddChildElement(pChild, CHILD_ZEROORMORE, 0);
+  Evt_ElementChildRelationsChanged.Trigger(nullptr, pParent);
+  tDTDStructureHasChanged(Model().Document(), true, dtd);
+}
+
+void CErrorCheckPart::FixElementOrder(const std::wstring& args) {
+  if (!Model().Document() || !tUserHasPrivilege(PRIV_STRUCTURE, Model().Document())) return;
+  int parentID = 0, afterID = 0, moveID = 0;
+  tParseElementOrderArgs(args, parentID, afterID, moveID);
+  tcDTD* dtd = Model().Document()->GetDTD();
+  tcElement* pParent = dtd->GetElementByID(static_cast<uint32_t>(parentID));
+  tcElement* pMoveThis = dtd->GetElementByID(static_cast<uint32_t>(moveID));
+  tcElement* pAfterThis = dtd->GetElementByID(static_cast<uint32_t>(afterID));
+  if (tSoftAssert(pParent != nullptr, __FILE__, __LINE__, "pParent!=NULL")) return;
+  if (tSoftAssert(pMoveThis != nullptr, __FILE__, __LINE__, "pMoveThis!=NULL")) return;
+  if (tSoftAssert(pAfterThis != nullptr, __FILE__, __LINE__, "pAfterThis!=NULL")) return;
+  int nCurIndex = pParent->FindChildByID(pMoveThis->GetID());
+  const int nOtherIndex = pParent->FindChildByID(pAfterThis->GetID());
+  if (tSoftAssert(nCurIndex != -1, __FILE__, __LINE__, "nCurIndex!=-1")) return;
+  if (tSoftAssert(nOtherIndex != -1, __FILE__, __LINE__, "nOtherIndex!=-1")) return;
+  if (!Confirm(L"Are you sure you want to change child element ordering in the DTD?", Window())) return;
+  kwLog(L"%d %d (%d)", nCurIndex, nOtherIndex, pParent->GetNumChildElements());
+  if (nCurIndex > nOtherIndex) return;
+  for (; nCurIndex < nOtherIndex; ++nCurIndex) pParent->SwopChildElements(nCurIndex, nCurIndex + 1);
+  // The new order must reach the next save.
+  tDTDStructureHasChanged(Model().Document(), true, dtd);
+}
+
+void CErrorCheckPart::FixRedundantWhitespace(const std::wstring& args) {
+  tcDebugContext scope("FixRedundantWhitespace");
+  if (!Model().IsSection()) return;
+  tcLanguage* section = static_cast<tcLanguage*>(Model().WindowNode());
+  const bool all = args == L"ALL";
+  auto fix = [&](tcEntry* entry) {
+    if (!entry || !tCheckRedundantWhitespace(Model().Document(), entry, false)) return;
+    teChangedStatus status = CHANGED_NONE;
+    if (!tRequestModify(entry, status, all ? 1 : 0, Window())) {
+      Model().AfterRefusedEdit(entry, status);
+      return;
+    }
+    if (tCheckRedundantWhitespace(Model().Document(), entry, true)) Model().EntryChangedHere(entry, true);
+  };
+  if (!all) {
+    fix(EntryOfID(static_cast<uint32_t>(tStringToID(args))));
+    return;
+  }
+  wxBusyCursor busy;
+  tcDebugContext allScope("All");
+  for (int i = 0; i < section->GetNumEntries(); ++i) fix(section->GetEntry(i));
+}

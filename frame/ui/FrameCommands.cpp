@@ -416,7 +416,7 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   }));
   d.Add("view.focus_preview", kViewFocusPreview).Text(L"Focus Preview Area", L"Set focus to Preview Area");
   d.Shortcut(L"Ctrl+Shift+P").Needs(Win).Usage("cmd,View_FocusPreview");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Commands().FocusPreview(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Preview().FocusView(); }));
   const struct {
     int id;
     const char* name;
@@ -576,7 +576,7 @@ void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
   CSection* s = AsSection(window);
   if (!s) return;
   if (id == kViewTreeView) s->Commands().ShowTreeView();
-  if (id == kViewFocusPreview) s->Commands().FocusPreview();
+  if (id == kViewFocusPreview) s->Preview().FocusView();
 }
 
 // ---------------------------------------------------------------- handlers with steps
@@ -651,7 +651,7 @@ void CFrameWindow::ToggleSpellCheck(const tsCommandContext& context) {
   ForEachSection([](CSection* w) {
     if (!w->GetDocument()) return;
     w->Preview().Refresh();
-    w->Commands().UpdateToolbar2Status();
+    w->Preview().UpdateToolbar2Status();
   });
 }
 

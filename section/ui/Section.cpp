@@ -162,7 +162,9 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
       {L"title_treeview",
        L"The Tree View is where most editing of an entry's structure takes place (e.g. add/remove/re-order "
        L"elements). Right-click on nodes for editing options."}};
-  // The link words that are the window's own routes.
+  // The window's own commands (its keys among them) and the link words
+  // that are its own routes.
+  tAddSectionCommands(this, "window", &DeclareCommands);
   tAddSectionCommands(this, "window links", &tDeclareWindowLinkCommands);
   m_Settings.LoadPerDatasourceSettings();
   // A termbase's lists show its first language's terms until the user
@@ -328,6 +330,7 @@ CSection::~CSection() {
   tcDebugContext scope("CSection::~CSection");
   tcLiveObjects::Unregister(this, tLiveDocWindow);
   tRemoveSectionCommands(this, "window links");
+  tRemoveSectionCommands(this, "window");
   tSoftAssert(!m_Refresh.InIdle(), "Section", 1110, "m_nDebugInOnIdle==0");
   tcLog::Log(L"CSection::UnregisterEventHandlers");
   Evt_InterfaceLanguageChanged.RemoveHandler(this);
@@ -341,7 +344,7 @@ CSection::~CSection() {
   m_Filters.ReleaseSectionFilter();
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_Attributes.Release();
-  m_Commands.DelToolbar2();
+  m_Preview.DelToolbar2();
   m_Preview.Destroy();
   m_Statistics.DestroyView();
   tcDocument* doc = m_Model.Document();
@@ -362,6 +365,32 @@ void CSection::RefreshControls() { m_Model.Refresh(kViewTree | kViewReferences |
 void CSection::OnWindowClosing() {
   CZVWindowBase::OnWindowClosing();
   m_Entries.SaveSelection();
+}
+
+void CSection::DeclareCommands(tcCommandDeclarations& d) {
+  // The window's keys: its pages (F1 to F7) and the entry list's width.
+  for (int page = 0; page < 7; ++page)
+    tDeclareSectionCommand(d, "section.page." + std::to_string(page + 1), false,
+                           [page](CSection& s, int) { s.ShowPage(page); })
+        .Text(L"Page " + std::to_wstring(page + 1))
+        .Shortcut(L"F" + std::to_wstring(page + 1), teShortcutScope::DocumentWindow);
+  const struct {
+    const char* name;
+    const wchar_t* label;
+    const wchar_t* keys;
+    int step;
+    const char* usage;
+  } widths[] = {{"section.entry_list.narrower", L"Narrower entry list", L"Ctrl+Alt+Shift+Left", -1,
+                 "ui,CSection::OnEntryListWidthDec"},
+                {"section.entry_list.wider", L"Wider entry list", L"Ctrl+Alt+Shift+Right", 1,
+                 "ui,CSection::OnEntryListWidthInc"}};
+  for (const auto& w : widths) {
+    const int step = w.step;
+    tDeclareSectionCommand(d, w.name, false, [step](CSection& s, int) { s.StepSidePanelWidth(step); })
+        .Text(w.label)
+        .Shortcut(w.keys, teShortcutScope::DocumentWindow)
+        .Usage(w.usage);
+  }
 }
 
 std::vector<CSectionPart*> CSection::Parts() {

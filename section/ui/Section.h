@@ -231,6 +231,8 @@ class CSection : public CZVWindow, public tiCommandTarget {
   std::vector<CSectionPart*> Parts();
 
  private:
+  // The window's own commands: its pages' keys and the entry list's width.
+  static void DeclareCommands(tcCommandDeclarations& d);
   void CreateSidePanel();
   void CreateNotebook();
   // Brings the search page (the notebook's third) to the front; false
@@ -267,7 +269,8 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CErrorCheckPart m_ErrorCheck{*this, m_Search, [this] { ShowSearchPage(); }};
   CIndexByPart m_IndexBy{*this};
   CSnapshotPart m_Snapshots{*this, m_Preview, m_Filters, m_EntryEdit};
-  CPreviewPart m_Preview{*this};
+  CPreviewPart m_Preview{*this,        m_Tree,    m_Attributes, m_Snapshots, m_Statistics, m_Filters,
+                        [this] { return IsPreviewBesideTools(); }, m_CommandDescriptions};
   CAttributesPart m_Attributes{*this};
   CTreePart m_Tree{*this, m_Preview, [this] { UpdateLayout(); }};
   CEntryEditPart m_EntryEdit{*this};

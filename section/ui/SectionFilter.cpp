@@ -67,6 +67,7 @@ tcTreeItem_FilterCondition* CFilterPart::AddFilter(tcFilter* filter, int indent,
 CFilterPart::CFilterPart(CSection& host, CSearchPart& search, CAttributesPart& attributes, CPreviewPart& preview,
                          CSectionOps& ops)
     : CSectionPart(host), m_Search(search), m_Attributes(attributes), m_Preview(preview), m_Ops(ops) {
+  tAddSectionCommands(this, "filter", &DeclareCommands);
   tAddSectionCommands(this, "filter links", &DeclareLinks);
   Follow(Model().Filtering().FilterChanged, [this] { UpdateControls(); });
   FollowEvents({&Evt_UserAdded});
@@ -133,8 +134,29 @@ void CFilterPart::SetModes(int include, int exclude) {
   UpdateControls();
 }
 
+void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
+  // The quick filters of the entry list.
+  const struct {
+    const char* name;
+    int index;
+    bool needsEntry;
+  } quick[] = {{"section.quick_filter.incomplete", 0, false},
+               {"section.quick_filter.complete", 1, false},
+               {"section.quick_filter.nothing", 2, false},
+               {"section.quick_filter.current_entry", 3, true},
+               {"section.filter_graph", 4, false}};
+  for (const auto& q : quick) {
+    const int index = q.index;
+    tDeclarePartCommand<CFilterPart>(d, q.name, q.needsEntry, [index](CFilterPart& f, int) {
+      tcDebugContext scope("ENTRYLIST_RIGHTCLICK_QUICKFILTERS");
+      f.DoQuickFilter(index);
+    });
+  }
+}
+
 CFilterPart::~CFilterPart() {
   tRemoveSectionCommands(this, "filter links");
+  tRemoveSectionCommands(this, "filter");
   FiltersNew_Delete();
   for (tcFilter* f : m_BuiltFilters) delete f;
   m_BuiltFilters.clear();

@@ -144,7 +144,9 @@ class CFilterPart : public CSectionPart {
   void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
 
  private:
-  // The commands of the filter words (FilterLinks.cpp).
+  // The quick filters' commands; the commands of the filter words
+  // (FilterLinks.cpp).
+  static void DeclareCommands(tcCommandDeclarations& d);
   static void DeclareLinks(tcCommandDeclarations& d);
   CSearchPart& m_Search;
   CAttributesPart& m_Attributes;

@@ -106,18 +106,18 @@ tsSectionMenuRow Command(const char* name, const std::wstring& label, const wcha
 // A pop-up menu of the window: the commands chosen in it run on the window
 // (after the menu has closed, while the window still exists).
 template <typename tFill>
-void PopupOn(CSection& window, tFill fill) {
+void PopupOn(CSection* chooser, wxWindow& window, tFill fill) {
   tcEvtHandlerTest* handler = new tcEvtHandlerTest;
-  wxWeakRef<CSection> chooser(&window);
-  handler->SetCommandRunner([chooser](const std::string& name, const std::vector<std::wstring>& arguments) {
-    tcSectionChoosingScope choosing(chooser.get());
+  wxWeakRef<wxWindow> alive(&window);
+  handler->SetCommandRunner([chooser, alive](const std::string& name, const std::vector<std::wstring>& arguments) {
+    tcSectionChoosingScope choosing(alive ? chooser : nullptr);
     tcCommandTables::RunChosenCommand(name, arguments);
   });
   window.PushEventHandler(handler);
   wxMenu menu;
   {
     // The items' enabled states ask this window.
-    tcSectionChoosingScope choosing(&window);
+    tcSectionChoosingScope choosing(chooser);
     fill(&menu, handler);
   }
   window.PopupMenu(&menu);
@@ -126,10 +126,25 @@ void PopupOn(CSection& window, tFill fill) {
 
 // Shows the rows as a pop-up menu of the window.
 void PopupRows(CSection& window, const std::vector<tsSectionMenuRow>& rows) {
-  PopupOn(window, [&rows](wxMenu* menu, tcEvtHandlerTest* handler) { tAppendSectionMenuRows(menu, rows, handler); });
+  PopupOn(&window, window, [&rows](wxMenu* menu, tcEvtHandlerTest* handler) { tAppendSectionMenuRows(menu, rows, handler); });
 }
 
 }  // namespace
+
+tsSectionMenuRow tSectionMenuSeparator() { return Separator(); }
+tsSectionMenuRow tSectionMenuItem(int id, const std::wstring& label, const std::wstring& help, const std::wstring& icon) {
+  return Item(id, label, help, icon);
+}
+tsSectionMenuRow tSectionMenuCheck(int id, const std::wstring& label, const std::wstring& help, bool checked,
+                                   const std::wstring& icon, const std::wstring& checkedIcon) {
+  return Check(id, label, help, checked, icon, checkedIcon);
+}
+tsSectionMenuRow tSectionMenuCommand(const char* name, const std::wstring& label) { return Command(name, label); }
+int tSectionCommandId(const char* name) { return SectionCommandId(name); }
+
+void tPopupSectionRows(CSection* chooser, wxWindow& window, const std::vector<tsSectionMenuRow>& rows) {
+  PopupOn(chooser, window, [&rows](wxMenu* menu, tcEvtHandlerTest* handler) { tAppendSectionMenuRows(menu, rows, handler); });
+}
 
 void tAppendSectionMenuRows(wxMenu* menu, const std::vector<tsSectionMenuRow>& rows, tcEvtHandlerTest* handler) {
   for (const tsSectionMenuRow& r : rows) {
@@ -348,109 +363,6 @@ void CSectionCommandsPart::OnEntryListRightClick() {
 
 // ---------------------------------------------------------------- preview configuration
 
-std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
-  tcOptions* opt = tOptions();
-  auto pref = [opt](const wchar_t* g, const wchar_t* k, bool def) { return opt ? opt->GetBool(g, k, def) : def; };
-  auto checkedCommand = [](tsSectionMenuRow r, bool on) {
-    r.command.SetProperty(L"checked", on ? L"t" : L"f");
-    return r;
-  };
-  std::vector<tsSectionMenuRow> rows;
-  rows.push_back(Check(frameid::kToolsSpellCheck, L"Spellcheck", L"Toggle spellchecking on/off", tApp()->Switches().bSpellCheckEnabled,
-                       L"Spelling.png", L"Spelling.png"));
-  rows.push_back(Item(frameid::kToolsInstallExtensions, L"Install extensions/spellcheckers",
-                      L"Install extensions/spellcheckers"));
-  rows.push_back(
-      Item(frameid::kToolsGetExtensions, L"Get extensions/spellcheckers", L"Get new extensions online"));
-  rows.push_back(Item(frameid::kToolsShowExtensions, L"Show installed extensions/spellcheckers",
-                      L"Show installed extensions/spellcheckers"));
-  rows.push_back(Separator());
-  rows.push_back(Check(SectionCommandId("preview.synonyms_as_references"), L"Display second synonym onwards as a cross-reference",
-                       L"Display second synonym and onwards as a cross-reference instead of full entry",
-                       tApp()->Switches().bTermSynonymsAsXRefs, L"TerminologyReferencesOff.png", L"TerminologyReferencesOn.png"));
-  tsSectionMenuRow arrows;
-  arrows.kind = tsSectionMenuRow::kSubmenu;
-  arrows.label = L"Use synonym auto-references arrow";
-  const int arrow = SectionCommandId("preview.reference_arrow");
-  // The arrow in use is checked.
-  const std::wstring inUse = tOptions() ? tOptions()->GetString(L"/TermDisplay", L"ReferenceArrowString", L"") : L"";
-  arrows.children = {Check(arrow, L"Default single-line rightwards arrow (\u2192)", L"", inUse.empty() || inUse == L" \u2192 "),
-                     Check(arrow + 1, L"Rightwards double arrow (\u21D2)", L"", inUse == L" \u21D2 "),
-                     Check(arrow + 2, L"Rightwards white arrow (\u21E8)", L"", inUse == L" \u21E8 "),
-                     Item(SectionCommandId("preview.reference_arrow_custom"), L"Custom ...", L""),
-                     Separator(), Item(wxID_CANCEL, L"Cancel", L"")};
-  rows.push_back(arrows);
-  rows.push_back(Check(SectionCommandId("preview.columns_mode"), L"Toggle terminology columns display mode", L"Toggle terminology columns display mode",
-                       tApp()->Switches().nFormattedExporter == 1, L"ColumnsOff.png", L"ColumnsOn.png"));
-  rows.push_back(Separator());
-  // The format pane's two switches (the window always has the pane).
-  const std::wstring ts = StripCodes(Tr("FORMAT_SHOW_TIMESTAMPS")), us = StripCodes(Tr("FORMAT_SHOW_USERNAMES"));
-  rows.push_back(Check(SectionCommandId("preview_area.toggle_show_timestamps"), ts, ts, Model().Settings().Format().bTimestamps));
-  rows.push_back(Check(SectionCommandId("preview_area.toggle_show_usernames"), us, us, Model().Settings().Format().bUsernames));
-  rows.push_back(Separator());
-  rows.push_back(Check(frameid::kFormatPreviewSelectedOnly, Tr("MENU_FORMAT_PREVIEWSELECTEDONLY"),
-                       Tr("MENU_FORMAT_PREVIEWSELECTEDONLY2"), tInterfaceOptions().PreviewSelectedOnly));
-  rows.push_back(
-      Check(frameid::kFormatShowAll, Tr("MENU_FORMAT_SHOWALL"), Tr("MENU_FORMAT_SHOWALL2"), tInterfaceOptions().ShowAll));
-  rows.push_back(Check(frameid::kFormatPreviewAllStyleSets, Tr("MENU_FORMAT_PREVIEWALLSTYLESETS"),
-                       Tr("MENU_FORMAT_PREVIEWALLSTYLESETS2"), tInterfaceOptions().PreviewAllStyleSets));
-  rows.push_back(Separator());
-  rows.push_back(checkedCommand(Command("preview.smart_preview", L"Smart-Preview (Edit-in-Preview)"),
-                                pref(L"/Preview", L"SmartPreview", false) && pref(L"/Preview", L"EditPreview", false)));
-  rows.push_back(checkedCommand(Command("preview.no_highlights", L"Disable Preview-Area node highlights"),
-                                pref(L"/Preview", L"NoPreviewHighlights", false)));
-  rows.push_back(checkedCommand(Command("preview.xml_view", L"Preview XML View"), tApp()->Switches().bPreviewShowXML));
-  rows.push_back(checkedCommand(Command("preview.xml_tree_view", L"Preview Tree-XML View"), tApp()->Switches().bPreviewShowXMLTree));
-  rows.push_back(checkedCommand(
-      Command("preview.masked_entries", L"Preview/Export masked entries always, even if hidden by styleset mask"),
-      tApp()->Switches().bPreviewShowMaskedEntries));
-  rows.push_back(Separator());
-  rows.push_back(Check(SectionCommandId("preview.sense_numbers"), L"Show x-ref sense numbers always even if all senses referenced",
-                       L"Show x-ref sense numbers always even if all senses referenced",
-                       tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced));
-  rows.push_back(Separator());
-  if (Host().GetDocument() && Host().GetDocument()->GetNumSections() == 2) {
-    rows.push_back(Item(frameid::kWindowExpanded, Tr("MENU_WINDOW_EXPANDED"), Tr("MENU_WINDOW_EXPANDED2"),
-                        L"SideBySideView.png"));
-    rows.push_back(Separator());
-  }
-  rows.push_back(Item(SectionCommandId("preview.settings"), L"Preview Area settings ...", L"Preview Area settings ..."));
-  rows.push_back(Item(SectionCommandId("section.attributes_settings"), L"Attribute Editing Window (F1/F2) settings ...",
-                      L"Attribute Editing Window (F1/F2) settings ...", tPathCombine(g_AppFolders.sDataPath, L"Images/F1Config.png")));
-  rows.push_back(Item(SectionCommandId("section.tree_view_settings"), L"Tree View settings ...", L"Tree View settings ...",
-                      tPathCombine(g_AppFolders.sDataPath, L"Images/TreeConfig.png")));
-  rows.push_back(Separator());
-  rows.push_back(checkedCommand(Command("admin.benchmark_info", L"ADMIN: Show Benchmark Info"), g_DebugSwitches.bShowBenchmarkInfo));
-  rows.push_back(checkedCommand(Command("admin.debug_info", L"ADMIN: Show Debug Info"), g_DebugSwitches.bShowDebugInfo));
-  rows.push_back(checkedCommand(Command("admin.repair_duplicate_ids_on_save", L"ADMIN: RepairDupIDsOnSave"),
-                                tApp()->Switches().bRepairDupIDsOnSave));
-  // The superuser switches: only for a user who may change the structure.
-  if (tUserHasPrivilege(100, Host().GetDocument())) {
-    rows.push_back(checkedCommand(Command("superuser.allow_add_child_without_relation",
-                                          L"SUPERUSER: AllowAddChildWithNoChildRelation"),
-                                  tsSuperuserSettings::bAllowAddChildWithNoChildRelation));
-    rows.push_back(checkedCommand(Command("superuser.no_update_timestamps", L"SUPERUSER: Toggle No-Update-Timestamps"),
-                                  tApp()->Switches().bAdminNoUpdateTimestamps));
-    rows.push_back(checkedCommand(Command("superuser.suspend_edit_events", L"SUPERUSER: Suspend Edit Events"),
-                                  tsSuperuserSettings::EditEventsSuspended()));
-  }
-  rows.push_back(Separator());
-  if (Host().Preview().CanPrint()) {
-    auto it = Host().GetCommandDescriptions().find(L"preview_area/print");
-    rows.push_back(Item(SectionCommandId("preview_area.print"), L"Print Preview Area contents",
-                        it != Host().GetCommandDescriptions().end() ? it->second : L"Print Preview Area contents", L"Print.png"));
-    rows.push_back(Separator());
-  }
-  rows.push_back(Item(wxID_CANCEL, L"Cancel", L""));
-  return rows;
-}
-
-void CSectionCommandsPart::Preview_ConfigMenu() {
-  kwLog(L"CSection::Preview_ConfigMenu");
-  if (tAppUnattended()) return;
-  PopupRows(Host(), PreviewConfigMenuRows());
-}
-
 // ---------------------------------------------------------------- mini-configuration
 
 namespace {
@@ -558,7 +470,7 @@ void tPopulateSectionAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler, CSe
 }
 
 void tPopupSectionItems(CSection& window, const std::vector<tcCommandItem>& items) {
-  PopupOn(window, [&items](wxMenu* menu, tcEvtHandlerTest* handler) {
+  PopupOn(&window, window, [&items](wxMenu* menu, tcEvtHandlerTest* handler) {
     tCreateCommandMenuItems2(menu, items, handler);
     menu->Append(wxID_CANCEL, wxT("Cancel"));
   });

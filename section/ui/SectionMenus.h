@@ -11,6 +11,8 @@
 #include "app/CommandItem.h"
 
 class wxMenu;
+class wxWindow;
+class CSection;
 class tcEvtHandlerTest;
 
 struct tsSectionMenuRow {
@@ -29,6 +31,19 @@ struct tsSectionMenuRow {
 
 // Builds the rows into the menu; command items are bound on handler.
 void tAppendSectionMenuRows(wxMenu* menu, const std::vector<tsSectionMenuRow>& rows, tcEvtHandlerTest* handler);
+// The rows of the window's menus: a separator, an item of a menu id (a
+// command's id: tSectionCommandId of its name), a check item, an item of a
+// registered command by its name.
+tsSectionMenuRow tSectionMenuSeparator();
+tsSectionMenuRow tSectionMenuItem(int id, const std::wstring& label, const std::wstring& help,
+                                  const std::wstring& icon = L"");
+tsSectionMenuRow tSectionMenuCheck(int id, const std::wstring& label, const std::wstring& help, bool checked,
+                                   const std::wstring& icon = L"", const std::wstring& checkedIcon = L"");
+tsSectionMenuRow tSectionMenuCommand(const char* name, const std::wstring& label);
+int tSectionCommandId(const char* name);
+// Shows the rows as a pop-up menu on window; the commands chosen in it run
+// on chooser (the section window of the part that shows the menu).
+void tPopupSectionRows(CSection* chooser, wxWindow& window, const std::vector<tsSectionMenuRow>& rows);
 // The labels of the rows, in order, with submenus' rows after their label
 // indented by two blanks; separators are "-" (for tests and the log).
 std::vector<std::wstring> tSectionMenuLabels(const std::vector<tsSectionMenuRow>& rows);

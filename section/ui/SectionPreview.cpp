@@ -29,7 +29,14 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "preview/ui/PreviewAreaController.h"
-#include "section/ui/Section.h"
+#include "fendcore/registry/Interface.h"
+#include "section/ui/SectionAttributes.h"
+#include "section/ui/SectionFilter.h"
+#include "section/ui/SectionInterface.h"
+#include "section/ui/SectionLinks.h"
+#include "section/ui/SectionSnapshots.h"
+#include "section/ui/SectionStatistics.h"
+#include "section/ui/SectionTree.h"
 #include "section/ui/SectionPreview.h"
 #include "app/ParserSearch.h"
 #include "common/EntrySets.h"
@@ -49,8 +56,25 @@
 #include "section/SectionModel.h"
 #include "section/StructureEvents.h"
 
-CPreviewPart::CPreviewPart(CSection& host) : CSectionPart(host) {
+CPreviewPart::CPreviewPart(CSection& host, CTreePart& tree, CAttributesPart& attributes, CSnapshotPart& snapshots,
+                           CStatisticsPart& statistics, CFilterPart& filters, std::function<bool()> besideTools,
+                           const std::map<std::wstring, std::wstring>& descriptions)
+    : CSectionPart(host),
+      m_Tree(tree),
+      m_Attributes(attributes),
+      m_Snapshots(snapshots),
+      m_Statistics(statistics),
+      m_Filters(filters),
+      m_BesideTools(std::move(besideTools)),
+      m_Descriptions(descriptions),
+      m_pPreviewInterface(new tcInterfaceSectionPreview(&host)) {
+  // The toolbar and the configuration menu the window makes read these.
+  tAddSectionCommands(this, "preview", &DeclareCommands);
   tcSectionModel& model = Model();
+  // The check tools follow the format.
+  Follow(model.Settings().SettingsChanged, [this](bool format) {
+    if (format) UpdateToolbar2Status();
+  });
   Follow(model.EntrySelected, [this](tcEntry*) {
     m_bWordCount = true;
     Refresh();
@@ -86,7 +110,10 @@ CPreviewPart::CPreviewPart(CSection& host) : CSectionPart(host) {
   AtIdle([this] { DoIdleWork(); });
 }
 
-CPreviewPart::~CPreviewPart() = default;
+CPreviewPart::~CPreviewPart() {
+  DelToolbar2();
+  tRemoveSectionCommands(this, "preview");
+}
 
 void CPreviewPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
   const tcSectionModel& model = Model();
@@ -190,7 +217,7 @@ bool CPreviewPart::PrintPage() {
   return true;
 }
 
-void CPreviewPart::AppendQuickLinks(std::string& out, bool sideBySide) {
+void CPreviewPart::AppendQuickLinks(std::string& out, bool sideBySide) const {
   if (!m_pPreviewArea || m_pPreviewArea->GetNumQuicklinks() <= 0) return;
   const int width = m_pHtml && m_pHtml->GetWindow() ? m_pHtml->GetWindow()->GetClientSize().x : 1000;
   m_pPreviewArea->AppendAlphabetQuicklinksHTML(out, width, sideBySide);
@@ -277,7 +304,7 @@ void CPreviewPart::CreatePanel(wxWindow* parent) {
       s->Add(bar, 0, wxEXPAND | wxALL, 0);
   }
   panel->SetSizer(s);
-  Host().Commands().CreateToolbar2(panel);
+  CreateToolbar2(panel);
   if (m_pHtml) s->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
 }
 
@@ -294,7 +321,7 @@ void CPreviewPart::ConnectPreviewEditing() {
     // The tree's own menu for the node, left of the mouse.
     wxPoint at = wxGetMousePosition();
     at.x -= 210;
-    Host().Tree().PopupNodeMenuAt(node, at);
+    m_Tree.PopupNodeMenuAt(node, at);
   };
   page->editReferences = [this](tcEntry* entry, tcNode* node) {
     if (!node || !node->IsClass(NODE_REFERENCES)) return false;
@@ -309,7 +336,7 @@ void CPreviewPart::ConnectPreviewEditing() {
     return dlg.m_bChangesMade;
   };
   m_hPreviewNodeSelected = bridge->m_NodeSelected.Connect([this](tcEntry* entry, tcNode* node, uint32_t attrID) {
-    if (EditPreviewOn()) Host().Attributes().ShowNode(entry, node, attrID, false, true);
+    if (EditPreviewOn()) m_Attributes.ShowNode(entry, node, attrID, false, true);
   });
   m_hPreviewEntryChanged = bridge->m_EntryChanged.Connect([this](tcEntry* entry) {
     if (EditPreviewOn()) Model().RelistEntry(entry);
@@ -464,7 +491,7 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.stressTesting = tIsStressTestRunning();
   c.maxPreviewEntries = model.Settings().SectionSettings().nMaxPreviewEntries;
   c.termbase = model.IsTermbase();
-  c.besideTools = Host().IsPreviewBesideTools();
+  c.besideTools = m_BesideTools();
   c.screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
   c.tags = &model.Marks().TagSet();
   c.snapshots = &model.Marks().Snapshots();
@@ -495,16 +522,13 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.multipleStyleSetsColumnView = opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
   c.showOriginalSnapshot = opt->GetBool(L"/Preview", L"ShowOriginalSnapshot", true);
   c.sw.noPreviewHighlights = opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
-  CSection* window = &Host();
-  c.statisticsBody = [window](std::string& page, bool statistics, bool extended) {
-    window->Statistics().GenerateStats(page, statistics, extended);
+  c.statisticsBody = [this](std::string& page, bool statistics, bool extended) {
+    m_Statistics.GenerateStats(page, statistics, extended);
   };
   c.snapshotsMode = static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0));
-  c.canRestore = Host().Snapshots().CanRestoreEntries();
-  c.headerToolbar = [window](std::string& page) { window->Commands().AppendPreviewHeaderToolbar(page); };
-  c.entryErrors = [window](const tcEntry* e, std::vector<tcError>& errors) {
-    window->Filters().GetEntryProblems(e, errors);
-  };
+  c.canRestore = m_Snapshots.CanRestoreEntries();
+  c.headerToolbar = [this](std::string& page) { AppendPreviewHeaderToolbar(page); };
+  c.entryErrors = [this](const tcEntry* e, std::vector<tcError>& errors) { m_Filters.GetEntryProblems(e, errors); };
   return c;
 }
 

@@ -6,8 +6,11 @@
 // at the idle pass, the soft mark and the selected entry's word count
 // (SectionPreview.cpp). The page follows the model: the selection, the
 // marks, the filter, the format and the document's changes to what it shows.
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -25,9 +28,27 @@ class tcNode;
 class tcStyles;
 struct tsPreviewContext;
 
+class CAttributesPart;
+class CFilterPart;
+class CSnapshotPart;
+class CStatisticsPart;
+class CTreePart;
+class tcInterface;
+class wxToolBar;
+struct tsSectionMenuRow;
+struct SFormat;
+
 class CPreviewPart : public CSectionPart {
  public:
-  explicit CPreviewPart(CSection& host);
+  // The part holds the preview's commands in the registry while it lives.
+  // tree: pops up a node's menu from the page; attributes: show the node
+  // the page chose; snapshots: whether entries can be restored (the page's
+  // header); statistics: the statistics part of the page; filters: the
+  // entries' problems the page marks; besideTools: the preview stands
+  // beside the tools; descriptions: the tooltips of the commands by name.
+  CPreviewPart(CSection& host, CTreePart& tree, CAttributesPart& attributes, CSnapshotPart& snapshots,
+               CStatisticsPart& statistics, CFilterPart& filters, std::function<bool()> besideTools,
+               const std::map<std::wstring, std::wstring>& descriptions);
   ~CPreviewPart() override;
 
   // Creates the preview's panel (toolbar and view) on parent.
@@ -74,7 +95,7 @@ class CPreviewPart : public CSectionPart {
   void FocusView();
   bool PrintPage();
   // The alphabet quick links of the page's header (its width).
-  void AppendQuickLinks(std::string& out, bool sideBySide);
+  void AppendQuickLinks(std::string& out, bool sideBySide) const;
   // The selected entry's word count, -1 before the idle pass counted.
   int GetWordCount() const { return m_nWordCount; }
   // Flip the program-wide XML view (XML tree view) below the selected entry
@@ -102,7 +123,51 @@ class CPreviewPart : public CSectionPart {
   // The entry of node as plain text in the window's format.
   wxString GetEntryAsText(tcNode* node) const;
 
+  // The preview's commands (PreviewCommands.cpp).
+  // The preview's named command interface (tcInterfaceSectionPreview).
+  tcInterface* GetPreviewInterface() const { return m_pPreviewInterface.get(); }
+  // The arrow before synonym references: 0 single, 1 double, 2 white.
+  void SetReferenceArrow(int which);
+  void ToggleSenseNumbers();
+  void ToggleSynonymsAsReferences();
+  void ToggleColumnsMode();
+  void Print();
+  void ToggleNotes();
+  void ToggleSelectedEntryOnly();
+  void ShowDocumentInfo();
+  // The section toolbar below the preview's formatting toolbar (once).
+  void CreateToolbar2(wxWindow* parent);
+  void DelToolbar2();
+  void UpdateToolbar2Status();
+  // A tool's id (toolbar ids are negative), 0 for none.
+  int GetToolbar2ToolID(const std::wstring& command) const {
+    auto it = m_Toolbar2Controls.find(command);
+    return it == m_Toolbar2Controls.end() ? 0 : it->second;
+  }
+  // The strip of HTML toolbars above the preview's entries.
+  void AppendPreviewHeaderToolbar(std::string& page) const;
+  // The preview configuration menu and what it offers now.
+  void ConfigMenu();
+  std::vector<tsSectionMenuRow> ConfigMenuRows();
+  // The window's format shows (hides) its timestamps or user names.
+  void FlipFormatFlag(bool SFormat::*flag);
+  // The style sets side by side in columns, or one after the other.
+  void ToggleStyleSetsColumns();
+  // The duplicate finder of the section's document on or off.
+  void ToggleDuplicateFinder();
+
  private:
+  static void DeclareCommands(tcCommandDeclarations& d);
+  CTreePart& m_Tree;
+  CAttributesPart& m_Attributes;
+  CSnapshotPart& m_Snapshots;
+  CStatisticsPart& m_Statistics;
+  CFilterPart& m_Filters;
+  std::function<bool()> m_BesideTools;
+  const std::map<std::wstring, std::wstring>& m_Descriptions;
+  std::unique_ptr<tcInterface> m_pPreviewInterface;
+  wxToolBar* m_pToolbar2 = nullptr;
+  std::map<std::wstring, int> m_Toolbar2Controls;  // tool ids by command name
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   void HighlightSelectedNode();
   void MarkWidgetsOrRefresh(const std::vector<std::wstring>& types);

@@ -72,9 +72,10 @@ uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) { return (uint32_t)
 class tcFileSink {
  public:
   static constexpr size_t kWindow = 1 << 20;
+  static constexpr int kWindows = 4;  // with the caller's
 
   explicit tcFileSink(int fd) : m_nFd(fd) {
-    for (int i = 0; i < kWindows - 1; ++i) m_Free.emplace_back().resize(kWindow);
+    for (int i = 0; i < kWindows - 1; ++i) m_Free.push_back(TakeWindow());
   }
   tcFileSink(const tcFileSink&) = delete;
   tcFileSink& operator=(const tcFileSink&) = delete;
@@ -85,6 +86,35 @@ class tcFileSink {
     }
     m_Work.notify_all();
     if (m_Thread.joinable()) m_Thread.join();
+    for (std::vector<uint8_t>& w : m_Free) GiveWindow(std::move(w));
+  }
+
+  // A window of kWindow bytes: one an earlier save gave back, else a new
+  // one.
+  static std::vector<uint8_t> TakeWindow() {
+    std::vector<uint8_t> w;
+    {
+      std::lock_guard<std::mutex> lock(KeptMutex());
+      std::vector<std::vector<uint8_t>>& kept = Kept();
+      if (!kept.empty()) {
+        w.swap(kept.back());
+        kept.pop_back();
+      }
+    }
+    if (w.size() != kWindow) w.resize(kWindow);
+    return w;
+  }
+  // Keeps a window for the next save: a save's windows are the process's
+  // few megabytes whose pages are already there. New ones are fresh pages
+  // the kernel zeroes on their first write, one fault a page: for a file
+  // of 12 MiB about a tenth of its save on a busy machine, every save,
+  // since the heap hands the freed megabytes back to the system. A window
+  // grown for a long value goes, and so do windows beyond a save's.
+  static void GiveWindow(std::vector<uint8_t>&& w) {
+    if (w.size() != kWindow || w.capacity() > kWindow) return;
+    std::lock_guard<std::mutex> lock(KeptMutex());
+    std::vector<std::vector<uint8_t>>& kept = Kept();
+    if (kept.size() < (size_t)kWindows) kept.push_back(std::move(w));
   }
 
   // Hands over the first n bytes of window and gives back an empty window
@@ -128,8 +158,17 @@ class tcFileSink {
   int Errno() const { return m_nErrno; }
 
  private:
-  static constexpr int kWindows = 4;  // with the caller's
   static constexpr uint64_t kWritebackStep = 8 << 20;
+  // The windows kept between saves, and their lock: the process's, since
+  // saves of several documents (and their backups) share them.
+  static std::vector<std::vector<uint8_t>>& Kept() {
+    static std::vector<std::vector<uint8_t>> kept;
+    return kept;
+  }
+  static std::mutex& KeptMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
   struct tsOp {
     enum { Data, ChunkBegin, ChunkEnd } kind;
     bool bInChunk = false;
@@ -903,7 +942,7 @@ bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstri
                      uint32_t* fileCrc, int mode) {
   uint32_t crc = 0;
   std::wstring why;
-  std::vector<uint8_t> window;
+  std::vector<uint8_t> window = tcFileSink::TakeWindow();
   const bool ok = tWriteFileAtomicallyWith(
       path,
       [&](int fd) {
@@ -917,6 +956,7 @@ bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstri
         return sink.ok();
       },
       error, mode, needsAnotherName);
+  tcFileSink::GiveWindow(std::move(window));
   // A document that cannot be written says why, not that the write failed.
   if (!why.empty()) error = why;
   if (ok && fileCrc) *fileCrc = crc;

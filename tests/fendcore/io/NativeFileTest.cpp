@@ -177,6 +177,42 @@ TEST(NativeFile, ATreeOfManyMegabytesOpensWhole) {
             src.doc.GetSection(0)->GetNumEntries() + src.doc.GetSection(1)->GetNumEntries());
 }
 
+// The windows a save writes through are kept for the saves after it: a
+// small document saved after a large one (whose windows were full, one of
+// them grown for a block larger than a window), and two saves at once, each
+// file holds exactly its own document's bytes, nothing of another save's.
+TEST(NativeFile, SavesAfterAndBesideOthersHoldOnlyTheirOwnBytes) {
+  tsRichDoc large, small, other;
+  std::vector<uint8_t> block(3u << 20, 0xA5);
+  large.doc.SetBlock(tGUIDFromString(L"{6C0E2B51-3A7D-4F19-8E2C-5B9A1D7F3E40}"), 1, L"large", block.data(),
+                     block.size());
+  AddManyEntries(large, 20000);
+  AddManyEntries(small, 3);
+  AddManyEntries(other, 9000);
+  testsupport::TempDir dir;
+  const auto sameBytes = [&](const std::string& name, const tcDocument& doc) {
+    const std::string file = testsupport::ReadFile(dir.file(name));
+    const std::vector<uint8_t> bytes = Bytes(doc);
+    return file.size() == bytes.size() && std::memcmp(file.data(), bytes.data(), bytes.size()) == 0;
+  };
+  const auto save = [&](const tcDocument& doc, const std::string& name) {
+    std::wstring error;
+    return tHalvorFileSave(doc, tFromUTF8(dir.file(name)), error) ? std::string() : tToUTF8(error);
+  };
+  ASSERT_EQ(save(large.doc, "large.nomyra"), "");
+  ASSERT_EQ(save(small.doc, "small.nomyra"), "");
+  EXPECT_TRUE(sameBytes("large.nomyra", large.doc));
+  EXPECT_TRUE(sameBytes("small.nomyra", small.doc)) << "the save after a larger one";
+  for (int round = 0; round < 3; ++round) {
+    std::future<std::string> a = std::async(std::launch::async, [&] { return save(large.doc, "a.nomyra"); });
+    std::future<std::string> b = std::async(std::launch::async, [&] { return save(other.doc, "b.nomyra"); });
+    ASSERT_EQ(a.get(), "");
+    ASSERT_EQ(b.get(), "");
+    EXPECT_TRUE(sameBytes("a.nomyra", large.doc)) << "round " << round;
+    EXPECT_TRUE(sameBytes("b.nomyra", other.doc)) << "round " << round;
+  }
+}
+
 TEST(NativeFile, SaveReplacesTheFileAndReportsEditedEntries) {
   tsRichDoc src;
   testsupport::TempDir dir;

@@ -950,10 +950,12 @@ void BM_ServerSaveAs(benchmark::State& state) {
 // time, the reference of the builders.
 //
 // The third argument names the shape of the termbase (bench/ShapedFiles.h).
-// On PostgreSQL each round also reads the tree table as the server's own
-// client does, psql's "\copy (select * from <prefix>tree) to /dev/null",
-// just before the open: "copy_s" and "x_copy" (the median of the rounds'
-// whole open / that read, "x_copy_min", "x_copy_max"). Every open must
+// Each round also reads the tree table as the server's own client does
+// just before the open, the reference of the load: on PostgreSQL psql's
+// "\copy (select * from <prefix>tree) to /dev/null", on MariaDB the
+// client's "select * from <prefix>tree" read row by row as it comes
+// (--quick) into /dev/null: "copy_s" and "x_copy" (the median of the
+// rounds' whole open / that read, "x_copy_min", "x_copy_max"). Every open must
 // bring every entry and term line the saved termbase had.
 void BM_ServerLoadAll(benchmark::State& state) {
   const int concepts = static_cast<int>(state.range(0));
@@ -989,10 +991,13 @@ void BM_ServerLoadAll(benchmark::State& state) {
   int libraryReads = 0;
   for (auto _ : state) {
     double copy = 0;
+    int rc = -1;
     if (postgres) {
-      int rc = -1;
       copy = bench::Seconds([&] { rc = Server().Psql("\\copy (select * from " + prefix + "tree) to '/dev/null'"); });
       if (rc != 0) return state.SkipWithError("psql's \\copy of the tree table failed");
+    } else {
+      copy = bench::Seconds([&] { rc = MariaDbAsInstalled().ClientQuick("select * from " + prefix + "tree"); });
+      if (rc != 0) return state.SkipWithError("the client's read of the tree table failed");
     }
     std::unique_ptr<tcDocument> doc;
     bench::tcPeakMemory nativeMemory;
@@ -1039,15 +1044,11 @@ void BM_ServerLoadAll(benchmark::State& state) {
     nativeTimes.push_back(n);
     openTimes.push_back(open);
     ratio.push_back(open / n);
-    if (postgres) {
-      copyTimes.push_back(copy);
-      copyRatio.push_back(open / copy);
-    }
+    copyTimes.push_back(copy);
+    copyRatio.push_back(open / copy);
   }
-  if (postgres) {
-    state.counters["copy_s"] = bench::Median(copyTimes);
-    SetMedianAndRange(state, "x_copy", "", copyRatio);
-  }
+  state.counters["copy_s"] = bench::Median(copyTimes);
+  SetMedianAndRange(state, "x_copy", "", copyRatio);
   SetMedianAndRange(state, "load", "_s", loadTimes);
   // The open's first steps: the log-on (with the structure, styles and
   // entry headers read beside the password's check) and the rest of the

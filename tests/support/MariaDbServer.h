@@ -172,6 +172,15 @@ class tsMariaDbServer {
   // The client on the database "nomyra" with a UTF-8 connection: a
   // statement. Tab-separated rows without headers.
   testsupport::ProgramOutput Client(const std::string& sql) const { return Run("nomyra", sql, "", 60, "utf8mb4"); }
+  // A query's rows read by the client as they come (--quick) and thrown
+  // away: the server's own client reading a table, the reference of a
+  // load; its exit code.
+  int ClientQuick(const std::string& sql, int timeout = 600) const {
+    return testsupport::RunProgramToNull({m_client, "--no-defaults", "--socket=" + m_socket, "--user=" + m_login,
+                                          "--batch", "--quick", "--skip-column-names",
+                                          "--default-character-set=utf8mb4", "--execute=" + sql, "nomyra"},
+                                         timeout);
+  }
   // The commands of a file on a connection in the server's oldest default
   // character set, as a receiving script may open it: a file that needs
   // another one says so itself.

@@ -104,6 +104,20 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
   return Reap(pid, timeoutSeconds, &killed);
 }
 
+int RunProgramToNull(const std::vector<std::string>& argv, int timeoutSeconds) {
+  if (argv.empty()) return -1;
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int o = open("/dev/null", O_WRONLY);
+    if (o < 0) _exit(127);
+    dup2(o, 1);
+    Exec(argv);
+  }
+  bool killed = false;
+  return Reap(pid, timeoutSeconds, &killed);
+}
+
 ProgramOutput RunProgramOutput(const std::vector<std::string>& argv, int timeoutSeconds,
                                const std::string& inputPath) {
   ProgramOutput result;

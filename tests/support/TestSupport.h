@@ -54,6 +54,9 @@ void WriteFile(const std::string& path, const std::string& content);
 // Runs a program (argv, no shell) with a time limit in seconds; returns its exit
 // code, or -1 when it could not be run or was killed.
 int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds);
+// The same with its standard output thrown away (/dev/null): a client timed
+// by how fast it is given its rows, not by how fast they are kept.
+int RunProgramToNull(const std::vector<std::string>& argv, int timeoutSeconds);
 
 // What a program run by RunProgramOutput printed, and its exit code (-1 when
 // it could not be run or was killed at the time limit).

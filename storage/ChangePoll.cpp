@@ -11,7 +11,17 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/work/Locks.h"
 #include "storage/EntryChanges.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "storage/CallScopes.h"
+#include "storage/CheckoutKeeper.h"
+#include "storage/LoadSteps.h"
+#include "storage/LoadedEntries.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCState.h"
+#include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
+#include "storage/odbc/DbTable.h"
 
 namespace {
 
@@ -37,17 +47,17 @@ bool tcChangePoll::IsDue() const { return m_nLastRun < 0 || Now() - m_nLastRun >
 // The poll
 
 bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
-  const tcCallScopes::tcScope call(m_IO.Calls());
+  const tcCallScopes::tcScope call(m_Calls);
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"CheckDocUpToDate");
   invalidated = false;
-  tcDbTable* info = m_IO.Tables().Info();
+  tcDbTable* info = m_Tables.Info();
   if (!m_IO.GetDoc() || !info) return false;
-  m_IO.Loaded().FreeGraveyard();
+  m_Loaded.FreeGraveyard();
   // Inside a save the save's own transaction holds the read.
-  const bool ownRead = tcDbTable::GetOpenTransactionCount(m_IO.GetMainConnection()) == 0;
+  const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
   auto done = [&](bool ok) {
-    if (ownRead) m_IO.Connection().EndReadTransaction();
+    if (ownRead) m_Connection.EndReadTransaction();
     return ok;
   };
   if (!info->StartRead("", "")) {
@@ -67,13 +77,12 @@ bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
     return done(false);
   }
   if (info->IsReading()) info->EndRead(true);
-  if (!tcEntryChanges(m_IO, m_IO.Tables(), m_IO.Connection(), m_IO.Checkouts(), m_IO.Loaded(), m_IO.LostWork(),
-                      m_IO.Calls(), m_IO.State(), node, invalidated)
+  if (!tcEntryChanges(m_IO, m_Tables, m_Connection, m_Checkouts, m_Loaded, m_LostWork, m_Calls, m_State, node, invalidated)
            .Take(docStamp)) return done(false);
   if (!TakeBlocksAndStyles(blocksStamp, stylesStamp)) return done(false);
-  const bool ok = m_IO.Users().TakeChanges(usersStamp);
+  const bool ok = m_Users.TakeChanges(usersStamp);
   // This session's sign of life (not inside a save's transaction).
-  if (ok && ownRead) m_IO.Users().Sessions().KeepAlive(Now());
+  if (ok && ownRead) m_Users.Sessions().KeepAlive(Now());
   const long ms = watch.Time();
   if (ok) kwLog(L"<~%ls:%d,%d>", L"CheckDocUpToDate", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return done(ok);
@@ -81,13 +90,13 @@ bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
 
 bool tcChangePoll::TakeBlocksAndStyles(const wxDateTime& blocksStamp, const wxDateTime& stylesStamp) {
   tcDocument* doc = m_IO.GetDoc();
-  const tcODBC::tsStamps& known = m_IO.Stamps();
+  const tsODBCState::tsStamps& known = m_State.stamps;
   {
     tcDebugInfo cipm("CIPM");
     if (blocksStamp.IsValid() && (!known.plugins.IsValid() || blocksStamp.IsLaterThan(known.plugins))) {
       tcWriteLocker lock(doc->GetLock());
-      if (!m_IO.LoadSteps().Blocks()) return false;
-      m_IO.SetStamp(&tcODBC::tsStamps::plugins, blocksStamp);
+      if (!m_LoadSteps.Blocks()) return false;
+      m_State.SetStamp(&tsODBCState::tsStamps::plugins, blocksStamp);
     }
   }
   tcDebugInfo cism("CISM");
@@ -95,33 +104,33 @@ bool tcChangePoll::TakeBlocksAndStyles(const wxDateTime& blocksStamp, const wxDa
     tcWriteLocker lock(doc->GetLock());
     const int current = doc->GetCurrentStyleSet();
     while (doc->GetNumStyleSets() > 0) doc->DeleteStyleSet(0);
-    if (!m_IO.LoadSteps().Styles(false)) return false;
+    if (!m_LoadSteps.Styles(false)) return false;
     if (current < doc->GetNumStyleSets()) doc->SetCurrentStyleSet(current);
-    m_IO.SetStamp(&tcODBC::tsStamps::styles, stylesStamp);
+    m_State.SetStamp(&tsODBCState::tsStamps::styles, stylesStamp);
   }
   return true;
 }
 
 bool tcChangePoll::CheckForDocLock() {
   tcDebugInfo scope("CFDL");
-  tcDbTable* info = m_IO.Tables().Info();
+  tcDbTable* info = m_Tables.Info();
   const int32_t holder = info->GetInt(5);
-  if (m_IO.State().bDocLocked || holder == 0) return true;
-  const int32_t user = static_cast<int32_t>(m_IO.Users().CurrentID());
+  if (m_State.bDocLocked || holder == 0) return true;
+  const int32_t user = static_cast<int32_t>(m_Users.CurrentID());
   if (holder == user) {
-    m_IO.State().bDocLocked = true;
+    m_State.bDocLocked = true;
     return true;
   }
   info->EndRead(true);
   std::wstring name;
-  tcDbTable* users = m_IO.Tables().Users();
+  tcDbTable* users = m_Tables.Users();
   if (!users || !users->StartRead("", users->Col("user_id") + " = ?", {tsDbValue::Int(holder)})) {
     kwLog(L"CheckDocLock failed [user_id = %d]", holder);
     return false;
   }
   if (users->GetRow()) name = users->GetString(1).ToStdWstring();
   users->EndRead(true);
-  if (PollConnectionLost(m_IO.GetMainConnection())) return false;
+  if (PollConnectionLost(m_Connection.Main())) return false;
   const int64_t now = Now();
   if (m_nLastLockWarning < 0 || now - m_nLastLockWarning > kLockWarningEveryMs) {
     m_nLastLockWarning = now;
@@ -143,28 +152,28 @@ bool tcChangePoll::Update() {
   tcDebugInfo scope("tcODBC::IOUpdate");
   for (;;) {
     bool invalidated = false;
-    const bool ok = m_IO.CheckDocUpToDate(nullptr, invalidated);
-    if (ok || !PollConnectionLost(m_IO.GetMainConnection())) return ok;
-    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+    const bool ok = Run(nullptr, invalidated);
+    if (ok || !PollConnectionLost(m_Connection.Main())) return ok;
+    if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
 }
 
 bool tcChangePoll::Idle(tcNode* selectedEntry) {
   tcDebugInfo scope("UIdle");
-  if (!m_IO.GetDoc() || !m_IO.GetMainConnection()) return true;
+  if (!m_IO.GetDoc() || !m_Connection.Main()) return true;
   tcEntry* selected = selectedEntry ? tGetNodeEntry(selectedEntry) : nullptr;
-  tcCheckoutKeeper& checkouts = m_IO.Checkouts();
+  tcCheckoutKeeper& checkouts = m_Checkouts;
   for (;;) {
     const int64_t now = Now();
     if (m_nLastRun < 0 || now - m_nLastRun > kPollIntervalMs) {
       tcLog::LogStr("Background CheckDocUptodate()");
       m_nLastRun = now;
       bool invalidated = false;
-      const bool ok = m_IO.CheckDocUpToDate(selectedEntry, invalidated);
+      const bool ok = Run(selectedEntry, invalidated);
       // The selected entry deleted by someone else: the caller lets go of it.
       if (ok) return !(invalidated && selected && !selected->GetParent());
-      if (PollConnectionLost(m_IO.GetMainConnection()) &&
-          m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
+      if (PollConnectionLost(m_Connection.Main()) &&
+          m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
         continue;
       return true;
     }
@@ -175,8 +184,8 @@ bool tcChangePoll::Idle(tcNode* selectedEntry) {
     }
     tcLog::LogStr("Background UpdateCachedCheckoutStatuses()");
     m_nLastStatusRefresh = now;
-    if (checkouts.UpdateStatuses() || !PollConnectionLost(m_IO.GetMainConnection())) return true;
-    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return true;
+    if (checkouts.UpdateStatuses() || !PollConnectionLost(m_Connection.Main())) return true;
+    if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return true;
   }
 }
 
@@ -184,10 +193,10 @@ void tcChangePoll::LoadInBackground() {
   // Background loading of entries not yet in memory: a batch, or one per
   // worker connection once the user has been away for 3 minutes.
   tcDocument* doc = m_IO.GetDoc();
-  size_t wanted = static_cast<size_t>(std::max(1, m_IO.State().nBatchSize));
+  size_t wanted = static_cast<size_t>(std::max(1, m_State.nBatchSize));
   if (tApp() && tApp()->GetLastActivity().IsValid() &&
       (wxDateTime::Now() - tApp()->GetLastActivity()).GetSeconds() > 180)
-    wanted *= static_cast<size_t>(std::max(1, m_IO.Connection().ThreadCount()));
+    wanted *= static_cast<size_t>(std::max(1, m_Connection.ThreadCount()));
   std::vector<tcNode*> batch;
   for (int i = 0; i < doc->GetNumSections() && batch.size() < wanted; ++i) {
     tcLanguage* section = doc->GetSection(i);

@@ -12,12 +12,45 @@
 #include <cstdint>
 #include <functional>
 
+class tcCallScopes;
+class tcCheckoutKeeper;
+class tcIO;
+class tcLoadSteps;
+class tcLoadedEntries;
+class tcLostWorkWarnings;
 class tcNode;
-class tcODBC;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
+class tcODBCUsers;
+struct tsODBCState;
 
 class tcChangePoll {
  public:
-  explicit tcChangePoll(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose document takes the changes, which loads entries in the
+  // background and tells of another user's lock; tables, connection: the
+  // info row and the tables read, on the main connection (the worker
+  // connections count for the background load); runner: the reconnect
+  // after a lost connection; users: the users read again, this session's
+  // sign of life, the lock's holder; checkouts, loaded, lostWork, calls:
+  // the entries held, those in memory, the work lost and the copies kept
+  // (tcEntryChanges), and the status cache the idle work refreshes;
+  // loadSteps: the blocks and style sets read again; state: the stamps
+  // known and taken, the document lock held, the batch size.
+  tcChangePoll(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner, tcODBCUsers& users,
+               tcCheckoutKeeper& checkouts, tcLoadedEntries& loaded, tcLoadSteps& loadSteps,
+               tcLostWorkWarnings& lostWork, tcCallScopes& calls, tsODBCState& state)
+      : m_IO(io),
+        m_Tables(tables),
+        m_Connection(connection),
+        m_Runner(runner),
+        m_Users(users),
+        m_Checkouts(checkouts),
+        m_Loaded(loaded),
+        m_LoadSteps(loadSteps),
+        m_LostWork(lostWork),
+        m_Calls(calls),
+        m_State(state) {}
   tcChangePoll(const tcChangePoll&) = delete;
   tcChangePoll& operator=(const tcChangePoll&) = delete;
 
@@ -51,7 +84,17 @@ class tcChangePoll {
   void LoadInBackground();
   int64_t Now() const;
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcODBCRunner& m_Runner;
+  tcODBCUsers& m_Users;
+  tcCheckoutKeeper& m_Checkouts;
+  tcLoadedEntries& m_Loaded;
+  tcLoadSteps& m_LoadSteps;
+  tcLostWorkWarnings& m_LostWork;
+  tcCallScopes& m_Calls;
+  tsODBCState& m_State;
   int64_t m_nRefreshLimitMs = 10000;
   // Stopwatches of the idle jobs and the lock warning (clock times; -1
   // none yet).

@@ -237,7 +237,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcStoredProperties m_Properties{*this, m_Tables, m_Connection, m_Runner, m_Writers};
   tcODBCConnection m_Connection{*this};
   tcODBCTables m_Tables{*this, m_Connection, m_Runner};
-  tcChangePoll m_Poll{*this};
+  tcChangePoll m_Poll{*this, m_Tables, m_Connection, m_Runner, m_Users, m_Checkouts, m_Loaded, m_LoadSteps, m_LostWork, m_Calls, m_State};
   tcLoadedEntries m_Loaded{*this, m_Checkouts, m_State};
   tcLoadSteps m_LoadSteps{*this, m_Connection, m_Tables, m_Runner, m_Users, m_Properties, m_ReadAhead, m_Loaded, m_State};
   tcCheckoutKeeper m_Checkouts{*this};

@@ -13,7 +13,7 @@ nomyra_check_fixture(
     "storage/FreshPart.h:8: tcODBC: a part names the database IO"
     "storage/FreshPart.cpp:3: Tables: a part reached through the database IO"
     "storage/Reaching.cpp:2: Checkouts: a part reached through the database IO"
-    "storage/ChangePoll.h:1: ChangePoll: no longer holds the database IO"
+    "storage/LoadSequence.h:1: LoadSequence: no longer holds the database IO"
     "storage/ODBC.h:7: tcFreshPart: a friend of the database IO"
     "storage/ODBC.h:1: tcReadAhead: no longer a friend"
   FINE "FreshPart.h:6:" "FreshPart.cpp:2:" "Reaching.cpp:3:" "Reaching.cpp:4:" "ODBCEntries.cpp" "ODBCSave.h"

@@ -1,6 +1,6 @@
 #pragma once
 // On the list, but it holds the IO no longer.
 class tcODBCTables;
-class tcChangePoll {
+class tcLoadSequence {
   tcODBCTables& m_Tables;
 };

@@ -27,7 +27,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp)
 # The parts that still hold the database IO (storage/<name>.h and .cpp).
 set(_still_holding
-  CheckoutKeeper
   LoadSequence NewDatabase ODBCSave
   ReadAhead)
 # The friends the IO still has.

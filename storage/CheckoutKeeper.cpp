@@ -12,7 +12,14 @@
 #include "fendcore/work/Locks.h"
 #include "storage/CheckoutRequest.h"
 #include "storage/EntryChanges.h"
-#include "storage/ODBC.h"
+#include "storage/CacheFailure.h"
+#include "storage/CallScopes.h"
+#include "storage/LoadedEntries.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
+#include "storage/odbc/DbTable.h"
 
 namespace {
 
@@ -22,7 +29,7 @@ constexpr size_t kMaxCachedCheckouts = 101;
 }  // namespace
 
 bool tcCheckoutKeeper::Lost() const {
-  const tcDb* db = m_IO.GetMainConnection();
+  const tcDb* db = m_Connection.Main();
   return db && db->IsConnectionLost();
 }
 
@@ -47,14 +54,14 @@ void tcCheckoutKeeper::Fill(tcCheckout& out, int status, int32_t userID, const w
 
 void tcCheckoutKeeper::NameOtherSession(tcCheckout& out, int32_t holder) const {
   // A row of this account that this IO does not hold is another session's.
-  if (out.nStatus == CHECKOUT_OTHER && holder != 0 && static_cast<uint32_t>(holder) == m_IO.Users().CurrentID())
+  if (out.nStatus == CHECKOUT_OTHER && holder != 0 && static_cast<uint32_t>(holder) == m_Users.CurrentID())
     out.sUser += L" (in another session)";
 }
 
 bool tcCheckoutKeeper::ReadRow(uint32_t id, int status, tcCheckout& out, int32_t& userID, bool& readFailed) {
   readFailed = false;
   userID = 0;
-  tcDbTable* t = m_IO.Tables().Checkouts();
+  tcDbTable* t = m_Tables.Checkouts();
   if (!t || !t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
     readFailed = true;
     return false;
@@ -84,11 +91,11 @@ void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status) {
   const uint32_t id = entry->GetID();
   for (;;) {
     if (m_bDirty && m_bCacheEnabled && !UpdateStatuses() && Lost() &&
-        m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
+        m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
       continue;
     if (m_Held.count(id)) {
       status.nStatus = CHECKOUT_MINE;
-      if (tcUser* me = m_IO.GetDoc()->GetUserManager()->FindUserByID(m_IO.Users().CurrentID()))
+      if (tcUser* me = m_IO.GetDoc()->GetUserManager()->FindUserByID(m_Users.CurrentID()))
         status.sUser = me->GetName();
       auto since = m_HeldSince.find(id);
       if (since != m_HeldSince.end()) status.nTime = since->second;
@@ -107,9 +114,9 @@ void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status) {
     const bool found = ReadRow(id, CHECKOUT_OTHER, status, holder, failed);
     if (found) NameOtherSession(status, holder);
     if (!found && Lost()) {
-      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      if (m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
     }
-    m_IO.Connection().EndReadTransaction();
+    m_Connection.EndReadTransaction();
     if (!found) status.nStatus = failed ? CHECKOUT_FAILED : CHECKOUT_NONE;
     return;
   }
@@ -122,7 +129,7 @@ bool tcCheckoutKeeper::UpdateStatuses() {
   kwLogN(L"<%ls>", L"UpdateDocCheckoutStatuses");
   m_bDirty = false;
   std::map<uint32_t, tcCheckout> fresh;
-  tcDbTable* t = m_IO.Tables().Checkouts();
+  tcDbTable* t = m_Tables.Checkouts();
   if (!t || !t->StartRead("", "")) {
     m_bDirty = true;
     return false;
@@ -142,7 +149,7 @@ bool tcCheckoutKeeper::UpdateStatuses() {
   }
   t->EndRead(true);
   const bool lost = Lost();
-  m_IO.Connection().EndReadTransaction();
+  m_Connection.EndReadTransaction();
   if (lost) return false;
   m_Statuses.swap(fresh);
   const long ms = watch.Time();
@@ -155,11 +162,11 @@ bool tcCheckoutKeeper::UpdateStatuses() {
 
 bool tcCheckoutKeeper::Request(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
   tcDebugInfo scope("RequestCheckout");
-  const tcCallScopes::tcScope call(m_IO.Calls());
+  const tcCallScopes::tcScope call(m_Calls);
   status = tcCheckout();
   changed = CHANGED_NONE;
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
-  if (!entry || !m_IO.Tables().Checkouts()) {
+  if (!entry || !m_Tables.Checkouts()) {
     status.nStatus = CHECKOUT_FAILED;
     return false;
   }
@@ -168,13 +175,14 @@ bool tcCheckoutKeeper::Request(tcNode* node, tcCheckout& status, teChangedStatus
     status.nStatus = CHECKOUT_MINE;
     return true;
   }
-  return tcCheckoutRequest(m_IO, m_IO.Tables(), m_IO.Connection(), m_IO.Runner(), m_IO.Users(), *this, m_IO.Loaded(),
-                           m_IO.Poll(), entry, status, changed).Run();
+  return tcCheckoutRequest(m_IO, m_Tables, m_Connection, m_Runner, m_Users, *this, m_Loaded, m_Poll, entry, status,
+                           changed)
+      .Run();
 }
 
 bool tcCheckoutKeeper::ReleaseAll() {
   if (m_Held.empty()) return true;
-  tcDbTable* t = m_IO.Tables().Checkouts();
+  tcDbTable* t = m_Tables.Checkouts();
   if (!t || !t->StartAtomicTransaction()) return false;
   for (const auto& c : m_Held)
     if (!t->Delete(t->Col("node_id") + wxString::Format(" = %u", c.first))) {
@@ -203,7 +211,7 @@ void tcCheckoutKeeper::EndedBySave(const std::set<uint32_t>* only) {
 }
 
 bool tcCheckoutKeeper::ReleaseOfUser(uint32_t userID) {
-  tcDbTable* t = m_IO.Tables().Checkouts();
+  tcDbTable* t = m_Tables.Checkouts();
   if (!t || !t->StartAtomicTransaction()) return false;
   if (!t->Delete(t->Col("user_id") + wxString::Format(" = '%u'", userID))) {
     t->EndAtomicTransaction(false);
@@ -219,14 +227,14 @@ bool tcCheckoutKeeper::ReleaseOfUser(uint32_t userID) {
 
 bool tcCheckoutKeeper::LoadOwn() {
   tcLog::LogStr("LoadCheckouts");
-  const tcCallScopes::tcScope call(m_IO.Calls());
+  const tcCallScopes::tcScope call(m_Calls);
   tcDocument* doc = m_IO.GetDoc();
   for (;;) {
     std::vector<uint32_t> ids;
     std::vector<tcNode*> nodes;
-    tcDbTable* t = m_IO.Tables().Checkouts();
-    if (!t->StartRead("", t->Col("user_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(m_IO.Users().CurrentID()))})) {
-      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+    tcDbTable* t = m_Tables.Checkouts();
+    if (!t->StartRead("", t->Col("user_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(m_Users.CurrentID()))})) {
+      if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
       continue;
     }
     while (t->GetRow()) {
@@ -239,10 +247,10 @@ bool tcCheckoutKeeper::LoadOwn() {
     // The account is on elsewhere too: its check-outs stay with that
     // session unless the user takes them over (that session's next save of
     // them is then refused).
-    if (!ids.empty() && m_IO.Users().IsAccountLoggedOnElsewhere() && !TakeOverOtherSession(ids.size())) return true;
+    if (!ids.empty() && m_Users.IsAccountLoggedOnElsewhere() && !TakeOverOtherSession(ids.size())) return true;
     bool invalidated = false, cancelled = false;
     if (!m_IO.LoadEntries(nodes, false, nullptr, invalidated, cancelled, true)) {
-      if (Lost() && m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      if (Lost() && m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       return false;
     }
     return HoldOwn(ids);
@@ -253,7 +261,7 @@ bool tcCheckoutKeeper::TakeOverOtherSession(size_t count) {
   // The other sessions as their own marks show them: one at work lately is
   // named as such, so that its user does not take its entries for a
   // session that ended.
-  const tcSessions& sessions = m_IO.Users().Sessions();
+  const tcSessions& sessions = m_Users.Sessions();
   std::wstring which;
   for (const tcSessions::tsOther& o : sessions.Others())
     if (o.live) which += (which.empty() ? L"" : L"; ") + tcSessions::Describe(o);
@@ -277,7 +285,7 @@ bool tcCheckoutKeeper::TakeOverOtherSession(size_t count) {
   }
   // The check-outs move here; the count of sessions does not: only the
   // sessions whose own marks show them stale are taken off it.
-  m_IO.Users().Sessions().RemoveStale();
+  m_Users.Sessions().RemoveStale();
   kwLog(L"LoadCheckouts: %d check-outs of another session taken over", static_cast<int>(count));
   return true;
 }
@@ -287,12 +295,12 @@ bool tcCheckoutKeeper::HoldOwn(const std::vector<uint32_t>& ids) {
   for (uint32_t id : ids) {
     tcNode* node = id ? doc->FindNodeInTree(id) : nullptr;
     if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
-      m_IO.LostWork().Warn(L"An entry you have checked out has been deleted by someone else. [" +
-                           std::to_wstring(id) + L"]");
+      m_LostWork.Warn(L"An entry you have checked out has been deleted by someone else. [" +
+                      std::to_wstring(id) + L"]");
       continue;
     }
     Hold(id, node);
-    if (!m_IO.MarkNodeAsNotLoaded(node)) {
+    if (!m_Loaded.MarkNotLoaded(node)) {
       tTerminateOnCacheError(&m_IO, "MarkNodeAsNotLoaded", __LINE__);
       return false;
     }

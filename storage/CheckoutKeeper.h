@@ -20,13 +20,39 @@
 
 #include "fendcore/io/IO.h"
 
+class tcCallScopes;
+class tcChangePoll;
 class tcEntry;
+class tcLoadedEntries;
+class tcLostWorkWarnings;
 class tcNode;
-class tcODBC;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
+class tcODBCUsers;
 
 class tcCheckoutKeeper {
  public:
-  explicit tcCheckoutKeeper(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose document holds the entries, which loads those taken
+  // over at the opening and asks whether to take another session's;
+  // tables, connection: the check-outs table on the main connection;
+  // runner: the reconnect after a lost connection; users: this IO's user
+  // and the account's sessions; loaded: the entries in memory, which a
+  // held entry leaves; poll: a request's first step (tcCheckoutRequest);
+  // lostWork: an entry held that went; calls: a request and the opening's
+  // check-outs are calls that may lose work.
+  tcCheckoutKeeper(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
+                   tcODBCUsers& users, tcLoadedEntries& loaded, tcChangePoll& poll, tcLostWorkWarnings& lostWork,
+                   tcCallScopes& calls)
+      : m_IO(io),
+        m_Tables(tables),
+        m_Connection(connection),
+        m_Runner(runner),
+        m_Users(users),
+        m_Loaded(loaded),
+        m_Poll(poll),
+        m_LostWork(lostWork),
+        m_Calls(calls) {}
   tcCheckoutKeeper(const tcCheckoutKeeper&) = delete;
   tcCheckoutKeeper& operator=(const tcCheckoutKeeper&) = delete;
 
@@ -118,7 +144,15 @@ class tcCheckoutKeeper {
   // Whether the main connection is lost.
   bool Lost() const;
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
+  tcODBCRunner& m_Runner;
+  tcODBCUsers& m_Users;
+  tcLoadedEntries& m_Loaded;
+  tcChangePoll& m_Poll;
+  tcLostWorkWarnings& m_LostWork;
+  tcCallScopes& m_Calls;
   std::map<uint32_t, tcNode*> m_Held;
   // When each was checked out here, where known (seconds since 1970).
   std::map<uint32_t, int64_t> m_HeldSince;

@@ -27,14 +27,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp)
 # The parts that still hold the database IO (storage/<name>.h and .cpp).
 set(_still_holding
-  LoadSequence NewDatabase ODBCSave
+  LoadSequence NewDatabase
   ReadAhead)
 # The friends the IO still has.
 set(_still_friends
   tcLoadSequence tcNewDatabase tcReadAhead)
 
 # The IO's accessors of its parts.
-set(_parts "Tables|Runner|Connection|Writers|Checkouts|Users|ReadAhead|Poll|Loaded|LoadSteps|Properties|LostWork|Calls|Follower")
+set(_parts "Tables|Runner|Connection|Writers|Checkouts|Users|ReadAhead|Poll|Loaded|LoadSteps|Properties|LostWork|Follower")
 set(_reach "(m_IO|m_pIO|m_Owner|m_pOwner|io|owner|tDatabaseIO\\([^()]*\\))[ ]*(\\.|->)[ ]*(${_parts})[ ]*\\(\\)")
 set(_names_io "(^|[^A-Za-z0-9_])tcODBC([^A-Za-z0-9_]|$)")
 

@@ -16,9 +16,10 @@
 // the entries in memory (tcLoadedEntries), the entries' loads (tcBulkLoader,
 // tcRelatedLoad, tcEntryBuilder), the change poll and idle work
 // (tcChangePoll) with the poll's entries (tcEntryChanges), the check-outs
-// (tcCheckoutKeeper, tcCheckoutRequest), the document lock
-// (tcDocLockRequest), the export into a new database (tcNewDatabase) and
-// the document's properties (tcStoredProperties). A copy kept beside the
+// (tcCheckoutKeeper, tcCheckoutRequest), the calls that may lose the
+// user's work with the copies they keep (tcCallScopes, tcKeptCopies), the
+// document lock (tcDocLockRequest), the export into a new database
+// (tcNewDatabase) and the document's properties (tcStoredProperties). A copy kept beside the
 // database (the cached IO) follows it through tiODBCFollower.
 #include <wx/datetime.h>
 
@@ -214,15 +215,17 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // Warnings that the user's work was not saved or was taken over: logged,
   // and shown through the reporter once the call that raised them ends.
   tcLostWorkWarnings& LostWork() { return m_LostWork; }
-  // The calls that may raise lost-work warnings or keep copies (a save,
-  // the change poll, a check-out, the opening's check-outs): when the
-  // outermost one ends the copies go into the document, the entries others
-  // saved are read again, and the warnings go to the user.
-  tcCallScopes& Calls() { return m_Calls; }
+
+ private:
+  // A save (tcODBCSave) of the document, or of only those entries, in a
+  // call scope.
+  int RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved);
 
  protected:
   tsODBCState m_State;
   tcLostWorkWarnings m_LostWork{this};
+  // The calls that may raise lost-work warnings or keep copies (a save,
+  // the change poll, a check-out, the opening's check-outs).
   tcCallScopes m_Calls{*this, m_LostWork};
 
  private:

@@ -1,5 +1,4 @@
-// Saving a database document (tcODBCSave, the steps listed in ODBCSave.h);
-// restoring an entry's stored state; the statistics.
+// Saving a database document (tcODBCSave, the steps listed in ODBCSave.h).
 #include "storage/ODBCSave.h"
 
 #include <algorithm>
@@ -9,60 +8,53 @@
 #include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "fendcore/app/Progress.h"
-#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
-#include "fendcore/log/Assert.h"
-#include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/work/Locks.h"
-
-#include "common/Privileges.h"
-#include "fendcore/model/Users.h"
-#include "storage/EntryChanges.h"
-#include "storage/ODBC.h"
-#include "storage/RelatedLoad.h"
+#include "storage/CacheFailure.h"
+#include "storage/CallScopes.h"
+#include "storage/ChangePoll.h"
+#include "storage/CheckoutKeeper.h"
+#include "storage/LoadedEntries.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCState.h"
+#include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
 #include "storage/SchemaVersion.h"
+#include "storage/StoredProperties.h"
+#include "storage/TableWriters.h"
+#include "storage/odbc/DbTable.h"
 
 namespace {
 bool Lost(const tcDb* db) { return db && db->IsConnectionLost(); }
 }  // namespace
 
-int tcODBC::Save(std::vector<tcEntry*>& saved) {
-  tcLog::LogStr(" Save");
-  if (!m_pDoc || !GetMainConnection()) return -1;
-  // The warnings reach the user once the save is over (no lock held), after
-  // the kept copies are in the document.
-  const tcCallScopes::tcScope call(m_Calls);
-  return tcODBCSave(*this, saved).Run();
-}
-
-tcODBCSave::tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved)
-    : m_IO(io), m_Runner(io.Runner()), m_Planner(io, io.Tables(), io.Connection(), io.Users(), io.Checkouts()), m_aSaved(saved) {}
-
-tcODBCSave::tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved, const std::set<uint32_t>& only)
-    : tcODBCSave(io, saved) {
-  m_pOnly = &only;
-}
-
-int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids) {
-  tcODBC* database = tDatabaseIO(io);
-  if (!database) return -2;
-  std::vector<tcEntry*> saved;
-  return database->SaveEntries(ids, saved);
-}
-
-int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved) {
-  tcLog::LogStr(" Save of some entries");
-  if (!m_pDoc || !GetMainConnection()) return -1;
-  const tcCallScopes::tcScope call(m_Calls);
-  return tcODBCSave(*this, saved, ids).Run();
-}
-
+tcODBCSave::tcODBCSave(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
+                       tcTableWriters& writers, tcODBCUsers& users, tcCheckoutKeeper& checkouts,
+                       tcLoadedEntries& loaded, tcStoredProperties& properties, tcChangePoll& poll,
+                       tcLostWorkWarnings& lostWork, tcCallScopes& calls, tsODBCState& state,
+                       std::vector<tcEntry*>& saved, const std::set<uint32_t>* only)
+    : m_IO(io),
+      m_Tables(tables),
+      m_Connection(connection),
+      m_Runner(runner),
+      m_Writers(writers),
+      m_Users(users),
+      m_Checkouts(checkouts),
+      m_Loaded(loaded),
+      m_Properties(properties),
+      m_Poll(poll),
+      m_LostWork(lostWork),
+      m_Calls(calls),
+      m_State(state),
+      m_Planner(io, tables, connection, users, checkouts),
+      m_aSaved(saved),
+      m_pOnly(only) {}
 bool tcODBCSave::CanSave() {
-  if (tVersionLess(m_IO.Tables().Version(), 3.1f) && tVersionEqual(m_IO.Tables().Version(), 2.0f)) {
+  if (tVersionLess(m_Tables.Version(), 3.1f) && tVersionEqual(m_Tables.Version(), 2.0f)) {
     m_IO.AddSaveProblem(teReportSeverity::Error,
                         L"Cannot save to same database when performing a schema update, please save to a new "
                         L"database(different prefix) or to a  zvdict file.");
@@ -77,7 +69,7 @@ void tcODBCSave::KeepWhatTakesTheRight() {
   // none of the document's properties, its record or its scripts: the
   // dialogs refuse it; a change made around them is set back here, before
   // anything is written, and the user is told what.
-  tcStoredProperties& stored = m_IO.Properties();
+  tcStoredProperties& stored = m_Properties;
   std::vector<std::wstring> refused = stored.ChangedValues();
   if (!refused.empty()) stored.SetBackValues();
   if (stored.RecordDiffers()) {
@@ -94,14 +86,14 @@ void tcODBCSave::KeepWhatTakesTheRight() {
   std::wstring names;
   for (const std::wstring& n : refused) names += (names.empty() ? L"" : L"; ") + n;
   kwLog(L"Changes that take the structure right refused: %ls", names.c_str());
-  m_IO.LostWork().Warn(L"Your changes to the document's properties and scripts were not saved: changing them takes the "
-                       L"right to edit the structure and styles, which your user account does not have. The "
-                       L"properties are back as they were read; the rest was saved. [" + names + L"]");
+  m_LostWork.Warn(L"Your changes to the document's properties and scripts were not saved: changing them takes the "
+                  L"right to edit the structure and styles, which your user account does not have. The "
+                  L"properties are back as they were read; the rest was saved. [" + names + L"]");
 }
 
 bool tcODBCSave::PrepareProperties() {
-  if (!m_bStructureRight || !m_IO.Properties().Differ()) return false;
-  if (m_IO.Properties().EnsureTable()) return true;
+  if (!m_bStructureRight || !m_Properties.Differ()) return false;
+  if (m_Properties.EnsureTable()) return true;
   // Properties the user changed are not dropped without a word (others,
   // such as the document type the opening gave, simply stay unstored).
   if (m_IO.GetDoc()->m_bPropertiesChanged)
@@ -116,9 +108,9 @@ int tcODBCSave::Run() {
   tcDocument* doc = m_IO.GetDoc();
   m_bStructureRight = tUserHasPrivilege(PRIV_STRUCTURE, doc);
   if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged))
-    m_IO.LostWork().Warn(L"The changes to the structure and styles were not saved: your user does not have the "
-                         L"right \"Edit structure and styles\". They are kept in this window; the rest is saved.");
-  m_IO.Checkouts().FollowFirstTerms(m_pOnly);
+    m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "
+                    L"right \"Edit structure and styles\". They are kept in this window; the rest is saved.");
+  m_Checkouts.FollowFirstTerms(m_pOnly);
   // A save of some entries writes no definitions: nothing to keep back.
   if (!m_pOnly) KeepWhatTakesTheRight();
   m_bProperties = !m_pOnly && PrepareProperties();
@@ -133,11 +125,11 @@ int tcODBCSave::Run() {
 }
 
 tcODBCSave::teOutcome tcODBCSave::Attempt() {
-  m_IO.State().pendingDTD = m_IO.State().pendingBlocks = m_IO.State().pendingStyles = m_IO.Users().PendingStamp() = wxDateTime();
-  m_pInfo = m_IO.Tables().Info();
-  m_pEntries = m_IO.Tables().Find(L"entries");
-  m_pTree = m_IO.Tables().Find(L"tree");
-  m_pCheckouts = m_IO.Tables().Checkouts();
+  m_State.pendingDTD = m_State.pendingBlocks = m_State.pendingStyles = m_Users.PendingStamp() = wxDateTime();
+  m_pInfo = m_Tables.Info();
+  m_pEntries = m_Tables.Find(L"entries");
+  m_pTree = m_Tables.Find(L"tree");
+  m_pCheckouts = m_Tables.Checkouts();
   m_pAttempt = std::make_unique<tcODBCRunner::tcAttempt>(
       m_Runner, std::vector<tcDbTable*>{m_pEntries, m_pTree, m_pCheckouts, m_pInfo});
   m_Plan = tsSavePlan();
@@ -179,14 +171,14 @@ bool tcODBCSave::TakeSaveLock() {
 
 bool tcODBCSave::BringUpToDate() {
   bool invalidated = false;
-  return m_IO.CheckDocUpToDate(nullptr, invalidated) || !Lost(m_IO.GetMainConnection());
+  return m_Poll.Run(nullptr, invalidated) || !Lost(m_Connection.Main());
 }
 
 bool tcODBCSave::SettleOwnCheckouts() {
   // An entry held here whose check-out row has gone was saved from another
   // session of this account (or given back by a force logoff): that save
   // stands, this copy is read again and not written.
-  if (m_IO.Checkouts().Count() == 0) return true;
+  if (m_Checkouts.Count() == 0) return true;
   std::set<uint32_t> held;
   if (!m_Planner.ReadOwnHeld(held)) {
     m_sProblem = L"The check-outs could not be read.";
@@ -204,24 +196,24 @@ bool tcODBCSave::SettleOwnCheckouts() {
   }
   std::wstring names;
   for (uint32_t id : gone.deletedHere) {
-    m_IO.Checkouts().KeepUndeleted(id);
+    m_Checkouts.KeepUndeleted(id);
     names += std::wstring(names.empty() ? L"" : L", ") + L"(" + std::to_wstring(id) + L")";
-    m_IO.Checkouts().LetGo(id);
+    m_Checkouts.LetGo(id);
   }
   for (tcEntry* e : gone.entries) {
-    m_IO.Checkouts().LetGo(e->GetID());
+    m_Checkouts.LetGo(e->GetID());
     if (e->HasChanged()) {
       names += (names.empty() ? L"" : L", ") + tcSavePlanner::DisplayName(e);
-      m_IO.Calls().KeepCopy(e, tcSavePlanner::DisplayName(e));
+      m_Calls.KeepCopy(e, tcSavePlanner::DisplayName(e));
     }
     m_IO.Restore(e);
   }
   // Told also when an entry's reading again replaced the connection: the
   // check-outs have gone from this IO either way.
   if (!names.empty())
-    m_IO.LostWork().Warn(L"These entries were saved or taken over in another session of your user, or given back "
-                         L"by an administrator, while you had them checked out here: that session keeps them, and "
-                         L"your changes to them were not saved. [" + names + L"]");
+    m_LostWork.Warn(L"These entries were saved or taken over in another session of your user, or given back "
+                    L"by an administrator, while you had them checked out here: that session keeps them, and "
+                    L"your changes to them were not saved. [" + names + L"]");
   return !m_pAttempt->Replaced();
 }
 
@@ -231,7 +223,7 @@ bool tcODBCSave::Stamp() {
   // look like one to the others' polls), and the info row holds exactly
   // the time the entries get.
   m_tStamp = m_pInfo->GetLastNow();
-  const wxDateTime& known = m_IO.Stamps().document;
+  const wxDateTime& known = m_State.stamps.document;
   if (known.IsValid() && !m_tStamp.IsLaterThan(known)) m_tStamp = known + wxTimeSpan::Milliseconds(1);
   m_sStamp = m_pEntries->FormatDateTime(m_tStamp);
   if (!m_pInfo->Update("d", L"document_modified", m_sStamp.wc_str())) return false;
@@ -245,8 +237,7 @@ bool tcODBCSave::Stamp() {
 
 bool tcODBCSave::WriteDefinitions() {
   if (m_pOnly) return true;
-  tcTableWriters& writers = m_IO.Writers();
-  m_nDTD = m_bStructureRight ? writers.SaveDTD() : 0;
+  m_nDTD = m_bStructureRight ? m_Writers.SaveDTD() : 0;
   if (m_nDTD == 2) return false;
   tcDocument* doc = m_IO.GetDoc();
   const bool all = m_nDTD == 1;
@@ -260,18 +251,18 @@ bool tcODBCSave::WriteDefinitions() {
   const bool may = m_bStructureRight;
   const bool scriptsRefused = !m_aRefusedScripts.empty();
   const tsGroup groups[] = {
-      {(all || doc->m_cSortOrdersChanged) && (may || !scriptsRefused), [&writers] { return writers.SaveSortOrders(); }},
+      {(all || doc->m_cSortOrdersChanged) && (may || !scriptsRefused), [this] { return m_Writers.SaveSortOrders(); }},
       {all || doc->m_cSortOrdersChanged || (may && doc->m_cDocumentChanged),
-       [&writers] { return writers.SaveDocumentAndSections(); }},
-      {all || doc->m_cBlocksChanged, [&writers] { return writers.SaveBlocks(); }},
-      {all || (m_bStructureRight && doc->m_cStylesChanged), [&writers] { return writers.SaveStyles(); }},
-      {all || doc->m_cUsersChanged, [this] { return m_IO.Users().Save(); }},
-      {all || doc->m_cRefTypesChanged, [&writers] { return writers.SaveReferenceTypes(); }},
+       [this] { return m_Writers.SaveDocumentAndSections(); }},
+      {all || doc->m_cBlocksChanged, [this] { return m_Writers.SaveBlocks(); }},
+      {all || (m_bStructureRight && doc->m_cStylesChanged), [this] { return m_Writers.SaveStyles(); }},
+      {all || doc->m_cUsersChanged, [this] { return m_Users.Save(); }},
+      {all || doc->m_cRefTypesChanged, [this] { return m_Writers.SaveReferenceTypes(); }},
   };
   for (const tsGroup& g : groups)
     if (g.run && !g.save()) return false;
-  if (m_bProperties && !m_IO.Properties().Save(m_aProperties)) {
-    if (!Lost(m_IO.GetMainConnection()))
+  if (m_bProperties && !m_Properties.Save(m_aProperties)) {
+    if (!Lost(m_Connection.Main()))
       m_IO.AddSaveProblem(teReportSeverity::Error, L"The document's properties could not be written.");
     return false;
   }
@@ -292,8 +283,8 @@ bool tcODBCSave::PlanEntries() {
   }
   if (!m_Planner.LeaveOutHeldElsewhere(m_Plan)) return false;
   if (!m_Plan.heldNames.empty())
-    m_IO.LostWork().Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
-                         L"to them were not saved; they are kept in this window. [" + m_Plan.heldNames + L"]");
+    m_LostWork.Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
+                    L"to them were not saved; they are kept in this window. [" + m_Plan.heldNames + L"]");
   const int total = m_Plan.Total();
   m_pProgress = tReporterOf(&m_IO).StartProgress(g_LocEngine.FindTranslation("DOC_SAVING"),
                                                  L"0/" + std::to_wstring(total) + std::wstring(69, L' '), total, 231);
@@ -307,7 +298,7 @@ void tcODBCSave::Written(const std::wstring& name) {
 }
 
 bool tcODBCSave::RowFailed(const wchar_t* what, const std::wstring& name) {
-  if (!Lost(m_IO.GetMainConnection())) m_IO.AddSaveProblem(teReportSeverity::Error, what + name);
+  if (!Lost(m_Connection.Main())) m_IO.AddSaveProblem(teReportSeverity::Error, what + name);
   return false;
 }
 
@@ -319,13 +310,12 @@ bool tcODBCSave::WriteEntries() {
 }
 
 bool tcODBCSave::WriteNewEntries() {
-  tcTableWriters& writers = m_IO.Writers();
   bool ok = m_pTree->StartBulkInsert();
   for (tcEntry* e : m_Plan.fresh) {
     if (!ok) break;
     const std::wstring name = tcSavePlanner::Cut(tcSavePlanner::DisplayName(e), 500);
     kwLog(L"ODBC: Saving new entry: %ls", name.c_str());
-    if (const wchar_t* failed = writers.InsertEntry(e, m_When)) {
+    if (const wchar_t* failed = m_Writers.InsertEntry(e, m_When)) {
       ok = RowFailed(failed, name);
       break;
     }
@@ -337,10 +327,10 @@ bool tcODBCSave::WriteNewEntries() {
 
 bool tcODBCSave::WriteDeletions() {
   for (const tsDeletedNode& d : m_Plan.deleted) {
-    if (m_IO.Checkouts().IsKeptUndeleted(d.id)) continue;
+    if (m_Checkouts.IsKeptUndeleted(d.id)) continue;
     const std::wstring name = L"(" + std::to_wstring(d.id) + L")";
     kwLog(L"ODBC: Deleting node: %ls", name.c_str());
-    if (const wchar_t* failed = m_IO.Writers().DeleteEntry(d.id, m_sStamp)) return RowFailed(failed, name);
+    if (const wchar_t* failed = m_Writers.DeleteEntry(d.id, m_sStamp)) return RowFailed(failed, name);
     Written(name);
   }
   return true;
@@ -352,7 +342,7 @@ bool tcODBCSave::WriteChangedEntries() {
     if (!ok) break;
     const std::wstring name = tcSavePlanner::Cut(tcSavePlanner::DisplayName(e), 500);
     kwLog(L"ODBC: Saving modified entry: %ls", name.c_str());
-    if (const wchar_t* failed = m_IO.Writers().RewriteEntry(e, m_sStamp)) {
+    if (const wchar_t* failed = m_Writers.RewriteEntry(e, m_sStamp)) {
       ok = RowFailed(failed, name);
       break;
     }
@@ -365,7 +355,7 @@ bool tcODBCSave::WritePartialEntries() {
   for (tcEntry* e : m_Plan.partial) {
     const std::wstring name = tcSavePlanner::Cut(tcSavePlanner::DisplayName(e), 500);
     kwLog(L"ODBC: Saving modified partial entry: %ls", name.c_str());
-    if (const wchar_t* failed = m_IO.Writers().RenumberEntry(e, m_sStamp)) return RowFailed(failed, name);
+    if (const wchar_t* failed = m_Writers.RenumberEntry(e, m_sStamp)) return RowFailed(failed, name);
     Written(name);
   }
   return true;
@@ -374,9 +364,9 @@ bool tcODBCSave::WritePartialEntries() {
 bool tcODBCSave::EndOwnCheckouts() {
   // Every check-out of this IO ends with the save (of the entries saved,
   // where it saves some alone).
-  for (const auto& [id, node] : m_IO.Checkouts().Held()) {
+  for (const auto& [id, node] : m_Checkouts.Held()) {
     if (!Includes(id)) continue;
-    if (!m_IO.Writers().EndCheckout(id)) return false;
+    if (!m_Writers.EndCheckout(id)) return false;
     if (m_nDTD != 1 && !m_Plan.deletedIDs.count(id)) m_aMarkLoaded.push_back(static_cast<tcEntry*>(node));
   }
   return true;
@@ -389,7 +379,7 @@ bool tcODBCSave::FileStillThere() {
   // SQLite commits into the file it has open also when that file was
   // deleted, moved or its folder removed meanwhile: the rows would be in
   // no file at the document's path.
-  const tsSQLiteFile& file = m_IO.Connection().DatabaseFile();
+  const tsSQLiteFile& file = m_Connection.DatabaseFile();
   if (file.path.empty() || file.IsAtPath()) return true;
   m_pAttempt->RollBack();
   m_IO.AddSaveProblem(teReportSeverity::Error,
@@ -407,155 +397,96 @@ bool tcODBCSave::Commit() {
 }
 
 int tcODBCSave::Finish() {
-  m_IO.Connection().EndReadTransaction();
-  tcDocument* doc = m_IO.GetDoc();
+  m_Connection.EndReadTransaction();
+  const tcWriteLocker writing(m_IO.GetDoc()->GetLock());
+  // The changed entries are judged by the check-outs as they were before
+  // the save ended them.
+  TakeChangedWritten();
+  m_Checkouts.EndedBySave(m_pOnly);
+  TakeDeletionsWritten();
+  TakeNewWritten();
+  // A save of some entries wrote no definitions.
+  if (!m_pOnly) {
+    TakeDefinitionsWritten();
+    TakeStampsWritten();
+    TakePropertiesWritten();
+  }
+  return FinishLoadedMarks();
+}
+
+void tcODBCSave::TakeChangedWritten() {
   const bool all = m_nDTD == 1;
-  tcWriteLocker writing(doc->GetLock());
   for (tcEntry* e : m_Plan.changed) {
     e->ClearEditedFlags();
     m_aSaved.push_back(e);
     if (all) {
       m_aMarkLoaded.push_back(e);
-    } else if (!m_IO.Checkouts().Holds(e->GetID())) {
+    } else if (!m_Checkouts.Holds(e->GetID())) {
       kwLog(L"An entry has been modified and saved without being checked out - [%ls] [%d]",
             tcSavePlanner::Cut(e->GetLemmaSignL(), 500).c_str(), static_cast<int>(e->GetID()));
       m_aMarkLoaded.push_back(e);
     }
   }
-  m_IO.Checkouts().EndedBySave(m_pOnly);
+}
+
+void tcODBCSave::TakeDeletionsWritten() {
   for (const tsDeletedNode& d : m_Plan.deleted) {
-    m_IO.Checkouts().ForgetStatus(d.id);
-    m_IO.Loaded().Remove(d.id);
+    m_Checkouts.ForgetStatus(d.id);
+    m_Loaded.Remove(d.id);
   }
+  tcDocument* doc = m_IO.GetDoc();
   if (m_pOnly) {
     doc->ClearDeleted(*m_pOnly);
-    m_IO.Checkouts().ClearUndeleted(*m_pOnly);
+    m_Checkouts.ClearUndeleted(*m_pOnly);
   } else {
     doc->ClearDeleted();
-    m_IO.Checkouts().ClearUndeleted();
+    m_Checkouts.ClearUndeleted();
   }
+}
+
+void tcODBCSave::TakeNewWritten() {
   for (tcEntry* e : m_Plan.fresh) {
     e->ClearEditedFlags();
     m_aSaved.push_back(e);
   }
-  // The marks of the groups written; reference types too. A save of some
-  // entries wrote none.
-  if (m_pOnly) return FinishLoadedMarks();
+}
+
+void tcODBCSave::TakeDefinitionsWritten() {
+  // The marks of the groups written; reference types too.
+  tcDocument* doc = m_IO.GetDoc();
+  const bool all = m_nDTD == 1;
   if (all || doc->m_cSortOrdersChanged) doc->m_cSortOrdersChanged = 0;
   if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
   for (uint8_t* mark : {&doc->m_cBlocksChanged, &doc->m_cUsersChanged, &doc->m_cRefTypesChanged}) *mark = 0;
   if (m_bStructureRight) doc->m_cStructureChanged = doc->m_cStylesChanged = 0;
-  if (m_IO.State().pendingDTD.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::dtd, m_IO.State().pendingDTD);
-  if (m_IO.State().pendingBlocks.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::plugins, m_IO.State().pendingBlocks);
-  if (m_IO.State().pendingStyles.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::styles, m_IO.State().pendingStyles);
-  if (m_IO.Users().PendingStamp().IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::users, m_IO.Users().PendingStamp());
+}
+
+void tcODBCSave::TakeStampsWritten() {
+  using tsStamps = tsODBCState::tsStamps;
+  if (m_State.pendingDTD.IsValid()) m_State.SetStamp(&tsStamps::dtd, m_State.pendingDTD);
+  if (m_State.pendingBlocks.IsValid()) m_State.SetStamp(&tsStamps::plugins, m_State.pendingBlocks);
+  if (m_State.pendingStyles.IsValid()) m_State.SetStamp(&tsStamps::styles, m_State.pendingStyles);
+  if (m_Users.PendingStamp().IsValid()) m_State.SetStamp(&tsStamps::users, m_Users.PendingStamp());
+}
+
+void tcODBCSave::TakePropertiesWritten() {
+  tcDocument* doc = m_IO.GetDoc();
   if (m_bProperties) {
     // What another session stored meanwhile comes in; the rest is as here.
-    m_IO.Properties().Apply(m_aProperties);
+    m_Properties.Apply(m_aProperties);
     doc->m_bPropertiesChanged = false;
   }
-  if (m_bStructureRight) m_IO.Properties().NoteWrittenDefinitions();
+  if (m_bStructureRight) m_Properties.NoteWrittenDefinitions();
   if (!m_bStructureRight) doc->m_bPropertiesChanged = false;
-  return FinishLoadedMarks();
 }
 
 int tcODBCSave::FinishLoadedMarks() {
   for (tcEntry* e : m_aMarkLoaded)
-    if (!m_IO.MarkNodeAsLoaded(e)) {
+    if (!m_Loaded.MarkLoaded(e)) {
       tTerminateOnCacheError(&m_IO, "MarkNodeAsLoaded", __LINE__);
       return 0;
     }
   // This save is not someone else's change.
-  m_IO.SetStamp(&tcODBC::tsStamps::document, m_tStamp);
+  m_State.SetStamp(&tsODBCState::tsStamps::document, m_tStamp);
   return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Restore, statistics
-
-tcEntry* tcODBC::Restore(tcEntry* entry) {
-  tcDebugInfo scope("ODBC_Restore");
-  if (!entry || entry->IsNew() || !m_pDoc) return nullptr;
-  const uint32_t id = entry->GetID();
-  kwLog(L"Doing Restore - Lemma ID[%d]", static_cast<int>(id));
-  const bool loaded = IsInLoadedSet(id), mine = m_Checkouts.Holds(id);
-  if (loaded && mine) {
-    tReporterOf(this).Message(teReportSeverity::Error,
-                              L"Sorry, something went wrong. Please try close and re-open the document; if that "
-                              L"doesn't help, try 'Tools / Reset Cache' and try again. If the problem persists "
-                              L"please contact Quennell.");
-    tSoftAssert(false, "ODBC", __LINE__, "nODBCRestoreInLoadedListAndCheckoutList==0");
-    return nullptr;
-  }
-  if (loaded) {
-    kwLog(L"An entry has been modified and restored without being checked out - [%ls] [%d]",
-          entry->GetLemmaSignL().c_str(), static_cast<int>(id));
-    tSoftAssert(false, "ODBC", __LINE__, "nODBCRestoreInLoadedListButNotCheckoutList==0");
-  }
-  {
-    tcWriteLocker lock(m_pDoc->GetLock());
-    m_Loaded.Clear(entry);
-  }
-  for (;;) {
-    tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
-    if (!t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
-      if (Lost(GetMainConnection())) {
-        if (Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-        return nullptr;
-      }
-      tAssert("ODBC", __LINE__, "StartRead");
-      break;
-    }
-    if (t->GetRow()) {
-      tcWriteLocker lock(m_pDoc->GetLock());
-      tSetStoredHeader(entry, t->GetString(2).ToStdWstring(), t->GetInt(3));
-    } else {
-      tcLog::LogStr("Restore: LemmasTable GetRow() failed");
-    }
-    t->EndRead(true);
-    break;
-  }
-  m_Connection.EndReadTransaction();
-  bool invalidated = false;
-  const bool reloaded = tcRelatedLoad(*this, m_Tables, m_Connection, m_Runner, m_Checkouts, m_Loaded, m_Poll, m_LostWork, entry,
-                                      true, invalidated).Run(false);
-  // A checked-out entry stays out of the loaded set; one whose check-out
-  // went (a save that found it taken over) was read just now and counts as
-  // loaded, so that no later load reads it once more.
-  if (m_Checkouts.Holds(id)) MarkNodeAsNotLoaded(entry);
-  if (invalidated) tAssert("ODBC", __LINE__, "!invalidated");
-  entry->ClearEditedFlags();
-  if (!reloaded)
-    tReporterOf(this).Message(teReportSeverity::Warning,
-                              tStrFormat(L"The entry could not be read again from the database. [%ls] [%d]",
-                                         tcSavePlanner::DisplayName(entry).c_str(), static_cast<int>(id)));
-  // Windows and scripts see the entry as stored (its list rows, its tree).
-  if (entry->GetParent()) Evt_EntryChanged.Trigger(this, entry);
-  return entry;
-}
-
-bool tcODBC::OptimiseIndexes() {
-  tcDebugInfo scope("Optimise");
-  for (;;) {
-    const tcDbTable* order[] = {
-        m_Tables.At(tcODBCTables::T_BLOCKS),       m_Tables.At(tcODBCTables::T_SORTORDERS),   m_Tables.At(tcODBCTables::T_ELEMENTS),
-        m_Tables.At(tcODBCTables::T_ATTRIBUTES),   m_Tables.At(tcODBCTables::T_RELATIONS),    m_Tables.At(tcODBCTables::T_ENTITIES),
-        m_Tables.At(tcODBCTables::T_LISTS),        m_Tables.At(tcODBCTables::T_LISTITEMS),    m_Tables.At(tcODBCTables::T_REFTYPES),
-        m_Tables.At(tcODBCTables::T_REFLABELSETS), m_Tables.At(tcODBCTables::T_REFLABELS),    m_Tables.At(tcODBCTables::T_LABELSETS),
-        m_Tables.At(tcODBCTables::T_LABELS),       m_Tables.At(tcODBCTables::T_SPECIALTYPES), m_Tables.At(tcODBCTables::T_STYLESETS),
-        m_Tables.At(tcODBCTables::T_STYLES),       m_Tables.At(tcODBCTables::T_STYLESORDER),  m_Tables.At(tcODBCTables::T_STYLESMASKS),
-        m_Tables.At(tcODBCTables::T_STYLESAUTONUMBER), m_Tables.At(tcODBCTables::T_DOCUMENT), m_Tables.At(tcODBCTables::T_SECTIONS),
-        m_Tables.At(tcODBCTables::T_ENTRIES),      m_Tables.At(tcODBCTables::T_TREE),         m_Tables.NextID(),
-        m_Tables.Users(),                  m_Tables.Info(),                   m_Tables.Checkouts()};
-    bool ok = true;
-    for (const tcDbTable* t : order)
-      if (!t || !const_cast<tcDbTable*>(t)->UpdateStatistics()) {
-        ok = false;
-        break;
-      }
-    // A database made before it kept properties has no table of them.
-    if (ok && m_Tables.Properties() && m_Tables.Properties()->IsOpen()) ok = m_Tables.Properties()->UpdateStatistics();
-    if (ok) return true;
-    if (Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
-  }
 }

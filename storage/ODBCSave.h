@@ -5,21 +5,27 @@
 // lock, in these steps:
 //
 //  1. take the save lock (the info table, held to the commit);
-//  2. bring the document up to date with what the others saved;
-//  3. settle this IO's check-outs whose row has gone (tcSavePlanner);
+//  2. bring the document up to date with what the others saved (the
+//     change poll);
+//  3. settle this IO's check-outs whose row has gone (the planner; the
+//     check-outs let go, a copy kept of a changed entry by the call
+//     scopes, the entry read again);
 //  4. stamp the save: the info row's document_modified, strictly after the
-//     last stamp this IO knows;
+//     last stamp this IO knows (the shared record);
 //  5. write the definition groups whose mark is set, all of them after the
 //     structure changed, and the document's properties where they differ
-//     from those stored (merged with what another session stored);
-//  6. plan the entries (tcSavePlanner): new, changed, partial, deleted, and
+//     from those stored, merged with what another session stored (the
+//     table writers, the users, the stored properties);
+//  6. plan the entries (the planner): new, changed, partial, deleted, and
 //     those someone else holds left out;
-//  7. write the entries' rows (tcTableWriters) and end every check-out of
+//  7. write the entries' rows (the table writers) and end every check-out of
 //     this IO;
-//  8. check that a SQLite file is still at the document's path;
-//  9. commit;
-// 10. the bookkeeping in memory: edit flags, marks, loaded entries,
-//     check-outs, the deleted list, the stamps, the properties stored.
+//  8. check that a SQLite file is still at the document's path (the
+//     connection);
+//  9. commit (the tables' transactions, the info table last);
+// 10. the bookkeeping in memory: edit flags, the check-outs ended, the
+//     deleted list, the marks of the groups written, the stamps (the shared
+//     record), the properties stored, the entries in memory.
 //
 // Before the first attempt a database made before it kept properties gets
 // their table, where the document has properties to store.
@@ -42,18 +48,42 @@
 #include "storage/SavePlanner.h"
 #include "storage/odbc/Db.h"
 
+class tcCallScopes;
+class tcChangePoll;
+class tcCheckoutKeeper;
 class tcDbTable;
 class tcEntry;
-class tcODBC;
+class tcIO;
+class tcLoadedEntries;
+class tcLostWorkWarnings;
+class tcODBCConnection;
+class tcODBCTables;
+class tcODBCUsers;
 class tcProgress;
+class tcStoredProperties;
+class tcTableWriters;
+struct tsODBCState;
 
 class tcODBCSave {
  public:
-  tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved);
-  // A save of these entries alone (a document server's client stored
-  // them): no definition group, no properties, only their rows, and only
-  // their check-outs end; every other change and check-out stays here.
-  tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved, const std::set<uint32_t>& only);
+  // io: the IO whose document is saved, whose save problems say what
+  // failed, whose reporter shows the progress and which reads an entry
+  // again; tables, connection: the document's tables on the main
+  // connection (and the SQLite file it commits into); runner: a failed
+  // attempt's judge; writers: the rows of the definitions and entries;
+  // users: the users written and their stamp; checkouts: the entries held
+  // here, ended by the save; loaded: the entries in memory, marked after
+  // the commit; properties: the document's properties as stored; poll:
+  // step 2; lostWork: what the user is told of work not saved; calls: the
+  // copies kept; state: the stamps known, written and taken. saved gets
+  // the entries written. only: a save of these entries alone (a document
+  // server's client stored them): no definition group, no properties,
+  // only their rows, and only their check-outs end; every other change
+  // and check-out stays here. Null: the whole document.
+  tcODBCSave(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
+             tcTableWriters& writers, tcODBCUsers& users, tcCheckoutKeeper& checkouts, tcLoadedEntries& loaded,
+             tcStoredProperties& properties, tcChangePoll& poll, tcLostWorkWarnings& lostWork, tcCallScopes& calls,
+             tsODBCState& state, std::vector<tcEntry*>& saved, const std::set<uint32_t>* only = nullptr);
   tcODBCSave(const tcODBCSave&) = delete;
   tcODBCSave& operator=(const tcODBCSave&) = delete;
   // 0 saved, -1 not (the save problems say why).
@@ -103,11 +133,33 @@ class tcODBCSave {
   bool Commit();
   // Step 10; the save's result.
   int Finish();
+  // Its steps: the changed entries written (their flags cleared, those to
+  // mark loaded noted); the deletions (the entries gone from the
+  // check-outs' statuses and from memory, the deleted lists cleared); the
+  // new entries; the marks of the definition groups written; the stamps
+  // the save wrote, taken; the properties as stored now.
+  void TakeChangedWritten();
+  void TakeDeletionsWritten();
+  void TakeNewWritten();
+  void TakeDefinitionsWritten();
+  void TakeStampsWritten();
+  void TakePropertiesWritten();
   // Its end: the entries written marked loaded, the document stamp taken.
   int FinishLoadedMarks();
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCTables& m_Tables;
+  tcODBCConnection& m_Connection;
   tcODBCRunner& m_Runner;
+  tcTableWriters& m_Writers;
+  tcODBCUsers& m_Users;
+  tcCheckoutKeeper& m_Checkouts;
+  tcLoadedEntries& m_Loaded;
+  tcStoredProperties& m_Properties;
+  tcChangePoll& m_Poll;
+  tcLostWorkWarnings& m_LostWork;
+  tcCallScopes& m_Calls;
+  tsODBCState& m_State;
   tcSavePlanner m_Planner;
   std::vector<tcEntry*>& m_aSaved;
   // The attempt running: its tables, stamp, plan and progress.
@@ -123,7 +175,7 @@ class tcODBCSave {
   // change them; without it their changes stay here, marked.
   bool m_bStructureRight = true;
   // A save of these entries alone; null: of the whole document.
-  const std::set<uint32_t>* m_pOnly = nullptr;
+  const std::set<uint32_t>* m_pOnly;
   bool Includes(uint32_t id) const { return !m_pOnly || m_pOnly->count(id) != 0; }
   tsSavePlan m_Plan;
   bool m_bProperties = false;

@@ -1,5 +1,7 @@
-// Save as: the first save of a document into a database, through the
-// export of the whole document into it (tcNewDatabase).
+// The saves: of the document or of some entries (tcODBCSave), and Save as,
+// the first save of a document into a database, through the export of the
+// whole document into it (tcNewDatabase); restoring an entry's stored
+// state; the statistics.
 #include <functional>
 
 #include "common/Services.h"
@@ -17,8 +19,11 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
+#include "storage/EntryChanges.h"
 #include "storage/NewDatabase.h"
 #include "storage/ODBC.h"
+#include "storage/ODBCSave.h"
+#include "storage/RelatedLoad.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
 #include "common/Reporters.h"
@@ -82,4 +87,124 @@ int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
     m_Users.NoteLoggedOn(me->GetID(), false);
   }
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// Saves
+
+int tcODBC::Save(std::vector<tcEntry*>& saved) {
+  tcLog::LogStr(" Save");
+  return RunSave(nullptr, saved);
+}
+
+int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved) {
+  tcLog::LogStr(" Save of some entries");
+  return RunSave(&ids, saved);
+}
+
+int tcODBC::RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved) {
+  if (!m_pDoc || !GetMainConnection()) return -1;
+  // The warnings reach the user once the save is over (no lock held), after
+  // the kept copies are in the document.
+  const tcCallScopes::tcScope call(m_Calls);
+  return tcODBCSave(*this, m_Tables, m_Connection, m_Runner, m_Writers, m_Users, m_Checkouts, m_Loaded, m_Properties,
+                    m_Poll, m_LostWork, m_Calls, m_State, saved, only)
+      .Run();
+}
+
+int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids) {
+  tcODBC* database = tDatabaseIO(io);
+  if (!database) return -2;
+  std::vector<tcEntry*> saved;
+  return database->SaveEntries(ids, saved);
+}
+
+// ---------------------------------------------------------------------------
+// Restore, statistics
+
+tcEntry* tcODBC::Restore(tcEntry* entry) {
+  tcDebugInfo scope("ODBC_Restore");
+  if (!entry || entry->IsNew() || !m_pDoc) return nullptr;
+  const uint32_t id = entry->GetID();
+  kwLog(L"Doing Restore - Lemma ID[%d]", static_cast<int>(id));
+  const bool loaded = IsInLoadedSet(id), mine = m_Checkouts.Holds(id);
+  if (loaded && mine) {
+    tReporterOf(this).Message(teReportSeverity::Error,
+                              L"Sorry, something went wrong. Please try close and re-open the document; if that "
+                              L"doesn't help, try 'Tools / Reset Cache' and try again. If the problem persists "
+                              L"please contact Quennell.");
+    tSoftAssert(false, "ODBC", __LINE__, "nODBCRestoreInLoadedListAndCheckoutList==0");
+    return nullptr;
+  }
+  if (loaded) {
+    kwLog(L"An entry has been modified and restored without being checked out - [%ls] [%d]",
+          entry->GetLemmaSignL().c_str(), static_cast<int>(id));
+    tSoftAssert(false, "ODBC", __LINE__, "nODBCRestoreInLoadedListButNotCheckoutList==0");
+  }
+  {
+    tcWriteLocker lock(m_pDoc->GetLock());
+    m_Loaded.Clear(entry);
+  }
+  for (;;) {
+    tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
+    if (!t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
+      if (const tcDb* db = GetMainConnection(); db && db->IsConnectionLost()) {
+        if (Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+        return nullptr;
+      }
+      tAssert("ODBC", __LINE__, "StartRead");
+      break;
+    }
+    if (t->GetRow()) {
+      tcWriteLocker lock(m_pDoc->GetLock());
+      tSetStoredHeader(entry, t->GetString(2).ToStdWstring(), t->GetInt(3));
+    } else {
+      tcLog::LogStr("Restore: LemmasTable GetRow() failed");
+    }
+    t->EndRead(true);
+    break;
+  }
+  m_Connection.EndReadTransaction();
+  bool invalidated = false;
+  const bool reloaded = tcRelatedLoad(*this, m_Tables, m_Connection, m_Runner, m_Checkouts, m_Loaded, m_Poll, m_LostWork, entry,
+                                      true, invalidated).Run(false);
+  // A checked-out entry stays out of the loaded set; one whose check-out
+  // went (a save that found it taken over) was read just now and counts as
+  // loaded, so that no later load reads it once more.
+  if (m_Checkouts.Holds(id)) MarkNodeAsNotLoaded(entry);
+  if (invalidated) tAssert("ODBC", __LINE__, "!invalidated");
+  entry->ClearEditedFlags();
+  if (!reloaded)
+    tReporterOf(this).Message(teReportSeverity::Warning,
+                              tStrFormat(L"The entry could not be read again from the database. [%ls] [%d]",
+                                         tcSavePlanner::DisplayName(entry).c_str(), static_cast<int>(id)));
+  // Windows and scripts see the entry as stored (its list rows, its tree).
+  if (entry->GetParent()) Evt_EntryChanged.Trigger(this, entry);
+  return entry;
+}
+
+bool tcODBC::OptimiseIndexes() {
+  tcDebugInfo scope("Optimise");
+  for (;;) {
+    const tcDbTable* order[] = {
+        m_Tables.At(tcODBCTables::T_BLOCKS),       m_Tables.At(tcODBCTables::T_SORTORDERS),   m_Tables.At(tcODBCTables::T_ELEMENTS),
+        m_Tables.At(tcODBCTables::T_ATTRIBUTES),   m_Tables.At(tcODBCTables::T_RELATIONS),    m_Tables.At(tcODBCTables::T_ENTITIES),
+        m_Tables.At(tcODBCTables::T_LISTS),        m_Tables.At(tcODBCTables::T_LISTITEMS),    m_Tables.At(tcODBCTables::T_REFTYPES),
+        m_Tables.At(tcODBCTables::T_REFLABELSETS), m_Tables.At(tcODBCTables::T_REFLABELS),    m_Tables.At(tcODBCTables::T_LABELSETS),
+        m_Tables.At(tcODBCTables::T_LABELS),       m_Tables.At(tcODBCTables::T_SPECIALTYPES), m_Tables.At(tcODBCTables::T_STYLESETS),
+        m_Tables.At(tcODBCTables::T_STYLES),       m_Tables.At(tcODBCTables::T_STYLESORDER),  m_Tables.At(tcODBCTables::T_STYLESMASKS),
+        m_Tables.At(tcODBCTables::T_STYLESAUTONUMBER), m_Tables.At(tcODBCTables::T_DOCUMENT), m_Tables.At(tcODBCTables::T_SECTIONS),
+        m_Tables.At(tcODBCTables::T_ENTRIES),      m_Tables.At(tcODBCTables::T_TREE),         m_Tables.NextID(),
+        m_Tables.Users(),                  m_Tables.Info(),                   m_Tables.Checkouts()};
+    bool ok = true;
+    for (const tcDbTable* t : order)
+      if (!t || !const_cast<tcDbTable*>(t)->UpdateStatistics()) {
+        ok = false;
+        break;
+      }
+    // A database made before it kept properties has no table of them.
+    if (ok && m_Tables.Properties() && m_Tables.Properties()->IsOpen()) ok = m_Tables.Properties()->UpdateStatistics();
+    if (ok) return true;
+    if (Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+  }
 }

@@ -16,7 +16,7 @@ nomyra_check_fixture(
     "storage/LoadSequence.h:1: LoadSequence: no longer holds the database IO"
     "storage/ODBC.h:7: tcFreshPart: a friend of the database IO"
     "storage/ODBC.h:1: tcReadAhead: no longer a friend"
-  FINE "FreshPart.h:6:" "FreshPart.cpp:2:" "Reaching.cpp:3:" "Reaching.cpp:4:" "ODBCEntries.cpp" "ODBCSave.h"
+  FINE "FreshPart.h:6:" "FreshPart.cpp:2:" "Reaching.cpp:3:" "Reaching.cpp:4:" "ODBCEntries.cpp" "NewDatabase.h"
        "tcLoadSequence: a friend" "tcNewDatabase: a friend"
   FAULTS "storage/[A-Za-z]+\\.(h|cpp):[0-9]+: [A-Za-z]+: " 8)
 message(STATUS "The storage part check fails on each fault of the fixture and on nothing else.")

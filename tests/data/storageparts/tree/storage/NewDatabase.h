@@ -1,6 +1,6 @@
 #pragma once
 // Still on the list: it holds the IO.
 class tcODBC;
-class tcODBCSave {
+class tcNewDatabase {
   tcODBC& m_IO;
 };

@@ -40,6 +40,25 @@
 using namespace frameid;
 
 namespace {
+// The main window's status bar. A new text repaints its field with the
+// window's next frame, after the toolkit has laid the window out; the
+// toolkit's own bar paints the whole window at once, and a timer's count
+// arriving while a new section window waits for its size drew that window's
+// tabs before they had one.
+class CFrameStatusBar : public wxStatusBar {
+ public:
+  CFrameStatusBar(wxWindow* parent, wxWindowID id, long style) : wxStatusBar(parent, id, style) {}
+
+ protected:
+  void DoUpdateStatusText(int field) override {
+    wxRect rect;
+    if (GetFieldRect(field, rect)) RefreshRect(rect);
+    else Refresh();
+  }
+};
+}  // namespace
+
+namespace {
 // Events after which the entry count of the status bar is counted again.
 tcEvent* const kEntryCountEvents[] = {&Evt_LemmaInserted, &Evt_LemmasInserted, &Evt_EntryPreDelete,
                                       &Evt_NodeInserted,  &Evt_NodeRemoved,    &Evt_DocumentLoaded,
@@ -89,7 +108,7 @@ void CStatusPart::UpdateTitle() {
 }
 
 void CStatusPart::InitStatusBar() {
-  Host().CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
+  Host().SetStatusBar(new CFrameStatusBar(&Host(), 0, wxSTB_DEFAULT_STYLE));
   const int widths[] = {-1, 90, 300};
   Host().GetStatusBar()->SetFieldsCount(3, widths);
   UpdateStatusBar1();

@@ -506,6 +506,29 @@ TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
+// A new status text is painted with the window's next frame, after the
+// toolkit has laid the window out: painting at once would draw every window
+// whose new size is still to come (a section window's tabs warn then).
+TEST_F(FrameWindowTest, AStatusTextIsPaintedWithTheWindowsNextFrame) {
+  wxStatusBar* bar = frame->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  int paints = 0;
+  bar->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  bar->Refresh();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return paints > 0; })) << "the status bar was never painted";
+  for (const wchar_t* text : {L"Counting words", L"12 345 words"}) {
+    SCOPED_TRACE(wxString(text).utf8_string());
+    paints = 0;
+    frame->Status().SetStatusTextSafe(text, 2);
+    EXPECT_EQ(paints, 0) << "the status text painted the bar at once";
+    EXPECT_EQ(bar->GetStatusText(2), wxString(text));
+    EXPECT_TRUE(uitest::PumpUntil([&] { return paints > 0; })) << "the new status text was never painted";
+  }
+}
+
 TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);

@@ -288,7 +288,7 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Tool(L"Sarvio.png", L"Sarvio examples");
   d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Corpus().PasteExamples(); }));
   d.Add("edit.copy_entry_list", kEditCopyEntryList).Text(L"Copy entry list", L"Copy entire entry list to clipboard");
-  d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryList(); }));
+  d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Entries().CopyShownRows(); }));
   d.Add("edit.copy_headword", kEditCopyLemmaSign).Label("MENU_EDIT_COPYMAINKEY").Icon(L"Clipboard.png").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On(f, [](CFrameWindow&, CSection* s, int) {
     tCopyTextToClipboard(s->Model().SelectedEntryTerm());
@@ -300,7 +300,7 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Usage(tFrameUsage("OnEditCopyArticleHTML")).Scope("CopyHTML");
   d.Run(On(f, [](CFrameWindow& w, CSection*, int) { w.CopyEntryHTML(); }));
   d.Add("edit.copy_entry_xml", kEditCopyEntryXML).Text(L"Copy entry &XML", L"Copy entry XML").Needs(Ent);
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryXML(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().CopyEntryXML(); }));
 }
 
 // The Entry menu's commands.
@@ -575,7 +575,7 @@ void CFrameWindow::BindCommandHandlers() {
 void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
   CSection* s = AsSection(window);
   if (!s) return;
-  if (id == kViewTreeView) s->Commands().ShowTreeView();
+  if (id == kViewTreeView) s->Tree().ShowAndFocus();
   if (id == kViewFocusPreview) s->Preview().FocusView();
 }
 

@@ -47,7 +47,7 @@
 #include "editing/ui/XMLEditor.h"
 #include "section/ui/EntryEditPart.h"
 #include "section/ui/Section.h"
-#include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionMenus.h"
 #include "section/ui/ZVListCtrl.h"
 
 namespace {
@@ -272,6 +272,16 @@ void CEntryEditPart::WebSearchSelected(bool images) {
 void CEntryEditPart::EntryWebSearch() { WebSearchSelected(false); }
 
 void CEntryEditPart::EntryWebImageSearch() { WebSearchSelected(true); }
+
+void CEntryEditPart::CopyEntryXML() {
+  tcEntry* entry = Model().SelectedEntry();
+  if (!entry) return;
+  tcDebugContext copy("tCMD_COPY_ENTRY_XML");
+  const std::wstring xml = entry->GenerateXML(true, false, true);
+  kwLog(L"tCMD_COPY_ENTRY_XML %ls", xml.c_str());
+  tCopyTextToClipboard(xml);
+}
+
 
 void CEntryEditPart::CopySelectedArticleToClipboard() {
   if (tcEntry* entry = Model().SelectedEntry()) tCopyTextToClipboard(Host().Preview().GetEntryAsText(entry).ToStdWstring());

@@ -50,6 +50,8 @@ class CEntryEditPart : public CSectionPart {
   void EntryWebSearch();
   void EntryWebImageSearch();
   void CopySelectedArticleToClipboard();
+  // The clipboard gets the selected entry's XML.
+  void CopyEntryXML();
   void LemmaToggleIncomplete();
   // Runs "Entry.lua" of the application folder on the selected entry.
   void RunEntryScript();

@@ -1,5 +1,6 @@
 // The entry-list part of a section window.
 #include "section/ui/EntryListPart.h"
+#include "section/ui/SectionIds.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -52,8 +53,13 @@ const wchar_t* kEntryListOptionGroup = L"/UserInterface/Section";
 
 }  // namespace
 
-CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTreePart& tree, std::function<int()> sidePanelWidth)
-    : CSectionPart(host), m_Attributes(attributes), m_Tree(tree), m_SidePanelWidth(std::move(sidePanelWidth)) {
+CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTreePart& tree, std::function<int()> sidePanelWidth,
+                               std::function<void()> idleWork)
+    : CSectionPart(host),
+      m_Attributes(attributes),
+      m_Tree(tree),
+      m_SidePanelWidth(std::move(sidePanelWidth)),
+      m_IdleWork(std::move(idleWork)) {
   tAddSectionCommands(this, "entry links", &DeclareLinks);
   tcSectionModel& model = Model();
   // The status bar shows a rebuild's progress no more often than the eye

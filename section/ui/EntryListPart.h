@@ -30,13 +30,16 @@ class CAttributesPart;
 class CTreePart;
 class tcEntry;
 struct tsLink;
+struct tsSectionMenuRow;
 
 class CEntryListPart : public CSectionPart {
  public:
   // attributes: asked whether the edited node may be left before the
   // selection moves; tree: whose drag a list drop cancels; sidePanelWidth:
   // the width of the window's side panel, the list's columns' measure.
-  CEntryListPart(CSection& host, CAttributesPart& attributes, CTreePart& tree, std::function<int()> sidePanelWidth);
+  // idleWork: the window's idle pass, run before the context menu shows.
+  CEntryListPart(CSection& host, CAttributesPart& attributes, CTreePart& tree, std::function<int()> sidePanelWidth,
+                 std::function<void()> idleWork);
   ~CEntryListPart() override;
 
   // Creates the quick search and the list (with their labels) on the side
@@ -92,6 +95,13 @@ class CEntryListPart : public CSectionPart {
   void SelectEntryOfLink(uint32_t id);
   void SelectNodeOfLink(const tsLink& link);
 
+  // The context menu (EntryListMenu.cpp) and what it offers now; the texts
+  // it offers text commands for: the selected entry's headword, then its
+  // field values, each with its language tag.
+  void OnEntryListRightClick();
+  std::vector<tsSectionMenuRow> EntryListMenuRows();
+  void EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const;
+
   // Focus moves: Esc to the quick search, Shift+Esc to the list.
   void SetFocusToQuickSearch();
   void FocusList();
@@ -105,6 +115,7 @@ class CEntryListPart : public CSectionPart {
   CAttributesPart& m_Attributes;
   CTreePart& m_Tree;
   std::function<int()> m_SidePanelWidth;
+  std::function<void()> m_IdleWork;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   const tsEntryListCellContext& CellContext() const;
   void OnRowsMoved(int from);

@@ -25,6 +25,7 @@
 #include <wx/eventfilter.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/imaglist.h>
 #include <wx/notebook.h>
 #include <wx/sashwin.h>
 #include <wx/sizer.h>
@@ -98,6 +99,21 @@ const char* const kDeferredPageLabels[] = {"F3_SEARCH", "F4_FORMAT", "F5_FILTER"
 
 using loc::TrPlatform;
 
+// The tab images F1 to F7 of the window's notebook; a missing file leaves
+// its tab without one.
+void ApplyTabImages(wxNotebook* notebook) {
+  if (!notebook) return;
+  wxImageList* images = new wxImageList(16, 16, true, 7);
+  std::vector<int> index(7, -1);
+  for (int i = 0; i < 7; ++i) {
+    const wxBitmap bmp = tSectionImage(L"Images/F" + std::to_wstring(i + 1) + L".png");
+    if (bmp.IsOk() && bmp.GetWidth() == 16 && bmp.GetHeight() == 16) index[i] = images->Add(bmp);
+  }
+  notebook->AssignImageList(images);
+  for (size_t i = 0; i < notebook->GetPageCount() && i < 7; ++i)
+    if (index[i] >= 0) notebook->SetPageImage(i, index[i]);
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
@@ -109,6 +125,7 @@ wxEND_EVENT_TABLE()
 CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode)
     : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0), m_Model(doc, sectionNode) {
   tcDebugContext scope("CSection::CSection");
+  m_pSectionInterface.reset(new tcInterfaceSection(this));
   Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
     // The list and the tree have been drawn by now.
     MakeDeferredPages();
@@ -204,8 +221,8 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
       opt->AddChangeListener([this](const tcVar& var, const std::wstring& value) { OnOptionChanged(var, value); });
   m_pNotebook->Bind(wxEVT_RIGHT_UP, &CSection::OnNotebookRightClick, this);
   m_EntryEdit.BindEvents();
-  m_Commands.BindEvents();
-  tApplySectionTabImages(m_pNotebook);
+  BindCommands();
+  ApplyTabImages(m_pNotebook);
   m_Filters.CreateTaggedFilter();
   m_Filters.RebuildAllFilters();
   m_Filters.UpdateControls();
@@ -391,11 +408,50 @@ void CSection::DeclareCommands(tcCommandDeclarations& d) {
         .Shortcut(w.keys, teShortcutScope::DocumentWindow)
         .Usage(w.usage);
   }
+  // The commands of the window's pop-up and settings menus and of its
+  // named interface.
+  tDeclareSectionMenuCommands(d);
+}
+
+void CSection::BindCommands() {
+  CSection& w = *this;
+  // The entry list's context menu reaches the window by the list's id.
+  w.Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { m_Entries.OnEntryListRightClick(); }, SectionId(ID_ENTRYLIST));
+  // The window's one binding of registry commands: a section command chosen
+  // in this window (its pop-up menus, its toolbar, its keys) runs on it;
+  // any other id travels on to the main window.
+  w.Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+    tcCommandRegistry& registry = tCommands();
+    const tsCommand* command = registry.Find(e.GetId());
+    if (!command || !tIsSectionCommand(*command)) {
+      e.Skip();
+      return;
+    }
+    tcSectionChoosingScope choosing(this);
+    registry.Run(e.GetId(), true);
+  });
+}
+
+
+bool CSection::ApplyActionToEntries(const std::vector<std::wstring>& params) {
+  std::vector<CSection*> sections;
+  std::vector<tiActionWindow*> windows;
+  for (int i = 0; i < tGetNumZVWindows(); ++i)
+    if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i))))
+      if (s->GetWindowType() == 0) {
+        sections.push_back(s);
+        windows.push_back(&s->Ops());
+      }
+  const bool ok = tApplyActionToEntries(params, &m_Ops, windows);
+  // Moved entries belong to another window's list now.
+  if (!params.empty() && params.front() == L"MoveToSection")
+    for (CSection* s : sections) s->Model().Relist();
+  return ok;
 }
 
 std::vector<CSectionPart*> CSection::Parts() {
   return {&m_Entries,    &m_Tags,  &m_Search,   &m_Filters, &m_Bilingual,  &m_ErrorCheck, &m_IndexBy,
-          &m_Snapshots,  &m_Preview,  &m_Attributes, &m_Tree,   &m_EntryEdit,  &m_Commands,
+          &m_Snapshots,  &m_Preview,  &m_Attributes, &m_Tree,   &m_EntryEdit,
           &m_Corpus,     &m_Refresh, &m_Statistics, &m_Settings, &m_Ops};
 }
 

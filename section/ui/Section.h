@@ -39,11 +39,12 @@
 #include "section/ui/CorpusPart.h"
 #include "section/ui/EntryEditPart.h"
 #include "section/ui/EntryListPart.h"
-#include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionMenus.h"
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionBilingual.h"
 #include "section/ui/SectionErrorCheck.h"
 #include "section/ui/SectionFilter.h"
+#include "section/ui/SectionIds.h"
 #include "section/ui/SectionIndexBy.h"
 #include "section/ui/SectionLinks.h"
 #include "section/ui/SectionPreview.h"
@@ -98,28 +99,6 @@ class CAttributes1;
 class CAttributes2;
 class CF1Controller;
 
-// Offsets into the block of window and control ids of a section window (see
-// SectionControlIds()).
-enum {
-  ID_SECTION_FIRST,  // + the section's index, below kSectionWindowIds
-  ID_SECTION_LAST = ID_SECTION_FIRST + 999,
-  ID_ENTRYLIST,
-  ID_MRULIST,
-  ID_QUICKSEARCH,
-  ID_NOTEBOOK,
-  ID_BILINGUALREFS,
-  ID_NEWENTRY,
-  ID_DELETEENTRY,
-  ID_GOTO_QUICKSEARCH,
-  ID_GOTO_ENTRYLIST,
-  ID_PREVIEW_SASH,
-  ID_SIDEPANEL_SASH,
-  ID_EDITPANELS_SASH,
-  ID_SECTION_COUNT
-};
-constexpr int kSectionWindowIds = ID_SECTION_LAST - ID_SECTION_FIRST + 1;
-const CControlIds& SectionControlIds();
-inline int SectionId(int offset) { return SectionControlIds().Id(offset); }
 
 class CSection : public CZVWindow, public tiCommandTarget {
  public:
@@ -189,13 +168,17 @@ class CSection : public CZVWindow, public tiCommandTarget {
   // except for a page click or a document's script (a trusted document's
   // script only, sandboxed).
   bool DispatchLink(const std::wstring& link, bool fromPage);
+  // The window's named command interface (tcInterfaceSection): each method
+  // is a section command's, run on this window.
+  tcInterface* GetSectionInterface() const { return m_pSectionInterface.get(); }
+  // A batch action over entries of this window or of every section window
+  // (tApplyActionToEntries); false for no such action or entries.
+  bool ApplyActionToEntries(const std::vector<std::wstring>& params);
   // Tooltip texts of commands and controls by name.
   const std::map<std::wstring, std::wstring>& GetCommandDescriptions() const { return m_CommandDescriptions; }
 
   // The parts of the window.
   CEntryEditPart& EntryEdit() { return m_EntryEdit; }
-  CSectionCommandsPart& Commands() { return m_Commands; }
-  const CSectionCommandsPart& Commands() const { return m_Commands; }
   CCorpusPart& Corpus() { return m_Corpus; }
   CSearchPart& Search() { return m_Search; }
   const CSearchPart& Search() const { return m_Search; }
@@ -233,6 +216,9 @@ class CSection : public CZVWindow, public tiCommandTarget {
  private:
   // The window's own commands: its pages' keys and the entry list's width.
   static void DeclareCommands(tcCommandDeclarations& d);
+  // The entry list's context menu and the window's one binding of the
+  // section commands chosen in it (its pop-up menus, its toolbar, its keys).
+  void BindCommands();
   void CreateSidePanel();
   void CreateNotebook();
   // Brings the search page (the notebook's third) to the front; false
@@ -257,11 +243,13 @@ class CSection : public CZVWindow, public tiCommandTarget {
   bool m_bMakingPages = false;
   bool m_bPreviewBeside = false;
   std::map<std::wstring, std::wstring> m_CommandDescriptions;
+  std::unique_ptr<tcInterface> m_pSectionInterface;
 
   // The model and the idle pass outlive the parts that follow them.
   tcSectionModel m_Model;
   tcSignal<> m_IdlePass;
-  CEntryListPart m_Entries{*this, m_Attributes, m_Tree, [this] { return GetSidePanelWidth(); }};
+  CEntryListPart m_Entries{*this, m_Attributes, m_Tree, [this] { return GetSidePanelWidth(); },
+                          [this] { m_Refresh.DoIdleWork(); }};
   CTagsPart m_Tags{*this, m_Preview, m_Statistics};
   CSearchPart m_Search{*this, m_Filters, [this] { MakeDeferredPages(); }, [this] { return ShowSearchPage(); }};
   CFilterPart m_Filters{*this, m_Search, m_Attributes, m_Preview, m_Ops};
@@ -274,7 +262,6 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CAttributesPart m_Attributes{*this};
   CTreePart m_Tree{*this, m_Preview, [this] { UpdateLayout(); }};
   CEntryEditPart m_EntryEdit{*this};
-  CSectionCommandsPart m_Commands{*this};
   CCorpusPart m_Corpus{*this, [this] { MakeDeferredPages(); }, [this](wxWindow* page) { SetSelectedTab(page, false); }};
   CRefreshPart m_Refresh{*this, m_IdlePass};
   CStatisticsPart m_Statistics{*this, m_Preview, [this](tcFilter* f) { m_Filters.ApplyNewUserFilter(f); }};

@@ -29,10 +29,12 @@
 #include <wx/sizer.h>
 
 #include "app/InterfaceFonts.h"
+#include "app/Options.h"
 #include "fendcore/events/Events.h"
 #include "section/SectionModel.h"
 #include "section/StructureEvents.h"
 #include "section/ui/SectionBilingual.h"
+#include "section/ui/SectionIds.h"
 #include "section/ui/SectionPreview.h"
 
 namespace {
@@ -80,7 +82,7 @@ void CBilingualPart::CreateList(wxWindow* parent, wxSizer* sizer, size_t place) 
   if (m_pBilingualRefs || !doc || doc->GetNumSections() != 2) return;
   m_pBilingualRefs = new wxListCtrl(parent, SectionId(ID_BILINGUALREFS), wxDefaultPosition, wxSize(-1, 100),
                                     wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
-  m_pBilingualRefs->AppendColumn(TrPlatform("SECTION_BILINGUAL_REFERENCES"), wxLIST_FORMAT_LEFT, 320);
+  m_pBilingualRefs->AppendColumn(loc::TrPlatform("SECTION_BILINGUAL_REFERENCES"), wxLIST_FORMAT_LEFT, 320);
   m_pBilingualRefs->Bind(wxEVT_LIST_ITEM_SELECTED, &CBilingualPart::OnBilingualRefs, this);
   if (sizer) sizer->Insert(place, m_pBilingualRefs, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
 }

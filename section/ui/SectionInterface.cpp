@@ -93,32 +93,36 @@ const char* const kSectionInterface = "section";
 const char* const kPreviewInterface = "preview";
 
 void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
-  // The window's own commands that pages' command lists call by the
-  // window's interface: each runs on that window.
-  const struct {
-    const char* name;
-    const char* method;
-    void (*run)(CSection&);
-  } commands[] = {
-      {"section.refresh_preview", "RefreshPreview", [](CSection& w) { w.Preview().Refresh(); }},
-      {"section.snapshots.toggle_pause", "TogglePauseSnapshots", [](CSection& w) { w.Snapshots().TogglePauseSnapshots(); }},
-      {"section.snapshots.settings", "SnapshotSettings", [](CSection& w) { w.Snapshots().SnapshotSettings(); }},
-      {"section.snapshots.toggle_shown", "ToggleShowSnapshots",
-       [](CSection& w) {
-         FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
-         w.Preview().Refresh();
-       }},
-      {"section.snapshots.diff_original", "DiffOriginal", [](CSection& w) { w.Snapshots().DiffOriginal(); }},
-      {"section.tree_menu", "MiniConfig_TreeView", [](CSection& w) { w.Tree().MiniConfig_TreeView(); }},
-      {"section.xslt_settings", "XSLTConfigure",
-       [](CSection& w) {
-         tOptions()->AddProperty(tTYPE_STRING, L"/Custom/XSLT", L"ScriptFolder", L"",
-                                 L"Folder from which to run conversion scripts (XSLT, Lua, RegEx search and "
-                                 L"replace); to enable multi-pass, create subfolders in this folder named Pass001, "
-                                 L"Pass002 etc.");
-         tSectionShowSettings(w, L"/Custom/XSLT");
-       }},
-  };
+  // The window's commands that pages' command lists call by the window's
+  // interface: each runs on the part of that window that does it.
+  auto method = [&d](const char* name) { d.ObjectMethod(kSectionInterface, name); };
+  tDeclarePartCommand<CPreviewPart>(d, "section.refresh_preview", false, [](CPreviewPart& p, int) { p.Refresh(); });
+  method("RefreshPreview");
+  tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.toggle_pause", false,
+                                     [](CSnapshotPart& p, int) { p.TogglePauseSnapshots(); });
+  method("TogglePauseSnapshots");
+  tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.settings", false, [](CSnapshotPart& p, int) { p.SnapshotSettings(); });
+  method("SnapshotSettings");
+  tDeclarePartCommand<CPreviewPart>(d, "section.snapshots.toggle_shown", false, [](CPreviewPart& p, int) {
+    FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
+    p.Refresh();
+  });
+  method("ToggleShowSnapshots");
+  tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.diff_original", false, [](CSnapshotPart& p, int) { p.DiffOriginal(); });
+  method("DiffOriginal");
+  // The quick-search and entry-list menus of older pages are the tree's.
+  tDeclarePartCommand<CTreePart>(d, "section.tree_menu", false, [](CTreePart& t, int) { t.MiniConfig_TreeView(); });
+  method("MiniConfig_TreeView");
+  method("MiniConfig_QuickSearch");
+  method("MiniConfig_EntryList");
+  tDeclareSectionCommand(d, "section.xslt_settings", false, [](CSection& w, int) {
+    tOptions()->AddProperty(tTYPE_STRING, L"/Custom/XSLT", L"ScriptFolder", L"",
+                            L"Folder from which to run conversion scripts (XSLT, Lua, RegEx search and "
+                            L"replace); to enable multi-pass, create subfolders in this folder named Pass001, "
+                            L"Pass002 etc.");
+    tSectionShowSettings(w, L"/Custom/XSLT");
+  });
+  method("XSLTConfigure");
   // The first or next entry with a snapshot; with a true flag its
   // differences to the snapshot are shown too.
   const struct {
@@ -132,22 +136,14 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
     d.ObjectMethod(kSectionInterface, st.method);
     d.RunWith(
         [first](const tsCommandArguments& a) {
-          CSection* w = tSectionCommandTarget();
-          if (!w) return;
+          CSnapshotPart* p = tSectionPart<CSnapshotPart>(tSectionCommandTarget());
+          if (!p) return;
           if (first)
-            w->Snapshots().SelectFirstWithSnapshot();
+            p->SelectFirstWithSnapshot();
           else
-            w->Snapshots().SelectNextWithSnapshot();
-          if (a.Flag(0)) w->Snapshots().DiffOriginal();
+            p->SelectNextWithSnapshot();
+          if (a.Flag(0)) p->DiffOriginal();
         },
         {teArgumentKind::Text}, 0);
-  }
-  for (const auto& c : commands) {
-    void (*run)(CSection&) = c.run;
-    tDeclareSectionCommand(d, c.name, false, [run](CSection& s, int) { run(s); });
-    d.ObjectMethod(kSectionInterface, c.method);
-    // The quick-search and entry-list menus of older pages are the tree's.
-    if (std::string(c.name) == "section.tree_menu")
-      d.ObjectMethod(kSectionInterface, "MiniConfig_QuickSearch").ObjectMethod(kSectionInterface, "MiniConfig_EntryList");
   }
 }

@@ -39,7 +39,7 @@
 #include "section/ui/LemmaTree.h"
 #include "app/LaunchInterfaces.h"
 #include "common/RequestLoad.h"
-#include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionMenus.h"
 #include "fendcore/model/Query.h"
 #include "terminology/TextCommands.h"
 #include "common/DocumentHelpers.h"
@@ -132,14 +132,21 @@ void PopupRows(CSection& window, const std::vector<tsSectionMenuRow>& rows) {
 }  // namespace
 
 tsSectionMenuRow tSectionMenuSeparator() { return Separator(); }
-tsSectionMenuRow tSectionMenuItem(int id, const std::wstring& label, const std::wstring& help, const std::wstring& icon) {
-  return Item(id, label, help, icon);
+tsSectionMenuRow tSectionMenuItem(int id, const std::wstring& label, const std::wstring& help, const std::wstring& icon,
+                                  bool enabled) {
+  return Item(id, label, help, icon, enabled);
 }
 tsSectionMenuRow tSectionMenuCheck(int id, const std::wstring& label, const std::wstring& help, bool checked,
                                    const std::wstring& icon, const std::wstring& checkedIcon) {
   return Check(id, label, help, checked, icon, checkedIcon);
 }
-tsSectionMenuRow tSectionMenuCommand(const char* name, const std::wstring& label) { return Command(name, label); }
+tsSectionMenuRow tSectionMenuCommand(const char* name, const std::wstring& label, const wchar_t* icon) {
+  return Command(name, label, icon);
+}
+tcCommandItem tSectionMenuCommandItem(const char* name, const std::wstring& label, const std::vector<std::wstring>& arguments,
+                                      const wchar_t* icon) {
+  return CommandItem(name, label, arguments, icon);
+}
 int tSectionCommandId(const char* name) { return SectionCommandId(name); }
 
 void tPopupSectionRows(CSection* chooser, wxWindow& window, const std::vector<tsSectionMenuRow>& rows) {
@@ -194,174 +201,6 @@ std::vector<std::wstring> tSectionMenuLabels(const std::vector<tsSectionMenuRow>
   }
   return out;
 }
-
-// ---------------------------------------------------------------- entry list
-
-std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
-  const tcSectionModel& model = Model();
-  const bool rowSelected = model.CurrentRow() >= 0 && model.CurrentRow() < model.NumRows();
-  std::vector<tsSectionMenuRow> rows;
-  rows.push_back(Item(frameid::kEditTag, Tr("MENU_EDIT_TAG"), Tr("MENU_EDIT_TAG2"), L"Tag.png", rowSelected));
-  rows.push_back(Item(26041, Tr("MENU_EDIT_TAG_RANGE"), Tr("MENU_EDIT_TAG_RANGE2"), L"", rowSelected));
-  rows.push_back(Command("section.tag_range_and_filter_tagged",
-                         L"Tag range (to selected entry), then quick-filter tagged entries"));
-  rows.push_back(Command("section.load_tagset", L"Load entry-tag set from file"));
-  rows.push_back(Command("section.load_snapshots", L"Load HTML snapshots from file", L"Camera.png"));
-  rows.push_back(Separator());
-  rows.push_back(Command("section.quick_filter.checked_out_to_me",
-                         L"Quick-filter: Show my recent checked-out entries in this session", L"CheckedOutSelf.png"));
-  rows.push_back(Command("section.quick_filter.new", L"Quick-filter: Show unsaved newly-created entries"));
-  rows.push_back(Command("section.quick_filter.modified", L"Quick-filter: Show unsaved locally-modified entries"));
-  rows.push_back(Command("section.quick_filter.new_or_modified", L"Quick-filter: Show unsaved new or modified entries"));
-  rows.push_back(Command(
-      "section.quick_filter.text_differences",
-      L"Quick-filter: Show entries with text-output differences with their original-snapshots (waypoints)"));
-  rows.push_back(
-      Command("section.quick_filter.snapshots", L"Quick-filter: Show entries with snapshots (waypoints)", L"Camera.png"));
-  rows.push_back(Separator());
-  rows.push_back(Command("section.checkout_entry", L"Checkout selected entry", L"CheckedIn.png"));
-  tsSectionMenuRow snapshot = Command("section.create_snapshot", L"Create local entry snapshot now", L"Camera.png");
-  snapshot.command.SetProperty(
-      L"description", L"Create local entry snapshot now (these are not saved, and are cleared on application exit)");
-  rows.push_back(snapshot);
-  rows.push_back(Separator());
-  rows.push_back(Item(SectionCommandId("section.quick_filter.current_entry"), L"Quick-filter: Current entry",
-                      L"Create a quick-filter from the currently selected entry, if any"));
-  rows.push_back(Separator());
-  if (rowSelected && model.SelectedEntry()) {
-    std::vector<tcCommandItem> node;
-    tGenerateCommandsNode(model.SelectedEntry(), node);
-    for (tcCommandItem& c : node) {
-      tsSectionMenuRow r;
-      r.kind = c.m_aChildren.empty() ? tsSectionMenuRow::kCommand : tsSectionMenuRow::kSubmenu;
-      r.label = c.m_sLabel;
-      r.command = c;
-      rows.push_back(r);
-    }
-    rows.push_back(Separator());
-    // One text-commands submenu per text of the entry: its headword, then
-    // up to 8 of its field values.
-    std::vector<std::wstring> texts, languages;
-    EntryTextCommandTexts(texts, languages);
-    for (size_t j = 0; j < texts.size(); ++j) {
-      const std::wstring language = j < languages.size() ? languages[j] : std::wstring();
-      std::vector<tcCommandItem> list;
-      tGenerateTextCommands(list, texts[j], language);
-      if (list.empty()) continue;
-      tsSectionMenuRow sub;
-      sub.kind = tsSectionMenuRow::kSubmenu;
-      sub.label = tTextCommandsTitle(texts[j], language);
-      sub.command.m_aChildren = std::move(list);
-      rows.push_back(std::move(sub));
-    }
-    if (!texts.empty()) rows.push_back(Separator());
-  }
-  // The apply-action submenus: one list of actions, the scope appended.
-  struct tsAction {
-    const wchar_t* label;
-    std::vector<std::wstring> params;
-    const wchar_t* icon;
-  };
-  const tsAction actions[] = {
-      {L"[advanced] Run Entry Lua script(s) (gCurrentEntry script file(s) run on each entry)", {L"LuaEntry"},
-       L"Code.png"},
-      {L"[advanced] Run Entry Lua script (gCurrentEntry script run on each entry) (using dialog box)",
-       {L"LuaEntryStr"},
-       L"Code.png"},
-      {L"[advanced] Run XML-to-XML multi-pass conversion script(s) (XSLT, RegEx Replacements, Lua); select script "
-       L"folder ...",
-       {L"XMLtoXMLMultipass"},
-       nullptr},
-      {L"[advanced][beta] Apply parser-match 'actions', if any, to matching nodes on parser rules",
-       {L"ParserApplyActions"},
-       nullptr},
-      {L"[advanced][testing] Re-parse entry's XML", {L"ReparseXML"}, nullptr},
-      {L"[advanced] Regular expression search and replace on entry as XML", {L"XMLRegexReplace"}, nullptr},
-      {L"Export snapshots (text)", {L"ExportSnapshots"}, nullptr},
-      {L"Export snapshots (HTML)", {L"ExportSnapshotsHTML"}, nullptr},
-      {L"Manually create temporary local 'original snapshot' of entry now", {L"CreateSnapshotNow"}, L"Camera.png"},
-      {L"Clear local 'original snapshot' of entry, if present", {L"ClearSnapshot"}, L"Camera.png"},
-      {L"Tag entries where there are edits/differences with the temporary local 'original snapshot' (text compare)",
-       {L"TagHaveDifferencesTxt"},
-       nullptr},
-      {L"Export settings for instant full snapshots", {}, nullptr},
-      {L"Create instant full snapshot backup (text)", {L"ExportInstaSnapshotsTxt"}, nullptr},
-      {L"Create instant full snapshot backup (text+html+xml)", {L"ExportInstaSnapshots", L"xml,text,html"}, nullptr},
-      {L"Create instant full snapshot backup (text+html)", {L"ExportInstaSnapshots", L"text,html"}, nullptr},
-      {L"Move to other section", {L"MoveToSection"}, nullptr},
-      {L"Tag entry/entries", {L"Tag"}, nullptr},
-      {L"Untag entry/entries", {L"Untag"}, nullptr},
-      {L"Save tagset to file", {L"SaveTagset"}, nullptr},
-  };
-  std::vector<tcEntry*> sectionEntries;
-  tGetEntriesAll(model.WindowNode(), sectionEntries);
-  struct tsScope {
-    std::wstring label;
-    const wchar_t* word;
-  };
-  std::vector<tsScope> scopes = {
-      {tStrFormat(L"Apply action to selected entry(ies) (%d)", model.SelectedEntry() ? 1 : 0), L"selected"},
-      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(model.Marks().NumTagged())), L"tagged"},
-      {tStrFormat(L"Apply action to filtered entries (~%d)", model.NumRows()), L"filtered"},
-      {tStrFormat(L"Apply action to all entries (%d)", static_cast<int>(sectionEntries.size())), L"all"}};
-  if (Host().GetDocument() && Host().GetDocument()->GetNumSections() > 1)
-    scopes.push_back({L"[All sections] Apply action to all entries", L"allsections:all"});
-  for (const tsScope& scope : scopes) {
-    tsSectionMenuRow sub;
-    sub.kind = tsSectionMenuRow::kSubmenu;
-    sub.label = scope.label;
-    for (const tsAction& a : actions) {
-      if (a.params.empty()) {
-        sub.command.m_aChildren.push_back(CommandItem("section.export_settings", a.label));
-        continue;
-      }
-      std::vector<std::wstring> params = a.params;
-      params.push_back(scope.word);
-      sub.command.m_aChildren.push_back(CommandItem("section.apply_action", a.label, params, a.icon));
-    }
-    rows.push_back(sub);
-  }
-  rows.push_back(Separator());
-  rows.push_back(Command("section.load_all", L"Load all entries (all sections in document)"));
-  rows.push_back(Command("section.load_all_of_section", L"Load all entries (this section only)"));
-  tsSectionMenuRow tagged = Command("section.load_tagged", L"Load tagged entries [beta]");
-  tagged.command.SetProperty(L"description",
-                             L"Safely load tagged entries (i.e. without background network updates to entry list)");
-  rows.push_back(tagged);
-  rows.push_back(Separator());
-  rows.push_back(Item(wxID_CANCEL, Tr("DIALOG_CANCEL"), L""));
-  return rows;
-}
-
-void CSectionCommandsPart::EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const {
-  tcEntry* selected = Model().SelectedEntry();
-  if (!selected) return;
-  // The headword, with the language of the node it comes from.
-  const tcNode* from = selected;
-  if (Model().IsTermbase()) {
-    tcAttribute* a = tGetIndexBy();
-    from = a && a->GetOwnerElement() ? tGetFirstNodeOfTypeInTree(selected, a->GetOwnerElement()->GetID()) : nullptr;
-  }
-  const std::wstring headword = Model().SelectedEntryTerm();
-  if (!headword.empty()) {
-    texts.push_back(headword);
-    languages.push_back(tGetInheritedXMLLang(from ? from : selected));
-  }
-  tGetTextCommandAttributeValues(selected, texts, languages);
-}
-
-void CSectionCommandsPart::OnEntryListRightClick() {
-  GetImprovementProgram().LogUsageEvent("func,CSection::OnEntryListRightClick");
-  kwLog(L"CSection::OnEntryListRightClick");
-  {
-    tcDebugContext idle("OnEntryListRightClickOnIdle");
-    Host().Refreshes().DoIdleWork();
-  }
-  if (tAppUnattended()) return;
-  PopupRows(Host(), EntryListMenuRows());
-}
-
-// ---------------------------------------------------------------- preview configuration
 
 // ---------------------------------------------------------------- mini-configuration
 
@@ -479,51 +318,73 @@ void tPopupSectionItems(CSection& window, const std::vector<tcCommandItem>& item
 // ---------------------------------------------------------------- the menus' commands
 
 void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
-  // The window's commands: they run on the window whose menu chose them.
+  // Each command runs on the window whose menu chose it, most on the part
+  // of it that does what the command says; the window's interface names
+  // most of them by a method.
+  auto method = [&d](const char* name) { d.ObjectMethod(kSectionInterface, name); };
+  tDeclareSectionCommand(d, "section.tag_range_and_filter_tagged", false,
+                         [](CSection& s, int) { tSectionTagRangeAndFilterTagged(s); });
+  method("TagRangeAndFilterTagged");
+  tDeclarePartCommand<CTagsPart>(d, "section.load_tagset", false, [](CTagsPart& t, int) { t.LoadTagset(); });
+  method("LoadTagset");
+  tDeclarePartCommand<CSnapshotPart>(d, "section.load_snapshots", false, [](CSnapshotPart& p, int) { p.LoadSnapshots(); });
+  method("LoadSnapshots");
   const struct {
     const char* name;
-    void (*run)(CSection&);
-    const char* method;  // of the window's interface ("": none)
-  } window[] = {
-      {"section.tag_range_and_filter_tagged", &tSectionTagRangeAndFilterTagged, "TagRangeAndFilterTagged"},
-      {"section.load_tagset", [](CSection& s) { s.Tags().LoadTagset(); }, "LoadTagset"},
-      {"section.load_snapshots", [](CSection& s) { s.Snapshots().LoadSnapshots(); }, "LoadSnapshots"},
-      {"section.quick_filter.checked_out_to_me", [](CSection& s) { s.Filters().QuickFilterCheckedOutToSelf(); }, "QuickFilterCheckedOutToSelf"},
-      {"section.quick_filter.new", [](CSection& s) { s.Filters().QuickFilterNew(); }, "QuickFilterNew"},
-      {"section.quick_filter.modified", [](CSection& s) { s.Filters().QuickFilterModified(); }, "QuickFilterModified"},
-      {"section.quick_filter.new_or_modified", [](CSection& s) { s.Filters().QuickFilterNewOrModified(); }, "QuickFilterNewOrModified"},
-      {"section.quick_filter.text_differences", [](CSection& s) { s.Snapshots().QuickFilterTextDiffs(); }, "QuickFilterTextDiffs"},
-      {"section.quick_filter.snapshots", [](CSection& s) { s.Filters().QuickFilterSnapshots(); }, "QuickFilterSnapshots"},
-      {"section.checkout_entry", &tSectionCheckoutSelectedEntry, "CheckoutSelectedEntry"},
-      {"section.create_snapshot", &tSectionCreateSnapshotNow, "CreateSnapshotNow"},
-      {"section.export_settings", [](CSection& s) { tSectionShowSettings(s, L"/Exporters/Options"); }, "ExportSettings"},
-      {"section.load_all",
-       [](CSection& w) {
-         if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(L"All entries are loaded.");
-       }, "LoadAll"},
-      {"section.load_all_of_section", &tSectionLoadAllOfSection, "LoadAllForSection"},
-      {"section.rebuild_tree", [](CSection& s) { s.Tree().RecreateLemmaTree(); }, "RebuildTree"},
-      {"section.tree.expand_all",
-       [](CSection& s) {
-         s.Tree().ExpandAll();
-       }, ""},
-      {"section.tree.collapse_all",
-       [](CSection& s) {
-         s.Tree().CollapseAll();
-       }, ""},
-      {"section.show_hidden_attributes", [](CSection& s) { s.Attributes().ShowHiddenAttributes(); }, "ShowHiddenAttributes"},
-      {"preview.no_highlights", [](CSection&) { tToggleNoPreviewHighlights(); }, "ToggleNoPreviewHighlights"},
-      {"preview.xml_view", [](CSection& s) { s.Preview().TogglePreviewXML(); }, "TogglePreviewXML"},
-      {"preview.xml_tree_view", [](CSection& s) { s.Preview().TogglePreviewXMLTree(); }, "TogglePreviewXMLTree"},
-  };
-  for (const auto& w : window) {
-    void (*run)(CSection&) = w.run;
-    tDeclareSectionCommand(d, w.name, false, [run](CSection& s, int) { run(s); });
-    if (*w.method) d.ObjectMethod(kSectionInterface, w.method);
-    // The tree's interface expands and collapses it whole.
-    if (std::string(w.name) == "section.tree.expand_all") d.ObjectMethod(kTreeInterface, "ExpandAll");
-    if (std::string(w.name) == "section.tree.collapse_all") d.ObjectMethod(kTreeInterface, "CollapseAll");
+    void (CFilterPart::*run)();
+    const char* method;
+  } quick[] = {{"section.quick_filter.checked_out_to_me", &CFilterPart::QuickFilterCheckedOutToSelf, "QuickFilterCheckedOutToSelf"},
+               {"section.quick_filter.new", &CFilterPart::QuickFilterNew, "QuickFilterNew"},
+               {"section.quick_filter.modified", &CFilterPart::QuickFilterModified, "QuickFilterModified"},
+               {"section.quick_filter.new_or_modified", &CFilterPart::QuickFilterNewOrModified, "QuickFilterNewOrModified"}};
+  for (const auto& q : quick) {
+    void (CFilterPart::*run)() = q.run;
+    tDeclarePartCommand<CFilterPart>(d, q.name, false, [run](CFilterPart& f, int) { (f.*run)(); });
+    method(q.method);
   }
+  tDeclarePartCommand<CSnapshotPart>(d, "section.quick_filter.text_differences", false,
+                                     [](CSnapshotPart& p, int) { p.QuickFilterTextDiffs(); });
+  method("QuickFilterTextDiffs");
+  tDeclarePartCommand<CFilterPart>(d, "section.quick_filter.snapshots", false,
+                                   [](CFilterPart& f, int) { f.QuickFilterSnapshots(); });
+  method("QuickFilterSnapshots");
+  tDeclareSectionCommand(d, "section.checkout_entry", false, [](CSection& s, int) { tSectionCheckoutSelectedEntry(s); });
+  method("CheckoutSelectedEntry");
+  tDeclareSectionCommand(d, "section.create_snapshot", false, [](CSection& s, int) { tSectionCreateSnapshotNow(s); });
+  method("CreateSnapshotNow");
+  tDeclareSectionCommand(d, "section.export_settings", false,
+                         [](CSection& s, int) { tSectionShowSettings(s, L"/Exporters/Options"); });
+  method("ExportSettings");
+  tDeclareSectionCommand(d, "section.load_all", false, [](CSection& w, int) {
+    if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(L"All entries are loaded.");
+  });
+  method("LoadAll");
+  tDeclareSectionCommand(d, "section.load_all_of_section", false, [](CSection& s, int) { tSectionLoadAllOfSection(s); });
+  method("LoadAllForSection");
+  // The tree's and the attribute panes' settings menus.
+  tDeclarePartCommand<CTreePart>(d, "section.rebuild_tree", false, [](CTreePart& t, int) { t.RecreateLemmaTree(); });
+  method("RebuildTree");
+  // The tree's interface expands and collapses it whole.
+  tDeclarePartCommand<CTreePart>(d, "section.tree.expand_all", false, [](CTreePart& t, int) { t.ExpandAll(); });
+  d.ObjectMethod(kTreeInterface, "ExpandAll");
+  tDeclarePartCommand<CTreePart>(d, "section.tree.collapse_all", false, [](CTreePart& t, int) { t.CollapseAll(); });
+  d.ObjectMethod(kTreeInterface, "CollapseAll");
+  tDeclarePartCommand<CTreePart>(d, "section.tree_view_settings", false, [](CTreePart&, int) {
+    if (tController()) tController()->TreeViewSettingsDialog();
+  });
+  tDeclarePartCommand<CAttributesPart>(d, "section.show_hidden_attributes", false,
+                                       [](CAttributesPart& a, int) { a.ShowHiddenAttributes(); });
+  method("ShowHiddenAttributes");
+  tDeclarePartCommand<CAttributesPart>(d, "section.attributes_settings", false, [](CAttributesPart&, int) {
+    if (tController()) tController()->AttributesWindowSettingsDialog();
+  });
+  // The preview's view switches.
+  tDeclarePartCommand<CPreviewPart>(d, "preview.no_highlights", false, [](CPreviewPart&, int) { tToggleNoPreviewHighlights(); });
+  method("ToggleNoPreviewHighlights");
+  tDeclarePartCommand<CPreviewPart>(d, "preview.xml_view", false, [](CPreviewPart& p, int) { p.TogglePreviewXML(); });
+  method("TogglePreviewXML");
+  tDeclarePartCommand<CPreviewPart>(d, "preview.xml_tree_view", false, [](CPreviewPart& p, int) { p.TogglePreviewXMLTree(); });
+  method("TogglePreviewXMLTree");
   tDeclareSectionInterfaceCommands(d);
   // The batch actions: the action's words, then the entries it applies to
   // ("selected", "tagged", "filtered", "all", "allsections:all").
@@ -532,7 +393,7 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   d.RunWith(
       [](const tsCommandArguments& arguments) {
         CSection* s = tSectionCommandTarget();
-        if (!s || !s->Commands().ApplyActionToEntries(arguments.Texts()))
+        if (!s || !s->ApplyActionToEntries(arguments.Texts()))
           arguments.Refuse("section.apply_action", L"no such action or entries");
       },
       {teArgumentKind::Text, teArgumentKind::Text}, 0);

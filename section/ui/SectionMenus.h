@@ -14,6 +14,7 @@ class wxMenu;
 class wxWindow;
 class CSection;
 class tcEvtHandlerTest;
+class tcCommandDeclarations;
 
 struct tsSectionMenuRow {
   enum teKind { kSeparator, kItem, kCheck, kCommand, kSubmenu };
@@ -36,10 +37,14 @@ void tAppendSectionMenuRows(wxMenu* menu, const std::vector<tsSectionMenuRow>& r
 // registered command by its name.
 tsSectionMenuRow tSectionMenuSeparator();
 tsSectionMenuRow tSectionMenuItem(int id, const std::wstring& label, const std::wstring& help,
-                                  const std::wstring& icon = L"");
+                                  const std::wstring& icon = L"", bool enabled = true);
 tsSectionMenuRow tSectionMenuCheck(int id, const std::wstring& label, const std::wstring& help, bool checked,
                                    const std::wstring& icon = L"", const std::wstring& checkedIcon = L"");
-tsSectionMenuRow tSectionMenuCommand(const char* name, const std::wstring& label);
+tsSectionMenuRow tSectionMenuCommand(const char* name, const std::wstring& label, const wchar_t* icon = nullptr);
+// An item that runs the registered command, with its arguments when it
+// takes some (icon: a file of the data folder's Images/Menu).
+tcCommandItem tSectionMenuCommandItem(const char* name, const std::wstring& label,
+                                      const std::vector<std::wstring>& arguments = {}, const wchar_t* icon = nullptr);
 int tSectionCommandId(const char* name);
 // Shows the rows as a pop-up menu on window; the commands chosen in it run
 // on chooser (the section window of the part that shows the menu).
@@ -60,3 +65,9 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
 // Shows the items as a pop-up menu of the window, closed by a Cancel row;
 // the commands chosen in it run on the window.
 void tPopupSectionItems(CSection& window, const std::vector<tcCommandItem>& items);
+// The attribute-pane settings menu of the window (its tcSectionWindowOps
+// answer): the items of tPopulateAttributesMenuItems, bound on handler.
+void tPopulateSectionAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler, CSection* window);
+// The commands of the window's pop-up menus and of its tree and attribute
+// settings menus that are not the window's toolbar or quick-filter commands.
+void tDeclareSectionMenuCommands(tcCommandDeclarations& d);

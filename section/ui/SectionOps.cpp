@@ -9,7 +9,7 @@
 #include "section/SectionModel.h"
 #include "section/ui/EntryEditPart.h"
 #include "section/ui/SectionAttributes.h"
-#include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionMenus.h"
 #include "section/ui/SectionFilter.h"
 #include "section/ui/SectionPreview.h"
 #include "section/ui/SectionSearch.h"

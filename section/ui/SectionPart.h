@@ -29,7 +29,7 @@ wxBitmap tSectionImage(const std::wstring& relative);
 // kind of commands when it is made and removes them when it goes: the
 // commands go in with the first window (declare is called then) and leave
 // with the last, so each has one name and one id for every window. A
-// command runs on tSectionCommandTarget(). (SectionCommandsPart.cpp)
+// command runs on tSectionCommandTarget(). (SectionRegistry.cpp)
 void tAddSectionCommands(const void* part, const std::string& kind,
                          const std::function<void(tcCommandDeclarations& declare)>& declare);
 void tRemoveSectionCommands(const void* part, const std::string& kind);

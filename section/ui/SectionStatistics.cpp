@@ -10,6 +10,7 @@
 #include "app/SubtreeStats.h"
 #include "common/Services.h"
 #include "fendcore/app/Progress.h"
+#include "common/HtmlPages.h"
 #include "common/RequestLoad.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
@@ -61,9 +62,9 @@ void CStatisticsPart::SaveStatistics() {
   const std::wstring path =
       tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Statistics.txt", L"*.txt|*.txt", Window());
   if (path.empty()) return;
-  tcBusyNoticeScope busy(Tr("GENERIC_PLEASEWAIT"));
+  tcBusyNoticeScope busy(loc::Tr("GENERIC_PLEASEWAIT"));
   if (!tStatsSaveText(Model().Document()->GetDictionary(), Model().WindowNode(), Model().IsSection(), path))
-    tMessageBox(tStrFormat(L"%ls: %ls", Tr("FILE_COULD_NOT_SAVE").c_str(), path.c_str()), Tr("MESSAGETITLE_ERROR"),
+    tMessageBox(tStrFormat(L"%ls: %ls", loc::Tr("FILE_COULD_NOT_SAVE").c_str(), path.c_str()), loc::Tr("MESSAGETITLE_ERROR"),
                 wxOK | wxICON_ERROR);
 }
 

@@ -44,7 +44,7 @@
 #include "network/LinkedMode.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionMenus.h"
-#include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionMenus.h"
 #include "section/ui/SectionPart.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
@@ -197,7 +197,7 @@ struct tsWindowMenu {
 const std::vector<tsWindowMenu>& WindowMenus() {
   static const std::vector<tsWindowMenu> menus = {
     {"Entry list", [](CSection* s, wxMenu* m,
-                      tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Commands().EntryListMenuRows(), h); }},
+                      tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Entries().EntryListMenuRows(), h); }},
     {"Preview configuration", [](CSection* s, wxMenu* m,
                                  tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Preview().ConfigMenuRows(), h); }},
     {"Tree view settings",

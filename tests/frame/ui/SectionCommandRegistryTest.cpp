@@ -173,7 +173,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
   const struct {
     const char* menu;
     std::vector<tsSectionMenuRow> rows;
-  } menus[] = {{"Entry list", s->Commands().EntryListMenuRows()},
+  } menus[] = {{"Entry list", s->Entries().EntryListMenuRows()},
                {"Preview configuration", s->Preview().ConfigMenuRows()}};
   std::set<std::string> sectionCommands;
   for (const auto& m : menus) {
@@ -213,11 +213,11 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
     const char* menu;
     std::function<void(wxMenu*, tcEvtHandlerTest*)> build;
   } built[] = {
-      {"Entry list", [s](wxMenu* m, tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Commands().EntryListMenuRows(), h); }},
+      {"Entry list", [s](wxMenu* m, tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Entries().EntryListMenuRows(), h); }},
       {"Entry list, no entry",
        [this, s](wxMenu* m, tcEvtHandlerTest* h) {
          s->Model().SelectEntry(0, true);
-         tAppendSectionMenuRows(m, s->Commands().EntryListMenuRows(), h);
+         tAppendSectionMenuRows(m, s->Entries().EntryListMenuRows(), h);
          SelectAnEntry();
        }},
       {"Preview configuration",

@@ -72,10 +72,10 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
     EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 0}));
   // Code 1 copies the rows, code 3 the entry's XML; code 5 without
   // interchange text shows nothing without a user.
-  t.w->Commands().CopyEntryList();
+  t.w->Entries().CopyShownRows();
   EXPECT_EQ(services.clipboard->text, L"ant\r\nbee");
   services.clipboard->text.clear();
-  t.w->Commands().CopyEntryXML();  // nothing selected
+  t.w->EntryEdit().CopyEntryXML();  // nothing selected
   EXPECT_TRUE(services.clipboard->text.empty());
   t.w->Corpus().PasteExamples();
   EXPECT_TRUE(services.messages->shown.empty());
@@ -93,7 +93,7 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
 TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
   DictWindow t({L"ant", L"bee", L"cat"});
   tcServiceDoubles services;
-  tcInterface* s = t.w->Commands().GetSectionInterface();
+  tcInterface* s = t.w->GetSectionInterface();
   // Snapshots of bee and cat.
   for (tcEntry* e : {t.d.Find(L"bee"), t.d.Find(L"cat")}) t.w->Snapshots().CreateSnapshotOfEntry(e);
   // A command list naming the interface by handle reaches the same method.
@@ -146,7 +146,7 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
 TEST(SectionActions, MenuContents) {
   DictWindow t({L"ant", L"bee"});
   // No selected row: the tag items are disabled, no node commands, count 0.
-  std::vector<tsSectionMenuRow> rows = t.w->Commands().EntryListMenuRows();
+  std::vector<tsSectionMenuRow> rows = t.w->Entries().EntryListMenuRows();
   ASSERT_GE(rows.size(), 2u);
   EXPECT_FALSE(rows[0].enabled);
   EXPECT_FALSE(rows[1].enabled);
@@ -162,7 +162,7 @@ TEST(SectionActions, MenuContents) {
   t.d.doc->GetDictionary()->AddLanguage(L"de");
   labels = tSectionMenuLabels(t.w->Preview().ConfigMenuRows());
   EXPECT_TRUE(Has(labels, g_LocEngine.FindTranslation("MENU_WINDOW_EXPANDED")));
-  labels = tSectionMenuLabels(t.w->Commands().EntryListMenuRows());
+  labels = tSectionMenuLabels(t.w->Entries().EntryListMenuRows());
   EXPECT_TRUE(Has(labels, L"[All sections] Apply action to all entries"));
 
   // Tree-view font size 0 stored: labels "[0.0]", decrease to 8.
@@ -230,7 +230,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
     ASSERT_NE(s.window, nullptr);
     tcServiceDoubles services;
     CSection* w = s.window;
-    tcInterface* iface = w->Commands().GetSectionInterface();
+    tcInterface* iface = w->GetSectionInterface();
     ASSERT_GE(w->Model().NumRows(), 3);
     // Tag two entries through the batch action on the selected entry.
     for (int row : {0, 2}) {
@@ -283,7 +283,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
   tcServiceDoubles services;
   EXPECT_EQ(s.window->Tags().GetNumTagged(), 0u);
   services.files->answers.push_back(tagset);
-  EXPECT_TRUE(s.window->Commands().GetSectionInterface()->ICallMethod0("LoadTagset"));
+  EXPECT_TRUE(s.window->GetSectionInterface()->ICallMethod0("LoadTagset"));
   EXPECT_EQ(s.window->Tags().GetNumTagged(), 2u);
   std::vector<tcEntry*> now;
   s.window->Tags().GetTaggedEntries(now);

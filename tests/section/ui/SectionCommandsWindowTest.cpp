@@ -48,7 +48,7 @@ namespace {
 
 TEST(SectionCommands, InterfaceAnswersItsMethodsOnly) {
   DictWindow t({L"ant", L"bee"});
-  tcInterface* iface = t.w->Commands().GetSectionInterface();
+  tcInterface* iface = t.w->GetSectionInterface();
   ASSERT_NE(iface, nullptr);
   // Every listed method answers true, with or without parameters; user
   // interaction is off, so the dialogs and menus stay closed.

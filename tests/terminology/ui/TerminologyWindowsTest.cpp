@@ -125,13 +125,13 @@ TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {
                                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   ASSERT_TRUE(uitest::PumpUntil([&] { return window->Model().SelectedEntry() != nullptr; }, 30000)) << "no entry selected";
   std::vector<std::wstring> texts, languages;
-  window->Commands().EntryTextCommandTexts(texts, languages);
+  window->Entries().EntryTextCommandTexts(texts, languages);
   ASSERT_FALSE(texts.empty());
   const std::wstring headword = texts[0];
   EXPECT_EQ(languages[0], L"en");
   // The entry list's menu offers the submenu under the headword's title.
   bool offered = false;
-  for (const tsSectionMenuRow& r : window->Commands().EntryListMenuRows())
+  for (const tsSectionMenuRow& r : window->Entries().EntryListMenuRows())
     offered = offered || r.label == tTextCommandsTitle(headword, L"en");
   EXPECT_TRUE(offered);
 

@@ -9,7 +9,7 @@
 #include "editing/ui/AttrPanes.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/props/Properties.h"
-#include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionMenus.h"
 
 namespace daily {
 namespace {
@@ -34,7 +34,7 @@ class ConversionTest : public DailyFixture {
   void Convert(const wchar_t* scope, bool keepOriginal) {
     tPreferenceStore()->SetBool(L"/Custom/XSLT", L"KeepOriginal", keepOriginal);
     tPreferenceStore()->SetBool(L"/Custom/XSLT", L"KeepAllPasses", false);
-    ASSERT_TRUE(Window()->Commands().ApplyActionToEntries({L"XMLtoXMLMultipass", scope}));
+    ASSERT_TRUE(Window()->ApplyActionToEntries({L"XMLtoXMLMultipass", scope}));
     Settle();
   }
   // The F1 values shown, one a line.

@@ -20,7 +20,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "app/ui/CommandMenus.h"
 #include "common/CommandItem.h"
-#include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionMenus.h"
 #include "section/ui/SectionMenus.h"
 #include "fendcore/misc/PluginRegistry.h"
 #include "frame/AppServices.h"
@@ -131,7 +131,7 @@ TEST_F(SmallFaultsTest, EveryImageOfTheEntryListMenuIsThere) {
       rows(r.children);
     }
   };
-  rows(Window()->Commands().EntryListMenuRows());
+  rows(Window()->Entries().EntryListMenuRows());
   EXPECT_GE(named, 20u);
   std::string list;
   for (const std::wstring& m : missing) list += tToUTF8(m) + "\n";
@@ -141,7 +141,7 @@ TEST_F(SmallFaultsTest, EveryImageOfTheEntryListMenuIsThere) {
   {
     wxMenu menu;
     tcEvtHandlerTest handler;
-    tAppendSectionMenuRows(&menu, Window()->Commands().EntryListMenuRows(), &handler);
+    tAppendSectionMenuRows(&menu, Window()->Entries().EntryListMenuRows(), &handler);
     EXPECT_GT(menu.GetMenuItemCount(), 20u);
   }
   Settle();

@@ -1,8 +1,7 @@
-// The commands part of a section window: its named command interfaces, its
-// coded commands, the preview commands, the section toolbar, the batch
-// actions over its entries and the preview's header toolbars; the section
-// windows' commands in the command registry; the pictures of the window's
-// controls.
+// The section windows' commands in the command registry (the parts add
+// and remove their kinds, the window a command runs on, its scope while a
+// menu of the window is built or chose a command), the batch actions'
+// windows and the pictures of the window's controls.
 #include <cstring>
 #include <thread>
 
@@ -73,7 +72,6 @@
 #include "section/SectionModel.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
-#include "section/ui/SectionCommandsPart.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionInterface.h"
@@ -113,19 +111,6 @@ wxBitmap tSectionImage(const std::wstring& relative) {
   wxLogNull quiet;  // a broken file only goes without its image
   wxImage img;
   return img.LoadFile(wxString(path), wxBITMAP_TYPE_PNG) ? wxBitmap(img) : wxBitmap();
-}
-
-void tApplySectionTabImages(wxNotebook* notebook) {
-  if (!notebook) return;
-  wxImageList* images = new wxImageList(16, 16, true, 7);
-  std::vector<int> index(7, -1);
-  for (int i = 0; i < 7; ++i) {
-    const wxBitmap bmp = tSectionImage(L"Images/F" + std::to_wstring(i + 1) + L".png");
-    if (bmp.IsOk() && bmp.GetWidth() == 16 && bmp.GetHeight() == 16) index[i] = images->Add(bmp);
-  }
-  notebook->AssignImageList(images);
-  for (size_t i = 0; i < notebook->GetPageCount() && i < 7; ++i)
-    if (index[i] >= 0) notebook->SetPageImage(i, index[i]);
 }
 
 // ---------------------------------------------------------------- the section windows' commands
@@ -193,102 +178,5 @@ tcCommandDeclarations& tDeclareSectionCommand(tcCommandDeclarations& d, const st
       .Run([fn](int id) {
         if (CSection* s = tSectionCommandTarget()) fn(*s, id);
       });
-}
-
-// ---------------------------------------------------------------- set-up
-
-CSectionCommandsPart::CSectionCommandsPart(CSection& host)
-    : CSectionPart(host),
-      m_pSectionInterface(new tcInterfaceSection(&host)) {
-  // The pop-up menus the window makes read these.
-  RegisterCommands();
-}
-
-CSectionCommandsPart::~CSectionCommandsPart() {
-  tRemoveSectionCommands(this, "section");
-  delete m_pSectionInterface;
-  m_pSectionInterface = nullptr;
-}
-
-void CSectionCommandsPart::BindEvents() {
-  CSection& w = Host();
-  // The entry list's context menu reaches the window by the list's id.
-  w.Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnEntryListRightClick(); }, SectionId(ID_ENTRYLIST));
-  // The window's one binding of registry commands: a section command chosen
-  // in this window (its pop-up menus, its toolbar, its keys) runs on it;
-  // any other id travels on to the main window.
-  w.Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-    tcCommandRegistry& registry = tCommands();
-    const tsCommand* command = registry.Find(e.GetId());
-    if (!command || !tIsSectionCommand(*command)) {
-      e.Skip();
-      return;
-    }
-    tcSectionChoosingScope choosing(&Host());
-    registry.Run(e.GetId(), true);
-  });
-}
-
-// ---------------------------------------------------------------- coded commands
-
-void CSectionCommandsPart::CopyEntryList() { Host().Entries().CopyShownRows(); }
-
-void CSectionCommandsPart::CopyEntryXML() {
-  tcEntry* entry = Model().SelectedEntry();
-  if (!entry) return;
-  tcDebugContext copy("tCMD_COPY_ENTRY_XML");
-  const std::wstring xml = entry->GenerateXML(true, false, true);
-  kwLog(L"tCMD_COPY_ENTRY_XML %ls", xml.c_str());
-  tCopyTextToClipboard(xml);
-}
-
-void CSectionCommandsPart::ShowTreeView() {
-  Host().Tree().ShowAndFocus();
-}
-
-namespace {
-
-// What a section command needs: its window, or also the window's selected
-// entry. The window is the one the command runs on (tSectionCommandTarget),
-// so the needs are checked against it, with or without a main window.
-enum class teSectionNeed { Window, Entry };
-
-tcCommandDeclarations& SectionCommand(tcCommandDeclarations& d, const std::string& name, teSectionNeed need,
-                                      std::function<void(CSection&, int)> fn) {
-  return tDeclareSectionCommand(d, name, need == teSectionNeed::Entry, std::move(fn));
-}
-
-}  // namespace
-
-void CSectionCommandsPart::RegisterCommands() { tAddSectionCommands(this, "section", &DeclareCommands); }
-
-void CSectionCommandsPart::DeclareCommands(tcCommandDeclarations& d) {
-  constexpr teSectionNeed Win = teSectionNeed::Window;
-  SectionCommand(d, "section.tree_view_settings", Win, [](CSection&, int) {
-    if (tController()) tController()->TreeViewSettingsDialog();
-  });
-  SectionCommand(d, "section.attributes_settings", Win, [](CSection&, int) {
-    if (tController()) tController()->AttributesWindowSettingsDialog();
-  });
-  // The commands of the pop-up and settings menus.
-  tDeclareSectionMenuCommands(d);
-}
-
-// ---------------------------------------------------------------- batch actions
-
-bool CSectionCommandsPart::ApplyActionToEntries(const std::vector<std::wstring>& params) {
-  std::vector<CSection*> sections;
-  std::vector<tiActionWindow*> windows;
-  for (int i = 0; i < tGetNumZVWindows(); ++i)
-    if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i))))
-      if (s->GetWindowType() == 0) {
-        sections.push_back(s);
-        windows.push_back(&s->Ops());
-      }
-  const bool ok = tApplyActionToEntries(params, &Host().Ops(), windows);
-  // Moved entries belong to another window's list now.
-  if (!params.empty() && params.front() == L"MoveToSection")
-    for (CSection* s : sections) s->Model().Relist();
-  return ok;
 }
 

@@ -1,0 +1,188 @@
+// The entry list's context menu: tagging and loading, the quick filters,
+// the selected entry's node and text commands, the batch actions over the
+// selected, tagged, filtered or all entries.
+#include "app/CommandItem.h"
+#include "app/NodeCommandItems.h"
+#include "app/Preferences.h"
+#include "common/CommandIds.h"
+#include "common/DocumentHelpers.h"
+#include "common/UsageLog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Query.h"
+#include "section/SectionModel.h"
+#include "section/ui/EntryListPart.h"
+#include "section/ui/SectionMenus.h"
+#include "terminology/TextCommands.h"
+
+using loc::Tr;
+
+std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
+  const tcSectionModel& model = Model();
+  const bool rowSelected = model.CurrentRow() >= 0 && model.CurrentRow() < model.NumRows();
+  std::vector<tsSectionMenuRow> rows;
+  rows.push_back(tSectionMenuItem(frameid::kEditTag, Tr("MENU_EDIT_TAG"), Tr("MENU_EDIT_TAG2"), L"Tag.png", rowSelected));
+  rows.push_back(tSectionMenuItem(26041, Tr("MENU_EDIT_TAG_RANGE"), Tr("MENU_EDIT_TAG_RANGE2"), L"", rowSelected));
+  rows.push_back(tSectionMenuCommand("section.tag_range_and_filter_tagged",
+                         L"Tag range (to selected entry), then quick-filter tagged entries"));
+  rows.push_back(tSectionMenuCommand("section.load_tagset", L"Load entry-tag set from file"));
+  rows.push_back(tSectionMenuCommand("section.load_snapshots", L"Load HTML snapshots from file", L"Camera.png"));
+  rows.push_back(tSectionMenuSeparator());
+  rows.push_back(tSectionMenuCommand("section.quick_filter.checked_out_to_me",
+                         L"Quick-filter: Show my recent checked-out entries in this session", L"CheckedOutSelf.png"));
+  rows.push_back(tSectionMenuCommand("section.quick_filter.new", L"Quick-filter: Show unsaved newly-created entries"));
+  rows.push_back(tSectionMenuCommand("section.quick_filter.modified", L"Quick-filter: Show unsaved locally-modified entries"));
+  rows.push_back(tSectionMenuCommand("section.quick_filter.new_or_modified", L"Quick-filter: Show unsaved new or modified entries"));
+  rows.push_back(tSectionMenuCommand(
+      "section.quick_filter.text_differences",
+      L"Quick-filter: Show entries with text-output differences with their original-snapshots (waypoints)"));
+  rows.push_back(
+      tSectionMenuCommand("section.quick_filter.snapshots", L"Quick-filter: Show entries with snapshots (waypoints)", L"Camera.png"));
+  rows.push_back(tSectionMenuSeparator());
+  rows.push_back(tSectionMenuCommand("section.checkout_entry", L"Checkout selected entry", L"CheckedIn.png"));
+  tsSectionMenuRow snapshot = tSectionMenuCommand("section.create_snapshot", L"Create local entry snapshot now", L"Camera.png");
+  snapshot.command.SetProperty(
+      L"description", L"Create local entry snapshot now (these are not saved, and are cleared on application exit)");
+  rows.push_back(snapshot);
+  rows.push_back(tSectionMenuSeparator());
+  rows.push_back(tSectionMenuItem(tSectionCommandId("section.quick_filter.current_entry"), L"Quick-filter: Current entry",
+                      L"Create a quick-filter from the currently selected entry, if any"));
+  rows.push_back(tSectionMenuSeparator());
+  if (rowSelected && model.SelectedEntry()) {
+    std::vector<tcCommandItem> node;
+    tGenerateCommandsNode(model.SelectedEntry(), node);
+    for (tcCommandItem& c : node) {
+      tsSectionMenuRow r;
+      r.kind = c.m_aChildren.empty() ? tsSectionMenuRow::kCommand : tsSectionMenuRow::kSubmenu;
+      r.label = c.m_sLabel;
+      r.command = c;
+      rows.push_back(r);
+    }
+    rows.push_back(tSectionMenuSeparator());
+    // One text-commands submenu per text of the entry: its headword, then
+    // up to 8 of its field values.
+    std::vector<std::wstring> texts, languages;
+    EntryTextCommandTexts(texts, languages);
+    for (size_t j = 0; j < texts.size(); ++j) {
+      const std::wstring language = j < languages.size() ? languages[j] : std::wstring();
+      std::vector<tcCommandItem> list;
+      tGenerateTextCommands(list, texts[j], language);
+      if (list.empty()) continue;
+      tsSectionMenuRow sub;
+      sub.kind = tsSectionMenuRow::kSubmenu;
+      sub.label = tTextCommandsTitle(texts[j], language);
+      sub.command.m_aChildren = std::move(list);
+      rows.push_back(std::move(sub));
+    }
+    if (!texts.empty()) rows.push_back(tSectionMenuSeparator());
+  }
+  // The apply-action submenus: one list of actions, the scope appended.
+  struct tsAction {
+    const wchar_t* label;
+    std::vector<std::wstring> params;
+    const wchar_t* icon;
+  };
+  const tsAction actions[] = {
+      {L"[advanced] Run Entry Lua script(s) (gCurrentEntry script file(s) run on each entry)", {L"LuaEntry"},
+       L"Code.png"},
+      {L"[advanced] Run Entry Lua script (gCurrentEntry script run on each entry) (using dialog box)",
+       {L"LuaEntryStr"},
+       L"Code.png"},
+      {L"[advanced] Run XML-to-XML multi-pass conversion script(s) (XSLT, RegEx Replacements, Lua); select script "
+       L"folder ...",
+       {L"XMLtoXMLMultipass"},
+       nullptr},
+      {L"[advanced][beta] Apply parser-match 'actions', if any, to matching nodes on parser rules",
+       {L"ParserApplyActions"},
+       nullptr},
+      {L"[advanced][testing] Re-parse entry's XML", {L"ReparseXML"}, nullptr},
+      {L"[advanced] Regular expression search and replace on entry as XML", {L"XMLRegexReplace"}, nullptr},
+      {L"Export snapshots (text)", {L"ExportSnapshots"}, nullptr},
+      {L"Export snapshots (HTML)", {L"ExportSnapshotsHTML"}, nullptr},
+      {L"Manually create temporary local 'original snapshot' of entry now", {L"CreateSnapshotNow"}, L"Camera.png"},
+      {L"Clear local 'original snapshot' of entry, if present", {L"ClearSnapshot"}, L"Camera.png"},
+      {L"Tag entries where there are edits/differences with the temporary local 'original snapshot' (text compare)",
+       {L"TagHaveDifferencesTxt"},
+       nullptr},
+      {L"Export settings for instant full snapshots", {}, nullptr},
+      {L"Create instant full snapshot backup (text)", {L"ExportInstaSnapshotsTxt"}, nullptr},
+      {L"Create instant full snapshot backup (text+html+xml)", {L"ExportInstaSnapshots", L"xml,text,html"}, nullptr},
+      {L"Create instant full snapshot backup (text+html)", {L"ExportInstaSnapshots", L"text,html"}, nullptr},
+      {L"Move to other section", {L"MoveToSection"}, nullptr},
+      {L"Tag entry/entries", {L"Tag"}, nullptr},
+      {L"Untag entry/entries", {L"Untag"}, nullptr},
+      {L"Save tagset to file", {L"SaveTagset"}, nullptr},
+  };
+  std::vector<tcEntry*> sectionEntries;
+  tGetEntriesAll(model.WindowNode(), sectionEntries);
+  struct tsScope {
+    std::wstring label;
+    const wchar_t* word;
+  };
+  std::vector<tsScope> scopes = {
+      {tStrFormat(L"Apply action to selected entry(ies) (%d)", model.SelectedEntry() ? 1 : 0), L"selected"},
+      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(model.Marks().NumTagged())), L"tagged"},
+      {tStrFormat(L"Apply action to filtered entries (~%d)", model.NumRows()), L"filtered"},
+      {tStrFormat(L"Apply action to all entries (%d)", static_cast<int>(sectionEntries.size())), L"all"}};
+  if (Model().Document() && Model().Document()->GetNumSections() > 1)
+    scopes.push_back({L"[All sections] Apply action to all entries", L"allsections:all"});
+  for (const tsScope& scope : scopes) {
+    tsSectionMenuRow sub;
+    sub.kind = tsSectionMenuRow::kSubmenu;
+    sub.label = scope.label;
+    for (const tsAction& a : actions) {
+      if (a.params.empty()) {
+        sub.command.m_aChildren.push_back(tSectionMenuCommandItem("section.export_settings", a.label));
+        continue;
+      }
+      std::vector<std::wstring> params = a.params;
+      params.push_back(scope.word);
+      sub.command.m_aChildren.push_back(tSectionMenuCommandItem("section.apply_action", a.label, params, a.icon));
+    }
+    rows.push_back(sub);
+  }
+  rows.push_back(tSectionMenuSeparator());
+  rows.push_back(tSectionMenuCommand("section.load_all", L"Load all entries (all sections in document)"));
+  rows.push_back(tSectionMenuCommand("section.load_all_of_section", L"Load all entries (this section only)"));
+  tsSectionMenuRow tagged = tSectionMenuCommand("section.load_tagged", L"Load tagged entries [beta]");
+  tagged.command.SetProperty(L"description",
+                             L"Safely load tagged entries (i.e. without background network updates to entry list)");
+  rows.push_back(tagged);
+  rows.push_back(tSectionMenuSeparator());
+  rows.push_back(tSectionMenuItem(wxID_CANCEL, Tr("DIALOG_CANCEL"), L""));
+  return rows;
+}
+
+void CEntryListPart::EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const {
+  tcEntry* selected = Model().SelectedEntry();
+  if (!selected) return;
+  // The headword, with the language of the node it comes from.
+  const tcNode* from = selected;
+  if (Model().IsTermbase()) {
+    tcAttribute* a = tGetIndexBy();
+    from = a && a->GetOwnerElement() ? tGetFirstNodeOfTypeInTree(selected, a->GetOwnerElement()->GetID()) : nullptr;
+  }
+  const std::wstring headword = Model().SelectedEntryTerm();
+  if (!headword.empty()) {
+    texts.push_back(headword);
+    languages.push_back(tGetInheritedXMLLang(from ? from : selected));
+  }
+  tGetTextCommandAttributeValues(selected, texts, languages);
+}
+
+void CEntryListPart::OnEntryListRightClick() {
+  GetImprovementProgram().LogUsageEvent("func,CSection::OnEntryListRightClick");
+  kwLog(L"CSection::OnEntryListRightClick");
+  {
+    tcDebugContext idle("OnEntryListRightClickOnIdle");
+    m_IdleWork();
+  }
+  if (tAppUnattended()) return;
+  tPopupSectionRows(&Host(), *Window(), EntryListMenuRows());
+}
+

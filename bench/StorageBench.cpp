@@ -400,7 +400,7 @@ void AlignStamps(const std::string& prefix) {
 
 // Opens a document through a database IO (cached or not); false when the
 // open failed.
-bool OpenCached(tcDocument& doc, tcODBC& io, const std::wstring& ds) {
+bool OpenCached(tcDocument& doc, tcIO& io, const std::wstring& ds) {
   io.AttachDoc(&doc);
   io.SetAuthCredentials(L"anna", L"secret");
   if (io.OpenDatasource(ds) != 1) return false;
@@ -411,7 +411,7 @@ bool OpenCached(tcDocument& doc, tcODBC& io, const std::wstring& ds) {
 }
 
 void CloseCached(tcDocument& doc, tcCached& io) {
-  if (tcUser* me = doc.GetUserManager()->GetCurrentUser()) io.Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
+  if (tcUser* me = doc.GetUserManager()->GetCurrentUser()) io.Database().Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
   io.DetachDoc();
 }
 
@@ -444,7 +444,7 @@ void BM_OpenFromCache(benchmark::State& state) {
   for (auto _ : state) {
     tcDocument doc;
     tcCached io;
-    if (!OpenCached(doc, io, ds) || io.GetCachePhase() != 0 || io.GetNumLoaded() != static_cast<size_t>(kRows))
+    if (!OpenCached(doc, io, ds) || io.GetCachePhase() != 0 || io.Database().GetNumLoaded() != static_cast<size_t>(kRows))
       return state.SkipWithError("not opened from the cache");
     state.PauseTiming();
     size = tGetFileSize(io.GetCacheFilePath());
@@ -483,10 +483,10 @@ void BM_CacheFileSizeOverRounds(benchmark::State& state) {
       tcLanguage* s = doc.GetSection(0);
       for (int i = 0; i < s->GetNumEntries(); ++i) {
         tcEntry* e = s->GetEntry(i);
-        io.Loaded().Clear(e);
-        io.MarkNodeAsNotLoaded(e);
+        io.Database().Loaded().Clear(e);
+        io.Database().MarkNodeAsNotLoaded(e);
       }
-      if (!io.LoadAll(nullptr, false, nullptr, invalidated, cancelled) || io.GetNumLoaded() != static_cast<size_t>(n))
+      if (!io.LoadAll(nullptr, false, nullptr, invalidated, cancelled) || io.Database().GetNumLoaded() != static_cast<size_t>(n))
         return state.SkipWithError("reload failed");
     }
     state.counters["MB_after_10"] = static_cast<double>(io.GetCacheFile().FileSize()) / (1 << 20);

@@ -11,7 +11,9 @@
 #   - reaching a part through the IO (io.Tables(), m_IO.Runner(),
 #     tDatabaseIO(x)->Checkouts(), ...) is a fault;
 # and the IO befriends no part (a friend in storage/ODBC.h is a fault). The
-# IO's own files (its class and the files of its calls) are no part.
+# IO's own files (its class and the files of its calls) are no part. No
+# class anywhere in storage/ inherits from tcODBC: an IO that adds to the
+# database IO (the cached IO) owns one and follows it (tiODBCFollower).
 #
 # The parts that still hold the IO, and the friends it still has, are
 # listed below: the lists only shrink. A part listed that no longer names
@@ -96,6 +98,37 @@ if(EXISTS ${SOURCE_DIR}/storage/ODBC.h)
     endif()
   endforeach()
 endif()
+
+# A class head with bases (from its name to the brace, over as many lines
+# as it takes) that name tcODBC, in any file below storage/.
+set(_head "(^|[^A-Za-z0-9_])(class|struct)[ ]+([A-Za-z0-9_]+)[^;{(]*:([^:]|$)")
+file(GLOB_RECURSE _all RELATIVE ${SOURCE_DIR}/storage ${SOURCE_DIR}/storage/*.h ${SOURCE_DIR}/storage/*.cpp)
+list(SORT _all)
+foreach(f IN LISTS _all)
+  nomyra_code_lines(${SOURCE_DIR}/storage/${f} lines)
+  set(number 0)
+  set(class "")
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(class STREQUAL "" AND line MATCHES "${_head}")
+      set(class "${CMAKE_MATCH_3}")
+      set(at ${number})
+      set(bases "")
+      string(REGEX REPLACE "^.*(class|struct)[ ]+${class}[^;{(:]*:" "" line "${line}")
+    endif()
+    if(NOT class STREQUAL "")
+      string(REGEX REPLACE "[{;].*$" "" part "${line}")
+      string(APPEND bases " ${part}")
+      if(line MATCHES "[{;]")
+        if(bases MATCHES "${_names_io}")
+          string(APPEND _faults "  storage/${f}:${at}: ${class}: inherits the database IO: "
+                                "own one and follow it through tiODBCFollower\n")
+        endif()
+        set(class "")
+      endif()
+    endif()
+  endforeach()
+endforeach()
 
 if(_faults)
   message(FATAL_ERROR "The database IO's parts mesh through it:\n${_faults}")

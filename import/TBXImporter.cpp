@@ -347,7 +347,7 @@ void tcTBXImporter::ProgressCheck() {
   if (tcProcessMemoryInfo::CanGetMemUsageInfo() && tcProcessMemoryInfo::GetMemUsageInfo(mem)) bytes = mem.workingSet;
   uint64_t mb = bytes >> 20;
   kwLog(L"Mem=%dMB,entries=%d,terms=%d", (int)mb, (int)m_nEntries, (int)m_nTerms);
-  if (m_pReporter) {
+  if (GetReporter()) {
     float seconds = (float)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                   m_LoadStart)
                         .count() /

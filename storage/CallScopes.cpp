@@ -53,5 +53,5 @@ void tcCallScopes::ReadChangedEntriesAgain() {
   // Sent by the IO: what was read is as stored, no change of this
   // document's.
   for (tcEntry* e : entries)
-    if (e->GetParent()) Evt_EntryChanged.Trigger(&m_IO, e);
+    if (e->GetParent()) Evt_EntryChanged.Trigger(&m_IO.Face(), e);
 }

@@ -145,7 +145,7 @@ bool tcEntryChanges::TakeDeleted(const tsRow& r, tcEntry* entry) {
   kwLog(L"Handling entry deleted: %ls (ID %d)", ChangedName(entry).c_str(), static_cast<int>(r.id));
   DropReferencesTo(r.id, entry);
   m_Loaded.Clear(entry);
-  Evt_EntryPreDelete.Trigger(&m_IO, entry);
+  Evt_EntryPreDelete.Trigger(&m_IO.Face(), entry);
   if (entry == m_pNodeEntry) {
     // The caller still holds it: freed at the next poll.
     m_Loaded.Detach(entry);
@@ -166,7 +166,7 @@ void tcEntryChanges::DropReferencesTo(uint32_t id, tcEntry* entry) {
       m_LostWork.Warn(L"An entry you are working on contains a reference to an entry another user has just "
                       L"deleted, the reference has been automatically been deleted as a result. Reference "
                       L"was [" + ChangedName(owner) + L"] -> [" + ChangedName(entry) + L"]");
-      Evt_EntryChanged.Trigger(&m_IO, owner);
+      Evt_EntryChanged.Trigger(&m_IO.Face(), owner);
     }
   }
   tcLanguage* section = entry->GetSection();

@@ -161,7 +161,7 @@ bool tcLoadSequence::PluginsReconnecting() {
 
 bool tcLoadSequence::AnnounceStyleSetsReadAhead() {
   const std::vector<tcStyles*> sets = m_IO.ReadAhead().TakeStyleSets();
-  for (tcStyles* set : sets) Evt_StyleSetAdded.Trigger(&m_IO, set);
+  for (tcStyles* set : sets) Evt_StyleSetAdded.Trigger(&m_IO.Face(), set);
   return true;
 }
 
@@ -169,7 +169,7 @@ bool tcLoadSequence::CheckLockReadAhead() {
   // The lock the info row named is checked now that the user is known.
   if (m_IO.LoadSteps().CheckLock(m_IO.ReadAhead().LockUser())) return true;
   // What the steps after the info row raised never came.
-  m_IO.ReadAhead().DropErrorsAfterInfo(m_IO.m_aLoadErrors);
+  m_IO.ReadAhead().DropErrorsAfterInfo();
   m_IO.ReadAhead().Reset();
   return false;
 }

@@ -251,8 +251,6 @@ const tGUID& tGetCachedIOType() { return CachedType(); }
 
 tcIO* tAllocateODBC() { return new (std::nothrow) tcODBC; }
 
-tcODBC* tDatabaseIO(tcIO* io) { return dynamic_cast<tcODBC*>(io); }
-
 bool tIsODBCDocument(const tcDocument* doc) {
   const tcIO* io = tDocumentIO(doc);
   if (!io) return false;

@@ -19,8 +19,9 @@
 // (tcCheckoutKeeper, tcCheckoutRequest), the calls that may lose the
 // user's work with the copies they keep (tcCallScopes, tcKeptCopies), the
 // document lock (tcDocLockRequest), the export into a new database
-// (tcNewDatabase) and the document's properties (tcStoredProperties). A copy kept beside the
-// database (the cached IO) follows it through tiODBCFollower.
+// (tcNewDatabase) and the document's properties (tcStoredProperties). A
+// copy kept beside the database (the cached IO, which owns a database IO
+// that works for it) follows it through tiODBCFollower.
 #include <wx/datetime.h>
 
 #include <map>
@@ -258,8 +259,8 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache);
 // file in the user data folder.
 std::wstring tDefaultODBCDatasource();
 // The database IO of an IO that keeps its document in a database (the
-// "odbc" IO itself, the database IO the "cached" one follows); null for any
-// other and for null.
+// "odbc" IO itself, the database IO the "cached" one owns and follows); null
+// for any other and for null. Defined beside the cached IO.
 tcODBC* tDatabaseIO(tcIO* io);
 // What a document server's client stored, saved alone where the IO is a
 // database document's (tcODBC::SaveEntries): 0 saved, -1 failed, -2 not a

@@ -179,7 +179,7 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
                               tStrFormat(L"The entry could not be read again from the database. [%ls] [%d]",
                                          tcSavePlanner::DisplayName(entry).c_str(), static_cast<int>(id)));
   // Windows and scripts see the entry as stored (its list rows, its tree).
-  if (entry->GetParent()) Evt_EntryChanged.Trigger(this, entry);
+  if (entry->GetParent()) Evt_EntryChanged.Trigger(&Face(), entry);
   return entry;
 }
 

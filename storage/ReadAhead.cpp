@@ -53,7 +53,7 @@ class tcReadAhead::tcHeldReporter : public tiReporter {
 void tcReadAhead::NoteStart() {
   tcDocument* doc = m_IO.GetDoc();
   m_State = tsState();
-  m_State.errorsAtStart = m_IO.m_aLoadErrors.size();
+  m_State.errorsAtStart = m_IO.GetLoadErrors().size();
   m_State.timestamp = doc->GetTimestamp();
   const uint8_t changed[7] = {doc->m_cUsersChanged,     doc->m_cStylesChanged,     doc->m_cStructureChanged,
                               doc->m_cBlocksChanged,    doc->m_cSortOrdersChanged, doc->m_cDocumentChanged,
@@ -92,15 +92,15 @@ bool tcReadAhead::RunSteps() {
   };
   bool ok = step(m_IO.LoadSteps().SortOrders()) && step(m_IO.LoadSteps().Structure()) && step(m_IO.LoadSteps().CrossRefs()) &&
             step(m_IO.LoadSteps().Blocks()) && step(m_IO.LoadSteps().Styles(true)) && step(m_IO.LoadSteps().Info(&m_State.lockUser));
-  m_State.errorsAtInfo = m_IO.m_aLoadErrors.size();
+  m_State.errorsAtInfo = m_IO.GetLoadErrors().size();
   ok = ok && step(m_IO.LoadSteps().Document());
-  m_State.errorsAtEnd = m_IO.m_aLoadErrors.size();
+  m_State.errorsAtEnd = m_IO.GetLoadErrors().size();
   return ok;
 }
 
 void tcReadAhead::PutBack(const tsState& was) {
   tcDocument* doc = m_IO.GetDoc();
-  if (m_IO.m_aLoadErrors.size() > was.errorsAtStart) m_IO.m_aLoadErrors.resize(was.errorsAtStart);
+  m_IO.DropLoadProblems(was.errorsAtStart, m_IO.GetLoadErrors().size());
   // The document as the log-on found it: nothing but its users.
   tDTDEventsSuppress();
   tDocLoadEventsSuppress();
@@ -151,10 +151,8 @@ std::vector<tcStyles*> tcReadAhead::TakeStyleSets() {
   return sets;
 }
 
-void tcReadAhead::DropErrorsAfterInfo(std::vector<std::wstring>& errors) const {
-  if (m_State.errorsAtEnd <= errors.size())
-    errors.erase(errors.begin() + static_cast<std::ptrdiff_t>(m_State.errorsAtInfo),
-                 errors.begin() + static_cast<std::ptrdiff_t>(m_State.errorsAtEnd));
+void tcReadAhead::DropErrorsAfterInfo() {
+  if (m_State.errorsAtEnd <= m_IO.GetLoadErrors().size()) m_IO.DropLoadProblems(m_State.errorsAtInfo, m_State.errorsAtEnd);
 }
 
 int tcReadAhead::LogOn(const std::wstring& name, const std::wstring& password) {

@@ -57,7 +57,7 @@ class tcReadAhead {
   std::vector<tcStyles*> TakeStyleSets();
   // The lock check failed: the load errors the steps after the info row
   // raised never came.
-  void DropErrorsAfterInfo(std::vector<std::wstring>& errors) const;
+  void DropErrorsAfterInfo();
   // The log-ons whose read was kept.
   int ReadsKept() const { return m_nKept; }
 

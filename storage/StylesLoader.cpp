@@ -100,7 +100,7 @@ bool tcStylesLoader::StyleSet(const tcDbTable& t) {
   if (m_ReadAhead.IsReading())
     m_ReadAhead.KeepStyleSet(set);
   else
-    Evt_StyleSetAdded.Trigger(&m_IO, set);
+    Evt_StyleSetAdded.Trigger(&m_IO.Face(), set);
   return true;
 }
 

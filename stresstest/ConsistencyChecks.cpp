@@ -116,7 +116,7 @@ void DoRefCacheConsistencyChecks(tcDocument* doc, bool rebuildFirst) {
 
 void DoCheckoutChecks(tcDocument* doc, tcIO* io) {
   if (!doc || !io || !(GetIOFlags(io) & IOFLAG_NETWORK) || !tIsODBCDocument(doc)) return;
-  auto* odbc = dynamic_cast<tcODBC*>(io);
+  tcODBC* odbc = tDatabaseIO(io);
   if (!odbc) return;
   tcLog::LogStr(("DoCheckoutChecks" + std::string(48, '-')).c_str());
   tcLog::LogStr("{");

@@ -289,37 +289,50 @@ bool tcIO::LoadEntries(const std::vector<tcNode*>& entries, bool force, tcNode* 
 }
 
 void tcIO::SetAuthCredentials(const std::wstring& user, const std::wstring& password) {
-  m_sAuthUser = user;
-  m_sAuthPassword = password;
+  Caller().authUser = user;
+  Caller().authPassword = password;
 }
 
 void tcIO::ClearAuthCredentials() {
   // Overwrite before releasing so the password does not linger in freed memory.
-  for (auto& c : m_sAuthPassword) c = 0;
-  m_sAuthPassword.clear();
-  m_sAuthUser.clear();
+  std::wstring& password = Caller().authPassword;
+  for (auto& c : password) c = 0;
+  password.clear();
+  Caller().authUser.clear();
 }
 
 void tcIO::AddProblem(std::vector<std::wstring>& list, teReportSeverity severity, const std::wstring& text) {
   list.push_back(text);
-  if (m_pReporter) m_pReporter->Problem(severity, text);
+  if (tiReporter* reporter = GetReporter()) reporter->Problem(severity, text);
 }
 
 std::wstring tcIO::GetLoadError(int i) const {
-  return i >= 0 && i < (int)m_aLoadErrors.size() ? m_aLoadErrors[i] : std::wstring();
+  const std::vector<std::wstring>& list = Caller().loadErrors;
+  return i >= 0 && i < (int)list.size() ? list[i] : std::wstring();
+}
+
+void tcIO::DropLoadProblems(size_t from, size_t to) {
+  std::vector<std::wstring>& list = Caller().loadErrors;
+  to = std::min(to, list.size());
+  if (from < to) list.erase(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 std::wstring tcIO::GetSaveError(int i) const {
-  return i >= 0 && i < (int)m_aSaveErrors.size() ? m_aSaveErrors[i] : std::wstring();
+  const std::vector<std::wstring>& list = Caller().saveErrors;
+  return i >= 0 && i < (int)list.size() ? list[i] : std::wstring();
 }
 
 bool tcIO::ReportProgress(const std::wstring& text) {
-  if (!m_pReporter) return true;
-  m_pReporter->Progress(-1, text);
-  return !m_pReporter->IsCancelled();
+  tiReporter* reporter = GetReporter();
+  if (!reporter) return true;
+  reporter->Progress(-1, text);
+  return !reporter->IsCancelled();
 }
 
-bool tcIO::IsCancelledByReporter() const { return m_pReporter && m_pReporter->IsCancelled(); }
+bool tcIO::IsCancelledByReporter() const {
+  const tiReporter* reporter = GetReporter();
+  return reporter && reporter->IsCancelled();
+}
 
 std::wstring tDocumentScriptSource(const tcDocument* doc) {
   if (!doc) return std::wstring();

@@ -109,15 +109,25 @@ class tcIO {
   const tGUID& GetDatasourceType() const { return m_DatasourceType; }
   void SetDatasourceType(const tGUID& g) { m_DatasourceType = g; }
 
+  // A back-end that does the work of another IO, the one its callers hold
+  // (the database IO that the cached IO follows): its problems go to that
+  // IO's lists, it reports through that IO's reporter, logs on with the
+  // credentials given to that IO and sends its events as that IO. Null: it
+  // stands on its own.
+  void WorkFor(tcIO* face) { m_pFace = face; }
+  // The IO its callers hold: this one, or the one it works for.
+  tcIO& Face() { return m_pFace ? *m_pFace : *this; }
+  const tcIO& Face() const { return m_pFace ? *m_pFace : *this; }
+
   void SetAuthCredentials(const std::wstring& user, const std::wstring& password);
   void ClearAuthCredentials();
-  const std::wstring& GetAuthUser() const { return m_sAuthUser; }
-  const std::wstring& GetAuthPassword() const { return m_sAuthPassword; }
+  const std::wstring& GetAuthUser() const { return Caller().authUser; }
+  const std::wstring& GetAuthPassword() const { return Caller().authPassword; }
 
   // The reporter of this back-end's calls (not owned; null: the caller's
   // default, the windows' message boxes).
-  void SetReporter(tiReporter* reporter) { m_pReporter = reporter; }
-  tiReporter* GetReporter() const { return m_pReporter; }
+  void SetReporter(tiReporter* reporter) { Caller().reporter = reporter; }
+  tiReporter* GetReporter() const { return Caller().reporter; }
 
   // The problems of a load and of a save, in the order they were raised:
   // each is kept in the IO's list in its words (what the windows, scripts
@@ -125,10 +135,10 @@ class tcIO {
   // severity stated where it is raised. The F forms format printf-style
   // (tStrFormat: wide, or tStrFormat8: a UTF-8 format).
   void AddLoadProblem(teReportSeverity severity, const std::wstring& text) {
-    AddProblem(m_aLoadErrors, severity, text);
+    AddProblem(Caller().loadErrors, severity, text);
   }
   void AddSaveProblem(teReportSeverity severity, const std::wstring& text) {
-    AddProblem(m_aSaveErrors, severity, text);
+    AddProblem(Caller().saveErrors, severity, text);
   }
   template <class... tArgs>
   void AddLoadProblemF(teReportSeverity severity, const wchar_t* fmt, tArgs... args) {
@@ -142,14 +152,17 @@ class tcIO {
   void AddSaveProblemF(teReportSeverity severity, const wchar_t* fmt, tArgs... args) {
     AddSaveProblem(severity, tStrFormat(fmt, args...));
   }
-  int GetNumLoadErrors() const { return (int)m_aLoadErrors.size(); }
+  int GetNumLoadErrors() const { return (int)Caller().loadErrors.size(); }
   std::wstring GetLoadError(int i) const;
-  const std::vector<std::wstring>& GetLoadErrors() const { return m_aLoadErrors; }
-  void ClearLoadErrors() { m_aLoadErrors.clear(); }
-  int GetNumSaveErrors() const { return (int)m_aSaveErrors.size(); }
+  const std::vector<std::wstring>& GetLoadErrors() const { return Caller().loadErrors; }
+  void ClearLoadErrors() { Caller().loadErrors.clear(); }
+  // Takes back the load problems from index `from` up to `to` (a read
+  // made ahead and dropped: what it raised never came).
+  void DropLoadProblems(size_t from, size_t to);
+  int GetNumSaveErrors() const { return (int)Caller().saveErrors.size(); }
   std::wstring GetSaveError(int i) const;
-  const std::vector<std::wstring>& GetSaveErrors() const { return m_aSaveErrors; }
-  void ClearSaveErrors() { m_aSaveErrors.clear(); }
+  const std::vector<std::wstring>& GetSaveErrors() const { return Caller().saveErrors; }
+  void ClearSaveErrors() { Caller().saveErrors.clear(); }
 
   // Sends a status text to the reporter's Progress; false once the
   // reporter was cancelled. True without a reporter.
@@ -161,13 +174,21 @@ class tcIO {
   tcDocument* m_pDoc = nullptr;
   std::wstring m_sDatasource;
   tGUID m_DatasourceType;
-  std::wstring m_sAuthUser, m_sAuthPassword;
-  std::vector<std::wstring> m_aLoadErrors;
-  std::vector<std::wstring> m_aSaveErrors;
-  tiReporter* m_pReporter = nullptr;
 
  private:
+  // What the caller hands in and reads back: the log-on given, the
+  // reporter, the problems raised. Those of the IO worked for, if any.
+  struct tsCallerSide {
+    std::wstring authUser, authPassword;
+    std::vector<std::wstring> loadErrors, saveErrors;
+    tiReporter* reporter = nullptr;
+  };
+  tsCallerSide& Caller() { return m_pFace ? m_pFace->Caller() : m_Caller; }
+  const tsCallerSide& Caller() const { return m_pFace ? m_pFace->Caller() : m_Caller; }
   void AddProblem(std::vector<std::wstring>& list, teReportSeverity severity, const std::wstring& text);
+
+  tsCallerSide m_Caller;
+  tcIO* m_pFace = nullptr;
 };
 
 // Hands a reporter to an IO for the length of a scope, then gives it back the

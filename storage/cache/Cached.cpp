@@ -66,14 +66,70 @@ tcCached::tcCached(tFileSystemTypeProbe fileSystemType) : m_pfnFileSystemType(fi
   // The cache holds every entry another user has not changed: an entry
   // load checks the database at most every 150 s, a check-out takes the
   // entry as it is, and other users' check-outs come from the status cache.
-  m_Poll.SetStatusRefreshLimit(150000);
-  m_Checkouts.SetStatusCacheEnabled(true);
-  m_State.pFollower = this;
+  m_Database.WorkFor(this);
+  m_Database.Poll().SetStatusRefreshLimit(150000);
+  m_Database.Checkouts().SetStatusCacheEnabled(true);
+  m_Database.State().pFollower = this;
 }
 
 tcCached::~tcCached() {
   tcDebugInfo scope("~Cached");
   CloseCache();
+}
+
+// ---------------------------------------------------------------------------
+// What the database IO does
+
+int tcCached::OpenDatasource(const std::wstring& datasource) { return m_Database.OpenDatasource(datasource); }
+
+std::wstring tcCached::GetDatasource() const { return m_Database.GetDatasource(); }
+
+bool tcCached::CanRestore() { return m_Database.CanRestore(); }
+
+tcEntry* tcCached::Restore(tcEntry* entry) { return m_Database.Restore(entry); }
+
+void tcCached::SetDoc(tcDocument* doc) {
+  tcIO::SetDoc(doc);
+  m_Database.SetDoc(doc);
+}
+
+void tcCached::AttachDoc(tcDocument* doc) {
+  tcIO::AttachDoc(doc);
+  m_Database.AttachDoc(doc);
+}
+
+void tcCached::DetachDoc() {
+  m_Database.DetachDoc();
+  tcIO::DetachDoc();
+}
+
+bool tcCached::IsNodeLoaded(const tcNode* node) { return m_Database.IsNodeLoaded(node); }
+
+void tcCached::GetCheckoutStatus(tcNode* node, tcCheckout& status) { m_Database.GetCheckoutStatus(node, status); }
+
+bool tcCached::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
+  return m_Database.RequestCheckout(node, status, changed);
+}
+
+tiSharedStorage* tcCached::SharedStorage() { return m_Database.SharedStorage(); }
+
+bool tcCached::LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate) {
+  return m_Database.LoadEntry(entry, invalidated, checkUpToDate);
+}
+
+bool tcCached::LoadAll(tcLanguage* section, bool longStyle, tcNode* node, bool& invalidated, bool& cancelled) {
+  return m_Database.LoadAll(section, longStyle, node, invalidated, cancelled);
+}
+
+bool tcCached::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tcNode* node, bool& invalidated,
+                           bool& cancelled, bool showProgress) {
+  return m_Database.LoadEntries(entries, longStyle, node, invalidated, cancelled, showProgress);
+}
+
+tcODBC* tDatabaseIO(tcIO* io) {
+  if (auto* database = dynamic_cast<tcODBC*>(io)) return database;
+  auto* cached = dynamic_cast<tcCached*>(io);
+  return cached ? &cached->Database() : nullptr;
 }
 
 void tcCached::CloseCache() {
@@ -167,9 +223,10 @@ bool tcCached::RewriteTimestamps() {
   if (!m_File.IsOpen()) return true;
   bool ok;
   BuildAndWrite(this, m_File, "Timestamps", [this](wxOutputStream& out) {
-    return Str_WriteDateTime(out, m_State.stamps.document) && Str_WriteDateTime(out, m_State.stamps.users) &&
-           Str_WriteDateTime(out, m_State.stamps.styles) && Str_WriteDateTime(out, m_State.stamps.plugins) &&
-           Str_WriteDateTime(out, m_State.stamps.dtd);
+    const tsODBCState::tsStamps& stamps = m_Database.State().stamps;
+    return Str_WriteDateTime(out, stamps.document) && Str_WriteDateTime(out, stamps.users) &&
+           Str_WriteDateTime(out, stamps.styles) && Str_WriteDateTime(out, stamps.plugins) &&
+           Str_WriteDateTime(out, stamps.dtd);
   }, ok);
   if (!ok) WriteFailureEnding(__LINE__);
   return ok;
@@ -263,7 +320,8 @@ bool tcCached::RewriteSource(uint32_t rootID) {
   if (!m_File.IsOpen()) return true;
   bool ok;
   BuildAndWrite(this, m_File, "SOURCE", [&](wxOutputStream& out) {
-    return Str_WriteString(out, tMaskConnectionString(m_Connection.Name())) && Str_WriteString(out, m_Connection.Prefix()) &&
+    const tcODBCConnection& connection = m_Database.Connection();
+    return Str_WriteString(out, tMaskConnectionString(connection.Name())) && Str_WriteString(out, connection.Prefix()) &&
            Str_WriteInt32(out, static_cast<int32_t>(rootID));
   }, ok);
   if (!ok) WriteFailureEnding(__LINE__);
@@ -319,11 +377,11 @@ bool tcCached::StructureWritten() {
   // a read of the row gives it (SQLite's gives no milliseconds), and the
   // open compares exactly. Read inside the save, whose lock keeps the row
   // this save's own.
-  tcDbTable* info = m_Tables.Info();
+  tcDbTable* info = m_Database.Tables().Info();
   if (m_File.IsOpen() && info && info->StartRead("", "")) {
     if (info->GetRow()) {
       const wxDateTime stored = info->GetDateTime(4);
-      if (stored.IsValid()) m_State.pendingDTD = stored;
+      if (stored.IsValid()) m_Database.State().pendingDTD = stored;
     }
     info->EndRead(true);
   }
@@ -332,7 +390,7 @@ bool tcCached::StructureWritten() {
 }
 
 int tcCached::Save(std::vector<tcEntry*>& saved) {
-  if (!m_File.IsOpen() || !m_pDoc) return tcODBC::Save(saved);
+  if (!m_File.IsOpen() || !m_pDoc) return m_Database.Save(saved);
   // What the save writes without marking it loaded: changed entries whose
   // content is not in memory (their header changed) and deleted ones.
   std::vector<tcEntry*> headers;
@@ -356,7 +414,7 @@ int tcCached::Save(std::vector<tcEntry*>& saved) {
   steps.Step(90);
   m_bInSave = true;
   m_nPending = 0;
-  const int result = tcODBC::Save(saved);
+  const int result = m_Database.Save(saved);
   m_bInSave = false;
   const int pending = m_nPending;
   m_nPending = 0;
@@ -391,13 +449,13 @@ int tcCached::ExportDictionary(const std::wstring& path, const SExportOptions& o
   // is closed as it stands and no longer kept.
   CloseCache();
   m_sCacheFilePath.clear();
-  return tcODBC::ExportDictionary(path, options, progress);
+  return m_Database.ExportDictionary(path, options, progress);
 }
 
 int tcCached::SaveAs(const std::wstring& name, tcProgress* progress) {
   CloseCache();
   m_sCacheFilePath.clear();
-  return tcODBC::SaveAs(name, progress);
+  return m_Database.SaveAs(name, progress);
 }
 
 // ---------------------------------------------------------------------------
@@ -411,7 +469,7 @@ bool tcCached::Marked(tcNode* node, bool loaded, bool ok) {
   if (!m_File.IsOpen() || !node || !node->IsKindOfClass(NODE_ENTRY)) return true;
   if (loaded) {
     // This user's check-outs are read fresh at every open.
-    if (m_Checkouts.Holds(node->GetID())) return true;
+    if (m_Database.HoldsCheckout(node->GetID())) return true;
     if (!m_File.Unlink(tcCacheFile::PARTIAL, MemberName(node)) || !WriteEntry(tcCacheFile::CACHED, node)) {
       m_bDiscardCache = true;
       return false;

@@ -13,6 +13,12 @@
 // CACHEVERSION (Float 2.4), SOURCE (the masked data-source text, the prefix
 // and the database's root node id), Timestamps, DTD, SortOrders,
 // DICTIONARY, BLOCKS; groups Partial and Cached.
+//
+// The IO owns the database IO it keeps the file beside and hands it every
+// call it does not make itself; the database IO works for this one (its
+// problems, reporter and log-on are this IO's) and tells it, as the copy
+// that follows it (tiODBCFollower), of every part read or written. The
+// shared-storage features are the database IO's.
 #include <set>
 #include <string>
 
@@ -22,21 +28,42 @@
 
 class wxMemoryOutputStream;
 
-class tcCached : public tcODBC, private tiODBCFollower {
+class tcCached : public tcIO, private tiODBCFollower {
  public:
   // fileSystemType tells network folders, where no cache file is made, from
   // local ones (null: the system's answer).
   explicit tcCached(tFileSystemTypeProbe fileSystemType = nullptr);
   ~tcCached() override;
 
-  // tcIO
+  // The database IO the file follows.
+  tcODBC& Database() { return m_Database; }
+  const tcODBC& Database() const { return m_Database; }
+
+  // tcIO: the load, the save, export and save as are this IO's own (they
+  // keep the file), and so is the limit of entries in memory; the rest is
+  // the database IO's.
+  int OpenDatasource(const std::wstring& datasource) override;
+  std::wstring GetDatasource() const override;
+  bool CanRestore() override;
+  tcEntry* Restore(tcEntry* entry) override;
   int GetMaximumEntriesAllowedInMemory() override;
+  int LoadDictionary(int& step) override;
   int LoadDictionaryPartial(int& step) override;
   int Save(std::vector<tcEntry*>& saved) override;
   int ExportDictionary(const std::wstring& path, const SExportOptions& options,
                        tcProgress* progress = nullptr) override;
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
-
+  void SetDoc(tcDocument* doc) override;
+  void AttachDoc(tcDocument* doc) override;
+  void DetachDoc() override;
+  bool IsNodeLoaded(const tcNode* node) override;
+  void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
+  bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
+  tiSharedStorage* SharedStorage() override;
+  bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override;
+  bool LoadAll(tcLanguage* section, bool longStyle, tcNode* node, bool& invalidated, bool& cancelled) override;
+  bool LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tcNode* node, bool& invalidated,
+                   bool& cancelled, bool showProgress) override;
 
   // The datasets, rebuilt from memory; a failed write ends the program
   // (message, automatic backup, error log, exit) and the file is deleted
@@ -138,6 +165,8 @@ class tcCached : public tcODBC, private tiODBCFollower {
   bool m_bWithoutCache = false;
   bool m_bInSave = false;
   int m_nPending = 0;
+  // Made last and gone first: to its end it tells this IO, whole.
+  tcODBC m_Database;
 };
 
 // The data-source prompt of the "cached" type: fills buffer with

@@ -87,13 +87,13 @@ int tcCached::NextCachePhase(int phase, int number, const wchar_t* text, int& st
   if (IsCancelledByReporter()) {
     m_nCachePhase = CPHASE_NAMES;
     AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
-    m_Connection.EndReadTransaction();
+    m_Database.Connection().EndReadTransaction();
     return -1;
   }
   m_nCachePhase = phase;
   step = number;
   if (text) ReportProgress(text);
-  m_Connection.EndReadTransaction();
+  m_Database.Connection().EndReadTransaction();
   return 2;
 }
 
@@ -101,23 +101,25 @@ int tcCached::FailCacheRead(const wchar_t* error) {
   // The file goes when this IO does.
   m_bDiscardCache = true;
   AddLoadProblem(teReportSeverity::Error, error);
-  m_Connection.EndReadTransaction();
+  m_Database.Connection().EndReadTransaction();
   return -1;
 }
 
 int tcCached::FailDatabaseStep(const wchar_t* error) {
   // The file stays as it is.
   if (error) AddLoadProblem(teReportSeverity::Error, error);
-  m_Connection.EndReadTransaction();
+  m_Database.Connection().EndReadTransaction();
   return -1;
 }
+
+int tcCached::LoadDictionary(int& step) { return LoadDictionaryPartial(step); }
 
 int tcCached::LoadDictionaryPartial(int& step) {
   // The phase is part of the name: a context, which keeps its own copy (a
   // scope would keep a pointer into this temporary string).
   tcDebugContext scope(("cLPart:" + std::to_string(m_nCachePhase)).c_str());
   kwLog(L"cLoadP:%d", m_nCachePhase);
-  if (!m_pDoc || !GetMainConnection()) {
+  if (!m_pDoc || !m_Database.GetMainConnection()) {
     AddLoadProblem(teReportSeverity::Error, L"No database is open.");
     return -1;
   }
@@ -137,17 +139,17 @@ int tcCached::LoadDictionaryPartial(int& step) {
     case CPHASE_SORT: return PhaseFromFile(step);
     case CPHASE_CHECKOUTS: {
       tcStopWatch watch;
-      if (!m_Checkouts.LoadOwn()) return FailDatabaseStep(L"Loading checkouts table failed");
-      if (!m_Properties.Load()) return FailDatabaseStep(L"Loading the document's properties failed");
+      if (!m_Database.Checkouts().LoadOwn()) return FailDatabaseStep(L"Loading checkouts table failed");
+      if (!m_Database.Properties().Load()) return FailDatabaseStep(L"Loading the document's properties failed");
       if (g_DebugSwitches.bShowBenchmarkInfo)
         kwLog(L"Benchmark:%ls:Took:%d", L"LoadCheckouts", static_cast<int>(watch.Time()));
       return NextCachePhase(CPHASE_UPTODATE, 12, L"Updating Entry List", step);
     }
     case CPHASE_UPTODATE: {
       bool invalidated = false;
-      if (!CheckDocUpToDate(nullptr, invalidated))
+      if (!m_Database.CheckDocUpToDate(nullptr, invalidated))
         return FailDatabaseStep(L"Bringing the cached document up to date failed");
-      if (tVersionEqual(m_Tables.Version(), 2.0f))
+      if (tVersionEqual(m_Database.Tables().Version(), 2.0f))
         return NextCachePhase(CPHASE_UPGRADE, 12, L"Performing PCDATA upgrade", step);
       return NextCachePhase(CPHASE_FINISH, 12, L"Finished loading", step);
     }
@@ -156,8 +158,8 @@ int tcCached::LoadDictionaryPartial(int& step) {
       tcLog::LogStr("Load Finished");
       m_nCachePhase = CPHASE_NAMES;
       m_pDoc->GetDTD()->CalculateNextListID();
-      m_LoadSteps.Finish();
-      m_Connection.EndReadTransaction();
+      m_Database.LoadSteps().Finish();
+      m_Database.Connection().EndReadTransaction();
       return 0;
     default:
       tAssert("Cached", __LINE__, "0");
@@ -166,7 +168,7 @@ int tcCached::LoadDictionaryPartial(int& step) {
 }
 
 int tcCached::PhaseNames(int& step) {
-  std::wstring source = m_Connection.Name();
+  std::wstring source = m_Database.Connection().Name();
   if (tIsStressTestRunning()) {
     // The stress tester's user keeps a cache of its own.
     std::wstring user, password;
@@ -174,13 +176,13 @@ int tcCached::PhaseNames(int& step) {
     std::fill(password.begin(), password.end(), L'D');
     source = (user.empty() ? std::wstring(L"Admin") : user) + source;
   }
-  m_sCacheFileName = FolderNameFor(source) + L"/" + FileNameFor(m_Connection.Prefix());
+  m_sCacheFileName = FolderNameFor(source) + L"/" + FileNameFor(m_Database.Connection().Prefix());
   m_sCacheFilePath = m_sCacheFolder + m_sCacheFileName;
   return NextCachePhase(CPHASE_CHECKFILE, 0, L"Checking for cache", step);
 }
 
 int tcCached::PhaseFullLoad(int& step) {
-  const int result = tcODBC::LoadDictionaryPartial(step);
+  const int result = m_Database.LoadDictionaryPartial(step);
   if (result == 2) return 2;
   if (result < 0) {
     m_bDiscardCache = true;
@@ -244,9 +246,9 @@ bool tcCached::SortEntries() {
 }
 
 int tcCached::PhaseUpgrade(int& step) {
-  if (!RequestDocLock()) return FailDatabaseStep(L"Failed to lock document for PCDATA schema upgrade");
+  if (!m_Database.RequestDocLock()) return FailDatabaseStep(L"Failed to lock document for PCDATA schema upgrade");
   bool flag = false;
-  if (!LoadAll(nullptr, false, nullptr, flag, flag))
+  if (!m_Database.LoadAll(nullptr, false, nullptr, flag, flag))
     return FailDatabaseStep(L"Loading of entire database failed during PCDATA schema upgrade");
   if (!tConvertDocumentFromOldAttrPCDATAModel(m_pDoc)) return FailDatabaseStep(L"PCDATA schema upgrade failed");
   return NextCachePhase(CPHASE_FINISH, 12, nullptr, step);
@@ -292,14 +294,14 @@ int tcCached::PhaseCheckFile(int& step) {
     tcLog::LogStr("Cache without a readable version found, removing it and generating a new one");
     return rebuild();
   }
-  if (!IsCacheVersionValid(stored, m_Tables.Version())) {
+  if (!IsCacheVersionValid(stored, m_Database.Tables().Version())) {
     tcLog::LogStr("Outdated cache version found, removing it and generating a new one");
     return rebuild();
   }
   tsDataset source;
   std::wstring name, prefix;
   if (!source.Read(m_File, tcCacheFile::ROOT, "SOURCE") || !Str_ReadString(*source.in, name) ||
-      !Str_ReadString(*source.in, prefix) || name != tMaskConnectionString(m_Connection.Name()) || prefix != m_Connection.Prefix()) {
+      !Str_ReadString(*source.in, prefix) || name != tMaskConnectionString(m_Database.Connection().Name()) || prefix != m_Database.Connection().Prefix()) {
     tcLog::LogStr("The cache file belongs to another data source, removing it and generating a new one");
     return rebuild();
   }
@@ -318,9 +320,9 @@ int tcCached::PhaseCheckDatabase(int& step) {
     m_bDiscardCache = true;
     return FailDatabaseStep(L"Reading the dates of the local cache failed.");
   }
-  tcDbTable* info = m_Tables.Info();
+  tcDbTable* info = m_Database.Tables().Info();
   if (!info || !info->StartRead("", "")) {
-    Runner().HandleReconnect(__FILE__, __LINE__);
+    m_Database.Runner().HandleReconnect(__FILE__, __LINE__);
     return FailDatabaseStep(L"Reading the database info failed.");
   }
   if (!info->GetRow()) {
@@ -332,7 +334,7 @@ int tcCached::PhaseCheckDatabase(int& step) {
   info->EndRead(true);
   // The database's root node: a cache of another database is not used.
   uint32_t rootID = 0;
-  tcDbTable* document = m_Tables.Find(L"document");
+  tcDbTable* document = m_Database.Tables().Find(L"document");
   if (document && document->StartRead("", "")) {
     if (document->GetRow()) rootID = static_cast<uint32_t>(document->GetInt(0));
     document->EndRead(true);
@@ -343,7 +345,7 @@ int tcCached::PhaseCheckDatabase(int& step) {
   const bool sameRoot = source.Read(m_File, tcCacheFile::ROOT, "SOURCE") && Str_ReadString(*source.in, name) &&
                         Str_ReadString(*source.in, prefix) && Str_ReadInt32(*source.in, storedRoot) &&
                         static_cast<uint32_t>(storedRoot) == rootID;
-  m_Connection.EndReadTransaction();
+  m_Database.Connection().EndReadTransaction();
   if (!sameRoot) {
     tcLog::LogStr("The cache file belongs to another database, removing it and generating a new one");
     m_nCachePhase = CPHASE_RECREATE;
@@ -351,7 +353,7 @@ int tcCached::PhaseCheckDatabase(int& step) {
     ReportProgress(L"No valid cache found - doing full load");
     return 2;
   }
-  if (!SameTime(dtd, m_State.stamps.dtd)) {
+  if (!SameTime(dtd, m_Database.State().stamps.dtd)) {
     m_nCachePhase = CPHASE_RECREATE;
     step = 0;
     ReportProgress(L"DTD has changed, so entire cache is invalidated, doing full load ...");
@@ -359,7 +361,7 @@ int tcCached::PhaseCheckDatabase(int& step) {
     return 2;
   }
   // The document lock holds for a cached open as for any other.
-  if (!m_LoadSteps.CheckLock(lockUser)) return FailDatabaseStep(L"Loading database info failed");
+  if (!m_Database.LoadSteps().CheckLock(lockUser)) return FailDatabaseStep(L"Loading database info failed");
   m_nCachePhase = CPHASE_DTD;
   step = 4;
   ReportProgress(L"Loading DTD from cache");
@@ -434,7 +436,7 @@ bool tcCached::ReadTimestamps() {
   wxDateTime t[5];
   for (wxDateTime& x : t)
     if (!Str_ReadDateTime(*d.in, x)) return false;
-  m_State.stamps = {t[0], t[1], t[2], t[3], t[4]};
+  m_Database.State().stamps = {t[0], t[1], t[2], t[3], t[4]};
   return true;
 }
 
@@ -656,7 +658,7 @@ bool tcCached::IsLoadedMember(const std::string& name) const {
     if (c < '0' || c > '9') return false;
     id = id * 10 + static_cast<uint64_t>(c - '0');
   }
-  return id <= 0xFFFFFFFFu && m_Loaded.Has(static_cast<uint32_t>(id));
+  return id <= 0xFFFFFFFFu && m_Database.IsInLoadedSet(static_cast<uint32_t>(id));
 }
 
 bool tcCached::ReadNodesFromFiles() {
@@ -676,7 +678,7 @@ bool tcCached::ReadNodesFromFiles() {
     std::vector<std::pair<uint32_t, tcNode*>> loaded;
     auto recordLoaded = [&] {
       std::sort(loaded.begin(), loaded.end());
-      for (const auto& l : loaded) m_Loaded.AddInOrder(l.first, l.second);
+      for (const auto& l : loaded) m_Database.Loaded().AddInOrder(l.first, l.second);
       loaded.clear();
     };
     tcMemberPipe pipe(m_File);
@@ -718,7 +720,7 @@ bool tcCached::ReadNodesFromFiles() {
       return false;
     }
   }
-  kwLog(L"Entries read from the cache: %d loaded, %d in all", static_cast<int>(m_Loaded.Count()), static_cast<int>(read));
+  kwLog(L"Entries read from the cache: %d loaded, %d in all", static_cast<int>(m_Database.Loaded().Count()), static_cast<int>(read));
   LogTiming(L"ReadNodesFromFiles", watch, false);
   return true;
 }

@@ -26,6 +26,8 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -63,7 +65,7 @@ struct Opened {
   }
   // Logs off, as closing the document does.
   ~Opened() {
-    if (tcUser* me = doc.GetUserManager()->GetCurrentUser()) io.Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
+    if (tcUser* me = doc.GetUserManager()->GetCurrentUser()) tDatabaseIO(&io)->Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
     io.DetachDoc();
   }
   bool Ok() const { return opened == 1 && loaded == 0; }
@@ -84,6 +86,20 @@ struct Opened {
 };
 using CachedOpen = Opened<tcCached>;
 using PlainOpen = Opened<tcODBC>;
+
+// Bob, through a database open of his own, saves entry 100 with its term
+// "riverside".
+void BobSavesRiverside(const std::wstring& ds) {
+  PlainOpen bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  tcCheckout status;
+  teChangedStatus changed = CHANGED_NONE;
+  ASSERT_TRUE(bob.io.RequestCheckout(bob.Entry(100), status, changed)) << bob.Errors();
+  bob.Entry(100)->GetChild(0)->SetAttributeSByID(3, L"riverside");
+  bob.Entry(100)->SetChanged(true, false);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, bob.io.Save(saved)) << bob.Errors();
+}
 
 // The log of one test in a file of its own.
 struct LogFile {
@@ -313,9 +329,9 @@ TEST(CachedIOValues, LimitsOfTheCachedIO) {
   ScopedEnv env("NOMYRA_USER_CACHE_DIR", dir.path());
   tcCached cached;
   tcODBC plain;
-  EXPECT_EQ(150000, cached.Poll().GetStatusRefreshLimit());
+  EXPECT_EQ(150000, cached.Database().Poll().GetStatusRefreshLimit());
   EXPECT_EQ(10000, plain.Poll().GetStatusRefreshLimit());
-  EXPECT_TRUE(cached.Checkouts().IsStatusCacheEnabled());
+  EXPECT_TRUE(cached.Database().Checkouts().IsStatusCacheEnabled());
   EXPECT_EQ(dir.wpath() + L"/ODBCCache64__/", cached.GetCacheFolder());
   tcDocument doc;
   tcNode* a = doc.AllocateElementByID(4, false, true);
@@ -329,6 +345,29 @@ TEST(CachedIOValues, LimitsOfTheCachedIO) {
   EXPECT_EQ(200 - tApp()->GetNumProtected(), before);
   doc.DeleteTreeFromMem(a);
   doc.DeleteTreeFromMem(b);
+}
+
+// The database IO works for the cached IO that owns it: what it raises in a
+// call the cached IO hands on (a prefix it refuses) is in the cached IO's
+// list, once, and went to the reporter the caller gave the cached IO.
+TEST(CachedIOValues, WhatTheDatabaseRaisesIsTheCachedIOs) {
+  TempDir dir;
+  ScopedEnv env("NOMYRA_USER_CACHE_DIR", dir.path());
+  tcUnattendedReporter reporter;
+  tcDocument doc;
+  tcCached io;
+  io.AttachDoc(&doc);
+  io.SetReporter(&reporter);
+  io.SetAuthCredentials(L"anna", L"secret");
+  EXPECT_GT(0, io.OpenDatasource(L"NomyraTest|no such prefix!"));
+  io.SetReporter(nullptr);
+  io.DetachDoc();
+  ASSERT_EQ(1u, io.GetLoadErrors().size());
+  EXPECT_NE(std::wstring::npos, io.GetLoadErrors()[0].find(L"table prefix")) << io.GetLoadErrors()[0];
+  const std::vector<tcUnattendedReporter::tsReport> reports = reporter.Reports();
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_TRUE(reports[0].problem);
+  EXPECT_EQ(io.GetLoadErrors()[0], reports[0].text);
 }
 
 // When the file serves and when it is rebuilt, by what the log says.
@@ -439,25 +478,15 @@ TEST_F(CachedIO, CachedOpenGivesTheDatabaseDocument) {
   tcServiceDoubles doubles;
   const std::wstring ds = L"NomyraTest|same_";
   const std::wstring path = Prepared(ds);
-  {
-    // Bob changes 100 between the opens.
-    PlainOpen bob(ds, L"bob", L"pw");
-    ASSERT_TRUE(bob.Ok()) << bob.Errors();
-    tcCheckout status;
-    teChangedStatus changed = CHANGED_NONE;
-    ASSERT_TRUE(bob.io.RequestCheckout(bob.Entry(100), status, changed)) << bob.Errors();
-    bob.Entry(100)->GetChild(0)->SetAttributeSByID(3, L"riverside");
-    bob.Entry(100)->SetChanged(true, false);
-    std::vector<tcEntry*> saved;
-    ASSERT_EQ(0, bob.io.Save(saved)) << bob.Errors();
-  }
+  // Bob changes 100 between the opens.
+  ASSERT_NO_FATAL_FAILURE(BobSavesRiverside(ds));
   PlainOpen plain(ds);
   ASSERT_TRUE(plain.Ok()) << plain.Errors();
   ASSERT_TRUE(plain.LoadAll());
   CachedOpen cached(ds);
   ASSERT_TRUE(cached.Ok()) << cached.Errors();
   ASSERT_EQ(0, cached.io.GetCachePhase()) << "opened from the cache";
-  EXPECT_TRUE(cached.io.IsInLoadedSet(102)) << "entries come loaded from the file";
+  EXPECT_TRUE(cached.io.Database().IsInLoadedSet(102)) << "entries come loaded from the file";
   EXPECT_GT(cached.io.GetCacheFile().GetNumImageReads(), 0);
   EXPECT_EQ(0, cached.io.GetCacheFile().GetNumLibraryReads()) << "no entry member opened as a dataset";
   EXPECT_TRUE(cached.io.IsNodeLoaded(cached.Entry(100))) << "changed by bob: read again as now stored";
@@ -484,6 +513,36 @@ TEST_F(CachedIO, CachedOpenGivesTheDatabaseDocument) {
   }
   EXPECT_EQ(L"riverside", cached.Entry(100)->GetChild(0)->GetAttributeSByID(3));
   EXPECT_FALSE(cached.doc.IsDirty());
+}
+
+// Entries another user saved, read again by the poll of a cached open: the
+// windows hear of each from the IO that keeps the document (the cached IO,
+// not the database IO it owns), which tells them it is no change of this
+// document's.
+TEST_F(CachedIO, EntriesReadAgainAreAnnouncedByTheCachedIO) {
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"NomyraTest|heard_";
+  Prepared(ds);
+  CachedOpen anna(ds);
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  ASSERT_EQ(0, anna.io.GetCachePhase()) << "opened from the cache";
+  ASSERT_TRUE(anna.io.IsNodeLoaded(anna.Entry(100)));
+  ASSERT_NO_FATAL_FAILURE(BobSavesRiverside(ds));
+  struct tsHeard {
+    std::vector<std::pair<const void*, uint32_t>> changed;
+    static void On(tcEvent*, void* owner, void* sender, void* entry) {
+      static_cast<tsHeard*>(owner)->changed.emplace_back(sender, static_cast<tcEntry*>(entry)->GetID());
+    }
+  } heard;
+  Evt_EntryChanged.AddHandler(&heard, &tsHeard::On);
+  tiSharedStorage* shared = tSharedStorage(&anna.io);
+  ASSERT_TRUE(shared);
+  const bool polled = shared->IOUpdate();
+  Evt_EntryChanged.RemoveHandler(&heard);
+  ASSERT_TRUE(polled) << anna.Errors();
+  const tcIO* keeper = &anna.io;
+  EXPECT_EQ((std::vector<std::pair<const void*, uint32_t>>{{keeper, 100}}), heard.changed);
+  EXPECT_EQ(L"riverside", anna.Entry(100)->GetChild(0)->GetAttributeSByID(3)) << "read again as stored";
 }
 
 // A section's own values besides its name and options (its language, its
@@ -596,7 +655,7 @@ TEST_F(CachedIO, EntryMembersAreReadOnceAndDamageFailsTheOpen) {
     ASSERT_TRUE(d.Ok()) << d.Errors();
     EXPECT_EQ(0, d.io.GetCachePhase());
     ASSERT_TRUE(d.Entry(102));
-    EXPECT_TRUE(d.io.IsInLoadedSet(102));
+    EXPECT_TRUE(d.io.Database().IsInLoadedSet(102));
     EXPECT_GT(d.Entry(102)->GetNumChildren(), 0);
   }
   {
@@ -650,12 +709,12 @@ TEST_F(CachedIO, EntryMembers) {
   ASSERT_TRUE(d.Ok()) << d.Errors();
   tcCacheFile& file = d.io.GetCacheFile();
   // Anna's check-out 200 is read fresh and kept in "Partial" only.
-  EXPECT_TRUE(d.io.HoldsCheckout(200));
-  EXPECT_FALSE(d.io.IsInLoadedSet(200));
+  EXPECT_TRUE(d.io.Database().HoldsCheckout(200));
+  EXPECT_FALSE(d.io.Database().IsInLoadedSet(200));
   EXPECT_GT(d.Entry(200)->GetNumChildren(), 0) << "loaded from the database";
   EXPECT_TRUE(file.Exists(tcCacheFile::PARTIAL, "200"));
   EXPECT_FALSE(file.Exists(tcCacheFile::CACHED, "200"));
-  EXPECT_TRUE(d.io.MarkNodeAsLoaded(d.Entry(200)));
+  EXPECT_TRUE(d.io.Database().MarkNodeAsLoaded(d.Entry(200)));
   EXPECT_FALSE(file.Exists(tcCacheFile::CACHED, "200")) << "an own check-out is never cached";
 
   // A node without parent only leaves "Cached".
@@ -664,22 +723,22 @@ TEST_F(CachedIO, EntryMembers) {
   tcNode* parent = e->GetParent();
   const int index = parent->FindIndex(e);
   e->RemoveNode();
-  EXPECT_TRUE(d.io.MarkNodeAsNotLoaded(e));
+  EXPECT_TRUE(d.io.Database().MarkNodeAsNotLoaded(e));
   EXPECT_FALSE(file.Exists(tcCacheFile::CACHED, "102"));
   EXPECT_FALSE(file.Exists(tcCacheFile::PARTIAL, "102"));
   parent->InsertChild(e, index);
-  EXPECT_TRUE(d.io.MarkNodeAsNotLoaded(e));
+  EXPECT_TRUE(d.io.Database().MarkNodeAsNotLoaded(e));
   EXPECT_TRUE(file.Exists(tcCacheFile::PARTIAL, "102")) << "with a parent it stays as a header";
 
   // DeleteNode takes both members, also when only one is there.
   const int32_t one = 1;
   ASSERT_TRUE(file.Write(tcCacheFile::PARTIAL, "100", &one, 4));
   ASSERT_TRUE(file.Exists(tcCacheFile::CACHED, "100"));
-  d.io.DeleteNode(d.Entry(100));
+  d.io.Database().DeleteNode(d.Entry(100));
   EXPECT_FALSE(file.Exists(tcCacheFile::CACHED, "100"));
   EXPECT_FALSE(file.Exists(tcCacheFile::PARTIAL, "100"));
   ASSERT_TRUE(file.Exists(tcCacheFile::PARTIAL, "102"));
-  d.io.DeleteNode(d.Entry(102));
+  d.io.Database().DeleteNode(d.Entry(102));
   EXPECT_FALSE(file.Exists(tcCacheFile::PARTIAL, "102"));
   EXPECT_FALSE(d.Entry(102));
 }

@@ -159,7 +159,7 @@ TEST_F(ReloadedEntryRows, EntriesSavedByAnotherUserKeepTheirRowsWhenReadAgain) {
     bob.DetachDoc();
   }
   // Anna's poll finds the change; her next load reads the three entries.
-  auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
+  auto* io = tDatabaseIO(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
   bool invalidated = false;
   ASSERT_TRUE(io->CheckDocUpToDate(nullptr, invalidated));

@@ -75,7 +75,7 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
   }
   frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
   ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
-  auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
+  auto* io = tDatabaseIO(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
   ASSERT_EQ(2, tApp()->GetCurrentDoc()->GetNumSections());
   tcLanguage* english = tApp()->GetCurrentDoc()->GetSection(0);
@@ -161,7 +161,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   ExportSample(sample, ds);
   frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
   ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
-  auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
+  auto* io = tDatabaseIO(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
   auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   ASSERT_TRUE(section);
@@ -270,7 +270,7 @@ void OpensUnchanged(CFrameWindow* frame, tcServiceDoubles& services, const std::
   frame->Documents().OpenDocument(L"anna:secret?" + type + L"|" + ds, true, true);
   tcDocument* doc = tApp()->GetCurrentDoc();
   ASSERT_TRUE(doc);
-  ASSERT_TRUE(dynamic_cast<tcODBC*>(tApp()->GetCurrentIO()));
+  ASSERT_TRUE(tDatabaseIO(tApp()->GetCurrentIO()));
   auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   ASSERT_TRUE(section);
   // The deferred set-up after the load.
@@ -660,7 +660,7 @@ TEST_F(OpenDatabaseOnServer, CancelDuringASaveWritesTheBackupThenEnds) {
   }
   frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
   ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
-  auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
+  auto* io = tDatabaseIO(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
   tcNode* node = tApp()->GetCurrentDoc()->FindNodeInTree(100);
   ASSERT_TRUE(node && node->IsKindOfClass(NODE_ENTRY));

@@ -30,7 +30,7 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
   const std::wstring open = L"anna:secret?odbc|" + ds;
   frame->Documents().OpenDocument(open, true, true);
   ASSERT_TRUE(tApp()->GetCurrentDoc());
-  auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
+  auto* io = tDatabaseIO(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
   auto* window = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   ASSERT_TRUE(window);

@@ -132,7 +132,7 @@ TEST_F(StressTesterWindowsTest, ADatabaseDocumentLogsOnAsTheMonkeysUser) {
   StartQuiet();
   frame->Documents().OpenDocument(L"odbc|" + ds, true, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
-  ASSERT_NE(dynamic_cast<tcODBC*>(tApp()->GetCurrentIO()), nullptr);
+  ASSERT_NE(tDatabaseIO(tApp()->GetCurrentIO()), nullptr);
   tcUser* user = tApp()->GetCurrentDoc()->GetUserManager()->GetCurrentUser();
   ASSERT_NE(user, nullptr);
   EXPECT_EQ(user->GetName(), L"anna");

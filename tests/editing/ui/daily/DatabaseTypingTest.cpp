@@ -178,7 +178,7 @@ class DatabaseTyping : public FrameTestFixture {
     ASSERT_TRUE(Window());
   }
   CSection* Window() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
-  tcODBC* IO() { return dynamic_cast<tcODBC*>(tApp()->GetCurrentIO()); }
+  tcODBC* IO() { return tDatabaseIO(tApp()->GetCurrentIO()); }
   // The idle work a user's pause gives the windows.
   void Settle() {
     int rounds = 0;

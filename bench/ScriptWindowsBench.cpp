@@ -77,9 +77,9 @@ void BM_LemmaListWalk_Cpp(benchmark::State& state) {
   }
   for (auto _ : state) {
     int k = 0;
-    const int n = w->Model().NumRows();
+    const int n = w->Model().List().NumRows();
     for (int i = 0; i < n; ++i)
-      if (w->Model().RowEntry(i)) ++k;
+      if (w->Model().List().RowEntry(i)) ++k;
     if (k != 100000) state.SkipWithError("the walk missed rows");
     benchmark::DoNotOptimize(k);
   }

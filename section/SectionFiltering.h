@@ -11,7 +11,7 @@ class tcSectionModel;
 
 class tcSectionFiltering {
  public:
-  explicit tcSectionFiltering(tcSectionModel& model) : m_Model(model) {}
+  explicit tcSectionFiltering(tcSectionModel& model);
   tcSectionFiltering(const tcSectionFiltering&) = delete;
   tcSectionFiltering& operator=(const tcSectionFiltering&) = delete;
 

@@ -32,7 +32,7 @@ CSection* SectionWindowOf(const tcNode* node) {
 // The window of the node's section when its selected entry holds the node.
 CSection* WindowShowing(tcNode* node) {
   CSection* w = SectionWindowOf(node);
-  tcEntry* entry = w ? w->Model().SelectedEntry() : nullptr;
+  tcEntry* entry = w ? w->Model().Selection().SelectedEntry() : nullptr;
   return entry && (entry == node || entry->FindDescendant(node)) ? w : nullptr;
 }
 
@@ -53,7 +53,7 @@ class tcEditingWindows : public tiEditingWindows {
     if (CSection* w = WindowShowing(node)) w->Model().SelectedNodeDeleted();
   }
   void UpdateIfEntryChanged(tcNode* node, int reason) override {
-    if (CSection* w = SectionWindowOf(node)) w->Model().AfterRefusedEdit(w->Model().SelectedEntry(), reason);
+    if (CSection* w = SectionWindowOf(node)) w->Model().AfterRefusedEdit(w->Model().Selection().SelectedEntry(), reason);
   }
   void RecreateBilingualRefs(tcNode* node) override {
     if (CSection* w = SectionWindowOf(node)) w->Bilingual().RecreateBilingualRefs();
@@ -61,9 +61,9 @@ class tcEditingWindows : public tiEditingWindows {
   void EntriesSwapped(tcEntry* entry, tcEntry* other) override {
     CSection* w = SectionWindowOf(entry);
     if (!w) return;
-    w->Model().EnsureListed(other);
-    w->Model().SwapRows(entry, other);
-    w->Model().SelectEntry(entry->GetID(), true);
+    w->Model().List().EnsureListed(other);
+    w->Model().List().SwapRows(entry, other);
+    w->Model().Selection().SelectEntry(entry->GetID(), true);
   }
   bool NodeCommand(tcDocument* doc, tcNode* node, int id) override {
     CSection* w = WindowShowing(node);
@@ -85,7 +85,7 @@ class tcEditingWindows : public tiEditingWindows {
       }
   }
   void EntryRowChanged(tcEntry* entry) override {
-    if (CSection* window = SectionWindowOf(entry)) window->Model().RelistEntry(entry);
+    if (CSection* window = SectionWindowOf(entry)) window->Model().List().RelistEntry(entry);
   }
   void SoftHighlight(tcNode* node, bool deferred) override {
     if (CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow())) window->Preview().SoftHighlightNode(node, deferred);

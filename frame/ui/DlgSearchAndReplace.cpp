@@ -482,7 +482,7 @@ void CDlgSearchAndReplace::ShowMatch() {
   CSection* window = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(entry)) : nullptr;
   if (!window) return;
   frame->SetSelectedTabBySectionWindow(window);
-  window->Model().SelectEntry(entry->GetID(), false);
+  window->Model().Selection().SelectEntry(entry->GetID(), false);
   window->Preview().Refresh();
 }
 
@@ -507,7 +507,7 @@ void CDlgSearchAndReplace::OnReplaceAll(wxCommandEvent&) {
   if (r.nChanged > 0)
     for (int i = 0; i < tGetNumZVWindows(); ++i)
       if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i)))) {
-        w->Model().RedrawRows();
+        w->Model().List().RedrawRows();
         w->Preview().Refresh();
       }
 }
@@ -528,7 +528,7 @@ void CDlgSearchAndReplace::TagAll(bool tag) {
   }
   for (CSection* w : touched) {
     w->Preview().Refresh();
-    w->Model().RedrawRows();
+    w->Model().List().RedrawRows();
   }
 }
 

@@ -91,7 +91,7 @@ std::vector<const tcAttribute*> SectionSortBys(CFrameWindow& frame, tcDocument* 
   std::vector<const tcAttribute*> out;
   for (int i = 0; i < doc->GetNumSections(); ++i)
     if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i)))
-      if (const tcAttribute* a = s->Model().SortBy()) out.push_back(a);
+      if (const tcAttribute* a = s->Model().List().SortBy()) out.push_back(a);
   return out;
 }
 
@@ -519,11 +519,11 @@ class tcFrameCompareHost : public tiCompareHost {
   void RefreshPreviewAndList(tcLanguage* section) override {
     if (CSection* s = Find(section)) {
       s->Preview().Refresh();
-      s->Model().RedrawRows();
+      s->Model().List().RedrawRows();
     }
   }
   void SelectEntry(tcLanguage* section, uint32_t id) override {
-    if (CSection* s = Find(section)) s->Model().SelectEntry(id, false);
+    if (CSection* s = Find(section)) s->Model().Selection().SelectEntry(id, false);
   }
 
  private:

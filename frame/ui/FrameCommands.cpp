@@ -291,7 +291,7 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Entries().CopyShownRows(); }));
   d.Add("edit.copy_headword", kEditCopyLemmaSign).Label("MENU_EDIT_COPYMAINKEY").Icon(L"Clipboard.png").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On(f, [](CFrameWindow&, CSection* s, int) {
-    tCopyTextToClipboard(s->Model().SelectedEntryTerm());
+    tCopyTextToClipboard(s->Model().Selection().SelectedEntryTerm());
   }));
   d.Add("edit.copy_entry", kEditCopyArticle).Label("MENU_EDIT_COPYENTRYTEXT").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyArticle")).Scope("CopyEntry");
@@ -523,19 +523,19 @@ tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& c
   CSection* s = AsSection(frame.SectionWindows().GetSelectedSectionWindow());
   state.document = doc != nullptr;
   state.sectionWindow = s != nullptr;
-  state.entry = s && s->Model().SelectedEntry();
+  state.entry = s && s->Model().Selection().SelectedEntry();
   state.rights = tDocumentCommandRights(doc);
   state.sections = doc ? doc->GetNumSections() : 0;
   state.styleSets = doc ? doc->GetNumStyleSets() : 0;
   state.windows = tGetNumZVWindows();
   state.tagged = s ? static_cast<int>(s->Tags().GetNumTagged()) : 0;
   state.entryRows = s && doc && !tDocIsGenericXML(doc);
-  tcEntry* entry = s ? s->Model().SelectedEntry() : nullptr;
+  tcEntry* entry = s ? s->Model().Selection().SelectedEntry() : nullptr;
   state.entryChanged = entry && entry->HasChanged() && !entry->IsNew();
   if (s) {
-    state.rows = s->Model().NumRows();
-    state.shownRow = s->Model().ShownRow();
-    state.currentRow = s->Model().CurrentRow();
+    state.rows = s->Model().List().NumRows();
+    state.shownRow = s->Model().Selection().ShownRow();
+    state.currentRow = s->Model().Selection().CurrentRow();
   }
   ForEachSection([&state](CSection* w) { state.taggedInDocument += static_cast<int>(w->Tags().GetNumTagged()); });
   // Asked later (a menu's rule): of the document open then.
@@ -583,7 +583,7 @@ void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
 
 void CFrameWindow::ToggleTagOfCurrentNode() {
   CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
-  tcNode* node = s ? s->Model().NodeForCommands() : nullptr;
+  tcNode* node = s ? s->Model().Selection().NodeForCommands() : nullptr;
   if (!node || !s->GetDocument()) return;
   tcEntry* key = static_cast<tcEntry*>(node);
   if (s->Tags().IsTagged(key))
@@ -596,9 +596,9 @@ void CFrameWindow::ToggleTagOfCurrentNode() {
 
 void CFrameWindow::CopyEntryHTML() {
   CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
-  if (!s || !s->Model().SelectedEntry()) return;
+  if (!s || !s->Model().Selection().SelectedEntry()) return;
   std::string page;
-  s->Preview().GetEntryHTML(page, s->Model().SelectedEntry(), true);
+  s->Preview().GetEntryHTML(page, s->Model().Selection().SelectedEntry(), true);
   tCopyTextToClipboard(wxString::FromUTF8(page.c_str(), page.size()).ToStdWstring());
 }
 

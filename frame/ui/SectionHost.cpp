@@ -14,7 +14,7 @@ tcNode* tSectionWindowNode(CZVWindowBase* w) {
 
 tcNode* tSectionWindowCurrentEntry(CZVWindowBase* w) {
   CSection* s = dynamic_cast<CSection*>(w);
-  return s ? s->Model().SelectedEntry() : nullptr;
+  return s ? s->Model().Selection().SelectedEntry() : nullptr;
 }
 
 void tSectionWindowDocumentSaved(CZVWindowBase* w) {

@@ -242,13 +242,13 @@ bool CStatusPart::CountShownEntries(const tcDocument* doc) {
     }
     // Counted again only when the filter or the number of rows changed
     // (a list indexed by a term has a row per term: entries are counted).
-    if (filter == c.filter && model.NumRows() == c.rows) continue;
+    if (filter == c.filter && model.List().NumRows() == c.rows) continue;
     std::unordered_set<const tcEntry*> entries;
-    for (int r = 0; r < model.NumRows(); ++r)
-      if (const tcEntry* e = model.RowEntry(r)) entries.insert(e);
+    for (int r = 0; r < model.List().NumRows(); ++r)
+      if (const tcEntry* e = model.List().RowEntry(r)) entries.insert(e);
     changed = changed || c.entries != static_cast<long long>(entries.size());
     c.filter = filter;
-    c.rows = model.NumRows();
+    c.rows = model.List().NumRows();
     c.entries = static_cast<long long>(entries.size());
   }
   for (size_t i = 0; i < sections; ++i)

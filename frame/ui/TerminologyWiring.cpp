@@ -62,7 +62,7 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   const char* ImplementationName() const override { return "window"; }
   void CloseIntegration() override { tCommands().Post("tools.word_integration", true); }
   void EditEntry(uint32_t id) override {
-    if (CSection* s = SelectedSection()) s->Model().SelectEntry(id, false);
+    if (CSection* s = SelectedSection()) s->Model().Selection().SelectEntry(id, false);
   }
   void AddNew(const std::wstring& headword) override {
     if (CSection* s = SelectedSection()) s->EntryEdit().EntryNew(headword);

@@ -82,7 +82,7 @@ class tcFrameToolHost : public tiToolHost {
     out.doc = s->GetDocument();
     out.node = tSectionWindowNode(w);
     out.isSection = s->IsSectionNode();
-    out.currentEntry = s->Model().SelectedEntry();
+    out.currentEntry = s->Model().Selection().SelectedEntry();
     return out;
   }
   tcNode* SelectedSection() override { return tFrameWindow() ? tFrameWindow()->SectionWindows().GetSelectedSection() : nullptr; }
@@ -101,7 +101,7 @@ class tcFrameToolHost : public tiToolHost {
   void RefreshTaggedWindow(void* window) override {
     if (CSection* s = AsSectionWindow(window)) {
       s->Preview().Refresh();
-      s->Model().RedrawRows();
+      s->Model().List().RedrawRows();
     }
   }
   void EnsureNotInExpandedView() override {

@@ -56,7 +56,7 @@ void CCorpusPart::AddPage(size_t at) {
     tcNode* AddExample(const std::wstring& example, const std::wstring& source) override {
       return m_Part.AddExample(example, source);
     }
-    void SelectNode(tcNode* node) override { m_Model.SelectNode(node, true); }
+    void SelectNode(tcNode* node) override { m_Model.Selection().SelectNode(node, true); }
 
    private:
     CCorpusPart& m_Part;
@@ -110,10 +110,10 @@ void CCorpusPart::DoIdleWork() {
     m_bRelayout = false;
     if (m_pPage) m_pPage->ResizeColumns();
   }
-  tcEntry* selected = Model().SelectedEntry();
+  tcEntry* selected = Model().Selection().SelectedEntry();
   if (m_pPage && selected != m_pLastEntry) {
     m_pLastEntry = selected;
-    if (selected) m_pPage->SetSearchQuery(tEntryDisplayText(selected, Model().Rows(), tGetIndexBy(), false), selected);
+    if (selected) m_pPage->SetSearchQuery(tEntryDisplayText(selected, Model().List().Rows(), tGetIndexBy(), false), selected);
   }
   if (m_pCorpus) m_pCorpus->OnIdle();
   if (m_pManager) m_pManager->Poll();
@@ -150,7 +150,7 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
     tMessageBox(text, L"Error", tMB_ICON_ERROR, nullptr);
     return nullptr;
   };
-  tcNode* target = Model().SelectedNode() ? Model().SelectedNode() : Model().SelectedEntry();
+  tcNode* target = Model().Selection().SelectedNode() ? Model().Selection().SelectedNode() : Model().Selection().SelectedEntry();
   if (!target || !doc)
     return error(L"Please first select a node in the Tree View that is capable of holding usage examples (e.g. "
                  L"Sense).");

@@ -65,10 +65,10 @@ bool StressTestRunning() { return tIsStressTestRunning(); }
 CEntryEditPart::CEntryEditPart(CSection& host) : CSectionPart(host) {
   // The window's keys read these.
   RegisterCommands();
-  Follow(Model().NodeSelected, [this](tcNode*, bool follow) {
+  Follow(Model().Selection().NodeSelected, [this](tcNode*, bool follow) {
     if (!follow) return;
     if (wxWindow* del = Host().FindWindow(SectionId(ID_DELETEENTRY)))
-      del->Enable(Model().SelectedEntry() && tCanDeleteEntries(Model().Document()));
+      del->Enable(Model().Selection().SelectedEntry() && tCanDeleteEntries(Model().Document()));
   });
   FollowEvents({&Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged,
                 &Evt_InterfaceLanguageChanged});
@@ -88,7 +88,7 @@ void CEntryEditPart::OnDocumentEvent(tcEvent* evt, void*, void*) {
 void CEntryEditPart::ApplyPrivileges() {
   if (wxWindow* b = Host().FindWindow(SectionId(ID_NEWENTRY))) b->Enable(tCanAddEntries(Model().Document()));
   if (wxWindow* b = Host().FindWindow(SectionId(ID_DELETEENTRY)))
-    b->Enable(Model().SelectedEntry() && tCanDeleteEntries(Model().Document()));
+    b->Enable(Model().Selection().SelectedEntry() && tCanDeleteEntries(Model().Document()));
 }
 
 CEntryEditPart::~CEntryEditPart() { tRemoveSectionCommands(this, "entry"); }
@@ -204,15 +204,15 @@ void CEntryEditPart::OnInsertNewLemma(tcEntry* entry) {
   if (Model().NodeRows()) {
     // Rows of an XML document are its nodes in document order.
     Host().GetDocument()->SetDirty();
-    Model().RebuildRows();
+    Model().List().RebuildRows();
     return;
   }
   class tcView : public tiInsertLemmaView {
    public:
     explicit tcView(tcSectionModel& model) : m_model(model) {}
-    void InsertRows(tcEntry* e) override { m_model.ListEntry(e); }
-    void RefreshRow(tcEntry* e) override { m_model.RelistEntry(e); }
-    void Select(tcEntry* e) override { m_model.SelectEntry(e->GetID(), true); }
+    void InsertRows(tcEntry* e) override { m_model.List().ListEntry(e); }
+    void RefreshRow(tcEntry* e) override { m_model.List().RelistEntry(e); }
+    void Select(tcEntry* e) override { m_model.Selection().SelectEntry(e->GetID(), true); }
 
    private:
     tcSectionModel& m_model;
@@ -221,7 +221,7 @@ void CEntryEditPart::OnInsertNewLemma(tcEntry* entry) {
 }
 
 void CEntryEditPart::EntryDuplicate() {
-  tcEntry* selected = Model().SelectedEntry();
+  tcEntry* selected = Model().Selection().SelectedEntry();
   if (!selected || !tCanAddEntries(Model().Document()) || !Model().Section()) return;
   tcEntry* dup = tDuplicateEntry(Model().Document(), Model().Section(), selected);
   if (dup) OnInsertNewLemma(dup);
@@ -233,21 +233,21 @@ void CEntryEditPart::EntryDuplicate() {
 
 void CEntryEditPart::SelectListRow(int row) {
   tcSectionModel& model = Model();
-  if (row < 0 || row >= model.NumRows()) return;
+  if (row < 0 || row >= model.List().NumRows()) return;
   // Typed XML that does not parse is fixed or discarded before the
   // selection moves on.
-  if (model.RowEntry(row) != model.SelectedEntry() && !Host().Attributes().MayLeaveNode()) return;
+  if (model.List().RowEntry(row) != model.Selection().SelectedEntry() && !Host().Attributes().MayLeaveNode()) return;
   // Not every list control reports a selection made by the program: the
   // row's entry is selected here, the list's own report suppressed.
-  model.ShowRow(row);
-  model.SelectRow(row, false);
+  model.Selection().ShowRow(row);
+  model.Selection().SelectRow(row, false);
 }
 
 void CEntryEditPart::Navigate(int where, const char* scopeName) {
   tcDebugContext scope(scopeName);
   const tcSectionModel& model = Model();
-  SelectListRow(tEntryNavigationTarget(static_cast<teEntryNavigation>(where), model.NumRows(), model.ShownRow(),
-                                       model.CurrentRow()));
+  SelectListRow(tEntryNavigationTarget(static_cast<teEntryNavigation>(where), model.List().NumRows(), model.Selection().ShownRow(),
+                                       model.Selection().CurrentRow()));
 }
 
 void CEntryEditPart::EntryFirst() { Navigate(tNavFirst, "CSection::EntryFirst"); }
@@ -260,9 +260,9 @@ void CEntryEditPart::EntryLast() { Navigate(tNavLast, "CSection::EntryLast"); }
 void CEntryEditPart::WebSearchSelected(bool images) {
   tcLog::Log(images ? L"CSection::EntryWebImageSearch" : L"CSection::EntryWebSearch");
   const tcSectionModel& model = Model();
-  const int row = model.CurrentRow();
-  if (!model.SelectedEntry() || row < 0 || row >= model.NumRows()) return;
-  const std::wstring text = tWebSearchTextOfValue(model.Document() ? model.Document()->GetDTD() : nullptr, model.Rows().GetRowValue(row));
+  const int row = model.Selection().CurrentRow();
+  if (!model.Selection().SelectedEntry() || row < 0 || row >= model.List().NumRows()) return;
+  const std::wstring text = tWebSearchTextOfValue(model.Document() ? model.Document()->GetDTD() : nullptr, model.List().Rows().GetRowValue(row));
   if (images)
     tWebImageSearch(text);
   else
@@ -274,7 +274,7 @@ void CEntryEditPart::EntryWebSearch() { WebSearchSelected(false); }
 void CEntryEditPart::EntryWebImageSearch() { WebSearchSelected(true); }
 
 void CEntryEditPart::CopyEntryXML() {
-  tcEntry* entry = Model().SelectedEntry();
+  tcEntry* entry = Model().Selection().SelectedEntry();
   if (!entry) return;
   tcDebugContext copy("tCMD_COPY_ENTRY_XML");
   const std::wstring xml = entry->GenerateXML(true, false, true);
@@ -284,7 +284,7 @@ void CEntryEditPart::CopyEntryXML() {
 
 
 void CEntryEditPart::CopySelectedArticleToClipboard() {
-  if (tcEntry* entry = Model().SelectedEntry()) tCopyTextToClipboard(Host().Preview().GetEntryAsText(entry).ToStdWstring());
+  if (tcEntry* entry = Model().Selection().SelectedEntry()) tCopyTextToClipboard(Host().Preview().GetEntryAsText(entry).ToStdWstring());
 }
 
 // ---------------------------------------------------------------- guarded edits
@@ -295,7 +295,7 @@ void CEntryEditPart::CopySelectedArticleToClipboard() {
 
 
 void CEntryEditPart::LemmaToggleIncomplete() {
-  tcEntry* entry = Model().SelectedEntry();
+  tcEntry* entry = Model().Selection().SelectedEntry();
   tcAttribute* flag = entry && entry->GetElement() ? entry->GetElement()->FindAttributeByID(8) : nullptr;
   if (!flag) return;
   const int value = entry->GetAttributeI(flag);
@@ -309,9 +309,9 @@ void CEntryEditPart::RunEntryScript() {
   tcDebugContext scope("EntryLua");
   const std::wstring path = g_AppFolders.sAppPath + L"/Entry.lua";
   const tcSectionModel& model = Model();
-  if (!model.SelectedEntry() || !tFileExists(path)) return;
-  gCurrentNode = model.SelectedNode() ? model.SelectedNode() : model.SelectedEntry();
-  gCurrentEntry = model.SelectedEntry();
+  if (!model.Selection().SelectedEntry() || !tFileExists(path)) return;
+  gCurrentNode = model.Selection().SelectedNode() ? model.Selection().SelectedNode() : model.Selection().SelectedEntry();
+  gCurrentEntry = model.Selection().SelectedEntry();
   std::wstring result;
   tLuaExecuteScriptFromFile(path, result, "main", 0);
   gCurrentNode = nullptr;
@@ -328,7 +328,7 @@ void CEntryEditPart::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute
   const bool content =
       !(attr && node->GetElement() && node->GetElement()->GetID() == 4 && attr->GetID() == 8);
   entry->SetChanged(true, content);
-  model.RelistEntry(entry);
+  model.List().RelistEntry(entry);
   if (model.Document()) model.Document()->SetDirty();
   tcNodeSet alive;
   alive.AddNode(entry);
@@ -338,7 +338,7 @@ void CEntryEditPart::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute
     // A concept's first term heads it: its tree row and headword follow.
     if (node != entry && tSyncConceptHeadword(model.Document(), entry)) LemmaSignHasChanged(entry);
   }
-  if (!model.SelectedEntry() || alive.NodeNotInSet(entry) || alive.NodeNotInSet(node)) {
+  if (!model.Selection().SelectedEntry() || alive.NodeNotInSet(entry) || alive.NodeNotInSet(node)) {
     kwLog(L"Current entry and/or node appears to have been remotedly deleted while processing a TE change, sorry");
     return;
   }
@@ -347,7 +347,7 @@ void CEntryEditPart::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute
   // The preview, the tree, the references and the XML editor show the value.
   model.ValueEdited(entry, node, attr);
   if (attr) {
-    model.ResortRow(entry, node, attr);
+    model.List().ResortRow(entry, node, attr);
     const bool disabled = tOptions()->GetBool(L"/EditOptions", L"DisableAutoSortElements", false);
     if (tCheckIfShouldAutoSortElement(model.Document(), node, disabled) >= 0) model.Refresh(kViewTree);
   }
@@ -368,11 +368,11 @@ void CEntryEditPart::LemmaSignHasChanged(tcEntry* entry) {
 void CEntryEditPart::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool resortAll) {
   if (!entry) return;
   tcSectionModel& model = Model();
-  model.RelistAfterHeadwordChange(entry, affected, resortAll);
+  model.List().RelistAfterHeadwordChange(entry, affected, resortAll);
   bool refused = false;
   for (tcEntry* e : affected) {
     if (!resortAll && e != entry && !tRequestModify(e, 1, &Host())) refused = true;
-    model.RelistEntry(e);
+    model.List().RelistEntry(e);
   }
   if (refused) {
     if (!tAppUnattended())
@@ -380,7 +380,7 @@ void CEntryEditPart::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcE
                   &Host());
     tcLog::Log(L"OnLSChanged: Some failed");
   }
-  model.RedrawRows();
+  model.List().RedrawRows();
   Host().Entries().FitFirstColumn();
 }
 
@@ -395,7 +395,7 @@ bool CEntryEditPart::EntryDelete(tcEntry* entry, bool silent) {
 }
 
 void CEntryEditPart::EntryDeleteSelected() {
-  tcEntry* entry = Model().SelectedEntry();
+  tcEntry* entry = Model().Selection().SelectedEntry();
   if (!entry) return;
   tcLog::Log(L"CEntryEditPart::EntryDelete(%d:%ls)", static_cast<int>(entry->GetID()), entry->GetLemmaSignL().c_str());
   if (tCanDeleteEntries(Model().Document())) EntryDeleteInternal(entry, false);
@@ -415,31 +415,31 @@ bool CEntryEditPart::EntryDeleteInternal(tcEntry* entry, bool silent) {
   class tcView : public tiEntryDeleteView {
    public:
     explicit tcView(tcSectionModel& model) : m_model(model) {}
-    void RefreshRow(tcEntry* e) override { m_model.RelistEntry(e); }
+    void RefreshRow(tcEntry* e) override { m_model.List().RelistEntry(e); }
     void ChangedElsewhere(tcEntry* e) override {
-      if (e != m_model.SelectedEntry()) return;
-      m_model.SelectNode(e, true);
+      if (e != m_model.Selection().SelectedEntry()) return;
+      m_model.Selection().SelectNode(e, true);
       m_model.Refresh(kViewTree | kViewPreview | kViewList);
     }
-    std::wstring DisplayText(tcEntry* e) override { return tEntryDisplayText(e, m_model.Rows(), tGetIndexBy(), false); }
+    std::wstring DisplayText(tcEntry* e) override { return tEntryDisplayText(e, m_model.List().Rows(), tGetIndexBy(), false); }
     void RemoveRows(tcEntry* e) override {
-      m_bWasSelected = e == m_model.SelectedEntry();
-      if (m_bWasSelected) m_nSelectedRow = m_model.CurrentRow();
-      m_model.UnlistEntry(e, &m_aRemoved);
+      m_bWasSelected = e == m_model.Selection().SelectedEntry();
+      if (m_bWasSelected) m_nSelectedRow = m_model.Selection().CurrentRow();
+      m_model.List().UnlistEntry(e, &m_aRemoved);
       // Nothing may point at the entry once it is gone.
-      if (m_bWasSelected) m_model.ForgetEntry(e);
+      if (m_bWasSelected) m_model.Selection().ForgetEntry(e);
     }
     void AfterDelete() override {
       if (!m_bWasSelected) return;
-      if (m_model.InBulkRemoval()) {
+      if (m_model.List().InBulkRemoval()) {
         // The row to select is known once the rows are closed up.
-        m_model.SetBulkRemovedSelectedRow(std::max(m_nSelectedRow, 0));
+        m_model.List().SetBulkRemovedSelectedRow(std::max(m_nSelectedRow, 0));
         return;
       }
       tcLog::Log(L"DelSelected;");
-      const int row = tRowAfterDelete(m_nSelectedRow, m_aRemoved, m_model.NumRows());
-      tcEntry* next = m_model.RowEntry(row);
-      m_model.SelectEntry(next ? next->GetID() : 0, true);
+      const int row = tRowAfterDelete(m_nSelectedRow, m_aRemoved, m_model.List().NumRows());
+      tcEntry* next = m_model.List().RowEntry(row);
+      m_model.Selection().SelectEntry(next ? next->GetID() : 0, true);
     }
 
    private:

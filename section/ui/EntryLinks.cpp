@@ -20,13 +20,13 @@
 void CEntryListPart::DeclareLinks(tcCommandDeclarations& d) {
   typedef const tsCommandContext& C;
   tDeclarePartLink<CEntryListPart>(d, LINK_ELEMENT_COLLAPSED, [](CEntryListPart& e, const tsLink& l, C) {
-    if (tcEntry* selected = e.Model().SelectedEntry())
-      if (tcNode* node = selected->FindDescendantByID(tLinkID(l))) e.Model().SelectNode(node, true);
+    if (tcEntry* selected = e.Model().Selection().SelectedEntry())
+      if (tcNode* node = selected->FindDescendantByID(tLinkID(l))) e.Model().Selection().SelectNode(node, true);
   });
   for (teLinkWord word : {LINK_ELEMENT, LINK_ATTR, LINK_SELECTTEXT, LINK_PCATTR})
     tDeclarePartLink<CEntryListPart>(d, word, [](CEntryListPart& e, const tsLink& l, C) { e.SelectNodeOfLink(l); });
   tDeclarePartLink<CEntryListPart>(d, LINK_SEARCH_SHOW_UNIT, [](CEntryListPart& e, const tsLink& l, C) {
-    e.SelectRowFromSearch(e.Model().Rows().FindUnitRow(tLinkID(l)));
+    e.SelectRowFromSearch(e.Model().List().Rows().FindUnitRow(tLinkID(l)));
   });
   tDeclarePartLink<CEntryListPart>(d, LINK_ENTRY, [](CEntryListPart& e, const tsLink& l, C) { e.SelectEntryOfLink(tLinkID(l)); });
   tDeclarePartLink<CEntryListPart>(d, LINK_SEARCH_STRING,
@@ -35,14 +35,14 @@ void CEntryListPart::DeclareLinks(tcCommandDeclarations& d) {
 
 tcEntry* CEntryListPart::LinkEntry(uint32_t id) const {
   const tcSectionModel& model = Model();
-  if (model.SelectedEntry() && model.SelectedEntry()->GetID() == id) return model.SelectedEntry();
+  if (model.Selection().SelectedEntry() && model.Selection().SelectedEntry()->GetID() == id) return model.Selection().SelectedEntry();
   return model.Section() ? model.Section()->FindEntryByID(id) : nullptr;
 }
 
 void CEntryListPart::SelectNodeOfLink(const tsLink& l) {
   if (l.word == LINK_ELEMENT) {
     const uint32_t id = static_cast<uint32_t>(tStringToID(l.args));
-    tcNode* node = Model().SelectedEntry() ? Model().SelectedEntry()->FindDescendantByID(id) : nullptr;
+    tcNode* node = Model().Selection().SelectedEntry() ? Model().Selection().SelectedEntry()->FindDescendantByID(id) : nullptr;
     if (!node && Model().WindowNode()) node = Model().WindowNode()->FindDescendantByID(id);
     tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
     if (entry) m_Attributes.ShowNode(entry, node, 0, true, true);
@@ -91,6 +91,6 @@ void CEntryListPart::SelectEntryOfLink(uint32_t id) {
       return;
     }
   }
-  Model().SelectEntry(id, true);
+  Model().Selection().SelectEntry(id, true);
 }
 

@@ -24,7 +24,7 @@ using loc::Tr;
 
 std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
   const tcSectionModel& model = Model();
-  const bool rowSelected = model.CurrentRow() >= 0 && model.CurrentRow() < model.NumRows();
+  const bool rowSelected = model.Selection().CurrentRow() >= 0 && model.Selection().CurrentRow() < model.List().NumRows();
   std::vector<tsSectionMenuRow> rows;
   rows.push_back(tSectionMenuItem(frameid::kEditTag, Tr("MENU_EDIT_TAG"), Tr("MENU_EDIT_TAG2"), L"Tag.png", rowSelected));
   rows.push_back(tSectionMenuItem(26041, Tr("MENU_EDIT_TAG_RANGE"), Tr("MENU_EDIT_TAG_RANGE2"), L"", rowSelected));
@@ -53,9 +53,9 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
   rows.push_back(tSectionMenuItem(tSectionCommandId("section.quick_filter.current_entry"), L"Quick-filter: Current entry",
                       L"Create a quick-filter from the currently selected entry, if any"));
   rows.push_back(tSectionMenuSeparator());
-  if (rowSelected && model.SelectedEntry()) {
+  if (rowSelected && model.Selection().SelectedEntry()) {
     std::vector<tcCommandItem> node;
-    tGenerateCommandsNode(model.SelectedEntry(), node);
+    tGenerateCommandsNode(model.Selection().SelectedEntry(), node);
     for (tcCommandItem& c : node) {
       tsSectionMenuRow r;
       r.kind = c.m_aChildren.empty() ? tsSectionMenuRow::kCommand : tsSectionMenuRow::kSubmenu;
@@ -125,9 +125,9 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
     const wchar_t* word;
   };
   std::vector<tsScope> scopes = {
-      {tStrFormat(L"Apply action to selected entry(ies) (%d)", model.SelectedEntry() ? 1 : 0), L"selected"},
+      {tStrFormat(L"Apply action to selected entry(ies) (%d)", model.Selection().SelectedEntry() ? 1 : 0), L"selected"},
       {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(model.Marks().NumTagged())), L"tagged"},
-      {tStrFormat(L"Apply action to filtered entries (~%d)", model.NumRows()), L"filtered"},
+      {tStrFormat(L"Apply action to filtered entries (~%d)", model.List().NumRows()), L"filtered"},
       {tStrFormat(L"Apply action to all entries (%d)", static_cast<int>(sectionEntries.size())), L"all"}};
   if (Model().Document() && Model().Document()->GetNumSections() > 1)
     scopes.push_back({L"[All sections] Apply action to all entries", L"allsections:all"});
@@ -159,7 +159,7 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
 }
 
 void CEntryListPart::EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const {
-  tcEntry* selected = Model().SelectedEntry();
+  tcEntry* selected = Model().Selection().SelectedEntry();
   if (!selected) return;
   // The headword, with the language of the node it comes from.
   const tcNode* from = selected;
@@ -167,7 +167,7 @@ void CEntryListPart::EntryTextCommandTexts(std::vector<std::wstring>& texts, std
     tcAttribute* a = tGetIndexBy();
     from = a && a->GetOwnerElement() ? tGetFirstNodeOfTypeInTree(selected, a->GetOwnerElement()->GetID()) : nullptr;
   }
-  const std::wstring headword = Model().SelectedEntryTerm();
+  const std::wstring headword = Model().Selection().SelectedEntryTerm();
   if (!headword.empty()) {
     texts.push_back(headword);
     languages.push_back(tGetInheritedXMLLang(from ? from : selected));

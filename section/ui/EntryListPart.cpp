@@ -65,7 +65,7 @@ CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTre
   // The status bar shows a rebuild's progress no more often than the eye
   // follows: setting its text costs the toolkit far more than a thousand
   // rows.
-  model.SetRebuildProgress([this]() -> tcEntryRows::tProgress {
+  model.List().SetRebuildProgress([this]() -> tcEntryRows::tProgress {
     wxFrame* frame = dynamic_cast<wxFrame*>(Window()->GetParent());
     if (!frame) return tcEntryRows::tProgress();
     auto pace = std::make_shared<tcEntryListProgressPace>();
@@ -74,30 +74,30 @@ CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTre
         frame->SetStatusText(wxString(tEntryListProgressText(done, total, ms)), 0);
     };
   });
-  Follow(model.RowsRebuilt, [this] {
+  Follow(model.List().RowsRebuilt, [this] {
     OnRowsMoved(0);
     m_bRefreshList = true;
   });
-  Follow(model.RowsMoved, [this](int from) { OnRowsMoved(from); });
-  Follow(model.RowChanged, [this](int row) {
+  Follow(model.List().RowsMoved, [this](int from) { OnRowsMoved(from); });
+  Follow(model.List().RowChanged, [this](int row) {
     if (m_pEntryList && row >= 0 && row < m_pEntryList->GetItemCount()) m_pEntryList->RefreshItem(row);
   });
-  Follow(model.RowsStale, [this] { m_bRefreshList = true; });
-  Follow(model.RowShown, [this](int row) { OnRowShown(row); });
-  Follow(model.BulkRemoval, [this](bool begins) {
+  Follow(model.List().RowsStale, [this] { m_bRefreshList = true; });
+  Follow(model.Selection().RowShown, [this](int row) { OnRowShown(row); });
+  Follow(model.List().BulkRemoval, [this](bool begins) {
     if (!m_pEntryList) return;
     if (begins)
       m_pEntryList->Freeze();
     else
       m_pEntryList->Thaw();
   });
-  Follow(model.EntryTextChanged, [this](tcEntry* entry) {
+  Follow(model.List().EntryTextChanged, [this](tcEntry* entry) {
     const int i = m_Recent.Find(entry);
     if (i >= 0 && m_pMRU && i < m_pMRU->GetItemCount())
-      m_pMRU->SetItemText(i, wxString(tEntryDisplayText(entry, Model().Rows(), tGetIndexBy(), true)));
+      m_pMRU->SetItemText(i, wxString(tEntryDisplayText(entry, Model().List().Rows(), tGetIndexBy(), true)));
   });
   Follow(model.EntryLeaving, [this](tcEntry* entry) { ForgetRecent(entry); });
-  Follow(model.EntrySelected, [this](tcEntry* entry) {
+  Follow(model.Selection().EntrySelected, [this](tcEntry* entry) {
     if (entry) AddEntryToMRU(entry);
   });
   Follow(model.Marks().MarksChanged, [this](const tcEntry*, teSectionMark mark) {
@@ -109,7 +109,7 @@ CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTre
     m_bRefreshList = true;
   });
   Follow(model.EntryChanged, [this](tcEntry*) { m_bRefreshList = true; });
-  Follow(model.SortByChanged, [this] { RefreshMRUStrings(); });
+  Follow(model.List().SortByChanged, [this] { RefreshMRUStrings(); });
   Follow(model.Stale, [this](int views) {
     if (views & (kViewList | kViewTree | kViewPreview)) m_bRefreshList = true;
   });
@@ -224,7 +224,7 @@ const tsEntryListCellContext& CEntryListPart::CellContext() const {
   tsEntryListCellContext& c = m_CellContext;
   c.doc = model.Document();
   c.windowNode = model.WindowNode();
-  c.rows = &model.Rows();
+  c.rows = &model.List().Rows();
   c.tags = &model.Marks().TagSet();
   c.checkouts = &model.Marks().CheckedOut();
   c.snapshots = &model.Marks().Snapshots();
@@ -246,7 +246,7 @@ void CEntryListPart::FitFirstColumn() {
 void CEntryListPart::CopyShownRows() const {
   tcDebugContext scope("CSection::DoCommand1");
   std::wstring text;
-  for (int i = 0; i < Model().NumRows(); ++i) {
+  for (int i = 0; i < Model().List().NumRows(); ++i) {
     if (i) text += L"\r\n";
     text += ShownText(i, 0);
   }
@@ -266,7 +266,7 @@ void CEntryListPart::ApplyFonts() {
 
 void CEntryListPart::OnRowsMoved(int from) {
   if (!m_pEntryList) return;
-  const int n = Model().NumRows();
+  const int n = Model().List().NumRows();
   m_pEntryList->SetItemCount(n);
   if (m_nControlRow >= n) m_nControlRow = -1;
   if (from >= 0 && from < n) m_pEntryList->RefreshItems(from, n - 1);
@@ -276,7 +276,7 @@ void CEntryListPart::KeepShownRowMarked() {
   // The toolkit may let go of the marked row while rows move (another
   // session's save listing entries at new places): the row the model shows
   // keeps its mark, as the user left it.
-  const int shown = Model().ShownRow();
+  const int shown = Model().Selection().ShownRow();
   if (!m_pEntryList || shown < 0 || shown >= m_pEntryList->GetItemCount() ||
       m_pEntryList->GetItemState(shown, wxLIST_STATE_SELECTED) != 0)
     return;
@@ -339,23 +339,23 @@ void CEntryListPart::DoIdleWork() {
 void CEntryListPart::OnListEntry(wxListEvent& event) {
   const int row = static_cast<int>(event.GetIndex());
   m_nControlRow = row;
-  Model().ListReportsRow(row);
+  Model().Selection().ListReportsRow(row);
   if (m_nListSelectionSuppress > 0 || !MayLeaveFor(row)) return;
   tLogUiUsage("EntryList");
-  Model().SelectRow(row, false);
+  Model().Selection().SelectRow(row, false);
 }
 
 bool CEntryListPart::MayLeaveFor(int row) {
   tcSectionModel& model = Model();
   const bool nodes = model.NodeRows();
-  const bool moves = nodes ? model.RowNode(row) != model.SelectedNode() : model.RowEntry(row) != model.SelectedEntry();
+  const bool moves = nodes ? model.List().RowNode(row) != model.Selection().SelectedNode() : model.List().RowEntry(row) != model.Selection().SelectedEntry();
   // Typed XML that does not parse is fixed or discarded first; fixing it
   // keeps the list on the selected row.
   if (!moves || m_Attributes.MayLeaveNode()) return true;
   int back = -1;
-  for (int i = 0; i < model.NumRows() && back < 0; ++i)
-    if (nodes ? model.RowNode(i) == model.SelectedNode() : model.RowEntry(i) == model.SelectedEntry()) back = i;
-  model.ShowRow(back);
+  for (int i = 0; i < model.List().NumRows() && back < 0; ++i)
+    if (nodes ? model.List().RowNode(i) == model.Selection().SelectedNode() : model.List().RowEntry(i) == model.Selection().SelectedEntry()) back = i;
+  model.Selection().ShowRow(back);
   return false;
 }
 
@@ -364,16 +364,16 @@ void CEntryListPart::OnListEntryDeselected(wxListEvent& event) {
   // the mark report the new row first).
   const int row = static_cast<int>(event.GetIndex());
   if (row == m_nControlRow) m_nControlRow = -1;
-  if (row == Model().ShownRow() && m_nListSelectionSuppress == 0) Model().ListReportsRow(-1);
+  if (row == Model().Selection().ShownRow() && m_nListSelectionSuppress == 0) Model().Selection().ListReportsRow(-1);
 }
 
 void CEntryListPart::OnEntryListActivate(wxListEvent& event) {
   const int row = static_cast<int>(event.GetIndex());
   m_nControlRow = row;
-  Model().ListReportsRow(row);
+  Model().Selection().ListReportsRow(row);
   if (!MayLeaveFor(row)) return;
   tLogUiUsage("EntryListActivate");
-  Model().SelectRow(row, true);
+  Model().Selection().SelectRow(row, true);
 }
 
 void CEntryListPart::OnEntryListColumnUserResized(wxListEvent& event) {
@@ -395,7 +395,7 @@ void CEntryListPart::RefreshMRUList() {
   wxWindowUpdateLocker freeze(m_pMRU);
   m_pMRU->DeleteAllItems();
   for (int i = 0; i < m_Recent.GetNum(); ++i)
-    m_pMRU->InsertItem(i, wxString(tEntryDisplayText(m_Recent.Get(i), Model().Rows(), tGetIndexBy(), true)));
+    m_pMRU->InsertItem(i, wxString(tEntryDisplayText(m_Recent.Get(i), Model().List().Rows(), tGetIndexBy(), true)));
 }
 
 void CEntryListPart::AddEntryToMRU(tcEntry* entry) {
@@ -403,7 +403,7 @@ void CEntryListPart::AddEntryToMRU(tcEntry* entry) {
   if (m_bSelectingFromMRU || !entry || !m_pMRU) return;
   const int old = m_Recent.Add(entry);
   if (old >= 0) m_pMRU->DeleteItem(old);
-  m_pMRU->InsertItem(0, wxString(tEntryDisplayText(entry, Model().Rows(), tGetIndexBy(), true)));
+  m_pMRU->InsertItem(0, wxString(tEntryDisplayText(entry, Model().List().Rows(), tGetIndexBy(), true)));
   while (m_pMRU->GetItemCount() > m_Recent.GetNum()) m_pMRU->DeleteItem(m_pMRU->GetItemCount() - 1);
 }
 
@@ -419,7 +419,7 @@ void CEntryListPart::ChooseRecent(int row) {
   tcEntry* e = m_Recent.Get(row);
   if (!e) return;
   m_bSelectingFromMRU = true;
-  Model().SelectEntry(e->GetID(), true);
+  Model().Selection().SelectEntry(e->GetID(), true);
   m_bSelectingFromMRU = false;
 }
 
@@ -427,7 +427,7 @@ void CEntryListPart::RefreshMRUStrings() {
   tcDebugContext scope("CSection::RefreshMRUStrings");
   tcLog::Log(L"RefreshMRUStrings");
   for (int i = 0; m_pMRU && i < m_Recent.GetNum() && i < m_pMRU->GetItemCount(); ++i) {
-    const wxString t(tEntryDisplayText(m_Recent.Get(i), Model().Rows(), tGetIndexBy(), true));
+    const wxString t(tEntryDisplayText(m_Recent.Get(i), Model().List().Rows(), tGetIndexBy(), true));
     if (m_pMRU->GetItemText(i) != t) m_pMRU->SetItemText(i, t);
   }
 }
@@ -439,7 +439,7 @@ void CEntryListPart::SaveSelection() {
   std::wstring path;
   if (!cfg || !GetPerDatasourceSettingsPath(tDocumentIO(Model().Document()), path, Model().WindowNode())) return;
   cfg->SetPath(wxString(path));
-  tcEntry* selected = Model().SelectedEntry();
+  tcEntry* selected = Model().Selection().SelectedEntry();
   cfg->Write(wxT("Selected"), selected ? wxString::Format(wxT("%u"), selected->GetID()) : wxString());
   cfg->Write(wxT("MRU"), wxString(m_Recent.ToConfigString()));
   cfg->Flush();
@@ -463,7 +463,7 @@ void CEntryListPart::LoadSelection() {
   RefreshMRUList();
   unsigned long id = 0;
   if (selected.ToULong(&id) && id && section->FindEntryByID(static_cast<uint32_t>(id)))
-    Model().SelectEntry(static_cast<uint32_t>(id), false);
+    Model().Selection().SelectEntry(static_cast<uint32_t>(id), false);
   tcLog::Log(L"LoadSelection: %d ms [Load time]", static_cast<int>(w.Time()));
 }
 
@@ -493,7 +493,7 @@ int CEntryListPart::FindRowByShownText(const std::wstring& typed) const {
   const std::wstring wanted = tStrToLower(typed);
   if (wanted.empty()) return -1;
   const tsEntryListCellContext& cells = CellContext();
-  const tcEntryRows& rows = Model().Rows();
+  const tcEntryRows& rows = Model().List().Rows();
   const int columns = std::max(1, ColumnCount());
   int containing = -1;
   for (int row = 0; row < rows.GetNum(); ++row) {
@@ -527,27 +527,27 @@ void CEntryListPart::SelectBySearchString(const wxString& text) {
   if (!section && !documentOrder) return;
   // The sorted rows hold the model's markup: "100%" typed is "100%%" there.
   const int row = documentOrder ? FindRowByShownText(text.ToStdWstring())
-                                : Model().Rows().QuickSearch(tUserTextToMarkup(text.ToStdWstring()), section);
+                                : Model().List().Rows().QuickSearch(tUserTextToMarkup(text.ToStdWstring()), section);
   SelectRowFromSearch(row);
 }
 
 void CEntryListPart::SelectRowFromSearch(int row) {
-  if (row < 0 || row >= Model().NumRows()) return;
+  if (row < 0 || row >= Model().List().NumRows()) return;
   {
     wxEventBlocker block(Window());
-    Model().ShowRow(row);
+    Model().Selection().ShowRow(row);
   }
   if (GetIOFlags(tDocumentIO(Model().Document())) & IOFLAG_NETWORK) {
     m_SelectBySearchStringTimer.Stop();
     m_SelectBySearchStringTimer.StartOnce(500);
   } else {
-    Model().SelectRow(row, false);
+    Model().Selection().SelectRow(row, false);
   }
 }
 
 void CEntryListPart::OnSelectBySearchStringTimer(wxTimerEvent&) {
   tcDebugContext scope("CSection::OnSelectBySearchStringTimer");
-  Model().SelectRow(Model().ShownRow(), false);
+  Model().Selection().SelectRow(Model().Selection().ShownRow(), false);
 }
 
 void CEntryListPart::TypeQuickSearch(const wxString& text) {

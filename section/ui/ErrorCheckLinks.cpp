@@ -54,7 +54,7 @@ void CErrorCheckPart::DeclareLinks(tcCommandDeclarations& d) {
 
 tcEntry* CErrorCheckPart::EntryOfID(uint32_t id) const {
   const tcSectionModel& model = Model();
-  if (model.SelectedEntry() && model.SelectedEntry()->GetID() == id) return model.SelectedEntry();
+  if (model.Selection().SelectedEntry() && model.Selection().SelectedEntry()->GetID() == id) return model.Selection().SelectedEntry();
   return model.Section() ? model.Section()->FindEntryByID(id) : nullptr;
 }
 

@@ -427,8 +427,8 @@ void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
         tcEntry* entry = tGetNodeEntry(node);
         if (m_pSection) {
           tcSectionModel& model = m_pSection->Model();
-          model.RelistEntry(entry);
-          model.Refresh(kViewPreview | kViewList | (entry && entry == model.SelectedEntry() ? kViewTree : 0));
+          model.List().RelistEntry(entry);
+          model.Refresh(kViewPreview | kViewList | (entry && entry == model.Selection().SelectedEntry() ? kViewTree : 0));
         }
         for (tcNode* n : moved)
           if (tcEntry* from = tGetNodeEntry(n))
@@ -444,7 +444,7 @@ void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
 }
 
 bool CLemmaTree::StaleSelectionCheck(tcNode* node, const char* assertion) {
-  tcEntry* entry = m_pSection ? m_pSection->Model().SelectedEntry() : nullptr;
+  tcEntry* entry = m_pSection ? m_pSection->Model().Selection().SelectedEntry() : nullptr;
   if (!node || !entry || node == entry || entry->FindDescendantByMemoryAddress(node)) return false;
   tSoftAssert(false, __FILE__, __LINE__, assertion);
   const wxTreeItemId sel = GetSelection();
@@ -452,7 +452,7 @@ bool CLemmaTree::StaleSelectionCheck(tcNode* node, const char* assertion) {
   ++m_nSelectionBusy;
   if (GetRootItem().IsOk()) wxTreeCtrl::SelectItem(GetRootItem());
   --m_nSelectionBusy;
-  m_pSection->Model().SelectNode(entry, true);
+  m_pSection->Model().Selection().SelectNode(entry, true);
   m_pSection->Model().Refresh(kViewAll);
   return true;
 }
@@ -591,12 +591,12 @@ void CLemmaTree::OnSelChanged(wxTreeEvent&) {
   }
   // Typed XML that does not parse is fixed or discarded first; fixing it
   // keeps the tree on the selected node.
-  tcNode* selected = m_pSection->Model().SelectedNode();
+  tcNode* selected = m_pSection->Model().Selection().SelectedNode();
   if (node && selected && node != selected && !m_pSection->Attributes().MayLeaveNode()) {
     SelectNode(selected);
     return;
   }
-  m_pSection->Model().SelectNode(node, true);
+  m_pSection->Model().Selection().SelectNode(node, true);
 }
 
 void CLemmaTree::OnLeftDown(wxMouseEvent& event) {

@@ -222,7 +222,7 @@ void CPreviewPart::AppendPreviewHeaderToolbar(std::string& page) const {
   in.adminFeatures = tApp()->Switches().bAdminFeaturesEnabled;
   in.plovDocument = model.Document() && model.Document()->DocumentTypeIs(L"Plov");
   in.termbase = model.IsTermbase();
-  if (tcAttribute* sortBy = model.SortBy()) {
+  if (tcAttribute* sortBy = model.List().SortBy()) {
     const tcElement* owner = sortBy->GetElement();
     // The label may end with its own colon.
     std::wstring label = Tr("GENERIC_SORTBY");
@@ -256,7 +256,7 @@ void CPreviewPart::AppendPreviewHeaderToolbar(std::string& page) const {
         !result.empty())
       in.customRow = tToUTF8(result);
   }
-  const tcEntryRows& rows = model.Rows();
+  const tcEntryRows& rows = model.List().Rows();
   if (model.Filtering().IsFiltered()) {
     in.filtered = true;
     in.matches = rows.m_bCountMatches ? rows.m_nFilterMatches : 0;

@@ -148,8 +148,8 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_dPreviewWidth = tRepairStoredPreviewWidth(opt->GetDouble(kSectionGroup, L"PreviewWidth", 0.55));
   m_dEditPanelsHeight = tRepairStoredEditHeight(opt->GetDouble(kSectionGroup, L"EditPanelsHeight", 0.6));
 
-  m_Model.Clear();
-  m_Model.SetSortBy(nullptr);
+  m_Model.Selection().Clear();
+  m_Model.List().SetSortBy(nullptr);
   m_bPreviewBeside = false;
 
   m_pPreviewSash = new wxSashWindow(this, SectionId(ID_PREVIEW_SASH), wxDefaultPosition, wxDefaultSize,
@@ -210,11 +210,11 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
 
   if (tGetIndexBy() && IsSectionNode()) {
     tcLog::LogStr("<SortByRequestLoadAll>");
-    m_Model.SetSortBy(tGetIndexBy());
+    m_Model.List().SetSortBy(tGetIndexBy());
     tRequestLoadAll(m_Model.Document(), m_Model.Section(), false);
   }
   tcLog::LogStr("Section::Section:<RefreshEverything>");
-  m_Model.Relist();
+  m_Model.List().Relist();
   tcLog::LogStr("Section::Section:</RefreshEverything>");
 
   m_hOptionListener =
@@ -366,8 +366,8 @@ CSection::~CSection() {
   m_Statistics.DestroyView();
   tcDocument* doc = m_Model.Document();
   if (doc && IsSectionNode() && doc->GetCurrentFilter(SectionIndex())) doc->SetFilter(SectionIndex(), nullptr);
-  m_Model.Clear();
-  m_Model.ClearRows();
+  m_Model.Selection().Clear();
+  m_Model.List().ClearRows();
   tcLog::LogStr("~Section:Delete corpus");
   m_Corpus.Destroy();
   tcLog::LogStr("~Section:Delete snapshots manager");
@@ -445,7 +445,7 @@ bool CSection::ApplyActionToEntries(const std::vector<std::wstring>& params) {
   const bool ok = tApplyActionToEntries(params, &m_Ops, windows);
   // Moved entries belong to another window's list now.
   if (!params.empty() && params.front() == L"MoveToSection")
-    for (CSection* s : sections) s->Model().Relist();
+    for (CSection* s : sections) s->Model().List().Relist();
   return ok;
 }
 

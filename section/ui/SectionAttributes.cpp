@@ -44,7 +44,7 @@ CAttributesPart::CAttributesPart(CSection& host) : CSectionPart(host) {
   tcSectionModel& model = Model();
   // The panes show the selected node; the F7 page follows it even while
   // the panes wait for the idle pass.
-  Follow(model.NodeSelected, [this](tcNode* node, bool follow) {
+  Follow(model.Selection().NodeSelected, [this](tcNode* node, bool follow) {
     if (ZVXMLEditor* editor = GetXMLEditor()) editor->SetEditNode(node, 0);
     if (follow)
       RebuildAttributes(false);
@@ -53,11 +53,11 @@ CAttributesPart::CAttributesPart(CSection& host) : CSectionPart(host) {
   });
   // A selection whose node did not change (the same entry again): the
   // panes are rebuilt once for it.
-  Follow(model.EntrySelected, [this](tcEntry*) {
-    if (m_nRebuiltForSelection != Model().SelectionSerial()) RebuildAttributes(false);
+  Follow(model.Selection().EntrySelected, [this](tcEntry*) {
+    if (m_nRebuiltForSelection != Model().Selection().SelectionSerial()) RebuildAttributes(false);
   });
   Follow(model.EntryChanged, [this](tcEntry* entry) {
-    if (entry == Model().SelectedEntry()) RebuildAttributes(false);
+    if (entry == Model().Selection().SelectedEntry()) RebuildAttributes(false);
   });
   Follow(model.ValueChanged, [this](tcEntry* entry, tcNode*, tcAttribute*) { RefreshXMLEditorFor(entry); });
   Follow(model.Stale, [this](int views) {
@@ -81,7 +81,7 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     RebuildAttributes(false);
   } else if (evt == &Evt_NodeModified) {
     tcNode* node = static_cast<tcNode*>(p2);
-    if (!model.InThisSection(node) || !model.SelectedEntryHolds(node)) return;
+    if (!model.InThisSection(node) || !model.Selection().SelectedEntryHolds(node)) return;
     // A change made elsewhere shows in the XML editor; its own typing is
     // left alone while it has the focus.
     wxWindow* focus = wxWindow::FindFocus();
@@ -99,8 +99,8 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     if (node && shown && (shown == node || node->FindDescendant(shown))) editor->SetEditNode(nullptr, 0);
   } else if (evt == &Evt_NodePostRemove) {
     // The fields of removed nodes turn disabled until the next rebuild.
-    if (model.SelectedEntryHolds(static_cast<tcNode*>(p1)) && m_pF1Controller)
-      m_pF1Controller->CheckForRemovedNodeControls(model.SelectedEntry());
+    if (model.Selection().SelectedEntryHolds(static_cast<tcNode*>(p1)) && m_pF1Controller)
+      m_pF1Controller->CheckForRemovedNodeControls(model.Selection().SelectedEntry());
   } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_PrivilegesChanged ||
              evt == &Evt_UserManagementStatusChanged) {
     // The editing controls follow the rights.
@@ -123,7 +123,7 @@ void CAttributesPart::ApplySettings() {
 }
 
 bool CAttributesPart::ShowNode(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute, bool focusWindow) {
-  if (!Model().SelectEntryNode(entry, node)) return false;
+  if (!Model().Selection().SelectEntryNode(entry, node)) return false;
   if (!node) return true;
   Host().Tree().SelectNodeRow(node);
   tcAttribute* attr = (attrID && node->GetElement()) ? node->GetElement()->FindAttributeByID(attrID) : nullptr;
@@ -169,7 +169,7 @@ void CAttributesPart::ReloadSettings() {
 
 tcDocument* CAttributesPart::AttrPane_Document() const { return Model().Document(); }
 
-tcEntry* CAttributesPart::AttrPane_SelectedEntry() const { return Model().SelectedEntry(); }
+tcEntry* CAttributesPart::AttrPane_SelectedEntry() const { return Model().Selection().SelectedEntry(); }
 
 void CAttributesPart::AttrPane_AttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attribute) {
   Host().EntryEdit().OnAttributeEdited(entry, node, attribute);
@@ -189,7 +189,7 @@ void CAttributesPart::SetupXMLEditControl() {
         [](wxWindow*, void* data) { return static_cast<CAttributesPart*>(data)->OnAttemptEditCallback(); }, this);
     m_pXMLPage = editor;
     Host().GetNotebookAsMade()->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
-    editor->SetEditNode(Model().SelectedNode(), 0);
+    editor->SetEditNode(Model().Selection().SelectedNode(), 0);
     editor->SetReadOnlyText(!tCanEditEntries(Model().Document()), tEntryEditsRefusedText(Model().Document()));
   } else if (!ShouldEnableXML_F7() && m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Deleting tab");
@@ -243,8 +243,8 @@ void CAttributesPart::SetFocusToAttributesWindow(tcNode* node, bool scrollOnly) 
 
 tcNode* CAttributesPart::AttrPane_NodeToShow() const {
   const tcSectionModel& model = Model();
-  if (model.NodeRows()) return model.SelectedNode() ? model.SelectedNode() : model.SelectedEntry();
-  return model.SelectedEntry();
+  if (model.NodeRows()) return model.Selection().SelectedNode() ? model.Selection().SelectedNode() : model.Selection().SelectedEntry();
+  return model.Selection().SelectedEntry();
 }
 
 bool CAttributesPart::AttrPane_CanEditEntries() const { return tCanEditEntries(Host().GetDocument()); }
@@ -313,7 +313,7 @@ bool CAttributesPart::DoEdit_SetMultiListItem(tcEntry* entry, tcNode* node, tcAt
 bool CAttributesPart::OnAttemptEditCallback() {
   tcDebugContext scope("XMLF7_OnAttemptEditCallback");
   teChangedStatus status = CHANGED_NONE;
-  tcEntry* entry = Model().SelectedEntry();
+  tcEntry* entry = Model().Selection().SelectedEntry();
   std::wstring holder;
   if (tRequestModifyByUser(entry, status, &Host(), &holder)) {
     if (status == CHANGED_CONTENT) AttrPane_EntryReadAgain(entry);
@@ -331,7 +331,7 @@ std::wstring CAttributesPart::HeldBy(const tcEntry* entry) const {
 std::wstring CAttributesPart::AttrPane_HeldBy(const tcEntry* entry) const { return HeldBy(entry); }
 
 void CAttributesPart::AttrPane_EntryReadAgain(tcEntry* entry) {
-  if (entry != Model().SelectedEntry()) return;
+  if (entry != Model().Selection().SelectedEntry()) return;
   RebuildAttributes(true);
   Model().Refresh(kViewTree | kViewReferences | kViewPreview | kViewList);
 }
@@ -339,12 +339,12 @@ void CAttributesPart::AttrPane_EntryReadAgain(tcEntry* entry) {
 void CAttributesPart::RebuildAttributes(bool keepScroll) {
   if (!m_pF1 || !m_pF2) return;
   ++m_nAttributeRebuilds;
-  m_nRebuiltForSelection = Model().SelectionSerial();
+  m_nRebuiltForSelection = Model().Selection().SelectionSerial();
   m_bRebuildAtIdle = false;
   m_pF1->Rebuild(m_pF2, keepScroll);
   // The rights may have changed (a log-on): the F7 page follows them.
   if (ZVXMLEditor* editor = GetXMLEditor())
     editor->SetReadOnlyText(!tCanEditEntries(Model().Document()), tEntryEditsRefusedText(Model().Document()));
-  if (ZVXMLEditor* editor = GetXMLEditor()) editor->ShowHeldBy(HeldBy(Model().SelectedEntry()));
-  if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(Model().SelectedEntry() && tCanEditEntries(Model().Document()));
+  if (ZVXMLEditor* editor = GetXMLEditor()) editor->ShowHeldBy(HeldBy(Model().Selection().SelectedEntry()));
+  if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(Model().Selection().SelectedEntry() && tCanEditEntries(Model().Document()));
 }

@@ -43,9 +43,9 @@ const wchar_t* const kSeparator = L"-----------------";
 
 CBilingualPart::CBilingualPart(CSection& host, CPreviewPart& preview) : CSectionPart(host), m_Preview(preview) {
   tcSectionModel& model = Model();
-  Follow(model.EntrySelected, [this](tcEntry*) { RecreateBilingualRefs(); });
+  Follow(model.Selection().EntrySelected, [this](tcEntry*) { RecreateBilingualRefs(); });
   Follow(model.ValueChanged, [this](tcEntry* entry, tcNode* node, tcAttribute* attr) {
-    if (entry == Model().SelectedEntry()) ReferenceFieldEdited(node, attr);
+    if (entry == Model().Selection().SelectedEntry()) ReferenceFieldEdited(node, attr);
   });
   Follow(model.Stale, [this](int views) {
     if (views & kViewReferences) RecreateBilingualRefs();
@@ -143,11 +143,11 @@ void CBilingualPart::RecreateBilingualRefs() {
   {
     wxWindowUpdateLocker freeze(m_pBilingualRefs);
     m_pBilingualRefs->DeleteAllItems();
-    if (!model.SelectedEntry() || !other) return;
-    refs = tFindBilingualReferences(model.Document(), model.Section(), model.SelectedEntry(), other);
+    if (!model.Selection().SelectedEntry() || !other) return;
+    refs = tFindBilingualReferences(model.Document(), model.Section(), model.Selection().SelectedEntry(), other);
     long row = 0;
     for (tcEntry* e : refs.exact) {
-      m_pBilingualRefs->InsertItem(row, wxString(tEntryDisplayText(e, model.Rows(), nullptr, false)));
+      m_pBilingualRefs->InsertItem(row, wxString(tEntryDisplayText(e, model.List().Rows(), nullptr, false)));
       m_pBilingualRefs->SetItemPtrData(row++, reinterpret_cast<wxUIntPtr>(e));
     }
     m_pBilingualRefs->InsertItem(row++, wxString(kSeparator));
@@ -169,7 +169,7 @@ void CBilingualPart::ShowLinkedView(CBilingualPart& other, const tsBilingualRefs
   std::string font = GetStyleFont(model.Document()->GetCurrentStyles(), 4, 1);
   if (font.empty()) font = "Arial";
   page += "<b><font face=\"" + tToUTF8(tEscapeHTMLChars(tFromUTF8(font))) + "\" size=\"+2\">[" +
-          tToUTF8(tEscapeHTMLChars(tMarkupToUserText(model.SelectedEntry()->GetLemmaSignL(), teUserText::Line))) +
+          tToUTF8(tEscapeHTMLChars(tMarkupToUserText(model.Selection().SelectedEntry()->GetLemmaSignL(), teUserText::Line))) +
           "]</font></b><p>";
   tcIO* io = tDocumentIO(model.Document());
   auto render = [&](tcEntry* e, bool load) {
@@ -191,16 +191,16 @@ void CBilingualPart::ShowLinkedView(CBilingualPart& other, const tsBilingualRefs
     for (tcEntry* e : refs.inexact)
       if (alive.NodeInSet(e)) render(e, true);
   }
-  if (tApp()->Switches().bLinkedViewModeTE && model.SelectedEntry()) {
+  if (tApp()->Switches().bLinkedViewModeTE && model.Selection().SelectedEntry()) {
     tcDebugContext te("bRefs2b");
     wxBusyCursor busy;
     tcLanguage* otherSection = OtherSection();
     tcNodeSet alive;
-    alive.AddNode(model.SelectedEntry());
-    tcEntry* selected = model.SelectedEntry();
+    alive.AddNode(model.Selection().SelectedEntry());
+    tcEntry* selected = model.Selection().SelectedEntry();
     const int loaded = tRequestLoadAll(Model().Document(), otherSection, false);
     if (loaded >= 1 && otherSection->GetNumEntries() > 0) {
-      if (alive.NodeNotInSet(selected) || model.SelectedEntry() != selected) {
+      if (alive.NodeNotInSet(selected) || model.Selection().SelectedEntry() != selected) {
         kwLogVisibleWarning(L"Selected entry appears to have been deleted while generating linked view");
         return;
       }
@@ -222,5 +222,5 @@ void CBilingualPart::OnBilingualRefs(wxListEvent& event) {
   if (row < 0 || row >= m_pBilingualRefs->GetItemCount()) return;
   tcEntry* e = reinterpret_cast<tcEntry*>(m_pBilingualRefs->GetItemData(row));
   CBilingualPart* other = OtherWindowPart();
-  if (e && other) other->Model().SelectEntry(e->GetID(), false);
+  if (e && other) other->Model().Selection().SelectEntry(e->GetID(), false);
 }

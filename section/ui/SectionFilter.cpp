@@ -330,8 +330,8 @@ void CFilterPart::DoQuickFilter(int index) {
     }
     case 2: filter = new tcFilterNeverMatch(); break;
     case 3:
-      if (!Model().SelectedEntry()) return;
-      filter = new tcFilterEntrySetID(std::set<int>{static_cast<int>(Model().SelectedEntry()->GetID())});
+      if (!Model().Selection().SelectedEntry()) return;
+      filter = new tcFilterEntrySetID(std::set<int>{static_cast<int>(Model().Selection().SelectedEntry()->GetID())});
       break;
     case 4: ShowFilterVisualisation(); return;
     default: return;
@@ -487,20 +487,20 @@ void CFilterPart::SelectNextFilterMatch(tcFilter* filter, bool focus) {
     Filter_Goto();
     return;
   }
-  if (model.NumRows() <= 0) return;
-  int row = model.CurrentRow();
-  if (!model.SelectedEntry() || row < 0) {
+  if (model.List().NumRows() <= 0) return;
+  int row = model.Selection().CurrentRow();
+  if (!model.Selection().SelectedEntry() || row < 0) {
     tcLog::LogStr("Select first");
-    tcEntry* first = model.RowEntry(0);
+    tcEntry* first = model.List().RowEntry(0);
     row = 0;
     if (!first || !m_Attributes.ShowNode(first, first, 0, focus, true)) {
       kwLog(L"Next-filter-match: Skipping, please try again");
       return;
     }
   }
-  tcNode* start = model.SelectedNode() ? model.SelectedNode() : model.SelectedEntry();
+  tcNode* start = model.Selection().SelectedNode() ? model.Selection().SelectedNode() : model.Selection().SelectedEntry();
   tsFilterMatch match;
-  if (!tFindNextFilterMatch(filter, model.Rows(), row, start, match)) {
+  if (!tFindNextFilterMatch(filter, model.List().Rows(), row, start, match)) {
     tcLog::LogStr("Infinite loop protection");
     return;
   }

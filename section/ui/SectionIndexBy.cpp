@@ -16,5 +16,5 @@ void CIndexByPart::OnDocumentEvent(tcEvent* evt, void*, void*) {
 
 void CIndexByPart::OnIndexBy() {
   wxBusyCursor busy;
-  Model().FollowIndexBy();
+  Model().List().FollowIndexBy();
 }

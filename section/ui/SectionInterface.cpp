@@ -54,16 +54,16 @@ void tToggleNoPreviewHighlights() {
 }
 
 void tSectionCheckoutSelectedEntry(CSection& window) {
-  tcEntry* selected = window.Model().SelectedEntry();
+  tcEntry* selected = window.Model().Selection().SelectedEntry();
   if (selected && window.GetDocument()) window.GetDocument()->RequestModify3(selected, true, nullptr);
 }
 
 void tSectionCreateSnapshotNow(CSection& window) {
-  tcEntry* entry = window.Model().SelectedEntry();
+  tcEntry* entry = window.Model().Selection().SelectedEntry();
   if (!entry) return;
   window.Snapshots().CreateSnapshotOfEntry(entry);
   // The snapshot is the window's own: the status bar says it was made.
-  tSetMainStatusText(L"Snapshot made of " + window.Model().SelectedEntryTerm());
+  tSetMainStatusText(L"Snapshot made of " + window.Model().Selection().SelectedEntryTerm());
 }
 
 void tSectionShowSettings(CSection& window, const wchar_t* group) {

@@ -191,7 +191,7 @@ std::vector<CSection*> tTargetSectionWindows(CSection* window) {
 bool tSelectEntryInSectionWindow(CSection* from, const tcNode* section, uint32_t id) {
   for (CSection* w : tSectionWindows())
     if (w->GetSectionNode() == section) {
-      w->Model().SelectEntry(id, true);
+      w->Model().Selection().SelectEntry(id, true);
       if (CFrameWindowBase* frame = FrameOf(from)) frame->SetSelectedTabBySectionWindow(w);
       return true;
     }

@@ -20,11 +20,11 @@
 
 tcDocument* CSectionOps::GetDocument() const { return Model().Document(); }
 tcNode* CSectionOps::GetSectionNode() const { return Model().WindowNode(); }
-tcEntry* CSectionOps::GetSelectedEntry() const { return Model().SelectedEntry(); }
-tcNode* CSectionOps::GetSelectedNode() const { return Model().SelectedNode(); }
-void CSectionOps::SetSelectedEntry(uint32_t id, bool force) { Model().SelectEntry(id, force); }
-int CSectionOps::GetNumSortedEntries() const { return Model().NumRows(); }
-tcNode* CSectionOps::GetSortedEntry(int row) const { return Model().RowNode(row); }
+tcEntry* CSectionOps::GetSelectedEntry() const { return Model().Selection().SelectedEntry(); }
+tcNode* CSectionOps::GetSelectedNode() const { return Model().Selection().SelectedNode(); }
+void CSectionOps::SetSelectedEntry(uint32_t id, bool force) { Model().Selection().SelectEntry(id, force); }
+int CSectionOps::GetNumSortedEntries() const { return Model().List().NumRows(); }
+tcNode* CSectionOps::GetSortedEntry(int row) const { return Model().List().RowNode(row); }
 bool CSectionOps::IsTagged(const tcEntry* entry) const { return Model().Marks().IsTagged(entry); }
 void CSectionOps::Tag(tcEntry* entry) { Model().Marks().Tag(entry); }
 void CSectionOps::Untag(tcEntry* entry) { Model().Marks().Untag(entry); }
@@ -33,15 +33,15 @@ void CSectionOps::ClearAllTags() { Model().Marks().ClearTags(); }
 void CSectionOps::InvertTagged() { m_Parts.tags.InvertTagged(); }
 void CSectionOps::FilterTagged() { m_Parts.filters.FilterTagged(); }
 void CSectionOps::RefreshPreview() { Model().Refresh(kViewPreview); }
-void CSectionOps::RequestListRedraw() { Model().RedrawRows(); }
+void CSectionOps::RequestListRedraw() { Model().List().RedrawRows(); }
 bool CSectionOps::EntryDelete(tcEntry* entry, bool silent) { return m_Parts.entryEdit.EntryDelete(entry, silent); }
 void CSectionOps::SearchF3(const std::wstring& text) { m_Parts.search.SearchF3(text); }
 bool CSectionOps::OnLinkClicked(const std::wstring& link) { return m_FollowLink(link); }
 void CSectionOps::StatsElemDetailsTagged(tcElement* element) { m_Parts.tags.StatsElemDetailsTagged(element); }
 
 void CSectionOps::ShowChildValuesFiltered(tcElement* element) { m_Parts.statistics.ShowChildValuesFiltered(element); }
-void CSectionOps::BeginEntryListBulkRemoval() { Model().BeginBulkRemoval(); }
-void CSectionOps::EndEntryListBulkRemoval() { Model().EndBulkRemoval(); }
+void CSectionOps::BeginEntryListBulkRemoval() { Model().List().BeginBulkRemoval(); }
+void CSectionOps::EndEntryListBulkRemoval() { Model().List().EndBulkRemoval(); }
 void CSectionOps::ApplySettingsChange_AttributesWindow() {
   m_Parts.attributes.ApplySettings();
   Model().Refresh(kViewTree | kViewPreview | kViewList);
@@ -76,7 +76,7 @@ void CSectionOps::GetEntriesFiltered(std::vector<tcEntry*>& out) const {
 void CSectionOps::GetEntriesTagged(std::vector<tcEntry*>& out) const {
   tGetEntriesTagged(Model().WindowNode(), Model().Marks().TagSet(), out);
 }
-void CSectionOps::GetEntriesSelected(std::vector<tcEntry*>& out) const { Model().EntriesSelected(out); }
+void CSectionOps::GetEntriesSelected(std::vector<tcEntry*>& out) const { Model().Selection().EntriesSelected(out); }
 void CSectionOps::RecreateLemmaTree() { m_Parts.tree.RecreateLemmaTree(); }
 // A moved entry goes as a deletion would: its rows, tag, recent-entry row,
 // check-out mark and the selection.

@@ -75,14 +75,14 @@ CPreviewPart::CPreviewPart(CSection& host, CTreePart& tree, CAttributesPart& att
   Follow(model.Settings().SettingsChanged, [this](bool format) {
     if (format) UpdateToolbar2Status();
   });
-  Follow(model.EntrySelected, [this](tcEntry*) {
+  Follow(model.Selection().EntrySelected, [this](tcEntry*) {
     m_bWordCount = true;
     Refresh();
   });
-  Follow(model.NodeSelected, [this](tcNode*, bool follow) {
+  Follow(model.Selection().NodeSelected, [this](tcNode*, bool follow) {
     if (follow) HighlightSelectedNode();
   });
-  Follow(model.RowsRebuilt, [this] { Refresh(); });
+  Follow(model.List().RowsRebuilt, [this] { Refresh(); });
   Follow(model.Filtering().FilterChanged, [this] { Refresh(); });
   Follow(model.EntryChanged, [this](tcEntry*) { Refresh(); });
   Follow(model.ValueChanged, [this](tcEntry* entry, tcNode*, tcAttribute*) { PreviewRefreshEntry(entry); });
@@ -99,7 +99,7 @@ CPreviewPart::CPreviewPart(CSection& host, CTreePart& tree, CAttributesPart& att
         if (!entry) Refresh();
         break;
       case teSectionMark::CheckOut:
-        if (entry && entry == Model().SelectedEntry()) MarkWidgetsOrRefresh({L"tcWidgetEntryStatus"});
+        if (entry && entry == Model().Selection().SelectedEntry()) MarkWidgetsOrRefresh({L"tcWidgetEntryStatus"});
         break;
       case teSectionMark::Saved: MarkWidgetsOrRefresh({L"tcWidgetEntryEditStatus", L"tcWidgetEntryStatus"}); break;
     }
@@ -117,21 +117,21 @@ CPreviewPart::~CPreviewPart() {
 
 void CPreviewPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
   const tcSectionModel& model = Model();
-  tcEntry* selected = model.SelectedEntry();
+  tcEntry* selected = model.Selection().SelectedEntry();
   if (evt == &Evt_NodeModified) {
     tcNode* node = static_cast<tcNode*>(p2);
-    if (model.InThisSection(node) && model.SelectedEntryHolds(node)) PreviewRefreshEntry(selected);
+    if (model.InThisSection(node) && model.Selection().SelectedEntryHolds(node)) PreviewRefreshEntry(selected);
   } else if (evt == &Evt_AttributeModified) {
     const tcNode* node = static_cast<tcNode*>(p1);
     if (node && selected && tGetNodeEntry(node) == selected && !model.Locked()) PreviewRefreshEntry(selected);
   } else if (evt == &Evt_NodeInserted) {
-    if (model.SelectedEntryHolds(static_cast<tcNode*>(p2)) && !model.Locked()) RefreshEntryTmp(selected, true);
+    if (model.Selection().SelectedEntryHolds(static_cast<tcNode*>(p2)) && !model.Locked()) RefreshEntryTmp(selected, true);
   } else if (evt == &Evt_NodeRemoved) {
-    if (model.SelectedEntryHolds(static_cast<tcNode*>(p1))) RefreshEntryTmp(selected, true);
+    if (model.Selection().SelectedEntryHolds(static_cast<tcNode*>(p1))) RefreshEntryTmp(selected, true);
   } else if (evt == &Evt_NodeDeleteFromDoc) {
     tcNode* node = static_cast<tcNode*>(p2);
     if (!model.InThisSection(node)) return;
-    const tcNode* shown = model.NodeRows() ? model.SelectedNode() : selected;
+    const tcNode* shown = model.NodeRows() ? model.Selection().SelectedNode() : selected;
     if (shown && shown->FindDescendant(node)) RefreshEntryTmp(selected, true);
   } else if (evt == &Evt_LinkedViewModeChanged) {
     // The selected window shows the linked views; the others their own page.
@@ -146,10 +146,10 @@ void CPreviewPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
 void CPreviewPart::HighlightSelectedNode() {
   tcOptions* opt = tOptions();
   const bool noHighlights = opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
-  tcNode* node = Model().SelectedNode();
+  tcNode* node = Model().Selection().SelectedNode();
   if (!tInterfaceOptions().HighlightSelected || !node || noHighlights) return;
   if (!EditPreviewOn() || tInterfaceOptions().PreviewSelectedSubtree)
-    PreviewRefreshEntry(Model().SelectedEntry());
+    PreviewRefreshEntry(Model().Selection().SelectedEntry());
   else if (m_pPreviewArea)
     m_pPreviewArea->SetFocusNode1(node);
 }
@@ -171,7 +171,7 @@ void CPreviewPart::RefreshEntryTmp(tcNode* node, bool alsoList) {
   }
   if (m_pPreviewArea->BlockUpdates()) return;
   if (tcEntry* e = tGetNodeEntry(node)) m_pPreviewArea->MarkEntryWidgets(e->GetID());
-  if (alsoList) Model().RedrawRows();
+  if (alsoList) Model().List().RedrawRows();
 }
 
 void CPreviewPart::ShowDefaultPage() {
@@ -242,7 +242,7 @@ void CPreviewPart::DoIdleWork() {
       SoftHighlightNode(set->GetNode(0), false);
     }
   }
-  tcEntry* selected = Model().SelectedEntry();
+  tcEntry* selected = Model().Selection().SelectedEntry();
   if (!selected) {
     m_nWordCount = -1;
   } else if (m_bWordCount) {
@@ -299,7 +299,7 @@ void CPreviewPart::CreatePanel(wxWindow* parent) {
   ConnectPreviewEditing();
   if (m_pHtml) {
     tsPreviewToolbarSlots slots = m_pPreviewArea->ToolbarSlots();
-    slots.showTags = [this] { PreviewRefreshEntry(Model().SelectedEntry()); };
+    slots.showTags = [this] { PreviewRefreshEntry(Model().Selection().SelectedEntry()); };
     if (wxWindow* bar = tService<tiPreviewToolbars>().Make(panel, m_pHtml->GetWindow(), slots))
       s->Add(bar, 0, wxEXPAND | wxALL, 0);
   }
@@ -339,7 +339,7 @@ void CPreviewPart::ConnectPreviewEditing() {
     if (EditPreviewOn()) m_Attributes.ShowNode(entry, node, attrID, false, true);
   });
   m_hPreviewEntryChanged = bridge->m_EntryChanged.Connect([this](tcEntry* entry) {
-    if (EditPreviewOn()) Model().RelistEntry(entry);
+    if (EditPreviewOn()) Model().List().RelistEntry(entry);
   });
   m_hPreviewEditRefused = bridge->m_EditRefused.Connect([this](tcEntry* entry) {
     // The page shows an edit the document did not take: draw the entry again.
@@ -385,7 +385,7 @@ void CPreviewPart::FillPreviewViewContext(tsPreviewContext& c) const {
   c.sw.xmlTreeView = tApp()->Switches().bPreviewShowXMLTree;
   c.widgets = (m_pPreviewArea && m_pPreviewArea->WidgetsPossible()) ? m_pPreviewArea : nullptr;
   tcSectionModel* model = &Model();
-  c.selectedEntryInvalidated = [model]() { model->SelectEntry(0, true); };
+  c.selectedEntryInvalidated = [model]() { model->Selection().SelectEntry(0, true); };
 }
 
 void CPreviewPart::Reinitialize() {
@@ -424,7 +424,7 @@ void CPreviewPart::RedrawPreviewWidgets() {
 void CPreviewPart::SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles, const std::string& elementID) {
   tcDocument* doc = Model().Document();
   if (!entry || !doc) return;
-  if (entry != Model().SelectedEntry() && !tRequestLoad(entry)) return;
+  if (entry != Model().Selection().SelectedEntry() && !tRequestLoad(entry)) return;
   tDoEntryRealTimeDuplicateIDCheck(doc, entry, "SmartPreview_DoRefreshEntry");
   const int current = doc->GetCurrentStyleSet();
   const int index = styles ? doc->GetStyleSetIndex(styles) : -1;
@@ -477,11 +477,11 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.doc = model.Document();
   c.windowNode = model.WindowNode();
   c.sectionNode = model.IsSection();
-  c.selectedEntry = model.SelectedEntry();
-  c.selectedNode = model.SelectedNode();
+  c.selectedEntry = model.Selection().SelectedEntry();
+  c.selectedNode = model.Selection().SelectedNode();
   c.parserAnalyzer = tControllerParserAnalyzer();
-  c.rows = &model.Rows();
-  c.currentRow = model.CurrentRow();
+  c.rows = &model.List().Rows();
+  c.currentRow = model.Selection().CurrentRow();
   // Rows sorted by the index-by attribute reach their entry through a value
   // node (a termbase's synonyms are written as cross-references).
   c.indexBy = tGetIndexBy();

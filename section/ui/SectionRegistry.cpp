@@ -173,7 +173,7 @@ tcCommandDeclarations& tDeclareSectionCommand(tcCommandDeclarations& d, const st
   return d.Add(name)
       .When([needsEntry](const tsCommandState&) {
         CSection* s = tSectionCommandTarget();
-        return s && (!needsEntry || s->Model().SelectedEntry());
+        return s && (!needsEntry || s->Model().Selection().SelectedEntry());
       })
       .Run([fn](int id) {
         if (CSection* s = tSectionCommandTarget()) fn(*s, id);

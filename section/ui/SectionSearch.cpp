@@ -147,7 +147,7 @@ void CSearchPart::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntr
   const tcSectionModel& model = Model();
   tcDocument* doc = model.Document();
   if (!model.IsSection() && doc && tDocIsGenericXML(doc)) {
-    const tcEntryRows& rows = model.Rows();
+    const tcEntryRows& rows = model.List().Rows();
     run.nEntries = rows.GetNum();
     run.unitAt = [&rows](int i) { return rows.GetRowUnit(i); };
     run.bOwnTextOnly = doc->DocumentTypeIs(L"XML");
@@ -155,8 +155,8 @@ void CSearchPart::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntr
   }
   // With "UseFilters" the listed rows (the filter's entries), else every entry.
   if (UseFilters()) {
-    run.nEntries = model.NumRows();
-    run.entryAt = [&model](int i) { return model.RowEntry(i); };
+    run.nEntries = model.List().NumRows();
+    run.entryAt = [&model](int i) { return model.List().RowEntry(i); };
   } else {
     tGetEntriesAll(model.WindowNode(), all);
     run.nEntries = static_cast<int>(all.size());
@@ -334,7 +334,7 @@ void CSearchPart::RefreshResultsHTML() {
   in.findEntry = [section](uint32_t id) { return section ? section->FindEntryByID(id) : nullptr; };
   in.isTagged = [&model](const tcEntry* e) { return model.Marks().IsTagged(e); };
   // The rows of the units, looked up once for the page.
-  const tcEntryRows& rows = model.Rows();
+  const tcEntryRows& rows = model.List().Rows();
   std::unordered_map<uint32_t, int> unitRows;
   if (m_SearchResults.m_bUnits)
     for (int i = rows.GetNum() - 1; i >= 0; --i)

@@ -22,7 +22,7 @@ CSettingsPart::CSettingsPart(CSection& host, std::function<void()> makeDeferredP
   });
   // The first section keeps the index-by choice of the data source; the
   // format pane shows it.
-  Follow(model.SortByChanged, [this] {
+  Follow(model.List().SortByChanged, [this] {
     if (Model().SectionIndex() == 0) SavePerDatasourceSettings();
     if (m_pFormatPane) m_pFormatPane->ShowSortBy();
   });
@@ -56,15 +56,15 @@ tcDocument* CSettingsPart::GetFormatDocument() { return Model().Document(); }
 
 void CSettingsPart::ChangeFormat(const std::function<void(SFormat&)>& change) { Model().Settings().ChangeFormat(change); }
 
-const tcAttribute* CSettingsPart::GetFormatSortBy() { return Model().SortBy(); }
+const tcAttribute* CSettingsPart::GetFormatSortBy() { return Model().List().SortBy(); }
 
 void CSettingsPart::DoSortBy(const std::wstring& text) {
   wxBusyCursor busy;
   tcSectionModel& model = Model();
   if (model.Section() && tRequestLoadAll(model.Document(), model.Section(), true) <= 0) return;
   tcDocument* doc = model.Document();
-  model.SetSortBy(doc ? tSortByAttributeFromChoice(doc->GetDTD(), text) : nullptr);
-  model.Relist();
+  model.List().SetSortBy(doc ? tSortByAttributeFromChoice(doc->GetDTD(), text) : nullptr);
+  model.List().Relist();
 }
 
 std::vector<std::wstring> CSettingsPart::SortByChoices() const {

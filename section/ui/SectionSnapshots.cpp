@@ -38,8 +38,8 @@ namespace {
 // Selects the first row from start on whose entry has a snapshot.
 bool SelectSnapshotRow(tcSectionModel& model, int start) {
   const tcSnapshots& store = model.Marks().Snapshots();
-  const int row = tFindRowWithSnapshot(model.NumRows(), start, [&](int r) {
-    tcEntry* e = model.RowEntry(r);
+  const int row = tFindRowWithSnapshot(model.List().NumRows(), start, [&](int r) {
+    tcEntry* e = model.List().RowEntry(r);
     if (!e) {
       tSoftAssert(false, __FILE__, __LINE__, "pEntry!=NULL", nullptr);
       return false;
@@ -47,8 +47,8 @@ bool SelectSnapshotRow(tcSectionModel& model, int start) {
     return store.HaveSnapshot(e->GetID());
   });
   if (row < 0) return false;
-  model.ShowRow(row);
-  model.SelectRow(row, false);
+  model.Selection().ShowRow(row);
+  model.Selection().SelectRow(row, false);
   return true;
 }
 }  // namespace
@@ -83,15 +83,15 @@ void CSnapshotPart::CreateSnapshotOfEntry(tcEntry* entry) {
   std::string html;
   m_Preview.GetEntryHTML(html, entry, true);
   if (!Model().Marks().TakeSnapshot(entry, html)) return;
-  if (entry == Model().SelectedEntry()) m_Preview.ReplaceEntryHTML(entry, html);
+  if (entry == Model().Selection().SelectedEntry()) m_Preview.ReplaceEntryHTML(entry, html);
 }
 
 bool CSnapshotPart::SelectFirstWithSnapshot() { return SelectSnapshotRow(Model(), 0); }
 
 bool CSnapshotPart::SelectNextWithSnapshot() {
   tcSectionModel& model = Model();
-  if (model.NumRows() == 0) return false;
-  const int current = model.CurrentRow();
+  if (model.List().NumRows() == 0) return false;
+  const int current = model.Selection().CurrentRow();
   return SelectSnapshotRow(model, current < 0 ? 0 : current + 1);
 }
 
@@ -111,7 +111,7 @@ void CSnapshotPart::SnapshotSettings() {
 }
 
 void CSnapshotPart::DiffOriginal() {
-  tcEntry* selected = Model().SelectedEntry();
+  tcEntry* selected = Model().Selection().SelectedEntry();
   if (!selected) return;
   std::string snapshot;
   if (!Model().Marks().Snapshots().GetSnapshot(selected->GetID(), snapshot)) {
@@ -163,9 +163,9 @@ void CSnapshotPart::LemmaRestore() {
   class tcView : public tiRestoreView {
    public:
     tcView(tcSectionModel& model, CEntryEditPart& edit) : m_Model(model), m_Edit(edit) {}
-    void ClearSelection() override { m_Model.SelectRow(-1, true); }
+    void ClearSelection() override { m_Model.Selection().SelectRow(-1, true); }
     void LemmaSignChanged(tcEntry* e) override { m_Edit.LemmaSignHasChanged(e); }
-    void Select(tcEntry* e, bool force) override { m_Model.SelectEntry(e->GetID(), force); }
+    void Select(tcEntry* e, bool force) override { m_Model.Selection().SelectEntry(e->GetID(), force); }
     void DeleteSilently(tcEntry* e) override { m_Edit.EntryDeleteInternal(e, true); }
     void InsertNewLemma(tcEntry* e) override { m_Edit.OnInsertNewLemma(e); }
 
@@ -173,5 +173,5 @@ void CSnapshotPart::LemmaRestore() {
     tcSectionModel& m_Model;
     CEntryEditPart& m_Edit;
   } view(Model(), m_EntryEdit);
-  tRestoreEntry(tDocumentIO(Model().Document()), Model().Section(), Model().SelectedEntry(), tAppUnattended(), view);
+  tRestoreEntry(tDocumentIO(Model().Document()), Model().Section(), Model().Selection().SelectedEntry(), tAppUnattended(), view);
 }

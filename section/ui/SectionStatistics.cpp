@@ -27,12 +27,12 @@
 CStatisticsPart::CStatisticsPart(CSection& host, CPreviewPart& preview, std::function<void(tcFilter*)> applyUserFilter)
     : CSectionPart(host), m_Preview(preview), m_ApplyUserFilter(std::move(applyUserFilter)) {
   // A selected entry replaces the statistics page.
-  Follow(Model().EntrySelected, [this](tcEntry* entry) {
+  Follow(Model().Selection().EntrySelected, [this](tcEntry* entry) {
     if (entry) m_bShown = false;
   });
   // So does a unit of a memory or a node of an XML document, whose rows
   // are nodes.
-  Follow(Model().NodeSelected, [this](tcNode* node, bool) {
+  Follow(Model().Selection().NodeSelected, [this](tcNode* node, bool) {
     if (node && Model().NodeRows()) m_bShown = false;
   });
   tAddSectionCommands(this, "statistics links", &DeclareLinks);
@@ -98,7 +98,7 @@ void CStatisticsPart::ShowStatistics(bool extended) {
   wxBusyCursor busy;
   m_bShown = true;
   // The next selection shows its entry again, even the selected one.
-  Model().ExpectReselect();
+  Model().Selection().ExpectReselect();
   preview.CreatePreviewHtml(true, extended);
   preview.DisplayHTML(preview.GetPreviewPage());
 }

@@ -46,7 +46,7 @@ void CTagsPart::GetEntriesTagged(std::vector<tcEntry*>& out) const {
 
 void CTagsPart::TagRangeToSelectedEntry() {
   tcSectionModel& model = Model();
-  model.Marks().ChangeTags([&model](tcTagSet& tags) { tTagRangeToRow(model.Rows(), model.CurrentRow(), tags); });
+  model.Marks().ChangeTags([&model](tcTagSet& tags) { tTagRangeToRow(model.List().Rows(), model.Selection().CurrentRow(), tags); });
 }
 
 void CTagsPart::InvertTagged() {
@@ -61,7 +61,7 @@ void CTagsPart::LoadTagset() {
   const auto ids = tReadTagsetFile(path);
   model.Marks().ChangeTags([&model, &ids](tcTagSet& tags) {
     bool selected = false;
-    tTagEntriesByID(model.WindowNode(), ids, tags, model.SelectedEntry(), &selected);
+    tTagEntriesByID(model.WindowNode(), ids, tags, model.Selection().SelectedEntry(), &selected);
   });
 }
 
@@ -72,18 +72,18 @@ void CTagsPart::StatsElemDetailsTagged(tcElement* element) {
   m_Statistics.ShowElemDetails(element, std::vector<tcNode*>(tagged.begin(), tagged.end()));
 }
 
-bool CTagsPart::IsEntryVisible(const tcEntry* entry) const { return Model().IsListed(entry); }
+bool CTagsPart::IsEntryVisible(const tcEntry* entry) const { return Model().List().IsListed(entry); }
 
 bool CTagsPart::SelectNextTagged() {
   tcDebugContext scope("CSection::SelectNextTagged");
   tcSectionModel& model = Model();
-  if (model.NumRows() <= 0) return false;
-  const int row = tFindNextTaggedRow(model.Rows(), model.CurrentRow(),
+  if (model.List().NumRows() <= 0) return false;
+  const int row = tFindNextTaggedRow(model.List().Rows(), model.Selection().CurrentRow(),
                                      [&model](const tcEntry* e) { return model.Marks().IsTagged(e); });
   if (row < 0) return false;
   // The list shows the row; its report of the choice selects the entry.
-  model.ShowRow(row);
-  model.SelectRow(row, false);
+  model.Selection().ShowRow(row);
+  model.Selection().SelectRow(row, false);
   return true;
 }
 

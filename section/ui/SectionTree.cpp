@@ -42,13 +42,13 @@ CTreePart::CTreePart(CSection& host, CPreviewPart& preview, std::function<void()
   tcSectionModel& model = Model();
   // The tree shows the selected entry (node): it follows every selection
   // and every rebuild of the rows, which drops the selection.
-  Follow(model.EntrySelected, [this](tcEntry*) { RecreateLemmaTree(); });
-  Follow(model.RowsRebuilt, [this] { RecreateLemmaTree(); });
+  Follow(model.Selection().EntrySelected, [this](tcEntry*) { RecreateLemmaTree(); });
+  Follow(model.List().RowsRebuilt, [this] { RecreateLemmaTree(); });
   Follow(model.EntryChanged, [this](tcEntry* entry) {
-    if (entry == Model().SelectedEntry()) RecreateLemmaTree();
+    if (entry == Model().Selection().SelectedEntry()) RecreateLemmaTree();
   });
   Follow(model.ValueChanged, [this](tcEntry* entry, tcNode*, tcAttribute*) {
-    if (entry == Model().SelectedEntry()) RecreateLemmaTree();
+    if (entry == Model().Selection().SelectedEntry()) RecreateLemmaTree();
   });
   Follow(model.Settings().SettingsChanged, [this](bool format) {
     if (format) RecreateLemmaTree();
@@ -67,16 +67,16 @@ void CTreePart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
   const tcSectionModel& model = Model();
   if (evt == &Evt_NodeModified) {
     tcNode* node = static_cast<tcNode*>(p2);
-    if (model.InThisSection(node) && model.SelectedEntryHolds(node)) RecreateLemmaTree();
+    if (model.InThisSection(node) && model.Selection().SelectedEntryHolds(node)) RecreateLemmaTree();
   } else if (evt == &Evt_NodePostRemove) {
     // The tree shows the entry as it is now that the node has gone.
-    if (model.SelectedEntryHolds(static_cast<tcNode*>(p1))) RecreateLemmaTree();
+    if (model.Selection().SelectedEntryHolds(static_cast<tcNode*>(p1))) RecreateLemmaTree();
   } else if (evt == &Evt_NodeInserted) {
     // Under the write lock the model selects the entry again later.
-    if (model.SelectedEntryHolds(static_cast<tcNode*>(p2)) && !model.Locked()) RecreateLemmaTree();
+    if (model.Selection().SelectedEntryHolds(static_cast<tcNode*>(p2)) && !model.Locked()) RecreateLemmaTree();
   } else if (evt == &Evt_AttributeModified) {
     const tcNode* node = static_cast<tcNode*>(p1);
-    if (node && model.SelectedEntry() && tGetNodeEntry(node) == model.SelectedEntry() && !model.Locked())
+    if (node && model.Selection().SelectedEntry() && tGetNodeEntry(node) == model.Selection().SelectedEntry() && !model.Locked())
       RecreateLemmaTree();
   } else if (evt == &Evt_OptionsFontsChanged) {
     // The tree takes its own font item again.
@@ -159,7 +159,7 @@ void CTreePart::ShowAndFocus() {
 void CTreePart::RecreateLemmaTree() {
   if (!m_pTree) return;
   const tcSectionModel& model = Model();
-  tcNode* root = model.NodeRows() ? model.SelectedNode() : model.SelectedEntry();
+  tcNode* root = model.NodeRows() ? model.Selection().SelectedNode() : model.Selection().SelectedEntry();
   tcDocument* doc = model.Document();
   const tcStyles* styles = doc ? doc->GetCurrentStyles() : nullptr;
   if (styles) m_pTree->SetBackgroundColour(HexToColour(wxString(tGetColourB(styles))));
@@ -188,18 +188,18 @@ void CTreePart::SelectNodeRow(tcNode* node) {
 void CTreePart::ShowAddedNode(tcNode* node) {
   tcDebugContext scope("CSection::OnNodeAdded");
   tcSectionModel& model = Model();
-  if (!model.SelectedEntryHolds(node)) return;
+  if (!model.Selection().SelectedEntryHolds(node)) return;
   RecreateLemmaTree();
   if (m_pTree) m_pTree->SelectNode(node);
-  model.SelectNode(node, true);
+  model.Selection().SelectNode(node, true);
   model.Refresh(kViewPanes);
-  m_Preview.RefreshEntryTmp(model.SelectedEntry(), true);
+  m_Preview.RefreshEntryTmp(model.Selection().SelectedEntry(), true);
 }
 
 void CTreePart::ShowReplacedNode(tcNode* fresh) {
   RecreateLemmaTree();
   if (m_pTree) m_pTree->SelectNode(fresh);
-  Model().SelectNode(fresh, true);
+  Model().Selection().SelectNode(fresh, true);
 }
 
 void CTreePart::ExpandAll() {

@@ -111,7 +111,7 @@ void tcMonkeySection::NewEntryComplex() {
   tcLog::Log(L"tcMonkeySection::NewEntryComplex");
   if (!MayAddEntry(*this)) return;
   m_pSectionWindow->EntryEdit().EntryNew(tGenFakeWord());
-  tcEntry* e = m_pSectionWindow->Model().SelectedEntry();
+  tcEntry* e = m_pSectionWindow->Model().Selection().SelectedEntry();
   if (!e) return;
   tcLanguage* section = WindowSection(m_pSectionWindow);
   int index = section ? section->FindOurIndex() : 0;
@@ -211,7 +211,7 @@ void Test_AddRef(tcDocument* doc, bool bSenses) {
   tcLog::Log(L"Test_AddRef");
   CSection* w = GetSectionWindowForAction();
   tcLanguage* section = WindowSection(w);
-  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().Selection().SelectedEntry() : nullptr;
   if (!doc || !section || !e) return;
   if (!tRequestModify(e, 0, nullptr)) {
     tcLog::LogStr("!ReqModify:ADDREF:MAINENTRY");
@@ -260,7 +260,7 @@ void Test_AddRef(tcDocument* doc, bool bSenses) {
 void tcMonkey::Test_AddTextNode() {
   tcDebugInfo scope("tcMonkey::Test_AddTextNode");
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().Selection().SelectedEntry() : nullptr;
   if (!e || !tRequestModify(e, 0, nullptr)) return;
   std::vector<tcNode*> all, hosts;
   e->GetAllDescendants(all);
@@ -284,7 +284,7 @@ void tcMonkey::DoSetAttr() {
   tcDebugInfo scope("tcMonkey::DoSetAttr");
   tcLog::Log(L"tcMonkey::DoSetAttr");
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w && tShownAttributePane(w) ? w->Model().SelectedEntry() : nullptr;
+  tcEntry* e = w && tShownAttributePane(w) ? w->Model().Selection().SelectedEntry() : nullptr;
   if (!e) return;
   if (!tRequestModify(e, 0, nullptr)) {
     tcLog::LogStr("!ReqModify");
@@ -312,7 +312,7 @@ void tcMonkey::DoF1Attr() {
   tcLog::Log(L"tcMonkey::DoF1Attr");
   CSection* w = GetSectionWindowForAction();
   CAttributes1* pane = w ? tShownAttributePane(w) : nullptr;
-  tcEntry* e = pane ? w->Model().SelectedEntry() : nullptr;
+  tcEntry* e = pane ? w->Model().Selection().SelectedEntry() : nullptr;
   if (!e) return;
   if (!tRequestModify(e, 0, nullptr)) {
     tcLog::LogStr("F1ATTR!ReqModify");

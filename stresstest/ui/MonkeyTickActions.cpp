@@ -158,12 +158,12 @@ void tTickSelectEntry() {
     kwLog(L"MONKEY: SELECT: NumEntries %d", count);
     if (count <= 0) return;
     tcEntry* e = section->GetEntry(TickRandomBelow(count));
-    if (e) w->Model().SelectEntry(e->GetID(), false);
-    tcEntry* s = w->Model().SelectedEntry();
+    if (e) w->Model().Selection().SelectEntry(e->GetID(), false);
+    tcEntry* s = w->Model().Selection().SelectedEntry();
     kwLog(L"MONKEY: SELECT: %ls ID=%d [%ls]", s ? s->GetLemmaSignL().c_str() : L"NULL", s ? (int)s->GetID() : 0,
           Hex(s).c_str());
-  } else if (w->Model().NumRows() > 0) {
-    const int size = w->Model().NumRows();
+  } else if (w->Model().List().NumRows() > 0) {
+    const int size = w->Model().List().NumRows();
     kwLog(L"MONKEY: XMLMODE SELECT: %d/%d", TickRandomBelow(size), size);
   }
 }
@@ -180,7 +180,7 @@ static void SelectEnd(tcDocument* doc, bool first) {
     }
     tcLanguage* section = TickWindowSection(w);
     if (section->GetNumEntries() > 0)
-      w->Model().SelectEntry(section->GetEntry(first ? 0 : section->GetNumEntries() - 1)->GetID(), false);
+      w->Model().Selection().SelectEntry(section->GetEntry(first ? 0 : section->GetNumEntries() - 1)->GetID(), false);
   }
 }
 void tTickSelectFirstEntry(tcDocument* doc) { SelectEnd(doc, true); }
@@ -200,8 +200,8 @@ void tTickDeleteEntry() {
   kwLog(L"MONKEY: DELETE: SelectEntry %d", i);
   if (tcEntry* e = section->GetEntry(i)) {
     kwLog(L"MONKEY: DELETE: SelectEntry ID %d", (int)e->GetID());
-    w->Model().SelectEntry(e->GetID(), false);
-    if (tcEntry* s = w->Model().SelectedEntry()) {
+    w->Model().Selection().SelectEntry(e->GetID(), false);
+    if (tcEntry* s = w->Model().Selection().SelectedEntry()) {
       kwLog(L"MONKEY: DELETE: %ls %d [%ls]", s->GetLemmaSignL().c_str(), (int)s->GetID(), Hex(s).c_str());
       w->EntryEdit().EntryDelete(s, true);
     }
@@ -213,7 +213,7 @@ void tTickDeleteEntry() {
 
 void tTickF2Attr() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().Selection().SelectedEntry() : nullptr;
   if (!e) return;
   tcNodeSet set;
   set.AddNode(e);
@@ -234,7 +234,7 @@ void tTickF2Attr() {
 
 void tTickSelectSubElement() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().Selection().SelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
@@ -243,7 +243,7 @@ void tTickSelectSubElement() {
 
 void tTickDeleteSubElement() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().Selection().SelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
@@ -259,7 +259,7 @@ void tTickDeleteSubElement() {
 
 void tTickSetZeroID() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().Selection().SelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   tcNode* node = nodes[TickRandomBelow(nodes.size())];
@@ -268,7 +268,7 @@ void tTickSetZeroID() {
 
 void tTickNodeMenu(bool editMenu) {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().Selection().SelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;

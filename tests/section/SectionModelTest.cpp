@@ -29,20 +29,20 @@ std::string Name(const tcNode* node) {
 struct Notices {
   std::vector<std::string> lines;
   explicit Notices(tcSectionModel& m) {
-    m.RowsRebuilt.Connect([this] { lines.push_back("rebuilt"); });
-    m.RowsMoved.Connect([this](int from) { lines.push_back("moved " + std::to_string(from)); });
-    m.RowChanged.Connect([this](int row) { lines.push_back("row " + std::to_string(row)); });
-    m.RowsStale.Connect([this] { lines.push_back("stale rows"); });
-    m.RowShown.Connect([this](int row) { lines.push_back("shown " + std::to_string(row)); });
-    m.BulkRemoval.Connect([this](bool begins) { lines.push_back(begins ? "bulk begins" : "bulk ends"); });
+    m.List().RowsRebuilt.Connect([this] { lines.push_back("rebuilt"); });
+    m.List().RowsMoved.Connect([this](int from) { lines.push_back("moved " + std::to_string(from)); });
+    m.List().RowChanged.Connect([this](int row) { lines.push_back("row " + std::to_string(row)); });
+    m.List().RowsStale.Connect([this] { lines.push_back("stale rows"); });
+    m.Selection().RowShown.Connect([this](int row) { lines.push_back("shown " + std::to_string(row)); });
+    m.List().BulkRemoval.Connect([this](bool begins) { lines.push_back(begins ? "bulk begins" : "bulk ends"); });
     m.EntryLeaving.Connect([this](tcEntry* e) { lines.push_back("leaving " + Name(e)); });
     m.EntryChanged.Connect([this](tcEntry* e) { lines.push_back("changed " + Name(e)); });
     m.Marks().MarksChanged.Connect([this](const tcEntry* e, teSectionMark mark) {
       const char* kinds[] = {"tags", "check-out", "snapshot", "saved"};
       lines.push_back(std::string("marks ") + kinds[static_cast<int>(mark)] + " " + Name(e));
     });
-    m.NodeSelected.Connect([this](tcNode* n, bool follow) { lines.push_back("node " + Name(n) + (follow ? "" : " later")); });
-    m.EntrySelected.Connect([this](tcEntry* e) { lines.push_back("entry " + Name(e)); });
+    m.Selection().NodeSelected.Connect([this](tcNode* n, bool follow) { lines.push_back("node " + Name(n) + (follow ? "" : " later")); });
+    m.Selection().EntrySelected.Connect([this](tcEntry* e) { lines.push_back("entry " + Name(e)); });
     m.Filtering().FilterChanged.Connect([this] { lines.push_back("filter"); });
     m.Stale.Connect([this](int views) { lines.push_back("stale " + std::to_string(views)); });
   }
@@ -55,7 +55,7 @@ struct Notices {
 
 std::vector<std::string> Rows(const tcSectionModel& m) {
   std::vector<std::string> out;
-  for (int i = 0; i < m.NumRows(); ++i) out.push_back(Name(m.RowEntry(i)));
+  for (int i = 0; i < m.List().NumRows(); ++i) out.push_back(Name(m.List().RowEntry(i)));
   return out;
 }
 
@@ -72,41 +72,41 @@ TEST(SectionModel, ASelectionIsToldNodeFirstThenEntryAndPublishedForTheProgram) 
   tcServiceDoubles services;
   Dict d({L"cat", L"dog", L"emu"});
   tcSectionModel m(d.doc.get(), d.section);
-  m.RebuildRows();
+  m.List().RebuildRows();
   Notices n(m);
   ASSERT_EQ(Rows(m), (Lines{"cat", "dog", "emu"}));
 
-  m.SelectEntry(d.Find(L"dog")->GetID(), false);
+  m.Selection().SelectEntry(d.Find(L"dog")->GetID(), false);
   EXPECT_EQ(n.Take(), (Lines{"shown 1", "node dog", "entry dog"}));
-  EXPECT_EQ(m.SelectedEntry(), d.Find(L"dog"));
-  EXPECT_EQ(m.SelectedEntryLoad(), teEntryLoad::Loaded);
-  EXPECT_EQ(m.CurrentRow(), 1);
+  EXPECT_EQ(m.Selection().SelectedEntry(), d.Find(L"dog"));
+  EXPECT_EQ(m.Selection().SelectedEntryLoad(), teEntryLoad::Loaded);
+  EXPECT_EQ(m.Selection().CurrentRow(), 1);
   ASSERT_GE(tApp()->aSections.size(), 1u);
   EXPECT_EQ(tApp()->aSections[0].pSelectedEntry, d.Find(L"dog"));
-  const unsigned serial = m.SelectionSerial();
+  const unsigned serial = m.Selection().SelectionSerial();
 
   // The same entry again is nothing to do, unless forced or unless the
   // views showed something else meanwhile.
-  m.SelectEntry(d.Find(L"dog")->GetID(), false);
+  m.Selection().SelectEntry(d.Find(L"dog")->GetID(), false);
   EXPECT_EQ(n.Take(), (Lines{"shown 1"}));
-  EXPECT_EQ(m.SelectionSerial(), serial);
-  m.ExpectReselect();
-  m.SelectEntry(d.Find(L"dog")->GetID(), false);
+  EXPECT_EQ(m.Selection().SelectionSerial(), serial);
+  m.Selection().ExpectReselect();
+  m.Selection().SelectEntry(d.Find(L"dog")->GetID(), false);
   EXPECT_EQ(n.Take(), (Lines{"shown 1", "entry dog"}));
-  m.SelectEntry(d.Find(L"dog")->GetID(), true);
+  m.Selection().SelectEntry(d.Find(L"dog")->GetID(), true);
   EXPECT_EQ(n.Take(), (Lines{"shown 1", "node dog", "entry dog"}));
 
   // A node of another entry is not selected; one of the entry is.
-  m.SelectNode(d.Find(L"cat"), true);
-  EXPECT_EQ(m.SelectedNode(), nullptr);
+  m.Selection().SelectNode(d.Find(L"cat"), true);
+  EXPECT_EQ(m.Selection().SelectedNode(), nullptr);
   n.Take();
-  m.SelectNode(d.Find(L"dog"), true);
+  m.Selection().SelectNode(d.Find(L"dog"), true);
   EXPECT_EQ(n.Take(), (Lines{"node dog"}));
 
-  m.SelectEntry(0, false);
+  m.Selection().SelectEntry(0, false);
   EXPECT_EQ(n.Take(), (Lines{"node -", "entry -"}));
   EXPECT_EQ(tApp()->aSections[0].pSelectedEntry, nullptr);
-  EXPECT_EQ(m.CurrentRow(), -1);
+  EXPECT_EQ(m.Selection().CurrentRow(), -1);
 }
 
 // The rows and the selection follow an entry deleted elsewhere (another
@@ -118,9 +118,9 @@ TEST(SectionModel, AnEntryDeletedElsewhereTakesItsRowsMarksAndTheSelectionAlong)
   tcSectionModel m(d.doc.get(), d.section);
   int window = 0;
   m.SetWindow(&window);
-  m.RebuildRows();
+  m.List().RebuildRows();
   m.FollowDocument();
-  m.SelectEntry(d.Find(L"dog")->GetID(), false);
+  m.Selection().SelectEntry(d.Find(L"dog")->GetID(), false);
   m.Marks().Tag(d.Find(L"dog"));
   m.Marks().Tag(d.Find(L"emu"));
   Notices n(m);
@@ -128,9 +128,9 @@ TEST(SectionModel, AnEntryDeletedElsewhereTakesItsRowsMarksAndTheSelectionAlong)
   Evt_EntryPreDelete.Trigger(nullptr, d.Find(L"dog"));
   EXPECT_EQ(Rows(m), (Lines{"cat", "emu", "gnu"}));
   EXPECT_FALSE(m.Marks().IsTagged(d.Find(L"dog")));
-  EXPECT_EQ(m.SelectedEntry(), nullptr);
+  EXPECT_EQ(m.Selection().SelectedEntry(), nullptr);
   // The list keeps a row marked where the entry was.
-  EXPECT_EQ(m.ShownRow(), 1);
+  EXPECT_EQ(m.Selection().ShownRow(), 1);
   EXPECT_EQ(n.Take(), (Lines{"leaving dog", "moved 0", "shown 1", "node -",
                              "stale " + std::to_string(kViewTree | kViewReferences | kViewPreview | kViewList)}));
 
@@ -173,7 +173,7 @@ TEST(SectionModel, AnEntryChangedIsListedAgainAndTheViewsToldOnlyWhenTheChangeCa
     tcSectionModel m(d.doc.get(), d.section);
     m.SetWindow(&window);
     m.SetOwnEditorTest([&field](const void* sender) { return sender == &field; });
-    m.RebuildRows();
+    m.List().RebuildRows();
     m.FollowDocument();
     Notices n(m);
     Evt_EntryChanged.Trigger(const_cast<void*>(c.sender), d.Find(L"dog"));
@@ -187,9 +187,9 @@ TEST(SectionModel, AFilterListsItsEntriesAndAnEntryItHidesGetsItsRowWhenSelected
   tcServiceDoubles services;
   Dict d({L"cat", L"cow", L"dog"});
   tcSectionModel m(d.doc.get(), d.section);
-  m.RebuildRows();
+  m.List().RebuildRows();
   m.FollowDocument();
-  m.SelectEntry(d.Find(L"cat")->GetID(), false);
+  m.Selection().SelectEntry(d.Find(L"cat")->GetID(), false);
   Notices n(m);
   tcFilterText filter(L"c");
   m.Filtering().SetFilter(&filter);
@@ -198,13 +198,13 @@ TEST(SectionModel, AFilterListsItsEntriesAndAnEntryItHidesGetsItsRowWhenSelected
   Lines told = n.Take();
   EXPECT_EQ(told.back(), "filter");
   // The rebuilt list selects the entry again at the idle pass.
-  EXPECT_EQ(m.SelectedEntry(), nullptr);
+  EXPECT_EQ(m.Selection().SelectedEntry(), nullptr);
   m.DoIdleWork();
-  EXPECT_EQ(m.SelectedEntry(), d.Find(L"cat"));
+  EXPECT_EQ(m.Selection().SelectedEntry(), d.Find(L"cat"));
 
-  m.SelectEntry(d.Find(L"dog")->GetID(), false);
+  m.Selection().SelectEntry(d.Find(L"dog")->GetID(), false);
   EXPECT_EQ(Rows(m), (Lines{"cat", "cow", "dog"}));
-  EXPECT_EQ(m.SelectedEntry(), d.Find(L"dog"));
+  EXPECT_EQ(m.Selection().SelectedEntry(), d.Find(L"dog"));
 
   // Entries inserted in bulk under a filter remove the filter: the new
   // entries are listed with the others, the selection kept.
@@ -212,7 +212,7 @@ TEST(SectionModel, AFilterListsItsEntriesAndAnEntryItHidesGetsItsRowWhenSelected
   Evt_LemmasInserted.Trigger(nullptr, d.section);
   EXPECT_FALSE(m.Filtering().IsFiltered());
   EXPECT_EQ(Rows(m), (Lines{"ant", "cat", "cow", "dog"}));
-  EXPECT_EQ(m.SelectedEntry(), d.Find(L"dog"));
+  EXPECT_EQ(m.Selection().SelectedEntry(), d.Find(L"dog"));
   m.StopFollowing();
   d.doc->SetFilter(0, nullptr);
 }
@@ -224,7 +224,7 @@ TEST(SectionModel, AFilterThatLeavesTheSelectedEntryOutDoesNotListItAtTheIdlePas
   tcServiceDoubles services;
   Dict d({L"cat", L"cow", L"dog"});
   tcSectionModel m(d.doc.get(), d.section);
-  m.RebuildRows();
+  m.List().RebuildRows();
   m.FollowDocument();
   const struct {
     const wchar_t* text;
@@ -233,14 +233,14 @@ TEST(SectionModel, AFilterThatLeavesTheSelectedEntryOutDoesNotListItAtTheIdlePas
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.text));
     d.doc->SetFilter(0, nullptr);
-    m.RebuildRows();
-    m.SelectEntry(d.Find(L"dog")->GetID(), false);
-    ASSERT_EQ(m.SelectedEntry(), d.Find(L"dog"));
+    m.List().RebuildRows();
+    m.Selection().SelectEntry(d.Find(L"dog")->GetID(), false);
+    ASSERT_EQ(m.Selection().SelectedEntry(), d.Find(L"dog"));
     tcFilterText filter(c.text);
     m.Filtering().SetFilter(&filter);
     m.DoIdleWork();
     EXPECT_EQ(Rows(m), c.rows);
-    EXPECT_EQ(m.SelectedEntry(), nullptr);
+    EXPECT_EQ(m.Selection().SelectedEntry(), nullptr);
     m.Filtering().SetFilter(nullptr);
   }
   m.StopFollowing();
@@ -251,22 +251,22 @@ TEST(SectionModel, ABulkRemovalClosesTheRowsUpOnceAndSelectsTheRowAfterTheSelect
   tcServiceDoubles services;
   Dict d({L"a", L"b", L"c", L"d", L"e"});
   tcSectionModel m(d.doc.get(), d.section);
-  m.RebuildRows();
-  m.SelectEntry(d.Find(L"c")->GetID(), false);
+  m.List().RebuildRows();
+  m.Selection().SelectEntry(d.Find(L"c")->GetID(), false);
   Notices n(m);
-  m.BeginBulkRemoval();
-  m.BeginBulkRemoval();
+  m.List().BeginBulkRemoval();
+  m.List().BeginBulkRemoval();
   for (const wchar_t* w : {L"b", L"c"}) {
-    m.UnlistEntry(d.Find(w));
-    m.ForgetEntry(d.Find(w));
+    m.List().UnlistEntry(d.Find(w));
+    m.Selection().ForgetEntry(d.Find(w));
   }
-  m.EndBulkRemoval();
-  EXPECT_TRUE(m.InBulkRemoval());
+  m.List().EndBulkRemoval();
+  EXPECT_TRUE(m.List().InBulkRemoval());
   EXPECT_EQ(n.Take(), (Lines{"bulk begins", "node -"}));
-  m.EndBulkRemoval();
-  EXPECT_FALSE(m.InBulkRemoval());
+  m.List().EndBulkRemoval();
+  EXPECT_FALSE(m.List().InBulkRemoval());
   EXPECT_EQ(Rows(m), (Lines{"a", "d", "e"}));
-  EXPECT_EQ(m.SelectedEntry(), d.Find(L"d"));
+  EXPECT_EQ(m.Selection().SelectedEntry(), d.Find(L"d"));
   Lines told = n.Take();
   ASSERT_GE(told.size(), 3u);
   EXPECT_EQ(told[0], "moved 0");
@@ -279,7 +279,7 @@ TEST(SectionModel, MarksAreToldAndASaveTakesTheCheckOutMarks) {
   Dict d({L"cat", L"dog"});
   NoticeCheckouts checkouts(d.doc.get());
   tcSectionModel m(d.doc.get(), d.section);
-  m.RebuildRows();
+  m.List().RebuildRows();
   m.FollowDocument();
   Notices n(m);
   m.Marks().Tag(d.Find(L"cat"));
@@ -335,10 +335,10 @@ TEST(SectionModel, UnderTheWriteLockTheSelectedEntryIsSelectedAgainAtTheIdlePass
   tcServiceDoubles services;
   Dict d({L"cat", L"dog"});
   tcSectionModel m(d.doc.get(), d.section);
-  m.RebuildRows();
+  m.List().RebuildRows();
   m.FollowDocument();
   tcEntry* dog = d.Find(L"dog");
-  m.SelectEntry(dog->GetID(), false);
+  m.Selection().SelectEntry(dog->GetID(), false);
   tcNode* added = d.doc->AllocateElement(d.lemma);
   dog->AddChildLast(added);
   Notices n(m);

@@ -51,8 +51,8 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
     ZVXMLEditor* editor = tShownXMLEditor(w);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(w->GetNotebook()->GetPageText(w->GetNotebook()->GetPageCount() - 1), "XML editor (F7)");
-    w->Model().SelectEntry(w->Model().RowEntry(0)->GetID(), false);
-    tcEntry* entry = w->Model().SelectedEntry();
+    w->Model().Selection().SelectEntry(w->Model().List().RowEntry(0)->GetID(), false);
+    tcEntry* entry = w->Model().Selection().SelectedEntry();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(editor->GetEditNode(), entry);
     w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);
@@ -96,7 +96,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   frame->Documents().OpenDocument(sample, true, true);
   CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
-  w->Model().SelectEntry(w->Model().RowEntry(1)->GetID(), false);
+  w->Model().Selection().SelectEntry(w->Model().List().RowEntry(1)->GetID(), false);
   CAttributes1* f1 = tShownAttributePane(w);
   ASSERT_NE(f1, nullptr);
   w->GetNotebook()->SetSelection(0);
@@ -114,7 +114,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
     field->WriteText(wxString(c));  // each key raises the field's text event
   }
   EXPECT_EQ(term->pNode->GetAttributeSByName(L"Term"), before + L" typed");
-  EXPECT_TRUE(w->Model().SelectedEntry()->HasChanged());
+  EXPECT_TRUE(w->Model().Selection().SelectedEntry()->HasChanged());
   // The XML editor page follows, and its edits show in the pane.
   ZVXMLEditor* editor = tShownXMLEditor(w);
   std::wstring xml = editor->GetWholeText();
@@ -132,11 +132,11 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   w->Refreshes().DoIdleWork();
   EXPECT_EQ(w->Preview().SoftMarkedNodeID(), tcPreviewEditController::GetIDOfNode(edited));
   // The parse made the entry's children anew: the pane shows the new nodes.
-  EXPECT_NE(w->Model().SelectedEntry()->GenerateXML(false, true, false).find(before + L" typed again"), std::wstring::npos);
+  EXPECT_NE(w->Model().Selection().SelectedEntry()->GenerateXML(false, true, false).find(before + L" typed again"), std::wstring::npos);
   const tsAttrControl* shown = nullptr;
   for (const tsAttrControl& r : f1->GetRows())
     if (r.pText && r.pNode && r.pText->GetValue() == wxString(before + L" typed again") &&
-        w->Model().SelectedEntry()->FindDescendant(r.pNode))
+        w->Model().Selection().SelectedEntry()->FindDescendant(r.pNode))
       shown = &r;
   EXPECT_NE(shown, nullptr) << "the pane shows the value typed in the XML editor";
   ASSERT_TRUE(frame->Documents().Save());
@@ -156,8 +156,8 @@ TEST_F(XMLEditorStoryTest, TypingAndPastingReplaceTheSelection) {
   ASSERT_NE(w, nullptr);
   ZVXMLEditor* editor = tShownXMLEditor(w);
   ASSERT_NE(editor, nullptr);
-  w->Model().SelectEntry(w->Model().RowEntry(0)->GetID(), false);
-  tcEntry* entry = w->Model().SelectedEntry();
+  w->Model().Selection().SelectEntry(w->Model().List().RowEntry(0)->GetID(), false);
+  tcEntry* entry = w->Model().Selection().SelectedEntry();
   ASSERT_NE(entry, nullptr);
   w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);
   editor->SetFocus();

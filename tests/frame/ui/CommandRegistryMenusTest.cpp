@@ -394,7 +394,7 @@ TEST_F(CommandRegistryMenusTest, EveryTextAndNodeCommandRowRunsByNameAsWhenChose
       all.push_back(L"ai-server:" + tFromUTF8(requests[requestsSeen].target + " " + requests[requestsSeen].body));
     return all;
   };
-  tcEntry* entry = Section()->Model().SelectedEntry();
+  tcEntry* entry = Section()->Model().Selection().SelectedEntry();
   ASSERT_NE(nullptr, entry);
   tcNode* inner = entry;
   for (int i = 0; i < entry->GetNumChildren(); ++i)
@@ -475,9 +475,9 @@ TEST_F(CommandRegistryMenusTest, AKeyboardShortcutRunsACommandByItsName) {
   const tcInterfaceOptions saved = tInterfaceOptions();
   tInterfaceOptions().AddShortcut(WXK_F9, L"$LUA$:tDoCommand('entry.last')", true, false, false);
   CSection* s = Section();
-  const int last = s->Model().NumRows() - 1;
-  ASSERT_NE(s->Model().RowEntry(last), s->Model().SelectedEntry());
+  const int last = s->Model().List().NumRows() - 1;
+  ASSERT_NE(s->Model().List().RowEntry(last), s->Model().Selection().SelectedEntry());
   EXPECT_TRUE(tRunScriptShortcut(WXK_F9, true, false, false));
-  EXPECT_EQ(s->Model().RowEntry(last), s->Model().SelectedEntry());
+  EXPECT_EQ(s->Model().List().RowEntry(last), s->Model().Selection().SelectedEntry());
   tInterfaceOptions() = saved;
 }

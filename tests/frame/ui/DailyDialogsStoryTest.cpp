@@ -82,7 +82,7 @@ TEST_F(DailyDialogsStoryTest, ReplaceAllAsksWithTheCountAndSaysWhatItDid) {
   for (int i = 0; i < tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries() && !changed; ++i)
     if (tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i)->GetLemmaSignL() == L"thermal gate") changed = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i);
   ASSERT_NE(changed, nullptr);
-  Window()->Model().SelectEntry(changed->GetID(), true);
+  Window()->Model().Selection().SelectEntry(changed->GetID(), true);
   Settle();
   const std::string tree = Joined(TreeLabels());
   EXPECT_TRUE(std::regex_search(tree, std::regex("DateModified=\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d"))) << tree;

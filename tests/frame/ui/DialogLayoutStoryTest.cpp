@@ -90,7 +90,7 @@ TEST_F(DialogLayoutStoryTest, ListsPageHeaders) {
     e->AddAttribute(L"subjectField", ATTR_LISTN)->SetList(subjects);
     e->AddAttribute(L"administrativeStatus", ATTR_LISTN)->SetList(status);
   }
-  Window()->Model().SelectEntry(Window()->Model().RowEntry(0)->GetID(), true);
+  Window()->Model().Selection().SelectEntry(Window()->Model().List().RowEntry(0)->GetID(), true);
   Settle();
   wxCommandEvent f2(wxEVT_MENU, tCommands().Find("section.page.2")->id);
   f2.SetEventObject(Window());

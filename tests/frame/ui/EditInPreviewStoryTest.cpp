@@ -59,7 +59,7 @@ class EditInPreviewStoryTest : public FrameTestFixture {
   // The entry of "spell checker" selected, with its English term.
   void SelectSpellChecker(CSection* w, tcEntry*& entry, tcNode*& term, tcAttribute*& attr) {
     w->Entries().TypeQuickSearch(wxT("spell"));
-    entry = w->Model().SelectedEntry();
+    entry = w->Model().Selection().SelectedEntry();
     ASSERT_NE(entry, nullptr);
     term = NodeWithValue(entry, L"spell checker", attr);
     ASSERT_NE(term, nullptr);

@@ -42,14 +42,14 @@ TEST_F(EntryStoryTest, PasteDuplicateEditDeleteAndStepThroughTheSample) {
   // Every language the termbase requires gets its term element.
   EXPECT_TRUE(HasConcept(L"English=glossary; German=Glossar; French="));
   EXPECT_TRUE(HasConcept(L"English=lexicon; German=Lexikon; French="));
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  tcEntry* thesaurus = w->Model().SelectedEntry();
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  tcEntry* thesaurus = w->Model().Selection().SelectedEntry();
   EXPECT_TRUE(thesaurus->IsNew());
 
   // Duplicated, then edited: the copy is selected and incomplete.
   Menu(frame, frameid::kEntryDuplicate);
   EXPECT_EQ(section->GetNumEntries(), concepts + 4);
-  tcEntry* copy = w->Model().SelectedEntry();
+  tcEntry* copy = w->Model().Selection().SelectedEntry();
   ASSERT_NE(copy, thesaurus);
   EXPECT_TRUE(copy->IsIncomplete());
   Menu(frame, frameid::kEntryToggleIncomplete);
@@ -57,18 +57,18 @@ TEST_F(EntryStoryTest, PasteDuplicateEditDeleteAndStepThroughTheSample) {
   // Deleted again (nobody to ask): the row that takes its place is selected.
   Menu(frame, frameid::kEntryDelete);
   EXPECT_EQ(section->GetNumEntries(), concepts + 3);
-  EXPECT_NE(w->Model().SelectedEntry(), nullptr);
+  EXPECT_NE(w->Model().Selection().SelectedEntry(), nullptr);
 
   // The navigation keys of the window.
   Menu(w, frameid::kEntryFirst);
-  EXPECT_EQ(w->Model().SelectedEntry(), w->Model().RowEntry(0));
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), w->Model().List().RowEntry(0));
   Menu(w, frameid::kEntryNext);
-  EXPECT_EQ(w->Model().SelectedEntry(), w->Model().RowEntry(1));
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), w->Model().List().RowEntry(1));
   Menu(w, frameid::kEntryPrevious);
   Menu(w, frameid::kEntryPrevious);  // at the start: stays
-  EXPECT_EQ(w->Model().SelectedEntry(), w->Model().RowEntry(0));
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), w->Model().List().RowEntry(0));
   Menu(w, frameid::kEntryLast);
-  EXPECT_EQ(w->Model().SelectedEntry(), w->Model().RowEntry(w->Model().NumRows() - 1));
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), w->Model().List().RowEntry(w->Model().List().NumRows() - 1));
   w->Refreshes().DoIdleWork();
   EXPECT_GE(w->Preview().GetWordCount(), 1);
 

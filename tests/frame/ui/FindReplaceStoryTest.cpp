@@ -83,7 +83,7 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   EXPECT_EQ(L"FF9473", tFindHighlights()[0].style.sColourB);
   tcEntry* first = dialog->GetEngine().pMatchEntry;
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(Window()->Model().SelectedEntry(), first);
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), first);
   // Pressing on walks on through the matches (into later entries).
   tcEntry* last = first;
   for (int i = 0; i < 60 && last == first; ++i) {
@@ -91,7 +91,7 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
     last = dialog->GetEngine().pMatchEntry;
   }
   EXPECT_NE(last, first);
-  EXPECT_EQ(Window()->Model().SelectedEntry(), last);
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), last);
 
   // Replace once: exactly one occurrence changes, the highlight turns green.
   Press(dialog, FindDialogId(ID_FIND_REPLACE));

@@ -111,7 +111,7 @@ class FirstUseTest : public FrameTestFixture {
     if (!w) return wxString();
     const std::vector<std::wstring> rows = RowTexts();
     for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].rfind(term, 0) == 0) w->Model().SelectRow((int)i, true);
+      if (rows[i].rfind(term, 0) == 0) w->Model().Selection().SelectRow((int)i, true);
     w->Refreshes().DoIdleWork();
     return uitest::HtmlViewText(tShownPreview(w));
   }
@@ -161,7 +161,7 @@ TEST_F(FirstUseTest, NewTermbaseTakesACSVFileAndSortsByTheLanguage) {
   ASSERT_NE(Section(), nullptr);
   std::vector<std::wstring> rows = RowTexts();
   ASSERT_EQ(rows.size(), 6u) << "the list shows the imported entries at once; rows: "
-                             << Section()->Model().NumRows();
+                             << Section()->Model().List().NumRows();
   std::vector<std::wstring> firstWords;
   for (const std::wstring& r : rows) {
     EXPECT_EQ(r.find(L"["), std::wstring::npos) << "no homonym number: " << tToUTF8(r);

@@ -97,7 +97,7 @@ class FrameCommandsTest : public ::testing::Test {
     frame->Documents().OpenDocument(sample, true, true);
     ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
     ASSERT_NE(Section(), nullptr);
-    ASSERT_GT(Section()->Model().NumRows(), 2);
+    ASSERT_GT(Section()->Model().List().NumRows(), 2);
   }
   std::wstring WriteScript(const std::wstring& name, const std::wstring& marker) {
     const std::wstring path = m_env->dir.wpath() + L"/" + name;
@@ -223,7 +223,7 @@ TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
 TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheController) {
   OpenSample();
   CSection* s = Section();
-  const int entries = s->Model().NumRows();
+  const int entries = s->Model().List().NumRows();
   // Tag all in every section (the first command of the tag block).
   Command(kEditTagAllSections);
   EXPECT_EQ(static_cast<size_t>(entries), s->Tags().GetNumTagged());
@@ -231,8 +231,8 @@ TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheControl
   EXPECT_EQ(0u, s->Tags().GetNumTagged());
 
   // The tag toggle works on the window's current entry.
-  s->Model().SelectRow(1, true);
-  ASSERT_NE(nullptr, s->Model().NodeForCommands());
+  s->Model().Selection().SelectRow(1, true);
+  ASSERT_NE(nullptr, s->Model().Selection().NodeForCommands());
   Command(kEditTag);
   EXPECT_EQ(1u, s->Tags().GetNumTagged());
   Command(kEditTag);
@@ -248,7 +248,7 @@ TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheControl
   tApp()->SetNoUserInteraction(true);
   ASSERT_EQ(1u, services.messages->asked.size());
   EXPECT_EQ(g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"), services.messages->asked[0].text);
-  EXPECT_EQ(entries, s->Model().NumRows());
+  EXPECT_EQ(entries, s->Model().List().NumRows());
 }
 
 TEST_F(FrameCommandsTest, DroppedScriptRunsOnlyAfterTheUserSaysYes) {
@@ -421,25 +421,25 @@ TEST_F(FrameCommandsTest, EditAndEntryCommandsReachTheSectionWindow) {
   ASSERT_TRUE(kwLogInit(logPath));
   testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
   Command(kEntryFirst);
-  ASSERT_NE(s->Model().SelectedEntry(), nullptr);
-  tcEntry* first = s->Model().SelectedEntry();
+  ASSERT_NE(s->Model().Selection().SelectedEntry(), nullptr);
+  tcEntry* first = s->Model().Selection().SelectedEntry();
   Command(kEntryNext);
-  EXPECT_NE(s->Model().SelectedEntry(), first);
+  EXPECT_NE(s->Model().Selection().SelectedEntry(), first);
   Command(kEntryPrevious);
-  EXPECT_EQ(s->Model().SelectedEntry(), first);
+  EXPECT_EQ(s->Model().Selection().SelectedEntry(), first);
   Command(kEntryLast);
-  EXPECT_EQ(s->Model().SelectedEntry(), s->Model().RowEntry(s->Model().NumRows() - 1));
+  EXPECT_EQ(s->Model().Selection().SelectedEntry(), s->Model().List().RowEntry(s->Model().List().NumRows() - 1));
   Command(kEditCopyArticle);
   EXPECT_FALSE(services.clipboard->text.empty());
-  const int rows = s->Model().NumRows();
+  const int rows = s->Model().List().NumRows();
   Command(kEntryDuplicate);
-  const int withCopy = s->Model().NumRows();
+  const int withCopy = s->Model().List().NumRows();
   EXPECT_GT(withCopy, rows);
-  EXPECT_TRUE(s->Model().SelectedEntry()->IsIncomplete());
+  EXPECT_TRUE(s->Model().Selection().SelectedEntry()->IsIncomplete());
   Command(kEntryToggleIncomplete);
-  EXPECT_FALSE(s->Model().SelectedEntry()->IsIncomplete());
+  EXPECT_FALSE(s->Model().Selection().SelectedEntry()->IsIncomplete());
   Command(kEntryNew);  // unattended with no headword: nothing is made
-  EXPECT_EQ(s->Model().NumRows(), withCopy);
+  EXPECT_EQ(s->Model().List().NumRows(), withCopy);
   Command(kEntryWebSearch);
   Command(kEntryImageSearch);
   Command(kEditRestore);  // the native file keeps no stored states
@@ -498,7 +498,7 @@ TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
   EXPECT_GT(onTheBar, static_cast<int>(commands.size()) / 2);
 
   OpenSample();
-  Section()->Model().SelectRow(1, true);
+  Section()->Model().Selection().SelectRow(1, true);
   frame->Menus().UpdateMenuStates();
   for (const tsCommand* c : commands) {
     if (c->need == teCommandNeed::Nothing) continue;
@@ -530,13 +530,13 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       {kEntryLast,
        [this] {
          CSection* s = Section();
-         return s && s->Model().SelectedEntry() == s->Model().RowEntry(s->Model().NumRows() - 1);
+         return s && s->Model().Selection().SelectedEntry() == s->Model().List().RowEntry(s->Model().List().NumRows() - 1);
        }},
       {kEditTag, [this] { return Section() && Section()->Tags().GetNumTagged() == 1; }},
       {kEditCopyLemmaSign,
        [this] {
          return Section() && !services.clipboard->text.empty() &&
-                services.clipboard->text == Section()->Model().SelectedEntryTerm();
+                services.clipboard->text == Section()->Model().Selection().SelectedEntryTerm();
        }},
       {kToolsAdministration, [this] { return frame->ToolWindows().GetAdminDialog() != nullptr; }},
       {kViewZoomIn, [zoom] { return tApp()->Switches().nZoom == zoom + 1; }},
@@ -548,7 +548,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       SCOPED_TRACE(command->name + (withDocument ? " with the sample" : " without a document"));
       if (withDocument) {
         if (!tApp()->GetCurrentDoc()) OpenSample();
-        Section()->Model().SelectRow(1, true);
+        Section()->Model().Selection().SelectRow(1, true);
       }
       tApp()->Switches().nZoom = zoom;
       services.clipboard->text.clear();
@@ -558,7 +558,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       if (wxWindow* admin = frame->ToolWindows().GetAdminDialog()) admin->Hide();
       if (withDocument && Section()) {
         Command(kEditTagAllSections + 2);  // clears the tags
-        Section()->Model().SelectRow(1, true);
+        Section()->Model().Selection().SelectRow(1, true);
       }
     }
   }

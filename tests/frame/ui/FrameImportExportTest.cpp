@@ -322,7 +322,7 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), 23);
   EXPECT_NE(tApp()->GetCurrentDoc()->GetCurrentStyles(), nullptr) << "a style set, so no warning banner in the preview";
   if (CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow())) {
-    w->Model().SelectEntry(tApp()->GetCurrentDoc()->GetSection(0)->FindEntries(L"\u8C22\u8C22")[0]->GetID(), true);
+    w->Model().Selection().SelectEntry(tApp()->GetCurrentDoc()->GetSection(0)->FindEntries(L"\u8C22\u8C22")[0]->GetID(), true);
     w->Refreshes().DoIdleWork();
   }
   uitest::Screenshot(frame, "cedict_dictionary.png");
@@ -361,7 +361,7 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   EXPECT_EQ(thanks->GetNumChildrenOfElementType(english->GetID()), 3);
   EXPECT_EQ(thanks->GetNthChildOfElementType(english->GetID(), 2)->GetAttributeSByName(L"Term"), L"thank you");
   if (CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow())) {
-    w->Model().SelectEntry(thanks->GetID(), true);
+    w->Model().Selection().SelectEntry(thanks->GetID(), true);
     w->Refreshes().DoIdleWork();
     // The other languages' column names the terms there are: the Arabic
     // language without a term leaves no empty place.

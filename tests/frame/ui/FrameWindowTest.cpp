@@ -133,8 +133,8 @@ TEST_F(FrameWindowTest, StatesFollowTheOpenDocument) {
   EXPECT_FALSE(Enabled(clearTags));
   auto* section = dynamic_cast<CSection*>(tGetZVWindow(0));
   ASSERT_NE(section, nullptr);
-  ASSERT_GT(section->Model().NumRows(), 1);
-  section->Model().SelectRow(1, true);
+  ASSERT_GT(section->Model().List().NumRows(), 1);
+  section->Model().Selection().SelectRow(1, true);
   frame->Menus().UpdateMenuStates();
   EXPECT_TRUE(Enabled(tagRange));
   tCommands().Run(tagAll, false);
@@ -163,7 +163,7 @@ TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
   auto* section = dynamic_cast<CSection*>(tGetZVWindow(0));
   ASSERT_NE(section, nullptr);
   EXPECT_EQ(section->GetSectionNode(), tApp()->GetCurrentDoc()->GetSection(0));
-  EXPECT_EQ(section->Model().NumRows(), 12);
+  EXPECT_EQ(section->Model().List().NumRows(), 12);
   EXPECT_EQ(section->GetParent(), frame);
 
   const std::wstring copy = m_dir.wpath() + L"/Copy.nomyra";

@@ -30,7 +30,7 @@ class ListStatusStoryTest : public DailyFixture {
     return Status(2);
   }
   void Select(tcEntry* e) {
-    Window()->Model().SelectEntry(e->GetID(), true);
+    Window()->Model().Selection().SelectEntry(e->GetID(), true);
     Settle();
   }
   std::wstring SelectedRowText() {
@@ -86,7 +86,7 @@ TEST_F(ListStatusStoryTest, ListAndStatusBarFollowTheEdits) {
   EXPECT_EQ(RowOf(L"aardvark valve"), 1) << Joined(Column(0));
   EXPECT_EQ(RowOf(L"-"), -1) << "no row without its term";
   EXPECT_EQ(SelectedRow(), 1);
-  EXPECT_EQ(Window()->Model().SelectedEntry(), valve);
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), valve);
   uitest::Screenshot(frame, "list-after-f7-edit.png", 300);
 
   // A synonym's term line (typed in the XML editor) adds a row; the
@@ -110,7 +110,7 @@ TEST_F(ListStatusStoryTest, ListAndStatusBarFollowTheEdits) {
   }
   EXPECT_EQ(RowOf(L"aaa synonym pump"), 1) << Joined(Column(0));
   EXPECT_GE(RowOf(L"water pump"), 0);
-  EXPECT_EQ(Window()->Model().SelectedEntry(), pump);
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), pump);
   EXPECT_EQ(SelectedRowText().rfind(L"aaa synonym pump", 0) == 0 || SelectedRowText().rfind(L"water pump", 0) == 0,
             true)
       << "the selection stays on the concept: " << tToUTF8(SelectedRowText());
@@ -165,7 +165,7 @@ TEST_F(ListStatusStoryTest, ReplacedTermMovesItsRow) {
   EXPECT_NE(valve->GenerateXML(false, true, false).find(L"LemmaSign=\"aardvark valve\""), std::wstring::npos);
   EXPECT_EQ(RowOf(L"thermal valve"), -1) << Joined(Column(0));
   EXPECT_EQ(RowOf(L"aardvark valve"), 1) << Joined(Column(0));
-  EXPECT_EQ(Window()->Model().SelectedEntry(), valve);
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), valve);
   EXPECT_EQ(SelectedRow(), 1);
   press(wxID_CANCEL);
   EXPECT_TRUE(tFindHighlights().empty());

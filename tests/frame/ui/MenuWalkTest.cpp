@@ -311,14 +311,14 @@ class MenuWalkTest : public FrameTestFixture {
         w->Tags().ClearAllTags();
         w->Filters().UnapplyFilterIfAny();
         // A selected entry replaces the statistics page.
-        if (w->Statistics().IsShown() && w->Model().NumRows() > 0) w->Model().SelectRow(0, true);
+        if (w->Statistics().IsShown() && w->Model().List().NumRows() > 0) w->Model().Selection().SelectRow(0, true);
       }
     CSection* s = Section();
     // The second row, chosen as a click in the list chooses it (the
     // statistics give way to the entry).
-    if (s && s->Model().NumRows() > 1) {
-      s->Model().ShowRow(1);
-      s->Model().SelectRow(1, true);
+    if (s && s->Model().List().NumRows() > 1) {
+      s->Model().Selection().ShowRow(1);
+      s->Model().Selection().SelectRow(1, true);
     }
     if (wxStatusBar* bar = frame->GetStatusBar()) bar->SetStatusText(wxString(), 0);
   }
@@ -368,9 +368,9 @@ class MenuWalkTest : public FrameTestFixture {
         << " tabbed " << frame->SectionWindows().IsTabbedMode() << "\n";
     for (int i = 0; i < tGetNumZVWindows(); ++i)
       if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(i)))
-        out << "window " << i << " rows " << s->Model().NumRows() << " tagged " << s->Tags().GetNumTagged()
+        out << "window " << i << " rows " << s->Model().List().NumRows() << " tagged " << s->Tags().GetNumTagged()
             << " filtered " << s->Filters().IsFiltered() << " statistics " << s->Statistics().IsShown() << " entry "
-            << s->Model().SelectedEntry() << " row " << s->Entries().ShownSelectedRow() << " tree "
+            << s->Model().Selection().SelectedEntry() << " row " << s->Entries().ShownSelectedRow() << " tree "
             << s->Tree().IsShown() << " expanded " << s->Tree().ExpandedRows() << " page " << (s->GetNotebook() ? s->GetNotebook()->GetSelection() : -1)
             << "\n";
     out << "zoom " << tApp()->Switches().nZoom << " full screen " << frame->IsFullScreen() << " style "

@@ -123,15 +123,15 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   ASSERT_NE(page.find("\"" + filter + "\""), std::string::npos);
   EXPECT_TRUE(panel->LinkClicked(tFromUTF8(filter)));
   w->Refreshes().DoIdleWork();
-  EXPECT_EQ(w->Model().NumRows(), 1);
+  EXPECT_EQ(w->Model().List().NumRows(), 1);
 
   // The TMX units auto-added: two new concepts, the last one selected.
   ASSERT_TRUE(ICallMethodInNamedInterface("multidoc", "auto_add_all_from_selected_documents", {tmx}));
   w->Refreshes().DoIdleWork();
   EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), concepts + 2);
-  EXPECT_EQ(w->Model().NumRows(), concepts + 2) << "the entry list shows them all again";
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(tGetTermLines(tApp()->GetCurrentDoc(), w->Model().SelectedEntry()).at(0).sText, L"Save & close");
+  EXPECT_EQ(w->Model().List().NumRows(), concepts + 2) << "the entry list shows them all again";
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(tGetTermLines(tApp()->GetCurrentDoc(), w->Model().Selection().SelectedEntry()).at(0).sText, L"Save & close");
   const std::vector<std::wstring> all = tTermbaseConceptTerms(tApp()->GetCurrentDoc());
   EXPECT_NE(std::find(all.begin(), all.end(), L"English=Save & close; German=Speichern & schlie\u00dfen; French="),
             all.end());

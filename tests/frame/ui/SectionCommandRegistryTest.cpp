@@ -216,7 +216,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
       {"Entry list", [s](wxMenu* m, tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Entries().EntryListMenuRows(), h); }},
       {"Entry list, no entry",
        [this, s](wxMenu* m, tcEvtHandlerTest* h) {
-         s->Model().SelectEntry(0, true);
+         s->Model().Selection().SelectEntry(0, true);
          tAppendSectionMenuRows(m, s->Entries().EntryListMenuRows(), h);
          SelectAnEntry();
        }},
@@ -277,7 +277,7 @@ TEST_F(SectionCommandRegistryTest, TheWindowRunsTheCommandsChosenInIt) {
   wxCommandEvent choose(wxEVT_MENU, nothing->id);
   s->GetEventHandler()->ProcessEvent(choose);
   EXPECT_TRUE(s->Filters().IsFiltered());
-  EXPECT_EQ(0, s->Model().NumRows());
+  EXPECT_EQ(0, s->Model().List().NumRows());
 
   // The arrows are one block: the chosen one of the three is set.
   const tsCommand* arrows = tCommands().Find(std::string("preview.reference_arrow"));
@@ -363,17 +363,17 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
     std::function<bool(CSection*)> done;
   } effects[] = {
       {"section.quick_filter.current_entry", {},
-       [](CSection* s) { return s->Filters().IsFiltered() && s->Model().NumRows() == 1; }},
-      {"section.quick_filter.nothing", {}, [](CSection* s) { return s->Model().NumRows() == 0; }},
+       [](CSection* s) { return s->Filters().IsFiltered() && s->Model().List().NumRows() == 1; }},
+      {"section.quick_filter.nothing", {}, [](CSection* s) { return s->Model().List().NumRows() == 0; }},
       {"preview.sense_numbers", {},
        [this](CSection*) {
          return tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced != m_savedSwitches.bShowSenseNumbersIfAllSensesReferenced;
        }},
       // The batch action on the window's selected entry.
       {"section.apply_action", {L"Untag", L"selected"},
-       [](CSection* s) { return !s->Tags().IsTagged(s->Model().SelectedEntry()); }},
+       [](CSection* s) { return !s->Tags().IsTagged(s->Model().Selection().SelectedEntry()); }},
       {"section.apply_action", {L"Tag", L"selected"},
-       [](CSection* s) { return s->Tags().IsTagged(s->Model().SelectedEntry()); }},
+       [](CSection* s) { return s->Tags().IsTagged(s->Model().Selection().SelectedEntry()); }},
       {"settings.set_number", {L"/AttrWindow", L"MaxRebuildTime", L"500"},
        [](CSection*) { return tOptions()->GetInt(L"/AttrWindow", L"MaxRebuildTime", 0) == 500u; }},
       {"view.tree_font_size", {L"10.5"},
@@ -409,8 +409,8 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
 
   // Without a selected entry the entry's commands are refused.
   Section()->Filters().UnapplyFilterIfAny();
-  Section()->Model().SelectEntry(0, true);
-  ASSERT_EQ(nullptr, Section()->Model().SelectedEntry());
+  Section()->Model().Selection().SelectEntry(0, true);
+  ASSERT_EQ(nullptr, Section()->Model().Selection().SelectedEntry());
   EXPECT_EQ(L"false", run("section.quick_filter.current_entry"));
   EXPECT_EQ(L"false", run("entry.run_script"));
   EXPECT_FALSE(Section()->Filters().IsFiltered());

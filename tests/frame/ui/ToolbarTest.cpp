@@ -144,9 +144,9 @@ TEST_F(ToolbarTest, MainToolsFollowTheirCommands) {
   ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
   CSection* s = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
   ASSERT_NE(nullptr, s);
-  ASSERT_GT(s->Model().NumRows(), 1);
-  s->Model().SelectRow(1, true);
-  ASSERT_NE(nullptr, s->Model().SelectedEntry());
+  ASSERT_GT(s->Model().List().NumRows(), 1);
+  s->Model().Selection().SelectRow(1, true);
+  ASSERT_NE(nullptr, s->Model().Selection().SelectedEntry());
   CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar();
   ASSERT_NE(nullptr, bar);
   const struct {
@@ -167,13 +167,13 @@ TEST_F(ToolbarTest, MainToolsFollowTheirCommands) {
     EXPECT_TRUE(bar->GetToolEnabled(t.id)) << command->name;
   }
   // No selected entry: the entry tools are off at the next update.
-  s->Model().SelectRow(-1, true);
-  ASSERT_EQ(nullptr, s->Model().SelectedEntry());
+  s->Model().Selection().SelectRow(-1, true);
+  ASSERT_EQ(nullptr, s->Model().Selection().SelectedEntry());
   EXPECT_FALSE(bar->GetToolEnabled(kEntryWebSearch));
   EXPECT_TRUE(bar->GetToolEnabled(kEntryNext));
   // Restore follows its rule too: a file cannot restore an entry.
   EXPECT_FALSE(bar->GetToolEnabled(kEditRestore));
-  s->Model().SelectRow(1, true);
+  s->Model().Selection().SelectRow(1, true);
   EXPECT_TRUE(bar->GetToolEnabled(kEntryWebSearch));
   EXPECT_FALSE(bar->GetToolEnabled(kEditRestore));
   uitest::Screenshot(frame, "main_toolbar_with_entry.png", 300);
@@ -238,7 +238,7 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   // The first row of the list: a term of the first concept.
   CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
   ASSERT_NE(nullptr, section);
-  section->Model().SelectRow(0, true);
+  section->Model().Selection().SelectRow(0, true);
   tInterfaceOptions().ShowWordCount = true;
   Pump(1300);
   props->SetString(L"WatchFolders", L"WatchFolders", L"");

@@ -125,8 +125,8 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
   // Tags from the script stay with the window; the selection too.
   Run(L"w:Tag(w:GetLemmaListEntry(5)) w:Tag(w:GetLemmaListEntry(7))");
   EXPECT_EQ(2u, window->Tags().GetNumTagged());
-  EXPECT_TRUE(window->Tags().IsTagged(window->Model().RowEntry(5)));
-  EXPECT_EQ(window->Model().RowEntry(3), window->Model().SelectedEntry());
+  EXPECT_TRUE(window->Tags().IsTagged(window->Model().List().RowEntry(5)));
+  EXPECT_EQ(window->Model().List().RowEntry(3), window->Model().Selection().SelectedEntry());
 }
 
 TEST_F(ScriptWindows, WindowValuesFailOnceTheWindowsAreMadeAgain) {
@@ -220,8 +220,8 @@ TEST_F(ScriptWindows, AScriptSearchesTagsAndShowsTheResults) {
   ASSERT_EQ(L"2", Run(script));
   CSection* window = Window();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->Model().RowEntry(4), window->Model().SelectedEntry());
-  EXPECT_TRUE(window->Tags().IsTagged(window->Model().RowEntry(0)));
+  EXPECT_EQ(window->Model().List().RowEntry(4), window->Model().Selection().SelectedEntry());
+  EXPECT_TRUE(window->Tags().IsTagged(window->Model().List().RowEntry(0)));
   EXPECT_FALSE(window->Search().GetResultsPage().empty());
   uitest::Screenshot(frame, "script-windows-search.png");
 }

@@ -88,7 +88,7 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
   wxString Text() { return uitest::HtmlViewText(tShownPreview(w)); }
   void Select(const wxString& quick) {
     w->Entries().TypeQuickSearch(quick);
-    ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+    ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
   }
 
   CSection* w = nullptr;
@@ -185,7 +185,7 @@ TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
   w->Preview().Reinitialize();
   Select(wxT("spell"));
   ShowAndRead();
-  tcEntry* e = w->Model().SelectedEntry();
+  tcEntry* e = w->Model().Selection().SelectedEntry();
   ASSERT_FALSE((w->Preview().EntryWidgetCount(e->GetID()) == 0));
   // Change a term of the entry behind the page's back, then ask for the
   // entry's redraw.

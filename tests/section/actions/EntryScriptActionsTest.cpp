@@ -274,14 +274,14 @@ TEST(EntryScriptActions, ConvertedEntriesAreShownAndTheDocumentMarkedChanged) {
     std::vector<tcEntry*> scope = {cat, dog};
     for (int i = 0; i < c.extra; ++i) scope.push_back(t.Add({L"cat" + std::to_wstring(i)}, {}));
     tcSectionModel m(t.doc.get(), t.section);
-    m.SetSortBy(t.enTerm);
-    m.RebuildRows();
+    m.List().SetSortBy(t.enTerm);
+    m.List().RebuildRows();
     m.FollowDocument();
-    m.SelectEntry(cat->GetID(), false);
+    m.Selection().SelectEntry(cat->GetID(), false);
     std::vector<tcEntry*> told;
     m.EntryChanged.Connect([&](tcEntry* e) { told.push_back(e); });
     int rebuilt = 0;
-    m.RowsRebuilt.Connect([&] { ++rebuilt; });
+    m.List().RowsRebuilt.Connect([&] { ++rebuilt; });
     t.doc->SetDirty(false);
 
     tcActionEntriesXSLTConv conv;
@@ -293,16 +293,16 @@ TEST(EntryScriptActions, ConvertedEntriesAreShownAndTheDocumentMarkedChanged) {
     ASSERT_TRUE(conv.m_sError.empty()) << conv.m_sError;
     EXPECT_TRUE(t.doc->IsDirty());
     std::vector<std::string> rows;
-    for (int i = 0; i < m.NumRows() && rows.size() < c.rows.size(); ++i) rows.push_back(tToUTF8(m.Rows().GetRowValue(i)));
+    for (int i = 0; i < m.List().NumRows() && rows.size() < c.rows.size(); ++i) rows.push_back(tToUTF8(m.List().Rows().GetRowValue(i)));
     EXPECT_EQ(rows, c.rows);
-    EXPECT_EQ(m.NumRows(), static_cast<int>(scope.size() + conv.m_aMade.size()));
+    EXPECT_EQ(m.List().NumRows(), static_cast<int>(scope.size() + conv.m_aMade.size()));
     if (c.extra == 0) {
       // Told entry by entry: the selected entry's views show it anew.
       if (!c.keepOriginal) EXPECT_NE(std::find(told.begin(), told.end(), cat), told.end());
       EXPECT_EQ(rebuilt, 0);
     } else {
       EXPECT_EQ(rebuilt, 1);
-      EXPECT_EQ(m.SelectedEntry(), cat) << "the selected entry is selected again";
+      EXPECT_EQ(m.Selection().SelectedEntry(), cat) << "the selected entry is selected again";
     }
     m.StopFollowing();
   }

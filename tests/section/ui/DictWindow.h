@@ -46,8 +46,8 @@ struct DictWindow {
   ~DictWindow() { CloseSectionWindows({w}, frame); }
   std::vector<std::wstring> Rows() const {
     std::vector<std::wstring> out;
-    for (int i = 0; i < w->Model().NumRows(); ++i)
-      out.push_back(w->Model().RowEntry(i) ? w->Model().RowEntry(i)->GetLemmaSignL() : L"?");
+    for (int i = 0; i < w->Model().List().NumRows(); ++i)
+      out.push_back(w->Model().List().RowEntry(i) ? w->Model().List().RowEntry(i)->GetLemmaSignL() : L"?");
     return out;
   }
   int ListSelection() const {

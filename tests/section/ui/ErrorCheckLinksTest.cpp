@@ -19,9 +19,9 @@ TEST(ErrorCheckLinks, FilterByClassAndFixWhitespace) {
                           [](tcFilter* f) { return dynamic_cast<tcFilterMarkupOrBracketError*>(f) != nullptr; }));
 
   w->DispatchLink(L"plov://FILTER/tcFilterRedundantWhitespace/", false);
-  EXPECT_EQ(2, w->Model().NumRows());
+  EXPECT_EQ(2, w->Model().List().NumRows());
   w->DispatchLink(L"plov://FILTER/tcFilterNoSuchCheck/", false);
-  EXPECT_EQ(2, w->Model().NumRows()) << "an unknown class builds no filter";
+  EXPECT_EQ(2, w->Model().List().NumRows()) << "an unknown class builds no filter";
   w->Filters().UnapplyFilterIfAny();
 
   tcEntry* two = dw.d.Find(L"two  words");
@@ -33,5 +33,5 @@ TEST(ErrorCheckLinks, FilterByClassAndFixWhitespace) {
   w->DispatchLink(L"plov://FIX_REDUNDANTWHITESPACE:ALL/", false);
   EXPECT_FALSE(tCheckRedundantWhitespace(dw.d.doc.get(), dw.d.section, false));
   w->DispatchLink(L"plov://FILTER/tcFilterRedundantWhitespace/", false);
-  EXPECT_EQ(0, w->Model().NumRows());
+  EXPECT_EQ(0, w->Model().List().NumRows());
 }

@@ -52,7 +52,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   ASSERT_NE(nullptr, pane);
   ASSERT_NE(nullptr, pane->GetTreeI()) << "tree mode by default";
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
-  const int total = w->Model().NumRows();
+  const int total = w->Model().List().NumRows();
   ASSERT_GT(total, 1);
   EXPECT_FALSE(pane->GetControl(FilterPaneId(ID_FILTER_UNAPPLY))->IsEnabled());
 
@@ -91,7 +91,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   pane->DoCommand(FilterPaneId(ID_FILTER_APPLY));  // buttons reach the pane as commands too
   wxCommandEvent apply(wxEVT_BUTTON, FilterPaneId(ID_FILTER_APPLY));
   pane->GetControl(FilterPaneId(ID_FILTER_APPLY))->GetEventHandler()->ProcessEvent(apply);
-  EXPECT_EQ(expected, w->Model().NumRows());
+  EXPECT_EQ(expected, w->Model().List().NumRows());
   EXPECT_TRUE(pane->GetControl(FilterPaneId(ID_FILTER_UNAPPLY))->IsEnabled());
   w->GetNotebook()->SetSelection(4);
   uitest::Screenshot(s.frame, "filter_pane_applied", 300);
@@ -106,7 +106,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   w->Filters().DoResetFilter();
   EXPECT_TRUE(tool.m_FilterConditionsI.empty());
   EXPECT_EQ(0, pane->GetTreeI()->GetItemState(item));
-  EXPECT_EQ(expected, w->Model().NumRows()) << "a reset leaves the applied filter";
+  EXPECT_EQ(expected, w->Model().List().NumRows()) << "a reset leaves the applied filter";
 
   bool listed = false;
   for (const CFilter::tsMenuRow& r : pane->QuickFiltersMenuRows())
@@ -117,15 +117,15 @@ TEST(FilterPane, TheStoryOnTheSample) {
   EXPECT_TRUE(listed);
   EXPECT_EQ(std::vector<tcFilter*>{condition}, tool.m_FilterConditionsI);
   EXPECT_EQ(1, pane->GetTreeI()->GetItemState(item));
-  EXPECT_EQ(total, w->Model().NumRows()) << "loading unapplies; the user applies";
+  EXPECT_EQ(total, w->Model().List().NumRows()) << "loading unapplies; the user applies";
 
   // Tag the matches, then step to the next match.
   w->Tags().ClearAllTags();
   pane->DoCommand(FilterPaneId(ID_FILTER_TAG));
   EXPECT_EQ(static_cast<size_t>(expected), w->Tags().GetNumTagged());
   pane->DoCommand(FilterPaneId(ID_FILTER_GOTO));
-  ASSERT_NE(nullptr, w->Model().SelectedEntry());
-  EXPECT_TRUE(condition->Pass(w->Model().SelectedEntry(), nullptr));
+  ASSERT_NE(nullptr, w->Model().Selection().SelectedEntry());
+  EXPECT_TRUE(condition->Pass(w->Model().Selection().SelectedEntry(), nullptr));
   pane->DoCommand(FilterPaneId(ID_FILTER_UNTAG));
   EXPECT_EQ(0u, w->Tags().GetNumTagged());
 
@@ -165,7 +165,7 @@ TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
   }
   // Hide all entries: the list is empty, the condition is listed.
   t.w->Filters().DoQuickFilter(2);
-  EXPECT_EQ(0, t.w->Model().NumRows());
+  EXPECT_EQ(0, t.w->Model().List().NumRows());
   ASSERT_FALSE(t.w->Filters().GetUserFilters().empty());
   EXPECT_EQ(L"[No entries]", t.w->Filters().GetUserFilters().back()->GetFilterString());
   CFilter* pane = tShownFilterPane(t.w);
@@ -177,7 +177,7 @@ TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
   EXPECT_EQ(nullptr, t.w->Filters().GetCurrentFilter());
   EXPECT_TRUE(t.w->Filters().GetUserFilters().empty());
   EXPECT_TRUE(tShownFilterPane(t.w)->Model()->m_FilterConditionsI.empty());
-  EXPECT_EQ(2, t.w->Model().NumRows());
+  EXPECT_EQ(2, t.w->Model().List().NumRows());
 }
 
 // Loading every entry is cancelled.
@@ -205,7 +205,7 @@ TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   t.w->Filters().ApplyFilter();
   tcFilter* applied = t.w->Filters().GetCurrentFilter();
   ASSERT_NE(nullptr, applied);
-  EXPECT_EQ(3, t.w->Model().NumRows());
+  EXPECT_EQ(3, t.w->Model().List().NumRows());
   // The next apply needs every entry loaded, and the loader refuses.
   tool.m_FilterConditionsI = {none};
   RefusingIO refusing;
@@ -217,7 +217,7 @@ TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   EXPECT_EQ(applied->GetFilterString(), t.w->Filters().BuiltFilters().back()->GetFilterString()) << "still alive";
   t.w->Filters().ApplyFilter();
   EXPECT_EQ(none, t.w->Filters().GetCurrentFilter());
-  EXPECT_EQ(0, t.w->Model().NumRows());
+  EXPECT_EQ(0, t.w->Model().List().NumRows());
 }
 
 // The quick-filters menu's "Search quick-sets": each quick-set applied as the
@@ -232,7 +232,7 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   CSection* w = s.window;
   CFilter* pane = tShownFilterPane(w);
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
-  const int total = w->Model().NumRows();
+  const int total = w->Model().List().NumRows();
   // The submenu and its 27 items.
   std::vector<CFilter::tsMenuRow> rows = pane->QuickFiltersMenuRows();
   int items = 0;
@@ -261,7 +261,7 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   tool.m_FilterConditionsI = {w->Filters().ConditionFilter(0)};
   pane->DoCommand(FilterPaneId(ID_FILTER_QUICKSET_FIRST) + chosen);
   ASSERT_NE(nullptr, w->Filters().GetCurrentFilter());
-  EXPECT_EQ(expected, w->Model().NumRows());
+  EXPECT_EQ(expected, w->Model().List().NumRows());
   EXPECT_NE(std::wstring::npos, w->Filters().GetCurrentFilter()->GetFilterString().find(L"Search")) << "a search filter";
   EXPECT_TRUE(w->Filters().GetRealTimeFilter()) << "the real-time check stays on";
   EXPECT_EQ(1u, tool.m_FilterConditionsI.size()) << "the selection of conditions is not reset";

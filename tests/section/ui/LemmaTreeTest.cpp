@@ -76,10 +76,10 @@ class LemmaTreeTest : public testing::Test {
     // The tree as the display shows it: the tests click and key into it.
     tree = tShownEntryTree(s.window);
     ASSERT_NE(tree, nullptr);
-    s.window->Model().SelectEntry(s.window->Model().RowEntry(0)->GetID(), true);
+    s.window->Model().Selection().SelectEntry(s.window->Model().List().RowEntry(0)->GetID(), true);
     tree->ThawNow();
   }
-  tcEntry* Entry() const { return s.window->Model().SelectedEntry(); }
+  tcEntry* Entry() const { return s.window->Model().Selection().SelectedEntry(); }
   std::wstring RowText(tcNode* node) const {
     const wxTreeItemId item = tree->FindItemForNode(node);
     return item.IsOk() ? tree->GetItemText(item).ToStdWstring() : L"<no row>";
@@ -242,7 +242,7 @@ TEST_F(LemmaTreeTest, TheDocumentControllerReachesTheTreeOfTheWindowShowingTheNo
   dc->DoNodeCommand(german, Node_AssignNewID);
   EXPECT_NE(german->GetID(), id);
   // A node of an entry no window shows is left alone.
-  tcEntry* other = s.window->Model().RowEntry(1);
+  tcEntry* other = s.window->Model().List().RowEntry(1);
   ASSERT_NE(other, Entry());
   tcNode* term = other->GetChild(0);
   const uint32_t otherID = term->GetID();
@@ -275,7 +275,7 @@ TEST_F(LemmaTreeTest, CutPasteIntoAnotherEntryAndMoveWithKeys) {
   tree->ThawNow();
   EXPECT_EQ(RowText(german).substr(0, 5), L"[8<] ") << "a cut row is marked and stays";
   // Another entry: its concept row takes the German term (Ctrl+V).
-  s.window->Model().SelectEntry(s.window->Model().RowEntry(1)->GetID(), true);
+  s.window->Model().Selection().SelectEntry(s.window->Model().List().RowEntry(1)->GetID(), true);
   tree->ThawNow();
   tcEntry* second = Entry();
   ASSERT_NE(second, first);
@@ -430,11 +430,11 @@ TEST_F(LemmaTreeTest, ANodeCommandRunsByNameOnTheSelectedRow) {
   EXPECT_EQ(tCommands().Run("tree.tag.clear"), teCommandRun::Ran);
   EXPECT_TRUE(tree->GetTagSet().Nodes().empty());
   // Nothing selected: the command needs an entry and does not run.
-  s.window->Model().SelectEntry(0, true);
+  s.window->Model().Selection().SelectEntry(0, true);
   EXPECT_EQ(tCommands().Run("tree.node.move_down"), teCommandRun::NotEnabled);
   EXPECT_EQ(one->FindOurIndex(), index);
   // The tree hidden: the entry is selected again, but no row can take it.
-  s.window->Model().SelectEntry(e->GetID(), true);
+  s.window->Model().Selection().SelectEntry(e->GetID(), true);
   s.window->Tree().ToggleTreeView();
   ASSERT_FALSE(s.window->Tree().IsShown());
   EXPECT_EQ(tCommands().Run("tree.node.move_down"), teCommandRun::NotEnabled);

@@ -57,7 +57,7 @@ wxString PreviewText(CSection* w) {
 void SelectRow(CSection* w, int row) {
   tShownEntryList(w)->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  ASSERT_TRUE(PumpUntil([&] { return w->Model().SelectedEntry() == w->Model().RowEntry(row); }, 30000))
+  ASSERT_TRUE(PumpUntil([&] { return w->Model().Selection().SelectedEntry() == w->Model().List().RowEntry(row); }, 30000))
       << "row " << row << " was not selected";
 }
 
@@ -97,9 +97,9 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   ASSERT_NE(WebOf(w), nullptr) << "the preview is the web view";
   CFrameWindow* frame = sample.frame;
   tcDocument* doc = tApp()->GetCurrentDoc();
-  ASSERT_EQ(w->Model().NumRows(), 12);
+  ASSERT_EQ(w->Model().List().NumRows(), 12);
   std::vector<tcEntry*> rows;
-  for (int i = 0; i < 12; ++i) rows.push_back(w->Model().RowEntry(i));
+  for (int i = 0; i < 12; ++i) rows.push_back(w->Model().List().RowEntry(i));
 
   // Tag row 3, then select row 7 and tag the range up to it.
   SelectRow(w, 3);
@@ -117,15 +117,15 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   // Filter the tagged entries and step through them with Ctrl+G: from the
   // last one on, the steps wrap to the first.
   Menu(frame, frameid::kEditTagCurrentSection + SECTIONCMD_FILTER_TAGGED);
-  ASSERT_EQ(w->Model().NumRows(), 5);
-  ASSERT_TRUE(PumpUntil([&] { return w->Model().SelectedEntry() == rows[7]; }, 30000))
+  ASSERT_EQ(w->Model().List().NumRows(), 5);
+  ASSERT_TRUE(PumpUntil([&] { return w->Model().Selection().SelectedEntry() == rows[7]; }, 30000))
       << "the selected entry stays selected in the filtered list";
   for (int step : {3, 4, 5, 6, 7, 3}) {
     Menu(frame, frameid::kEditNextFilterMatch);  // Ctrl+G
-    EXPECT_TRUE(PumpUntil([&] { return w->Model().SelectedEntry() == rows[step]; }, 30000)) << "Ctrl+G to row " << step;
+    EXPECT_TRUE(PumpUntil([&] { return w->Model().Selection().SelectedEntry() == rows[step]; }, 30000)) << "Ctrl+G to row " << step;
   }
   w->DispatchLink(L"plov://FILTER_UNAPPLY/", false);
-  ASSERT_EQ(w->Model().NumRows(), 12);
+  ASSERT_EQ(w->Model().List().NumRows(), 12);
 
   // A cross-reference from the second concept to the third: the document
   // gets a cross-reference element under the concept, shown after its terms.
@@ -149,7 +149,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   SelectRow(w, 1);
   PreviewText(w);
   ASSERT_TRUE(ClickLink(w, L"plov://L:" + IdText(rows[2])));
-  ASSERT_TRUE(PumpUntil([&] { return w->Model().SelectedEntry() == rows[2]; }, 30000))
+  ASSERT_TRUE(PumpUntil([&] { return w->Model().Selection().SelectedEntry() == rows[2]; }, 30000))
       << "the cross-reference was not followed";
   EXPECT_NE(PreviewText(w).Find(Term(rows[2])), wxNOT_FOUND);
   EXPECT_EQ(WebOf(w)->GetWebView()->GetCurrentURL(), WebOf(w)->GetLoadedURL()) << "the view did not navigate";
@@ -160,7 +160,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   w->Preview().DisplayHTML("<html><body><p><a href=\"plov://L:" + tToUTF8(IdText(rows[9])) + "/\">" +
                  Term(rows[9]).ToStdString(wxConvUTF8) + "</a></p></body></html>");
   ASSERT_TRUE(ClickLink(w, L"plov://L:" + IdText(rows[9])));
-  ASSERT_TRUE(PumpUntil([&] { return w->Model().SelectedEntry() == rows[9]; }, 30000)) << "the entry link was not followed";
+  ASSERT_TRUE(PumpUntil([&] { return w->Model().Selection().SelectedEntry() == rows[9]; }, 30000)) << "the entry link was not followed";
 
   // The preview header's style-set links carry document command 6 and the
   // style set's index; an index without a style set changes nothing.
@@ -212,9 +212,9 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
       if (!s || !s->Filters().GetCurrentFilter()) return false;
     return true;
   }, 30000)) << "not every window was filtered";
-  EXPECT_EQ(windows[0]->Model().NumRows(), 12);
-  EXPECT_EQ(windows[1]->Model().NumRows(), 2);
-  EXPECT_EQ(windows[2]->Model().NumRows(), 2);
+  EXPECT_EQ(windows[0]->Model().List().NumRows(), 12);
+  EXPECT_EQ(windows[1]->Model().List().NumRows(), 2);
+  EXPECT_EQ(windows[2]->Model().List().NumRows(), 2);
   EXPECT_NE(windows[1]->Filters().GetCurrentFilter(), windows[2]->Filters().GetCurrentFilter()) << "a filter of its own in each";
 }
 

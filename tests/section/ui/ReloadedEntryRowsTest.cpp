@@ -42,12 +42,12 @@ class ReloadedEntryRows : public FrameTestFixture {
     ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
     window = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
     ASSERT_TRUE(window);
-    ASSERT_TRUE(window->Model().SortBy()) << "a termbase's list is indexed by its terms";
+    ASSERT_TRUE(window->Model().List().SortBy()) << "a termbase's list is indexed by its terms";
   }
   // The rows' index values, top to bottom ("-" for a row without one).
   std::vector<std::wstring> Values() {
     std::vector<std::wstring> rows;
-    for (int i = 0; i < window->Model().NumRows(); ++i) rows.push_back(window->Model().Rows().GetRowValue(i));
+    for (int i = 0; i < window->Model().List().NumRows(); ++i) rows.push_back(window->Model().List().Rows().GetRowValue(i));
     return rows;
   }
   // What the list shows: both columns of every row.
@@ -59,8 +59,8 @@ class ReloadedEntryRows : public FrameTestFixture {
   }
   // The "Other" column of the entry's first row.
   std::wstring OtherColumn(const tcEntry* entry) {
-    for (int i = 0; i < window->Model().NumRows(); ++i)
-      if (window->Model().RowEntry(i) == entry) return window->Entries().ShownText(i, 1);
+    for (int i = 0; i < window->Model().List().NumRows(); ++i)
+      if (window->Model().List().RowEntry(i) == entry) return window->Entries().ShownText(i, 1);
     return L"(no row)";
   }
   tcEntry* EntryOfTerm(const std::wstring& english) {
@@ -91,7 +91,7 @@ TEST_F(ReloadedEntryRows, ASaveThatRestoresAnEntryKeepsItsRow) {
   ASSERT_NE(expected.end(), std::find(expected.begin(), expected.end(), L"folder")) << Shown();
   tcEntry* entry = EntryOfTerm(L"folder");
   ASSERT_TRUE(entry);
-  window->Model().SelectEntry(entry->GetID(), true);
+  window->Model().Selection().SelectEntry(entry->GetID(), true);
   ASSERT_TRUE(tRequestModify(entry, 1, nullptr));
   entry->GetChild(1)->SetAttributeSByName(L"Term", L"Verzeichnis");
   entry->SetChanged(true, true);
@@ -114,8 +114,8 @@ TEST_F(ReloadedEntryRows, ASaveThatRestoresAnEntryKeepsItsRow) {
   EXPECT_EQ(expected, Values()) << Shown();
   EXPECT_EQ(L"[Ordner, dossier]", OtherColumn(entry)) << Shown();
   tcEntry* copy = nullptr;
-  for (int i = 0; i < window->Model().NumRows(); ++i)
-    if (tcEntry* e = window->Model().RowEntry(i); e && e->IsNew()) copy = e;
+  for (int i = 0; i < window->Model().List().NumRows(); ++i)
+    if (tcEntry* e = window->Model().List().RowEntry(i); e && e->IsNew()) copy = e;
   ASSERT_TRUE(copy) << Shown();
   EXPECT_EQ(L"[Verzeichnis, dossier]", OtherColumn(copy)) << "a new entry's terms show: it has no other content";
 }

@@ -57,9 +57,9 @@ struct tsSampleInMainWindow {
   void SelectAnEntry() {
     CSection* s = SelectedSection();
     ASSERT_NE(nullptr, s);
-    ASSERT_GT(s->Model().NumRows(), 2);
-    s->Model().SelectRow(1, true);
-    ASSERT_NE(nullptr, s->Model().SelectedEntry());
+    ASSERT_GT(s->Model().List().NumRows(), 2);
+    s->Model().Selection().SelectRow(1, true);
+    ASSERT_NE(nullptr, s->Model().Selection().SelectedEntry());
   }
   ~tsSampleInMainWindow() {
     delete frame;

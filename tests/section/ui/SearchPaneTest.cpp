@@ -87,7 +87,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
   EXPECT_FALSE(pane->GetFieldList()->IsShown());
 
   // F3 with a word, as the word window and the "Launch" interface send it.
-  const int total = w->Model().NumRows();
+  const int total = w->Model().List().NumRows();
   ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "search_f3", {L"language"}));
   EXPECT_EQ(2, w->GetNotebook()->GetSelection()) << "the search page comes to the front";
   EXPECT_EQ(3, w->Search().LastResults().m_nEntriesFound);
@@ -138,20 +138,20 @@ TEST(SearchPane, TheStoryOnTheSample) {
   EXPECT_TRUE(text.Contains("English::Note")) << text;
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER:" + std::to_wstring(english->GetID()) + L"," +
                                          std::to_wstring(note->GetID()) + L"/"));
-  EXPECT_TRUE(PumpUntil([&] { return w->Model().NumRows() == 1; }, 30000)) << w->Model().NumRows();
+  EXPECT_TRUE(PumpUntil([&] { return w->Model().List().NumRows() == 1; }, 30000)) << w->Model().List().NumRows();
   w->Filters().UnapplyFilterIfAny();
 
   // The whole search as a filter that shows, then one that hides the matches.
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER/"));
-  EXPECT_TRUE(PumpUntil([&] { return w->Model().NumRows() == 3; }, 30000)) << w->Model().NumRows();
+  EXPECT_TRUE(PumpUntil([&] { return w->Model().List().NumRows() == 3; }, 30000)) << w->Model().List().NumRows();
   w->Filters().UnapplyFilterIfAny();
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER_HIDE/"));
-  EXPECT_TRUE(PumpUntil([&] { return w->Model().NumRows() == total - 3; }, 30000)) << w->Model().NumRows();
+  EXPECT_TRUE(PumpUntil([&] { return w->Model().List().NumRows() == total - 3; }, 30000)) << w->Model().List().NumRows();
   w->Filters().UnapplyFilterIfAny();
 
   // With "UseFilters" on, a search walks the listed entries only.
   w->DispatchLink(L"plov://SEARCH_AS_FILTER/", false);
-  ASSERT_EQ(3, w->Model().NumRows());
+  ASSERT_EQ(3, w->Model().List().NumRows());
   w->Search().DoSearch(wxT("e"), false);
   EXPECT_EQ(3, w->Search().LastResults().m_nEntriesFound);
   EXPECT_TRUE(Has(w->Search().GetResultsPage(), "<i>(Filter on)</i>"));

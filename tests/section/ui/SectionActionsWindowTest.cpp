@@ -231,12 +231,12 @@ TEST(SectionActions, EndToEndOnTheSample) {
     tcServiceDoubles services;
     CSection* w = s.window;
     tcInterface* iface = w->GetSectionInterface();
-    ASSERT_GE(w->Model().NumRows(), 3);
+    ASSERT_GE(w->Model().List().NumRows(), 3);
     // Tag two entries through the batch action on the selected entry.
     for (int row : {0, 2}) {
-      w->Model().SelectRow(row, true);
+      w->Model().Selection().SelectRow(row, true);
       EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"Tag", L"selected"}));
-      tagged.insert(w->Model().SelectedEntry()->GetID());
+      tagged.insert(w->Model().Selection().SelectedEntry()->GetID());
     }
     EXPECT_EQ(w->Tags().GetNumTagged(), 2u);
     // An instant full snapshot of the tagged entries, as the menu sends it.
@@ -244,7 +244,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
     EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"ExportInstaSnapshots", L"xml,text,html", L"tagged"}));
     EXPECT_TRUE(tFolderExists(dir.wpath() + L"/Snapshots"));
     // Snapshot the selected entry, edit one of its values: the differences show.
-    tcEntry* e = w->Model().SelectedEntry();
+    tcEntry* e = w->Model().Selection().SelectedEntry();
     ASSERT_NE(e, nullptr);
     iface->ICallMethod0("CreateSnapshotNow");
     ASSERT_TRUE(w->Model().Marks().Snapshots().HaveSnapshot(e->GetID()));
@@ -311,8 +311,8 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
     return w->Preview().GetPreviewPage();
   };
   // A synonym for the first concept: the list gets a row for it.
-  w->Model().SelectRow(0, true);
-  tcEntry* concept = w->Model().SelectedEntry();
+  w->Model().Selection().SelectRow(0, true);
+  tcEntry* concept = w->Model().Selection().SelectedEntry();
   ASSERT_NE(concept, nullptr);
   tcNode* firstTerm = concept->GetChild(0);
   ASSERT_NE(firstTerm->GetElement(), nullptr);
@@ -320,11 +320,11 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   tcNode* synonym = w->GetDocument()->AllocateElement(firstTerm->GetElement());
   synonym->SetAttributeSByName(L"Term", L"zz synonym");
   concept->InsertChild(synonym, 1);
-  w->Model().Relist();
+  w->Model().List().Relist();
   w->Refreshes().DoIdleWork();  // the list's selection comes back
   int synonymRow = -1;
-  for (int i = 0; i < w->Model().NumRows(); ++i)
-    if (w->Model().Row(i)->GetValNode() == synonym) synonymRow = i;
+  for (int i = 0; i < w->Model().List().NumRows(); ++i)
+    if (w->Model().List().Row(i)->GetValNode() == synonym) synonymRow = i;
   ASSERT_GE(synonymRow, 0) << "the synonym has its own row";
 
   // Synonyms as cross-references with the double arrow.
@@ -333,7 +333,7 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   // A click on the synonym's row.
   tShownEntryList(w)->SetItemState(synonymRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  ASSERT_EQ(w->Model().CurrentRow(), synonymRow);
+  ASSERT_EQ(w->Model().Selection().CurrentRow(), synonymRow);
   std::string html = page();
   EXPECT_NE(html.find("zz synonym"), std::string::npos);
   EXPECT_NE(html.find(" \xe2\x87\x92 "), std::string::npos) << "the chosen arrow";
@@ -344,7 +344,7 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   EXPECT_EQ(html.find("\xe2\x87\x92"), std::string::npos);
 
   // The columns: the selected concept in a table, one heading per language.
-  w->Model().SelectRow(0, true);
+  w->Model().Selection().SelectRow(0, true);
   w->Preview().ToggleColumnsMode();
   EXPECT_EQ(tApp()->Switches().nFormattedExporter, 1);
   html = page();

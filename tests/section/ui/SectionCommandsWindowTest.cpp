@@ -90,23 +90,23 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   DictWindow t({L"ant", L"bee", L"cat", L"dog", L"eel"});
   CSection* w = t.w;
   // The selected entry: the row that takes its place is selected.
-  w->Model().SelectEntry(t.d.Find(L"cat")->GetID(), false);
+  w->Model().Selection().SelectEntry(t.d.Find(L"cat")->GetID(), false);
   w->Tags().Tag(t.d.Find(L"cat"));
-  EXPECT_TRUE(w->EntryEdit().EntryDelete(w->Model().SelectedEntry(), false));  // no user interaction: no question
+  EXPECT_TRUE(w->EntryEdit().EntryDelete(w->Model().Selection().SelectedEntry(), false));  // no user interaction: no question
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog", L"eel"}));
   EXPECT_EQ(w->Entries().ShownRowCount(), 4);
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"dog");
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"dog");
   EXPECT_EQ(t.ListSelection(), 2);
   EXPECT_EQ(w->Tags().GetNumTagged(), 0u);
-  EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, w->Model().SelectedEntry());
+  EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, w->Model().Selection().SelectedEntry());
   // The last row: the new last row is selected; the recent list forgets it.
-  w->Model().SelectEntry(t.d.Find(L"eel")->GetID(), false);
+  w->Model().Selection().SelectEntry(t.d.Find(L"eel")->GetID(), false);
   ASSERT_EQ(w->Entries().RecentTexts()[0], wxT("eel"));
   wxCommandEvent button(wxEVT_BUTTON, SectionId(ID_DELETEENTRY));
   w->GetEventHandler()->ProcessEvent(button);
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog"}));
-  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"dog");
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"dog");
   EXPECT_EQ(w->Entries().RecentTexts()[0], wxT("dog"));
   for (int i = 0; i < static_cast<int>(w->Entries().RecentTexts().size()); ++i)
     EXPECT_NE(w->Entries().RecentTexts()[i], wxT("eel"));
@@ -116,13 +116,13 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   Evt_EntryPreDelete.Trigger(nullptr, dog);
   tDeleteEntry(t.d.doc.get(), dog);
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee"}));
-  EXPECT_EQ(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), nullptr);
   EXPECT_EQ(w->Entries().ShownText(1, 0), wxT("bee"));
 
   // Documents that are not edited entry by entry refuse; the delete button
   // is off there.
   t.d.doc->SetDocumentType(L"XML");
-  w->Model().SelectEntry(t.d.Find(L"ant")->GetID(), true);
+  w->Model().Selection().SelectEntry(t.d.Find(L"ant")->GetID(), true);
   EXPECT_FALSE(w->FindWindow(SectionId(ID_DELETEENTRY))->IsEnabled());
   EXPECT_FALSE(w->EntryEdit().EntryDelete(t.d.Find(L"ant"), true));
   t.d.doc->SetDocumentType(L"");
@@ -133,14 +133,14 @@ TEST(SectionCommands, RealTimeFilterCheckInThePreview) {
   DictWindow t({L"ant", L"bee"});
   tcFilterText bee(L"bee");
   t.w->Filters().TickCondition(&bee, true, true);
-  t.w->Model().SelectEntry(t.d.Find(L"bee")->GetID(), false);
+  t.w->Model().Selection().SelectEntry(t.d.Find(L"bee")->GetID(), false);
   t.w->Refreshes().DoIdleWork();
   EXPECT_EQ(t.w->Preview().GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
   t.w->Filters().SetRealTimeFilter(true);
   EXPECT_TRUE(t.w->Preview().RebuildPending());
   t.w->Refreshes().DoIdleWork();
   EXPECT_NE(t.w->Preview().GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
-  t.w->Model().SelectEntry(t.d.Find(L"ant")->GetID(), false);
+  t.w->Model().Selection().SelectEntry(t.d.Find(L"ant")->GetID(), false);
   t.w->Refreshes().DoIdleWork();
   EXPECT_EQ(t.w->Preview().GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
 }
@@ -148,7 +148,7 @@ TEST(SectionCommands, RealTimeFilterCheckInThePreview) {
 TEST(SectionCommands, AdministrationBannerWhileTheSwitchIsOn) {
   DictWindow t({L"ant"});
   const char* banner = "[Administration features enabled]";
-  t.w->Model().SelectEntry(t.d.Find(L"ant")->GetID(), false);
+  t.w->Model().Selection().SelectEntry(t.d.Find(L"ant")->GetID(), false);
   t.w->Refreshes().DoIdleWork();
   EXPECT_EQ(t.w->Preview().GetPreviewPage().find(banner), std::string::npos);
   tApp()->Switches().bAdminFeaturesEnabled = true;
@@ -179,15 +179,15 @@ TEST(SectionCommands, SelectionRunsTheParserAnalyzer) {
     tcNode* text = t.d.doc->AllocateTextNodeWithValue(L"buzz");
     bee->AddChildLast(text);
     controller.ParserAnalyzer().Set(std::move(loaded), std::wstring());
-    t.w->Model().SelectEntry(bee->GetID(), false);
+    t.w->Model().Selection().SelectEntry(bee->GetID(), false);
     EXPECT_EQ(tParserAnalyzerMatches().count(text), 1u);
     // The preview lists the matches below the selected entry.
     t.w->Refreshes().DoIdleWork();
     EXPECT_NE(t.w->Preview().GetPreviewPage().find("match:(rule=<b><span style=\"color:navy\">textnode</span></b>)"),
               std::string::npos);
-    t.w->Model().SelectEntry(t.d.Find(L"ant")->GetID(), false);
+    t.w->Model().Selection().SelectEntry(t.d.Find(L"ant")->GetID(), false);
     EXPECT_TRUE(tParserAnalyzerMatches().empty());
-    t.w->Model().SelectEntry(bee->GetID(), false);
+    t.w->Model().Selection().SelectEntry(bee->GetID(), false);
     controller.ParserAnalyzer().Set(nullptr, std::wstring());
   }
   // Closing the window empties the table.
@@ -235,53 +235,53 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   tcDocument* doc = w->GetDocument();
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
   const int entries = section->GetNumEntries();
-  const int rows = w->Model().NumRows();
+  const int rows = w->Model().List().NumRows();
   ASSERT_GE(rows, 6);
 
   // Rows 1 to 4: row 1 is tagged, row 4 selected.
-  w->Tags().Tag(w->Model().RowEntry(1));
-  w->Model().SelectEntry(w->Model().RowEntry(4)->GetID(), false);
-  ASSERT_EQ(w->Model().CurrentRow(), 4);
+  w->Tags().Tag(w->Model().List().RowEntry(1));
+  w->Model().Selection().SelectEntry(w->Model().List().RowEntry(4)->GetID(), false);
+  ASSERT_EQ(w->Model().Selection().CurrentRow(), 4);
   controller->DoSectionCommand(w, SECTIONCMD_TAG_RANGE);
   std::set<uint32_t> ranged;
   for (int r = 1; r <= 4; ++r) {
-    EXPECT_TRUE(w->Tags().IsTagged(w->Model().RowEntry(r))) << r;
-    ranged.insert(w->Model().RowEntry(r)->GetID());
+    EXPECT_TRUE(w->Tags().IsTagged(w->Model().List().RowEntry(r))) << r;
+    ranged.insert(w->Model().List().RowEntry(r)->GetID());
   }
-  EXPECT_FALSE(w->Tags().IsTagged(w->Model().RowEntry(0)));
+  EXPECT_FALSE(w->Tags().IsTagged(w->Model().List().RowEntry(0)));
   EXPECT_EQ(w->Tags().GetNumTagged(), ranged.size());
   EXPECT_NE(w->Entries().ShownText(2, 0).find(w->Entries().Markers().tagged), std::wstring::npos);
 
   controller->DoSectionCommand(w, SECTIONCMD_INVERT_TAGS);
   EXPECT_EQ(static_cast<int>(w->Tags().GetNumTagged()), entries - static_cast<int>(ranged.size()));
   for (int r = 0; r < rows; ++r)
-    EXPECT_EQ(w->Tags().IsTagged(w->Model().RowEntry(r)), ranged.count(w->Model().RowEntry(r)->GetID()) == 0) << r;
+    EXPECT_EQ(w->Tags().IsTagged(w->Model().List().RowEntry(r)), ranged.count(w->Model().List().RowEntry(r)->GetID()) == 0) << r;
 
   // Only the tagged entries are listed; then everything again.
   controller->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
   EXPECT_TRUE(w->Filters().IsFiltered());
-  ASSERT_GT(w->Model().NumRows(), 0);
-  for (int r = 0; r < w->Model().NumRows(); ++r) EXPECT_TRUE(w->Tags().IsTagged(w->Model().RowEntry(r))) << r;
-  EXPECT_EQ(w->Entries().ShownRowCount(), w->Model().NumRows());
+  ASSERT_GT(w->Model().List().NumRows(), 0);
+  for (int r = 0; r < w->Model().List().NumRows(); ++r) EXPECT_TRUE(w->Tags().IsTagged(w->Model().List().RowEntry(r))) << r;
+  EXPECT_EQ(w->Entries().ShownRowCount(), w->Model().List().NumRows());
   w->Filters().UnapplyFilterIfAny();
   EXPECT_FALSE(w->Filters().IsFiltered());
-  EXPECT_EQ(w->Model().NumRows(), rows);
+  EXPECT_EQ(w->Model().List().NumRows(), rows);
 
   // Delete the tagged entries: the ranged ones stay.
   ASSERT_TRUE(tCanDeleteEntries(doc)) << doc->GetDocumentType();
   doc->SetDirty(false);
   // The selected entry goes too: the first remaining row takes its place.
-  w->Model().SelectEntry(w->Model().RowEntry(0)->GetID(), false);
+  w->Model().Selection().SelectEntry(w->Model().List().RowEntry(0)->GetID(), false);
   controller->DeleteTaggedEntries(doc, true);
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(w->Model().SelectedEntry(), w->Model().RowEntry(0));
-  EXPECT_EQ(w->Model().CurrentRow(), 0);
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), w->Model().List().RowEntry(0));
+  EXPECT_EQ(w->Model().Selection().CurrentRow(), 0);
   EXPECT_EQ(section->GetNumEntries(), static_cast<int>(ranged.size()));
   EXPECT_EQ(w->Tags().GetNumTagged(), 0u);
   EXPECT_TRUE(doc->IsDirty());
-  EXPECT_EQ(w->Entries().ShownRowCount(), w->Model().NumRows());
-  for (int r = 0; r < w->Model().NumRows(); ++r)
-    EXPECT_EQ(ranged.count(w->Model().RowEntry(r)->GetID()), 1u) << r;
+  EXPECT_EQ(w->Entries().ShownRowCount(), w->Model().List().NumRows());
+  for (int r = 0; r < w->Model().List().NumRows(); ++r)
+    EXPECT_EQ(ranged.count(w->Model().List().RowEntry(r)->GetID()), 1u) << r;
   w->Refreshes().DoIdleWork();
 }
 

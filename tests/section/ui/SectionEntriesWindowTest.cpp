@@ -48,7 +48,7 @@ TEST(SectionEvents, TheWindowFollowsTheDocumentWhileItLivesAndLetsGoOfEveryEvent
 TEST(SectionEvents, EntryChangesInsertionsAndBulkInsertions) {
   DictWindow t({L"ant", L"bee", L"dog"});
   CSection* w = t.w;
-  w->Model().SelectEntry(t.d.Find(L"dog")->GetID(), false);
+  w->Model().Selection().SelectEntry(t.d.Find(L"dog")->GetID(), false);
   w->Refreshes().DoIdleWork();
   ASSERT_FALSE(w->Preview().RebuildPending());
   // The window's own editors change only the entry's row.
@@ -62,7 +62,7 @@ TEST(SectionEvents, EntryChangesInsertionsAndBulkInsertions) {
   Evt_LemmaInserted.Trigger(nullptr, t.d.Add(L"cat"));
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cat", L"dog"}));
   EXPECT_EQ(t.ListSelection(), 3);
-  EXPECT_EQ(w->Model().SelectedEntry(), t.d.Find(L"dog"));
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), t.d.Find(L"dog"));
   Evt_LemmaInserted.Trigger(nullptr, t.d.Add(L"eel"));
   EXPECT_EQ(t.ListSelection(), 3);
 
@@ -88,17 +88,17 @@ TEST(SectionEvents, RemovedSubtreeMovesTheSelectedNodeToItsParent) {
   ant->AddChildLast(s);
   s->AddChildLast(p);
   p->AddChildLast(deep);
-  t.w->Model().SelectEntry(ant->GetID(), false);
+  t.w->Model().Selection().SelectEntry(ant->GetID(), false);
   // A node deeper inside the removed subtree.
-  t.w->Model().SelectNode(deep, true);
-  ASSERT_EQ(t.w->Model().SelectedNode(), deep);
+  t.w->Model().Selection().SelectNode(deep, true);
+  ASSERT_EQ(t.w->Model().Selection().SelectedNode(), deep);
   doc->DeleteTreeFromDoc(p);
   doc->DeleteTreeFromMem(p);
-  EXPECT_EQ(t.w->Model().SelectedNode(), s);
+  EXPECT_EQ(t.w->Model().Selection().SelectedNode(), s);
   // The removed node itself: its parent, the entry.
   doc->DeleteTreeFromDoc(s);
   doc->DeleteTreeFromMem(s);
-  EXPECT_EQ(t.w->Model().SelectedNode(), ant);
+  EXPECT_EQ(t.w->Model().Selection().SelectedNode(), ant);
 }
 
 TEST(SectionIdle, RequestsAreCarriedOutOnceAndSavedNoticesCrossThreads) {
@@ -113,7 +113,7 @@ TEST(SectionIdle, RequestsAreCarriedOutOnceAndSavedNoticesCrossThreads) {
   EXPECT_EQ(w->Preview().BuildCount(), builds + 1);
 
   // Two saved notices from another thread: one refresh.
-  w->Model().SelectEntry(t.d.Find(L"ant")->GetID(), false);
+  w->Model().Selection().SelectEntry(t.d.Find(L"ant")->GetID(), false);
   w->Refreshes().DoIdleWork();
   std::thread saver([w] {
     w->Refreshes().OnDocumentSaved();
@@ -126,7 +126,7 @@ TEST(SectionIdle, RequestsAreCarriedOutOnceAndSavedNoticesCrossThreads) {
   EXPECT_EQ(w->Preview().BuildCount(), before + 1);
   // The word count follows the selected entry; none without one.
   EXPECT_GE(w->Preview().GetWordCount(), 1);
-  w->Model().SelectEntry(0, false);
+  w->Model().Selection().SelectEntry(0, false);
   w->Refreshes().DoIdleWork();
   EXPECT_EQ(w->Preview().GetWordCount(), -1);
 }
@@ -137,18 +137,18 @@ TEST(SectionEntries, NewDuplicateAndNavigation) {
   tcServiceDoubles services;
   w->EntryEdit().EntryNew(L"ant\r\nyak\n\neel");  // unattended: the headword field holds the lines
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cow", L"eel", L"yak"}));
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"eel");  // the last one made
-  EXPECT_TRUE(w->Model().SelectedEntry()->IsNew());
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"eel");  // the last one made
+  EXPECT_TRUE(w->Model().Selection().SelectedEntry()->IsNew());
 
-  w->Model().SelectEntry(t.d.Find(L"cow")->GetID(), false);
+  w->Model().Selection().SelectEntry(t.d.Find(L"cow")->GetID(), false);
   w->EntryEdit().EntryDuplicate();
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cow", L"cow", L"eel", L"yak"}));
-  ASSERT_NE(w->Model().SelectedEntry(), t.d.Find(L"cow"));
-  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cow");
-  EXPECT_TRUE(w->Model().SelectedEntry()->IsIncomplete());
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), t.d.Find(L"cow"));
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"cow");
+  EXPECT_TRUE(w->Model().Selection().SelectedEntry()->IsIncomplete());
 
-  auto selected = [&] { return w->Model().SelectedEntry() ? w->Model().SelectedEntry()->GetLemmaSignL() : L"-"; };
+  auto selected = [&] { return w->Model().Selection().SelectedEntry() ? w->Model().Selection().SelectedEntry()->GetLemmaSignL() : L"-"; };
   w->EntryEdit().EntryLast();
   EXPECT_EQ(selected(), L"yak");
   w->EntryEdit().EntryNext();  // at the end: stays
@@ -179,7 +179,7 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   w->EntryEdit().CopySelectedArticleToClipboard();  // nothing selected
   EXPECT_EQ(services.clipboard->sets, 0);
   tcEntry* bee = t.d.Find(L"bee");
-  w->Model().SelectEntry(bee->GetID(), false);
+  w->Model().Selection().SelectEntry(bee->GetID(), false);
   w->EntryEdit().CopySelectedArticleToClipboard();
   EXPECT_NE(services.clipboard->text.find(L"bee"), std::wstring::npos);
   w->EntryEdit().EntryWebSearch();
@@ -269,21 +269,21 @@ TEST(BilingualReferencesWindow, ListFollowsTheSelectionAndSelectsInTheOtherWindo
   tcEntry* huis = b.d.Find(L"huis");
   b.AddTE(huis, L"house");
   b.AddTE(huis, L"home");
-  b.nl->Model().SelectEntry(b.d.Find(L"boom")->GetID(), false);
+  b.nl->Model().Selection().SelectEntry(b.d.Find(L"boom")->GetID(), false);
   EXPECT_EQ(b.References(), std::vector<std::wstring>{L"-----------------"});  // nothing found
-  b.nl->Model().SelectEntry(huis->GetID(), false);
+  b.nl->Model().Selection().SelectEntry(huis->GetID(), false);
   EXPECT_EQ(b.References(), (std::vector<std::wstring>{L"house", L"home", L"-----------------", L"House"}));
-  b.nl->Model().SelectEntry(0, false);
+  b.nl->Model().Selection().SelectEntry(0, false);
   EXPECT_TRUE(b.References().empty());  // nothing selected: not even the separator
 
-  b.nl->Model().SelectEntry(huis->GetID(), false);
+  b.nl->Model().Selection().SelectEntry(huis->GetID(), false);
   wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, SectionId(ID_BILINGUALREFS));
   pick.m_itemIndex = 1;
   b.nl->Bilingual().OnBilingualRefs(pick);
-  EXPECT_EQ(b.other->Model().SelectedEntry(), b.English(L"home"));
+  EXPECT_EQ(b.other->Model().Selection().SelectedEntry(), b.English(L"home"));
   pick.m_itemIndex = 2;  // the separator selects nothing
   b.nl->Bilingual().OnBilingualRefs(pick);
-  EXPECT_EQ(b.other->Model().SelectedEntry(), b.English(L"home"));
+  EXPECT_EQ(b.other->Model().Selection().SelectedEntry(), b.English(L"home"));
 
   // An entry of the other section that goes leaves the list at once.
   EXPECT_TRUE(b.other->EntryEdit().EntryDelete(b.English(L"home"), true));
@@ -299,7 +299,7 @@ TEST(BilingualReferencesWindow, LinkedViewsShowTheMatchesInTheOtherPreview) {
   tApp()->Switches().bLinkedViewMode = true;
   tApp()->Switches().bLinkedViewModeTE = true;
   b.other->Refreshes().DoIdleWork();
-  b.nl->Model().SelectEntry(huis->GetID(), false);
+  b.nl->Model().Selection().SelectEntry(huis->GetID(), false);
   tApp()->Switches().bLinkedViewMode = false;
   tApp()->Switches().bLinkedViewModeTE = false;
   const std::wstring page = tFromUTF8(b.other->Preview().GetPreviewPage());

@@ -31,21 +31,21 @@ TEST(SectionIndexBy, PreviewHasItsToolbarAndTheListFollowsTheIndexByChoice) {
   tcDocument* doc = w->GetDocument();
   tcAttribute* term = tTermbaseSortAttribute(doc, 0);
   ASSERT_NE(term, nullptr);
-  tcEntry* selected = w->Model().RowEntry(2);
+  tcEntry* selected = w->Model().List().RowEntry(2);
   ASSERT_NE(selected, nullptr);
-  w->Model().SelectEntry(selected->GetID(), false);
+  w->Model().Selection().SelectEntry(selected->GetID(), false);
 
   tSetIndexByOfDocument(doc, term);
   Evt_IndexBy.Trigger(nullptr, term);
-  EXPECT_EQ(w->Model().SortBy(), term);
-  EXPECT_GT(w->Model().NumRows(), 0);
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(w->Model().SelectedEntry()->GetID(), selected->GetID());
+  EXPECT_EQ(w->Model().List().SortBy(), term);
+  EXPECT_GT(w->Model().List().NumRows(), 0);
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetID(), selected->GetID());
 
   tSetIndexByOfDocument(doc, nullptr);
   Evt_IndexBy.Trigger(nullptr, nullptr);
-  EXPECT_EQ(w->Model().SortBy(), nullptr);
-  EXPECT_EQ(w->Model().NumRows(), static_cast<tcLanguage*>(w->GetSectionNode())->GetNumEntries());
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(w->Model().SelectedEntry()->GetID(), selected->GetID());
+  EXPECT_EQ(w->Model().List().SortBy(), nullptr);
+  EXPECT_EQ(w->Model().List().NumRows(), static_cast<tcLanguage*>(w->GetSectionNode())->GetNumEntries());
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetID(), selected->GetID());
 }

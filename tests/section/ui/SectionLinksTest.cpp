@@ -259,10 +259,10 @@ TEST(SectionLinks, EntryLinksReachOtherSectionsWhenAllowed) {
   for (bool allowed : {false, true}) {
     SCOPED_TRACE(allowed);
     t.d.doc->GetProperties()->SetBool(L"References", L"AllowRefsToAllSections", allowed);
-    for (CSection* w : t.w) w->Model().SelectEntry(0, true);
+    for (CSection* w : t.w) w->Model().Selection().SelectEntry(0, true);
     EXPECT_TRUE(t.w[0]->DispatchLink(link, false));
-    EXPECT_EQ(t.w[2]->Model().SelectedEntry() == target, allowed);
-    EXPECT_NE(t.w[0]->Model().SelectedEntry(), target);
+    EXPECT_EQ(t.w[2]->Model().Selection().SelectedEntry() == target, allowed);
+    EXPECT_NE(t.w[0]->Model().Selection().SelectedEntry(), target);
   }
 }
 
@@ -308,20 +308,20 @@ TEST(SectionLinks, AFullUserFilterListStillAppliesTheFilter) {
     ASSERT_NE(dynamic_cast<tcFilterNumRefsCount*>(t.w->Filters().GetCurrentFilter()), nullptr);
   }
   EXPECT_EQ(dynamic_cast<tcFilterNumRefsCount*>(t.w->Filters().GetCurrentFilter())->m_nMode, 1);
-  EXPECT_EQ(t.w->Model().NumRows(), 2) << "no entry has fewer than 4 references";
+  EXPECT_EQ(t.w->Model().List().NumRows(), 2) << "no entry has fewer than 4 references";
 }
 
 TEST(SectionLinks, TagsFromResultsNextTaggedAndViewTagged) {
   DictWindow t({L"a0", L"a1", L"a2", L"a3", L"a4", L"a5"});
-  auto id = [&](int row) { return std::to_wstring(t.w->Model().RowEntry(row)->GetID()); };
+  auto id = [&](int row) { return std::to_wstring(t.w->Model().List().RowEntry(row)->GetID()); };
   for (int row : {1, 4, 4}) t.w->DispatchLink(L"plov://SEARCH_TAG_ENTRY:" + id(row), false);
-  EXPECT_TRUE(t.w->Tags().IsTagged(t.w->Model().RowEntry(1)));
-  EXPECT_FALSE(t.w->Tags().IsTagged(t.w->Model().RowEntry(4))) << "tagged, then untagged";
+  EXPECT_TRUE(t.w->Tags().IsTagged(t.w->Model().List().RowEntry(1)));
+  EXPECT_FALSE(t.w->Tags().IsTagged(t.w->Model().List().RowEntry(4))) << "tagged, then untagged";
   t.w->DispatchLink(L"plov://SEARCH_TAG_ENTRY:" + id(3), false);
   EXPECT_TRUE(t.w->DispatchLink(L"plov://SEARCH_TAG_ENTRY:999999", false)) << "no such entry: handled, nothing";
   EXPECT_EQ(t.w->Tags().GetNumTagged(), 2u);
 
-  t.w->Model().SelectEntry(t.w->Model().RowEntry(0)->GetID(), true);
+  t.w->Model().Selection().SelectEntry(t.w->Model().List().RowEntry(0)->GetID(), true);
   wxYield();
   ASSERT_TRUE(t.w->Tags().SelectNextTagged());
   EXPECT_EQ(t.ListSelection(), 1);
@@ -349,21 +349,21 @@ TEST(SectionLinks, NextFilterMatchMovesTheSelection) {
   DictWindow t({L"ant", L"bee", L"cat", L"dog"});
   LogCapture log;
   tcFilterText filter(L"o");  // dog only
-  t.w->Model().SelectEntry(t.d.Find(L"bee")->GetID(), true);
+  t.w->Model().Selection().SelectEntry(t.d.Find(L"bee")->GetID(), true);
   t.w->Filters().SelectNextFilterMatch(&filter, false);
-  EXPECT_EQ(t.w->Model().SelectedEntry(), t.d.Find(L"dog"));
+  EXPECT_EQ(t.w->Model().Selection().SelectedEntry(), t.d.Find(L"dog"));
   tcFilterText none(L"zzz");
   t.w->Filters().SelectNextFilterMatch(&none, false);
-  EXPECT_EQ(t.w->Model().SelectedEntry(), t.d.Find(L"dog"));
+  EXPECT_EQ(t.w->Model().Selection().SelectedEntry(), t.d.Find(L"dog"));
   EXPECT_TRUE(log.Has(L"Infinite loop protection"));
   EXPECT_TRUE(log.Has(L"tCMD_SELECT_NEXT_FILTER_MATCH"));
 }
 
 TEST(SectionLinks, PagesNeverCarryCommandLinksFromDocumentValues) {
   DictWindow t({L"<a href=\"plov://LUA_CMD:os.exit(1)\">x</a>", L"plov://UI_CMD:1"});
-  for (int row = 0; row < t.w->Model().NumRows(); ++row) {
+  for (int row = 0; row < t.w->Model().List().NumRows(); ++row) {
     std::string html;
-    t.w->Preview().GetEntryHTML(html, t.w->Model().RowEntry(row), false);
+    t.w->Preview().GetEntryHTML(html, t.w->Model().List().RowEntry(row), false);
     EXPECT_EQ(html.find("href=\"plov://LUA_CMD"), std::string::npos) << html;
     EXPECT_EQ(html.find("href=\"plov://UI_CMD"), std::string::npos) << html;
   }

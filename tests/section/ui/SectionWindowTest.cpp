@@ -107,7 +107,7 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   // is chosen; a later term names the concept's first one.
   const CEntryListPart& list = w->Entries();
   ASSERT_EQ(list.ShownRowCount(), 5);
-  EXPECT_EQ(w->Model().SortBy(), t.enTerm);
+  EXPECT_EQ(w->Model().List().SortBy(), t.enTerm);
   EXPECT_EQ(list.ColumnCount(), 2);
   EXPECT_EQ(list.ShownText(2, 0), wxT("cherry"));
   EXPECT_EQ(list.ShownText(2, 1), wxT("[Kirsche]"));
@@ -116,10 +116,10 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
 
   // Typing selects the first row the text names, and the preview follows.
   w->Entries().TypeQuickSearch(wxT("che"));
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cherry");
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"cherry");
   EXPECT_EQ(list.ShownSelectedRow(), 2);
-  EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, w->Model().SelectedEntry());
+  EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, w->Model().Selection().SelectedEntry());
   EXPECT_TRUE(w->Preview().RebuildPending());
   w->Refreshes().DoIdleWork();
   EXPECT_FALSE(w->Preview().RebuildPending());
@@ -131,32 +131,32 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
 
   // Recent entries: newest first, a pick from the list keeps the order.
   w->Entries().TypeQuickSearch(wxT("a"));
-  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"apple");
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"apple");
   EXPECT_EQ(w->Entries().RecentTexts(), (std::vector<std::wstring>{L"apple", L"cherry"}));
   w->Entries().ChooseRecent(1);
-  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cherry");
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"cherry");
   EXPECT_EQ(w->Entries().RecentTexts().at(0), L"apple");
 
   // A text after every row selects the last one.
   w->Entries().TypeQuickSearch(wxT("zzz"));
   EXPECT_EQ(list.ShownSelectedRow(), 4);
-  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cherry");
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"cherry");
 
   // Sorted by the German terms through the format pane: the quick search
   // follows the list's own order.
   w->Settings().DoSortBy(L"de::Term");
-  ASSERT_EQ(w->Model().SortBy(), t.deTerm);
+  ASSERT_EQ(w->Model().List().SortBy(), t.deTerm);
   EXPECT_EQ(list.ShownText(0, 0), wxT("Apfel"));
   w->Entries().TypeQuickSearch(wxT("Kir"));
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cherry");
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"cherry");
   // Back to headword order: the idle pass selects the entry again.
   w->Settings().DoSortBy(L"- [clear sort-by]");
-  EXPECT_EQ(w->Model().SortBy(), nullptr);
-  EXPECT_EQ(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().List().SortBy(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), nullptr);
   w->Refreshes().DoIdleWork();
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cherry");
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"cherry");
   EXPECT_EQ(list.ShownSelectedRow(), 2);
 }
 
@@ -185,7 +185,7 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   EXPECT_GT(notebook.y, preview.GetBottom());
   EXPECT_EQ(preview.x, a->GetSidePanelWidth());
 
-  b->Model().SelectEntry(second->GetEntry(1)->GetID(), false);
+  b->Model().Selection().SelectEntry(second->GetEntry(1)->GetID(), false);
   EXPECT_EQ(tApp()->aSections.at(1).pSelectedEntry, second->GetEntry(1));
   EXPECT_EQ(tApp()->aSections.at(1).pSelectedNode, second->GetEntry(1));
   EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, nullptr);
@@ -287,9 +287,9 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   EXPECT_EQ(w->GetId(), SectionId(ID_SECTION_FIRST));
   EXPECT_EQ(w->Entries().ShownRowCount(), 12);
   w->Entries().TypeQuickSearch(wxT("spell"));
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(w->Model().SelectedEntryTerm(), wxT("spell checker"));
-  EXPECT_EQ(w->Entries().ShownText(w->Model().CurrentRow(), 1),
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntryTerm(), wxT("spell checker"));
+  EXPECT_EQ(w->Entries().ShownText(w->Model().Selection().CurrentRow(), 1),
             wxString(L"[Rechtschreibpr\u00fcfung, correcteur orthographique]"));
   w->Refreshes().DoIdleWork();
   const wxString shown = uitest::HtmlViewText(tShownPreview(w));
@@ -311,15 +311,15 @@ TEST(SectionWindow, SelectionAndRecentEntriesComeBackForTheDataSource) {
   {
     Frame f(d.doc.get());
     CSection* w = f.windows[0];
-    w->Model().SelectEntry(d.Find(L"bee")->GetID(), false);
-    w->Model().SelectEntry(d.Find(L"dog")->GetID(), false);
-    w->Model().SelectEntry(d.Find(L"cat")->GetID(), false);
+    w->Model().Selection().SelectEntry(d.Find(L"bee")->GetID(), false);
+    w->Model().Selection().SelectEntry(d.Find(L"dog")->GetID(), false);
+    w->Model().Selection().SelectEntry(d.Find(L"cat")->GetID(), false);
   }  // closing saves
   {
     Frame f(d.doc.get());
     CSection* w = f.windows[0];
-    ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-    EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cat");
+    ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+    EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"cat");
     EXPECT_EQ(w->Entries().RecentTexts(), (std::vector<std::wstring>{L"cat", L"dog", L"bee"}));
   }
 }
@@ -330,19 +330,19 @@ TEST(SectionWindow, SelectingAnEntryHiddenByTheFilterAddsItsRow) {
   CSection* w = f.windows[0];
   tcFilterText filter(L"c");
   d.doc->SetFilter(0, &filter);
-  w->Model().Relist();
-  ASSERT_EQ(w->Model().NumRows(), 2);
-  w->Model().SelectEntry(d.Find(L"dog")->GetID(), false);
-  EXPECT_EQ(w->Model().NumRows(), 3);
-  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"dog");
+  w->Model().List().Relist();
+  ASSERT_EQ(w->Model().List().NumRows(), 2);
+  w->Model().Selection().SelectEntry(d.Find(L"dog")->GetID(), false);
+  EXPECT_EQ(w->Model().List().NumRows(), 3);
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"dog");
   d.doc->SetFilter(0, nullptr);
   // Without a filter an entry missing from the list is not selected.
-  w->Model().Relist();
-  w->Model().UnlistEntry(d.Find(L"cow"));
-  EXPECT_EQ(w->Model().NumRows(), 2);
-  w->Model().SelectEntry(d.Find(L"cow")->GetID(), false);
-  EXPECT_EQ(w->Model().SelectedEntry(), nullptr);
+  w->Model().List().Relist();
+  w->Model().List().UnlistEntry(d.Find(L"cow"));
+  EXPECT_EQ(w->Model().List().NumRows(), 2);
+  w->Model().Selection().SelectEntry(d.Find(L"cow")->GetID(), false);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), nullptr);
 }
 
 }  // namespace

@@ -86,14 +86,14 @@ TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMa
   ASSERT_NE(condition, nullptr) << "the pane offers the German element";
   tool.m_FilterConditionsI = {condition};
   tool.m_nModeI = 1;
-  w->Model().SelectRow(0, true);
-  tcEntry* first = w->Model().SelectedEntry();
+  w->Model().Selection().SelectRow(0, true);
+  tcEntry* first = w->Model().Selection().SelectedEntry();
   ASSERT_NE(first, nullptr);
 
   // Ctrl+G: the main window's next-filter-match command.
   wxCommandEvent ctrlG(wxEVT_MENU, frameid::kEditNextFilterMatch);
   t.s.frame->GetEventHandler()->ProcessEvent(ctrlG);
-  tcNode* node = w->Model().SelectedNode();
+  tcNode* node = w->Model().Selection().SelectedNode();
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->GetElement(), german) << "the first German line after the entry itself";
   EXPECT_EQ(tGetNodeEntry(node), first);
@@ -102,27 +102,27 @@ TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMa
 
   // Again: the next concept's German line.
   t.s.frame->GetEventHandler()->ProcessEvent(ctrlG);
-  ASSERT_NE(w->Model().SelectedNode(), nullptr);
-  EXPECT_EQ(w->Model().SelectedNode()->GetElement(), german);
-  EXPECT_NE(w->Model().SelectedEntry(), first);
-  EXPECT_EQ(w->Preview().SoftMarkedNodeID(), tcPreviewEditController::GetIDOfNode(w->Model().SelectedNode()));
+  ASSERT_NE(w->Model().Selection().SelectedNode(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedNode()->GetElement(), german);
+  EXPECT_NE(w->Model().Selection().SelectedEntry(), first);
+  EXPECT_EQ(w->Preview().SoftMarkedNodeID(), tcPreviewEditController::GetIDOfNode(w->Model().Selection().SelectedNode()));
 }
 
 TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {
   SampleWindow t;
   ASSERT_NE(t.w, nullptr);
   CSection* w = t.w;
-  w->Model().SelectRow(0, true);
-  tcEntry* entry = w->Model().SelectedEntry();
+  w->Model().Selection().SelectRow(0, true);
+  tcEntry* entry = w->Model().Selection().SelectedEntry();
   ASSERT_NE(entry, nullptr);
-  tcEntry* other = w->Model().RowEntry(1);
+  tcEntry* other = w->Model().List().RowEntry(1);
   ASSERT_NE(other, entry);
   // A node of another entry, as a preview or link click gives it.
   tcNode* french = other->GetChild(2);
   const int rebuilds = w->Attributes().GetAttributeRebuildCount();
   ASSERT_TRUE(w->Attributes().ShowNode(other, french, 0, false, false));
-  EXPECT_EQ(w->Model().SelectedEntry(), other);
-  EXPECT_EQ(w->Model().SelectedNode(), french);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), other);
+  EXPECT_EQ(w->Model().Selection().SelectedNode(), french);
   EXPECT_EQ(TreeSelection(t.tree), french);
   EXPECT_GT(w->Attributes().GetAttributeRebuildCount(), rebuilds) << "the panes show the new node";
   EXPECT_NE(F1Field(tShownAttributePane(w), french, french->GetElement()->FindAttributeByName(L"Term")->GetID()),
@@ -139,8 +139,8 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   SampleWindow t;
   ASSERT_NE(t.w, nullptr);
   CSection* w = t.w;
-  w->Model().SelectRow(0, true);
-  tcEntry* entry = w->Model().SelectedEntry();
+  w->Model().Selection().SelectRow(0, true);
+  tcEntry* entry = w->Model().Selection().SelectedEntry();
   tcNode* line = entry->GetChild(1);  // German
   const tcElement* e = line->GetElement();
   const tcAttribute* term = e->FindAttributeByName(L"Term");
@@ -183,7 +183,7 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   list->AddListItem(L"printing");
   tcAttribute* domains = const_cast<tcElement*>(e)->AddAttribute(L"Domains", ATTR_LISTN);
   domains->SetList(list);
-  w->Model().SelectRow(0, true);
+  w->Model().Selection().SelectRow(0, true);
   w->Refreshes().DoIdleWork();
   bool column = false;
   for (const tsAttrCheckList& c : tShownListPane(w)->GetColumns()) column = column || c.idAttr == domains->GetID();
@@ -210,13 +210,13 @@ TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
   wxYield();
   CSection* w = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   ASSERT_NE(w, nullptr);
-  ASSERT_GE(w->Model().NumRows(), 2);
+  ASSERT_GE(w->Model().List().NumRows(), 2);
   const int rebuilds = w->Attributes().GetAttributeRebuildCount();
-  w->Model().SelectRow(1, true);
-  tcNode* row = w->Model().Row(1)->GetValNode();
+  w->Model().Selection().SelectRow(1, true);
+  tcNode* row = w->Model().List().Row(1)->GetValNode();
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(w->Model().SelectedNode(), row);
-  EXPECT_EQ(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().Selection().SelectedNode(), row);
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), nullptr);
   EXPECT_GT(w->Attributes().GetAttributeRebuildCount(), rebuilds) << "the attribute pane shows the row";
   ZVXMLEditor* editor = tShownXMLEditor(w);
   ASSERT_NE(editor, nullptr);

@@ -71,7 +71,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
 
   // A field that only some entries fill: its filter link on the page
   // narrows the entry list to them.
-  const int all = w->Model().NumRows();
+  const int all = w->Model().List().NumRows();
   ASSERT_GT(all, 1);
   const tcDTD* dtd = doc->GetDTD();
   const tcElement* element = nullptr;
@@ -97,9 +97,9 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   const std::string link = tStrFormat8("plov://FILTER_ATTRIBUTE:%u,%u/", element->GetID(), attr->GetID());
   ASSERT_NE(std::string::npos, page.find(link));
   EXPECT_TRUE(w->DispatchLink(tFromUTF8(link), false));
-  EXPECT_EQ(having, w->Model().NumRows());
+  EXPECT_EQ(having, w->Model().List().NumRows());
   w->Filters().UnapplyFilterIfAny();
-  EXPECT_EQ(all, w->Model().NumRows());
+  EXPECT_EQ(all, w->Model().List().NumRows());
 
   // The details page of that element type, and its parent filter link.
   EXPECT_TRUE(w->DispatchLink(tStrFormat(L"plov://SHOW_DETAILS:%u/", element->GetID()), false));
@@ -123,7 +123,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   EXPECT_TRUE(w->DispatchLink(tFromUTF8(parentLink), false));
   EXPECT_TRUE(w->Filters().IsFiltered());
   w->Filters().UnapplyFilterIfAny();
-  EXPECT_EQ(all, w->Model().NumRows());
+  EXPECT_EQ(all, w->Model().List().NumRows());
 
   // The child-values and sibling-patterns pages of that element type.
   EXPECT_TRUE(w->DispatchLink(tStrFormat(L"plov://SHOW_CHILD_VALUES:%u/", element->GetID()), false));

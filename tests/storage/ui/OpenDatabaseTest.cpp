@@ -86,7 +86,7 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
   ASSERT_TRUE(section);
   tcEntry* bank = english->GetEntry(1);
   EXPECT_FALSE(io->IsNodeLoaded(bank));
-  section->Model().SelectRow(1, true);
+  section->Model().Selection().SelectRow(1, true);
   EXPECT_TRUE(io->IsNodeLoaded(bank));
   EXPECT_EQ(3, bank->GetNumChildren());
   EXPECT_TRUE(io->IsNodeLoaded(english->GetEntry(2)));
@@ -134,7 +134,7 @@ TEST_F(OpenDatabase, CachedOpenShowsTheCacheInTheStatusBar) {
   EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"DBCache: 100% (4/4) Checkouts:1")) << StatusText(frame);
   auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   ASSERT_TRUE(section);
-  section->Model().SelectRow(1, true);
+  section->Model().Selection().SelectRow(1, true);
   uitest::Screenshot(frame, "cached_open.png", 500);
 }
 
@@ -170,14 +170,14 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   ASSERT_TRUE(term);
   tSetIndexByOfDocument(tApp()->GetCurrentDoc(), term);
   Evt_IndexBy.Trigger(nullptr, term);
-  ASSERT_EQ(term, section->Model().SortBy());
-  ASSERT_GT(section->Model().NumRows(), 0);
+  ASSERT_EQ(term, section->Model().List().SortBy());
+  ASSERT_GT(section->Model().List().NumRows(), 0);
 
   // The entry of the first row, checked out.
-  tcEntry* entry = section->Model().RowEntry(0);
+  tcEntry* entry = section->Model().List().RowEntry(0);
   ASSERT_TRUE(entry);
   const uint32_t id = entry->GetID();
-  section->Model().SelectEntry(id, true);
+  section->Model().Selection().SelectEntry(id, true);
   tcCheckout status;
   teChangedStatus changed = CHANGED_NONE;
   ASSERT_TRUE(io->RequestCheckout(entry, status, changed));
@@ -224,7 +224,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
     SCOPED_TRACE(route.route);
     entry = static_cast<tcEntry*>(tApp()->GetCurrentDoc()->FindNodeInTree(id));
     ASSERT_TRUE(entry);
-    section->Model().SelectEntry(id, true);
+    section->Model().Selection().SelectEntry(id, true);
     // Its first term's text changed.
     std::function<tcNode*(tcNode*)> firstTerm = [&](tcNode* x) -> tcNode* {
       if (x->GetElement() == term->GetOwnerElement()) return x;
@@ -247,8 +247,8 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
     section->Entries().RedrawAllRows();
     uitest::PumpUntil([] { return false; }, 300);
     bool found = false;
-    for (int row = 0; row < section->Model().NumRows(); ++row) {
-      tcEntry* e = section->Model().RowEntry(row);
+    for (int row = 0; row < section->Model().List().NumRows(); ++row) {
+      tcEntry* e = section->Model().List().RowEntry(row);
       ASSERT_TRUE(e) << row;
       EXPECT_TRUE(tApp()->GetCurrentDoc()->FindNodeInTree(e->GetID())) << row;
       section->Entries().ShownText(row, 0);
@@ -283,7 +283,7 @@ void OpensUnchanged(CFrameWindow* frame, tcServiceDoubles& services, const std::
   EXPECT_TRUE(doc->DocumentTypeIs(L"Terminology")) << "the type its structure gives it";
   tcLanguage* first = doc->GetSection(0);
   ASSERT_GT(first->GetNumEntries(), 2);
-  section->Model().SelectRow(2, true);
+  section->Model().Selection().SelectRow(2, true);
   EXPECT_TRUE(tApp()->GetCurrentIO()->IsNodeLoaded(first->GetEntry(2)));
   frame->Status().UpdateTitle();
   EXPECT_FALSE(doc->IsDirty()) << "selecting and reading an entry changes nothing";

@@ -108,16 +108,16 @@ void OtherSessionsSaveShowsInTheWindow(CFrameWindow* frame, tcServiceDoubles& se
   ASSERT_TRUE(uitest::PumpUntil([&] { return !frame->Documents().IsSetupPending(); }, 20000));
   auto rows = [&] {
     std::vector<std::wstring> shown;
-    for (int r = 0; r < section->Model().NumRows(); ++r) shown.push_back(section->Entries().ShownText(r, 0));
+    for (int r = 0; r < section->Model().List().NumRows(); ++r) shown.push_back(section->Entries().ShownText(r, 0));
     return shown;
   };
-  const int numRows = section->Model().NumRows();
+  const int numRows = section->Model().List().NumRows();
   ASSERT_GT(numRows, 6);
   // The user picks the third row.
-  section->Model().ShowRow(2);
-  section->Model().SelectRow(2, true);
-  tcEntry* shown = section->Model().SelectedEntry();
-  tcEntry* other = section->Model().RowEntry(5);
+  section->Model().Selection().ShowRow(2);
+  section->Model().Selection().SelectRow(2, true);
+  tcEntry* shown = section->Model().Selection().SelectedEntry();
+  tcEntry* other = section->Model().List().RowEntry(5);
   ASSERT_TRUE(shown && other);
   const uint32_t shownID = shown->GetID(), otherID = other->GetID();
   const std::wstring shownWas = shown->GetLemmaSignL(), otherWas = other->GetLemmaSignL();
@@ -134,7 +134,7 @@ void OtherSessionsSaveShowsInTheWindow(CFrameWindow* frame, tcServiceDoubles& se
   tiSharedStorage* shared = tSharedStorage(tApp()->GetCurrentIO());
   ASSERT_TRUE(shared);
   ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
-  ASSERT_TRUE(uitest::PumpUntil([&] { return section->Model().NumRows() == numRows && rows().front() == L"aardvark"; }, 5000))
+  ASSERT_TRUE(uitest::PumpUntil([&] { return section->Model().List().NumRows() == numRows && rows().front() == L"aardvark"; }, 5000))
       << "the list takes the new headwords";
   uitest::PumpUntil([] { return false; }, 300);
   uitest::Screenshot(frame, screenshot, 300);
@@ -147,8 +147,8 @@ void OtherSessionsSaveShowsInTheWindow(CFrameWindow* frame, tcServiceDoubles& se
     EXPECT_NE(shownWas, r) << "the old headword is gone";
     EXPECT_NE(otherWas, r);
   }
-  EXPECT_EQ(shown, section->Model().SelectedEntry()) << "still shown";
-  EXPECT_EQ(numRows - 1, section->Model().CurrentRow()) << "the shown row follows the entry to its place";
+  EXPECT_EQ(shown, section->Model().Selection().SelectedEntry()) << "still shown";
+  EXPECT_EQ(numRows - 1, section->Model().Selection().CurrentRow()) << "the shown row follows the entry to its place";
   wxListCtrl* shownList = tShownEntryList(section);
   ASSERT_TRUE(shownList);
   EXPECT_EQ(numRows - 1, shownList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
@@ -178,8 +178,8 @@ void OtherSessionsSaveShowsInTheWindow(CFrameWindow* frame, tcServiceDoubles& se
 
   // Typing into a field whose own text bob changed meanwhile: refused with
   // a message; the field shows bob's text, nothing is put in.
-  section->Model().SelectRow(3, true);
-  tcEntry* third = section->Model().SelectedEntry();
+  section->Model().Selection().SelectRow(3, true);
+  tcEntry* third = section->Model().Selection().SelectedEntry();
   ASSERT_TRUE(third);
   const std::wstring thirdTerm = TermNode(third, 0)->GetAttributeSByName(L"Term");
   CTextCtrl* stale = FieldShowing(section, thirdTerm);
@@ -193,7 +193,7 @@ void OtherSessionsSaveShowsInTheWindow(CFrameWindow* frame, tcServiceDoubles& se
   stale->SetInsertionPoint(2);
   stale->TypeAheadKeys({{tsTypedKey::teKind::Character, L'X'}});
   uitest::PumpUntil([] { return false; }, 300);
-  third = section->Model().SelectedEntry();
+  third = section->Model().Selection().SelectedEntry();
   ASSERT_TRUE(third);
   EXPECT_EQ(thirdTerm + L" (bob's)", TermNode(third, 0)->GetAttributeSByName(L"Term")) << "nothing typed in";
   ASSERT_GT(services.messages->shown.size(), told);

@@ -40,8 +40,8 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
     if (english->GetEntry(i)->GetLemmaSignL() == L"apple") apple = english->GetEntry(i);
   ASSERT_TRUE(apple);
   const uint32_t id = apple->GetID();
-  window->Model().SelectEntry(id, true);
-  ASSERT_EQ(window->Model().SelectedEntry(), apple);
+  window->Model().Selection().SelectEntry(id, true);
+  ASSERT_EQ(window->Model().Selection().SelectedEntry(), apple);
   EXPECT_FALSE(io->HoldsCheckout(id));
 
   {

@@ -88,7 +88,7 @@ TEST(MonkeySectionActions, DeleteMultiSoleEntryOnce) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     w.d.Add(L"solo");
-    w.w->Model().RebuildRows();
+    w.w->Model().List().RebuildRows();
     RunningScope running(seed);
     LogCapture log;
     tcMonkeySection s(w.d.doc.get(), w.w);
@@ -217,8 +217,8 @@ TEST(MonkeyEntryActions, EditsMarkTheEntryChanged) {
   for (int action = 0; action < 3; ++action) {
     SCOPED_TRACE(action);
     tcEntry* e = section->GetEntry(action);
-    s.window->Model().SelectEntry(e->GetID(), true);
-    ASSERT_EQ(s.window->Model().SelectedEntry(), e);
+    s.window->Model().Selection().SelectEntry(e->GetID(), true);
+    ASSERT_EQ(s.window->Model().Selection().SelectedEntry(), e);
     e->ClearEditedFlags();
     s.window->GetDocument()->ClearDirty();
     if (action == 0) {

@@ -40,14 +40,14 @@ TEST(MonkeyTickActions, SelectEntryInXMLModeOnlyLogs) {
   CSection* w = new CSection(frame, tSectionWindowID(d.doc->GetDictionary()), d.doc.get(), d.doc->GetDictionary());
   tAddZVWindow(w);
   ASSERT_FALSE(w->IsSectionNode());
-  ASSERT_GT(w->Model().NumRows(), 0) << "the window lists no rows";
+  ASSERT_GT(w->Model().List().NumRows(), 0) << "the window lists no rows";
   for (unsigned seed = 1; seed <= 5; ++seed) {
     RunningScope running(seed);
     LogCapture log;
     tTickSelectEntry();
     EXPECT_EQ(log.Count(L"MONKEY: SELECT:"), 0);
-    EXPECT_EQ(log.Count(L"MONKEY: XMLMODE SELECT: "), w->Model().NumRows() > 0 ? 1 : 0);
-    EXPECT_EQ(w->Model().SelectedEntry(), nullptr);
+    EXPECT_EQ(log.Count(L"MONKEY: XMLMODE SELECT: "), w->Model().List().NumRows() > 0 ? 1 : 0);
+    EXPECT_EQ(w->Model().Selection().SelectedEntry(), nullptr);
   }
   CloseSectionWindows({w}, frame);
 }
@@ -63,10 +63,10 @@ TEST(MonkeyTickActions, DeleteSubElementNeverTheEntry) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
     if (e->GetNumChildren() == 0) e->AddChildLast(s.window->GetDocument()->AllocateElementByID(5));
-    s.window->Model().SelectEntry(e->GetID(), true);
+    s.window->Model().Selection().SelectEntry(e->GetID(), true);
     RunningScope running(seed);
     tTickDeleteSubElement();
-    EXPECT_NE(s.window->Model().SelectedNode(), e);
+    EXPECT_NE(s.window->Model().Selection().SelectedNode(), e);
     for (int i = 0; i < 5; ++i) wxYield();  // the tree view takes the key
     ASSERT_TRUE(alive.NodeInSet(e));
   }
@@ -76,7 +76,7 @@ TEST(MonkeyTickActions, DeleteSubElementNeverTheEntry) {
     s.window->GetDocument()->DeleteTreeFromDoc(c);
     s.window->GetDocument()->DeleteTreeFromMem(c);
   }
-  s.window->Model().SelectEntry(e->GetID(), true);
+  s.window->Model().Selection().SelectEntry(e->GetID(), true);
   RunningScope running(3);
   tTickDeleteSubElement();
   wxYield();

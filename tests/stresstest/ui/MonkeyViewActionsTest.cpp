@@ -99,7 +99,7 @@ TEST(MonkeyViewActions, IndexByFollowsTheTermFields) {
       EXPECT_EQ(tGetIndexBy()->GetID(), terms->aDesc[i - 1].attr_id);
       EXPECT_EQ(tGetIndexBy()->GetOwnerElement()->GetID(), terms->aDesc[i - 1].element_id);
     }
-    EXPECT_EQ(s.window->Model().SortBy(), tGetIndexBy());
+    EXPECT_EQ(s.window->Model().List().SortBy(), tGetIndexBy());
   }
   EXPECT_GT(items.size(), 1u);
 }

@@ -89,13 +89,13 @@ wxMenuItem* FindItem(wxMenu* menu, const wxString& label) {
 TEST_F(TerminologyWindowsTest, DuplicateFinderFiltersTheWindowToTheSharedTerm) {
   CSection* window = OpenTermbase();
   ASSERT_NE(window, nullptr);
-  ASSERT_EQ(window->Model().NumRows(), 3);
+  ASSERT_EQ(window->Model().List().NumRows(), 3);
   tcDocController* dc = tController()->GetDocController(tApp()->GetCurrentDoc());
   ASSERT_NE(dc, nullptr);
   // The Tools menu's entry starts it.
   ASSERT_TRUE(tRunToolPluginByName(L"Terminology Duplicate Finder [beta]"));
   wxYield();
-  EXPECT_EQ(window->Model().NumRows(), 2);
+  EXPECT_EQ(window->Model().List().NumRows(), 2);
   EXPECT_EQ(tcDupResults::Get().m_MatchEntries.count(L"house"), 1u);
 
   wxDialog* dialog = nullptr;
@@ -114,7 +114,7 @@ TEST_F(TerminologyWindowsTest, DuplicateFinderFiltersTheWindowToTheSharedTerm) {
   // A second toggle opens a fresh dialog; the window keeps one filter.
   dc->ToggleDuplicateFinder();
   wxYield();
-  EXPECT_EQ(window->Model().NumRows(), 2);
+  EXPECT_EQ(window->Model().List().NumRows(), 2);
 }
 
 TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {
@@ -123,7 +123,7 @@ TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {
   // A click on the first row.
   tShownEntryList(window)->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return window->Model().SelectedEntry() != nullptr; }, 30000)) << "no entry selected";
+  ASSERT_TRUE(uitest::PumpUntil([&] { return window->Model().Selection().SelectedEntry() != nullptr; }, 30000)) << "no entry selected";
   std::vector<std::wstring> texts, languages;
   window->Entries().EntryTextCommandTexts(texts, languages);
   ASSERT_FALSE(texts.empty());
@@ -238,7 +238,7 @@ TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
   for (int i = 0; i < section->GetNumChildren(); ++i)
     EXPECT_NE(section->GetChild(i)->GetNthChildOfElementType(spanish->GetID(), 0), nullptr) << i;
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
-  EXPECT_EQ(window->Model().NumRows(), 3);
+  EXPECT_EQ(window->Model().List().NumRows(), 3);
 }
 
 TEST_F(TerminologyWindowsTest, AIAnswerEntriesBecomeNewEntriesOfTheWindow) {
@@ -258,6 +258,6 @@ TEST_F(TerminologyWindowsTest, AIAnswerEntriesBecomeNewEntriesOfTheWindow) {
   ASSERT_EQ(server.Requests().size(), 1u);
   ASSERT_FALSE(services->html->popups.empty());
   EXPECT_NE(services->html->popups.back().html.find(L"&lt;headword&gt;kennel"), std::wstring::npos);
-  EXPECT_EQ(window->Model().NumRows(), 4);
+  EXPECT_EQ(window->Model().List().NumRows(), 4);
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
 }

@@ -199,14 +199,14 @@ class DatabaseTyping : public FrameTestFixture {
   tcEntry* Select(const std::wstring& english) {
     tcEntry* e = Concept(english);
     if (!e) return nullptr;
-    Window()->Model().SelectEntry(e->GetID(), true);
+    Window()->Model().Selection().SelectEntry(e->GetID(), true);
     Settle();
-    return Window()->Model().SelectedEntry();
+    return Window()->Model().Selection().SelectedEntry();
   }
   // The F1 field of the term of the selected concept's node of that language.
   CTextCtrl* TermField(const wchar_t* language) {
     CAttributes1* f1 = tShownAttributePane(Window());
-    tcEntry* e = Window()->Model().SelectedEntry();
+    tcEntry* e = Window()->Model().Selection().SelectedEntry();
     if (!f1 || !e) return nullptr;
     for (const tsAttrControl& r : f1->GetRows()) {
       if (!r.pText || !r.pNode || r.pNode->GetParent() != e || r.pNode->GetElementName() != language) continue;
@@ -386,7 +386,7 @@ class DatabaseTyping : public FrameTestFixture {
         60000);
     ASSERT_TRUE(arrived) << (now ? now->GetValue() : wxString("(no field)"));
     EXPECT_GE(progress.shown, 1) << "the load showed its progress window while the keys came";
-    entry = Window()->Model().SelectedEntry();
+    entry = Window()->Model().Selection().SelectedEntry();
     ASSERT_TRUE(entry);
     EXPECT_EQ(Term(entry, L"English"), expected);
     EXPECT_EQ(Term(entry, L"German"), L"Datensicherung") << "typed into the entry as bob saved it";
@@ -444,9 +444,9 @@ class DatabaseTyping : public FrameTestFixture {
     bob.reset();
     ASSERT_TRUE(IO()->CheckDocUpToDate(nullptr, invalidated));
     // Changed by bob, the entry is read again when anna selects it.
-    Window()->Model().SelectEntry(id, true);
+    Window()->Model().Selection().SelectEntry(id, true);
     Settle();
-    ASSERT_TRUE(Window()->Model().SelectedEntry());
+    ASSERT_TRUE(Window()->Model().Selection().SelectedEntry());
     field = TermField(L"English");
     ASSERT_TRUE(field);
     ASSERT_NO_FATAL_FAILURE(FocusAtEnd(field));
@@ -455,7 +455,7 @@ class DatabaseTyping : public FrameTestFixture {
                                   10000))
         << (TermField(L"English") ? TermField(L"English")->GetValue() : wxString());
     EXPECT_EQ(TermField(L"English")->HeldBy(), L"") << "editable again";
-    entry = Window()->Model().SelectedEntry();
+    entry = Window()->Model().Selection().SelectedEntry();
     EXPECT_EQ(Term(entry, L"English"), L"backup plan");
     EXPECT_TRUE(IO()->HoldsCheckout(entry->GetID()));
     EXPECT_EQ(services->messages->shown.size(), 1u) << "nothing more to tell";
@@ -492,7 +492,7 @@ class DatabaseTyping : public FrameTestFixture {
     ASSERT_TRUE(field);
     EXPECT_EQ(field->HeldBy(), L"bob");
     EXPECT_EQ(field->GetValue(), "backup");
-    entry = Window()->Model().SelectedEntry();
+    entry = Window()->Model().Selection().SelectedEntry();
     ASSERT_TRUE(entry);
     EXPECT_EQ(Term(entry, L"English"), L"backup");
     EXPECT_FALSE(IO()->HoldsCheckout(entry->GetID()));

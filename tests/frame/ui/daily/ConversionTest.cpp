@@ -90,7 +90,7 @@ TEST_F(ConversionTest, EntriesAConversionAddsAreListedAtOnce) {
   EXPECT_EQ(Column().size(), 2 * before);
   EXPECT_GE(RowOf(L"acoustic bushing"), 0) << Joined(Column());
   EXPECT_GE(RowOf(L"acoustic bearing"), 0) << Joined(Column());
-  EXPECT_NE(Window()->Model().SelectedEntry(), nullptr);
+  EXPECT_NE(Window()->Model().Selection().SelectedEntry(), nullptr);
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }
 

@@ -62,9 +62,9 @@ TEST_F(EntryEditsTest, TickingIncompleteOnAFilteredConceptKeepsTheFilterCounts) 
   ClickAt(incomplete, wxPoint(8, incomplete->GetSize().y / 2));
   ASSERT_TRUE(uitest::PumpUntil([&] { return incomplete->GetValue(); }, 5000)) << "the box was not ticked";
   Settle();
-  EXPECT_EQ(Window()->Model().SelectedEntry()->GetAttributeIByID(8), 1);
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry()->GetAttributeIByID(8), 1);
   EXPECT_EQ(Column().size(), 1u);
-  EXPECT_EQ(Window()->Model().Rows().m_nAddedUnderFilter, 0);
+  EXPECT_EQ(Window()->Model().List().Rows().m_nAddedUnderFilter, 0);
   Window()->Preview().Refresh();
   Settle();
   const std::string page = Window()->Preview().GetPreviewPage();

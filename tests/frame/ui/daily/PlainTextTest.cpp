@@ -85,7 +85,7 @@ TEST_F(PlainTextTest, TermsReadAsPlainTextInEveryWindow) {
     const std::string tree = Joined(TreeLabels());
     EXPECT_NE(tree.find("Term=" + tToUTF8(c.english)), std::string::npos) << tree;
     EXPECT_EQ(tree.find("%%"), std::string::npos) << tree;
-    tcEntry* e = Window()->Model().SelectedEntry();
+    tcEntry* e = Window()->Model().Selection().SelectedEntry();
     ASSERT_NE(e, nullptr);
     CTextCtrl* field = Field(TermLine(e, L"en"), L"Term");
     ASSERT_NE(field, nullptr);
@@ -95,7 +95,7 @@ TEST_F(PlainTextTest, TermsReadAsPlainTextInEveryWindow) {
   EXPECT_EQ(Told(), "");
 
   // A changed entry carries its date of change: the tree shows a date.
-  tcEntry* e = Window()->Model().SelectedEntry();
+  tcEntry* e = Window()->Model().Selection().SelectedEntry();
   e->SetChanged(true, true);
   Window()->Tree().RecreateLemmaTree();
   const std::string tree = Joined(TreeLabels());
@@ -119,12 +119,12 @@ TEST_F(PlainTextTest, TypingStoresMarkupOnceAndQuickSearchFindsPercent) {
   Type("100% st");
   ASSERT_TRUE(uitest::PumpUntil([&] { return quick->GetValue() == "100% st"; }, 5000)) << quick->GetValue();
   Settle();
-  ASSERT_NE(Window()->Model().SelectedEntry(), nullptr);
-  EXPECT_EQ(Term(Window()->Model().SelectedEntry(), L"en"), L"100%% stacked column chart");
+  ASSERT_NE(Window()->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_EQ(Term(Window()->Model().Selection().SelectedEntry(), L"en"), L"100%% stacked column chart");
 
   // The German term: the field clicked and left as it is, then retyped.
   ClickRowOf(L"printf %n specifier");
-  tcEntry* e = Window()->Model().SelectedEntry();
+  tcEntry* e = Window()->Model().Selection().SelectedEntry();
   ASSERT_NE(e, nullptr);
   tcNode* german = TermLine(e, L"de");
   CTextCtrl* field = Field(german, L"Term");
@@ -178,7 +178,7 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   ASSERT_FALSE(tFindHighlights().empty());
   EXPECT_EQ(tFindHighlights()[0].nStart, 0);
   EXPECT_EQ(tFindHighlights()[0].nLength, 5);
-  EXPECT_EQ(Window()->Model().SelectedEntry(), found);
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), found);
   CHtmlProvider* preview = tShownPreview(Window());
   if (preview && preview->CanRunScripts()) {
     std::wstring shown;

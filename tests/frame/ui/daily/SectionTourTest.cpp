@@ -18,7 +18,7 @@ namespace {
 class SectionTourTest : public DailyFixture {
  protected:
   // The entry the list's selected row shows.
-  tcEntry* ShownEntry() { return Window()->Model().RowEntry(static_cast<int>(SelectedRow())); }
+  tcEntry* ShownEntry() { return Window()->Model().List().RowEntry(static_cast<int>(SelectedRow())); }
   std::string Page() { return Window()->Preview().GetPreviewPage(); }
   int NotebookPage() { return Window()->GetNotebook()->GetSelection(); }
   // Clicks the window's control and types text into it.
@@ -38,10 +38,10 @@ TEST_F(SectionTourTest, TheSampleTermbaseFollowsClicksTypingAFilterAndASearch) {
   // the recent entries show it.
   const long row = 3;
   ClickRow(row);
-  tcEntry* clicked = Window()->Model().RowEntry(static_cast<int>(row));
+  tcEntry* clicked = Window()->Model().List().RowEntry(static_cast<int>(row));
   ASSERT_NE(clicked, nullptr);
-  EXPECT_EQ(Window()->Model().SelectedEntry(), clicked);
-  const std::wstring term = Window()->Model().SelectedEntryTerm();
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), clicked);
+  const std::wstring term = Window()->Model().Selection().SelectedEntryTerm();
   ASSERT_FALSE(term.empty());
   EXPECT_NE(Joined(TreeLabels()).find(tToUTF8(term)), std::string::npos) << Joined(TreeLabels());
   EXPECT_NE(Page().find(tToUTF8(term)), std::string::npos) << "the preview shows the clicked entry";
@@ -54,14 +54,14 @@ TEST_F(SectionTourTest, TheSampleTermbaseFollowsClicksTypingAFilterAndASearch) {
   TypeInto(tShownQuickSearch(Window()), tToUTF8(other).c_str());
   ASSERT_TRUE(uitest::PumpUntil([&] { return SelectedRow() == 1; }, 5000)) << "typed: " << tToUTF8(other);
   Settle();
-  EXPECT_EQ(Window()->Model().SelectedEntry(), Window()->Model().RowEntry(1));
-  EXPECT_EQ(ShownEntry(), Window()->Model().SelectedEntry());
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), Window()->Model().List().RowEntry(1));
+  EXPECT_EQ(ShownEntry(), Window()->Model().Selection().SelectedEntry());
 
   // F5, then the pane's quick filter of the selected entry: the list shows
   // that entry alone; unapplied, every row comes back with the entry
   // still selected.
   const int rows = List()->GetItemCount();
-  tcEntry* filtered = Window()->Model().SelectedEntry();
+  tcEntry* filtered = Window()->Model().Selection().SelectedEntry();
   List()->SetFocus();
   Settle();
   Press(WXK_F5);
@@ -72,7 +72,7 @@ TEST_F(SectionTourTest, TheSampleTermbaseFollowsClicksTypingAFilterAndASearch) {
   Settle();
   EXPECT_TRUE(Window()->Model().Filtering().IsFiltered());
   ASSERT_EQ(List()->GetItemCount(), 1);
-  EXPECT_EQ(Window()->Model().RowEntry(0), filtered);
+  EXPECT_EQ(Window()->Model().List().RowEntry(0), filtered);
   uitest::Screenshot(frame, "tour-sample-filter.png");
   // The pane's Unapply button clicked.
   wxWindow* unapply = pane->GetControl(FilterPaneId(ID_FILTER_UNAPPLY));
@@ -81,7 +81,7 @@ TEST_F(SectionTourTest, TheSampleTermbaseFollowsClicksTypingAFilterAndASearch) {
   ClickAt(unapply, wxPoint(unapply->GetClientSize().x / 2, unapply->GetClientSize().y / 2));
   EXPECT_FALSE(Window()->Model().Filtering().IsFiltered());
   EXPECT_EQ(List()->GetItemCount(), rows);
-  EXPECT_EQ(Window()->Model().SelectedEntry(), filtered);
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), filtered);
   EXPECT_EQ(ShownEntry(), filtered);
 
   // F3, the search text typed and Enter: the results page lists the entry.
@@ -106,7 +106,7 @@ TEST_F(SectionTourTest, ALargeTermbaseListsEveryConceptAndTheArrowKeysWalkIt) {
   ASSERT_NE(Window(), nullptr);
   ASSERT_EQ(List()->GetItemCount(), count);
   ClickRow(0);
-  tcEntry* first = Window()->Model().SelectedEntry();
+  tcEntry* first = Window()->Model().Selection().SelectedEntry();
   ASSERT_NE(first, nullptr);
   // Down twice: the list's row and the model's selection move together,
   // and the tree shows the entry.
@@ -114,15 +114,15 @@ TEST_F(SectionTourTest, ALargeTermbaseListsEveryConceptAndTheArrowKeysWalkIt) {
   Press(WXK_DOWN);
   ASSERT_TRUE(uitest::PumpUntil([&] { return SelectedRow() == 2; }, 5000));
   Settle();
-  EXPECT_EQ(Window()->Model().SelectedEntry(), Window()->Model().RowEntry(2));
-  EXPECT_EQ(Window()->Model().CurrentRow(), 2);
-  const std::wstring term = Window()->Model().SelectedEntryTerm();
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), Window()->Model().List().RowEntry(2));
+  EXPECT_EQ(Window()->Model().Selection().CurrentRow(), 2);
+  const std::wstring term = Window()->Model().Selection().SelectedEntryTerm();
   EXPECT_NE(Joined(TreeLabels()).find(tToUTF8(term)), std::string::npos) << Joined(TreeLabels());
   // End: the last row.
   Press(WXK_END);
   ASSERT_TRUE(uitest::PumpUntil([&] { return SelectedRow() == count - 1; }, 5000));
   Settle();
-  EXPECT_EQ(Window()->Model().SelectedEntry(), Window()->Model().RowEntry(count - 1));
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), Window()->Model().List().RowEntry(count - 1));
   uitest::Screenshot(frame, "tour-large.png");
   EXPECT_EQ(Told(), "");
 }

@@ -45,7 +45,7 @@ TEST_F(SmallFaultsTest, TheFormatPageNamesTheOrderOfTheList) {
   Settle();
   CFormat* format = tShownFormatPane(Window());
   ASSERT_NE(format, nullptr);
-  ASSERT_NE(Window()->Model().SortBy(), nullptr) << "a termbase's list is ordered by a term";
+  ASSERT_NE(Window()->Model().List().SortBy(), nullptr) << "a termbase's list is ordered by a term";
   EXPECT_EQ(format->GetSortByChoice()->GetStringSelection(), "en::Term");
 
   tcDocument* doc = tApp()->GetCurrentDoc();

@@ -77,7 +77,7 @@ TEST_F(XMLEditorTypoTest, TextThatDoesNotParseNeverReachesTheEntry) {
     OpenFile(Write("plant.tbx", TermbaseTBX()));
     const long row = RowOf(L"acoustic bearing");
     ClickRow(row);
-    tcEntry* entry = Window()->Model().SelectedEntry();
+    tcEntry* entry = Window()->Model().Selection().SelectedEntry();
     ASSERT_NE(entry, nullptr);
     const std::wstring before = EntryXML(entry);
     const std::vector<std::wstring> treeBefore = TreeLabels();
@@ -126,7 +126,7 @@ TEST_F(XMLEditorTypoTest, LeavingTheEntryAsksToFixOrDiscard) {
   const long row = RowOf(L"acoustic bearing");
   const long other = RowOf(L"acoustic cable");
   ClickRow(row);
-  tcEntry* entry = Window()->Model().SelectedEntry();
+  tcEntry* entry = Window()->Model().Selection().SelectedEntry();
   const std::wstring before = EntryXML(entry);
   ShowEditor();
   const std::wstring text = Editor()->GetWholeText();
@@ -146,7 +146,7 @@ TEST_F(XMLEditorTypoTest, LeavingTheEntryAsksToFixOrDiscard) {
   }());
   ASSERT_EQ(services->messages->asked.size(), 1u) << Told();
   EXPECT_NE(Told().find("Fix the text now?"), std::string::npos) << Told();
-  EXPECT_EQ(Window()->Model().SelectedEntry(), entry);
+  EXPECT_EQ(Window()->Model().Selection().SelectedEntry(), entry);
   EXPECT_EQ(SelectedRow(), row);
   EXPECT_EQ(Editor()->GetWholeText(), typed);
   EXPECT_EQ(EntryXML(entry), before);
@@ -157,11 +157,11 @@ TEST_F(XMLEditorTypoTest, LeavingTheEntryAsksToFixOrDiscard) {
   List()->SetItemState(other, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   Settle();
   EXPECT_EQ(services->messages->asked.size(), 2u) << Told();
-  EXPECT_NE(Window()->Model().SelectedEntry(), entry);
+  EXPECT_NE(Window()->Model().Selection().SelectedEntry(), entry);
   EXPECT_FALSE(Editor()->HoldsUnappliedText());
-  Window()->Model().SelectEntry(entry->GetID(), false);
+  Window()->Model().Selection().SelectEntry(entry->GetID(), false);
   Settle();
-  ASSERT_EQ(Window()->Model().SelectedEntry(), entry);
+  ASSERT_EQ(Window()->Model().Selection().SelectedEntry(), entry);
   EXPECT_EQ(services->messages->asked.size(), 2u) << Told();
   EXPECT_EQ(EntryXML(entry), before);
   std::vector<tsStyleRun> runs;
@@ -174,7 +174,7 @@ TEST_F(XMLEditorTypoTest, LeavingTheEntryAsksToFixOrDiscard) {
 TEST_F(XMLEditorTypoTest, FixedTextIsApplied) {
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   ClickRow(RowOf(L"acoustic bearing"));
-  tcEntry* entry = Window()->Model().SelectedEntry();
+  tcEntry* entry = Window()->Model().Selection().SelectedEntry();
   ShowEditor();
   const std::wstring text = Editor()->GetWholeText();
   const size_t at = text.find(L"acoustic bearing");
@@ -193,7 +193,7 @@ TEST_F(XMLEditorTypoTest, FixedTextIsApplied) {
 TEST_F(XMLEditorTypoTest, AnEntryWhoseNodesCarryTheirOwnIdsIsEdited) {
   OpenFile(Write("published.tbx", IdentifiedTermbaseTBX()));
   ClickRow(RowOf(L"taskbar"));
-  tcEntry* entry = Window()->Model().SelectedEntry();
+  tcEntry* entry = Window()->Model().Selection().SelectedEntry();
   ASSERT_NE(entry, nullptr);
   ASSERT_EQ(entry->GetAttributeSByName(L"id"), L"76366");
   ShowEditor();
@@ -230,7 +230,7 @@ TEST_F(XMLEditorTypoTest, AnEditKeepsTheEntryWhileThePreviewIsEdited) {
   ASSERT_TRUE(Window()->Preview().EditPreviewOn());
   ASSERT_TRUE(uitest::PumpUntil([&] { return Window()->Preview().EditBridgeStarted(); }, 10000))
       << "the preview's edit bridge never started";
-  tcEntry* entry = Window()->Model().SelectedEntry();
+  tcEntry* entry = Window()->Model().Selection().SelectedEntry();
   const std::wstring before = EntryXML(entry);
   CHtmlProvider* preview = tShownPreview(Window());
   ASSERT_NE(preview, nullptr);

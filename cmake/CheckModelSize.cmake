@@ -1,0 +1,112 @@
+# Checks that the section window's model stays split by concern
+# (cmake -DSOURCE_DIR=... -P).
+#
+# The model (section/SectionModel.h) owns its concerns (the rows and their
+# order, the selection, the marks, the filter, the window's settings), each
+# a class of its own in a header of section/ that the model's header
+# includes. No class of these headers declares more than _bound methods
+# (distinct names, constructors and private ones too, as
+# scripts/command-counts counts them): a class that passes it holds more
+# than one concern and is split, not the bound raised.
+#
+# SOURCE_DIR may be a small tree of the same layout (the check's fixture).
+cmake_minimum_required(VERSION 3.25)
+
+set(_model "section/SectionModel.h")
+set(_bound 32)
+set(_faults "")
+
+# The text of a file without its comments and string literals.
+function(read_code path out)
+  file(READ "${path}" text)
+  string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " text "${text}")
+  string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+  string(REGEX REPLACE "\"([^\"\\\\\n]|\\\\.)*\"" "\"\"" text "${text}")
+  string(REGEX REPLACE "'([^'\\\\\n]|\\\\.)*'" "''" text "${text}")
+  # Lines of the preprocessor and CMake's list separator out.
+  string(REGEX REPLACE "(^|\n)[ \t]*#[^\n]*" "\\1" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The names of the functions declared at the top level of a class body
+# whose own blocks (inline bodies, nested classes) are taken out already.
+function(declared_methods body out)
+  # Template arguments and parameter lists hold no declaration of the class.
+  set(before "")
+  while(NOT before STREQUAL body)
+    set(before "${body}")
+    string(REGEX REPLACE "<[^<>()]*>" "" body "${body}")
+    string(REGEX REPLACE "\\(([^()]*)\\)" "@\\1%" body "${body}")
+  endwhile()
+  # A constructor's initializers name members, not methods.
+  string(REGEX REPLACE "%[ \t\n]*:([ \t\n]*[A-Za-z_][A-Za-z0-9_]*[ \t\n]*@[^@%]*%[ \t\n]*,?)+" "%" body "${body}")
+  string(REGEX MATCHALL "(~?[A-Za-z_][A-Za-z0-9_]*|operator[^ \t\n@%A-Za-z0-9_]+)[ \t\n]*@" calls "${body}")
+  set(names "")
+  foreach(c IN LISTS calls)
+    string(REGEX REPLACE "[ \t\n]*@$" "" name "${c}")
+    string(REGEX REPLACE "^~" "" name "${name}")
+    if(NOT name MATCHES "^(if|for|while|switch|return|sizeof|decltype|static_assert|alignas|noexcept|throw|defined)$")
+      list(APPEND names "${name}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+if(NOT EXISTS "${SOURCE_DIR}/${_model}")
+  message(FATAL_ERROR "The model's header ${_model} is missing.")
+endif()
+file(READ "${SOURCE_DIR}/${_model}" model_text)
+string(REGEX MATCHALL "#include[ \t]+\"section/[A-Za-z0-9_]+\\.h\"" includes "${model_text}")
+set(headers "${_model}")
+foreach(inc IN LISTS includes)
+  string(REGEX REPLACE "^#include[ \t]+\"(.*)\"$" "\\1" h "${inc}")
+  if(EXISTS "${SOURCE_DIR}/${h}")
+    list(APPEND headers "${h}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES headers)
+
+set(largest 0)
+set(largest_name "")
+foreach(h IN LISTS headers)
+  read_code("${SOURCE_DIR}/${h}" code)
+  # A class's opening becomes a mark; the innermost blocks go one by one,
+  # a class's body counted as it goes.
+  string(REGEX REPLACE "(class|struct)[ \t\n]+([A-Za-z_][A-Za-z0-9_]*)[ \t\n]*(final[ \t\n]*)?(:[^{},]*(,[^{},]*)*)?{"
+         "`\\2`" code "${code}")
+  set(before "")
+  while(NOT before STREQUAL code)
+    set(before "${code}")
+    string(REGEX MATCH "`([A-Za-z_][A-Za-z0-9_]*)`([^{}`]*)}" found "${code}")
+    if(found)
+      set(name "${CMAKE_MATCH_1}")
+      declared_methods("${CMAKE_MATCH_2}" methods)
+      list(LENGTH methods n)
+      if(n GREATER largest)
+        set(largest ${n})
+        set(largest_name "${name}")
+      endif()
+      if(n GREATER _bound)
+        string(APPEND _faults "  ${h}: ${name} declares ${n} methods, more than ${_bound}: split it by concern\n")
+      endif()
+      string(FIND "${code}" "${found}" at)
+      string(LENGTH "${found}" length)
+      string(SUBSTRING "${code}" 0 ${at} head)
+      math(EXPR after "${at} + ${length}")
+      string(SUBSTRING "${code}" ${after} -1 tail)
+      set(code "${head},${tail}")
+    else()
+      string(REGEX REPLACE "{[^{}`]*}" "," code "${code}")
+    endif()
+  endwhile()
+endforeach()
+
+if(_faults)
+  message(FATAL_ERROR "Classes of the section model past the bound of its concerns:\n${_faults}")
+endif()
+list(LENGTH headers n_headers)
+message(STATUS "No class of the section model passes ${_bound} methods (the largest: ${largest_name} with ${largest}, in ${n_headers} headers).")

@@ -1,0 +1,251 @@
+// The selection of a section window: the shown row, the selected entry and
+// node, the reselections left to the idle pass.
+#include "section/SectionSelection.h"
+
+#include "app/Controller.h"
+#include "common/DocumentHelpers.h"
+#include "common/ParserMatches.h"
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/UserText.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "section/SectionModel.h"
+
+tcSectionSelection::tcSectionSelection(tcSectionModel& model) : m_Model(model) {}
+
+// ---------------------------------------------------------------- the shown row
+
+void tcSectionSelection::ShowRow(int row) {
+  m_nShownRow = row;
+  RowShown.Emit(row);
+}
+
+int tcSectionSelection::CurrentRow() const {
+  return tCurrentEntryListIndex(m_Model.List().Rows(), m_pSelectedEntry, m_nShownRow, m_Model.NodeRows());
+}
+
+// ---------------------------------------------------------------- what is selected
+
+bool tcSectionSelection::SelectedEntryHolds(const tcNode* node) const {
+  return node && m_pSelectedEntry && m_pSelectedEntry->FindDescendant(node);
+}
+
+tcNode* tcSectionSelection::NodeForCommands() const {
+  return m_Model.NodeRows() ? m_pSelectedNode : m_pSelectedEntry;
+}
+
+std::wstring tcSectionSelection::SelectedEntryTerm() const {
+  if (!m_pSelectedEntry) return std::wstring();
+  if (m_Model.IsTermbase()) {
+    tcAttribute* a = tGetIndexBy();
+    if (!a || !a->GetOwnerElement()) return std::wstring();
+    tcNode* n = tGetFirstNodeOfTypeInTree(m_pSelectedEntry, a->GetOwnerElement()->GetID());
+    return n ? tMarkupToUserText(n->GetAttributeDisplayAsString(a), teUserText::Line) : std::wstring();
+  }
+  return tMarkupToUserText(m_pSelectedEntry->GetLemmaSignL(), teUserText::Line);
+}
+
+void tcSectionSelection::EntriesSelected(std::vector<tcEntry*>& out) const {
+  tGetEntriesSelected(m_Model.WindowNode(), m_pSelectedEntry, out);
+}
+
+// ---------------------------------------------------------------- selecting
+
+void tcSectionSelection::Publish() {
+  const size_t i = static_cast<size_t>(m_Model.SectionIndex());
+  if (tApp()->aSections.size() <= i) tApp()->aSections.resize(i + 1);
+  tcSection& slot = tApp()->aSections[i];
+  if (m_Model.IsSection()) slot.pLanguage = m_Model.Section();
+  slot.pSelectedEntry = m_pSelectedEntry;
+  slot.pSelectedNode = m_pSelectedNode;
+}
+
+void tcSectionSelection::Clear() {
+  m_pSelectedEntry = nullptr;
+  m_pSelectedNode = nullptr;
+  m_pLockedReselect = nullptr;
+  m_eLoad = teEntryLoad::None;
+  Publish();
+}
+
+void tcSectionSelection::RowsWentAway() {
+  m_pSelectedEntry = nullptr;
+  Publish();
+}
+
+void tcSectionSelection::SelectRow(int row, bool force) {
+  tcDebugContext scope("CSection::UpdateSelectedEntry");
+  const tcEntryRows& rows = m_Model.List().Rows();
+  if (row >= rows.GetNum()) row = rows.GetNum() - 1;
+  tcSortedEntry* r = rows.GetRow(row);
+  if (r && !r->GetEntry() && r->GetValNode()) {
+    // A row of a TMX, XLIFF or generic XML document: its node is the
+    // selection (published nowhere).
+    ++m_nSelectionSerial;
+    m_pSelectedNode = r->GetValNode();
+    m_pSelectedEntry = nullptr;
+    m_eLoad = teEntryLoad::None;
+    NodeSelected.Emit(m_pSelectedNode, true);
+    EntrySelected.Emit(nullptr);
+    return;
+  }
+  tcEntry* e = r ? r->GetEntry() : nullptr;
+  tcLanguage* section = m_Model.Section();
+  if (e && section && section->FindLemmaIndex(e) < 0) {
+    kwLogVisibleWarning(L"Something went wrong - entry to select no longer present");
+    tSoftAssert(false, "Section", __LINE__, "m_pLanguage->FindLemmaIndex(pEntryToSelect)>=0");
+    e = nullptr;
+    row = -1;
+  } else if (r && !e) {
+    tMessageBox(L"Could not find entry. The entry may have been deleted, or the database may need to be "
+                L"checked with the database adminstration tool.",
+                L"Error");
+    force = true;
+    row = -1;
+  }
+  const bool work = m_bReselectPending || force || e != m_pSelectedEntry || e != m_pSelectedNode ||
+                    m_pSelectedEntry != m_pSelectedNode;
+  if (!work) return;
+  ++m_nSelectionSerial;
+  if (row < 0 || !e || !tRequestLoad(e)) {
+    tcDebugContext deselect("Deselect");
+    m_eLoad = (row >= 0 && e) ? teEntryLoad::Failed : teEntryLoad::None;
+    m_pSelectedEntry = nullptr;
+    Publish();
+    SelectNode(nullptr, true);
+  } else {
+    const bool changed = e != m_pSelectedEntry;
+    m_bReselectPending = false;
+    m_eLoad = teEntryLoad::Loaded;
+    m_pSelectedEntry = e;
+    if (tcFilterParser* analyzer = tControllerParserAnalyzer()) tComputeParserAnalyzerMatches(analyzer, e);
+    Publish();
+    if ((force || changed) && m_pSelectedNode == e) m_pSelectedNode = nullptr;
+    SelectNode(e, true);
+  }
+  tcDebugContext refresh("CSection::RefreshControls");
+  EntrySelected.Emit(m_pSelectedEntry);
+}
+
+void tcSectionSelection::SelectEntry(uint32_t id, bool force) {
+  tcLog::Log(L"CSelectionPart::SetSelectedEntry(%d)", static_cast<int>(id));
+  if (id == 0) {
+    SelectRow(-1, force);
+    return;
+  }
+  tcLanguage* section = m_Model.Section();
+  if (!section) return;
+  const tcEntryRows& rows = m_Model.List().Rows();
+  int row = -1;
+  for (int i = 0; i < rows.GetNum() && row < 0; ++i) {
+    const tcSortedEntry* r = rows.GetRow(i);
+    const tcEntry* e = r ? r->GetEntry() : nullptr;
+    if (e && e->GetID() == id) row = i;
+  }
+  if (row < 0) {
+    tcEntry* e = section->FindEntryByID(id);
+    if (!e || !m_Model.Filtering().IsFiltered()) return;
+    row = m_Model.List().ListEntry(e);
+    force = true;
+  }
+  ShowRow(row);
+  SelectRow(row, force);
+}
+
+void tcSectionSelection::SelectNode(tcNode* node, bool follow) {
+  tcDebugContext scope("CSection::SetSelectedNode");
+  if (node == m_pSelectedNode) return;
+  tcDocument* doc = m_Model.Document();
+  if (doc && !doc->DocumentTypeIs(L"TMX") && node && tGetNodeEntry(node) != m_pSelectedEntry) {
+    m_pSelectedNode = nullptr;
+    return;
+  }
+  m_pSelectedNode = node;
+  Publish();
+  if (follow || !node) Evt_CLang_SelectedNodeChanged.Trigger(const_cast<void*>(m_Model.Window()), node);
+  NodeSelected.Emit(node, follow);
+}
+
+bool tcSectionSelection::SelectEntryNode(tcEntry* entry, tcNode* node) {
+  tcDebugContext scope("CSection::SetNodeSelection");
+  if (entry && entry != m_pSelectedEntry) {
+    // Entries can vanish while one is selected (a remote delete).
+    tcNodeSet watch;
+    watch.AddNode(entry);
+    if (node) watch.AddNode(node);
+    SelectEntry(entry->GetID(), false);
+    if (watch.NodeNotInSet(entry)) {
+      tcLog::Log(L"Warning: SetNodeSelection:Entry dangling after SetSelectedEntry() - probably remotely deleted?");
+      SelectRow(-1, true);
+      return false;
+    }
+    if (node && node != entry && watch.NodeNotInSet(node)) {
+      tcLog::Log(L"Warning: SetNodeSelection:Node dangling after SetSelectedEntry() - probably remotely deleted?");
+      return false;
+    }
+  }
+  if (node) SelectNode(node, true);
+  return true;
+}
+
+void tcSectionSelection::ForgetSelectedNode() {
+  m_pSelectedNode = nullptr;
+  Publish();
+  NodeSelected.Emit(nullptr, true);
+}
+
+bool tcSectionSelection::ForgetEntry(const tcEntry* entry) {
+  if (!entry || entry != m_pSelectedEntry) return false;
+  m_pSelectedEntry = nullptr;
+  m_eLoad = teEntryLoad::None;
+  Publish();
+  SelectNode(nullptr, true);
+  return true;
+}
+
+// ---------------------------------------------------------------- reselecting
+
+void tcSectionSelection::SelectEntryAgain(uint32_t id) {
+  m_nDeferredReselect = 0;
+  SelectEntry(id, false);
+}
+
+void tcSectionSelection::ReselectAtIdle() {
+  if (m_pSelectedEntry) m_nDeferredReselect = m_pSelectedEntry->GetID();
+}
+
+void tcSectionSelection::KeepReselectIfListed() {
+  if (!m_nDeferredReselect) return;
+  tcLanguage* section = m_Model.Section();
+  const tcEntry* before = section ? section->FindEntryByID(m_nDeferredReselect) : nullptr;
+  if (!before || m_Model.List().FirstRowOf(before) < 0) m_nDeferredReselect = 0;
+}
+
+void tcSectionSelection::EntryGoes(const tcEntry* entry) {
+  if (entry && entry == m_pLockedReselect) m_pLockedReselect = nullptr;
+}
+
+void tcSectionSelection::DoIdleWork() {
+  // The list was rebuilt: its selected entry is selected again.
+  if (m_nDeferredReselect) {
+    const uint32_t id = m_nDeferredReselect;
+    m_nDeferredReselect = 0;
+    SelectEntry(id, false);
+  }
+  // An entry changed while the document was locked for writing: it is
+  // selected again, unless the user selected another one meanwhile.
+  if (m_pLockedReselect) {
+    tcEntry* e = m_pLockedReselect;
+    m_pLockedReselect = nullptr;
+    if (e == m_pSelectedEntry) SelectEntry(e->GetID(), true);
+  }
+}

@@ -11,23 +11,18 @@
 #
 # SOURCE_DIR may be a small tree of the same layout (the check's fixture).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 
 set(_model "section/SectionModel.h")
 set(_bound 32)
 set(_faults "")
 
-# The text of a file without its comments and string literals.
+# The code of a file (comments and the texts of strings out, see CodeLines.cmake)
+# without the lines of the preprocessor.
 function(read_code path out)
-  file(READ "${path}" text)
-  string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " text "${text}")
-  string(REGEX REPLACE "//[^\n]*" "" text "${text}")
-  string(REGEX REPLACE "\"([^\"\\\\\n]|\\\\.)*\"" "\"\"" text "${text}")
-  string(REGEX REPLACE "'([^'\\\\\n]|\\\\.)*'" "''" text "${text}")
-  # Lines of the preprocessor and CMake's list separator out.
+  nomyra_code_lines("${path}" lines)
+  list(JOIN lines "\n" text)
   string(REGEX REPLACE "(^|\n)[ \t]*#[^\n]*" "\\1" text "${text}")
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "[" "(" text "${text}")
-  string(REPLACE "]" ")" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 

@@ -7,6 +7,7 @@
 // of the section window's model (section/SectionModel.h), which owns it and
 // whose selection it keeps on the selected entry; headless.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "common/EntryList.h"

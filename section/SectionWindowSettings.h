@@ -27,7 +27,8 @@ class tcSectionWindowSettings {
   void ChangeFormat(const std::function<void(SFormat&)>& change);
   // The search pane's flags (SettingsChanged, false).
   void SetSearchFlags(bool caseSensitive, bool wholeWord, bool regEx);
-  // Reads (writes) the settings of the data source.
+  // Reads (writes) the settings of the data source. They are read as the
+  // window is made, before any view shows them: no notice then.
   void LoadSettings();
   void SaveSettings() const;
 

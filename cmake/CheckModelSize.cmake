@@ -4,10 +4,15 @@
 # The model (section/SectionModel.h) owns its concerns (the rows and their
 # order, the selection, the marks, the filter, the window's settings), each
 # a class of its own in a header of section/ that the model's header
-# includes. No class of these headers declares more than _bound methods
-# (distinct names, constructors and private ones too, as
-# scripts/command-counts counts them): a class that passes it holds more
-# than one concern and is split, not the bound raised.
+# includes. Two rules:
+#
+# - No class of these headers declares more than _bound methods (distinct
+#   names, constructors and private ones too, as scripts/command-counts
+#   counts them): a class that passes it holds more than one concern and is
+#   split, not the bound raised.
+# - No accessor hands out a reference to change (a record, a set, the rows):
+#   a change goes through an intent that tells its notice. A concern itself,
+#   changed only by its intents, may be handed out.
 #
 # SOURCE_DIR may be a small tree of the same layout (the check's fixture).
 cmake_minimum_required(VERSION 3.25)
@@ -65,6 +70,39 @@ foreach(inc IN LISTS includes)
 endforeach()
 list(REMOVE_DUPLICATES headers)
 
+# The classes of the model and its concerns.
+set(classes "")
+foreach(h IN LISTS headers)
+  read_code("${SOURCE_DIR}/${h}" code)
+  string(REGEX MATCHALL "(class|struct)[ \t\n]+[A-Za-z_][A-Za-z0-9_]*[ \t\n]*(final[ \t\n]*)?(:[^{]*)?{" opened "${code}")
+  foreach(o IN LISTS opened)
+    string(REGEX REPLACE "^(class|struct)[ \t\n]+([A-Za-z_][A-Za-z0-9_]*).*$" "\\2" name "${o}")
+    list(APPEND classes "${name}")
+  endforeach()
+endforeach()
+
+# Accessors that hand out a reference to change.
+foreach(h IN LISTS headers)
+  read_code("${SOURCE_DIR}/${h}" code)
+  string(REGEX MATCHALL "(^|[^A-Za-z0-9_:<>])[A-Za-z_][A-Za-z0-9_:<>*, ]*[ \t]*&[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*\\([ \t]*\\)[ \t]*(const[ \t]*)?{"
+         accessors "${code}")
+  foreach(a IN LISTS accessors)
+    string(REGEX REPLACE "^[^A-Za-z_]" "" a "${a}")
+    string(REGEX REPLACE "^(.*[^ \t])[ \t]*&[ \t]*([A-Za-z_][A-Za-z0-9_]*).*$" "\\1|\\2" pair "${a}")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 type)
+    list(GET pair 1 name)
+    string(STRIP "${type}" type)
+    if(type MATCHES "^const[ \t]" OR type MATCHES "^(return|else)$")
+      continue()
+    endif()
+    list(FIND classes "${type}" concern)
+    if(concern LESS 0)
+      string(APPEND _faults "  ${h}: ${name}() hands out ${type}& to change: offer an intent that tells its notice\n")
+    endif()
+  endforeach()
+endforeach()
+
 set(largest 0)
 set(largest_name "")
 foreach(h IN LISTS headers)
@@ -101,7 +139,7 @@ foreach(h IN LISTS headers)
 endforeach()
 
 if(_faults)
-  message(FATAL_ERROR "Classes of the section model past the bound of its concerns:\n${_faults}")
+  message(FATAL_ERROR "The section model is not split by concern, or hands out its state:\n${_faults}")
 endif()
 list(LENGTH headers n_headers)
 message(STATUS "No class of the section model passes ${_bound} methods (the largest: ${largest_name} with ${largest}, in ${n_headers} headers).")

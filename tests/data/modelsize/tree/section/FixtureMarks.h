@@ -1,8 +1,10 @@
 #pragma once
 // A concern under the bound, whose inline bodies, members of function type,
-// overloads, nested class and commented-out declarations add no method.
+// overloads, nested class and commented-out declarations add no method; it
+// hands out its set to change (a fault) beside reading it (no fault).
 #include <functional>
 #include <string>
+#include <vector>
 
 class tcFixtureMarks {
  public:
@@ -14,6 +16,8 @@ class tcFixtureMarks {
   // void Untag(int entry);
   /* void ClearTags(); */
   const char* Kind() const { return "Tag(1); Clear()"; }
+  const std::vector<int>& Tagged() const { return m_tagged; }
+  std::vector<int>& TaggedToChange() { return m_tagged; }
 
  private:
   struct tsHeld {
@@ -23,4 +27,5 @@ class tcFixtureMarks {
   void Remember(int entry) { for (int i = 0; i < entry; ++i) m_f(i); }
   std::function<void(int)> m_f;
   std::function<std::function<void()>(int)> m_g;
+  std::vector<int> m_tagged;
 };

@@ -233,7 +233,6 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // They set what the IO base keeps: the load problems, the data source.
   friend class tcLoadSequence;
   friend class tcNewDatabase;
-  friend class tcReadAhead;
   tcODBCRunner m_Runner{*this, m_Connection, m_Tables, m_Users, m_Checkouts, m_ReadAhead};
   tcTableWriters m_Writers{*this, m_Tables, m_Connection, m_State};
 
@@ -246,7 +245,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcLoadSteps m_LoadSteps{*this, m_Connection, m_Tables, m_Runner, m_Users, m_Properties, m_ReadAhead, m_Loaded, m_State};
   tcCheckoutKeeper m_Checkouts{*this, m_Tables, m_Connection, m_Runner, m_Users, m_Loaded, m_Poll, m_LostWork, m_Calls};
   tcODBCUsers m_Users{*this, m_Tables, m_Connection, m_Checkouts, m_State};
-  tcReadAhead m_ReadAhead{*this};
+  tcReadAhead m_ReadAhead{*this, m_Connection, m_Tables, m_Runner, m_Users, m_Checkouts, m_Loaded, m_LoadSteps, m_State};
 };
 
 // The data-source chooser of the "odbc" IO type.

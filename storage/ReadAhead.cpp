@@ -7,9 +7,15 @@
 #include "common/Reporters.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "storage/CheckoutKeeper.h"
-#include "storage/ODBC.h"
+#include "storage/LoadSteps.h"
+#include "storage/LoadedEntries.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCState.h"
+#include "storage/ODBCTables.h"
 #include "storage/ODBCUsers.h"
 #include "storage/SchemaVersion.h"
 
@@ -52,32 +58,30 @@ class tcReadAhead::tcHeldReporter : public tiReporter {
 
 void tcReadAhead::NoteStart() {
   tcDocument* doc = m_IO.GetDoc();
-  m_State = tsState();
-  m_State.errorsAtStart = m_IO.GetLoadErrors().size();
-  m_State.timestamp = doc->GetTimestamp();
+  m_Read = tsState();
+  m_Read.errorsAtStart = static_cast<size_t>(m_IO.GetNumLoadErrors());
+  m_Read.timestamp = doc->GetTimestamp();
   const uint8_t changed[7] = {doc->m_cUsersChanged,     doc->m_cStylesChanged,     doc->m_cStructureChanged,
                               doc->m_cBlocksChanged,    doc->m_cSortOrdersChanged, doc->m_cDocumentChanged,
                               doc->m_cRefTypesChanged};
-  std::copy(std::begin(changed), std::end(changed), m_State.changed);
-  m_State.rootChanged = doc->m_bRootNodeChanged;
-  const tcODBC::tsStamps& s = m_IO.State().stamps;
+  std::copy(std::begin(changed), std::end(changed), m_Read.changed);
+  m_Read.rootChanged = doc->m_bRootNodeChanged;
+  const tsODBCState::tsStamps& s = m_State.stamps;
   const wxDateTime times[5] = {s.document, s.users, s.styles, s.plugins, s.dtd};
-  std::copy(std::begin(times), std::end(times), m_State.times);
+  std::copy(std::begin(times), std::end(times), m_Read.times);
 }
 
 bool tcReadAhead::Read() {
   NoteStart();
-  tcHeldReporter held(m_State, tReporterOf(&m_IO));
-  tiReporter* reporter = m_IO.GetReporter();
-  m_IO.SetReporter(&held);
+  tcHeldReporter held(m_Read, tReporterOf(&m_IO));
+  const tcScopedReporter holding(&m_IO, &held);
   tDTDEventsSuppress();
   tDocLoadEventsSuppress();
-  m_State.reading = true;
+  m_Read.reading = true;
   const bool ok = RunSteps();
-  m_State.reading = false;
+  m_Read.reading = false;
   tDocLoadEventsAllow();
   tDTDEventsAllow();
-  m_IO.SetReporter(reporter);
   return ok;
 }
 
@@ -86,21 +90,21 @@ bool tcReadAhead::RunSteps() {
   // read transaction.
   int steps = 0;
   auto step = [&](bool ok) {
-    m_IO.Connection().EndReadTransaction();
-    m_State.reportsAfter[steps++] = m_State.reports.size();
-    return ok && !m_State.spoiled;
+    m_Connection.EndReadTransaction();
+    m_Read.reportsAfter[steps++] = m_Read.reports.size();
+    return ok && !m_Read.spoiled;
   };
-  bool ok = step(m_IO.LoadSteps().SortOrders()) && step(m_IO.LoadSteps().Structure()) && step(m_IO.LoadSteps().CrossRefs()) &&
-            step(m_IO.LoadSteps().Blocks()) && step(m_IO.LoadSteps().Styles(true)) && step(m_IO.LoadSteps().Info(&m_State.lockUser));
-  m_State.errorsAtInfo = m_IO.GetLoadErrors().size();
-  ok = ok && step(m_IO.LoadSteps().Document());
-  m_State.errorsAtEnd = m_IO.GetLoadErrors().size();
+  bool ok = step(m_Steps.SortOrders()) && step(m_Steps.Structure()) && step(m_Steps.CrossRefs()) &&
+            step(m_Steps.Blocks()) && step(m_Steps.Styles(true)) && step(m_Steps.Info(&m_Read.lockUser));
+  m_Read.errorsAtInfo = static_cast<size_t>(m_IO.GetNumLoadErrors());
+  ok = ok && step(m_Steps.Document());
+  m_Read.errorsAtEnd = static_cast<size_t>(m_IO.GetNumLoadErrors());
   return ok;
 }
 
 void tcReadAhead::PutBack(const tsState& was) {
   tcDocument* doc = m_IO.GetDoc();
-  m_IO.DropLoadProblems(was.errorsAtStart, m_IO.GetLoadErrors().size());
+  m_IO.DropLoadProblems(was.errorsAtStart, static_cast<size_t>(m_IO.GetNumLoadErrors()));
   // The document as the log-on found it: nothing but its users.
   tDTDEventsSuppress();
   tDocLoadEventsSuppress();
@@ -113,31 +117,31 @@ void tcReadAhead::PutBack(const tsState& was) {
                          &doc->m_cRefTypesChanged};
   for (int i = 0; i < 7; ++i) *changed[i] = was.changed[i];
   doc->m_bRootNodeChanged = was.rootChanged;
-  m_IO.State().stamps = {was.times[0], was.times[1], was.times[2], was.times[3], was.times[4]};
-  m_IO.Loaded().Forget();
-  m_IO.Checkouts().ForgetAll();
+  m_State.stamps = {was.times[0], was.times[1], was.times[2], was.times[3], was.times[4]};
+  m_Loaded.Forget();
+  m_Checkouts.ForgetAll();
 }
 
 bool tcReadAhead::Drop() {
-  const tsState was = std::move(m_State);
-  m_State = tsState();
+  const tsState was = std::move(m_Read);
+  m_Read = tsState();
   PutBack(was);
-  m_IO.Connection().EndReadTransaction();
+  m_Connection.EndReadTransaction();
   // As the opening reads them, reconnecting where the connection was lost.
   for (;;) {
-    if (m_IO.Users().Read()) break;
-    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-    m_IO.AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED", m_IO.GetDatasourceName()));
+    if (m_Users.Read()) break;
+    if (m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+    m_IO.AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED", m_Connection.Name()));
     return false;
   }
-  m_IO.Connection().EndReadTransaction();
+  m_Connection.EndReadTransaction();
   return true;
 }
 
 void tcReadAhead::PassOnReportsOf(size_t step) {
-  const size_t count = m_State.reportsAfter[step];
-  for (; m_State.reportsPassed < count && m_State.reportsPassed < m_State.reports.size(); ++m_State.reportsPassed) {
-    const tsHeldReport& r = m_State.reports[m_State.reportsPassed];
+  const size_t count = m_Read.reportsAfter[step];
+  for (; m_Read.reportsPassed < count && m_Read.reportsPassed < m_Read.reports.size(); ++m_Read.reportsPassed) {
+    const tsHeldReport& r = m_Read.reports[m_Read.reportsPassed];
     if (!r.problem)
       tReporterOf(&m_IO).Message(r.severity, r.text, r.caption);
     else if (tiReporter* reporter = m_IO.GetReporter())
@@ -147,12 +151,13 @@ void tcReadAhead::PassOnReportsOf(size_t step) {
 
 std::vector<tcStyles*> tcReadAhead::TakeStyleSets() {
   std::vector<tcStyles*> sets;
-  sets.swap(m_State.styleSets);
+  sets.swap(m_Read.styleSets);
   return sets;
 }
 
 void tcReadAhead::DropErrorsAfterInfo() {
-  if (m_State.errorsAtEnd <= m_IO.GetLoadErrors().size()) m_IO.DropLoadProblems(m_State.errorsAtInfo, m_State.errorsAtEnd);
+  if (m_Read.errorsAtEnd <= static_cast<size_t>(m_IO.GetNumLoadErrors()))
+    m_IO.DropLoadProblems(m_Read.errorsAtInfo, m_Read.errorsAtEnd);
 }
 
 int tcReadAhead::LogOn(const std::wstring& name, const std::wstring& password) {
@@ -177,7 +182,7 @@ int tcReadAhead::LogOn(const std::wstring& name, const std::wstring& password) {
     if (!Drop()) return -1;
     return users->Logon(name, password) ? 1 : 0;
   }
-  m_State.done = true;
+  m_Read.done = true;
   ++m_nKept;
   return users->ForceLogon(id) ? 1 : 0;
 }
@@ -188,8 +193,8 @@ bool tcReadAhead::Applies() const {
   // a copy kept beside the database follows every part read, so none is
   // read before the log-on.
   tcDocument* doc = m_IO.GetDoc();
-  const tcDb* db = m_IO.GetMainConnection();
-  const float version = m_IO.Tables().Version();
-  return !m_IO.Follower() && doc && !doc->GetDictionary() && db && db->Dbms() == dbmsSQLITE &&
+  const tcDb* db = m_Connection.Main();
+  const float version = m_Tables.Version();
+  return !m_State.pFollower && doc && !doc->GetDictionary() && db && db->Dbms() == dbmsSQLITE &&
          !tSchemaHasOldTextHandling(version) && !tVersionEqual(version, 2.0f);
 }

@@ -20,12 +20,38 @@
 
 #include "fendcore/io/IO.h"
 
-class tcODBC;
+class tcCheckoutKeeper;
+class tcLoadSteps;
+class tcLoadedEntries;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
+class tcODBCUsers;
 class tcStyles;
+struct tsODBCState;
 
 class tcReadAhead {
  public:
-  explicit tcReadAhead(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose document is read, its reporter held and its load
+  // problems taken back when the read is dropped; connection: the main
+  // connection (the product, each step's read transaction ended); tables:
+  // the stored schema version; runner: the reconnect when the users are
+  // read again; users: read again after a dropped read; checkouts, loaded:
+  // what the read marked, forgotten when it is dropped; steps: the steps
+  // read; state: the stamps noted and put back, the copy beside the
+  // database (none may follow a read ahead).
+  tcReadAhead(tcIO& io, tcODBCConnection& connection, tcODBCTables& tables, tcODBCRunner& runner,
+              tcODBCUsers& users, tcCheckoutKeeper& checkouts, tcLoadedEntries& loaded, tcLoadSteps& steps,
+              tsODBCState& state)
+      : m_IO(io),
+        m_Connection(connection),
+        m_Tables(tables),
+        m_Runner(runner),
+        m_Users(users),
+        m_Checkouts(checkouts),
+        m_Loaded(loaded),
+        m_Steps(steps),
+        m_State(state) {}
   tcReadAhead(const tcReadAhead&) = delete;
   tcReadAhead& operator=(const tcReadAhead&) = delete;
 
@@ -40,20 +66,20 @@ class tcReadAhead {
   // and forgets the held reports; false when the users could not be read.
   bool Drop();
   // Forgets the read (what it put into the document stays).
-  void Reset() { m_State = tsState(); }
+  void Reset() { m_Read = tsState(); }
 
   // The steps are running: a lost connection or a question spoils the read.
-  bool IsReading() const { return m_State.reading; }
-  void Spoil() { m_State.spoiled = true; }
+  bool IsReading() const { return m_Read.reading; }
+  void Spoil() { m_Read.spoiled = true; }
   // All read, waiting for the load sequence.
-  bool IsDone() const { return m_State.done; }
+  bool IsDone() const { return m_Read.done; }
   // The info row's lock holder as the read found it.
-  int32_t LockUser() const { return m_State.lockUser; }
+  int32_t LockUser() const { return m_Read.lockUser; }
   // Passes on the held reports of the steps up to the given one (the index
   // of the load sequence's phase from the sort orders on).
   void PassOnReportsOf(size_t step);
   // A style set the read added, announced when its phase comes.
-  void KeepStyleSet(tcStyles* set) { m_State.styleSets.push_back(set); }
+  void KeepStyleSet(tcStyles* set) { m_Read.styleSets.push_back(set); }
   std::vector<tcStyles*> TakeStyleSets();
   // The lock check failed: the load errors the steps after the info row
   // raised never came.
@@ -97,7 +123,15 @@ class tcReadAhead {
   void PutBack(const tsState& was);
   bool RunSteps();
 
-  tcODBC& m_IO;
-  tsState m_State;
+  tcIO& m_IO;
+  tcODBCConnection& m_Connection;
+  tcODBCTables& m_Tables;
+  tcODBCRunner& m_Runner;
+  tcODBCUsers& m_Users;
+  tcCheckoutKeeper& m_Checkouts;
+  tcLoadedEntries& m_Loaded;
+  tcLoadSteps& m_Steps;
+  tsODBCState& m_State;
+  tsState m_Read;
   int m_nKept = 0;
 };

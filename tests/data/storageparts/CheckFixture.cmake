@@ -15,11 +15,11 @@ nomyra_check_fixture(
     "storage/FreshPart.cpp:3: Tables: a part reached through the database IO"
     "storage/Reaching.cpp:2: Checkouts: a part reached through the database IO"
     "storage/LoadSequence.h:1: LoadSequence: no longer holds the database IO"
-    "storage/ODBC.h:7: tcFreshPart: a friend of the database IO"
-    "storage/ODBC.h:1: tcReadAhead: no longer a friend"
+    "storage/ODBC.h:6: tcFreshPart: a friend of the database IO"
+    "storage/ODBC.h:1: tcNewDatabase: no longer a friend"
     "storage/cache/Followers.h:8: tcInheriting: inherits the database IO"
     "storage/cache/Followers.h:9: tsBehind: inherits the database IO"
   FINE "tcSaid" "tcOwning" "tcAssigning" "FreshPart.h:6:" "FreshPart.cpp:2:" "Reaching.cpp:3:" "Reaching.cpp:4:" "ODBCEntries.cpp" "NewDatabase.h"
-       "tcLoadSequence: a friend" "tcNewDatabase: a friend"
+       "tcLoadSequence: a friend"
   FAULTS "storage/[A-Za-z/]+\\.(h|cpp):[0-9]+: [A-Za-z]+: " 10)
 message(STATUS "The storage part check fails on each fault of the fixture and on nothing else.")

@@ -224,6 +224,35 @@ TEST(IOBase, ErrorListsCredentialsAndProgress) {
   io.SetReporter(nullptr);
 }
 
+// A load that drops what it read takes its problems back out of the list:
+// the range given, the ones before and after kept in their order; a range
+// that reaches past the end stops there, an empty or reversed one takes
+// nothing.
+TEST(IOBase, DroppedLoadProblemsLeaveTheRestInOrder) {
+  struct {
+    size_t first, last;
+    std::vector<std::wstring> left;
+  } cases[] = {
+      {1, 3, {L"a", L"d"}},           {0, 4, {}},
+      {2, 99, {L"a", L"b"}},          {4, 9, {L"a", L"b", L"c", L"d"}},
+      {2, 2, {L"a", L"b", L"c", L"d"}}, {3, 1, {L"a", L"b", L"c", L"d"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+    tcTestIO io;
+    tcTestReporter reporter;
+    io.SetReporter(&reporter);
+    for (const wchar_t* text : {L"a", L"b", L"c", L"d"}) io.AddLoadProblem(teReportSeverity::Error, text);
+    io.AddSaveProblem(teReportSeverity::Error, L"kept");
+    const size_t told = reporter.Reports().size();
+    io.DropLoadProblems(c.first, c.last);
+    EXPECT_EQ(c.left, io.GetLoadErrors());
+    EXPECT_EQ(1, io.GetNumSaveErrors()) << "the save problems are not the load's";
+    EXPECT_EQ(told, reporter.Reports().size()) << "nothing is told again";
+    io.SetReporter(nullptr);
+  }
+}
+
 }  // namespace
 
 // An IO of a shared document offers its storage: the whole document is this

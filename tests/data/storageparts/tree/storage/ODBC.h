@@ -3,7 +3,6 @@
 // the check but for the new one and the one it let go of.
 class tcODBC {
   friend class tcLoadSequence;
-  friend class tcNewDatabase;
   friend class tcFreshPart;
   tcODBC* Self() { return this; }
 };

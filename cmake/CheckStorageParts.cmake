@@ -29,10 +29,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp)
 # The parts that still hold the database IO (storage/<name>.h and .cpp).
 set(_still_holding
-  LoadSequence NewDatabase)
+  NewDatabase)
 # The friends the IO still has.
 set(_still_friends
-  tcLoadSequence tcNewDatabase)
+  tcNewDatabase)
 
 # The IO's accessors of its parts.
 set(_parts "Tables|Runner|Connection|Writers|Checkouts|Users|ReadAhead|Poll|Loaded|LoadSteps|Properties|LostWork|Follower")

@@ -8,8 +8,18 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/styles/Styles.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "storage/CheckoutKeeper.h"
+#include "storage/DocLockRequest.h"
+#include "storage/LoadSteps.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCState.h"
+#include "storage/ODBCTables.h"
+#include "storage/ReadAhead.h"
 #include "storage/SchemaVersion.h"
+#include "storage/StoredProperties.h"
 
 namespace {
 
@@ -35,12 +45,12 @@ int tcLoadSequence::Fail(const wchar_t* error) {
   // The database's own reason goes with it (a text the connection's
   // character set can't take, a table it refused): the log is not where
   // the user looks.
-  const tcDb* db = m_IO.GetMainConnection();
+  const tcDb* db = m_Connection.Main();
   const std::wstring reason =
       db && std::wstring(error) != kLoadCancelledText ? db->GetLastError() : std::wstring();
   m_IO.AddLoadProblem(teReportSeverity::Error,
                       reason.empty() ? std::wstring(error) : std::wstring(error) + L": the database answered: " + reason);
-  m_IO.Connection().EndReadTransaction();
+  m_Connection.EndReadTransaction();
   return -1;
 }
 
@@ -48,25 +58,25 @@ int tcLoadSequence::NextPhase(int phase, int number, const wchar_t* status, int&
   // A load the reporter cancelled fails: the document is not presented as
   // loaded.
   if (!m_IO.ReportProgress(status)) {
-    m_IO.State().nLoadPhase = PHASE_START;
-    m_IO.ReadAhead().Reset();
+    m_State.nLoadPhase = PHASE_START;
+    m_ReadAhead.Reset();
     return Fail(kLoadCancelledText);
   }
-  m_IO.State().nLoadPhase = phase;
+  m_State.nLoadPhase = phase;
   step = number;
-  m_IO.Connection().EndReadTransaction();
+  m_Connection.EndReadTransaction();
   // A failure of the next phase tells its own reason, not an earlier one.
-  if (tcDb* db = m_IO.GetMainConnection()) db->SetLastError(std::wstring());
+  if (tcDb* db = m_Connection.Main()) db->SetLastError(std::wstring());
   return 2;
 }
 
 int tcLoadSequence::Next(int& step) {
   tcLog::LogStr("Load Dictionary(Partial)");
-  if (!m_IO.GetDoc() || !m_IO.GetMainConnection()) {
+  if (!m_IO.GetDoc() || !m_Connection.Main()) {
     m_IO.AddLoadProblem(teReportSeverity::Error, L"No database is open.");
     return -1;
   }
-  switch (m_IO.State().nLoadPhase) {
+  switch (m_State.nLoadPhase) {
     case PHASE_START: return NextPhase(PHASE_SORTORDERS, 0, L"Loading sort orders", step);
     case PHASE_SORTORDERS:
     case PHASE_DTD:
@@ -78,26 +88,26 @@ int tcLoadSequence::Next(int& step) {
     case PHASE_SPECIALTYPES: return NextPhase(PHASE_CHECKOUTS, 6, L"Opening checkouts table", step);
     case PHASE_CHECKOUTS:
       tcLog::LogStr("Load CHECKOUTS");
-      if (!m_IO.Checkouts().LoadOwn()) return Fail(L"Loading checkouts table failed");
-      if (!m_IO.Properties().Load()) return Fail(L"Loading the document's properties failed");
-      m_IO.State().nLoadPhase = tVersionEqual(m_IO.Tables().Version(), 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
-      m_IO.Connection().EndReadTransaction();
+      if (!m_Checkouts.LoadOwn()) return Fail(L"Loading checkouts table failed");
+      if (!m_Properties.Load()) return Fail(L"Loading the document's properties failed");
+      m_State.nLoadPhase = tVersionEqual(m_Tables.Version(), 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
+      m_Connection.EndReadTransaction();
       return 2;
     case PHASE_SCHEMAUPGRADE: {
-      if (!m_IO.RequestDocLock()) return Fail(L"Failed to lock document for PCDATA schema upgrade");
+      if (!tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run()) return Fail(L"Failed to lock document for PCDATA schema upgrade");
       bool flag = false;
       if (!m_IO.LoadAll(nullptr, false, nullptr, flag, flag))
         return Fail(L"Loading of entire database failed during PCDATA schema upgrade");
       if (!tConvertDocumentFromOldAttrPCDATAModel(m_IO.GetDoc())) return Fail(L"PCDATA schema upgrade failed");
-      m_IO.State().nLoadPhase = PHASE_FINISH;
+      m_State.nLoadPhase = PHASE_FINISH;
       return 2;
     }
     case PHASE_FINISH:
       tcLog::LogStr("Load Finished");
-      m_IO.State().nLoadPhase = PHASE_START;
+      m_State.nLoadPhase = PHASE_START;
       m_IO.GetDoc()->GetDTD()->CalculateNextListID();
-      m_IO.LoadSteps().Finish();
-      m_IO.Connection().EndReadTransaction();
+      m_Steps.Finish();
+      m_Connection.EndReadTransaction();
       return 0;
     default:
       tAssert("ODBC", __LINE__, "0");
@@ -117,33 +127,33 @@ int tcLoadSequence::DefinitionPhase(int& step) {
     const wchar_t* status;
   };
   const tsPhase phases[] = {
-      {"Load SortOrders", [this] { return m_IO.LoadSteps().SortOrders(); }, nullptr, L"Loading sort orders failed", PHASE_DTD, 0,
+      {"Load SortOrders", [this] { return m_Steps.SortOrders(); }, nullptr, L"Loading sort orders failed", PHASE_DTD, 0,
        L"Loading DTD"},
-      {"Load DTD", [this] { return m_IO.LoadSteps().Structure(); }, nullptr, L"Loading DTD failed", PHASE_CROSSREFS, 1,
+      {"Load DTD", [this] { return m_Steps.Structure(); }, nullptr, L"Loading DTD failed", PHASE_CROSSREFS, 1,
        L"Loading cross-reference types"},
-      {"Load cross references", [this] { return m_IO.LoadSteps().CrossRefs(); }, nullptr, L"Loading cross references failed",
+      {"Load cross references", [this] { return m_Steps.CrossRefs(); }, nullptr, L"Loading cross references failed",
        PHASE_PLUGINS, 2, L"Loading plugins"},
       {nullptr, [this] { return PluginsReconnecting(); }, nullptr, L"Loading plugins failed", PHASE_STYLES, 3,
        L"Loading styles"},
-      {"Load Styles", [this] { return m_IO.LoadSteps().Styles(true); }, [this] { return AnnounceStyleSetsReadAhead(); },
+      {"Load Styles", [this] { return m_Steps.Styles(true); }, [this] { return AnnounceStyleSetsReadAhead(); },
        L"Loading styles failed", PHASE_INFO, 3, L"Info"},
-      {"Load INFO", [this] { return m_IO.LoadSteps().Info(); }, [this] { return CheckLockReadAhead(); },
+      {"Load INFO", [this] { return m_Steps.Info(); }, [this] { return CheckLockReadAhead(); },
        L"Loading database info failed", PHASE_DOCUMENT, 4, L"Loading document"},
-      {"Load Document", [this] { return m_IO.LoadSteps().Document(); },
+      {"Load Document", [this] { return m_Steps.Document(); },
        [this] {
-         m_IO.ReadAhead().Reset();
+         m_ReadAhead.Reset();
          return true;
        },
        L"Loading document failed", PHASE_SPECIALTYPES, 5, L"Loading special types"},
   };
-  const size_t index = static_cast<size_t>(m_IO.State().nLoadPhase - PHASE_SORTORDERS);
+  const size_t index = static_cast<size_t>(m_State.nLoadPhase - PHASE_SORTORDERS);
   const tsPhase& phase = phases[index];
   if (phase.log) tcLog::LogStr(phase.log);
   // The steps up to the special types were read beside the log-on: each
   // phase passes on what its step told and goes on.
   bool ok;
-  if (m_IO.ReadAhead().IsDone()) {
-    m_IO.ReadAhead().PassOnReportsOf(index);
+  if (m_ReadAhead.IsDone()) {
+    m_ReadAhead.PassOnReportsOf(index);
     ok = !phase.ahead || phase.ahead();
   } else {
     ok = phase.read();
@@ -153,23 +163,23 @@ int tcLoadSequence::DefinitionPhase(int& step) {
 }
 
 bool tcLoadSequence::PluginsReconnecting() {
-  while (!m_IO.LoadSteps().Blocks())
-    if (!m_IO.GetMainConnection() || !m_IO.GetMainConnection()->IsConnectionLost() || m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
+  while (!m_Steps.Blocks())
+    if (!m_Connection.Main() || !m_Connection.Main()->IsConnectionLost() || m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
       return false;
   return true;
 }
 
 bool tcLoadSequence::AnnounceStyleSetsReadAhead() {
-  const std::vector<tcStyles*> sets = m_IO.ReadAhead().TakeStyleSets();
+  const std::vector<tcStyles*> sets = m_ReadAhead.TakeStyleSets();
   for (tcStyles* set : sets) Evt_StyleSetAdded.Trigger(&m_IO.Face(), set);
   return true;
 }
 
 bool tcLoadSequence::CheckLockReadAhead() {
   // The lock the info row named is checked now that the user is known.
-  if (m_IO.LoadSteps().CheckLock(m_IO.ReadAhead().LockUser())) return true;
+  if (m_Steps.CheckLock(m_ReadAhead.LockUser())) return true;
   // What the steps after the info row raised never came.
-  m_IO.ReadAhead().DropErrorsAfterInfo();
-  m_IO.ReadAhead().Reset();
+  m_ReadAhead.DropErrorsAfterInfo();
+  m_ReadAhead.Reset();
   return false;
 }

@@ -9,11 +9,40 @@
 // user's own check-outs and the document's properties, the upgrade of a
 // schema-2.0 document, the finish. Each phase ends the main connection's
 // read transaction; a load the reporter cancelled fails.
-class tcODBC;
+class tcCheckoutKeeper;
+class tcIO;
+class tcLoadSteps;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
+class tcODBCUsers;
+class tcReadAhead;
+class tcStoredProperties;
+struct tsODBCState;
 
 class tcLoadSequence {
  public:
-  explicit tcLoadSequence(tcODBC& io) : m_IO(io) {}
+  // io: the IO whose document is loaded (every entry, for the upgrade),
+  // told the load problems and the progress; steps: the steps that read
+  // the parts; readAhead: what was read beside the log-on, passed on;
+  // connection: the main connection, each phase's read transaction ended;
+  // tables: the stored schema version; runner: the reconnect while the
+  // blocks are read; users, state: the document lock of the upgrade, the
+  // phase the IO is at; checkouts: the user's own; properties: the
+  // document's, read.
+  tcLoadSequence(tcIO& io, tcLoadSteps& steps, tcReadAhead& readAhead, tcODBCConnection& connection,
+                 tcODBCTables& tables, tcODBCRunner& runner, tcODBCUsers& users, tcCheckoutKeeper& checkouts,
+                 tcStoredProperties& properties, tsODBCState& state)
+      : m_IO(io),
+        m_Steps(steps),
+        m_ReadAhead(readAhead),
+        m_Connection(connection),
+        m_Tables(tables),
+        m_Runner(runner),
+        m_Users(users),
+        m_Checkouts(checkouts),
+        m_Properties(properties),
+        m_State(state) {}
   tcLoadSequence(const tcLoadSequence&) = delete;
   tcLoadSequence& operator=(const tcLoadSequence&) = delete;
   // step: the progress step of the phase named next.
@@ -28,5 +57,14 @@ class tcLoadSequence {
   bool AnnounceStyleSetsReadAhead();
   bool CheckLockReadAhead();
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcLoadSteps& m_Steps;
+  tcReadAhead& m_ReadAhead;
+  tcODBCConnection& m_Connection;
+  tcODBCTables& m_Tables;
+  tcODBCRunner& m_Runner;
+  tcODBCUsers& m_Users;
+  tcCheckoutKeeper& m_Checkouts;
+  tcStoredProperties& m_Properties;
+  tsODBCState& m_State;
 };

@@ -139,7 +139,11 @@ void tcODBC::SetStamp(wxDateTime tsStamps::*which, const wxDateTime& t) { m_Stat
 
 int tcODBC::LoadDictionary(int& step) { return LoadDictionaryPartial(step); }
 
-int tcODBC::LoadDictionaryPartial(int& step) { return tcLoadSequence(*this).Next(step); }
+int tcODBC::LoadDictionaryPartial(int& step) {
+  return tcLoadSequence(*this, m_LoadSteps, m_ReadAhead, m_Connection, m_Tables, m_Runner, m_Users, m_Checkouts,
+                        m_Properties, m_State)
+      .Next(step);
+}
 
 void tTerminateOnCacheError(const tcIO* io, const char* what, int line) {
   kwLog(L"%hs failed [%ls] [%d], saving automatic backup and terminating.", what, L"ODBC", line);

@@ -230,8 +230,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcCallScopes m_Calls{*this, m_LostWork};
 
  private:
-  // They set what the IO base keeps: the load problems, the data source.
-  friend class tcLoadSequence;
+  // It sets what the IO base keeps: the data source.
   friend class tcNewDatabase;
   tcODBCRunner m_Runner{*this, m_Connection, m_Tables, m_Users, m_Checkouts, m_ReadAhead};
   tcTableWriters m_Writers{*this, m_Tables, m_Connection, m_State};

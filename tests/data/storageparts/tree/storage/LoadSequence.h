@@ -1,5 +1,5 @@
 #pragma once
-// On the list, but it holds the IO no longer.
+// Off the list: it takes its collaborators.
 class tcODBCTables;
 class tcLoadSequence {
   tcODBCTables& m_Tables;

@@ -1,6 +1,6 @@
 #pragma once
-// Still on the list: it holds the IO.
-class tcODBC;
+// On the list, but it holds the IO no longer.
+class tcODBCTables;
 class tcNewDatabase {
-  tcODBC& m_IO;
+  tcODBCTables& m_Tables;
 };

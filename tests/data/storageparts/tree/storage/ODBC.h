@@ -1,6 +1,6 @@
 #pragma once
-// The database IO itself: it names itself, and its friends are listed in
-// the check but for the new one and the one it let go of.
+// The database IO itself: it names itself, and befriends a part that was
+// its friend once and a new one, but not the one the check still lists.
 class tcODBC {
   friend class tcLoadSequence;
   friend class tcFreshPart;

@@ -10,29 +10,20 @@
 #   - naming tcODBC is a fault (the part holds the IO or takes it in);
 #   - reaching a part through the IO (io.Tables(), m_IO.Runner(),
 #     tDatabaseIO(x)->Checkouts(), ...) is a fault;
-# and the IO befriends no part (a friend in storage/ODBC.h is a fault). The
-# IO's own files (its class and the files of its calls) are no part. No
-# class anywhere in storage/ inherits from tcODBC: an IO that adds to the
-# database IO (the cached IO) owns one and follows it (tiODBCFollower).
-#
-# The parts that still hold the IO, and the friends it still has, are
-# listed below: the lists only shrink. A part listed that no longer names
-# tcODBC, or a friend listed that the IO no longer has, is a fault too, so
-# that the lists stay the parts still to do. Comments and the texts of
-# string literals do not count (cmake/CodeLines.cmake). SOURCE_DIR may be a
-# small tree of the same layout (the check's own test fixtures).
+# and the IO befriends nothing (every friend in storage/ODBC.h is a fault:
+# what a part sets of the IO base it sets through the base's own calls).
+# The IO's own files (its class and the files of its calls) are no part.
+# No class anywhere in storage/ inherits from tcODBC: an IO that adds to
+# the database IO (the cached IO) owns one and follows it
+# (tiODBCFollower). Comments and the texts of string literals do not count
+# (cmake/CodeLines.cmake). SOURCE_DIR may be a small tree of the same
+# layout (the check's own test fixtures).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 
 # The IO's own files: its class, the call scope, its tcIO and shared-storage
 # calls.
 set(_own ODBC.h ODBC.cpp ODBCCheckouts.cpp ODBCEntries.cpp ODBCWrite.cpp)
-# The parts that still hold the database IO (storage/<name>.h and .cpp).
-set(_still_holding
-  NewDatabase)
-# The friends the IO still has.
-set(_still_friends
-  tcNewDatabase)
 
 # The IO's accessors of its parts.
 set(_parts "Tables|Runner|Connection|Writers|Checkouts|Users|ReadAhead|Poll|Loaded|LoadSteps|Properties|LostWork|Follower")
@@ -42,58 +33,35 @@ set(_names_io "(^|[^A-Za-z0-9_])tcODBC([^A-Za-z0-9_]|$)")
 set(_faults "")
 file(GLOB _files RELATIVE ${SOURCE_DIR}/storage ${SOURCE_DIR}/storage/*.h ${SOURCE_DIR}/storage/*.cpp)
 list(SORT _files)
+set(_count 0)
 foreach(f IN LISTS _files)
   if(f IN_LIST _own)
     continue()
   endif()
-  string(REGEX REPLACE "\\.(h|cpp)$" "" part "${f}")
+  math(EXPR _count "${_count} + 1")
   nomyra_code_lines(${SOURCE_DIR}/storage/${f} lines)
   set(number 0)
-  set(named FALSE)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
     if(line MATCHES "${_names_io}")
-      set(named TRUE)
-      if(NOT part IN_LIST _still_holding)
-        string(APPEND _faults "  storage/${f}:${number}: tcODBC: a part names the database IO: "
-                              "take the parts it uses, and the shared record, in its constructor\n")
-      endif()
+      string(APPEND _faults "  storage/${f}:${number}: tcODBC: a part names the database IO: "
+                            "take the parts it uses, and the shared record, in its constructor\n")
     endif()
-    if(line MATCHES "${_reach}" AND NOT part IN_LIST _still_holding)
+    if(line MATCHES "${_reach}")
       string(APPEND _faults "  storage/${f}:${number}: ${CMAKE_MATCH_3}: a part reached through the database IO: "
                             "take it in the constructor\n")
     endif()
   endforeach()
-  if(named)
-    set(NAMED_${part} TRUE)
-  endif()
-endforeach()
-foreach(part IN LISTS _still_holding)
-  if(EXISTS ${SOURCE_DIR}/storage/${part}.h AND NOT NAMED_${part})
-    string(APPEND _faults "  storage/${part}.h:1: ${part}: no longer holds the database IO: "
-                          "take it off the list of cmake/CheckStorageParts.cmake\n")
-  endif()
 endforeach()
 
 if(EXISTS ${SOURCE_DIR}/storage/ODBC.h)
   nomyra_code_lines(${SOURCE_DIR}/storage/ODBC.h lines)
   set(number 0)
-  set(friends "")
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
     if(line MATCHES "(^|[^A-Za-z0-9_])friend[ ]+(class|struct)?[ ]*([A-Za-z0-9_:]+)")
-      set(friend "${CMAKE_MATCH_3}")
-      list(APPEND friends ${friend})
-      if(NOT friend IN_LIST _still_friends)
-        string(APPEND _faults "  storage/ODBC.h:${number}: ${friend}: a friend of the database IO: "
-                              "hand the part what it needs in its constructor\n")
-      endif()
-    endif()
-  endforeach()
-  foreach(friend IN LISTS _still_friends)
-    if(NOT friend IN_LIST friends)
-      string(APPEND _faults "  storage/ODBC.h:1: ${friend}: no longer a friend: "
-                            "take it off the list of cmake/CheckStorageParts.cmake\n")
+      string(APPEND _faults "  storage/ODBC.h:${number}: ${CMAKE_MATCH_3}: a friend of the database IO: "
+                            "hand the part what it needs in its constructor\n")
     endif()
   endforeach()
 endif()
@@ -132,6 +100,4 @@ endforeach()
 if(_faults)
   message(FATAL_ERROR "The database IO's parts mesh through it:\n${_faults}")
 endif()
-list(LENGTH _still_holding holding)
-list(LENGTH _still_friends friends)
-message(STATUS "The database IO's parts are composed (${holding} still hold the IO, ${friends} friends left).")
+message(STATUS "The database IO's parts are composed (${_count} files of parts, none holds the IO or is its friend).")

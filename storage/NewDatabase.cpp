@@ -8,8 +8,15 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/log/Log.h"
-#include "storage/ODBC.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCRunner.h"
+#include "storage/ODBCState.h"
+#include "storage/ODBCTables.h"
 #include "storage/SchemaVersion.h"
+#include "storage/StoredProperties.h"
+#include "storage/TableWriters.h"
 
 namespace {
 // One step of a new database's rows: its progress, what it writes into
@@ -24,27 +31,26 @@ struct tsWriteStep {
 }  // namespace
 
 int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
-  m_IO.Connection().TakeDatasource(path);
-  if (!tcODBCConnection::IsValidPrefix(m_IO.Connection().Prefix())) {
+  m_Connection.TakeDatasource(path);
+  if (!tcODBCConnection::IsValidPrefix(m_Connection.Prefix())) {
     m_IO.AddSaveProblem(teReportSeverity::Error, L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
     return -1;
   }
-  m_IO.m_sDatasource = m_IO.GetDatasource();
-  m_IO.Tables().SetVersion(kSchemaVersionCurrent);
-  wxDateTime& stamp = m_IO.State().stamps.document;
+  m_Tables.SetVersion(kSchemaVersionCurrent);
+  wxDateTime& stamp = m_State.stamps.document;
   if (!stamp.IsValid() || stamp.GetTicks() == 0) stamp = wxDateTime::Now();
-  if (!m_IO.Connect(tApp() && tApp()->GetNoUserInteraction())) {
+  if (!m_Runner.Connect(tApp() && tApp()->GetNoUserInteraction())) {
     // The reason itself (no such data source, the server refused the
     // connection or the logon): no table was tried.
-    m_IO.AddSaveProblem(teReportSeverity::Error, m_IO.Connection().Failure() + L" Nothing was saved there.");
+    m_IO.AddSaveProblem(teReportSeverity::Error, m_Connection.Failure() + L" Nothing was saved there.");
     return -1;
   }
   if (progress) progress->Update(0, L"Creating Tables");
   // Only the tables this export creates are its own to drop.
-  m_IO.Tables().TakeCreated();
+  m_Tables.TakeCreated();
   if (!ClearFailedExport()) return -1;
   tcLog::LogStr("Doing WriteAll");
-  if (m_IO.OpenDatabase(false, true) != 1 || !WriteRows(progress) || !IndexNewDatabase(progress)) {
+  if (!m_Tables.Setup() || !m_Tables.CreateNew(false) || !WriteRows(progress) || !IndexNewDatabase(progress)) {
     // Nothing half-made stays behind: the tables this export created go
     // again (none when the prefix held a document already).
     DropFailedExport();
@@ -56,15 +62,15 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
 }
 
 void tcNewDatabase::Finish() {
-  m_IO.Tables().TakeCreated();
+  m_Tables.TakeCreated();
   // The worker connections' tree tables, for loading entries later.
-  for (auto& t : m_IO.Tables().WorkerTrees()) t->Open(false);
-  const wxDateTime stamp = m_IO.Stamps().document;
-  m_IO.SetStamp(&tcODBC::tsStamps::users, stamp);
-  m_IO.SetStamp(&tcODBC::tsStamps::styles, stamp);
-  m_IO.SetStamp(&tcODBC::tsStamps::plugins, stamp);
-  m_IO.SetStamp(&tcODBC::tsStamps::dtd, stamp);
-  m_IO.Connection().EndReadTransaction();
+  for (auto& t : m_Tables.WorkerTrees()) t->Open(false);
+  const wxDateTime stamp = m_State.stamps.document;
+  m_State.SetStamp(&tsODBCState::tsStamps::users, stamp);
+  m_State.SetStamp(&tsODBCState::tsStamps::styles, stamp);
+  m_State.SetStamp(&tsODBCState::tsStamps::plugins, stamp);
+  m_State.SetStamp(&tsODBCState::tsStamps::dtd, stamp);
+  m_Connection.EndReadTransaction();
 }
 
 
@@ -73,8 +79,8 @@ bool tcNewDatabase::ClearFailedExport() {
   // transaction after creating its tables, and creates the document table
   // first: a document table without a row is what an export left that
   // failed and could not drop its tables (its connection was lost).
-  if (!m_IO.Tables().Setup()) return false;
-  tcDbTable* document = m_IO.Tables().At(tcODBCTables::T_DOCUMENT);
+  if (!m_Tables.Setup()) return false;
+  tcDbTable* document = m_Tables.At(tcODBCTables::T_DOCUMENT);
   auto isEmpty = [](tcDbTable* t) {
     if (!t->StartRead("", "")) return false;
     const bool empty = !t->GetRow();
@@ -83,23 +89,23 @@ bool tcNewDatabase::ClearFailedExport() {
   };
   // Tables of the connection's own database and schema only (a probe by
   // name alone may reach a table of another schema on the search path).
-  auto ownTable = [this](tcDbTable* t) { return t && m_IO.GetMainConnection()->TableExists(t->GetName().ToStdWstring()) && t->Open(false); };
+  auto ownTable = [this](tcDbTable* t) { return t && m_Connection.Main()->TableExists(t->GetName().ToStdWstring()) && t->Open(false); };
   const bool leftovers = ownTable(document) && isEmpty(document);
-  if (!leftovers || m_IO.GetMainConnection()->IsConnectionLost()) {
-    if (m_IO.GetMainConnection() && !m_IO.GetMainConnection()->IsConnectionLost()) m_IO.GetMainConnection()->RollbackTrans();
+  if (!leftovers || m_Connection.Main()->IsConnectionLost()) {
+    if (m_Connection.Main() && !m_Connection.Main()->IsConnectionLost()) m_Connection.Main()->RollbackTrans();
     return true;  // OpenDatabase tells a document (or a lost link) from a free prefix
   }
   // The layouts an export makes.
-  m_IO.Tables().UseLayoutsOf(m_IO.Tables().Version());
+  m_Tables.UseLayoutsOf(m_Tables.Version());
   std::vector<std::wstring> names;
-  for (tcDbTable* t : m_IO.Tables().All())
+  for (tcDbTable* t : m_Tables.All())
     if (ownTable(t) && isEmpty(t)) names.push_back(t->GetName().ToStdWstring());
-  if (!m_IO.GetMainConnection()->IsConnectionLost()) m_IO.GetMainConnection()->RollbackTrans();
+  if (!m_Connection.Main()->IsConnectionLost()) m_Connection.Main()->RollbackTrans();
   kwLog(L"Removing the %d empty tables a failed save left under the prefix [%ls]", static_cast<int>(names.size()),
-        m_IO.Connection().Prefix().c_str());
-  if (!m_IO.Tables().Drop(names)) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, L"The tables a failed save left under the table prefix \"" + m_IO.Connection().Prefix() +
-                                                L"\" could not be removed: " + m_IO.GetMainConnection()->GetLastError());
+        m_Connection.Prefix().c_str());
+  if (!m_Tables.Drop(names)) {
+    m_IO.AddSaveProblem(teReportSeverity::Error, L"The tables a failed save left under the table prefix \"" + m_Connection.Prefix() +
+                                                L"\" could not be removed: " + m_Connection.Main()->GetLastError());
     return false;
   }
   return true;
@@ -112,29 +118,29 @@ bool tcNewDatabase::WriteRows(tcProgress* progress) {
   };
   // Every step but the statistics must succeed; a failed step leaves its
   // transactions rolled back.
-  auto t = [this](int i) { return m_IO.Tables().At(i); };
+  auto t = [this](int i) { return m_Tables.At(i); };
   const std::vector<tcProperty> properties = tcStoredProperties::Of(m_IO.GetDoc());
   const tsWriteStep steps[] = {
-      {3, L"Writing plugins", [this] { return m_IO.Writers().WritePlugins(); }, L"Error: Could not write the plugins table",
+      {3, L"Writing plugins", [this] { return m_Writers.WritePlugins(); }, L"Error: Could not write the plugins table",
        {t(tcODBCTables::T_BLOCKS)}},
-      {3, L"Writing users", [this] { return m_IO.Writers().WriteUsers(); }, L"Error: Could not write the users table", {}},
-      {4, L"Writing DTD", [this] { return m_IO.Writers().WriteDTD(); }, L"Error: Could not write the DTD",
+      {3, L"Writing users", [this] { return m_Writers.WriteUsers(); }, L"Error: Could not write the users table", {}},
+      {4, L"Writing DTD", [this] { return m_Writers.WriteDTD(); }, L"Error: Could not write the DTD",
        {t(tcODBCTables::T_ELEMENTS), t(tcODBCTables::T_ATTRIBUTES), t(tcODBCTables::T_RELATIONS), t(tcODBCTables::T_ENTITIES), t(tcODBCTables::T_SPECIALTYPES), t(tcODBCTables::T_LISTS), t(tcODBCTables::T_LISTITEMS),
         t(tcODBCTables::T_LABELSETS), t(tcODBCTables::T_LABELS)}},
-      {4, L"Writing Reference tables", [this] { return m_IO.Writers().WriteRefLabelSets(); },
+      {4, L"Writing Reference tables", [this] { return m_Writers.WriteRefLabelSets(); },
        L"Error: Could not write the reference labels", {t(tcODBCTables::T_REFLABELSETS), t(tcODBCTables::T_REFLABELS)}},
-      {4, nullptr, [this] { return m_IO.Writers().WriteRefDescs(); }, L"Error: Could not write the ref descs", {t(tcODBCTables::T_REFTYPES)}},
-      {5, L"Writing sort information", [this] { return m_IO.Writers().WriteSortOrders(); }, L"Error: Could not write the Sort orders",
+      {4, nullptr, [this] { return m_Writers.WriteRefDescs(); }, L"Error: Could not write the ref descs", {t(tcODBCTables::T_REFTYPES)}},
+      {5, L"Writing sort information", [this] { return m_Writers.WriteSortOrders(); }, L"Error: Could not write the Sort orders",
        {t(tcODBCTables::T_SORTORDERS)}},
-      {5, L"Writing styles", [this] { return m_IO.Writers().WriteStyles(); }, L"Error: Could not write the Styles",
+      {5, L"Writing styles", [this] { return m_Writers.WriteStyles(); }, L"Error: Could not write the Styles",
        {t(tcODBCTables::T_STYLESETS), t(tcODBCTables::T_STYLES), t(tcODBCTables::T_STYLESORDER), t(tcODBCTables::T_STYLESMASKS), t(tcODBCTables::T_STYLESAUTONUMBER)}},
-      {5, L"Writing the document's properties", [&properties, this] { return m_IO.Writers().WriteProperties(properties); },
-       L"Error: Could not write the document's properties", {m_IO.Tables().Properties()}},
+      {5, L"Writing the document's properties", [&properties, this] { return m_Writers.WriteProperties(properties); },
+       L"Error: Could not write the document's properties", {m_Tables.Properties()}},
   };
   // The whole document goes in as one transaction: the steps' tables leave
   // it as they finish, and the check-outs table (which an export does not
   // write) holds it open until the last step; its commit is the save's.
-  tcDbTable* whole = m_IO.Tables().Checkouts();
+  tcDbTable* whole = m_Tables.Checkouts();
   if (!whole || !whole->StartAtomicTransaction()) return false;
   auto failed = [&](const wchar_t* error) {
     m_IO.AddSaveProblem(teReportSeverity::Error, error);
@@ -150,21 +156,21 @@ bool tcNewDatabase::WriteRows(tcProgress* progress) {
     if (!ok || !committed) return failed(s.error);
   }
   step(6, L"Writing database information");
-  if (!m_IO.Writers().WriteInfo()) return failed(L"Error: Could not write database info");
+  if (!m_Writers.WriteInfo()) return failed(L"Error: Could not write database info");
   step(6, L"Writing data");
   // The entries move the rest of the bar.
   std::optional<tcProgressPart> entries;
   if (progress) entries.emplace(*progress, 6, 94);
-  if (!m_IO.Writers().WriteDocumentData(entries ? &*entries : nullptr, m_Options)) {
-    tcODBCTables::RollBack({m_IO.Tables().At(tcODBCTables::T_DOCUMENT), m_IO.Tables().At(tcODBCTables::T_SECTIONS), m_IO.Tables().At(tcODBCTables::T_ENTRIES),
-              m_IO.Tables().At(tcODBCTables::T_TREE), m_IO.Tables().NextID()});
+  if (!m_Writers.WriteDocumentData(entries ? &*entries : nullptr, m_Options)) {
+    tcODBCTables::RollBack({m_Tables.At(tcODBCTables::T_DOCUMENT), m_Tables.At(tcODBCTables::T_SECTIONS), m_Tables.At(tcODBCTables::T_ENTRIES),
+              m_Tables.At(tcODBCTables::T_TREE), m_Tables.NextID()});
     return failed(L"Error: Could not write database");
   }
   if (!whole->EndAtomicTransaction(true)) {
     m_IO.AddSaveProblem(teReportSeverity::Error, L"Error: Could not write database");
     return false;
   }
-  m_IO.Properties().Written(properties);
+  m_Properties.Written(properties);
   return true;
 }
 
@@ -174,15 +180,15 @@ bool tcNewDatabase::IndexNewDatabase(tcProgress* progress) {
   // connection waits for an answer: they are built through the server's
   // client library, waited for while the server answers, and Cancel
   // stops them.
-  const tcLongStatements longStatements(m_IO.GetMainConnection(), m_IO.Connection().ServerTree(), [this, progress] {
+  const tcLongStatements longStatements(m_Connection.Main(), m_Connection.ServerTree(), [this, progress] {
     return (!progress || progress->Pulse()) && !tReporterOf(&m_IO).IsCancelled();
   });
   // The indexes of the new tables, built once over their rows.
-  if (!m_IO.Tables().CreateIndexes()) {
+  if (!m_Tables.CreateIndexes()) {
     m_IO.AddSaveProblem(teReportSeverity::Error, L"Error: Could not create the indexes");
     return false;
   }
-  if (!m_IO.OptimiseIndexes())
+  if (!m_Tables.UpdateStatistics())
     m_IO.AddSaveProblem(teReportSeverity::Error,
                    L"Failed to update table statistics for query planner, this is not critical but may result in "
                    L"poor performance.\nThis can be fixed by manually updating the table statistics.");
@@ -191,18 +197,18 @@ bool tcNewDatabase::IndexNewDatabase(tcProgress* progress) {
 
 
 void tcNewDatabase::DropFailedExport() {
-  for (tcDbTable* t : m_IO.Tables().All()) tcODBCTables::RollBack({t});
-  const std::vector<std::wstring> created = m_IO.Tables().TakeCreated();
+  for (tcDbTable* t : m_Tables.All()) tcODBCTables::RollBack({t});
+  const std::vector<std::wstring> created = m_Tables.TakeCreated();
   if (created.empty()) return;
   tcLog::LogStr("Export failed: dropping the tables it created");
-  if (m_IO.GetMainConnection() && !m_IO.GetMainConnection()->IsConnectionLost()) m_IO.GetMainConnection()->RollbackTrans();
+  if (m_Connection.Main() && !m_Connection.Main()->IsConnectionLost()) m_Connection.Main()->RollbackTrans();
   // A lost connection is opened once more, without asking anybody; the
   // server rolled back what the export had written.
-  const bool connected = (m_IO.GetMainConnection() && !m_IO.GetMainConnection()->IsConnectionLost()) || m_IO.Connect(true);
-  if (connected && m_IO.Tables().Drop(created)) return;
+  const bool connected = (m_Connection.Main() && !m_Connection.Main()->IsConnectionLost()) || m_Runner.Connect(true);
+  if (connected && m_Tables.Drop(created)) return;
   m_IO.AddSaveProblem(teReportSeverity::Warning,
                  L"The tables the failed save had created could not all be removed (" +
                      std::wstring(connected ? L"the database refused" : L"there is no connection to the database") +
-                     L"). The next save under the table prefix \"" + m_IO.Connection().Prefix() + L"\" removes them.");
+                     L"). The next save under the table prefix \"" + m_Connection.Prefix() + L"\" removes them.");
 }
 

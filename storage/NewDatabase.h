@@ -17,12 +17,33 @@
 
 #include "fendcore/render/Render.h"
 
-class tcODBC;
+class tcIO;
+class tcODBCConnection;
+class tcODBCRunner;
+class tcODBCTables;
 class tcProgress;
+class tcStoredProperties;
+class tcTableWriters;
+struct tsODBCState;
 
 class tcNewDatabase {
  public:
-  tcNewDatabase(tcODBC& io, const SExportOptions& options) : m_IO(io), m_Options(options) {}
+  // io: the IO whose document is exported, told the save problems and
+  // asked whether to stop; connection: the data source taken and the
+  // connections; tables: the new tables; runner: the connections closed
+  // and opened again; writers: the rows; properties: noted written;
+  // state: the stamps taken; options: which entries go.
+  tcNewDatabase(tcIO& io, tcODBCConnection& connection, tcODBCTables& tables, tcODBCRunner& runner,
+                tcTableWriters& writers, tcStoredProperties& properties, tsODBCState& state,
+                const SExportOptions& options)
+      : m_IO(io),
+        m_Connection(connection),
+        m_Tables(tables),
+        m_Runner(runner),
+        m_Writers(writers),
+        m_Properties(properties),
+        m_State(state),
+        m_Options(options) {}
   tcNewDatabase(const tcNewDatabase&) = delete;
   tcNewDatabase& operator=(const tcNewDatabase&) = delete;
   // 1 written; -1 failed (the save problems say why).
@@ -37,6 +58,12 @@ class tcNewDatabase {
   // the document's.
   void Finish();
 
-  tcODBC& m_IO;
+  tcIO& m_IO;
+  tcODBCConnection& m_Connection;
+  tcODBCTables& m_Tables;
+  tcODBCRunner& m_Runner;
+  tcTableWriters& m_Writers;
+  tcStoredProperties& m_Properties;
+  tsODBCState& m_State;
   const SExportOptions& m_Options;
 };

@@ -86,7 +86,6 @@ int tcODBC::OpenDatasource(const std::wstring& datasource) {
     AddLoadProblem(teReportSeverity::Error, L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
     return -1;
   }
-  m_sDatasource = GetDatasource();
   const bool silent = tAppUnattended();
   if (!Connect(silent)) {
     AddLoadProblem(teReportSeverity::Error, m_Connection.Failure());
@@ -102,8 +101,7 @@ int tcODBC::OpenDatasource(const std::wstring& datasource) {
 
 bool tcODBC::Connect(bool silent) {
   kwLog(L"Attempting to open ODBC Datasource:%ls", tMaskConnectionString(m_Connection.Name()).c_str());
-  Destroy();
-  return m_Connection.Open(silent);
+  return m_Runner.Connect(silent);
 }
 
 bool tcODBC::CanRestore() { return !(m_pDoc && m_pDoc->m_cStructureChanged); }
@@ -333,32 +331,7 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache) {
 int tcODBC::OpenDatabase(bool openExisting, bool indexesLater) {
   tcDebugInfo scope("OpenDatabase");
   if (!m_Tables.Setup()) return -1;
-  if (!openExisting) {
-    // The version written: the existence check reads the version of a
-    // document it finds.
-    const float version = m_Tables.Version();
-    if (m_Tables.Open(true)) {
-      tReporterOf(this).Message(teReportSeverity::Error, L"There is an existing database which cannot be overwritten.",
-                                L"Error");
-      return -1;
-    }
-    // The tables of a new database take the layouts of the version it is
-    // written in, whatever the check met on the way (a document table it
-    // could not read leaves the table objects as they were set up).
-    m_Tables.SetVersion(version);
-    m_Tables.UseLayoutsOf(version);
-    if (!m_Tables.Create(!indexesLater)) {
-      const std::wstring why = GetMainConnection() ? GetMainConnection()->GetLastError() : std::wstring();
-      const std::wstring& failed = m_Tables.FailedTable();
-      AddSaveProblem(teReportSeverity::Error,
-                     tLocAboutDatasource("ODBC_EXPORT_FAILED", m_Connection.Name()) +
-                         (failed.empty() ? std::wstring()
-                                         : L" The database refused the table " + failed +
-                                               (why.empty() ? L"." : L": " + why)));
-      return -1;
-    }
-    return 1;
-  }
+  if (!openExisting) return m_Tables.CreateNew(!indexesLater) ? 1 : -1;
   auto openFailed = [this]() {
     AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED", m_Connection.Name()));
     return -1;

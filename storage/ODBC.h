@@ -93,6 +93,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
 
   // tcIO
   int OpenDatasource(const std::wstring& datasource) override;
+  // The connection's: its data source name, "|" and the table prefix.
   std::wstring GetDatasource() const override;
   bool CanRestore() override;
   // Throws the local changes of an entry away and reads it again; it stays
@@ -189,7 +190,9 @@ class tcODBC : public tcIO, public tiSharedStorage {
 
   // The table objects and the stored schema version (tcODBCTables).
   tcODBCTables& Tables() { return m_Tables; }
-  // 1 open and logged on, 0 not logged on or declined, -1 failure.
+  // 1 open and logged on, 0 not logged on or declined, -1 failure;
+  // openExisting false: the tables of a new database created instead
+  // (tcODBCTables::CreateNew), 1 or -1.
   int OpenDatabase(bool openExisting, bool indexesLater = false);
 
   // The connections and the data source (name, table prefix).
@@ -230,8 +233,6 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcCallScopes m_Calls{*this, m_LostWork};
 
  private:
-  // It sets what the IO base keeps: the data source.
-  friend class tcNewDatabase;
   tcODBCRunner m_Runner{*this, m_Connection, m_Tables, m_Users, m_Checkouts, m_ReadAhead};
   tcTableWriters m_Writers{*this, m_Tables, m_Connection, m_State};
 

@@ -36,10 +36,13 @@ bool tcODBCRunner::Lost() const {
 bool tcODBCRunner::Reconnect() {
   tcDebugInfo scope("Reconnect");
   kwLog(L"Attempting to re-open ODBC Datasource:%ls", tMaskConnectionString(m_Connection.Name()).c_str());
-  // Every table object and connection closed, then opened again.
+  return Connect(true) && m_Tables.Setup() && m_Tables.Open(false);
+}
+
+bool tcODBCRunner::Connect(bool silent) {
   m_Tables.RetireAll();
   m_Connection.Close();
-  return m_Connection.Open(true) && m_Tables.Setup() && m_Tables.Open(false);
+  return m_Connection.Open(silent);
 }
 
 teReconnect tcODBCRunner::HandleReconnect(const char* file, int line) {

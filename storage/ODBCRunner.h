@@ -71,6 +71,10 @@ class tcODBCRunner {
   teReconnect HandleReconnect(tsCallSite site) { return HandleReconnect(site.file, site.line); }
   // Closes the connection and opens it again, with its tables.
   bool Reconnect();
+  // Closes every table object and connection and opens the main
+  // connection and the worker connections again (the table objects are
+  // made anew by tcODBCTables::Setup); silent: no prompt may be shown.
+  bool Connect(bool silent);
 
   // Runs step until it succeeds. A failure on a lost connection reconnects
   // and runs it again, again() first (to drop what the failed run built).

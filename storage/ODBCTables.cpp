@@ -428,6 +428,49 @@ bool tcODBCTables::Create(bool withIndexes) {
   return true;
 }
 
+bool tcODBCTables::CreateNew(bool withIndexes) {
+  // The version written: the existence check reads the version of a
+  // document it finds.
+  const float version = m_fVersion;
+  if (Open(true)) {
+    tReporterOf(&m_IO).Message(teReportSeverity::Error, L"There is an existing database which cannot be overwritten.",
+                               L"Error");
+    return false;
+  }
+  // The tables of a new database take the layouts of the version it is
+  // written in, whatever the check met on the way (a document table it
+  // could not read leaves the table objects as they were set up).
+  m_fVersion = version;
+  UseLayoutsOf(version);
+  if (Create(withIndexes)) return true;
+  const tcDb* db = Main();
+  const std::wstring why = db ? db->GetLastError() : std::wstring();
+  m_IO.AddSaveProblem(teReportSeverity::Error,
+                      tLocAboutDatasource("ODBC_EXPORT_FAILED", m_Connection.Name()) +
+                          (m_sFailedTable.empty() ? std::wstring()
+                                                  : L" The database refused the table " + m_sFailedTable +
+                                                        (why.empty() ? L"." : L": " + why)));
+  return false;
+}
+
+bool tcODBCTables::UpdateStatistics() {
+  tcDebugInfo scope("Optimise");
+  for (;;) {
+    bool ok = true;
+    for (tcDbTable* t : All()) {
+      // A database made before it kept properties or sessions has no
+      // table of them.
+      if (t && (t == m_pProperties.get() || t == m_pSessions.get()) && !t->IsOpen()) continue;
+      if (!t || !t->UpdateStatistics()) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok) return true;
+    if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+  }
+}
+
 bool tcODBCTables::CreateIndexes() {
   tcStopWatch watch;
   std::vector<tcDbTable*> tables;

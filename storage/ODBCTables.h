@@ -47,7 +47,15 @@ class tcODBCTables {
   // Creates the tables of a new database; without their indexes when
   // asked. The names of those it made are kept (TakeCreated).
   bool Create(bool withIndexes = true);
+  // The tables of a new database in the layouts of the version set, after
+  // Setup: refused (with a message) where the prefix holds a document
+  // already; a table the database refused fails it with a save problem.
+  bool CreateNew(bool withIndexes);
   bool CreateIndexes();
+  // The product's statistics statement on every table (the properties'
+  // and the sessions' where the database has them), all again after a
+  // reconnect.
+  bool UpdateStatistics();
   // The table objects whose layout depends on the schema version (info,
   // styles, users, labels) in the layouts of that version.
   void UseLayoutsOf(float version);

@@ -32,7 +32,8 @@
 int tcODBC::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
   tcDebugInfo scope("ODBCExport");
   if (!m_pDoc) return -1;
-  return tcNewDatabase(*this, options).Export(path, progress);
+  return tcNewDatabase(*this, m_Connection, m_Tables, m_Runner, m_Writers, m_Properties, m_State, options)
+      .Export(path, progress);
 }
 
 int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
@@ -183,28 +184,4 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   return entry;
 }
 
-bool tcODBC::OptimiseIndexes() {
-  tcDebugInfo scope("Optimise");
-  for (;;) {
-    const tcDbTable* order[] = {
-        m_Tables.At(tcODBCTables::T_BLOCKS),       m_Tables.At(tcODBCTables::T_SORTORDERS),   m_Tables.At(tcODBCTables::T_ELEMENTS),
-        m_Tables.At(tcODBCTables::T_ATTRIBUTES),   m_Tables.At(tcODBCTables::T_RELATIONS),    m_Tables.At(tcODBCTables::T_ENTITIES),
-        m_Tables.At(tcODBCTables::T_LISTS),        m_Tables.At(tcODBCTables::T_LISTITEMS),    m_Tables.At(tcODBCTables::T_REFTYPES),
-        m_Tables.At(tcODBCTables::T_REFLABELSETS), m_Tables.At(tcODBCTables::T_REFLABELS),    m_Tables.At(tcODBCTables::T_LABELSETS),
-        m_Tables.At(tcODBCTables::T_LABELS),       m_Tables.At(tcODBCTables::T_SPECIALTYPES), m_Tables.At(tcODBCTables::T_STYLESETS),
-        m_Tables.At(tcODBCTables::T_STYLES),       m_Tables.At(tcODBCTables::T_STYLESORDER),  m_Tables.At(tcODBCTables::T_STYLESMASKS),
-        m_Tables.At(tcODBCTables::T_STYLESAUTONUMBER), m_Tables.At(tcODBCTables::T_DOCUMENT), m_Tables.At(tcODBCTables::T_SECTIONS),
-        m_Tables.At(tcODBCTables::T_ENTRIES),      m_Tables.At(tcODBCTables::T_TREE),         m_Tables.NextID(),
-        m_Tables.Users(),                  m_Tables.Info(),                   m_Tables.Checkouts()};
-    bool ok = true;
-    for (const tcDbTable* t : order)
-      if (!t || !const_cast<tcDbTable*>(t)->UpdateStatistics()) {
-        ok = false;
-        break;
-      }
-    // A database made before it kept properties has no table of them.
-    if (ok && m_Tables.Properties() && m_Tables.Properties()->IsOpen()) ok = m_Tables.Properties()->UpdateStatistics();
-    if (ok) return true;
-    if (Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
-  }
-}
+bool tcODBC::OptimiseIndexes() { return m_Tables.UpdateStatistics(); }

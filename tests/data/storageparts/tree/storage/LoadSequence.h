@@ -1,5 +1,5 @@
 #pragma once
-// Off the list: it takes its collaborators.
+// A part that takes its collaborators.
 class tcODBCTables;
 class tcLoadSequence {
   tcODBCTables& m_Tables;

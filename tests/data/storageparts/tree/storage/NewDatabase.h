@@ -1,6 +1,6 @@
 #pragma once
-// On the list, but it holds the IO no longer.
-class tcODBCTables;
+// A part that holds the IO again.
+class tcODBC;
 class tcNewDatabase {
-  tcODBCTables& m_Tables;
+  tcODBC& m_IO;
 };

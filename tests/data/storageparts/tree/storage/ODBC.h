@@ -1,6 +1,6 @@
 #pragma once
-// The database IO itself: it names itself, and befriends a part that was
-// its friend once and a new one, but not the one the check still lists.
+// The database IO itself: it names itself, and every friend it has is a
+// fault, the one a part had before as much as a new one.
 class tcODBC {
   friend class tcLoadSequence;
   friend class tcFreshPart;

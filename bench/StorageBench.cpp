@@ -1089,15 +1089,16 @@ BENCHMARK(BM_SQLiteOpenBesideNative)
     ->UseRealTime();
 BENCHMARK(BM_SQLiteSaveBesideImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ServerSaveAs)->Args({5783, 0})->Args({5783, 1})->Args({5783, 2})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-// The concepts, the server (0 PostgreSQL, 1 MariaDB) and the shape.
-void OnPostgresEveryShape(benchmark::internal::Benchmark* b) {
-  for (int shape = 0; shape < bench::kShapes; ++shape)
-    b->Args({shape == bench::kShapeManyLanguages ? 13649 : 100000, 0, shape});
+// The concepts, the server (0 PostgreSQL, 1 MariaDB) and the shape: every
+// shape on both servers.
+void OnBothServersEveryShape(benchmark::internal::Benchmark* b) {
+  for (int server = 0; server < 2; ++server)
+    for (int shape = 0; shape < bench::kShapes; ++shape)
+      b->Args({shape == bench::kShapeManyLanguages ? 13649 : 100000, server, shape});
 }
 BENCHMARK(BM_ServerLoadAll)
-    ->Apply(OnPostgresEveryShape)
+    ->Apply(OnBothServersEveryShape)
     ->Args({1000000, 0, bench::kShapeGenerated})
-    ->Args({100000, 1, bench::kShapeGenerated})
     ->Args({1000000, 1, bench::kShapeGenerated})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)

@@ -1,4 +1,5 @@
 #include "app/ControllerCommands.h"
+#include "common/CommandRegistry.h"
 
 #include <algorithm>
 #include <memory>
@@ -114,6 +115,11 @@ CZVWindowBase* tSelectedSectionWindow() {
   tcController* c = tController();
   CFrameWindowBase* frame = c ? c->GetFrame() : nullptr;
   return frame ? frame->GetSelectedSectionWindowBase() : nullptr;
+}
+
+CZVWindowBase* tSectionWindowOf(const tsCommandContext& context) {
+  CZVWindowBase* named = dynamic_cast<CZVWindowBase*>(context.target);
+  return named && named->GetWindowType() == 0 ? named : tSelectedSectionWindow();
 }
 
 void tcUserInterfaceController::RefreshAllPreviewWindows() {

@@ -11,6 +11,7 @@
 #include "common/Services.h"
 
 class CZVWindowBase;
+struct tsCommandContext;
 class tcDupFinder;
 class tcSectionWindowOps;
 
@@ -88,3 +89,6 @@ class tcUserInterfaceController {
 void tForEachSectionWindow(const std::function<void(tcSectionWindowOps*)>& fn);
 // The section window the main window has selected, or null.
 CZVWindowBase* tSelectedSectionWindow();
+// The section window a command's context names: its target, when that is a
+// section window, else the selected one; null for none.
+CZVWindowBase* tSectionWindowOf(const tsCommandContext& context);

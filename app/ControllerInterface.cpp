@@ -42,10 +42,10 @@ void RefreshAllSectionWindows() {
 
 namespace {
 
-void PreviewToggled() {
+void PreviewToggled(const tsCoreSwitches& switches) {
   tForEachSectionWindow([](tcSectionWindowOps* w) { w->ReinitializePreviewArea(); });
   // The web view takes the new setting at once.
-  if (tApp()->Switches().nWebLayoutEngine != 2)
+  if (switches.nWebLayoutEngine != 2)
     tMessageBox(L"You may have to restart the application for the changes to take effect. Please note you should "
                 L"also use the CEF3 or or WebKit or Edge HTML layout engine, if the option is available under your "
                 L"View menu");
@@ -55,7 +55,7 @@ void PreviewToggled() {
 
 bool tMayUseSuperuserSwitches(const tcDocument* doc) { return !doc || tUserHasPrivilege(100, doc); }
 
-void tToggleEditPreview(teEditPreviewToggle which) {
+void tToggleEditPreview(teEditPreviewToggle which, const tsCoreSwitches& switches) {
   tcOptions* store = tOptions();
   if (!store) return;
   bool s = store->GetBool(L"/Preview", L"SmartPreview", false);
@@ -71,7 +71,7 @@ void tToggleEditPreview(teEditPreviewToggle which) {
     store->SetBool(L"/Preview", L"EditPreview", e);
     if (e && !s) store->SetBool(L"/Preview", L"SmartPreview", true);
   }
-  PreviewToggled();
+  PreviewToggled(switches);
 }
 
 void tToggleSuspendEditEvents(const tcDocument* doc) {
@@ -82,9 +82,9 @@ void tToggleSuspendEditEvents(const tcDocument* doc) {
     tsSuperuserSettings::PushSuspendEditEvents();
 }
 
-void tToggleNoUpdateTimestamps(const tcDocument* doc) {
+void tToggleNoUpdateTimestamps(const tcDocument* doc, tsCoreSwitches& switches) {
   if (!tMayUseSuperuserSwitches(doc)) return;
-  tApp()->Switches().bAdminNoUpdateTimestamps = !tApp()->Switches().bAdminNoUpdateTimestamps;
+  switches.bAdminNoUpdateTimestamps = !switches.bAdminNoUpdateTimestamps;
   RefreshAllSectionWindows();
 }
 
@@ -100,18 +100,17 @@ void tToggleDebugInfo() {
   RefreshAllSectionWindows();
 }
 
-void tToggleRepairDupIDsOnSave() { tApp()->Switches().bRepairDupIDsOnSave = !tApp()->Switches().bRepairDupIDsOnSave; }
+void tToggleRepairDupIDsOnSave(tsCoreSwitches& switches) { switches.bRepairDupIDsOnSave = !switches.bRepairDupIDsOnSave; }
 
-void tToggleNewEditController() {
-  tApp()->Switches().bUseNewEditController = !tApp()->Switches().bUseNewEditController;
-  if (tcOptions* store = tOptions())
-    store->SetBool(L"/App", L"UseNewerEditController", tApp()->Switches().bUseNewEditController);
+void tToggleNewEditController(tsCoreSwitches& switches) {
+  switches.bUseNewEditController = !switches.bUseNewEditController;
+  if (tcOptions* store = tOptions()) store->SetBool(L"/App", L"UseNewerEditController", switches.bUseNewEditController);
   RefreshAllSectionWindows();
 }
 
-void tTogglePreviewMaskedEntries() {
-  tApp()->Switches().bPreviewShowMaskedEntries = !tApp()->Switches().bPreviewShowMaskedEntries;
-  SExportOptions::bShowMaskedEntries = tApp()->Switches().bPreviewShowMaskedEntries;
+void tTogglePreviewMaskedEntries(tsCoreSwitches& switches) {
+  switches.bPreviewShowMaskedEntries = !switches.bPreviewShowMaskedEntries;
+  SExportOptions::bShowMaskedEntries = switches.bPreviewShowMaskedEntries;
   tcUserInterfaceController::RefreshAllPreviewWindows();
 }
 
@@ -195,7 +194,7 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
   // stored as runs once the event loop is back.
   d.Add("commands.post_stored").Method(kController, "PostUICommand");
   d.RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         const int number = static_cast<int>(a.Number(0));
         kwLog(L"PostUICommand:%d", number);
         if (!tCommands().PostStored(number, false)) a.Refuse("commands.post_stored", L"no command is stored so");
@@ -204,30 +203,30 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
   // A help page by its topic.
   d.Add("help.topic").Method(kController, "ShowHelp");
   d.RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         tcController* c = tController();
         if (!c || !c->GetFrame()) return a.Refuse("help.topic", L"no main window");
         c->GetFrame()->ShowHelpTopic(a.Text(0));
       },
       {K::Text}, 1);
   d.Add("menu.text_commands").Method(kController, "ShowTextCommandsMenu");
-  d.RunWith([](const tsCommandArguments& a) { tWindowRequests().Open(tWindow::TextCommandsMenu, {a.Text(0)}); },
+  d.RunWith([](const tsCommandContext&, const tsCommandArguments& a) { tWindowRequests().Open(tWindow::TextCommandsMenu, {a.Text(0)}); },
             {K::Text}, 1);
   // The names of the document's sections, one a line, on the clipboard.
   d.Add("edit.copy_section_names").Text(L"Copy section names", L"Copy all section names for current document to clipboard");
   d.Needs(teCommandNeed::Document).Method("MiscCommands", "CopySectionNames");
   d.Run([](const tsCommandContext& c, int) { tCopySectionNames(c.document); });
   d.Add("termbase.add_languages").Method(kController, "termbase:add_languages");
-  d.Run([](int) { tWindowRequests().Open(tWindow::TermbaseAddLanguages, {}); });
+  d.Run([](const tsCommandContext&, int) { tWindowRequests().Open(tWindow::TermbaseAddLanguages, {}); });
   // The preview's modes.
   d.Add("preview.smart_preview").Method(kController, "ToggleEditPreviewBothAtOnce");
-  d.Run([](int) { tToggleEditPreview(teEditPreviewToggle::Both); });
+  d.Run([](const tsCommandContext& c, int) { tToggleEditPreview(teEditPreviewToggle::Both, *c.switches); });
   d.Add("preview.smart_preview_only").Method(kController, "ToggleSmartPreview");
-  d.Run([](int) { tToggleEditPreview(teEditPreviewToggle::Smart); });
+  d.Run([](const tsCommandContext& c, int) { tToggleEditPreview(teEditPreviewToggle::Smart, *c.switches); });
   d.Add("preview.edit_in_preview").Method(kController, "ToggleEditPreview");
-  d.Run([](int) { tToggleEditPreview(teEditPreviewToggle::Edit); });
-  d.Add("preview.masked_entries").Method(kController, "TogglePreviewMaskedEntries").Run([](int) {
-    tTogglePreviewMaskedEntries();
+  d.Run([](const tsCommandContext& c, int) { tToggleEditPreview(teEditPreviewToggle::Edit, *c.switches); });
+  d.Add("preview.masked_entries").Method(kController, "TogglePreviewMaskedEntries").Run([](const tsCommandContext& c, int) {
+    tTogglePreviewMaskedEntries(*c.switches);
   });
   // Given no flag, the switch stays as it is.
   d.Add("preview.show_all_fields_during_find").Method(kController, "SetOptionShowAllFieldsDuringFind");
@@ -238,7 +237,7 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
       {K::Flag}, 0);
   // The tree view's settings dialog of the controller.
   d.Add("view.tree_view_settings_dialog").Method(kController, "TreeViewSettingsDialog");
-  d.When([](const tsCommandState&) { return tController() != nullptr; }).Run([](int) {
+  d.When([](const tsCommandState&) { return tController() != nullptr; }).Run([](const tsCommandContext&, int) {
     if (tcController* c = tController()) c->TreeViewSettingsDialog();
   });
   // The switches: the administrator's, the superuser's (for a user who
@@ -247,47 +246,48 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
   const struct {
     const char* name;
     const char* method;
-    void (*run)();
-  } switches[] = {{"admin.benchmark_info", "ToggleBenchmarkInfo", &tToggleBenchmarkInfo},
-                  {"admin.debug_info", "ToggleDebugInfo", &tToggleDebugInfo},
+    void (*run)(tsCoreSwitches& switches);
+  } switches[] = {{"admin.benchmark_info", "ToggleBenchmarkInfo", [](tsCoreSwitches&) { tToggleBenchmarkInfo(); }},
+                  {"admin.debug_info", "ToggleDebugInfo", [](tsCoreSwitches&) { tToggleDebugInfo(); }},
                   {"admin.repair_duplicate_ids_on_save", "ToggleRepairDupIDsOnSave", &tToggleRepairDupIDsOnSave},
                   {"settings.new_edit_controller", "ToggleNewEditController", &tToggleNewEditController}};
   for (const auto& e : switches) {
-    void (*run)() = e.run;
-    d.Add(e.name).Method(kController, e.method).Run([run](int) { run(); });
+    void (*run)(tsCoreSwitches&) = e.run;
+    d.Add(e.name).Method(kController, e.method).Run([run](const tsCommandContext& c, int) { run(*c.switches); });
   }
   const struct {
     const char* name;
     const char* method;
-    void (*run)(const tcDocument*);
+    void (*run)(const tcDocument* doc, tsCoreSwitches& switches);
   } superuser[] = {
       {"superuser.allow_add_child_without_relation", "ToggleAllowAddChildWithNoChildRelation",
-       &tToggleAllowAddChildWithoutRelation},
+       [](const tcDocument* doc, tsCoreSwitches&) { tToggleAllowAddChildWithoutRelation(doc); }},
       {"superuser.no_update_timestamps", "ToggleNoUpdateTimestamps", &tToggleNoUpdateTimestamps},
-      {"superuser.suspend_edit_events", "SuspendEditEvents", &tToggleSuspendEditEvents}};
+      {"superuser.suspend_edit_events", "SuspendEditEvents",
+       [](const tcDocument* doc, tsCoreSwitches&) { tToggleSuspendEditEvents(doc); }}};
   for (const auto& e : superuser) {
-    void (*run)(const tcDocument*) = e.run;
+    void (*run)(const tcDocument*, tsCoreSwitches&) = e.run;
     d.Add(e.name).Method(kController, e.method);
-    d.Run([run](const tsCommandContext& c, int) { run(SwitchDocument(c)); });
+    d.Run([run](const tsCommandContext& c, int) { run(SwitchDocument(c), *c.switches); });
   }
   // The settings group and key (and the number to set).
   d.Add("settings.toggle").Method(kController, "ToggleUserSetting");
-  d.RunWith([](const tsCommandArguments& a) { tToggleUserSetting(a.Texts()); }, {K::Text, K::Text}, 2);
+  d.RunWith([](const tsCommandContext&, const tsCommandArguments& a) { tToggleUserSetting(a.Texts()); }, {K::Text, K::Text}, 2);
   d.Add("settings.set_number").Method(kController, "ChangeUserSettingInt");
-  d.RunWith([](const tsCommandArguments& a) { tChangeUserSettingInt(a.Texts()); }, {K::Text, K::Text, K::Number},
+  d.RunWith([](const tsCommandContext&, const tsCommandArguments& a) { tChangeUserSettingInt(a.Texts()); }, {K::Text, K::Text, K::Number},
             3);
   // An interface item's font size (a number; below 1 it inherits) by its
   // GUID; the tree view's is one of them.
   d.Add("view.font_size").Method(kController, "OptionsSetFontSize");
   d.RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         float size = 0;
         if (!NumberOf(a.Text(0), size)) return a.Refuse("view.font_size", L"the size is no number");
         if (!tSetInterfaceFontSize(size, a.Text(1))) a.Refuse("view.font_size", L"no interface item has that id");
       },
       {K::Text, K::Text}, 2);
   d.Add("view.tree_font_size").RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         tSetInterfaceFontSize(tStringToFloat(a.Text(0)), L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}");
       },
       {K::Text}, 1);

@@ -13,6 +13,7 @@
 class tcCommandRegistry;
 class tcController;
 class tcDocument;
+struct tsCoreSwitches;
 
 // The interface "controller": its methods are the declared commands'.
 class tcInterfaceController : public tcCommandInterface {
@@ -27,26 +28,27 @@ class tcInterfaceController : public tcCommandInterface {
 void tDeclareControllerCommands(tcCommandRegistry& commands);
 
 // The controller's settings commands as calls: the interface's methods of
-// the same names and the section windows' registry commands run them.
+// the same names and the section windows' registry commands run them, with
+// the switches of the context they are handed.
 //
 // The preview's smart and edit-in-preview modes: both flipped together (on
 // when either was off), the smart mode alone, or the edit mode alone (which
 // turns the smart mode on with it).
 enum class teEditPreviewToggle { Both, Smart, Edit };
-void tToggleEditPreview(teEditPreviewToggle which);
+void tToggleEditPreview(teEditPreviewToggle which, const tsCoreSwitches& switches);
 // The superuser switches; nothing for a user who may not change the
 // structure of the document the switch is flipped for
 // (tMayUseSuperuserSwitches: any user without a document).
 bool tMayUseSuperuserSwitches(const tcDocument* doc);
 void tToggleSuspendEditEvents(const tcDocument* doc);
-void tToggleNoUpdateTimestamps(const tcDocument* doc);
+void tToggleNoUpdateTimestamps(const tcDocument* doc, tsCoreSwitches& switches);
 void tToggleAllowAddChildWithoutRelation(const tcDocument* doc);
 // The administrator's switches.
 void tToggleBenchmarkInfo();
 void tToggleDebugInfo();
-void tToggleRepairDupIDsOnSave();
-void tToggleNewEditController();
-void tTogglePreviewMaskedEntries();
+void tToggleRepairDupIDsOnSave(tsCoreSwitches& switches);
+void tToggleNewEditController(tsCoreSwitches& switches);
+void tTogglePreviewMaskedEntries(tsCoreSwitches& switches);
 // Flips the on/off user setting of group and key (made when missing);
 // with fewer than two texts it reports the call and changes nothing.
 void tToggleUserSetting(const std::vector<std::wstring>& groupAndKey);

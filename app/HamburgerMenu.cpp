@@ -258,7 +258,7 @@ void tRegisterQuickSettingsCommands(tcCommandRegistry& registry) {
     if (runIn)
       d.Run([runIn](const tsCommandContext& context, int) { runIn(context); });
     else
-      d.Run([run](int) { run(); });
+      d.Run([run](const tsCommandContext&, int) { run(); });
   }
-  d.Add(kQuickSettingsCancel).Text(L"Cancel").Run([](int) {});
+  d.Add(kQuickSettingsCancel).Text(L"Cancel").Run([](const tsCommandContext&, int) {});
 }

@@ -175,7 +175,7 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
     // Scripts copy a text as the variant call "Copy" of "Clipboard".
     if (std::string(r.name) == "text.copy") d.Method("Clipboard", "Copy");
     d.RunWith(
-        [handler](const tsCommandArguments& texts) {
+        [handler](const tsCommandContext&, const tsCommandArguments& texts) {
           if (!texts[0].empty()) handler(Launch(), texts[0]);
         },
         {teArgumentKind::Text}, 1);
@@ -183,7 +183,7 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   // The site's page for the text: opened as it stands.
   d.Add(kWebsiteTextCommand).Usage(std::string("cmd,") + kWebsiteTextCommand);
   d.RunWith(
-      [](const tsCommandArguments& texts) {
+      [](const tsCommandContext&, const tsCommandArguments& texts) {
         if (!texts[0].empty()) Launch().WebSearch(texts[0], kWebSearchWebsite);
       },
       {teArgumentKind::Text}, 1);
@@ -191,26 +191,26 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   // the text; "generic_website" opens the text as an address.
   d.Add("web_search.site").MethodsStartingWith("websearch", "");
   d.RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         if (!a.Text(1).empty()) Launch().WebSearch(a.Text(1), a.Text(0));
       },
       {teArgumentKind::Text, teArgumentKind::Text}, 2);
   // The text-command popup's last row: it closes the popup, nothing else.
-  d.Add(kCancelMenuCommand).Run([](int) {});
+  d.Add(kCancelMenuCommand).Run([](const tsCommandContext&, int) {});
 
   // What scripts and pages ask of the windows as "TmpWasFrm", "Launch" and
   // "multidoc": the multi-document window and its search, the sections'
   // editor, the word processor's commands, the linked corpus tool's, the
   // tagged entries loaded and the corpus tool started.
-  d.Add("multidoc.open").Method("TmpWasFrm", "mdm/open").Run([](int) { Launch().OpenMultiDocumentManager(); });
+  d.Add("multidoc.open").Method("TmpWasFrm", "mdm/open").Run([](const tsCommandContext&, int) { Launch().OpenMultiDocumentManager(); });
   d.Add("multidoc.search").Method("TmpWasFrm", "mdm/search");
   d.RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         Launch().OpenMultiDocumentManager();
         Launch().MultiDocSearch(a.Texts());
       },
       {}, 0);
-  d.Add("multidoc.show_all").Method("multidoc", "show_all").Run([](int) {
+  d.Add("multidoc.show_all").Method("multidoc", "show_all").Run([](const tsCommandContext&, int) {
     kwLog(L"multidoc:show_all");
     Launch().MultiDocShowAll();
   });
@@ -219,23 +219,23 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   d.Add("multidoc.auto_add_selected").Method("multidoc", "auto_add_all_from_selected_documents");
   d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddSelected(c.document, a); },
             {teArgumentKind::Text}, 1);
-  d.Add("documenttools.edit_sections").Method("TmpWasFrm", "documenttools.edit_sections").Run([](int) {
+  d.Add("documenttools.edit_sections").Method("TmpWasFrm", "documenttools.edit_sections").Run([](const tsCommandContext&, int) {
     Launch().EditSections();
   });
   d.Add("word.command").MethodsStartingWith("TmpWasFrm", "word/");
   d.RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         std::vector<std::wstring> params(a.begin() + 1, a.end());
         Launch().WordCommand(a.Text(0), params);
       },
       {teArgumentKind::Text}, 1);
   d.Add("corpus.linked_command").MethodsStartingWith("TmpWasFrm", "linkedmode_corpus/");
-  d.RunWith([](const tsCommandArguments& a) { tCorpusCommandQueue().Push(a.Text(0), a.Text(1)); },
+  d.RunWith([](const tsCommandContext&, const tsCommandArguments& a) { tCorpusCommandQueue().Push(a.Text(0), a.Text(1)); },
             {teArgumentKind::Text, teArgumentKind::Text}, 2);
-  d.Add("section.load_tagged").Method("TmpWasFrm", "section/LoadTagged").Run([](int) {
+  d.Add("section.load_tagged").Method("TmpWasFrm", "section/LoadTagged").Run([](const tsCommandContext&, int) {
     Launch().SectionLoadTagged();
   });
-  d.Add("tools.corpus_tool").Method("Launch", "Sarvio").Run([](int) { tLaunch_Sarvio(); });
-  d.Add("tools.corpus_tool_linked").Method("Launch", "SarvioLinked").Run([](int) { tLaunch_SarvioLinked(); });
+  d.Add("tools.corpus_tool").Method("Launch", "Sarvio").Run([](const tsCommandContext&, int) { tLaunch_Sarvio(); });
+  d.Add("tools.corpus_tool_linked").Method("Launch", "SarvioLinked").Run([](const tsCommandContext&, int) { tLaunch_SarvioLinked(); });
 }
 

@@ -197,7 +197,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
     // the registry refuses the run.
     d.Add(r.name).Usage(std::string("cmd,") + r.name).Method("NodeCommand", r.method);
     d.RunWith(
-        [run](const tsCommandArguments& arguments) {
+        [run](const tsCommandContext&, const tsCommandArguments& arguments) {
           if (tcNode* node = arguments.Node(0)) run(node);
         },
         {teArgumentKind::Node}, 1);
@@ -206,7 +206,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   // left out).
   d.Add(kNodeStatsCommand).Usage(std::string("cmd,") + kNodeStatsCommand).Method("NodeStats", "OccurringParentChild");
   d.RunWith(
-      [](const tsCommandArguments& arguments) {
+      [](const tsCommandContext&, const tsCommandArguments& arguments) {
         std::vector<tcNode*> tops;
         for (const std::wstring& handle : arguments)
           if (tcNode* node = NodeFromText(handle)) tops.push_back(node);
@@ -221,7 +221,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   // arguments: they need no open document.
   d.Add("tree.node.replace_with").Scope("TreeMenu").Method("NodeAction", "ReplaceWith");
   d.RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         if (tReplaceNodeWith(a[0], a[1]).IsEmpty()) a.Refuse("tree.node.replace_with", L"nothing replaced");
       },
       {N, Num}, 2);
@@ -229,7 +229,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   // "InsertParent" and the parent's element name, ...).
   d.Add("tree.node.action").Scope("TreeMenu").Method("NodeCommand", "DoNodeAction");
   d.RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         if (!DoNodeAction(a.Node(0), a.Texts())) a.Refuse("tree.node.action", L"no such node action");
       },
       {N, T}, 2);
@@ -237,7 +237,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   d.Add("tree.node.add_child_rug_insert").Scope("TreeMenu");
   d.Method("NodeCommand", "AddChildRugInsert");
   d.RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         tcNode* node = a.Node(0);
         tcDocument* doc = tGetNodeDoc(node);
         tcElement* e = doc ? doc->GetDTD()->FindElementByName(a[1]) : nullptr;
@@ -254,7 +254,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   for (const auto& f : similar) {
     const bool firstTwo = f.firstTwo;
     d.Add(f.name).Scope("TreeMenu").Method("controller", f.method);
-    d.RunWith([firstTwo](const tsCommandArguments& a) { tFilterSimilar(a.Node(0), firstTwo); }, {N}, 1);
+    d.RunWith([firstTwo](const tsCommandContext&, const tsCommandArguments& a) { tFilterSimilar(a.Node(0), firstTwo); }, {N}, 1);
   }
   const struct {
     const char* name;
@@ -266,7 +266,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
     const bool filtered = st.filtered;
     d.Add(st.name).Scope("TreeMenu").Method("controller", st.method);
     d.RunWith(
-        [filtered](const tsCommandArguments& a) {
+        [filtered](const tsCommandContext&, const tsCommandArguments& a) {
           if (!tController()) return a.Refuse("tree.node.similar_subtree_stats", L"no controller");
           tController()->SubtreeStats().Run(a.Node(0), filtered);
         },
@@ -276,7 +276,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   d.Add("tree.parser.filter_matches").Scope("TreeMenu");
   d.Method("controller", "FilterParserMatches");
   d.RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         if (!tController()) return a.Refuse("tree.parser.filter_matches", L"no controller");
         tFilterParserMatches(tController()->ParserAnalyzer(), a[0], a.Document(1), a.Node(2), a.Text(3));
       },
@@ -284,7 +284,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   // The rules again, for the document (none: the program's).
   d.Add("tree.parser.reload_rules").Scope("TreeMenu").Method("controller", "ReloadParserAnalyzerRules");
   d.RunWith(
-      [](const tsCommandArguments& a) {
+      [](const tsCommandContext&, const tsCommandArguments& a) {
         if (!tController()) return a.Refuse("tree.parser.reload_rules", L"no controller");
         tReloadParserAnalyzerRules(tController()->ParserAnalyzer(), a.Document(0));
       },
@@ -297,7 +297,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         tcElement* element = ElementOf(c.document, a[0]);
         if (!element) return a.Refuse("tree.element.child_values_filtered", L"no such element in the document");
-        if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) w->ShowChildValuesFiltered(element);
+        if (tcSectionWindowOps* w = tSectionOps(tSectionWindowOf(c))) w->ShowChildValuesFiltered(element);
       },
       {T}, 1);
   d.Add("tree.element.details_tagged").Scope("TreeMenu");
@@ -306,7 +306,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         tcElement* element = ElementOf(c.document, a[0]);
         if (!element) return a.Refuse("tree.element.details_tagged", L"no such element in the document");
-        if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) w->StatsElemDetailsTagged(element);
+        if (tcSectionWindowOps* w = tSectionOps(tSectionWindowOf(c))) w->StatsElemDetailsTagged(element);
       },
       {T}, 1);
 }

@@ -3,10 +3,11 @@
 #
 # The application context knows the open document and its IO
 # (tApp()->GetCurrentDoc(), GetCurrentIO()). Only the composition root
-# (app/main/) and the main window's document part (frame/ui/DocumentPart,
-# DocumentLoad, DocumentSave), which makes a document the open one and
-# builds the context the window's commands are handed for it, read them
-# there; the rest of the main window asks the document part. Everything else works on the document and IO it
+# (app/main/) and the main window's document part (frame/ui/DocumentPart.cpp,
+# its Document() and IO()), which makes a document the open one and builds
+# the context the window's commands are handed for it, read them there; the
+# rest of the main window, the part's load and save steps too, asks the
+# document part. Everything else works on the document and IO it
 # is given: a window on the document it shows, a function on its
 # parameters, a script on its run's document (tScriptDocument), the
 # document server on the document it serves (tServedDocument). The
@@ -21,12 +22,17 @@
 #
 # It also fails, anywhere outside tests/, on a command's handler (what a
 # declaration's Run(...) or RunWith(...) is given) that reads the open
-# document, the current IO or the formats' registry (g_pIORegistry) itself:
-# a handler takes them from the context it is handed.
+# document, the current IO, the formats' registry (g_pIORegistry), the
+# application context (tApp()) or the selected section window
+# (tSelectedSectionWindow(), tSectionCommandTarget()) itself: a handler
+# takes them from the context it is handed. And it fails on a handler given
+# as a lambda that does not take the context first: every handler is
+# handed it, in one form (const tsCommandContext&, then the id or the
+# arguments).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 
-set(_glue "^(app/main/|frame/ui/Document(Part|Load|Save)\\.)")
+set(_glue "^(app/main/|frame/ui/DocumentPart\\.cpp$)")
 set(_own "^fendcore/app/AppContext\\.(h|cpp)$")
 set(_read "(->|\\.)[ ]*(GetCurrentDoc|GetCurrentIO)[ ]*\\(")
 
@@ -51,22 +57,40 @@ foreach(f IN LISTS _files)
   endif()
   file(READ ${SOURCE_DIR}/${f} text)
   # A command's handler: from ".Run(" or ".RunWith(" to the parenthesis
-  # that closes it.
-  if(text MATCHES "[.]Run(With)?[ ]*[(]" AND text MATCHES "(GetCurrent(Doc|IO)|g_pIORegistry)")
+  # that closes it. (The code lines have "[" and "]" as "(" and ")": a
+  # lambda "[..](params)" reads "(..)(params)".)
+  if(text MATCHES "[.]Run(With)?[ ]*[(]")
     nomyra_code_lines(${SOURCE_DIR}/${f} hlines)
     set(number 0)
     set(depth 0)
+    set(lambdaNext FALSE)
     foreach(line IN LISTS hlines)
       math(EXPR number "${number} + 1")
       set(rest "${line}")
+      set(start "")
+      if(lambdaNext)
+        set(start "${line}")
+        set(lambdaNext FALSE)
+      endif()
       if(depth EQUAL 0)
         string(REGEX MATCH "[.]Run(With)?[ ]*[(].*" rest "${line}")
         if(rest STREQUAL "")
           continue()
         endif()
+        string(REGEX REPLACE "^[.]Run(With)?[ ]*[(]" "" start "${rest}")
+        if(start MATCHES "^[ ]*$")
+          set(lambdaNext TRUE)
+        endif()
       endif()
-      if(rest MATCHES "(GetCurrent(Doc|IO)[ ]*[(]|g_pIORegistry)")
+      # A lambda handed over as the handler takes the context first.
+      if(start MATCHES "^[ ]*[(][^()]*[)][ ]*[(]([^()]*)[)]" AND NOT CMAKE_MATCH_1 MATCHES "^[ ]*const tsCommandContext[ ]*&")
+        string(APPEND _handlerFaults "  ${f}:${number}: a handler not handed the context: it takes (const tsCommandContext&, ...)\n")
+      endif()
+      if(rest MATCHES "(GetCurrent(Doc|IO)[ ]*[(]|g_pIORegistry|tApp[ ]*[(][ ]*[)]|tSelectedSectionWindow[ ]*[(]|tSectionCommandTarget[ ]*[(][ ]*[)])")
         string(REGEX MATCH "(GetCurrentDoc|GetCurrentIO|g_pIORegistry)" name "${rest}")
+        if(name STREQUAL "")
+          string(REGEX MATCH "(tApp|tSelectedSectionWindow|tSectionCommandTarget)" name "${rest}")
+        endif()
         string(APPEND _handlerFaults "  ${f}:${number}: ${name}: a command's handler takes it from its context\n")
       endif()
       nomyra_depth_after("${rest}" "[(]" "[)]" depth)

@@ -419,24 +419,14 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   if (chosen && !command.usage.empty()) GetImprovementProgram().LogUsageEvent(command.usage);
   std::unique_ptr<tcDebugInfo> scope(command.scope ? new tcDebugInfo(command.scope) : nullptr);
   if (!Enabled(command, id)) return teCommandRun::NotEnabled;
-  // The handler may remove its owner's commands (closing the window): it
-  // runs from a copy.
-  if (!command.TakesContext()) {
-    const std::function<void(int)> run = command.run;
-    const std::function<void(const tsCommandArguments&)> runWith = command.runWith;
-    if (runWith)
-      runWith(arguments);
-    else
-      run(id);
-    return arguments.Refused() ? teCommandRun::Refused : teCommandRun::Ran;
-  }
   const tsCommandContext context = Context();
   if (!context.Complete()) {
-    kwLog(L"Commands: %s takes the commands' context and %ls: not run", command.name.c_str(),
-          m_context ? L"the host names no reporter or switches" : L"no host names one");
-    tSOFTASSERT(false, L"a command that takes the context run without one");
+    kwLog(L"Commands: %s: the host names no reporter or switches: not run", command.name.c_str());
+    tSOFTASSERT(false, L"a command run without a complete context");
     return teCommandRun::NoContext;
   }
+  // The handler may remove its owner's commands (closing the window): it
+  // runs from a copy.
   const std::function<void(const tsCommandContext&, int)> runIn = command.runIn;
   const std::function<void(const tsCommandContext&, const tsCommandArguments&)> runWithIn = command.runWithIn;
   if (runWithIn)
@@ -732,11 +722,6 @@ tcCommandDeclarations& tcCommandDeclarations::EndsTheProgram() {
   return *this;
 }
 
-tcCommandDeclarations& tcCommandDeclarations::Run(std::function<void(int id)> run) {
-  m_command.run = std::move(run);
-  return *this;
-}
-
 tcCommandDeclarations& tcCommandDeclarations::Run(std::function<void(const tsCommandContext& context, int id)> run) {
   m_command.runIn = std::move(run);
   return *this;
@@ -746,14 +731,6 @@ tcCommandDeclarations& tcCommandDeclarations::RunWith(
     std::function<void(const tsCommandContext& context, const tsCommandArguments& arguments)> run,
     std::vector<teArgumentKind> kinds, size_t needed) {
   m_command.runWithIn = std::move(run);
-  m_command.argumentKinds = std::move(kinds);
-  m_command.argumentCount = needed;
-  return *this;
-}
-
-tcCommandDeclarations& tcCommandDeclarations::RunWith(std::function<void(const tsCommandArguments& arguments)> run,
-                                                      std::vector<teArgumentKind> kinds, size_t needed) {
-  m_command.runWith = std::move(run);
   m_command.argumentKinds = std::move(kinds);
   m_command.argumentCount = needed;
   return *this;

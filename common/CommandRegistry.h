@@ -11,10 +11,11 @@
 // built from the declarations and run commands through the registry alone:
 // by the chosen id (Run(id, true)), by name, or later (Post).
 //
-// A handler may take the command's context (tsCommandContext): the open
-// document, its IO, the reporter, the switches and the settings, named by
-// the host window each time a command runs (SetContextSource); it hands
-// them on to the logic it calls and reads none of them elsewhere.
+// Every handler is handed the command's context (tsCommandContext): the
+// open document, its IO, the reporter, the switches, the settings and what
+// the command acts on, named by the host window each time a command runs
+// (SetContextSource); it hands them on to the logic it calls and reads none
+// of them elsewhere. There is no other form of a handler.
 //
 // The composition root (app/main) installs the registry as the service
 // "command_registry" together with the id allocator and the poster; a
@@ -113,10 +114,10 @@ struct tsCommandState {
   tiCommandTarget* target = nullptr;
 };
 
-// What a command works on, handed to its handler (the context forms of
-// tsCommand::runIn and runWithIn) by the registry, which asks the host
-// window for it each time a command runs. The handler passes the document,
-// IO, reporter and switches on to the logic it calls.
+// What a command works on, handed to its handler (tsCommand::runIn and
+// runWithIn) by the registry, which asks the host window for it each time a
+// command runs. The handler passes the document, IO, reporter, switches and
+// settings on to the logic it calls.
 struct tsCommandContext {
   // The open document (null: none) and the IO that keeps it
   // (tDocumentIO(document); null without a document, and for one all in
@@ -150,8 +151,8 @@ enum class teCommandRun {
   NoHandler,        // a command without a handler
   TooFewArguments,  // given fewer arguments than it needs (argumentCount): nothing ran
   BadArgument,      // an argument is not of its declared kind (a number): nothing ran
-  NoContext,        // its handler takes the context and the host names one without a reporter
-                    // or switches: nothing ran, and the registry says so
+  NoContext,        // the host names a context without a reporter or switches: nothing ran,
+                    // and the registry says so
   Refused,          // the handler ran and refused: what it was given names nothing to act on
 };
 
@@ -315,25 +316,18 @@ struct tsCommand {
   std::function<bool(const tsCommandState& state)> enabled;
   // A block's rule for one of its ids (null: the block's ids alike).
   std::function<bool(const tsCommandState& state, int id)> enabledFor;
-  // What it does; id is the chosen one of the block. A command has one of
-  // run, runIn, runWith and runWithIn; the context forms (runIn,
-  // runWithIn) are handed the host's context (tsCommandContext) and are
-  // what a handler that reads the document, its IO, the reporter or the
-  // switches is declared with.
-  std::function<void(int id)> run;
+  // What it does, handed the host's context (tsCommandContext); id is the
+  // chosen one of the block. A command has one of runIn and runWithIn.
   std::function<void(const tsCommandContext& context, int id)> runIn;
   // What a command that takes arguments does with them: the texts a menu
   // row names with the command (the word a text command acts on; a web
   // address and the word; an AI query's text, prompt, server and model), or
   // a script passes (tDoCommand(name, arguments...)), in that order; empty
-  // when none were given. Such a command needs no run.
-  std::function<void(const tsCommandArguments& arguments)> runWith;
+  // when none were given. Such a command needs no runIn.
   std::function<void(const tsCommandContext& context, const tsCommandArguments& arguments)> runWithIn;
-  // Whether its handler takes the context.
-  bool TakesContext() const { return runIn || runWithIn; }
-  bool HasHandler() const { return run || runIn || runWith || runWithIn; }
+  bool HasHandler() const { return runIn || runWithIn; }
   // Whether it is a command that takes arguments.
-  bool TakesArguments() const { return runWith || runWithIn; }
+  bool TakesArguments() const { return static_cast<bool>(runWithIn); }
   // How many arguments it needs at least: run with fewer (by a script, by
   // name or by its id, which gives none) it is refused with
   // TooFewArguments, logged, and its handler is not called.
@@ -423,9 +417,8 @@ class tcCommandRegistry : public tiService {
   tsCommandState State() const;
   // What the host window names as the commands' context: the open document
   // and its IO, the windows' reporter, the switches and the settings. The
-  // owner's RemoveOwner takes it away. Without one (or with one that names
-  // no reporter or switches) a handler that takes the context does not run
-  // (NoContext, logged, soft assertion).
+  // owner's RemoveOwner takes it away. With one that names no reporter or
+  // switches no command runs (NoContext, logged, soft assertion).
   void SetContextSource(const void* owner, std::function<tsCommandContext()> source);
   bool HasContextSource() const { return static_cast<bool>(m_context); }
   // The host's context now, with the target that chose the command; without
@@ -588,10 +581,9 @@ class tcCommandDeclarations {
   tcCommandDeclarations& Scope(const char* scope);
   tcCommandDeclarations& Popup();
   tcCommandDeclarations& EndsTheProgram();
-  tcCommandDeclarations& Run(std::function<void(int id)> run);
+  // The handler, handed the context each time the command runs: the one
+  // form of a handler (of a command with arguments: RunWith).
   tcCommandDeclarations& Run(std::function<void(const tsCommandContext& context, int id)> run);
-  tcCommandDeclarations& RunWith(std::function<void(const tsCommandArguments& arguments)> run,
-                                 std::vector<teArgumentKind> kinds, size_t needed);
   tcCommandDeclarations& RunWith(
       std::function<void(const tsCommandContext& context, const tsCommandArguments& arguments)> run,
       std::vector<teArgumentKind> kinds, size_t needed);
@@ -608,19 +600,6 @@ class tcCommandDeclarations {
           T record{};
           for (size_t i = 0; i < fields.size(); ++i) fields[i].set(record, arguments, i);
           run(context, record);
-        },
-        std::move(kinds), needed);
-  }
-  template <typename T>
-  tcCommandDeclarations& RunWithRecord(std::vector<tsRecordField<T>> fields, size_t needed,
-                                       std::function<void(const T& record)> run) {
-    std::vector<teArgumentKind> kinds;
-    for (const tsRecordField<T>& f : fields) kinds.push_back(f.kind);
-    return RunWith(
-        [fields, run](const tsCommandArguments& arguments) {
-          T record{};
-          for (size_t i = 0; i < fields.size(); ++i) fields[i].set(record, arguments, i);
-          run(record);
         },
         std::move(kinds), needed);
   }

@@ -422,11 +422,11 @@ void tRegisterAICommands(tcCommandRegistry& commands) {
   // server, its address and base address, the model.
   // Scripts ask as "OpenAI"'s "DoQuery.<model>" (the query names its model).
   d.Add(kAIQueryCommand).Usage(std::string("cmd,") + kAIQueryCommand).MethodsStartingWith("OpenAI", "DoQuery.", false);
-  d.RunWithRecord<tsAIQuery>(AIQueryFields(), AIQueryFields().size(), [](const tsAIQuery& q) {
+  d.RunWithRecord<tsAIQuery>(AIQueryFields(), AIQueryFields().size(), [](const tsCommandContext&, const tsAIQuery& q) {
     if (g_pOpenAI) g_pOpenAI->Ask(q);
   });
   d.Add("ai.settings").Usage("cmd,ai.settings").Method("OpenAI", "Settings");
-  d.Run([](int) { tService<tiAIWindows>().ShowSettings(); });
+  d.Run([](const tsCommandContext&, int) { tService<tiAIWindows>().ShowSettings(); });
 }
 
 void tRegisterOpenAIController(tcProperties* store) {

@@ -186,7 +186,7 @@ void tcDocumentLoad::Run() {
 
 void tcDocumentLoad::CleanUp() {
   m_pLock.reset();
-  m_Part.ClosePartialDoc(tApp()->GetCurrentIO(), tApp()->GetCurrentDoc());
+  m_Part.ClosePartialDoc(m_Part.IO(), m_Part.Document());
   m_Frame.Status().UpdateDatasourceName();
   m_Part.SetLoading(false);
 }
@@ -202,7 +202,7 @@ bool tcDocumentLoad::MakeImporter() {
 }
 
 bool tcDocumentLoad::CloseOpenDocument() {
-  tcDocument* open = tApp()->GetCurrentDoc();
+  tcDocument* open = m_Part.Document();
   if (open) m_Frame.OnDocumentChanged(nullptr);
   m_Part.SetLoading(true);
   m_pProgress.reset(new tcProgressDialog);
@@ -215,8 +215,8 @@ bool tcDocumentLoad::CloseOpenDocument() {
   }
   m_Frame.Status().UpdateDatasourceName();
   m_pProgress->Update(20, Tr("DOC_LOADPROGRESS_OPENING_DATASOURCE"));
-  tASSERT(tApp()->GetCurrentIO() == nullptr);
-  tASSERT(tApp()->GetCurrentDoc() == nullptr);
+  tASSERT(m_Part.IO() == nullptr);
+  tASSERT(m_Part.Document() == nullptr);
   return true;
 }
 
@@ -234,7 +234,7 @@ bool tcDocumentLoad::CreateDocumentAndIO() {
     m_Part.AdoptIO(m_pImporter.release());
   else
     m_Part.Create_IO(m_Type);
-  m_pIO = tApp()->GetCurrentIO();
+  m_pIO = m_Part.IO();
   m_bCleanUp = !m_pDoc || !m_pIO;
   return !m_bCleanUp;
 }
@@ -332,7 +332,7 @@ bool tcDocumentLoad::AskAboutOtherProgram() {
 
 bool tcDocumentLoad::LogOn() {
   std::wstring settingsPath;
-  GetPerDatasourceSettingsPath(tApp()->GetCurrentIO(), settingsPath);
+  GetPerDatasourceSettingsPath(m_Part.IO(), settingsPath);
   const bool allowed =
       tDoDocumentAuthentication(m_pDoc, m_sUser, m_sPassword, settingsPath, !tNoUserInteraction(), Reporter());
   tWipeText(m_sPassword);
@@ -353,7 +353,7 @@ bool tcDocumentLoad::RunOpeningScriptAndRepairs() {
   if (tcProperties* props = doc->GetProperties()) {
     const std::wstring script = props->GetString(L"Lua", L"OnDocumentOpen", L"");
     if (!script.empty()) {
-      const std::wstring output = tRunDocumentScript("LuaOnDocumentOpen", script);
+      const std::wstring output = tRunDocumentScript("LuaOnDocumentOpen", script, m_Part.IO());
       if (!output.empty()) tMessageBox(output, Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, &m_Frame);
     }
   }

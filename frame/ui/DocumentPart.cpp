@@ -82,15 +82,11 @@ using namespace frameid;
 
 namespace {
 using loc::Tr;
-
-tcDocument* DocumentPartDoc() { return tApp()->GetCurrentDoc(); }
-
 }  // namespace
 
-std::wstring tRunDocumentScript(const char* scope, const std::wstring& script) {
+std::wstring tRunDocumentScript(const char* scope, const std::wstring& script, tcIO* io) {
   tcDebugInfo info(scope);
   std::wstring result;
-  tcIO* io = tApp()->GetCurrentIO();
   tLuaExecuteDocumentScript(tDocumentTrustSubject(io ? io->GetDoc() : nullptr, io), script, result, "main", 0);
   return result;
 }
@@ -111,17 +107,17 @@ void CDocumentPart::Init() {
   tcCommandDeclarations d(tCommands(), &Host());
   const teCommandNeed doc = teCommandNeed::Document;
   d.Add("file.new", kFileNew).Label("MENU_FILE_NEW").Icon(L"NewDocument.png").Shortcut(L"Ctrl+N");
-  d.Usage(tFrameUsage("OnFileNew")).Run([this](int) { OnFileNew(); });
+  d.Usage(tFrameUsage("OnFileNew")).Run([this](const tsCommandContext&, int) { OnFileNew(); });
   d.Add("file.close", kFileClose).Label("MENU_FILE_CLOSE").Needs(doc).Usage(tFrameUsage("OnFileClose"));
-  d.Run([this](int) { OnFileClose(); });
+  d.Run([this](const tsCommandContext&, int) { OnFileClose(); });
   d.Add("file.save", kFileSave).Label("MENU_FILE_SAVE").Icon(L"Save.png").Shortcut(L"Ctrl+S").Needs(doc);
   d.Tool(L"Save.png", L"SHORT_SAVE");
   d.Usage(tFrameUsage("OnFileSave")).Scope("FileSave").Run([this](const tsCommandContext& c, int) { OnFileSave(c); });
   // One item per IO type that saves as: the type at the item's place.
   d.Add("file.save_as", kIOSaveAs).Block(kIOBlockSize).Text(L"Save as").Needs(doc);
   // A format that cannot hold the open document is not offered.
-  d.WhenId([](const tsCommandState&, int id) {
-    const tcDocument* open = DocumentPartDoc();
+  d.WhenId([this](const tsCommandState&, int id) {
+    const tcDocument* open = Document();
     const tGUID type = g_pIORegistry ? g_pIORegistry->GetIOType(tBlockIndex("file.save_as", id)) : tGUID();
     const teInterchange format = g_pIORegistry ? tInterchangeOfTag(g_pIORegistry->GetIOTag(type)) : teInterchange::None;
     return open && (format == teInterchange::None || tInterchangeSaveRefusal(*open, format).empty());
@@ -163,8 +159,8 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
     const bool mergeOnly = found != mergeOnlyTags.end() && found->second;
     const int flags = g_pIORegistry->GetIOFlags(type);
     const bool importOnly = (flags & IOFLAG_IMPORT) && !(flags & IOFLAG_OPEN);
-    if (!mergeOnly && !(importOnly && DocumentPartDoc())) return false;
-    if (!DocumentPartDoc()) {
+    if (!mergeOnly && !(importOnly && Document())) return false;
+    if (!Document()) {
       if (NewTermbaseForImport()) Host().ExportImport().MergeDatasource(parsed.sDatasource, type, keepRecentList);
     } else if (tNoUserInteraction() || tMessages().Ask(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
                                                  wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) == wxYES) {
@@ -242,7 +238,7 @@ bool CDocumentPart::OpensAs(const tGUID& type, const std::wstring& datasource, b
   std::wstring why;
   if (type != kGuidHalvorFile || tLooksLikeHalvorFile(datasource, why)) return true;
   kwLog(L"Not opened, the open document stays: %ls", why.c_str());
-  tMessageBox(why + L"\n\n" + (DocumentPartDoc() ? L"The open document stays open. " : L"") +
+  tMessageBox(why + L"\n\n" + (Document() ? L"The open document stays open. " : L"") +
                   L"To bring a file of another kind into a document, use File > Import.",
               Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
   if (addToRecent) MRURemove(type, datasource);
@@ -277,8 +273,8 @@ tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
   tcDebugContext ctx("Create_Doc");
   // The IO is attached after the document is made: one still attached
   // belongs to a document that was never closed, which stays open.
-  if (tApp()->GetCurrentIO()) {
-    tAssert(__FILE__, __LINE__, "!tApp()->GetCurrentIO()");
+  if (IO()) {
+    tAssert(__FILE__, __LINE__, "!IO()");
     return nullptr;
   }
   m_bSetupPending = true;
@@ -293,9 +289,9 @@ tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
 void CDocumentPart::Create_IO(const tGUID& type) {
   tcDebugContext ctx("Create_IO");
   kwLog(L"Create_IO(%ls)", g_pIORegistry ? g_pIORegistry->GetIOName(type).c_str() : L"");
-  tcDocument* doc = DocumentPartDoc();
+  tcDocument* doc = Document();
   tASSERT(doc != nullptr);
-  tASSERT(tApp()->GetCurrentIO() == nullptr);
+  tASSERT(IO() == nullptr);
   if (!doc || !g_pIORegistry) return;
   tcIO* io = g_pIORegistry->AllocateIO(type);
   tASSERT(io != nullptr);
@@ -303,9 +299,9 @@ void CDocumentPart::Create_IO(const tGUID& type) {
 }
 
 void CDocumentPart::AdoptIO(tcIO* io) {
-  tcDocument* doc = DocumentPartDoc();
+  tcDocument* doc = Document();
   tASSERT(doc != nullptr);
-  tASSERT(tApp()->GetCurrentIO() == nullptr);
+  tASSERT(IO() == nullptr);
   if (!io) return;
   if (!doc) {
     delete io;
@@ -353,7 +349,7 @@ void CheckFonts(tcDocument* doc) {
 void CDocumentPart::OnDocumentLoaded() {
   tcDebugInfo scope("CFrameWindow::OnDocumentLoaded");
   m_bSetupPending = false;
-  tcDocument* doc = DocumentPartDoc();
+  tcDocument* doc = Document();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "pDoc!=NULL");
     return;
@@ -372,7 +368,7 @@ void CDocumentPart::OnDocumentLoaded() {
   tDeclareDocumentProperties(doc);
   // A shared document's watch folders and XSLT transforms are the user's
   // own: the properties show the user's values, not any the database holds.
-  if (tcIO* io = tApp()->GetCurrentIO(); io && io->GetDoc() == doc && tIsSharedIO(io))
+  if (tcIO* io = IO(); io && io->GetDoc() == doc && tIsSharedIO(io))
     tShowLocalDocumentSettings(doc->GetProperties(), io->GetDatasource());
   tRunDocumentChecks(doc);
   tApplyOutsideDictionaryPreset(doc);
@@ -390,8 +386,8 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
   }
   tFlushPendingEdits();
   const bool interactive = !tNoUserInteraction();
-  tcIO* io = tApp()->GetCurrentIO();
-  tcDocument* doc = DocumentPartDoc();
+  tcIO* io = IO();
+  tcDocument* doc = Document();
   tiSharedStorage* shared = tSharedStorage(io);
   if (interactive && doc && shared && shared->CheckDocLock()) {
     const wxString text =
@@ -424,12 +420,12 @@ bool CDocumentPart::TryCloseCurrentDocument() {
     kwLog(L"Abandoning TryCloseCurrentDocument() as we are in the middle of a LoadAll and can't abandon it safely");
     return false;
   }
-  if (tcDocument* doc = DocumentPartDoc()) {
+  if (tcDocument* doc = Document()) {
     if (!TakeCareOfDirtyDocument(&Host())) return false;
     CloseDoc(doc);
     return true;
   }
-  if (tApp()->GetCurrentIO()) tAssert(__FILE__, __LINE__, "tApp()->GetCurrentIO()==NULL");
+  if (IO()) tAssert(__FILE__, __LINE__, "IO()==NULL");
   return true;
 }
 
@@ -458,10 +454,10 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
   kwLog(L"OnDocumentClosing:DestroySearchIndexes:Done");
   if (tcProperties* props = doc->GetProperties()) {
     const std::wstring script = props->GetString(L"Lua", L"OnDocumentClose", L"");
-    if (!script.empty()) tRunDocumentScript("LuaOnDocumentClose", script);
+    if (!script.empty()) tRunDocumentScript("LuaOnDocumentClose", script, IO());
   }
   std::wstring path;
-  if (cfg && GetPerDatasourceSettingsPath(tApp()->GetCurrentIO(), path) && doc->GetNumSections() > 1) {
+  if (cfg && GetPerDatasourceSettingsPath(IO(), path) && doc->GetNumSections() > 1) {
     tcNode* section = nullptr;
     if (CZVWindow* w = Host().SectionWindows().GetSelectedSectionWindow()) section = tSectionWindowNode(w);
     if (!section && doc->GetDictionary() && doc->GetDictionary()->GetNumChildren() > 0) section = doc->GetSection(0);
@@ -470,7 +466,7 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
   }
   tcProperties* options = tOptions();
   if (cfg && options && options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) == 2 &&
-      GetPerDatasourceSettingsPath(tApp()->GetCurrentIO(), path)) {
+      GetPerDatasourceSettingsPath(IO(), path)) {
     const bool expanded = tGetNumZVWindowsOfType(0) == 1 && doc->GetNumSections() > 1;
     cfg->Write(wxString(path + L"/UserInterface/ExpandedView"), expanded);
   }
@@ -479,10 +475,10 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
 void CDocumentPart::Delete_IO() {
   tcDebugContext ctx("Delete_IO");
   kwLog(L"Delete_IO");
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = IO();
   if (!io) return;
   if (io == m_pWriteBackIO) AgreeWriteBack(nullptr);
-  tcDocument* doc = DocumentPartDoc();
+  tcDocument* doc = Document();
   tASSERT(doc != nullptr);
   tASSERT(io->GetDoc() == doc);
   kwLog(L"DeleteIO: Event");
@@ -501,12 +497,12 @@ void CDocumentPart::Delete_Doc(tcDocument* doc) {
   tcDebugContext ctx("Delete_Doc");
   m_bSetupPending = false;
   kwLog(L"Delete_Doc");
-  tASSERT(!tApp()->GetCurrentIO());
+  tASSERT(!IO());
   if (doc) {
     tcDebugInfo scope("CFrameWindow::OnDocumentDeleting");
     tRemoveDocumentMarkupKeys(doc);
     Host().ToolWindows().CloseDocumentDialogs();
-    if (doc == tApp()->GetCurrentDoc()) {
+    if (doc == Document()) {
       Host().OnDocumentChanged(nullptr);
       // The window has let the document go; nothing treats it as open
       // while it is deleted.
@@ -530,8 +526,8 @@ bool CDocumentPart::NewTermbaseForImport() {
                                          wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION, &Host()) != wxYES)
     return false;
   DoFileNew();
-  if (!DocumentPartDoc()) kwLog(L"No document after File/New for an import: the user cancelled");
-  return DocumentPartDoc() != nullptr;
+  if (!Document()) kwLog(L"No document after File/New for an import: the user cancelled");
+  return Document() != nullptr;
 }
 
 void CDocumentPart::DoFileNew() {
@@ -555,7 +551,7 @@ void CDocumentPart::NewTermbase() {
   tcDocument* doc = Create_Doc(L"Terminology");
   if (!doc) return;
   tBuildNewTermbase(doc, props, g_AppFolders.sAppName + L" File/New");
-  if (tApp()->GetCurrentDoc()) OnDocumentLoaded();
+  if (Document()) OnDocumentLoaded();
   // The stress tester's own users come with the stress tester; it gets no
   // users dialog.
   if (!stressTest && !tNoUserInteraction()) tRunUsersDialog(doc, nullptr, 620, 440);

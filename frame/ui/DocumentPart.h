@@ -27,9 +27,10 @@ class tcIO;
 class wxCommandEvent;
 class wxWindow;
 
-// Runs one of the open document's own scripts (trusted documents only, in
-// the sandbox) under a debug scope; returns what it printed or answered.
-std::wstring tRunDocumentScript(const char* scope, const std::wstring& script);
+// Runs one of a document's own scripts (the document the IO keeps; trusted
+// documents only, in the sandbox) under a debug scope; returns what it
+// printed or answered.
+std::wstring tRunDocumentScript(const char* scope, const std::wstring& script, tcIO* io);
 
 class CDocumentPart : public CFramePart {
  public:

@@ -553,8 +553,8 @@ void CDocumentPart::RestartBackupClock() {
 }
 
 void CDocumentPart::AutoBackupStep() {
-  if (!tApp()->GetCurrentDoc() || m_bLoading || !tInterfaceOptions().DoAutomaticBackups) return;
-  if (tApp()->GetCurrentDoc()->LockedForWriting()) return;
+  if (!Document() || m_bLoading || !tInterfaceOptions().DoAutomaticBackups) return;
+  if (Document()->LockedForWriting()) return;
   const long interval = 1000L * tAutoBackupIntervalSeconds(tInterfaceOptions().AutomaticBackupInterval);
   const long elapsed = m_swAutoBackup.Time();
   if (elapsed >= interval) {

@@ -118,26 +118,25 @@ int tBlockIndex(const char* name, int id) {
 // ---------------------------------------------------------------- registration
 
 namespace {
-typedef std::function<void(CFrameWindow& frame, CSection* section, int id)> tFrameHandler;
 typedef std::function<void(CFrameWindow& frame, CSection* section, const tsCommandContext& context, int id)>
-    tFrameContextHandler;
+    tFrameHandler;
 constexpr teCommandNeed Any = teCommandNeed::Nothing, Doc = teCommandNeed::Document,
                         Win = teCommandNeed::SectionWindow, Ent = teCommandNeed::Entry;
 
-// The handler of a main-window command: it runs with the selected section
-// window (null without one).
-std::function<void(int)> On(CFrameWindow& frame, tFrameHandler fn) {
-  CFrameWindow* f = &frame;
-  return [f, fn](int id) { fn(*f, AsSection(f->SectionWindows().GetSelectedSectionWindow()), id); };
+// The section window a main-window command acts on: the one that chose it
+// (the window, or its tree), else the selected one; null without one.
+CSection* TargetSection(CFrameWindow& frame, const tsCommandContext& context) {
+  if (CSection* chosen = dynamic_cast<CSection*>(context.target)) return chosen;
+  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(context.target)) return tree->Window();
+  return AsSection(frame.SectionWindows().GetSelectedSectionWindow());
 }
 
-// The handler of a main-window command that works on the commands' context
-// (the open document, its IO, the reporter, the switches).
-std::function<void(const tsCommandContext&, int)> OnIn(CFrameWindow& frame, tFrameContextHandler fn) {
+// The handler of a main-window command: it is handed the commands' context
+// (the open document, its IO, the reporter, the switches, the settings) and
+// the section window it acts on.
+std::function<void(const tsCommandContext&, int)> On(CFrameWindow& frame, tFrameHandler fn) {
   CFrameWindow* f = &frame;
-  return [f, fn](const tsCommandContext& c, int id) {
-    fn(*f, AsSection(f->SectionWindows().GetSelectedSectionWindow()), c, id);
-  };
+  return [f, fn](const tsCommandContext& c, int id) { fn(*f, TargetSection(*f, c), c, id); };
 }
 
 bool TwoStyleSets(const tsCommandState& s) { return s.styleSets > 1; }
@@ -174,7 +173,7 @@ void DeclareDisplayOptions(tcCommandDeclarations& d, CFrameWindow& frame) {
     d.Add(o.name, o.id).Needs(o.need).Usage(tFrameUsage(o.usage)).Scope(o.scope);
     if (*o.key) d.Label(o.key);
     d.Check([option] { return option && tInterfaceOptions().*(option->flag); });
-    d.Run(On(frame, [option](CFrameWindow& f, CSection*, int) {
+    d.Run(On(frame, [option](CFrameWindow& f, CSection*, const tsCommandContext&, int) {
       if (!option) return;
       tFlipFrameOption(*option);
       if (option->event) option->event->Trigger(&f, nullptr);
@@ -237,7 +236,7 @@ void DeclareHtmlEngineCommands(tcCommandDeclarations& d, CFrameWindow& frame) {
     const int engine = e.engine;
     d.Add(e.name, e.id).MakeLabel(e.label).Help(e.helpKey ? Tr(e.helpKey) : e.label()).Usage(tFrameUsage(e.usage));
     d.Radio([engine] { return tChosenHtmlEngine(tApp()->Settings()) == engine; });
-    d.Run(On(frame, [](CFrameWindow& f, CSection*, int id) { f.SelectHtmlEngine(id); }));
+    d.Run(On(frame, [](CFrameWindow& f, CSection*, const tsCommandContext& c, int id) { f.SelectHtmlEngine(c.settings, id); }));
   }
 }
 
@@ -255,52 +254,52 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Tool(L"Restore.png", L"SHORT_RESTORE");
   // The stored version of an entry changed here.
   d.When([](const tsCommandState& s) { return s.entryChanged && s.restorable; });
-  d.Usage(tFrameUsage("OnEditRestore")).Scope("Restore").Run(On(f, [](CFrameWindow&, CSection* s, int) {
+  d.Usage(tFrameUsage("OnEditRestore")).Scope("Restore").Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
     kwLog(L"Frm: Restore");
     s->Snapshots().LemmaRestore();
   }));
   d.Add("edit.next_filter_match", kEditNextFilterMatch).LookedUp(L"Go to next filter match", L"Select next matching filtered node");
-  d.Shortcut(L"Ctrl+G").Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, int) {
+  d.Shortcut(L"Ctrl+G").Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
     s->Filters().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
   }));
   d.Add("edit.tag", kEditTag).Label("MENU_EDIT_TAG").Icon(L"Tag.png").Shortcut(L"Ctrl+T").Needs(Ent).Tool(L"Tag.png", L"Tag entry");
-  d.Usage(tFrameUsage("OnTagEntry")).Scope("Tag").Run(On(f, [](CFrameWindow& w, CSection*, int) { w.ToggleTagOfCurrentNode(); }));
+  d.Usage(tFrameUsage("OnTagEntry")).Scope("Tag").Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) { w.ToggleTagOfCurrentNode(s); }));
   const auto entryRows = [](const tsCommandState& s) { return s.entryRows; };
   d.Add("edit.next_tagged", kEditNextTagged).Label("MENU_EDIT_NEXT_TAGGED").Needs(Win).When(entryRows);
   d.Usage(tFrameUsage("OnNextTagged"));
-  d.Run(On(f, [](CFrameWindow& w, CSection* s, int) {
+  d.Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
     if (SayNothingTagged(w, s)) return;
     s->Tags().SelectNextTagged();
   }));
   d.Add("edit.view_tagged", kEditViewTagged)
       .Text(L"View tagged entries", L"Display all tagged entries to the Preview Area (warning: this can be slow)");
   // With nothing tagged it says so.
-  d.Needs(Win).When(entryRows).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Tags().ViewTagged(); }));
+  d.Needs(Win).When(entryRows).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tags().ViewTagged(); }));
   // The text styling of the main toolbar's tools.
   d.Add("edit.bold", kEditBold).Label("STYLE_BOLD").Needs(Win).Usage(tFrameUsage("OnBold")).Tool(L"Bold.png", L"SHORT_BOLD");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoBold(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoBold(); }));
   d.Add("edit.italics", kEditItalics).Label("STYLE_ITALICS").Needs(Win).Usage(tFrameUsage("OnItalics")).Tool(L"Italics.png", L"SHORT_ITALICS");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoItalics(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoItalics(); }));
   d.Add("edit.underline", kEditUnderline).Label("STYLE_UNDERLINE").Needs(Win).Usage(tFrameUsage("OnUnderline")).Tool(L"Underline.png", L"SHORT_UNDERLINE");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoUnderline(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoUnderline(); }));
   d.Add("edit.paste_examples", kEditPasteExamples).Text(L"Paste Examples From Sarvio", L"Paste Examples From Sarvio");
   d.Icon(L"Sarvio.png").Shortcut(L"Ctrl+Shift+F7").Needs(Ent).Rights(kRightEditEntries);
   d.Tool(L"Sarvio.png", L"Sarvio examples");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Corpus().PasteExamples(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Corpus().PasteExamples(); }));
   d.Add("edit.copy_entry_list", kEditCopyEntryList).Text(L"Copy entry list", L"Copy entire entry list to clipboard");
-  d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Entries().CopyShownRows(); }));
+  d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Entries().CopyShownRows(); }));
   d.Add("edit.copy_headword", kEditCopyLemmaSign).Label("MENU_EDIT_COPYMAINKEY").Icon(L"Clipboard.png").Needs(Ent);
-  d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On(f, [](CFrameWindow&, CSection* s, int) {
+  d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
     tCopyTextToClipboard(s->Model().Selection().SelectedEntryTerm());
   }));
   d.Add("edit.copy_entry", kEditCopyArticle).Label("MENU_EDIT_COPYENTRYTEXT").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyArticle")).Scope("CopyEntry");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().CopySelectedArticleToClipboard(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().CopySelectedArticleToClipboard(); }));
   d.Add("edit.copy_entry_html", kEditCopyArticleHTML).Label("MENU_EDIT_COPYENTRYHTML").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyArticleHTML")).Scope("CopyHTML");
-  d.Run(On(f, [](CFrameWindow& w, CSection*, int) { w.CopyEntryHTML(); }));
+  d.Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) { w.CopyEntryHTML(s); }));
   d.Add("edit.copy_entry_xml", kEditCopyEntryXML).Text(L"Copy entry &XML", L"Copy entry XML").Needs(Ent);
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().CopyEntryXML(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().CopyEntryXML(); }));
 }
 
 // The Entry menu's commands.
@@ -308,21 +307,21 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("entry.new", kEntryNew).Label("MENU_ENTRY_NEWENTRY").Icon(L"NewEntry.png").Shortcut(L"Ctrl+E");
   d.Tool(L"NewEntry.png", L"SHORT_ENTRY_NEW");
   d.Needs(Win).Rights(kRightAddEntries).Usage(tFrameUsage("OnEntryNew")).Scope("ENew");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryNew(L""); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryNew(L""); }));
   d.Add("entry.duplicate", kEntryDuplicate).Label("MENU_ENTRY_DUPLICATE").Needs(Ent);
   d.Rights(kRightAddEntries | kRightEditEntries).Usage(tFrameUsage("OnEntryDuplicate")).Scope("EDup");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDuplicate(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryDuplicate(); }));
   d.Add("entry.delete", kEntryDelete).Label("MENU_ENTRY_DELETE").Icon(L"Dustbin.png").Needs(Ent);
   d.Tool(L"Dustbin.png", L"SHORT_ENTRY_DELETE");
   d.Rights(kRightDeleteEntries).Usage(tFrameUsage("OnEntryDelete")).Scope("EDel");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDeleteSelected(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryDeleteSelected(); }));
   d.Add("entry.delete_tagged", kEntryDeleteTagged).Label("CMD_DELETE_TAGGED").Needs(Doc).Rights(kRightDeleteEntries);
   d.Usage(tFrameUsage("OnCmdDeleteTagged")).Scope("DelT").Run([](const tsCommandContext& c, int) {
     if (tController()) tController()->DeleteTaggedEntries(c.document);
   });
   d.Add("entry.toggle_incomplete", kEntryToggleIncomplete).Label("MENU_ENTRY_TOGGLEINCOMPLETE").Needs(Ent);
   d.Rights(kRightEditEntries).Usage(tFrameUsage("OnEntryToggleIncomplete"));
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().LemmaToggleIncomplete(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().LemmaToggleIncomplete(); }));
   // Moving through the list: keys of the document window.
   const struct {
     int id;
@@ -353,14 +352,14 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     d.Tool(st.icon, st.tool);
     d.Needs(Win).When(moves).Scope(st.scope);
     if (st.usage) d.Usage(tFrameUsage(st.usage));
-    d.Run(On(f, [step](CFrameWindow&, CSection* s, int) { (s->EntryEdit().*step)(); }));
+    d.Run(On(f, [step](CFrameWindow&, CSection* s, const tsCommandContext&, int) { (s->EntryEdit().*step)(); }));
   }
   d.Add("entry.web_search", kEntryWebSearch).Label("MENU_ENTRY_WEBSEARCH").Icon(L"Google.png").Needs(Ent);
   d.Tool(L"Google.png", L"Web search");
-  d.Usage(tFrameUsage("OnEntryWebSearch")).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryWebSearch(); }));
+  d.Usage(tFrameUsage("OnEntryWebSearch")).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryWebSearch(); }));
   d.Add("entry.image_search", kEntryImageSearch).Label("MENU_ENTRY_IMAGESEARCH").Needs(Ent);
   d.Usage(tFrameUsage("OnEntryImageSearch"));
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryWebImageSearch(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryWebImageSearch(); }));
 }
 
 // The Format menu's commands.
@@ -373,7 +372,7 @@ void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("format.show_whitespace", kFormatShowWhitespace).Text(L"Show whitespace").Usage(tFrameUsage("OnFormatShowWhitespace"));
   d.Tool(L"Whitespace.png", L"Show whitespace");
   d.Check([] { return tOptions() && tOptions()->GetBool(L"/Preview", L"ShowWhitespace", false); });
-  d.Run(On(f, [](CFrameWindow& w, CSection*, int) {
+  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext&, int) {
     tcProperties* store = tOptions();
     if (!store) return;
     store->SetBool(L"/Preview", L"ShowWhitespace", !store->GetBool(L"/Preview", L"ShowWhitespace", false));
@@ -381,10 +380,10 @@ void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   }));
   d.Add("format.load_colour_scheme", kFormatLoadColourScheme).Label("MENU_FORMAT_COLOURSCHEME").Needs(Doc).Privilege(100);
   d.Usage(tFrameUsage("OnFormatLoadColourScheme"));
-  d.Run(OnIn(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.LoadColourScheme(c.document); }));
+  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.LoadColourScheme(c.document); }));
   d.Add("format.save_colour_scheme", kFormatSaveColourScheme).Label("MENU_FORMAT_SAVECOLOURSCHEME").Needs(Doc);
   d.Usage(tFrameUsage("OnFormatSaveColourScheme"));
-  d.Run(OnIn(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.SaveColourScheme(c.document); }));
+  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.SaveColourScheme(c.document); }));
   d.Add("format.next_style_set", kFormatToggleStyleSet).Label("MENU_FORMAT_STYLESET").Needs(Doc).When(&TwoStyleSets);
   d.Usage(tFrameUsage("OnFormatToggleStyleSet")).Run([](const tsCommandContext& c, int) {
     if (c.document && tToggleStyleSet(c.document)) Evt_StylesChanged.Trigger(c.document, c.document->GetCurrentStyles());
@@ -407,16 +406,16 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML, *c.switches);
   });
   d.Add("view.full_screen", kViewFullscreen).Label("MENU_VIEW_FULLSCREEN").Icon(L"Fullscreen.png").Shortcut(L"F11");
-  d.Usage(tFrameUsage("OnViewToggleFullscreen")).Run(On(f, [](CFrameWindow& w, CSection*, int) { w.ToggleFullScreen(); }));
+  d.Usage(tFrameUsage("OnViewToggleFullscreen")).Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext&, int) { w.ToggleFullScreen(); }));
   d.Add("view.tree", kViewToggleTree).Label("MENU_VIEW_TOGGLETREEVIEW").Needs(Doc).Usage(tFrameUsage("OnViewToggleTree"));
-  d.Run([](int) { ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); }); });
+  d.Run([](const tsCommandContext&, int) { ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); }); });
   d.Add("view.tree_settings", kViewTreeView).Label("MENU_VIEW_TREEVIEW").Icon(L"Tree.png").Needs(Win);
-  d.Usage(tFrameUsage("OnViewTreeView")).Run(OnIn(f, [](CFrameWindow&, CSection* s, const tsCommandContext& c, int) {
+  d.Usage(tFrameUsage("OnViewTreeView")).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext& c, int) {
     if (tController()) tController()->DocSignal(c.document, DOCSIGNAL_TREEVIEW, s->GetSectionNode());
   }));
   d.Add("view.focus_preview", kViewFocusPreview).Text(L"Focus Preview Area", L"Set focus to Preview Area");
   d.Shortcut(L"Ctrl+Shift+P").Needs(Win).Usage("cmd,View_FocusPreview");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Preview().FocusView(); }));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Preview().FocusView(); }));
   const struct {
     int id;
     const char* name;
@@ -430,7 +429,7 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
                {kViewZoomOut, "view.zoom.out", "MENU_VIEW_ZOOMOUT", L"ZoomOut.png", L"Ctrl+-", "OnViewZoomOut", L"Zoom out"}};
   for (const auto& z : zooms) {
     d.Add(z.name, z.id).Label(z.key).Icon(z.icon).Shortcut(z.shortcut).Usage(tFrameUsage(z.usage)).Tool(z.icon, z.tool);
-    d.Run(On(f, [](CFrameWindow& w, CSection*, int id) {
+    d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext&, int id) {
       if (tFrameZoom(id)) Evt_PreviewOptionChanged.Trigger(&w, nullptr);
       // The level now, also when it was there already (or at a limit).
       w.Status().SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
@@ -441,7 +440,7 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 // The quick-settings menu and its entries.
 void DeclareQuickSettingsCommands(tcCommandDeclarations& d) {
   d.Add("view.quick_settings", kHamburgerMenu).Text(L"Quick settings").Popup().Tool(L"Hamburger.png", L"Menu");
-  d.Run([](int) {
+  d.Run([](const tsCommandContext&, int) {
     if (tController()) tController()->PopupHamburgerMenu();
   });
   d.Done();
@@ -454,31 +453,31 @@ void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("tools.options", kPreferences).Label("MENU_TOOLS_OPTIONS");
   d.MakeLabel([] { return ProcessMenuString(Tr("MENU_TOOLS_OPTIONS")); }).Icon(L"Options.png").Usage(tFrameUsage("OnToolsOptions"));
   d.Tool(L"Options.png", L"MENU_TOOLS_OPTIONS");
-  d.Run(OnIn(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) {
+  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) {
     tService<tiFrameDialogs>().Options(&w, c.document);
   }));
   d.Add("tools.character_information", kToolsCharacter).Label("MENU_TOOLS_CHARACTER").Icon(L"Character.png");
   d.Tool(L"Character.png", L"Character info");
-  d.Usage(tFrameUsage("OnToolsCharacterInformation")).Run([](int) {
+  d.Usage(tFrameUsage("OnToolsCharacterInformation")).Run([](const tsCommandContext&, int) {
     if (tController()) tController()->OpenCharacterTool(std::wstring());
   });
   d.Add("tools.character_website", kToolsCharacterWebsite)
       .Text(L"Unicode character table (external tool)", L"Open unicode-table.com");
-  d.Usage(std::string("cmd,") + kCharacterWebPageName).Run([](int) { tShellExecute(kCharacterWebPage, std::wstring()); });
+  d.Usage(std::string("cmd,") + kCharacterWebPageName).Run([](const tsCommandContext&, int) { tShellExecute(kCharacterWebPage, std::wstring()); });
   d.Add("tools.spell_check", kToolsSpellCheck).Text(L"Spell checking").Check([] { return tApp()->Switches().bSpellCheckEnabled; });
-  d.Run(OnIn(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.ToggleSpellCheck(c); }));
+  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.ToggleSpellCheck(c); }));
   d.Add("tools.extensions.install", kToolsInstallExtensions).Text(L"Install an extension/plug-in (.zip)");
-  d.Run([](int) { Tools_InstallExtensions(); });
-  d.Add("tools.extensions.get", kToolsGetExtensions).Text(L"Get extensions online").Run([](int) { Tools_GetExtensions(); });
+  d.Run([](const tsCommandContext&, int) { Tools_InstallExtensions(); });
+  d.Add("tools.extensions.get", kToolsGetExtensions).Text(L"Get extensions online").Run([](const tsCommandContext&, int) { Tools_GetExtensions(); });
   d.Add("tools.extensions.show", kToolsShowExtensions).Text(L"Show installed extensions/plug-ins");
-  d.Run([](int) { Tools_ShowExtensions(); });
+  d.Run([](const tsCommandContext&, int) { Tools_ShowExtensions(); });
 }
 
 // The window's own commands: quitting, the refresh of the document's status
 // (from the IO: the network's news) and the sections editor.
 void DeclareOwnCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("file.exit", kExit).Label("MENU_FILE_EXIT").Icon(L"Exit.png").EndsTheProgram().Usage(tFrameUsage("OnQuit"));
-  d.Scope("OnQuit").Run(On(f, [](CFrameWindow& w, CSection*, int) { w.Quit(); }));
+  d.Scope("OnQuit").Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext&, int) { w.Quit(); }));
   d.Add("window.refresh_document_status", kUICommand).Text(L"Update from the network").Needs(Doc);
   d.Tool(L"NetworkUpdate.png", L"Update");
   d.When([](const tsCommandState& s) { return s.statusUpdates; });
@@ -581,8 +580,7 @@ void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
 
 // ---------------------------------------------------------------- handlers with steps
 
-void CFrameWindow::ToggleTagOfCurrentNode() {
-  CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
+void CFrameWindow::ToggleTagOfCurrentNode(CSection* s) {
   tcNode* node = s ? s->Model().Selection().NodeForCommands() : nullptr;
   if (!node || !s->GetDocument()) return;
   tcEntry* key = static_cast<tcEntry*>(node);
@@ -594,8 +592,7 @@ void CFrameWindow::ToggleTagOfCurrentNode() {
   s->Entries().RedrawAllRows();
 }
 
-void CFrameWindow::CopyEntryHTML() {
-  CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
+void CFrameWindow::CopyEntryHTML(CSection* s) {
   if (!s || !s->Model().Selection().SelectedEntry()) return;
   std::string page;
   s->Preview().GetEntryHTML(page, s->Model().Selection().SelectedEntry(), true);
@@ -637,9 +634,9 @@ void CFrameWindow::ToggleFullScreen() {
   Evt_PreviewOptionChanged.Trigger(this, nullptr);
 }
 
-void CFrameWindow::SelectHtmlEngine(int id) {
+void CFrameWindow::SelectHtmlEngine(tcConfig* settings, int id) {
   const int engine = tHtmlEngineForMenuId(id);
-  tStoreHtmlEngineChoice(tApp()->Settings(), engine);
+  tStoreHtmlEngineChoice(settings, engine);
   // The open views keep their engine until the next start.
   tMessageBox(Tr("OPTIONS_CHANGE_MUST_RESTART"), std::wstring(), wxOK, this);
 }

@@ -39,6 +39,7 @@
 #include "frame/ui/StatusPart.h"
 #include "frame/ui/TimersPart.h"
 
+class tcConfig;
 class tcMRU;
 class CSection;
 class CZVWindow;
@@ -129,13 +130,16 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void HandleDroppedFiles(const std::vector<std::wstring>& files);
   void RecreateSectionWindows() override { m_SectionWindows.OnSectionsChanged(); }
   void SetSelectedTabBySectionWindow(CZVWindowBase* w) override { m_SectionWindows.SetSelectedTabBySectionWindow(w); }
-  void ToggleTagOfCurrentNode();
-  void CopyEntryHTML();
+  // The tag of the window's entry the commands act on, flipped; the
+  // window's selected entry as HTML on the clipboard (null: none).
+  void ToggleTagOfCurrentNode(CSection* s);
+  void CopyEntryHTML(CSection* s);
   // The colours of the document, from a file the user picks and into one.
   void LoadColourScheme(tcDocument* doc);
   void SaveColourScheme(tcDocument* doc);
   void ToggleFullScreen();
-  void SelectHtmlEngine(int id);
+  // Stores the HTML engine of the menu id in the settings (null: none).
+  void SelectHtmlEngine(tcConfig* settings, int id);
   // Flips the spell checking of the switches; turned on, the document gets
   // its checkers.
   void ToggleSpellCheck(const tsCommandContext& context);

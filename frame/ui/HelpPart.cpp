@@ -83,20 +83,20 @@ void CHelpPart::Init() {
   tcCommandDeclarations d(tCommands(), &Host());
   for (const auto& c : commands) {
     const tHandler handler = c.handler;
-    d.Add(c.name, c.id).Label(c.key).Icon(c.icon).Usage(tFrameUsage(c.usage)).Run([this, handler](int) { (this->*handler)(); });
+    d.Add(c.name, c.id).Label(c.key).Icon(c.icon).Usage(tFrameUsage(c.usage)).Run([this, handler](const tsCommandContext&, int) { (this->*handler)(); });
     if (c.id == kHelpUserGuide) d.Tool(c.icon, L"User guide");
   }
   d.Add("help.about", kAbout).Label("MENU_HELP_ABOUT").Usage(tFrameUsage("OnHelpAbout"));
   d.MakeLabel([] {
     return wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_AppFolders.sAppName)).ToStdWstring();
   });
-  d.Run([this](int) { OnHelpAbout(); });
+  d.Run([this](const tsCommandContext&, int) { OnHelpAbout(); });
   d.Add("tools.replace_as_you_type", kToolsRAYT).Label("MENU_TOOLS_RAYT").Usage(tFrameUsage("OnToolsToggleRAYT"));
-  d.Check([] { return tInterfaceOptions().EnableRAYT; }).Run([this](int) { OnToolsToggleRAYT(); });
+  d.Check([] { return tInterfaceOptions().EnableRAYT; }).Run([this](const tsCommandContext&, int) { OnToolsToggleRAYT(); });
   // Help > Auto-update (in the menu only with "/Settings" "AutoUpdate" on):
   // the same update check, under its own usage line.
   d.Add("help.auto_update", kHelpAutoUpdate).Label("MENU_HELP_AUTOUPDATE").Usage(tFrameUsage("OnHelpAutoUpdate"));
-  d.Run([](int) { OpenUpdateCheckPage(); });
+  d.Run([](const tsCommandContext&, int) { OpenUpdateCheckPage(); });
 }
 
 void CHelpPart::CloseHelpWindows() {

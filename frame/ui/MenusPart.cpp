@@ -279,20 +279,20 @@ void CMenusPart::RegisterCommands() {
   // Opening by IO type, the recent files and the plug-ins: blocks of ids
   // whose handler is told which one was chosen.
   d.Add("file.open", kIOOpen).Block(kIOBlockSize).Text(L"Open").Shortcut(L"Ctrl+O").Usage(tFrameUsage("OnFileIO_Open"));
-  d.Run([this](int id) { OnFileIO_Open(tBlockIndex("file.open", id)); });
+  d.Run([this](const tsCommandContext&, int id) { OnFileIO_Open(tBlockIndex("file.open", id)); });
   d.Add("file.recent", kRecentFirst).Block(kRecentIds).Text(L"Recent file").Usage(tFrameUsage("OnFileMRU"));
   d.WhenId([this](const tsCommandState&, int id) {
     tcMRU* recent = Host().Documents().GetMRU();
     const int index = tBlockIndex("file.recent", id);
     return recent && index >= 0 && index < recent->GetCount();
   });
-  d.Run([this](int id) { OnFileMRU(tBlockIndex("file.recent", id)); });
+  d.Run([this](const tsCommandContext&, int id) { OnFileMRU(tBlockIndex("file.recent", id)); });
   d.Add("tools.plugin", kToolsPluginFirst).Block(kToolPluginMaximum).Text(L"Plug-in").Usage(tFrameUsage("OnToolsPlugin"));
   d.WhenId([](const tsCommandState& s, int id) {
     const tcPlugin* plugin = g_pPluginRegistry ? tToolPluginAt(*g_pPluginRegistry, tBlockIndex("tools.plugin", id)) : nullptr;
     return plugin && tToolPluginNeedsMet(*plugin, s);
   });
-  d.Run([this](int id) { OnToolsPlugin(tBlockIndex("tools.plugin", id)); });
+  d.Run([this](const tsCommandContext&, int id) { OnToolsPlugin(tBlockIndex("tools.plugin", id)); });
 }
 
 // ---------------------------------------------------------------- language

@@ -120,23 +120,23 @@ void CSectionWindowsPart::Init() {
   const auto stepUsage = [](const char* step) { return std::string("cmd,CSectionWindowController::") + step; };
   // Scripts call the steps as the methods of "WindowCommands".
   d.Add("window.next", kWindowNext).Label("MENU_WINDOW_NEXT").When(another).Usage(stepUsage("SectionWindowNext"));
-  d.Method("WindowCommands", "SectionWindowNext").Run([this](int) { ActivateNeighbourWindow(1); });
+  d.Method("WindowCommands", "SectionWindowNext").Run([this](const tsCommandContext&, int) { ActivateNeighbourWindow(1); });
   d.Add("window.previous", kWindowPrevious).Label("MENU_WINDOW_PREVIOUS").When(another).Scope("CSectionWindowsPart::WindowPrevious");
   d.Usage(stepUsage("SectionWindowPrevious")).Method("WindowCommands", "SectionWindowPrevious");
-  d.Run([this](int) { ActivateNeighbourWindow(-1); });
+  d.Run([this](const tsCommandContext&, int) { ActivateNeighbourWindow(-1); });
   d.Add("window.first_section").Text(L"First window", L"Select first section window of a multi-section document");
   d.When(another).Usage(stepUsage("SectionWindowFirst")).Method("WindowCommands", "SectionWindowFirst");
-  d.Run([this](int) { m_pWindowSteps->SectionWindowFirst(); });
+  d.Run([this](const tsCommandContext&, int) { m_pWindowSteps->SectionWindowFirst(); });
   d.Add("window.last_section").Text(L"Last window", L"Select last section window of a multi-section document");
   d.When(another).Usage(stepUsage("SectionWindowLast")).Method("WindowCommands", "SectionWindowLast");
-  d.Run([this](int) { m_pWindowSteps->SectionWindowLast(); });
+  d.Run([this](const tsCommandContext&, int) { m_pWindowSteps->SectionWindowLast(); });
   // Posted when the sections changed.
-  d.Add("window.sections_changed", kSectionsChanged).Text(L"Sections changed").Run([this](int) { OnSectionsChanged(); });
+  d.Add("window.sections_changed", kSectionsChanged).Text(L"Sections changed").Run([this](const tsCommandContext&, int) { OnSectionsChanged(); });
   d.Add("window.tabbed", kWindowTabbed).Text(L"Use &tabbed window mode", L"Use tabbed window mode");
-  d.Check([this] { return m_bTabbedMode; }).Run([this](int) { SetUseTabbedView(); });
+  d.Check([this] { return m_bTabbedMode; }).Run([this](const tsCommandContext&, int) { SetUseTabbedView(); });
   // Swapping puts the second of two windows first.
   d.Add("window.swap", kWindowSwop).Label("MENU_WINDOW_SWOP").When([](const tsCommandState& s) { return s.windows == 2; });
-  d.Run([this](int) {
+  d.Run([this](const tsCommandContext&, int) {
     if (tGetNumZVWindows() != 2) return;
     CZVWindowBase* second = tGetZVWindow(1);
     tRemoveZVWindow(second);
@@ -148,9 +148,9 @@ void CSectionWindowsPart::Init() {
   // One window of a document of several sections at full size, or all
   // again (a document of one section, or one shown whole, has one window).
   d.When([](const tsCommandState& s) { return s.document && s.sections > 1 && !s.wholeDocumentView; });
-  d.Scope("ExpView").Run([this](int) { ToggleExpandedView(); });
+  d.Scope("ExpView").Run([this](const tsCommandContext&, int) { ToggleExpandedView(); });
   d.Add("window.always_on_top", kWindowAlwaysOnTop).Label("MENU_WINDOW_ALWAYSONTOP").Scope("AlwaysOnTop");
-  d.Check([this] { return (Host().GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0; }).Run([this](int) {
+  d.Check([this] { return (Host().GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0; }).Run([this](const tsCommandContext&, int) {
     kwLog(L"AlwaysOnTop");
     Host().SetWindowStyleFlag(Host().GetWindowStyleFlag() ^ wxSTAY_ON_TOP);
   });

@@ -176,10 +176,10 @@ void CStatusPart::Init() {
   }
   tcCommandDeclarations d(tCommands(), &Host());
   d.Add("view.status_bar", kViewStatusBar).Label("MENU_VIEW_STATUSBAR").Usage(tFrameUsage("OnViewStatusBar"));
-  d.Check([this] { return m_bStatusBarVisible; }).Run([this](int) { OnViewStatusBar(); });
+  d.Check([this] { return m_bStatusBarVisible; }).Run([this](const tsCommandContext&, int) { OnViewStatusBar(); });
   // The text of the status bar's first field (scripts: "frame", "SetStatusText").
   d.Add("view.status_text").Method("frame", "SetStatusText");
-  d.RunWith([this](const tsCommandArguments& a) { SetStatusTextSafe(a.Text(0), 0); }, {teArgumentKind::Text}, 0);
+  d.RunWith([this](const tsCommandContext&, const tsCommandArguments& a) { SetStatusTextSafe(a.Text(0), 0); }, {teArgumentKind::Text}, 0);
   for (tcEvent* e : kEntryCountEvents) e->AddHandler(&m_pEventOwner, &CStatusPart::OnCoreEvent);
   for (tcEvent* e : kWordCountEvents)
     if (!StatusPartContains(kEntryCountEvents, e)) e->AddHandler(&m_pEventOwner, &CStatusPart::OnCoreEvent);

@@ -218,13 +218,13 @@ void CToolWindowsPart::Init() {
   });
   d.Add("tools.word_integration", kToolsWordIntegration).Label("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION");
   d.Check([this] { return m_pWordWindow != nullptr; }).Usage(tFrameUsage("OnToolsMSWordIntegration"));
-  d.Run([this](int) { ToggleWordIntegration(); });
+  d.Run([this](const tsCommandContext&, int) { ToggleWordIntegration(); });
   d.Add("file.multi_document", kFileMultiDocument)
       .Text(L"Open for Multi-Document Smart-Search", L"Open for Multi-Document Smart-Search");
-  d.Icon(L"MultiDocument.png").Run([this](int) { OpenMultiDocumentManager(0); });
+  d.Icon(L"MultiDocument.png").Run([this](const tsCommandContext&, int) { OpenMultiDocumentManager(0); });
   d.Add("edit.multi_document_search").Text(L"Multi-Document Smart-Search").Icon(L"MultiDocument.png");
   d.Tool(L"MultiDocument.png", L"Multi-Doc Search");
-  d.Run([this](int) { OpenMultiDocumentManager(0); });
+  d.Run([this](const tsCommandContext&, int) { OpenMultiDocumentManager(0); });
   d.Add("tools.word_count", kToolsWordCount).Label("MENU_TOOLS_WORDCOUNT").Needs(doc).Usage(tFrameUsage("OnToolsWordCount"));
   d.Run([this](const tsCommandContext& c, int) { WordCount(c.document); });
   d.Add("tools.word_count_tagged", kToolsWordCountTagged).Help(loc::Tr("MENU_TOOLS_WORDCOUNT2")).Needs(doc);

@@ -109,7 +109,7 @@ void CEntryEditPart::RegisterCommands() {
   // window). Moving through the list is the main window's Entry menu
   // ("entry.first" ...), whose commands call this part.
   tAddSectionCommands(this, "entry", [](tcCommandDeclarations& d) {
-    tDeclareSectionCommand(d, "entry.run_script", true, [](CSection& s, int) { s.EntryEdit().RunEntryScript(); })
+    tDeclareSectionCommand(d, "entry.run_script", true, [](CSection& s, const tsCommandContext&, int) { s.EntryEdit().RunEntryScript(); })
         .Usage("ui,CSection::OnEntryLua")
         .Text(L"Run the entry script")
         .Shortcut(L"Ctrl+Alt+F8", teShortcutScope::DocumentWindow);

@@ -83,21 +83,21 @@ const tsPreviewAreaCommand kPreviewAreaCommands[] = {
 void CPreviewPart::DeclareCommands(tcCommandDeclarations& d) {
   // The preview configuration menu's switches.
   tDeclarePartCommand<CPreviewPart>(d, "preview.synonyms_as_references", false,
-                                    [](CPreviewPart& p, int) { p.ToggleSynonymsAsReferences(); });
-  tDeclarePartCommand<CPreviewPart>(d, "preview.reference_arrow", false, [](CPreviewPart& p, int id) {
+                                    [](CPreviewPart& p, const tsCommandContext&, int) { p.ToggleSynonymsAsReferences(); });
+  tDeclarePartCommand<CPreviewPart>(d, "preview.reference_arrow", false, [](CPreviewPart& p, const tsCommandContext&, int id) {
     const tsCommand* self = tCommands().Find(id);
     p.SetReferenceArrow(self ? id - self->id : 0);
   }).Block(3);  // the single, double and white arrows
-  tDeclarePartCommand<CPreviewPart>(d, "preview.reference_arrow_custom", false, [](CPreviewPart& p, int) {
+  tDeclarePartCommand<CPreviewPart>(d, "preview.reference_arrow_custom", false, [](CPreviewPart& p, const tsCommandContext&, int) {
     if (!tAppUnattended()) {
       CDlgProperties dlg(p.Window(), tOptions(), wxT("Terminology Display Settings"), L"/TermDisplay");
       dlg.ShowModal();
     }
     p.Model().Refresh(kViewPreview);
   });
-  tDeclarePartCommand<CPreviewPart>(d, "preview.columns_mode", false, [](CPreviewPart& p, int) { p.ToggleColumnsMode(); });
-  tDeclarePartCommand<CPreviewPart>(d, "preview.sense_numbers", false, [](CPreviewPart& p, int) { p.ToggleSenseNumbers(); });
-  tDeclarePartCommand<CPreviewPart>(d, "preview.settings", false, [](CPreviewPart&, int) {
+  tDeclarePartCommand<CPreviewPart>(d, "preview.columns_mode", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.ToggleColumnsMode(); });
+  tDeclarePartCommand<CPreviewPart>(d, "preview.sense_numbers", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.ToggleSenseNumbers(); });
+  tDeclarePartCommand<CPreviewPart>(d, "preview.settings", false, [](CPreviewPart&, const tsCommandContext&, int) {
     if (tController()) tController()->Preview_SettingsDialog();
   });
   // The section toolbar: one command per tool, named after the tool's
@@ -105,7 +105,7 @@ void CPreviewPart::DeclareCommands(tcCommandDeclarations& d) {
   for (const tsPreviewAreaCommand& c : kPreviewAreaCommands) {
     const std::string method = c.method;
     void (*run)(CPreviewPart&) = c.run;
-    tDeclarePartCommand<CPreviewPart>(d, "preview_area." + method, false, [run](CPreviewPart& p, int) { run(p); });
+    tDeclarePartCommand<CPreviewPart>(d, "preview_area." + method, false, [run](CPreviewPart& p, const tsCommandContext&, int) { run(p); });
     d.ObjectMethod(kPreviewInterface, method);
     // The usage lines the collected logs have carried.
     if (method == "print") d.Usage("cmd,PREVIEW_PRINT");

@@ -388,7 +388,7 @@ void CSection::DeclareCommands(tcCommandDeclarations& d) {
   // The window's keys: its pages (F1 to F7) and the entry list's width.
   for (int page = 0; page < 7; ++page)
     tDeclareSectionCommand(d, "section.page." + std::to_string(page + 1), false,
-                           [page](CSection& s, int) { s.ShowPage(page); })
+                           [page](CSection& s, const tsCommandContext&, int) { s.ShowPage(page); })
         .Text(L"Page " + std::to_wstring(page + 1))
         .Shortcut(L"F" + std::to_wstring(page + 1), teShortcutScope::DocumentWindow);
   const struct {
@@ -403,7 +403,7 @@ void CSection::DeclareCommands(tcCommandDeclarations& d) {
                  "ui,CSection::OnEntryListWidthInc"}};
   for (const auto& w : widths) {
     const int step = w.step;
-    tDeclareSectionCommand(d, w.name, false, [step](CSection& s, int) { s.StepSidePanelWidth(step); })
+    tDeclareSectionCommand(d, w.name, false, [step](CSection& s, const tsCommandContext&, int) { s.StepSidePanelWidth(step); })
         .Text(w.label)
         .Shortcut(w.keys, teShortcutScope::DocumentWindow)
         .Usage(w.usage);

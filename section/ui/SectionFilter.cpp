@@ -147,7 +147,7 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
                {"section.filter_graph", 4, false}};
   for (const auto& q : quick) {
     const int index = q.index;
-    tDeclarePartCommand<CFilterPart>(d, q.name, q.needsEntry, [index](CFilterPart& f, int) {
+    tDeclarePartCommand<CFilterPart>(d, q.name, q.needsEntry, [index](CFilterPart& f, const tsCommandContext&, int) {
       tcDebugContext scope("ENTRYLIST_RIGHTCLICK_QUICKFILTERS");
       f.DoQuickFilter(index);
     });

@@ -96,26 +96,26 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
   // The window's commands that pages' command lists call by the window's
   // interface: each runs on the part of that window that does it.
   auto method = [&d](const char* name) { d.ObjectMethod(kSectionInterface, name); };
-  tDeclarePartCommand<CPreviewPart>(d, "section.refresh_preview", false, [](CPreviewPart& p, int) { p.Refresh(); });
+  tDeclarePartCommand<CPreviewPart>(d, "section.refresh_preview", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.Refresh(); });
   method("RefreshPreview");
   tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.toggle_pause", false,
-                                     [](CSnapshotPart& p, int) { p.TogglePauseSnapshots(); });
+                                     [](CSnapshotPart& p, const tsCommandContext&, int) { p.TogglePauseSnapshots(); });
   method("TogglePauseSnapshots");
-  tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.settings", false, [](CSnapshotPart& p, int) { p.SnapshotSettings(); });
+  tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.settings", false, [](CSnapshotPart& p, const tsCommandContext&, int) { p.SnapshotSettings(); });
   method("SnapshotSettings");
-  tDeclarePartCommand<CPreviewPart>(d, "section.snapshots.toggle_shown", false, [](CPreviewPart& p, int) {
+  tDeclarePartCommand<CPreviewPart>(d, "section.snapshots.toggle_shown", false, [](CPreviewPart& p, const tsCommandContext&, int) {
     FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
     p.Refresh();
   });
   method("ToggleShowSnapshots");
-  tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.diff_original", false, [](CSnapshotPart& p, int) { p.DiffOriginal(); });
+  tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.diff_original", false, [](CSnapshotPart& p, const tsCommandContext&, int) { p.DiffOriginal(); });
   method("DiffOriginal");
   // The quick-search and entry-list menus of older pages are the tree's.
-  tDeclarePartCommand<CTreePart>(d, "section.tree_menu", false, [](CTreePart& t, int) { t.MiniConfig_TreeView(); });
+  tDeclarePartCommand<CTreePart>(d, "section.tree_menu", false, [](CTreePart& t, const tsCommandContext&, int) { t.MiniConfig_TreeView(); });
   method("MiniConfig_TreeView");
   method("MiniConfig_QuickSearch");
   method("MiniConfig_EntryList");
-  tDeclareSectionCommand(d, "section.xslt_settings", false, [](CSection& w, int) {
+  tDeclareSectionCommand(d, "section.xslt_settings", false, [](CSection& w, const tsCommandContext&, int) {
     tOptions()->AddProperty(tTYPE_STRING, L"/Custom/XSLT", L"ScriptFolder", L"",
                             L"Folder from which to run conversion scripts (XSLT, Lua, RegEx search and "
                             L"replace); to enable multi-pass, create subfolders in this folder named Pass001, "
@@ -135,8 +135,8 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
     d.Add(st.name).When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
     d.ObjectMethod(kSectionInterface, st.method);
     d.RunWith(
-        [first](const tsCommandArguments& a) {
-          CSnapshotPart* p = tSectionPart<CSnapshotPart>(tSectionCommandTarget());
+        [first](const tsCommandContext& c, const tsCommandArguments& a) {
+          CSnapshotPart* p = tSectionPart<CSnapshotPart>(tSectionCommandTarget(c));
           if (!p) return;
           if (first)
             p->SelectFirstWithSnapshot();

@@ -166,7 +166,7 @@ void tDeclareLinkCommand(tcCommandDeclarations& d, teLinkWord word,
   d.Add(command).Link(name).When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
   d.RunWith(
       [word, run](const tsCommandContext& c, const tsCommandArguments& a) {
-        CSection* window = tSectionCommandTarget();
+        CSection* window = tSectionCommandTarget(c);
         if (!window) return;
         tsLink l;
         l.word = word;

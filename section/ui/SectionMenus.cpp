@@ -323,11 +323,11 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   // most of them by a method.
   auto method = [&d](const char* name) { d.ObjectMethod(kSectionInterface, name); };
   tDeclareSectionCommand(d, "section.tag_range_and_filter_tagged", false,
-                         [](CSection& s, int) { tSectionTagRangeAndFilterTagged(s); });
+                         [](CSection& s, const tsCommandContext&, int) { tSectionTagRangeAndFilterTagged(s); });
   method("TagRangeAndFilterTagged");
-  tDeclarePartCommand<CTagsPart>(d, "section.load_tagset", false, [](CTagsPart& t, int) { t.LoadTagset(); });
+  tDeclarePartCommand<CTagsPart>(d, "section.load_tagset", false, [](CTagsPart& t, const tsCommandContext&, int) { t.LoadTagset(); });
   method("LoadTagset");
-  tDeclarePartCommand<CSnapshotPart>(d, "section.load_snapshots", false, [](CSnapshotPart& p, int) { p.LoadSnapshots(); });
+  tDeclarePartCommand<CSnapshotPart>(d, "section.load_snapshots", false, [](CSnapshotPart& p, const tsCommandContext&, int) { p.LoadSnapshots(); });
   method("LoadSnapshots");
   const struct {
     const char* name;
@@ -339,51 +339,51 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
                {"section.quick_filter.new_or_modified", &CFilterPart::QuickFilterNewOrModified, "QuickFilterNewOrModified"}};
   for (const auto& q : quick) {
     void (CFilterPart::*run)() = q.run;
-    tDeclarePartCommand<CFilterPart>(d, q.name, false, [run](CFilterPart& f, int) { (f.*run)(); });
+    tDeclarePartCommand<CFilterPart>(d, q.name, false, [run](CFilterPart& f, const tsCommandContext&, int) { (f.*run)(); });
     method(q.method);
   }
   tDeclarePartCommand<CSnapshotPart>(d, "section.quick_filter.text_differences", false,
-                                     [](CSnapshotPart& p, int) { p.QuickFilterTextDiffs(); });
+                                     [](CSnapshotPart& p, const tsCommandContext&, int) { p.QuickFilterTextDiffs(); });
   method("QuickFilterTextDiffs");
   tDeclarePartCommand<CFilterPart>(d, "section.quick_filter.snapshots", false,
-                                   [](CFilterPart& f, int) { f.QuickFilterSnapshots(); });
+                                   [](CFilterPart& f, const tsCommandContext&, int) { f.QuickFilterSnapshots(); });
   method("QuickFilterSnapshots");
-  tDeclareSectionCommand(d, "section.checkout_entry", false, [](CSection& s, int) { tSectionCheckoutSelectedEntry(s); });
+  tDeclareSectionCommand(d, "section.checkout_entry", false, [](CSection& s, const tsCommandContext&, int) { tSectionCheckoutSelectedEntry(s); });
   method("CheckoutSelectedEntry");
-  tDeclareSectionCommand(d, "section.create_snapshot", false, [](CSection& s, int) { tSectionCreateSnapshotNow(s); });
+  tDeclareSectionCommand(d, "section.create_snapshot", false, [](CSection& s, const tsCommandContext&, int) { tSectionCreateSnapshotNow(s); });
   method("CreateSnapshotNow");
   tDeclareSectionCommand(d, "section.export_settings", false,
-                         [](CSection& s, int) { tSectionShowSettings(s, L"/Exporters/Options"); });
+                         [](CSection& s, const tsCommandContext&, int) { tSectionShowSettings(s, L"/Exporters/Options"); });
   method("ExportSettings");
-  tDeclareSectionCommand(d, "section.load_all", false, [](CSection& w, int) {
+  tDeclareSectionCommand(d, "section.load_all", false, [](CSection& w, const tsCommandContext&, int) {
     if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(L"All entries are loaded.");
   });
   method("LoadAll");
-  tDeclareSectionCommand(d, "section.load_all_of_section", false, [](CSection& s, int) { tSectionLoadAllOfSection(s); });
+  tDeclareSectionCommand(d, "section.load_all_of_section", false, [](CSection& s, const tsCommandContext&, int) { tSectionLoadAllOfSection(s); });
   method("LoadAllForSection");
   // The tree's and the attribute panes' settings menus.
-  tDeclarePartCommand<CTreePart>(d, "section.rebuild_tree", false, [](CTreePart& t, int) { t.RecreateLemmaTree(); });
+  tDeclarePartCommand<CTreePart>(d, "section.rebuild_tree", false, [](CTreePart& t, const tsCommandContext&, int) { t.RecreateLemmaTree(); });
   method("RebuildTree");
   // The tree's interface expands and collapses it whole.
-  tDeclarePartCommand<CTreePart>(d, "section.tree.expand_all", false, [](CTreePart& t, int) { t.ExpandAll(); });
+  tDeclarePartCommand<CTreePart>(d, "section.tree.expand_all", false, [](CTreePart& t, const tsCommandContext&, int) { t.ExpandAll(); });
   d.ObjectMethod(kTreeInterface, "ExpandAll");
-  tDeclarePartCommand<CTreePart>(d, "section.tree.collapse_all", false, [](CTreePart& t, int) { t.CollapseAll(); });
+  tDeclarePartCommand<CTreePart>(d, "section.tree.collapse_all", false, [](CTreePart& t, const tsCommandContext&, int) { t.CollapseAll(); });
   d.ObjectMethod(kTreeInterface, "CollapseAll");
-  tDeclarePartCommand<CTreePart>(d, "section.tree_view_settings", false, [](CTreePart&, int) {
+  tDeclarePartCommand<CTreePart>(d, "section.tree_view_settings", false, [](CTreePart&, const tsCommandContext&, int) {
     if (tController()) tController()->TreeViewSettingsDialog();
   });
   tDeclarePartCommand<CAttributesPart>(d, "section.show_hidden_attributes", false,
-                                       [](CAttributesPart& a, int) { a.ShowHiddenAttributes(); });
+                                       [](CAttributesPart& a, const tsCommandContext&, int) { a.ShowHiddenAttributes(); });
   method("ShowHiddenAttributes");
-  tDeclarePartCommand<CAttributesPart>(d, "section.attributes_settings", false, [](CAttributesPart&, int) {
+  tDeclarePartCommand<CAttributesPart>(d, "section.attributes_settings", false, [](CAttributesPart&, const tsCommandContext&, int) {
     if (tController()) tController()->AttributesWindowSettingsDialog();
   });
   // The preview's view switches.
-  tDeclarePartCommand<CPreviewPart>(d, "preview.no_highlights", false, [](CPreviewPart&, int) { tToggleNoPreviewHighlights(); });
+  tDeclarePartCommand<CPreviewPart>(d, "preview.no_highlights", false, [](CPreviewPart&, const tsCommandContext&, int) { tToggleNoPreviewHighlights(); });
   method("ToggleNoPreviewHighlights");
-  tDeclarePartCommand<CPreviewPart>(d, "preview.xml_view", false, [](CPreviewPart& p, int) { p.TogglePreviewXML(); });
+  tDeclarePartCommand<CPreviewPart>(d, "preview.xml_view", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.TogglePreviewXML(); });
   method("TogglePreviewXML");
-  tDeclarePartCommand<CPreviewPart>(d, "preview.xml_tree_view", false, [](CPreviewPart& p, int) { p.TogglePreviewXMLTree(); });
+  tDeclarePartCommand<CPreviewPart>(d, "preview.xml_tree_view", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.TogglePreviewXMLTree(); });
   method("TogglePreviewXMLTree");
   tDeclareSectionInterfaceCommands(d);
   // The batch actions: the action's words, then the entries it applies to
@@ -391,8 +391,8 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   d.Add("section.apply_action").When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
   d.ObjectMethod(kSectionInterface, "ApplyActionToEntries");
   d.RunWith(
-      [](const tsCommandArguments& arguments) {
-        CSection* s = tSectionCommandTarget();
+      [](const tsCommandContext& c, const tsCommandArguments& arguments) {
+        CSection* s = tSectionCommandTarget(c);
         if (!s || !s->ApplyActionToEntries(arguments.Texts()))
           arguments.Refuse("section.apply_action", L"no such action or entries");
       },
@@ -400,5 +400,5 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
 
   // The views' settings that the menus flip (the program's other switches
   // and settings are the controller's commands, app/ControllerInterface.h).
-  d.Add("view.xml_edit_control").Run([](int) { tToggleXMLEditControl(); });
+  d.Add("view.xml_edit_control").Run([](const tsCommandContext&, int) { tToggleXMLEditControl(); });
 }

@@ -38,6 +38,11 @@ bool tIsSectionCommand(const tsCommand& command);
 // whose pop-up menu, toolbar, key, page or interface chose it, or whose
 // entry tree's), else the selected section window; null for none.
 CSection* tSectionCommandTarget();
+// The window a section command's handler acts on, of the context it is
+// handed: the context's target (the window, or the window of the entry
+// tree that chose it); else (no host window names one, or the target is of
+// another kind) the selected section window; null for none.
+CSection* tSectionCommandTarget(const tsCommandContext& context);
 // While it lives, section commands run on (and ask their enabled checks of)
 // the window: the one whose menu is built or chose the command (the
 // registry's target, tcCommandRegistry::tcTargetScope).
@@ -51,11 +56,12 @@ class tcSectionChoosingScope {
  private:
   tcCommandRegistry::tcTargetScope m_Scope;
 };
-// Declares a section command that runs on tSectionCommandTarget(): enabled
-// while there is one and, with needsEntry, while that window has a selected
+// Declares a section command whose handler is handed its window (of its
+// context, tSectionCommandTarget(context)) and the context: enabled while
+// there is one and, with needsEntry, while that window has a selected
 // entry. The declaration goes on (its label, shortcut, block...).
 tcCommandDeclarations& tDeclareSectionCommand(tcCommandDeclarations& d, const std::string& name, bool needsEntry,
-                                              std::function<void(CSection&, int)> fn);
+                                              std::function<void(CSection&, const tsCommandContext&, int)> fn);
 
 class CSectionPart;
 
@@ -84,11 +90,11 @@ std::vector<P*> tEverySectionPart() {
 
 // Declares a section command that runs on the part of type P of the window
 // the command runs on (tDeclareSectionCommand): the part that owns what the
-// command does declares it beside its handler, fn(part, id).
+// command does declares it beside its handler, fn(part, context, id).
 template <typename P, typename F>
 tcCommandDeclarations& tDeclarePartCommand(tcCommandDeclarations& d, const std::string& name, bool needsEntry, F fn) {
-  return tDeclareSectionCommand(d, name, needsEntry, [fn](CSection& window, int id) {
-    if (P* part = tSectionPart<P>(&window)) fn(*part, id);
+  return tDeclareSectionCommand(d, name, needsEntry, [fn](CSection& window, const tsCommandContext& context, int id) {
+    if (P* part = tSectionPart<P>(&window)) fn(*part, context, id);
   });
 }
 

@@ -168,15 +168,23 @@ tcSectionChoosingScope::tcSectionChoosingScope(CSection* window) : m_Scope(tComm
 
 tcSectionChoosingScope::~tcSectionChoosingScope() = default;
 
+CSection* tSectionCommandTarget(const tsCommandContext& context) {
+  if (CSection* chosen = dynamic_cast<CSection*>(context.target)) return chosen;
+  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(context.target)) return tree->Window();
+  // None named in the context (no host window, or a target of another
+  // kind): the selected one.
+  return tSectionCommandTarget();
+}
+
 tcCommandDeclarations& tDeclareSectionCommand(tcCommandDeclarations& d, const std::string& name, bool needsEntry,
-                                              std::function<void(CSection&, int)> fn) {
+                                              std::function<void(CSection&, const tsCommandContext&, int)> fn) {
   return d.Add(name)
       .When([needsEntry](const tsCommandState&) {
         CSection* s = tSectionCommandTarget();
         return s && (!needsEntry || s->Model().Selection().SelectedEntry());
       })
-      .Run([fn](int id) {
-        if (CSection* s = tSectionCommandTarget()) fn(*s, id);
+      .Run([fn](const tsCommandContext& c, int id) {
+        if (CSection* s = tSectionCommandTarget(c)) fn(*s, c, id);
       });
 }
 

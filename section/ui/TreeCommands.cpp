@@ -99,7 +99,7 @@ CSection* WindowWithTree() {
 
 // A script's or a shortcut's run: the selected row of the selected section
 // window's tree (the command is not enabled while no tree shows).
-void RunNodeCommandOnSelectedRow(int id) {
+void RunNodeCommandOnSelectedRow(const tsCommandContext&, int id) {
   if (CSection* window = WindowWithTree()) window->Tree().RunOnSelectedRow(id);
 }
 

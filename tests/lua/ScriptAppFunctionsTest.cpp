@@ -227,7 +227,7 @@ TEST_F(ScriptAppFunctions, ACommandGivenTooFewArgumentsIsRefused) {
   const char owner = 0;
   for (const auto& c : {std::make_pair("test.none", 0), std::make_pair("test.one", 1), std::make_pair("test.three", 3)}) {
     tcCommandDeclarations d(*registry, &owner);
-    d.Add(c.first).RunWith([&got](const tsCommandArguments& a) { got.push_back(a); }, {}, c.second);
+    d.Add(c.first).RunWith([&got](const tsCommandContext&, const tsCommandArguments& a) { got.push_back(a); }, {}, c.second);
     ASSERT_NE(0, d.Done());
   }
   const tsCommandArguments nine = {L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};

@@ -106,7 +106,7 @@ TEST(CommandRouting, RowsNamingARegisteredCommand) {
   for (const auto& c : commands) {
     tcCommandDeclarations d(*registry, nullptr);
     const std::string name = c.name;
-    d.Add(c.name, c.id).Needs(c.need).Run([&ran, name](int) { ran.push_back(name); });
+    d.Add(c.name, c.id).Needs(c.need).Run([&ran, name](const tsCommandContext&, int) { ran.push_back(name); });
     ASSERT_EQ(d.Done(), c.id);
   }
   const std::vector<tcCommandItem> items{tcCommandItem::Command("test.anytime", L"Any"),

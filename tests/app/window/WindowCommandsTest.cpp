@@ -317,7 +317,7 @@ TEST_F(WindowCommandsTest, ControllerInterfaceReachesTheMainWindowAndRefusesStal
   std::vector<int> ran;
   {
     tcCommandDeclarations d(*registry, nullptr);
-    d.Add("view.linked_view_terms", -4200).Stored(26059).Run([&ran](int id) { ran.push_back(id); });
+    d.Add("view.linked_view_terms", -4200).Stored(26059).Run([&ran](const tsCommandContext&, int id) { ran.push_back(id); });
   }
   EXPECT_TRUE(ic->ICallMethod("PostUICommand", {L"26059"}));
   EXPECT_FALSE(ic->ICallMethod("PostUICommand", {L"26058"}));

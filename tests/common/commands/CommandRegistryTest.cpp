@@ -39,7 +39,7 @@ int Declare(tcCommandRegistry& r, int id, const std::string& name, teCommandNeed
             const void* owner = nullptr, const std::function<void(tcCommandDeclarations&)>& more = {}) {
   tcCommandDeclarations d(r, owner);
   d.Add(name, id).Needs(need);
-  if (ran) d.Run([ran](int chosen) { ran->push_back(chosen); });
+  if (ran) d.Run([ran](const tsCommandContext&, int chosen) { ran->push_back(chosen); });
   if (more) more(d);
   return d.Done();
 }
@@ -208,7 +208,7 @@ TEST(CommandRegistry, RunSaysUnknownAndNoHandlerAndAHandlerMayRemoveItsOwnComman
   // Closing the window from its own command removes the command that runs.
   int runs = 0;
   Declare(r, 43, "window.close", teCommandNeed::Nothing, nullptr, &owner, [&r, &owner, &runs](tcCommandDeclarations& d) {
-    d.Run([&r, &owner, &runs](int) {
+    d.Run([&r, &owner, &runs](const tsCommandContext&, int) {
       r.RemoveOwner(&owner);
       ++runs;
     });
@@ -227,7 +227,7 @@ TEST(CommandRegistry, ACommandThatTakesArgumentsGetsThemInOrder) {
   std::vector<tsCommandArguments> got;
   const auto taking = [&got](size_t needed) {
     return [&got, needed](tcCommandDeclarations& d) {
-      d.RunWith([&got](const tsCommandArguments& a) { got.push_back(a); }, {}, needed);
+      d.RunWith([&got](const tsCommandContext&, const tsCommandArguments& a) { got.push_back(a); }, {}, needed);
     };
   };
   Declare(r, 50, "text.site", teCommandNeed::Nothing, nullptr, nullptr, taking(0));
@@ -284,7 +284,7 @@ TEST(CommandRegistry, ASharedOwnersCommandsAreDeclaredOnce) {
     tcCommandDeclarations d(r, &owner);
     d.Add("text.once").Usage("cmd,text.once");
     const std::string by = who;
-    d.RunWith([&ran, by](const tsCommandArguments& a) { ran.push_back(by + " " + tToUTF8(a[0])); },
+    d.RunWith([&ran, by](const tsCommandContext&, const tsCommandArguments& a) { ran.push_back(by + " " + tToUTF8(a[0])); },
               {teArgumentKind::Text}, 1);
     return d.Done();
   };
@@ -355,7 +355,7 @@ TEST(CommandRegistry, ANumberArgumentRefusesWhatIsNoWholeNumber) {
   tcCommandRegistry r;
   std::vector<tsCommandArguments> got;
   Declare(r, 60, "view.tree_font_size", teCommandNeed::Nothing, nullptr, nullptr, [&got](tcCommandDeclarations& d) {
-    d.RunWith([&got](const tsCommandArguments& a) { got.push_back(a); },
+    d.RunWith([&got](const tsCommandContext&, const tsCommandArguments& a) { got.push_back(a); },
               {teArgumentKind::Text, teArgumentKind::Number}, 2);
   });
   const struct {
@@ -387,7 +387,7 @@ TEST(CommandRegistry, EachArgumentKindTakesItsTextsAndRefusesOthers) {
   std::wstring read;
   using K = teArgumentKind;
   const auto reader = [&read](K kind) {
-    return [&read, kind](const tsCommandArguments& a) {
+    return [&read, kind](const tsCommandContext&, const tsCommandArguments& a) {
       switch (kind) {
         case K::Text: read = a.Text(0); break;
         case K::Number: read = std::to_wstring(a.Number(0)); break;
@@ -410,7 +410,7 @@ TEST(CommandRegistry, EachArgumentKindTakesItsTextsAndRefusesOthers) {
     for (const auto& c : commands) d.Add(c.name).RunWith(reader(c.kind), {c.kind}, 1);
     // An optional node: the second argument.
     d.Add("k.optional_node").RunWith(
-        [&read](const tsCommandArguments& a) { read = a.Node(1) ? L"node" : L"none"; }, {K::Text, K::Node}, 1);
+        [&read](const tsCommandContext&, const tsCommandArguments& a) { read = a.Node(1) ? L"node" : L"none"; }, {K::Text, K::Node}, 1);
   }
   const struct {
     const char* name;
@@ -479,7 +479,7 @@ TEST(CommandRegistry, ARecordCommandGetsItsFieldsInOrder) {
     d.Add("query.ask").RunWithRecord<tsQuery>(
         {tField("text", &tsQuery::text), tField("server", &tsQuery::server), tField("limit", &tsQuery::limit),
          tField("quiet", &tsQuery::quiet)},
-        2, [&got](const tsQuery& q) { got.push_back(q); });
+        2, [&got](const tsCommandContext&, const tsQuery& q) { got.push_back(q); });
   }
   const tsCommand* c = r.Find("query.ask");
   ASSERT_NE(nullptr, c);
@@ -578,7 +578,7 @@ TEST(CommandRegistry, DeclarationsRegisterEachCommandWithItsOwner) {
   std::vector<int> ran;
   {
     tcCommandDeclarations d(r, &owner);
-    d.Add("edit.find", 100).Label("MENU_EDIT_FIND").Icon(L"Search.png").Shortcut(L"Ctrl+F").Run([&ran](int id) {
+    d.Add("edit.find", 100).Label("MENU_EDIT_FIND").Icon(L"Search.png").Shortcut(L"Ctrl+F").Run([&ran](const tsCommandContext&, int id) {
       ran.push_back(id);
     });
     d.Add("edit.find", 101);  // a taken name: refused
@@ -655,11 +655,11 @@ TEST(CommandRegistry, AStoredNumberNamesItsCommandAndALinkItsName) {
   EXPECT_EQ("view.full_screen", back);
 }
 
-// A handler that takes the context is handed what the host names at the
-// moment it runs: the open document and its IO, the reporter and the
-// switches, through each way a command runs (by id, by name, with
-// arguments, posted). With no document open it is handed none; a host that
-// names no reporter runs no context handler; without a host the context is
+// A handler is handed what the host names at the moment it runs: the open
+// document and its IO, the reporter and the switches, through each way a
+// command runs (by id, by name, with arguments, posted). With no document
+// open it is handed none; a host that names no reporter runs no handler at
+// all; without a host the context is
 // the process's (no document, the windows' reporter, the program's
 // switches). The target that chose a command (a window, a tree) and the
 // document a script's call works on come with it.
@@ -689,7 +689,7 @@ TEST(CommandRegistry, AHandlerIsHandedTheContextItsHostNamesWhenItRuns) {
           arguments.push_back(a);
         },
         {}, 1);
-    d.Add("edit.plain", 92).Run([&seen](int) { seen.push_back(tsCommandContext()); });
+    d.Add("edit.plain", 92).Run([&seen](const tsCommandContext& c, int) { seen.push_back(c); });
   }
 
   const struct {
@@ -727,16 +727,18 @@ TEST(CommandRegistry, AHandlerIsHandedTheContextItsHostNamesWhenItRuns) {
   ASSERT_EQ(1u, seen.size());
   EXPECT_EQ(&second, seen[0].document);
 
-  // A host that names no reporter: the context handlers do not run, and the
-  // registry says so; the plain one still runs.
+  // A host that names no reporter: no handler runs, not even one that
+  // reads nothing of its context, and the registry says so each time.
   named.reporter = nullptr;
   seen.clear();
   EXPECT_EQ(teCommandRun::NoContext, r.Run(90, true));
+  EXPECT_EQ(teCommandRun::NoContext, r.Run(92, true));
+  EXPECT_EQ(teCommandRun::NoContext, r.Run("text.lookup", {L"word"}, false));
   EXPECT_TRUE(seen.empty());
-  EXPECT_EQ(1u, asserts.seen.size());
+  EXPECT_EQ(3u, asserts.seen.size());
+  named.reporter = &reporter;
   EXPECT_EQ(teCommandRun::Ran, r.Run(92, true));
   EXPECT_EQ(1u, seen.size());
-  named.reporter = &reporter;
   // No host at all, no window owns a document: the handlers run with none,
   // the windows' reporter and the program's switches.
   r.SetContextSource(nullptr, nullptr);

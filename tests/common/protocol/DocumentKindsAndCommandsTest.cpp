@@ -83,7 +83,7 @@ TEST(DocumentHelpers, CommandsRunByNameFromTheRegistry) {
   std::vector<int> ran;
   {
     tcCommandDeclarations d(*registry, nullptr);
-    d.Add("file.save", 900).Needs(teCommandNeed::Document).Run([&ran](int id) { ran.push_back(id); });
+    d.Add("file.save", 900).Needs(teCommandNeed::Document).Run([&ran](const tsCommandContext&, int id) { ran.push_back(id); });
   }
   const struct {
     const wchar_t* name;

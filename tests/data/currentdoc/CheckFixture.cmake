@@ -15,7 +15,15 @@ nomyra_check_fixture(
     "frame/ui/DocumentPart.cpp:6: g_pIORegistry: a command's handler takes it from its context"
     "section/ui/Commands.cpp:3: GetCurrentDoc"
     "section/ui/Commands.cpp:7: GetCurrentIO"
+    "section/ui/Commands.cpp:3: a handler not handed the context"
+    "terminology/Handlers.cpp:3: a handler not handed the context"
+    "terminology/Handlers.cpp:6: a handler not handed the context"
+    "terminology/Handlers.cpp:8: tApp: a command's handler takes it from its context"
+    "terminology/Handlers.cpp:10: tSectionCommandTarget: a command's handler takes it from its context"
   FINE "app/main" "frame/ui/DocumentPart.cpp:2" "frame/ui/DocumentPart.cpp:4" "tools/Listed.cpp" "AppContext.h"
        "tests/Fake.cpp" "Logic.cpp:1:" "Logic.cpp:3:" "Logic.cpp:4:" "section/ui/Commands.cpp:10"
-  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: (GetCurrent(Doc|IO)|g_pIORegistry)|: listed)" 10)
+       "terminology/Handlers.cpp:4:" "terminology/Handlers.cpp:5:" "terminology/Handlers.cpp:9:"
+       "terminology/Handlers.cpp:12:" "terminology/Handlers.cpp:13:" "terminology/Handlers.cpp:14:"
+       "terminology/Handlers.cpp:16:" "terminology/Handlers.cpp:17:"
+  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: (GetCurrent(Doc|IO)|g_pIORegistry|tApp|tSectionCommandTarget|a handler not)|: listed)" 15)
 message(STATUS "The current-document check fails on each fault of the fixture and on nothing else.")

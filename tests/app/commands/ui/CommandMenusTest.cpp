@@ -27,8 +27,8 @@ struct tsMenuCommands {
     tcCommandDeclarations d(*registry, nullptr);
     for (const char* name : {"test.run", "test.toggle", "test.sub", "test.deep", "test.x"}) {
       const std::string n = name;
-      d.Add(name).Run([this, n](int) { calls.push_back(n + "/0"); });
-      d.RunWith([this, n](const tsCommandArguments& arguments) {
+      d.Add(name).Run([this, n](const tsCommandContext&, int) { calls.push_back(n + "/0"); });
+      d.RunWith([this, n](const tsCommandContext&, const tsCommandArguments& arguments) {
         calls.push_back(n + "/" + std::to_string(arguments.size()));
       }, {}, 0);
     }

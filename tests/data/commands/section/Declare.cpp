@@ -9,6 +9,6 @@ int Keep(tsCommand command) { return 0; }
 // Reading a declared command and declaring one are the one form.
 void Fine(tcCommandDeclarations& d) {
   const tsCommand* found = tCommands().Find(std::string("edit.find"));
-  d.Add("entry.run_script").Run([](int) {});
+  d.Add("entry.run_script").Run([](const tsCommandContext&, int) {});
   const tsCommand& same = *found;
 }

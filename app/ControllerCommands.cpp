@@ -207,8 +207,8 @@ void tcController::DoCommand(int code, tsCoreSwitches& switches) {
   }
 }
 
-void tSetShowAllFieldsDuringFind(bool on) {
-  tApp()->Switches().bPreviewShowAllFieldsDuringFind = on;
+void tSetShowAllFieldsDuringFind(bool on, tsCoreSwitches& switches) {
+  switches.bPreviewShowAllFieldsDuringFind = on;
   tcUserInterfaceController::RefreshAllPreviewWindows();
 }
 

@@ -12,6 +12,7 @@
 
 class CZVWindowBase;
 struct tsCommandContext;
+struct tsCoreSwitches;
 class tcDupFinder;
 class tcSectionWindowOps;
 
@@ -51,8 +52,8 @@ extern const wchar_t* const kRemotelyDeletedWarning;
 // Records "cmd," + name as a usage event.
 void tLogCommandUsage(const char* name);
 // Whether the preview shows the hidden fields while a search steps through
-// its results; the previews show it at once.
-void tSetShowAllFieldsDuringFind(bool on);
+// its results, in the switches; the previews show it at once.
+void tSetShowAllFieldsDuringFind(bool on, tsCoreSwitches& switches);
 
 // What the controllers' commands need of the main window and of the
 // document server: a service of one subsystem (common/Services.h), which

@@ -232,7 +232,7 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
   d.Add("preview.show_all_fields_during_find").Method(kController, "SetOptionShowAllFieldsDuringFind");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
-        tSetShowAllFieldsDuringFind(a.empty() ? c.switches->bPreviewShowAllFieldsDuringFind : a.Flag(0));
+        tSetShowAllFieldsDuringFind(a.empty() ? c.switches->bPreviewShowAllFieldsDuringFind : a.Flag(0), *c.switches);
       },
       {K::Flag}, 0);
   // The tree view's settings dialog of the controller.

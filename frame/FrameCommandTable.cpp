@@ -66,8 +66,7 @@ bool tFlipFrameOption(const tsFrameOption& option) {
   return flag;
 }
 
-bool tFrameZoom(int id) {
-  tsCoreSwitches& sw = tApp()->Switches();
+bool tFrameZoom(int id, tsCoreSwitches& sw) {
   const int before = sw.nZoom;
   if (id == kViewZoomIn && sw.nZoom < sw.nZoomMax) ++sw.nZoom;
   if (id == kViewZoomOut && sw.nZoom > sw.nZoomMin) --sw.nZoom;
@@ -75,7 +74,9 @@ bool tFrameZoom(int id) {
   return sw.nZoom != before;
 }
 
-int tGetZoomLevelPercentage() { return 100 + 10 * tApp()->Switches().nZoom; }
+int tGetZoomLevelPercentage(const tsCoreSwitches& switches) { return 100 + 10 * switches.nZoom; }
+
+int tGetZoomLevelPercentage() { return tGetZoomLevelPercentage(tApp()->Switches()); }
 
 bool tToggleStyleSet(tcDocument* doc) {
   if (!doc || doc->GetNumStyleSets() <= 1) return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 class tcInterfaceOptions;
+struct tsCoreSwitches;
 class tcDocument;
 class tcEvent;
 class wxConfigBase;
@@ -31,9 +32,12 @@ const tsFrameOption* tFindFrameOption(int id);
 bool tFlipFrameOption(const tsFrameOption& option);
 
 // Zoom of the previews (ids 26074 default, 26075 in, 26076 out): moves
-// the context's nZoom within nZoomMin..nZoomMax. True when the level changed.
-bool tFrameZoom(int id);
-// The zoom level as a percentage of the normal size: 10 % per step.
+// the switches' nZoom within nZoomMin..nZoomMax. True when the level
+// changed.
+bool tFrameZoom(int id, tsCoreSwitches& switches);
+// The zoom level of the switches (of the program's: the scripts' call) as a
+// percentage of the normal size: 10 % per step.
+int tGetZoomLevelPercentage(const tsCoreSwitches& switches);
 int tGetZoomLevelPercentage();
 
 // The next style set of a document with more than one: (index + 1) modulo

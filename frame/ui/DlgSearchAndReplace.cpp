@@ -280,7 +280,8 @@ void CDlgSearchAndReplace::AddOptionBoxes(wxPanel* panel, wxBoxSizer* s) {
   showAll->SetValue(tApp()->Switches().bPreviewShowAllFieldsDuringFind);
   s->Add(showAll, 0, wxLEFT | wxRIGHT | wxTOP, 5);
   m_ControlMap.AddControl(L"OptionShowAllFieldsDuringFind", showAll, showAll->GetId());
-  Bind(wxEVT_CHECKBOX, [](wxCommandEvent& e) { tSetShowAllFieldsDuringFind(e.IsChecked()); }, showAll->GetId());
+  Bind(wxEVT_CHECKBOX, [](wxCommandEvent& e) { tSetShowAllFieldsDuringFind(e.IsChecked(), tApp()->Switches()); },
+       showAll->GetId());
   if (m_Engine.bReplaceMode) {
     line();
     box(ID_FIND_TIMESTAMPS, L"UpdateTimestamps", "Update timestamps", m_Engine.bUpdateTimestamps);

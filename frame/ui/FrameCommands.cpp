@@ -429,10 +429,10 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
                {kViewZoomOut, "view.zoom.out", "MENU_VIEW_ZOOMOUT", L"ZoomOut.png", L"Ctrl+-", "OnViewZoomOut", L"Zoom out"}};
   for (const auto& z : zooms) {
     d.Add(z.name, z.id).Label(z.key).Icon(z.icon).Shortcut(z.shortcut).Usage(tFrameUsage(z.usage)).Tool(z.icon, z.tool);
-    d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext&, int id) {
-      if (tFrameZoom(id)) Evt_PreviewOptionChanged.Trigger(&w, nullptr);
+    d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int id) {
+      if (tFrameZoom(id, *c.switches)) Evt_PreviewOptionChanged.Trigger(&w, nullptr);
       // The level now, also when it was there already (or at a limit).
-      w.Status().SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
+      w.Status().SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage(*c.switches)).ToStdWstring(), 0);
     }));
   }
 }

@@ -148,8 +148,7 @@ void CStatusPart::UpdateStatusBar2() {
   SetStatusTextSafe(tStatusBarStateText(s), 2);
 }
 
-void CStatusPart::OnViewStatusBar() {
-  tcConfig* cfg = tApp()->Settings();
+void CStatusPart::OnViewStatusBar(tcConfig* cfg) {
   if (m_bStatusBarVisible) {
     m_bStatusBarVisible = false;
     if (wxStatusBar* bar = Host().GetStatusBar()) {
@@ -176,7 +175,7 @@ void CStatusPart::Init() {
   }
   tcCommandDeclarations d(tCommands(), &Host());
   d.Add("view.status_bar", kViewStatusBar).Label("MENU_VIEW_STATUSBAR").Usage(tFrameUsage("OnViewStatusBar"));
-  d.Check([this] { return m_bStatusBarVisible; }).Run([this](const tsCommandContext&, int) { OnViewStatusBar(); });
+  d.Check([this] { return m_bStatusBarVisible; }).Run([this](const tsCommandContext& c, int) { OnViewStatusBar(c.settings); });
   // The text of the status bar's first field (scripts: "frame", "SetStatusText").
   d.Add("view.status_text").Method("frame", "SetStatusText");
   d.RunWith([this](const tsCommandContext&, const tsCommandArguments& a) { SetStatusTextSafe(a.Text(0), 0); }, {teArgumentKind::Text}, 0);

@@ -11,6 +11,7 @@
 
 #include "frame/ui/FramePart.h"
 
+class tcConfig;
 class tcEvent;
 class tcNode;
 class wxCommandEvent;
@@ -52,7 +53,8 @@ class CStatusPart : public CFramePart {
 
  private:
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
-  void OnViewStatusBar();
+  // Shows or hides the status bar, kept in the settings (null: none).
+  void OnViewStatusBar(tcConfig* settings);
 
   std::wstring m_sDataSourceName;
   bool m_bStatusBarVisible = true;

@@ -336,9 +336,9 @@ void CSection::MakeDeferredPages() {
   tcLog::LogStr("CSection::MakeDeferredPages: done");
 }
 
-void tToggleXMLEditControl() {
+void tToggleXMLEditControl(tsCoreSwitches& switches) {
   tcLog::Log(L"tToggleXMLEditControl");
-  tApp()->Switches().bXMLEditControl = !tApp()->Switches().bXMLEditControl;
+  switches.bXMLEditControl = !switches.bXMLEditControl;
   for (int i = 0; CZVWindowBase* w = tGetZVWindowOfType(i, 0); ++i)
     if (CSection* s = dynamic_cast<CSection*>(w)) s->Attributes().SetupXMLEditControl();
 }

@@ -63,6 +63,7 @@
 #include "statistics/StatisticsView.h"
 #include "statistics/StatsController.h"
 
+struct tsCoreSwitches;
 class wxButton;
 class wxListCtrl;
 class wxListEvent;
@@ -273,7 +274,9 @@ class CSection : public CZVWindow, public tiCommandTarget {
   wxDECLARE_EVENT_TABLE();
 };
 
-void tToggleXMLEditControl();
+// Flips the XML edit control of the switches and sets it up in every
+// section window.
+void tToggleXMLEditControl(tsCoreSwitches& switches);
 
 // The preview's formatting and search toolbar: the toolbar lives with the
 // main window's toolbars, whose implementation the composition root

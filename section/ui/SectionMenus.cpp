@@ -400,5 +400,5 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
 
   // The views' settings that the menus flip (the program's other switches
   // and settings are the controller's commands, app/ControllerInterface.h).
-  d.Add("view.xml_edit_control").Run([](const tsCommandContext&, int) { tToggleXMLEditControl(); });
+  d.Add("view.xml_edit_control").Run([](const tsCommandContext& c, int) { tToggleXMLEditControl(*c.switches); });
 }

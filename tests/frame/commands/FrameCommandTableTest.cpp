@@ -56,22 +56,25 @@ TEST(FrameCommandTable, EachOptionTriggersItsEvent) {
   EXPECT_EQ(nullptr, tFindFrameOption(kViewZoomIn));
 }
 
+// The zoom moves the switches it is handed, never past their limits, and
+// leaves the program's own alone.
 TEST(FrameCommandTable, ZoomStaysWithinItsLimits) {
-  const int saved = tApp()->Switches().nZoom;
-  tApp()->Switches().nZoom = tApp()->Switches().nZoomMax;
-  EXPECT_FALSE(tFrameZoom(kViewZoomIn));
-  EXPECT_EQ(tApp()->Switches().nZoomMax, tApp()->Switches().nZoom);
-  EXPECT_TRUE(tFrameZoom(kViewZoomOut));
-  EXPECT_EQ(tApp()->Switches().nZoomMax - 1, tApp()->Switches().nZoom);
-  EXPECT_TRUE(tFrameZoom(kViewZoomDefault));
-  EXPECT_EQ(tApp()->Switches().nZoomDefault, tApp()->Switches().nZoom);
-  EXPECT_EQ(100, tGetZoomLevelPercentage());
-  EXPECT_FALSE(tFrameZoom(kViewZoomDefault));
-  tApp()->Switches().nZoom = tApp()->Switches().nZoomMin;
-  EXPECT_FALSE(tFrameZoom(kViewZoomOut));
-  EXPECT_TRUE(tFrameZoom(kViewZoomIn));
-  EXPECT_EQ(100 + 10 * (tApp()->Switches().nZoomMin + 1), tGetZoomLevelPercentage());
-  tApp()->Switches().nZoom = saved;
+  const int program = tApp()->Switches().nZoom;
+  tsCoreSwitches sw;
+  sw.nZoom = sw.nZoomMax;
+  EXPECT_FALSE(tFrameZoom(kViewZoomIn, sw));
+  EXPECT_EQ(sw.nZoomMax, sw.nZoom);
+  EXPECT_TRUE(tFrameZoom(kViewZoomOut, sw));
+  EXPECT_EQ(sw.nZoomMax - 1, sw.nZoom);
+  EXPECT_TRUE(tFrameZoom(kViewZoomDefault, sw));
+  EXPECT_EQ(sw.nZoomDefault, sw.nZoom);
+  EXPECT_EQ(100, tGetZoomLevelPercentage(sw));
+  EXPECT_FALSE(tFrameZoom(kViewZoomDefault, sw));
+  sw.nZoom = sw.nZoomMin;
+  EXPECT_FALSE(tFrameZoom(kViewZoomOut, sw));
+  EXPECT_TRUE(tFrameZoom(kViewZoomIn, sw));
+  EXPECT_EQ(100 + 10 * (sw.nZoomMin + 1), tGetZoomLevelPercentage(sw));
+  EXPECT_EQ(program, tApp()->Switches().nZoom);
 }
 
 TEST(FrameCommandTable, StyleSetToggleCyclesOnlyWithSeveralSets) {

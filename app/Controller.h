@@ -70,9 +70,10 @@ class tcController {
   // Section command 0-4 on one section window; nothing for none.
   void DoSectionCommand(CZVWindowBase* window, int code);
   // Tag command 0-9 (menu id - 26035): 0-4 on every section window, 5-9 on
-  // the selected one. Needs the main window and the document the command
-  // works on (nothing for none).
-  void DoTagCommand(tcDocument* doc, int code);
+  // the window the command acts on (null: none, nothing changes). Needs
+  // the main window and the document the command works on (nothing for
+  // none).
+  void DoTagCommand(tcDocument* doc, int code, CZVWindowBase* window);
   // The selected section's window brings its search page to the front and
   // searches for text; nothing without a section window.
   void DoF3Search(const std::wstring& text);

@@ -171,7 +171,7 @@ void tcController::DoSectionCommand(CZVWindowBase* window, int code) {
   }
 }
 
-void tcController::DoTagCommand(tcDocument* doc, int code) {
+void tcController::DoTagCommand(tcDocument* doc, int code, CZVWindowBase* window) {
   tcDebugContext ctx(L"DoTagCommand_" + std::to_wstring(code));
   if (!m_pFrame || !doc) return;
   std::vector<CZVWindowBase*> windows;
@@ -180,7 +180,7 @@ void tcController::DoTagCommand(tcDocument* doc, int code) {
     GetAllSectionWindows(windows);
   } else if (code >= 5 && code < TAGCMD_COUNT) {
     tLogCommandUsage(tTagCommandName(code));
-    if (CZVWindowBase* w = m_pFrame->GetSelectedSectionWindowBase()) windows.push_back(w);
+    if (window) windows.push_back(window);
   }
   for (CZVWindowBase* w : windows) DoSectionCommand(w, tTagCommandSectionCommand(code));
 }

@@ -8,6 +8,7 @@
 
 #include <wx/filename.h>
 
+#include "app/ControllerCommands.h"
 #include "common/Clipboard.h"
 #include "common/CommandRegistry.h"
 #include "common/Services.h"
@@ -219,8 +220,8 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   d.Add("multidoc.auto_add_selected").Method("multidoc", "auto_add_all_from_selected_documents");
   d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddSelected(c.document, a); },
             {teArgumentKind::Text}, 1);
-  d.Add("documenttools.edit_sections").Method("TmpWasFrm", "documenttools.edit_sections").Run([](const tsCommandContext&, int) {
-    Launch().EditSections();
+  d.Add("documenttools.edit_sections").Method("TmpWasFrm", "documenttools.edit_sections").Run([](const tsCommandContext& c, int) {
+    Launch().EditSections(c.document);
   });
   d.Add("word.command").MethodsStartingWith("TmpWasFrm", "word/");
   d.RunWith(
@@ -232,8 +233,8 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   d.Add("corpus.linked_command").MethodsStartingWith("TmpWasFrm", "linkedmode_corpus/");
   d.RunWith([](const tsCommandContext&, const tsCommandArguments& a) { tCorpusCommandQueue().Push(a.Text(0), a.Text(1)); },
             {teArgumentKind::Text, teArgumentKind::Text}, 2);
-  d.Add("section.load_tagged").Method("TmpWasFrm", "section/LoadTagged").Run([](const tsCommandContext&, int) {
-    Launch().SectionLoadTagged();
+  d.Add("section.load_tagged").Method("TmpWasFrm", "section/LoadTagged").Run([](const tsCommandContext& c, int) {
+    Launch().SectionLoadTagged(tSectionWindowOf(c));
   });
   d.Add("tools.corpus_tool").Method("Launch", "Sarvio").Run([](const tsCommandContext&, int) { tLaunch_Sarvio(); });
   d.Add("tools.corpus_tool_linked").Method("Launch", "SarvioLinked").Run([](const tsCommandContext&, int) { tLaunch_SarvioLinked(); });

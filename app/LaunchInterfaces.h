@@ -10,6 +10,7 @@
 #include "common/Services.h"
 #include "fendcore/registry/Interface.h"
 
+class CZVWindowBase;
 class tcDocument;
 
 typedef std::vector<std::wstring> tsParams;
@@ -30,12 +31,15 @@ class tiLaunchWindows : public tiService {
   // of them to the document into.
   virtual std::vector<std::wstring> MultiDocPaths() { return {}; }
   virtual void AutoAddFromDocument(tcDocument* into, const std::wstring& path) {}
-  virtual void EditSections() {}
+  // The sections' editor of the document (null: none, nothing shows).
+  virtual void EditSections(tcDocument* doc) {}
   virtual void WordCommand(const std::wstring& command, const tsParams&) {}
   // No spreadsheet program: nothing.
   virtual void ExcelInsertText(const std::wstring&) {}
   virtual void SectionNewEntry(const std::wstring& headword) {}
-  virtual void SectionLoadTagged() {}
+  // Loads the tagged entries of the section window (one of a section
+  // window, as the command's context names it; null: the selected one).
+  virtual void SectionLoadTagged(CZVWindowBase* window) {}
   virtual void SearchF3(const std::wstring&) {}
   virtual void SearchF6(const std::wstring&) {}
   virtual void CharacterInfo(const std::wstring&) {}

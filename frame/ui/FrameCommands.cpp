@@ -207,7 +207,7 @@ void DeclareTagCommands(tcCommandDeclarations& d) {
       return s.entryRows;
     });
     d.Run([code](const tsCommandContext& c, int) {
-      if (tController()) tController()->DoTagCommand(c.document, code);
+      if (tController()) tController()->DoTagCommand(c.document, code, tSectionWindowOf(c));
     });
   }
 }

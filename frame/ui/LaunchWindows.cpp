@@ -44,10 +44,9 @@ CDlgMultiDocumentManager* MultiDocWindow() {
   return frame ? dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager()) : nullptr;
 }
 
-// Loads every tagged entry of the selected section window, with progress.
-void LoadTaggedEntries() {
+// Loads every tagged entry of the section window, with progress.
+void LoadTaggedEntries(CSection* s) {
   tcLog::LogStr("LoadTagged");
-  CSection* s = SelectedSection();
   if (!s) return;
   wxBusyCursor busy;
   std::vector<tcEntry*> tagged;
@@ -90,7 +89,7 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   void AutoAddFromDocument(tcDocument* into, const std::wstring& path) override {
     tAutoAddAllEntriesFromDocument(into, tMultiDocuments().FindDocumentByPath(path));
   }
-  void EditSections() override { tSectionEditor(tFrameDocument()); }
+  void EditSections(tcDocument* doc) override { tSectionEditor(doc); }
   void WordCommand(const std::wstring& command, const tsParams& params) override {
     CFrameWindow* f = tFrameWindow();
     CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->ToolWindows().GetWordWindow()) : nullptr;
@@ -124,7 +123,7 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   void SectionNewEntry(const std::wstring& headword) override {
     if (CSection* s = SelectedSection()) s->EntryEdit().EntryNew(headword.c_str());
   }
-  void SectionLoadTagged() override { LoadTaggedEntries(); }
+  void SectionLoadTagged(CZVWindowBase* window) override { LoadTaggedEntries(AsSection(window)); }
   void SearchF3(const std::wstring& text) override {
     if (tController()) tController()->DoF3Search(text);
   }

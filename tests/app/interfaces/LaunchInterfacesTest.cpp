@@ -4,6 +4,7 @@
 
 #include "app/CommandRouting.h"
 #include "app/LaunchInterfaces.h"
+#include "app/ZVWindowList.h"
 #include "common/CommandInterface.h"
 #include "common/CommandItem.h"
 #include "common/CommandRegistry.h"
@@ -11,6 +12,8 @@
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/base/Text.h"
 #include "network/LinkedMode.h"
@@ -228,6 +231,51 @@ TEST(LaunchInterfaces, SelectedDocumentsPromptListsAtMostThirty) {
     EXPECT_EQ(text.find(L"/d/29") != std::wstring::npos, n >= 30) << n;
     EXPECT_EQ(text.find(L"\r\n... more not shown") != std::wstring::npos, n > 30) << n;
   }
+}
+
+// The sections' editor and the load of the tagged entries work on what
+// the command's context names: the editor on its document, the load on the
+// section window that is its target (a target of another kind: the
+// selected window, none here), whichever document the program has open.
+TEST_F(LaunchInterfacesTest, WindowCommandsWorkOnTheDocumentAndWindowOfTheirContext) {
+  struct tcRecordingWindows : tcRecordingLaunch {
+    void EditSections(tcDocument* doc) override { edited.push_back(doc); }
+    void SectionLoadTagged(CZVWindowBase* window) override { loaded.push_back(window); }
+    std::vector<tcDocument*> edited;
+    std::vector<CZVWindowBase*> loaded;
+  };
+  struct tsSectionWindow : CZVWindowBase, tiCommandTarget {
+    int GetWindowType() override { return 0; }
+  } window;
+  struct tsListWindow : CZVWindowBase, tiCommandTarget {
+    int GetWindowType() override { return 1; }
+  } list;
+  struct tsPage : tiCommandTarget {} page;
+  auto recorder = std::make_shared<tcRecordingWindows>();
+  tcScopedService<tiLaunchWindows> scope(recorder);
+  tcDocument handed;
+  tcUnattendedReporter reporter;
+  tsCoreSwitches switches;
+  tsCommandContext named;
+  named.document = &handed;
+  named.reporter = &reporter;
+  named.switches = &switches;
+  int host = 0;
+  commands->SetContextSource(&host, [&named] { return named; });
+  const struct {
+    tiCommandTarget* target;
+    CZVWindowBase* loaded;
+  } cases[] = {{&window, &window}, {&list, nullptr}, {&page, nullptr}, {nullptr, nullptr}};
+  for (const auto& c : cases) {
+    named.target = c.target;
+    recorder->edited.clear();
+    recorder->loaded.clear();
+    EXPECT_EQ(teCommandRun::Ran, commands->Run("documenttools.edit_sections"));
+    EXPECT_EQ(teCommandRun::Ran, commands->Run("section.load_tagged"));
+    EXPECT_EQ(std::vector<tcDocument*>{&handed}, recorder->edited);
+    EXPECT_EQ(std::vector<CZVWindowBase*>{c.loaded}, recorder->loaded);
+  }
+  commands->RemoveOwner(&host);
 }
 
 // The launch calls the text commands make, each as one line.

@@ -23,7 +23,7 @@ using Lines = std::vector<std::string>;
 
 class WindowCommandsTest : public WindowCommandsFixture {};
 
-TEST_F(WindowCommandsTest, TagCommandsRunOnAllOrTheSelectedWindow) {
+TEST_F(WindowCommandsTest, TagCommandsRunOnAllOrTheWindowTheyActOn) {
   winB->selected = secB->GetEntry(0);  // A has no selected entry
   struct Case {
     int code;
@@ -38,30 +38,28 @@ TEST_F(WindowCommandsTest, TagCommandsRunOnAllOrTheSelectedWindow) {
       {5, true, {"B: preview", "B: redraw"}},
       {8, true, {"B: invert", "B: redraw"}},
       {9, true, {"B: filter"}},
-      {9, false, {}},  // no selected section window: nothing changes
+      {9, false, {}},  // no window to act on: nothing changes
       {10, true, {}},
       {-1, true, {}},
   };
   for (const Case& c : cases) {
-    frame.selected = c.selectB ? winB.get() : nullptr;
-    controller.DoTagCommand(&doc, c.code);
+    controller.DoTagCommand(&doc, c.code, c.selectB ? winB.get() : nullptr);
     EXPECT_EQ(Journal(), c.expected) << "code " << c.code;
   }
   // Tag all tagged every row of both windows; tag-all of the current
   // section only its rows.
   winA->tags.clear();
   winB->tags.clear();
-  frame.selected = winA.get();
-  controller.DoTagCommand(&doc, 5);
+  controller.DoTagCommand(&doc, 5, winA.get());
   EXPECT_EQ(winA->tags.size(), 3u);
   EXPECT_TRUE(winB->tags.empty());
   Journal();
 
   // Without a document or a main window nothing happens.
-  controller.DoTagCommand(nullptr, 0);
+  controller.DoTagCommand(nullptr, 0, winA.get());
   EXPECT_TRUE(Journal().empty());
   controller.ControllerFrameInit(nullptr);
-  controller.DoTagCommand(&doc, 0);
+  controller.DoTagCommand(&doc, 0, winA.get());
   EXPECT_TRUE(Journal().empty());
   controller.DoSectionCommand(nullptr, 0);
   controller.DoSectionCommand(winA.get(), 5);

@@ -31,22 +31,23 @@ uint32_t GetUIInt(const wchar_t* key) {
   return store ? store->GetInt(kUI, key, 0) : 0;
 }
 
-void RefreshPreviews() { tcUserInterfaceController::RefreshAllPreviewWindows(); }
+void RefreshAllPreviews() { tcUserInterfaceController::RefreshAllPreviewWindows(); }
+void RefreshPreviews(const tsCommandContext&) { RefreshAllPreviews(); }
 
 void Snapshots(uint32_t v) {
   SetUIInt(L"Snapshots", v);
-  RefreshPreviews();
+  RefreshAllPreviews();
 }
-void SnapshotsOn() { Snapshots(0); }
-void SnapshotsHide() { Snapshots(1); }
-void SnapshotsReduced() { Snapshots(3); }
+void SnapshotsOn(const tsCommandContext&) { Snapshots(0); }
+void SnapshotsHide(const tsCommandContext&) { Snapshots(1); }
+void SnapshotsReduced(const tsCommandContext&) { Snapshots(3); }
 
 void AdvancedSearch(uint32_t v) {
   SetUIInt(L"AdvancedSearch", v);
-  RefreshPreviews();
+  RefreshAllPreviews();
 }
-void AdvancedSearchOn() { AdvancedSearch(0); }
-void AdvancedSearchHide() { AdvancedSearch(1); }
+void AdvancedSearchOn(const tsCommandContext&) { AdvancedSearch(0); }
+void AdvancedSearchHide(const tsCommandContext&) { AdvancedSearch(1); }
 
 void MainIconSize(uint32_t v) {
   SetUIInt(L"MainToolbarIconSize", v);
@@ -55,52 +56,53 @@ void MainIconSize(uint32_t v) {
     f->RecreateSectionWindows();
   }
 }
-void MainIconDefault() { MainIconSize(0); }
-void MainIcon16() { MainIconSize(16); }
-void MainIcon32() { MainIconSize(32); }
+void MainIconDefault(const tsCommandContext&) { MainIconSize(0); }
+void MainIcon16(const tsCommandContext&) { MainIconSize(16); }
+void MainIcon32(const tsCommandContext&) { MainIconSize(32); }
 
 void PreviewIconSize(uint32_t v) {
   SetUIInt(L"PreviewToolbarIconSize", v);
   if (CFrameWindowBase* f = Frame()) f->RecreateSectionWindows();
 }
-void PreviewIconDefault() { PreviewIconSize(0); }
-void PreviewIcon16() { PreviewIconSize(16); }
-void PreviewIcon32() { PreviewIconSize(32); }
+void PreviewIconDefault(const tsCommandContext&) { PreviewIconSize(0); }
+void PreviewIcon16(const tsCommandContext&) { PreviewIconSize(16); }
+void PreviewIcon32(const tsCommandContext&) { PreviewIconSize(32); }
 
-void PreviewCommand(tePreviewViewCommand command) {
-  if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) w->PreviewViewCommand(command);
+// The preview command on the section window the command acts on.
+void PreviewCommand(const tsCommandContext& c, tePreviewViewCommand command) {
+  if (tcSectionWindowOps* w = tSectionOps(tSectionWindowOf(c))) w->PreviewViewCommand(command);
 }
-void PreviewPrint() { PreviewCommand(tPreviewPrint); }
-void PreviewCopy() { PreviewCommand(tPreviewCopy); }
-void PreviewViewSource() { PreviewCommand(tPreviewViewSource); }
-void PreviewDevTools() { PreviewCommand(tPreviewDevTools); }
+void PreviewPrint(const tsCommandContext& c) { PreviewCommand(c, tPreviewPrint); }
+void PreviewCopy(const tsCommandContext& c) { PreviewCommand(c, tPreviewCopy); }
+void PreviewViewSource(const tsCommandContext& c) { PreviewCommand(c, tPreviewViewSource); }
+void PreviewDevTools(const tsCommandContext& c) { PreviewCommand(c, tPreviewDevTools); }
 
 // Flips the switch of the command's context.
 void ToggleAudioTags(const tsCommandContext& context) {
   context.switches->bNewHTMLAudioTags = !context.switches->bNewHTMLAudioTags;
-  RefreshPreviews();
+  RefreshAllPreviews();
 }
 
-void ToggleLowPower() {
+void ToggleLowPower(const tsCommandContext&) {
   tService<tiControllerWindows>().ToggleLowPowerMode();
 }
 
-void ToggleForceLowPower() {
+void ToggleForceLowPower(const tsCommandContext&) {
   if (tcOptions* store = tOptions())
     store->SetBool(L"/App", L"ForceLowPowerMode", !store->GetBool(L"/App", L"ForceLowPowerMode", false));
 }
 
-void OpenChatPage() {
+void OpenChatPage(const tsCommandContext&) {
   tHtmlWindows().OpenBrowser(kChatPageAddress);
 }
 
 void StartServer(bool dialog) { tService<tiControllerWindows>().StartServer(dialog); }
-void StartServerWithDialog() { StartServer(true); }
-void QuickStartServer() { StartServer(false); }
-void StopServer() { tService<tiControllerWindows>().StopServer(); }
+void StartServerWithDialog(const tsCommandContext&) { StartServer(true); }
+void QuickStartServer(const tsCommandContext&) { StartServer(false); }
+void StopServer(const tsCommandContext&) { tService<tiControllerWindows>().StopServer(); }
 
-void ToggleAutoCreate() { tcNodeParseSettings::m_bParseAutoCreateElements = !tcNodeParseSettings::m_bParseAutoCreateElements; }
-void ToggleAllSections() { tcSettings::bAllSections = !tcSettings::bAllSections; }
+void ToggleAutoCreate(const tsCommandContext&) { tcNodeParseSettings::m_bParseAutoCreateElements = !tcNodeParseSettings::m_bParseAutoCreateElements; }
+void ToggleAllSections(const tsCommandContext&) { tcSettings::bAllSections = !tcSettings::bAllSections; }
 
 // The quick settings' commands: name, label, help and handler, in menu
 // order.
@@ -110,9 +112,9 @@ const struct tsQuickSetting {
   const char* name;
   const wchar_t* label;
   const wchar_t* help;
-  void (*run)();
-  // A setting that works on the commands' context has this instead.
-  void (*runIn)(const tsCommandContext&);
+  // Handed the context of the command (the switches, the window it acts
+  // on).
+  void (*run)(const tsCommandContext& context);
 } kQuickSettings[] = {
     {"quick.snapshots.on", L"Snapshots Toolbar: On always", L"", SnapshotsOn},
     {"quick.snapshots.hide", L"Snapshots Toolbar: Hide always", L"", SnapshotsHide},
@@ -130,8 +132,7 @@ const struct tsQuickSetting {
     {"quick.preview.copy", L"Preview Area copy", L"", PreviewCopy},
     {"quick.preview.view_source", L"Preview Area view source HTML", L"", PreviewViewSource},
     {"quick.preview.dev_tools", L"Preview Area dev tools", L"", PreviewDevTools},
-    {"quick.html_audio_tags", L"Use new HTML audio tags instead of old Plov audio embedding", L"", nullptr,
-     ToggleAudioTags},
+    {"quick.html_audio_tags", L"Use new HTML audio tags instead of old Plov audio embedding", L"", ToggleAudioTags},
     {"quick.low_power", kLowPower, kLowPower, ToggleLowPower},
     {"quick.force_low_power", L"Enable force-low-power-mode-always [application restart required]",
      L"Toggle forcing of low-power mode always when application starts", ToggleForceLowPower},
@@ -253,12 +254,8 @@ void tRegisterQuickSettingsCommands(tcCommandRegistry& registry) {
   tcCommandDeclarations d(registry, &kQuickSettingsOwner);
   for (const tsQuickSetting& q : kQuickSettings) {
     d.Add(q.name).Text(q.label, q.help);
-    void (*run)() = q.run;
-    void (*runIn)(const tsCommandContext&) = q.runIn;
-    if (runIn)
-      d.Run([runIn](const tsCommandContext& context, int) { runIn(context); });
-    else
-      d.Run([run](const tsCommandContext&, int) { run(); });
+    void (*run)(const tsCommandContext&) = q.run;
+    d.Run([run](const tsCommandContext& context, int) { run(context); });
   }
   d.Add(kQuickSettingsCancel).Text(L"Cancel").Run([](const tsCommandContext&, int) {});
 }

@@ -96,7 +96,9 @@ void CPreviewPart::DeclareCommands(tcCommandDeclarations& d) {
     p.Model().Refresh(kViewPreview);
   });
   tDeclarePartCommand<CPreviewPart>(d, "preview.columns_mode", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.ToggleColumnsMode(); });
-  tDeclarePartCommand<CPreviewPart>(d, "preview.sense_numbers", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.ToggleSenseNumbers(); });
+  tDeclarePartCommand<CPreviewPart>(d, "preview.sense_numbers", false, [](CPreviewPart& p, const tsCommandContext& c, int) {
+    p.ToggleSenseNumbers(*c.switches);
+  });
   tDeclarePartCommand<CPreviewPart>(d, "preview.settings", false, [](CPreviewPart&, const tsCommandContext&, int) {
     if (tController()) tController()->Preview_SettingsDialog();
   });
@@ -139,10 +141,10 @@ void CPreviewPart::SetReferenceArrow(int which) {
   Model().Refresh(kViewPreview);
 }
 
-void CPreviewPart::ToggleSenseNumbers() {
-  tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced = !tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced;
+void CPreviewPart::ToggleSenseNumbers(tsCoreSwitches& switches) {
+  switches.bShowSenseNumbersIfAllSensesReferenced = !switches.bShowSenseNumbersIfAllSensesReferenced;
   if (tcOptions* opt = tOptions())
-    opt->SetBool(L"/Output", L"ShowSenseNumbersIfAllSensesReferenced", tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced);
+    opt->SetBool(L"/Output", L"ShowSenseNumbersIfAllSensesReferenced", switches.bShowSenseNumbersIfAllSensesReferenced);
   Model().Refresh(kViewPreview);
 }
 

@@ -27,6 +27,7 @@ class tcEntry;
 class tcNode;
 class tcStyles;
 struct tsPreviewContext;
+struct tsCoreSwitches;
 
 class CAttributesPart;
 class CFilterPart;
@@ -128,7 +129,8 @@ class CPreviewPart : public CSectionPart {
   tcInterface* GetPreviewInterface() const { return m_pPreviewInterface.get(); }
   // The arrow before synonym references: 0 single, 1 double, 2 white.
   void SetReferenceArrow(int which);
-  void ToggleSenseNumbers();
+  // Flips the sense numbers of fully referenced senses in the switches.
+  void ToggleSenseNumbers(tsCoreSwitches& switches);
   void ToggleSynonymsAsReferences();
   void ToggleColumnsMode();
   void Print();

@@ -97,10 +97,18 @@ CSection* WindowWithTree() {
   return window && window->Tree().IsShown() ? window : nullptr;
 }
 
-// A script's or a shortcut's run: the selected row of the selected section
-// window's tree (the command is not enabled while no tree shows).
-void RunNodeCommandOnSelectedRow(const tsCommandContext&, int id) {
-  if (CSection* window = WindowWithTree()) window->Tree().RunOnSelectedRow(id);
+// The section window a command's context names (tSectionCommandTarget)
+// when its tree shows; null otherwise.
+CSection* WindowWithTree(const tsCommandContext& c) {
+  CSection* window = tSectionCommandTarget(c);
+  return window && window->Tree().IsShown() ? window : nullptr;
+}
+
+// A script's or a shortcut's run: the selected row of the tree of the
+// window the command acts on (the command is not enabled while no tree
+// shows).
+void RunNodeCommandOnSelectedRow(const tsCommandContext& c, int id) {
+  if (CSection* window = WindowWithTree(c)) window->Tree().RunOnSelectedRow(id);
 }
 
 }  // namespace
@@ -154,7 +162,7 @@ void tRetainNodeCommands() {
             if (!tree->RunRowCommandOnMenuRow(command)) a.Refuse(name, L"no row chosen");
             return;
           }
-          if (CSection* window = WindowWithTree()) window->Tree().RunRowCommandOnSelected(command);
+          if (CSection* window = WindowWithTree(c)) window->Tree().RunRowCommandOnSelected(command);
         },
         {teArgumentKind::Flag}, 0);
   }

@@ -3,10 +3,13 @@
 #include "WindowTestSupport.h"
 
 #include "app/ControllerInterface.h"
+#include "app/HamburgerMenu.h"
 #include "app/NodeCommands.h"
 #include "common/Services.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/Reporter.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
@@ -22,6 +25,37 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class WindowCommandsTest : public WindowCommandsFixture {};
+
+// The quick settings' preview commands act on the section window of the
+// command's context: the window it names as the target, else (a target
+// that is no section window, or none) the selected one.
+TEST_F(WindowCommandsTest, QuickPreviewCommandsActOnTheWindowOfTheirContext) {
+  struct tcTargetSection : tcFakeSection, tiCommandTarget {
+    using tcFakeSection::tcFakeSection;
+  } named("T", &doc, nullptr, &journal);
+  struct tsPage : tiCommandTarget {} page;
+  tcCommandRegistry registry;
+  tRegisterQuickSettingsCommands(registry);
+  tcUnattendedReporter reporter;
+  tsCoreSwitches switches;
+  tsCommandContext context;
+  context.reporter = &reporter;
+  context.switches = &switches;
+  int host = 0;
+  registry.SetContextSource(&host, [&context] { return context; });
+  frame.selected = winB.get();
+  const std::string print = " view " + std::to_string(static_cast<int>(tPreviewPrint));
+  const struct {
+    tiCommandTarget* target;
+    Lines expected;
+  } cases[] = {{&named, {"T:" + print}}, {&page, {"B:" + print}}, {nullptr, {"B:" + print}}};
+  for (const auto& c : cases) {
+    context.target = c.target;
+    Journal();
+    EXPECT_EQ(teCommandRun::Ran, registry.Run("quick.preview.print"));
+    EXPECT_EQ(c.expected, Journal());
+  }
+}
 
 TEST_F(WindowCommandsTest, TagCommandsRunOnAllOrTheWindowTheyActOn) {
   winB->selected = secB->GetEntry(0);  // A has no selected entry

@@ -225,18 +225,15 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // call scope.
   int RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved);
 
- protected:
+  // No class inherits the database IO: an IO that adds to it owns one (the
+  // cached IO), and its parts are its own.
   tsODBCState m_State;
   tcLostWorkWarnings m_LostWork{this};
   // The calls that may raise lost-work warnings or keep copies (a save,
   // the change poll, a check-out, the opening's check-outs).
   tcCallScopes m_Calls{*this, m_LostWork};
-
- private:
   tcODBCRunner m_Runner{*this, m_Connection, m_Tables, m_Users, m_Checkouts, m_ReadAhead};
   tcTableWriters m_Writers{*this, m_Tables, m_Connection, m_State};
-
- protected:
   tcStoredProperties m_Properties{*this, m_Tables, m_Connection, m_Runner, m_Writers};
   tcODBCConnection m_Connection{*this};
   tcODBCTables m_Tables{*this, m_Connection, m_Runner};

@@ -83,7 +83,7 @@ const tsPreviewAreaCommand kPreviewAreaCommands[] = {
 void CPreviewPart::DeclareCommands(tcCommandDeclarations& d) {
   // The preview configuration menu's switches.
   tDeclarePartCommand<CPreviewPart>(d, "preview.synonyms_as_references", false,
-                                    [](CPreviewPart& p, const tsCommandContext&, int) { p.ToggleSynonymsAsReferences(); });
+                                    [](CPreviewPart& p, const tsCommandContext& c, int) { p.ToggleSynonymsAsReferences(*c.switches); });
   tDeclarePartCommand<CPreviewPart>(d, "preview.reference_arrow", false, [](CPreviewPart& p, const tsCommandContext&, int id) {
     const tsCommand* self = tCommands().Find(id);
     p.SetReferenceArrow(self ? id - self->id : 0);
@@ -95,7 +95,9 @@ void CPreviewPart::DeclareCommands(tcCommandDeclarations& d) {
     }
     p.Model().Refresh(kViewPreview);
   });
-  tDeclarePartCommand<CPreviewPart>(d, "preview.columns_mode", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.ToggleColumnsMode(); });
+  tDeclarePartCommand<CPreviewPart>(d, "preview.columns_mode", false, [](CPreviewPart& p, const tsCommandContext& c, int) {
+    p.ToggleColumnsMode(*c.switches);
+  });
   tDeclarePartCommand<CPreviewPart>(d, "preview.sense_numbers", false, [](CPreviewPart& p, const tsCommandContext& c, int) {
     p.ToggleSenseNumbers(*c.switches);
   });
@@ -148,19 +150,19 @@ void CPreviewPart::ToggleSenseNumbers(tsCoreSwitches& switches) {
   Model().Refresh(kViewPreview);
 }
 
-void CPreviewPart::ToggleSynonymsAsReferences() {
+void CPreviewPart::ToggleSynonymsAsReferences(tsCoreSwitches& switches) {
   kwLog(L"CSection::Preview_TerminologySynonymsAsXRefs");
-  tApp()->Switches().bTermSynonymsAsXRefs = !tApp()->Switches().bTermSynonymsAsXRefs;
-  if (tOptions()) tOptions()->SetBool(L"/TermDisplay", L"SynonymsAsXRefs", tApp()->Switches().bTermSynonymsAsXRefs);
+  switches.bTermSynonymsAsXRefs = !switches.bTermSynonymsAsXRefs;
+  if (tOptions()) tOptions()->SetBool(L"/TermDisplay", L"SynonymsAsXRefs", switches.bTermSynonymsAsXRefs);
   RefreshAllPreviews();
 }
 
-void CPreviewPart::ToggleColumnsMode() {
+void CPreviewPart::ToggleColumnsMode(tsCoreSwitches& switches) {
   kwLog(L"CSection::Preview_TerminologyToggleColumnsMode");
   const int base = tIsTermDocument(Model().Document()) ? 2 : 0;
-  int next = tApp()->Switches().nFormattedExporter == base ? 1 : base;
+  int next = switches.nFormattedExporter == base ? 1 : base;
   if (!tcFormattedExporterRegistry::IsValidExporterID(next)) next = 0;
-  tApp()->Switches().nFormattedExporter = next;
+  switches.nFormattedExporter = next;
   RefreshAllPreviews();
 }
 

@@ -381,9 +381,13 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   // The preview's view switches.
   tDeclarePartCommand<CPreviewPart>(d, "preview.no_highlights", false, [](CPreviewPart&, const tsCommandContext&, int) { tToggleNoPreviewHighlights(); });
   method("ToggleNoPreviewHighlights");
-  tDeclarePartCommand<CPreviewPart>(d, "preview.xml_view", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.TogglePreviewXML(); });
+  tDeclarePartCommand<CPreviewPart>(d, "preview.xml_view", false, [](CPreviewPart& p, const tsCommandContext& c, int) {
+    p.TogglePreviewXML(*c.switches);
+  });
   method("TogglePreviewXML");
-  tDeclarePartCommand<CPreviewPart>(d, "preview.xml_tree_view", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.TogglePreviewXMLTree(); });
+  tDeclarePartCommand<CPreviewPart>(d, "preview.xml_tree_view", false, [](CPreviewPart& p, const tsCommandContext& c, int) {
+    p.TogglePreviewXMLTree(*c.switches);
+  });
   method("TogglePreviewXMLTree");
   tDeclareSectionInterfaceCommands(d);
   // The batch actions: the action's words, then the entries it applies to

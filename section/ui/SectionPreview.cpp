@@ -397,13 +397,13 @@ void CPreviewPart::Reinitialize() {
   Refresh();
 }
 
-void CPreviewPart::TogglePreviewXML() {
-  tApp()->Switches().bPreviewShowXML = !tApp()->Switches().bPreviewShowXML;
+void CPreviewPart::TogglePreviewXML(tsCoreSwitches& switches) {
+  switches.bPreviewShowXML = !switches.bPreviewShowXML;
   Refresh();
 }
 
-void CPreviewPart::TogglePreviewXMLTree() {
-  tApp()->Switches().bPreviewShowXMLTree = !tApp()->Switches().bPreviewShowXMLTree;
+void CPreviewPart::TogglePreviewXMLTree(tsCoreSwitches& switches) {
+  switches.bPreviewShowXMLTree = !switches.bPreviewShowXMLTree;
   Refresh();
 }
 

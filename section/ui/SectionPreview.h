@@ -101,8 +101,9 @@ class CPreviewPart : public CSectionPart {
   int GetWordCount() const { return m_nWordCount; }
   // Flip the program-wide XML view (XML tree view) below the selected entry
   // and rebuild this window's preview.
-  void TogglePreviewXML();
-  void TogglePreviewXMLTree();
+  // Flip the preview's XML views in the switches (the command's).
+  void TogglePreviewXML(tsCoreSwitches& switches);
+  void TogglePreviewXMLTree(tsCoreSwitches& switches);
   // Redraws an entry's widgets (else rebuilds the page).
   void PreviewRefreshEntry(tcEntry* entry);
   void RedrawPreviewWidgets();
@@ -131,8 +132,8 @@ class CPreviewPart : public CSectionPart {
   void SetReferenceArrow(int which);
   // Flips the sense numbers of fully referenced senses in the switches.
   void ToggleSenseNumbers(tsCoreSwitches& switches);
-  void ToggleSynonymsAsReferences();
-  void ToggleColumnsMode();
+  void ToggleSynonymsAsReferences(tsCoreSwitches& switches);
+  void ToggleColumnsMode(tsCoreSwitches& switches);
   void Print();
   void ToggleNotes();
   void ToggleSelectedEntryOnly();

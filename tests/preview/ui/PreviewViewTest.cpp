@@ -31,6 +31,10 @@
 #include "fendcore/styles/Styles.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "section/ui/SectionPart.h"
+#include "frame/ui/FrameCommands.h"
+#include "common/CommandRegistry.h"
 #include "preview/PreviewPage.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
@@ -155,10 +159,29 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
   EXPECT_TRUE(tShownPreview(w)->GetLinkCallback()(tShownPreview(w)->GetOwner(), link.c_str()));
   EXPECT_FALSE(tApp()->Switches().bPreviewShowXML);
   EXPECT_TRUE(w->Preview().RebuildPending());
-  w->Preview().TogglePreviewXMLTree();
+  w->Preview().TogglePreviewXMLTree(tApp()->Switches());
   shown = ShowAndRead();
   EXPECT_EQ(shown.Find(wxT("Close XML View")), wxNOT_FOUND);
   EXPECT_NE(shown.Find(wxT("Close XML-Tree View")), wxNOT_FOUND) << shown;
+  // The window's command flips the switches its context names, not the
+  // program's.
+  tsCoreSwitches handed = tApp()->Switches();
+  const bool program = tApp()->Switches().bPreviewShowXMLTree;
+  const tsCommandContext base = tCommands().Context();
+  int host = 0;
+  tCommands().SetContextSource(&host, [&base, &handed] {
+    tsCommandContext c = base;
+    c.switches = &handed;
+    return c;
+  });
+  {
+    tcSectionChoosingScope choosing(w);
+    EXPECT_EQ(teCommandRun::Ran, tCommands().Run("preview.xml_tree_view"));
+  }
+  CFrameWindow* frame = m_frame;
+  tCommands().SetContextSource(frame, [frame] { return tFrameCommandContext(*frame); });
+  EXPECT_NE(program, handed.bPreviewShowXMLTree);
+  EXPECT_EQ(program, tApp()->Switches().bPreviewShowXMLTree);
 }
 
 TEST_P(PreviewViewTest, ReinitialisingReadsTheSmartPreviewSwitches) {

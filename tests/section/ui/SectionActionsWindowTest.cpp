@@ -63,7 +63,7 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
   tApp()->Switches().nFormattedExporter = 0;
   std::vector<int> seen;
   for (int i = 0; i < 4; ++i) {
-    t.w->Preview().ToggleColumnsMode();
+    t.w->Preview().ToggleColumnsMode(tApp()->Switches());
     seen.push_back(tApp()->Switches().nFormattedExporter);
   }
   if (tcFormattedExporterRegistry::IsValidExporterID(1))
@@ -328,7 +328,7 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   ASSERT_GE(synonymRow, 0) << "the synonym has its own row";
 
   // Synonyms as cross-references with the double arrow.
-  if (!tApp()->Switches().bTermSynonymsAsXRefs) w->Preview().ToggleSynonymsAsReferences();
+  if (!tApp()->Switches().bTermSynonymsAsXRefs) w->Preview().ToggleSynonymsAsReferences(tApp()->Switches());
   w->Preview().SetReferenceArrow(1);
   // A click on the synonym's row.
   tShownEntryList(w)->SetItemState(synonymRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
@@ -345,17 +345,17 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
 
   // The columns: the selected concept in a table, one heading per language.
   w->Model().Selection().SelectRow(0, true);
-  w->Preview().ToggleColumnsMode();
+  w->Preview().ToggleColumnsMode(tApp()->Switches());
   EXPECT_EQ(tApp()->Switches().nFormattedExporter, 1);
   html = page();
   const size_t table = html.find("<table class=\"TermColumns\"");
   ASSERT_NE(table, std::string::npos);
   for (const char* language : {">English</th>", ">German</th>", ">French</th>"})
     EXPECT_NE(html.find(language, table), std::string::npos) << language;
-  w->Preview().ToggleColumnsMode();
+  w->Preview().ToggleColumnsMode(tApp()->Switches());
   EXPECT_EQ(tApp()->Switches().nFormattedExporter, 2);
   EXPECT_EQ(page().find("TermColumns"), std::string::npos);
-  if (tApp()->Switches().bTermSynonymsAsXRefs != xrefs) w->Preview().ToggleSynonymsAsReferences();
+  if (tApp()->Switches().bTermSynonymsAsXRefs != xrefs) w->Preview().ToggleSynonymsAsReferences(tApp()->Switches());
 }
 
 TEST(SectionActions, WindowStepsWrap) {

@@ -46,7 +46,11 @@
 #include "section/SectionModel.h"
 #include "editing/ui/XMLEditor.h"
 #include "section/ui/EntryEditPart.h"
-#include "section/ui/Section.h"
+#include "section/SectionCommands.h"
+#include "section/ui/EntryListPart.h"
+#include "section/ui/SectionAttributes.h"
+#include "section/ui/SectionIds.h"
+#include "section/ui/SectionPreview.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -62,12 +66,13 @@ bool StressTestRunning() { return tIsStressTestRunning(); }
 
 // ---------------------------------------------------------------- set-up
 
-CEntryEditPart::CEntryEditPart(CSection& host) : CSectionPart(host) {
+CEntryEditPart::CEntryEditPart(CSection& host, CAttributesPart& attributes, CEntryListPart& entries, CPreviewPart& preview)
+    : CSectionPart(host), m_Attributes(attributes), m_Entries(entries), m_Preview(preview) {
   // The window's keys read these.
   RegisterCommands();
   Follow(Model().Selection().NodeSelected, [this](tcNode*, bool follow) {
     if (!follow) return;
-    if (wxWindow* del = Host().FindWindow(SectionId(ID_DELETEENTRY)))
+    if (wxWindow* del = Window()->FindWindow(SectionId(ID_DELETEENTRY)))
       del->Enable(Model().Selection().SelectedEntry() && tCanDeleteEntries(Model().Document()));
   });
   FollowEvents({&Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged,
@@ -79,22 +84,22 @@ void CEntryEditPart::OnDocumentEvent(tcEvent* evt, void*, void*) {
     const std::pair<int, const char*> buttons[] = {{SectionId(ID_NEWENTRY), "SECTION_ENTRY_NEW"},
                                                    {SectionId(ID_DELETEENTRY), "SECTION_ENTRY_DELETE"}};
     for (const auto& b : buttons)
-      if (wxButton* button = dynamic_cast<wxButton*>(Host().FindWindow(b.first))) button->SetLabel(loc::TrPlatform(b.second));
+      if (wxButton* button = dynamic_cast<wxButton*>(Window()->FindWindow(b.first))) button->SetLabel(loc::TrPlatform(b.second));
     return;
   }
   ApplyPrivileges();
 }
 
 void CEntryEditPart::ApplyPrivileges() {
-  if (wxWindow* b = Host().FindWindow(SectionId(ID_NEWENTRY))) b->Enable(tCanAddEntries(Model().Document()));
-  if (wxWindow* b = Host().FindWindow(SectionId(ID_DELETEENTRY)))
+  if (wxWindow* b = Window()->FindWindow(SectionId(ID_NEWENTRY))) b->Enable(tCanAddEntries(Model().Document()));
+  if (wxWindow* b = Window()->FindWindow(SectionId(ID_DELETEENTRY)))
     b->Enable(Model().Selection().SelectedEntry() && tCanDeleteEntries(Model().Document()));
 }
 
 CEntryEditPart::~CEntryEditPart() { tRemoveSectionCommands(this, "entry"); }
 
 void CEntryEditPart::BindEvents() {
-  CSection& w = Host();
+  wxWindow& w = *Window();
   w.Bind(wxEVT_BUTTON, &CEntryEditPart::OnNewEntry, this, SectionId(ID_NEWENTRY));
   w.Bind(wxEVT_BUTTON, &CEntryEditPart::OnDeleteEntry, this, SectionId(ID_DELETEENTRY));
   // Button images.
@@ -109,7 +114,7 @@ void CEntryEditPart::RegisterCommands() {
   // window). Moving through the list is the main window's Entry menu
   // ("entry.first" ...), whose commands call this part.
   tAddSectionCommands(this, "entry", [](tcCommandDeclarations& d) {
-    tDeclareSectionCommand(d, "entry.run_script", true, [](CSection& s, const tsCommandContext&, int) { s.EntryEdit().RunEntryScript(); })
+    tDeclarePartCommand<CEntryEditPart>(d, "entry.run_script", true, [](CEntryEditPart& e, const tsCommandContext&, int) { e.RunEntryScript(); })
         .Usage("ui,CSection::OnEntryLua")
         .Text(L"Run the entry script")
         .Shortcut(L"Ctrl+Alt+F8", teShortcutScope::DocumentWindow);
@@ -119,11 +124,11 @@ void CEntryEditPart::RegisterCommands() {
 // ---------------------------------------------------------------- new entries
 
 void CEntryEditPart::EntryNew(const std::wstring& headword) {
-  if (!tCanAddEntries(Host().GetDocument()) || !Host().IsSectionNode()) return;
+  if (!tCanAddEntries(Model().Document()) || !Model().IsSection()) return;
   tcLog::Log(L"CSection::EntryNew");
   tcLogIndentHelper indent("EntryNew");
-  tcAttribute* field = tIsTermDocument(Host().GetDocument()) ? tGetIndexBy() : nullptr;
-  const bool termbase = tIsTermDocument(Host().GetDocument()) && field;
+  tcAttribute* field = tIsTermDocument(Model().Document()) ? tGetIndexBy() : nullptr;
+  const bool termbase = tIsTermDocument(Model().Document()) && field;
   tcOptions* opt = tOptions();
   bool preserve = opt->GetBool(kNewEntryGroup, L"PreserveEmptyColumns", true);
   std::wstring text;
@@ -131,7 +136,7 @@ void CEntryEditPart::EntryNew(const std::wstring& headword) {
     text = headword.empty() ? tGenFakeWord() : headword;
     tcLog::Log(L"NEWENTRY_LEMMASIGN:%ls", text.c_str());
   } else {
-    if (tIsTermDocument(Host().GetDocument()) && !field) {
+    if (tIsTermDocument(Model().Document()) && !field) {
       tMessageBox(L"Please select a language from the dropdown selector in the toolbar near upper left in order to "
                   L"add entries (or if you have not yet configured any languages for this termbase, use "
                   L"Termbase/Properties to add languages first)");
@@ -146,7 +151,7 @@ void CEntryEditPart::EntryNew(const std::wstring& headword) {
       prompt = prefix + prompt;
     }
     wxWindow* focus = wxWindow::FindFocus();
-    const bool rtl = termbase ? (field->GetFlags() & 0x100) != 0 : tShouldDisplayRTL(Host().GetDocument(), Host().GetSectionNode());
+    const bool rtl = termbase ? (field->GetFlags() & 0x100) != 0 : tShouldDisplayRTL(Model().Document(), Model().WindowNode());
     std::wstring single = headword, multi;
     if (tAppUnattended()) {
       preserve = true;
@@ -162,7 +167,7 @@ void CEntryEditPart::EntryNew(const std::wstring& headword) {
       fields.emplace_back(prompt.c_str(), headword.c_str(), false, false, false, 0, -1, rtl);
       fields.emplace_back(multiLabel.c_str(), L"", false, true, false, 0, 120, rtl);
       if (termbase) fields.emplace_back(&check);
-      if (!tGetTextInputFromUser(&Host(), fields, L"", title.c_str())) return;
+      if (!tGetTextInputFromUser(Window(), fields, L"", title.c_str())) return;
       single = fields[0].m_sResult.ToStdWstring();
       multi = fields[1].m_sResult.ToStdWstring();
       if (termbase) {
@@ -176,15 +181,15 @@ void CEntryEditPart::EntryNew(const std::wstring& headword) {
   }
 
   tsNewEntriesRequest req;
-  req.doc = Host().GetDocument();
-  req.section = static_cast<tcLanguage*>(Host().GetSectionNode());
+  req.doc = Model().Document();
+  req.section = static_cast<tcLanguage*>(Model().WindowNode());
   req.text = text;
   req.termField = termbase ? field : nullptr;
   req.preserveEmptyColumns = preserve;
   req.noUserInteraction = tAppUnattended();
   tCreateNewEntries(req, [this](tcEntry* e) {
     if (StressTestRunning()) tcLog::Log(L"NEWENTRY_ID:%d", static_cast<int>(e->GetID()));
-    Host().Entries().FocusList();
+    m_Entries.FocusList();
     OnInsertNewLemma(e);
   });
 }
@@ -200,10 +205,10 @@ void CEntryEditPart::OnDeleteEntry(wxCommandEvent&) {
 }
 
 void CEntryEditPart::OnInsertNewLemma(tcEntry* entry) {
-  if (!entry || !Host().GetDocument()) return;
+  if (!entry || !Model().Document()) return;
   if (Model().NodeRows()) {
     // Rows of an XML document are its nodes in document order.
-    Host().GetDocument()->SetDirty();
+    Model().Document()->SetDirty();
     Model().List().RebuildRows();
     return;
   }
@@ -217,7 +222,7 @@ void CEntryEditPart::OnInsertNewLemma(tcEntry* entry) {
    private:
     tcSectionModel& m_model;
   } view(Model());
-  tInsertNewLemma(Host().GetDocument(), entry, tAppUnattended(), view);
+  tInsertNewLemma(Model().Document(), entry, tAppUnattended(), view);
 }
 
 void CEntryEditPart::EntryDuplicate() {
@@ -236,7 +241,7 @@ void CEntryEditPart::SelectListRow(int row) {
   if (row < 0 || row >= model.List().NumRows()) return;
   // Typed XML that does not parse is fixed or discarded before the
   // selection moves on.
-  if (model.List().RowEntry(row) != model.Selection().SelectedEntry() && !Host().Attributes().MayLeaveNode()) return;
+  if (model.List().RowEntry(row) != model.Selection().SelectedEntry() && !m_Attributes.MayLeaveNode()) return;
   // Not every list control reports a selection made by the program: the
   // row's entry is selected here, the list's own report suppressed.
   model.Selection().ShowRow(row);
@@ -284,7 +289,7 @@ void CEntryEditPart::CopyEntryXML() {
 
 
 void CEntryEditPart::CopySelectedArticleToClipboard() {
-  if (tcEntry* entry = Model().Selection().SelectedEntry()) tCopyTextToClipboard(Host().Preview().GetEntryAsText(entry).ToStdWstring());
+  if (tcEntry* entry = Model().Selection().SelectedEntry()) tCopyTextToClipboard(m_Preview.GetEntryAsText(entry).ToStdWstring());
 }
 
 // ---------------------------------------------------------------- guarded edits
@@ -300,7 +305,7 @@ void CEntryEditPart::LemmaToggleIncomplete() {
   if (!flag) return;
   const int value = entry->GetAttributeI(flag);
   // The same request and message as any integer field.
-  Host().Attributes().DoEdit_SetAttributeI(entry, entry, flag, value ? 0 : 1);
+  m_Attributes.DoEdit_SetAttributeI(entry, entry, flag, value ? 0 : 1);
 }
 
 // ---------------------------------------------------------------- script and tags
@@ -377,11 +382,11 @@ void CEntryEditPart::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcE
   if (refused) {
     if (!tAppUnattended())
       tMessageBox(L"Could not check out or modify all required entries.", Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
-                  &Host());
+                  Window());
     tcLog::Log(L"OnLSChanged: Some failed");
   }
   model.List().RedrawRows();
-  Host().Entries().FitFirstColumn();
+  m_Entries.FitFirstColumn();
 }
 
 // ---------------------------------------------------------------- deletion

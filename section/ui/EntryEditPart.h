@@ -17,9 +17,16 @@ class tcAttribute;
 class tcEntry;
 class tcNode;
 
+class CAttributesPart;
+class CEntryListPart;
+class CPreviewPart;
+
 class CEntryEditPart : public CSectionPart {
  public:
-  explicit CEntryEditPart(CSection& host);
+  // attributes: asked whether the edited node may be left, and set the
+  // entry's flags; entries: the list the edits show in (its focus, its
+  // first column); preview: the entry as text.
+  CEntryEditPart(CSection& host, CAttributesPart& attributes, CEntryListPart& entries, CPreviewPart& preview);
   ~CEntryEditPart() override;
 
   // Binds the side panel's new and delete buttons (once the window made
@@ -68,6 +75,9 @@ class CEntryEditPart : public CSectionPart {
   void ApplyPrivileges();
 
  private:
+  CAttributesPart& m_Attributes;
+  CEntryListPart& m_Entries;
+  CPreviewPart& m_Preview;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   void OnNewEntry(wxCommandEvent& event);
   void OnDeleteEntry(wxCommandEvent& event);

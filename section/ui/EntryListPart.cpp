@@ -1,5 +1,6 @@
 // The entry-list part of a section window.
 #include "section/ui/EntryListPart.h"
+#include "app/ZVWindowList.h"
 #include "section/ui/SectionIds.h"
 
 #include <algorithm>
@@ -323,7 +324,9 @@ void CEntryListPart::DoIdleWork() {
     // section the main window selected (a hidden tab's window must not take it).
     if (doc && countdown == doc->GetNumSections()) {
       CZVWindowBase* selected = tGetZVWindow(static_cast<uint32_t>(std::max(tApp()->nSelectedSection, 0)));
-      if (CSection* s = dynamic_cast<CSection*>(selected)) s->SetFocus();
+      // A section window (of type 0) takes it.
+      if (selected && selected->GetWindowType() == 0)
+        if (wxWindow* w = dynamic_cast<wxWindow*>(selected)) w->SetFocus();
     }
     RedrawAllRows();
     --countdown;

@@ -260,9 +260,12 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CSnapshotPart m_Snapshots{*this, m_Preview, m_Filters, m_EntryEdit};
   CPreviewPart m_Preview{*this,        m_Tree,    m_Attributes, m_Snapshots, m_Statistics, m_Filters,
                         [this] { return IsPreviewBesideTools(); }, m_CommandDescriptions};
-  CAttributesPart m_Attributes{*this};
+  CAttributesPart m_Attributes{*this, m_EntryEdit, m_Tree,
+                               {[this] { return GetNotebookAsMade(); }, [this] { return GetNotebook(); },
+                                [this](wxWindow* page) { SetSelectedTab(page, false); },
+                                [this] { return IsPreviewBesideTools(); }}};
   CTreePart m_Tree{*this, m_Preview, [this] { UpdateLayout(); }};
-  CEntryEditPart m_EntryEdit{*this};
+  CEntryEditPart m_EntryEdit{*this, m_Attributes, m_Entries, m_Preview};
   CCorpusPart m_Corpus{*this, [this] { MakeDeferredPages(); }, [this](wxWindow* page) { SetSelectedTab(page, false); }};
   CRefreshPart m_Refresh{*this, m_IdlePass};
   CStatisticsPart m_Statistics{*this, m_Preview, [this](tcFilter* f) { m_Filters.ApplyNewUserFilter(f); }};

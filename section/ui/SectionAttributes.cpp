@@ -23,24 +23,26 @@
 #include "fendcore/events/Events.h"
 #include "section/SectionModel.h"
 #include "section/StructureEvents.h"
-#include "section/ui/Section.h"
+#include "section/ui/EntryEditPart.h"
+#include "section/ui/SectionTree.h"
 #include "section/ui/SectionAttributes.h"
 
 namespace {
 
 // Makes the change when the entry's check-out is granted and tells the
 // window; false with the refusal status otherwise.
-bool AttributeEditGranted(CSection* w, tcEntry* entry, tcNode* node, tcAttribute* attr,
+bool AttributeEditGranted(void* window, CEntryEditPart& edits, tcEntry* entry, tcNode* node, tcAttribute* attr,
                           const std::function<void()>& change, teChangedStatus& status) {
-  if (!tRequestModifyByUser(entry, status, w)) return false;
+  if (!tRequestModifyByUser(entry, status, window)) return false;
   change();
-  w->EntryEdit().OnAttributeEdited(entry, node, attr);
+  edits.OnAttributeEdited(entry, node, attr);
   return true;
 }
 
 }  // namespace
 
-CAttributesPart::CAttributesPart(CSection& host) : CSectionPart(host) {
+CAttributesPart::CAttributesPart(CSection& host, CEntryEditPart& entryEdit, CTreePart& tree, tsAttributesWindow window)
+    : CSectionPart(host), m_EntryEdit(entryEdit), m_Tree(tree), m_Window(std::move(window)) {
   tcSectionModel& model = Model();
   // The panes show the selected node; the F7 page follows it even while
   // the panes wait for the idle pass.
@@ -125,7 +127,7 @@ void CAttributesPart::ApplySettings() {
 bool CAttributesPart::ShowNode(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute, bool focusWindow) {
   if (!Model().Selection().SelectEntryNode(entry, node)) return false;
   if (!node) return true;
-  Host().Tree().SelectNodeRow(node);
+  m_Tree.SelectNodeRow(node);
   tcAttribute* attr = (attrID && node->GetElement()) ? node->GetElement()->FindAttributeByID(attrID) : nullptr;
   if (focusAttribute || focusWindow) {
     if (!attr)
@@ -148,7 +150,7 @@ void CAttributesPart::CreatePanes(wxNotebook* notebook) {
   m_pF1 = new CAttributes1(this, notebook, wxID_ANY);
   m_pF2 = new CAttributes2(this, m_pF1, notebook, wxID_ANY);
   m_pF1Controller = new CF1Controller;
-  m_pF1Controller->InitF1Controller(Host().GetDocument(), m_pF1, m_pF2);
+  m_pF1Controller->InitF1Controller(Model().Document(), m_pF1, m_pF2);
   m_pF1->CreateIncompleteCheckBox();
   notebook->AddPage(m_pF1, TrPlatform("F1_ATTRIBUTES"), true);
   notebook->AddPage(m_pF2, TrPlatform("F2_ATTRIBUTES"), true);
@@ -164,7 +166,7 @@ void CAttributesPart::Release() {
 void CAttributesPart::ReloadSettings() {
   if (!m_pF1) return;
   m_pF1->ClearControls();
-  m_pF1->LoadF1Settings(Host().GetDocument());
+  m_pF1->LoadF1Settings(Model().Document());
 }
 
 tcDocument* CAttributesPart::AttrPane_Document() const { return Model().Document(); }
@@ -172,7 +174,7 @@ tcDocument* CAttributesPart::AttrPane_Document() const { return Model().Document
 tcEntry* CAttributesPart::AttrPane_SelectedEntry() const { return Model().Selection().SelectedEntry(); }
 
 void CAttributesPart::AttrPane_AttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attribute) {
-  Host().EntryEdit().OnAttributeEdited(entry, node, attribute);
+  m_EntryEdit.OnAttributeEdited(entry, node, attribute);
 }
 
 void CAttributesPart::AttrPane_RequestRefused(tcEntry* entry, int status) { Model().AfterRefusedEdit(entry, status); }
@@ -181,19 +183,19 @@ void CAttributesPart::SetupXMLEditControl() {
   tcDebugContext scope("CSection::SetupXMLEditControl");
   if (ShouldEnableXML_F7() && !m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Creating tab");
-    ZVXMLEditor* editor = new ZVXMLEditor(Host().GetNotebookAsMade(), wxID_ANY, Host().GetDocument(), false, false, true, UI_ID_DEFAULT,
+    ZVXMLEditor* editor = new ZVXMLEditor(m_Window.notebookAsMade(), wxID_ANY, Model().Document(), false, false, true, UI_ID_DEFAULT,
                                           wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     // The notebook takes the page's size as its own minimum otherwise.
     editor->SetMinSize(wxSize(20, 20));
     editor->SetOverlayHandler(
         [](wxWindow*, void* data) { return static_cast<CAttributesPart*>(data)->OnAttemptEditCallback(); }, this);
     m_pXMLPage = editor;
-    Host().GetNotebookAsMade()->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
+    m_Window.notebookAsMade()->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
     editor->SetEditNode(Model().Selection().SelectedNode(), 0);
     editor->SetReadOnlyText(!tCanEditEntries(Model().Document()), tEntryEditsRefusedText(Model().Document()));
   } else if (!ShouldEnableXML_F7() && m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Deleting tab");
-    Host().GetNotebookAsMade()->DeletePage(6);
+    m_Window.notebookAsMade()->DeletePage(6);
     m_pXMLPage = nullptr;
   }
   tcLog::LogStr("SetupXMLEditControl: Done");
@@ -211,7 +213,7 @@ bool CAttributesPart::MayLeaveNode() {
     if (field->HoldsUnappliedText() && !field->MayLeave()) {
       // The page with the problem comes to the front.
       if (field == GetXMLEditor())
-        Host().SetSelectedTab(field, false);
+        m_Window.showTab(field);
       field->SetFocus();
       return false;
     }
@@ -234,11 +236,11 @@ void CAttributesPart::DoUnderline() {
 }
 
 void CAttributesPart::SetFocusToAttribute(tcNode* node, tcAttribute* attr) {
-  tcAttrPaneFocus(Host().GetDocument(), m_pF1, m_pF2, Host().GetNotebook()).FocusAttribute(node, attr);
+  tcAttrPaneFocus(Model().Document(), m_pF1, m_pF2, m_Window.notebook()).FocusAttribute(node, attr);
 }
 
 void CAttributesPart::SetFocusToAttributesWindow(tcNode* node, bool scrollOnly) {
-  tcAttrPaneFocus(Host().GetDocument(), m_pF1, m_pF2, Host().GetNotebook()).FocusAttributesWindow(node, scrollOnly);
+  tcAttrPaneFocus(Model().Document(), m_pF1, m_pF2, m_Window.notebook()).FocusAttributesWindow(node, scrollOnly);
 }
 
 tcNode* CAttributesPart::AttrPane_NodeToShow() const {
@@ -247,20 +249,20 @@ tcNode* CAttributesPart::AttrPane_NodeToShow() const {
   return model.Selection().SelectedEntry();
 }
 
-bool CAttributesPart::AttrPane_CanEditEntries() const { return tCanEditEntries(Host().GetDocument()); }
+bool CAttributesPart::AttrPane_CanEditEntries() const { return tCanEditEntries(Model().Document()); }
 
 bool CAttributesPart::AttrPane_FieldRight(uint32_t elementID, uint32_t attributeID, int mode) const {
-  return tHasAttrPrivileges(Host().GetDocument(), elementID, attributeID, mode);
+  return tHasAttrPrivileges(Model().Document(), elementID, attributeID, mode);
 }
 
 std::wstring CAttributesPart::AttrPane_FontFace(const std::wstring& element, const std::wstring& attribute) const {
-  const std::wstring section = Host().GetSectionNode() ? Host().GetSectionNode()->GetAttributeSByID(1) : std::wstring();
+  const std::wstring section = Model().WindowNode() ? Model().WindowNode()->GetAttributeSByID(1) : std::wstring();
   return tFindUseFontFace(tInterfaceOptions().m_aUseFonts, section, element, attribute, L"");
 }
 
 bool CAttributesPart::AttrPane_UseColours() const { return tInterfaceOptions().UseColoursInAttributesWindow; }
 
-bool CAttributesPart::AttrPane_WideColumns() const { return tInterfaceOptions().WideToolsWindow && Host().IsPreviewBesideTools(); }
+bool CAttributesPart::AttrPane_WideColumns() const { return tInterfaceOptions().WideToolsWindow && m_Window.besideTools(); }
 
 void CAttributesPart::ShowHiddenAttributes() {
   if (!m_pF1) return;
@@ -277,8 +279,8 @@ bool CAttributesPart::RefusedEdit(tcEntry* entry, int status) {
 
 bool CAttributesPart::DoEdit_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attr, int value) {
   teChangedStatus status = CHANGED_NONE;
-  if (AttributeEditGranted(&Host(), entry, node, attr, [&] { node->SetAttributeI(attr, value); }, status)) return true;
-  if (!tAppUnattended() && HeldBy(entry).empty()) tMessageBox(L"Edit failed (possibly externally modified)", std::wstring(), 0, &Host());
+  if (AttributeEditGranted(&Host(), m_EntryEdit, entry, node, attr, [&] { node->SetAttributeI(attr, value); }, status)) return true;
+  if (!tAppUnattended() && HeldBy(entry).empty()) tMessageBox(L"Edit failed (possibly externally modified)", std::wstring(), 0, Window());
   return RefusedEdit(entry, status);
 }
 
@@ -291,11 +293,11 @@ bool CAttributesPart::DoEdit_SetSingleListItem(tcEntry* entry, tcNode* node, tcA
     else
       node->SetAttributeListIDs(attr, {});
   };
-  if (AttributeEditGranted(&Host(), entry, node, attr, change, status)) return true;
+  if (AttributeEditGranted(&Host(), m_EntryEdit, entry, node, attr, change, status)) return true;
   if (HeldBy(entry).empty())
     tMessageBox(L"Edit failed (entry was possibly externally modified, e.g. by another user - please reselect and try "
               L"again, if entry still present)",
-              L"Edit failed due to entry-changed detection", tMB_ICON_INFORMATION, &Host());
+              L"Edit failed due to entry-changed detection", tMB_ICON_INFORMATION, Window());
   return RefusedEdit(entry, status);
 }
 
@@ -307,7 +309,7 @@ bool CAttributesPart::DoEdit_SetMultiListItem(tcEntry* entry, tcNode* node, tcAt
     else if (!node->HasAttributeListID(attr, itemID))
       node->AddAttributeListID(attr, itemID);
   };
-  return AttributeEditGranted(&Host(), entry, node, attr, change, status) || RefusedEdit(entry, status);
+  return AttributeEditGranted(&Host(), m_EntryEdit, entry, node, attr, change, status) || RefusedEdit(entry, status);
 }
 
 bool CAttributesPart::OnAttemptEditCallback() {

@@ -5,6 +5,7 @@
 // through (SectionAttributes.cpp). The panes follow the model's selected
 // node and the document's changes to it.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "editing/AttrPaneHost.h"
@@ -20,9 +21,25 @@ class tcAttribute;
 class tcEntry;
 class tcNode;
 
+class CEntryEditPart;
+class CTreePart;
+class wxNotebook;
+
+// What the attribute panes ask of their window: its notebook as it is
+// (while the window makes its pages) and with every page made, a page
+// brought to the front, whether the preview stands beside the tools.
+struct tsAttributesWindow {
+  std::function<wxNotebook*()> notebookAsMade;
+  std::function<wxNotebook*()> notebook;
+  std::function<void(wxWindow*)> showTab;
+  std::function<bool()> besideTools;
+};
+
 class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
  public:
-  explicit CAttributesPart(CSection& host);
+  // entryEdit: told of an edited value; tree: selects the row of a node
+  // the panes show; window: the window's notebook and layout.
+  CAttributesPart(CSection& host, CEntryEditPart& entryEdit, CTreePart& tree, tsAttributesWindow window);
 
   // Creates the F1 and F2 pages of the notebook (once).
   void CreatePanes(wxNotebook* notebook);
@@ -96,6 +113,9 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   std::wstring HeldBy(const tcEntry* entry) const;
 
  private:
+  CEntryEditPart& m_EntryEdit;
+  CTreePart& m_Tree;
+  tsAttributesWindow m_Window;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   ZVXMLEditor* GetXMLEditor() const;
   bool RefusedEdit(tcEntry* entry, int status);

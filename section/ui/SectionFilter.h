@@ -21,6 +21,7 @@ class CPreviewPart;
 class CSearchPart;
 class CSectionOps;
 class tcEntry;
+class tcFilterTagged;
 class tcTreeItem;
 class tcTreeItem_FilterCondition;
 struct tcError;

@@ -10,6 +10,7 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 
+#include "common/CommandRegistry.h"
 #include "common/Http.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -307,6 +308,42 @@ TEST(BilingualReferencesWindow, LinkedViewsShowTheMatchesInTheOtherPreview) {
   EXPECT_NE(page.find(L"Inexact matches:"), std::wstring::npos) << page;
   EXPECT_NE(page.find(L"TE-Linked-View matches:"), std::wstring::npos) << page;
   EXPECT_NE(page.find(L"tree"), std::wstring::npos) << page;
+}
+
+// Two windows declare each part's commands once: a command, a link word
+// and a window-wide command chosen in one window run on that window's part
+// and leave the other's alone.
+TEST(PartCommands, RunOnThePartOfTheWindowThatChoseThem) {
+  BilingualWindows b;
+  tcCommandRegistry& registry = tCommands();
+  auto notes = [](CSection* w) { return w->Model().Settings().Format().ExportOptions.bNotes; };
+  const bool nlNotes = notes(b.nl), otherNotes = notes(b.other);
+  {
+    tcSectionChoosingScope chosen(b.other);
+    EXPECT_EQ(registry.Run("preview_area.ToggleNotes"), teCommandRun::Ran);
+  }
+  EXPECT_EQ(notes(b.nl), nlNotes);
+  EXPECT_NE(notes(b.other), otherNotes);
+  {
+    tcSectionChoosingScope chosen(b.nl);
+    EXPECT_EQ(registry.Run("preview_area.ToggleNotes"), teCommandRun::Ran);
+  }
+  EXPECT_NE(notes(b.nl), nlNotes);
+  EXPECT_NE(notes(b.other), otherNotes);
+  // A page's entry link selects in the window whose page it is.
+  tcEntry* tree = b.English(L"tree");
+  ASSERT_NE(tree, nullptr);
+  b.nl->Model().Selection().SelectEntry(b.d.Find(L"boom")->GetID(), false);
+  EXPECT_TRUE(b.other->DispatchLink(L"plov://L:" + std::to_wstring(tree->GetID()), false));
+  EXPECT_EQ(b.other->Model().Selection().SelectedEntry(), tree);
+  EXPECT_EQ(b.nl->Model().Selection().SelectedEntry(), b.d.Find(L"boom"));
+  // The window's own keys: a page of the window that chose it.
+  {
+    tcSectionChoosingScope chosen(b.other);
+    EXPECT_EQ(registry.Run("section.page.2"), teCommandRun::Ran);
+  }
+  EXPECT_EQ(b.other->GetNotebook()->GetSelection(), 1);
+  EXPECT_EQ(b.nl->GetNotebook()->GetSelection(), 0);
 }
 
 }  // namespace

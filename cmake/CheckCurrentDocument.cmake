@@ -29,6 +29,11 @@
 # as a lambda that does not take the context first: every handler is
 # handed it, in one form (const tsCommandContext&, then the id or the
 # arguments).
+#
+# And it fails on a window's file (any file of a ui/ folder) that reads the
+# formats' registry (g_pIORegistry): the composition root (app/main/) hands
+# the formats to the main window, which hands them to the parts that open,
+# save, import and export, and they hand them on to their dialogs.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 
@@ -51,11 +56,26 @@ endforeach()
 set(_faults "")
 set(_readers "")
 set(_handlerFaults "")
+set(_formatsFaults "")
 foreach(f IN LISTS _files)
   if(f MATCHES "${_own}")
     continue()
   endif()
   file(READ ${SOURCE_DIR}/${f} text)
+  set(window FALSE)
+  if(f MATCHES "(^|/)ui/")
+    set(window TRUE)
+  endif()
+  if(window AND text MATCHES "g_pIORegistry")
+    nomyra_code_lines(${SOURCE_DIR}/${f} wlines)
+    set(number 0)
+    foreach(line IN LISTS wlines)
+      math(EXPR number "${number} + 1")
+      if(line MATCHES "(^|[^A-Za-z0-9_])g_pIORegistry([^A-Za-z0-9_]|$)")
+        string(APPEND _formatsFaults "  ${f}:${number}: g_pIORegistry: a window is handed the formats it uses\n")
+      endif()
+    endforeach()
+  endif()
   # A command's handler: from ".Run(" or ".RunWith(" to the parenthesis
   # that closes it. (The code lines have "[" and "]" as "(" and ")": a
   # lambda "[..](params)" reads "(..)(params)".)
@@ -91,7 +111,10 @@ foreach(f IN LISTS _files)
         if(name STREQUAL "")
           string(REGEX MATCH "(tApp|tSelectedSectionWindow|tSectionCommandTarget)" name "${rest}")
         endif()
-        string(APPEND _handlerFaults "  ${f}:${number}: ${name}: a command's handler takes it from its context\n")
+        # (A window's read of the formats is its own fault, above.)
+        if(NOT (window AND name STREQUAL "g_pIORegistry"))
+          string(APPEND _handlerFaults "  ${f}:${number}: ${name}: a command's handler takes it from its context\n")
+        endif()
       endif()
       nomyra_depth_after("${rest}" "[(]" "[)]" depth)
     endforeach()
@@ -118,7 +141,7 @@ endforeach()
 nomyra_listed_no_more("${_listed}" "${_readers}" cmake/CurrentDocumentReaders.txt "reads the open document" _faults)
 
 list(LENGTH _listed count)
-if(_faults OR _handlerFaults)
-  message(FATAL_ERROR "The open document is read outside the command glue:\n${_faults}${_handlerFaults}")
+if(_faults OR _handlerFaults OR _formatsFaults)
+  message(FATAL_ERROR "The open document is read outside the command glue:\n${_faults}${_handlerFaults}${_formatsFaults}")
 endif()
 message(STATUS "Logic gets the document handed in (${count} files still listed as readers).")

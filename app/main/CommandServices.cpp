@@ -11,6 +11,7 @@
 #include "common/Services.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/IORegistry.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/LaunchWindows.h"
 #include "frame/ui/TermbaseDialogs.h"
@@ -56,7 +57,9 @@ class tcStorageWindows : public tiStorageWindows {
     if (wxTheApp) wxTheApp->Exit();
   }
   void SetUpUsers(tcDocument* doc) override {
-    if (!tApp()->GetNoUserInteraction()) tRunFirstUsersDialog(doc, tFrameWindow());
+    if (tApp()->GetNoUserInteraction()) return;
+    tcIO* io = tFrameIO();
+    tRunFirstUsersDialog(doc, io && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK), tFrameWindow());
   }
 };
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "app/AppProperties.h"
+#include "fendcore/io/IORegistry.h"
 #include "app/AppStartup.h"
 #include "app/Catalogs.h"
 #include "app/Controller.h"
@@ -93,7 +94,8 @@ void LogStepTime(tcStopWatch& watch, const wchar_t* name) {
 }
 
 wxFrame* CreateMainWindow(const tsWindowGeometry& g) {
-  wxFrame* frame = new CFrameWindow(wxString(g_AppFolders.sAppName), wxPoint(g.x, g.y), wxSize(g.width, g.height));
+  wxFrame* frame =
+      new CFrameWindow(*g_pIORegistry, wxString(g_AppFolders.sAppName), wxPoint(g.x, g.y), wxSize(g.width, g.height));
   frame->SetMinSize(wxSize(640, 480));
   return frame;
 }

@@ -205,7 +205,7 @@ void CXMLOptions::LoadPage() {
 
 // ---------------------------------------------------------------- dialog
 
-CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument* doc, const tGUID& ioType,
+CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument* doc, bool formatted,
                                      wxWindow* parent, const wxSize& size, const std::wstring& ioName,
                                      const std::wstring& note)
     : wxDialog(parent, wxID_ANY,
@@ -227,7 +227,7 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
   m_pNotebook->AddPage(general, T("EXPORT_TAB_GENERAL"), true);
   m_pFieldList = new CFieldList(doc, true, true, m_pNotebook, ExportId(ID_EXPORT_FIELDLIST), false);
   m_pNotebook->AddPage(m_pFieldList, T("GENERIC_FIELDS"), false);
-  FillGeneralPage(general, prefs, ioType);
+  FillGeneralPage(general, prefs, formatted);
   AddNoteAndButtons(top, note);
   SetSizer(top);
   SetEscapeId(wxID_CANCEL);
@@ -247,7 +247,7 @@ void CDlgExportOptions::ReadStoredOptions(tcProperties* prefs) {
   o.bNotes = prefs->GetBool(kFormatGroup, L"Notes", o.bNotes);
 }
 
-void CDlgExportOptions::FillGeneralPage(wxPanel* general, tcProperties* prefs, const tGUID& ioType) {
+void CDlgExportOptions::FillGeneralPage(wxPanel* general, tcProperties* prefs, bool formatted) {
   const SExportOptions& o = m_ExportOptions;
   wxBoxSizer* gs = new wxBoxSizer(wxVERTICAL);
   wxStaticBoxSizer* data = new wxStaticBoxSizer(wxVERTICAL, general, T("EXPORT_DATA_OPTIONS"));
@@ -267,7 +267,6 @@ void CDlgExportOptions::FillGeneralPage(wxPanel* general, tcProperties* prefs, c
                           nullptr, Check(fb, ExportId(ID_EXPORT_TIMESTAMPS), T("EXPORT_SHOW_TIMESTAMPS"), o.bTimestamps),
                           Check(fb, ExportId(ID_EXPORT_USERNAMES), T("FORMAT_SHOW_USERNAMES"), o.bUsernames),
                           Check(fb, ExportId(ID_EXPORT_NOTES), T("EXPORT_SHOW_NOTES"), o.bNotes)};
-  const bool formatted = (g_pIORegistry->GetIOFlags(ioType) & IOFLAG_FORMATTED) != 0;
   for (wxCheckBox* c : m_apFormatCheckBoxes) {
     if (!c) continue;
     format->Add(c, 0, wxEXPAND | wxALL, 2);
@@ -361,16 +360,17 @@ void CDlgExportOptions::SaveOptions() {
 
 // ---------------------------------------------------------------- the options step
 
-bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioType, SExportOptions& options,
-                             tsExportPageRecords& pages, const std::wstring& note) {
-  return tRunExportOptionsDialog(parent, doc, ioType, options, pages, note, wxSize(560, 600), nullptr);
+bool tRunExportOptionsDialog(wxWindow* parent, const tcIORegistry& formats, tcDocument* doc, const tGUID& ioType,
+                             SExportOptions& options, tsExportPageRecords& pages, const std::wstring& note) {
+  return tRunExportOptionsDialog(parent, formats, doc, ioType, options, pages, note, wxSize(560, 600), nullptr);
 }
 
-bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioType, SExportOptions& options,
-                             tsExportPageRecords& pages, const std::wstring& note, const wxSize& size,
+bool tRunExportOptionsDialog(wxWindow* parent, const tcIORegistry& formats, tcDocument* doc, const tGUID& ioType,
+                             SExportOptions& options, tsExportPageRecords& pages, const std::wstring& note, const wxSize& size,
                              const std::function<void(CDlgExportOptions& dialog)>& addPages) {
-  std::wstring tag = g_pIORegistry->GetIOTag(ioType);
-  CDlgExportOptions dlg(&options, doc, ioType, parent, size, g_pIORegistry->GetIOName(ioType), note);
+  const std::wstring tag = formats.GetIOTag(ioType);
+  CDlgExportOptions dlg(&options, doc, (formats.GetIOFlags(ioType) & IOFLAG_FORMATTED) != 0, parent, size,
+                        formats.GetIOName(ioType), note);
   if (tag == L"html")
     dlg.AddPage(new CHTMLOptions(dlg.m_pNotebook, &pages.html), T("EXPORTHTML_OPTIONS_TAB"));
   else if (tag == L"rtf")

@@ -21,6 +21,7 @@ class wxButton;
 class wxTextCtrl;
 class CFieldList;
 class tcDocument;
+class tcIORegistry;
 class tcProperties;
 
 // Offsets into the block of control ids of the export options dialog and its
@@ -88,7 +89,8 @@ class CXMLOptions : public CExportPanel {
 
 class CDlgExportOptions : public wxDialog {
  public:
-  CDlgExportOptions(SExportOptions* pExportOptions, tcDocument* doc, const tGUID& ioType, wxWindow* parent,
+  // formatted: the format writes formatted text (its format options apply).
+  CDlgExportOptions(SExportOptions* pExportOptions, tcDocument* doc, bool formatted, wxWindow* parent,
                     const wxSize& size, const std::wstring& ioName, const std::wstring& note);
   ~CDlgExportOptions() override;
 
@@ -113,7 +115,7 @@ class CDlgExportOptions : public wxDialog {
   // data, format and advanced options), the note and the buttons, and the
   // events.
   void ReadStoredOptions(tcProperties* prefs);
-  void FillGeneralPage(wxPanel* general, tcProperties* prefs, const tGUID& ioType);
+  void FillGeneralPage(wxPanel* general, tcProperties* prefs, bool formatted);
   void AddNoteAndButtons(wxBoxSizer* top, const std::wstring& note);
   void BindEvents();
   void OnCheck(wxCommandEvent& evt);
@@ -122,7 +124,8 @@ class CDlgExportOptions : public wxDialog {
 };
 
 // The whole options step of an export: the dialog with the format page of
-// the IO type ("html", "rtf", "xml" have one), shown unless the program runs
+// the IO type ("html", "rtf", "xml" have one; formats: the registry that
+// names it), shown unless the program runs
 // without user interaction; after OK the pages and the dialog's choices go
 // into the records. False when the user cancelled.
 struct tsExportPageRecords {
@@ -130,11 +133,11 @@ struct tsExportPageRecords {
   tsRTFOptions rtf;
   tsXMLExportOptions xml;
 };
-bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioType, SExportOptions& options,
-                             tsExportPageRecords& pages, const std::wstring& note = std::wstring());
+bool tRunExportOptionsDialog(wxWindow* parent, const tcIORegistry& formats, tcDocument* doc, const tGUID& ioType,
+                             SExportOptions& options, tsExportPageRecords& pages, const std::wstring& note = std::wstring());
 // The same at a given size; addPages adds further pages (for formats whose
 // page lives elsewhere) after the format page.
-bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioType, SExportOptions& options,
-                             tsExportPageRecords& pages, const std::wstring& note, const wxSize& size,
+bool tRunExportOptionsDialog(wxWindow* parent, const tcIORegistry& formats, tcDocument* doc, const tGUID& ioType,
+                             SExportOptions& options, tsExportPageRecords& pages, const std::wstring& note, const wxSize& size,
                              const std::function<void(CDlgExportOptions& dialog)>& addPages);
 

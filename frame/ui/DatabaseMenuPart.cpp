@@ -65,8 +65,8 @@ void Inform(const std::wstring& text, wxWindow* parent) {
 namespace {
 // Whether the open document comes from a data source shared over the
 // network (a database, the document server).
-bool NetworkDocument(tcIO* io) {
-  return io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK);
+bool NetworkDocument(const tcIORegistry& formats, tcIO* io) {
+  return io && (formats.GetIOFlags(io) & IOFLAG_NETWORK);
 }
 }  // namespace
 
@@ -118,7 +118,7 @@ void CDatabaseMenuPart::Init() {
   // and manage users.
   d.Add("database.lock", kDatabaseLock).Label("MENU_DATABASE_LOCK").Needs(doc).Privilege(200);
   d.When([this](const tsCommandState& s) {
-    return s.hasPrivilege && s.hasPrivilege(100) && NetworkDocument(Host().Documents().IO());
+    return s.hasPrivilege && s.hasPrivilege(100) && NetworkDocument(m_Formats, Host().Documents().IO());
   });
   // (A file's own lock is no shared document's lock.)
   d.Check([this] {
@@ -260,7 +260,7 @@ void CDatabaseMenuPart::OnUserManagement(const tsCommandContext& context) {
     kwLog(L"OnDictionaryUserManagement: the users dialog needs user interaction");
     return;
   }
-  tRunUsersDialog(doc, &Host(), width, height);
+  tRunUsersDialog(doc, NetworkDocument(m_Formats, Host().Documents().IO()), &Host(), width, height);
 }
 
 void CDatabaseMenuPart::OnConfigureSorting(const tsCommandContext& context) {

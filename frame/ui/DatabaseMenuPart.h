@@ -5,16 +5,19 @@
 // Reached as frame->DatabaseMenu().
 #include "frame/ui/FramePart.h"
 
+class tcIORegistry;
 struct tsCommandContext;
 
 class CDatabaseMenuPart : public CFramePart {
  public:
-  explicit CDatabaseMenuPart(CFrameWindow& host) : CFramePart(host) {}
+  CDatabaseMenuPart(CFrameWindow& host, tcIORegistry& formats) : CFramePart(host), m_Formats(formats) {}
 
   // Declares the menu's commands.
   void Init();
 
  private:
+  // The formats the main window was handed.
+  tcIORegistry& m_Formats;
   // The commands' handlers, on the document and IO of the commands'
   // context.
   void OnProperties(const tsCommandContext& context);

@@ -111,6 +111,8 @@ class tcDocumentLoad {
 
   CDocumentPart& m_Part;
   CFrameWindow& m_Frame;
+  // The formats the document part was handed.
+  const tcIORegistry& m_Formats;
   const tGUID m_Type;
   std::wstring& m_sUser;
   std::wstring& m_sPassword;
@@ -153,14 +155,15 @@ tcDocumentLoad::tcDocumentLoad(CDocumentPart& part, const std::wstring& datasour
                                std::wstring& user, std::wstring& password, bool addToRecent)
     : m_Part(part),
       m_Frame(part.Host()),
+      m_Formats(part.m_Formats),
       m_Type(type),
       m_sUser(user),
       m_sPassword(password),
       m_bAddToRecent(addToRecent),
       m_sDatasource(datasource) {
-  m_sIOName = g_pIORegistry ? g_pIORegistry->GetIOName(type) : std::wstring();
+  m_sIOName = m_Formats.GetIOName(type);
   // A file of a file-based type enters the recent list with its absolute path.
-  if (g_pIORegistry && (g_pIORegistry->GetIOFlags(type) & IOFLAG_FILEBASED) && tFileExists(m_sDatasource)) {
+  if ((m_Formats.GetIOFlags(type) & IOFLAG_FILEBASED) && tFileExists(m_sDatasource)) {
     wxFileName f{wxString(m_sDatasource)};
     f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
     m_sDatasource = f.GetFullPath().ToStdWstring();
@@ -194,8 +197,8 @@ void tcDocumentLoad::CleanUp() {
 bool tcDocumentLoad::MakeImporter() {
   // An importer may ask for its options: cancelled, nothing is opened and
   // the open document stays as it is.
-  if (!g_pIORegistry || !(g_pIORegistry->GetIOFlags(m_Type) & IOFLAG_IMPORT)) return true;
-  m_pImporter.reset(g_pIORegistry->AllocateIO(m_Type));
+  if (!(m_Formats.GetIOFlags(m_Type) & IOFLAG_IMPORT)) return true;
+  m_pImporter.reset(m_Formats.AllocateIO(m_Type));
   if (m_pImporter) return true;
   kwLog(L"LoadDatasource(%ls): the importer's options were cancelled; nothing opened", m_sShown.c_str());
   return false;
@@ -367,7 +370,7 @@ bool tcDocumentLoad::KeepInterchangeFileUnchanged() {
   // A document read from an interchange file (TBX, TMX, XLIFF…) holds
   // nothing its file does not: it opens unchanged, whatever setting-up the
   // reading took. Own documents keep what their upgrades and repairs marked.
-  if (m_Type == kGuidHalvorFile || !g_pIORegistry || (g_pIORegistry->GetIOFlags(m_Type) & IOFLAG_NETWORK))
+  if (m_Type == kGuidHalvorFile || (m_Formats.GetIOFlags(m_Type) & IOFLAG_NETWORK))
     return true;
   tcDocument* doc = m_pDoc;
   doc->ClearDirty();

@@ -93,7 +93,14 @@ std::wstring tRunDocumentScript(const char* scope, const std::wstring& script, t
 
 // ---------------------------------------------------------------- the part
 
-CDocumentPart::CDocumentPart(CFrameWindow& host) : CFramePart(host) {}
+CDocumentPart::CDocumentPart(CFrameWindow& host, tcIORegistry& formats) : CFramePart(host), m_Formats(formats) {}
+
+bool CDocumentPart::IsNetworkDatasource(const std::wstring& name) const {
+  const tsDocumentName parsed = tParseDocumentName(name);
+  const std::wstring tag = parsed.bHasTag ? parsed.sTag : tIOTagForPlainName(parsed.sDatasource);
+  tGUID type;
+  return m_Formats.GetIOTypeFromTag(tag, type) && (m_Formats.GetIOFlags(type) & IOFLAG_NETWORK) != 0;
+}
 
 CDocumentPart::~CDocumentPart() = default;
 
@@ -118,8 +125,8 @@ void CDocumentPart::Init() {
   // A format that cannot hold the open document is not offered.
   d.WhenId([this](const tsCommandState&, int id) {
     const tcDocument* open = Document();
-    const tGUID type = g_pIORegistry ? g_pIORegistry->GetIOType(tBlockIndex("file.save_as", id)) : tGUID();
-    const teInterchange format = g_pIORegistry ? tInterchangeOfTag(g_pIORegistry->GetIOTag(type)) : teInterchange::None;
+    const tGUID type = m_Formats.GetIOType(tBlockIndex("file.save_as", id));
+    const teInterchange format = tInterchangeOfTag(m_Formats.GetIOTag(type));
     return open && (format == teInterchange::None || tInterchangeSaveRefusal(*open, format).empty());
   });
   d.Usage(tFrameUsage("OnFileIO_SaveAs")).Run([this](const tsCommandContext& c, int id) {
@@ -157,7 +164,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
     const std::map<std::wstring, bool>& mergeOnlyTags = Host().Menus().GetImportMergeOnly();
     auto found = mergeOnlyTags.find(tag);
     const bool mergeOnly = found != mergeOnlyTags.end() && found->second;
-    const int flags = g_pIORegistry->GetIOFlags(type);
+    const int flags = m_Formats.GetIOFlags(type);
     const bool importOnly = (flags & IOFLAG_IMPORT) && !(flags & IOFLAG_OPEN);
     if (!mergeOnly && !(importOnly && Document())) return false;
     if (!Document()) {
@@ -171,7 +178,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
   if (!parsed.bHasTag) {
     // The stress tester opens a ".xml" name either way.
     const std::wstring tag = tIOTagForPlainName(parsed.sDatasource, tIsStressTestRunning() && std::rand() % 2 == 0);
-    if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type)) {
+    if (m_Formats.GetIOTypeFromTag(tag, type)) {
       if (!importInstead(tag, true) && OpensAs(type, parsed.sDatasource, true) && TakeCareOfDirtyDocument(&Host()))
         LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, true);
     } else {
@@ -181,8 +188,8 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
   } else {
     kwLog(L"OpenDocument: Name contains IOTag syntax: %ls",
           tMaskSecrets(tMRUEntry(parsed.sTag, parsed.sDatasource)).c_str());
-    if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(parsed.sTag, type)) {
-      kwLog(L"OpenDocument: LoadDatasource(%ls, %ls)", g_pIORegistry->GetIOName(type).c_str(),
+    if (m_Formats.GetIOTypeFromTag(parsed.sTag, type)) {
+      kwLog(L"OpenDocument: LoadDatasource(%ls, %ls)", m_Formats.GetIOName(type).c_str(),
             tMaskSecrets(parsed.sDatasource).c_str());
       if (!importInstead(parsed.sTag, true) && OpensAs(type, parsed.sDatasource, addToRecent) &&
           TakeCareOfDirtyDocument(&Host()))
@@ -208,11 +215,10 @@ void CDocumentPart::DoFileOpen(const tGUID& type) {
     kwLog(L"Abandoning DoFileOpen as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
-  if (!g_pIORegistry) return;
   if (type != kGuidHalvorFile) {
     if (!TakeCareOfDirtyDocument(&Host())) return;
     std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-    if (g_pIORegistry->SelectDatasource(type, nullptr, buffer.data())) {
+    if (m_Formats.SelectDatasource(type, nullptr, buffer.data())) {
       const std::wstring source(buffer.data());
       kwLog(L"LoadDatasource: %ls", tMaskSecrets(source).c_str());
       LoadDictionary(source, type, L"", L"", true);
@@ -288,12 +294,12 @@ tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
 
 void CDocumentPart::Create_IO(const tGUID& type) {
   tcDebugContext ctx("Create_IO");
-  kwLog(L"Create_IO(%ls)", g_pIORegistry ? g_pIORegistry->GetIOName(type).c_str() : L"");
+  kwLog(L"Create_IO(%ls)", m_Formats.GetIOName(type).c_str());
   tcDocument* doc = Document();
   tASSERT(doc != nullptr);
   tASSERT(IO() == nullptr);
-  if (!doc || !g_pIORegistry) return;
-  tcIO* io = g_pIORegistry->AllocateIO(type);
+  if (!doc) return;
+  tcIO* io = m_Formats.AllocateIO(type);
   tASSERT(io != nullptr);
   AdoptIO(io);
 }
@@ -313,20 +319,20 @@ void CDocumentPart::AdoptIO(tcIO* io) {
 }
 
 void CDocumentPart::MRUAdd(const tGUID& type, const std::wstring& datasource) {
-  if (!m_pMRU || !g_pIORegistry || datasource.empty()) return;
+  if (!m_pMRU || datasource.empty()) return;
   // The settings never hold a secret: a data source that still carries a
   // password is not remembered.
   if (tMaskConnectionString(datasource) != datasource) return;
   // Files that are only ever imported into a document are not documents.
-  if (g_pIORegistry->GetIOFlags(type) & IOFLAG_MERGEONLY) return;
-  m_pMRU->AddFile(tMRUEntry(g_pIORegistry->GetIOTag(type), datasource));
+  if (m_Formats.GetIOFlags(type) & IOFLAG_MERGEONLY) return;
+  m_pMRU->AddFile(tMRUEntry(m_Formats.GetIOTag(type), datasource));
   Host().Menus().UpdateRecentFilesMenu();
   m_pMRU->Save(tApp()->Settings());
 }
 
 void CDocumentPart::MRURemove(const tGUID& type, const std::wstring& datasource) {
-  if (!m_pMRU || !g_pIORegistry || datasource.empty()) return;
-  m_pMRU->RemoveFile(tMRUEntry(g_pIORegistry->GetIOTag(type), datasource));
+  if (!m_pMRU || datasource.empty()) return;
+  m_pMRU->RemoveFile(tMRUEntry(m_Formats.GetIOTag(type), datasource));
   Host().Menus().UpdateRecentFilesMenu();
   m_pMRU->Save(tApp()->Settings());
 }
@@ -554,7 +560,7 @@ void CDocumentPart::NewTermbase() {
   if (Document()) OnDocumentLoaded();
   // The stress tester's own users come with the stress tester; it gets no
   // users dialog.
-  if (!stressTest && !tNoUserInteraction()) tRunUsersDialog(doc, nullptr, 620, 440);
+  if (!stressTest && !tNoUserInteraction()) tRunUsersDialog(doc, false, nullptr, 620, 440);
   if (stressTest) tService<tiStressTester>().CreateTestUsers(doc);
   if (tcUserManager* users = doc->GetUserManager())
     for (int i = 0; i < users->GetNumUsers(); ++i)

@@ -24,6 +24,7 @@ class tcHalvorFile;
 class tcMRU;
 class tcDocument;
 class tcIO;
+class tcIORegistry;
 class wxCommandEvent;
 class wxWindow;
 
@@ -34,7 +35,8 @@ std::wstring tRunDocumentScript(const char* scope, const std::wstring& script, t
 
 class CDocumentPart : public CFramePart {
  public:
-  explicit CDocumentPart(CFrameWindow& host);
+  // formats: the formats it opens, saves and backs up in.
+  CDocumentPart(CFrameWindow& host, tcIORegistry& formats);
   ~CDocumentPart() override;
 
   // Reads the recent list and binds the File menu's document commands on
@@ -58,6 +60,10 @@ class CDocumentPart : public CFramePart {
   void LoadMRUItem(const std::wstring& entry) { OpenDocument(entry, false, true); }
   // Prompts for a data source of the type and loads it.
   void DoFileOpen(const tGUID& type);
+  // Whether the named data source ("tag|data source", or a plain name of
+  // a file) is one reached over the network (a database, the document
+  // server).
+  bool IsNetworkDatasource(const std::wstring& name) const;
   // Whether the data source can be opened as the type, asked before the
   // open document is closed for it: a file named as a native document must
   // start as one. Otherwise the user is told why (and a recent entry that
@@ -131,6 +137,8 @@ class CDocumentPart : public CFramePart {
   void RestartBackupClock();
 
  private:
+  // The formats the main window was handed.
+  tcIORegistry& m_Formats;
   friend class tcDocumentLoad;
   // Makes the document the open one (null: none): the application context,
   // the user's scripts and the document server are handed it.

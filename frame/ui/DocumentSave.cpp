@@ -60,8 +60,8 @@ const wchar_t* const kBusyMessage =
 std::wstring NativeFilter() { return Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra"; }
 
 // The interchange format an IO type writes (None for the others).
-teInterchange FormatOf(const tGUID& type) {
-  return g_pIORegistry ? tInterchangeOfTag(g_pIORegistry->GetIOTag(type)) : teInterchange::None;
+teInterchange FormatOf(const tcIORegistry& formats, const tGUID& type) {
+  return tInterchangeOfTag(formats.GetIOTag(type));
 }
 
 // The check some outside dictionaries get before every save: nodes that
@@ -138,7 +138,7 @@ int CDocumentPart::SaveToDatasource(tcDocument* doc, tcIO* io) {
   tMoveOnlineProfilePasswordsToStore(doc, io->GetDatasource());
   if (tApp()->Switches().bRepairDupIDsOnSave && tIsOutsideDictionary(doc)) RepairDuplicateIDsBeforeSave(doc);
   std::vector<tcEntry*> saved;
-  if (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK) return io->Save(saved);
+  if (m_Formats.GetIOFlags(io) & IOFLAG_NETWORK) return io->Save(saved);
   tcBusyNotice notice(Tr("DOC_SAVING"));
   if (doc->LockedForWriting()) {
     const int result = io->Save(saved);
@@ -222,7 +222,7 @@ void CDocumentPart::AgreeWriteBack(const tcIO* io) {
 }
 
 CDocumentPart::teWriteBack CDocumentPart::AskWriteBack(const tcDocument* doc, const tcIO* io) {
-  const teInterchange format = FormatOf(io->GetDatasourceType());
+  const teInterchange format = FormatOf(m_Formats, io->GetDatasourceType());
   if (format == teInterchange::None) return teWriteBack::Format;
   if (io == m_pWriteBackIO && io->GetDatasource() == m_sWriteBackSource) return teWriteBack::Format;
   const std::wstring name = tInterchangeName(format);
@@ -263,7 +263,7 @@ bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
     return false;
   }
   tFlushPendingEdits();
-  if (io && g_pIORegistry && !(g_pIORegistry->GetIOFlags(io) & IOFLAG_SAVE))
+  if (io && !(m_Formats.GetIOFlags(io) & IOFLAG_SAVE))
     return SaveAs(doc, io, kGuidHalvorFile, L"");
   if (m_nDocumentBusy > 0) {
     kwLog(L"Save:BUSY");
@@ -315,8 +315,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     kwLog(L"Abandoning SaveAs as we are in the middle of a LoadAll and can't abandon it safely");
     return false;
   }
-  if (!g_pIORegistry) return false;
-  kwLog(L"Frm: SaveAs: %ls", g_pIORegistry->GetIOName(type).c_str());
+  kwLog(L"Frm: SaveAs: %ls", m_Formats.GetIOName(type).c_str());
   if (!doc) {
     tAssert(__FILE__, __LINE__, "pDoc!=NULL");
     return false;
@@ -328,7 +327,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   }
   // A format that cannot hold the document is refused before a file is
   // chosen: nothing would be written that its readers take for it.
-  const teInterchange format = FormatOf(type);
+  const teInterchange format = FormatOf(m_Formats, type);
   if (format != teInterchange::None) {
     const std::wstring refusal = tInterchangeSaveRefusal(*doc, format);
     if (!refusal.empty()) {
@@ -348,7 +347,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     } else {
       // A save dialog, which asks before it replaces a file.
       std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-      if (!g_pIORegistry->SelectSaveDatasource(type, doc, buffer.data())) return false;
+      if (!m_Formats.SelectSaveDatasource(type, doc, buffer.data())) return false;
       datasource = buffer.data();
     }
   }
@@ -364,7 +363,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   {
     // Saving asks no import options.
     tcRememberedImportOptions remembered;
-    io = g_pIORegistry->AllocateIO(type);
+    io = m_Formats.AllocateIO(type);
   }
   if (!io) return false;
   io->SetDoc(doc);
@@ -420,7 +419,7 @@ void CDocumentPart::OnFileSave(const tsCommandContext& context) {
 }
 
 void CDocumentPart::OnFileSaveAs(const tsCommandContext& context, int index) {
-  if (g_pIORegistry && index >= 0) SaveAs(context.document, context.io, g_pIORegistry->GetIOType(index), L"");
+  if (index >= 0) SaveAs(context.document, context.io, m_Formats.GetIOType(index), L"");
 }
 
 // ---------------------------------------------------------------- backups
@@ -430,7 +429,7 @@ void CDocumentPart::OnFileSaveAs(const tsCommandContext& context, int index) {
 // one only for the write. Under the write lock (automatic backups) or the
 // read lock (manual ones).
 int CDocumentPart::WriteBackup(tcDocument* doc, tcIO* current, const std::wstring& path, bool writeLock) {
-  std::unique_ptr<tcIO> io(g_pIORegistry ? g_pIORegistry->AllocateIO(kGuidHalvorFile) : nullptr);
+  std::unique_ptr<tcIO> io(m_Formats.AllocateIO(kGuidHalvorFile));
   if (!doc || !io) return -1;
   // A backup is the user's own: readable by nobody else, whatever the folder
   // allows. It holds what the document's file or database keeps from others

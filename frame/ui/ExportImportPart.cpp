@@ -134,27 +134,27 @@ void CExportImportPart::Init() {
 namespace {
 // File > Export (or Save a copy) and File > Export entry: the IO type at the
 // item's place in its block.
-void ExportFromMenu(CExportImportPart* part, tcDocument* doc, int index, const wchar_t* handler) {
-  if (!g_pIORegistry || index < 0) return;
-  const tGUID type = g_pIORegistry->GetIOType(index);
-  kwLog(L"Frm: %ls: %ls", handler, g_pIORegistry->GetIOName(type).c_str());
+void ExportFromMenu(CExportImportPart* part, const tcIORegistry& formats, tcDocument* doc, int index,
+                    const wchar_t* handler) {
+  if (index < 0) return;
+  const tGUID type = formats.GetIOType(index);
+  kwLog(L"Frm: %ls: %ls", handler, formats.GetIOName(type).c_str());
   if (!type.IsNull()) part->DoExport(doc, type);
 }
 }  // namespace
 
-void CExportImportPart::OnExport(tcDocument* doc, int index) { ExportFromMenu(this, doc, index, L"OnFileIO_Export"); }
+void CExportImportPart::OnExport(tcDocument* doc, int index) { ExportFromMenu(this, m_Formats, doc, index, L"OnFileIO_Export"); }
 
 void CExportImportPart::OnExportEntry(tcDocument* doc, int index) {
-  ExportFromMenu(this, doc, index, L"OnFileIO_ExportEntry");
+  ExportFromMenu(this, m_Formats, doc, index, L"OnFileIO_ExportEntry");
 }
 
 void CExportImportPart::DoExportByIOName(tcDocument* doc, const std::wstring& name) {
   tcDebugInfo scope("CFrameWindow::DoExportByIOName");
   kwLog(L"CFrameWindow::DoExportByIOName");
-  if (!g_pIORegistry) return;
-  for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i) {
-    const tGUID type = g_pIORegistry->GetIOType((int)i);
-    if (g_pIORegistry->GetIOName(type) == name) {
+  for (unsigned i = 0; i < m_Formats.GetNumIO(); ++i) {
+    const tGUID type = m_Formats.GetIOType((int)i);
+    if (m_Formats.GetIOName(type) == name) {
       DoExport(doc, type);
       return;
     }
@@ -165,7 +165,7 @@ void CExportImportPart::DoExportByIOTag(tcDocument* doc, const std::wstring& tag
   tcDebugInfo scope("CFrameWindow::DoExportByIOTag");
   kwLog(L"CFrameWindow::DoExportByIOTag");
   tGUID type;
-  if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type)) DoExport(doc, type);
+  if (m_Formats.GetIOTypeFromTag(tag, type)) DoExport(doc, type);
 }
 
 namespace {
@@ -231,15 +231,15 @@ void* ChosenExportRecord(const std::wstring& tag, const std::wstring& name, tsEx
 }
 
 // The export options dialog; false when it was cancelled.
-bool AskExportChoices(CFrameWindow& frame, tcDocument* doc, const tGUID& type, SExportOptions& options,
-                      tsExportChoices& choices) {
-  const std::wstring tag = g_pIORegistry->GetIOTag(type);
-  const std::wstring name = g_pIORegistry->GetIOName(type);
+bool AskExportChoices(CFrameWindow& frame, const tcIORegistry& formats, tcDocument* doc, const tGUID& type,
+                      SExportOptions& options, tsExportChoices& choices) {
+  const std::wstring tag = formats.GetIOTag(type);
+  const std::wstring name = formats.GetIOName(type);
   StartExportPages(frame, doc, tag, name, choices);
   const wxRect screen = wxDisplay((unsigned)0).GetGeometry();
   int width = 0, height = 0;
   tExportDialogSize(screen.GetWidth(), screen.GetHeight(), width, height);
-  const bool ok = tRunExportOptionsDialog(&frame, doc, type, options, choices.pages, tExportNote(tag),
+  const bool ok = tRunExportOptionsDialog(&frame, formats, doc, type, options, choices.pages, tExportNote(tag),
                                           wxSize(width, height), [&](CDlgExportOptions& dlg) {
                                             if (tag == L"online")
                                               dlg.AddPage(new COnlineExportOptions(dlg.m_pNotebook, &choices.online, doc),
@@ -254,14 +254,15 @@ bool AskExportChoices(CFrameWindow& frame, tcDocument* doc, const tGUID& type, S
 
 // Where an IO's export of doc goes: a native file's name, or the IO's own
 // choice; false when none was chosen.
-bool ChooseExportDatasource(const tGUID& type, const tcDocument* doc, std::wstring& datasource) {
+bool ChooseExportDatasource(const tcIORegistry& formats, const tGUID& type, const tcDocument* doc,
+                            std::wstring& datasource) {
   if (type == kGuidHalvorFile) {
     datasource = tDlgFileSave(Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra", tInterfaceOptions().ProjectFolder);
     return !datasource.empty();
   }
   // The type's save dialog, which asks before it replaces a file.
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-  if (!g_pIORegistry->SelectSaveDatasource(type, doc, buffer.data())) return false;
+  if (!formats.SelectSaveDatasource(type, doc, buffer.data())) return false;
   datasource = buffer.data();
   return true;
 }
@@ -269,13 +270,13 @@ bool ChooseExportDatasource(const tGUID& type, const tcDocument* doc, std::wstri
 // The document saved through an IO of the type for the length of the
 // export (the document's own IO given it back after, and its changes still
 // unsaved); a failure is told. The IO's answer, or -1 without an IO.
-int ExportThroughIO(CFrameWindow& frame, tcDocument* doc, const tGUID& type, const std::wstring& datasource,
-                    const SExportOptions& options) {
+int ExportThroughIO(CFrameWindow& frame, const tcIORegistry& formats, tcDocument* doc, const tGUID& type,
+                    const std::wstring& datasource, const SExportOptions& options) {
   tcIO* io = nullptr;
   {
     // Writing asks no import options.
     tcRememberedImportOptions remembered;
-    io = g_pIORegistry->AllocateIO(type);
+    io = formats.AllocateIO(type);
   }
   tASSERT(io != nullptr);
   if (!io) return -1;
@@ -307,7 +308,7 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
   tLogUiUsage("CFrameWindow::DoExport");
   tcDebugInfo scope("DoExport");
   CFrameWindow& frame = Host();
-  if (tSOFTASSERT(doc != nullptr, L"GetDoc()!=NULL") || !g_pIORegistry) return;
+  if (tSOFTASSERT(doc != nullptr, L"GetDoc()!=NULL")) return;
   tcBackgroundProcessingLocker background;
   if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning OnFileIO_Export as we are in the middle of a LoadAll and can't abandon it safely");
@@ -316,23 +317,23 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
   if (!tCheckExportPrivilege(doc, !tNoUserInteraction())) return;
   SExportOptions options;
   PrepareExportOptions(frame, doc, options);
-  const bool entryOnly = (g_pIORegistry->GetIOFlags(type) & IOFLAG_EXPORTENTRY) != 0;
+  const bool entryOnly = (m_Formats.GetIOFlags(type) & IOFLAG_EXPORTENTRY) != 0;
   tsExportChoices choices;
-  if (!entryOnly && !AskExportChoices(frame, doc, type, options, choices)) return;
+  if (!entryOnly && !AskExportChoices(frame, m_Formats, doc, type, options, choices)) return;
   kwLog(L"EXPORT: USE FILTER: %ls", options.bUseFilter ? L"ON" : L"OFF");
   if (!entryOnly && tRequestLoadAll(doc, nullptr, false) != 1) return;
 
   // Exporting only reads the document: other readers may go on.
   tcReadLocker read(doc->GetLock());
-  g_pIORegistry->TakeExportedFiles();
-  if (g_pIORegistry->IsProcExporter(type)) {
-    g_pIORegistry->Export(type, doc, options, choices.record);
-    ReportExported(g_pIORegistry->TakeExportedFiles());
+  m_Formats.TakeExportedFiles();
+  if (m_Formats.IsProcExporter(type)) {
+    m_Formats.Export(type, doc, options, choices.record);
+    ReportExported(m_Formats.TakeExportedFiles());
     return;
   }
   std::wstring datasource;
-  if (!ChooseExportDatasource(type, doc, datasource)) return;
-  if (ExportThroughIO(frame, doc, type, datasource, options) >= 0) ReportExported({datasource});
+  if (!ChooseExportDatasource(m_Formats, type, doc, datasource)) return;
+  if (ExportThroughIO(frame, m_Formats, doc, type, datasource, options) >= 0) ReportExported({datasource});
 }
 
 int tExportWithProgress(tcIO& io, const std::wstring& datasource, const SExportOptions& options) {
@@ -372,13 +373,13 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
     return 0;
   }
   kwLog(L"FRM:");
-  kwLog(L"MergeDatasource: %ls,%ls", g_pIORegistry ? g_pIORegistry->GetIOName(type).c_str() : L"",
+  kwLog(L"MergeDatasource: %ls,%ls", m_Formats.GetIOName(type).c_str(),
         datasource.c_str());
   CFrameWindow& frame = Host();
-  if (!doc || !g_pIORegistry) return 0;
+  if (!doc) return 0;
   wxBusyCursor busy;
   // The importer asks for its options first: cancelled, nothing is merged.
-  std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(type));
+  std::unique_ptr<tcIO> io(m_Formats.AllocateIO(type));
   if (!io) {
     kwLog(L"MergeDatasource: no importer (its options were cancelled): nothing merged");
     return 0;
@@ -443,16 +444,16 @@ void CExportImportPart::OnImport(const tsCommandContext& context, int index) {
     kwLog(L"Abandoning OnFileIO_Import as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
-  if (!g_pIORegistry || index < 0) return;
-  const tGUID type = g_pIORegistry->GetIOType(index);
+  if (index < 0) return;
+  const tGUID type = m_Formats.GetIOType(index);
   if (type.IsNull()) return;
   CFrameWindow& frame = Host();
   const std::map<std::wstring, bool>& mergeOnlyTags = frame.Menus().GetImportMergeOnly();
-  const auto found = mergeOnlyTags.find(g_pIORegistry->GetIOTag(type));
+  const auto found = mergeOnlyTags.find(m_Formats.GetIOTag(type));
   const bool mergeOnly = found != mergeOnlyTags.end() && found->second;
   const teImportRoad road = tImportRoad(context.document != nullptr, mergeOnly);
   if (road == tIMPORT_NEW_THEN_MERGE && !frame.Documents().NewTermbaseForImport()) return;
-  kwLog(L"Frm: OnFileIO_Import: %ls", g_pIORegistry->GetIOName(type).c_str());
+  kwLog(L"Frm: OnFileIO_Import: %ls", m_Formats.GetIOName(type).c_str());
   if (road == tIMPORT_ASK_THEN_MERGE &&
       AskYesNo(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &frame) !=
           wxYES)
@@ -464,7 +465,7 @@ void CExportImportPart::OnImport(const tsCommandContext& context, int index) {
   tcDocument* into = road == tIMPORT_OPEN_AS_NEW      ? nullptr
                      : road == tIMPORT_NEW_THEN_MERGE ? frame.Documents().Document()
                                                       : context.document;
-  if (!g_pIORegistry->SelectDatasource(type, into, buffer.data())) return;
+  if (!m_Formats.SelectDatasource(type, into, buffer.data())) return;
   const std::wstring source(buffer.data());
   if (road == tIMPORT_OPEN_AS_NEW)
     frame.Documents().LoadDictionary(source, type, L"", L"", true);

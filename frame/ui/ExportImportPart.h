@@ -13,6 +13,7 @@
 class wxCommandEvent;
 class wxWindow;
 class tcIO;
+class tcIORegistry;
 struct SExportOptions;
 struct tsCommandContext;
 class tcDocument;
@@ -26,7 +27,7 @@ int tExportWithProgress(tcIO& io, const std::wstring& datasource, const SExportO
 
 class CExportImportPart : public CFramePart {
  public:
-  explicit CExportImportPart(CFrameWindow& host) : CFramePart(host) {}
+  CExportImportPart(CFrameWindow& host, tcIORegistry& formats) : CFramePart(host), m_Formats(formats) {}
 
   // Declares the File menu's export, import and compare commands.
   void Init();
@@ -63,6 +64,8 @@ class CExportImportPart : public CFramePart {
   void CloseCompareDialog();
 
  private:
+  // The formats the main window was handed.
+  tcIORegistry& m_Formats;
   // The commands: index is the IO type's place in the registry.
   void OnExport(tcDocument* doc, int index);
   void OnExportEntry(tcDocument* doc, int index);

@@ -122,8 +122,8 @@ void tFakeIdleProcessMessageLoop(int milliseconds) {
 
 // ---------------------------------------------------------------- construction
 
-CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(nullptr, kFrameWindowId, title, pos, size, wxDEFAULT_FRAME_STYLE) {
+CFrameWindow::CFrameWindow(tcIORegistry& formats, const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(nullptr, kFrameWindowId, title, pos, size, wxDEFAULT_FRAME_STYLE), m_Formats(formats) {
   wxStopWatch total, step;
   m_pModuleManager.reset(new tcModuleManager);
 

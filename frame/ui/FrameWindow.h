@@ -11,9 +11,11 @@
 // (FrameCommands.cpp), the core events it follows, closing and dropped
 // files; the controllers below it see it as CFrameWindowBase.
 //
-// Created once by start-up (after the options, the IO registry and the
-// controller exist) and destroyed at exit. Other code reaches it through
-// tFrameWindow(). GUI thread only.
+// Created once by start-up (after the options, the formats' registry and
+// the controller exist), which hands it the formats it opens, saves,
+// imports and exports; the window hands them on to the parts that use them.
+// Destroyed at exit. Other code reaches it through tFrameWindow(). GUI
+// thread only.
 #include <wx/frame.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
@@ -49,6 +51,7 @@ struct tsCommandContext;
 class tcEvent;
 class tcEvtHandlerTest;
 class tcIO;
+class tcIORegistry;
 class tcLanguage;
 class tcModuleManager;
 class tcNode;
@@ -65,7 +68,9 @@ class wxDC;
 
 class CFrameWindow : public wxFrame, public CFrameWindowBase {
  public:
-  CFrameWindow(const wxString& title, const wxPoint& pos, const wxSize& size);
+  // formats: the registry of the formats the program knows (it outlives
+  // the window).
+  CFrameWindow(tcIORegistry& formats, const wxString& title, const wxPoint& pos, const wxSize& size);
   ~CFrameWindow() override;
 
   // ---- CFrameWindowBase
@@ -170,16 +175,18 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   bool m_bClosing = false;
 
 
-  CDocumentPart m_Documents{*this};
-  CExportImportPart m_ExportImport{*this};
-  CDatabaseMenuPart m_DatabaseMenu{*this};
-  CStatusPart m_Status{*this};
+  // The formats the window was handed; before the parts it is handed to.
+  tcIORegistry& m_Formats;
+  CDocumentPart m_Documents{*this, m_Formats};
+  CExportImportPart m_ExportImport{*this, m_Formats};
+  CDatabaseMenuPart m_DatabaseMenu{*this, m_Formats};
+  CStatusPart m_Status{*this, m_Formats};
   CTimersPart m_Timers{*this};
-  CSectionWindowsPart m_SectionWindows{*this};
+  CSectionWindowsPart m_SectionWindows{*this, m_Formats};
   CToolWindowsPart m_ToolWindows{*this};
   CHelpPart m_Help{*this};
   CToolbarPart m_Toolbar{*this};
-  CMenusPart m_Menus{*this};
+  CMenusPart m_Menus{*this, m_Formats};
 
   wxDECLARE_EVENT_TABLE();
 };

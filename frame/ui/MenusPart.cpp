@@ -200,7 +200,7 @@ void CMenusPart::Init() {
   tcDebugInfo scope("CFrameWindow::InitMenus");
   kwLog(L"CFrameWindow::InitMenus");
   RegisterCommands();
-  m_Plan = g_pIORegistry ? tPlanIOMenus(*g_pIORegistry, IOBlocks()) : tsIOMenuPlan();
+  m_Plan = tPlanIOMenus(m_Formats, IOBlocks());
   m_mapImportMergeOnly = m_Plan.importMergeOnly;
   wxMenuBar* bar = new wxMenuBar;
   for (const tsMenuLayout& layout : kMenuBar) {
@@ -370,7 +370,7 @@ void CMenusPart::UpdateRecentFilesMenu() {
   const int first = CommandFirstId("file.recent");
   const std::vector<tsMenuItemPlan> items = tPlanRecentFiles(
       Host().Documents().GetMRU() ? Host().Documents().GetMRU()->GetFiles() : std::vector<std::wstring>(), m_nRecentMaximum,
-      first, g_pIORegistry);
+      first, &m_Formats);
   for (size_t i = 0; i < items.size(); ++i)
     m_pRecentMenu->Insert(i, items[i].id, wxString(items[i].label), wxString(items[i].help));
   if (items.empty()) {
@@ -447,6 +447,6 @@ void CMenusPart::OnFileMRU(int index) {
 }
 
 void CMenusPart::OnFileIO_Open(int index) {
-  if (!g_pIORegistry || index < 0) return;
-  Host().Documents().DoFileOpen(g_pIORegistry->GetIOType(index));
+  if (index < 0) return;
+  Host().Documents().DoFileOpen(m_Formats.GetIOType(index));
 }

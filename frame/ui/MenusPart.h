@@ -15,13 +15,14 @@
 #include "frame/ui/FramePart.h"
 
 class wxMenu;
+class tcIORegistry;
 
 struct tsMenuRow;
 struct tsCommandState;
 
 class CMenusPart : public CFramePart {
  public:
-  explicit CMenusPart(CFrameWindow& host) : CFramePart(host) {}
+  CMenusPart(CFrameWindow& host, tcIORegistry& formats) : CFramePart(host), m_Formats(formats) {}
 
   // Declares the block commands and builds the menu bar from its layout:
   // each item its command's, with the command's label, help, image and
@@ -47,6 +48,8 @@ class CMenusPart : public CFramePart {
   wxMenu* GetRecentMenu() const { return m_pRecentMenu; }
 
  private:
+  // The formats the main window was handed.
+  tcIORegistry& m_Formats;
   void RegisterCommands();
   tsIOMenuBlocks IOBlocks() const;
   void BuildMenu(wxMenu* menu, const tsMenuRow* rows, size_t count);

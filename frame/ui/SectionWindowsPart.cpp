@@ -89,7 +89,8 @@ bool CSectionWindowsPart::UsesTabs() const {
   return tFrameUsesTabs(true, Host().Documents().Document()->GetNumSections(), m_bTabbedMode);
 }
 
-CSectionWindowsPart::CSectionWindowsPart(CFrameWindow& host) : CFramePart(host) {}
+CSectionWindowsPart::CSectionWindowsPart(CFrameWindow& host, const tcIORegistry& formats)
+    : CFramePart(host), m_Formats(formats) {}
 
 CSectionWindowsPart::~CSectionWindowsPart() = default;
 
@@ -518,7 +519,7 @@ void CSectionWindowsPart::ShowStartPage() {
     // A new page has made its content already: it is only centred, not
     // made and loaded a second time.
     tcLog::LogStr("[Frm:CreateStartPage]");
-    page = new CStartPage(&Host(), wxID_ANY, wxSize(540, 405));
+    page = new CStartPage(&Host(), m_Formats, wxID_ANY, wxSize(540, 405));
     m_pStartPage = page;
     tcLog::LogStr("[Frm:CreateStartPage:Done]");
     page->Centre(wxBOTH);

@@ -19,13 +19,14 @@ class CZVWindow;
 class CZVWindowBase;
 class tcDocument;
 class tcInterface;
+class tcIORegistry;
 class tcNode;
 class wxDC;
 class wxWindow;
 
 class CSectionWindowsPart : public CFramePart {
  public:
-  explicit CSectionWindowsPart(CFrameWindow& host);
+  CSectionWindowsPart(CFrameWindow& host, const tcIORegistry& formats);
   ~CSectionWindowsPart() override;
 
   // Reads the tabbed-mode preference, follows the window's size, paint,
@@ -83,6 +84,9 @@ class CSectionWindowsPart : public CFramePart {
   void CloseStartPage();
 
  private:
+  // The formats the main window was handed: the start page offers those it
+  // opens.
+  const tcIORegistry& m_Formats;
   std::vector<CZVWindowBase*> List() const;
   void SwitchFromSideBySideToTabbed();
   void SwitchFromTabbedViewToSideBySide();

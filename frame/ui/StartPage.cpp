@@ -36,8 +36,8 @@ void OpenLater(const std::wstring& entry, bool addToRecent) {
 
 }  // namespace
 
-CStartPage::CStartPage(wxWindow* parent, wxWindowID id, const wxSize& size)
-    : wxPanel(parent, id, wxDefaultPosition, size, wxBORDER_SIMPLE) {
+CStartPage::CStartPage(wxWindow* parent, const tcIORegistry& formats, wxWindowID id, const wxSize& size)
+    : wxPanel(parent, id, wxDefaultPosition, size, wxBORDER_SIMPLE), m_Formats(formats) {
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   m_pView = CreateHTMLWindow(this, this, &StartPageLink, nullptr, -1);
   sizer->Add(m_pView->GetWindow(), 1, wxEXPAND | wxALL, 0);
@@ -59,11 +59,10 @@ void CStartPage::UpdateHTML() {
   d.nSelected = m_nSelected;
   d.sDataPath = g_AppFolders.sDataPath;
   d.sAppDataPath = g_AppFolders.sAppDataPath;
-  if (g_pIORegistry)
-    for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i) {
-      const tGUID type = g_pIORegistry->GetIOType((int)i);
-      if (g_pIORegistry->GetIOFlags(type) & IOFLAG_OPEN) d.openTypes.push_back({g_pIORegistry->GetIOName(type), type});
-    }
+  for (unsigned i = 0; i < m_Formats.GetNumIO(); ++i) {
+    const tGUID type = m_Formats.GetIOType((int)i);
+    if (m_Formats.GetIOFlags(type) & IOFLAG_OPEN) d.openTypes.push_back({m_Formats.GetIOName(type), type});
+  }
   if (CFrameWindow* frame = tFrameWindow())
     if (frame->Documents().GetMRU()) d.recent = frame->Documents().GetMRU()->GetFiles();
   if (m_nSelected == START_SAMPLES) d.samples = tFindSampleDocuments({g_AppFolders.sAppPath, g_AppFolders.sAppDataPath});

@@ -16,9 +16,12 @@ class CHtmlProvider;
 void tSetStartPageDeferred(bool deferred);
 bool tIsStartPageDeferred();
 
+class tcIORegistry;
+
 class CStartPage : public wxPanel {
  public:
-  CStartPage(wxWindow* parent, wxWindowID id, const wxSize& size);
+  // formats: those it offers to open (they outlive the page).
+  CStartPage(wxWindow* parent, const tcIORegistry& formats, wxWindowID id, const wxSize& size);
   ~CStartPage() override;
 
   // Builds the page of the selected tab and shows it.
@@ -39,6 +42,7 @@ class CStartPage : public wxPanel {
   CHtmlProvider* m_pView = nullptr;
   int m_nSelected = 0;
   tcBackupManager m_BackupManager;
+  const tcIORegistry& m_Formats;
   std::string m_sPage;
 
   wxDECLARE_EVENT_TABLE();

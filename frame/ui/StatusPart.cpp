@@ -92,8 +92,8 @@ void CStatusPart::UpdateTitle() {
   s.dataSourceName = m_sDataSourceName;
   if (tcIO* io = doc ? Host().Documents().IO() : nullptr) {
     s.incomplete = tIsIncompleteLoad(io);
-    if (g_pIORegistry && io->GetDatasourceType() != kGuidHalvorFile)
-      s.formatName = g_pIORegistry->GetIOName(io->GetDatasourceType());
+    if (io->GetDatasourceType() != kGuidHalvorFile)
+      s.formatName = m_Formats.GetIOName(io->GetDatasourceType());
   }
   s.dirty = doc && doc->IsDirty();
   s.autoBackupText = frame.Documents().GetAutoBackupText();
@@ -136,10 +136,10 @@ void CStatusPart::UpdateStatusBar2() {
     s.totalEntries = GetEntryCount();
     s.entryCounts = m_sEntryCountsText;
     tcIO* io = Host().Documents().IO();
-    if (io && g_pIORegistry && s.totalEntries > 0) {
+    if (io && s.totalEntries > 0) {
       const tGUID& type = io->GetDatasourceType();
-      s.networkIO = (g_pIORegistry->GetIOFlags(type) & IOFLAG_NETWORK) != 0;
-      s.ioTag = g_pIORegistry->GetIOTag(type);
+      s.networkIO = (m_Formats.GetIOFlags(type) & IOFLAG_NETWORK) != 0;
+      s.ioTag = m_Formats.GetIOTag(type);
       if (tiSharedStorage* shared = s.networkIO ? tSharedStorage(io) : nullptr) shared->GetIOStatusInfo(s.ioStatus);
     }
   }

@@ -13,12 +13,13 @@
 
 class tcConfig;
 class tcEvent;
+class tcIORegistry;
 class tcNode;
 class wxCommandEvent;
 
 class CStatusPart : public CFramePart {
  public:
-  explicit CStatusPart(CFrameWindow& host) : CFramePart(host) {}
+  CStatusPart(CFrameWindow& host, tcIORegistry& formats) : CFramePart(host), m_Formats(formats) {}
   ~CStatusPart() override;
 
   // Reads whether the status bar is shown, binds View > Status bar and
@@ -52,6 +53,8 @@ class CStatusPart : public CFramePart {
   void WordCountStep();
 
  private:
+  // The formats the main window was handed.
+  tcIORegistry& m_Formats;
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
   // Shows or hides the status bar, kept in the settings (null: none).
   void OnViewStatusBar(tcConfig* settings);

@@ -589,7 +589,7 @@ void CUsers::OnUsersPass(wxCommandEvent&) {
 
 // ---------------------------------------------------------------- CDlgUsers
 
-CDlgUsers::CDlgUsers(tcDocument* doc, wxWindow* parent, int width, int height)
+CDlgUsers::CDlgUsers(tcDocument* doc, bool shared, wxWindow* parent, int width, int height)
     : wxDialog(parent, wxID_ANY, wxString(Tr("USERS_TITLE")), wxDefaultPosition, wxSize(width, height),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_pDoc(doc),
@@ -599,9 +599,7 @@ CDlgUsers::CDlgUsers(tcDocument* doc, wxWindow* parent, int width, int height)
   m_pAllow = new wxCheckBox(this, UsersId(ID_USERS_ALLOW), wxString(Tr("USERS_ALLOW")));
   m_pEnable->SetValue(m_pUsers && m_pUsers->IsEnabled());
   m_pAllow->SetValue(m_pUsers && m_pUsers->GetAllowWithoutLogon());
-  tcIO* io = tFrameIO();
-  const bool network = io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK);
-  const bool editable = m_pUsers && tUserHasPrivilege(PRIV_USERMANAGEMENT, doc) && !network;
+  const bool editable = m_pUsers && tUserHasPrivilege(PRIV_USERMANAGEMENT, doc) && !shared;
   m_pEnable->Enable(editable);
   m_pAllow->Enable(editable);
   column->Add(m_pEnable, 0, wxEXPAND | wxALL, 2);
@@ -655,13 +653,13 @@ void CDlgUsers::OnAllow(wxCommandEvent&) {
   tMarkUsersChanged(m_pDoc);
 }
 
-void tRunUsersDialog(tcDocument* doc, wxWindow* parent, int width, int height) {
-  CDlgUsers dialog(doc, parent, width, height);
+void tRunUsersDialog(tcDocument* doc, bool shared, wxWindow* parent, int width, int height) {
+  CDlgUsers dialog(doc, shared, parent, width, height);
   dialog.ShowModal();
 }
 
-void tRunFirstUsersDialog(tcDocument* doc, wxWindow* parent) {
-  CDlgUsers dialog(doc, parent, 620, 440);
+void tRunFirstUsersDialog(tcDocument* doc, bool shared, wxWindow* parent) {
+  CDlgUsers dialog(doc, shared, parent, 620, 440);
   dialog.ForceEnableUserManagement();
   dialog.Raise();
   dialog.ShowModal();

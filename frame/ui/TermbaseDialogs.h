@@ -190,7 +190,10 @@ class CUsers : public wxPanel {
 
 class CDlgUsers : public wxDialog {
  public:
-  CDlgUsers(tcDocument* doc, wxWindow* parent, int width, int height);
+  // shared: the document is shared over the network (a database, the
+  // document server), whose users are managed there: the two switches stay
+  // as they are.
+  CDlgUsers(tcDocument* doc, bool shared, wxWindow* parent, int width, int height);
   ~CDlgUsers() override;
   void ForceEnableUserManagement();
   void OnEnable(wxCommandEvent&);
@@ -210,10 +213,10 @@ class CDlgUsers : public wxDialog {
 };
 
 // Shows the users dialog for the document modally (width by height).
-void tRunUsersDialog(tcDocument* doc, wxWindow* parent, int width, int height);
+void tRunUsersDialog(tcDocument* doc, bool shared, wxWindow* parent, int width, int height);
 // The users dialog with user management switched on, where the users of a
 // document that has none are set up (its first save into a database).
-void tRunFirstUsersDialog(tcDocument* doc, wxWindow* parent);
+void tRunFirstUsersDialog(tcDocument* doc, bool shared, wxWindow* parent);
 
 // "termbase:add_languages": asks for languages and per-term fields in the
 // languages page and adds them to the termbase (Cancel changes nothing).

@@ -31,12 +31,8 @@ namespace {
 
 // A configured data source reached over the network opens only when the
 // settings allow it.
-bool DatasourceAllowed(const std::wstring& name) {
-  const tsDocumentName parsed = tParseDocumentName(name);
-  const std::wstring tag = parsed.bHasTag ? parsed.sTag : tIOTagForPlainName(parsed.sDatasource);
-  tGUID type;
-  if (!g_pIORegistry || !g_pIORegistry->GetIOTypeFromTag(tag, type)) return true;
-  if (!(g_pIORegistry->GetIOFlags(type) & IOFLAG_NETWORK)) return true;
+bool DatasourceAllowed(const CFrameWindow& frame, const std::wstring& name) {
+  if (!frame.Documents().IsNetworkDatasource(name)) return true;
   if (tOptions()->GetBool(L"/StressTest", L"AllowNetworkDatasources", false)) return true;
   kwLog(L"MONKEY: the data source is reached over the network and \"AllowNetworkDatasources\" is off");
   return false;
@@ -46,7 +42,7 @@ void NoDocument() {
   CFrameWindow* f = tFrameWindow();
   if (!f || !f->Documents().TakeCareOfDirtyDocument(f)) return;
   if (!tStressRun().sMonkeyDatasource.empty()) {
-    if (!DatasourceAllowed(tStressRun().sMonkeyDatasource)) return;
+    if (!DatasourceAllowed(*f, tStressRun().sMonkeyDatasource)) return;
     tcLog::LogStr("MONKEY:DO:LOAD_DOC");
     tcDebugContext ctx("Monkey_Load");
     f->Documents().OpenDocument(tStressRun().sMonkeyDatasource, true, true);

@@ -12,7 +12,9 @@ nomyra_check_fixture(
     "common/Logic.cpp:7: GetCurrentDoc"
     "tools/Gone.cpp: listed in cmake/CurrentDocumentReaders.txt but reads the open document no more"
     "frame/ui/Commands.cpp:1: GetCurrent"
-    "frame/ui/DocumentPart.cpp:6: g_pIORegistry: a command's handler takes it from its context"
+    "frame/ui/DocumentPart.cpp:6: g_pIORegistry: a window is handed the formats it uses"
+    "export/ui/Dialog.cpp:3: g_pIORegistry: a window is handed the formats"
+    "export/ui/Dialog.cpp:7: g_pIORegistry: a window is handed the formats"
     "section/ui/Commands.cpp:3: GetCurrentDoc"
     "section/ui/Commands.cpp:7: GetCurrentIO"
     "section/ui/Commands.cpp:3: a handler not handed the context"
@@ -20,10 +22,11 @@ nomyra_check_fixture(
     "terminology/Handlers.cpp:6: a handler not handed the context"
     "terminology/Handlers.cpp:8: tApp: a command's handler takes it from its context"
     "terminology/Handlers.cpp:10: tSectionCommandTarget: a command's handler takes it from its context"
-  FINE "app/main" "frame/ui/DocumentPart.cpp:2" "frame/ui/DocumentPart.cpp:4" "tools/Listed.cpp" "AppContext.h"
+  FINE "app/main" "common/Formats.cpp" "export/ui/Dialog.cpp:1:" "export/ui/Dialog.cpp:4:" "export/ui/Dialog.cpp:5:"
+       "DocumentPart.cpp:6: g_pIORegistry: a command's handler" "frame/ui/DocumentPart.cpp:2" "frame/ui/DocumentPart.cpp:4" "tools/Listed.cpp" "AppContext.h"
        "tests/Fake.cpp" "Logic.cpp:1:" "Logic.cpp:3:" "Logic.cpp:4:" "section/ui/Commands.cpp:10"
        "terminology/Handlers.cpp:4:" "terminology/Handlers.cpp:5:" "terminology/Handlers.cpp:9:"
        "terminology/Handlers.cpp:12:" "terminology/Handlers.cpp:13:" "terminology/Handlers.cpp:14:"
        "terminology/Handlers.cpp:16:" "terminology/Handlers.cpp:17:"
-  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: (GetCurrent(Doc|IO)|g_pIORegistry|tApp|tSectionCommandTarget|a handler not)|: listed)" 15)
+  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: (GetCurrent(Doc|IO)|g_pIORegistry|tApp|tSectionCommandTarget|a handler not)|: listed)" 17)
 message(STATUS "The current-document check fails on each fault of the fixture and on nothing else.")

@@ -87,7 +87,7 @@ TEST(DlgExportOptions, DefaultsTitleAndFormatBoxes) {
   SExportOptions in;
   in.bExpandTildes = true;
   in.bUseFilter = true;  // the stored choice wins
-  CDlgExportOptions plain(&in, &p.doc, kPlain, nullptr, wxSize(500, 500), L"CSV", L"");
+  CDlgExportOptions plain(&in, &p.doc, false, nullptr, wxSize(500, 500), L"CSV", L"");
   EXPECT_EQ(plain.GetTitle(), "EXPORT_TITLE - CSV");
   EXPECT_FALSE(plain.m_ExportOptions.bUseFilter);
   EXPECT_FALSE(plain.m_ExportOptions.bIncludeIncomplete);
@@ -108,7 +108,7 @@ TEST(DlgExportOptions, DefaultsTitleAndFormatBoxes) {
   EXPECT_EQ(plain.m_pButtonCancel->GetId(), 5101);
   EXPECT_GE(plain.GetPosition().x, 1);
 
-  CDlgExportOptions formatted(&in, &p.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"Read me");
+  CDlgExportOptions formatted(&in, &p.doc, true, nullptr, wxSize(500, 500), L"", L"Read me");
   EXPECT_EQ(formatted.GetTitle(), "EXPORT_TITLE");
   EXPECT_TRUE(formatted.m_apFormatCheckBoxes[2]->IsEnabled());
   ASSERT_NE(formatted.m_pNote, nullptr);
@@ -119,7 +119,7 @@ TEST(DlgExportOptions, OKStoresChoicesCancelDoesNot) {
   tsPrefs p;
   SExportOptions in;
   {
-    CDlgExportOptions dlg(&in, &p.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+    CDlgExportOptions dlg(&in, &p.doc, true, nullptr, wxSize(500, 500), L"", L"");
     Click(dlg.m_pCheckUseFilters, true);
     Click(dlg.m_apFormatCheckBoxes[3], true);  // user names
     EXPECT_TRUE(dlg.m_ExportOptions.bUseFilter);
@@ -130,12 +130,12 @@ TEST(DlgExportOptions, OKStoresChoicesCancelDoesNot) {
     EXPECT_TRUE(dlg.m_ExportOptions.bOutputEntryID);
   }
   {
-    CDlgExportOptions dlg(&in, &p.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+    CDlgExportOptions dlg(&in, &p.doc, true, nullptr, wxSize(500, 500), L"", L"");
     EXPECT_TRUE(dlg.m_pCheckUseFilters->GetValue());
     EXPECT_TRUE(dlg.m_apFormatCheckBoxes[3]->GetValue());
     Click(dlg.m_pCheckIncludeIncomplete, true);  // then cancelled: nothing saved
   }
-  CDlgExportOptions dlg(&in, &p.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+  CDlgExportOptions dlg(&in, &p.doc, true, nullptr, wxSize(500, 500), L"", L"");
   EXPECT_FALSE(dlg.m_pCheckIncludeIncomplete->GetValue());
   EXPECT_FALSE(p.store.GetBool(L"/Exporters/DataOptions", L"IncludeIncomplete", true));
 }
@@ -148,7 +148,7 @@ TEST(DlgExportOptions, MaskedEntriesBoxCallsTheControllerAtOnce) {
   ASSERT_TRUE(tcInterfaceRegistry::RegisterNamedInterface("controller", &recorder));
   {
     SExportOptions in;
-    CDlgExportOptions dlg(&in, &p.doc, kPlain, nullptr, wxSize(500, 500), L"", L"");
+    CDlgExportOptions dlg(&in, &p.doc, false, nullptr, wxSize(500, 500), L"", L"");
     Click(dlg.m_pCheckMasked, true);
   }
   tcInterfaceRegistry::UnregisterNamedInterface("controller");
@@ -160,7 +160,7 @@ TEST(DlgExportOptions, FormatPagesAndTheOptionsStep) {
   tsPrefs p;
   p.store.AddProperty(tTYPE_BOOL, L"/Exporters/RTF", L"Colors", L"true", L"");
   SExportOptions in;
-  CDlgExportOptions dlg(&in, &p.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+  CDlgExportOptions dlg(&in, &p.doc, true, nullptr, wxSize(500, 500), L"", L"");
   tsRTFOptions rtf;
   CRTFOptions* page = new CRTFOptions(dlg.m_pNotebook, &rtf);
   dlg.AddPage(page, "RTF");
@@ -192,7 +192,7 @@ TEST(DlgExportOptions, FormatPagesAndTheOptionsStep) {
   SExportOptions options;
   options.bExpandTildes = true;
   tsExportPageRecords pages;
-  EXPECT_TRUE(tRunExportOptionsDialog(nullptr, &p.doc, kFormatted, options, pages));
+  EXPECT_TRUE(tRunExportOptionsDialog(nullptr, *g_pIORegistry, &p.doc, kFormatted, options, pages));
   tApp()->SetNoUserInteraction(false);
   EXPECT_FALSE(options.bExpandTildes);
   EXPECT_TRUE(options.bIncompleteMarker);
@@ -279,7 +279,7 @@ TEST(DlgExportOptions, ChoicesMadeInTheDialogChangeTheExportedFiles) {
     SExportOptions options;
     tsExportPageRecords pages;
     pages.html.pPreferences = &p.store;
-    CDlgExportOptions dlg(&options, &f.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+    CDlgExportOptions dlg(&options, &f.doc, true, nullptr, wxSize(500, 500), L"", L"");
     CHTMLOptions* html = new CHTMLOptions(dlg.m_pNotebook, &pages.html);
     CRTFOptions* rtf = new CRTFOptions(dlg.m_pNotebook, &pages.rtf);
     dlg.AddPage(html, "HTML");
@@ -365,7 +365,7 @@ TEST(DlgExportOptions, XMLPageAndImagePathChangeTheExportedFiles) {
     SExportOptions options;
     tsExportPageRecords pages;
     pages.html.pPreferences = &p.store;
-    CDlgExportOptions dlg(&options, &f.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+    CDlgExportOptions dlg(&options, &f.doc, true, nullptr, wxSize(500, 500), L"", L"");
     CHTMLOptions* html = new CHTMLOptions(dlg.m_pNotebook, &pages.html);
     CXMLOptions* xml = new CXMLOptions(dlg.m_pNotebook, &pages.xml);
     dlg.AddPage(html, "HTML");

@@ -45,7 +45,7 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
     sample = m_dir.wpath() + L"/" + m_sampleName;
     wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
     services.reset(new tcServiceDoubles);
-    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
+    frame = new CFrameWindow(*g_pIORegistry, "Nomyra", wxDefaultPosition, wxSize(900, 600));
     frame->Show();
   }
   void TearDown() override {

@@ -123,7 +123,7 @@ TEST_F(TermbaseDialogsTest, UsersDialogAddsEditsDeletesAndPurges) {
   p.m_aLanguages = {{L"English", L"en"}};
   tBuildNewTermbase(&doc, p, L"test");
   tcUserManager* users = doc.GetUserManager();
-  CDlgUsers dialog(&doc, nullptr, 620, 440);
+  CDlgUsers dialog(&doc, false, nullptr, 620, 440);
   CUsers* page = dialog.GetPage();
   wxListCtrl* list = page->GetUserList();
   EXPECT_EQ(list->GetItemCount(), 0);
@@ -220,7 +220,7 @@ TEST_F(TermbaseDialogsTest, EnablingUserManagementAddsTheTrackingFields) {
   tBuildNewTermbase(&doc, p, L"test");
   const tcElement* concept = doc.GetDTD()->GetElementByID(4);
   const int before = concept->GetNumAttributes();
-  CDlgUsers dialog(&doc, nullptr, 620, 440);
+  CDlgUsers dialog(&doc, false, nullptr, 620, 440);
   dialog.GetEnableBox()->SetValue(true);
   Click(dialog.GetEnableBox(), wxEVT_CHECKBOX, 1);
   EXPECT_TRUE(doc.GetUserManager()->IsEnabled());
@@ -243,7 +243,7 @@ TEST_F(TermbaseDialogsTest, SwitchesNeedUserManagementPrivilege) {
   users->AddUser(L"clerk", L"pw")->RemovePrivilege(PRIV_USERMANAGEMENT);
   users->SetEnabled(true);
   ASSERT_TRUE(users->Logon(L"clerk", L"pw"));
-  CDlgUsers dialog(&doc, nullptr, 620, 440);
+  CDlgUsers dialog(&doc, false, nullptr, 620, 440);
   EXPECT_TRUE(dialog.GetEnableBox()->GetValue());
   EXPECT_FALSE(dialog.GetEnableBox()->IsEnabled());
   EXPECT_FALSE(dialog.GetAllowBox()->IsEnabled());

@@ -11,6 +11,7 @@
 
 #include "support/HtmlViewText.h"
 #include "support/WxTestEnvironment.h"
+#include "fendcore/io/IORegistry.h"
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
 #include "app/main/IORegistration.h"
@@ -59,7 +60,7 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
     const std::wstring sample = m_dir.wpath() + L"/Sample.nomyra";
     ASSERT_TRUE(
         wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample)));
-    m_frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(1200, 800));
+    m_frame = new CFrameWindow(*g_pIORegistry, "Nomyra", wxDefaultPosition, wxSize(1200, 800));
     m_frame->Show();
     m_frame->Documents().OpenDocument(sample, true, true);
     wxYield();

@@ -9,6 +9,7 @@
 
 #include <wx/filefn.h>
 
+#include "fendcore/io/IORegistry.h"
 #include "app/Controller.h"
 #include "app/main/IORegistration.h"
 #include "app/Preferences.h"
@@ -45,7 +46,7 @@ struct tsSampleInMainWindow {
     const std::wstring sample = dir.wpath() + L"/Sample.nomyra";
     EXPECT_TRUE(
         wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample)));
-    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(1200, 800));
+    frame = new CFrameWindow(*g_pIORegistry, "Nomyra", wxDefaultPosition, wxSize(1200, 800));
     frame->Show();
     frame->Documents().OpenDocument(sample, true, true);
     wxYield();

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "fendcore/io/IORegistry.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
@@ -102,7 +103,7 @@ struct DictInMainWindow {
       EXPECT_TRUE(tHalvorFileWrite(*d.doc, bytes, error)) << tToUTF8(error);
       testsupport::WriteFile(tToUTF8(path), std::string(bytes.begin(), bytes.end()));
     }
-    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(1200, 800));
+    frame = new CFrameWindow(*g_pIORegistry, "Nomyra", wxDefaultPosition, wxSize(1200, 800));
     frame->Show();
     frame->Documents().OpenDocument(path, true, true);
     wxYield();

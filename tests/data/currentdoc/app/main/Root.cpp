@@ -1,1 +1,2 @@
 void Start() { Open(tApp()->GetCurrentDoc()); }
+void MakeWindow() { new CFrameWindow(*g_pIORegistry); }

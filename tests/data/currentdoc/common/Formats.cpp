@@ -1,0 +1,1 @@
+int tFlagsOf(const tGUID& type) { return g_pIORegistry->GetIOFlags(type); }

@@ -12,6 +12,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "search/MarkupChecks.h"
 
 namespace {
 
@@ -104,106 +105,152 @@ F* FirstOfClass(const std::vector<tcFilter*>& list, F&& prototype, const std::fu
   return nullptr;
 }
 
+tcFilter* ParseErrorFilter(tcDocument*, const tsLink& l) {
+  return new tcFilterDTDValidate(tcFilterDTDValidate::VALIDATE_PARSE, tStringToInt(l.args));
+}
+
+// Comparison first, then the count, as the pages write them.
+tcFilter* RefsCountFilter(tcDocument*, const tsLink& l) {
+  const std::vector<int> a = Ints(l.args);
+  return a.size() == 2 ? new tcFilterNumRefsCount(a[0], a[1]) : nullptr;
+}
+
+// The error check's two filters, by class name; any other name builds none.
+tcFilter* ClassFilter(tcDocument*, const tsLink& l) {
+  if (l.args == L"tcFilterMarkupOrBracketError") return new tcFilterMarkupOrBracketError();
+  if (l.args == L"tcFilterRedundantWhitespace") return new tcFilterRedundantWhitespace();
+  return nullptr;
+}
+
+// A word whose filter is made from its numbers alone.
+template <tcFilter* (*F)(tcDocument*, const std::vector<int>&)>
+tcFilter* FromInts(tcDocument* doc, const tsLink& l) {
+  return F(doc, Ints(l.args));
+}
+
+// The children's set exactly, or (_SUB) a part of it.
+template <bool sub>
+tcFilter* ChildPatternFilter(tcDocument* doc, const tsLink& l) {
+  return ChildPattern(doc, Ints(l.args), sub);
+}
+
+// ---- the ready filters: the element, the cross-reference type, the list
+// item, the attribute with a value.
+
+tcFilter* FindElement(tcDocument* doc, const tsLink& l, const std::vector<tcFilter*>& list) {
+  const std::vector<int> a = Ints(l.args);
+  tcElement* pElem = a.empty() ? nullptr : Element(doc, a[0]);
+  if (Fails(pElem, "pElem")) return nullptr;
+  return FirstOfClass<tcFilterElement>(list, tcFilterElement(nullptr), [&](tcFilterElement* f) { return f->m_pElement == pElem; });
+}
+
+tcFilter* NewElement(tcDocument* doc, const tsLink& l) {
+  const std::vector<int> a = Ints(l.args);
+  tcElement* pElem = a.empty() ? nullptr : Element(doc, a[0]);
+  return pElem ? new tcFilterElement(pElem) : nullptr;
+}
+
+tcFilter* FindRefType(tcDocument*, const tsLink& l, const std::vector<tcFilter*>& list) {
+  const std::vector<int> a = Ints(l.args);
+  const int type = a.empty() ? 0 : a[0];
+  return FirstOfClass<tcFilterRefType>(list, tcFilterRefType(0, L""), [&](tcFilterRefType* f) { return f->m_nTypeID == type; });
+}
+
+tcFilter* NewRefType(tcDocument* doc, const tsLink& l) {
+  const std::vector<int> a = Ints(l.args);
+  const int type = a.empty() ? 0 : a[0];
+  const tcRefType* t = type ? doc->GetDTD()->GetCrossRefTypeByID(type) : nullptr;
+  return new tcFilterRefType(type, t ? t->GetName() : std::wstring());
+}
+
+tcAttrList* ListOf(tcDocument* doc, const std::vector<int>& a) {
+  return a.empty() || !a[0] ? nullptr : doc->GetDTD()->FindListByID(static_cast<uint32_t>(a[0]));
+}
+
+tcFilter* FindList(tcDocument* doc, const tsLink& l, const std::vector<tcFilter*>& list) {
+  const std::vector<int> a = Ints(l.args);
+  tcAttrList* pList = ListOf(doc, a);
+  if (Fails(pList, "pList")) return nullptr;
+  const uint32_t item = a.size() > 1 ? static_cast<uint32_t>(a[1]) : 0;
+  return FirstOfClass<tcFilterList>(
+      list, tcFilterList(nullptr, 0), [&](tcFilterList* f) { return f->m_pList == pList && f->m_nItemID == item; });
+}
+
+tcFilter* NewList(tcDocument* doc, const tsLink& l) {
+  const std::vector<int> a = Ints(l.args);
+  tcAttrList* pList = ListOf(doc, a);
+  return pList ? new tcFilterList(pList, a.size() > 1 ? static_cast<uint32_t>(a[1]) : 0) : nullptr;
+}
+
+tcFilter* FindAttribute(tcDocument* doc, const tsLink& l, const std::vector<tcFilter*>& list) {
+  const std::vector<int> a = Ints(l.args);
+  tcElement* pElem = a.empty() ? nullptr : Element(doc, a[0]);
+  if (Fails(pElem, "pElem")) return nullptr;
+  tcAttribute* pAttr = a.size() > 1 ? Attribute(pElem, a[1]) : nullptr;
+  if (Fails(pAttr, "pAttr")) return nullptr;
+  return FirstOfClass<tcFilterAttribute>(list, tcFilterAttribute(nullptr, nullptr, false), [&](tcFilterAttribute* f) {
+    return f->m_pElement == pElem && f->m_pAttr == pAttr && !f->m_bEmpty;
+  });
+}
+
+tcFilter* NewAttribute(tcDocument* doc, const tsLink& l) {
+  const std::vector<int> a = Ints(l.args);
+  tcElement* pElem = a.empty() ? nullptr : Element(doc, a[0]);
+  tcAttribute* pAttr = a.size() > 1 ? Attribute(pElem, a[1]) : nullptr;
+  return pElem && pAttr ? new tcFilterAttribute(pElem, pAttr, false) : nullptr;
+}
+
+const std::vector<tsLinkFilterWord> kFilterWords = {
+    {LINK_FILTER_CHILD, &FromInts<ChildFilter>, nullptr, nullptr},
+    {LINK_FILTER_PARSEERRORTYPE, &ParseErrorFilter, nullptr, nullptr},
+    {LINK_FILTER_CHILD_NUM, &FromInts<ChildCountFilter>, nullptr, nullptr},
+    {LINK_FILTER_ELEMENT, nullptr, &FindElement, &NewElement},
+    {LINK_FILTER_NUM_LIST_ITEMS_COUNT, &FromInts<ListItemsCountFilter>, nullptr, nullptr},
+    {LINK_FILTER_LIST_ITEM, &FromInts<ListItemFilter>, nullptr, nullptr},
+    {LINK_FILTER_NUMREFSCOUNT, &RefsCountFilter, nullptr, nullptr},
+    {LINK_FILTER_REFTYPE, nullptr, &FindRefType, &NewRefType},
+    {LINK_FILTER_LIST, nullptr, &FindList, &NewList},
+    {LINK_FILTER_CHILD_PATTERN_MULTI, &FromInts<ChildPatternMulti>, nullptr, nullptr},
+    {LINK_FILTER_CHILD_PATTERN_SUB, &ChildPatternFilter<true>, nullptr, nullptr},
+    {LINK_FILTER_CHILD_PATTERN, &ChildPatternFilter<false>, nullptr, nullptr},
+    {LINK_FILTER_ATTRIBUTE_PATTERN, &FromInts<AttrPattern>, nullptr, nullptr},
+    {LINK_FILTER_ATTRIBUTE, nullptr, &FindAttribute, &NewAttribute},
+    {LINK_FILTER_CLASS, &ClassFilter, nullptr, nullptr},
+};
+
 }  // namespace
 
+const std::vector<tsLinkFilterWord>& tLinkFilterWords() { return kFilterWords; }
+
+const tsLinkFilterWord* tLinkFilterWordOf(teLinkWord word) {
+  for (const tsLinkFilterWord& w : kFilterWords)
+    if (w.word == word) return &w;
+  return nullptr;
+}
+
 bool tIsBuildingFilterWord(teLinkWord word) {
-  switch (word) {
-    case LINK_FILTER_CHILD:
-    case LINK_FILTER_PARSEERRORTYPE:
-    case LINK_FILTER_CHILD_NUM:
-    case LINK_FILTER_NUM_LIST_ITEMS_COUNT:
-    case LINK_FILTER_LIST_ITEM:
-    case LINK_FILTER_NUMREFSCOUNT:
-    case LINK_FILTER_CHILD_PATTERN_MULTI:
-    case LINK_FILTER_CHILD_PATTERN:
-    case LINK_FILTER_ATTRIBUTE_PATTERN: return true;
-    default: return false;
-  }
+  const tsLinkFilterWord* w = tLinkFilterWordOf(word);
+  return w && w->build;
 }
 
 bool tIsReadyFilterWord(teLinkWord word) {
-  return word == LINK_FILTER_ELEMENT || word == LINK_FILTER_REFTYPE || word == LINK_FILTER_LIST ||
-         word == LINK_FILTER_ATTRIBUTE;
+  const tsLinkFilterWord* w = tLinkFilterWordOf(word);
+  return w && w->findReady;
 }
 
 tcFilter* tNewLinkFilter(tcDocument* doc, const tsLink& link) {
-  if (!doc) return nullptr;
-  const std::vector<int> a = Ints(link.args);
-  switch (link.word) {
-    case LINK_FILTER_CHILD: return ChildFilter(doc, a);
-    case LINK_FILTER_PARSEERRORTYPE:
-      return new tcFilterDTDValidate(tcFilterDTDValidate::VALIDATE_PARSE, tStringToInt(link.args));
-    case LINK_FILTER_CHILD_NUM: return ChildCountFilter(doc, a);
-    case LINK_FILTER_NUM_LIST_ITEMS_COUNT: return ListItemsCountFilter(doc, a);
-    case LINK_FILTER_LIST_ITEM: return ListItemFilter(doc, a);
-    case LINK_FILTER_NUMREFSCOUNT:
-      // Comparison first, then the count, as the pages write them.
-      return a.size() == 2 ? new tcFilterNumRefsCount(a[0], a[1]) : nullptr;
-    case LINK_FILTER_CHILD_PATTERN_MULTI: return ChildPatternMulti(doc, a);
-    case LINK_FILTER_CHILD_PATTERN:
-      return ChildPattern(doc, a, link.text.compare(0, 24, L"FILTER_CHILD_PATTERN_SUB") == 0);
-    case LINK_FILTER_ATTRIBUTE_PATTERN: return AttrPattern(doc, a);
-    default: return nullptr;
-  }
+  const tsLinkFilterWord* w = tLinkFilterWordOf(link.word);
+  return doc && w && w->build ? w->build(doc, link) : nullptr;
 }
 
 tcFilter* tFindReadyFilter(tcDocument* doc, const tsLink& link, const std::vector<tcFilter*>& list) {
-  if (!doc) return nullptr;
-  const std::vector<int> a = Ints(link.args);
-  switch (link.word) {
-    case LINK_FILTER_ELEMENT: {
-      tcElement* pElem = a.empty() ? nullptr : Element(doc, a[0]);
-      if (Fails(pElem, "pElem")) return nullptr;
-      return FirstOfClass<tcFilterElement>(list, tcFilterElement(nullptr), [&](tcFilterElement* f) { return f->m_pElement == pElem; });
-    }
-    case LINK_FILTER_REFTYPE: {
-      const int type = a.empty() ? 0 : a[0];
-      return FirstOfClass<tcFilterRefType>(list, tcFilterRefType(0, L""), [&](tcFilterRefType* f) { return f->m_nTypeID == type; });
-    }
-    case LINK_FILTER_LIST: {
-      tcAttrList* pList = a.empty() || !a[0] ? nullptr : doc->GetDTD()->FindListByID(static_cast<uint32_t>(a[0]));
-      if (Fails(pList, "pList")) return nullptr;
-      const uint32_t item = a.size() > 1 ? static_cast<uint32_t>(a[1]) : 0;
-      return FirstOfClass<tcFilterList>(
-          list, tcFilterList(nullptr, 0), [&](tcFilterList* f) { return f->m_pList == pList && f->m_nItemID == item; });
-    }
-    case LINK_FILTER_ATTRIBUTE: {
-      tcElement* pElem = a.empty() ? nullptr : Element(doc, a[0]);
-      if (Fails(pElem, "pElem")) return nullptr;
-      tcAttribute* pAttr = a.size() > 1 ? Attribute(pElem, a[1]) : nullptr;
-      if (Fails(pAttr, "pAttr")) return nullptr;
-      return FirstOfClass<tcFilterAttribute>(list, tcFilterAttribute(nullptr, nullptr, false), [&](tcFilterAttribute* f) {
-        return f->m_pElement == pElem && f->m_pAttr == pAttr && !f->m_bEmpty;
-      });
-    }
-    default: return nullptr;
-  }
+  const tsLinkFilterWord* w = tLinkFilterWordOf(link.word);
+  return doc && w && w->findReady ? w->findReady(doc, link, list) : nullptr;
 }
 
 tcFilter* tNewReadyFilter(tcDocument* doc, const tsLink& link) {
-  if (!doc) return nullptr;
-  const std::vector<int> a = Ints(link.args);
-  switch (link.word) {
-    case LINK_FILTER_ELEMENT: {
-      tcElement* pElem = a.empty() ? nullptr : Element(doc, a[0]);
-      return pElem ? new tcFilterElement(pElem) : nullptr;
-    }
-    case LINK_FILTER_REFTYPE: {
-      const int type = a.empty() ? 0 : a[0];
-      const tcRefType* t = type ? doc->GetDTD()->GetCrossRefTypeByID(type) : nullptr;
-      return new tcFilterRefType(type, t ? t->GetName() : std::wstring());
-    }
-    case LINK_FILTER_LIST: {
-      tcAttrList* pList = a.empty() || !a[0] ? nullptr : doc->GetDTD()->FindListByID(static_cast<uint32_t>(a[0]));
-      return pList ? new tcFilterList(pList, a.size() > 1 ? static_cast<uint32_t>(a[1]) : 0) : nullptr;
-    }
-    case LINK_FILTER_ATTRIBUTE: {
-      tcElement* pElem = a.empty() ? nullptr : Element(doc, a[0]);
-      tcAttribute* pAttr = a.size() > 1 ? Attribute(pElem, a[1]) : nullptr;
-      return pElem && pAttr ? new tcFilterAttribute(pElem, pAttr, false) : nullptr;
-    }
-    default: return nullptr;
-  }
+  const tsLinkFilterWord* w = tLinkFilterWordOf(link.word);
+  return doc && w && w->newReady ? w->newReady(doc, link) : nullptr;
 }
 
 namespace {

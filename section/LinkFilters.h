@@ -16,28 +16,42 @@ class tcEntryRows;
 class tcFilter;
 class tcNode;
 
-// A new filter for a building word (FILTER_CHILD, FILTER_PARSEERRORTYPE,
-// FILTER_CHILD_NUM, FILTER_NUM_LIST_ITEMS_COUNT, FILTER_LIST_ITEM,
-// FILTER_NUMREFSCOUNT, FILTER_CHILD_PATTERN_MULTI, FILTER_CHILD_PATTERN
-// and _SUB, FILTER_ATTRIBUTE_PATTERN); the caller owns it. Null for any
-// other word and when the arguments do not resolve (the cases no page
-// writes raise soft assertions).
-tcFilter* tNewLinkFilter(tcDocument* doc, const tsLink& link);
+// A quick-filter link word and how it makes its filter: a building word
+// makes a new one from its arguments (build), a ready word picks one of a
+// window's user-filter list (findReady) and, while the list has none,
+// makes the stand-in the filter pane holds ready (newReady). Each word is a
+// command of its own that a link names; the table is where the words'
+// commands find what to make.
+struct tsLinkFilterWord {
+  teLinkWord word;
+  // A new filter, which the caller owns; null when the arguments do not
+  // resolve (the cases no page writes raise soft assertions).
+  tcFilter* (*build)(tcDocument* doc, const tsLink& link);
+  // The first filter of the list that the word names, by class identifier
+  // and parameters; null when the list has none or the arguments do not
+  // resolve.
+  tcFilter* (*findReady)(tcDocument* doc, const tsLink& link, const std::vector<tcFilter*>& userFilters);
+  // The stand-in, made anew (the caller owns it); null when the arguments
+  // do not resolve.
+  tcFilter* (*newReady)(tcDocument* doc, const tsLink& link);
+};
 
-// Whether the word builds its own filter (tNewLinkFilter) or picks a ready
-// one (tFindReadyFilter).
+// The words that build (FILTER_CHILD, FILTER_PARSEERRORTYPE,
+// FILTER_CHILD_NUM, FILTER_NUM_LIST_ITEMS_COUNT, FILTER_LIST_ITEM,
+// FILTER_NUMREFSCOUNT, FILTER_CHILD_PATTERN_MULTI, FILTER_CHILD_PATTERN,
+// FILTER_CHILD_PATTERN_SUB, FILTER_ATTRIBUTE_PATTERN, FILTER/<class name>) or pick a ready
+// filter (FILTER_ELEMENT, FILTER_REFTYPE, FILTER_LIST, FILTER_ATTRIBUTE);
+// the word's row, null for any other word.
+const std::vector<tsLinkFilterWord>& tLinkFilterWords();
+const tsLinkFilterWord* tLinkFilterWordOf(teLinkWord word);
+
+// The row's ways by the link's word: a new filter for a building word, the
+// ready one of the list and its stand-in for a ready word; null for a null
+// document, a word of the other kind or any other word.
+tcFilter* tNewLinkFilter(tcDocument* doc, const tsLink& link);
 bool tIsBuildingFilterWord(teLinkWord word);
 bool tIsReadyFilterWord(teLinkWord word);
-
-// The first ready filter of the list that a ready-filter word names
-// (FILTER_ELEMENT, FILTER_REFTYPE, FILTER_LIST, FILTER_ATTRIBUTE), by class
-// identifier and parameters; null when the list has none or the arguments
-// do not resolve.
 tcFilter* tFindReadyFilter(tcDocument* doc, const tsLink& link, const std::vector<tcFilter*>& userFilters);
-
-// The filter the filter pane holds ready for a ready-filter word, made
-// anew: the stand-in while a window's list has none. Null when the
-// arguments do not resolve; the caller owns it.
 tcFilter* tNewReadyFilter(tcDocument* doc, const tsLink& link);
 
 // A match of the next-filter-match step.

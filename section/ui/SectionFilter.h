@@ -22,6 +22,7 @@ class CSearchPart;
 class CSectionOps;
 class tcEntry;
 class tcFilterTagged;
+struct tsLinkFilterWord;
 class tcTreeItem;
 class tcTreeItem_FilterCondition;
 struct tcError;
@@ -139,8 +140,15 @@ class CFilterPart : public CSectionPart {
   void ApplyReadyFilter(const tsLink& link);
   // The quick filter a filter word and its arguments build (a ready one of
   // the window's list, or a new one), in every target window of the link
-  // (FilterLinks.cpp).
+  // (FilterLinks.cpp); nothing for a word that makes no filter.
   void QuickFilter(const tsLink& link);
+  // What a quick-filter word's command does: the filter its row builds, or
+  // the ready one it picks, in every target window.
+  void ApplyLinkFilter(const tsLinkFilterWord& word, const tsLink& link);
+  // "<type>,<first ID>,<distance>,<second ID>" and "<ID>,<ID>,...": the
+  // statistics' sibling patterns, in every target window.
+  void LinkSiblingPatternAdjacent(const std::wstring& args);
+  void LinkSiblingPattern(const std::wstring& args);
   // Applies the entries of the section that keep passes as a user filter.
   void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
 

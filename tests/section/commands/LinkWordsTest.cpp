@@ -51,7 +51,7 @@ TEST(LinkWords, WordAndArgumentsOfEachLink) {
       {L"plov://FILTER_CHILD:12,0,13/", LINK_FILTER_CHILD, L"12,0,13", true},
       {L"plov://FILTER_CHILD_NUM:0,0,3,1", LINK_FILTER_CHILD_NUM, L"0,0,3,1", true},
       {L"plov://FILTER_CHILD_SECTION:3", LINK_UNKNOWN, L"", true},  // the statistics view's
-      {L"plov://FILTER_CHILD_PATTERN_SUB:5,6,6", LINK_FILTER_CHILD_PATTERN, L"5,6,6", true},
+      {L"plov://FILTER_CHILD_PATTERN_SUB:5,6,6", LINK_FILTER_CHILD_PATTERN_SUB, L"5,6,6", true},
       {L"plov://FILTER_CHILD_PATTERN_MULTI:5,6", LINK_FILTER_CHILD_PATTERN_MULTI, L"5,6", true},
       {L"plov://FILTER_LIST_ITEM:1,2,3", LINK_FILTER_LIST_ITEM, L"1,2,3", true},
       {L"plov://FILTER_LIST:9,0", LINK_FILTER_LIST, L"9,0", true},

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <set>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -29,6 +31,9 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
+#include "common/CommandRegistry.h"
+#include "search/MarkupChecks.h"
+#include "section/LinkFilters.h"
 #include "section/SectionDocs.h"
 #include "section/ui/Section.h"
 #include "support/ServiceDoubles.h"
@@ -292,6 +297,55 @@ TEST(SectionLinks, QuickFiltersInEveryTargetWindow) {
     EXPECT_EQ(w->Filters().GetCurrentFilter(), nullptr);
     EXPECT_FALSE(w->Filters().GetUserFilters().empty());
   }
+}
+
+// Each quick-filter word is a command of its own, which the stored page's
+// text (its old spelling) reaches through the one link dispatcher.
+TEST(SectionLinks, EachQuickFilterWordIsACommandOfItsOwn) {
+  DictWindow t({L"ant", L"bee"});
+  tcCommandRegistry& registry = tCommands();
+  std::set<std::string> names;
+  for (const tsLinkFilterWord& row : tLinkFilterWords()) {
+    const tsCommand* command = registry.FindLink(tLinkWordName(row.word));
+    ASSERT_NE(command, nullptr) << tToUTF8(tLinkWordName(row.word));
+    EXPECT_TRUE(names.insert(command->name).second) << command->name << " follows two words";
+    EXPECT_NE(row.build != nullptr, row.findReady != nullptr) << command->name << ": builds or picks, not both";
+    EXPECT_EQ(row.findReady != nullptr, row.newReady != nullptr) << command->name;
+  }
+  const std::wstring lemma = std::to_wstring(t.d.lemma->GetID());
+  const struct {
+    std::wstring link;
+    const char* command;
+    std::function<bool(tcFilter*)> made;
+  } cases[] = {
+      {L"plov://FILTER_ELEMENT:" + lemma, "link.filter_element",
+       [&](tcFilter* f) { auto* e = dynamic_cast<tcFilterElement*>(f); return e && e->m_pElement == t.d.lemma; }},
+      // (The statistics' "part of the set" link, which once made the
+      // exact-set filter.)
+      {L"plov://FILTER_CHILD_PATTERN_SUB:" + lemma, "link.filter_child_pattern_sub",
+       [](tcFilter* f) { auto* p = dynamic_cast<tcFilterChildPattern*>(f); return p && p->m_bSub; }},
+      {L"plov://FILTER_CHILD_PATTERN:" + lemma, "link.filter_child_pattern",
+       [](tcFilter* f) { auto* p = dynamic_cast<tcFilterChildPattern*>(f); return p && !p->m_bSub; }},
+      {L"plov://FILTER/tcFilterMarkupOrBracketError/", "link.filter",
+       [](tcFilter* f) { return dynamic_cast<tcFilterMarkupOrBracketError*>(f) != nullptr; }},
+      {L"plov://FILTER_REFTYPE/0", "link.filter_reftype",
+       [](tcFilter* f) { return dynamic_cast<tcFilterRefType*>(f) != nullptr; }},
+      {L"plov://FILTER_NUMREFSCOUNT/1,0", "link.filter_numrefscount",
+       [](tcFilter* f) { return dynamic_cast<tcFilterNumRefsCount*>(f) != nullptr; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.link));
+    const tsCommand* command = registry.FindLink(tLinkWordName(tParseLink(c.link).word));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->name, c.command);
+    t.w->Filters().UnapplyFilterIfAny();
+    EXPECT_TRUE(t.w->DispatchLink(c.link, true));
+    EXPECT_TRUE(c.made(t.w->Filters().GetCurrentFilter()));
+  }
+  // A class name the error check does not write makes no filter.
+  t.w->Filters().UnapplyFilterIfAny();
+  EXPECT_TRUE(t.w->DispatchLink(L"plov://FILTER/tcFilterText/", true));
+  EXPECT_EQ(t.w->Filters().GetCurrentFilter(), nullptr);
 }
 
 TEST(SectionLinks, AFullUserFilterListStillAppliesTheFilter) {

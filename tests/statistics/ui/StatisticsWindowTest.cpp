@@ -11,6 +11,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/filter/MoreFilters.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/Interface.h"
@@ -98,6 +99,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   ASSERT_NE(std::string::npos, page.find(link));
   EXPECT_TRUE(w->DispatchLink(tFromUTF8(link), false));
   EXPECT_EQ(having, w->Model().List().NumRows());
+  uitest::Screenshot(sample.frame, "statistics-attribute-filter.png", 1500);
   w->Filters().UnapplyFilterIfAny();
   EXPECT_EQ(all, w->Model().List().NumRows());
 
@@ -124,6 +126,31 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   EXPECT_TRUE(w->Filters().IsFiltered());
   w->Filters().UnapplyFilterIfAny();
   EXPECT_EQ(all, w->Model().List().NumRows());
+
+  // The parent's child patterns: the exact set's link and the "part of the
+  // set" one each make their own filter, the second keeping at least the
+  // entries of the first.
+  EXPECT_TRUE(w->DispatchLink(tStrFormat(L"plov://SHOW_DETAILS:%u/", parentNode->GetElementTypeID()), false));
+  page = w->Preview().GetPreviewPage();
+  const std::string sub = tStrFormat8("plov://FILTER_CHILD_PATTERN_SUB:%u,", parentNode->GetElementTypeID());
+  const size_t at = page.find(sub);
+  ASSERT_NE(std::string::npos, at) << "the details page has no child pattern of the parent";
+  const std::string subLink = page.substr(at, page.find('"', at) - at);
+  std::string exactLink = subLink;
+  exactLink.erase(exactLink.find("_SUB"), 4);
+  ASSERT_NE(std::string::npos, page.find(exactLink));
+  EXPECT_TRUE(w->DispatchLink(tFromUTF8(exactLink), false));
+  auto* exact = dynamic_cast<tcFilterChildPattern*>(w->Filters().GetCurrentFilter());
+  ASSERT_NE(nullptr, exact);
+  EXPECT_FALSE(exact->m_bSub);
+  const int exactRows = w->Model().List().NumRows();
+  EXPECT_GT(exactRows, 0);
+  EXPECT_TRUE(w->DispatchLink(tFromUTF8(subLink), false));
+  auto* part = dynamic_cast<tcFilterChildPattern*>(w->Filters().GetCurrentFilter());
+  ASSERT_NE(nullptr, part);
+  EXPECT_TRUE(part->m_bSub);
+  EXPECT_GE(w->Model().List().NumRows(), exactRows);
+  w->Filters().UnapplyFilterIfAny();
 
   // The child-values and sibling-patterns pages of that element type.
   EXPECT_TRUE(w->DispatchLink(tStrFormat(L"plov://SHOW_CHILD_VALUES:%u/", element->GetID()), false));

@@ -16,8 +16,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/props/Variant.h"
-#include "fendcore/registry/Interface.h"
+#include "common/CommandRegistry.h"
 
 namespace {
 std::vector<tGUID>& Registered() {
@@ -127,8 +126,7 @@ bool tToolPluginNeedsMet(const tcPlugin& plugin, const tsCommandState& state) {
 }
 
 void tShowHelpTopic(const std::wstring& topic) {
-  tcInterface* controller = tcInterfaceRegistry::FindNamedInterface("controller");
-  if (controller) controller->ICallMethodNew1("ShowHelp", tcVariant(topic));
+  tCommands().Run("help.topic", tsCommandArguments({topic}), false);
 }
 
 void tLuaBreakpoint(const std::wstring& text) {

@@ -80,7 +80,7 @@ const char* OpenTooltip(const std::wstring& name) {
 void TasksPage(std::string& out, const tsStartPageData& d) {
   kwLog(L"<StartPage:TASKS>");
   kwLog(L"<StartPage:TASKS:New>");
-  TaskItem(out, TaskAnchor("plov://NEW/"), Img(d.sDataPath, L"Images/CrystalProject/32x32/actions/new window.png"),
+  TaskItem(out, CommandAnchor("file.new"), Img(d.sDataPath, L"Images/CrystalProject/32x32/actions/new window.png"),
            BlueLabel(TrHtml("STARTPAGE_NEW")));
 
   kwLog(L"<StartPage:TASKS:Open>");
@@ -103,10 +103,10 @@ void TasksPage(std::string& out, const tsStartPageData& d) {
            Img(d.sAppDataPath, L"Images/Toolbar/32/MultiDocument.png"),
            BlueLabel("Open for Multi-Document Smart-Search"));
 
-  out += "<div class=\"taskitem\">" + TaskAnchor("plov://CALLMETHOD_NAMED_INTERFACE/Launch/Sarvio");
+  out += "<div class=\"taskitem\">" + CommandAnchor("tools.corpus_tool");
   out += Img32(Img(d.sAppDataPath, L"Images/Toolbar/32/Sarvio.png"));
   out += BlueLabel("Launch Sarvio") + "</a>";
-  out += " | (" + TaskAnchor("plov://CALLMETHOD_NAMED_INTERFACE/Launch/SarvioLinked");
+  out += " | (" + CommandAnchor("tools.corpus_tool_linked");
   out += "<font color=\"#0000FF\">Launch Linked</font></a>)</div>";
 
   kwLog(L"<StartPage:TASKS:Recent(%d)>", (int)d.recent.size());

@@ -17,7 +17,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/registry/Interface.h"
+#include "common/CommandRegistry.h"
 
 namespace {
 tcControlDescCheckbox* AsCheckbox(tcControlDesc* c) {
@@ -127,8 +127,7 @@ void CDlgTextInput::OnOK(wxCommandEvent&) {
 
 void CDlgTextInput::OnHelp(wxCommandEvent&) {
   if (m_sHelpTopic.empty()) return;
-  if (tcInterface* controller = FindNamedInterface("controller"))
-    controller->ICallMethodNew1("ShowHelp", tcVariant(m_sHelpTopic));
+  tCommands().Run("help.topic", tsCommandArguments({m_sHelpTopic}), false);
 }
 
 bool tGetTextInputFromUser(wxWindow* parent, std::vector<tcTextInputField>& fields, const wchar_t* message,

@@ -11,7 +11,6 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/registry/Interface.h"
 #include "frame/Help.h"
 #include "frame/StartPage.h"
 #include "frame/ui/FrameWindow.h"
@@ -100,8 +99,19 @@ bool CStartPage::OnLinkClicked(const wchar_t* link) {
   // The command runs once the link's callback has returned.
   a.runCommand = [](const std::string& name) { tCommands().Post(name, true); };
   a.runStored = [](int number) { tCommands().PostStored(number, true); };
+  // An interface's method, as older pages name a command: the method's
+  // command, once the link's callback has returned.
   a.callInterface = [](const std::string& iface, const std::string& method) {
-    tcInterfaceRegistry::ICallMethodInNamedInterface0(iface, method.c_str());
+    tcCommandRegistry& registry = tCommands();
+    std::wstring rest;
+    bool prefixed = false;
+    const tsCommand* command = registry.FindMethod(iface, method, &rest, &prefixed);
+    if (!command) {
+      kwLog(L"Start page: no command of %hs.%hs", iface.c_str(), method.c_str());
+      return;
+    }
+    registry.Post(command->name, tsCommandArguments(prefixed ? std::vector<std::wstring>{rest} : std::vector<std::wstring>()),
+                  true, nullptr);
   };
   a.openType = [](const tGUID& type) {
     if (CFrameWindow* frame = tFrameWindow())

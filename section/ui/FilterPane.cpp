@@ -26,7 +26,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/registry/Interface.h"
+#include "common/CommandRegistry.h"
 #include "search/FilterConditions.h"
 #include "search/SavedFilters.h"
 #include "search/SectionSearch.h"
@@ -528,7 +528,7 @@ void CFilter::UpdateSelectedFilterInfo(bool tellStatus) {
   if (m_pRadioModeI) m_pRadioModeI->SetLabel((ni > 0 ? tStrFormat(L"[%d] ", ni) : std::wstring()) + include);
   if (m_pRadioModeE) m_pRadioModeE->SetLabel((ne > 0 ? tStrFormat(L"[%d] ", ne) : std::wstring()) + exclude);
   m_sStatus = tSelectedConditionsText(ni, ne);
-  if (tellStatus) ICallMethodInNamedInterface("frame", "SetStatusText", {m_sStatus});
+  if (tellStatus) tCommands().Run("view.status_text", tsCommandArguments({m_sStatus}), false);
 }
 
 // ---------------------------------------------------------------- buttons

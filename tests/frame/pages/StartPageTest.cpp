@@ -102,7 +102,7 @@ TEST(StartPage, TabsAndTheirHighlight) {
     EXPECT_EQ(6u, CountStartPage(page, "class=\"tasksectionheader ")) << c.first;
   }
   d.nSelected = 7;  // an unknown tab shows the Tasks page
-  EXPECT_NE(std::string::npos, tStartPageHTML(d).find("plov://NEW/"));
+  EXPECT_NE(std::string::npos, tStartPageHTML(d).find("plov://RUN_COMMAND/file.new"));
   d.nSelected = START_EXTENSIONS;
   const std::string ext = tStartPageHTML(d);
   // The page names the commands its links run.
@@ -123,7 +123,7 @@ TEST(StartPage, TasksOpenItemsInRegistryOrderWithCommandsAndCorpusTool) {
   EXPECT_LT(first, second);
   EXPECT_NE(std::string::npos, page.find("Open: Plain &lt;file&gt;"));
   EXPECT_NE(std::string::npos, page.find("<a href=\"plov://RUN_COMMAND/file.multi_document\" class=\"task\" title=\""));
-  EXPECT_NE(std::string::npos, page.find("plov://CALLMETHOD_NAMED_INTERFACE/Launch/SarvioLinked"));
+  EXPECT_NE(std::string::npos, page.find("<a href=\"plov://RUN_COMMAND/tools.corpus_tool_linked\" class=\"task\">"));
 }
 
 TEST(StartPage, LinkTable) {

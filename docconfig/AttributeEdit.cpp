@@ -380,6 +380,28 @@ bool tStructToggleAttributeReadOnly(const tsStructureEdit& edit, tcAttribute* a)
   return true;
 }
 
+bool tStructClearAttributeFlags(const tsStructureEdit& edit, tcAttribute* a) {
+  if (!edit.doc || !a || a->GetFlags() == 0) return false;
+  tcLog::LogStr("DO:Attr_ClearFlags");
+  {
+    tcWriteLocker lock(edit.doc->GetLock());
+    a->SetFlags(0);
+  }
+  Announce(edit.doc);
+  return true;
+}
+
+bool tStructToggleAttributeHiddenInForms(const tsStructureEdit& edit, tcAttribute* a) {
+  if (!edit.doc || !a) return false;
+  tcLog::LogStr("DO:Attr_ToggleNOF1");
+  {
+    tcWriteLocker lock(edit.doc->GetLock());
+    a->SetFlags(a->GetFlags() ^ ATTRFLAG_NOF1);
+  }
+  Announce(edit.doc);
+  return true;
+}
+
 bool tStructSetAttributeID(const tsStructureEdit& edit, tcElement* e, tcAttribute* a, uint32_t id) {
   if (!edit.doc || !e || !a || a->GetID() == id || !tConfirmDangerous(nullptr)) return false;
   tcDTD* dtd = edit.doc->GetDTD();

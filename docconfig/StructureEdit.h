@@ -192,6 +192,12 @@ bool tStructDetachList(const tsStructureEdit& edit, tcElement* e, tcAttribute* a
 bool tStructSetAttributeDirection(const tsStructureEdit& edit, tcAttribute* a, int choice);
 // The attribute menu's commands; each asks first with a user.
 bool tStructToggleAttributeReadOnly(const tsStructureEdit& edit, tcAttribute* a);
+// The two advanced flag commands, which ask nothing: every flag of the
+// attribute cleared (false when it has none), and the flag that keeps it
+// off the attribute forms by default (F1, F2) switched. The structure's
+// notice follows a change.
+bool tStructClearAttributeFlags(const tsStructureEdit& edit, tcAttribute* a);
+bool tStructToggleAttributeHiddenInForms(const tsStructureEdit& edit, tcAttribute* a);
 // Gives a the ID; another attribute of e holding it is renumbered first.
 bool tStructSetAttributeID(const tsStructureEdit& edit, tcElement* e, tcAttribute* a, uint32_t id);
 bool tStructGenerateAttributeID(const tsStructureEdit& edit, tcElement* e, tcAttribute* a);

@@ -29,8 +29,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/props/Variant.h"
-#include "fendcore/registry/Interface.h"
 
 namespace {
 
@@ -460,15 +458,15 @@ void CStructureAttributes::OnAttrCommand(wxCommandEvent& event) {
   }
   tcAttribute* a = e->GetAttribute(m_nAttr);
   if (!a) return;
-  if (id == AttrId(CStructure::ID_MENU_CLEAR_FLAGS) || id == AttrId(CStructure::ID_MENU_TOGGLE_NOF1)) {
-    const bool clear = id == AttrId(CStructure::ID_MENU_CLEAR_FLAGS);
-    if (tcInterface* controller = FindNamedInterface("controller"))
-      controller->ICallMethodNew(clear ? "AttributeSetFlags" : "AttributeToggleFlag",
-                                 {tcVariant(a), tcVariant(clear ? 0 : (int)ATTRFLAG_NOF1),
-                                  tcVariant(m_Host.GetDocument())});
+  const tsStructureEdit edit = m_Host.Edit();
+  if (id == AttrId(CStructure::ID_MENU_CLEAR_FLAGS)) {
+    if (tStructClearAttributeFlags(edit, a)) UpdateAttributeEnabling();
     return;
   }
-  const tsStructureEdit edit = m_Host.Edit();
+  if (id == AttrId(CStructure::ID_MENU_TOGGLE_NOF1)) {
+    tStructToggleAttributeHiddenInForms(edit, a);
+    return;
+  }
   if (id == AttrId(CStructure::ID_MENU_TOGGLE_READONLY)) {
     if (tStructToggleAttributeReadOnly(edit, a)) UpdateAttributeEnabling();
     return;

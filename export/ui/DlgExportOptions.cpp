@@ -22,7 +22,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/registry/Interface.h"
+#include "common/CommandRegistry.h"
 #include "search/ui/FieldList.h"
 
 namespace {
@@ -280,12 +280,8 @@ void CDlgExportOptions::FillGeneralPage(wxPanel* general, tcProperties* prefs, b
   general->SetSizer(gs);
 
   // The masked-entries switch is application-wide: each click flips it at
-  // once through the program's "controller" interface, whatever button
-  // closes the dialog.
-  m_pCheckMasked->Bind(wxEVT_CHECKBOX, [](wxCommandEvent& e) {
-    if (tcInterface* controller = FindNamedInterface("controller"))
-      controller->ICallMethodNew("TogglePreviewMaskedEntries", {tcVariant(e.IsChecked())});
-  });
+  // once through its command, whatever button closes the dialog.
+  m_pCheckMasked->Bind(wxEVT_CHECKBOX, [](wxCommandEvent&) { tCommands().Run("preview.masked_entries"); });
 
 }
 

@@ -240,3 +240,23 @@ TEST_F(StructureFixture, AttributeIDsRenumberTheHolderFirst) {
   ASSERT_TRUE(tStructToggleAttributeReadOnly(edit, a));
   EXPECT_TRUE(a->HasFlag(ATTRFLAG_READONLY));
 }
+
+// The structure page's advanced flag commands change the attribute and
+// tell the structure's change; clearing flags an attribute has none of
+// changes nothing.
+TEST_F(StructureFixture, AdvancedFlagCommandsChangeTheAttribute) {
+  tcAttribute* a = sense->AddAttribute(L"A");
+  a->SetFlags(ATTRFLAG_READONLY);
+  doc.ClearDirty();
+  ASSERT_TRUE(tStructToggleAttributeHiddenInForms(edit, a));
+  EXPECT_EQ(a->GetFlags(), ATTRFLAG_READONLY | ATTRFLAG_NOF1);
+  EXPECT_TRUE(doc.IsDirty());
+  ASSERT_TRUE(tStructToggleAttributeHiddenInForms(edit, a));
+  EXPECT_EQ(a->GetFlags(), ATTRFLAG_READONLY);
+  ASSERT_TRUE(tStructClearAttributeFlags(edit, a));
+  EXPECT_EQ(a->GetFlags(), 0);
+  doc.ClearDirty();
+  EXPECT_FALSE(tStructClearAttributeFlags(edit, a));
+  EXPECT_FALSE(doc.IsDirty());
+  EXPECT_FALSE(tStructToggleAttributeHiddenInForms(edit, nullptr));
+}

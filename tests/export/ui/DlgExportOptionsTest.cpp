@@ -18,13 +18,14 @@
 #include "export/ui/DlgExportOptions.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/ExportXML.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/registry/Interface.h"
 #include "search/ui/FieldList.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -71,16 +72,6 @@ void Click(wxCheckBox* box, bool on) {
   e.SetInt(on ? 1 : 0);
   box->GetEventHandler()->ProcessEvent(e);
 }
-
-class tcRecorder : public tcInterface {
- public:
-  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override {
-    calls.push_back(std::string(method) + "/" + std::to_string(args.size()) +
-                    (args.empty() ? "" : args[0].GetBool() ? "/on" : "/off"));
-    return tcVariant(true);
-  }
-  std::vector<std::string> calls;
-};
 
 TEST(DlgExportOptions, DefaultsTitleAndFormatBoxes) {
   tsPrefs p;
@@ -140,20 +131,19 @@ TEST(DlgExportOptions, OKStoresChoicesCancelDoesNot) {
   EXPECT_FALSE(p.store.GetBool(L"/Exporters/DataOptions", L"IncludeIncomplete", true));
 }
 
-TEST(DlgExportOptions, MaskedEntriesBoxCallsTheControllerAtOnce) {
+TEST(DlgExportOptions, MaskedEntriesBoxRunsItsCommandAtOnce) {
   tsPrefs p;
-  tcRecorder recorder;
-  tcInterface* old = FindNamedInterface("controller");
-  tcInterfaceRegistry::UnregisterNamedInterface("controller");
-  ASSERT_TRUE(tcInterfaceRegistry::RegisterNamedInterface("controller", &recorder));
+  // The program's masked-entries command, which flips the switch.
+  ASSERT_NE(tCommands().Find("preview.masked_entries"), nullptr);
+  const bool shown = tApp()->Switches().bPreviewShowMaskedEntries;
   {
     SExportOptions in;
     CDlgExportOptions dlg(&in, &p.doc, false, nullptr, wxSize(500, 500), L"", L"");
-    Click(dlg.m_pCheckMasked, true);
+    Click(dlg.m_pCheckMasked, !dlg.m_pCheckMasked->GetValue());
+    EXPECT_NE(tApp()->Switches().bPreviewShowMaskedEntries, shown) << "at the click, before the dialog closes";
+    Click(dlg.m_pCheckMasked, !dlg.m_pCheckMasked->GetValue());
   }
-  tcInterfaceRegistry::UnregisterNamedInterface("controller");
-  if (old) tcInterfaceRegistry::RegisterNamedInterface("controller", old);
-  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"TogglePreviewMaskedEntries/1/on"}));
+  EXPECT_EQ(tApp()->Switches().bPreviewShowMaskedEntries, shown);
 }
 
 TEST(DlgExportOptions, FormatPagesAndTheOptionsStep) {

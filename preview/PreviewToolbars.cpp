@@ -117,7 +117,7 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
          ImageURL(in, L"Images/Menu/Fullscreen.png") + "\"> " + EscHtml(MenuText(in.fullScreenLabel)) + "</a>] ";
   if (in.columnsView)
     d += " [<a title=\"" + EscHtml(in.columnsViewDescription) +
-         "\" href=\"plov://COMMAND/preview_area/toggle_multiple_style_sets_columns_view\"><img align=middle src=\"" +
+         "\" href=\"" + tCommandLink("preview_area.toggle_multiple_style_sets_columns_view") + "\"><img align=middle src=\"" +
          ImageURL(in, L"Images/Columns.png") + "\" border=0 width=16 height=16> Multi-Columns View</a>] ";
   d += "</div>";
   return d;
@@ -186,8 +186,8 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
     if (!in.sideBySide)
       page += std::string("<a class=\"") + (in.columnsView ? "ctl_selected" : "ctl_notselected") + "\" title=\"" +
               EscHtml(in.columnsViewDescription) +
-              "\" href=\"plov://COMMAND/preview_area/toggle_multiple_style_sets_columns_view\"><img class=\"ctl\" "
-              "align=top src=\"" +
+              "\" href=\"" + tCommandLink("preview_area.toggle_multiple_style_sets_columns_view") +
+              "\"><img class=\"ctl\" align=top src=\"" +
               ImageURL(in, L"Images/Columns.png") + "\" border=0 width=16 height=16></a>";
     page += "</div></td>";
   }
@@ -195,7 +195,7 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
     page += std::string(in.currentExporter == 1 ? "<td style=\"width:16px;padding:0;background-color:yellow\">"
                                                 : "<td style=\"width:16px;padding:0;background-color:#e2e0d3\">") +
             "<a title=\"" + EscHtml(in.columnsModeDescription) +
-            "\" href=\"plov://COMMAND/layout/toggle_columns_mode\"><img src=\"" + ImageURL(in, L"Images/Columns.png") +
+            "\" href=\"" + tCommandLink("preview.columns_mode") + "\"><img src=\"" + ImageURL(in, L"Images/Columns.png") +
             "\" border=0 width=16 height=16></a></td>";
   page += "</tr>";
   if (!in.customRow.empty())

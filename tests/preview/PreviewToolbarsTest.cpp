@@ -3,6 +3,7 @@
 // switcher and the dashboard.
 #include <gtest/gtest.h>
 
+#include "common/CommandRegistry.h"
 #include "preview/PreviewToolbars.h"
 
 namespace {
@@ -55,6 +56,22 @@ TEST(PreviewToolbars, AdvancedSearchAndStyleSets) {
   tAppendPreviewHeaderToolbar(page, in);
   EXPECT_EQ(CountPreviewToolbars(page, "plov://DOC_CMD/6,"), 0);
   EXPECT_EQ(CountPreviewToolbars(page, "Select next styleset"), 1);
+}
+
+// The columns buttons of a termbase's header link to the commands they run.
+TEST(PreviewToolbars, ColumnButtonsNameTheirCommands) {
+  tsPreviewHeaderInput in;
+  in.termbase = true;
+  in.styleSets = {L"A", L"B"};
+  std::string page;
+  tAppendPreviewHeaderToolbar(page, in);
+  EXPECT_EQ(CountPreviewToolbars(page, "href=\"" + tCommandLink("preview_area.toggle_multiple_style_sets_columns_view")), 1);
+  EXPECT_EQ(CountPreviewToolbars(page, "href=\"" + tCommandLink("preview.columns_mode") + "\""), 1);
+  EXPECT_EQ(page.find("plov://COMMAND/"), std::string::npos);
+  in.sideBySide = true;  // the style sets side by side have no columns view to switch
+  page.clear();
+  tAppendPreviewHeaderToolbar(page, in);
+  EXPECT_EQ(page.find("toggle_multiple_style_sets_columns_view"), std::string::npos);
 }
 
 TEST(PreviewToolbars, Dashboard) {

@@ -13,6 +13,7 @@
 #include "app/LinkCommands.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
+#include "common/CommandRegistry.h"
 #include "common/TextUtils.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -88,6 +89,15 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
   EXPECT_NE(t.w->Model().Settings().Format().ExportOptions.bNotes, notes);
   EXPECT_TRUE(t.w->DispatchLink(L"plov://COMMAND/preview_area/ToggleNotes", false));
   EXPECT_EQ(t.w->Model().Settings().Format().ExportOptions.bNotes, notes);
+  // The preview's multi-columns button names its command; the spelling a
+  // stored page carries runs the same one.
+  ASSERT_NE(tOptions(), nullptr);
+  const bool columns = tOptions()->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
+  EXPECT_TRUE(t.w->DispatchLink(
+      tFromUTF8(tCommandLink("preview_area.toggle_multiple_style_sets_columns_view")), true));
+  EXPECT_NE(tOptions()->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false), columns);
+  EXPECT_TRUE(t.w->DispatchLink(L"plov://COMMAND/preview_area/toggle_multiple_style_sets_columns_view", true));
+  EXPECT_EQ(tOptions()->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false), columns);
 }
 
 TEST(SectionActions, SnapshotsThroughMenusAndLinks) {

@@ -20,14 +20,18 @@
 #     interface goes through tcCommandInterface (common/CommandInterface.h),
 #     whose methods are declared commands (.Method, .ObjectMethod);
 #   - a page link's word dispatched beside the registry (a case of the
-#     link words outside their table, section/LinkWords.cpp, and the filters
-#     they build, section/LinkFilters.cpp): each word is a command's
-#     (tcCommandDeclarations::Link);
+#     link words outside their table, section/LinkWords.cpp): each word is a
+#     command's (tcCommandDeclarations::Link), the quick filters' words too
+#     (their rows in section/LinkFilters.cpp);
 #   - a link text made in code to call the program's own code (a link
 #     handed to a link dispatcher, a wide link format "plov://...%d") or a
 #     command list made for a page (tPlovCommandsHexLink): code calls its
 #     functions, pages link to commands (tCommandLink, with arguments); the
 #     stress tester, which clicks links as a user does, may make them;
+#   - a command interface's method called by its name from the program's
+#     own code (ICallMethodInNamedInterface, an ICallMethod... given the
+#     method's name written out): the code calls the function, or runs the
+#     method's command through the registry by its name;
 #   - a command declared outside the one form: a command record made in
 #     code (tsCommand c; a tsCommand taken by value or kept in a list) or
 #     the old argument-command helper; a command is declared with
@@ -39,7 +43,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(allowed "common/CommandRegistry.cpp" "common/CommandRegistry.h" "app/ui/CommandMenus.cpp"
     "common/CommandInterface.cpp" "common/CommandInterface.h" "fendcore/registry/Interface.cpp"
-    "fendcore/registry/Interface.h" "section/LinkWords.cpp" "section/LinkFilters.cpp" "common/TextUtils.cpp"
+    "fendcore/registry/Interface.h" "section/LinkWords.cpp" "common/TextUtils.cpp"
     "common/TextUtils.h")
 # Each rule: the pattern, then what is wrong.
 set(patterns
@@ -48,6 +52,7 @@ set(patterns
   "\\.(Run|Post|Find|Enabled)[ \t]*\\([ \t]*[0-9][0-9]+"
   "plov://UI_CMD:([0-9]|%d|\")"
   "PostUICommand,[0-9]"
+  "ICallMethodInNamedInterface0?[ \t]*\\(|ICallMethod(New|New0|New1|0)?[ \t]*\\([ \t]*\""
   "(^|[^:*&A-Za-z_])tsCommand[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[;=({,)]|<[ \t]*tsCommand[ \t]*>|tRegisterArgumentCommand"
   "::ICallMethod(New|0)?[ \t]*\\(|ICallMethod(New|0)?[ \t]*\\([^;]*\\)[ \t]*(const[ \t]*)?(override|final)"
   "case[ \t]+LINK_[A-Z_]+[ \t]*:"
@@ -58,6 +63,7 @@ set(reasons
   "a command given by a number written out: name it"
   "a page link that names a command by number: link to its name (tCommandLink)"
   "a command list that posts a command by number: link to its name (tCommandLink)"
+  "a method called by its name: call the function, or run its command by name (tCommands().Run)"
   "a command declared outside the one form: declare it with tcCommandDeclarations beside its handler"
   "a string dispatcher beside the registry: declare each method on its command (.Method, .ObjectMethod)"
   "a link word dispatched beside the registry: declare its command with .Link(word)"

@@ -13,6 +13,8 @@ nomyra_check_fixture(
     "app/Dispatch.cpp:4: a string dispatcher beside the registry"
     "app/Dispatch.cpp:5: a string dispatcher beside the registry"
     "app/Dispatch.cpp:7: a string dispatcher beside the registry"
+    "app/Dispatch.cpp:10: a method called by its name"
+    "section/LinkFilters.cpp:4: a link word dispatched beside the registry"
     "frame/Posts.cpp:2: a command posted by number"
     "preview/Page.cpp:2: a page link that names a command by number"
     "preview/Page.cpp:3: a command list that posts a command by number"
@@ -26,8 +28,8 @@ nomyra_check_fixture(
   FINE
     "frame/Posts.cpp:3" "preview/Page.cpp:6" "section/Menu.cpp:7" "stresstest/Monkey.cpp:4"
     "section/Declare.cpp:1:" "section/Declare.cpp:11" "section/Declare.cpp:12" "section/Declare.cpp:13"
-    "app/Dispatch.cpp:1:" "app/Dispatch.cpp:9" "app/Dispatch.cpp:10"
+    "app/Dispatch.cpp:1:" "app/Dispatch.cpp:9" "app/Dispatch.cpp:11" "app/Stored.cpp" "section/LinkFilters.cpp:8"
     "section/Links.cpp:5" "section/Links.cpp:12" "section/Links.cpp:13" "stresstest/Clicks.cpp"
     "common/CommandRegistry.cpp" "app/Clean.cpp" "tests/Fake.cpp"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link)" 17)
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method)" 19)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

@@ -216,6 +216,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   EXPECT_EQ(windows[1]->Model().List().NumRows(), 2);
   EXPECT_EQ(windows[2]->Model().List().NumRows(), 2);
   EXPECT_NE(windows[1]->Filters().GetCurrentFilter(), windows[2]->Filters().GetCurrentFilter()) << "a filter of its own in each";
+  uitest::Screenshot(frame, "link_story_child_filter.png", 1500);
 }
 
 }  // namespace

@@ -189,11 +189,11 @@ const char* const kInfoLines[] = {
 
 void HelpPage(std::string& out, const tsStartPageData& d) {
   const std::string help32 = Img(d.sDataPath, L"Images/MustHave/Help_32x32.png");
-  TaskItem(out, TaskAnchor("plov://SP_HELP_VIDEOS/"), Img(d.sDataPath, L"Images/CrystalProject/32x32/mimetypes/video.png"),
+  TaskItem(out, CommandAnchor("help.videos"), Img(d.sDataPath, L"Images/CrystalProject/32x32/mimetypes/video.png"),
            " " + TrStripped("MENU_HELP_VIDEOS"));
-  TaskItem(out, TaskAnchor("plov://SP_HELP_USERGUIDE/"), help32, " " + TrStripped("MENU_HELP_USERGUIDE"));
-  TaskItem(out, TaskAnchor("plov://SP_HELP_FAQ/"), help32, " " + TrStripped("MENU_HELP_FAQ"));
-  TaskItem(out, TaskAnchor("plov://SP_HELP_SUPPORT/"),
+  TaskItem(out, CommandAnchor("help.user_guide"), help32, " " + TrStripped("MENU_HELP_USERGUIDE"));
+  TaskItem(out, CommandAnchor("help.faq"), help32, " " + TrStripped("MENU_HELP_FAQ"));
+  TaskItem(out, CommandAnchor("help.support"),
            Img(d.sDataPath, L"Images/CrystalProject/32x32/mimetypes/agt_support.png"),
            " " + TrStripped("MENU_HELP_SUPPORT"));
   TaskItem(out, CommandAnchor("help.check_for_updates"), Img(d.sDataPath, L"Images/CheckForUpdates.png"),

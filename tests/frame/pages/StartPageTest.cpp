@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/Options.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -237,7 +238,10 @@ TEST(StartPage, HelpTabListsOnlyWebPagesWithAnAddress) {
   EXPECT_NE(std::string::npos, page.find("href=\"https://example.org/lua?a=1&amp;b=2\""));
   EXPECT_NE(std::string::npos, page.find(" [Advanced] Lua scripting</a>"));
   EXPECT_EQ(std::string::npos, page.find(" Home</a>"));
-  EXPECT_NE(std::string::npos, page.find("<a href=\"plov://RUN_COMMAND/help.check_for_updates\" class=\"task\">"));
+  // The help pages' items link to the Help menu's commands.
+  for (const char* command : {"help.check_for_updates", "help.videos", "help.user_guide", "help.faq", "help.support"})
+    EXPECT_NE(std::string::npos, page.find("<a href=\"" + tCommandLink(command) + "\" class=\"task\">")) << command;
+  EXPECT_EQ(std::string::npos, page.find("plov://SP_HELP_"));
   EXPECT_EQ(1u, CountStartPage(page, "This is the 64-bit version of this application.<br/>"));
   // Eighteen lines, each ended by a break and all but lines 1 and 3 led by one.
   const size_t box = page.find("dotted grey");

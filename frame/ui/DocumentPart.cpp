@@ -93,7 +93,8 @@ std::wstring tRunDocumentScript(const char* scope, const std::wstring& script, t
 
 // ---------------------------------------------------------------- the part
 
-CDocumentPart::CDocumentPart(CFrameWindow& host, tcIORegistry& formats) : CFramePart(host), m_Formats(formats) {}
+CDocumentPart::CDocumentPart(CFrameWindow& host, tcIORegistry& formats)
+    : CFramePart(host), m_Formats(formats), m_Backups(host, formats, m_nDocumentBusy) {}
 
 bool CDocumentPart::IsNetworkDatasource(const std::wstring& name) const {
   const tsDocumentName parsed = tParseDocumentName(name);
@@ -107,9 +108,6 @@ CDocumentPart::~CDocumentPart() = default;
 void CDocumentPart::Init() {
   m_pMRU.reset(new tcMRU);
   m_pMRU->Load(tApp()->Settings());
-  m_swAutoBackup.Start();
-  m_swAutoBackup.Pause();
-  m_nAutoBackupTextTimeLeft = -1;
   // The part's File commands.
   tcCommandDeclarations d(tCommands(), &Host());
   const teCommandNeed doc = teCommandNeed::Document;
@@ -133,7 +131,7 @@ void CDocumentPart::Init() {
     OnFileSaveAs(c, tBlockIndex("file.save_as", id));
   });
   d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
-  d.Scope("OnFileBackup").Run([this](const tsCommandContext& c, int) { OnFileBackup(c); });
+  d.Scope("OnFileBackup").Run([this](const tsCommandContext& c, int) { m_Backups.OnFileBackup(c); });
 }
 
 void CDocumentPart::SaveRecentList() {

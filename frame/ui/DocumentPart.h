@@ -10,14 +10,15 @@
 // The open document is the application context's (tApp()->GetCurrentDoc());
 // this part is the one that sets and clears it. Files: DocumentPart.cpp
 // (opening, set-up, closing, new), DocumentLoad.cpp (the load steps),
-// DocumentSave.cpp (saving and backups).
-#include <wx/stopwatch.h>
+// DocumentSave.cpp (saving); its backups are an owned CDocumentBackups
+// (DocumentBackups.cpp), handed the document and IO.
 
 #include <memory>
 #include <string>
 
 #include "fendcore/base/Guid.h"
 #include "common/CommandRegistry.h"
+#include "frame/ui/DocumentBackups.h"
 #include "frame/ui/FramePart.h"
 
 class tcHalvorFile;
@@ -106,7 +107,7 @@ class CDocumentPart : public CFramePart {
   bool NewTermbaseForImport();
   bool CloseApplication();
 
-  // ---- Saving and backups (DocumentSave.cpp)
+  // ---- Saving (DocumentSave.cpp) and backups (CDocumentBackups)
   // Saves the open document where its IO keeps it (io null: a new native
   // file, chosen by the user); false when nothing was saved.
   bool Save();
@@ -116,25 +117,25 @@ class CDocumentPart : public CFramePart {
   // the save succeeds; datasource empty: the user chooses where.
   bool SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, const std::wstring& datasource);
   bool DoSaveAs(const std::wstring& datasource);
-  void CreateAutoBackup();
+  void CreateAutoBackup() { m_Backups.CreateAutoBackup(Document(), IO()); }
   // The backup written when the program is about to end because the
   // document's storage can't go on (a database that can't be reached
   // again, a broken cache): written even while an operation holds the
   // document (a save waiting for its reconnect), of what is in memory.
   // The path written, "" when nothing was.
-  std::wstring CreateBackupBeforeExit();
+  std::wstring CreateBackupBeforeExit() { return m_Backups.CreateBackupBeforeExit(Document(), IO()); }
   // Saves and backups in progress; while above 0 another one is refused.
   int GetDocumentBusy() const { return m_nDocumentBusy; }
   void BeginDocumentWork() { ++m_nDocumentBusy; }
   void EndDocumentWork() { --m_nDocumentBusy; }
   // The automatic backup's countdown or outcome, shown in the title and
   // the status bar.
-  const std::wstring& GetAutoBackupText() const { return m_sAutoBackupText; }
+  const std::wstring& GetAutoBackupText() const { return m_Backups.Text(); }
   // The main tick's share (interval ms since the last): the automatic
   // backup when due, and the backup message's time in the status bar.
-  void MainTick(int interval);
+  void MainTick(int interval) { m_Backups.Tick(interval, Document(), IO(), m_bLoading); }
   // A new document was made: the automatic backup's clock starts again.
-  void RestartBackupClock();
+  void RestartBackupClock() { m_Backups.Restart(); }
 
  private:
   // The formats the main window was handed.
@@ -144,9 +145,6 @@ class CDocumentPart : public CFramePart {
   // the user's scripts and the document server are handed it.
   void HandOut(tcDocument* doc);
   void SetLoading(bool loading) { m_bLoading = loading; }
-  void AutoBackupStep();
-  int WriteBackup(tcDocument* doc, tcIO* current, const std::wstring& path, bool writeLock);
-  std::wstring NewAutoBackupFile(const tcDocument* doc, const tcIO* io, const std::wstring& folder) const;
   void NotifySectionsSaved();
   // Save's steps: whether the native file may be written over (or the way
   // out the user chose), the save to the document's source, an untitled
@@ -174,16 +172,12 @@ class CDocumentPart : public CFramePart {
   void OnFileClose();
   void OnFileSave(const tsCommandContext& context);
   void OnFileSaveAs(const tsCommandContext& context, int index);
-  // A backup of the context's document, beside its IO.
-  void OnFileBackup(const tsCommandContext& context);
 
   std::unique_ptr<tcMRU> m_pMRU;
   bool m_bLoading = false;
   bool m_bSetupPending = false;
   int m_nDocumentBusy = 0;
-  wxStopWatch m_swAutoBackup;
-  std::wstring m_sAutoBackupText;
-  int m_nAutoBackupTextTimeLeft = -1;
+  CDocumentBackups m_Backups;
   // The IO and file the user agreed to write back to (AskWriteBack).
   const tcIO* m_pWriteBackIO = nullptr;
   std::wstring m_sWriteBackSource;

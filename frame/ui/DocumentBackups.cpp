@@ -1,0 +1,280 @@
+// The backups of the open document: written through a native-file IO of
+// their own into the backup folder (automatic, before the program ends, or
+// the File menu's into a folder of its own).
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/AppProperties.h"
+#include "editing/ui/XMLEditor.h"
+#include "common/Services.h"
+#include "app/Options.h"
+#include "common/RequestLoad.h"
+#include "common/UsageLog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/AppFolders.h"
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/work/Locks.h"
+#include "frame/DuplicateIds.h"
+#include "frame/ExportImport.h"
+#include "frame/MarkupKeys.h"
+#include "frame/DocumentReports.h"
+#include "frame/FileNames.h"
+#include "common/StressTester.h"
+#include "frame/StressTestSaveName.h"
+#include "common/CommandIds.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/DocumentBackups.h"
+#include "app/ZVWindowList.h"
+#include "frame/ui/SectionHost.h"
+#include "import/ImportOpening.h"
+#include "import/InterchangeSave.h"
+
+using namespace frameid;
+
+namespace {
+// Raises a counter for a scope.
+class tcBusy {
+ public:
+  explicit tcBusy(int& n) : m_n(n) { ++m_n; }
+  ~tcBusy() { --m_n; }
+
+ private:
+  int& m_n;
+};
+}  // namespace
+
+CDocumentBackups::CDocumentBackups(CFrameWindow& host, tcIORegistry& formats, int& busy)
+    : m_Host(host), m_Formats(formats), m_nBusy(busy) {
+  // Stopped until a document is made or loaded (Restart).
+  m_swClock.Start();
+  m_swClock.Pause();
+}
+
+// Writes a copy of doc to path through a new native-file IO, the document
+// detached from its own IO (current, null: none) and attached to the new
+// one only for the write. Under the write lock (automatic backups) or the
+// read lock (manual ones).
+int CDocumentBackups::WriteBackup(tcDocument* doc, tcIO* current, const std::wstring& path, bool writeLock) {
+  std::unique_ptr<tcIO> io(m_Formats.AllocateIO(kGuidHalvorFile));
+  if (!doc || !io) return -1;
+  // A backup is the user's own: readable by nobody else, whatever the folder
+  // allows. It holds what the document's file or database keeps from others
+  // (a private file's contents, the users and their password hashes).
+  if (auto* native = dynamic_cast<tcHalvorFile*>(io.get())) native->SetFileMode(0600);
+  SExportOptions options;
+  options.bUseFilter = false;
+  options.bIncludeIncomplete = true;
+  std::unique_ptr<tcWriteLocker> wlock;
+  std::unique_ptr<tcReadLocker> rlock;
+  if (writeLock) {
+    kwLog(L"CreateAutoBackup:Lock");
+    wlock.reset(new tcWriteLocker(doc->GetLock()));
+    kwLog(L"CreateAutoBackup:Locked");
+  } else {
+    rlock.reset(new tcReadLocker(doc->GetLock()));
+  }
+  if (current) current->DetachDoc();
+  io->AttachDoc(doc);
+  int result = io->OpenDatasource(path);
+  if (result <= 0) {
+    result = result < -1 ? result : -1;
+  } else {
+    result = io->ExportDictionary(path, options, nullptr);
+  }
+  io->DetachDoc();
+  io.reset();
+  if (current) current->AttachDoc(doc);
+  return result;
+}
+
+// A new file for an automatic backup of the open document: named by the
+// document, its data source and the time, never one that exists (each
+// backup may hold edits saved nowhere else).
+std::wstring CDocumentBackups::NewAutoBackupFile(const tcDocument* doc, const tcIO* io, const std::wstring& folder) const {
+  const std::wstring name =
+      tAutoBackupFileName(tBackupDocumentName(doc), io ? io->GetDatasource() : std::wstring(), wxDateTime::Now());
+  const std::wstring path = tClaimNewFile(folder, name);
+  if (path.empty()) kwLog(L"No automatic backup file could be made in %ls", folder.c_str());
+  return path;
+}
+
+void CDocumentBackups::CreateAutoBackup(tcDocument* doc, tcIO* io) {
+  tcDebugInfo scope("AutoBackup");
+  kwLog(L"CreateAutoBackup");
+  if (!doc) return;
+  if (m_nBusy > 0) {
+    kwLog(L"BUSY");
+    m_nTextTimeLeft = 60000;
+    m_sText = Tr("AUTOBACKUP_FAILED");
+    return;
+  }
+  tcBusy busy(m_nBusy);
+  const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
+  if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL)) {
+    m_nTextTimeLeft = 60000;
+    m_sText = Tr("BACKUP_FOLDER_CREATE_FAILED");
+    return;
+  }
+  // A document kept partly in memory is loaded whole first; when that does
+  // not complete the backup says so.
+  const bool complete = tRequestLoadAll(doc, nullptr, false) == 1;
+  const std::wstring path = NewAutoBackupFile(doc, io, folder);
+  int result = -1;
+  if (!path.empty()) {
+    tcBusyNotice notice(Tr("AUTOBACKUP_SAVING"));
+    result = WriteBackup(doc, io, path, true);
+  }
+  if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
+  m_nTextTimeLeft = 60000;
+  if (result < 0)
+    m_sText = Tr("AUTOBACKUP_FAILED");
+  else
+    m_sText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")" +
+                        (complete ? std::wstring() : std::wstring(L" [partial: not every entry could be loaded]"));
+}
+
+std::wstring CDocumentBackups::CreateBackupBeforeExit(tcDocument* doc, tcIO* io) {
+  tcDebugInfo scope("AutoBackupBeforeExit");
+  kwLog(L"CreateBackupBeforeExit");
+  if (!doc) return std::wstring();
+  // No busy check and no loading: the operation that holds the document is
+  // the one that failed, and the storage is out of reach.
+  const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
+  if (!tFolderExists(folder)) wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL);
+  const std::wstring path = NewAutoBackupFile(doc, io, folder);
+  const int result = path.empty() ? -1 : WriteBackup(doc, io, path, true);
+  if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
+  m_nTextTimeLeft = 60000;
+  if (result < 0) {
+    kwLogVisibleWarning(L"%ls", Tr("AUTOBACKUP_FAILED").c_str());
+    m_sText = Tr("AUTOBACKUP_FAILED");
+    return std::wstring();
+  }
+  kwLog(L"Backup before exit written: %ls", path.c_str());
+  m_sText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")";
+  return path;
+}
+
+void CDocumentBackups::Tick(int interval, tcDocument* doc, tcIO* io, bool loading) {
+  if (!loading) Step(doc, io);
+  // The backup message stays in field 0 for its time.
+  if (m_nTextTimeLeft >= 0) {
+    m_nTextTimeLeft -= interval;
+    if (m_nTextTimeLeft < 0) {
+      m_nTextTimeLeft = -1;
+      m_sText.clear();
+    }
+    m_Host.Status().SetStatusMessage(m_sText);
+    m_Host.Status().UpdateTitle();
+  }
+}
+
+void CDocumentBackups::Restart() {
+  m_swClock.Start(0);
+  m_sText.clear();
+  m_nTextTimeLeft = -1;
+}
+
+void CDocumentBackups::Step(tcDocument* doc, tcIO* io) {
+  if (!doc || !tInterfaceOptions().DoAutomaticBackups) return;
+  if (doc->LockedForWriting()) return;
+  const long interval = 1000L * tAutoBackupIntervalSeconds(tInterfaceOptions().AutomaticBackupInterval);
+  const long elapsed = m_swClock.Time();
+  if (elapsed >= interval) {
+    m_swClock.Start(0);
+    m_swClock.Pause();
+    CreateAutoBackup(doc, io);
+    m_swClock.Resume();
+    m_Host.Status().UpdateTitle();
+    return;
+  }
+  const int seconds = tAutoBackupCountdown(interval, elapsed);
+  if (seconds > 0) {
+    m_sText = tStrFormat(Tr("AUTOBACKUP_COUNTDOWN").c_str(), seconds);
+    m_Host.Status().UpdateTitle();
+    m_Host.Status().SetStatusMessage(m_sText);
+  }
+}
+
+void CDocumentBackups::OnFileBackup(const tsCommandContext& context) {
+  kwLog(L"FRM:");
+  kwLog(L"OnFileBackup");
+  if (m_nBusy > 0) {
+    kwLog(L"BUSY");
+    return;
+  }
+  tcBusy busy(m_nBusy);
+  bool partial = false;
+  tcDocument* doc = context.document;
+  if (!doc) {
+    tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
+    return;
+  }
+  if (tRequestLoadAll(doc, nullptr, false) != 1) {
+    partial = true;
+    tMessageBox(
+        L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an error), "
+        L"so the backup may be a PARTIAL BACKUP ONLY - to ensure a complete backup, the 'load all' must complete "
+        L"successfully. It is recommended you try again.",
+        Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, &m_Host);
+  }
+  const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
+  const std::wstring name = tBackupDocumentName(doc);
+  std::wstring label;
+  if (!tNoUserInteraction()) {
+    wxTextEntryDialog dlg(&m_Host, "Enter optional descriptive label to add to output folder name (or press enter to continue)",
+                          "Enter optional descriptive label for output folder name", "", wxOK | wxCANCEL | wxCENTRE);
+    if (dlg.ShowModal() == wxID_OK) label = tMakeValidFilename(tStrLeft(dlg.GetValue().ToStdWstring(), 200));
+  }
+  if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL))
+    tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &m_Host);
+  const wxDateTime now = wxDateTime::Now();
+  const std::wstring sub = tFreeFolderName(folder, tManualBackupFolderName(name, now, label));
+  const std::wstring subPath = tPathCombine(folder, sub);
+  if (!wxFileName::Mkdir(wxString(subPath), 0777, wxPATH_MKDIR_FULL)) {
+    tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &m_Host);
+    return;
+  }
+  const std::wstring path = tPathCombine(subPath, tManualBackupFileName(name, now));
+  wxStopWatch watch;
+  int result;
+  {
+    tcBusyNotice notice(Tr("DOC_SAVING") + L"\r\n" + path);
+    result = WriteBackup(doc, context.io, path, false);
+  }
+  const long took = watch.Time();
+  if (tNoUserInteraction()) {
+    kwLog(L"OnFileBackup: %ls (%d)", path.c_str(), result);
+    return;
+  }
+  if (result < 0) {
+    tMessageBox(Tr("BACKUP_FAILED"), Tr("MESSAGETITLE_ERROR"), 0, &m_Host);
+    return;
+  }
+  std::wstring text = Tr("BACKUP_CREATED_SUCCESSFULLY") + tStrFormat(L" [Took %dms]", (int)took) + L"\r\n(" +
+                      path + L")";
+  if (partial)
+    text += L"\r\n\r\n[WARNING] Possible partial backup only - it is recommended you try again, allowing the 'load all' "
+            L"to complete.";
+  tMessageBox(text, Tr("MESSAGETITLE_INFO"), 0, &m_Host);
+}

@@ -116,10 +116,6 @@ void ApplyTabImages(wxNotebook* notebook) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
-  EVT_SIZE(CSection::OnSize)
-wxEND_EVENT_TABLE()
-
 // ---------------------------------------------------------------- construction
 
 CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode)
@@ -131,7 +127,12 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
     MakeDeferredPages();
     m_Refresh.OnIdle(event);
   });
-  Bind(wxEVT_SASH_DRAGGED, &CSection::OnSashEvent, this, SectionId(ID_PREVIEW_SASH), SectionId(ID_EDITPANELS_SASH));
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    UpdateLayout();
+    event.Skip();
+  });
+  Bind(wxEVT_SASH_DRAGGED, [this](wxSashEvent& event) { m_Sashes.OnSashEvent(event); }, SectionId(ID_PREVIEW_SASH),
+       SectionId(ID_EDITPANELS_SASH));
   // Script values of the window fail once it is gone.
   tcLiveObjects::Register(this, tLiveDocWindow);
   wxStopWatch loadWatch;
@@ -145,17 +146,12 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
 
   tcOptions* opt = tOptions();
   tApp()->Switches().bTermSynonymsAsXRefs = opt->GetBool(L"/TermDisplay", L"SynonymsAsXRefs", tApp()->Switches().bTermSynonymsAsXRefs);
-  m_dPreviewWidth = tRepairStoredPreviewWidth(opt->GetDouble(kSectionGroup, L"PreviewWidth", 0.55));
-  m_dEditPanelsHeight = tRepairStoredEditHeight(opt->GetDouble(kSectionGroup, L"EditPanelsHeight", 0.6));
+  m_Sashes.LoadStoredSizes();
 
   m_Model.Selection().Clear();
   m_Model.List().SetSortBy(nullptr);
-  m_bPreviewBeside = false;
 
-  m_pPreviewSash = new wxSashWindow(this, SectionId(ID_PREVIEW_SASH), wxDefaultPosition, wxDefaultSize,
-                                    wxSW_3D | wxCLIP_CHILDREN, wxT("sashWindow"));
-  m_pPreviewSash->SetExtraBorderSize(m_pPreviewSash->GetExtraBorderSize() + 2);
-  m_pPreviewSash->SetSashVisible(wxSASH_LEFT, true);
+  wxSashWindow* previewSash = m_Sashes.MakeSash(ID_PREVIEW_SASH, wxSASH_LEFT, 0);
 
   auto strip = [](const char* key) { return tStripMenuCodes(g_LocEngine.FindTranslation(key)); };
   m_CommandDescriptions = {
@@ -190,13 +186,13 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
     tSetIndexByOfDocument(doc, tDefaultIndexBy(doc));
   }
 
-  m_nSidePanelWidth = tRepairStoredSidePanelWidth(static_cast<int32_t>(opt->GetInt(kSectionGroup, L"SidePanelWidth", kDefaultSidePanelWidth)));
+  m_Sashes.LoadStoredSidePanelWidth();
   CreateSidePanel();
   m_Tree.Create();
   CreateNotebook();
 
   tcLog::LogStr("<CreatePreviewWindow>");
-  m_Preview.CreatePanel(m_pPreviewSash);
+  m_Preview.CreatePanel(previewSash);
   m_Statistics.CreateView();
 
   tcLog::LogStr("<SetupAccelerators>");
@@ -218,7 +214,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   tcLog::LogStr("Section::Section:</RefreshEverything>");
 
   m_hOptionListener =
-      opt->AddChangeListener([this](const tcVar& var, const std::wstring& value) { OnOptionChanged(var, value); });
+      opt->AddChangeListener([this](const tcVar& var, const std::wstring& value) { m_Sashes.OnOptionChanged(var, value); });
   m_pNotebook->Bind(wxEVT_RIGHT_UP, &CSection::OnNotebookRightClick, this);
   m_EntryEdit.BindEvents();
   BindCommands();
@@ -248,11 +244,8 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
 }
 
 void CSection::CreateSidePanel() {
-  m_pSideSash = new wxSashWindow(this, SectionId(ID_SIDEPANEL_SASH), wxDefaultPosition, wxDefaultSize,
-                                 wxSW_3D | wxCLIP_CHILDREN, wxT("sashWindow"));
-  m_pSideSash->SetExtraBorderSize(m_pSideSash->GetExtraBorderSize() + 2);
-  m_pSideSash->SetSashVisible(wxSASH_RIGHT, true);
-  m_pSidePanel = new wxPanel(m_pSideSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+  wxSashWindow* sideSash = m_Sashes.MakeSash(ID_SIDEPANEL_SASH, wxSASH_RIGHT, 0);
+  m_pSidePanel = new wxPanel(sideSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
 
   wxButton* newEntry = new wxButton(m_pSidePanel, SectionId(ID_NEWENTRY), TrPlatform("SECTION_ENTRY_NEW"), wxPoint(0, 0));
   wxButton* deleteEntry = nullptr;
@@ -274,11 +267,8 @@ void CSection::CreateSidePanel() {
 }
 
 void CSection::CreateNotebook() {
-  m_pEditSash = new wxSashWindow(this, SectionId(ID_EDITPANELS_SASH), wxDefaultPosition, wxDefaultSize,
-                                 wxSW_3D | wxCLIP_CHILDREN | wxTAB_TRAVERSAL, wxT("sashWindow"));
-  m_pEditSash->SetExtraBorderSize(m_pEditSash->GetExtraBorderSize() + 2);
-  m_pEditSash->SetSashVisible(wxSASH_TOP, true);
-  wxPanel* panel = new wxPanel(m_pEditSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+  wxSashWindow* editSash = m_Sashes.MakeSash(ID_EDITPANELS_SASH, wxSASH_TOP, wxTAB_TRAVERSAL);
+  wxPanel* panel = new wxPanel(editSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
   m_pNotebook = new wxNotebook(panel, SectionId(ID_NOTEBOOK), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   s->Add(m_pNotebook, 1, wxEXPAND | wxALL, 0);
@@ -403,7 +393,7 @@ void CSection::DeclareCommands(tcCommandDeclarations& d) {
                  "ui,CSection::OnEntryListWidthInc"}};
   for (const auto& w : widths) {
     const int step = w.step;
-    tDeclareSectionCommand(d, w.name, false, [step](CSection& s, const tsCommandContext&, int) { s.StepSidePanelWidth(step); })
+    tDeclareSectionCommand(d, w.name, false, [step](CSection& s, const tsCommandContext&, int) { s.Sashes().StepSidePanelWidth(step); })
         .Text(w.label)
         .Shortcut(w.keys, teShortcutScope::DocumentWindow)
         .Usage(w.usage);
@@ -479,94 +469,6 @@ void CSection::WindowEventHandler(tcEvent* evt, void* owner, void*, void*) {
 void CSection::OnZVSetFocus() {
   tApp()->SetSelectedSection(SectionIndex());
   tcLog::Log(L"Lang::OnZVSetFocus: %d", tApp()->nSelectedSection);
-}
-
-// ---------------------------------------------------------------- layout
-
-void CSection::OnSize(wxSizeEvent& event) {
-  UpdateLayout();
-  event.Skip();
-}
-
-void CSection::UpdateLayout() {
-  if (!m_pSideSash) return;
-  tsSectionLayoutInput in;
-  GetClientSize(&in.clientW, &in.clientH);
-  in.numDocWindows = tGetNumZVWindows();
-  if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(GetParent())) in.frameHasTabs = frame->HasTabStrip();
-  in.frameWidth = GetParent() ? GetParent()->GetSize().x : 0;
-  in.sidePanelWidth = m_nSidePanelWidth;
-  in.previewWidth = m_dPreviewWidth;
-  in.editPanelsHeight = m_dEditPanelsHeight;
-  in.wasBeside = m_bPreviewBeside;
-  in.hasTree = m_Tree.IsShown();
-  in.hasTreeHeader = m_Tree.HasHeader();
-  in.treeTitleHeight = m_Tree.HeaderHeight();
-  in.wideToolsWindow = tInterfaceOptions().WideToolsWindow;
-  const tsSectionLayout l = tComputeSectionLayout(in);
-  if (l.modeChanged) m_Preview.Refresh();
-  m_bPreviewBeside = l.beside;
-  m_nSidePanelWidth = l.sidePanelWidth;
-  m_dPreviewWidth = l.previewWidth;
-  m_dEditPanelsHeight = l.editPanelsHeight;
-  auto place = [](wxWindow* w, const tsRect& r) {
-    if (w) w->SetSize(r.x, r.y, std::max(0, r.w), std::max(0, r.h));
-  };
-  place(m_pSideSash, l.sidePanel);
-  m_Tree.Place(l.treeHeader, l.treeHeaderSet, l.tree, l.treeSet);
-  place(m_pEditSash, l.notebook);
-  place(m_pPreviewSash, l.preview);
-  m_Corpus.RequestRelayout();
-}
-
-void CSection::SetSidePanelWidth(int width) {
-  m_nSidePanelWidth = std::max(20, width);
-  tOptions()->SetInt(kSectionGroup, L"SidePanelWidth", static_cast<uint32_t>(m_nSidePanelWidth));
-  UpdateLayout();
-}
-
-void CSection::OnSashEvent(wxSashEvent& event) {
-  if (event.GetDragStatus() == wxSASH_STATUS_OUT_OF_RANGE) return;
-  const wxRect r = event.GetDragRect();
-  int cw = 0, ch = 0;
-  GetClientSize(&cw, &ch);
-  double v = 0;
-  switch (SectionControlIds().Index(event.GetId())) {
-    case ID_PREVIEW_SASH:
-      if (!m_bPreviewBeside || !tPreviewWidthFromDrag(r.width, cw, m_nSidePanelWidth, v)) return;
-      m_dPreviewWidth = v;
-      tOptions()->SetDouble(kSectionGroup, L"PreviewWidth", v);
-      break;
-    case ID_SIDEPANEL_SASH:
-      SetSidePanelWidth(r.width);
-      break;
-    case ID_EDITPANELS_SASH:
-      if (!tEditPanelsHeightFromDrag(r.height, ch, !m_bPreviewBeside, m_Tree.IsShown(), v)) return;
-      tOptions()->SetDouble(kSectionGroup, L"EditPanelsHeight", v);
-      break;
-  }
-  UpdateLayout();
-}
-
-void CSection::OnOptionChanged(const tcVar& var, const std::wstring& value) {
-  if (var.GetPath() != kSectionGroup) return;
-  const std::wstring& key = var.GetName();
-  if (key == L"SidePanelWidth") {
-    int w = 0;
-    if (tClampSidePanelWidthOption(std::wcstol(value.c_str(), nullptr, 10), w)) m_nSidePanelWidth = w;
-  } else if (key == L"PreviewWidth") {
-    m_dPreviewWidth = tClampProportionOption(std::wcstod(value.c_str(), nullptr));
-  } else if (key == L"EditPanelsHeight") {
-    m_dEditPanelsHeight = tClampProportionOption(std::wcstod(value.c_str(), nullptr));
-  } else {
-    return;
-  }
-  UpdateLayout();
-}
-
-void CSection::StepSidePanelWidth(int step) {
-  if (step < 0 && m_nSidePanelWidth <= 20) return;
-  SetSidePanelWidth(m_nSidePanelWidth + step);
 }
 
 // ---------------------------------------------------------------- recent entries

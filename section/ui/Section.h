@@ -52,6 +52,7 @@
 #include "section/ui/SectionTags.h"
 #include "section/ui/SectionOps.h"
 #include "section/ui/SectionRefresh.h"
+#include "section/ui/SectionSashes.h"
 #include "section/ui/SectionSettings.h"
 #include "section/ui/SectionStatistics.h"
 #include "section/ui/SectionTree.h"
@@ -131,15 +132,15 @@ class CSection : public CZVWindow, public tiCommandTarget {
   bool IsOwnEditor(const void* sender) const;
 
   // Layout.
-  void UpdateLayout();
-  void SetSidePanelWidth(int width);
-  bool IsPreviewBesideTools() const { return m_bPreviewBeside; }
+  void UpdateLayout() { m_Sashes.Update(); }
+  // The sashes of the side panel, the editing panes and the preview, and
+  // their sizes.
+  CSectionSashes& Sashes() { return m_Sashes; }
+  const CSectionSashes& Sashes() const { return m_Sashes; }
   // Focus moves: brings the notebook page to the front.
   void SetSelectedTab(wxWindow* page, bool focus);
   // Shows the notebook's page (0 the first; its key F1 ...).
   void ShowPage(int page);
-  // Makes the side panel with the entry list a step narrower (-1) or wider.
-  void StepSidePanelWidth(int step);
 
   // The search, format, filter and corpus pages are made when one of them
   // is first shown, or at the window's first idle time, whichever comes
@@ -156,12 +157,6 @@ class CSection : public CZVWindow, public tiCommandTarget {
   }
   // The notebook as it is, for the window's own parts while it is made.
   wxNotebook* GetNotebookAsMade() const { return m_pNotebook; }
-  wxSashWindow* GetPreviewSash() const { return m_pPreviewSash; }
-  wxSashWindow* GetSidePanelSash() const { return m_pSideSash; }
-  wxSashWindow* GetEditPanelsSash() const { return m_pEditSash; }
-  int GetSidePanelWidth() const { return m_nSidePanelWidth; }
-  double GetPreviewWidth() const { return m_dPreviewWidth; }
-  double GetEditPanelsHeight() const { return m_dEditPanelsHeight; }
   // Follows a link (SectionLinks.cpp): the statistics view's and the common
   // ones, else the command of its word (tcCommandDeclarations::Link), run
   // on this window with the link's argument text; a media file, a web or
@@ -225,31 +220,22 @@ class CSection : public CZVWindow, public tiCommandTarget {
   // Brings the search page (the notebook's third) to the front; false
   // when the notebook has none.
   bool ShowSearchPage();
-  void OnSize(wxSizeEvent& event);
-  void OnSashEvent(wxSashEvent& event);
   void OnNotebookRightClick(wxMouseEvent& event);
-  void OnOptionChanged(const tcVar& var, const std::wstring& value);
   static void WindowEventHandler(tcEvent* evt, void* owner, void* p1, void* p2);
 
-  wxSashWindow* m_pPreviewSash = nullptr;
-  wxSashWindow* m_pEditSash = nullptr;
-  wxSashWindow* m_pSideSash = nullptr;
   wxPanel* m_pSidePanel = nullptr;
-  int m_nSidePanelWidth = 140;
-  double m_dPreviewWidth = 0.55;
-  double m_dEditPanelsHeight = 0.5;
   tcProperties::tListenerHandle m_hOptionListener = nullptr;
   wxNotebook* m_pNotebook = nullptr;
   bool m_bPagesDeferred = false;
   bool m_bMakingPages = false;
-  bool m_bPreviewBeside = false;
   std::map<std::wstring, std::wstring> m_CommandDescriptions;
   std::unique_ptr<tcInterface> m_pSectionInterface;
 
   // The model and the idle pass outlive the parts that follow them.
   tcSectionModel m_Model;
   tcSignal<> m_IdlePass;
-  CEntryListPart m_Entries{*this, m_Attributes, m_Tree, [this] { return GetSidePanelWidth(); },
+  CSectionSashes m_Sashes{*this, m_Tree, m_Preview, m_Corpus};
+  CEntryListPart m_Entries{*this, m_Attributes, m_Tree, [this] { return m_Sashes.SidePanelWidth(); },
                           [this] { m_Refresh.DoIdleWork(); }};
   CTagsPart m_Tags{*this, m_Preview, m_Statistics};
   CSearchPart m_Search{*this, m_Filters, [this] { MakeDeferredPages(); }, [this] { return ShowSearchPage(); }};
@@ -259,11 +245,11 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CIndexByPart m_IndexBy{*this};
   CSnapshotPart m_Snapshots{*this, m_Preview, m_Filters, m_EntryEdit};
   CPreviewPart m_Preview{*this,        m_Tree,    m_Attributes, m_Snapshots, m_Statistics, m_Filters,
-                        [this] { return IsPreviewBesideTools(); }, m_CommandDescriptions};
+                        [this] { return m_Sashes.IsPreviewBeside(); }, m_CommandDescriptions};
   CAttributesPart m_Attributes{*this, m_EntryEdit, m_Tree,
                                {[this] { return GetNotebookAsMade(); }, [this] { return GetNotebook(); },
                                 [this](wxWindow* page) { SetSelectedTab(page, false); },
-                                [this] { return IsPreviewBesideTools(); }}};
+                                [this] { return m_Sashes.IsPreviewBeside(); }}};
   CTreePart m_Tree{*this, m_Preview, [this] { UpdateLayout(); }};
   CEntryEditPart m_EntryEdit{*this, m_Attributes, m_Entries, m_Preview};
   CCorpusPart m_Corpus{*this, [this] { MakeDeferredPages(); }, [this](wxWindow* page) { SetSelectedTab(page, false); }};
@@ -273,8 +259,6 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CSectionOps m_Ops{*this,
                     {m_Tags, m_Filters, m_EntryEdit, m_Search, m_Statistics, m_Attributes, m_Tree, m_Preview, m_Snapshots},
                     [this](const std::wstring& link) { return DispatchLink(link, false); }};
-
-  wxDECLARE_EVENT_TABLE();
 };
 
 // Flips the XML edit control of the switches and sets it up in every

@@ -88,7 +88,7 @@ wxToolBar* tShownSectionToolbar(wxWindow* window) {
 }
 
 CHtmlProvider* tShownPreview(CSection* window) {
-  wxWindow* side = window ? window->GetPreviewSash() : nullptr;
+  wxWindow* side = window ? window->Sashes().PreviewSash() : nullptr;
   CHtmlProvider* found = nullptr;
   FindShown<wxWindow>(side, [&found](wxWindow* w) {
     found = tHtmlProviderOf(w);

@@ -178,12 +178,12 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   EXPECT_EQ(b->Entries().ShownRowCount(), 2);
 
   // Two windows tiled without tabs: the preview stands above the tools.
-  EXPECT_FALSE(a->IsPreviewBesideTools());
-  const wxRect preview = a->GetPreviewSash()->GetRect();
-  const wxRect notebook = a->GetEditPanelsSash()->GetRect();
+  EXPECT_FALSE(a->Sashes().IsPreviewBeside());
+  const wxRect preview = a->Sashes().PreviewSash()->GetRect();
+  const wxRect notebook = a->Sashes().EditPanelsSash()->GetRect();
   EXPECT_EQ(preview.y, 0);
   EXPECT_GT(notebook.y, preview.GetBottom());
-  EXPECT_EQ(preview.x, a->GetSidePanelWidth());
+  EXPECT_EQ(preview.x, a->Sashes().SidePanelWidth());
 
   b->Model().Selection().SelectEntry(second->GetEntry(1)->GetID(), false);
   EXPECT_EQ(tApp()->aSections.at(1).pSelectedEntry, second->GetEntry(1));
@@ -209,22 +209,22 @@ TEST(SectionWindow, SashDragWritesTheSharedProportion) {
   sectiontest::Dict d({L"one", L"two"});
   Frame f(d.doc.get());
   CSection* w = f.windows[0];
-  EXPECT_TRUE(w->IsPreviewBesideTools());
+  EXPECT_TRUE(w->Sashes().IsPreviewBeside());
   int cw = 0, ch = 0;
   w->GetClientSize(&cw, &ch);
   wxSashEvent drag(SectionId(ID_EDITPANELS_SASH), wxSASH_TOP);
-  drag.SetEventObject(w->GetEditPanelsSash());
+  drag.SetEventObject(w->Sashes().EditPanelsSash());
   drag.SetDragRect(wxRect(0, 0, 100, ch / 4));
   drag.SetDragStatus(wxSASH_STATUS_OK);
   w->GetEventHandler()->ProcessEvent(drag);
-  EXPECT_NEAR(w->GetEditPanelsHeight(), 0.25, 0.01);
-  const wxRect nb = w->GetEditPanelsSash()->GetRect();
+  EXPECT_NEAR(w->Sashes().EditPanelsHeight(), 0.25, 0.01);
+  const wxRect nb = w->Sashes().EditPanelsSash()->GetRect();
   EXPECT_NEAR(nb.height, std::max(ch, 280) / 4, 3);
 
   drag.SetDragStatus(wxSASH_STATUS_OUT_OF_RANGE);
   drag.SetDragRect(wxRect(0, 0, 100, ch / 2));
   w->GetEventHandler()->ProcessEvent(drag);
-  EXPECT_NEAR(w->GetEditPanelsHeight(), 0.25, 0.01);
+  EXPECT_NEAR(w->Sashes().EditPanelsHeight(), 0.25, 0.01);
 }
 
 TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {

@@ -1162,6 +1162,17 @@ int tcPocoHTTPServer::GetPort() const { return m_pImpl ? m_pImpl->port : m_nPort
 
 int tcPocoHTTPServer::GetNumConnections() const { return m_pImpl ? m_pImpl->numConns.load() : 0; }
 
+int tcPocoHTTPServer::GetWaitingConnections() const {
+  if (!m_pImpl) return 0;
+  std::lock_guard<std::mutex> lock(m_pImpl->mapMutex);
+  int n = 0;
+  for (const auto& kv : m_pImpl->conns) {
+    std::unique_lock<std::mutex> own(kv.second->mutex, std::try_to_lock);
+    if (own.owns_lock() && !kv.second->closed && kv.second->state == teState::Head && !kv.second->started) ++n;
+  }
+  return n;
+}
+
 size_t tcPocoHTTPServer::GetGuestBodyBytes() const { return m_pImpl ? m_pImpl->guestBodyBytes.load() : 0; }
 
 int tcPocoHTTPServer::GetConnectionCap() const { return m_pImpl ? m_pImpl->connCap : 0; }

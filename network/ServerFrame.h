@@ -236,6 +236,9 @@ class tcPocoHTTPServer {
   const std::string& GetAddress() const { return m_sAddress; }
   // Connections open now (for tests and status).
   int GetNumConnections() const;
+  // Of them, those no worker holds that wait for a request to begin: the
+  // ones a newcomer past a cap may take the place of (for tests).
+  int GetWaitingConnections() const;
   // The bytes of bodies counted against maxGuestBodyBytes now (for tests).
   size_t GetGuestBodyBytes() const;
   // The connection cap in force (see tsListenerLimits; 0 when stopped).

@@ -327,6 +327,14 @@ TEST_F(ListenerTest, ANewcomerTakesThePlaceOfTheOldestIdleConnection) {
     held.back()->Send("GET /a HTTP/1.1\r\n\r\n");
     ASSERT_EQ(200, tcRawClient::Status(held.back()->ReadResponse())) << i;
   }
+  // A reply can reach the client before its worker lets the connection go;
+  // until then it is at work, and no newcomer takes its place.
+  auto waitWaiting = [this](int n) {
+    for (int i = 0; i < 250 && m_http->GetWaitingConnections() != n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return m_http->GetWaitingConnections();
+  };
+  ASSERT_EQ(4, waitWaiting(4)) << "the answered connections were not let go within 5 s";
   // A fifth from the same address is served; the first of the four goes.
   tcRawClient fifth(m_port, "127.0.0.2");
   fifth.Send("GET /5 HTTP/1.1\r\n\r\n");
@@ -342,6 +350,7 @@ TEST_F(ListenerTest, ANewcomerTakesThePlaceOfTheOldestIdleConnection) {
     c->Send("GET /b HTTP/1.1\r\n\r\n");
     EXPECT_EQ(200, tcRawClient::Status(c->ReadResponse()));
   }
+  ASSERT_EQ(6, waitWaiting(6)) << "the answered connections were not let go within 5 s";
   tcRawClient third(m_port, "127.0.0.4");
   third.Send("GET /c HTTP/1.1\r\n\r\n");
   EXPECT_EQ(200, tcRawClient::Status(third.ReadResponse()));

@@ -648,7 +648,7 @@ void CFrameWindow::ToggleSpellCheck(const tsCommandContext& context) {
   ForEachSection([](CSection* w) {
     if (!w->GetDocument()) return;
     w->Preview().Refresh();
-    w->Preview().UpdateToolbar2Status();
+    w->PreviewTools().UpdateToolbar2Status();
   });
 }
 

@@ -351,7 +351,7 @@ CSection::~CSection() {
   m_Filters.ReleaseSectionFilter();
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_Attributes.Release();
-  m_Preview.DelToolbar2();
+  m_PreviewTools.DelToolbar2();
   m_Preview.Destroy();
   m_Statistics.DestroyView();
   tcDocument* doc = m_Model.Document();
@@ -441,7 +441,7 @@ bool CSection::ApplyActionToEntries(const std::vector<std::wstring>& params) {
 
 std::vector<CSectionPart*> CSection::Parts() {
   return {&m_Entries,    &m_Tags,  &m_Search,   &m_Filters, &m_Bilingual,  &m_ErrorCheck, &m_IndexBy,
-          &m_Snapshots,  &m_Preview,  &m_Attributes, &m_Tree,   &m_EntryEdit,
+          &m_Snapshots,  &m_Preview,  &m_PreviewTools, &m_Attributes, &m_Tree,   &m_EntryEdit,
           &m_Corpus,     &m_Refresh, &m_Statistics, &m_Settings, &m_Ops};
 }
 

@@ -47,6 +47,7 @@
 #include "section/ui/SectionIds.h"
 #include "section/ui/SectionIndexBy.h"
 #include "section/ui/SectionLinks.h"
+#include "section/ui/PreviewTools.h"
 #include "section/ui/SectionPreview.h"
 #include "section/ui/SectionSnapshots.h"
 #include "section/ui/SectionTags.h"
@@ -191,6 +192,7 @@ class CSection : public CZVWindow, public tiCommandTarget {
   const CTagsPart& Tags() const { return m_Tags; }
   CPreviewPart& Preview() { return m_Preview; }
   const CPreviewPart& Preview() const { return m_Preview; }
+  CPreviewToolsPart& PreviewTools() { return m_PreviewTools; }
   CAttributesPart& Attributes() { return m_Attributes; }
   const CAttributesPart& Attributes() const { return m_Attributes; }
   CTreePart& Tree() { return m_Tree; }
@@ -244,8 +246,9 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CErrorCheckPart m_ErrorCheck{*this, m_Search, [this] { ShowSearchPage(); }};
   CIndexByPart m_IndexBy{*this};
   CSnapshotPart m_Snapshots{*this, m_Preview, m_Filters, m_EntryEdit};
-  CPreviewPart m_Preview{*this,        m_Tree,    m_Attributes, m_Snapshots, m_Statistics, m_Filters,
-                        [this] { return m_Sashes.IsPreviewBeside(); }, m_CommandDescriptions};
+  CPreviewPart m_Preview{*this,          m_Tree,    m_Attributes, m_Snapshots, m_Statistics, m_Filters,
+                        m_PreviewTools, [this] { return m_Sashes.IsPreviewBeside(); }};
+  CPreviewToolsPart m_PreviewTools{*this, m_Preview, m_Snapshots, m_CommandDescriptions};
   CAttributesPart m_Attributes{*this, m_EntryEdit, m_Tree,
                                {[this] { return GetNotebookAsMade(); }, [this] { return GetNotebook(); },
                                 [this](wxWindow* page) { SetSelectedTab(page, false); },

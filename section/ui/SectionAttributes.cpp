@@ -5,6 +5,7 @@
 #include <wx/notebook.h>
 
 #include "app/InterfaceFonts.h"
+#include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/Privileges.h"
 #include "common/Modify.h"
@@ -14,6 +15,7 @@
 #include "editing/ui/AttrPaneFocus.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -152,8 +154,8 @@ void CAttributesPart::CreatePanes(wxNotebook* notebook) {
   m_pF1Controller = new CF1Controller;
   m_pF1Controller->InitF1Controller(Model().Document(), m_pF1, m_pF2);
   m_pF1->CreateIncompleteCheckBox();
-  notebook->AddPage(m_pF1, TrPlatform("F1_ATTRIBUTES"), true);
-  notebook->AddPage(m_pF2, TrPlatform("F2_ATTRIBUTES"), true);
+  notebook->AddPage(m_pF1, loc::TrPlatform("F1_ATTRIBUTES"), true);
+  notebook->AddPage(m_pF2, loc::TrPlatform("F2_ATTRIBUTES"), true);
 }
 
 void CAttributesPart::Release() {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/CommandInterface.h"
+#include "section/ui/SectionPart.h"
 
 class CSection;
-class tcCommandDeclarations;
 
 // The interfaces' names in the declarations.
 extern const char* const kSectionInterface;  // "section"
@@ -29,6 +29,17 @@ class tcInterfaceSectionPreview : public tcCommandInterface {
   explicit tcInterfaceSectionPreview(CSection* window);
   static const std::vector<std::string>& GetMethodNames();
 };
+
+// Declares the preview-area command "preview_area.<method>", run on the
+// part of type P of the window the command runs on (tDeclarePartCommand):
+// the section toolbar's tool, the page's "COMMAND/preview_area/<method>"
+// link and the preview interface's method of that name run it. The
+// declaration goes on (its usage line, popup...).
+template <typename P>
+tcCommandDeclarations& tDeclarePreviewAreaCommand(tcCommandDeclarations& d, const std::string& method, void (*run)(P&)) {
+  tDeclarePartCommand<P>(d, "preview_area." + method, false, [run](P& p, const tsCommandContext&, int) { run(p); });
+  return d.ObjectMethod(kPreviewInterface, method);
+}
 
 // Declares the window's commands that only its interface's methods name
 // (the others name their methods where they are declared).

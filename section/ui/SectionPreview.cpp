@@ -38,6 +38,7 @@
 #include "section/ui/SectionStatistics.h"
 #include "section/ui/SectionTree.h"
 #include "section/ui/SectionPreview.h"
+#include "section/ui/PreviewTools.h"
 #include "app/ParserSearch.h"
 #include "common/EntrySets.h"
 #include "fendcore/app/StressTestState.h"
@@ -57,24 +58,20 @@
 #include "section/StructureEvents.h"
 
 CPreviewPart::CPreviewPart(CSection& host, CTreePart& tree, CAttributesPart& attributes, CSnapshotPart& snapshots,
-                           CStatisticsPart& statistics, CFilterPart& filters, std::function<bool()> besideTools,
-                           const std::map<std::wstring, std::wstring>& descriptions)
+                           CStatisticsPart& statistics, CFilterPart& filters, CPreviewToolsPart& tools,
+                           std::function<bool()> besideTools)
     : CSectionPart(host),
       m_Tree(tree),
       m_Attributes(attributes),
       m_Snapshots(snapshots),
       m_Statistics(statistics),
       m_Filters(filters),
+      m_Tools(tools),
       m_BesideTools(std::move(besideTools)),
-      m_Descriptions(descriptions),
       m_pPreviewInterface(new tcInterfaceSectionPreview(&host)) {
-  // The toolbar and the configuration menu the window makes read these.
+  // The toolbar the window makes reads these.
   tAddSectionCommands(this, "preview", &DeclareCommands);
   tcSectionModel& model = Model();
-  // The check tools follow the format.
-  Follow(model.Settings().SettingsChanged, [this](bool format) {
-    if (format) UpdateToolbar2Status();
-  });
   Follow(model.Selection().EntrySelected, [this](tcEntry*) {
     m_bWordCount = true;
     Refresh();
@@ -111,7 +108,6 @@ CPreviewPart::CPreviewPart(CSection& host, CTreePart& tree, CAttributesPart& att
 }
 
 CPreviewPart::~CPreviewPart() {
-  DelToolbar2();
   tRemoveSectionCommands(this, "preview");
 }
 
@@ -304,7 +300,7 @@ void CPreviewPart::CreatePanel(wxWindow* parent) {
       s->Add(bar, 0, wxEXPAND | wxALL, 0);
   }
   panel->SetSizer(s);
-  CreateToolbar2(panel);
+  m_Tools.CreateToolbar2(panel);
   if (m_pHtml) s->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
 }
 
@@ -527,7 +523,7 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   };
   c.snapshotsMode = static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0));
   c.canRestore = m_Snapshots.CanRestoreEntries();
-  c.headerToolbar = [this](std::string& page) { AppendPreviewHeaderToolbar(page); };
+  c.headerToolbar = [this](std::string& page) { m_Tools.AppendPreviewHeaderToolbar(page); };
   c.entryErrors = [this](const tcEntry* e, std::vector<tcError>& errors) { m_Filters.GetEntryProblems(e, errors); };
   return c;
 }

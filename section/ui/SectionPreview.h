@@ -4,10 +4,10 @@
 // notices, the switches the page reads from the window, the view's own
 // commands, and the page: its context, building and showing it, at once or
 // at the idle pass, the soft mark and the selected entry's word count
-// (SectionPreview.cpp). The page follows the model: the selection, the
+// (SectionPreview.cpp). Its toolbars and configuration menu are the preview
+// tools' (PreviewTools.h). The page follows the model: the selection, the
 // marks, the filter, the format and the document's changes to what it shows.
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,13 +31,11 @@ struct tsCoreSwitches;
 
 class CAttributesPart;
 class CFilterPart;
+class CPreviewToolsPart;
 class CSnapshotPart;
 class CStatisticsPart;
 class CTreePart;
 class tcInterface;
-class wxToolBar;
-struct tsSectionMenuRow;
-struct SFormat;
 
 class CPreviewPart : public CSectionPart {
  public:
@@ -45,11 +43,12 @@ class CPreviewPart : public CSectionPart {
   // tree: pops up a node's menu from the page; attributes: show the node
   // the page chose; snapshots: whether entries can be restored (the page's
   // header); statistics: the statistics part of the page; filters: the
-  // entries' problems the page marks; besideTools: the preview stands
-  // beside the tools; descriptions: the tooltips of the commands by name.
+  // entries' problems the page marks; tools: the section toolbar of the
+  // panel and the strip of toolbars of the page; besideTools: the preview
+  // stands beside the tools.
   CPreviewPart(CSection& host, CTreePart& tree, CAttributesPart& attributes, CSnapshotPart& snapshots,
-               CStatisticsPart& statistics, CFilterPart& filters, std::function<bool()> besideTools,
-               const std::map<std::wstring, std::wstring>& descriptions);
+               CStatisticsPart& statistics, CFilterPart& filters, CPreviewToolsPart& tools,
+               std::function<bool()> besideTools);
   ~CPreviewPart() override;
 
   // Creates the preview's panel (toolbar and view) on parent.
@@ -125,39 +124,13 @@ class CPreviewPart : public CSectionPart {
   // The entry of node as plain text in the window's format.
   wxString GetEntryAsText(tcNode* node) const;
 
-  // The preview's commands (PreviewCommands.cpp).
+  // The view's commands (PreviewCommands.cpp); the switches of the
+  // toolbars and the configuration menu are the preview tools'
+  // (PreviewTools.h).
   // The preview's named command interface (tcInterfaceSectionPreview).
   tcInterface* GetPreviewInterface() const { return m_pPreviewInterface.get(); }
-  // The arrow before synonym references: 0 single, 1 double, 2 white.
-  void SetReferenceArrow(int which);
-  // Flips the sense numbers of fully referenced senses in the switches.
-  void ToggleSenseNumbers(tsCoreSwitches& switches);
-  void ToggleSynonymsAsReferences(tsCoreSwitches& switches);
-  void ToggleColumnsMode(tsCoreSwitches& switches);
   void Print();
-  void ToggleNotes();
-  void ToggleSelectedEntryOnly();
   void ShowDocumentInfo();
-  // The section toolbar below the preview's formatting toolbar (once).
-  void CreateToolbar2(wxWindow* parent);
-  void DelToolbar2();
-  void UpdateToolbar2Status();
-  // A tool's id (toolbar ids are negative), 0 for none.
-  int GetToolbar2ToolID(const std::wstring& command) const {
-    auto it = m_Toolbar2Controls.find(command);
-    return it == m_Toolbar2Controls.end() ? 0 : it->second;
-  }
-  // The strip of HTML toolbars above the preview's entries.
-  void AppendPreviewHeaderToolbar(std::string& page) const;
-  // The preview configuration menu and what it offers now.
-  void ConfigMenu();
-  std::vector<tsSectionMenuRow> ConfigMenuRows();
-  // The window's format shows (hides) its timestamps or user names.
-  void FlipFormatFlag(bool SFormat::*flag);
-  // The style sets side by side in columns, or one after the other.
-  void ToggleStyleSetsColumns();
-  // The duplicate finder of the section's document on or off.
-  void ToggleDuplicateFinder();
 
  private:
   static void DeclareCommands(tcCommandDeclarations& d);
@@ -166,11 +139,9 @@ class CPreviewPart : public CSectionPart {
   CSnapshotPart& m_Snapshots;
   CStatisticsPart& m_Statistics;
   CFilterPart& m_Filters;
+  CPreviewToolsPart& m_Tools;
   std::function<bool()> m_BesideTools;
-  const std::map<std::wstring, std::wstring>& m_Descriptions;
   std::unique_ptr<tcInterface> m_pPreviewInterface;
-  wxToolBar* m_pToolbar2 = nullptr;
-  std::map<std::wstring, int> m_Toolbar2Controls;  // tool ids by command name
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   void HighlightSelectedNode();
   void MarkWidgetsOrRefresh(const std::vector<std::wstring>& types);

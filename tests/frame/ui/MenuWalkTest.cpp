@@ -199,7 +199,7 @@ const std::vector<tsWindowMenu>& WindowMenus() {
     {"Entry list", [](CSection* s, wxMenu* m,
                       tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Entries().EntryListMenuRows(), h); }},
     {"Preview configuration", [](CSection* s, wxMenu* m,
-                                 tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Preview().ConfigMenuRows(), h); }},
+                                 tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->PreviewTools().ConfigMenuRows(), h); }},
     {"Tree view settings",
      [](CSection* s, wxMenu* m, tcEvtHandlerTest* h) {
        std::vector<tcCommandItem> items;

@@ -174,7 +174,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
     const char* menu;
     std::vector<tsSectionMenuRow> rows;
   } menus[] = {{"Entry list", s->Entries().EntryListMenuRows()},
-               {"Preview configuration", s->Preview().ConfigMenuRows()}};
+               {"Preview configuration", s->PreviewTools().ConfigMenuRows()}};
   std::set<std::string> sectionCommands;
   for (const auto& m : menus) {
     std::vector<std::pair<int, std::string>> items;
@@ -221,7 +221,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
          SelectAnEntry();
        }},
       {"Preview configuration",
-       [s](wxMenu* m, tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Preview().ConfigMenuRows(), h); }},
+       [s](wxMenu* m, tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->PreviewTools().ConfigMenuRows(), h); }},
       {"Tree view settings",
        [s](wxMenu* m, tcEvtHandlerTest* h) {
          std::vector<tcCommandItem> items;
@@ -261,7 +261,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
     const tsCommand* command = tCommands().Find(name);
     ASSERT_NE(nullptr, command);
     EXPECT_TRUE(tIsSectionCommand(*command));
-    const int id = s->Preview().GetToolbar2ToolID(L"preview_area/" + std::wstring(t.command));
+    const int id = s->PreviewTools().GetToolbar2ToolID(L"preview_area/" + std::wstring(t.command));
     EXPECT_EQ(command->id, id);
     EXPECT_NE(nullptr, bar->FindById(id));
   }
@@ -292,7 +292,7 @@ TEST_F(SectionCommandRegistryTest, TheWindowRunsTheCommandsChosenInIt) {
 
   // A tool click reaches the window from the toolbar.
   const bool notes = s->Model().Settings().Format().ExportOptions.bNotes;
-  wxCommandEvent click(wxEVT_TOOL, s->Preview().GetToolbar2ToolID(L"preview_area/ToggleNotes"));
+  wxCommandEvent click(wxEVT_TOOL, s->PreviewTools().GetToolbar2ToolID(L"preview_area/ToggleNotes"));
   tShownSectionToolbar(s)->ProcessWindowEvent(click);
   EXPECT_NE(notes, s->Model().Settings().Format().ExportOptions.bNotes);
   uitest::Screenshot(frame, "section-commands.png");

@@ -57,14 +57,14 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
   // Arrows of ids 12403-12405.
   const wchar_t* arrows[] = {L" \u2192 ", L" \u21D2 ", L" \u21E8 "};
   for (int i = 0; i < 3; ++i) {
-    t.w->Preview().SetReferenceArrow(i);
+    t.w->PreviewTools().SetReferenceArrow(i);
     EXPECT_EQ(tOptions()->GetString(L"/TermDisplay", L"ReferenceArrowString", L""), arrows[i]);
   }
   // The columns toggle of a dictionary: 0, 1, 0, 1; stays 0 without exporter 1.
   tApp()->Switches().nFormattedExporter = 0;
   std::vector<int> seen;
   for (int i = 0; i < 4; ++i) {
-    t.w->Preview().ToggleColumnsMode(tApp()->Switches());
+    t.w->PreviewTools().ToggleColumnsMode(tApp()->Switches());
     seen.push_back(tApp()->Switches().nFormattedExporter);
   }
   if (tcFormattedExporterRegistry::IsValidExporterID(1))
@@ -144,7 +144,7 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
     keeper.SetIO(io);
     const bool can = io == &databaseIO;
     std::string page;
-    t.w->Preview().AppendPreviewHeaderToolbar(page);
+    t.w->PreviewTools().AppendPreviewHeaderToolbar(page);
     EXPECT_EQ(page.find(">Restore</a>") != std::string::npos, can) << page;
     EXPECT_NE(page.find(">All with diffs</a>"), std::string::npos);
     EXPECT_EQ(t.w->Snapshots().CanRestoreEntries(), can);
@@ -166,11 +166,11 @@ TEST(SectionActions, MenuContents) {
   EXPECT_FALSE(Has(labels, L"[All sections]"));
   EXPECT_TRUE(Has(labels, L"  Create instant full snapshot backup (text+html+xml)"));
   // One section: no side-by-side item in the preview menu.
-  labels = tSectionMenuLabels(t.w->Preview().ConfigMenuRows());
+  labels = tSectionMenuLabels(t.w->PreviewTools().ConfigMenuRows());
   EXPECT_FALSE(Has(labels, g_LocEngine.FindTranslation("MENU_WINDOW_EXPANDED")));
   EXPECT_TRUE(Has(labels, L"Use synonym auto-references arrow"));
   t.d.doc->GetDictionary()->AddLanguage(L"de");
-  labels = tSectionMenuLabels(t.w->Preview().ConfigMenuRows());
+  labels = tSectionMenuLabels(t.w->PreviewTools().ConfigMenuRows());
   EXPECT_TRUE(Has(labels, g_LocEngine.FindTranslation("MENU_WINDOW_EXPANDED")));
   labels = tSectionMenuLabels(t.w->Entries().EntryListMenuRows());
   EXPECT_TRUE(Has(labels, L"[All sections] Apply action to all entries"));
@@ -198,9 +198,9 @@ TEST(SectionActions, SectionToolbar) {
   wxToolBar* bar = tShownSectionToolbar(t.w);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->GetToolsCount(), 11u);  // nine tools, two separators
-  t.w->Preview().CreateToolbar2(bar->GetParent());
+  t.w->PreviewTools().CreateToolbar2(bar->GetParent());
   EXPECT_EQ(bar->GetToolsCount(), 11u);
-  const int notes = t.w->Preview().GetToolbar2ToolID(L"preview_area/ToggleNotes");
+  const int notes = t.w->PreviewTools().GetToolbar2ToolID(L"preview_area/ToggleNotes");
   ASSERT_NE(notes, 0);
   const bool before = t.w->Model().Settings().Format().ExportOptions.bNotes;
   wxCommandEvent click(wxEVT_TOOL, notes);
@@ -338,8 +338,8 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   ASSERT_GE(synonymRow, 0) << "the synonym has its own row";
 
   // Synonyms as cross-references with the double arrow.
-  if (!tApp()->Switches().bTermSynonymsAsXRefs) w->Preview().ToggleSynonymsAsReferences(tApp()->Switches());
-  w->Preview().SetReferenceArrow(1);
+  if (!tApp()->Switches().bTermSynonymsAsXRefs) w->PreviewTools().ToggleSynonymsAsReferences(tApp()->Switches());
+  w->PreviewTools().SetReferenceArrow(1);
   // A click on the synonym's row.
   tShownEntryList(w)->SetItemState(synonymRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -348,24 +348,24 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   EXPECT_NE(html.find("zz synonym"), std::string::npos);
   EXPECT_NE(html.find(" \xe2\x87\x92 "), std::string::npos) << "the chosen arrow";
   EXPECT_NE(html.find(tToUTF8(first)), std::string::npos);
-  w->Preview().SetReferenceArrow(0);
+  w->PreviewTools().SetReferenceArrow(0);
   html = page();
   EXPECT_NE(html.find(" \xe2\x86\x92 "), std::string::npos);
   EXPECT_EQ(html.find("\xe2\x87\x92"), std::string::npos);
 
   // The columns: the selected concept in a table, one heading per language.
   w->Model().Selection().SelectRow(0, true);
-  w->Preview().ToggleColumnsMode(tApp()->Switches());
+  w->PreviewTools().ToggleColumnsMode(tApp()->Switches());
   EXPECT_EQ(tApp()->Switches().nFormattedExporter, 1);
   html = page();
   const size_t table = html.find("<table class=\"TermColumns\"");
   ASSERT_NE(table, std::string::npos);
   for (const char* language : {">English</th>", ">German</th>", ">French</th>"})
     EXPECT_NE(html.find(language, table), std::string::npos) << language;
-  w->Preview().ToggleColumnsMode(tApp()->Switches());
+  w->PreviewTools().ToggleColumnsMode(tApp()->Switches());
   EXPECT_EQ(tApp()->Switches().nFormattedExporter, 2);
   EXPECT_EQ(page().find("TermColumns"), std::string::npos);
-  if (tApp()->Switches().bTermSynonymsAsXRefs != xrefs) w->Preview().ToggleSynonymsAsReferences(tApp()->Switches());
+  if (tApp()->Switches().bTermSynonymsAsXRefs != xrefs) w->PreviewTools().ToggleSynonymsAsReferences(tApp()->Switches());
 }
 
 TEST(SectionActions, WindowStepsWrap) {

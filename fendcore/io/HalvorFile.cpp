@@ -19,6 +19,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/PackedText.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/dtd/DTDStream.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/log/Debug.h"
@@ -73,6 +74,9 @@ class tcFileSink {
  public:
   static constexpr size_t kWindow = 1 << 20;
   static constexpr int kWindows = 4;  // with the caller's
+  // The slots of the tree's encoding on two threads (tcTreeEncoder), also
+  // windows of kWindow bytes.
+  static constexpr int kEncodeSlots = 4;
 
   explicit tcFileSink(int fd) : m_nFd(fd) {
     for (int i = 0; i < kWindows - 1; ++i) m_Free.push_back(TakeWindow());
@@ -114,7 +118,7 @@ class tcFileSink {
     if (w.size() != kWindow || w.capacity() > kWindow) return;
     std::lock_guard<std::mutex> lock(KeptMutex());
     std::vector<std::vector<uint8_t>>& kept = Kept();
-    if (kept.size() < (size_t)kWindows) kept.push_back(std::move(w));
+    if (kept.size() < (size_t)(kWindows + kEncodeSlots)) kept.push_back(std::move(w));
   }
 
   // Hands over the first n bytes of window and gives back an empty window
@@ -285,6 +289,14 @@ class tcWriter {
     m_b.clear();
     m_p = m_end = m_b.data();
   }
+  // Writes into buf from its start, its size the room to begin with (a
+  // buffer used again keeps its pages); the bytes written are the first
+  // Pos(), and the rest of buf is left as it was.
+  enum teReuse { kReuse };
+  tcWriter(std::vector<uint8_t>& buf, teReuse) : m_b(buf) {
+    m_p = m_b.data();
+    m_end = m_p + m_b.size();
+  }
   tcWriter(std::vector<uint8_t>& window, tcFileSink& sink) : m_b(window), m_pSink(&sink) {
     if (m_b.size() < tcFileSink::kWindow) m_b.resize(tcFileSink::kWindow);
     m_p = m_b.data();
@@ -330,15 +342,17 @@ class tcWriter {
     m_bInChunk = false;
     m_pSink->EndChunk(m_nChunkAt);
   }
-  void Room(size_t n) {
-    if ((size_t)(m_end - m_p) < n) Grow(n);
+  // The values of a tree's walk are written inline: a call each cost more
+  // than the writing.
+  [[gnu::always_inline]] void Room(size_t n) {
+    if (__builtin_expect((size_t)(m_end - m_p) < n, 0)) Grow(n);
   }
-  void U8(uint8_t v) {
+  [[gnu::always_inline]] void U8(uint8_t v) {
     Room(1);
     *m_p++ = v;
   }
-  void I32(int32_t v) { U32((uint32_t)v); }
-  void U32(uint32_t v) {
+  [[gnu::always_inline]] void I32(int32_t v) { U32((uint32_t)v); }
+  [[gnu::always_inline]] void U32(uint32_t v) {
     Room(4);
     Put32(m_p, v);
     m_p += 4;
@@ -355,31 +369,56 @@ class tcWriter {
   }
   // The same from a text in the model's packed form (tPackText): runs of
   // ASCII are copied as they are (a character below 0x80 is its own
-  // varint), the count is filled in after the characters.
+  // varint), eight bytes at a time where they last, and the count is filled
+  // in after the characters. The output goes through a pointer of its own,
+  // which the bytes written cannot change.
   void Packed(std::string_view s) {
     // A packed character takes at least one byte, its varint at most five.
     Room(4 + 5 * s.size());
-    uint8_t* count = m_p;
-    m_p += 4;
-    const char* p = s.data();
+    uint8_t* out = m_p;
+    uint8_t* const count = out;
+    out += 4;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
     uint32_t chars = 0;
-    for (size_t i = 0; i < n;) {
-      size_t j = i;
-      while (j < n && (unsigned char)p[j] < 0x80) ++j;
-      if (j > i) {
-        std::memcpy(m_p, p + i, j - i);
-        m_p += j - i;
-        chars += (uint32_t)(j - i);
-        i = j;
-        if (i == n) break;
+    size_t i = 0;
+    for (;;) {
+      while (i + 8 <= n) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        if (v & 0x8080808080808080ull) break;
+        std::memcpy(out, &v, 8);
+        out += 8;
+        i += 8;
+        chars += 8;
       }
+      while (i < n && p[i] < 0x80) {
+        *out++ = p[i++];
+        ++chars;
+      }
+      if (i == n) break;
+      // A character of two or three packed bytes (most of the scripts
+      // after Latin) unpacked here, as tUnpackOne does; longer ones by it.
+      const unsigned char lead = p[i];
       uint32_t c;
-      i += tUnpackOne(p + i, n - i, c);
-      PutChar(c);
+      if (lead < 0xE0 && i + 1 < n) {
+        c = (uint32_t)(lead & 0x1F) << 6 | (p[i + 1] & 0x3F);
+        i += 2;
+      } else if (lead >= 0xE0 && lead < 0xF0 && i + 2 < n) {
+        c = (uint32_t)(lead & 0x0F) << 12 | (uint32_t)(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+        i += 3;
+      } else {
+        i += tUnpackOne(reinterpret_cast<const char*>(p + i), n - i, c);
+      }
+      while (c >= 0x80) {
+        *out++ = (uint8_t)(c | 0x80);
+        c >>= 7;
+      }
+      *out++ = (uint8_t)c;
       ++chars;
     }
     Put32(count, chars);
+    m_p = out;
   }
   // n bytes to be filled in by the caller.
   uint8_t* Take(size_t n) {
@@ -394,6 +433,20 @@ class tcWriter {
     std::memcpy(m_p, p, n);
     m_p += n;
   }
+  // The same, written to a file a window at a time: a long run of bytes
+  // fills the windows it needs instead of growing one.
+  void Append(const uint8_t* p, size_t n) {
+    if (!m_pSink) return Bytes(p, n);
+    while (n) {
+      if (m_p == m_end) Flush();
+      const size_t k = std::min(n, (size_t)(m_end - m_p));
+      std::memcpy(m_p, p, k);
+      m_p += k;
+      p += k;
+      n -= k;
+    }
+  }
+  bool ToFile() const { return m_pSink != nullptr; }
 
  private:
   static void Put32(uint8_t* at, uint32_t v) {
@@ -410,7 +463,7 @@ class tcWriter {
     }
     *m_p++ = (uint8_t)c;
   }
-  void Grow(size_t n) {
+  [[gnu::noinline]] void Grow(size_t n) {
     if (m_pSink) {
       Flush();
       if ((size_t)(m_end - m_p) >= n) return;
@@ -628,20 +681,23 @@ std::vector<tcAttributeDesc> ReadDescs(tcHalvorReader& r) {
 
 // ---------------------------------------------------------------- tree
 
-// False when the tree is nested deeper than a reader accepts.
-bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
-  if (depth > kMaxHalvorDepth) return false;
+// A node's record up to and including the count of its children (a text's,
+// CDATA's or error node's whole record). -1 when the tree is nested deeper
+// than a reader accepts, 0 for a record without children, 1 for an element
+// node, whose children come next.
+int WriteNodeHead(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
+  if (depth > kMaxHalvorDepth) return -1;
   const int c = n->GetClassType();
   w.U8((uint8_t)c);
   w.U32(n->GetID());
   if (c == NODE_TEXTNODE || c == NODE_CDATA) {
     w.Packed(static_cast<const tcText*>(n)->GetPackedText());
-    return true;
+    return 0;
   }
   if (c == NODE_ERROR) {
     w.I32(static_cast<const tcErrorNode*>(n)->GetErrorType());
     w.Packed(static_cast<const tcText*>(n)->GetPackedText());
-    return true;
+    return 0;
   }
   w.U32(n->GetElementTypeID());
   const auto& attrs = n->GetAttributeValues();
@@ -675,10 +731,183 @@ bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
     w.Str(static_cast<const tcDictionary*>(n)->GetDocumentSoundPath());
   }
   w.I32(n->GetNumChildren());
+  return 1;
+}
+
+// False when the tree is nested deeper than a reader accepts.
+bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
+  const int head = WriteNodeHead(w, n, doc, depth);
+  if (head <= 0) return head == 0;
   for (const tcNode* child : n->GetChildren())
     if (!WriteNode(w, child, doc, depth + 1)) return false;
   return true;
 }
+
+// The document tree of a save to a file, encoded on the calling thread and
+// a helper at once. A node's record depends on the node alone (no table is
+// made of what came before), so the tree is cut into jobs in file order:
+// the records of the dictionary and its sections up to their counts of
+// children, and runs of their children, each run of about kJobNodes nodes.
+// The calling thread writes the job next in the file straight into the
+// file's window; a job encoded ahead of its turn (by the helper, or by the
+// calling thread while the helper still has the one before) waits in a
+// slot of its own and is copied into the window when its turn comes. The
+// bytes are those of WriteNode over the whole tree.
+class tcTreeEncoder {
+ public:
+  static constexpr size_t kJobNodes = 8192;
+  static constexpr int kSlots = tcFileSink::kEncodeSlots;
+
+  tcTreeEncoder(const tcDocument& doc, const tcNode* root) : m_Doc(doc) {
+    // The runs' length from the average size of what they hold.
+    size_t items = 0;
+    for (const tcNode* c : root->GetChildren()) items += Splits(c) ? c->GetNumChildren() : 1;
+    const size_t perItem = std::max<size_t>(1, doc.GetNumIndexedNodes() / std::max<size_t>(1, items));
+    m_nRun = std::max<size_t>(1, kJobNodes / perItem);
+    Plan(root);
+  }
+  tcTreeEncoder(const tcTreeEncoder&) = delete;
+  tcTreeEncoder& operator=(const tcTreeEncoder&) = delete;
+  ~tcTreeEncoder() {
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      m_bStop = true;
+    }
+    m_HelperWork.notify_all();
+    if (m_Helper.joinable()) m_Helper.join();
+    for (tsSlot& s : m_Slots)
+      if (!s.buf.empty()) tcFileSink::GiveWindow(std::move(s.buf));
+  }
+
+  // Whether the tree is worth a helper: several jobs, a second processor.
+  bool WorthSharing() const { return m_Jobs.size() >= 4 && tUsableProcessors() >= 2; }
+
+  // The whole tree through w, the helper starting on the jobs ahead. False
+  // when it is nested too deeply.
+  bool Write(tcWriter& w) {
+    for (tsSlot& s : m_Slots) s.buf = tcFileSink::TakeWindow();
+    m_Helper = std::thread([this] { Help(); });
+    bool ok = true;
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    while (m_nNextEmit < m_Jobs.size()) {
+      const size_t k = m_nNextEmit;
+      tsSlot& slot = m_Slots[k % kSlots];
+      if (slot.bDone) {
+        lock.unlock();
+        ok = slot.bOk && ok;
+        w.Append(slot.buf.data(), slot.nSize);
+        lock.lock();
+        slot.bDone = false;
+        ++m_nNextEmit;
+        m_HelperWork.notify_one();
+      } else if (m_nNextClaim == k) {
+        // Nobody has it: straight into the window.
+        ++m_nNextClaim;
+        lock.unlock();
+        ok = Encode(m_Jobs[k], w) && ok;
+        lock.lock();
+        ++m_nNextEmit;
+        m_HelperWork.notify_one();
+      } else if (m_nNextClaim < m_Jobs.size() && m_nNextClaim < m_nNextEmit + kSlots) {
+        // The helper has the next one: one ahead into its slot.
+        EncodeInSlot(lock);
+      } else {
+        m_MainWork.wait(lock);
+      }
+    }
+    return ok;
+  }
+
+ private:
+  struct tsJob {
+    const tcNode* pNode;
+    int nDepth;
+    // A run of the node's children [nBegin, nEnd), or its record up to the
+    // count of its children when nEnd is 0.
+    uint32_t nBegin, nEnd;
+  };
+  struct tsSlot {
+    std::vector<uint8_t> buf;
+    size_t nSize = 0;
+    bool bOk = true;
+    bool bDone = false;  // encoded, not yet copied into the file's window
+  };
+
+  // The dictionary's children with children of their own (sections) are
+  // cut in runs; the others go whole in runs.
+  bool Splits(const tcNode* n) const { return n->IsElementNode() && n->GetNumChildren() > 1; }
+  void Plan(const tcNode* root) {
+    m_Jobs.push_back({root, 0, 0, 0});
+    const tcChildList& kids = root->GetChildren();
+    const uint32_t n = (uint32_t)kids.size();
+    uint32_t runStart = 0;
+    auto runs = [&](const tcNode* parent, int depth, uint32_t from, uint32_t to) {
+      for (uint32_t b = from; b < to;) {
+        const uint32_t e = (uint32_t)std::min<size_t>(to, b + m_nRun);
+        m_Jobs.push_back({parent, depth, b, e});
+        b = e;
+      }
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+      if (!Splits(kids[i])) continue;
+      runs(root, 0, runStart, i);
+      m_Jobs.push_back({kids[i], 1, 0, 0});
+      runs(kids[i], 1, 0, (uint32_t)kids[i]->GetNumChildren());
+      runStart = i + 1;
+    }
+    runs(root, 0, runStart, n);
+  }
+  bool Encode(const tsJob& job, tcWriter& w) const {
+    if (!job.nEnd) return WriteNodeHead(w, job.pNode, m_Doc, job.nDepth) >= 0;
+    const tcChildList& kids = job.pNode->GetChildren();
+    for (uint32_t i = job.nBegin; i < job.nEnd; ++i)
+      if (!WriteNode(w, kids[i], m_Doc, job.nDepth + 1)) return false;
+    return true;
+  }
+  // Claims the next job and encodes it into its slot (lock held on entry
+  // and on return).
+  void EncodeInSlot(std::unique_lock<std::mutex>& lock) {
+    const size_t k = m_nNextClaim++;
+    tsSlot& slot = m_Slots[k % kSlots];
+    lock.unlock();
+    bool ok = false;
+    size_t size = 0;
+    try {
+      tcWriter w(slot.buf, tcWriter::kReuse);
+      ok = Encode(m_Jobs[k], w);
+      size = w.Pos();
+    } catch (...) {
+      ok = false;  // out of memory: the save fails
+    }
+    lock.lock();
+    slot.nSize = size;
+    slot.bOk = ok;
+    slot.bDone = true;
+    m_MainWork.notify_one();
+  }
+  void Help() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    for (;;) {
+      m_HelperWork.wait(lock, [&] {
+        return m_bStop || m_nNextClaim >= m_Jobs.size() || m_nNextClaim < m_nNextEmit + kSlots;
+      });
+      if (m_bStop || m_nNextClaim >= m_Jobs.size()) return;
+      EncodeInSlot(lock);
+    }
+  }
+
+  const tcDocument& m_Doc;
+  size_t m_nRun = 1;
+  std::vector<tsJob> m_Jobs;
+  tsSlot m_Slots[kSlots];
+  std::mutex m_Mutex;
+  std::condition_variable m_HelperWork;  // a slot was freed, or stop
+  std::condition_variable m_MainWork;    // a job was encoded
+  size_t m_nNextClaim = 0;               // the first job nobody has taken
+  size_t m_nNextEmit = 0;                // the first job not yet in the window
+  bool m_bStop = false;
+  std::thread m_Helper;
+};
 
 // The element types of a structure definition by ID, for the many lookups
 // of a tree: a table when the IDs are small (they are counted from 1), else
@@ -914,7 +1143,16 @@ bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uin
   Chunk(w, kTagUsers, [&] { WriteUsers(w, doc.GetUserManager()); });
   Chunk(w, kTagTree, [&] {
     w.U8(doc.GetDictionary() != nullptr);
-    if (doc.GetDictionary()) ok = WriteNode(w, doc.GetDictionary(), doc, 0);
+    const tcNode* root = doc.GetDictionary();
+    if (!root) return;
+    if (w.ToFile()) {
+      tcTreeEncoder encoder(doc, root);
+      if (encoder.WorthSharing()) {
+        ok = encoder.Write(w);
+        return;
+      }
+    }
+    ok = WriteNode(w, root, doc, 0);
   });
   if (!ok) return error = L"The document tree is nested too deeply to be saved.", false;
   // The end mark: tag, length 4 and the checksum of every byte before it.

@@ -213,6 +213,143 @@ TEST(NativeFile, SavesAfterAndBesideOthersHoldOnlyTheirOwnBytes) {
   }
 }
 
+// A save to a file encodes the tree on two threads, in runs of entries
+// handed to the file in their order. Documents of every shape users have,
+// each saved through the IO, hold exactly the bytes tHalvorFileWrite makes
+// and open to the same document: many entries in two sections; many
+// languages of one short term each in every script; many sections, some
+// empty and some of one entry, beside large ones; an entry whose text is
+// longer than a window between small ones, and a block larger than a window.
+TEST(NativeFile, SavesOfEveryShapeHoldTheBytesMadeInMemory) {
+  const wchar_t* const scripts[] = {L"terme", L"Begriff ä", L"термин", L"ορος", L"用語", L"용어", L"शब्द",
+                                    L"מונח", L"مصطلح", L"🙂 emoji", L"ṫéřḿ", L"ค\u0E33"};
+  struct tsShape {
+    const char* name;
+    std::function<void(tsRichDoc&)> make;
+  };
+  const tsShape shapes[] = {
+      {"many entries in two sections", [](tsRichDoc& d) { AddManyEntries(d, 30000); }},
+      {"many languages per concept",
+       [&](tsRichDoc& d) {
+         tcElement* notes = d.doc.GetDTD()->FindElementByName(L"Notes");
+         for (int i = 0; i < 3000; ++i) {
+           tcEntry* e = d.NewEntry(d.en, L"concept " + std::to_wstring(i));
+           for (int k = 0; k < 40; ++k)
+             d.Add(e, notes)->AddChildLast(d.doc.AllocateTextNodeWithValue(
+                 std::wstring(scripts[(i + k) % 12]) + L" " + std::to_wstring(k)));
+         }
+       }},
+      {"many sections, empty ones and ones of one entry",
+       [](tsRichDoc& d) {
+         AddManyEntries(d, 8000);
+         tcDictionary* dict = d.doc.GetDictionary();
+         for (int i = 0; i < 3000; ++i) {
+           tcLanguage* sec = dict->AddLanguage(L"section " + std::to_wstring(i));
+           if (i % 3) d.NewEntry(sec, L"only " + std::to_wstring(i));
+           if (i % 500 == 0)
+             for (int k = 0; k < 2000; ++k) d.NewEntry(sec, L"large " + std::to_wstring(k));
+         }
+         dict->AddLanguage(L"empty at the end");
+       }},
+      {"an entry longer than a window",
+       [](tsRichDoc& d) {
+         AddManyEntries(d, 10000);
+         std::wstring text;
+         while (text.size() < (3u << 20)) text += L"long text ü 用 🙂 ";
+         tcEntry* e = d.NewEntry(d.en, L"entry é 5001 long");
+         d.Add(e, d.doc.GetDTD()->FindElementByName(L"Notes"))->AddChildLast(d.doc.AllocateTextNodeWithValue(text));
+         AddManyEntries(d, 10000);
+         std::vector<uint8_t> block(3u << 20);
+         for (size_t i = 0; i < block.size(); ++i) block[i] = (uint8_t)(i * 7 + i / 1021);
+         d.doc.SetBlock(tGUIDFromString(L"{5E2C7A14-8B0D-4C3F-9E61-7A2B4D8C1F05}"), 1, L"large", block.data(),
+                        block.size());
+       }},
+  };
+  testsupport::TempDir dir;
+  for (const tsShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    tsRichDoc src;
+    shape.make(src);
+    const std::wstring path = tFromUTF8(dir.file("shape.nomyra"));
+    ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, path));
+    const std::string file = testsupport::ReadFile(tToUTF8(path));
+    const std::vector<uint8_t> bytes = Bytes(src.doc);
+    ASSERT_GT(bytes.size(), 1u << 20) << "large enough to be encoded in runs";
+    EXPECT_TRUE(file.size() == bytes.size() && std::memcmp(file.data(), bytes.data(), bytes.size()) == 0)
+        << "the saved file (" << file.size() << " bytes) differs from the bytes in memory (" << bytes.size() << ")";
+    tcDocument doc;
+    tcHalvorFile in;
+    ASSERT_EQ(LoadThroughIO(path, doc, in), 0) << (in.GetNumLoadErrors() ? tToUTF8(in.GetLoadError(0)) : "");
+    EXPECT_EQ(Bytes(doc), bytes);
+  }
+}
+
+// A text is its count of characters and each character's code as a
+// base-128 varint, however many bytes it takes in memory: characters at
+// the edges of every length (up to the 32-bit values list items use, and a
+// lone surrogate), after and before runs of ASCII of either side of eight,
+// in text nodes and attribute values of the first, a middle and the last
+// of many entries, are written as such and read back as they were.
+TEST(NativeFile, TextsOfEveryCharacterLengthAreWrittenAsTheirCodes) {
+  const std::vector<uint32_t> codes = {0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0xD800, 0xFFFF, 0x10000, 0x1F642,
+                                       0x10FFFF, 0x110000, 0x3FFFFFF, 0x4000000, 0x7FFFFFFF, 0xFFFFFFFF};
+  std::vector<std::wstring> texts;
+  for (uint32_t c : codes)
+    for (size_t ascii : {0, 1, 7, 8, 9, 17}) {
+      const std::wstring run(ascii, L'a');
+      texts.push_back(run + (wchar_t)c + run + (wchar_t)c);
+      texts.push_back(std::wstring(1, (wchar_t)c) + run);
+    }
+  std::wstring all;
+  for (uint32_t c : codes) all += (wchar_t)c;
+  texts.push_back(all);
+
+  tsRichDoc src;
+  tcElement* notes = src.doc.GetDTD()->FindElementByName(L"Notes");
+  std::vector<tcEntry*> holders;
+  // Sorted into the section's start, middle and end.
+  const auto hold = [&](const std::wstring& sign) {
+    tcEntry* e = src.NewEntry(src.en, sign);
+    for (const std::wstring& t : texts) src.Add(e, notes)->AddChildLast(src.doc.AllocateTextNodeWithValue(t));
+    e->SetAttributeS(src.script, all);
+    holders.push_back(e);
+  };
+  AddManyEntries(src, 30000);
+  hold(L"a holder");
+  hold(L"entry é 15 holder");
+  hold(L"zz holder");
+
+  testsupport::TempDir dir;
+  const std::wstring path = tFromUTF8(dir.file("texts.nomyra"));
+  ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, path));
+  const std::string file = testsupport::ReadFile(tToUTF8(path));
+  for (const std::wstring& t : texts) {
+    std::string expected;
+    for (int i = 0; i < 4; ++i) expected += (char)(uint8_t)(t.size() >> (8 * i));
+    for (wchar_t wc : t) {
+      uint32_t c = (uint32_t)wc;
+      for (; c >= 0x80; c >>= 7) expected += (char)(uint8_t)(c | 0x80);
+      expected += (char)(uint8_t)c;
+    }
+    size_t found = 0;
+    for (size_t at = file.find(expected); at != std::string::npos; at = file.find(expected, at + 1)) ++found;
+    EXPECT_GE(found, holders.size()) << "the text of " << t.size() << " characters starting with U+" << std::hex
+                                     << (uint32_t)t[0];
+  }
+
+  tcDocument doc;
+  tcHalvorFile in;
+  ASSERT_EQ(LoadThroughIO(path, doc, in), 0) << (in.GetNumLoadErrors() ? tToUTF8(in.GetLoadError(0)) : "");
+  for (const tcEntry* held : holders) {
+    const tcNode* e = doc.FindNodeByID(held->GetID());
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->GetNumChildren(), (int)texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+      EXPECT_EQ(static_cast<const tcText*>(e->GetChild((int)i)->GetFirstChild())->GetTextW(), texts[i]) << i;
+    EXPECT_EQ(e->GetAttributeS(doc.GetDTD()->GetElementByID(4)->FindAttributeByName(L"OnShow")), all);
+  }
+}
+
 TEST(NativeFile, SaveReplacesTheFileAndReportsEditedEntries) {
   tsRichDoc src;
   testsupport::TempDir dir;

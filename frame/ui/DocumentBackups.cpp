@@ -4,27 +4,17 @@
 #include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/textdlg.h>
-#include <wx/utils.h>
 
-#include <cstdlib>
 #include <memory>
 
-#include "app/AppProperties.h"
-#include "editing/ui/XMLEditor.h"
-#include "common/Services.h"
 #include "app/Options.h"
 #include "common/RequestLoad.h"
-#include "common/UsageLog.h"
-#include "fendcore/app/AppContext.h"
+#include "common/Services.h"
 #include "fendcore/base/AppFolders.h"
-#include "fendcore/app/StressTestState.h"
-#include "fendcore/app/CoreSwitches.h"
-#include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
-#include "fendcore/io/CheckoutController.h"
-#include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -33,25 +23,15 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/work/Locks.h"
-#include "frame/DuplicateIds.h"
-#include "frame/ExportImport.h"
-#include "frame/MarkupKeys.h"
-#include "frame/DocumentReports.h"
 #include "frame/FileNames.h"
-#include "common/StressTester.h"
-#include "frame/StressTestSaveName.h"
-#include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/DocumentBackups.h"
-#include "app/ZVWindowList.h"
-#include "frame/ui/SectionHost.h"
-#include "import/ImportOpening.h"
-#include "import/InterchangeSave.h"
-
-using namespace frameid;
 
 namespace {
+
+using loc::Tr;
+
 // Raises a counter for a scope.
 class tcBusy {
  public:

@@ -474,6 +474,10 @@ void PlovdarApp::InitMainWindow() {
   LogStepTime(step, L"ShowFrame");
   kwLog(L"<App:FrameShown>");
   if (g.bMaximized) m_pFrame->Maximize();
+  // The libraries the program started with, and those the toolkit loaded
+  // for the window, have been bound: their relocation tables are read no
+  // more.
+  kwLog(L"Relocation tables let go: %zu KiB", tLetGoOfRelocationTables() / 1024);
 }
 
 int PlovdarApp::s_nCommandLinePasswordsDropped = 0;

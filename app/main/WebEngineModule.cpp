@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
+#include "fendcore/base/System.h"
 #include "fendcore/log/Log.h"
 
 const char kWebEngineModuleName[] = "libnomyra_webengine.so";
@@ -48,7 +49,10 @@ class tcWebEngineModule : public tiWebEngine {
       auto entry = reinterpret_cast<tWebEngineEntry>(m_Library.RawGetSymbol(NOMYRA_WEBENGINE_ENTRY));
       tiWebEngineFactory* factory = entry ? entry() : nullptr;
       if (factory) {
-        kwLog(L"WebEngine: loaded %ls", path.c_str());
+        // The engine's libraries have been bound: their relocation tables
+        // are read no more.
+        const size_t released = tLetGoOfRelocationTables();
+        kwLog(L"WebEngine: loaded %ls (%zu KiB of relocation tables let go)", path.c_str(), released / 1024);
         m_sError.clear();
         m_pFactory = factory;
         // Never unloaded: the views and the toolkit's tables hold its code

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/utsname.h>
@@ -13,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "fendcore/base/Text.h"
 
@@ -214,4 +218,120 @@ bool tReturnFreeHeapPages() {
 #else
   return false;
 #endif
+}
+
+namespace {
+
+// A loaded object's dynamic section as its file has it: the loader adjusts
+// some addresses of the mapped one in place. Empty when the file's program
+// headers are not those of the mapped object.
+std::vector<ElfW(Dyn)> FileDynamicSection(const dl_phdr_info& info, const ElfW(Phdr)& dynamic) {
+  const char* path = info.dlpi_name && *info.dlpi_name ? info.dlpi_name : "/proc/self/exe";
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::vector<ElfW(Dyn)> entries;
+  ElfW(Ehdr) header;
+  if (pread(fd, &header, sizeof header, 0) == (ssize_t)sizeof header && header.e_phnum == info.dlpi_phnum &&
+      header.e_phentsize == sizeof(ElfW(Phdr))) {
+    std::vector<ElfW(Phdr)> phdrs(header.e_phnum);
+    const ssize_t bytes = (ssize_t)(phdrs.size() * sizeof(ElfW(Phdr)));
+    if (pread(fd, phdrs.data(), (size_t)bytes, (off_t)header.e_phoff) == bytes &&
+        std::equal(phdrs.begin(), phdrs.end(), info.dlpi_phdr, [](const ElfW(Phdr)& a, const ElfW(Phdr)& b) {
+          return a.p_type == b.p_type && a.p_offset == b.p_offset && a.p_vaddr == b.p_vaddr &&
+                 a.p_filesz == b.p_filesz && a.p_flags == b.p_flags;
+        })) {
+      entries.resize(dynamic.p_filesz / sizeof(ElfW(Dyn)));
+      const ssize_t size = (ssize_t)(entries.size() * sizeof(ElfW(Dyn)));
+      if (pread(fd, entries.data(), (size_t)size, (off_t)dynamic.p_offset) != size) entries.clear();
+    }
+  }
+  close(fd);
+  return entries;
+}
+
+struct tsRelocationPass {
+  int pagemap = -1;  // this process's page table entries, or -1
+  uintptr_t page = 4096;
+  size_t bytes = 0;
+};
+
+// The pages of [first, last) this process has in its page tables (all of
+// them where the table can't be read).
+size_t PresentPages(const tsRelocationPass& pass, uintptr_t first, uintptr_t last) {
+  const size_t pages = (last - first) / pass.page;
+  if (pass.pagemap < 0) return pages;
+  std::vector<uint64_t> entries(pages);
+  const ssize_t bytes = (ssize_t)(pages * sizeof(uint64_t));
+  if (pread(pass.pagemap, entries.data(), (size_t)bytes, (off_t)(first / pass.page * sizeof(uint64_t))) != bytes)
+    return pages;
+  return (size_t)std::count_if(entries.begin(), entries.end(), [](uint64_t e) { return (e >> 63) != 0; });
+}
+
+int LetGoOfObjectTables(dl_phdr_info* info, size_t, void* data) {
+  tsRelocationPass& pass = *static_cast<tsRelocationPass*>(data);
+  const ElfW(Phdr)* dynamic = nullptr;
+  for (int i = 0; i < info->dlpi_phnum; ++i)
+    if (info->dlpi_phdr[i].p_type == PT_DYNAMIC) dynamic = &info->dlpi_phdr[i];
+  if (!dynamic) return 0;
+  const std::vector<ElfW(Dyn)> entries = FileDynamicSection(*info, *dynamic);
+  // The tables the loader reads once, by their address and size tags; the
+  // procedure linkage's table is read as functions are first called.
+  struct tsTable {
+    ElfW(Sxword) addressTag, sizeTag;
+    ElfW(Addr) address = 0, size = 0;
+  } tables[] = {{DT_RELA, DT_RELASZ}, {DT_REL, DT_RELSZ}, {DT_RELR, DT_RELRSZ}};
+  ElfW(Addr) lazy = 0, lazySize = 0;
+  for (const ElfW(Dyn)& e : entries) {
+    if (e.d_tag == DT_NULL) break;
+    // Relocations in code write pages the range checks below would not
+    // see as written.
+    if (e.d_tag == DT_TEXTREL || (e.d_tag == DT_FLAGS && (e.d_un.d_val & DF_TEXTREL))) return 0;
+    if (e.d_tag == DT_JMPREL) lazy = e.d_un.d_ptr;
+    if (e.d_tag == DT_PLTRELSZ) lazySize = e.d_un.d_val;
+    for (tsTable& t : tables) {
+      if (e.d_tag == t.addressTag) t.address = e.d_un.d_ptr;
+      if (e.d_tag == t.sizeTag) t.size = e.d_un.d_val;
+    }
+  }
+  const uintptr_t page = pass.page;
+  for (const tsTable& t : tables) {
+    ElfW(Addr) begin = t.address, end = t.address + t.size;
+    if (!t.address || !t.size) continue;
+    // The linkage table where it lies at the end of the range, as linkers
+    // place it.
+    if (lazy && lazySize && lazy >= begin && lazy < end && lazy + lazySize >= end) end = lazy;
+    // Inside one part of the file mapped read-only, away from the part the
+    // loader writes and then makes read-only.
+    bool readOnly = false;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+      const ElfW(Phdr)& p = info->dlpi_phdr[i];
+      if (p.p_type == PT_LOAD && begin >= p.p_vaddr && end <= p.p_vaddr + p.p_filesz)
+        readOnly = !(p.p_flags & PF_W);
+    }
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+      const ElfW(Phdr)& p = info->dlpi_phdr[i];
+      if (p.p_type == PT_GNU_RELRO && begin < p.p_vaddr + p.p_memsz && end > p.p_vaddr) readOnly = false;
+    }
+    if (!readOnly) continue;
+    const uintptr_t first = ((uintptr_t)info->dlpi_addr + begin + page - 1) & ~(page - 1);
+    const uintptr_t last = ((uintptr_t)info->dlpi_addr + end) & ~(page - 1);
+    if (last <= first) continue;
+    // Each call costs the other processors running this process's threads
+    // a round (their address caches are cleared): none for pages gone.
+    const size_t present = PresentPages(pass, first, last);
+    if (present && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0)
+      pass.bytes += present * page;
+  }
+  return 0;
+}
+
+}  // namespace
+
+size_t tLetGoOfRelocationTables() {
+  tsRelocationPass pass;
+  pass.page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  pass.pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  dl_iterate_phdr(&LetGoOfObjectTables, &pass);
+  if (pass.pagemap >= 0) close(pass.pagemap);
+  return pass.bytes;
 }

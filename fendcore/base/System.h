@@ -141,3 +141,17 @@ bool tReturnFreeHeapPages();
 // kept that much resident after work: a server whose 32 workers had run
 // heavy requests rested at some 600 MiB where it needs 50.
 void tBoundHeapArenas(size_t bytes);
+
+// The dynamic loader reads a library's relocation table once, when it
+// writes the addresses the library's data points to, and never again; the
+// table's pages stay in the process afterwards, clean pages of the
+// library's file (the web engine's libraries bring 14 MiB of them, its
+// speech voices 5 MiB of those). Lets go of the whole pages of the tables
+// of every library loaded, and of the program's: the process no longer
+// holds them, and should anything read them they come from the file again.
+// The tables the loader reads later (the procedure linkage's, for
+// functions bound as they are first called) stay. Only pages in a part of
+// the file mapped read-only and never written are let go. Returns the
+// bytes of the pages the process held and let go (0 where the tables are
+// gone already: call it again after loading libraries).
+size_t tLetGoOfRelocationTables();

@@ -4,7 +4,9 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -300,6 +302,37 @@ void StopWindowManager() {
   bool killed = false;
   Reap(g_windowManager, 10, &killed);
   g_windowManager = 0;
+}
+
+tsSectionPages LoadedSectionPages(const std::string& path, uintptr_t base, const std::string& section) {
+  tsSectionPages result;
+  std::ifstream in(path, std::ios::binary);
+  ElfW(Ehdr) header{};
+  if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return result;
+  std::vector<ElfW(Shdr)> sections(header.e_shnum);
+  in.seekg((std::streamoff)header.e_shoff);
+  in.read(reinterpret_cast<char*>(sections.data()), (std::streamsize)(sections.size() * sizeof(ElfW(Shdr))));
+  if (!in || header.e_shstrndx >= sections.size()) return result;
+  std::string names(sections[header.e_shstrndx].sh_size, '\0');
+  in.seekg((std::streamoff)sections[header.e_shstrndx].sh_offset);
+  in.read(&names[0], (std::streamsize)names.size());
+  uintptr_t begin = 0, end = 0;
+  for (const ElfW(Shdr)& s : sections)
+    if (s.sh_name < names.size() && names.c_str() + s.sh_name == section)
+      begin = base + s.sh_addr, end = base + s.sh_addr + s.sh_size;
+  const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  const uintptr_t first = (begin + page - 1) / page, last = end / page;
+  if (last <= first) return result;
+  const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return result;
+  result.pages = last - first;
+  for (uintptr_t p = first; p < last; ++p) {
+    uint64_t entry = 0;
+    if (pread(fd, &entry, sizeof entry, (off_t)(p * sizeof entry)) == (ssize_t)sizeof entry && (entry >> 63))
+      ++result.present;
+  }
+  close(fd);
+  return result;
 }
 
 }  // namespace testsupport

@@ -132,6 +132,17 @@ tsMemoryKiB ProcessMemory();
 // does not let it.
 bool ResetPeakMemory();
 
+// The pages of a section of a library loaded into this process (".rela.dyn",
+// the loader's relocation table), by the file's section headers, which the
+// program itself does not read: the whole pages the section spans and those
+// of them this process has in its page tables (/proc/self/pagemap). base is
+// the library's load address (link_map's l_addr); all 0 when the file or
+// the section can't be read.
+struct tsSectionPages {
+  size_t pages = 0, present = 0;
+};
+tsSectionPages LoadedSectionPages(const std::string& path, uintptr_t base, const std::string& section);
+
 }  // namespace testsupport
 
 // For a test that needs a program or package that scripts/install-deps

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <filesystem>
 #include <thread>
@@ -185,4 +189,36 @@ TEST(PrefaultPages, MakesThePagesResidentAndKeepsTheContent) {
     }
     munmap(m, total);
   }
+}
+
+// A library just loaded: the loader read its relocation table, whose pages
+// the process then holds; after the call they are gone, and the addresses
+// the loader wrote, a call bound later through the linkage table and the
+// library's symbols are as before. A second call finds nothing new.
+TEST(RelocationTables, TheLoadersTablesGoAndTheLibraryWorksOn) {
+  const std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_pointer_table.so";
+  void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(library, RTLD_DI_LINKMAP, &map), 0);
+  // 8,192 relocations of 24 bytes: 47 whole pages at least.
+  const testsupport::tsSectionPages before = testsupport::LoadedSectionPages(path, map->l_addr, ".rela.dyn");
+  ASSERT_GE(before.pages, 47u) << "the library's table of relocations";
+  EXPECT_GT(before.present, before.pages / 2) << "the loader's reading left the table's pages in the process";
+
+  const size_t released = tLetGoOfRelocationTables();
+  EXPECT_GE(released, before.present * (size_t)sysconf(_SC_PAGESIZE));
+  EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".rela.dyn").present, 0u)
+      << "pages of the table are still in the process";
+
+  auto sum = reinterpret_cast<long (*)()>(dlsym(library, "NomyraTableOffsetSum"));
+  auto parse = reinterpret_cast<long (*)(const char*)>(dlsym(library, "NomyraParseNumber"));
+  ASSERT_NE(sum, nullptr);
+  ASSERT_NE(parse, nullptr);
+  EXPECT_EQ(sum(), 8192L * 8191L / 2) << "an address the loader wrote changed";
+  EXPECT_EQ(parse("4711"), 4711);
+  // The rest of the process too: the C++ library's data and its unwinding.
+  EXPECT_THROW(throw std::runtime_error("still caught"), std::runtime_error);
+  EXPECT_EQ(tLetGoOfRelocationTables(), 0u) << "nothing was loaded since";
+  dlclose(library);
 }

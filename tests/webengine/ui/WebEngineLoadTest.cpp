@@ -7,6 +7,7 @@
 #include <wx/html/htmlwin.h>
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +56,31 @@ std::vector<std::string> MappedFiles() {
 // later: CMakeLists.txt).
 constexpr bool kEngineLoadedAtStart = testsupport::kAddressSanitizer || testsupport::kThreadSanitizer;
 
+// The path and load address of the first loaded library whose file name
+// starts with prefix.
+struct tsLoaded {
+  std::string path;
+  uintptr_t base = 0;
+  std::string prefix;
+};
+tsLoaded FindLoaded(const std::string& prefix) {
+  tsLoaded found;
+  found.prefix = prefix;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        tsLoaded& f = *static_cast<tsLoaded*>(data);
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        const size_t slash = name.rfind('/');
+        if (!f.path.empty() || slash == std::string::npos || name.compare(slash + 1, f.prefix.size(), f.prefix) != 0)
+          return 0;
+        f.path = name;
+        f.base = (uintptr_t)info->dlpi_addr;
+        return 1;
+      },
+      &found);
+  return found;
+}
+
 bool IsMapped(const std::vector<std::string>& files, const std::string& prefix) {
   for (const std::string& f : files)
     if (f.compare(0, prefix.size(), prefix) == 0) return true;
@@ -91,6 +117,11 @@ TEST_F(WebEngineLoadTest, TheEngineComesWithTheFirstWebView) {
   EXPECT_TRUE(tService<tiWebEngine>().IsLoaded());
   files = MappedFiles();
   for (const char* lib : kEngineLibraries) EXPECT_TRUE(IsMapped(files, lib)) << lib << " came with the web view";
+  // Once loaded and bound, the engine's relocation tables are let go.
+  const tsLoaded webkit = FindLoaded("libwebkit2gtk-");
+  const testsupport::tsSectionPages table = testsupport::LoadedSectionPages(webkit.path, webkit.base, ".rela.dyn");
+  EXPECT_GT(table.pages, 0u) << "no relocation table found in " << webkit.path;
+  EXPECT_EQ(table.present, 0u) << "pages of the engine's relocation table are still in the process";
 
   // The view made through the module shows pages and runs scripts.
   web->SetPage8("<html><head><title>T</title></head><body><p id=\"p\">through the module</p></body></html>");

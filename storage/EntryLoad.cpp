@@ -292,15 +292,36 @@ bool tBulkQueryInRanges(size_t ids, size_t documentEntries, int batchSize, bool 
   return !streamsRows && ids > static_cast<size_t>(std::max(1, batchSize)) && ids * 2 >= documentEntries;
 }
 
+tcEntryIdSet::tcEntryIdSet(const std::vector<int32_t>& ids) {
+  uint32_t most = 0;
+  for (int32_t id : ids) most = std::max(most, static_cast<uint32_t>(id));
+  // Dense: at most 8 bytes of bits for each id asked for (and a few pages
+  // for any count).
+  const uint64_t bound = static_cast<uint64_t>(most) + 1;
+  if (bound <= 64 * static_cast<uint64_t>(ids.size()) + 65536) {
+    m_bDense = true;
+    m_nBound = static_cast<uint32_t>(bound);
+    m_aBits.assign(static_cast<size_t>((bound + 63) / 64), 0);
+    for (int32_t id : ids) {
+      const uint32_t u = static_cast<uint32_t>(id);
+      m_aBits[u >> 6] |= uint64_t{1} << (u & 63);
+    }
+    return;
+  }
+  m_Sparse.insert(ids.begin(), ids.end());
+}
+
 std::vector<std::wstring> tEntryRangeBounds(const std::vector<int32_t>& ids, size_t perRange) {
-  std::vector<std::wstring> keys;
+  // Narrow texts: an id's digits fit a string's own buffer, no allocation
+  // per id.
+  std::vector<std::string> keys;
   keys.reserve(ids.size());
-  for (int32_t id : ids) keys.push_back(std::to_wstring(id));
+  for (int32_t id : ids) keys.push_back(std::to_string(id));
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::vector<std::wstring> bounds;
   const size_t step = std::max<size_t>(1, perRange);
-  for (size_t at = step; at < keys.size(); at += step) bounds.push_back(keys[at]);
+  for (size_t at = step; at < keys.size(); at += step) bounds.emplace_back(keys[at].begin(), keys[at].end());
   return bounds;
 }
 
@@ -350,7 +371,7 @@ namespace {
 // the wanted entries; full batches go on to the loading thread.
 class tcEntryRowBatcher {
  public:
-  tcEntryRowBatcher(tsBulkLoadJob& job, const std::unordered_set<int32_t>& wanted, std::atomic<bool>& handedOn)
+  tcEntryRowBatcher(tsBulkLoadJob& job, const tcEntryIdSet& wanted, std::atomic<bool>& handedOn)
       : m_job(job),
         m_wanted(wanted),
         m_perBatch(static_cast<size_t>(std::max(1, job.batchSize))),
@@ -363,7 +384,7 @@ class tcEntryRowBatcher {
       m_current = id;
       // Rows of entries not asked for (loaded already, checked out, new
       // in the database since the document was read) are left out.
-      m_keep = m_wanted.count(id) != 0;
+      m_keep = m_wanted.Has(id);
     }
     return m_keep;
   }
@@ -397,7 +418,7 @@ class tcEntryRowBatcher {
     m_entryStart = m_rows.size();
   }
   tsBulkLoadJob& m_job;
-  const std::unordered_set<int32_t>& m_wanted;
+  const tcEntryIdSet& m_wanted;
   const size_t m_perBatch;
   // Set once a batch went on to the loading thread.
   std::atomic<bool>& m_handedOn;
@@ -467,7 +488,7 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
   if (!job.directTree->IsUsable()) return false;
   std::vector<std::unique_ptr<tcSQLiteTreeReader::tcCursor>> cursors = FileParts(job, table, orderBy);
   if (cursors.empty()) return false;
-  const std::unordered_set<int32_t> wanted(job.ids.begin(), job.ids.end());
+  const tcEntryIdSet wanted(job.ids);
   std::atomic<bool> handedOn{false}, failed{false};
   std::atomic<int32_t> failedAt{0};
   auto readPart = [&](tcSQLiteTreeReader::tcCursor& cursor) {
@@ -510,7 +531,7 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
 namespace {
 // One statement through ODBC ordered by entry: the rows of the wanted
 // entries go on batchSize entries at a time, each entry's rows sorted.
-void tReadEntriesInOrder(tsBulkLoadJob& job, tcDbTable& table, const std::unordered_set<int32_t>& wanted,
+void tReadEntriesInOrder(tsBulkLoadJob& job, tcDbTable& table, const tcEntryIdSet& wanted,
                          const std::wstring& orderBy, const std::wstring& where, const std::vector<tsDbValue>& params) {
   std::atomic<bool> handedOn{false};
   tcEntryRowBatcher batcher(job, wanted, handedOn);
@@ -534,7 +555,7 @@ void tWholeTableQuery(tsBulkLoadJob& job, const std::wstring& orderBy) {
   tcDbTable* table = t_pWorkerTable;
   if (job.abort.load() || !table) return;
   if (job.directTree && tWholeTableFromFile(job, *table, orderBy)) return;
-  const std::unordered_set<int32_t> wanted(job.ids.begin(), job.ids.end());
+  const tcEntryIdSet wanted(job.ids);
   tReadEntriesInOrder(job, *table, wanted, orderBy, L"", {});
 }
 
@@ -554,7 +575,7 @@ void tBulkQueryRange(tsBulkLoadJob& job, const std::wstring& where, std::vector<
       if (first || id != last) {
         first = false;
         last = id;
-        keep = job.wanted->count(id) != 0;
+        keep = job.wanted->Has(id);
         tNoteLoadEntry(id);
       }
       if (keep) rows.push_back(tReadTreeRow(*table));
@@ -575,16 +596,16 @@ std::vector<tsTreeRow> tBatchRangeRows(tsBulkLoadJob& job, std::vector<tsTreeRow
   // rows of one entry as they came; the batcher sorts each entry's rows.
   std::vector<uint64_t> order;
   {
-    std::unordered_set<int32_t> seen;
-    for (size_t i = 0; i < rows.size(); ++i) {
-      if (i && rows[i].entryID == rows[i - 1].entryID) continue;
-      if (!seen.insert(rows[i].entryID).second) {
-        order.reserve(rows.size());
-        for (size_t k = 0; k < rows.size(); ++k)
-          order.push_back((static_cast<uint64_t>(static_cast<uint32_t>(rows[k].entryID)) << 32) | k);
-        std::sort(order.begin(), order.end());
-        break;
-      }
+    // The entries where each run of rows starts: one found twice came apart.
+    std::vector<int32_t> starts;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (!i || rows[i].entryID != rows[i - 1].entryID) starts.push_back(rows[i].entryID);
+    std::sort(starts.begin(), starts.end());
+    if (std::adjacent_find(starts.begin(), starts.end()) != starts.end()) {
+      order.reserve(rows.size());
+      for (size_t k = 0; k < rows.size(); ++k)
+        order.push_back((static_cast<uint64_t>(static_cast<uint32_t>(rows[k].entryID)) << 32) | k);
+      std::sort(order.begin(), order.end());
     }
   }
   std::atomic<bool> handedOn{false};
@@ -650,7 +671,7 @@ int PlanBulkThreads(tsBulkLoadJob& job, std::vector<std::wstring>& bounds, std::
   if (job.ranges && tables) {
     const int most = tBulkQueryThreadCount(job.ids.size(), tables, job.batchSize);
     bounds = tEntryRangeBounds(job.ids, tEntriesPerRange(job.ids.size(), most, job.batchSize));
-    job.wanted = std::make_unique<std::unordered_set<int32_t>>(job.ids.begin(), job.ids.end());
+    job.wanted = std::make_unique<tcEntryIdSet>(job.ids);
   }
   int threads = tables ? (job.wholeTable ? 1
                           : job.ranges   ? static_cast<int>(std::min(tables, bounds.size() + 1))

@@ -70,6 +70,26 @@ tsTreeRow tReadTreeRow(tcDbTable& tree);
 // (0: none yet) and what went wrong.
 std::wstring tBulkLoadFailureText(int32_t lastEntry, const std::wstring& what);
 
+// The entries a load asks for, looked up once for every entry whose rows
+// come: a bit for each id up to the largest where the ids are dense among
+// the node ids (a termbase's entries are every few dozen nodes), else a
+// hash set.
+class tcEntryIdSet {
+ public:
+  explicit tcEntryIdSet(const std::vector<int32_t>& ids);
+  bool Has(int32_t id) const {
+    const uint32_t u = static_cast<uint32_t>(id);
+    if (m_bDense) return u < m_nBound && ((m_aBits[u >> 6] >> (u & 63)) & 1u) != 0;
+    return m_Sparse.count(id) != 0;
+  }
+
+ private:
+  bool m_bDense = false;
+  uint32_t m_nBound = 0;
+  std::vector<uint64_t> m_aBits;
+  std::unordered_set<int32_t> m_Sparse;
+};
+
 // One bulk load, shared by the loading thread, the feeder and the workers.
 struct tsBulkLoadJob {
   // Set to stop: by the loading thread when the user cancels, by a worker
@@ -100,7 +120,7 @@ struct tsBulkLoadJob {
   // at a time.
   bool ranges = false;
   // The wanted ids, for the ranges' reads (made by the feeder).
-  std::unique_ptr<std::unordered_set<int32_t>> wanted;
+  std::unique_ptr<tcEntryIdSet> wanted;
   // A SQLite document's file, read directly for the whole table where it
   // can be (not owned); ODBC reads it otherwise.
   tcSQLiteTreeReader* directTree = nullptr;

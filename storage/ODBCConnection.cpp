@@ -3,8 +3,10 @@
 #include <cwctype>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "common/Reporters.h"
 #include "common/Services.h"
@@ -42,6 +44,11 @@ void tcODBCConnection::WriteSetting(const std::wstring& path, const std::wstring
 
 // ---------------------------------------------------------------------------
 // The data source
+
+namespace {
+// Worker connections made at the same time at most.
+const size_t kWorkersConnectedAtOnce = 8;
+}  // namespace
 
 int tcODBCConnection::ReadThreadCount() {
   tcConfig* cfg = tApp()->Settings();
@@ -228,11 +235,31 @@ void tcODBCConnection::SetUp(const tsDbConnectInfo& info) {
   // nearly every entry is wanted.
   tsDbConnectInfo workerInfo = info;
   workerInfo.streamRows = true;
-  for (int i = 0; i < m_nThreads; ++i) {
-    std::wstring e;
-    auto worker = tOpenOdbcConnection(workerInfo, e);
-    if (worker) m_aWorkers.push_back(std::move(worker));
+  // Made several at a time: each mostly waits for the server (a new
+  // session and its settings), one after the other they took most of the
+  // log-on. The main connection was made first, so every driver's library
+  // is set up before threads use it.
+  std::vector<std::unique_ptr<tcDb>> made(static_cast<size_t>(std::max(0, m_nThreads)));
+  {
+    std::atomic<size_t> next{0};
+    const auto connect = [&] {
+      for (size_t i = next++; i < made.size(); i = next++) {
+        std::wstring e;
+        try {
+          made[i] = tOpenOdbcConnection(workerInfo, e);
+        } catch (const std::exception& x) {
+          kwLogError(L"A worker connection could not be made: %hs", x.what());
+        }
+      }
+    };
+    std::vector<std::thread> connects;
+    const size_t at = std::min<size_t>(made.size(), kWorkersConnectedAtOnce);
+    for (size_t i = 1; i < at; ++i) connects.emplace_back(connect);
+    connect();
+    for (std::thread& t : connects) t.join();
   }
+  for (auto& worker : made)
+    if (worker) m_aWorkers.push_back(std::move(worker));
   std::fill(workerInfo.password.begin(), workerInfo.password.end(), L'D');
   OpenReaders(info);
   if (m_pMain->Dbms() == dbmsMY_SQL) {

@@ -152,7 +152,7 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
 
  private:
   // One message of the copy: the file header before the first row, rows
-  // of six fields (the tree table's five and the data's length), the
+  // of six fields (the tree table's five and the length of data left out), the
   // trailer (-1 fields).
   bool Parse(const unsigned char* p, size_t n, const tsBulkLoadJob& job, tsWantedCache& cache,
              std::vector<tsTreeRow>& rows) {
@@ -347,8 +347,9 @@ class tcPgTreeReader : public tcServerTreeReader {
     const std::string data = col("data");
     std::string sql = "COPY (SELECT CAST(" + col("node_id") + " AS integer), " + col("entry_id") + ", CAST(" +
                       col("type_id") + " AS integer), CASE WHEN octet_length(" + data + ") > " + limit +
-                      " THEN NULL ELSE " + data + " END, CAST(" + col("sortorder") + " AS integer), CAST(octet_length(" +
-                      data + ") AS integer) FROM " + tToUTF8(tree.GetName().ToStdWstring());
+                      " THEN NULL ELSE " + data + " END, CAST(" + col("sortorder") + " AS integer), CASE WHEN octet_length(" +
+                      data + ") > " + limit + " THEN CAST(octet_length(" + data +
+                      ") AS integer) END FROM " + tToUTF8(tree.GetName().ToStdWstring());
     if (!where.empty()) sql += " WHERE " + where;
     return sql + ") TO STDOUT (FORMAT binary)";
   }

@@ -9,6 +9,7 @@
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/log/Log.h"
 #include "storage/odbc/DbTable.h"
 
@@ -57,11 +58,11 @@ bool IsOn(const std::string& v) {
   return l == "1" || l == "yes" || l == "on" || l == "true" || l == "y";
 }
 
-// Readers at most a load opens: they keep ahead of the one thread that
-// builds the entries.
+// Readers at most a load opens: they keep ahead of the threads that build
+// the entries, on the processors this process may run on (more only take
+// turns with the builders).
 int ReaderConnections(size_t workers) {
-  const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
-  const size_t most = std::clamp<size_t>(hw / 2, 2, 8);
+  const size_t most = std::clamp<size_t>(static_cast<size_t>(tUsableProcessors()) / 2, 2, 8);
   return static_cast<int>(std::max<size_t>(1, std::min(workers, most)));
 }
 
@@ -352,7 +353,7 @@ void tAddServerRow(const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<t
     cache.known = true;
     cache.last = id;
     tNoteLoadEntry(id);
-    cache.keep = job.wanted && job.wanted->count(id) != 0;
+    cache.keep = job.wanted && job.wanted->Has(id);
   }
   if (!cache.keep) return;
   tsTreeRow& r = rows.emplace_back();

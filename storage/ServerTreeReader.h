@@ -155,7 +155,8 @@ class tcServerTreeReader {
   virtual std::unique_ptr<tcConnection> Connect(std::string& why) = 0;
   // The statement of one range: the five columns of the tree table under
   // a condition on its entry column, the data left out (NULL) where it is
-  // longer than a field may be, and its length in bytes as a sixth.
+  // longer than a field may be, and its length in bytes as a sixth (where
+  // it was left out at least).
   virtual std::string RangeSql(const tcDbTable& tree, const std::string& where) const = 0;
   // The statements of ReadHeaders; none where the product's reader has no
   // such read.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <set>
 
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
@@ -222,6 +223,36 @@ TEST_F(PostgreSQLDatabase, CreateOpenLogOnAndLogOff) {
   Creator again;
   again.AttachDoc(&doc);
   EXPECT_EQ(-1, again.Create(L"NomyraTest|zv_"));
+}
+
+// The worker connections are made several at a time: every one the
+// setting asks for (more than are made at once) is a session of its own at
+// the server, and the main connection is none of them.
+TEST_F(PostgreSQLDatabase, EveryWorkerConnectionIsASessionOfItsOwn) {
+  CreateDatabase(L"NomyraTest|wk_", 3.1f, 1000);
+  ScopedSettings threads(L"[Settings]\nODBCNumThreads=11\n");
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  io.SetAuthCredentials(L"bob", L"pw");
+  ASSERT_EQ(1, io.OpenDatasource(L"NomyraTest|wk_"));
+  auto pid = [](tcDb& db) {
+    tsDbValue v;
+    const bool asked = db.ExecSql(L"SELECT pg_backend_pid()") && db.GetNext() && db.GetData(0, DBCOL_INTEGER, v);
+    while (asked && db.GetNext()) {
+    }
+    db.RollbackTrans();
+    return asked ? static_cast<int64_t>(v.i) : int64_t{-1};
+  };
+  std::set<int64_t> sessions = {pid(*io.Connection().Main())};
+  ASSERT_EQ(11u, io.Connection().Workers().size());
+  for (const auto& w : io.Connection().Workers()) {
+    const int64_t p = pid(*w);
+    EXPECT_GT(p, 0) << "every worker answers";
+    sessions.insert(p);
+  }
+  EXPECT_EQ(12u, sessions.size()) << "the main connection and eleven workers, each a session of its own";
+  io.DetachDoc();
 }
 
 // A server that refuses the connection (it is stopped) is told with the

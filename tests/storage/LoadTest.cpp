@@ -1653,6 +1653,34 @@ TEST(EntryLoad, RangeBoundsCutTheIdsAsTexts) {
 // whatever order the server compares the texts in: a server comparing them
 // as numbers (another collation) gets ranges that overlap, and still every
 // wanted entry comes.
+// The entries a load asks for, found by their ids whether they lie close
+// together among the node ids (every tenth here) or far apart, ids from
+// 2^31 up (negative as a row's int32) among them; ids next to the asked
+// ones, below and above them, are not.
+TEST(EntryLoad, TheAskedForEntriesAreFoundByTheirIds) {
+  const std::vector<int32_t> dense = [] {
+    std::vector<int32_t> ids;
+    for (int32_t id = 10; id <= 100000; id += 10) ids.push_back(id);
+    return ids;
+  }();
+  const std::vector<int32_t> sparse = {3, 70000000, 2147483647, static_cast<int32_t>(3000000000u), -1};
+  for (const auto* ids : {&dense, &sparse}) {
+    SCOPED_TRACE(ids->size());
+    const tcEntryIdSet set(*ids);
+    // The ids beside one, as the 32 bits of a row's id count.
+    auto beside = [](int32_t id, int by) { return static_cast<int32_t>(static_cast<uint32_t>(id) + by); };
+    for (int32_t id : *ids) {
+      EXPECT_TRUE(set.Has(id)) << id;
+      EXPECT_FALSE(set.Has(beside(id, 1))) << beside(id, 1);
+      EXPECT_FALSE(set.Has(beside(id, -1))) << beside(id, -1);
+    }
+    for (int32_t id : {0, 1, 100010, 2147483646, static_cast<int32_t>(2999999999u), -2}) EXPECT_FALSE(set.Has(id)) << id;
+  }
+  // Nothing asked for: nothing found.
+  const tcEntryIdSet none(std::vector<int32_t>{});
+  for (int32_t id : {0, 1, 200, -1}) EXPECT_FALSE(none.Has(id)) << id;
+}
+
 TEST(EntryLoad, MostEntriesComeInRangesOfTheEntryIndex) {
   for (const bool asNumbers : {false, true}) {
     SCOPED_TRACE(asNumbers);

@@ -268,20 +268,6 @@ class CSection : public CZVWindow, public tiCommandTarget {
 // section window.
 void tToggleXMLEditControl(tsCoreSwitches& switches);
 
-// The preview's formatting and search toolbar: the toolbar lives with the
-// main window's toolbars, whose implementation the composition root
-// installs. Without one the preview has no toolbar.
-class tiPreviewToolbars : public tiService {
- public:
-  static constexpr const char* kServiceName = "preview_toolbars";
-  const char* ImplementationName() const override { return "unattended"; }
-  // A new toolbar on the preview panel (parent) for the view's window; its
-  // buttons call the slots (with the show-tags callback). Null: none.
-  virtual wxWindow* Make(wxWindow* /*parent*/, wxWindow* /*viewWindow*/, const tsPreviewToolbarSlots& /*slots*/) {
-    return nullptr;
-  }
-};
-
 // The window id of a section's window: SectionId(ID_SECTION_FIRST) plus the
 // section's index (the first id for a window on the document root); a section
 // from kSectionWindowIds on gets an id of its own from wxWidgets.

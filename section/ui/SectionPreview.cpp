@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 
 #include "fendcore/app/AppContext.h"
+#include "app/Controller.h"
 #include "app/ControllerCommands.h"
 #include "app/Options.h"
 #include "common/Modify.h"
@@ -28,7 +29,9 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "preview/PreviewPage.h"
 #include "preview/ui/PreviewAreaController.h"
+#include "preview/ui/PreviewToolbarSlots.h"
 #include "fendcore/registry/Interface.h"
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionFilter.h"

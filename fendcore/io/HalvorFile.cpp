@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "fendcore/base/AtomicFileWrite.h"
@@ -734,12 +735,30 @@ int WriteNodeHead(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth
   return 1;
 }
 
-// False when the tree is nested deeper than a reader accepts.
-bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
+// A child of the dictionary or of a section as the walk meets it: an
+// edited entry is noted; a section is given back, for its children to be
+// noted in turn.
+tsEditedEntries* NoteEdited(const tcNode* c, tsEditedEntries* edited) {
+  if (!edited) return nullptr;
+  if (c->IsKindOfClass(NODE_ENTRY)) {
+    const tcEntry* e = static_cast<const tcEntry*>(c);
+    if (e->IsNew())
+      edited->added.push_back(e);
+    else if (e->HasChanged())
+      edited->changed.push_back(e);
+    return nullptr;
+  }
+  return c->IsClass(NODE_SECTION) ? edited : nullptr;
+}
+
+// False when the tree is nested deeper than a reader accepts. edited, when
+// given, notes the edited entries among n's children (n being the
+// dictionary or a section), in the order of the tree.
+bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth, tsEditedEntries* edited = nullptr) {
   const int head = WriteNodeHead(w, n, doc, depth);
   if (head <= 0) return head == 0;
   for (const tcNode* child : n->GetChildren())
-    if (!WriteNode(w, child, doc, depth + 1)) return false;
+    if (!WriteNode(w, child, doc, depth + 1, NoteEdited(child, edited))) return false;
   return true;
 }
 
@@ -758,7 +777,9 @@ class tcTreeEncoder {
   static constexpr size_t kJobNodes = 8192;
   static constexpr int kSlots = tcFileSink::kEncodeSlots;
 
-  tcTreeEncoder(const tcDocument& doc, const tcNode* root) : m_Doc(doc) {
+  // edited, when given, gets the edited entries the walk meets.
+  tcTreeEncoder(const tcDocument& doc, const tcNode* root, tsEditedEntries* edited)
+      : m_Doc(doc), m_pEdited(edited) {
     // The runs' length from the average size of what they hold.
     size_t items = 0;
     for (const tcNode* c : root->GetChildren()) items += Splits(c) ? c->GetNumChildren() : 1;
@@ -786,7 +807,11 @@ class tcTreeEncoder {
   // when it is nested too deeply.
   bool Write(tcWriter& w) {
     for (tsSlot& s : m_Slots) s.buf = tcFileSink::TakeWindow();
-    m_Helper = std::thread([this] { Help(); });
+    try {
+      m_Helper = std::thread([this] { Help(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the calling thread takes every job in turn.
+    }
     bool ok = true;
     std::unique_lock<std::mutex> lock(m_Mutex);
     while (m_nNextEmit < m_Jobs.size()) {
@@ -796,6 +821,7 @@ class tcTreeEncoder {
         lock.unlock();
         ok = slot.bOk && ok;
         w.Append(slot.buf.data(), slot.nSize);
+        if (m_pEdited) m_pEdited->Append(slot.edited);
         lock.lock();
         slot.bDone = false;
         ++m_nNextEmit;
@@ -804,7 +830,7 @@ class tcTreeEncoder {
         // Nobody has it: straight into the window.
         ++m_nNextClaim;
         lock.unlock();
-        ok = Encode(m_Jobs[k], w) && ok;
+        ok = Encode(m_Jobs[k], w, m_pEdited) && ok;
         lock.lock();
         ++m_nNextEmit;
         m_HelperWork.notify_one();
@@ -829,13 +855,14 @@ class tcTreeEncoder {
   struct tsSlot {
     std::vector<uint8_t> buf;
     size_t nSize = 0;
+    tsEditedEntries edited;  // the job's, for the file's to take in its turn
     bool bOk = true;
     bool bDone = false;  // encoded, not yet copied into the file's window
   };
 
-  // The dictionary's children with children of their own (sections) are
-  // cut in runs; the others go whole in runs.
-  bool Splits(const tcNode* n) const { return n->IsElementNode() && n->GetNumChildren() > 1; }
+  // The dictionary's sections are cut in runs of their children; the
+  // dictionary's other children go whole in runs.
+  bool Splits(const tcNode* n) const { return n->IsClass(NODE_SECTION) && n->GetNumChildren() > 1; }
   void Plan(const tcNode* root) {
     m_Jobs.push_back({root, 0, 0, 0});
     const tcChildList& kids = root->GetChildren();
@@ -857,11 +884,13 @@ class tcTreeEncoder {
     }
     runs(root, 0, runStart, n);
   }
-  bool Encode(const tsJob& job, tcWriter& w) const {
+  // A run's children are those of the dictionary or of a section, their
+  // edited entries noted into edited.
+  bool Encode(const tsJob& job, tcWriter& w, tsEditedEntries* edited) const {
     if (!job.nEnd) return WriteNodeHead(w, job.pNode, m_Doc, job.nDepth) >= 0;
     const tcChildList& kids = job.pNode->GetChildren();
     for (uint32_t i = job.nBegin; i < job.nEnd; ++i)
-      if (!WriteNode(w, kids[i], m_Doc, job.nDepth + 1)) return false;
+      if (!WriteNode(w, kids[i], m_Doc, job.nDepth + 1, NoteEdited(kids[i], edited))) return false;
     return true;
   }
   // Claims the next job and encodes it into its slot (lock held on entry
@@ -873,8 +902,9 @@ class tcTreeEncoder {
     bool ok = false;
     size_t size = 0;
     try {
+      slot.edited.Clear();
       tcWriter w(slot.buf, tcWriter::kReuse);
-      ok = Encode(m_Jobs[k], w);
+      ok = Encode(m_Jobs[k], w, m_pEdited ? &slot.edited : nullptr);
       size = w.Pos();
     } catch (...) {
       ok = false;  // out of memory: the save fails
@@ -897,6 +927,7 @@ class tcTreeEncoder {
   }
 
   const tcDocument& m_Doc;
+  tsEditedEntries* const m_pEdited;
   size_t m_nRun = 1;
   std::vector<tsJob> m_Jobs;
   tsSlot m_Slots[kSlots];
@@ -1110,7 +1141,9 @@ namespace {
 
 // The whole container through w. fileCrc, when given, gets the CRC-32 of all
 // its bytes.
-bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uint32_t* fileCrc) {
+// edited, when given, gets the edited entries of the tree.
+bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uint32_t* fileCrc,
+                    tsEditedEntries* edited = nullptr) {
   w.Bytes(kMagic, sizeof kMagic);
   w.I32(kFormatVersion);
   Chunk(w, kTagHead, [&] {
@@ -1146,13 +1179,13 @@ bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uin
     const tcNode* root = doc.GetDictionary();
     if (!root) return;
     if (w.ToFile()) {
-      tcTreeEncoder encoder(doc, root);
+      tcTreeEncoder encoder(doc, root, edited);
       if (encoder.WorthSharing()) {
         ok = encoder.Write(w);
         return;
       }
     }
-    ok = WriteNode(w, root, doc, 0);
+    ok = WriteNode(w, root, doc, 0, edited);
   });
   if (!ok) return error = L"The document tree is nested too deeply to be saved.", false;
   // The end mark: tag, length 4 and the checksum of every byte before it.
@@ -1176,8 +1209,13 @@ bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wst
   return WriteContainer(w, doc, error, nullptr);
 }
 
-bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
-                     uint32_t* fileCrc, int mode) {
+namespace {
+
+// tHalvorFileSave, with the edited entries of the tree noted into edited
+// when given.
+bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
+                uint32_t* fileCrc, int mode, tsEditedEntries* edited) {
+  if (edited) edited->Clear();
   uint32_t crc = 0;
   std::wstring why;
   std::vector<uint8_t> window = tcFileSink::TakeWindow();
@@ -1186,7 +1224,7 @@ bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstri
       [&](int fd) {
         tcFileSink sink(fd);
         tcWriter w(window, sink);
-        if (!WriteContainer(w, doc, why, &crc)) {
+        if (!WriteContainer(w, doc, why, &crc, edited)) {
           errno = 0;
           return false;
         }
@@ -1199,6 +1237,13 @@ bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstri
   if (!why.empty()) error = why;
   if (ok && fileCrc) *fileCrc = crc;
   return ok;
+}
+
+}  // namespace
+
+bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
+                     uint32_t* fileCrc, int mode) {
+  return SaveNoting(doc, path, error, needsAnotherName, fileCrc, mode, nullptr);
 }
 
 namespace {
@@ -1561,19 +1606,6 @@ int WriteDocTo(tcIO* io, tcDocument* doc, const std::wstring& path, int mode) {
   }
   return 0;
 }
-void CollectEdited(tcNode* n, std::vector<tcEntry*>& changed, std::vector<tcEntry*>& added) {
-  for (tcNode* c : n->GetChildren()) {
-    if (c->IsKindOfClass(NODE_ENTRY)) {
-      tcEntry* e = static_cast<tcEntry*>(c);
-      if (e->IsNew())
-        added.push_back(e);
-      else if (e->HasChanged())
-        changed.push_back(e);
-    } else if (c->IsClass(NODE_SECTION)) {
-      CollectEdited(c, changed, added);
-    }
-  }
-}
 }  // namespace
 
 namespace {
@@ -1632,7 +1664,7 @@ int tcHalvorFile::WriteTo(const std::wstring& path) {
   }
   std::wstring error;
   uint32_t crc = 0;
-  if (!tHalvorFileSave(*m_pDoc, path, error, &m_bNeedsAnotherName, &crc, m_nFileMode)) {
+  if (!SaveNoting(*m_pDoc, path, error, &m_bNeedsAnotherName, &crc, m_nFileMode, &m_Edited)) {
     AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
@@ -1666,15 +1698,18 @@ int tcHalvorFile::Save(std::vector<tcEntry*>& saved) {
 }
 
 void tcHalvorFile::MarkSaved(std::vector<tcEntry*>* saved) {
-  if (!m_pDoc || !m_pDoc->GetDictionary()) return;
-  std::vector<tcEntry*> changed, added;
-  CollectEdited(m_pDoc->GetDictionary(), changed, added);
-  // What the file holds now is neither changed nor new.
-  for (tcEntry* e : changed) e->ClearEditedFlags();
-  for (tcEntry* e : added) e->ClearEditedFlags();
-  if (!saved) return;
-  saved->insert(saved->end(), changed.begin(), changed.end());
-  saved->insert(saved->end(), added.begin(), added.end());
+  // The edited entries the last write's walk met (the IO's own document):
+  // what the file holds now is neither changed nor new.
+  std::vector<const tcEntry*> edited;
+  edited.reserve(m_Edited.changed.size() + m_Edited.added.size());
+  edited.insert(edited.end(), m_Edited.changed.begin(), m_Edited.changed.end());
+  edited.insert(edited.end(), m_Edited.added.begin(), m_Edited.added.end());
+  m_Edited.Clear();
+  for (const tcEntry* e : edited) {
+    tcEntry* entry = const_cast<tcEntry*>(e);
+    entry->ClearEditedFlags();
+    if (saved) saved->push_back(entry);
+  }
 }
 
 bool tcHalvorFile::LockTarget(const std::wstring& name, tcDocumentLock& lock) {

@@ -33,6 +33,22 @@ constexpr int kHalvorFileFlags = 0x817;
 // "*.nomyra;*.zvdict"
 extern const wchar_t* const kHalvorFileWildcard;
 
+class tcEntry;
+
+// The edited (changed and new) entries a save's walk of the tree met, each
+// in the order of the tree.
+struct tsEditedEntries {
+  std::vector<const tcEntry*> changed, added;
+  void Clear() {
+    changed.clear();
+    added.clear();
+  }
+  void Append(const tsEditedEntries& o) {
+    changed.insert(changed.end(), o.changed.begin(), o.changed.end());
+    added.insert(added.end(), o.added.begin(), o.added.end());
+  }
+};
+
 class tcHalvorFile : public tcIO {
  public:
   tcHalvorFile();
@@ -79,8 +95,8 @@ class tcHalvorFile : public tcIO {
   void SetFileMode(int mode) { m_nFileMode = mode; }
 
  private:
-  // After a write: the document's changed and new entries are marked saved
-  // (and listed in saved when given).
+  // After a write: the document's changed and new entries, as the write
+  // met them, are marked saved (and listed in saved when given).
   void MarkSaved(std::vector<tcEntry*>* saved);
   // Size, modification time and content hash of the file as last read or
   // written here.
@@ -112,6 +128,7 @@ class tcHalvorFile : public tcIO {
   bool m_bOverwriteOnce = false;
   bool m_bNeedsAnotherName = false;
   int m_nFileMode = -1;
+  tsEditedEntries m_Edited;  // those the last write met
 };
 
 tcIO* tAllocateHalvorFile();

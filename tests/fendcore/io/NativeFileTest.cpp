@@ -350,6 +350,55 @@ TEST(NativeFile, TextsOfEveryCharacterLengthAreWrittenAsTheirCodes) {
   }
 }
 
+// The entries a save marks saved are those its walk of the tree met edited,
+// the tree encoded in runs on two threads: in a large document of several
+// sections, entries changed and new at the sections' edges and all through
+// are reported changed first, then new, each in the order of the tree, and
+// a second save has none.
+TEST(NativeFile, ALargeSaveReportsItsEditedEntriesInTheTreesOrder) {
+  tsRichDoc src;
+  AddManyEntries(src, 30000);
+  tcDictionary* dict = src.doc.GetDictionary();
+  for (int i = 0; i < 3; ++i) {
+    tcLanguage* sec = dict->AddLanguage(L"more " + std::to_wstring(i));
+    for (int k = 0; k < (i == 1 ? 1 : 5000); ++k) src.NewEntry(sec, L"more " + std::to_wstring(k));
+  }
+  dict->AddLanguage(L"empty");
+  std::vector<tcEntry*> changed, added;
+  int n = 0;
+  for (int s = 0; s < dict->GetNumChildren(); ++s) {
+    tcNode* sec = dict->GetChild(s);
+    for (int i = 0; i < sec->GetNumChildren(); ++i, ++n) {
+      tcEntry* e = static_cast<tcEntry*>(sec->GetChild(i));
+      e->ClearEditedFlags();
+      const bool edge = i == 0 || i == sec->GetNumChildren() - 1;
+      if (n % 997 == 0 || (edge && s % 2 == 0)) {
+        e->SetEditFlags(ENTRYFLAG_CHANGED);
+        changed.push_back(e);
+      } else if (n % 1499 == 0 || edge) {
+        e->SetNew(true);
+        added.push_back(e);
+      }
+    }
+  }
+  std::vector<tcEntry*> expected = changed;
+  expected.insert(expected.end(), added.begin(), added.end());
+  ASSERT_GT(expected.size(), 50u);
+
+  testsupport::TempDir dir;
+  tcHalvorFile io;
+  io.AttachDoc(&src.doc);
+  ASSERT_GT(io.OpenDatasource(tFromUTF8(dir.file("edited.nomyra"))), 0);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(io.Save(saved), 0);
+  EXPECT_EQ(saved, expected) << "changed first, then new, each in the order of the tree";
+  for (const tcEntry* e : expected) EXPECT_FALSE(e->HasChanged() || e->IsNew());
+  saved.clear();
+  ASSERT_EQ(io.Save(saved), 0);
+  EXPECT_TRUE(saved.empty());
+  io.DetachDoc();
+}
+
 TEST(NativeFile, SaveReplacesTheFileAndReportsEditedEntries) {
   tsRichDoc src;
   testsupport::TempDir dir;

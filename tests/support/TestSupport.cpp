@@ -228,12 +228,6 @@ bool CaptureScreen(int x, int y, int width, int height, std::vector<unsigned cha
 
 namespace {
 
-int g_xError = 0;
-int NoteXError(Display*, XErrorEvent* e) {
-  g_xError = e->error_code;
-  return 0;
-}
-
 pid_t g_windowManager = 0;
 
 std::string FindOnPath(const std::string& name) {
@@ -251,13 +245,12 @@ bool WindowManagerRuns() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   // Only one client may redirect the root window's children: the window
-  // manager. Asking for it is refused while one runs.
-  XErrorHandler old = XSetErrorHandler(NoteXError);
-  g_xError = 0;
-  XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask);
-  XSync(display, False);
-  const bool runs = g_xError == BadAccess;
-  XSetErrorHandler(old);
+  // manager. The root's attributes name every mask selected on it, so this
+  // only looks: asking for the redirect itself would hold it for a moment,
+  // and a window manager starting meanwhile would be refused and end.
+  XWindowAttributes root{};
+  const bool runs = XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
+                    (root.all_event_masks & SubstructureRedirectMask) != 0;
   XCloseDisplay(display);
   return runs;
 }

@@ -15,6 +15,7 @@
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
@@ -52,7 +53,9 @@ const size_t kWorkersConnectedAtOnce = 8;
 
 int tcODBCConnection::ReadThreadCount() {
   tcConfig* cfg = tApp()->Settings();
-  long n = static_cast<long>(std::thread::hardware_concurrency()) + 2;
+  // The processors this program may run on (a machine's, or fewer where
+  // it is held to some), and two more that wait for the server.
+  long n = static_cast<long>(tUsableProcessors()) + 2;
   if (cfg) {
     long stored;
     if (cfg->Read(wxString(kThreadsSettingsPath) + "/ODBCNumThreads", &stored)) n = stored;

@@ -92,7 +92,7 @@ class tcODBCConnection {
   // The credential name of a data source's database password.
   static std::wstring CredentialName(const std::wstring& datasource, const std::wstring& user);
   // The thread count from the setting "/Settings" "ODBCNumThreads" (missing:
-  // hardware threads + 2; below 1: 1).
+  // the processors the program may run on + 2; below 1: 1).
   static int ReadThreadCount();
   // The worker connections for a database product (teDbms): one for SQLite
   // unless the setting is there, else ReadThreadCount.

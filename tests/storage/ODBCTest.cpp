@@ -2,8 +2,11 @@
 // thread count, schema versions, privilege texts and the chooser.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <thread>
 
+#include "fendcore/base/Threads.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "storage/ODBC.h"
@@ -119,12 +122,12 @@ TEST(ODBCDatasource, AValueAddedToAConnectionStringIsOneAttribute) {
 }
 
 TEST(ODBCThreads, CountFromTheSetting) {
-  const int hardware = static_cast<int>(std::thread::hardware_concurrency()) + 2;
+  const int usable = tUsableProcessors() + 2;
   struct {
     std::wstring settings;
     int expected;
   } const cases[] = {
-      {L"", hardware},
+      {L"", usable},
       {L"[Settings]\nODBCNumThreads=0\n", 1},
       {L"[Settings]\nODBCNumThreads=-3\n", 1},
       {L"[Settings]\nODBCNumThreads=4\n", 4},
@@ -135,6 +138,32 @@ TEST(ODBCThreads, CountFromTheSetting) {
     tcODBC io;
     EXPECT_EQ(c.expected, io.Connection().ThreadCount());
   }
+}
+
+// Held to one processor (as on a one-processor machine), the program makes
+// three worker connections unless the setting says otherwise, however many
+// the machine has.
+TEST(ODBCThreads, CountFollowsTheProcessorsTheProgramMayRunOn) {
+  cpu_set_t all, one;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof all, &all));
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &all)) ++first;
+  ASSERT_LT(first, CPU_SETSIZE);
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+  int held = 0, set = 0;
+  {
+    ScopedConfig config(L"");
+    held = tcODBCConnection::ReadThreadCount();
+  }
+  {
+    ScopedConfig config(L"[Settings]\nODBCNumThreads=6\n");
+    set = tcODBCConnection::ReadThreadCount();
+  }
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof all, &all));
+  EXPECT_EQ(3, held);
+  EXPECT_EQ(6, set);
 }
 
 TEST(SchemaVersion, ToleranceAndRules) {

@@ -18,6 +18,7 @@
 #include "app/InterfaceFonts.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
+#include "app/SectionWindowOps.h"
 #include "common/Clipboard.h"
 #include "common/DatasourceSettings.h"
 #include "common/DocumentHelpers.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/checkbox.h>
+#include <wx/notebook.h>
 #include <wx/utils.h>
 
 #include "app/Preferences.h"

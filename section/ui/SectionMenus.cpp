@@ -9,6 +9,7 @@
 #include <wx/weakref.h>
 
 #include "app/ControllerInterface.h"
+#include "app/Controller.h"
 #include "app/DocController.h"
 #include "app/NodeCommandItems.h"
 #include "app/InterfaceFonts.h"

@@ -25,6 +25,7 @@
 #include "app/ui/LocaliseDialog.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"

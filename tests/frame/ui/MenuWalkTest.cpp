@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 

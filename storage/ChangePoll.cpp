@@ -12,6 +12,7 @@
 #include "fendcore/work/Locks.h"
 #include "storage/EntryChanges.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
 #include "storage/CallScopes.h"
 #include "storage/CheckoutKeeper.h"
 #include "storage/LoadSteps.h"

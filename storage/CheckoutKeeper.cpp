@@ -10,6 +10,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/work/Locks.h"
+#include "fendcore/model/Document.h"
 #include "storage/CheckoutRequest.h"
 #include "storage/EntryChanges.h"
 #include "storage/CacheFailure.h"

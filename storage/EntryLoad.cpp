@@ -9,6 +9,7 @@
 
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/base/Text.h"
 #include "storage/SQLiteTreeReader.h"
 #include "storage/ServerTreeReader.h"
 #include "storage/odbc/DbTable.h"

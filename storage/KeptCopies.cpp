@@ -8,6 +8,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/work/Locks.h"
+#include "fendcore/model/Document.h"
 
 tcKeptCopies::~tcKeptCopies() {
   if (m_aCopies.empty()) return;

@@ -14,6 +14,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/work/Locks.h"
+#include "fendcore/model/Users.h"
 #include "storage/CacheFailure.h"
 #include "storage/CallScopes.h"
 #include "storage/ChangePoll.h"

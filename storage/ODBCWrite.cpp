@@ -19,6 +19,8 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
+#include "fendcore/work/Locks.h"
+#include "fendcore/events/Events.h"
 #include "storage/EntryChanges.h"
 #include "storage/NewDatabase.h"
 #include "storage/ODBC.h"

@@ -5,6 +5,7 @@
 #include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
 #include <wx/dirdlg.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/generic/msgdlgg.h>
@@ -173,7 +174,17 @@ class tcWindowMessages : public tiMessages {
 class tcWxProgressWindow : public tcProgressWindow {
  public:
   ~tcWxProgressWindow() override {
-    if (m_pDialog) m_pDialog->Destroy();
+    if (m_pDialog) {
+      // Shown where no event loop was active (before the main loop runs),
+      // the dialog made one of its own and must go while that loop is
+      // still the active one: left to the idle time's deletions, it would
+      // go inside whatever modal loop comes next (a question), and take
+      // that loop's place away from it.
+      if (m_bOwnLoop)
+        delete m_pDialog;
+      else
+        m_pDialog->Destroy();
+    }
     m_pTyping.reset();
   }
   void Show(const std::wstring& title, const std::wstring& message, int maximum, int style) override {
@@ -191,6 +202,7 @@ class tcWxProgressWindow : public tcProgressWindow {
     // The hold keeps the window typed in from clicks and commands itself; a
     // window disabled would lose the keys typed into it.
     const bool typing = m_pTyping->Active();
+    m_bOwnLoop = wxEventLoopBase::GetActive() == nullptr;
     m_pDialog = new wxProgressDialog(wxString(title), wxString(message), maximum > 0 ? maximum : 100,
                                      typing ? nullptr : tMainWxWindow(),
                                      (typing ? shown & ~wxPD_APP_MODAL : shown) & ~wxPD_CAN_SKIP);
@@ -207,6 +219,7 @@ class tcWxProgressWindow : public tcProgressWindow {
 
  private:
   wxProgressDialog* m_pDialog = nullptr;
+  bool m_bOwnLoop = false;  // no event loop was active when it was made
   std::unique_ptr<tcTypeAheadHold> m_pTyping;
 };
 

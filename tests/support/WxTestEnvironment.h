@@ -7,8 +7,10 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -32,6 +34,23 @@ inline int& WxStartsForTests() {
   static int starts = 0;
   return starts;
 }
+// The toolkit's assertions: on the main thread its own handler shows a
+// dialog that waits for a click nobody makes, and the test program hangs
+// until ctest ends it. Here such an assertion fails the test running, with
+// the toolkit's message and where it was raised; on another thread, or
+// outside a test (the toolkit's start and clean-up), it is printed, as the
+// toolkit's handler does where it shows no dialog.
+inline void FailTestOnToolkitAssertion(const wxString& file, int line, const wxString& func, const wxString& cond,
+                                       const wxString& msg) {
+  const std::string text = std::string(file.utf8_str()) + ":" + std::to_string(line) + " in " +
+                           std::string(func.utf8_str()) + ": assertion \"" + std::string(cond.utf8_str()) + "\" failed" +
+                           (msg.empty() ? std::string() : ": " + std::string(msg.utf8_str()));
+  std::fprintf(stderr, "toolkit assertion: %s\n", text.c_str());
+  std::fflush(stderr);
+  if (wxIsMainThread() && ::testing::UnitTest::GetInstance()->current_test_info())
+    ADD_FAILURE() << "the toolkit asserted: " << text;
+}
+
 inline bool StartWxForTests(wxApp* (*make)()) {
   if (WxStartsForTests() > 0) {
     ++WxStartsForTests();
@@ -42,6 +61,7 @@ inline bool StartWxForTests(wxApp* (*make)()) {
   static char* argv[] = {name, nullptr};
   // The windows draw as in the program: without GL in this process.
   tKeepGLOutOfTheWindowProcess();
+  wxSetAssertHandler(&FailTestOnToolkitAssertion);
   for (int attempt = 1; attempt <= 5; ++attempt) {
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxApp::SetInstance(make());

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include <wx/evtloop.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -309,6 +310,26 @@ TEST_F(AppWiringTest, AProgressWindowGoesAtTheEndWithoutWaitingForTheUser) {
     wxTheApp->ProcessIdle();  // destroys the closed window
     EXPECT_TRUE(closer.titles.empty()) << "the end waited in a modal window: " << closer.titles.size();
   }
+}
+
+// Made where no event loop is active (before the main loop runs, as in
+// these tests), the toolkit's progress window runs one of its own. It goes
+// with its work, while that loop is still the active one: left for the
+// idle time, it went inside the next modal loop (a question after a load),
+// asserted there and took that loop's place away from it.
+TEST_F(AppWiringTest, AProgressWindowMadeBeforeAnyLoopGoesWithItsWork) {
+  tcScopedServices scope(tWindowServices());
+  tApp()->SetNoUserInteraction(false);
+  ASSERT_EQ(wxEventLoopBase::GetActive(), nullptr) << "an event loop is active already";
+  {
+    tcProgressDialog progress;
+    progress.Init(L"Reading", L"entries", 100, 0);
+    ASSERT_TRUE(progress.HasWindow());
+    EXPECT_NE(wxEventLoopBase::GetActive(), nullptr) << "the window runs no loop of its own";
+    EXPECT_TRUE(progress.Update(50, L"half"));
+    EXPECT_NE(ShownProgressWindow(), nullptr);
+  }
+  EXPECT_EQ(wxEventLoopBase::GetActive(), nullptr) << "the window's own loop outlived the work";
 }
 
 }  // namespace

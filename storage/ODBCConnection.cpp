@@ -255,11 +255,10 @@ void tcODBCConnection::SetUp(const tsDbConnectInfo& info) {
         }
       }
     };
-    std::vector<std::thread> connects;
+    // Where the system refuses a thread, the connections it would have
+    // made are made by the threads that did start.
     const size_t at = std::min<size_t>(made.size(), kWorkersConnectedAtOnce);
-    for (size_t i = 1; i < at; ++i) connects.emplace_back(connect);
-    connect();
-    for (std::thread& t : connects) t.join();
+    tRunParts(static_cast<int>(std::max<size_t>(at, 1)), [&](int) { connect(); });
   }
   for (auto& worker : made)
     if (worker) m_aWorkers.push_back(std::move(worker));

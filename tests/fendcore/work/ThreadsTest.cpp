@@ -1,9 +1,17 @@
 #include "fendcore/base/Threads.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,6 +47,68 @@ TEST(Threads, EveryPartRunsOnceAndThePartsHaveEndedOnReturn) {
     if (parts > 0) EXPECT_EQ(by[0], std::this_thread::get_id()) << "the first part runs on the calling thread";
     for (int part = 1; part < parts; ++part)
       EXPECT_NE(by[static_cast<size_t>(part)], std::this_thread::get_id()) << "part " << part;
+  }
+}
+
+// Where the system refuses every new thread (here: no room left for a
+// thread's stack), each part still runs once, on the calling thread.
+TEST(Threads, PartsRunOnTheCallingThreadWhereNoThreadCanStart) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2u << 20);
+    const rlimit limit{room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    // Stacks of threads that ended earlier are kept for reuse and need no
+    // new room: threads that wait take them until a new one is refused.
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::vector<std::thread> holders;
+    bool refused = false;
+    while (!refused && holders.size() < 512) {
+      try {
+        holders.emplace_back([&] {
+          std::unique_lock<std::mutex> lock(m);
+          cv.wait(lock, [&] { return release; });
+        });
+      } catch (const std::system_error&) {
+        refused = true;
+      }
+    }
+    int runs[4] = {0, 0, 0, 0};
+    bool elsewhere = false;
+    const std::thread::id self = std::this_thread::get_id();
+    tRunParts(4, [&](int part) {
+      ++runs[part];
+      elsewhere = elsewhere || std::this_thread::get_id() != self;
+    });
+    {
+      std::lock_guard<std::mutex> lock(m);
+      release = true;
+    }
+    cv.notify_all();
+    for (std::thread& t : holders) t.join();
+    if (!refused) _exit(4);
+    const bool once = runs[0] == 1 && runs[1] == 1 && runs[2] == 1 && runs[3] == 1;
+    _exit(once && !elsewhere ? 0 : 1);
+  }
+  int status = -1;
+  for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) != child; ++i) usleep(10000);
+  if (status == -1) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    FAIL() << "the child process did not end within 10 s";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the child process ended on signal " << WTERMSIG(status)
+                                 << ": a refused thread ended it";
+  switch (WEXITSTATUS(status)) {
+    case 0: break;
+    case 3: FAIL() << "the address space limit could not be set"; break;
+    case 4: FAIL() << "a thread still started under the limit: the test proves nothing"; break;
+    default: FAIL() << "a part did not run exactly once on the calling thread"; break;
   }
 }
 

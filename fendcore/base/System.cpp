@@ -184,9 +184,7 @@ std::wstring tGetOSDescription(const char* osReleasePath) {
 }
 
 void tPrefaultPages(void* p, size_t bytes) {
-  constexpr uintptr_t kLarge = 2 * 1024 * 1024;
   constexpr uintptr_t kPage = 4096;
-  if (bytes < kLarge) return;
   const uintptr_t begin = (uintptr_t)p, end = begin + bytes;
   // No MADV_HUGEPAGE: a large page needs a free 2 MiB block of the
   // system's, and on a virtual machine whose freed memory is handed back

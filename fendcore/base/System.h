@@ -122,9 +122,9 @@ std::wstring tGetOSDescription(const char* osReleasePath = "/etc/os-release");
 // The pages are the system's base pages: the range is not marked for
 // large pages (MADV_HUGEPAGE), which on a virtual machine that hands freed
 // memory back to its host cost four times as much in a fresh process.
-// Only whole pages inside the range are asked for; a range under 2 MiB, an
-// older kernel or a refusal leaves the pages to come on first use as
-// before. The range's content is unchanged.
+// Only whole pages inside the range are asked for; an older kernel or a
+// refusal leaves the pages to come on first use as before. The range's
+// content is unchanged.
 void tPrefaultPages(void* p, size_t bytes);
 
 // Gives the heap's free pages back to the system, in every arena (the

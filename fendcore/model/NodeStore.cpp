@@ -34,8 +34,9 @@
 // resident memory). A slab that is no longer needed gives its pages back to
 // the system (madvise, with other emptied slabs: at most 4 MiB wait to go)
 // and waits in a list for reuse; its addresses stay mapped. Regions are
-// aligned to 2 MiB and their pages asked for at once when mapped (and a
-// reused slab's 2 MiB around it): a fault per 4 KiB page was most of the
+// aligned to 2 MiB and their pages asked for 512 KiB at a time as slabs are
+// cut from them (and a reused slab's 2 MiB around it, at once): a fault per
+// 4 KiB page was most of the
 // time of building a large document. They are asked for in 4 KiB pages,
 // not large ones (tPrefaultPages): on a virtual machine that hands freed
 // memory back to its host, a fresh process's large pages must be backed
@@ -119,6 +120,10 @@ constexpr size_t kRangeBytes = size_t(32) << 30;
 // pages of its own accord (transparent huge pages always on) a region
 // takes whole ones.
 constexpr size_t kLargePageBytes = 2 * 1024 * 1024;
+// A fresh region's pages are asked for this many bytes at a time, as its
+// slabs are cut (a whole number of slabs, dividing the region).
+constexpr size_t kFaultStep = 512 * 1024;
+static_assert(kFaultStep % kSlabBytes == 0 && kRegionBytes % kFaultStep == 0, "a step of whole slabs");
 // Emptied slabs whose pages are given back together (4 MiB).
 constexpr size_t kReleaseBatch = 64;
 // Freed blocks a thread keeps per size.
@@ -371,9 +376,16 @@ class tcNodeStore {
     if (m_pRegion == m_pRegionEnd) {
       char* start = MapRegion();
       if (!start) return nullptr;
-      tPrefaultPages(start, kRegionBytes);
-      m_pRegion = start;
+      m_pRegion = m_pFaulted = start;
       m_pRegionEnd = start + kRegionBytes;
+    }
+    // The region's pages are asked for a step ahead of the slabs cut, not
+    // all at once: the last region of a document holds no more than a
+    // step of pages nobody wrote (a whole region was up to 4 MiB of them,
+    // a quarter of a 14 MiB file's import).
+    if (m_pRegion == m_pFaulted) {
+      tPrefaultPages(m_pFaulted, kFaultStep);
+      m_pFaulted += kFaultStep;
     }
     tsSlab* s = reinterpret_cast<tsSlab*>(m_pRegion);
     m_pRegion += kSlabBytes;
@@ -438,6 +450,7 @@ class tcNodeStore {
   char* m_pAskedLarge = nullptr;  // the large page asked for last for a spare slab
   char* m_pRegion = nullptr;      // the rest of the region slabs are cut from
   char* m_pRegionEnd = nullptr;
+  char* m_pFaulted = nullptr;     // the region's pages asked for up to here
   bool m_bRangeTried = false;
   char* m_pRangeNext = nullptr;  // the reserved range's part not opened yet
   char* m_pRangeEnd = nullptr;

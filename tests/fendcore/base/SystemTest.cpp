@@ -149,15 +149,19 @@ std::vector<std::string> MappingFlags(const void* a, size_t n) {
 }
 }  // namespace
 
-// A mapped range at an address that is not page aligned: asking for its
-// pages makes the whole pages inside it resident and nothing beyond it;
-// what was written before stays, the rest reads zero. The range is not
-// marked for large pages (where freed memory goes back to a virtual
-// machine's host, a fresh large page costs several times its 4 KiB pages).
+// A mapped range at an address that is not page aligned, of several large
+// pages or less than one (the node store asks for a region's pages a step
+// at a time): asking for its pages makes the whole pages inside it
+// resident and nothing beyond it; what was written before stays, the rest
+// reads zero. The range is not marked for large pages (where freed memory
+// goes back to a virtual machine's host, a fresh large page costs several
+// times its 4 KiB pages).
 TEST(PrefaultPages, MakesThePagesResidentAndKeepsTheContent) {
-  const size_t total = 8u << 20, offset = 1000, bytes = (6u << 20) + 123, step = 3 * 4096 + 7;
+  const size_t total = 8u << 20, offset = 1000, step = 3 * 4096 + 7;
   const auto mark = [](size_t i) { return (unsigned char)(i % 251 + 1); };
+  for (size_t bytes : {(6u << 20) + 123, (512u << 10) + 123})
   for (bool written : {false, true}) {
+    SCOPED_TRACE(std::to_string(bytes) + (written ? " bytes, written before" : " bytes"));
     void* m = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(m, MAP_FAILED);
     unsigned char* base = static_cast<unsigned char*>(m);
@@ -173,6 +177,7 @@ TEST(PrefaultPages, MakesThePagesResidentAndKeepsTheContent) {
     size_t missing = 0;
     for (size_t i = 1; i < (offset + bytes) / 4096; ++i) missing += !(resident[i] & 1);
     EXPECT_EQ(missing, 0u) << "pages inside the range not resident";
+    EXPECT_FALSE(resident[(offset + bytes) / 4096 + 1] & 1) << "the page after the range was asked for";
     EXPECT_FALSE(resident.back() & 1) << "a page outside the range was asked for";
     const std::vector<std::string> flags = MappingFlags(p, bytes);
     ASSERT_FALSE(flags.empty()) << "the range's mapping is not in /proc/self/smaps";

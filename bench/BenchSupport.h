@@ -24,6 +24,8 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "fendcore/base/System.h"
+
 namespace bench {
 
 // A file under /tmp removed at exit. Made with a name, it lies in a folder
@@ -443,10 +445,15 @@ class tcPeakMemory {
 // memory), <name>_thread_cpu_s
 // (the calling thread's processor time), <name>_other_cpu_s (that of the
 // process's other threads meanwhile: the parse's worker), file_MiB,
-// peak_x_file and added_x_file.
+// peak_x_file and added_x_file, relocations_let_go_KiB. The process first
+// lets go of its libraries' relocation tables, as the program does once its
+// window shows, before it opens any document: the peak is that of the
+// import in a process like the program's.
 template <class Yardstick, class Work, class Release>
 void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempFile& file, Yardstick yardstick,
                         Work work, Release release) {
+  static const size_t relocations = tLetGoOfRelocationTables();
+  state.counters["relocations_let_go_KiB"] = (double)relocations / 1024.0;
   std::vector<double> sax, times, ratio, cpu, other;
   long long peak = 0, added = 0;
   for (auto _ : state) {

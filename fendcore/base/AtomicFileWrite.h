@@ -1,13 +1,63 @@
 #pragma once
 // The atomic file write of Files.h (tWriteFileAtomically) for a file that is
 // written piece by piece instead of from bytes already in memory.
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 // Writes all n bytes to fd, again where a write was interrupted or short.
 // False with errno set when a write fails (EIO for one that wrote nothing).
 bool tWriteAllToFd(int fd, const void* data, size_t n);
+
+// Makes a file durable a step behind its writer, for a large file written
+// piece by piece into the atomic write's temporary file: whenever step bytes
+// or more have been written since the last sync began, a thread of its own
+// syncs the file (fdatasync) while the writer goes on, so the disk's work (the
+// data's write-back and the device's flush of its cache, which costs as much
+// as the bytes the flush finds) is done while the rest is still being made
+// and the atomic write's own fsync at the end finds only the last part left.
+// That fsync is still made, before the rename: these syncs only do its work
+// earlier. The thread starts at the first step, so a small file has none.
+//
+// The kernel reports a failed write-back to one sync of an open file only,
+// which may be one of these: Finish then says so, and the write must fail.
+class tcSyncBehind {
+ public:
+  static constexpr uint64_t kStep = 1 << 20;
+  explicit tcSyncBehind(int fd, uint64_t step = kStep) : m_nFd(fd), m_nStep(step) {}
+  tcSyncBehind(const tcSyncBehind&) = delete;
+  tcSyncBehind& operator=(const tcSyncBehind&) = delete;
+  ~tcSyncBehind() { Finish(); }
+  // written: the bytes written so far from the file's start (an offset the
+  // file has reached; writes at other offsets before it need no call).
+  void Written(uint64_t written);
+  // Waits for the sync under way (the file must stay open until then) and
+  // starts no other: what is left is the final sync's. False when one of the
+  // syncs failed, with its errno in err.
+  bool Finish(int& err);
+  bool Finish() {
+    int err;
+    return Finish(err);
+  }
+  // True when a sync so far failed, with its errno in err; does not wait.
+  bool Failed(int& err);
+
+ private:
+  void Run();
+  const int m_nFd;
+  const uint64_t m_nStep;
+  std::mutex m_Mutex;
+  std::condition_variable m_Wake;
+  std::thread m_Thread;
+  uint64_t m_nWritten = 0;  // what the writer has written
+  uint64_t m_nSynced = 0;   // up to where the last sync began
+  bool m_bStop = false;
+  int m_nErrno = 0;
+};
 
 // As tWriteFileAtomically, with the contents written by write to the
 // temporary file open as fd (which it may also write at other offsets, as

@@ -473,6 +473,56 @@ bool tWriteAllToFd(int fd, const void* data, size_t n) {
   return true;
 }
 
+bool tcSyncBehind::Failed(int& err) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  err = m_nErrno;
+  return m_nErrno != 0;
+}
+
+bool tcSyncBehind::Finish(int& err) {
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_bStop = true;
+  }
+  m_Wake.notify_one();
+  if (m_Thread.joinable()) m_Thread.join();
+  err = m_nErrno;
+  return m_nErrno == 0;
+}
+
+void tcSyncBehind::Written(uint64_t written) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_bStop || written <= m_nWritten) return;
+    m_nWritten = written;
+    wake = m_nWritten - m_nSynced >= m_nStep;
+    if (wake && !m_Thread.joinable()) {
+      try {
+        m_Thread = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        m_bStop = true;  // no thread: the final sync does it all
+        return;
+      }
+    }
+  }
+  if (wake) m_Wake.notify_one();
+}
+
+void tcSyncBehind::Run() {
+  std::unique_lock<std::mutex> lock(m_Mutex);
+  for (;;) {
+    m_Wake.wait(lock, [&] { return m_bStop || m_nWritten - m_nSynced >= m_nStep; });
+    if (m_bStop) return;
+    m_nSynced = m_nWritten;
+    lock.unlock();
+    const int rc = fdatasync(m_nFd);
+    const int e = errno;
+    lock.lock();
+    if (rc != 0 && e != EINTR && m_nErrno == 0) m_nErrno = e ? e : EIO;
+  }
+}
+
 namespace {
 
 constexpr off_t kReleaseReplacedAside = 8 << 20;

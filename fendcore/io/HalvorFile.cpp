@@ -63,9 +63,9 @@ uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) { return (uint32_t)
 // handed over, and keeps the file's checksums, while the caller goes on
 // filling the next window: the kernel's copy of the bytes into the page
 // cache and the checksum no longer hold up the encoding. The written parts
-// are handed to the disk as they come (sync_file_range), so that the sync
-// at the end of the save waits for the last of them, not for the whole
-// file; the sync itself stays the atomic write's.
+// are made durable behind the writing (tcSyncBehind), so that the sync at
+// the end of the save waits for the last of them, not for the whole file;
+// the sync itself stays the atomic write's.
 //
 // A chunk's length, known only at its end, is written into the file at its
 // place (pwrite) once every byte before it is out, and the chunk's
@@ -155,15 +155,21 @@ class tcFileSink {
     Drain();
     return m_nCrc;
   }
-  // False when a write failed (drained); Errno() tells why.
+  // False when a write failed (drained); Errno() tells why. The file's
+  // syncs behind the writing are over, with the last of their errors: the
+  // file is done with but for the atomic write's own sync.
   bool ok() {
     Drain();
+    int err = 0;
+    if (!m_Behind.Finish(err) && !m_bFailed) {
+      m_nErrno = err;
+      m_bFailed = true;
+    }
     return !m_bFailed;
   }
   int Errno() const { return m_nErrno; }
 
  private:
-  static constexpr uint64_t kWritebackStep = 8 << 20;
   // The windows kept between saves, and their lock: the process's, since
   // saves of several documents (and their backups) share them.
   static std::vector<std::vector<uint8_t>>& Kept() {
@@ -239,14 +245,7 @@ class tcFileSink {
     if (m_bFailed) return;
     if (!tWriteAllToFd(m_nFd, p, n)) return Failed();
     m_nWritten += n;
-#if defined(SYNC_FILE_RANGE_WRITE)
-    // Only starts the disk's writing of what is written so far.
-    if (m_nWritten - m_nHandedToDisk >= kWritebackStep) {
-      (void)sync_file_range(m_nFd, (off_t)m_nHandedToDisk, (off_t)(m_nWritten - m_nHandedToDisk),
-                            SYNC_FILE_RANGE_WRITE);
-      m_nHandedToDisk = m_nWritten;
-    }
-#endif
+    m_Behind.Written(m_nWritten);
   }
   void Failed() {
     if (!m_bFailed) m_nErrno = errno ? errno : EIO;
@@ -267,7 +266,7 @@ class tcFileSink {
   uint32_t m_nChunkCrc = 0;  // of the open chunk's bytes written so far
   uint64_t m_nChunkLen = 0;
   uint64_t m_nWritten = 0;
-  uint64_t m_nHandedToDisk = 0;
+  tcSyncBehind m_Behind{m_nFd};
   bool m_bFailed = false;
   int m_nErrno = 0;
 };

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "support/TestSupport.h"
@@ -108,6 +112,72 @@ TEST(Files, AtomicWriteOverALargeFileLetsTheOldOneGo) {
   while (held() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(held(), 0) << "the replaced file was still held open after ten seconds";
+}
+
+// The syncs behind a file's writer: one when a step has been written since
+// the last one began, none for less and none once finished; a failed one
+// makes Finish fail with its reason (the kernel would report a failed
+// write-back to that sync alone, not to the final one). A pipe, which
+// cannot be synced, shows which syncs were made.
+TEST(Files, SyncBehindSyncsTheStepsWrittenAndCarriesTheirFailure) {
+  constexpr uint64_t kStep = 4096;
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> written;
+    bool synced;
+  };
+  const Case cases[] = {
+      {"nothing written", {}, false},
+      {"less than a step", {1, kStep - 1}, false},
+      {"a step at once", {kStep}, true},
+      {"a step in pieces", {100, kStep / 2, kStep}, true},
+      {"offsets going back are no more", {kStep - 1, 10, kStep - 1}, false},
+      {"many steps", {kStep, 2 * kStep, 5 * kStep + 1, 9 * kStep}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    int err = 0;
+    {
+      tcSyncBehind behind(ends[1], kStep);
+      for (uint64_t w : c.written) behind.Written(w);
+      if (c.synced) {
+        // The sync runs behind: its failure is awaited, for ten seconds at
+        // most.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!behind.Failed(err) && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(behind.Failed(err)) << "no sync was made within ten seconds";
+      }
+      EXPECT_EQ(behind.Finish(err), !c.synced);
+      EXPECT_EQ(err, c.synced ? EINVAL : 0);
+      // Once finished, a step more starts no sync.
+      behind.Written(100 * kStep);
+      EXPECT_EQ(behind.Finish(err), !c.synced);
+    }
+    close(ends[0]);
+    close(ends[1]);
+  }
+  // A file is synced as it is written, and its bytes stay whole.
+  TempDir dir;
+  const std::string path = dir.path() + "/synced.bin";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  std::string all;
+  {
+    tcSyncBehind behind(fd, kStep);
+    for (int i = 0; i < 40; ++i) {
+      const std::string piece(1000 + 37 * i, (char)('a' + i % 26));
+      ASSERT_TRUE(tWriteAllToFd(fd, piece.data(), piece.size()));
+      all += piece;
+      behind.Written(all.size());
+    }
+    int err = 0;
+    EXPECT_TRUE(behind.Finish(err)) << strerror(err);
+  }
+  close(fd);
+  EXPECT_TRUE(testsupport::ReadFile(path) == all);
 }
 
 TEST(Files, PathPieces) {

@@ -35,9 +35,8 @@
 // the system (madvise, with other emptied slabs: at most 4 MiB wait to go)
 // and waits in a list for reuse; its addresses stay mapped. Regions are
 // aligned to 2 MiB and their pages asked for 512 KiB at a time as slabs are
-// cut from them (and a reused slab's 2 MiB around it, at once): a fault per
-// 4 KiB page was most of the
-// time of building a large document. They are asked for in 4 KiB pages,
+// cut from them (a reused slab's own pages at once): a fault per 4 KiB page
+// was most of the time of building a large document. They are asked for in 4 KiB pages,
 // not large ones (tPrefaultPages): on a virtual machine that hands freed
 // memory back to its host, a fresh process's large pages must be backed
 // by the host again, and filling them cost four to six times as much.
@@ -335,11 +334,6 @@ class tcNodeStore {
              reinterpret_cast<char*>(m_Pending[j]) == reinterpret_cast<char*>(m_Pending[j - 1]) + kSlabBytes)
         ++j;
       madvise(m_Pending[i], (j - i) * kSlabBytes, MADV_DONTNEED);
-      // Pages of the large page asked for last may be gone again.
-      const char* first = reinterpret_cast<const char*>(m_Pending[i]);
-      if (m_pAskedLarge && first < m_pAskedLarge + kLargePageBytes &&
-          first + (j - i) * kSlabBytes > m_pAskedLarge)
-        m_pAskedLarge = nullptr;
       i = j;
     }
     try {
@@ -359,18 +353,13 @@ class tcNodeStore {
     if (!m_Spare.empty()) {
       tsSlab* s = m_Spare.back();
       m_Spare.pop_back();
-      // Its pages were given back: take the large page around it again
-      // in one go (pages still held there are left as they are), unless
-      // that page was asked for already since. Spare slabs are taken from
-      // the top of a run of them down, so the next ones lie in the same
-      // large page; asking again walked its 512 pages each time to find
-      // them all present (a sixth of the building thread of an import into
-      // a store reused after another document).
-      char* large = reinterpret_cast<char*>((uintptr_t)s & ~(uintptr_t)(kLargePageBytes - 1));
-      if (large != m_pAskedLarge) {
-        tPrefaultPages(large, kLargePageBytes);
-        m_pAskedLarge = large;
-      }
+      // Its pages were given back: the slab's own are asked for again in
+      // one go. Not the 2 MiB around it: the spare slabs of a closed
+      // document lie scattered among slabs still in use and spare ones
+      // taken much later or never, and a document built in a store reused
+      // after a larger one held twice the pages its slabs used (the
+      // many-language termbase's 32 MiB of slabs in 64 MiB of pages).
+      tPrefaultPages(s, kSlabBytes);
       return s;
     }
     if (m_pRegion == m_pRegionEnd) {
@@ -447,7 +436,6 @@ class tcNodeStore {
   std::atomic<tsSlab*> m_Room[kClasses] = {};
   std::vector<tsSlab*> m_Pending;  // emptied slabs whose pages are still held (fewer than kReleaseBatch)
   std::vector<tsSlab*> m_Spare;   // slabs given back to the system, for reuse
-  char* m_pAskedLarge = nullptr;  // the large page asked for last for a spare slab
   char* m_pRegion = nullptr;      // the rest of the region slabs are cut from
   char* m_pRegionEnd = nullptr;
   char* m_pFaulted = nullptr;     // the region's pages asked for up to here

@@ -327,6 +327,49 @@ TEST(NodeStore, BlocksOfEverySizeOnSeveralThreadsKeepTheirBytes) {
   for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(ok[t]) << "thread " << t;
 }
 
+// A closed document's slabs empty in no order and give their pages back;
+// the next document's blocks come from them again, each slab's pages asked
+// for anew as it is taken. Blocks read what was written into them (a slab
+// handed out twice or pages given back under a block in use show as
+// changed bytes), and fresh blocks of a slab given back read as written,
+// not as what its pages held before.
+TEST(NodeStore, SlabsGivenBackInAnyOrderServeTheNextBlocks) {
+  std::mt19937 rng(20261229);
+  struct tsBlock {
+    unsigned char* p;
+    size_t n;
+    unsigned char fill;
+  };
+  auto make = [&](std::vector<tsBlock>& into, size_t n) {
+    unsigned char* p = static_cast<unsigned char*>(tNodeStoreAllocate(n));
+    const unsigned char fill = (unsigned char)(rng() % 255 + 1);
+    std::memset(p, fill, n);
+    into.push_back({p, n, fill});
+  };
+  auto changed = [](const std::vector<tsBlock>& blocks) {
+    size_t bad = 0;
+    for (const tsBlock& b : blocks)
+      for (size_t i = 0; i < b.n; ++i) bad += b.p[i] != b.fill;
+    return bad;
+  };
+  // About 24 MiB: several hundred slabs, several batches of them given back.
+  std::vector<tsBlock> first, kept, second;
+  for (int i = 0; i < 250000; ++i) make(first, 96);
+  std::shuffle(first.begin(), first.end(), rng);
+  // A block in every few hundred stays, so that some slabs stay in use
+  // among those given back.
+  for (size_t i = 0; i < first.size(); ++i) {
+    if (i % 400 == 0) kept.push_back(first[i]);
+    else tNodeStoreFree(first[i].p, first[i].n);
+  }
+  first.clear();
+  for (int i = 0; i < 150000; ++i) make(second, rng() % 256 + 1);
+  EXPECT_EQ(changed(kept), 0u) << "bytes of blocks in use changed";
+  EXPECT_EQ(changed(second), 0u) << "bytes of the blocks made from slabs given back changed";
+  for (const tsBlock& b : second) tNodeStoreFree(b.p, b.n);
+  for (const tsBlock& b : kept) tNodeStoreFree(b.p, b.n);
+}
+
 TEST(NodeStore, TextNodesAndValuesKeepWhatTheyAreGiven) {
   // Node texts and values through the model's accessors, short and long,
   // with characters of every packed length (0, surrogates, past Unicode).

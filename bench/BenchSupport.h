@@ -382,6 +382,26 @@ double Seconds(F&& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// A piece of work sampled alone by a profiler that waits to be told:
+// where NOMYRA_BENCH_PERF_CTL names the control fifo of a `perf record
+// --control=fifo:<fifo> --delay=-1` that runs the benchmark, sampling is
+// switched on for the work and off after it; nothing otherwise.
+template <class F>
+void Profiled(F&& work) {
+  static FILE* control = [] {
+    const char* fifo = std::getenv("NOMYRA_BENCH_PERF_CTL");
+    return fifo && *fifo ? std::fopen(fifo, "w") : nullptr;
+  }();
+  auto say = [](const char* what) {
+    if (!control) return;
+    std::fputs(what, control);
+    std::fflush(control);
+  };
+  say("enable\n");
+  work();
+  say("disable\n");
+}
+
 // Processor time the calling thread spends on a piece of work: beside the
 // wall time it shows the work's own cost where other threads (the parse's
 // worker, other processes) share the processors.

@@ -1028,7 +1028,7 @@ void BM_ServerLoadAll(benchmark::State& state) {
       tsOpenedWhole opened;
       bench::tcPeakMemory openMemory;
       openMemory.Start();
-      open = bench::Seconds([&] { ok = opened.Open(ds); });
+      open = bench::Seconds([&] { bench::Profiled([&] { ok = opened.Open(ds); }); });
       openPeaks.push_back(static_cast<double>(openMemory.PeakBytes()) / 1e6);
       entries = opened.entries;
       logonTimes.push_back(opened.logonSeconds);

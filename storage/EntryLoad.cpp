@@ -312,17 +312,46 @@ tcEntryIdSet::tcEntryIdSet(const std::vector<int32_t>& ids) {
   m_Sparse.insert(ids.begin(), ids.end());
 }
 
+namespace {
+
+// Where a number's decimal digits sort as texts: each digit as itself and
+// one more, in base 11, from the highest place down (at most ten digits),
+// the places after the last digit 0, so that "1" < "10" < "2".
+uint64_t TextOrderKey(uint32_t v) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>(v % 10);
+    v /= 10;
+  } while (v);
+  uint64_t key = 0;
+  for (int place = 0; place < 10; ++place) key = key * 11 + (place < n ? static_cast<uint64_t>(digits[n - 1 - place]) + 1 : 0);
+  return key;
+}
+
+}  // namespace
+
 std::vector<std::wstring> tEntryRangeBounds(const std::vector<int32_t>& ids, size_t perRange) {
-  // Narrow texts: an id's digits fit a string's own buffer, no allocation
-  // per id.
-  std::vector<std::string> keys;
-  keys.reserve(ids.size());
-  for (int32_t id : ids) keys.push_back(std::to_string(id));
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  std::vector<std::wstring> bounds;
   const size_t step = std::max<size_t>(1, perRange);
-  for (size_t at = step; at < keys.size(); at += step) bounds.emplace_back(keys[at].begin(), keys[at].end());
+  std::vector<std::wstring> bounds;
+  if (std::any_of(ids.begin(), ids.end(), [](int32_t id) { return id < 0; })) {
+    // A sign among them: the texts themselves.
+    std::vector<std::string> keys;
+    keys.reserve(ids.size());
+    for (int32_t id : ids) keys.push_back(std::to_string(id));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (size_t at = step; at < keys.size(); at += step) bounds.emplace_back(keys[at].begin(), keys[at].end());
+    return bounds;
+  }
+  // The ids in the order of their texts without making a text of each: a
+  // number whose order is the texts', the id beside it.
+  std::vector<std::pair<uint64_t, int32_t>> keyed;
+  keyed.reserve(ids.size());
+  for (int32_t id : ids) keyed.emplace_back(TextOrderKey(static_cast<uint32_t>(id)), id);
+  std::sort(keyed.begin(), keyed.end());
+  keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
+  for (size_t at = step; at < keyed.size(); at += step) bounds.push_back(std::to_wstring(keyed[at].second));
   return bounds;
 }
 
@@ -372,11 +401,14 @@ namespace {
 // the wanted entries; full batches go on to the loading thread.
 class tcEntryRowBatcher {
  public:
-  tcEntryRowBatcher(tsBulkLoadJob& job, const tcEntryIdSet& wanted, std::atomic<bool>& handedOn)
+  // entriesSorted: each entry's rows come in their order already.
+  tcEntryRowBatcher(tsBulkLoadJob& job, const tcEntryIdSet& wanted, std::atomic<bool>& handedOn,
+                    bool entriesSorted = false)
       : m_job(job),
         m_wanted(wanted),
         m_perBatch(static_cast<size_t>(std::max(1, job.batchSize))),
-        m_handedOn(handedOn) {}
+        m_handedOn(handedOn),
+        m_entriesSorted(entriesSorted) {}
   // Whether the rows of entry id are kept; a new id closes the entry before.
   bool Wants(int32_t id) {
     if (m_first || id != m_current) {
@@ -401,7 +433,7 @@ class tcEntryRowBatcher {
  private:
   void EndEntry() {
     if (m_entryStart == m_rows.size()) return;
-    tSortEntryRows(m_rows.begin() + static_cast<std::ptrdiff_t>(m_entryStart), m_rows.end());
+    if (!m_entriesSorted) tSortEntryRows(m_rows.begin() + static_cast<std::ptrdiff_t>(m_entryStart), m_rows.end());
     if (++m_entries == m_perBatch) {
       // The next batch is about as long as this one (taken before the rows
       // are moved on).
@@ -423,6 +455,7 @@ class tcEntryRowBatcher {
   const size_t m_perBatch;
   // Set once a batch went on to the loading thread.
   std::atomic<bool>& m_handedOn;
+  const bool m_entriesSorted;
   std::vector<tsTreeRow> m_rows;
   size_t m_entries = 0, m_entryStart = 0;
   int32_t m_current = 0;
@@ -592,10 +625,14 @@ void tBulkQueryRange(tsBulkLoadJob& job, const std::wstring& where, std::vector<
 }
 
 std::vector<tsTreeRow> tBatchRangeRows(tsBulkLoadJob& job, std::vector<tsTreeRow>& rows) {
-  // Where an entry's rows come apart (a scan of the table in its own order
-  // after entries were saved again), the rows are ordered by entry, the
-  // rows of one entry as they came; the batcher sorts each entry's rows.
-  std::vector<uint64_t> order;
+  // The rows go on in the order the batches want: by entry where an
+  // entry's rows come apart (a scan of the table in its own order after
+  // entries were saved again), the rows of one entry as they came; each
+  // entry's rows by node and sort order (rows equal in both as they came).
+  // The order is found on the rows' positions and each row moved once, into
+  // its batch: a row is a hundred bytes, and a server hands an entry's rows
+  // in the order they were written.
+  std::vector<uint32_t> order;  // empty: the rows as they are
   {
     // The entries where each run of rows starts: one found twice came apart.
     std::vector<int32_t> starts;
@@ -603,16 +640,45 @@ std::vector<tsTreeRow> tBatchRangeRows(tsBulkLoadJob& job, std::vector<tsTreeRow
       if (!i || rows[i].entryID != rows[i - 1].entryID) starts.push_back(rows[i].entryID);
     std::sort(starts.begin(), starts.end());
     if (std::adjacent_find(starts.begin(), starts.end()) != starts.end()) {
-      order.reserve(rows.size());
+      std::vector<uint64_t> byEntry;
+      byEntry.reserve(rows.size());
       for (size_t k = 0; k < rows.size(); ++k)
-        order.push_back((static_cast<uint64_t>(static_cast<uint32_t>(rows[k].entryID)) << 32) | k);
-      std::sort(order.begin(), order.end());
+        byEntry.push_back((static_cast<uint64_t>(static_cast<uint32_t>(rows[k].entryID)) << 32) | k);
+      std::sort(byEntry.begin(), byEntry.end());
+      order.reserve(rows.size());
+      for (uint64_t e : byEntry) order.push_back(static_cast<uint32_t>(e & 0xFFFFFFFFu));
     }
   }
+  auto at = [&](size_t i) -> const tsTreeRow& { return rows[order.empty() ? i : order[i]]; };
+  auto before = [](const tsTreeRow& a, const tsTreeRow& b) {
+    return a.nodeID != b.nodeID ? a.nodeID < b.nodeID : a.sortOrder < b.sortOrder;
+  };
+  for (size_t i = 0; i < rows.size();) {
+    size_t j = i + 1;
+    bool sorted = true;
+    for (; j < rows.size() && at(j).entryID == at(i).entryID; ++j)
+      if (sorted && before(at(j), at(j - 1))) sorted = false;
+    if (!sorted) {
+      if (order.empty()) {
+        order.resize(rows.size());
+        for (size_t k = 0; k < rows.size(); ++k) order[k] = static_cast<uint32_t>(k);
+      }
+      // Positions rise within an entry's run: the last key keeps the rows
+      // equal in node and sort order as they came.
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j),
+                [&](uint32_t a, uint32_t b) {
+                  const tsTreeRow &x = rows[a], &y = rows[b];
+                  if (x.nodeID != y.nodeID) return x.nodeID < y.nodeID;
+                  if (x.sortOrder != y.sortOrder) return x.sortOrder < y.sortOrder;
+                  return a < b;
+                });
+    }
+    i = j;
+  }
   std::atomic<bool> handedOn{false};
-  tcEntryRowBatcher batcher(job, *job.wanted, handedOn);
+  tcEntryRowBatcher batcher(job, *job.wanted, handedOn, true);
   for (size_t i = 0; i < rows.size(); ++i) {
-    tsTreeRow& r = rows[order.empty() ? i : static_cast<size_t>(order[i] & 0xFFFFFFFFu)];
+    tsTreeRow& r = rows[order.empty() ? i : order[i]];
     if (batcher.Wants(r.entryID)) batcher.Add(std::move(r));
   }
   return batcher.Finish();

@@ -1,19 +1,24 @@
 #include "storage/HeaderLoader.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "fendcore/base/PackedText.h"
 #include "fendcore/base/System.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Headwords.h"
 #include "fendcore/model/Query.h"
 #include "storage/CacheFailure.h"
 #include "storage/LoadSteps.h"
@@ -116,10 +121,104 @@ struct tcHeaderLoader::tsFile {
 
 namespace {
 
-// The sort keys of a section's entries made as each joins the section,
-// while its headword is still in the processor's cache, so that the sort
-// once the headers are in reads no headword back from the entries (cold by
-// then, 100,000 of them). The keys are the ones the sort would make
+// The headwords' sort keys of the headers read, made from the texts as read
+// on threads of their own while the loading thread makes the entries:
+// making a key is a third of the headers' load, and the server has nothing
+// to do meanwhile. Only headwords that go into their entries as read (the
+// packed form as it is) of sections sorted by their language's collation
+// get one here, as tcLanguage::AppendEntrySortKey would make it; any other
+// entry's key is made as it joins its section (tcEntryKeys).
+class tcHeaderKeys {
+ public:
+  // The sections' languages are read here, on the loading thread;
+  // headwordIsList: the entries' headword attribute is a list (its shown
+  // text is the item's, not the stored value).
+  tcHeaderKeys(const tcHeaderLoader::tsFile& file, const std::map<int32_t, tcLanguage*>& sections,
+               bool headwordIsList)
+      : m_file(file) {
+    if (headwordIsList) return;
+    for (const auto& s : sections)
+      if (!s.second->GetSectionSortMethod()) m_languages.emplace(s.first, tGetXMLLang(s.second));
+    const size_t n = file.headers.size();
+    const int helpers = n < kLeastHeaders ? 0 : std::clamp(tUsableProcessors() - 1, 1, 3);
+    m_parts.resize(static_cast<size_t>(helpers));
+    for (size_t p = 0; p < m_parts.size(); ++p) {
+      m_parts[p].from = n * p / m_parts.size();
+      m_parts[p].to = n * (p + 1) / m_parts.size();
+    }
+  }
+
+  // How many threads make keys beside the caller (none for a few headers).
+  int Helpers() const { return static_cast<int>(m_parts.size()); }
+
+  // The keys of part p, on a thread of its own (nothing kept where one
+  // could not be made, memory ran out: those entries' keys are made by the
+  // sort).
+  void Make(int part) {
+    tsPart& p = m_parts[static_cast<size_t>(part)];
+    try {
+      p.ends.reserve(p.to - p.from);
+      p.bytes.reserve((p.to - p.from) * 24);
+      std::wstring text;
+      for (size_t h = p.from; h < p.to; ++h) {
+        const tcHeaderLoader::tsFile::tsHeader& header = m_file.headers[h];
+        auto language = m_languages.find(header.sectionID);
+        if (header.isPacked && !header.tooLong && language != m_languages.end()) {
+          text.clear();
+          tUnpackTextAppend(text, m_file.texts.data() + header.textAt, header.textBytes);
+          tHeadwordSortKeyBySection(nullptr, language->second, text, p.bytes);
+        }
+        p.ends.push_back(p.bytes.size());
+      }
+      p.made = true;
+    } catch (...) {
+      p.made = false;
+      std::string().swap(p.bytes);
+      std::vector<size_t>().swap(p.ends);
+    }
+  }
+
+  // Whether header h's key is made here (it may still fail to be).
+  bool Makes(size_t h) const {
+    if (m_parts.empty()) return false;
+    const tcHeaderLoader::tsFile::tsHeader& header = m_file.headers[h];
+    return header.isPacked && !header.tooLong && m_languages.count(header.sectionID) != 0;
+  }
+
+  // Whether header h (of a section sorted by its collation) has its key
+  // here: its bytes and whether its headword is empty.
+  bool Key(size_t h, std::string_view& key, bool& empty) const {
+    for (const tsPart& p : m_parts) {
+      if (h < p.from || h >= p.to) continue;
+      const tcHeaderLoader::tsFile::tsHeader& header = m_file.headers[h];
+      if (!p.made || !header.isPacked || header.tooLong || !m_languages.count(header.sectionID)) return false;
+      const size_t k = h - p.from;
+      const size_t from = k ? p.ends[k - 1] : 0;
+      key = std::string_view(p.bytes).substr(from, p.ends[k] - from);
+      empty = header.textBytes == 0;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr size_t kLeastHeaders = 4096;
+  struct tsPart {
+    size_t from = 0, to = 0;
+    bool made = false;
+    std::string bytes;
+    std::vector<size_t> ends;
+  };
+  const tcHeaderLoader::tsFile& m_file;
+  std::map<int32_t, std::wstring> m_languages;  // the sections sorted by their collation
+  std::vector<tsPart> m_parts;
+};
+
+// The sort keys of a section's entries: those made from the headers read
+// (tcHeaderKeys), the others made as each joins the section, while its
+// headword is still in the processor's cache, so that the sort once the
+// headers are in reads no headword back from the entries (cold by then,
+// 100,000 of them). The keys are the ones the sort would make
 // (tcLanguage::AppendEntrySortKey); a section with a sort method makes
 // none and sorts by its comparison as before.
 class tcEntryKeys {
@@ -128,31 +227,43 @@ class tcEntryKeys {
       : m_section(section), m_language(tGetXMLLang(section)), m_first(static_cast<size_t>(section->GetNumChildren())),
         m_keyed(!section->GetSectionSortMethod()) {}
 
-  // The entry just appended to the section (inside its bulk insertion).
-  void Add(const tcEntry* entry) {
+  // The entry just appended to the section (inside its bulk insertion),
+  // from header h of the headers read; its key is made by `made` where it
+  // can be (madeThere).
+  void Add(const tcEntry* entry, size_t header, bool madeThere) {
     if (!m_keyed) return;
+    if (madeThere) {
+      m_entries.push_back({entry, header});
+      return;
+    }
     bool empty = false;
     if (!m_section->AppendEntrySortKey(entry, m_language, m_keys, &empty)) {
       Drop();
       return;
     }
-    m_entries.push_back(entry);
+    m_entries.push_back({entry, kOwn});
     m_ends.push_back(m_keys.size());
     m_empty.push_back(empty ? 1 : 0);
   }
 
   // The section's one sort, with the keys where they stand for its
   // children (any other child's key is made by the sort).
-  void Sort(tcLanguage* section) {
+  void Sort(tcLanguage* section, const tcHeaderKeys& made) {
     if (m_entries.empty()) return;
+    // Where each entry's own key is (those made here).
+    std::vector<uint32_t> own(m_entries.size(), 0);
+    for (size_t k = 0, n = 0; k < m_entries.size(); ++k)
+      if (m_entries[k].header == kOwn) own[k] = static_cast<uint32_t>(n++);
     tsKnownSortKeys known;
     known.language = m_language;
-    known.key = [this](size_t index, const tcNode* child, std::string_view& key, bool& empty) {
+    known.key = [&](size_t index, const tcNode* child, std::string_view& key, bool& empty) {
       const size_t k = index - m_first;
-      if (index < m_first || k >= m_entries.size() || m_entries[k] != child) return false;
-      const size_t from = k ? m_ends[k - 1] : 0;
-      key = std::string_view(m_keys).substr(from, m_ends[k] - from);
-      empty = m_empty[k] != 0;
+      if (index < m_first || k >= m_entries.size() || m_entries[k].entry != child) return false;
+      if (m_entries[k].header != kOwn) return made.Key(m_entries[k].header, key, empty);
+      const size_t o = own[k];
+      const size_t from = o ? m_ends[o - 1] : 0;
+      key = std::string_view(m_keys).substr(from, m_ends[o] - from);
+      empty = m_empty[o] != 0;
       return true;
     };
     section->ResortEntries(false, false, false, &known);
@@ -160,9 +271,14 @@ class tcEntryKeys {
   }
 
  private:
+  static constexpr size_t kOwn = static_cast<size_t>(-1);
+  struct tsAdded {
+    const tcEntry* entry;
+    size_t header;  // kOwn: its key is in m_keys
+  };
   void Drop() {
     m_keyed = false;
-    std::vector<const tcEntry*>().swap(m_entries);
+    std::vector<tsAdded>().swap(m_entries);
     std::string().swap(m_keys);
     std::vector<size_t>().swap(m_ends);
     std::vector<uint8_t>().swap(m_empty);
@@ -172,7 +288,7 @@ class tcEntryKeys {
   const std::wstring m_language;
   const size_t m_first;  // the section's children before its entries came
   bool m_keyed;
-  std::vector<const tcEntry*> m_entries;  // in the order they were appended
+  std::vector<tsAdded> m_entries;  // in the order they were appended
   std::string m_keys;
   std::vector<size_t> m_ends;
   std::vector<uint8_t> m_empty;
@@ -349,25 +465,54 @@ bool tcHeaderLoader::AddRead(const tsFile& file, bool& stop) {
       bulk.push_back(std::make_unique<tcSectionBulkInsert>(s.second));
       keys.emplace(s.second, tcEntryKeys(s.second));
     }
-    for (const tsFile::tsHeader& h : file.headers) {
-      tcEntry* entry = nullptr;
-      const bool added = AddEntry(h.id, h.sectionID, h.number, h.tooLong, [&](tcEntry& e) {
-        const std::string_view packed(file.texts.data() + h.textAt, h.textBytes);
-        if (h.isPacked)
-          e.SetStoredPacked(1, packed);
-        else
-          e.SetStoredValue(1, tcSQLiteTreeReader::DecodeText(reinterpret_cast<const unsigned char*>(packed.data()),
-                                                             packed.size()));
-      }, &entry);
-      if (!added) {
-        stop = true;
-        return false;
+    // The node index covers the entries' ids at once (they come in the
+    // order of their ids as texts): none goes into its map first to be
+    // moved into its table later.
+    uint32_t most = 0;
+    for (const tsFile::tsHeader& h : file.headers) most = std::max(most, h.id);
+    tcDocument* doc = m_IO.GetDoc();
+    doc->ExpectNodes(static_cast<size_t>(most) / 2 + 1);
+    struct tsExpectNoMore {
+      tcDocument* doc;
+      ~tsExpectNoMore() { doc->ExpectNodes(0); }
+    } expectNoMore{doc};
+    const tcAttribute* headword = m_pEntryElement ? m_pEntryElement->FindAttributeByID(1) : nullptr;
+    tcHeaderKeys made(file, m_Sections, headword && headword->IsList());
+    bool added = true;
+    std::exception_ptr thrown;
+    // The entries made here, the keys beside them (parts 1 on).
+    tRunParts(made.Helpers() + 1, [&](int part) {
+      if (part > 0) {
+        made.Make(part - 1);
+        return;
       }
-      if (entry) keys.at(static_cast<const tcLanguage*>(entry->GetParent())).Add(entry);
+      try {
+        for (size_t i = 0; added && i < file.headers.size(); ++i) {
+          const tsFile::tsHeader& h = file.headers[i];
+          tcEntry* entry = nullptr;
+          added = AddEntry(h.id, h.sectionID, h.number, h.tooLong, [&](tcEntry& e) {
+            const std::string_view packed(file.texts.data() + h.textAt, h.textBytes);
+            if (h.isPacked)
+              e.SetStoredPacked(1, packed);
+            else
+              e.SetStoredValue(1, tcSQLiteTreeReader::DecodeText(reinterpret_cast<const unsigned char*>(packed.data()),
+                                                                 packed.size()));
+          }, &entry);
+          if (added && entry)
+            keys.at(static_cast<const tcLanguage*>(entry->GetParent())).Add(entry, i, made.Makes(i));
+        }
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+    });
+    if (thrown) std::rethrow_exception(thrown);
+    if (!added) {
+      stop = true;
+      return false;
     }
     // Each section sorted once by the keys made above, before its bulk
     // insertion ends (which then has nothing left to sort).
-    for (auto& k : keys) k.second.Sort(const_cast<tcLanguage*>(k.first));
+    for (auto& k : keys) k.second.Sort(const_cast<tcLanguage*>(k.first), made);
   }
   const long ms = watch.Time();
   kwLog(L"NumLemmas = %d", static_cast<int>(file.headers.size()));

@@ -9,7 +9,9 @@
 //     document's file where it can be read, or through a PostgreSQL
 //     server's own client library (both in one state of it), else
 //     through the driver (read again from the sections on after a
-//     reconnect); every section fills in bulk and is sorted once; before
+//     reconnect); every section fills in bulk and is sorted once (from a
+//     few thousand headers read on, their headwords' keys made beside the
+//     entries on threads of their own); before
 //     any entry joins, the root's and the sections' own rows of the tree
 //     table (storage/OwnRows.h: a section's xml:lang, which decides how
 //     its entries sort, its scripts), through the driver;
@@ -55,8 +57,10 @@ class tcHeaderLoader {
   // False with a load error where the document can't be presented.
   bool Load();
 
- private:
+  // The sections and headers as read from a file or a server's library.
   struct tsFile;
+
+ private:
   // Step 1; null when there is no root.
   tcDictionary* ReadRoot();
   // Step 2 from the file; false when it could not be read (nothing built)

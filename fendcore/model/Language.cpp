@@ -536,6 +536,8 @@ class tcKeyedResort {
   // of them have no headword.
   void MakeRunKeys(size_t first, size_t len) {
     m_noSign.assign(len, 0);
+    m_signs.assign(len, std::wstring());
+    m_signRead.assign(len, 0);
     if (!m_useKnown) {
       tHeadwordSortKeysBySection(
           m_section, len,
@@ -570,7 +572,17 @@ class tcKeyedResort {
     const int c = std::memcmp(m_keys.data() + fa, m_keys.data() + fb, std::min(la, lb));
     if (c != 0 || la != lb) return c != 0 ? c : la < lb ? -1 : 1;
     if (m_noSign[a] && m_noSign[b]) return 0;
-    return teStrcmp(EntryOf(m_order[first + a])->GetLemmaSignL(), EntryOf(m_order[first + b])->GetLemmaSignL());
+    return teStrcmp(RunSign(first, a), RunSign(first, b));
+  }
+
+  // The headword of the run's entry k, read from the entry the first time
+  // two equal keys meet (the sort compares one entry many times).
+  const std::wstring& RunSign(size_t first, uint32_t k) const {
+    if (!m_signRead[k]) {
+      m_signs[k] = EntryOf(m_order[first + k])->GetLemmaSignL();
+      m_signRead[k] = 1;
+    }
+    return m_signs[k];
   }
 
   // A run of equal prefixes (rare but for shared stems, equal headwords and
@@ -628,6 +640,9 @@ class tcKeyedResort {
   std::wstring m_text;
   std::vector<size_t> m_ends;
   std::vector<uint8_t> m_noSign;
+  // The run's headwords read so far (RunSign).
+  mutable std::vector<std::wstring> m_signs;
+  mutable std::vector<uint8_t> m_signRead;
   std::vector<uint32_t> m_pos;
   std::vector<tsKeyed> m_run;
 };

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <set>
@@ -710,6 +711,68 @@ void ExpectTheHeadersOfOneState(OpenedDoc& d, const Headwords& headwords) {
   EXPECT_EQ(L"w1500", d.Entry(1500)->GetStoredValue(1).value_or(L""));
 }
 
+// The entry list of a database document opens in the order the native
+// file keeps: headwords that differ only in case or accents, that collate
+// alike (or differently) by the section's language, equal ones told apart
+// by their homonym numbers, and entries without a headword, ids in another
+// order than the headwords'; each headword `copies` times (from a few
+// thousand entries on, their keys are made beside the entries).
+void HeadersOpenInTheOrderOfTheNativeFile(const std::wstring& ds, size_t copies) {
+  const wchar_t* headwords[] = {
+      L"zebra", L"Zebra", L"\u00e4pple", L"apple", L"Apple", L"\u00c4pfel", L"", L"a", L"\u00e4", L"A", L"a",
+      L"r\u00e9sum\u00e9", L"resume", L"Resume", L"co-op", L"coop", L"stra\u00dfe", L"strasse", L"", L"a",
+      L"\u00f6l", L"ol", L"\u00d8l", L"Zz", L"\U0001F600", L"\u4e2d", L"a\u0308", L"z\u00e4", L"za", L"\u00e5"};
+  struct {
+    const char* name;
+    const wchar_t* language;  // of the section; empty: the root collation
+  } sections[] = {{"Swedish", L"sv"}, {"German", L"de"}, {"no language", L""}};
+  tcServiceDoubles doubles;
+  tcDocument native;
+  {
+    tcDocument source;
+    BuildStructure(source.GetDTD());
+    tcDTD* dtd = source.GetDTD();
+    dtd->GetElementByID(2)->AddAttribute(L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED, 3);
+    auto* dic = static_cast<tcDictionary*>(source.AllocateElementWithID(dtd->GetElementByID(1), 1));
+    source.SetDictionary(dic);
+    const size_t n = sizeof(headwords) / sizeof(headwords[0]);
+    for (size_t s = 0; s < sizeof(sections) / sizeof(sections[0]); ++s) {
+      auto* section = static_cast<tcLanguage*>(source.AllocateElementWithID(dtd->GetElementByID(2), 10 + 10 * (uint32_t)s));
+      dic->AddChildLast(section);
+      if (*sections[s].language) section->SetAttributeSByID(3, sections[s].language);
+      tcSectionBulkInsert bulk(section);
+      // Ids rising through the table, the headwords taken in a stride;
+      // each copy after the first with one of a few endings (or none).
+      for (size_t i = 0; i < n * copies; ++i) {
+        auto* e = static_cast<tcEntry*>(
+            source.AllocateElementWithID(dtd->GetElementByID(4), (uint32_t)(100000 * (s + 1) + i)));
+        const size_t copy = i / n;
+        e->SetStoredValue(1, headwords[(i * 7 + s) % n] + (copy % 4 ? std::to_wstring(copy % 13) : L""));
+        section->InsertEntry(e);
+      }
+    }
+    for (int s = 0; s < source.GetNumSections(); ++s) source.GetSection(s)->FixHomonymNumbers(false);
+    ASSERT_NO_FATAL_FAILURE(SaveNativeAndIntoDatabase(source, native, ds));
+  }
+  OpenedDoc d(ds);
+  ASSERT_EQ(0, d.loaded) << d.Errors();
+  EXPECT_EQ(L"", d.Errors());
+  EXPECT_EQ(1, d.io.GetDirectHeaderReads()) << "the headers read from the file or through the server's library";
+  ASSERT_EQ(native.GetNumSections(), d.doc.GetNumSections());
+  for (int s = 0; s < native.GetNumSections(); ++s) {
+    SCOPED_TRACE(sections[s].name);
+    const tcLanguage* want = native.GetSection(s);
+    const tcLanguage* got = d.doc.GetSection(s);
+    EXPECT_EQ(std::wstring(sections[s].language), tGetXMLLang(got));
+    ASSERT_EQ(want->GetNumEntries(), got->GetNumEntries());
+    for (int j = 0; j < want->GetNumEntries(); ++j) {
+      SCOPED_TRACE(j);
+      ASSERT_EQ(want->GetEntry(j)->GetID(), got->GetEntry(j)->GetID()) << wxString(want->GetEntry(j)->GetLemmaSignL());
+      ASSERT_EQ(want->GetEntry(j)->GetHomNum(), got->GetEntry(j)->GetHomNum());
+    }
+  }
+}
+
 class PostgreSQLLoad : public PgTestSuite {
  protected:
   ScopedSettings settings;
@@ -819,6 +882,13 @@ TEST_F(PostgreSQLLoad, HeadersThroughTheLibraryAreTheDriversInOneState) {
   ASSERT_TRUE(again.Entry(5000));
   EXPECT_EQ(L"mot", again.Entry(5000)->GetStoredValue(1).value_or(L""));
 }
+TEST_F(PostgreSQLLoad, HeadersOpenInTheOrderOfTheNativeFile) {
+  for (size_t copies : {1, 60}) {
+    SCOPED_TRACE(copies);
+    ASSERT_NO_FATAL_FAILURE(
+        HeadersOpenInTheOrderOfTheNativeFile(L"NomyraTest|ho" + std::to_wstring(copies) + L"_", copies));
+  }
+}
 TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) {
   BulkLoad(L"NomyraTest|bulk_", [] {
     ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
@@ -844,61 +914,11 @@ TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
 TEST_F(SQLiteLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(Source(L"cr_")); }
 TEST_F(SQLiteLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_"), true); }
-// The entry list of a SQLite document opens in the order the native file
-// keeps: headwords that differ only in case or accents, that collate alike
-// (or differently) by the section's language, equal ones told apart by
-// their homonym numbers, and entries without a headword, ids in another
-// order than the headwords'.
 TEST_F(SQLiteLoad, HeadersOpenInTheOrderOfTheNativeFile) {
-  const wchar_t* headwords[] = {
-      L"zebra", L"Zebra", L"\u00e4pple", L"apple", L"Apple", L"\u00c4pfel", L"", L"a", L"\u00e4", L"A", L"a",
-      L"r\u00e9sum\u00e9", L"resume", L"Resume", L"co-op", L"coop", L"stra\u00dfe", L"strasse", L"", L"a",
-      L"\u00f6l", L"ol", L"\u00d8l", L"Zz", L"\U0001F600", L"\u4e2d", L"a\u0308", L"z\u00e4", L"za", L"\u00e5"};
-  struct {
-    const char* name;
-    const wchar_t* language;  // of the section; empty: the root collation
-  } sections[] = {{"Swedish", L"sv"}, {"German", L"de"}, {"no language", L""}};
-  tcServiceDoubles doubles;
-  tcDocument native;
-  {
-    tcDocument source;
-    BuildStructure(source.GetDTD());
-    tcDTD* dtd = source.GetDTD();
-    dtd->GetElementByID(2)->AddAttribute(L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED, 3);
-    auto* dic = static_cast<tcDictionary*>(source.AllocateElementWithID(dtd->GetElementByID(1), 1));
-    source.SetDictionary(dic);
-    const size_t n = sizeof(headwords) / sizeof(headwords[0]);
-    for (size_t s = 0; s < sizeof(sections) / sizeof(sections[0]); ++s) {
-      auto* section = static_cast<tcLanguage*>(source.AllocateElementWithID(dtd->GetElementByID(2), 10 + 10 * (uint32_t)s));
-      dic->AddChildLast(section);
-      if (*sections[s].language) section->SetAttributeSByID(3, sections[s].language);
-      tcSectionBulkInsert bulk(section);
-      // Ids rising through the table, the headwords taken in a stride.
-      for (size_t i = 0; i < n; ++i) {
-        auto* e = static_cast<tcEntry*>(source.AllocateElementWithID(dtd->GetElementByID(4), (uint32_t)(1000 * (s + 1) + i)));
-        e->SetStoredValue(1, headwords[(i * 7 + s) % n]);
-        section->InsertEntry(e);
-      }
-    }
-    for (int s = 0; s < source.GetNumSections(); ++s) source.GetSection(s)->FixHomonymNumbers(false);
-    ASSERT_NO_FATAL_FAILURE(SaveNativeAndIntoDatabase(source, native, Source(L"ho_")));
-  }
-  OpenedDoc d(Source(L"ho_"));
-  ASSERT_EQ(0, d.loaded) << d.Errors();
-  EXPECT_EQ(L"", d.Errors());
-  EXPECT_EQ(1, d.io.GetDirectHeaderReads()) << "the headers read from the file";
-  ASSERT_EQ(native.GetNumSections(), d.doc.GetNumSections());
-  for (int s = 0; s < native.GetNumSections(); ++s) {
-    SCOPED_TRACE(sections[s].name);
-    const tcLanguage* want = native.GetSection(s);
-    const tcLanguage* got = d.doc.GetSection(s);
-    EXPECT_EQ(std::wstring(sections[s].language), tGetXMLLang(got));
-    ASSERT_EQ(want->GetNumEntries(), got->GetNumEntries());
-    for (int j = 0; j < want->GetNumEntries(); ++j) {
-      SCOPED_TRACE(j);
-      EXPECT_EQ(want->GetEntry(j)->GetID(), got->GetEntry(j)->GetID()) << wxString(want->GetEntry(j)->GetLemmaSignL());
-      EXPECT_EQ(want->GetEntry(j)->GetHomNum(), got->GetEntry(j)->GetHomNum());
-    }
+  for (size_t copies : {1, 60}) {
+    SCOPED_TRACE(copies);
+    const std::wstring prefix = L"ho" + std::to_wstring(copies) + L"_";
+    ASSERT_NO_FATAL_FAILURE(HeadersOpenInTheOrderOfTheNativeFile(Source(prefix.c_str()), copies));
   }
 }
 TEST_F(SQLiteLoad, ANewDatabaseKeepsItsStatistics) {
@@ -1613,6 +1633,56 @@ TEST(EntryLoad, BatchStatementPerProduct) {
   }
 }
 
+// A range's rows as a server hands them: each entry's rows in the order
+// they were written, an entry saved again apart from its first rows, an
+// entry not asked for among them. They go on by entry, each entry's rows
+// by node and sort order (rows equal in both as they came), the entries
+// not asked for left out, two entries a batch.
+TEST(EntryLoad, RangeRowsGoOnInTheirEntriesOrder) {
+  struct tsRow {
+    int32_t entry, node, sortOrder;
+    const wchar_t* tag;
+  };
+  struct {
+    const char* what;
+    std::vector<tsRow> rows;
+    std::vector<std::vector<std::wstring>> batches;  // the last one the rest
+  } cases[] = {
+      {"apart and unsorted",
+       {{7, 20, 0, L"a"}, {7, 10, -1, L"b"}, {7, 10, -2, L"c"}, {7, 20, 0, L"d"}, {3, 5, 0, L"e"},
+        {7, 10, -3, L"f"}, {9, 1, 0, L"g"}, {4, 1, -1, L"h"}, {4, 2, -1, L"i"}},
+       {{L"e", L"h", L"i"}, {L"f", L"c", L"b", L"a", L"d"}}},
+      {"together, one entry unsorted",
+       {{5, 2, 0, L"x"}, {5, 1, 0, L"y"}, {6, 1, 0, L"z"}, {8, 1, -2, L"u"}, {8, 1, -1, L"v"}},
+       {{L"y", L"x", L"z"}, {L"u", L"v"}}},
+      {"in order already", {{3, 1, 0, L"p"}, {3, 2, 0, L"q"}, {4, 1, 0, L"r"}}, {{L"p", L"q", L"r"}, {}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsBulkLoadJob job;
+    job.batchSize = 2;
+    job.wanted = std::make_unique<tcEntryIdSet>(std::vector<int32_t>{3, 4, 5, 6, 7, 8});
+    std::vector<tsTreeRow> rows;
+    for (const tsRow& r : c.rows) {
+      tsTreeRow& t = rows.emplace_back();
+      t.entryID = r.entry;
+      t.nodeID = r.node;
+      t.sortOrder = r.sortOrder;
+      t.data = r.tag;
+    }
+    const std::vector<tsTreeRow> rest = tBatchRangeRows(job, rows);
+    std::vector<std::vector<std::wstring>> got;
+    auto tags = [](const std::vector<tsTreeRow>& batch) {
+      std::vector<std::wstring> t;
+      for (const tsTreeRow& r : batch) t.push_back(r.data);
+      return t;
+    };
+    for (const auto& batch : job.results) got.push_back(tags(batch));
+    got.push_back(tags(rest));
+    EXPECT_EQ(c.batches, got);
+  }
+}
+
 TEST(EntryLoad, RangeBoundsCutTheIdsAsTexts) {
   struct {
     std::vector<int32_t> ids;
@@ -1624,6 +1694,11 @@ TEST(EntryLoad, RangeBoundsCutTheIdsAsTexts) {
       {{5, 40, 300, 1000, 7}, 1, {L"300", L"40", L"5", L"7"}},
       {{9, 9, 10, 10, 11}, 1, {L"11", L"9"}},  // ids given twice count once
       {{}, 3, {}},
+      // Every length of digits up to the largest id: a text before every
+      // longer one it begins.
+      {{99, 2147483647, 0, 100, 20, 1, 10, 2}, 1, {L"1", L"10", L"100", L"2", L"20", L"2147483647", L"99"}},
+      {{99, 2147483647, 0, 100, 20, 1, 10, 2}, 3, {L"100", L"2147483647"}},
+      {{-5, 3, -10, 12}, 1, {L"-5", L"12", L"3"}},  // "-10" "-5" "12" "3"
   };
   for (const auto& c : cases) EXPECT_EQ(c.bounds, tEntryRangeBounds(c.ids, c.per)) << c.ids.size() << "/" << c.per;
   FakeDb pg;

@@ -364,19 +364,34 @@ const size_t kIndexedChildren = 12;
 
 void tcElement::IndexChildren() {
   m_ChildIndex.clear();
+  m_nNullChild = -1;
   if (m_Children.size() < kIndexedChildren) {
     m_ChildIndex.shrink_to_fit();
     return;
   }
-  m_ChildIndex.reserve(m_Children.size());
-  for (size_t i = 0; i < m_Children.size(); ++i) m_ChildIndex.emplace_back(m_Children[i].pElement, (int)i);
-  // By address, the first relation of a type first; its later (repeated)
-  // relations go.
-  std::sort(m_ChildIndex.begin(), m_ChildIndex.end());
-  m_ChildIndex.erase(std::unique(m_ChildIndex.begin(), m_ChildIndex.end(),
-                                 [](const std::pair<const tcElement*, int>& a,
-                                    const std::pair<const tcElement*, int>& b) { return a.first == b.first; }),
-                     m_ChildIndex.end());
+  // Open addressing at most half full: a look-up takes one probe or two
+  // (a binary search over a termbase's hundred languages took seven
+  // branches the processor could not foresee, for every language set an
+  // import added).
+  size_t slots = 32;
+  while (slots < 2 * m_Children.size()) slots *= 2;
+  m_ChildIndex.assign(slots, std::pair<const tcElement*, int>(nullptr, -1));
+  for (size_t i = 0; i < m_Children.size(); ++i) {
+    const tcElement* e = m_Children[i].pElement;
+    if (!e) {
+      if (m_nNullChild < 0) m_nNullChild = (int)i;
+      continue;
+    }
+    // The first relation of a type holds; its later (repeated) ones are
+    // not indexed.
+    for (size_t at = ChildSlot(e, slots);; at = (at + 1) & (slots - 1)) {
+      if (m_ChildIndex[at].first == e) break;
+      if (!m_ChildIndex[at].first) {
+        m_ChildIndex[at] = {e, (int)i};
+        break;
+      }
+    }
+  }
 }
 
 int tcElement::FindChild(const tcElement* e) const {
@@ -385,9 +400,13 @@ int tcElement::FindChild(const tcElement* e) const {
       if (m_Children[i].pElement == e) return (int)i;
     return -1;
   }
-  auto it = std::lower_bound(m_ChildIndex.begin(), m_ChildIndex.end(), e,
-                             [](const std::pair<const tcElement*, int>& a, const tcElement* b) { return a.first < b; });
-  return it != m_ChildIndex.end() && it->first == e ? it->second : -1;
+  if (!e) return m_nNullChild;
+  const size_t slots = m_ChildIndex.size();
+  for (size_t at = ChildSlot(e, slots);; at = (at + 1) & (slots - 1)) {
+    const std::pair<const tcElement*, int>& s = m_ChildIndex[at];
+    if (s.first == e) return s.second;
+    if (!s.first) return -1;
+  }
 }
 
 tcChildRelation tcElement::GetChildByID(uint32_t id) const { return GetChildElement(FindChildByID(id)); }

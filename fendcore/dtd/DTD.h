@@ -442,9 +442,14 @@ class tcElement {
   std::vector<tcAttribute*> m_Attributes;
   std::vector<tcChildRelation> m_Children;
   // With many child relations (a termbase's entry has one a language), the
-  // first relation of each child type by the type's address, for FindChild;
-  // empty with few, which are looked through.
+  // first relation of each child type, hashed by the type's address, for
+  // FindChild; empty with few, which are looked through.
   std::vector<std::pair<const tcElement*, int>> m_ChildIndex;
+  int m_nNullChild = -1;  // the first relation without a type, where indexed
+  // A type's first slot in an index of `slots` (a power of two).
+  static size_t ChildSlot(const tcElement* e, size_t slots) {
+    return (size_t)((((uintptr_t)e >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+  }
   std::wstring m_sDescription;
 };
 

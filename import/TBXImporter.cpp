@@ -1152,14 +1152,18 @@ void tcTBXImporter::DropNameCaches() {
   m_ElementFacts.clear();
   m_FactsByID.clear();
   m_Styled.clear();
+  for (tsStyled& s : m_RecentStyled) s = tsStyled{};
   m_HiddenAttributes.clear();
 }
 
 void tcTBXImporter::CreateDefaultStyleOnce(tcElement* e, tcElement* parent) {
   if (!e) return;
-  const int attributes = e->GetNumAttributes();
-  if (!m_Styled.insert({e, parent, attributes}).second) return;
-  CreateDefaultStyle(e, parent);
+  const tsStyled styled{e, parent, e->GetNumAttributes()};
+  tsStyled& recent = m_RecentStyled[RecentStyledSlot(styled)];
+  if (recent == styled) return;
+  const bool fresh = m_Styled.insert(styled).second;
+  recent = styled;
+  if (fresh) CreateDefaultStyle(e, parent);
 }
 
 bool tcTBXImporter::HoldsTermText(const tcNode* line) const {

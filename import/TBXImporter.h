@@ -219,28 +219,77 @@ class tcTBXImporter : public tcXMLImporter {
   int m_nSectionChildrenAtStart = 0;
 
   // Elements by a name as the parser gives it (its UTF-16 units): the
-  // names kept where they stay as more come, and a hash index over them.
+  // names kept where they stay as more come, looked through while they
+  // are few, else found by open addressing at most half full (a language
+  // set's look-up of its xml:lang text among a hundred languages is one
+  // short hash and a probe or two).
   class tcElementsByName {
    public:
     tcElement* Find(const XMLCh* name, size_t n) const {
-      auto it = m_Index.find(std::u16string_view((const char16_t*)name, n));
-      return it == m_Index.end() ? nullptr : it->second;
+      if (m_Kept.size() <= kLookedThrough) {
+        for (const tsSlot& s : m_Kept)
+          if (s.length == n && (n == 0 || s.text[0] == (char16_t)name[0]) &&
+              std::char_traits<char16_t>::compare(s.text, (const char16_t*)name, n) == 0)
+            return s.element;
+        return nullptr;
+      }
+      const uint32_t h = Hash(name, n);
+      const size_t mask = m_Slots.size() - 1;
+      for (size_t at = h & mask;; at = (at + 1) & mask) {
+        const tsSlot& s = m_Slots[at];
+        if (!s.element) return nullptr;
+        if (s.hash == h && s.length == n && std::char_traits<char16_t>::compare(s.text, (const char16_t*)name, n) == 0)
+          return s.element;
+      }
     }
     // The first element kept under a name stays its.
     void Add(const XMLCh* name, size_t n, tcElement* e) {
-      if (Find(name, n)) return;
+      if (!e || Find(name, n)) return;
+      if (2 * (m_Names.size() + 1) > m_Slots.size()) Grow();
       m_Names.emplace_back((const char16_t*)name, n);
-      m_Index.emplace(std::u16string_view(m_Names.back()), e);
+      const tsSlot slot{m_Names.back().data(), (uint32_t)n, Hash(name, n), e};
+      Place(slot);
+      m_Kept.push_back(slot);
     }
     size_t Size() const { return m_Names.size(); }
     void Clear() {
-      m_Index.clear();
+      m_Slots.clear();
+      m_Kept.clear();
       m_Names.clear();
     }
 
    private:
+    struct tsSlot {
+      const char16_t* text;
+      uint32_t length;
+      uint32_t hash;
+      tcElement* element;  // null: a free slot
+    };
+    static uint32_t Hash(const XMLCh* name, size_t n) {
+      uint32_t h = 2166136261u;  // FNV-1a over the units
+      for (size_t i = 0; i < n; ++i) h = (h ^ (uint32_t)name[i]) * 16777619u;
+      return h ^ (h >> 15);
+    }
+    void Place(const tsSlot& slot) {
+      const size_t mask = m_Slots.size() - 1;
+      size_t at = slot.hash & mask;
+      while (m_Slots[at].element) at = (at + 1) & mask;
+      m_Slots[at] = slot;
+    }
+    void Grow() {
+      std::vector<tsSlot> old;
+      old.swap(m_Slots);
+      m_Slots.assign(old.empty() ? 16 : 2 * old.size(), tsSlot{nullptr, 0, 0, nullptr});
+      for (const tsSlot& s : old)
+        if (s.element) Place(s);
+    }
+    // Up to this many names (an import's element types, a file of a few
+    // languages) are looked through in the order they came: cheaper than
+    // hashing a name of ten units.
+    static constexpr size_t kLookedThrough = 16;
     std::deque<std::u16string> m_Names;
-    std::unordered_map<std::u16string_view, tcElement*> m_Index;
+    std::vector<tsSlot> m_Slots;
+    std::vector<tsSlot> m_Kept;  // in the order they came
   };
   struct tsNamedAttribute {
     const tcElement* element;
@@ -280,6 +329,16 @@ class tcTBXImporter : public tcXMLImporter {
   static constexpr uint32_t kFactsByIDLimit = 1u << 16;
   std::vector<uint32_t> m_FactsByID;
   std::unordered_set<tsStyled, tsStyledHash> m_Styled;
+  // The last of m_Styled met in each of a few slots by element and parent:
+  // most end tags find theirs here without the set's look-up.
+  static constexpr size_t kRecentStyled = 64;
+  tsStyled m_RecentStyled[kRecentStyled] = {};
+  static size_t RecentStyledSlot(const tsStyled& s) {
+    return (size_t)((((uintptr_t)s.element >> 4) * 0x9E3779B97F4A7C15ull +
+                     ((uintptr_t)s.parent >> 4) * 0xC2B2AE3D27D4EB4Full + (uint64_t)s.attributes) >>
+                    58) &
+           (kRecentStyled - 1);
+  }
   std::vector<std::pair<const tcElement*, const tcAttribute*>> m_HiddenAttributes;
   // Nodes marked by ID, for IDs below kLimit (an import numbers its nodes
   // from the document's counter, so the marks stay as dense as the nodes).

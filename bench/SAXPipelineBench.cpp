@@ -20,6 +20,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "BenchSupport.h"
+#include "ShapedFiles.h"
 #include "import/SAXPipeline.h"
 #include "import/XMLReaderFactory.h"
 
@@ -39,12 +40,14 @@ class tcLocalResolver : public xercesc::EntityResolver {
 };
 
 // The importers' reader (tcXMLImporter::CreateReader) with every handler
-// slot they fill taken by one that does nothing.
+// slot they fill taken by one that does nothing; without externalDTD the
+// DTD a DOCTYPE names is read as empty (it need not be at hand).
 struct tsQuietReader {
   tcLocalResolver resolver;
-  tcXMLReader reader{&resolver};
+  tcXMLReader reader;
   xercesc::DefaultHandler handler;
-  explicit tsQuietReader(const std::u16string& file) : resolver(file) {
+  tsQuietReader(const std::u16string& file, bool externalDTD)
+      : resolver(file), reader(externalDTD ? &resolver : nullptr) {
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpacePrefixes, true);
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
@@ -60,12 +63,12 @@ void ParseBesideBare(benchmark::State& state, const bench::tsTempFile& file, boo
   for (auto _ : state) {
     const double s = bench::Seconds([&] { bench::SaxParse(file.path, externalDTD); });
     const double h = bench::Seconds([&] {
-      tsQuietReader r(path);
+      tsQuietReader r(path, externalDTD);
       r.reader->parse((const XMLCh*)path.c_str());
     });
     double w = 0;
     const double p = bench::Seconds([&] {
-      tsQuietReader r(path);
+      tsQuietReader r(path, externalDTD);
       const double cpu0 = bench::ProcessSeconds();
       const double own = bench::ThreadSeconds([&] { tParseInPipeline(r.reader.Get(), (const XMLCh*)path.c_str()); });
       w = bench::ProcessSeconds() - cpu0 - own;
@@ -100,3 +103,19 @@ void BM_PipelineParseCatalogueTmx(benchmark::State& state) {
 BENCHMARK(BM_PipelineParseCatalogueTmx)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
+
+// The TBX shapes users bring in the current and the older form
+// (bench/ShapedFiles.h), the 5,783-concept vendor's export first: what the worker costs on files of many small
+// elements without layout, and of many language sets.
+void BM_PipelineParseShaped(benchmark::State& state) {
+  const bench::tsTempFile& file = bench::ShapedTermbase((int)state.range(1), (int)state.range(0));
+  state.SetLabel(bench::ShapeName((int)state.range(1)));
+  ParseBesideBare(state, file, false);
+}
+BENCHMARK(BM_PipelineParseShaped)
+    ->Args({5783, bench::kShapeVendor})
+    ->Args({100000, bench::kShapeCollection})
+    ->Args({100000, bench::kShapeVendor})
+    ->Args({13649, bench::kShapeManyLanguages})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);

@@ -2,6 +2,7 @@
 #include "import/InterchangeSave.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -70,21 +71,29 @@ enum {
   TBX_TERMSEC = 105,
 };
 
+// Whether the name of n units is the text u (of n units), compared as
+// memory: the way the names of most files are written.
+template <size_t N>
+bool UnitsAre(const XMLCh* name, const char16_t (&u)[N]) {
+  return std::memcmp(name, u, (N - 1) * sizeof(char16_t)) == 0;
+}
+
 int GetTBXToken(const XMLCh* name) {
   size_t n = 0;
   while (name[n]) ++n;
   // Each name is compared only where its first unit matches (any case for
-  // the names compared in any case, where a unit past ASCII may lower to it).
+  // the names compared in any case, where a unit past ASCII may lower to it),
+  // and first as it is usually written.
   const char16_t c = name[0];
   const bool t = c == u'T' || c == u't';
   auto is = [&](const char* ascii) { return c == (char16_t)ascii[0] && tXMLNameIs(name, ascii); };
   switch (n) {
     case 3:
-      if (t && tXMLNameIsNoCase(name, "tig")) return TBX_TIG;
+      if (t && (UnitsAre(name, u"tig") || tXMLNameIsNoCase(name, "tig"))) return TBX_TIG;
       if (is("tbx")) return TBX_MARTIF;
       break;
     case 4:
-      if (t && tXMLNameIsNoCase(name, "term")) return TBX_TERM;
+      if (t && (UnitsAre(name, u"term") || tXMLNameIsNoCase(name, "term"))) return TBX_TERM;
       if (is("text")) return TBX_TEXT;
       if (is("body")) return TBX_BODY;
       if (is("ntig")) return TBX_NTIG;
@@ -94,13 +103,14 @@ int GetTBXToken(const XMLCh* name) {
       if (is("martif")) return TBX_MARTIF;
       break;
     case 7:
-      if ((c == u'l' || c == u'L' || c >= 0x80) && tXMLNameIsNoCase(name, "langset")) return TBX_LANGSET;
+      if ((c == u'l' || c == u'L' || c >= 0x80) && (UnitsAre(name, u"langSet") || tXMLNameIsNoCase(name, "langset")))
+        return TBX_LANGSET;
       if (is("auxInfo")) return TBX_AUXINFO;
       if (is("langSec")) return TBX_LANGSET;
       if (t && tXMLNameIs(name, "termSec")) return TBX_TERMSEC;
       break;
     case 9:
-      if (t && tXMLNameIsNoCase(name, "termEntry")) return TBX_TERMENTRY;
+      if (t && (UnitsAre(name, u"termEntry") || tXMLNameIsNoCase(name, "termEntry"))) return TBX_TERMENTRY;
       if (is("tbxHeader")) return TBX_MARTIFHEADER;
       break;
     case 12:

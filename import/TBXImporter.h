@@ -331,12 +331,12 @@ class tcTBXImporter : public tcXMLImporter {
   std::unordered_set<tsStyled, tsStyledHash> m_Styled;
   // The last of m_Styled met in each of a few slots by element and parent:
   // most end tags find theirs here without the set's look-up.
-  static constexpr size_t kRecentStyled = 64;
+  static constexpr size_t kRecentStyled = 256;
   tsStyled m_RecentStyled[kRecentStyled] = {};
   static size_t RecentStyledSlot(const tsStyled& s) {
     return (size_t)((((uintptr_t)s.element >> 4) * 0x9E3779B97F4A7C15ull +
                      ((uintptr_t)s.parent >> 4) * 0xC2B2AE3D27D4EB4Full + (uint64_t)s.attributes) >>
-                    58) &
+                    56) &
            (kRecentStyled - 1);
   }
   std::vector<std::pair<const tcElement*, const tcAttribute*>> m_HiddenAttributes;

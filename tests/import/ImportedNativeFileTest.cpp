@@ -53,19 +53,26 @@ std::vector<std::string> FixtureAndGrown(const tsImportRun& run, const std::stri
   return {Fixture(name), path};
 }
 
+// termbase.tbx: headers, homonyms, tig and ntig, inline markup; languages.tbx:
+// code lists in 35 languages, each concept's language sets in order,
+// backwards or a mixed part of them, a second set of one language and a
+// language written in capitals (the structure's look-ups of many
+// languages and many child types).
 TEST(ImportedNativeFileTest, TbxImportSavesTheKeptNativeFile) {
-  tsImportRun files;
-  for (const std::string& path : FixtureAndGrown(files, "termbase.tbx")) {
-    SCOPED_TRACE(path);
-    tcProperties options;
-    SetupSettingsTBX(&options);
-    tSetPreferenceStore(&options);
-    tcDocument doc;
-    tcTBXImporter io;
-    tsImportRun run;
-    ASSERT_EQ(0, run.RunFile(doc, io, path)) << run.ErrorText();
-    tSetPreferenceStore(nullptr);
-    ExpectSameNativeFile(doc, "termbase.tbx.nomyra");
+  for (const char* name : {"termbase.tbx", "languages.tbx"}) {
+    tsImportRun files;
+    for (const std::string& path : FixtureAndGrown(files, name)) {
+      SCOPED_TRACE(path);
+      tcProperties options;
+      SetupSettingsTBX(&options);
+      tSetPreferenceStore(&options);
+      tcDocument doc;
+      tcTBXImporter io;
+      tsImportRun run;
+      ASSERT_EQ(0, run.RunFile(doc, io, path)) << run.ErrorText();
+      tSetPreferenceStore(nullptr);
+      ExpectSameNativeFile(doc, std::string(name) + ".nomyra");
+    }
   }
 }
 

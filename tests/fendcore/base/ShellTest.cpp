@@ -18,22 +18,23 @@ using testsupport::WriteFile;
 
 namespace {
 
-// A stand-in program that writes its arguments, one per line, to a file.
+// A stand-in program that writes its arguments, one per line, to a file:
+// to a file beside it first, renamed once written, so that the file shows
+// up whole.
 void MakeRecorder(const std::string& path, const std::string& log) {
-  WriteFile(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log + "'\n");
+  WriteFile(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log + ".part' && mv '" +
+                      log + ".part' '" + log + "'\n");
   chmod(path.c_str(), 0755);
 }
 
-// The launched program runs detached; wait (bounded) for what it writes.
+// The launched program runs detached; wait (bounded, 10 s) for what it
+// writes.
 std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 200; ++i) {
-    if (access(path.c_str(), F_OK) == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      return ReadFile(path);
-    }
+  for (int i = 0; i < 500; ++i) {
+    if (access(path.c_str(), F_OK) == 0) return ReadFile(path);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return "(nothing)";
+  return "(nothing within 10 s)";
 }
 
 // Lets launches through for the scope whatever the environment says.

@@ -39,6 +39,55 @@ uint32_t g_aNoIndexPage[size_t(1) << 12] = {};
 tcNode* NodeOfHandle(uint32_t h) { return static_cast<tcNode*>(tNodeStoreBlockAt(h)); }
 }  // namespace
 
+// ---------------------------------------------------------------- node sets
+
+tcNode* tcNodeHandleSet::NodeAt(uint32_t handle) { return NodeOfHandle(handle); }
+
+void tcNodeHandleSet::Insert(tcNode* n) {
+  const uint32_t h = tNodeStoreHandle(n);
+  if (!h) {
+    m_Others.insert(n);
+    return;
+  }
+  const size_t p = h >> kPageBits;
+  if (p >= m_aPages.size()) m_aPages.resize(p + 1, nullptr);
+  uint64_t*& page = m_aPages[p];
+  if (!page) {
+    page = static_cast<uint64_t*>(std::calloc(kPageWords, sizeof(uint64_t)));
+    if (!page) throw std::bad_alloc();
+  }
+  const uint32_t bit = h & ((uint32_t(1) << kPageBits) - 1);
+  page[bit >> 6] |= uint64_t(1) << (bit & 63);
+}
+
+void tcNodeHandleSet::Erase(tcNode* n) {
+  const uint32_t h = tNodeStoreHandle(n);
+  if (!h) {
+    if (!m_Others.empty()) m_Others.erase(n);
+    return;
+  }
+  const size_t p = h >> kPageBits;
+  if (p >= m_aPages.size() || !m_aPages[p]) return;
+  const uint32_t bit = h & ((uint32_t(1) << kPageBits) - 1);
+  m_aPages[p][bit >> 6] &= ~(uint64_t(1) << (bit & 63));
+}
+
+bool tcNodeHandleSet::Contains(const tcNode* n) const {
+  const uint32_t h = tNodeStoreHandle(n);
+  if (!h) return m_Others.count(const_cast<tcNode*>(n)) != 0;
+  const size_t p = h >> kPageBits;
+  if (p >= m_aPages.size() || !m_aPages[p]) return false;
+  const uint32_t bit = h & ((uint32_t(1) << kPageBits) - 1);
+  return (m_aPages[p][bit >> 6] >> (bit & 63)) & 1;
+}
+
+void tcNodeHandleSet::Clear() {
+  for (uint64_t* page : m_aPages) std::free(page);
+  m_aPages.clear();
+  m_aPages.shrink_to_fit();
+  m_Others.clear();
+}
+
 uint32_t tcIDAssigner::AssignID() {
   if (m_nNext == 0) return 0;  // exhausted: never wrap to reuse IDs
   uint32_t id = m_nNext;
@@ -92,8 +141,8 @@ void tcDocument::Destroy() {
   }
   for (auto& kv : m_mIndex) forget(kv.second);
   for (tcNode* r : m_RefNodes) forget(r);
-  for (tcNode* n : m_Unnumbered) forget(n);
-  m_Unnumbered.clear();
+  m_Unnumbered.ForEach(forget);
+  m_Unnumbered.Clear();
   m_aIndexPages.clear();
   m_aIndexPages.shrink_to_fit();
   m_nIndexSlots = 0;
@@ -466,7 +515,7 @@ void tcDocument::IndexNode(tcNode* n) {
   }
   uint32_t id = n->m_nID;
   if (id == 0) {
-    m_Unnumbered.insert(n);
+    m_Unnumbered.Insert(n);
     return;
   }
   m_pIDAssigner->NoteUsed(id);
@@ -548,7 +597,7 @@ void tcDocument::UnindexNode(tcNode* n) {
   }
   uint32_t id = n->m_nID;
   if (id == 0) {
-    m_Unnumbered.erase(n);
+    m_Unnumbered.Erase(n);
     return;
   }
   const uint32_t h = id < m_nIndexSlots ? tNodeStoreHandle(n) : 0;

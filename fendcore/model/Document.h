@@ -30,6 +30,44 @@ class tcReadWriteLock;
 class tcUserManager;
 class tcReferences;
 
+// A set of nodes kept as a bit per node-store handle (tNodeStoreHandle),
+// in pages of 32,768 handles made as the first handle in them comes; a
+// node without a handle (a section, a heap block) goes to a hash set.
+// Nodes made one after the other lie side by side in the store, so adding
+// them touches a few words in turn.
+class tcNodeHandleSet {
+ public:
+  tcNodeHandleSet() = default;
+  tcNodeHandleSet(const tcNodeHandleSet&) = delete;
+  tcNodeHandleSet& operator=(const tcNodeHandleSet&) = delete;
+  ~tcNodeHandleSet() { Clear(); }
+  void Insert(tcNode* n);
+  void Erase(tcNode* n);
+  bool Contains(const tcNode* n) const;
+  // Every node of the set, the handles' in the order of their handles.
+  template <class F>
+  void ForEach(F&& f) const {
+    for (size_t p = 0; p < m_aPages.size(); ++p) {
+      const uint64_t* page = m_aPages[p];
+      if (!page) continue;
+      for (size_t w = 0; w < kPageWords; ++w)
+        for (uint64_t bits = page[w]; bits; bits &= bits - 1) {
+          const size_t h = (p << kPageBits) | (w << 6) | static_cast<size_t>(__builtin_ctzll(bits));
+          f(NodeAt(static_cast<uint32_t>(h)));
+        }
+    }
+    for (tcNode* n : m_Others) f(n);
+  }
+  void Clear();
+
+ private:
+  static constexpr unsigned kPageBits = 15;
+  static constexpr size_t kPageWords = (size_t(1) << kPageBits) / 64;
+  static tcNode* NodeAt(uint32_t handle);
+  std::vector<uint64_t*> m_aPages;  // by handle >> kPageBits; null until used
+  boost::unordered_flat_set<tcNode*> m_Others;
+};
+
 // Node IDs: assigned from a counter that never goes back, so an ID is
 // never reused inside a document. 0 (idNULL) is never assigned; when the
 // counter is exhausted AssignID returns 0.
@@ -383,8 +421,10 @@ class tcDocument {
   size_t m_nIndexed = 0;
   size_t m_nExpectedNodes = 0;
   // Nodes of this document without an ID yet (every text node a database
-  // load makes): open addressing, no allocation per node.
-  boost::unordered_flat_set<tcNode*> m_Unnumbered;
+  // load makes): a bit per node-store handle, so that nodes made one after
+  // the other mark neighbouring bits (a hash set scattered them over a
+  // table larger than the caches, a miss per node).
+  tcNodeHandleSet m_Unnumbered;
   std::unordered_set<tcNode*> m_RefNodes;  // references nodes (tcReferences)
   std::unordered_map<uint32_t, std::vector<tcReferences*>> m_ReverseRefs;
   uint64_t m_nRefStamp = 1;

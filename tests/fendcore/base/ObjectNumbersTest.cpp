@@ -99,3 +99,63 @@ TEST(ObjectNumbers, NodesNameTheirDocumentAndElementTypeWhileBothLive) {
   n->SetElement(next.sense);
   next.doc.DeleteTreeFromMem(n);
 }
+
+// Nodes a database load makes carry no ID (its text nodes): they name the
+// document they joined, those taken out of its tree stop naming it when it
+// goes, and a node of another document made in the block of one deleted
+// before keeps naming its own.
+TEST(ObjectNumbers, LoadedNodesWithoutIDsNameTheirDocumentUntilItGoes) {
+  tsModelFixture other;
+  auto gone = std::make_unique<tsModelFixture>();
+  tcEntry* entry = gone->NewEntry(L"loaded");
+  // Enough texts to fill several pages of the document's set of them.
+  const int kTexts = 100000;
+  tcNode* holder = tcDocument::NewLoadedNode(gone->sense->GetClass(), gone->sense->GetNumber(), 0);
+  std::vector<tcText*> texts;
+  for (int i = 0; i < kTexts; ++i) {
+    auto* t = static_cast<tcText*>(tcDocument::NewLoadedNode(NODE_TEXTNODE, 0, 0));
+    t->SetText(L"t" + std::to_wstring(i));
+    holder->AddChildLast(t);
+    texts.push_back(t);
+  }
+  std::vector<tcNode*> taken;
+  gone->doc.JoinLoadedTree(holder, taken);
+  EXPECT_TRUE(taken.empty());
+  entry->AddChildLast(holder);
+  ASSERT_EQ(holder->GetDoc(), &gone->doc);
+  int naming = 0;
+  for (tcText* t : texts) naming += t->GetDoc() == &gone->doc;
+  EXPECT_EQ(naming, kTexts);
+
+  // Every 997th text taken out and kept; the one after it deleted.
+  std::vector<std::unique_ptr<tcNode>> floating;
+  std::set<const void*> freed;
+  for (int i = 0; i + 1 < kTexts; i += 997) {
+    texts[i]->RemoveNode();
+    floating.emplace_back(texts[i]);
+    freed.insert(texts[i + 1]);
+    gone->doc.DeleteTreeFromMem(texts[i + 1]);
+  }
+  for (const auto& f : floating) ASSERT_EQ(f->GetDoc(), &gone->doc);
+
+  // The other document's loaded texts take the freed blocks.
+  std::vector<std::unique_ptr<tcNode>> others;
+  int reused = 0;
+  for (size_t i = 0; i < 2 * freed.size(); ++i) {
+    tcNode* t = tcDocument::NewLoadedNode(NODE_TEXTNODE, 0, 0);
+    other.doc.JoinLoadedTree(t, taken);
+    reused += static_cast<int>(freed.count(t));
+    others.emplace_back(t);
+  }
+  ASSERT_GT(reused, 0) << "no block of a deleted text was made again: the case is not shown";
+  EXPECT_TRUE(taken.empty());
+
+  gone.reset();
+  for (const auto& f : floating) EXPECT_EQ(f->GetDoc(), nullptr);
+  naming = 0;
+  for (const auto& o : others) naming += o->GetDoc() == &other.doc;
+  EXPECT_EQ(naming, static_cast<int>(others.size()));
+  // Deleted while they name it, the other document's forget them.
+  others.clear();
+  floating.clear();
+}

@@ -128,7 +128,8 @@ void tcEntryMaker::Make(const tsTreeRow* begin, const tsTreeRow* end) {
   m_aNodes.clear();
   m_aAttrs.clear();
   m_aRefs.clear();
-  tsBuiltBatch::tsEntry e{m_nEntry, m_Out.trees.size(), 0, m_Out.values.size(), 0, m_Out.problems.size(), 0};
+  tsBuiltBatch::tsEntry e{m_nEntry, m_Out.trees.size(), 0, m_Out.values.size(), 0, m_Out.problems.size(), 0,
+                          m_Out.nodes.size(), 0};
   for (const tsTreeRow* r = begin; r != end; ++r) {
     if (r->tooLong) {
       m_Out.problems.push_back({tsBuiltBatch::kTooLong, r->nodeID, r->sortOrder, r->tooLong});
@@ -147,6 +148,7 @@ void tcEntryMaker::Make(const tsTreeRow* begin, const tsTreeRow* end) {
   e.treeEnd = m_Out.trees.size();
   e.valueEnd = m_Out.values.size();
   e.problemEnd = m_Out.problems.size();
+  e.nodeEnd = m_Out.nodes.size();
   m_Out.entries.push_back(e);
 }
 
@@ -184,6 +186,7 @@ void tcEntryMaker::MakeNode(const tsTreeRow& row) {
     }
   }
   m_aNodes.push_back({n, row.nodeID});
+  m_Out.nodes.push_back(n);
 }
 
 void tcEntryMaker::Link() {
@@ -261,10 +264,12 @@ void tcEntryBuilder::Make(const tcBuildStructure& structure, const tsTreeRow* be
   out.trees.clear();
   out.values.clear();
   out.problems.clear();
+  out.nodes.clear();
   out.structure = &structure;
   // No table grows row by row: a batch holds some ten thousand rows.
   const size_t rows = static_cast<size_t>(end - begin);
   out.trees.reserve(rows / 4);
+  out.nodes.reserve(rows / 2);
   tcTypeCache types(structure);
   tcEntryMaker maker(types, out);
   for (const tsTreeRow* r = begin; r != end;) {
@@ -373,6 +378,14 @@ bool tcEntryBuilder::EnterEntry(int32_t id, tcEntry*& entry) {
 
 void tcEntryBuilder::JoinTrees(tsBuiltBatch& batch, const tsBuiltBatch::tsEntry& e, tcEntry* entry) {
   tcDocument* doc = m_IO.GetDoc();
+  // Mostly no node's id is held: the entry's nodes join from their list.
+  if (doc->JoinLoadedNodes(batch.nodes.data() + e.nodeBegin, batch.nodes.data() + e.nodeEnd)) {
+    for (size_t t = e.treeBegin; t < e.treeEnd; ++t) {
+      entry->AddChildLast(batch.trees[t]);
+      batch.trees[t] = nullptr;
+    }
+    return;
+  }
   m_aTaken.clear();
   for (size_t t = e.treeBegin; t < e.treeEnd; ++t) {
     tcNode* tree = batch.trees[t];

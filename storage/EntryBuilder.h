@@ -111,11 +111,16 @@ struct tsBuiltBatch {
     size_t treeBegin, treeEnd;
     size_t valueBegin, valueEnd;
     size_t problemBegin, problemEnd;
+    // The range of the entry's nodes (every node of its trees).
+    size_t nodeBegin, nodeEnd;
   };
   // The rows (held here when the batch came from the readers).
   std::vector<tsTreeRow> rows;
   std::vector<tsEntry> entries;
   std::vector<tcNode*> trees;  // null once an entry took it
+  // Every node made, entry by entry, so that joining an entry reads a list
+  // instead of walking its trees.
+  std::vector<tcNode*> nodes;
   // A value waiting for the join: the row and the node it is set on (null:
   // the entry itself).
   struct tsValue {

@@ -445,6 +445,17 @@ void tcDocument::JoinLoadedTree(tcNode* root, std::vector<tcNode*>& taken) {
   }
 }
 
+bool tcDocument::JoinLoadedNodes(tcNode* const* begin, tcNode* const* end) {
+  for (tcNode* const* n = begin; n != end; ++n)
+    if ((*n)->m_nID && FindNodeByID((*n)->m_nID)) return false;
+  const uint32_t number = m_Number.Get();
+  for (tcNode* const* n = begin; n != end; ++n) {
+    (*n)->m_nDoc = number;
+    IndexNode(*n);
+  }
+  return true;
+}
+
 namespace {
 void NoteDeleted(tcNode* n, tcDocument* doc, std::vector<tsDeletedNode>& out) {
   Evt_NodeDeleteFromDoc.Trigger(nullptr, n);

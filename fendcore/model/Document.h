@@ -275,6 +275,11 @@ class tcDocument {
   // another node of the document holds, which stays out of the document and
   // is added to `taken` (its descendants join).
   void JoinLoadedTree(tcNode* root, std::vector<tcNode*>& taken);
+  // The same for every node of some loaded trees, listed in any order,
+  // when no node of the document holds the id of one of them: true once
+  // all joined; false, and none joined, otherwise (JoinLoadedTree then
+  // says which are taken).
+  bool JoinLoadedNodes(tcNode* const* begin, tcNode* const* end);
   // Unlinks the tree from its parent and reports every node of it deleted
   // (Evt_NodeDeleteFromDoc, node sets). Entries are noted as deletions for
   // the next save. The tree is not freed.

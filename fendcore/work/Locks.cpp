@@ -17,9 +17,11 @@ void tcReadWriteLock::LockRead() {
     ++m_nReaders;
     return;
   }
+  ++m_nReadersWaiting;
   m_cv.wait(guard, [this] {
     return m_writer == std::thread::id() && m_nWritersWaiting == 0;
   });
+  --m_nReadersWaiting;
   ++m_readers[self];
   ++m_nReaders;
 }
@@ -96,6 +98,11 @@ int tcReadWriteLock::GetNumWaitingWriters() const {
   return m_nWritersWaiting;
 }
 
+int tcReadWriteLock::GetNumWaitingReaders() const {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_nReadersWaiting;
+}
+
 // ---------------------------------------------------------------------------
 // The background-processing lock
 
@@ -106,6 +113,7 @@ struct tsBackgroundState {
   std::condition_variable cv;
   std::thread::id owner;  // default id: free
   int depth = 0;
+  int waiting = 0;  // threads waiting for the owner to let go
   int prevent = 0;
   std::atomic<bool> loadAllRunning{false};
 };
@@ -121,8 +129,11 @@ tcBackgroundProcessingLocker::tcBackgroundProcessingLocker() {
   tsBackgroundState& s = BackgroundState();
   const std::thread::id self = std::this_thread::get_id();
   std::unique_lock<std::mutex> guard(s.mutex);
-  if (s.owner != self)
+  if (s.owner != self) {
+    ++s.waiting;
     s.cv.wait(guard, [&s] { return s.owner == std::thread::id(); });
+    --s.waiting;
+  }
   s.owner = self;
   ++s.depth;
 }
@@ -149,6 +160,12 @@ int tcBackgroundProcessingLocker::GetLockDepth() {
   tsBackgroundState& s = BackgroundState();
   std::lock_guard<std::mutex> guard(s.mutex);
   return s.owner == std::this_thread::get_id() ? s.depth : 0;
+}
+
+int tcBackgroundProcessingLocker::GetNumWaiting() {
+  tsBackgroundState& s = BackgroundState();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.waiting;
 }
 
 void tcBackgroundProcessingLocker::PreventBackgroundProcess() {

@@ -70,6 +70,8 @@ class tcReadWriteLock {
   int GetReadDepth() const;
   // Threads waiting for the write lock.
   int GetNumWaitingWriters() const;
+  // Threads waiting in LockRead for a writer to leave.
+  int GetNumWaitingReaders() const;
 
  private:
   mutable std::mutex m_mutex;
@@ -79,6 +81,7 @@ class tcReadWriteLock {
   std::thread::id m_writer;                             // default id: none
   int m_nWriteDepth = 0;
   int m_nWritersWaiting = 0;
+  int m_nReadersWaiting = 0;
 };
 
 class tcReadLocker {
@@ -128,6 +131,8 @@ class tcBackgroundProcessingLocker {
   static bool IsLocked();
   // How deep the calling thread holds the lock (0: not at all).
   static int GetLockDepth();
+  // Threads waiting for another thread to let go of the lock.
+  static int GetNumWaiting();
 
   // The prevent counter. Allow without a matching Prevent is ignored.
   static void PreventBackgroundProcess();

@@ -82,20 +82,25 @@ TEST(Shell, OnlyWebMailAndExistingLocalTargets) {
 TEST(Shell, LaunchesByArgvOrOnlyLogs) {
   TempDir dir;
   const std::string log = dir.file("args.txt");
-  MakeRecorder(dir.file("xdg-open"), log);
-  ScopedEnv path("PATH", dir.path() + ":/usr/bin:/bin");
   const std::wstring url = L"https://example.org/a b;$(touch x)'\"";
 
   {
-    ScopedEnv off("NOMYRA_NO_SHELL", "1");
-    EXPECT_TRUE(tShellExecute(url));
-    EXPECT_FALSE(tShellExecute(L"javascript:alert(1)"));
+    // The path holds no program to open with: a start would fail, and
+    // answer false, so a true answer here means nothing was started.
+    ScopedEnv bare("PATH", dir.path());
+    {
+      ScopedEnv off("NOMYRA_NO_SHELL", "1");
+      EXPECT_TRUE(tShellExecute(url)) << "nothing may start without a user";
+      EXPECT_FALSE(tShellExecute(L"javascript:alert(1)"));
+    }
+    ShellAllowed allowed;
+    tSetShellNoUserInteraction(true);
+    EXPECT_TRUE(tShellExecuteW(url)) << "nothing may start without a user";
+    tSetShellNoUserInteraction(false);
+    EXPECT_FALSE(tShellExecute(url)) << "with no program to open with, a start fails";
   }
-  tSetShellNoUserInteraction(true);
-  EXPECT_TRUE(tShellExecuteW(url));
-  tSetShellNoUserInteraction(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_NE(access(log.c_str(), F_OK), 0) << "nothing may start without a user";
+  MakeRecorder(dir.file("xdg-open"), log);
+  ScopedEnv path("PATH", dir.path() + ":/usr/bin:/bin");
 
   ShellAllowed allowed;
   ASSERT_TRUE(tShellExecute(url));

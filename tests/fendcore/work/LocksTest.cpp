@@ -121,7 +121,8 @@ TEST(ReadWriteLock, ReaderWaitsForWriterToLeave) {
     tcReadLocker r(lock);
     readerIn = true;
   });
-  std::this_thread::sleep_for(50ms);
+  // Once the reader waits for the lock, it has not come in.
+  EXPECT_TRUE(Eventually([&] { return lock.GetNumWaitingReaders() == 1; })) << "the reader never waited";
   EXPECT_FALSE(readerIn.load());
   lock.UnlockWrite();
   reader.join();
@@ -209,7 +210,7 @@ TEST(ReadWriteLock, WaitingWriterKeepsNewReadersOut) {
     tcReadLocker r(lock);
     readerAt = order++;
   });
-  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(Eventually([&] { return lock.GetNumWaitingReaders() == 1; })) << "the new reader never waited";
   EXPECT_EQ(order.load(), 0);
   lock.UnlockRead();
   writer.join();
@@ -276,7 +277,8 @@ TEST(BackgroundProcessingLocker, ReentrantAndBlocksOtherThreads) {
       tcBackgroundProcessingLocker l;
       otherIn = true;
     });
-    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(Eventually([] { return tcBackgroundProcessingLocker::GetNumWaiting() == 1; }))
+        << "the other thread never waited";
     EXPECT_FALSE(otherIn.load());
   }
   other.join();

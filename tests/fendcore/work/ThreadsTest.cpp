@@ -150,7 +150,8 @@ TEST(AutoResetEvent, WakesOneWaiterPerSet) {
     ev.Set();
     for (int i = 0; i < 2000 && woken.load() < n; ++i)
       std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(10ms);  // a second waiter would show up here
+    // The waiter let through took the set with it: none is left for another.
+    EXPECT_FALSE(ev.Wait(0)) << "after set " << n;
     EXPECT_EQ(woken.load(), n);
   }
   for (auto& t : waiters)

@@ -573,6 +573,8 @@ void CountDialog(tcProperties*, const std::wstring& title, const std::wstring& g
 }
 
 TEST(TBXIOTypesTest, FactoriesShowTheOptionsOnlyWithUserInteraction) {
+  g_dialogs = 0;
+  g_note.clear();
   tcProperties options;
   SetupSettingsTBX(&options);
   EXPECT_EQ(6u, options.GetNumProperties());  // with the switch for command-line opens

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/mstream.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "fendcore/base/AtomicFileWrite.h"
+#include "fendcore/base/Crc32.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/PackedText.h"
 #include "fendcore/base/Text.h"
@@ -52,10 +52,9 @@ constexpr uint32_t kTagHead = Tag("HEAD"), kTagDTD = Tag("DTD "), kTagStyles = T
 
 // ---------------------------------------------------------------- CRC-32
 
-// The common CRC-32 (reflected, polynomial 0xEDB88320), zlib's: about three
-// times as fast as a table eight bytes a step. crc carries the CRC of the
-// bytes before these, so bytes can be checked a piece at a time.
-uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) { return (uint32_t)crc32_z(crc, p, n); }
+// The file's checksum, the common CRC-32 (tCrc32). crc carries the CRC of
+// the bytes before these, so bytes can be checked a piece at a time.
+uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) { return tCrc32(p, n, crc); }
 
 // ---------------------------------------------------------------- bytes
 
@@ -70,7 +69,7 @@ uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) { return (uint32_t)
 // A chunk's length, known only at its end, is written into the file at its
 // place (pwrite) once every byte before it is out, and the chunk's
 // checksum is made from the checksum before its length, the length and the
-// checksum of its bytes (crc32_combine).
+// checksum of its bytes (tCrc32Combine).
 class tcFileSink {
  public:
   static constexpr size_t kWindow = 1 << 20;
@@ -236,7 +235,7 @@ class tcFileSink {
         uint8_t len[8];
         for (int i = 0; i < 8; ++i) len[i] = (uint8_t)(m_nChunkLen >> (8 * i));
         if (!m_bFailed && pwrite(m_nFd, len, sizeof len, (off_t)op.nAt) != (ssize_t)sizeof len) Failed();
-        m_nCrc = (uint32_t)crc32_combine(Crc32(len, sizeof len, m_nCrc), m_nChunkCrc, (z_off_t)m_nChunkLen);
+        m_nCrc = tCrc32Combine(Crc32(len, sizeof len, m_nCrc), m_nChunkCrc, m_nChunkLen);
         break;
       }
     }

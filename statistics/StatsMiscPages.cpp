@@ -204,7 +204,7 @@ void tStatsMemoryStatistics(const tcNode* root, tsMemStats& stats) {
     // An element node carries its child and attribute lists; a text node its text.
     uint64_t bytes = (n->IsKindOfClass(NODE_TEXTNODE) ? sizeof(tcText) : sizeof(tcElementNode)) +
                      n->GetChildren().capacity() * sizeof(tcNode*) +
-                     n->GetAttributeValues().capacity() * sizeof(tsAttrValue);
+                     n->GetAttributeValues().BlockBytes();
     // Values and texts are held packed; a short one lives inside its holder.
     for (const tsAttrValue& v : n->GetAttributeValues()) bytes += v.packed.BlockBytes();
     if (n->IsKindOfClass(NODE_TEXTNODE)) {

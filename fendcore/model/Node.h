@@ -9,13 +9,15 @@
 // Values and node texts are held packed (fendcore/base/PackedText.h: about a
 // byte a character, short ones inside the holder, NodeCompact.h); the
 // accessors give and take the wide form. Child and attribute lists are
-// compact lists (tcNodeList) with their room in the node store. Only element
-// nodes carry the two lists (tcElementNode, and a bare tcNode made with new);
-// a text, CDATA or error node has none and shows empty ones.
+// compact lists (tcNodeList, tcAttrValueList) with their room in the node
+// store. Only element nodes carry the two lists (tcElementNode, and a bare
+// tcNode made with new); a text, CDATA or error node has none and shows
+// empty ones.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,209 @@ struct tsAttrValue {
 static_assert(sizeof(tsAttrValue) == 16, "an attribute value takes 16 bytes");
 
 typedef tcNodeList<tcNode*> tcChildList;
-typedef tcNodeList<tsAttrValue> tcAttrValueList;
+
+// A node's attribute values: a list like tcNodeList<tsAttrValue> in the
+// same 16 bytes, but a list of one value (the commonest: a language
+// section's language, an entry's ID) holds it inside itself instead of in a
+// block of its own. The first four bytes tell the two apart: a value held
+// inside starts with its attribute ID; a list with its values in a block
+// starts with kMark and its room (the block's slots, under 2^24), then
+// come its size and the block's address. A value whose ID has kMark's bits
+// all set goes to a block. Values move with memcpy, as in tcNodeList.
+class tcAttrValueList {
+ public:
+  typedef tsAttrValue value_type;
+  typedef tsAttrValue* iterator;
+  typedef const tsAttrValue* const_iterator;
+  typedef size_t size_type;
+  typedef tsAttrValue& reference;
+  typedef const tsAttrValue& const_reference;
+
+  constexpr tcAttrValueList() noexcept : m_b{0, 0, 0, 0xFF} {}
+  tcAttrValueList(const tcAttrValueList&) = delete;
+  tcAttrValueList& operator=(const tcAttrValueList&) = delete;
+  ~tcAttrValueList() {
+    clear();
+    FreeRoom();
+  }
+
+  tsAttrValue* begin() noexcept { return Data(); }
+  tsAttrValue* end() noexcept { return Data() + size(); }
+  const tsAttrValue* begin() const noexcept { return Data(); }
+  const tsAttrValue* end() const noexcept { return Data() + size(); }
+  const tsAttrValue* cbegin() const noexcept { return begin(); }
+  const tsAttrValue* cend() const noexcept { return end(); }
+  size_t size() const noexcept { return Inside() ? 1 : Count(); }
+  size_t capacity() const noexcept { return Inside() ? 1 : Room(); }
+  bool empty() const noexcept { return size() == 0; }
+  // Bytes of the block held outside the list (0 when the value is inside).
+  size_t BlockBytes() const noexcept { return Inside() ? 0 : Room() * sizeof(tsAttrValue); }
+  tsAttrValue* data() noexcept { return Data(); }
+  const tsAttrValue* data() const noexcept { return Data(); }
+  tsAttrValue& operator[](size_t i) noexcept { return Data()[i]; }
+  const tsAttrValue& operator[](size_t i) const noexcept { return Data()[i]; }
+  tsAttrValue& front() noexcept { return Data()[0]; }
+  const tsAttrValue& front() const noexcept { return Data()[0]; }
+  tsAttrValue& back() noexcept { return Data()[size() - 1]; }
+  const tsAttrValue& back() const noexcept { return Data()[size() - 1]; }
+
+  std::vector<tsAttrValue> ToVector() const { return std::vector<tsAttrValue>(begin(), end()); }
+  operator std::vector<tsAttrValue>() const { return ToVector(); }
+
+  // Room for n values. Room for one in an empty list is left to the value
+  // that comes: it goes inside.
+  void reserve(size_t n) {
+    if (n <= capacity() || (n == 1 && IsBare())) return;
+    Relocate(n);
+  }
+  void push_back(const tsAttrValue& v) { emplace_back(v); }
+  void push_back(tsAttrValue&& v) { emplace_back(std::move(v)); }
+  template <class... A>
+  tsAttrValue& emplace_back(A&&... a) {
+    // The argument may live in this list: make it before moving the list.
+    tsAttrValue v(std::forward<A>(a)...);
+    if (IsBare() && FitsInside(v)) return *new (m_b) tsAttrValue(std::move(v));
+    const size_t n = size();
+    if (n == capacity()) Grow(n + 1);
+    new (Block() + n) tsAttrValue(std::move(v));
+    SetCount(n + 1);
+    return Block()[n];
+  }
+  tsAttrValue* insert(const tsAttrValue* pos, tsAttrValue v) {
+    const size_t at = (size_t)(pos - Data());
+    const size_t n = size();
+    if (at == n) return &emplace_back(std::move(v));
+    if (n == capacity()) Grow(n + 1);
+    tsAttrValue* p = Block() + at;
+    std::memmove(static_cast<void*>(p + 1), static_cast<const void*>(p), (n - at) * sizeof(tsAttrValue));
+    new (p) tsAttrValue(std::move(v));
+    SetCount(n + 1);
+    return p;
+  }
+  template <class It>
+  tsAttrValue* insert(const tsAttrValue* pos, It first, It last) {
+    const size_t at = (size_t)(pos - Data());
+    const size_t k = (size_t)std::distance(first, last);
+    const size_t n = size();
+    if (k == 0) return Data() + at;
+    if (n + k > capacity() || Inside()) Relocate(std::max(n + k, capacity() + capacity() / 2));
+    tsAttrValue* p = Block() + at;
+    std::memmove(static_cast<void*>(p + k), static_cast<const void*>(p), (n - at) * sizeof(tsAttrValue));
+    for (tsAttrValue* d = p; first != last; ++first, ++d) new (d) tsAttrValue(*first);
+    SetCount(n + k);
+    return p;
+  }
+  tsAttrValue* erase(const tsAttrValue* pos) { return erase(pos, pos + 1); }
+  tsAttrValue* erase(const tsAttrValue* first, const tsAttrValue* last) {
+    tsAttrValue* f = Data() + (first - Data());
+    const size_t k = (size_t)(last - first);
+    if (k == 0) return f;
+    if (Inside()) {
+      // The one value: the list is bare again.
+      clear();
+      return Data();
+    }
+    for (tsAttrValue* p = f; p != f + k; ++p) p->~tsAttrValue();
+    std::memmove(static_cast<void*>(f), static_cast<const void*>(f + k), (size_t)(end() - (f + k)) * sizeof(tsAttrValue));
+    SetCount(Count() - k);
+    return f;
+  }
+  void pop_back() noexcept { erase(end() - 1); }
+  void clear() noexcept {
+    if (Inside()) {
+      reinterpret_cast<tsAttrValue*>(m_b)->~tsAttrValue();
+      SetBlock(nullptr, 0, 0);
+      return;
+    }
+    for (tsAttrValue *p = Block(), *e = p + Count(); p != e; ++p) p->~tsAttrValue();
+    SetCount(0);
+  }
+  void resize(size_t n) {
+    if (n < size()) {
+      erase(Data() + n, end());
+      return;
+    }
+    reserve(n);
+    while (size() < n) emplace_back();
+  }
+  template <class It>
+  void assign(It first, It last) {
+    clear();
+    reserve((size_t)std::distance(first, last));
+    for (; first != last; ++first) emplace_back(*first);
+  }
+  // Gives the unused room back (a single value moves inside).
+  void shrink_to_fit() {
+    if (Inside()) return;
+    if (Count() == 1 && FitsInside(Block()[0])) {
+      tsAttrValue* old = Block();
+      const size_t room = Room();
+      SetBlock(nullptr, 0, 0);
+      std::memcpy(static_cast<void*>(m_b), static_cast<const void*>(old), sizeof(tsAttrValue));
+      tNodeStoreFree(old, room * sizeof(tsAttrValue));
+    } else if (Room() > Count()) {
+      Relocate(Count());
+    }
+  }
+
+ private:
+  static constexpr uint32_t kMark = 0xFF000000u;
+  static constexpr size_t kMaxRoom = 0x00FFFFFFu;
+  uint32_t Head() const noexcept {
+    uint32_t h;
+    std::memcpy(&h, m_b, 4);
+    return h;
+  }
+  bool Inside() const noexcept { return (Head() & kMark) != kMark; }
+  static bool FitsInside(const tsAttrValue& v) noexcept { return (v.id & kMark) != kMark; }
+  // Block form only.
+  size_t Room() const noexcept { return Head() & kMaxRoom; }
+  size_t Count() const noexcept {
+    uint32_t n;
+    std::memcpy(&n, m_b + 4, 4);
+    return n;
+  }
+  tsAttrValue* Block() const noexcept {
+    tsAttrValue* p;
+    std::memcpy(&p, m_b + 8, sizeof p);
+    return p;
+  }
+  void SetCount(size_t n) noexcept {
+    const uint32_t c = (uint32_t)n;
+    std::memcpy(m_b + 4, &c, 4);
+  }
+  void SetBlock(tsAttrValue* p, size_t n, size_t room) noexcept {
+    const uint32_t h = kMark | (uint32_t)room;
+    std::memcpy(m_b, &h, 4);
+    SetCount(n);
+    std::memcpy(m_b + 8, &p, sizeof p);
+  }
+  // Empty, without a block.
+  bool IsBare() const noexcept { return Head() == kMark; }
+  tsAttrValue* Data() noexcept { return Inside() ? reinterpret_cast<tsAttrValue*>(m_b) : Block(); }
+  const tsAttrValue* Data() const noexcept {
+    return Inside() ? reinterpret_cast<const tsAttrValue*>(m_b) : Block();
+  }
+  void Grow(size_t need) {
+    const size_t room = capacity();
+    const size_t grown = room < 4 ? room + 1 : room + room / 2;
+    Relocate(grown < need ? need : grown);
+  }
+  // Into a block of room slots (at least the size; 0 only when empty).
+  void Relocate(size_t room) {
+    if (room > kMaxRoom) throw std::length_error("too many attribute values on one node");
+    const size_t n = size();
+    tsAttrValue* p = room ? static_cast<tsAttrValue*>(tNodeStoreAllocate(room * sizeof(tsAttrValue))) : nullptr;
+    if (n) std::memcpy(static_cast<void*>(p), static_cast<const void*>(Data()), n * sizeof(tsAttrValue));
+    FreeRoom();
+    SetBlock(p, n, room);
+  }
+  void FreeRoom() noexcept {
+    if (!Inside() && Block()) tNodeStoreFree(Block(), Room() * sizeof(tsAttrValue));
+  }
+  alignas(8) unsigned char m_b[16];
+};
+static_assert(sizeof(tcAttrValueList) == 16, "an attribute list takes 16 bytes");
 
 // Parse-error codes of error nodes.
 enum {

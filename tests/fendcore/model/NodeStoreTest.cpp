@@ -282,6 +282,99 @@ TEST(NodeStore, ChildListKeepsItsNodesInAndOutOfItsOwnBytes) {
   EXPECT_EQ(list.ToVector(), (std::vector<tcNode*>{node(1), node(2)}));
 }
 
+TEST(NodeStore, AttributeListKeepsOneValueInsideAndMoreInABlock) {
+  // Every way into and out of one value held in the list's own bytes,
+  // against a plain vector: values short and long (a long one's block moves
+  // with it), IDs from 0 to those whose top byte a list in block form uses
+  // to tell itself apart (such a value always goes to a block).
+  const uint32_t ids[] = {0, 1, 2, 0x00FFFFFFu, 0x7FFFFFFFu, 0xFEFFFFFFu, 0xFF000000u, 0xFFFFFFFFu};
+  auto marked = [](uint32_t id) { return (id >> 24) == 0xFF; };
+  std::mt19937 rng(13);
+  tcAttrValueList list;
+  std::vector<std::pair<uint32_t, std::string>> model;
+  for (int step = 1; step < 8000; ++step) {
+    const size_t op = rng() % 14;
+    const uint32_t id = ids[rng() % 8];
+    const std::string value = Bytes(rng() % 3 ? rng() % 12 + 1 : rng() % 300 + 12, step);
+    if (op < 4 || model.empty()) {
+      const size_t at = rng() % (model.size() + 1);
+      list.insert(list.begin() + at, tsAttrValue{id, tcPackedValue(value)});
+      model.insert(model.begin() + (long)at, {id, value});
+    } else if (op < 6) {
+      list.push_back(tsAttrValue{id, tcPackedValue(value)});
+      model.push_back({id, value});
+    } else if (op < 9) {
+      const size_t at = rng() % model.size();
+      list.erase(list.begin() + at);
+      model.erase(model.begin() + (long)at);
+    } else if (op == 9) {
+      list.push_back(list.front());  // a value of the list itself
+      model.push_back(model.front());
+    } else if (op == 10) {
+      list.pop_back();
+      model.pop_back();
+    } else if (op == 11) {
+      list.shrink_to_fit();
+      // One value goes inside unless its ID is marked; more stay in a block
+      // of their own size.
+      const bool inside = model.size() == 1 && !marked(model[0].first);
+      EXPECT_EQ(list.BlockBytes(), inside ? 0 : model.size() * sizeof(tsAttrValue)) << "step " << step;
+    } else if (op == 12) {
+      list.front().packed = value;  // replaced where it lies
+      model.front().second = value;
+    } else {
+      // Cut back to none or one, or emptied, now and then kept so for a while.
+      const size_t keep = rng() % 4 == 0 ? 0 : 1;
+      if (keep == 0) {
+        list.clear();
+        model.clear();
+      } else if (model.size() > 1) {
+        list.resize(keep);
+        model.resize(keep);
+      }
+    }
+    ASSERT_EQ(list.size(), model.size()) << "step " << step;
+    ASSERT_GE(list.capacity(), list.size()) << "step " << step;
+    for (size_t i = 0; i < model.size(); ++i) {
+      ASSERT_EQ(list[i].id, model[i].first) << "step " << step << " value " << i;
+      ASSERT_EQ(list[i].packed.view(), model[i].second) << "step " << step << " value " << i;
+    }
+  }
+  // A list made one value at a time through the room steps and emptied
+  // again, from the back and from the front: the first value alone is inside.
+  for (bool fromFront : {false, true}) {
+    tcAttrValueList grown;
+    for (uint32_t i = 1; i <= 40; ++i) {
+      grown.emplace_back(tsAttrValue{i, tcPackedValue(Bytes(i % 2 ? 3 : 40, (int)i))});
+      if (i == 1) EXPECT_EQ(grown.BlockBytes(), 0u);
+      ASSERT_EQ(grown.size(), i);
+      ASSERT_EQ(grown.back().packed.view(), Bytes(i % 2 ? 3 : 40, (int)i));
+      ASSERT_EQ(grown.front().id, 1u);
+    }
+    for (uint32_t left = 40; left > 0; --left) {
+      const uint32_t first = fromFront ? 41 - left : 1;
+      ASSERT_EQ(grown.front().id, first);
+      ASSERT_EQ(grown.back().id, fromFront ? 40 : left);
+      grown.erase(fromFront ? grown.begin() : grown.end() - 1);
+    }
+    EXPECT_TRUE(grown.empty());
+    // Room for one is left to the value: it goes inside, a second moves both
+    // into a block, and room asked for beforehand is a block from the start.
+    grown.shrink_to_fit();
+    grown.reserve(1);
+    grown.push_back(tsAttrValue{5, tcPackedValue(std::string("en"))});
+    EXPECT_EQ(grown.BlockBytes(), 0u);
+    grown.push_back(tsAttrValue{6, tcPackedValue(Bytes(100, 6))});
+    EXPECT_EQ(grown.BlockBytes(), 2 * sizeof(tsAttrValue));
+    EXPECT_EQ(grown.front().packed.view(), "en");
+    EXPECT_EQ(grown.ToVector().back().packed.view(), Bytes(100, 6));
+    tcAttrValueList reserved;
+    reserved.reserve(3);
+    reserved.push_back(tsAttrValue{7, tcPackedValue(std::string("x"))});
+    EXPECT_EQ(reserved.BlockBytes(), 3 * sizeof(tsAttrValue));
+  }
+}
+
 TEST(NodeStore, BlocksOfEverySizeOnSeveralThreadsKeepTheirBytes) {
   // Each thread makes blocks of all pooled sizes and a few larger ones,
   // fills them, frees a random half and makes more: a block handed out

@@ -288,6 +288,78 @@ TEST(NodeTree, TextNodesTakeNoChildrenOrValuesAndBareNodesAreElements) {
   ExpectIDsUnique(f.doc);
 }
 
+// An entry whose only value (its headword) lies inside its attribute list:
+// replaced by a long text and a short one, removed, set again, joined by a
+// second value and left behind by the first, then carried into another
+// document by a move and by a copy, and put back from a copy kept before an
+// edit.
+TEST(NodeTree, AnElementsOnlyValueIsReplacedRemovedAndCarriedAlong) {
+  tsModelFixture f;
+  const std::wstring longSign(40, L'\u00e9');
+  tcEntry* e = f.NewEntry(L"one");
+  auto values = [](const tcNode* n) {
+    std::vector<std::pair<uint32_t, std::wstring>> v;
+    for (const tsAttrValue& a : n->GetAttributeValues()) v.push_back({a.id, a.Value()});
+    return v;
+  };
+  using tvValues = std::vector<std::pair<uint32_t, std::wstring>>;
+  EXPECT_EQ(values(e), (tvValues{{1, L"one"}}));
+  EXPECT_EQ(e->GetAttributeValues().BlockBytes(), 0u);
+  EXPECT_TRUE(e->SetLemmaSign(longSign));
+  EXPECT_EQ(e->GetLemmaSignL(), longSign);
+  EXPECT_TRUE(e->SetLemmaSign(L"two"));
+  EXPECT_EQ(values(e), (tvValues{{1, L"two"}}));
+  EXPECT_TRUE(e->RemoveAttribute(1));
+  EXPECT_FALSE(e->HasAttribute(1));
+  EXPECT_TRUE(e->GetAttributeValues().empty());
+  EXPECT_FALSE(e->RemoveAttribute(1));
+  EXPECT_TRUE(e->SetLemmaSign(longSign));
+  e->SetHomNum(3);
+  EXPECT_EQ(values(e), (tvValues{{1, longSign}, {6, L"3"}}));
+  EXPECT_TRUE(e->RemoveAttribute(1));
+  EXPECT_EQ(values(e), (tvValues{{6, L"3"}}));
+  EXPECT_TRUE(e->SetLemmaSign(L"three"));
+  EXPECT_EQ(values(e), (tvValues{{6, L"3"}, {1, L"three"}}));
+
+  // A sense with one long value and a child with one short one, moved into
+  // another document and copied into it.
+  tcNode* sense = f.Add(e, f.sense);
+  tcNode* te = f.Add(sense, f.te);
+  sense->SetStoredValue(3, longSign);
+  te->SetStoredValue(2, L"x");
+  tsModelFixture other;
+  tcEntry* there = other.NewEntry(L"there");
+  ASSERT_TRUE(sense->MoveNode(there));
+  EXPECT_EQ(sense->GetDoc(), &other.doc);
+  EXPECT_EQ(te->GetDoc(), &other.doc);
+  EXPECT_EQ(values(sense), (tvValues{{3, longSign}}));
+  EXPECT_EQ(values(te), (tvValues{{2, L"x"}}));
+  tcCloneContext toFirst;
+  toFirst.pTargetDoc = &f.doc;
+  toFirst.pSourceDoc = &other.doc;
+  tcNode* copy = sense->CloneTree(toFirst);
+  ASSERT_NE(copy, nullptr);
+  e->AddChildLast(copy);
+  EXPECT_EQ(values(copy), (tvValues{{3, longSign}}));
+  EXPECT_EQ(values(copy->GetFirstChild()), (tvValues{{2, L"x"}}));
+  EXPECT_EQ(f.doc.FindNodeByID(copy->GetID()), copy);
+
+  // Put back from a copy: the one value comes back whether the edit
+  // replaced it, removed it or added a second.
+  tcNode* kept = te->CloneTree();
+  for (int edit = 0; edit < 3; ++edit) {
+    if (edit == 0) te->SetStoredValue(2, longSign);
+    if (edit == 1) te->RemoveAttribute(2);
+    if (edit == 2) te->SetStoredValue(5, L"y");
+    tcCloneContext back;
+    te->CloneFrom(kept, back);
+    EXPECT_EQ(te->GetStoredValue(2), std::optional<std::wstring>(L"x")) << "edit " << edit;
+  }
+  delete kept;
+  ExpectIDsUnique(f.doc);
+  ExpectIDsUnique(other.doc);
+}
+
 // Nodes indexed in any ID order, some of them far out, then half of them
 // unindexed: the paged table and the map above it find each live node and
 // nothing else, through every growth of the table.

@@ -668,9 +668,7 @@ std::vector<tsTreeRow> tBatchRangeRows(tsBulkLoadJob& job, std::vector<tsTreeRow
       std::sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j),
                 [&](uint32_t a, uint32_t b) {
                   const tsTreeRow &x = rows[a], &y = rows[b];
-                  if (x.nodeID != y.nodeID) return x.nodeID < y.nodeID;
-                  if (x.sortOrder != y.sortOrder) return x.sortOrder < y.sortOrder;
-                  return a < b;
+                  return before(x, y) || (!before(y, x) && a < b);
                 });
     }
     i = j;

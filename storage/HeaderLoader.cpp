@@ -1,6 +1,7 @@
 #include "storage/HeaderLoader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <map>
 #include <memory>
@@ -122,9 +123,9 @@ struct tcHeaderLoader::tsFile {
 namespace {
 
 // The headwords' sort keys of the headers read, made from the texts as read
-// on threads of their own while the loading thread makes the entries:
-// making a key is a third of the headers' load, and the server has nothing
-// to do meanwhile. Only headwords that go into their entries as read (the
+// on threads of their own while the loading thread makes the entries, and
+// on the loading thread too once its entries are in: making a key is a
+// third of the headers' load, and the server has nothing to do meanwhile. Only headwords that go into their entries as read (the
 // packed form as it is) of sections sorted by their language's collation
 // get one here, as tcLanguage::AppendEntrySortKey would make it; any other
 // entry's key is made as it joins its section (tcEntryKeys).
@@ -140,8 +141,11 @@ class tcHeaderKeys {
     for (const auto& s : sections)
       if (!s.second->GetSectionSortMethod()) m_languages.emplace(s.first, tGetXMLLang(s.second));
     const size_t n = file.headers.size();
-    const int helpers = n < kLeastHeaders ? 0 : std::clamp(tUsableProcessors() - 1, 1, 3);
-    m_parts.resize(static_cast<size_t>(helpers));
+    m_helpers = n < kLeastHeaders ? 0 : std::clamp(tUsableProcessors() - 1, 1, 3);
+    // A few parts for each thread that makes keys: the caller takes its
+    // share once its entries are in, so that no processor waits for
+    // another's last part.
+    m_parts.resize(static_cast<size_t>(m_helpers ? (m_helpers + 1) * 4 : 0));
     for (size_t p = 0; p < m_parts.size(); ++p) {
       m_parts[p].from = n * p / m_parts.size();
       m_parts[p].to = n * (p + 1) / m_parts.size();
@@ -149,24 +153,64 @@ class tcHeaderKeys {
   }
 
   // How many threads make keys beside the caller (none for a few headers).
-  int Helpers() const { return static_cast<int>(m_parts.size()); }
+  int Helpers() const { return m_helpers; }
 
-  // The keys of part p, on a thread of its own (nothing kept where one
-  // could not be made, memory ran out: those entries' keys are made by the
-  // sort).
-  void Make(int part) {
-    tsPart& p = m_parts[static_cast<size_t>(part)];
+  // Makes the keys of the parts no thread has taken yet, on any thread
+  // (the helpers at once, the caller after its entries).
+  void MakeTheRest() {
+    for (size_t p; (p = m_next++) < m_parts.size();) Make(m_parts[p]);
+  }
+
+  // Whether header h's key is made here (it may still fail to be).
+  bool Makes(size_t h) const { return !m_parts.empty() && KeyLanguage(m_file.headers[h]); }
+
+  // Whether header h (of a section sorted by its collation) has its key
+  // here: its bytes and whether its headword is empty.
+  bool Key(size_t h, std::string_view& key, bool& empty) const {
+    // The part whose range holds h: the last that starts at or before it.
+    auto part = std::upper_bound(m_parts.begin(), m_parts.end(), h,
+                                 [](size_t at, const tsPart& p) { return at < p.from; });
+    if (part == m_parts.begin()) return false;
+    const tsPart& p = *--part;
+    if (h >= p.to || !p.made || !KeyLanguage(m_file.headers[h])) return false;
+    const size_t k = h - p.from;
+    const size_t from = k ? p.ends[k - 1] : 0;
+    key = std::string_view(p.bytes).substr(from, p.ends[k] - from);
+    empty = m_file.headers[h].textBytes == 0;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kLeastHeaders = 4096;
+  struct tsPart {
+    size_t from = 0, to = 0;
+    bool made = false;
+    std::string bytes;
+    std::vector<size_t> ends;
+  };
+
+  // The language whose collation makes the header's key here, or null
+  // where its key is not made here: a headword too long to be read, one
+  // not in the packed form, or one of a section with a sort method.
+  const std::wstring* KeyLanguage(const tcHeaderLoader::tsFile::tsHeader& header) const {
+    if (!header.isPacked || header.tooLong) return nullptr;
+    auto language = m_languages.find(header.sectionID);
+    return language == m_languages.end() ? nullptr : &language->second;
+  }
+
+  // The keys of part p (nothing kept where one could not be made, memory
+  // ran out: those entries' keys are made by the sort).
+  void Make(tsPart& p) {
     try {
       p.ends.reserve(p.to - p.from);
       p.bytes.reserve((p.to - p.from) * 24);
       std::wstring text;
       for (size_t h = p.from; h < p.to; ++h) {
         const tcHeaderLoader::tsFile::tsHeader& header = m_file.headers[h];
-        auto language = m_languages.find(header.sectionID);
-        if (header.isPacked && !header.tooLong && language != m_languages.end()) {
+        if (const std::wstring* language = KeyLanguage(header)) {
           text.clear();
           tUnpackTextAppend(text, m_file.texts.data() + header.textAt, header.textBytes);
-          tHeadwordSortKeyBySection(nullptr, language->second, text, p.bytes);
+          tHeadwordSortKeyBySection(nullptr, *language, text, p.bytes);
         }
         p.ends.push_back(p.bytes.size());
       }
@@ -178,40 +222,11 @@ class tcHeaderKeys {
     }
   }
 
-  // Whether header h's key is made here (it may still fail to be).
-  bool Makes(size_t h) const {
-    if (m_parts.empty()) return false;
-    const tcHeaderLoader::tsFile::tsHeader& header = m_file.headers[h];
-    return header.isPacked && !header.tooLong && m_languages.count(header.sectionID) != 0;
-  }
-
-  // Whether header h (of a section sorted by its collation) has its key
-  // here: its bytes and whether its headword is empty.
-  bool Key(size_t h, std::string_view& key, bool& empty) const {
-    for (const tsPart& p : m_parts) {
-      if (h < p.from || h >= p.to) continue;
-      const tcHeaderLoader::tsFile::tsHeader& header = m_file.headers[h];
-      if (!p.made || !header.isPacked || header.tooLong || !m_languages.count(header.sectionID)) return false;
-      const size_t k = h - p.from;
-      const size_t from = k ? p.ends[k - 1] : 0;
-      key = std::string_view(p.bytes).substr(from, p.ends[k] - from);
-      empty = header.textBytes == 0;
-      return true;
-    }
-    return false;
-  }
-
- private:
-  static constexpr size_t kLeastHeaders = 4096;
-  struct tsPart {
-    size_t from = 0, to = 0;
-    bool made = false;
-    std::string bytes;
-    std::vector<size_t> ends;
-  };
   const tcHeaderLoader::tsFile& m_file;
   std::map<int32_t, std::wstring> m_languages;  // the sections sorted by their collation
+  int m_helpers = 0;
   std::vector<tsPart> m_parts;
+  std::atomic<size_t> m_next{0};  // the first part no thread has taken
 };
 
 // The sort keys of a section's entries: those made from the headers read
@@ -480,10 +495,11 @@ bool tcHeaderLoader::AddRead(const tsFile& file, bool& stop) {
     tcHeaderKeys made(file, m_Sections, headword && headword->IsList());
     bool added = true;
     std::exception_ptr thrown;
-    // The entries made here, the keys beside them (parts 1 on).
+    // The entries made here, the keys beside them (parts 1 on) and, once
+    // the entries are in, here too.
     tRunParts(made.Helpers() + 1, [&](int part) {
       if (part > 0) {
-        made.Make(part - 1);
+        made.MakeTheRest();
         return;
       }
       try {
@@ -504,6 +520,7 @@ bool tcHeaderLoader::AddRead(const tsFile& file, bool& stop) {
       } catch (...) {
         thrown = std::current_exception();
       }
+      if (added && !thrown) made.MakeTheRest();
     });
     if (thrown) std::rethrow_exception(thrown);
     if (!added) {

@@ -572,6 +572,14 @@ void tcTBXImporter::endDocument() {
           empty = m_EntryState[k] == kFinishedNoHeadword;
           return true;
         };
+      if (m_bEntryKeys)
+        known.headword = [&](size_t index, std::string_view& headword) {
+          const size_t k = index - first;
+          if (index < first || k >= m_EntryState.size() || m_EntryState[k] != kFinishedHeadwordKept) return false;
+          const uint32_t from = k ? m_EntryHeadwordEnds[k - 1] : 0;
+          headword = std::string_view(m_EntryHeadwords).substr(from, m_EntryHeadwordEnds[k] - from);
+          return true;
+        };
       m_pBulkSection->ResortEntries(false, true, false, &known);
       m_pBulkSection->EndBulkInsert();  // sorted already
     } else {
@@ -583,6 +591,8 @@ void tcTBXImporter::endDocument() {
   std::vector<uint8_t>().swap(m_EntryState);
   std::vector<uint32_t>().swap(m_EntryKeyEnds);
   std::string().swap(m_EntryKeys);
+  std::vector<uint32_t>().swap(m_EntryHeadwordEnds);
+  std::string().swap(m_EntryHeadwords);
   kwLog(L"TBX-IMPORT:END-PROCESSING Took %d ms [endDocument post-processing time]",
         (int)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
@@ -728,6 +738,7 @@ void tcTBXImporter::FinishClosedEntry(tcEntry* entry) {
   const size_t k = m_NewEntries.size() - 1;
   m_EntryState.resize(k + 1, kOpen);
   m_EntryKeyEnds.resize(k + 1, (uint32_t)m_EntryKeys.size());
+  m_EntryHeadwordEnds.resize(k + 1, (uint32_t)m_EntryHeadwords.size());
   if (!CanFinishAtClose(entry)) return;
   FinishEntryTerms(entry, m_sText);
   m_EntryState[k] = kFinished;
@@ -739,15 +750,24 @@ void tcTBXImporter::FinishClosedEntry(tcEntry* entry) {
     m_sEntryKeysLanguage = tGetXMLLang(m_pBulkSection);
     m_bEntryKeysLanguage = true;
   }
-  bool empty = false;
-  if (m_EntryKeys.size() > UINT32_MAX / 2 ||
-      !m_pBulkSection->AppendEntrySortKey(entry, m_sEntryKeysLanguage, m_EntryKeys, &empty)) {
+  bool empty = false, kept = false;
+  const size_t headwordsBefore = m_EntryHeadwords.size();
+  if (m_EntryKeys.size() > UINT32_MAX / 2 || m_EntryHeadwords.size() > UINT32_MAX / 2 ||
+      !m_pBulkSection->AppendEntrySortKey(entry, m_sEntryKeysLanguage, m_EntryKeys, &empty, &m_EntryHeadwords,
+                                          &kept)) {
     m_bEntryKeys = false;
     std::string().swap(m_EntryKeys);
+    std::string().swap(m_EntryHeadwords);
     return;
   }
-  if (empty) m_EntryState[k] = kFinishedNoHeadword;
+  if (empty)
+    m_EntryState[k] = kFinishedNoHeadword;
+  else if (kept)
+    m_EntryState[k] = kFinishedHeadwordKept;
+  else
+    m_EntryHeadwords.resize(headwordsBefore);
   m_EntryKeyEnds[k] = (uint32_t)m_EntryKeys.size();
+  m_EntryHeadwordEnds[k] = (uint32_t)m_EntryHeadwords.size();
 }
 
 void tcTBXImporter::FinishEntryTerms(tcEntry* entry, std::wstring& joined) {

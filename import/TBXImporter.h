@@ -206,11 +206,16 @@ class tcTBXImporter : public tcXMLImporter {
   // Per entry of m_NewEntries: kOpen (the end of the import finishes it),
   // or finished as it closed (FinishClosedEntry) with its headword's sort key
   // at m_EntryKeys[m_EntryKeyEnds[k-1] .. m_EntryKeyEnds[k]) (from 0 for
-  // the first), made for the collation of m_sEntryKeysLanguage.
-  enum : uint8_t { kOpen = 0, kFinished = 1, kFinishedNoHeadword = 2 };
+  // the first), made for the collation of m_sEntryKeysLanguage; an entry
+  // kFinishedHeadwordKept has its headword, as UTF-8, at
+  // m_EntryHeadwords[m_EntryHeadwordEnds[k-1] .. m_EntryHeadwordEnds[k])
+  // too (the sort at the end tells tied keys apart by them).
+  enum : uint8_t { kOpen = 0, kFinished = 1, kFinishedNoHeadword = 2, kFinishedHeadwordKept = 3 };
   std::vector<uint8_t> m_EntryState;
   std::vector<uint32_t> m_EntryKeyEnds;
   std::string m_EntryKeys;
+  std::vector<uint32_t> m_EntryHeadwordEnds;
+  std::string m_EntryHeadwords;
   std::wstring m_sEntryKeysLanguage;
   bool m_bEntryKeysLanguage = false;  // m_sEntryKeysLanguage is set
   bool m_bEntryKeys = true;           // keys are made (cleared when they cannot be)

@@ -1,5 +1,6 @@
 #include "fendcore/base/Text.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -54,6 +55,22 @@ std::string tToUTF8(const std::wstring& s) {
     AppendUTF8(out, c);
   }
   return out;
+}
+
+bool tAppendScalarsAsUTF8(std::string& out, const wchar_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t c = static_cast<uint32_t>(s[i]);
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
+  }
+  out.reserve(out.size() + n);
+  for (size_t i = 0; i < n; ++i) {
+    const char32_t c = static_cast<char32_t>(s[i]);
+    if (c < 0x80)
+      out.push_back(static_cast<char>(c));
+    else
+      AppendUTF8(out, c);
+  }
+  return true;
 }
 
 std::string tToUTF8(const wchar_t* s) { return s ? tToUTF8(std::wstring(s)) : std::string(); }

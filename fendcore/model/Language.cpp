@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fendcore/base/PackedText.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Headwords.h"
@@ -416,12 +417,17 @@ bool tcLanguage::AppendEntrySortKey(const tcEntry* e, std::string& key, bool* em
 }
 
 bool tcLanguage::AppendEntrySortKey(const tcEntry* e, const std::wstring& language, std::string& key,
-                                    bool* empty) const {
+                                    bool* empty, std::string* headword, bool* headwordKept) const {
   if (m_pSortMethod) return false;
   std::wstring text;
   if (e) AppendHeadword(e, text);
   if (empty) *empty = text.empty();
-  return tHeadwordSortKeyBySection(this, language, text, key);
+  if (!tHeadwordSortKeyBySection(this, language, text, key)) return false;
+  if (headword) {
+    const bool kept = tAppendScalarsAsUTF8(*headword, text.data(), text.size());
+    if (headwordKept) *headwordKept = kept;
+  }
+  return true;
 }
 
 namespace {
@@ -431,7 +437,7 @@ namespace {
 // ones by their characters, then by homonym number: the order
 // CmpLemmaSigns gives. Other children go first, in their order. The
 // headwords are not kept, nor the whole keys: a tie of prefixes reads the
-// headwords of its run again.
+// headwords of its run again, but for those the caller kept.
 class tcKeyedResort {
  public:
   // The children as the sort leaves them, each entry with its key prefix.
@@ -522,7 +528,7 @@ class tcKeyedResort {
   }
 
   // The entries whose homonym number is to change, with their new numbers.
-  const std::vector<std::pair<tcEntry*, int>>& Renumbered() const { return m_renumber; }
+  std::vector<std::pair<tcEntry*, int>>& Renumbered() { return m_renumber; }
 
  private:
   tcEntry* EntryAt(size_t i) const {
@@ -550,10 +556,15 @@ class tcKeyedResort {
     }
     m_keys.clear();
     m_ends.clear();
+    const bool headwords = static_cast<bool>(m_known->headword);
+    m_keptSign.assign(headwords ? len : 0, std::string_view());
+    m_signKept.assign(headwords ? len : 0, 0);
     for (size_t k = 0; k < len; ++k) {
-      if (KnownAt(m_order[first + k].index)) {
+      const uint32_t index = m_order[first + k].index;
+      if (KnownAt(index)) {
         m_keys.append(m_knownKey.data(), m_knownKey.size());
         m_noSign[k] = m_knownEmpty;
+        if (headwords && !m_knownEmpty) m_signKept[k] = m_known->headword(index, m_keptSign[k]) ? 1 : 0;
       } else {
         m_text.clear();
         AppendHeadword(EntryOf(m_order[first + k]), m_text);
@@ -572,6 +583,13 @@ class tcKeyedResort {
     const int c = std::memcmp(m_keys.data() + fa, m_keys.data() + fb, std::min(la, lb));
     if (c != 0 || la != lb) return c != 0 ? c : la < lb ? -1 : 1;
     if (m_noSign[a] && m_noSign[b]) return 0;
+    // Kept headwords' UTF-8 bytes order as their code points, as teStrcmp
+    // orders the headwords read from the entries.
+    if (!m_signKept.empty() && m_signKept[a] && m_signKept[b]) {
+      const std::string_view x = m_keptSign[a], y = m_keptSign[b];
+      const int d = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
+      return d != 0 ? (d < 0 ? -1 : 1) : x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
+    }
     return teStrcmp(RunSign(first, a), RunSign(first, b));
   }
 
@@ -643,6 +661,10 @@ class tcKeyedResort {
   // The run's headwords read so far (RunSign).
   mutable std::vector<std::wstring> m_signs;
   mutable std::vector<uint8_t> m_signRead;
+  // The run's headwords the caller kept (tsKnownSortKeys::headword), and
+  // which of them it kept.
+  std::vector<std::string_view> m_keptSign;
+  std::vector<uint8_t> m_signKept;
   std::vector<uint32_t> m_pos;
   std::vector<tsKeyed> m_run;
 };
@@ -662,7 +684,15 @@ bool tcLanguage::ResortByKeys(size_t n, bool notify, bool fixHomonyms, const tsK
   m_sKeysLanguage = tGetXMLLang(this);
   m_bKeyedChildren = 1;
   m_nSortedPrefix = (int)n;
-  for (const auto& r : sort.Renumbered()) {
+  // Without listeners to tell, the entries are numbered in the order they
+  // lie in memory: in the sorted order each one's first look waited on it.
+  std::vector<std::pair<tcEntry*, int>>& renumber = sort.Renumbered();
+  if (!notify)
+    std::sort(renumber.begin(), renumber.end(),
+              [](const std::pair<tcEntry*, int>& a, const std::pair<tcEntry*, int>& b) {
+                return std::less<const tcEntry*>()(a.first, b.first);
+              });
+  for (const auto& r : renumber) {
     r.first->SetHomNum(r.second);
     if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, r.first);
   }

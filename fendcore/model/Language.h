@@ -23,9 +23,14 @@ class tcReferences;
 // the sort makes that child's key itself. The keys stand for the collation
 // of `language` (tGetXMLLang of the section when they were made): the sort
 // leaves them aside when the section's language is another by then.
+// headword(index, out), where set, gives the same child's headword as UTF-8
+// (tAppendScalarsAsUTF8) when the caller kept it: two whole keys that tie
+// are then told apart without reading their entries again; false where it
+// was not kept, and the sort reads the entry's headword.
 struct tsKnownSortKeys {
   std::wstring language;
   std::function<bool(size_t index, const tcNode* child, std::string_view& key, bool& empty)> key;
+  std::function<bool(size_t index, std::string_view& headword)> headword;
 };
 
 // Section option bits.
@@ -96,7 +101,10 @@ class tcLanguage : public tcElementNode {
   bool AppendEntrySortKey(const tcEntry* e, std::string& key, bool* empty) const;
   // The same with the section's language (tGetXMLLang) as the caller read
   // it, for a caller that reads it anyway (an import keying each entry).
-  bool AppendEntrySortKey(const tcEntry* e, const std::wstring& language, std::string& key, bool* empty) const;
+  // headword, where given, gets the headword appended as UTF-8 and
+  // *headwordKept true where tAppendScalarsAsUTF8 can keep it.
+  bool AppendEntrySortKey(const tcEntry* e, const std::wstring& language, std::string& key, bool* empty,
+                          std::string* headword = nullptr, bool* headwordKept = nullptr) const;
   int CmpLemmaSigns(const tcEntry* a, const tcEntry* b) const;
   int CmpLemmaSignsSS(const std::wstring& a, const std::wstring& b) const;
 

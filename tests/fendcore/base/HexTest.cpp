@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/HexStream.h"
@@ -103,5 +105,39 @@ TEST(UTF8, ReadsRunsOfASCIIAndReplacesWhatIsNotUTF8) {
     std::wstring appended = L"<";
     tFromUTF8Append(appended, c.in.data(), c.in.size());
     EXPECT_EQ(L"<" + c.out, appended) << c.in;
+  }
+}
+
+// Texts of scalar values only are appended as UTF-8 whose bytes order as the
+// code points do (U+FFFF before U+10000, where UTF-16's units would not);
+// a surrogate or a value past U+10FFFF leaves the text as it was.
+TEST(UTF8, ScalarsAppendedInTheirCodePointsOrderOthersRefused) {
+  const std::wstring ordered[] = {L"",
+                                  L"a",
+                                  L"a\u00AD",
+                                  std::wstring(L"a") + static_cast<wchar_t>(0x7FF),
+                                  L"a\uFEFF",
+                                  L"a\uFFFF",
+                                  std::wstring(L"a") + static_cast<wchar_t>(0x10000),
+                                  std::wstring(L"a") + static_cast<wchar_t>(0xE0001),
+                                  std::wstring(L"a") + static_cast<wchar_t>(0x10FFFF),
+                                  L"b"};
+  std::vector<std::string> made;
+  for (const std::wstring& w : ordered) {
+    std::string out = "<";
+    ASSERT_TRUE(tAppendScalarsAsUTF8(out, w.data(), w.size())) << made.size();
+    EXPECT_EQ("<" + tToUTF8(w), out);
+    made.push_back(out.substr(1));
+  }
+  EXPECT_TRUE(std::is_sorted(made.begin(), made.end()));
+  EXPECT_EQ(std::adjacent_find(made.begin(), made.end()), made.end()) << "no two alike";
+  const std::wstring refused[] = {std::wstring(L"x") + static_cast<wchar_t>(0xD800),
+                                  std::wstring(L"x") + static_cast<wchar_t>(0xDFFF) + L"y",
+                                  std::wstring(L"x") + static_cast<wchar_t>(0x110000),
+                                  std::wstring(1, static_cast<wchar_t>(-1))};
+  for (const std::wstring& w : refused) {
+    std::string out = "kept";
+    EXPECT_FALSE(tAppendScalarsAsUTF8(out, w.data(), w.size()));
+    EXPECT_EQ("kept", out);
   }
 }

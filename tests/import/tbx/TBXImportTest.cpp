@@ -450,14 +450,17 @@ TEST_F(TBXImportTest, ImportedTermbaseSavesOpensAndSavesTheSameBytes) {
 TEST_F(TBXImportTest, ConceptsFinishedAsTheyCloseOrAtTheEndSortAndNumberAsOne) {
   // Headwords that repeat far apart (across the parse's batches), differ in
   // case only, share a long stem (their keys' first bytes tie), come in
-  // pieces, come from a later language set, or are missing.
+  // pieces, come from a later language set, or are missing; and headwords
+  // whose whole keys tie with another's though their characters differ (a
+  // character the collation ignores, U+00AD, U+FEFF or U+E0001 beyond the
+  // first plane: UTF-16 would put it before U+FEFF, the code points after).
   auto concepts = [](int n) {
     std::string body;
     for (int i = 0; i < n; ++i) {
       const std::string k = std::to_string(i % 23);
       body += "<termEntry id='c" + std::to_string(i) + "'><descrip type='subjectField'>field " + std::to_string(i) +
               "</descrip>";
-      switch (i % 8) {
+      switch (i % 11) {
         case 0: body += "<langSet xml:lang='en'><tig><term>w" + k + "</term></tig></langSet>"; break;
         case 1: body += "<langSet xml:lang='en'><tig><term>W" + k + "</term></tig></langSet>"; break;
         case 2:
@@ -475,6 +478,9 @@ TEST_F(TBXImportTest, ConceptsFinishedAsTheyCloseOrAtTheEndSortAndNumberAsOne) {
           body += "<langSet xml:lang='en'><tig><term>w" + k + "</term></tig><tig><term>second w" + k +
                   "</term></tig></langSet>";
           break;
+        case 8: body += "<langSet xml:lang='en'><tig><term>w" + k + "\u00ad</term></tig></langSet>"; break;
+        case 9: body += "<langSet xml:lang='en'><tig><term>w" + k + "\ufeff</term></tig></langSet>"; break;
+        case 10: body += "<langSet xml:lang='en'><tig><term>w" + k + "\U000E0001</term></tig></langSet>"; break;
       }
       body += "</termEntry>\n";
     }

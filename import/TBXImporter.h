@@ -32,6 +32,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 
 #include "fendcore/base/Guid.h"
@@ -223,78 +224,66 @@ class tcTBXImporter : public tcXMLImporter {
   bool m_bSectionWasInBulk = false;
   int m_nSectionChildrenAtStart = 0;
 
-  // Elements by a name as the parser gives it (its UTF-16 units): the
-  // names kept where they stay as more come, looked through while they
-  // are few, else found by open addressing at most half full (a language
-  // set's look-up of its xml:lang text among a hundred languages is one
-  // short hash and a probe or two).
+  // Elements by a name as the parser gives it (its UTF-16 units): looked
+  // through while they are few, else found in a hash map (a language set's
+  // look-up of its xml:lang text among a hundred languages).
   class tcElementsByName {
    public:
     tcElement* Find(const XMLCh* name, size_t n) const {
-      if (m_Kept.size() <= kLookedThrough) {
-        for (const tsSlot& s : m_Kept)
-          if (s.length == n && (n == 0 || s.text[0] == (char16_t)name[0]) &&
-              std::char_traits<char16_t>::compare(s.text, (const char16_t*)name, n) == 0)
-            return s.element;
+      const std::u16string_view key((const char16_t*)name, n);
+      if (m_ByName.empty()) {
+        for (const auto& kept : m_Few)
+          if (kept.first.size() == n && (n == 0 || kept.first[0] == key[0]) &&
+              std::char_traits<char16_t>::compare(kept.first.data(), key.data(), n) == 0)
+            return kept.second;
         return nullptr;
       }
-      const uint32_t h = Hash(name, n);
-      const size_t mask = m_Slots.size() - 1;
-      for (size_t at = h & mask;; at = (at + 1) & mask) {
-        const tsSlot& s = m_Slots[at];
-        if (!s.element) return nullptr;
-        if (s.hash == h && s.length == n && std::char_traits<char16_t>::compare(s.text, (const char16_t*)name, n) == 0)
-          return s.element;
-      }
+      const auto found = m_ByName.find(key);
+      return found == m_ByName.end() ? nullptr : found->second;
     }
     // The first element kept under a name stays its.
     void Add(const XMLCh* name, size_t n, tcElement* e) {
       if (!e || Find(name, n)) return;
-      if (2 * (m_Names.size() + 1) > m_Slots.size()) Grow();
-      m_Names.emplace_back((const char16_t*)name, n);
-      const tsSlot slot{m_Names.back().data(), (uint32_t)n, Hash(name, n), e};
-      Place(slot);
-      m_Kept.push_back(slot);
+      const std::u16string_view key((const char16_t*)name, n);
+      if (m_ByName.empty()) {
+        if (m_Few.size() < kLookedThrough) {
+          m_Few.emplace_back(std::u16string(key), e);
+          return;
+        }
+        m_ByName.reserve(2 * kLookedThrough);
+        for (auto& kept : m_Few) m_ByName.emplace(std::move(kept.first), kept.second);
+        m_Few.clear();
+      }
+      m_ByName.emplace(std::u16string(key), e);
     }
-    size_t Size() const { return m_Names.size(); }
+    size_t Size() const { return m_Few.size() + m_ByName.size(); }
     void Clear() {
-      m_Slots.clear();
-      m_Kept.clear();
-      m_Names.clear();
+      m_Few.clear();
+      m_ByName.clear();
     }
 
    private:
-    struct tsSlot {
-      const char16_t* text;
-      uint32_t length;
-      uint32_t hash;
-      tcElement* element;  // null: a free slot
+    // The names by their text, without making a string to look one up.
+    struct tsHash {
+      using is_transparent = void;
+      using is_avalanching = void;  // the map takes it as it is
+      size_t operator()(std::u16string_view s) const {
+        uint64_t h = 14695981039346656037ull;  // FNV-1a over the units, then mixed
+        for (const char16_t c : s) h = (h ^ c) * 1099511628211ull;
+        h *= 0x9E3779B97F4A7C15ull;
+        return (size_t)(h ^ (h >> 32));
+      }
     };
-    static uint32_t Hash(const XMLCh* name, size_t n) {
-      uint32_t h = 2166136261u;  // FNV-1a over the units
-      for (size_t i = 0; i < n; ++i) h = (h ^ (uint32_t)name[i]) * 16777619u;
-      return h ^ (h >> 15);
-    }
-    void Place(const tsSlot& slot) {
-      const size_t mask = m_Slots.size() - 1;
-      size_t at = slot.hash & mask;
-      while (m_Slots[at].element) at = (at + 1) & mask;
-      m_Slots[at] = slot;
-    }
-    void Grow() {
-      std::vector<tsSlot> old;
-      old.swap(m_Slots);
-      m_Slots.assign(old.empty() ? 16 : 2 * old.size(), tsSlot{nullptr, 0, 0, nullptr});
-      for (const tsSlot& s : old)
-        if (s.element) Place(s);
-    }
+    struct tsEqual {
+      using is_transparent = void;
+      bool operator()(std::u16string_view a, std::u16string_view b) const { return a == b; }
+    };
     // Up to this many names (an import's element types, a file of a few
-    // languages) are looked through in the order they came: cheaper than
-    // hashing a name of ten units.
+    // languages) are looked through: cheaper than hashing a name of ten
+    // units. Past them every name is in the map and none in the list.
     static constexpr size_t kLookedThrough = 16;
-    std::deque<std::u16string> m_Names;
-    std::vector<tsSlot> m_Slots;
-    std::vector<tsSlot> m_Kept;  // in the order they came
+    std::vector<std::pair<std::u16string, tcElement*>> m_Few;
+    boost::unordered_flat_map<std::u16string, tcElement*, tsHash, tsEqual> m_ByName;
   };
   struct tsNamedAttribute {
     const tcElement* element;

@@ -203,7 +203,7 @@ void tStatsMemoryStatistics(const tcNode* root, tsMemStats& stats) {
     const std::wstring kind = n->GetClassName();
     // An element node carries its child and attribute lists; a text node its text.
     uint64_t bytes = (n->IsKindOfClass(NODE_TEXTNODE) ? sizeof(tcText) : sizeof(tcElementNode)) +
-                     n->GetChildren().capacity() * sizeof(tcNode*) +
+                     n->GetChildren().BlockBytes() +
                      n->GetAttributeValues().BlockBytes();
     // Values and texts are held packed; a short one lives inside its holder.
     for (const tsAttrValue& v : n->GetAttributeValues()) bytes += v.packed.BlockBytes();

@@ -1,7 +1,7 @@
 #pragma once
-// Compact holders for what a node keeps: its child and attribute lists
-// (tcNodeList: a pointer and two 32-bit counts) and its packed texts
-// (tcPackedValue: 12 bytes, short values inside). Their storage comes from
+// Compact holders for what a node keeps: its child list (tcNodeList: one
+// word; the attribute list is Node.h's tcAttrValueList) and its packed
+// texts (tcPackedValue: 12 bytes, short values inside). Their storage comes from
 // the node store's size classes (NodeStore.cpp), so a list or a text costs
 // its own bytes without a heap header or rounding, and it lies beside the
 // nodes made just before it.
@@ -138,17 +138,20 @@ class tcPackedValue {
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the short/long mark of tcPackedValue is in byte 0");
 static_assert(sizeof(tcPackedValue) == 12, "a packed value takes 12 bytes");
 
-// A list of a node: like a std::vector, but a pointer and two 32-bit
-// counts, its room from the node store. It grows by one slot up to four,
-// then by half (most nodes hold one to four children or values). Room for
-// one element no larger than a pointer is the pointer's own bytes (a node
-// with one child needs no block for it): the elements' address then moves
-// with the list object, like a short string's. T is
-// moved with memcpy when the list grows (pointers, tsAttrValue). Not
+// A node's child list: like a std::vector of pointers, in one word. An
+// empty list is 0; a list of one element holds that element itself (a
+// pointer, so its lowest bit is 0); a longer one the address of its block
+// in the node store with the lowest bit set, the block starting with the
+// list's size and room (32 bits each) and the elements after them. It
+// grows by one slot up to four, then by half (most nodes hold one to four
+// children). A null element is never held alone: it goes to a block. Not
 // copyable: copy into a std::vector (ToVector, or the conversion) where a
 // copy is meant.
 template <class T>
 class tcNodeList {
+  // The elements are addresses of objects of two bytes' alignment or more.
+  static_assert(std::is_pointer<T>::value, "a node list holds pointers");
+
  public:
   typedef T value_type;
   typedef T* iterator;
@@ -159,151 +162,170 @@ class tcNodeList {
   typedef T& reference;
   typedef const T& const_reference;
 
-  tcNodeList() noexcept : m_p(nullptr) {}
+  constexpr tcNodeList() noexcept : m_p(nullptr) {}
   tcNodeList(const tcNodeList&) = delete;
   tcNodeList& operator=(const tcNodeList&) = delete;
-  ~tcNodeList() {
-    clear();
-    FreeRoom();
-  }
+  ~tcNodeList() { FreeRoom(); }
 
   T* begin() noexcept { return Data(); }
-  T* end() noexcept { return Data() + m_n; }
+  T* end() noexcept { return Data() + size(); }
   const T* begin() const noexcept { return Data(); }
-  const T* end() const noexcept { return Data() + m_n; }
-  const T* cbegin() const noexcept { return Data(); }
-  const T* cend() const noexcept { return Data() + m_n; }
+  const T* end() const noexcept { return Data() + size(); }
+  const T* cbegin() const noexcept { return begin(); }
+  const T* cend() const noexcept { return end(); }
   reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
   reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
-  size_t size() const noexcept { return m_n; }
-  size_t capacity() const noexcept { return m_cap; }
-  bool empty() const noexcept { return m_n == 0; }
+  size_t size() const noexcept { return InBlock() ? Room()->n : (m_p != nullptr); }
+  size_t capacity() const noexcept { return InBlock() ? Room()->room : (m_p != nullptr); }
+  bool empty() const noexcept { return size() == 0; }
+  // Bytes of the block held outside the list (0 for none or one element).
+  size_t BlockBytes() const noexcept { return InBlock() ? RoomBytes(Room()->room) : 0; }
   T* data() noexcept { return Data(); }
   const T* data() const noexcept { return Data(); }
   T& operator[](size_t i) noexcept { return Data()[i]; }
   const T& operator[](size_t i) const noexcept { return Data()[i]; }
   T& front() noexcept { return Data()[0]; }
   const T& front() const noexcept { return Data()[0]; }
-  T& back() noexcept { return Data()[m_n - 1]; }
-  const T& back() const noexcept { return Data()[m_n - 1]; }
+  T& back() noexcept { return Data()[size() - 1]; }
+  const T& back() const noexcept { return Data()[size() - 1]; }
 
   std::vector<T> ToVector() const { return std::vector<T>(begin(), end()); }
   operator std::vector<T>() const { return ToVector(); }
 
+  // Room for n elements. Room for one in an empty list is the list itself.
   void reserve(size_t n) {
-    if (n > m_cap) Relocate(n);
+    if (n <= capacity() || (n == 1 && !m_p)) return;
+    Relocate(n);
   }
-  void push_back(const T& v) { emplace_back(v); }
-  void push_back(T&& v) { emplace_back(std::move(v)); }
+  void push_back(T v) { emplace_back(v); }
   template <class... A>
   T& emplace_back(A&&... a) {
-    if (m_n == m_cap) {
-      // The argument may live in this list: make it before moving the list.
-      T tmp(std::forward<A>(a)...);
-      Grow(m_n + 1);
-      new (Data() + m_n) T(std::move(tmp));
-    } else {
-      new (Data() + m_n) T(std::forward<A>(a)...);
+    // The argument may live in this list: made before the list moves.
+    const T v(std::forward<A>(a)...);
+    if (!m_p && v) {
+      m_p = v;
+      return m_p;
     }
-    return Data()[m_n++];
+    const size_t n = size();
+    if (n == capacity()) Grow(n + 1);
+    tsRoom* r = Room();
+    Items(r)[n] = v;
+    r->n = (uint32_t)(n + 1);
+    return Items(r)[n];
   }
   T* insert(const T* pos, T v) {
     const size_t at = (size_t)(pos - Data());
-    if (m_n == m_cap) Grow(m_n + 1);
-    T* p = Data() + at;
-    std::memmove(static_cast<void*>(p + 1), static_cast<const void*>(p), (m_n - at) * sizeof(T));
-    new (p) T(std::move(v));
-    ++m_n;
+    const size_t n = size();
+    if (at == n) return &emplace_back(v);
+    if (n == capacity()) Grow(n + 1);
+    tsRoom* r = Room();
+    T* p = Items(r) + at;
+    std::memmove(static_cast<void*>(p + 1), static_cast<const void*>(p), (n - at) * sizeof(T));
+    *p = v;
+    r->n = (uint32_t)(n + 1);
     return p;
   }
   template <class It>
   T* insert(const T* pos, It first, It last) {
     const size_t at = (size_t)(pos - Data());
     const size_t k = (size_t)std::distance(first, last);
-    if (m_n + k > m_cap) Relocate(std::max(m_n + k, (size_t)m_cap + m_cap / 2));
-    T* p = Data() + at;
-    std::memmove(static_cast<void*>(p + k), static_cast<const void*>(p), (m_n - at) * sizeof(T));
-    for (T* d = p; first != last; ++first, ++d) new (d) T(*first);
-    m_n += (uint32_t)k;
+    const size_t n = size();
+    if (k == 0) return Data() + at;
+    if (n + k > capacity() || !InBlock()) Relocate(std::max(n + k, capacity() + capacity() / 2));
+    tsRoom* r = Room();
+    T* p = Items(r) + at;
+    std::memmove(static_cast<void*>(p + k), static_cast<const void*>(p), (n - at) * sizeof(T));
+    for (T* d = p; first != last; ++first, ++d) *d = *first;
+    r->n = (uint32_t)(n + k);
     return p;
   }
   T* erase(const T* pos) { return erase(pos, pos + 1); }
   T* erase(const T* first, const T* last) {
-    T* f = Data() + (first - Data());
+    const size_t at = (size_t)(first - Data());
     const size_t k = (size_t)(last - first);
-    for (T* p = f; p != f + k; ++p) p->~T();
-    std::memmove(static_cast<void*>(f), static_cast<const void*>(f + k), (size_t)(end() - (f + k)) * sizeof(T));
-    m_n -= (uint32_t)k;
-    return f;
+    if (k == 0) return Data() + at;
+    if (!InBlock()) {
+      m_p = nullptr;  // the one element
+      return Data();
+    }
+    tsRoom* r = Room();
+    T* p = Items(r) + at;
+    std::memmove(static_cast<void*>(p), static_cast<const void*>(p + k), (r->n - at - k) * sizeof(T));
+    r->n -= (uint32_t)k;
+    return p;
   }
-  void pop_back() noexcept {
-    --m_n;
-    Data()[m_n].~T();
-  }
+  void pop_back() noexcept { erase(end() - 1); }
   void clear() noexcept {
-    for (T* p = Data(); p != Data() + m_n; ++p) p->~T();
-    m_n = 0;
+    if (InBlock())
+      Room()->n = 0;
+    else
+      m_p = nullptr;
   }
   void resize(size_t n) {
-    if (n < m_n) {
+    if (n < size()) {
       erase(Data() + n, end());
       return;
     }
     reserve(n);
-    for (T* p = Data() + m_n; p != Data() + n; ++p) new (p) T();
-    m_n = (uint32_t)n;
+    while (size() < n) emplace_back();
   }
   template <class It>
   void assign(It first, It last) {
     clear();
     reserve((size_t)std::distance(first, last));
-    for (; first != last; ++first) new (Data() + m_n++) T(*first);
+    for (; first != last; ++first) emplace_back(*first);
   }
-  // Gives the unused room back.
+  // Gives the unused room back (a single element moves into the list).
   void shrink_to_fit() {
-    if (m_cap > m_n) Relocate(m_n);
+    if (!InBlock()) return;
+    tsRoom* r = Room();
+    if (r->n <= 1 && (r->n == 0 || Items(r)[0])) {
+      const T one = r->n ? Items(r)[0] : nullptr;
+      tNodeStoreFree(r, RoomBytes(r->room));
+      m_p = one;
+    } else if (r->room > r->n) {
+      Relocate(r->n);
+    }
   }
 
  private:
-  // One element no larger than a pointer lies in the pointer's bytes.
-  static constexpr bool kOneInside = sizeof(T) <= sizeof(T*) && alignof(T) <= alignof(T*);
-  bool Inside() const noexcept { return kOneInside && m_cap == 1; }
-  T* Data() noexcept { return Inside() ? reinterpret_cast<T*>(m_inside) : m_p; }
-  const T* Data() const noexcept { return Inside() ? reinterpret_cast<const T*>(m_inside) : m_p; }
+  // A block's head; its room of elements follow it.
+  struct tsRoom {
+    uint32_t n;
+    uint32_t room;
+  };
+  static_assert(sizeof(tsRoom) % alignof(T) == 0, "the elements follow the head aligned");
+  static T* Items(tsRoom* r) noexcept { return reinterpret_cast<T*>(r + 1); }
+  static constexpr size_t RoomBytes(size_t room) noexcept { return sizeof(tsRoom) + room * sizeof(T); }
+  std::uintptr_t Word() const noexcept { return reinterpret_cast<std::uintptr_t>(m_p); }
+  bool InBlock() const noexcept { return (Word() & 1) != 0; }
+  tsRoom* Room() const noexcept { return reinterpret_cast<tsRoom*>(Word() & ~std::uintptr_t(1)); }
+  T* Data() noexcept { return InBlock() ? Items(Room()) : &m_p; }
+  const T* Data() const noexcept { return InBlock() ? Items(Room()) : &m_p; }
   void Grow(size_t need) {
-    size_t cap = m_cap < 4 ? m_cap + 1 : m_cap + m_cap / 2;
-    Relocate(cap < need ? need : cap);
+    const size_t room = capacity();
+    const size_t grown = room < 4 ? room + 1 : room + room / 2;
+    Relocate(grown < need ? need : grown);
   }
-  void Relocate(size_t cap) {
-    if (cap > 0xFFFFFFFFu) throw std::bad_alloc();
-    if (kOneInside && cap == 1) {
-      // Into the pointer's bytes: the element (if any) is copied out of the
-      // block before the block goes.
-      if (Inside()) return;
-      alignas(T*) unsigned char one[sizeof(T*)] = {};
-      if (m_n) std::memcpy(one, static_cast<const void*>(m_p), sizeof(T));
-      FreeRoom();
-      std::memcpy(m_inside, one, sizeof one);
-      m_cap = 1;
-      return;
-    }
-    T* p = cap ? static_cast<T*>(tNodeStoreAllocate(cap * sizeof(T))) : nullptr;
-    if (m_n) std::memcpy(static_cast<void*>(p), static_cast<const void*>(Data()), m_n * sizeof(T));
+  // Into a block of that room (at least the size, and at least one).
+  void Relocate(size_t room) {
+    if (room > 0xFFFFFFFFu) throw std::bad_alloc();
+    if (room == 0) room = 1;
+    const size_t n = size();
+    tsRoom* r = static_cast<tsRoom*>(tNodeStoreAllocate(RoomBytes(room)));
+    if (n) std::memcpy(static_cast<void*>(Items(r)), static_cast<const void*>(Data()), n * sizeof(T));
+    r->n = (uint32_t)n;
+    r->room = (uint32_t)room;
     FreeRoom();
-    m_p = p;
-    m_cap = (uint32_t)cap;
+    m_p = reinterpret_cast<T>(reinterpret_cast<std::uintptr_t>(r) | 1);
   }
   void FreeRoom() noexcept {
-    if (!Inside() && m_p) tNodeStoreFree(m_p, (size_t)m_cap * sizeof(T));
+    if (InBlock()) tNodeStoreFree(Room(), RoomBytes(Room()->room));
   }
-  union {
-    T* m_p;
-    alignas(T*) unsigned char m_inside[sizeof(T*)];
-  };
-  uint32_t m_n = 0;
-  uint32_t m_cap = 0;
+  // The one element, or the block's address with the lowest bit set.
+  T m_p;
 };
 
 template <class T>

@@ -280,6 +280,27 @@ TEST(NodeStore, ChildListKeepsItsNodesInAndOutOfItsOwnBytes) {
   list.reserve(3);
   list.push_back(node(2));
   EXPECT_EQ(list.ToVector(), (std::vector<tcNode*>{node(1), node(2)}));
+  EXPECT_GE(list.capacity(), 3u);
+  // One child is the list itself; a null one (never held alone, it would
+  // read as none) and any second go to a block with the list's counts.
+  for (tcNode* first : {node(5), static_cast<tcNode*>(nullptr)}) {
+    tcChildList one;
+    one.push_back(first);
+    EXPECT_EQ(one.size(), 1u);
+    EXPECT_EQ(one.front(), first);
+    EXPECT_EQ(one.BlockBytes() == 0, first != nullptr);
+    one.push_back(node(6));
+    one.insert(one.begin(), node(7));
+    EXPECT_EQ(one.ToVector(), (std::vector<tcNode*>{node(7), first, node(6)}));
+    one.erase(one.begin(), one.begin() + 2);
+    one.shrink_to_fit();
+    EXPECT_EQ(one.BlockBytes(), 0u);
+    EXPECT_EQ(one.ToVector(), (std::vector<tcNode*>{node(6)}));
+    one.pop_back();
+    EXPECT_TRUE(one.empty());
+    one.resize(2);  // made null
+    EXPECT_EQ(one.ToVector(), (std::vector<tcNode*>{nullptr, nullptr}));
+  }
 }
 
 TEST(NodeStore, AttributeListKeepsOneValueInsideAndMoreInABlock) {

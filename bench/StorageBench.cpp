@@ -683,7 +683,7 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
       dbtest::ScopedSettings settings(L"");
       tsOpenedWhole opened;
       const double cpu = ProcessCpuSeconds();
-      one = bench::Seconds([&] { ok = opened.Open(ds); });
+      one = bench::Seconds([&] { bench::Profiled([&] { ok = opened.Open(ds); }); });
       samples.oneCpu.push_back(ProcessCpuSeconds() - cpu);
       samples.logonTimes.push_back(opened.logonSeconds);
       samples.sequenceTimes.push_back(opened.sequenceSeconds);

@@ -18,6 +18,7 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/Prefetch.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/HalvorFile.h"
@@ -374,8 +375,16 @@ bool tcDocumentLoad::KeepInterchangeFileUnchanged() {
     return true;
   tcDocument* doc = m_pDoc;
   doc->ClearDirty();
-  for (int s = 0; s < doc->GetNumSections(); ++s)
-    for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) doc->GetSection(s)->GetEntry(i)->ClearEditedFlags();
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    tcLanguage* section = doc->GetSection(s);
+    const int n = section->GetNumChildren();
+    for (int i = 0; i < n; ++i) {
+      // The entries lie apart in memory, in their sorted order: the walk
+      // asks for the entry some steps ahead, so it does not wait on each.
+      if (i + kPrefetchAhead < n) tPrefetchObject(section->GetChild(i + kPrefetchAhead));
+      if (tcEntry* e = section->GetEntry(i)) e->ClearEditedFlags();
+    }
+  }
   m_Frame.Status().UpdateTitle();
   return true;
 }

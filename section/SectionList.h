@@ -6,6 +6,7 @@
 // an entry's text; the sort-by); nothing hands out the rows to change. Part
 // of the section window's model (section/SectionModel.h), which owns it and
 // whose selection it keeps on the selected entry; headless.
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -129,4 +130,7 @@ class tcSectionList {
   // Entries waiting for their content (ListAgainWhenLoaded); the set lets
   // go of deleted entries.
   tcNodeSet m_AwaitingContent;
+  // The batch told one by one whose entries were listed again (0: none;
+  // ListToldBatchAgain in SectionList.cpp).
+  uint64_t m_nToldBatch = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "fendcore/base/ObjectNumbers.h"
 #include "tests/fendcore/model/ModelFixture.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 tcObjectNumbers g_Table;  // at namespace scope, as the program's are
@@ -147,7 +148,10 @@ TEST(ObjectNumbers, LoadedNodesWithoutIDsNameTheirDocumentUntilItGoes) {
     reused += static_cast<int>(freed.count(t));
     others.emplace_back(t);
   }
-  ASSERT_GT(reused, 0) << "no block of a deleted text was made again: the case is not shown";
+  // Built with the address sanitizer every block is a heap block of its own,
+  // and the sanitizer holds freed ones back: none is made again there.
+  if (!testsupport::kAddressSanitizer)
+    ASSERT_GT(reused, 0) << "no block of a deleted text was made again: the case is not shown";
   EXPECT_TRUE(taken.empty());
 
   gone.reset();

@@ -57,14 +57,12 @@ typedef tcNodeList<tcNode*> tcChildList;
 // starts with kMark and its room (the block's slots, under 2^24), then
 // come its size and the block's address. A value whose ID has kMark's bits
 // all set goes to a block. Values move with memcpy, as in tcNodeList.
-class tcAttrValueList {
+class tcAttrValueList : public tcCompactList<tcAttrValueList, tsAttrValue> {
+  friend class tcCompactList<tcAttrValueList, tsAttrValue>;
+  typedef tcCompactList<tcAttrValueList, tsAttrValue> tcBase;
+
  public:
-  typedef tsAttrValue value_type;
-  typedef tsAttrValue* iterator;
-  typedef const tsAttrValue* const_iterator;
-  typedef size_t size_type;
-  typedef tsAttrValue& reference;
-  typedef const tsAttrValue& const_reference;
+  using tcBase::erase;
 
   constexpr tcAttrValueList() noexcept : m_b{0, 0, 0, 0xFF} {}
   tcAttrValueList(const tcAttrValueList&) = delete;
@@ -74,28 +72,10 @@ class tcAttrValueList {
     FreeRoom();
   }
 
-  tsAttrValue* begin() noexcept { return Data(); }
-  tsAttrValue* end() noexcept { return Data() + size(); }
-  const tsAttrValue* begin() const noexcept { return Data(); }
-  const tsAttrValue* end() const noexcept { return Data() + size(); }
-  const tsAttrValue* cbegin() const noexcept { return begin(); }
-  const tsAttrValue* cend() const noexcept { return end(); }
   size_t size() const noexcept { return Inside() ? 1 : Count(); }
   size_t capacity() const noexcept { return Inside() ? 1 : Room(); }
-  bool empty() const noexcept { return size() == 0; }
   // Bytes of the block held outside the list (0 when the value is inside).
   size_t BlockBytes() const noexcept { return Inside() ? 0 : Room() * sizeof(tsAttrValue); }
-  tsAttrValue* data() noexcept { return Data(); }
-  const tsAttrValue* data() const noexcept { return Data(); }
-  tsAttrValue& operator[](size_t i) noexcept { return Data()[i]; }
-  const tsAttrValue& operator[](size_t i) const noexcept { return Data()[i]; }
-  tsAttrValue& front() noexcept { return Data()[0]; }
-  const tsAttrValue& front() const noexcept { return Data()[0]; }
-  tsAttrValue& back() noexcept { return Data()[size() - 1]; }
-  const tsAttrValue& back() const noexcept { return Data()[size() - 1]; }
-
-  std::vector<tsAttrValue> ToVector() const { return std::vector<tsAttrValue>(begin(), end()); }
-  operator std::vector<tsAttrValue>() const { return ToVector(); }
 
   // Room for n values. Room for one in an empty list is left to the value
   // that comes: it goes inside.
@@ -103,8 +83,6 @@ class tcAttrValueList {
     if (n <= capacity() || (n == 1 && IsBare())) return;
     Relocate(n);
   }
-  void push_back(const tsAttrValue& v) { emplace_back(v); }
-  void push_back(tsAttrValue&& v) { emplace_back(std::move(v)); }
   template <class... A>
   tsAttrValue& emplace_back(A&&... a) {
     // The argument may live in this list: make it before moving the list.
@@ -140,7 +118,6 @@ class tcAttrValueList {
     SetCount(n + k);
     return p;
   }
-  tsAttrValue* erase(const tsAttrValue* pos) { return erase(pos, pos + 1); }
   tsAttrValue* erase(const tsAttrValue* first, const tsAttrValue* last) {
     tsAttrValue* f = Data() + (first - Data());
     const size_t k = (size_t)(last - first);
@@ -155,7 +132,6 @@ class tcAttrValueList {
     SetCount(Count() - k);
     return f;
   }
-  void pop_back() noexcept { erase(end() - 1); }
   void clear() noexcept {
     if (Inside()) {
       reinterpret_cast<tsAttrValue*>(m_b)->~tsAttrValue();
@@ -164,20 +140,6 @@ class tcAttrValueList {
     }
     for (tsAttrValue *p = Block(), *e = p + Count(); p != e; ++p) p->~tsAttrValue();
     SetCount(0);
-  }
-  void resize(size_t n) {
-    if (n < size()) {
-      erase(Data() + n, end());
-      return;
-    }
-    reserve(n);
-    while (size() < n) emplace_back();
-  }
-  template <class It>
-  void assign(It first, It last) {
-    clear();
-    reserve((size_t)std::distance(first, last));
-    for (; first != last; ++first) emplace_back(*first);
   }
   // Gives the unused room back (a single value moves inside).
   void shrink_to_fit() {
@@ -231,11 +193,7 @@ class tcAttrValueList {
   const tsAttrValue* Data() const noexcept {
     return Inside() ? reinterpret_cast<const tsAttrValue*>(m_b) : Block();
   }
-  void Grow(size_t need) {
-    const size_t room = capacity();
-    const size_t grown = room < 4 ? room + 1 : room + room / 2;
-    Relocate(grown < need ? need : grown);
-  }
+  void Grow(size_t need) { Relocate(tcBase::GrownRoom(capacity(), need)); }
   // Into a block of room slots (at least the size; 0 only when empty).
   void Relocate(size_t room) {
     if (room > kMaxRoom) throw std::length_error("too many attribute values on one node");

@@ -138,20 +138,12 @@ class tcPackedValue {
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the short/long mark of tcPackedValue is in byte 0");
 static_assert(sizeof(tcPackedValue) == 12, "a packed value takes 12 bytes");
 
-// A node's child list: like a std::vector of pointers, in one word. An
-// empty list is 0; a list of one element holds that element itself (a
-// pointer, so its lowest bit is 0); a longer one the address of its block
-// in the node store with the lowest bit set, the block starting with the
-// list's size and room (32 bits each) and the elements after them. It
-// grows by one slot up to four, then by half (most nodes hold one to four
-// children). A null element is never held alone: it goes to a block. Not
-// copyable: copy into a std::vector (ToVector, or the conversion) where a
-// copy is meant.
-template <class T>
-class tcNodeList {
-  // The elements are addresses of objects of two bytes' alignment or more.
-  static_assert(std::is_pointer<T>::value, "a node list holds pointers");
-
+// The face of a std::vector that the node's compact lists (tcNodeList,
+// Node.h's tcAttrValueList) share, written once over what each list makes
+// its own way: Data(), size(), reserve, emplace_back, erase of a range and
+// clear. D is the list, T its element.
+template <class D, class T>
+class tcCompactList {
  public:
   typedef T value_type;
   typedef T* iterator;
@@ -162,44 +154,97 @@ class tcNodeList {
   typedef T& reference;
   typedef const T& const_reference;
 
-  constexpr tcNodeList() noexcept : m_p(nullptr) {}
-  tcNodeList(const tcNodeList&) = delete;
-  tcNodeList& operator=(const tcNodeList&) = delete;
-  ~tcNodeList() { FreeRoom(); }
-
-  T* begin() noexcept { return Data(); }
-  T* end() noexcept { return Data() + size(); }
-  const T* begin() const noexcept { return Data(); }
-  const T* end() const noexcept { return Data() + size(); }
+  T* begin() noexcept { return Self().Data(); }
+  T* end() noexcept { return Self().Data() + Self().size(); }
+  const T* begin() const noexcept { return Self().Data(); }
+  const T* end() const noexcept { return Self().Data() + Self().size(); }
   const T* cbegin() const noexcept { return begin(); }
   const T* cend() const noexcept { return end(); }
   reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
   reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
-  size_t size() const noexcept { return InBlock() ? Room()->n : (m_p != nullptr); }
-  size_t capacity() const noexcept { return InBlock() ? Room()->room : (m_p != nullptr); }
-  bool empty() const noexcept { return size() == 0; }
-  // Bytes of the block held outside the list (0 for none or one element).
-  size_t BlockBytes() const noexcept { return InBlock() ? RoomBytes(Room()->room) : 0; }
-  T* data() noexcept { return Data(); }
-  const T* data() const noexcept { return Data(); }
-  T& operator[](size_t i) noexcept { return Data()[i]; }
-  const T& operator[](size_t i) const noexcept { return Data()[i]; }
-  T& front() noexcept { return Data()[0]; }
-  const T& front() const noexcept { return Data()[0]; }
-  T& back() noexcept { return Data()[size() - 1]; }
-  const T& back() const noexcept { return Data()[size() - 1]; }
+  bool empty() const noexcept { return Self().size() == 0; }
+  T* data() noexcept { return Self().Data(); }
+  const T* data() const noexcept { return Self().Data(); }
+  T& operator[](size_t i) noexcept { return Self().Data()[i]; }
+  const T& operator[](size_t i) const noexcept { return Self().Data()[i]; }
+  T& front() noexcept { return Self().Data()[0]; }
+  const T& front() const noexcept { return Self().Data()[0]; }
+  T& back() noexcept { return Self().Data()[Self().size() - 1]; }
+  const T& back() const noexcept { return Self().Data()[Self().size() - 1]; }
 
   std::vector<T> ToVector() const { return std::vector<T>(begin(), end()); }
   operator std::vector<T>() const { return ToVector(); }
+
+  void push_back(const T& v) { Self().emplace_back(v); }
+  void push_back(T&& v) { Self().emplace_back(std::move(v)); }
+  T* erase(const T* pos) { return Self().erase(pos, pos + 1); }
+  void pop_back() noexcept { Self().erase(end() - 1, end()); }
+  void resize(size_t n) {
+    if (n < Self().size()) {
+      Self().erase(begin() + n, end());
+      return;
+    }
+    Self().reserve(n);
+    while (Self().size() < n) Self().emplace_back();
+  }
+  template <class It>
+  void assign(It first, It last) {
+    Self().clear();
+    Self().reserve((size_t)std::distance(first, last));
+    for (; first != last; ++first) Self().emplace_back(*first);
+  }
+
+ protected:
+  constexpr tcCompactList() noexcept = default;
+  ~tcCompactList() = default;
+  // The room a full list of that room grows to for need elements: by one
+  // slot up to four, then by half.
+  static size_t GrownRoom(size_t room, size_t need) noexcept {
+    const size_t grown = room < 4 ? room + 1 : room + room / 2;
+    return grown < need ? need : grown;
+  }
+
+ private:
+  D& Self() noexcept { return static_cast<D&>(*this); }
+  const D& Self() const noexcept { return static_cast<const D&>(*this); }
+};
+
+// A node's child list: like a std::vector of pointers, in one word. An
+// empty list is 0; a list of one element holds that element itself (a
+// pointer, so its lowest bit is 0); a longer one the address of its block
+// in the node store with the lowest bit set, the block starting with the
+// list's size and room (32 bits each) and the elements after them. It
+// grows by one slot up to four, then by half (most nodes hold one to four
+// children). A null element is never held alone: it goes to a block. Not
+// copyable: copy into a std::vector (ToVector, or the conversion) where a
+// copy is meant.
+template <class T>
+class tcNodeList : public tcCompactList<tcNodeList<T>, T> {
+  // The elements are addresses of objects of two bytes' alignment or more.
+  static_assert(std::is_pointer<T>::value, "a node list holds pointers");
+  friend class tcCompactList<tcNodeList<T>, T>;
+  typedef tcCompactList<tcNodeList<T>, T> tcBase;
+
+ public:
+  using tcBase::erase;
+
+  constexpr tcNodeList() noexcept : m_p(nullptr) {}
+  tcNodeList(const tcNodeList&) = delete;
+  tcNodeList& operator=(const tcNodeList&) = delete;
+  ~tcNodeList() { FreeRoom(); }
+
+  size_t size() const noexcept { return InBlock() ? Room()->n : (m_p != nullptr); }
+  size_t capacity() const noexcept { return InBlock() ? Room()->room : (m_p != nullptr); }
+  // Bytes of the block held outside the list (0 for none or one element).
+  size_t BlockBytes() const noexcept { return InBlock() ? RoomBytes(Room()->room) : 0; }
 
   // Room for n elements. Room for one in an empty list is the list itself.
   void reserve(size_t n) {
     if (n <= capacity() || (n == 1 && !m_p)) return;
     Relocate(n);
   }
-  void push_back(T v) { emplace_back(v); }
   template <class... A>
   T& emplace_back(A&&... a) {
     // The argument may live in this list: made before the list moves.
@@ -241,7 +286,6 @@ class tcNodeList {
     r->n = (uint32_t)(n + k);
     return p;
   }
-  T* erase(const T* pos) { return erase(pos, pos + 1); }
   T* erase(const T* first, const T* last) {
     const size_t at = (size_t)(first - Data());
     const size_t k = (size_t)(last - first);
@@ -256,26 +300,11 @@ class tcNodeList {
     r->n -= (uint32_t)k;
     return p;
   }
-  void pop_back() noexcept { erase(end() - 1); }
   void clear() noexcept {
     if (InBlock())
       Room()->n = 0;
     else
       m_p = nullptr;
-  }
-  void resize(size_t n) {
-    if (n < size()) {
-      erase(Data() + n, end());
-      return;
-    }
-    reserve(n);
-    while (size() < n) emplace_back();
-  }
-  template <class It>
-  void assign(It first, It last) {
-    clear();
-    reserve((size_t)std::distance(first, last));
-    for (; first != last; ++first) emplace_back(*first);
   }
   // Gives the unused room back (a single element moves into the list).
   void shrink_to_fit() {
@@ -304,11 +333,7 @@ class tcNodeList {
   tsRoom* Room() const noexcept { return reinterpret_cast<tsRoom*>(Word() & ~std::uintptr_t(1)); }
   T* Data() noexcept { return InBlock() ? Items(Room()) : &m_p; }
   const T* Data() const noexcept { return InBlock() ? Items(Room()) : &m_p; }
-  void Grow(size_t need) {
-    const size_t room = capacity();
-    const size_t grown = room < 4 ? room + 1 : room + room / 2;
-    Relocate(grown < need ? need : grown);
-  }
+  void Grow(size_t need) { Relocate(tcBase::GrownRoom(capacity(), need)); }
   // Into a block of that room (at least the size, and at least one).
   void Relocate(size_t room) {
     if (room > 0xFFFFFFFFu) throw std::bad_alloc();

@@ -380,6 +380,101 @@ bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vect
   return true;
 }
 
+void tcEntryRows::SortAll(const tcLanguage* section, const std::vector<const std::wstring*>& values,
+                          std::vector<size_t>& order) const {
+  if (IsNumeric(m_pSortBy)) {
+    std::vector<long> nums(values.size());
+    for (size_t i : order) nums[i] = ToNumber(*values[i]);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nums[a] < nums[b]; });
+  } else if (!SortByCollationKeys(section, values, order)) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return CompareValues(*values[a], *values[b], section) < 0; });
+  }
+}
+
+bool tcEntryRows::SortNearlyOrdered(const tcLanguage* section, const std::vector<const std::wstring*>& values,
+                                    std::vector<size_t>& order) const {
+  // The comparison is the one the sort orders by (a collation's keys
+  // order as its comparison does). The rows set aside are sorted as the
+  // whole list would be, and the two ordered lists are merged, equal rows
+  // in their order as the stable sort keeps them. More than one row in
+  // eight out of place, and the whole list is sorted instead.
+  const size_t n = values.size();
+  if (IsNumeric(m_pSortBy) || n < 2) return false;
+  const size_t most = n / 8;
+  auto cmp = [&](size_t a, size_t b) { return CompareValues(*values[a], *values[b], section); };
+  // First each row against the next, in parts on several threads for a
+  // long list: rows all in order stay as they are; rows with more than one
+  // in four out of order with their next (a row out of place is out of
+  // order with the row before it, the row after it or both) are sorted
+  // whole.
+  {
+    const int parts = tPartsFor(n - 1, kRowsPerPart);
+    const size_t cap = 2 * most / static_cast<size_t>(parts) + 1;
+    std::vector<size_t> inversions(static_cast<size_t>(parts), 0);
+    tRunParts(parts, [&](int part) {
+      const size_t from = (n - 1) * static_cast<size_t>(part) / static_cast<size_t>(parts);
+      const size_t to = (n - 1) * static_cast<size_t>(part + 1) / static_cast<size_t>(parts);
+      size_t& count = inversions[static_cast<size_t>(part)];
+      for (size_t i = from; i < to && count < cap; ++i)
+        if (cmp(i, i + 1) > 0) ++count;
+    });
+    size_t total = 0;
+    for (size_t i = 0; i < inversions.size(); ++i) {
+      if (inversions[i] >= cap) return false;
+      total += inversions[i];
+    }
+    if (total == 0) return true;  // order stays as it is
+  }
+  // Then the rows in their order, each against the last row kept in
+  // order: a row after it is kept; a row before it is either out of place
+  // itself (set aside) or comes after a few rows kept just before (up to
+  // kBack, as an entry's second term above the first terms that follow
+  // it), which are then set aside instead.
+  constexpr size_t kBack = 4;
+  std::vector<size_t> kept, aside;
+  kept.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (kept.empty() || cmp(kept.back(), i) <= 0) {
+      kept.push_back(i);
+      continue;
+    }
+    size_t back = 1;  // the last back rows kept are after row i
+    while (back <= kBack && back < kept.size() && cmp(kept[kept.size() - 1 - back], i) > 0) ++back;
+    if (back <= kBack) {
+      aside.insert(aside.end(), kept.end() - static_cast<long>(back), kept.end());
+      kept.resize(kept.size() - back);
+      kept.push_back(i);
+    } else {
+      aside.push_back(i);
+    }
+    if (aside.size() > most) return false;
+  }
+  if (aside.empty()) return true;  // order stays as it is
+  // Equal rows set aside keep their order: by their rows' order.
+  std::sort(aside.begin(), aside.end());
+  std::vector<const std::wstring*> asideValues(aside.size());
+  for (size_t k = 0; k < aside.size(); ++k) asideValues[k] = values[aside[k]];
+  std::vector<size_t> asideOrder(aside.size());
+  std::iota(asideOrder.begin(), asideOrder.end(), 0);
+  SortAll(section, asideValues, asideOrder);
+  size_t k = 0, a = 0, out = 0;
+  while (k < kept.size() && a < aside.size()) {
+    const size_t x = kept[k], y = aside[asideOrder[a]];
+    const int c = cmp(x, y);
+    if (c < 0 || (c == 0 && x < y)) {
+      order[out++] = x;
+      ++k;
+    } else {
+      order[out++] = y;
+      ++a;
+    }
+  }
+  while (k < kept.size()) order[out++] = kept[k++];
+  while (a < aside.size()) order[out++] = aside[asideOrder[a++]];
+  return true;
+}
+
 void tcEntryRows::SortByValues(const tcLanguage* section, const std::vector<std::wstring>* made) {
   // Values are read once per row, never per comparison. Rows this rebuild
   // just made come with the values they were made with (as GetVal would
@@ -397,14 +492,7 @@ void tcEntryRows::SortByValues(const tcLanguage* section, const std::vector<std:
   }
   std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
-  if (IsNumeric(m_pSortBy)) {
-    std::vector<long> nums(n);
-    for (size_t i = 0; i < n; ++i) nums[i] = ToNumber(*keys[i]);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nums[a] < nums[b]; });
-  } else if (!SortByCollationKeys(section, keys, order)) {
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return CompareValues(*keys[a], *keys[b], section) < 0; });
-  }
+  if (!SortNearlyOrdered(section, keys, order)) SortAll(section, keys, order);
   std::vector<tcSortedEntry*> sorted(n);
   for (size_t i = 0; i < n; ++i) sorted[i] = m_apSorted[order[i]];
   m_apSorted.swap(sorted);

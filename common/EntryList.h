@@ -191,6 +191,16 @@ class tcEntryRows {
   // made: the rows' values in their order, as ReadRowValues gives them;
   // null reads each row's value (GetVal).
   void SortByValues(const tcLanguage* section, const std::vector<std::wstring>* made);
+  // Rows that mostly stand in order already (a list made in the section's
+  // own sorted order): the rows out of their place are set aside, sorted
+  // by themselves and merged back, so that most rows need neither a key
+  // nor a place in the sort. order as SortByValues's sort would leave it;
+  // false (nothing done) where too many rows are out of place.
+  bool SortNearlyOrdered(const tcLanguage* section, const std::vector<const std::wstring*>& values,
+                         std::vector<size_t>& order) const;
+  // values[order[i]] sorted, as a stable sort by CompareValues orders them.
+  void SortAll(const tcLanguage* section, const std::vector<const std::wstring*>& values,
+               std::vector<size_t>& order) const;
   // False (nothing done) where the section sorts only by its comparison.
   static bool SortByCollationKeys(const tcLanguage* section, const std::vector<const std::wstring*>& values,
                                   std::vector<size_t>& order);

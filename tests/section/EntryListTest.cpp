@@ -230,9 +230,12 @@ TEST(EntryList, IndexedRowsAreTheRowsTheListAlwaysMade) {
     const wchar_t* filter;    // null: none
     bool sortMethod;          // the section sorts by a method of its own
     int more;                 // concepts of made-up terms added, enough for a rebuild in parts
+    int secondEvery = 0;      // made-up concepts of one term each, a second term in every nth (0: one or two each)
   };
   // Three parts' worth of entries, two of rows (about one and a half a concept).
   const int many = 3 * static_cast<int>(tcEntryRows::kEntriesPerPart);
+  // Rows enough for their order to be told in parts (one a concept).
+  const int inOrder = 2 * static_cast<int>(tcEntryRows::kRowsPerPart) + 1000;
   const tsCase cases[] = {
       {"German collation", L"de", false, false, nullptr, false, 0},
       {"Swedish collation", L"sv", false, false, nullptr, false, 0},
@@ -244,6 +247,16 @@ TEST(EntryList, IndexedRowsAreTheRowsTheListAlwaysMade) {
       {"many concepts", L"de", false, false, nullptr, false, many},
       {"many concepts, numbers", L"de", true, false, nullptr, false, many},
       {"many concepts, filtered", L"de", false, false, L"e", false, many},
+      // The section's own order is the list's for concepts of one term:
+      // rows all in order, a few out of place (a second term), too many
+      // out of place, in parts and on one thread, by collation and by the
+      // section's own sort method.
+      {"many concepts in order", L"de", false, false, nullptr, false, inOrder, -1},
+      {"many concepts in order, a second term in every tenth", L"de", false, false, nullptr, false, many, 10},
+      {"many concepts in order, a second term in every fourth", L"de", false, false, nullptr, false, many, 4},
+      {"concepts in order, a second term in every twentieth", L"sv", false, false, nullptr, false, 400, 20},
+      {"concepts in order, the section's own sort method", L"de", false, false, nullptr, true, 400, 20},
+      {"concepts in order, numbers", L"de", true, false, nullptr, false, 400, 20},
   };
   const std::vector<std::wstring> pieces = {L"a", L"\u00e4", L"A", L"b", L"\u00df", L"ss", L"-", L"\u4e2d", L"e"};
   for (const tsCase& c : cases) {
@@ -258,7 +271,8 @@ TEST(EntryList, IndexedRowsAreTheRowsTheListAlwaysMade) {
     std::mt19937 rng(7);
     t.section->BeginBulkInsert();
     for (int i = 0; i < c.more; ++i) {
-      std::vector<std::wstring> terms(i % 97 == 0 ? 0 : 1 + rng() % 2);
+      const size_t count = c.secondEvery == 0 ? 1 + rng() % 2 : c.secondEvery > 0 && i % c.secondEvery == 0 ? 2 : 1;
+      std::vector<std::wstring> terms(i % 97 == 0 ? 0 : count);
       for (std::wstring& w : terms)
         for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) w += pieces[rng() % pieces.size()];
       t.Add(terms, {}, static_cast<int>(rng() % 50));
@@ -284,7 +298,7 @@ TEST(EntryList, IndexedRowsAreTheRowsTheListAlwaysMade) {
       if (r->GetValNode() && r->GetValAttr()) EXPECT_TRUE(r->szCachedVal.empty()) << "row " << i;
     }
     EXPECT_EQ(got, want);
-    if (c.more > 0 && !c.filter) EXPECT_GE(rows.GetNum(), 2 * static_cast<int>(tcEntryRows::kRowsPerPart));
+    if (c.more > 0 && c.secondEvery == 0 && !c.filter) EXPECT_GE(rows.GetNum(), 2 * static_cast<int>(tcEntryRows::kRowsPerPart));
     const int entries = static_cast<int>(concepts.size()) + c.more;
     if (c.filter)
       EXPECT_LT(rows.m_nRowsCounted, entries);

@@ -169,7 +169,7 @@ class tcBuilders {
  private:
   // Without builder threads: the batches that came, made on this thread.
   bool MakeHere(std::deque<std::unique_ptr<tsBuiltBatch>>& out, std::chrono::milliseconds wait) {
-    std::deque<std::vector<tsTreeRow>> came;
+    std::deque<tsRowBatch> came;
     bool more = false;
     {
       std::unique_lock<std::mutex> lock(m_Job.mutex);
@@ -179,9 +179,10 @@ class tcBuilders {
       came.swap(m_Job.results);
       more = !m_Job.done.load() && !m_Job.abort.load();
     }
-    for (std::vector<tsTreeRow>& rows : came) {
+    for (tsRowBatch& rows : came) {
       auto batch = std::make_unique<tsBuiltBatch>();
-      batch->rows = std::move(rows);
+      batch->rows = std::move(rows.rows);
+      batch->texts = std::move(rows.texts);
       tcEntryBuilder::Make(m_Structure, batch->rows.data(), batch->rows.data() + batch->rows.size(), *batch);
       out.push_back(std::move(batch));
     }
@@ -200,7 +201,7 @@ class tcBuilders {
 
   void MakeBatches() {
     for (;;) {
-      std::vector<tsTreeRow> rows;
+      tsRowBatch rows;
       {
         std::unique_lock<std::mutex> lock(m_Job.mutex);
         // Bounded: a stop is also seen without a notice.
@@ -216,7 +217,8 @@ class tcBuilders {
         m_Job.results.pop_front();
       }
       auto batch = std::make_unique<tsBuiltBatch>();
-      batch->rows = std::move(rows);
+      batch->rows = std::move(rows.rows);
+      batch->texts = std::move(rows.texts);
       if (!batch->rows.empty()) tNoteLoadEntry(batch->rows.front().entryID);
       tcEntryBuilder::Make(m_Structure, batch->rows.data(), batch->rows.data() + batch->rows.size(), *batch);
       {

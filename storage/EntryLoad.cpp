@@ -4,8 +4,10 @@
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
@@ -240,6 +242,34 @@ bool tTreeRowHoldsNumber(const tsTreeRow& row) {
   return row.sortOrder < 0 && row.typeID != NODE_TEXTNODE && row.typeID != NODE_CDATA;
 }
 
+tcRowTexts& tcRowTexts::operator=(tcRowTexts&& other) noexcept {
+  m_Blocks = std::move(other.m_Blocks);
+  other.m_Blocks.clear();
+  m_pFree = std::exchange(other.m_pFree, nullptr);
+  m_nLeft = std::exchange(other.m_nLeft, 0);
+  return *this;
+}
+
+std::string_view tcRowTexts::Keep(const unsigned char* bytes, size_t n) {
+  char* at;
+  if (n <= m_nLeft) {
+    at = m_pFree;
+    m_pFree += n;
+    m_nLeft -= n;
+  } else if (n > kBlock / 4) {
+    // A long text gets a block of its own; the current one goes on.
+    m_Blocks.emplace_back(new char[n]);
+    at = m_Blocks.back().get();
+  } else {
+    m_Blocks.emplace_back(new char[kBlock]);
+    at = m_Blocks.back().get();
+    m_pFree = at + n;
+    m_nLeft = kBlock - n;
+  }
+  if (n) std::memcpy(at, bytes, n);
+  return {at, n};
+}
+
 tsTreeRow tReadTreeRow(tcDbTable& tree) {
   tsTreeRow r;
   r.nodeID = tree.GetInt(0);
@@ -422,12 +452,14 @@ class tcEntryRowBatcher {
     return m_keep;
   }
   void Add(tsTreeRow&& row) { m_rows.push_back(std::move(row)); }
-  // An empty row at the end, to be filled in place.
+  // An empty row at the end, to be filled in place, its texts kept in
+  // Texts().
   tsTreeRow& AddEmpty() { return m_rows.emplace_back(); }
+  tcRowTexts& Texts() { return m_texts; }
   // The rest, the last entry closed.
-  std::vector<tsTreeRow> Finish() {
+  tsRowBatch Finish() {
     EndEntry();
-    return std::move(m_rows);
+    return tsRowBatch(std::move(m_rows), std::move(m_texts));
   }
 
  private:
@@ -440,7 +472,7 @@ class tcEntryRowBatcher {
       const size_t size = m_rows.size();
       {
         std::lock_guard<std::mutex> lock(m_job.mutex);
-        m_job.results.push_back(std::move(m_rows));
+        m_job.results.emplace_back(std::move(m_rows), std::move(m_texts));
       }
       m_job.ready.notify_all();
       m_handedOn = true;
@@ -457,6 +489,7 @@ class tcEntryRowBatcher {
   std::atomic<bool>& m_handedOn;
   const bool m_entriesSorted;
   std::vector<tsTreeRow> m_rows;
+  tcRowTexts m_texts;
   size_t m_entries = 0, m_entryStart = 0;
   int32_t m_current = 0;
   bool m_first = true, m_keep = false;
@@ -530,15 +563,15 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
     while (!job.abort.load() && cursor.Next()) {
       const int32_t id = cursor.EntryID();
       tNoteLoadEntry(id);
-      if (batcher.Wants(id)) cursor.Read(id, batcher.AddEmpty());
+      if (batcher.Wants(id)) cursor.Read(id, batcher.AddEmpty(), &batcher.Texts());
     }
     if (cursor.Failed()) {
       failedAt = tLoadEntryNoted();
       failed = true;
       return;
     }
-    std::vector<tsTreeRow> rest = batcher.Finish();
-    if (rest.empty() || job.abort.load()) return;
+    tsRowBatch rest = batcher.Finish();
+    if (rest.rows.empty() || job.abort.load()) return;
     {
       std::lock_guard<std::mutex> lock(job.mutex);
       job.results.push_back(std::move(rest));
@@ -579,7 +612,8 @@ void tReadEntriesInOrder(tsBulkLoadJob& job, tcDbTable& table, const tcEntryIdSe
     table.EndRead(true);
     ok = !table.GetDb()->IsConnectionLost() && !table.IsCancelled() && !table.ReadFailed();
   }
-  std::vector<tsTreeRow> rest = batcher.Finish();
+  // Rows read through the driver keep their own texts.
+  std::vector<tsTreeRow> rest = std::move(batcher.Finish().rows);
   if (!ok) rest.clear();
   tEndBulkRead(job, table, ok, std::move(rest));
 }
@@ -679,7 +713,8 @@ std::vector<tsTreeRow> tBatchRangeRows(tsBulkLoadJob& job, std::vector<tsTreeRow
     tsTreeRow& r = rows[order.empty() ? i : order[i]];
     if (batcher.Wants(r.entryID)) batcher.Add(std::move(r));
   }
-  return batcher.Finish();
+  // The rows keep their own texts (none in the batcher's).
+  return std::move(batcher.Finish().rows);
 }
 
 void tQueueBatch(tsBulkLoadJob& job, std::vector<tsTreeRow>&& rows) {
@@ -688,7 +723,7 @@ void tQueueBatch(tsBulkLoadJob& job, std::vector<tsTreeRow>&& rows) {
   if (!rows.empty()) {
     {
       std::lock_guard<std::mutex> lock(job.mutex);
-      job.results.push_back(std::move(rows));
+      job.results.emplace_back(std::move(rows));
     }
     job.ready.notify_all();
   }

@@ -19,7 +19,8 @@ namespace {
 const tcEvent* const kModelFollowedEvents[] = {&Evt_NodeInserted,     &Evt_NodeRemoved,      &Evt_AttributeModified,
                                                &Evt_NodeDeleteFromDoc, &Evt_EntryChanged,     &Evt_EntryPreDelete,
                                                &Evt_SelectEntry,       &Evt_LemmaInserted,    &Evt_LemmaHomNumChanged,
-                                               &Evt_LemmasInserted,    &Evt_LemmasResorted,   &Evt_ElementDeleted};
+                                               &Evt_LemmasInserted,    &Evt_LemmasResorted,   &Evt_ElementDeleted,
+                                               &Evt_EntryBatch};
 
 }  // namespace
 
@@ -72,6 +73,8 @@ void tcSectionFollower::OnEvent(tcEvent* evt, void* p1, void* p2) {
   } else if (evt == &Evt_LemmaInserted) {
     tcEntry* entry = static_cast<tcEntry*>(p2);
     if (entry && entry->IsKindOfClass(NODE_ENTRY) && m_Model.InThisSection(entry)) list.EntryInserted(entry);
+  } else if (evt == &Evt_EntryBatch) {
+    if (p1 == m_Model.Document() && p2) list.RelistEntry(*static_cast<const std::vector<tcEntry*>*>(p2));
   } else if (evt == &Evt_LemmaHomNumChanged) {
     tcEntry* entry = static_cast<tcEntry*>(p2);
     if (m_Model.InThisSection(entry)) list.RelistEntry(entry);

@@ -13,7 +13,6 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/model/EntryNotices.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/sort/SortedEntry.h"
@@ -116,28 +115,17 @@ void tcSectionList::ListLoadedEntriesAgain() {
   for (tcEntry* e : loaded) EntryTextChanged.Emit(e);
 }
 
-namespace {
-// At the first notice of a batch of entries told one by one
-// (tEntriesBeingTold), an indexed list lists every entry of the batch in its
-// section again in one pass: their nodes were made anew without a notice
-// each, and placing one of them compares it with the others' rows. The first
-// row that changed, or -1; seen is the batch last listed again.
-int ListToldBatchAgain(tcEntryRows& rows, tcSectionModel& model, uint64_t& seen) {
-  if (!tGetIndexBy() && !rows.m_pSortBy) return -1;
-  const tsEntriesBeingTold told = tEntriesBeingTold(model.Document());
-  if (!told.entries || told.number == seen) return -1;
-  seen = told.number;
+void tcSectionList::RelistEntry(const std::vector<tcEntry*>& batch) {
+  if (!tGetIndexBy() && !m_Rows.m_pSortBy) return;
   std::vector<tcEntry*> here;
-  for (tcEntry* e : *told.entries)
-    if (model.InThisSection(e)) here.push_back(e);
-  return rows.ListAgain(here, model.Section());
+  for (tcEntry* e : batch)
+    if (m_Model.InThisSection(e)) here.push_back(e);
+  const int first = m_Rows.ListAgain(here, m_Model.Section());
+  if (first >= 0) RowsMoved.Emit(first);
 }
-}  // namespace
 
 void tcSectionList::RelistEntry(tcEntry* entry) {
   if (!entry) return;
-  const int batch = ListToldBatchAgain(m_Rows, m_Model, m_nToldBatch);
-  if (batch >= 0) RowsMoved.Emit(batch);
   if (tGetIndexBy() || m_Rows.m_pSortBy) {
     // The rows hold the entry's index values, whose nodes an edit may have
     // made anew: the entry is listed again, and the shown row stays on the
@@ -160,8 +148,6 @@ void tcSectionList::EnsureListed(tcEntry* entry) {
 }
 
 void tcSectionList::EntryInserted(tcEntry* entry) {
-  const int batch = ListToldBatchAgain(m_Rows, m_Model, m_nToldBatch);
-  if (batch >= 0) RowsMoved.Emit(batch);
   tcSectionSelection& selection = m_Model.Selection();
   const int shown = selection.ShownRow();
   const int row = ListEntry(entry);

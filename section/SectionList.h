@@ -6,7 +6,6 @@
 // an entry's text; the sort-by); nothing hands out the rows to change. Part
 // of the section window's model (section/SectionModel.h), which owns it and
 // whose selection it keeps on the selected entry; headless.
-#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -58,6 +57,11 @@ class tcSectionList {
   // The entry's rows show its current texts: a list indexed by an attribute
   // lists the entry again (the shown row stays on the selected entry).
   void RelistEntry(tcEntry* entry);
+  // The entries of a batch edit, whose nodes it made anew without a notice
+  // each, before it tells them one by one: an indexed list lists those of
+  // this section again in one pass first, as placing one told entry alone
+  // compares it with the rows of the others, whose index nodes were freed.
+  void RelistEntry(const std::vector<tcEntry*>& batch);
   // A filtered list lists the entry when it is not listed yet.
   void EnsureListed(tcEntry* entry);
   // An entry of the section was inserted elsewhere: it is listed, and the
@@ -130,7 +134,4 @@ class tcSectionList {
   // Entries waiting for their content (ListAgainWhenLoaded); the set lets
   // go of deleted entries.
   tcNodeSet m_AwaitingContent;
-  // The batch told one by one whose entries were listed again (0: none;
-  // ListToldBatchAgain in SectionList.cpp).
-  uint64_t m_nToldBatch = 0;
 };

@@ -49,6 +49,7 @@ NOMYRA_EVENT(tcEvent, Evt_StyleSetRenamed);
 NOMYRA_EVENT(tcEvent, Evt_MasksChanged);
 NOMYRA_EVENT(tcEvent, Evt_OutputOrderChanged);
 NOMYRA_EVENT(tcEvent, Evt_SelectEntry);
+NOMYRA_EVENT(tcEvent, Evt_EntryBatch);
 NOMYRA_EVENT(tcEvent, Evt_DocumentLoaded);
 NOMYRA_EVENT(tcEvent, Evt_UserAdded);
 NOMYRA_EVENT(tcEvent, Evt_UserPurged);
@@ -146,6 +147,7 @@ const std::vector<tsNamedEvent>& tGetNamedEvents() {
       {"Evt_MasksChanged", &Evt_MasksChanged, false},
       {"Evt_OutputOrderChanged", &Evt_OutputOrderChanged, false},
       {"Evt_SelectEntry", &Evt_SelectEntry, false},
+      {"Evt_EntryBatch", &Evt_EntryBatch, false},
       {"Evt_DocumentLoaded", &Evt_DocumentLoaded, false},
       {"Evt_UserAdded", &Evt_UserAdded, false},
       {"Evt_UserPurged", &Evt_UserPurged, false},

@@ -54,6 +54,10 @@ extern tcEvent Evt_StyleSetRenamed;
 extern tcEvent Evt_MasksChanged;
 extern tcEvent Evt_OutputOrderChanged;
 extern tcEvent Evt_SelectEntry;                 // p2 the node
+// p1 the document, p2 the entries of a batch edit (const
+// std::vector<tcEntry*>*), told before each of them is told one by one
+// (tEntriesHaveChanged); p2 lives for the trigger only: never frozen.
+extern tcEvent Evt_EntryBatch;
 extern tcEvent Evt_DocumentLoaded;
 extern tcEvent Evt_UserAdded;
 extern tcEvent Evt_UserPurged;

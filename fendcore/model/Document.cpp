@@ -10,7 +10,6 @@
 
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
-#include "fendcore/model/EntryNotices.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
@@ -814,46 +813,7 @@ namespace {
 // The structure notices held back while a batch of changes runs (GUI thread).
 int g_nCoalesceDepth = 0;
 std::vector<std::pair<tcDocument*, tcDTD*>> g_PendingNotices;
-
-// The batch tEntriesHaveChanged is telling one by one (GUI thread): its
-// document, entries and number; and the number of the last batch begun.
-const tcDocument* g_pToldDocument = nullptr;
-const std::vector<tcEntry*>* g_pToldEntries = nullptr;
-uint64_t g_nToldBatch = 0;
-uint64_t g_nToldBatches = 0;
-
-// While it lives, the entries are the batch being told (nests).
-class tcToldBatch {
- public:
-  tcToldBatch(const tcDocument* doc, const std::vector<tcEntry*>& entries)
-      : m_pDocument(g_pToldDocument), m_pEntries(g_pToldEntries), m_nBatch(g_nToldBatch) {
-    g_pToldDocument = doc;
-    g_pToldEntries = &entries;
-    g_nToldBatch = ++g_nToldBatches;
-  }
-  ~tcToldBatch() {
-    g_pToldDocument = m_pDocument;
-    g_pToldEntries = m_pEntries;
-    g_nToldBatch = m_nBatch;
-  }
-  tcToldBatch(const tcToldBatch&) = delete;
-  tcToldBatch& operator=(const tcToldBatch&) = delete;
-
- private:
-  const tcDocument* m_pDocument;
-  const std::vector<tcEntry*>* m_pEntries;
-  uint64_t m_nBatch;
-};
 }  // namespace
-
-tsEntriesBeingTold tEntriesBeingTold(const tcDocument* doc) {
-  tsEntriesBeingTold told;
-  if (doc && g_pToldEntries && doc == g_pToldDocument) {
-    told.number = g_nToldBatch;
-    told.entries = g_pToldEntries;
-  }
-  return told;
-}
 
 void tNodeModified(tcDocument* doc, tcNode* node, bool updateTimestamps, bool updateModifiedBy) {
   if (!doc || !node) return;
@@ -888,8 +848,9 @@ void tEntriesHaveChanged(tcDocument* doc, const std::vector<tcEntry*>& changed, 
   for (const std::vector<tcEntry*>* list : {&added, &changed})
     for (tcEntry* e : *list)
       if (e && tGetNodeSection(e) && seen.insert(e).second) told.push_back(e);
+  if (told.empty()) return;
   if (told.size() <= kEntryNoticesOneByOne) {
-    const tcToldBatch batch(doc, told);
+    Evt_EntryBatch.Trigger(doc, &told);
     for (tcEntry* e : told) {
       if (isAdded.count(e))
         Evt_LemmaInserted.Trigger(nullptr, e);

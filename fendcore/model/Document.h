@@ -450,8 +450,9 @@ void tNodeModified(tcDocument* doc, tcNode* node, bool updateTimestamps, bool up
 // document dirty, and Evt_EntryChanged goes out (no sender). Nothing for null.
 void tEntryHasChanged(tcEntry* entry);
 // After a batch of edits (a batch action, a conversion): the document is
-// dirty, and the windows are told of the entries changed (Evt_EntryChanged,
-// no sender) and added (Evt_LemmaInserted) one by one; more than
+// dirty, and the windows are told of the batch's entries at once
+// (Evt_EntryBatch), then of the entries changed (Evt_EntryChanged, no
+// sender) and added (Evt_LemmaInserted) one by one; more than
 // kEntryNoticesOneByOne of them in all are told as one notice per section
 // instead (Evt_LemmasInserted when entries were added there, else
 // Evt_LemmasResorted), on which the windows list the section anew. An entry

@@ -281,3 +281,65 @@ TEST(Document, NodeModifiedStampsAndStructureNoticesCoalesce) {
   EXPECT_EQ(notices, 2);
   Evt_DTDStructureHasChanged.RemoveHandler(&notices);
 }
+
+// A batch edit tells its entries once all together (with the document),
+// then one by one: an entry in both lists as added, added ones first, null
+// entries and entries outside a section left out; a batch too large to tell
+// one by one is one notice per section, with no batch notice.
+TEST(Document, ABatchIsToldWholeThenEntryByEntry) {
+  tsModelFixture f;
+  tcEntry* a = f.NewEntry(L"a");
+  tcEntry* b = f.NewEntry(L"b");
+  tcEntry* c = f.NewEntry(L"c");
+  tcEntry* loose = f.NewEntry(L"loose", false);
+  std::vector<tcEntry*> many;
+  for (size_t i = 0; i <= kEntryNoticesOneByOne; ++i) many.push_back(f.NewEntry(L"m" + std::to_wstring(i)));
+  struct tsHeard {
+    const tcDocument* doc;
+    std::vector<std::wstring> log;
+    static tsHeard& Of(void* owner) { return *static_cast<tsHeard*>(owner); }
+    static std::wstring Sign(void* entry) { return static_cast<tcEntry*>(entry)->GetLemmaSignL(); }
+  } heard{&f.doc, {}};
+  Evt_EntryBatch.AddHandler(&heard, [](tcEvent*, void* owner, void* p1, void* p2) {
+    std::wstring line = p1 == tsHeard::Of(owner).doc ? L"batch" : L"batch of another document";
+    for (tcEntry* e : *static_cast<const std::vector<tcEntry*>*>(p2)) line += L" " + tsHeard::Sign(e);
+    tsHeard::Of(owner).log.push_back(line);
+  });
+  Evt_EntryChanged.AddHandler(&heard, [](tcEvent*, void* owner, void* p1, void* p2) {
+    tsHeard::Of(owner).log.push_back((p1 ? L"changed by someone " : L"changed ") + tsHeard::Sign(p2));
+  });
+  Evt_LemmaInserted.AddHandler(&heard, [](tcEvent*, void* owner, void*, void* p2) {
+    tsHeard::Of(owner).log.push_back(L"added " + tsHeard::Sign(p2));
+  });
+  Evt_LemmasResorted.AddHandler(&heard, [](tcEvent*, void* owner, void* p1, void*) {
+    tsHeard::Of(owner).log.push_back(p1 == tsHeard::Of(owner).doc->GetSection(0) ? L"section resorted"
+                                                                                  : L"another section resorted");
+  });
+  Evt_LemmasInserted.AddHandler(&heard, [](tcEvent*, void* owner, void*, void*) {
+    tsHeard::Of(owner).log.push_back(L"section grew");
+  });
+  const struct {
+    const char* what;
+    std::vector<tcEntry*> changed, added;
+    std::vector<std::wstring> log;
+  } cases[] = {
+      {"changed and added",
+       {b, nullptr, a, loose, b},
+       {c, a},
+       {L"batch c a b", L"added c", L"added a", L"changed b"}},
+      {"one entry", {a}, {}, {L"batch a", L"changed a"}},
+      {"nothing", {}, {}, {}},
+      {"only entries outside a section", {loose, nullptr}, {}, {}},
+      {"too many", many, {}, {L"section resorted"}},
+      {"too many, one added", many, {c}, {L"section grew"}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    heard.log.clear();
+    tEntriesHaveChanged(&f.doc, t.changed, t.added);
+    EXPECT_EQ(heard.log, t.log);
+  }
+  for (tcEvent* e : {&Evt_EntryBatch, &Evt_EntryChanged, &Evt_LemmaInserted, &Evt_LemmasResorted, &Evt_LemmasInserted})
+    e->RemoveHandler(&heard);
+  f.doc.DeleteTreeFromMem(loose);
+}

@@ -1,10 +1,13 @@
 #pragma once
-// Shared by the native-file and database benchmarks: a generated TBX
-// imported into a document, and a native file opened whole.
+// Shared by the native-file, import and database benchmarks: a generated
+// TBX imported into a document, a native file opened whole, and what a
+// document is made of.
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
@@ -79,6 +82,63 @@ inline tsTermbaseCounts CountTermbase(tcDocument& doc) {
   }
   c.languages = (long long)seen.size();
   return c;
+}
+
+// What an imported document's nodes are made of, to tell where its memory
+// goes: element and other (text, CDATA, error) nodes, the bytes of the
+// blocks that hold child lists, attribute values and long values outside
+// their nodes, elements by their number of values, and the elements whose
+// only child is a text node. Counters of the same names (KiB for bytes).
+struct tsNodeCensus {
+  long long elements = 0;
+  long long texts = 0;
+  long long childBlockBytes = 0;
+  long long valueBlockBytes = 0;
+  long long valueTextBlockBytes = 0;
+  long long oneValue = 0;
+  long long twoValues = 0;
+  long long moreValues = 0;
+  long long onlyTextChild = 0;
+};
+
+inline tsNodeCensus CountNodes(tcDocument& doc) {
+  tsNodeCensus c;
+  std::vector<const tcNode*> todo;
+  for (int s = 0; s < doc.GetNumSections(); ++s) todo.push_back(doc.GetSection(s));
+  while (!todo.empty()) {
+    const tcNode* n = todo.back();
+    todo.pop_back();
+    if (!n->GetElement()) {
+      ++c.texts;
+      continue;
+    }
+    ++c.elements;
+    const tcAttrValueList& values = n->GetAttributeValues();
+    c.childBlockBytes += (long long)n->GetChildren().BlockBytes();
+    c.valueBlockBytes += (long long)values.BlockBytes();
+    for (const tsAttrValue& v : values) c.valueTextBlockBytes += (long long)v.packed.BlockBytes();
+    if (values.size() == 1)
+      ++c.oneValue;
+    else if (values.size() == 2)
+      ++c.twoValues;
+    else if (values.size() > 2)
+      ++c.moreValues;
+    if (n->GetNumChildren() == 1 && n->GetChild(0)->IsClass(NODE_TEXTNODE)) ++c.onlyTextChild;
+    for (const tcNode* k : n->GetChildren()) todo.push_back(k);
+  }
+  return c;
+}
+
+inline void SetNodeCensusCounters(benchmark::State& state, const tsNodeCensus& c) {
+  state.counters["element_nodes"] = (double)c.elements;
+  state.counters["text_nodes"] = (double)c.texts;
+  state.counters["child_blocks_KiB"] = (double)c.childBlockBytes / 1024.0;
+  state.counters["value_blocks_KiB"] = (double)c.valueBlockBytes / 1024.0;
+  state.counters["value_text_blocks_KiB"] = (double)c.valueTextBlockBytes / 1024.0;
+  state.counters["elements_one_value"] = (double)c.oneValue;
+  state.counters["elements_two_values"] = (double)c.twoValues;
+  state.counters["elements_more_values"] = (double)c.moreValues;
+  state.counters["elements_only_text_child"] = (double)c.onlyTextChild;
 }
 
 }  // namespace bench

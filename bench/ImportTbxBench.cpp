@@ -81,8 +81,9 @@ BENCHMARK(BM_TBX3Import)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)-
 // beside the bare parse just before it, five pairs a run; the import must
 // make every concept and, where the file says how many, every term line in
 // as many languages. Counters of RunBesideYardstick (x_sax, x_sax_min,
-// x_sax_max, pairs_over_2x, peak_x_file, added_x_file) and the file's
-// density: elements_per_MiB, attributes_per_MiB, term_lines.
+// x_sax_max, pairs_over_2x, peak_x_file, added_x_file), the file's
+// density (elements_per_MiB, attributes_per_MiB, term_lines) and what the
+// document is made of (bench::SetNodeCensusCounters).
 void BM_ImportShaped(benchmark::State& state) {
   const int concepts = (int)state.range(0);
   const int shape = (int)state.range(1);
@@ -92,11 +93,14 @@ void BM_ImportShaped(benchmark::State& state) {
   static std::string why;
   bench::tsTermbaseCounts made;
   double nodes = 0;
+  bench::tsNodeCensus census;
   ImportBesideParse(state, file, concepts, [&](tcDocument& doc) {
     made = bench::CountTermbase(doc);
     nodes = (double)doc.GetNumIndexedNodes();
+    census = bench::CountNodes(doc);
   });
   state.counters["nodes_per_concept"] = nodes / concepts;
+  bench::SetNodeCensusCounters(state, census);
   if (made.entries != expected.concepts ||
       (expected.terms && (made.termLines != expected.terms || made.languages != expected.languages))) {
     why = "the import made " + std::to_string(made.entries) + " entries, " + std::to_string(made.termLines) +

@@ -1,7 +1,8 @@
 // TMX import: a generated translation memory of 100,000 units (two
 // languages each, a little inline markup) read by the TMX importer into a
 // document, each run beside a bare Xerces SAX2 parse of the same file.
-// Counters as in ImportTbxBench: x_sax, peak_x_file, added_x_file.
+// Counters as in ImportTbxBench: x_sax, peak_x_file, added_x_file, and
+// what the document is made of (bench::SetNodeCensusCounters).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "DocumentFiles.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/base/Text.h"
@@ -57,6 +59,7 @@ void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, b
       },
       [&] {
         state.counters["nodes_per_unit"] = (double)doc->GetNumIndexedNodes() / (double)state.range(0);
+        bench::SetNodeCensusCounters(state, bench::CountNodes(*doc));
         units = TranslationUnits(*doc);
         doc.reset();  // freeing the document is not part of the import
       });

@@ -476,8 +476,10 @@ void PlovdarApp::InitMainWindow() {
   if (g.bMaximized) m_pFrame->Maximize();
   // The libraries the program started with, and those the toolkit loaded
   // for the window, have been bound: their relocation tables are read no
-  // more.
+  // more, their symbol tables now and then (a function called for the first
+  // time).
   kwLog(L"Relocation tables let go: %zu KiB", tLetGoOfRelocationTables() / 1024);
+  kwLog(L"Symbol tables let go: %zu KiB", tLetGoOfSymbolTables() / 1024);
 }
 
 int PlovdarApp::s_nCommandLinePasswordsDropped = 0;

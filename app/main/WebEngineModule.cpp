@@ -50,9 +50,11 @@ class tcWebEngineModule : public tiWebEngine {
       tiWebEngineFactory* factory = entry ? entry() : nullptr;
       if (factory) {
         // The engine's libraries have been bound: their relocation tables
-        // are read no more.
+        // are read no more, their symbol tables now and then.
         const size_t released = tLetGoOfRelocationTables();
-        kwLog(L"WebEngine: loaded %ls (%zu KiB of relocation tables let go)", path.c_str(), released / 1024);
+        const size_t symbols = tLetGoOfSymbolTables();
+        kwLog(L"WebEngine: loaded %ls (%zu KiB of relocation tables and %zu KiB of symbol tables let go)",
+              path.c_str(), released / 1024, symbols / 1024);
         m_sError.clear();
         m_pFactory = factory;
         // Never unloaded: the views and the toolkit's tables hold its code

@@ -265,13 +265,43 @@ size_t PresentPages(const tsRelocationPass& pass, uintptr_t first, uintptr_t las
   return (size_t)std::count_if(entries.begin(), entries.end(), [](uint64_t e) { return (e >> 63) != 0; });
 }
 
+// The object's dynamic section as its file has it (FileDynamicSection);
+// empty when it has none.
+std::vector<ElfW(Dyn)> ObjectDynamicSection(const dl_phdr_info& info) {
+  for (int i = 0; i < info.dlpi_phnum; ++i)
+    if (info.dlpi_phdr[i].p_type == PT_DYNAMIC) return FileDynamicSection(info, info.dlpi_phdr[i]);
+  return {};
+}
+
+// Lets go of the whole pages of [begin, end) (addresses of the object's
+// file) where they lie inside one part of the file mapped read-only, away
+// from the part the loader writes and then makes read-only.
+void LetGoOfReadOnlyRange(tsRelocationPass& pass, const dl_phdr_info& info, ElfW(Addr) begin, ElfW(Addr) end) {
+  if (end <= begin) return;
+  bool readOnly = false;
+  for (int i = 0; i < info.dlpi_phnum; ++i) {
+    const ElfW(Phdr)& p = info.dlpi_phdr[i];
+    if (p.p_type == PT_LOAD && begin >= p.p_vaddr && end <= p.p_vaddr + p.p_filesz) readOnly = !(p.p_flags & PF_W);
+  }
+  for (int i = 0; i < info.dlpi_phnum; ++i) {
+    const ElfW(Phdr)& p = info.dlpi_phdr[i];
+    if (p.p_type == PT_GNU_RELRO && begin < p.p_vaddr + p.p_memsz && end > p.p_vaddr) readOnly = false;
+  }
+  if (!readOnly) return;
+  const uintptr_t page = pass.page;
+  const uintptr_t first = ((uintptr_t)info.dlpi_addr + begin + page - 1) & ~(page - 1);
+  const uintptr_t last = ((uintptr_t)info.dlpi_addr + end) & ~(page - 1);
+  if (last <= first) return;
+  // Each call costs the other processors running this process's threads
+  // a round (their address caches are cleared): none for pages gone.
+  const size_t present = PresentPages(pass, first, last);
+  if (present && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0)
+    pass.bytes += present * page;
+}
+
 int LetGoOfObjectTables(dl_phdr_info* info, size_t, void* data) {
   tsRelocationPass& pass = *static_cast<tsRelocationPass*>(data);
-  const ElfW(Phdr)* dynamic = nullptr;
-  for (int i = 0; i < info->dlpi_phnum; ++i)
-    if (info->dlpi_phdr[i].p_type == PT_DYNAMIC) dynamic = &info->dlpi_phdr[i];
-  if (!dynamic) return 0;
-  const std::vector<ElfW(Dyn)> entries = FileDynamicSection(*info, *dynamic);
+  const std::vector<ElfW(Dyn)> entries = ObjectDynamicSection(*info);
   // The tables the loader reads once, by their address and size tags; the
   // procedure linkage's table is read as functions are first called.
   struct tsTable {
@@ -291,45 +321,97 @@ int LetGoOfObjectTables(dl_phdr_info* info, size_t, void* data) {
       if (e.d_tag == t.sizeTag) t.size = e.d_un.d_val;
     }
   }
-  const uintptr_t page = pass.page;
   for (const tsTable& t : tables) {
     ElfW(Addr) begin = t.address, end = t.address + t.size;
     if (!t.address || !t.size) continue;
     // The linkage table where it lies at the end of the range, as linkers
     // place it.
     if (lazy && lazySize && lazy >= begin && lazy < end && lazy + lazySize >= end) end = lazy;
-    // Inside one part of the file mapped read-only, away from the part the
-    // loader writes and then makes read-only.
-    bool readOnly = false;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-      const ElfW(Phdr)& p = info->dlpi_phdr[i];
-      if (p.p_type == PT_LOAD && begin >= p.p_vaddr && end <= p.p_vaddr + p.p_filesz)
-        readOnly = !(p.p_flags & PF_W);
-    }
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-      const ElfW(Phdr)& p = info->dlpi_phdr[i];
-      if (p.p_type == PT_GNU_RELRO && begin < p.p_vaddr + p.p_memsz && end > p.p_vaddr) readOnly = false;
-    }
-    if (!readOnly) continue;
-    const uintptr_t first = ((uintptr_t)info->dlpi_addr + begin + page - 1) & ~(page - 1);
-    const uintptr_t last = ((uintptr_t)info->dlpi_addr + end) & ~(page - 1);
-    if (last <= first) continue;
-    // Each call costs the other processors running this process's threads
-    // a round (their address caches are cleared): none for pages gone.
-    const size_t present = PresentPages(pass, first, last);
-    if (present && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0)
-      pass.bytes += present * page;
+    LetGoOfReadOnlyRange(pass, *info, begin, end);
   }
   return 0;
 }
 
-}  // namespace
+// The symbol count of an object by its hash table as mapped (DT_HASH's
+// chain count, or the highest symbol DT_GNU_HASH's chains reach), and the
+// bytes of that table; 0 where neither is there.
+size_t MappedSymbolCount(const dl_phdr_info& info, ElfW(Addr) hash, ElfW(Addr) gnuHash, ElfW(Addr)* tableBytes) {
+  *tableBytes = 0;
+  if (hash) {
+    const uint32_t* h = reinterpret_cast<const uint32_t*>(info.dlpi_addr + hash);
+    *tableBytes = (2 + (ElfW(Addr))h[0] + h[1]) * 4;
+    return h[1];
+  }
+  if (!gnuHash) return 0;
+  const uint32_t* h = reinterpret_cast<const uint32_t*>(info.dlpi_addr + gnuHash);
+  const uint32_t buckets = h[0], symOffset = h[1], bloomWords = h[2];
+  const uint32_t* bucket = reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(h + 4) +
+                                                             (size_t)bloomWords * sizeof(ElfW(Addr)));
+  const uint32_t* chain = bucket + buckets;
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < buckets; ++i) last = std::max(last, bucket[i]);
+  size_t count = symOffset;
+  if (last >= symOffset) {
+    while (!(chain[last - symOffset] & 1)) ++last;
+    count = (size_t)last + 1;
+  }
+  const char* end = reinterpret_cast<const char*>(chain + (count - symOffset));
+  *tableBytes = (ElfW(Addr))(end - reinterpret_cast<const char*>(h));
+  return count;
+}
 
-size_t tLetGoOfRelocationTables() {
+int LetGoOfObjectSymbolTables(dl_phdr_info* info, size_t, void* data) {
+  tsRelocationPass& pass = *static_cast<tsRelocationPass*>(data);
+  const std::vector<ElfW(Dyn)> entries = ObjectDynamicSection(*info);
+  ElfW(Addr) symbols = 0, symbolSize = sizeof(ElfW(Sym)), strings = 0, stringBytes = 0, hash = 0, gnuHash = 0,
+             versions = 0;
+  for (const ElfW(Dyn)& e : entries) {
+    if (e.d_tag == DT_NULL) break;
+    if (e.d_tag == DT_TEXTREL || (e.d_tag == DT_FLAGS && (e.d_un.d_val & DF_TEXTREL))) return 0;
+    if (e.d_tag == DT_SYMTAB) symbols = e.d_un.d_ptr;
+    if (e.d_tag == DT_SYMENT) symbolSize = e.d_un.d_val;
+    if (e.d_tag == DT_STRTAB) strings = e.d_un.d_ptr;
+    if (e.d_tag == DT_STRSZ) stringBytes = e.d_un.d_val;
+    if (e.d_tag == DT_HASH) hash = e.d_un.d_ptr;
+    if (e.d_tag == DT_GNU_HASH) gnuHash = e.d_un.d_ptr;
+    if (e.d_tag == DT_VERSYM) versions = e.d_un.d_ptr;
+  }
+  if (!symbols || !strings || (!hash && !gnuHash)) return 0;
+  ElfW(Addr) hashBytes = 0;
+  const size_t count = MappedSymbolCount(*info, hash, gnuHash, &hashBytes);
+  if (!count) return 0;
+  struct tsRange {
+    ElfW(Addr) begin, end;
+  };
+  std::vector<tsRange> ranges = {{symbols, symbols + count * symbolSize}, {strings, strings + stringBytes}};
+  if (hash) ranges.push_back({hash, hash + hashBytes});
+  if (gnuHash) ranges.push_back({gnuHash, gnuHash + hashBytes});
+  if (versions) ranges.push_back({versions, versions + count * sizeof(ElfW(Half))});
+  // Side by side as linkers place them: one range, so that the pages the
+  // tables share are let go too.
+  std::sort(ranges.begin(), ranges.end(), [](const tsRange& a, const tsRange& b) { return a.begin < b.begin; });
+  std::vector<tsRange> joined;
+  for (const tsRange& r : ranges)
+    if (!joined.empty() && r.begin <= joined.back().end + pass.page)
+      joined.back().end = std::max(joined.back().end, r.end);
+    else
+      joined.push_back(r);
+  for (const tsRange& r : joined) LetGoOfReadOnlyRange(pass, *info, r.begin, r.end);
+  return 0;
+}
+
+// One pass of a let-go over every loaded object: the bytes let go.
+size_t LetGoOfInEveryObject(int (*perObject)(dl_phdr_info*, size_t, void*)) {
   tsRelocationPass pass;
   pass.page = (uintptr_t)sysconf(_SC_PAGESIZE);
   pass.pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-  dl_iterate_phdr(&LetGoOfObjectTables, &pass);
+  dl_iterate_phdr(perObject, &pass);
   if (pass.pagemap >= 0) close(pass.pagemap);
   return pass.bytes;
 }
+
+}  // namespace
+
+size_t tLetGoOfRelocationTables() { return LetGoOfInEveryObject(&LetGoOfObjectTables); }
+
+size_t tLetGoOfSymbolTables() { return LetGoOfInEveryObject(&LetGoOfObjectSymbolTables); }

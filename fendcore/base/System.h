@@ -155,3 +155,11 @@ void tBoundHeapArenas(size_t bytes);
 // bytes of the pages the process held and let go (0 where the tables are
 // gone already: call it again after loading libraries).
 size_t tLetGoOfRelocationTables();
+// The symbol tables of every library loaded and of the program (the
+// dynamic symbols, their names, versions and hash table), which the loader
+// reads as it binds a function on its first call and as a symbol is looked
+// up by name: once the libraries the program started with are bound, a
+// few pages of them are read again now and then. Lets go of their whole
+// pages, as of the relocation tables: what is read again comes from the
+// file. Returns the bytes of the pages the process held and let go.
+size_t tLetGoOfSymbolTables();

@@ -227,3 +227,53 @@ TEST(RelocationTables, TheLoadersTablesGoAndTheLibraryWorksOn) {
   EXPECT_EQ(tLetGoOfRelocationTables(), 0u) << "nothing was loaded since";
   dlclose(library);
 }
+
+// A library whose 4,096 functions were all looked up by name: the loader
+// read its symbol table, names and hash table, whose pages the process then
+// holds; after the call they are gone, and every function is found by its
+// name as before, a call into the C library bound for the first time after
+// it works, and so does the rest of the process.
+TEST(SymbolTables, TheirPagesGoAndEverySymbolIsFoundAsBefore) {
+  const std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_symbol_table.so";
+  void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(library, RTLD_DI_LINKMAP, &map), 0);
+  auto lookUpAll = [&] {
+    int wrong = 0;
+    for (long n = 0; n < 4096; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "NomyraSymbol_%03lx", n);
+      auto f = reinterpret_cast<long (*)()>(dlsym(library, name));
+      if (!f || f() != n) ++wrong;
+    }
+    return wrong;
+  };
+  ASSERT_EQ(lookUpAll(), 0) << "functions not found by their names, or not the right ones";
+  const char* const sections[] = {".dynsym", ".dynstr", ".gnu.hash"};
+  size_t held = 0;
+  for (const char* section : sections) {
+    const testsupport::tsSectionPages before = testsupport::LoadedSectionPages(path, map->l_addr, section);
+    if (std::string(section) != ".gnu.hash") {
+      // 4,096 symbols of 24 bytes, names of 17 bytes and more.
+      ASSERT_GE(before.pages, 15u) << section;
+      EXPECT_GT(before.present, before.pages / 2) << section << ": the look-ups left the table's pages in the process";
+    }
+    held += before.present;
+  }
+
+  const size_t released = tLetGoOfSymbolTables();
+  EXPECT_GE(released, held * (size_t)sysconf(_SC_PAGESIZE));
+  for (const char* section : sections)
+    EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, section).present, 0u)
+        << "pages of " << section << " are still in the process";
+
+  EXPECT_EQ(lookUpAll(), 0) << "after the tables' pages went";
+  auto parse = reinterpret_cast<long (*)(const char*)>(dlsym(library, "NomyraSymbolParse"));
+  ASSERT_NE(parse, nullptr);
+  EXPECT_EQ(parse("fff"), 4095) << "the C library's function bound after the tables went";
+  EXPECT_THROW(throw std::runtime_error("still caught"), std::runtime_error);
+  EXPECT_GT(testsupport::LoadedSectionPages(path, map->l_addr, ".dynsym").present, 0u)
+      << "the look-ups read the table again, from the file";
+  dlclose(library);
+}

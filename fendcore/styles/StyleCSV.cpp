@@ -16,6 +16,7 @@
 //   table headings, table width, table width unit, cell width, cell width unit,
 //   table border (style, width, padding, colour), hidden
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -35,9 +36,29 @@ void AddText(std::wstring& out, const std::wstring& s) {
   out += L'"';
 }
 
-void AddInt(std::wstring& out, long v) { out += L',' + std::to_wstring(v); }
+// The decimal digits "%ld" gives, made here: a style has some thirty
+// integers and twenty reals, and the formatted output of the C library
+// (through the locale, for wide characters) cost more than the rest of a
+// save's style sets.
+void AddInt(std::wstring& out, long v) {
+  wchar_t buf[24];
+  wchar_t* const end = buf + 24;
+  wchar_t* p = end;
+  unsigned long u = v < 0 ? 0ul - (unsigned long)v : (unsigned long)v;
+  do {
+    *--p = (wchar_t)(L'0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (v < 0) *--p = L'-';
+  out += L',';
+  out.append(p, end);
+}
 
 void AddReal(std::wstring& out, float f) {
+  // A whole number of at most six digits (most sizes, indents and widths)
+  // is what "%g" writes: its digits, no point, no exponent, read back
+  // exactly. Negative zero keeps its sign through "%g" and goes that way.
+  if (f > -1e6f && f < 1e6f && f == (float)(long)f && !(f == 0 && std::signbit(f))) return AddInt(out, (long)f);
   wchar_t buf[64];
   std::swprintf(buf, 64, L"%g", (double)f);
   if (std::wcstof(buf, nullptr) != f) std::swprintf(buf, 64, L"%.9g", (double)f);

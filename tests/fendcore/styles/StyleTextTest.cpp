@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+#include <limits>
+
 #include "fendcore/styles/LSMap.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
@@ -66,6 +72,44 @@ TEST(StyleCSV, RoundTripKeepsEveryMember) {
   tcStyleElement d(1), e(1);
   ASSERT_TRUE(e.SetStyleFromCSVString(d.GetStyleAsCSVString()));
   EXPECT_TRUE(e.SameFormatting(d));
+}
+
+// The fields after the name: a style's size is the third field, its bold
+// switch the fourth (the font kept empty, so no field holds a comma).
+std::wstring CSVField(const tcStyle& s, int index) {
+  const std::wstring csv = s.GetStyleAsCSVString();
+  size_t at = 0;
+  for (int i = 0; i < index; ++i) at = csv.find(L',', at) + 1;
+  return csv.substr(at, csv.find(L',', at) - at);
+}
+
+TEST(StyleCSV, NumbersAreWrittenAsTheCLibraryFormatsThem) {
+  // Reals as "%g", with nine digits where "%g" would not read back the
+  // same value: whole numbers about the six digits "%g" keeps, signed
+  // zeros, fractions, the largest and the non-finite values.
+  const float reals[] = {0.0f,       -0.0f,     1.0f,       -1.0f,      7.0f,       12.0f,     100.0f,
+                         999999.0f,  -999999.0f, 1e6f,      -1e6f,      1234567.0f, 16777216.0f, 0.5f,
+                         10.5f,      -6.25f,    0.1f,       1e-7f,      123456.789f, 3.4e38f,  -2147483648.0f,
+                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+  for (float f : reals) {
+    tcStyleElement s(1);
+    s.sFont.clear();
+    s.fSize = f;
+    wchar_t want[64];
+    std::swprintf(want, 64, L"%g", (double)f);
+    if (std::wcstof(want, nullptr) != f) std::swprintf(want, 64, L"%.9g", (double)f);
+    EXPECT_EQ(CSVField(s, 2), want) << "real " << (double)f;
+  }
+  // Integers as "%ld".
+  for (int32_t v : {0, 1, -1, 9, 10, -10, 123456789, INT32_MAX, INT32_MIN}) {
+    tcStyleElement s(1);
+    s.sFont.clear();
+    s.nB = v;
+    wchar_t want[32];
+    std::swprintf(want, 32, L"%ld", (long)v);
+    EXPECT_EQ(CSVField(s, 3), want) << "integer " << v;
+  }
 }
 
 TEST(StyleCSV, UnknownTrailingFieldsAreKeptNotInterpreted) {

@@ -464,7 +464,12 @@ class tcPeakMemory {
 // x_sax_first (the first pair's: the process's first use of the work's
 // memory), <name>_thread_cpu_s
 // (the calling thread's processor time), <name>_other_cpu_s (that of the
-// process's other threads meanwhile: the parse's worker), file_MiB,
+// process's other threads meanwhile: the parse's worker), where those
+// threads did a share of the work other_x_sax (their processor time beside
+// the yardstick, median, and other_x_sax_max) and of the pairs over 2x
+// pairs_over_2x_other_slow (the other threads' processor time alone at
+// least 1.8 yardsticks) and pairs_over_2x_other_off (the wall at least half
+// a yardstick beyond it: the worker waited for a processor), file_MiB,
 // peak_x_file and added_x_file, relocations_let_go_KiB. The process first
 // lets go of its libraries' relocation tables, as the program does once its
 // window shows, before it opens any document: the peak is that of the
@@ -509,6 +514,26 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
   state.counters["x_sax_first"] = ratio.empty() ? 0 : ratio.front();
   state.counters[std::string(name) + "_thread_cpu_s"] = Median(cpu);
   state.counters[std::string(name) + "_other_cpu_s"] = Median(other);
+  if (!times.empty() && Median(other) > 0.25 * Median(times)) {
+    // Work on two threads (the parse's worker beside the building thread,
+    // the worker the longer): why a pair went over 2x. Either the other
+    // threads' processor time alone came near two parses (the same work,
+    // its processor slower), or the work's wall exceeded that time by half
+    // a parse or more (the worker off its processor: the two threads on
+    // one processor while another process held the second).
+    std::vector<double> otherRatio;
+    int slow = 0, off = 0;
+    for (size_t i = 0; i < ratio.size(); ++i) {
+      otherRatio.push_back(other[i] / sax[i]);
+      if (ratio[i] <= 2) continue;
+      if (other[i] / sax[i] >= 1.8) ++slow;
+      if ((times[i] - other[i]) / sax[i] >= 0.5) ++off;
+    }
+    state.counters["other_x_sax"] = Median(otherRatio);
+    state.counters["other_x_sax_max"] = *std::max_element(otherRatio.begin(), otherRatio.end());
+    state.counters["pairs_over_2x_other_slow"] = slow;
+    state.counters["pairs_over_2x_other_off"] = off;
+  }
   state.counters["file_MiB"] = bytes / 1048576.0;
   state.counters["peak_x_file"] = peak / bytes;
   state.counters["added_x_file"] = added / bytes;

@@ -5,6 +5,7 @@
 
 #include "fendcore/base/PackedText.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Headwords.h"
@@ -464,9 +465,11 @@ class tcKeyedResort {
     std::vector<uint32_t> unknown;  // with keys made before: the children without one
     if (m_useKnown) {
       m_prefixes.assign(m_n, 0);
+      std::string_view key;
+      bool empty = false;
       for (size_t i = 0; i < m_n; ++i) {
-        if (KnownAt(i))
-          m_prefixes[i] = tSortKeyPrefix(m_knownKey.data(), m_knownKey.size());
+        if (KnownAt(i, key, empty))
+          m_prefixes[i] = tSortKeyPrefix(key.data(), key.size());
         else
           unknown.push_back((uint32_t)i);
       }
@@ -484,37 +487,64 @@ class tcKeyedResort {
   }
 
   // The entries sort as records of their prefix, homonym number and index,
-  // first by prefix alone (then index).
+  // first by prefix alone (then index). Many entries are read and sorted in
+  // parts on several threads (the reads only read the entries), and the
+  // parts merged: the order one sort gives.
   void OrderByPrefix() {
+    const int parts = tPartsFor(m_n, kEntriesPerPart);
+    std::vector<std::vector<tsKeyed>> partOrder(static_cast<size_t>(parts));
+    std::vector<std::vector<tcNode*>> partOthers(static_cast<size_t>(parts));
+    auto byPrefix = [](const tsKeyed& a, const tsKeyed& b) {
+      return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
+    };
+    tRunParts(parts, [&](int part) {
+      const size_t from = m_n * static_cast<size_t>(part) / static_cast<size_t>(parts);
+      const size_t to = m_n * static_cast<size_t>(part + 1) / static_cast<size_t>(parts);
+      std::vector<tsKeyed>& order = partOrder[static_cast<size_t>(part)];
+      order.reserve(to - from);
+      for (size_t i = from; i < to; ++i) {
+        tcEntry* e = EntryAt(i);
+        if (!e) {
+          partOthers[static_cast<size_t>(part)].push_back(m_children[i]);
+          continue;
+        }
+        order.push_back({m_prefixes[i], (uint32_t)i, (int32_t)e->GetHomNum()});
+      }
+      std::sort(order.begin(), order.end(), byPrefix);
+    });
     m_order.reserve(m_n);
     m_sorted.reserve(m_n);
-    for (size_t i = 0; i < m_n; ++i) {
-      tcEntry* e = EntryAt(i);
-      if (!e) {
-        m_sorted.push_back(m_children[i]);
-        continue;
-      }
-      m_order.push_back({m_prefixes[i], (uint32_t)i, (int32_t)e->GetHomNum()});
+    for (size_t p = 0; p < partOrder.size(); ++p) {
+      m_sorted.insert(m_sorted.end(), partOthers[p].begin(), partOthers[p].end());
+      const size_t middle = m_order.size();
+      m_order.insert(m_order.end(), partOrder[p].begin(), partOrder[p].end());
+      std::vector<tsKeyed>().swap(partOrder[p]);
+      if (middle > 0) std::inplace_merge(m_order.begin(), m_order.begin() + (long)middle, m_order.end(), byPrefix);
     }
-    std::sort(m_order.begin(), m_order.end(), [](const tsKeyed& a, const tsKeyed& b) {
-      return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
-    });
   }
 
   // Each run of equal prefixes put in its order; a lone entry is numbered 0
-  // (homonyms as FixHomonymNumbers numbers them).
+  // (homonyms as FixHomonymNumbers numbers them). The runs of many entries
+  // are sorted in parts on several threads, each part whole runs with room
+  // of its own (they read the entries' headwords and the caller's keys,
+  // and write only their own runs' records); the numbers to change are
+  // put together in the runs' order.
   void SortRuns() {
     const size_t m = m_order.size();
-    for (size_t i = 0; i < m;) {
-      size_t j = i + 1;
-      while (j < m && m_order[j].prefix == m_order[i].prefix) ++j;
-      if (j - i == 1) {
-        if (m_fixHomonyms && m_order[i].hom != 0) m_renumber.push_back({EntryOf(m_order[i]), 0});
-      } else {
-        SortRun(i, j - i);
-      }
-      i = j;
+    const int parts = tPartsFor(m, kEntriesPerPart);
+    std::vector<size_t> bounds(static_cast<size_t>(parts) + 1, m);
+    bounds[0] = 0;
+    for (size_t p = 1; p < static_cast<size_t>(parts); ++p) {
+      size_t b = std::max(bounds[p - 1], m * p / static_cast<size_t>(parts));
+      while (b > 0 && b < m && m_order[b].prefix == m_order[b - 1].prefix) ++b;
+      bounds[p] = b;
     }
+    std::vector<tsRunRoom> rooms(static_cast<size_t>(parts));
+    tRunParts(parts, [&](int part) {
+      SortRunsIn(rooms[static_cast<size_t>(part)], bounds[static_cast<size_t>(part)],
+                 bounds[static_cast<size_t>(part) + 1]);
+    });
+    for (tsRunRoom& room : rooms) m_renumber.insert(m_renumber.end(), room.renumber.begin(), room.renumber.end());
   }
 
   // The children in their new order, the entries' prefixes beside them for
@@ -536,109 +566,149 @@ class tcKeyedResort {
     return c->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(c) : nullptr;
   }
   tcEntry* EntryOf(const tsKeyed& k) const { return static_cast<tcEntry*>(m_children[k.index]); }
-  bool KnownAt(size_t i) { return m_useKnown && m_known->key(i, m_children[i], m_knownKey, m_knownEmpty); }
+  bool KnownAt(size_t i, std::string_view& key, bool& empty) const {
+    return m_useKnown && m_known->key(i, m_children[i], key, empty);
+  }
+
+  // A part's room for sorting its runs: the run being sorted, its whole
+  // keys and their ends, which entries have no headword, the headwords
+  // read so far (RunSign) and those the caller kept
+  // (tsKnownSortKeys::headword), its order and a copy of its records; and
+  // the part's entries whose homonym number is to change.
+  struct tsRunRoom {
+    std::string keys;
+    std::wstring text;
+    std::vector<size_t> ends;
+    std::vector<uint8_t> noSign;
+    std::vector<std::wstring> signs;
+    std::vector<uint8_t> signRead;
+    std::vector<std::string_view> keptSign;
+    std::vector<uint8_t> signKept;
+    std::vector<uint32_t> pos;
+    std::vector<tsKeyed> run;
+    std::vector<std::pair<tcEntry*, int>> renumber;
+  };
+
+  // The runs of m_order[from, to), which holds whole runs.
+  void SortRunsIn(tsRunRoom& room, size_t from, size_t to) {
+    for (size_t i = from; i < to;) {
+      size_t j = i + 1;
+      while (j < to && m_order[j].prefix == m_order[i].prefix) ++j;
+      if (j - i == 1) {
+        if (m_fixHomonyms && m_order[i].hom != 0) room.renumber.push_back({EntryOf(m_order[i]), 0});
+      } else {
+        SortRun(room, i, j - i);
+      }
+      i = j;
+    }
+  }
 
   // The whole keys of the run of len entries from m_order[first], and which
   // of them have no headword.
-  void MakeRunKeys(size_t first, size_t len) {
-    m_noSign.assign(len, 0);
-    m_signs.assign(len, std::wstring());
-    m_signRead.assign(len, 0);
+  void MakeRunKeys(tsRunRoom& room, size_t first, size_t len) const {
+    room.noSign.assign(len, 0);
+    room.signs.assign(len, std::wstring());
+    room.signRead.assign(len, 0);
     if (!m_useKnown) {
       tHeadwordSortKeysBySection(
           m_section, len,
           [&](size_t k, std::wstring& text) {
             AppendHeadword(EntryOf(m_order[first + k]), text);
-            m_noSign[k] = text.empty();
+            room.noSign[k] = text.empty();
           },
-          m_keys, m_ends);
+          room.keys, room.ends);
       return;
     }
-    m_keys.clear();
-    m_ends.clear();
+    room.keys.clear();
+    room.ends.clear();
     const bool headwords = static_cast<bool>(m_known->headword);
-    m_keptSign.assign(headwords ? len : 0, std::string_view());
-    m_signKept.assign(headwords ? len : 0, 0);
+    room.keptSign.assign(headwords ? len : 0, std::string_view());
+    room.signKept.assign(headwords ? len : 0, 0);
+    std::string_view known;
+    bool knownEmpty = false;
     for (size_t k = 0; k < len; ++k) {
       const uint32_t index = m_order[first + k].index;
-      if (KnownAt(index)) {
-        m_keys.append(m_knownKey.data(), m_knownKey.size());
-        m_noSign[k] = m_knownEmpty;
-        if (headwords && !m_knownEmpty) m_signKept[k] = m_known->headword(index, m_keptSign[k]) ? 1 : 0;
+      if (KnownAt(index, known, knownEmpty)) {
+        room.keys.append(known.data(), known.size());
+        room.noSign[k] = knownEmpty;
+        if (headwords && !knownEmpty) room.signKept[k] = m_known->headword(index, room.keptSign[k]) ? 1 : 0;
       } else {
-        m_text.clear();
-        AppendHeadword(EntryOf(m_order[first + k]), m_text);
-        m_noSign[k] = m_text.empty();
-        tHeadwordSortKeyBySection(m_section, m_text, m_keys);
+        room.text.clear();
+        AppendHeadword(EntryOf(m_order[first + k]), room.text);
+        room.noSign[k] = room.text.empty();
+        tHeadwordSortKeyBySection(m_section, room.text, room.keys);
       }
-      m_ends.push_back(m_keys.size());
+      room.ends.push_back(room.keys.size());
     }
   }
 
   // Two entries of the run: whole keys first; equal keys by their
   // characters (0 when identical).
-  int RunCmp(size_t first, uint32_t a, uint32_t b) const {
-    const size_t fa = a ? m_ends[a - 1] : 0, fb = b ? m_ends[b - 1] : 0;
-    const size_t la = m_ends[a] - fa, lb = m_ends[b] - fb;
-    const int c = std::memcmp(m_keys.data() + fa, m_keys.data() + fb, std::min(la, lb));
+  int RunCmp(tsRunRoom& room, size_t first, uint32_t a, uint32_t b) const {
+    const size_t fa = a ? room.ends[a - 1] : 0, fb = b ? room.ends[b - 1] : 0;
+    const size_t la = room.ends[a] - fa, lb = room.ends[b] - fb;
+    const int c = std::memcmp(room.keys.data() + fa, room.keys.data() + fb, std::min(la, lb));
     if (c != 0 || la != lb) return c != 0 ? c : la < lb ? -1 : 1;
-    if (m_noSign[a] && m_noSign[b]) return 0;
+    if (room.noSign[a] && room.noSign[b]) return 0;
     // Kept headwords' UTF-8 bytes order as their code points, as teStrcmp
     // orders the headwords read from the entries.
-    if (!m_signKept.empty() && m_signKept[a] && m_signKept[b]) {
-      const std::string_view x = m_keptSign[a], y = m_keptSign[b];
+    if (!room.signKept.empty() && room.signKept[a] && room.signKept[b]) {
+      const std::string_view x = room.keptSign[a], y = room.keptSign[b];
       const int d = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
       return d != 0 ? (d < 0 ? -1 : 1) : x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
     }
-    return teStrcmp(RunSign(first, a), RunSign(first, b));
+    return teStrcmp(RunSign(room, first, a), RunSign(room, first, b));
   }
 
   // The headword of the run's entry k, read from the entry the first time
   // two equal keys meet (the sort compares one entry many times).
-  const std::wstring& RunSign(size_t first, uint32_t k) const {
-    if (!m_signRead[k]) {
-      m_signs[k] = EntryOf(m_order[first + k])->GetLemmaSignL();
-      m_signRead[k] = 1;
+  const std::wstring& RunSign(tsRunRoom& room, size_t first, uint32_t k) const {
+    if (!room.signRead[k]) {
+      room.signs[k] = EntryOf(m_order[first + k])->GetLemmaSignL();
+      room.signRead[k] = 1;
     }
-    return m_signs[k];
+    return room.signs[k];
   }
 
   // A run of equal prefixes (rare but for shared stems, equal headwords and
   // entries without one) makes its whole keys again and sorts by them, then
   // equal keys by the headwords' characters, then by homonym number and
   // index: the order of the stable sort by CmpLemmaSigns.
-  void SortRun(size_t first, size_t len) {
-    MakeRunKeys(first, len);
-    m_pos.resize(len);
-    for (size_t k = 0; k < len; ++k) m_pos[k] = (uint32_t)k;
-    std::sort(m_pos.begin(), m_pos.end(), [&](uint32_t a, uint32_t b) {
-      const int c = RunCmp(first, a, b);
+  void SortRun(tsRunRoom& room, size_t first, size_t len) {
+    MakeRunKeys(room, first, len);
+    room.pos.resize(len);
+    for (size_t k = 0; k < len; ++k) room.pos[k] = (uint32_t)k;
+    std::sort(room.pos.begin(), room.pos.end(), [&](uint32_t a, uint32_t b) {
+      const int c = RunCmp(room, first, a, b);
       if (c != 0) return c < 0;
       const tsKeyed& x = m_order[first + a];
       const tsKeyed& y = m_order[first + b];
       return x.hom != y.hom ? x.hom < y.hom : x.index < y.index;
     });
-    if (m_fixHomonyms) NumberRun(first, len);
-    m_run.assign(m_order.begin() + (long)first, m_order.begin() + (long)(first + len));
-    for (size_t k = 0; k < len; ++k) m_order[first + k] = m_run[m_pos[k]];
+    if (m_fixHomonyms) NumberRun(room, first, len);
+    room.run.assign(m_order.begin() + (long)first, m_order.begin() + (long)(first + len));
+    for (size_t k = 0; k < len; ++k) m_order[first + k] = room.run[room.pos[k]];
   }
 
   // In the sorted run, entries whose headword compares equal to the first
   // of theirs (the same key and the same characters) are 1..n, a lone entry
   // (and every entry without a headword) 0.
-  void NumberRun(size_t first, size_t len) {
+  void NumberRun(tsRunRoom& room, size_t first, size_t len) const {
     for (size_t a = 0; a < len;) {
       size_t b = a + 1;
-      if (!m_noSign[m_pos[a]])
-        while (b < len && RunCmp(first, m_pos[a], m_pos[b]) == 0) ++b;
+      if (!room.noSign[room.pos[a]])
+        while (b < len && RunCmp(room, first, room.pos[a], room.pos[b]) == 0) ++b;
       for (size_t k = a; k < b; ++k) {
         const int want = b - a == 1 ? 0 : (int)(k - a) + 1;
-        const tsKeyed& r = m_order[first + m_pos[k]];
-        if (r.hom != want) m_renumber.push_back({EntryOf(r), want});
+        const tsKeyed& r = m_order[first + room.pos[k]];
+        if (r.hom != want) room.renumber.push_back({EntryOf(r), want});
       }
       a = b;
     }
   }
+
+  // Entries from which the sort reads and sorts in parts on several threads.
+  static constexpr size_t kEntriesPerPart = 20000;
 
   const tcLanguage* m_section;
   tcChildList& m_children;
@@ -647,26 +717,9 @@ class tcKeyedResort {
   const tsKnownSortKeys* m_known;
   const bool m_useKnown;
   const bool m_fixHomonyms;
-  std::string_view m_knownKey;
-  bool m_knownEmpty = false;
   std::vector<tsKeyed> m_order;
   std::vector<tcNode*> m_sorted;  // the other children first, then the entries in order
   std::vector<std::pair<tcEntry*, int>> m_renumber;  // numbered once the order is in place
-  // The run being sorted: its whole keys and their ends, which entries have
-  // no headword, its order and a copy of its records.
-  std::string m_keys;
-  std::wstring m_text;
-  std::vector<size_t> m_ends;
-  std::vector<uint8_t> m_noSign;
-  // The run's headwords read so far (RunSign).
-  mutable std::vector<std::wstring> m_signs;
-  mutable std::vector<uint8_t> m_signRead;
-  // The run's headwords the caller kept (tsKnownSortKeys::headword), and
-  // which of them it kept.
-  std::vector<std::string_view> m_keptSign;
-  std::vector<uint8_t> m_signKept;
-  std::vector<uint32_t> m_pos;
-  std::vector<tsKeyed> m_run;
 };
 
 }  // namespace

@@ -26,7 +26,8 @@ class tcReferences;
 // headword(index, out), where set, gives the same child's headword as UTF-8
 // (tAppendScalarsAsUTF8) when the caller kept it: two whole keys that tie
 // are then told apart without reading their entries again; false where it
-// was not kept, and the sort reads the entry's headword.
+// was not kept, and the sort reads the entry's headword. A sort of many
+// entries calls both from several threads at once: they only read.
 struct tsKnownSortKeys {
   std::wstring language;
   std::function<bool(size_t index, const tcNode* child, std::string_view& key, bool& empty)> key;

@@ -170,17 +170,20 @@ TEST(SectionInsert, MixedEditsKeepTheOrder) {
 
 // A re-sort that numbers the homonyms does it in the sort's own pass; the
 // numbers are those of sorting and then numbering in a walk of its own,
-// with collation ties, entries without a headword and numbers given before.
+// with collation ties, entries without a headword and numbers given before;
+// also for entries enough to be sorted in parts on several threads.
 TEST(SectionInsert, ResortNumbersHomonymsAsASeparateWalkWould) {
+  for (int count : {800, 45000})
   for (bool reverse : {false, true}) {
     SCOPED_TRACE(reverse ? "sort method" : "collation");
+    SCOPED_TRACE(count);
     tsReverseMethod method;
     tsModelFixture fused, separate;
     for (tsModelFixture* f : {&fused, &separate}) {
       method.Apply(f->sec, reverse);
       std::mt19937 rng(7);
       f->sec->BeginBulkInsert();
-      for (int i = 0; i < 800; ++i) {
+      for (int i = 0; i < count; ++i) {
         tcEntry* e = f->NewEntry(i % 37 == 0 ? std::wstring() : Word(rng), false);
         if (rng() % 2) e->SetHomNum(1 + (int)(rng() % 4));
         ASSERT_TRUE(f->sec->InsertEntry(e));
@@ -209,11 +212,13 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
     int every;             // a key for every n-th child (0: none)
     bool otherLanguage;    // the keys claim another collation
     bool sortMethod;       // the section sorts by its sort method
+    int count = 900;       // entries (enough for a sort in parts on several threads)
   };
   const tsCase cases[] = {
       {"no keys", 0, false, false},        {"every key", 1, false, false},
       {"every third key", 3, false, false}, {"keys of another language", 1, true, false},
       {"keys beside a sort method", 1, false, true},
+      {"every third key, many entries", 3, false, false, 45000},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +229,7 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
       method.Apply(f->sec, c.sortMethod);
       std::mt19937 rng(11);
       f->sec->BeginBulkInsert();
-      for (int i = 0; i < 900; ++i) {
+      for (int i = 0; i < c.count; ++i) {
         tcEntry* e = f->NewEntry(i % 41 == 0 ? std::wstring() : Word(rng), false);
         if (rng() % 3 == 0) e->SetHomNum(1 + (int)(rng() % 3));
         ASSERT_TRUE(f->sec->InsertEntry(e));
@@ -290,11 +295,12 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
   }
 }
 
-// A large bulk load ends in the order of one-at-a-time insertion.
+// A large bulk load (sorted in parts on several threads) ends in the order
+// of one-at-a-time insertion.
 TEST(SectionInsert, LargeBulkLoadSortsAsInsertionDoes) {
   tsModelFixture bulk, single;
   std::mt19937 rng(5);
-  std::vector<std::wstring> words(20000);
+  std::vector<std::wstring> words(41000);
   for (std::wstring& w : words) w = Word(rng);
   bulk.sec->BeginBulkInsert();
   for (const std::wstring& w : words) ASSERT_TRUE(bulk.sec->InsertEntry(bulk.NewEntry(w, false)));

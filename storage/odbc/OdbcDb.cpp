@@ -907,7 +907,21 @@ std::wstring AnswerLimits(tDriverKind kind, const std::function<bool(const std::
 
 namespace {
 
-SQLRETURN DriverConnect(SQLHDBC dbc, const std::wstring& cs) {
+// psqlODBC sets the process's character type locale at every connect
+// (setlocale(LC_CTYPE, "") to read the environment's encoding, never set
+// back): connects through it are made one at a time, so that no two of
+// them change the locale at once.
+std::mutex g_LocaleSettingConnects;
+
+// Held around a connect through a driver that changes the process's
+// locale; nothing for another driver.
+std::unique_lock<std::mutex> ConnectingThrough(tDriverKind kind) {
+  return kind == tDriverKind::postgres ? std::unique_lock<std::mutex>(g_LocaleSettingConnects)
+                                       : std::unique_lock<std::mutex>();
+}
+
+SQLRETURN DriverConnect(SQLHDBC dbc, const std::wstring& cs, tDriverKind kind) {
+  const std::unique_lock<std::mutex> alone = ConnectingThrough(kind);
   tSqlWString s = ToSql(cs);
   SQLWCHAR out[1024];
   SQLSMALLINT outLen = 0;
@@ -921,8 +935,9 @@ SQLRETURN DriverConnect(SQLHDBC dbc, const std::wstring& cs) {
 
 // A connection string as given, with the program's settings added (the
 // SQLite driver's wait and step mode, the user and password, the answer
-// limits, no local files); streams: the connection streams its rows.
-std::wstring CompletedConnectionString(SQLHENV env, const tsDbConnectInfo& info, bool& streams) {
+// limits, no local files); streams: the connection streams its rows; kind:
+// the driver it goes through.
+std::wstring CompletedConnectionString(SQLHENV env, const tsDbConnectInfo& info, bool& streams, tDriverKind& kind) {
   std::wstring cs = info.datasource;
   // The SQLite driver waits 100 s for another writer unless told: a second
   // saver is to fail "busy" after a few seconds.
@@ -951,7 +966,7 @@ std::wstring CompletedConnectionString(SQLHENV env, const tsDbConnectInfo& info,
   if (!info.user.empty()) cs += L";UID=" + tConnectionValue(info.user);
   if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
   const std::wstring dsn = tConnectionStringValue(cs, L"DSN");
-  const tDriverKind kind = DriverKind(env, tConnectionStringValue(cs, L"Driver"), dsn);
+  kind = DriverKind(env, tConnectionStringValue(cs, L"Driver"), dsn);
   cs += AnswerLimits(kind, [&](const std::wstring& key, const std::wstring& shortKey) {
     return !tConnectionStringValue(cs, key, shortKey).empty() || DataSourceSets(dsn, key, shortKey);
   });
@@ -975,8 +990,9 @@ std::wstring DataSourceConnectionString(tDriverKind kind, const tsDbConnectInfo&
 
 SQLRETURN ConnectTo(SQLHENV env, SQLHDBC dbc, const tsDbConnectInfo& info, bool& streams) {
   if (tIsConnectionString(info.datasource)) {
-    std::wstring cs = CompletedConnectionString(env, info, streams);
-    const SQLRETURN rc = DriverConnect(dbc, cs);
+    tDriverKind kind = tDriverKind::other;
+    std::wstring cs = CompletedConnectionString(env, info, streams, kind);
+    const SQLRETURN rc = DriverConnect(dbc, cs, kind);
     std::fill(cs.begin(), cs.end(), L' ');
     return rc;
   }
@@ -988,11 +1004,12 @@ SQLRETURN ConnectTo(SQLHENV env, SQLHDBC dbc, const tsDbConnectInfo& info, bool&
       (kind == tDriverKind::postgres && tConnectionValue(info.datasource) == info.datasource &&
        tConnectionValue(info.user) == info.user)) {
     std::wstring cs = DataSourceConnectionString(kind, info);
-    const SQLRETURN rc = DriverConnect(dbc, cs);
+    const SQLRETURN rc = DriverConnect(dbc, cs, kind);
     std::fill(cs.begin(), cs.end(), L' ');
     return rc;
   }
   tSqlWString dsn = ToSql(info.datasource), user = ToSql(info.user), pwd = ToSql(info.password);
+  const std::unique_lock<std::mutex> alone = ConnectingThrough(kind);
   return SQLConnectW(dbc, const_cast<SQLWCHAR*>(dsn.c_str()), SQL_NTS,
                      info.user.empty() ? nullptr : const_cast<SQLWCHAR*>(user.c_str()), info.user.empty() ? 0 : SQL_NTS,
                      info.password.empty() ? nullptr : const_cast<SQLWCHAR*>(pwd.c_str()),

@@ -169,7 +169,7 @@ class tcBuilders {
  private:
   // Without builder threads: the batches that came, made on this thread.
   bool MakeHere(std::deque<std::unique_ptr<tsBuiltBatch>>& out, std::chrono::milliseconds wait) {
-    std::deque<tsRowBatch> came;
+    std::deque<std::vector<tsTreeRow>> came;
     bool more = false;
     {
       std::unique_lock<std::mutex> lock(m_Job.mutex);
@@ -179,10 +179,9 @@ class tcBuilders {
       came.swap(m_Job.results);
       more = !m_Job.done.load() && !m_Job.abort.load();
     }
-    for (tsRowBatch& rows : came) {
+    for (std::vector<tsTreeRow>& rows : came) {
       auto batch = std::make_unique<tsBuiltBatch>();
-      batch->rows = std::move(rows.rows);
-      batch->texts = std::move(rows.texts);
+      batch->rows = std::move(rows);
       tcEntryBuilder::Make(m_Structure, batch->rows.data(), batch->rows.data() + batch->rows.size(), *batch);
       out.push_back(std::move(batch));
     }
@@ -201,7 +200,7 @@ class tcBuilders {
 
   void MakeBatches() {
     for (;;) {
-      tsRowBatch rows;
+      std::vector<tsTreeRow> rows;
       {
         std::unique_lock<std::mutex> lock(m_Job.mutex);
         // Bounded: a stop is also seen without a notice.
@@ -217,8 +216,7 @@ class tcBuilders {
         m_Job.results.pop_front();
       }
       auto batch = std::make_unique<tsBuiltBatch>();
-      batch->rows = std::move(rows.rows);
-      batch->texts = std::move(rows.texts);
+      batch->rows = std::move(rows);
       if (!batch->rows.empty()) tNoteLoadEntry(batch->rows.front().entryID);
       tcEntryBuilder::Make(m_Structure, batch->rows.data(), batch->rows.data() + batch->rows.size(), *batch);
       {

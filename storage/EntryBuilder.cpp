@@ -160,7 +160,7 @@ void tcEntryMaker::MakeNode(const tsTreeRow& row) {
       // Text carries no id of its own in the database.
       auto* text = static_cast<tcText*>(tcDocument::NewLoadedNode(row.typeID, 0, 0));
       if (row.isPacked)
-        text->SetPackedText(row.Packed());
+        text->SetPackedText(row.packed);
       else
         text->SetText(row.data);
       n = text;
@@ -225,7 +225,7 @@ void tcEntryMaker::SetValues() {
     if (attribute->list) {
       m_Out.values.push_back({r, it->second.node});
     } else if (row.isPacked) {
-      it->second.node->SetStoredPacked(attribute->id, row.Packed());
+      it->second.node->SetStoredPacked(attribute->id, row.packed);
     } else {
       it->second.node->SetStoredValue(attribute->id, row.data);
     }
@@ -422,9 +422,9 @@ void tcEntryBuilder::SetValue(tcEntry* entry, tcNode* n, const tsTreeRow& row) {
   if (!row.isPacked)
     n->SetAttributeRawByString(attribute, row.data);
   else if (!attribute->IsList())
-    n->SetStoredPacked(attribute->GetID(), row.Packed());
+    n->SetStoredPacked(attribute->GetID(), row.packed);
   else
-    n->SetAttributeRawByString(attribute, tUnpackText(row.Packed()));
+    n->SetAttributeRawByString(attribute, tUnpackText(row.packed));
 }
 
 void tcEntryBuilder::Tell(const tsBuiltBatch::tsProblem& p, tcEntry* entry) {

@@ -114,10 +114,8 @@ struct tsBuiltBatch {
     // The range of the entry's nodes (every node of its trees).
     size_t nodeBegin, nodeEnd;
   };
-  // The rows and the texts they name (held here when the batch came from
-  // the readers).
+  // The rows (held here when the batch came from the readers).
   std::vector<tsTreeRow> rows;
-  tcRowTexts texts;
   std::vector<tsEntry> entries;
   std::vector<tcNode*> trees;  // null once an entry took it
   // Every node made, entry by entry, so that joining an entry reads a list

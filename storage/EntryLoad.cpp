@@ -4,10 +4,8 @@
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 #include <unordered_set>
-#include <utility>
 
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
@@ -242,34 +240,6 @@ bool tTreeRowHoldsNumber(const tsTreeRow& row) {
   return row.sortOrder < 0 && row.typeID != NODE_TEXTNODE && row.typeID != NODE_CDATA;
 }
 
-tcRowTexts& tcRowTexts::operator=(tcRowTexts&& other) noexcept {
-  m_Blocks = std::move(other.m_Blocks);
-  other.m_Blocks.clear();
-  m_pFree = std::exchange(other.m_pFree, nullptr);
-  m_nLeft = std::exchange(other.m_nLeft, 0);
-  return *this;
-}
-
-std::string_view tcRowTexts::Keep(const unsigned char* bytes, size_t n) {
-  char* at;
-  if (n <= m_nLeft) {
-    at = m_pFree;
-    m_pFree += n;
-    m_nLeft -= n;
-  } else if (n > kBlock / 4) {
-    // A long text gets a block of its own; the current one goes on.
-    m_Blocks.emplace_back(new char[n]);
-    at = m_Blocks.back().get();
-  } else {
-    m_Blocks.emplace_back(new char[kBlock]);
-    at = m_Blocks.back().get();
-    m_pFree = at + n;
-    m_nLeft = kBlock - n;
-  }
-  if (n) std::memcpy(at, bytes, n);
-  return {at, n};
-}
-
 tsTreeRow tReadTreeRow(tcDbTable& tree) {
   tsTreeRow r;
   r.nodeID = tree.GetInt(0);
@@ -452,14 +422,12 @@ class tcEntryRowBatcher {
     return m_keep;
   }
   void Add(tsTreeRow&& row) { m_rows.push_back(std::move(row)); }
-  // An empty row at the end, to be filled in place, its texts kept in
-  // Texts().
+  // An empty row at the end, to be filled in place.
   tsTreeRow& AddEmpty() { return m_rows.emplace_back(); }
-  tcRowTexts& Texts() { return m_texts; }
   // The rest, the last entry closed.
-  tsRowBatch Finish() {
+  std::vector<tsTreeRow> Finish() {
     EndEntry();
-    return tsRowBatch(std::move(m_rows), std::move(m_texts));
+    return std::move(m_rows);
   }
 
  private:
@@ -472,7 +440,7 @@ class tcEntryRowBatcher {
       const size_t size = m_rows.size();
       {
         std::lock_guard<std::mutex> lock(m_job.mutex);
-        m_job.results.emplace_back(std::move(m_rows), std::move(m_texts));
+        m_job.results.push_back(std::move(m_rows));
       }
       m_job.ready.notify_all();
       m_handedOn = true;
@@ -489,7 +457,6 @@ class tcEntryRowBatcher {
   std::atomic<bool>& m_handedOn;
   const bool m_entriesSorted;
   std::vector<tsTreeRow> m_rows;
-  tcRowTexts m_texts;
   size_t m_entries = 0, m_entryStart = 0;
   int32_t m_current = 0;
   bool m_first = true, m_keep = false;
@@ -563,15 +530,15 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
     while (!job.abort.load() && cursor.Next()) {
       const int32_t id = cursor.EntryID();
       tNoteLoadEntry(id);
-      if (batcher.Wants(id)) cursor.Read(id, batcher.AddEmpty(), &batcher.Texts());
+      if (batcher.Wants(id)) cursor.Read(id, batcher.AddEmpty());
     }
     if (cursor.Failed()) {
       failedAt = tLoadEntryNoted();
       failed = true;
       return;
     }
-    tsRowBatch rest = batcher.Finish();
-    if (rest.rows.empty() || job.abort.load()) return;
+    std::vector<tsTreeRow> rest = batcher.Finish();
+    if (rest.empty() || job.abort.load()) return;
     {
       std::lock_guard<std::mutex> lock(job.mutex);
       job.results.push_back(std::move(rest));
@@ -612,8 +579,7 @@ void tReadEntriesInOrder(tsBulkLoadJob& job, tcDbTable& table, const tcEntryIdSe
     table.EndRead(true);
     ok = !table.GetDb()->IsConnectionLost() && !table.IsCancelled() && !table.ReadFailed();
   }
-  // Rows read through the driver keep their own texts.
-  std::vector<tsTreeRow> rest = std::move(batcher.Finish().rows);
+  std::vector<tsTreeRow> rest = batcher.Finish();
   if (!ok) rest.clear();
   tEndBulkRead(job, table, ok, std::move(rest));
 }
@@ -713,8 +679,7 @@ std::vector<tsTreeRow> tBatchRangeRows(tsBulkLoadJob& job, std::vector<tsTreeRow
     tsTreeRow& r = rows[order.empty() ? i : order[i]];
     if (batcher.Wants(r.entryID)) batcher.Add(std::move(r));
   }
-  // The rows keep their own texts (none in the batcher's).
-  return std::move(batcher.Finish().rows);
+  return batcher.Finish();
 }
 
 void tQueueBatch(tsBulkLoadJob& job, std::vector<tsTreeRow>&& rows) {
@@ -723,7 +688,7 @@ void tQueueBatch(tsBulkLoadJob& job, std::vector<tsTreeRow>&& rows) {
   if (!rows.empty()) {
     {
       std::lock_guard<std::mutex> lock(job.mutex);
-      job.results.emplace_back(std::move(rows));
+      job.results.push_back(std::move(rows));
     }
     job.ready.notify_all();
   }

@@ -19,7 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -38,52 +37,20 @@ struct tsTreeRow {
   int32_t nodeID = 0;
   int32_t entryID = 0;
   int32_t typeID = 0;
+  std::wstring data;
   int32_t sortOrder = 0;
   // A row whose data is a number (tTreeRowHoldsNumber) read straight from
   // the file carries the number here and no text.
-  int32_t number = 0;
   bool numeric = false;
+  int32_t number = 0;
   // A text read straight from the file whose stored bytes are already its
-  // packed form (tPackText of the decoded text) comes in `packed`, or in
-  // the texts of its batch (`kept`), and `data` stays empty.
+  // packed form (tPackText of the decoded text) comes in `packed`, and
+  // `data` stays empty.
   bool isPacked = false;
-  std::wstring data;
   std::string packed;
-  std::string_view kept;
   // Its data was longer than a field may be (tGetFieldByteLimit): at least
   // this many bytes, not read; the row is left out with a load error.
   size_t tooLong = 0;
-  // The packed bytes, wherever the row keeps them.
-  std::string_view Packed() const { return kept.data() ? kept : std::string_view(packed); }
-};
-
-// The texts of a batch's rows, copied one after the other into blocks that
-// never move or grow: a row names its bytes there (tsTreeRow::kept), so a
-// batch of thousands of rows costs a few allocations instead of one a
-// text, and its texts are freed with it. A moved-from store starts empty.
-class tcRowTexts {
- public:
-  tcRowTexts() = default;
-  tcRowTexts(tcRowTexts&& other) noexcept { *this = std::move(other); }
-  tcRowTexts& operator=(tcRowTexts&& other) noexcept;
-  // A copy of the bytes, valid as long as this store (or the one it moves
-  // into) lives.
-  std::string_view Keep(const unsigned char* bytes, size_t n);
-
- private:
-  static constexpr size_t kBlock = 64 * 1024;
-  std::vector<std::unique_ptr<char[]>> m_Blocks;
-  char* m_pFree = nullptr;
-  size_t m_nLeft = 0;
-};
-
-// A batch of rows as a reader hands it on, with the texts its rows name.
-struct tsRowBatch {
-  tsRowBatch() = default;
-  explicit tsRowBatch(std::vector<tsTreeRow>&& r) : rows(std::move(r)) {}
-  tsRowBatch(std::vector<tsTreeRow>&& r, tcRowTexts&& t) : rows(std::move(r)), texts(std::move(t)) {}
-  std::vector<tsTreeRow> rows;
-  tcRowTexts texts;
 };
 
 // Decimal digits read from left to right (value * 10 + digit); stops at
@@ -136,7 +103,7 @@ struct tsBulkLoadJob {
   std::wstring failure;
   std::mutex mutex;               // guards results
   std::condition_variable ready;  // a batch was queued, or the job ended
-  std::deque<tsRowBatch> results;
+  std::deque<std::vector<tsTreeRow>> results;
   // Set by the feeder after every worker has ended.
   std::atomic<bool> done{false};
   boost::asio::io_context io;
@@ -245,9 +212,8 @@ void tQueueBatch(tsBulkLoadJob& job, std::vector<tsTreeRow>&& rows);
 // driver): a number by the row's kind where its digits can be taken as
 // they are (tsTreeRow::numeric), a well-formed text as its packed form
 // (tsTreeRow::isPacked), any other decoded as the SQLite driver decodes
-// it. The row's sort order and type are set already. A packed text goes
-// into `texts` where given (tsTreeRow::kept), else into the row.
-void tSetTreeRowData(tsTreeRow& row, const unsigned char* data, size_t bytes, tcRowTexts* texts = nullptr);
+// it. The row's sort order and type are set already.
+void tSetTreeRowData(tsTreeRow& row, const unsigned char* data, size_t bytes);
 
 // Whether a load of ids entries out of a document's entries reads the whole
 // tree table in one statement: where the connection hands rows out as they

@@ -224,28 +224,7 @@ bool tReadStoredNumber(const unsigned char* text, size_t bytes, int32_t& number)
 }
 }  // namespace
 
-namespace {
-// The data of a row whose length was checked against the field limit.
-void tSetShortRowData(tsTreeRow& r, const unsigned char* data, size_t bytes, tcRowTexts* texts) {
-  // A number is not made a text first.
-  if (tTreeRowHoldsNumber(r)) {
-    if (tReadStoredNumber(data, bytes, r.number))
-      r.numeric = true;
-    else
-      r.data = tcSQLiteTreeReader::DecodeText(data, bytes);
-  } else if (tcSQLiteTreeReader::IsPackedText(data, bytes)) {
-    r.isPacked = true;
-    if (texts)
-      r.kept = texts->Keep(data, bytes);
-    else
-      r.packed.assign(reinterpret_cast<const char*>(data), bytes);
-  } else {
-    r.data = tcSQLiteTreeReader::DecodeText(data, bytes);
-  }
-}
-}  // namespace
-
-void tcSQLiteTreeReader::tcCursor::Read(int32_t entryID, tsTreeRow& r, tcRowTexts* texts) const {
+void tcSQLiteTreeReader::tcCursor::Read(int32_t entryID, tsTreeRow& r) const {
   r.nodeID = sqlite3_column_int(m_pStmt, 0);
   r.entryID = entryID;
   r.typeID = sqlite3_column_int(m_pStmt, 2);
@@ -257,15 +236,26 @@ void tcSQLiteTreeReader::tcCursor::Read(int32_t entryID, tsTreeRow& r, tcRowText
     return;
   }
   const unsigned char* data = sqlite3_column_text(m_pStmt, 3);
-  if (data) tSetShortRowData(r, data, bytes, texts);
+  if (data) tSetTreeRowData(r, data, bytes);
 }
 
-void tSetTreeRowData(tsTreeRow& r, const unsigned char* data, size_t bytes, tcRowTexts* texts) {
+void tSetTreeRowData(tsTreeRow& r, const unsigned char* data, size_t bytes) {
   if (bytes > tGetFieldByteLimit()) {
     r.tooLong = bytes;
     return;
   }
-  tSetShortRowData(r, data, bytes, texts);
+  // A number is not made a text first.
+  if (tTreeRowHoldsNumber(r)) {
+    if (tReadStoredNumber(data, bytes, r.number))
+      r.numeric = true;
+    else
+      r.data = tcSQLiteTreeReader::DecodeText(data, bytes);
+  } else if (tcSQLiteTreeReader::IsPackedText(data, bytes)) {
+    r.isPacked = true;
+    r.packed.assign(reinterpret_cast<const char*>(data), bytes);
+  } else {
+    r.data = tcSQLiteTreeReader::DecodeText(data, bytes);
+  }
 }
 
 bool tcSQLiteTreeReader::IsPackedText(const unsigned char* s, size_t n) {

@@ -73,9 +73,8 @@ class tcSQLiteTreeReader {
     // whose entry id was read as entryID, into r as newly made (rows are
     // filled where they are kept). A text that is well-formed UTF-8 without
     // NUL comes as its packed form (tsTreeRow::packed), others decoded
-    // (DecodeText), kept in `texts` where given (tsTreeRow::kept), else in
-    // the row.
-    void Read(int32_t entryID, tsTreeRow& r, tcRowTexts* texts = nullptr) const;
+    // (DecodeText).
+    void Read(int32_t entryID, tsTreeRow& r) const;
     // A column of the current row: an integer (NULL 0), the stored bytes
     // of a text (NULL empty; valid until the next row).
     int32_t Int(int column) const;

@@ -1432,20 +1432,14 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
   sqlite3_stmt* bytes = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(raw, "SELECT data FROM tree ORDER BY node_id", -1, &bytes, nullptr));
   int rows = 0;
-  // The same rows read into a batch that keeps their texts, looked at
-  // once all are read (each row's bytes copied out of the statement's).
-  tcRowTexts texts;
-  std::vector<std::pair<tsTreeRow, tsTreeRow>> alike;
   while (cursor->Next()) {
     ASSERT_EQ(SQLITE_ROW, sqlite3_step(bytes));
     const unsigned char* stored = sqlite3_column_text(bytes, 0);
     const std::wstring decoded =
         stored ? tcSQLiteTreeReader::DecodeText(stored, static_cast<size_t>(sqlite3_column_bytes(bytes, 0)))
                : std::wstring();
-    tsTreeRow row, kept;
+    tsTreeRow row;
     cursor->Read(cursor->EntryID(), row);
-    cursor->Read(cursor->EntryID(), kept, &texts);
-    alike.emplace_back(row, kept);
     SCOPED_TRACE(testing::PrintToString(stored ? std::string(reinterpret_cast<const char*>(stored)) : "NULL") +
                  " type " + std::to_string(row.typeID) + " sort order " + std::to_string(row.sortOrder));
     EXPECT_EQ(77, row.entryID);
@@ -1467,16 +1461,6 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
   EXPECT_FALSE(cursor->Failed());
   EXPECT_EQ(SQLITE_DONE, sqlite3_step(bytes));
   EXPECT_EQ(static_cast<int>(sizeof(kinds) / sizeof(kinds[0]) * (sizeof(datas) / sizeof(datas[0]) + 1)), rows);
-  const tcRowTexts moved = std::move(texts);  // a batch's texts go on with it
-  for (const auto& [row, kept] : alike) {
-    SCOPED_TRACE("node " + std::to_string(row.nodeID));
-    EXPECT_EQ(row.isPacked, kept.isPacked);
-    EXPECT_EQ(row.numeric, kept.numeric);
-    EXPECT_EQ(row.number, kept.number);
-    EXPECT_EQ(row.data, kept.data);
-    EXPECT_EQ(row.Packed(), kept.Packed());
-    EXPECT_TRUE(kept.packed.empty()) << "a kept text is not also in the row";
-  }
   sqlite3_finalize(bytes);
   sqlite3_close(raw);
   cursor.reset();
@@ -1485,27 +1469,6 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
 
 // Stored bytes taken as their packed form are exactly those whose decoding,
 // packed, gives them back; every other shape is decoded.
-// A batch's texts stay where they were copied as more come, across the
-// blocks' ends and beside texts too long for a shared block, and go on with
-// the batch when it is moved; the store moved from starts again.
-TEST(RowTexts, KeptTextsStayWhereTheyWereCopied) {
-  const size_t sizes[] = {0, 1, 15, 16, 1000, 16 * 1024, 16 * 1024 + 1, 40000, 70000, 3};
-  std::vector<std::string> originals;
-  std::vector<std::string_view> kept;
-  tcRowTexts texts;
-  for (int round = 0; round < 12; ++round)
-    for (size_t n : sizes) {
-      std::string bytes(n, '\0');
-      for (size_t k = 0; k < n; ++k) bytes[k] = static_cast<char>(1 + (originals.size() * 7 + k) % 250);
-      kept.push_back(texts.Keep(reinterpret_cast<const unsigned char*>(bytes.data()), n));
-      originals.push_back(std::move(bytes));
-    }
-  tcRowTexts batch = std::move(texts);
-  const std::string_view after = texts.Keep(reinterpret_cast<const unsigned char*>("again"), 5);
-  EXPECT_EQ("again", after);
-  for (size_t i = 0; i < originals.size(); ++i) ASSERT_EQ(originals[i], kept[i]) << "text " << i;
-}
-
 TEST(SQLiteTreeReader, StoredBytesThatAreTheirPackedForm) {
   struct {
     std::string bytes;
@@ -1621,8 +1584,8 @@ TEST(EntryLoad, BatchesOfTwoHundredInRowOrder) {
   std::vector<size_t> sizes;
   std::set<int32_t> seen;
   for (auto& batch : job.results) {
-    sizes.push_back(batch.rows.size());
-    for (const tsTreeRow& r : batch.rows) seen.insert(r.entryID);
+    sizes.push_back(batch.size());
+    for (const tsTreeRow& r : batch) seen.insert(r.entryID);
   }
   std::sort(sizes.begin(), sizes.end());
   EXPECT_EQ((std::vector<size_t>{1, 200, 200}), sizes);
@@ -1714,7 +1677,7 @@ TEST(EntryLoad, RangeRowsGoOnInTheirEntriesOrder) {
       for (const tsTreeRow& r : batch) t.push_back(r.data);
       return t;
     };
-    for (const auto& batch : job.results) got.push_back(tags(batch.rows));
+    for (const auto& batch : job.results) got.push_back(tags(batch));
     got.push_back(tags(rest));
     EXPECT_EQ(c.batches, got);
   }
@@ -1841,8 +1804,7 @@ TEST(EntryLoad, MostEntriesComeInRangesOfTheEntryIndex) {
     EXPECT_FALSE(job.failed);
     EXPECT_EQ(3, job.threadsStarted.load());
     std::map<int32_t, int> rowsOf;
-    for (auto& rowBatch : job.results) {
-      const std::vector<tsTreeRow>& batch = rowBatch.rows;
+    for (auto& batch : job.results) {
       EXPECT_LE(batch.size(), 400u) << "200 entries a batch";
       EXPECT_FALSE(batch.empty()) << "a range's rest without rows is no batch";
       for (size_t i = 0; i < batch.size(); ++i) {
@@ -1938,8 +1900,8 @@ TEST(EntryLoad, WholeTableReadKeepsTheWantedEntriesInBatchesOfEntries) {
     return all;
   };
   ASSERT_EQ(2u, job.results.size());
-  EXPECT_EQ(L"3:3/-1=31 3:3/0=noun 3:31/-2=b 3:31/-1=a 5:5/-1=51 ", text(job.results[0].rows));
-  EXPECT_EQ(L"6:6/-1=61 6:6/-1=62 ", text(job.results[1].rows));
+  EXPECT_EQ(L"3:3/-1=31 3:3/0=noun 3:31/-2=b 3:31/-1=a 5:5/-1=51 ", text(job.results[0]));
+  EXPECT_EQ(L"6:6/-1=61 6:6/-1=62 ", text(job.results[1]));
 }
 
 TEST(EntryLoad, AFailedBatchEmptiesTheQueueAndStops) {

@@ -239,7 +239,6 @@ struct tcSortLua::SState {
   int mainRef = LUA_NOREF;
   bool decided = false;  // trust decided and the script compiled (or failed)
   bool ready = false;
-  std::mutex mutex;
 
   ~SState() {
     if (L) lua_close(L);
@@ -328,9 +327,12 @@ bool tcSortLua::Prepare() {
 }
 
 int tcSortLua::Cmp(const std::wstring& a, const std::wstring& b) {
+  // One comparison at a time, the first one preparing the state: a list
+  // sorted in parts compares on several threads at once, and a thread that
+  // came while another prepared would find the state half made.
+  std::lock_guard<std::mutex> lock(m_mutex);
   if (!Prepare()) return 0;
   SState& st = *m_pState;
-  std::lock_guard<std::mutex> lock(st.mutex);
   lua_State* L = st.L;
   lua_settop(L, 0);
   lua_rawgeti(L, LUA_REGISTRYINDEX, st.mainRef);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "fendcore/collate/Sort.h"
@@ -75,6 +76,7 @@ class tcSortLua : public tcSort {
   std::wstring m_sSource;
   const tcDocument* m_pDoc = nullptr;
   std::unique_ptr<SState> m_pState;
+  std::mutex m_mutex;  // held by each comparison (the state's one user)
 };
 
 tcSort* tCreateWelshSort();

@@ -1,10 +1,14 @@
 // The program's own sort plug-ins: Welsh digraphs and Lua scripts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/mstream.h>
@@ -204,6 +208,42 @@ TEST_F(LuaSort, SortsKeysWithTheStableMergeSort) {
   std::vector<std::wstring> keys = {L"bb", L"a", L"cccc", L"dd", L"eee"};
   tStableMergeSort(keys, [&](const std::wstring& x, const std::wstring& y) { return sort.Cmp(x, y) < 0; });
   EXPECT_EQ((std::vector<std::wstring>{L"cccc", L"eee", L"bb", L"dd", L"a"}), keys);
+}
+
+TEST_F(LuaSort, ComparesOnSeveralThreadsFromTheFirstComparison) {
+  // A long list is told in parts on several threads, and its first
+  // comparisons may all come at once: each gets the script's answer, none
+  // the "equal" of a state another thread is still preparing. The script's
+  // top level takes a while, so that the others come during it.
+  tcSortLua sort;
+  sort.SetScript(
+      L"local n = 0 for i = 1, 200000 do n = n + i end\n"
+      L"function main(a, b) if a < b then return -1 elseif a > b then return 1 end return 0 end");
+  constexpr int kThreads = 8, kEach = 50;
+  std::mutex mutex;
+  std::condition_variable started;
+  bool go = false;
+  std::vector<int> wrong(kThreads, 0), waited(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        waited[t] = started.wait_for(lock, std::chrono::seconds(30), [&] { return go; }) ? 1 : 0;
+      }
+      for (int i = 0; i < kEach; ++i)
+        if (sort.Cmp(L"a" + std::to_wstring(i), L"b") != -1 || sort.Cmp(L"b", L"a") != 1) ++wrong[t];
+    });
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    go = true;
+  }
+  started.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(1, waited[t]) << "thread " << t << " was not let go within 30 s";
+    EXPECT_EQ(0, wrong[t]) << "thread " << t;
+  }
 }
 
 std::vector<unsigned char> Block(const std::function<void(wxOutputStream&)>& write) {

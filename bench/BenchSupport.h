@@ -479,8 +479,10 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
                         Work work, Release release) {
   static const size_t relocations = tLetGoOfRelocationTables();
   static const size_t symbols = tLetGoOfSymbolTables();
+  static const size_t code = tLetGoOfStartUpCode();
   state.counters["relocations_let_go_KiB"] = (double)relocations / 1024.0;
   state.counters["symbols_let_go_KiB"] = (double)symbols / 1024.0;
+  state.counters["code_let_go_KiB"] = (double)code / 1024.0;
   std::vector<double> sax, times, ratio, cpu, other;
   long long peak = 0, added = 0;
   for (auto _ : state) {

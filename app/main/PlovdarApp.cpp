@@ -480,6 +480,8 @@ void PlovdarApp::InitMainWindow() {
   // time).
   kwLog(L"Relocation tables let go: %zu KiB", tLetGoOfRelocationTables() / 1024);
   kwLog(L"Symbol tables let go: %zu KiB", tLetGoOfSymbolTables() / 1024);
+  // Much of the code that ran so far was the start-up's.
+  kwLog(L"Start-up code let go: %zu KiB", tLetGoOfStartUpCode() / 1024);
 }
 
 int PlovdarApp::s_nCommandLinePasswordsDropped = 0;

@@ -53,8 +53,10 @@ class tcWebEngineModule : public tiWebEngine {
         // are read no more, their symbol tables now and then.
         const size_t released = tLetGoOfRelocationTables();
         const size_t symbols = tLetGoOfSymbolTables();
-        kwLog(L"WebEngine: loaded %ls (%zu KiB of relocation tables and %zu KiB of symbol tables let go)",
-              path.c_str(), released / 1024, symbols / 1024);
+        const size_t code = tLetGoOfStartUpCode();
+        kwLog(L"WebEngine: loaded %ls (%zu KiB of relocation tables, %zu KiB of symbol tables and %zu KiB of "
+              L"start-up code let go)",
+              path.c_str(), released / 1024, symbols / 1024, code / 1024);
         m_sError.clear();
         m_pFactory = factory;
         // Never unloaded: the views and the toolkit's tables hold its code

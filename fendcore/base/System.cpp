@@ -400,6 +400,51 @@ int LetGoOfObjectSymbolTables(dl_phdr_info* info, size_t, void* data) {
   return 0;
 }
 
+// The code of every object: the parts of its file mapped to be run and
+// never written. A page the process holds goes only where it is the file's
+// page (not a copy written in the process: a debugger's breakpoint, a
+// probe); where the page table can't be read nothing goes.
+int LetGoOfObjectCode(dl_phdr_info* info, size_t, void* data) {
+  tsRelocationPass& pass = *static_cast<tsRelocationPass*>(data);
+  if (pass.pagemap < 0) return 0;
+  const std::vector<ElfW(Dyn)> entries = ObjectDynamicSection(*info);
+  if (entries.empty()) return 0;
+  for (const ElfW(Dyn)& e : entries) {
+    if (e.d_tag == DT_NULL) break;
+    if (e.d_tag == DT_TEXTREL || (e.d_tag == DT_FLAGS && (e.d_un.d_val & DF_TEXTREL))) return 0;
+  }
+  const uintptr_t page = pass.page;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& p = info->dlpi_phdr[i];
+    if (p.p_type != PT_LOAD || !(p.p_flags & PF_X) || (p.p_flags & PF_W)) continue;
+    const uintptr_t first = ((uintptr_t)info->dlpi_addr + p.p_vaddr + page - 1) & ~(page - 1);
+    const uintptr_t last = ((uintptr_t)info->dlpi_addr + p.p_vaddr + p.p_filesz) & ~(page - 1);
+    if (last <= first) continue;
+    const size_t pages = (last - first) / page;
+    std::vector<uint64_t> flags(pages);
+    const ssize_t bytes = (ssize_t)(pages * sizeof(uint64_t));
+    if (pread(pass.pagemap, flags.data(), (size_t)bytes, (off_t)(first / page * sizeof(uint64_t))) != bytes)
+      continue;
+    // Runs of pages that are the file's or not there (and not swapped out).
+    const auto mayGo = [](uint64_t f) {
+      const bool present = (f >> 63) & 1, swapped = (f >> 62) & 1, filePage = (f >> 61) & 1;
+      return present ? filePage : !swapped;
+    };
+    for (size_t k = 0; k < pages;) {
+      if (!mayGo(flags[k])) {
+        ++k;
+        continue;
+      }
+      size_t end = k, held = 0;
+      for (; end < pages && mayGo(flags[end]); ++end) held += (flags[end] >> 63) & 1;
+      if (held && madvise(reinterpret_cast<void*>(first + k * page), (end - k) * page, MADV_DONTNEED) == 0)
+        pass.bytes += held * page;
+      k = end;
+    }
+  }
+  return 0;
+}
+
 // One pass of a let-go over every loaded object: the bytes let go.
 size_t LetGoOfInEveryObject(int (*perObject)(dl_phdr_info*, size_t, void*)) {
   tsRelocationPass pass;
@@ -415,3 +460,5 @@ size_t LetGoOfInEveryObject(int (*perObject)(dl_phdr_info*, size_t, void*)) {
 size_t tLetGoOfRelocationTables() { return LetGoOfInEveryObject(&LetGoOfObjectTables); }
 
 size_t tLetGoOfSymbolTables() { return LetGoOfInEveryObject(&LetGoOfObjectSymbolTables); }
+
+size_t tLetGoOfStartUpCode() { return LetGoOfInEveryObject(&LetGoOfObjectCode); }

@@ -163,3 +163,11 @@ size_t tLetGoOfRelocationTables();
 // pages, as of the relocation tables: what is read again comes from the
 // file. Returns the bytes of the pages the process held and let go.
 size_t tLetGoOfSymbolTables();
+// The code of every library loaded and of the program: once the program
+// has started, much of what it ran (the libraries' and the toolkit's
+// set-up, the start-up's own steps) runs no more, and its pages stay in the
+// process as clean pages of the files. Lets go of them: the code run later
+// comes back from the file page by page as it runs. A page written in the
+// process (a debugger's breakpoint) stays. Returns the bytes of the pages
+// the process held and let go.
+size_t tLetGoOfStartUpCode();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -275,5 +276,61 @@ TEST(SymbolTables, TheirPagesGoAndEverySymbolIsFoundAsBefore) {
   EXPECT_THROW(throw std::runtime_error("still caught"), std::runtime_error);
   EXPECT_GT(testsupport::LoadedSectionPages(path, map->l_addr, ".dynsym").present, 0u)
       << "the look-ups read the table again, from the file";
+  dlclose(library);
+}
+
+// The code of a library whose 4,096 functions all ran: after the call its
+// pages are gone but for one written in the process (as a debugger writes
+// a breakpoint), which stays as it was; every function runs again as
+// before, its pages brought back from the file.
+TEST(StartUpCode, ItsPagesGoButForOneWrittenAndTheCodeRunsOn) {
+  const std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_symbol_table.so";
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(library, RTLD_DI_LINKMAP, &map), 0);
+  std::vector<long (*)()> functions;
+  for (long n = 0; n < 4096; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "NomyraSymbol_%03lx", n);
+    functions.push_back(reinterpret_cast<long (*)()>(dlsym(library, name)));
+    ASSERT_NE(functions.back(), nullptr) << name;
+  }
+  auto runAll = [&] {
+    int wrong = 0;
+    for (long n = 0; n < 4096; ++n) wrong += functions[(size_t)n]() != n;
+    return wrong;
+  };
+  ASSERT_EQ(runAll(), 0);
+  const testsupport::tsSectionPages before = testsupport::LoadedSectionPages(path, map->l_addr, ".text");
+  ASSERT_GE(before.pages, 4u) << "the library's code";
+  EXPECT_EQ(before.present, before.pages) << "every function ran";
+
+  // One page of the code written over with its own bytes: a copy of the
+  // process's own now.
+  const uintptr_t pageSize = (uintptr_t)sysconf(_SC_PAGESIZE);
+  unsigned char* written =
+      reinterpret_cast<unsigned char*>(((uintptr_t)functions[2048] + pageSize - 1) & ~(pageSize - 1));
+  ASSERT_EQ(mprotect(written, pageSize, PROT_READ | PROT_WRITE | PROT_EXEC), 0);
+  const unsigned char byte = written[16];
+  *const_cast<volatile unsigned char*>(&written[16]) = byte;
+  ASSERT_EQ(mprotect(written, pageSize, PROT_READ | PROT_EXEC), 0);
+
+  auto entryOf = [&](const void* p) {
+    uint64_t entry = 0;
+    const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && pread(fd, &entry, sizeof entry, (off_t)((uintptr_t)p / pageSize * sizeof entry)) != sizeof entry)
+      entry = 0;
+    if (fd >= 0) close(fd);
+    return entry;
+  };
+  auto present = [&](const void* p) { return (entryOf(p) >> 63) != 0; };
+  EXPECT_GT(tLetGoOfStartUpCode(), 0u);
+  EXPECT_TRUE(present(written)) << "the page written in the process went";
+  EXPECT_LE(testsupport::LoadedSectionPages(path, map->l_addr, ".text").present, 2u)
+      << "pages of the code are still in the process";
+  EXPECT_EQ(runAll(), 0) << "after the code's pages went";
+  EXPECT_THROW(throw std::runtime_error("still caught"), std::runtime_error);
+  EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".text").present, before.pages);
   dlclose(library);
 }

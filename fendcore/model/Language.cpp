@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fendcore/base/PackedText.h"
+#include "fendcore/base/Prefetch.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/Threads.h"
 #include "fendcore/events/Events.h"
@@ -503,6 +504,10 @@ class tcKeyedResort {
       std::vector<tsKeyed>& order = partOrder[static_cast<size_t>(part)];
       order.reserve(to - from);
       for (size_t i = from; i < to; ++i) {
+        // The homonym numbers read below: each node and then its values
+        // asked for ahead.
+        if (i + 2 * kPrefetchAhead < to) tPrefetchObject(m_children[i + 2 * kPrefetchAhead]);
+        if (i + kPrefetchAhead < to) __builtin_prefetch(m_children[i + kPrefetchAhead]->GetAttributeValues().begin());
         tcEntry* e = EntryAt(i);
         if (!e) {
           partOthers[static_cast<size_t>(part)].push_back(m_children[i]);
@@ -745,9 +750,19 @@ bool tcLanguage::ResortByKeys(size_t n, bool notify, bool fixHomonyms, const tsK
               [](const std::pair<tcEntry*, int>& a, const std::pair<tcEntry*, int>& b) {
                 return std::less<const tcEntry*>()(a.first, b.first);
               });
-  for (const auto& r : renumber) {
-    r.first->SetHomNum(r.second);
-    if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, r.first);
+  // Each entry and then its block of values are asked for ahead: after the
+  // sort they lie cold, and the numbers of a file whose headwords repeat
+  // touch most entries of the section (without listeners, which could
+  // take entries away while they are told).
+  const size_t count = renumber.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (!notify) {
+      if (i + 2 * kPrefetchAhead < count) tPrefetchObject(renumber[i + 2 * kPrefetchAhead].first);
+      if (i + kPrefetchAhead < count) __builtin_prefetch(renumber[i + kPrefetchAhead].first->GetAttributeValues().begin(), 1);
+    }
+    tcEntry* e = renumber[i].first;
+    e->SetHomNum(renumber[i].second);
+    if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, e);
   }
   return true;
 }

@@ -273,6 +273,17 @@ std::vector<ElfW(Dyn)> ObjectDynamicSection(const dl_phdr_info& info) {
   return {};
 }
 
+// Whether the object's code is relocated by the loader (text relocations):
+// its code pages are then written in the process, which the range checks
+// below would not see.
+bool CodeIsRelocated(const std::vector<ElfW(Dyn)>& entries) {
+  for (const ElfW(Dyn)& e : entries) {
+    if (e.d_tag == DT_NULL) break;
+    if (e.d_tag == DT_TEXTREL || (e.d_tag == DT_FLAGS && (e.d_un.d_val & DF_TEXTREL))) return true;
+  }
+  return false;
+}
+
 // Lets go of the whole pages of [begin, end) (addresses of the object's
 // file) where they lie inside one part of the file mapped read-only, away
 // from the part the loader writes and then makes read-only.
@@ -302,6 +313,7 @@ void LetGoOfReadOnlyRange(tsRelocationPass& pass, const dl_phdr_info& info, ElfW
 int LetGoOfObjectTables(dl_phdr_info* info, size_t, void* data) {
   tsRelocationPass& pass = *static_cast<tsRelocationPass*>(data);
   const std::vector<ElfW(Dyn)> entries = ObjectDynamicSection(*info);
+  if (CodeIsRelocated(entries)) return 0;
   // The tables the loader reads once, by their address and size tags; the
   // procedure linkage's table is read as functions are first called.
   struct tsTable {
@@ -311,9 +323,6 @@ int LetGoOfObjectTables(dl_phdr_info* info, size_t, void* data) {
   ElfW(Addr) lazy = 0, lazySize = 0;
   for (const ElfW(Dyn)& e : entries) {
     if (e.d_tag == DT_NULL) break;
-    // Relocations in code write pages the range checks below would not
-    // see as written.
-    if (e.d_tag == DT_TEXTREL || (e.d_tag == DT_FLAGS && (e.d_un.d_val & DF_TEXTREL))) return 0;
     if (e.d_tag == DT_JMPREL) lazy = e.d_un.d_ptr;
     if (e.d_tag == DT_PLTRELSZ) lazySize = e.d_un.d_val;
     for (tsTable& t : tables) {
@@ -363,11 +372,11 @@ size_t MappedSymbolCount(const dl_phdr_info& info, ElfW(Addr) hash, ElfW(Addr) g
 int LetGoOfObjectSymbolTables(dl_phdr_info* info, size_t, void* data) {
   tsRelocationPass& pass = *static_cast<tsRelocationPass*>(data);
   const std::vector<ElfW(Dyn)> entries = ObjectDynamicSection(*info);
+  if (CodeIsRelocated(entries)) return 0;
   ElfW(Addr) symbols = 0, symbolSize = sizeof(ElfW(Sym)), strings = 0, stringBytes = 0, hash = 0, gnuHash = 0,
              versions = 0;
   for (const ElfW(Dyn)& e : entries) {
     if (e.d_tag == DT_NULL) break;
-    if (e.d_tag == DT_TEXTREL || (e.d_tag == DT_FLAGS && (e.d_un.d_val & DF_TEXTREL))) return 0;
     if (e.d_tag == DT_SYMTAB) symbols = e.d_un.d_ptr;
     if (e.d_tag == DT_SYMENT) symbolSize = e.d_un.d_val;
     if (e.d_tag == DT_STRTAB) strings = e.d_un.d_ptr;
@@ -408,11 +417,7 @@ int LetGoOfObjectCode(dl_phdr_info* info, size_t, void* data) {
   tsRelocationPass& pass = *static_cast<tsRelocationPass*>(data);
   if (pass.pagemap < 0) return 0;
   const std::vector<ElfW(Dyn)> entries = ObjectDynamicSection(*info);
-  if (entries.empty()) return 0;
-  for (const ElfW(Dyn)& e : entries) {
-    if (e.d_tag == DT_NULL) break;
-    if (e.d_tag == DT_TEXTREL || (e.d_tag == DT_FLAGS && (e.d_un.d_val & DF_TEXTREL))) return 0;
-  }
+  if (entries.empty() || CodeIsRelocated(entries)) return 0;
   const uintptr_t page = pass.page;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& p = info->dlpi_phdr[i];

@@ -434,6 +434,15 @@ bool tcLanguage::AppendEntrySortKey(const tcEntry* e, const std::wstring& langua
 
 namespace {
 
+// A walk over nodes i < end (nodeAt(i)) that reads or writes each one's
+// values: the node is asked for two steps ahead, then, once it is at hand,
+// its block of values one step ahead.
+template <bool forWrite, class NodeAt>
+void AskAheadForValues(size_t i, size_t end, NodeAt nodeAt) {
+  if (i + 2 * kPrefetchAhead < end) tPrefetchObject(nodeAt(i + 2 * kPrefetchAhead));
+  if (i + kPrefetchAhead < end) __builtin_prefetch(nodeAt(i + kPrefetchAhead)->GetAttributeValues().begin(), forWrite);
+}
+
 // The sort of a section's children by the collation of its language (no
 // sort method): headwords order by their keys' bytes, then collation-equal
 // ones by their characters, then by homonym number: the order
@@ -506,8 +515,7 @@ class tcKeyedResort {
       for (size_t i = from; i < to; ++i) {
         // The homonym numbers read below: each node and then its values
         // asked for ahead.
-        if (i + 2 * kPrefetchAhead < to) tPrefetchObject(m_children[i + 2 * kPrefetchAhead]);
-        if (i + kPrefetchAhead < to) __builtin_prefetch(m_children[i + kPrefetchAhead]->GetAttributeValues().begin());
+        AskAheadForValues<false>(i, to, [&](size_t k) { return m_children[k]; });
         tcEntry* e = EntryAt(i);
         if (!e) {
           partOthers[static_cast<size_t>(part)].push_back(m_children[i]);
@@ -756,10 +764,7 @@ bool tcLanguage::ResortByKeys(size_t n, bool notify, bool fixHomonyms, const tsK
   // take entries away while they are told).
   const size_t count = renumber.size();
   for (size_t i = 0; i < count; ++i) {
-    if (!notify) {
-      if (i + 2 * kPrefetchAhead < count) tPrefetchObject(renumber[i + 2 * kPrefetchAhead].first);
-      if (i + kPrefetchAhead < count) __builtin_prefetch(renumber[i + kPrefetchAhead].first->GetAttributeValues().begin(), 1);
-    }
+    if (!notify) AskAheadForValues<true>(i, count, [&](size_t k) { return renumber[k].first; });
     tcEntry* e = renumber[i].first;
     e->SetHomNum(renumber[i].second);
     if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, e);

@@ -355,6 +355,37 @@ std::vector<std::wstring> tEntryRangeBounds(const std::vector<int32_t>& ids, siz
   return bounds;
 }
 
+std::vector<std::string> tEntryPartKeys(const std::vector<int32_t>& ids, int parts) {
+  std::vector<std::string> keys;
+  const size_t n = ids.size();
+  if (parts < 2 || n == 0) return keys;
+  // Each key is an order statistic: found by partitioning what is left
+  // above the one before, not by sorting every id.
+  auto positions = [&](auto& items, auto text) {
+    size_t from = 0;
+    for (int p = 1; p < parts; ++p) {
+      const size_t at = n * static_cast<size_t>(p) / static_cast<size_t>(parts);
+      std::nth_element(items.begin() + static_cast<std::ptrdiff_t>(from), items.begin() + static_cast<std::ptrdiff_t>(at),
+                       items.end());
+      keys.push_back(text(items[at]));
+      from = at;
+    }
+  };
+  if (std::any_of(ids.begin(), ids.end(), [](int32_t id) { return id < 0; })) {
+    // A sign among them: the texts themselves.
+    std::vector<std::string> texts;
+    texts.reserve(n);
+    for (int32_t id : ids) texts.push_back(std::to_string(id));
+    positions(texts, [](const std::string& t) { return t; });
+    return keys;
+  }
+  std::vector<std::pair<uint64_t, int32_t>> keyed;
+  keyed.reserve(n);
+  for (int32_t id : ids) keyed.emplace_back(TextOrderKey(static_cast<uint32_t>(id)), id);
+  positions(keyed, [](const std::pair<uint64_t, int32_t>& k) { return std::to_string(k.second); });
+  return keys;
+}
+
 std::wstring tEntryRangeWhere(const tcDbTable& table, const std::vector<std::wstring>& bounds, size_t k,
                               std::vector<tsDbValue>& params) {
   params.clear();
@@ -487,10 +518,7 @@ std::vector<std::unique_ptr<tcSQLiteTreeReader::tcCursor>> FileParts(tsBulkLoadJ
                                                                      const std::wstring& orderBy) {
   tcSQLiteTreeReader& reader = *job.directTree;
   const int parts = tDirectReadParts(job.ids.size(), job.batchSize);
-  std::vector<std::string> keys;
-  keys.reserve(job.ids.size());
-  for (int32_t id : job.ids) keys.push_back(std::to_string(id));
-  std::sort(keys.begin(), keys.end());
+  const std::vector<std::string> keys = tEntryPartKeys(job.ids, parts);
   const wxString column = table.Col("entry_id");
   std::vector<std::unique_ptr<tcSQLiteTreeReader::tcCursor>> cursors;
   for (int p = 0; p < parts; ++p) {
@@ -498,11 +526,11 @@ std::vector<std::unique_ptr<tcSQLiteTreeReader::tcCursor>> FileParts(tsBulkLoadJ
     std::vector<std::string> bounds;
     if (p > 0) {
       where = (column + " >= ?").ToStdWstring();
-      bounds.push_back(keys[keys.size() * static_cast<size_t>(p) / static_cast<size_t>(parts)]);
+      bounds.push_back(keys[static_cast<size_t>(p - 1)]);
     }
     if (p + 1 < parts) {
       where += (where.empty() ? L"" : L" AND ") + (column + " < ?").ToStdWstring();
-      bounds.push_back(keys[keys.size() * static_cast<size_t>(p + 1) / static_cast<size_t>(parts)]);
+      bounds.push_back(keys[static_cast<size_t>(p)]);
     }
     cursors.push_back(reader.Start(table.SelectSql(orderBy, where).ToStdWstring(), bounds));
     if (!cursors.back()) return {};

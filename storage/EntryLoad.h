@@ -192,6 +192,13 @@ bool tBulkQueryInRanges(size_t ids, size_t documentEntries, int batchSize, bool 
 // server compares texts (an order other than this one only makes ranges
 // overlap, and rows of an entry already built are passed over).
 std::vector<std::wstring> tEntryRangeBounds(const std::vector<int32_t>& ids, size_t perRange);
+
+// Where the SQLite file's parts read from: of the ids as texts in their
+// order (an id given twice counted twice), the one at k * ids / parts for
+// each k from 1 to parts - 1; part 0 is everything below the first, part
+// k from key k-1 up to key k, the last from the last key on. Empty for
+// fewer than two parts or no ids.
+std::vector<std::string> tEntryPartKeys(const std::vector<int32_t>& ids, int parts);
 // The WHERE clause of range k of those bounds (its one or two values).
 std::wstring tEntryRangeWhere(const tcDbTable& table, const std::vector<std::wstring>& bounds, size_t k,
                               std::vector<tsDbValue>& params);

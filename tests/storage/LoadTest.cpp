@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <condition_variable>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <set>
 #include <sstream>
@@ -1680,6 +1682,47 @@ TEST(EntryLoad, RangeRowsGoOnInTheirEntriesOrder) {
     for (const auto& batch : job.results) got.push_back(tags(batch));
     got.push_back(tags(rest));
     EXPECT_EQ(c.batches, got);
+  }
+}
+
+// The keys where the SQLite file's parts start: order statistics of the ids
+// as texts, the same as the ids' texts sorted and read at k * n / parts.
+TEST(EntryLoad, FilePartKeysAreTheTextsAtTheirShares) {
+  struct {
+    std::vector<int32_t> ids;
+    int parts;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {{5, 40, 300, 1000, 7}, 2, {"40"}},             // "1000" "300" | "40" "5" "7"
+      {{5, 40, 300, 1000, 7}, 3, {"300", "5"}},       // at 1 and 3
+      {{5, 40, 300, 1000, 7}, 1, {}},                 // one part: no key
+      {{}, 3, {}},
+      {{9, 9, 9, 10}, 2, {"9"}},                      // "10" "9" | "9" "9": an id twice counts twice
+      {{2147483647, 0, 100, 20, 1, 10, 2, 99}, 4, {"10", "2", "2147483647"}},
+      {{-5, 3, -10, 12}, 2, {"12"}},                  // "-10" "-5" | "12" "3"
+      {{7}, 3, {"7", "7"}},                           // more parts than ids: the parts before are empty
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.keys, tEntryPartKeys(c.ids, c.parts)) << c.ids.size() << "/" << c.parts;
+  // Many ids of every length, with and without a sign among them, against
+  // every text sorted.
+  std::mt19937 random(120);
+  for (bool signs : {false, true}) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 20000; ++i) {
+      const int digits = 1 + static_cast<int>(random() % 9);
+      int32_t id = static_cast<int32_t>(random() % static_cast<uint32_t>(std::pow(10, digits)));
+      if (signs && i % 7 == 0) id = -id;
+      ids.push_back(id);
+    }
+    ids.push_back(2147483647);
+    std::vector<std::string> texts;
+    for (int32_t id : ids) texts.push_back(std::to_string(id));
+    std::sort(texts.begin(), texts.end());
+    for (int parts : {2, 3, 7}) {
+      std::vector<std::string> expected;
+      for (int p = 1; p < parts; ++p) expected.push_back(texts[texts.size() * static_cast<size_t>(p) / static_cast<size_t>(parts)]);
+      EXPECT_EQ(expected, tEntryPartKeys(ids, parts)) << parts << " parts, signs " << signs;
+    }
   }
 }
 

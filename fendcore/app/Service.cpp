@@ -24,6 +24,12 @@ std::set<std::string>& AskedFor() {
   return asked;
 }
 
+// Services reported as not installed since they were last installed.
+std::set<std::string>& Reported() {
+  static std::set<std::string> reported;
+  return reported;
+}
+
 }  // namespace
 
 void tInstallNamedService(const char* name, std::shared_ptr<tiService> service) {
@@ -37,7 +43,10 @@ void tInstallNamedService(const char* name, std::shared_ptr<tiService> service) 
         named.erase(it);
         break;
       }
-    if (service) named.emplace_back(name, service);
+    if (service) {
+      named.emplace_back(name, service);
+      Reported().erase(name);  // removed again later, it is reported anew
+    }
   }
   if (service) kwLog(L"Service[%hs]:%hs", name, service->ImplementationName());
 }
@@ -51,9 +60,8 @@ std::shared_ptr<tiService> tNamedService(const char* name) {
 
 void tReportMissingService(const char* name) {
   {
-    static std::set<std::string> reported;
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!reported.insert(name).second) return;
+    if (!Reported().insert(name).second) return;
   }
   kwLog(L"Service not installed: %hs", name);
   tSoftAssert(false, __FILE__, __LINE__, name, L"Service not installed");

@@ -12,7 +12,8 @@
 // Rules:
 // - A service that is not installed is a fault of the start-up: the first
 //   call reports a soft assertion and logs "Service not installed: <name>",
-//   then the interface's own bodies answer.
+//   then the interface's own bodies answer. A service installed and then
+//   removed is missing anew: its next call is reported again.
 // - Every service that code linked into the program asks for with
 //   tService<T>() is known by name before main() starts (tService marks its
 //   interface), so the composition root checks after installing that each
@@ -42,7 +43,8 @@ class tiService {
 void tInstallNamedService(const char* name, std::shared_ptr<tiService> service);
 // The installed implementation, or null.
 std::shared_ptr<tiService> tNamedService(const char* name);
-// Reports a service that is not installed (once per name).
+// Reports a service that is not installed (once per name until it is
+// installed).
 void tReportMissingService(const char* name);
 // Name and implementation name of every installed service of this kind.
 std::vector<std::pair<std::string, std::string>> tInstalledNamedServices();

@@ -54,6 +54,14 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Installs a service and removes it again: whatever was reported of it
+// before, it is missing afresh.
+template <class T>
+void MissingAfresh() {
+  tInstallService<T>(std::make_shared<T>());
+  tInstallNamedService(T::kServiceName, nullptr);
+}
+
 bool Listed(const char* name, const char* implementation) {
   for (const auto& n : tInstalledNamedServices())
     if (n.first == name && n.second == implementation) return true;
@@ -62,15 +70,25 @@ bool Listed(const char* name, const char* implementation) {
 
 }  // namespace
 
+// Reported once while it is missing; installed and removed again (as a
+// window that provided it closes), it is missing anew and reported again.
 TEST(Service, OneNotInstalledIsReportedOnceAndAnswersWithTheInterfacesOwnBodies) {
+  MissingAfresh<tiGreeting>();
   tcCountingAsserts asserts;
   tcAssertHandler* before = tcErrorHandlers::GetAssertHandler();
   tcErrorHandlers::RegisterAssertHandler(&asserts);
   EXPECT_EQ(tService<tiGreeting>().Greet(), "nobody");
   EXPECT_EQ(tService<tiGreeting>().Greet(), "nobody");
+  const size_t first = asserts.exprs.size();
+  tInstallService<tiGreeting>(std::make_shared<tcWindowGreeting>("window"));
+  EXPECT_EQ(tService<tiGreeting>().Greet(), "window");
+  tInstallNamedService(tiGreeting::kServiceName, nullptr);
+  EXPECT_EQ(tService<tiGreeting>().Greet(), "nobody");
+  EXPECT_EQ(tService<tiGreeting>().Greet(), "nobody");
   tcErrorHandlers::RegisterAssertHandler(before);
-  ASSERT_EQ(asserts.exprs.size(), 1u);
-  EXPECT_NE(asserts.exprs[0].find("test_greeting"), std::string::npos) << asserts.exprs[0];
+  EXPECT_EQ(first, 1u);
+  ASSERT_EQ(asserts.exprs.size(), 2u);
+  for (const std::string& e : asserts.exprs) EXPECT_NE(e.find("test_greeting"), std::string::npos) << e;
 }
 
 TEST(Service, AScopedOneReplacesTheInstalledOneAndGivesItBack) {
@@ -113,6 +131,7 @@ TEST(Service, StartUpsCheckFindsAServiceAskedForButNotInstalled) {
   EXPECT_TRUE(Contains(tServicesAskedFor(), "test_greeting"));
   EXPECT_FALSE(Contains(tServicesAskedFor(), "test_other")) << "only installed, never asked for";
 
+  MissingAfresh<tiNeverCalled>();
   tcCountingAsserts asserts;
   tcAssertHandler* before = tcErrorHandlers::GetAssertHandler();
   tcErrorHandlers::RegisterAssertHandler(&asserts);

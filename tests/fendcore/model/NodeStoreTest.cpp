@@ -50,38 +50,39 @@ size_t Resident() {
 
 // Blocks freed, as when a large document closes, give their memory back to
 // the system: no more than the few megabytes the store keeps for reuse stay.
+// The test's own list of the blocks is written before the first figure and
+// kept past the last: grown and freed between them, it was counted as the
+// store's wherever the heap kept its freed memory (below thresholds that
+// earlier frees of the process raise).
 TEST(NodeStore, FreedBlocksGiveTheirMemoryBack) {
   if (!kResidentShowsTheStore) GTEST_SKIP() << "resident memory includes the sanitizer's shadow";
+  std::vector<void*> blocks(600000);  // about 60 MiB of blocks
   const size_t before = Resident();
   ASSERT_GT(before, 0u);
-  std::vector<void*> blocks;
-  for (int i = 0; i < 600000; ++i) {  // about 60 MiB
-    void* p = tNodeStoreAllocate(104);
+  for (void*& p : blocks) {
+    p = tNodeStoreAllocate(104);
     std::memset(p, 1, 104);
-    blocks.push_back(p);
   }
   const size_t full = Resident();
   EXPECT_GT(full, before + (size_t)50 * 1024 * 1024);
   for (void* p : blocks) tNodeStoreFree(p, 104);
-  blocks.clear();
-  blocks.shrink_to_fit();
   EXPECT_LT(Resident(), before + (size_t)8 * 1024 * 1024)
       << "resident before " << before << ", full " << full;
 }
 
 // Blocks made on one thread and freed on another, while the first one still
 // makes more and after it ended, keep their bytes and give their memory back.
+// The lists of the blocks are written before the first figure and kept past
+// the last, as above.
 TEST(NodeStore, BlocksFreedOnAnotherThreadKeepTheirBytesAndGiveTheirMemoryBack) {
+  std::vector<char*> blocks(600000), mine(20000);  // about 60 MiB of blocks, and 2 MiB
   const size_t before = Resident();
   ASSERT_GT(before, 0u);
-  std::vector<char*> blocks, mine;
-  blocks.reserve(600000);
-  mine.reserve(20000);
   std::thread maker([&] {
-    for (int i = 0; i < 600000; ++i) {  // about 60 MiB
+    for (size_t i = 0; i < blocks.size(); ++i) {
       char* p = static_cast<char*>(tNodeStoreAllocate(104));
       std::memset(p, (char)(i & 0x7F), 104);
-      blocks.push_back(p);
+      blocks[i] = p;
     }
   });
   maker.join();
@@ -90,10 +91,9 @@ TEST(NodeStore, BlocksFreedOnAnotherThreadKeepTheirBytesAndGiveTheirMemoryBack) 
   std::thread freer([&] {
     for (size_t i = 0; i < blocks.size(); i += 2) tNodeStoreFree(blocks[i], 104);
   });
-  for (int i = 0; i < 20000; ++i) {
-    char* p = static_cast<char*>(tNodeStoreAllocate(104));
+  for (char*& p : mine) {
+    p = static_cast<char*>(tNodeStoreAllocate(104));
     std::memset(p, 0xFF, 104);
-    mine.push_back(p);
   }
   freer.join();
   bool kept = true;
@@ -103,10 +103,6 @@ TEST(NodeStore, BlocksFreedOnAnotherThreadKeepTheirBytesAndGiveTheirMemoryBack) 
   EXPECT_TRUE(kept) << "a block still in use was handed out again";
   for (size_t i = 1; i < blocks.size(); i += 2) tNodeStoreFree(blocks[i], 104);
   for (char* p : mine) tNodeStoreFree(p, 104);
-  blocks.clear();
-  blocks.shrink_to_fit();
-  mine.clear();
-  mine.shrink_to_fit();
   if (kResidentShowsTheStore)
     EXPECT_LT(Resident(), before + (size_t)8 * 1024 * 1024) << "resident before " << before;
 }

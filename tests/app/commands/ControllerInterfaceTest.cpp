@@ -117,9 +117,12 @@ TEST_F(ControllerInterfaceTest, FlagsAndUserSettings) {
   ic.ICallMethod("SuspendEditEvents", {});
   EXPECT_EQ(tsSuperuserSettings::EditEventsSuspended(), suspended);
 
+  // The preference store lasts the process, and the toggle declares the key
+  // it is given: each run of the test takes a key not declared yet.
+  static int run = 0;
   tcOptions* store = tOptions();
-  const std::wstring group = L"/CommandsTest", key = L"Undeclared";
-  EXPECT_LT(store->FindPropertyIndex(group, key), 0);
+  const std::wstring group = L"/CommandsTest", key = L"Undeclared" + std::to_wstring(++run);
+  ASSERT_LT(store->FindPropertyIndex(group, key), 0);
   EXPECT_TRUE(ic.ICallMethod("ToggleUserSetting", {group, key}));
   EXPECT_GE(store->FindPropertyIndex(group, key), 0);
   EXPECT_TRUE(store->GetBool(group, key, false));

@@ -324,10 +324,19 @@ int tDoDocumentConsistencyChecks(tcDocument* doc) {
   tRunParts(parts, [&](int part) {
     const size_t from = trees.size() * static_cast<size_t>(part) / static_cast<size_t>(parts);
     const size_t to = trees.size() * static_cast<size_t>(part + 1) / static_cast<size_t>(parts);
-    for (size_t i = from; i < to; ++i) {
+    // A part checks its trees in the order they lie in memory: a section's
+    // entries are in their sorted order, but their nodes lie in the node
+    // store in the order they were made (a file's order), each kind in
+    // slabs of its own, so the walk goes forward through each slab instead
+    // of jumping about them. The checks' count does not depend on the order.
+    std::vector<tcNode*> mine(trees.begin() + static_cast<std::ptrdiff_t>(from),
+                              trees.begin() + static_cast<std::ptrdiff_t>(to));
+    std::sort(mine.begin(), mine.end(), std::less<tcNode*>());
+    const size_t count = mine.size();
+    for (size_t i = 0; i < count; ++i) {
       // The tree some steps ahead is asked for from memory now.
-      if (i + kPrefetchAhead < to) tPrefetchObject(trees[i + kPrefetchAhead]);
-      checks[static_cast<size_t>(part)].CheckTree(trees[i]);
+      if (i + kPrefetchAhead < count) tPrefetchObject(mine[i + kPrefetchAhead]);
+      checks[static_cast<size_t>(part)].CheckTree(mine[i]);
     }
   });
   int problems = top.Problems();

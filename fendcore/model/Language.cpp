@@ -451,6 +451,10 @@ void AskAheadForValues(size_t i, size_t end, NodeAt nodeAt) {
 // headwords of its run again, but for those the caller kept.
 class tcKeyedResort {
  public:
+  // Entries from which the sort reads, sorts and numbers in parts on
+  // several threads.
+  static constexpr size_t kEntriesPerPart = 20000;
+
   // The children as the sort leaves them, each entry with its key prefix.
   struct tsKeyed {
     uint64_t prefix;
@@ -720,9 +724,6 @@ class tcKeyedResort {
     }
   }
 
-  // Entries from which the sort reads and sorts in parts on several threads.
-  static constexpr size_t kEntriesPerPart = 20000;
-
   const tcLanguage* m_section;
   tcChildList& m_children;
   std::vector<uint64_t>& m_prefixes;
@@ -758,17 +759,30 @@ bool tcLanguage::ResortByKeys(size_t n, bool notify, bool fixHomonyms, const tsK
               [](const std::pair<tcEntry*, int>& a, const std::pair<tcEntry*, int>& b) {
                 return std::less<const tcEntry*>()(a.first, b.first);
               });
+  const size_t count = renumber.size();
+  if (notify) {
+    for (size_t i = 0; i < count; ++i) {
+      tcEntry* e = renumber[i].first;
+      e->SetHomNum(renumber[i].second);
+      Evt_LemmaHomNumChanged.Trigger(nullptr, e);
+    }
+    return true;
+  }
+  // Without listeners many numbers are written in parts on the processors:
+  // each entry is renumbered once, and a part writes only the values of its
+  // own entries (the node store's blocks may be asked for on any thread).
   // Each entry and then its block of values are asked for ahead: after the
   // sort they lie cold, and the numbers of a file whose headwords repeat
-  // touch most entries of the section (without listeners, which could
-  // take entries away while they are told).
-  const size_t count = renumber.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (!notify) AskAheadForValues<true>(i, count, [&](size_t k) { return renumber[k].first; });
-    tcEntry* e = renumber[i].first;
-    e->SetHomNum(renumber[i].second);
-    if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, e);
-  }
+  // touch most entries of the section.
+  const int parts = tPartsFor(count, tcKeyedResort::kEntriesPerPart);
+  tRunParts(parts, [&](int part) {
+    const size_t from = count * static_cast<size_t>(part) / static_cast<size_t>(parts);
+    const size_t to = count * static_cast<size_t>(part + 1) / static_cast<size_t>(parts);
+    for (size_t i = from; i < to; ++i) {
+      AskAheadForValues<true>(i, to, [&](size_t k) { return renumber[k].first; });
+      renumber[i].first->SetHomNum(renumber[i].second);
+    }
+  });
   return true;
 }
 

@@ -171,9 +171,10 @@ TEST(SectionInsert, MixedEditsKeepTheOrder) {
 // A re-sort that numbers the homonyms does it in the sort's own pass; the
 // numbers are those of sorting and then numbering in a walk of its own,
 // with collation ties, entries without a headword and numbers given before;
-// also for entries enough to be sorted in parts on several threads.
+// also for entries enough to be sorted in parts on several threads, and
+// enough whose number changes for the numbers to be written in parts too.
 TEST(SectionInsert, ResortNumbersHomonymsAsASeparateWalkWould) {
-  for (int count : {800, 45000})
+  for (int count : {800, 45000, 100000})
   for (bool reverse : {false, true}) {
     SCOPED_TRACE(reverse ? "sort method" : "collation");
     SCOPED_TRACE(count);

@@ -16,6 +16,7 @@
 #include "common/TextUtils.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/UnattendedScope.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -54,7 +55,6 @@ class MultiDoc : public ::testing::Test {
   void SetUp() override {
     tMultiDocuments().Clear();
     tMultiDocuments().TimingStats().Clear();
-    tApp()->SetNoUserInteraction(true);
   }
   void TearDown() override {
     tMultiDocuments().Clear();
@@ -77,6 +77,7 @@ class MultiDoc : public ::testing::Test {
     testsupport::WriteFile(dir.file(name), text);
     return tFromUTF8(dir.file(name));
   }
+  tcUnattendedScope unattended;  // given back as it was when the test ends
   testsupport::TempDir dir;
   tcDocument open;
 };

@@ -40,7 +40,11 @@ TEST(StressConfig, LinesSetTheirValuesAndMalformedOnesChangeNothing) {
     std::wstring user;
     int speed;
   };
-  // Each line after the defaults, in order; the state after it.
+  // Each line after the defaults, in order; the state after it. The run's
+  // state lasts the process (a configuration file read by another test sets
+  // its speed): the test starts from the defaults itself.
+  tStressRun().sMonkeyUsername = L"Bob";
+  tStressRun().nMonkeySpeedPercent = 100;
   const Case cases[] = {
       {L"USER = bob", L"bob", 100},
       {L" #user=x", L"bob", 100},     // "#" after a blank: the key is "#user", no effect

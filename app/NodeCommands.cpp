@@ -35,7 +35,7 @@ void DeleteFromDoc(tcDocument* doc, tcNode* node) {
     doc->SetDirty();
   } else {
     if (node->GetParent()) node->RemoveNode();
-    delete node;
+    tDeleteNode(node);
   }
 }
 

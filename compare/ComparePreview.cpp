@@ -45,7 +45,7 @@ const char* const kFrameBar = "<u><span style=\"border:1px dotted navy\">|</span
 // framed.
 std::string MarkedText(const tcText* node, const tcNode* other) {
   const std::wstring& text = node->GetTextW();
-  const tcText* otherText = dynamic_cast<const tcText*>(other);
+  const tcText* otherText = tNodeCast<const tcText>(other);
   if (!otherText) {
     if (text.empty()) return std::string();
     return tMarkTextDifferences(text, {{0, (int32_t)text.size()}}, {}, kFrameOpen, kFrameClose, kFrameBar);

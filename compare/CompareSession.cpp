@@ -658,7 +658,7 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
   tcLanguage* section = LeftSection();
   if (!item->pRight || !section || !m_pDocLeft) return;
-  tcEntry* entry = dynamic_cast<tcEntry*>(m_pDocLeft->AllocateElementByID(NODE_ENTRY, true, false));
+  tcEntry* entry = tNodeCast<tcEntry>(m_pDocLeft->AllocateElementByID(NODE_ENTRY, true, false));
   if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pNewEntry!=NULL")) return;
   KeepSourceID(entry, item->pRight);
   entry->SetLemmaSign(item->pRight->GetLemmaSignL());

@@ -273,7 +273,7 @@ tcCorpusSearchThread::~tcCorpusSearchThread() {
   m_bPaused = false;
   Wait();
   for (tsCorpusResult* r : m_results) delete r;
-  delete m_pEntry;
+  tDeleteNode(m_pEntry);
 }
 
 void tcCorpusSearchThread::Run() {
@@ -577,7 +577,7 @@ tcCorpusSearch::~tcCorpusSearch() {
     m_pWorker->SetPaused(false);
     delete m_pWorker;  // waits for the thread
   } else {
-    delete m_pEntry;
+    tDeleteNode(m_pEntry);
   }
 }
 
@@ -688,7 +688,7 @@ void tcCorpus::DropSearch(tcCorpusSearch* search) {
 
 int tcCorpus::Search(const std::wstring& query, tcNode* entryCopy) {
   if (query.empty()) {
-    delete entryCopy;
+    tDeleteNode(entryCopy);
     return 0;
   }
   tsCorpusSearchOptions options;
@@ -717,7 +717,7 @@ int tcCorpus::Search(const std::wstring& query, tcNode* entryCopy) {
   if (matched) {
     m_searches.remove(matched);
     m_searches.push_back(matched);
-    delete entryCopy;
+    tDeleteNode(entryCopy);
   } else {
     auto* s = new tcCorpusSearch(this, query, entryCopy, options);
     m_pCurrentSearch = s;

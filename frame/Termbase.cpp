@@ -217,7 +217,7 @@ void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& props) 
         tcNode* e = section->GetChild(i);
         if (!e || e->GetElementTypeID() != entry->GetID()) continue;
         for (tcElement* language : added) AutoAddRequiredChild(e, language, false);
-        if (tcEntry* changed = dynamic_cast<tcEntry*>(e); changed && !added.empty()) changed->SetChanged(true, false);
+        if (tcEntry* changed = tNodeCast<tcEntry>(e); changed && !added.empty()) changed->SetChanged(true, false);
       }
     }
     tcLog::Log(L"Done auto-adding new termbase language nodes to existing entries, if any");

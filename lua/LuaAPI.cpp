@@ -189,14 +189,14 @@ bool NodeIs(void* p, const char* type) {
   for (const auto& k : kKinds) {
     if (std::strcmp(type, k.name) != 0) continue;
     if (k.kind < 0) return true;
-    if (k.kind == NODE_REFERENCES) return dynamic_cast<const tcReferences*>(n) != nullptr;
-    if (k.kind == NODE_DICTIONARY) return dynamic_cast<const tcDictionary*>(n) != nullptr;
-    if (k.kind == NODE_SECTION) return dynamic_cast<const tcLanguage*>(n) != nullptr;
-    if (k.kind == NODE_SUBENTRY) return dynamic_cast<const tcSubentry*>(n) != nullptr;
-    if (k.kind == NODE_ENTRY) return dynamic_cast<const tcEntry*>(n) != nullptr;
-    if (k.kind == NODE_ERROR) return dynamic_cast<const tcErrorNode*>(n) != nullptr;
-    if (k.kind == NODE_CDATA) return dynamic_cast<const tcCDATA*>(n) != nullptr;
-    if (k.kind == NODE_TEXTNODE) return dynamic_cast<const tcText*>(n) != nullptr;
+    if (k.kind == NODE_REFERENCES) return tNodeCast<const tcReferences>(n) != nullptr;
+    if (k.kind == NODE_DICTIONARY) return tNodeCast<const tcDictionary>(n) != nullptr;
+    if (k.kind == NODE_SECTION) return tNodeCast<const tcLanguage>(n) != nullptr;
+    if (k.kind == NODE_SUBENTRY) return tNodeCast<const tcSubentry>(n) != nullptr;
+    if (k.kind == NODE_ENTRY) return tNodeCast<const tcEntry>(n) != nullptr;
+    if (k.kind == NODE_ERROR) return tNodeCast<const tcErrorNode>(n) != nullptr;
+    if (k.kind == NODE_CDATA) return tNodeCast<const tcCDATA>(n) != nullptr;
+    if (k.kind == NODE_TEXTNODE) return tNodeCast<const tcText>(n) != nullptr;
     return n->IsElementNode();
   }
   return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -13,6 +14,7 @@
 #include "common/Reporters.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Node.h"
 #include "lua/LuaRuntime.h"
 
 class tcNode;
@@ -25,6 +27,16 @@ class tcIORegistry;
 class tcSpecialType;
 
 std::vector<int> tlIntList(const std::vector<uint32_t>& ids);
+
+// Frees an object a script owned: a node through tDeleteNode (its class's
+// own destructor and size), anything else with delete.
+template <class T>
+void tlDeleteOwned(T* p) {
+  if constexpr (std::is_base_of_v<tcNode, T>)
+    tDeleteNode(p);
+  else
+    delete p;
+}
 
 // Unlinks child from parent (when it is a child) and hands the removed tree
 // to the script, which frees it unless it puts it into a tree again. lo is

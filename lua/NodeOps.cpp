@@ -121,7 +121,7 @@ void tlSetChildAt(tcNode* n, int i, tcNode* child) {
     if (tcDocument* doc = n->GetDoc())
       doc->DeleteTreeFromMem(old);
     else
-      delete old;
+      tDeleteNode(old);
   }
   tlTreeChanged();
 }
@@ -138,12 +138,12 @@ void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree
   // ignore), text, error code and entry marks.
   for (const tsAttrValue& v : n->GetAttributeValues())
     if (!ctx.IsIgnored(n->GetElementTypeID(), v.id)) target->SetStoredPacked(v.id, v.packed.str());
-  const tcText* text = dynamic_cast<const tcText*>(n);
-  if (tcText* to = dynamic_cast<tcText*>(target); text && to) to->SetText(text->GetTextW());
-  const tcErrorNode* error = dynamic_cast<const tcErrorNode*>(n);
-  if (tcErrorNode* to = dynamic_cast<tcErrorNode*>(target); error && to) to->SetErrorType(error->GetErrorType());
-  const tcEntry* entry = dynamic_cast<const tcEntry*>(n);
-  if (tcEntry* to = dynamic_cast<tcEntry*>(target); entry && to) to->SetEditFlags(entry->GetEditFlags());
+  const tcText* text = tNodeCast<const tcText>(n);
+  if (tcText* to = tNodeCast<tcText>(target); text && to) to->SetText(text->GetTextW());
+  const tcErrorNode* error = tNodeCast<const tcErrorNode>(n);
+  if (tcErrorNode* to = tNodeCast<tcErrorNode>(target); error && to) to->SetErrorType(error->GetErrorType());
+  const tcEntry* entry = tNodeCast<const tcEntry>(n);
+  if (tcEntry* to = tNodeCast<tcEntry>(target); entry && to) to->SetEditFlags(entry->GetEditFlags());
   if (!tree) return;
   for (const tcNode* c : n->GetChildren()) {
     if (c == target || target->IsDescendantOf(c)) continue;

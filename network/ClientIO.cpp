@@ -534,7 +534,7 @@ bool tcClientIO::LogOnAgain() {
   std::map<uint32_t, std::wstring> bases;
   bases.swap(m_mapCheckoutBase);
   for (uint32_t id : held) {
-    tcEntry* entry = m_pDoc ? dynamic_cast<tcEntry*>(m_pDoc->FindNodeInTree(id)) : nullptr;
+    tcEntry* entry = m_pDoc ? tNodeCast<tcEntry>(m_pDoc->FindNodeInTree(id)) : nullptr;
     if (!entry) continue;  // deleted here
     tcCheckout status;
     teChangedStatus changed;
@@ -628,7 +628,7 @@ bool tcClientIO::ReadStructure(const tcPTree& data) {
 tcDictionary* tcClientIO::MakeRoot(const tcPTree& data) {
   tcNode* rootNode =
       m_pDoc->AllocateElementWithID(m_pDoc->GetDTD()->GetElementByID(1), tPTreeGetID(data, L"RootNodeID", 1));
-  tcDictionary* root = dynamic_cast<tcDictionary*>(rootNode);
+  tcDictionary* root = tNodeCast<tcDictionary>(rootNode);
   if (!root) {
     if (rootNode) m_pDoc->DeleteTreeFromMem(rootNode);
     AddLoadProblem(teReportSeverity::Error, L"The document root from the server cannot be made.");
@@ -655,7 +655,7 @@ bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
   for (int k = 0; k < numSections; ++k) {
     const std::wstring p = L"Section" + std::to_wstring(k);
     kwLog(L"Client:LoadSection:%d/%d", k + 1, numSections);
-    tcLanguage* section = dynamic_cast<tcLanguage*>(
+    tcLanguage* section = tNodeCast<tcLanguage>(
         m_pDoc->AllocateElementWithID(dtd->GetElementByID(2), tPTreeGetID(data, p + L"ID", 0)));
     if (!section) {
       AddLoadProblemF(teReportSeverity::Error, L"The section %d from the server cannot be made.", k);
@@ -716,7 +716,7 @@ void tcClientIO::MakeEntryStubs(tEntryLists& lists) {
     rows.swap(it->second);  // given back section by section
     for (const auto& kv : rows) {
       const uint32_t id = kv.first;
-      tcEntry* e = entryElement ? dynamic_cast<tcEntry*>(m_pDoc->AllocateElementWithID(entryElement, id)) : nullptr;
+      tcEntry* e = entryElement ? tNodeCast<tcEntry>(m_pDoc->AllocateElementWithID(entryElement, id)) : nullptr;
       if (!e) {
         kwLog(L"Client: the entry %u cannot be made", id);
         continue;
@@ -780,7 +780,7 @@ bool tcClientIO::ReadEntryInto(tcNode* node, const std::wstring& hex) {
 bool tcClientIO::LoadEntry(tcNode* node, bool& invalidated, bool) {
   invalidated = false;
   if (!node) return false;
-  tcEntry* entry = dynamic_cast<tcEntry*>(node);
+  tcEntry* entry = tNodeCast<tcEntry>(node);
   if ((entry && entry->IsNew()) || IsFullyLoaded(node->GetID())) return true;
   tcPTree params, result;
   params.put(L"entryid", std::to_wstring(node->GetID()));
@@ -1273,7 +1273,7 @@ bool tcClientIO::ApplyDeletionUpdate(const tcPTree& m) {
   const uint32_t id = tPTreeGetID(m, L"DeletedNodeID", 0);
   kwLog(L"io.PollForUpdates:ID=%u", id);
   tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
-  tcEntry* entry = dynamic_cast<tcEntry*>(node);
+  tcEntry* entry = tNodeCast<tcEntry>(node);
   if (!entry) {
     kwLogWarning(L"SaveDeleted called for node not found in document (possibly already deleted?) NodeID=%u", id);
     return true;
@@ -1301,7 +1301,7 @@ void tcClientIO::TakeStoredEntry(tcNode* node, bool inserted, tcLanguage* sectio
   else
     MarkAsStubOnly(node);
   if (inserted) {
-    tcEntry* entry = dynamic_cast<tcEntry*>(node);
+    tcEntry* entry = tNodeCast<tcEntry>(node);
     if (!entry || !read) {
       m_setStubOnly.erase(id);
       m_pDoc->DeleteTreeFromMem(node);
@@ -1309,7 +1309,7 @@ void tcClientIO::TakeStoredEntry(tcNode* node, bool inserted, tcLanguage* sectio
     }
     section->InsertEntry(entry);
     Evt_LemmaInserted.Trigger(nullptr, entry);
-  } else if (tcEntry* entry = dynamic_cast<tcEntry*>(node)) {
+  } else if (tcEntry* entry = tNodeCast<tcEntry>(node)) {
     // The stored form from the server: nothing of it is ours to save.
     entry->ClearEditedFlags();
     if (tcLanguage* s = entry->GetSection()) s->m_bRebuildRefCache = true;
@@ -1341,14 +1341,14 @@ bool tcClientIO::ApplyEntryUpdate(const tcPTree& m, bool& replaced) {
   tcLanguage* section = m_pDoc->GetSection(sectionIndex);
   if (!section) return false;
   tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
-  if (node && !dynamic_cast<tcEntry*>(node)) {
+  if (node && !tNodeCast<tcEntry>(node)) {
     kwLogError(L"Client: the update names node %u, which is no entry", id);
     return true;
   }
   if (isNew && node) {
     kwLogError(L"ERROR:Client is saving a new entry (ID %u), but the entry seems to not be new, it already exists", id);
   }
-  if (tcEntry* here = dynamic_cast<tcEntry*>(node); here && here->HasChanged()) {
+  if (tcEntry* here = tNodeCast<tcEntry>(node); here && here->HasChanged()) {
     // Changes not yet saved here are not thrown away.
     WarnBothChanged(here);
     return true;

@@ -678,7 +678,7 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
   {
     // A trial parse into a detached node: text that the parser cannot read
     // fully would leave error nodes in the entry.
-    tcElementNode trial(node->GetElement());
+    tcLocalElementNode trial(node->GetElement());
     if (trial.ParseXML(after, m_pDoc, 0) > 0) {
       kwLog(L"XML replace refused for entry %u: the new text does not parse", entry->GetID());
       return -1;

@@ -373,7 +373,7 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* doc, tcEntry*
 
 std::wstring tEntryExportLine(tcDocument* doc, tcEntry* entry) {
   (void)doc;
-  tcLanguage* section = dynamic_cast<tcLanguage*>(entry->GetParent());
+  tcLanguage* section = tNodeCast<tcLanguage>(entry->GetParent());
   std::wstring text = tEntryToFormattedText(section, entry, nullptr, false);
   Normalise(text);
   tStrReplace(text, L"\n", L" ");
@@ -608,13 +608,13 @@ tcNode* tChooseSection(tcDocument* doc) {
 
 int tMoveEntriesToSection(tcDocument* doc, const std::vector<tcEntry*>& entries, tcNode* target,
                           const std::function<void(tcEntry*)>& beforeMove) {
-  tcLanguage* to = dynamic_cast<tcLanguage*>(target);
+  tcLanguage* to = tNodeCast<tcLanguage>(target);
   if (!doc || !to) return 0;
   int moved = 0;
   for (tcEntry* e : entries) {
     if (!e || e->GetParent() == target) continue;
     if (!doc->RequestModify3(e, true)) continue;
-    tcLanguage* from = dynamic_cast<tcLanguage*>(e->GetParent());
+    tcLanguage* from = tNodeCast<tcLanguage>(e->GetParent());
     if (!from) continue;
     if (beforeMove) beforeMove(e);
     from->RemoveLemma(e);

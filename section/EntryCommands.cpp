@@ -192,7 +192,7 @@ tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry, b
   ctx.pTargetDoc = doc;
   tcNode* copy = entry->CloneTree(ctx);
   if (!copy || !copy->IsKindOfClass(NODE_ENTRY)) {
-    delete copy;
+    tDeleteNode(copy);
     return nullptr;
   }
   tcEntry* dup = static_cast<tcEntry*>(copy);
@@ -258,7 +258,7 @@ bool ReplaceByRestored(tcLanguage* section, tcEntry* entry, tcEntry* restored, u
     // twice. The stored state is dropped again.
     kwLogVisibleWarning(L"Entry restore: the changed entry could not be replaced");
     if (section) section->RemoveLemma(restored);
-    delete restored;
+    tDeleteNode(restored);
     return false;
   }
   // The stored state takes over the entry's ID once the old one is gone.

@@ -28,7 +28,7 @@ namespace {
 bool NoUser() { return tApp() && tApp()->GetNoUserInteraction(); }
 
 int EntryIndex(const tcEntry* entry) {
-  const tcLanguage* section = dynamic_cast<const tcLanguage*>(entry->GetParent());
+  const tcLanguage* section = tNodeCast<const tcLanguage>(entry->GetParent());
   return section ? section->FindLemmaIndex(entry) : -1;
 }
 

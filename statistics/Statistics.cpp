@@ -152,7 +152,7 @@ class tcStatsCalc {
     tcElement* e = n->GetElement();
     if (!e || e->GetID() == 1 || e->GetID() == 2) return;
     if (e->GetClass() == NODE_REFERENCES)
-      if (const tcReferences* refs = dynamic_cast<const tcReferences*>(n)) CountRefs(*refs, inScope);
+      if (const tcReferences* refs = tNodeCast<const tcReferences>(n)) CountRefs(*refs, inScope);
     int h = Find(e->GetID());
     if (h < 0) {
       tSoftAssert(false, "Statistics", 86, "0");

@@ -70,7 +70,7 @@ bool tcBuildStructure::Matches(const tcDTD& dtd) const {
 // ------------------------------------------------------------ making
 
 tsBuiltBatch::~tsBuiltBatch() {
-  for (tcNode* n : trees) delete n;
+  for (tcNode* n : trees) tDeleteNode(n);
 }
 
 namespace {
@@ -259,7 +259,7 @@ void tcEntryMaker::AddReferences() {
 
 void tcEntryBuilder::Make(const tcBuildStructure& structure, const tsTreeRow* begin, const tsTreeRow* end,
                           tsBuiltBatch& out) {
-  for (tcNode* n : out.trees) delete n;
+  for (tcNode* n : out.trees) tDeleteNode(n);
   out.entries.clear();
   out.trees.clear();
   out.values.clear();
@@ -405,7 +405,7 @@ void tcEntryBuilder::JoinTrees(tsBuiltBatch& batch, const tsBuiltBatch::tsEntry&
                          n->GetElement() ? static_cast<int>(n->GetElement()->GetID()) : 0);
     while (tcNode* child = n->GetFirstChild()) entry->AddChildLast(child);
     n->RemoveNode();
-    delete n;
+    tDeleteNode(n);
   }
 }
 

@@ -341,7 +341,7 @@ tcDictionary* tcHeaderLoader::ReadRoot() {
     }
     if (!t->GetRow()) return nullptr;
     tcNode* root = doc->AllocateElementWithID(doc->GetDTD()->GetElementByID(1), static_cast<uint32_t>(t->GetInt(0)));
-    tcDictionary* dic = dynamic_cast<tcDictionary*>(root);
+    tcDictionary* dic = tNodeCast<tcDictionary>(root);
     if (!dic) {
       tAssert("ODBC", __LINE__, "pDic");
       if (root) doc->DeleteTreeFromMem(root);
@@ -366,7 +366,7 @@ tcDictionary* tcHeaderLoader::ReadRoot() {
 void tcHeaderLoader::AddSection(int32_t id, const std::wstring& name, int32_t options, const std::wstring& quicklinks,
                                 int32_t sortIndex) {
   tcDocument* doc = m_IO.GetDoc();
-  tcLanguage* section = dynamic_cast<tcLanguage*>(
+  tcLanguage* section = tNodeCast<tcLanguage>(
       doc->AllocateElementWithID(m_pSectionElement, static_cast<uint32_t>(id)));
   if (!section) {
     m_IO.AddLoadProblemF(teReportSeverity::Error, L"The section %d could not be made.", id);
@@ -416,7 +416,7 @@ bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number, size_t
     m_IO.AddLoadProblem(teReportSeverity::Error, L"The structure of the database has no entry element type (4).");
     return false;
   }
-  tcEntry* entry = dynamic_cast<tcEntry*>(m_IO.GetDoc()->AllocateElementWithID(m_pEntryElement, id));
+  tcEntry* entry = tNodeCast<tcEntry>(m_IO.GetDoc()->AllocateElementWithID(m_pEntryElement, id));
   if (!entry) {
     m_IO.AddLoadProblemF(teReportSeverity::Error, L"The entry %u could not be made.", id);
     return true;

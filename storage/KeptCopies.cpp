@@ -40,7 +40,7 @@ std::wstring tcKeptCopies::PutIntoDocument(tsCopy& c, std::vector<tcEntry*>& add
   ctx.pTargetDoc = doc;
   tcNode* node = c.copy->CloneTree(ctx);
   if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
-    delete node;
+    tDeleteNode(node);
     kwLog(L"The copy of the entry %ls could not be made", c.name.c_str());
     return std::wstring();
   }
@@ -68,7 +68,7 @@ void tcKeptCopies::Keep(tcEntry* entry, const std::wstring& name) {
   tcLanguage* section = entry->GetSection();
   tcCloneContext ctx;
   ctx.pSourceDoc = m_IO.GetDoc();
-  std::unique_ptr<tcNode> copy(entry->CloneTree(ctx));
+  tNodePtr<tcNode> copy(entry->CloneTree(ctx));
   if (!section || !copy) {
     kwLog(L"No copy could be taken of the entry %ls", name.c_str());
     return;

@@ -30,7 +30,7 @@ class tcKeptCopies {
  private:
   struct tsCopy {
     tcLanguage* section;
-    std::unique_ptr<tcNode> copy;
+    tNodePtr<tcNode> copy;
     std::wstring name;
   };
   // The copy made into a new entry of its section; the text that names it

@@ -73,12 +73,12 @@ void tcLoadedEntries::Clear(tcNode* node) {
     if (doc)
       doc->DeleteTreeFromMem(child);
     else
-      delete child;
+      tDeleteNode(child);
   }
   std::vector<uint32_t> ids;
   for (const tsAttrValue& a : node->GetAttributeValues())
     if (a.id != 1 && a.id != 6) ids.push_back(a.id);
   for (uint32_t id : ids) node->RemoveAttribute(id);
-  if (auto* entry = dynamic_cast<tcEntry*>(node))
+  if (auto* entry = tNodeCast<tcEntry>(node))
     if (tcLanguage* section = entry->GetSection()) section->m_bRebuildRefCache = true;
 }

@@ -681,7 +681,7 @@ void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, const 
   };
   std::vector<tcNode*> nodes;
   tForEachEntry(doc, [&](int s, tcNode* node) {
-    const tcEntry* entry = dynamic_cast<const tcEntry*>(node);
+    const tcEntry* entry = tNodeCast<const tcEntry>(node);
     if (!entry) return;
     if (!how.includeIncomplete && entry->IsIncomplete()) return;
     if (how.useFilters)

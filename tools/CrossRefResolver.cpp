@@ -224,7 +224,7 @@ class tcResolver {
 
   tcNode* MakeReferences(const std::wstring& type, const std::wstring& hom, const std::vector<tcEntry*>& targets) {
     tcNode* n = m_pDoc->AllocateElementByID(6, true, false);
-    tcReferences* refs = dynamic_cast<tcReferences*>(n);
+    tcReferences* refs = tNodeCast<tcReferences>(n);
     uint32_t typeID = 0;
     if (!type.empty()) {
       tcDTD* dtd = m_pDoc->GetDTD();

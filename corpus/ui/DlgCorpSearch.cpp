@@ -333,7 +333,7 @@ void CDlgCorpSearch::SetSearchQuery(const wxString& text, tcNode* entry) {
     kwLog(L"Call UpdateProgressInfo[%ls]:DONE", query.c_str());
     if (m_pPause) m_pPause->SetLabel(tLocLabel("CORPUS_PAUSE"));
   }
-  delete copy;
+  tDeleteNode(copy);
   kwLog(L"SetSearchQuery() DONE");
 }
 

@@ -27,7 +27,7 @@ tcVariant tcNodeActionCombineAdjacentTextNodes::Apply(tcDocument* doc, tcNode* n
       doc->DeleteTreeFromMem(next);
     } else {
       node->GetParent()->RemoveChild(next);
-      delete next;
+      tDeleteNode(next);
     }
   }
   text->SetText(joined);

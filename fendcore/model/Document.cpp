@@ -125,7 +125,7 @@ tcDocument::~tcDocument() {
 
 void tcDocument::Destroy() {
   ClearClipboard();
-  delete m_pRoot;
+  tDeleteNode(m_pRoot);
   m_pRoot = nullptr;
   // Nodes still floating name neither this document nor its element types,
   // whose numbers go back below and are given to the next ones made.
@@ -164,7 +164,7 @@ void tcDocument::Destroy() {
 }
 
 bool tcDocument::CreateDoc(const std::wstring& name) {
-  delete m_pRoot;
+  tDeleteNode(m_pRoot);
   m_pRoot = nullptr;
   m_sName = name;
   tcElement* e = m_DTD.GetElementByID(1);
@@ -180,7 +180,7 @@ void tcDocument::OnLoaded() {
 
 void tcDocument::SetDictionary(tcDictionary* root) {
   if (root == m_pRoot) return;
-  delete m_pRoot;
+  tDeleteNode(m_pRoot);
   m_pRoot = root;
   if (root) {
     root->RemoveNode();
@@ -191,7 +191,7 @@ void tcDocument::SetDictionary(tcDictionary* root) {
 
 void tcDocument::SetLoadedDictionary(tcDictionary* root) {
   if (root == m_pRoot) return;
-  delete m_pRoot;
+  tDeleteNode(m_pRoot);
   m_pRoot = root;
   m_bRootNodeChanged = true;
 }
@@ -508,7 +508,7 @@ void tcDocument::DeleteTreeFromMem(tcNode* node) {
   node->RemoveNode();
   if (node == m_pRoot) m_pRoot = nullptr;
   if (node == m_pClipboard) m_pClipboard = nullptr;
-  delete node;
+  tDeleteNode(node);
 }
 
 // ---------------------------------------------------------------- ID index
@@ -691,7 +691,7 @@ void tcDocument::ClearClipboard() {
   if (m_pClipboard) {
     tcNode* c = m_pClipboard;
     m_pClipboard = nullptr;
-    delete c;
+    tDeleteNode(c);
   }
 }
 
@@ -903,7 +903,7 @@ void tDeleteEntry(tcDocument* doc, tcEntry* entry) {
     doc->DeleteTreeFromMem(entry);
   } else {
     entry->RemoveNode();
-    delete entry;
+    tDeleteNode(entry);
   }
 }
 

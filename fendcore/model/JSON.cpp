@@ -273,7 +273,7 @@ tcNode* Build(const JVal& v, tcDocument* doc, const tcDTD* dtd, std::vector<std:
   if (!el || el->kind != JVal::Text) return nullptr;
   tcElement* e = dtd->FindElementByName(el->text);
   if (!e) return nullptr;
-  std::unique_ptr<tcNode> n(doc->AllocateElement(e, false, true));
+  tNodePtr<tcNode> n(doc->AllocateElement(e, false, true));
   uint32_t id = 0;
   if (const JVal* i = v.Get(L"id"))
     if (!ToID(i, id)) return nullptr;
@@ -350,7 +350,7 @@ long tcParseToDocTreeJSON::Parse(const std::wstring& text, tcNode* parent, tcDoc
   for (const JVal* x : items) {
     tcNode* n = Build(*x, doc, dtd, ids);
     if (!n) {
-      for (tcNode* b : built) delete b;
+      for (tcNode* b : built) tDeleteNode(b);
       return 0;  // the text is JSON but not a node tree
     }
     built.push_back(n);

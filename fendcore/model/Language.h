@@ -39,9 +39,7 @@ enum { LANG_GASASE_DEPRECATED = 1, LANG_NOUNCLASSES = 2, LANG_RTL = 4 };
 
 class tcLanguage : public tcElementNode {
  public:
-  explicit tcLanguage(tcElement* element = nullptr) : tcElementNode(element) {}
-  ~tcLanguage() override;
-  int GetClassType() const override { return NODE_SECTION; }
+  explicit tcLanguage(tcElement* element = nullptr) : tcElementNode(element, NODEKIND_SECTION) {}
 
   std::wstring GetName() const { return GetAttributeSByID(1); }
   void SetName(const std::wstring& n) { SetStoredValue(1, n); }
@@ -145,6 +143,10 @@ class tcLanguage : public tcElementNode {
   std::vector<tcAttributeDesc> m_aNotesDesc;
   std::vector<std::wstring> m_aRefMarkers;
 
+ protected:
+  friend void tDeleteNode(tcNode* node) noexcept;
+  ~tcLanguage();
+
  private:
   friend class tcNode;
   // The place being looked for: headword, homonym number and, with sort
@@ -221,8 +223,7 @@ int tFixLangHomonymNumbers(tcLanguage* section);
 
 class tcDictionary : public tcElementNode {
  public:
-  explicit tcDictionary(tcElement* element = nullptr) : tcElementNode(element) {}
-  int GetClassType() const override { return NODE_DICTIONARY; }
+  explicit tcDictionary(tcElement* element = nullptr) : tcElementNode(element, NODEKIND_DICTIONARY) {}
   // Sets name, description and creator and adds the named sections (an
   // empty section name adds none).
   void Create(const std::wstring& name, const std::wstring& section1, int options1, const std::wstring& section2,
@@ -252,6 +253,10 @@ class tcDictionary : public tcElementNode {
   tcLanguage* GetSection(int i) const;
   int GetNumLanguages() const { return GetNumSections(); }
   tcLanguage* GetLanguage(int i) const { return GetSection(i); }
+
+ protected:
+  friend void tDeleteNode(tcNode* node) noexcept;
+  ~tcDictionary() = default;
 
  private:
   std::wstring m_sSoundPath;

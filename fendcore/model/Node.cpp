@@ -38,15 +38,17 @@ void tcNode::operator delete(void* p, size_t size) noexcept {
   tNodeStoreFree(p, size == sizeof(tcNode) ? size + kListRoom : size);
 }
 
-tcNode::tcNode(tcElement* element, teLists lists)
-    : m_nElement(element ? element->GetNumber() : 0),
+tcNode::tcNode(tcElement* element, teLists lists, teNodeKind kind)
+    : m_nDoc(0),
+      m_nKind(kind),
+      m_nElement(element ? element->GetNumber() : 0),
       m_nIndexHint(0),
       m_bHeldChildren(0),
       m_bKeyedChildren(0),
       m_bLists(lists == LISTS_IN_CLASS),
       m_bOwnLists(0) {}
 
-tcNode::tcNode(tcElement* element) : tcNode(element, LISTS_NONE) {
+tcNode::tcNode(tcElement* element) : tcNode(element, LISTS_NONE, NODEKIND_BARE) {
   if (tl_pBareNodeRoom == this) {
     tl_pBareNodeRoom = nullptr;
     new (ChildListAt()) tcChildList();
@@ -67,7 +69,7 @@ void tcNode::FreeChildren() {
   if (kids.size() > 256) std::sort(kids.begin(), kids.end(), std::less<tcNode*>());
   for (tcNode* c : kids) {
     c->m_pParent = nullptr;
-    delete c;
+    tDeleteNode(c);
   }
   kids.clear();
 }
@@ -85,7 +87,26 @@ tcNode::~tcNode() {
   if (GetDoc()) GetDoc()->UnindexNode(this);
 }
 
-int tcNode::GetClassType() const { return GetElement() ? GetElement()->GetClass() : NODE_NODE; }
+void tDeleteNode(tcNode* n) noexcept {
+  if (!n) return;
+  // Each class's own destructor and size (operator delete is told it).
+  switch (n->GetNodeKind()) {
+    case NODEKIND_BARE: delete n; return;
+    case NODEKIND_ELEMENT: delete static_cast<tcElementNode*>(n); return;
+    case NODEKIND_ENTRY: delete static_cast<tcEntry*>(n); return;
+    case NODEKIND_SUBENTRY: delete static_cast<tcSubentry*>(n); return;
+    case NODEKIND_TEXT: delete static_cast<tcText*>(n); return;
+    case NODEKIND_CDATA: delete static_cast<tcCDATA*>(n); return;
+    case NODEKIND_ERROR: delete static_cast<tcErrorNode*>(n); return;
+    case NODEKIND_SECTION: delete static_cast<tcLanguage*>(n); return;
+    case NODEKIND_DICTIONARY: delete static_cast<tcDictionary*>(n); return;
+    case NODEKIND_REFERENCES: delete static_cast<tcReferences*>(n); return;
+    case NODEKIND_COUNT: break;
+  }
+  tASSERT(!"a node of no known class");
+}
+
+int tcNode::ElementClassType() const { return GetElement() ? GetElement()->GetClass() : NODE_NODE; }
 
 bool tcNode::IsElementNode() const {
   int c = GetClassType();
@@ -432,7 +453,7 @@ void tcNode::DeleteAllChildren() {
   while (!Kids().empty()) {
     tcNode* c = Kids().back();
     RemoveChild(c);
-    delete c;
+    tDeleteNode(c);
   }
 }
 
@@ -494,7 +515,7 @@ void tcNode::ReorderChildren() {
 
 // ---------------------------------------------------------------- leaves
 
-tcText::tcText(const wchar_t* text, int len) : tcNode(nullptr, LISTS_NONE) { SetTextWithLen(text, len); }
+tcText::tcText(const wchar_t* text, int len) : tcNode(nullptr, LISTS_NONE, NODEKIND_TEXT) { SetTextWithLen(text, len); }
 
 void tcText::SetTextWithLen(const wchar_t* text, int len) {
   if (!text) {
@@ -526,7 +547,7 @@ void tcNode::SetOwnText(const std::wstring& text) {
         continue;
       }
       RemoveChild(c);
-      delete c;
+      tDeleteNode(c);
       continue;
     }
     ++i;
@@ -636,18 +657,18 @@ void tcEntry::SetChanged(bool content, bool updateTimestamps) {
   if (updateTimestamps && GetDoc()) tNodeModified(GetDoc(), this, true, true);
 }
 
-void tcEntry::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
-  tcNode::CopyContentTo(to, ctx);
+void tcEntry::CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const {
+  CopyValuesTo(to, ctx);
   static_cast<tcEntry*>(to)->m_nEditFlags = m_nEditFlags;
 }
 
-void tcText::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
-  tcNode::CopyContentTo(to, ctx);
+void tcText::CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const {
+  CopyValuesTo(to, ctx);
   static_cast<tcText*>(to)->m_sText = m_sText;
 }
 
-void tcErrorNode::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
-  tcText::CopyContentTo(to, ctx);
+void tcErrorNode::CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const {
+  tcText::CopyOwnContentTo(to, ctx);
   static_cast<tcErrorNode*>(to)->m_nError = m_nError;
 }
 
@@ -721,7 +742,7 @@ bool tPullRug(tcNode* node) {
     parent->InsertChild(c, i++);
   }
   parent->RemoveChild(node);
-  delete node;
+  tDeleteNode(node);
   return true;
 }
 

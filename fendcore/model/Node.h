@@ -16,9 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "fendcore/base/PackedText.h"
@@ -32,7 +34,12 @@ class tcNode;
 // The numbers of the live documents (tcDocument::GetNumber): what a node
 // holds of its document.
 extern tcObjectNumbers g_DocumentNumbers;
+class tcElementNode;
 class tcEntry;
+class tcSubentry;
+class tcText;
+class tcCDATA;
+class tcErrorNode;
 class tcLanguage;
 class tcDictionary;
 class tcReferences;
@@ -310,21 +317,56 @@ struct tsCompareContext {
   std::vector<tcDiff> aRight;
 };
 
+// The node classes, as a node keeps its own in 4 bits (tcNode::m_nKind): a
+// node has no virtual functions, so it carries no table pointer; what
+// differs between the classes (the class type, the copy of its content, the
+// destructor and the size freed) is chosen by this number in one place each.
+enum teNodeKind : uint32_t {
+  NODEKIND_BARE = 0,  // a bare tcNode, its lists in room behind it
+  NODEKIND_ELEMENT,   // tcElementNode
+  NODEKIND_ENTRY,     // tcEntry
+  NODEKIND_SUBENTRY,  // tcSubentry
+  NODEKIND_TEXT,      // tcText
+  NODEKIND_CDATA,     // tcCDATA
+  NODEKIND_ERROR,     // tcErrorNode
+  NODEKIND_SECTION,   // tcLanguage
+  NODEKIND_DICTIONARY,  // tcDictionary
+  NODEKIND_REFERENCES,  // tcReferences
+  NODEKIND_COUNT
+};
+static_assert(NODEKIND_COUNT <= 16, "a node's class fits its 4 bits");
+
+// Destroys a node of any class (its children with it) and gives the node
+// store back its real size. Every node goes this way: the node classes'
+// destructors are not public, since one run through a pointer to a base
+// class would destroy the wrong class and free the wrong size.
+void tDeleteNode(tcNode* node) noexcept;
+struct tsNodeDeleter {
+  void operator()(tcNode* node) const noexcept { tDeleteNode(node); }
+};
+// A node owned outside a tree.
+template <class T = tcNode>
+using tNodePtr = std::unique_ptr<T, tsNodeDeleter>;
+
 class tcNode {
  public:
   // A bare element node. It must be made with new: its lists lie in room the
   // node store gives it behind the object (one made otherwise has no lists,
   // like a text node, and asserts).
   explicit tcNode(tcElement* element = nullptr);
-  virtual ~tcNode();
   tcNode(const tcNode&) = delete;
   tcNode& operator=(const tcNode&) = delete;
   // Nodes come from the node store (NodeStore.cpp), not one heap block each.
   static void* operator new(size_t size);
   static void operator delete(void* p, size_t size) noexcept;
 
-  // Class.
-  virtual int GetClassType() const;
+  // Class: the fixed class of the node's own C++ class, or for a bare or
+  // plain element node that of its element type (NODE_NODE without one).
+  int GetClassType() const {
+    const int c = s_aKindClass[m_nKind];
+    return c >= 0 ? c : ElementClassType();
+  }
+  teNodeKind GetNodeKind() const { return teNodeKind(m_nKind); }
   bool IsClass(int c) const { return GetClassType() == c; }
   // True for the class itself and the classes derived from it: every
   // element node is of kind NODE_NODE, and a subentry is of kind NODE_ENTRY.
@@ -426,7 +468,7 @@ class tcNode {
   // added when merging structures).
   tcNode* CloneTree(tcCloneContext& ctx) const;
   tcNode* CloneTree() const;
-  virtual tcNode* Clone(tcCloneContext& ctx) const;
+  tcNode* Clone(tcCloneContext& ctx) const;
   // Copies the source's own content into this node, across structures as
   // Clone does: attribute values (an attribute this node has keeps its value
   // unless bOverwriteAttributes), text, references (put off to the context's
@@ -589,8 +631,16 @@ class tcNode {
   // Where a node's lists are: in the class that follows (tcElementNode), or
   // in room behind a bare tcNode, or nowhere (text, CDATA and error nodes).
   enum teLists { LISTS_IN_CLASS, LISTS_NONE };
-  tcNode(tcElement* element, teLists lists);
-  virtual void CopyContentTo(tcNode* to, tcCloneContext& ctx) const;
+  tcNode(tcElement* element, teLists lists, teNodeKind kind);
+  ~tcNode();
+  friend void tDeleteNode(tcNode* node) noexcept;
+  // Copies the content of this node's class into to (a node of the same
+  // class): the values, then what the class adds (text, edit flags, error
+  // code, references).
+  void CopyContentTo(tcNode* to, tcCloneContext& ctx) const;
+  // The attribute values alone.
+  void CopyValuesTo(tcNode* to, tcCloneContext& ctx) const;
+  int ElementClassType() const;
   tsAttrValue* FindValue(uint32_t id);
   const tsAttrValue* FindValue(uint32_t id) const;
   const tcAttribute* AttrByID(uint32_t id) const;
@@ -626,8 +676,11 @@ class tcNode {
 
   tcNode* m_pParent = nullptr;
   // The document's and the element type's numbers (g_DocumentNumbers,
-  // g_ElementNumbers; 0 for none): 4 bytes each instead of an address.
-  uint32_t m_nDoc = 0;
+  // g_ElementNumbers; 0 for none): 4 bytes each instead of an address. A
+  // document number is below tcObjectNumbers::kLimit, so it leaves the top
+  // 4 bits to the node's class (teNodeKind).
+  uint32_t m_nDoc : 28;
+  uint32_t m_nKind : 4;
   uint32_t m_nElement = 0;
   uint32_t m_nID = 0;
   // Where the node last was among its parent's children (checked before use).
@@ -645,13 +698,58 @@ class tcNode {
  private:
   static tcChildList s_NoChildren;
   static const tcAttrValueList s_NoAttrs;
+  // The class type of each kind, -1 where the element type gives it.
+  static constexpr int s_aKindClass[16] = {-1,           -1,         NODE_ENTRY,  NODE_SUBENTRY,
+                                           NODE_TEXTNODE, NODE_CDATA, NODE_ERROR,  NODE_SECTION,
+                                           NODE_DICTIONARY, NODE_REFERENCES, -1, -1, -1, -1, -1, -1};
 };
+static_assert(tcObjectNumbers::kLimit <= (uint32_t(1) << 28), "a document number fits the node's 28 bits");
+static_assert(sizeof(tcNode) == 24, "the node part: parent, numbers, ID and bits, no table pointer");
+
+// The node as a T when it is one (T itself or a class derived from it),
+// else null: dynamic_cast by the node's own class number.
+template <class T>
+struct tsNodeKinds;
+template <class T>
+inline bool tNodeIs(const tcNode* n) {
+  return n && ((tsNodeKinds<std::remove_const_t<T>>::kMask >> n->GetNodeKind()) & 1u);
+}
+template <class T>
+inline T* tNodeCast(tcNode* n) {
+  return tNodeIs<T>(n) ? static_cast<T*>(n) : nullptr;
+}
+template <class T>
+inline const T* tNodeCast(const tcNode* n) {
+  return tNodeIs<T>(n) ? static_cast<const T*>(n) : nullptr;
+}
+#define tDECLARE_NODE_KINDS(T, mask)              \
+  template <>                                    \
+  struct tsNodeKinds<T> {                        \
+    static constexpr uint32_t kMask = (mask);    \
+  }
+#define tKIND_BIT(k) (uint32_t(1) << (k))
+tDECLARE_NODE_KINDS(tcNode, 0xffffu);
+tDECLARE_NODE_KINDS(tcElementNode, tKIND_BIT(NODEKIND_ELEMENT) | tKIND_BIT(NODEKIND_ENTRY) |
+                                       tKIND_BIT(NODEKIND_SUBENTRY) | tKIND_BIT(NODEKIND_SECTION) |
+                                       tKIND_BIT(NODEKIND_DICTIONARY) | tKIND_BIT(NODEKIND_REFERENCES));
+tDECLARE_NODE_KINDS(tcEntry, tKIND_BIT(NODEKIND_ENTRY) | tKIND_BIT(NODEKIND_SUBENTRY));
+tDECLARE_NODE_KINDS(tcSubentry, tKIND_BIT(NODEKIND_SUBENTRY));
+tDECLARE_NODE_KINDS(tcText, tKIND_BIT(NODEKIND_TEXT) | tKIND_BIT(NODEKIND_CDATA) | tKIND_BIT(NODEKIND_ERROR));
+tDECLARE_NODE_KINDS(tcCDATA, tKIND_BIT(NODEKIND_CDATA));
+tDECLARE_NODE_KINDS(tcErrorNode, tKIND_BIT(NODEKIND_ERROR));
+tDECLARE_NODE_KINDS(tcLanguage, tKIND_BIT(NODEKIND_SECTION));
+tDECLARE_NODE_KINDS(tcDictionary, tKIND_BIT(NODEKIND_DICTIONARY));
+tDECLARE_NODE_KINDS(tcReferences, tKIND_BIT(NODEKIND_REFERENCES));
 
 // An element node: the node with its child and attribute lists. They are the
 // first members, right behind the tcNode part, where tcNode finds them.
 class tcElementNode : public tcNode {
  public:
-  explicit tcElementNode(tcElement* element = nullptr) : tcNode(element, LISTS_IN_CLASS) {
+  explicit tcElementNode(tcElement* element = nullptr) : tcElementNode(element, NODEKIND_ELEMENT) {}
+
+ protected:
+  friend void tDeleteNode(tcNode* node) noexcept;
+  tcElementNode(tcElement* element, teNodeKind kind) : tcNode(element, LISTS_IN_CLASS, kind) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     static_assert(offsetof(tcElementNode, m_Children) == sizeof(tcNode) &&
@@ -659,11 +757,18 @@ class tcElementNode : public tcNode {
                   "the lists follow the tcNode part");
 #pragma GCC diagnostic pop
   }
-  ~tcElementNode() override { FreeChildren(); }
+  ~tcElementNode() { FreeChildren(); }
 
- protected:
   tcChildList m_Children;
   tcAttrValueList m_Attrs;
+};
+
+// An element node that lives on the stack or inside another object (a
+// scratch holder): nothing derives from it, so its destructor is public.
+class tcLocalElementNode final : public tcElementNode {
+ public:
+  explicit tcLocalElementNode(tcElement* element = nullptr) : tcElementNode(element) {}
+  ~tcLocalElementNode() = default;
 };
 
 inline tcChildList* tcNode::ChildListAt() const {
@@ -679,8 +784,7 @@ enum { ENTRYFLAG_CHANGED = 1, ENTRYFLAG_NEW = 2 };
 
 class tcEntry : public tcElementNode {
  public:
-  explicit tcEntry(tcElement* element = nullptr) : tcElementNode(element) {}
-  int GetClassType() const override { return NODE_ENTRY; }
+  explicit tcEntry(tcElement* element = nullptr) : tcElementNode(element, NODEKIND_ENTRY) {}
   tcLanguage* GetSection() const;
   // Headword: attribute 1 of the entry element.
   std::string GetLemmaSign() const;
@@ -705,24 +809,30 @@ class tcEntry : public tcElementNode {
   void ClearEditedFlags() { m_nEditFlags = 0; }
 
  protected:
-  void CopyContentTo(tcNode* to, tcCloneContext& ctx) const override;
+  friend class tcNode;
+  friend void tDeleteNode(tcNode* node) noexcept;
+  tcEntry(tcElement* element, teNodeKind kind) : tcElementNode(element, kind) {}
+  ~tcEntry() = default;
+  void CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const;
   uint32_t m_nEditFlags = 0;
 };
 
 class tcSubentry : public tcEntry {
  public:
-  explicit tcSubentry(tcElement* element = nullptr) : tcEntry(element) {}
-  int GetClassType() const override { return NODE_SUBENTRY; }
+  explicit tcSubentry(tcElement* element = nullptr) : tcEntry(element, NODEKIND_SUBENTRY) {}
+
+ protected:
+  friend void tDeleteNode(tcNode* node) noexcept;
+  ~tcSubentry() = default;
 };
 
 // A text node carries no child or attribute list.
 class tcText : public tcNode {
  public:
-  tcText() : tcNode(nullptr, LISTS_NONE) {}
-  explicit tcText(const std::wstring& text) : tcNode(nullptr, LISTS_NONE), m_sText(tPackText(text)) {}
+  tcText() : tcNode(nullptr, LISTS_NONE, NODEKIND_TEXT) {}
+  explicit tcText(const std::wstring& text) : tcNode(nullptr, LISTS_NONE, NODEKIND_TEXT), m_sText(tPackText(text)) {}
   // The first len code points of text (all of it when len < 0).
   tcText(const wchar_t* text, int len);
-  int GetClassType() const override { return NODE_TEXTNODE; }
   std::wstring GetTextW() const { return tUnpackText(m_sText.view()); }
   std::wstring GetTextStr() const { return GetTextW(); }
   bool IsTextEmpty() const { return m_sText.empty(); }
@@ -737,29 +847,39 @@ class tcText : public tcNode {
   int GetLength() const { return (int)tPackedTextLength(m_sText.view()); }
 
  protected:
-  void CopyContentTo(tcNode* to, tcCloneContext& ctx) const override;
+  friend class tcNode;
+  friend void tDeleteNode(tcNode* node) noexcept;
+  explicit tcText(teNodeKind kind) : tcNode(nullptr, LISTS_NONE, kind) {}
+  tcText(teNodeKind kind, const std::wstring& text) : tcNode(nullptr, LISTS_NONE, kind), m_sText(tPackText(text)) {}
+  ~tcText() = default;
+  void CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const;
   tcPackedValue m_sText;  // packed (see tPackText)
 };
 static_assert(sizeof(tcText) == sizeof(tcNode) + 16, "a text node is the node part and its packed text");
 
 class tcCDATA : public tcText {
  public:
-  tcCDATA() = default;
-  explicit tcCDATA(const std::wstring& text) : tcText(text) {}
-  int GetClassType() const override { return NODE_CDATA; }
+  tcCDATA() : tcText(NODEKIND_CDATA) {}
+  explicit tcCDATA(const std::wstring& text) : tcText(NODEKIND_CDATA, text) {}
+
+ protected:
+  friend void tDeleteNode(tcNode* node) noexcept;
+  ~tcCDATA() = default;
 };
 typedef tcCDATA tCDATA;
 
 class tcErrorNode : public tcText {
  public:
-  tcErrorNode() = default;
-  tcErrorNode(int code, const std::wstring& text) : tcText(text), m_nError(code) {}
-  int GetClassType() const override { return NODE_ERROR; }
+  tcErrorNode() : tcText(NODEKIND_ERROR) {}
+  tcErrorNode(int code, const std::wstring& text) : tcText(NODEKIND_ERROR, text), m_nError(code) {}
   int GetErrorType() const { return m_nError; }
   void SetErrorType(int c) { m_nError = c; }
 
  protected:
-  void CopyContentTo(tcNode* to, tcCloneContext& ctx) const override;
+  friend class tcNode;
+  friend void tDeleteNode(tcNode* node) noexcept;
+  ~tcErrorNode() = default;
+  void CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const;
   int m_nError = PARSEERROR_NONE;
 };
 static_assert(sizeof(tcErrorNode) == sizeof(tcText), "an error node's code takes the text node's spare bytes");

@@ -432,6 +432,18 @@ tcNode* tcNode::Clone(tcCloneContext& ctx) const {
 }
 
 void tcNode::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
+  switch (GetNodeKind()) {
+    case NODEKIND_ENTRY:
+    case NODEKIND_SUBENTRY: static_cast<const tcEntry*>(this)->CopyOwnContentTo(to, ctx); return;
+    case NODEKIND_TEXT:
+    case NODEKIND_CDATA: static_cast<const tcText*>(this)->CopyOwnContentTo(to, ctx); return;
+    case NODEKIND_ERROR: static_cast<const tcErrorNode*>(this)->CopyOwnContentTo(to, ctx); return;
+    case NODEKIND_REFERENCES: static_cast<const tcReferences*>(this)->CopyOwnContentTo(to, ctx); return;
+    default: CopyValuesTo(to, ctx); return;
+  }
+}
+
+void tcNode::CopyValuesTo(tcNode* to, tcCloneContext& ctx) const {
   const tcElement* te = to->GetElement();
   if (!to->m_bLists || Attrs().empty()) return;
   tcAttrValueList& toAttrs = *to->AttrListAt();
@@ -469,17 +481,17 @@ tcNode* tcNode::CloneTree(tcCloneContext& ctx) const {
 void tcNode::CloneFrom(const tcNode* source, tcCloneContext& ctx) {
   if (!source || source == this) return;
   // The source's own copy rules fill a detached node of this node's class.
-  std::unique_ptr<tcNode> scratch(tcDocument::NewNodeOfClass(GetClassType(), GetElement()));
+  tNodePtr<tcNode> scratch(tcDocument::NewNodeOfClass(GetClassType(), GetElement()));
   if (!scratch || scratch->GetClassType() != source->GetClassType()) {
     // Another class: only the attribute values carry over.
     scratch.reset(new tcNode(GetElement()));
-    source->tcNode::CopyContentTo(scratch.get(), ctx);
+    source->CopyValuesTo(scratch.get(), ctx);
   } else {
     const bool refsAtEnd = ctx.bRefsAtEnd;
     ctx.bRefsAtEnd = false;
     source->CopyContentTo(scratch.get(), ctx);
     ctx.bRefsAtEnd = refsAtEnd;
-    if (tcText* to = dynamic_cast<tcText*>(this)) to->SetText(static_cast<tcText*>(scratch.get())->GetTextW());
+    if (tcText* to = tNodeCast<tcText>(this)) to->SetText(static_cast<tcText*>(scratch.get())->GetTextW());
     if (IsClass(NODE_REFERENCES)) {
       if (ctx.bRefsAtEnd) {
         ctx.apRefL.push_back(const_cast<tcNode*>(source));

@@ -484,7 +484,7 @@ struct Parser {
       size_t nWanted = wanted.size();
       int nErrors = errors;
       {
-        tcElementNode scratch;
+        tcLocalElementNode scratch;
         open.push_back(name);
         Content(&scratch, open, depth + 1, name);
         open.pop_back();
@@ -680,12 +680,12 @@ int tcNode::CheckXML(const std::wstring& text, tcDocument* doc, tsXMLParseProble
   p.checking = true;
   int errors = 0;
   {
-    tcElementNode holder(IsElementNode() ? GetElement() : nullptr);
+    tcLocalElementNode holder(IsElementNode() ? GetElement() : nullptr);
     if (!IsElementNode()) holder.SetElement(nullptr);
     std::vector<std::wstring> open;
     p.Content(&holder, open, GetDepth(), std::wstring());
     errors = p.errors;
-    while (holder.GetNumChildren() > 0) delete holder.RemoveChildByIndex(0);
+    while (holder.GetNumChildren() > 0) tDeleteNode(holder.RemoveChildByIndex(0));
   }
   if (problem) *problem = errors ? p.first : tsXMLParseProblem();
   return errors;
@@ -695,7 +695,7 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
   if (!doc) doc = GetDoc();
   if (!doc) return 0;
   Parser p(text, doc);
-  tcElementNode holder(IsElementNode() ? GetElement() : nullptr);
+  tcLocalElementNode holder(IsElementNode() ? GetElement() : nullptr);
   if (!IsElementNode()) holder.SetElement(nullptr);
   std::vector<std::wstring> open;
   {
@@ -721,7 +721,7 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
   for (tcNode* o : old) Collect(o, freeable);
   for (tcNode* o : old) {
     RemoveChild(o);  // reports the subtree deleted
-    delete o;
+    tDeleteNode(o);
   }
 
   // Text node: its text is the leading text of the result.
@@ -729,7 +729,7 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
     tcText* self = static_cast<tcText*>(this);
     if (!parsed.empty() && parsed.front()->IsClass(NODE_TEXTNODE)) {
       self->SetText(static_cast<tcText*>(parsed.front())->GetTextW());
-      delete parsed.front();
+      tDeleteNode(parsed.front());
       parsed.erase(parsed.begin());
     } else {
       self->SetText(std::wstring());
@@ -751,7 +751,7 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
   }
   for (tcNode* n : parsed) {
     if (!target) {
-      delete n;
+      tDeleteNode(n);
       continue;
     }
     target->InsertChild(n, insertAt++);

@@ -155,8 +155,8 @@ void tcReferences::SetRefs(const std::vector<tcRef>& refs) {
   Changed();
 }
 
-void tcReferences::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
-  tcNode::CopyContentTo(to, ctx);
+void tcReferences::CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const {
+  CopyValuesTo(to, ctx);
   tcReferences* r = static_cast<tcReferences*>(to);
   r->m_Refs = m_Refs;
   r->Changed();

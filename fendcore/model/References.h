@@ -16,9 +16,7 @@ struct tcRef {
 
 class tcReferences : public tcElementNode {
  public:
-  explicit tcReferences(tcElement* element = nullptr) : tcElementNode(element) {}
-  ~tcReferences() override;
-  int GetClassType() const override { return NODE_REFERENCES; }
+  explicit tcReferences(tcElement* element = nullptr) : tcElementNode(element, NODEKIND_REFERENCES) {}
 
   int GetNumRefEntries() const { return (int)m_Refs.size(); }
   const tcRef* GetRef(int i) const { return i >= 0 && i < (int)m_Refs.size() ? &m_Refs[i] : nullptr; }
@@ -54,7 +52,10 @@ class tcReferences : public tcElementNode {
   void SetRefs(const std::vector<tcRef>& refs);
 
  protected:
-  void CopyContentTo(tcNode* to, tcCloneContext& ctx) const override;
+  friend class tcNode;
+  friend void tDeleteNode(tcNode* node) noexcept;
+  ~tcReferences();
+  void CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const;
   void Changed();
   std::vector<tcRef> m_Refs;
 };

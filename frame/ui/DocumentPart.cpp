@@ -465,7 +465,7 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
     tcNode* section = nullptr;
     if (CZVWindow* w = Host().SectionWindows().GetSelectedSectionWindow()) section = tSectionWindowNode(w);
     if (!section && doc->GetDictionary() && doc->GetDictionary()->GetNumChildren() > 0) section = doc->GetSection(0);
-    if (tcLanguage* s = dynamic_cast<tcLanguage*>(section))
+    if (tcLanguage* s = tNodeCast<tcLanguage>(section))
       cfg->Write(wxString(path + L"/SelectedSection"), (long)doc->GetSectionIndex(s));
   }
   tcProperties* options = tOptions();

@@ -130,7 +130,7 @@ class tcAIWindows : public tiAIWindows {
       kwLog(L"AI: no entries created (no document window, or adding entries is not allowed)");
       return;
     }
-    tcLanguage* section = dynamic_cast<tcLanguage*>(s->GetSectionNode());
+    tcLanguage* section = tNodeCast<tcLanguage>(s->GetSectionNode());
     if (!section) return;
     tsNewEntriesRequest req;
     req.doc = doc;

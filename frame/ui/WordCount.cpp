@@ -102,7 +102,7 @@ void CToolWindowsPart::WordCountTagged(const tcDocument* doc) {
     std::vector<tcEntry*> tagged;
     window->Tags().GetEntriesTagged(tagged);
     if (tagged.empty()) continue;
-    const tcLemmaCmp cmp(dynamic_cast<tcLanguage*>(window->GetSectionNode()));
+    const tcLemmaCmp cmp(tNodeCast<tcLanguage>(window->GetSectionNode()));
     tcSortedEntryList sorted;
     {
       tcCountProgress progress((int)tagged.size());

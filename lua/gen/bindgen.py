@@ -328,7 +328,7 @@ class Gen:
             tname, cpp = self.m.type_of(cls)
             o.append('    %s* obj = static_cast<%s*>(tlToUserType(L, 1));' % (cpp, cpp))
             o.append('    tlPrepareDelete(L, 1, "%s", obj);' % cls)
-            o.append('    delete obj;')
+            o.append('    tlDeleteOwned(obj);')
         else:
             results = r.results
             main = [x for x in results if not x.startswith('+')]
@@ -563,7 +563,7 @@ def main():
             coll = 'nullptr'
             if c['collector'] != 'no' and c['cpp'] != '-':
                 coll = 'c_' + re.sub(r'\W', '_', arg)
-                collectors.append('int %s(lua_State* L) {\n  delete static_cast<%s*>(tlToUserType(L, 1));\n'
+                collectors.append('int %s(lua_State* L) {\n  tlDeleteOwned(static_cast<%s*>(tlToUserType(L, 1)));\n'
                                   '  return 0;\n}\n' % (coll, c['cpp']))
             outer, _, inner = arg.rpartition('.')
             if outer:  # a class nested in another class's table

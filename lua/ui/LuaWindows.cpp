@@ -55,12 +55,12 @@ std::string tlEntryHTML(CSection* window, tcEntry* entry, bool bare) {
 }
 
 bool tlIsTagged(CSection* window, tcNode* node) {
-  tcEntry* entry = dynamic_cast<tcEntry*>(node);
+  tcEntry* entry = tNodeCast<tcEntry>(node);
   return entry && window->Tags().IsTagged(entry);
 }
 
 void tlTag(CSection* window, tcNode* node, bool tag) {
-  tcEntry* entry = dynamic_cast<tcEntry*>(node);
+  tcEntry* entry = tNodeCast<tcEntry>(node);
   if (!entry) return;
   if (tag)
     window->Tags().Tag(entry);

@@ -21,7 +21,7 @@
 #include "section/ui/SectionErrorCheck.h"
 
 void CErrorCheckPart::DoErrorCheck() {
-  tcLanguage* section = dynamic_cast<tcLanguage*>(Model().WindowNode());
+  tcLanguage* section = tNodeCast<tcLanguage>(Model().WindowNode());
   tcDocument* doc = Model().Document();
   if (!section || !doc) return;
   m_ShowSearchPage();

@@ -477,7 +477,7 @@ bool tcCached::ReadDictionaryDataset() {
     if (!Str_ReadString(in, t)) return false;
   tcDTD* dtd = m_pDoc->GetDTD();
   tcNode* node = m_pDoc->AllocateElementWithID(dtd->GetElementByID(1), static_cast<uint32_t>(rootID));
-  tcDictionary* root = dynamic_cast<tcDictionary*>(node);
+  tcDictionary* root = tNodeCast<tcDictionary>(node);
   if (!root) {
     if (node) m_pDoc->DeleteTreeFromMem(node);
     return false;
@@ -504,7 +504,7 @@ bool tcCached::ReadDictionaryDataset() {
         !Str_ReadString(in, quick) || !Str_ReadInt32(in, sort))
       return false;
     tcLanguage* section =
-        dynamic_cast<tcLanguage*>(m_pDoc->AllocateElementWithID(sectionElement, static_cast<uint32_t>(id)));
+        tNodeCast<tcLanguage>(m_pDoc->AllocateElementWithID(sectionElement, static_cast<uint32_t>(id)));
     if (!section) return false;
     section->SetOptions(options);
     section->SetName(name);

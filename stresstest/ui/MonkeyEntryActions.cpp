@@ -218,7 +218,7 @@ void Test_AddRef(tcDocument* doc, bool bSenses) {
     return;
   }
   tcNode* node = doc->AllocateElementByID(6, true, false);
-  tcReferences* r = dynamic_cast<tcReferences*>(node);
+  tcReferences* r = tNodeCast<tcReferences>(node);
   if (!r) {
     if (node) doc->DeleteTreeFromMem(node);
     return;

@@ -361,7 +361,7 @@ TEST(F2Captions, ATermbaseNamesTheTermOnOneLine) {
   tcNode* line = doc.AllocateElement(en);
   line->SetAttributeS(term, L"red wine");
   EXPECT_EQ(tF2Caption(&doc, line, usage), L"en:Usage\u00a0\u200d[\u200dred\u00a0wine\u200d]");
-  delete line;
+  tDeleteNode(line);
 }
 
 // A field reads right to left when its attribute says so or when it holds
@@ -400,7 +400,7 @@ TEST(F1Direction, RightToLeftFieldsByTheirFlagOrTheirLanguage) {
   tcAttribute* conceptNotes = concept->AddAttribute(L"Notes", ATTR_CDATA, ATTRDEF_IMPLIED);
   doc.CreateDoc(L"Terms");
 
-  std::unique_ptr<tcNode> entry(doc.AllocateElement(concept));
+  tNodePtr<tcNode> entry(doc.AllocateElement(concept));
   tcNode* ar = doc.AllocateElement(arabic.element);
   tcNode* en = doc.AllocateElement(english.element);
   tcNode* zh = doc.AllocateElement(chinese.element);

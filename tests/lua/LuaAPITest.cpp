@@ -24,6 +24,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/NodeSet.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
@@ -37,16 +38,16 @@
 
 namespace {
 
-int g_destroyed = 0;
-
-// A node that counts its destruction.
-class tcCountedNode : public tcElementNode {
- public:
-  ~tcCountedNode() override { ++g_destroyed; }
-};
+// The nodes NewCounted made: the set forgets each one as it is freed.
+tcNodeSet g_counted;
+int g_nCounted = 0;
+int Destroyed() { return g_nCounted - g_counted.GetNumNodes(); }
 
 int NewCounted(lua_State* L) {
-  tlPushUserTypeOwned(L, new tcCountedNode, "tcNode");
+  tcNode* n = new tcElementNode;
+  g_counted.AddNode(n);
+  ++g_nCounted;
+  tlPushUserTypeOwned(L, n, "tcNode");
   return 1;
 }
 
@@ -101,7 +102,8 @@ class LuaAPI : public ::testing::Test {
     for (const wchar_t* w : {L"apple", L"bear", L"bear", L"cat"}) NewEntry(sec1, w);
     NewEntry(sec2, L"chat");
     tSetScriptsDocument(&doc);
-    g_destroyed = 0;
+    g_counted.Clear();
+    g_nCounted = 0;
   }
   void TearDown() override {
     gCurrentNode = nullptr;
@@ -229,11 +231,11 @@ TEST_F(LuaAPI, OwnedAdoptedAndDeadValues) {
       L"local s = tApp():GetCurrentDoc():GetSection(0) adopted = NewCounted() s:GetEntry(0):AddChildLast(adopted)");
   tcLua::CollectGarbage();
   tcLua::CollectGarbage();
-  EXPECT_EQ(1, g_destroyed);
+  EXPECT_EQ(1, Destroyed());
   Run(L"kept = nil adopted:RemoveNode() adopted = nil");
   tcLua::CollectGarbage();
   tcLua::CollectGarbage();
-  EXPECT_EQ(3, g_destroyed);
+  EXPECT_EQ(3, Destroyed());
 
   // An entry made by the script and inserted stays, collected or not.
   EXPECT_EQ(L"0", Run(L"return tApp():GetCurrentDoc():GetSection(1):InsertEntry(tcEntry())"));

@@ -134,7 +134,7 @@ struct tsClient {
   tcTestClientIO io;
   tsClient() { io.AttachDoc(&doc); }
   ~tsClient() { io.DetachDoc(); }
-  tcEntry* Find(uint32_t id) { return dynamic_cast<tcEntry*>(doc.FindNodeInTree(id)); }
+  tcEntry* Find(uint32_t id) { return tNodeCast<tcEntry>(doc.FindNodeInTree(id)); }
 };
 
 class ClientTest : public tcServerTest {

@@ -63,7 +63,7 @@ TEST(SectionSearch, StoreKeepsBoundedRecordsAndCountsOn) {
   EXPECT_EQ(2u, r.m_Entries[49999].hits.size());
   EXPECT_TRUE(r.m_Entries[50000].hits.empty());
   EXPECT_EQ(entries[99999]->GetID(), r.m_Entries[99999].nID);
-  for (tcEntry* e : entries) delete e;
+  for (tcEntry* e : entries) tDeleteNode(e);
 }
 
 TEST(SectionSearch, CancelKeepsWhatWasFoundAndMatchesForTagging) {

@@ -21,7 +21,7 @@ namespace {
 
 std::string Name(const tcNode* node) {
   if (!node) return "-";
-  const tcEntry* e = dynamic_cast<const tcEntry*>(node);
+  const tcEntry* e = tNodeCast<const tcEntry>(node);
   return e ? tToUTF8(e->GetLemmaSignL()) : "node";
 }
 

@@ -170,7 +170,7 @@ TEST(StatsDetails, EntityReferences) {
     std::map<std::wstring, int> names;
     tFindEntities(t, names);
     EXPECT_EQ(c.names, names) << tToUTF8(c.text);
-    delete t;
+    tDeleteNode(t);
   }
   // Attribute values are searched too.
   tsStatsFixture f;
@@ -180,7 +180,7 @@ TEST(StatsDetails, EntityReferences) {
   std::map<std::wstring, int> names;
   tFindEntities(n, names);
   EXPECT_EQ(1, names[L"eacute"]);
-  delete n;
+  tDeleteNode(n);
 }
 
 TEST(StatsDetails, FromCollectedInstancesAsFromTheWalk) {

@@ -130,7 +130,8 @@ TEST(StatsCalc, SubtreeScopeHasNoOtherNodes) {
   EXPECT_EQ(3u, Rec(c.el, f.term)->nCountTotal);
   EXPECT_EQ(c.nodes, c.total);
   // A section that is not one of the root's: everything is outside.
-  tcLanguage stray;
+  const tNodePtr<tcLanguage> strayOwner(new tcLanguage);
+  tcLanguage& stray = *strayOwner;
   tsDocStats ds;
   std::vector<tsElementStats> el;
   int nodes = 0, total = 0;
@@ -181,7 +182,7 @@ TEST(StatsCalc, ListItemCountByAttributeType) {
   t->SetAttributeI(f.num, 9);  // no item has the text "9"
   tStatsCountListItems(m, t, f.num);
   EXPECT_TRUE(m.empty());
-  delete t;
+  tDeleteNode(t);
 }
 
 TEST(StatsCalc, PercentAndReset) {

@@ -275,7 +275,7 @@ TEST(ODBCNodes, ClearNodeFreesTheChildren) {
   tcDocument doc;
   tcODBC io;
   io.AttachDoc(&doc);
-  std::unique_ptr<tcEntry> entry(new tcEntry);
+  tNodePtr<tcEntry> entry(new tcEntry);
   tcNode* child = new tcNode;
   child->AddChildLast(new tcNode);
   entry->AddChildLast(child);

@@ -136,7 +136,7 @@ TEST_F(DupFinderTest, GroupsRowsAndFilter) {
   // An entry deleted after the search reads as deleted and no longer passes.
   const std::wstring bID = std::to_wstring(b->GetID());
   doc.GetSection(0)->RemoveChild(b);
-  delete b;
+  tDeleteNode(b);
   rows = tDupResultRows(&doc);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_TRUE(rowOf(bID).aLanguages.empty());

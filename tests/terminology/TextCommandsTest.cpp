@@ -299,5 +299,5 @@ TEST(TextCommandAttributeValues, AtMostEightShownValuesWithoutRepeats) {
   EXPECT_EQ(languages, std::vector<std::wstring>(9, L"fr-CA"));
   tGetTextCommandAttributeValues(nullptr, texts, languages);
   EXPECT_EQ(texts.size(), 9u);
-  delete node;
+  tDeleteNode(node);
 }

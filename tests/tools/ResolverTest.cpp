@@ -45,7 +45,7 @@ class ResolverTest : public ToolsFixture {
   }
   std::vector<tcEntry*> Targets(const tcNode* n, int child = 0) {
     std::vector<tcEntry*> out;
-    const tcReferences* r = child < n->GetNumChildren() ? dynamic_cast<const tcReferences*>(n->GetChild(child)) : nullptr;
+    const tcReferences* r = child < n->GetNumChildren() ? tNodeCast<const tcReferences>(n->GetChild(child)) : nullptr;
     for (int i = 0; r && i < r->GetNumRefEntries(); ++i) out.push_back(r->GetRefEntry(i));
     return out;
   }

@@ -303,7 +303,7 @@ TEST_F(AttrPanesTest, BrowseStoresTheBareNameAndRemovedNodesTurnDisabled) {
     if (r.pText && !r.pText->IsEnabled() && !r.pNode) disabled = true;
   EXPECT_TRUE(disabled);
   EXPECT_TRUE(f1->GetIncompleteBox() != nullptr);
-  delete d.definition;
+  tDeleteNode(d.definition);
 }
 
 TEST_F(AttrPanesTest, ScrollingFollowsTheFocus) {

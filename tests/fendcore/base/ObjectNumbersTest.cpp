@@ -68,7 +68,7 @@ TEST(ObjectNumbers, NodesNameTheirDocumentAndElementTypeWhileBothLive) {
   auto gone = std::make_unique<tsModelFixture>();
   tcNode* floating = gone->doc.AllocateElement(gone->sense);
   tcNode* floatingText = gone->doc.AllocateTextNodeWithValue(L"text");
-  std::unique_ptr<tcNode> floatingOwner(floating), floatingTextOwner(floatingText);
+  tNodePtr<tcNode> floatingOwner(floating), floatingTextOwner(floatingText);
   EXPECT_EQ(floating->GetDoc(), &gone->doc);
   EXPECT_EQ(floating->GetElement(), gone->sense);
   EXPECT_EQ(floatingText->GetDoc(), &gone->doc);
@@ -129,7 +129,7 @@ TEST(ObjectNumbers, LoadedNodesWithoutIDsNameTheirDocumentUntilItGoes) {
   EXPECT_EQ(naming, kTexts);
 
   // Every 997th text taken out and kept; the one after it deleted.
-  std::vector<std::unique_ptr<tcNode>> floating;
+  std::vector<tNodePtr<tcNode>> floating;
   std::set<const void*> freed;
   for (int i = 0; i + 1 < kTexts; i += 997) {
     texts[i]->RemoveNode();
@@ -140,7 +140,7 @@ TEST(ObjectNumbers, LoadedNodesWithoutIDsNameTheirDocumentUntilItGoes) {
   for (const auto& f : floating) ASSERT_EQ(f->GetDoc(), &gone->doc);
 
   // The other document's loaded texts take the freed blocks.
-  std::vector<std::unique_ptr<tcNode>> others;
+  std::vector<tNodePtr<tcNode>> others;
   int reused = 0;
   for (size_t i = 0; i < 2 * freed.size(); ++i) {
     tcNode* t = tcDocument::NewLoadedNode(NODE_TEXTNODE, 0, 0);

@@ -30,7 +30,7 @@ struct AttrFixture : tsModelFixture {
 TEST(Attributes, EveryFormAgrees) {
   AttrFixture f;
   tcNode* n = f.doc.AllocateElement(f.el);
-  const std::unique_ptr<tcNode> owner(n);
+  const tNodePtr<tcNode> owner(n);
   const std::wstring RAW = LIST_SEPARATOR_RAW;
   struct Case {
     const char* what;
@@ -112,8 +112,8 @@ TEST(Attributes, UnknownItemsAndRemovals) {
   EXPECT_TRUE(notes->SetAttributeDisplayByString(nullptr, L"hello", false, L","));
   EXPECT_EQ(notes->GetAttributeDisplayAsString(nullptr), L"hello");
   EXPECT_EQ(notes->GetNumChildren(), 1);
-  delete n;
-  delete notes;
+  tDeleteNode(n);
+  tDeleteNode(notes);
 }
 
 TEST(Attributes, EntryFieldsAndDefaults) {
@@ -142,5 +142,5 @@ TEST(Attributes, EntryFieldsAndDefaults) {
   EXPECT_EQ(n->GetAttributeS(later), L"v");
   n->AttributeDeleted(later->GetID());
   EXPECT_FALSE(n->HasAttribute(later));
-  delete n;
+  tDeleteNode(n);
 }

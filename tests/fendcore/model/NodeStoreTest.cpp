@@ -486,13 +486,14 @@ TEST(NodeStore, TextNodesAndValuesKeepWhatTheyAreGiven) {
   const std::wstring odd = {L'a', (wchar_t)0, (wchar_t)0xD800, (wchar_t)0x10FFFF, (wchar_t)0x7FFFFFFF,
                             (wchar_t)0xFFFFFFFF, L'\u00e9'};
   for (const std::wstring& text : {std::wstring(), std::wstring(L"en"), odd, std::wstring(300, L'x') + odd}) {
-    tcText t(text);
+    const tNodePtr<tcText> owned(new tcText(text));
+    tcText& t = *owned;
     EXPECT_EQ(t.GetTextW(), text);
     EXPECT_EQ(t.GetLength(), (int)text.size());
     t.AppendText(text);
     EXPECT_EQ(t.GetTextW(), text + text);
 
-    tcElementNode n;
+    tcLocalElementNode n;
     n.SetStoredValue(3, text);
     n.SetStoredValue(9, L"x");
     EXPECT_EQ(n.GetStoredValue(3), text.empty() ? std::nullopt : std::optional<std::wstring>(text));

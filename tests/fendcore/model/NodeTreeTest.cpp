@@ -11,7 +11,10 @@
 #include "ModelFixture.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/model/NodeSet.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 // Every node reachable from the root has a distinct, non-zero ID that the
@@ -114,7 +117,7 @@ TEST(NodeTree, MovesDoNotCountAsDeletions) {
   // Freed without the document: still forgotten.
   tcNode* loose = f.doc.AllocateElement(f.sense);
   set.AddNode(loose);
-  delete loose;
+  tDeleteNode(loose);
   EXPECT_TRUE(set.NodeNotInSet(loose));
 }
 
@@ -213,7 +216,7 @@ TEST(NodeTree, ClassesAndKinds) {
     for (int k : c.kinds) EXPECT_TRUE(c.n->IsKindOfClass(k)) << c.cls << " kind " << k;
     for (int k : c.notKinds) EXPECT_FALSE(c.n->IsKindOfClass(k)) << c.cls << " kind " << k;
   }
-  delete t;
+  tDeleteNode(t);
   tcNodeTypeDescriptor de(e), dr(r), none;
   EXPECT_TRUE(de < dr);
   EXPECT_FALSE(dr < de);
@@ -267,7 +270,7 @@ TEST(NodeTree, TextNodesTakeNoChildrenOrValuesAndBareNodesAreElements) {
   clone->CloneTreeFrom(e, ctx);
   EXPECT_EQ(clone->GetNumChildren(), 0);
   EXPECT_TRUE(clone->GetAttributeValues().empty());
-  delete clone;
+  tDeleteNode(clone);
 
   const size_t before = asserts.exprs.size();
   tcNode* bare = new tcNode(f.sense);
@@ -282,7 +285,7 @@ TEST(NodeTree, TextNodesTakeNoChildrenOrValuesAndBareNodesAreElements) {
   const uint32_t id = bare->GetChild(1)->GetID();
   EXPECT_EQ(f.doc.FindNodeByID(id), bare->GetChild(1));
   sense->RemoveChild(bare);
-  delete bare;
+  tDeleteNode(bare);
   EXPECT_EQ(f.doc.FindNodeByID(id), nullptr);
   EXPECT_EQ(asserts.exprs.size(), before);
   ExpectIDsUnique(f.doc);
@@ -355,7 +358,7 @@ TEST(NodeTree, AnElementsOnlyValueIsReplacedRemovedAndCarriedAlong) {
     te->CloneFrom(kept, back);
     EXPECT_EQ(te->GetStoredValue(2), std::optional<std::wstring>(L"x")) << "edit " << edit;
   }
-  delete kept;
+  tDeleteNode(kept);
   ExpectIDsUnique(f.doc);
   ExpectIDsUnique(other.doc);
 }
@@ -545,5 +548,122 @@ TEST(NodeTree, ASetForgetsAFreedNodeWhateverOtherSetsDid) {
     f.doc.DeleteTreeFromMem(e);
     EXPECT_FALSE(holder.NodeInSet(sense));
     EXPECT_TRUE(holder.IsEmpty());
+  }
+}
+
+// Every node class: made, its class read back, cast to each class (matching
+// itself and the classes it derives from, nothing else), cloned into
+// another document and copied with what the class holds, and freed through
+// a pointer to tcNode with its own destructor and size: the next node of the
+// class takes the freed block's place (the store keeps a freed block for
+// the next one of its size), and the sanitizer build finds what a wrong
+// destructor would leave behind.
+TEST(NodeClasses, EachIsMadeCastClonedCopiedAndFreedAsItself) {
+  tsModelFixture a, b;
+  const auto elementOf = [](tsModelFixture& f, int cls) {
+    return tEnsureElementExists(&f.doc, L"class" + std::to_wstring(cls), cls);
+  };
+  for (tsModelFixture* f : {&a, &b})
+    for (int cls : {NODE_NODE, NODE_DICTIONARY, NODE_SECTION, NODE_SUBENTRY, NODE_REFERENCES}) elementOf(*f, cls);
+  tcElement* plain = elementOf(a, NODE_NODE);
+  // The classes in the order of the cast columns below.
+  enum { IS_NODE, IS_ELEMENT, IS_ENTRY, IS_SUBENTRY, IS_TEXT, IS_CDATA, IS_ERROR, IS_SECTION, IS_DICTIONARY,
+         IS_REFERENCES };
+  const auto castsOf = [](const tcNode* n) {
+    return std::vector<bool>{tNodeCast<tcNode>(n) == n,       tNodeCast<tcElementNode>(n) == n,
+                             tNodeCast<tcEntry>(n) == n,      tNodeCast<tcSubentry>(n) == n,
+                             tNodeCast<tcText>(n) == n,       tNodeCast<tcCDATA>(n) == n,
+                             tNodeCast<tcErrorNode>(n) == n,  tNodeCast<tcLanguage>(n) == n,
+                             tNodeCast<tcDictionary>(n) == n, tNodeCast<tcReferences>(n) == n};
+  };
+  const auto columns = [](std::initializer_list<int> is) {
+    std::vector<bool> v(10, false);
+    for (int i : is) v[i] = true;
+    return v;
+  };
+  struct tsCase {
+    const char* name;
+    int classType;
+    std::function<tcNode*()> make;
+    std::vector<bool> casts;
+  };
+  const std::vector<tsCase> cases = {
+      {"bare node", NODE_NODE, [&] { return new tcNode(plain); }, columns({IS_NODE})},
+      {"element node", NODE_NODE, [&] { return a.doc.AllocateElement(plain); }, columns({IS_NODE, IS_ELEMENT})},
+      {"entry", NODE_ENTRY, [&] { return a.doc.AllocateElement(a.lemma); }, columns({IS_NODE, IS_ELEMENT, IS_ENTRY})},
+      {"subentry", NODE_SUBENTRY, [&] { return a.doc.AllocateElement(elementOf(a, NODE_SUBENTRY)); },
+       columns({IS_NODE, IS_ELEMENT, IS_ENTRY, IS_SUBENTRY})},
+      {"text", NODE_TEXTNODE, [&] { return a.doc.AllocateTextNodeWithValue(L"a text past the packed holder's room"); },
+       columns({IS_NODE, IS_TEXT})},
+      {"CDATA", NODE_CDATA, [&] { return a.doc.AllocateCDataNode(L"<raw/> markup"); },
+       columns({IS_NODE, IS_TEXT, IS_CDATA})},
+      {"error node", NODE_ERROR, [&] { return a.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, L"<bad"); },
+       columns({IS_NODE, IS_TEXT, IS_ERROR})},
+      {"section", NODE_SECTION, [&] { return a.doc.AllocateElement(elementOf(a, NODE_SECTION)); },
+       columns({IS_NODE, IS_ELEMENT, IS_SECTION})},
+      {"dictionary", NODE_DICTIONARY, [&] { return a.doc.AllocateElement(elementOf(a, NODE_DICTIONARY)); },
+       columns({IS_NODE, IS_ELEMENT, IS_DICTIONARY})},
+      {"references", NODE_REFERENCES, [&] { return a.doc.AllocateElement(a.refs); },
+       columns({IS_NODE, IS_ELEMENT, IS_REFERENCES})},
+  };
+  EXPECT_FALSE(tNodeIs<tcNode>(nullptr));
+  // An element node's class is its element type's.
+  const tNodePtr<> sense(a.doc.AllocateElement(a.sense));
+  EXPECT_EQ(sense->GetClassType(), NODE_SENSE);
+  EXPECT_EQ(castsOf(sense.get()), columns({IS_NODE, IS_ELEMENT}));
+  EXPECT_EQ(tNodeCast<tcEntry>(static_cast<tcNode*>(nullptr)), nullptr);
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcNode* n = c.make();
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->GetClassType(), c.classType);
+    EXPECT_TRUE(n->IsKindOfClass(c.classType));
+    EXPECT_EQ(castsOf(n), c.casts);
+    EXPECT_EQ(n->IsElementNode(), !c.casts[IS_TEXT]);
+    // What each class holds beside its values.
+    if (tcEntry* e = tNodeCast<tcEntry>(n)) e->SetEditFlags(ENTRYFLAG_NEW);
+    if (tcReferences* r = tNodeCast<tcReferences>(n)) r->AddRefEntry(77, 1);
+    if (n->IsElementNode()) {
+      n->SetStoredValue(1, L"a value long enough for a block of its own");
+      n->AddChildLast(new tcText(L"child"));
+    }
+    const std::wstring xml = n->GenerateXML(false);
+
+    // Cloned into the other document: a node of the same class there, with
+    // the same content (a bare node's clone is an element node of its type).
+    tcCloneContext ctx;
+    ctx.pSourceDoc = n->GetDoc();
+    ctx.pTargetDoc = &b.doc;
+    tcNode* clone = n->CloneTree(ctx);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetDoc(), &b.doc);
+    EXPECT_EQ(clone->GetClassType(), c.classType);
+    std::vector<bool> cloneCasts = c.casts;
+    if (!c.casts[IS_TEXT]) cloneCasts[IS_ELEMENT] = true;
+    EXPECT_EQ(castsOf(clone), cloneCasts);
+    EXPECT_EQ(clone->GenerateXML(false), xml);
+    if (tNodeCast<tcEntry>(n)) EXPECT_EQ(tNodeCast<tcEntry>(clone)->GetEditFlags(), (uint32_t)ENTRYFLAG_NEW);
+    // Copied over a fresh node of the class.
+    tcNode* copy = c.make();
+    copy->CloneFrom(n, ctx);
+    EXPECT_EQ(copy->GetClassType(), c.classType);
+    for (tcNode* to : {clone, copy}) {
+      if (const tcText* t = tNodeCast<tcText>(n)) EXPECT_EQ(tNodeCast<tcText>(to)->GetTextW(), t->GetTextW());
+      if (const tcErrorNode* e = tNodeCast<tcErrorNode>(n))
+        EXPECT_EQ(tNodeCast<tcErrorNode>(to)->GetErrorType(), e->GetErrorType());
+      if (tNodeCast<tcReferences>(n)) EXPECT_EQ(tNodeCast<tcReferences>(to)->GetRefEntryID(0), 77u);
+      if (n->IsElementNode()) EXPECT_EQ(to->GetAttributeSByID(1), n->GetAttributeSByID(1));
+    }
+    tDeleteNode(copy);
+    tDeleteNode(clone);
+
+    // Freed through a tcNode pointer: the next node of the class is made
+    // in the block it gave back.
+    const void* const at = n;
+    tDeleteNode(n);
+    tcNode* again = c.make();
+    if (!testsupport::kAddressSanitizer) EXPECT_EQ(static_cast<const void*>(again), at);
+    EXPECT_EQ(castsOf(again), c.casts);
+    tDeleteNode(again);
   }
 }

@@ -134,7 +134,7 @@ TEST(SectionInsert, MixedEditsKeepTheOrder) {
       ASSERT_TRUE(f.sec->RemoveLemma(gone));
       ref.erase(ref.begin() + (long)i);
       if (gone == recent) recent = nullptr;
-      delete gone;
+      tDeleteNode(gone);
     } else if (op < 18) {
       // Rename in place, then let the section move the entry.
       const size_t i = rng() % ref.size();

@@ -209,8 +209,8 @@ TEST(Document, IDsAndBlocksAndClipboard) {
   tcNode* n = f.doc.AllocateElement(f.sense, false, true);
   EXPECT_TRUE(n->SetID(5000));
   EXPECT_EQ(ids->GetNextID(), 5001u);
-  EXPECT_FALSE(std::unique_ptr<tcNode>(f.doc.AllocateElement(f.sense))->SetID(5000));  // taken
-  delete n;
+  EXPECT_FALSE(tNodePtr<tcNode>(f.doc.AllocateElement(f.sense))->SetID(5000));  // taken
+  tDeleteNode(n);
   EXPECT_EQ(f.doc.AssignID(), 5002u);
   ids->SetNextID(0xFFFFFFFFu);
   EXPECT_EQ(f.doc.AssignID(), 0xFFFFFFFFu);
@@ -225,7 +225,7 @@ TEST(Document, IDsAndBlocksAndClipboard) {
   }
   EXPECT_EQ(loose->GetDoc(), nullptr);
   EXPECT_EQ(loose->GetChild(0)->GetDoc(), nullptr);
-  delete loose;
+  tDeleteNode(loose);
   // Blocks.
   tGUID g = tGUIDFromString(L"{3BF80A66-0B16-4A46-863F-57502EFE16F7}");
   const char data[] = "payload";

@@ -176,6 +176,6 @@ TEST_F(TermbaseLanguages, MatchLinesBecomeTermsAndNewLanguagesNeedThePrivilege) 
   tAddAllLines_Nomyra(&doc, second, lines);
   EXPECT_EQ(doc.GetDTD()->FindElementByName(L"yy"), nullptr);
   EXPECT_NE(second->GetNthChildOfElementType(fr->GetID(), 0), nullptr);
-  delete entry;
-  delete second;
+  tDeleteNode(entry);
+  tDeleteNode(second);
 }

@@ -550,8 +550,8 @@ TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {
   section->m_aTEDesc = saved;
   edit.reset(CEdit::Create(tApp()->GetCurrentDoc(), e->GetChild(0)));
   EXPECT_NE(dynamic_cast<CEditElement*>(edit.get()), nullptr);
-  tcErrorNode error(1, L"<x");
-  EXPECT_EQ(CEdit::Create(tApp()->GetCurrentDoc(), &error), nullptr);
+  const tNodePtr<tcErrorNode> error(new tcErrorNode(1, L"<x"));
+  EXPECT_EQ(CEdit::Create(tApp()->GetCurrentDoc(), error.get()), nullptr);
   EXPECT_EQ(CEdit::Create(tApp()->GetCurrentDoc(), nullptr), nullptr);
   // Ten changes in a row thaw the tree once, 30 ms after the last; a
   // selection made meanwhile takes effect then.

@@ -11,6 +11,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
 #include "import/ui/XpressiveImporter.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ int CountButtons(wxWindow* w) {
 }
 
 TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
+  const size_t windowsBefore = wxTopLevelWindows.GetCount();
   tApp()->SetNoUserInteraction(true);
   Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
   tcXpressiveImporter* w = tFindXpressiveImporter();
@@ -59,6 +61,11 @@ TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
   Done_Xpressive();
   EXPECT_EQ(nullptr, tFindXpressiveImporter());
   tApp()->SetNoUserInteraction(false);
+  // Its windows go at the next idle time: the test waits for them, so that
+  // a later test's dialog is not made on one of them (the application's top
+  // window) and destroyed with it.
+  EXPECT_TRUE(uitest::PumpUntil([&] { return wxTopLevelWindows.GetCount() == windowsBefore; }, 10000))
+      << "the importer's windows are still there";
 }
 
 }  // namespace

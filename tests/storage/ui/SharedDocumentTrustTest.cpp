@@ -136,9 +136,22 @@ class SharedDocumentTrust {
     testsupport::WriteFile(mine.file("part.xml"), head + "<Lemma LemmaSign=\"yak\"/><Lemma LemmaSign=\"y");
     tcIO* io = tApp()->GetCurrentIO();
     const std::wstring source = io->GetDatasource();
-    tSetLocalDocumentSetting(source, tcVar(tTYPE_STRING, L"WatchFolders", L"WatchFolders", L"", L"", 0), mine.wpath());
-    tSetLocalDocumentSetting(source, tcVar(tTYPE_INTEGER, L"WatchFolders", L"OnSuccessfulImport", L"0", L"", 0), L"1");
-    tSetLocalDocumentSetting(source, tcVar(tTYPE_BOOL, L"WatchFolders", L"AutoSave", L"1", L"", 0), L"false");
+    const tcVar folders(tTYPE_STRING, L"WatchFolders", L"WatchFolders", L"", L"", 0),
+        onImport(tTYPE_INTEGER, L"WatchFolders", L"OnSuccessfulImport", L"0", L"", 0),
+        autoSave(tTYPE_BOOL, L"WatchFolders", L"AutoSave", L"1", L"", 0);
+    // Her settings are kept in the preference store, which lasts the
+    // process, under the data source's name, which is the same in a later
+    // run of the test on the same server: they go back to the defaults.
+    struct tcGiveBack {
+      const std::wstring& source;
+      std::vector<tcVar> vars;
+      ~tcGiveBack() {
+        for (const tcVar& v : vars) tSetLocalDocumentSetting(source, v, v.GetDefault());
+      }
+    } giveBack{source, {folders, onImport, autoSave}};
+    tSetLocalDocumentSetting(source, folders, mine.wpath());
+    tSetLocalDocumentSetting(source, onImport, L"1");
+    tSetLocalDocumentSetting(source, autoSave, L"false");
     for (int i = 0; i < 30 && wxFileExists(mine.file("whole.xml")); ++i) tWatchFolderStep(doc, 200);
     EXPECT_FALSE(wxFileExists(mine.file("whole.xml"))) << "her own folder's whole file was not imported";
     EXPECT_TRUE(wxFileExists(mine.file("part.xml"))) << "a file read part-way was deleted";

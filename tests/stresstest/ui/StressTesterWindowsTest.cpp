@@ -55,15 +55,19 @@ class StressTesterWindowsTest : public FrameTestFixture {
 TEST_F(StressTesterWindowsTest, ToolsMenuTitleAndActionsOfTheMainTimer) {
   frame->Documents().OpenDocument(sample, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  // The ticks count over every run of the process, never reset.
+  const int ticks = tStressRun().nStressTestTicks;
   StartQuiet();
   ASSERT_TRUE(tStressTestsIsRunning());
   tStressTests_AddProgrammedAction(0, L"SAVE", L"");
   tStressTests_AddProgrammedAction(0, L"TOGGLEINCOMPLETE", L"");
-  ASSERT_TRUE(uitest::PumpUntil([] { return tStressRun().nStressTestTicks >= 2; }, 20000))
+  ASSERT_TRUE(uitest::PumpUntil([&] { return tStressRun().nStressTestTicks >= ticks + 2; }, 20000))
       << "the main timer performed no actions";
   ASSERT_TRUE(uitest::PumpUntil([&] { return Title().find(L"lastaction[") != std::wstring::npos; }, 30000)) << Title();
-  // Two ticks, then the run time in days and hh:mm:ss (any length: a loaded machine may take minutes).
-  EXPECT_TRUE(std::regex_search(Title(), std::wregex(L"\\|2 runtime 0 \\d\\d:\\d\\d:\\d\\d"))) << Title();
+  // Two ticks more, then the run time in days and hh:mm:ss (any length: a loaded machine may take minutes).
+  EXPECT_TRUE(std::regex_search(
+      Title(), std::wregex(L"\\|" + std::to_wstring(ticks + 2) + L" runtime 0 \\d\\d:\\d\\d:\\d\\d")))
+      << Title();
   EXPECT_NE(Title().find(L"]TOGGLEINCOMPLETE"), std::wstring::npos) << Title();
   EXPECT_NE(Title().find(L"|entries="), std::wstring::npos) << Title();
   uitest::Screenshot(frame, "StressTestRunning.png");

@@ -99,6 +99,9 @@ class WebEngineLoadTest : public ::testing::Test {
 };
 
 TEST_F(WebEngineLoadTest, TheEngineComesWithTheFirstWebView) {
+  // The engine comes once in a process and stays: a later run of this test
+  // (repeated, or after a test that made a web view) finds it there.
+  if (tService<tiWebEngine>().IsLoaded()) GTEST_SKIP() << "the web engine came into this process before this test";
   frame->Show();
   tApp()->Switches().nWebLayoutEngine = 0;
   CHtmlProvider* html = CreateHTMLWindow(frame, nullptr, nullptr, nullptr);

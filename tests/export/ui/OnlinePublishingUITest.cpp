@@ -63,7 +63,10 @@ TEST(OnlineExportPage, FieldsStartExcludedAndOKReadsTheSettings) {
   EXPECT_EQ(record.nTitleID, 9);
   EXPECT_EQ(record.Suffixes, (std::vector<std::wstring>{L"!", L"?"}));
   EXPECT_EQ(record.Replacements.size(), 55u);
-  frame->Destroy();
+  // Deleted now, not at the next idle time: its field list points into the
+  // document, which goes with the test, and a later test's structure change
+  // reached the list.
+  delete frame;
   tSetPreferenceStore(nullptr);
 }
 

@@ -70,6 +70,7 @@ TEST(HTMLPopup, CreatedOnceReusedAndRecreatedAfterClosing) {
 TEST(HTMLPopup, UntitledPopupShowsADash) {
   tcPopup* p = new tcPopup(nullptr, nullptr, 0, 0, 200, 100, false);
   EXPECT_EQ(p->GetTitle(), "-");
-  p->Destroy();
-  wxTheApp->ProcessPendingEvents();
+  // Deleted now, not at the next idle time: the popups' one view is its
+  // child until then, and the next popup made would be handed it.
+  delete p;
 }

@@ -1,6 +1,7 @@
 // printf-style formatting and encoding conversion.
 #include <wx/stream.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -450,4 +451,11 @@ std::wstring tCommafyInt(int64_t v) {
   return L"-" + tCommafyIntC(mag);
 }
 
-std::wstring tIntToString(int v) { return std::to_wstring(v); }
+std::wstring tIntToString(int v) {
+  // The digits by std::to_chars: std::to_wstring goes through the C
+  // library's wide formatting, which sets up a conversion at every call
+  // (threads formatting many numbers at once wait on each other there).
+  char digits[16];
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+  return std::wstring(digits, r.ptr);
+}

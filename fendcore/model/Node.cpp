@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
@@ -642,7 +643,7 @@ void tcEntry::SetHomNum(int n) {
   if (n <= 0)
     RemoveAttribute(6);
   else
-    SetStoredValue(6, std::to_wstring(n));
+    SetStoredValue(6, tIntToString(n));
 }
 
 void tcEntry::SetIncomplete(bool b) {

@@ -3,6 +3,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -128,6 +129,11 @@ TEST(Format, CommafyGroupsByThousands) {
   for (const auto& c : cases) EXPECT_EQ(tCommafyInt(c.v), c.want) << c.v;
   EXPECT_EQ(tCommafyIntC(UINT64_MAX), L"18,446,744,073,709,551,615");
   EXPECT_EQ(tCommafyIntC(100000), L"100,000");
+}
+
+TEST(Format, IntegersWrittenAsStdToWstringWritesThem) {
+  for (int v : {0, 7, -7, 10, 99, -100, 123456789, INT_MAX, INT_MIN, INT_MIN + 1})
+    EXPECT_EQ(tIntToString(v), std::to_wstring(v)) << v;
 }
 
 TEST(Parse, NumbersReadLikeWcstol) {

@@ -73,7 +73,11 @@
 #endif
 #endif
 #ifdef NOMYRA_NODE_STORE_ON_HEAP
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
+
+#include <cstdio>
 #endif
 
 namespace {
@@ -494,8 +498,29 @@ void* tNodeStoreAllocate(size_t bytes) {
   return p;
 }
 
+#ifdef NOMYRA_NODE_STORE_ON_HEAP
+namespace {
+// The size a block is freed with chooses the list it goes back to: a block
+// freed as another size (a node freed as a class it is not) would be handed
+// out again as that size. The sanitizer's heap knows each block's size, so
+// a free whose size falls in another of the store's sizes stops here.
+void CheckFreedSize(const void* p, size_t bytes) {
+  auto sizeClass = [](size_t n) { return n > kMaxPooled ? kClasses : ClassOf(n); };
+  const size_t made = __sanitizer_get_allocated_size(p);
+  // The sanitizer makes a block asked for with no bytes 1 byte long.
+  if (bytes == 0 ? made <= 1 : sizeClass(made) == sizeClass(bytes)) return;
+  std::fprintf(stderr, "node store: a block of %zu bytes freed as one of %zu\n", made, bytes);
+  __sanitizer_print_stack_trace();
+  std::abort();
+}
+}  // namespace
+#endif
+
 void tNodeStoreFree(void* p, size_t bytes) noexcept {
   if (!p) return;
+#ifdef NOMYRA_NODE_STORE_ON_HEAP
+  CheckFreedSize(p, bytes);
+#endif
   if (kHeapBlocksOnly || bytes == 0 || bytes > kMaxPooled) {
     ::operator delete(p);
     return;

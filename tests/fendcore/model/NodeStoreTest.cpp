@@ -523,3 +523,25 @@ TEST(NodeStore, WhatAnOpenDocumentOwnsIsNotALeak) {
   EXPECT_EQ(0, __lsan_do_recoverable_leak_check()) << "see the leak report above";
 #endif
 }
+
+// The size a block is freed with picks the list it goes back to, so a block
+// freed as another of the store's sizes (a node freed as a class it is not)
+// would be handed out again as that size. The sanitizer build's heap knows
+// each block's size: such a free stops the program there, naming both
+// sizes; a size rounding to the same one of the store's is no fault.
+TEST(NodeStore, ABlockFreedAsAnotherSizeStopsTheSanitizerBuild) {
+#ifndef NOMYRA_TEST_ADDRESS_SANITIZER
+  GTEST_SKIP() << "needs the sanitizer's heap (scripts/sanitize)";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct tsCase {
+    size_t made, freed;
+  };
+  for (const tsCase& c : {tsCase{24, 56}, tsCase{64, 300}, tsCase{300, 64}, tsCase{40, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.made << " freed as " << c.freed);
+    EXPECT_DEATH(tNodeStoreFree(tNodeStoreAllocate(c.made), c.freed),
+                 "a block of " + std::to_string(c.made) + " bytes freed as one of " + std::to_string(c.freed));
+  }
+  for (const tsCase& c : {tsCase{20, 24}, tsCase{300, 4000}, tsCase{0, 0}}) tNodeStoreFree(tNodeStoreAllocate(c.made), c.freed);
+#endif
+}

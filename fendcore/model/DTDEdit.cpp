@@ -329,14 +329,13 @@ int tDoDocumentConsistencyChecks(tcDocument* doc) {
     // store in the order they were made (a file's order), each kind in
     // slabs of its own, so the walk goes forward through each slab instead
     // of jumping about them. The checks' count does not depend on the order.
-    std::vector<tcNode*> mine(trees.begin() + static_cast<std::ptrdiff_t>(from),
-                              trees.begin() + static_cast<std::ptrdiff_t>(to));
-    std::sort(mine.begin(), mine.end(), std::less<tcNode*>());
-    const size_t count = mine.size();
-    for (size_t i = 0; i < count; ++i) {
+    // (Each part sorts its own stretch of the list in place.)
+    std::sort(trees.begin() + static_cast<std::ptrdiff_t>(from), trees.begin() + static_cast<std::ptrdiff_t>(to),
+              std::less<tcNode*>());
+    for (size_t i = from; i < to; ++i) {
       // The tree some steps ahead is asked for from memory now.
-      if (i + kPrefetchAhead < count) tPrefetchObject(mine[i + kPrefetchAhead]);
-      checks[static_cast<size_t>(part)].CheckTree(mine[i]);
+      if (i + kPrefetchAhead < to) tPrefetchObject(trees[i + kPrefetchAhead]);
+      checks[static_cast<size_t>(part)].CheckTree(trees[i]);
     }
   });
   int problems = top.Problems();

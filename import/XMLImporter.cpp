@@ -884,6 +884,7 @@ void tcXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const X
   }
   if (m_psEntryElement && name == *m_psEntryElement) {
     if (m_bOwnFormat) FinishOwnTexts(m_pCurrentEntry);
+    if (m_pCurrentEntry) m_pCurrentEntry->FitChildren();
     closeScope(POS_ENTRY);
     m_nParsePosition = POS_SECTION;
     m_NodeStack.clear();
@@ -904,8 +905,12 @@ void tcXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const X
   }
   if (m_nParsePosition == POS_NODE) {
     if (!m_NodeStack.empty()) {
-      if (m_bOwnFormat) FinishOwnTexts(m_NodeStack.back().pNode);
-      Evt_NodeInserted.Trigger(this, m_NodeStack.back().pNode);
+      tcNode* closed = m_NodeStack.back().pNode;
+      if (m_bOwnFormat) FinishOwnTexts(closed);
+      // Its children are all there: the room the list grew for and did not
+      // fill goes back to the store for the nodes still to come.
+      if (closed) closed->FitChildren();
+      Evt_NodeInserted.Trigger(this, closed);
       m_NodeStack.pop_back();
     } else {
       m_nParsePosition = POS_ENTRY;

@@ -42,6 +42,7 @@ void tcNode::operator delete(void* p, size_t size) noexcept {
 tcNode::tcNode(tcElement* element, teLists lists, teNodeKind kind)
     : m_nDoc(0),
       m_nKind(kind),
+      m_nEditFlags(0),
       m_nElement(element ? element->GetNumber() : 0),
       m_nIndexHint(0),
       m_bHeldChildren(0),

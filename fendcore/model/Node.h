@@ -598,6 +598,17 @@ class tcNode {
   void ReserveChildren(size_t n) {
     if (m_bLists) Kids().reserve(n);
   }
+  // Gives back the unused room of a short child list (a loader, once an
+  // element's children are all there): a list of up to kFitChildren
+  // children lies in a block of the node store, where the room freed serves
+  // the nodes still to come; a longer one is left as it is, since moving it
+  // would hold both copies at once.
+  static constexpr size_t kFitChildren = 30;
+  void FitChildren() {
+    if (!m_bLists || m_bHeldChildren) return;
+    tcChildList& kids = *ChildListAt();
+    if (kids.capacity() > kids.size() && kids.capacity() <= kFitChildren) kids.shrink_to_fit();
+  }
 
   // Own text: the concatenated text and CDATA of the direct children.
   std::wstring GetText() const;
@@ -678,9 +689,12 @@ class tcNode {
   // The document's and the element type's numbers (g_DocumentNumbers,
   // g_ElementNumbers; 0 for none): 4 bytes each instead of an address. A
   // document number is below tcObjectNumbers::kLimit, so it leaves the top
-  // 4 bits to the node's class (teNodeKind).
-  uint32_t m_nDoc : 28;
+  // 12 bits to the node's class (teNodeKind) and an entry's edit flags
+  // (ENTRYFLAG_*, tcEntry), which makes an entry no larger than an element
+  // node.
+  uint32_t m_nDoc : 20;
   uint32_t m_nKind : 4;
+  uint32_t m_nEditFlags : 8;
   uint32_t m_nElement = 0;
   uint32_t m_nID = 0;
   // Where the node last was among its parent's children (checked before use).
@@ -703,7 +717,7 @@ class tcNode {
                                            NODE_TEXTNODE, NODE_CDATA, NODE_ERROR,  NODE_SECTION,
                                            NODE_DICTIONARY, NODE_REFERENCES, -1, -1, -1, -1, -1, -1};
 };
-static_assert(tcObjectNumbers::kLimit <= (uint32_t(1) << 28), "a document number fits the node's 28 bits");
+static_assert(tcObjectNumbers::kLimit <= (uint32_t(1) << 20), "a document number fits the node's 20 bits");
 static_assert(sizeof(tcNode) == 24, "the node part: parent, numbers, ID and bits, no table pointer");
 
 // The node as a T when it is one (T itself or a class derived from it),
@@ -803,9 +817,14 @@ class tcEntry : public tcElementNode {
   void SetChanged(bool content, bool updateTimestamps);
   bool HasChanged() const { return (m_nEditFlags & ENTRYFLAG_CHANGED) != 0; }
   bool IsNew() const { return (m_nEditFlags & ENTRYFLAG_NEW) != 0; }
-  void SetNew(bool b) { b ? m_nEditFlags |= ENTRYFLAG_NEW : m_nEditFlags &= ~ENTRYFLAG_NEW; }
+  void SetNew(bool b) {
+    if (b)
+      m_nEditFlags |= ENTRYFLAG_NEW;
+    else
+      m_nEditFlags &= ~ENTRYFLAG_NEW;
+  }
   uint32_t GetEditFlags() const { return m_nEditFlags; }
-  void SetEditFlags(uint32_t f) { m_nEditFlags = f; }
+  void SetEditFlags(uint32_t f) { m_nEditFlags = f & 0xFF; }  // the flags' 8 bits
   void ClearEditedFlags() { m_nEditFlags = 0; }
 
  protected:
@@ -814,8 +833,8 @@ class tcEntry : public tcElementNode {
   tcEntry(tcElement* element, teNodeKind kind) : tcElementNode(element, kind) {}
   ~tcEntry() = default;
   void CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const;
-  uint32_t m_nEditFlags = 0;
 };
+static_assert(sizeof(tcEntry) == sizeof(tcElementNode), "an entry's edit flags lie in the node part's bits");
 
 class tcSubentry : public tcEntry {
  public:

@@ -361,6 +361,17 @@ TEST_F(InterchangeFidelity, AnIndentedCatalogueMemoryComesBackUnitByUnit) {
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(CountElements(root, L"tu"), units);
   EXPECT_EQ(CountElements(root, L"seg"), 2 * units);
+  // An element's short child list keeps no room it grew for and did not
+  // fill (a segment with inline codes holds five children).
+  int fitted = 0;
+  const_cast<tcNode*>(root)->ForAllNodes([&](tcNode* n) {
+    const tcChildList& kids = n->GetChildren();
+    if (kids.size() < 2 || kids.size() > tcNode::kFitChildren) return true;
+    EXPECT_EQ(kids.capacity(), kids.size()) << n->GetElementName();
+    fitted += kids.size() == 5;
+    return true;
+  });
+  EXPECT_GT(fitted, units / 20);
   // Layout between the elements is no text: a unit, a variant and the body
   // hold elements only; the unit that keeps its layout holds it.
   const tcNode* body = nullptr;

@@ -621,7 +621,21 @@ TEST(NodeClasses, EachIsMadeCastClonedCopiedAndFreedAsItself) {
     EXPECT_EQ(castsOf(n), c.casts);
     EXPECT_EQ(n->IsElementNode(), !c.casts[IS_TEXT]);
     // What each class holds beside its values.
-    if (tcEntry* e = tNodeCast<tcEntry>(n)) e->SetEditFlags(ENTRYFLAG_NEW);
+    if (tcEntry* e = tNodeCast<tcEntry>(n)) {
+      // The edit flags share the node part's word with the document's
+      // number and the class: every flag set leaves both as they were.
+      tcDocument* const doc = e->GetDoc();
+      e->SetEditFlags(0xFF);
+      EXPECT_EQ(e->GetEditFlags(), 0xFFu);
+      EXPECT_EQ(e->GetDoc(), doc);
+      EXPECT_EQ(castsOf(e), c.casts);
+      e->SetChanged(true, false);
+      e->SetEditFlags(0);
+      EXPECT_FALSE(e->HasChanged());
+      EXPECT_EQ(e->GetDoc(), doc);
+      e->SetNew(true);
+      EXPECT_EQ(e->GetEditFlags(), (uint32_t)ENTRYFLAG_NEW);
+    }
     if (tcReferences* r = tNodeCast<tcReferences>(n)) r->AddRefEntry(77, 1);
     if (n->IsElementNode()) {
       n->SetStoredValue(1, L"a value long enough for a block of its own");

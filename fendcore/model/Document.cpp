@@ -130,7 +130,7 @@ void tcDocument::Destroy() {
   // Nodes still floating name neither this document nor its element types,
   // whose numbers go back below and are given to the next ones made.
   const auto forget = [](tcNode* n) {
-    n->m_nDoc = 0;
+    n->SetDocNumber(0);
     n->m_nElement = 0;
   };
   for (uint32_t* page : m_aIndexPages) {
@@ -351,7 +351,7 @@ tcNode* tcDocument::NewNodeOfClass(int classType, tcElement* e) {
 tcNode* tcDocument::AllocateElement(tcElement* e, bool assignID, bool loading) {
   if (!e) return nullptr;
   tcNode* n = NewNodeOfClass(e->GetClass(), e);
-  n->m_nDoc = m_Number.Get();
+  n->SetDocNumberOfNewNode(m_Number.Get());
   if (assignID) n->m_nID = AssignID();
   IndexNode(n);
   if (!loading)
@@ -373,7 +373,7 @@ tcText* tcDocument::AllocateTextNode() { return AllocateTextNodeWithValue(std::w
 
 tcText* tcDocument::AllocateTextNodeWithValue(const std::wstring& text) {
   tcText* t = new tcText(text);
-  t->m_nDoc = m_Number.Get();
+  t->SetDocNumberOfNewNode(m_Number.Get());
   t->m_nID = AssignID();
   IndexNode(t);
   return t;
@@ -385,7 +385,7 @@ tcText* tcDocument::AllocateTextNodeAndTakeOwnership(std::wstring&& text) {
 
 tcCDATA* tcDocument::AllocateCDataNode(const std::wstring& text) {
   tcCDATA* t = new tcCDATA(text);
-  t->m_nDoc = m_Number.Get();
+  t->SetDocNumberOfNewNode(m_Number.Get());
   t->m_nID = AssignID();
   IndexNode(t);
   return t;
@@ -393,7 +393,7 @@ tcCDATA* tcDocument::AllocateCDataNode(const std::wstring& text) {
 
 tcErrorNode* tcDocument::AllocateErrorNode(int code, const std::wstring& text) {
   tcErrorNode* t = new tcErrorNode(code, text);
-  t->m_nDoc = m_Number.Get();
+  t->SetDocNumberOfNewNode(m_Number.Get());
   t->m_nID = AssignID();
   IndexNode(t);
   return t;
@@ -402,7 +402,7 @@ tcErrorNode* tcDocument::AllocateErrorNode(int code, const std::wstring& text) {
 tcNode* tcDocument::AllocateElementWithID(tcElement* e, uint32_t id) {
   if (!e || (id && FindNodeByID(id))) return nullptr;
   tcNode* n = NewNodeOfClass(e->GetClass(), e);
-  n->m_nDoc = m_Number.Get();
+  n->SetDocNumberOfNewNode(m_Number.Get());
   n->m_nID = id;
   IndexNode(n);
   return n;
@@ -414,7 +414,7 @@ tcText* tcDocument::AllocateTextNodeWithID(int classType, uint32_t id, std::wstr
               : classType == NODE_ERROR ? new tcErrorNode(errorCode, std::wstring())
                                         : new tcText();
   t->SetText(std::move(text));
-  t->m_nDoc = m_Number.Get();
+  t->SetDocNumberOfNewNode(m_Number.Get());
   t->m_nID = id;
   IndexNode(t);
   return t;
@@ -438,7 +438,7 @@ void tcDocument::JoinLoadedTree(tcNode* root, std::vector<tcNode*>& taken) {
     if (n->m_nID && FindNodeByID(n->m_nID)) {
       taken.push_back(n);
     } else {
-      n->m_nDoc = number;
+      n->SetDocNumberOfNewNode(number);
       IndexNode(n);
     }
     for (tcNode* c : n->GetChildren()) todo.push_back(c);
@@ -450,7 +450,7 @@ bool tcDocument::JoinLoadedNodes(tcNode* const* begin, tcNode* const* end) {
     if ((*n)->m_nID && FindNodeByID((*n)->m_nID)) return false;
   const uint32_t number = m_Number.Get();
   for (tcNode* const* n = begin; n != end; ++n) {
-    (*n)->m_nDoc = number;
+    (*n)->SetDocNumberOfNewNode(number);
     IndexNode(*n);
   }
   return true;

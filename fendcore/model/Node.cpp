@@ -40,9 +40,7 @@ void tcNode::operator delete(void* p, size_t size) noexcept {
 }
 
 tcNode::tcNode(tcElement* element, teLists lists, teNodeKind kind)
-    : m_nDoc(0),
-      m_nKind(kind),
-      m_nEditFlags(0),
+    : m_nWord(uint32_t(kind) << kKindShift),
       m_nElement(element ? element->GetNumber() : 0),
       m_nIndexHint(0),
       m_bHeldChildren(0),
@@ -332,7 +330,7 @@ bool tcNode::ForAllNodes(const std::function<bool(tcNode*)>& fn) {
 void tcNode::SetDocRecursive(tcDocument* doc) {
   if (GetDoc() != doc) {
     if (GetDoc()) GetDoc()->UnindexNode(this);
-    m_nDoc = doc ? doc->GetNumber() : 0;
+    SetDocNumber(doc ? doc->GetNumber() : 0);
     if (doc) {
       // A node coming from elsewhere keeps its ID only when it is free here.
       tcNode* other = m_nID ? doc->FindNodeByID(m_nID) : nullptr;
@@ -367,7 +365,8 @@ void tcNode::LinkChild(tcNode* child, int index) {
 void tcNode::AttachChild(tcNode* child, int indexHint) {
   child->m_pParent = this;
   child->m_nIndexHint = (uint32_t)indexHint;
-  if (child->m_nDoc != m_nDoc && m_nDoc) child->SetDocRecursive(GetDoc());
+  const uint32_t doc = DocNumber();
+  if (doc && child->DocNumber() != doc) child->SetDocRecursive(GetDoc());
   if (GetDoc()) GetDoc()->NodeAttachedOrDetached(child);
 }
 
@@ -655,13 +654,13 @@ void tcEntry::SetIncomplete(bool b) {
 }
 
 void tcEntry::SetChanged(bool content, bool updateTimestamps) {
-  if (content) m_nEditFlags |= ENTRYFLAG_CHANGED;
+  if (content) SetEditFlagBits(ENTRYFLAG_CHANGED);
   if (updateTimestamps && GetDoc()) tNodeModified(GetDoc(), this, true, true);
 }
 
 void tcEntry::CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const {
   CopyValuesTo(to, ctx);
-  static_cast<tcEntry*>(to)->m_nEditFlags = m_nEditFlags;
+  static_cast<tcEntry*>(to)->ReplaceEditFlagBits(EditFlagBits());
 }
 
 void tcText::CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const {

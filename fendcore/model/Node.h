@@ -13,6 +13,7 @@
 // store. Only element nodes carry the two lists (tcElementNode, and a bare
 // tcNode made with new); a text, CDATA or error node has none and shows
 // empty ones.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -317,7 +318,7 @@ struct tsCompareContext {
   std::vector<tcDiff> aRight;
 };
 
-// The node classes, as a node keeps its own in 4 bits (tcNode::m_nKind): a
+// The node classes, as a node keeps its own in 4 bits (tcNode::m_nWord): a
 // node has no virtual functions, so it carries no table pointer; what
 // differs between the classes (the class type, the copy of its content, the
 // destructor and the size freed) is chosen by this number in one place each.
@@ -363,10 +364,10 @@ class tcNode {
   // Class: the fixed class of the node's own C++ class, or for a bare or
   // plain element node that of its element type (NODE_NODE without one).
   int GetClassType() const {
-    const int c = s_aKindClass[m_nKind];
+    const int c = s_aKindClass[GetNodeKind()];
     return c >= 0 ? c : ElementClassType();
   }
-  teNodeKind GetNodeKind() const { return teNodeKind(m_nKind); }
+  teNodeKind GetNodeKind() const { return teNodeKind((Word() >> kKindShift) & kKindMask); }
   bool IsClass(int c) const { return GetClassType() == c; }
   // True for the class itself and the classes derived from it: every
   // element node is of kind NODE_NODE, and a subentry is of kind NODE_ENTRY.
@@ -384,7 +385,7 @@ class tcNode {
   // Changes the ID, keeping the document's index in step. Fails when
   // another live node of the document already has it.
   bool SetID(uint32_t id);
-  tcDocument* GetDoc() const { return static_cast<tcDocument*>(g_DocumentNumbers.Get(m_nDoc)); }
+  tcDocument* GetDoc() const { return static_cast<tcDocument*>(g_DocumentNumbers.Get(DocNumber())); }
 
   // Navigation.
   tcNode* GetParent() const { return m_pParent; }
@@ -685,16 +686,52 @@ class tcNode {
   }
   void NotifyHeadwordChanged();
 
+  // The node part's word: the document's number, the node's class and an
+  // entry's edit flags (see m_nWord).
+  static constexpr uint32_t kDocMask = (uint32_t(1) << 20) - 1;
+  static constexpr uint32_t kKindShift = 20, kKindMask = 0xF;
+  static constexpr uint32_t kFlagsShift = 24, kFlagsMask = 0xFF;
+  uint32_t Word() const { return m_nWord.load(std::memory_order_relaxed); }
+  uint32_t DocNumber() const { return Word() & kDocMask; }
+  // Of a node no other thread can reach yet (one just made or made apart
+  // from its document, before it joins).
+  void SetDocNumberOfNewNode(uint32_t doc) {
+    m_nWord.store((Word() & ~kDocMask) | doc, std::memory_order_relaxed);
+  }
+  // Of a node in a tree, which other threads may be reading.
+  void SetDocNumber(uint32_t doc) {
+    uint32_t w = Word();
+    while (!m_nWord.compare_exchange_weak(w, (w & ~kDocMask) | doc, std::memory_order_relaxed)) {
+    }
+  }
+  uint32_t EditFlagBits() const { return Word() >> kFlagsShift; }
+  void SetEditFlagBits(uint32_t f) { m_nWord.fetch_or((f & kFlagsMask) << kFlagsShift, std::memory_order_relaxed); }
+  void ClearEditFlagBits(uint32_t f) {
+    m_nWord.fetch_and(~((f & kFlagsMask) << kFlagsShift), std::memory_order_relaxed);
+  }
+  void ReplaceEditFlagBits(uint32_t f) {
+    uint32_t w = Word();
+    while (!m_nWord.compare_exchange_weak(w, (w & ~(kFlagsMask << kFlagsShift)) | ((f & kFlagsMask) << kFlagsShift),
+                                          std::memory_order_relaxed)) {
+    }
+  }
+
   tcNode* m_pParent = nullptr;
-  // The document's and the element type's numbers (g_DocumentNumbers,
-  // g_ElementNumbers; 0 for none): 4 bytes each instead of an address. A
-  // document number is below tcObjectNumbers::kLimit, so it leaves the top
-  // 12 bits to the node's class (teNodeKind) and an entry's edit flags
-  // (ENTRYFLAG_*, tcEntry), which makes an entry no larger than an element
-  // node.
-  uint32_t m_nDoc : 20;
-  uint32_t m_nKind : 4;
-  uint32_t m_nEditFlags : 8;
+  // The document's number (g_DocumentNumbers, 0 for none; the low 20 bits,
+  // as it is below tcObjectNumbers::kLimit), the node's class (teNodeKind,
+  // the next 4) and an entry's edit flags (ENTRYFLAG_*, tcEntry, the top 8,
+  // which makes an entry no larger than an element node) in one word. It is
+  // atomic, with relaxed order (on x86 its loads are plain loads, and only
+  // the writes to a node other threads may reach are locked instructions):
+  // threads that only read a document (the document server's requests
+  // under the read lock, the checks and sorts in parts) read the class and
+  // document of nodes whose edit flags the window's thread sets meanwhile
+  // (an edit, a save's marks under the read lock). A plain write of one
+  // flag writes the whole word, a data race with each such read, and two
+  // threads setting flags of one entry at once could lose one of them.
+  std::atomic<uint32_t> m_nWord;
+  // The element type's number (g_ElementNumbers, 0 for none): 4 bytes
+  // instead of an address.
   uint32_t m_nElement = 0;
   uint32_t m_nID = 0;
   // Where the node last was among its parent's children (checked before use).
@@ -718,6 +755,7 @@ class tcNode {
                                            NODE_DICTIONARY, NODE_REFERENCES, -1, -1, -1, -1, -1, -1};
 };
 static_assert(tcObjectNumbers::kLimit <= (uint32_t(1) << 20), "a document number fits the node's 20 bits");
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the node part's word is a plain word");
 static_assert(sizeof(tcNode) == 24, "the node part: parent, numbers, ID and bits, no table pointer");
 
 // The node as a T when it is one (T itself or a class derived from it),
@@ -815,17 +853,17 @@ class tcEntry : public tcElementNode {
   // Marks the entry changed; with updateTimestamps also stamps it
   // (tNodeModified).
   void SetChanged(bool content, bool updateTimestamps);
-  bool HasChanged() const { return (m_nEditFlags & ENTRYFLAG_CHANGED) != 0; }
-  bool IsNew() const { return (m_nEditFlags & ENTRYFLAG_NEW) != 0; }
+  bool HasChanged() const { return (EditFlagBits() & ENTRYFLAG_CHANGED) != 0; }
+  bool IsNew() const { return (EditFlagBits() & ENTRYFLAG_NEW) != 0; }
   void SetNew(bool b) {
     if (b)
-      m_nEditFlags |= ENTRYFLAG_NEW;
+      SetEditFlagBits(ENTRYFLAG_NEW);
     else
-      m_nEditFlags &= ~ENTRYFLAG_NEW;
+      ClearEditFlagBits(ENTRYFLAG_NEW);
   }
-  uint32_t GetEditFlags() const { return m_nEditFlags; }
-  void SetEditFlags(uint32_t f) { m_nEditFlags = f & 0xFF; }  // the flags' 8 bits
-  void ClearEditedFlags() { m_nEditFlags = 0; }
+  uint32_t GetEditFlags() const { return EditFlagBits(); }
+  void SetEditFlags(uint32_t f) { ReplaceEditFlagBits(f); }  // the flags' 8 bits
+  void ClearEditedFlags() { ClearEditFlagBits(kFlagsMask); }
 
  protected:
   friend class tcNode;

@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include <fstream>
 
@@ -26,6 +28,7 @@
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/render/Render.h"
+#include "fendcore/work/Locks.h"
 
 namespace {
 
@@ -455,6 +458,45 @@ TEST(NativeFile, SaveReplacesTheFileAndReportsEditedEntries) {
   EXPECT_LT(io.SaveAs(tFromUTF8(dir.file("missing/x.nomyra"))), 0);
   EXPECT_GT(io.GetNumSaveErrors(), 0);
   EXPECT_EQ(testsupport::ReadFile(file), before);
+}
+
+// The window saves an untitled document under the read lock, so that the
+// document server's requests go on reading it meanwhile: the save's marks
+// on the entries it wrote (neither changed nor new any longer) leave what
+// those readers read of the same entries, their class and document, as it
+// was (the sanitizer build of threads reports a write of it that is not
+// atomic).
+TEST(NativeFile, ASaveUnderTheReadLockMarksItsEntriesWhileOthersReadThem) {
+  tsRichDoc src;
+  testsupport::TempDir dir;
+  std::vector<tcEntry*> entries;
+  for (tcLanguage* sec : {src.en, src.fr})
+    for (int i = 0; i < sec->GetNumEntries(); ++i) entries.push_back(sec->GetEntry(i));
+  for (tcEntry* e : entries) e->SetChanged(true, false);
+  std::promise<void> reading;
+  std::future<void> started = reading.get_future();
+  std::atomic<bool> saved{false};
+  std::atomic<int> wrong{0};
+  std::thread reader([&] {
+    tcReadLocker lock(src.doc.GetLock());
+    reading.set_value();
+    do {
+      for (const tcNode* n : entries)
+        if (tNodeCast<tcEntry>(n) != n || n->GetDoc() != &src.doc) ++wrong;
+    } while (!saved.load());
+  });
+  const bool readerIn = started.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (readerIn) {
+    tcReadLocker lock(src.doc.GetLock());
+    tcHalvorFile io;
+    io.AttachDoc(&src.doc);
+    EXPECT_EQ(io.SaveAs(tFromUTF8(dir.file("untitled.nomyra"))), 0);
+  }
+  saved = true;
+  reader.join();
+  ASSERT_TRUE(readerIn) << "the reading thread took no read lock within 10 seconds";
+  EXPECT_EQ(wrong.load(), 0) << "a reader saw another class or document";
+  for (const tcEntry* e : entries) EXPECT_FALSE(e->HasChanged()) << tToUTF8(e->GetLemmaSignL());
 }
 
 TEST(NativeFile, TruncatedOrDamagedFilesAreRefusedCleanly) {

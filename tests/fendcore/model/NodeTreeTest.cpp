@@ -3,12 +3,15 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <set>
+#include <thread>
 
 #include <functional>
 
 #include "ModelFixture.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/DTDEdit.h"
@@ -679,5 +682,49 @@ TEST(NodeClasses, EachIsMadeCastClonedCopiedAndFreedAsItself) {
     if (!testsupport::kAddressSanitizer) EXPECT_EQ(static_cast<const void*>(again), at);
     EXPECT_EQ(castsOf(again), c.casts);
     tDeleteNode(again);
+  }
+}
+
+// Threads that only read a document (the document server's requests, the
+// checks and sorts in parts) read the class and the document of entries
+// whose edit flags the window's thread sets meanwhile, in the same word of
+// the node: every reader sees both as they are, and flags set on two
+// threads at once both stay (the sanitizer build of threads reports any
+// write of the word that is not atomic).
+TEST(NodeClasses, EditFlagsSetWhileOtherThreadsReadTheClassAndDocument) {
+  tsModelFixture f;
+  std::vector<tcEntry*> entries;
+  for (int i = 0; i < 500; ++i) entries.push_back(f.NewEntry(L"w" + std::to_wstring(i)));
+  std::atomic<bool> written{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 2; ++t)
+    readers.emplace_back([&] {
+      do {
+        for (const tcNode* n : entries)
+          if (tNodeCast<tcEntry>(n) != n || n->GetDoc() != &f.doc || n->GetClassType() != NODE_ENTRY) ++wrong;
+      } while (!written.load());
+    });
+  for (int round = 0; round < 20; ++round)
+    for (tcEntry* e : entries) {
+      e->SetChanged(true, false);
+      e->SetNew(round % 2 == 0);
+      if (round % 3 == 0) e->ClearEditedFlags();
+      if (round % 5 == 0) e->SetEditFlags(ENTRYFLAG_NEW);
+    }
+  written = true;
+  for (std::thread& r : readers) r.join();
+  EXPECT_EQ(wrong.load(), 0) << "a reader saw another class or document";
+
+  for (tcEntry* e : entries) e->ClearEditedFlags();
+  std::thread other([&] {
+    for (tcEntry* e : entries) e->SetNew(true);
+  });
+  for (tcEntry* e : entries) e->SetChanged(true, false);
+  other.join();
+  for (const tcEntry* e : entries) {
+    EXPECT_EQ(e->GetEditFlags(), (uint32_t)(ENTRYFLAG_CHANGED | ENTRYFLAG_NEW)) << tToUTF8(e->GetLemmaSignL());
+    EXPECT_EQ(e->GetDoc(), &f.doc);
+    EXPECT_EQ(e->GetNodeKind(), NODEKIND_ENTRY);
   }
 }

@@ -231,7 +231,7 @@ void tcLanguage::MergeHeldEntries() {
     --to;
     children[to] = held.entry;
     if (keyed) keys[to] = held.key;
-    held.entry->m_nIndexHint = (uint32_t)to;
+    held.entry->SetIndexHint((uint32_t)to);
   }
   m_Held.clear();
   m_bHasHeld.store(false, std::memory_order_release);

@@ -42,11 +42,11 @@ void tcNode::operator delete(void* p, size_t size) noexcept {
 tcNode::tcNode(tcElement* element, teLists lists, teNodeKind kind)
     : m_nWord(uint32_t(kind) << kKindShift),
       m_nElement(element ? element->GetNumber() : 0),
-      m_nIndexHint(0),
       m_bHeldChildren(0),
       m_bKeyedChildren(0),
       m_bLists(lists == LISTS_IN_CLASS),
-      m_bOwnLists(0) {}
+      m_bOwnLists(0),
+      m_nIndexHint(0) {}
 
 tcNode::tcNode(tcElement* element) : tcNode(element, LISTS_NONE, NODEKIND_BARE) {
   if (tl_pBareNodeRoom == this) {
@@ -157,12 +157,12 @@ int tcNode::FindOurIndex() const {
   const auto& v = m_pParent->Kids();
   int n = (int)v.size();
   if (n == 0) return -1;
-  int h = (int)m_nIndexHint;
+  int h = (int)IndexHint();
   if (h < n && v[h] == this) return h;
   // A hint from when the parent had more children starts at the end.
   if (h >= n) h = n - 1;
   if (v[h] == this) {
-    m_nIndexHint = h;
+    SetIndexHint(h);
     return h;
   }
   // Search outwards from the hint: after an insertion or removal nearby
@@ -172,11 +172,11 @@ int tcNode::FindOurIndex() const {
     int a = h - d, b = h + d;
     if (a < 0 && b >= n) break;
     if (a >= 0 && a < n && v[a] == this) {
-      m_nIndexHint = a;
+      SetIndexHint(a);
       return a;
     }
     if (b >= 0 && b < n && v[b] == this) {
-      m_nIndexHint = b;
+      SetIndexHint(b);
       return b;
     }
   }
@@ -364,7 +364,7 @@ void tcNode::LinkChild(tcNode* child, int index) {
 
 void tcNode::AttachChild(tcNode* child, int indexHint) {
   child->m_pParent = this;
-  child->m_nIndexHint = (uint32_t)indexHint;
+  child->SetIndexHint((uint32_t)indexHint);
   const uint32_t doc = DocNumber();
   if (doc && child->DocNumber() != doc) child->SetDocRecursive(GetDoc());
   if (GetDoc()) GetDoc()->NodeAttachedOrDetached(child);
@@ -475,7 +475,7 @@ bool tcNode::MoveChild(int from, int to) {
   tcNode* c = Kids()[from];
   Kids().erase(Kids().begin() + from);
   Kids().insert(Kids().begin() + to, c);
-  c->m_nIndexHint = (uint32_t)to;
+  c->SetIndexHint((uint32_t)to);
   if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->DropSortKeys();
   return true;
 }

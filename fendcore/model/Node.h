@@ -730,12 +730,11 @@ class tcNode {
   // flag writes the whole word, a data race with each such read, and two
   // threads setting flags of one entry at once could lose one of them.
   std::atomic<uint32_t> m_nWord;
-  // The element type's number (g_ElementNumbers, 0 for none): 4 bytes
-  // instead of an address.
-  uint32_t m_nElement = 0;
-  uint32_t m_nID = 0;
-  // Where the node last was among its parent's children (checked before use).
-  mutable uint32_t m_nIndexHint : 28;
+  // The element type's number (g_ElementNumbers, 0 for none; below
+  // tcObjectNumbers::kLimit too): 20 bits instead of an address, and beside
+  // it the node's own bits, which only a thread that changes the tree
+  // writes.
+  uint32_t m_nElement : 20;
   // A section holding back inserted entries (see Kids).
   mutable uint32_t m_bHeldChildren : 1;
   // A section keeping headword sort keys beside its children: a headword
@@ -745,6 +744,17 @@ class tcNode {
   uint32_t m_bLists : 1;
   // ... in room behind a bare tcNode, made and freed by tcNode itself.
   uint32_t m_bOwnLists : 1;
+  uint32_t m_nID = 0;
+  // Where the node last was among its parent's children (checked before
+  // use). Readers write it too (FindOurIndex, the merge of a section's
+  // held entries), on several threads at once, so it is a word of its own,
+  // stored and loaded whole with relaxed order: a reader may keep another
+  // reader's hint, never a torn one, and never writes the bits beside the
+  // element type's number that other readers read (m_bLists on every look
+  // at a node's lists).
+  mutable std::atomic<uint32_t> m_nIndexHint;
+  uint32_t IndexHint() const { return m_nIndexHint.load(std::memory_order_relaxed); }
+  void SetIndexHint(uint32_t at) const { m_nIndexHint.store(at, std::memory_order_relaxed); }
 
  private:
   static tcChildList s_NoChildren;
@@ -754,7 +764,8 @@ class tcNode {
                                            NODE_TEXTNODE, NODE_CDATA, NODE_ERROR,  NODE_SECTION,
                                            NODE_DICTIONARY, NODE_REFERENCES, -1, -1, -1, -1, -1, -1};
 };
-static_assert(tcObjectNumbers::kLimit <= (uint32_t(1) << 20), "a document number fits the node's 20 bits");
+static_assert(tcObjectNumbers::kLimit <= (uint32_t(1) << 20),
+              "a document's and an element type's number fit the node's 20 bits");
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "the node part's word is a plain word");
 static_assert(sizeof(tcNode) == 24, "the node part: parent, numbers, ID and bits, no table pointer");
 

@@ -359,3 +359,33 @@ TEST(SectionInsert, ReadersOnManyThreadsSeeHeldEntriesMergedOnce) {
     EXPECT_EQ(ref, Entries(f.sec));
   }
 }
+
+// A reader that merges the held entries (its look at the section's
+// children) and readers that reach the same entries another way (by their
+// IDs, as the document server finds the entry a request names) read their
+// values at once: the merge leaves the entries' own lists as they are.
+TEST(SectionInsert, HeldEntriesReadByIDWhileAnotherThreadMergesThem) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    tsModelFixture f;
+    std::vector<tcEntry*> held;
+    for (int i = 30; i > 0; --i) {
+      tcEntry* e = f.NewEntry(L"w" + std::to_wstring(1000 + i), false);
+      ASSERT_TRUE(f.sec->InsertEntry(e));
+      held.push_back(e);
+    }
+    std::atomic<bool> merged{false};
+    std::atomic<int> wrong{0};
+    std::thread byID([&] {
+      do {
+        for (const tcEntry* e : held)
+          if (f.doc.FindNodeByID(e->GetID()) != e || e->GetLemmaSignL().empty()) ++wrong;
+      } while (!merged.load());
+    });
+    const std::vector<tcEntry*> seen = Entries(f.sec);
+    merged = true;
+    byID.join();
+    EXPECT_EQ(seen.size(), held.size());
+    EXPECT_EQ(wrong.load(), 0);
+  }
+}

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <random>
 #include <thread>
@@ -347,14 +348,21 @@ TEST(SectionInsert, ReadersOnManyThreadsSeeHeldEntriesMergedOnce) {
     }
     std::atomic<int> ready{0};
     std::vector<std::vector<tcEntry*>> seen(kReaders);
+    std::vector<char> together(kReaders, 0);
     std::vector<std::thread> readers;
     for (int t = 0; t < kReaders; ++t)
       readers.emplace_back([&, t] {
+        // The readers look at once, so that their first looks meet: each
+        // waits for the others to start, ten seconds at most.
         ++ready;
-        while (ready.load() < kReaders) std::this_thread::yield();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ready.load() < kReaders && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        together[t] = ready.load() == kReaders;
         seen[t] = Entries(f.sec);
       });
     for (std::thread& r : readers) r.join();
+    EXPECT_EQ(std::count(together.begin(), together.end(), 1), kReaders)
+        << "not every reader had started within ten seconds of another";
     for (const std::vector<tcEntry*>& s : seen) EXPECT_EQ(ref, s);
     EXPECT_EQ(ref, Entries(f.sec));
   }

@@ -698,23 +698,21 @@ class tcNode {
   void SetDocNumberOfNewNode(uint32_t doc) {
     m_nWord.store((Word() & ~kDocMask) | doc, std::memory_order_relaxed);
   }
-  // Of a node in a tree, which other threads may be reading.
-  void SetDocNumber(uint32_t doc) {
+  // The word's bits under mask made those of bits, the others left as they
+  // are, though another thread may be writing them.
+  void ReplaceWordBits(uint32_t mask, uint32_t bits) {
     uint32_t w = Word();
-    while (!m_nWord.compare_exchange_weak(w, (w & ~kDocMask) | doc, std::memory_order_relaxed)) {
+    while (!m_nWord.compare_exchange_weak(w, (w & ~mask) | (bits & mask), std::memory_order_relaxed)) {
     }
   }
+  // Of a node in a tree, which other threads may be reading.
+  void SetDocNumber(uint32_t doc) { ReplaceWordBits(kDocMask, doc); }
   uint32_t EditFlagBits() const { return Word() >> kFlagsShift; }
   void SetEditFlagBits(uint32_t f) { m_nWord.fetch_or((f & kFlagsMask) << kFlagsShift, std::memory_order_relaxed); }
   void ClearEditFlagBits(uint32_t f) {
     m_nWord.fetch_and(~((f & kFlagsMask) << kFlagsShift), std::memory_order_relaxed);
   }
-  void ReplaceEditFlagBits(uint32_t f) {
-    uint32_t w = Word();
-    while (!m_nWord.compare_exchange_weak(w, (w & ~(kFlagsMask << kFlagsShift)) | ((f & kFlagsMask) << kFlagsShift),
-                                          std::memory_order_relaxed)) {
-    }
-  }
+  void ReplaceEditFlagBits(uint32_t f) { ReplaceWordBits(kFlagsMask << kFlagsShift, f << kFlagsShift); }
 
   tcNode* m_pParent = nullptr;
   // The document's number (g_DocumentNumbers, 0 for none; the low 20 bits,

@@ -37,6 +37,7 @@
 
 #include "fendcore/base/System.h"
 #include "fendcore/log/Log.h"
+#include "network/ServedGate.h"
 #include "network/ServerFrame.h"
 
 namespace {
@@ -899,6 +900,8 @@ struct tcPocoHTTPServer::tsImpl {
     bool handled = false;
     int status = 0;
     try {
+      // The document it may read waits for the window's thread to wait.
+      tcServedGateRequest gate;
       handled = server->handleRequest(c.request, &reply);
     } catch (const std::exception& e) {
       kwLogError(L"Server request failed: %hs", e.what());
@@ -1143,9 +1146,13 @@ void tcPocoHTTPServer::StopServer() {
   uint64_t one = 1;
   ssize_t n = write(p->wakeFd, &one, sizeof one);
   (void)n;
-  // A worker finishes the request it runs.
-  for (std::thread& t : p->workers) t.join();
-  p->housekeeper.join();
+  {
+    // A worker finishes the request it runs, which may wait for the
+    // window's thread: the one stopping the server, maybe.
+    tcServedGateWait wait;
+    for (std::thread& t : p->workers) t.join();
+    p->housekeeper.join();
+  }
   for (auto& kv : p->conns) close(kv.second->fd);
   p->conns.clear();
   close(p->listenFd);

@@ -25,6 +25,7 @@
 #include "app/main/IORegistration.h"
 #include "app/main/WindowGraphics.h"
 #include "app/main/WindowServices.h"
+#include "app/main/WindowThreadGate.h"
 #include "app/ControllerCommands.h"
 #include "common/ErrorReport.h"
 #include "common/ui/DialogHelpers.h"
@@ -157,6 +158,9 @@ bool PlovdarApp::OnInit() {
 
 bool PlovdarApp::StartNameAndSettings() {
   tcThreads::SetMainThread();
+  // This thread reads and edits the open document without its lock: the
+  // document server's requests run while it waits for events.
+  tInstallWindowThreadGate();
   tInstallProgramState();
   SetVendorName("Quennell");
   SetAppName("Nomyra");
@@ -605,6 +609,7 @@ PlovdarApp::~PlovdarApp() {
     tcLog::LogStr("App_Cleanup");
     tShutDownServers();
     tStopController(tController());
+    tRemoveWindowThreadGate();
   }
   tConvertersDone();
   tCheckIfNewVersionDone();

@@ -22,6 +22,7 @@
 #include "fendcore/render/Render.h"
 #include "frame/ui/FrameWindow.h"
 #include "network/DocServer.h"
+#include "network/ServedGate.h"
 #include "network/ServerLog.h"
 #include "network/ServerManagement.h"
 #include "network/ServerSettings.h"
@@ -39,6 +40,9 @@ bool RunOnGuiThread(const std::function<bool()>& fn) {
   if (!wxTheApp) return false;
   auto done = std::make_shared<std::promise<bool>>();
   std::future<bool> result = done->get_future();
+  // The request steps out of the gate meanwhile: the window's thread runs
+  // fn only once no request holds it up.
+  tcServedGateWait outside;
   wxTheApp->CallAfter([fn, done] { done->set_value(fn()); });
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
   while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {

@@ -1,13 +1,16 @@
 // The document server from the main window: the settings dialog, the status
-// bar text, a save requested by a client, and the search page in a real
-// browser (headless Chromium) showing hostile headwords inert.
+// bar text, a save requested by a client, the search page in a real
+// browser (headless Chromium) showing hostile headwords inert, and requests
+// that wait for the window's thread to wait for events.
 #include "support/TestSupport.h"
 #include "frame/ui/FrameTestFixture.h"
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -17,12 +20,14 @@
 
 #include "app/main/ServerWiring.h"
 #include "app/main/WindowServices.h"
+#include "app/main/WindowThreadGate.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "network/DocServer.h"
+#include "network/ServedGate.h"
 #include "network/ServerManagement.h"
 #include "support/WxTestEnvironment.h"
 
@@ -113,6 +118,82 @@ TEST_F(ServerWindowsTest, BrowserShowsTheSearchPageWithHostileTextInert) {
   EXPECT_NE(std::string::npos, r.out.find("&lt;img src=x")) << r.out;      // shown as text
   EXPECT_NE(std::string::npos, r.out.find("<title>Plov/Nomyra/Dorvik Web Server</title>")) << r.out;
   EXPECT_EQ(std::string::npos, r.out.find("pwned</title>")) << r.out;
+}
+
+// The window's thread as the program has it: it holds the server's gate and
+// lets requests in while its event loop waits.
+class ServedWindowThreadTest : public ServerWindowsTest {
+ protected:
+  void SetUp() override {
+    ServerWindowsTest::SetUp();
+    tInstallWindowThreadGate();
+  }
+  void TearDown() override {
+    // The server stops while the window still holds the gate.
+    tShutDownServers();
+    tRemoveWindowThreadGate();
+    ServerWindowsTest::TearDown();
+  }
+  // Runs the event loop as the program's does, waiting in it for the next
+  // event (at most ten seconds in all); true when done.
+  static bool RunLoopUntil(const std::function<bool()>& done) {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    wxStopWatch sw;
+    while (!done()) {
+      if (sw.Time() > 10000) return false;
+      loop.DispatchTimeout(20);
+      wxTheApp->ProcessPendingEvents();
+    }
+    return true;
+  }
+  // Waits (at most ten seconds) without the event loop, as a handler of the
+  // window's would be busy.
+  static bool WaitBusy(const std::function<bool()>& done) {
+    wxStopWatch sw;
+    while (!done())
+      if (sw.Time() > 10000) return false;
+    return true;
+  }
+};
+
+TEST_F(ServedWindowThreadTest, ASearchWaitsWhileTheWindowEditsAndFindsWhatItAdded) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(nullptr, doc);
+  ASSERT_TRUE(tStartPlovServer(false));
+  const int port = tDocServerPort();
+  std::atomic<bool> fetched{false};
+  std::string body;
+  std::thread client([&] {
+    body = Fetch(port, "/?q=gateprobe");
+    fetched = true;
+  });
+  ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 1; })) << "the search did not wait";
+  // An edit as the window's thread makes it, without the document's lock.
+  tcEntry* e = static_cast<tcEntry*>(doc->AllocateElementByID(4));
+  e->SetLemmaSign(L"gateprobe");
+  ASSERT_TRUE(doc->GetSection(0)->InsertEntry(e));
+  EXPECT_FALSE(fetched.load());
+  EXPECT_TRUE(RunLoopUntil([&] { return fetched.load(); })) << "the search never ran";
+  client.join();
+  EXPECT_NE(std::string::npos, body.find("gateprobe")) << body;
+}
+
+TEST_F(ServedWindowThreadTest, AClientsSaveRunsOnTheWindowsThreadOnceItWaits) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  tApp()->GetCurrentDoc()->SetDirty();
+  std::atomic<int> saved{-1};
+  std::thread request([&] {
+    tcServedGateRequest gate;  // as the listener runs a request
+    saved = tService<tiDocServerServices>().SaveDocument() ? 1 : 0;
+  });
+  ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 1; }));
+  EXPECT_TRUE(RunLoopUntil([&] { return saved.load() >= 0; })) << "the save never ran";
+  request.join();
+  EXPECT_EQ(1, saved.load());
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+#include "network/ServedGate.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/work/Locks.h"
+#include "network/DocServer.h"
+
+namespace {
+
+struct tsGate {
+  std::mutex mutex;
+  std::condition_variable changed;  // every change of the counts below
+  std::thread::id holder;           // the window's thread; default: none
+  bool working = false;             // the holder works: requests wait
+  bool returning = false;           // the holder is on its way back in
+  size_t granted = 0;               // waiting requests let in before the holder goes back
+  size_t waiting = 0;
+  size_t running = 0;
+};
+
+// Never destroyed: request threads may still step out of it while the
+// process's statics go.
+tsGate& Gate() {
+  static tsGate* gate = new tsGate;
+  return *gate;
+}
+
+// How deep the calling request thread is inside the gate.
+thread_local int t_nDepth = 0;
+
+bool IsHolder(const tsGate& gate) { return gate.holder == std::this_thread::get_id(); }
+
+// A request comes in: waits while the holder works, unless it was let in
+// before the holder goes back.
+void Enter() {
+  tsGate& gate = Gate();
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  ++gate.waiting;
+  gate.changed.wait(lock, [&] { return !gate.working && (!gate.returning || gate.granted > 0); });
+  if (gate.granted > 0) --gate.granted;
+  --gate.waiting;
+  ++gate.running;
+  gate.changed.notify_all();
+}
+
+void Leave() {
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  --gate.running;
+  gate.changed.notify_all();
+}
+
+// Whether the calling thread holds the served document's lock, either side.
+bool HoldsServedDocument() {
+  tcDocument* doc = tServedDocument();
+  if (!doc) return false;
+  const tcReadWriteLock& lock = doc->GetLock();
+  return lock.IsWritingThread() || lock.GetReadDepth() > 0;
+}
+
+}  // namespace
+
+void tServedGateHoldOnThisThread() {
+  tsGate& gate = Gate();
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  if (gate.holder != std::thread::id()) {
+    if (!IsHolder(gate)) kwLogError(L"The document server's gate is held by another thread already");
+    return;
+  }
+  gate.holder = std::this_thread::get_id();
+  gate.returning = true;
+  gate.granted = 0;
+  gate.changed.wait(lock, [&] { return gate.running == 0; });
+  gate.returning = false;
+  gate.working = true;
+}
+
+void tServedGateLetGo() {
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  if (!IsHolder(gate)) return;
+  gate.holder = std::thread::id();
+  gate.working = gate.returning = false;
+  gate.granted = 0;
+  gate.changed.notify_all();
+}
+
+bool tServedGateHeldByThisThread() {
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  return IsHolder(gate);
+}
+
+tcServedGateRequest::tcServedGateRequest() {
+  if (t_nDepth++ > 0) return;
+  // The holder's own calls need no gate; counted so that the destructor
+  // matches.
+  if (tServedGateHeldByThisThread()) return;
+  Enter();
+}
+
+tcServedGateRequest::~tcServedGateRequest() {
+  if (--t_nDepth > 0) return;
+  if (tServedGateHeldByThisThread()) return;
+  Leave();
+}
+
+tcServedGateWait::tcServedGateWait() {
+  tsGate& gate = Gate();
+  if (t_nDepth > 0) {
+    // A request that holds the document's lock stays in: stepping back in
+    // would wait for the window's thread, which may wait for that lock.
+    if (tServedGateHeldByThisThread() || HoldsServedDocument()) return;
+    m_nDepth = t_nDepth;
+    t_nDepth = 0;
+    Leave();
+    return;
+  }
+  // The served document's lock is read before the gate's mutex is taken:
+  // the two are never held together.
+  const bool holdsDocument = HoldsServedDocument();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  if (!IsHolder(gate) || !gate.working || holdsDocument) return;
+  gate.working = false;
+  gate.returning = false;
+  // Those waiting now go in before the holder works again.
+  gate.granted = gate.waiting;
+  m_bReleased = true;
+  gate.changed.notify_all();
+}
+
+tcServedGateWait::~tcServedGateWait() {
+  if (m_nDepth > 0) {
+    Enter();
+    t_nDepth = m_nDepth;
+    return;
+  }
+  if (!m_bReleased) return;
+  tsGate& gate = Gate();
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  if (!IsHolder(gate)) return;  // let go of meanwhile
+  gate.returning = true;
+  gate.granted = std::min(gate.granted, gate.waiting);
+  gate.changed.notify_all();
+  gate.changed.wait(lock, [&] { return gate.running == 0 && gate.granted == 0; });
+  gate.returning = false;
+  gate.working = true;
+}
+
+bool tServedGateOpen() {
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  return !gate.working && (!gate.returning || gate.granted > 0);
+}
+
+size_t tServedGateWaitingRequests() {
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  return gate.waiting;
+}
+
+size_t tServedGateRunningRequests() {
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  return gate.running;
+}

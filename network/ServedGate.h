@@ -1,0 +1,70 @@
+#pragma once
+// The gate between the window's thread and the document server's request
+// threads.
+//
+// The window's thread reads and edits the open document (the lists, the
+// preview, the panes, every edit) without taking the document's lock, and
+// the document it serves is that same document. So once the window's thread
+// holds the gate (tServedGateHoldOnThisThread, at start-up), a request runs
+// only while the window's thread waits: in its event loop's wait for the
+// next event, or in a wait told with tcServedGateWait. Requests run
+// together with each other as before, under the document's lock.
+//
+// - The window's thread lets requests in at every such wait, unless it holds
+//   the served document's lock then (a save that shows its progress): those
+//   requests wait until it has let go of the lock and waits again.
+// - Back from its wait, the window's thread lets the requests that were
+//   already waiting run first, and waits until every request inside is done;
+//   new requests then wait for its next wait.
+// - While no thread holds the gate (the tests of the server alone, a process
+//   without a window), requests run at once.
+#include <cstddef>
+
+// The calling thread (the window's) holds the gate from now on. Once only;
+// a second call from another thread is refused and logged.
+void tServedGateHoldOnThisThread();
+// The holding thread lets go of the gate for good (at the end of the
+// program); requests waiting then go in.
+void tServedGateLetGo();
+// Whether the calling thread holds the gate.
+bool tServedGateHeldByThisThread();
+
+// A request's time in the gate, on a request thread: waits while the
+// window's thread is working, and counts the request in. Nested scopes on
+// one thread count once. A no-op on the holding thread itself.
+class tcServedGateRequest {
+ public:
+  tcServedGateRequest();
+  ~tcServedGateRequest();
+  tcServedGateRequest(const tcServedGateRequest&) = delete;
+  tcServedGateRequest& operator=(const tcServedGateRequest&) = delete;
+};
+
+// A wait of the calling thread for something that may need requests to run
+// or that takes long without the document (the network, another thread, a
+// password's check):
+// - on the holding thread, requests may run meanwhile, unless it holds the
+//   served document's lock;
+// - on a request thread, the request steps out of the gate for the wait, so
+//   that the window's thread is not held up by it (and may run what the
+//   request waits for), and steps back in after it; unless it holds the
+//   served document's lock, as the window's thread may be waiting for it.
+// Elsewhere a no-op.
+class tcServedGateWait {
+ public:
+  tcServedGateWait();
+  ~tcServedGateWait();
+  tcServedGateWait(const tcServedGateWait&) = delete;
+  tcServedGateWait& operator=(const tcServedGateWait&) = delete;
+
+ private:
+  int m_nDepth = 0;         // a request thread's depth stepped out of
+  bool m_bReleased = false; // the holding thread let requests in
+};
+
+// Whether a request coming now would go in at once.
+bool tServedGateOpen();
+// Requests waiting at the gate now (for tests and the server's status).
+size_t tServedGateWaitingRequests();
+// Requests inside the gate now.
+size_t tServedGateRunningRequests();

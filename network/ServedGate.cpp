@@ -1,6 +1,7 @@
 #include "network/ServedGate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,8 +15,9 @@ namespace {
 
 struct tsGate {
   std::mutex mutex;
-  std::condition_variable changed;  // every change of the counts below
-  std::thread::id holder;           // the window's thread; default: none
+  // The holder's wait to work again; the requests' wait to go in.
+  std::condition_variable changed;
+  std::atomic<std::thread::id> holder{std::thread::id()};  // the window's thread; default: none
   bool working = false;             // the holder works: requests wait
   bool returning = false;           // the holder is on its way back in
   size_t granted = 0;               // waiting requests let in before the holder goes back
@@ -33,7 +35,7 @@ tsGate& Gate() {
 // How deep the calling request thread is inside the gate.
 thread_local int t_nDepth = 0;
 
-bool IsHolder(const tsGate& gate) { return gate.holder == std::this_thread::get_id(); }
+bool IsHolder(const tsGate& gate) { return gate.holder.load() == std::this_thread::get_id(); }
 
 // A request comes in: waits while the holder works, unless it was let in
 // before the holder goes back.
@@ -45,14 +47,15 @@ void Enter() {
   if (gate.granted > 0) --gate.granted;
   --gate.waiting;
   ++gate.running;
-  gate.changed.notify_all();
+  // Only a holder on its way back waits for what changed here.
+  if (gate.returning) gate.changed.notify_all();
 }
 
 void Leave() {
   tsGate& gate = Gate();
   std::lock_guard<std::mutex> lock(gate.mutex);
   --gate.running;
-  gate.changed.notify_all();
+  if (gate.returning) gate.changed.notify_all();
 }
 
 // Whether the calling thread holds the served document's lock, either side.
@@ -68,7 +71,7 @@ bool HoldsServedDocument() {
 void tServedGateHoldOnThisThread() {
   tsGate& gate = Gate();
   std::unique_lock<std::mutex> lock(gate.mutex);
-  if (gate.holder != std::thread::id()) {
+  if (gate.holder.load() != std::thread::id()) {
     if (!IsHolder(gate)) kwLogError(L"The document server's gate is held by another thread already");
     return;
   }
@@ -90,11 +93,7 @@ void tServedGateLetGo() {
   gate.changed.notify_all();
 }
 
-bool tServedGateHeldByThisThread() {
-  tsGate& gate = Gate();
-  std::lock_guard<std::mutex> lock(gate.mutex);
-  return IsHolder(gate);
-}
+bool tServedGateHeldByThisThread() { return IsHolder(Gate()); }
 
 tcServedGateRequest::tcServedGateRequest() {
   if (t_nDepth++ > 0) return;

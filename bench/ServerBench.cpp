@@ -6,7 +6,10 @@
 // (a tiny entry and one shaped like an imported concept, in five rounds
 // each beside the bare server: the medians of the rate and of the share,
 // the share's range; the realistic entry's share must be at least 0.5) and
-// of "Search" on a generated 10,000-entry termbase; and the time of a
+// of "Search" on a generated 10,000-entry termbase; the concept-sized entry
+// again with a thread standing in for the window's, which holds the
+// server's gate and waits in its loop, waking every 16 ms as the idle
+// window does (the rate must still reach half the bare one); and the time of a
 // logon with a wrong password beside one with an unknown name, which must
 // be alike (within a fifth).
 //
@@ -24,11 +27,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -63,6 +69,7 @@
 #include "fendcore/styles/Styles.h"
 #include "network/DocServer.h"
 #include "network/DocServerMethods.h"
+#include "network/ServedGate.h"
 #include "network/ServerFrame.h"
 #include "network/ServerManagement.h"
 
@@ -693,6 +700,76 @@ void BM_LoadEntry(benchmark::State& state) {
   }
 }
 
+// A thread that holds the server's gate as the window's thread does, and
+// waits as that thread's event loop waits when it has nothing to do,
+// waking every 16 ms.
+class tcIdleWindowThread {
+ public:
+  tcIdleWindowThread() {
+    std::promise<void> holding;
+    std::future<void> held = holding.get_future();
+    m_Thread = std::thread([this, &holding] {
+      tServedGateHoldOnThisThread();
+      holding.set_value();
+      std::unique_lock<std::mutex> lock(m_Mutex);
+      while (!m_bStop) {
+        tcServedGateWait wait;
+        m_Wake.wait_for(lock, std::chrono::milliseconds(16));
+        ++m_nWakes;
+      }
+      lock.unlock();
+      tServedGateLetGo();
+    });
+    held.wait();
+  }
+  ~tcIdleWindowThread() {
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      m_bStop = true;
+    }
+    m_Wake.notify_all();
+    m_Thread.join();
+  }
+  long Wakes() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_nWakes;
+  }
+
+ private:
+  std::thread m_Thread;
+  std::mutex m_Mutex;
+  std::condition_variable m_Wake;
+  bool m_bStop = false;
+  long m_nWakes = 0;
+};
+
+// "io.LoadEntry" of the concept-sized entry while a thread holds the gate
+// as the idle window does, in rounds beside the bare server; the rate must
+// reach half the bare one by the median.
+void BM_LoadEntryBesideIdleWindow(benchmark::State& state) {
+  const uint32_t id = Served().realisticID;
+  const tsChecked entry =
+      Checked(Served().Url("/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" + std::to_string(id) + "%22%7D"),
+              IsEntry(id, 2000));
+  tsRounds r;
+  long wakes = 0;
+  {
+    tcIdleWindowThread window;
+    for (auto _ : state) r = RunRoundsAgainstBare(entry, kRounds);
+    wakes = window.Wakes();
+  }
+  ReportRounds(state, r, entry);
+  state.counters["window_wakes"] = (double)wakes;
+  if (r.error.empty() && Median(r.share) < 0.5) {
+    static std::string why;
+    why = "io.LoadEntry beside the idle window below half the bare server's rate: " + std::to_string(Median(r.share)) +
+          " by the median of " + std::to_string(r.share.size()) + " rounds";
+    state.SkipWithError(why.c_str());
+  } else if (r.error.empty() && wakes == 0) {
+    state.SkipWithError("the window's thread never woke");
+  }
+}
+
 void BM_Search(benchmark::State& state) {
   const tsChecked search =
       Checked(Served().Url("/jsonrpc/Search/"
@@ -829,5 +906,6 @@ BENCHMARK(BM_ListenerHello)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ServerStatus)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ServerStatusThreadPerConnection)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LoadEntry)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LoadEntryBesideIdleWindow)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Search)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RestingMemoryAfterHeavyRounds)->Iterations(1)->Unit(benchmark::kSecond);

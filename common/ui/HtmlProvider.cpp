@@ -291,18 +291,23 @@ class tcScriptMessagesToLog : public wxLog {
 
 bool tHtmlViewQueryRunning() { return g_nHtmlQueries > 0; }
 
+tcHtmlViewQuery::tcHtmlViewQuery() { ++g_nHtmlQueries; }
+
+tcHtmlViewQuery::~tcHtmlViewQuery() {
+  if (--g_nHtmlQueries == 0) wxWakeUpIdle();
+}
+
 void CHtmlWXWebkit::RunScript(const std::wstring& script) {
   if (!Engine()) return;
   // The engine runs the event loop until the script is done: the windows'
   // idle work waits (tHtmlViewQueryRunning), script messages are queued.
-  ++g_nHtmlQueries;
   ++m_nQueryDepth;
   {
+    tcHtmlViewQuery query;
     tcScriptMessagesToLog toLog;
     m_pEngine->RunScript(wxString(script), nullptr);
   }
   --m_nQueryDepth;
-  --g_nHtmlQueries;
   if (m_nQueryDepth == 0 && !m_Queued.empty()) CallAfter([this] { DispatchQueued(); });
 }
 
@@ -313,27 +318,28 @@ bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring
   // the page under a mark of this query, and read until the mark is ours.
   static unsigned s_nQuery = 0;
   const std::wstring mark = L"q" + std::to_wstring(++s_nQuery) + L"|";
-  ++g_nHtmlQueries;
   ++m_nQueryDepth;
   bool ok = false;
-  wxString out;
-  tcScriptMessagesToLog toLog;
-  const std::wstring store = L"window.__nomyraResult='';window.__nomyraResult=(function(){var r=(0,eval)('" +
-                             tEscapeScriptString(script) + L"');return '" + mark +
-                             L"'+((r===undefined||r===null)?'':String(r));})();'';";
-  if (m_pEngine->RunScript(wxString(store), &out)) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      if (!m_pEngine->RunScript(wxString("window.__nomyraResult"), &out)) break;
-      const std::wstring text = out.ToStdWstring();
-      if (text.compare(0, mark.size(), mark) == 0) {
-        result = text.substr(mark.size());
-        ok = true;
-        break;
+  {
+    tcHtmlViewQuery query;
+    wxString out;
+    tcScriptMessagesToLog toLog;
+    const std::wstring store = L"window.__nomyraResult='';window.__nomyraResult=(function(){var r=(0,eval)('" +
+                               tEscapeScriptString(script) + L"');return '" + mark +
+                               L"'+((r===undefined||r===null)?'':String(r));})();'';";
+    if (m_pEngine->RunScript(wxString(store), &out)) {
+      for (int attempt = 0; attempt < 4; ++attempt) {
+        if (!m_pEngine->RunScript(wxString("window.__nomyraResult"), &out)) break;
+        const std::wstring text = out.ToStdWstring();
+        if (text.compare(0, mark.size(), mark) == 0) {
+          result = text.substr(mark.size());
+          ok = true;
+          break;
+        }
       }
     }
   }
   --m_nQueryDepth;
-  --g_nHtmlQueries;
   // Script messages that came in meanwhile are handled now, in order.
   if (m_nQueryDepth == 0 && !m_Queued.empty()) CallAfter([this] { DispatchQueued(); });
   return ok;

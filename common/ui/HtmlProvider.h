@@ -123,6 +123,19 @@ CHtmlProvider* tHtmlProviderOf(wxWindow* window);
 // wait for it.
 bool tHtmlViewQueryRunning();
 
+// A web view's script under way, for the scope: tHtmlViewQueryRunning is
+// true meanwhile, and the end of the last one wakes the idle work that
+// waited (the windows' idle handlers wait without asking for more idle
+// events, which would keep the event loop from ever waiting: a print
+// dialog a page opens stays open as long as the user likes).
+class tcHtmlViewQuery {
+ public:
+  tcHtmlViewQuery();
+  ~tcHtmlViewQuery();
+  tcHtmlViewQuery(const tcHtmlViewQuery&) = delete;
+  tcHtmlViewQuery& operator=(const tcHtmlViewQuery&) = delete;
+};
+
 // The window of a web view: a plain window that the engine's view fills.
 // Pages set as text are written to a private page file and loaded from
 // there, so that they may load local files next to them. Without the

@@ -21,9 +21,8 @@ void CRefreshPart::OnDocumentSaved() {
 
 void CRefreshPart::OnIdle(wxIdleEvent& event) {
   // A page query is waiting for its result (its engine runs the event loop
-  // meanwhile): the idle work waits for it.
+  // meanwhile): the idle work waits for it, and the query's end wakes it.
   if (tHtmlViewQueryRunning()) {
-    event.RequestMore();
     event.Skip();
     return;
   }

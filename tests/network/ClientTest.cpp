@@ -473,13 +473,14 @@ TEST_F(ClientTest, ALoadsProgressAndAServerGoneReachTheReporterOnceAnOutage) {
     tApp()->SetNoUserInteraction(false);
     tcRecordingProgressWindows windows;
     services.messages->shown.clear();
+    // Before the client, which asks it once more as it goes (its log-off).
+    bool down = true;
     tsClient c;
     Connect(c, L"ann");
     tcTestReporter reporter;
     if (handedIn) c.io.SetReporter(&reporter);
     // Entries asked for one by one while the server does not answer, and
     // again after it answered once more.
-    bool down = true;
     c.io.failOn = [&](const tsCall& call) { return down && call.method == L"io.LoadEntry"; };
     bool invalidated = false, cancelled = false;
     EXPECT_FALSE(c.io.LoadEntry(c.Find(7), invalidated));

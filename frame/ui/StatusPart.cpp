@@ -1,5 +1,6 @@
 // The title and status part of the main window: the title, the three-field
 // status bar, its counts and the core events that make them stale.
+#include <algorithm>
 #include <unordered_set>
 
 #include <wx/statusbr.h>
@@ -107,10 +108,18 @@ void CStatusPart::UpdateTitle() {
   if (title != frame.GetTitle()) frame.SetTitle(title);
 }
 
+namespace {
+// The status bar's fields: the message (the rest of the bar), the user,
+// and the document's state, at least this wide.
+const int kStatusWidths[] = {-1, 90, 300};
+// The space the status bar leaves on each side of a field's text, in pixels
+// (wxStatusBar's own).
+const int kStatusTextMargin = 5;
+}  // namespace
+
 void CStatusPart::InitStatusBar() {
   Host().SetStatusBar(new CFrameStatusBar(&Host(), 0, wxSTB_DEFAULT_STYLE));
-  const int widths[] = {-1, 90, 300};
-  Host().GetStatusBar()->SetFieldsCount(3, widths);
+  Host().GetStatusBar()->SetFieldsCount(3, kStatusWidths);
   UpdateStatusBar1();
   UpdateStatusBar2();
 }
@@ -145,7 +154,24 @@ void CStatusPart::UpdateStatusBar2() {
   }
   s.showWordCount = tInterfaceOptions().ShowWordCount;
   s.wordCountText = m_sWordCountText;
-  SetStatusTextSafe(tStatusBarStateText(s), 2);
+  const std::wstring text = tStatusBarStateText(s);
+  SetStatusTextSafe(text, 2);
+  // The field widens to the text, up to half the bar; it keeps its width
+  // after, so that it does not jump as counts change. The text is drawn
+  // within a margin on each side, and the last field's text stops short
+  // of the size grip, a square of the bar's height.
+  wxStatusBar* bar = Host().GetStatusBar();
+  if (bar->GetFieldsCount() != 3) return;
+  wxRect field;
+  if (!bar->GetFieldRect(2, field)) return;
+  const int room = bar->GetTextExtent(wxString(text)).x + 2 * kStatusTextMargin + bar->GetClientSize().y;
+  const int wanted = std::min(room, bar->GetClientSize().x / 2);
+  if (wanted <= field.width) return;
+  // The field's rectangle lies inside the width it was given, by its
+  // borders.
+  const int borders = std::max(0, bar->GetStatusWidth(2) - field.width);
+  int widths[] = {kStatusWidths[0], kStatusWidths[1], std::max(kStatusWidths[2], wanted + borders)};
+  bar->SetStatusWidths(3, widths);
 }
 
 void CStatusPart::OnViewStatusBar(tcConfig* cfg) {

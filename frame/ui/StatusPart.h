@@ -42,7 +42,8 @@ class CStatusPart : public CFramePart {
   void SetStatusTextSafe(const std::wstring& text, int field);
   // The logged-on user.
   void UpdateStatusBar1();
-  // Word count, entry counts, server and database-cache state.
+  // Word count, entry counts, server and database-cache state; the field
+  // widens to show all of it (up to half the bar), and never narrows.
   void UpdateStatusBar2();
   // The status bar's entry count is kept between changes of the document.
   void InvalidateEntryCount() { m_nCachedEntryCount = -1; }

@@ -81,6 +81,12 @@ TEST_F(ServerWindowsTest, StartWithSettingsDialogShowsThePortInTheStatusBar) {
   frame->Status().UpdateStatusBar2();
   wxString text = frame->GetStatusBar()->GetStatusText(2);
   EXPECT_TRUE(text.EndsWith("Server Running (Port " + std::to_string(tDocServerPort()) + ")")) << text;
+  // All of it shows, not cut short: the field holds the text, its margins
+  // and, as the last field, the size grip (a square of the bar's height).
+  wxStatusBar* bar = frame->GetStatusBar();
+  wxRect field;
+  ASSERT_TRUE(bar->GetFieldRect(2, field));
+  EXPECT_GE(field.width, bar->GetTextExtent(text).x + 10 + bar->GetClientSize().y) << text;
   // A client's save reaches the main window's save on this (GUI) thread.
   EXPECT_TRUE(tService<tiDocServerServices>().SaveDocument());
 }
@@ -178,6 +184,8 @@ TEST_F(ServedWindowThreadTest, ASearchWaitsWhileTheWindowEditsAndFindsWhatItAdde
   EXPECT_TRUE(RunLoopUntil([&] { return fetched.load(); })) << "the search never ran";
   client.join();
   EXPECT_NE(std::string::npos, body.find("gateprobe")) << body;
+  frame->Status().UpdateStatusBar2();
+  uitest::Screenshot(frame, "served_window_after_a_search");
 }
 
 TEST_F(ServedWindowThreadTest, AClientsSaveRunsOnTheWindowsThreadOnceItWaits) {

@@ -58,8 +58,13 @@ void Leave() {
   if (gate.returning) gate.changed.notify_all();
 }
 
-// Whether the calling thread holds the served document's lock, either side.
-bool HoldsServedDocument() {
+// Whether the calling thread holds a lock a request may wait for: the served
+// document's, either side, or the background-processing lock, which a
+// request takes to load an entry the document has not loaded yet. A
+// request let in then would wait for it inside the gate, and the thread
+// holding it would wait for that request once back from its wait.
+bool HoldsALockRequestsNeed() {
+  if (tcBackgroundProcessingLocker::GetLockDepth() > 0) return true;
   tcDocument* doc = tServedDocument();
   if (!doc) return false;
   const tcReadWriteLock& lock = doc->GetLock();
@@ -112,19 +117,20 @@ tcServedGateRequest::~tcServedGateRequest() {
 tcServedGateWait::tcServedGateWait() {
   tsGate& gate = Gate();
   if (t_nDepth > 0) {
-    // A request that holds the document's lock stays in: stepping back in
-    // would wait for the window's thread, which may wait for that lock.
-    if (tServedGateHeldByThisThread() || HoldsServedDocument()) return;
+    // A request that holds the document's lock (or the background lock)
+    // stays in: stepping back in would wait for the window's thread, which
+    // may wait for that lock.
+    if (tServedGateHeldByThisThread() || HoldsALockRequestsNeed()) return;
     m_nDepth = t_nDepth;
     t_nDepth = 0;
     Leave();
     return;
   }
-  // The served document's lock is read before the gate's mutex is taken:
-  // the two are never held together.
-  const bool holdsDocument = HoldsServedDocument();
+  // The locks are read before the gate's mutex is taken: they are never
+  // held together.
+  const bool holdsLock = HoldsALockRequestsNeed();
   std::lock_guard<std::mutex> lock(gate.mutex);
-  if (!IsHolder(gate) || !gate.working || holdsDocument) return;
+  if (!IsHolder(gate) || !gate.working || holdsLock) return;
   gate.working = false;
   gate.returning = false;
   // Those waiting now go in before the holder works again.

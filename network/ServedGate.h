@@ -11,8 +11,10 @@
 // together with each other as before, under the document's lock.
 //
 // - The window's thread lets requests in at every such wait, unless it holds
-//   the served document's lock then (a save that shows its progress): those
-//   requests wait until it has let go of the lock and waits again.
+//   the served document's lock then (a save that shows its progress), or
+//   the background-processing lock (fendcore/work/Locks.h; an open, a save,
+//   an export, a dialog that holds it), which a request takes to load an
+//   entry: those requests wait until it has let go and waits again.
 // - Back from its wait, the window's thread lets the requests that were
 //   already waiting run first, and waits until every request inside is done;
 //   new requests then wait for its next wait.
@@ -44,11 +46,12 @@ class tcServedGateRequest {
 // or that takes long without the document (the network, another thread, a
 // password's check):
 // - on the holding thread, requests may run meanwhile, unless it holds the
-//   served document's lock;
+//   served document's lock or the background-processing lock;
 // - on a request thread, the request steps out of the gate for the wait, so
 //   that the window's thread is not held up by it (and may run what the
 //   request waits for), and steps back in after it; unless it holds the
-//   served document's lock, as the window's thread may be waiting for it.
+//   served document's lock or the background-processing lock, as the
+//   window's thread may be waiting for them.
 // Elsewhere a no-op.
 class tcServedGateWait {
  public:

@@ -76,7 +76,7 @@ TEST_F(ServedGate, ARequestRunsOnlyWhileTheHolderWaitsAndSeesWhatTheHolderDid) {
   request.join();
 }
 
-TEST_F(ServedGate, TheHolderKeepsRequestsOutWhileItHoldsTheServedDocumentsLock) {
+TEST_F(ServedGate, TheHolderKeepsRequestsOutWhileItHoldsALockTheyMayWaitFor) {
   tcDocument doc;
   tSetServedDocument(&doc);
   const struct {
@@ -94,6 +94,13 @@ TEST_F(ServedGate, TheHolderKeepsRequestsOutWhileItHoldsTheServedDocumentsLock) 
     if (c.lock == 1) doc.GetLock().UnlockRead();
     if (c.lock == 2) doc.GetLock().UnlockWrite();
     EXPECT_FALSE(tServedGateOpen()) << c.what << ": the holder works again";
+  }
+  // The background-processing lock, which a request takes to load an
+  // entry, counts too.
+  {
+    tcBackgroundProcessingLocker background;
+    tcServedGateWait wait;
+    EXPECT_FALSE(tServedGateOpen()) << "the background-processing lock";
   }
   // Another document's lock does not count.
   tcDocument other;

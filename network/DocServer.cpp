@@ -27,6 +27,7 @@
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/base/Threads.h"
 #include "network/FieldRights.h"
+#include "network/ServedGate.h"
 #include "network/ServerLog.h"
 #include "network/ServerSettings.h"
 
@@ -70,6 +71,15 @@ bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids) {
     }
   }
   if (missing.empty()) return true;
+  // The load takes the background-processing lock. The window's thread,
+  // waiting now in its event loop, may hold it (a dialog that holds it is
+  // open): waiting for it here, the request would keep that thread waiting
+  // for the request once it is back, for ever.
+  if (tServedGateHolderWaitsHoldingBackgroundLock()) {
+    tServerLog(L"WARNING: %u entries not loaded: the server's window holds the document for a task of its own",
+               (unsigned)missing.size());
+    return false;
+  }
   tcReadersWriterWriteLock lock(doc->GetLock());
   // Nobody at the server to ask: what the load reports goes to the log.
   tcUnattendedReporter reporter;

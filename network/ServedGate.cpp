@@ -20,6 +20,7 @@ struct tsGate {
   std::atomic<std::thread::id> holder{std::thread::id()};  // the window's thread; default: none
   bool working = false;             // the holder works: requests wait
   bool returning = false;           // the holder is on its way back in
+  bool holderBackground = false;    // the holder waits holding the background-processing lock
   size_t granted = 0;               // waiting requests let in before the holder goes back
   size_t waiting = 0;
   size_t running = 0;
@@ -58,13 +59,8 @@ void Leave() {
   if (gate.returning) gate.changed.notify_all();
 }
 
-// Whether the calling thread holds a lock a request may wait for: the served
-// document's, either side, or the background-processing lock, which a
-// request takes to load an entry the document has not loaded yet. A
-// request let in then would wait for it inside the gate, and the thread
-// holding it would wait for that request once back from its wait.
-bool HoldsALockRequestsNeed() {
-  if (tcBackgroundProcessingLocker::GetLockDepth() > 0) return true;
+// Whether the calling thread holds the served document's lock, either side.
+bool HoldsServedDocument() {
   tcDocument* doc = tServedDocument();
   if (!doc) return false;
   const tcReadWriteLock& lock = doc->GetLock();
@@ -117,10 +113,12 @@ tcServedGateRequest::~tcServedGateRequest() {
 tcServedGateWait::tcServedGateWait() {
   tsGate& gate = Gate();
   if (t_nDepth > 0) {
-    // A request that holds the document's lock (or the background lock)
+    // A request that holds the document's lock or the background lock
     // stays in: stepping back in would wait for the window's thread, which
     // may wait for that lock.
-    if (tServedGateHeldByThisThread() || HoldsALockRequestsNeed()) return;
+    if (tServedGateHeldByThisThread() || HoldsServedDocument() ||
+        tcBackgroundProcessingLocker::GetLockDepth() > 0)
+      return;
     m_nDepth = t_nDepth;
     t_nDepth = 0;
     Leave();
@@ -128,11 +126,13 @@ tcServedGateWait::tcServedGateWait() {
   }
   // The locks are read before the gate's mutex is taken: they are never
   // held together.
-  const bool holdsLock = HoldsALockRequestsNeed();
+  const bool holdsDocument = HoldsServedDocument();
+  const bool holdsBackground = tcBackgroundProcessingLocker::GetLockDepth() > 0;
   std::lock_guard<std::mutex> lock(gate.mutex);
-  if (!IsHolder(gate) || !gate.working || holdsLock) return;
+  if (!IsHolder(gate) || !gate.working || holdsDocument) return;
   gate.working = false;
   gate.returning = false;
+  gate.holderBackground = holdsBackground;
   // Those waiting now go in before the holder works again.
   gate.granted = gate.waiting;
   m_bReleased = true;
@@ -154,7 +154,14 @@ tcServedGateWait::~tcServedGateWait() {
   gate.changed.notify_all();
   gate.changed.wait(lock, [&] { return gate.running == 0 && gate.granted == 0; });
   gate.returning = false;
+  gate.holderBackground = false;
   gate.working = true;
+}
+
+bool tServedGateHolderWaitsHoldingBackgroundLock() {
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  return !gate.working && gate.holderBackground && gate.holder.load() != std::thread::id();
 }
 
 bool tServedGateOpen() {

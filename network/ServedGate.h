@@ -11,10 +11,14 @@
 // together with each other as before, under the document's lock.
 //
 // - The window's thread lets requests in at every such wait, unless it holds
-//   the served document's lock then (a save that shows its progress), or
-//   the background-processing lock (fendcore/work/Locks.h; an open, a save,
-//   an export, a dialog that holds it), which a request takes to load an
-//   entry: those requests wait until it has let go and waits again.
+//   the served document's lock then (a save that shows its progress): those
+//   requests wait until it has let go of the lock and waits again.
+// - It may wait holding the background-processing lock (fendcore/work/
+//   Locks.h: the find-and-replace dialog holds it while it is open), which
+//   a request takes to load an entry the document has not loaded: such a
+//   request would wait for it inside the gate, and the window's thread,
+//   back from its wait, for the request. So a request asks first
+//   (tServedGateHolderWaitsHoldingBackgroundLock) and loads nothing then.
 // - Back from its wait, the window's thread lets the requests that were
 //   already waiting run first, and waits until every request inside is done;
 //   new requests then wait for its next wait.
@@ -46,7 +50,7 @@ class tcServedGateRequest {
 // or that takes long without the document (the network, another thread, a
 // password's check):
 // - on the holding thread, requests may run meanwhile, unless it holds the
-//   served document's lock or the background-processing lock;
+//   served document's lock;
 // - on a request thread, the request steps out of the gate for the wait, so
 //   that the window's thread is not held up by it (and may run what the
 //   request waits for), and steps back in after it; unless it holds the
@@ -67,6 +71,9 @@ class tcServedGateWait {
 
 // Whether a request coming now would go in at once.
 bool tServedGateOpen();
+// Whether the holding thread waits, letting requests in, while it holds
+// the background-processing lock: a request must not wait for that lock.
+bool tServedGateHolderWaitsHoldingBackgroundLock();
 // Requests waiting at the gate now (for tests and the server's status).
 size_t tServedGateWaitingRequests();
 // Requests inside the gate now.

@@ -76,7 +76,7 @@ TEST_F(ServedGate, ARequestRunsOnlyWhileTheHolderWaitsAndSeesWhatTheHolderDid) {
   request.join();
 }
 
-TEST_F(ServedGate, TheHolderKeepsRequestsOutWhileItHoldsALockTheyMayWaitFor) {
+TEST_F(ServedGate, TheHolderKeepsRequestsOutWhileItHoldsTheServedDocumentsLock) {
   tcDocument doc;
   tSetServedDocument(&doc);
   const struct {
@@ -95,18 +95,33 @@ TEST_F(ServedGate, TheHolderKeepsRequestsOutWhileItHoldsALockTheyMayWaitFor) {
     if (c.lock == 2) doc.GetLock().UnlockWrite();
     EXPECT_FALSE(tServedGateOpen()) << c.what << ": the holder works again";
   }
-  // The background-processing lock, which a request takes to load an
-  // entry, counts too.
-  {
-    tcBackgroundProcessingLocker background;
-    tcServedGateWait wait;
-    EXPECT_FALSE(tServedGateOpen()) << "the background-processing lock";
-  }
   // Another document's lock does not count.
   tcDocument other;
   tcReadersWriterWriteLock lock(other.GetLock());
   tcServedGateWait wait;
   EXPECT_TRUE(tServedGateOpen());
+}
+
+TEST_F(ServedGate, ARequestSeesTheHolderWaitHoldingTheBackgroundLock) {
+  // A request must not wait for the background-processing lock (an entry's
+  // load) while the holder waits holding it: it asks.
+  auto ask = [] {
+    std::atomic<int> holds{-1};
+    std::thread request([&] {
+      tcServedGateRequest gate;
+      holds = tServedGateHolderWaitsHoldingBackgroundLock() ? 1 : 0;
+    });
+    EXPECT_TRUE(WaitFor([] { return tServedGateWaitingRequests() == 1; }));
+    { tcServedGateWait wait; }
+    request.join();
+    return holds.load();
+  };
+  {
+    tcBackgroundProcessingLocker background;
+    EXPECT_EQ(1, ask());
+  }
+  EXPECT_EQ(0, ask());
+  EXPECT_FALSE(tServedGateHolderWaitsHoldingBackgroundLock()) << "the holder works";
 }
 
 TEST_F(ServedGate, ARequestThatWaitsForTheHolderStepsOutOfTheGate) {

@@ -89,7 +89,7 @@ void tServedGateLetGo() {
   std::lock_guard<std::mutex> lock(gate.mutex);
   if (!IsHolder(gate)) return;
   gate.holder = std::thread::id();
-  gate.working = gate.returning = false;
+  gate.working = gate.returning = gate.holderBackground = false;
   gate.granted = 0;
   gate.changed.notify_all();
 }
@@ -161,7 +161,7 @@ tcServedGateWait::~tcServedGateWait() {
 bool tServedGateHolderWaitsHoldingBackgroundLock() {
   tsGate& gate = Gate();
   std::lock_guard<std::mutex> lock(gate.mutex);
-  return !gate.working && gate.holderBackground && gate.holder.load() != std::thread::id();
+  return !gate.working && gate.holderBackground;
 }
 
 bool tServedGateOpen() {

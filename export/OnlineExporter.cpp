@@ -292,13 +292,11 @@ int tcOnlineExporter::ExportSections(tcDocument* doc) {
   tcOnlineGenerator gen(Options);
   gen.SetCSSClassMode(Options.bUseCSS);
   const std::string css = gen.StyleSheet(doc, doc->GetCurrentStyles());
-  if (FILE* f = tCreateUTF8TextFile(Options.sOutputFolder + L"styles.css", false)) {
-    std::fwrite(css.data(), 1, css.size(), f);
-    std::fclose(f);
-  } else {
+  std::wstring cssError;
+  if (!tWriteFileAtomically(Options.sOutputFolder + L"styles.css", css, cssError)) {
     Reports().Message(teReportSeverity::Warning,
-                      L"The style sheet styles.css could not be written into " + Options.sOutputFolder +
-                          L": the published entries would show without their styles.",
+                      L"The style sheet styles.css could not be written into " + Options.sOutputFolder + L" (" +
+                          cssError + L"): the published entries would show without their styles.",
                       g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   }
   bool autoIncrement = false;
@@ -399,7 +397,9 @@ void RestoreStyleSet(tcOnlineExporter& x) {
 
 bool OutputFailed(tcOnlineExporter& x) {
   if (x.Output.GetFailedPath().empty()) return false;
-  x.Reports().Message(teReportSeverity::Error, L"Error: could not create the output file " + x.Output.GetFailedPath(),
+  x.Reports().Message(teReportSeverity::Error,
+                      L"Error: could not write the output file " + x.Output.GetFailedPath() + L" (" +
+                          x.Output.GetFailure() + L"): nothing was published.",
                       g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   return true;
 }

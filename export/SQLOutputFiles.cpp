@@ -1,9 +1,12 @@
 #include "export/SQLOutputFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 #include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 
 namespace {
@@ -25,14 +28,44 @@ bool tcSQLOutputFiles::CreateFile() {
   m_FilePaths.push_back(path);
   m_nBytesInFile = 0;
   m_pFile = tCreateTextFile(path);
-  if (!m_pFile && m_sFailedPath.empty()) m_sFailedPath = path;
+  if (!m_pFile) Failed(path, errno);
   return m_pFile != nullptr;
+}
+
+void tcSQLOutputFiles::Failed(const std::wstring& path, int err) {
+  if (!m_sFailedPath.empty()) return;
+  m_sFailedPath = path;
+  m_sFailure = tFromUTF8(std::strerror(err ? err : EIO));
+}
+
+bool tcSQLOutputFiles::Put(const char* data, size_t n) {
+  if (!m_pFile) return false;
+  if (n == 0 || std::fwrite(data, 1, n, m_pFile) == n) return true;
+  // A file cut short (a full disk, a size limit) must not be sent as if
+  // whole: no more is written, and the run fails.
+  const int err = errno;
+  std::fclose(m_pFile);
+  m_pFile = nullptr;
+  Failed(m_FilePaths.back(), err);
+  return false;
+}
+
+bool tcSQLOutputFiles::CloseFile() {
+  if (!m_pFile) return false;
+  errno = 0;
+  const bool ok = std::fflush(m_pFile) == 0 && !std::ferror(m_pFile);
+  const int err = errno;
+  const bool closed = std::fclose(m_pFile) == 0;
+  m_pFile = nullptr;
+  if (!ok || !closed) Failed(m_FilePaths.back(), ok ? errno : err);
+  return ok && closed;
 }
 
 bool tcSQLOutputFiles::Open(const std::wstring& folder) {
   Close();
   m_FilePaths.clear();
   m_sFailedPath.clear();
+  m_sFailure.clear();
   m_sHeader.clear();
   m_sFolder = folder;
   if (!tFolderExists(m_sFolder)) tMkdir(m_sFolder);
@@ -44,8 +77,7 @@ bool tcSQLOutputFiles::Open(const std::wstring& folder) {
 void tcSQLOutputFiles::StartNextFile() {
   if (!m_pFile) return;
   m_bLineOpen = false;
-  std::fclose(m_pFile);
-  m_pFile = nullptr;
+  if (!CloseFile()) return;
   ++m_nFileNumber;
   CreateFile();
 }
@@ -53,8 +85,7 @@ void tcSQLOutputFiles::StartNextFile() {
 void tcSQLOutputFiles::BeforeWrite() {
   if (m_nBytesInFile > kFileLimit && !m_bLineOpen) StartNextFile();
   if (m_pFile && m_nBytesInFile == 0 && !m_sHeader.empty()) {
-    std::fwrite(m_sHeader.data(), 1, m_sHeader.size(), m_pFile);
-    std::fputc('\n', m_pFile);
+    if (Put(m_sHeader.data(), m_sHeader.size())) Put("\n", 1);
     m_nBytesInFile += (uint32_t)m_sHeader.size();
   }
 }
@@ -80,25 +111,23 @@ bool tcSQLOutputFiles::Printf(const char* format, ...) {
     }
     m_Buffer.resize(std::min(kMaxStatement, std::max(m_Buffer.size() * 2, (size_t)n + 1)));
   }
-  std::fwrite(m_Buffer.data(), 1, length, m_pFile);
-  std::fputc('\n', m_pFile);
+  const bool ok = Put(m_Buffer.data(), length) && Put("\n", 1);
   m_nBytesInFile += (uint32_t)length;
   m_bLineOpen = false;
-  return true;
+  return ok;
 }
 
 void tcSQLOutputFiles::WriteRaw(const std::string& utf8) {
   if (!m_pFile || utf8.empty()) return;
   BeforeWrite();
   if (!m_pFile) return;
-  std::fwrite(utf8.data(), 1, utf8.size(), m_pFile);
+  Put(utf8.data(), utf8.size());
   m_nBytesInFile += (uint32_t)utf8.size();
   m_bLineOpen = utf8.back() != '\n';
 }
 
 void tcSQLOutputFiles::Close() {
-  if (m_pFile) std::fclose(m_pFile);
-  m_pFile = nullptr;
+  if (m_pFile) CloseFile();
   m_nFileNumber = 0;
   m_nBytesInFile = 0;
   m_bLineOpen = false;

@@ -44,12 +44,21 @@ class tcSQLOutputFiles {
   static std::wstring FileName(uint32_t number);
 
   const std::vector<std::wstring>& GetFilePaths() const { return m_FilePaths; }
-  // The path of the first file that could not be created, "" when none.
+  // The path of the first file that could not be created or written whole
+  // (a write or the closing flush failed: a full disk, a size limit), ""
+  // when none; what went wrong with it. Nothing more is written after a
+  // failed write, so a run with a failed path must not be sent.
   const std::wstring& GetFailedPath() const { return m_sFailedPath; }
+  const std::wstring& GetFailure() const { return m_sFailure; }
   uint32_t GetFileNumber() const { return m_nFileNumber; }
 
  private:
   bool CreateFile();
+  // Writes to the open file; a failed write closes it and records the failure.
+  bool Put(const char* data, size_t n);
+  // Flushes and closes the open file; false (recorded) when that failed.
+  bool CloseFile();
+  void Failed(const std::wstring& path, int err);
   // Before content: a new file when the current one is full and no
   // statement is open, and the header into an empty file.
   void BeforeWrite();
@@ -61,6 +70,7 @@ class tcSQLOutputFiles {
   std::wstring m_sFolder;
   std::vector<char> m_Buffer;
   std::wstring m_sFailedPath;
+  std::wstring m_sFailure;
   std::string m_sHeader;
   bool m_bLineOpen = false;  // the last write did not end its line
 };

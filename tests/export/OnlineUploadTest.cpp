@@ -3,7 +3,10 @@
 #include <wx/mstream.h>
 #include <wx/zipstrm.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 
@@ -244,6 +247,39 @@ TEST_F(OnlineUpload, CredentialsInTheAddressAreUsedButNeverShown) {
     ASSERT_FALSE(log.empty());
     for (const std::string& t : texts) EXPECT_EQ(t.find("Zq7!"), std::string::npos) << t;
   }
+}
+
+// SQL files that could not be written whole (a full disk, a size limit) are
+// not sent: the run fails and says which file, and the server gets nothing.
+TEST_F(OnlineUpload, SQLFilesCutShortAreNotSent) {
+  tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
+  tsTermbaseFixture f;
+  for (int i = 0; i < 300; ++i) f.Add(f.en, L"term number " + std::to_wstring(i));
+  SOnlineExportOptions o = Target(server);
+  o.sOutputFolder = dir.wpath() + L"/out";
+  doubles.messages->answers = {wxYES};
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 6000;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = tExport_Online(&f.doc, SExportOptions(), &o);
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_LT(result, 0);
+  EXPECT_TRUE(server.Requests().empty()) << "a cut file was sent";
+  bool told = false;
+  for (const std::wstring& text : doubles.messages->Texts()) {
+    EXPECT_EQ(text.find(L"Online publishing completed"), std::wstring::npos) << tToUTF8(text);
+    if (text.find(L"could not write the output file " + o.sOutputFolder + L"/db") != std::wstring::npos &&
+        text.find(L"nothing was published") != std::wstring::npos)
+      told = true;
+  }
+  std::string texts;
+  for (const std::wstring& text : doubles.messages->Texts()) texts += tToUTF8(text) + "\n";
+  EXPECT_TRUE(told) << texts;
 }
 
 TEST_F(OnlineUpload, PlainHttpElsewhereNeedsConsentAndNothingGoesUnasked) {

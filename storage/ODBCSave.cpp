@@ -282,6 +282,9 @@ bool tcODBCSave::PlanEntries() {
     m_Plan.deletedIDs.clear();
     for (const tsDeletedNode& d : m_Plan.deleted) m_Plan.deletedIDs.insert(d.id);
   }
+  // A save of some entries is the document server's, for a client whose
+  // rights it checked itself: the window's user is not the one asking.
+  if (!m_pOnly) LeaveOutWithoutTheRights();
   if (!m_Planner.LeaveOutHeldElsewhere(m_Plan)) return false;
   if (!m_Plan.heldNames.empty())
     m_LostWork.Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
@@ -290,6 +293,40 @@ bool tcODBCSave::PlanEntries() {
   m_pProgress = tReporterOf(&m_IO).StartProgress(g_LocEngine.FindTranslation("DOC_SAVING"),
                                                  L"0/" + std::to_wstring(total) + std::wstring(69, L' '), total, 231);
   return true;
+}
+
+void tcODBCSave::LeaveOutWithoutTheRights() {
+  const tcDocument* doc = m_IO.GetDoc();
+  std::wstring kept;
+  auto leaveOut = [&kept](std::vector<tcEntry*>& list, bool may) {
+    if (may) return;
+    for (tcEntry* e : list)
+      kept += (kept.empty() ? L"" : L", ") + tcSavePlanner::Cut(tcSavePlanner::DisplayName(e), 500);
+    list.clear();
+  };
+  leaveOut(m_Plan.fresh, tCanAddEntries(doc));
+  const bool mayEdit = tCanEditEntries(doc);
+  leaveOut(m_Plan.changed, mayEdit);
+  leaveOut(m_Plan.partial, mayEdit);
+  std::wstring undeleted;
+  if (!tCanDeleteEntries(doc)) {
+    for (const tsDeletedNode& d : m_Plan.deleted)
+      if (!m_Checkouts.IsKeptUndeleted(d.id))
+        undeleted += (undeleted.empty() ? L"(" : L", (") + std::to_wstring(d.id) + L")";
+    m_Plan.deleted.clear();
+    m_Plan.deletedIDs.clear();
+  }
+  if (!kept.empty()) {
+    kwLog(L"Entries left out of the save: the user may not add or change them: %ls", kept.c_str());
+    m_LostWork.Warn(L"Your user account may not add or change these entries: they were not saved; they are kept "
+                    L"in this window. [" + kept + L"]");
+  }
+  if (!undeleted.empty()) {
+    kwLog(L"Deletions left out of the save: the user may not delete entries: %ls", undeleted.c_str());
+    m_LostWork.Warn(L"Your user account may not delete entries: these entries were not deleted from the "
+                    L"database, where the others still have them, and they are back here at the next "
+                    L"opening. [" + undeleted + L"]");
+  }
 }
 
 void tcODBCSave::Written(const std::wstring& name) {

@@ -17,7 +17,8 @@
 //     from those stored, merged with what another session stored (the
 //     table writers, the users, the stored properties);
 //  6. plan the entries (the planner): new, changed, partial, deleted, and
-//     those someone else holds left out;
+//     those someone else holds, or the user may not add, change or delete,
+//     left out;
 //  7. write the entries' rows (the table writers) and end every check-out of
 //     this IO;
 //  8. check that a SQLite file is still at the document's path (the
@@ -117,6 +118,10 @@ class tcODBCSave {
   bool Stamp();
   bool WriteDefinitions();
   bool PlanEntries();
+  // A save of the whole document writes no entry the user's account may
+  // not add, change or delete (a change made around the window's and the
+  // scripts' refusals): those stay as they are here, and the user is told.
+  void LeaveOutWithoutTheRights();
   bool WriteEntries();
   bool WriteNewEntries();
   bool WriteDeletions();

@@ -530,6 +530,60 @@ void StructureIsSavedOnlyWithItsRight(const std::wstring& ds) {
   }
 }
 
+// Entries are written only by a user whose account may add, change or
+// delete them. bob, given no entry rights, changes an entry, adds one and
+// deletes one around the window's refusals (as a tool that does not ask
+// would): the save writes none of it, tells him, and keeps his change and
+// his new entry in his window; a third session reads the entries as they
+// were. anna, with every right, stores the same changes.
+void EntriesAreSavedOnlyWithTheirRights(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  {
+    TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"permissions", L"100,300,301,302", L"user_id", int32_t(2)));
+    w.CommitAll();
+  }
+  tcServiceDoubles doubles;
+  struct tsCase {
+    const wchar_t *user, *password, *note, *headword;
+    bool stored;
+  } const cases[] = {{L"bob", L"pw", L"bobs", L"bobs-new", false}, {L"anna", L"secret", L"annas", L"annas-new", true}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(std::wstring(c.user));
+    User u(ds, c.user, c.password);
+    ASSERT_TRUE(u.Ok()) << u.Errors();
+    bool invalidated = false;
+    ASSERT_TRUE(u.io.LoadEntry(u.Entry(102), invalidated)) << u.Errors();
+    u.SetNote(102, c.note);
+    tcEntry* fresh = u.NewEntry(c.headword);
+    ASSERT_TRUE(fresh);
+    tcEntry* gone = u.Entry(101);
+    ASSERT_TRUE(gone);
+    u.doc.DeleteTreeFromDoc(gone);
+    u.doc.DeleteTreeFromMem(gone);
+    tcTestReporter reporter;
+    u.io.SetReporter(&reporter);
+    ASSERT_EQ(0, u.Save()) << u.Errors();
+    u.io.SetReporter(nullptr);
+    const std::wstring warnings = WarningsOf(reporter);
+    EXPECT_EQ(!c.stored, warnings.find(L"Your user account may not add or change these entries: they were not "
+                                       L"saved; they are kept in this window. [") != std::wstring::npos)
+        << wxString(warnings);
+    EXPECT_EQ(!c.stored, warnings.find(L"Your user account may not delete entries: these entries were not "
+                                       L"deleted from the database") != std::wstring::npos)
+        << wxString(warnings);
+    EXPECT_EQ(!c.stored, u.Entry(102)->HasChanged()) << "kept changed in the window";
+    EXPECT_EQ(!c.stored, fresh->IsNew());
+    EXPECT_EQ(c.stored ? 1 : 0, CountRows(ds, L"entries", "node_id = 101 AND deleted = 1"));
+    User reader(ds, L"bob", L"pw");
+    ASSERT_TRUE(reader.Ok()) << reader.Errors();
+    ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
+    EXPECT_EQ(c.stored, reader.Entry(102)->GetChild(0)->GetAttributeSByID(3) == c.note);
+    EXPECT_EQ(c.stored, reader.doc.GetSection(0)->EntryExists(c.headword));
+    EXPECT_EQ(c.stored, reader.Entry(101) == nullptr);
+  }
+}
+
 // A second saver meets the first one's lock and fails without writing.
 void BusySaver(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
@@ -2243,6 +2297,7 @@ TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|d
 TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(L"NomyraTest|sl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(L"NomyraTest|sr_"); }
+TEST_F(PostgreSQLMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(L"NomyraTest|er_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(L"NomyraTest|o3_"); }
 TEST_F(PostgreSQLMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(L"NomyraTest|"); }
@@ -2472,6 +2527,7 @@ TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
+TEST_F(SQLiteMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(SQLiteMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(SQLiteMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(Source(L"")); }
@@ -2658,6 +2714,7 @@ TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); 
 TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
+TEST_F(MariaDbMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(MariaDbMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(MariaDbMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(Source(L"")); }

@@ -8,6 +8,7 @@
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -53,7 +54,10 @@ class tcTreeWriter {
     if (!e) return;
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       const tcAttribute* a = e->GetAttribute(i);
-      if (a == skip || !n.HasAttribute(a) || a->GetName() == kXMLUnprefixedAttribute) continue;
+      // The stamps the program keeps on an entry (who changed it, when)
+      // are no attributes of the format.
+      if (a == skip || !n.HasAttribute(a) || a->GetName() == kXMLUnprefixedAttribute || tIsBookkeepingAttribute(a))
+        continue;
       if (a->GetName() == kXMLNoNamespaceAttribute) {
         out += L" xmlns=\"\"";
         continue;

@@ -17,6 +17,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/io/HalvorFile.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "import/GenericXMLImporter.h"
 #include "import/ImportOpening.h"
@@ -436,6 +438,60 @@ TEST_F(InterchangeFidelity, NestedInlineCodesComeBackUnitByUnit) {
     ExpectSameUnits(f.kind, in, own, true);
     ASSERT_EQ(Open(f.kind, saved), 0) << run.ErrorText();
     EXPECT_EQ(text, testsupport::ReadFile(SaveAs("again.xml")));
+  }
+}
+
+// The first text node below n whose text is text, or null.
+tcText* FindTextNode(tcNode* n, const std::wstring& text) {
+  for (tcNode* c : n->GetChildren()) {
+    if (c->IsClass(NODE_TEXTNODE) && static_cast<tcText*>(c)->GetTextW() == text) return static_cast<tcText*>(c);
+    if (tcText* t = FindTextNode(c, text)) return t;
+  }
+  return nullptr;
+}
+
+// A translator signed on changes one text of a unit as the windows change
+// it (the text, then the change noted on the node, which stamps the
+// entry with the time and the user). Saved back, the file is the file
+// that was read with that one change: the stamps the program keeps on the
+// entry (a <file>, the <tmx> root) are no attributes of the format, and
+// the user's name goes nowhere.
+TEST_F(InterchangeFidelity, AnEditedTextIsTheOnlyChangeOfTheSavedFile) {
+  const struct {
+    const char* name;
+    tKind kind;
+    const char* before;
+    const char* after;
+  } files[] = {
+      {"nested-codes.tmx", tKind::TMX, "jetzt", "sofort"},
+      {"prefixed.xlf", tKind::XLIFF, "le monde", "la Terre"},
+      {"codes12.xlf", tKind::XLIFF, "l\xC3\xA0", "ailleurs"},
+      {"codes21.xlf", tKind::XLIFF, "\xE3\x81\xAA\xE3\x81\x95\xE3\x81\x84", "\xE3\x81\xBE\xE3\x81\x9B"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    ASSERT_EQ(Open(f.kind, in), 0) << run.ErrorText();
+    tcUserManager* users = doc->GetUserManager();
+    ASSERT_NE(nullptr, users);
+    tcUser* anna = users->AddUser(L"anna.translator", L"secret");
+    ASSERT_NE(nullptr, anna);
+    ASSERT_TRUE(users->ForceLogon(anna->GetID()));
+    tcText* text = FindTextNode(doc->GetDocumentRoot(), tFromUTF8(f.before));
+    ASSERT_NE(nullptr, text) << f.before;
+    text->SetText(tFromUTF8(f.after));
+    tNodeModified(doc.get(), text, true, true);
+    const std::string saved = SaveAs("edited.xml");
+
+    std::string expectedText = testsupport::ReadFile(in);
+    expectedText.replace(expectedText.find(f.before), std::string(f.before).size(), f.after);
+    const std::string expected = run.dir.file("expected.xml");
+    testsupport::WriteFile(expected, expectedText);
+    ExpectSameUnits(f.kind, expected, saved, true);
+    const tsReferenceFile a = reader.Read(expected, {}), b = reader.Read(saved, {});
+    ASSERT_EQ(a.children.size(), b.children.size());
+    for (size_t i = 0; i < a.children.size(); ++i) EXPECT_EQ(a.children[i], b.children[i]) << "child " << i << " of the root";
+    EXPECT_EQ(std::string::npos, testsupport::ReadFile(saved).find("anna.translator"));
   }
 }
 

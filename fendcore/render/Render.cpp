@@ -11,10 +11,9 @@
 #include <cstdio>
 #include <memory>
 #include <wx/filename.h>
-#include <wx/log.h>
-#include <wx/wfstream.h>
 
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StampTime.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/Bookkeeping.h"
@@ -38,7 +37,7 @@ bool IsValidExporterID(int id) { return id == 0 || tcFormattedExporterRegistry::
 
 tcExportFormatted::tcExportFormatted() = default;
 
-tcExportFormatted::~tcExportFormatted() { delete m_pOwnedOut; }
+tcExportFormatted::~tcExportFormatted() = default;
 
 bool tcExportFormatted::Init(tcDocument* doc, wxOutputStream* out, const SExportOptions& options,
                              tcOutputGenerator* gen) {
@@ -51,6 +50,7 @@ bool tcExportFormatted::Init(tcDocument* doc, wxOutputStream* out, const SExport
   m_pTrust.reset();
   m_pStyles = doc->GetCurrentStyles();
   m_pOut = out;
+  m_sOutPath.clear();
   m_Options = options;
   m_pGen = gen;
   InitFormattedExporter();
@@ -59,28 +59,27 @@ bool tcExportFormatted::Init(tcDocument* doc, wxOutputStream* out, const SExport
 
 bool tcExportFormatted::Init(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
                              tcOutputGenerator* gen) {
-  std::unique_ptr<wxFileOutputStream> f;
-  {
-    // The caller reports a file it can't create; no toolkit message too.
-    wxLogNull quiet;
-    f.reset(new wxFileOutputStream(path));
-  }
-  if (!f->IsOk()) return false;
-  delete m_pOwnedOut;
-  m_pOwnedOut = f.release();
+  if (path.empty()) return false;
   m_sFileTitle = wxFileName(path).GetName().ToStdWstring();
-  return Init(doc, m_pOwnedOut, options, gen);
+  if (!Init(doc, (wxOutputStream*)nullptr, options, gen)) return false;
+  // The file is written whole by Done, so a file replaced stays as it was
+  // until then and after a failed write.
+  m_sOutPath = path;
+  return true;
 }
 
 bool tcExportFormatted::Done() {
   bool ok = true;
-  if (m_pOut && m_pGen) {
+  if (m_pGen && !m_sOutPath.empty()) {
+    std::wstring error;
+    ok = tWriteFileAtomically(m_sOutPath, m_pGen->GetOutput(), error);
+    if (!ok) kwLog(L"EXPORT: %ls not written: %ls", m_sOutPath.c_str(), error.c_str());
+  } else if (m_pOut && m_pGen) {
     const std::string& s = m_pGen->GetOutput();
     ok = m_pOut->WriteAll(s.data(), s.size()) && m_pOut->Close();
   }
   m_pOut = nullptr;
-  delete m_pOwnedOut;
-  m_pOwnedOut = nullptr;
+  m_sOutPath.clear();
   return ok;
 }
 
@@ -496,9 +495,8 @@ bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool wit
       out += "\n";
     }
   }
-  wxLogNull quiet;  // the caller reports a failure
-  wxFileOutputStream f(path);
-  return f.IsOk() && f.WriteAll(out.data(), out.size()) && f.Close();
+  std::wstring error;  // the caller reports a failure
+  return tWriteFileAtomically(path, out, error);
 }
 
 }  // namespace

@@ -193,7 +193,9 @@ class tcExportFormatted {
   virtual ~tcExportFormatted();
   virtual bool IsInitialized() const { return m_pGen != nullptr; }
   // The generator is not owned; without one the exporter uses an HTML
-  // generator of its own. With a stream, Done writes the output to it.
+  // generator of its own. With a stream, Done writes the output to it; with
+  // a path, Done writes the file through the atomic write (a failed write
+  // leaves a file replaced as it was), and Init itself writes nothing.
   virtual bool Init(tcDocument* doc, wxOutputStream* out, const SExportOptions& options, tcOutputGenerator* gen);
   virtual bool Init(tcDocument* doc, const std::wstring& path, const SExportOptions& options, tcOutputGenerator* gen);
   virtual bool Done();
@@ -258,7 +260,7 @@ class tcExportFormatted {
   const tcStyles* m_pStyles = nullptr;
   tcOutputGenerator* m_pGen = nullptr;
   wxOutputStream* m_pOut = nullptr;
-  wxOutputStream* m_pOwnedOut = nullptr;
+  std::wstring m_sOutPath;  // the file Done writes, when Init was given one
   SExportOptions m_Options;
   std::vector<tsHighlight>* m_pHighlights = nullptr;
   std::vector<tcNode*>* m_pCollapse = nullptr;

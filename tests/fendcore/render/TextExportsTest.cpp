@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "RenderFixture.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/render/TextExports.h"
@@ -43,6 +48,41 @@ TEST(TextExports, StyleSetSectionAndRefusals) {
   EXPECT_FALSE(kwExportLemmaSigns(nullptr, tFromUTF8(dir.file("x.txt")), SExportOptions()));
   EXPECT_FALSE(tExportTextFile(&f.doc, L"", nullptr, SExportOptions()));
   EXPECT_FALSE(tExportTextFile(nullptr, tFromUTF8(dir.file("x.txt")), nullptr, SExportOptions()));
+}
+
+// A file export over an existing file replaces it only once written whole:
+// a write that fails (here past the file-size limit) fails the export and
+// leaves the old file as it was; one through a symbolic link writes the file
+// the link leads to and keeps the link.
+TEST(TextExports, AFailedWriteLeavesTheOldFileAndALinkStays) {
+  tsRenderFixture f;
+  for (int i = 0; i < 200; ++i) f.AddSense(f.NewEntry(L"word " + std::to_wstring(i)), f.noun, L"a long enough sense text");
+  testsupport::TempDir dir;
+  const std::string file = dir.file("old.txt");
+  testsupport::WriteFile(file, "old content");
+
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 4096;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool text = tExportTextFile(&f.doc, tFromUTF8(file), nullptr, SExportOptions());
+  const bool html = Export_HTML(&f.doc, tFromUTF8(file));
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(text);
+  EXPECT_FALSE(html);
+  const std::string left = testsupport::ReadFile(file);
+  EXPECT_TRUE(left == "old content") << left.size() << " bytes: " << left.substr(0, 60);
+
+  const std::string link = dir.file("link.txt");
+  ASSERT_EQ(symlink("old.txt", link.c_str()), 0);
+  ASSERT_TRUE(tExportTextFile(&f.doc, tFromUTF8(link), nullptr, SExportOptions()));
+  char target[64] = {0};
+  ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "old.txt");
+  EXPECT_NE(testsupport::ReadFile(file).find("word 199"), std::string::npos);
 }
 
 }  // namespace

@@ -3,10 +3,7 @@
 #include <wx/mstream.h>
 #include <wx/zipstrm.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
-#include <csignal>
 #include <memory>
 #include <thread>
 
@@ -258,15 +255,12 @@ TEST_F(OnlineUpload, SQLFilesCutShortAreNotSent) {
   SOnlineExportOptions o = Target(server);
   o.sOutputFolder = dir.wpath() + L"/out";
   doubles.messages->answers = {wxYES};
-  struct rlimit before;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit small = before;
-  small.rlim_cur = 6000;
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int result = tExport_Online(&f.doc, SExportOptions(), &o);
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, oldHandler);
+  int result = 0;
+  {
+    testsupport::FileSizeLimit limit(6000);
+    ASSERT_TRUE(limit.ok());
+    result = tExport_Online(&f.doc, SExportOptions(), &o);
+  }
 
   EXPECT_LT(result, 0);
   EXPECT_TRUE(server.Requests().empty()) << "a cut file was sent";

@@ -9,6 +9,7 @@
 #include <link.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +51,27 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name) 
 ScopedEnv::~ScopedEnv() {
   if (m_had) setenv(m_name.c_str(), m_old.c_str(), 1);
   else unsetenv(m_name.c_str());
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+  struct rlimit before;
+  if (getrlimit(RLIMIT_FSIZE, &before) != 0) return;
+  m_oldCur = before.rlim_cur;
+  m_oldMax = before.rlim_max;
+  m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = bytes;
+  m_ok = setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  if (m_ok) {
+    struct rlimit before;
+    before.rlim_cur = m_oldCur;
+    before.rlim_max = m_oldMax;
+    setrlimit(RLIMIT_FSIZE, &before);
+  }
+  if (m_oldHandler != SIG_ERR) signal(SIGXFSZ, m_oldHandler);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -36,6 +36,23 @@ class TempDir {
   std::string m_path;
 };
 
+// Limits the size of the files the process writes for the scope
+// (RLIMIT_FSIZE, with SIGXFSZ ignored): a write past bytes fails with EFBIG,
+// as on a full disk. The limit and the signal's handler come back after.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool ok() const { return m_ok; }  // the limit is in force
+
+ private:
+  uint64_t m_oldCur = 0, m_oldMax = 0;
+  void (*m_oldHandler)(int) = nullptr;
+  bool m_ok = false;
+};
+
 // Sets an environment variable for the scope and restores it afterwards.
 class ScopedEnv {
  public:

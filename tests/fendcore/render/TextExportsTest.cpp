@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include "RenderFixture.h"
 #include "fendcore/render/Render.h"
@@ -61,16 +58,13 @@ TEST(TextExports, AFailedWriteLeavesTheOldFileAndALinkStays) {
   const std::string file = dir.file("old.txt");
   testsupport::WriteFile(file, "old content");
 
-  struct rlimit before;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit small = before;
-  small.rlim_cur = 4096;
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool text = tExportTextFile(&f.doc, tFromUTF8(file), nullptr, SExportOptions());
-  const bool html = Export_HTML(&f.doc, tFromUTF8(file));
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, oldHandler);
+  bool text = true, html = true;
+  {
+    testsupport::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.ok());
+    text = tExportTextFile(&f.doc, tFromUTF8(file), nullptr, SExportOptions());
+    html = Export_HTML(&f.doc, tFromUTF8(file));
+  }
   EXPECT_FALSE(text);
   EXPECT_FALSE(html);
   const std::string left = testsupport::ReadFile(file);

@@ -20,6 +20,7 @@
 #include <iterator>
 
 #include "common/TextProbes.h"
+#include "common/ui/DialogHelpers.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
 #include "common/ui/ControlIds.h"
@@ -44,10 +45,9 @@ int CsvColumnMenuId(int offset) {
 
 using loc::Tr;
 
-// The advanced options as a column of check boxes and number fields.
-wxWindow* MakeOptionsPanel(wxWindow* parent, tcProperties* props) {
-  wxPanel* panel = new wxPanel(parent);
-  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+// The advanced options as check boxes and number fields, added to the
+// panel's sizer after what it holds already.
+void AddAdvancedOptions(wxPanel* panel, wxSizer* sizer, tcProperties* props) {
   for (uint32_t i = 0; i < props->GetNumProperties(); ++i) {
     tcVar var = props->GetPropertyVar(i);
     std::wstring value = props->GetPropertyValue(i);
@@ -71,8 +71,6 @@ wxWindow* MakeOptionsPanel(wxWindow* parent, tcProperties* props) {
       sizer->Add(row, 0);
     }
   }
-  panel->SetSizer(sizer);
-  return panel;
 }
 
 }  // namespace
@@ -109,6 +107,8 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
   AddCSVOptions(top);
   AddGeneralOptions(top);
   SetSizer(top);
+  // At least as large as its content, where the screen has room.
+  tFitToMinSize(this, w, h);
   Layout();
   BindControls();
   EnableCSVControls();
@@ -150,7 +150,7 @@ void CDlgImportCSV::AddFileRows(wxSizer* top) {
   encodingRow->Add(m_pCSVEnable, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
   top->Add(encodingRow, 0, wxALL, 1);
   top->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_PREVIEW")), 0, wxLEFT | wxRIGHT | wxTOP, 4);
-  m_pPreview = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 118), wxLC_REPORT | wxLC_NO_HEADER,
+  m_pPreview = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 100), wxLC_REPORT | wxLC_NO_HEADER,
                               wxDefaultValidator, "list_preview");
   top->Add(m_pPreview, 0, wxEXPAND | wxALL, 4);
 }
@@ -186,21 +186,24 @@ void CDlgImportCSV::AddCSVOptions(wxSizer* top) {
   group->Add(dialect, 0, wxEXPAND);
   AddFieldLists(group, box);
 
-  // The matching options beside the advanced options.
-  wxBoxSizer* options = new wxBoxSizer(wxHORIZONTAL);
-  wxBoxSizer* matching = new wxBoxSizer(wxVERTICAL);
-  AddCheck(box, matching, Tr("GENERIC_APPLY_TO_ALL"), m_Settings.bApplyToAll, true);
-  AddCheck(box, matching, Tr("IMPORTCSV_ALWAYS_CREATE_CHILDREN"), m_Settings.bAlwaysCreateChildren, true);
-  AddCheck(box, matching, "Skip empty values", m_Settings.bSkipEmptyValues, true);
-  options->Add(matching, 1);
-  AddCSVControl(options, MakeOptionsPanel(box, m_Settings.pAdvanced.get()), 1, wxALL);
-  group->Add(options, 0, wxEXPAND);
+  // The matching options and the advanced options, in two columns: in one
+  // column they made the dialog taller than a small screen.
+  wxPanel* panel = new wxPanel(box);
+  wxFlexGridSizer* options = new wxFlexGridSizer(2, 0, 12);
+  options->AddGrowableCol(0, 1);
+  options->AddGrowableCol(1, 1);
+  AddCheck(panel, options, Tr("GENERIC_APPLY_TO_ALL"), m_Settings.bApplyToAll, true);
+  AddCheck(panel, options, Tr("IMPORTCSV_ALWAYS_CREATE_CHILDREN"), m_Settings.bAlwaysCreateChildren, true);
+  AddCheck(panel, options, "Skip empty values", m_Settings.bSkipEmptyValues, true);
+  AddAdvancedOptions(panel, options, m_Settings.pAdvanced.get());
+  panel->SetSizer(options);
+  AddCSVControl(group, panel, 0, wxEXPAND | wxALL);
   top->Add(group, 1, wxEXPAND | wxALL, 4);
 }
 
 void CDlgImportCSV::AddFieldLists(wxSizer* group, wxWindow* box) {
   wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
-  m_pListSource = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, -1), wxLC_REPORT | wxLC_SINGLE_SEL,
+  m_pListSource = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT | wxLC_SINGLE_SEL,
                                  wxDefaultValidator, "list_source_fields");
   m_pListSource->InsertColumn(0, "Source fields list", wxLIST_FORMAT_LEFT, 400);
   for (size_t i = 0; i < m_aSourceNames.size(); ++i) m_pListSource->InsertItem((long)i, m_aSourceNames[i]);
@@ -211,12 +214,12 @@ void CDlgImportCSV::AddFieldLists(wxSizer* group, wxWindow* box) {
   AddCSVControl(buttons, m_pAdd);
   AddCSVControl(buttons, m_pRemove);
   lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
-  m_pListFields = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, -1), wxLC_REPORT | wxLC_SINGLE_SEL,
+  m_pListFields = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT | wxLC_SINGLE_SEL,
                                  wxDefaultValidator, "list_fields");
   m_pListFields->InsertColumn(0, "Fields assigned to columns", wxLIST_FORMAT_LEFT, 400);
   m_pListFields->InsertColumn(1, "Column", wxLIST_FORMAT_LEFT, 100);
   AddCSVControl(lists, m_pListFields, 1, wxALL | wxEXPAND);
-  lists->SetMinSize(wxSize(-1, 170));
+  lists->SetMinSize(wxSize(-1, 150));
   group->Add(lists, 1, wxEXPAND);
 }
 
@@ -231,9 +234,11 @@ void CDlgImportCSV::AddGeneralOptions(wxSizer* top) {
   general->Add(left, 1);
   general->Add(right, 1);
   top->Add(general, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
-  top->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_NOTES")), 0, wxALL, 3);
+  wxBoxSizer* notes = new wxBoxSizer(wxHORIZONTAL);
+  notes->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_NOTES")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
   m_pNotes = new wxTextCtrl(this, wxID_ANY, "");
-  top->Add(m_pNotes, 0, wxEXPAND | wxALL, 3);
+  notes->Add(m_pNotes, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+  top->Add(notes, 0, wxEXPAND);
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
   wxBoxSizer* ok = new wxBoxSizer(wxHORIZONTAL);
   wxButton* okButton = new wxButton(this, wxID_OK, Tr("DIALOG_OK"));

@@ -9,8 +9,11 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/init.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
 
+#include "frame/ui/DialogLayout.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
@@ -147,3 +150,32 @@ TEST_F(DlgImportCSVTest, PreviewFollowsSeparatorModeAndEncoding) {
 }
 
 }  // namespace
+
+// On the smallest screen the program is used on (1024 x 768, a window
+// frame's title bar taken off) the whole dialog shows: the two column lists
+// with several rows each, every option and the buttons, nothing cut off or
+// on top of another. It opens at least as large as its content needs when
+// the screen has room for it.
+TEST_F(DlgImportCSVTest, EveryPartShowsOnASmallScreen) {
+  const std::string path = home.path() + "/terms.csv";
+  testsupport::WriteFile(path, "English;German\nvalve;Ventil\npump;Pumpe\n");
+  CDlgImportCSV dlg(nullptr, &doc, std::wstring(path.begin(), path.end()));
+  const wxSize need = dlg.GetSizer()->GetMinSize();
+  const wxSize room(1024 - 10, 768 - 40);
+  EXPECT_LE(need.y, room.y) << "the content needs more height than a small screen has";
+  EXPECT_LE(need.x, room.x) << "the content needs more width than a small screen has";
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  const wxSize opened = dlg.GetClientSize();
+  if (need.y + 40 <= screen.height) EXPECT_GE(opened.y, need.y) << "opened smaller than its content";
+  if (need.x + 10 <= screen.width) EXPECT_GE(opened.x, need.x) << "opened smaller than its content";
+  dlg.Show();
+  dlg.SetClientSize(room);
+  dlg.Layout();
+  uitest::PumpUntil([&] { return dlg.GetClientSize() == room; }, 3000);
+  ASSERT_EQ(dlg.GetClientSize(), room);
+  for (wxListCtrl* list : {dlg.GetSourceList(), dlg.GetFieldsList()})
+    EXPECT_GE(list->GetSize().y, 4 * dlg.GetCharHeight() + 30) << "a column list has no room for its rows";
+  EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(&dlg)), "");
+  uitest::Screenshot(&dlg, "import-csv-small-screen.png", 300);
+  dlg.Hide();
+}

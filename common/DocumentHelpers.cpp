@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/base/Files.h"
@@ -168,7 +169,9 @@ int tRenumberHomonyms(const std::vector<tcEntry*>& group) {
 bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce) {
   tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
   if (!doc || !section || tGetNodeSection(entry) != section || entry->GetParent() != section) return false;
-  // Checked out first, then announced, then removed under the document's lock.
+  // A stored entry goes only with the user's right to delete entries;
+  // checked out first, then announced, then removed under the document's lock.
+  if (!entry->IsNew() && !tCanDeleteEntries(doc)) return false;
   if (!tRequestModify(entry, 1, nullptr)) return false;
   std::vector<tcEntry*> homonyms;
   if (entry->GetHomNum() > 0) section->FindAllExactHomonyms(entry, homonyms);

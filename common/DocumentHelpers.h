@@ -46,8 +46,9 @@ void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node);
 // one that cannot be checked out keeps its number. Returns how many could
 // not be renumbered.
 int tRenumberHomonyms(const std::vector<tcEntry*>& group);
-// Deletes an entry of the section as the user would: its modification is
-// requested first (refused: false, it stays), with announce Evt_EntryPreDelete
+// Deletes an entry of the section as the user would: a stored entry needs
+// the user's right to delete entries, and its modification is requested
+// first (refused: false, it stays), with announce Evt_EntryPreDelete
 // goes out, then it is removed under the document's lock and freed, and its
 // homonyms take the numbers they have without it (tRenumberHomonyms). False
 // for an entry that is not one of the section's.

@@ -15,6 +15,7 @@
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "lua/LuaRuntime.h"
 #include "lua/NodeOps.h"
 #include "fendcore/io/SharedStorage.h"
 #include "storage/ODBC.h"
@@ -159,8 +160,9 @@ void tlSetFrequency(tcEntry* entry, int value) {
   if (target) target->SetAttributeIByID(desc.attr_id, value);
 }
 
-int tlInsertEntry(tcLanguage* section, tcEntry* entry) {
+int tlInsertEntry(lua_State* L, tcLanguage* section, tcEntry* entry) {
   if (!entry) return -1;
+  tlRequireAddRight(L, section);
   // A termbase entry without a headword takes its first term, as the
   // importers store it: it is numbered among that term's homonyms, and
   // the database stores it under that name.
@@ -264,6 +266,7 @@ tcNode* tlAllocateByName(tcDocument* doc, const std::wstring& name, bool assignI
 
 void tlCut(lua_State* L, tcDocument* doc, tcNode* node) {
   if (!node || node == doc->GetDocumentRoot()) return;
+  tlRequireDeleteRight(L, node);
   doc->Cut(node);  // the clipboard owns it now
   tlTreeChanged();
   tlSetOwned(L, 2, false);
@@ -271,6 +274,7 @@ void tlCut(lua_State* L, tcDocument* doc, tcNode* node) {
 
 void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node) {
   if (!node || node == doc->GetDocumentRoot()) return;
+  tlRequireDeleteRight(L, node);
   bool linked = node->GetParent() != nullptr;
   doc->DeleteTreeFromDoc(node);
   tlTreeChanged();

@@ -50,7 +50,8 @@ void tlSetFrequency(tcEntry* entry, int value);
 // Inserts the entry as a new one, as the new-entry command does (a termbase
 // entry without a headword takes its first term first): marked new
 // and changed, homonyms numbered, Evt_LemmaInserted (the windows list it).
-int tlInsertEntry(tcLanguage* section, tcEntry* entry);
+// Raises unless the user at work may add entries.
+int tlInsertEntry(lua_State* L, tcLanguage* section, tcEntry* entry);
 
 // The headword scripts read (GetLemmaSign), the one the entry list shows:
 // in a termbase the entry's term in the language the lists are indexed by

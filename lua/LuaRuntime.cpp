@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
@@ -15,6 +16,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaHelpers.h"
@@ -173,6 +175,15 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
   tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
   if (!doc || s_run.checkedOut.count(entry)) return;
+  // The user's rights hold for scripts as for the windows: an entry of a
+  // section changes only with the right to edit entries, a new one with
+  // the right to add them. An entry a script builds outside the document
+  // changes nothing stored.
+  if (entry->GetParent() && !tUserHasPrivilege(entry->IsNew() ? PRIV_ADDENTRIES : PRIV_EDITENTRIES, doc))
+    tlError(L,
+            lua_pushfstring(L, "modification of entry %d refused: your user account may not %s entries of this document",
+                            static_cast<int>(entry->GetID()), entry->IsNew() ? "add" : "edit"),
+            nullptr);
   // Only documents whose IO checks entries out ask; a file document's
   // entries are always the user's.
   tcCheckoutController* controller = tFindCheckoutController(doc);
@@ -184,6 +195,27 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
     return;
   }
   s_run.checkedOut.insert(entry);
+}
+
+void tlRequireAddRight(lua_State* L, const tcLanguage* section) {
+  const tcDocument* doc = section ? tGetNodeDoc(section) : nullptr;
+  if (doc && !tUserHasPrivilege(PRIV_ADDENTRIES, doc))
+    tlError(L, "inserting an entry refused: your user account may not add entries to this document", nullptr);
+}
+
+void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
+  tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  if (!doc || !node->GetParent()) return;
+  const tcEntry* entry = tGetNodeEntry(node);
+  if (entry && entry != node) {
+    tlRequestModifyOf(L, node);
+    return;
+  }
+  const bool stored = entry ? !entry->IsNew() : node->HasDescendantsOfClassKind(NODE_ENTRY);
+  if (stored && !tUserHasPrivilege(PRIV_DELETEENTRIES, doc))
+    tlError(L, "deletion refused: your user account may not delete entries of this document", nullptr);
+  // An entry goes as the window's delete takes it: checked out first.
+  if (entry) tlRequestModifyOf(L, entry);
 }
 
 int tlBeginModify(lua_State* L, const tcNode* node) {

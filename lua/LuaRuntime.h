@@ -13,6 +13,7 @@
 #include "fendcore/script/Binding.h"
 
 class tcNode;
+class tcLanguage;
 
 // Live-object kinds of the objects scripts hold besides nodes and documents:
 // a value whose object the program deleted fails its checks.
@@ -67,10 +68,20 @@ void tlHoldTexts(lua_State* L, const char* function, size_t bytes);
 // ends and tlRaiseStop raises why.
 bool tlMustStop(lua_State* L);
 void tlRaiseStop(lua_State* L, const char* function);
-// Before a wrapper changes a node: in a document whose IO checks entries
-// out, the node's entry must be checked out (asked once per entry and run);
-// raises "modification of entry %d refused" when it is not.
+// Before a wrapper changes a node: the user at work must have the right to
+// change the node's entry (to add entries for a new one) when it is in a
+// section, and in a document whose IO checks entries out the entry must be
+// checked out (asked once per entry and run); raises "modification of entry
+// %d refused" when either is not so.
 void tlRequestModifyOf(lua_State* L, const tcNode* node);
+// Before a script puts an entry into a section: raises unless the user at
+// work may add entries to the section's document.
+void tlRequireAddRight(lua_State* L, const tcLanguage* section);
+// Before a script deletes a node from its document: a node inside an entry
+// is a change of that entry (tlRequestModifyOf); an entry stored before, or
+// a node holding entries, takes the right to delete entries, and an entry
+// is asked for as a change besides (checked out). Raises when refused.
+void tlRequireDeleteRight(lua_State* L, const tcNode* node);
 // Around a wrapper's change of a node (the "modify" rows): tlBeginModify
 // asks for the entry as tlRequestModifyOf does and notes the entry's
 // headword; tlEndModify then keeps up what the same change through the

@@ -1,0 +1,170 @@
+// Scripts hold to the rights of the user at work on a shared database
+// document, as the windows do: a SQLite database opened through ODBC by two
+// accounts, bob without the rights to add, edit and delete entries and anna
+// with every right, each running the same scripts, in the user's own state
+// and as the document's scripts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentTrust.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
+#include "lua/LuaAPI.h"
+#include "lua/ScriptRun.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
+#include "storage/ODBC.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The entry of that id, in whichever section.
+const wchar_t kFind[] =
+    L"local function E(id) for i = 0, g_pDoc:GetNumSections() - 1 do"
+    L" local e = g_pDoc:GetSection(i):FindEntryByID(id) if e then return e end end end\n";
+
+// One program session's open of the database as a user, its scripts
+// working on its document.
+struct Session {
+  tcDocument doc;
+  tcODBC io;
+  tcCheckoutController keeper{&doc};
+  bool ok = false;
+  Session(const std::wstring& ds, const wchar_t* user, const wchar_t* password) {
+    ok = dbtest::OpenSession(io, doc, ds, user, password);
+    keeper.SetIO(&io);
+    tSetScriptsDocument(&doc);
+  }
+  ~Session() {
+    tSetScriptsDocument(nullptr);
+    keeper.SetIO(nullptr);
+    io.DetachDoc();
+  }
+  // The script's result, or "error: " and its error text.
+  std::wstring Run(const std::wstring& script, bool asDocumentScript) {
+    std::wstring result;
+    const int rc = asDocumentScript ? tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/shared.nomyra"),
+                                                                kFind + script, result, "main", 0)
+                                    : tLuaExecuteScriptFromString(kFind + script, result, "main", 0);
+    return rc ? L"error: " + result : result;
+  }
+  tcEntry* Entry(uint32_t id) {
+    tcNode* n = doc.FindNodeInTree(id);
+    return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+  }
+};
+
+class ScriptRights : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(1, tInitLuaAPI()); }
+  void SetUp() override {
+    if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    // The document's scripts run as trusted: their rights are the point.
+    tcLuaTrust::SetTrustAllDocuments(true);
+  }
+  // A fresh document of the fixture in the database, under its own prefix,
+  // bob (user 2) lacking the privileges listed.
+  void WriteDocument(const wchar_t* prefix, const wchar_t* bobLacks = L"100,300,301,302") {
+    ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix;
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+    dbtest::TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"permissions", bobLacks, L"user_id", int32_t(2)));
+    w.CommitAll();
+  }
+  void TearDown() override {
+    tcLuaTrust::SetTrustAllDocuments(false);
+    tLuaExecuteScriptFromString(L"collectgarbage()", scratch, "main", 0);
+  }
+  testsupport::TempDir dir;
+  dbtest::ScopedSettings settings;
+  tcServiceDoubles doubles;
+  std::wstring ds, scratch;
+};
+
+// What a script does to the entries, and what it answers for each user:
+// the change, the insertion and the deletions are refused to bob, with the
+// reason, and leave his document as it was; anna's go through.
+TEST_F(ScriptRights, EntriesChangeOnlyWithTheRightsOfTheUserAtWork) {
+  struct tsCase {
+    const wchar_t* what;
+    std::wstring script;
+    bool userStateOnly;  // document scripts make no entries of their own
+    const wchar_t *bob, *anna;
+  } const cases[] = {
+      {L"change", L"E(100):SetLemmaSign('edited') return 'edited'", false,
+       L"modification of entry 100 refused: your user account may not edit entries of this document", L"edited"},
+      {L"insert",
+       L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('scripted')"
+       L" g_pDoc:GetSection(0):InsertEntry(e) return 'inserted'",
+       true, L"inserting an entry refused: your user account may not add entries to this document", L"inserted"},
+      {L"delete", L"return tostring(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))", false, nullptr, L"true"},
+      {L"delete the tree", L"g_pDoc:DeleteTreeFromDoc(E(101)) return 'deleted'", false,
+       L"deletion refused: your user account may not delete entries of this document", L"deleted"},
+  };
+  for (const bool asDocumentScript : {false, true}) {
+    SCOPED_TRACE(asDocumentScript ? "as the document's script" : "in the user's own state");
+    ASSERT_NO_FATAL_FAILURE(WriteDocument(asDocumentScript ? L"sd_" : L"su_"));
+    {
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok);
+      for (const tsCase& c : cases) {
+        if (asDocumentScript && c.userStateOnly) continue;
+        SCOPED_TRACE(c.what);
+        const std::wstring r = bob.Run(c.script, asDocumentScript);
+        if (c.bob)
+          EXPECT_NE(std::wstring::npos, r.find(c.bob)) << tToUTF8(r);
+        else
+          EXPECT_EQ(L"false", r);
+      }
+      EXPECT_EQ(L"bank", bob.Entry(100)->GetLemmaSignL());
+      EXPECT_FALSE(bob.Entry(100)->HasChanged());
+      EXPECT_TRUE(bob.Entry(101) && bob.Entry(102));
+      EXPECT_FALSE(bob.doc.GetSection(0)->EntryExists(L"scripted"));
+      EXPECT_EQ(0, bob.doc.GetNumDeleted());
+      EXPECT_EQ(0, bob.io.GetNumCheckouts()) << "nothing checked out for a refused change";
+    }
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    for (const tsCase& c : cases) {
+      if (asDocumentScript && c.userStateOnly) continue;
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(c.anna, anna.Run(c.script, asDocumentScript));
+    }
+    EXPECT_EQ(L"edited", anna.Entry(100)->GetLemmaSignL());
+    EXPECT_FALSE(anna.Entry(101) || anna.Entry(102));
+    EXPECT_EQ(!asDocumentScript, anna.doc.GetSection(0)->EntryExists(L"scripted"));
+  }
+}
+
+// The right to delete entries is one of its own: bob, who may edit entries
+// but not delete them, changes one, and his script's deletions are refused.
+TEST_F(ScriptRights, ADeletionTakesTheRightToDelete) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"dr_", L"100,302"));
+  Session bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.ok);
+  const scripttest::tsCase cases[] = {
+      {L"E(100):SetLemmaSign('edited') return 'edited'", L"edited"},
+      {L"return tostring(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))", L"false"},
+      {L"g_pDoc:DeleteTreeFromDoc(E(101)) return 'deleted'",
+       L"deletion refused: your user account may not delete entries of this document"},
+  };
+  for (const scripttest::tsCase& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.script));
+    const std::wstring r = bob.Run(c.script, false);
+    if (r.compare(0, 7, L"error: ") == 0)
+      EXPECT_NE(std::wstring::npos, r.find(c.expect)) << tToUTF8(r);
+    else
+      EXPECT_EQ(c.expect, r);
+  }
+  EXPECT_TRUE(bob.Entry(101) && bob.Entry(102));
+  EXPECT_EQ(0, bob.doc.GetNumDeleted());
+}
+
+}  // namespace

@@ -133,6 +133,7 @@ class tcTermbaseTMXWriter {
   }
 
   size_t Dropped() const { return m_Form.count.dropped; }
+  size_t FieldsLeftOut() const { return m_nLeftOut; }
 
  private:
   struct tsLanguage {
@@ -161,6 +162,7 @@ class tcTermbaseTMXWriter {
   // A field as a note (the notes of a termbase) or a property.
   void Field(const std::wstring& name, const std::wstring& value) {
     if (value.empty()) return;
+    ++m_nFields;
     if (name == L"note" || name == L"Notes" || name == L"Note")
       Put(L"<note>" + Text(value) + L"</note>");
     else
@@ -195,6 +197,18 @@ class tcTermbaseTMXWriter {
     }
   }
 
+  // A further term of a language is its term alone (a "tuv" holds the
+  // fields of its one segment): its own fields are counted, not written.
+  void LeaveOutFields(const tcNode& line, const tcAttribute* term) {
+    const size_t at = m_sOut.size(), fields = m_nFields;
+    const tsXMLEscapeCount count = m_Form.count;  // nothing of them is written
+    Fields(line, false, term);
+    Nodes(line);
+    m_nLeftOut += m_nFields - fields;
+    m_sOut.resize(at);
+    m_Form.count = count;
+  }
+
   bool IsLine(const tcNode* n) const {
     for (const tsLanguage& l : m_Languages)
       if (n->GetElement() == l.element) return true;
@@ -216,7 +230,10 @@ class tcTermbaseTMXWriter {
       const tcNode& first = *lines.front();
       Fields(first, false, l.term);
       Nodes(first);
-      for (size_t k = 1; k < lines.size(); ++k) Field(L"synonym", lines[k]->GetAttributeDisplayAsString(l.term));
+      for (size_t k = 1; k < lines.size(); ++k) {
+        Field(L"synonym", lines[k]->GetAttributeDisplayAsString(l.term));
+        LeaveOutFields(*lines[k], l.term);
+      }
       Put(L"<seg>" + Text(first.GetAttributeDisplayAsString(l.term)) + L"</seg></tuv>");
     }
     Put(L"\n</tu>\n");
@@ -226,15 +243,25 @@ class tcTermbaseTMXWriter {
   std::vector<tsLanguage> m_Languages;
   tsInterchangeXMLForm m_Form;
   std::wstring m_sOut;
+  size_t m_nFields = 0;   // fields met so far
+  size_t m_nLeftOut = 0;  // fields of further terms not written
 };
 
 }  // namespace
 
-std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped) {
+std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped, size_t* fieldsLeftOut) {
   tcTermbaseTMXWriter w(doc);
   std::string out = w.Run();
   if (dropped) *dropped = w.Dropped();
+  if (fieldsLeftOut) *fieldsLeftOut = w.FieldsLeftOut();
   return out;
+}
+
+std::wstring tTermbaseTMXLeftOutText(size_t fields) {
+  if (fields == 0) return std::wstring();
+  return L"Warning: " + std::to_wstring(fields) + (fields == 1 ? L" field" : L" fields") +
+         L" of further terms of a language (synonyms) were not written: a TMX unit holds the fields of one term per "
+         L"language, and each further term is written as its text alone.";
 }
 
 // ---------------------------------------------------------------- choosers

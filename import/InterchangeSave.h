@@ -36,8 +36,12 @@ std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format
 // language's first term, with the language's further terms as "prop"
 // elements of type "x-synonym" and its fields as "prop" elements.
 // Languages without a term are left out of a unit. dropped, when given,
-// gets the number of characters an XML 1.0 file could not hold.
-std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped = nullptr);
+// gets the number of characters an XML 1.0 file could not hold;
+// fieldsLeftOut the number of fields of further terms, which a "tuv" has
+// no place for (the save warns with tTermbaseTMXLeftOutText).
+std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped = nullptr, size_t* fieldsLeftOut = nullptr);
+// The save warning for fields of further terms left out (empty for none).
+std::wstring tTermbaseTMXLeftOutText(size_t fields);
 
 // The save choosers of the formats: the save dialog with the format's
 // files, proposing the name of doc's file with the format's extension.

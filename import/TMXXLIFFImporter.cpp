@@ -358,15 +358,17 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
     return -1;
   }
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
-  size_t dropped = 0;
-  const std::string xml = m_pDoc->DocumentTypeIs(m_Format.docType) ? tGenerateTMXXLIFF(*m_pDoc, &dropped)
-                                                                   : tGenerateTermbaseTMX(*m_pDoc, &dropped);
+  size_t dropped = 0, fieldsLeftOut = 0;
+  const std::string xml = m_pDoc->DocumentTypeIs(m_Format.docType)
+                              ? tGenerateTMXXLIFF(*m_pDoc, &dropped)
+                              : tGenerateTermbaseTMX(*m_pDoc, &dropped, &fieldsLeftOut);
   std::wstring error;
   if (!tWriteFileAtomically(m_sDatasource, xml, error)) {
     AddSaveProblem(teReportSeverity::Error, error);
     return -1;
   }
   if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
+  if (fieldsLeftOut) AddSaveProblem(teReportSeverity::Warning, tTermbaseTMXLeftOutText(fieldsLeftOut));
   m_bIncomplete = false;  // the file now holds what the document holds
   return 0;
 }

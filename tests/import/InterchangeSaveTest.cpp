@@ -1,7 +1,8 @@
 // Which document each interchange format holds, and a termbase written as
 // TMX: a unit per concept, a segment per language, the concept's and the
-// terms' fields as notes and properties, every further term of a language
-// kept beside the first. A format's IO refuses a document it cannot hold
+// first term's fields as notes and properties, every further term of a
+// language kept beside the first as its text (the save warns of the fields
+// that leaves out). A format's IO refuses a document it cannot hold
 // and leaves the file as it was.
 #include <gtest/gtest.h>
 
@@ -75,6 +76,10 @@ TEST_F(InterchangeSaveTest, ATermbaseAsTMXHasAUnitPerConceptAndASegmentPerLangua
   out.AttachDoc(doc.get());
   const std::string path = run.dir.file("terms.tmx");
   ASSERT_GE(out.SaveAs(tFromUTF8(path)), 0);
+  // The variant's own fields (its id and its term type) have no place in
+  // the unit: the save says so.
+  ASSERT_EQ(1, out.GetNumSaveErrors());
+  EXPECT_EQ(tTermbaseTMXLeftOutText(2), out.GetSaveError(0));
   out.DetachDoc();
   tcReferenceReader reader;
   const tsReferenceFile file = reader.Read(path, {"tu"});

@@ -5,7 +5,9 @@
 
 #include "app/SectionWindowOps.h"
 #include "common/RequestLoad.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
@@ -148,15 +150,24 @@ std::vector<tcNode*> tCollectSubtreeNodes(tcDocument* doc, uint32_t elementID, b
   return nodes;
 }
 
-void tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShapeCount>& rows) {
-  if (FILE* f = tCreateUTF8TextFile(path, false)) {
-    for (const tsShapeCount& r : rows) std::fprintf(f, "%d\t%s\n", r.count, tToUTF8(tShapeToString(r.shape)).c_str());
-    tCloseTextFile(f);
+bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShapeCount>& rows, bool csv,
+                             std::wstring& error) {
+  std::string text, commas;
+  for (const tsShapeCount& r : rows) {
+    const std::string shape = tToUTF8(tShapeToString(r.shape));
+    text += std::to_string(r.count) + "\t" + shape + "\n";
+    commas += std::to_string(r.count) + "," + shape + "\n";
   }
-  if (FILE* f = tCreateUTF8TextFile(path + L".csv", false)) {
-    for (const tsShapeCount& r : rows) std::fprintf(f, "%d,%s\n", r.count, tToUTF8(tShapeToString(r.shape)).c_str());
-    tCloseTextFile(f);
+  std::wstring why;
+  if (!tWriteFileAtomically(path, text, why)) {
+    error = path + L": " + why;
+    return false;
   }
+  if (csv && !tWriteFileAtomically(path + L".csv", commas, why)) {
+    error = path + L".csv: " + why;
+    return false;
+  }
+  return true;
 }
 
 std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed, int total) {
@@ -210,7 +221,22 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered) {
     title += L" [You may cancel or press Esc to skip saving this information and just display it on screen]";
     const std::wstring path =
         tFileChoosers().SaveFile(title, std::wstring(), L"SimilarSubtreeStats.txt", L"*.txt|*.txt", nullptr);
-    if (!path.empty()) tWriteSubtreeStatsFiles(path, rows);
+    if (!path.empty()) {
+      // The chooser asked about the file it named; the comma-separated copy
+      // beside it is asked about before it replaces a file of its own.
+      tiReporter& reporter = tMessagesReporter();
+      const std::wstring csv = path + L".csv";
+      const bool writeCsv =
+          !tFileExists(csv) ||
+          reporter.Ask(L"A file named \u201C" + csv.substr(csv.find_last_of(L'/') + 1) +
+                           L"\u201D already exists beside it. Do you want to replace it with the comma-separated "
+                           L"copy?",
+                       g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false);
+      std::wstring error;
+      if (!tWriteSubtreeStatsFiles(path, rows, writeCsv, error))
+        reporter.Message(teReportSeverity::Error, L"The subtree statistics could not be saved: " + error,
+                         g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+    }
   }
   tService<tiSectionWindows>().ShowPage(tSubtreeStatsPage(rows, filtered ? passed : -1, total));
 }

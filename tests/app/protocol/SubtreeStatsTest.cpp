@@ -115,11 +115,63 @@ TEST_F(SubtreeStatsTest, PageFilesAndLinks) {
 
   testsupport::TempDir dir;
   const std::wstring path = dir.wpath() + L"/SimilarSubtreeStats.txt";
-  tWriteSubtreeStatsFiles(path, rows);
+  std::wstring error;
+  ASSERT_TRUE(tWriteSubtreeStatsFiles(path, rows, true, error)) << tToUTF8(error);
   EXPECT_EQ(testsupport::ReadFile(dir.file("SimilarSubtreeStats.txt")),
             "1\t<Sense/>\n1\t<Sense><Example>text</Example></Sense>\n");
   EXPECT_EQ(testsupport::ReadFile(dir.file("SimilarSubtreeStats.txt.csv")),
             "1,<Sense/>\n1,<Sense><Example>text</Example></Sense>\n");
+}
+
+// The save chooser names the tab-separated file; the comma-separated copy
+// beside it replaces a file of its name only when the user says so, and a
+// file that can't be written is told, not passed over.
+TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailuresAreTold) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense);
+  struct tcWindows : tiSectionWindows {
+    const char* ImplementationName() const override { return "test"; }
+    bool ShowPage(const std::string&) override { return true; }
+    void TakeFilterEach(const std::function<tcFilter*()>&) override {}
+  };
+  tcScopedService<tiSectionWindows> scope(std::make_shared<tcWindows>());
+  testsupport::TempDir dir;
+  const std::string txt = dir.file("stats.txt"), csv = dir.file("stats.txt.csv");
+  const struct {
+    const char* what;
+    int answer;
+    std::string csvAfter;
+  } cases[] = {
+      {"declined: the other file stays", wxNO, "someone else's table"},
+      {"agreed: replaced", wxYES, "1,<Sense/>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFile(txt, "old");
+    testsupport::WriteFile(csv, "someone else's table");
+    services->messages->asked.clear();
+    services->messages->answers = {c.answer};
+    services->files->answers = {tFromUTF8(txt)};
+    tcSubtreeStats().Run(s, false);
+    ASSERT_EQ(services->messages->asked.size(), 1u);
+    EXPECT_NE(services->messages->asked[0].text.find(L"\u201Cstats.txt.csv\u201D already exists"), std::wstring::npos);
+    EXPECT_EQ(testsupport::ReadFile(txt), "1\t<Sense/>\n");
+    EXPECT_EQ(testsupport::ReadFile(csv), c.csvAfter);
+  }
+
+  // Nothing beside it: nothing to ask.
+  services->messages->asked.clear();
+  services->files->answers = {tFromUTF8(dir.file("fresh.txt"))};
+  tcSubtreeStats().Run(s, false);
+  EXPECT_TRUE(services->messages->asked.empty());
+  EXPECT_EQ(testsupport::ReadFile(dir.file("fresh.txt.csv")), "1,<Sense/>\n");
+
+  services->messages->shown.clear();
+  services->files->answers = {tFromUTF8(dir.file("missing/stats.txt"))};
+  tcSubtreeStats().Run(s, false);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find(L"could not be saved: " + tFromUTF8(dir.file("missing/stats.txt"))), std::wstring::npos)
+      << tToUTF8(Messages()[0]);
 }
 
 TEST_F(SubtreeStatsTest, RunFilterTestAndClearing) {

@@ -470,13 +470,26 @@ void tcCommandRegistry::PostLater(std::function<void()> later) {
   later();
 }
 
-bool tcCommandRegistry::Post(int id, bool chosen) {
-  if (!Find(id)) {
+bool tcCommandRegistry::Post(int id, bool chosen, tiCommandTarget* target) {
+  const tsCommand* command = Find(id);
+  if (!command) {
     kwLog(L"Commands: no command has id %d: nothing posted", id);
     return false;
   }
-  // Found again when it runs: its owner may be gone by then.
-  auto later = [this, id, chosen] { Run(id, chosen); };
+  // Found again when it runs: its owner may be gone by then, and so may
+  // its target.
+  const uint64_t handle = target ? tcLiveObjects::Register(target, kLiveCommandTarget) : 0;
+  const std::string name = command->name;
+  auto later = [this, id, chosen, handle, name] {
+    tiCommandTarget* t = handle ? tcLiveObjects::ResolveAs<tiCommandTarget>(handle, kLiveCommandTarget) : nullptr;
+    if (handle && !t) {
+      kwLog(L"Commands: %s was posted for a window that has gone: not run", name.c_str());
+      return;
+    }
+    // Without a target it runs on the host's, as one not posted would.
+    std::unique_ptr<tcTargetScope> scope(t ? new tcTargetScope(*this, t) : nullptr);
+    Run(id, chosen);
+  };
   PostLater(later);
   return true;
 }
@@ -503,13 +516,13 @@ bool tcCommandRegistry::Post(const std::string& name, const tsCommandArguments& 
   return true;
 }
 
-bool tcCommandRegistry::PostStored(int number, bool chosen) {
+bool tcCommandRegistry::PostStored(int number, bool chosen, tiCommandTarget* target) {
   const int id = IdOfStored(number);
   if (id == 0) {
     kwLog(L"Commands: no command is stored as %d: nothing posted", number);
     return false;
   }
-  return Post(id, chosen);
+  return Post(id, chosen, target);
 }
 
 const wchar_t* const kCommandLinkPrefix = L"plov://RUN_COMMAND/";

@@ -483,13 +483,16 @@ class tcCommandRegistry : public tiService {
   // false (and nothing posted) when no command has it. The command is found
   // again when it runs: one removed meanwhile does not run.
   bool Post(const std::string& name, bool chosen);
-  bool Post(int id, bool chosen);
+  // By id, to run on the target (null: the host's); a target gone by then
+  // runs nothing.
+  bool Post(int id, bool chosen, tiCommandTarget* target = nullptr);
   // Posts the named command with its arguments to run on the target (null:
   // the host's); a target gone by then runs nothing.
   bool Post(const std::string& name, const tsCommandArguments& arguments, bool chosen, tiCommandTarget* target);
   // Posts the command a stored number names (a stored page's link, an old
-  // script's PostUICommand); false when none.
-  bool PostStored(int number, bool chosen);
+  // script's PostUICommand) to run on the target (null: the host's); false
+  // when none.
+  bool PostStored(int number, bool chosen, tiCommandTarget* target = nullptr);
 
  private:
   friend class tcCommandDeclarations;

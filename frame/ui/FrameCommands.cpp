@@ -519,7 +519,11 @@ tsCommandContext tFrameCommandContext(CFrameWindow& frame) {
 tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& context) {
   tsCommandState state;
   tcDocument* doc = context.document;
-  CSection* s = AsSection(frame.SectionWindows().GetSelectedSectionWindow());
+  // The window the command acts on: the one that chose it (its menu, key,
+  // page or tree), else the selected one.
+  tsCommandContext chosen = context;
+  if (tiCommandTarget* target = tCommands().ChosenTarget()) chosen.target = target;
+  CSection* s = TargetSection(frame, chosen);
   state.document = doc != nullptr;
   state.sectionWindow = s != nullptr;
   state.entry = s && s->Model().Selection().SelectedEntry();

@@ -36,6 +36,7 @@ int tBlockIndex(const char* name, int id);
 tsCommandContext tFrameCommandContext(CFrameWindow& frame);
 // The state of the window with the context's document (whether its IO can
 // restore an entry, or brings news from the network), and of the document
-// open now.
+// open now; the section window's part is that of the window the command
+// acts on (the registry's chosen target, else the selected one).
 tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& context);
 tsCommandState tFrameCommandState(CFrameWindow& frame);

@@ -407,18 +407,26 @@ void CSection::BindCommands() {
   CSection& w = *this;
   // The entry list's context menu reaches the window by the list's id.
   w.Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { m_Entries.OnEntryListRightClick(); }, SectionId(ID_ENTRYLIST));
-  // The window's one binding of registry commands: a section command chosen
-  // in this window (its pop-up menus, its toolbar, its keys) runs on it;
-  // any other id travels on to the main window.
+  // The window's one binding of registry commands: a command chosen in
+  // this window (its pop-up menus, its toolbar, its keys) runs on it. A
+  // section command runs here; the main window's goes on to the main
+  // window's binding while this window stands as the one that chose it, so
+  // that it acts on this window and asks its rule of this window's state.
+  // Ids of no command travel on.
   w.Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
     tcCommandRegistry& registry = tCommands();
     const tsCommand* command = registry.Find(e.GetId());
-    if (!command || !tIsSectionCommand(*command)) {
+    if (!command) {
       e.Skip();
       return;
     }
     tcSectionChoosingScope choosing(this);
-    registry.Run(e.GetId(), true);
+    if (tIsSectionCommand(*command)) {
+      registry.Run(e.GetId(), true);
+      return;
+    }
+    wxWindow* up = GetParent();
+    if (!up || !up->GetEventHandler()->ProcessEvent(e)) e.Skip();
   });
 }
 

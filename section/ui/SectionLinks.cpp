@@ -206,11 +206,13 @@ void tDeclareWindowLinkCommands(tcCommandDeclarations& d) {
   });
   tDeclareLinkCommand(d, LINK_LUA_CMD, [](CSection& w, const tsLink& l, C c) { RunLinkScript(w, l.args, c.fromPage); });
   // A stored page's link names a command by the number it is stored as;
-  // the page's own links name it (RUN_COMMAND, with its arguments).
-  tDeclareLinkCommand(d, LINK_UI_CMD, [](CSection&, const tsLink& l, C) {
+  // the page's own links name it (RUN_COMMAND, with its arguments). It
+  // runs on the window whose page it is, once the link's callback has
+  // returned.
+  tDeclareLinkCommand(d, LINK_UI_CMD, [](CSection& w, const tsLink& l, C) {
     const int number = tStringToInt(l.args);
     kwLog(L"UI_CMD:%d", number);
-    tCommands().PostStored(number, true);
+    tCommands().PostStored(number, true, &w);
   });
   // The window's own commands run at once, as its menus run them; any
   // other (the main window's) once the link's callback has returned, as it

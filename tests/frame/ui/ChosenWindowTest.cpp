@@ -1,0 +1,160 @@
+// A main-window command chosen in a document window (its entry list's menu,
+// its key, its page's link) acts on that window and is greyed or refused as
+// that window's state says, also while the other window of a two-section
+// database document is the selected one.
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+
+#include <string>
+
+#include "app/ZVWindowList.h"
+#include "app/ui/CommandMenus.h"
+#include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/model/Document.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionMenus.h"
+#include "section/ui/SectionPart.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+enum class teChooser { EntryListMenu, Key, PageLink, StoredPageLink };
+const char* ChooserName(teChooser how) {
+  switch (how) {
+    case teChooser::EntryListMenu: return "the entry list's menu";
+    case teChooser::Key: return "the window's key";
+    case teChooser::PageLink: return "the window's page link";
+    default: return "a stored page's link in the window";
+  }
+}
+
+class ChosenWindowTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    if (!dbtest::HaveSQLite(m_dir.wpath())) return;
+    m_database = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/chosen.sqlite|zv_";
+    {
+      dbtest::ScopedSettings settings;
+      ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(m_database));
+    }
+    frame->Documents().OpenDocument(L"anna:secret?odbc|" + m_database, true, true);
+    ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+    ASSERT_EQ(2, tGetNumZVWindows());
+    // The English window chooses; the German one, of one entry, is the
+    // selected one.
+    b = dynamic_cast<CSection*>(tGetZVWindow(0));
+    a = dynamic_cast<CSection*>(tGetZVWindow(1));
+    ASSERT_TRUE(a && b);
+    ASSERT_GT(a->Model().List().NumRows(), 0);
+    ASSERT_GT(b->Model().List().NumRows(), 1);
+  }
+  void TearDown() override {
+    if (tApp()->GetCurrentDoc()) {
+      tApp()->GetCurrentDoc()->ClearDirty();
+      frame->Documents().TryCloseCurrentDocument();
+    }
+    FrameTestFixture::TearDown();
+  }
+
+  // Chooses the named main-window command in the window as the user does
+  // there; false when the menu offers no enabled item for it.
+  bool Choose(CSection* w, const std::string& name, teChooser how) {
+    const tsCommand* command = tCommands().Find(name);
+    EXPECT_NE(nullptr, command) << name;
+    if (!command) return false;
+    switch (how) {
+      case teChooser::EntryListMenu: {
+        // As the window's pop-up shows it: the rows are built on the window,
+        // the chosen item's event goes to the menu's handler, then the window.
+        wxMenu menu;
+        tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+        w->PushEventHandler(handler);
+        {
+          tcSectionChoosingScope choosing(w);
+          tAppendSectionMenuRows(&menu, w->Entries().EntryListMenuRows(), handler);
+        }
+        wxMenuItem* item = menu.FindItem(command->id);
+        const bool enabled = item && item->IsEnabled();
+        tChooseMenuItem(&menu, w, command->id);
+        w->PopEventHandler(true);
+        return enabled;
+      }
+      case teChooser::Key: {
+        // The window's accelerator sends the command's id to the window.
+        wxCommandEvent key(wxEVT_MENU, command->id);
+        key.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(key);
+        return true;
+      }
+      case teChooser::PageLink:
+      case teChooser::StoredPageLink: {
+        // A stored page names the command by its stored number.
+        const std::wstring link = how == teChooser::PageLink ? tFromUTF8(tCommandLink(name.c_str()))
+                                                             : L"plov://UI_CMD:" + std::to_wstring(command->stored);
+        EXPECT_TRUE(w->DispatchLink(link, true));
+        EXPECT_TRUE(uitest::RunPosted()) << "the link's command did not run";
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::wstring m_database;
+  CSection* a = nullptr;  // the selected window
+  CSection* b = nullptr;  // the window that chooses
+};
+
+// The window that chose is the one the command acts on and whose state its
+// rule asks: tagging tags that window's entry, greys without one there
+// whatever the selected window holds, and a step moves that window's row.
+TEST_F(ChosenWindowTest, AMainWindowCommandChosenInAWindowActsOnThatWindow) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const struct {
+    const char* command;
+    teChooser how;
+    bool selectedHasEntry, chooserHasEntry;
+  } cases[] = {
+      {"edit.tag", teChooser::EntryListMenu, true, true},
+      {"edit.tag", teChooser::EntryListMenu, true, false},
+      {"edit.tag", teChooser::PageLink, false, true},
+      {"edit.tag", teChooser::PageLink, true, false},
+      {"edit.tag", teChooser::StoredPageLink, true, true},
+      {"entry.next", teChooser::Key, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " chosen by " + ChooserName(c.how) +
+                 (c.selectedHasEntry ? ", the selected window has an entry" : ", the selected window has none") +
+                 (c.chooserHasEntry ? ", the choosing window has one" : ", the choosing window has none"));
+    for (CSection* w : {a, b}) w->Tags().ClearAllTags();
+    // The selected window stands on its last row, the choosing one on its first.
+    for (CSection* w : {a, b}) {
+      const int row = w == a ? w->Model().List().NumRows() - 1 : 0;
+      w->Model().Selection().ShowRow(row);
+      w->Model().Selection().SelectRow(row, true);
+    }
+    if (!c.selectedHasEntry) a->Model().Selection().SelectEntry(0, true);
+    if (!c.chooserHasEntry) b->Model().Selection().SelectEntry(0, true);
+    tApp()->SetSelectedSection(1);
+    ASSERT_EQ(a, dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()));
+    const int rowOfA = a->Model().Selection().CurrentRow();
+    const bool offered = Choose(b, c.command, c.how);
+    if (std::string(c.command) == "edit.tag") {
+      if (c.how == teChooser::EntryListMenu)
+        EXPECT_EQ(c.chooserHasEntry, offered) << "the menu item follows the choosing window";
+      EXPECT_EQ(0u, a->Tags().GetNumTagged()) << "the selected window's entry was tagged";
+      EXPECT_EQ(c.chooserHasEntry ? 1u : 0u, b->Tags().GetNumTagged());
+    } else {
+      EXPECT_EQ(1, b->Model().Selection().CurrentRow()) << "the choosing window did not move";
+      EXPECT_EQ(rowOfA, a->Model().Selection().CurrentRow()) << "the selected window moved";
+    }
+  }
+}
+
+}  // namespace

@@ -7,7 +7,10 @@
 
 #include <wx/filename.h>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/io/Reporter.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
@@ -558,4 +561,28 @@ int tF2LayoutColumnWidth(int columnWidth, int paneWidth, int columns) {
 
 std::wstring tBareFileName(const std::wstring& path) {
   return wxFileName(wxString(path)).GetFullName().ToStdWstring();
+}
+
+bool tOfferMediaFileCopy(const std::wstring& file, const std::wstring& folder, tiReporter& reporter) {
+  if (folder.empty()) return true;
+  const std::wstring name = tBareFileName(file);
+  const std::wstring target = tPathCombine(folder, name);
+  if (wxFileName(wxString(file)).GetPath() == wxFileName(wxString(target)).GetPath()) return true;
+  const std::wstring caption = g_LocEngine.FindTranslation("ATTRIBUTES_FILE_BROWSE");
+  if (!reporter.Ask(tStrFormat(g_LocEngine.FindTranslation("ATTRIBUTES_COPY_MEDIA").c_str(), folder.c_str()), caption,
+                    false))
+    return true;
+  if (tFileExists(target) || tFolderExists(target)) {
+    if (tFilesHaveSameContent(file, target)) return true;
+    if (!reporter.Ask(L"The media folder already has a different file named \u201C" + name +
+                          L"\u201D, which other entries may show. Do you want to replace it with the file "
+                          L"chosen?\n\nNo leaves both files and this field as they are.",
+                      caption, false))
+      return false;
+  }
+  std::wstring error;
+  if (!tCopyFileAtomically(file, target, error))
+    reporter.Message(teReportSeverity::Error, L"The file could not be copied to " + target + L": " + error,
+                     g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+  return true;
 }

@@ -171,3 +171,13 @@ int tF2LayoutColumnWidth(int columnWidth, int paneWidth, int columns);
 
 // The name a chosen file is stored under: without its folder.
 std::wstring tBareFileName(const std::wstring& path);
+
+// A media file chosen for a field from outside the document's media folder
+// (folder; nothing is asked without one, or for a file already in it) is
+// offered a copy there, as the document looks for the bare name in it. A
+// different file of that name already in the folder (which other entries
+// may show) is replaced only when the user says so; declined, the field is
+// not to be set, as it would name that other file. A copy that fails is
+// told. True when the field takes the file's name.
+class tiReporter;
+bool tOfferMediaFileCopy(const std::wstring& file, const std::wstring& folder, tiReporter& reporter);

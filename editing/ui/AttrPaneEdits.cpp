@@ -22,6 +22,7 @@
 
 #include "common/Modify.h"
 #include "common/PreferenceStore.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "common/StyleLookups.h"
 #include "common/ui/ControlHelpers.h"
@@ -249,13 +250,7 @@ void CAttributes1::OnBrowse(wxCommandEvent& event) {
   const std::wstring name = tBareFileName(path);
   // Documents store the bare name and look for it in their media folder:
   // a file from elsewhere is offered a copy there.
-  if (!folder.empty()) {
-    const std::wstring target = tPathCombine(folder, name);
-    if (wxFileName(wxString(path)).GetPath() != wxFileName(wxString(target)).GetPath() &&
-        tAskYesNo(tStrFormat(Tr("ATTRIBUTES_COPY_MEDIA").c_str(), folder.c_str()), Tr("ATTRIBUTES_FILE_BROWSE"),
-                  this))
-      tCopyFile(path, target);
-  }
+  if (!tOfferMediaFileCopy(path, folder, tMessagesReporter())) return;
   node->SetAttributeS(attr, name);
   m_pHost->AttrPane_AttributeEdited(entry, node, attr);
   m_bRebuilding = true;

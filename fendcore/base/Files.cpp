@@ -452,6 +452,54 @@ std::wstring tResolveFileLinks(const std::wstring& path) {
   return tFromUTF8(at);
 }
 
+bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::wstring& error) {
+  const int in = open(tToUTF8(src).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) {
+    error = tFromUTF8(strerror(errno));
+    return false;
+  }
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    error = L"not a regular file";
+    return false;
+  }
+  const bool ok = tWriteFileAtomicallyWith(
+      dst,
+      [&](int fd) {
+        std::vector<char> buf(1 << 16);
+        for (;;) {
+          const ssize_t n = read(in, buf.data(), buf.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return false;
+          if (n == 0) return true;
+          if (!tWriteAllToFd(fd, buf.data(), static_cast<size_t>(n))) return false;
+        }
+      },
+      error, -1);
+  close(in);
+  return ok;
+}
+
+bool tFilesHaveSameContent(const std::wstring& a, const std::wstring& b) {
+  const int64_t size = tGetFileSizeW(a);
+  if (size < 0 || size != tGetFileSizeW(b)) return false;
+  FILE* fa = std::fopen(tToUTF8(a).c_str(), "rb");
+  FILE* fb = fa ? std::fopen(tToUTF8(b).c_str(), "rb") : nullptr;
+  bool same = fa && fb;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (same) {
+    const size_t na = std::fread(ba.data(), 1, ba.size(), fa);
+    const size_t nb = std::fread(bb.data(), 1, bb.size(), fb);
+    if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) same = false;
+    if (na == 0) break;
+  }
+  if (same && (std::ferror(fa) || std::ferror(fb))) same = false;
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
 bool tWriteFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error, int mode,
                           bool* needsAnotherName) {
   return tWriteFileAtomicallyWith(

@@ -72,6 +72,12 @@ bool tWriteFileAtomically(const std::wstring& path, const void* data, size_t siz
 bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error,
                           bool* needsAnotherName = nullptr);
 bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error, int mode = -1);
+// Copies the regular file src to dst through the atomic write above: dst is
+// the old file or the whole copy, a link at dst leads to the file written,
+// a read-only dst is refused. False with the reason in error.
+bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::wstring& error);
+// Whether both files can be read and hold the same bytes.
+bool tFilesHaveSameContent(const std::wstring& a, const std::wstring& b);
 // Removes a folder (with its contents when recursive). Refuses "", the root
 // folder, the home folder and any folder that contains the home folder.
 bool tRmDir(const std::wstring& path, bool recursive = false);

@@ -4,6 +4,7 @@
 // left and the F2 captions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
+#include "common/Reporters.h"
+#include "fendcore/base/Text.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -431,6 +436,54 @@ TEST(F1Direction, RightToLeftFieldsByTheirFlagOrTheirLanguage) {
       {"no node", nullptr, arabic.term, false},
   };
   for (const auto& c : cases) EXPECT_EQ(tF1RightToLeft(c.node, c.attr), c.rightToLeft) << c.what;
+}
+
+// A media file from elsewhere offered a copy into the media folder: a
+// different file of its name there is replaced only when the user agrees
+// (declined, the field is left as it was), an identical one needs no copy,
+// and a copy that fails is told.
+TEST(F1MediaFiles, ACopyIntoTheMediaFolderAsksBeforeReplacingAnotherFile) {
+  testsupport::TempDir dir;
+  const std::string media = dir.file("media"), chosen = dir.file("chosen.wav");
+  const std::wstring wmedia = tFromUTF8(media);
+  const struct {
+    const char* what;
+    std::wstring folder;
+    std::string inFolder;  // what the media folder holds as chosen.wav ("" none)
+    std::deque<int> answers;
+    size_t questions;
+    bool setField;
+    std::string after;  // the media folder's chosen.wav afterwards
+    bool error;
+  } cases[] = {
+      {"no media folder", L"", "", {}, 0, true, "", false},
+      {"copy declined", wmedia, "", {wxNO}, 1, true, "", false},
+      {"copied", wmedia, "", {wxYES}, 1, true, "new sound", false},
+      {"the same file is there", wmedia, "new sound", {wxYES}, 1, true, "new sound", false},
+      {"another file kept", wmedia, "other sound", {wxYES, wxNO}, 2, false, "other sound", false},
+      {"another file replaced", wmedia, "other sound", {wxYES, wxYES}, 2, true, "new sound", false},
+      {"the folder is missing", wmedia + L"/gone", "", {wxYES}, 1, true, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(media);
+    std::filesystem::create_directory(media);
+    testsupport::WriteFile(chosen, "new sound");
+    if (!c.inFolder.empty()) testsupport::WriteFile(media + "/chosen.wav", c.inFolder);
+    tcServiceDoubles doubles;
+    doubles.messages->answers = c.answers;
+    EXPECT_EQ(tOfferMediaFileCopy(tFromUTF8(chosen), c.folder, tMessagesReporter()), c.setField);
+    EXPECT_EQ(doubles.messages->asked.size(), c.questions);
+    if (c.questions == 2)
+      EXPECT_NE(doubles.messages->asked[1].text.find(L"different file named \u201Cchosen.wav\u201D"),
+                std::wstring::npos);
+    EXPECT_EQ(testsupport::ReadFile(media + "/chosen.wav"), c.after);
+    EXPECT_EQ(doubles.messages->shown.size(), c.error ? 1u : 0u);
+  }
+  // A file chosen from the media folder itself is taken as it is.
+  tcServiceDoubles doubles;
+  EXPECT_TRUE(tOfferMediaFileCopy(tFromUTF8(media + "/chosen.wav"), wmedia, tMessagesReporter()));
+  EXPECT_TRUE(doubles.messages->asked.empty());
 }
 
 }  // namespace

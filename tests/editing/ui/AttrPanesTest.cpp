@@ -4,6 +4,8 @@
 // names, removed nodes and the F2 check lists.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -23,9 +25,12 @@
 #include "editing/ui/XMLEditor.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Language.h"
 #include "section/SectionDocs.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -304,6 +309,30 @@ TEST_F(AttrPanesTest, BrowseStoresTheBareNameAndRemovedNodesTurnDisabled) {
   EXPECT_TRUE(disabled);
   EXPECT_TRUE(f1->GetIncompleteBox() != nullptr);
   tDeleteNode(d.definition);
+}
+
+// Browsing to a file from elsewhere whose name a different file in the media
+// folder already has: agreeing to the copy does not replace that file
+// unasked; declining its replacement leaves it and the field as they were.
+TEST_F(AttrPanesTest, BrowsingKeepsAnotherMediaFileOfTheSameName) {
+  tcElement* def = d.Element(10);
+  tcAttribute* sound = def->AddAttribute(L"Sound", ATTR_CDATA, ATTRDEF_SOUNDFILE);
+  testsupport::TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("media").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.file("else").c_str(), 0755), 0);
+  testsupport::WriteFile(dir.file("media/dog.wav"), "the dog other entries play");
+  testsupport::WriteFile(dir.file("else/dog.wav"), "another dog");
+  d.doc->GetDictionary()->SetDocumentSoundPath(tFromUTF8(dir.file("media")));
+  f1->Rebuild(f2, false);
+  const tsAttrControl* row = Row(L"Sound");
+  ASSERT_NE(row, nullptr);
+  services.files->answers.push_back(tFromUTF8(dir.file("else/dog.wav")));
+  services.messages->answers = {wxYES, wxNO};
+  wxCommandEvent browse(wxEVT_BUTTON, row->nID + kF1BrowseOffset);
+  f1->OnBrowse(browse);
+  EXPECT_EQ(testsupport::ReadFile(dir.file("media/dog.wav")), "the dog other entries play");
+  EXPECT_EQ(services.messages->asked.size(), 2u);
+  EXPECT_EQ(d.definition->GetAttributeSByID(sound->GetID()), L"");
 }
 
 TEST_F(AttrPanesTest, ScrollingFollowsTheFocus) {

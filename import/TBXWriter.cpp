@@ -165,7 +165,9 @@ class tcTBXWriter {
         continue;
       }
       const std::wstring name = a->GetName() == L"xml:lang" ? a->GetName() : tMakeValidXMLName(a->GetName());
-      out += L" " + name + L"=\"" + Text(n->GetAttributeDisplayAsString(a, L","), true) + L"\"";
+      std::wstring value = n->GetAttributeDisplayAsString(a, L",");
+      if (name == L"id") value = UniqueID(value);
+      out += L" " + name + L"=\"" + Text(value, true) + L"\"";
     }
     return out;
   }
@@ -212,21 +214,40 @@ class tcTBXWriter {
     const tcAttribute* idAttr = e->GetElement() ? e->GetElement()->FindAttributeByName(L"id") : nullptr;
     return idAttr ? e->GetAttributeDisplayAsString(idAttr) : std::wstring();
   }
-  // The ids the concepts have: a concept without one gets an id none of
-  // them has.
-  void KeepConceptIDs(const std::vector<const tcEntry*>& concepts) {
-    for (const tcEntry* e : concepts) m_UsedIDs.insert(ConceptID(e));
+  // The ids the elements of the concepts have: a concept without one gets
+  // an id none of them has, and so does an element whose id one written
+  // before has (a concept or term the user duplicated, copied with its
+  // ids).
+  void KeepIDs(const std::vector<const tcEntry*>& concepts) {
+    for (const tcEntry* e : concepts) KeepIDsBelow(e);
+  }
+  void KeepIDsBelow(const tcNode* n) {
+    if (const tcElement* e = n->GetElement())
+      for (const wchar_t* name : {L"id", kTBXLangSetIDAttribute})
+        if (const tcAttribute* a = e->FindAttributeByName(name))
+          if (n->HasAttribute(a)) m_UsedIDs.insert(n->GetAttributeDisplayAsString(a));
+    for (const tcNode* c : n->GetChildren()) KeepIDsBelow(c);
+  }
+  // The id as written: as it is the first time, then with "-2", "-3" ...
+  // until it is one no element has.
+  std::wstring UniqueID(const std::wstring& id) {
+    if (id.empty() || m_WrittenIDs.insert(id).second) return id;
+    for (int n = 2;; ++n) {
+      std::wstring other = id + L"-" + std::to_wstring(n);
+      if (!m_UsedIDs.count(other) && m_WrittenIDs.insert(other).second) return other;
+    }
   }
 
   void Entry(const tcEntry* e) {
-    std::wstring id = ConceptID(e);
+    std::wstring id = UniqueID(ConceptID(e));
     if (id.empty()) {
       // "c" and the node's ID, unless a concept has that id already (a
       // file's ids often have that form).
       const std::wstring base = L"c" + std::to_wstring(e->GetID());
       id = base;
-      for (int n = 2; m_UsedIDs.count(id); ++n) id = base + L"-" + std::to_wstring(n);
+      for (int n = 2; m_UsedIDs.count(id) || m_WrittenIDs.count(id); ++n) id = base + L"-" + std::to_wstring(n);
       m_UsedIDs.insert(id);
+      m_WrittenIDs.insert(id);
     }
     const std::wstring entryName = N(m_Form.iso ? L"conceptEntry" : L"termEntry");
     // The concept's other attributes follow its id; the program's own
@@ -276,6 +297,7 @@ class tcTBXWriter {
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(kTBXLangSetAttributesAttribute))
         if (others.empty()) others = tPercentMarkupToText(line->GetAttributeDisplayAsString(a, L","));
     }
+    id = UniqueID(id);
     const std::wstring name = N(m_Form.iso ? L"langSec" : L"langSet");
     const size_t start = m_sOut.size();
     const std::wstring tag =
@@ -321,7 +343,8 @@ class tcTBXWriter {
     if (m_bDataCategories) {
       // A term's id stays the term's.
       if (const tcAttribute* id = line->GetElement()->FindAttributeByName(L"id"))
-        if (line->HasAttribute(id)) attributes = L" id=\"" + Text(line->GetAttributeDisplayAsString(id), true) + L"\"";
+        if (line->HasAttribute(id))
+          attributes = L" id=\"" + Text(UniqueID(line->GetAttributeDisplayAsString(id)), true) + L"\"";
       fields = DataCategories(line, {L"Term", L"id"}, false);
     }
     else
@@ -371,7 +394,8 @@ class tcTBXWriter {
   bool m_bNtigForm;
   tsInterchangeXMLForm m_XML;
   bool m_bDataCategories;
-  std::set<std::wstring> m_UsedIDs;
+  std::set<std::wstring> m_UsedIDs;     // every id of the concepts' elements
+  std::set<std::wstring> m_WrittenIDs;  // the ids written so far
   std::string m_sOut;
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
 };
@@ -426,7 +450,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped) {
   // file was read and every entry made later gets a higher one.
   std::stable_sort(concepts.begin(), concepts.end(),
                    [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
-  w.KeepConceptIDs(concepts);
+  w.KeepIDs(concepts);
   const std::wstring headerName = w.N(form.iso ? L"tbxHeader" : L"martifHeader");
   if (!header.empty()) {
     w.Put(header);

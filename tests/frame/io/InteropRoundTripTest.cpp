@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <regex>
 #include <set>
 
 #include "common/DocumentHelpers.h"
@@ -31,6 +33,7 @@
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "search/MultiDocSearch.h"
+#include "section/EntryCommands.h"
 #include "section/EntryListCells.h"
 #include "import/XMLImporter.h"
 #include "common/EntryList.h"
@@ -251,6 +254,35 @@ TEST_F(InteropRoundTrip, TBXSavedBackKeepsStructureIdsAndForm) {
       EXPECT_EQ(std::string::npos, xml.find("<tig"));
     }
   }
+}
+
+// A concept the user duplicates (the entry list's Duplicate) carries the
+// ids of the original: the concept's, its language sets', term groups' and
+// terms'. Saved back as TBX, every id is still one element's (an XML ID a
+// TBX reader checks): the file's concepts keep theirs and the copy gets
+// ones no element has; read again, the termbase has both concepts.
+TEST_F(InteropRoundTrip, ADuplicatedConceptIsSavedWithIdsOfItsOwn) {
+  auto a = Open(Kind::TBX, Fixture("terms.tbx"));
+  tcEntry* original = FindByID(*a->doc, L"44351_2490695");
+  ASSERT_NE(nullptr, original);
+  ASSERT_NE(nullptr, tDuplicateEntry(a->doc.get(), a->doc->GetSection(0), original, false));
+  ASSERT_NE(nullptr, tDuplicateEntry(a->doc.get(), a->doc->GetSection(0), original, false));
+  const std::string saved = SaveAs(*a, "duplicated.tbx");
+  const std::string xml = testsupport::ReadFile(saved);
+  std::map<std::string, int> ids;
+  const std::regex id(" id=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), id); it != std::sregex_iterator(); ++it) ++ids[(*it)[1]];
+  ASSERT_EQ(19u, ids.size()) << xml;
+  for (const auto& [value, count] : ids) EXPECT_EQ(1, count) << value << " in\n" << xml;
+  for (const char* kept : {"44351_2490695", "ls-en-1", "tig-1", "t1", "t2", "t3", "c2"}) EXPECT_EQ(1u, ids.count(kept)) << kept;
+  // The file's first concept as it was, the copies after the file's
+  // concepts.
+  EXPECT_NE(std::string::npos, xml.find("<termEntry id=\"44351_2490695\">"));
+  EXPECT_LT(xml.find("<termEntry id=\"c2\">"), xml.find("<termEntry id=\"44351_2490695-2\">"));
+  auto b = Open(Kind::TBX, saved);
+  EXPECT_EQ(4, b->doc->GetSection(0)->GetNumEntries());
+  // Saved again, the same file.
+  EXPECT_EQ(xml, testsupport::ReadFile(SaveAs(*b, "again.tbx")));
 }
 
 TEST_F(InteropRoundTrip, OwnXMLKeepsTextsTypeAndHeadwords) {

@@ -89,6 +89,22 @@ bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
   return done(ok);
 }
 
+bool tcChangePoll::TakeUsers() {
+  tcDbTable* info = m_Tables.Info();
+  if (!m_IO.GetDoc() || !info) return false;
+  const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
+  wxDateTime usersStamp;
+  bool ok = info->StartRead("", "");
+  if (ok) {
+    ok = info->GetRow();
+    if (ok) usersStamp = info->GetDateTime(2);
+    if (info->IsReading()) info->EndRead(true);
+  }
+  if (ok) ok = m_Users.TakeChanges(usersStamp);
+  if (ownRead) m_Connection.EndReadTransaction();
+  return ok;
+}
+
 bool tcChangePoll::TakeBlocksAndStyles(const wxDateTime& blocksStamp, const wxDateTime& stylesStamp) {
   tcDocument* doc = m_IO.GetDoc();
   const tsODBCState::tsStamps& known = m_State.stamps;

@@ -59,6 +59,10 @@ class tcChangePoll {
   bool Run(tcNode* node, bool& invalidated);
   // The poll, again after a reconnect.
   bool Update();
+  // The users alone, read again when another session changed them (their
+  // rights above all); false when the info row or the users could not be
+  // read.
+  bool TakeUsers();
   // The idle work; false when the caller must let go of the selected
   // entry (deleted by someone else).
   bool Idle(tcNode* selectedEntry);

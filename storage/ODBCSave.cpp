@@ -107,6 +107,9 @@ bool tcODBCSave::PrepareProperties() {
 int tcODBCSave::Run() {
   if (!CanSave()) return -1;
   tcDocument* doc = m_IO.GetDoc();
+  // The rights are the user's as they are now: an administrator's change
+  // since this session last polled comes in before they are asked.
+  if (!m_Poll.TakeUsers()) kwLog(L"Save: the users could not be read again before the save");
   m_bStructureRight = tUserHasPrivilege(PRIV_STRUCTURE, doc);
   if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged))
     m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "

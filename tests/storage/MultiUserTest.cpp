@@ -15,6 +15,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/CheckoutController.h"
@@ -582,6 +583,54 @@ void EntriesAreSavedOnlyWithTheirRights(const std::wstring& ds) {
     EXPECT_EQ(c.stored, reader.doc.GetSection(0)->EntryExists(c.headword));
     EXPECT_EQ(c.stored, reader.Entry(101) == nullptr);
   }
+}
+
+// A user demoted while his session is open loses the rights at his next
+// save, also when his session has not polled since: anna takes from bob
+// the rights to edit the structure and the entries and saves; bob's save
+// of a new entity and a changed entry, made with the rights he had, writes
+// neither, and he is told of both.
+void ADemotedUserSavesWithTheRightsHeHasNow(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  // anna sets bob's rights, as an administrator does, in a session of her own.
+  auto setBobsRights = [&](bool on) {
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    tcUser* u = anna.doc.GetUserManager()->FindUserByName(L"bob");
+    ASSERT_TRUE(u);
+    for (int privilege : {PRIV_STRUCTURE, PRIV_EDITENTRIES})
+      if (on)
+        u->SetPrivilege(privilege);
+      else
+        u->RemovePrivilege(privilege);
+    anna.doc.m_cUsersChanged = 1;
+    ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  };
+  ASSERT_NO_FATAL_FAILURE(setBobsRights(true));
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  ASSERT_TRUE(tUserHasPrivilege(PRIV_STRUCTURE, &bob.doc));
+  ASSERT_TRUE(tCanEditEntries(&bob.doc));
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated)) << bob.Errors();
+  ASSERT_NO_FATAL_FAILURE(setBobsRights(false));
+  bob.SetNote(102, L"demoted");
+  bob.doc.GetDTD()->AddEntity(L"demoted", L"x");
+  bob.doc.m_cStructureChanged = 1;
+  tcTestReporter reporter;
+  bob.io.SetReporter(&reporter);
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  bob.io.SetReporter(nullptr);
+  const std::wstring warnings = WarningsOf(reporter);
+  for (const wchar_t* told : {L"The changes to the structure and styles were not saved",
+                              L"Your user account may not add or change these entries"})
+    EXPECT_NE(std::wstring::npos, warnings.find(told)) << wxString(warnings);
+  EXPECT_EQ(0, CountRows(ds, L"entities", "entity = 'demoted'"));
+  User reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.Ok()) << reader.Errors();
+  ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
+  EXPECT_NE(L"demoted", reader.Entry(102)->GetChild(0)->GetAttributeSByID(3));
 }
 
 // A second saver meets the first one's lock and fails without writing.
@@ -2297,7 +2346,12 @@ TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|d
 TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(L"NomyraTest|sl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(L"NomyraTest|sr_"); }
-TEST_F(PostgreSQLMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(L"NomyraTest|er_"); }
+TEST_F(PostgreSQLMultiUser, EntriesAreSavedOnlyWithTheirRights) {
+  EntriesAreSavedOnlyWithTheirRights(L"NomyraTest|er_");
+}
+TEST_F(PostgreSQLMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) {
+  ADemotedUserSavesWithTheRightsHeHasNow(L"NomyraTest|dm_");
+}
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(L"NomyraTest|o3_"); }
 TEST_F(PostgreSQLMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(L"NomyraTest|"); }
@@ -2528,6 +2582,7 @@ TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
 TEST_F(SQLiteMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
+TEST_F(SQLiteMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(SQLiteMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(SQLiteMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(Source(L"")); }
@@ -2715,6 +2770,7 @@ TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOf
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
 TEST_F(MariaDbMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
+TEST_F(MariaDbMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(MariaDbMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(MariaDbMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(Source(L"")); }

@@ -534,6 +534,13 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
     tServerLog(L"RequestCheckout Error: No user");
     return false;
   }
+  // A check-out keeps everyone else from the entry: it is for a user who
+  // may edit entries (as the user's rights are now).
+  if (!HasPrivilege(user, PRIV_EDITENTRIES, doc)) {
+    tServerLog(L"RequestCheckout Error: No privilege");
+    status = kCheckoutNotCheckedOut;
+    return false;
+  }
   // Only entries of the document can be checked out.
   if (!tServerFindEntry(doc, nodeID)) {
     tServerLog(L"RequestCheckout Error: No entry %u", nodeID);

@@ -225,6 +225,21 @@ TEST_F(EditingTest, CheckoutsBelongToTheirSession) {
   EXPECT_EQ(L"1", Result("io.GetCheckoutStatus", With(b, "\"ID\":\"12\"")).get<std::wstring>(L"Status"));
 }
 
+// A check-out keeps the others from the entry: a session whose user may not
+// edit entries gets none, also one whose user lost the right while it was
+// logged on, and the entry stays free for a user who may.
+TEST_F(EditingTest, ACheckoutTakesTheRightToEdit) {
+  std::string a = Logon("ann"), b = Logon("bob");
+  m_bob->RemovePrivilege(PRIV_EDITENTRIES);
+  tcPTree r = Result("io.RequestCheckout", With(b, "\"ID\":\"12\""));
+  EXPECT_EQ(L"false", r.get<std::wstring>(L"Succeeded"));
+  EXPECT_EQ(L"1", Result("io.GetCheckoutStatus", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Status"));
+  EXPECT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  m_ann->RemovePrivilege(PRIV_EDITENTRIES);
+  EXPECT_EQ(L"false", Result("io.RequestCheckout", With(a, "\"ID\":\"7\"")).get<std::wstring>(L"Succeeded"));
+  EXPECT_EQ(L"1", Result("io.GetCheckoutStatus", With(b, "\"ID\":\"7\"")).get<std::wstring>(L"Status"));
+}
+
 TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {
   std::string a = Logon("ann"), b = Logon("bob"), c = Logon("bob");
   ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));

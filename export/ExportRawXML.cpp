@@ -1,6 +1,7 @@
 #include "export/ExportRawXML.h"
 
 #include <memory>
+#include <set>
 
 #include "common/PreferenceStore.h"
 #include "common/Reporters.h"
@@ -216,7 +217,11 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
 
   // What the document holds now is what its naming script is trusted by.
   const tsTrustSubject subject = tDocumentTrustSubject(doc);
-  int written = 0, failed = 0;
+  int written = 0, failed = 0, kept = 0;
+  // A folder the user chose may hold files of the names given: they are
+  // replaced only when the user says so, asked once at the first.
+  enum class teReplace { Unasked, Yes, No } replace = own ? teReplace::Unasked : teReplace::Yes;
+  std::set<std::wstring> names;  // written by this export: not asked about again
   for (int i = 0; i < n; ++i) {
     tcEntry* e = entries[i];
     if (!tRequestLoadSafe(e)) {
@@ -234,15 +239,35 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
     kwLog(L"%ls", name.c_str());
     std::string xml = EntryXML(e, settings);
     if (xml.empty()) continue;
-    if (target->WriteFileInFolder(tToUTF8(name), xml, false))
+    const bool ours = names.count(name) > 0;
+    if (replace != teReplace::Yes && !ours && tFileExists(tFromUTF8(target->GetFolder()) + L"/" + name)) {
+      if (replace == teReplace::Unasked)
+        replace = reporter.Ask(L"The folder " + tFromUTF8(target->GetFolder()) + L" already holds files of the "
+                                   L"names this export writes (the first: " + name +
+                                   L"). Do you want to replace them?\n\nNo leaves every file that is there as "
+                                   L"it is and writes only the others.",
+                               g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)
+                      ? teReplace::Yes
+                      : teReplace::No;
+      if (replace == teReplace::No) {
+        ++kept;
+        continue;
+      }
+    }
+    if (target->WriteFileInFolder(tToUTF8(name), xml, false)) {
+      names.insert(name);
       ++written;
-    else
+    } else
       ++failed;
   }
   target->Finish();
   progress.reset();
-  if (!quiet) {
+  if (!quiet || kept > 0) {
     std::wstring report = tRawXMLExportReport(target, written, failed);
+    if (kept > 0)
+      report += (report.empty() ? L"" : L"\n") + std::to_wstring(kept) +
+                (kept == 1 ? L" file that was there already was left as it was."
+                           : L" files that were there already were left as they were.");
     if (!report.empty()) tExportMessage(report, &reporter);
   }
   ClearExportInfo();

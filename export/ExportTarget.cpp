@@ -28,7 +28,11 @@ bool tcExportTargetDisk::EnsureFolder(const std::wstring& folder) { return tEnsu
 
 bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& text, bool append) {
   std::wstring wpath = tFromUTF8(path);
-  if (FILE* f = tCreateUTF8TextFile(wpath, append)) {
+  std::wstring error;
+  if (!append) {
+    // A file replaced is the old one until the new one is whole.
+    if (tWriteFileAtomically(wpath, text, error)) return true;
+  } else if (FILE* f = tCreateUTF8TextFile(wpath, append)) {
     bool ok = text.empty() || fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = fflush(f) == 0 && ok;
     tCloseTextFile(f);

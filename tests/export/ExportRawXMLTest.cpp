@@ -57,7 +57,8 @@ TEST(RawXMLExport, OneFilePerEntryOfTheDataOptions) {
   EXPECT_TRUE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(bank2->GetID()) + ".xml"))));
   EXPECT_FALSE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(draft->GetID()) + ".xml"))));
 
-  // OutputEntryID puts the node IDs in.
+  // OutputEntryID puts the node IDs in (the file there replaced as agreed).
+  chosen.services.messages->answer = wxYES;
   tPreferenceStore()->SetBool(L"/Exporters/Options", L"OutputEntryID", true);
   EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank}, nullptr, true));
   tPreferenceStore()->SetBool(L"/Exporters/Options", L"OutputEntryID", false);
@@ -67,6 +68,37 @@ TEST(RawXMLExport, OneFilePerEntryOfTheDataOptions) {
   chosen.services.files->answerWith = nullptr;
   EXPECT_EQ(tExport_RawXML(&f.doc, o, nullptr), 0);
   EXPECT_EQ(tGetExportInfo()->GetProperty(L"type"), L"");
+}
+
+// Files of the names an export writes that are in the chosen folder already
+// are replaced only when the user says so, asked once; declined, they stay
+// as they were, the others are written and the report says how many stayed.
+TEST(RawXMLExport, FilesAlreadyInTheFolderAreReplacedOnlyWhenTheUserAgrees) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank");
+  tcEntry* bond = f.Add(f.en, L"bond");
+  tcEntry* fund = f.Add(f.en, L"fund");
+  const std::string bankXML = tToUTF8(bank->GenerateXML(false, true, true));
+  for (const int answer : {wxNO, wxYES}) {
+    SCOPED_TRACE(answer == wxYES ? "agreed" : "declined");
+    tsChosenFolder chosen;
+    auto name = [&](const tcEntry* e) { return chosen.dir.file(std::to_string(e->GetID()) + ".xml"); };
+    testsupport::WriteFile(name(bank), "someone's own bank");
+    testsupport::WriteFile(name(fund), "someone's own fund");
+    chosen.services.messages->answer = answer;
+    EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank, bond, fund}, nullptr, false));
+    ASSERT_EQ(chosen.services.messages->asked.size(), 1u);
+    EXPECT_NE(chosen.services.messages->asked[0].text.find(L"already holds files of the names this export writes "
+                                                           L"(the first: " + std::to_wstring(bank->GetID()) + L".xml)"),
+              std::wstring::npos);
+    EXPECT_EQ(testsupport::ReadFile(name(bank)), answer == wxYES ? bankXML : "someone's own bank");
+    EXPECT_EQ(testsupport::ReadFile(name(fund)) == "someone's own fund", answer == wxNO);
+    EXPECT_EQ(testsupport::ReadFile(name(bond)), tToUTF8(bond->GenerateXML(false, true, true)));
+    const std::vector<std::wstring> shown = chosen.services.messages->Texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], answer == wxYES ? L"Exported 3 entries."
+                                        : L"Exported 1 entry.\n2 files that were there already were left as they were.");
+  }
 }
 
 TEST(RawXMLExport, ClosingReport) {

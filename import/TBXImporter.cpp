@@ -436,7 +436,15 @@ void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const loca
     case TBX_AUXINFO: return auxInfo(attrs);
     case TBX_NTIG: return ntig(attrs, L"ntig");
     case TBX_TEXT:
-    case TBX_BODY: return;
+    case TBX_BODY:
+      // No node of their own: their attributes (a namespace the concepts'
+      // elements use, an id) are kept as written, for saving back.
+      if (m_bNewDocument && attrs.getLength() > 0)
+        if (tcProperties* props = m_pDoc->GetProperties())
+          props->SetString(kTBXPropertiesGroup,
+                           token == TBX_TEXT ? kTBXTextAttributesProperty : kTBXBodyAttributesProperty,
+                           AttributesXML(attrs, KeptUnfit()));
+      return;
     default: {
       tcNode* parent = Top();
       const bool kept = parent && parent->GetElement();

@@ -375,8 +375,10 @@ class tcTBXImporter : public tcXMLImporter {
 
 // Where a TBX import keeps what is not concepts, in the document's
 // properties: the header ("martifHeader" or "tbxHeader" as written), the
-// back matter as written, the root element's name and attributes, and what
-// stands before the root (processing instructions, the DOCTYPE). A language set's id is kept on its first term line; the first
+// back matter as written, the root element's name and attributes, the
+// attributes of the text and body elements (namespace declarations, an id,
+// a language) as XML text, and what stands before the root (processing
+// instructions, the DOCTYPE). A language set's id is kept on its first term line; the first
 // line of a language set that follows another of the same language in its
 // concept is marked (kTBXLangSetStartAttribute), so they are not merged.
 extern const wchar_t* const kTBXPropertiesGroup;         // "/TBX"
@@ -384,6 +386,8 @@ extern const wchar_t* const kTBXHeaderProperty;          // "Header"
 extern const wchar_t* const kTBXBackProperty;            // "Back"
 extern const wchar_t* const kTBXRootProperty;            // "RootAttributes"
 extern const wchar_t* const kTBXRootElementProperty;     // "RootElement"
+extern const wchar_t* const kTBXTextAttributesProperty;  // "TextAttributes"
+extern const wchar_t* const kTBXBodyAttributesProperty;  // "BodyAttributes"
 extern const wchar_t* const kTBXPrologProperty;          // "Prolog"
 extern const wchar_t* const kTBXLangSetIDAttribute;      // "langSetId"
 extern const wchar_t* const kTBXLangSetStartAttribute;   // "langSetStart"

@@ -34,6 +34,8 @@ const wchar_t* const kTBXHeaderProperty = L"Header";
 const wchar_t* const kTBXBackProperty = L"Back";
 const wchar_t* const kTBXRootProperty = L"RootAttributes";
 const wchar_t* const kTBXRootElementProperty = L"RootElement";
+const wchar_t* const kTBXTextAttributesProperty = L"TextAttributes";
+const wchar_t* const kTBXBodyAttributesProperty = L"BodyAttributes";
 const wchar_t* const kTBXPrologProperty = L"Prolog";
 const wchar_t* const kTBXLangSetIDAttribute = L"langSetId";
 const wchar_t* const kTBXLangSetStartAttribute = L"langSetStart";
@@ -464,7 +466,8 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped) {
           L">Nomyra</" + w.N(L"p") + L"></" + w.N(L"sourceDesc") + L"></" + w.N(L"fileDesc") + L"></" + headerName +
           L">");
   }
-  w.Put(L"\n<" + w.N(L"text") + L">\n<" + w.N(L"body") + L">\n");
+  w.Put(L"\n<" + w.N(L"text") + prop(kTBXTextAttributesProperty) + L">\n<" + w.N(L"body") +
+        prop(kTBXBodyAttributesProperty) + L">\n");
   for (const tcEntry* e : concepts) w.Entry(e);
   w.Put(L"</" + w.N(L"body") + L">\n");
   const std::wstring back = prop(kTBXBackProperty);

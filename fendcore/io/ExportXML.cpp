@@ -264,7 +264,8 @@ class tcOwnXMLWriter {
   // Element and attribute names with a prefix (extension elements of an
   // interchange file) need the prefix declared: on the document element,
   // with the namespace the file declared (kept on the root's node, or in a
-  // TBX file's root attributes), else a name of the prefix's own.
+  // TBX file's root, text or body attributes), else a name of the prefix's
+  // own.
   std::wstring NamespaceDeclarations() const {
     std::set<std::wstring> prefixes;
     auto note = [&](const std::wstring& name) {
@@ -280,7 +281,7 @@ class tcOwnXMLWriter {
     }
     if (prefixes.empty()) return std::wstring();
     // Declarations the document holds: attributes of the dictionary and its
-    // sections, and a TBX root's attribute text.
+    // sections, and the attribute text of a TBX root, text and body.
     std::map<std::wstring, std::wstring> known;
     auto fromNode = [&](const tcNode* n) {
       const tcElement* e = n ? n->GetElement() : nullptr;
@@ -292,15 +293,16 @@ class tcOwnXMLWriter {
     };
     fromNode(m_doc.GetDictionary());
     for (int i = 0; i < m_doc.GetNumSections(); ++i) fromNode(m_doc.GetSection(i));
-    if (tcProperties* props = m_doc.GetProperties()) {
-      const std::wstring root = props->GetString(L"/TBX", L"RootAttributes", L"");
-      for (size_t at = root.find(L" xmlns:"); at != std::wstring::npos; at = root.find(L" xmlns:", at + 1)) {
-        const size_t eq = root.find(L"=\"", at);
-        const size_t end = eq == std::wstring::npos ? eq : root.find(L'"', eq + 2);
-        if (end == std::wstring::npos) break;
-        known.emplace(root.substr(at + 7, eq - at - 7), root.substr(eq + 2, end - eq - 2));  // escaped already
+    if (tcProperties* props = m_doc.GetProperties())
+      for (const wchar_t* kept : {L"RootAttributes", L"TextAttributes", L"BodyAttributes"}) {
+        const std::wstring root = props->GetString(L"/TBX", kept, L"");
+        for (size_t at = root.find(L" xmlns:"); at != std::wstring::npos; at = root.find(L" xmlns:", at + 1)) {
+          const size_t eq = root.find(L"=\"", at);
+          const size_t end = eq == std::wstring::npos ? eq : root.find(L'"', eq + 2);
+          if (end == std::wstring::npos) break;
+          known.emplace(root.substr(at + 7, eq - at - 7), root.substr(eq + 2, end - eq - 2));  // escaped already
+        }
       }
-    }
     std::wstring out;
     for (const std::wstring& p : prefixes) {
       auto it = known.find(p);

@@ -193,6 +193,26 @@ TEST_F(InterchangeFidelity, TBXInTheCurrentISOFormIsReadAndSavedInItsForm) {
   EXPECT_EQ(doc->GetDTD()->FindElementByName(L"partOfSpeech"), nullptr);
 }
 
+// A file whose text and body elements carry attributes (the namespaces of
+// a tool's and a review's elements in the concepts, an id, a language):
+// saved back, they are where they were, so the concepts' prefixed elements
+// are still bound, and the same holds through the own XML format.
+TEST_F(InterchangeFidelity, TBXTextAndBodyKeepTheirAttributes) {
+  const std::string in = FixtureInterchangeFidelity("body-namespaces.tbx");
+  ASSERT_EQ(Open(tKind::TBX, in), 0) << run.ErrorText();
+  EXPECT_EQ(NonWarnings(run.errors), "");
+  const std::string saved = SaveAs("saved.tbx");
+  ExpectSameUnits(tKind::TBX, in, saved, true);
+  const tsReferenceFile a = reader.Read(in, {}), b = reader.Read(saved, {});
+  EXPECT_EQ(a.children, b.children) << "the header, then the text with the body and its concepts";
+  tcDocument back;
+  ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
+  const std::string own = run.dir.file("through-own.tbx");
+  testsupport::WriteFile(own, tGenerateTBX(back));
+  ExpectSameUnits(tKind::TBX, in, own, true);
+  EXPECT_EQ(a.children, reader.Read(own, {}).children);
+}
+
 // Two language sets of one language in a concept stay two (which term a
 // reader takes as the target depends on it); two terms in one set stay in
 // one; the DOCTYPE is written back.
@@ -277,7 +297,7 @@ TEST_F(InterchangeFidelity, TranslateToolkitReadsEverySavedFileAsItsOriginal) {
       {tKind::TMX, "interchange/memory-utf16.tmx"},    {tKind::TMX, "interop/memory.tmx"},
       {tKind::XLIFF, "interchange/prefixed.xlf"},      {tKind::XLIFF, "interchange/unprefixed-markup.xlf"},
       {tKind::XLIFF, "interchange/extension-before-file.xlf"}, {tKind::XLIFF, "interchange/codes12.xlf"},
-      {tKind::XLIFF, "interchange/catalog-utf16be.xlf"},
+      {tKind::XLIFF, "interchange/catalog-utf16be.xlf"},      {tKind::TBX, "interchange/body-namespaces.tbx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);

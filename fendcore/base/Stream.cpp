@@ -1,11 +1,13 @@
 #include "fendcore/base/Stream.h"
 
 #include <wx/datetime.h>
+#include <wx/mstream.h>
 #include <wx/stream.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/PackedText.h"
 #include "fendcore/base/StrUtil.h"
 
@@ -236,4 +238,10 @@ bool Str_ReadDateTime(wxInputStream& in, wxDateTime& t) {
     t = wxDateTime(wxLongLong(ms));
   }
   return true;
+}
+
+bool Str_WriteFileAtomically(const std::wstring& path, const wxMemoryOutputStream& mem, std::wstring& error) {
+  const wxStreamBuffer* buffer = mem.GetOutputStreamBuffer();
+  const size_t size = static_cast<size_t>(mem.GetLength());
+  return tWriteFileAtomically(path, buffer ? buffer->GetBufferStart() : nullptr, size, error, -1);
 }

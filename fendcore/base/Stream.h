@@ -18,6 +18,7 @@
 
 class wxInputStream;
 class wxOutputStream;
+class wxMemoryOutputStream;
 class wxDateTime;
 
 bool Str_WriteInt32(wxOutputStream& out, int32_t v);
@@ -51,3 +52,8 @@ int64_t Str_BytesLeft(wxInputStream& in);
 // Milliseconds since 1970-01-01 UTC; -1 stands for an invalid time.
 bool Str_WriteDateTime(wxOutputStream& out, const wxDateTime& t);
 bool Str_ReadDateTime(wxInputStream& in, wxDateTime& t);
+
+// Writes what a memory stream holds to path through the atomic write
+// (fendcore/base/Files.h): the file replaced stays as it was when the write
+// fails. False with the reason in error.
+bool Str_WriteFileAtomically(const std::wstring& path, const wxMemoryOutputStream& mem, std::wstring& error);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 
 #include "fendcore/base/Stream.h"
@@ -74,9 +75,9 @@ bool Load_DTDAndStyles(wxInputStream& in, tcDocument* doc) {
 }
 
 bool tSaveDTDAndStylesFile(const tcDocument* doc, const std::wstring& path) {
-  wxLogNull quiet;  // the caller reports a failure
-  wxFileOutputStream out(path);
-  return out.IsOk() && Save_DTDAndStylesHeader(doc, out) && Save_DTDAndStyles(out, doc) && out.Close();
+  wxMemoryOutputStream out;
+  std::wstring error;  // the caller reports a failure
+  return Save_DTDAndStylesHeader(doc, out) && Save_DTDAndStyles(out, doc) && Str_WriteFileAtomically(path, out, error);
 }
 
 bool tLoadDTDAndStylesFile(tcDocument* doc, const std::wstring& path) {

@@ -86,14 +86,8 @@ bool tSaveSortPlugin(const std::wstring& path, tcSortMethod* method, wxWindow*) 
   wxMemoryOutputStream mem;
   mem.Write(kMagic, kMagicLen);
   if (!WriteMethod(mem, *method)) return false;
-  const size_t size = mem.GetLength();
-  std::vector<char> bytes(size);
-  mem.CopyTo(bytes.data(), size);
-  wxLogNull quiet;
-  wxFFileOutputStream file(wxString(path.c_str()), "wb");
-  if (!file.IsOk()) return false;
-  file.Write(bytes.data(), size);
-  return file.IsOk() && file.LastWrite() == size && file.Close();
+  std::wstring error;
+  return Str_WriteFileAtomically(path, mem, error);
 }
 
 bool tWriteSortMethodsToStream(wxOutputStream& out, const std::vector<tcSortMethod*>& methods) {

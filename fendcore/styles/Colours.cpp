@@ -4,6 +4,7 @@
 #include <wx/ffile.h>
 #include <wx/filename.h>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/styles/Styles.h"
 
@@ -201,8 +202,6 @@ bool tWriteColourFile(const std::wstring& path, const tColourList& colours) {
       continue;
     out += tToUTF8(c.first) + "=" + tToUTF8(c.second) + "\n";
   }
-  wxFFile f;
-  if (!f.Open(path, "wb")) return false;
-  bool ok = f.Write(out.data(), out.size()) == out.size();
-  return f.Close() && ok;
+  std::wstring error;
+  return tWriteFileAtomically(path, out, error);
 }

@@ -213,13 +213,8 @@ void CDatabaseMenuPart::OnSaveDTD(const tsCommandContext& context) {
   const std::wstring path = tDlgFileSave(Tr("FILETYPE_HALVOR_DTD") + L" (*.zvdtd)|*.zvdtd", L"", name);
   wxSetWorkingDirectory(folder);
   if (path.empty()) return;
-  bool saved;
-  {
-    wxLogNull quiet;  // the failure is reported below
-    saved = tSaveDTDAndStylesFile(doc, path);
-    // Nothing half-written stays behind.
-    if (!saved && wxFileExists(wxString(path))) wxRemoveFile(wxString(path));
-  }
+  // Written whole or not at all: a file it would replace stays as it was.
+  const bool saved = tSaveDTDAndStylesFile(doc, path);
   if (!saved) {
     if (tNoUserInteraction())
       kwLogVisibleWarning(L"%ls", Tr("FILE_COULD_NOT_SAVE").c_str());

@@ -89,6 +89,22 @@ TEST_F(SortFileTest, SortMethodFileRoundTrip) {
   EXPECT_FALSE(tSaveSortPlugin(dir.wpath() + L"/no/such/folder/x.zvsort", m.get()));
 }
 
+// A sort method saved over a file that is there: a write that fails leaves
+// the old file as it was.
+TEST_F(SortFileTest, AFailedSaveLeavesTheOldFile) {
+  std::unique_ptr<tcSortMethod> m = Swedish();
+  const std::string file = dir.file("sv.zvsort");
+  testsupport::WriteFile(file, "old");
+  bool saved = true;
+  {
+    testsupport::FileSizeLimit limit(8);
+    ASSERT_TRUE(limit.ok());
+    saved = tSaveSortPlugin(tFromUTF8(file), m.get());
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(testsupport::ReadFile(file), "old");
+}
+
 TEST_F(SortFileTest, CorruptFilesAreRefused) {
   std::unique_ptr<tcSortMethod> m = Swedish();
   const std::string good = dir.file("good.zvsort");

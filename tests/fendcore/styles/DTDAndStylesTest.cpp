@@ -2,10 +2,13 @@
 
 #include <wx/log.h>
 
+#include <functional>
+
 #include "fendcore/base/Text.h"
 #include "fendcore/render/RenderFixture.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "fendcore/styles/Colours.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -29,6 +32,36 @@ TEST(StructureAndStylesFile, RoundTripIntoAnotherDocument) {
   EXPECT_EQ(doc.GetCurrentStyles()->FindElementStyleByName(L"S")->sBetween, L" | ");
   // The dictionary root now points into the new structure.
   EXPECT_EQ(doc.GetDocumentRoot()->GetElement(), doc.GetDTD()->GetElementByID(1));
+}
+
+// Saving a structure file or a colour file over one that is there writes
+// it whole or not at all: a write that fails (past the file-size limit)
+// says so and leaves the old file as it was.
+TEST(StructureAndStylesFile, AFailedSaveLeavesTheOldFile) {
+  tsRenderFixture f;
+  testsupport::TempDir dir;
+  const struct {
+    const char* what;
+    std::function<bool(const std::wstring&)> save;
+  } cases[] = {
+      {"structure", [&](const std::wstring& p) { return tSaveDTDAndStylesFile(&f.doc, p); }},
+      {"colours", [](const std::wstring& p) { return tWriteColourFile(p, {{L"sea", L"2060A0"}, {L"sand", L"E0C080"}}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.file(std::string(c.what) + ".old");
+    testsupport::WriteFile(file, "old");
+    bool saved = true;
+    {
+      testsupport::FileSizeLimit limit(8);
+      ASSERT_TRUE(limit.ok());
+      saved = c.save(tFromUTF8(file));
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(testsupport::ReadFile(file), "old");
+    EXPECT_TRUE(c.save(tFromUTF8(file)));
+    EXPECT_GT(testsupport::ReadFile(file).size(), 8u);
+  }
 }
 
 TEST(StructureAndStylesFile, RefusesOtherFilesAndDamage) {

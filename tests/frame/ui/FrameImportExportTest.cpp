@@ -300,6 +300,18 @@ TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWi
   EXPECT_FALSE(tFileExists(nowhere));
   EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE")));
 
+  // One that replaces a file and fails (past the file-size limit) says so
+  // and leaves that file as it was: it was cut, then removed.
+  const std::wstring kept = m_dir.wpath() + L"/Kept.zvdtd";
+  testsupport::WriteFile(tToUTF8(kept), "old");
+  chosenFile = kept;
+  {
+    testsupport::FileSizeLimit limit(8);
+    ASSERT_TRUE(limit.ok());
+    Menu(kDatabaseSaveDTD);
+  }
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(kept)), "old");
+
   tcEntry* gone = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(0);
   tApp()->GetCurrentDoc()->DeleteTreeFromDoc(gone);
   tApp()->GetCurrentDoc()->DeleteTreeFromMem(gone);

@@ -59,7 +59,18 @@ std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format
       return L"A TBX file holds the concepts of a termbase, and this document is " + Kind(doc) +
              L": it cannot be saved as TBX." + own;
     case teInterchange::TMX:
-      if (doc.DocumentTypeIs(L"TMX") || IsTermbase(doc)) return std::wstring();
+      if (doc.DocumentTypeIs(L"TMX")) {
+        // The memory is its one entry, the file's <tmx> element: a second
+        // one (a new or duplicated entry) or none would not be one XML
+        // document.
+        int entries = 0;
+        for (int s = 0; s < doc.GetNumSections(); ++s) entries += doc.GetSection(s)->GetNumEntries();
+        if (entries == 1) return std::wstring();
+        return L"A TMX file is one <tmx> element, the one entry of a memory read from TMX, and this memory has " +
+               (entries == 0 ? std::wstring(L"no entry") : std::to_wstring(entries) + L" entries") +
+               L": it cannot be saved as TMX." + own;
+      }
+      if (IsTermbase(doc)) return std::wstring();
       return L"A TMX file holds translation units (a termbase saves one per concept), and this document is " +
              Kind(doc) + L": it cannot be saved as TMX." + own;
     case teInterchange::XLIFF:

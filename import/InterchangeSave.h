@@ -4,8 +4,8 @@
 // dialogs that ask before they replace a file), and the TMX of a termbase.
 //
 // - TBX holds a termbase: a concept per entry, a language set per language.
-// - TMX holds a translation memory read from TMX (written back as its tree)
-//   or a termbase: a "tu" per concept with a "tuv" per language
+// - TMX holds a translation memory read from TMX (written back as its tree,
+//   whose one entry is the <tmx> element) or a termbase: a "tu" per concept with a "tuv" per language
 //   (tGenerateTermbaseTMX).
 // - XLIFF holds a document read from XLIFF.
 // Any other document is refused with a sentence that says why, before a

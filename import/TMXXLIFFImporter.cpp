@@ -55,8 +55,10 @@ class tcTreeWriter {
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       const tcAttribute* a = e->GetAttribute(i);
       // The stamps the program keeps on an entry (who changed it, when)
-      // are no attributes of the format.
-      if (a == skip || !n.HasAttribute(a) || a->GetName() == kXMLUnprefixedAttribute || tIsBookkeepingAttribute(a))
+      // and an entry's headword (a new entry's, typed in the list) are no
+      // attributes of the format.
+      if (a == skip || !n.HasAttribute(a) || a->GetName() == kXMLUnprefixedAttribute || tIsBookkeepingAttribute(a) ||
+          (a->GetID() == 1 && n.IsKindOfClass(NODE_ENTRY)))
         continue;
       if (a->GetName() == kXMLNoNamespaceAttribute) {
         out += L" xmlns=\"\"";

@@ -106,6 +106,17 @@ TEST_F(InterchangeSaveTest, ATermbaseAsTMXHasAUnitPerConceptAndASegmentPerLangua
 TEST_F(InterchangeSaveTest, AFormatsIORefusesADocumentItCannotHoldAndLeavesTheFile) {
   auto termbase = Read(tcTBXImporter(), "interop/terms.tbx");
   auto memory = Read(tcTMXImporter(), "interop/memory.tmx");
+  // A memory is its one entry, the <tmx> element: with a second (a new or
+  // duplicated entry) or without it, it is no TMX file.
+  auto twoRoots = Read(tcTMXImporter(), "interop/memory.tmx");
+  tcLanguage* section = twoRoots->GetSection(0);
+  ASSERT_EQ(1, section->GetNumEntries());
+  tcCloneContext ctx;
+  ctx.pSourceDoc = ctx.pTargetDoc = twoRoots.get();
+  section->InsertEntry(static_cast<tcEntry*>(section->GetEntry(0)->CloneTree(ctx)));
+  auto noRoot = Read(tcTMXImporter(), "interop/memory.tmx");
+  noRoot->DeleteTree(noRoot->GetSection(0)->GetEntry(0));
+  ASSERT_EQ(0, noRoot->GetSection(0)->GetNumEntries());
   const std::string file = run.dir.file("kept.xml");
   testsupport::WriteFile(file, "<kept/>");
   struct {
@@ -113,7 +124,9 @@ TEST_F(InterchangeSaveTest, AFormatsIORefusesADocumentItCannotHoldAndLeavesTheFi
     tcDocument* doc;
   } cases[] = {{std::make_unique<tcXLIFFImporter>(), termbase.get()},
                {std::make_unique<tcTBXImporter>(), memory.get()},
-               {std::make_unique<tcXLIFFImporter>(), memory.get()}};
+               {std::make_unique<tcXLIFFImporter>(), memory.get()},
+               {std::make_unique<tcTMXImporter>(), twoRoots.get()},
+               {std::make_unique<tcTMXImporter>(), noRoot.get()}};
   for (auto& c : cases) {
     c.io->AttachDoc(c.doc);
     EXPECT_LT(c.io->SaveAs(tFromUTF8(file)), 0);
@@ -122,6 +135,8 @@ TEST_F(InterchangeSaveTest, AFormatsIORefusesADocumentItCannotHoldAndLeavesTheFi
     c.io->DetachDoc();
     EXPECT_EQ("<kept/>", testsupport::ReadFile(file));
   }
+  EXPECT_NE(std::wstring::npos, tInterchangeSaveRefusal(*twoRoots, teInterchange::TMX).find(L"has 2 entries"));
+  EXPECT_NE(std::wstring::npos, tInterchangeSaveRefusal(*noRoot, teInterchange::TMX).find(L"has no entry"));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "import/XMLImporter.h"
 #include "common/EntryList.h"
 #include "support/ServiceDoubles.h"
+#include "import/InterchangeReference.h"
 #include "support/TestSupport.h"
 #include "support/TranslateToolkit.h"
 
@@ -283,6 +284,46 @@ TEST_F(InteropRoundTrip, ADuplicatedConceptIsSavedWithIdsOfItsOwn) {
   EXPECT_EQ(4, b->doc->GetSection(0)->GetNumEntries());
   // Saved again, the same file.
   EXPECT_EQ(xml, testsupport::ReadFile(SaveAs(*b, "again.tbx")));
+}
+
+// A new entry made in the list of an XLIFF document (the headword typed
+// for it) is a new <file>, written without the headword, which no XLIFF
+// element has; in a memory read from TMX, whose one entry is the <tmx>
+// element, it would be a second document element: the save is refused
+// with the reason and the file stays as it was.
+TEST_F(InteropRoundTrip, ANewEntryOfAnXLIFFOrTMXDocumentIsNoAttributeOrSecondRoot) {
+  for (const char* fixture : {"strings.xlf", "memory.tmx"}) {
+    SCOPED_TRACE(fixture);
+    const bool xliff = std::string(fixture) == "strings.xlf";
+    const std::string path = dir.file(fixture);
+    testsupport::WriteFile(path, testsupport::ReadFile(Fixture(fixture)));
+    auto a = Open(xliff ? Kind::XLIFF : Kind::TMX, path);
+    const int entries = a->doc->GetSection(0)->GetNumEntries();
+    tsNewEntriesRequest request;
+    request.doc = a->doc.get();
+    request.section = a->doc->GetSection(0);
+    request.text = L"welcome-screen";
+    request.noUserInteraction = true;
+    ASSERT_EQ(1, tCreateNewEntries(request, [](tcEntry*) {}));
+    std::vector<tcEntry*> none;
+    const std::string before = testsupport::ReadFile(path);
+    const int saved = a->io->Save(none);
+    const std::string after = testsupport::ReadFile(path);
+    EXPECT_EQ(std::string::npos, after.find("welcome-screen")) << after;
+    if (xliff) {
+      EXPECT_EQ(0, saved);
+      tcReferenceReader reader;
+      const tsReferenceFile file = reader.Read(path, {"trans-unit"});
+      ASSERT_TRUE(file.ok) << after;
+      EXPECT_EQ((size_t)entries + 1, file.children.size());
+      EXPECT_EQ(file.units, reader.Read(Fixture(fixture), {"trans-unit"}).units);
+    } else {
+      EXPECT_LT(saved, 0);
+      ASSERT_EQ(1, a->io->GetNumSaveErrors());
+      EXPECT_NE(std::wstring::npos, a->io->GetSaveError(0).find(L"has 2 entries")) << tToUTF8(a->io->GetSaveError(0));
+      EXPECT_EQ(before, after);
+    }
+  }
 }
 
 TEST_F(InteropRoundTrip, OwnXMLKeepsTextsTypeAndHeadwords) {

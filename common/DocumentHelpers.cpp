@@ -487,10 +487,7 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
 }
 }  // namespace
 
-bool tDoCommand(const std::wstring& command) {
-  if (command == L"export_entry.treexml") return tService<tiDocumentWindows>().ExportByIOTag(L"xml_tree_entry");
-  return ScriptCommandRan(command, tCommands().Run(tToUTF8(command)));
-}
+bool tDoCommand(const std::wstring& command) { return ScriptCommandRan(command, tCommands().Run(tToUTF8(command))); }
 
 bool tDoCommand(const std::wstring& command, const std::wstring& argument) {
   return tDoCommand(command, std::vector<std::wstring>{argument});

@@ -104,13 +104,11 @@ std::wstring genAndShowSearchMatches(tcDocument* doc, const std::wstring& text, 
 
 // What these helpers need of the main window and the section windows (a
 // service, common/Services.h). Its own bodies are what happens without
-// windows: nothing is exported, no script runs and no entry list moves.
+// windows: no script runs and no entry list moves.
 class tiDocumentWindows : public tiService {
  public:
   static constexpr const char* kServiceName = "document_windows";
   const char* ImplementationName() const override { return "unattended"; }
-  // The main window's export by IO tag; false while there is no main window.
-  virtual bool ExportByIOTag(const std::wstring&) { return false; }
   // Runs a script in the selected section window's preview; false when
   // there is no main window, section window or preview view.
   virtual bool ExecJavascript(const std::wstring&, std::wstring&) { return false; }
@@ -137,9 +135,9 @@ tcAttribute* tGetIndexBy();
 // when it differs from the current one.
 void tChangeIndexBy(tcAttribute* attribute);
 
-// Runs a command of the command registry by its name ("edit.find"); true
-// when its handler ran. "export_entry.treexml" exports the entry with the
-// IO type "xml_tree_entry". False (and logged) for an unknown name, a
+// Runs a command of the command registry by its name ("edit.find",
+// "export_entry.treexml"); true when its handler ran. False (and logged)
+// for an unknown name, a
 // command whose needs are not met now, one that needs arguments (fewer
 // given than it takes: nothing runs), and without a main window.
 bool tDoCommand(const std::wstring& command);

@@ -47,12 +47,6 @@ namespace {
 class tcDocumentWindows : public tiDocumentWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
-  bool ExportByIOTag(const std::wstring& tag) override {
-    CFrameWindow* frame = tFrameWindow();
-    if (!frame) return false;
-    frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), tag);
-    return true;
-  }
   bool ExecJavascript(const std::wstring& script, std::wstring& result) override {
     CFrameWindow* frame = tFrameWindow();
     CSection* section = frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;

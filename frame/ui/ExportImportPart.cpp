@@ -119,6 +119,15 @@ void CExportImportPart::Init() {
   d.Add("file.export_entry", kIOExportEntry).Block(kIOBlockSize).Text(L"Export entry").Needs(teCommandNeed::Entry);
   d.Rights(kRightExport).Usage(tFrameUsage("OnFileIO_ExportEntry")).Scope("ExportEntry");
   d.Run([this](const tsCommandContext& c, int id) { OnExportEntry(c.document, tBlockIndex("file.export_entry", id)); });
+  // The name scripts export the selected entry as raw XML by: that item of
+  // Export entry, with its needs and rights.
+  d.Add("export_entry.treexml").Text(L"Export entry as raw XML").Needs(teCommandNeed::Entry).Rights(kRightExport);
+  d.When([this](const tsCommandState&) {
+    tGUID type;
+    return m_Formats.GetIOTypeFromTag(L"xml_tree_entry", type);
+  });
+  d.Usage(tFrameUsage("OnFileIO_ExportEntry")).Scope("ExportEntry");
+  d.Run([this](const tsCommandContext& c, int) { DoExportByIOTag(c.document, L"xml_tree_entry"); });
   d.Add("file.compare", kFileCompare).Label("MENU_FILE_COMPAREMERGE").Icon(L"Compare.png").Needs(doc);
   d.Usage(tFrameUsage("OnFileCompare")).Scope("OnFileCompare").Run([this](const tsCommandContext& c, int) {
     OnCompare(c);

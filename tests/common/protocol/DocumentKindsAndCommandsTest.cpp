@@ -38,8 +38,9 @@ TEST(DocumentHelpers, ChangeIndexByFiresOnlyOnChange) {
   Evt_ChangeIndexBy.RemoveHandler(&g_nIndexEvents);
 }
 
-// The entry export command goes to the main window; without windows it and
-// the preview script fail.
+// The preview script goes to the main window; without windows it fails.
+// The entry export is a command of the main window's: without one it is
+// no command.
 TEST(DocumentHelpers, CommandsReachTheDocumentWindows) {
   tcScopedService<tcCommandRegistry> commands(std::make_shared<tcCommandRegistry>());
   {
@@ -49,22 +50,13 @@ TEST(DocumentHelpers, CommandsReachTheDocumentWindows) {
   }
   struct tcWindows : tiDocumentWindows {
     const char* ImplementationName() const override { return "test"; }
-    bool ExportByIOTag(const std::wstring& tag) override {
-      exported = tag;
-      return true;
-    }
     bool ExecJavascript(const std::wstring& script, std::wstring& result) override {
       result = L"ran " + script;
       return true;
     }
-    std::wstring exported;
   };
-  auto windows = std::make_shared<tcWindows>();
-  tcScopedService<tiDocumentWindows> scope(windows);
-  EXPECT_FALSE(tDoCommand(L"export_entry.html"));
-  EXPECT_TRUE(windows->exported.empty());
-  EXPECT_TRUE(tDoCommand(L"export_entry.treexml"));
-  EXPECT_EQ(windows->exported, L"xml_tree_entry");
+  tcScopedService<tiDocumentWindows> scope(std::make_shared<tcWindows>());
+  EXPECT_FALSE(tDoCommand(L"export_entry.treexml"));
   EXPECT_EQ(tExecJavascript(L"1+1"), L"ran 1+1");
 }
 

@@ -29,6 +29,7 @@
 #include "fendcore/settings/Config.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "common/CommandIds.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/dtd/DTD.h"
 #include "frame/SampleTermbase.h"
 #include "frame/TermbaseProperties.h"
@@ -42,6 +43,7 @@
 #include "support/TestSupport.h"
 #include "section/ui/ZVListCtrl.h"
 #include "support/WxTestEnvironment.h"
+#include "stresstest/LogCapture.h"
 #include "FrameTestFixture.h"
 
 using namespace frameid;
@@ -87,6 +89,41 @@ class FrameImportExportTest : public FrameTestFixture {
   std::wstring chosenFile;
 };
 }  // namespace
+
+// A script's "export_entry.treexml" is File > Export entry as raw XML: it
+// exports the selected entry when the item could, and answers false,
+// exporting nothing, without an entry or for a user who may not export.
+TEST_F(FrameImportExportTest, AScriptExportsTheEntryAsTheExportEntryItemMay) {
+  frame->Documents().OpenDocument(sample, true, true);
+  CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+  ASSERT_NE(w, nullptr);
+  const struct {
+    const char* what;
+    bool entry, reader, writes;
+  } cases[] = {{"an entry selected", true, false, true},
+               {"no entry selected", false, false, false},
+               {"a user who may not export", true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.reader) {
+      tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
+      users->SetEnabled(true);
+      tcUser* reader = users->AddUser(L"reader", L"pw");
+      ASSERT_NE(reader, nullptr);
+      reader->SetAllPrivileges(false);
+      ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+    }
+    w->Model().Selection().SelectRow(1, true);
+    if (!c.entry) w->Model().Selection().SelectEntry(0, true);
+    frame->Menus().UpdateMenuStates();
+    const wxMenuItem* item = frame->GetMenuBar()->FindItem(kIOExportEntry + IOIndex(L"xml_tree_entry"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(c.writes, item->IsEnabled()) << "the Export entry item";
+    LogCapture log;
+    EXPECT_EQ(c.writes, tDoCommand(L"export_entry.treexml"));
+    EXPECT_EQ(c.writes ? 1u : 0u, log.Count("tExport_RawXMLEntry")) << "the entry's raw XML export";
+  }
+}
 
 TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   // The imported document names fonts this machine may lack: no warning box.

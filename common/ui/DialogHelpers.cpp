@@ -51,6 +51,22 @@ void tFitToMinSize(wxWindow* window, int width, int height) {
   });
 }
 
+void tGrowToContent(wxWindow* window) {
+  if (!window || !window->GetSizer()) return;
+  // The toolkit's notebooks count a page's frame a few pixels short: a
+  // window grown to just what its sizer asks left the edge of a page's
+  // controls cut off.
+  const wxSize slack(8, 8);
+  const wxSize frame = window->GetSize() - window->GetClientSize();
+  const wxSize need = window->GetSizer()->GetMinSize() + frame + slack;
+  int display = wxDisplay::GetFromWindow(window->GetParent() ? window->GetParent() : window);
+  const wxRect area = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea();
+  const wxSize now = window->GetSize();
+  const wxSize size(now.x < need.x - slack.x ? std::min(need.x, area.width) : now.x,
+                    now.y < need.y - slack.y ? std::min(need.y, area.height) : now.y);
+  if (size != now) window->SetSize(size);
+}
+
 bool tSetWindowIcon(wxTopLevelWindow* window, const std::wstring& path) {
   if (!window || path.empty() || !tFileExists(path)) return false;
   wxImage image;

@@ -9,6 +9,9 @@ class wxDialog;
 // Sizes the window to at least width x height and never smaller than what
 // its sizer needs.
 void tFitToMinSize(wxWindow* window, int width, int height);
+// Widens and heightens the window to what its sizer needs, as far as the
+// usable area of its screen allows; never makes it smaller.
+void tGrowToContent(wxWindow* window);
 // Sets the window icon from an image file; false (icon unchanged) when the
 // path is empty, names no file or the image doesn't load.
 bool tSetWindowIcon(wxTopLevelWindow* window, const std::wstring& path);

@@ -81,6 +81,11 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   FitElementListColumns();
   if (preselect && m_pDTD) SelectElementRow(m_pDTD->GetElementIndex(preselect));
   NameControls();
+  // As wide and high as its pages need where the screen has room: the
+  // share of a small screen's main window left the styles' General tab to
+  // be scrolled sideways.
+  tGrowToContent(this);
+  Layout();
   // On the window it belongs to, kept on that window's display.
   tCentreDialogOnOwner(this);
 }

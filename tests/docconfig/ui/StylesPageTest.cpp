@@ -30,6 +30,8 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/styles/Styles.h"
+#include "app/DocController.h"
+#include "frame/ui/DialogLayout.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "support/WxTestEnvironment.h"
 
@@ -424,4 +426,36 @@ TEST_F(StylesPageTest, NumberingDialogEditsAWorkingCopy) {
   EXPECT_TRUE(stored == style->aAutoNumber);
 }
 
+}  // namespace
+
+namespace {
+// Opened from a main window that fills a 1024 x 768 screen, the styles
+// dialog is as wide as its General tab needs (the screen has the room):
+// every control of the tab lies in sight, none to be scrolled to sideways.
+TEST_F(StylesPageTest, TheGeneralTabNeedsNoSidewaysScrollingOnASmallScreen) {
+  int width = 0, height = 0;
+  tStylesDialogSize(1024, 768, width, height);
+  dlg = new CDlgDTD(frame, tApp()->GetCurrentDoc(), wxSize(width, height), CDlgDTD::MODE_STYLES, nullptr, nullptr);
+  dlg->Show();
+  frame->Hide();
+  page = dlg->GetStyles();
+  ASSERT_NE(page, nullptr);
+  ShowPage(page);
+  uitest::PumpUntil([&] { return dlg->IsShown() && page->GetGeneral()->IsShownOnScreen(); }, 3000);
+  CStylesGeneral* general = page->GetGeneral();
+  auto cut = [&] {
+    const int shown = general->GetClientSize().x;
+    std::string out;
+    for (wxWindow* c : general->GetChildren())
+      if (c->IsShown() && c->GetRect().GetRight() >= shown)
+        out += uitest::Describe(c) + " ends at " + std::to_string(c->GetRect().GetRight()) + " of " +
+               std::to_string(shown) + "\n";
+    return out;
+  };
+  // The page takes its width once the dialog is up.
+  uitest::PumpUntil([&] { return cut().empty(); }, 3000);
+  EXPECT_EQ(cut(), "");
+  EXPECT_LE(dlg->GetSize().x, 1024) << "wider than the small screen";
+  uitest::Screenshot(dlg, "styles-small-screen.png", 300);
+}
 }  // namespace

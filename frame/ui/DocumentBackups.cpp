@@ -3,7 +3,6 @@
 // the File menu's into a folder of its own).
 #include <wx/datetime.h>
 #include <wx/filename.h>
-#include <wx/textdlg.h>
 
 #include <memory>
 
@@ -222,9 +221,12 @@ void CDocumentBackups::OnFileBackup(const tsCommandContext& context) {
   const std::wstring name = tBackupDocumentName(doc);
   std::wstring label;
   if (!tNoUserInteraction()) {
-    wxTextEntryDialog dlg(&m_Host, "Enter optional descriptive label to add to output folder name (or press enter to continue)",
-                          "Enter optional descriptive label for output folder name", "", wxOK | wxCANCEL | wxCENTRE);
-    if (dlg.ShowModal() == wxID_OK) label = tMakeValidFilename(tStrLeft(dlg.GetValue().ToStdWstring(), 200));
+    // Cancel makes no backup.
+    std::wstring typed;
+    if (!tMessages().AskText(L"Enter optional descriptive label to add to output folder name (or press enter to continue)",
+                             L"Enter optional descriptive label for output folder name", typed, &m_Host))
+      return;
+    label = tMakeValidFilename(tStrLeft(typed, 200));
   }
   if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL))
     tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &m_Host);

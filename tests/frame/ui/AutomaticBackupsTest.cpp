@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -141,6 +143,36 @@ TEST_F(AutomaticBackups, NoBackupOverwritesAnother) {
     if (b.second == L"edit in archive") EXPECT_NE(name.find(L"(archive.sqlite tb_ "), std::wstring::npos) << tToUTF8(name);
     if (b.second == L"first edit") EXPECT_NE(name.find(L"Sample termbase ("), std::wstring::npos) << tToUTF8(name);
   }
+}
+
+// File > Create backup asks for a label for the backup's folder: Cancel
+// makes no backup and says nothing; OK with a label makes one, in a folder
+// that carries the label, and says where it is.
+TEST_F(AutomaticBackups, CancellingTheLabelMakesNoBackup) {
+  const std::wstring backups = m_dir.wpath() + L"/Backups";
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
+  auto made = [&] {
+    wxArrayString files;
+    if (wxDirExists(wxString(backups))) wxDir::GetAllFiles(wxString(backups), &files, "Backup *.nomyra");
+    return files;
+  };
+  tApp()->SetNoUserInteraction(false);
+  // A dialog of the toolkit's own, shown past the services, is cancelled.
+  uitest::ModalAnswers cancelled({});
+  tCommands().Run(frameid::kFileBackup, false);
+  EXPECT_EQ(made().size(), 0u) << "Cancel still made a backup: " << made()[0].utf8_string();
+  EXPECT_EQ(services->messages->asked.size(), 1u) << "the label was not asked through the services";
+  EXPECT_TRUE(services->messages->shown.empty()) << tToUTF8(services->messages->shown[0].text);
+  services->messages->textAnswer = std::make_unique<std::wstring>(L"before merge");
+  tCommands().Run(frameid::kFileBackup, false);
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_TRUE(cancelled.titles.empty()) << "asked past the program's services";
+  const wxArrayString files = made();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(files[0].find("before merge"), wxNOT_FOUND) << files[0].utf8_string();
+  ASSERT_EQ(services->messages->shown.size(), 1u);
+  EXPECT_NE(services->messages->shown[0].text.find(files[0].ToStdWstring()), std::wstring::npos);
 }
 
 }  // namespace

@@ -558,13 +558,26 @@ tsSearchPaneLayout tLayoutSearchPane(const tsSearchPaneSizes& s) {
   const int C = s.checkH, Q = s.quicksetsW;
   const int G = W - Q - (2 * C + 7);
   const int half = G / 2;
-  l.caseSensitive = {0, R + 1, half, C};
-  l.wholeWord = {0, R + C + 3, half, C};
-  l.regEx = {half, R + 1, half, C};
-  l.useFilters = {half, R + C + 3, half, C};
+  // The second column as far left as the first lets it, so that its labels
+  // end before the buttons.
+  const int first = std::max(s.caseW, s.wholeWordW), second = std::max(s.regExW, s.useFiltersW);
+  const int column = std::max(first, std::min(half, G - second));
+  int Y = R + 2 * C + 4;
+  if (first + second > G) {
+    // No room for two columns: one below the other, none on another's label.
+    l.caseSensitive = {0, R + 1, G, C};
+    l.wholeWord = {0, R + C + 3, G, C};
+    l.regEx = {0, R + 2 * C + 5, G, C};
+    l.useFilters = {0, R + 3 * C + 7, G, C};
+    Y = R + 4 * C + 8;
+  } else {
+    l.caseSensitive = {0, R + 1, column, C};
+    l.wholeWord = {0, R + C + 3, column, C};
+    l.regEx = {column, R + 1, G - column, C};
+    l.useFilters = {column, R + C + 3, G - column, C};
+  }
   l.quicksets = {G, R + 1, Q, 2 * C + 2};
   l.help = {W - 2 * C - 7, R + 1, 2 * C + 7, 2 * C + 2};
-  const int Y = R + 2 * C + 4;
   if (s.hasFieldList && s.showFields) {
     const int S = W * 9 / 16;
     l.results = {0, Y, S, H - Y};

@@ -173,6 +173,10 @@ struct tsSearchPaneSizes {
   int width = 0, height = 0;
   int textH = 0, searchButtonW = 0, searchButtonH = 0, fieldsButtonW = 0;
   int checkH = 0, quicksetsW = 0;
+  // The check boxes' widths with their labels: case, whole word, regular
+  // expression, filters (0: not known). Where two columns of them do not
+  // fit beside the buttons, the four stand in one column.
+  int caseW = 0, wholeWordW = 0, regExW = 0, useFiltersW = 0;
   bool hasFieldList = true, showFields = false;
 };
 struct tsSearchPaneLayout {

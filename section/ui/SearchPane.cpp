@@ -173,6 +173,10 @@ void CSearch::PlaceControls() {
   s.searchButtonH = m_pSearchButton->GetBestSize().y;
   s.fieldsButtonW = m_pFieldsButton ? m_pFieldsButton->GetBestSize().x : 0;
   s.checkH = m_pCaseSensitive->GetBestSize().y;
+  s.caseW = m_pCaseSensitive->GetBestSize().x;
+  s.wholeWordW = m_pWholeWordOnly->GetBestSize().x;
+  s.regExW = m_pRegEx->GetBestSize().x;
+  s.useFiltersW = m_pUseFilters->GetBestSize().x;
   s.quicksetsW = m_pShortcutsButton->GetBestSize().x;
   s.hasFieldList = m_pFieldList != nullptr;
   s.showFields = m_bShowFields;
@@ -186,8 +190,8 @@ void CSearch::PlaceControls() {
   place(m_pSearchButton, l.searchButton);
   place(m_pFieldsButton, l.fieldsButton);
   // A check box never gets less than its label needs (the toolkit refuses
-  // it); where the columns are narrower, the controls to its right, made
-  // later, cover the rest.
+  // it); where the pane is narrower than one of them, the buttons to its
+  // right, made later, cover the rest.
   auto placeBox = [&place](wxCheckBox* box, tsPaneRect r) {
     r.w = std::max(r.w, box->GetBestSize().x);
     place(box, r);

@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "fendcore/base/Text.h"
@@ -334,6 +335,58 @@ TEST(SectionSearch, PaneLayout) {
   EXPECT_EQ(450, l.fields.x);
   EXPECT_EQ(350, l.fields.w);
   EXPECT_EQ(400 - 74, l.fields.h);
+}
+
+// The four check boxes as the pane shows them, each as wide as its label:
+// in two columns where they fit beside the buttons, else one below the
+// other; never one on another's label or under a button, and the results
+// below them all.
+TEST(SectionSearch, PaneCheckBoxesNeverCoverEachOther) {
+  struct tsCase {
+    int width;
+    bool twoColumns;
+  } cases[] = {{800, true}, {420, true}, {330, false}, {240, false}};
+  for (const tsCase& c : cases) {
+    tsSearchPaneSizes s;
+    s.width = c.width;
+    s.height = 400;
+    s.textH = 24;
+    s.searchButtonW = 70;
+    s.searchButtonH = 34;
+    s.fieldsButtonW = 140;
+    s.checkH = 23;
+    s.quicksetsW = 84;
+    s.caseW = 112;
+    s.wholeWordW = 127;
+    s.regExW = 142;
+    s.useFiltersW = 90;
+    const tsSearchPaneLayout l = tLayoutSearchPane(s);
+    // What each box covers: at least its label (the toolkit gives no less).
+    auto shown = [](tsPaneRect r, int labelW) {
+      r.w = std::max(r.w, labelW);
+      return r;
+    };
+    const std::vector<std::pair<const char*, tsPaneRect>> boxes = {
+        {"case", shown(l.caseSensitive, s.caseW)},
+        {"whole word", shown(l.wholeWord, s.wholeWordW)},
+        {"regex", shown(l.regEx, s.regExW)},
+        {"filters", shown(l.useFilters, s.useFiltersW)}};
+    auto overlap = [](const tsPaneRect& a, const tsPaneRect& b) {
+      return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    EXPECT_EQ(l.regEx.y == l.caseSensitive.y, c.twoColumns) << c.width;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      for (size_t k = i + 1; k < boxes.size(); ++k)
+        EXPECT_FALSE(overlap(boxes[i].second, boxes[k].second))
+            << c.width << ": " << boxes[i].first << " on " << boxes[k].first;
+      if (c.width >= 300) {
+        EXPECT_FALSE(overlap(boxes[i].second, l.quicksets)) << c.width << ": " << boxes[i].first << " under quick-sets";
+        EXPECT_FALSE(overlap(boxes[i].second, l.help)) << c.width << ": " << boxes[i].first << " under help";
+      }
+      EXPECT_GE(l.results.y, boxes[i].second.y + boxes[i].second.h) << c.width << ": results over " << boxes[i].first;
+    }
+    EXPECT_EQ(l.results.h, s.height - l.results.y) << c.width;
+  }
 }
 
 TEST(SectionSearch, HelpTextLines) {

@@ -193,6 +193,17 @@ TEST(SearchPane, TheStoryOnTheSample) {
   EXPECT_FALSE(w->Search().GetOptions().bRegEx);
   EXPECT_FALSE(regex->GetValue());
 
+  // A narrow pane (a small screen's): its four options one below the
+  // other, none on another's label, and the results below them.
+  pane->SetSize(330, 400);
+  const std::vector<wxWindow*> boxes = {pane->GetCaseSensitiveBox(), pane->GetWholeWordBox(), pane->GetRegExBox(),
+                                        pane->GetUseFiltersBox()};
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t k = i + 1; k < boxes.size(); ++k)
+      EXPECT_FALSE(boxes[i]->GetRect().Intersects(boxes[k]->GetRect()))
+          << boxes[i]->GetLabel() << " on " << boxes[k]->GetLabel();
+  EXPECT_GE(pane->GetResultsView()->GetWindow()->GetPosition().y, boxes.back()->GetRect().GetBottom());
+
   // The field restriction beside the results.
   pane->SetSize(800, 400);
   Press(pane->GetFieldsButton(), wxEVT_BUTTON, SearchPaneId(ID_SEARCH_FIELDS));

@@ -1,5 +1,6 @@
 #include "app/KeyboardShortcuts.h"
 
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 
 #include "app/Options.h"
@@ -85,16 +86,20 @@ bool tcInterfaceOptions::LoadKeyboardSettings(const std::wstring& path, bool rep
   return true;
 }
 
-bool tcInterfaceOptions::SaveKeyboardSettings(const std::wstring& path) const {
+bool tcInterfaceOptions::SaveKeyboardSettings(const std::wstring& path, std::wstring* error) const {
   tcDebugInfo scope("tcInterfaceOptions::SaveKeyboardSettings");
-  wxFileOutputStream out(path);
-  if (!out.IsOk()) return false;
+  // Made in memory and written whole: a file replaced stays as it was when
+  // the write fails.
+  wxMemoryOutputStream out;
   bool ok = Str_WriteInt32(out, static_cast<int32_t>(kKeyboardFileMagic)) &&
             Str_WriteInt32(out, kKeyboardFileVersion) &&
             Str_WriteInt32(out, static_cast<int32_t>(m_aShortcuts.size()));
   for (const KeyboardShortcut& k : m_aShortcuts)
     ok = ok && Str_WriteInt32(out, k.nKeyCode) && Str_WriteString(out, k.sText) && Str_WriteInt32(out, FlagsOf(k));
-  return ok && out.Close();
+  std::wstring why;
+  if (ok && Str_WriteFileAtomically(path, out, why)) return true;
+  if (error) *error = ok ? why : L"the shortcuts could not be made in memory";
+  return false;
 }
 
 bool tcInterfaceOptions::LoadKeyboardSettingsFromConfig() {

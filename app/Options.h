@@ -63,7 +63,9 @@ class tcInterfaceOptions : public tiService {
   // A ".zvkeys" file; false (table unchanged) when it can't be opened, has a
   // wrong magic or version, or ends before its entries do.
   bool LoadKeyboardSettings(const std::wstring& path, bool replace);
-  bool SaveKeyboardSettings(const std::wstring& path) const;
+  // Written through the atomic write; false (with the reason in error, when
+  // given) when the file could not be written.
+  bool SaveKeyboardSettings(const std::wstring& path, std::wstring* error = nullptr) const;
   bool LoadKeyboardSettingsFromConfig();
   bool SaveKeyboardSettingsToConfig() const;
   // The first shortcut with this key and exactly these modifiers, or null.

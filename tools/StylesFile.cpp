@@ -111,13 +111,19 @@ tcStyles* SetForName(tcDocument* doc, const std::wstring& name) {
   return copy;
 }
 
+// Written whole or not at all; a failure is told.
 bool SaveTo(const std::wstring& path, const std::vector<const tcStyles*>& sets, const tcDocument* doc) {
-  FILE* f = tCreateUTF8TextFile(path, false);
-  if (!f) return false;
-  for (const tcStyles* s : sets) tSaveStyleSet(f, s, doc);
-  fputs("$\n", f);
-  tCloseTextFile(f);
-  return true;
+  std::wstring error;
+  const bool ok = tWriteTextFileAtomically(
+      path,
+      [&](FILE* f) {
+        for (const tcStyles* s : sets) tSaveStyleSet(f, s, doc);
+        fputs("$\n", f);
+      },
+      error);
+  if (!ok) tToolMessage(teReportSeverity::Error, L"The styles could not be saved to " + path + L": " + error,
+                        "MESSAGETITLE_ERROR");
+  return ok;
 }
 
 std::wstring AskSavePath() {

@@ -463,7 +463,10 @@ void COptionsKeyboard::OnSave(wxCommandEvent&) {
                           " (*.*)|*.*";
   const std::wstring path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(),
                                                      std::wstring(), filter.ToStdWstring(), this);
-  if (!path.empty()) m_Working.SaveKeyboardSettings(path);
+  std::wstring error;
+  if (!path.empty() && !m_Working.SaveKeyboardSettings(path, &error))
+    tMessages().Message(L"The keyboard shortcuts could not be saved to " + path + L": " + error,
+                        Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
 }
 
 void COptionsKeyboard::OnKeyChosen(wxCommandEvent&) {

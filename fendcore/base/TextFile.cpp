@@ -4,10 +4,13 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <new>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 
@@ -252,6 +255,26 @@ FILE* tCreateUTF8TextFile(const std::wstring& path, bool append) {
 }
 
 FILE* tCreateTextFile(const std::wstring& path) { return tCreateUTF8TextFile(path, false); }
+
+bool tWriteTextFileAtomically(const std::wstring& path, const std::function<void(FILE*)>& fill, std::wstring& error) {
+  char* bytes = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&bytes, &size);
+  if (!f) {
+    error = tFromUTF8(std::strerror(errno));
+    return false;
+  }
+  fill(f);
+  const bool filled = !std::ferror(f);
+  const bool closed = std::fclose(f) == 0;
+  bool ok = false;
+  if (!filled || !closed)
+    error = L"the text could not be made in memory";
+  else
+    ok = tWriteFileAtomically(path, bytes, size, error, -1);
+  std::free(bytes);
+  return ok;
+}
 
 bool tLoadFileIntoString(const std::wstring& path, std::string& utf8) {
   int enc = kwENCODING_UTF8;

@@ -2,6 +2,7 @@
 // three ways a block is loaded, names the structure lacks, the order lines
 // and a round trip of every style property.
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "ToolsFixture.h"
@@ -118,6 +119,39 @@ TEST_F(StylesFileTest, MissingFileChangesNothingAndEmptyDocumentGetsADefaultSet)
   ASSERT_EQ(doc.GetNumStyleSets(), 2);
   EXPECT_NE(LemmaStyle(doc.GetStyleSet(0)), nullptr);
   EXPECT_EQ(doc.GetStyleSet(1)->GetName(), L"Other");
+}
+
+// Tools > Save styles writes the chosen file whole or not at all: a save
+// that fails (past the file-size limit, or into a folder that is not
+// there) is told, and a file it would replace stays as it was.
+TEST_F(StylesFileTest, AFailedSaveIsToldAndLeavesTheOldFile) {
+  Write("old");
+  const struct {
+    const char* what;
+    std::string path;
+    uint64_t limit;  // 0: none
+  } cases[] = {
+      {"the write fails", dir.file("Styles.txt"), 8},
+      {"no such folder", dir.file("missing/Styles.txt"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Warnings().clear();
+    services->files->answers = {tFromUTF8(c.path)};
+    {
+      std::unique_ptr<testsupport::FileSizeLimit> limit;
+      if (c.limit) limit.reset(new testsupport::FileSizeLimit(c.limit));
+      Tool_SaveStyles(&doc);
+    }
+    EXPECT_EQ(Read(), "old");
+    bool told = false;
+    for (const std::wstring& w : Warnings())
+      if (w.find(L"The styles could not be saved to " + tFromUTF8(c.path)) != std::wstring::npos) told = true;
+    EXPECT_TRUE(told);
+  }
+  services->files->answers = {tFromUTF8(dir.file("Styles.txt"))};
+  Tool_SaveStyles(&doc);
+  EXPECT_EQ(Read().rfind("$STYLES\n[Default]\n", 0), 0u);
 }
 
 }  // namespace

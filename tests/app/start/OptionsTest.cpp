@@ -81,6 +81,26 @@ TEST_F(OptionsFixture, FlagsThatLiveForOneRunAreNotKept) {
   EXPECT_TRUE(tInterfaceOptions().WideToolsWindow);
 }
 
+// Saving the shortcuts over a file that is there writes it whole or not at
+// all: a write that fails (past the file-size limit) says why and leaves the
+// old file as it was.
+TEST_F(OptionsFixture, AFailedShortcutSaveLeavesTheOldFile) {
+  tcInterfaceOptions o;
+  o.LoadDefaultKeyboardShortcuts();
+  const std::string path = m_app.file("old.zvkeys");
+  testsupport::WriteFile(path, "old");
+  bool saved = true;
+  std::wstring error;
+  {
+    testsupport::FileSizeLimit limit(8);
+    ASSERT_TRUE(limit.ok());
+    saved = o.SaveKeyboardSettings(tFromUTF8(path), &error);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(testsupport::ReadFile(path), "old");
+}
+
 TEST_F(OptionsFixture, ShortcutFileRoundTripAndRejections) {
   tcInterfaceOptions o;
   o.LoadDefaultKeyboardShortcuts();

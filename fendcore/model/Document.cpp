@@ -652,6 +652,10 @@ tcNode* tcDocument::FindNodeInTree(uint32_t id) const {
 
 bool tcDocument::RequestModify3(tcNode* entry, bool interactive, void* ctx) {
   if (!m_pModifyGate) return true;
+  // Entries change only for a user at work who may edit them, whichever
+  // tool asks (nothing is checked out otherwise).
+  const tcUserManager* users = GetUserManager();
+  if (users && !users->UserAtWorkMay(PRIV_EDITENTRIES)) return false;
   return m_pModifyGate->RequestModifyEntry(entry, interactive, ctx);
 }
 

@@ -306,7 +306,8 @@ class tcDocument {
   size_t GetNumIndexedNodes() const { return m_nIndexed; }
 
   // Permission to change an entry (check-out in multi-user documents): the
-  // answer of the document's modify gate, true without one.
+  // answer of the document's modify gate, true without one; refused to a
+  // user at work without the right to edit entries.
   bool RequestModify3(tcNode* entry, bool interactive, void* ctx = nullptr);
   // The gate asked before entries change (not owned), or null. Setting one
   // takes it from a document it served before.

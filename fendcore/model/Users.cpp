@@ -321,6 +321,12 @@ bool tcUserManager::CurrentUserHasPrivilege(int priv) const {
   return u && u->HasPrivilege(priv);
 }
 
+bool tcUserManager::UserAtWorkMay(int priv) const {
+  if (!m_bEnabled || GetActiveUserCount() == 0) return true;
+  const tcUser* u = GetActingUser();
+  return u && u->HasPrivilege(priv);
+}
+
 const std::vector<int>& tcUserManager::GetPrivilegeTypes() {
   static const std::vector<int> kTypes = {PRIV_STRUCTURE,    PRIV_USERMANAGEMENT, PRIV_ADDENTRIES,
                                           PRIV_EDITENTRIES,  PRIV_DELETEENTRIES,  PRIV_EXPORT};

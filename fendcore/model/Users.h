@@ -133,6 +133,10 @@ class tcUserManager {
   int GetNumActiveUsers() const { return GetActiveUserCount(); }
   // True when management is off, else whether the current user has it.
   bool CurrentUserHasPrivilege(int priv) const;
+  // Whether the user at work (acting, else logged on) may do what the
+  // privilege covers: everyone may while management is off or no user is
+  // active (the rule of common/Privileges.h, for the core's own callers).
+  bool UserAtWorkMay(int priv) const;
   static const std::vector<int>& GetPrivilegeTypes();
 
   void Clear();

@@ -127,6 +127,14 @@ TEST(CheckoutController, DocumentRequestsGoThroughTheRegisteredController) {
   {
     auto* c = new tcCheckoutControllerIO(&d.doc, &io);
     EXPECT_EQ(tFindCheckoutController(&d.doc), c);
+    // The document's users decide first: nobody logged on may edit, and the
+    // IO is not asked.
+    io.status = CHECKOUT_NONE;
+    EXPECT_FALSE(d.doc.RequestModify3(d.bank1, true));
+    EXPECT_EQ(io.requests, 0);
+    tcUserManager* users = d.doc.GetUserManager();
+    ASSERT_TRUE(users->ForceLogon(users->FindUserByName(L"anna")->GetID()));
+    io.status = CHECKOUT_OTHER;
     EXPECT_FALSE(d.doc.RequestModify3(d.bank1, true));
     io.status = CHECKOUT_NONE;
     EXPECT_TRUE(d.doc.RequestModify3(d.bank1, true));

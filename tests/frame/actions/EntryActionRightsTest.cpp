@@ -1,0 +1,75 @@
+// The entry list's batch actions hold to the user's right to edit entries:
+// a SQLite database opened through ODBC by bob, who may read the entries
+// only, and by anna, with every right, each moving an entry to the other
+// section (the "Move to other section" action) and running a regular
+// expression replacement over an entry's XML.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "section/EntryActions.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
+#include "storage/ODBC.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class EntryActionRights : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|ea_";
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+    // bob (user 2) may read the entries only.
+    dbtest::TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"permissions", L"100,300,301,302", L"user_id", int32_t(2)));
+    w.CommitAll();
+    tApp()->SetNoUserInteraction(true);
+  }
+  void TearDown() override { tApp()->SetNoUserInteraction(false); }
+  testsupport::TempDir dir;
+  dbtest::ScopedSettings settings;
+  tcServiceDoubles doubles;
+  std::wstring ds;
+};
+
+TEST_F(EntryActionRights, EntriesChangeOnlyForAUserWhoMayEditThem) {
+  struct tsCase {
+    const wchar_t *user, *password;
+    bool may;
+  } const cases[] = {{L"bob", L"pw", false}, {L"anna", L"secret", true}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(std::wstring(c.user));
+    tcDocument doc;
+    tcODBC io;
+    ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, c.user, c.password));
+    tcCheckoutControllerIO keeper(&doc, &io);  // as the program keeps a database document
+    auto entry = [&](uint32_t id) { return static_cast<tcEntry*>(doc.FindNodeInTree(id)); };
+    tcLanguage* english = doc.GetSection(0);
+    tcLanguage* german = doc.GetSection(1);
+    ASSERT_TRUE(entry(102) && entry(102)->GetParent() == english);
+
+    EXPECT_EQ(c.may ? 1 : 0, tMoveEntriesToSection(&doc, {entry(102)}, german, nullptr));
+    EXPECT_EQ(c.may ? german : english, entry(102)->GetParent());
+
+    tcActionEntriesXMLRegexReplace replace;
+    replace.m_sPattern = L"to rely";
+    replace.m_sReplacement = L"to lean";
+    tcProgress progress;
+    tDoStuff_Generic(&doc, {entry(101)}, &replace, nullptr, &progress, &io);
+    EXPECT_EQ(c.may, entry(101)->HasChanged());
+    EXPECT_EQ(c.may, entry(101)->GenerateXMLChildren(false, true).find(L"to lean") != std::wstring::npos);
+    if (!c.may) EXPECT_EQ(0, io.GetNumCheckouts()) << "no check-out for a refused change";
+    io.DetachDoc();
+  }
+}
+
+}  // namespace

@@ -336,6 +336,13 @@ int tcTBXImporter::LoadMerge(int&) {
                               L"first: <%ls>, line %lld).",
                               m_nDroppedElements, m_sFirstDropped.c_str(), (long long)m_nFirstDroppedLine));
   }
+  if (m_nDroppedTexts > 0) {
+    m_bPartialLoad = true;
+    AddLoadProblem(teReportSeverity::Warning,
+                   tStrFormat(L"%u text(s) of the file stand directly in a concept or a language set, where the "
+                              L"termbase has no place for them, and were not read (the first on line %lld).",
+                              m_nDroppedTexts, (long long)m_nFirstDroppedTextLine));
+  }
   if (m_nEntries < m_nFileEntries) {
     m_bPartialLoad = true;
     AddLoadProblem(teReportSeverity::Warning,
@@ -508,6 +515,13 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
                                                      : m_pTextTarget == m_pTermEntry || m_pTextTarget->IsClass(NODE_SECTION) ||
                                                            IsGroupingElementType(m_pTextTarget->GetElement());
     if (layout) return;
+  }
+  // Text directly in a concept or a language set, outside its terms and
+  // fields, has no place in either (it would have joined the term): it is
+  // not read, and the load says so.
+  if (!m_bInTerm && (m_pTextTarget == m_pTermLine || m_pTextTarget == m_pTermEntry)) {
+    if (m_nDroppedTexts++ == 0) m_nFirstDroppedTextLine = m_pLocator ? (int64_t)m_pLocator->getLineNumber() : 0;
+    return;
   }
   if (m_bInTerm && m_pTextTarget == m_pTermLine) {
     if (m_bTermMarkup)

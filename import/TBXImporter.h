@@ -197,6 +197,10 @@ class tcTBXImporter : public tcXMLImporter {
   uint32_t m_nDroppedElements = 0;
   std::wstring m_sFirstDropped;
   int64_t m_nFirstDroppedLine = 0;
+  // Texts directly in a concept or a language set (not read) and the line
+  // of the first.
+  uint32_t m_nDroppedTexts = 0;
+  int64_t m_nFirstDroppedTextLine = 0;
   bool m_bNoTermYet = false;
 
   bool m_bPartialLoad = false;

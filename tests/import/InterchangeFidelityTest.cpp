@@ -213,6 +213,38 @@ TEST_F(InterchangeFidelity, TBXTextAndBodyKeepTheirAttributes) {
   EXPECT_EQ(a.children, reader.Read(own, {}).children);
 }
 
+// Text a tool left directly in a concept or a language set, beside the
+// terms (before a term group or after it), has no place in the termbase:
+// it is not read, the load says so and where, and saving over the file
+// asks first; the terms are the terms of the file, and the saved file is
+// the file without those texts.
+TEST_F(InterchangeFidelity, TBXTextBesideTheTermsIsNoPartOfThem) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc>"
+                           "<sourceDesc><p>s</p></sourceDesc></fileDesc></martifHeader><text><body>\n";
+  const std::string tail = "</body></text></martif>\n";
+  const std::string concepts[][2] = {
+      {"<termEntry id=\"a\"><langSet xml:lang=\"en\">", "<tig><term>valve</term><note>n</note></tig></langSet>"},
+      {"<termEntry id=\"b\"><langSet xml:lang=\"en\"><tig><term>pump</term></tig>", "</langSet></termEntry>"},
+      {"<termEntry id=\"c\">", "<langSet xml:lang=\"de\"><tig><term>Ventil</term></tig></langSet></termEntry>"},
+  };
+  std::string with, without;
+  for (const auto& c : concepts) {
+    const bool closed = c[1].find("</termEntry>") != std::string::npos;
+    with += c[0] + "left here" + c[1] + (closed ? "" : "</termEntry>") + "\n";
+    without += c[0] + c[1] + (closed ? "" : "</termEntry>") + "\n";
+  }
+  const std::string in = run.dir.file("beside.tbx"), expected = run.dir.file("expected.tbx");
+  testsupport::WriteFile(in, head + with + tail);
+  testsupport::WriteFile(expected, head + without + tail);
+  ASSERT_EQ(Open(tKind::TBX, in), 0) << run.ErrorText();
+  EXPECT_TRUE(run.HasError(L"3 text(s) of the file stand directly in a concept or a language set")) << run.ErrorText();
+  EXPECT_TRUE(run.HasError(L"(the first on line 3)")) << run.ErrorText();
+  EXPECT_TRUE(io->IsIncompleteLoad());
+  const std::string saved = SaveAs("saved.tbx");
+  ExpectSameUnits(tKind::TBX, expected, saved, true);
+  EXPECT_EQ(std::string::npos, testsupport::ReadFile(saved).find("left here"));
+}
+
 // Two language sets of one language in a concept stay two (which term a
 // reader takes as the target depends on it); two terms in one set stay in
 // one; the DOCTYPE is written back.

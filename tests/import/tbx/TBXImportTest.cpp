@@ -440,8 +440,8 @@ TEST_F(TBXImportTest, ImportedTermbaseSavesOpensAndSavesTheSameBytes) {
 }
 
 // Concepts are finished as they close, while the parse runs ahead (their
-// term lines, headwords and sort keys); those with text beside a term are
-// finished at the end of the import. Either way every headword is the first
+// term lines, headwords and sort keys); text beside a term in its language
+// set is not read (no part of the term). Every headword is the first
 // term of its concept, the section holds the order of a stable sort by the
 // headwords (the open termbase's entries first, with their numbers), and
 // equal headwords are numbered 1..n in that order: for a file parsed on this
@@ -540,7 +540,7 @@ TEST_F(TBXImportTest, ConceptsFinishedAsTheyCloseOrAtTheEndSortAndNumberAsOne) {
     }
     ASSERT_EQ((size_t)c.concepts, byConcept.size());
     ASSERT_EQ(before.size() + byConcept.size(), (size_t)s->GetNumEntries());
-    EXPECT_EQ(L"w6tail", Term(Lines(byConcept[6], L"en")[0])) << "text beside the term joins it";
+    EXPECT_EQ(L"w6", Term(Lines(byConcept[6], L"en")[0])) << "text beside the term is no part of it";
     EXPECT_EQ(L"w3&x", byConcept[3]->GetLemmaSignL());
     EXPECT_EQ(L"w4", byConcept[4]->GetLemmaSignL()) << "from the second language set";
     EXPECT_EQ(L"", byConcept[5]->GetLemmaSignL());

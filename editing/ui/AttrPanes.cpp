@@ -298,11 +298,18 @@ void CAttributes1::ApplyRow(tsAttrControl& rec, const tsF1Row& row, int index) {
 void CAttributes1::MakeLabel(tsAttrControl& rec, const std::wstring& text, int y, uint32_t elem, uint32_t attr,
                              bool colours) {
   const int width = m_Config.options.nTextLabelWidth;
+  // A name longer than the label column is cut short with "..." on its one
+  // line (broken over two, its second line was cut off) and shows whole in
+  // its tip.
   if (rec.pLabel) {
-    if (rec.pLabel->GetLabel() != wxString(text)) rec.pLabel->SetLabel(wxString(text));
+    if (rec.pLabel->GetLabel() != wxString(text)) {
+      rec.pLabel->SetLabel(wxString(text));
+      rec.pLabel->SetToolTip(wxString(text));
+    }
   } else {
     rec.pLabel = new wxStaticText(this, wxID_ANY, wxString(text), wxPoint(0, y), wxSize(width, m_nRowHeight),
-                                  wxST_NO_AUTORESIZE | wxBORDER_STATIC);
+                                  wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END | wxBORDER_STATIC);
+    rec.pLabel->SetToolTip(wxString(text));
     if (m_Config.options.bBoldLabels) tTryAdjustFont(rec.pLabel, true, 0);
   }
   if (colours) SetLabelColours(rec.pLabel, elem, attr);

@@ -23,6 +23,7 @@
 #include "editing/EditingDocs.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
+#include "frame/ui/DialogLayout.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
@@ -141,6 +142,28 @@ TEST_F(AttrPanesTest, RowsAreMadeOnceAndReused) {
   f1->Rebuild(f2, true);
   for (wxWindow* w : Shown()) EXPECT_TRUE(first.count(w)) << "a second rebuild makes no new window";
   uitest::Screenshot(frame, "attributes_f1.png", 200);
+}
+
+// A field whose name is longer than the label column (an XLIFF file's
+// "source-language") shows on one line, cut short with "..." and whole in
+// its tip, not broken over two lines of which the second is cut off.
+TEST_F(AttrPanesTest, ALongFieldNameShowsOnOneLineAndWholeInItsTip) {
+  tcAttribute* language = d.Element(4)->AddAttribute(L"source-language");
+  d.entry->SetAttributeS(language, L"en-US");
+  f1->Rebuild(f2, false);
+  const tsAttrControl* row = Row(L"source-language");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->pLabel, nullptr);
+  EXPECT_EQ(row->pLabel->GetToolTipText(), "source-language");
+  for (const tsAttrControl& r : f1->GetRows()) {
+    if (!r.pLabel) continue;
+    const wxSize text = r.pLabel->GetTextExtent(r.pLabel->GetLabel());
+    const bool fits = text.x + 4 <= r.pLabel->GetSize().x;
+    const bool ellipsized = (r.pLabel->GetWindowStyle() & wxST_ELLIPSIZE_END) != 0;
+    EXPECT_TRUE(fits || ellipsized) << r.pLabel->GetLabel() << " is cut off";
+  }
+  EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(f1)), "");
+  uitest::Screenshot(frame, "attributes_f1_long_name.png", 200);
 }
 
 // Clearing the pane frees its rows' ids: the next rebuild takes the same ids

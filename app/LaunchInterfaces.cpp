@@ -163,7 +163,6 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
        [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"google_images"); }},
       {"text.word_insert", "", [](tiLaunchWindows& h, const std::wstring& text) { h.WordCommand(L"inserttext", {text}); }},
       {"text.excel_insert", "excel/inserttext", [](tiLaunchWindows& h, const std::wstring& text) { h.ExcelInsertText(text); }},
-      {"text.new_entry", "section/new_entry", [](tiLaunchWindows& h, const std::wstring& text) { h.SectionNewEntry(text); }},
       {"text.copy", "", [](tiLaunchWindows&, const std::wstring& text) { tCopyTextToClipboard(text); }},
   };
   if (commands.HasOwner(&kTextCommandsOwner)) return;
@@ -181,6 +180,16 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
         },
         {teArgumentKind::Text}, 1);
   }
+  // A new entry of the text, in the section window the command's context
+  // names (the one whose menu chose it): as Entry > New entry, it needs the
+  // window and the right to add entries.
+  d.Add("text.new_entry").Usage("cmd,text.new_entry").Method("TmpWasFrm", "section/new_entry");
+  d.Needs(teCommandNeed::SectionWindow).Rights(kRightAddEntries);
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& texts) {
+        if (!texts[0].empty()) Launch().SectionNewEntry(tSectionWindowOf(c), texts[0]);
+      },
+      {teArgumentKind::Text}, 1);
   // The site's page for the text: opened as it stands.
   d.Add(kWebsiteTextCommand).Usage(std::string("cmd,") + kWebsiteTextCommand);
   d.RunWith(

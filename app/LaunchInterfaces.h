@@ -36,7 +36,9 @@ class tiLaunchWindows : public tiService {
   virtual void WordCommand(const std::wstring& command, const tsParams&) {}
   // No spreadsheet program: nothing.
   virtual void ExcelInsertText(const std::wstring&) {}
-  virtual void SectionNewEntry(const std::wstring& headword) {}
+  // A new entry of the headword in the section window (one of a section
+  // window, as the command's context names it; null: the selected one).
+  virtual void SectionNewEntry(CZVWindowBase* window, const std::wstring& headword) {}
   // Loads the tagged entries of the section window (one of a section
   // window, as the command's context names it; null: the selected one).
   virtual void SectionLoadTagged(CZVWindowBase* window) {}

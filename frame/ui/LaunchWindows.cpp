@@ -120,8 +120,9 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
     tMessageBox(L"The text was not inserted into " + std::wstring(kSpreadsheetName) + L". " + excel.GetProblem(),
                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
   }
-  void SectionNewEntry(const std::wstring& headword) override {
-    if (CSection* s = SelectedSection()) s->EntryEdit().EntryNew(headword.c_str());
+  void SectionNewEntry(CZVWindowBase* window, const std::wstring& headword) override {
+    CSection* s = window ? AsSection(window) : SelectedSection();
+    if (s) s->EntryEdit().EntryNew(headword.c_str());
   }
   void SectionLoadTagged(CZVWindowBase* window) override { LoadTaggedEntries(AsSection(window)); }
   void SearchF3(const std::wstring& text) override {

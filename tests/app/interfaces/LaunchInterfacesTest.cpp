@@ -29,7 +29,7 @@ class tcRecordingLaunch : public tiLaunchWindows {
  public:
   const char* ImplementationName() const override { return "test"; }
   void SearchF3(const std::wstring& text) override { seen.push_back(L"f3:" + text); }
-  void SectionNewEntry(const std::wstring& headword) override { seen.push_back(L"new:" + headword); }
+  void SectionNewEntry(CZVWindowBase*, const std::wstring& headword) override { seen.push_back(L"new:" + headword); }
   void WebSearch(const std::wstring& text, const std::wstring& engine) override { seen.push_back(engine + L":" + text); }
   void WordCommand(const std::wstring& command, const tsParams& params) override {
     seen.push_back(L"word:" + command + L"/" + std::to_wstring(params.size()));
@@ -66,10 +66,20 @@ class LaunchInterfacesTest : public ::testing::Test {
   std::unique_ptr<tcServiceDoubles> services;
   std::shared_ptr<tcRecordingLaunch> launch = std::make_shared<tcRecordingLaunch>();
   tcScopedService<tiLaunchWindows> launchScope{launch};
+  // The host's state: a document window open, where the user may add
+  // entries while mayAdd.
+  bool mayAdd = true;
+  tsCommandState HostState() const {
+    tsCommandState state;
+    state.document = state.sectionWindow = true;
+    state.rights = mayAdd ? kRightAddEntries : 0;
+    return state;
+  }
   // The interfaces' methods are the text and launch commands'.
-  std::shared_ptr<tcCommandRegistry> commands = [] {
+  std::shared_ptr<tcCommandRegistry> commands = [this] {
     auto r = std::make_shared<tcCommandRegistry>();
     tRegisterTextCommands(*r);
+    r->SetStateSource(this, [this] { return HostState(); });
     return r;
   }();
   tcScopedService<tcCommandRegistry> commandsScope{commands};
@@ -77,6 +87,9 @@ class LaunchInterfacesTest : public ::testing::Test {
 
 TEST_F(LaunchInterfacesTest, TruthTablesWithoutWindows) {
   tcScopedService<tiLaunchWindows> unattended(std::make_shared<tiLaunchWindows>());
+  // The calls come from a script of an open document.
+  tcDocument doc;
+  tSetScriptsDocument(&doc);
   tcCommandInterface frm("TmpWasFrm");
   tcCommandInterface launch("Launch");
   tcCommandInterface web("websearch");
@@ -118,10 +131,14 @@ TEST_F(LaunchInterfacesTest, TruthTablesWithoutWindows) {
       {&multi, "hide_all", &none, false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.iface->ICallMethod(c.method, *c.params), c.known) << c.method;
+  tSetScriptsDocument(nullptr);
 }
 
 TEST_F(LaunchInterfacesTest, ParametersReadOnlyWhenPresent) {
   const std::vector<std::wstring>& seen = launch->seen;
+  // The calls come from a script of an open document.
+  tcDocument doc;
+  tSetScriptsDocument(&doc);
   tcCommandInterface frm("TmpWasFrm");
   tcCommandInterface web("websearch");
   EXPECT_FALSE(frm.ICallMethod("search_f3", {}));
@@ -133,6 +150,12 @@ TEST_F(LaunchInterfacesTest, ParametersReadOnlyWhenPresent) {
   EXPECT_TRUE(web.ICallMethod("google_images", {L"cat", L"ignored"}));
   EXPECT_TRUE(frm.ICallMethod("word/\xC3\xA9x", {L"a", L"b"}));  // UTF-8 command name
   EXPECT_EQ(seen, (std::vector<std::wstring>{L"f3:héllo", L"new:abc", L"google_images:cat", L"word:éx/2"}));
+  // A new entry, as Entry > New entry, needs the right to add one: without
+  // it the call is refused and nothing is asked of the windows.
+  mayAdd = false;
+  EXPECT_FALSE(frm.ICallMethod("section/new_entry", {L"abc"}));
+  EXPECT_EQ(4u, seen.size());
+  tSetScriptsDocument(nullptr);
 }
 
 TEST_F(LaunchInterfacesTest, CorpusQueueIsFirstInFirstOutAcrossThreads) {
@@ -302,6 +325,7 @@ TEST_F(LaunchInterfacesTest, TextCommandsRunWithTheirArgumentByNameAndFromAMenuR
   auto registry = std::make_shared<tcCommandRegistry>();
   tcScopedService<tcCommandRegistry> registryScope(registry);
   tRegisterTextCommands(*registry);
+  registry->SetStateSource(this, [this] { return HostState(); });
   const struct {
     const char* name;
     std::vector<std::wstring> calls;

@@ -8,12 +8,14 @@
 
 #include <string>
 
+#include "app/CommandRouting.h"
 #include "app/ZVWindowList.h"
 #include "app/ui/CommandMenus.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionMenus.h"
@@ -24,10 +26,11 @@
 
 namespace {
 
-enum class teChooser { EntryListMenu, Key, PageLink, StoredPageLink };
+enum class teChooser { EntryListMenu, EntryListMenuCommandItem, Key, PageLink, StoredPageLink };
 const char* ChooserName(teChooser how) {
   switch (how) {
     case teChooser::EntryListMenu: return "the entry list's menu";
+    case teChooser::EntryListMenuCommandItem: return "a command item of the entry list's menu";
     case teChooser::Key: return "the window's key";
     case teChooser::PageLink: return "the window's page link";
     default: return "a stored page's link in the window";
@@ -65,7 +68,7 @@ class ChosenWindowTest : public FrameTestFixture {
 
   // Chooses the named main-window command in the window as the user does
   // there; false when the menu offers no enabled item for it.
-  bool Choose(CSection* w, const std::string& name, teChooser how) {
+  bool Choose(CSection* w, const std::string& name, teChooser how, const std::vector<std::wstring>& arguments = {}) {
     const tsCommand* command = tCommands().Find(name);
     EXPECT_NE(nullptr, command) << name;
     if (!command) return false;
@@ -85,6 +88,13 @@ class ChosenWindowTest : public FrameTestFixture {
         tChooseMenuItem(&menu, w, command->id);
         w->PopEventHandler(true);
         return enabled;
+      }
+      case teChooser::EntryListMenuCommandItem: {
+        // A command item of the pop-up runs, with its arguments, once the
+        // menu has closed, on the window that showed it.
+        tcSectionChoosingScope choosing(w);
+        tcCommandTables::RunChosenCommand(name, arguments);
+        return true;
       }
       case teChooser::Key: {
         // The window's accelerator sends the command's id to the window.
@@ -113,7 +123,8 @@ class ChosenWindowTest : public FrameTestFixture {
 
 // The window that chose is the one the command acts on and whose state its
 // rule asks: tagging tags that window's entry, greys without one there
-// whatever the selected window holds, and a step moves that window's row.
+// whatever the selected window holds, a step moves that window's row and a
+// text's new entry goes into that window's section.
 TEST_F(ChosenWindowTest, AMainWindowCommandChosenInAWindowActsOnThatWindow) {
   if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   const struct {
@@ -127,6 +138,7 @@ TEST_F(ChosenWindowTest, AMainWindowCommandChosenInAWindowActsOnThatWindow) {
       {"edit.tag", teChooser::PageLink, true, false},
       {"edit.tag", teChooser::StoredPageLink, true, true},
       {"entry.next", teChooser::Key, true, true},
+      {"text.new_entry", teChooser::EntryListMenuCommandItem, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " chosen by " + ChooserName(c.how) +
@@ -144,8 +156,12 @@ TEST_F(ChosenWindowTest, AMainWindowCommandChosenInAWindowActsOnThatWindow) {
     tApp()->SetSelectedSection(1);
     ASSERT_EQ(a, dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()));
     const int rowOfA = a->Model().Selection().CurrentRow();
-    const bool offered = Choose(b, c.command, c.how);
-    if (std::string(c.command) == "edit.tag") {
+    const std::wstring headword = L"chosen new entry";
+    const bool offered = Choose(b, c.command, c.how, {headword});
+    if (std::string(c.command) == "text.new_entry") {
+      EXPECT_EQ(1u, b->Model().Section()->FindEntries(headword).size()) << "not made in the choosing window's section";
+      EXPECT_EQ(0u, a->Model().Section()->FindEntries(headword).size()) << "made in the selected window's section";
+    } else if (std::string(c.command) == "edit.tag") {
       if (c.how == teChooser::EntryListMenu)
         EXPECT_EQ(c.chooserHasEntry, offered) << "the menu item follows the choosing window";
       EXPECT_EQ(0u, a->Tags().GetNumTagged()) << "the selected window's entry was tagged";

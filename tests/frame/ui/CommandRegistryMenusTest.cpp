@@ -270,7 +270,7 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryCommandThatTakesAnArgument) {
       texts.push_back(p.empty() ? std::wstring() : p[0]);
     }
     void ExcelInsertText(const std::wstring& t) override { texts.push_back(t); }
-    void SectionNewEntry(const std::wstring& t) override { texts.push_back(t); }
+    void SectionNewEntry(CZVWindowBase*, const std::wstring& t) override { texts.push_back(t); }
     void SearchF3(const std::wstring& t) override { texts.push_back(t); }
     void SearchF6(const std::wstring& t) override { texts.push_back(t); }
     void CharacterInfo(const std::wstring& t) override { texts.push_back(t); }
@@ -330,7 +330,7 @@ struct tsRecordingTextWindows : public tiLaunchWindows {
   void MultiDocSearch(const tsParams& p) override { seen.push_back(L"mdm-search:" + Joined(p)); }
   void WordCommand(const std::wstring& c, const tsParams& p) override { seen.push_back(L"word:" + c + L":" + Joined(p)); }
   void ExcelInsertText(const std::wstring& t) override { seen.push_back(L"excel:" + t); }
-  void SectionNewEntry(const std::wstring& t) override { seen.push_back(L"new:" + t); }
+  void SectionNewEntry(CZVWindowBase*, const std::wstring& t) override { seen.push_back(L"new:" + t); }
   void SearchF3(const std::wstring& t) override { seen.push_back(L"f3:" + t); }
   void SearchF6(const std::wstring& t) override { seen.push_back(L"f6:" + t); }
   void CharacterInfo(const std::wstring& t) override { seen.push_back(L"char:" + t); }

@@ -37,7 +37,7 @@ TEST_F(EntryStoryTest, PasteDuplicateEditDeleteAndStepThroughTheSample) {
   const int concepts = section->GetNumEntries();
 
   // Three lines pasted into New entry, English and German columns.
-  tService<tiLaunchWindows>().SectionNewEntry(L"glossary#Glossar\r\nlexicon\tLexikon\r\nthesaurus#Thesaurus");
+  tService<tiLaunchWindows>().SectionNewEntry(nullptr, L"glossary#Glossar\r\nlexicon\tLexikon\r\nthesaurus#Thesaurus");
   EXPECT_EQ(section->GetNumEntries(), concepts + 3);
   // Every language the termbase requires gets its term element.
   EXPECT_TRUE(HasConcept(L"English=glossary; German=Glossar; French="));

@@ -64,7 +64,7 @@ TEST_F(ListStatusStoryTest, ListAndStatusBarFollowTheEdits) {
   EXPECT_EQ(CountsOnceShown(counted).BeforeFirst('|').Trim(), wxString(counted));
 
   // A new entry from the New entry command is counted at once.
-  tService<tiLaunchWindows>().SectionNewEntry(L"zinc coating");
+  tService<tiLaunchWindows>().SectionNewEntry(nullptr, L"zinc coating");
   Settle();
   const std::wstring more = L"en: " + std::to_wstring(concepts + 1) + L" entries";
   EXPECT_EQ(CountsOnceShown(more).BeforeFirst('|').Trim(), wxString(more));

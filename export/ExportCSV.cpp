@@ -199,7 +199,7 @@ bool tSelectExportCSVFile(const tcDocument* doc, wchar_t* buffer) {
   std::wstring name = tExportCSVDefaultFileName(doc, tExportCurrentSection(doc));
   std::wstring wildcard = tExportWildcard({{"FILETYPE_CSV", L"csv"}, {"FILETYPE_TEXT", L"txt"}});
   std::wstring path;
-  if (!tExportChooseSaveFile(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), name, wildcard, path))
+  if (!tExportChooseSaveFile(doc, g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), name, wildcard, path))
     return false;
   size_t n = std::min(path.size(), (size_t)kIODatasourceBufferSize - 1);
   std::copy(path.begin(), path.begin() + n, buffer);

@@ -347,7 +347,7 @@ int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void
   kwLog(L"tExport_RawXMLAsOneFile");
   kwLog(L"RAWXMLEXPORT: Get entries");
   std::wstring path;
-  tExportChooseSaveFile(L"", L"", L"*.xml", path);
+  tExportChooseSaveFile(doc, L"", L"", L"*.xml", path);
   int loaded = tRequestLoadAll(doc, nullptr, true, nullptr, nullptr);
   if (loaded <= 0) return loaded;
   std::vector<tcEntry*> entries;

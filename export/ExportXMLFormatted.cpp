@@ -216,7 +216,7 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*) {
     name = tMakeValidFilename(name + L".xml");
     std::wstring wildcard = tExportWildcard({{"FILETYPE_XML", L"xml"}, {"FILETYPE_TEXT", L"txt"}});
     std::wstring path;
-    if (!tExportChooseSaveFile(title, name, wildcard, path)) return 0;
+    if (!tExportChooseSaveFile(doc, title, name, wildcard, path)) return 0;
     kwLog(L"Export_XMLF: Export section START");
     if (!tExportXMLFSection(doc, s, path, options)) return -1;
     kwLog(L"Export_XMLF: tOptionallyDoXSLTTransforms");

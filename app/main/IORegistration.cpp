@@ -78,9 +78,10 @@ tGUID g_guidIATE;
 // ---------------------------------------------------------------------------
 // The core's file exporters, behind the export-procedure signature
 
-// The file an exporter writes to, asked with the save chooser in the
-// project folder; false when the user chose none.
-bool ChooseExportFile(const std::wstring& tag, std::wstring& path) {
+// The file an exporter of doc writes to, asked with the save chooser in the
+// project folder; false when the user chose none or one an export must not
+// replace (said in an error message).
+bool ChooseExportFile(const tcDocument* doc, const std::wstring& tag, std::wstring& path) {
   std::wstring filter;
   if (tag == L"html")
     filter = L"HTML (*.html)|*.html";
@@ -92,7 +93,7 @@ bool ChooseExportFile(const std::wstring& tag, std::wstring& path) {
     filter = L"XML (*.xml)|*.xml";
   filter += L"|" + g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";
   path = tFileChoosers().SaveFile(std::wstring(), tInterfaceOptions().ProjectFolder, std::wstring(), filter, nullptr);
-  return !path.empty();
+  return !path.empty() && tExportTargetAllowed(doc, path);
 }
 
 // fn(document, path, written, error) writes the files: path and any it
@@ -101,7 +102,7 @@ template <class Write>
 int RunFileExport(tcDocument* doc, const wchar_t* tag, Write fn) {
   if (!doc) return -1;
   std::wstring path;
-  if (!ChooseExportFile(tag, path)) return -1;
+  if (!ChooseExportFile(doc, tag, path)) return -1;
   std::vector<std::wstring> written;
   std::wstring error;
   if (!fn(doc, path, written, error)) {
@@ -289,6 +290,6 @@ void tUnregisterAllIOTypes() {
 
 std::wstring tChooseOwnXMLExportFile() {
   std::wstring path;
-  ChooseExportFile(EXPORTXML_TAG, path);
+  ChooseExportFile(tApp()->GetCurrentDoc(), EXPORTXML_TAG, path);
   return path;
 }

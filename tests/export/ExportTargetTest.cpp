@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "ExportFixture.h"
+#include "export/ExportCSV.h"
+#include "fendcore/io/DocumentLock.h"
+#include "fendcore/io/IO.h"
 
 #include "export/ExportCommon.h"
 #include "export/ExportTarget.h"
@@ -116,6 +122,69 @@ TEST(ExportTarget, TemporaryTargetIsPrivateAndCleansUp) {
     EXPECT_EQ(t.m_sLastText, "<b/>");
   }
   EXPECT_FALSE(tFileExists(last));
+}
+
+// An export does not replace the exported document's own file (also
+// reached through a link), nor a document file open in this program or in
+// another one; a lock left by a program that is gone, and any other file,
+// are no reason.
+TEST(ExportTargetRefusal, OwnFileAndOpenDocumentsAreRefused) {
+  testsupport::TempDir dir;
+  const std::wstring own = tFromUTF8(dir.file("own.nomyra"));
+  testsupport::WriteFile(dir.file("own.nomyra"), "the document");
+  ASSERT_EQ(symlink("own.nomyra", dir.file("link.xml").c_str()), 0);
+  testsupport::WriteFile(dir.file("here.nomyra"), "open here");
+  tcDocumentLock here;
+  ASSERT_TRUE(here.Acquire(tFromUTF8(dir.file("here.nomyra"))));
+  const tsDocumentLockOwner self = tcDocumentLock::Self();
+  auto lockBy = [&](const std::string& name, const std::wstring& host, long pid) {
+    testsupport::WriteFile(dir.file(name), "x");
+    testsupport::WriteFile(tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(dir.file(name)))),
+                           tToUTF8(host) + "\n" + std::to_string(pid) + "\nanna\n");
+  };
+  lockBy("elsewhere.nomyra", L"elsewhere.example", 4242);
+  lockBy("stale.nomyra", self.sHost, 999999999);
+  testsupport::WriteFile(dir.file("other.csv"), "x");
+  const struct {
+    const char* name;
+    std::wstring refusal;  // what the reason starts with after "The file <path> is "
+  } cases[] = {
+      {"own.nomyra", L"the exported document's own file."},
+      {"link.xml", L"the exported document's own file."},
+      {"here.nomyra", L"a document open in this program."},
+      {"elsewhere.nomyra", L"a document open in another program (anna on elsewhere.example"},
+      {"stale.nomyra", L""},
+      {"other.csv", L""},
+      {"new.csv", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = tFromUTF8(dir.file(c.name));
+    const std::wstring why = tExportTargetRefusal(own, path);
+    if (c.refusal.empty())
+      EXPECT_EQ(why, L"") << tToUTF8(why);
+    else
+      EXPECT_EQ(why.find(L"The file " + path + L" is " + c.refusal), 0u) << tToUTF8(why);
+  }
+}
+
+// The CSV export's file choice refuses a document open here: the user is
+// told and nothing is chosen, so the file stays as it was.
+TEST(ExportTargetRefusal, TheExportChoiceTellsAndChoosesNothing) {
+  tsTermbaseFixture f;
+  testsupport::TempDir dir;
+  const std::string file = dir.file("open.nomyra");
+  testsupport::WriteFile(file, "open here");
+  tcDocumentLock here;
+  ASSERT_TRUE(here.Acquire(tFromUTF8(file)));
+  tcServiceDoubles services;
+  services.files->answers = {tFromUTF8(file)};
+  std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+  EXPECT_FALSE(tSelectExportCSVFile(&f.doc, buffer.data()));
+  EXPECT_EQ(std::wstring(buffer.data()), L"");
+  ASSERT_EQ(services.messages->Texts().size(), 1u);
+  EXPECT_NE(services.messages->Texts()[0].find(L"is a document open in this program"), std::wstring::npos);
+  EXPECT_EQ(testsupport::ReadFile(file), "open here");
 }
 
 }  // namespace

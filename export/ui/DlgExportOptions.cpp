@@ -233,6 +233,9 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
   SetEscapeId(wxID_CANCEL);
   SetAffirmativeId(wxID_OK);
   BindEvents();
+  // As high as its options and note need where the screen has room: the
+  // share of a small screen left the advanced options a row and a half.
+  tGrowToContent(this);
   tCentreDialogOnOwner(this);
 }
 
@@ -320,6 +323,10 @@ CDlgExportOptions::~CDlgExportOptions() {
 void CDlgExportOptions::AddPage(wxWindow* page, const wxString& label) {
   m_pNotebook->AddPage(page, label, false);
   if (CExportPanel* p = dynamic_cast<CExportPanel*>(page)) m_apPages.push_back(p);
+  if (!IsShown()) {
+    tGrowToContent(this);
+    tCentreDialogOnOwner(this);
+  }
 }
 
 void CDlgExportOptions::OnCheck(wxCommandEvent& evt) {

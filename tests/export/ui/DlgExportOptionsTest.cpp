@@ -7,7 +7,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/sizer.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
@@ -26,6 +28,8 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
+#include "frame/ExportImport.h"
+#include "frame/ui/DialogLayout.h"
 #include "search/ui/FieldList.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -188,6 +192,27 @@ TEST(DlgExportOptions, FormatPagesAndTheOptionsStep) {
   EXPECT_TRUE(options.bIncompleteMarker);
   EXPECT_TRUE(options.apExclude.empty());
   EXPECT_TRUE(options.bIncludeTextNodes);
+}
+
+// Opened at the share of a 1024 x 768 screen the main window gives it, the
+// HTML export's options (their note under them) take the height their
+// content needs where the screen has it: the advanced options' list shows
+// every row, nothing on top of another.
+TEST(DlgExportOptions, OpensAsTallAsItsContentWhereTheScreenHasRoom) {
+  tsPrefs p;
+  SExportOptions in;
+  int width = 0, height = 0;
+  tExportDialogSize(1024, 768, width, height);
+  CDlgExportOptions dlg(&in, &p.doc, true, nullptr, wxSize(width, height), L"HTML", tExportNote(L"html"));
+  dlg.Show();
+  const wxSize need = dlg.GetSizer()->GetMinSize();
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  ASSERT_LT(need.y + 40, screen.height) << "the test's screen is too small to tell";
+  uitest::PumpUntil([&] { return dlg.GetClientSize().y >= need.y; }, 3000);
+  EXPECT_GE(dlg.GetClientSize().y, need.y) << "opened lower than its content";
+  EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(&dlg)), "");
+  uitest::Screenshot(&dlg, "export-html-options.png", 300);
+  dlg.Hide();
 }
 
 TEST(FieldList, ButtonsTicksAndStructureChanges) {

@@ -36,6 +36,18 @@ bool IsUnitName(const std::wstring& name) {
   }
 }
 
+// What the program keeps on a node for itself, no attribute of the format:
+// an entry's stamps, homonym number and incomplete mark, and its headword
+// (a new entry's, typed in the list); a section's name, options and quick
+// links (set in the document's properties).
+bool IsProgramAttribute(const tcNode& n, const tcAttribute* a) {
+  if (tIsBookkeepingAttribute(a)) return true;
+  const uint32_t id = a->GetID();
+  if (n.IsKindOfClass(NODE_ENTRY)) return id == 1;
+  if (n.IsClass(NODE_SECTION)) return id == 1 || id == 2 || id == 4;
+  return false;
+}
+
 class tcTreeWriter {
  public:
   // prefix: "p:" for the format's elements of a file that prefixed them;
@@ -54,11 +66,7 @@ class tcTreeWriter {
     if (!e) return;
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       const tcAttribute* a = e->GetAttribute(i);
-      // The stamps the program keeps on an entry (who changed it, when)
-      // and an entry's headword (a new entry's, typed in the list) are no
-      // attributes of the format.
-      if (a == skip || !n.HasAttribute(a) || a->GetName() == kXMLUnprefixedAttribute || tIsBookkeepingAttribute(a) ||
-          (a->GetID() == 1 && n.IsKindOfClass(NODE_ENTRY)))
+      if (a == skip || !n.HasAttribute(a) || a->GetName() == kXMLUnprefixedAttribute || IsProgramAttribute(n, a))
         continue;
       if (a->GetName() == kXMLNoNamespaceAttribute) {
         out += L" xmlns=\"\"";
@@ -140,20 +148,23 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   const tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
   const tcLanguage* section = doc.GetSection(0);
   if (!section) return tToUTF8(out);
+  // The entries of every section (a section added in the document's
+  // properties holds entries of the file too).
+  auto entries = [&] {
+    for (int s = 0; s < doc.GetNumSections(); ++s)
+      for (const tcNode* e : doc.GetSection(s)->GetChildren()) {
+        w.Node(out, *e);
+        out += L"\n";
+      }
+  };
   if (xliff) {
     out += L"<" + w.Name(L"xliff");
     w.Attributes(out, *section);
     out += L">\n";
-    for (const tcNode* e : section->GetChildren()) {
-      w.Node(out, *e);
-      out += L"\n";
-    }
+    entries();
     out += L"</" + w.Name(L"xliff") + L">\n";
   } else {
-    for (const tcNode* e : section->GetChildren()) {
-      w.Node(out, *e);
-      out += L"\n";
-    }
+    entries();
   }
   return tToUTF8(out);
 }

@@ -13,9 +13,10 @@
 // namespaces keep their qualified names, and namespace declarations stay
 // attributes where they were. Whitespace alone inside a segment, source,
 // target or note is text. Saving writes the tree back as the format's XML,
-// with the file's DOCTYPE and processing instructions before the root; the
-// stamps the program keeps on an entry (tIsBookkeepingAttribute) are left
-// out.
+// with the file's DOCTYPE and processing instructions before the root, the
+// entries of every section in order; what the program keeps on an entry
+// (tIsBookkeepingAttribute, the headword) or a section (name, options,
+// quick links) is left out.
 //
 // A file whose translation units did not all reach the document (the count
 // of unit elements met against those in the tree) is an incomplete load.

@@ -21,6 +21,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
+#include "docconfig/DocumentProperties.h"
 #include "export/ExportCSV.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
@@ -182,6 +183,16 @@ class InteropRoundTrip : public ::testing::Test {
       out += c->IsClass(NODE_TEXTNODE) ? static_cast<const tcText*>(c)->GetTextW() : Deep(c);
     return out;
   }
+  // A new entry of that headword in a section, as the entry list makes it
+  // (the number of entries made).
+  static int NewEntry(tsOpened& o, int section, const wchar_t* headword) {
+    tsNewEntriesRequest request;
+    request.doc = o.doc.get();
+    request.section = o.doc->GetSection(section);
+    request.text = headword;
+    request.noUserInteraction = true;
+    return tCreateNewEntries(request, [](tcEntry*) {});
+  }
   // The units of a TMX or XLIFF document with their texts, as the writer
   // writes them back.
   static std::string UnitsXML(const tcDocument& doc) { return tGenerateTMXXLIFF(doc); }
@@ -299,12 +310,7 @@ TEST_F(InteropRoundTrip, ANewEntryOfAnXLIFFOrTMXDocumentIsNoAttributeOrSecondRoo
     testsupport::WriteFile(path, testsupport::ReadFile(Fixture(fixture)));
     auto a = Open(xliff ? Kind::XLIFF : Kind::TMX, path);
     const int entries = a->doc->GetSection(0)->GetNumEntries();
-    tsNewEntriesRequest request;
-    request.doc = a->doc.get();
-    request.section = a->doc->GetSection(0);
-    request.text = L"welcome-screen";
-    request.noUserInteraction = true;
-    ASSERT_EQ(1, tCreateNewEntries(request, [](tcEntry*) {}));
+    ASSERT_EQ(1, NewEntry(*a, 0, L"welcome-screen"));
     std::vector<tcEntry*> none;
     const std::string before = testsupport::ReadFile(path);
     const int saved = a->io->Save(none);
@@ -324,6 +330,37 @@ TEST_F(InteropRoundTrip, ANewEntryOfAnXLIFFOrTMXDocumentIsNoAttributeOrSecondRoo
       EXPECT_EQ(before, after);
     }
   }
+}
+
+// The document's properties set for an XLIFF file as the properties
+// dialog writes them (a title, the section's name, options and quick
+// links), and a second section added there with a new entry: saved back,
+// the root has the file's attributes only, and the entry of the second
+// section is a <file> of the one document, not left out.
+TEST_F(InteropRoundTrip, DocumentPropertiesAreNoAttributesOfTheXLIFFRoot) {
+  const std::string path = dir.file("strings.xlf");
+  testsupport::WriteFile(path, testsupport::ReadFile(Fixture("strings.xlf")));
+  auto a = Open(Kind::XLIFF, path);
+  tcDictionary* root = a->doc->GetDictionary();
+  tsDocumentProperties properties = tLoadDocumentProperties(root);
+  properties.name = L"UI strings";
+  properties.sections[0].name = L"Strings";
+  properties.sections[0].options = 3;
+  properties.sections[0].quickLinks = L"A=a|B=b";
+  root->AddLanguage(L"More strings", 0);
+  tApplyDocumentProperties(root, properties);
+  ASSERT_EQ(2, a->doc->GetNumSections());
+  ASSERT_EQ(1, NewEntry(*a, 1, L"zz-new-entry"));
+  std::vector<tcEntry*> none;
+  ASSERT_EQ(0, a->io->Save(none));
+  tcReferenceReader reader;
+  const tsReferenceFile in = reader.Read(Fixture("strings.xlf"), {"trans-unit"}), out = reader.Read(path, {"trans-unit"});
+  ASSERT_TRUE(out.ok) << testsupport::ReadFile(path);
+  EXPECT_EQ(in.root, out.root);
+  EXPECT_EQ(in.units, out.units);
+  ASSERT_EQ(in.children.size() + 1, out.children.size()) << testsupport::ReadFile(path);
+  for (size_t i = 0; i < in.children.size(); ++i) EXPECT_EQ(in.children[i], out.children[i]);
+  EXPECT_EQ(0u, out.children.back().find("<{urn:oasis:names:tc:xliff:document:1.2}file")) << out.children.back();
 }
 
 TEST_F(InteropRoundTrip, OwnXMLKeepsTextsTypeAndHeadwords) {

@@ -6,6 +6,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
+#include "common/Privileges.h"
 #include "terminology/TermbaseWalk.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
@@ -14,6 +15,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "lua/LuaRuntime.h"
 #include "lua/NodeOps.h"
@@ -391,6 +393,12 @@ bool tlOptimiseIndexes(tcIO* io) {
 }
 
 bool tlDocLock(tcIO* io, bool lock) {
+  // The lock keeps everyone else out of a shared document: a script takes
+  // it only for a user who may change the structure and manage the users,
+  // as the Database menu's lock.
+  const tcDocument* doc = io ? io->GetDoc() : nullptr;
+  if (lock && doc && !(tUserHasPrivilege(PRIV_STRUCTURE, doc) && tUserHasPrivilege(PRIV_USERMANAGEMENT, doc)))
+    return false;
   bool ok = lock ? tRequestDocumentLock(io) : tReleaseDocumentLock(io);
   if (ok) tlNoteDocLock(io, lock);
   return ok;

@@ -117,6 +117,8 @@ auto tlUnattendedIOCall(tcIO* io, F call) -> decltype(call()) {
   const tcScopedReporter scope(io, &reporter, true);
   return call();
 }
+// The document lock taken (false for a user who may not change the
+// structure and manage the users) or given back.
 bool tlDocLock(tcIO* io, bool lock);
 // The calls scripts make on any IO of what a shared document's storage
 // offers (fendcore/io/SharedStorage.h); an IO whose document no one else

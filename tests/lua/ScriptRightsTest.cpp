@@ -11,6 +11,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/script/Lua.h"
@@ -165,6 +166,24 @@ TEST_F(ScriptRights, ADeletionTakesTheRightToDelete) {
   }
   EXPECT_TRUE(bob.Entry(101) && bob.Entry(102));
   EXPECT_EQ(0, bob.doc.GetNumDeleted());
+}
+
+// The document lock keeps every other user out: a script takes it only for
+// a user who may edit the structure and manage the users, as the Database
+// menu does, and bob, who may not, is answered false with the lock left free.
+TEST_F(ScriptRights, TheDocumentLockTakesTheRightsOfTheMenusLock) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"dl_", L"100"));
+  const std::wstring lock = L"return tostring(tApp():GetCurrentIO():RequestDocLock())";
+  {
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    EXPECT_EQ(L"false", bob.Run(lock, false));
+    EXPECT_EQ(L"false", bob.Run(lock, true));
+    EXPECT_FALSE(tHoldsDocumentLock(&bob.io));
+  }
+  Session anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.ok);
+  EXPECT_EQ(L"true", anna.Run(lock, false));
 }
 
 }  // namespace

@@ -114,6 +114,13 @@ int tcODBCSave::Run() {
   if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged))
     m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "
                     L"right \"Edit structure and styles\". They are kept in this window; the rest is saved.");
+  // The users and their rights change only with the right to manage them
+  // (a tool that does not ask, the stress tester's users action).
+  m_bUsersRefused = !m_pOnly && doc->m_cUsersChanged && !tUserHasPrivilege(PRIV_USERMANAGEMENT, doc);
+  if (m_bUsersRefused)
+    m_LostWork.Warn(L"Your changes to the users were not saved: changing them takes the right \"Manage users and "
+                    L"lock the document\", which your user account does not have. They are kept in this window; "
+                    L"the rest is saved.");
   m_Checkouts.FollowFirstTerms(m_pOnly);
   // A save of some entries writes no definitions: nothing to keep back.
   if (!m_pOnly) KeepWhatTakesTheRight();
@@ -260,7 +267,7 @@ bool tcODBCSave::WriteDefinitions() {
        [this] { return m_Writers.SaveDocumentAndSections(); }},
       {all || doc->m_cBlocksChanged, [this] { return m_Writers.SaveBlocks(); }},
       {all || (m_bStructureRight && doc->m_cStylesChanged), [this] { return m_Writers.SaveStyles(); }},
-      {all || doc->m_cUsersChanged, [this] { return m_Users.Save(); }},
+      {(all || doc->m_cUsersChanged) && !m_bUsersRefused, [this] { return m_Users.Save(); }},
       {all || doc->m_cRefTypesChanged, [this] { return m_Writers.SaveReferenceTypes(); }},
   };
   for (const tsGroup& g : groups)
@@ -498,7 +505,8 @@ void tcODBCSave::TakeDefinitionsWritten() {
   const bool all = m_nDTD == 1;
   if (all || doc->m_cSortOrdersChanged) doc->m_cSortOrdersChanged = 0;
   if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
-  for (uint8_t* mark : {&doc->m_cBlocksChanged, &doc->m_cUsersChanged, &doc->m_cRefTypesChanged}) *mark = 0;
+  for (uint8_t* mark : {&doc->m_cBlocksChanged, &doc->m_cRefTypesChanged}) *mark = 0;
+  if (!m_bUsersRefused) doc->m_cUsersChanged = 0;
   if (m_bStructureRight) doc->m_cStructureChanged = doc->m_cStylesChanged = 0;
 }
 

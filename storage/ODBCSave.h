@@ -179,6 +179,9 @@ class tcODBCSave {
   // The structure and styles are written only by a user with the right to
   // change them; without it their changes stay here, marked.
   bool m_bStructureRight = true;
+  // The users changed here by a user without the right to manage them:
+  // not written, and kept marked.
+  bool m_bUsersRefused = false;
   // A save of these entries alone; null: of the whole document.
   const std::set<uint32_t>* m_pOnly;
   bool Includes(uint32_t id) const { return !m_pOnly || m_pOnly->count(id) != 0; }

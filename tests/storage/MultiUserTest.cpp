@@ -633,6 +633,49 @@ void ADemotedUserSavesWithTheRightsHeHasNow(const std::wstring& ds) {
   EXPECT_NE(L"demoted", reader.Entry(102)->GetChild(0)->GetAttributeSByID(3));
 }
 
+// The users and their rights are written only by a user who may manage
+// users: bob, given that right no more, gives anna's export right away (as
+// the stress tester's users action does) with an entry's change; the entry
+// is stored, the users are not, bob is told and his window keeps them
+// marked. The same change by anna, who has the right, is stored.
+void UsersAreSavedOnlyWithTheRightToManageThem(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  {
+    TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"permissions", L"100,200,302", L"user_id", int32_t(2)));
+    w.CommitAll();
+  }
+  tcServiceDoubles doubles;
+  struct tsCase {
+    const wchar_t *user, *password, *note;
+    bool stored;
+  } const cases[] = {{L"bob", L"pw", L"bobs", false}, {L"anna", L"secret", L"annas", true}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(std::wstring(c.user));
+    User u(ds, c.user, c.password);
+    ASSERT_TRUE(u.Ok()) << u.Errors();
+    bool invalidated = false;
+    ASSERT_TRUE(u.io.LoadEntry(u.Entry(102), invalidated)) << u.Errors();
+    u.SetNote(102, c.note);
+    u.doc.GetUserManager()->FindUserByName(L"anna")->RemovePrivilege(PRIV_EXPORT);
+    u.doc.m_cUsersChanged = 1;
+    tcTestReporter reporter;
+    u.io.SetReporter(&reporter);
+    ASSERT_EQ(0, u.Save()) << u.Errors();
+    u.io.SetReporter(nullptr);
+    const std::wstring warnings = WarningsOf(reporter);
+    EXPECT_EQ(!c.stored, warnings.find(L"Your changes to the users were not saved: changing them takes the right "
+                                       L"\"Manage users and lock the document\"") != std::wstring::npos)
+        << wxString(warnings);
+    EXPECT_EQ(c.stored ? 0 : 1, u.doc.m_cUsersChanged + 0) << "kept marked in the window";
+    User reader(ds, L"bob", L"pw");
+    ASSERT_TRUE(reader.Ok()) << reader.Errors();
+    ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
+    EXPECT_EQ(c.note, reader.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the entry is stored";
+    EXPECT_EQ(!c.stored, reader.doc.GetUserManager()->FindUserByName(L"anna")->HasPrivilege(PRIV_EXPORT));
+  }
+}
+
 // A second saver meets the first one's lock and fails without writing.
 void BusySaver(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
@@ -2346,6 +2389,9 @@ TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|d
 TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(L"NomyraTest|sl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(L"NomyraTest|sr_"); }
+TEST_F(PostgreSQLMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
+  UsersAreSavedOnlyWithTheRightToManageThem(L"NomyraTest|um_");
+}
 TEST_F(PostgreSQLMultiUser, EntriesAreSavedOnlyWithTheirRights) {
   EntriesAreSavedOnlyWithTheirRights(L"NomyraTest|er_");
 }
@@ -2581,6 +2627,9 @@ TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
+TEST_F(SQLiteMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
+  UsersAreSavedOnlyWithTheRightToManageThem(Source(L"um_"));
+}
 TEST_F(SQLiteMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(SQLiteMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
@@ -2769,6 +2818,9 @@ TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); 
 TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
+TEST_F(MariaDbMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
+  UsersAreSavedOnlyWithTheRightToManageThem(Source(L"um_"));
+}
 TEST_F(MariaDbMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(MariaDbMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }

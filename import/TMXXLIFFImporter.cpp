@@ -12,6 +12,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "import/ImportOpening.h"
 #include "import/InterchangeSave.h"
@@ -106,6 +107,11 @@ class tcTreeWriter {
         out += L"<![CDATA[" + t + L"]]>";
         return;
       }
+      case NODE_REFERENCES:
+        // A link between entries (made in the program) has no element in
+        // the format: counted for the save's warning.
+        m_nReferences += static_cast<const tcReferences&>(n).GetRefs().size();
+        return;
       default:
         break;
     }
@@ -135,10 +141,13 @@ class tcTreeWriter {
  private:
   std::wstring m_sPrefix;
   tsInterchangeXMLForm& m_Form;
+
+ public:
+  mutable size_t m_nReferences = 0;  // cross-references met, not written
 };
 
 // The document's tree as the format's XML, in the file's form.
-std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsInterchangeXMLForm& form) {
+std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsInterchangeXMLForm& form, size_t& references) {
   const bool xliff = doc.DocumentTypeIs(L"XLIFF");
   std::wstring out = form.Declaration();
   tcProperties* props = doc.GetProperties();
@@ -166,17 +175,20 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   } else {
     entries();
   }
+  references = w.m_nReferences;
   return tToUTF8(out);
 }
 
 }  // namespace
 
-std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped) {
+std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped, size_t* references) {
   const bool xliff = doc.DocumentTypeIs(L"XLIFF");
   const wchar_t* group = xliff ? L"/XLIFF" : L"/TMX";
   tsInterchangeXMLForm form = tInterchangeXMLForm(doc, group);
-  const std::string out = GenerateTree(doc, group, form);
+  size_t links = 0;
+  const std::string out = GenerateTree(doc, group, form, links);
   if (dropped) *dropped = form.count.dropped;
+  if (references) *references = links;
   return out;
 }
 
@@ -371,9 +383,9 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
     return -1;
   }
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
-  size_t dropped = 0, fieldsLeftOut = 0;
+  size_t dropped = 0, fieldsLeftOut = 0, references = 0;
   const std::string xml = m_pDoc->DocumentTypeIs(m_Format.docType)
-                              ? tGenerateTMXXLIFF(*m_pDoc, &dropped)
+                              ? tGenerateTMXXLIFF(*m_pDoc, &dropped, &references)
                               : tGenerateTermbaseTMX(*m_pDoc, &dropped, &fieldsLeftOut);
   std::wstring error;
   if (!tWriteFileAtomically(m_sDatasource, xml, error)) {
@@ -382,6 +394,12 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   }
   if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
   if (fieldsLeftOut) AddSaveProblem(teReportSeverity::Warning, tTermbaseTMXLeftOutText(fieldsLeftOut));
+  if (references)
+    AddSaveProblem(teReportSeverity::Warning,
+                   L"Warning: " + std::to_wstring(references) +
+                       (references == 1 ? L" cross-reference between entries has" : L" cross-references between entries have") +
+                       L" no place in " + m_Format.docType + L" and " + (references == 1 ? L"was" : L"were") +
+                       L" not written.");
   m_bIncomplete = false;  // the file now holds what the document holds
   return 0;
 }

@@ -88,5 +88,6 @@ class tcXLIFFImporter : public tcTMXXLIFFImporterBase {
 // The XML text of a TMX or XLIFF document (UTF-8), written from its tree
 // in the XML version the file was read in (kXMLVersionProperty). dropped,
 // when given, gets the number of characters an XML 1.0 file could not hold
-// and left out.
-std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped = nullptr);
+// and left out; references the number of cross-references between entries
+// (made in the program), which the formats have no element for.
+std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped = nullptr, size_t* references = nullptr);

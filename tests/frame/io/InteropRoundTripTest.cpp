@@ -30,6 +30,8 @@
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/References.h"
+#include "editing/NodeEdits.h"
 #include "fendcore/props/Properties.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
@@ -183,6 +185,11 @@ class InteropRoundTrip : public ::testing::Test {
       out += c->IsClass(NODE_TEXTNODE) ? static_cast<const tcText*>(c)->GetTextW() : Deep(c);
     return out;
   }
+  // A copy of a fixture at path, opened (its importer saves back there).
+  static std::unique_ptr<tsOpened> OpenCopy(Kind kind, const char* fixture, const std::string& path) {
+    testsupport::WriteFile(path, testsupport::ReadFile(Fixture(fixture)));
+    return Open(kind, path);
+  }
   // A new entry of that headword in a section, as the entry list makes it
   // (the number of entries made).
   static int NewEntry(tsOpened& o, int section, const wchar_t* headword) {
@@ -307,8 +314,7 @@ TEST_F(InteropRoundTrip, ANewEntryOfAnXLIFFOrTMXDocumentIsNoAttributeOrSecondRoo
     SCOPED_TRACE(fixture);
     const bool xliff = std::string(fixture) == "strings.xlf";
     const std::string path = dir.file(fixture);
-    testsupport::WriteFile(path, testsupport::ReadFile(Fixture(fixture)));
-    auto a = Open(xliff ? Kind::XLIFF : Kind::TMX, path);
+    auto a = OpenCopy(xliff ? Kind::XLIFF : Kind::TMX, fixture, path);
     const int entries = a->doc->GetSection(0)->GetNumEntries();
     ASSERT_EQ(1, NewEntry(*a, 0, L"welcome-screen"));
     std::vector<tcEntry*> none;
@@ -339,8 +345,7 @@ TEST_F(InteropRoundTrip, ANewEntryOfAnXLIFFOrTMXDocumentIsNoAttributeOrSecondRoo
 // section is a <file> of the one document, not left out.
 TEST_F(InteropRoundTrip, DocumentPropertiesAreNoAttributesOfTheXLIFFRoot) {
   const std::string path = dir.file("strings.xlf");
-  testsupport::WriteFile(path, testsupport::ReadFile(Fixture("strings.xlf")));
-  auto a = Open(Kind::XLIFF, path);
+  auto a = OpenCopy(Kind::XLIFF, "strings.xlf", path);
   tcDictionary* root = a->doc->GetDictionary();
   tsDocumentProperties properties = tLoadDocumentProperties(root);
   properties.name = L"UI strings";
@@ -361,6 +366,39 @@ TEST_F(InteropRoundTrip, DocumentPropertiesAreNoAttributesOfTheXLIFFRoot) {
   ASSERT_EQ(in.children.size() + 1, out.children.size()) << testsupport::ReadFile(path);
   for (size_t i = 0; i < in.children.size(); ++i) EXPECT_EQ(in.children[i], out.children[i]);
   EXPECT_EQ(0u, out.children.back().find("<{urn:oasis:names:tc:xliff:document:1.2}file")) << out.children.back();
+}
+
+// A cross-reference the user adds to an entry of an XLIFF file or a memory
+// (the tree's "References" field, a link to another entry) has no element
+// in either format: the save writes no such element and says what it left
+// out; the units are the file's.
+TEST_F(InteropRoundTrip, ACrossReferenceIsNoElementOfXLIFFOrTMXAndTheSaveSaysSo) {
+  for (const char* fixture : {"strings.xlf", "memory.tmx"}) {
+    SCOPED_TRACE(fixture);
+    const bool xliff = std::string(fixture) == "strings.xlf";
+    const std::string path = dir.file(fixture);
+    auto a = OpenCopy(xliff ? Kind::XLIFF : Kind::TMX, fixture, path);
+    tcEntry* entry = a->doc->GetSection(0)->GetEntry(0);
+    ASSERT_NE(nullptr, entry);
+    const std::vector<tcFieldsList> fields = tAddElementFields(a->doc.get(), entry->GetElement());
+    int references = -1;
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (fields[i].aFields.size() == 2 && fields[i].aFields.back().pElement->GetClass() == NODE_REFERENCES) references = (int)i;
+    ASSERT_GE(references, 0) << "the entry offers a References field";
+    tcNode* added = tNodeCmdAddElement(nullptr, a->doc.get(), entry, references);
+    ASSERT_TRUE(added && added->IsClass(NODE_REFERENCES));
+    ASSERT_TRUE(static_cast<tcReferences*>(added)->AddRefEntry(entry, 1));
+    std::vector<tcEntry*> none;
+    ASSERT_EQ(0, a->io->Save(none));
+    ASSERT_EQ(1, a->io->GetNumSaveErrors());
+    EXPECT_NE(std::wstring::npos, a->io->GetSaveError(0).find(L"1 cross-reference between entries has no place in"))
+        << tToUTF8(a->io->GetSaveError(0));
+    const std::string after = testsupport::ReadFile(path);
+    EXPECT_EQ(std::string::npos, after.find("References")) << after;
+    tcReferenceReader reader;
+    const char* unit = xliff ? "trans-unit" : "tu";
+    EXPECT_EQ(reader.Read(Fixture(fixture), {unit}).units, reader.Read(path, {unit}).units);
+  }
 }
 
 TEST_F(InteropRoundTrip, OwnXMLKeepsTextsTypeAndHeadwords) {

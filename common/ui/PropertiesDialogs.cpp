@@ -69,12 +69,23 @@ void CPropertiesPanel::Fill() {
     anyCategory = anyCategory || !category.empty();
     FillRow(row);
   }
-  m_pList->SetColumnWidth(COL_CATEGORY, anyCategory ? wxLIST_AUTOSIZE : 0);
-  m_pList->SetColumnWidth(COL_PROPERTY, wxLIST_AUTOSIZE);
-  m_pList->SetColumnWidth(COL_VALUE, wxLIST_AUTOSIZE);
+  // Each column as wide as its widest cell and never narrower than its
+  // heading (short or empty cells cut the heading to its first letters);
+  // a category column with nothing in it is left out.
+  auto fit = [this](int column) {
+    m_pList->SetColumnWidth(column, wxLIST_AUTOSIZE);
+    wxListItem item;
+    item.SetMask(wxLIST_MASK_TEXT);
+    m_pList->GetColumn(column, item);
+    const int heading = m_pList->GetTextExtent(item.GetText()).x + 16;
+    if (m_pList->GetColumnWidth(column) < heading) m_pList->SetColumnWidth(column, heading);
+  };
+  if (anyCategory)
+    fit(COL_CATEGORY);
+  else
+    m_pList->SetColumnWidth(COL_CATEGORY, 0);
+  for (int column : {COL_PROPERTY, COL_VALUE, COL_TYPE, COL_DESCRIPTION}) fit(column);
   m_pList->SetColumnWidth(COL_DEFAULT, 95);
-  m_pList->SetColumnWidth(COL_TYPE, wxLIST_AUTOSIZE);
-  m_pList->SetColumnWidth(COL_DESCRIPTION, wxLIST_AUTOSIZE);
 }
 
 void CPropertiesPanel::FillRow(int row) {

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "support/WxTestEnvironment.h"
+#include "fendcore/base/Text.h"
 #include "common/ui/MessageBoxDontShowAgain.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/SmallDialogs.h"
@@ -184,6 +185,24 @@ TEST_F(PropertiesPanelTest, RowsUnderThePrefix) {
   EXPECT_GT(all.GetList()->GetColumnWidth(0), 0);
   CPropertiesPanel inert(&dlg, nullptr, L"");
   EXPECT_EQ(inert.GetRowCount(), 0);
+}
+
+// Every column that has something to show (an all-empty category apart) is
+// at least as wide as its heading: settings without descriptions (the
+// server's) left the Description heading cut to its first letters.
+TEST_F(PropertiesPanelTest, EveryColumnShowsItsWholeHeading) {
+  for (const wchar_t* prefix : {L"/TreeView", L"/Preview", L""}) {
+    CDlgProperties dlg(nullptr, &store, "t", prefix);
+    wxListCtrl* list = dlg.GetPanel()->GetList();
+    for (int c = 0; c < list->GetColumnCount(); ++c) {
+      if (list->GetColumnWidth(c) == 0 && c == 0) continue;
+      wxListItem column;
+      column.SetMask(wxLIST_MASK_TEXT);
+      list->GetColumn(c, column);
+      EXPECT_GE(list->GetColumnWidth(c), list->GetTextExtent(column.GetText()).x + 8)
+          << tToUTF8(prefix) << ": the heading " << column.GetText() << " is cut";
+    }
+  }
 }
 
 TEST_F(PropertiesPanelTest, AppliedValuesAreCleanedStoredAndAnnounced) {

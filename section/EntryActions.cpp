@@ -17,6 +17,7 @@
 #include "common/Modify.h"
 #include "app/Controller.h"
 #include "common/ParserMatches.h"
+#include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "common/TextInput.h"
@@ -385,17 +386,23 @@ std::wstring tEntryExportLine(tcDocument* doc, tcEntry* entry) {
 tcEntryListActionExport::tcEntryListActionExport(tiActionWindow* window, int mode, bool outputEntryID)
     : m_pSectionBadDep(window), m_nMode(mode), m_bOutputEntryID(outputEntryID) {}
 
-tcEntryListActionExport::~tcEntryListActionExport() {
-  if (m_pFile) fclose(m_pFile);
-}
+tcEntryListActionExport::~tcEntryListActionExport() = default;
 
 bool tcEntryListActionExport::Create(const std::wstring& path) {
-  if (m_pFile) fclose(m_pFile);
   m_sFileName = path;
-  m_pFile = path.empty() ? nullptr : tCreateUTF8TextFile(path, false);
+  m_bOpen = !path.empty();
+  m_sOut.clear();
   // The XML export is one document: the entries inside one root element.
-  if (m_pFile && m_nMode == kXML) fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Snapshots>\n", m_pFile);
-  return m_pFile != nullptr;
+  if (m_bOpen && m_nMode == kXML) m_sOut = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Snapshots>\n";
+  return m_bOpen;
+}
+
+bool tWriteEntryActionFile(const std::wstring& path, const std::string& text, const std::wstring& what) {
+  std::wstring error;
+  if (tWriteFileAtomically(path, text, error)) return true;
+  tMessagesReporter().Message(teReportSeverity::Error, what + L" could not be saved to " + path + L": " + error,
+                              g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+  return false;
 }
 
 bool tcEntryListActionExport::InitialConfigure(tcDocument*, tcProperties*) {
@@ -405,7 +412,7 @@ bool tcEntryListActionExport::InitialConfigure(tcDocument*, tcProperties*) {
 }
 
 void tcEntryListActionExport::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
-  if (!m_pFile) return;
+  if (!m_bOpen) return;
   // Read under the document's read lock, one entry at a time.
   std::unique_ptr<tcReadLocker> lock(doc ? new tcReadLocker(doc->GetLock()) : nullptr);
   std::string record;
@@ -420,15 +427,17 @@ void tcEntryListActionExport::DoStuffToEntry(tcDocument* doc, tcEntry* entry, un
   } else {
     record = tToUTF8(tEntryExportLine(doc, entry));
   }
-  if (m_bOutputEntryID) fprintf(m_pFile, "%d\t", static_cast<int>(entry->GetID()));
-  fputs(record.c_str(), m_pFile);
-  fputs("\n", m_pFile);
+  if (m_bOutputEntryID) m_sOut += std::to_string(entry->GetID()) + "\t";
+  m_sOut += record.c_str();  // as far as a zero, as the records always went
+  m_sOut += "\n";
 }
 
 void tcEntryListActionExport::DoStuffPostAll(tcDocument*) {
-  if (m_pFile && m_nMode == kXML) fputs("</Snapshots>\n", m_pFile);
-  if (m_pFile) fclose(m_pFile);
-  m_pFile = nullptr;
+  if (!m_bOpen) return;
+  if (m_nMode == kXML) m_sOut += "</Snapshots>\n";
+  m_bOpen = false;
+  tWriteEntryActionFile(m_sFileName, m_sOut, L"The entries");
+  m_sOut.clear();
 }
 
 tcActionEntriesBatch::~tcActionEntriesBatch() {
@@ -531,27 +540,19 @@ bool tcEntryListActionExportInsta::InitialConfigure(tcDocument* doc, tcPropertie
   return !m_aActions.empty();
 }
 
-tcActionEntriesSaveTagset::~tcActionEntriesSaveTagset() {
-  if (m_pFile) fclose(m_pFile);
-}
-
 bool tcActionEntriesSaveTagset::InitialConfigure(tcDocument*, tcProperties*) {
   m_sFileName = tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Tagset.txt", L"*.txt", nullptr);
   return !m_sFileName.empty();
 }
 
-bool tcActionEntriesSaveTagset::DoStuffPreAll(tcDocument*) {
-  m_pFile = tCreateUTF8TextFile(m_sFileName, false);
-  return m_pFile != nullptr;
-}
-
 void tcActionEntriesSaveTagset::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
-  if (m_pFile) fprintf(m_pFile, "%d\n", static_cast<int>(entry->GetID()));
+  m_sOut += std::to_string(static_cast<int>(entry->GetID())) + "\n";
 }
 
 void tcActionEntriesSaveTagset::DoStuffPostAll(tcDocument*) {
-  if (m_pFile) fclose(m_pFile);
-  m_pFile = nullptr;
+  if (m_sFileName.empty()) return;
+  tWriteEntryActionFile(m_sFileName, m_sOut, L"The tag set");
+  m_sOut.clear();
 }
 
 // ---------------------------------------------------------------- the command

@@ -169,8 +169,11 @@ class tcActionEntriesParserApplyActions : public tcActionEntries {
   void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
 };
 
-// One record per entry into an open file: plain text (one line), preview
-// HTML or XML, with the entry ID and a TAB in front when asked.
+// One record per entry into a file: plain text (one line), preview HTML or
+// XML, with the entry ID and a TAB in front when asked. The records are
+// kept in memory and the file written whole at the end through the atomic
+// write: a file replaced stays as it was until then, and after a write
+// that fails (told in an error message).
 class tcEntryListActionExport : public tcActionEntries {
  public:
   enum { kText = 0, kHTML = 1, kXML = 3 };
@@ -181,11 +184,13 @@ class tcEntryListActionExport : public tcActionEntries {
   bool InitialConfigure(tcDocument* doc, tcProperties* prefs) override;
   void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
   void DoStuffPostAll(tcDocument* doc) override;
+  // Starts the records for path; false for an empty path.
   bool Create(const std::wstring& path);
-  bool IsOpen() const { return m_pFile != nullptr; }
+  bool IsOpen() const { return m_bOpen; }
 
   tiActionWindow* m_pSectionBadDep;
-  FILE* m_pFile = nullptr;
+  bool m_bOpen = false;
+  std::string m_sOut;  // the records so far
   int m_nMode;
   bool m_bOutputEntryID;
   bool m_bPlainText = true;
@@ -233,17 +238,20 @@ std::wstring tInstaSnapshotFolderName(const std::wstring& dateTime, const std::w
 // the path made, or empty.
 std::wstring tCreateNewFolder(const std::wstring& path);
 
-// Writes the IDs of the entries, one a line.
+// Writes the IDs of the entries, one a line, to the chosen file, whole at
+// the end through the atomic write (a failure is told).
 class tcActionEntriesSaveTagset : public tcActionEntries {
  public:
-  ~tcActionEntriesSaveTagset() override;
   bool InitialConfigure(tcDocument* doc, tcProperties* prefs) override;
-  bool DoStuffPreAll(tcDocument* doc) override;
   void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
   void DoStuffPostAll(tcDocument* doc) override;
   std::wstring m_sFileName;
-  FILE* m_pFile = nullptr;
+  std::string m_sOut;
 };
+
+// Writes text to path through the atomic write; a failure is told in an
+// error message naming what could not be saved.
+bool tWriteEntryActionFile(const std::wstring& path, const std::string& text, const std::wstring& what);
 
 // What the actions need of the windows: a service (common/Services.h),
 // installed by the composition root. Its own bodies are the answers without

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <set>
 
 #include <functional>
 
@@ -210,12 +212,21 @@ TEST(EntryActions, ApplyWithoutParametersRunsNothing) {
   EXPECT_TRUE(tApplyActionToEntries({L"NoSuchAction", L"all"}, &w, {&w}));
 }
 
-TEST(EntryActions, TextExportOneLinePerEntryAndTagsetReadBack) {
+// Two entries, their window and a folder for the files written.
+struct tsTwoEntries {
   testsupport::TempDir dir;
-  sectiontest::Dict d({L"alpha", L"beta"});
-  FakeWindow w(d);
+  sectiontest::Dict d{{L"alpha", L"beta"}};
+  FakeWindow w{d};
   std::vector<tcEntry*> all;
-  tGetEntriesAll(d.section, all);
+  tsTwoEntries() { tGetEntriesAll(d.section, all); }
+};
+
+TEST(EntryActions, TextExportOneLinePerEntryAndTagsetReadBack) {
+  tsTwoEntries two;
+  testsupport::TempDir& dir = two.dir;
+  sectiontest::Dict& d = two.d;
+  FakeWindow& w = two.w;
+  std::vector<tcEntry*>& all = two.all;
   const std::wstring path = dir.wpath() + L"/out.txt";
   tcEntryListActionExport e(&w, tcEntryListActionExport::kText, true);
   ASSERT_TRUE(e.Create(path));
@@ -226,6 +237,52 @@ TEST(EntryActions, TextExportOneLinePerEntryAndTagsetReadBack) {
   EXPECT_NE(text.find(std::to_string(all[0]->GetID()) + "\t"), std::string::npos);
   const std::set<uint32_t> ids = tReadTagsetFile(path);
   EXPECT_EQ(ids, (std::set<uint32_t>{all[0]->GetID(), all[1]->GetID()}));
+}
+
+// The entry list export and the saved tag set replace the chosen file only
+// once written whole: a write that fails (past the file-size limit) is told
+// and leaves the file as it was. The file was cut when the action began.
+TEST(EntryActions, AFileWrittenByAnActionIsReplacedOnlyWhole) {
+  tsTwoEntries two;
+  sectiontest::Dict& d = two.d;
+  FakeWindow& w = two.w;
+  std::vector<tcEntry*>& all = two.all;
+  const std::string file = two.dir.file("chosen.txt");
+  tcServiceDoubles services;
+  const struct {
+    const char* what;
+    std::function<tcActionEntries*()> make;
+  } cases[] = {
+      {"the entries", [&]() -> tcActionEntries* {
+         auto* e = new tcEntryListActionExport(&w, tcEntryListActionExport::kText, true);
+         e->Create(tFromUTF8(file));
+         return e;
+       }},
+      {"the tag set", [&]() -> tcActionEntries* {
+         auto* t = new tcActionEntriesSaveTagset;
+         t->m_sFileName = tFromUTF8(file);
+         return t;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFile(file, "old");
+    services.messages->shown.clear();
+    std::unique_ptr<tcActionEntries> action(c.make());
+    tcProgress progress;
+    {
+      testsupport::FileSizeLimit limit(2);
+      ASSERT_TRUE(limit.ok());
+      tDoStuff_Generic(d.doc.get(), all, action.get(), nullptr, &progress, nullptr);
+    }
+    EXPECT_EQ(testsupport::ReadFile(file), "old");
+    ASSERT_EQ(services.messages->Texts().size(), 1u);
+    EXPECT_NE(services.messages->Texts()[0].find(L"could not be saved to " + tFromUTF8(file)), std::wstring::npos);
+    // Without the limit the file is replaced.
+    std::unique_ptr<tcActionEntries> again(c.make());
+    tDoStuff_Generic(d.doc.get(), all, again.get(), nullptr, &progress, nullptr);
+    EXPECT_EQ(tReadTagsetFile(tFromUTF8(file)), (std::set<uint32_t>{all[0]->GetID(), all[1]->GetID()}));
+  }
 }
 
 TEST(EntryActions, InstantSnapshotsMakeNewFoldersAndWellFormedXML) {

@@ -75,9 +75,7 @@ class ScriptRights : public ::testing::Test {
   void WriteDocument(const wchar_t* prefix, const wchar_t* bobLacks = L"100,300,301,302") {
     ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix;
     ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
-    dbtest::TableWriter w(ds);
-    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"permissions", bobLacks, L"user_id", int32_t(2)));
-    w.CommitAll();
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, bobLacks));
   }
   void TearDown() override {
     tcLuaTrust::SetTrustAllDocuments(false);

@@ -200,6 +200,14 @@ class TableWriter {
   std::vector<tcDbTable*> m_open;
 };
 
+// Sets the privileges a stored user lacks (the users row's permissions,
+// "100,302"), as another session of an administrator would.
+inline void SetLackingPrivileges(const std::wstring& datasource, int32_t userID, const wchar_t* lacking) {
+  TableWriter w(datasource);
+  ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"permissions", lacking, L"user_id", userID));
+  w.CommitAll();
+}
+
 // Opens a data source as anna and runs the load sequence to its end; the
 // IO's reports go to the reporter where one is given.
 struct OpenedDoc {

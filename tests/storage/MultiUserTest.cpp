@@ -102,6 +102,18 @@ struct User {
     bool invalidated = false;
     return io.CheckDocUpToDate(nullptr, invalidated);
   }
+  // A save whose warnings (joined by lines) are returned; saved tells
+  // whether it went through.
+  std::wstring SaveTold(bool& saved) {
+    tcTestReporter reporter;
+    io.SetReporter(&reporter);
+    saved = Save() == 0;
+    io.SetReporter(nullptr);
+    std::wstring told;
+    for (const auto& r : reporter.Reports())
+      if (!r.question && r.severity == teReportSeverity::Warning) told += r.text + L"\n";
+    return told;
+  }
   // A new entry of the first section with the headword, to be saved
   // (nullptr when none could be made).
   tcEntry* NewEntry(const wchar_t* headword) {
@@ -539,11 +551,7 @@ void StructureIsSavedOnlyWithItsRight(const std::wstring& ds) {
 // were. anna, with every right, stores the same changes.
 void EntriesAreSavedOnlyWithTheirRights(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
-  {
-    TableWriter w(ds);
-    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"permissions", L"100,300,301,302", L"user_id", int32_t(2)));
-    w.CommitAll();
-  }
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"100,300,301,302"));  // bob
   tcServiceDoubles doubles;
   struct tsCase {
     const wchar_t *user, *password, *note, *headword;
@@ -562,11 +570,9 @@ void EntriesAreSavedOnlyWithTheirRights(const std::wstring& ds) {
     ASSERT_TRUE(gone);
     u.doc.DeleteTreeFromDoc(gone);
     u.doc.DeleteTreeFromMem(gone);
-    tcTestReporter reporter;
-    u.io.SetReporter(&reporter);
-    ASSERT_EQ(0, u.Save()) << u.Errors();
-    u.io.SetReporter(nullptr);
-    const std::wstring warnings = WarningsOf(reporter);
+    bool saved = false;
+    const std::wstring warnings = u.SaveTold(saved);
+    ASSERT_TRUE(saved) << u.Errors();
     EXPECT_EQ(!c.stored, warnings.find(L"Your user account may not add or change these entries: they were not "
                                        L"saved; they are kept in this window. [") != std::wstring::npos)
         << wxString(warnings);
@@ -618,11 +624,9 @@ void ADemotedUserSavesWithTheRightsHeHasNow(const std::wstring& ds) {
   bob.SetNote(102, L"demoted");
   bob.doc.GetDTD()->AddEntity(L"demoted", L"x");
   bob.doc.m_cStructureChanged = 1;
-  tcTestReporter reporter;
-  bob.io.SetReporter(&reporter);
-  ASSERT_EQ(0, bob.Save()) << bob.Errors();
-  bob.io.SetReporter(nullptr);
-  const std::wstring warnings = WarningsOf(reporter);
+  bool saved = false;
+  const std::wstring warnings = bob.SaveTold(saved);
+  ASSERT_TRUE(saved) << bob.Errors();
   for (const wchar_t* told : {L"The changes to the structure and styles were not saved",
                               L"Your user account may not add or change these entries"})
     EXPECT_NE(std::wstring::npos, warnings.find(told)) << wxString(warnings);
@@ -640,39 +644,30 @@ void ADemotedUserSavesWithTheRightsHeHasNow(const std::wstring& ds) {
 // marked. The same change by anna, who has the right, is stored.
 void UsersAreSavedOnlyWithTheRightToManageThem(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
-  {
-    TableWriter w(ds);
-    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"permissions", L"100,200,302", L"user_id", int32_t(2)));
-    w.CommitAll();
-  }
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"100,200,302"));  // bob
   tcServiceDoubles doubles;
-  struct tsCase {
-    const wchar_t *user, *password, *note;
-    bool stored;
-  } const cases[] = {{L"bob", L"pw", L"bobs", false}, {L"anna", L"secret", L"annas", true}};
-  for (const tsCase& c : cases) {
-    SCOPED_TRACE(std::wstring(c.user));
-    User u(ds, c.user, c.password);
-    ASSERT_TRUE(u.Ok()) << u.Errors();
-    bool invalidated = false;
-    ASSERT_TRUE(u.io.LoadEntry(u.Entry(102), invalidated)) << u.Errors();
-    u.SetNote(102, c.note);
-    u.doc.GetUserManager()->FindUserByName(L"anna")->RemovePrivilege(PRIV_EXPORT);
-    u.doc.m_cUsersChanged = 1;
-    tcTestReporter reporter;
-    u.io.SetReporter(&reporter);
-    ASSERT_EQ(0, u.Save()) << u.Errors();
-    u.io.SetReporter(nullptr);
-    const std::wstring warnings = WarningsOf(reporter);
-    EXPECT_EQ(!c.stored, warnings.find(L"Your changes to the users were not saved: changing them takes the right "
-                                       L"\"Manage users and lock the document\"") != std::wstring::npos)
+  // bob first, then anna: each takes anna's export right and notes 102.
+  for (const bool mayManage : {false, true}) {
+    const std::wstring note = mayManage ? L"by anna" : L"by bob";
+    SCOPED_TRACE(note);
+    User saver(ds, mayManage ? L"anna" : L"bob", mayManage ? L"secret" : L"pw");
+    ASSERT_TRUE(saver.Ok()) << saver.Errors();
+    bool invalidated = false, saved = false;
+    ASSERT_TRUE(saver.io.LoadEntry(saver.Entry(102), invalidated)) << saver.Errors();
+    saver.SetNote(102, note.c_str());
+    saver.doc.GetUserManager()->FindUserByName(L"anna")->RemovePrivilege(PRIV_EXPORT);
+    saver.doc.m_cUsersChanged = 1;
+    const std::wstring warnings = saver.SaveTold(saved);
+    ASSERT_TRUE(saved) << saver.Errors();
+    EXPECT_EQ(!mayManage, warnings.find(L"Your changes to the users were not saved: changing them takes the right "
+                                        L"\"Manage users and lock the document\"") != std::wstring::npos)
         << wxString(warnings);
-    EXPECT_EQ(c.stored ? 0 : 1, u.doc.m_cUsersChanged + 0) << "kept marked in the window";
+    EXPECT_EQ(!mayManage, saver.doc.m_cUsersChanged != 0) << "kept marked in the window";
     User reader(ds, L"bob", L"pw");
     ASSERT_TRUE(reader.Ok()) << reader.Errors();
     ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
-    EXPECT_EQ(c.note, reader.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the entry is stored";
-    EXPECT_EQ(!c.stored, reader.doc.GetUserManager()->FindUserByName(L"anna")->HasPrivilege(PRIV_EXPORT));
+    EXPECT_EQ(note, reader.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the entry is stored";
+    EXPECT_EQ(!mayManage, reader.doc.GetUserManager()->FindUserByName(L"anna")->HasPrivilege(PRIV_EXPORT));
   }
 }
 

@@ -29,9 +29,7 @@ class EntryActionRights : public ::testing::Test {
     ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|ea_";
     ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
     // bob (user 2) may read the entries only.
-    dbtest::TableWriter w(ds);
-    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"permissions", L"100,300,301,302", L"user_id", int32_t(2)));
-    w.CommitAll();
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"100,300,301,302"));
     tApp()->SetNoUserInteraction(true);
   }
   void TearDown() override { tApp()->SetNoUserInteraction(false); }

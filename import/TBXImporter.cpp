@@ -1400,13 +1400,14 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
   // Written through a temporary file beside the target and renamed, so the
   // file keeps its mode (a new one gets the user's usual mode).
-  size_t dropped = 0;
-  const int result = OutputTBX(m_pDoc, m_sDatasource, &dropped);
+  size_t dropped = 0, leftOut = 0;
+  const int result = OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut);
   if (result < 0) {
     AddSaveProblem(teReportSeverity::Error, L"Could not write " + m_sDatasource);
   } else {
     m_bPartialLoad = m_bIncomplete = false;  // the file now holds what the document holds
     if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
+    if (leftOut) AddSaveProblem(teReportSeverity::Warning, tTBXLeftOutText(leftOut));
   }
   return result;
 }

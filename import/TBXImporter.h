@@ -424,8 +424,13 @@ bool SelectDataSource_TBXImporter_IATE(const tcDocument* doc, wchar_t* buffer);
 // of the document uses).
 // It is written in the XML version the file was read in (kXMLVersionProperty);
 // dropped, when given, gets the number of characters an XML 1.0 file could
-// not hold and left out.
-std::string tGenerateTBX(const tcDocument& doc, int* entries = nullptr, size_t* dropped = nullptr);
+// not hold and left out; leftOut the number of texts standing directly in a
+// concept or a term line (typed there in the tree), which TBX has no place
+// for.
+std::string tGenerateTBX(const tcDocument& doc, int* entries = nullptr, size_t* dropped = nullptr,
+                         size_t* leftOut = nullptr);
+// The save warning for such texts (empty for none).
+std::wstring tTBXLeftOutText(size_t texts);
 // Writes it to path (replacing the file safely); the number of entries
 // written, or -1.
-int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped = nullptr);
+int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped = nullptr, size_t* leftOut = nullptr);

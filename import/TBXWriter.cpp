@@ -199,11 +199,12 @@ class tcTBXWriter {
   bool FieldsAsDataCategories() const { return m_bDataCategories; }
 
   void Node(const tcNode* n) {
-    if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)) {
+    // Markup that did not parse (an error node) is kept as its text.
+    if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA) || n->IsClass(NODE_ERROR)) {
       Put(Text(static_cast<const tcText*>(n)->GetTextW(), false));
       return;
     }
-    if (!n->GetElement() || n->IsClass(NODE_ERROR)) return;
+    if (!n->GetElement()) return;
     if (IsTermLine(n)) return;  // term lines are written by their langSet
     const std::wstring name = m_Form.Name(tMakeValidXMLName(n->GetElementName()));
     Put(L"<" + name + Attributes(n, {}) + L">");
@@ -269,7 +270,10 @@ class tcTBXWriter {
     std::vector<tsGroup> groups;
     std::map<std::wstring, size_t> current;  // the group of a language taking lines now
     for (const tcNode* c : e->GetChildren()) {
-      if (!c->GetElement()) continue;
+      if (!c->GetElement()) {
+        LeaveOutText(c);
+        continue;
+      }
       if (!IsTermLine(c)) {
         Node(c);
         continue;
@@ -309,7 +313,10 @@ class tcTBXWriter {
     const size_t content = m_sOut.size();
     for (const tcNode* line : group)
       for (const tcNode* c : line->GetChildren())
-        if (c->GetElement() && !IsTermGroup(c)) Node(c);
+        if (!c->GetElement())
+          LeaveOutText(c);
+        else if (!IsTermGroup(c))
+          Node(c);
     for (const tcNode* line : group) TermGroup(line);
     // Empty lines of a language (a concept's placeholders) are no language
     // set of the file.
@@ -319,6 +326,16 @@ class tcTBXWriter {
     }
     Put(L"</" + name + L">\n");
   }
+
+  // Text directly in a concept or a term line (typed there in the tree)
+  // has no place in TBX: counted for the save's warning.
+  void LeaveOutText(const tcNode* n) {
+    if (!n->IsClass(NODE_TEXTNODE) && !n->IsClass(NODE_CDATA) && !n->IsClass(NODE_ERROR)) return;
+    std::wstring text = static_cast<const tcText*>(n)->GetTextW();
+    tStrTrim(text);
+    if (!text.empty()) ++m_nLeftOut;
+  }
+  size_t LeftOut() const { return m_nLeftOut; }
 
   static bool IsTermGroup(const tcNode* n) {
     return IsNamed(n, L"tig") || IsNamed(n, L"ntig") || IsNamed(n, L"termSec");
@@ -398,6 +415,7 @@ class tcTBXWriter {
   bool m_bDataCategories;
   std::set<std::wstring> m_UsedIDs;     // every id of the concepts' elements
   std::set<std::wstring> m_WrittenIDs;  // the ids written so far
+  size_t m_nLeftOut = 0;                // texts with no place in TBX
   std::string m_sOut;
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
 };
@@ -406,8 +424,9 @@ bool IsLegacyHeader(const tcEntry* e) { return e && e->GetLemmaSignL() == kHeade
 
 }  // namespace
 
-std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped) {
+std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, size_t* leftOut) {
   if (entries) *entries = 0;
+  if (leftOut) *leftOut = 0;
   const tcDictionary* dict = doc.GetDictionary();
   if (!dict) return std::string();
   tcProperties* props = doc.GetProperties();
@@ -475,13 +494,23 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped) {
   w.Put(L"</" + w.N(L"text") + L">\n</" + rootName + L">\n");
   if (entries) *entries = (int)concepts.size();
   if (dropped) *dropped = w.XML().count.dropped;
+  if (leftOut) *leftOut = w.LeftOut();
   return std::move(w.Out());
 }
 
-int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped) {
+std::wstring tTBXLeftOutText(size_t texts) {
+  if (texts == 0) return std::wstring();
+  return L"Warning: " + std::to_wstring(texts) +
+         (texts == 1 ? L" text stands directly in a concept or a term line, where a TBX file has no place for it; it was"
+                     : L" texts stand directly in a concept or a term line, where a TBX file has no place for them; they "
+                       L"were") +
+         L" not written.";
+}
+
+int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t* leftOut) {
   if (!doc || !doc->GetDictionary()) return -1;
   int entries = 0;
-  const std::string xml = tGenerateTBX(*doc, &entries, dropped);
+  const std::string xml = tGenerateTBX(*doc, &entries, dropped, leftOut);
   std::wstring error;
   if (!tWriteFileAtomically(path, xml, error)) return -1;
   return entries;

@@ -401,6 +401,31 @@ TEST_F(InteropRoundTrip, ACrossReferenceIsNoElementOfXLIFFOrTMXAndTheSaveSaysSo)
   }
 }
 
+// Text a user adds in the tree directly to a concept or to a term line
+// (both take text in the window) has no place in TBX: the save writes the
+// concepts as the file has them and says how many texts it left out.
+TEST_F(InteropRoundTrip, TextTBXHasNoPlaceForIsNotWrittenAndTheSaveSaysSo) {
+  const std::string path = dir.file("terms.tbx");
+  auto a = OpenCopy(Kind::TBX, "terms.tbx", path);
+  tcEntry* concept = FindByID(*a->doc, L"c2");
+  ASSERT_NE(nullptr, concept);
+  const std::vector<tcNode*> lines = Lines(*a->doc, concept, L"de");
+  ASSERT_EQ(1u, lines.size());
+  for (tcNode* at : {static_cast<tcNode*>(concept), lines[0]}) {
+    tcNode* text = tNodeCmdAddText(nullptr, a->doc.get(), at);
+    ASSERT_NE(nullptr, text);
+    static_cast<tcText*>(text)->SetText(L"typed here");
+  }
+  std::vector<tcEntry*> none;
+  ASSERT_GE(a->io->Save(none), 0);
+  ASSERT_EQ(1, a->io->GetNumSaveErrors());
+  EXPECT_EQ(tTBXLeftOutText(2), a->io->GetSaveError(0));
+  const std::string after = testsupport::ReadFile(path);
+  EXPECT_EQ(std::string::npos, after.find("typed here")) << after;
+  tcReferenceReader reader;
+  EXPECT_EQ(reader.Read(Fixture("terms.tbx"), {"termEntry"}).units, reader.Read(path, {"termEntry"}).units);
+}
+
 TEST_F(InteropRoundTrip, OwnXMLKeepsTextsTypeAndHeadwords) {
   struct {
     Kind kind;

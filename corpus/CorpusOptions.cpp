@@ -153,16 +153,11 @@ bool ConvertToSortedWordlist(tcWordCounter& counter, tCorpusWordList& out, bool 
 
 bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path) {
   kwLog(L"tSaveWordlist");
-  FILE* f = tCreateUTF8TextFile(path, false);
-  if (!f) return false;
-  bool ok = true;
-  for (const auto& kv : words) {
-    const std::string line = tToUTF8(kv.first) + "," + std::to_string(kv.second) + "\n";
-    if (fwrite(line.data(), 1, line.size(), f) != line.size()) ok = false;
-  }
-  if (fflush(f) != 0) ok = false;
-  tCloseTextFile(f);
-  return ok;
+  std::string text;
+  for (const auto& kv : words) text += tToUTF8(kv.first) + "," + std::to_string(kv.second) + "\n";
+  // Written whole: a file replaced stays as it was when the write fails.
+  std::wstring error;
+  return tWriteFileAtomically(path, text, error);
 }
 
 std::vector<std::wstring> tCorpusFolderTextTypes() {

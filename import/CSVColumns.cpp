@@ -84,12 +84,9 @@ bool tSaveCSVDefaults(const std::wstring& path, const std::vector<tsCSVColumn>& 
   if (path.empty()) return false;
   size_t slash = path.find_last_of(L'/');
   if (slash != std::wstring::npos) tEnsureFolderTreeExists(path.substr(0, slash));
-  FILE* f = tCreateUTF8TextFile(path, false);
-  if (!f) return false;
-  for (const tsCSVColumn& c : columns) {
-    std::string line = tToUTF8(c.sField) + "\n";
-    fwrite(line.data(), 1, line.size(), f);
-  }
-  tCloseTextFile(f);
-  return true;
+  std::string text;
+  for (const tsCSVColumn& c : columns) text += tToUTF8(c.sField) + "\n";
+  // Written whole: the defaults saved before stay when the write fails.
+  std::wstring error;
+  return tWriteFileAtomically(path, text, error);
 }

@@ -548,6 +548,14 @@ TEST_F(CorpusTest, WordListCountsAndWritesLines) {
   ASSERT_TRUE(tSaveWordlist(words, out));
   EXPECT_EQ(testsupport::ReadFile(dir.file("words.txt")), "Zed,1\napple,2\n");
   EXPECT_FALSE(tSaveWordlist(words, tFromUTF8(dir.file("no/such/folder/w.txt"))));
+  // A write that fails (past the file-size limit) leaves the list saved before.
+  {
+    testsupport::FileSizeLimit limit(4);
+    ASSERT_TRUE(limit.ok());
+    words[L"zebra"] = 3;
+    EXPECT_FALSE(tSaveWordlist(words, out));
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir.file("words.txt")), "Zed,1\napple,2\n");
   tcCorpus empty(nullptr, nullptr, L"");
   EXPECT_FALSE(tGenerateWordlist(&empty, words, 1));
 }

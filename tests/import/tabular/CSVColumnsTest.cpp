@@ -37,6 +37,13 @@ TEST(CSVColumnsTest, DefaultsFileKeepsSpecificationsButNotFlags) {
   std::vector<std::wstring> sources{L"(nothing)", L"{Entry ID}", L"Lemma::Form"};
   ASSERT_TRUE(tSaveCSVDefaults(path, {{L"Lemma::Form", 1}, {L"Gone::Field", 0}}));
   EXPECT_EQ("Lemma::Form\nGone::Field\n", testsupport::ReadFile(dir.file("sub/ImportCSVDefaults.txt")));
+  {
+    // A write that fails (past the file-size limit) leaves the defaults saved before.
+    testsupport::FileSizeLimit limit(4);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(tSaveCSVDefaults(path, {{L"Sense::Definition", 0}}));
+  }
+  EXPECT_EQ("Lemma::Form\nGone::Field\n", testsupport::ReadFile(dir.file("sub/ImportCSVDefaults.txt")));
   testsupport::WriteFile(dir.file("sub/ImportCSVDefaults.txt"), "Lemma::Form\n\nGone::Field\n");
   std::vector<tsCSVColumn> columns = tLoadCSVDefaults(path, sources);
   ASSERT_EQ(2u, columns.size());

@@ -74,9 +74,6 @@ class tcController {
   // the main window and the document the command works on (nothing for
   // none).
   void DoTagCommand(tcDocument* doc, int code, CZVWindowBase* window);
-  // The selected section's window brings its search page to the front and
-  // searches for text; nothing without a section window.
-  void DoF3Search(const std::wstring& text);
   // View toggles 2 (linked view of translation equivalents) and 4 (preview
   // as XML) of the switches; other codes do nothing.
   void DoCommand(int code, tsCoreSwitches& switches);

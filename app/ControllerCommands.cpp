@@ -185,14 +185,6 @@ void tcController::DoTagCommand(tcDocument* doc, int code, CZVWindowBase* window
   for (CZVWindowBase* w : windows) DoSectionCommand(w, tTagCommandSectionCommand(code));
 }
 
-void tcController::DoF3Search(const std::wstring& text) {
-  tcLog::LogStr("tcController::DoF3Search");
-  tcSectionWindowOps* w = m_pFrame ? tSectionOps(m_pFrame->GetSelectedSectionWindowBase()) : nullptr;
-  if (!w) return;
-  kwLog(L"Controller::DoF3Search(%ls)", text.c_str());
-  w->SearchF3(text);
-}
-
 void tcController::DoCommand(int code, tsCoreSwitches& switches) {
   if (code == tCMD_TOGGLE_LINKED_VIEW_TE) {
     tLogCommandUsage("tCMD_TOGGLE_LINKED_VIEW_TE");

@@ -129,23 +129,32 @@ void tMultiDocAutoAddSelected(tcDocument* into, const tsCommandArguments& a) {
 
 void tRegisterTextCommands(tcCommandRegistry& commands) {
   static const char kTextCommandsOwner = 0;
-  typedef void (*tTextHandler)(tiLaunchWindows&, const std::wstring&);
+  // What a row does with the text, and the document window the command's
+  // context names (the one whose menu chose it; null: none named).
+  typedef void (*tTextHandler)(tiLaunchWindows&, CZVWindowBase* window, const std::wstring&);
+  constexpr teCommandNeed kAny = teCommandNeed::Nothing, kWindow = teCommandNeed::SectionWindow;
   // Each row: the command, the method of "TmpWasFrm" that runs it too
-  // ("" none), what it does with the text.
+  // ("" none), what it needs, the rights it needs, what it does with the
+  // text. The searches search in the window and a new entry goes into it
+  // (as Entry > New entry, with the right to add entries).
   const struct {
     const char* name;
     const char* method;
+    teCommandNeed need;
+    unsigned rights;
     tTextHandler handler;
   } rows[] = {
-      {"text.multi_document_search", "",
-       [](tiLaunchWindows& h, const std::wstring& text) {
+      {"text.multi_document_search", "", kAny, 0,
+       [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) {
          h.OpenMultiDocumentManager();
          h.MultiDocSearch({text});
        }},
-      {"text.search_f6", "search_f6", [](tiLaunchWindows& h, const std::wstring& text) { h.SearchF6(text); }},
-      {"text.search_f3", "search_f3", [](tiLaunchWindows& h, const std::wstring& text) { h.SearchF3(text); }},
-      {"text.linked_corpus_search", "",
-       [](tiLaunchWindows&, const std::wstring& text) {
+      {"text.search_f6", "search_f6", kWindow, 0,
+       [](tiLaunchWindows& h, CZVWindowBase* w, const std::wstring& text) { h.SearchF6(w, text); }},
+      {"text.search_f3", "search_f3", kWindow, 0,
+       [](tiLaunchWindows& h, CZVWindowBase* w, const std::wstring& text) { h.SearchF3(w, text); }},
+      {"text.linked_corpus_search", "", kAny, 0,
+       [](tiLaunchWindows&, CZVWindowBase*, const std::wstring& text) {
          tCorpusCommandQueue().Push(L"search", text);
          // Sarvio takes the search when it connects in linked mode.
          if (!tSarvioInterfaceServerRunning())
@@ -153,43 +162,41 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
                        L"Linked-Mode server).",
                        g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
        }},
-      {"text.character_info", "character_info", [](tiLaunchWindows& h, const std::wstring& text) { h.CharacterInfo(text); }},
-      {"text.web_search.duckduckgo", "", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"duckduckgo"); }},
-      {"text.web_search.bing", "", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"bing"); }},
-      {"text.web_search.google", "", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"google"); }},
-      {"text.web_search.bing_images", "",
-       [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"bing_images"); }},
-      {"text.web_search.google_images", "",
-       [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"google_images"); }},
-      {"text.word_insert", "", [](tiLaunchWindows& h, const std::wstring& text) { h.WordCommand(L"inserttext", {text}); }},
-      {"text.excel_insert", "excel/inserttext", [](tiLaunchWindows& h, const std::wstring& text) { h.ExcelInsertText(text); }},
-      {"text.copy", "", [](tiLaunchWindows&, const std::wstring& text) { tCopyTextToClipboard(text); }},
+      {"text.character_info", "character_info", kAny, 0,
+       [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.CharacterInfo(text); }},
+      {"text.web_search.duckduckgo", "", kAny, 0,
+       [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"duckduckgo"); }},
+      {"text.web_search.bing", "", kAny, 0,
+       [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"bing"); }},
+      {"text.web_search.google", "", kAny, 0,
+       [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"google"); }},
+      {"text.web_search.bing_images", "", kAny, 0,
+       [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"bing_images"); }},
+      {"text.web_search.google_images", "", kAny, 0,
+       [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"google_images"); }},
+      {"text.word_insert", "", kAny, 0,
+       [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WordCommand(L"inserttext", {text}); }},
+      {"text.excel_insert", "excel/inserttext", kAny, 0,
+       [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.ExcelInsertText(text); }},
+      {"text.new_entry", "section/new_entry", kWindow, kRightAddEntries,
+       [](tiLaunchWindows& h, CZVWindowBase* w, const std::wstring& text) { h.SectionNewEntry(w, text); }},
+      {"text.copy", "", kAny, 0, [](tiLaunchWindows&, CZVWindowBase*, const std::wstring& text) { tCopyTextToClipboard(text); }},
   };
   if (commands.HasOwner(&kTextCommandsOwner)) return;
   tcCommandDeclarations d(commands, &kTextCommandsOwner);
   for (const auto& r : rows) {
     const tTextHandler handler = r.handler;
     // An empty text leaves nothing to act on.
-    d.Add(r.name).Usage(std::string("cmd,") + r.name);
+    d.Add(r.name).Usage(std::string("cmd,") + r.name).Needs(r.need).Rights(r.rights);
     if (*r.method) d.Method("TmpWasFrm", r.method);
     // Scripts copy a text as the variant call "Copy" of "Clipboard".
     if (std::string(r.name) == "text.copy") d.Method("Clipboard", "Copy");
     d.RunWith(
-        [handler](const tsCommandContext&, const tsCommandArguments& texts) {
-          if (!texts[0].empty()) handler(Launch(), texts[0]);
+        [handler](const tsCommandContext& c, const tsCommandArguments& texts) {
+          if (!texts[0].empty()) handler(Launch(), tSectionWindowOf(c), texts[0]);
         },
         {teArgumentKind::Text}, 1);
   }
-  // A new entry of the text, in the section window the command's context
-  // names (the one whose menu chose it): as Entry > New entry, it needs the
-  // window and the right to add entries.
-  d.Add("text.new_entry").Usage("cmd,text.new_entry").Method("TmpWasFrm", "section/new_entry");
-  d.Needs(teCommandNeed::SectionWindow).Rights(kRightAddEntries);
-  d.RunWith(
-      [](const tsCommandContext& c, const tsCommandArguments& texts) {
-        if (!texts[0].empty()) Launch().SectionNewEntry(tSectionWindowOf(c), texts[0]);
-      },
-      {teArgumentKind::Text}, 1);
   // The site's page for the text: opened as it stands.
   d.Add(kWebsiteTextCommand).Usage(std::string("cmd,") + kWebsiteTextCommand);
   d.RunWith(

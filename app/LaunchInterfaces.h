@@ -42,8 +42,10 @@ class tiLaunchWindows : public tiService {
   // Loads the tagged entries of the section window (one of a section
   // window, as the command's context names it; null: the selected one).
   virtual void SectionLoadTagged(CZVWindowBase* window) {}
-  virtual void SearchF3(const std::wstring&) {}
-  virtual void SearchF6(const std::wstring&) {}
+  // The searches of the text (the search page's, the corpus's) in the
+  // section window (null: the selected one).
+  virtual void SearchF3(CZVWindowBase* window, const std::wstring&) {}
+  virtual void SearchF6(CZVWindowBase* window, const std::wstring&) {}
   virtual void CharacterInfo(const std::wstring&) {}
   virtual void WebSearch(const std::wstring& text, const std::wstring& engine) {}
   // The corpus tool's program path ("" when not installed), and starting a

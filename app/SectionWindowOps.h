@@ -60,9 +60,6 @@ class tcSectionWindowOps {
   // Around the deletion of many entries: the entry list stays frozen and
   // drops the rows of every deleted entry in one pass at the end, then
   // selects the row after the selected entry if that went. Calls nest.
-  // The main window's F3 search with text: the window's search page, then
-  // its search.
-  virtual void SearchF3(const std::wstring& text) { (void)text; }
   // Follows an internal link as a click in the window's preview would.
   virtual bool OnLinkClicked(const std::wstring& link) { (void)link; return false; }
   // The statistics view's details of the element over the tagged entries.

@@ -125,11 +125,13 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
     if (s) s->EntryEdit().EntryNew(headword.c_str());
   }
   void SectionLoadTagged(CZVWindowBase* window) override { LoadTaggedEntries(AsSection(window)); }
-  void SearchF3(const std::wstring& text) override {
-    if (tController()) tController()->DoF3Search(text);
+  void SearchF3(CZVWindowBase* window, const std::wstring& text) override {
+    CSection* s = window ? AsSection(window) : SelectedSection();
+    if (s) s->Search().SearchF3(text);
   }
-  void SearchF6(const std::wstring& text) override {
-    if (CSection* s = SelectedSection()) s->Corpus().DoCorpusSearch(text);
+  void SearchF6(CZVWindowBase* window, const std::wstring& text) override {
+    CSection* s = window ? AsSection(window) : SelectedSection();
+    if (s) s->Corpus().DoCorpusSearch(text);
   }
   void CharacterInfo(const std::wstring& text) override {
     if (tController()) tController()->OpenCharacterTool(text);

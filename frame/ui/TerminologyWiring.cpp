@@ -67,8 +67,8 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   void AddNew(const std::wstring& headword) override {
     if (CSection* s = SelectedSection()) s->EntryEdit().EntryNew(headword);
   }
-  void SearchF3(const std::wstring& text) override { tService<tiLaunchWindows>().SearchF3(text); }
-  void SearchF6(const std::wstring& text) override { tService<tiLaunchWindows>().SearchF6(text); }
+  void SearchF3(const std::wstring& text) override { tService<tiLaunchWindows>().SearchF3(nullptr, text); }
+  void SearchF6(const std::wstring& text) override { tService<tiLaunchWindows>().SearchF6(nullptr, text); }
   void MultiDocumentSearch() override {
     if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(true);
   }

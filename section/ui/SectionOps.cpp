@@ -35,7 +35,6 @@ void CSectionOps::FilterTagged() { m_Parts.filters.FilterTagged(); }
 void CSectionOps::RefreshPreview() { Model().Refresh(kViewPreview); }
 void CSectionOps::RequestListRedraw() { Model().List().RedrawRows(); }
 bool CSectionOps::EntryDelete(tcEntry* entry, bool silent) { return m_Parts.entryEdit.EntryDelete(entry, silent); }
-void CSectionOps::SearchF3(const std::wstring& text) { m_Parts.search.SearchF3(text); }
 bool CSectionOps::OnLinkClicked(const std::wstring& link) { return m_FollowLink(link); }
 void CSectionOps::StatsElemDetailsTagged(tcElement* element) { m_Parts.tags.StatsElemDetailsTagged(element); }
 

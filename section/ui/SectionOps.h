@@ -66,7 +66,6 @@ class CSectionOps : public CSectionPart,
   void RefreshPreview() override;
   void RequestListRedraw() override;
   bool EntryDelete(tcEntry* entry, bool silent) override;
-  void SearchF3(const std::wstring& text) override;
   bool OnLinkClicked(const std::wstring& link) override;
   void StatsElemDetailsTagged(tcElement* element) override;
   void ShowChildValuesFiltered(tcElement* element) override;

@@ -28,7 +28,7 @@ namespace {
 class tcRecordingLaunch : public tiLaunchWindows {
  public:
   const char* ImplementationName() const override { return "test"; }
-  void SearchF3(const std::wstring& text) override { seen.push_back(L"f3:" + text); }
+  void SearchF3(CZVWindowBase*, const std::wstring& text) override { seen.push_back(L"f3:" + text); }
   void SectionNewEntry(CZVWindowBase*, const std::wstring& headword) override { seen.push_back(L"new:" + headword); }
   void WebSearch(const std::wstring& text, const std::wstring& engine) override { seen.push_back(engine + L":" + text); }
   void WordCommand(const std::wstring& command, const tsParams& params) override {
@@ -308,7 +308,7 @@ class tcTextCommandLaunch : public tcRecordingLaunch {
   void MultiDocSearch(const tsParams& params) override {
     seen.push_back(L"mdm-search:" + (params.empty() ? std::wstring() : params[0]));
   }
-  void SearchF6(const std::wstring& text) override { seen.push_back(L"f6:" + text); }
+  void SearchF6(CZVWindowBase*, const std::wstring& text) override { seen.push_back(L"f6:" + text); }
   void CharacterInfo(const std::wstring& text) override { seen.push_back(L"char:" + text); }
   void ExcelInsertText(const std::wstring& text) override { seen.push_back(L"excel:" + text); }
   void WordCommand(const std::wstring& command, const tsParams& params) override {

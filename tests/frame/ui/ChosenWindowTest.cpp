@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
+#include <wx/notebook.h>
 
 #include <string>
 
@@ -123,8 +124,9 @@ class ChosenWindowTest : public FrameTestFixture {
 
 // The window that chose is the one the command acts on and whose state its
 // rule asks: tagging tags that window's entry, greys without one there
-// whatever the selected window holds, a step moves that window's row and a
-// text's new entry goes into that window's section.
+// whatever the selected window holds, a step moves that window's row, a
+// text's new entry goes into that window's section and its searches search
+// there.
 TEST_F(ChosenWindowTest, AMainWindowCommandChosenInAWindowActsOnThatWindow) {
   if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   const struct {
@@ -139,6 +141,8 @@ TEST_F(ChosenWindowTest, AMainWindowCommandChosenInAWindowActsOnThatWindow) {
       {"edit.tag", teChooser::StoredPageLink, true, true},
       {"entry.next", teChooser::Key, true, true},
       {"text.new_entry", teChooser::EntryListMenuCommandItem, true, true},
+      {"text.search_f3", teChooser::EntryListMenuCommandItem, true, true},
+      {"text.search_f6", teChooser::EntryListMenuCommandItem, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " chosen by " + ChooserName(c.how) +
@@ -156,9 +160,15 @@ TEST_F(ChosenWindowTest, AMainWindowCommandChosenInAWindowActsOnThatWindow) {
     tApp()->SetSelectedSection(1);
     ASSERT_EQ(a, dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()));
     const int rowOfA = a->Model().Selection().CurrentRow();
+    for (CSection* w : {a, b}) w->ShowPage(0);
     const std::wstring headword = L"chosen new entry";
     const bool offered = Choose(b, c.command, c.how, {headword});
-    if (std::string(c.command) == "text.new_entry") {
+    const std::string name = c.command;
+    if (name == "text.search_f3" || name == "text.search_f6") {
+      // The search's page (F3, or the corpus's F6) comes forward there.
+      EXPECT_EQ(name == "text.search_f3" ? 2 : 5, b->GetNotebook()->GetSelection()) << "the choosing window searched not";
+      EXPECT_EQ(0, a->GetNotebook()->GetSelection()) << "the selected window searched";
+    } else if (std::string(c.command) == "text.new_entry") {
       EXPECT_EQ(1u, b->Model().Section()->FindEntries(headword).size()) << "not made in the choosing window's section";
       EXPECT_EQ(0u, a->Model().Section()->FindEntries(headword).size()) << "made in the selected window's section";
     } else if (std::string(c.command) == "edit.tag") {

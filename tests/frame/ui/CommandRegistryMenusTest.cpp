@@ -271,8 +271,8 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryCommandThatTakesAnArgument) {
     }
     void ExcelInsertText(const std::wstring& t) override { texts.push_back(t); }
     void SectionNewEntry(CZVWindowBase*, const std::wstring& t) override { texts.push_back(t); }
-    void SearchF3(const std::wstring& t) override { texts.push_back(t); }
-    void SearchF6(const std::wstring& t) override { texts.push_back(t); }
+    void SearchF3(CZVWindowBase*, const std::wstring& t) override { texts.push_back(t); }
+    void SearchF6(CZVWindowBase*, const std::wstring& t) override { texts.push_back(t); }
     void CharacterInfo(const std::wstring& t) override { texts.push_back(t); }
     void WebSearch(const std::wstring& t, const std::wstring&) override { texts.push_back(t); }
     std::vector<std::wstring> texts;
@@ -331,8 +331,8 @@ struct tsRecordingTextWindows : public tiLaunchWindows {
   void WordCommand(const std::wstring& c, const tsParams& p) override { seen.push_back(L"word:" + c + L":" + Joined(p)); }
   void ExcelInsertText(const std::wstring& t) override { seen.push_back(L"excel:" + t); }
   void SectionNewEntry(CZVWindowBase*, const std::wstring& t) override { seen.push_back(L"new:" + t); }
-  void SearchF3(const std::wstring& t) override { seen.push_back(L"f3:" + t); }
-  void SearchF6(const std::wstring& t) override { seen.push_back(L"f6:" + t); }
+  void SearchF3(CZVWindowBase*, const std::wstring& t) override { seen.push_back(L"f3:" + t); }
+  void SearchF6(CZVWindowBase*, const std::wstring& t) override { seen.push_back(L"f6:" + t); }
   void CharacterInfo(const std::wstring& t) override { seen.push_back(L"char:" + t); }
   void WebSearch(const std::wstring& t, const std::wstring& engine) override { seen.push_back(engine + L":" + t); }
   static std::wstring Joined(const tsParams& p) {

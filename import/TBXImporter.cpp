@@ -1401,9 +1401,10 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
   // Written through a temporary file beside the target and renamed, so the
   // file keeps its mode (a new one gets the user's usual mode).
   size_t dropped = 0, leftOut = 0;
-  const int result = OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut);
+  std::wstring why;
+  const int result = OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut, &why);
   if (result < 0) {
-    AddSaveProblem(teReportSeverity::Error, L"Could not write " + m_sDatasource);
+    AddSaveProblem(teReportSeverity::Error, why.empty() ? L"Could not write " + m_sDatasource : why);
   } else {
     m_bPartialLoad = m_bIncomplete = false;  // the file now holds what the document holds
     if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));

@@ -433,4 +433,6 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries = nullptr, size_t* 
 std::wstring tTBXLeftOutText(size_t texts);
 // Writes it to path (replacing the file safely); the number of entries
 // written, or -1.
-int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped = nullptr, size_t* leftOut = nullptr);
+// why, when given, gets the reason it could not be written.
+int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped = nullptr, size_t* leftOut = nullptr,
+              std::wstring* why = nullptr);

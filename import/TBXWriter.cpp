@@ -507,11 +507,14 @@ std::wstring tTBXLeftOutText(size_t texts) {
          L" not written.";
 }
 
-int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t* leftOut) {
+int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t* leftOut, std::wstring* why) {
   if (!doc || !doc->GetDictionary()) return -1;
   int entries = 0;
   const std::string xml = tGenerateTBX(*doc, &entries, dropped, leftOut);
   std::wstring error;
-  if (!tWriteFileAtomically(path, xml, error)) return -1;
+  if (!tWriteFileAtomically(path, xml, error)) {
+    if (why) *why = error;
+    return -1;
+  }
   return entries;
 }

@@ -8,6 +8,8 @@
 // that did not read everything is not saved over its file without a Yes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -1140,6 +1142,25 @@ TEST_F(InterchangeFidelity, XLIFFThroughOwnXMLKeepsPrefixesAndExtensions) {
     const std::string b = run.dir.file("through-own.xlf");
     testsupport::WriteFile(b, tGenerateTMXXLIFF(back));
     ExpectSameUnits(tKind::XLIFF, FixtureInterchangeFidelity(name), b, true);
+  }
+}
+
+// A file the save cannot replace (read-only): each format's save fails,
+// the file stays as it was, and the error says why, not only which file.
+TEST_F(InterchangeFidelity, ASaveThatCannotWriteTheFileSaysWhy) {
+  for (const auto& [name, kind] : {std::pair{"iso-basic.tbx", tKind::TBX}, std::pair{"nested-codes.tmx", tKind::TMX},
+                                   std::pair{"codes12.xlf", tKind::XLIFF}}) {
+    SCOPED_TRACE(name);
+    const std::string path = run.dir.file(std::string("locked-") + name);
+    testsupport::WriteFile(path, testsupport::ReadFile(FixtureInterchangeFidelity(name)));
+    ASSERT_EQ(Open(kind, path), 0) << run.ErrorText();
+    ASSERT_EQ(0, chmod(path.c_str(), 0444));
+    std::vector<tcEntry*> none;
+    EXPECT_LT(io->Save(none), 0);
+    ASSERT_EQ(1, io->GetNumSaveErrors());
+    EXPECT_NE(std::wstring::npos, io->GetSaveError(0).find(L"is read-only")) << tToUTF8(io->GetSaveError(0));
+    EXPECT_EQ(testsupport::ReadFile(FixtureInterchangeFidelity(name)), testsupport::ReadFile(path));
+    chmod(path.c_str(), 0644);
   }
 }
 

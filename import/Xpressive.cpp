@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 
 #include "common/Services.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Regex.h"
@@ -295,8 +296,13 @@ bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
       if (cancelled) break;
     }
     if (cancelled) return false;
-    std::ofstream out(tToUTF8(file + L".preprocessed"), std::ios::binary | std::ios::trunc);
-    out << tToUTF8(text);
+    // A copy that can't be written stops the run and says so: the steps
+    // after it would read an old copy, or none.
+    std::wstring error;
+    if (!tWriteFileAtomically(file + L".preprocessed", tToUTF8(text), error)) {
+      Message(L"The preprocessed copy " + file + L".preprocessed could not be written: " + error);
+      return false;
+    }
   }
   return true;
 }

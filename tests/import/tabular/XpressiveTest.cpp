@@ -6,6 +6,7 @@
 
 #include <wx/filefn.h>
 
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/script/Trust.h"
@@ -53,6 +54,17 @@ TEST_F(XpressiveTest, PreprocessAndSegment) {
   EXPECT_EQ("cat: beast\ndog: beast\n", testsupport::ReadFile(dir.file("b.txt.preprocessed")));
   ASSERT_TRUE(steps.Preprocess(nullptr));
   EXPECT_FALSE(wxFileExists(dir.file("b.txt.preprocessed.preprocessed"))) << "copies are not processed again";
+  {
+    // A copy that can't be written (past the file-size limit) fails the
+    // step and says so; the copy made before stays whole.
+    testsupport::FileSizeLimit limit(4);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(steps.Preprocess(nullptr));
+  }
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].find(L"The preprocessed copy "), 0u) << tToUTF8(messages[0]);
+  EXPECT_EQ("cat: beast\ndog: beast\n", testsupport::ReadFile(dir.file("b.txt.preprocessed")));
+  messages.clear();
 
   AddEntry(doc.get(), L"old");
   steps.m_sSegmentRules = L"[^\\n]*\\n";

@@ -11,6 +11,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
@@ -216,6 +217,24 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
     tlError(L, "deletion refused: your user account may not delete entries of this document", nullptr);
   // An entry goes as the window's delete takes it: checked out first.
   if (entry) tlRequestModifyOf(L, entry);
+}
+
+void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* attribute) {
+  const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  const tcDocument* doc = entry && entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
+  const tcElement* element = node ? node->GetElement() : nullptr;
+  if (!doc || !attribute || !tFieldTakesRights(element, attribute)) return;
+  const uint32_t e = element->GetID(), a = attribute->GetID();
+  if (tHasAttrPrivileges(doc, e, a, ATTRRIGHT_SHOW) && tHasAttrPrivileges(doc, e, a, ATTRRIGHT_EDIT)) return;
+  tlError(L,
+          lua_pushfstring(L, "modification of the field %s/%s refused: your user account may not edit it",
+                          tToUTF8(element->GetName()).c_str(), tToUTF8(attribute->GetName()).c_str()),
+          nullptr);
+}
+
+void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID) {
+  const tcElement* element = node ? node->GetElement() : nullptr;
+  tlRequireFieldRight(L, node, element ? element->FindAttributeByID(attributeID) : nullptr);
 }
 
 int tlBeginModify(lua_State* L, const tcNode* node) {

@@ -12,6 +12,7 @@
 
 #include "fendcore/script/Binding.h"
 
+class tcAttribute;
 class tcNode;
 class tcLanguage;
 
@@ -82,6 +83,13 @@ void tlRequireAddRight(lua_State* L, const tcLanguage* section);
 // a node holding entries, takes the right to delete entries, and an entry
 // is asked for as a change besides (checked out). Raises when refused.
 void tlRequireDeleteRight(lua_State* L, const tcNode* node);
+// Before a wrapper changes a field of a node in a section (the "field="
+// rows): the user at work must see the field and have the right to edit
+// it, as in the attributes pane (fields the document fills in itself, and
+// those of the root and the sections, take no rights); raises
+// "modification of the field X refused" when not.
+void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* attribute);
+void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID);
 // Around a wrapper's change of a node (the "modify" rows): tlBeginModify
 // asks for the entry as tlRequestModifyOf does and notes the entry's
 // headword; tlEndModify then keeps up what the same change through the

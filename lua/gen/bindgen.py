@@ -25,7 +25,9 @@ of argument n. The call is a C++ expression over self and a1..an; "custom"
 rows name a hand-written lua_CFunction instead. Flags: modify (asks for the
 entry first and keeps up its headword and list rows after), native (refused in document scripts), adopt=n (the member
 keeps argument n), child=n (argument n, 0 for self, goes under another
-node: a document's root is refused), complete (the class's names are all
+node: a document's root is refused), field=n (argument n, an attribute or
+its ID, names the field the call changes: the user at work must have the
+right to edit it, tlRequireFieldRight), complete (the class's names are all
 here).
 Rows of one name are overloads, in the order they are tried.
 A call whose name says it stores (STORING: Set..., Add..., Insert...,
@@ -313,6 +315,11 @@ class Gen:
         o.append('  {')
         for x in convs:
             o.append('    ' + x)
+        for fl in r.flags:
+            if fl.startswith('field='):
+                if not selfexpr:
+                    fail('%s: field= needs a method' % r.where)
+                o.append('    tlRequireFieldRight(L, self, a%d);' % int(fl[6:]))
         per_char = held_per_char(r.name) if r.kind == 'method' else 0
         texts = [i for i, a in enumerate(r.args, 1) if a.partition('=')[0].strip() in ('text', 'bytes')]
         if per_char and texts:

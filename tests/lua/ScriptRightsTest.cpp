@@ -184,4 +184,41 @@ TEST_F(ScriptRights, TheDocumentLockTakesTheRightsOfTheMenusLock) {
   EXPECT_EQ(L"true", anna.Run(lock, false));
 }
 
+// Field rights hold for scripts as in the attributes pane: bob may see the
+// senses' notes but not edit them; his scripts change the entry's other
+// fields, not the note, by the attribute or by its ID, while anna's do.
+TEST_F(ScriptRights, AFieldChangesOnlyWithTheRightToEditIt) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"fr_", L"100"));
+  {
+    dbtest::TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"fieldpermissions", L"5:3:2", L"user_id", int32_t(2)));
+    w.CommitAll();
+  }
+  const std::wstring byID = L"local s = E(102):GetChild(0) s:SetAttributeSByID(3, 'by id') return s:GetAttributeSByID(3)";
+  const std::wstring byAttribute =
+      L"local s = E(102):GetChild(0) s:SetAttributeS(s:GetElement():FindAttributeByName('Note'), 'by attribute')"
+      L" return s:GetAttributeSByID(3)";
+  const std::wstring other = L"E(102):SetAttributeSByID(7, 'noun') return E(102):GetAttributeSByID(7)";
+  const wchar_t* const kRefused = L"modification of the field Sense/Note refused: your user account may not edit it";
+  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(c.user));
+    Session u(ds, c.user, c.password);
+    ASSERT_TRUE(u.ok);
+    bool invalidated = false;
+    ASSERT_TRUE(u.io.LoadEntry(u.Entry(102), invalidated));
+    for (const bool asDocumentScript : {false, true}) {
+      SCOPED_TRACE(asDocumentScript ? "as the document's script" : "in the user's own state");
+      for (const std::wstring* script : {&byID, &byAttribute}) {
+        const std::wstring r = u.Run(*script, asDocumentScript);
+        if (c.everyRight)
+          EXPECT_EQ(script == &byID ? L"by id" : L"by attribute", r);
+        else
+          EXPECT_NE(std::wstring::npos, r.find(kRefused)) << tToUTF8(r);
+      }
+      EXPECT_EQ(L"noun", u.Run(other, asDocumentScript));
+    }
+    if (!c.everyRight) EXPECT_EQ(L"", u.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the note as it was";
+  }
+}
+
 }  // namespace

@@ -200,6 +200,15 @@ class TableWriter {
   std::vector<tcDbTable*> m_open;
 };
 
+// The fixture's two accounts for a test that runs the same steps as each:
+// bob first (without the rights the test takes from him), then anna, who
+// has every right.
+struct tsAccount {
+  const wchar_t *user, *password;
+  bool everyRight;
+};
+inline const tsAccount kBobThenAnna[] = {{L"bob", L"pw", false}, {L"anna", L"secret", true}};
+
 // Sets the privileges a stored user lacks (the users row's permissions,
 // "100,302"), as another session of an administrator would.
 inline void SetLackingPrivileges(const std::wstring& datasource, int32_t userID, const wchar_t* lacking) {

@@ -40,11 +40,7 @@ class EntryActionRights : public ::testing::Test {
 };
 
 TEST_F(EntryActionRights, EntriesChangeOnlyForAUserWhoMayEditThem) {
-  struct tsCase {
-    const wchar_t *user, *password;
-    bool may;
-  } const cases[] = {{L"bob", L"pw", false}, {L"anna", L"secret", true}};
-  for (const tsCase& c : cases) {
+  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
     SCOPED_TRACE(std::wstring(c.user));
     tcDocument doc;
     tcODBC io;
@@ -55,17 +51,17 @@ TEST_F(EntryActionRights, EntriesChangeOnlyForAUserWhoMayEditThem) {
     tcLanguage* german = doc.GetSection(1);
     ASSERT_TRUE(entry(102) && entry(102)->GetParent() == english);
 
-    EXPECT_EQ(c.may ? 1 : 0, tMoveEntriesToSection(&doc, {entry(102)}, german, nullptr));
-    EXPECT_EQ(c.may ? german : english, entry(102)->GetParent());
+    EXPECT_EQ(c.everyRight ? 1 : 0, tMoveEntriesToSection(&doc, {entry(102)}, german, nullptr));
+    EXPECT_EQ(c.everyRight ? german : english, entry(102)->GetParent());
 
     tcActionEntriesXMLRegexReplace replace;
     replace.m_sPattern = L"to rely";
     replace.m_sReplacement = L"to lean";
     tcProgress progress;
     tDoStuff_Generic(&doc, {entry(101)}, &replace, nullptr, &progress, &io);
-    EXPECT_EQ(c.may, entry(101)->HasChanged());
-    EXPECT_EQ(c.may, entry(101)->GenerateXMLChildren(false, true).find(L"to lean") != std::wstring::npos);
-    if (!c.may) EXPECT_EQ(0, io.GetNumCheckouts()) << "no check-out for a refused change";
+    EXPECT_EQ(c.everyRight, entry(101)->HasChanged());
+    EXPECT_EQ(c.everyRight, entry(101)->GenerateXMLChildren(false, true).find(L"to lean") != std::wstring::npos);
+    if (!c.everyRight) EXPECT_EQ(0, io.GetNumCheckouts()) << "no check-out for a refused change";
     io.DetachDoc();
   }
 }

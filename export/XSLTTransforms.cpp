@@ -84,12 +84,11 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, const
       kwLog(L"XSLT: %ls failed on %ls (exit %d)", sheet.c_str(), in.c_str(), code);
       break;
     }
-    FILE* f = tCreateUTF8TextFile(out, false);
-    bool written = f && fwrite(output.data(), 1, output.size(), f) == output.size();
-    if (f) tCloseTextFile(f);
-    if (!written) {
-      kwLog(L"XSLT: cannot write %ls", out.c_str());
-      if (tFileExists(out)) tRmFile(out);
+    // Written whole: a result of an earlier run stays as it was when this
+    // one can't be written.
+    std::wstring error;
+    if (!tWriteFileAtomically(out, output, error)) {
+      kwLog(L"XSLT: cannot write %ls: %ls", out.c_str(), error.c_str());
       break;
     }
     ++done;

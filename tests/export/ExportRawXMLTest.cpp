@@ -410,6 +410,33 @@ TEST(EntryXMLView, RawXMLAsLiteralHTML) {
       << html;
 }
 
+// A transform's result that can't be written (past the file-size limit)
+// leaves the file of its name as it was: it was cut and then removed.
+TEST(XSLTTransforms, AResultNotWrittenLeavesTheFileOfItsName) {
+  tsTermbaseFixture f;
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("copy.xsl"),
+                         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:template match=\"/\"><copied><xsl:value-of select=\"Lemma/@LemmaSign\"/></copied>"
+                         "</xsl:template></xsl:stylesheet>");
+  f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms", tFromUTF8(dir.file("copy.xsl")));
+  testsupport::WriteFile(dir.file("in.xml"), "<Lemma LemmaSign=\"a long enough headword\"/>");
+  testsupport::WriteFile(dir.file("in.xml_transformed.xml"), "old");
+  tcLuaTrust::SetTrustAllDocuments(true);
+  int done = -1;
+  {
+    testsupport::FileSizeLimit limit(4);
+    ASSERT_TRUE(limit.ok());
+    done = tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir.file("in.xml")), std::wstring());
+  }
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(testsupport::ReadFile(dir.file("in.xml_transformed.xml")), "old");
+  EXPECT_EQ(tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir.file("in.xml")), std::wstring()), 1);
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_NE(testsupport::ReadFile(dir.file("in.xml_transformed.xml")).find("<copied>a long enough headword</copied>"),
+            std::string::npos);
+}
+
 TEST(EntryXMLView, TransformResultsComeFirstAndAreRemoved) {
   tsTermbaseFixture f;
   tcEntry* bank = f.Add(f.en, L"bank");

@@ -1,6 +1,7 @@
 #include "import/TMXXLIFFImporter.h"
 
 #include <algorithm>
+#include <set>
 
 #include <wx/filename.h>
 
@@ -75,8 +76,28 @@ class tcTreeWriter {
       }
       if (!tIsValidXMLName(a->GetName())) continue;
       out += L" " + a->GetName() + L"=\"";
-      m_Form.Escape(out, tPercentMarkupToText(n.GetAttributeDisplayAsString(a)), true);
+      std::wstring value = n.GetAttributeDisplayAsString(a);
+      if (n.IsKindOfClass(NODE_ENTRY) && a->GetName() == L"id") value = EntryID(value);
+      m_Form.Escape(out, tPercentMarkupToText(value), true);
       out += L"\"";
+    }
+  }
+
+  // The ids of the entries (an XLIFF 2 <file>'s, which no other file of
+  // the document may have): one a file written before has (a duplicated
+  // entry, copied with the original's) is written with "-2", "-3" ...
+  // after it, as no entry has it.
+  void KeepEntryIDs(const tcDocument& doc) {
+    for (int s = 0; s < doc.GetNumSections(); ++s)
+      for (const tcNode* e : doc.GetSection(s)->GetChildren())
+        if (const tcAttribute* a = e->GetElement() ? e->GetElement()->FindAttributeByName(L"id") : nullptr)
+          if (e->HasAttribute(a)) m_EntryIDs.insert(e->GetAttributeDisplayAsString(a));
+  }
+  std::wstring EntryID(const std::wstring& id) const {
+    if (id.empty() || m_WrittenEntryIDs.insert(id).second) return id;
+    for (int n = 2;; ++n) {
+      std::wstring other = id + L"-" + std::to_wstring(n);
+      if (!m_EntryIDs.count(other) && m_WrittenEntryIDs.insert(other).second) return other;
     }
   }
 
@@ -141,6 +162,8 @@ class tcTreeWriter {
  private:
   std::wstring m_sPrefix;
   tsInterchangeXMLForm& m_Form;
+  std::set<std::wstring> m_EntryIDs;                  // the entries' ids
+  mutable std::set<std::wstring> m_WrittenEntryIDs;  // those written so far
 
  public:
   mutable size_t m_nReferences = 0;  // cross-references met, not written
@@ -154,7 +177,8 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   const std::wstring prolog = props ? props->GetString(group, kInterchangePrologProperty, L"") : std::wstring();
   const std::wstring prefix = props ? props->GetString(group, kInterchangePrefixProperty, L"") : std::wstring();
   out += prolog;
-  const tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
+  tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
+  w.KeepEntryIDs(doc);
   const tcLanguage* section = doc.GetSection(0);
   if (!section) return tToUTF8(out);
   // The entries of every section (a section added in the document's

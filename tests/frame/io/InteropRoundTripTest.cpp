@@ -426,6 +426,27 @@ TEST_F(InteropRoundTrip, TextTBXHasNoPlaceForIsNotWrittenAndTheSaveSaysSo) {
   EXPECT_EQ(reader.Read(Fixture("terms.tbx"), {"termEntry"}).units, reader.Read(path, {"termEntry"}).units);
 }
 
+// An XLIFF 2 <file> the user duplicates carries the original's id, which
+// no other file of the document may have: saved back, the file read keeps
+// its id, the copy gets one of its own, and each holds the same units.
+TEST_F(InteropRoundTrip, ADuplicatedXLIFFFileIsSavedWithAnIdOfItsOwn) {
+  const std::string in = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/codes21.xlf";
+  auto a = Open(Kind::XLIFF, in);
+  tcEntry* file = a->doc->GetSection(0)->GetEntry(0);
+  ASSERT_NE(nullptr, file);
+  ASSERT_EQ(L"f1", file->GetAttributeSByName(L"id"));
+  ASSERT_NE(nullptr, tDuplicateEntry(a->doc.get(), a->doc->GetSection(0), file, false));
+  const std::string saved = SaveAs(*a, "duplicated.xlf");
+  tcReferenceReader reader;
+  const tsReferenceFile before = reader.Read(in, {"unit"}), after = reader.Read(saved, {"unit"});
+  ASSERT_TRUE(after.ok) << testsupport::ReadFile(saved);
+  ASSERT_EQ(2u, after.children.size()) << testsupport::ReadFile(saved);
+  EXPECT_EQ(before.children[0], after.children[0]) << "the file read, as it was";
+  std::string copy = before.children[0];
+  copy.replace(copy.find("{}id=\"f1\""), 9, "{}id=\"f1-2\"");
+  EXPECT_EQ(copy, after.children[1]) << "the copy, with an id of its own";
+}
+
 TEST_F(InteropRoundTrip, OwnXMLKeepsTextsTypeAndHeadwords) {
   struct {
     Kind kind;

@@ -1,0 +1,347 @@
+// A tour of the windows a translator opens on a realistic termbase, each
+// looked at as the user sees it: on the screen and over its main window,
+// every control whole and none on another, every list's columns wide
+// enough for their headings, and no text that a developer wrote for
+// himself (a placeholder, a catalog key, markup) in sight. A picture of
+// each window and each page of its books goes into the build folder's
+// "screenshots"; run on a 1024 x 768 display the pictures are named
+// "small-...", for the eye to judge a small screen.
+#include <wx/bookctrl.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/minifram.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <set>
+
+#include "../DialogLayout.h"
+#include "DailyFixture.h"
+#include "app/Options.h"
+#include "common/PreferenceStore.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "fendcore/props/Properties.h"
+#include "network/ServerSettings.h"
+#include "app/ui/MessageBoxDialog.h"
+#include "common/CommandIds.h"
+#include "common/ui/DialogHelpers.h"
+#include "common/ui/SmallDialogs.h"
+#include "fendcore/app/AppContext.h"
+
+namespace daily {
+extern std::string g_noWindowManager;
+namespace {
+
+// A text no user should read: a format placeholder, a catalog key left
+// untranslated, markup or an escape code.
+bool LooksUnfinished(const wxString& text) {
+  static const std::regex placeholder("%(l?s|d|ld|ls|i|u|\\d\\$)");
+  static const std::regex key("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$");
+  static const std::regex markup("</?(b|i|u|br|p|span|font|a)[ >/]|&(lt|gt|amp|quot|nbsp);|\\x1b\\[");
+  const std::string s = text.utf8_string();
+  return std::regex_search(s, placeholder) || std::regex_match(s, key) || std::regex_search(s, markup) ||
+         s == "staticText" || s == "MyLabel";
+}
+
+void CollectTexts(wxWindow* w, std::vector<std::pair<std::string, wxString>>& out) {
+  for (wxWindow* c : w->GetChildren()) {
+    if (!c->IsShown() || c->IsTopLevel()) continue;
+    const std::string who = uitest::Describe(c);
+    if (!dynamic_cast<wxTextCtrl*>(c)) out.push_back({who, c->GetLabel()});
+    if (wxItemContainerImmutable* items = dynamic_cast<wxItemContainerImmutable*>(c))
+      for (unsigned i = 0; i < items->GetCount(); ++i) out.push_back({who + " item", items->GetString(i)});
+    if (wxBookCtrlBase* book = dynamic_cast<wxBookCtrlBase*>(c))
+      for (size_t i = 0; i < book->GetPageCount(); ++i) out.push_back({who + " page", book->GetPageText(i)});
+    if (wxListCtrl* list = dynamic_cast<wxListCtrl*>(c); list && list->InReportView())
+      for (int col = 0; col < list->GetColumnCount(); ++col) {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(col, item);
+        out.push_back({who + " heading", item.GetText()});
+      }
+    CollectTexts(c, out);
+  }
+}
+
+// The report lists' columns too narrow for their headings.
+void CollectColumnFaults(wxWindow* w, std::vector<std::string>& faults) {
+  for (wxWindow* c : w->GetChildren()) {
+    if (!c->IsShown() || c->IsTopLevel()) continue;
+    if (wxListCtrl* list = dynamic_cast<wxListCtrl*>(c); list && list->InReportView()) {
+      for (int col = 0; col < list->GetColumnCount(); ++col) {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
+        list->GetColumn(col, item);
+        const int need = list->GetTextExtent(item.GetText()).x + 12;
+        // A column of no width is one the window leaves out on purpose.
+        if (list->GetColumnWidth(col) > 0 && list->GetColumnWidth(col) < need)
+          faults.push_back(uitest::Describe(list) + " column \"" + item.GetText().utf8_string() + "\" is " +
+                           std::to_string(list->GetColumnWidth(col)) + " px for a heading of " + std::to_string(need));
+      }
+    }
+    CollectColumnFaults(c, faults);
+  }
+}
+
+class WindowTourTest : public DailyFixture {
+ protected:
+  void SetUp() override {
+    DailyFixture::SetUp();
+    tInstallDialogCentring();
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
+    small = screen.width < 1200;
+    Settle();
+  }
+  std::string Tag(const std::string& name) { return (small ? "small-" : "") + name; }
+
+  // What is wrong inside the window: its controls, lists and texts (the
+  // main window's status bar and tool bar lie outside its client area by
+  // the toolkit's design).
+  std::string Inside(wxWindow* w, const std::string& name) {
+    std::string faults;
+    for (const std::string& f : uitest::LayoutFaults(w))
+      if (w != frame || (f.find("wxStatusBar") == std::string::npos && f.find("wxToolBar") == std::string::npos))
+        faults += name + ": " + f + "\n";
+    std::vector<std::string> columns;
+    CollectColumnFaults(w, columns);
+    for (const std::string& f : columns) faults += name + ": " + f + "\n";
+    std::vector<std::pair<std::string, wxString>> texts;
+    texts.push_back({"title", w->GetLabel()});
+    CollectTexts(w, texts);
+    for (const auto& t : texts)
+      if (LooksUnfinished(t.second)) faults += name + ": " + t.first + " reads \"" + t.second.utf8_string() + "\"\n";
+    return faults;
+  }
+  // Everything wrong with the window as it is shown now, and its picture;
+  // then the same for every page of its books.
+  std::string Look(wxWindow* w, const std::string& name) {
+    std::string faults;
+    Settle();
+    if (w != frame) {
+      const wxRect screen = wxDisplay(0u).GetClientArea();
+      const wxRect at = w->GetScreenRect();
+      if (!screen.Contains(at))
+        faults += name + ": not wholly on the screen: " + std::to_string(at.x) + "," + std::to_string(at.y) + " " +
+                  std::to_string(at.width) + "x" + std::to_string(at.height) + "\n";
+      const wxRect over = frame->GetScreenRect();
+      if (frame->IsShown() && !over.Contains(wxPoint(at.x + at.width / 2, at.y + at.height / 2)))
+        faults += name + ": its centre lies off the main window\n";
+    }
+    faults += Inside(w, name);
+    uitest::Screenshot(w, (Tag(name) + ".png").c_str(), 400);
+    if (!pages) return faults;
+    std::vector<wxBookCtrlBase*> books;
+    std::function<void(wxWindow*)> find = [&](wxWindow* p) {
+      for (wxWindow* c : p->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShown()) continue;
+        if (wxBookCtrlBase* b = dynamic_cast<wxBookCtrlBase*>(c))
+          books.push_back(b);
+        else
+          find(c);
+      }
+    };
+    find(w);
+    for (size_t n = 0; n < books.size(); ++n) {
+      const int first = books[n]->GetSelection();
+      for (size_t i = 0; i < books[n]->GetPageCount(); ++i) {
+        if (static_cast<int>(i) == first) continue;
+        books[n]->SetSelection(i);
+        Settle();
+        const std::string page = name + "-" + std::to_string(n) + "-" + std::to_string(i);
+        faults += Inside(w, page);
+        uitest::Screenshot(w, (Tag(page) + ".png").c_str(), 300);
+      }
+      if (first >= 0) books[n]->SetSelection(first);
+    }
+    return faults;
+  }
+  // The window open() shows, looked at and closed: a modal dialog (the
+  // answers before it given first: a question to get past), else a window
+  // it showed without a modal loop.
+  std::string Open(const std::function<void()>& open, const std::string& name,
+                   std::vector<std::function<void(wxDialog*)>> before = {}) {
+    std::set<wxWindow*> earlier(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    std::string faults;
+    bool seen = false;
+    tApp()->SetNoUserInteraction(false);
+    {
+      before.push_back([&](wxDialog* d) {
+        seen = true;
+        if (g_noWindowManager.empty()) uitest::PumpUntil([&] { return d->IsActive(); }, 5000);
+        faults += Look(d, name);
+        d->EndModal(wxID_CANCEL);
+      });
+      uitest::ModalAnswers answers(before);
+      open();
+    }
+    tApp()->SetNoUserInteraction(true);
+    Settle();
+    if (seen) return faults;
+    wxTopLevelWindow* shown = nullptr;
+    uitest::PumpUntil([&] {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (!earlier.count(w) && w->IsShown()) shown = dynamic_cast<wxTopLevelWindow*>(w);
+      return shown != nullptr;
+    }, 5000);
+    if (!shown) return name + ": no window came up\n";
+    if (g_noWindowManager.empty()) uitest::PumpUntil([&] { return shown->IsActive(); }, 5000);
+    faults += Look(shown, name);
+    shown->Close(true);
+    Settle();
+    return faults;
+  }
+  std::string OpenMenu(int id, const std::string& name) { return Open([&] { Menu(id); }, name); }
+  bool small = false;
+  bool pages = true;
+};
+
+// Yes pressed on a question box.
+void PressYes(wxDialog* d) {
+  wxWindow* yes = d->FindWindow(wxID_YES);
+  ASSERT_NE(yes, nullptr) << "no Yes button";
+  wxCommandEvent e(wxEVT_BUTTON, wxID_YES);
+  e.SetEventObject(yes);
+  yes->GetEventHandler()->ProcessEvent(e);
+}
+
+TEST_F(WindowTourTest, TheWindowsOfATermbase) {
+  std::string faults;
+  faults += Look(frame, "start-page");
+  faults += OpenMenu(frameid::kFileNew, "new-termbase");
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  faults += Look(frame, "main-window");
+  // The windows of the menus, in the order of a day's work; the compare
+  // dialog compares with the sample.
+  services->files->answerWith = [this](const std::wstring&, const std::wstring&) { return sample; };
+  const std::pair<int, const char*> windows[] = {
+      {frameid::kIOExport + IOIndex(L"html"), "export-html"},
+      {frameid::kIOExport + IOIndex(L"TBXImporter"), "export-tbx"},
+      {frameid::kDatabaseProperties, "document-properties"},
+      {frameid::kPreferences, "preferences"},
+      {frameid::kDatabaseUserStatistics, "user-statistics"},
+      {frameid::kDatabaseUserManagement, "users"},
+      {frameid::kFormatStyles, "styles"},
+      {frameid::kDatabaseCustomiseDTD, "structure-question"},
+      {frameid::kDatabaseSorting, "sorting"},
+      {frameid::kFileCompare, "compare"},
+      {frameid::kEditFind, "find"},
+      {frameid::kEditReplace, "find-replace"},
+      {frameid::kAbout, "about"},
+      {frameid::kToolsWordCount, "word-count"},
+      {frameid::kFileMultiDocument, "multi-document"},
+      {frameid::kToolsCharacter, "character"},
+      {frameid::kToolsAdministration, "administration"},
+  };
+  for (const auto& w : windows) faults += OpenMenu(w.first, w.second);
+  // The structure question answered Yes: the structure editor itself.
+  faults += Open([&] { Menu(frameid::kDatabaseCustomiseDTD); }, "structure-editor", {PressYes});
+  {
+    // The document server's settings, as Tools > Start zvServer shows them.
+    tcProperties* before = tPreferenceStore();
+    tcProperties store;
+    tSetPreferenceStore(&store);
+    tDeclareServerSettings();
+    faults += Open(
+        [&] {
+          CDlgProperties dialog(frame, &store, wxString(L"Server settings"), L"/Server");
+          dialog.ShowModal();
+        },
+        "server-settings");
+    tSetPreferenceStore(before);
+  }
+  {
+    // The log-on of a shared document.
+    wxString user = "anna", password;
+    faults += Open([&] { GetUserNameAndPassword(frame, user, password, L"Log on"); }, "log-on");
+  }
+  // The statistics in the preview.
+  pages = false;
+  Menu(frameid::kDatabaseFullStatistics);
+  faults += Look(frame, "statistics");
+  Menu(frameid::kDatabaseErrorCheck);
+  faults += Look(frame, "error-check");
+  pages = true;
+  // The CSV import of a small file, with its columns, and the TBX import's
+  // options (each after the question whether to merge).
+  const std::wstring csv = Write("terms.csv", "English;German\nvalve;Ventil\npump;Pumpe\n");
+  services->files->answerWith = [csv](const std::wstring&, const std::wstring&) { return csv; };
+  services->messages->answer = wxYES;
+  faults += OpenMenu(frameid::kIOImport + IOIndex(L"csv"), "import-csv");
+  const std::wstring tbx = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/termbase.tbx");
+  services->files->answerWith = [tbx](const std::wstring&, const std::wstring&) { return tbx; };
+  faults += OpenMenu(frameid::kIOImport + IOIndex(L"TBXImporter"), "import-tbx");
+  services->files->answerWith = nullptr;
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+// A termbase in English, Arabic, Hebrew, Chinese and Japanese.
+std::string ScriptsTBX() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><titleStmt><title>Scripts</title>"
+         "</titleStmt></fileDesc></martifHeader><text><body>\n"
+         "<termEntry id=\"c1\"><descrip type=\"subjectField\">computing</descrip>"
+         "<langSet xml:lang=\"en\"><tig><term>framework</term></tig></langSet>"
+         "<langSet xml:lang=\"ar\"><descrip type=\"definition\">\xD9\x85\xD9\x86\xD8\xB5\xD8\xA9 "
+         "\xD8\xA8\xD8\xB1\xD9\x85\xD8\xAC\xD9\x8A\xD8\xA9</descrip><tig><term>\xD8\xA5\xD8\xB7\xD8\xA7\xD8\xB1 "
+         ".NET 4.0</term></tig></langSet>"
+         "<langSet xml:lang=\"he\"><tig><term>\xD7\x9E\xD7\xA1\xD7\x92\xD7\xA8\xD7\xAA</term></tig></langSet>"
+         "<langSet xml:lang=\"zh\"><tig><term>\xE6\xA1\x86\xE6\x9E\xB6</term></tig></langSet>"
+         "<langSet xml:lang=\"ja\"><tig><term>\xE3\x83\x95\xE3\x83\xAC\xE3\x83\xBC\xE3\x83\xA0\xE3\x83\xAF"
+         "\xE3\x83\xBC\xE3\x82\xAF</term></tig></langSet></termEntry>\n"
+         "<termEntry id=\"c2\"><langSet xml:lang=\"en\"><tig><term>valve</term></tig></langSet>"
+         "<langSet xml:lang=\"ar\"><tig><term>\xD8\xB5\xD9\x85\xD8\xA7\xD9\x85</term></tig></langSet>"
+         "<langSet xml:lang=\"he\"><tig><term>\xD7\xA9\xD7\xA1\xD7\x95\xD7\x9D</term></tig></langSet>"
+         "<langSet xml:lang=\"zh\"><tig><term>\xE9\x98\x80</term></tig></langSet>"
+         "<langSet xml:lang=\"ja\"><tig><term>\xE5\xBC\x81</term></tig></langSet></termEntry>\n"
+         "</body></text></martif>\n";
+}
+
+TEST_F(WindowTourTest, OtherDocumentsAndAnError) {
+  std::string faults;
+  pages = false;
+  OpenFile(Write("scripts.tbx", ScriptsTBX()));
+  ASSERT_NE(Window(), nullptr);
+  ClickRow(0);
+  faults += Look(frame, "scripts-termbase");
+  Window()->DispatchLink(L"plov://STATS_LUA/", false);
+  faults += Look(frame, "lua-page");
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  for (const char* file : {"import/memory.tmx", "import/sample.xlf", "interchange/two-langsets.tbx"}) {
+    OpenFile(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/" + file));
+    if (!Window()) {
+      faults += std::string(file) + ": no window\n";
+      continue;
+    }
+    if (List() && List()->GetItemCount() > 0) ClickRow(0);
+    std::string name = file;
+    std::replace(name.begin(), name.end(), '/', '-');
+    faults += Look(frame, name);
+    if (!frame->Documents().TryCloseCurrentDocument()) faults += std::string(file) + ": did not close\n";
+  }
+  // A file that does not parse: what the user is told.
+  OpenFile(Write("broken.tbx", "<?xml version=\"1.0\"?>\n<martif type=\"TBX\"><text><body><termEntry id=\"c1\">"
+                               "<langSet xml:lang=\"en\"><tig><term>valve</tig></langSet>"));
+  const std::string told = Told();
+  {
+    tcMessageBox box(tFromUTF8(told.empty() ? std::string("(nothing)") : told), L"Error", wxICON_ERROR | wxOK, frame);
+    box.Show();
+    faults += Look(&box, "broken-file-message");
+    box.Hide();
+  }
+  EXPECT_EQ(faults, "");
+  EXPECT_NE(told.find("line 2"), std::string::npos) << told;
+}
+
+}  // namespace
+}  // namespace daily

@@ -14,6 +14,7 @@
 #include <wx/toplevel.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,11 @@ inline void CollectLayoutFaults(wxWindow* parent, std::vector<std::string>& faul
                          std::to_string(need.y));
     } else if (text && !ellipsized) {
       const wxSize best = c->GetBestSize();
-      if (c->GetSize().x + 1 < best.x || c->GetSize().y + 1 < best.y)
+      // A label the toolkit wrapped shows whole on the lines its height
+      // holds (its best width is its text on one line).
+      const int lines =
+          dynamic_cast<wxStaticText*>(c) ? std::max(1, c->GetSize().y / std::max(1, c->GetCharHeight())) : 1;
+      if (c->GetSize().x * lines + 1 < best.x || c->GetSize().y + 1 < best.y)
         faults.push_back(Describe(c) + " is smaller than its text: " + std::to_string(c->GetSize().x) + "x" +
                          std::to_string(c->GetSize().y) + " of " + std::to_string(best.x) + "x" +
                          std::to_string(best.y));

@@ -878,6 +878,12 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
     if (it != m_LanguageElements.end()) e = it->second;
     if (!e) {
       e = m_pDoc->GetDTD()->FindElementByName(lang);
+      // An element of that name that is no language is a field's (<hi>
+      // for Hindi, "hi"): the language has an element of its own.
+      if (e && !e->FindAttributeByName(L"Term")) {
+        e = m_pDoc->GetDTD()->FindElementByName(LanguageElementName(lang));
+        if (e && !e->FindAttributeByName(L"Term")) e = nullptr;
+      }
       // Merged into a termbase, a language set goes to the language with
       // the same code ("en-US" for "en-us"), else to the one that shares its
       // primary subtag ("en-US" for "en"), which the load report names.
@@ -1142,6 +1148,13 @@ tcElement* tcTBXImporter::ElementNamed(const XMLCh* name) {
   if (tcElement* known = m_ElementNames.Find(name, n)) return known;
   const std::wstring wide = tXMLChToWide(name, n);
   tcElement* e = m_pDoc->GetDTD()->FindElementByName(wide);
+  if (e && e->FindAttributeByName(L"Term") && m_CreatedElements.count(e)) {
+    // A language this import named by its code, and a field's element of
+    // the same name (<hi> after Hindi, "hi"): the language takes a name of
+    // its own (its code stays its xml:lang), the field the element's name.
+    e->SetName(LanguageElementName(wide));
+    e = nullptr;
+  }
   if (!e) {
     e = NewElement(wide, true);
     if (!e) return nullptr;

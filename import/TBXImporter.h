@@ -106,6 +106,9 @@ class tcTBXImporter : public tcXMLImporter {
   void SetUpRootStructure();
   void CreateSectionLangAttribute();
   tcElement* CreateLanguageElement(const std::wstring& code);
+  // The name of a language's element where a field's element has the
+  // code's name: "lang-" and the code.
+  static std::wstring LanguageElementName(const std::wstring& code) { return L"lang-" + code; }
   // Hides the element's attribute of that name in every style set's order.
   void HideAttributeNamed(tcElement* e, const std::wstring& name);
   void ApplyFinishingStyles();

@@ -89,7 +89,11 @@ void tcTBXImporter::CreateSectionLangAttribute() {
 }
 
 tcElement* tcTBXImporter::CreateLanguageElement(const std::wstring& code) {
-  tcElement* e = NewElement(code, false);
+  // A language is named by its code, unless a field's element has that
+  // name (Hindi, "hi", beside the <hi> of marked-up text): then by
+  // LanguageElementName. The code is its xml:lang either way.
+  const tcElement* other = m_pDoc->GetDTD()->FindElementByName(code);
+  tcElement* e = NewElement(other && !other->FindAttributeByName(L"Term") ? LanguageElementName(code) : code, false);
   if (!e) return nullptr;
   e->EnableFlags(ELEMENTFLAG_PCDATA);
   tcAttribute* term = tCreateAttribute(m_pDoc, e, L"Term");

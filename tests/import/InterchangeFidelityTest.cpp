@@ -247,6 +247,36 @@ TEST_F(InterchangeFidelity, TBXTextBesideTheTermsIsNoPartOfThem) {
   EXPECT_EQ(std::string::npos, testsupport::ReadFile(saved).find("left here"));
 }
 
+// Hindi's code is "hi", the name of TBX's highlighting element: a file
+// with Hindi terms and <hi> in its texts, whichever comes first, keeps
+// both. The Hindi language sets are a language of the termbase with their
+// terms, the <hi> elements are markup of the texts, and saving back writes
+// each as it was.
+TEST_F(InterchangeFidelity, HindiTermsAndHighlightedTextsStayApart) {
+  const std::string hindi = "<langSet xml:lang=\"hi\"><tig><term>\xE0\xA4\xAA\xE0\xA4\xBE\xE0\xA4\xA8\xE0\xA5\x80</term></tig></langSet>";
+  const std::string english = "<langSet xml:lang=\"en\"><tig><term>water</term><descrip type=\"context\">Drink <hi "
+                              "type=\"bold\">clean</hi> water.</descrip></tig></langSet>";
+  for (const bool hindiFirst : {true, false}) {
+    SCOPED_TRACE(hindiFirst ? "Hindi first" : "<hi> first");
+    const std::string sets = hindiFirst ? hindi + english : english + hindi;
+    const std::string in = run.dir.file("hindi.tbx");
+    testsupport::WriteFile(in, "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc>"
+                               "<sourceDesc><p>s</p></sourceDesc></fileDesc></martifHeader><text><body>\n"
+                               "<termEntry id=\"a1\">" + sets + "</termEntry>\n<termEntry id=\"a2\">" + sets +
+                               "</termEntry>\n</body></text></martif>\n");
+    ASSERT_EQ(Open(tKind::TBX, in), 0) << run.ErrorText();
+    EXPECT_EQ(NonWarnings(run.errors), "");
+    int hindiTerms = 0;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i)
+      for (const tcNode* line : doc->GetSection(0)->GetEntry(i)->GetChildren())
+        if (line->GetAttributeSByName(L"xml:lang") == L"hi" && line->GetAttributeSByName(L"Term") == L"\u092A\u093E\u0928\u0940")
+          ++hindiTerms;
+    EXPECT_EQ(2, hindiTerms) << "a Hindi term line in each concept";
+    const std::string saved = SaveAs("saved.tbx");
+    ExpectSameUnits(tKind::TBX, in, saved, true);
+  }
+}
+
 // Two language sets of one language in a concept stay two (which term a
 // reader takes as the target depends on it); two terms in one set stay in
 // one; the DOCTYPE is written back.

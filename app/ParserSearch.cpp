@@ -170,7 +170,7 @@ void tFilterParserMatches(tcParserAnalyzer& analyzer, const std::wstring& mode, 
   analyzer.Set(std::unique_ptr<tcFilterParser>(MakeFilter(mode, node)), path);
   if (filter && !LoadInto(filter.get(), doc, text, path, L"PARSE-RULES-PREP-ERROR:")) return;
   if (!LoadInto(analyzer.Get(), doc, text, path, L"PARSE-RULES-ERROR:")) return;
-  if (filter && tService<tiSectionWindows>().TakeFilter(filter.get())) filter.release();
+  if (filter && tService<tiSectionWindows>().TakeFilter(filter.get(), node)) filter.release();
 }
 
 void tReloadParserAnalyzerRules(tcParserAnalyzer& analyzer, tcDocument* doc) {

@@ -95,12 +95,13 @@ class tiSectionWindows : public tiService {
  public:
   static constexpr const char* kServiceName = "section_windows";
   const char* ImplementationName() const override { return "unattended"; }
-  // Shows a page (UTF-8) in the selected section window's preview; false
-  // without one.
-  virtual bool ShowPage(const std::string&) { return false; }
-  // Hands a new filter to the selected section window, which owns and
-  // applies it from then on; false (filter not taken) without one.
-  virtual bool TakeFilter(tcFilter*) { return false; }
+  // Shows a page (UTF-8) in the preview of the section window that shows
+  // the node (null, or none shows it: the selected one); false without one.
+  virtual bool ShowPage(const std::string&, const tcNode* of) { return false; }
+  // Hands a new filter to the section window that shows the node (null, or
+  // none shows it: the selected one), which owns and applies it from then
+  // on; false (filter not taken) without one.
+  virtual bool TakeFilter(tcFilter*, const tcNode* of) { return false; }
   // Gives every section window its own filter made by make.
   virtual void TakeFilterEach(const std::function<tcFilter*()>&) {}
   // A node under parent was replaced by fresh: the window whose selected

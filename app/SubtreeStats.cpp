@@ -195,7 +195,7 @@ std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed,
 void tFilterSimilar(const tcNode* node, bool child2) {
   if (!node) return;
   tcFilterSimilar* f = tNewFilterSimilar(node, child2);
-  if (!tService<tiSectionWindows>().TakeFilter(f)) delete f;
+  if (!tService<tiSectionWindows>().TakeFilter(f, node)) delete f;
 }
 
 tcSubtreeStats::tcSubtreeStats() { Evt_DeleteDoc.AddHandler(this, &tcSubtreeStats::OnDeleteDoc); }
@@ -238,7 +238,7 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered) {
                          g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     }
   }
-  tService<tiSectionWindows>().ShowPage(tSubtreeStatsPage(rows, filtered ? passed : -1, total));
+  tService<tiSectionWindows>().ShowPage(tSubtreeStatsPage(rows, filtered ? passed : -1, total), node);
 }
 
 void tcSubtreeStats::FilterTest(unsigned index, bool except) {

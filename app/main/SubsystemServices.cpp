@@ -69,17 +69,25 @@ CSection* SelectedSection() {
   return frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
 }
 
+// The section window that shows the node, else the selected one; null for
+// none.
+CSection* WindowOfNode(const tcNode* node) {
+  CFrameWindow* frame = tFrameWindow();
+  CSection* shows = frame && node ? AsSection(frame->SectionWindows().GetSectionWindow(const_cast<tcNode*>(node))) : nullptr;
+  return shows ? shows : SelectedSection();
+}
+
 class tcSectionWindows : public tiSectionWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
-  bool ShowPage(const std::string& page) override {
-    CSection* section = SelectedSection();
+  bool ShowPage(const std::string& page, const tcNode* of) override {
+    CSection* section = WindowOfNode(of);
     if (!section) return false;
     section->Preview().DisplayHTML(page);
     return true;
   }
-  bool TakeFilter(tcFilter* filter) override {
-    CSection* section = SelectedSection();
+  bool TakeFilter(tcFilter* filter, const tcNode* of) override {
+    CSection* section = WindowOfNode(of);
     if (!section) return false;
     section->Filters().ApplyNewUserFilter(filter);
     return true;

@@ -43,7 +43,7 @@ TEST_F(ParserSearchTest, DialogAndCancelling) {
   tcNode* s = Add(e, sense, L"x");
   struct tcWindows : tiSectionWindows {
     const char* ImplementationName() const override { return "test"; }
-    bool TakeFilter(tcFilter* f) override {
+    bool TakeFilter(tcFilter* f, const tcNode*) override {
       applied = f;
       return true;
     }

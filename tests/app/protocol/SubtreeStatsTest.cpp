@@ -131,7 +131,7 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
   tcNode* s = Add(e, sense);
   struct tcWindows : tiSectionWindows {
     const char* ImplementationName() const override { return "test"; }
-    bool ShowPage(const std::string&) override { return true; }
+    bool ShowPage(const std::string&, const tcNode*) override { return true; }
     void TakeFilterEach(const std::function<tcFilter*()>&) override {}
   };
   tcScopedService<tiSectionWindows> scope(std::make_shared<tcWindows>());
@@ -180,7 +180,7 @@ TEST_F(SubtreeStatsTest, RunFilterTestAndClearing) {
   Add(e, sense);
   struct tcWindows : tiSectionWindows {
     const char* ImplementationName() const override { return "test"; }
-    bool ShowPage(const std::string& page) override {
+    bool ShowPage(const std::string& page, const tcNode*) override {
       shown = page;
       return true;
     }

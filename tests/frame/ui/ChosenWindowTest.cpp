@@ -17,6 +17,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionMenus.h"
@@ -181,6 +182,36 @@ TEST_F(ChosenWindowTest, AMainWindowCommandChosenInAWindowActsOnThatWindow) {
       EXPECT_EQ(rowOfA, a->Model().Selection().CurrentRow()) << "the selected window moved";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A filter made from a node of the entry tree (similar subtrees, the parser's
+// matches) filters the list of the window that shows the node, and the
+// statistics of its similar subtrees show in that window's preview,
+// whichever window is the selected one.
+TEST_F(ChosenWindowTest, ANodesFilterAndStatisticsGoToTheWindowThatShowsTheNode) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  b->Model().Selection().ShowRow(0);
+  b->Model().Selection().SelectRow(0, true);
+  tcEntry* entry = b->Model().Selection().SelectedEntry();
+  ASSERT_NE(nullptr, entry);
+  tApp()->SetSelectedSection(1);
+  ASSERT_EQ(a, dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()));
+  const std::wstring handle = std::to_wstring(tcLiveObjects::Register(entry, tLiveNode));
+  for (const char* command : {"tree.node.filter_similar", "tree.node.filter_similar_first_two"}) {
+    SCOPED_TRACE(command);
+    for (CSection* w : {a, b}) w->Filters().UnapplyFilterIfAny();
+    EXPECT_EQ(teCommandRun::Ran, tCommands().Run(command, tsCommandArguments({handle}), true));
+    EXPECT_TRUE(b->Filters().IsFiltered()) << "the node's window was not filtered";
+    EXPECT_FALSE(a->Filters().IsFiltered()) << "the selected window was filtered";
+  }
+  const std::string statistics = "Unique subtree forms";
+  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("tree.node.similar_subtree_stats", tsCommandArguments({handle}), true));
+  EXPECT_NE(std::string::npos, b->Preview().GetPreviewPage().find(statistics)) << "not in the node's window";
+  EXPECT_EQ(std::string::npos, a->Preview().GetPreviewPage().find(statistics)) << "in the selected window";
 }
 
 }  // namespace

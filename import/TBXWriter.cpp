@@ -4,14 +4,16 @@
 // prefix, attributes and DOCTYPE as they were. A concept (entry) has the id
 // it came with (one without gets an id no other concept has); its fields
 // are written first, then one language set per language (term lines of one
-// language together, in the order they first occur; a line that began a
-// further set of its language begins one again) holding the language set's
+// language together, in the order the file had them, or for a termbase
+// made here in the order they first occur; a line that began a further set
+// of its language begins one again) holding the language set's
 // fields (the children of its term lines other
 // than their term group), then each term in its term group. The header and
 // the back matter come from the document's properties where an import kept
 // them; the entry "_MARTIF HEADER_" of termbases imported by earlier
 // versions is written as the header too.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -289,6 +291,19 @@ class tcTBXWriter {
         it = current.find(code);
       }
       groups[it->second].lines.push_back(c);
+    }
+    // A concept's term lines stand in the termbase's language order; the
+    // language sets of a file go back in the file's order (their lines'
+    // IDs were given as it was read; a line added later comes after), which
+    // a reader may take for source and target.
+    if (!m_bDataCategories) {
+      auto first = [](const tsGroup& g) {
+        uint32_t id = UINT32_MAX;
+        for (const tcNode* line : g.lines) id = std::min(id, line->GetID());
+        return id;
+      };
+      std::stable_sort(groups.begin(), groups.end(),
+                       [&](const tsGroup& a, const tsGroup& b) { return first(a) < first(b); });
     }
     for (const tsGroup& g : groups) LangSet(g.code, g.lines);
     Put(L"</" + entryName + L">\n");

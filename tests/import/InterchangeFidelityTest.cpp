@@ -277,6 +277,34 @@ TEST_F(InterchangeFidelity, HindiTermsAndHighlightedTextsStayApart) {
   }
 }
 
+// The language sets of each concept are written back in the order the file
+// has them, not in the termbase's language order: a reader that takes the
+// first for the source (translate-toolkit) reads the saved file as the
+// file that was opened.
+TEST_F(InterchangeFidelity, TBXLanguageSetsKeepTheirOrderInEachConcept) {
+  const char* const orders[] = {"en de", "de en", "fr en de", "de fr"};
+  std::string body;
+  int n = 0;
+  for (const char* order : orders) {
+    body += "<termEntry id=\"c" + std::to_string(++n) + "\">";
+    std::string codes = order;
+    for (size_t at = 0; at < codes.size(); at += 3) {
+      const std::string code = codes.substr(at, 2);
+      body += "<langSet xml:lang=\"" + code + "\"><tig><term>" + code + " " + std::to_string(n) + "</term></tig></langSet>";
+    }
+    body += "</termEntry>\n";
+  }
+  const std::string in = run.dir.file("order.tbx");
+  testsupport::WriteFile(in, "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc>"
+                             "<sourceDesc><p>s</p></sourceDesc></fileDesc></martifHeader><text><body>\n" + body +
+                             "</body></text></martif>\n");
+  ASSERT_EQ(Open(tKind::TBX, in), 0) << run.ErrorText();
+  const std::string saved = SaveAs("saved.tbx");
+  ExpectSameUnits(tKind::TBX, in, saved, true);
+  if (!testsupport::HaveTranslateToolkit()) return;
+  EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tbx", in), testsupport::TranslateToolkitUnitLines("tbx", saved));
+}
+
 // Two language sets of one language in a concept stay two (which term a
 // reader takes as the target depends on it); two terms in one set stay in
 // one; the DOCTYPE is written back.

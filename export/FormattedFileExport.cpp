@@ -10,11 +10,13 @@
 
 #include "export/ExportCommon.h"
 #include "export/ExportPageOptions.h"
+#include "common/Reporters.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -431,16 +433,53 @@ std::vector<std::vector<const tcEntry*>> IncludedEntries(tcDocument* doc, const 
   return out;
 }
 
-bool WriteFile(const std::wstring& file, const std::string& bytes, std::vector<std::wstring>& written,
-               std::wstring& error) {
-  std::wstring why;
-  if (!tWriteFileAtomically(file, bytes, why)) {
-    error = L"The file " + file + L" could not be written: " + why;
-    return false;
+// The files of one export, made first and written together by Commit, each
+// through the atomic write. The chooser asked about the file chosen; any
+// other file the export writes beside it (the letters' and entries' pages,
+// the parts of a split, a file per style set) that is there already is
+// replaced only when the user agrees, asked once; declined, nothing is
+// written.
+class tcExportFiles {
+ public:
+  explicit tcExportFiles(const std::wstring& chosen) : m_sChosen(chosen) {}
+  bool Add(const std::wstring& file, std::string bytes) {
+    m_Files.emplace_back(file, std::move(bytes));
+    return true;
   }
-  written.push_back(file);
-  return true;
-}
+  bool Commit(std::vector<std::wstring>& written, std::wstring& error) {
+    std::set<std::wstring> there;
+    std::wstring first;
+    for (const auto& f : m_Files)
+      if (f.first != m_sChosen && (tFileExists(f.first) || tFolderExists(f.first)) && there.insert(f.first).second &&
+          first.empty())
+        first = f.first;
+    if (!there.empty() &&
+        !tMessagesReporter().Ask(std::to_wstring(there.size()) +
+                                     (there.size() == 1 ? L" file" : L" files") +
+                                     L" this export writes beside " + m_sChosen + L" " +
+                                     (there.size() == 1 ? L"is" : L"are") + L" there already (" + first +
+                                     (there.size() == 1 ? L")" : L", ...)") +
+                                     L". Do you want to replace " + (there.size() == 1 ? L"it" : L"them") +
+                                     L"?\n\nNo writes nothing.",
+                                 g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) {
+      error = L"Nothing was exported: files of the names the export writes are there already (" + first + L").";
+      return false;
+    }
+    for (const auto& f : m_Files) {
+      std::wstring why;
+      if (!tWriteFileAtomically(f.first, f.second, why)) {
+        error = L"The file " + f.first + L" could not be written: " + why;
+        return false;
+      }
+      written.push_back(f.first);
+    }
+    return true;
+  }
+
+ private:
+  std::wstring m_sChosen;
+  std::vector<std::pair<std::wstring, std::string>> m_Files;
+};
 
 std::wstring Stem(const std::wstring& path) {
   wxFileName f(path);
@@ -463,7 +502,7 @@ class tcHTMLPages {
  public:
   tcHTMLPages(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
               const tsHTMLExportOptions& page, std::vector<std::wstring>& written, std::wstring& error)
-      : m_pDoc(doc), m_sPath(path), m_Options(options), m_Page(page), m_Written(written), m_sError(error) {}
+      : m_pDoc(doc), m_sPath(path), m_Options(options), m_Page(page), m_Written(written), m_sError(error), m_Files(path) {}
 
   bool Run() {
     if (!m_Page.sTemplateFile.empty()) {
@@ -474,11 +513,13 @@ class tcHTMLPages {
       m_bTemplate = true;
     }
     m_bHeader = Preferences().GetBool(L"/Exporters/HTML", L"GenerateHTMLHeader", true);
+    bool made = false;
     switch (m_Page.nOutputMode) {
-      case 1: return PerLetter();
-      case 2: return PerEntry();
-      default: return Page(m_sPath, -1, nullptr, false);
+      case 1: made = PerLetter(); break;
+      case 2: made = PerEntry(); break;
+      default: made = Page(m_sPath, -1, nullptr, false); break;
     }
+    return made && m_Files.Commit(m_Written, m_sError);
   }
 
  private:
@@ -539,7 +580,7 @@ class tcHTMLPages {
       bytes = "<style>\n" + gen.Rules() + "</style>\n" + gen.GetOutput();  // the body's content needs its classes
     else
       bytes = gen.GetOutput();
-    return WriteFile(file, bytes, m_Written, m_sError);
+    return m_Files.Add(file, bytes);
   }
 
   // The index: a list of links, each (file, text).
@@ -550,13 +591,13 @@ class tcHTMLPages {
               tToUTF8(tEscapeHTML(l.second)) + "</a></li>\n";
     list += "</ul>\n";
     const std::wstring title = PageTitle(m_pDoc, m_sPath);
-    if (m_bTemplate) return WriteFile(m_sPath, FromTemplate(title, list, std::string()), m_Written, m_sError);
-    if (!m_bHeader) return WriteFile(m_sPath, list, m_Written, m_sError);
+    if (m_bTemplate) return m_Files.Add(m_sPath, FromTemplate(title, list, std::string()));
+    if (!m_bHeader) return m_Files.Add(m_sPath, list);
     tcHTMLGenerator gen;
     gen.Header(title, false);
     gen.WriteStr(list);
     gen.Footer();
-    return WriteFile(m_sPath, gen.GetOutput(), m_Written, m_sError);
+    return m_Files.Add(m_sPath, gen.GetOutput());
   }
 
   // The template's own placeholders are found before anything goes in: a
@@ -657,6 +698,7 @@ class tcHTMLPages {
   const tsHTMLExportOptions& m_Page;
   std::vector<std::wstring>& m_Written;
   std::wstring& m_sError;
+  tcExportFiles m_Files;
   std::string m_sTemplate;
   bool m_bTemplate = false;
   bool m_bHeader = true;
@@ -697,7 +739,8 @@ bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOpt
     tcChoiceRTFGenerator gen(page.bRunningHeader, page.bColours, paragraphStyles, direction);
     WriteEntries(doc, gen, title, options, nullptr, -1, nullptr,
                  page.bSplitAlphabet ? teLetters::RTF : teLetters::None);
-    return WriteFile(path, gen.GetOutput(), written, error);
+    tcExportFiles files(path);
+    return files.Add(path, gen.GetOutput()) && files.Commit(written, error);
   }
   // Split: the entries in document order into "<stem>_1.rtf", "<stem>_2.rtf"
   // ... either N files as even as can be, or files of N entries each (the
@@ -710,6 +753,7 @@ bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOpt
   else
     size = (size_t)perFile;
   const std::wstring stem = Stem(path);
+  tcExportFiles files(path);
   int number = 0;
   for (size_t from = 0; from < all.size() || number == 0; from += size) {
     const size_t to = std::min(all.size(), from + size);
@@ -717,9 +761,9 @@ bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOpt
     tcChoiceRTFGenerator gen(page.bRunningHeader, page.bColours, paragraphStyles, direction);
     WriteEntries(doc, gen, title, options, nullptr, -1, [&part](const tcEntry* e) { return part.count(e) > 0; },
                  teLetters::None);
-    if (!WriteFile(stem + L"_" + std::to_wstring(++number) + L".rtf", gen.GetOutput(), written, error)) return false;
+    files.Add(stem + L"_" + std::to_wstring(++number) + L".rtf", gen.GetOutput());
   }
-  return true;
+  return files.Commit(written, error);
 }
 
 bool tExportTextFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options, bool allStyleSets,
@@ -733,10 +777,11 @@ bool tExportTextFiles(tcDocument* doc, const std::wstring& path, const SExportOp
   } else {
     files.push_back({path, nullptr});
   }
+  tcExportFiles made(path);
   for (const auto& f : files) {
     tcTextGenerator gen;
     WriteEntries(doc, gen, PageTitle(doc, path), options, f.second, -1, nullptr, teLetters::None);
-    if (!WriteFile(f.first, gen.GetOutput(), written, error)) return false;
+    made.Add(f.first, gen.GetOutput());
   }
-  return true;
+  return made.Commit(written, error);
 }

@@ -13,6 +13,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "tests/export/ExportFixture.h"
 
@@ -150,6 +151,8 @@ TEST(FormattedFileExport, TextWithFiltersWritesOnlyTheFilteredEntries) {
 // One file per alphabetic section, one per entry, and the index.
 TEST(FormattedFileExport, HTMLOutputModesWriteTheFilesTheyName) {
   tsGlossary g;
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;  // each run replaces the files of the one before
   testsupport::TempDir dir;
   tcProperties prefs;
   tsHTMLExportOptions page;
@@ -189,6 +192,39 @@ TEST(FormattedFileExport, HTMLOutputModesWriteTheFilesTheyName) {
   ASSERT_TRUE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error));
   EXPECT_EQ(written.size(), 5u);
   EXPECT_FALSE(tFileExists(path)) << "no index when it is switched off";
+}
+
+// The files a split export writes beside the chosen one replace files of
+// their names only when the user agrees, asked once; declined, nothing is
+// written (the chosen file included). The chosen file itself is the
+// chooser's to ask about.
+TEST(FormattedFileExport, FilesBesideTheChosenOneAreReplacedOnlyWhenTheUserAgrees) {
+  tsGlossary g;
+  testsupport::TempDir dir;
+  tcProperties prefs;
+  tsHTMLExportOptions page;
+  page.pPreferences = &prefs;
+  page.nOutputMode = 1;
+  const std::wstring path = dir.wpath() + L"/g.html";
+  testsupport::WriteFile(dir.file("g.html"), "chosen");
+  testsupport::WriteFile(dir.file("g_1_B.html"), "someone's B");
+  testsupport::WriteFile(dir.file("g_1_C.html"), "someone's C");
+  for (const int answer : {wxNO, wxYES}) {
+    SCOPED_TRACE(answer == wxYES ? "agreed" : "declined");
+    tcServiceDoubles services;
+    services.messages->answer = answer;
+    std::vector<std::wstring> written;
+    std::wstring error;
+    EXPECT_EQ(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error), answer == wxYES);
+    ASSERT_EQ(services.messages->asked.size(), 1u);
+    EXPECT_NE(services.messages->asked[0].text.find(L"2 files this export writes beside " + path + L" are there already (" +
+                                                    dir.wpath() + L"/g_1_B.html, ...)"),
+              std::wstring::npos)
+        << tToUTF8(services.messages->asked[0].text);
+    EXPECT_EQ(ReadFile(dir.file("g_1_B.html")) == "someone's B", answer == wxNO);
+    EXPECT_EQ(ReadFile(dir.file("g.html")) == "chosen", answer == wxNO);
+    EXPECT_EQ(tFileExists(tFromUTF8(dir.file("g_1_A.html"))), answer == wxYES);
+  }
 }
 
 // Style sheets: classes and their rules instead of style attributes; a
@@ -313,6 +349,8 @@ TEST(FormattedFileExport, EveryRTFChoiceChangesTheRTF) {
 // override, each off and on.
 TEST(FormattedFileExport, HTMLSettingsAndImagePathChangeTheFiles) {
   tsGlossary g;
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;  // each run replaces the files of the one before
   g.FileField(L"Picture", ATTRDEF_IMAGEFILE, 0, L"img/apple 1.png");
   tcProperties prefs;
   prefs.AddProperty(tTYPE_BOOL, L"/Exporters/HTML", L"GenerateHTMLHeader", L"1", L"");
@@ -581,6 +619,8 @@ TEST(FormattedFileExport, RTFDirectionSettingsChangeRightToLeftText) {
 // output split into N files or into files of N entries.
 TEST(FormattedFileExport, RTFSettingsChangeTheFiles) {
   tsGlossary g;
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;  // each run replaces the files of the one before
   tcProperties prefs;
   prefs.AddProperty(tTYPE_BOOL, L"/Exporters/RichTextFormat", L"GenerateParagraphStyles", L"OFF", L"");
   prefs.AddProperty(tTYPE_INTEGER, L"/Exporters/RichTextFormat", L"SplitIntoNFiles", L"0", L"");

@@ -7,6 +7,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
@@ -26,6 +27,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/words/StrSearch.h"
 #include "fendcore/work/Locks.h"
@@ -397,6 +399,16 @@ bool tcFindReplace::IsReplaceableAttribute(const tcAttribute* a) {
   }
 }
 
+bool tcFindReplace::MayReplaceIn(const tcNode* node, const tcAttribute* a) const {
+  if (!IsReplaceableAttribute(a)) return false;
+  // The field rights of the attributes pane: a field the user may not see
+  // or edit keeps its text.
+  const tcElement* element = node ? node->GetElement() : nullptr;
+  if (!tFieldTakesRights(element, a)) return true;
+  return tHasAttrPrivileges(m_pDoc, element->GetID(), a->GetID(), ATTRRIGHT_SHOW) &&
+         tHasAttrPrivileges(m_pDoc, element->GetID(), a->GetID(), ATTRRIGHT_EDIT);
+}
+
 std::wstring tcFindReplace::GetAttributeText(const tcNode* node, const tcAttribute* a) {
   if (!node || !a) return std::wstring();
   if (a->GetType() == ATTR_NDATA) return tStrFormat(L"%d", node->GetAttributeIIntValue(a));
@@ -534,7 +546,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
   tcText* textNode = pMatchAttr ? nullptr : AsText(pMatchNode);
   std::wstring text;
   if (pMatchAttr) {
-    if (!IsReplaceableAttribute(pMatchAttr)) return REPLACE_NONE;
+    if (!MayReplaceIn(pMatchNode, pMatchAttr)) return REPLACE_NONE;
     text = GetAttributeText(pMatchNode, pMatchAttr);
   } else if (textNode) {
     text = textNode->GetTextW();
@@ -603,7 +615,7 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
     }
     for (int i = 0; i < node->GetNumAttributes(); ++i) {
       tcAttribute* a = node->GetAttributeDescriptor(i);
-      if (!a || !IsReplaceableAttribute(a)) continue;
+      if (!a || !MayReplaceIn(node, a)) continue;
       if (std::find(ctx.aExcludedAttributes.begin(), ctx.aExcludedAttributes.end(), a) !=
           ctx.aExcludedAttributes.end())
         continue;

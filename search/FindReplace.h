@@ -157,6 +157,9 @@ class tcFindReplace {
 
   // Replacing.
   static bool IsReplaceableAttribute(const tcAttribute* attribute);
+  // A replaceable field of the node that the user at work may see and edit
+  // (the field rights of the attributes pane).
+  bool MayReplaceIn(const tcNode* node, const tcAttribute* attribute) const;
   static std::wstring GetAttributeText(const tcNode* node, const tcAttribute* attribute);
   // One pair: the whole text (all) or the first occurrence from the match
   // position. True when something was replaced.

@@ -13,6 +13,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "search/FindReplace.h"
 #include "section/EntryActions.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
@@ -62,6 +63,40 @@ TEST_F(EntryActionRights, EntriesChangeOnlyForAUserWhoMayEditThem) {
     EXPECT_EQ(c.everyRight, entry(101)->HasChanged());
     EXPECT_EQ(c.everyRight, entry(101)->GenerateXMLChildren(false, true).find(L"to lean") != std::wstring::npos);
     if (!c.everyRight) EXPECT_EQ(0, io.GetNumCheckouts()) << "no check-out for a refused change";
+    io.DetachDoc();
+  }
+}
+
+// Replacing takes the field rights the attributes pane applies: bob, who
+// may edit the entries but only see the senses' notes, replaces a word of
+// a note in every field, and the note keeps it; anna's replacement reaches
+// it.
+TEST_F(EntryActionRights, ReplaceAllLeavesTheFieldsTheUserMayNotEdit) {
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"100"));
+  {
+    dbtest::TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"fieldpermissions", L"5:3:2", L"user_id", int32_t(2)));
+    w.CommitAll();
+  }
+  doubles.messages->answer = wxYES;
+  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(c.user));
+    tcDocument doc;
+    tcODBC io;
+    ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, c.user, c.password));
+    tcCheckoutControllerIO keeper(&doc, &io);
+    tcNode* bank = doc.FindNodeInTree(100);
+    bool invalidated = false;
+    ASSERT_TRUE(io.LoadEntry(bank, invalidated));
+    tcNode* sense = doc.FindNodeInTree(110);
+    ASSERT_TRUE(sense);
+    ASSERT_EQ(L"geography", sense->GetAttributeSByID(3));
+    tcFindReplace f(&doc);
+    f.sLiveFind = L"geography";
+    f.sReplace = L"history";
+    f.ReplaceAll(nullptr);
+    EXPECT_EQ(c.everyRight ? L"history" : L"geography", sense->GetAttributeSByID(3));
+    io.ReleaseAllCheckouts();  // as the window's close gives them back
     io.DetachDoc();
   }
 }

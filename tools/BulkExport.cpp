@@ -88,9 +88,12 @@ struct tsBulkSettings {
 // Exports one open document; false when the run must end (memory).
 bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSettings& s) {
   const std::wstring relative = tBulkExportRelativeName(path, s.in);
-  if (s.lua) {
+  const std::wstring lua = s.out + relative + L".lua";
+  // Like every file of the run, one that is there is kept unless the
+  // settings say to overwrite.
+  if (s.lua && (s.overwrite || !tFileExists(lua))) {
     kwLog(L"EXPORT_LUA:%ls", path.c_str());
-    if (FILE* f = tCreateUTF8TextFile(s.out + relative + L".lua", false)) {
+    if (FILE* f = tCreateUTF8TextFile(lua, false)) {
       tExportLuaStatistics_Text(doc, f);
       tCloseTextFile(f);
     }

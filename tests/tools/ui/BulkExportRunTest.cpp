@@ -26,7 +26,10 @@ TEST(BulkExportRun, TheToolRunsFromTheCommandLineOverTwoSamples) {
   WriteFile(home.file("in/more/two.nomyra"), sample);
   WriteFile(home.file("config/Quennell/Nomyra.conf"), "[InternalTests/BulkExport]\nInFolder=" + home.file("in/") +
                                                           "\nOutFolder=" + home.file("out/") +
-                                                          "\nDoTheseExportOptionFlags=65\n");
+                                                          "\nDoTheseExportOptionFlags=65\nDoLua=true\n");
+  // A file of the run's that is there already stays (OverwriteIfExists is off).
+  ASSERT_TRUE(tEnsureFolderTreeExists(tFromUTF8(home.file("out"))));
+  WriteFile(home.file("out/one.nomyra.lua"), "kept");
   // The stress tester runs without acting: its steps only log.
   WriteFile(home.file("monkey.txt"), "speedpercent=0\n");
 
@@ -61,4 +64,6 @@ TEST(BulkExportRun, TheToolRunsFromTheCommandLineOverTwoSamples) {
       found = found || (f.find(doc) != std::wstring::npos && f.find(L"#00000041#_u~dnexA.txt") != std::wstring::npos);
     EXPECT_TRUE(found) << tToUTF8(doc);
   }
+  EXPECT_EQ(ReadFile(home.file("out/one.nomyra.lua")), "kept");
+  EXPECT_TRUE(tFileExists(tFromUTF8(home.file("out/more_two.nomyra.lua"))));
 }

@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
+#include <wx/weakref.h>
 #include <wx/settings.h>
 
 #include "app/Controller.h"
@@ -48,6 +49,7 @@
 #include "fendcore/unicode/Fonts.h"
 #include "section/ui/RefEditDialog.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
 #include "section/ui/TreePointer.h"
 #include "terminology/TextCommands.h"
 #include "fendcore/app/AppContext.h"
@@ -499,8 +501,19 @@ void CLemmaTree::OnItemMenu(wxTreeEvent& event) {
 void CLemmaTree::ShowItemMenu(const wxTreeItemId& item, const wxPoint& at) {
   wxMenu menu;
   tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  // The menu's commands are this tree's window's: their states ask it, and
+  // what its command items run once the menu has closed runs on it.
+  CSection* window = m_pSection;
+  wxWeakRef<wxWindow> alive(window);
+  handler->SetCommandRunner([window, alive](const std::string& name, const std::vector<std::wstring>& arguments) {
+    tcSectionChoosingScope choosing(alive ? window : nullptr);
+    tcCommandTables::RunChosenCommand(name, arguments);
+  });
   PushEventHandler(handler);
-  BuildItemMenu(item, &menu, handler);
+  {
+    tcSectionChoosingScope choosing(window);
+    BuildItemMenu(item, &menu, handler);
+  }
   if (m_menuChooser) {
     const int id = m_menuChooser(&menu);
     if (id != 0) tChooseMenuItem(&menu, this, id);

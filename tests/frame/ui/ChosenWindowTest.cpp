@@ -19,7 +19,9 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionPart.h"
 #include "storage/DatabaseSupport.h"
@@ -158,6 +160,9 @@ TEST_F(ChosenWindowTest, AMainWindowCommandChosenInAWindowActsOnThatWindow) {
     }
     if (!c.selectedHasEntry) a->Model().Selection().SelectEntry(0, true);
     if (!c.chooserHasEntry) b->Model().Selection().SelectEntry(0, true);
+    // The keyboard stays in the selected window (the idle pass selects the
+    // window that has it).
+    a->SetFocus();
     tApp()->SetSelectedSection(1);
     ASSERT_EQ(a, dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()));
     const int rowOfA = a->Model().Selection().CurrentRow();
@@ -212,6 +217,57 @@ TEST_F(ChosenWindowTest, ANodesFilterAndStatisticsGoToTheWindowThatShowsTheNode)
   EXPECT_EQ(teCommandRun::Ran, tCommands().Run("tree.node.similar_subtree_stats", tsCommandArguments({handle}), true));
   EXPECT_NE(std::string::npos, b->Preview().GetPreviewPage().find(statistics)) << "not in the node's window";
   EXPECT_EQ(std::string::npos, a->Preview().GetPreviewPage().find(statistics)) << "in the selected window";
+}
+
+}  // namespace
+
+namespace {
+
+// The id of the first item of the menu (its submenus' too) whose label
+// holds the text; 0 for none.
+int ItemWith(wxMenu* menu, const std::wstring& text) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    if (item->GetItemLabelText().ToStdWstring().find(text) != std::wstring::npos) return item->GetId();
+    if (wxMenu* sub = item->GetSubMenu())
+      if (const int id = ItemWith(sub, text)) return id;
+  }
+  return 0;
+}
+
+// A command item of a row's menu in the entry tree acts on the tree's
+// window: the text's new entry goes into that window's section.
+TEST_F(ChosenWindowTest, AnItemOfTheTreesRowMenuActsOnTheTreesWindow) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  if (!b->Tree().IsShown()) b->Tree().ToggleTreeView();
+  b->Model().Selection().ShowRow(0);
+  b->Model().Selection().SelectRow(0, true);
+  tcEntry* entry = b->Model().Selection().SelectedEntry();
+  ASSERT_NE(nullptr, entry);
+  CLemmaTree* tree = tShownEntryTree(b);
+  ASSERT_NE(nullptr, tree);
+  tree->ThawNow();
+  // The keyboard stays in the selected window (the idle pass selects the
+  // window that has it).
+  a->SetFocus();
+  tApp()->SetSelectedSection(1);
+  ASSERT_EQ(a, dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()));
+  const wxTreeItemId row = tree->FindItemForNode(entry);
+  ASSERT_TRUE(row.IsOk());
+  bool offered = false;
+  tree->SetMenuChooser([&offered](wxMenu* menu) {
+    const int id = ItemWith(menu, L"Insert as new entry");
+    offered = id != 0 && menu->FindItem(id)->IsEnabled();
+    return id;
+  });
+  wxTreeEvent click(wxEVT_TREE_ITEM_MENU, tree, row);
+  tree->GetEventHandler()->ProcessEvent(click);
+  tree->SetMenuChooser(nullptr);
+  ASSERT_TRUE(offered) << "the row's menu offers no new entry of its texts";
+  ASSERT_TRUE(uitest::RunPosted()) << "the chosen item did not run";
+  const std::wstring headword = entry->GetLemmaSignL();
+  EXPECT_EQ(2u, b->Model().Section()->FindEntries(headword).size()) << "no new entry in the tree's window's section";
+  EXPECT_EQ(0u, a->Model().Section()->FindEntries(headword).size()) << "a new entry in the selected window's section";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <wx/defs.h>
 
 #include "common/ElementCreation.h"
+#include "common/LanguageSets.h"
 #include "common/Modify.h"
 #include "common/PreferenceStore.h"
 #include "common/Privileges.h"
@@ -462,7 +463,14 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   const tcNode* next = node->GetNext();
   const bool errorNeighbour = (prev && prev->IsClass(NODE_ERROR)) || (next && next->IsClass(NODE_ERROR));
   if (tree) tree->DeleteNodeItem(node);
+  // The first term line of a language set with more lines hands the set's
+  // own fields to the next one before it goes.
+  tcNode* heir = tcLanguageSetKeeper(node).Keep(node);
   doc->DeleteTree(node);
+  if (tree && heir) {
+    tree->RebuildChildrenOf(heir);
+    tree->RefreshNodeItem(heir);
+  }
   if (parent) {
     const bool renumbered = CalculateAutoNumberingForElement(parent, type);
     tRefreshAfterTextEdit(tree, parent);
@@ -565,9 +573,11 @@ int tcNodeTagSet::MoveTagged(tcDocument* doc, tcNode* target, bool asChildren) {
     tcEntry* from = tGetNodeEntry(n);
     if (from != entry && from && !doc->RequestModify3(from, false, nullptr)) continue;
     const bool sameParentBefore = n->GetParent() == parent && n->FindOurIndex() < at;
+    tcLanguageSetKeeper set(n);
     n->RemoveNode();
     if (sameParentBefore) --at;
     parent->InsertChild(n, at++);
+    set.Keep();
     ++moved;
     if (from && std::find(sources.begin(), sources.end(), from) == sources.end()) sources.push_back(from);
   }

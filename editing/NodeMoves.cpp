@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/ElementCreation.h"
+#include "common/LanguageSets.h"
 #include "common/Privileges.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/dtd/DTD.h"
@@ -174,12 +175,15 @@ bool tNodeCmdPaste(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool aft
         done = PasteCopy(tree, doc, node, clip, after);
       } else if (source == target || AttemptModifyEntryHelper(source, 1)) {
         tcNode* oldParent = clip->GetParent();
+        // A language set's own fields stay with the set.
+        tcLanguageSetKeeper set(clip);
         if (after) {
           clip->RemoveNode();
           parent->InsertChild(clip, node->FindOurIndex() + 1);
         } else {
           clip->MoveNode(node);
         }
+        set.Keep();
         MarkRefCache(clip, parent, node);
         Renumber(clip, parent);
         Renumber(clip, oldParent);
@@ -276,12 +280,15 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) 
   tcNode* parent = node->GetParent();
   int i = node->FindOurIndex();
   bool passedError = false;
+  tcLanguageSetKeeper set(node);
   while (up ? i > t : i < t) {
     tcNode* s = up ? node->GetPrevious() : node->GetNext();
     if (s && s->IsClass(NODE_ERROR)) passedError = true;
     if (!(up ? node->MoveNodeUp() : node->MoveNodeDown())) break;
     i += up ? -1 : 1;
   }
+  // The fields of the node's language set stay on the set's first line.
+  set.Keep();
   if (tcEntry* entry = tGetNodeEntry(node)) entry->SetChanged(true, true);
   doc->SetDirty();
   EntryOfNodeChanged(node);
@@ -376,6 +383,7 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
   if (targetEntry != sourceEntry && !AttemptModifyEntryHelper(targetEntry, 1)) return false;
   tNodeModified(doc, source, true, true);
   tcNode* oldParent = source->GetParent();
+  tcLanguageSetKeeper set(source);
   if (index >= 0) {
     // Detached without a deletion report: the node stays in the document.
     const bool before = oldParent == parent && source->FindOurIndex() < index;
@@ -385,6 +393,7 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
     // At the end of the children, in the structure's order.
     source->MoveNode(parent);
   }
+  set.Keep();
   MarkRefCache(source, parent, parent);
   tNodeModified(doc, source, true, true);
   if (source->IsKindOfClass(NODE_TEXTNODE)) {

@@ -35,6 +35,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 
+#include "common/LanguageSets.h"
 #include "fendcore/base/Guid.h"
 #include "import/XMLImporter.h"
 
@@ -396,8 +397,6 @@ extern const wchar_t* const kTBXRootElementProperty;     // "RootElement"
 extern const wchar_t* const kTBXTextAttributesProperty;  // "TextAttributes"
 extern const wchar_t* const kTBXBodyAttributesProperty;  // "BodyAttributes"
 extern const wchar_t* const kTBXPrologProperty;          // "Prolog"
-extern const wchar_t* const kTBXLangSetIDAttribute;      // "langSetId"
-extern const wchar_t* const kTBXLangSetStartAttribute;   // "langSetStart"
 // A term holding markup (<term>H<hi type="subscript">2</hi>O</term>): its
 // line's "Term" is the text ("H2O"), this hidden attribute the term's
 // content as written, which saving writes while the text is unchanged.
@@ -405,8 +404,8 @@ extern const wchar_t* const kTBXTermMarkupAttribute;     // "termMarkup"
 // A term's own xml:lang, kept beside its line's language.
 extern const wchar_t* const kTBXTermLangAttribute;       // "termLang"
 // A language set's attributes but xml:lang and id (a tool's), as XML text,
-// kept on its first term line.
-extern const wchar_t* const kTBXLangSetAttributesAttribute;  // "langSetAttributes"
+// kept on its first term line (kTBXLangSetAttributesAttribute, with the
+// set's id and start mark in common/LanguageSets.h).
 
 // Declares the five TBX import options under "/Importers/TBX".
 void SetupSettingsTBX(tcProperties* store);

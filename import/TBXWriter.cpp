@@ -39,17 +39,14 @@ const wchar_t* const kTBXRootElementProperty = L"RootElement";
 const wchar_t* const kTBXTextAttributesProperty = L"TextAttributes";
 const wchar_t* const kTBXBodyAttributesProperty = L"BodyAttributes";
 const wchar_t* const kTBXPrologProperty = L"Prolog";
-const wchar_t* const kTBXLangSetIDAttribute = L"langSetId";
-const wchar_t* const kTBXLangSetStartAttribute = L"langSetStart";
 const wchar_t* const kTBXTermMarkupAttribute = L"termMarkup";
 const wchar_t* const kTBXTermLangAttribute = L"termLang";
-const wchar_t* const kTBXLangSetAttributesAttribute = L"langSetAttributes";
 
 namespace {
 
 const wchar_t* const kHeaderLemma = L"_MARTIF HEADER_";
 
-bool IsTermLine(const tcNode* n) { return n->GetElement() && n->GetElement()->FindAttributeByName(L"Term"); }
+bool IsTermLine(const tcNode* n) { return tIsTermLine(n); }
 
 bool IsNamed(const tcNode* n, const wchar_t* name) { return n->GetElement() && n->GetElementName() == name; }
 
@@ -352,9 +349,7 @@ class tcTBXWriter {
   }
   size_t LeftOut() const { return m_nLeftOut; }
 
-  static bool IsTermGroup(const tcNode* n) {
-    return IsNamed(n, L"tig") || IsNamed(n, L"ntig") || IsNamed(n, L"termSec");
-  }
+  static bool IsTermGroup(const tcNode* n) { return tIsTermGroup(n); }
 
   static const tcNode* TermGroupOf(const tcNode* line) {
     for (const tcNode* c : line->GetChildren())

@@ -32,6 +32,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
 #include "editing/NodeEdits.h"
+#include "editing/NodeMoves.h"
 #include "fendcore/props/Properties.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
@@ -302,6 +303,118 @@ TEST_F(InteropRoundTrip, ADuplicatedConceptIsSavedWithIdsOfItsOwn) {
   EXPECT_EQ(4, b->doc->GetSection(0)->GetNumEntries());
   // Saved again, the same file.
   EXPECT_EQ(xml, testsupport::ReadFile(SaveAs(*b, "again.tbx")));
+}
+
+// A language set's own fields (its definition, id, tool attributes and,
+// for a further set of a language, its start) are kept on its first term
+// line. That line deleted, moved below the next line of its set, or taken
+// into another concept (cut and pasted, dragged, tagged and moved), the
+// fields stay with the set: the saved file has them in the set with the
+// terms that remain, once.
+TEST_F(InteropRoundTrip, ALanguageSetKeepsItsFieldsWhenItsFirstTermGoes) {
+  // Two English sets in one concept: the second has a definition, an id and
+  // two terms.
+  const std::string twoSets =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><martifHeader/><text><body>"
+      "<termEntry id=\"k1\"><langSet xml:lang=\"en\" id=\"ls-a\"><tig><term>alpha</term></tig></langSet>"
+      "<langSet xml:lang=\"en\" id=\"ls-b\" tool:x=\"1\" xmlns:tool=\"urn:t\"><descrip type=\"definition\">Set B "
+      "meaning</descrip><tig><term>beta</term></tig><tig><term>beta copy</term></tig></langSet></termEntry>"
+      "<termEntry id=\"k2\"><langSet xml:lang=\"en\"><tig><term>other</term></tig></langSet></termEntry>"
+      "</body></text></martif>\n";
+  enum class Op { Delete, MoveDown, MoveDownThenDeleteMoved, CutPasteIntoOther, DropIntoOther, TaggedMoveIntoOther };
+  struct tsCase {
+    const char* name;
+    bool furtherSet;  // the second fixture, its second set
+    Op op;
+  };
+  const tsCase cases[] = {
+      {"delete", false, Op::Delete},
+      {"move down", false, Op::MoveDown},
+      {"move down, then delete the moved line", false, Op::MoveDownThenDeleteMoved},
+      {"cut and paste into another concept", false, Op::CutPasteIntoOther},
+      {"dragged into another concept", false, Op::DropIntoOther},
+      {"tagged and moved into another concept", true, Op::TaggedMoveIntoOther},
+      {"delete in a further set", true, Op::Delete},
+      {"move down in a further set", true, Op::MoveDown},
+      {"cut and paste a further set's first term", true, Op::CutPasteIntoOther},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("langset.tbx");
+    if (c.furtherSet)
+      testsupport::WriteFile(path, twoSets);
+    else
+      testsupport::WriteFile(path, testsupport::ReadFile(Fixture("terms.tbx")));
+    auto a = Open(Kind::TBX, path);
+    tcDocument* doc = a->doc.get();
+    tcEntry* concept = FindByID(*doc, c.furtherSet ? L"k1" : L"44351_2490695");
+    tcEntry* other = FindByID(*doc, c.furtherSet ? L"k2" : L"c2");
+    ASSERT_TRUE(concept && other);
+    std::vector<tcNode*> lines = Lines(*doc, concept, L"en");
+    ASSERT_EQ(c.furtherSet ? 3u : 2u, lines.size());
+    tcNode* first = lines[c.furtherSet ? 1 : 0];
+    tcNode* second = lines[c.furtherSet ? 2 : 1];
+    const std::string setID = c.furtherSet ? "ls-b" : "ls-en-1";
+    const std::string definition = c.furtherSet ? "Set B meaning" : "A copy kept";
+    const std::string firstTerm = c.furtherSet ? ">beta<" : ">backup<";
+    const std::string secondTerm = c.furtherSet ? ">beta copy<" : ">back-up copy<";
+    switch (c.op) {
+      case Op::Delete: ASSERT_TRUE(tNodeCmdDelete(nullptr, doc, first)); break;
+      case Op::MoveDown: ASSERT_TRUE(tNodeCmdMove(nullptr, doc, first, false)); break;
+      case Op::MoveDownThenDeleteMoved:
+        ASSERT_TRUE(tNodeCmdMove(nullptr, doc, first, false));
+        ASSERT_EQ(first, second->GetNext());
+        ASSERT_TRUE(tNodeCmdDelete(nullptr, doc, first));
+        break;
+      case Op::CutPasteIntoOther:
+        ASSERT_TRUE(tNodeCmdCut(nullptr, doc, first));
+        ASSERT_TRUE(tNodeCmdPaste(nullptr, doc, other, false));
+        break;
+      case Op::DropIntoOther: ASSERT_TRUE(tNodeDragDrop(nullptr, doc, first, other)); break;
+      case Op::TaggedMoveIntoOther: {
+        tcNodeTagSet tags;
+        ASSERT_TRUE(tags.Tag(first));
+        ASSERT_EQ(1, tags.MoveTagged(doc, other, true));
+        break;
+      }
+    }
+    const bool firstStays = c.op == Op::MoveDown;
+    // In the model the set's fields are on its first line.
+    tcNode* now = second;
+    EXPECT_NE(nullptr, Child(now, L"descrip")) << "the set's definition is on its first line now";
+    EXPECT_EQ(tFromUTF8(setID), now->GetAttributeSByName(kTBXLangSetIDAttribute));
+
+    std::vector<tcEntry*> none;
+    ASSERT_GE(a->io->Save(none), 0);
+    const std::string xml = testsupport::ReadFile(path);
+    const size_t at = xml.find("id=\"" + setID + "\"");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "the set keeps its id\n" << xml;
+      continue;
+    }
+    const size_t from = xml.rfind("<langSet", at), to = xml.find("</langSet>", at);
+    ASSERT_NE(std::string::npos, to) << xml;
+    const std::string set = xml.substr(from, to - from);
+    EXPECT_NE(std::string::npos, set.find(definition)) << "the definition stays in its set:\n" << xml;
+    EXPECT_NE(std::string::npos, set.find(secondTerm)) << set;
+    EXPECT_EQ(firstStays, set.find(firstTerm) != std::string::npos) << set;
+    EXPECT_EQ(xml.find(definition), xml.rfind(definition)) << "written once:\n" << xml;
+    if (c.furtherSet) {
+      EXPECT_NE(std::string::npos, set.find("tool:x=\"1\"")) << "its tool's attribute stays:\n" << set;
+      const size_t alpha = xml.find(">alpha<");
+      ASSERT_NE(std::string::npos, alpha);
+      EXPECT_LT(alpha, from) << "the first set stays a set of its own:\n" << xml;
+      EXPECT_NE(std::string::npos, xml.find("id=\"ls-a\"")) << xml;
+    }
+    if (c.op == Op::CutPasteIntoOther || c.op == Op::DropIntoOther || c.op == Op::TaggedMoveIntoOther) {
+      const size_t k2 = xml.find(c.furtherSet ? "<termEntry id=\"k2\">" : "<termEntry id=\"c2\">");
+      ASSERT_NE(std::string::npos, k2);
+      EXPECT_NE(std::string::npos, xml.find(firstTerm, k2)) << "the term went to the other concept:\n" << xml;
+    }
+    // Read again, the set is as saved.
+    auto b = Open(Kind::TBX, path);
+    EXPECT_EQ(TermbaseBody(*a->doc), TermbaseBody(*b->doc));
+  }
 }
 
 // A new entry made in the list of an XLIFF document (the headword typed

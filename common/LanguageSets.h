@@ -1,0 +1,41 @@
+#pragma once
+// The language sets of a concept read from TBX. A set is a run of term
+// lines of one language under the concept (a line marked as a set's start
+// begins a further set of its language); the set's own fields stay on its
+// first line: its id, its other attributes as XML text, the start mark,
+// and, when the line holds a term group (tig, ntig, termSec), the line's
+// other element children (the set's descrips, notes, admins). The TBX
+// writer writes them so, the importer reads them so.
+#include <vector>
+
+class tcNode;
+
+extern const wchar_t* const kTBXLangSetIDAttribute;          // "langSetId"
+extern const wchar_t* const kTBXLangSetStartAttribute;       // "langSetStart"
+extern const wchar_t* const kTBXLangSetAttributesAttribute;  // "langSetAttributes"
+
+// A line of a language: an element with a "Term" attribute.
+bool tIsTermLine(const tcNode* n);
+// A term's own group under its line: tig, ntig or termSec.
+bool tIsTermGroup(const tcNode* n);
+
+// The term lines of the set the line is in, in their order; empty for a
+// node that is no term line of a concept.
+std::vector<tcNode*> tLanguageSetLines(const tcNode* line);
+
+// Keeps a set's own fields on its first line while a line of it is
+// deleted, moved or cut away: made before the change from the line that
+// changes, Keep puts the fields on the set's first line that is still in
+// the concept (leaving: a line that is about to go). A set whose last line
+// goes keeps its fields on that line.
+class tcLanguageSetKeeper {
+ public:
+  explicit tcLanguageSetKeeper(const tcNode* line);
+  // The line that took the fields, or null when none moved.
+  tcNode* Keep(const tcNode* leaving = nullptr);
+
+ private:
+  tcNode* m_pConcept = nullptr;
+  std::vector<tcNode*> m_Lines;
+  tcNode* m_pOwner = nullptr;  // the line holding the set's fields
+};

@@ -321,7 +321,7 @@ TEST_F(InteropRoundTrip, ALanguageSetKeepsItsFieldsWhenItsFirstTermGoes) {
       "meaning</descrip><tig><term>beta</term></tig><tig><term>beta copy</term></tig></langSet></termEntry>"
       "<termEntry id=\"k2\"><langSet xml:lang=\"en\"><tig><term>other</term></tig></langSet></termEntry>"
       "</body></text></martif>\n";
-  enum class Op { Delete, MoveDown, MoveDownThenDeleteMoved, CutPasteIntoOther, DropIntoOther, TaggedMoveIntoOther };
+  enum class Op { Delete, MoveDown, MoveSecondUp, MoveDownThenDeleteMoved, CutPasteIntoOther, DropIntoOther, TaggedMoveIntoOther };
   struct tsCase {
     const char* name;
     bool furtherSet;  // the second fixture, its second set
@@ -330,6 +330,7 @@ TEST_F(InteropRoundTrip, ALanguageSetKeepsItsFieldsWhenItsFirstTermGoes) {
   const tsCase cases[] = {
       {"delete", false, Op::Delete},
       {"move down", false, Op::MoveDown},
+      {"the second moved up", false, Op::MoveSecondUp},
       {"move down, then delete the moved line", false, Op::MoveDownThenDeleteMoved},
       {"cut and paste into another concept", false, Op::CutPasteIntoOther},
       {"dragged into another concept", false, Op::DropIntoOther},
@@ -361,6 +362,7 @@ TEST_F(InteropRoundTrip, ALanguageSetKeepsItsFieldsWhenItsFirstTermGoes) {
     switch (c.op) {
       case Op::Delete: ASSERT_TRUE(tNodeCmdDelete(nullptr, doc, first)); break;
       case Op::MoveDown: ASSERT_TRUE(tNodeCmdMove(nullptr, doc, first, false)); break;
+      case Op::MoveSecondUp: ASSERT_TRUE(tNodeCmdMove(nullptr, doc, second, true)); break;
       case Op::MoveDownThenDeleteMoved:
         ASSERT_TRUE(tNodeCmdMove(nullptr, doc, first, false));
         ASSERT_EQ(first, second->GetNext());
@@ -378,7 +380,7 @@ TEST_F(InteropRoundTrip, ALanguageSetKeepsItsFieldsWhenItsFirstTermGoes) {
         break;
       }
     }
-    const bool firstStays = c.op == Op::MoveDown;
+    const bool firstStays = c.op == Op::MoveDown || c.op == Op::MoveSecondUp;
     // In the model the set's fields are on its first line.
     tcNode* now = second;
     EXPECT_NE(nullptr, Child(now, L"descrip")) << "the set's definition is on its first line now";

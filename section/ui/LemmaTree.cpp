@@ -552,7 +552,15 @@ void CLemmaTree::OnMenuCommand(wxCommandEvent& event) {
   snprintf(name, sizeof name, "TreeMenu(%d_%s)", id, tGetEditCommandName(id));
   tcDebugContext scope(name);
   if (tSoftAssert(m_pEdit != nullptr, __FILE__, __LINE__, "m_pEdit")) return;
-  RunTreeCommand(m_pEdit, id);
+  RunNodeCommandOnRow(id, m_menuItem);
+}
+
+bool CLemmaTree::RunNodeCommandOnRow(int id, const wxTreeItemId& row) {
+  const tsCommand* command = tCommands().Find(id);
+  if (!command || command->owner != tNodeCommandsOwner() || !row.IsOk()) return false;
+  SetMenuItem(row);
+  tcCommandRegistry::tcTargetScope chosen(tCommands(), this);
+  return tCommands().Run(id, true) == teCommandRun::Ran;
 }
 
 void CLemmaTree::RunOnSelected(int id) {
@@ -568,12 +576,13 @@ void CLemmaTree::OnChar(wxKeyEvent& event) {
   tcDebugContext scope("TreeCh");
   const int key = event.GetKeyCode();
   const bool ctrl = event.ControlDown(), shift = event.ShiftDown(), alt = event.AltDown();
+  // The keys choose the node commands on the selected row, as its menu does.
   if (key == WXK_DELETE && !ctrl && !shift) {
-    RunOnSelected(Node_Delete);
+    RunNodeCommandOnRow(Node_Delete, GetSelection());
   } else if (key == WXK_UP && ctrl && !shift) {
-    RunOnSelected(Node_MoveUp);
+    RunNodeCommandOnRow(Node_MoveUp, GetSelection());
   } else if (key == WXK_DOWN && ctrl && !shift) {
-    RunOnSelected(Node_MoveDn);
+    RunNodeCommandOnRow(Node_MoveDn, GetSelection());
   } else if ((key == WXK_LEFT || key == WXK_RIGHT) && ctrl && shift && !alt) {
     const wxTreeItemId sel = GetSelection();
     if (sel.IsOk()) {
@@ -588,7 +597,7 @@ void CLemmaTree::OnChar(wxKeyEvent& event) {
       }
     }
   } else if (ctrl && !shift && (key == 24 || key == 3 || key == 22)) {
-    RunOnSelected(key == 24 ? Node_Cut : key == 3 ? Node_Copy : Node_Paste);
+    RunNodeCommandOnRow(key == 24 ? Node_Cut : key == 3 ? Node_Copy : Node_Paste, GetSelection());
   } else {
     event.Skip();
   }

@@ -44,6 +44,10 @@ class CEdit : public wxTreeItemData {
   virtual void AddClipboardItems(wxMenu* menu);
   virtual void AddDeleteItem(wxMenu* menu);
   virtual void HandleCmd(wxWindow* tree, int id, tcDocument* doc);
+  // Whether the row's menu offers the node command (a "tree.node.*" id)
+  // enabled: the menu enables its item by it, and the registry's rule for
+  // the command asks it for the row the command would act on (NodeMenu.cpp).
+  virtual bool Offers(int id) const;
   virtual tcNode* GetNode() const { return nullptr; }
 
   // The whole context menu of a tree row.
@@ -81,6 +85,7 @@ class CEditEntry : public CEditNode {
  public:
   using CEditNode::CEditNode;
   void PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) override;
+  bool Offers(int id) const override;
   void HandleCmd(wxWindow* tree, int id, tcDocument* doc) override;
 };
 
@@ -118,7 +123,10 @@ class CEditCDATA : public CEditNode {
 // (TreeCommands.cpp; "tree.node.cut",
 // "tree.element.filter", ...): registered while any entry tree part is alive
 // (each part retains them when made and releases them when it goes). Run by
-// name they act on the selected row of the selected section window's tree.
+// name they act on the selected row of the selected section window's tree;
+// chosen in a tree (its row menu, its keys) on that tree's chosen row. A
+// "tree.node.*" command is enabled only when that row offers it
+// (CEdit::Offers).
 void tRetainNodeCommands();
 void tReleaseNodeCommands();
 // Their owner in the registry.
@@ -202,6 +210,14 @@ class CLemmaTree : public wxTreeCtrl,
   // the node tags acts).
   void RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row);
   void RunTreeCommand(CEdit* edit, int id);
+  // Runs the registered node command of the id (its menu's item, a key)
+  // through the registry on the row, as the user's choice: the command's
+  // rule asks the row's editor whether it offers it; false when the
+  // registry did not run it.
+  bool RunNodeCommandOnRow(int id, const wxTreeItemId& row);
+  // The editor of the row whose context menu was last asked for (null:
+  // none).
+  CEdit* MenuEdit() const { return m_pEdit; }
   void TagNode(tcNode* node);
   const tcNodeTagSet& GetTagSet() const { return m_tagSet; }
 

@@ -139,12 +139,11 @@ void CEdit::AddClipboardItems(wxMenu* menu) {
   tTreeMenuItem(menu, Node_Cut, Tr("TREEVIEW_MENU_CUT"), L"Cut.png", MayCut());
   tTreeMenuItem(menu, Node_Copy, Tr("TREEVIEW_MENU_COPY"), L"Copy.png", MayCopy());
   tTreeMenuItem(menu, Node_Paste, Tr("TREEVIEW_MENU_PASTE"), L"Paste.png", MayPaste());
-  tTreeMenuItem(menu, Node_PasteAfter, L"Paste [after]", L"Paste.png");
+  tTreeMenuItem(menu, Node_PasteAfter, L"Paste [after]", L"Paste.png", Offers(Node_PasteAfter));
 }
 
 void CEdit::AddDeleteItem(wxMenu* menu) {
-  const tcNode* n = GetNode();
-  tTreeMenuItem(menu, Node_Delete, Tr("TREEVIEW_MENU_DELETE"), L"Dustbin.png", tCanEditEntries(m_pDoc) && !tMayNotDelete(n));
+  tTreeMenuItem(menu, Node_Delete, Tr("TREEVIEW_MENU_DELETE"), L"Dustbin.png", Offers(Node_Delete));
 }
 
 void CEdit::PCM(wxMenu* menu, tcEvtHandlerTest* handler) {
@@ -154,9 +153,9 @@ void CEdit::PCM(wxMenu* menu, tcEvtHandlerTest* handler) {
   if (GetNode() && !GetNode()->IsClass(NODE_ENTRY)) AddDeleteItem(menu);
   if (tApp()->Switches().bAdminFeaturesEnabled) {
     menu->AppendSeparator();
-    const bool edit = tCanEditEntries(m_pDoc);
-    tTreeMenuItem(menu, Node_AssignNewID, Tr("TREEVIEW_MENU_ADMIN_ASSIGN_ID"), nullptr, edit);
-    tTreeMenuItem(menu, Node_FixDuplicateIDsWithinEntry, L"Fix duplicate IDs within entry if present [beta]", nullptr, edit);
+    tTreeMenuItem(menu, Node_AssignNewID, Tr("TREEVIEW_MENU_ADMIN_ASSIGN_ID"), nullptr, Offers(Node_AssignNewID));
+    tTreeMenuItem(menu, Node_FixDuplicateIDsWithinEntry, L"Fix duplicate IDs within entry if present [beta]", nullptr,
+                  Offers(Node_FixDuplicateIDsWithinEntry));
   }
 }
 
@@ -178,6 +177,10 @@ struct tsNodeMenuBuilder {
   bool allowsText;  // the element takes text children
   std::wstring nodeHandle, docHandle;
 
+  // Whether the menu has the node command's item, enabled (CEdit::Offers).
+  bool Offers(int id) const;
+  // Whether an add item of the field list is enabled.
+  bool OffersAdd(const tcFieldsList& field) const;
   void TextItems();
   void AddElementItems();
   void InsertTextAfterItem();
@@ -256,26 +259,77 @@ const tsNodeMenuStep kNodeMenuSteps[] = {
 
 }  // namespace
 
+bool tsNodeMenuBuilder::OffersAdd(const tcFieldsList& field) const {
+  return canEdit && field.aFields.size() >= 2 && MayAddChild(node, field.aFields[1].pElement);
+}
+
+bool tsNodeMenuBuilder::Offers(int id) const {
+  if (id >= Node_AddElement && id <= Node_AddElementLast) {
+    // The add items are the element's trimmed field list, in order.
+    if (!element) return false;
+    std::vector<tcFieldsList> fields;
+    tBuildFieldsList_TempWrapper(doc, fields, element);
+    tTrimAndReorderFieldsList(fields);
+    const size_t j = static_cast<size_t>(id - Node_AddElement);
+    return j < fields.size() && OffersAdd(fields[j]);
+  }
+  switch (id) {
+    case Node_Cut: return edit.MayCut();
+    case Node_Copy: return edit.MayCopy();
+    case Node_Paste: return edit.MayPaste();
+    case Node_PasteAfter: return canEdit && tNodeClipboard(doc) != nullptr;
+    case Node_Delete: return !isEntry && canEdit && !tMayNotDelete(node);
+    case Node_DeleteThisOnly: return canEdit && MayBeReplaced(*this);
+    case Node_DeleteTextChild: return canEdit && HasLoneTextChild(*this) && node->GetChild(0)->IsClass(NODE_TEXTNODE);
+    case Node_DeleteCDATAChild: return canEdit && HasLoneTextChild(*this) && node->GetChild(0)->IsClass(NODE_CDATA);
+    case Node_AddText:
+    case Node_AddOrEditTextDlg: return canEdit && ElementTakesText(*this);
+    case Node_InsertTextAfter: return canEdit && ParentTakesText(*this);
+    case Node_MakeSubElement: return canEdit && MayMakeSubElement(*this);
+    case Node_AssignNewID:
+    case Node_FixDuplicateIDsWithinEntry: return canEdit && tApp()->Switches().bAdminFeaturesEnabled;
+    case Node_MoveUp: return NotEntry(*this) && canEdit && tCanMoveNodeUp(node);
+    case Node_MoveDn: return NotEntry(*this) && canEdit && tCanMoveNodeDown(node);
+    default: return false;
+  }
+}
+
+namespace {
+
+// The steps' view of the editor's row (its node not null); the handles the
+// command items name only for a menu that is built.
+tsNodeMenuBuilder BuilderOf(CEdit& edit, wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
+  tcNode* node = edit.GetNode();
+  tcElement* element = node->GetElement();
+  return tsNodeMenuBuilder{edit,
+                           menu,
+                           full,
+                           handler,
+                           node,
+                           element,
+                           edit.m_pDoc,
+                           edit.m_pTree,
+                           tCanEditEntries(edit.m_pDoc),
+                           node->IsClass(NODE_ENTRY),
+                           element && element->AllowsPCDATA(),
+                           menu ? tTreeLiveHandle(node, tLiveNode) : std::wstring(),
+                           menu ? tTreeLiveHandle(edit.m_pDoc, tLiveDocument) : std::wstring()};
+}
+
+}  // namespace
+
+bool CEdit::Offers(int id) const {
+  if (!GetNode()) return false;
+  return BuilderOf(const_cast<CEdit&>(*this), nullptr, true, nullptr).Offers(id);
+}
+
 void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
   tcDebugContext scope("PrepareMenu");
   tcNode* node = GetNode();
   if (!node) return;
   m_lookupTexts.clear();
   m_lookupLanguages.clear();
-  tcElement* element = node->GetElement();
-  tsNodeMenuBuilder b{*this,
-                      menu,
-                      full,
-                      handler,
-                      node,
-                      element,
-                      m_pDoc,
-                      m_pTree,
-                      tCanEditEntries(m_pDoc),
-                      node->IsClass(NODE_ENTRY),
-                      element && element->AllowsPCDATA(),
-                      tTreeLiveHandle(node, tLiveNode),
-                      tTreeLiveHandle(m_pDoc, tLiveDocument)};
+  tsNodeMenuBuilder b = BuilderOf(*this, menu, full, handler);
   for (const tsNodeMenuStep& step : kNodeMenuSteps) {
     if (!step.applies(b)) continue;
     tcDebugContext stepScope(step.name);
@@ -286,8 +340,9 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
 void tsNodeMenuBuilder::TextItems() {
   tTreeMenuItem(menu, Node_AddText,
                 L"&0. " + Tr("TREEVIEW_MENU_ADD") + L": New [" + tEscapeCharsWith(Tr("TEXTNODE"), L"&") + L"] child",
-                L"Add.png");
-  tTreeMenuItem(menu, Node_AddOrEditTextDlg, L"    Add/Edit 'text' child (using dialog)", L"Add.png");
+                L"Add.png", Offers(Node_AddText));
+  tTreeMenuItem(menu, Node_AddOrEditTextDlg, L"    Add/Edit 'text' child (using dialog)", L"Add.png",
+                Offers(Node_AddOrEditTextDlg));
 }
 
 // One item per field the element may take (more in "More" submenus when the
@@ -326,21 +381,22 @@ void tsNodeMenuBuilder::AddElementItems() {
     }
     const std::wstring label = s.prefix + Tr("TREEVIEW_MENU_ADD") + L": " + tEscapeCharsWith(name, L"&");
     tTreeMenuItem(target, Node_AddElement + static_cast<int>(j), label, s.multi ? L"AddMulti.png" : L"Add.png",
-                  MayAddChild(node, fields[j].aFields[1].pElement));
+                  OffersAdd(fields[j]));
   }
 }
 
 void tsNodeMenuBuilder::InsertTextAfterItem() {
   menu->AppendSeparator();
-  tTreeMenuItem(menu, Node_InsertTextAfter, L"&T. Insert 'text' node after this node", L"Add.png");
+  tTreeMenuItem(menu, Node_InsertTextAfter, L"&T. Insert 'text' node after this node", L"Add.png",
+                Offers(Node_InsertTextAfter));
 }
 
 void tsNodeMenuBuilder::LoneChildItem() {
   menu->AppendSeparator();
   if (node->GetChild(0)->IsClass(NODE_TEXTNODE))
-    tTreeMenuItem(menu, Node_DeleteTextChild, L"Delete text child", L"Dustbin.png");
+    tTreeMenuItem(menu, Node_DeleteTextChild, L"Delete text child", L"Dustbin.png", Offers(Node_DeleteTextChild));
   else
-    tTreeMenuItem(menu, Node_DeleteCDATAChild, L"Delete CDATA child", L"Dustbin.png");
+    tTreeMenuItem(menu, Node_DeleteCDATAChild, L"Delete CDATA child", L"Dustbin.png", Offers(Node_DeleteCDATAChild));
 }
 
 // Replace with a sibling type (keeping attributes), delete this node only.
@@ -373,7 +429,8 @@ void tsNodeMenuBuilder::ReplaceItems() {
   }
   if (anyDirect) tCreateCommandSubmenu(menu, L"Replace with  [try to keep attributes] [ADVANCED]", replace, handler);
   tTreeMenuItem(menu, Node_DeleteThisOnly,
-                L"Delete node only ('pull &rug' - keep children) [" + node->GetElementName() + L"]", L"Dustbin.png");
+                L"Delete node only ('pull &rug' - keep children) [" + node->GetElementName() + L"]", L"Dustbin.png",
+                Offers(Node_DeleteThisOnly));
 }
 
 void tsNodeMenuBuilder::EditActions() {
@@ -406,13 +463,14 @@ void tsNodeMenuBuilder::RugInsertItems() {
 void tsNodeMenuBuilder::MakeSubElementItem() {
   const bool selfChild = element->FindChildByID(element->GetID()) >= 0;
   tTreeMenuItem(menu, Node_MakeSubElement,
-                Tr("TREEVIEW_MENU_MAKE_SUBELEMENT") + (selfChild ? L"" : L" [superuser override]"), nullptr, canEdit);
+                Tr("TREEVIEW_MENU_MAKE_SUBELEMENT") + (selfChild ? L"" : L" [superuser override]"), nullptr,
+                Offers(Node_MakeSubElement));
 }
 
 void tsNodeMenuBuilder::MoveItems() {
   menu->AppendSeparator();
-  tTreeMenuItem(menu, Node_MoveUp, Tr("TREEVIEW_MENU_MOVE_UP"), L"Up.png", canEdit && tCanMoveNodeUp(node));
-  tTreeMenuItem(menu, Node_MoveDn, Tr("TREEVIEW_MENU_MOVE_DOWN"), L"Down.png", canEdit && tCanMoveNodeDown(node));
+  tTreeMenuItem(menu, Node_MoveUp, Tr("TREEVIEW_MENU_MOVE_UP"), L"Up.png", Offers(Node_MoveUp));
+  tTreeMenuItem(menu, Node_MoveDn, Tr("TREEVIEW_MENU_MOVE_DOWN"), L"Down.png", Offers(Node_MoveDn));
 }
 
 void tsNodeMenuBuilder::NodeCommands() {
@@ -587,6 +645,19 @@ void tsNodeMenuBuilder::TreeItems() {
   menu->Append(wxID_ANY, title, sub, wxString());
 }
 
+// An entry moves among its section's entries when they keep the user's
+// order, else among its homonyms.
+bool CEditEntry::Offers(int id) const {
+  if (id != Node_MoveUp && id != Node_MoveDn) return CEdit::Offers(id);
+  const tcEntry* entry = static_cast<const tcEntry*>(m_pNode);
+  tcLanguage* section = tGetNodeSection(m_pNode);
+  if (!entry || !tCanEditEntries(m_pDoc)) return false;
+  if (section && !section->GetSectionSortMethod()) return true;
+  const int hom = entry->GetHomNum();
+  if (id == Node_MoveUp) return hom > 1;
+  return hom > 0 && section && hom < section->GetNumExactHomonyms(entry);
+}
+
 void CEditEntry::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
   CEdit::PrepareMenu(menu, full, handler);
   tcEntry* entry = static_cast<tcEntry*>(m_pNode);
@@ -594,15 +665,12 @@ void CEditEntry::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler)
   const bool manual = section && !section->GetSectionSortMethod();
   if (manual) {
     menu->AppendSeparator();
-    tTreeMenuItem(menu, Node_MoveUp, L"Move Entry Up\tCtrl+Up", L"Up.png");
-    tTreeMenuItem(menu, Node_MoveDn, L"Move Entry Down\tCtrl+Down", L"Down.png");
+    tTreeMenuItem(menu, Node_MoveUp, L"Move Entry Up\tCtrl+Up", L"Up.png", Offers(Node_MoveUp));
+    tTreeMenuItem(menu, Node_MoveDn, L"Move Entry Down\tCtrl+Down", L"Down.png", Offers(Node_MoveDn));
   } else if (entry->GetHomNum() != 0) {
-    const bool edit = tCanEditEntries(m_pDoc);
-    const int hom = entry->GetHomNum();
     menu->AppendSeparator();
-    tTreeMenuItem(menu, Node_MoveUp, Tr("TREEVIEW_MENU_MOVE_HOMONYM_UP"), L"Up.png", edit && hom > 1);
-    tTreeMenuItem(menu, Node_MoveDn, Tr("TREEVIEW_MENU_MOVE_HOMONYM_DOWN"), L"Down.png",
-         edit && hom > 0 && section && hom < section->GetNumExactHomonyms(entry));
+    tTreeMenuItem(menu, Node_MoveUp, Tr("TREEVIEW_MENU_MOVE_HOMONYM_UP"), L"Up.png", Offers(Node_MoveUp));
+    tTreeMenuItem(menu, Node_MoveDn, Tr("TREEVIEW_MENU_MOVE_HOMONYM_DOWN"), L"Down.png", Offers(Node_MoveDn));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 
 namespace {
 
@@ -104,12 +105,36 @@ CSection* WindowWithTree(const tsCommandContext& c) {
   return window && window->Tree().IsShown() ? window : nullptr;
 }
 
-// A script's or a shortcut's run: the selected row of the tree of the
-// window the command acts on (the command is not enabled while no tree
-// shows).
-void RunNodeCommandOnSelectedRow(const tsCommandContext& c, int id) {
+// The tree a node command acts on: the tree that chose it (its row menu,
+// its keys), else the tree of the window the state or context names, or of
+// the selected window; null while none shows.
+CLemmaTree* TreeOf(tiCommandTarget* target) {
+  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(target)) return tree;
+  CSection* window = dynamic_cast<CSection*>(target);
+  if (!window) window = WindowWithTree();
+  return window && window->Tree().IsShown() ? tShownEntryTree(window) : nullptr;
+}
+
+// The editor of the row a node command acts on: a tree's chosen row (its
+// menu's, its key's), else the selected row of the window's tree.
+CEdit* RowEditOf(tiCommandTarget* target) {
+  if (CLemmaTree* chosen = dynamic_cast<CLemmaTree*>(target)) return chosen->MenuEdit();
+  CLemmaTree* tree = TreeOf(target);
+  return tree ? tree->EditOfItem(tree->GetSelection()) : nullptr;
+}
+
+// A node command's run: on the row its tree chose, else (a script, a
+// shortcut) on the selected row of the tree of the window the command acts
+// on.
+void RunNodeCommandOnRow(const tsCommandContext& c, int id) {
+  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(c.target)) {
+    tree->RunTreeCommand(tree->MenuEdit(), id);
+    return;
+  }
   if (CSection* window = WindowWithTree(c)) window->Tree().RunOnSelectedRow(id);
 }
+
+bool IsRowNodeCommand(const char* name) { return std::string(name).rfind("tree.node.", 0) == 0; }
 
 }  // namespace
 
@@ -141,10 +166,18 @@ const char* const kTreeInterface = "tree";
 void tRetainNodeCommands() {
   if (g_nNodeCommandUsers++ > 0) return;
   tcCommandDeclarations d(tCommands(), &kNodeCommandsOwner);
-  const auto withTree = [](const tsCommandState&) { return WindowWithTree() != nullptr; };
-  for (const auto& row : kNodeCommandRows)
+  // A command runs where a tree shows; a row's node command only when the
+  // row it acts on offers it, as that row's menu does.
+  const auto withTree = [](const tsCommandState& s) { return TreeOf(s.target) != nullptr; };
+  const auto rowOffers = [](const tsCommandState& s, int id) {
+    const CEdit* edit = RowEditOf(s.target);
+    return edit && edit->Offers(id);
+  };
+  for (const auto& row : kNodeCommandRows) {
     d.Add(row.name, row.id).Block(row.count).Needs(teCommandNeed::Entry).Scope("TreeMenu").When(withTree)
-        .Run(RunNodeCommandOnSelectedRow);
+        .Run(RunNodeCommandOnRow);
+    if (IsRowNodeCommand(row.name)) d.WhenId(rowOffers);
+  }
   // A row command runs on the selected row of the selected window's tree,
   // or, called by a tree's interface, on that tree's menu row.
   const auto rowTree = [](const tsCommandState& s) {

@@ -311,8 +311,14 @@ void tTickNodeMenu(bool editMenu) {
       if (section < 0) section = 0;
       kwLog(L"[DO:NodeEditMenuCmd:Section=%d,EntryID=%d,NodeID=%d,%d,%d,%ls]", section, (int)e->GetID(),
             (int)node->GetID(), commands[i].id, i, commands[i].name.c_str());
-      tcDocController* dc = tController() ? tController()->GetDocController(w->GetDocument()) : nullptr;
-      if (dc) dc->DoNodeCommand(node, commands[i].id);
+      // The tree's node commands run through the registry on the node's row,
+      // as its menu runs them.
+      const wxTreeItemId row = tree->FindItemForNode(node);
+      if (!tree->RunNodeCommandOnRow(commands[i].id, row)) {
+        tcDocController* dc = tController() ? tController()->GetDocController(w->GetDocument()) : nullptr;
+        const tsCommand* registered = tCommands().Find(commands[i].id);
+        if (dc && (!registered || registered->owner != tNodeCommandsOwner())) dc->DoNodeCommand(node, commands[i].id);
+      }
     }
   }
   delete handler;

@@ -10,14 +10,17 @@
 
 #include <wx/menu.h>
 
+#include "common/DocumentHelpers.h"
 #include "common/FieldList.h"
 #include "fendcore/app/AppContext.h"
 #include "editing/NodeEdits.h"
 #include "editing/NodeMoves.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "section/EntryActions.h"
 #include "section/ui/LemmaTree.h"
@@ -445,6 +448,141 @@ TEST_F(LemmaTreeTest, ANodeCommandRunsByNameOnTheSelectedRow) {
     e->RemoveChild(text);
     doc->DeleteTreeFromMem(text);
   }
+}
+
+// The entry below a node as text: element names and texts, depth first.
+std::wstring Dump(const tcNode* n) {
+  std::wstring out = n->GetElement() ? n->GetElementName() : L"#text:" + static_cast<const tcText*>(n)->GetTextW();
+  out += L"(";
+  for (const tcNode* c : n->GetChildren()) out += Dump(c) + L",";
+  return out + L")";
+}
+
+// Whether the row's menu has the id's item, enabled.
+bool MenuOffers(CLemmaTree* tree, const wxTreeItemId& row, int id) {
+  wxMenu menu;
+  tcEvtHandlerTest handler;
+  if (!tree->BuildItemMenu(row, &menu, &handler)) return false;
+  const wxMenuItem* item = menu.FindItem(id);
+  return item && item->IsEnabled();
+}
+
+// A row's node command is enabled in the registry exactly when the row's
+// menu offers it, for an entry row, a field row and a text row, to an
+// editor and to a user who may only read; a command the row refuses
+// answers false to a script and changes nothing, and its key does nothing
+// either.
+TEST_F(LemmaTreeTest, TheRegistryEnablesARowsNodeCommandAsItsMenuOffersIt) {
+  tcServiceDoubles services;
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  ASSERT_GE(e->GetNumChildren(), 3);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  // A lone text under the first term (the term's row stands for it), and
+  // two texts at the end of the concept, each a row of its own.
+  tcNode* field = e->GetChild(0);
+  doc->GetDTD()->FindElementByName(field->GetElementName())->SetAllowPCDATA(true);
+  doc->GetDTD()->FindElementByName(e->GetElementName())->SetAllowPCDATA(true);
+  tcNode* note = doc->AllocateTextNodeWithValue(L"a note");
+  field->AddChildLast(note);
+  tcNode* text = doc->AllocateTextNodeWithValue(L"one");
+  tcNode* second = doc->AllocateTextNodeWithValue(L"two");
+  e->AddChildLast(text);
+  e->AddChildLast(second);
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+  // Something on the clipboard, so that pasting may be offered.
+  tSetNodeClipboard(doc, e->GetChild(2), 0);
+  const struct {
+    const char* name;
+    int id;
+  } commands[] = {{"tree.node.delete", Node_Delete},
+                  {"tree.node.delete_this_only", Node_DeleteThisOnly},
+                  {"tree.node.cut", Node_Cut},
+                  {"tree.node.copy", Node_Copy},
+                  {"tree.node.paste", Node_Paste},
+                  {"tree.node.paste_after", Node_PasteAfter},
+                  {"tree.node.move_up", Node_MoveUp},
+                  {"tree.node.move_down", Node_MoveDn},
+                  {"tree.node.add_text", Node_AddText},
+                  {"tree.node.edit_text", Node_AddOrEditTextDlg},
+                  {"tree.node.insert_text_after", Node_InsertTextAfter},
+                  {"tree.node.delete_text_child", Node_DeleteTextChild},
+                  {"tree.node.make_subelement", Node_MakeSubElement},
+                  {"tree.node.add_element", Node_AddElement}};
+  const struct {
+    const char* kind;
+    tcNode* node;
+  } rows[] = {{"entry row", e}, {"field row", field}, {"text row", text}};
+  tcUserManager* users = doc->GetUserManager();
+  std::set<std::string> offeredToEditor, offeredToReader;
+  for (const bool reader : {false, true}) {
+    if (reader) {
+      users->SetEnabled(true);
+      tcUser* user = users->AddUser(L"reader", L"pw");
+      ASSERT_NE(user, nullptr);
+      user->SetAllPrivileges(false);
+      ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+    }
+    for (const auto& r : rows) {
+      const wxTreeItemId row = tree->FindItemForNode(r.node);
+      ASSERT_TRUE(row.IsOk()) << r.kind;
+      ASSERT_TRUE(tree->SelectItem(row));
+      tree->ThawNow();
+      for (const auto& c : commands) {
+        const std::string where = std::string(c.name) + " on the " + r.kind + (reader ? " (read-only user)" : " (editor)");
+        const tsCommand* command = tCommands().Find(std::string(c.name));
+        ASSERT_NE(command, nullptr) << where;
+        const bool offered = MenuOffers(tree, row, c.id);
+        EXPECT_EQ(tCommands().Enabled(*command, c.id), offered) << where;
+        (reader ? offeredToReader : offeredToEditor).insert(offered ? where.substr(0, where.find(" (")) : "");
+        if (offered) continue;
+        // Refused: the script hears false and nothing changes, nor through
+        // the tree's own route.
+        const std::wstring before = Dump(e);
+        doc->SetDirty(false);
+        EXPECT_FALSE(tDoCommand(tFromUTF8(c.name))) << where;
+        EXPECT_FALSE(tree->RunNodeCommandOnRow(c.id, row)) << where;
+        tree->ThawNow();
+        EXPECT_EQ(Dump(e), before) << where;
+        EXPECT_FALSE(doc->IsDirty()) << where;
+        EXPECT_TRUE(services.messages->asked.empty()) << where;
+      }
+    }
+    // The Delete key on the entry row does nothing, as its menu has no
+    // delete item: the entry stays and nobody is asked.
+    ASSERT_TRUE(tree->SelectNode(e));
+    tree->ThawNow();
+    const std::wstring before = Dump(e);
+    wxKeyEvent key(wxEVT_CHAR);
+    key.m_keyCode = WXK_DELETE;
+    tree->GetEventHandler()->ProcessEvent(key);
+    EXPECT_EQ(Dump(e), before);
+    EXPECT_TRUE(services.messages->asked.empty());
+  }
+  // The table held both answers: the editor is offered edits on each kind
+  // of row, the read-only user only what changes nothing.
+  for (const char* offered : {"tree.node.delete on the field row", "tree.node.move_down on the field row",
+                              "tree.node.delete_text_child on the field row", "tree.node.cut on the text row",
+                              "tree.node.paste_after on the field row", "tree.node.copy on the field row",
+                              "tree.node.move_down on the text row"})
+    EXPECT_TRUE(offeredToEditor.count(offered)) << offered;
+  EXPECT_TRUE(offeredToReader.count("tree.node.copy on the field row"));
+  for (const char* refused : {"tree.node.delete on the field row", "tree.node.move_down on the field row",
+                              "tree.node.cut on the text row", "tree.node.add_text on the field row"})
+    EXPECT_FALSE(offeredToReader.count(refused)) << refused;
+  EXPECT_FALSE(offeredToEditor.count("tree.node.delete on the entry row"));
+  users->Logoff();
+  users->SetEnabled(false);
+  tSetNodeClipboard(doc, nullptr, 0);
+  field->RemoveChild(note);
+  doc->DeleteTreeFromMem(note);
+  for (tcNode* t : {text, second}) {
+    e->RemoveChild(t);
+    doc->DeleteTreeFromMem(t);
+  }
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
 }
 
 // A command the node menu names with its node's handle runs the same by

@@ -44,8 +44,7 @@ class CEdit : public wxTreeItemData {
   virtual void AddClipboardItems(wxMenu* menu);
   virtual void AddDeleteItem(wxMenu* menu);
   virtual void HandleCmd(wxWindow* tree, int id, tcDocument* doc);
-  // Whether the row's menu offers the node command (a "tree.node.*" id)
-  // enabled: the menu enables its item by it, and the registry's rule for
+  // Whether the row's menu offers the node command enabled: the menu enables its item by it, and the registry's rule for
   // the command asks it for the row the command would act on (NodeMenu.cpp).
   virtual bool Offers(int id) const;
   virtual tcNode* GetNode() const { return nullptr; }
@@ -93,6 +92,7 @@ class CEditRef : public CEditNode {
  public:
   using CEditNode::CEditNode;
   void PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) override;
+  bool Offers(int id) const override;
   void HandleCmd(wxWindow* tree, int id, tcDocument* doc) override;
 };
 
@@ -125,7 +125,7 @@ class CEditCDATA : public CEditNode {
 // (each part retains them when made and releases them when it goes). Run by
 // name they act on the selected row of the selected section window's tree;
 // chosen in a tree (its row menu, its keys) on that tree's chosen row. A
-// "tree.node.*" command is enabled only when that row offers it
+// command of the row menu is enabled only when that row offers it
 // (CEdit::Offers).
 void tRetainNodeCommands();
 void tReleaseNodeCommands();

@@ -290,6 +290,17 @@ bool tsNodeMenuBuilder::Offers(int id) const {
     case Node_FixDuplicateIDsWithinEntry: return canEdit && tApp()->Switches().bAdminFeaturesEnabled;
     case Node_MoveUp: return NotEntry(*this) && canEdit && tCanMoveNodeUp(node);
     case Node_MoveDn: return NotEntry(*this) && canEdit && tCanMoveNodeDown(node);
+    // The element submenu's items.
+    case Node_Element_Styles_EditStyle:
+    case Node_Element_Styles_ToggleVisible: return FullElementMenu(*this) && tCanEditDTD(doc);
+    case Node_Element_Stats_Details:
+    case Node_Element_Stats_Sibling_Patterns:
+    case Node_Element_Stats_Child_Values:
+    case Node_Element_Stats_Child_ValuesL:
+    case Node_Element_Stats_Child_ValuesR:
+    case Node_Element_Stats_Child_ValuesBetween:
+    case Node_tQuery:
+    case Node_Element_Filter: return FullElementMenu(*this);
     default: return false;
   }
 }
@@ -483,11 +494,11 @@ void tsNodeMenuBuilder::NodeCommands() {
 // The element's styles, statistics, filters and parser tools.
 void tsNodeMenuBuilder::ElementSubmenu() {
   wxMenu* sub = new wxMenu;
-  const bool dtd = tCanEditDTD(doc);
   tTreeMenuItem(sub, Node_Element_Styles_EditStyle, Tr("STYLES_TITLE") + L": " + Tr("TREEVIEW_MENU_EDIT_STYLE"),
-                L"Styles.png", dtd);
+                L"Styles.png", Offers(Node_Element_Styles_EditStyle));
   tTreeMenuItem(sub, Node_Element_Styles_ToggleVisible,
-                Tr("STYLES_TITLE") + L": " + Tr("TREEVIEW_MENU_TOGGLE_VISIBLE"), nullptr, dtd);
+                Tr("STYLES_TITLE") + L": " + Tr("TREEVIEW_MENU_TOGGLE_VISIBLE"), nullptr,
+                Offers(Node_Element_Styles_ToggleVisible));
   sub->AppendSeparator();
   const std::pair<int, const wchar_t*> statistics[] = {
       {Node_Element_Stats_Details, L"Statistics: Details"},
@@ -673,6 +684,8 @@ void CEditEntry::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler)
     tTreeMenuItem(menu, Node_MoveDn, Tr("TREEVIEW_MENU_MOVE_HOMONYM_DOWN"), L"Down.png", Offers(Node_MoveDn));
   }
 }
+
+bool CEditRef::Offers(int id) const { return id == Ref_Edit || CEdit::Offers(id); }
 
 void CEditRef::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
   CEdit::PrepareMenu(menu, full, handler);

@@ -23,10 +23,12 @@ namespace {
 // The node commands of the rows' menus in the registry. Their ids keep
 // their numbers: the document controller's node signals and the editors'
 // activation commands name them.
+// Each with whether the row menu offers it (its rule asks the row).
 const struct {
   int id;
   int count;
   const char* name;
+  bool inRowMenu = true;
 } kNodeCommandRows[] = {
     {Node_DeleteThisOnly, 1, "tree.node.delete_this_only"},
     {Node_Delete, 1, "tree.node.delete"},
@@ -56,7 +58,7 @@ const struct {
     {Node_Element_Filter, 1, "tree.element.filter"},
     {Node_tQuery, 1, "tree.element.query"},
     {Ref_Edit, 1, "tree.references.edit"},
-    {TE_MakeSense, 1, "tree.term.make_sense"},
+    {TE_MakeSense, 1, "tree.term.make_sense", false},
 };
 
 // The tree's own commands on a row.
@@ -134,8 +136,6 @@ void RunNodeCommandOnRow(const tsCommandContext& c, int id) {
   if (CSection* window = WindowWithTree(c)) window->Tree().RunOnSelectedRow(id);
 }
 
-bool IsRowNodeCommand(const char* name) { return std::string(name).rfind("tree.node.", 0) == 0; }
-
 }  // namespace
 
 const void* tNodeCommandsOwner() { return &kNodeCommandsOwner; }
@@ -166,22 +166,27 @@ const char* const kTreeInterface = "tree";
 void tRetainNodeCommands() {
   if (g_nNodeCommandUsers++ > 0) return;
   tcCommandDeclarations d(tCommands(), &kNodeCommandsOwner);
-  // A command runs where a tree shows; a row's node command only when the
+  // A command runs where a tree shows; one of the row menu only when the
   // row it acts on offers it, as that row's menu does.
   const auto withTree = [](const tsCommandState& s) { return TreeOf(s.target) != nullptr; };
   const auto rowOffers = [](const tsCommandState& s, int id) {
     const CEdit* edit = RowEditOf(s.target);
     return edit && edit->Offers(id);
   };
+  // The row stands for the entry a command of the row menu needs: in a
+  // generic XML document's tree the selected row may be a node below the
+  // selected unit, with no entry selected.
   for (const auto& row : kNodeCommandRows) {
-    d.Add(row.name, row.id).Block(row.count).Needs(teCommandNeed::Entry).Scope("TreeMenu").When(withTree)
-        .Run(RunNodeCommandOnRow);
-    if (IsRowNodeCommand(row.name)) d.WhenId(rowOffers);
+    d.Add(row.name, row.id).Block(row.count).Scope("TreeMenu").When(withTree).Run(RunNodeCommandOnRow);
+    if (row.inRowMenu)
+      d.WhenId(rowOffers);
+    else
+      d.Needs(teCommandNeed::Entry);
   }
   // A row command runs on the selected row of the selected window's tree,
   // or, called by a tree's interface, on that tree's menu row.
   const auto rowTree = [](const tsCommandState& s) {
-    return dynamic_cast<CLemmaTree*>(s.target) != nullptr || (s.entry && WindowWithTree() != nullptr);
+    return dynamic_cast<CLemmaTree*>(s.target) != nullptr || RowEditOf(s.target) != nullptr;
   };
   for (const auto& row : kTreeRowCommandRows) {
     const teTreeRowCommand which = row.command, clearing = row.clearing;

@@ -43,7 +43,9 @@
 #include "frame/ui/Toolbar.h"
 #include "frame/ui/ToolWindowsPart.h"
 #include "network/LinkedMode.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionPart.h"
@@ -508,6 +510,32 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
         ASSERT_NE(nullptr, c) << "an item of no command";
         if (!c->TakesArguments()) EXPECT_EQ(tCommands().Enabled(*c, seen.item->GetId()), seen.item->IsEnabled());
       }
+    }
+    // The entry tree's row menu, on the entry's row and its first child's:
+    // each node command item enabled as its command's rule says on the row.
+    CLemmaTree* tree = tShownEntryTree(s);
+    ASSERT_NE(nullptr, tree);
+    const wxTreeItemId root = tree->GetRootItem();
+    wxTreeItemIdValue cookie;
+    for (const wxTreeItemId& row : {root, root.IsOk() ? tree->GetFirstChild(root, cookie) : wxTreeItemId()}) {
+      if (!row.IsOk()) continue;
+      ASSERT_TRUE(tree->SelectItem(row));
+      tree->ThawNow();
+      wxMenu menu;
+      tcEvtHandlerTest handler;
+      ASSERT_TRUE(tree->BuildItemMenu(row, &menu, &handler));
+      std::vector<tsItemSeen> leaves;
+      CollectItems(&menu, "Entry tree row " + tree->GetItemText(row).ToStdString(), leaves);
+      tcSectionChoosingScope chosenIn(s);
+      int checked = 0;
+      for (const tsItemSeen& seen : leaves) {
+        const tsCommand* c = tCommands().Find(seen.item->GetId());
+        if (!c || c->owner != tNodeCommandsOwner()) continue;
+        SCOPED_TRACE(seen.path);
+        ++checked;
+        EXPECT_EQ(tCommands().Enabled(*c, seen.item->GetId()), seen.item->IsEnabled());
+      }
+      EXPECT_GT(checked, 5) << "the row menu's node commands";
     }
   }
 }

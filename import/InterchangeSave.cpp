@@ -145,6 +145,7 @@ class tcTermbaseTMXWriter {
 
   size_t Dropped() const { return m_Form.count.dropped; }
   size_t FieldsLeftOut() const { return m_nLeftOut; }
+  size_t AttributesLeftOut() const { return m_nAttributesLeftOut; }
 
  private:
   struct tsLanguage {
@@ -201,6 +202,7 @@ class tcTermbaseTMXWriter {
       if (!trimmed.empty()) {
         const std::wstring type = c->GetAttributeSByName(L"type");
         Field(type.empty() ? c->GetElementName() : type, DeepText(c));
+        m_nAttributesLeftOut += OwnAttributes(*c);
       } else {
         Fields(*c, false);
       }
@@ -208,14 +210,29 @@ class tcTermbaseTMXWriter {
     }
   }
 
+  // The attributes of a field written as its text (a property or a note
+  // holds its text alone): all but its type, as a cross-reference's target
+  // or a note's language.
+  static size_t OwnAttributes(const tcNode& field) {
+    size_t n = 0;
+    for (int i = 0; i < field.GetNumAttributes(); ++i) {
+      const tcAttribute* a = field.GetAttributeDescriptor(i);
+      if (!a || !field.HasAttribute(a) || a->GetName() == L"type") continue;
+      if (a->GetName() != L"xml:lang" && IsBookkeeping(a, false)) continue;
+      if (!field.GetAttributeDisplayAsString(a, L", ").empty()) ++n;
+    }
+    return n;
+  }
+
   // A further term of a language is its term alone (a "tuv" holds the
   // fields of its one segment): its own fields are counted, not written.
   void LeaveOutFields(const tcNode& line, const tcAttribute* term) {
-    const size_t at = m_sOut.size(), fields = m_nFields;
+    const size_t at = m_sOut.size(), fields = m_nFields, attributes = m_nAttributesLeftOut;
     const tsXMLEscapeCount count = m_Form.count;  // nothing of them is written
     Fields(line, false, term);
     Nodes(line);
     m_nLeftOut += m_nFields - fields;
+    m_nAttributesLeftOut = attributes;  // counted with the fields left out
     m_sOut.resize(at);
     m_Form.count = count;
   }
@@ -256,15 +273,18 @@ class tcTermbaseTMXWriter {
   std::wstring m_sOut;
   size_t m_nFields = 0;   // fields met so far
   size_t m_nLeftOut = 0;  // fields of further terms not written
+  size_t m_nAttributesLeftOut = 0;  // attributes of fields written as their text
 };
 
 }  // namespace
 
-std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped, size_t* fieldsLeftOut) {
+std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped, size_t* fieldsLeftOut,
+                                 size_t* attributesLeftOut) {
   tcTermbaseTMXWriter w(doc);
   std::string out = w.Run();
   if (dropped) *dropped = w.Dropped();
   if (fieldsLeftOut) *fieldsLeftOut = w.FieldsLeftOut();
+  if (attributesLeftOut) *attributesLeftOut = w.AttributesLeftOut();
   return out;
 }
 
@@ -273,6 +293,13 @@ std::wstring tTermbaseTMXLeftOutText(size_t fields) {
   return L"Warning: " + std::to_wstring(fields) + (fields == 1 ? L" field" : L" fields") +
          L" of further terms of a language (synonyms) were not written: a TMX unit holds the fields of one term per "
          L"language, and each further term is written as its text alone.";
+}
+
+std::wstring tTermbaseTMXAttributesLeftOutText(size_t attributes) {
+  if (attributes == 0) return std::wstring();
+  return L"Warning: " + std::to_wstring(attributes) + (attributes == 1 ? L" attribute" : L" attributes") +
+         L" of fields (such as a cross-reference's target or a note's language) were not written: a TMX property "
+         L"or note holds the field's text alone.";
 }
 
 // ---------------------------------------------------------------- choosers

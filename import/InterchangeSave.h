@@ -38,10 +38,15 @@ std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format
 // Languages without a term are left out of a unit. dropped, when given,
 // gets the number of characters an XML 1.0 file could not hold;
 // fieldsLeftOut the number of fields of further terms, which a "tuv" has
-// no place for (the save warns with tTermbaseTMXLeftOutText).
-std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped = nullptr, size_t* fieldsLeftOut = nullptr);
+// no place for (the save warns with tTermbaseTMXLeftOutText);
+// attributesLeftOut the number of attributes of fields written as their
+// text, all but their type (tTermbaseTMXAttributesLeftOutText).
+std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped = nullptr, size_t* fieldsLeftOut = nullptr,
+                                 size_t* attributesLeftOut = nullptr);
 // The save warning for fields of further terms left out (empty for none).
 std::wstring tTermbaseTMXLeftOutText(size_t fields);
+// The save warning for attributes of fields left out (empty for none).
+std::wstring tTermbaseTMXAttributesLeftOutText(size_t attributes);
 
 // The save choosers of the formats: the save dialog with the format's
 // files, proposing the name of doc's file with the format's extension.

@@ -407,10 +407,10 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
     return -1;
   }
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
-  size_t dropped = 0, fieldsLeftOut = 0, references = 0;
+  size_t dropped = 0, fieldsLeftOut = 0, attributesLeftOut = 0, references = 0;
   const std::string xml = m_pDoc->DocumentTypeIs(m_Format.docType)
                               ? tGenerateTMXXLIFF(*m_pDoc, &dropped, &references)
-                              : tGenerateTermbaseTMX(*m_pDoc, &dropped, &fieldsLeftOut);
+                              : tGenerateTermbaseTMX(*m_pDoc, &dropped, &fieldsLeftOut, &attributesLeftOut);
   std::wstring error;
   if (!tWriteFileAtomically(m_sDatasource, xml, error)) {
     AddSaveProblem(teReportSeverity::Error, error);
@@ -418,6 +418,8 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   }
   if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
   if (fieldsLeftOut) AddSaveProblem(teReportSeverity::Warning, tTermbaseTMXLeftOutText(fieldsLeftOut));
+  if (attributesLeftOut)
+    AddSaveProblem(teReportSeverity::Warning, tTermbaseTMXAttributesLeftOutText(attributesLeftOut));
   if (references)
     AddSaveProblem(teReportSeverity::Warning,
                    L"Warning: " + std::to_wstring(references) +

@@ -103,6 +103,33 @@ TEST_F(InterchangeSaveTest, ATermbaseAsTMXHasAUnitPerConceptAndASegmentPerLangua
             units);
 }
 
+TEST_F(InterchangeSaveTest, ATermbaseAsTMXSaysWhichAttributesOfItsFieldsItLeavesOut) {
+  // A property or note holds a field's text alone: a note's language, a
+  // description's id and a link's target have no place beside it.
+  const std::string tbx = run.dir.file("attributes.tbx");
+  testsupport::WriteFile(tbx,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX-Basic\" xml:lang=\"en\"><text><body>"
+                         "<termEntry id=\"c1\"><note xml:lang=\"fr\">remarque</note>"
+                         "<langSet xml:lang=\"en\"><descrip type=\"definition\" id=\"d7\">a copy kept</descrip>"
+                         "<tig><term>backup</term><xref type=\"externalCrossReference\" target=\"https://example.org/b\">"
+                         "source</xref></tig></langSet></termEntry></body></text></martif>");
+  tcDocument doc;
+  tcTBXImporter in;
+  ASSERT_EQ(0, run.RunFile(doc, in, tbx)) << run.ErrorText();
+  tcTMXImporter out;
+  out.AttachDoc(&doc);
+  const std::string path = run.dir.file("attributes.tmx");
+  ASSERT_GE(out.SaveAs(tFromUTF8(path)), 0);
+  std::vector<std::wstring> told;
+  for (int i = 0; i < out.GetNumSaveErrors(); ++i) told.push_back(out.GetSaveError(i));
+  out.DetachDoc();
+  EXPECT_EQ(std::vector<std::wstring>{tTermbaseTMXAttributesLeftOutText(3)}, told);
+  // The fields' texts are written.
+  const std::string written = testsupport::ReadFile(path);
+  for (const char* text : {"remarque", "a copy kept", "source", "<seg>backup</seg>"})
+    EXPECT_NE(std::string::npos, written.find(text)) << text << " in " << written;
+}
+
 TEST_F(InterchangeSaveTest, AFormatsIORefusesADocumentItCannotHoldAndLeavesTheFile) {
   auto termbase = Read(tcTBXImporter(), "interop/terms.tbx");
   auto memory = Read(tcTMXImporter(), "interop/memory.tmx");

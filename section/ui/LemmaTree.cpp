@@ -566,7 +566,7 @@ bool CLemmaTree::RunNodeCommandOnRow(int id, const wxTreeItemId& row) {
 void CLemmaTree::RunOnSelected(int id) {
   CEdit* e = EditOfItem(GetSelection());
   if (!e) return;
-  if (id == Node_Cut && !e->MayCut()) return;
+  if (id == Node_Cut && !e->Offers(Node_Cut)) return;
   if (id == Node_Copy && !e->MayCopy()) return;
   if (id == Node_Paste && !e->MayPaste()) return;
   RunTreeCommand(e, id);

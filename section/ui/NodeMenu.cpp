@@ -40,6 +40,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/model/Query.h"
 #include "fendcore/model/References.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -136,7 +137,7 @@ void CEdit::AddElementLookupTexts(tcNode* node, bool isEntry, const std::wstring
 
 void CEdit::AddClipboardItems(wxMenu* menu) {
   menu->AppendSeparator();
-  tTreeMenuItem(menu, Node_Cut, Tr("TREEVIEW_MENU_CUT"), L"Cut.png", MayCut());
+  tTreeMenuItem(menu, Node_Cut, Tr("TREEVIEW_MENU_CUT"), L"Cut.png", Offers(Node_Cut));
   tTreeMenuItem(menu, Node_Copy, Tr("TREEVIEW_MENU_COPY"), L"Copy.png", MayCopy());
   tTreeMenuItem(menu, Node_Paste, Tr("TREEVIEW_MENU_PASTE"), L"Paste.png", MayPaste());
   tTreeMenuItem(menu, Node_PasteAfter, L"Paste [after]", L"Paste.png", Offers(Node_PasteAfter));
@@ -259,6 +260,35 @@ const tsNodeMenuStep kNodeMenuSteps[] = {
 
 }  // namespace
 
+namespace {
+
+// Whether the node holds a field the user at work may not see or may not
+// edit (the attributes pane's field rights); with below, a node under it
+// too.
+bool HoldsLockedField(const tcDocument* doc, const tcNode* node, bool below) {
+  if (!doc || !node) return false;
+  std::vector<const tcNode*> nodes{node};
+  if (below) {
+    std::vector<tcNode*> descendants;
+    node->GetAllDescendants(descendants);
+    nodes.insert(nodes.end(), descendants.begin(), descendants.end());
+  }
+  for (const tcNode* n : nodes) {
+    const tcElement* e = n->GetElement();
+    if (!e) continue;
+    for (const tsAttrValue& v : n->GetAttributeValues()) {
+      const tcAttribute* a = e->FindAttributeByID(v.id);
+      if (!tFieldTakesRights(e, a)) continue;
+      if (!tHasAttrPrivileges(doc, e->GetID(), a->GetID(), ATTRRIGHT_SHOW) ||
+          !tHasAttrPrivileges(doc, e->GetID(), a->GetID(), ATTRRIGHT_EDIT))
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool tsNodeMenuBuilder::OffersAdd(const tcFieldsList& field) const {
   return canEdit && field.aFields.size() >= 2 && MayAddChild(node, field.aFields[1].pElement);
 }
@@ -272,6 +302,25 @@ bool tsNodeMenuBuilder::Offers(int id) const {
     tTrimAndReorderFieldsList(fields);
     const size_t j = static_cast<size_t>(id - Node_AddElement);
     return j < fields.size() && OffersAdd(fields[j]);
+  }
+  switch (id) {
+    // What removes the node with all below it.
+    case Node_Cut:
+    case Node_Delete:
+      if (HoldsLockedField(doc, node, true)) return false;
+      break;
+    // What removes, moves or changes the node itself.
+    case Node_DeleteThisOnly:
+    case Node_DeleteTextChild:
+    case Node_DeleteCDATAChild:
+    case Node_AddText:
+    case Node_AddOrEditTextDlg:
+    case Node_InsertTextAfter:
+    case Node_MoveUp:
+    case Node_MoveDn:
+      if (HoldsLockedField(doc, node, false)) return false;
+      break;
+    default: break;
   }
   switch (id) {
     case Node_Cut: return edit.MayCut();
@@ -662,7 +711,7 @@ bool CEditEntry::Offers(int id) const {
   if (id != Node_MoveUp && id != Node_MoveDn) return CEdit::Offers(id);
   const tcEntry* entry = static_cast<const tcEntry*>(m_pNode);
   tcLanguage* section = tGetNodeSection(m_pNode);
-  if (!entry || !tCanEditEntries(m_pDoc)) return false;
+  if (!entry || !tCanEditEntries(m_pDoc) || HoldsLockedField(m_pDoc, m_pNode, false)) return false;
   if (section && !section->GetSectionSortMethod()) return true;
   const int hom = entry->GetHomNum();
   if (id == Node_MoveUp) return hom > 1;

@@ -12,6 +12,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/FieldList.h"
+#include "common/Privileges.h"
 #include "fendcore/app/AppContext.h"
 #include "editing/NodeEdits.h"
 #include "editing/NodeMoves.h"
@@ -581,6 +582,158 @@ TEST_F(LemmaTreeTest, TheRegistryEnablesARowsNodeCommandAsItsMenuOffersIt) {
     e->RemoveChild(t);
     doc->DeleteTreeFromMem(t);
   }
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+}
+
+// A user who may edit entries but not one field: the row of a node holding
+// that field offers none of the commands that remove, move or change it
+// (its menu, the registry, a script and the Delete key alike refuse them
+// and nothing changes), the row of a node without it offers what it offers
+// everyone, and an editor with all rights is offered what the document
+// without users offers.
+TEST_F(LemmaTreeTest, ARowHoldingAFieldTheUserMayNotEditRefusesTheCommandsThatChangeIt) {
+  tcServiceDoubles services;
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  // Two element rows below the entry; the first takes a typed field.
+  std::vector<tcNode*> fields;
+  for (tcNode* c : e->GetChildren())
+    if (c->GetElement()) fields.push_back(c);
+  ASSERT_GE(fields.size(), 2u);
+  tcNode* locked = fields[0];
+  tcNode* other = fields[1];
+  const tcElement* element = locked->GetElement();
+  const tcAttribute* attr = nullptr;
+  for (int i = 0; !attr && i < element->GetNumAttributes(); ++i) {
+    const tcAttribute* a = element->GetAttribute(i);
+    if (a->GetType() == ATTR_CDATA && tFieldTakesRights(element, a)) attr = a;
+  }
+  ASSERT_NE(attr, nullptr) << "no typed field on " << tToUTF8(element->GetName());
+  doc->GetDTD()->FindElementByName(locked->GetElementName())->SetAllowPCDATA(true);
+  doc->GetDTD()->FindElementByName(e->GetElementName())->SetAllowPCDATA(true);
+  locked->SetAttributeS(attr, L"kept as it is");
+  // The other row holds no value of the field, nor anything below it.
+  ASSERT_FALSE(other->GetElement() == element && other->HasAttribute(attr));
+  ASSERT_EQ(other->GetNumChildren(), 0);
+  tcNode* note = doc->AllocateTextNodeWithValue(L"a note");
+  locked->AddChildLast(note);
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+  tSetNodeClipboard(doc, other, 0);
+  const struct {
+    const char* name;
+    int id;
+    bool changes;
+  } commands[] = {{"tree.node.delete", Node_Delete, true},
+                  {"tree.node.delete_this_only", Node_DeleteThisOnly, true},
+                  {"tree.node.cut", Node_Cut, true},
+                  {"tree.node.move_up", Node_MoveUp, true},
+                  {"tree.node.move_down", Node_MoveDn, true},
+                  {"tree.node.add_text", Node_AddText, true},
+                  {"tree.node.edit_text", Node_AddOrEditTextDlg, true},
+                  {"tree.node.insert_text_after", Node_InsertTextAfter, true},
+                  {"tree.node.delete_text_child", Node_DeleteTextChild, true},
+                  {"tree.node.copy", Node_Copy, false},
+                  {"tree.node.paste_after", Node_PasteAfter, false}};
+  const auto state = [&] { return Dump(e) + L"|" + locked->GetAttributeS(attr); };
+  tcUserManager* users = doc->GetUserManager();
+  // Per setting, per row, the commands offered.
+  enum { kNoUsers, kAllRights, kFieldLocked };
+  std::set<std::string> offered[3][2];
+  for (const int setting : {kNoUsers, kAllRights, kFieldLocked}) {
+    if (setting == kAllRights) {
+      users->SetEnabled(true);
+      tcUser* editor = users->AddUser(L"editor", L"pw");
+      ASSERT_NE(editor, nullptr);
+      editor->SetAllPrivileges(true);
+      ASSERT_TRUE(users->Logon(L"editor", L"pw"));
+    } else if (setting == kFieldLocked) {
+      users->Logoff();
+      tcUser* user = users->AddUser(L"limited", L"pw");
+      ASSERT_NE(user, nullptr);
+      user->SetAllPrivileges(true);
+      user->SetAttrPrivileges(element->GetID(), attr->GetID(), ATTRRIGHT_SHOW);
+      ASSERT_TRUE(users->Logon(L"limited", L"pw"));
+      ASSERT_TRUE(tCanEditEntries(doc));
+    }
+    for (const int r : {0, 1}) {
+      tcNode* node = r == 0 ? locked : other;
+      const wxTreeItemId row = tree->FindItemForNode(node);
+      ASSERT_TRUE(row.IsOk());
+      ASSERT_TRUE(tree->SelectItem(row));
+      tree->ThawNow();
+      for (const auto& c : commands) {
+        const std::string where = std::string(c.name) + (r == 0 ? " on the locked field's row" : " on another row") +
+                                  " (setting " + std::to_string(setting) + ")";
+        const tsCommand* command = tCommands().Find(std::string(c.name));
+        ASSERT_NE(command, nullptr) << where;
+        const bool menu = MenuOffers(tree, row, c.id);
+        EXPECT_EQ(tCommands().Enabled(*command, c.id), menu) << where;
+        if (menu) offered[setting][r].insert(c.name);
+        if (setting != kFieldLocked || r != 0 || !c.changes) continue;
+        EXPECT_FALSE(menu) << where;
+        const std::wstring before = state();
+        doc->SetDirty(false);
+        EXPECT_FALSE(tDoCommand(tFromUTF8(c.name))) << where;
+        EXPECT_FALSE(tree->RunNodeCommandOnRow(c.id, row)) << where;
+        tree->ThawNow();
+        EXPECT_EQ(state(), before) << where;
+        EXPECT_FALSE(doc->IsDirty()) << where;
+      }
+    }
+    if (setting == kFieldLocked) {
+      // The Delete key on the locked field's row leaves it.
+      ASSERT_TRUE(tree->SelectNode(locked));
+      tree->ThawNow();
+      const std::wstring before = state();
+      wxKeyEvent key(wxEVT_CHAR);
+      key.m_keyCode = WXK_DELETE;
+      tree->GetEventHandler()->ProcessEvent(key);
+      tree->ThawNow();
+      EXPECT_EQ(state(), before);
+      EXPECT_TRUE(services.messages->asked.empty());
+    }
+  }
+  // Without users the rows offer the edits the table checks.
+  for (const char* name : {"tree.node.delete", "tree.node.cut", "tree.node.add_text", "tree.node.delete_text_child"})
+    EXPECT_TRUE(offered[kNoUsers][0].count(name)) << name;
+  EXPECT_TRUE(offered[kNoUsers][1].count("tree.node.delete"));
+  for (const int r : {0, 1}) EXPECT_EQ(offered[kAllRights][r], offered[kNoUsers][r]) << "row " << r;
+  EXPECT_EQ(offered[kFieldLocked][1], offered[kNoUsers][1]);
+  EXPECT_TRUE(offered[kFieldLocked][0].count("tree.node.copy"));
+  EXPECT_TRUE(offered[kFieldLocked][0].count("tree.node.paste_after"));
+  // A node holding the field below the row's node goes with it: the
+  // other row's delete and cut are refused once one is there, what keeps
+  // what is below it (a move) is not.
+  tcNode* inner = doc->AllocateElementByID(element->GetID());
+  ASSERT_NE(inner, nullptr);
+  inner->SetAttributeS(attr, L"below");
+  other->AddChildLast(inner);
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+  const wxTreeItemId otherRow = tree->FindItemForNode(other);
+  ASSERT_TRUE(otherRow.IsOk());
+  ASSERT_TRUE(tree->SelectItem(otherRow));
+  tree->ThawNow();
+  for (const int id : {Node_Delete, Node_Cut}) {
+    EXPECT_FALSE(MenuOffers(tree, otherRow, id)) << id;
+    const std::wstring before = state();
+    EXPECT_FALSE(tree->RunNodeCommandOnRow(id, otherRow)) << id;
+    tree->ThawNow();
+    EXPECT_EQ(state(), before) << id;
+  }
+  EXPECT_FALSE(tDoCommand(L"tree.node.delete"));
+  EXPECT_EQ(MenuOffers(tree, otherRow, Node_MoveUp), offered[kNoUsers][1].count("tree.node.move_up") == 1);
+  other->RemoveChild(inner);
+  doc->DeleteTreeFromMem(inner);
+  users->Logoff();
+  users->SetEnabled(false);
+  tSetNodeClipboard(doc, nullptr, 0);
+  locked->RemoveChild(note);
+  doc->DeleteTreeFromMem(note);
+  locked->RemoveAttribute(attr->GetID());
   s.window->Tree().RecreateLemmaTree();
   tree->ThawNow();
 }

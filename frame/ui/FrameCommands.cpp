@@ -127,7 +127,7 @@ constexpr teCommandNeed Any = teCommandNeed::Nothing, Doc = teCommandNeed::Docum
 // (the window, or its tree), else the selected one; null without one.
 CSection* TargetSection(CFrameWindow& frame, const tsCommandContext& context) {
   if (CSection* chosen = dynamic_cast<CSection*>(context.target)) return chosen;
-  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(context.target)) return tree->Window();
+  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(context.target)) return tree->GetSectionWindow();
   return AsSection(frame.SectionWindows().GetSelectedSectionWindow());
 }
 

@@ -563,15 +563,6 @@ bool CLemmaTree::RunNodeCommandOnRow(int id, const wxTreeItemId& row) {
   return tCommands().Run(id, true) == teCommandRun::Ran;
 }
 
-void CLemmaTree::RunOnSelected(int id) {
-  CEdit* e = EditOfItem(GetSelection());
-  if (!e) return;
-  if (id == Node_Cut && !e->Offers(Node_Cut)) return;
-  if (id == Node_Copy && !e->MayCopy()) return;
-  if (id == Node_Paste && !e->MayPaste()) return;
-  RunTreeCommand(e, id);
-}
-
 void CLemmaTree::OnChar(wxKeyEvent& event) {
   tcDebugContext scope("TreeCh");
   const int key = event.GetKeyCode();

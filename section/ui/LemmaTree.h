@@ -201,8 +201,6 @@ class CLemmaTree : public wxTreeCtrl,
   bool EnsureNodeVisible(tcNode* node) override;
   void ReinitTreeView();
 
-  // The section window the tree is in (null: none).
-  CSection* Window() const { return m_pSection; }
   // Runs one of the tree's own commands on the row its menu was last asked
   // for; false (nothing done) without one, unless it clears the node tags.
   bool RunRowCommandOnMenuRow(teTreeRowCommand command);
@@ -226,9 +224,6 @@ class CLemmaTree : public wxTreeCtrl,
   CEdit* EditOfItem(const wxTreeItemId& item) const;
   // The row whose context menu was last asked for.
   void SetMenuItem(const wxTreeItemId& item);
-  // Runs a node command on the selected row (a cut, copy or paste only
-  // when the row allows it).
-  void RunOnSelected(int id);
   // Builds the row's context menu as the right-click does (the caller owns
   // menu and handler); false for a row without one.
   bool BuildItemMenu(const wxTreeItemId& item, wxMenu* menu, tcEvtHandlerTest* handler);
@@ -240,6 +235,7 @@ class CLemmaTree : public wxTreeCtrl,
   // Thaws now, as the timer would (tests).
   void ThawNow();
   int GetThawCount() const { return m_nThaws; }
+  // The section window the tree is in (null: none).
   CSection* GetSectionWindow() const { return m_pSection; }
   tcDocument* GetDocument() const { return m_pDoc; }
   const tcTreeViewConfig& GetConfig() const { return m_config; }

@@ -153,7 +153,7 @@ CSection* tSectionCommandTarget() {
   // chose the running command.
   tiCommandTarget* chosen = tCommands().ChosenTarget();
   if (CSection* called = dynamic_cast<CSection*>(chosen)) return called;
-  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(chosen)) return tree->Window();
+  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(chosen)) return tree->GetSectionWindow();
   const int selected = tApp()->nSelectedSection;
   int n = 0;
   for (int i = 0; CZVWindowBase* w = tGetZVWindowOfType(i, 0); ++i)
@@ -170,7 +170,7 @@ tcSectionChoosingScope::~tcSectionChoosingScope() = default;
 
 CSection* tSectionCommandTarget(const tsCommandContext& context) {
   if (CSection* chosen = dynamic_cast<CSection*>(context.target)) return chosen;
-  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(context.target)) return tree->Window();
+  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(context.target)) return tree->GetSectionWindow();
   // None named in the context (no host window, or a target of another
   // kind): the selected one.
   return tSectionCommandTarget();

@@ -219,7 +219,13 @@ void CTreePart::PopupNodeMenuAt(tcNode* node, const wxPoint& screen) {
 }
 
 void CTreePart::RunOnSelectedRow(int id) {
-  if (m_pTree) m_pTree->RunOnSelected(id);
+  CEdit* e = m_pTree ? m_pTree->EditOfItem(m_pTree->GetSelection()) : nullptr;
+  if (!e) return;
+  // A cut, copy or paste only when the row allows it.
+  if (id == Node_Cut && !e->Offers(Node_Cut)) return;
+  if (id == Node_Copy && !e->MayCopy()) return;
+  if (id == Node_Paste && !e->MayPaste()) return;
+  m_pTree->RunTreeCommand(e, id);
 }
 
 void CTreePart::RunNodeCommand(tcDocument* doc, tcNode* node, int id) {

@@ -1148,12 +1148,22 @@ tcElement* tcTBXImporter::ElementNamed(const XMLCh* name) {
   if (tcElement* known = m_ElementNames.Find(name, n)) return known;
   const std::wstring wide = tXMLChToWide(name, n);
   tcElement* e = m_pDoc->GetDTD()->FindElementByName(wide);
-  if (e && e->FindAttributeByName(L"Term") && m_CreatedElements.count(e)) {
-    // A language this import named by its code, and a field's element of
-    // the same name (<hi> after Hindi, "hi"): the language takes a name of
-    // its own (its code stays its xml:lang), the field the element's name.
-    e->SetName(LanguageElementName(wide));
-    e = nullptr;
+  if (e && e->FindAttributeByName(L"Term")) {
+    // A language named by its code, and a field's element of the same name
+    // (<hi> after Hindi, "hi"): the language takes a name of its own (its
+    // code stays its xml:lang), the field the element's name. That holds
+    // for a language this import made and for the termbase's own one that a
+    // merge meets (its code fixed, so its terms keep their language); the
+    // load report names the rename of the termbase's.
+    const bool ours = m_CreatedElements.count(e) > 0;
+    if ((ours || !tTermLanguageCode(e).empty()) && !m_pDoc->GetDTD()->FindElementByName(LanguageElementName(wide))) {
+      e->SetName(LanguageElementName(wide));
+      if (!ours)
+        AddLoadProblem(teReportSeverity::Info, L"Note: the termbase's language \"" + wide + L"\" (" +
+                                                   tTermLanguageCode(e) + L") is now named \"" + e->GetName() +
+                                                   L"\": the file's <" + wide + L"> elements are no language.");
+      e = nullptr;
+    }
   }
   if (!e) {
     e = NewElement(wide, true);

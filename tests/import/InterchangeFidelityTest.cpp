@@ -277,6 +277,73 @@ TEST_F(InterchangeFidelity, HindiTermsAndHighlightedTextsStayApart) {
   }
 }
 
+// The term lines below n (n not counted): none belongs inside a field.
+size_t CountTermLinesBelow(const tcNode* n) {
+  size_t count = 0;
+  for (const tcNode* c : n->GetChildren())
+    count += (c->GetElement() && c->GetElement()->FindAttributeByName(L"Term") ? 1 : 0) + CountTermLinesBelow(c);
+  return count;
+}
+// The same merged into an open termbase: a termbase whose Hindi language
+// is named by its code takes a file with <hi> in its texts, and one with
+// <hi> in its texts takes Hindi terms. Each Hindi language set of the file
+// joins the termbase's Hindi, each <hi> stays markup of its text, and the
+// termbase saved back holds its own concepts and the file's as they were.
+TEST_F(InterchangeFidelity, HindiTermsAndHighlightedTextsStayApartInAMerge) {
+  const std::string hindi = "<langSet xml:lang=\"hi\"><tig><term>\xE0\xA4\xAA\xE0\xA4\xBE\xE0\xA4\xA8\xE0\xA5\x80</term></tig></langSet>";
+  const std::string english = "<langSet xml:lang=\"en\"><tig><term>water</term><descrip type=\"context\">Drink <hi "
+                              "type=\"bold\">clean</hi> water.</descrip></tig></langSet>";
+  const std::string plain = "<langSet xml:lang=\"en\"><tig><term>river</term></tig></langSet>";
+  auto file = [](const std::string& name, const std::string& concepts) {
+    testsupport::WriteFile(name, "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc>"
+                                 "<sourceDesc><p>s</p></sourceDesc></fileDesc></martifHeader><text><body>\n" + concepts +
+                                 "</body></text></martif>\n");
+  };
+  const struct {
+    const char* what;
+    std::string termbase, merged;  // the concepts of each file
+    int hindiTerms;                // after the merge
+    bool renamed;                  // the termbase's Hindi renamed
+  } cases[] = {
+      {"Hindi, then <hi>", "<termEntry id=\"a1\">" + hindi + plain + "</termEntry>\n",
+       "<termEntry id=\"b1\">" + english + "</termEntry>\n", 1, true},
+      {"Hindi, then <hi> and Hindi", "<termEntry id=\"a1\">" + hindi + plain + "</termEntry>\n",
+       "<termEntry id=\"b1\">" + english + hindi + "</termEntry>\n<termEntry id=\"b2\">" + hindi + english + "</termEntry>\n", 3, true},
+      {"<hi>, then Hindi", "<termEntry id=\"a1\">" + english + "</termEntry>\n",
+       "<termEntry id=\"b1\">" + hindi + english + "</termEntry>\n", 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = run.dir.file("termbase.tbx"), more = run.dir.file("more.tbx"),
+                      expected = run.dir.file("expected.tbx");
+    file(base, c.termbase);
+    file(more, c.merged);
+    file(expected, c.termbase + c.merged);
+    ASSERT_EQ(Open(tKind::TBX, base), 0) << run.ErrorText();
+    tcTBXImporter merge;
+    tsImportRun mergeRun;
+    ASSERT_EQ(mergeRun.RunFile(*doc, merge, more, true), 0) << mergeRun.ErrorText();
+    merge.DetachDoc();
+    std::string notes;
+    for (const std::wstring& e : mergeRun.errors)
+      if (e.compare(0, 5, L"Note:") == 0) notes += tToUTF8(e);
+      else if (e.compare(0, 8, L"Warning:") != 0) ADD_FAILURE() << tToUTF8(e);
+    // The termbase's language is renamed where the file's <hi> needs the
+    // name, and the report says so.
+    EXPECT_EQ(c.renamed, notes.find("language \"hi\" (hi) is now named \"lang-hi\"") != std::string::npos) << notes;
+    int hindiTerms = 0, linesInFields = 0;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i)
+      for (const tcNode* line : doc->GetSection(0)->GetEntry(i)->GetChildren()) {
+        if (line->GetAttributeSByName(L"xml:lang") == L"hi" && line->GetAttributeSByName(L"Term") == L"\u092A\u093E\u0928\u0940")
+          ++hindiTerms;
+        linesInFields += (int)CountTermLinesBelow(line);
+      }
+    EXPECT_EQ(c.hindiTerms, hindiTerms) << "the Hindi term lines";
+    EXPECT_EQ(0, linesInFields) << "a <hi> read as a term line";
+    ExpectSameUnits(tKind::TBX, expected, SaveAs("saved.tbx"), true);
+  }
+}
+
 // The language sets of each concept are written back in the order the file
 // has them, not in the termbase's language order: a reader that takes the
 // first for the source (translate-toolkit) reads the saved file as the

@@ -1,16 +1,11 @@
 #include "export/ExportCommon.h"
 #include "common/Services.h"
 
-#include <sys/stat.h>
-
 #include "common/DocumentHelpers.h"
+#include "common/FileTargets.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/base/Text.h"
 #include "fendcore/filter/Filter.h"
-#include "fendcore/io/CheckoutController.h"
-#include "fendcore/io/DocumentLock.h"
-#include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -26,40 +21,9 @@ bool tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, con
 }
 
 bool tExportTargetAllowed(const tcDocument* doc, std::wstring& path) {
-  const std::wstring refusal = tExportTargetRefusal(tExportOwnDatasource(doc), path);
-  if (refusal.empty()) return true;
-  tMessagesReporter().Message(teReportSeverity::Error, refusal, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+  if (tFileTargetAllowed(teFileTargetUse::Export, tOwnDatasource(doc), path, tMessagesReporter())) return true;
   path.clear();
   return false;
-}
-
-namespace {
-bool SameFile(const std::wstring& a, const std::wstring& b) {
-  struct stat sa, sb;
-  return stat(tToUTF8(a).c_str(), &sa) == 0 && stat(tToUTF8(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-}  // namespace
-
-std::wstring tExportTargetRefusal(const std::wstring& ownDatasource, const std::wstring& path) {
-  const std::wstring tail = L" An export can't replace it: choose another name.";
-  if (!ownDatasource.empty() && SameFile(ownDatasource, path))
-    return L"The file " + path + L" is the exported document's own file." + tail;
-  tsDocumentLockOwner owner;
-  if (!tcDocumentLock::ReadOwner(tcDocumentLock::LockPathFor(path), owner)) return std::wstring();
-  const tsDocumentLockOwner self = tcDocumentLock::Self();
-  if (owner.sHost == self.sHost && owner.nPid == self.nPid)
-    return L"The file " + path + L" is a document open in this program." + tail;
-  // A lock whose program is gone is no reason; taking it shows which it is.
-  tcDocumentLock probe;
-  tsDocumentLockOwner holder;
-  if (probe.Acquire(path, &holder) || holder.sHost.empty()) return std::wstring();
-  return L"The file " + path + L" is a document open in another program (" + holder.Describe() + L")." + tail;
-}
-
-std::wstring tExportOwnDatasource(const tcDocument* doc) {
-  const tcIO* io = doc ? tDocumentIO(doc) : nullptr;
-  return io ? io->GetDatasource() : std::wstring();
 }
 
 bool tExportChooseFolder(const std::wstring& title, std::wstring& folder) {

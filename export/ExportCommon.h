@@ -17,21 +17,14 @@ class tiReporter;
 // The choices the exporters ask for, through the services
 // (common/Services.h). The save-file choice: title, default file name,
 // wildcard in the wx form; asks before overwriting. A file an export must
-// not replace (tExportTargetRefusal, doc's own data source) is refused with
-// an error message. True with the chosen path.
+// not replace (tFileTargetRefusal, common/FileTargets.h) is refused with an
+// error message. True with the chosen path.
 bool tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, const std::wstring& defaultName,
                            const std::wstring& wildcard, std::wstring& path);
-// Why an export must not write path, "" when it may: path is the file of
-// ownDatasource (the exported document's own file, also through a link), or
-// a document file open in this program (another window too) or in another
-// program (its document lock is live).
-std::wstring tExportTargetRefusal(const std::wstring& ownDatasource, const std::wstring& path);
-// True when an export of doc may write path; else the refusal is told in an
-// error message and path cleared.
+// True when an export of doc may write path (tFileTargetRefusal, with doc's
+// own data source); else the refusal is told in an error message and path
+// cleared.
 bool tExportTargetAllowed(const tcDocument* doc, std::wstring& path);
-// The data source of the document's IO ("" without one): what
-// tExportTargetRefusal keeps an export of it from replacing.
-std::wstring tExportOwnDatasource(const tcDocument* doc);
 // A folder; true with the chosen folder.
 bool tExportChooseFolder(const std::wstring& title, std::wstring& folder);
 // One of the choices; its index, or -1 for Cancel.

@@ -6,6 +6,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
+#include "common/FileTargets.h"
 #include "common/Privileges.h"
 #include "terminology/TermbaseWalk.h"
 #include "fendcore/dtd/DTD.h"
@@ -367,6 +368,17 @@ int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring&) {
     if (which == 0) return io->LoadDictionary(counter);
     if (which == 1) return io->LoadDictionaryPartial(counter);
     return io->LoadMerge(counter);
+  });
+}
+
+int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress) {
+  return tlUnattendedIOCall(io, [&] {
+    const std::wstring refusal = tFileTargetRefusal(teFileTargetUse::SaveAs, io->GetDatasource(), path);
+    if (!refusal.empty()) {
+      io->AddSaveProblem(teReportSeverity::Error, refusal);
+      return -1;
+    }
+    return io->SaveAs(path, progress);
   });
 }
 

@@ -98,6 +98,11 @@ bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring
 // which: 0 LoadDictionary, 1 LoadDictionaryPartial, 2 LoadMerge. The text
 // argument scripts pass is not read: status texts go to the IO's reporter.
 int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring& text);
+// A script's Save As of the IO's document (tlUnattendedIOCall): a file of
+// a document open in this program or in another one is refused with a save
+// problem and -1 (common/FileTargets.h; the IO's own file is a Save); else
+// the IO's SaveAs.
+int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress);
 // The reporter of a script's IO calls: a script has nobody to ask, so
 // messages and questions go as the unattended reporter's (the log, the
 // unattended answers); the call's progress is the windows' progress window,

@@ -10,6 +10,8 @@
 
 #include "app/AppProperties.h"
 #include "editing/ui/XMLEditor.h"
+#include "common/FileTargets.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "app/Options.h"
 #include "common/RequestLoad.h"
@@ -171,6 +173,8 @@ bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
     kwLog(L"Save: Untitled document: Prompt for filename cancelled");
     return false;
   }
+  // Not over a document open here or in another program.
+  if (!tFileTargetAllowed(teFileTargetUse::SaveAs, std::wstring(), path, tMessagesReporter())) return false;
   {
     tcBusyNotice notice(Tr("DOC_SAVING"));
     // Server threads may read the document meanwhile, but not change it.
@@ -351,6 +355,11 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
       datasource = buffer.data();
     }
   }
+  // Not over a document open here or in another program (its own file is
+  // a Save), chosen or named by a script.
+  if (!tFileTargetAllowed(teFileTargetUse::SaveAs, current ? current->GetDatasource() : std::wstring(), datasource,
+                          tMessagesReporter()))
+    return false;
   if (m_nDocumentBusy > 0) {
     kwLog(L"Save:BUSY");
     tMessageBox(kBusyMessage, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);

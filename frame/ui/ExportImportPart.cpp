@@ -23,6 +23,8 @@
 #include "app/ZVWindowList.h"
 #include "app/ui/ZVWindow.h"
 #include "common/DocumentHelpers.h"
+#include "common/FileTargets.h"
+#include "common/Reporters.h"
 #include "common/HtmlPages.h"
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
@@ -262,18 +264,21 @@ bool AskExportChoices(CFrameWindow& frame, const tcIORegistry& formats, tcDocume
 }
 
 // Where an IO's export of doc goes: a native file's name, or the IO's own
-// choice; false when none was chosen.
+// choice; false when none was chosen, or one an export must not replace
+// (the document's own file, a document open here or in another program:
+// said in an error message).
 bool ChooseExportDatasource(const tcIORegistry& formats, const tGUID& type, const tcDocument* doc,
                             std::wstring& datasource) {
   if (type == kGuidHalvorFile) {
     datasource = tDlgFileSave(Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra", tInterfaceOptions().ProjectFolder);
-    return !datasource.empty();
+  } else {
+    // The type's save dialog, which asks before it replaces a file.
+    std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+    if (!formats.SelectSaveDatasource(type, doc, buffer.data())) return false;
+    datasource = buffer.data();
   }
-  // The type's save dialog, which asks before it replaces a file.
-  std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-  if (!formats.SelectSaveDatasource(type, doc, buffer.data())) return false;
-  datasource = buffer.data();
-  return true;
+  return !datasource.empty() &&
+         tFileTargetAllowed(teFileTargetUse::Export, tOwnDatasource(doc), datasource, tMessagesReporter());
 }
 
 // The document saved through an IO of the type for the length of the

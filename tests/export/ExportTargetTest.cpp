@@ -7,6 +7,7 @@
 #include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/IO.h"
 
+#include "common/FileTargets.h"
 #include "export/ExportCommon.h"
 #include "export/ExportTarget.h"
 #include "fendcore/base/Files.h"
@@ -124,15 +125,18 @@ TEST(ExportTarget, TemporaryTargetIsPrivateAndCleansUp) {
   EXPECT_FALSE(tFileExists(last));
 }
 
-// An export does not replace the exported document's own file (also
-// reached through a link), nor a document file open in this program or in
-// another one; a lock left by a program that is gone, and any other file,
-// are no reason.
+// Neither an export nor Save As replaces a document file open in this
+// program or in another one; an export does not replace the exported
+// document's own file (also reached through a link) either, while Save As
+// onto it is a Save, unless another program has it open. A lock left by a
+// program that is gone, and any other file, are no reason.
 TEST(ExportTargetRefusal, OwnFileAndOpenDocumentsAreRefused) {
   testsupport::TempDir dir;
   const std::wstring own = tFromUTF8(dir.file("own.nomyra"));
   testsupport::WriteFile(dir.file("own.nomyra"), "the document");
   ASSERT_EQ(symlink("own.nomyra", dir.file("link.xml").c_str()), 0);
+  tcDocumentLock ownLock;
+  ASSERT_TRUE(ownLock.Acquire(own));
   testsupport::WriteFile(dir.file("here.nomyra"), "open here");
   tcDocumentLock here;
   ASSERT_TRUE(here.Acquire(tFromUTF8(dir.file("here.nomyra"))));
@@ -145,27 +149,43 @@ TEST(ExportTargetRefusal, OwnFileAndOpenDocumentsAreRefused) {
   lockBy("elsewhere.nomyra", L"elsewhere.example", 4242);
   lockBy("stale.nomyra", self.sHost, 999999999);
   testsupport::WriteFile(dir.file("other.csv"), "x");
+  const std::wstring ownFile = L"the exported document's own file.";
+  const std::wstring openHere = L"a document open in this program.";
+  const std::wstring openElsewhere = L"a document open in another program (anna on elsewhere.example";
   const struct {
     const char* name;
-    std::wstring refusal;  // what the reason starts with after "The file <path> is "
+    // What the reason starts with after "The file <path> is ", per use.
+    std::wstring exportRefusal, saveAsRefusal;
   } cases[] = {
-      {"own.nomyra", L"the exported document's own file."},
-      {"link.xml", L"the exported document's own file."},
-      {"here.nomyra", L"a document open in this program."},
-      {"elsewhere.nomyra", L"a document open in another program (anna on elsewhere.example"},
-      {"stale.nomyra", L""},
-      {"other.csv", L""},
-      {"new.csv", L""},
+      {"own.nomyra", ownFile, L""},
+      {"link.xml", ownFile, L""},
+      {"here.nomyra", openHere, openHere},
+      {"elsewhere.nomyra", openElsewhere, openElsewhere},
+      {"stale.nomyra", L"", L""},
+      {"other.csv", L"", L""},
+      {"new.csv", L"", L""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::wstring path = tFromUTF8(dir.file(c.name));
-    const std::wstring why = tExportTargetRefusal(own, path);
-    if (c.refusal.empty())
-      EXPECT_EQ(why, L"") << tToUTF8(why);
-    else
-      EXPECT_EQ(why.find(L"The file " + path + L" is " + c.refusal), 0u) << tToUTF8(why);
+    for (const teFileTargetUse use : {teFileTargetUse::Export, teFileTargetUse::SaveAs}) {
+      const bool exporting = use == teFileTargetUse::Export;
+      SCOPED_TRACE(std::string(c.name) + (exporting ? " exported" : " saved as"));
+      const std::wstring& refusal = exporting ? c.exportRefusal : c.saveAsRefusal;
+      const std::wstring path = tFromUTF8(dir.file(c.name));
+      const std::wstring why = tFileTargetRefusal(use, own, path);
+      if (refusal.empty()) {
+        EXPECT_EQ(why, L"") << tToUTF8(why);
+      } else {
+        EXPECT_EQ(why.find(L"The file " + path + L" is " + refusal), 0u) << tToUTF8(why);
+        EXPECT_NE(why.find(exporting ? L"An export can't replace it" : L"Save As can't replace it"), std::wstring::npos)
+            << tToUTF8(why);
+      }
+    }
   }
+  // The document's own file while another program has it open (opened here
+  // read-only): Save As onto it is refused too.
+  const std::wstring held = tFromUTF8(dir.file("elsewhere.nomyra"));
+  EXPECT_EQ(tFileTargetRefusal(teFileTargetUse::SaveAs, held, held).find(L"The file " + held + L" is " + openElsewhere),
+            0u);
 }
 
 // The CSV export's file choice refuses a document open here: the user is

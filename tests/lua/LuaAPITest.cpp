@@ -20,6 +20,8 @@
 #include "fendcore/collate/Sort.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentLock.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/io/Reporter.h"
@@ -450,6 +452,51 @@ TEST_F(LuaAPI, ScriptIOCallsReportUnattended) {
     io.SetReporter(nullptr);
   }
   EXPECT_TRUE(services.messages->asked.empty()) << "a script's call asked the message service";
+  io.DetachDoc();
+}
+
+// A script's Save As does not replace a document file open in this program
+// (another window's) or in another one: -1, with the reason as a save
+// problem, and the file stays as it was. Onto the IO's own file it is a
+// Save, and a lock whose program is gone is no reason.
+TEST_F(LuaAPI, ScriptSaveAsRefusesADocumentOpenHereOrElsewhere) {
+  testsupport::TempDir dir;
+  tcHalvorFile io;
+  io.AttachDoc(&doc);
+  tcCheckoutController controller(&doc);  // the IO keeps the document
+  controller.SetIO(&io);
+  const std::wstring own = tFromUTF8(dir.file("own.nomyra"));
+  ASSERT_EQ(0, io.SaveAs(own));
+  for (const char* name : {"here.nomyra", "elsewhere.nomyra", "stale.nomyra"}) testsupport::WriteFile(dir.file(name), "x");
+  tcDocumentLock here;  // another window's document
+  ASSERT_TRUE(here.Acquire(tFromUTF8(dir.file("here.nomyra"))));
+  auto lockFile = [&](const char* name) { return tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(dir.file(name)))); };
+  testsupport::WriteFile(lockFile("elsewhere.nomyra"), "elsewhere.example\n4242\nanna\n");
+  testsupport::WriteFile(lockFile("stale.nomyra"), tToUTF8(tcDocumentLock::Self().sHost) + "\n999999999\nanna\n");
+  const struct {
+    const char* name;
+    const wchar_t* result;
+    const wchar_t* refusal;  // after "The file <path> is "
+  } cases[] = {
+      {"own.nomyra", L"0", nullptr},
+      {"here.nomyra", L"-1", L"a document open in this program."},
+      {"elsewhere.nomyra", L"-1", L"a document open in another program (anna on elsewhere.example"},
+      {"stale.nomyra", L"0", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = tFromUTF8(dir.file(c.name));
+    io.ClearSaveErrors();
+    EXPECT_EQ(c.result, Run(L"return tostring(tApp():GetCurrentIO():SaveAs('" + path + L"'))"));
+    if (c.refusal) {
+      EXPECT_EQ("x", testsupport::ReadFile(dir.file(c.name))) << "the open document's file was written";
+      ASSERT_EQ(1, io.GetNumSaveErrors());
+      EXPECT_EQ(0u, io.GetSaveError(0).find(L"The file " + path + L" is " + c.refusal)) << tToUTF8(io.GetSaveError(0));
+    } else {
+      EXPECT_EQ("ZVDICT2", testsupport::ReadFile(dir.file(c.name)).substr(0, 7));
+      EXPECT_EQ(path, io.GetDatasource());
+    }
+  }
   io.DetachDoc();
 }
 

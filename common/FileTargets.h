@@ -1,0 +1,28 @@
+#pragma once
+// Whether a save or an export may write the file the user named. It never
+// replaces a document file open in this program (another window, the
+// multi-document search's documents) or in another program (a live
+// document lock, fendcore/io/DocumentLock.h; a lock whose program is gone
+// is no reason). An export (a copy too) never replaces the exported
+// document's own file either, also reached through a link; Save As onto the
+// document's own file is a Save and passes, unless another program has the
+// file open. Every save, copy and export route that writes a named file
+// asks here before it writes: the main window's Save, Save As and Save a
+// copy, the exporters' file choices, a script's Save As.
+#include <string>
+
+class tcDocument;
+class tiReporter;
+
+enum class teFileTargetUse { Export, SaveAs };
+
+// Why the use must not write path, "" when it may. ownDatasource: the data
+// source of the document saved or exported ("" for none, or one that is no
+// file).
+std::wstring tFileTargetRefusal(teFileTargetUse use, const std::wstring& ownDatasource, const std::wstring& path);
+// True when the use may write path; else the refusal goes to the reporter
+// as an error message.
+bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, const std::wstring& path,
+                        tiReporter& reporter);
+// The data source of the document's IO ("" without one).
+std::wstring tOwnDatasource(const tcDocument* doc);

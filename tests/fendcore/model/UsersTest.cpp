@@ -73,11 +73,16 @@ TEST(Users, HashPrimitivesMatchPublishedVectors) {
        "89b69d0516f829893c696226650a86878c029ac13ee276509d5ae58b6466a72422433a5c04e21eb0279e22f185520546"
        "d5e4cf9de5dd0bdb6de357648085700f953baabc31d5297fd9f68df7c1ff8698c7f151c167eecf56ef132ed4b2f44788"},
   };
-  for (const auto& c : keys)
-    EXPECT_EQ(Hex(tPBKDF2SHA256(c.password, std::vector<uint8_t>(c.salt.begin(), c.salt.end()), c.iterations,
-                                c.length)),
-              c.key)
-        << c.password << " " << c.iterations;
+  // Both ways of running the rounds: the processor's SHA instructions (where
+  // it has them, else the fastest is the portable one) and libcrypto's
+  // compression for each round.
+  const std::string fastest = tHaveSHAInstructions() ? "SHA instructions" : "fastest, without SHA instructions";
+  for (const tePBKDF2Rounds rounds : {tePBKDF2Rounds::Fastest, tePBKDF2Rounds::Portable})
+    for (const auto& c : keys)
+      EXPECT_EQ(Hex(tPBKDF2SHA256(c.password, std::vector<uint8_t>(c.salt.begin(), c.salt.end()), c.iterations,
+                                  c.length, rounds)),
+                c.key)
+          << c.password << " " << c.iterations << " " << (rounds == tePBKDF2Rounds::Fastest ? fastest : "portable");
 }
 
 // Hashes stored by earlier builds (their own SHA-256) verify unchanged: an

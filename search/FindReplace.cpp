@@ -3,6 +3,7 @@
 #include <wx/defs.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <iterator>
 
 #include "common/DocumentHelpers.h"
@@ -496,6 +497,41 @@ void tcFindReplace::ChangedEntry(tcEntry* entry) {
   Evt_EntryChanged.Trigger(pSender ? pSender : this, entry);
 }
 
+bool tcFindReplace::ReplacementHoldsMarkup() const {
+  if (m_Bulk.empty()) return sReplace.find(L'<') != std::wstring::npos;
+  for (const tsBulkPair& p : m_Bulk)
+    if (p.sReplace.find(L'<') != std::wstring::npos) return true;
+  return false;
+}
+
+bool tcFindReplace::ReplaceAsNodeXML(const std::wstring& text, std::wstring& xml) {
+  // The text's markup characters stand in private-use characters while the
+  // replacement runs (a find text names none of them, so it meets what it
+  // met in the text and never the inside of an entity), then go out as
+  // their entities; the replacement's markup stays as typed.
+  static const wchar_t kStandIns[] = {0xF8F0, 0xF8F1, 0xF8F2};
+  static const wchar_t* const kEntities[] = {L"&amp;", L"&lt;", L"&gt;"};
+  static const wchar_t kMarkup[] = L"&<>";
+  std::wstring masked;
+  masked.reserve(text.size());
+  for (wchar_t c : text) {
+    if (std::find(std::begin(kStandIns), std::end(kStandIns), c) != std::end(kStandIns)) return false;
+    const wchar_t* m = std::wcschr(kMarkup, c);
+    masked += m && c ? kStandIns[m - kMarkup] : c;
+  }
+  if (!ReplaceInText(masked, true)) return false;
+  xml.clear();
+  xml.reserve(masked.size());
+  for (wchar_t c : masked) {
+    const wchar_t* s = std::find(std::begin(kStandIns), std::end(kStandIns), c);
+    if (s != std::end(kStandIns))
+      xml += kEntities[s - std::begin(kStandIns)];
+    else
+      xml += c;
+  }
+  return true;
+}
+
 namespace {
 
 // Writes an attribute's new value text (list kinds lose their items first).
@@ -637,15 +673,22 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
         std::find(ctx.aTextElements.begin(), ctx.aTextElements.end(), node->GetElement()) == ctx.aTextElements.end())
       continue;
     tcText* textNode = static_cast<tcText*>(child);
-    std::wstring text = textNode->GetTextW();
+    const std::wstring before = textNode->GetTextW();
+    std::wstring text = before;
     if (!ReplaceInText(text, true)) continue;
     changedHere = true;
-    if ((!text.empty() || child->GetNumChildren() > 0) && text.find(L'<') == std::wstring::npos) {
+    // The text is plain text: its "<" and "&" are characters (a file's
+    // "&lt;b&gt;", "&amp;amp;"). Only markup the replacement brings is read
+    // as markup.
+    std::wstring xml;
+    const bool markup = (!text.empty() || child->GetNumChildren() > 0) && ReplacementHoldsMarkup() &&
+                        ReplaceAsNodeXML(before, xml);
+    if ((!text.empty() || child->GetNumChildren() > 0) && !markup) {
       textNode->SetText(text);  // plain text: nothing to parse
-    } else if (!text.empty() || child->GetNumChildren() > 0) {
-      // The new text holds markup: parsed once, its new nodes follow it.
+    } else if (markup) {
+      // The replacement holds markup: parsed once, its new nodes follow it.
       std::vector<tcNode*> added;
-      child->ParseXML(text, m_pDoc, 0, &added);
+      child->ParseXML(xml, m_pDoc, 0, &added);
       if (!added.empty()) {
         kwLog(L"[%d] New nodes added by text replace", static_cast<int>(added.size()));
         i += static_cast<int>(added.size());

@@ -166,6 +166,13 @@ class tcFindReplace {
   bool ReplaceText(std::wstring& text, bool all);
   // The same with the bulk pairs applied in order when there are any.
   bool ReplaceInText(std::wstring& text, bool all);
+  // Whether a replacement text (the one, or a bulk pair's) holds markup.
+  bool ReplacementHoldsMarkup() const;
+  // Every occurrence in a text node's text replaced, as node XML: the
+  // replacement's markup as typed, the text's own characters ("<", "&" of
+  // a file's escaped text) escaped, so that parsing it gives them back as
+  // characters. False when the find text meets those characters themselves.
+  bool ReplaceAsNodeXML(const std::wstring& text, std::wstring& xml);
 
   enum teReplace {
     REPLACE_FIND,         // nothing to replace: the caller runs Find next

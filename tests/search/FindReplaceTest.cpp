@@ -399,6 +399,43 @@ TEST(FindReplace, ReplaceAllRemovesEmptiedTextAndParsesMarkup) {
   EXPECT_TRUE(d.Sense(1)->GetChild(1)->IsClass(NODE_SENSE));
 }
 
+// A text node holds plain text: its "<" and "&" are characters (what a
+// file wrote as "&lt;b&gt;" or "&amp;amp;"). Replace all keeps them so,
+// with or without markup in the replacement, which alone is read as markup;
+// a find text that names such characters puts its replacement in as text.
+TEST(FindReplace, ReplaceAllKeepsTheTextsOwnMarkupCharacters) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* find;
+    const wchar_t* replace;
+    const wchar_t* textAfter;  // the text node's text
+    int senses;                // Sense nodes made from the replacement
+  } cases[] = {
+      {L"Write &amp; for &, <b>bold</b> and AT&T; see", L"see", L"compare",
+       L"Write &amp; for &, <b>bold</b> and AT&T; compare", 0},
+      {L"a <Sense>tag</Sense> & &lt; here", L"here", L"there", L"a <Sense>tag</Sense> & &lt; there", 0},
+      {L"x < y & &amp; z", L"z", L"<Sense>w</Sense>", L"x < y & &amp; ", 1},
+      {L"if a<b then", L"a<b", L"<Sense>c</Sense>", L"if <Sense>c</Sense> then", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.text));
+    tcServiceDoubles doubles;
+    doubles.messages->answer = wxYES;
+    tsDoc d({c.text});
+    tcFindReplace f(&d.doc);
+    f.sLiveFind = c.find;
+    f.sReplace = c.replace;
+    const auto r = f.ReplaceAll(nullptr);
+    EXPECT_EQ(1, r.nChanged);
+    tcNode* sense = d.Sense(0);
+    ASSERT_GE(sense->GetNumChildren(), 1);
+    ASSERT_TRUE(sense->GetChild(0)->IsClass(NODE_TEXTNODE));
+    EXPECT_EQ(c.textAfter, static_cast<tcText*>(sense->GetChild(0))->GetTextW());
+    EXPECT_EQ(1 + c.senses, sense->GetNumChildren()) << "no nodes but the replacement's";
+    for (int i = 1; i < sense->GetNumChildren(); ++i) EXPECT_TRUE(sense->GetChild(i)->IsClass(NODE_SENSE));
+  }
+}
+
 namespace {
 struct SavingIO : tcIO {
   std::vector<int> changedAtSave;

@@ -34,7 +34,7 @@
 
 namespace {
 
-std::wstring Fixture(const char* name) { return tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/" + name); }
+std::wstring MultiDocFixture(const char* name) { return tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/" + name); }
 
 std::string Tmx(const std::vector<std::pair<std::string, std::string>>& units, const char* lang2 = "de") {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tmx version=\"1.4\"><header srclang=\"en\"/><body>";
@@ -91,7 +91,7 @@ TEST_F(MultiDoc, KindsByExtension) {
                {L"x.xliff", L"XLIFF"},    {L"x.nomyra", L"Terminology"}, {L"x.zvdict", L"Plov"},
                {L"x.xlf", L""},           {L"x.tmx.bak", L""},           {L"noext", L""}};
   for (const auto& c : cases) EXPECT_EQ(tMultiDocKindOfPath(c.path), c.kind) << c.path;
-  const std::wstring xlf = Write("refused.xlf", testsupport::ReadFile(tToUTF8(Fixture("sample.xlf"))));
+  const std::wstring xlf = Write("refused.xlf", testsupport::ReadFile(tToUTF8(MultiDocFixture("sample.xlf"))));
   EXPECT_FALSE(tcMultiDocumentController::LoadDocument(xlf));
   EXPECT_EQ(tMultiDocuments().GetNumDocuments(), 0);
 }
@@ -101,10 +101,10 @@ TEST_F(MultiDoc, KindsByExtension) {
 TEST_F(MultiDoc, LoadsFixturesOncePerPath) {
   std::vector<std::pair<int, std::wstring>> heard;
   const uint64_t h = tMultiDocuments().AddListener([&](int i, const std::wstring& p) { heard.emplace_back(i, p); });
-  const std::wstring xliff = Write("sample.xliff", testsupport::ReadFile(tToUTF8(Fixture("sample.xlf"))));
-  const std::wstring upper = Write("UPPER.TMX", testsupport::ReadFile(tToUTF8(Fixture("sample.tmx"))));
+  const std::wstring xliff = Write("sample.xliff", testsupport::ReadFile(tToUTF8(MultiDocFixture("sample.xlf"))));
+  const std::wstring upper = Write("UPPER.TMX", testsupport::ReadFile(tToUTF8(MultiDocFixture("sample.tmx"))));
   tcMultiDocumentController::LoadDocuments(
-      {Fixture("sample.tmx"), L"", xliff, Fixture("csv2tbx_terms.tbx"), Fixture("sample.tmx"), upper});
+      {MultiDocFixture("sample.tmx"), L"", xliff, MultiDocFixture("csv2tbx_terms.tbx"), MultiDocFixture("sample.tmx"), upper});
   tMultiDocuments().RemoveListener(h);
   ASSERT_EQ(tMultiDocuments().GetNumDocuments(), 4);
   EXPECT_EQ(heard.size(), 4u);
@@ -113,7 +113,7 @@ TEST_F(MultiDoc, LoadsFixturesOncePerPath) {
   EXPECT_EQ(tMultiDocuments().GetDocument(1)->GetDocumentType(), L"XLIFF");
   EXPECT_EQ(tMultiDocuments().GetDocument(2)->GetDocumentType(), L"Terminology");
   EXPECT_EQ(tMultiDocuments().GetPath(3), upper);
-  EXPECT_TRUE(tcMultiDocumentController::LoadDocument(Fixture("sample.tmx")));
+  EXPECT_TRUE(tcMultiDocumentController::LoadDocument(MultiDocFixture("sample.tmx")));
   EXPECT_EQ(tMultiDocuments().GetNumDocuments(), 4);
   EXPECT_EQ(tMultiDocuments().GetDocumentPath(&open), L"");
 
@@ -192,14 +192,14 @@ TEST_F(MultiDoc, CancelStopsTheList) {
     }
   } progress;
   progress.SetUpdateInterval(0);
-  tcMultiDocumentController::LoadDocuments({Fixture("sample.tmx"), Fixture("csv2tbx_terms.tbx")}, &progress);
+  tcMultiDocumentController::LoadDocuments({MultiDocFixture("sample.tmx"), MultiDocFixture("csv2tbx_terms.tbx")}, &progress);
   EXPECT_EQ(tMultiDocuments().GetNumDocuments(), 1);
 }
 
 TEST_F(MultiDoc, ResultsPageHeaderAndBlocks) {
   const std::wstring tmx = Write("t.tmx", Tmx({{"one", "eins"}}));
   ASSERT_TRUE(tcMultiDocumentController::LoadDocument(tmx));
-  ASSERT_TRUE(tcMultiDocumentController::LoadDocument(Fixture("sample.tmx")));
+  ASSERT_TRUE(tcMultiDocumentController::LoadDocument(MultiDocFixture("sample.tmx")));
   tcDocument* loaded = tMultiDocuments().GetDocument(0);
   const struct {
     int entries, fields;
@@ -331,7 +331,7 @@ class tcFakeSectionWindow : public CZVWindowBase, public tcSectionWindowOps, pub
 // when a loaded document's entry has the same ID.
 TEST_F(MultiDoc, TagAndQuickFilterOnlyTheOpenDocument) {
   BuildTermbase({L"alpha", L"beta", L"gamma"});
-  ASSERT_TRUE(tcMultiDocumentController::LoadDocument(Fixture("csv2tbx_terms.tbx")));
+  ASSERT_TRUE(tcMultiDocumentController::LoadDocument(MultiDocFixture("csv2tbx_terms.tbx")));
   tcDocument* loaded = tMultiDocuments().GetDocument(0);
   tcEntry* a = open.GetSection(0)->GetEntry(0);
   tcEntry* b = open.GetSection(0)->GetEntry(1);

@@ -1,0 +1,319 @@
+// Interchange files edited and written back: a file shaped as other tools
+// write it is opened, the user changes it as the windows and the script
+// API change it, and the file saved back differs from the file read only
+// where the user changed it, unit by unit (a DOM reading of both, and
+// translate-toolkit's where it is installed).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/PreferenceStore.h"
+#include "editing/NodeEdits.h"
+#include "editing/XMLText.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/model/Node.h"
+#include "common/FieldList.h"
+#include "import/InterchangeReference.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "search/FindReplace.h"
+#include "section/EntryCommands.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+#include "support/TranslateToolkit.h"
+
+namespace {
+
+enum class EditKind { TBX, TMX, XLIFF };
+
+std::string EditFixture(const char* name) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name; }
+
+// The unit elements of the formats (each file has its own only).
+const std::set<std::string> kEditUnits = {"termEntry", "conceptEntry", "tu", "trans-unit", "unit"};
+
+class InterchangeEdits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetupSettingsTBX(&options);
+    tSetPreferenceStore(&options);
+    tApp()->SetNoUserInteraction(true);
+  }
+  void TearDown() override {
+    if (io) io->DetachDoc();
+    tSetPreferenceStore(nullptr);
+    tApp()->SetNoUserInteraction(false);
+  }
+
+  // A copy of the file opened as a new document (its importer saves back).
+  void Open(EditKind kind, const std::string& fixture) {
+    if (io) io->DetachDoc();
+    switch (kind) {
+      case EditKind::TBX: io = std::make_unique<tcTBXImporter>(); break;
+      case EditKind::TMX: io = std::make_unique<tcTMXImporter>(); break;
+      case EditKind::XLIFF: io = std::make_unique<tcXLIFFImporter>(); break;
+    }
+    path = dir.file(kind == EditKind::TBX ? "edited.tbx" : kind == EditKind::TMX ? "edited.tmx" : "edited.xlf");
+    testsupport::WriteFile(path, testsupport::ReadFile(fixture));
+    doc = std::make_unique<tcDocument>();
+    io->AttachDoc(doc.get());
+    io->OpenDatasource(tFromUTF8(path));
+    int counter = 0;
+    ASSERT_EQ(0, io->LoadDictionary(counter)) << fixture;
+    for (const std::wstring& e : io->GetLoadErrors())
+      if (e.compare(0, 8, L"Warning:") != 0) ADD_FAILURE() << tToUTF8(e);
+  }
+  std::string Save() {
+    std::vector<tcEntry*> none;
+    EXPECT_GE(io->Save(none), 0);
+    for (const std::wstring& e : io->GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
+    return testsupport::ReadFile(path);
+  }
+
+  void ExpectFile(EditKind kind, const std::string& expectedText);
+
+  tcProperties options;
+  testsupport::TempDir dir;
+  std::string path;
+  std::unique_ptr<tcDocument> doc;
+  std::unique_ptr<tcIO> io;
+  tcReferenceReader reader;
+};
+
+tcEntry* EntryWithID(tcDocument& doc, const std::wstring& id) {
+  for (int s = 0; s < doc.GetNumSections(); ++s)
+    for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
+      if (doc.GetSection(s)->GetEntry(i)->GetAttributeSByName(L"id") == id) return doc.GetSection(s)->GetEntry(i);
+  return nullptr;
+}
+
+// The first element named name below n (with that id, when one is given).
+tcNode* FirstNamed(tcNode* n, const std::wstring& name, const std::wstring& id = L"") {
+  for (tcNode* c : n->GetChildren()) {
+    if (c->GetElement() && c->GetElementName() == name && (id.empty() || c->GetAttributeSByName(L"id") == id)) return c;
+    if (tcNode* d = FirstNamed(c, name, id)) return d;
+  }
+  return nullptr;
+}
+
+// The index of the tree's add item for a child element of n, as the
+// node's menu lists it ("Add: fr-FR").
+int AddItemFor(tcDocument& doc, tcNode* n, const std::wstring& child) {
+  const std::vector<tcFieldsList> fields = tAddElementFields(&doc, n->GetElement());
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].aFields.size() == 2 && !fields[i].aFields[1].pAttribute && fields[i].aFields[1].pElement &&
+        fields[i].aFields[1].pElement->GetName() == child)
+      return static_cast<int>(i);
+  return -1;
+}
+
+// The text with the first occurrence of each "before" after its anchor
+// replaced by its "after".
+struct tsChange {
+  std::string anchor, before, after;
+};
+std::string Changed(std::string text, const std::vector<tsChange>& changes) {
+  for (const tsChange& c : changes) {
+    const size_t from = text.find(c.anchor);
+    const size_t at = from == std::string::npos ? from : text.find(c.before, from);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "not in the file: " << c.before << " after " << c.anchor;
+      continue;
+    }
+    text.replace(at, c.before.size(), c.after);
+  }
+  return text;
+}
+
+// The saved file against the file the user meant: unit by unit the same
+// (a DOM reading), the root and prolog the same, and where it is installed
+// translate-toolkit reads both alike.
+void InterchangeEdits::ExpectFile(EditKind kind, const std::string& expectedText) {
+  const std::string expected = dir.file(kind == EditKind::TBX ? "expected.tbx" : kind == EditKind::TMX ? "expected.tmx" : "expected.xlf");
+  testsupport::WriteFile(expected, expectedText);
+  const tsReferenceFile a = reader.Read(expected, kEditUnits), b = reader.Read(path, kEditUnits);
+  ASSERT_TRUE(a.ok) << expectedText;
+  ASSERT_TRUE(b.ok) << testsupport::ReadFile(path);
+  ASSERT_EQ(a.units.size(), b.units.size()) << testsupport::ReadFile(path);
+  for (size_t i = 0; i < a.units.size(); ++i) EXPECT_EQ(a.units[i], b.units[i]) << "unit " << i;
+  EXPECT_EQ(a.root, b.root);
+  EXPECT_EQ(a.prolog, b.prolog);
+  EXPECT_EQ(a.names, b.names) << "every element's namespace and name";
+  if (!testsupport::HaveTranslateToolkit()) return;
+  const char* ttk = kind == EditKind::TBX ? "tbx" : kind == EditKind::TMX ? "tmx" : "xliff";
+  EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, expected), testsupport::TranslateToolkitUnitLines(ttk, path));
+}
+
+// A TBX-Basic file as terminology tools export it (ntig, termGrp and
+// descripGrp wrappers, four languages, no white space between elements,
+// <hi> and escaped characters in its fields) edited as the windows edit
+// it: a field holding <hi> changed in the XML editor (the typed text with
+// an escaped "&"), a term and a note of another concept changed in the XML
+// editor showing the whole concept, a term in another language added to
+// that concept from the tree's add menu, a note added to a term and filled in, and a new concept
+// typed in the entry list with its English and German terms. Saved back,
+// each change is where the user made it and nothing else differs.
+TEST_F(InterchangeEdits, TBXEditsOfTheWindowsAreTheOnlyChanges) {
+  Open(EditKind::TBX, EditFixture("edit-basic.tbx"));
+  tcEntry* c100 = EntryWithID(*doc, L"c100");
+  tcEntry* c101 = EntryWithID(*doc, L"c101");
+  ASSERT_TRUE(c100 && c101);
+
+  tcNode* definition = FirstNamed(c100, L"descrip");
+  std::vector<tsStyleRun> runs;
+  std::wstring typed = tGenerateEditorXML(definition, 0, nullptr, false, runs);
+  ASSERT_NE(std::wstring::npos, typed.find(L">waste</hi> water &amp; rain &lt;outside&gt;.")) << tToUTF8(typed);
+  typed.replace(typed.find(L"waste"), 5, L"grey &amp; black");
+  ASSERT_TRUE(tCheckEditorXML(definition, doc.get(), typed).ok);
+  definition->ParseXML(tUserTextToMarkup(typed), doc.get(), 0, nullptr);
+  tNodeModified(doc.get(), definition, true, true);
+
+  // The whole concept in the XML editor: a term and a field changed there.
+  std::wstring concept = tGenerateEditorXML(c101, 0, nullptr, false, runs);
+  for (const auto& [before, after] : {std::pair<std::wstring, std::wstring>{L"Term=\"valve\"", L"Term=\"shut-off valve\""},
+                                      {L"see also \"tap\"", L"see also \"tap\" &amp; \"faucet\""}}) {
+    ASSERT_NE(std::wstring::npos, concept.find(before)) << tToUTF8(concept);
+    concept.replace(concept.find(before), before.size(), after);
+  }
+  ASSERT_TRUE(tCheckEditorXML(c101, doc.get(), concept).ok);
+  c101->ParseXML(tUserTextToMarkup(concept), doc.get(), 0, nullptr);
+  tNodeModified(doc.get(), c101, true, true);
+  tcNode* french = tNodeCmdAddElement(nullptr, doc.get(), c101, AddItemFor(*doc, c101, L"fr-FR"));
+  ASSERT_NE(nullptr, french);
+  french->SetAttributeSByName(L"Term", L"vanne");
+
+  tcNode* ntig = FirstNamed(c100, L"ntig");
+  tcNode* note = tNodeCmdAddElement(nullptr, doc.get(), ntig, AddItemFor(*doc, ntig, L"note"));
+  ASSERT_NE(nullptr, note);
+  note->AddChildLast(doc->AllocateTextNodeWithValue(L"checked <ok> & 100%% done"));
+
+  tsNewEntriesRequest request;
+  request.doc = doc.get();
+  request.section = doc->GetSection(0);
+  request.text = L"pipe\tRohr";
+  request.termField = doc->GetDTD()->FindElementByName(L"en-US")->FindAttributeByName(L"Term");
+  request.noUserInteraction = true;
+  std::wstring newID;
+  ASSERT_EQ(1, tCreateNewEntries(request, [&](tcEntry* e) { newID = L"c" + std::to_wstring(e->GetID()); }));
+  Save();
+
+  ExpectFile(EditKind::TBX,
+             Changed(testsupport::ReadFile(EditFixture("edit-basic.tbx")),
+                     {{"type=\"definition\"", ">waste<", ">grey &amp; black<"},
+                      {"type=\"context\"", "</descrip>", "</descrip><note>checked &lt;ok&gt; &amp; 100% done</note>"},
+                      {"<termEntry id=\"c101\">", ">valve<", ">shut-off valve<"},
+                      {"<termEntry id=\"c101\">", "see also &quot;tap&quot;", "see also &quot;tap&quot; &amp; &quot;faucet&quot;"},
+                      {"<termEntry id=\"c101\">", "</termEntry>",
+                       "<langSet xml:lang=\"fr-FR\"><ntig><termGrp><term>vanne</term></termGrp></ntig></langSet></termEntry>"
+                       "<termEntry id=\"" + tToUTF8(newID) + "\"><langSet xml:lang=\"en-US\"><ntig><termGrp><term>pipe"
+                       "</term></termGrp></ntig></langSet><langSet xml:lang=\"de-DE\"><ntig><termGrp><term>Rohr</term>"
+                       "</termGrp></ntig></langSet></termEntry>"}}));
+}
+
+// Replace all over a termbase read from TBX: a field whose text holds what
+// the file escaped ("&amp;amp;" for a literal "&amp;", "&lt;hi&gt;" for
+// the words of a tag) keeps those characters; only the replaced words
+// change in the saved file.
+TEST_F(InterchangeEdits, ReplaceAllChangesOnlyTheWordsReplaced) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  Open(EditKind::TBX, EditFixture("edit-basic.tbx"));
+  tcFindReplace f(doc.get());
+  f.sLiveFind = L"see also";
+  f.sReplace = L"compare";
+  EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
+  Save();
+  ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(EditFixture("edit-basic.tbx")), {{"<note>", "see also", "compare"}}));
+}
+
+// Translation files edited through the script API, as a script changes
+// them (their texts are read-only in the windows): in XLIFF 1.2 a target
+// added to a unit that had none (in its place after the source, with its
+// state and an inline code) and another target's state changed; in XLIFF
+// 2 a segment's state set and a target added to a segment without one; in
+// TMX and XLIFF a segment holding inline codes rewritten from its node XML
+// with an escaped "&" and "<". The rest of each unit (notes, a tool's
+// elements and attributes, the codes' escaped contents) is as it was.
+TEST_F(InterchangeEdits, ScriptEditsOfTranslationFilesAreTheOnlyChanges) {
+  struct tsCase {
+    const char* fixture;
+    EditKind kind;
+    std::function<void(tcDocument&)> edit;
+    std::vector<tsChange> changes;
+  };
+  // Rewrites the node XML of the segment holding before, as a script does
+  // with GenerateXMLChildren and ParseXML.
+  auto rewrite = [](const char* element, const char* before, const char* after) {
+    return [=](tcDocument& d) {
+      std::function<tcNode*(tcNode*)> find = [&](tcNode* n) -> tcNode* {
+        for (tcNode* c : n->GetChildren()) {
+          if (c->GetElement() && c->GetElementName() == tFromUTF8(element) &&
+              c->GenerateXMLChildren().find(tFromUTF8(before)) != std::wstring::npos && !FirstNamed(c, tFromUTF8(element)))
+            return c;
+          if (tcNode* below = find(c)) return below;
+        }
+        return nullptr;
+      };
+      tcNode* seg = find(d.GetDocumentRoot());
+      ASSERT_NE(nullptr, seg) << before;
+      std::wstring xml = seg->GenerateXMLChildren();
+      xml.replace(xml.find(tFromUTF8(before)), tFromUTF8(before).size(), tFromUTF8(after));
+      EXPECT_EQ(0, seg->ParseXML(xml, &d, 0, nullptr)) << "no error nodes";
+      tNodeModified(&d, seg, true, true);
+    };
+  };
+  const tsCase cases[] = {
+      {"edit-states12.xlf", EditKind::XLIFF,
+       [](tcDocument& d) {
+         tcNode* bye = FirstNamed(d.GetDocumentRoot(), L"trans-unit", L"bye");
+         ASSERT_NE(nullptr, bye);
+         tcNode* target = d.AllocateElement(d.GetDTD()->FindElementByName(L"target"), true, false);
+         bye->AddChildOrdered(target);
+         EXPECT_EQ(0, target->ParseXML(L"Tsch\u00FCss <x id-attribute=\"2\" ctype=\"lb\"/>jetzt &amp; gleich", &d, 0, nullptr));
+         target->SetAttributeSByName(L"xml:lang", L"de");
+         target->SetAttributeSByName(L"state", L"needs-review-translation");
+         tcNode* greeting = FirstNamed(d.GetDocumentRoot(), L"trans-unit", L"greeting");
+         FirstNamed(greeting, L"target")->SetAttributeSByName(L"state", L"final");
+         tNodeModified(&d, greeting, true, true);
+       },
+       {{"id=\"greeting\"", "state=\"translated\"", "state=\"final\""},
+        {"id=\"bye\"", "now</source>",
+         "now</source>\n<target xml:lang=\"de\" state=\"needs-review-translation\">Tsch\xC3\xBCss <x id=\"2\" "
+         "ctype=\"lb\"/>jetzt &amp; gleich</target>"}}},
+      {"codes21.xlf", EditKind::XLIFF,
+       [](tcDocument& d) {
+         tcNode* u2 = FirstNamed(d.GetDocumentRoot(), L"unit", L"u2");
+         ASSERT_NE(nullptr, u2);
+         tcNode* segment = FirstNamed(u2, L"segment");
+         tcNode* target = d.AllocateElement(d.GetDTD()->FindElementByName(L"target"), true, false);
+         segment->AddChildOrdered(target);
+         EXPECT_EQ(0, target->ParseXML(L"<ec id-attribute=\"5\" isolated=\"yes\" dataRef=\"d9\"/>\u7D42\u308F\u308A &lt;&amp;", &d, 0, nullptr));
+         segment->SetAttributeSByName(L"state", L"translated");
+         tNodeModified(&d, segment, true, true);
+       },
+       {{"<unit id=\"u2\"", "<segment>", "<segment state=\"translated\">"},
+        {"<unit id=\"u2\"", "end</source>",
+         "end</source><target><ec id=\"5\" isolated=\"yes\" dataRef=\"d9\"/>\xE7\xB5\x82\xE3\x82\x8F\xE3\x82\x8A &lt;&amp;</target>"}}},
+      {"codes12.xlf", EditKind::XLIFF, rewrite("target", "Haut", "En haut &lt;&amp;"), {{"<target>", "Haut", "En haut &lt;&amp;"}}},
+      {"nested-codes.tmx", EditKind::TMX, rewrite("seg", "jetzt", "sofort &amp; &lt;gleich&gt;"),
+       {{"<seg", "jetzt", "sofort &amp; &lt;gleich&gt;"}}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    Open(c.kind, EditFixture(c.fixture));
+    ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
+    Save();
+    ExpectFile(c.kind, Changed(testsupport::ReadFile(EditFixture(c.fixture)), c.changes));
+  }
+}
+
+}  // namespace

@@ -371,15 +371,27 @@ int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring&) {
   });
 }
 
-int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress) {
+namespace {
+// The IO call unless use must not write path: then -1, the reason a save
+// problem of the IO.
+template <class F>
+int WriteUnlessRefused(tcIO* io, teFileTargetUse use, const std::wstring& path, F call) {
   return tlUnattendedIOCall(io, [&] {
-    const std::wstring refusal = tFileTargetRefusal(teFileTargetUse::SaveAs, io->GetDatasource(), path);
-    if (!refusal.empty()) {
-      io->AddSaveProblem(teReportSeverity::Error, refusal);
-      return -1;
-    }
-    return io->SaveAs(path, progress);
+    const std::wstring refusal = tFileTargetRefusal(use, io->GetDatasource(), path);
+    if (refusal.empty()) return call();
+    io->AddSaveProblem(teReportSeverity::Error, refusal);
+    return -1;
   });
+}
+}  // namespace
+
+int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress) {
+  return WriteUnlessRefused(io, teFileTargetUse::SaveAs, path, [&] { return io->SaveAs(path, progress); });
+}
+
+int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
+  return WriteUnlessRefused(io, teFileTargetUse::Export, path,
+                            [&] { return io->ExportDictionary(path, options, progress); });
 }
 
 int tlNumCheckouts(tcIO* io) {

@@ -24,6 +24,7 @@ class tcLanguage;
 class tcDocument;
 class tcIO;
 class tcIORegistry;
+struct SExportOptions;
 class tcSpecialType;
 
 std::vector<int> tlIntList(const std::vector<uint32_t>& ids);
@@ -103,6 +104,9 @@ int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring& text);
 // problem and -1 (common/FileTargets.h; the IO's own file is a Save); else
 // the IO's SaveAs.
 int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress);
+// A script's copy of the IO's document (ExportDictionary) the same way, as
+// an export: the IO's own file is refused too.
+int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress);
 // The reporter of a script's IO calls: a script has nobody to ask, so
 // messages and questions go as the unattended reporter's (the log, the
 // unattended answers); the call's progress is the windows' progress window,

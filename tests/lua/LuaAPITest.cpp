@@ -455,47 +455,60 @@ TEST_F(LuaAPI, ScriptIOCallsReportUnattended) {
   io.DetachDoc();
 }
 
-// A script's Save As does not replace a document file open in this program
-// (another window's) or in another one: -1, with the reason as a save
-// problem, and the file stays as it was. Onto the IO's own file it is a
-// Save, and a lock whose program is gone is no reason.
-TEST_F(LuaAPI, ScriptSaveAsRefusesADocumentOpenHereOrElsewhere) {
+// A script's Save As and copy (ExportDictionary) do not replace a document
+// file open in this program (another window's) or in another one: -1, with
+// the reason as a save problem, and the file stays as it was. Save As onto
+// the IO's own file is its Save, a copy onto it is refused; a lock whose
+// program is gone is no reason.
+TEST_F(LuaAPI, ScriptSavesRefuseADocumentOpenHereOrElsewhere) {
   testsupport::TempDir dir;
   tcHalvorFile io;
   io.AttachDoc(&doc);
   tcCheckoutController controller(&doc);  // the IO keeps the document
   controller.SetIO(&io);
   const std::wstring own = tFromUTF8(dir.file("own.nomyra"));
-  ASSERT_EQ(0, io.SaveAs(own));
-  for (const char* name : {"here.nomyra", "elsewhere.nomyra", "stale.nomyra"}) testsupport::WriteFile(dir.file(name), "x");
   tcDocumentLock here;  // another window's document
-  ASSERT_TRUE(here.Acquire(tFromUTF8(dir.file("here.nomyra"))));
   auto lockFile = [&](const char* name) { return tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(dir.file(name)))); };
-  testsupport::WriteFile(lockFile("elsewhere.nomyra"), "elsewhere.example\n4242\nanna\n");
-  testsupport::WriteFile(lockFile("stale.nomyra"), tToUTF8(tcDocumentLock::Self().sHost) + "\n999999999\nanna\n");
+  const std::wstring openHere = L"a document open in this program.";
+  const std::wstring openElsewhere = L"a document open in another program (anna on elsewhere.example";
   const struct {
+    const wchar_t* call;  // of io and the path
     const char* name;
     const wchar_t* result;
-    const wchar_t* refusal;  // after "The file <path> is "
+    std::wstring refusal;  // after "The file <path> is ", "" when written
   } cases[] = {
-      {"own.nomyra", L"0", nullptr},
-      {"here.nomyra", L"-1", L"a document open in this program."},
-      {"elsewhere.nomyra", L"-1", L"a document open in another program (anna on elsewhere.example"},
-      {"stale.nomyra", L"0", nullptr},
+      {L"SaveAs", "own.nomyra", L"0", L""},
+      {L"SaveAs", "here.nomyra", L"-1", openHere},
+      {L"SaveAs", "elsewhere.nomyra", L"-1", openElsewhere},
+      {L"SaveAs", "stale.nomyra", L"0", L""},
+      {L"ExportDictionary", "own.nomyra", L"-1", L"the exported document's own file."},
+      {L"ExportDictionary", "here.nomyra", L"-1", openHere},
+      {L"ExportDictionary", "elsewhere.nomyra", L"-1", openElsewhere},
+      {L"ExportDictionary", "stale.nomyra", L"0", L""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(tToUTF8(c.call) + " onto " + c.name);
+    // The document on its own file; the others as another window and
+    // another program have them, and as a program that is gone left one.
+    ASSERT_EQ(0, io.SaveAs(own));
+    for (const char* name : {"here.nomyra", "elsewhere.nomyra", "stale.nomyra"}) testsupport::WriteFile(dir.file(name), "x");
+    ASSERT_TRUE(here.Acquire(tFromUTF8(dir.file("here.nomyra"))));
+    testsupport::WriteFile(lockFile("elsewhere.nomyra"), "elsewhere.example\n4242\nanna\n");
+    testsupport::WriteFile(lockFile("stale.nomyra"), tToUTF8(tcDocumentLock::Self().sHost) + "\n999999999\nanna\n");
+    const std::string before = testsupport::ReadFile(dir.file(c.name));
     const std::wstring path = tFromUTF8(dir.file(c.name));
     io.ClearSaveErrors();
-    EXPECT_EQ(c.result, Run(L"return tostring(tApp():GetCurrentIO():SaveAs('" + path + L"'))"));
-    if (c.refusal) {
-      EXPECT_EQ("x", testsupport::ReadFile(dir.file(c.name))) << "the open document's file was written";
-      ASSERT_EQ(1, io.GetNumSaveErrors());
-      EXPECT_EQ(0u, io.GetSaveError(0).find(L"The file " + path + L" is " + c.refusal)) << tToUTF8(io.GetSaveError(0));
+    const std::wstring args = std::wstring(L"('") + path + (std::wstring(c.call) == L"SaveAs" ? L"')" : L"', SExportOptions())");
+    EXPECT_EQ(c.result, Run(L"return tostring(tApp():GetCurrentIO():" + std::wstring(c.call) + args + L")"));
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(before, testsupport::ReadFile(dir.file(c.name))) << "the file was written";
+      EXPECT_EQ(1, io.GetNumSaveErrors());
+      if (io.GetNumSaveErrors() > 0)
+        EXPECT_EQ(0u, io.GetSaveError(0).find(L"The file " + path + L" is " + c.refusal)) << tToUTF8(io.GetSaveError(0));
     } else {
       EXPECT_EQ("ZVDICT2", testsupport::ReadFile(dir.file(c.name)).substr(0, 7));
-      EXPECT_EQ(path, io.GetDatasource());
     }
+    here.Release();
   }
   io.DetachDoc();
 }

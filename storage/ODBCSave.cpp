@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
@@ -144,6 +146,9 @@ tcODBCSave::teOutcome tcODBCSave::Attempt() {
   m_pAttempt = std::make_unique<tcODBCRunner::tcAttempt>(
       m_Runner, std::vector<tcDbTable*>{m_pEntries, m_pTree, m_pCheckouts, m_pInfo});
   m_Plan = tsSavePlan();
+  m_DeletedHere.clear();
+  m_aRefusedDeletions.clear();
+  m_aUnwritten.clear();
   m_aMarkLoaded.clear();
   m_nWritten = 0;
   m_sProblem.clear();
@@ -157,7 +162,7 @@ tcODBCSave::teOutcome tcODBCSave::Attempt() {
     // Other threads may read the document while its rows are written.
     const tcReadLocker reading(m_IO.GetDoc()->GetLock());
     if (!WriteDefinitions()) return Failed();
-    if (!PlanEntries()) return Failed(L"The check-outs could not be read.");
+    if (!PlanEntries()) return ATTEMPT_FAILED;
     if (!WriteEntries()) return Failed();
   }
   if (!FileStillThere()) return ATTEMPT_STOPPED;
@@ -205,10 +210,18 @@ bool tcODBCSave::SettleOwnCheckouts() {
                                       [this](tcEntry* e) { return !Includes(e->GetID()); }),
                        gone.entries.end());
   }
+  // An entry deleted here is gone from memory: it is named as stored.
+  std::map<uint32_t, uint32_t> deletedHere;
+  for (uint32_t id : gone.deletedHere) deletedHere.emplace(id, 0);
+  std::vector<tsStoredHeader> stored;
+  if (!ReadStoredHeaders(deletedHere, stored)) {
+    m_sProblem = L"The entries whose check-out went could not be read.";
+    return false;
+  }
   std::wstring names;
   for (uint32_t id : gone.deletedHere) {
     m_Checkouts.KeepUndeleted(id);
-    names += std::wstring(names.empty() ? L"" : L", ") + L"(" + std::to_wstring(id) + L")";
+    names += (names.empty() ? L"" : L", ") + StoredName(id, stored);
     m_Checkouts.LetGo(id);
   }
   for (tcEntry* e : gone.entries) {
@@ -295,7 +308,14 @@ bool tcODBCSave::PlanEntries() {
   // A save of some entries is the document server's, for a client whose
   // rights it checked itself: the window's user is not the one asking.
   if (!m_pOnly) LeaveOutWithoutTheRights();
-  if (!m_Planner.LeaveOutHeldElsewhere(m_Plan)) return false;
+  if (!ReadUnwrittenDeletions()) {
+    m_sProblem = L"The entries whose deletion is not saved could not be read.";
+    return false;
+  }
+  if (!m_Planner.LeaveOutHeldElsewhere(m_Plan)) {
+    m_sProblem = L"The check-outs could not be read.";
+    return false;
+  }
   if (!m_Plan.heldNames.empty())
     m_LostWork.Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
                     L"to them were not saved; they are kept in this window. [" + m_Plan.heldNames + L"]");
@@ -318,11 +338,9 @@ void tcODBCSave::LeaveOutWithoutTheRights() {
   const bool mayEdit = tCanEditEntries(doc);
   leaveOut(m_Plan.changed, mayEdit);
   leaveOut(m_Plan.partial, mayEdit);
-  std::wstring undeleted;
   if (!tCanDeleteEntries(doc)) {
     for (const tsDeletedNode& d : m_Plan.deleted)
-      if (!m_Checkouts.IsKeptUndeleted(d.id))
-        undeleted += (undeleted.empty() ? L"(" : L", (") + std::to_wstring(d.id) + L")";
+      if (!m_Checkouts.IsKeptUndeleted(d.id)) m_aRefusedDeletions.push_back(d.id);
     m_Plan.deleted.clear();
     m_Plan.deletedIDs.clear();
   }
@@ -331,12 +349,61 @@ void tcODBCSave::LeaveOutWithoutTheRights() {
     m_LostWork.Warn(L"Your user account may not add or change these entries: they were not saved; they are kept "
                     L"in this window. [" + kept + L"]");
   }
-  if (!undeleted.empty()) {
-    kwLog(L"Deletions left out of the save: the user may not delete entries: %ls", undeleted.c_str());
-    m_LostWork.Warn(L"Your user account may not delete entries: these entries were not deleted from the "
-                    L"database, where the others still have them, and they are back here at the next "
-                    L"opening. [" + undeleted + L"]");
+}
+
+bool tcODBCSave::ReadStoredHeaders(const std::map<uint32_t, uint32_t>& ids, std::vector<tsStoredHeader>& out) {
+  for (auto it = ids.begin(); it != ids.end();) {
+    // In batches of ids, each bound as a parameter.
+    wxString where;
+    std::vector<tsDbValue> batch;
+    for (; it != ids.end() && batch.size() < 100; ++it) {
+      where += batch.empty() ? "?" : ",?";
+      batch.push_back(tsDbValue::Int(static_cast<int32_t>(it->first)));
+    }
+    if (!m_pEntries->StartRead("", m_pEntries->Col("node_id") + " IN (" + where + ")", batch)) return false;
+    while (m_pEntries->GetRow()) {
+      const auto id = static_cast<uint32_t>(m_pEntries->GetInt(0));
+      const auto type = ids.find(id);
+      // One deleted in the database meanwhile stays gone.
+      if (type == ids.end() || m_pEntries->GetInt(4) == 1) continue;
+      out.push_back(
+          {id, type->second, m_pEntries->GetInt(1), m_pEntries->GetInt(3), m_pEntries->GetString(2).ToStdWstring()});
+    }
+    m_pEntries->EndRead(true);
+    if (Lost(m_Connection.Main())) return false;
   }
+  return true;
+}
+
+std::wstring tcODBCSave::StoredName(uint32_t id, const std::vector<tsStoredHeader>& stored) {
+  for (const tsStoredHeader& h : stored)
+    if (h.id == id && !h.name.empty()) return tcSavePlanner::Cut(h.name, 500);
+  return L"(" + std::to_wstring(id) + L")";
+}
+
+bool tcODBCSave::ReadUnwrittenDeletions() {
+  std::map<uint32_t, uint32_t> unwritten;  // id -> element type
+  for (const tsDeletedNode& d : m_IO.GetDoc()->GetDeleted()) {
+    if (!Includes(d.id)) continue;
+    m_DeletedHere.insert(d.id);
+    if (!m_Plan.deletedIDs.count(d.id) || m_Checkouts.IsKeptUndeleted(d.id)) unwritten.emplace(d.id, d.elementID);
+  }
+  if (!ReadStoredHeaders(unwritten, m_aUnwritten)) return false;
+  // Named are those that come back (one deleted by someone else meanwhile
+  // is gone anyway).
+  std::map<uint32_t, const tsStoredHeader*> back;
+  for (const tsStoredHeader& h : m_aUnwritten) back.emplace(h.id, &h);
+  std::wstring names;
+  for (uint32_t id : m_aRefusedDeletions)
+    if (const auto it = back.find(id); it != back.end())
+      names += (names.empty() ? L"" : L", ") + StoredName(id, {*it->second});
+  if (!names.empty()) {
+    kwLog(L"Deletions left out of the save: the user may not delete entries: %ls", names.c_str());
+    m_LostWork.Warn(L"Your user account may not delete entries: these entries were not deleted from the "
+                    L"database, where the others still have them; they are back in this window as stored. [" +
+                    names + L"]");
+  }
+  return true;
 }
 
 void tcODBCSave::Written(const std::wstring& name) {
@@ -415,7 +482,9 @@ bool tcODBCSave::EndOwnCheckouts() {
   for (const auto& [id, node] : m_Checkouts.Held()) {
     if (!Includes(id)) continue;
     if (!m_Writers.EndCheckout(id)) return false;
-    if (m_nDTD != 1 && !m_Plan.deletedIDs.count(id)) m_aMarkLoaded.push_back(static_cast<tcEntry*>(node));
+    // An entry deleted here is gone from memory, also where its deletion
+    // is not written.
+    if (m_nDTD != 1 && !m_DeletedHere.count(id)) m_aMarkLoaded.push_back(static_cast<tcEntry*>(node));
   }
   return true;
 }
@@ -452,6 +521,10 @@ int tcODBCSave::Finish() {
   TakeChangedWritten();
   m_Checkouts.EndedBySave(m_pOnly);
   TakeDeletionsWritten();
+  if (!TakeUnwrittenDeletionsBack()) {
+    tTerminateOnCacheError(&m_IO, "MarkNodeAsNotLoaded", __LINE__);
+    return 0;
+  }
   TakeNewWritten();
   // A save of some entries wrote no definitions.
   if (!m_pOnly) {
@@ -478,9 +551,11 @@ void tcODBCSave::TakeChangedWritten() {
 }
 
 void tcODBCSave::TakeDeletionsWritten() {
-  for (const tsDeletedNode& d : m_Plan.deleted) {
-    m_Checkouts.ForgetStatus(d.id);
-    m_Loaded.Remove(d.id);
+  // Every entry deleted here is gone from memory, its deletion written or
+  // not.
+  for (uint32_t id : m_DeletedHere) {
+    m_Checkouts.ForgetStatus(id);
+    m_Loaded.Remove(id);
   }
   tcDocument* doc = m_IO.GetDoc();
   if (m_pOnly) {
@@ -490,6 +565,37 @@ void tcODBCSave::TakeDeletionsWritten() {
     doc->ClearDeleted();
     m_Checkouts.ClearUndeleted();
   }
+}
+
+bool tcODBCSave::TakeUnwrittenDeletionsBack() {
+  tcDocument* doc = m_IO.GetDoc();
+  std::vector<tcEntry*> back;
+  bool ok = true;
+  for (const tsStoredHeader& h : m_aUnwritten) {
+    // The poll brings in an entry someone else changed since, as stored.
+    if (doc->FindNodeInTree(h.id)) continue;
+    tcLanguage* section = nullptr;
+    for (int i = 0; i < doc->GetNumSections() && !section; ++i)
+      if (doc->GetSection(i)->GetID() == static_cast<uint32_t>(h.section)) section = doc->GetSection(i);
+    tcElement* element = doc->GetDTD()->GetElementByID(h.elementID);
+    if (!element || element->GetClassType() != NODE_ENTRY) element = doc->GetDTD()->GetElementByID(4);
+    const bool made = section && element && element->GetClassType() == NODE_ENTRY;
+    tcEntry* entry = made ? tNodeCast<tcEntry>(doc->AllocateElementWithID(element, h.id)) : nullptr;
+    if (!entry) {
+      kwLog(L"Save: the entry %d, not deleted, could not be put back into section %d", static_cast<int>(h.id),
+            static_cast<int>(h.section));
+      continue;
+    }
+    entry->SetLemmaSign(h.name);
+    if (h.number != entry->GetHomNum()) entry->SetHomNum(h.number);
+    section->InsertEntry(entry);
+    section->m_bRebuildRefCache = true;
+    back.push_back(entry);
+    ok = m_Loaded.MarkNotLoaded(entry) && ok;
+  }
+  // The windows list them again.
+  for (tcEntry* e : back) Evt_LemmaInserted.Trigger(nullptr, e);
+  return ok;
 }
 
 void tcODBCSave::TakeNewWritten() {

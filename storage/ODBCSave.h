@@ -18,15 +18,17 @@
 //     table writers, the users, the stored properties);
 //  6. plan the entries (the planner): new, changed, partial, deleted, and
 //     those someone else holds, or the user may not add, change or delete,
-//     left out;
+//     left out; the stored headers read of the entries deleted here whose
+//     deletion is not written;
 //  7. write the entries' rows (the table writers) and end every check-out of
 //     this IO;
 //  8. check that a SQLite file is still at the document's path (the
 //     connection);
 //  9. commit (the tables' transactions, the info table last);
 // 10. the bookkeeping in memory: edit flags, the check-outs ended, the
-//     deleted list, the marks of the groups written, the stamps (the shared
-//     record), the properties stored, the entries in memory.
+//     deleted list, the entries whose deletion was not written back in the
+//     document as stored, the marks of the groups written, the stamps (the
+//     shared record), the properties stored, the entries in memory.
 //
 // Before the first attempt a database made before it kept properties gets
 // their table, where the document has properties to store.
@@ -36,6 +38,7 @@
 // runner (tcODBCRunner::AfterFailedStep), which rolls the attempt back and
 // starts it again after a reconnect, or lets the failure stand.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -117,11 +120,30 @@ class tcODBCSave {
   bool SettleOwnCheckouts();
   bool Stamp();
   bool WriteDefinitions();
+  // Step 6; false with m_sProblem when the check-outs or the stored
+  // headers could not be read.
   bool PlanEntries();
   // A save of the whole document writes no entry the user's account may
   // not add, change or delete (a change made around the window's and the
-  // scripts' refusals): those stay as they are here, and the user is told.
+  // scripts' refusals): new and changed ones stay as they are here, and
+  // the user is told; the deletions refused are noted in
+  // m_aRefusedDeletions.
   void LeaveOutWithoutTheRights();
+  // The entries deleted here whose deletion this save does not write
+  // (refused, or kept back since their check-out went to another session
+  // of the account) stay in the database for everyone: their stored
+  // headers are read, for the bookkeeping to put them back into the
+  // document (one deleted in the database meanwhile has none), and the
+  // user is told of the refused ones by their stored headwords. False
+  // when the rows could not be read.
+  bool ReadUnwrittenDeletions();
+  // The stored headers of these entries (id -> element type), added to
+  // out; a row deleted or missing gives none. False when the rows could
+  // not be read.
+  struct tsStoredHeader;
+  bool ReadStoredHeaders(const std::map<uint32_t, uint32_t>& ids, std::vector<tsStoredHeader>& out);
+  // An entry in a message: its stored headword, else its id in brackets.
+  static std::wstring StoredName(uint32_t id, const std::vector<tsStoredHeader>& stored);
   bool WriteEntries();
   bool WriteNewEntries();
   bool WriteDeletions();
@@ -145,6 +167,10 @@ class tcODBCSave {
   // the save wrote, taken; the properties as stored now.
   void TakeChangedWritten();
   void TakeDeletionsWritten();
+  // The entries whose deletion was not written, back in their sections as
+  // stored (headers, their content read when it is asked for); false when
+  // the copy beside the database could not follow.
+  bool TakeUnwrittenDeletionsBack();
   void TakeNewWritten();
   void TakeDefinitionsWritten();
   void TakeStampsWritten();
@@ -186,6 +212,18 @@ class tcODBCSave {
   const std::set<uint32_t>* m_pOnly;
   bool Includes(uint32_t id) const { return !m_pOnly || m_pOnly->count(id) != 0; }
   tsSavePlan m_Plan;
+  // Every deletion the document notes (of m_pOnly's entries, where given):
+  // those entries are gone from memory here.
+  std::set<uint32_t> m_DeletedHere;
+  // The deletions the user's account may not make, left out of the plan.
+  std::vector<uint32_t> m_aRefusedDeletions;
+  // The stored header of an entry whose deletion is not written.
+  struct tsStoredHeader {
+    uint32_t id, elementID;
+    int32_t section, number;
+    std::wstring name;
+  };
+  std::vector<tsStoredHeader> m_aUnwritten;
   bool m_bProperties = false;
   std::vector<std::wstring> m_aRefusedScripts;  // scripts of styles and sort methods changed without the right
   // The properties written, the document's once committed.

@@ -436,6 +436,13 @@ int tcCached::Save(std::vector<tcEntry*>& saved) {
   }
   for (uint32_t id : deleted) {
     if (!m_File.IsOpen()) break;
+    // A deletion the save did not write (refused, or its check-out gone)
+    // left the entry in the database: it is back in the document, and its
+    // member stays.
+    if (m_pDoc->FindNodeInTree(id)) {
+      moved();
+      continue;
+    }
     m_File.Unlink(tcCacheFile::CACHED, std::to_string(id));
     m_File.Unlink(tcCacheFile::PARTIAL, std::to_string(id));
     moved();

@@ -772,6 +772,36 @@ TEST_F(CachedIO, OwnSaveKeepsTheFileCurrent) {
   EXPECT_TRUE(again.doc.GetDTD()->FindEntity(L"reg"));
 }
 
+// A deletion the save may not write (bob may not delete entries) leaves
+// the entry in the file too: it is back in his window after the save, and
+// at his next open from the file.
+TEST_F(CachedIO, ARefusedDeletionStaysInTheFile) {
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"NomyraTest|rdc_";
+  Prepared(ds);
+  if (HasFatalFailure()) return;
+  std::wstring path;
+  {
+    CachedOpen bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    ASSERT_TRUE(bob.LoadAll());
+    path = bob.io.GetCacheFilePath();
+    tcEntry* gone = bob.Entry(101);
+    ASSERT_TRUE(gone);
+    bob.doc.DeleteTreeFromDoc(gone);
+    bob.doc.DeleteTreeFromMem(gone);
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, bob.io.Save(saved)) << bob.Errors();
+    EXPECT_TRUE(bob.Entry(101)) << "back in the window";
+  }
+  EXPECT_TRUE(HasMember(path, tcCacheFile::CACHED, "101") || HasMember(path, tcCacheFile::PARTIAL, "101"));
+  CachedOpen again(ds, L"bob", L"pw");
+  ASSERT_TRUE(again.Ok()) << again.Errors();
+  EXPECT_EQ(0, again.io.GetCachePhase()) << "opened from the file";
+  ASSERT_TRUE(again.Entry(101)) << "still in the database, so in the file";
+  EXPECT_EQ(L"bank", again.Entry(101)->GetLemmaSignL());
+}
+
 // The same while the database's clock moves on at every reading (each
 // read of the clock expression a few milliseconds after the one before):
 // a stamp taken from a second reading would never match the row's.

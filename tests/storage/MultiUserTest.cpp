@@ -591,6 +591,20 @@ void EntriesAreSavedOnlyWithTheirRights(const std::wstring& ds) {
   }
 }
 
+// The administrator's session gives bob the privileges or takes them and
+// saves the users.
+void SetBobsRights(User& admin, std::initializer_list<int> privileges, bool on) {
+  tcUser* u = admin.doc.GetUserManager()->FindUserByName(L"bob");
+  ASSERT_TRUE(u);
+  for (int privilege : privileges)
+    if (on)
+      u->SetPrivilege(privilege);
+    else
+      u->RemovePrivilege(privilege);
+  admin.doc.m_cUsersChanged = 1;
+  ASSERT_EQ(0, admin.Save()) << admin.Errors();
+}
+
 // A user demoted while his session is open loses the rights at his next
 // save, also when his session has not polled since: anna takes from bob
 // the rights to edit the structure and the entries and saves; bob's save
@@ -603,15 +617,7 @@ void ADemotedUserSavesWithTheRightsHeHasNow(const std::wstring& ds) {
   auto setBobsRights = [&](bool on) {
     User anna(ds, L"anna", L"secret");
     ASSERT_TRUE(anna.Ok()) << anna.Errors();
-    tcUser* u = anna.doc.GetUserManager()->FindUserByName(L"bob");
-    ASSERT_TRUE(u);
-    for (int privilege : {PRIV_STRUCTURE, PRIV_EDITENTRIES})
-      if (on)
-        u->SetPrivilege(privilege);
-      else
-        u->RemovePrivilege(privilege);
-    anna.doc.m_cUsersChanged = 1;
-    ASSERT_EQ(0, anna.Save()) << anna.Errors();
+    SetBobsRights(anna, {PRIV_STRUCTURE, PRIV_EDITENTRIES}, on);
   };
   ASSERT_NO_FATAL_FAILURE(setBobsRights(true));
   User bob(ds, L"bob", L"pw");
@@ -635,6 +641,75 @@ void ADemotedUserSavesWithTheRightsHeHasNow(const std::wstring& ds) {
   ASSERT_TRUE(reader.Ok()) << reader.Errors();
   ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
   EXPECT_NE(L"demoted", reader.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+}
+
+// A deletion the save may not write leaves the entry in the database for
+// everyone, and so in the window of the user who deleted it: after his save
+// it is back there as stored, in its place among its homonyms, and the
+// warning names it. bob deletes "bank 2" (101) without the right to
+// delete entries: once around the window's refusal with the entry read,
+// once checked out while he had the right, which anna then takes from him.
+void ARefusedDeletionIsBackInTheWindow(const std::wstring& ds) {
+  struct tsCase {
+    const char* prefix;
+    const char* what;
+    bool hadTheRight;
+  } const cases[] = {{"rd_", "without the right", false}, {"rt_", "the right taken meanwhile", true}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring source = ds + std::wstring(c.prefix, c.prefix + strlen(c.prefix));
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(source));
+    tcServiceDoubles doubles;
+    User anna(source, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    // anna sets bob's right to delete entries, as an administrator does.
+    if (c.hadTheRight) ASSERT_NO_FATAL_FAILURE(SetBobsRights(anna, {PRIV_DELETEENTRIES}, true));
+    User bob(source, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    ASSERT_EQ(c.hadTheRight, tCanDeleteEntries(&bob.doc));
+    bool invalidated = false;
+    tcCheckout status;
+    if (c.hadTheRight)
+      ASSERT_TRUE(bob.Checkout(101, status)) << bob.Errors();
+    else
+      ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(101), invalidated)) << bob.Errors();
+    tcEntry* gone = bob.Entry(101);
+    bob.doc.DeleteTreeFromDoc(gone);
+    bob.doc.DeleteTreeFromMem(gone);
+    if (c.hadTheRight) ASSERT_NO_FATAL_FAILURE(SetBobsRights(anna, {PRIV_DELETEENTRIES}, false));
+    bool saved = false;
+    const std::wstring told = bob.SaveTold(saved);
+    ASSERT_TRUE(saved) << bob.Errors();
+    EXPECT_NE(std::wstring::npos, told.find(L"Your user account may not delete entries: these entries were not "
+                                            L"deleted from the database, where the others still have them; they "
+                                            L"are back in this window as stored. [bank]"))
+        << wxString(told);
+    EXPECT_EQ(1, CountRows(source, L"entries", "node_id = 101 AND deleted = 0"));
+    tcEntry* back = bob.Entry(101);
+    ASSERT_TRUE(back) << "back in bob's window";
+    tcLanguage* english = bob.doc.GetSection(0);
+    EXPECT_EQ(english, back->GetParent());
+    ASSERT_EQ(3, english->GetNumEntries());
+    EXPECT_EQ(back, english->GetEntry(2)) << "after bank 1, where it was";
+    EXPECT_EQ(L"bank", back->GetLemmaSignL());
+    EXPECT_EQ(2, back->GetHomNum());
+    EXPECT_EQ(1, english->GetEntry(1)->GetHomNum()) << "bank 1 keeps its number";
+    EXPECT_FALSE(back->IsNew() || back->HasChanged()) << "as stored, nothing to save";
+    EXPECT_EQ(0, bob.doc.GetNumDeleted());
+    EXPECT_FALSE(bob.io.HoldsCheckout(101));
+    EXPECT_EQ(0, CountRows(source, L"checkouts", "node_id = 101"));
+    // Its content is read as stored when it is shown.
+    ASSERT_TRUE(bob.io.LoadEntry(back, invalidated)) << bob.Errors();
+    ASSERT_EQ(1, back->GetNumChildren());
+    EXPECT_EQ(131u, back->GetChild(0)->GetID());
+    // Nothing is left for the next save, which tells of no deletion.
+    const std::wstring again = bob.SaveTold(saved);
+    EXPECT_TRUE(saved) << bob.Errors();
+    EXPECT_EQ(std::wstring::npos, again.find(L"may not delete")) << wxString(again);
+    EXPECT_EQ(1, CountRows(source, L"entries", "node_id = 101 AND deleted = 0"));
+    ASSERT_TRUE(anna.Poll());
+    EXPECT_TRUE(anna.Entry(101)) << "the others still have it";
+  }
 }
 
 // The users and their rights are written only by a user who may manage
@@ -1090,7 +1165,13 @@ void GivenBackEntryStaysWithItsNewHolder(const std::wstring& ds,
       anna.io.ClearSaveErrors();
     }
     ASSERT_EQ(0, anna.Save()) << anna.Errors();
-    EXPECT_TRUE(ToldUser(doubles, L"your changes to them were not saved")) << "named to anna";
+    EXPECT_TRUE(ToldUser(doubles, L"your changes to them were not saved. [apple]")) << "named to anna";
+    // Its deletion was not written: it is in anna's window again as stored,
+    // before bob's save changes it.
+    if (tcEntry* back = anna.Entry(102))
+      EXPECT_EQ(L"apple", back->GetLemmaSignL());
+    else
+      ADD_FAILURE() << "102 is not in anna's window after her save";
     EXPECT_EQ(1, CountRows(source, L"entries", "name = 'cherry'")) << "the rest of anna's save stands";
     EXPECT_EQ(1, CountRows(source, L"checkouts", "node_id = 102 AND user_id = 2")) << "still bob's";
     EXPECT_EQ(1, CountRows(source, L"entries", "node_id = 102 AND deleted = 0"));
@@ -2393,6 +2474,7 @@ TEST_F(PostgreSQLMultiUser, EntriesAreSavedOnlyWithTheirRights) {
 TEST_F(PostgreSQLMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) {
   ADemotedUserSavesWithTheRightsHeHasNow(L"NomyraTest|dm_");
 }
+TEST_F(PostgreSQLMultiUser, ARefusedDeletionIsBackInTheWindow) { ARefusedDeletionIsBackInTheWindow(L"NomyraTest|"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(L"NomyraTest|o3_"); }
 TEST_F(PostgreSQLMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(L"NomyraTest|"); }
@@ -2627,6 +2709,7 @@ TEST_F(SQLiteMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
 }
 TEST_F(SQLiteMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(SQLiteMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
+TEST_F(SQLiteMultiUser, ARefusedDeletionIsBackInTheWindow) { ARefusedDeletionIsBackInTheWindow(Source(L"")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(SQLiteMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(SQLiteMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(Source(L"")); }
@@ -2818,6 +2901,7 @@ TEST_F(MariaDbMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
 }
 TEST_F(MariaDbMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(MariaDbMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
+TEST_F(MariaDbMultiUser, ARefusedDeletionIsBackInTheWindow) { ARefusedDeletionIsBackInTheWindow(Source(L"")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(MariaDbMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(MariaDbMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(Source(L"")); }

@@ -389,11 +389,27 @@ class tcTBXWriter {
     if (!group && content.empty() && attributes.empty() && fields.empty()) return;
     const std::wstring termAndFields = term + fields;
     if (group && !IsNamed(group, L"ntig")) {
-      // tig or termSec: the term, then the term's fields.
-      const std::wstring name = N(group->GetElementName().c_str());
+      // tig or termSec: the term, then the term's fields. A group merged in
+      // from a file of the other form is written in this file's form: a
+      // termSec as a tig, a tig as a termSec (the same content).
+      std::wstring name = group->GetElementName();
+      if (m_Form.iso != (name == L"termSec")) name = m_Form.iso ? L"termSec" : L"tig";
+      name = N(name.c_str());
       Put(L"<" + name + Attributes(group, {}) + L">" + term);
       for (const tcNode* c : group->GetChildren()) Node(c);
       Put(L"</" + name + L">");
+    } else if (group && m_Form.iso) {
+      // An ntig merged in from a file of the older form: a termSec holds
+      // the term, its termGrp's fields and then the others.
+      const tcNode* grp = FirstChildNamed(group, L"termGrp");
+      std::wstring attributes = Attributes(group, {});
+      if (attributes.empty() && grp) attributes = Attributes(grp, {});
+      Put(L"<" + N(L"termSec") + attributes + L">" + term);
+      if (grp)
+        for (const tcNode* c : grp->GetChildren()) Node(c);
+      for (const tcNode* c : group->GetChildren())
+        if (c != grp) Node(c);
+      Put(L"</" + N(L"termSec") + L">");
     } else if (group) {
       const tcNode* ntig = group;
       Put(L"<" + N(L"ntig") + Attributes(ntig, {}) + L">");

@@ -316,4 +316,65 @@ TEST_F(InterchangeEdits, ScriptEditsOfTranslationFilesAreTheOnlyChanges) {
   }
 }
 
+
+// A TBX merged into a termbase read from a TBX of the other form (a
+// current ISO file into one of the older form, the older form's tig and
+// ntig into an ISO one): saved back, the file is in its own form
+// throughout, the merged concepts after its own with their term groups in
+// that form's names (termSec, tig), their terms, term notes and notes kept;
+// translate-toolkit reads every concept, the merged ones too.
+TEST_F(InterchangeEdits, AMergedTBXOfTheOtherFormIsSavedInTheFilesForm) {
+  const std::string isoTermbase = dir.file("iso-termbase.tbx");
+  testsupport::WriteFile(isoTermbase,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx type=\"TBX-Basic\" style=\"dca\" xml:lang=\"en\" "
+                         "xmlns=\"urn:iso:std:iso:30042:ed-2\"><tbxHeader><fileDesc><sourceDesc><p>ISO</p></sourceDesc>"
+                         "</fileDesc></tbxHeader><text><body><conceptEntry id=\"i1\"><langSec xml:lang=\"en\"><termSec>"
+                         "<term>tap</term></termSec></langSec><langSec xml:lang=\"fr\"><termSec><term>robinet</term>"
+                         "</termSec></langSec></conceptEntry></body></text></tbx>\n");
+  const struct {
+    const char* what;
+    std::string termbase;  // the file opened
+    std::string merged;    // the concepts of the file merged in, in its form
+    std::string root;      // that file's root and header
+    std::string written;   // the merged concepts in the termbase's form
+  } cases[] = {
+      {"ISO into the older form", EditFixture("edit-basic.tbx"),
+       "<conceptEntry id=\"k1\"><descrip type=\"definition\">Opening</descrip><langSec xml:lang=\"en-US\"><termSec>"
+       "<term>faucet</term><termNote type=\"partOfSpeech\">noun</termNote><note>US</note></termSec></langSec>"
+       "<langSec xml:lang=\"fr-FR\"><termSec><term>robinet</term></termSec></langSec></conceptEntry>",
+       "<tbx type=\"TBX-Basic\" style=\"dca\" xml:lang=\"en\" xmlns=\"urn:iso:std:iso:30042:ed-2\"><tbxHeader><fileDesc>"
+       "<sourceDesc><p>m</p></sourceDesc></fileDesc></tbxHeader>",
+       "<termEntry id=\"k1\"><descrip type=\"definition\">Opening</descrip><langSet xml:lang=\"en-US\"><tig>"
+       "<term>faucet</term><termNote type=\"partOfSpeech\">noun</termNote><note>US</note></tig></langSet>"
+       "<langSet xml:lang=\"fr-FR\"><tig><term>robinet</term></tig></langSet></termEntry>"},
+      {"the older form into ISO", isoTermbase,
+       "<termEntry id=\"m1\"><langSet xml:lang=\"en\"><ntig><termGrp><term>valve</term><termNote "
+       "type=\"partOfSpeech\">noun</termNote></termGrp><note>shut-off</note></ntig></langSet><langSet xml:lang=\"fr\">"
+       "<tig><term>vanne</term></tig></langSet></termEntry>",
+       "<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>m</p></sourceDesc></fileDesc>"
+       "</martifHeader>",
+       "<conceptEntry id=\"m1\"><langSec xml:lang=\"en\"><termSec><term>valve</term><termNote type=\"partOfSpeech\">"
+       "noun</termNote><note>shut-off</note></termSec></langSec><langSec xml:lang=\"fr\"><termSec><term>vanne</term>"
+       "</termSec></langSec></conceptEntry>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(EditKind::TBX, c.termbase);
+    const std::string merged = dir.file("merged.tbx");
+    const std::string rootName = c.root.substr(1, c.root.find(' ') - 1);
+    testsupport::WriteFile(merged, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + c.root + "<text><body>" + c.merged +
+                                       "</body></text></" + rootName + ">\n");
+    tcTBXImporter merge;
+    merge.AttachDoc(doc.get());
+    merge.OpenDatasource(tFromUTF8(merged));
+    int counter = 0;
+    ASSERT_EQ(0, merge.LoadMerge(counter));
+    for (const std::wstring& e : merge.GetLoadErrors())
+      if (e.compare(0, 8, L"Warning:") != 0 && e.compare(0, 5, L"Note:") != 0) ADD_FAILURE() << tToUTF8(e);
+    merge.DetachDoc();
+    Save();
+    ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(c.termbase), {{"<body>", "</body>", c.written + "</body>"}}));
+  }
+}
+
 }  // namespace

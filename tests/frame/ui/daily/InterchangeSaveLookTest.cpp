@@ -5,6 +5,7 @@
 // ("inter-save-question.png").
 #include "DailyFixture.h"
 #include "app/main/WindowServices.h"
+#include "fendcore/io/DocumentLock.h"
 
 namespace daily {
 extern std::string g_noWindowManager;
@@ -60,6 +61,37 @@ TEST_F(InterchangeSaveLookTest, SaveAsksInWordsAndReturnWritesTheTBXBack) {
   EXPECT_NE(written.find("Pumps &amp; valves"), std::string::npos) << "the header as the file had it";
 
   tApp()->SetNoUserInteraction(true);
+}
+
+// Save As TBX onto a Nomyra file another program has open: the program's
+// own error box says in words which file and why, Return closes it, and the
+// file stays as it was ("save-as-refused.png").
+TEST_F(InterchangeSaveLookTest, SaveAsOntoADocumentOpenElsewhereSaysWhy) {
+  if (!g_noWindowManager.empty()) NOMYRA_SKIP_WITHOUT("a window manager (openbox): " + g_noWindowManager);
+  const std::string tbx = m_dir.file("Pumps & valves.tbx");
+  ASSERT_TRUE(wxCopyFile(NOMYRA_TESTDATA_DIR "/interchange/iso-basic.tbx", tbx));
+  OpenFile(L"TBXImporter|" + tFromUTF8(tbx));
+  ASSERT_NE(Window(), nullptr);
+  const std::wstring target = Write("Pumps and valves, shared.nomyra", "the other program's document");
+  testsupport::WriteFile(tToUTF8(tcDocumentLock::LockPathFor(target)), "workstation-7.example\n4242\nmaria\n");
+  services->files->answerWith = [target](const std::wstring&, const std::wstring&) { return target; };
+  const tsServices windows = tWindowServices();
+  tcScopedServices real(tsServices{windows.messages, services->progress, services->clipboard, services->html,
+                                   services->files, services->windows});
+  tApp()->SetNoUserInteraction(false);
+  tGUID type;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));
+  {
+    uitest::ModalAnswers answers({[](wxDialog*) {
+      Shot("save-as-refused.png");
+      Key(WXK_RETURN);
+    }});
+    EXPECT_FALSE(frame->Documents().SaveAs(type, L""));
+    EXPECT_EQ(answers.titles.size(), 1u);
+  }
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(target)), "the other program's document");
+  EXPECT_EQ(tFromUTF8(tbx), tApp()->GetCurrentIO()->GetDatasource());
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "frame/AppServices.h"
+#include "frame/FileNames.h"
 #include "frame/WordToHTML.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
@@ -301,14 +302,15 @@ void tTakeScreenshot() {
     wxMemoryDC memory(bitmap);
     memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &screen, 0, 0, wxCOPY);
   }
-  std::wstring path = tGetDefaultAppDocumentsFolder();
-  tStrPathAppend(path, tScreenshotName(wxDateTime::Now()));
-  if (bitmap.IsOk() && bitmap.SaveFile(wxString(path), wxBITMAP_TYPE_PNG))
+  const std::wstring folder = tGetDefaultAppDocumentsFolder();
+  const std::wstring path = tSaveScreenshot(bitmap, folder, wxDateTime::Now());
+  if (!path.empty())
     tMessageBox(L"Saved to: " + path);
   else
-    tMessageBox(L"The screenshot could not be saved to: " + path, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
+    tMessageBox(L"The screenshot could not be saved in: " + folder, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
                 tMB_ICON_WARNING);
 }
+
 
 void Tools_LuaEntry() {
   tcDebugContext context("Tools_LuaEntry");
@@ -462,6 +464,15 @@ bool Applies(teCondition c, const tsToolConditions& on) {
 }
 
 }  // namespace
+
+std::wstring tSaveScreenshot(const wxBitmap& bitmap, const std::wstring& folder, const wxDateTime& when) {
+  if (!bitmap.IsOk()) return std::wstring();
+  const std::wstring path = tClaimNewFile(folder, tScreenshotName(when));
+  if (path.empty()) return path;
+  if (bitmap.SaveFile(wxString(path), wxBITMAP_TYPE_PNG)) return path;
+  tRmFile(path);
+  return std::wstring();
+}
 
 tsToolConditions tCurrentToolConditions() {
   tsToolConditions c;

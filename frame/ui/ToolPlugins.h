@@ -2,6 +2,10 @@
 // The built-in tools of the Tools menu. The main window registers them at
 // construction (and installs the tool host the tools reach it through) and
 // unregisters them when it goes.
+#include <string>
+
+class wxBitmap;
+class wxDateTime;
 
 // Which of the conditional tools are registered.
 struct tsToolConditions {
@@ -16,3 +20,9 @@ tsToolConditions tCurrentToolConditions();
 void tRegisterToolPlugins(const tsToolConditions& conditions);
 void tRegisterToolPlugins();
 void tUnregisterToolPlugins();
+
+// The screenshot tool's file: bitmap as a PNG in folder, named by when
+// (tScreenshotName), or the first free "<name> (2).png", "(3)", ... when
+// that name is taken: an earlier screenshot is never replaced. The path
+// written, "" when none was.
+std::wstring tSaveScreenshot(const wxBitmap& bitmap, const std::wstring& folder, const wxDateTime& when);

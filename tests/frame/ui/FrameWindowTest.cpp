@@ -8,7 +8,9 @@
 #include <wx/app.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
+#include <wx/bitmap.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -27,6 +29,8 @@
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
+#include "frame/ui/ToolPlugins.h"
+#include "tools/DevTests.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
@@ -366,6 +370,21 @@ TEST_F(FrameWindowTest, BackupsAreReadableByTheirUserAlone) {
     ASSERT_EQ(stat(files[0].utf8_str().data(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << files[0];
   }
+}
+
+// Screenshots taken within one second (the second is the finest part of
+// their name) each get a file of their own: none replaces an earlier one.
+TEST_F(FrameWindowTest, ScreenshotsOfOneSecondReplaceNoEarlierOne) {
+  const wxDateTime when(2, wxDateTime::Mar, 2025, 14, 5, 9);
+  const std::wstring name = tScreenshotName(when);
+  const std::wstring stem = m_dir.wpath() + L"/" + name.substr(0, name.size() - 4);
+  testsupport::WriteFile(tToUTF8(stem + L".png"), "an earlier screenshot");
+  const wxBitmap bitmap(wxImage(8, 8));
+  EXPECT_EQ(stem + L" (2).png", tSaveScreenshot(bitmap, m_dir.wpath(), when));
+  EXPECT_EQ(stem + L" (3).png", tSaveScreenshot(bitmap, m_dir.wpath(), when));
+  EXPECT_EQ("an earlier screenshot", testsupport::ReadFile(tToUTF8(stem + L".png")));
+  for (const wchar_t* n : {L" (2).png", L" (3).png"})
+    EXPECT_EQ("\x89PNG", testsupport::ReadFile(tToUTF8(stem + n)).substr(0, 4)) << tToUTF8(n);
 }
 
 TEST_F(FrameWindowTest, NewTermbaseIsSavedThroughTheFilePrompt) {

@@ -28,6 +28,18 @@ class InterchangeSaveLookTest : public DailyFixture {
     wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
     EXPECT_TRUE(shot.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG)) << name;
   }
+  // A copy of a TBX file, opened as the user opens it.
+  std::string OpenTBXCopy() {
+    const std::string tbx = m_dir.file("Pumps & valves.tbx");
+    EXPECT_TRUE(wxCopyFile(NOMYRA_TESTDATA_DIR "/interchange/iso-basic.tbx", tbx));
+    OpenFile(L"TBXImporter|" + tFromUTF8(tbx));
+    return tbx;
+  }
+  // The program's own message boxes; the other services the test's.
+  tsServices WindowMessages() const {
+    return tsServices{tWindowServices().messages, services->progress, services->clipboard, services->html,
+                      services->files, services->windows};
+  }
   static void Key(int key) {
     wxUIActionSimulator sim;
     sim.Char(key);
@@ -36,15 +48,10 @@ class InterchangeSaveLookTest : public DailyFixture {
 
 TEST_F(InterchangeSaveLookTest, SaveAsksInWordsAndReturnWritesTheTBXBack) {
   if (!g_noWindowManager.empty()) NOMYRA_SKIP_WITHOUT("a window manager (openbox): " + g_noWindowManager);
-  const std::string tbx = m_dir.file("Pumps & valves.tbx");
-  ASSERT_TRUE(wxCopyFile(NOMYRA_TESTDATA_DIR "/interchange/iso-basic.tbx", tbx));
-  OpenFile(L"TBXImporter|" + tFromUTF8(tbx));
+  const std::string tbx = OpenTBXCopy();
   ASSERT_NE(Window(), nullptr);
   tApp()->GetCurrentDoc()->SetDirty(true);
-  // The program's own message boxes.
-  const tsServices windows = tWindowServices();
-  tcScopedServices real(tsServices{windows.messages, services->progress, services->clipboard, services->html,
-                                   services->files, services->windows});
+  tcScopedServices real(WindowMessages());
   tApp()->SetNoUserInteraction(false);
 
   {
@@ -68,16 +75,12 @@ TEST_F(InterchangeSaveLookTest, SaveAsksInWordsAndReturnWritesTheTBXBack) {
 // file stays as it was ("save-as-refused.png").
 TEST_F(InterchangeSaveLookTest, SaveAsOntoADocumentOpenElsewhereSaysWhy) {
   if (!g_noWindowManager.empty()) NOMYRA_SKIP_WITHOUT("a window manager (openbox): " + g_noWindowManager);
-  const std::string tbx = m_dir.file("Pumps & valves.tbx");
-  ASSERT_TRUE(wxCopyFile(NOMYRA_TESTDATA_DIR "/interchange/iso-basic.tbx", tbx));
-  OpenFile(L"TBXImporter|" + tFromUTF8(tbx));
+  const std::string tbx = OpenTBXCopy();
   ASSERT_NE(Window(), nullptr);
   const std::wstring target = Write("Pumps and valves, shared.nomyra", "the other program's document");
   testsupport::WriteFile(tToUTF8(tcDocumentLock::LockPathFor(target)), "workstation-7.example\n4242\nmaria\n");
   services->files->answerWith = [target](const std::wstring&, const std::wstring&) { return target; };
-  const tsServices windows = tWindowServices();
-  tcScopedServices real(tsServices{windows.messages, services->progress, services->clipboard, services->html,
-                                   services->files, services->windows});
+  tcScopedServices real(WindowMessages());
   tApp()->SetNoUserInteraction(false);
   tGUID type;
   ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));

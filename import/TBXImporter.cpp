@@ -446,6 +446,7 @@ void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const loca
     case TBX_BODY:
       // No node of their own: their attributes (a namespace the concepts'
       // elements use, an id) are kept as written, for saving back.
+      if (!m_bNewDocument) NoteMergedNamespaces(attrs);
       if (m_bNewDocument && attrs.getLength() > 0)
         if (tcProperties* props = m_pDoc->GetProperties())
           props->SetString(kTBXPropertiesGroup,
@@ -637,6 +638,7 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
   }
   std::wstring lang = AttrByQName(attrs, "xml:lang");
   m_sRootLang = lang;
+  if (!m_bNewDocument) NoteMergedNamespaces(attrs);
   bool newSection = false;
   if (m_bMergeIntoExisting) {
     m_pDictionary = m_pDoc->GetDictionary();
@@ -670,6 +672,22 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
   m_nSectionChildrenAtStart = m_pBulkSection->GetNumChildren();
   m_pTextTarget = m_pCurrentlanguage;
   m_pTermEntry = nullptr;
+}
+
+void tcTBXImporter::NoteMergedNamespaces(const Attributes& attrs) {
+  tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr;
+  std::wstring declared;  // the termbase's root, text and body, as written
+  if (props)
+    for (const wchar_t* name : {kTBXRootProperty, kTBXTextAttributesProperty, kTBXBodyAttributesProperty})
+      declared += props->GetString(kTBXPropertiesGroup, name, L"");
+  for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i) {
+    const std::wstring qname = tXMLChToWide(attrs.getQName(i));
+    if (qname.compare(0, 6, L"xmlns:") != 0) continue;
+    const std::wstring value = tXMLChToWide(attrs.getValue(i));
+    const std::wstring written = L" " + qname + L"=\"" + tXMLEscaped(value, teXMLPlace::Attribute, KeptUnfit()) + L"\"";
+    if (declared.find(written) != std::wstring::npos) continue;
+    m_MergedNamespaces.emplace_back(qname, value);
+  }
 }
 
 void tcTBXImporter::martifEnd() {
@@ -720,6 +738,14 @@ void tcTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
     throw;
   }
   HideAttributeNamed(entry->GetElement(), L"id");
+  for (const auto& ns : m_MergedNamespaces) {
+    bool own = false;
+    for (XMLSize_t i = 0, count = attrs.getLength(); i < count && !own; ++i)
+      own = tXMLChToWide(attrs.getQName(i)) == ns.first;
+    if (!own)
+      if (tcAttribute* a = EnsureAttribute(ns.first, entry->GetElement()))
+        entry->SetAttributeDisplayByString(a, tTextToPercentMarkup(ns.second), true, L",");
+  }
   m_pCurrentlanguage->AddChildLast(entry);
   m_NewEntries.push_back(entry);
   m_ConceptLanguages.clear();

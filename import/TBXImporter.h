@@ -191,6 +191,12 @@ class tcTBXImporter : public tcXMLImporter {
   // xml:lang in scope: the root's and the current concept's (a language set
   // without one is in that language).
   std::wstring m_sRootLang;
+  // Merged into an open termbase: the namespace declarations (with a
+  // prefix) of the file's root, text and body that the termbase's own do
+  // not make; each merged concept carries them, so that its prefixed
+  // elements and attributes stay bound where the termbase is saved.
+  std::vector<std::pair<std::wstring, std::wstring>> m_MergedNamespaces;
+  void NoteMergedNamespaces(const xercesc::Attributes& attrs);
   std::wstring m_sConceptLang;
   int m_nCaptureDepth = 0;  // inside the header or back matter: kept as XML text
   std::wstring m_sCaptureXML;

@@ -80,6 +80,17 @@ class InterchangeEdits : public ::testing::Test {
   }
 
   void ExpectFile(EditKind kind, const std::string& expectedText);
+  // A TBX file merged into the open termbase, as File > Merge does.
+  void Merge(const std::string& file) {
+    tcTBXImporter merge;
+    merge.AttachDoc(doc.get());
+    merge.OpenDatasource(tFromUTF8(file));
+    int counter = 0;
+    ASSERT_EQ(0, merge.LoadMerge(counter));
+    for (const std::wstring& e : merge.GetLoadErrors())
+      if (e.compare(0, 8, L"Warning:") != 0 && e.compare(0, 5, L"Note:") != 0) ADD_FAILURE() << tToUTF8(e);
+    merge.DetachDoc();
+  }
 
   tcProperties options;
   testsupport::TempDir dir;
@@ -364,14 +375,48 @@ TEST_F(InterchangeEdits, AMergedTBXOfTheOtherFormIsSavedInTheFilesForm) {
     const std::string rootName = c.root.substr(1, c.root.find(' ') - 1);
     testsupport::WriteFile(merged, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + c.root + "<text><body>" + c.merged +
                                        "</body></text></" + rootName + ">\n");
-    tcTBXImporter merge;
-    merge.AttachDoc(doc.get());
-    merge.OpenDatasource(tFromUTF8(merged));
-    int counter = 0;
-    ASSERT_EQ(0, merge.LoadMerge(counter));
-    for (const std::wstring& e : merge.GetLoadErrors())
-      if (e.compare(0, 8, L"Warning:") != 0 && e.compare(0, 5, L"Note:") != 0) ADD_FAILURE() << tToUTF8(e);
-    merge.DetachDoc();
+    ASSERT_NO_FATAL_FAILURE(Merge(merged));
+    Save();
+    ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(c.termbase), {{"<body>", "</body>", c.written + "</body>"}}));
+  }
+}
+
+
+// A TBX whose concepts use a namespace its root declares (TBX-Min's
+// element form of the data categories, a tool's attributes and elements)
+// merged into a termbase whose file does not declare it: each merged
+// concept declares it itself, so the saved file reads with every prefix
+// bound and every element and attribute in its namespace.
+TEST_F(InterchangeEdits, AMergedTBXKeepsTheNamespacesItsConceptsUse) {
+  const std::string isoTermbase = dir.file("iso-termbase.tbx");
+  testsupport::WriteFile(isoTermbase,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx type=\"TBX-Basic\" style=\"dca\" xml:lang=\"en\" "
+                         "xmlns=\"urn:iso:std:iso:30042:ed-2\"><tbxHeader><fileDesc><sourceDesc><p>ISO</p></sourceDesc>"
+                         "</fileDesc></tbxHeader><text><body><conceptEntry id=\"i1\"><langSec xml:lang=\"en\"><termSec>"
+                         "<term>tap</term></termSec></langSec></conceptEntry></body></text></tbx>\n");
+  const std::string tool = dir.file("tool.tbx");
+  testsupport::WriteFile(tool, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\" "
+                               "xmlns:tool=\"urn:example:tool\"><martifHeader><fileDesc><sourceDesc><p>t</p></sourceDesc>"
+                               "</fileDesc></martifHeader><text><body><termEntry id=\"t1\" tool:guid=\"g-1\"><langSet "
+                               "xml:lang=\"en-US\"><tool:origin>import</tool:origin><ntig><termGrp><term>gasket</term>"
+                               "</termGrp></ntig></langSet></termEntry></body></text></martif>\n");
+  const std::string minimal = testsupport::ReadFile(EditFixture("iso-min-dct.tbx"));
+  const std::string concepts = minimal.substr(minimal.find("<conceptEntry"), minimal.find("</body>") - minimal.find("<conceptEntry"));
+  const std::string minNS = " xmlns:min=\"http://www.tbxinfo.net/ns/min\"";
+  const struct {
+    const char* what;
+    std::string termbase, merged, written;
+  } cases[] = {
+      {"TBX-Min into TBX-Basic", isoTermbase, EditFixture("iso-min-dct.tbx"),
+       Changed(concepts, {{"", "id=\"m1\"", "id=\"m1\"" + minNS}, {"", "id=\"m2\"", "id=\"m2\"" + minNS}})},
+      {"a tool's namespace", EditFixture("edit-basic.tbx"), tool,
+       "<termEntry id=\"t1\" tool:guid=\"g-1\" xmlns:tool=\"urn:example:tool\"><langSet xml:lang=\"en-US\"><tool:origin>"
+       "import</tool:origin><ntig><termGrp><term>gasket</term></termGrp></ntig></langSet></termEntry>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(EditKind::TBX, c.termbase);
+    ASSERT_NO_FATAL_FAILURE(Merge(c.merged));
     Save();
     ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(c.termbase), {{"<body>", "</body>", c.written + "</body>"}}));
   }

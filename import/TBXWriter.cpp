@@ -182,7 +182,7 @@ class tcTBXWriter {
       if (!a || !n->HasAttribute(a) || (concept && IsEntryBookkeeping(a))) continue;
       const int def = a->GetDefType();
       if (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED) continue;
-      bool skipped = a->GetName() == L"xml:lang";
+      bool skipped = a->GetName() == L"xml:lang" || IsNamespaceDeclaration(a);
       for (const wchar_t* k : skip) skipped = skipped || a->GetName() == k;
       const std::wstring value = n->GetAttributeDisplayAsString(a, L", ");
       if (skipped || value.empty()) continue;
@@ -196,6 +196,23 @@ class tcTBXWriter {
     return others + notes;
   }
   bool FieldsAsDataCategories() const { return m_bDataCategories; }
+
+  // A namespace declaration kept on a node (a concept merged in from a
+  // file whose root made it): a declaration wherever it is written, never
+  // a field.
+  static bool IsNamespaceDeclaration(const tcAttribute* a) {
+    const std::wstring& name = a->GetName();
+    return name.compare(0, 6, L"xmlns:") == 0;
+  }
+  std::wstring NamespaceDeclarations(const tcNode* n) {
+    std::wstring out;
+    for (int i = 0; i < n->GetNumAttributes(); ++i) {
+      const tcAttribute* a = n->GetAttributeDescriptor(i);
+      if (a && n->HasAttribute(a) && IsNamespaceDeclaration(a))
+        out += L" " + a->GetName() + L"=\"" + Text(n->GetAttributeDisplayAsString(a, L","), true) + L"\"";
+    }
+    return out;
+  }
 
   void Node(const tcNode* n) {
     // Markup that did not parse (an error node) is kept as its text.
@@ -255,7 +272,8 @@ class tcTBXWriter {
     // The concept's other attributes follow its id; the program's own
     // (headword, time stamps, homonym number) are no attributes of the file.
     if (m_bDataCategories)
-      Put(L"<" + entryName + L" id=\"" + Text(id, true) + L"\">" + DataCategories(e, {L"id"}, true) + L"\n");
+      Put(L"<" + entryName + L" id=\"" + Text(id, true) + L"\"" + NamespaceDeclarations(e) + L">" +
+          DataCategories(e, {L"id"}, true) + L"\n");
     else
       Put(L"<" + entryName + L" id=\"" + Text(id, true) + L"\"" + Attributes(e, {L"id"}, true) + L">\n");
     // Concept fields (text directly under the entry is layout). Term lines

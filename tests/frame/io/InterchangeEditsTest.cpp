@@ -13,6 +13,8 @@
 #include "common/PreferenceStore.h"
 #include "editing/NodeEdits.h"
 #include "editing/XMLText.h"
+#include "fendcore/io/HalvorFile.h"
+#include "frame/SampleTermbase.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -379,14 +381,16 @@ TEST_F(InterchangeEdits, AMergedTBXOfTheOtherFormIsSavedInTheFilesForm) {
     Save();
     ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(c.termbase), {{"<body>", "</body>", c.written + "</body>"}}));
   }
+
 }
 
 
 // A TBX whose concepts use a namespace its root declares (TBX-Min's
 // element form of the data categories, a tool's attributes and elements)
-// merged into a termbase whose file does not declare it: each merged
-// concept declares it itself, so the saved file reads with every prefix
-// bound and every element and attribute in its namespace.
+// merged into a termbase whose file does not declare it, or into one made
+// here: each merged concept declares it itself, so the saved file reads
+// with every prefix bound and every element and attribute in its
+// namespace.
 TEST_F(InterchangeEdits, AMergedTBXKeepsTheNamespacesItsConceptsUse) {
   const std::string isoTermbase = dir.file("iso-termbase.tbx");
   testsupport::WriteFile(isoTermbase,
@@ -398,8 +402,8 @@ TEST_F(InterchangeEdits, AMergedTBXKeepsTheNamespacesItsConceptsUse) {
   testsupport::WriteFile(tool, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\" "
                                "xmlns:tool=\"urn:example:tool\"><martifHeader><fileDesc><sourceDesc><p>t</p></sourceDesc>"
                                "</fileDesc></martifHeader><text><body><termEntry id=\"t1\" tool:guid=\"g-1\"><langSet "
-                               "xml:lang=\"en-US\"><tool:origin>import</tool:origin><ntig><termGrp><term>gasket</term>"
-                               "</termGrp></ntig></langSet></termEntry></body></text></martif>\n");
+                               "xml:lang=\"en-US\" tool:x=\"1\"><tool:origin>import</tool:origin><ntig><termGrp><term>"
+                               "gasket</term></termGrp></ntig></langSet></termEntry></body></text></martif>\n");
   const std::string minimal = testsupport::ReadFile(EditFixture("iso-min-dct.tbx"));
   const std::string concepts = minimal.substr(minimal.find("<conceptEntry"), minimal.find("</body>") - minimal.find("<conceptEntry"));
   const std::string minNS = " xmlns:min=\"http://www.tbxinfo.net/ns/min\"";
@@ -410,8 +414,9 @@ TEST_F(InterchangeEdits, AMergedTBXKeepsTheNamespacesItsConceptsUse) {
       {"TBX-Min into TBX-Basic", isoTermbase, EditFixture("iso-min-dct.tbx"),
        Changed(concepts, {{"", "id=\"m1\"", "id=\"m1\"" + minNS}, {"", "id=\"m2\"", "id=\"m2\"" + minNS}})},
       {"a tool's namespace", EditFixture("edit-basic.tbx"), tool,
-       "<termEntry id=\"t1\" tool:guid=\"g-1\" xmlns:tool=\"urn:example:tool\"><langSet xml:lang=\"en-US\"><tool:origin>"
-       "import</tool:origin><ntig><termGrp><term>gasket</term></termGrp></ntig></langSet></termEntry>"},
+       "<termEntry id=\"t1\" tool:guid=\"g-1\" xmlns:tool=\"urn:example:tool\"><langSet xml:lang=\"en-US\" "
+       "tool:x=\"1\"><tool:origin>import</tool:origin><ntig><termGrp><term>gasket</term></termGrp></ntig></langSet>"
+       "</termEntry>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -420,6 +425,26 @@ TEST_F(InterchangeEdits, AMergedTBXKeepsTheNamespacesItsConceptsUse) {
     Save();
     ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(c.termbase), {{"<body>", "</body>", c.written + "</body>"}}));
   }
+
+  // Merged into a termbase made here (the sample termbase) and saved as
+  // TBX, whose concepts' fields go as data categories: the declaration is
+  // the concept's, no field of it.
+  std::vector<uint8_t> bytes;
+  const std::string native = testsupport::ReadFile(tToUTF8(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))));
+  bytes.assign(native.begin(), native.end());
+  if (io) io->DetachDoc();
+  io.reset();
+  doc = std::make_unique<tcDocument>();
+  std::wstring error;
+  ASSERT_TRUE(tHalvorFileRead(bytes, *doc, error)) << tToUTF8(error);
+  ASSERT_NO_FATAL_FAILURE(Merge(tool));
+  path = dir.file("made-here.tbx");
+  testsupport::WriteFile(path, tGenerateTBX(*doc));
+  const std::string written = testsupport::ReadFile(path);
+  ASSERT_TRUE(reader.Read(path, kEditUnits).ok) << "every prefix bound:\n" << written;
+  EXPECT_NE(std::string::npos, written.find("<termEntry id=\"t1\" xmlns:tool=\"urn:example:tool\">")) << written;
+  EXPECT_EQ(std::string::npos, written.find("type=\"xmlns:tool\"")) << written;
+  EXPECT_NE(std::string::npos, written.find("<tool:origin>import</tool:origin>")) << written;
 }
 
 }  // namespace

@@ -281,8 +281,13 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
         tFilterParserMatches(tController()->ParserAnalyzer(), a[0], a.Document(1), a.Node(2), a.Text(3));
       },
       {T, D, N, T}, 2);
-  // The rules again, for the document (none: the program's).
+  // The rules again, for the document (none: the program's): while an
+  // analyzer of a rules file is loaded, without one there is nothing to
+  // load again.
   d.Add("tree.parser.reload_rules").Scope("TreeMenu").Method("controller", "ReloadParserAnalyzerRules");
+  d.When([](const tsCommandState&) {
+    return tController() && tController()->ParserAnalyzer().Get() && !tController()->ParserAnalyzer().GetRulesFile().empty();
+  });
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& a) {
         if (!tController()) return a.Refuse("tree.parser.reload_rules", L"no controller");

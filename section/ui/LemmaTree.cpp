@@ -380,7 +380,65 @@ void CLemmaTree::SetExpandedBelow(const wxTreeItemId& item, bool expand) {
 
 namespace {
 
+// Whether a move of the tagged nodes puts them under the row (else after
+// it).
+bool MovesAsChildren(teTreeRowCommand command) {
+  return command == teTreeRowCommand::MoveTaggedAsChildren || command == teTreeRowCommand::MoveTaggedAsChildrenAndClear;
+}
+
 }  // namespace
+
+bool CLemmaTree::AnyRowBelowIs(const wxTreeItemId& item, bool expanded) const {
+  if (!item.IsOk()) return false;
+  if (ItemHasChildren(item) && IsExpanded(item) == expanded) return true;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = GetFirstChild(item, cookie); c.IsOk(); c = GetNextChild(item, cookie))
+    if (AnyRowBelowIs(c, expanded)) return true;
+  return false;
+}
+
+bool CLemmaTree::RowCommandActs(teTreeRowCommand command, const wxTreeItemId& row) const {
+  if (command == teTreeRowCommand::ClearNodeTags) return !m_tagSet.Nodes().empty();
+  tcNode* node = row.IsOk() ? NodeOfItem(row) : nullptr;
+  if (!node) return false;
+  // Whether a node of the range is not tagged yet (last: the range's end,
+  // null for all of them).
+  const auto untaggedAmong = [this](const std::vector<tcNode*>& nodes, const tcNode* last) {
+    for (const tcNode* n : nodes) {
+      if (!m_tagSet.IsTagged(n)) return true;
+      if (n == last) break;
+    }
+    return false;
+  };
+  tcNode* parent = node->GetParent();
+  switch (command) {
+    case teTreeRowCommand::ExpandAllChildren: return AnyRowBelowIs(row, false);
+    case teTreeRowCommand::CollapseAllChildren: return AnyRowBelowIs(row, true);
+    case teTreeRowCommand::TagNode: return !m_tagSet.IsTagged(node);
+    case teTreeRowCommand::UntagNode: return m_tagSet.IsTagged(node);
+    case teTreeRowCommand::TagToEndOfRow:
+      for (const tcNode* n = node; n; n = n->GetNext())
+        if (!m_tagSet.IsTagged(n)) return true;
+      return false;
+    case teTreeRowCommand::TagToHere: return parent && untaggedAmong(parent->GetChildren(), node);
+    case teTreeRowCommand::TagAllSiblings: return parent && untaggedAmong(parent->GetChildren(), nullptr);
+    case teTreeRowCommand::TagAllChildren: return untaggedAmong(node->GetChildren(), nullptr);
+    case teTreeRowCommand::ClearNodeTags: return false;
+    case teTreeRowCommand::MoveTaggedAsChildren:
+    case teTreeRowCommand::MoveTaggedAfter:
+    case teTreeRowCommand::MoveTaggedAsChildrenAndClear:
+    case teTreeRowCommand::MoveTaggedAfterAndClear: {
+      // Tagged nodes go below a node of an entry, never beside the entries
+      // of a section; the target and its ancestors stay (tcNodeTagSet).
+      tcNode* to = MovesAsChildren(command) ? node : parent;
+      if (!m_pDoc || !to || !tGetNodeEntry(to)) return false;
+      for (tcNode* n : m_tagSet.Nodes())
+        if (n != node && n != to && !node->IsDescendantOf(n)) return true;
+      return false;
+    }
+  }
+  return false;
+}
 
 bool CLemmaTree::RunRowCommandOnMenuRow(teTreeRowCommand command) {
   tcDebugContext scope("CLemmaTree::RunRowCommandOnMenuRow");
@@ -419,8 +477,7 @@ void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
     case teTreeRowCommand::MoveTaggedAfter:
     case teTreeRowCommand::MoveTaggedAsChildrenAndClear:
     case teTreeRowCommand::MoveTaggedAfterAndClear: {
-      const bool asChildren = command == teTreeRowCommand::MoveTaggedAsChildren ||
-                              command == teTreeRowCommand::MoveTaggedAsChildrenAndClear;
+      const bool asChildren = MovesAsChildren(command);
       const bool clear = command == teTreeRowCommand::MoveTaggedAsChildrenAndClear ||
                          command == teTreeRowCommand::MoveTaggedAfterAndClear;
       tcDebugContext move(asChildren ? "MoveTaggedAsChildren" : "MoveTaggedAfter");
@@ -542,16 +599,14 @@ void CLemmaTree::OnMenuCommand(wxCommandEvent& event) {
     event.Skip();
     return;
   }
-  // The tree's own commands act on the menu's row.
+  // The tree's own commands act on the menu's row too, through the
+  // registry, which asks their rule of that row.
   teTreeRowCommand row;
-  if (tTreeRowCommandOf(id, row)) {
-    RunRowCommand(row, m_menuItem);
-    return;
-  }
+  const bool rowCommand = tTreeRowCommandOf(id, row);
   char name[96];
   snprintf(name, sizeof name, "TreeMenu(%d_%s)", id, tGetEditCommandName(id));
   tcDebugContext scope(name);
-  if (tSoftAssert(m_pEdit != nullptr, __FILE__, __LINE__, "m_pEdit")) return;
+  if (!rowCommand && tSoftAssert(m_pEdit != nullptr, __FILE__, __LINE__, "m_pEdit")) return;
   RunNodeCommandOnRow(id, m_menuItem);
 }
 

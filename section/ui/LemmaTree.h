@@ -207,6 +207,11 @@ class CLemmaTree : public wxTreeCtrl,
   // Runs one of the tree's own commands on the row (none: only clearing
   // the node tags acts).
   void RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row);
+  // Whether the row command would change something on the row (none: only
+  // clearing the node tags asks no row): a row to expand or collapse, a
+  // node to tag or untag, a tagged node that may be moved there. The
+  // command's rule asks it.
+  bool RowCommandActs(teTreeRowCommand command, const wxTreeItemId& row) const;
   void RunTreeCommand(CEdit* edit, int id);
   // Runs the registered node command of the id (its menu's item, a key)
   // through the registry on the row, as the user's choice: the command's
@@ -214,8 +219,9 @@ class CLemmaTree : public wxTreeCtrl,
   // registry did not run it.
   bool RunNodeCommandOnRow(int id, const wxTreeItemId& row);
   // The editor of the row whose context menu was last asked for (null:
-  // none).
+  // none), and that row.
   CEdit* MenuEdit() const { return m_pEdit; }
+  wxTreeItemId MenuRow() const { return m_menuItem; }
   void TagNode(tcNode* node);
   const tcNodeTagSet& GetTagSet() const { return m_tagSet; }
 
@@ -263,6 +269,9 @@ class CLemmaTree : public wxTreeCtrl,
   bool StaleSelectionCheck(tcNode* node, const char* assertion);
   // Expands or collapses the row and every row below it.
   void SetExpandedBelow(const wxTreeItemId& item, bool expand);
+  // Whether the row or a row below it has rows of its own and is expanded
+  // (or, expanded false, collapsed).
+  bool AnyRowBelowIs(const wxTreeItemId& item, bool expanded) const;
   tcNode* MenuNode() const;
 
   CSection* m_pSection = nullptr;

@@ -674,10 +674,17 @@ void tsNodeMenuBuilder::TextCommands() {
   }
 }
 
-// The tree's own items and its node-tag commands.
+// The tree's own items and its node-tag commands, each enabled as its
+// command's rule says on this tree's row.
 void tsNodeMenuBuilder::TreeItems() {
-  tTreeMenuItem(menu, tTreeRowCommandId(teTreeRowCommand::CollapseAllChildren), L"C&ollapse all children");
-  tTreeMenuItem(menu, tTreeRowCommandId(teTreeRowCommand::ExpandAllChildren), L"&Expand all children");
+  tcCommandRegistry::tcTargetScope onThisTree(tCommands(), dynamic_cast<CLemmaTree*>(window));
+  const auto item = [](wxMenu* into, teTreeRowCommand command, const wchar_t* label, const wchar_t* icon) {
+    const int id = tTreeRowCommandId(command);
+    const tsCommand* registered = tCommands().Find(id);
+    tTreeMenuItem(into, id, label, icon, registered && tCommands().Enabled(*registered, id));
+  };
+  item(menu, teTreeRowCommand::CollapseAllChildren, L"C&ollapse all children", nullptr);
+  item(menu, teTreeRowCommand::ExpandAllChildren, L"&Expand all children", nullptr);
   const struct {
     teTreeRowCommand command;
     const wchar_t* label;
@@ -700,7 +707,7 @@ void tsNodeMenuBuilder::TreeItems() {
     if (!t.label)
       sub->AppendSeparator();
     else
-      tTreeMenuItem(sub, tTreeRowCommandId(t.command), t.label, t.icon);
+      item(sub, t.command, t.label, t.icon);
   }
   menu->Append(wxID_ANY, title, sub, wxString());
 }

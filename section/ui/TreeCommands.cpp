@@ -88,6 +88,12 @@ const struct {
     {teTreeRowCommand::MoveTaggedAfterAndClear, "tree.tag.paste_after_and_clear", "", teTreeRowCommand::MoveTaggedAfterAndClear},
 };
 
+// Whether the row command moves the tagged nodes.
+bool MovesNodes(teTreeRowCommand command) {
+  return command == teTreeRowCommand::MoveTaggedAsChildren || command == teTreeRowCommand::MoveTaggedAfter ||
+         command == teTreeRowCommand::MoveTaggedAsChildrenAndClear || command == teTreeRowCommand::MoveTaggedAfterAndClear;
+}
+
 // The owner of the node commands: every entry tree shares them.
 const char kNodeCommandsOwner = 0;
 
@@ -123,6 +129,19 @@ CEdit* RowEditOf(tiCommandTarget* target) {
   if (CLemmaTree* chosen = dynamic_cast<CLemmaTree*>(target)) return chosen->MenuEdit();
   CLemmaTree* tree = TreeOf(target);
   return tree ? tree->EditOfItem(tree->GetSelection()) : nullptr;
+}
+
+// The tree and the row a row command acts on: a tree's chosen row (its
+// menu's), else the selected row of the window's tree; null while no tree
+// shows.
+CLemmaTree* RowTreeOf(tiCommandTarget* target, wxTreeItemId& row) {
+  if (CLemmaTree* chosen = dynamic_cast<CLemmaTree*>(target)) {
+    row = chosen->MenuRow();
+    return chosen;
+  }
+  CLemmaTree* tree = TreeOf(target);
+  if (tree) row = tree->GetSelection();
+  return tree;
 }
 
 // A node command's run: on the row its tree chose, else (a script, a
@@ -184,14 +203,18 @@ void tRetainNodeCommands() {
       d.Needs(teCommandNeed::Entry);
   }
   // A row command runs on the selected row of the selected window's tree,
-  // or, called by a tree's interface, on that tree's menu row.
-  const auto rowTree = [](const tsCommandState& s) {
-    return dynamic_cast<CLemmaTree*>(s.target) != nullptr || RowEditOf(s.target) != nullptr;
-  };
+  // or, chosen in a tree (its row menu, its interface), on that tree's menu
+  // row: enabled while it would change something there. Moving tagged
+  // nodes changes entries.
   for (const auto& row : kTreeRowCommandRows) {
     const teTreeRowCommand which = row.command, clearing = row.clearing;
     const std::string name = row.name;
-    d.Add(row.name).When(rowTree);
+    d.Add(row.name).When([which](const tsCommandState& s) {
+      wxTreeItemId at;
+      CLemmaTree* tree = RowTreeOf(s.target, at);
+      return tree && tree->RowCommandActs(which, at);
+    });
+    if (MovesNodes(which)) d.Rights(kRightEditEntries);
     if (*row.method) d.ObjectMethod(kTreeInterface, row.method);
     d.RunWith(
         [which, clearing, name](const tsCommandContext& c, const tsCommandArguments& a) {

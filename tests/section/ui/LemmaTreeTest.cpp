@@ -88,6 +88,31 @@ class LemmaTreeTest : public testing::Test {
     const wxTreeItemId item = tree->FindItemForNode(node);
     return item.IsOk() ? tree->GetItemText(item).ToStdWstring() : L"<no row>";
   }
+  // The user at work becomes one who may only read the document.
+  void LogOnAReader() {
+    tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
+    ASSERT_NE(users, nullptr);
+    users->SetEnabled(true);
+    tcUser* reader = users->FindUserByName(L"reader");
+    if (!reader) reader = users->AddUser(L"reader", L"pw");
+    ASSERT_NE(reader, nullptr);
+    reader->SetAllPrivileges(false);
+    ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+  }
+  // The command of the id is offered on the row as enabled says: its item
+  // in the row's menu, and the registry's rule on the tree's menu row.
+  void ExpectOffered(const wxTreeItemId& row, int id, bool enabled) {
+    wxMenu menu;
+    tcEvtHandlerTest handler;
+    ASSERT_TRUE(tree->BuildItemMenu(row, &menu, &handler));
+    wxMenuItem* item = menu.FindItem(id);
+    ASSERT_NE(item, nullptr) << "the row menu has the command";
+    EXPECT_EQ(item->IsEnabled(), enabled) << "in the row's menu";
+    const tsCommand* command = tCommands().Find(id);
+    ASSERT_NE(command, nullptr);
+    tcCommandRegistry::tcTargetScope onTree(tCommands(), tree);
+    EXPECT_EQ(tCommands().Enabled(*command, id), enabled) << "in the registry";
+  }
   tsSampleInMainWindow s;
   CLemmaTree* tree = nullptr;
 };
@@ -449,6 +474,97 @@ TEST_F(LemmaTreeTest, ANodeCommandRunsByNameOnTheSelectedRow) {
     e->RemoveChild(text);
     doc->DeleteTreeFromMem(text);
   }
+}
+
+// The tree's own row commands are enabled, in the row's menu and in the
+// registry alike, where they change something on the row, and run through
+// the registry: untagging a node not tagged, clearing or moving with
+// nothing tagged, moving beside the section's entries, moving for a user
+// who may not edit entries, expanding what shows all are greyed, chosen
+// anyway nothing runs, and a script's call of them answers false.
+TEST_F(LemmaTreeTest, TheRowCommandsAreEnabledWhereTheyActOnTheRow) {
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(Children(e), (std::vector<std::wstring>{L"English", L"German", L"French"}));
+  tcNode* english = e->GetChild(0);
+  tcNode* german = e->GetChild(1);
+  tcNode* french = e->GetChild(2);
+  tree->ExpandAll();
+  tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
+  ASSERT_NE(users, nullptr);
+  // The states of the table: no tag; German tagged; German tagged, and a
+  // user at work who may only read.
+  enum teTags { kNone, kGerman, kGermanReader };
+  const auto enter = [&](teTags tags) {
+    users->Logoff();
+    users->SetEnabled(false);
+    tree->RunRowCommand(teTreeRowCommand::ClearNodeTags, wxTreeItemId());
+    if (tags != kNone) tree->TagNode(german);
+    if (tags == kGermanReader) LogOnAReader();
+  };
+  using C = teTreeRowCommand;
+  const struct {
+    teTags tags;
+    tcNode* row;
+    C command;
+    bool enabled;
+    const char* method;  // the tree interface's ("": none)
+  } cases[] = {
+      {kNone, english, C::TagNode, true, "TagNode"},
+      {kNone, english, C::UntagNode, false, "UntagNode"},
+      {kNone, english, C::ClearNodeTags, false, "ClearNodeTags"},
+      {kNone, french, C::MoveTaggedAfter, false, "MoveTaggedAfter"},
+      {kNone, french, C::MoveTaggedAsChildrenAndClear, false, ""},
+      {kNone, english, C::TagAllChildren, false, "TagAllChildren"},  // a term line without rows below
+      {kNone, german, C::TagAllSiblings, true, "TagAllSiblings"},
+      {kNone, e, C::ExpandAllChildren, false, "ExpandAllChildren"},  // all shown
+      {kNone, e, C::CollapseAllChildren, true, "CollapseAllChildren"},
+      {kNone, english, C::CollapseAllChildren, false, "CollapseAllChildren"},
+      {kGerman, german, C::TagNode, false, "TagNode"},
+      {kGerman, german, C::UntagNode, true, "UntagNode"},
+      {kGerman, english, C::ClearNodeTags, true, "ClearNodeTags"},
+      {kGerman, english, C::TagToEndOfRow, true, "TagToEndOfRow"},
+      {kGerman, german, C::TagToHere, true, "TagToHere"},
+      {kGerman, french, C::MoveTaggedAfter, true, "MoveTaggedAfter"},
+      {kGerman, french, C::MoveTaggedAfterAndClear, true, ""},
+      {kGerman, german, C::MoveTaggedAfter, false, "MoveTaggedAfter"},       // onto itself
+      {kGerman, german, C::MoveTaggedAsChildren, false, "MoveTaggedAsChildren"},  // into itself
+      {kGerman, e, C::MoveTaggedAsChildren, true, "MoveTaggedAsChildren"},        // to the end of its entry
+      {kGerman, e, C::MoveTaggedAfter, false, "MoveTaggedAfter"},            // beside the section's entries
+      {kGermanReader, french, C::MoveTaggedAfter, false, "MoveTaggedAfter"},
+      {kGermanReader, e, C::MoveTaggedAsChildrenAndClear, false, ""},
+      {kGermanReader, english, C::TagNode, true, "TagNode"},  // tags are the tree's, not the entry's
+      {kGermanReader, german, C::UntagNode, true, "UntagNode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tags " << c.tags << ", row " << tToUTF8(RowText(c.row)) << ", command "
+                                    << static_cast<int>(c.command));
+    ASSERT_NO_FATAL_FAILURE(enter(c.tags));
+    const wxTreeItemId row = tree->FindItemForNode(c.row);
+    ASSERT_TRUE(row.IsOk());
+    const int id = tTreeRowCommandId(c.command);
+    ASSERT_NO_FATAL_FAILURE(ExpectOffered(row, id, c.enabled));
+    if (c.enabled) continue;
+    // Chosen on the row all the same, and called by a script: nothing.
+    const std::vector<std::wstring> before = s.window->Tree().ShownLabels();
+    const std::vector<tcNode*> tagged = tree->GetTagSet().Nodes();
+    EXPECT_FALSE(tree->RunNodeCommandOnRow(id, row));
+    tree->SetMenuItem(row);
+    if (*c.method) EXPECT_FALSE(tree->ICallMethod0(c.method)) << "a script's call";
+    EXPECT_EQ(Children(e), (std::vector<std::wstring>{L"English", L"German", L"French"}));
+    EXPECT_EQ(tree->GetTagSet().Nodes(), tagged);
+    EXPECT_EQ(s.window->Tree().ShownLabels(), before);
+  }
+  // Chosen where it acts, from the row's menu: German goes after French
+  // and the tags are cleared.
+  ASSERT_NO_FATAL_FAILURE(enter(kGerman));
+  tree->SetMenuItem(tree->FindItemForNode(french));
+  EXPECT_FALSE(tree->ICallMethod0("UntagNode")) << "the menu row, French, is not tagged";
+  ASSERT_TRUE(RightClickAndChoose(tree, french, L"Paste tagged nodes (after) and clear tagged"));
+  EXPECT_EQ(Children(e), (std::vector<std::wstring>{L"English", L"French", L"German"}));
+  EXPECT_TRUE(tree->GetTagSet().Nodes().empty());
+  EXPECT_EQ(e->GetChild(2), german);
+  users->SetEnabled(false);
 }
 
 // The entry below a node as text: element names and texts, depth first.
@@ -870,7 +986,11 @@ TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {
   for (const char* m : {"ExpandAllChildren", "TagNode", "MoveTaggedAfter", "NoSuchCommand"})
     EXPECT_FALSE(tree->ICallMethod0(m)) << m;
   EXPECT_FALSE(tree->IsExpanded(tree->GetRootItem()));
+  // Clearing the tags asks no row, but a tag to clear.
+  EXPECT_FALSE(tree->ICallMethod0("ClearNodeTags"));
+  tree->TagNode(german);
   EXPECT_TRUE(tree->ICallMethod0("ClearNodeTags"));
+  EXPECT_TRUE(tree->GetTagSet().Nodes().empty());
   EXPECT_TRUE(tree->ICallMethod0("ExpandAll"));
   EXPECT_TRUE(tree->IsExpanded(tree->GetRootItem()));
 }

@@ -684,13 +684,17 @@ void CLemmaTree::OnLeftDown(wxMouseEvent& event) {
   event.Skip();
 }
 
-// Activation and double-click: the row's command, else the focus goes to
-// the attribute pane.
+// Activation and double-click: the row's command, run through the registry
+// on the row as its menu item runs it, else (none, or its rule says no) the
+// focus goes to the attribute pane.
 void CLemmaTree::Activate(const wchar_t* done, const wchar_t* focus) {
-  CEdit* e = EditOfItem(GetSelection());
+  const wxTreeItemId row = GetSelection();
+  CEdit* e = EditOfItem(row);
   if (!e) return;
   if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"%ls", done);
-  if (!e->DoDCCmd() && e->GetNode() && m_pSection) {
+  if (e->m_nDoubleClickCmd >= 0 && RunNodeCommandOnRow(e->m_nDoubleClickCmd, row)) return;
+  e = EditOfItem(GetSelection());
+  if (e && e->GetNode() && m_pSection) {
     if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"%ls", focus);
     m_pSection->Attributes().SetFocusToAttributesWindow(e->GetNode(), false);
   }

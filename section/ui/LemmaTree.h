@@ -51,14 +51,14 @@ class CEdit : public wxTreeItemData {
 
   // The whole context menu of a tree row.
   void PCM(wxMenu* menu, tcEvtHandlerTest* handler);
-  // The activation command; false when the editor has none.
-  bool DoDCCmd();
   bool MayCut() const;
   bool MayCopy() const;
   bool MayPaste() const;
 
   wxWindow* m_pTree = nullptr;
   tcDocument* m_pDoc = nullptr;
+  // The node command a double click (an activation) of the row runs; -1:
+  // none.
   int m_nDoubleClickCmd = -1;
 
  protected:

@@ -146,15 +146,6 @@ void CEdit::HandleCmd(wxWindow* window, int id, tcDocument* doc) {
   }
 }
 
-bool CEdit::DoDCCmd() {
-  tcDebugContext scope("DoDCCmd");
-  if (m_nDoubleClickCmd < 0) return false;
-  tcDocController* c = tController() ? tController()->GetDocController(m_pDoc) : nullptr;
-  if (!c) return false;
-  c->DoNodeCommand(GetNode(), m_nDoubleClickCmd);
-  return true;
-}
-
 void CEditEntry::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {
   tcDebugContext scope("HandleCmd_Entry");
   if (id == Node_MoveUp || id == Node_MoveDn)

@@ -741,10 +741,11 @@ void CEditEntry::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler)
   }
 }
 
-bool CEditRef::Offers(int id) const { return id == Ref_Edit || CEdit::Offers(id); }
+// The cross-references are edited by a user who may edit entries.
+bool CEditRef::Offers(int id) const { return id == Ref_Edit ? tCanEditEntries(m_pDoc) : CEdit::Offers(id); }
 
 void CEditRef::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
   CEdit::PrepareMenu(menu, full, handler);
   menu->AppendSeparator();
-  tTreeMenuItem(menu, Ref_Edit, Tr("TREEVIEW_MENU_REFERENCES_EDIT"));
+  tTreeMenuItem(menu, Ref_Edit, Tr("TREEVIEW_MENU_REFERENCES_EDIT"), nullptr, Offers(Ref_Edit));
 }

@@ -22,6 +22,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/model/References.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "section/EntryActions.h"
 #include "section/ui/LemmaTree.h"
@@ -567,6 +568,47 @@ TEST_F(LemmaTreeTest, TheRowCommandsAreEnabledWhereTheyActOnTheRow) {
   users->SetEnabled(false);
 }
 
+// A cross-reference row: its menu's "Edit cross-references" and a double
+// click on it run the registered command on the row, which opens the
+// editor for a user who may edit entries; for one who may only read, the
+// item is greyed and the registry's rule says no, and the double click
+// opens nothing.
+TEST_F(LemmaTreeTest, ACrossReferenceRowIsEditedByWhoMayEditEntries) {
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcElement* xref = doc->GetDTD()->AddElement(L"CrossReference", NODE_REFERENCES);
+  ASSERT_NE(xref, nullptr);
+  e->GetElement()->AddChildElement(xref, CHILD_ZEROORMORE);
+  auto* refs = static_cast<tcReferences*>(doc->AllocateElement(xref));
+  e->AddChildLast(refs);
+  refs->AddRefEntry(s.window->Model().List().RowEntry(1), 0);
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+  const int id = tCommands().Find(std::string("tree.references.edit"))->id;
+  tcUserManager* users = doc->GetUserManager();
+  ASSERT_NE(users, nullptr);
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "a reader" : "a user who may edit");
+    if (reader) ASSERT_NO_FATAL_FAILURE(LogOnAReader());
+    const wxTreeItemId row = tree->FindItemForNode(refs);
+    ASSERT_TRUE(row.IsOk());
+    ASSERT_NO_FATAL_FAILURE(ExpectOffered(row, id, !reader));
+    ASSERT_TRUE(tree->SelectItem(row));
+    tree->ThawNow();
+    uitest::ModalAnswers cancelled({});
+    wxMouseEvent click(wxEVT_LEFT_DCLICK);
+    tree->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(cancelled.titles.size(), reader ? 0u : 1u) << "the cross-reference editor";
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+  e->RemoveChild(refs);
+  doc->DeleteTreeFromMem(refs);
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+}
+
 // The entry below a node as text: element names and texts, depth first.
 std::wstring Dump(const tcNode* n) {
   std::wstring out = n->GetElement() ? n->GetElementName() : L"#text:" + static_cast<const tcText*>(n)->GetTextW();
@@ -949,7 +991,6 @@ TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {
   std::unique_ptr<CEdit> edit(CEdit::Create(tApp()->GetCurrentDoc(), e));
   EXPECT_NE(dynamic_cast<CEditEntry*>(edit.get()), nullptr);
   EXPECT_EQ(edit->m_nDoubleClickCmd, -1);
-  EXPECT_FALSE(edit->DoDCCmd());
   const std::vector<tcAttributeDesc> saved = section->m_aTEDesc;
   section->m_aTEDesc = {tcAttributeDesc(e->GetElementTypeID(), 1)};
   edit.reset(CEdit::Create(tApp()->GetCurrentDoc(), e));

@@ -705,9 +705,23 @@ void tcTBXImporter::Capture(const std::wstring& qname, const Attributes& attrs, 
 }
 
 void tcTBXImporter::CaptureEnd() {
-  if (m_bNewDocument && m_pDoc && m_pDoc->GetProperties()) {
-    m_pDoc->GetProperties()->SetString(kTBXPropertiesGroup, m_pCaptureProperty, m_sCaptureXML);
+  tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr;
+  if (m_bNewDocument && props) {
+    props->SetString(kTBXPropertiesGroup, m_pCaptureProperty, m_sCaptureXML);
     m_pDoc->UpdatePropertiesBlock();
+  } else if (props && m_pCaptureProperty == kTBXBackProperty) {
+    // Merged: the file's back matter holds what its concepts refer to (the
+    // responsible persons of their transactions, ...). A termbase without
+    // one takes it; one with its own keeps that, and the load says that
+    // the file's was not merged.
+    if (props->GetString(kTBXPropertiesGroup, kTBXBackProperty, L"").empty()) {
+      props->SetString(kTBXPropertiesGroup, kTBXBackProperty, m_sCaptureXML);
+      m_pDoc->UpdatePropertiesBlock();
+    } else {
+      AddLoadProblem(teReportSeverity::Warning,
+                     L"Warning: the file's back matter (the objects its concepts refer to) was not merged: the termbase "
+                     L"keeps its own, and the merged concepts' references to the file's objects lead nowhere there.");
+    }
   }
   m_sCaptureXML.clear();
 }

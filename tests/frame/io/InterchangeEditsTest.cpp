@@ -83,14 +83,19 @@ class InterchangeEdits : public ::testing::Test {
 
   void ExpectFile(EditKind kind, const std::string& expectedText);
   // A TBX file merged into the open termbase, as File > Merge does.
-  void Merge(const std::string& file) {
+  // The load's warnings go to warnings.
+  void Merge(const std::string& file, std::string* warnings = nullptr) {
     tcTBXImporter merge;
     merge.AttachDoc(doc.get());
     merge.OpenDatasource(tFromUTF8(file));
     int counter = 0;
     ASSERT_EQ(0, merge.LoadMerge(counter));
     for (const std::wstring& e : merge.GetLoadErrors())
-      if (e.compare(0, 8, L"Warning:") != 0 && e.compare(0, 5, L"Note:") != 0) ADD_FAILURE() << tToUTF8(e);
+      if (e.compare(0, 8, L"Warning:") == 0) {
+        if (warnings) *warnings += tToUTF8(e) + "\n";
+      } else if (e.compare(0, 5, L"Note:") != 0) {
+        ADD_FAILURE() << tToUTF8(e);
+      }
     merge.DetachDoc();
   }
 
@@ -445,6 +450,39 @@ TEST_F(InterchangeEdits, AMergedTBXKeepsTheNamespacesItsConceptsUse) {
   EXPECT_NE(std::string::npos, written.find("<termEntry id=\"t1\" xmlns:tool=\"urn:example:tool\">")) << written;
   EXPECT_EQ(std::string::npos, written.find("type=\"xmlns:tool\"")) << written;
   EXPECT_NE(std::string::npos, written.find("<tool:origin>import</tool:origin>")) << written;
+}
+
+
+// A TBX with a back matter (the responsible persons its concepts'
+// transactions name) merged into a termbase: one without a back matter of
+// its own takes the file's, so the saved file has the merged concepts and
+// the objects they refer to; one with its own keeps it, and the merge says
+// that the file's was not taken.
+TEST_F(InterchangeEdits, AMergedTBXBringsItsBackMatterOrSaysItDidNot) {
+  const std::string merged = dir.file("with-back.tbx");
+  const std::string concept =
+      "<termEntry id=\"b1\"><transacGrp><transac type=\"transactionType\">origination</transac><transacNote "
+      "type=\"responsibility\" target=\"p9\">R. Reviewer</transacNote></transacGrp><langSet xml:lang=\"en-US\"><ntig>"
+      "<termGrp><term>flange</term></termGrp></ntig></langSet></termEntry>";
+  const std::string back = "<back><refObjectSec type=\"respPerson\"><refObject id=\"p9\"><item type=\"fn\">R. Reviewer"
+                           "</item></refObject></refObjectSec></back>";
+  testsupport::WriteFile(merged, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\">"
+                                 "<martifHeader><fileDesc><sourceDesc><p>b</p></sourceDesc></fileDesc></martifHeader>"
+                                 "<text><body>" + concept + "</body>" + back + "</text></martif>\n");
+  Open(EditKind::TBX, EditFixture("edit-basic.tbx"));
+  std::string warnings;
+  ASSERT_NO_FATAL_FAILURE(Merge(merged, &warnings));
+  EXPECT_EQ("", warnings);
+  Save();
+  ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(EditFixture("edit-basic.tbx")),
+                                    {{"<body>", "</body>", concept + "</body>" + back}}));
+
+  Open(EditKind::TBX, EditFixture("iso-basic.tbx"));
+  ASSERT_NO_FATAL_FAILURE(Merge(merged, &warnings));
+  EXPECT_NE(std::string::npos, warnings.find("back matter")) << warnings;
+  const std::string saved = Save();
+  EXPECT_NE(std::string::npos, saved.find("A. Tester")) << "the termbase's own back matter stays";
+  EXPECT_NE(std::string::npos, saved.find(">flange<"));
 }
 
 }  // namespace

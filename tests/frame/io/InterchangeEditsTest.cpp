@@ -259,7 +259,8 @@ TEST_F(InterchangeEdits, ReplaceAllChangesOnlyTheWordsReplaced) {
 // state and an inline code) and another target's state changed; in XLIFF
 // 2 a segment's state set and a target added to a segment without one; in
 // TMX and XLIFF a segment holding inline codes rewritten from its node XML
-// with an escaped "&" and "<". The rest of each unit (notes, a tool's
+// with an escaped "&" and "<"; in TMX a language added to a unit, a unit
+// deleted and one moved. The rest of each unit (notes, props, a tool's
 // elements and attributes, the codes' escaped contents) is as it was.
 TEST_F(InterchangeEdits, ScriptEditsOfTranslationFilesAreTheOnlyChanges) {
   struct tsCase {
@@ -322,6 +323,32 @@ TEST_F(InterchangeEdits, ScriptEditsOfTranslationFilesAreTheOnlyChanges) {
         {"<unit id=\"u2\"", "end</source>",
          "end</source><target><ec id=\"5\" isolated=\"yes\" dataRef=\"d9\"/>\xE7\xB5\x82\xE3\x82\x8F\xE3\x82\x8A &lt;&amp;</target>"}}},
       {"codes12.xlf", EditKind::XLIFF, rewrite("target", "Haut", "En haut &lt;&amp;"), {{"<target>", "Haut", "En haut &lt;&amp;"}}},
+      {"../interop/memory.tmx", EditKind::TMX,
+       [](tcDocument& d) {
+         tcNode* root = d.GetDocumentRoot();
+         auto tu = [&](const wchar_t* id) {
+           std::vector<tcNode*> all;
+           root->FindDescendantsOfElementType(d.GetDTD()->FindElementByName(L"tu")->GetID(), all);
+           for (tcNode* n : all)
+             if (n->GetAttributeSByName(L"tuid") == id) return n;
+           return static_cast<tcNode*>(nullptr);
+         };
+         // A French variant added to unit 2.
+         tcNode* tuv = d.AllocateElement(d.GetDTD()->FindElementByName(L"tuv"), true, false);
+         tuv->SetAttributeSByName(L"xml:lang", L"fr");
+         tcNode* seg = d.AllocateElement(d.GetDTD()->FindElementByName(L"seg"), true, false);
+         tuv->AddChildLast(seg);
+         EXPECT_EQ(0, seg->ParseXML(L"\u00AB %s \u00BB introuvable &amp; &lt;ferm\u00E9&gt;", &d, 0, nullptr));
+         tu(L"2")->AddChildOrdered(tuv);
+         // Unit 4 deleted, unit 5 moved before unit 3.
+         d.DeleteTree(tu(L"4"));
+         tcNode* five = tu(L"5");
+         tcNode* three = tu(L"3");
+         five->RemoveNode();
+         three->GetParent()->InsertChild(five, three->FindOurIndex());
+         tNodeModified(&d, three->GetParent(), true, true);
+       },
+       {}},
       {"nested-codes.tmx", EditKind::TMX, rewrite("seg", "jetzt", "sofort &amp; &lt;gleich&gt;"),
        {{"<seg", "jetzt", "sofort &amp; &lt;gleich&gt;"}}},
   };
@@ -330,7 +357,23 @@ TEST_F(InterchangeEdits, ScriptEditsOfTranslationFilesAreTheOnlyChanges) {
     Open(c.kind, EditFixture(c.fixture));
     ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
     Save();
-    ExpectFile(c.kind, Changed(testsupport::ReadFile(EditFixture(c.fixture)), c.changes));
+    std::string expected = Changed(testsupport::ReadFile(EditFixture(c.fixture)), c.changes);
+    if (c.changes.empty()) {
+      // The memory: unit 2's French variant after its German one, unit 4
+      // gone, unit 5 before unit 3.
+      auto unit = [&](const char* id) {
+        const size_t at = expected.find(std::string("<tu tuid=\"") + id + "\">");
+        return expected.substr(at, expected.find("</tu>", at) + 5 - at);
+      };
+      const std::string three = unit("3"), four = unit("4"), five = unit("5");
+      expected = Changed(expected, {{"<tu tuid=\"2\">", "werden</seg></tuv>",
+                                     "werden</seg></tuv><tuv xml:lang=\"fr\"><seg>\xC2\xAB %s \xC2\xBB introuvable "
+                                     "&amp; &lt;ferm\xC3\xA9&gt;</seg></tuv>"},
+                                    {"", four, ""},
+                                    {"", five, ""},
+                                    {"", three, five + three}});
+    }
+    ExpectFile(c.kind, expected);
   }
 }
 

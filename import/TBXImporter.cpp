@@ -634,7 +634,7 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     props->SetString(kTBXPropertiesGroup, kTBXRootProperty, AttributesXML(attrs, KeptUnfit()));
     props->SetString(kTBXPropertiesGroup, kTBXRootElementProperty, tXMLChToWide(qname));
     if (!m_sProlog.empty()) props->SetString(kTBXPropertiesGroup, kTBXPrologProperty, m_sProlog);
-    tKeepInterchangeXMLVersion(*m_pDoc, kTBXPropertiesGroup, FileDeclaresXML11());
+    tKeepInterchangeXMLVersion(*m_pDoc, kTBXPropertiesGroup, FileDeclaresXML11(), FileStandalone());
   }
   std::wstring lang = AttrByQName(attrs, "xml:lang");
   m_sRootLang = lang;

@@ -348,7 +348,7 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       const size_t colon = q.find(L':');
       if (colon != std::wstring::npos) props->SetString(m_Format.group, kInterchangePrefixProperty, q.substr(0, colon));
       if (!m_sProlog.empty()) props->SetString(m_Format.group, kInterchangePrologProperty, m_sProlog);
-      tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11());
+      tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11(), FileStandalone());
     }
   m_bRootPrefixed = HasPrefix(qname);
   m_psDictionaryElement = std::make_unique<std::wstring>(L"xml");

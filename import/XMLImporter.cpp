@@ -367,21 +367,26 @@ int tcXMLImporter::LoadMerge(int& counter) {
 // ---------------------------------------------------------------- XML version
 
 const wchar_t* const kXMLVersionProperty = L"XMLVersion";
+const wchar_t* const kXMLStandaloneProperty = L"XMLStandalone";
 const wchar_t* const kXMLNoNamespaceAttribute = L"nomyra-no-namespace";
 
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group) {
   tsInterchangeXMLForm form;
   tcProperties* props = doc.GetProperties();
   form.xml11 = props && props->GetString(group, kXMLVersionProperty, L"") == L"1.1";
+  const std::wstring standalone = props ? props->GetString(group, kXMLStandaloneProperty, L"") : std::wstring();
+  if (standalone == L"yes" || standalone == L"no") form.standalone = standalone;
   return form;
 }
 
-void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11) {
+void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11, const std::wstring& standalone) {
   if (tcProperties* props = doc.GetProperties()) {
     if (xml11)
       props->SetString(group, kXMLVersionProperty, L"1.1");
     else if (props->PropertyExists(group, kXMLVersionProperty))
       props->SetString(group, kXMLVersionProperty, L"");
+    if (!standalone.empty() || props->PropertyExists(group, kXMLStandaloneProperty))
+      props->SetString(group, kXMLStandaloneProperty, standalone);
   }
 }
 
@@ -397,6 +402,7 @@ std::wstring tInterchangeLeftOutText(size_t dropped) {
 SAX2XMLReader* tcXMLImporter::CreateReader() {
   if (m_pReader) return m_pReader->Get();
   m_bFileXML11 = false;
+  m_sFileStandalone.clear();
   std::wstring folder = m_sDatasource;
   const size_t slash = folder.find_last_of(L'/');
   folder = slash == std::wstring::npos ? std::wstring(L".") : folder.substr(0, slash + 1);
@@ -418,7 +424,10 @@ SAX2XMLReader* tcXMLImporter::CreateReader() {
 }
 
 void tcXMLImporter::DestroyReader() {
-  if (m_pReader) m_bFileXML11 = m_pReader->DeclaresXML11();
+  if (m_pReader) {
+    m_bFileXML11 = m_pReader->DeclaresXML11();
+    m_sFileStandalone = m_pReader->Standalone();
+  }
   m_pReader.reset();
   m_pResolver.reset();
   m_pGate.reset();
@@ -531,11 +540,18 @@ void tcXMLImporter::tcContentGate::endPrefixMapping(const XMLCh* prefix) { m_Own
 void tcXMLImporter::tcContentGate::skippedEntity(const XMLCh* name) { m_Owner.skippedEntity(name); }
 
 void tcXMLImporter::startEntity(const XMLCh* name) {
+  if (m_bInDTD) {
+    // A parameter entity referenced in the internal subset stays a
+    // reference; what it brings in is not written a second time.
+    if (InInternalSubset() && name && name[0] == u'%') m_sInternalSubset += tXMLChToWide(name) + L";\n";
+    ++m_nDTDEntityDepth;
+  }
   std::wstring reason;
   if (m_pEntityBudget && !m_pEntityBudget->StartEntity(name, reason)) StopParse(reason);
 }
 
 void tcXMLImporter::endEntity(const XMLCh* name) {
+  if (m_bInDTD && m_nDTDEntityDepth > 0) --m_nDTDEntityDepth;
   if (m_pEntityBudget) m_pEntityBudget->EndEntity(name);
 }
 

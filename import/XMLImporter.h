@@ -94,9 +94,11 @@ extern const wchar_t* const kXMLNoNamespaceAttribute;  // "nomyra-no-namespace"
 // Escape, which adds up what was left out.
 struct tsInterchangeXMLForm {
   bool xml11 = false;
+  std::wstring standalone;  // the file's declaration's: "yes", "no" or none
   tsXMLEscapeCount count;
-  const wchar_t* Declaration() const {
-    return xml11 ? L"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n" : L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  std::wstring Declaration() const {
+    return std::wstring(L"<?xml version=\"") + (xml11 ? L"1.1" : L"1.0") + L"\" encoding=\"UTF-8\"" +
+           (standalone.empty() ? L"" : L" standalone=\"" + standalone + L"\"") + L"?>\n";
   }
   void Escape(std::wstring& out, const std::wstring& text, bool attribute) {
     tAppendXMLEscaped(out, text, attribute ? teXMLPlace::Attribute : teXMLPlace::Text,
@@ -106,7 +108,11 @@ struct tsInterchangeXMLForm {
 // The form of the document's file, by the version kept in group.
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group);
 // Notes in the document's properties that the file read was XML 1.1.
-void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11);
+// And its declaration's standalone ("XMLStandalone": "yes" or "no"; not set
+// where the declaration has none), written back likewise.
+extern const wchar_t* const kXMLStandaloneProperty;  // "XMLStandalone"
+void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11,
+                                const std::wstring& standalone = std::wstring());
 // The save warning for characters an XML 1.0 file could not hold (empty
 // for none).
 std::wstring tInterchangeLeftOutText(size_t dropped);
@@ -225,6 +231,11 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   void attributeDecl(const XMLCh* eName, const XMLCh* aName, const XMLCh* type, const XMLCh* mode,
                      const XMLCh* value) override;
   void internalEntityDecl(const XMLCh* name, const XMLCh* value) override;
+  void externalEntityDecl(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) override;
+  // DTDHandler.
+  void notationDecl(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) override;
+  void unparsedEntityDecl(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId,
+                          const XMLCh* notationName) override;
 
   // Structure from instances and declarations: finds or creates the
   // element and makes sure it may stand under the parent (declarations pass
@@ -267,6 +278,8 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   void DestroyReader();
   // True when the file being read (or read last) declared XML 1.1.
   bool FileDeclaresXML11() const { return m_pReader ? m_pReader->DeclaresXML11() : m_bFileXML11; }
+  // The file's declaration's standalone ("yes", "no", empty).
+  std::wstring FileStandalone() const { return m_pReader ? m_pReader->Standalone() : m_sFileStandalone; }
   // Parses m_sDatasource with m_pReader (created when missing, destroyed
   // afterwards; a large file on a thread of its own, see SAXPipeline.h),
   // stopping early when the user cancels. Exceptions of the parser become
@@ -538,6 +551,7 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::unique_ptr<tcXMLEntityResolver> m_pResolver;  // alive only while parsing
   std::unique_ptr<tcXMLReader> m_pReader;           // likewise (uses m_pResolver)
   bool m_bFileXML11 = false;                        // the reader's answer, kept when it goes
+  std::wstring m_sFileStandalone;                   // likewise
   std::unique_ptr<tcContentGate> m_pGate;           // likewise (the reader's content handler)
   std::unique_ptr<tcXMLEntityBudget> m_pEntityBudget;  // likewise
   // Where the walk of a parent node's children over its element's child
@@ -585,11 +599,21 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool m_bAwaitDictionaryAttribute = true;
   bool m_bInitFailed = false;
   std::wstring m_sInitError;
-  // What stands before the document element, as written: processing
-  // instructions (a schema's xml-model) and the DOCTYPE ("<!DOCTYPE name
-  // SYSTEM ...>", without an internal subset), a line each; empty when
-  // nothing does.
+  // What stands before the document element, as written: comments,
+  // processing instructions (a schema's xml-model) and the DOCTYPE
+  // ("<!DOCTYPE name SYSTEM ...>" with its internal subset), a line each;
+  // empty when nothing does.
   std::wstring m_sProlog;
+  // The DOCTYPE being read: its internal subset's declarations, comments,
+  // processing instructions and parameter entity references, as the file
+  // declared them (the external subset and what a reference brings in are
+  // not part of it).
+  bool m_bInDTD = false;
+  int m_nDTDEntityDepth = 0;  // entities open inside the DOCTYPE ("[dtd]" the external subset)
+  std::wstring m_sInternalSubset;
+  bool InInternalSubset() const { return m_bInDTD && m_nDTDEntityDepth == 0; }
+  // " PUBLIC ... ..." or " SYSTEM ...", empty for neither.
+  static std::wstring ExternalID(const XMLCh* publicId, const XMLCh* systemId);
   bool m_bRootSeen = false;
   bool m_bInstructionDropped = false;  // a processing instruction inside the document was met
   bool m_bCommentDropped = false;      // likewise a comment

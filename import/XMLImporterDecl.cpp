@@ -118,17 +118,65 @@ void tcXMLImporter::DiscardAttributeMetadata() {
 void tcXMLImporter::startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) {
   tcDebugInfo scope("xSDTD");
   if (m_pResolver && systemId && *systemId) m_pResolver->ExpectDTD(tXMLUnescapeXMLCh(systemId));
-  // Kept for saving back in the format (the external identifier only: the
-  // internal subset's entities are expanded in the document).
-  const std::wstring pub = tXMLChToWide(publicId), sys = tXMLChToWide(systemId);
-  auto quoted = [](const std::wstring& v) { return v.find(L'"') == std::wstring::npos ? L"\"" + v + L"\"" : L"'" + v + L"'"; };
-  m_sProlog += L"<!DOCTYPE " + tXMLChToWide(name);
-  if (!pub.empty())
-    m_sProlog += L" PUBLIC " + quoted(pub) + L" " + quoted(sys);
-  else if (!sys.empty())
-    m_sProlog += L" SYSTEM " + quoted(sys);
-  m_sProlog += L">\n";
+  // Kept for saving back in the format: the external identifier, and the
+  // internal subset as the declarations of the file (endDTD closes it).
+  m_sProlog += L"<!DOCTYPE " + tXMLChToWide(name) + ExternalID(publicId, systemId);
+  m_bInDTD = true;
+  m_nDTDEntityDepth = 0;
+  m_sInternalSubset.clear();
   if (TextFromXML(name) == L"halvorlexicon") m_bOwnFormat = true;
+}
+
+namespace {
+// A literal of a declaration: in double quotes, unless it holds one.
+std::wstring DeclQuoted(const std::wstring& v) {
+  return v.find(L'"') == std::wstring::npos ? L"\"" + v + L"\"" : L"'" + v + L"'";
+}
+// A value as a declaration's literal whose reading gives the value again:
+// the characters a literal gives a meaning (the quote, "&", "%" in an
+// entity's value, "<" in an attribute's default) as character references.
+// An entity's value is its replacement text, whose references to other
+// entities are read where the entity is used: "&" written as "&#38;" reads
+// back as that "&".
+std::wstring DeclLiteral(const std::wstring& v) {
+  std::wstring out = L"\"";
+  for (wchar_t c : v) switch (c) {
+      case L'"': out += L"&#34;"; break;
+      case L'&': out += L"&#38;"; break;
+      case L'%': out += L"&#37;"; break;
+      case L'<': out += L"&#60;"; break;
+      default: out += c;
+    }
+  return out + L"\"";
+}
+}  // namespace
+
+std::wstring tcXMLImporter::ExternalID(const XMLCh* publicId, const XMLCh* systemId) {
+  const std::wstring pub = tXMLChToWide(publicId), sys = tXMLChToWide(systemId);
+  if (!pub.empty()) return L" PUBLIC " + DeclQuoted(pub) + L" " + DeclQuoted(sys);
+  if (!sys.empty()) return L" SYSTEM " + DeclQuoted(sys);
+  return std::wstring();
+}
+
+void tcXMLImporter::externalEntityDecl(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) {
+  const std::wstring n = tXMLChToWide(name);
+  if (InInternalSubset() && !n.empty())
+    m_sInternalSubset += L"<!ENTITY " + (n[0] == L'%' ? L"% " + n.substr(1) : n) + ExternalID(publicId, systemId) + L">\n";
+}
+
+void tcXMLImporter::notationDecl(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) {
+  if (!InInternalSubset()) return;
+  std::wstring id = ExternalID(publicId, systemId);
+  // A notation may name its public identifier alone.
+  if (id.empty() && publicId && *publicId) id = L" PUBLIC " + DeclQuoted(tXMLChToWide(publicId));
+  m_sInternalSubset += L"<!NOTATION " + tXMLChToWide(name) + id + L">\n";
+}
+
+void tcXMLImporter::unparsedEntityDecl(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId,
+                                       const XMLCh* notationName) {
+  if (InInternalSubset())
+    m_sInternalSubset += L"<!ENTITY " + tXMLChToWide(name) + ExternalID(publicId, systemId) + L" NDATA " +
+                         tXMLChToWide(notationName) + L">\n";
 }
 
 void tcXMLImporter::processingInstruction(const XMLCh* target, const XMLCh* data) {
@@ -144,12 +192,20 @@ void tcXMLImporter::processingInstruction(const XMLCh* target, const XMLCh* data
     }
     return;
   }
-  m_sProlog += L"<?" + tXMLChToWide(target);
-  if (data && *data) m_sProlog += L" " + tXMLChToWide(data);
-  m_sProlog += L"?>\n";
+  std::wstring& to = m_bInDTD ? m_sInternalSubset : m_sProlog;
+  if (m_bInDTD && !InInternalSubset()) return;
+  to += L"<?" + tXMLChToWide(target);
+  if (data && *data) to += L" " + tXMLChToWide(data);
+  to += L"?>\n";
 }
 
 void tcXMLImporter::endDTD() {
+  if (m_bInDTD) {
+    if (!m_sInternalSubset.empty()) m_sProlog += L" [\n" + m_sInternalSubset + L"]";
+    m_sProlog += L">\n";
+    m_bInDTD = false;
+    m_sInternalSubset.clear();
+  }
   // A new document took the structure skeleton of the family; an own-format
   // file declares its structure completely, so the skeleton's attributes
   // that the file does not declare go. Attributes in their declared order.
@@ -285,6 +341,10 @@ void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
     }
     return;
   }
+  // Another program's comments before the document element and in its
+  // internal subset are written back where they stood.
+  if (!m_bOwnFormat && (!m_bInDTD || InInternalSubset()))
+    (m_bInDTD ? m_sInternalSubset : m_sProlog) += L"<!--" + tXMLChToWide(chars, length) + L"-->\n";
   const std::wstring raw = tXMLUnescapeXMLCh(chars, length);
   if (TakeFormatMark(raw) || !Contains(raw, L"ATTDATA")) return;
   ReadAttributeMetadata(raw);
@@ -451,6 +511,7 @@ void tcXMLImporter::OrderChildrenAsDeclared(tcElement* e, const std::vector<std:
 
 void tcXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
   tcDebugInfo scope("xED");
+  if (InInternalSubset()) m_sInternalSubset += L"<!ELEMENT " + tXMLChToWide(nameX) + L" " + tXMLChToWide(modelX) + L">\n";
   if (m_bIgnoreElementDecls || !m_pDoc) return;
   const std::wstring name = TextFromXML(nameX);
   const std::wstring model = Without(TextFromXML(modelX), L' ');
@@ -498,6 +559,16 @@ void tcXMLImporter::ApplyEntryRoles(const std::wstring& element, tcAttribute* a)
 void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, const XMLCh* typeX, const XMLCh* modeX,
                                  const XMLCh* valueX) {
   tcDebugInfo scope("xAD");
+  if (InInternalSubset()) {
+    // The default's kind: "#IMPLIED", "#REQUIRED", "#FIXED", or none (the
+    // parser may name none "null").
+    std::wstring mode = tXMLChToWide(modeX);
+    if (mode.empty() || mode[0] != L'#') mode.clear();
+    m_sInternalSubset += L"<!ATTLIST " + tXMLChToWide(eNameX) + L" " + tXMLChToWide(aNameX) + L" " + tXMLChToWide(typeX);
+    if (!mode.empty()) m_sInternalSubset += L" " + mode;
+    if (valueX && mode != L"#IMPLIED" && mode != L"#REQUIRED") m_sInternalSubset += L" " + DeclLiteral(tXMLChToWide(valueX));
+    m_sInternalSubset += L">\n";
+  }
   if (m_bIgnoreAttributeDecls || !m_pDoc) return;
   const std::wstring elementName = tXMLUnescaped(tXMLChToWide(eNameX));
   const std::wstring attrName = FileAttributeName(TextFromXML(aNameX));
@@ -584,6 +655,12 @@ void tcXMLImporter::internalEntityDecl(const XMLCh* nameX, const XMLCh* valueX) 
   tcDebugInfo scope("xED");
   std::wstring reason;
   if (m_pEntityBudget && !m_pEntityBudget->Declare(nameX, valueX, reason)) StopParse(reason);
+  if (InInternalSubset()) {
+    const std::wstring n = tXMLChToWide(nameX);
+    if (!n.empty())
+      m_sInternalSubset += L"<!ENTITY " + (n[0] == L'%' ? L"% " + n.substr(1) : n) + L" " +
+                           DeclLiteral(tXMLChToWide(valueX)) + L">\n";
+  }
   if (!m_pDoc) return;
   const std::wstring name = TextFromXML(nameX);
   if (name.empty() || name[0] == L'%' || name == L"plovdar__list__seperator") return;

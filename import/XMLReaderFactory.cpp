@@ -66,11 +66,14 @@ tcXMLReader::tcXMLReader(EntityResolver* resolver)
 
 tcXMLReader::~tcXMLReader() = default;
 
-void tcXMLReader::tcDeclarationWatch::XMLDecl(const XMLCh* const version, const XMLCh* const, const XMLCh* const,
-                                              const XMLCh* const) {
+void tcXMLReader::tcDeclarationWatch::XMLDecl(const XMLCh* const version, const XMLCh* const,
+                                              const XMLCh* const standaloneText, const XMLCh* const) {
   if (m_bSeen) return;
   m_bSeen = true;
   xml11 = version && XMLString::equals(version, (const XMLCh*)u"1.1");
+  standalone = !standaloneText || !*standaloneText                      ? 0
+               : XMLString::equals(standaloneText, (const XMLCh*)u"yes") ? 1
+                                                                          : 2;
 }
 
 // ---------------------------------------------------------------- well-formed check

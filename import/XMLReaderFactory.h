@@ -156,6 +156,15 @@ class tcXMLReader {
   // True once the document being parsed (or parsed last) declared XML 1.1.
   // Safe to ask from another thread than the parse's.
   bool DeclaresXML11() const { return m_Declaration.xml11; }
+  // The declaration's standalone: "yes", "no", or empty where it says
+  // nothing. Safe to ask from another thread likewise.
+  const wchar_t* Standalone() const {
+    switch (m_Declaration.standalone.load()) {
+      case 1: return L"yes";
+      case 2: return L"no";
+      default: return L"";
+    }
+  }
 
  private:
   // Watches the document's XML declaration, which SAX reports to no
@@ -164,9 +173,11 @@ class tcXMLReader {
   class tcDeclarationWatch : public xercesc::XMLDocumentHandler {
    public:
     std::atomic<bool> xml11{false};
+    std::atomic<int> standalone{0};  // 1: "yes", 2: "no"
     // The document's own declaration comes first; a text declaration of an
     // external entity says nothing about the document.
-    void XMLDecl(const XMLCh* const version, const XMLCh* const, const XMLCh* const, const XMLCh* const) override;
+    void XMLDecl(const XMLCh* const version, const XMLCh* const, const XMLCh* const standalone,
+                 const XMLCh* const) override;
     void startDocument() override { Reset(); }
     void resetDocument() override { Reset(); }
     void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
@@ -183,6 +194,7 @@ class tcXMLReader {
    private:
     void Reset() {
       xml11 = false;
+      standalone = 0;
       m_bSeen = false;
     }
     bool m_bSeen = false;  // the parse's thread only

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "ImportTestSupport.h"
@@ -856,6 +857,218 @@ TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
     ExpectSameUnits(f.kind, FixtureInterchangeFidelity(f.name), saved, true);
     ASSERT_EQ(Open(f.kind, saved), 0) << run.ErrorText();
     EXPECT_EQ(out, testsupport::ReadFile(SaveAs("again.xml")));
+  }
+}
+
+// What stands around the content as tools write it: the encoding (UTF-8
+// with a byte order mark, UTF-16 of either order), Windows line ends, the
+// declaration's standalone, comments and processing instructions before the
+// root, a DOCTYPE with an internal subset (entities the content uses, a
+// comment, an attribute's default), character references of characters
+// that need none, CDATA sections, xml:space="preserve" layout, a tool's
+// namespaced attributes and elements in the units. One text is changed;
+// saved back, the file is the one read with that change, unit by unit, with
+// its prolog (standalone, comments, DOCTYPE and subset) as it was, read by
+// translate-toolkit alike; saved again it is the same bytes.
+enum class tBytes { UTF8, UTF8BOM, UTF16LE, UTF16BE };
+
+std::string Encoded(const std::string& utf8, tBytes bytes) {
+  if (bytes == tBytes::UTF8) return utf8;
+  if (bytes == tBytes::UTF8BOM) return "\xEF\xBB\xBF" + utf8;
+  const bool le = bytes == tBytes::UTF16LE;
+  std::string out = le ? "\xFF\xFE" : "\xFE\xFF";
+  auto unit = [&](unsigned u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += le ? std::string{lo, hi} : std::string{hi, lo};
+  };
+  for (wchar_t c : tFromUTF8(utf8)) {
+    const unsigned cp = static_cast<unsigned>(c);
+    if (cp < 0x10000) {
+      unit(cp);
+    } else {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+std::string WithCRLF(std::string s) {
+  for (size_t p = 0; (p = s.find('\n', p)) != std::string::npos; p += 2) s.insert(p, "\r");
+  return s;
+}
+
+TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
+  const std::string xlf12 =
+      "<?xml version=\"1.0\" encoding=\"@ENC@\" standalone=\"yes\"?>\n"
+      "<!-- Exported for review: project 42 -->\n"
+      "<!DOCTYPE xliff [\n"
+      "<!ENTITY nbsp \"&#160;\">\n"
+      "<!ENTITY product \"Nomyra &#38;amp; Co\">\n"
+      "<!-- the tool's entities -->\n"
+      "<!ELEMENT note (#PCDATA)>\n"
+      "<!ATTLIST note priority CDATA \"5\">\n"
+      "]>\n"
+      "<?cat-tool project=\"42\" step=\"review\"?>\n"
+      "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" xmlns:mq=\"MQXliff\" "
+      "xmlns:sdl=\"http://sdl.com/FileTypes/SdlXliff/1.0\">\n"
+      "<file original=\"ui.rc\" source-language=\"en-US\" target-language=\"de-DE\" datatype=\"winres\">\n"
+      "<header><tool tool-id=\"cat\" tool-name=\"CAT\"/></header>\n"
+      "<body>\n"
+      "<trans-unit id=\"1\" mq:status=\"ManuallyConfirmed\" mq:percent=\"101\" xml:space=\"preserve\">\n"
+      "  <source>Save&nbsp;all &#x41;&#xe9;&#x1F600;</source>\n"
+      "  <target state=\"translated\" mq:segmentguid=\"a-1\">Alle&nbsp;speichern</target>\n"
+      "  <sdl:seg-defs><sdl:seg id=\"1\" conf=\"Translated\" origin=\"tm\" percent=\"100\"/></sdl:seg-defs>\n"
+      "</trans-unit>\n"
+      "<trans-unit id=\"2\">\n"
+      "<source><![CDATA[if a < b & c]]></source>\n"
+      "<target><![CDATA[wenn a < b & c]]></target>\n"
+      "<note from=\"reviewer\">a note</note>\n"
+      "</trans-unit>\n"
+      "<trans-unit id=\"3\"><source xml:space=\"preserve\">&product; is  ready\n  now</source>"
+      "<target xml:space=\"preserve\">&product; ist  fertig</target></trans-unit>\n"
+      "</body>\n</file>\n</xliff>\n";
+  const std::string xlf20 =
+      "<?xml version=\"1.0\" encoding=\"@ENC@\"?>\n"
+      "<?xml-model href=\"xliff_core_2.0.xsd\"?>\n"
+      "<!-- made by a localisation platform -->\n"
+      "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" xmlns:mtc=\"urn:oasis:names:tc:xliff:matches:2.0\" "
+      "xmlns:fs=\"urn:oasis:names:tc:xliff:fs:2.0\" xmlns:slr=\"urn:oasis:names:tc:xliff:sizerestriction:2.0\" "
+      "xmlns:its=\"http://www.w3.org/2005/11/its\" xmlns:acme=\"http://acme.example/xliff\" version=\"2.0\" "
+      "srcLang=\"en\" trgLang=\"fr\" its:version=\"2.0\">\n"
+      " <file id=\"f1\" original=\"app.json\" fs:fs=\"div\">\n"
+      "  <slr:profiles generalProfile=\"xliff:codepoints\" storageProfile=\"xliff:utf8\"/>\n"
+      "  <unit id=\"u1\" slr:sizeRestriction=\"40\" its:locQualityIssuesRef=\"#q1\" acme:key=\"title\">\n"
+      "   <acme:review by=\"kim\" at=\"2024-05-01\"><acme:comment>check length</acme:comment></acme:review>\n"
+      "   <mtc:matches>\n"
+      "    <mtc:match ref=\"#s1\" matchQuality=\"87\" similarity=\"92\" origin=\"tm\" type=\"tm\">\n"
+      "     <source>Open the file</source><target>Ouvrir le fichier</target>\n"
+      "    </mtc:match>\n"
+      "   </mtc:matches>\n"
+      "   <segment id=\"s1\" state=\"translated\" acme:score=\"0.9\">\n"
+      "    <source>Open a file</source>\n"
+      "    <target>Ouvrir un fichier</target>\n"
+      "    <acme:trace step=\"mt\"/>\n"
+      "   </segment>\n"
+      "  </unit>\n"
+      "  <unit id=\"u2\">\n"
+      "   <segment><source>Close &#x2014; <![CDATA[<now>]]></source></segment>\n"
+      "  </unit>\n"
+      " </file>\n"
+      "</xliff>\n";
+  const std::string tmx =
+      "<?xml version=\"1.0\" encoding=\"@ENC@\"?>\n"
+      "<!-- Exported by a translation memory tool -->\n"
+      "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n"
+      "<tmx version=\"1.4\">\n"
+      "<header creationtool=\"TM tool\" creationtoolversion=\"9.1\" datatype=\"rtf\" segtype=\"sentence\" "
+      "adminlang=\"en-US\" srclang=\"*all*\" o-tmf=\"TW4Win 2.0 Format\" o-encoding=\"utf-8\">\n"
+      "<prop type=\"x-Client:SinglePicklist\">ACME</prop>\n"
+      "</header>\n"
+      "<body>\n"
+      "<tu tuid=\"17\" creationid=\"ANNA\" creationdate=\"20240102T101010Z\" changeid=\"BEN\" "
+      "changedate=\"20240305T121212Z\" usagecount=\"3\" lastusagedate=\"20240601T080000Z\" srclang=\"en-US\">\n"
+      "<prop type=\"x-Context\">menu&#x3A;file</prop><prop type=\"x-Origin\">TM</prop>\n"
+      "<tuv xml:lang=\"en-US\"><seg>Open <ut>{\\b </ut>the<ut>}</ut> file&#x2026;</seg></tuv>\n"
+      "<tuv xml:lang=\"de-DE\"><seg>Datei <ut>{\\b </ut>\xC3\xB6" "ffnen<ut>}</ut>&#x2026;</seg></tuv>\n"
+      "</tu>\n"
+      "<tu tuid=\"18\" srclang=\"*all*\">\n"
+      "<tuv xml:lang=\"en-US\"><seg><![CDATA[a < b]]> \xF0\x9F\x98\x80</seg></tuv>\n"
+      "<tuv xml:lang=\"de-DE\"><seg>a &lt; b</seg></tuv>\n"
+      "</tu>\n"
+      "</body>\n</tmx>\n";
+  const std::string tbx =
+      "<?xml version=\"1.0\" encoding=\"@ENC@\" standalone=\"no\"?>\n"
+      "<!-- Termbase export, TBX-Basic -->\n"
+      "<!DOCTYPE martif SYSTEM \"TBXBasiccoreStructV02.dtd\" [\n"
+      "<!ENTITY reg \"&#174;\">\n"
+      "]>\n"
+      "<martif type=\"TBX-Basic\" xml:lang=\"en-GB\">\n"
+      "<martifHeader><fileDesc><sourceDesc><p>From a termbase</p></sourceDesc></fileDesc>"
+      "<encodingDesc><p type=\"XCSURI\">TBXBasicXCSV02.xcs</p></encodingDesc></martifHeader>\n"
+      "<text><body>\n"
+      "<termEntry id=\"c1\"><descrip type=\"subjectField\">office</descrip>"
+      "<langSet xml:lang=\"en-GB\"><tig><term>Nomyra&reg; file</term>"
+      "<termNote type=\"partOfSpeech\">noun</termNote><admin type=\"responsibility\" target=\"p1\"/></tig></langSet>"
+      "<langSet xml:lang=\"fr-CA\"><tig><term>fichier Nomyra&reg;</term></tig></langSet></termEntry>\n"
+      "<termEntry id=\"c2\"><langSet xml:lang=\"en-GB\"><tig><term>folder</term></tig></langSet></termEntry>\n"
+      "</body>\n"
+      "<back><refObjectSec type=\"respPerson\"><refObject id=\"p1\"><item type=\"fn\">Anna</item></refObject>"
+      "</refObjectSec></back>\n"
+      "</text>\n</martif>\n";
+  const struct {
+    const char* label;
+    tKind kind;
+    const std::string& xml;
+    tBytes bytes;
+    bool crlf;
+    const char* before;  // the text changed, whole
+    const char* after;
+  } cases[] = {
+      {"XLIFF 1.2, UTF-8 with a BOM, CRLF", tKind::XLIFF, xlf12, tBytes::UTF8BOM, true, "a note", "a new note"},
+      {"XLIFF 1.2, UTF-16 LE", tKind::XLIFF, xlf12, tBytes::UTF16LE, false, "wenn a < b & c", "falls a < b & c"},
+      {"XLIFF 2.0, UTF-8, CRLF", tKind::XLIFF, xlf20, tBytes::UTF8, true, "Ouvrir un fichier", "Ouvrir le fichier"},
+      {"XLIFF 2.0, UTF-16 BE", tKind::XLIFF, xlf20, tBytes::UTF16BE, false, "Ouvrir un fichier", "Ouvrez un fichier"},
+      {"TMX, UTF-16 LE, CRLF", tKind::TMX, tmx, tBytes::UTF16LE, true, "the", "this"},
+      {"TMX, UTF-8 with a BOM", tKind::TMX, tmx, tBytes::UTF8BOM, false, "a < b", "a < c"},
+      {"TBX, UTF-8, CRLF", tKind::TBX, tbx, tBytes::UTF8, true, "office", "office work"},
+      {"TBX, UTF-16 BE", tKind::TBX, tbx, tBytes::UTF16BE, false, "office", "desk"},
+  };
+  auto replaced = [](std::string s, const std::string& what, const std::string& with) {
+    for (size_t p = 0; (p = s.find(what, p)) != std::string::npos; p += with.size()) s.replace(p, what.size(), with);
+    return s;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const bool utf16 = c.bytes == tBytes::UTF16LE || c.bytes == tBytes::UTF16BE;
+    std::string text = replaced(c.xml, "@ENC@", utf16 ? "UTF-16" : "UTF-8");
+    if (c.crlf) text = WithCRLF(text);
+    const std::string in = run.dir.file("envelope.in");
+    testsupport::WriteFile(in, Encoded(text, c.bytes));
+    ASSERT_EQ(Open(c.kind, in), 0) << run.ErrorText();
+    EXPECT_EQ(NonWarnings(run.errors), "");
+    EXPECT_FALSE(io->IsIncompleteLoad());
+    // The text node or CDATA section of the text, in document order.
+    std::function<tcText*(tcNode*)> find = [&](tcNode* n) -> tcText* {
+      for (tcNode* k : n->GetChildren()) {
+        if ((k->IsClass(NODE_TEXTNODE) || k->IsClass(NODE_CDATA)) &&
+            static_cast<tcText*>(k)->GetTextW() == tFromUTF8(c.before))
+          return static_cast<tcText*>(k);
+        if (tcText* t = find(k)) return t;
+      }
+      return nullptr;
+    };
+    tcText* edited = find(doc->GetDocumentRoot());
+    ASSERT_NE(nullptr, edited) << c.before;
+    edited->SetText(tFromUTF8(c.after));
+    tNodeModified(doc.get(), edited, true, true);
+    const char* ext = c.kind == tKind::TBX ? "saved.tbx" : c.kind == tKind::TMX ? "saved.tmx" : "saved.xlf";
+    const std::string saved = SaveAs(ext);
+
+    // The file the user meant: the one read, in UTF-8, with the change.
+    std::string meant = replaced(c.xml, "@ENC@", "UTF-8");
+    const size_t at = meant.find(c.before);
+    std::string before = c.before, after = c.after;
+    if (at == std::string::npos) {
+      // The text as the file escaped it.
+      before = replaced(replaced(before, "&", "&amp;"), "<", "&lt;");
+      after = replaced(replaced(after, "&", "&amp;"), "<", "&lt;");
+    }
+    ASSERT_NE(std::string::npos, meant.find(before)) << before;
+    meant.replace(meant.find(before), before.size(), after);
+    const std::string expected = run.dir.file(std::string("expected-") + ext);
+    testsupport::WriteFile(expected, meant);
+    ExpectSameUnits(c.kind, expected, saved, true);
+    const tsReferenceFile a = reader.Read(expected, {}), b = reader.Read(saved, {});
+    ASSERT_EQ(a.children.size(), b.children.size());
+    for (size_t i = 0; i < a.children.size(); ++i) EXPECT_EQ(a.children[i], b.children[i]) << "child " << i << " of the root";
+    const std::string out = testsupport::ReadFile(saved);
+    if (testsupport::HaveTranslateToolkit()) {
+      const char* ttk = c.kind == tKind::TBX ? "tbx" : c.kind == tKind::TMX ? "tmx" : "xliff";
+      EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, expected), testsupport::TranslateToolkitUnitLines(ttk, saved));
+    }
+    ASSERT_EQ(Open(c.kind, saved), 0) << run.ErrorText();
+    EXPECT_EQ(out, testsupport::ReadFile(SaveAs(std::string("again-") + ext)));
   }
 }
 

@@ -23,7 +23,8 @@
 
 struct tsReferenceFile {
   bool ok = false;                  // well formed and namespace-valid
-  std::string prolog;               // the DOCTYPE's name and identifiers, processing instructions before the root
+  std::string prolog;               // the declaration's standalone, the DOCTYPE's name, identifiers and internal
+                                    // subset, comments and processing instructions before the root
   std::string root;                 // the root's start tag, canonical
   std::vector<std::string> children;  // each child element of the root, canonical, in order
   std::vector<std::string> units;   // each unit element (by local name), canonical, in document order
@@ -57,12 +58,16 @@ class tcReferenceReader {
     const xercesc::DOMElement* root = doc ? doc->getDocumentElement() : nullptr;
     if (!root) return out;
     out.ok = true;
+    if (doc->getXmlStandalone()) out.prolog += "standalone ";
     for (const xercesc::DOMNode* n = doc->getFirstChild(); n && n != root; n = n->getNextSibling()) {
       if (n->getNodeType() == xercesc::DOMNode::DOCUMENT_TYPE_NODE) {
         const auto* t = static_cast<const xercesc::DOMDocumentType*>(n);
-        out.prolog += "<!DOCTYPE " + S(t->getName()) + " [" + S(t->getPublicId()) + "] [" + S(t->getSystemId()) + "]>";
+        out.prolog += "<!DOCTYPE " + S(t->getName()) + " [" + S(t->getPublicId()) + "] [" + S(t->getSystemId()) + "] [" +
+                      S(t->getInternalSubset()) + "]>";
       } else if (n->getNodeType() == xercesc::DOMNode::PROCESSING_INSTRUCTION_NODE) {
         out.prolog += "<?" + S(n->getNodeName()) + " " + S(n->getNodeValue()) + "?>";
+      } else if (n->getNodeType() == xercesc::DOMNode::COMMENT_NODE) {
+        out.prolog += "<!--" + S(n->getNodeValue()) + "-->";
       }
     }
     out.root = StartTag(root);

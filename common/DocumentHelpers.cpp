@@ -110,6 +110,19 @@ tcNode* tDoReplaceNode(tcDocument* doc, tcNode* node, tcElement* element) {
 
 bool tDocumentHasRoot(const tcDocument* doc) { return doc && doc->GetDocumentRoot(); }
 
+bool tHoldsUnsavedChanges(const tcDocument* doc) {
+  if (!doc) return false;
+  if (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cUsersChanged) return true;
+  for (int i = 0; i < doc->GetNumSections(); ++i) {
+    const tcLanguage* section = doc->GetSection(i);
+    for (int j = 0; j < section->GetNumEntries(); ++j) {
+      const tcEntry* e = section->GetEntry(j);
+      if (e && (e->IsNew() || e->HasChanged())) return true;
+    }
+  }
+  return false;
+}
+
 bool tCreateUserTrackingAttributesIfNotExist(tcDocument* doc) {
   tcDebugInfo scope("tCreateUserTrackingAttributesIfNotExist");
   if (!doc)

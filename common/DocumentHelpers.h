@@ -30,6 +30,10 @@ struct tsSearchContext;
 tcNode* tDoReplaceNode(tcDocument* doc, tcNode* node, tcElement* element);
 
 bool tDocumentHasRoot(const tcDocument* doc);
+// Whether the document holds changes that a save of it left unstored: an
+// entry new or changed, or a change of the structure, the styles or the
+// users still marked (entry deletions are not asked about).
+bool tHoldsUnsavedChanges(const tcDocument* doc);
 
 // Gives the entry element the attributes that record who created it
 // ("CreatedBy") and who changed it last ("ModifiedBy"), with their styles.

@@ -591,6 +591,9 @@ bool tcODBCSave::TakeUnwrittenDeletionsBack() {
     section->InsertEntry(entry);
     section->m_bRebuildRefCache = true;
     back.push_back(entry);
+    // Its content is read once the save is over, so that the lists show it
+    // by its terms as the others' entries.
+    m_Calls.ReadAgainLater(h.id);
     ok = m_Loaded.MarkNotLoaded(entry) && ok;
   }
   // The windows list them again.

@@ -27,6 +27,7 @@
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -42,6 +43,7 @@
 #include "common/StressTester.h"
 #include "frame/StressTestSaveName.h"
 #include "common/CommandIds.h"
+#include "common/DocumentHelpers.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/DocumentPart.h"
@@ -198,11 +200,17 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
   if (result >= 0) {
     MRUAdd(io->GetDatasourceType(), io->GetDatasource());
     NotifySectionsSaved();
-    doc->ClearDirty();
+    // A shared document's save leaves in the window what it may not or
+    // could not store (refused by the user's rights, held by someone else,
+    // the user's copy of an entry another session saved), and says so: the
+    // document stays marked changed, so that closing it asks first.
+    const bool kept = tSharedStorage(io) && tHoldsUnsavedChanges(doc);
+    if (!kept) doc->ClearDirty();
     doc->ClearDeleted();
     tShowSaveErrors(&Host(), result, io);
     Host().Status().UpdateTitle();
-    Host().Status().SetStatusMessage(L"Saved: " + Host().Status().GetDatasourceName());
+    Host().Status().SetStatusMessage((kept ? L"Saved in part: " : L"Saved: ") +
+                                     Host().Status().GetDatasourceName());
     return true;
   }
   // A read-only file or an unwritable folder: the way out is another name.

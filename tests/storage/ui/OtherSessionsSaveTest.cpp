@@ -30,6 +30,7 @@
 #include "storage/DatabaseSupport.h"
 #include "storage/ui/MariaDbWindowSuite.h"
 #include "storage/ui/PgWindowSuite.h"
+#include "storage/ui/SampleDatabaseWindow.h"
 #include "support/HtmlViewText.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -98,19 +99,11 @@ bool Holds(const std::vector<std::wstring>& lines, const std::wstring& part) {
 
 void OtherSessionsSaveShowsInTheWindow(CFrameWindow* frame, tcServiceDoubles& services, const std::wstring& ds,
                                        const char* screenshot) {
-  ASSERT_NO_FATAL_FAILURE(ExportNativeToDatabase(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra")), ds,
-                                                 {{L"anna", L"secret"}, {L"bob", L"pw"}}));
-  frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
+  CSection* section = OpenSampleDatabase(frame, ds, L"anna:secret");
+  ASSERT_TRUE(section);
   tcDocument* doc = tApp()->GetCurrentDoc();
   ASSERT_TRUE(doc);
-  auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
-  ASSERT_TRUE(section);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return !frame->Documents().IsSetupPending(); }, 20000));
-  auto rows = [&] {
-    std::vector<std::wstring> shown;
-    for (int r = 0; r < section->Model().List().NumRows(); ++r) shown.push_back(section->Entries().ShownText(r, 0));
-    return shown;
-  };
+  auto rows = [&] { return ListRows(section); };
   const int numRows = section->Model().List().NumRows();
   ASSERT_GT(numRows, 6);
   // The user picks the third row.

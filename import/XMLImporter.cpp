@@ -947,6 +947,7 @@ void tcXMLImporter::FinishOwnTexts(tcNode* node) {
 
 void tcXMLImporter::endDocument() {
   tcDebugInfo scope("xEnd");
+  KeepOwnEntryOrder();
   for (tcLanguage* s : m_aBulkSections) s->EndBulkInsert();
   m_aBulkSections.clear();
   ResolveReferences();

@@ -664,6 +664,10 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool m_bDefaultStyleSetReplaced = false;
   // Own format: node IDs of the file to the IDs of the nodes made for them.
   std::map<int32_t, uint32_t> m_NodeIDMap;
+  // The entries of an own-format file by the IDs the file gave them, as
+  // read; KeepOwnEntryOrder gives them IDs in that order.
+  std::vector<std::pair<int32_t, tcEntry*>> m_OwnEntryOrder;
+  void KeepOwnEntryOrder();
   // Own format: cross-reference groups collected until the end.
   std::vector<std::unique_ptr<tsRefRecord>> m_aReflist;
   // The child walks of the current entry and of the last parent met outside

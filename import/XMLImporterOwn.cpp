@@ -530,6 +530,7 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
       id = 0;
     }
     m_NodeIDMap[id] = entry->GetID();
+    if (m_bOwnFormat) m_OwnEntryOrder.push_back({id, entry});
   }
   if (headword) entry->SetLemmaSign(tPercentMarkupFromFile(*headword));
   if (incomplete) entry->SetIncomplete(tXMLStringToBool(*incomplete));
@@ -724,3 +725,35 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
   const tsKnownElement* known = KnownElementOf(name);
   m_NodeStack.push_back({node, name, tsChildWalk(), known ? *known : tsKnownElement()});
 }
+
+void tcXMLImporter::KeepOwnEntryOrder() {
+  // The file lists a section's entries in the section's order (by term,
+  // where it sorts); their IDs were given in the order they were made (as a
+  // TBX file had its concepts), which a TBX or TMX save-back writes them
+  // in. The entries read get the IDs they were given here in the order of
+  // the file's IDs, so that they keep that order among themselves.
+  std::vector<std::pair<int32_t, tcEntry*>>& read = m_OwnEntryOrder;
+  if (read.size() < 2 || !m_pDoc || !m_pDoc->GetIDAssigner()) return;
+  std::vector<uint32_t> ids;
+  ids.reserve(read.size());
+  for (const auto& r : read) ids.push_back(r.second->GetID());
+  std::sort(ids.begin(), ids.end());
+  std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  bool inOrder = true;
+  for (size_t i = 0; i < read.size() && inOrder; ++i) inOrder = read[i].second->GetID() == ids[i];
+  if (inOrder) return;
+  // Two steps, as no two nodes may share an ID: fresh ones first.
+  tcIDAssigner* assigner = m_pDoc->GetIDAssigner();
+  for (auto& r : read) {
+    const uint32_t spare = assigner->AssignID();
+    if (!spare || !r.second->SetID(spare)) {
+      kwLog(L"The entries read keep the IDs they were given: no spare ID");
+      return;
+    }
+  }
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (!read[i].second->SetID(ids[i])) kwLogWarning(L"Entry ID %u could not be given back", ids[i]);
+    m_NodeIDMap[read[i].first] = read[i].second->GetID();
+  }
+}
+

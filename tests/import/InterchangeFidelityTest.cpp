@@ -810,6 +810,20 @@ TEST_F(InterchangeFidelity, TBXSavedBackKeepsTheConceptOrderOfTheFile) {
   EXPECT_EQ(doc->GetSection(0)->GetEntry(0)->GetLemmaSignL(), L"apple");
   const std::string saved = SaveAs("order-saved.tbx");
   ExpectSameUnits(tKind::TBX, in, saved, true);
+  // Through the own XML format (which lists the concepts by term) and
+  // through the native file, read back and saved: still the file's order.
+  {
+    tcDocument own, native;
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(own));
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    for (tcDocument* back : {&own, &native}) {
+      SCOPED_TRACE(back == &own ? "own XML" : "native file");
+      EXPECT_EQ(back->GetSection(0)->GetEntry(0)->GetLemmaSignL(), L"apple");
+      const std::string through = run.dir.file("order-through.tbx");
+      testsupport::WriteFile(through, tGenerateTBX(*back));
+      ExpectSameUnits(tKind::TBX, in, through, true);
+    }
+  }
 
   // A new concept goes after the file's.
   tcCloneContext ctx;

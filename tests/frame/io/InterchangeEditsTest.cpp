@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/PreferenceStore.h"
+#include "editing/F1Rows.h"
 #include "editing/NodeEdits.h"
 #include "editing/XMLText.h"
 #include "fendcore/io/HalvorFile.h"
@@ -237,6 +238,89 @@ TEST_F(InterchangeEdits, TBXEditsOfTheWindowsAreTheOnlyChanges) {
                        "</termGrp></ntig></langSet></termEntry>"}}));
 }
 
+// TBX files as terminology tools and platforms write them, edited in the
+// windows: TBX-Basic in the older form (a DOCTYPE naming its DTD, regional
+// languages on the root and the language sets, a title in the header, a
+// transaction naming a responsible person of the back matter) and TBX-Min
+// in the ISO form (its data categories in their own namespace, a schema's
+// processing instruction). A term changed in the attribute pane (with a
+// "%" and an "&"), a language the concept lacked added from the tree's add
+// menu with its term, a new concept typed in the entry list. Saved back,
+// each change is where the user made it; the header, the back matter, the
+// dialect, the prolog and every field around them are as they were.
+TEST_F(InterchangeEdits, TBXDialectsKeepWhatTheyHoldAroundTheEdits) {
+  const struct {
+    const char* fixture;
+    const wchar_t* term;   // the term changed in the attribute pane
+    const wchar_t* typed;  // as typed there
+    const wchar_t* concept;  // the concept a language is added to
+    const wchar_t* language;
+    const wchar_t* added;  // its term
+    const wchar_t* first;  // the language of the new concept's term
+    const wchar_t* newTerms;  // typed in the list
+    std::vector<tsChange> changes;  // with "@ID@" the new concept's id
+  } cases[] = {
+      {"edit-back.tbx", L"pump", L"centrifugal pump & 100% seal", L"c2", L"fr-CA", L"roue", L"en-GB", L"valve\tvanne",
+       {{"<langSet xml:lang=\"en-GB\"><tig>", "<term>pump</term>", "<term>centrifugal pump &amp; 100% seal</term>"},
+        {"<termEntry id=\"c2\">", "</tig></langSet></termEntry>",
+         "</tig></langSet><langSet xml:lang=\"fr-CA\"><tig><term>roue</term></tig></langSet></termEntry>\n"
+         "<termEntry id=\"@ID@\"><langSet xml:lang=\"en-GB\"><tig><term>valve</term></tig></langSet><langSet "
+         "xml:lang=\"fr-CA\"><tig><term>vanne</term></tig></langSet></termEntry>"}}},
+      {"edit-min.tbx", L"loan", L"loan & 5% rate", L"m2", L"es-MX", L"pr\u00E9stamo", L"en-US", L"branch\tsucursal",
+       {{"<conceptEntry id=\"m2\">", "<term>loan</term>", "<term>loan &amp; 5% rate</term>"},
+        {"<conceptEntry id=\"m2\">", "</termSec></langSec>\n</conceptEntry>",
+         "</termSec></langSec><langSec xml:lang=\"es-MX\"><termSec><term>pr\xC3\xA9stamo</term></termSec></langSec>\n"
+         "</conceptEntry>\n<conceptEntry id=\"@ID@\"><langSec xml:lang=\"en-US\"><termSec><term>branch</term></termSec>"
+         "</langSec><langSec xml:lang=\"es-MX\"><termSec><term>sucursal</term></termSec></langSec></conceptEntry>"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    Open(EditKind::TBX, EditFixture(c.fixture));
+    // The attribute pane: the term line's Term field.
+    tcNode* line = nullptr;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries() && !line; ++i)
+      for (tcNode* k : doc->GetSection(0)->GetEntry(i)->GetChildren())
+        if (k->GetElement() && k->GetElement()->FindAttributeByName(L"Term") && k->GetAttributeSByName(L"Term") == c.term)
+          line = k;
+    ASSERT_NE(nullptr, line);
+    const tcAttribute* term = line->GetElement()->FindAttributeByName(L"Term");
+    line->SetAttributeS(term, tF1StoredText(line, term, c.typed));
+    tNodeModified(doc.get(), line, true, true);
+
+    // The tree: the concept's add menu, a language it lacked.
+    tcEntry* concept = EntryWithID(*doc, c.concept);
+    ASSERT_NE(nullptr, concept);
+    const int item = AddItemFor(*doc, concept, c.language);
+    ASSERT_GE(item, 0) << "no add item for " << tToUTF8(c.language);
+    tcNode* added = tNodeCmdAddElement(nullptr, doc.get(), concept, item);
+    ASSERT_NE(nullptr, added);
+    added->SetAttributeSByName(L"Term", c.added);
+    tNodeModified(doc.get(), added, true, true);
+
+    // The entry list: a new concept with two terms.
+    tsNewEntriesRequest request;
+    request.doc = doc.get();
+    request.section = doc->GetSection(0);
+    request.text = c.newTerms;
+    request.termField = doc->GetDTD()->FindElementByName(c.first)->FindAttributeByName(L"Term");
+    request.noUserInteraction = true;
+    std::wstring newID;
+    ASSERT_EQ(1, tCreateNewEntries(request, [&](tcEntry* e) { newID = L"c" + std::to_wstring(e->GetID()); }));
+    Save();
+
+    std::vector<tsChange> changes = c.changes;
+    for (tsChange& ch : changes) {
+      const size_t at = ch.after.find("@ID@");
+      if (at != std::string::npos) ch.after.replace(at, 4, tToUTF8(newID));
+    }
+    const std::string saved = testsupport::ReadFile(path);
+    ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(EditFixture(c.fixture)), changes));
+    const tsReferenceFile a = reader.Read(EditFixture(c.fixture), {}, {"martifHeader", "tbxHeader", "back"});
+    const tsReferenceFile b = reader.Read(path, {}, {"martifHeader", "tbxHeader", "back"});
+    EXPECT_EQ(a.parts, b.parts) << saved;
+  }
+}
+
 // Replace all over a termbase read from TBX: a field whose text holds what
 // the file escaped ("&amp;amp;" for a literal "&amp;", "&lt;hi&gt;" for
 // the words of a tag) keeps those characters; only the replaced words
@@ -257,7 +341,9 @@ TEST_F(InterchangeEdits, ReplaceAllChangesOnlyTheWordsReplaced) {
 // them (their texts are read-only in the windows): in XLIFF 1.2 a target
 // added to a unit that had none (in its place after the source, with its
 // state and an inline code) and another target's state changed; in XLIFF
-// 2 a segment's state set and a target added to a segment without one; in
+// 2 a segment's state set and a target added to a segment without one
+// (also in a unit with match candidates, quality issues, size restrictions
+// and a tool's elements in the unit and the segment); in
 // TMX and XLIFF a segment holding inline codes rewritten from its node XML
 // with an escaped "&" and "<"; in TMX a language added to a unit, a unit
 // deleted and one moved. The rest of each unit (notes, props, a tool's
@@ -290,6 +376,21 @@ TEST_F(InterchangeEdits, ScriptEditsOfTranslationFilesAreTheOnlyChanges) {
       tNodeModified(&d, seg, true, true);
     };
   };
+  // Adds a target to the segment (or the unit's one segment) named, with
+  // the segment's state "translated", as a script adds one.
+  auto addTarget = [](const wchar_t* element, const wchar_t* id, const wchar_t* xml) {
+    return [=](tcDocument& d) {
+      tcNode* n = FirstNamed(d.GetDocumentRoot(), element, id);
+      ASSERT_NE(nullptr, n) << tToUTF8(id);
+      tcNode* segment = n->GetElementName() == L"segment" ? n : FirstNamed(n, L"segment");
+      ASSERT_NE(nullptr, segment);
+      tcNode* target = d.AllocateElement(d.GetDTD()->FindElementByName(L"target"), true, false);
+      segment->AddChildOrdered(target);
+      EXPECT_EQ(0, target->ParseXML(xml, &d, 0, nullptr));
+      segment->SetAttributeSByName(L"state", L"translated");
+      tNodeModified(&d, segment, true, true);
+    };
+  };
   const tsCase cases[] = {
       {"edit-states12.xlf", EditKind::XLIFF,
        [](tcDocument& d) {
@@ -309,19 +410,16 @@ TEST_F(InterchangeEdits, ScriptEditsOfTranslationFilesAreTheOnlyChanges) {
          "now</source>\n<target xml:lang=\"de\" state=\"needs-review-translation\">Tsch\xC3\xBCss <x id=\"2\" "
          "ctype=\"lb\"/>jetzt &amp; gleich</target>"}}},
       {"codes21.xlf", EditKind::XLIFF,
-       [](tcDocument& d) {
-         tcNode* u2 = FirstNamed(d.GetDocumentRoot(), L"unit", L"u2");
-         ASSERT_NE(nullptr, u2);
-         tcNode* segment = FirstNamed(u2, L"segment");
-         tcNode* target = d.AllocateElement(d.GetDTD()->FindElementByName(L"target"), true, false);
-         segment->AddChildOrdered(target);
-         EXPECT_EQ(0, target->ParseXML(L"<ec id-attribute=\"5\" isolated=\"yes\" dataRef=\"d9\"/>\u7D42\u308F\u308A &lt;&amp;", &d, 0, nullptr));
-         segment->SetAttributeSByName(L"state", L"translated");
-         tNodeModified(&d, segment, true, true);
-       },
+       addTarget(L"unit", L"u2", L"<ec id-attribute=\"5\" isolated=\"yes\" dataRef=\"d9\"/>\u7D42\u308F\u308A &lt;&amp;"),
        {{"<unit id=\"u2\"", "<segment>", "<segment state=\"translated\">"},
         {"<unit id=\"u2\"", "end</source>",
          "end</source><target><ec id=\"5\" isolated=\"yes\" dataRef=\"d9\"/>\xE7\xB5\x82\xE3\x82\x8F\xE3\x82\x8A &lt;&amp;</target>"}}},
+      // A unit with a tool's elements, match candidates, quality issues and
+      // size restrictions: a target added to its second segment.
+      {"edit-modules20.xlf", EditKind::XLIFF, addTarget(L"segment", L"s2", L"Fermer <ph id-attribute=\"1\" fs:fs=\"br\"/>le fichier"),
+       {{"<segment id=\"s2\"", "acme:score=\"0.4\">", "acme:score=\"0.4\" state=\"translated\">"},
+        {"<segment id=\"s2\"", "the file</source>", "the file</source><target>Fermer <ph id=\"1\" fs:fs=\"br\"/>le fichier</target>"}}},
+      {"edit-modules20.xlf", EditKind::XLIFF, rewrite("target", "Ouvrir un", "Ouvrez un"), {{"<segment id=\"s1\"", "Ouvrir un", "Ouvrez un"}}},
       {"codes12.xlf", EditKind::XLIFF, rewrite("target", "Haut", "En haut &lt;&amp;"), {{"<target>", "Haut", "En haut &lt;&amp;"}}},
       {"../interop/memory.tmx", EditKind::TMX,
        [](tcDocument& d) {

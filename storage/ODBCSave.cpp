@@ -308,6 +308,17 @@ bool tcODBCSave::PlanEntries() {
   // A save of some entries is the document server's, for a client whose
   // rights it checked itself: the window's user is not the one asking.
   if (!m_pOnly) LeaveOutWithoutTheRights();
+  // A structure changed here that this save does not write (the right to
+  // edit it refused): the entries holding its fields wait for it.
+  if (!m_pOnly && m_nDTD != 1 && m_IO.GetDoc()->m_cStructureChanged) {
+    if (!m_Planner.LeaveOutWhatTheStoredStructureLacks(m_Plan)) {
+      m_sProblem = L"The stored structure could not be read.";
+      return false;
+    }
+    if (!m_Plan.unstoredStructureNames.empty())
+      m_LostWork.Warn(L"These entries hold fields of the changed structure, which was not saved: they were not "
+                      L"saved either; they are kept in this window. [" + m_Plan.unstoredStructureNames + L"]");
+  }
   if (!ReadUnwrittenDeletions()) {
     m_sProblem = L"The entries whose deletion is not saved could not be read.";
     return false;

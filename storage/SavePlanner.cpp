@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "fendcore/model/Language.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
 #include "storage/CheckoutKeeper.h"
 #include "storage/ODBCConnection.h"
@@ -90,5 +92,52 @@ bool tcSavePlanner::LeaveOutHeldElsewhere(tsSavePlan& plan) {
   plan.changed.erase(std::remove_if(plan.changed.begin(), plan.changed.end(),
                                     [&](tcEntry* e) { return heldElsewhere.count(e->GetID()) != 0; }),
                      plan.changed.end());
+  return true;
+}
+
+namespace {
+
+// Whether the node or a node below it is of an element type, or holds a
+// value of an attribute, that the stored structure lacks.
+bool HoldsUnstored(const tcNode* n, const std::set<uint32_t>& elements,
+                   const std::set<std::pair<uint32_t, uint32_t>>& attributes) {
+  if (const tcElement* e = n->GetElement()) {
+    if (!elements.count(e->GetID())) return true;
+    for (int i = 0; i < e->GetNumAttributes(); ++i) {
+      const tcAttribute* a = e->GetAttribute(i);
+      if (n->HasAttribute(a) && !attributes.count({e->GetID(), a->GetID()})) return true;
+    }
+  }
+  for (const tcNode* c : n->GetChildren())
+    if (HoldsUnstored(c, elements, attributes)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool tcSavePlanner::LeaveOutWhatTheStoredStructureLacks(tsSavePlan& plan) {
+  if (plan.fresh.empty() && plan.changed.empty()) return true;
+  // The element types and attributes (element, attribute) as stored.
+  std::set<uint32_t> elements;
+  std::set<std::pair<uint32_t, uint32_t>> attributes;
+  tcDbTable* t = m_Tables.At(tcODBCTables::T_ELEMENTS);
+  if (!t || !t->StartRead("", "")) return false;
+  while (t->GetRow()) elements.insert(static_cast<uint32_t>(t->GetInt(0)));
+  t->EndRead(true);
+  t = m_Tables.At(tcODBCTables::T_ATTRIBUTES);
+  if (!t || !t->StartRead("", "")) return false;
+  while (t->GetRow()) attributes.emplace(static_cast<uint32_t>(t->GetInt(1)), static_cast<uint32_t>(t->GetInt(0)));
+  t->EndRead(true);
+  const tcDb* db = m_Connection.Main();
+  if (db && db->IsConnectionLost()) return false;
+  for (std::vector<tcEntry*>* list : {&plan.fresh, &plan.changed})
+    list->erase(std::remove_if(list->begin(), list->end(),
+                               [&](tcEntry* e) {
+                                 if (!HoldsUnstored(e, elements, attributes)) return false;
+                                 plan.unstoredStructureNames +=
+                                     (plan.unstoredStructureNames.empty() ? L"" : L", ") + Cut(DisplayName(e), 500);
+                                 return true;
+                               }),
+                list->end());
   return true;
 }

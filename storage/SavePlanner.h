@@ -10,6 +10,9 @@
 //   are inserted, changed ones whose content is in memory written again
 //   whole, changed ones not in memory get their number only, deleted ones
 //   are marked deleted.
+// - Where the structure changed here and the save does not write it (the
+//   user may not edit it), a new or changed entry holding a field of that
+//   change is left out: the database's structure can't name the field.
 // - A changed entry this IO does not hold that someone else holds (another
 //   user, or another session of this account) is left out: writing its rows
 //   would end their check-out, so that their save would then be refused and
@@ -41,6 +44,9 @@ struct tsSavePlan {
   std::set<uint32_t> deletedIDs;
   // The changed entries left out, as "headword (holder)", joined by ", ".
   std::wstring heldNames;
+  // The new and changed entries left out for the stored structure, by
+  // headword, joined by ", ".
+  std::wstring unstoredStructureNames;
   int Total() const { return static_cast<int>(fresh.size() + deleted.size() + changed.size() + partial.size()); }
 };
 
@@ -73,6 +79,14 @@ class tcSavePlanner {
   // reading the check-outs once where a changed entry is not held here;
   // false when they could not be read.
   bool LeaveOutHeldElsewhere(tsSavePlan& plan);
+  // Leaves out of plan.fresh and plan.changed the entries holding a node of
+  // an element type, or a value of an attribute, that the structure stored
+  // in the database lacks (the structure changed here and this save does
+  // not write it): their rows would name what no session can read, and
+  // those fields would go, with a load error, wherever the entry is read.
+  // They stay new or changed here. False when the structure's tables could
+  // not be read.
+  bool LeaveOutWhatTheStoredStructureLacks(tsSavePlan& plan);
 
   // An entry in logs and messages: its headword, or its id in brackets.
   static std::wstring DisplayName(const tcEntry* entry);

@@ -20,6 +20,7 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/dtd/DTDStream.h"
+#include "fendcore/model/DTDEdit.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
@@ -540,6 +541,70 @@ void StructureIsSavedOnlyWithItsRight(const std::wstring& ds) {
     EXPECT_EQ(c.entity, reader.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the entry is stored";
     EXPECT_EQ(c.stored, reader.doc.GetDTD()->FindEntity(c.entity) != nullptr);
     EXPECT_EQ(c.stored, reader.doc.GetStyleSet(0)->FindElementStyle(4)->sFont == c.entity);
+  }
+}
+
+// An entry holding a field of a structure change the save does not write
+// is not written either: its rows would name an element type or attribute
+// the stored structure lacks, and every session reading it (this one's too,
+// at its next opening) would lose those fields with a load error. bob, who
+// may not edit the structure, takes in what an import brings (a new field
+// under the entry, a new attribute of the senses) into two entries and
+// changes a third's note: the third is stored; the other two stay changed
+// in his window, and he is told; a reader finds them as they were. anna's
+// same save stores all three, and a reader finds the new fields.
+void EntriesOfARefusedStructureChangeAreNotWritten(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"100"));  // bob
+  tcServiceDoubles doubles;
+  for (const tsAccount& c : kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(c.user));
+    User u(ds, c.user, c.password);
+    ASSERT_TRUE(u.Ok()) << u.Errors();
+    tcCheckout status;
+    for (uint32_t id : {100u, 101u, 102u}) ASSERT_TRUE(u.Checkout(id, status)) << u.Errors();
+    const int childrenOf100 = u.Entry(100)->GetNumChildren();
+    tcElement* usage = tEnsureElementExists(&u.doc, L"Usage");
+    ASSERT_TRUE(usage);
+    ASSERT_TRUE(AddElementChild(&u.doc, u.Entry(100)->GetElement(), usage, CHILD_ZEROORMORE, 0));
+    tcAttribute* text = tCreateAttribute(&u.doc, usage, L"Text");
+    tcNode* sense = u.Entry(101)->GetChild(0);
+    tcAttribute* reg = tCreateAttribute(&u.doc, sense->GetElement(), L"Register");
+    ASSERT_TRUE(text && reg);
+    tcNode* node = u.doc.AllocateElementByID(usage->GetID());
+    ASSERT_TRUE(node);
+    u.Entry(100)->AddChildLast(node);
+    node->SetAttributeS(text, L"formal");
+    u.Entry(100)->SetChanged(true, false);
+    sense->SetAttributeS(reg, L"slang");
+    u.Entry(101)->SetChanged(true, false);
+    u.SetNote(102, c.user);
+    ASSERT_TRUE(u.doc.m_cStructureChanged);
+    bool saved = false;
+    const std::wstring warnings = u.SaveTold(saved);
+    ASSERT_TRUE(saved) << u.Errors();
+    const bool told = warnings.find(L"These entries hold fields of the changed structure, which was not saved: "
+                                    L"they were not saved either; they are kept in this window.") !=
+                      std::wstring::npos;
+    EXPECT_EQ(!c.everyRight, told) << wxString(warnings);
+    EXPECT_EQ(!c.everyRight, u.Entry(100)->HasChanged()) << "kept changed in the window";
+    EXPECT_EQ(!c.everyRight, u.Entry(101)->HasChanged());
+    EXPECT_FALSE(u.Entry(102)->HasChanged()) << "an entry of the stored structure is saved";
+
+    User reader(ds, L"anna", L"secret");
+    ASSERT_TRUE(reader.Ok()) << reader.Errors();
+    bool invalidated = false;
+    for (uint32_t id : {100u, 101u, 102u}) ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(id), invalidated));
+    EXPECT_TRUE(reader.io.GetLoadErrors().empty()) << wxString(reader.Errors());
+    EXPECT_EQ(std::wstring(c.user), reader.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+    tcNode* stored = reader.Entry(100);
+    EXPECT_EQ(childrenOf100 + (c.everyRight ? 1 : 0), stored->GetNumChildren());
+    const tcAttribute* storedReg = reader.Entry(101)->GetChild(0)->GetElement()->FindAttributeByName(L"Register");
+    EXPECT_EQ(c.everyRight, storedReg != nullptr);
+    if (c.everyRight && storedReg) {
+      EXPECT_EQ(L"slang", reader.Entry(101)->GetChild(0)->GetAttributeS(storedReg));
+      EXPECT_EQ(L"formal", stored->GetChild(childrenOf100)->GetAttributeSByName(L"Text"));
+    }
   }
 }
 
@@ -2465,6 +2530,9 @@ TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|d
 TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(L"NomyraTest|sl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(L"NomyraTest|sr_"); }
+TEST_F(PostgreSQLMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
+  EntriesOfARefusedStructureChangeAreNotWritten(L"NomyraTest|rx_");
+}
 TEST_F(PostgreSQLMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(L"NomyraTest|um_");
 }
@@ -2704,6 +2772,9 @@ TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
+TEST_F(SQLiteMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
+  EntriesOfARefusedStructureChangeAreNotWritten(Source(L"rx_"));
+}
 TEST_F(SQLiteMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(Source(L"um_"));
 }
@@ -2896,6 +2967,9 @@ TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); 
 TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
+TEST_F(MariaDbMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
+  EntriesOfARefusedStructureChangeAreNotWritten(Source(L"rx_"));
+}
 TEST_F(MariaDbMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(Source(L"um_"));
 }

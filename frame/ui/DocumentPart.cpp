@@ -61,6 +61,7 @@
 #include "frame/Authentication.h"
 #include "frame/DocumentName.h"
 #include "frame/DocumentReports.h"
+#include "frame/ExportImport.h"
 #include "common/CommandIds.h"
 #include "frame/LoadedDocumentSetup.h"
 #include "frame/MarkupKeys.h"
@@ -167,6 +168,9 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
     if (!mergeOnly && !(importOnly && Document())) return false;
     if (!Document()) {
       if (NewTermbaseForImport()) Host().ExportImport().MergeDatasource(parsed.sDatasource, type, keepRecentList);
+    } else if (const std::wstring refusal = tMergeRefusal(Document()); !refusal.empty()) {
+      // Refused before the question: nothing would go in.
+      tMessagesReporter().Message(teReportSeverity::Warning, refusal);
     } else if (tNoUserInteraction() || tMessages().Ask(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
                                                  wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) == wxYES) {
       Host().ExportImport().MergeDatasource(parsed.sDatasource, type, keepRecentList);

@@ -391,6 +391,13 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
         datasource.c_str());
   CFrameWindow& frame = Host();
   if (!doc) return 0;
+  // Whatever brings the file (File > Import, a file opened or dropped into
+  // the document, a watch folder), the user's rights decide.
+  if (const std::wstring refusal = tMergeRefusal(doc); !refusal.empty()) {
+    kwLog(L"MergeDatasource: refused: %ls", refusal.c_str());
+    reporter.Message(teReportSeverity::Warning, refusal);
+    return 0;
+  }
   wxBusyCursor busy;
   // The importer asks for its options first: cancelled, nothing is merged.
   std::unique_ptr<tcIO> io(m_Formats.AllocateIO(type));

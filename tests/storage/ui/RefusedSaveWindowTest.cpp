@@ -1,8 +1,9 @@
 // A save of a database document in the main window whose user lost rights
-// while he worked, on a SQLite file and a private PostgreSQL cluster: bob
-// (in the window) deletes one entry and changes another with the rights
-// he had; anna, an administrator in a program instance of her own, takes
-// his rights to delete and to edit entries; bob saves:
+// while he worked, on a SQLite file, a private PostgreSQL cluster and a
+// private MariaDB server: bob (in the window) deletes one entry and changes
+// another with the rights he had; anna, an administrator in a program
+// instance of her own, takes his rights to delete and to edit entries; bob
+// saves:
 //  - the entry he deleted is listed again at its place, as stored, and the
 //    message names it;
 //  - the entry he changed keeps his change in the window, unsaved: the
@@ -21,6 +22,7 @@
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/EntryEditPart.h"
 #include "storage/DatabaseSupport.h"
+#include "storage/ui/MariaDbWindowSuite.h"
 #include "storage/ui/PgWindowSuite.h"
 #include "storage/ui/SampleDatabaseWindow.h"
 #include "support/TestSupport.h"
@@ -37,25 +39,6 @@ tcNode* FirstTerm(tcNode* n) {
   for (tcNode* c : n->GetChildren())
     if (tcNode* t = FirstTerm(c)) return t;
   return nullptr;
-}
-
-// anna, in a program instance of her own, takes bob's rights to delete and
-// to edit entries, or gives them back.
-void SetBobsEntryRights(const std::wstring& ds, bool give) {
-  tcDocument doc;
-  tcODBC io;
-  ASSERT_TRUE(OpenSession(io, doc, ds, L"anna", L"secret"));
-  tcUser* bob = doc.GetUserManager()->FindUserByName(L"bob");
-  ASSERT_TRUE(bob);
-  for (int privilege : {PRIV_DELETEENTRIES, PRIV_EDITENTRIES})
-    if (give)
-      bob->SetPrivilege(privilege);
-    else
-      bob->RemovePrivilege(privilege);
-  doc.m_cUsersChanged = 1;
-  std::vector<tcEntry*> saved;
-  EXPECT_EQ(0, io.Save(saved));
-  io.DetachDoc();
 }
 
 bool Told(const tcServiceDoubles& services, const std::wstring& part) {
@@ -99,7 +82,7 @@ void RefusedWorkStaysInTheWindow(CFrameWindow* frame, tcServiceDoubles& services
   edited->SetChanged(true, true);
   doc->SetDirty();
 
-  ASSERT_NO_FATAL_FAILURE(SetBobsEntryRights(ds, false));
+  ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_DELETEENTRIES, PRIV_EDITENTRIES}, false));
   EXPECT_TRUE(frame->Documents().Save());
   auto joined = [](const std::vector<std::wstring>& list) {
     std::wstring all;
@@ -127,7 +110,7 @@ void RefusedWorkStaysInTheWindow(CFrameWindow* frame, tcServiceDoubles& services
 
   // With his rights back, bob's next save stores the change: nothing is
   // left unsaved, and the mark goes.
-  ASSERT_NO_FATAL_FAILURE(SetBobsEntryRights(ds, true));
+  ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_DELETEENTRIES, PRIV_EDITENTRIES}, true));
   EXPECT_TRUE(frame->Documents().Save());
   EXPECT_FALSE(static_cast<tcEntry*>(kept)->HasChanged());
   EXPECT_FALSE(doc->IsDirty()) << "everything stored";
@@ -154,6 +137,12 @@ class RefusedSaveWindowOnPostgreSQL : public PgWindowSuite {};
 
 TEST_F(RefusedSaveWindowOnPostgreSQL, TheDeletedEntryIsBackAndTheChangeKept) {
   RefusedWorkStaysInTheWindow(frame, *services, L"NomyraTest|rf_", "refused_save_postgresql.png");
+}
+
+class RefusedSaveWindowOnMariaDb : public MariaDbWindowSuite {};
+
+TEST_F(RefusedSaveWindowOnMariaDb, TheDeletedEntryIsBackAndTheChangeKept) {
+  RefusedWorkStaysInTheWindow(frame, *services, server->ConnectionString() + L"|rf_", "refused_save_mariadb.png");
 }
 
 }  // namespace

@@ -4,23 +4,29 @@
 // with every right, and opened there as one of them.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "fendcore/model/Users.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "storage/DatabaseSupport.h"
+#include "storage/ODBC.h"
 #include "support/WxTestEnvironment.h"
 
-// The first section window once the window's setup is over; null, with
-// the failure told, when the database or the window did not come.
-// logon: "user:password".
-inline CSection* OpenSampleDatabase(CFrameWindow* frame, const std::wstring& ds, const std::wstring& logon) {
+// The sample termbase written into a new database.
+inline void WriteSampleDatabase(const std::wstring& ds) {
   dbtest::ExportNativeToDatabase(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra")), ds,
                                  {{L"anna", L"secret"}, {L"bob", L"pw"}});
-  if (::testing::Test::HasFatalFailure()) return nullptr;
+}
+
+// The database opened in the window: its first section window once the
+// window's setup is over; null, with the failure told, when the window did
+// not come. logon: "user:password".
+inline CSection* OpenDatabaseWindow(CFrameWindow* frame, const std::wstring& ds, const std::wstring& logon) {
   frame->Documents().OpenDocument(logon + L"?odbc|" + ds, true, true);
   auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   if (!section) {
@@ -34,9 +40,37 @@ inline CSection* OpenSampleDatabase(CFrameWindow* frame, const std::wstring& ds,
   return section;
 }
 
+// The sample termbase written into a new database and opened in the window
+// (as OpenDatabaseWindow).
+inline CSection* OpenSampleDatabase(CFrameWindow* frame, const std::wstring& ds, const std::wstring& logon) {
+  WriteSampleDatabase(ds);
+  if (::testing::Test::HasFatalFailure()) return nullptr;
+  return OpenDatabaseWindow(frame, ds, logon);
+}
+
 // The texts of the section window's entry list, first column.
 inline std::vector<std::wstring> ListRows(CSection* section) {
   std::vector<std::wstring> shown;
   for (int r = 0; r < section->Model().List().NumRows(); ++r) shown.push_back(section->Entries().ShownText(r, 0));
   return shown;
+}
+
+// anna, an administrator in a program instance of her own, gives the user
+// the rights listed, or takes them, and saves the users.
+inline void SetRightsOf(const std::wstring& ds, const wchar_t* user, std::initializer_list<int> privileges,
+                        bool give) {
+  tcDocument doc;
+  tcODBC io;
+  ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, L"anna", L"secret"));
+  tcUser* u = doc.GetUserManager()->FindUserByName(user);
+  ASSERT_TRUE(u);
+  for (int privilege : privileges)
+    if (give)
+      u->SetPrivilege(privilege);
+    else
+      u->RemovePrivilege(privilege);
+  doc.m_cUsersChanged = 1;
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(0, io.Save(saved));
+  io.DetachDoc();
 }

@@ -1,0 +1,121 @@
+// A file merged into an open database document takes the user's right to
+// add entries, whichever way it comes: File > Import (its item disabled),
+// a CSV file opened or dropped onto the main window, a watch folder's
+// merge. bob, whose account may not add entries, is told, and his window
+// gets nothing (no entry, no unsaved change); anna, with every right,
+// merges the same file by the same ways. On a SQLite file and a private
+// PostgreSQL cluster.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <wx/menu.h>
+
+#include "common/CommandIds.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/model/Language.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "import/CSVLines.h"
+#include "storage/ui/PgWindowSuite.h"
+#include "storage/ui/SampleDatabaseWindow.h"
+#include "support/ImportDoubles.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+const wchar_t kRefused[] = L"Your user account may not add entries to this document: nothing was imported into it.";
+
+bool MergedCSVColumns(tcDocument*, const std::wstring&, tsCSVImportSettings& s, std::wstring& separator,
+                std::wstring& qualifier) {
+  s.bSplitIntoFields = true;
+  s.aColumns = {{L"Concept::English::Term", 0}, {L"Concept::German::Term", 0}};
+  separator = L",";
+  qualifier = L"\"";
+  return true;
+}
+
+int EntriesOf(const tcDocument* doc) {
+  int n = 0;
+  for (int i = 0; i < doc->GetNumSections(); ++i) n += doc->GetSection(i)->GetNumEntries();
+  return n;
+}
+
+bool ToldTheRefusal(const tcServiceDoubles& services, const std::wstring& text) {
+  for (const auto& m : services.messages->shown)
+    if (m.text == text) return true;
+  return false;
+}
+
+// database: the data source without its tables' prefix (each user's case
+// gets a document of its own).
+void MergesTakeTheRightToAddEntries(CFrameWindow* frame, tcServiceDoubles& services, const std::wstring& dir,
+                                    const std::wstring& database) {
+  tcImportDialogsDouble importDialogs;
+  importDialogs.windows->csv = MergedCSVColumns;
+  const std::wstring csv = dir + L"/merged.csv";
+  testsupport::WriteFile(tToUTF8(csv), "ladder,Leiter\nwindow,Fenster\n");
+  tGUID csvType;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"csv", csvType));
+  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(c.user));
+    const std::wstring ds = database + L"|mr_" + c.user + L"_";
+    ASSERT_NO_FATAL_FAILURE(WriteSampleDatabase(ds));
+    // bob's account may not add entries.
+    if (!c.everyRight) ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES}, false));
+    ASSERT_TRUE(OpenDatabaseWindow(frame, ds, std::wstring(c.user) + L":" + c.password));
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_TRUE(doc);
+    ASSERT_FALSE(doc->IsDirty());
+    frame->Menus().UpdateMenuStates();
+    const wxMenuItem* import = frame->GetMenuBar()->FindItem(frameid::kIOImport + g_pIORegistry->GetIOIndex(csvType));
+    ASSERT_TRUE(import);
+    EXPECT_EQ(c.everyRight, import->IsEnabled()) << "File > Import";
+
+    const struct {
+      const char* way;
+      std::function<void()> merge;
+    } ways[] = {
+        {"opened", [&] { frame->Documents().OpenDocument(csv, false, true); }},
+        {"dropped", [&] { frame->HandleDroppedFiles({csv}); }},
+        {"from a watch folder", [&] { frame->ExportImport().MergeDatasource(csv, csvType, true); }},
+    };
+    int expected = EntriesOf(doc);
+    for (const auto& w : ways) {
+      SCOPED_TRACE(w.way);
+      services.messages->shown.clear();
+      services.messages->asked.clear();
+      // The user is there: the import's question is answered Yes, its
+      // options dialog OK.
+      tApp()->SetNoUserInteraction(false);
+      services.messages->answer = wxYES;
+      w.merge();
+      tApp()->SetNoUserInteraction(true);
+      wxTheApp->ProcessIdle();
+      ASSERT_EQ(doc, tApp()->GetCurrentDoc()) << "the file went into the open document";
+      if (c.everyRight) expected += 2;
+      EXPECT_EQ(expected, EntriesOf(doc));
+      EXPECT_EQ(c.everyRight, doc->IsDirty());
+      EXPECT_EQ(!c.everyRight, ToldTheRefusal(services, kRefused));
+      if (!c.everyRight) EXPECT_TRUE(services.messages->asked.empty()) << "refused before any question";
+    }
+    doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
+class MergeRightsWindow : public FrameTestFixture {};
+
+TEST_F(MergeRightsWindow, OnASQLiteFile) {
+  MergesTakeTheRightToAddEntries(frame, *services, m_dir.wpath(),
+                                 L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/merge.sqlite");
+}
+
+class MergeRightsWindowOnPostgreSQL : public PgWindowSuite {};
+
+TEST_F(MergeRightsWindowOnPostgreSQL, TheFileGoesInOnlyWithTheRight) {
+  MergesTakeTheRightToAddEntries(frame, *services, m_dir.wpath(), L"NomyraTest");
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -389,9 +390,28 @@ int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress) {
   return WriteUnlessRefused(io, teFileTargetUse::SaveAs, path, [&] { return io->SaveAs(path, progress); });
 }
 
+namespace {
+const wchar_t* const kExportRefused = L"Export refused: your user account may not export this document.";
+}  // namespace
+
 int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
+  // A copy of the document is an export: the window's Save a copy takes
+  // the right to export as well.
+  if (!tCanExport(io->GetDoc())) {
+    io->AddSaveProblem(teReportSeverity::Error, kExportRefused);
+    return -1;
+  }
   return WriteUnlessRefused(io, teFileTargetUse::Export, path,
                             [&] { return io->ExportDictionary(path, options, progress); });
+}
+
+int tlRegistryExport(const tcIORegistry* registry, const tGUID& type, tcDocument* doc, const SExportOptions& options,
+                     void* context) {
+  if (doc && !tCanExport(doc)) {
+    kwLog(L"%ls", kExportRefused);
+    return -1;
+  }
+  return registry->Export(type, doc, options, context);
 }
 
 int tlNumCheckouts(tcIO* io) {

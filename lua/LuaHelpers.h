@@ -107,6 +107,11 @@ int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress);
 // A script's copy of the IO's document (ExportDictionary) the same way, as
 // an export: the IO's own file is refused too.
 int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress);
+// The registry's export of doc: -1, nothing written, for a user at work who
+// may not export it (as the window's Export); an IO's copy of its document
+// (tlExportDictionary) is refused the same way, the reason a save problem.
+int tlRegistryExport(const tcIORegistry* registry, const tGUID& type, tcDocument* doc, const SExportOptions& options,
+                     void* context);
 // The reporter of a script's IO calls: a script has nobody to ask, so
 // messages and questions go as the unattended reporter's (the log, the
 // unattended answers); the call's progress is the windows' progress window,

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
+#include "fendcore/io/IORegistry.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -182,6 +184,43 @@ TEST_F(ScriptRights, TheDocumentLockTakesTheRightsOfTheMenusLock) {
   Session anna(ds, L"anna", L"secret");
   ASSERT_TRUE(anna.ok);
   EXPECT_EQ(L"true", anna.Run(lock, false));
+}
+
+// The registry's exporter a script calls: it counts its exports.
+int g_nExports = 0;
+int CountedExport(tcDocument*, const SExportOptions&, void*) { return ++g_nExports; }
+const tGUID kCountedExporter = tGUIDFromString(L"{3F5B8C21-0A4E-4D7B-9E61-7C2D1B0A9F43}");
+
+// An export takes the right to export, as the window's Export and Save a
+// copy do: bob, who lacks it, gets -1 from his script's copy of the
+// database document into another database and from the registry's
+// exporter, and nothing is written; anna's export writes both.
+TEST_F(ScriptRights, AnExportTakesTheRightToExport) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"ex_", L"400"));
+  g_pIORegistry->RegisterExporter(kCountedExporter, 0, L"countedexport", L"Counted export", CountedExport);
+  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(c.user));
+    const std::wstring copy = L"Driver=SQLite3;Database=" + dir.wpath() + L"/copy_" + c.user + L".sqlite|cp_";
+    g_nExports = 0;
+    Session u(ds, c.user, c.password);
+    ASSERT_TRUE(u.ok);
+    const std::wstring copied =
+        u.Run(L"return tostring(tApp():GetCurrentIO():ExportDictionary('" + copy + L"', SExportOptions()))", false);
+    EXPECT_EQ(c.everyRight, copied != L"-1") << tToUTF8(copied);
+    EXPECT_EQ(c.everyRight, tFileExists(dir.wpath() + L"/copy_" + c.user + L".sqlite"));
+    bool refusalTold = false;
+    for (const std::wstring& e : u.io.GetSaveErrors())
+      refusalTold = refusalTold || e == L"Export refused: your user account may not export this document.";
+    EXPECT_EQ(!c.everyRight, refusalTold);
+    const std::wstring exported = u.Run(
+        L"local g = nil for i = 0, g_pIORegistry:GetNumIO() - 1 do local t = g_pIORegistry:GetIOType(i)"
+        L" if g_pIORegistry:GetIOTag(t) == 'countedexport' then g = t end end"
+        L" return tostring(g_pIORegistry:Export(g, g_pDoc, SExportOptions(), nil))",
+        false);
+    EXPECT_EQ(c.everyRight ? L"1" : L"-1", exported);
+    EXPECT_EQ(c.everyRight ? 1 : 0, g_nExports);
+  }
+  g_pIORegistry->Unregister(kCountedExporter);
 }
 
 // Field rights hold for scripts as in the attributes pane: bob may see the

@@ -100,7 +100,9 @@ std::wstring SaveLoadErrorReport(const std::wstring& datasource, const tcIO* io,
   if (!io) return std::wstring();
   const std::wstring folder = folderIn.empty() ? tErrorReportsFolder() : folderIn;
   if (!tFolderExists(folder)) return std::wstring();
-  const std::wstring path = tPathCombine(folder, tLoadErrorReportFileName(shown, when));
+  // A new file: an earlier report of the same minute stays.
+  const std::wstring path = tClaimNewFile(folder, tLoadErrorReportFileName(shown, when));
+  if (path.empty()) return path;
   FILE* f = nullptr;
   {
     wxLogNull quiet;

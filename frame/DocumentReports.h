@@ -52,8 +52,10 @@ void tTellSaveOutcome(tiReportMessages& to, int result, tcIO* io, const std::wst
 std::wstring tErrorReportsFolder();
 
 // Writes the report file for the IO's load errors (all of them) into
-// folder (the reports folder when empty). Returns the file's path, "" when
-// nothing was written (no IO, folder or file not creatable).
+// folder (the reports folder when empty), a new file: a report of the same
+// data source and minute there already stays, the new one is named
+// "... (2).txt" and so on (tClaimNewFile). Returns the file's path, ""
+// when nothing was written (no IO, folder or file not creatable).
 std::wstring SaveLoadErrorReport(const std::wstring& datasource, const tcIO* io, const std::wstring& folder = L"",
                                  const wxDateTime& when = wxDateTime::Now());
 

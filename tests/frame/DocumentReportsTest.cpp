@@ -1,6 +1,9 @@
 // The load-error message and report file, and the save-error message.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "frame/DocumentReports.h"
@@ -77,6 +80,23 @@ TEST_F(ReportsTest, ReportFileListsEveryError) {
   for (int i = 1; i <= 9; ++i) EXPECT_NE(text.find("problem " + std::to_string(i) + "\n"), std::string::npos);
   EXPECT_TRUE(SaveLoadErrorReport(L"x", nullptr, dir.wpath(), when).empty());
   EXPECT_TRUE(SaveLoadErrorReport(L"x", &io, dir.wpath() + L"/missing", when).empty());
+}
+
+// Two loads of one data source that fail within a minute leave two
+// reports: the second does not replace the first.
+TEST_F(ReportsTest, AReportOfTheSameMinuteReplacesNoEarlierOne) {
+  testsupport::TempDir dir;
+  const wxDateTime when(1, wxDateTime::Feb, 2026, 13, 4);
+  std::vector<std::wstring> paths;
+  for (const wchar_t* problem : {L"the first problem", L"the second problem"}) {
+    tcIO io;
+    io.AddLoadProblem(teReportSeverity::Error, problem);
+    paths.push_back(SaveLoadErrorReport(L"/x/terms.nomyra", &io, dir.wpath(), when));
+  }
+  const std::wstring stem = dir.wpath() + L"/Load error report (_x_terms.nomyra) (2026-02-01 13h04)";
+  EXPECT_EQ((std::vector<std::wstring>{stem + L".txt", stem + L" (2).txt"}), paths);
+  EXPECT_NE(testsupport::ReadFile(tToUTF8(stem + L".txt")).find("the first problem"), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(tToUTF8(stem + L" (2).txt")).find("the second problem"), std::string::npos);
 }
 
 // The end of a save, told in one place: nothing for a clean save; else the

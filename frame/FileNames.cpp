@@ -31,21 +31,6 @@ std::wstring DateTime(const wxDateTime& t) {
 }
 }  // namespace
 
-std::wstring tFitFileName(const std::wstring& stem, const std::wstring& ext) {
-  const std::wstring validExt = tMakeValidFilename(ext);
-  size_t budget = 255;
-  for (wchar_t c : validExt) budget -= Utf8Bytes(c);
-  std::wstring cut;
-  size_t used = 0;
-  for (wchar_t c : tMakeValidFilename(stem)) {
-    const size_t n = Utf8Bytes(c);
-    if (used + n > budget) break;
-    used += n;
-    cut.push_back(c);
-  }
-  return tMakeValidFilename(cut + validExt);
-}
-
 std::wstring tBackupDocumentName(const tcDocument* doc) {
   std::wstring name;
   if (doc && doc->GetDictionary()) name = doc->GetDictionary()->GetAttributeSByID(1);
@@ -123,24 +108,6 @@ std::wstring tAutoBackupFileName(const std::wstring& docName, const std::wstring
   const size_t chars = 200 > head.size() + tail.size() ? 200 - head.size() - tail.size() : 0;
   const size_t bytes = 255 - BackupNameBytes(ext) - BackupNameBytes(head) - BackupNameBytes(tail);
   return tFitFileName(head + BackupNameCutBytes(Cut(docName, chars), bytes) + tail, ext);
-}
-
-std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name) {
-  const size_t dot = name.rfind(L'.');
-  const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
-  const std::wstring ext = dot == std::wstring::npos ? std::wstring() : name.substr(dot);
-  std::wstring candidate = name;
-  for (int n = 2; n < 10000; ++n) {
-    const std::wstring path = tPathCombine(folder, candidate);
-    const int fd = ::open(tToUTF8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST) return std::wstring();
-    candidate = tFitFileName(stem + tStrFormat(L" (%d)", n), ext);
-  }
-  return std::wstring();
 }
 
 std::wstring tManualBackupFolderName(const std::wstring& docName, const wxDateTime& when, const std::wstring& label) {

@@ -6,11 +6,10 @@
 
 #include <wx/datetime.h>
 
-class tcDocument;
+// tFitFileName and tClaimNewFile, which these names go through.
+#include "fendcore/base/Files.h"
 
-// stem + ext made a valid file name; the stem is cut (whole characters) so
-// that the UTF-8 form of the result fits in 255 bytes.
-std::wstring tFitFileName(const std::wstring& stem, const std::wstring& ext);
+class tcDocument;
 
 // The title of the document (attribute 1 of its root), or "Unnamed".
 std::wstring tBackupDocumentName(const tcDocument* doc);
@@ -30,11 +29,6 @@ std::wstring tBackupSourceFingerprint(const std::wstring& datasource);
 // 255 UTF-8 bytes: a backup of another document, data source or second
 // never has this name.
 std::wstring tAutoBackupFileName(const std::wstring& docName, const std::wstring& datasource, const wxDateTime& when);
-// Creates folder/name as a new empty file readable by its user alone, or,
-// when that name is taken, the first free "<stem> (2)<ext>", "(3)", ...:
-// an existing file is never reused. The path, or empty when none could be
-// created.
-std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name);
 // "<name cut to 100> (YYYY-MM-DD HHhMM)" + " <label>" when the trimmed label
 // is not empty; a valid folder name.
 std::wstring tManualBackupFolderName(const std::wstring& docName, const wxDateTime& when, const std::wstring& label);

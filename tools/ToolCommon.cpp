@@ -190,8 +190,9 @@ FILE* tToolCreateReport(const std::wstring& name, std::wstring& path) {
   FILE* f = nullptr;
   if (!folder.empty()) {
     tEnsureFolderTreeExists(folder);
-    path = tPathCombine(folder, name);
-    f = tCreateUTF8TextFile(path, false);
+    // A new file: a report of an earlier run of the same second stays.
+    path = tClaimNewFile(folder, name);
+    if (!path.empty()) f = tCreateUTF8TextFile(path, false);
   }
   if (f) return f;
   const wxString temp = wxFileName::CreateTempFileName(L"zvReport");

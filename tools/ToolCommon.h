@@ -125,8 +125,10 @@ void tSetToolClock(wxDateTime (*clock)());
 // date, a blank and ISO time with every ":" made "-".
 std::wstring tToolReportStamp();
 // Creates a UTF-8 report of that name in the host's documents folder (made
-// when missing); when that fails, a temporary "zvReport….txt" instead. Null
-// when neither can be made; path receives the file's path.
+// when missing), a new file: when the name is taken (a report of the same
+// second), "<name> (2).txt" and so on (tClaimNewFile); when that fails, a
+// temporary "zvReport….txt" instead. Null when neither can be made; path
+// receives the file's path.
 FILE* tToolCreateReport(const std::wstring& name, std::wstring& path);
 // Closes the report and, only with user interaction, opens it with the
 // desktop's program for it.

@@ -779,3 +779,43 @@ bool tIsNetworkPath(const std::wstring& path, tFileSystemTypeProbe fileSystemTyp
     default: return false;
   }
 }
+
+namespace {
+size_t Utf8Bytes(wchar_t c) {
+  const uint32_t v = static_cast<uint32_t>(c);
+  return v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
+}
+}  // namespace
+
+std::wstring tFitFileName(const std::wstring& stem, const std::wstring& ext) {
+  const std::wstring validExt = tMakeValidFilename(ext);
+  size_t budget = 255;
+  for (wchar_t c : validExt) budget -= Utf8Bytes(c);
+  std::wstring cut;
+  size_t used = 0;
+  for (wchar_t c : tMakeValidFilename(stem)) {
+    const size_t n = Utf8Bytes(c);
+    if (used + n > budget) break;
+    used += n;
+    cut.push_back(c);
+  }
+  return tMakeValidFilename(cut + validExt);
+}
+
+std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name) {
+  const size_t dot = name.rfind(L'.');
+  const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
+  const std::wstring ext = dot == std::wstring::npos ? std::wstring() : name.substr(dot);
+  std::wstring candidate = name;
+  for (int n = 2; n < 10000; ++n) {
+    const std::wstring path = tPathCombine(folder, candidate);
+    const int fd = ::open(tToUTF8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return std::wstring();
+    candidate = tFitFileName(stem + tStrFormat(L" (%d)", n), ext);
+  }
+  return std::wstring();
+}

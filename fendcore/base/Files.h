@@ -45,6 +45,15 @@ bool tFolderExists(const std::wstring& path);
 int64_t tGetFileSizeW(const std::wstring& path);  // -1 when it can't be read
 int64_t tGetFileSize(const std::wstring& path);
 bool tRmFile(const std::wstring& path);
+// stem + ext made a valid file name; the stem is cut (whole characters) so
+// that the UTF-8 form of the result fits in 255 bytes.
+std::wstring tFitFileName(const std::wstring& stem, const std::wstring& ext);
+// Creates folder/name as a new empty file readable by its user alone, or,
+// when that name is taken, the first free "<stem> (2)<ext>", "(3)", ...:
+// an existing file is never reused (files named by the time they were made,
+// two of one second or minute). The path, or empty when none could be
+// created.
+std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name);
 // Copies a file, replacing dst when it exists.
 bool tCopyFile(const std::wstring& src, const std::wstring& dst);
 

@@ -178,6 +178,29 @@ TEST_F(ResolverTest, RefusedEntryIsLeftAlone) {
 
 wxDateTime TestClock() { return wxDateTime(1, wxDateTime::May, 2024, 13, 45, 10); }
 
+// Two runs within one second (the finest part of a report's name) each
+// leave their report: the second does not replace the first.
+TEST_F(ResolverTest, ARunOfTheSameSecondReplacesNoEarlierReport) {
+  testsupport::TempDir dir;
+  host.documentsFolder = dir.wpath();
+  tSetToolClock(&TestClock);
+  AddEntry(L"cat");
+  Source(L"a", L"cat");
+  store.SetString(L"/ReferenceResolver", L"Attribute", L"target");
+  store.SetString(L"/ReferenceResolver", L"Element", L"xr");
+  const std::string first = tToUTF8(dir.wpath() + L"/ResolveReferences 2024-05-01 13-45-10.txt");
+  Tools_CrossReferenceResolver(&doc);
+  const std::string report = testsupport::ReadFile(first);
+  ASSERT_NE(report.find("=> ADDED"), std::string::npos) << report;
+  Source(L"d", L"dog");  // the second run reports one more
+  Tools_CrossReferenceResolver(&doc);
+  tSetToolClock(nullptr);
+  EXPECT_EQ(report, testsupport::ReadFile(first));
+  EXPECT_NE(testsupport::ReadFile(tToUTF8(dir.wpath() + L"/ResolveReferences 2024-05-01 13-45-10 (2).txt"))
+                .find("lemmasign=d,"),
+            std::string::npos);
+}
+
 TEST_F(ResolverTest, UnattendedRunWritesReportAndLogsSummary) {
   testsupport::TempDir dir;
   host.documentsFolder = dir.wpath() + L"/Docs";

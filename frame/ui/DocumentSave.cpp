@@ -162,12 +162,16 @@ int CDocumentPart::SaveToDatasource(tcDocument* doc, tcIO* io) {
 
 bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
   std::wstring path;
+  // The stress tester saves an untitled document under a made-up name, in
+  // a new file of its own: an empty file the save fills, or removes when
+  // the save does not happen.
+  bool claimed = false;
   if (tIsStressTestRunning()) {
-    // The stress tester saves an untitled document under a made-up name.
     const wxDateTime now = wxDateTime::Now();
-    path = tMonkeyAutoSaveName(tGetDefaultAppDocumentsFolder(), now.FormatISODate().ToStdWstring(),
-                               now.FormatISOTime().ToStdWstring(), static_cast<unsigned>(std::rand()));
-    tService<tiStressTester>().AutoSaved(path);
+    path = tClaimMonkeyAutoSaveFile(tGetDefaultAppDocumentsFolder(), now.FormatISODate().ToStdWstring(),
+                                    now.FormatISOTime().ToStdWstring(), static_cast<unsigned>(std::rand()));
+    claimed = !path.empty();
+    if (claimed) tService<tiStressTester>().AutoSaved(path);
   } else {
     path = tDlgFileSave(NativeFilter(), tInterfaceOptions().ProjectFolder);
   }
@@ -175,8 +179,14 @@ bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
     kwLog(L"Save: Untitled document: Prompt for filename cancelled");
     return false;
   }
+  auto dropClaimed = [&] {
+    if (claimed && tGetFileSizeW(path) == 0) tRmFile(path);
+  };
   // Not over a document open here or in another program.
-  if (!tFileTargetAllowed(teFileTargetUse::SaveAs, std::wstring(), path, tMessagesReporter())) return false;
+  if (!tFileTargetAllowed(teFileTargetUse::SaveAs, std::wstring(), path, tMessagesReporter())) {
+    dropClaimed();
+    return false;
+  }
   {
     tcBusyNotice notice(Tr("DOC_SAVING"));
     // Server threads may read the document meanwhile, but not change it.
@@ -185,6 +195,7 @@ bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
     tMoveOnlineProfilePasswordsToStore(doc, std::wstring());
     result = io->SaveAs(path, nullptr);
   }
+  if (result < 0) dropClaimed();
   if (result >= 0) {
     tCopyOnlineProfilePasswords(doc->GetProperties(), std::wstring(), io->GetDatasource());
     doc->ClearDirty();

@@ -406,6 +406,50 @@ TEST_F(FrameWindowTest, NewTermbaseIsSavedThroughTheFilePrompt) {
   EXPECT_TRUE(tFileExists(path));
 }
 
+// While a stress test runs, an untitled termbase is saved without a question
+// in a new file of its documents folder; a save that fails (the disk full)
+// leaves no empty file there, and the next save makes one that holds it.
+TEST_F(FrameWindowTest, AStressTestSavesAnUntitledTermbaseInANewFileAndAFailedSaveLeavesNone) {
+  const std::string home = m_dir.file("home");
+  ASSERT_EQ(0, mkdir(home.c_str(), 0700));
+  testsupport::ScopedEnv homeEnv("HOME", home);
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", home + "/.config");
+  testsupport::WriteFile(home + "/kept.nomyra", "a document of the user's");
+  auto files = [&] {
+    std::vector<std::string> names;
+    wxDir dir(home);
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more; more = dir.GetNext(&name))
+      names.push_back(name.ToStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  tsScopedStressTester stress;
+  struct Running {
+    Running() { tSetStressTestRunning(true); }
+    ~Running() { tSetStressTestRunning(false); }
+  } running;
+  frame->Documents().DoFileNew();
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  {
+    testsupport::FileSizeLimit limit(8);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(frame->Documents().Save());
+  }
+  EXPECT_EQ(std::vector<std::string>{"kept.nomyra"}, files());
+  EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
+
+  ASSERT_TRUE(frame->Documents().Save());
+  const std::vector<std::string> after = files();
+  ASSERT_EQ(2u, after.size());
+  EXPECT_EQ(0u, after[0].rfind("MonkeyAuto_", 0)) << after[0];
+  ASSERT_NE(tApp()->GetCurrentIO(), nullptr);
+  EXPECT_EQ(tFromUTF8(home + "/" + after[0]), tApp()->GetCurrentIO()->GetDatasource());
+  EXPECT_GT(tGetFileSizeW(tApp()->GetCurrentIO()->GetDatasource()), 8);
+  EXPECT_EQ("a document of the user's", testsupport::ReadFile(home + "/kept.nomyra"));
+}
+
 // A publishing password an older document carries in the clear is not
 // written again by a save; the stored passwords follow the document to the
 // name Save As gives it, and an untitled document's to its first name.

@@ -51,7 +51,8 @@ std::string tExtensionsPageHTML() {
   return tExtensionsPageHTML(loaded, g_CheckerManager.GetInstalledCheckers(), g_ExternalTools);
 }
 
-std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, const std::vector<std::wstring>& files) {
+std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, const std::vector<std::wstring>& files,
+                                             std::vector<std::wstring>* failed) {
   tcDebugInfo scope("tInstallExtensions");
   std::vector<std::wstring> names;
   const std::wstring spell = tPathCombine(pluginsFolder, L"Spell");
@@ -63,8 +64,10 @@ std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, 
       kwLog(L"tInstallExtensions: not an extension file: \"%ls\"", file.c_str());
       continue;
     }
-    if (!tEnsureFolderTreeExists(spell) || !tCopyFile(file, tPathCombine(spell, name))) {
-      kwLogError(L"tInstallExtensions: could not install \"%ls\"", file.c_str());
+    std::wstring why = L"the folder " + spell + L" could not be made";
+    if (!tEnsureFolderTreeExists(spell) || !tCopyFileAtomically(file, tPathCombine(spell, name), why)) {
+      kwLogError(L"tInstallExtensions: could not install \"%ls\": %ls", file.c_str(), why.c_str());
+      if (failed) failed->push_back(file + L": " + why);
       continue;
     }
     names.push_back(name);

@@ -18,9 +18,12 @@ std::string tExtensionsPageHTML();
 
 // Installs extension files into the Plugins folder: spell-checker
 // dictionaries (".aff" and ".dic") go into its "Spell" folder, which is
-// created when missing. Other files are not installed. Returns the names of
-// the files installed.
-std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, const std::vector<std::wstring>& files);
+// created when missing. Other files are not installed. A dictionary
+// installed already is replaced whole or not at all. Returns the names of
+// the files installed; failed, when given, gets "<file>: <why>" for each
+// dictionary that could not be installed.
+std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, const std::vector<std::wstring>& files,
+                                             std::vector<std::wstring>* failed = nullptr);
 
 // The corpus tool next to the application, else in the sibling folder
 // "../Sarvio"; "" when neither exists.

@@ -36,7 +36,13 @@ void Tools_InstallExtensions() {
   dlg.GetPaths(paths);
   std::vector<std::wstring> files;
   for (const wxString& p : paths) files.push_back(p.ToStdWstring());
-  const std::vector<std::wstring> names = tInstallExtensions(folder, files);
+  std::vector<std::wstring> failed;
+  const std::vector<std::wstring> names = tInstallExtensions(folder, files, &failed);
+  if (!failed.empty()) {
+    std::wstring text = L"These could not be installed:\n\n";
+    for (const std::wstring& f : failed) text += f + L"\n";
+    tMessageBox(text, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), tMB_ICON_ERROR);
+  }
   if (names.empty()) return;
   std::wstring text = L"Successfully installed the following:\r\n\r\n";
   for (const std::wstring& n : names) text += n + L"\r\n";

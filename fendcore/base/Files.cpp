@@ -147,9 +147,10 @@ bool tRmFile(const std::wstring& path) {
 
 bool tCopyFile(const std::wstring& src, const std::wstring& dst) {
   if (src.empty() || dst.empty()) return false;
-  std::error_code ec;
-  fs::copy_file(P(src), P(dst), fs::copy_options::overwrite_existing, ec);
-  return !ec;
+  // A file replaced stays whole until the copy is: an installed plug-in or
+  // dictionary is not cut by a full disk.
+  std::wstring error;
+  return tCopyFileAtomically(src, dst, error);
 }
 
 bool tPathIsInsideFolder(const std::wstring& path, const std::wstring& folder) {

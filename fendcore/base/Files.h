@@ -54,7 +54,8 @@ std::wstring tFitFileName(const std::wstring& stem, const std::wstring& ext);
 // two of one second or minute). The path, or empty when none could be
 // created.
 std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name);
-// Copies a file, replacing dst when it exists.
+// Copies a file, replacing dst when it exists, as tCopyFileAtomically does
+// (dst is the old file or the whole copy).
 bool tCopyFile(const std::wstring& src, const std::wstring& dst);
 
 // The file a symbolic link at path leads to, through links to links (a

@@ -58,6 +58,26 @@ TEST(Extensions, InstallsDictionariesIntoSpellAndSkipsOtherFiles) {
   EXPECT_FALSE(std::filesystem::exists(plugins.file("Spell/tool.sh")));
 }
 
+// A dictionary installed again that can't be written whole (the disk full)
+// leaves the installed one as it was and says why.
+TEST(Extensions, AFailedInstallKeepsTheInstalledDictionaryAndSaysSo) {
+  TempDir src, plugins;
+  WriteFile(src.file("cy_GB.dic"), "2\nhelo\n" + std::string(4096, 'x'));
+  std::filesystem::create_directories(plugins.file("Spell"));
+  WriteFile(plugins.file("Spell/cy_GB.dic"), "1\nhelo\n");
+  std::vector<std::wstring> failed;
+  std::vector<std::wstring> names;
+  {
+    testsupport::FileSizeLimit limit(100);
+    ASSERT_TRUE(limit.ok());
+    names = tInstallExtensions(plugins.wpath(), {tFromUTF8(src.file("cy_GB.dic"))}, &failed);
+  }
+  EXPECT_TRUE(names.empty());
+  ASSERT_EQ(1u, failed.size());
+  EXPECT_EQ(0u, failed[0].rfind(tFromUTF8(src.file("cy_GB.dic")) + L": ", 0)) << tToUTF8(failed[0]);
+  EXPECT_EQ(ReadFile(plugins.file("Spell/cy_GB.dic")), "1\nhelo\n");
+}
+
 TEST(Extensions, CorpusToolNextToTheApplicationWins) {
   TempDir root;
   std::filesystem::create_directories(root.file("app"));

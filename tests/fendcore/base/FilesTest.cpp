@@ -260,6 +260,14 @@ TEST(Files, CopySizeAndRemove) {
   EXPECT_TRUE(tCopyFile(dir.wpath() + L"/a", dir.wpath() + L"/b"));
   EXPECT_EQ(testsupport::ReadFile(dir.file("b")), "hello");
   EXPECT_FALSE(tCopyFile(dir.wpath() + L"/missing", dir.wpath() + L"/c"));
+  // A copy that fails (the disk full) leaves the file it would replace whole.
+  WriteFile(dir.file("big"), std::string(4096, 'x'));
+  {
+    testsupport::FileSizeLimit limit(100);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(tCopyFile(dir.wpath() + L"/big", dir.wpath() + L"/b"));
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir.file("b")), "hello");
   EXPECT_EQ(tGetFileSizeW(dir.wpath() + L"/a"), 5);
   EXPECT_EQ(tGetFileSizeW(dir.wpath() + L"/missing"), -1);
   EXPECT_TRUE(tFileExists(dir.wpath() + L"/a"));

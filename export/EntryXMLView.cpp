@@ -1,5 +1,6 @@
 #include "export/EntryXMLView.h"
 
+#include "common/Reporters.h"
 #include "export/ExportCommon.h"
 #include "export/ExportRawXML.h"
 #include "export/ExportTarget.h"
@@ -44,7 +45,7 @@ void tGenerateEntryXMLViewTree(tcDocument* doc, tcNode* entry, std::string& html
   }
   tExport_RawXMLEntries(doc, entries, &target, true);
   std::wstring path = target.m_sLastFile;
-  if (!path.empty()) tOptionallyDoXSLTTransforms(doc, path, std::wstring());
+  if (!path.empty()) tOptionallyDoXSLTTransforms(doc, path, tMessagesReporter());
 
   std::string raw = target.m_sLastText;
   // The document's text goes into the view escaped (the XML holds its own "&amp;").

@@ -324,7 +324,7 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
     ClearExportInfo();
     return -1;
   }
-  tOptionallyDoXSLTTransforms(doc, path, std::wstring());
+  tOptionallyDoXSLTTransforms(doc, path, reporter);
   ClearExportInfo();
   kwLog(L"Export done");
   return 0;

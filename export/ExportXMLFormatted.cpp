@@ -220,7 +220,7 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*) {
     kwLog(L"Export_XMLF: Export section START");
     if (!tExportXMLFSection(doc, s, path, options)) return -1;
     kwLog(L"Export_XMLF: tOptionallyDoXSLTTransforms");
-    tOptionallyDoXSLTTransforms(doc, path, std::wstring());
+    tOptionallyDoXSLTTransforms(doc, path, tMessagesReporter());
     kwLog(L"Export_XMLF: Export section DONE");
   }
   kwLog(L"Export_XMLF: Done");

@@ -4,6 +4,8 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/Reporter.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
@@ -66,12 +68,17 @@ bool RunXsltProc(const std::wstring& tool, const std::wstring& sheet, const std:
 
 }  // namespace
 
-int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, const std::wstring&) {
+int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiReporter& reporter) {
   std::vector<std::wstring> sheets = tGetDocumentXSLTransforms(doc);
   if (sheets.empty() || path.empty()) return 0;
+  auto warn = [&](const std::wstring& text) {
+    kwLog(L"XSLT: %ls", text.c_str());
+    reporter.Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  };
   const std::wstring tool = XsltProc();
   if (tool.empty()) {
-    kwLog(L"XSLT: xsltproc not found, %d transforms not run", (int)sheets.size());
+    warn(tStrFormat(L"The document's %d XSLT transforms were not run on %ls: xsltproc is not installed.",
+                    (int)sheets.size(), path.c_str()));
     return 0;
   }
   int done = 0;
@@ -81,14 +88,15 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, const
     std::string output;
     int code = -1;
     if (!RunXsltProc(tool, sheet, in, output, code)) {
-      kwLog(L"XSLT: %ls failed on %ls (exit %d)", sheet.c_str(), in.c_str(), code);
+      warn(tStrFormat(L"The XSLT transform %ls failed on %ls (exit %d): %ls was not written.", sheet.c_str(),
+                      in.c_str(), code, out.c_str()));
       break;
     }
     // Written whole: a result of an earlier run stays as it was when this
     // one can't be written.
     std::wstring error;
     if (!tWriteFileAtomically(out, output, error)) {
-      kwLog(L"XSLT: cannot write %ls: %ls", out.c_str(), error.c_str());
+      warn(L"The result of the XSLT transform " + sheet + L" could not be written to " + out + L": " + error);
       break;
     }
     ++done;

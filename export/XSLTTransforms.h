@@ -15,13 +15,16 @@
 #include "fendcore/render/ExportInfo.h"
 
 class tcDocument;
+class tiReporter;
 
 // The style sheets the document lists, as full paths.
 std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc);
 
 // Runs the document's transforms over the file; the number of transforms
-// that ran. The last text is unused (kept for callers that pass options).
-int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, const std::wstring& options);
+// that ran. A transform that fails, or whose result can't be written, stops
+// the chain and is said to the reporter as a warning (the export itself is
+// written), and so is a list of transforms with no xsltproc to run them.
+int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiReporter& reporter);
 
 // Runs one style sheet over an XML text (UTF-8) with the same limits; false
 // with the reason in error when xsltproc is missing or fails.

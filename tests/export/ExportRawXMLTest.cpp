@@ -411,7 +411,8 @@ TEST(EntryXMLView, RawXMLAsLiteralHTML) {
 }
 
 // A transform's result that can't be written (past the file-size limit)
-// leaves the file of its name as it was: it was cut and then removed.
+// leaves the file of its name as it was, and the user is told: the export
+// itself was written.
 TEST(XSLTTransforms, AResultNotWrittenLeavesTheFileOfItsName) {
   tsTermbaseFixture f;
   testsupport::TempDir dir;
@@ -424,14 +425,28 @@ TEST(XSLTTransforms, AResultNotWrittenLeavesTheFileOfItsName) {
   testsupport::WriteFile(dir.file("in.xml_transformed.xml"), "old");
   tcLuaTrust::SetTrustAllDocuments(true);
   int done = -1;
+  tcTestReporter failed;
   {
     testsupport::FileSizeLimit limit(4);
     ASSERT_TRUE(limit.ok());
-    done = tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir.file("in.xml")), std::wstring());
+    done = tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir.file("in.xml")), failed);
   }
   EXPECT_EQ(done, 0);
   EXPECT_EQ(testsupport::ReadFile(dir.file("in.xml_transformed.xml")), "old");
-  EXPECT_EQ(tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir.file("in.xml")), std::wstring()), 1);
+  ASSERT_EQ(1u, failed.Reports().size());
+  EXPECT_EQ(teReportSeverity::Warning, failed.Reports()[0].severity);
+  EXPECT_NE(std::wstring::npos, failed.Reports()[0].text.find(tFromUTF8(dir.file("in.xml_transformed.xml"))))
+      << tToUTF8(failed.Reports()[0].text);
+  tcTestReporter written;
+  EXPECT_EQ(tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir.file("in.xml")), written), 1);
+  EXPECT_TRUE(written.Reports().empty());
+  // A sheet that xsltproc can't run stops the chain, and says so.
+  testsupport::WriteFile(dir.file("broken.xsl"), "<xsl:stylesheet");
+  f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms", tFromUTF8(dir.file("broken.xsl")));
+  tcTestReporter broken;
+  EXPECT_EQ(tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir.file("in.xml")), broken), 0);
+  ASSERT_EQ(1u, broken.Reports().size());
+  EXPECT_NE(std::wstring::npos, broken.Reports()[0].text.find(L"broken.xsl")) << tToUTF8(broken.Reports()[0].text);
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_NE(testsupport::ReadFile(dir.file("in.xml_transformed.xml")).find("<copied>a long enough headword</copied>"),
             std::string::npos);

@@ -1,6 +1,8 @@
 #include "tools/ToolCommon.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include <wx/datetime.h>
 #include <wx/defs.h>
@@ -186,28 +188,39 @@ std::wstring tToolReportStamp() {
 }
 
 FILE* tToolCreateReport(const std::wstring& name, std::wstring& path) {
-  std::wstring folder = tToolHost().DocumentsFolder();
-  FILE* f = nullptr;
-  if (!folder.empty()) {
-    tEnsureFolderTreeExists(folder);
-    // A new file: a report of an earlier run of the same second stays.
+  // A new file: a report of an earlier run of the same second stays. Where
+  // the documents folder can't take it, the same name in the temporary
+  // folder, also claimed new (no file there is replaced or followed).
+  std::vector<std::wstring> folders;
+  const std::wstring docs = tToolHost().DocumentsFolder();
+  if (!docs.empty() && tEnsureFolderTreeExists(docs)) folders.push_back(docs);
+  folders.push_back(wxFileName::GetTempDir().ToStdWstring());
+  for (const std::wstring& folder : folders) {
     path = tClaimNewFile(folder, name);
-    if (!path.empty()) f = tCreateUTF8TextFile(path, false);
+    if (path.empty()) continue;
+    if (FILE* f = tCreateUTF8TextFile(path, false)) return f;
+    tRmFile(path);
   }
-  if (f) return f;
-  const wxString temp = wxFileName::CreateTempFileName(L"zvReport");
-  if (temp.empty()) return nullptr;
-  wxRemoveFile(temp);
-  path = temp.ToStdWstring() + L".txt";
-  f = tCreateUTF8TextFile(path, false);
-  if (!f) path.clear();
-  return f;
+  path.clear();
+  tToolMessage(teReportSeverity::Warning,
+               L"The report \u201C" + name + L"\u201D could not be made in " + (docs.empty() ? folders[0] : docs) +
+                   L" nor in the temporary folder.",
+               "MESSAGETITLE_WARNING");
+  return nullptr;
 }
 
-void tToolCloseReport(FILE* report, const std::wstring& path) {
-  if (!report) return;
-  tCloseTextFile(report);
+bool tToolCloseReport(FILE* report, const std::wstring& path) {
+  if (!report) return false;
+  bool ok = !std::ferror(report);
+  ok = std::fclose(report) == 0 && ok;
+  if (!ok) {
+    tToolMessage(teReportSeverity::Warning,
+                 L"The report " + path + L" could not be written whole (the disk may be full): it is incomplete.",
+                 "MESSAGETITLE_WARNING");
+    return false;
+  }
   if (!tToolNoUserInteraction()) tShellExecute(path);
+  return true;
 }
 
 void tToolReportWrite(FILE* report, const std::wstring& text) {

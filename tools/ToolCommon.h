@@ -127,11 +127,12 @@ std::wstring tToolReportStamp();
 // Creates a UTF-8 report of that name in the host's documents folder (made
 // when missing), a new file: when the name is taken (a report of the same
 // second), "<name> (2).txt" and so on (tClaimNewFile); when that fails, a
-// temporary "zvReport….txt" instead. Null when neither can be made; path
-// receives the file's path.
+// new file of the name in the temporary folder instead. Null, and the user
+// told, when neither can be made; path receives the file's path.
 FILE* tToolCreateReport(const std::wstring& name, std::wstring& path);
 // Closes the report and, only with user interaction, opens it with the
-// desktop's program for it.
-void tToolCloseReport(FILE* report, const std::wstring& path);
+// desktop's program for it. A report not written whole (a full disk) is
+// not opened: the user is told it is incomplete, and false.
+bool tToolCloseReport(FILE* report, const std::wstring& path);
 // Writes wide text to a report as UTF-8 (nothing without a report).
 void tToolReportWrite(FILE* report, const std::wstring& text);

@@ -227,6 +227,33 @@ TEST_F(ResolverTest, UnattendedRunWritesReportAndLogsSummary) {
   EXPECT_EQ(Warnings()[0].find(L"MSG:INFO:Added: 1; Unmatched: 0; Empty: 1"), 0u) << tToUTF8(Warnings()[0]);
 }
 
+// A report the disk can't take whole is said to the user beside the
+// summary, and not opened: the run's changes stand.
+TEST_F(ResolverTest, AReportNotWrittenWholeIsSaid) {
+  testsupport::TempDir dir;
+  tSetToolClock(&TestClock);
+  AddEntry(L"cat");
+  tcNode* n = Source(L"a", L"cat");
+  store.SetString(L"/ReferenceResolver", L"Attribute", L"target");
+  store.SetString(L"/ReferenceResolver", L"Element", L"xr");
+  host.documentsFolder = dir.wpath();
+  {
+    testsupport::FileSizeLimit limit(40);
+    ASSERT_TRUE(limit.ok());
+    Tools_CrossReferenceResolver(&doc);
+  }
+  EXPECT_EQ(n->GetNumChildren(), 1);
+  const std::wstring path = dir.wpath() + L"/ResolveReferences 2024-05-01 13-45-10.txt";
+  auto said = [&](const std::wstring& text) {
+    for (const std::wstring& w : Warnings())
+      if (w.find(text) != std::wstring::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(said(L"The report " + path + L" could not be written whole")) << testing::PrintToString(Warnings());
+  EXPECT_TRUE(said(L"Added: 1;"));
+  tSetToolClock(nullptr);
+}
+
 TEST_F(ResolverTest, NoSourceFieldChangesNothing) {
   store.SetString(L"/ReferenceResolver", L"Element", L"missing");
   Tools_CrossReferenceResolver(&doc);

@@ -3,9 +3,14 @@
 #include <wx/filename.h>
 #include <wx/time.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "common/Http.h"
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
@@ -190,25 +195,31 @@ void tcWorkGetURL::Save() {
   if (ext.empty() || tGetMIMETypeFromExtension(ext) == L"application/unknown")
     name += ExtensionForContentType(m_sContentType);
   kwLog(L"sSaveToFilename:%ls", name.c_str());
+  // A new file: a file (or a link) of the name stays, and the body goes to
+  // "<name>(002).<ext>", "(003)", ...
   const std::wstring original = name;
-  for (int counter = 2; tFileExists(name); ++counter) {
+  int fd = -1;
+  for (int counter = 2; counter < 10000; ++counter) {
+    fd = ::open(tToUTF8(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) break;
     wxString path, base, e;
     wxFileName::SplitPath(original, &path, &base, &e);
-    kwLog(L"sPath:%ls", path.wc_str());
-    kwLog(L"sNameMinusExtension:%ls", base.wc_str());
-    kwLog(L"sExt:%ls", e.wc_str());
     wchar_t num[16];
     swprintf(num, 16, L"%03d", counter);
     std::wstring candidate = base.ToStdWstring() + L"(" + num + L")." + e.ToStdWstring();
     name = path.empty() ? candidate : path.ToStdWstring() + L"/" + candidate;
   }
-  FILE* f = std::fopen(tToUTF8(name).c_str(), "wb");
-  if (!f) {
+  if (fd < 0) {
     kwLog(L">>> GetURL: ERROR: Failed to save output file (%ls)", name.c_str());
     return;
   }
-  if (std::fwrite(m_sBody.data(), 1, m_sBody.size(), f) != m_sBody.size())
+  bool ok = tWriteAllToFd(fd, m_sBody.data(), m_sBody.size());
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    // What was written of it is no copy of the answer.
     kwLog(L">>> GetURL: ERROR: Failed to write output file (%ls)", name.c_str());
-  std::fclose(f);
+    tRmFile(name);
+    return;
+  }
   m_sSavedFile = name;
 }

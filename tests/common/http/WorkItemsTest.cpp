@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <wx/filename.h>
 
 #include <fstream>
 
 #include "HttpTestSupport.h"
 #include "support/LoopbackServer.h"
+#include "support/TestSupport.h"
 #include "common/WorkGetURL.h"
 #include "common/WorkSendFile.h"
 #include "fendcore/base/Files.h"
@@ -118,6 +120,23 @@ TEST_F(tcWorkItemsTest, SavingMirrorsAndNumbersAndRefusesDotSegments) {
     ASSERT_TRUE(get.DoWork());
     EXPECT_EQ(get.m_sSavedFile, m_dir + expected);
   }
+
+  // A link of the name is not written through: the page goes beside it.
+  const std::wstring elsewhere = m_dir + L"/elsewhere.html";
+  ASSERT_EQ(0, symlink(tToUTF8(elsewhere).c_str(), tToUTF8(m_dir + L"/link.html").c_str()));
+  tcWorkGetURL linked(server.BaseW() + L"/x", m_dir + L"/link.html", 0, false, 5);
+  ASSERT_TRUE(linked.DoWork());
+  EXPECT_EQ(linked.m_sSavedFile, m_dir + L"/link(002).html");
+  EXPECT_FALSE(tFileExists(elsewhere));
+  // A page the disk can't take whole leaves no part of it and no name.
+  tcWorkGetURL full(server.BaseW() + L"/x", m_dir + L"/full.html", 0, false, 5);
+  {
+    testsupport::FileSizeLimit limit(4);
+    ASSERT_TRUE(limit.ok());
+    ASSERT_TRUE(full.DoWork());
+  }
+  EXPECT_EQ(full.m_sSavedFile, L"");
+  EXPECT_FALSE(tFileExists(m_dir + L"/full.html"));
 
   tcWorkGetURL empty(server.BaseW() + L"/empty", m_dir + L"/empty.txt", 0, false, 5);
   EXPECT_TRUE(empty.DoWork());

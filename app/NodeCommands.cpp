@@ -16,10 +16,12 @@
 #include "app/TagStatistics.h"
 #include "common/CommandRegistry.h"
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/LiveObjects.h"
 
@@ -128,12 +130,30 @@ bool AskMerge() {
                                       wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, nullptr, true) == wxYES;
 }
 
+// The node an action removes or changes itself, whose own fields the
+// field rights then keep: the merged node deleted (the next one, or the
+// node itself merged into its previous sibling), the text node's parent
+// that loses it into a new parent; null for another action.
+const tcNode* NodeTheActionChanges(const tcNode* node, const std::wstring& name) {
+  if (name == L"tcNodeActionMergeNext") return node->GetNext();
+  if (name == L"tcNodeActionMergePrev") return node;
+  if (name == L"InsertParent") return node->GetParent();
+  return nullptr;
+}
+
 // True when the action ran: false for an unknown action (logged), a merge
-// the user did not confirm and a refused check-out.
+// the user did not confirm, an action on a node that holds a field the user
+// at work may not see or edit (tNodeHoldsLockedField: the node it removes or
+// changes itself) and a refused check-out.
 bool DoNodeAction(tcNode* node, const std::vector<std::wstring>& params) {
   const std::wstring& name = params[1];
   std::unique_ptr<tcNodeAction> action;
   tcDocument* doc = tGetNodeDoc(node);
+  std::wstring field;
+  if (tNodeHoldsLockedField(doc, NodeTheActionChanges(node, name), false, &field)) {
+    kwLog(L"Node action %ls refused: the field %ls is locked for the user", name.c_str(), field.c_str());
+    return false;
+  }
   if (name == L"tcNodeActionCombineAdjacentTextNodes") {
     action.reset(new tcNodeActionCombineAdjacentTextNodes);
   } else if (name == L"tcNodeActionMergePrev" || name == L"tcNodeActionMergeNext") {
@@ -319,11 +339,24 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
 
 void tUnregisterNodeCommands(tcCommandRegistry& commands) { commands.RemoveOwner(&kNodeCommandsOwner); }
 
+bool tFieldRightsLetReplace(const tcNode* node, const tcElement* element) {
+  const tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  if (!doc) return true;
+  if (tNodeHoldsLockedField(doc, node, false)) return false;
+  for (const auto& v : tReplacementValues(node, element))
+    if (tFieldLockedForUser(doc, element, v.first)) return false;
+  return true;
+}
+
 tcVariant tReplaceNodeWith(tcNode* node, tcElement* element) {
   if (!node) return tcVariant();
   tcNode* parent = node->GetParent();
   tcNodeActionReplaceWith action(element);
   tcVariant result;
+  if (!tFieldRightsLetReplace(node, element)) {
+    kwLog(L"Replace with refused: a field of the node or its replacement is locked for the user");
+    return result;
+  }
   if (MayChange(node)) result = action.Apply(tGetNodeDoc(node), node);
   if (result.GetType() == tVARIANT_POINTER && result.GetPointerSafe())
     tService<tiSectionWindows>().NodeReplaced(parent, static_cast<tcNode*>(result.GetPointerSafe()));

@@ -41,9 +41,15 @@ class tcNodeActionReplaceWith : public tcNodeAction {
 // The node information lines ("name: value\r\n"), sorted by name.
 std::wstring tNodeInfoText(const tcNode* node);
 
+// Whether the field rights of the user at work let the node be replaced
+// by one of the element type: the node holds no field he may not see or
+// edit itself, and none such of the element type would take one of its
+// values (tReplacementValues).
+bool tFieldRightsLetReplace(const tcNode* node, const tcElement* element);
 // Replaces the node by a new node of the element type keeping what it can
-// (its attributes, its children), after the check-out of its entry; the
-// section windows show the new node. The answer is the new node (a pointer
+// (its attributes, its children), after the field rights' word
+// (tFieldRightsLetReplace) and the check-out of its entry; the section
+// windows show the new node. The answer is the new node (a pointer
 // variant), an empty variant when nothing was replaced.
 tcVariant tReplaceNodeWith(tcNode* node, tcElement* element);
 // The same with the node's live handle and the element type's ID in the
@@ -55,8 +61,10 @@ tcVariant tReplaceNodeWith(const std::wstring& nodeHandle, const std::wstring& e
 // second text names it ("tcNodeActionMergeNext", "tcNodeActionMergePrev"
 // (after the question), "tcNodeActionCombineAdjacentTextNodes",
 // "InsertParent" with the parent's element name third), after the check-out
-// of the node's entry. Nothing for fewer texts, a handle of nothing live
-// or an unknown action.
+// of the node's entry. Nothing for fewer texts, a handle of nothing live,
+// an unknown action, or one whose node it deletes or changes itself (the
+// merged node deleted, the text's parent) holds a field the user at work
+// may not see or edit.
 void tDoNodeAction(const std::vector<std::wstring>& params);
 // A new child of the element type of that name under the node, the node's
 // children moved into it (rug-style insert); nothing for a handle of

@@ -52,6 +52,36 @@ std::vector<tcReferences*> ReferenceNodesUnder(const tcNode* node) {
 }
 }  // namespace
 
+std::vector<std::pair<const tcAttribute*, std::wstring>> tReplacementValues(const tcNode* node,
+                                                                           const tcElement* element) {
+  std::vector<std::pair<const tcAttribute*, std::wstring>> values;
+  if (!node || !element) return values;
+  // Attributes by name first; the values left over fill, in order, the new
+  // attributes that got nothing.
+  std::vector<const tcAttribute*> filled;
+  std::vector<std::wstring> unmatched;
+  const tcElement* oldElement = node->GetElement();
+  const int oldCount = oldElement ? oldElement->GetNumAttributes() : 0;
+  for (int i = 0; i < oldCount; ++i) {
+    const tcAttribute* a = oldElement->GetAttribute(i);
+    const std::wstring value = node->GetAttributeDisplayAsString(a, L",");
+    if (const tcAttribute* target = element->FindAttributeByName(a->GetName())) {
+      if (!value.empty()) values.emplace_back(target, value);
+      filled.push_back(target);
+    } else {
+      unmatched.push_back(value);
+    }
+  }
+  size_t next = 0;
+  for (int i = 0; i < element->GetNumAttributes() && next < unmatched.size(); ++i) {
+    const tcAttribute* a = element->GetAttribute(i);
+    if (std::find(filled.begin(), filled.end(), a) != filled.end()) continue;
+    const std::wstring& value = unmatched[next++];
+    if (!value.empty()) values.emplace_back(a, value);
+  }
+  return values;
+}
+
 tcNode* tDoReplaceNode(tcDocument* doc, tcNode* node, tcElement* element) {
   tcDebugInfo scope("tDoReplaceNode");
   if (!doc || !node || !element)
@@ -68,32 +98,8 @@ tcNode* tDoReplaceNode(tcDocument* doc, tcNode* node, tcElement* element) {
   else
     parent->AddChildOrdered(replacement);
 
-  // Attributes by name first; the values left over fill, in order, the new
-  // attributes that got nothing.
-  std::vector<const tcAttribute*> filled;
-  std::vector<std::wstring> unmatched;
-  const tcElement* oldElement = node->GetElement();
-  const int oldCount = oldElement ? oldElement->GetNumAttributes() : 0;
-  for (int i = 0; i < oldCount; ++i) {
-    const tcAttribute* a = oldElement->GetAttribute(i);
-    const std::wstring value = node->GetAttributeDisplayAsString(a, L",");
-    if (const tcAttribute* target = element->FindAttributeByName(a->GetName())) {
-      if (!value.empty())
-        replacement->SetAttributeDeprecatedByString(target, value, false, L",");
-      filled.push_back(target);
-    } else {
-      unmatched.push_back(value);
-    }
-  }
-  size_t next = 0;
-  for (int i = 0; i < element->GetNumAttributes() && next < unmatched.size(); ++i) {
-    const tcAttribute* a = element->GetAttribute(i);
-    if (std::find(filled.begin(), filled.end(), a) != filled.end())
-      continue;
-    const std::wstring& value = unmatched[next++];
-    if (!value.empty())
-      replacement->SetAttributeDeprecatedByString(a, value, false, L",");
-  }
+  for (const auto& v : tReplacementValues(node, element))
+    replacement->SetAttributeDeprecatedByString(v.first, v.second, false, L",");
 
   while (node->GetNumChildren() > 0)
     replacement->AddChildOrdered(node->RemoveChildByIndex(0));

@@ -10,6 +10,7 @@
 // window and the section windows through the service tiDocumentWindows.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Services.h"
@@ -28,6 +29,10 @@ struct tsSearchContext;
 // old node is removed and freed. Null when an argument is null or the node
 // has no parent. Raises no modification request or change events.
 tcNode* tDoReplaceNode(tcDocument* doc, tcNode* node, tcElement* element);
+// The values tDoReplaceNode gives the new node, each with its attribute
+// of the element type, in the order given (empty values left out).
+std::vector<std::pair<const tcAttribute*, std::wstring>> tReplacementValues(const tcNode* node,
+                                                                           const tcElement* element);
 
 bool tDocumentHasRoot(const tcDocument* doc);
 // Whether the document holds changes that a save of it left unstored: an

@@ -1,8 +1,12 @@
 #include "common/Privileges.h"
 
+#include <optional>
+#include <vector>
+
 #include "common/DocumentHelpers.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 
 namespace {
@@ -73,4 +77,85 @@ bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute) {
     default:
       return true;
   }
+}
+
+bool tFieldLockedForUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute) {
+  if (!doc || !ManagementApplies(doc) || !tFieldTakesRights(element, attribute)) return false;
+  return !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW) ||
+         !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_EDIT);
+}
+
+bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute) {
+  if (!doc || !ManagementApplies(doc) || !tFieldTakesRights(element, attribute)) return false;
+  return !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW);
+}
+
+namespace {
+
+// The first field of the node or below it (below) whose value counts
+// (counts(node, element, attribute)); false with none.
+template <typename Counts>
+bool FindField(const tcDocument* doc, const tcNode* node, bool below, std::wstring* field, Counts counts) {
+  if (!doc || !node || !ManagementApplies(doc)) return false;
+  std::vector<const tcNode*> nodes{node};
+  if (below) {
+    std::vector<tcNode*> descendants;
+    node->GetAllDescendants(descendants);
+    nodes.insert(nodes.end(), descendants.begin(), descendants.end());
+  }
+  for (const tcNode* n : nodes) {
+    const tcElement* e = n->GetElement();
+    if (!e) continue;
+    for (const tsAttrValue& v : n->GetAttributeValues()) {
+      const tcAttribute* a = e->FindAttributeByID(v.id);
+      if (!counts(n, e, a)) continue;
+      if (field) *field = e->GetName() + L"/" + a->GetName();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool tNodeHoldsHiddenField(const tcDocument* doc, const tcNode* node, bool below) {
+  return FindField(doc, node, below, nullptr, [doc](const tcNode*, const tcElement* e, const tcAttribute* a) {
+    return tFieldHiddenFromUser(doc, e, a);
+  });
+}
+
+bool tNodeHoldsLockedField(const tcDocument* doc, const tcNode* node, bool below, std::wstring* field) {
+  return FindField(doc, node, below, field, [doc](const tcNode*, const tcElement* e, const tcAttribute* a) {
+    return tFieldLockedForUser(doc, e, a);
+  });
+}
+
+bool tNodeBringsLockedField(const tcDocument* doc, const tcNode* node, std::wstring* field, bool below) {
+  return FindField(doc, node, below, field, [doc](const tcNode* n, const tcElement* e, const tcAttribute* a) {
+    if (!tFieldLockedForUser(doc, e, a)) return false;
+    const std::optional<std::wstring> stored = n->GetStoredValue(a->GetID());
+    if (!stored || stored->empty()) return false;
+    const bool defaulted = a->GetDefType() == ATTRDEF_VALUE || a->GetDefType() == ATTRDEF_FIXED;
+    return !(defaulted && n->GetAttributeDisplayAsString(a) == a->GetDefault());
+  });
+}
+
+std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstring& holder, const std::wstring& field) {
+  return what + L": " + holder + L" holds the field " + field + L", which your user account may not edit.";
+}
+
+bool tFieldRightsLetNodeGo(const tcDocument* doc, const tcNode* node, const tcNode* parent, bool move,
+                           const std::wstring& what, std::wstring* refusal, bool several) {
+  std::wstring field;
+  if (move ? tNodeHoldsLockedField(doc, node, true, &field) : tNodeBringsLockedField(doc, node, &field)) {
+    if (refusal) *refusal = tLockedFieldRefusalText(what, several ? L"one of them" : L"it", field);
+    return false;
+  }
+  if (tNodeHoldsLockedField(doc, parent, false, &field)) {
+    if (refusal)
+      *refusal = tLockedFieldRefusalText(what, several ? L"the node they would go into" : L"the node it would go into",
+                                         field);
+    return false;
+  }
+  return true;
 }

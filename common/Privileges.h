@@ -14,6 +14,7 @@
 class tcAttribute;
 class tcDocument;
 class tcElement;
+class tcNode;
 class tcUser;
 
 bool tUserHasPrivilege(int privilege, const tcDocument* doc);
@@ -43,3 +44,39 @@ bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute);
 // when user management applies).
 bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t attributeID, int right,
                              const tcDocument* doc);
+
+// Whether the user at work may not see or may not edit the field (one
+// that takes rights, tFieldTakesRights): the attributes pane shows it
+// read-only or not at all, and no other route changes it.
+bool tFieldLockedForUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute);
+// Whether the user at work may not see the field (one that takes rights):
+// the attributes pane leaves it out.
+bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute);
+// Whether the node holds a value of a field the user at work may not see;
+// with below, a node under it too.
+bool tNodeHoldsHiddenField(const tcDocument* doc, const tcNode* node, bool below);
+// Whether the node holds a value of a field the user at work may not see
+// or edit; with below, a node under it too. field (may be null) receives
+// the first one met as "element/attribute".
+bool tNodeHoldsLockedField(const tcDocument* doc, const tcNode* node, bool below, std::wstring* field = nullptr);
+// Whether a copy of the node (and all below it) would bring a value of a
+// field the user at work may not see or edit: a value other than none, an
+// empty one or the field's default (what a new node of the element takes
+// anyway). field as above; without below the node's own values alone.
+bool tNodeBringsLockedField(const tcDocument* doc, const tcNode* node, std::wstring* field = nullptr,
+                            bool below = true);
+// What the user is told of a change refused because of such a field, in
+// one sentence: what was refused, who holds the field and the field
+// ("The node was not moved", "it", "English/Note" make "The node was not
+// moved: it holds the field English/Note, which your user account may not
+// edit.").
+std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstring& holder, const std::wstring& field);
+// Whether the field rights of the user at work let node go under parent
+// (a paste, a drop, a tagged move): moved (its old place left), it holds no
+// field he may not see or edit, nor below it; copied, it brings no value of
+// one (tNodeBringsLockedField); and parent holds none itself. When not,
+// refusal (may be null) receives what the user is told, after what ("The
+// node was not moved"; with several, of nodes that go together: "The
+// tagged nodes were not moved").
+bool tFieldRightsLetNodeGo(const tcDocument* doc, const tcNode* node, const tcNode* parent, bool move,
+                           const std::wstring& what, std::wstring* refusal = nullptr, bool several = false);

@@ -558,10 +558,21 @@ std::vector<tcNode*> tcNodeTagSet::TagAllChildren(tcNode* node) {
   return out;
 }
 
-int tcNodeTagSet::MoveTagged(tcDocument* doc, tcNode* target, bool asChildren) {
+int tcNodeTagSet::MoveTagged(tcDocument* doc, tcNode* target, bool asChildren, std::wstring* refusal) {
+  if (refusal) refusal->clear();
   Prune();
   tcNode* parent = asChildren ? target : (target ? target->GetParent() : nullptr);
   if (!doc || !target || !parent) return 0;
+  // The field rights refuse the whole move before anything moves.
+  for (tcNode* n : Nodes()) {
+    if (n == target || target->IsDescendantOf(n) || n == parent) continue;
+    std::wstring refused;
+    if (!tFieldRightsLetNodeGo(doc, n, parent, true, L"The tagged nodes were not moved", &refused, true)) {
+      kwLog(L"%ls", refused.c_str());
+      if (refusal) *refusal = refused;
+      return 0;
+    }
+  }
   tcEntry* entry = tGetNodeEntry(target);
   if (entry && !doc->RequestModify3(entry, false, nullptr)) return 0;
   int at = asChildren ? parent->GetNumChildren() : target->FindOurIndex() + 1;

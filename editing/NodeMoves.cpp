@@ -94,10 +94,34 @@ bool tNodeMayCut(const tcDocument* doc, const tcNode* node) {
 
 bool tNodeMayCopy(const tcNode* node) { return node && !node->IsClass(NODE_ENTRY); }
 
+namespace {
+
+// Whether the paste moves the clipboard node (a cut one, within its
+// section) rather than copying it.
+bool PasteMoves(const tcNode* clip, int mode, const tcNode* at) {
+  return mode == kNodeClipCut && tGetNodeSection(at) == tGetNodeSection(clip);
+}
+
+// The field rights' word on the clipboard node going under parent.
+bool FieldRightsLetPaste(const tcDocument* doc, const tcNode* clip, int mode, const tcNode* at, const tcNode* parent) {
+  return tFieldRightsLetNodeGo(doc, clip, parent, PasteMoves(clip, mode, at), L"The node was not pasted");
+}
+
+}  // namespace
+
 bool tNodeMayPaste(const tcDocument* doc, const tcNode* node) {
   if (!node || !tCanEditEntries(doc) || node->IsKindOfClass(NODE_TEXTNODE)) return false;
-  const tcNode* clip = tNodeClipboard(doc);
-  return clip && MayGoUnder(node, clip) && node != clip && !node->IsDescendantOf(clip);
+  int mode = kNodeClipCut;
+  const tcNode* clip = tNodeClipboard(doc, &mode);
+  return clip && MayGoUnder(node, clip) && node != clip && !node->IsDescendantOf(clip) &&
+         FieldRightsLetPaste(doc, clip, mode, node, node);
+}
+
+bool tNodeMayPasteAfter(const tcDocument* doc, const tcNode* node) {
+  int mode = kNodeClipCut;
+  const tcNode* clip = tNodeClipboard(doc, &mode);
+  const tcNode* parent = node ? node->GetParent() : nullptr;
+  return clip && parent && FieldRightsLetPaste(doc, clip, mode, node, parent);
 }
 
 namespace {
@@ -164,7 +188,7 @@ bool tNodeCmdPaste(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool aft
   // paste after as for paste.
   const bool cycle = !parent || parent == clip || parent->IsDescendantOf(clip);
   bool done = false;
-  if (!cycle && (after || tNodeMayPaste(doc, node))) {
+  if (!cycle && (after ? tNodeMayPasteAfter(doc, node) : tNodeMayPaste(doc, node))) {
     if (mode == kNodeClipCopy) {
       done = PasteCopy(tree, doc, node, clip, after);
     } else if (MayGoUnder(parent, clip)) {
@@ -363,8 +387,9 @@ bool tDropPlacement(const tcNode* source, const tcNode* target, tcNode*& parent,
   return true;
 }
 
-bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode* target) {
+bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode* target, std::wstring* refusal) {
   tcDebugContext scope("CLemmaTree::DoDragDropHelper");
+  if (refusal) refusal->clear();
   if (!doc || !source || !target || target == source || target->IsDescendantOf(source)) return false;
   tcEntry* sourceEntry = tGetNodeEntry(source);
   if (!sourceEntry) return false;
@@ -375,6 +400,12 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
   tcNode* parent = nullptr;
   int index = -1;
   if (!tDropPlacement(source, target, parent, index)) return false;
+  std::wstring refused;
+  if (!tFieldRightsLetNodeGo(doc, source, parent, true, L"The node was not moved", &refused)) {
+    kwLog(L"%ls", refused.c_str());
+    if (refusal) *refusal = refused;
+    return false;
+  }
   tcEntry* targetEntry = tGetNodeEntry(parent);
   tcLanguage* targetSection = tGetNodeSection(parent);
   tcLanguage* sourceSection = tGetNodeSection(source);

@@ -3,6 +3,8 @@
 // node and entry moves (one step up or down) without windows. The tree
 // takes part through tiNodeTreeView, the document window through
 // the tiEditingWindows service (editing/EditingWindows.h).
+#include <string>
+
 #include "editing/NodeEdits.h"
 
 class tcDocument;
@@ -20,9 +22,15 @@ void tSetNodeClipboard(tcDocument* doc, tcNode* node, int mode);
 
 bool tNodeMayCut(const tcDocument* doc, const tcNode* node);
 bool tNodeMayCopy(const tcNode* node);
-// Paste as a child of node: the clipboard node may go there and node does
-// not lie inside it.
+// Paste as a child of node: the clipboard node may go there, node does
+// not lie inside it, and the field rights of the user at work let it go
+// there (tFieldRightsLetNodeGo: a cut node moves, unless it goes to
+// another section, where it is copied).
 bool tNodeMayPaste(const tcDocument* doc, const tcNode* node);
+// Paste after node, as its next sibling: something on the clipboard, and
+// the field rights' word as tNodeMayPaste has it for the node's parent
+// (the right to edit entries and the structure's word are the caller's).
+bool tNodeMayPasteAfter(const tcDocument* doc, const tcNode* node);
 
 bool tNodeCmdCut(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
 bool tNodeCmdCopy(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
@@ -53,8 +61,13 @@ bool tEntryCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcEntry* entry, bool u
 // the end otherwise). False when it can go nowhere.
 bool tDropPlacement(const tcNode* source, const tcNode* target, tcNode*& parent, int& index);
 // The move of a drop within one section: asks for the source's entry,
-// moves, renumbers, marks both entries changed. False when nothing moved.
-bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode* target);
+// moves, renumbers, marks both entries changed. False when nothing moved;
+// for a drop the field rights of the user at work refuse (a source holding
+// a field he may not see or edit, or a node it would go into holding one
+// itself: tFieldRightsLetNodeGo) refusal (may be null) receives what he is
+// told, else it is emptied.
+bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode* target,
+                   std::wstring* refusal = nullptr);
 // Auto-scrolling while dragging: the distance of the pointer above (y < 0)
 // or below (y > height) the window, at least 5 and at most 60; 0 inside.
 int tDragScrollDistance(int y, int height);

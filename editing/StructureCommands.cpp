@@ -33,7 +33,10 @@ void Changed(tcDocument* doc, tcNode* node) {
 tcNode* tNodeCmdMakeSubElement(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   tcDebugContext scope("MakeSubElement");
   tcNode* parent = node ? node->GetParent() : nullptr;
-  if (!parent || !doc || !node->GetElement() || !tCanEditEntries(doc) || !AttemptModifyEntryHelper(node, 0))
+  // A node holding a field the user at work may not see or edit keeps its
+  // place, as it does for a move.
+  if (!parent || !doc || !node->GetElement() || !tCanEditEntries(doc) || tNodeHoldsLockedField(doc, node, false) ||
+      !AttemptModifyEntryHelper(node, 0))
     return nullptr;
   tcNode* wrapper = AllocateElementHelper(node->GetElement(), doc);
   if (!wrapper) return nullptr;

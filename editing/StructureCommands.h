@@ -9,7 +9,8 @@ class tcDocument;
 class tcElement;
 class tcNode;
 
-// The new element that now holds the node, or null.
+// The new element that now holds the node, or null (also for a node that
+// holds a field the user at work may not see or edit).
 tcNode* tNodeCmdMakeSubElement(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
 // Asks first (with a user); a refused entry is reported.
 bool tNodeCmdAssignNewID(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);

@@ -482,7 +482,11 @@ void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
                          command == teTreeRowCommand::MoveTaggedAfterAndClear;
       tcDebugContext move(asChildren ? "MoveTaggedAsChildren" : "MoveTaggedAfter");
       std::vector<tcNode*> moved = m_tagSet.Nodes();
-      if (m_tagSet.MoveTagged(m_pDoc, node, asChildren) > 0) {
+      std::wstring refusal;
+      const int count = m_tagSet.MoveTagged(m_pDoc, node, asChildren, &refusal);
+      if (!refusal.empty())
+        tMessages().Message(refusal, Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, this);
+      if (count > 0) {
         tcEntry* entry = tGetNodeEntry(node);
         if (m_pSection) {
           tcSectionModel& model = m_pSection->Model();

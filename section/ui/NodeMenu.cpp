@@ -13,6 +13,7 @@
 #include "app/DocController.h"
 #include "app/InterfaceFonts.h"
 #include "app/NodeCommandItems.h"
+#include "app/NodeCommands.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/ui/CommandMenus.h"
@@ -139,7 +140,7 @@ void CEdit::AddClipboardItems(wxMenu* menu) {
   menu->AppendSeparator();
   tTreeMenuItem(menu, Node_Cut, Tr("TREEVIEW_MENU_CUT"), L"Cut.png", Offers(Node_Cut));
   tTreeMenuItem(menu, Node_Copy, Tr("TREEVIEW_MENU_COPY"), L"Copy.png", MayCopy());
-  tTreeMenuItem(menu, Node_Paste, Tr("TREEVIEW_MENU_PASTE"), L"Paste.png", MayPaste());
+  tTreeMenuItem(menu, Node_Paste, Tr("TREEVIEW_MENU_PASTE"), L"Paste.png", Offers(Node_Paste));
   tTreeMenuItem(menu, Node_PasteAfter, L"Paste [after]", L"Paste.png", Offers(Node_PasteAfter));
 }
 
@@ -260,35 +261,6 @@ const tsNodeMenuStep kNodeMenuSteps[] = {
 
 }  // namespace
 
-namespace {
-
-// Whether the node holds a field the user at work may not see or may not
-// edit (the attributes pane's field rights); with below, a node under it
-// too.
-bool HoldsLockedField(const tcDocument* doc, const tcNode* node, bool below) {
-  if (!doc || !node) return false;
-  std::vector<const tcNode*> nodes{node};
-  if (below) {
-    std::vector<tcNode*> descendants;
-    node->GetAllDescendants(descendants);
-    nodes.insert(nodes.end(), descendants.begin(), descendants.end());
-  }
-  for (const tcNode* n : nodes) {
-    const tcElement* e = n->GetElement();
-    if (!e) continue;
-    for (const tsAttrValue& v : n->GetAttributeValues()) {
-      const tcAttribute* a = e->FindAttributeByID(v.id);
-      if (!tFieldTakesRights(e, a)) continue;
-      if (!tHasAttrPrivileges(doc, e->GetID(), a->GetID(), ATTRRIGHT_SHOW) ||
-          !tHasAttrPrivileges(doc, e->GetID(), a->GetID(), ATTRRIGHT_EDIT))
-        return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 bool tsNodeMenuBuilder::OffersAdd(const tcFieldsList& field) const {
   return canEdit && field.aFields.size() >= 2 && MayAddChild(node, field.aFields[1].pElement);
 }
@@ -307,7 +279,7 @@ bool tsNodeMenuBuilder::Offers(int id) const {
     // What removes the node with all below it.
     case Node_Cut:
     case Node_Delete:
-      if (HoldsLockedField(doc, node, true)) return false;
+      if (tNodeHoldsLockedField(doc, node, true)) return false;
       break;
     // What removes, moves or changes the node itself.
     case Node_DeleteThisOnly:
@@ -318,7 +290,8 @@ bool tsNodeMenuBuilder::Offers(int id) const {
     case Node_InsertTextAfter:
     case Node_MoveUp:
     case Node_MoveDn:
-      if (HoldsLockedField(doc, node, false)) return false;
+    case Node_MakeSubElement:
+      if (tNodeHoldsLockedField(doc, node, false)) return false;
       break;
     default: break;
   }
@@ -326,7 +299,7 @@ bool tsNodeMenuBuilder::Offers(int id) const {
     case Node_Cut: return edit.MayCut();
     case Node_Copy: return edit.MayCopy();
     case Node_Paste: return edit.MayPaste();
-    case Node_PasteAfter: return canEdit && tNodeClipboard(doc) != nullptr;
+    case Node_PasteAfter: return canEdit && tNodeMayPasteAfter(doc, node);
     case Node_Delete: return !isEntry && canEdit && !tMayNotDelete(node);
     case Node_DeleteThisOnly: return canEdit && MayBeReplaced(*this);
     case Node_DeleteTextChild: return canEdit && HasLoneTextChild(*this) && node->GetChild(0)->IsClass(NODE_TEXTNODE);
@@ -482,7 +455,7 @@ void tsNodeMenuBuilder::ReplaceItems() {
     if (f.aFields.size() != 2) continue;
     anyDirect = true;
     tcElement* e = f.aFields[1].pElement;
-    if (e->GetName() == element->GetName() || !MayAddChild(parent, e)) continue;
+    if (e->GetName() == element->GetName() || !MayAddChild(parent, e) || !tFieldRightsLetReplace(node, e)) continue;
     replace.push_back(
         tcCommandItem::Command("tree.node.replace_with", e->GetName(),
                                std::vector<std::wstring>{nodeHandle, std::to_wstring(e->GetID())}));
@@ -493,16 +466,20 @@ void tsNodeMenuBuilder::ReplaceItems() {
                 Offers(Node_DeleteThisOnly));
 }
 
+// The merges the field rights let go: the node a merge deletes holds no
+// field the user at work may not see or edit itself.
 void tsNodeMenuBuilder::EditActions() {
   std::vector<tcCommandItem> actions;
-  actions.push_back(tTreeCommand("tree.node.action",
-                                 L"[action] Merge with next (move NEXT node's child elements to THIS node, then "
-                                 L"DELETE the NEXT node)",
-                                 {nodeHandle, L"tcNodeActionMergeNext"}));
-  actions.push_back(tTreeCommand("tree.node.action",
-                                 L"[action] Merge with previous (add node's child elements to its PREVIOUS "
-                                 L"sibling, then DELETE the node)",
-                                 {nodeHandle, L"tcNodeActionMergePrev"}));
+  if (!tNodeHoldsLockedField(doc, node->GetNext(), false))
+    actions.push_back(tTreeCommand("tree.node.action",
+                                   L"[action] Merge with next (move NEXT node's child elements to THIS node, then "
+                                   L"DELETE the NEXT node)",
+                                   {nodeHandle, L"tcNodeActionMergeNext"}));
+  if (!tNodeHoldsLockedField(doc, node, false))
+    actions.push_back(tTreeCommand("tree.node.action",
+                                   L"[action] Merge with previous (add node's child elements to its PREVIOUS "
+                                   L"sibling, then DELETE the node)",
+                                   {nodeHandle, L"tcNodeActionMergePrev"}));
   actions.push_back(tcCommandItem());
   wxMenu* sub = tCreateCommandSubmenu(menu, L"[Edit actions]", actions, handler);
   sub->Append(wxID_CANCEL, wxT("Cancel"));
@@ -646,13 +623,16 @@ void tsNodeMenuBuilder::TextNodeItems() {
   std::vector<tcCommandItem> parents;
   tcNode* parent = node->GetParent();
   tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
-  if (tsSuperuserSettings::bAllowAddChildWithNoChildRelation) {
+  // A parent holding a field the user at work may not see or edit keeps
+  // its text where it is: no parent is offered.
+  const bool parentLocked = tNodeHoldsLockedField(doc, parent, false);
+  if (!parentLocked && tsSuperuserSettings::bAllowAddChildWithNoChildRelation) {
     for (int i = 0; dtd && i < dtd->GetNumElements(); ++i)
       if (tcElement* e = dtd->GetElement(i))
         if (!tIsSpecialElement(dtd, e, 0))
           parents.push_back(
               tTreeCommand("tree.node.action", e->GetName(), {nodeHandle, L"InsertParent", e->GetName()}));
-  } else if (parent && parent->GetElement()) {
+  } else if (!parentLocked && parent && parent->GetElement()) {
     for (const tcChildRelation& r : parent->GetElement()->GetChildren())
       if (r.pElement && r.pElement->AllowsPCDATA())
         parents.push_back(
@@ -718,7 +698,7 @@ bool CEditEntry::Offers(int id) const {
   if (id != Node_MoveUp && id != Node_MoveDn) return CEdit::Offers(id);
   const tcEntry* entry = static_cast<const tcEntry*>(m_pNode);
   tcLanguage* section = tGetNodeSection(m_pNode);
-  if (!entry || !tCanEditEntries(m_pDoc) || HoldsLockedField(m_pDoc, m_pNode, false)) return false;
+  if (!entry || !tCanEditEntries(m_pDoc) || tNodeHoldsLockedField(m_pDoc, m_pNode, false)) return false;
   if (section && !section->GetSectionSortMethod()) return true;
   const int hom = entry->GetHomNum();
   if (id == Node_MoveUp) return hom > 1;

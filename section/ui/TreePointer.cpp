@@ -124,7 +124,12 @@ void CTreePointer::ScrollWhileDragging(wxMouseEvent& event) {
 }
 
 bool CTreePointer::DropNode(tcNode* source, tcNode* target) {
-  if (!tNodeDragDrop(&m_Tree, m_Tree.GetDocument(), source, target)) return false;
+  std::wstring refusal;
+  if (!tNodeDragDrop(&m_Tree, m_Tree.GetDocument(), source, target, &refusal)) {
+    if (!refusal.empty())
+      tMessages().Message(refusal, loc::Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, &m_Tree);
+    return false;
+  }
   if (CSection* window = m_Tree.GetSectionWindow()) window->Model().SelectedEntryHasChanged(true);
   return true;
 }

@@ -4,6 +4,7 @@
 // right-click to the saved file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include <algorithm>
@@ -894,6 +895,170 @@ TEST_F(LemmaTreeTest, ARowHoldingAFieldTheUserMayNotEditRefusesTheCommandsThatCh
   locked->RemoveAttribute(attr->GetID());
   s.window->Tree().RecreateLemmaTree();
   tree->ThawNow();
+}
+
+// The entry tree's other routes to a node's fields, for a user who may edit
+// entries but not one field: replacing a node that holds the field, merging
+// it away, making it a sub-element, moving it by its tags or by drag and
+// drop, pasting it (cut or copied before he logged on), and putting nodes
+// into it by a drop, a tagged move or a paste change nothing (a drop and a
+// tagged move say why, naming the field), and the row's menu does not offer
+// the replacements and merges; an editor with all rights has each done.
+TEST_F(LemmaTreeTest, TheTreesOtherRoutesKeepAFieldTheUserMayNotEdit) {
+  tcServiceDoubles services;
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcElement* element = e->GetChild(0)->GetElement();
+  ASSERT_NE(element, nullptr);
+  const tcAttribute* attr = nullptr;
+  for (int i = 0; !attr && i < element->GetNumAttributes(); ++i) {
+    const tcAttribute* a = element->GetAttribute(i);
+    if (a->GetType() == ATTR_CDATA && tFieldTakesRights(element, a)) attr = a;
+  }
+  ASSERT_NE(attr, nullptr) << "no typed field on " << tToUTF8(element->GetName());
+  const std::wstring field = element->GetName() + L"/" + attr->GetName();
+  // Another element type of the concept's that takes a field of that name.
+  const tcElement* other = nullptr;
+  for (tcNode* c : e->GetChildren())
+    if (c->GetElement() && c->GetElement() != element && c->GetElement()->FindAttributeByName(attr->GetName()))
+      other = c->GetElement();
+  ASSERT_NE(other, nullptr);
+  const bool pcdata = element->AllowsPCDATA();
+  element->SetAllowPCDATA(true);
+  // The concept's own children, by ID: a drop of a text parses the entry
+  // again, its nodes new but for their IDs.
+  std::set<uint32_t> original;
+  for (const tcNode* c : e->GetChildren()) original.insert(c->GetID());
+  const bool superuser = tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
+  const bool dragging = tInterfaceOptions().TreeViewDragAndDrop;
+  // The nodes of a case at the end of the concept: one without the field
+  // holding two texts, then the one holding it with a text of its own.
+  tcNode *plain = nullptr, *locked = nullptr, *text = nullptr;
+  const auto make = [&] {
+    plain = doc->AllocateElementByID(element->GetID());
+    text = doc->AllocateTextNodeWithValue(L"one");
+    plain->AddChildLast(text);
+    plain->AddChildLast(doc->AllocateTextNodeWithValue(L"two"));
+    locked = doc->AllocateElementByID(element->GetID());
+    locked->SetAttributeS(attr, L"kept as it is");
+    locked->AddChildLast(doc->AllocateTextNodeWithValue(L"inside"));
+    e->AddChildLast(plain);
+    e->AddChildLast(locked);
+    s.window->Tree().RecreateLemmaTree();
+    tree->ThawNow();
+  };
+  const auto clear = [&] {
+    tree->RunRowCommand(teTreeRowCommand::ClearNodeTags, wxTreeItemId());
+    tSetNodeClipboard(doc, nullptr, 0);
+    tsSuperuserSettings::bAllowAddChildWithNoChildRelation = superuser;
+    for (tcNode* c : std::vector<tcNode*>(e->GetChildren().begin(), e->GetChildren().end()))
+      if (!original.count(c->GetID())) {
+        e->RemoveChild(c);
+        doc->DeleteTreeFromMem(c);
+      }
+    s.window->Tree().RecreateLemmaTree();
+    tree->ThawNow();
+  };
+  const auto row = [&](tcNode* n) { return tree->FindItemForNode(n); };
+  const auto handle = [](tcNode* n) { return tTreeLiveHandle(n, tLiveNode); };
+  const auto tagged = [&](tcNode* n, tcNode* target, teTreeRowCommand command) {
+    tree->TagNode(n);
+    tree->RunRowCommand(command, row(target));
+    tree->ThawNow();
+  };
+  const struct {
+    const char* what;
+    bool told;  // the user hears why
+    std::function<void()> run;
+  } routes[] = {
+      {"replace with", false,
+       [&] { tCommands().Run("tree.node.replace_with", {handle(locked), std::to_wstring(other->GetID())}, false); }},
+      {"merge with next", false,
+       [&] { tCommands().Run("tree.node.action", {handle(plain), L"tcNodeActionMergeNext"}, false); }},
+      {"merge with previous", false,
+       [&] { tCommands().Run("tree.node.action", {handle(locked), L"tcNodeActionMergePrev"}, false); }},
+      {"make sub-element", false,
+       [&] {
+         tsSuperuserSettings::bAllowAddChildWithNoChildRelation = true;
+         tree->RunNodeCommandOnRow(Node_MakeSubElement, row(locked));
+       }},
+      {"tagged paste after", true, [&] { tagged(locked, e->GetChild(0), teTreeRowCommand::MoveTaggedAfter); }},
+      {"tagged paste into it", true, [&] { tagged(text, locked, teTreeRowCommand::MoveTaggedAsChildren); }},
+      {"dragged", true, [&] { tree->Pointer().DropNode(locked, plain); }},
+      {"dropped into", true, [&] { tree->Pointer().DropNode(text, locked); }},
+      {"copied before, pasted", false,
+       [&] {
+         tSetNodeClipboard(doc, locked, kNodeClipCopy);
+         tree->RunNodeCommandOnRow(Node_PasteAfter, row(plain));
+       }},
+      {"cut before, pasted", false,
+       [&] {
+         tSetNodeClipboard(doc, locked, kNodeClipCut);
+         tree->RunNodeCommandOnRow(Node_PasteAfter, row(e->GetChild(0)));
+       }},
+      {"pasted into", false,
+       [&] {
+         tSetNodeClipboard(doc, text, kNodeClipCopy);
+         tree->RunNodeCommandOnRow(Node_Paste, row(locked));
+       }},
+  };
+  tcUserManager* users = doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* editor = users->AddUser(L"all rights", L"pw");
+  tcUser* limited = users->AddUser(L"one field read-only", L"pw");
+  ASSERT_TRUE(editor && limited);
+  editor->SetAllPrivileges(true);
+  limited->SetAllPrivileges(true);
+  limited->SetAttrPrivileges(element->GetID(), attr->GetID(), ATTRRIGHT_SHOW);
+  tInterfaceOptions().TreeViewDragAndDrop = true;
+  for (const bool restricted : {false, true}) {
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(restricted ? L"one field read-only" : L"all rights", L"pw"));
+    ASSERT_TRUE(tCanEditEntries(doc));
+    // The menu of the row holding the field offers its replacements and
+    // merges only to the editor.
+    make();
+    wxMenu menu;
+    tcEvtHandlerTest handler;
+    ASSERT_TRUE(tree->BuildItemMenu(row(locked), &menu, &handler));
+    EXPECT_EQ(FindId(&menu, L"Merge with previous") != 0, !restricted) << restricted;
+    const wxMenuItem* replace = menu.FindItem(FindId(&menu, L"Replace with"));
+    ASSERT_TRUE(replace && replace->GetSubMenu());
+    std::vector<std::pair<int, std::wstring>> replacements;
+    Labels(replace->GetSubMenu(), replacements);
+    EXPECT_EQ(std::count_if(replacements.begin(), replacements.end(),
+                            [&](const std::pair<int, std::wstring>& l) { return l.second == other->GetName(); }),
+              restricted ? 0 : 1)
+        << restricted;
+    clear();
+    for (const auto& r : routes) {
+      const std::string where = std::string(r.what) + (restricted ? " (restricted)" : " (all rights)");
+      make();
+      const std::wstring before = Dump(e) + L"|" + locked->GetAttributeS(attr);
+      doc->SetDirty(false);
+      services.messages->shown.clear();
+      r.run();
+      tree->ThawNow();
+      const bool alive = std::find(e->GetChildren().begin(), e->GetChildren().end(), locked) != e->GetChildren().end();
+      const std::wstring after = Dump(e) + L"|" + (alive ? locked->GetAttributeS(attr) : L"");
+      if (restricted) {
+        EXPECT_EQ(after, before) << where;
+        EXPECT_FALSE(doc->IsDirty()) << where;
+        EXPECT_EQ(services.messages->shown.size(), r.told ? 1u : 0u) << where;
+        if (r.told && !services.messages->shown.empty())
+          EXPECT_NE(services.messages->shown[0].text.find(field), std::wstring::npos) << where;
+      } else {
+        EXPECT_NE(after, before) << where;
+        EXPECT_TRUE(services.messages->shown.empty()) << where;
+      }
+      clear();
+    }
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+  tInterfaceOptions().TreeViewDragAndDrop = dragging;
+  element->SetAllowPCDATA(pcdata);
 }
 
 // A command the node menu names with its node's handle runs the same by

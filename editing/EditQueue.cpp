@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "editing/EditingWindows.h"
+#include "editing/XMLText.h"
 
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
@@ -131,6 +132,15 @@ void tcEditController::Clear() {
 void tcEditController::DoEdit(const EditEvent& event) {
   tcNode* node = event.m_pNode;
   if (!node) return;
+  // The field rights as they are now (the control checked them when the
+  // edit was queued): an edit of a field the user at work may not edit
+  // leaves the node as it is.
+  const std::wstring field =
+      tEditorLockedFieldChange(node, event.m_pDoc, event.m_nFirstChild, tUserTextToMarkup(event.m_sText));
+  if (!field.empty()) {
+    kwLogVisibleWarning(L"The XML text was not applied: your user account may not edit the field %ls.", field.c_str());
+    return;
+  }
   auto step = [this, &event, node] {
     tcDebugInfo scope("XETextModTimer");
     tcNodeSet alive;

@@ -86,7 +86,25 @@ struct tsEditorParseCheck {
   std::wstring message;  // what is wrong and what to do, in words
   std::wstring what, hint;  // the two parts of the message
 };
-tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const std::wstring& typed);
+// A text that parses is checked against the field rights of the user at
+// work too (tEditorLockedFieldChange, node's content from firstChild on):
+// one that would change, add or remove a value of a field he may not see or
+// edit is not applied either, the message naming the field.
+tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const std::wstring& typed,
+                                   int firstChild = 0);
+
+// The field of node's content from firstChild on (the nodes the text
+// replaces: none for a text node) that markup, parsed in their place, would
+// change, add or remove although the user at work may not see or edit it
+// (tFieldLockedForUser), as "element/attribute"; empty when none. A node
+// keeps its identity through its ID attribute; a new node's field counts
+// only with a value other than none, an empty one or its default.
+std::wstring tEditorLockedFieldChange(const tcNode* node, tcDocument* doc, int firstChild, const std::wstring& markup);
+// Whether node's content from firstChild on holds a value of a field the
+// user at work may not see: the editor then shows none of it and takes no
+// edits (its note says why, kEditorHiddenFieldsText).
+bool tEditorHidesContent(const tcNode* node, int firstChild, const tcDocument* doc);
+extern const wchar_t* const kEditorHiddenFieldsText;
 
 // The style runs of any editor text: every element's ID attribute
 // (` id="digits"` inside a start tag) in a run of kXMLStyleID, the rest in

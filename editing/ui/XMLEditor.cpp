@@ -46,6 +46,25 @@ struct LoadingScope {
 
 wxColour Colour(const std::wstring& hash) { return wxColour(wxString(hash)); }
 
+// A note's text with its lines broken between words at about 50
+// characters: a note under a line does not wrap.
+std::wstring WrappedNote(const std::wstring& text) {
+  std::wstring note;
+  for (const std::wstring& paragraph : tcStrTok::StrTokFast(text, L'\n')) {
+    std::wstring line;
+    for (const std::wstring& word : tcStrTok::StrTokFast(paragraph, L' ')) {
+      if (!line.empty() && line.size() + 1 + word.size() > 50) {
+        note += line + L"\n";
+        line.clear();
+      }
+      line += (line.empty() ? L"" : L" ") + word;
+    }
+    note += line + L"\n";
+  }
+  if (!note.empty()) note.pop_back();
+  return note;
+}
+
 }  // namespace
 
 std::set<const ZVXMLEditor*>& ZVXMLEditor::Alive() {
@@ -168,7 +187,7 @@ void ZVXMLEditor::ApplyHeldBy(const std::wstring& holder) {
 }
 
 void ZVXMLEditor::TypeAheadKeys(const std::vector<tsTypedKey>& keys) {
-  if (!m_bActive || !AttemptEdit()) return;
+  if (!m_bActive || !MayEdit()) return;
   for (const tsTypedKey& k : keys) {
     if (k.kind == tsTypedKey::teKind::Character) {
       if (TypeOverSelection(k.character)) continue;
@@ -252,10 +271,23 @@ void ZVXMLEditor::DisplayNode() {
   LoadingScope loading(m_bLoading);
   std::vector<tsStyleRun> runs;
   std::wstring text;
-  if (m_pNode && m_bActive)
+  // Content holding a field the user may not see is not shown at all.
+  const bool hidden = m_pNode && m_bActive && tEditorHidesContent(m_pNode, m_nFirstChild, m_pDoc);
+  if (hidden != m_bHidesContent) {
+    m_bHidesContent = hidden;
+    wxStyledTextCtrl::SetReadOnly(m_bReadOnly || m_bHidesContent);
+    if (m_bPaneField) {
+      if (hidden)
+        SetToolTip(wxString(kEditorHiddenFieldsText));
+      else
+        UnsetToolTip();
+    }
+  }
+  if (m_pNode && m_bActive && !hidden)
     text = tGenerateEditorXML(m_pNode, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_DebugSwitches.bShowIDs, runs,
                               m_bPaneField, m_bReadOnly);
   if (text != GetWholeText()) SetShownText(wxString(text));
+  if (hidden) ShowReadOnlyReason();
   if (runs.size() > 1) ApplyRuns(runs);
   if (m_nCaretFromEnd >= 0) {
     const int at = std::max(0, GetLength() - m_nCaretFromEnd);
@@ -344,7 +376,7 @@ bool ZVXMLEditor::TypeOverSelection(wchar_t typed) {
   int from = 0, to = 0;
   GetSelectionIndexes(from, to);
   if (from == to) return false;
-  if (AttemptEdit()) {
+  if (MayEdit()) {
     ReplaceRange(from, to, std::wstring(1, typed), from + 1);
     ReportEdit(kEditDelayText, kEditIntervalText, L"TypeOverSelection:CallAddEditEvent:%ls");
   }
@@ -357,7 +389,7 @@ bool ZVXMLEditor::PasteOverSelection() {
   if (from == to) return false;
   std::wstring text;
   if (!tClipboard().GetText(text) || text.empty()) return true;
-  if (AttemptEdit()) {
+  if (MayEdit()) {
     ReplaceRange(from, to, text, from + static_cast<int>(text.size()));
     ReportEdit(kEditDelayText, kEditIntervalText, L"PasteOverSelection:CallAddEditEvent:%ls");
   }
@@ -369,7 +401,7 @@ void ZVXMLEditor::OnPopupCommand(wxCommandEvent& event) {
   GetSelectionIndexes(from, to);
   if (event.GetId() == kPopupPaste && PasteOverSelection()) return;
   if ((event.GetId() == kPopupCut || event.GetId() == kPopupDelete) && from != to) {
-    if (!AttemptEdit()) return;
+    if (!MayEdit()) return;
     const std::wstring cut = GetWholeText().substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
     ReplaceRange(from, to, std::wstring(), from);
     if (event.GetId() == kPopupCut) tCopyTextToClipboard(tStripNodeIDs(cut));
@@ -382,7 +414,7 @@ void ZVXMLEditor::OnPopupCommand(wxCommandEvent& event) {
 bool ZVXMLEditor::HandleMarkupKey(const wxKeyEvent& event) {
   std::wstring before, after;
   if (!Helper_CheckWXKeyEventForMarkup(event, m_pDoc, before, after)) return false;
-  if (!AttemptEdit()) return true;
+  if (!MayEdit()) return true;
   int from = 0, to = 0;
   GetSelectionIndexes(from, to);
   if (from == to) {
@@ -417,12 +449,12 @@ void ZVXMLEditor::OnKeyDown(wxKeyEvent& event) {
     return;
   }
   if (code == WXK_BACK || code == WXK_DELETE || code == WXK_NUMPAD_DELETE) {
-    if (!AttemptEdit()) return;
+    if (!MayEdit()) return;
     DeleteAtCaret(code == WXK_BACK);
     return;
   }
   if (event.ControlDown() && code == 'X') {
-    if (!AttemptEdit()) return;
+    if (!MayEdit()) return;
     int from = 0, to = 0;
     GetSelectionIndexes(from, to);
     const std::wstring cut = GetWholeText().substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
@@ -439,7 +471,7 @@ void ZVXMLEditor::OnKeyDown(wxKeyEvent& event) {
   const tsTextFieldOptions& options = tTextFieldOptions();
   if (options.shortcut &&
       options.shortcut(code, event.ControlDown(), event.AltDown(), event.ShiftDown(), shortcut)) {
-    if (!AttemptEdit()) return;
+    if (!MayEdit()) return;
     int from = 0, to = 0;
     GetSelectionIndexes(from, to);
     const std::wstring text = GetWholeText();
@@ -468,7 +500,7 @@ void ZVXMLEditor::OnChar(wxKeyEvent& event) {
   if (event.ControlDown() && code > 0 && code < 32 && HandleMarkupKey(event)) return;
   // Only a key that changes the text asks: the window's shortcuts go on
   // to it whatever the gate would say.
-  if (tKeyEditsText(tFieldKeyOf(event), !m_bPaneField) && !AttemptEdit()) return;
+  if (tKeyEditsText(tFieldKeyOf(event), !m_bPaneField) && !MayEdit()) return;
   const wxChar typed = event.GetUnicodeKey();
   const bool printable = typed >= 32 && typed != 127 && !event.ControlDown() && !event.AltDown();
   if (printable && TypeOverSelection(static_cast<wchar_t>(typed))) return;
@@ -503,7 +535,7 @@ void ZVXMLEditor::OnTextModified(wxStyledTextEvent& event) {
   if (overlay && overlay->GetAttached() == static_cast<COverlayableControl*>(this))
     overlay->SetTextValue(GetWholeText().c_str(), false);
   if (m_pNode) {
-    if (!AttemptEdit()) {
+    if (!MayEdit()) {
       if (!IsAlive(this)) {
         tcLog::Log(L"WARNING:XMLEditControl deleted from inside its own requestmodify in ZVXMLEditor::OnTextModified");
         return;
@@ -600,7 +632,7 @@ void ZVXMLEditor::Reparse() {
 }
 
 bool ZVXMLEditor::CheckTypedText() {
-  const tsEditorParseCheck check = tCheckEditorXML(m_pNode, m_pDoc, GetWholeText());
+  const tsEditorParseCheck check = tCheckEditorXML(m_pNode, m_pDoc, GetWholeText(), m_nFirstChild);
   if (check.ok) {
     if (m_bUnapplied) ClearUnappliedProblem();
     return true;
@@ -632,7 +664,7 @@ void ZVXMLEditor::ShowUnappliedProblem() {
   }
   AnnotationClearAll();
   const int line = std::max(0, std::min(m_Problem.line - 1, GetLineCount() - 1));
-  AnnotationSetText(line, wxString(note));
+  AnnotationSetText(line, wxString(WrappedNote(note)));
   AnnotationSetStyle(line, 0);
 }
 
@@ -651,7 +683,7 @@ void ZVXMLEditor::ClearUnappliedProblem() {
 
 bool ZVXMLEditor::MayLeave() {
   if (!m_bUnapplied) return true;
-  const std::wstring question = L"The XML text was not applied, because it has an error:\n" + m_Problem.message +
+  const std::wstring question = L"The XML text was not applied:\n" + m_Problem.message +
                                 L"\n\nFix the text now? (No discards what was typed since the text was last "
                                 L"applied.)";
   if (tMessages().Ask(question, L"XML editor", wxYES_NO | wxICON_WARNING, this) == wxYES) {
@@ -677,7 +709,7 @@ void ZVXMLEditor::SetReadOnlyText(bool readOnly, const std::wstring& reason) {
     return;
   }
   m_bReadOnly = readOnly;
-  wxStyledTextCtrl::SetReadOnly(readOnly);
+  wxStyledTextCtrl::SetReadOnly(readOnly || m_bHidesContent);
   DisplayNode();
   ShowReadOnlyReason();
 }
@@ -685,17 +717,10 @@ void ZVXMLEditor::SetReadOnlyText(bool readOnly, const std::wstring& reason) {
 void ZVXMLEditor::ShowReadOnlyReason() {
   if (m_bUnapplied || m_bPaneField) return;
   AnnotationClearAll();
-  if (m_bReadOnly && !m_sReadOnlyReason.empty() && GetLength() > 0) {
+  const std::wstring reason = m_bHidesContent ? std::wstring(kEditorHiddenFieldsText) : m_sReadOnlyReason;
+  if ((m_bReadOnly || m_bHidesContent) && !reason.empty() && (GetLength() > 0 || m_bHidesContent)) {
     // A note does not wrap: its words go on lines of about 50 characters.
-    std::wstring note, line;
-    for (const std::wstring& word : tcStrTok::StrTokFast(m_sReadOnlyReason, L' ')) {
-      if (!line.empty() && line.size() + 1 + word.size() > 50) {
-        note += line + L"\n";
-        line.clear();
-      }
-      line += (line.empty() ? L"" : L" ") + word;
-    }
-    note += line;
+    const std::wstring note = WrappedNote(reason);
     AnnotationSetText(0, wxString(note));
     AnnotationSetStyle(0, 0);
   }
@@ -706,8 +731,10 @@ void ZVXMLEditor::SetShownText(const wxString& text) {
   if (readOnly) wxStyledTextCtrl::SetReadOnly(false);
   SetText(text);
   if (readOnly) wxStyledTextCtrl::SetReadOnly(true);
-  if (m_bReadOnly) ShowReadOnlyReason();
+  if (m_bReadOnly || m_bHidesContent) ShowReadOnlyReason();
 }
+
+bool ZVXMLEditor::MayEdit() { return !m_bHidesContent && AttemptEdit(); }
 
 void ZVXMLEditor::FlushPendingTimers() {
   const std::set<const ZVXMLEditor*> controls = Alive();

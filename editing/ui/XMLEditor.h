@@ -79,6 +79,10 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // reads it; reason (may be empty) is shown once under the first line.
   void SetReadOnlyText(bool readOnly, const std::wstring& reason);
   bool IsReadOnlyText() const { return m_bReadOnly; }
+  // The node's content holds a field the user at work may not see
+  // (tEditorHidesContent): the control shows none of it, says why and
+  // takes no edits.
+  bool HidesContent() const { return m_bHidesContent; }
 
   void SetInsertionPointEnd() override;
   void SetOverlayValue(const wxString& text) override;
@@ -134,6 +138,8 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // clipboard's text; false without a selection.
   bool TypeOverSelection(wchar_t typed);
   bool PasteOverSelection();
+  // The edit gate (AttemptEdit), refused while the content is hidden.
+  bool MayEdit();
   // Backspace (backwards) or Delete at the caret, or over the selection.
   void DeleteAtCaret(bool backwards);
   void ApplyHeldBy(const std::wstring& holder) override;
@@ -145,6 +151,7 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   bool m_bActive = true;
   bool m_bPaneField = false;
   bool m_bReadOnly = false;
+  bool m_bHidesContent = false;
   bool m_bUseColours = true;
   int m_nCaretFromEnd = -1;
   tsXMLElementStyles m_Styles;

@@ -14,6 +14,7 @@
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeXMLCheck.h"
 #include "fendcore/model/References.h"
 
 namespace {
@@ -674,17 +675,24 @@ void Collect(tcNode* n, std::unordered_set<uint32_t>& ids) {
 }  // namespace
 
 int tcNode::CheckXML(const std::wstring& text, tcDocument* doc, tsXMLParseProblem* problem) const {
-  if (!doc) doc = GetDoc();
+  return tCheckNodeXML(this, text, doc, problem, tParsedNodeVisit());
+}
+
+int tCheckNodeXML(const tcNode* node, const std::wstring& text, tcDocument* doc, tsXMLParseProblem* problem,
+                  const tParsedNodeVisit& visit) {
+  if (!doc) doc = node->GetDoc();
   if (!doc) return 0;
   Parser p(text, doc);
   p.checking = true;
   int errors = 0;
   {
-    tcLocalElementNode holder(IsElementNode() ? GetElement() : nullptr);
-    if (!IsElementNode()) holder.SetElement(nullptr);
+    tcLocalElementNode holder(node->IsElementNode() ? node->GetElement() : nullptr);
+    if (!node->IsElementNode()) holder.SetElement(nullptr);
     std::vector<std::wstring> open;
-    p.Content(&holder, open, GetDepth(), std::wstring());
+    p.Content(&holder, open, node->GetDepth(), std::wstring());
     errors = p.errors;
+    if (visit)
+      for (const auto& w : p.wanted) visit(w.first, w.second);
     while (holder.GetNumChildren() > 0) tDeleteNode(holder.RemoveChildByIndex(0));
   }
   if (problem) *problem = errors ? p.first : tsXMLParseProblem();

@@ -8,6 +8,8 @@
 
 #include "EditingDocs.h"
 #include "editing/EditQueue.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/model/Users.h"
 
 namespace {
 
@@ -139,6 +141,35 @@ TEST_F(EditQueueTest, ANodeOfAnotherDocumentIsNotParsed) {
   queue.ProcessQueue(100);
   EXPECT_EQ(other.notes->GetText(), L"old");
   EXPECT_EQ(queue.GetNumEvents(), 0u) << "the refused edit still leaves the queue";
+}
+
+// An edit queued for a user who may edit entries but not the definition's
+// field, carried out once he may not: the node keeps its field and its
+// text, and the entry is not marked changed; his edit of the notes goes
+// through.
+TEST_F(EditQueueTest, AQueuedEditOfAFieldTheUserMayNotEditLeavesTheNode) {
+  tcElement* element = d.Element(10);
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* user = users->AddUser(L"limited", L"pw");
+  ASSERT_NE(user, nullptr);
+  user->SetAllPrivileges(true);
+  ASSERT_TRUE(users->Logon(L"limited", L"pw"));
+  const std::wstring sense = d.sense->GenerateXML(true, true, false);
+  std::wstring changed = sense;
+  ASSERT_EQ(tStrReplace(changed, L"an animal", L"a cat"), 1u);
+  queue.AddEditEvent(Edit(d.entry, changed + d.notes->GenerateXML(true, true, false)), 0);
+  user->SetAttrPrivileges(element->GetID(), 1, ATTRRIGHT_SHOW);
+  d.entry->ClearEditedFlags();
+  queue.Flush();
+  EXPECT_EQ(d.definition->GetAttributeSByName(L"Definition"), L"an animal");
+  EXPECT_EQ(d.entry->GetChild(0), d.sense);
+  EXPECT_FALSE(d.entry->HasChanged());
+  queue.AddEditEvent(Edit(d.notes, L"new"), 0);
+  queue.Flush();
+  EXPECT_EQ(d.notes->GetText(), L"new");
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "EditingDocs.h"
 #include "editing/XMLText.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 
 namespace {
@@ -177,6 +178,94 @@ TEST(XMLText, TypedTextIsCheckedWithoutChangingTheNode) {
   EXPECT_EQ(second.at, 18u);
   EXPECT_EQ(second.length, 8u);
   EXPECT_TRUE(tCheckEditorXML(d.notes, d.doc.get(), L"100% first\nsecond line").ok);
+}
+
+// The field rights of the user at work over typed text: with a user who may
+// edit entries but may only read the definition's field, a text that
+// changes, adds or removes a value of it is not applied (the check names
+// the field and changes nothing), one that keeps it is; a user who may not
+// see the field gets none of the content that holds it; an editor with all
+// rights, like a document without users, has every text applied.
+TEST(XMLText, TypedTextThatChangesAFieldTheUserMayNotEditIsNotApplied) {
+  Dict d;
+  tcElement* element = d.Element(10);
+  tcAttribute* field = element->FindAttributeByID(1);
+  ASSERT_NE(field, nullptr);
+  const std::wstring name = element->GetName() + L"/" + field->GetName();
+  std::vector<tsStyleRun> runs;
+  const std::wstring shown = tGenerateEditorXML(d.entry, 0, nullptr, false, runs);
+  const std::wstring value = L"Definition=\"an animal\"";
+  const size_t at = shown.find(value);
+  ASSERT_NE(at, std::wstring::npos) << tToUTF8(shown);
+  const auto replaced = [&](const std::wstring& from, const std::wstring& to) {
+    std::wstring t = shown;
+    const size_t i = t.find(from);
+    return i == std::wstring::npos ? std::wstring() : t.replace(i, from.size(), to);
+  };
+  const std::wstring senseXML = d.sense->GenerateXML(true, true, false);
+  const std::wstring notesXML = d.notes->GenerateXML(true, true, false);
+  const std::wstring senseID = L" id=\"" + Id(d.sense) + L"\"", defID = L" id=\"" + Id(d.definition) + L"\"";
+  struct Case {
+    const char* what;
+    std::wstring typed;
+    bool keepsField;  // applied for a user who may not edit the field
+  } cases[] = {
+      {"as shown", shown, true},
+      {"the notes' text changed", replaced(L">old<", L">new<"), true},
+      {"a second sense without a definition", senseXML + L"<Sense></Sense>" + notesXML, true},
+      {"a new definition without a value", replaced(L"</Sense>", L"<Definition></Definition></Sense>"), true},
+      {"the definition's value changed", replaced(value, L"Definition=\"a cat\""), false},
+      {"the definition's value emptied", replaced(value, L"Definition=\"\""), false},
+      {"the definition removed", L"<Sense" + senseID + L"></Sense>" + notesXML, false},
+      {"the sense and the definition removed", notesXML, false},
+      {"a second definition with a value", replaced(L"</Sense>", L"<Definition Definition=\"more\"></Definition></Sense>"),
+       false},
+      {"the definition typed again without its ID", replaced(defID, L""), false},
+      {"the definition's ID given to a new sense", senseXML.substr(0, senseXML.find(L"<Definition")) + L"<Sense" +
+                                                        defID + L"></Sense></Sense>" + notesXML,
+       false},
+  };
+  tcUserManager* users = d.doc->GetUserManager();
+  ASSERT_NE(users, nullptr);
+  enum { kNoUsers, kAllRights, kReadsTheField, kMayNotSeeIt };
+  for (const int setting : {kNoUsers, kAllRights, kReadsTheField, kMayNotSeeIt}) {
+    if (setting != kNoUsers) {
+      users->Logoff();
+      users->SetEnabled(true);
+      const std::wstring user = L"user" + std::to_wstring(setting);
+      tcUser* u = users->AddUser(user, L"pw");
+      ASSERT_NE(u, nullptr);
+      u->SetAllPrivileges(true);
+      if (setting == kReadsTheField) u->SetAttrPrivileges(element->GetID(), field->GetID(), ATTRRIGHT_SHOW);
+      if (setting == kMayNotSeeIt) u->SetAttrPrivileges(element->GetID(), field->GetID(), 0);
+      ASSERT_TRUE(users->Logon(user, L"pw"));
+    }
+    const bool limited = setting == kReadsTheField || setting == kMayNotSeeIt;
+    // Content holding a field the user may not see is not shown at all;
+    // the notes' text holds none.
+    EXPECT_EQ(tEditorHidesContent(d.entry, 0, d.doc.get()), setting == kMayNotSeeIt) << setting;
+    EXPECT_EQ(tEditorHidesContent(d.sense, 0, d.doc.get()), setting == kMayNotSeeIt) << setting;
+    EXPECT_FALSE(tEditorHidesContent(d.entry, 1, d.doc.get())) << setting;
+    EXPECT_FALSE(tEditorHidesContent(d.notes, 0, d.doc.get())) << setting;
+    const std::wstring before = d.entry->GenerateXML(true, true, false);
+    const uint32_t nextID = d.doc->GetIDAssigner()->GetNextID();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", setting " + std::to_string(setting));
+      ASSERT_FALSE(c.typed.empty());
+      const tsEditorParseCheck check = tCheckEditorXML(d.entry, d.doc.get(), c.typed, 0);
+      const bool applied = !limited || c.keepsField;
+      EXPECT_EQ(check.ok, applied) << tToUTF8(check.message);
+      EXPECT_EQ(tEditorLockedFieldChange(d.entry, d.doc.get(), 0, c.typed), applied ? L"" : name);
+      if (!applied) EXPECT_NE(check.message.find(name), std::wstring::npos) << tToUTF8(check.message);
+      EXPECT_EQ(d.entry->GenerateXML(true, true, false), before);
+      EXPECT_EQ(d.doc->GetIDAssigner()->GetNextID(), nextID);
+    }
+    // From the second child on the definition is not in the text: any
+    // notes go.
+    EXPECT_TRUE(tCheckEditorXML(d.entry, d.doc.get(), L"<Notes>x</Notes>", 1).ok) << setting;
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 // The IDs of any editor text lie in the hidden style, as in the text the

@@ -18,7 +18,9 @@
 #include "editing/EditingDocs.h"
 #include "editing/ui/XMLEditor.h"
 #include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
 #include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
@@ -286,6 +288,68 @@ TEST_F(XMLEditorTest, FormattingGoesToTheFocusedField) {
   if (wxWindow::FindFocus() != editor) GTEST_SKIP() << "the display gives no keyboard focus";
   tSendFormattingKey(9);
   EXPECT_EQ(editor->GetWholeText(), L"a %iword%i");
+}
+
+// The F7 page and the users' field rights: content holding a field the user
+// may not see shows none of it, says why and takes no keys; once he may see
+// it but not edit it, a value typed over is not applied (the note names the
+// field, the entry keeps its value), and leaving the node lets him discard
+// the text.
+TEST_F(XMLEditorTest, FieldsTheUserMayNotSeeOrEditStayOutOfThePage) {
+  editor->Hide();
+  ZVXMLEditor* page = new ZVXMLEditor(frame, wxID_ANY, d.doc.get(), false, false, true, tGUID(), wxPoint(0, 0),
+                                      wxSize(480, 260), wxBORDER_SIMPLE);
+  page->SetOverlayHandler(&Gate, nullptr);
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* user = users->AddUser(L"limited", L"pw");
+  ASSERT_NE(user, nullptr);
+  user->SetAllPrivileges(true);
+  user->SetAttrPrivileges(10, 1, 0);
+  ASSERT_TRUE(users->Logon(L"limited", L"pw"));
+  const std::wstring stored = d.entry->GenerateXML(true, true, false);
+  page->SetEditNode(d.entry, 0);
+  EXPECT_TRUE(page->HidesContent());
+  EXPECT_EQ(page->GetWholeText(), L"");
+  EXPECT_NE(page->AnnotationGetText(0).ToStdWstring().find(L"Not shown"), std::wstring::npos);
+  uitest::Screenshot(frame, "xml_editor_hidden_fields.png", 200);
+  wxKeyEvent key(wxEVT_CHAR);
+  key.m_keyCode = key.m_uniChar = L'x';
+  page->OnChar(key);
+  wxKeyEvent del(wxEVT_KEY_DOWN);
+  del.m_keyCode = WXK_BACK;
+  page->OnKeyDown(del);
+  tFlushPendingEdits();
+  EXPECT_EQ(page->GetWholeText(), L"");
+  EXPECT_EQ(d.entry->GenerateXML(true, true, false), stored);
+  // The notes alone hold no such field: shown as ever.
+  page->SetEditNode(d.entry, 1);
+  EXPECT_FALSE(page->HidesContent());
+  EXPECT_NE(page->GetWholeText().find(L"old"), std::wstring::npos);
+
+  user->SetAttrPrivileges(10, 1, ATTRRIGHT_SHOW);
+  page->SetEditNode(d.entry, 0);
+  EXPECT_FALSE(page->HidesContent());
+  const std::wstring shown = page->GetWholeText();
+  const size_t at = shown.find(L"an animal");
+  ASSERT_NE(at, std::wstring::npos) << tToUTF8(shown);
+  page->SetSelection(tIndexToUTF8Byte(shown, static_cast<int>(at)), tIndexToUTF8Byte(shown, static_cast<int>(at) + 9));
+  key.m_keyCode = key.m_uniChar = L'x';
+  page->OnChar(key);
+  tFlushPendingEdits();
+  EXPECT_TRUE(page->HoldsUnappliedText());
+  EXPECT_NE(page->GetUnappliedProblem().message.find(L"Definition/Definition"), std::wstring::npos)
+      << tToUTF8(page->GetUnappliedProblem().message);
+  EXPECT_EQ(d.entry->GenerateXML(true, true, false), stored);
+  uitest::Screenshot(frame, "xml_editor_locked_field.png", 200);
+  services.messages->answer = wxNO;
+  EXPECT_TRUE(page->MayLeave());
+  ASSERT_EQ(services.messages->asked.size(), 1u);
+  EXPECT_NE(services.messages->asked[0].text.find(L"Definition/Definition"), std::wstring::npos);
+  EXPECT_EQ(page->GetWholeText(), shown);
+  EXPECT_EQ(d.entry->GenerateXML(true, true, false), stored);
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 }  // namespace

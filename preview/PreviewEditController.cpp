@@ -1,5 +1,7 @@
 #include "preview/PreviewEditController.h"
 
+#include "common/Privileges.h"
+
 #include <algorithm>
 #include <cwchar>
 
@@ -432,8 +434,21 @@ tcAttribute* tcPreviewEditController::GetAttributeFromID(const std::wstring& id,
 
 // ---------------------------------------------------------------- edits
 
-bool tcPreviewEditController::Allowed(tcEntry* entry) {
+bool tcPreviewEditController::Allowed(tcEntry* entry, const tcNode* node, const tcAttribute* attribute, bool whole) {
   if (!entry || !m_pPage) return false;
+  std::wstring field;
+  const bool locked = attribute ? tFieldLockedForUser(m_pDoc, node ? node->GetElement() : nullptr, attribute)
+                                : tNodeHoldsLockedField(m_pDoc, node, whole, &field);
+  if (locked) {
+    const wchar_t* const what = L"The preview's edit was not made";
+    const std::wstring told =
+        attribute ? std::wstring(what) + L": your user account may not edit the field " + node->GetElement()->GetName() +
+                        L"/" + attribute->GetName() + L"."
+                  : tLockedFieldRefusalText(what, L"the node", field);
+    kwLogVisibleWarning(L"%ls The preview shows the entry as it was.", told.c_str());
+    m_EditRefused.Emit(entry);
+    return false;
+  }
   if (m_pPage->RequestModify(entry)) return true;
   // The page shows the change the document did not take: show the entry
   // as it is again.
@@ -471,7 +486,7 @@ bool tcPreviewEditController::SetValFromID(const std::wstring& id, const std::ws
       kwLogVisibleWarning(L"Error handling preview edit, could not find attribute on which edit occured.");
       return false;
     }
-    if (!Allowed(entry)) return true;
+    if (!Allowed(entry, node, a)) return true;
     MarkEntryChanged(entry);
     if (block) m_bEditInProgress = true;
     node->SetAttributeDisplayByString(a, value, true, L",");
@@ -487,7 +502,7 @@ bool tcPreviewEditController::SetValFromID(const std::wstring& id, const std::ws
   }
   tcNode* child = parent->GetChild(static_cast<int>(p.third));
   if (!child || child->GetClassType() != NODE_TEXTNODE) return false;
-  if (!Allowed(entry)) return true;
+  if (!Allowed(entry, parent)) return true;
   MarkEntryChanged(entry);
   if (block) m_bEditInProgress = true;
   tcText* text = static_cast<tcText*>(child);
@@ -523,7 +538,7 @@ void tcPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
       kwLogVisibleWarning(L"Error handling preview edit deletion, could not delete node from ID.");
       return;
     }
-    if (!Allowed(entry)) return;
+    if (!Allowed(entry, node, nullptr, true)) return;
     tcNode* parent = node->GetParent();
     MarkEntryChanged(entry);
     m_bEditInProgress = true;
@@ -679,7 +694,7 @@ void tcPreviewEditController::ChooseListValue(const std::wstring& id, tcEntry* e
       checks.push_back(std::find(current.begin(), current.end(), list->GetItemID(i)) != current.end());
     }
   const int chosen = items.empty() ? -1 : m_pPage->PopupList(items, checks);
-  if (chosen >= 0 && chosen < static_cast<int>(items.size()) && Allowed(entry)) {
+  if (chosen >= 0 && chosen < static_cast<int>(items.size()) && Allowed(entry, node, a)) {
     m_pDoc->SetDirty();
     tNodeModified(m_pDoc, node, true, true);
     Evt_NodeModified.Trigger(node, node);
@@ -873,6 +888,11 @@ bool tcPreviewEditController::RemoveStylingAroundSelection(const std::wstring& e
   std::vector<int> path{node->FindOurIndex()};
   for (tcNode* s = parent; s && s->GetElement() && s->GetElementName() == element; s = s->GetParent()) {
     if (attrName.empty() || tQuery(s, L"@" + attrName) == attrValue) {
+      // The split changes the text of every node from the text's parent to
+      // the styling element's owner.
+      const tcNode* past = s->GetParent() ? s->GetParent()->GetParent() : nullptr;
+      for (tcNode* n = parent; n && n != past; n = n->GetParent())
+        if (!Allowed(entry, n)) return true;
       SplitStyling(s, node, path, before, selected, after, element);
       return true;
     }

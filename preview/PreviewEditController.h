@@ -183,7 +183,13 @@ class tcPreviewEditController {
   // Marks the entry changed and the document dirty, raising the
   // entry-changed signal when it was unchanged.
   void MarkEntryChanged(tcEntry* entry);
-  bool Allowed(tcEntry* entry);
+  // Whether the change may be made: the entry's check-out, and the field
+  // rights of the user at work (the attributes pane's): a value of a field
+  // he may not see or edit (attribute), the text of a node holding such a
+  // field itself (node), a node deleted with all below it (whole). A
+  // refusal is told and the page is drawn again (m_EditRefused).
+  bool Allowed(tcEntry* entry, const tcNode* node = nullptr, const tcAttribute* attribute = nullptr,
+               bool whole = false);
   void ChooseListValue(const std::wstring& id, tcEntry* entry, tcNode* node, tcAttribute* attr);
   void SplitStyling(tcNode* styling, tcNode* text, const std::vector<int>& path, const std::wstring& before,
                     const std::wstring& selected, const std::wstring& after, const std::wstring& element);

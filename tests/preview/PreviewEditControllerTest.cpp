@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/render/Render.h"
 #include "preview/PreviewEditController.h"
 
@@ -215,6 +217,77 @@ TEST_F(BridgeFixture, ARefusedChangeLeavesTheDocumentAndAsksForARedraw) {
   EXPECT_FALSE(entry->HasChanged());
   EXPECT_FALSE(doc.IsDirty());
   EXPECT_EQ(refused, (std::vector<tcEntry*>{entry, entry}));
+}
+
+// For a user who may edit entries but not the translation equivalent's
+// field nor the part of speech, and may not see a field of the notes:
+// typing into the value, deleting it, the node holding it or the node above
+// that, choosing a list value of the locked list field and typing into the
+// text of the notes leave the document as it was and ask for a redraw;
+// an editor with all rights has each made.
+TEST_F(BridgeFixture, AFieldTheUserMayNotEditKeepsItsValueInThePreview) {
+  tcElement* teElement = doc.GetDTD()->GetElementByID(8);
+  tcAttribute* pos = doc.GetDTD()->GetElementByID(4)->FindAttributeByID(12);
+  ASSERT_TRUE(pos && pos->GetList() && pos->GetList()->GetNumItems() > 2);
+  entry->SetAttributeListID(pos, pos->GetList()->GetItemID(0));
+  tcAttribute* status = doc.GetDTD()->GetElementByID(14)->AddAttribute(L"Status", ATTR_CDATA, ATTRDEF_IMPLIED);
+  ASSERT_NE(status, nullptr);
+  notes->SetStoredValue(status->GetID(), L"kept");
+  std::vector<tcEntry*> refused;
+  bridge.m_EditRefused.Connect([&](tcEntry* e) { refused.push_back(e); });
+  tcUserManager* users = doc.GetUserManager();
+  users->SetEnabled(true);
+  tcUser* editor = users->AddUser(L"editor", L"pw");
+  tcUser* limited = users->AddUser(L"limited", L"pw");
+  ASSERT_TRUE(editor && limited);
+  editor->SetAllPrivileges(true);
+  limited->SetAllPrivileges(true);
+  limited->SetAttrPrivileges(teElement->GetID(), 1, ATTRRIGHT_SHOW);
+  limited->SetAttrPrivileges(4, pos->GetID(), ATTRRIGHT_SHOW);
+  limited->SetAttrPrivileges(14, status->GetID(), 0);
+  const auto state = [&] {
+    return entry->GenerateXML(false, true, false) + L"|" + std::to_wstring(entry->GetAttributeListID(pos));
+  };
+  // In an order in which each still finds what it edits after the ones
+  // before it were made.
+  const struct {
+    const char* what;
+    std::function<void()> edit;
+  } edits[] = {
+      {"typed into the value", [&] { bridge.OnDOMCharacterDataModified(ValueID(te, 1), L"Bau"); }},
+      {"a list value chosen",
+       [&] {
+         page.chosen = 2;
+         bridge.OnDomElementSelected(ValueID(entry, 12));
+       }},
+      {"typed into the text of a node holding a hidden field",
+       [&] { bridge.OnDOMCharacterDataModified(TextID(notes, 0), L"x"); }},
+      {"the value deleted", [&] { bridge.OnDOMNodeDeleted(ValueID(te, 1)); }},
+      {"the node holding it deleted", [&] { bridge.OnDOMNodeDeleted(ElemID(te)); }},
+  };
+  for (const bool restricted : {true, false}) {
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(restricted ? L"limited" : L"editor", L"pw"));
+    for (const auto& e : edits) {
+      SCOPED_TRACE(std::string(e.what) + (restricted ? " (restricted)" : " (all rights)"));
+      entry->ClearEditedFlags();
+      doc.SetDirty(false);
+      refused.clear();
+      const std::wstring before = state();
+      e.edit();
+      EXPECT_EQ(state() == before, restricted) << tToUTF8(state());
+      EXPECT_EQ(doc.IsDirty(), !restricted);
+      EXPECT_EQ(refused.size(), restricted ? 1u : 0u);
+    }
+    // The node above the value goes with it, for the limited user not.
+    if (restricted) {
+      const std::wstring before = state();
+      bridge.OnDOMNodeDeleted(ElemID(te->GetParent()));
+      EXPECT_EQ(state(), before);
+    }
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 TEST_F(BridgeFixture, HostFunctionsCheckTheirArgumentCount) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/Services.h"
 #include "editing/EditingWindows.h"
 #include "editing/XMLText.h"
 
@@ -12,6 +13,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -138,7 +140,9 @@ void tcEditController::DoEdit(const EditEvent& event) {
   const std::wstring field =
       tEditorLockedFieldChange(node, event.m_pDoc, event.m_nFirstChild, tUserTextToMarkup(event.m_sText));
   if (!field.empty()) {
-    kwLogVisibleWarning(L"The XML text was not applied: your user account may not edit the field %ls.", field.c_str());
+    const std::wstring told = L"The XML text was not applied: your user account may not edit the field " + field + L".";
+    kwLog(L"%ls", told.c_str());
+    tMessages().Message(told, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, nullptr);
     return;
   }
   auto step = [this, &event, node] {

@@ -445,7 +445,8 @@ bool tcPreviewEditController::Allowed(tcEntry* entry, const tcNode* node, const 
         attribute ? std::wstring(what) + L": your user account may not edit the field " + node->GetElement()->GetName() +
                         L"/" + attribute->GetName() + L"."
                   : tLockedFieldRefusalText(what, L"the node", field);
-    kwLogVisibleWarning(L"%ls The preview shows the entry as it was.", told.c_str());
+    kwLog(L"%ls", told.c_str());
+    m_pPage->Warn(told + L" The preview shows the entry as it was.");
     m_EditRefused.Emit(entry);
     return false;
   }

@@ -79,6 +79,9 @@ class tcPreviewEditPage {
                                     std::function<void(const std::vector<std::wstring>&)> fn) = 0;
   // Permission to change the entry (check-out in multi-user documents).
   virtual bool RequestModify(tcEntry* entry) = 0;
+  // Tells the user why a change made in the page was not taken (a warning
+  // he sees, not only the log's).
+  virtual void Warn(const std::wstring& text) = 0;
   // The clipboard's HTML and plain text; false when it can't be opened.
   virtual bool ReadClipboard(std::wstring& html, std::wstring& text) = 0;
   // A popup list of items with check marks: the chosen index or -1.
@@ -187,7 +190,8 @@ class tcPreviewEditController {
   // rights of the user at work (the attributes pane's): a value of a field
   // he may not see or edit (attribute), the text of a node holding such a
   // field itself (node), a node deleted with all below it (whole). A
-  // refusal is told and the page is drawn again (m_EditRefused).
+  // refusal of the field rights is told through the page (Warn), and the
+  // page is drawn again (m_EditRefused).
   bool Allowed(tcEntry* entry, const tcNode* node = nullptr, const tcAttribute* attribute = nullptr,
                bool whole = false);
   void ChooseListValue(const std::wstring& id, tcEntry* entry, tcNode* node, tcAttribute* attr);

@@ -6,10 +6,12 @@
 #include <wx/dataobj.h>
 #include <wx/menu.h>
 
+#include "common/Services.h"
 #include "common/ui/HtmlProvider.h"
 #include "preview/QuickLinks.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
@@ -296,6 +298,11 @@ bool CPreviewViewPage::RegisterHostFunction(const std::wstring& name,
 bool CPreviewViewPage::RequestModify(tcEntry* entry) {
   if (requestModify) return requestModify(entry);
   return false;
+}
+
+void CPreviewViewPage::Warn(const std::wstring& text) {
+  tMessages().Message(text, loc::Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING,
+                      m_pView ? m_pView->GetWindow() : nullptr);
 }
 
 bool CPreviewViewPage::ReadClipboard(std::wstring& html, std::wstring& text) {

@@ -41,6 +41,7 @@ class CPreviewViewPage : public tcPreviewEditPage {
   bool RegisterHostFunction(const std::wstring& name,
                             std::function<void(const std::vector<std::wstring>&)> fn) override;
   bool RequestModify(tcEntry* entry) override;
+  void Warn(const std::wstring& text) override;
   bool ReadClipboard(std::wstring& html, std::wstring& text) override;
   int PopupList(const std::vector<std::wstring>& items, const std::vector<bool>& checks) override;
   void ElementMenu(tcEntry* entry, tcNode* node) override;

@@ -9,7 +9,9 @@
 #include "EditingDocs.h"
 #include "editing/EditQueue.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/model/Users.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 
@@ -145,8 +147,8 @@ TEST_F(EditQueueTest, ANodeOfAnotherDocumentIsNotParsed) {
 
 // An edit queued for a user who may edit entries but not the definition's
 // field, carried out once he may not: the node keeps its field and its
-// text, and the entry is not marked changed; his edit of the notes goes
-// through.
+// text, the entry is not marked changed and he is told why; his edit of
+// the notes goes through.
 TEST_F(EditQueueTest, AQueuedEditOfAFieldTheUserMayNotEditLeavesTheNode) {
   tcElement* element = d.Element(10);
   tcUserManager* users = d.doc->GetUserManager();
@@ -161,13 +163,19 @@ TEST_F(EditQueueTest, AQueuedEditOfAFieldTheUserMayNotEditLeavesTheNode) {
   queue.AddEditEvent(Edit(d.entry, changed + d.notes->GenerateXML(true, true, false)), 0);
   user->SetAttrPrivileges(element->GetID(), 1, ATTRRIGHT_SHOW);
   d.entry->ClearEditedFlags();
+  tcServiceDoubles doubles;
   queue.Flush();
   EXPECT_EQ(d.definition->GetAttributeSByName(L"Definition"), L"an animal");
   EXPECT_EQ(d.entry->GetChild(0), d.sense);
   EXPECT_FALSE(d.entry->HasChanged());
+  // He is told, the field named.
+  ASSERT_EQ(doubles.messages->shown.size(), 1u);
+  EXPECT_NE(doubles.messages->shown[0].text.find(element->GetName() + L"/"), std::wstring::npos)
+      << tToUTF8(doubles.messages->shown[0].text);
   queue.AddEditEvent(Edit(d.notes, L"new"), 0);
   queue.Flush();
   EXPECT_EQ(d.notes->GetText(), L"new");
+  EXPECT_EQ(doubles.messages->shown.size(), 1u);
   users->Logoff();
   users->SetEnabled(false);
 }

@@ -42,6 +42,8 @@ struct FakePage : tcPreviewEditPage {
     return true;
   }
   bool RequestModify(tcEntry*) override { return allow; }
+  std::vector<std::wstring> warnings;
+  void Warn(const std::wstring& text) override { warnings.push_back(text); }
   bool ReadClipboard(std::wstring& html, std::wstring& text) override {
     html = clipHTML;
     text = clipText;
@@ -222,9 +224,10 @@ TEST_F(BridgeFixture, ARefusedChangeLeavesTheDocumentAndAsksForARedraw) {
 // For a user who may edit entries but not the translation equivalent's
 // field nor the part of speech, and may not see a field of the notes:
 // typing into the value, deleting it, the node holding it or the node above
-// that, choosing a list value of the locked list field and typing into the
-// text of the notes leave the document as it was and ask for a redraw;
-// an editor with all rights has each made.
+// that, pasting into it, choosing a list value of the locked list field and
+// typing into the text of the notes leave the document as it was, tell the
+// user which field stopped them and ask for a redraw; an editor with all
+// rights has each made.
 TEST_F(BridgeFixture, AFieldTheUserMayNotEditKeepsItsValueInThePreview) {
   tcElement* teElement = doc.GetDTD()->GetElementByID(8);
   tcAttribute* pos = doc.GetDTD()->GetElementByID(4)->FindAttributeByID(12);
@@ -250,20 +253,31 @@ TEST_F(BridgeFixture, AFieldTheUserMayNotEditKeepsItsValueInThePreview) {
   };
   // In an order in which each still finds what it edits after the ones
   // before it were made.
+  const auto name = [](const tcNode* n, const tcAttribute* a) { return n->GetElement()->GetName() + L"/" + a->GetName(); };
+  const std::wstring teField = name(te, teElement->FindAttributeByID(1)), posField = name(entry, pos),
+                     statusField = name(notes, status);
   const struct {
     const char* what;
+    std::wstring field;  // the field the warning names
     std::function<void()> edit;
   } edits[] = {
-      {"typed into the value", [&] { bridge.OnDOMCharacterDataModified(ValueID(te, 1), L"Bau"); }},
-      {"a list value chosen",
+      {"typed into the value", teField, [&] { bridge.OnDOMCharacterDataModified(ValueID(te, 1), L"Bau"); }},
+      {"a text pasted into the value", teField,
+       [&] {
+         page.clipText = L"x";
+         page.Select(ValueID(te, 1), 1, L"", L"B", L"au");
+         bridge.OnDomPaste();
+         page.clipText.clear();
+       }},
+      {"a list value chosen", posField,
        [&] {
          page.chosen = 2;
          bridge.OnDomElementSelected(ValueID(entry, 12));
        }},
-      {"typed into the text of a node holding a hidden field",
+      {"typed into the text of a node holding a hidden field", statusField,
        [&] { bridge.OnDOMCharacterDataModified(TextID(notes, 0), L"x"); }},
-      {"the value deleted", [&] { bridge.OnDOMNodeDeleted(ValueID(te, 1)); }},
-      {"the node holding it deleted", [&] { bridge.OnDOMNodeDeleted(ElemID(te)); }},
+      {"the value deleted", teField, [&] { bridge.OnDOMNodeDeleted(ValueID(te, 1)); }},
+      {"the node holding it deleted", teField, [&] { bridge.OnDOMNodeDeleted(ElemID(te)); }},
   };
   for (const bool restricted : {true, false}) {
     users->Logoff();
@@ -273,11 +287,15 @@ TEST_F(BridgeFixture, AFieldTheUserMayNotEditKeepsItsValueInThePreview) {
       entry->ClearEditedFlags();
       doc.SetDirty(false);
       refused.clear();
+      page.warnings.clear();
       const std::wstring before = state();
       e.edit();
       EXPECT_EQ(state() == before, restricted) << tToUTF8(state());
       EXPECT_EQ(doc.IsDirty(), !restricted);
       EXPECT_EQ(refused.size(), restricted ? 1u : 0u);
+      // The user is told, the field named.
+      ASSERT_EQ(page.warnings.size(), restricted ? 1u : 0u);
+      if (restricted) EXPECT_NE(page.warnings[0].find(e.field), std::wstring::npos) << tToUTF8(page.warnings[0]);
     }
     // The node above the value goes with it, for the limited user not.
     if (restricted) {

@@ -173,6 +173,20 @@ bool DoNodeAction(tcNode* node, const std::vector<std::wstring>& params) {
   return true;
 }
 
+// Whether the XML of the node (children: of its children alone) may go to
+// the clipboard: it would show every field's value, so with one the user
+// at work may not see he is told and nothing is copied.
+bool MayCopyXML(const tcNode* node, bool children) {
+  const tcDocument* doc = tGetNodeDoc(node);
+  bool hidden = !children && tNodeHoldsHiddenField(doc, node, true);
+  for (int i = 0; children && !hidden && i < node->GetNumChildren(); ++i)
+    hidden = tNodeHoldsHiddenField(doc, node->GetChild(i), true);
+  if (!hidden) return true;
+  tMessageBox(L"The XML was not copied: it holds a field your user account may not see.",
+              g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING);
+  return false;
+}
+
 // The node commands of the registry and the interface methods scripts
 // call them by: each acts on the node its one argument names (a live
 // handle).
@@ -183,13 +197,21 @@ const struct tsNodeCommandRow {
 } kNodeCommandRows[] = {
     {"node.info", "ShowNodeInfo", [](tcNode* node) { tMessageBox(tNodeInfoText(node)); }},
     {"node.copy_xml", "Copy:GenerateXML",
-     [](tcNode* node) { tClipboard().SetText(node->GenerateXML(true, false, true)); }},
+     [](tcNode* node) {
+       if (MayCopyXML(node, false)) tClipboard().SetText(node->GenerateXML(true, false, true));
+     }},
     {"node.copy_xml_with_ids", "Copy:GenerateXMLWithIDs",
-     [](tcNode* node) { tClipboard().SetText(node->GenerateXML(true, true, true)); }},
+     [](tcNode* node) {
+       if (MayCopyXML(node, false)) tClipboard().SetText(node->GenerateXML(true, true, true));
+     }},
     {"node.copy_xml_children", "Copy:GenerateXMLChildren",
-     [](tcNode* node) { tClipboard().SetText(node->GenerateXMLChildren(false, true)); }},
+     [](tcNode* node) {
+       if (MayCopyXML(node, true)) tClipboard().SetText(node->GenerateXMLChildren(false, true));
+     }},
     {"node.copy_xml_children_with_ids", "Copy:GenerateXMLChildrenWithIDs",
-     [](tcNode* node) { tClipboard().SetText(node->GenerateXMLChildren(true, true)); }},
+     [](tcNode* node) {
+       if (MayCopyXML(node, true)) tClipboard().SetText(node->GenerateXMLChildren(true, true));
+     }},
 };
 
 const char kNodeCommandsOwner = 0;

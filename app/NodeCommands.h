@@ -75,7 +75,8 @@ void tAddChildRugInsert(const std::wstring& nodeHandle, const std::wstring& elem
 // "node.info", "node.copy_xml", "node.copy_xml_with_ids",
 // "node.copy_xml_children" and "node.copy_xml_children_with_ids" act on the
 // node their argument names (a live handle, tcLiveObjects: one of a node
-// that is gone is refused); the statistics command (kNodeStatsCommand)
+// that is gone is refused; XML that would hold a field the user at work may
+// not see is not copied, and he is told); the statistics command (kNodeStatsCommand)
 // counts the subtrees of every node its arguments name (passing over those
 // gone); the entry tree's menus' commands on a node, a document or an
 // element type ("tree.node.*", "tree.parser.*", "tree.element.*"). The

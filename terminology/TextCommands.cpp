@@ -3,6 +3,7 @@
 #include "office/Office.h"
 
 #include "common/PreferenceStore.h"
+#include "common/Privileges.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -116,12 +117,16 @@ std::wstring tTextCommandsTitle(const std::wstring& text, const std::wstring& la
 void tGetTextCommandAttributeValues(const tcNode* node, std::vector<std::wstring>& texts,
                                     std::vector<std::wstring>& languages) {
   if (!node) return;
+  const tcDocument* doc = tGetNodeDoc(node);
   int added = 0;
   std::wstring lang;
   bool haveLang = false;
   for (int i = 0; i < node->GetNumAttributes() && added < 8; ++i) {
     const tcAttribute* a = node->GetAttrDesc(i);
     if (!a || a->GetType() == ATTR_LUASCRIPT) continue;
+    // A field the user at work may not see offers nothing to look up,
+    // copy or make an entry of.
+    if (tFieldHiddenFromUser(doc, node->GetElement(), a)) continue;
     const int def = a->GetDefaultType();
     // Numbers, media, users and the stored time stamps of dates are nothing
     // to look up.

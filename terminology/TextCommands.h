@@ -31,7 +31,8 @@ std::wstring tTextCommandsTitle(const std::wstring& text, const std::wstring& la
 // Up to 8 attribute values of node as further texts, with the node's
 // inherited xml:lang once per value. Lua-script, autonumber, sound, image,
 // video, user-created and user-changed attributes are left out, as are empty
-// values and values already in texts.
+// values, values already in texts and fields the user at work may not see
+// (tFieldHiddenFromUser).
 void tGetTextCommandAttributeValues(const tcNode* node, std::vector<std::wstring>& texts,
                                     std::vector<std::wstring>& languages);
 

@@ -106,7 +106,8 @@ void CEdit::AddElementLookupTexts(tcNode* node, bool isEntry, const std::wstring
     tcDebugContext scope("DCSpecialPrepareMenu");
     for (const tcAttributeDesc& d : tFindSpecialAttributes(m_pDoc->GetDTD(), SPECIAL_TERM_TERM)) {
       if (d.element_id != element->GetID()) continue;
-      if (const tcAttribute* term = element->FindAttributeByID(d.attr_id))
+      const tcAttribute* term = element->FindAttributeByID(d.attr_id);
+      if (term && !tFieldHiddenFromUser(m_pDoc, element, term))
         AddLookupText(node->GetAttributeDisplayAsString(term, L","), lang);
       break;
     }
@@ -121,7 +122,7 @@ void CEdit::AddElementLookupTexts(tcNode* node, bool isEntry, const std::wstring
   for (const tcAttributeDesc& d : section->m_aTEDesc) {
     if (d.element_id != element->GetID()) continue;
     const tcAttribute* te = element->FindAttributeByID(d.attr_id);
-    if (!te) return;
+    if (!te || tFieldHiddenFromUser(m_pDoc, element, te)) return;
     std::wstring other = lang;
     for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
       const tcLanguage* s = m_pDoc->GetSection(i);

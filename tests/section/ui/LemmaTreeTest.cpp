@@ -897,6 +897,87 @@ TEST_F(LemmaTreeTest, ARowHoldingAFieldTheUserMayNotEditRefusesTheCommandsThatCh
   tree->ThawNow();
 }
 
+// The row menu of a term line and a field of it the user may not see: its
+// value is no text the text commands offer (to search, copy or make a new
+// entry of), and the line's XML does not go to the clipboard (he is told);
+// its children's XML, which holds no such field, does. A user who may see
+// every field has the value offered and the XML copied.
+TEST_F(LemmaTreeTest, ARowsTextCommandsAndItsXMLKeepAFieldTheUserMayNotSee) {
+  tcServiceDoubles services;
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcNode* line = e->GetChild(1);
+  const tcElement* element = line->GetElement();
+  ASSERT_NE(element, nullptr);
+  const tcAttribute* attr = nullptr;
+  for (int i = 0; !attr && i < element->GetNumAttributes(); ++i) {
+    const tcAttribute* a = element->GetAttribute(i);
+    // Not the term, nor the language the lookups name.
+    if (a->GetType() == ATTR_CDATA && a->GetName() != L"Term" && a->GetName().find(L"lang") == std::wstring::npos &&
+        tFieldTakesRights(element, a))
+      attr = a;
+  }
+  ASSERT_NE(attr, nullptr) << "no typed field on " << tToUTF8(element->GetName());
+  const std::wstring secret = L"only for the eyes of some";
+  const std::wstring was = line->GetAttributeS(attr);
+  line->SetAttributeS(attr, secret);
+  tcNode* child = doc->AllocateTextNodeWithValue(L"a text of the line");
+  const bool pcdata = element->AllowsPCDATA();
+  const_cast<tcElement*>(element)->SetAllowPCDATA(true);
+  line->AddChildLast(child);
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+  tcUserManager* users = doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* seer = users->AddUser(L"sees all", L"pw");
+  tcUser* blind = users->AddUser(L"may not see one field", L"pw");
+  ASSERT_TRUE(seer && blind);
+  seer->SetAllPrivileges(true);
+  blind->SetAllPrivileges(true);
+  blind->SetAttrPrivileges(element->GetID(), attr->GetID(), 0);
+  const std::wstring handle = tTreeLiveHandle(line, tLiveNode);
+  for (const bool restricted : {false, true}) {
+    SCOPED_TRACE(restricted ? "may not see the field" : "sees every field");
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(restricted ? L"may not see one field" : L"sees all", L"pw"));
+    std::vector<std::wstring> lookups;
+    tree->SetMenuChooser([&](wxMenu* menu) {
+      std::vector<std::pair<int, std::wstring>> all;
+      Labels(menu, all);
+      for (const auto& l : all)
+        if (l.second.rfind(L"Search / AI / Text Commands for: ", 0) == 0) lookups.push_back(l.second);
+      return 0;
+    });
+    wxTreeEvent event(wxEVT_TREE_ITEM_MENU, tree, tree->FindItemForNode(line));
+    tree->GetEventHandler()->ProcessEvent(event);
+    tree->SetMenuChooser(nullptr);
+    ASSERT_FALSE(lookups.empty());
+    EXPECT_EQ(std::count_if(lookups.begin(), lookups.end(),
+                            [&](const std::wstring& l) { return l.find(secret) != std::wstring::npos; }) > 0,
+              !restricted)
+        << tToUTF8(lookups.back());
+    services.clipboard->text.clear();
+    services.messages->shown.clear();
+    tCommands().Run("node.copy_xml", {handle}, false);
+    EXPECT_EQ(services.clipboard->text.find(secret) != std::wstring::npos, !restricted)
+        << tToUTF8(services.clipboard->text);
+    ASSERT_EQ(services.messages->shown.size(), restricted ? 1u : 0u);
+    if (restricted) EXPECT_NE(services.messages->shown[0].text.find(L"not copied"), std::wstring::npos);
+    services.clipboard->text.clear();
+    tCommands().Run("node.copy_xml_children", {handle}, false);
+    EXPECT_NE(services.clipboard->text.find(L"a text of the line"), std::wstring::npos);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+  line->RemoveChild(child);
+  doc->DeleteTreeFromMem(child);
+  const_cast<tcElement*>(element)->SetAllowPCDATA(pcdata);
+  line->SetAttributeS(attr, was);
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+}
+
 // The entry tree's other routes to a node's fields, for a user who may edit
 // entries but not one field: replacing a node that holds the field, merging
 // it away, making it a sub-element, moving it by its tags or by drag and

@@ -178,13 +178,12 @@ bool DoNodeAction(tcNode* node, const std::vector<std::wstring>& params) {
 // at work may not see he is told and nothing is copied.
 bool MayCopyXML(const tcNode* node, bool children) {
   const tcDocument* doc = tGetNodeDoc(node);
-  bool hidden = !children && tNodeHoldsHiddenField(doc, node, true);
-  for (int i = 0; children && !hidden && i < node->GetNumChildren(); ++i)
-    hidden = tNodeHoldsHiddenField(doc, node->GetChild(i), true);
-  if (!hidden) return true;
-  tMessageBox(L"The XML was not copied: it holds a field your user account may not see.",
-              g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING);
-  return false;
+  std::wstring refusal;
+  bool out = children || tFieldRightsLetXMLOut(doc, node, &refusal);
+  for (int i = 0; children && out && i < node->GetNumChildren(); ++i)
+    out = tFieldRightsLetXMLOut(doc, node->GetChild(i), &refusal);
+  if (!out) tMessageBox(refusal, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING);
+  return out;
 }
 
 // The node commands of the registry and the interface methods scripts

@@ -144,6 +144,12 @@ std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstrin
   return what + L": " + holder + L" holds the field " + field + L", which your user account may not edit.";
 }
 
+bool tFieldRightsLetXMLOut(const tcDocument* doc, const tcNode* node, std::wstring* refusal) {
+  if (!tNodeHoldsHiddenField(doc, node, true)) return true;
+  if (refusal) *refusal = L"The XML was not copied: it holds a field your user account may not see.";
+  return false;
+}
+
 bool tFieldRightsLetNodeGo(const tcDocument* doc, const tcNode* node, const tcNode* parent, bool move,
                            const std::wstring& what, std::wstring* refusal, bool several) {
   std::wstring field;

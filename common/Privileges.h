@@ -71,6 +71,10 @@ bool tNodeBringsLockedField(const tcDocument* doc, const tcNode* node, std::wstr
 // moved: it holds the field English/Note, which your user account may not
 // edit.").
 std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstring& holder, const std::wstring& field);
+// Whether the XML of the node, with all below it, may leave the windows
+// (for the clipboard): it holds no value of a field the user at work may
+// not see. When not, refusal (may be null) receives what he is told.
+bool tFieldRightsLetXMLOut(const tcDocument* doc, const tcNode* node, std::wstring* refusal = nullptr);
 // Whether the field rights of the user at work let node go under parent
 // (a paste, a drop, a tagged move): moved (its old place left), it holds no
 // field he may not see or edit, nor below it; copied, it brings no value of

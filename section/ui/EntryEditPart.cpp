@@ -228,6 +228,14 @@ void CEntryEditPart::OnInsertNewLemma(tcEntry* entry) {
 void CEntryEditPart::EntryDuplicate() {
   tcEntry* selected = Model().Selection().SelectedEntry();
   if (!selected || !tCanAddEntries(Model().Document()) || !Model().Section()) return;
+  // A copy would give the new entry values of fields the user at work may
+  // not see or edit, as a pasted copy of a node would.
+  std::wstring field;
+  if (tNodeBringsLockedField(Model().Document(), selected, &field)) {
+    tMessages().Message(tLockedFieldRefusalText(L"The entry was not duplicated", L"it", field),
+                        Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, Window());
+    return;
+  }
   tcEntry* dup = tDuplicateEntry(Model().Document(), Model().Section(), selected);
   if (dup) OnInsertNewLemma(dup);
 }
@@ -282,6 +290,11 @@ void CEntryEditPart::CopyEntryXML() {
   tcEntry* entry = Model().Selection().SelectedEntry();
   if (!entry) return;
   tcDebugContext copy("tCMD_COPY_ENTRY_XML");
+  std::wstring refusal;
+  if (!tFieldRightsLetXMLOut(Model().Document(), entry, &refusal)) {
+    tMessages().Message(refusal, Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, Window());
+    return;
+  }
   const std::wstring xml = entry->GenerateXML(true, false, true);
   kwLog(L"tCMD_COPY_ENTRY_XML %ls", xml.c_str());
   tCopyTextToClipboard(xml);

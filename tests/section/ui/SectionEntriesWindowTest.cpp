@@ -14,8 +14,10 @@
 #include "common/Http.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/NodeSet.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
 #include "app/ControllerCommands.h"
 #include "support/ServiceDoubles.h"
@@ -163,6 +165,55 @@ TEST(SectionEntries, NewDuplicateAndNavigation) {
   EXPECT_EQ(selected(), L"ant");
   w->EntryEdit().EntryNext();
   EXPECT_EQ(selected(), L"bee");
+}
+
+// An entry holding a field some users may not see or edit: one who may not
+// see it gets no XML of the entry on the clipboard, one who may only read
+// it gets the XML but no duplicate (a copy would set the field for him);
+// each is told why, the duplicate's refusal naming the field. A user with
+// every right copies and duplicates.
+TEST(SectionEntries, ACopyOfAnEntryKeepsAFieldTheUserMayNotSeeOrEdit) {
+  DictWindow t({L"bee", L"cow"});
+  CSection* w = t.w;
+  tcServiceDoubles services;
+  tcEntry* cow = t.d.Find(L"cow");
+  tcAttribute* status = t.d.lemma->AddAttribute(L"Status", ATTR_CDATA, ATTRDEF_IMPLIED);
+  ASSERT_TRUE(cow && status);
+  cow->SetStoredValue(status->GetID(), L"approved");
+  const std::wstring field = t.d.lemma->GetName() + L"/Status";
+  tcUserManager* users = t.d.doc->GetUserManager();
+  users->SetEnabled(true);
+  enum { kMayNotSee, kMayOnlyRead, kAllRights };
+  const wchar_t* names[] = {L"may not see the status", L"may only read the status", L"all rights"};
+  for (const int setting : {kMayNotSee, kMayOnlyRead, kAllRights}) {
+    tcUser* u = users->AddUser(names[setting], L"pw");
+    ASSERT_NE(u, nullptr);
+    u->SetAllPrivileges(true);
+    if (setting != kAllRights)
+      u->SetAttrPrivileges(t.d.lemma->GetID(), status->GetID(), setting == kMayOnlyRead ? ATTRRIGHT_SHOW : 0);
+  }
+  // All rights last: its duplicate stays.
+  for (const int setting : {kMayNotSee, kMayOnlyRead, kAllRights}) {
+    SCOPED_TRACE(tToUTF8(names[setting]));
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(names[setting], L"pw"));
+    w->Model().Selection().SelectEntry(cow->GetID(), false);
+    services.clipboard->text.clear();
+    services.messages->shown.clear();
+    w->EntryEdit().CopyEntryXML();
+    EXPECT_EQ(services.clipboard->text.find(L"approved") != std::wstring::npos, setting != kMayNotSee)
+        << tToUTF8(services.clipboard->text);
+    EXPECT_EQ(services.messages->shown.size(), setting == kMayNotSee ? 1u : 0u);
+    services.messages->shown.clear();
+    w->EntryEdit().EntryDuplicate();
+    EXPECT_EQ(t.Rows().size(), setting == kAllRights ? 3u : 2u);
+    ASSERT_EQ(services.messages->shown.size(), setting == kAllRights ? 0u : 1u);
+    if (setting != kAllRights)
+      EXPECT_NE(services.messages->shown[0].text.find(field), std::wstring::npos)
+          << tToUTF8(services.messages->shown[0].text);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {

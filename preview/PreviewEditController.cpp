@@ -1,6 +1,7 @@
 #include "preview/PreviewEditController.h"
 
 #include "common/Privileges.h"
+#include "fendcore/model/NodeXMLCheck.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -439,22 +440,24 @@ bool tcPreviewEditController::Allowed(tcEntry* entry, const tcNode* node, const 
   std::wstring field;
   const bool locked = attribute ? tFieldLockedForUser(m_pDoc, node ? node->GetElement() : nullptr, attribute)
                                 : tNodeHoldsLockedField(m_pDoc, node, whole, &field);
-  if (locked) {
-    const wchar_t* const what = L"The preview's edit was not made";
-    const std::wstring told =
-        attribute ? std::wstring(what) + L": your user account may not edit the field " + node->GetElement()->GetName() +
-                        L"/" + attribute->GetName() + L"."
-                  : tLockedFieldRefusalText(what, L"the node", field);
-    kwLog(L"%ls", told.c_str());
-    m_pPage->Warn(told + L" The preview shows the entry as it was.");
-    m_EditRefused.Emit(entry);
-    return false;
-  }
+  if (locked)
+    return RefusedForField(entry, attribute ? node->GetElement()->GetName() + L"/" + attribute->GetName() : field,
+                           attribute ? nullptr : L"the node");
   if (m_pPage->RequestModify(entry)) return true;
   // The page shows the change the document did not take: show the entry
   // as it is again.
   kwLogVisibleWarning(L"The entry could not be changed (it may be checked out by another user); the preview shows "
                       L"it as it was.");
+  m_EditRefused.Emit(entry);
+  return false;
+}
+
+bool tcPreviewEditController::RefusedForField(tcEntry* entry, const std::wstring& field, const wchar_t* holder) {
+  const wchar_t* const what = L"The preview's edit was not made";
+  const std::wstring told = holder ? tLockedFieldRefusalText(what, holder, field)
+                                   : std::wstring(what) + L": your user account may not edit the field " + field + L".";
+  kwLog(L"%ls", told.c_str());
+  m_pPage->Warn(told + L" The preview shows the entry as it was.");
   m_EditRefused.Emit(entry);
   return false;
 }
@@ -504,6 +507,18 @@ bool tcPreviewEditController::SetValFromID(const std::wstring& id, const std::ws
   tcNode* child = parent->GetChild(static_cast<int>(p.third));
   if (!child || child->GetClassType() != NODE_TEXTNODE) return false;
   if (!Allowed(entry, parent)) return true;
+  if (markup) {
+    // The styling step's own element may carry a field (its attribute)
+    // that the user at work may not edit.
+    std::wstring field;
+    tCheckNodeXML(child, value, m_pDoc, nullptr, [&](const tcNode* parsed, uint32_t) {
+      if (field.empty()) tNodeBringsLockedField(m_pDoc, parsed, &field, false);
+    });
+    if (!field.empty()) {
+      RefusedForField(entry, field, L"the styling");
+      return true;
+    }
+  }
   MarkEntryChanged(entry);
   if (block) m_bEditInProgress = true;
   tcText* text = static_cast<tcText*>(child);

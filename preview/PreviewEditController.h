@@ -194,6 +194,10 @@ class tcPreviewEditController {
   // page is drawn again (m_EditRefused).
   bool Allowed(tcEntry* entry, const tcNode* node = nullptr, const tcAttribute* attribute = nullptr,
                bool whole = false);
+  // Tells the user that the change was refused for the field
+  // ("element/attribute": his account may not edit it; with holder, who
+  // holds it, tLockedFieldRefusalText) and asks for a redraw; false.
+  bool RefusedForField(tcEntry* entry, const std::wstring& field, const wchar_t* holder);
   void ChooseListValue(const std::wstring& id, tcEntry* entry, tcNode* node, tcAttribute* attr);
   void SplitStyling(tcNode* styling, tcNode* text, const std::vector<int>& path, const std::wstring& before,
                     const std::wstring& selected, const std::wstring& after, const std::wstring& element);

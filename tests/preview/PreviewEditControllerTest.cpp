@@ -113,6 +113,19 @@ struct BridgeFixture : testing::Test {
   }
   std::wstring ElemID(const tcNode* n) const { return L"e" + E() + L"-" + std::to_wstring(n->GetID()); }
   std::wstring NotesXML() const { return notes->GenerateXMLChildren(false, false); }
+  // The user manager switched on with two users who may edit entries:
+  // "editor" with every field right and "limited", whose field rights the
+  // test narrows (returned; null when a user could not be made).
+  tcUser* EditorAndLimited() {
+    tcUserManager* users = doc.GetUserManager();
+    users->SetEnabled(true);
+    tcUser* editor = users->AddUser(L"editor", L"pw");
+    tcUser* limited = users->AddUser(L"limited", L"pw");
+    if (!editor || !limited) return nullptr;
+    editor->SetAllPrivileges(true);
+    limited->SetAllPrivileges(true);
+    return limited;
+  }
 };
 
 TEST(PreviewIDs, TheFormsOfTheGeneratorAndNothingElse) {
@@ -239,12 +252,8 @@ TEST_F(BridgeFixture, AFieldTheUserMayNotEditKeepsItsValueInThePreview) {
   std::vector<tcEntry*> refused;
   bridge.m_EditRefused.Connect([&](tcEntry* e) { refused.push_back(e); });
   tcUserManager* users = doc.GetUserManager();
-  users->SetEnabled(true);
-  tcUser* editor = users->AddUser(L"editor", L"pw");
-  tcUser* limited = users->AddUser(L"limited", L"pw");
-  ASSERT_TRUE(editor && limited);
-  editor->SetAllPrivileges(true);
-  limited->SetAllPrivileges(true);
+  tcUser* limited = EditorAndLimited();
+  ASSERT_NE(limited, nullptr);
   limited->SetAttrPrivileges(teElement->GetID(), 1, ATTRRIGHT_SHOW);
   limited->SetAttrPrivileges(4, pos->GetID(), ATTRRIGHT_SHOW);
   limited->SetAttrPrivileges(14, status->GetID(), 0);
@@ -479,6 +488,45 @@ TEST_F(BridgeFixture, BoldWrapsTextInItsElementAndBoldAgainTakesItOut) {
   bridge.StrikeThrough();
   EXPECT_TRUE(bridge.GetOpeningTag().empty());
   EXPECT_EQ(bridge.GetStylingCode(), L"%k");
+}
+
+// Strike-through as an element whose attribute (its "rend") a user may
+// only read: his styling step would give the new element a value of it, so
+// the text stays as it was and he is told, the field named; an editor with
+// all rights has the text styled.
+TEST_F(BridgeFixture, StylingThatWouldSetAFieldTheUserMayNotEditIsRefused) {
+  tcElement* hi = AddElement(&doc, L"hi", NODE_NODE, 0, ELEMENTFLAG_PCDATA, false, nullptr);
+  ASSERT_TRUE(hi);
+  tcAttribute* rend = hi->AddAttribute(L"rend", ATTR_CDATA, ATTRDEF_IMPLIED);
+  ASSERT_TRUE(rend);
+  AddElementChild(&doc, doc.GetDTD()->GetElementByID(14), hi, CHILD_ZEROORMORE, 0);
+  tcUserManager* users = doc.GetUserManager();
+  tcUser* limited = EditorAndLimited();
+  ASSERT_NE(limited, nullptr);
+  limited->SetAttrPrivileges(hi->GetID(), rend->GetID(), ATTRRIGHT_SHOW);
+  const std::wstring id = TextID(notes, 0);
+  for (const bool restricted : {true, false}) {
+    SCOPED_TRACE(restricted ? "restricted" : "all rights");
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(restricted ? L"limited" : L"editor", L"pw"));
+    page.warnings.clear();
+    page.answers["EditInPreviewGetSelectionRanges"] = id + L":6-9";
+    page.Select(id, 6, L"big", L"Hello ", L"big world");
+    bridge.StrikeThrough();
+    EXPECT_EQ(bridge.GetOpeningTag(), L"<hi rend=\"strikethrough\">");
+    page.Select(L"", 0, L"", L"Hello ", L" world");
+    bridge.OnDomPaste();
+    if (restricted) {
+      EXPECT_EQ(NotesXML(), L"Hello big world");
+      ASSERT_EQ(page.warnings.size(), 1u);
+      EXPECT_NE(page.warnings[0].find(L"hi/rend"), std::wstring::npos) << tToUTF8(page.warnings[0]);
+    } else {
+      EXPECT_EQ(NotesXML(), L"Hello <hi rend=\"strikethrough\">big</hi> world");
+      EXPECT_TRUE(page.warnings.empty());
+    }
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 TEST_F(BridgeFixture, RangesAreStyledLastFirstAndStopAtRedrawIds) {

@@ -540,18 +540,15 @@ void tcXMLImporter::tcContentGate::endPrefixMapping(const XMLCh* prefix) { m_Own
 void tcXMLImporter::tcContentGate::skippedEntity(const XMLCh* name) { m_Owner.skippedEntity(name); }
 
 void tcXMLImporter::startEntity(const XMLCh* name) {
-  if (m_bInDTD) {
-    // A parameter entity referenced in the internal subset stays a
-    // reference; what it brings in is not written a second time.
-    if (InInternalSubset() && name && name[0] == u'%') m_sInternalSubset += tXMLChToWide(name) + L";\n";
-    ++m_nDTDEntityDepth;
-  }
+  // The external subset is no part of the internal one; what a parameter
+  // entity of the internal subset brings in is, as its declarations.
+  if (m_bInDTD && IsExternalSubset(name)) ++m_nDTDEntityDepth;
   std::wstring reason;
   if (m_pEntityBudget && !m_pEntityBudget->StartEntity(name, reason)) StopParse(reason);
 }
 
 void tcXMLImporter::endEntity(const XMLCh* name) {
-  if (m_bInDTD && m_nDTDEntityDepth > 0) --m_nDTDEntityDepth;
+  if (m_bInDTD && m_nDTDEntityDepth > 0 && IsExternalSubset(name)) --m_nDTDEntityDepth;
   if (m_pEntityBudget) m_pEntityBudget->EndEntity(name);
 }
 

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -604,12 +605,14 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // ("<!DOCTYPE name SYSTEM ...>" with its internal subset), a line each;
   // empty when nothing does.
   std::wstring m_sProlog;
-  // The DOCTYPE being read: its internal subset's declarations, comments,
-  // processing instructions and parameter entity references, as the file
-  // declared them (the external subset and what a reference brings in are
-  // not part of it).
+  // The DOCTYPE being read: its internal subset's declarations and
+  // comments, as the file declared them (what a parameter entity brought in
+  // as its declarations; the external subset is not part of it).
   bool m_bInDTD = false;
-  int m_nDTDEntityDepth = 0;  // entities open inside the DOCTYPE ("[dtd]" the external subset)
+  int m_nDTDEntityDepth = 0;  // 1 inside the external subset (the entity "[dtd]")
+  static bool IsExternalSubset(const XMLCh* entity) {
+    return entity && std::u16string_view(reinterpret_cast<const char16_t*>(entity)) == u"[dtd]";
+  }
   std::wstring m_sInternalSubset;
   bool InInternalSubset() const { return m_bInDTD && m_nDTDEntityDepth == 0; }
   // " PUBLIC ... ..." or " SYSTEM ...", empty for neither.

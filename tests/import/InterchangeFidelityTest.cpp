@@ -920,6 +920,8 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
       "<!ENTITY nbsp \"&#160;\">\n"
       "<!ENTITY product \"Nomyra &#38;amp; Co\">\n"
       "<!-- the tool's entities -->\n"
+      "<!ENTITY % tooldecls \"<!ENTITY tool 'CAT and TM'>\">\n"
+      "%tooldecls;\n"
       "<!ELEMENT note (#PCDATA)>\n"
       "<!ATTLIST note priority CDATA \"5\">\n"
       "]>\n"
@@ -939,7 +941,7 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
       "<target><![CDATA[wenn a < b & c]]></target>\n"
       "<note from=\"reviewer\">a note</note>\n"
       "</trans-unit>\n"
-      "<trans-unit id=\"3\"><source xml:space=\"preserve\">&product; is  ready\n  now</source>"
+      "<trans-unit id=\"3\"><source xml:space=\"preserve\">&product; is  ready\n  now &tool;</source>"
       "<target xml:space=\"preserve\">&product; ist  fertig</target></trans-unit>\n"
       "</body>\n</file>\n</xliff>\n";
   const std::string xlf20 =
@@ -1078,9 +1080,25 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
     ASSERT_EQ(a.children.size(), b.children.size());
     for (size_t i = 0; i < a.children.size(); ++i) EXPECT_EQ(a.children[i], b.children[i]) << "child " << i << " of the root";
     const std::string out = testsupport::ReadFile(saved);
+    auto sections = [](const std::string& xml) {
+      size_t n = 0;
+      for (size_t p = 0; (p = xml.find("<![CDATA[", p)) != std::string::npos; ++p) ++n;
+      return n;
+    };
+    // TMX and XLIFF keep their CDATA sections; TBX writes their text escaped.
+    EXPECT_EQ(c.kind == tKind::TBX ? 0 : sections(meant), sections(out)) << out;
     if (testsupport::HaveTranslateToolkit()) {
       const char* ttk = c.kind == tKind::TBX ? "tbx" : c.kind == tKind::TMX ? "tmx" : "xliff";
       EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, expected), testsupport::TranslateToolkitUnitLines(ttk, saved));
+    }
+    // Through the own XML format and the native file: the same file.
+    tcDocument own, native;
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(own));
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    for (const tcDocument* back : {&own, &native}) {
+      const std::string through = run.dir.file(std::string("through-") + ext);
+      testsupport::WriteFile(through, c.kind == tKind::TBX ? tGenerateTBX(*back) : tGenerateTMXXLIFF(*back));
+      ExpectSameUnits(c.kind, saved, through, true);
     }
     ASSERT_EQ(Open(c.kind, saved), 0) << run.ErrorText();
     EXPECT_EQ(out, testsupport::ReadFile(SaveAs(std::string("again-") + ext)));

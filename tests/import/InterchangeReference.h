@@ -63,7 +63,7 @@ class tcReferenceReader {
       if (n->getNodeType() == xercesc::DOMNode::DOCUMENT_TYPE_NODE) {
         const auto* t = static_cast<const xercesc::DOMDocumentType*>(n);
         out.prolog += "<!DOCTYPE " + S(t->getName()) + " [" + S(t->getPublicId()) + "] [" + S(t->getSystemId()) + "] [" +
-                      S(t->getInternalSubset()) + "]>";
+                      Subset(S(t->getInternalSubset())) + "]>";
       } else if (n->getNodeType() == xercesc::DOMNode::PROCESSING_INSTRUCTION_NODE) {
         out.prolog += "<?" + S(n->getNodeName()) + " " + S(n->getNodeValue()) + "?>";
       } else if (n->getNodeType() == xercesc::DOMNode::COMMENT_NODE) {
@@ -92,6 +92,21 @@ class tcReferenceReader {
     return kText.count(local) > 0;
   }
 
+  // The internal subset as the DOM writes it again, white space between
+  // declarations left out (a parameter entity's declarations stand in
+  // blanks of their own).
+  static std::string Subset(const std::string& subset) {
+    std::string out;
+    for (char c : subset) {
+      const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+      if (blank && (out.empty() || out.back() == ' ' || out.back() == '>')) continue;
+      if (c == '<' && !out.empty() && out.back() == ' ') out.pop_back();
+      out += blank ? ' ' : c;
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  }
+
   static bool HasElementChildren(const xercesc::DOMNode* n) {
     for (const xercesc::DOMNode* c = n->getFirstChild(); c; c = c->getNextSibling())
       if (c->getNodeType() == xercesc::DOMNode::ELEMENT_NODE) return true;
@@ -115,6 +130,10 @@ class tcReferenceReader {
     return out + ">";
   }
 
+  static bool IsText(const xercesc::DOMNode* n) {
+    return n->getNodeType() == xercesc::DOMNode::TEXT_NODE || n->getNodeType() == xercesc::DOMNode::CDATA_SECTION_NODE;
+  }
+
   static std::string Canonical(const xercesc::DOMNode* n) {
     switch (n->getNodeType()) {
       case xercesc::DOMNode::TEXT_NODE:
@@ -126,8 +145,17 @@ class tcReferenceReader {
         return "[" + text + "]";
       }
       case xercesc::DOMNode::ELEMENT_NODE: {
+        // Text and CDATA sections next to each other are one text: where a
+        // section begins or ends is no information of the document.
         std::string out = StartTag(n);
-        for (const xercesc::DOMNode* c = n->getFirstChild(); c; c = c->getNextSibling()) out += Canonical(c);
+        for (const xercesc::DOMNode* c = n->getFirstChild(); c; c = c->getNextSibling()) {
+          const std::string part = Canonical(c);
+          if (IsText(c) && !part.empty() && out.size() > 1 && out.back() == ']' && c->getPreviousSibling() &&
+              IsText(c->getPreviousSibling()))
+            out.insert(out.size() - 1, part.substr(1, part.size() - 2));
+          else
+            out += part;
+        }
         return out + "</>";
       }
       default:

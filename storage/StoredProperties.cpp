@@ -130,6 +130,10 @@ std::vector<std::wstring> tcStoredProperties::ChangedValues() const {
   const std::vector<tcProperty> now = Of(m_IO.GetDoc());
   const tByKey noted = IndexOf(m_aNoted), nowBy = IndexOf(now);
   for (const tcProperty& p : now) {
+    // A password is never stored here nor set back (it lives in the
+    // credential store): one an older program left in the table, read as
+    // a plain value and declared a password since, is no change.
+    if (p.GetVar().GetMetatype() == tMETATYPE_PASSWORD) continue;
     auto n = noted.find(KeyOf(p));
     const std::wstring& was = n != noted.end() ? n->second->GetValue() : p.GetVar().GetDefault();
     if (p.GetValue() != was) changed.push_back(NameOf(p));

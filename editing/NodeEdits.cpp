@@ -275,8 +275,14 @@ tcNode* tNodeCmdAddOrEditText(tiNodeTreeView* tree, tcDocument* doc, tcNode* nod
                        ? static_cast<tcText*>(node->GetChild(0))
                        : nullptr;
   std::wstring value = target ? target->GetTextW() : std::wstring();
-  if (UserInteraction() && !tMessages().AskText(L"val", L"Enter text for text-node child", value, nullptr))
-    return nullptr;
+  if (UserInteraction()) {
+    // The user reads and types the text as every field shows it (a "%"
+    // once, a line break as its mark), not as the model's markup: a "%n"
+    // typed stays those two characters.
+    std::wstring typed = tMarkupToUserText(value, teUserText::EditLine);
+    if (!tMessages().AskText(L"val", L"Enter text for text-node child", typed, nullptr)) return nullptr;
+    value = tUserTextToMarkup(typed);
+  }
   tcNode* text = target;
   if (target) {
     target->SetTextWithLen(value.c_str(), static_cast<int>(value.size()));

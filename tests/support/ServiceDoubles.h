@@ -48,6 +48,7 @@ class tcRecordingMessages : public tiMessages {
   }
   bool AskText(const std::wstring& prompt, const std::wstring& caption, std::wstring& value, wxWindow*) override {
     asked.push_back({prompt, caption, 0});
+    textShown.push_back(value);
     if (!textAnswer) return false;
     value = *textAnswer;
     return true;
@@ -91,6 +92,7 @@ class tcRecordingMessages : public tiMessages {
   int answer = wxNO;
   int dontShowAgainAnswer = wxYES;
   std::unique_ptr<std::wstring> textAnswer;  // null: cancelled
+  std::vector<std::wstring> textShown;       // the start value of each text asked for
   int choice = -1;
   // The answers of forms and logons (null: cancelled).
   std::function<bool(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,

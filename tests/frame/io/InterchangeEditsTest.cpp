@@ -244,8 +244,10 @@ TEST_F(InterchangeEdits, TBXEditsOfTheWindowsAreTheOnlyChanges) {
 // transaction naming a responsible person of the back matter) and TBX-Min
 // in the ISO form (its data categories in their own namespace, a schema's
 // processing instruction). A term changed in the attribute pane (with a
-// "%" and an "&"), a language the concept lacked added from the tree's add
-// menu with its term, a new concept typed in the entry list. Saved back,
+// "%" and an "&"), a field's text changed with the tree's text command
+// (shown and typed as the user reads it: a "%" once), a language the
+// concept lacked added from the tree's add menu with its term, a new
+// concept typed in the entry list. Saved back,
 // each change is where the user made it; the header, the back matter, the
 // dialect, the prolog and every field around them are as they were.
 TEST_F(InterchangeEdits, TBXDialectsKeepWhatTheyHoldAroundTheEdits) {
@@ -258,16 +260,22 @@ TEST_F(InterchangeEdits, TBXDialectsKeepWhatTheyHoldAroundTheEdits) {
     const wchar_t* added;  // its term
     const wchar_t* first;  // the language of the new concept's term
     const wchar_t* newTerms;  // typed in the list
+    const wchar_t* field;  // the text of a field edited in the tree, as the user reads it
+    const wchar_t* fieldTyped;
     std::vector<tsChange> changes;  // with "@ID@" the new concept's id
   } cases[] = {
       {"edit-back.tbx", L"pump", L"centrifugal pump & 100% seal", L"c2", L"fr-CA", L"roue", L"en-GB", L"valve\tvanne",
-       {{"<langSet xml:lang=\"en-GB\"><tig>", "<term>pump</term>", "<term>centrifugal pump &amp; 100% seal</term>"},
+       L"hydraulics, 100% water", L"hydraulics, 100%n water & oil",
+       {{"<termEntry id=\"c1\">", "100% water", "100%n water &amp; oil"},
+        {"<langSet xml:lang=\"en-GB\"><tig>", "<term>pump</term>", "<term>centrifugal pump &amp; 100% seal</term>"},
         {"<termEntry id=\"c2\">", "</tig></langSet></termEntry>",
          "</tig></langSet><langSet xml:lang=\"fr-CA\"><tig><term>roue</term></tig></langSet></termEntry>\n"
          "<termEntry id=\"@ID@\"><langSet xml:lang=\"en-GB\"><tig><term>valve</term></tig></langSet><langSet "
          "xml:lang=\"fr-CA\"><tig><term>vanne</term></tig></langSet></termEntry>"}}},
       {"edit-min.tbx", L"loan", L"loan & 5% rate", L"m2", L"es-MX", L"pr\u00E9stamo", L"en-US", L"branch\tsucursal",
-       {{"<conceptEntry id=\"m2\">", "<term>loan</term>", "<term>loan &amp; 5% rate</term>"},
+       L"Finance", L"Finance %% banking",
+       {{"<min:subjectField>", "Finance", "Finance % banking"},
+        {"<conceptEntry id=\"m2\">", "<term>loan</term>", "<term>loan &amp; 5% rate</term>"},
         {"<conceptEntry id=\"m2\">", "</termSec></langSec>\n</conceptEntry>",
          "</termSec></langSec><langSec xml:lang=\"es-MX\"><termSec><term>pr\xC3\xA9stamo</term></termSec></langSec>\n"
          "</conceptEntry>\n<conceptEntry id=\"@ID@\"><langSec xml:lang=\"en-US\"><termSec><term>branch</term></termSec>"
@@ -286,6 +294,30 @@ TEST_F(InterchangeEdits, TBXDialectsKeepWhatTheyHoldAroundTheEdits) {
     const tcAttribute* term = line->GetElement()->FindAttributeByName(L"Term");
     line->SetAttributeS(term, tF1StoredText(line, term, c.typed));
     tNodeModified(doc.get(), line, true, true);
+
+    // The tree: a field's text edited with the row's text command, which
+    // shows the text as the user reads it and takes what is typed.
+    {
+      tcServiceDoubles doubles;
+      doubles.messages->textAnswer = std::make_unique<std::wstring>(c.fieldTyped);
+      tApp()->SetNoUserInteraction(false);
+      tcNode* field = nullptr;
+      std::function<void(tcNode*)> find = [&](tcNode* n) {
+        for (tcNode* k : n->GetChildren()) {
+          if (!field && k->GetElement() && k->GetNumChildren() == 1 && k->GetChild(0)->IsClass(NODE_TEXTNODE) &&
+              tMarkupToUserText(static_cast<tcText*>(k->GetChild(0))->GetTextW()) == c.field)
+            field = k;
+          find(k);
+        }
+      };
+      find(doc->GetDocumentRoot());
+      ASSERT_NE(nullptr, field) << tToUTF8(c.field);
+      EXPECT_NE(nullptr, tNodeCmdAddOrEditText(nullptr, doc.get(), field));
+      tApp()->SetNoUserInteraction(true);
+      ASSERT_EQ(1u, doubles.messages->textShown.size());
+      EXPECT_EQ(tToUTF8(c.field), tToUTF8(doubles.messages->textShown[0]));
+      tNodeModified(doc.get(), field, true, true);
+    }
 
     // The tree: the concept's add menu, a language it lacked.
     tcEntry* concept = EntryWithID(*doc, c.concept);

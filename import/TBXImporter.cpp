@@ -704,6 +704,12 @@ void tcTBXImporter::Capture(const std::wstring& qname, const Attributes& attrs, 
   m_pCaptureProperty = property;
 }
 
+bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
+  if (m_nCaptureDepth <= 0) return false;
+  m_sCaptureXML += markup;
+  return true;
+}
+
 void tcTBXImporter::CaptureEnd() {
   tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr;
   if (m_bNewDocument && props) {

@@ -199,6 +199,9 @@ class tcTBXImporter : public tcXMLImporter {
   void NoteMergedNamespaces(const xercesc::Attributes& attrs);
   std::wstring m_sConceptLang;
   int m_nCaptureDepth = 0;  // inside the header or back matter: kept as XML text
+  // Comments and processing instructions of the header and the back matter
+  // are kept in their text.
+  bool KeepInnerMarkup(const std::wstring& markup) override;
   std::wstring m_sCaptureXML;
   const wchar_t* m_pCaptureProperty = nullptr;
   // Entries of the file (concepts met) and elements that reached no node.

@@ -428,6 +428,11 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // True when white space alone directly inside parent is text of the
   // format (a translation's segment), whatever else its element holds.
   virtual bool WhiteSpaceIsText(const tcNode* parent) const { return false; }
+  // A comment or processing instruction inside another program's document
+  // (markup: as the file wrote it) where the importer keeps what stands
+  // there as written (a TBX header): true when it took it. The tree holds
+  // neither, so one not taken is left out with a warning.
+  virtual bool KeepInnerMarkup(const std::wstring& markup) { return false; }
   // True for layout white space between elements: a run of blanks only,
   // under a parent whose element holds no text, outside xml:space="preserve".
   bool DropAsLayout(const tcNode* parent, const std::wstring& text) const;

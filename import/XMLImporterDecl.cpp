@@ -183,6 +183,9 @@ void tcXMLImporter::processingInstruction(const XMLCh* target, const XMLCh* data
   if (m_bRootSeen) {
     // The tree holds no processing instructions: one inside the document
     // is not kept, and the load says so once.
+    if (!m_bOwnFormat &&
+        KeepInnerMarkup(L"<?" + tXMLChToWide(target) + (data && *data ? L" " + tXMLChToWide(data) : L"") + L"?>"))
+      return;
     if (!m_bInstructionDropped && !m_bOwnFormat) {
       m_bInstructionDropped = true;
       AddLoadProblemF(teReportSeverity::Warning,
@@ -332,6 +335,7 @@ void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
   if (m_bRootSeen && !m_bOwnFormat) {
     // The tree holds no comments: one inside another program's document is
     // not kept, and the load says so once.
+    if (KeepInnerMarkup(L"<!--" + tXMLChToWide(chars, length) + L"-->")) return;
     if (!m_bCommentDropped) {
       m_bCommentDropped = true;
       AddLoadProblemF(teReportSeverity::Warning,

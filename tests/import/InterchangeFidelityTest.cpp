@@ -1000,7 +1000,8 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
       "<!ENTITY reg \"&#174;\">\n"
       "]>\n"
       "<martif type=\"TBX-Basic\" xml:lang=\"en-GB\">\n"
-      "<martifHeader><fileDesc><sourceDesc><p>From a termbase</p></sourceDesc></fileDesc>"
+      "<martifHeader><fileDesc><sourceDesc><!-- the tool's export settings --><p>From a termbase</p></sourceDesc>"
+      "</fileDesc><?tool-settings subset=\"all\"?>"
       "<encodingDesc><p type=\"XCSURI\">TBXBasicXCSV02.xcs</p></encodingDesc></martifHeader>\n"
       "<text><body>\n"
       "<termEntry id=\"c1\"><descrip type=\"subjectField\">office</descrip>"
@@ -1010,7 +1011,7 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
       "<termEntry id=\"c2\"><langSet xml:lang=\"en-GB\"><tig><term>folder</term><note><![CDATA[<b> & <i>]]></note>"
       "<descrip type=\"context\" xml:space=\"preserve\">a  spaced\n  context </descrip></tig></langSet></termEntry>\n"
       "</body>\n"
-      "<back><refObjectSec type=\"respPerson\"><refObject id=\"p1\"><item type=\"fn\">Anna</item></refObject>"
+      "<back><refObjectSec type=\"respPerson\"><!-- reviewers --><refObject id=\"p1\"><item type=\"fn\">Anna</item></refObject>"
       "</refObjectSec></back>\n"
       "</text>\n</martif>\n";
   const struct {

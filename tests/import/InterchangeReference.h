@@ -3,7 +3,8 @@
 // SAX path: Xerces' DOM, namespace-aware, no external DTD. It reads a file
 // into canonical texts that two files holding the same data share: every
 // element as {namespace}qualified-name with its attributes (namespace
-// declarations included) in name order, texts as they are. White space
+// declarations included) in name order, texts as they are (a CDATA section
+// as text), comments and processing instructions where they stand. White space
 // alone between the elements of a container is layout and left out; inside
 // a segment, source, target, note or term it is text.
 #include <gtest/gtest.h>
@@ -158,6 +159,11 @@ class tcReferenceReader {
         }
         return out + "</>";
       }
+      // Comments and processing instructions are kept where they stand.
+      case xercesc::DOMNode::COMMENT_NODE:
+        return "<!--" + S(n->getNodeValue()) + "-->";
+      case xercesc::DOMNode::PROCESSING_INSTRUCTION_NODE:
+        return "<?" + S(n->getNodeName()) + " " + S(n->getNodeValue()) + "?>";
       default:
         return "";
     }

@@ -741,6 +741,10 @@ int tcClientIO::LoadDictionary(int&) {
   tcDictionary* root = MakeRoot(data);
   if (!root || !MakeSections(data, root)) return -1;
   ReadUsersAndLogOn(data);
+  // The structure, the styles and the users as the server sent them are no
+  // change of this window's (a save would keep the document marked for
+  // them).
+  m_pDoc->m_cStructureChanged = m_pDoc->m_cStylesChanged = m_pDoc->m_cUsersChanged = 0;
   tApp()->SetSelectedSection(0);
   tEntryLists lists;
   if (!FetchEntryLists(lists)) return 0;  // sections without entries
@@ -999,6 +1003,14 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
     return -1;
   }
   int refusedCount = 0;
+  // The server stores entries only: a change of the structure, the styles
+  // or the users made here stays in this window, unsaved, and the user
+  // hears of it (the document stays marked changed).
+  if (m_pDoc->m_cStructureChanged || m_pDoc->m_cStylesChanged || m_pDoc->m_cUsersChanged) {
+    m_LostWork.Warn(L"The changes to the structure, the styles or the users were not saved: the document server "
+                    L"stores only entries. They are kept in this window.");
+    ++refusedCount;
+  }
   if (!SaveDeletions(refusedCount)) return -1;
   m_setDeletedElsewhere.clear();
   std::vector<tsSaveItem> added, changed;

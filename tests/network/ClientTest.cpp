@@ -4,6 +4,8 @@
 // document. A few replies no real server sends come from a fake one.
 #include "ServerFixture.h"
 
+#include "common/DocumentHelpers.h"
+
 #include <chrono>
 #include <functional>
 #include <future>
@@ -634,6 +636,52 @@ TEST_F(ClientTest, TwoClientsSeeEachOthersSavesAndDeletions) {
   EXPECT_EQ(0, b.io.Count(L"io.SaveDeleted"));
   // Nothing further queued for B.
   EXPECT_TRUE(b.io.PollForUpdates());
+}
+
+// A change of the styles, the structure or the users made in a client's
+// window (Format > Styles, a script) is not what the server stores: the
+// save stores the entries, tells the user that the rest stays unsaved, and
+// answers that it saved in part; the marks stay.
+TEST_F(ClientTest, AChangeOfTheStructureOrStylesIsToldUnsaved) {
+  // Just opened, the document holds no change of its own; a save of an
+  // entry stores everything.
+  {
+    tsClient a;
+    Connect(a, L"ann");
+    EXPECT_FALSE(tHoldsUnsavedChanges(&a.doc));
+    TakeAndChange(a, 7, L"pear");
+    std::vector<tcEntry*> saved;
+    EXPECT_EQ(1, a.io.Save(saved));
+    EXPECT_FALSE(tHoldsUnsavedChanges(&a.doc)) << "the window's mark goes with the save";
+  }
+  const struct {
+    const char* what;
+    uint8_t tcDocument::*mark;
+  } cases[] = {{"styles", &tcDocument::m_cStylesChanged},
+               {"structure", &tcDocument::m_cStructureChanged},
+               {"users", &tcDocument::m_cUsersChanged}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsClient a;
+    Connect(a, L"ann");
+    a.doc.*c.mark = 1;
+    TakeAndChange(a, 7, std::wstring(L"pear ") + tFromUTF8(c.what));
+    tcTestReporter reporter;
+    a.io.SetReporter(&reporter);
+    std::vector<tcEntry*> saved;
+    EXPECT_EQ(0, a.io.Save(saved)) << "saved, but not everything";
+    a.io.SetReporter(nullptr);
+    EXPECT_EQ(std::wstring(L"pear ") + tFromUTF8(c.what), tServerFindEntry(&m_doc, 7)->GetLemmaSignL())
+        << "the entry is stored";
+    EXPECT_FALSE(a.Find(7)->HasChanged());
+    std::wstring warned;
+    for (const auto& r : reporter.Reports())
+      if (!r.problem && r.severity == teReportSeverity::Warning) warned += r.text;
+    EXPECT_NE(std::wstring::npos, warned.find(L"The changes to the structure, the styles or the users were not "
+                                              L"saved: the document server stores only entries."))
+        << tToUTF8(warned);
+    EXPECT_EQ(1, a.doc.*c.mark) << "still marked";
+  }
 }
 
 TEST_F(ClientTest, ASessionReleasesItsCheckouts) {

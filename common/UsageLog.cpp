@@ -141,15 +141,23 @@ void tcImprovementProgram::CloseUsageLog(bool pack) {
   if (!m_bParticipating || !pack || m_sLogPath.empty() || tGetFileSizeW(m_sLogPath) <= 0) return;
   const std::wstring folder = tGetLogsSubfolder(L"Pending");
   if (folder.empty()) return;
-  const wxDateTime now = wxDateTime::Now();
-  const std::wstring zipName = tUsageLogZipName(now, tIsDevBuild());
-  const std::wstring zipPath = folder + zipName;
-  if (!tZipOneFile(m_sLogPath, zipPath, zipName.substr(0, zipName.size() - 4))) {
+  const std::wstring zipPath = tPackUsageLog(m_sLogPath, folder, wxDateTime::Now(), tIsDevBuild());
+  if (zipPath.empty()) {
     kwLog(L"UsageLog: could not pack %ls", m_sLogPath.c_str());
     return;
   }
   m_sLastZip = zipPath;
   m_sLogPath.clear();
+}
+
+std::wstring tPackUsageLog(const std::wstring& log, const std::wstring& folder, const wxDateTime& when,
+                           bool devBuild) {
+  const std::wstring zipName = tUsageLogZipName(when, devBuild);
+  const std::wstring zipPath = tClaimNewFile(folder, zipName);
+  if (zipPath.empty()) return std::wstring();
+  if (tZipOneFile(log, zipPath, zipName.substr(0, zipName.size() - 4))) return zipPath;
+  tRmFile(zipPath);
+  return std::wstring();
 }
 
 void tLogUiUsage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("ui,") + name); }

@@ -20,6 +20,11 @@ void tSetLogsFolder(const std::wstring& folder);
 // "USAGELOG_LD-2026-12-14_07h05-09.txt.zip" ("USAGELOGDEV_LD-..." in a
 // developer run).
 std::wstring tUsageLogZipName(const wxDateTime& when, bool devBuild);
+// Packs the usage log into a new archive of that name in folder ("... (2).zip"
+// when one of the same second is there: another instance's, not replaced).
+// The archive's path, or "" (and no archive left) when it can't be written.
+std::wstring tPackUsageLog(const std::wstring& log, const std::wstring& folder, const wxDateTime& when,
+                           bool devBuild);
 
 class tcImprovementProgram {
  public:

@@ -1,6 +1,7 @@
 #include "fendcore/base/Files.h"
 
 #include <wx/datetime.h>
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
@@ -692,14 +693,15 @@ bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, st
 }
 
 bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const std::wstring& entryName) {
-  if (tFileExists(zipPath)) tRmFile(zipPath);
   if (tGetFileSizeW(source) <= 0) return false;
+  // Packed in memory and written whole: a file at zipPath is the old one
+  // until the archive is complete, and stays when it can't be.
+  wxMemoryOutputStream packed;
   bool ok = false;
   {
     wxFFileInputStream in(source, L"rb");
-    wxFFileOutputStream file(zipPath, L"wb");
-    if (in.IsOk() && file.IsOk()) {
-      wxZipOutputStream zip(file, 9, wxConvUTF8);
+    if (in.IsOk()) {
+      wxZipOutputStream zip(packed, 9, wxConvUTF8);
       ok = zip.PutNextEntry(new wxZipEntry(entryName, wxDateTime::Now()));
       if (ok) {
         zip.Write(in);
@@ -707,11 +709,12 @@ bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const 
         ok = zip.CloseEntry() && ok;
       }
       ok = zip.Close() && ok;
-      ok = file.Close() && ok;
     }
   }
-  if (!ok && tFileExists(zipPath)) tRmFile(zipPath);
-  return ok;
+  if (!ok) return false;
+  const wxStreamBuffer* buffer = packed.GetOutputStreamBuffer();
+  std::wstring error;
+  return tWriteFileAtomically(zipPath, buffer->GetBufferStart(), packed.GetSize(), error, -1);
 }
 
 // ---------------------------------------------------------------------------

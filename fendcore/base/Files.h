@@ -147,6 +147,7 @@ std::wstring tGetMIMEType(const std::wstring& path);
 
 // Packs one file into a new zip archive (replacing zipPath) as the single
 // entry entryName, compressed at level 9 with UTF-8 names, stamped with the
-// current time. False, and no archive left, when the file can't be read or
-// is empty, or the archive can't be written.
+// current time, written through the atomic write. False when the file can't
+// be read or is empty, or the archive can't be written: a file at zipPath
+// is then as it was.
 bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const std::wstring& entryName);

@@ -24,6 +24,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -196,6 +197,30 @@ TEST_F(tcReportsTest, UsageLogIsZippedUnderTheExitTime) {
   }
   EXPECT_EQ(services.messages->asked.size(), 1u);
   EXPECT_FALSE(tFileExists(log2));
+}
+
+// Two instances that end within one second pack their logs under one name:
+// the second archive is a file of its own, and one that can't be written
+// (the disk full) leaves none.
+TEST_F(tcReportsTest, UsageLogsPackedInOneSecondEachKeepTheirArchive) {
+  const wxDateTime t(14, wxDateTime::Dec, 2026, 7, 5, 9);
+  const std::wstring folder = m_dir + L"/Pending";
+  ASSERT_TRUE(tEnsureFolderTreeExists(folder));
+  const std::wstring first = m_dir + L"/first.txt", second = m_dir + L"/second.txt";
+  testsupport::WriteFile(tToUTF8(first), "cmd,Open\n");
+  testsupport::WriteFile(tToUTF8(second), "cmd,Close\n");
+  EXPECT_EQ(tPackUsageLog(first, folder, t, false), folder + L"/USAGELOG_LD-2026-12-14_07h05-09.txt.zip");
+  const std::string packed = testsupport::ReadFile(tToUTF8(folder + L"/USAGELOG_LD-2026-12-14_07h05-09.txt.zip"));
+  EXPECT_EQ(tPackUsageLog(second, folder, t, false), folder + L"/USAGELOG_LD-2026-12-14_07h05-09.txt (2).zip");
+  EXPECT_EQ(packed, testsupport::ReadFile(tToUTF8(folder + L"/USAGELOG_LD-2026-12-14_07h05-09.txt.zip")));
+  {
+    testsupport::FileSizeLimit limit(40);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(tPackUsageLog(second, folder, t, false), L"");
+  }
+  std::vector<std::wstring> pending;
+  tFindAllFilesW(pending, folder, L"*");
+  EXPECT_EQ(2u, pending.size());
 }
 
 // Waits until the queue (null: nothing runs) has finished, at most 30

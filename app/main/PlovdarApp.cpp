@@ -439,7 +439,8 @@ void PlovdarApp::InitFoldersAndLog() {
   g_AppFolders.sExecPath = folders.sExecPath;
   tApplyAppFolders(folders);
   g_AppFolders.sLogFilename = tChooseLogFolder(tGetUserDataFolder(), g_AppFolders.sAppPath) + L"Log64.txt";
-  kwLogInit(g_AppFolders.sLogFilename);
+  // Another instance's log taken: this one's is beside it.
+  if (kwLogInit(g_AppFolders.sLogFilename)) g_AppFolders.sLogFilename = kwLogPath();
 }
 
 void PlovdarApp::InitLocalisation() {

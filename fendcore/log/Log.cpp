@@ -1,6 +1,7 @@
 #include "fendcore/log/Log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,16 +92,34 @@ bool kwLogInit(const std::wstring& path) {
   std::lock_guard<std::mutex> lock(g_logMutex);
   if (g_logFile) std::fclose(g_logFile);
   g_logFile = nullptr;
-  // The log names documents, users and servers: readable by its owner only,
-  // also when an older log of wider mode is replaced.
-  const int fd = ::open(tToUTF8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd >= 0) {
+  g_logPath.clear();
+  // The log of an instance still running is that instance's (it holds the
+  // file's lock until it ends): this one writes "<name> (2)<ext>", "(3)",
+  // ... instead of cutting it. A file system without such locks has one log.
+  const size_t slash = path.find_last_of(L'/');
+  const size_t dot = path.rfind(L'.');
+  const bool hasExt = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash + 1);
+  const std::wstring stem = hasExt ? path.substr(0, dot) : path;
+  const std::wstring ext = hasExt ? path.substr(dot) : std::wstring();
+  for (int n = 1; n <= 100; ++n) {
+    const std::wstring candidate = n == 1 ? path : stem + L" (" + std::to_wstring(n) + L")" + ext;
+    // The log names documents, users and servers: readable by its owner
+    // only, also when an older log of wider mode is replaced.
+    const int fd = ::open(tToUTF8(candidate).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      ::close(fd);
+      continue;
+    }
+    if (::ftruncate(fd, 0) != 0 || !(g_logFile = ::fdopen(fd, "wb"))) {
+      ::close(fd);
+      return false;
+    }
     ::fchmod(fd, 0600);
-    g_logFile = ::fdopen(fd, "wb");
-    if (!g_logFile) ::close(fd);
+    g_logPath = candidate;
+    return true;
   }
-  g_logPath = g_logFile ? path : std::wstring();
-  return g_logFile != nullptr;
+  return false;
 }
 
 void kwLogDone() {

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-// Opens (truncates) the log file at path. Returns false when it can't be opened;
-// logging then goes nowhere but never fails.
+// Opens (truncates) the log file at path, or, while another running
+// instance holds that log, "<name> (2)<ext>" and so on (kwLogPath says which).
+// Returns false when it can't be opened; logging then goes nowhere but never
+// fails.
 bool kwLogInit(const std::wstring& path);
 void kwLogDone();
 // The path of the open log, or "" when none is open.

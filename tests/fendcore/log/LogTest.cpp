@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +167,32 @@ TEST(LogFileTest, LogIsReadableByItsOwnerOnlyAlsoWhenAnOlderOneWasWider) {
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "round " << round;
     ::unlink(path.c_str());  // the second round makes a fresh file
   }
+}
+
+// A second instance that starts while the first still runs writes a log
+// of its own beside the first one's, which goes on whole; once the first
+// has ended, its log is taken again.
+TEST(LogFileTest, ASecondInstanceLeavesTheRunningInstancesLogWhole) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("Log64.txt");
+  testsupport::WriteFile(path, "the first instance's log\n");
+  // The lock the running instance holds on its log (flock: one per open
+  // file, as in another process).
+  const int other = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+  ASSERT_TRUE(kwLogInit(tFromUTF8(path)));
+  EXPECT_EQ(kwLogPath(), tFromUTF8(dir.file("Log64 (2).txt")));
+  kwLog(L"second");
+  kwLogDone();
+  EXPECT_EQ("the first instance's log\n", testsupport::ReadFile(path));
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("Log64 (2).txt")).find("second"));
+  ::close(other);  // the first instance ends
+  ASSERT_TRUE(kwLogInit(tFromUTF8(path)));
+  EXPECT_EQ(kwLogPath(), tFromUTF8(path));
+  kwLog(L"third");
+  kwLogDone();
+  EXPECT_EQ(std::string::npos, testsupport::ReadFile(path).find("first instance"));
 }
 
 }  // namespace

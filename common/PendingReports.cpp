@@ -58,7 +58,10 @@ void tcWorkSendErrorLogFile::OnSendDone(int code, const std::wstring& file, cons
   const std::wstring folder = tGetLogsSubfolder(L"CouldNotSend");
   // Without that folder the zip stays in Pending and is tried again next run.
   if (folder.empty()) return;
-  wxRenameFile(file, folder + wxFileName(file).GetFullName().ToStdWstring(), true);
+  // An archive kept there from an earlier run under the same name stays:
+  // this one goes in as "<name> (2).zip".
+  const std::wstring target = tClaimNewFile(folder, wxFileName(file).GetFullName().ToStdWstring());
+  if (!target.empty() && !wxRenameFile(file, target, true)) tRmFile(target);
 }
 
 tcErrorReportSender::tcErrorReportSender() = default;

@@ -270,6 +270,9 @@ TEST_F(tcReportsTest, PendingZipsHonourBusyMarkersAndMoveOnFailure) {
   EXPECT_TRUE(tFileExists(tBusyMarkerPath(marked)));
 
   tRmFile(tBusyMarkerPath(marked));
+  // An archive of the same name that could not be sent before stays.
+  const std::wstring kept = tGetLogsSubfolder(L"CouldNotSend") + L"marked.zip";
+  std::ofstream(tToUTF8(kept)) << "earlier";
   SetEndpoint(kEndpointReportUpload, down.BaseW() + L"/app/postreport.php");
   {
     tcErrorReportSender s;
@@ -278,7 +281,8 @@ TEST_F(tcReportsTest, PendingZipsHonourBusyMarkersAndMoveOnFailure) {
   }
   EXPECT_FALSE(tFileExists(marked));
   EXPECT_FALSE(tFileExists(tBusyMarkerPath(marked)));
-  EXPECT_TRUE(tFileExists(m_dir + L"/Logs/CouldNotSend/marked.zip"));
+  EXPECT_EQ("earlier", testsupport::ReadFile(tToUTF8(m_dir + L"/Logs/CouldNotSend/marked.zip")));
+  EXPECT_EQ("z", testsupport::ReadFile(tToUTF8(m_dir + L"/Logs/CouldNotSend/marked (2).zip")));
 
   tcErrorReportSender empty;
   EXPECT_FALSE(empty.SendPendingReports());

@@ -517,10 +517,9 @@ bool tcEntryListActionExportInsta::InitialConfigure(tcDocument* doc, tcPropertie
     meta[L"DocumentLastModifiedDate"] = modified > 0 ? NowIso(static_cast<std::time_t>(modified)) : L"-";
     meta[L"HistoryDate"];
     meta[L"SnapshotCreatedDate"] = stamp;
-    if (FILE* f = tCreateUTF8TextFile(tPathCombine(folder, L"HistoryMetadata.txt"), false)) {
-      for (const auto& kv : meta) fprintf(f, "%s=%s\n", tToUTF8(kv.first).c_str(), tToUTF8(kv.second).c_str());
-      fclose(f);
-    }
+    std::string text;
+    for (const auto& kv : meta) text += tToUTF8(kv.first) + "=" + tToUTF8(kv.second) + "\n";
+    tWriteEntryActionFile(tPathCombine(folder, L"HistoryMetadata.txt"), text, L"The snapshot's description");
   }
   const bool outputID = tPreferenceStore() && tPreferenceStore()->GetBool(L"/Exporters/Options", L"OutputEntryID", false);
   const struct {

@@ -321,6 +321,20 @@ TEST(EntryActions, InstantSnapshotsMakeNewFoldersAndWellFormedXML) {
   EXPECT_EQ(meta.find("Comments=\nCreatedBy="), 0u);
   const std::string cmd = "xmllint --noout '" + tToUTF8(folders[0]) + "/Snapshots.xml'";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(folders[0] + L"/Snapshots.xml");
+  // A description the disk can't take is said, not passed over.
+  services.messages->textAnswer.reset(new std::wstring(L"full"));
+  services.messages->shown.clear();
+  tcEntryListActionExportInsta full(&w);
+  full.m_sBaseFolder = dir.wpath();
+  {
+    testsupport::FileSizeLimit limit(20);
+    ASSERT_TRUE(limit.ok());
+    ASSERT_TRUE(full.InitialConfigure(d.doc.get(), nullptr));
+  }
+  ASSERT_EQ(services.messages->Texts().size(), 1u);
+  EXPECT_NE(services.messages->Texts()[0].find(L"could not be saved to " + full.m_sFolder + L"/HistoryMetadata.txt"),
+            std::wstring::npos)
+      << tToUTF8(services.messages->Texts()[0]);
   // A cancelled label writes nothing.
   services.messages->textAnswer.reset();
   tcEntryListActionExportInsta cancelled(&w);

@@ -1,6 +1,7 @@
 // The document part of the main window: opening by name or prompt, the
 // set-up after loading, closing, and new termbases (the load itself is in
 // DocumentLoad.cpp, saving and backups in DocumentSave.cpp).
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -133,6 +134,10 @@ void CDocumentPart::Init() {
   });
   d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
   d.Scope("OnFileBackup").Run([this](const tsCommandContext& c, int) { m_Backups.OnFileBackup(c); });
+  Host().Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    RunPendingChecks();
+    e.Skip();
+  });
 }
 
 void CDocumentPart::SaveRecentList() {
@@ -378,10 +383,23 @@ void CDocumentPart::OnDocumentLoaded() {
   // own: the properties show the user's values, not any the database holds.
   if (tcIO* io = IO(); io && io->GetDoc() == doc && tIsSharedIO(io))
     tShowLocalDocumentSettings(doc->GetProperties(), io->GetDatasource());
-  tRunDocumentChecks(doc);
+  // The checks only count what is wrong in the tree (a fault of the
+  // program's, never of the file's); they wait until the window has shown
+  // the document, a walk over every node the user need not wait for.
+  m_pChecksPending = doc;
+  wxWakeUpIdle();
   tApplyOutsideDictionaryPreset(doc);
   Host().Toolbar().Create();
   Evt_DocumentLoaded.Trigger(&Host(), doc);
+}
+
+void CDocumentPart::RunPendingChecks() {
+  if (!m_pChecksPending || m_bLoading || m_bSetupPending) return;
+  tcDocument* doc = m_pChecksPending;
+  m_pChecksPending = nullptr;
+  // Another document open meanwhile had its own set-up.
+  if (doc != Document()) return;
+  tRunDocumentChecks(doc);
 }
 
 // ---------------------------------------------------------------- closing
@@ -504,6 +522,7 @@ void CDocumentPart::Delete_IO() {
 void CDocumentPart::Delete_Doc(tcDocument* doc) {
   tcDebugContext ctx("Delete_Doc");
   m_bSetupPending = false;
+  if (doc == m_pChecksPending) m_pChecksPending = nullptr;
   kwLog(L"Delete_Doc");
   tASSERT(!IO());
   if (doc) {

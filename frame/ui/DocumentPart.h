@@ -85,9 +85,13 @@ class CDocumentPart : public CFramePart {
   // Writes the recent list to the settings.
   void SaveRecentList();
 
-  // The set-up after a load or a new document: repairs, checks, the
-  // toolbar, and the loaded event.
+  // The set-up after a load or a new document: repairs, the toolbar, and
+  // the loaded event. The tree's consistency checks follow at the first
+  // idle time after it (the window has drawn its list by then), for the
+  // document still open then.
   void OnDocumentLoaded();
+  // Whether a loaded document's checks are still to run.
+  bool AreChecksPending() const { return m_pChecksPending != nullptr; }
   bool IsLoading() const { return m_bLoading; }
   bool IsSetupPending() const { return m_bSetupPending; }
 
@@ -176,6 +180,9 @@ class CDocumentPart : public CFramePart {
   std::unique_ptr<tcMRU> m_pMRU;
   bool m_bLoading = false;
   bool m_bSetupPending = false;
+  // The loaded document whose consistency checks have not run yet.
+  tcDocument* m_pChecksPending = nullptr;
+  void RunPendingChecks();
   int m_nDocumentBusy = 0;
   CDocumentBackups m_Backups;
   // The IO and file the user agreed to write back to (AskWriteBack).

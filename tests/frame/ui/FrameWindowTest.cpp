@@ -718,6 +718,44 @@ TEST_F(FrameWindowTest, OutsideDictionaryGetsItsPresetAndDuplicateIDRepair) {
   EXPECT_EQ(tMarkupKeyTables().count(closing), 0u);
 }
 
+// The checks of an opened document's tree wait until the window has shown
+// it: they run at the next idle time, once, and tell the user what they
+// found; a document closed before then is not checked.
+TEST_F(FrameWindowTest, TheTreeIsCheckedOnceTheOpenedDocumentIsShown) {
+  auto idleUntilChecked = [&] {
+    for (int i = 0; i < 20 && frame->Documents().AreChecksPending(); ++i) wxTheApp->ProcessIdle();
+  };
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(frame->Documents().AreChecksPending());
+  // A fault in the tree before they run: a term the ID index does not give back.
+  tcNode* term = doc->GetSection(0)->GetEntry(0)->GetChild(0);
+  doc->UnindexNode(term);
+  EXPECT_FALSE(WarnedAbout(L"not repaired"));
+  idleUntilChecked();
+  ASSERT_FALSE(frame->Documents().AreChecksPending()) << "the checks did not run in 20 idle passes";
+  EXPECT_TRUE(WarnedAbout(L"[1 problems found in the document tree]"));
+  doc->IndexNode(term);  // mended, so the document closes as it was made
+  const size_t told = Warnings().size();
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(Warnings().size(), told) << "checked once";
+
+  // Opened again and closed before an idle time: nothing is checked, and the
+  // next document opened has checks of its own.
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  EXPECT_TRUE(frame->Documents().AreChecksPending());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  EXPECT_FALSE(frame->Documents().AreChecksPending());
+  wxTheApp->ProcessIdle();
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  idleUntilChecked();
+  EXPECT_FALSE(frame->Documents().AreChecksPending());
+  EXPECT_EQ(Warnings().size(), told) << "a sound tree warns of nothing";
+}
+
 // A load runs its named steps in order and logs each; the step that ends a
 // load that fails is the last one logged, and nothing of it stays open (the
 // document open before is closed by the first step all the same).

@@ -18,6 +18,12 @@
 // shown_x_sax, rounds_over_goal (rounds whose list showed later than the
 // goal the arguments name: 8 s for a million concepts, 2.5 s beside the
 // busy loops, none otherwise).
+//
+// A build to compare with: $NOMYRA_PROGRAM_REFERENCE names another
+// program, started on the same file beside the program in each round, after
+// it in one round and before it in the next (its list must show every
+// concept too). Counters: ref_shown_s (median),
+// shown_x_ref (median of the rounds' ratios, _min, _max).
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -87,7 +93,7 @@ struct tsHome {
 
 // One run of the program on file (none: the empty window), bounded by
 // timeout seconds; its figures read from its log and its accounting.
-tsWindowRun RunWindow(const std::string& file, int timeout) {
+tsWindowRun RunWindow(const std::string& file, int timeout, const std::string& program = ProgramPath()) {
   tsWindowRun r;
   tsHome home;
   std::vector<std::string> env;
@@ -101,7 +107,7 @@ tsWindowRun RunWindow(const std::string& file, int timeout) {
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(&v[0]);
   envp.push_back(nullptr);
-  std::vector<std::string> args = {ProgramPath(), "--autoexit", "--nouserinteraction"};
+  std::vector<std::string> args = {program, "--autoexit", "--nouserinteraction"};
   if (!file.empty()) args.push_back(file);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
@@ -194,18 +200,26 @@ void BM_WindowOpen(benchmark::State& state) {
   // A million concepts take the program a minute and more on a busy
   // machine; a round that takes ten is a failure.
   const int timeout = concepts >= 1000000 ? 600 : 180;
-  std::vector<double> shown, whole, peak, added, emptyWhole, emptyPeak, sax, ratio;
+  std::vector<double> shown, whole, peak, added, emptyWhole, emptyPeak, sax, ratio, refShown, refRatio;
   int over = 0;
+  const char* refEnv = getenv("NOMYRA_PROGRAM_REFERENCE");
+  const std::string reference = refEnv && *refEnv ? refEnv : "";
   {
     // A warm-up: the program's files and the file itself read once.
     tsBusyLoops loops(busy);
     RunWindow("", timeout);
     RunWindow(file.path, timeout);
+    if (!reference.empty()) RunWindow(file.path, timeout, reference);
   }
   for (auto _ : state) {
     tsBusyLoops loops(busy);
     const double s = bench::Seconds([&] { bench::SaxParse(file.path); });
     const tsWindowRun empty = RunWindow("", timeout);
+    // With a reference, every other round starts it first: neither program
+    // always comes after the other.
+    tsWindowRun ref;
+    const bool refFirst = !reference.empty() && state.iterations() % 2 == 1;
+    if (refFirst) ref = RunWindow(file.path, timeout, reference);
     const tsWindowRun run = RunWindow(file.path, timeout);
     static std::string why;
     if (!empty.ok || !run.ok) {
@@ -216,6 +230,17 @@ void BM_WindowOpen(benchmark::State& state) {
       why = "the list showed " + std::to_string(run.rows) + " rows of a file of " + std::to_string(concepts) +
             " concepts";
       return state.SkipWithError(why.c_str());
+    }
+    if (!reference.empty()) {
+      if (!refFirst) ref = RunWindow(file.path, timeout, reference);
+      if (!ref.ok || ref.rows != run.rows) {
+        why = !ref.ok ? "the reference: " + ref.error
+                      : "the reference showed " + std::to_string(ref.rows) + " rows, the program " +
+                            std::to_string(run.rows);
+        return state.SkipWithError(why.c_str());
+      }
+      refShown.push_back(ref.shownSeconds);
+      refRatio.push_back(run.shownSeconds / ref.shownSeconds);
     }
     sax.push_back(s);
     shown.push_back(run.shownSeconds);
@@ -237,6 +262,10 @@ void BM_WindowOpen(benchmark::State& state) {
   state.counters["shown_x_sax"] = bench::Median(ratio);
   state.counters["file_MiB"] = bytes / 1048576.0;
   state.counters["rounds_over_goal"] = over;
+  if (!refShown.empty()) {
+    state.counters["ref_shown_s"] = bench::Median(refShown);
+    SetMedianAndRange(state, "shown_x_ref", refRatio);
+  }
 }
 
 // The shapes at 100,000 concepts and the many-language termbase at its own

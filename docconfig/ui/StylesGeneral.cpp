@@ -122,15 +122,17 @@ wxSizer* CStylesGeneral::BuildChoices(tcUIControlMap& controls) {
     wxChoice* c = new wxChoice(this, Id(d.offset), wxDefaultPosition, wideStart ? wxSize(50, -1) : wxDefaultSize);
     for (const std::wstring& e : tStyleChoiceEntries(d.choice, documentFonts, installed)) c->Append(wxString(e));
     c->SetSelection(0);
-    // Long font names widen the choice only as far as the tab allows.
-    c->SetMinSize(wxSize(80, -1));
+    // Long font names widen the choice only as far as the tab allows; the
+    // other choices' few short entries ("<Inherit>", "On") show whole.
+    c->SetMinSize(wideStart ? wxSize(80, -1) : wxSize(c->GetBestSize().GetWidth(), -1));
     m_pChoices[d.choice] = c;
     controls.AddControl(d.name, c, Id(d.offset));
     cell->Add(c, 1, wxEXPAND | wxALL, 2);
     return cell;
   };
   // Rows of two cells: font | size, bold | superscript, italic | subscript,
-  // underline | small capitals, numbering | capitals.
+  // underline | small capitals, capitals; the numbering's button on a row
+  // of its own below, so that its width leaves the choices theirs.
   wxFlexGridSizer* grid = new wxFlexGridSizer(2, 2, 2);
   grid->AddGrowableCol(0, 1);
   grid->AddGrowableCol(1, 1);
@@ -139,14 +141,17 @@ wxSizer* CStylesGeneral::BuildChoices(tcUIControlMap& controls) {
     grid->Add(labelled(kGeneralChoices[pair[0]]), 1, wxEXPAND);
     grid->Add(labelled(kGeneralChoices[pair[1]]), 1, wxEXPAND);
   }
+  grid->Add(labelled(kGeneralChoices[8]), 1, wxEXPAND);
+  grid->AddStretchSpacer();
   wxBoxSizer* numbering = new wxBoxSizer(wxHORIZONTAL);
   numbering->Add(new wxStaticText(this, wxID_ANY, GeneralTabLabel(Tr("STYLE_NUMBERING"))), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 2);
   m_pNumbering = new wxButton(this, Id(ID_EDIT_NUMBERING), L"Edit Numbering");
-  numbering->Add(m_pNumbering, 1, wxEXPAND | wxALL, 2);
-  grid->Add(numbering, 1, wxEXPAND);
-  grid->Add(labelled(kGeneralChoices[8]), 1, wxEXPAND);
-  return grid;
+  numbering->Add(m_pNumbering, 0, wxALL, 2);
+  wxBoxSizer* rows = new wxBoxSizer(wxVERTICAL);
+  rows->Add(grid, 0, wxEXPAND);
+  rows->Add(numbering, 0, wxEXPAND);
+  return rows;
 }
 
 wxTextCtrl* CStylesGeneral::MakeText(teStyleText which, wxWindow* parent, tcUIControlMap& controls) {

@@ -2,11 +2,13 @@
 // What a user would see wrong in a window's layout, found from the
 // controls' own rectangles: a control that sticks out of the area its parent
 // shows (cut off), two shown controls of one parent on top of each other,
-// a label, box or button narrower or lower than its text needs. Returns one
+// a label, box or button narrower or lower than its text needs, a choice
+// too narrow for the entry it shows. Returns one
 // line per fault (empty: none).
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
@@ -63,6 +65,19 @@ inline void CollectLayoutFaults(wxWindow* parent, std::vector<std::string>& faul
         faults.push_back(Describe(c) + " is smaller than its text: " + std::to_string(c->GetSize().x) + "x" +
                          std::to_string(c->GetSize().y) + " of " + std::to_string(need.x + 8) + "x" +
                          std::to_string(need.y));
+    } else if (wxChoice* choice = dynamic_cast<wxChoice*>(c); choice && choice->GetSelection() != wxNOT_FOUND) {
+      // The toolkit shortens a chosen entry wider than the choice ("<Inheri…"):
+      // the choice needs the entry's text and what its best size adds to its
+      // widest entry (the arrow, the margins).
+      int widest = 0;
+      for (unsigned i = 0; i < choice->GetCount(); ++i)
+        widest = std::max(widest, choice->GetTextExtent(choice->GetString(i)).x);
+      const int frame = choice->GetBestSize().x - widest;
+      const int need = choice->GetTextExtent(choice->GetStringSelection()).x + frame;
+      if (c->GetSize().x + 2 < need)
+        faults.push_back(Describe(c) + " is narrower than its entry \"" +
+                         std::string(choice->GetStringSelection().Left(40).utf8_str()) + "\": " +
+                         std::to_string(c->GetSize().x) + " of " + std::to_string(need));
     } else if (text && !ellipsized) {
       const wxSize best = c->GetBestSize();
       // A label the toolkit wrapped shows whole on the lines its height

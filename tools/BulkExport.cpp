@@ -85,18 +85,21 @@ struct tsBulkSettings {
   std::wstring in, out;
 };
 
-// Exports one open document; false when the run must end (memory).
-bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSettings& s) {
+// Exports one open document; false when the run must end (memory). A file
+// that can't be written goes into the run's warnings.
+bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSettings& s, tcToolWarnings& warnings) {
   const std::wstring relative = tBulkExportRelativeName(path, s.in);
   const std::wstring lua = s.out + relative + L".lua";
+  auto failed = [&warnings](const std::wstring& file, const std::wstring& why) {
+    warnings.Add(L"The file " + file + L" could not be written" + (why.empty() ? L"." : L": " + why));
+  };
   // Like every file of the run, one that is there is kept unless the
-  // settings say to overwrite.
+  // settings say to overwrite; one replaced stays whole when the write fails.
   if (s.lua && (s.overwrite || !tFileExists(lua))) {
     kwLog(L"EXPORT_LUA:%ls", path.c_str());
-    if (FILE* f = tCreateUTF8TextFile(lua, false)) {
-      tExportLuaStatistics_Text(doc, f);
-      tCloseTextFile(f);
-    }
+    std::wstring error;
+    if (!tWriteTextFileAtomically(lua, [doc](FILE* f) { tExportLuaStatistics_Text(doc, f); }, error))
+      failed(lua, error);
     kwLog(L"EXPORT_LUA_DONE:%ls", path.c_str());
   }
   const int sets = doc->GetNumStyleSets();
@@ -109,13 +112,13 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
       if (s.text) {
         const std::wstring file = base + L".txt";
         kwLog(L"tExportTextFile:%ls [Flags=%d]", file.c_str(), flags);
-        if (s.overwrite || !tFileExists(file)) Export_Text(doc, file, -1, options);
+        if ((s.overwrite || !tFileExists(file)) && !Export_Text(doc, file, -1, options)) failed(file, L"");
       }
       if (s.html)
         for (int k = 1; k <= doc->GetNumSections(); ++k) {
           const std::wstring file = base + L"_" + std::to_wstring(k) + L".html";
           kwLog(L"tExportHTML:%ls", file.c_str());
-          if (s.overwrite || !tFileExists(file)) Export_HTML(doc, file, k - 1, options);
+          if ((s.overwrite || !tFileExists(file)) && !Export_HTML(doc, file, k - 1, options)) failed(file, L"");
         }
       tcLog::LogStr("tExportTextFile:Done");
       if (!MemoryAllows()) return false;
@@ -206,13 +209,15 @@ void tBulkExportTest(tcDocument* open) {
     tToolInfo(L"No input files in the test folder (" + s.in + L")");
     return;
   }
+  // Told when the run is over, with the user's interaction back.
+  tcToolWarnings warnings;
   tcBulkRunScope scope;
   for (const std::wstring& path : files) {
     kwLog(L"DOFILE:%ls", path.c_str());
     if (!tFileExists(path)) continue;
     tcDocument* doc = tToolHost().OpenDocument(path);
     if (doc) {
-      const bool goOn = ExportDocument(doc, path, s);
+      const bool goOn = ExportDocument(doc, path, s, warnings);
       doc->ClearDirty();
       tToolHost().CloseCurrentDocument();
       if (!goOn) return;

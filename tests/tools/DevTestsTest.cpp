@@ -111,6 +111,24 @@ TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
   // Per file: the Lua text, 2 sets x 4 flag values x (text + 1 section).
   EXPECT_EQ(files.size(), 2u * (1 + 2 * 4 * 2));
   EXPECT_FALSE(WarnedAbout(L"CANCELLING"));
+  EXPECT_FALSE(WarnedAbout(L"could not be written"));
+
+  // Again over the files, which the disk can't take now: those replaced
+  // stay whole, and the run says which were not written.
+  store.SetBool(L"/InternalTests/BulkExport", L"OverwriteIfExists", true);
+  const std::wstring text = out + L"a.zvdict_(1)_#00000000#_u-dnexa.txt";
+  const std::string before = testsupport::ReadFile(tToUTF8(text));
+  ASSERT_GT(before.size(), 8u);
+  {
+    testsupport::FileSizeLimit limit(8);
+    ASSERT_TRUE(limit.ok());
+    tBulkExportTest(nullptr);
+  }
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(before, testsupport::ReadFile(tToUTF8(text)));
+  EXPECT_TRUE(WarnedAbout(L"The file " + text + L" could not be written"));
+  EXPECT_TRUE(WarnedAbout(L"The file " + out + L"a.zvdict_(2)_#00000040#_u-dnexA_1.html could not be written"))
+      << testing::PrintToString(Warnings());
 }
 
 }  // namespace

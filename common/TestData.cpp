@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
@@ -128,15 +129,10 @@ std::wstring tGenSurrogatePairTestString() {
 bool tCreateFakeRandomFile(const std::wstring& path, bool withSurrogates, unsigned maximumLines) {
   tcDebugInfo scope("tCreateFakeRandomFile");
   kwLog(L"tCreateFakeRandomFile");
-  if (R() % 50 == 0) {
-    if (FILE* f = tCreateTextFile(path)) {
-      tCloseTextFile(f);
-      return true;
-    }
-  }
-  FILE* f = tCreateUTF8TextFile(path);
-  if (!f)
-    return false;
+  // Made in memory and written whole: false when the disk can't take it.
+  std::string text;
+  std::wstring error;
+  if (R() % 50 == 0) return tWriteFileAtomically(path, text, error);
   const char* lineEnd = R() % 100 < 50 ? "\n" : "\r\n";
   const std::wstring language = LanguageFor(R(), 10, 20);
   const unsigned lines = maximumLines ? R() % maximumLines : 0;
@@ -157,12 +153,11 @@ bool tCreateFakeRandomFile(const std::wstring& path, bool withSurrogates, unsign
       }
       line += sentence;
     }
-    std::fprintf(f, "%s%s", tToUTF8(line).c_str(), lineEnd);
+    text += tToUTF8(line) + lineEnd;
     if (withSurrogates && R() % 100 < 15)
-      std::fprintf(f, "%s%s", tToUTF8(tGenSurrogatePairTestString()).c_str(), lineEnd);
+      text += tToUTF8(tGenSurrogatePairTestString()) + lineEnd;
   }
-  tCloseTextFile(f);
-  return true;
+  return tWriteFileAtomically(path, text, error);
 }
 
 void tGenRandomUTF16String(int minimumLength, int extraLength, std::wstring& out) {

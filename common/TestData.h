@@ -23,8 +23,8 @@ std::wstring tGenFakeSentence(int minimumWords, int maximumWords, bool capitalis
                               const std::wstring& language = std::wstring());
 // As tGenFakeSentence in a language drawn first (20% Hebrew, 10% Greek).
 std::wstring tGenFakeSentenceRandomLanguage(int minimumWords, int maximumWords, bool capitalise);
-// Writes a file of pseudo-prose (about one run in fifty an empty file).
-// False only when the file cannot be created.
+// Writes a file of pseudo-prose (about one run in fifty an empty file),
+// whole through the atomic write: false when it cannot be written.
 bool tCreateFakeRandomFile(const std::wstring& path, bool withSurrogates = true, unsigned maximumLines = 1000);
 // A fixed text with characters outside the basic plane, sometimes followed by
 // a few random ones.

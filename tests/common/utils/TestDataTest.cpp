@@ -12,6 +12,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/collate/Sort.h"
+#include "support/TestSupport.h"
 
 namespace {
 bool IsIn(wchar_t c, const std::wstring& set) { return set.find(c) != std::wstring::npos; }
@@ -105,6 +106,20 @@ TEST(TestData, RandomFiles) {
   EXPECT_LT(empty, 150);
   wxRemoveFile(wxString(path));
   EXPECT_FALSE(tCreateFakeRandomFile(tGetPrivateTempFolder() + L"missing/dir/file.txt", true, 3));
+  // A disk that takes nothing: only an empty file may be reported written.
+  int refused = 0;
+  {
+    testsupport::FileSizeLimit limit(1);
+    ASSERT_TRUE(limit.ok());
+    for (int i = 0; i < 30; ++i) {
+      if (!tCreateFakeRandomFile(path, true, 3))
+        ++refused;
+      else
+        EXPECT_EQ(tGetFileSizeW(path), 0) << "run " << i;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  wxRemoveFile(wxString(path));
 }
 
 TEST(TestData, SortFuzzTestLogsEachComparison) {

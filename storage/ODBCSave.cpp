@@ -309,8 +309,9 @@ bool tcODBCSave::PlanEntries() {
   // rights it checked itself: the window's user is not the one asking.
   if (!m_pOnly) LeaveOutWithoutTheRights();
   // A structure changed here that this save does not write (the right to
-  // edit it refused): the entries holding its fields wait for it.
-  if (!m_pOnly && m_nDTD != 1 && m_IO.GetDoc()->m_cStructureChanged) {
+  // edit it refused, or a save of some entries, which writes no
+  // definitions): the entries holding its fields wait for it.
+  if (m_nDTD != 1 && m_IO.GetDoc()->m_cStructureChanged) {
     if (!m_Planner.LeaveOutWhatTheStoredStructureLacks(m_Plan)) {
       m_sProblem = L"The stored structure could not be read.";
       return false;

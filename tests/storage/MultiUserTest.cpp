@@ -608,6 +608,52 @@ void EntriesOfARefusedStructureChangeAreNotWritten(const std::wstring& ds) {
   }
 }
 
+// The document server's save of the entries a client stored writes no
+// structure: an entry holding a field of the window's structure change,
+// not saved yet, waits for the window's own save, which writes both (until
+// then it stays changed in the window, and the window's user is told).
+void ASaveOfSomeEntriesWaitsForTheirStructure(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  tcCheckout status;
+  for (uint32_t id : {100u, 102u}) ASSERT_TRUE(anna.Checkout(id, status)) << anna.Errors();
+  const int childrenOf100 = anna.Entry(100)->GetNumChildren();
+  tcElement* usage = tEnsureElementExists(&anna.doc, L"Usage");
+  ASSERT_TRUE(usage);
+  anna.doc.m_cStructureChanged = 1;  // as the importers mark it
+  tcNode* node = anna.doc.AllocateElementByID(usage->GetID());
+  ASSERT_TRUE(node);
+  anna.Entry(100)->AddChildLast(node);
+  anna.Entry(100)->SetChanged(true, false);
+  anna.SetNote(102, L"stored alone");
+  tcTestReporter reporter;
+  anna.io.SetReporter(&reporter);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, anna.io.SaveEntries({100, 102}, saved)) << anna.Errors();
+  anna.io.SetReporter(nullptr);
+  EXPECT_NE(std::wstring::npos, WarningsOf(reporter).find(L"These entries hold fields of the changed structure"))
+      << wxString(WarningsOf(reporter));
+  EXPECT_TRUE(anna.Entry(100)->HasChanged()) << "waits in the window";
+  EXPECT_FALSE(anna.Entry(102)->HasChanged());
+  bool invalidated = false;
+  {
+    User reader(ds, L"bob", L"pw");
+    ASSERT_TRUE(reader.Ok()) << reader.Errors();
+    for (uint32_t id : {100u, 102u}) ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(id), invalidated));
+    EXPECT_TRUE(reader.io.GetLoadErrors().empty()) << wxString(reader.Errors());
+    EXPECT_EQ(childrenOf100, reader.Entry(100)->GetNumChildren());
+    EXPECT_EQ(L"stored alone", reader.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+  }
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  User reader(ds, L"bob", L"pw");
+  ASSERT_TRUE(reader.Ok()) << reader.Errors();
+  ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(100), invalidated));
+  EXPECT_TRUE(reader.io.GetLoadErrors().empty()) << wxString(reader.Errors());
+  EXPECT_EQ(childrenOf100 + 1, reader.Entry(100)->GetNumChildren()) << "stored with its structure";
+}
+
 // Entries are written only by a user whose account may add, change or
 // delete them. bob, given no entry rights, changes an entry, adds one and
 // deletes one around the window's refusals (as a tool that does not ask
@@ -2530,6 +2576,9 @@ TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|d
 TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(L"NomyraTest|sl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(L"NomyraTest|sr_"); }
+TEST_F(PostgreSQLMultiUser, ASaveOfSomeEntriesWaitsForTheirStructure) {
+  ASaveOfSomeEntriesWaitsForTheirStructure(L"NomyraTest|rw_");
+}
 TEST_F(PostgreSQLMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
   EntriesOfARefusedStructureChangeAreNotWritten(L"NomyraTest|rx_");
 }
@@ -2772,6 +2821,9 @@ TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
+TEST_F(SQLiteMultiUser, ASaveOfSomeEntriesWaitsForTheirStructure) {
+  ASaveOfSomeEntriesWaitsForTheirStructure(Source(L"rw_"));
+}
 TEST_F(SQLiteMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
   EntriesOfARefusedStructureChangeAreNotWritten(Source(L"rx_"));
 }
@@ -2967,6 +3019,9 @@ TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); 
 TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
+TEST_F(MariaDbMultiUser, ASaveOfSomeEntriesWaitsForTheirStructure) {
+  ASaveOfSomeEntriesWaitsForTheirStructure(Source(L"rw_"));
+}
 TEST_F(MariaDbMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
   EntriesOfARefusedStructureChangeAreNotWritten(Source(L"rx_"));
 }

@@ -13,6 +13,7 @@
 #include "corpus/Corpus.h"
 #include "corpus/ui/DlgCorpSearch.h"
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -164,21 +165,29 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
                             type->GetName().c_str()));
   tcNode* parent = tExampleParent(target, doc);
   if (!parent) return error(tStrFormat(L"The selected node can not have a child of type %ls", type->GetName().c_str()));
+  // The corpus window and the linked program add examples too: the rights
+  // of the user at work hold for them as for the paste.
+  if (!tCanEditEntries(doc)) return error(tEntryEditsRefusedText(doc));
+  const tcAttribute* citation = type->FindAttributeByID(3);
+  if ((opt && !opt->GetBool(L"/Corpus", L"GrabExampleSource", true)) || source.empty()) citation = nullptr;
+  const tcAttribute* translation = parts.translation.empty() ? nullptr : type->FindAttributeByName(L"Translation");
+  // A field of the example the user at work may not edit gets no value
+  // from him: the example is not added.
+  for (const tcAttribute* a : {text, citation, translation})
+    if (a && tFieldLockedForUser(doc, type, a))
+      return error(L"The example was not added: your user account may not edit the field " + type->GetName() + L"/" +
+                   a->GetName() + L".");
   tcEntry* entry = GetClosestLemmaParent(parent);
   // The example changes the entry: it is checked out first.
   if (entry && !doc->RequestModify3(entry, true)) return nullptr;
   tcNode* node = doc->AllocateElement(type, true, false);
   if (!node) return nullptr;
   node->SetAttributeS(text, example);
-  const tcAttribute* citation = type->FindAttributeByID(3);
-  if ((!opt || opt->GetBool(L"/Corpus", L"GrabExampleSource", true)) && !source.empty() && citation)
-    node->SetAttributeDisplayByString(citation, source, true, L",");
-  if (!parts.translation.empty()) {
-    if (const tcAttribute* tr = type->FindAttributeByName(L"Translation"))
-      node->SetAttributeDisplayByString(tr, parts.translation, false, L",");
-    else
-      kwLogVisibleWarning(L"Extracted translation (%ls) but no attribute named Translation", parts.translation.c_str());
-  }
+  if (citation) node->SetAttributeDisplayByString(citation, source, true, L",");
+  if (translation)
+    node->SetAttributeDisplayByString(translation, parts.translation, false, L",");
+  else if (!parts.translation.empty())
+    kwLogVisibleWarning(L"Extracted translation (%ls) but no attribute named Translation", parts.translation.c_str());
   AutoAddRequiredChildren(node, false);
   parent->AddChildOrdered(node);
   Evt_NodeInserted.Trigger(&Host(), node);

@@ -34,7 +34,8 @@ struct DictWindow {
   sectiontest::Dict d;
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Section"), wxDefaultPosition, wxSize(900, 700));
   CSection* w = nullptr;
-  explicit DictWindow(const std::vector<std::wstring>& words) : d(words) {
+  // fullStructure: the default dictionary structure (Dict).
+  explicit DictWindow(const std::vector<std::wstring>& words, bool fullStructure = false) : d(words, fullStructure) {
     tApp()->SetNoUserInteraction(true);
     tApp()->AppSetDoc(d.doc.get());
     frame->Show();

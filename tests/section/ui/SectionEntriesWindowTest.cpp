@@ -216,6 +216,69 @@ TEST(SectionEntries, ACopyOfAnEntryKeepsAFieldTheUserMayNotSeeOrEdit) {
   users->SetEnabled(false);
 }
 
+// Usage examples from the corpus (pasted from the clipboard's tagged text,
+// or sent by the linked corpus program) set the example's fields: a user
+// who may only read the example's text, or who may not edit entries, gets
+// no example and is told why, the field named; a user with every right
+// gets it with its source.
+TEST(SectionEntries, AnExampleFromTheCorpusKeepsAFieldTheUserMayNotEdit) {
+  DictWindow t({L"cow"}, true);
+  CSection* w = t.w;
+  tcServiceDoubles services;
+  tcDocument* doc = t.d.doc.get();
+  tcEntry* cow = t.d.Find(L"cow");
+  ASSERT_NE(cow, nullptr);
+  tcElement* example = doc->GetDTD()->FindElementByID(9);
+  ASSERT_TRUE(example && example->FindAttributeByID(1));
+  const std::wstring field = example->GetName() + L"/" + example->FindAttributeByID(1)->GetName();
+  tcNode* sense = doc->AllocateElement(doc->GetDTD()->FindElementByID(5));
+  cow->AddChildLast(sense);
+  const auto examples = [&] {
+    std::vector<tcNode*> found;
+    cow->FindDescendantsOfElementType(9, found);
+    return found.size();
+  };
+  const std::wstring xml = L"<Sarvio><sentence>The cow moos.<source>Book</source></sentence></Sarvio>";
+  tcUserManager* users = doc->GetUserManager();
+  users->SetEnabled(true);
+  enum { kReadsTheText, kMayNotEdit, kAllRights };
+  const wchar_t* names[] = {L"reads the example's text", L"may not edit entries", L"all rights"};
+  for (const int setting : {kReadsTheText, kMayNotEdit, kAllRights}) {
+    tcUser* u = users->AddUser(names[setting], L"pw");
+    ASSERT_NE(u, nullptr);
+    u->SetAllPrivileges(setting != kMayNotEdit);
+    if (setting == kReadsTheText) u->SetAttrPrivileges(9, 1, ATTRRIGHT_SHOW);
+  }
+  for (const int setting : {kReadsTheText, kMayNotEdit, kAllRights}) {
+    SCOPED_TRACE(tToUTF8(names[setting]));
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(names[setting], L"pw"));
+    w->Model().Selection().SelectEntry(cow->GetID(), false);
+    w->Model().Selection().SelectNode(sense, false);
+    for (const bool pasted : {true, false}) {
+      services.messages->shown.clear();
+      const size_t before = examples();
+      if (pasted) {
+        services.clipboard->text = xml;
+        w->Corpus().PasteExamples();
+      } else {
+        w->Corpus().AddExampleFromXML(xml);
+      }
+      EXPECT_EQ(examples(), before + (setting == kAllRights ? 1u : 0u)) << pasted;
+      ASSERT_EQ(services.messages->shown.size(), setting == kAllRights ? 0u : 1u) << pasted;
+      if (setting == kReadsTheText)
+        EXPECT_NE(services.messages->shown[0].text.find(field), std::wstring::npos)
+            << tToUTF8(services.messages->shown[0].text);
+    }
+  }
+  std::vector<tcNode*> made;
+  cow->FindDescendantsOfElementType(9, made);
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(made[0]->GetAttributeSByID(1), L"The cow moos.");
+  users->Logoff();
+  users->SetEnabled(false);
+}
+
 TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   DictWindow t({L"ant", L"bee"});
   CSection* w = t.w;

@@ -126,7 +126,9 @@ tcNode* tNodeCmdMakeSense(tiNodeTreeView* tree, tcDocument* doc, tcNode* te) {
 
 void tNodeAddChildRugInsert(tcNode* node, tcDocument* doc, tcElement* element) {
   tcDebugContext scope("tNodeAddChildRugInsert");
-  if (!doc || !element || !node) return;
+  // A node holding a field the user at work may not see or edit keeps its
+  // children and its text where they are, as it does for "Insert parent".
+  if (!doc || !element || !node || tNodeHoldsLockedField(doc, node, false)) return;
   tcEntry* entry = tGetNodeEntry(node);
   if (!tRequestModify(entry ? static_cast<tcNode*>(entry) : node, 0, nullptr)) return;
   tcNode* fresh = doc->AllocateElement(element);

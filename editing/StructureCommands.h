@@ -20,7 +20,8 @@ bool tNodeCmdAssignNewID(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
 tcNode* MakeNewSense(tcDocument* doc, tcNode* sense, tcNode* te, tiNodeTreeView* tree);
 tcNode* tNodeCmdMakeSense(tiNodeTreeView* tree, tcDocument* doc, tcNode* te);
 // A new element of the type becomes the node's only child and takes the
-// node's children, in order.
+// node's children, in order; nothing for a node that holds a field the
+// user at work may not see or edit.
 void tNodeAddChildRugInsert(tcNode* node, tcDocument* doc, tcElement* element);
 // The editing protocol after a replacement gave the node fresh: its entry
 // changed, the document dirty, the change reported.

@@ -487,6 +487,9 @@ void tsNodeMenuBuilder::EditActions() {
 }
 
 void tsNodeMenuBuilder::RugInsertItems() {
+  // A node holding a field the user at work may not see or edit keeps its
+  // children where they are.
+  if (tNodeHoldsLockedField(doc, node, false)) return;
   std::vector<tcCommandItem> rug;
   for (const tcChildRelation& r : element->GetChildren()) {
     if (!r.pElement) continue;

@@ -980,7 +980,8 @@ TEST_F(LemmaTreeTest, ARowsTextCommandsAndItsXMLKeepAFieldTheUserMayNotSee) {
 
 // The entry tree's other routes to a node's fields, for a user who may edit
 // entries but not one field: replacing a node that holds the field, merging
-// it away, making it a sub-element, moving it by its tags or by drag and
+// it away, a rug-style insert into it, making it a sub-element, moving it
+// by its tags or by drag and
 // drop, pasting it (cut or copied before he logged on), and putting nodes
 // into it by a drop, a tagged move or a paste change nothing (a drop and a
 // tagged move say why, naming the field), and the row's menu does not offer
@@ -1059,6 +1060,8 @@ TEST_F(LemmaTreeTest, TheTreesOtherRoutesKeepAFieldTheUserMayNotEdit) {
        [&] { tCommands().Run("tree.node.action", {handle(plain), L"tcNodeActionMergeNext"}, false); }},
       {"merge with previous", false,
        [&] { tCommands().Run("tree.node.action", {handle(locked), L"tcNodeActionMergePrev"}, false); }},
+      {"rug-style insert into it", false,
+       [&] { tCommands().Run("tree.node.add_child_rug_insert", {handle(locked), element->GetName()}, false); }},
       {"make sub-element", false,
        [&] {
          tsSuperuserSettings::bAllowAddChildWithNoChildRelation = true;
@@ -1104,6 +1107,8 @@ TEST_F(LemmaTreeTest, TheTreesOtherRoutesKeepAFieldTheUserMayNotEdit) {
     tcEvtHandlerTest handler;
     ASSERT_TRUE(tree->BuildItemMenu(row(locked), &menu, &handler));
     EXPECT_EQ(FindId(&menu, L"Merge with previous") != 0, !restricted) << restricted;
+    if (element->GetNumChildElements() > 0)
+      EXPECT_EQ(FindId(&menu, L"rug-style insert") != 0, !restricted) << restricted;
     const wxMenuItem* replace = menu.FindItem(FindId(&menu, L"Replace with"));
     ASSERT_TRUE(replace && replace->GetSubMenu());
     std::vector<std::pair<int, std::wstring>> replacements;

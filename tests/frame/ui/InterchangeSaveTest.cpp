@@ -23,6 +23,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "import/InterchangeReference.h"
 #include "support/TranslateToolkit.h"
 #include "support/WxTestEnvironment.h"
 
@@ -108,13 +109,21 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
       {"interchange/nested-codes.tmx", "memory.tmx", L"TMXImporter", "tmx", L"TMX", "jetzt", "sofort"},
       {"interchange/unprefixed-markup.xlf", "content.xlf", L"XLIFFImporter", "xliff", L"XLIFF", "Willkommen",
        "Herzlich willkommen"},
+      // What stands before the root (comments, a DOCTYPE with its own
+      // entities, the declaration's standalone) comes back with the file.
+      {"interchange/envelope12.xlf", "review.xlf", L"XLIFFImporter", "xliff", L"XLIFF", "Keep the comparison",
+       "Keep the comparison as it is"},
+      {"interchange/edit-back.tbx", "plant.tbx", L"TBXImporter", "tbx", L"TBX", "impeller", "closed impeller"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
     const std::string path = OpenCopy(c.fixture, c.name, c.tag);
     tcDocument* doc = tApp()->GetCurrentDoc();
     ASSERT_NE(nullptr, doc);
+    if (std::string(c.fixture) == "interchange/envelope12.xlf") uitest::Screenshot(frame, "interchange-envelope-xliff.png");
     const std::string original = testsupport::ReadFile(path);
+    const std::string originalCopy = m_dir.file(std::string("original-") + c.name);
+    testsupport::WriteFile(originalCopy, original);
     const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines(c.ttk, path);
     ASSERT_GE(units.size(), 2u);
     // The user changes a text.
@@ -155,6 +164,10 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
         EXPECT_EQ(expected, saved[i]);
       }
     EXPECT_EQ(1, differing) << "only the unit that was edited changed";
+    {
+      tcReferenceReader reader;
+      EXPECT_EQ(reader.Read(originalCopy, {}).prolog, reader.Read(path, {}).prolog) << testsupport::ReadFile(path);
+    }
     EXPECT_NE(std::string::npos, testsupport::ReadFile(path).find(c.after));
     EXPECT_NE(std::wstring::npos, frame->GetTitle().ToStdWstring().find(tFromUTF8(c.name)));
 

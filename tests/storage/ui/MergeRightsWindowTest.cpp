@@ -9,8 +9,10 @@
 
 #include <functional>
 
+#include <wx/dialog.h>
 #include <wx/menu.h>
 
+#include "app/main/WindowServices.h"
 #include "common/CommandIds.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IORegistry.h"
@@ -99,6 +101,21 @@ void MergesTakeTheRightToAddEntries(CFrameWindow* frame, tcServiceDoubles& servi
       EXPECT_EQ(c.everyRight, doc->IsDirty());
       EXPECT_EQ(!c.everyRight, ToldTheRefusal(services, kRefused));
       if (!c.everyRight) EXPECT_TRUE(services.messages->asked.empty()) << "refused before any question";
+    }
+    if (!c.everyRight) {
+      // The refusal as the user sees it: the program's message box.
+      const tsServices windows = tWindowServices();
+      tcScopedServices real(tsServices{windows.messages, services.progress, services.clipboard, services.html,
+                                       services.files, services.windows});
+      tApp()->SetNoUserInteraction(false);
+      uitest::ModalAnswers answers({[](wxDialog* d) {
+        uitest::Screenshot(d, "merge_refused.png", 300);
+        d->EndModal(wxID_OK);
+      }});
+      frame->HandleDroppedFiles({csv});
+      tApp()->SetNoUserInteraction(true);
+      EXPECT_EQ(1u, answers.titles.size());
+      EXPECT_EQ(expected, EntriesOf(doc));
     }
     doc->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

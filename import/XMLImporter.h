@@ -619,7 +619,8 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
     return entity && std::u16string_view(reinterpret_cast<const char16_t*>(entity)) == u"[dtd]";
   }
   std::wstring m_sInternalSubset;
-  bool InInternalSubset() const { return m_bInDTD && m_nDTDEntityDepth == 0; }
+  // (The own format's subset is its structure, read as such, not kept.)
+  bool InInternalSubset() const { return m_bInDTD && m_nDTDEntityDepth == 0 && !m_bOwnFormat; }
   // " PUBLIC ... ..." or " SYSTEM ...", empty for neither.
   static std::wstring ExternalID(const XMLCh* publicId, const XMLCh* systemId);
   bool m_bRootSeen = false;

@@ -4,6 +4,8 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 
 #include "app/AppProperties.h"
 #include "app/Controller.h"
@@ -467,9 +469,16 @@ bool Applies(teCondition c, const tsToolConditions& on) {
 
 std::wstring tSaveScreenshot(const wxBitmap& bitmap, const std::wstring& folder, const wxDateTime& when) {
   if (!bitmap.IsOk()) return std::wstring();
+  // Encoded in memory and written whole: a disk that can't take it leaves
+  // no cut picture behind a "saved".
+  wxMemoryOutputStream png;
+  if (!bitmap.ConvertToImage().SaveFile(png, wxBITMAP_TYPE_PNG)) return std::wstring();
   const std::wstring path = tClaimNewFile(folder, tScreenshotName(when));
   if (path.empty()) return path;
-  if (bitmap.SaveFile(wxString(path), wxBITMAP_TYPE_PNG)) return path;
+  std::wstring error;
+  if (tWriteFileAtomically(path, png.GetOutputStreamBuffer()->GetBufferStart(), png.GetSize(), error, -1))
+    return path;
+  kwLog(L"Screenshot %ls not written: %ls", path.c_str(), error.c_str());
   tRmFile(path);
   return std::wstring();
 }

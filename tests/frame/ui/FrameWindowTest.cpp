@@ -385,6 +385,13 @@ TEST_F(FrameWindowTest, ScreenshotsOfOneSecondReplaceNoEarlierOne) {
   EXPECT_EQ("an earlier screenshot", testsupport::ReadFile(tToUTF8(stem + L".png")));
   for (const wchar_t* n : {L" (2).png", L" (3).png"})
     EXPECT_EQ("\x89PNG", testsupport::ReadFile(tToUTF8(stem + n)).substr(0, 4)) << tToUTF8(n);
+  // One the disk can't take is not saved, and leaves no file.
+  {
+    testsupport::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(L"", tSaveScreenshot(bitmap, m_dir.wpath(), when));
+  }
+  EXPECT_FALSE(tFileExists(stem + L" (4).png"));
 }
 
 TEST_F(FrameWindowTest, NewTermbaseIsSavedThroughTheFilePrompt) {

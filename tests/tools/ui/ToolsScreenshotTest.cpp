@@ -5,6 +5,9 @@
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
+
+#include <optional>
 
 #include "fendcore/model/Document.h"
 #include "fendcore/app/AppContext.h"
@@ -16,8 +19,12 @@
 #include "fendcore/styles/Styles.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "frame/AppServices.h"
+#include "app/main/WindowServices.h"
+#include "common/Services.h"
+#include "support/TestSupport.h"
 #include "tools/BulkExport.h"
 #include "tools/StylesFile.h"
 #include "tools/ui/SectionEditor.h"
@@ -119,6 +126,37 @@ TEST_F(ToolsScreenshotTest, TakeScreenshotSavesAPng) {
   ASSERT_EQ(pngs.size(), 1u);
   ASSERT_FALSE(services->messages->shown.empty());
   EXPECT_EQ(services->messages->shown.back().text, L"Saved to: " + pngs[0]);
+}
+
+// A screenshot the disk can't take: the program's own box says it was not
+// saved, and no cut picture is left ("ScreenshotNotSaved.png").
+TEST_F(ToolsScreenshotTest, AScreenshotTheDiskCannotTakeIsSaidNotSaved) {
+  testsupport::ScopedEnv home("HOME", tToUTF8(m_dir.wpath()));
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", tToUTF8(m_dir.wpath() + L"/config"));
+  tcScopedServices real(tsServices{tWindowServices().messages, services->progress, services->clipboard,
+                                   services->html, services->files, services->windows});
+  tApp()->SetNoUserInteraction(false);
+  std::optional<testsupport::FileSizeLimit> full(std::in_place, 16);
+  ASSERT_TRUE(full->ok());
+  std::wstring said;
+  {
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      full.reset();  // the look is written with room again
+      for (wxWindow* c : d->GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(c)) said += text->GetLabel().ToStdWstring();
+      uitest::Screenshot(d, "ScreenshotNotSaved.png");
+      d->EndModal(wxID_OK);
+    }});
+    ASSERT_TRUE(tRunToolPluginByName(L"Take screenshot"));
+    ASSERT_EQ(answers.titles.size(), 1u);
+    EXPECT_EQ(answers.titles[0].ToStdWstring(), g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  }
+  full.reset();
+  tApp()->SetNoUserInteraction(true);
+  std::vector<std::wstring> pngs;
+  tFindAllFilesW(pngs, m_dir.wpath(), L"*_screenshot_*.png", true);
+  EXPECT_TRUE(pngs.empty()) << tToUTF8(pngs.empty() ? L"" : pngs[0]);
+  EXPECT_EQ(said.find(L"Saved to"), std::wstring::npos) << tToUTF8(said);
 }
 
 // The report pages of the sample (smart styles, missing glyphs) as a user

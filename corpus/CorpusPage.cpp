@@ -7,6 +7,7 @@
 #include "corpus/Corpus.h"
 #include "corpus/TextCrypt.h"
 #include "fendcore/base/AppFolders.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/log/Log.h"
 
@@ -49,9 +50,15 @@ int tEncryptCorpusTexts(tcCorpus* corpus, const std::vector<int>& indexes, const
     if (text->NeedsConversion()) path = text->GetFilePath();
     if (path.find(L".tecrypt") != std::wstring::npos) continue;
     std::wstring error;
-    const std::wstring target = path + L".tecrypt";
-    if (!tEncryptFile(path, target, password, error)) {
-      kwLog(L"Corpus: could not encrypt %ls: %ls", path.c_str(), error.c_str());
+    // A new file beside the text: an encrypted copy there already (another
+    // password's, another corpus's) stays, and this one is "<name> (2).tecrypt".
+    const size_t slash = path.find_last_of(L'/');
+    const std::wstring target =
+        tClaimNewFile(slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash),
+                      (slash == std::wstring::npos ? path : path.substr(slash + 1)) + L".tecrypt");
+    if (target.empty() || !tEncryptFile(path, target, password, error)) {
+      kwLog(L"Corpus: could not encrypt %ls: %ls", path.c_str(), target.empty() ? L"no new file" : error.c_str());
+      if (!target.empty()) tRmFile(target);
       failed.push_back(path);
       continue;
     }

@@ -5,6 +5,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -412,9 +413,15 @@ TEST_F(ManagerTest, RemoveRowsEncryptAndAddFolder) {
   EXPECT_EQ(names, (std::vector<std::wstring>{L"t0.txt", L"t1.txt", L"t3.txt", L"t4.txt", L"t6.txt", L"t8.txt"}));
 
   testsupport::ScopedEnv home("XDG_CONFIG_HOME", dir.path());
+  // An encrypted copy made before (with another password) stays as it was.
+  WriteFile(dir.file("t0.txt.tecrypt"), "an earlier encrypted copy");
   std::vector<std::wstring> failed;
   EXPECT_EQ(tEncryptCorpusTexts(&corpus, {0, 1}, L"pw", failed), 2);
   EXPECT_EQ(corpus.GetNumTexts(), 6);
+  EXPECT_EQ(ReadFile(dir.file("t0.txt.tecrypt")), "an earlier encrypted copy");
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < corpus.GetNumTexts(); ++i) paths.push_back(corpus.GetText(i)->GetFilePath());
+  EXPECT_NE(std::find(paths.begin(), paths.end(), W(dir.file("t0.txt (2).tecrypt"))), paths.end());
   const std::wstring encrypted = corpus.GetText(corpus.GetNumTexts() - 1)->GetFilePath();
   EXPECT_NE(encrypted.find(L".tecrypt"), std::wstring::npos);
   // Already encrypted texts are skipped.

@@ -90,6 +90,17 @@ bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const
   return !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW);
 }
 
+std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc) {
+  std::vector<const tcAttribute*> hidden;
+  const tcDTD* dtd = doc && ManagementApplies(doc) ? doc->GetDTD() : nullptr;
+  for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    for (int j = 0; e && j < e->GetNumAttributes(); ++j)
+      if (tFieldHiddenFromUser(doc, e, e->GetAttribute(j))) hidden.push_back(e->GetAttribute(j));
+  }
+  return hidden;
+}
+
 namespace {
 
 // The first field of the node or below it (below) whose value counts

@@ -10,6 +10,7 @@
 // user; with neither the answer is false.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class tcAttribute;
 class tcDocument;
@@ -52,6 +53,10 @@ bool tFieldLockedForUser(const tcDocument* doc, const tcElement* element, const 
 // Whether the user at work may not see the field (one that takes rights):
 // the attributes pane leaves it out.
 bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute);
+// The fields of the document's structure the user at work may not see
+// (tFieldHiddenFromUser): what a page or a text written for him leaves
+// out. None when user management does not apply.
+std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc);
 // Whether the node holds a value of a field the user at work may not see;
 // with below, a node under it too.
 bool tNodeHoldsHiddenField(const tcDocument* doc, const tcNode* node, bool below);

@@ -1,7 +1,10 @@
 #include "preview/Format.h"
 
+#include <algorithm>
+
 #include "common/DatasourceSettings.h"
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "common/HtmlPages.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -222,10 +225,17 @@ std::wstring tSortByChoiceOf(const tcAttribute* attribute) {
   return owner ? owner->GetName() + L"::" + attribute->GetName() : std::wstring();
 }
 
+void tLeaveOutHiddenFields(SExportOptions& options, const tcDocument* doc) {
+  for (const tcAttribute* a : tFieldsHiddenFromUser(doc))
+    if (std::find(options.apExclude.begin(), options.apExclude.end(), a) == options.apExclude.end())
+      options.apExclude.push_back(const_cast<tcAttribute*>(a));
+}
+
 std::wstring tEntryAsText(tcDocument* doc, const tcEntry* entry, const SFormat& format, int sectionIndex) {
   if (!doc || !entry) return std::wstring();
   SExportOptions options;
   FillInSettingsFromFormatSettings(options, format);
+  tLeaveOutHiddenFields(options, doc);
   options.LSMap = format.LabelSetMap;
   options.nHTMLProvider = tApp()->Switches().nWebLayoutEngine;
   tcTextGenerator gen;

@@ -16,6 +16,7 @@
 #include <wx/stopwatch.h>
 
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
 #include "common/DuplicateIDs.h"
@@ -659,6 +660,7 @@ SExportOptions PreviewOptions(const tsPreviewContext& ctx) {
   if (ctx.format) {
     tApplyFormatToOptions(o, *ctx.format);
   }
+  tLeaveOutHiddenFields(o, ctx.doc);
   o.bIncompleteMarker = false;
   o.bShowAll = ctx.sw.showAll;
   o.bUnderlineLinks = ctx.sw.underlineLinks;
@@ -1086,6 +1088,7 @@ void tGetEntryHTML(const tsPreviewContext& pageCtx, std::string& out, tcEntry* e
     tApplyFormatToOptions(o, *ctx.format);
     o.bUsernames = SExportOptions().bUsernames;
   }
+  tLeaveOutHiddenFields(o, ctx.doc);
   o.bNotes = false;
   o.bEntities = true;
   o.bIncompleteMarker = false;

@@ -16,6 +16,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/misc/Snapshots.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/styles/Colours.h"
@@ -390,6 +391,44 @@ TEST_F(PreviewFixture, HeadwordPreviewAndEntryHTML) {
   EXPECT_EQ(full.rfind("<tr>", 0), 0u);
   tGetEntryHTML(ctx, full, nullptr, false);
   EXPECT_TRUE(full.empty());
+}
+
+// A field the user at work may not see is not on his page: not in the
+// preview, nor in the entry's HTML or text (its copy, its word count); a
+// user who may see it, as one in a document without users, reads it there.
+TEST_F(PreviewFixture, AFieldTheUserMayNotSeeIsLeftOut) {
+  Select(0);
+  tcEntry* e = ctx.selectedEntry;
+  tcElement* element = doc.GetDTD()->FindElementByID(4);
+  tcAttribute* secret = element->AddAttribute(L"Secret", ATTR_CDATA, ATTRDEF_IMPLIED);
+  ASSERT_NE(secret, nullptr);
+  e->SetStoredValue(secret->GetID(), L"hush-hush");
+  tcUserManager* users = doc.GetUserManager();
+  enum { kNoUsers, kSeesIt, kMayNotSeeIt };
+  for (const int setting : {kNoUsers, kSeesIt, kMayNotSeeIt}) {
+    SCOPED_TRACE(setting);
+    if (setting != kNoUsers) {
+      users->Logoff();
+      users->SetEnabled(true);
+      const std::wstring name = L"user" + std::to_wstring(setting);
+      tcUser* u = users->AddUser(name, L"pw");
+      ASSERT_NE(u, nullptr);
+      u->SetAllPrivileges(true);
+      if (setting == kMayNotSeeIt) u->SetAttrPrivileges(element->GetID(), secret->GetID(), ATTRRIGHT_EDIT);
+      ASSERT_TRUE(users->Logon(name, L"pw"));
+    }
+    const bool shown = setting != kMayNotSeeIt;
+    EXPECT_EQ(Page().find("hush-hush") != std::string::npos, shown);
+    std::string html;
+    tGetEntryHTML(ctx, html, e, true);
+    EXPECT_EQ(html.find("hush-hush") != std::string::npos, shown) << html;
+    const std::wstring text = tEntryAsText(&doc, e, format, 0);
+    EXPECT_EQ(text.find(L"hush-hush") != std::wstring::npos, shown) << tToUTF8(text);
+    // The entry's other fields stay.
+    EXPECT_NE(text.find(L"w100"), std::wstring::npos) << tToUTF8(text);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 TEST(PreviewHelpers, ElementIdsWrapAfterTenThousand) {

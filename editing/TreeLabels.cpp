@@ -5,6 +5,7 @@
 
 #include "common/ParserMatches.h"
 #include "common/PreferenceStore.h"
+#include "common/Privileges.h"
 #include "common/StyleLookups.h"
 #include "editing/EditingWindows.h"
 #include "editing/NodeMoves.h"
@@ -72,6 +73,8 @@ tcElemDisplayItemAttr::tcElemDisplayItemAttr(tcDocument* doc, tcAttribute* attr,
 
 void tcElemDisplayItemAttr::GetText(const tcNode* node, std::wstring& out) const {
   if (!node || !m_pAttr) return;
+  // A field the user at work may not see shows nothing.
+  if (tFieldHiddenFromUser(tGetNodeDoc(node), node->GetElement(), m_pAttr)) return;
   if (m_bShowName) out += m_pAttr->GetName() + L"=";
   const bool numbered =
       m_nNumbering == 1 || (m_nNumbering != -1 && m_pConfig && m_pConfig->m_bShowNumberingAsLetters);
@@ -271,9 +274,12 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
     }
   }
   std::vector<std::pair<std::wstring, std::wstring>> pairs;
+  // Fields the user at work may not see are left out, as the attribute
+  // pane leaves them out.
+  const tcDocument* doc = tGetNodeDoc(node);
   for (int i = 0; i < node->GetNumAttributes(); ++i) {
     const tcAttribute* a = node->GetAttributeDescriptor(i);
-    if (!a || a->GetDefaultType() == ATTRDEF_FIXED) continue;
+    if (!a || a->GetDefaultType() == ATTRDEF_FIXED || tFieldHiddenFromUser(doc, element, a)) continue;
     const std::wstring v = config.m_bShowNumberingAsLetters ? tTreeNumberedValue(node, a, styles)
                                                             : node->GetAttributeDeprecatedAsStringByIndex(i);
     if (!v.empty()) pairs.emplace_back(a->GetName(), Directed(a, Shown(a, v)));
@@ -281,7 +287,7 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
   for (int i = 0; i < node->GetNumAttributes(); ++i) {
     const tcAttribute* a = node->GetAttributeDescriptor(i);
     if (!a || a->GetType() == ATTR_LUASCRIPT || a->GetDefaultType() != ATTRDEF_FIXED ||
-        a->TestFlag(kAttrFlagHideFixedInTree))
+        a->TestFlag(kAttrFlagHideFixedInTree) || tFieldHiddenFromUser(doc, element, a))
       continue;
     const std::wstring v = Cut(Shown(a, node->GetAttributeDeprecatedAsStringByIndex(i)), kTreeValueMax);
     if (!v.empty()) pairs.emplace_back(a->GetName(), Directed(a, v));

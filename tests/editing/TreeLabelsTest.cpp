@@ -6,6 +6,7 @@
 #include "fendcore/base/UserText.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/app/AppContext.h"
@@ -99,6 +100,37 @@ TEST_F(TreeLabelsTest, DisplayItemsReplaceTheDefaultLabel) {
   config.m_displayItems[sense].emplace_back(new tcElemDisplayItemAttr(&doc, note, 0, -1, &config));
   EXPECT_EQ(Label(s), L"");
   EXPECT_EQ(Label(s, true), L"[tag] ");
+}
+
+// A field the user at work may not see is not on its row: neither among
+// the row's values nor through a display item naming it; one he may only
+// read is shown as for a user who may see every field.
+TEST_F(TreeLabelsTest, AFieldTheUserMayNotSeeStaysOffItsRow) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense);
+  s->SetAttributeS(gloss, L"hound");
+  s->SetAttributeS(note, L"secret");
+  tcUserManager* users = doc.GetUserManager();
+  users->SetEnabled(true);
+  tcUser* reads = users->AddUser(L"reads the note", L"pw");
+  tcUser* blind = users->AddUser(L"may not see the note", L"pw");
+  ASSERT_TRUE(reads && blind);
+  reads->SetAllPrivileges(true);
+  blind->SetAllPrivileges(true);
+  reads->SetAttrPrivileges(sense->GetID(), note->GetID(), ATTRRIGHT_SHOW);
+  blind->SetAttrPrivileges(sense->GetID(), note->GetID(), ATTRRIGHT_EDIT);
+  for (const bool sees : {true, false}) {
+    SCOPED_TRACE(sees ? "reads the note" : "may not see the note");
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(sees ? L"reads the note" : L"may not see the note", L"pw"));
+    config.m_displayItems.clear();
+    EXPECT_EQ(Label(s), sees ? L"Sense:  Gloss=hound, Note=secret" : L"Sense:  Gloss=hound");
+    config.m_displayItems[sense].emplace_back(new tcElemDisplayItemAttr(&doc, note, 1, -1, &config));
+    EXPECT_EQ(Label(s), sees ? L"Note=secret" : L"");
+  }
+  config.m_displayItems.clear();
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 TEST_F(TreeLabelsTest, CrossReferenceLabels) {

@@ -897,8 +897,8 @@ TEST_F(LemmaTreeTest, ARowHoldingAFieldTheUserMayNotEditRefusesTheCommandsThatCh
   tree->ThawNow();
 }
 
-// The row menu of a term line and a field of it the user may not see: its
-// value is no text the text commands offer (to search, copy or make a new
+// The row of a term line and a field of it the user may not see: its label
+// does not show the value, the value is no text the text commands offer (to search, copy or make a new
 // entry of), and the line's XML does not go to the clipboard (he is told);
 // its children's XML, which holds no such field, does. A user who may see
 // every field has the value offered and the XML copied.
@@ -941,6 +941,11 @@ TEST_F(LemmaTreeTest, ARowsTextCommandsAndItsXMLKeepAFieldTheUserMayNotSee) {
     SCOPED_TRACE(restricted ? "may not see the field" : "sees every field");
     users->Logoff();
     ASSERT_TRUE(users->Logon(restricted ? L"may not see one field" : L"sees all", L"pw"));
+    // The row's label as the tree shows it to him.
+    s.window->Tree().RecreateLemmaTree();
+    tree->ThawNow();
+    EXPECT_EQ(RowText(line).find(secret) != std::wstring::npos, !restricted) << tToUTF8(RowText(line));
+    if (restricted) uitest::Screenshot(s.frame, "lemma_tree_hidden_field", 300);
     std::vector<std::wstring> lookups;
     tree->SetMenuChooser([&](wxMenu* menu) {
       std::vector<std::pair<int, std::wstring>> all;

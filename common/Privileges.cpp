@@ -1,12 +1,16 @@
 #include "common/Privileges.h"
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/DocumentHelpers.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeXMLCheck.h"
 #include "fendcore/model/Users.h"
 
 namespace {
@@ -19,6 +23,11 @@ bool ManagementApplies(const tcDocument* doc) {
 bool EntryPrivilege(int privilege, const tcDocument* doc) {
   if (doc && tDocIsGenericXML(doc)) return false;
   return tUserHasPrivilege(privilege, doc);
+}
+
+std::wstring StoredText(const tcNode* n, const tcAttribute* a) {
+  const std::optional<std::wstring> v = n->GetStoredValue(a->GetID());
+  return v ? *v : std::wstring();
 }
 
 }  // namespace
@@ -175,4 +184,69 @@ bool tFieldRightsLetNodeGo(const tcDocument* doc, const tcNode* node, const tcNo
     return false;
   }
   return true;
+}
+
+std::vector<const tcNode*> tReplacedNodes(const tcNode* node, int firstChild) {
+  std::vector<const tcNode*> out;
+  if (!node || !node->IsElementNode()) return out;
+  const int n = node->GetNumChildren();
+  for (int i = std::max(0, std::min(firstChild, n)); i < n; ++i) {
+    const tcNode* child = node->GetChild(i);
+    out.push_back(child);
+    std::vector<tcNode*> below;
+    child->GetAllDescendants(below);
+    out.insert(out.end(), below.begin(), below.end());
+  }
+  return out;
+}
+
+bool tAnyFieldLocked(const tcDocument* doc) {
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    for (int j = 0; e && j < e->GetNumAttributes(); ++j)
+      if (tFieldLockedForUser(doc, e, e->GetAttribute(j))) return true;
+  }
+  return false;
+}
+
+std::wstring tMarkupChangesLockedField(const tcNode* node, tcDocument* doc, int firstChild, const std::wstring& markup) {
+  if (!node || !doc || !tAnyFieldLocked(doc)) return std::wstring();
+  std::unordered_map<uint32_t, const tcNode*> old;  // by ID
+  for (const tcNode* n : tReplacedNodes(node, firstChild))
+    if (n->GetElement() && n->GetID()) old[n->GetID()] = n;
+  // The parsed nodes take their IDs as ParseXML gives them: a wanted ID
+  // not claimed before that a replaced node had, or that is free.
+  std::unordered_set<uint32_t> claimed;
+  std::unordered_set<const tcNode*> kept;
+  std::wstring changed;
+  const tParsedNodeVisit visit = [&](const tcNode* parsed, uint32_t wanted) {
+    const tcElement* e = parsed->GetElement();
+    if (!e || !changed.empty()) return;
+    const tcNode* was = nullptr;
+    if (wanted && !claimed.count(wanted)) {
+      auto it = old.find(wanted);
+      if (it != old.end()) was = it->second;
+      if (was || !doc->FindNodeByID(wanted)) claimed.insert(wanted);
+    }
+    // Another element under a replaced node's ID is a new node.
+    if (was && was->GetElement() != e) was = nullptr;
+    if (!was) {
+      tNodeBringsLockedField(doc, parsed, &changed, false);
+      return;
+    }
+    kept.insert(was);
+    for (int i = 0; i < e->GetNumAttributes() && changed.empty(); ++i) {
+      const tcAttribute* a = e->GetAttribute(i);
+      if (tFieldLockedForUser(doc, e, a) && StoredText(was, a) != StoredText(parsed, a))
+        changed = e->GetName() + L"/" + a->GetName();
+    }
+  };
+  tCheckNodeXML(node, markup, doc, nullptr, visit);
+  // A replaced node that is no more takes its fields with it.
+  for (const auto& o : old) {
+    if (!changed.empty()) break;
+    if (!kept.count(o.second)) tNodeHoldsLockedField(doc, o.second, false, &changed);
+  }
+  return changed;
 }

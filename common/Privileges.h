@@ -89,3 +89,19 @@ bool tFieldRightsLetXMLOut(const tcDocument* doc, const tcNode* node, std::wstri
 // tagged nodes were not moved").
 bool tFieldRightsLetNodeGo(const tcDocument* doc, const tcNode* node, const tcNode* parent, bool move,
                            const std::wstring& what, std::wstring* refusal = nullptr, bool several = false);
+
+// The nodes markup parsed as node's content from firstChild on replaces:
+// those children with all below them; none for a text or CDATA node.
+std::vector<const tcNode*> tReplacedNodes(const tcNode* node, int firstChild);
+// Whether the user at work may not see or edit some field of the
+// document's structure.
+bool tAnyFieldLocked(const tcDocument* doc);
+// The field of node's content from firstChild on (the nodes markup replaces:
+// none for a text node) that markup, parsed in their place (the XML
+// editor's text, a script's parse), would change, add or remove although
+// the user at work may not see or edit it (tFieldLockedForUser), as
+// "element/attribute"; empty when none. A node keeps its identity through
+// its ID attribute; a new node's field counts only with a value other than
+// none, an empty one or its default.
+std::wstring tMarkupChangesLockedField(const tcNode* node, tcDocument* doc, int firstChild,
+                                       const std::wstring& markup);

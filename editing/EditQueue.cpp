@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "editing/EditingWindows.h"
 #include "editing/XMLText.h"
@@ -138,7 +139,7 @@ void tcEditController::DoEdit(const EditEvent& event) {
   // edit was queued): an edit of a field the user at work may not edit
   // leaves the node as it is.
   const std::wstring field =
-      tEditorLockedFieldChange(node, event.m_pDoc, event.m_nFirstChild, tUserTextToMarkup(event.m_sText));
+      tMarkupChangesLockedField(node, event.m_pDoc, event.m_nFirstChild, tUserTextToMarkup(event.m_sText));
   if (!field.empty()) {
     const std::wstring told = L"The XML text was not applied: your user account may not edit the field " + field + L".";
     kwLog(L"%ls", told.c_str());

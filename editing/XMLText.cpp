@@ -226,93 +226,16 @@ std::wstring tEntityTip(const tcDTD* dtd, const std::wstring& name) {
   return e ? e->GetValue() : std::wstring(L"Unkown entity type");
 }
 
-namespace {
-
-// The nodes the editor's text replaces: node's children from firstChild on
-// with all below them; none for a text or CDATA node.
-std::vector<const tcNode*> ReplacedNodes(const tcNode* node, int firstChild) {
-  std::vector<const tcNode*> out;
-  if (!node || !node->IsElementNode()) return out;
-  const int n = node->GetNumChildren();
-  for (int i = std::max(0, std::min(firstChild, n)); i < n; ++i) {
-    const tcNode* child = node->GetChild(i);
-    out.push_back(child);
-    std::vector<tcNode*> below;
-    child->GetAllDescendants(below);
-    out.insert(out.end(), below.begin(), below.end());
-  }
-  return out;
-}
-
-// Whether the user at work may not see or edit some field of the
-// document's structure.
-bool AnyFieldLocked(const tcDocument* doc) {
-  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
-  for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
-    const tcElement* e = dtd->GetElement(i);
-    for (int j = 0; e && j < e->GetNumAttributes(); ++j)
-      if (tFieldLockedForUser(doc, e, e->GetAttribute(j))) return true;
-  }
-  return false;
-}
-
-std::wstring StoredText(const tcNode* n, const tcAttribute* a) {
-  const std::optional<std::wstring> v = n->GetStoredValue(a->GetID());
-  return v ? *v : std::wstring();
-}
-
-}  // namespace
-
 const wchar_t* const kEditorHiddenFieldsText =
     L"Not shown: this holds fields your user account may not see, so the XML editor shows none of it. Edit it in "
     L"the attribute pane.";
 
 bool tEditorHidesContent(const tcNode* node, int firstChild, const tcDocument* doc) {
-  for (const tcNode* n : ReplacedNodes(node, firstChild))
+  for (const tcNode* n : tReplacedNodes(node, firstChild))
     if (tNodeHoldsHiddenField(doc, n, false)) return true;
   return false;
 }
 
-std::wstring tEditorLockedFieldChange(const tcNode* node, tcDocument* doc, int firstChild, const std::wstring& markup) {
-  if (!node || !doc || !AnyFieldLocked(doc)) return std::wstring();
-  std::unordered_map<uint32_t, const tcNode*> old;  // by ID
-  for (const tcNode* n : ReplacedNodes(node, firstChild))
-    if (n->GetElement() && n->GetID()) old[n->GetID()] = n;
-  // The parsed nodes take their IDs as ParseXML gives them: a wanted ID
-  // not claimed before that a replaced node had, or that is free.
-  std::unordered_set<uint32_t> claimed;
-  std::unordered_set<const tcNode*> kept;
-  std::wstring changed;
-  const tParsedNodeVisit visit = [&](const tcNode* parsed, uint32_t wanted) {
-    const tcElement* e = parsed->GetElement();
-    if (!e || !changed.empty()) return;
-    const tcNode* was = nullptr;
-    if (wanted && !claimed.count(wanted)) {
-      auto it = old.find(wanted);
-      if (it != old.end()) was = it->second;
-      if (was || !doc->FindNodeByID(wanted)) claimed.insert(wanted);
-    }
-    // Another element under a replaced node's ID is a new node.
-    if (was && was->GetElement() != e) was = nullptr;
-    if (!was) {
-      tNodeBringsLockedField(doc, parsed, &changed, false);
-      return;
-    }
-    kept.insert(was);
-    for (int i = 0; i < e->GetNumAttributes() && changed.empty(); ++i) {
-      const tcAttribute* a = e->GetAttribute(i);
-      if (tFieldLockedForUser(doc, e, a) && StoredText(was, a) != StoredText(parsed, a))
-        changed = e->GetName() + L"/" + a->GetName();
-    }
-  };
-  tCheckNodeXML(node, markup, doc, nullptr, visit);
-  // A replaced node that is no more takes its fields with it.
-  for (const auto& o : old) {
-    if (!changed.empty()) break;
-    if (!kept.count(o.second)) tNodeHoldsLockedField(doc, o.second, false, &changed);
-  }
-  return changed;
-}
 
 tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const std::wstring& typed, int firstChild) {
   tsEditorParseCheck check;
@@ -320,7 +243,7 @@ tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const st
   const std::wstring markup = tUserTextToMarkup(typed);
   tsXMLParseProblem problem;
   if (node->CheckXML(markup, doc, &problem) == 0) {
-    const std::wstring field = tEditorLockedFieldChange(node, doc, firstChild, markup);
+    const std::wstring field = tMarkupChangesLockedField(node, doc, firstChild, markup);
     if (field.empty()) return check;
     check.ok = false;
     check.line = 1;

@@ -87,19 +87,12 @@ struct tsEditorParseCheck {
   std::wstring what, hint;  // the two parts of the message
 };
 // A text that parses is checked against the field rights of the user at
-// work too (tEditorLockedFieldChange, node's content from firstChild on):
+// work too (tMarkupChangesLockedField, node's content from firstChild on):
 // one that would change, add or remove a value of a field he may not see or
 // edit is not applied either, the message naming the field.
 tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const std::wstring& typed,
                                    int firstChild = 0);
 
-// The field of node's content from firstChild on (the nodes the text
-// replaces: none for a text node) that markup, parsed in their place, would
-// change, add or remove although the user at work may not see or edit it
-// (tFieldLockedForUser), as "element/attribute"; empty when none. A node
-// keeps its identity through its ID attribute; a new node's field counts
-// only with a value other than none, an empty one or its default.
-std::wstring tEditorLockedFieldChange(const tcNode* node, tcDocument* doc, int firstChild, const std::wstring& markup);
 // Whether node's content from firstChild on holds a value of a field the
 // user at work may not see: the editor then shows none of it and takes no
 // edits (its note says why, kEditorHiddenFieldsText).

@@ -124,6 +124,7 @@ std::vector<int> tlIntList(const std::vector<uint32_t>& ids) { return std::vecto
 
 void tlRemoveChild(lua_State* L, tcNode* parent, tcNode* child, int lo) {
   if (!parent || !child || child->GetParent() != parent) return;
+  tlRequireNodeMayLeave(L, child);
   parent->RemoveChild(child);
   tlTreeChanged();
   if (lo > 0)
@@ -134,6 +135,7 @@ void tlRemoveChild(lua_State* L, tcNode* parent, tcNode* child, int lo) {
 
 void tlRemoveLemma(lua_State* L, tcLanguage* section, tcEntry* entry, int lo) {
   if (!section || !entry || entry->GetParent() != section) return;
+  tlRequireNodeMayLeave(L, entry);
   section->RemoveLemma(entry);
   tlTreeChanged();
   tlSetOwned(L, lo, true);
@@ -141,6 +143,7 @@ void tlRemoveLemma(lua_State* L, tcLanguage* section, tcEntry* entry, int lo) {
 
 void tlReplaceChild(lua_State* L, tcNode* parent, tcNode* oldChild, tcNode* newChild) {
   if (!oldChild || !newChild || oldChild->GetParent() != parent || newChild->GetParent()) return;
+  tlRequireNodeMayLeave(L, oldChild);
   if (!parent->ReplaceChild(oldChild, newChild)) return;
   tlTreeChanged();
   tlSetOwned(L, 2, true);
@@ -153,7 +156,7 @@ bool tlReorderListItems(tcNode* node, uint32_t attrID) {
   return a != nullptr;
 }
 
-void tlSetFrequency(tcEntry* entry, int value) {
+void tlSetFrequency(lua_State* L, tcEntry* entry, int value) {
   tcDocument* doc = tGetNodeDoc(entry);
   const tcSpecialType* freq = doc ? static_cast<const tcDTD*>(doc->GetDTD())->FindSpecial(SPECIAL_FREQ) : nullptr;
   tcAttributeDesc desc;
@@ -161,7 +164,9 @@ void tlSetFrequency(tcEntry* entry, int value) {
   tcNode* target = entry->GetElementTypeID() == desc.element_id
                        ? entry
                        : entry->GetNthDescendantOfElementType(desc.element_id, 0);
-  if (target) target->SetAttributeIByID(desc.attr_id, value);
+  if (!target) return;
+  tlRequireFieldRight(L, target, desc.attr_id);
+  target->SetAttributeIByID(desc.attr_id, value);
 }
 
 int tlInsertEntry(lua_State* L, tcLanguage* section, tcEntry* entry) {
@@ -287,6 +292,8 @@ void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node) {
 
 void tlDeleteTreeFromMem(lua_State* L, tcDocument* doc, tcNode* node) {
   if (!node) return;
+  // A node in the document's tree goes as a deletion does.
+  tlRequireNodeMayLeave(L, node);
   tlSetOwned(L, 2, false);
   doc->DeleteTreeFromMem(node);
   tlTreeChanged();

@@ -47,7 +47,8 @@ void tlRemoveLemma(lua_State* L, tcLanguage* section, tcEntry* entry, int lo);
 void tlReplaceChild(lua_State* L, tcNode* parent, tcNode* oldChild, tcNode* newChild);
 bool tlReorderListItems(tcNode* node, uint32_t attrID);
 
-void tlSetFrequency(tcEntry* entry, int value);
+// The field rights hold for the frequency field (tlRequireFieldRight).
+void tlSetFrequency(lua_State* L, tcEntry* entry, int value);
 // Inserts the entry as a new one, as the new-entry command does (a termbase
 // entry without a headword takes its first term first): marked new
 // and changed, homonyms numbered, Evt_LemmaInserted (the windows list it).

@@ -171,6 +171,28 @@ void tlRaiseStop(lua_State* L, const char* function) {
   tlError(L, lua_pushfstring(L, "'%s' stopped: %s", function, why ? why : "script stopped"), nullptr);
 }
 
+namespace {
+
+// The document of a node in its tree (under the document's root), whose
+// user's field rights then hold; null for a node a script holds apart.
+tcDocument* DocumentOfPlaced(const tcNode* node) {
+  tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  if (!doc) return nullptr;
+  const tcNode* top = node;
+  while (top->GetParent()) top = top->GetParent();
+  return top == doc->GetDocumentRoot() ? doc : nullptr;
+}
+
+// Raises the refusal of a change of the field ("element/attribute").
+void RefuseField(lua_State* L, const std::wstring& field) {
+  tlError(L,
+          lua_pushfstring(L, "modification of the field %s refused: your user account may not edit it",
+                          tToUTF8(field).c_str()),
+          nullptr);
+}
+
+}  // namespace
+
 void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   tlTreeChanged();
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
@@ -210,6 +232,9 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
   const tcEntry* entry = tGetNodeEntry(node);
   if (entry && entry != node) {
     tlRequestModifyOf(L, node);
+    // Its fields go with it.
+    std::wstring field;
+    if (DocumentOfPlaced(node) && tNodeHoldsLockedField(doc, node, true, &field)) RefuseField(L, field);
     return;
   }
   const bool stored = entry ? !entry->IsNew() : node->HasDescendantsOfClassKind(NODE_ENTRY);
@@ -235,6 +260,56 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* at
 void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID) {
   const tcElement* element = node ? node->GetElement() : nullptr;
   tlRequireFieldRight(L, node, element ? element->FindAttributeByID(attributeID) : nullptr);
+}
+
+
+void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node) {
+  tcDocument* doc = DocumentOfPlaced(parent);
+  if (!doc || !node) return;
+  std::wstring field;
+  const bool moved = DocumentOfPlaced(node) == doc;
+  if (moved ? tNodeHoldsLockedField(doc, node, true, &field) : tNodeBringsLockedField(doc, node, &field))
+    RefuseField(L, field);
+}
+
+void tlRequireNodeMayLeave(lua_State* L, const tcNode* node) {
+  if (DocumentOfPlaced(node)) tlRequireDeleteRight(L, node);
+}
+
+void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* element) {
+  tcDocument* doc = DocumentOfPlaced(node);
+  if (!doc || !node) return;
+  std::wstring field;
+  if (tNodeHoldsLockedField(doc, node, false, &field)) RefuseField(L, field);
+  if (!element) return;
+  for (const tsAttrValue& v : node->GetAttributeValues()) {
+    const tcAttribute* a = element->FindAttributeByID(v.id);
+    if (tFieldLockedForUser(doc, element, a)) RefuseField(L, element->GetName() + L"/" + a->GetName());
+  }
+}
+
+void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, const std::wstring& markup) {
+  tcDocument* doc = DocumentOfPlaced(node);
+  if (!doc) return;
+  const std::wstring field = tMarkupChangesLockedField(node, doc, firstChild, markup);
+  if (!field.empty()) RefuseField(L, field);
+}
+
+void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* target, const tcCloneContext& ctx,
+                         bool tree) {
+  tcDocument* doc = DocumentOfPlaced(target);
+  const tcElement* e = target ? target->GetElement() : nullptr;
+  if (!doc || !source || source == target) return;
+  for (const tsAttrValue& v : source->GetAttributeValues()) {
+    if (ctx.IsIgnored(source->GetElementTypeID(), v.id)) continue;
+    const tcAttribute* a = e ? e->FindAttributeByID(v.id) : nullptr;
+    if (tFieldLockedForUser(doc, e, a) && target->GetStoredValue(v.id) != source->GetStoredValue(v.id))
+      RefuseField(L, e->GetName() + L"/" + a->GetName());
+  }
+  if (!tree) return;
+  std::wstring field;
+  for (const tcNode* c : source->GetChildren())
+    if (c != target && !target->IsDescendantOf(c) && tNodeBringsLockedField(doc, c, &field)) RefuseField(L, field);
 }
 
 int tlBeginModify(lua_State* L, const tcNode* node) {

@@ -13,6 +13,8 @@
 #include "fendcore/script/Binding.h"
 
 class tcAttribute;
+class tcCloneContext;
+class tcElement;
 class tcNode;
 class tcLanguage;
 
@@ -79,7 +81,8 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node);
 // work may add entries to the section's document.
 void tlRequireAddRight(lua_State* L, const tcLanguage* section);
 // Before a script deletes a node from its document: a node inside an entry
-// is a change of that entry (tlRequestModifyOf); an entry stored before, or
+// is a change of that entry (tlRequestModifyOf) and must hold no field the
+// user at work may not see or edit, nor below it; an entry stored before, or
 // a node holding entries, takes the right to delete entries, and an entry
 // is asked for as a change besides (checked out). Raises when refused.
 void tlRequireDeleteRight(lua_State* L, const tcNode* node);
@@ -90,6 +93,31 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node);
 // "modification of the field X refused" when not.
 void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* attribute);
 void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID);
+// The field rights of the user at work on the other routes by which a call
+// changes a field of a node in a section, as the windows apply them; each
+// raises "modification of the field X refused: your user account may not
+// edit it" before anything changes:
+// - a node going under parent (the "child=" rows): moved from its place in
+//   the document, it must hold no field he may not see or edit, nor below
+//   it; made by the script or copied, it must bring no value of one
+//   (tNodeBringsLockedField). The parent's own values stay as they are, so
+//   a field of the parent's is no reason to refuse;
+// - a node leaving its place in the document (removed, or replaced by
+//   another) goes as a deletion (tlRequireDeleteRight): an entry by the
+//   right to delete entries, a node inside one holding none, nor below it;
+// - a node taking another element keeps its values under their IDs: it
+//   must hold none, and none of its values may be one of the new element;
+// - markup parsed as a node's content from firstChild on must change, add
+//   and remove no value of one (tMarkupChangesLockedField);
+// - a node's own values copied onto target (a clone into it) must leave
+//   target's values of such fields as they are, and the copied children
+//   (with tree) must bring none.
+void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node);
+void tlRequireNodeMayLeave(lua_State* L, const tcNode* node);
+void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* element);
+void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, const std::wstring& markup);
+void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* target, const tcCloneContext& ctx,
+                         bool tree);
 // Around a wrapper's change of a node (the "modify" rows): tlBeginModify
 // asks for the entry as tlRequestModifyOf does and notes the entry's
 // headword; tlEndModify then keeps up what the same change through the

@@ -23,11 +23,15 @@ kinds, "new T" for a copy the script owns, "own T" for an object the
 call made for the script, "+kind(n)" for the final value
 of argument n. The call is a C++ expression over self and a1..an; "custom"
 rows name a hand-written lua_CFunction instead. Flags: modify (asks for the
-entry first and keeps up its headword and list rows after), native (refused in document scripts), adopt=n (the member
+entry first and keeps up its headword and list rows after), modify=n (the
+same for the entry of argument n, a node the call changes), native (refused in document scripts), adopt=n (the member
 keeps argument n), child=n (argument n, 0 for self, goes under another
-node: a document's root is refused), field=n (argument n, an attribute or
+node: a document's root is refused, and the field rights of the user at
+work must let it go there, tlRequireNodeMayGo; the other node is self, or
+argument 1 for child=0), field=n (argument n, an attribute or
 its ID, names the field the call changes: the user at work must have the
-right to edit it, tlRequireFieldRight), complete (the class's names are all
+right to edit it, tlRequireFieldRight), fieldat=n (the same for the
+attribute at index argument n), complete (the class's names are all
 here).
 Rows of one name are overloads, in the order they are tried.
 A call whose name says it stores (STORING: Set..., Add..., Insert...,
@@ -308,18 +312,34 @@ class Gen:
             if fl.startswith('child='):
                 n = int(fl[6:])
                 o.append('  tlCheckChild(L, %s);' % ('self' if n == 0 else 'a%d' % n))
-        modify = 'modify' in r.flags and selfexpr
-        if modify:
-            o.append('  const int modifyMark = tlBeginModify(L, self);')
+        # The nodes whose entries the call changes: self ("modify") and
+        # arguments ("modify=n"); their marks end in the reverse order.
+        modified = []
+        for fl in r.flags:
+            if fl == 'modify' and selfexpr:
+                modified.append('self')
+            elif fl.startswith('modify='):
+                modified.append('a%d' % int(fl[7:]))
+        for k, node in enumerate(modified):
+            o.append('  const int modifyMark%d = tlBeginModify(L, %s);' % (k, node))
         o.append('  int nres = 0;')
         o.append('  {')
         for x in convs:
             o.append('    ' + x)
         for fl in r.flags:
-            if fl.startswith('field='):
+            if fl.startswith('field=') or fl.startswith('fieldat='):
                 if not selfexpr:
-                    fail('%s: field= needs a method' % r.where)
+                    fail('%s: %s needs a method' % (r.where, fl))
+            if fl.startswith('field='):
                 o.append('    tlRequireFieldRight(L, self, a%d);' % int(fl[6:]))
+            elif fl.startswith('fieldat='):
+                o.append('    tlRequireFieldRight(L, self, self->GetAttrDesc(a%d));' % int(fl[8:]))
+            elif fl.startswith('child='):
+                n = int(fl[6:])
+                if n == 0:
+                    o.append('    tlRequireNodeMayGo(L, a1, self);')
+                elif selfexpr:
+                    o.append('    tlRequireNodeMayGo(L, self, a%d);' % n)
         per_char = held_per_char(r.name) if r.kind == 'method' else 0
         texts = [i for i, a in enumerate(r.args, 1) if a.partition('=')[0].strip() in ('text', 'bytes')]
         if per_char and texts:
@@ -356,8 +376,8 @@ class Gen:
                 if fl.startswith('adopt='):
                     o.append('    tlAdopt(L, %d);' % (pos + int(fl[6:]) - 1))
         o.append('  }')
-        if modify:
-            o.append('  tlEndModify(L, modifyMark);')
+        for k in reversed(range(len(modified))):
+            o.append('  tlEndModify(L, modifyMark%d);' % k)
         o.append('  return nres;')
         o.append('}')
         o.append('')

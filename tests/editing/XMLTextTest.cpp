@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EditingDocs.h"
+#include "common/Privileges.h"
 #include "editing/XMLText.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Users.h"
@@ -255,7 +256,7 @@ TEST(XMLText, TypedTextThatChangesAFieldTheUserMayNotEditIsNotApplied) {
       const tsEditorParseCheck check = tCheckEditorXML(d.entry, d.doc.get(), c.typed, 0);
       const bool applied = !limited || c.keepsField;
       EXPECT_EQ(check.ok, applied) << tToUTF8(check.message);
-      EXPECT_EQ(tEditorLockedFieldChange(d.entry, d.doc.get(), 0, c.typed), applied ? L"" : name);
+      EXPECT_EQ(tMarkupChangesLockedField(d.entry, d.doc.get(), 0, c.typed), applied ? L"" : name);
       if (!applied) EXPECT_NE(check.message.find(name), std::wstring::npos) << tToUTF8(check.message);
       EXPECT_EQ(d.entry->GenerateXML(true, true, false), before);
       EXPECT_EQ(d.doc->GetIDAssigner()->GetNextID(), nextID);

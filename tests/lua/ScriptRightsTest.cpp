@@ -79,6 +79,12 @@ class ScriptRights : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
     ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, bobLacks));
   }
+  // bob's field rights, as stored ("element:attribute:rights;...").
+  void SetBobsFieldRights(const wchar_t* rights) {
+    dbtest::TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"fieldpermissions", rights, L"user_id", int32_t(2)));
+    w.CommitAll();
+  }
   void TearDown() override {
     tcLuaTrust::SetTrustAllDocuments(false);
     tLuaExecuteScriptFromString(L"collectgarbage()", scratch, "main", 0);
@@ -228,11 +234,7 @@ TEST_F(ScriptRights, AnExportTakesTheRightToExport) {
 // fields, not the note, by the attribute or by its ID, while anna's do.
 TEST_F(ScriptRights, AFieldChangesOnlyWithTheRightToEditIt) {
   ASSERT_NO_FATAL_FAILURE(WriteDocument(L"fr_", L"100"));
-  {
-    dbtest::TableWriter w(ds);
-    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"fieldpermissions", L"5:3:2", L"user_id", int32_t(2)));
-    w.CommitAll();
-  }
+  ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:2"));
   const std::wstring byID = L"local s = E(102):GetChild(0) s:SetAttributeSByID(3, 'by id') return s:GetAttributeSByID(3)";
   const std::wstring byAttribute =
       L"local s = E(102):GetChild(0) s:SetAttributeS(s:GetElement():FindAttributeByName('Note'), 'by attribute')"
@@ -261,3 +263,76 @@ TEST_F(ScriptRights, AFieldChangesOnlyWithTheRightToEditIt) {
 }
 
 }  // namespace
+
+// Every other route by which a script's call could change a field the user
+// may not edit is refused as the setters are: bob may see the senses' notes
+// and the homonym numbers but not edit them, and each call below would
+// change, remove or plant one (a note of entry 100's first sense, or a
+// homonym number); his document stays as stored, while anna's call goes
+// through. Each runs in a session of its own, on the database as written.
+TEST_F(ScriptRights, NoCallChangesAFieldTheUserMayNotEdit) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"fw_", L"100"));
+  ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:2;4:6:2"));
+  const std::wstring sense = L"local s = E(100):GetChild(0) local made = g_pDoc:AllocateElementByID(5)\n";
+  const std::wstring planted = L"local n = g_pDoc:AllocateElementByID(5) n:SetAttributeSByID(3, 'planted')\n";
+  const std::wstring note = L"Sense/Note", homonym = L"Lemma/HomNum";
+  struct tsCase {
+    const wchar_t* what;
+    std::wstring script;
+    const std::wstring* field;
+    bool annaToo;  // anna's run shows the call itself works
+  } const cases[] = {
+      {L"reset by index", sense + L"s:ResetAttributeValue(0)", &note, true},
+      {L"type changed by index", sense + L"s:ChangeAttributeType(0, 0, 0, '')", &note, true},
+      {L"value deleted by ID", sense + L"s:AttributeDeleted(3)", &note, true},
+      {L"node removed", sense + L"s:RemoveNode()", &note, true},
+      {L"child removed", sense + L"E(100):RemoveChild(s)", &note, true},
+      {L"child removed by index", sense + L"E(100):RemoveChildByIndex(0)", &note, true},
+      {L"deleted from the document", sense + L"g_pDoc:DeleteTreeFromDoc(s)", &note, true},
+      {L"deleted from memory", sense + L"g_pDoc:DeleteTreeFromMem(s)", &note, true},
+      {L"cut", sense + L"g_pDoc:Cut(s)", &note, true},
+      {L"replaced", sense + L"E(100):ReplaceChild(s, made)", &note, true},
+      {L"replaced by index", sense + L"E(100):SetChildAt(0, made)", &note, true},
+      {L"moved to another entry", sense + L"s:MoveNode(E(101))", &note, true},
+      {L"element changed", sense + L"s:SetElement(g_pDoc:GetDTD():GetElementByID(6), false)", &note, false},
+      {L"parsed away", L"E(100):ParseXML('', g_pDoc, 0)", &note, true},
+      {L"planted by a parse", L"E(101):ParseXML('<Sense Note=\"planted\">x</Sense>', g_pDoc, 0)", &note, true},
+      {L"planted by a new node", planted + L"E(101):AddChildLast(n)", &note, true},
+      {L"planted by an insertion", planted + L"E(101):InsertChild(0, n)", &note, true},
+      {L"cloned onto another sense", sense + L"s:Clone(E(100):GetChild(1), tcCloneContext())", &note, true},
+      {L"cloned onto another entry", L"E(100):CloneTree(E(101), tcCloneContext())", &homonym, true},
+      {L"homonym number", L"E(100):SetHomNum(5)", &homonym, true},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
+      if (a.everyRight && !c.annaToo) continue;
+      SCOPED_TRACE(std::wstring(a.user));
+      Session u(ds, a.user, a.password);
+      ASSERT_TRUE(u.ok);
+      bool invalidated = false;
+      ASSERT_TRUE(u.io.LoadEntry(u.Entry(100), invalidated) && u.io.LoadEntry(u.Entry(101), invalidated));
+      const std::wstring r = u.Run(c.script + L"\nreturn 'done'", false);
+      if (a.everyRight) {
+        EXPECT_EQ(L"done", r);
+        continue;
+      }
+      EXPECT_NE(std::wstring::npos,
+                r.find(L"modification of the field " + *c.field + L" refused: your user account may not edit it"))
+          << tToUTF8(r);
+      tcEntry* bank = u.Entry(100);
+      tcEntry* other = u.Entry(101);
+      if (!bank || bank->GetNumChildren() != 3 || !other || other->GetNumChildren() != 1) {
+        ADD_FAILURE() << "the senses and references of entries 100 and 101 not as stored";
+        continue;
+      }
+      EXPECT_EQ(110u, bank->GetChild(0)->GetID());
+      EXPECT_EQ(5u, bank->GetChild(0)->GetElementTypeID());
+      EXPECT_EQ(L"geography", bank->GetChild(0)->GetAttributeSByID(3));
+      EXPECT_EQ(L"", bank->GetChild(1)->GetAttributeSByID(3));
+      EXPECT_EQ(L"1", bank->GetAttributeSByID(6));
+      EXPECT_EQ(131u, other->GetChild(0)->GetID());
+      EXPECT_EQ(L"2", other->GetAttributeSByID(6));
+    }
+  }
+}

@@ -16,6 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Counters {
+  std::atomic<int> entered{0};  // items a worker has begun
   std::atomic<int> runs{0};
   std::atomic<int> deleted{0};
   std::vector<int> order;  // written by the single worker only
@@ -27,6 +28,7 @@ class RecordWork : public tcWork {
       : m_c(c), m_index(index), m_gate(gate), m_fail(fail) {}
   ~RecordWork() override { ++m_c.deleted; }
   bool DoWork() override {
+    ++m_c.entered;
     if (m_gate)
       m_gate->Wait();
     ++m_c.runs;
@@ -139,9 +141,12 @@ TEST(WorkQueue, DeletingStopsAndJoinsWithItemsPending) {
       q->EnqueueWork(new RecordWork(c, i));
     if (cs.started) {
       ASSERT_TRUE(q->Start(1, 0));
-      for (int i = 0; i < 2000 && c.runs.load() < 1; ++i)
+      // Item 0 done and item 1 taken by the worker, waiting at the gate:
+      // until the worker has taken it, the deletion would drop it unrun.
+      for (int i = 0; i < 5000 && c.entered.load() < 2; ++i)
         std::this_thread::sleep_for(1ms);
-      ASSERT_EQ(c.runs.load(), 1);  // item 0 done, item 1 waits at the gate
+      ASSERT_EQ(c.entered.load(), 2) << "the worker never reached the gated item";
+      ASSERT_EQ(c.runs.load(), 1);
     }
     std::thread deleter([&] { q.reset(); });
     // The queue drops its unstarted items before it joins the worker.

@@ -9,10 +9,12 @@
 #include "fendcore/base/UserText.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/events/Event.h"
@@ -418,24 +420,25 @@ bool genSearchMatches(tcDocument* doc, const std::wstring& text, const tsSearchC
 }
 
 std::wstring genAndShowSearchMatches(tcDocument* doc, const std::wstring& text, const tsSearchContext& ctx,
-                                     bool regex) {
+                                     bool regex, tiReportMessages& to) {
   tcDebugInfo scope("genAndShowSearchMatches");
   std::map<std::wstring, int> counts;
   if (!doc || !genSearchMatches(doc, text, ctx, regex, counts))
     return std::wstring();
-  std::wstring path;
-  FILE* f = nullptr;
-  if (tCreateTempFile(L"zvM", L".txt", path))
-    f = tCreateUTF8TextFile(path);
-  if (!f) {
-    kwLogVisibleWarning(L"Failed to create temporary file to save the results");
+  // Field matches as the user reads them; XML matches as they stand.
+  std::string lines;
+  for (const auto& kv : counts)
+    lines += std::to_string(kv.second) + "," +
+             tToUTF8(regex ? kv.first : tMarkupToUserText(kv.first, teUserText::Line)) + "\n";
+  std::wstring path, error = L"no temporary file could be made";
+  // Written whole or not at all: a cut list is no count of the matches.
+  if (!tCreateTempFile(L"zvM", L".txt", path) || !tWriteFileAtomically(path, lines, error)) {
+    if (!path.empty()) tRmFile(path);
+    to.Message(teReportSeverity::Warning,
+               tStrFormat(g_LocEngine.FindTranslation("SEARCHANDREPLACE_MATCHES_NOT_SAVED").c_str(), error.c_str()),
+               g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
     return std::wstring();
   }
-  // Field matches as the user reads them; XML matches as they stand.
-  for (const auto& kv : counts)
-    std::fprintf(f, "%d,%s\n", kv.second,
-                 tToUTF8(regex ? kv.first : tMarkupToUserText(kv.first, teUserText::Line)).c_str());
-  tCloseTextFile(f);
   tShellExecute(path);
   return path;
 }

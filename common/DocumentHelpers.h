@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/Services.h"
+#include "fendcore/io/Reporter.h"
 
 class tcDocument;
 class tcNode;
@@ -107,9 +108,12 @@ void tToggleElementStyleVisibility(const tcElement* child, tcDocument* doc, void
 bool genSearchMatches(tcDocument* doc, const std::wstring& text, const tsSearchContext& ctx, bool regex,
                       std::map<std::wstring, int>& counts);
 // Writes the counts as "count,match" lines to a new UTF-8 file in the
-// private temporary folder and opens it with the desktop's handler. The
-// file's path, or "" when nothing was written.
-std::wstring genAndShowSearchMatches(tcDocument* doc, const std::wstring& text, const tsSearchContext& ctx, bool regex);
+// private temporary folder, whole, and opens it with the desktop's handler.
+// The file's path, or "" when nothing was written: a file that could not be
+// made or written whole is told to the user through to, and none is left
+// or opened.
+std::wstring genAndShowSearchMatches(tcDocument* doc, const std::wstring& text, const tsSearchContext& ctx, bool regex,
+                                     tiReportMessages& to);
 
 // What these helpers need of the main window and the section windows (a
 // service, common/Services.h). Its own bodies are what happens without

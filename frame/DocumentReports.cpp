@@ -43,12 +43,13 @@ std::wstring NumberedErrors(const std::vector<std::wstring>& errors, bool logEac
 }
 }  // namespace
 
-std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete) {
+std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete,
+                               bool reportWritten) {
   const char* key = result <= 0 ? (errors.empty() ? "DOC_LOAD_FAILED_NO_REASONS_GIVEN" : "DOC_LOAD_FAILED")
                     : incomplete ? "DOC_LOAD_INCOMPLETE"
                                  : "DOC_LOAD_WARNINGS";
   return g_LocEngine.FindTranslation(key) + NumberedErrors(errors, false) +
-         g_LocEngine.FindTranslation("DOC_LOAD_ERROR_REPORT");
+         g_LocEngine.FindTranslation(reportWritten ? "DOC_LOAD_ERROR_REPORT" : "DOC_LOAD_ERROR_REPORT_NOT_SAVED");
 }
 
 std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& errors) {
@@ -61,12 +62,13 @@ void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wst
   if (io.GetNumLoadErrors() == 0 && result >= 0) return;
   kwLog(L"HaveLoadErrors: %d", io.GetNumLoadErrors());
   const bool incomplete = result > 0 && tIsIncompleteLoad(&io);
-  const std::wstring message = tLoadErrorMessage(result, io.GetLoadErrors(), incomplete);
+  // The message says where the full list is only when it is there.
+  const bool written = !SaveLoadErrorReport(shown, &io).empty();
+  const std::wstring message = tLoadErrorMessage(result, io.GetLoadErrors(), incomplete, written);
   if (tLoadMessageIsError(result, incomplete))
     to.Message(teReportSeverity::Error, message, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   else
     to.Message(teReportSeverity::Info, message, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
-  SaveLoadErrorReport(shown, &io);
   io.ClearLoadErrors();
 }
 
@@ -103,17 +105,14 @@ std::wstring SaveLoadErrorReport(const std::wstring& datasource, const tcIO* io,
   // A new file: an earlier report of the same minute stays.
   const std::wstring path = tClaimNewFile(folder, tLoadErrorReportFileName(shown, when));
   if (path.empty()) return path;
-  FILE* f = nullptr;
-  {
-    wxLogNull quiet;
-    f = tCreateUTF8TextFile(path);
-  }
-  if (!f) return std::wstring();
   std::string text = tToUTF8(tStrFormat(L"LOAD ERROR REPORT: \"%ls\"\n\n", path.c_str()));
   for (const std::wstring& e : io->GetLoadErrors()) text += tToUTF8(e) + "\n";
-  fwrite(text.data(), 1, text.size(), f);
-  tCloseTextFile(f);
-  return path;
+  // Written whole, or not at all: a cut report is no list of the problems.
+  std::wstring error;
+  if (tWriteFileAtomically(path, text, error)) return path;
+  kwLog(L"The load-error report %ls was not written: %ls", path.c_str(), error.c_str());
+  tRmFile(path);
+  return std::wstring();
 }
 
 std::wstring tMissingFontsMessage(const tcDocument* doc) {

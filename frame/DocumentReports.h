@@ -19,8 +19,10 @@ constexpr int kMaxErrorsShown = 8;
 // "DOC_LOAD_INCOMPLETE" (loaded, but reading stopped before the end of the
 // source) or "DOC_LOAD_WARNINGS", then "%d.\t%s\n" for the first eight
 // errors, the "DOC_LOAD_ERRORS_MORE" line with the total when there are
-// more, and "DOC_LOAD_ERROR_REPORT".
-std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete = false);
+// more, and "DOC_LOAD_ERROR_REPORT" (where the full list is), or when the
+// report could not be written "DOC_LOAD_ERROR_REPORT_NOT_SAVED".
+std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete = false,
+                               bool reportWritten = true);
 // A failed, cancelled or incomplete load is an error (a cancelled opening
 // shows no document, so what it reports is why not); anything else the load
 // reports is a warning.
@@ -54,8 +56,9 @@ std::wstring tErrorReportsFolder();
 // Writes the report file for the IO's load errors (all of them) into
 // folder (the reports folder when empty), a new file: a report of the same
 // data source and minute there already stays, the new one is named
-// "... (2).txt" and so on (tClaimNewFile). Returns the file's path, ""
-// when nothing was written (no IO, folder or file not creatable).
+// "... (2).txt" and so on (tClaimNewFile), written whole. Returns the
+// file's path, "" when nothing was written (no IO, no folder, a file that
+// could not be made or written: none is then left).
 std::wstring SaveLoadErrorReport(const std::wstring& datasource, const tcIO* io, const std::wstring& folder = L"",
                                  const wxDateTime& when = wxDateTime::Now());
 

@@ -28,6 +28,7 @@
 #include "app/ZVWindowList.h"
 #include "app/ui/CommandMenus.h"
 #include "common/DocumentHelpers.h"
+#include "common/Reporters.h"
 #include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
@@ -560,7 +561,8 @@ void CDlgSearchAndReplace::OnMatches(wxCommandEvent&) {
   wxBusyCursor busy;
   m_Engine.InitSearchContext();
   const bool xml = m_Engine.nSearchMode == FINDMODE_XML;
-  genAndShowSearchMatches(m_pDoc, xml ? m_Engine.sFind : m_Engine.FieldText(m_Engine.sFind), m_Engine.ctx, xml);
+  genAndShowSearchMatches(m_pDoc, xml ? m_Engine.sFind : m_Engine.FieldText(m_Engine.sFind), m_Engine.ctx, xml,
+                          tMessagesReporter());
 }
 
 void CDlgSearchAndReplace::OnHelpTip(wxCommandEvent&) { new wxTipWindow(this, kHelpTip, 500); }

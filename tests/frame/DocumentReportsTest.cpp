@@ -21,6 +21,7 @@ class ReportsTest : public ::testing::Test {
     g_LocEngine.SetLocString("DOC_LOAD_INCOMPLETE", L"INCOMPLETE\n");
     g_LocEngine.SetLocString("DOC_LOAD_ERRORS_MORE", L"MORE %d\n");
     g_LocEngine.SetLocString("DOC_LOAD_ERROR_REPORT", L"REPORT");
+    g_LocEngine.SetLocString("DOC_LOAD_ERROR_REPORT_NOT_SAVED", L"NOTSAVED");
     g_LocEngine.SetLocString("DOC_SAVING_ERROR", L"SAVEERR");
   }
   void TearDown() override { g_LocEngine.Clear(); }
@@ -97,6 +98,37 @@ TEST_F(ReportsTest, AReportOfTheSameMinuteReplacesNoEarlierOne) {
   EXPECT_EQ((std::vector<std::wstring>{stem + L".txt", stem + L" (2).txt"}), paths);
   EXPECT_NE(testsupport::ReadFile(tToUTF8(stem + L".txt")).find("the first problem"), std::string::npos);
   EXPECT_NE(testsupport::ReadFile(tToUTF8(stem + L" (2).txt")).find("the second problem"), std::string::npos);
+}
+
+// A report the disk can't take is not left cut short, and the message
+// does not send the user to it.
+TEST_F(ReportsTest, AReportTheDiskCannotTakeIsNeitherLeftNorPromised) {
+  testsupport::TempDir dir;
+  const wxDateTime when(1, wxDateTime::Feb, 2026, 13, 4);
+  tcIO io;
+  for (const std::wstring& e : Errors(9)) io.AddLoadProblem(teReportSeverity::Error, e);
+  {
+    testsupport::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(L"", SaveLoadErrorReport(L"/x/terms.nomyra", &io, dir.wpath(), when));
+  }
+  std::vector<std::wstring> left;
+  tFindAllFilesW(left, dir.wpath(), L"*", true);
+  EXPECT_TRUE(left.empty()) << tToUTF8(left.empty() ? L"" : left[0]);
+
+  // The end of the load, with the reports folder under a full disk.
+  testsupport::ScopedEnv home("HOME", dir.path());
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", dir.file("config"));
+  tcTestReporter told;
+  {
+    testsupport::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.ok());
+    tTellLoadOutcome(told, 1, io, L"/x/terms.nomyra");
+  }
+  const std::vector<std::wstring> shown = told.Texts(teReportSeverity::Info);
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ(shown[0].find(L"REPORT"), std::wstring::npos) << tToUTF8(shown[0]);
+  EXPECT_NE(shown[0].find(L"NOTSAVED"), std::wstring::npos) << tToUTF8(shown[0]);
 }
 
 // The end of a save, told in one place: nothing for a clean save; else the

@@ -16,12 +16,15 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/search/Search.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "support/TestReporter.h"
+#include "support/TestSupport.h"
 
 namespace {
 std::string ReadAll(const std::wstring& path) {
@@ -234,19 +237,55 @@ TEST_F(DocumentHelpersTest, SearchMatchesAreCountedAndWritten) {
   EXPECT_EQ(counts, (std::map<std::wstring, int>{{L"Cat", 1}, {L"cat", 3}}));  // with the headword
 
   tSetShellNoUserInteraction(true);
-  const std::wstring path = genAndShowSearchMatches(&doc, L"cat", ctx, false);
+  tcTestReporter told;
+  const std::wstring path = genAndShowSearchMatches(&doc, L"cat", ctx, false, told);
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path.rfind(tGetPrivateTempFolder(), 0), 0u);
   EXPECT_EQ(ReadAll(path), "1,Cat\n3,cat\n");
   wxRemoveFile(wxString(path));
 
   // Nothing found: an empty file all the same.
-  const std::wstring empty = genAndShowSearchMatches(&doc, L"zebra", ctx, false);
+  const std::wstring empty = genAndShowSearchMatches(&doc, L"zebra", ctx, false, told);
   tSetShellNoUserInteraction(false);
   ASSERT_FALSE(empty.empty());
   EXPECT_TRUE(wxFileExists(wxString(empty)));
   EXPECT_EQ(ReadAll(empty), "");
   wxRemoveFile(wxString(empty));
+  EXPECT_TRUE(told.Texts(teReportSeverity::Warning).empty());
+}
+
+// A list the disk can't take whole is neither left cut in the temporary
+// folder nor opened: the user is told it was not saved.
+TEST_F(DocumentHelpersTest, SearchMatchesTheDiskCannotTakeAreToldAndNotLeft) {
+  entry->SetLemmaSign(L"cat");
+  AddPart(entry, std::wstring(200, L'x') + L" cat cats catalogue");
+  tsSearchContext ctx;
+  std::map<std::wstring, int> counts;
+  ASSERT_TRUE(genSearchMatches(&doc, L"cat[a-z]*", ctx, true, counts));
+  ASSERT_GT(counts.size(), 1u);
+
+  std::vector<std::wstring> before;
+  tFindAllFilesW(before, tGetPrivateTempFolder(), L"*");
+  g_LocEngine.SetLocString("SEARCHANDREPLACE_MATCHES_NOT_SAVED", L"NOT SAVED: %ls");
+  tSetShellNoUserInteraction(true);
+  tcTestReporter told;
+  std::wstring path = L"?";
+  {
+    testsupport::FileSizeLimit limit(8);
+    ASSERT_TRUE(limit.ok());
+    path = genAndShowSearchMatches(&doc, L"cat[a-z]*", ctx, true, told);
+  }
+  tSetShellNoUserInteraction(false);
+  g_LocEngine.SetLocString("SEARCHANDREPLACE_MATCHES_NOT_SAVED", L"");
+  EXPECT_EQ(L"", path);
+  std::vector<std::wstring> after;
+  tFindAllFilesW(after, tGetPrivateTempFolder(), L"*");
+  EXPECT_EQ(before, after);
+  const std::vector<std::wstring> warned = told.Texts(teReportSeverity::Warning);
+  ASSERT_EQ(1u, warned.size());
+  // The reason the write gave follows the text.
+  EXPECT_EQ(0u, warned[0].find(L"NOT SAVED: ")) << tToUTF8(warned[0]);
+  EXPECT_GT(warned[0].size(), std::wstring(L"NOT SAVED: ").size()) << tToUTF8(warned[0]);
 }
 
 TEST_F(DocumentHelpersTest, RelatedReferencesEachOnceInOrder) {

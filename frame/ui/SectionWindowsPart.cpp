@@ -108,6 +108,7 @@ void CSectionWindowsPart::Init() {
   });
   frame.Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
     tcDebugInfo scope("FrmIdle");
+    TakeBackStrayFocus();
     UpdateSelectedWindow(false, nullptr);
     e.Skip();
   });
@@ -264,11 +265,33 @@ CZVWindowBase* CSectionWindowsPart::GetSelectedWindow() {
   wxWindow* focus = wxWindow::FindFocus();
   for (int i = 0; i < tGetNumZVWindows(); ++i) {
     CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(i));
-    if (!w) continue;
+    // A window behind another tab is not the one the user works in, even
+    // with the focus left in it.
+    if (!w || !w->IsShown()) continue;
     for (wxWindow* f = focus; f; f = f->GetParent())
       if (f == w) return tGetZVWindow(i);
   }
   return nullptr;
+}
+
+void CSectionWindowsPart::TakeBackStrayFocus() {
+  // The keyboard can stay in a window the tab strip hides: a progress window
+  // that closes hands the focus back to the main window's last focused
+  // control, which may be a control of a window behind another tab. The
+  // shown tab's window takes it back, so that keys, menus and the status
+  // bar act on the window the user sees.
+  if (!m_pTabs) return;
+  CZVWindow* shown = GetSelectedSectionWindow();
+  wxWindow* focus = wxWindow::FindFocus();
+  if (!shown || !shown->IsShown() || !focus) return;
+  for (CZVWindow* w : DocumentWindows()) {
+    if (w == shown || w->IsShown()) continue;
+    for (wxWindow* f = focus; f; f = f->GetParent())
+      if (f == w) {
+        shown->SetFocus();
+        return;
+      }
+  }
 }
 
 CZVWindowBase* CSectionWindowsPart::GetSectionWindow(tcNode* node) {

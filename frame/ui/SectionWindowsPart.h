@@ -42,7 +42,7 @@ class CSectionWindowsPart : public CFramePart {
   CZVWindow* GetSelectedSectionWindow();
   // Its section; without one the document's first section; else null.
   tcNode* GetSelectedSection();
-  // The document window containing the focused window.
+  // The shown document window containing the focused window.
   CZVWindowBase* GetSelectedWindow();
   // The section window that shows the node's section, or null.
   CZVWindowBase* GetSectionWindow(tcNode* node);
@@ -61,6 +61,9 @@ class CSectionWindowsPart : public CFramePart {
   // Follows the focus to the selected window, publishes its section and
   // draws the selection frames (on context, else on a client context).
   void UpdateSelectedWindow(bool force, wxDC* context);
+  // Gives the focus to the shown tab's window when it is in a window behind
+  // another tab.
+  void TakeBackStrayFocus();
 
   // ---- Arrangement: side by side, tabbed, expanded
   bool UsesTabs() const;

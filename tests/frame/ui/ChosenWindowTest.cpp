@@ -271,3 +271,36 @@ TEST_F(ChosenWindowTest, AnItemOfTheTreesRowMenuActsOnTheTreesWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the focus is in the window.
+bool FocusIsIn(wxWindow* window) {
+  for (wxWindow* f = wxWindow::FindFocus(); f; f = f->GetParent())
+    if (f == window) return true;
+  return false;
+}
+
+}  // namespace
+
+// With the sections in tabs, a focus left in the window behind the other
+// tab (a closing progress window hands the focus back to the main window's
+// last focused control, which may be that window's) neither makes that
+// window the selected one nor keeps the keys there: the shown tab's window
+// takes the focus back, and the status bar and the commands stay on it.
+TEST_F(ChosenWindowTest, AFocusLeftBehindAnotherTabGoesBackToTheShownTab) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  ASSERT_TRUE(frame->SectionWindows().HasTabStrip());
+  // The English window's tab is the shown one.
+  frame->SectionWindows().SetSelectedTabBySectionWindow(b);
+  ASSERT_TRUE(uitest::PumpUntil([this] { return b->IsShown() && !a->IsShown() && FocusIsIn(b); }, 3000))
+      << "the English tab was not brought forward";
+  ASSERT_EQ(b, dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()));
+  // A control of the German window, behind its tab, gets the focus.
+  a->Entries().FocusList();
+  ASSERT_TRUE(uitest::PumpUntil([this] { return FocusIsIn(b); }, 3000))
+      << "the focus stayed in the window behind the other tab";
+  EXPECT_EQ(b, dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()));
+  EXPECT_EQ(b, frame->SectionWindows().GetSelectedWindow());
+  EXPECT_FALSE(a->IsShown());
+}

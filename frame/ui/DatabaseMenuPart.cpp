@@ -199,7 +199,10 @@ void CDatabaseMenuPart::OnCustomiseDTD(const tsCommandContext& context) {
   CDlgDTD* dialog = new CDlgDTD(&frame, doc, size, CDlgDTD::MODE_STRUCTURE, nullptr,
                                 dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
   tShowModalUnderStressTest(dialog, "dtd");
-  dialog->Destroy();
+  // Gone at once, not at the next idle pass: its pages follow the
+  // document's events, and a document closed and another opened before
+  // then (a script, a test) would reach them with the closed document.
+  delete dialog;
 }
 
 void CDatabaseMenuPart::OnSaveDTD(const tsCommandContext& context) {

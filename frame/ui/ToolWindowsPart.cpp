@@ -164,7 +164,10 @@ void CToolWindowsPart::ShowStylesDialog(tcDocument* doc, tcElement* preselect, i
   CDlgDTD* dialog = new CDlgDTD(&Host(), doc, wxSize(width, height), CDlgDTD::MODE_STYLES, preselect,
                                 dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
   tShowModalUnderStressTest(dialog, "dtd");
-  dialog->Destroy();
+  // Gone at once, not at the next idle pass: its pages follow the
+  // document's events, and a document closed and another opened before
+  // then (a script, a test) would reach them with the closed document.
+  delete dialog;
 }
 
 // ---------------------------------------------------------------- keeping and closing

@@ -819,3 +819,25 @@ TEST_F(FrameWindowTest, LoadingLogsItsStepsAndEndsAtTheStepThatFails) {
     if (c.opens) EXPECT_EQ(frame->Status().GetDatasourceName(), sample);
   }
 }
+
+// The Styles dialog, closed, follows the document's events no longer: a
+// document closed and another opened before the next idle pass (a script's
+// steps, one after another) reached the closed dialog's pages with the
+// closed document, which crashed the program at the opening.
+TEST_F(FrameWindowTest, AClosedStylesDialogFollowsNoDocumentEvents) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(nullptr, doc);
+  const size_t before = Evt_StyleSetAdded.GetNumHandlers();
+  {
+    uitest::ModalAnswers cancel({});
+    frame->ShowStylesDialog(doc, nullptr, 800, 600);
+    ASSERT_EQ(1u, cancel.titles.size()) << "no Styles dialog was shown";
+  }
+  EXPECT_EQ(before, Evt_StyleSetAdded.GetNumHandlers()) << "the closed dialog still follows the document";
+  doc->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
+  EXPECT_NE(nullptr, tApp()->GetCurrentDoc());
+  if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
+}

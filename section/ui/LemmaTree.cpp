@@ -422,7 +422,7 @@ bool CLemmaTree::RowCommandActs(teTreeRowCommand command, const wxTreeItemId& ro
       return false;
     case teTreeRowCommand::TagToHere: return parent && untaggedAmong(parent->GetChildren(), node);
     case teTreeRowCommand::TagAllSiblings: return parent && untaggedAmong(parent->GetChildren(), nullptr);
-    case teTreeRowCommand::TagAllChildren: return untaggedAmong(node->GetChildren(), nullptr);
+    case teTreeRowCommand::TagAllChildren: return untaggedAmong(ChildrenWithRows(node), nullptr);
     case teTreeRowCommand::ClearNodeTags: return false;
     case teTreeRowCommand::MoveTaggedAsChildren:
     case teTreeRowCommand::MoveTaggedAfter:
@@ -438,6 +438,17 @@ bool CLemmaTree::RowCommandActs(teTreeRowCommand command, const wxTreeItemId& ro
     }
   }
   return false;
+}
+
+std::vector<tcNode*> CLemmaTree::ChildrenWithRows(tcNode* node) const {
+  // A row that shows its lone text in its own label, or an element whose
+  // children the view hides, has no child rows to tag: a tag there would
+  // show nowhere.
+  std::vector<tcNode*> out;
+  if (!node || !tTreeShowsChildren(m_config, node)) return out;
+  for (tcNode* child : node->GetChildren())
+    if (tTreeChildGetsRow(child)) out.push_back(child);
+  return out;
 }
 
 bool CLemmaTree::RunRowCommandOnMenuRow(teTreeRowCommand command) {
@@ -471,7 +482,13 @@ void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
     case teTreeRowCommand::TagToEndOfRow: refresh(m_tagSet.TagToEndOfRow(node)); break;
     case teTreeRowCommand::TagToHere: refresh(m_tagSet.TagToHere(node)); break;
     case teTreeRowCommand::TagAllSiblings: refresh(m_tagSet.TagAllSiblings(node)); break;
-    case teTreeRowCommand::TagAllChildren: refresh(m_tagSet.TagAllChildren(node)); break;
+    case teTreeRowCommand::TagAllChildren: {
+      std::vector<tcNode*> tagged;
+      for (tcNode* child : ChildrenWithRows(node))
+        if (m_tagSet.Tag(child)) tagged.push_back(child);
+      refresh(tagged);
+      break;
+    }
     case teTreeRowCommand::ClearNodeTags: break;
     case teTreeRowCommand::MoveTaggedAsChildren:
     case teTreeRowCommand::MoveTaggedAfter:

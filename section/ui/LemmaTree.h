@@ -272,6 +272,8 @@ class CLemmaTree : public wxTreeCtrl,
   // Whether the row or a row below it has rows of its own and is expanded
   // (or, expanded false, collapsed).
   bool AnyRowBelowIs(const wxTreeItemId& item, bool expanded) const;
+  // The node's children that have rows of their own below its row.
+  std::vector<tcNode*> ChildrenWithRows(tcNode* node) const;
   tcNode* MenuNode() const;
 
   CSection* m_pSection = nullptr;

@@ -191,6 +191,8 @@ struct tsNodeMenuBuilder {
   void ReplaceItems();
   void EditActions();
   void RugInsertItems();
+  // Greys the items of a submenu of edits the user may not make.
+  void GreyUnlessEditable(wxMenu* sub) const;
   void MakeSubElementItem();
   void MoveItems();
   void NodeCommands();
@@ -461,7 +463,8 @@ void tsNodeMenuBuilder::ReplaceItems() {
         tcCommandItem::Command("tree.node.replace_with", e->GetName(),
                                std::vector<std::wstring>{nodeHandle, std::to_wstring(e->GetID())}));
   }
-  if (anyDirect) tCreateCommandSubmenu(menu, L"Replace with  [try to keep attributes] [ADVANCED]", replace, handler);
+  if (anyDirect)
+    GreyUnlessEditable(tCreateCommandSubmenu(menu, L"Replace with  [try to keep attributes] [ADVANCED]", replace, handler));
   tTreeMenuItem(menu, Node_DeleteThisOnly,
                 L"Delete node only ('pull &rug' - keep children) [" + node->GetElementName() + L"]", L"Dustbin.png",
                 Offers(Node_DeleteThisOnly));
@@ -483,6 +486,7 @@ void tsNodeMenuBuilder::EditActions() {
                                    {nodeHandle, L"tcNodeActionMergePrev"}));
   actions.push_back(tcCommandItem());
   wxMenu* sub = tCreateCommandSubmenu(menu, L"[Edit actions]", actions, handler);
+  GreyUnlessEditable(sub);
   sub->Append(wxID_CANCEL, wxT("Cancel"));
 }
 
@@ -498,7 +502,17 @@ void tsNodeMenuBuilder::RugInsertItems() {
     item.SetProperty(L"description", L"[beta] Rug-style insert");
     rug.push_back(item);
   }
-  tCreateCommandSubmenu(menu, L"[beta] Add new child (rug-style insert under existing children)", rug, handler);
+  GreyUnlessEditable(
+      tCreateCommandSubmenu(menu, L"[beta] Add new child (rug-style insert under existing children)", rug, handler));
+}
+
+void tsNodeMenuBuilder::GreyUnlessEditable(wxMenu* sub) const {
+  // Their commands change the node's entry: for a user who may not edit
+  // entries (or a document that takes no edits) they would ask and then
+  // change nothing.
+  if (canEdit || !sub) return;
+  for (wxMenuItem* item : sub->GetMenuItems())
+    if (!item->IsSeparator()) item->Enable(false);
 }
 
 void tsNodeMenuBuilder::MakeSubElementItem() {

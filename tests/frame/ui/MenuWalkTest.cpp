@@ -653,104 +653,111 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
   EXPECT_GT(chosen, 300u);
 }
 
-// In a termbase every enabled item of the entry tree's row menu, on the
-// entry's row and on its first child's (the rows the first test walks),
-// chosen by a right-click on that row as a user chooses it, does something
-// a user sees.
+// In each state with a document every enabled item of the entry tree's row
+// menu, on the entry's row and on its first child's (the rows the first
+// test walks), chosen by a right-click on that row as a user chooses it,
+// does something a user sees.
 TEST_F(MenuWalkTest, EveryEnabledItemOfTheTreesRowMenuActsWhenChosen) {
-  const teWalkState state = teWalkState::Termbase;
-  ASSERT_NO_FATAL_FAILURE(Enter(state));
-  // The tree's row of the walk: the entry's (0) or its first child's (1).
-  const auto rowOf = [](CLemmaTree* tree, int which) {
-    const wxTreeItemId root = tree->GetRootItem();
-    wxTreeItemIdValue cookie;
-    return which == 0 || !root.IsOk() ? root : tree->GetFirstChild(root, cookie);
-  };
-  // The selected window's tree, shown, on the entry of the walk.
-  const auto shownTree = [this]() -> CLemmaTree* {
-    SelectAnEntry();
-    CSection* w = Section();
-    if (!w) return nullptr;
-    if (!w->Tree().IsShown()) w->Tree().ToggleTreeView();
-    CLemmaTree* tree = tShownEntryTree(w);
-    if (tree) tree->ThawNow();
-    return tree;
-  };
-  // The row's menu as its window builds it.
-  const auto rowMenu = [this](CLemmaTree* tree, const wxTreeItemId& row, wxMenu& menu, tcEvtHandlerTest& handler) {
-    tcSectionChoosingScope chosenIn(Section());
-    std::vector<tsItemSeen> leaves;
-    if (tree->BuildItemMenu(row, &menu, &handler)) CollectItems(&menu, "Entry tree row", leaves);
-    return leaves;
-  };
-  size_t chosen = 0;
-  for (int which : {0, 1}) {
-    std::vector<std::string> paths;
-    {
-      CLemmaTree* tree = shownTree();
-      ASSERT_NE(nullptr, tree);
-      const wxTreeItemId row = rowOf(tree, which);
-      ASSERT_TRUE(row.IsOk());
-      wxMenu menu;
-      tcEvtHandlerTest handler;
-      const std::vector<tsItemSeen> leaves = rowMenu(tree, row, menu, handler);
-      // The text commands are those of the entry list's menu, walked item
-      // by item above: of the row's first text, the first of each group
-      // stands for the rest.
-      std::string firstTexts;
-      std::set<std::string> groups;
-      for (const tsItemSeen& seen : leaves) {
-        const size_t at = seen.path.find(" > Search / AI / Text Commands for: ");
-        if (at != std::string::npos) {
-          const std::string sub = seen.path.substr(0, seen.path.find(" > ", at + 3));
-          if (firstTexts.empty()) firstTexts = sub;
-          if (sub != firstTexts || !groups.insert(seen.path.substr(0, seen.path.rfind(" > "))).second) continue;
-        }
-        paths.push_back(seen.path);
-      }
-    }
-    ASSERT_GT(paths.size(), 10u) << "the row menu's items";
-    for (const std::string& path : paths) {
-      // Each item from the termbase as it was opened: what changed the
-      // document is undone by opening it again.
-      if (!tApp()->GetCurrentDoc() || tApp()->GetCurrentDoc()->IsDirty()) ASSERT_NO_FATAL_FAILURE(Enter(state));
-      CLemmaTree* tree = shownTree();
-      ASSERT_NE(nullptr, tree);
-      // No node tagged, as the row is when the user first opens its menu.
-      tree->RunRowCommand(teTreeRowCommand::ClearNodeTags, wxTreeItemId());
-      const wxTreeItemId row = rowOf(tree, which);
-      ASSERT_TRUE(row.IsOk());
-      // The item as the menu offers it now.
-      const tsCommand* c = nullptr;
-      bool enabled = false;
+  for (teWalkState state : kStates) {
+    // Without a document there is no tree.
+    if (state == teWalkState::NoDocument) continue;
+    SCOPED_TRACE(StateName(state));
+    if (state == teWalkState::Database && !m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    ASSERT_NO_FATAL_FAILURE(Enter(state));
+    // The tree's row of the walk: the entry's (0) or its first child's (1).
+    const auto rowOf = [](CLemmaTree* tree, int which) {
+      const wxTreeItemId root = tree->GetRootItem();
+      wxTreeItemIdValue cookie;
+      return which == 0 || !root.IsOk() ? root : tree->GetFirstChild(root, cookie);
+    };
+    // The selected window's tree, shown, on the entry of the walk.
+    const auto shownTree = [this]() -> CLemmaTree* {
+      SelectAnEntry();
+      CSection* w = Section();
+      if (!w) return nullptr;
+      if (!w->Tree().IsShown()) w->Tree().ToggleTreeView();
+      CLemmaTree* tree = tShownEntryTree(w);
+      if (tree) tree->ThawNow();
+      return tree;
+    };
+    // The row's menu as its window builds it.
+    const auto rowMenu = [this](CLemmaTree* tree, const wxTreeItemId& row, wxMenu& menu, tcEvtHandlerTest& handler) {
+      tcSectionChoosingScope chosenIn(Section());
+      std::vector<tsItemSeen> leaves;
+      if (tree->BuildItemMenu(row, &menu, &handler)) CollectItems(&menu, "Entry tree row", leaves);
+      return leaves;
+    };
+    size_t chosen = 0;
+    for (int which : {0, 1}) {
+      std::vector<std::string> paths;
       {
+        CLemmaTree* tree = shownTree();
+        ASSERT_NE(nullptr, tree);
+        const wxTreeItemId row = rowOf(tree, which);
+        // A memory's unit shows its segment's text in its one row.
+        if (which == 1 && !row.IsOk() && state == teWalkState::TMX) continue;
+        ASSERT_TRUE(row.IsOk());
         wxMenu menu;
         tcEvtHandlerTest handler;
-        for (const tsItemSeen& l : rowMenu(tree, row, menu, handler))
-          if (l.path == path) {
-            enabled = l.item->IsEnabled();
-            c = CommandOfItem(l.item->GetId(), &handler);
+        const std::vector<tsItemSeen> leaves = rowMenu(tree, row, menu, handler);
+        // The text commands are those of the entry list's menu, walked item
+        // by item above: of the row's first text, the first of each group
+        // stands for the rest.
+        std::string firstTexts;
+        std::set<std::string> groups;
+        for (const tsItemSeen& seen : leaves) {
+          const size_t at = seen.path.find(" > Search / AI / Text Commands for: ");
+          if (at != std::string::npos) {
+            const std::string sub = seen.path.substr(0, seen.path.find(" > ", at + 3));
+            if (firstTexts.empty()) firstTexts = sub;
+            if (sub != firstTexts || !groups.insert(seen.path.substr(0, seen.path.rfind(" > "))).second) continue;
           }
+          paths.push_back(seen.path);
+        }
       }
-      if (!enabled) continue;
-      SCOPED_TRACE(path);
-      ASSERT_NE(nullptr, c) << "an item of no command";
-      if (c->popup || c->endsTheProgram || c->name == "menu.cancel") continue;
-      EXPECT_TRUE(ChooseAndSeeItAct(path, [tree, row, &path] {
-        tree->SetMenuChooser([&path](wxMenu* menu) {
-          std::vector<tsItemSeen> leaves;
-          CollectItems(menu, "Entry tree row", leaves);
-          for (const tsItemSeen& l : leaves)
-            if (l.path == path) return l.item->GetId();
-          return 0;
-        });
-        tree->ShowItemMenu(row, wxPoint(10, 10));
-        tree->SetMenuChooser(nullptr);
-      }, true));
-      ++chosen;
-      ASSERT_NE(nullptr, tFrameWindow()) << path << " closed the main window";
-      CloseOtherWindows();
+      ASSERT_GT(paths.size(), 10u) << "the row menu's items";
+      for (const std::string& path : paths) {
+        // Each item from the document as it was opened: what changed the
+        // document is undone by opening it again.
+        if (!tApp()->GetCurrentDoc() || tApp()->GetCurrentDoc()->IsDirty()) ASSERT_NO_FATAL_FAILURE(Enter(state));
+        CLemmaTree* tree = shownTree();
+        ASSERT_NE(nullptr, tree);
+        // No node tagged, as the row is when the user first opens its menu.
+        tree->RunRowCommand(teTreeRowCommand::ClearNodeTags, wxTreeItemId());
+        const wxTreeItemId row = rowOf(tree, which);
+        ASSERT_TRUE(row.IsOk());
+        // The item as the menu offers it now.
+        const tsCommand* c = nullptr;
+        bool enabled = false;
+        {
+          wxMenu menu;
+          tcEvtHandlerTest handler;
+          for (const tsItemSeen& l : rowMenu(tree, row, menu, handler))
+            if (l.path == path) {
+              enabled = l.item->IsEnabled();
+              c = CommandOfItem(l.item->GetId(), &handler);
+            }
+        }
+        if (!enabled) continue;
+        SCOPED_TRACE(path);
+        ASSERT_NE(nullptr, c) << "an item of no command";
+        if (c->popup || c->endsTheProgram || c->name == "menu.cancel") continue;
+        EXPECT_TRUE(ChooseAndSeeItAct(path, [tree, row, &path] {
+          tree->SetMenuChooser([&path](wxMenu* menu) {
+            std::vector<tsItemSeen> leaves;
+            CollectItems(menu, "Entry tree row", leaves);
+            for (const tsItemSeen& l : leaves)
+              if (l.path == path) return l.item->GetId();
+            return 0;
+          });
+          tree->ShowItemMenu(row, wxPoint(10, 10));
+          tree->SetMenuChooser(nullptr);
+        }, true));
+        ++chosen;
+        ASSERT_NE(nullptr, tFrameWindow()) << path << " closed the main window";
+        CloseOtherWindows();
+      }
     }
+    EXPECT_GT(chosen, 30u);
   }
-  EXPECT_GT(chosen, 30u);
 }

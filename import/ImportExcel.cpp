@@ -2,6 +2,9 @@
 
 #include <wx/filefn.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "fendcore/base/Files.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/loc/Localisation.h"
@@ -29,15 +32,27 @@ int tcImporterExcel::OpenDatasource(const std::wstring& path) {
     return 0;
   }
   kwLog(L"Create utf8 temp file %ls", m_sTempPath.c_str());
-  FILE* out = tCreateUTF8TextFile(m_sTempPath, false);
-  if (!out) return 1;
+  // The sheets are converted in memory and the copy written whole: a copy
+  // the disk cut short would import its rows cut, as if they were all.
+  char* bytes = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&bytes, &size);
   kwLog(L"ConvertToCSV");
   std::wstring error;
   if (!tConvertWorkbookToCSV(path, out, &error)) {
     kwLog(L"Excel: %ls: %ls", path.c_str(), error.c_str());
     AddLoadProblem(teReportSeverity::Error, L"The workbook " + path + L" could not be read completely: " + error);
   }
-  tCloseTextFile(out);
+  const bool converted = out && fclose(out) == 0;
+  const std::string csv = converted && bytes ? std::string(bytes, size) : std::string();
+  std::free(bytes);
+  std::wstring why = L"out of memory";
+  if (!converted || !tWriteFileAtomically(m_sTempPath, csv, why, 0600)) {
+    kwLog(L"Excel: the copy %ls was not written: %ls", m_sTempPath.c_str(), why.c_str());
+    AddLoadProblem(teReportSeverity::Error, L"The workbook " + path +
+                                                L" could not be imported: its temporary copy could not be written (" +
+                                                why + L").");
+  }
   return 1;
 }
 

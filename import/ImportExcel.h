@@ -14,7 +14,8 @@ class tcImporterExcel : public tcImporterCSV {
 
   // 1 after a conversion attempt (a workbook that could not be read leaves
   // an empty file, which the run reports as empty), 0 when no temporary
-  // file could be made.
+  // file could be made. The copy is written whole: one the disk can't take
+  // stays empty, with a load problem that says so.
   int OpenDatasource(const std::wstring& path) override;
   std::wstring GetImportFilePath() override;
 

@@ -149,4 +149,25 @@ TEST(ExcelImporterTest, AWorkbookImportsThroughTheCSVRun) {
                           L"TE"));
 }
 
+// A copy the disk can't take whole is not imported cut: it stays empty and
+// the load says why.
+TEST(ExcelImporterTest, ACopyTheDiskCannotTakeIsNotImportedCut) {
+  LoadEnglishCatalog();
+  auto doc = MakeDictionary();
+  tcImporterExcel io;
+  io.AttachDoc(doc.get());
+  {
+    testsupport::FileSizeLimit limit(40);  // more than a row, less than the sheets
+    ASSERT_TRUE(limit.ok());
+    ASSERT_EQ(1, io.OpenDatasource(W(DataFile("book.xlsx"))));
+  }
+  const std::wstring temp = io.GetImportFilePath();
+  ASSERT_TRUE(wxFileExists(temp));
+  EXPECT_EQ("", testsupport::ReadFile(tToUTF8(temp)));
+  const std::vector<std::wstring> errors = io.GetLoadErrors();
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_NE(std::wstring::npos, errors[0].find(L"temporary copy could not be written")) << tToUTF8(errors[0]);
+  io.DetachDoc();
+}
+
 }  // namespace

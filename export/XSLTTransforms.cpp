@@ -81,10 +81,29 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
                     (int)sheets.size(), path.c_str()));
     return 0;
   }
+  // The results go beside the file under names of their own, which the
+  // user did not choose: files of those names there already are replaced
+  // only when the user agrees (unattended: not). The program's own
+  // temporary files are its own to replace.
+  std::vector<std::wstring> results;
+  for (std::wstring name = path; results.size() < sheets.size();) results.push_back(name += L"_transformed.xml");
+  if (!tPathIsInsideFolder(path, tGetPrivateTempFolder())) {
+    std::vector<std::wstring> there;
+    for (const std::wstring& r : results)
+      if (tFileExists(r) || tFolderExists(r)) there.push_back(r);
+    if (!there.empty() &&
+        !reporter.Ask(tStrFormat(g_LocEngine.FindTranslation("XSLT_RESULTS_THERE_ALREADY").c_str(),
+                                 static_cast<int>(there.size()), there[0].c_str()),
+                      g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) {
+      warn(tStrFormat(L"The document's XSLT transforms were not run on %ls: the file %ls is there already.",
+                      path.c_str(), there[0].c_str()));
+      return 0;
+    }
+  }
   int done = 0;
   std::wstring in = path;
   for (const std::wstring& sheet : sheets) {
-    std::wstring out = in + L"_transformed.xml";
+    const std::wstring& out = results[static_cast<size_t>(done)];
     std::string output;
     int code = -1;
     if (!RunXsltProc(tool, sheet, in, output, code)) {

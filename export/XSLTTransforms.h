@@ -24,6 +24,9 @@ std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc);
 // that ran. A transform that fails, or whose result can't be written, stops
 // the chain and is said to the reporter as a warning (the export itself is
 // written), and so is a list of transforms with no xsltproc to run them.
+// Results whose names are taken by files there already (outside the
+// program's private temporary folder) are written only when the reporter's
+// Yes/No question is answered Yes; else nothing runs and a warning says why.
 int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiReporter& reporter);
 
 // Runs one style sheet over an XML text (UTF-8) with the same limits; false

@@ -426,6 +426,7 @@ TEST(XSLTTransforms, AResultNotWrittenLeavesTheFileOfItsName) {
   tcLuaTrust::SetTrustAllDocuments(true);
   int done = -1;
   tcTestReporter failed;
+  failed.yesNo = true;  // the file of the result's name may be replaced
   {
     testsupport::FileSizeLimit limit(4);
     ASSERT_TRUE(limit.ok());
@@ -438,18 +439,74 @@ TEST(XSLTTransforms, AResultNotWrittenLeavesTheFileOfItsName) {
   EXPECT_NE(std::wstring::npos, failed.Reports()[0].text.find(tFromUTF8(dir.file("in.xml_transformed.xml"))))
       << tToUTF8(failed.Reports()[0].text);
   tcTestReporter written;
+  written.yesNo = true;
   EXPECT_EQ(tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir.file("in.xml")), written), 1);
   EXPECT_TRUE(written.Reports().empty());
   // A sheet that xsltproc can't run stops the chain, and says so.
   testsupport::WriteFile(dir.file("broken.xsl"), "<xsl:stylesheet");
   f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms", tFromUTF8(dir.file("broken.xsl")));
   tcTestReporter broken;
+  broken.yesNo = true;
   EXPECT_EQ(tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir.file("in.xml")), broken), 0);
   ASSERT_EQ(1u, broken.Reports().size());
   EXPECT_NE(std::wstring::npos, broken.Reports()[0].text.find(L"broken.xsl")) << tToUTF8(broken.Reports()[0].text);
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_NE(testsupport::ReadFile(dir.file("in.xml_transformed.xml")).find("<copied>a long enough headword</copied>"),
             std::string::npos);
+}
+
+// The results' names are the program's choice, not the user's: a file of
+// one of them there already is replaced only when the user says so, asked
+// once for the chain; declined (or nobody to ask) no transform runs. The
+// program's own temporary files are replaced unasked.
+TEST(XSLTTransforms, FilesOfTheResultsNamesAreReplacedOnlyWhenTheUserAgrees) {
+  tsTermbaseFixture f;
+  testsupport::TempDir dir;
+  const std::string copy =
+      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+      "<xsl:template match=\"/\"><copied><xsl:value-of select=\"Lemma/@LemmaSign\"/></copied>"
+      "</xsl:template></xsl:stylesheet>";
+  testsupport::WriteFile(dir.file("copy.xsl"), copy);
+  f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms",
+                                   tFromUTF8(dir.file("copy.xsl") + ";" + dir.file("copy.xsl")));
+  tcLuaTrust::SetTrustAllDocuments(true);
+  testsupport::WriteFile(dir.file("in.xml"), "<Lemma LemmaSign=\"bank\"/>");
+  const std::string second = dir.file("in.xml_transformed.xml_transformed.xml");
+  struct {
+    const char* name;
+    std::optional<bool> answer;  // none: nobody to ask
+    int done;
+  } cases[] = {{"declined", false, 0}, {"unattended", std::nullopt, 0}, {"agreed", true, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFile(second, "the user's own");  // only the second result's name is taken
+    tcTestReporter told;
+    told.yesNo = c.answer;
+    EXPECT_EQ(c.done, tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir.file("in.xml")), told));
+    if (c.done == 0) {
+      EXPECT_EQ("the user's own", testsupport::ReadFile(second));
+      EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("in.xml_transformed.xml"))));  // the first does not run either
+      const std::vector<std::wstring> warned = told.Texts(teReportSeverity::Warning);
+      ASSERT_EQ(1u, warned.size());
+      EXPECT_NE(std::wstring::npos, warned[0].find(tFromUTF8(second))) << tToUTF8(warned[0]);
+    } else {
+      EXPECT_NE(std::string::npos, testsupport::ReadFile(second).find("<copied")) << testsupport::ReadFile(second);
+      EXPECT_TRUE(told.Texts(teReportSeverity::Warning).empty());
+    }
+    const size_t asked = c.answer ? told.answered.size() : told.Unanswered(teReportQuestion::YesNo).size();
+    EXPECT_EQ(1u, asked);
+  }
+  // A file of the private temporary folder: the results of an earlier run
+  // there are the program's, replaced without a question.
+  const std::wstring temp = tGetPrivateTempFolder() + L"xslt-view.xml";
+  testsupport::WriteFile(tToUTF8(temp), "<Lemma LemmaSign=\"bank\"/>");
+  testsupport::WriteFile(tToUTF8(temp + L"_transformed.xml"), "earlier");
+  tcTestReporter quiet;
+  EXPECT_EQ(2, tOptionallyDoXSLTTransforms(&f.doc, temp, quiet));
+  EXPECT_TRUE(quiet.Reports().empty());
+  for (const std::wstring& p : {temp, temp + L"_transformed.xml", temp + L"_transformed.xml_transformed.xml"})
+    tRmFile(p);
+  tcLuaTrust::SetTrustAllDocuments(false);
 }
 
 TEST(EntryXMLView, TransformResultsComeFirstAndAreRemoved) {

@@ -33,9 +33,15 @@ class tcTestReporter : public tcUnattendedReporter {
   std::optional<std::vector<std::wstring>> form;
   std::optional<int> choice;
   std::optional<bool> okCancel;
+  std::optional<bool> yesNo;
   // The dialog questions answered from the answers above, in order.
   std::vector<std::pair<teReportQuestion, std::wstring>> answered;
 
+  bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override {
+    if (!yesNo) return tcUnattendedReporter::Ask(text, caption, unattended);
+    answered.emplace_back(teReportQuestion::YesNo, text);
+    return *yesNo;
+  }
   bool AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) override {
     if (!okCancel) return tcUnattendedReporter::AskOkCancel(text, caption, unattended);
     answered.emplace_back(teReportQuestion::OkCancel, text);

@@ -312,6 +312,21 @@ void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* targe
     if (c != target && !target->IsDescendantOf(c) && tNodeBringsLockedField(doc, c, &field)) RefuseField(L, field);
 }
 
+bool tlFieldShown(const tcNode* node, const tcAttribute* attribute) {
+  return !node || !attribute || !tFieldHiddenFromUser(tGetNodeDoc(node), node->GetElement(), attribute);
+}
+
+bool tlFieldShown(const tcNode* node, uint32_t attributeID) {
+  const tcElement* element = node ? node->GetElement() : nullptr;
+  return tlFieldShown(node, element ? element->FindAttributeByID(attributeID) : nullptr);
+}
+
+void tlRequireXMLOut(lua_State* L, const char* function, const tcNode* node, bool below) {
+  if (node && tNodeHoldsHiddenField(tGetNodeDoc(node), node, below))
+    tlError(L, lua_pushfstring(L, "'%s' refused: the node holds a field your user account may not see", function),
+            nullptr);
+}
+
 int tlBeginModify(lua_State* L, const tcNode* node) {
   tlRequestModifyOf(L, node);
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;

@@ -118,6 +118,18 @@ void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* e
 void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, const std::wstring& markup);
 void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* target, const tcCloneContext& ctx,
                          bool tree);
+// What a wrapper reads of a node's field (the "shown=" rows): false for a
+// field the user at work may not see in the node's document
+// (tFieldHiddenFromUser), also in a node a script holds apart (a copy of
+// one keeps it hidden); the call then gives the neutral value, as the
+// document server sends it. A null attribute is no field: true.
+bool tlFieldShown(const tcNode* node, const tcAttribute* attribute);
+bool tlFieldShown(const tcNode* node, uint32_t attributeID);
+// Before a wrapper hands out a node's XML (with below, the nodes below it
+// too): raises "'F' refused: the node holds a field your user account may
+// not see" when it holds a value of such a field, as the windows' copy of
+// the XML refuses (tFieldRightsLetXMLOut).
+void tlRequireXMLOut(lua_State* L, const char* function, const tcNode* node, bool below);
 // Around a wrapper's change of a node (the "modify" rows): tlBeginModify
 // asks for the entry as tlRequestModifyOf does and notes the entry's
 // headword; tlEndModify then keeps up what the same change through the

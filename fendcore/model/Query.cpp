@@ -87,7 +87,7 @@ bool tQueryNodes(const tcNode* node, const std::wstring& query, std::vector<tcNo
   return true;
 }
 
-std::wstring tQuery(const tcNode* node, const std::wstring& query) {
+std::wstring tQuery(const tcNode* node, const std::wstring& query, const tQueryFieldHidden& hidden) {
   if (!node) return std::wstring();
   std::vector<tcNode*> cur;
   std::wstring attr;
@@ -96,7 +96,7 @@ std::wstring tQuery(const tcNode* node, const std::wstring& query) {
   if (!attr.empty()) {
     for (tcNode* c : cur) {
       const tcAttribute* a = c->GetElement() ? c->GetElement()->FindAttributeByName(attr) : nullptr;
-      if (a && c->HasAttribute(a)) return c->GetAttributeDisplayAsString(a);
+      if (a && c->HasAttribute(a) && !(hidden && hidden(c, a))) return c->GetAttributeDisplayAsString(a);
     }
     return std::wstring();
   }

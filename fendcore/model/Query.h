@@ -9,6 +9,7 @@
 //   "*"             every child element; "*[n]" the n-th
 //   "." / ".."      the node itself / its parent
 // An unknown or malformed step gives an empty result.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@ class tcAttribute;
 bool tQueryNodes(const tcNode* node, const std::wstring& query, std::vector<tcNode*>& out);
 // The text a path gives: the first selected node's text, or the attribute
 // value. Empty when nothing matches.
-std::wstring tQuery(const tcNode* node, const std::wstring& query);
+// With hidden, a node whose attribute hidden(node, attribute) keeps from the
+// caller (a field the user at work may not see) counts as not holding it.
+using tQueryFieldHidden = std::function<bool(const tcNode*, const tcAttribute*)>;
+std::wstring tQuery(const tcNode* node, const std::wstring& query, const tQueryFieldHidden& hidden = {});
 std::wstring tQueryS(const tcNode* node, const std::wstring& query);
 
 // The "xml:lang" attribute of an element type (null when none).

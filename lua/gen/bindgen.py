@@ -31,8 +31,11 @@ work must let it go there, tlRequireNodeMayGo; the other node is self, or
 argument 1 for child=0), field=n (argument n, an attribute or
 its ID, names the field the call changes: the user at work must have the
 right to edit it, tlRequireFieldRight), fieldat=n (the same for the
-attribute at index argument n), complete (the class's names are all
-here).
+attribute at index argument n), shown=n (argument n, an attribute or its
+ID, names the field the call reads: for a field the user at work may not
+see the call gives the neutral value of its result, an empty text, 0 or
+false, tlFieldShown), shownat=n (the same for the attribute at index
+argument n), complete (the class's names are all here).
 Rows of one name are overloads, in the order they are tried.
 A call whose name says it stores (STORING: Set..., Add..., Insert...,
 Append..., Create..., Ensure..., New..., Parse...), and every text field's
@@ -361,8 +364,19 @@ class Gen:
             main = [x for x in results if not x.startswith('+')]
             if len(main) > 1:
                 fail('%s: one result from the call' % r.where)
+            shown = None
+            for fl in r.flags:
+                if fl.startswith('shown='):
+                    shown = 'tlFieldShown(self, a%d)' % int(fl[6:])
+                elif fl.startswith('shownat='):
+                    shown = 'tlFieldShown(self, self->GetAttrDesc(static_cast<int>(a%d)))' % int(fl[8:])
+            if shown and not (main and selfexpr):
+                fail('%s: shown= needs a method with a result' % r.where)
             if main:
-                o.append('    auto&& res = %s;' % r.call)
+                if shown:
+                    o.append('    auto&& res = %s ? %s : std::decay_t<decltype(%s)>{};' % (shown, r.call, r.call))
+                else:
+                    o.append('    auto&& res = %s;' % r.call)
                 o.append('    ' + self.push(main[0], 'res') + ';')
                 o.append('    ++nres;')
             else:

@@ -302,6 +302,8 @@ TEST_F(ScriptRights, NoCallChangesAFieldTheUserMayNotEdit) {
       {L"cloned onto another sense", sense + L"s:Clone(E(100):GetChild(1), tcCloneContext())", &note, true},
       {L"cloned onto another entry", L"E(100):CloneTree(E(101), tcCloneContext())", &homonym, true},
       {L"homonym number", L"E(100):SetHomNum(5)", &homonym, true},
+      {L"entities expanded", sense + L"tExpandNumericEntities(s, s:GetElement():FindAttributeByName('Note'))", &note,
+       true},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -334,5 +336,54 @@ TEST_F(ScriptRights, NoCallChangesAFieldTheUserMayNotEdit) {
       EXPECT_EQ(131u, other->GetChild(0)->GetID());
       EXPECT_EQ(L"2", other->GetAttributeSByID(6));
     }
+  }
+}
+
+// A field the user may not see reads as the document server sends it to
+// him, as no value: bob may not see the senses' notes, and every reader of
+// a field gives him the neutral value of a note of entry 100 (also of a
+// copy the script made of its sense), while the node's XML, which would
+// carry it, is refused; anna reads the note.
+TEST_F(ScriptRights, AFieldTheUserMayNotSeeReadsAsNoValue) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"fs_", L"100"));
+  ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:0"));
+  const std::wstring sense =
+      L"local s = E(100):GetChild(0) local a = s:GetElement():FindAttributeByName('Note')\n";
+  const scripttest::tsCase cases[] = {
+      {L"return s:GetAttributeSByID(3)", L"geography"},
+      {L"return s:GetAttributeS(a)", L"geography"},
+      {L"return s:GetAttributeSByIndex(0)", L"geography"},
+      {L"return s:GetAttributeSByName('Note')", L"geography"},
+      {L"return s:GetAttributeDisplayAsString(a)", L"geography"},
+      {L"return s:GetAttributeDisplayAsStringByIndex(0)", L"geography"},
+      {L"return s:GetAttributeRawAsString(a)", L"geography"},
+      {L"return s:GetAttributePStrValue(a)", L"geography"},
+      {L"return s:AllocAttributeS(0, 3)", L"geography"},
+      {L"return tGetAttributeAsStringByName(s, 'Note')", L"geography"},
+      {L"return tQuery(E(100), 'Sense/@Note')", L"geography"},
+      {L"local c = g_pDoc:AllocateElementByID(5) s:Clone(c, tcCloneContext()) return c:GetAttributeSByID(3)",
+       L"geography"},
+      {L"return tostring(s:GenerateXML(false, true, false):find('geography') ~= nil)", L"true"},
+      {L"return tostring(E(100):GenerateXMLChildren(false, false):find('geography') ~= nil)", L"true"},
+  };
+  for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(a.user));
+    Session u(ds, a.user, a.password);
+    ASSERT_TRUE(u.ok);
+    bool invalidated = false;
+    ASSERT_TRUE(u.io.LoadEntry(u.Entry(100), invalidated));
+    for (const scripttest::tsCase& c : cases) {
+      SCOPED_TRACE(tToUTF8(c.script));
+      const std::wstring r = u.Run(sense + c.script, false);
+      if (a.everyRight)
+        EXPECT_EQ(c.expect, r);
+      else if (std::wstring(c.script).find(L"GenerateXML") != std::wstring::npos)
+        EXPECT_NE(std::wstring::npos, r.find(L"refused: the node holds a field your user account may not see"))
+            << tToUTF8(r);
+      else
+        EXPECT_EQ(L"", r);
+    }
+    // The fields he may see read as they are.
+    EXPECT_EQ(L"noun", u.Run(L"return E(100):GetAttributeSByID(7)", false));
   }
 }

@@ -235,13 +235,29 @@ unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineEx
                      g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     return 0;
   }
+  // Every file is packed before any is sent: the files are one run of
+  // commands, and a server given some of them without one in between
+  // would be left with part of the publication. An empty file has nothing
+  // to send.
+  std::vector<std::wstring> zips;
+  for (const std::wstring& file : files) {
+    if (tGetFileSizeW(file) <= 0) continue;
+    const std::wstring zip = file + L".zip";
+    if (!tZipOneFile(file, zip, L"commands.sql")) {
+      kwLogError(L"The file %ls could not be packed into %ls", file.c_str(), zip.c_str());
+      reporter.Message(teReportSeverity::Error,
+                       L"The files could not be sent: " + zip + L" could not be written (the disk may be full); "
+                       L"nothing was published.",
+                       g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+      return 0;
+    }
+    zips.push_back(zip);
+  }
   tcWorkQueue* queue = UploadQueue();
   const std::string url = tToUTF8(o.sPublishURL);
   unsigned count = 0;
-  for (const std::wstring& file : files) {
+  for (const std::wstring& zip : zips) {
     std::map<std::string, std::string> fields{{"magic", kOnlinePublishMagic}, {"uploadpass", tToUTF8(o.sPassword)}};
-    const std::wstring zip = file + L".zip";
-    if (!tZipOneFile(file, zip, L"commands.sql")) continue;
     kwLog(L"QUEUE: %ls", zip.c_str());
     tcWorkSendFile* item = new tcWorkSendFile(zip, url, &fields, 2);
     item->m_nConnectTimeout = connectTimeout;

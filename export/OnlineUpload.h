@@ -62,7 +62,9 @@ void tEndCurrentUpload();
 // Queues the files (in order) for PublishURL and starts following them: a
 // progress window when one can be opened, else the calling thread waits
 // until every transfer has ended (each is bounded by its time-outs).
-// Returns the number of files queued. Refusals, questions and the outcome
+// Returns the number of files queued. Every file is packed first (an
+// empty one is left out): one whose archive can't be written sends none,
+// with an error to the reporter. Refusals, questions and the outcome
 // (when the calling thread waits) go to the reporter given, else to the
 // windows' one; a window reports the outcome to the windows' one.
 unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineExportOptions& settings,

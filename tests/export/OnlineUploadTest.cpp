@@ -276,6 +276,28 @@ TEST_F(OnlineUpload, SQLFilesCutShortAreNotSent) {
   EXPECT_TRUE(told) << texts;
 }
 
+// An archive the disk can't take sends nothing, not the files before or
+// after it: the server would be left with part of the commands, and the
+// outcome would say the publication completed.
+TEST_F(OnlineUpload, AFileThatCannotBePackedSendsNone) {
+  tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
+  std::string noise;  // packs to about its own size
+  for (uint32_t x = 1; noise.size() < 4000; x = x * 1103515245u + 12345u) noise += static_cast<char>(x >> 24);
+  const std::vector<std::wstring> files = Files({"SET NAMES 'utf8mb4';\n", noise, "DELETE FROM `te`;\n"});
+  unsigned queued = 99;
+  {
+    testsupport::FileSizeLimit limit(2000);
+    ASSERT_TRUE(limit.ok());
+    queued = tUploadSQLFiles(files, Target(server), 5, 30);
+  }
+  EXPECT_EQ(0u, queued);
+  EXPECT_TRUE(server.Requests().empty()) << "part of the publication was sent";
+  EXPECT_TRUE(Warned(L"The files could not be sent: " + files[1] + L".zip could not be written"));
+  EXPECT_TRUE(Warned(L"nothing was published"));
+  EXPECT_FALSE(Warned(L"Publish completed"));
+  EXPECT_EQ(tCurrentUploadMonitor(), nullptr);
+}
+
 TEST_F(OnlineUpload, PlainHttpElsewhereNeedsConsentAndNothingGoesUnasked) {
   SOnlineExportOptions o;
   o.sPublishURL = L"http://publish.invalid/receive.php";

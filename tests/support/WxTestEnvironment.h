@@ -203,7 +203,9 @@ inline void Screenshot(wxWindow* w, const char* name, long paintMs = 1500) {
   wxStopWatch painted;
   PumpUntil([&] { return painted.Time() > paintMs; }, paintMs + 4000);
   w->Update();
-  const wxRect r = w->GetScreenRect();
+  // What the display shows of it: a window partly off the screen is taken
+  // as far as it is in sight.
+  const wxRect r = w->GetScreenRect().Intersect(wxRect(wxGetDisplaySize()));
   std::vector<unsigned char> rgb;
   ASSERT_TRUE(testsupport::CaptureScreen(r.x, r.y, r.width, r.height, rgb)) << "the display was not read: " << name;
   wxImage shot(r.width, r.height, false);

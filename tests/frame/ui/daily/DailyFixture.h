@@ -6,12 +6,14 @@
 // wxWidgets) is recorded, so that a test can say that none came up.
 #include <gtest/gtest.h>
 
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,7 +56,11 @@ class DailyFixture : public FrameTestFixture {
     m_context.UseDataFolder(tSourceDataFolder());
     m_context.UseAppDataFolder(tSourceAppDataFolder());
     FrameTestFixture::SetUp();
-    frame->SetSize(0, 0, 1200, 860);
+    // A main window of 1200 by 860 where the display has room for it; on a
+    // smaller display it fills the display's work area, as a window
+    // manager would have it.
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
     m_oldLog = wxLog::SetActiveTarget(&log);
   }
   void TearDown() override {

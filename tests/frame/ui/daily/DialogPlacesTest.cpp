@@ -243,9 +243,13 @@ TEST_F(DialogPlacesTest, TheFindDialogOpensWhereTheUserLeftIt) {
   ASSERT_NE(dialog, nullptr);
   const std::string up = Up(dialog, "Find");
   EXPECT_EQ(up, "");
+  // There, or as near as the screen allows: a dialog taller than the room
+  // below that place rises until its foot is on the screen.
   const wxPoint at = dialog->GetPosition();
-  EXPECT_NEAR(at.x, 200, 32);
-  EXPECT_NEAR(at.y, 150, 32);
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  EXPECT_NEAR(at.x, std::min(200, screen.GetRight() + 1 - dialog->GetSize().x), 32);
+  EXPECT_NEAR(at.y, std::min(150, screen.GetBottom() + 1 - dialog->GetSize().y), 32);
+  EXPECT_TRUE(screen.Contains(dialog->GetScreenRect())) << "not wholly on the screen";
   dialog->Close();
   Settle();
 }

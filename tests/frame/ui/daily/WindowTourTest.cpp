@@ -96,9 +96,7 @@ class WindowTourTest : public DailyFixture {
   void SetUp() override {
     DailyFixture::SetUp();
     tInstallDialogCentring();
-    const wxRect screen = wxDisplay(0u).GetClientArea();
-    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
-    small = screen.width < 1200;
+    small = wxDisplay(0u).GetClientArea().width < 1200;
     Settle();
   }
   std::string Tag(const std::string& name) { return (small ? "small-" : "") + name; }
@@ -226,6 +224,7 @@ TEST_F(WindowTourTest, TheWindowsOfATermbase) {
   const std::pair<int, const char*> windows[] = {
       {frameid::kIOExport + IOIndex(L"html"), "export-html"},
       {frameid::kIOExport + IOIndex(L"TBXImporter"), "export-tbx"},
+      {frameid::kIOExport + IOIndex(L"online"), "publish"},
       {frameid::kDatabaseProperties, "document-properties"},
       {frameid::kPreferences, "preferences"},
       {frameid::kDatabaseUserStatistics, "user-statistics"},
@@ -243,6 +242,12 @@ TEST_F(WindowTourTest, TheWindowsOfATermbase) {
       {frameid::kToolsAdministration, "administration"},
   };
   for (const auto& w : windows) faults += OpenMenu(w.first, w.second);
+  // The form of an entry script typed in, as the entry list's menu runs it
+  // on the selected entry.
+  ClickRow(0);
+  faults += Open(
+      [&] { Window()->GetSectionInterface()->ICallMethod("ApplyActionToEntries", {L"LuaEntryStr", L"selected"}); },
+      "entry-script");
   // The structure question answered Yes: the structure editor itself.
   faults += Open([&] { Menu(frameid::kDatabaseCustomiseDTD); }, "structure-editor", {PressYes});
   {

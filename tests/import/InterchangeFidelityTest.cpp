@@ -29,6 +29,7 @@
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "support/ServiceDoubles.h"
+#include "support/SmallDocs.h"
 #include "support/TestSupport.h"
 #include "support/TranslateToolkit.h"
 
@@ -85,6 +86,13 @@ class InterchangeFidelity : public ::testing::Test {
     int result = run.RunFile(*doc, *io, path);
     io->AttachDoc(doc.get());  // kept attached: it saves back
     return result;
+  }
+  // Opens a file that must be read whole: no load error but warnings,
+  // nothing left out.
+  void OpenWhole(tKind kind, const std::string& path) {
+    ASSERT_EQ(Open(kind, path), 0) << run.ErrorText();
+    EXPECT_EQ(NonWarnings(run.errors), "");
+    EXPECT_FALSE(io->IsIncompleteLoad());
   }
   std::string SaveAs(const std::string& name) {
     const std::string path = run.dir.file(name);
@@ -603,9 +611,7 @@ TEST_F(InterchangeFidelity, NestedInlineCodesComeBackUnitByUnit) {
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     const std::string in = FixtureInterchangeFidelity(f.name);
-    ASSERT_EQ(Open(f.kind, in), 0) << run.ErrorText();
-    EXPECT_EQ(NonWarnings(run.errors), "");
-    EXPECT_FALSE(io->IsIncompleteLoad());
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(f.kind, in));
     const std::string saved = SaveAs("saved.xml");
     ExpectSameUnits(f.kind, in, saved, true);
     const tsReferenceFile a = reader.Read(in, {}), b = reader.Read(saved, {});
@@ -672,6 +678,103 @@ TEST_F(InterchangeFidelity, AnEditedTextIsTheOnlyChangeOfTheSavedFile) {
     ASSERT_EQ(a.children.size(), b.children.size());
     for (size_t i = 0; i < a.children.size(); ++i) EXPECT_EQ(a.children[i], b.children[i]) << "child " << i << " of the root";
     EXPECT_EQ(std::string::npos, testsupport::ReadFile(saved).find("anna.translator"));
+  }
+}
+
+// Files as today's tools write them, each with one text changed: TBX-Basic
+// in the DCT style (its data categories as elements of the dialect's
+// namespace, grouped descriptions, administration and transactions at
+// every level, hi (an entailed term among them), foreign, a cross
+// reference and an external one, a header with publication and
+// revision statements, back matter of two sections with item groups and
+// sets) and TBX-Min in the DCA style; XLIFF 1.2 with a tool's elements and
+// prefixed attributes in the header, groups, units, targets and marks, the
+// header's phases, counts and properties, alternative translations with
+// inline codes of their own and notes with from, priority and annotates;
+// XLIFF 2.1 with every module (matches, glossary, format style, size
+// restriction, validation, metadata, change tracking, resource data) and a
+// tool's namespace on the file, group and unit; XLIFF 2.2 in its own
+// namespace with a tool's attributes on the root, the files, the units and
+// a mark and its elements in the files and units; TMX 1.4b with
+// every inline code (sub inside them, x, i, type, pos, assoc), props and
+// notes on the header, units and variants, o-tmf, srclang "*all*", dates,
+// usage counts and creation and change ids. Saved back, the whole file is
+// the file that was read with that one change (the DOM of both, every
+// element, attribute and text but the layout between elements), its prolog
+// kept; translate-toolkit reads the same units with the change; opened and
+// saved again it is the same bytes.
+TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  const struct {
+    const char* name;
+    tKind kind;
+    const char* before;
+    const char* after;
+    bool term;  // the text is a term, changed on its term line
+    const char* ttk;  // translate-toolkit's reader of the format (none for XLIFF 2)
+  } files[] = {
+      {"dct-basic.tbx", tKind::TBX, "rotor", "disc rotor", true, "tbx"},
+      {"min-dca.tbx", tKind::TBX, "recibo", "comprobante", true, "tbx"},
+      {"tools12.xlf", tKind::XLIFF, "Der Datentr\xC3\xA4ger ist ", "Die Festplatte ist ", false, "xliff"},
+      {"modules21.xlf", tKind::XLIFF, "Kupuj", "Zamawiaj", false, nullptr},
+      {"modules22.xlf", tKind::XLIFF, "Cysylltwch \xC3\xA2 ni", "Cysylltu", false, nullptr},
+      {"tools14b.tmx", tKind::TMX, "enregistrer", "sauvegarder", false, "tmx"},
+      // And what users bring beside them: TMX whose codes nest in sub
+      // three deep (a pair in the sub of a bpt, a ph in a sub of a ph in the
+      // sub of a ph inside hi, ut in the sub of a ut), the text changed in a
+      // sub; XLIFF 1.2 with marks of every mtype nested in one another, in
+      // g and around it, and targets of every state and qualifier (x- ones,
+      // an empty target, an alternative's state); XLIFF 2.1 with marks
+      // (term with value and ref, comment, translate, sm and em) in segments
+      // and in match candidates with their own original data and metadata,
+      // and every segment state with sub-states; TBX with a termbase's own
+      // data categories, as x- types of every kind (descrip, admin,
+      // termNote, ref, xref, transac, transacNote) in the older form, as
+      // elements of a private module's namespace in the DCT style.
+      {"sub-nesting.tmx", tKind::TMX, "completa", "entera", false, "tmx"},
+      {"marks12.xlf", tKind::XLIFF, "attendi ", "aspetta ", false, "xliff"},
+      {"marks-matches21.xlf", tKind::XLIFF, "onder spanning", "onder stroom", false, nullptr},
+      {"own-categories.tbx", tKind::TBX, "pumphjul", "pumphjulet", true, "tbx"},
+      {"own-module.tbx", tKind::TBX, "pagamento antecipado", "antecipa\xC3\xA7\xC3\xA3o", true, "tbx"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(f.kind, in));
+    if (f.term) {
+      ASSERT_TRUE(testsupport::ChangeTermLine(*doc, tFromUTF8(f.before), tFromUTF8(f.after))) << f.before;
+    } else {
+      tcText* text = FindTextNode(doc->GetDocumentRoot(), tFromUTF8(f.before));
+      ASSERT_NE(nullptr, text) << f.before;
+      text->SetText(tFromUTF8(f.after));
+      tNodeModified(doc.get(), text, true, true);
+    }
+    io->ClearSaveErrors();
+    const std::string saved = SaveAs(std::string("edited-") + f.name);
+    EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
+
+    std::string expectedText = testsupport::ReadFile(in);
+    const size_t at = expectedText.find(f.before);
+    ASSERT_NE(std::string::npos, at);
+    ASSERT_EQ(std::string::npos, expectedText.find(f.before, at + 1)) << "the text changed stands once in the file";
+    expectedText.replace(at, std::string(f.before).size(), f.after);
+    const std::string expected = run.dir.file(std::string("expected-") + f.name);
+    testsupport::WriteFile(expected, expectedText);
+    ExpectSameUnits(f.kind, expected, saved, true);
+    const tsReferenceFile a = reader.Read(expected, {}), b = reader.Read(saved, {});
+    ASSERT_EQ(a.children.size(), b.children.size()) << testsupport::ReadFile(saved);
+    for (size_t i = 0; i < a.children.size(); ++i)
+      EXPECT_EQ(a.children[i], b.children[i]) << "child " << i << " of the root";
+
+    if (ttk && f.ttk) {
+      const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines(f.ttk, expected);
+      ASSERT_GE(want.size(), 2u) << testsupport::TranslateToolkitUnits(f.ttk, expected);
+      EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines(f.ttk, saved));
+    }
+
+    const std::string text = testsupport::ReadFile(saved);
+    ASSERT_EQ(Open(f.kind, saved), 0) << run.ErrorText();
+    EXPECT_EQ(text, testsupport::ReadFile(SaveAs(std::string("again-") + f.name)));
   }
 }
 

@@ -29,4 +29,21 @@ inline tcNode* AddTestNode(tcDocument& doc, tcNode* parent, tcElement* type, con
   return n;
 }
 
+// The first term line of the document whose "Term" is term, set to the
+// new text and noted as the windows note a change; false when no line has
+// that term.
+inline bool ChangeTermLine(tcDocument& doc, const std::wstring& term, const std::wstring& to) {
+  for (int s = 0; s < doc.GetNumSections(); ++s)
+    for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
+      for (tcNode* line : doc.GetSection(s)->GetEntry(i)->GetChildren()) {
+        const tcAttribute* a = line->GetElement() ? line->GetElement()->FindAttributeByName(L"Term") : nullptr;
+        if (a && line->GetAttributeDisplayAsString(a) == term) {
+          line->SetAttributeS(a, to);
+          tNodeModified(&doc, line, true, true);
+          return true;
+        }
+      }
+  return false;
+}
+
 }  // namespace testsupport

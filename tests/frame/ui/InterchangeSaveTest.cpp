@@ -24,6 +24,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "import/InterchangeReference.h"
+#include "support/SmallDocs.h"
 #include "support/TranslateToolkit.h"
 #include "support/WxTestEnvironment.h"
 
@@ -76,21 +77,6 @@ tcText* FindText(tcNode* n, const std::wstring& text) {
   return nullptr;
 }
 
-// The first term line of the termbase whose term is term: its "Term" set
-// to the new text.
-bool ChangeTerm(tcDocument& doc, const std::wstring& term, const std::wstring& to) {
-  for (int s = 0; s < doc.GetNumSections(); ++s)
-    for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
-      for (tcNode* line : doc.GetSection(s)->GetEntry(i)->GetChildren()) {
-        const tcAttribute* a = line->GetElement() ? line->GetElement()->FindAttributeByName(L"Term") : nullptr;
-        if (a && line->GetAttributeDisplayAsString(a) == term) {
-          line->SetAttributeS(a, to);
-          return true;
-        }
-      }
-  return false;
-}
-
 }  // namespace
 
 TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
@@ -99,7 +85,7 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
     const char* fixture;
     const char* name;
     const wchar_t* tag;
-    const char* ttk;
+    const char* ttk;  // translate-toolkit's reader, none for XLIFF 2
     const wchar_t* format;
     const char* before;  // a text of the file, changed to after
     const char* after;
@@ -114,6 +100,17 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
       {"interchange/envelope12.xlf", "review.xlf", L"XLIFFImporter", "xliff", L"XLIFF", "Keep the comparison",
        "Keep the comparison as it is"},
       {"interchange/edit-back.tbx", "plant.tbx", L"TBXImporter", "tbx", L"TBX", "impeller", "closed impeller"},
+      // As today's tools write them: TBX-Basic in the DCT style with its
+      // back matter, XLIFF 1.2 with a tool's elements and attributes at
+      // every level, XLIFF 2.1 with every module (which translate-toolkit
+      // does not read: the DOM comparison below stands for it), TMX 1.4b
+      // with every inline code and the header's and units' properties.
+      {"interchange/dct-basic.tbx", "brakes.tbx", L"TBXImporter", "tbx", L"TBX", "Bremsscheibe",
+       "innenbel\xC3\xBC" "ftete Bremsscheibe"},
+      {"interchange/tools12.xlf", "app.xlf", L"XLIFFImporter", "xliff", L"XLIFF", "Der Datentr\xC3\xA4ger ist ",
+       "Die Festplatte ist "},
+      {"interchange/modules21.xlf", "cart.xlf", L"XLIFFImporter", nullptr, L"XLIFF", "Kupuj", "Zamawiaj"},
+      {"interchange/tools14b.tmx", "claims.tmx", L"TMXImporter", "tmx", L"TMX", "enregistrer", "sauvegarder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -121,13 +118,17 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
     tcDocument* doc = tApp()->GetCurrentDoc();
     ASSERT_NE(nullptr, doc);
     if (std::string(c.fixture) == "interchange/envelope12.xlf") uitest::Screenshot(frame, "interchange-envelope-xliff.png");
+    if (std::string(c.fixture) == "interchange/dct-basic.tbx") uitest::Screenshot(frame, "interchange-dct-basic.png");
+    if (std::string(c.fixture) == "interchange/modules21.xlf") uitest::Screenshot(frame, "interchange-modules21.png");
+    if (std::string(c.fixture) == "interchange/tools14b.tmx") uitest::Screenshot(frame, "interchange-tools14b.png");
     const std::string original = testsupport::ReadFile(path);
     const std::string originalCopy = m_dir.file(std::string("original-") + c.name);
     testsupport::WriteFile(originalCopy, original);
-    const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines(c.ttk, path);
-    ASSERT_GE(units.size(), 2u);
+    const std::vector<std::string> units = c.ttk ? testsupport::TranslateToolkitUnitLines(c.ttk, path)
+                                                 : std::vector<std::string>{};
+    if (c.ttk) ASSERT_GE(units.size(), 2u);
     // The user changes a text.
-    bool changed = ChangeTerm(*doc, tFromUTF8(c.before), tFromUTF8(c.after));
+    bool changed = testsupport::ChangeTermLine(*doc, tFromUTF8(c.before), tFromUTF8(c.after));
     if (!changed)
       if (tcText* t = FindText(doc->GetDocumentRoot(), tFromUTF8(c.before))) {
         t->SetText(tFromUTF8(c.after));
@@ -152,21 +153,35 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
     services->messages->answers = {wxYES};
     Menu(kFileSave);
     EXPECT_FALSE(doc->IsDirty());
-    const std::vector<std::string> saved = testsupport::TranslateToolkitUnitLines(c.ttk, path);
-    ASSERT_EQ(units.size(), saved.size()) << testsupport::ReadFile(path);
-    int differing = 0;
-    for (size_t i = 0; i < units.size(); ++i)
-      if (units[i] != saved[i]) {
-        ++differing;
-        std::string expected = units[i];
-        const size_t at = expected.find(c.before);
-        if (at != std::string::npos) expected.replace(at, std::string(c.before).size(), c.after);
-        EXPECT_EQ(expected, saved[i]);
-      }
-    EXPECT_EQ(1, differing) << "only the unit that was edited changed";
+    if (c.ttk) {
+      const std::vector<std::string> saved = testsupport::TranslateToolkitUnitLines(c.ttk, path);
+      ASSERT_EQ(units.size(), saved.size()) << testsupport::ReadFile(path);
+      int differing = 0;
+      for (size_t i = 0; i < units.size(); ++i)
+        if (units[i] != saved[i]) {
+          ++differing;
+          std::string expected = units[i];
+          const size_t at = expected.find(c.before);
+          if (at != std::string::npos) expected.replace(at, std::string(c.before).size(), c.after);
+          EXPECT_EQ(expected, saved[i]);
+        }
+      EXPECT_EQ(1, differing) << "only the unit that was edited changed";
+    }
     {
       tcReferenceReader reader;
-      EXPECT_EQ(reader.Read(originalCopy, {}).prolog, reader.Read(path, {}).prolog) << testsupport::ReadFile(path);
+      const tsReferenceFile was = reader.Read(originalCopy, {}), is = reader.Read(path, {});
+      EXPECT_EQ(was.prolog, is.prolog) << testsupport::ReadFile(path);
+      // Where the changed text stands once in the file, the whole file is
+      // the one opened with that change, element by element.
+      const size_t at = original.find(c.before);
+      if (original.find(c.before, at + 1) == std::string::npos) {
+        std::string expected = original;
+        expected.replace(at, std::string(c.before).size(), c.after);
+        const std::string expectedCopy = m_dir.file(std::string("expected-") + c.name);
+        testsupport::WriteFile(expectedCopy, expected);
+        EXPECT_EQ(reader.Read(expectedCopy, {}).children, is.children) << testsupport::ReadFile(path);
+        EXPECT_EQ(reader.Read(expectedCopy, {}).root, is.root);
+      }
     }
     EXPECT_NE(std::string::npos, testsupport::ReadFile(path).find(c.after));
     EXPECT_NE(std::wstring::npos, frame->GetTitle().ToStdWstring().find(tFromUTF8(c.name)));

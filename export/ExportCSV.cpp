@@ -19,9 +19,8 @@
 #include "fendcore/docstyles/StylesDoc.h"
 
 std::string tCSVField(const std::wstring& text) {
-  // Quotes for a comma, a double quote or a line break only: blanks at the
-  // edges stand as they are.
-  if (text.find_first_of(L",\"\r\n") == std::wstring::npos) return tToUTF8(text);
+  // Quoted for a comma, a double quote, a line break, and blanks or tabs at
+  // an edge: readers (the CSV import among them) trim unquoted fields.
   return tToUTF8(tEscapeCSVString(text));
 }
 

@@ -26,7 +26,7 @@ std::string ExportSection(tcDocument& doc, int section, const SExportOptions& op
   return testsupport::ReadFile(path);
 }
 
-TEST(CSVExport, FieldsAreQuotedForCommasQuotesAndLineBreaks) {
+TEST(CSVExport, FieldsAreQuotedForCommasQuotesLineBreaksAndEdgeBlanks) {
   struct {
     std::wstring text;
     std::string field;
@@ -39,8 +39,10 @@ TEST(CSVExport, FieldsAreQuotedForCommasQuotesAndLineBreaks) {
       {L"line\nbreak", "\"line\nbreak\""},
       {L"\n", "\"\n\""},
       {L"cr\rlf", "\"cr\rlf\""},
-      // Blanks at the edges are text as they stand.
-      {L" edge ", " edge "},
+      // Blanks and tabs at an edge are quoted: readers trim bare fields.
+      {L" edge ", "\" edge \""},
+      {L"tab\t", "\"tab\t\""},
+      {L"in side", "in side"},
       {L"caf\u00E9 \u4E2D", "caf\xC3\xA9 \xE4\xB8\xAD"},
       {L"", ""},
   };

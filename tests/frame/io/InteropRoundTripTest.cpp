@@ -34,6 +34,8 @@
 #include "editing/NodeEdits.h"
 #include "editing/NodeMoves.h"
 #include "fendcore/props/Properties.h"
+#include "import/CSVLines.h"
+#include "import/ImportCSV.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "search/MultiDocSearch.h"
@@ -45,6 +47,8 @@
 #include "import/InterchangeReference.h"
 #include "support/TestSupport.h"
 #include "support/TranslateToolkit.h"
+#include "tests/export/ExportFixture.h"
+#include "tests/import/tabular/ImportTestDoc.h"
 
 namespace {
 
@@ -673,9 +677,9 @@ TEST_F(InteropRoundTrip, TMXAndXLIFFKeepLineBreaksTabsAndMarkupCharacters) {
 
 // The CSV export of an opened termbase or translation memory is its
 // formatted output: no header row, a row per paragraph, a field per value
-// or text; a field holding a line break is quoted, one that starts like a
-// formula guarded, blanks at a field's edges kept as they are. Every row
-// parses back into its fields.
+// or text; a field holding a line break or blanks at its edges is quoted,
+// one that starts like a formula guarded. Every row parses back into its
+// fields.
 TEST_F(InteropRoundTrip, CSVOfAnOpenedFileIsItsFormattedRows) {
   const struct {
     const char* fixture;
@@ -713,7 +717,100 @@ TEST_F(InteropRoundTrip, CSVOfAnOpenedFileIsItsFormattedRows) {
   std::set<std::string> fields;
   for (const auto& row : ParseCSV(csv)) fields.insert(row.begin(), row.end());
   EXPECT_TRUE(fields.count("  two blanks before one after ")) << csv;
-  EXPECT_EQ(csv.find('"'), std::string::npos) << "blanks need no quotes: " << csv;
+  EXPECT_NE(csv.find("\"  two blanks before one after \""), std::string::npos) << "quoted for its blanks: " << csv;
+}
+
+// A glossary as spreadsheets and other tools write CSV (UTF-8 or UTF-16
+// with a byte order mark, semicolons or tabs between the fields, CRLF
+// rows, fields quoted for the separator, a quote, a line break or blanks
+// at their edges, a formula-like text guarded with "'", text outside
+// ASCII) read into a termbase and exported as CSV: read as RFC 4180 reads
+// it, the export holds the file's rows field by field, and the program's
+// own import of the export gives each entry the texts the file gave it.
+TEST_F(InteropRoundTrip, ACSVReadInAndExportedComesBackFieldByField) {
+  importtest::LoadEnglishCatalog();
+  importtest::ScopedConfirm yes{true};
+  using tRows = std::vector<std::vector<std::string>>;
+  const tRows rows = {
+      {"bank", "a financial institution; or a river's side, \"Ufer\"", "see \"Bank\""},
+      {"Stra\xC3\x9F" "e", "two\nlines", "  indented and spaced  "},
+      {"sum", "'=SUM(A1)", "caf\xC3\xA9 \xE4\xB8\xAD\tend"},
+  };
+  // Text in UTF-16LE with its byte order mark, as spreadsheets save
+  // "Unicode text" (characters of the basic plane only).
+  const auto utf16 = [](const std::string& utf8) {
+    std::string out = "\xFF\xFE";
+    for (wchar_t c : tFromUTF8(utf8)) out += {(char)(c & 0xFF), (char)((c >> 8) & 0xFF)};
+    return out;
+  };
+  const struct {
+    const char* dialect;
+    const wchar_t* separator;
+    std::string text;
+  } files[] = {
+      {"UTF-16 with its mark, tabs and CRLF", L"\\t",
+       utf16("bank\t\"a financial institution; or a river's side, \"\"Ufer\"\"\"\t\"see \"\"Bank\"\"\"\r\n"
+             "Stra\xC3\x9F" "e\t\"two\r\nlines\"\t\"  indented and spaced  \"\r\n"
+             "sum\t'=SUM(A1)\t\"caf\xC3\xA9 \xE4\xB8\xAD\tend\"\r\n")},
+      {"a byte order mark, semicolons and CRLF", L";",
+       "\xEF\xBB\xBF" "bank;\"a financial institution; or a river's side, \"\"Ufer\"\"\";\"see \"\"Bank\"\"\"\r\n"
+       "\"Stra\xC3\x9F" "e\";\"two\r\nlines\";\"  indented and spaced  \"\r\n"
+       "sum;'=SUM(A1);\"caf\xC3\xA9 \xE4\xB8\xAD\tend\"\r\n"},
+      {"tabs and line feeds", L"\\t",
+       "bank\t\"a financial institution; or a river's side, \"\"Ufer\"\"\"\t\"see \"\"Bank\"\"\"\n"
+       "Stra\xC3\x9F" "e\t\"two\nlines\"\t\"  indented and spaced  \"\n"
+       "sum\t'=SUM(A1)\t\"caf\xC3\xA9 \xE4\xB8\xAD\tend\"\n"},
+      {"commas, every field quoted", L",",
+       "\"bank\",\"a financial institution; or a river's side, \"\"Ufer\"\"\",\"see \"\"Bank\"\"\"\n"
+       "\"Stra\xC3\x9F" "e\",\"two\nlines\",\"  indented and spaced  \"\n"
+       "\"sum\",\"'=SUM(A1)\",\"caf\xC3\xA9 \xE4\xB8\xAD\tend\"\n"},
+  };
+  tsCSVImportSettings settings;
+  settings.bSplitIntoFields = true;
+  for (const wchar_t* column : {L"Lemma::LemmaSign", L"Lemma::Definition", L"Lemma::Note"})
+    settings.aColumns.push_back({column, 0});
+  // Each entry's headword, definition and note, by headword.
+  const auto texts = [](tcLanguage* section) {
+    std::map<std::wstring, std::vector<std::wstring>> out;
+    for (int i = 0; i < section->GetNumEntries(); ++i) {
+      tcEntry* e = section->GetEntry(i);
+      out[e->GetLemmaSignL()] = {e->GetAttributeSByName(L"Definition"), e->GetAttributeSByName(L"Note")};
+    }
+    return out;
+  };
+  const auto import = [&](tsTermbaseFixture& into, const std::string& path, const std::wstring& separator) {
+    tApp()->SetSelectedSection(0);
+    tcImporterCSV io;
+    io.AttachDoc(&into.doc);
+    EXPECT_EQ(1, io.OpenDatasource(tFromUTF8(path)));
+    EXPECT_EQ(0, io.RunImport(settings, separator, L"\""));
+    std::wstring errors;
+    for (const std::wstring& e : io.GetLoadErrors()) errors += e + L"\n";
+    EXPECT_EQ(L"", errors);
+    io.DetachDoc();
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.dialect);
+    const std::string in = dir.file("glossary.csv");
+    testsupport::WriteFile(in, f.text);
+    tsTermbaseFixture first;
+    import(first, in, f.separator);
+    ASSERT_EQ(3, first.en->GetNumEntries());
+    EXPECT_EQ(L"two%nlines", texts(first.en)[L"Stra\u00DFe"][0]);
+
+    const std::string csv = tGenerateCSV(first.doc, 0, SExportOptions());
+    tRows exported = ParseCSV(csv), expected = rows;
+    std::sort(exported.begin(), exported.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, exported) << csv;
+
+    const std::string out = dir.file("exported.csv");
+    testsupport::WriteFile(out, csv);
+    tsTermbaseFixture second;
+    import(second, out, L",");
+    EXPECT_EQ(texts(first.en), texts(second.en)) << csv;
+  }
+  tApp()->SetSelectedSection(-1);
 }
 
 // The CSV of a memory or an XLIFF file is a row per translation unit, the

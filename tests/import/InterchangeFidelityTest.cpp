@@ -729,12 +729,14 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       // and in match candidates with their own original data and metadata,
       // and every segment state with sub-states; TBX with a termbase's own
       // data categories, as x- types of every kind (descrip, admin,
-      // termNote, ref, xref, transac, transacNote) in the older form, as
+      // termNote, ref, xref, transac, transacNote; one type at three levels,
+// repeated in a term among others) in the older form, as
       // elements of a private module's namespace in the DCT style.
       {"sub-nesting.tmx", tKind::TMX, "completa", "entera", false, "tmx"},
       {"marks12.xlf", tKind::XLIFF, "attendi ", "aspetta ", false, "xliff"},
       {"marks-matches21.xlf", tKind::XLIFF, "onder spanning", "onder stroom", false, nullptr},
       {"own-categories.tbx", tKind::TBX, "pumphjul", "pumphjulet", true, "tbx"},
+      {"own-categories.tbx", tKind::TBX, "shaft seal", "lip seal", true, "tbx"},
       {"own-module.tbx", tKind::TBX, "pagamento antecipado", "antecipa\xC3\xA7\xC3\xA3o", true, "tbx"},
   };
   for (const auto& f : files) {

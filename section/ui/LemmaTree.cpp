@@ -7,7 +7,6 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
-#include <wx/weakref.h>
 #include <wx/settings.h>
 
 #include "app/Controller.h"
@@ -51,6 +50,7 @@
 #include "section/ui/Section.h"
 #include "section/ui/SectionPart.h"
 #include "section/ui/TreePointer.h"
+#include "section/ui/TreeRowMenu.h"
 #include "terminology/TextCommands.h"
 #include "fendcore/app/AppContext.h"
 #include "section/ui/TreeMenuItems.h"
@@ -62,11 +62,9 @@ using loc::Tr;
 
 wxBEGIN_EVENT_TABLE(CLemmaTree, wxTreeCtrl)
   EVT_CHAR(CLemmaTree::OnChar)
-  EVT_TREE_ITEM_MENU(wxID_ANY, CLemmaTree::OnItemMenu)
   EVT_LEFT_DOWN(CLemmaTree::OnLeftDown)
   EVT_LEFT_DCLICK(CLemmaTree::OnLeftDClick)
   EVT_TREE_ITEM_ACTIVATED(wxID_ANY, CLemmaTree::OnItemActivated)
-  EVT_MENU(wxID_ANY, CLemmaTree::OnMenuCommand)
   EVT_TREE_SEL_CHANGED(wxID_ANY, CLemmaTree::OnSelChanged)
   EVT_TREE_DELETE_ITEM(wxID_ANY, CLemmaTree::OnDeleteItem)
 wxEND_EVENT_TABLE()
@@ -80,6 +78,7 @@ CLemmaTree::CLemmaTree(wxWindow* parent, CSection* window, tcNode* sectionNode)
       m_pDoc(tGetNodeDoc(sectionNode)) {
   if (!m_pDoc && window) m_pDoc = window->GetDocument();
   m_pPointer.reset(new CTreePointer(*this));
+  m_pRowMenu.reset(new CTreeRowMenu(*this));
   m_thawTimer.SetOwner(this);
   Bind(wxEVT_TIMER, &CLemmaTree::OnThaw, this, m_thawTimer.GetId());
   ApplyFont();
@@ -88,7 +87,6 @@ CLemmaTree::CLemmaTree(wxWindow* parent, CSection* window, tcNode* sectionNode)
 
 CLemmaTree::~CLemmaTree() {
   m_thawTimer.Stop();
-  m_pEdit = nullptr;
   m_config.ClearConfig();
 }
 
@@ -150,14 +148,12 @@ void CLemmaTree::OnDeleteItem(wxTreeEvent& event) {
   const wxTreeItemId item = event.GetItem();
   if (item == m_pendingSelectItem) m_pendingSelectItem = wxTreeItemId();
   if (item == m_pendingVisibleItem) m_pendingVisibleItem = wxTreeItemId();
-  if (item == m_menuItem) m_menuItem = wxTreeItemId();
-  if (item.IsOk() && GetItemData(item) == m_pEdit) m_pEdit = nullptr;
 }
 
 void CLemmaTree::BuildTree(tcNode* node) {
   if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"Tree:BuildTree");
-  m_pEdit = nullptr;
-  m_menuItem = m_pendingSelectItem = m_pendingVisibleItem = wxTreeItemId();
+  m_pRowMenu->SetRow(wxTreeItemId());
+  m_pendingSelectItem = m_pendingVisibleItem = wxTreeItemId();
   DeleteAllItems();
   if (node) InsertNodeItem(-1, node, wxTreeItemId(), true);
 }
@@ -358,13 +354,6 @@ void CLemmaTree::RunTreeCommand(CEdit* edit, int id) {
   own->HandleCmd(this, id, m_pDoc);
 }
 
-void CLemmaTree::SetMenuItem(const wxTreeItemId& item) {
-  m_menuItem = item;
-  m_pEdit = EditOfItem(item);
-}
-
-tcNode* CLemmaTree::MenuNode() const { return m_menuItem.IsOk() ? NodeOfItem(m_menuItem) : nullptr; }
-
 void CLemmaTree::TagNode(tcNode* node) {
   if (!node) return;
   m_tagSet.Tag(node);
@@ -451,14 +440,6 @@ std::vector<tcNode*> CLemmaTree::ChildrenWithRows(tcNode* node) const {
   return out;
 }
 
-bool CLemmaTree::RunRowCommandOnMenuRow(teTreeRowCommand command) {
-  tcDebugContext scope("CLemmaTree::RunRowCommandOnMenuRow");
-  // The row commands act on the menu's row; clearing the tags needs none.
-  if (command != teTreeRowCommand::ClearNodeTags && !MenuNode()) return false;
-  RunRowCommand(command, m_menuItem);
-  return true;
-}
-
 void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row) {
   if (command == teTreeRowCommand::ClearNodeTags) {
     for (tcNode* n : m_tagSet.Clear()) RefreshNodeItem(n);
@@ -537,104 +518,10 @@ bool CLemmaTree::StaleSelectionCheck(tcNode* node, const char* assertion) {
   return true;
 }
 
-bool CLemmaTree::BuildItemMenu(const wxTreeItemId& item, wxMenu* menu, tcEvtHandlerTest* handler) {
-  SetMenuItem(item);
-  if (!m_pEdit) return false;
-  tcNode* node = m_pEdit->GetNode();
-  if (!node || node->IsClass(NODE_ERROR)) return false;
-  m_pEdit->m_pTree = this;
-  m_pEdit->PCM(menu, handler);
-  return true;
-}
-
-void CLemmaTree::OnItemMenu(wxTreeEvent& event) {
-  tcDebugContext scope("TreeCMenu");
-  const wxTreeItemId item = event.GetItem();
-  if (!item.IsOk()) {
-    tcLog::LogStr("OnContextMenu: Not OK");
-    m_menuItem = wxTreeItemId();
-    m_pEdit = nullptr;
-    event.Skip();
-    return;
-  }
-  SetMenuItem(item);
-  if (!m_pEdit) {
-    event.Skip();
-    return;
-  }
-  tcNode* node = m_pEdit->GetNode();
-  {
-    tcDebugContext check("trFailInvalidSelectedNodeCheckMenu");
-    if (StaleSelectionCheck(node, "lFailInvalidSelectedNodeCheckMenu!=0")) return;
-  }
-  kwLog(L"OnContextMenu:OnRC:%d", node ? static_cast<int>(node->GetID()) : 0);
-  if (node && !node->IsClass(NODE_ERROR)) {
-    wxRect rect;
-    ShowItemMenu(item, GetBoundingRect(item, rect) ? wxPoint(rect.x, rect.y + rect.height) : wxPoint(10, 10));
-  }
-  kwLog(L"OnContextMenu:OnRC:done");
-  event.Skip();
-}
-
-void CLemmaTree::ShowItemMenu(const wxTreeItemId& item, const wxPoint& at) {
-  wxMenu menu;
-  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
-  // The menu's commands are this tree's window's: their states ask it, and
-  // what its command items run once the menu has closed runs on it.
-  CSection* window = m_pSection;
-  wxWeakRef<wxWindow> alive(window);
-  handler->SetCommandRunner([window, alive](const std::string& name, const std::vector<std::wstring>& arguments) {
-    tcSectionChoosingScope choosing(alive ? window : nullptr);
-    tcCommandTables::RunChosenCommand(name, arguments);
-  });
-  PushEventHandler(handler);
-  {
-    tcSectionChoosingScope choosing(window);
-    BuildItemMenu(item, &menu, handler);
-  }
-  if (m_menuChooser) {
-    const int id = m_menuChooser(&menu);
-    if (id != 0) tChooseMenuItem(&menu, this, id);
-  } else {
-    PopupMenu(&menu, at);
-  }
-  PopEventHandler(true);
-}
-
-bool CLemmaTree::PopupNodeMenuAt(tcNode* node, const wxPoint& screen) {
-  tcDebugContext scope("CLemmaTree::PopupNodeMenuAt");
-  if (!node || node->IsClass(NODE_ERROR)) return false;
-  const wxTreeItemId item = FindItemForNode(node);
-  if (!item.IsOk()) return false;
-  SetMenuItem(item);
-  if (!m_pEdit) return false;
-  ShowItemMenu(item, ScreenToClient(screen));
-  return true;
-}
-
-void CLemmaTree::OnMenuCommand(wxCommandEvent& event) {
-  const int id = event.GetId();
-  // The node commands are the registry's; other ids travel on.
-  const tsCommand* command = tCommands().Find(id);
-  if (!command || command->owner != tNodeCommandsOwner()) {
-    event.Skip();
-    return;
-  }
-  // The tree's own commands act on the menu's row too, through the
-  // registry, which asks their rule of that row.
-  teTreeRowCommand row;
-  const bool rowCommand = tTreeRowCommandOf(id, row);
-  char name[96];
-  snprintf(name, sizeof name, "TreeMenu(%d_%s)", id, tGetEditCommandName(id));
-  tcDebugContext scope(name);
-  if (!rowCommand && tSoftAssert(m_pEdit != nullptr, __FILE__, __LINE__, "m_pEdit")) return;
-  RunNodeCommandOnRow(id, m_menuItem);
-}
-
 bool CLemmaTree::RunNodeCommandOnRow(int id, const wxTreeItemId& row) {
   const tsCommand* command = tCommands().Find(id);
   if (!command || command->owner != tNodeCommandsOwner() || !row.IsOk()) return false;
-  SetMenuItem(row);
+  m_pRowMenu->SetRow(row);
   tcCommandRegistry::tcTargetScope chosen(tCommands(), this);
   return tCommands().Run(id, true) == teCommandRun::Ran;
 }

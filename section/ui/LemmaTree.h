@@ -5,7 +5,8 @@
 // (NodeEditors.cpp). The tree (LemmaTree.cpp) is a named command interface
 // too (expand and collapse, node tags, tagged moves); what the pointer does
 // over it (the soft mark, drag and drop) is its part CTreePointer
-// (TreePointer.cpp).
+// (TreePointer.cpp), and a row's context menu its part CTreeRowMenu
+// (TreeRowMenu.cpp).
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ class tcLanguage;
 class tcNode;
 class CSection;
 class CTreePointer;
+class CTreeRowMenu;
 struct tsNodeMenuBuilder;
 
 // ---------------------------------------------------------------- node editors
@@ -190,9 +192,6 @@ class CLemmaTree : public wxTreeCtrl,
   void RebuildChildrenOf(tcNode* node) override;
   void RebuildRows() override;
   wxTreeItemId FindItemForNode(tcNode* node) const;
-  // The node's menu (the one its item shows), popped up at a point of the
-  // screen; false when the node has no item in the tree.
-  bool PopupNodeMenuAt(tcNode* node, const wxPoint& screen);
   wxTreeItemId FindItemForNodeFrom(const wxTreeItemId& start, tcNode* node) const;
   bool IsItemBelow(const wxTreeItemId& item, const wxTreeItemId& ancestor) const;
   bool SelectItem(const wxTreeItemId& item);
@@ -201,9 +200,6 @@ class CLemmaTree : public wxTreeCtrl,
   bool EnsureNodeVisible(tcNode* node) override;
   void ReinitTreeView();
 
-  // Runs one of the tree's own commands on the row its menu was last asked
-  // for; false (nothing done) without one, unless it clears the node tags.
-  bool RunRowCommandOnMenuRow(teTreeRowCommand command);
   // Runs one of the tree's own commands on the row (none: only clearing
   // the node tags acts).
   void RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row);
@@ -214,30 +210,21 @@ class CLemmaTree : public wxTreeCtrl,
   bool RowCommandActs(teTreeRowCommand command, const wxTreeItemId& row) const;
   void RunTreeCommand(CEdit* edit, int id);
   // Runs the registered node command of the id (its menu's item, a key)
-  // through the registry on the row, as the user's choice: the command's
-  // rule asks the row's editor whether it offers it; false when the
+  // through the registry on the row, as the user's choice: the row becomes
+  // the menu's row (the one a command chosen in the tree acts on) and the
+  // command's rule asks its editor whether it offers it; false when the
   // registry did not run it.
   bool RunNodeCommandOnRow(int id, const wxTreeItemId& row);
-  // The editor of the row whose context menu was last asked for (null:
-  // none), and that row.
-  CEdit* MenuEdit() const { return m_pEdit; }
-  wxTreeItemId MenuRow() const { return m_menuItem; }
   void TagNode(tcNode* node);
   const tcNodeTagSet& GetTagSet() const { return m_tagSet; }
 
   // The row's node, or null.
   tcNode* NodeOfItem(const wxTreeItemId& item) const;
   CEdit* EditOfItem(const wxTreeItemId& item) const;
-  // The row whose context menu was last asked for.
-  void SetMenuItem(const wxTreeItemId& item);
-  // Builds the row's context menu as the right-click does (the caller owns
-  // menu and handler); false for a row without one.
-  bool BuildItemMenu(const wxTreeItemId& item, wxMenu* menu, tcEvtHandlerTest* handler);
-  // Builds the item's node menu and pops it up at a point of this window.
-  void ShowItemMenu(const wxTreeItemId& item, const wxPoint& at);
-  // What takes the menu in place of the popup (tests): it gets the menu a
-  // right-click built and answers the id to run (0: none). Empty: the popup.
-  void SetMenuChooser(std::function<int(wxMenu*)> chooser) { m_menuChooser = std::move(chooser); }
+  // Whether the node no longer belongs to the window's selected entry (a
+  // row left from before a change elsewhere): then the tree drops the
+  // selected row, selects the entry's and answers true.
+  bool StaleSelectionCheck(tcNode* node, const char* assertion);
   // Thaws now, as the timer would (tests).
   void ThawNow();
   int GetThawCount() const { return m_nThaws; }
@@ -249,8 +236,6 @@ class CLemmaTree : public wxTreeCtrl,
   int m_nSelectionBusy = 0;
 
   void OnChar(wxKeyEvent& event);
-  void OnItemMenu(wxTreeEvent& event);
-  void OnMenuCommand(wxCommandEvent& event);
   void OnItemActivated(wxTreeEvent& event);
   void OnLeftDClick(wxMouseEvent& event);
   void OnLeftDown(wxMouseEvent& event);
@@ -260,13 +245,15 @@ class CLemmaTree : public wxTreeCtrl,
   // The part that follows the pointer: the soft mark of the node under it,
   // drag and drop (TreePointer.h).
   CTreePointer& Pointer() const { return *m_pPointer; }
+  // The part that keeps a row's context menu and the row it was asked for
+  // (TreeRowMenu.h).
+  CTreeRowMenu& RowMenu() const { return *m_pRowMenu; }
 
  private:
   void FreezeAndStartTimer();
   void Activate(const wchar_t* done, const wchar_t* focus);
   void ApplyFont();
   void InsertChildItems(tcNode* node, const wxTreeItemId& item, bool expandParent);
-  bool StaleSelectionCheck(tcNode* node, const char* assertion);
   // Expands or collapses the row and every row below it.
   void SetExpandedBelow(const wxTreeItemId& item, bool expand);
   // Whether the row or a row below it has rows of its own and is expanded
@@ -274,18 +261,16 @@ class CLemmaTree : public wxTreeCtrl,
   bool AnyRowBelowIs(const wxTreeItemId& item, bool expanded) const;
   // The node's children that have rows of their own below its row.
   std::vector<tcNode*> ChildrenWithRows(tcNode* node) const;
-  tcNode* MenuNode() const;
 
   CSection* m_pSection = nullptr;
   tcDocument* m_pDoc = nullptr;
-  wxTreeItemId m_pendingSelectItem, m_pendingVisibleItem, m_menuItem;
-  CEdit* m_pEdit = nullptr;
+  wxTreeItemId m_pendingSelectItem, m_pendingVisibleItem;
   tcNodeTagSet m_tagSet;
   std::unique_ptr<CTreePointer> m_pPointer;
+  std::unique_ptr<CTreeRowMenu> m_pRowMenu;
   wxTimer m_thawTimer;
   tcTreeViewConfig m_config;
   int m_nThaws = 0;
-  std::function<int(wxMenu*)> m_menuChooser;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -29,6 +29,7 @@
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionTree.h"
 #include "section/ui/TreePointer.h"
+#include "section/ui/TreeRowMenu.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ void CTreePart::CancelDrag() {
 }
 
 void CTreePart::PopupNodeMenuAt(tcNode* node, const wxPoint& screen) {
-  if (m_pTree) m_pTree->PopupNodeMenuAt(node, screen);
+  if (m_pTree) m_pTree->RowMenu().PopupAt(node, screen);
 }
 
 void CTreePart::RunOnSelectedRow(int id) {

@@ -3,6 +3,7 @@
 // menus name with a node's or element's handle as arguments.
 #include "app/ControllerCommands.h"
 #include "section/ui/LemmaTree.h"
+#include "section/ui/TreeRowMenu.h"
 
 #include "app/Controller.h"
 #include "app/NodeCommands.h"
@@ -123,25 +124,22 @@ CLemmaTree* TreeOf(tiCommandTarget* target) {
   return window && window->Tree().IsShown() ? tShownEntryTree(window) : nullptr;
 }
 
-// The editor of the row a node command acts on: a tree's chosen row (its
-// menu's, its key's), else the selected row of the window's tree.
-CEdit* RowEditOf(tiCommandTarget* target) {
-  if (CLemmaTree* chosen = dynamic_cast<CLemmaTree*>(target)) return chosen->MenuEdit();
+// Whether the row a node command acts on offers it: a tree's chosen row
+// (its menu's, its key's), else the selected row of the window's tree.
+bool RowOffers(tiCommandTarget* target, int id) {
+  if (CLemmaTree* chosen = dynamic_cast<CLemmaTree*>(target)) return chosen->RowMenu().Offers(id);
   CLemmaTree* tree = TreeOf(target);
-  return tree ? tree->EditOfItem(tree->GetSelection()) : nullptr;
+  const CEdit* edit = tree ? tree->EditOfItem(tree->GetSelection()) : nullptr;
+  return edit && edit->Offers(id);
 }
 
-// The tree and the row a row command acts on: a tree's chosen row (its
-// menu's), else the selected row of the window's tree; null while no tree
-// shows.
-CLemmaTree* RowTreeOf(tiCommandTarget* target, wxTreeItemId& row) {
-  if (CLemmaTree* chosen = dynamic_cast<CLemmaTree*>(target)) {
-    row = chosen->MenuRow();
-    return chosen;
-  }
+// Whether the row command would change something on the row it acts on: a
+// tree's chosen row (its menu's), else the selected row of the window's
+// tree; false while no tree shows.
+bool RowCommandActs(tiCommandTarget* target, teTreeRowCommand command) {
+  if (CLemmaTree* chosen = dynamic_cast<CLemmaTree*>(target)) return chosen->RowMenu().RowCommandActs(command);
   CLemmaTree* tree = TreeOf(target);
-  if (tree) row = tree->GetSelection();
-  return tree;
+  return tree && tree->RowCommandActs(command, tree->GetSelection());
 }
 
 // A node command's run: on the row its tree chose, else (a script, a
@@ -149,7 +147,7 @@ CLemmaTree* RowTreeOf(tiCommandTarget* target, wxTreeItemId& row) {
 // on.
 void RunNodeCommandOnRow(const tsCommandContext& c, int id) {
   if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(c.target)) {
-    tree->RunTreeCommand(tree->MenuEdit(), id);
+    tree->RowMenu().RunNodeCommand(id);
     return;
   }
   if (CSection* window = WindowWithTree(c)) window->Tree().RunOnSelectedRow(id);
@@ -188,10 +186,7 @@ void tRetainNodeCommands() {
   // A command runs where a tree shows; one of the row menu only when the
   // row it acts on offers it, as that row's menu does.
   const auto withTree = [](const tsCommandState& s) { return TreeOf(s.target) != nullptr; };
-  const auto rowOffers = [](const tsCommandState& s, int id) {
-    const CEdit* edit = RowEditOf(s.target);
-    return edit && edit->Offers(id);
-  };
+  const auto rowOffers = [](const tsCommandState& s, int id) { return RowOffers(s.target, id); };
   // The row stands for the entry a command of the row menu needs: in a
   // generic XML document's tree the selected row may be a node below the
   // selected unit, with no entry selected.
@@ -209,18 +204,14 @@ void tRetainNodeCommands() {
   for (const auto& row : kTreeRowCommandRows) {
     const teTreeRowCommand which = row.command, clearing = row.clearing;
     const std::string name = row.name;
-    d.Add(row.name).When([which](const tsCommandState& s) {
-      wxTreeItemId at;
-      CLemmaTree* tree = RowTreeOf(s.target, at);
-      return tree && tree->RowCommandActs(which, at);
-    });
+    d.Add(row.name).When([which](const tsCommandState& s) { return RowCommandActs(s.target, which); });
     if (MovesNodes(which)) d.Rights(kRightEditEntries);
     if (*row.method) d.ObjectMethod(kTreeInterface, row.method);
     d.RunWith(
         [which, clearing, name](const tsCommandContext& c, const tsCommandArguments& a) {
           const teTreeRowCommand command = a.Flag(0) ? clearing : which;
           if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(c.target)) {
-            if (!tree->RunRowCommandOnMenuRow(command)) a.Refuse(name, L"no row chosen");
+            if (!tree->RowMenu().RunRowCommand(command)) a.Refuse(name, L"no row chosen");
             return;
           }
           if (CSection* window = WindowWithTree(c)) window->Tree().RunRowCommandOnSelected(command);

@@ -20,6 +20,7 @@
 #include "fendcore/registry/LiveObjects.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/LemmaTree.h"
+#include "section/ui/TreeRowMenu.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionMenus.h"
@@ -255,14 +256,14 @@ TEST_F(ChosenWindowTest, AnItemOfTheTreesRowMenuActsOnTheTreesWindow) {
   const wxTreeItemId row = tree->FindItemForNode(entry);
   ASSERT_TRUE(row.IsOk());
   bool offered = false;
-  tree->SetMenuChooser([&offered](wxMenu* menu) {
+  tree->RowMenu().SetChooser([&offered](wxMenu* menu) {
     const int id = ItemWith(menu, L"Insert as new entry");
     offered = id != 0 && menu->FindItem(id)->IsEnabled();
     return id;
   });
   wxTreeEvent click(wxEVT_TREE_ITEM_MENU, tree, row);
   tree->GetEventHandler()->ProcessEvent(click);
-  tree->SetMenuChooser(nullptr);
+  tree->RowMenu().SetChooser(nullptr);
   ASSERT_TRUE(offered) << "the row's menu offers no new entry of its texts";
   ASSERT_TRUE(uitest::RunPosted()) << "the chosen item did not run";
   const std::wstring headword = entry->GetLemmaSignL();

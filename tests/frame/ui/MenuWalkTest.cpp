@@ -44,6 +44,7 @@
 #include "frame/ui/ToolWindowsPart.h"
 #include "network/LinkedMode.h"
 #include "section/ui/LemmaTree.h"
+#include "section/ui/TreeRowMenu.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionMenus.h"
@@ -526,7 +527,7 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
       tree->ThawNow();
       wxMenu menu;
       tcEvtHandlerTest handler;
-      ASSERT_TRUE(tree->BuildItemMenu(row, &menu, &handler));
+      ASSERT_TRUE(tree->RowMenu().Build(row, &menu, &handler));
       std::vector<tsItemSeen> leaves;
       CollectItems(&menu, "Entry tree row " + tree->GetItemText(row).ToStdString(), leaves);
       tcSectionChoosingScope chosenIn(s);
@@ -684,7 +685,7 @@ TEST_F(MenuWalkTest, EveryEnabledItemOfTheTreesRowMenuActsWhenChosen) {
     const auto rowMenu = [this](CLemmaTree* tree, const wxTreeItemId& row, wxMenu& menu, tcEvtHandlerTest& handler) {
       tcSectionChoosingScope chosenIn(Section());
       std::vector<tsItemSeen> leaves;
-      if (tree->BuildItemMenu(row, &menu, &handler)) CollectItems(&menu, "Entry tree row", leaves);
+      if (tree->RowMenu().Build(row, &menu, &handler)) CollectItems(&menu, "Entry tree row", leaves);
       return leaves;
     };
     size_t chosen = 0;
@@ -743,15 +744,15 @@ TEST_F(MenuWalkTest, EveryEnabledItemOfTheTreesRowMenuActsWhenChosen) {
         ASSERT_NE(nullptr, c) << "an item of no command";
         if (c->popup || c->endsTheProgram || c->name == "menu.cancel") continue;
         EXPECT_TRUE(ChooseAndSeeItAct(path, [tree, row, &path] {
-          tree->SetMenuChooser([&path](wxMenu* menu) {
+          tree->RowMenu().SetChooser([&path](wxMenu* menu) {
             std::vector<tsItemSeen> leaves;
             CollectItems(menu, "Entry tree row", leaves);
             for (const tsItemSeen& l : leaves)
               if (l.path == path) return l.item->GetId();
             return 0;
           });
-          tree->ShowItemMenu(row, wxPoint(10, 10));
-          tree->SetMenuChooser(nullptr);
+          tree->RowMenu().Show(row, wxPoint(10, 10));
+          tree->RowMenu().SetChooser(nullptr);
         }, true));
         ++chosen;
         ASSERT_NE(nullptr, tFrameWindow()) << path << " closed the main window";

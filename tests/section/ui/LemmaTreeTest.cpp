@@ -9,7 +9,12 @@
 
 #include <algorithm>
 
+#include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
+
+#include <dlfcn.h>
 
 #include "common/DocumentHelpers.h"
 #include "common/FieldList.h"
@@ -29,6 +34,7 @@
 #include "section/ui/LemmaTree.h"
 #include "section/ui/TreeMenuItems.h"
 #include "section/ui/TreePointer.h"
+#include "section/ui/TreeRowMenu.h"
 #include "app/Options.h"
 #include "app/DocController.h"
 #include "editing/F1Config.h"
@@ -63,14 +69,14 @@ bool RightClickAndChoose(CLemmaTree* tree, tcNode* node, const std::wstring& tex
   const wxTreeItemId item = tree->FindItemForNode(node);
   if (!item.IsOk()) return false;
   bool found = false;
-  tree->SetMenuChooser([&](wxMenu* menu) {
+  tree->RowMenu().SetChooser([&](wxMenu* menu) {
     const int id = FindId(menu, text);
     found = id != 0;
     return id;
   });
   wxTreeEvent event(wxEVT_TREE_ITEM_MENU, tree, item);
   tree->GetEventHandler()->ProcessEvent(event);
-  tree->SetMenuChooser(nullptr);
+  tree->RowMenu().SetChooser(nullptr);
   return found;
 }
 
@@ -106,7 +112,7 @@ class LemmaTreeTest : public testing::Test {
   void ExpectOffered(const wxTreeItemId& row, int id, bool enabled) {
     wxMenu menu;
     tcEvtHandlerTest handler;
-    ASSERT_TRUE(tree->BuildItemMenu(row, &menu, &handler));
+    ASSERT_TRUE(tree->RowMenu().Build(row, &menu, &handler));
     wxMenuItem* item = menu.FindItem(id);
     ASSERT_NE(item, nullptr) << "the row menu has the command";
     EXPECT_EQ(item->IsEnabled(), enabled) << "in the row's menu";
@@ -220,7 +226,7 @@ TEST_F(LemmaTreeTest, TermLineLookupTextsAndTheQueryPrompt) {
   std::vector<std::wstring> lookups;
   const wxTreeItemId item = tree->FindItemForNode(line);
   ASSERT_TRUE(item.IsOk());
-  tree->SetMenuChooser([&](wxMenu* menu) {
+  tree->RowMenu().SetChooser([&](wxMenu* menu) {
     std::vector<std::pair<int, std::wstring>> all;
     Labels(menu, all);
     for (const auto& l : all)
@@ -229,7 +235,7 @@ TEST_F(LemmaTreeTest, TermLineLookupTextsAndTheQueryPrompt) {
   });
   wxTreeEvent event(wxEVT_TREE_ITEM_MENU, tree, item);
   tree->GetEventHandler()->ProcessEvent(event);
-  tree->SetMenuChooser(nullptr);
+  tree->RowMenu().SetChooser(nullptr);
   // Each submenu shows its title again inside: one row per lookup text.
   lookups.erase(std::unique(lookups.begin(), lookups.end()), lookups.end());
   ASSERT_FALSE(lookups.empty());
@@ -382,7 +388,7 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
   for (const wxTreeItemId& row : rows) {
     wxMenu menu;
     tcEvtHandlerTest handler;
-    ASSERT_TRUE(tree->BuildItemMenu(row, &menu, &handler)) << tree->GetItemText(row);
+    ASSERT_TRUE(tree->RowMenu().Build(row, &menu, &handler)) << tree->GetItemText(row);
     std::vector<std::pair<int, std::wstring>> all;
     MenuCommands(&menu, tree->GetItemText(row).ToStdWstring(), all);
     const auto& named = handler.GetTables().GetCommands();
@@ -551,7 +557,7 @@ TEST_F(LemmaTreeTest, TheRowCommandsAreEnabledWhereTheyActOnTheRow) {
     const std::vector<std::wstring> before = s.window->Tree().ShownLabels();
     const std::vector<tcNode*> tagged = tree->GetTagSet().Nodes();
     EXPECT_FALSE(tree->RunNodeCommandOnRow(id, row));
-    tree->SetMenuItem(row);
+    tree->RowMenu().SetRow(row);
     if (*c.method) EXPECT_FALSE(tree->ICallMethod0(c.method)) << "a script's call";
     EXPECT_EQ(Children(e), (std::vector<std::wstring>{L"English", L"German", L"French"}));
     EXPECT_EQ(tree->GetTagSet().Nodes(), tagged);
@@ -560,7 +566,7 @@ TEST_F(LemmaTreeTest, TheRowCommandsAreEnabledWhereTheyActOnTheRow) {
   // Chosen where it acts, from the row's menu: German goes after French
   // and the tags are cleared.
   ASSERT_NO_FATAL_FAILURE(enter(kGerman));
-  tree->SetMenuItem(tree->FindItemForNode(french));
+  tree->RowMenu().SetRow(tree->FindItemForNode(french));
   EXPECT_FALSE(tree->ICallMethod0("UntagNode")) << "the menu row, French, is not tagged";
   ASSERT_TRUE(RightClickAndChoose(tree, french, L"Paste tagged nodes (after) and clear tagged"));
   EXPECT_EQ(Children(e), (std::vector<std::wstring>{L"English", L"French", L"German"}));
@@ -622,7 +628,7 @@ std::wstring Dump(const tcNode* n) {
 bool MenuOffers(CLemmaTree* tree, const wxTreeItemId& row, int id) {
   wxMenu menu;
   tcEvtHandlerTest handler;
-  if (!tree->BuildItemMenu(row, &menu, &handler)) return false;
+  if (!tree->RowMenu().Build(row, &menu, &handler)) return false;
   const wxMenuItem* item = menu.FindItem(id);
   return item && item->IsEnabled();
 }
@@ -947,7 +953,7 @@ TEST_F(LemmaTreeTest, ARowsTextCommandsAndItsXMLKeepAFieldTheUserMayNotSee) {
     EXPECT_EQ(RowText(line).find(secret) != std::wstring::npos, !restricted) << tToUTF8(RowText(line));
     if (restricted) uitest::Screenshot(s.frame, "lemma_tree_hidden_field", 300);
     std::vector<std::wstring> lookups;
-    tree->SetMenuChooser([&](wxMenu* menu) {
+    tree->RowMenu().SetChooser([&](wxMenu* menu) {
       std::vector<std::pair<int, std::wstring>> all;
       Labels(menu, all);
       for (const auto& l : all)
@@ -956,7 +962,7 @@ TEST_F(LemmaTreeTest, ARowsTextCommandsAndItsXMLKeepAFieldTheUserMayNotSee) {
     });
     wxTreeEvent event(wxEVT_TREE_ITEM_MENU, tree, tree->FindItemForNode(line));
     tree->GetEventHandler()->ProcessEvent(event);
-    tree->SetMenuChooser(nullptr);
+    tree->RowMenu().SetChooser(nullptr);
     ASSERT_FALSE(lookups.empty());
     EXPECT_EQ(std::count_if(lookups.begin(), lookups.end(),
                             [&](const std::wstring& l) { return l.find(secret) != std::wstring::npos; }) > 0,
@@ -1110,7 +1116,7 @@ TEST_F(LemmaTreeTest, TheTreesOtherRoutesKeepAFieldTheUserMayNotEdit) {
     make();
     wxMenu menu;
     tcEvtHandlerTest handler;
-    ASSERT_TRUE(tree->BuildItemMenu(row(locked), &menu, &handler));
+    ASSERT_TRUE(tree->RowMenu().Build(row(locked), &menu, &handler));
     EXPECT_EQ(FindId(&menu, L"Merge with previous") != 0, !restricted) << restricted;
     if (element->GetNumChildElements() > 0)
       EXPECT_EQ(FindId(&menu, L"rug-style insert") != 0, !restricted) << restricted;
@@ -1278,7 +1284,7 @@ TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {
   EXPECT_EQ(tree->GetSelection(), tree->FindItemForNode(german));
   // Interface commands: without a menu row only the whole-tree ones act;
   // the row ones do nothing and answer false, as does an unknown name.
-  tree->SetMenuItem(wxTreeItemId());
+  tree->RowMenu().SetRow(wxTreeItemId());
   tree->CollapseAll();
   for (const char* m : {"ExpandAllChildren", "TagNode", "MoveTaggedAfter", "NoSuchCommand"})
     EXPECT_FALSE(tree->ICallMethod0(m)) << m;
@@ -1290,6 +1296,90 @@ TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {
   EXPECT_TRUE(tree->GetTagSet().Nodes().empty());
   EXPECT_TRUE(tree->ICallMethod0("ExpandAll"));
   EXPECT_TRUE(tree->IsExpanded(tree->GetRootItem()));
+}
+
+// Where the open popup menu's window stands on the screen; false while it
+// is not open.
+bool OpenMenuOrigin(wxMenu* menu, wxPoint& at) {
+  using tGetWindow = void* (*)(void*);
+  using tMapped = int (*)(void*);
+  using tOrigin = int (*)(void*, int*, int*);
+  static const auto window = reinterpret_cast<tGetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static const auto mapped = reinterpret_cast<tMapped>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+  static const auto origin = reinterpret_cast<tOrigin>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+  if (!window || !mapped || !origin || !menu || !menu->m_menu || !mapped(menu->m_menu)) return false;
+  void* w = window(menu->m_menu);
+  return w && (origin(w, &at.x, &at.y), true);
+}
+
+// A row's menu as the right-click shows it: open on the screen just below
+// its row, taken as the user sees it, and closed again; when the rows are
+// built anew the menu has no row left, and a row command chosen in the tree
+// does nothing.
+TEST_F(LemmaTreeTest, ARowsMenuOpensBelowItsRowAndForgetsItWhenTheRowsGo) {
+  static const auto popdown = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));
+  ASSERT_NE(popdown, nullptr) << "the toolkit's menu calls are not in the program";
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tree->ExpandAll();
+  tree->ThawNow();
+  const wxTreeItemId row = tree->FindItemForNode(e->GetChild(0));
+  ASSERT_TRUE(row.IsOk());
+  wxRect rect;
+  ASSERT_TRUE(tree->GetBoundingRect(row, rect, true));
+  const wxPoint below(rect.x, rect.y + rect.height);
+  s.frame->Raise();
+  uitest::PumpUntil([] { return false; }, 300);
+
+  // The menu the toolkit opened (its first, the top level), and where.
+  wxMenu* opened = nullptr;
+  const auto onOpen = [&](wxMenuEvent& event) {
+    if (!opened && event.IsPopup()) opened = event.GetMenu();
+    event.Skip();
+  };
+  tree->Bind(wxEVT_MENU_OPEN, onOpen);
+  wxPoint origin(-1, -1);
+  bool shot = false;
+  wxStopWatch watch;
+  wxTimer poll;
+  poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (opened && !shot && OpenMenuOrigin(opened, origin) && watch.Time() > 500) {
+      const wxSize screen = wxGetDisplaySize();
+      std::vector<unsigned char> rgb;
+      if (testsupport::CaptureScreen(0, 0, screen.x, screen.y, rgb)) {
+        wxImage image(screen.x, screen.y, false);
+        std::copy(rgb.begin(), rgb.end(), image.GetData());
+        const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
+        wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+        image.SaveFile(folder + "/lemma_tree_row_menu_open.png", wxBITMAP_TYPE_PNG);
+      }
+      shot = true;
+    }
+    // Closed once taken, or after 10 s whatever came of it.
+    if (shot || watch.Time() > 10000) {
+      if (opened && opened->m_menu) popdown(opened->m_menu);
+      poll.Stop();
+    }
+  });
+  poll.Start(50);
+  tree->RowMenu().Show(row, below);
+  poll.Stop();
+  tree->Unbind(wxEVT_MENU_OPEN, onOpen);
+  ASSERT_TRUE(shot) << (opened ? "the menu did not stand on the screen within 10 s" : "no menu opened within 10 s");
+  // It opens at its row's bottom left corner (the toolkit moves it only to
+  // keep it on the screen, which this row's place leaves no need to).
+  const wxPoint expected = tree->ClientToScreen(below);
+  EXPECT_NEAR(origin.x, expected.x, 8) << "the menu stands away from its row";
+  EXPECT_NEAR(origin.y, expected.y, 8) << "the menu stands away from its row";
+  EXPECT_EQ(tree->RowMenu().Row(), row) << "the menu's row is the row right-clicked";
+
+  // The rows built anew: the menu's row went with them.
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+  EXPECT_FALSE(tree->RowMenu().Row().IsOk());
+  EXPECT_FALSE(tree->RowMenu().Offers(Node_Copy));
+  EXPECT_FALSE(tree->RowMenu().RunRowCommand(teTreeRowCommand::TagNode));
+  EXPECT_TRUE(tree->GetTagSet().Nodes().empty());
 }
 
 }  // namespace

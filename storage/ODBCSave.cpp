@@ -307,7 +307,19 @@ bool tcODBCSave::PlanEntries() {
   }
   // A save of some entries is the document server's, for a client whose
   // rights it checked itself: the window's user is not the one asking.
-  if (!m_pOnly) LeaveOutWithoutTheRights();
+  if (!m_pOnly) {
+    LeaveOutWithoutTheRights();
+    if (!m_Planner.LeaveOutLockedFieldChanges(m_Plan)) {
+      m_sProblem = L"The stored entries could not be read.";
+      return false;
+    }
+    if (!m_Plan.lockedFieldNames.empty()) {
+      kwLog(L"Entries left out of the save: they change a field the user may not see or edit: %ls",
+            m_Plan.lockedFieldNames.c_str());
+      m_LostWork.Warn(L"These entries change a field your user account may not see or edit: they were not saved; "
+                      L"they are kept in this window. [" + m_Plan.lockedFieldNames + L"]");
+    }
+  }
   // A structure changed here that this save does not write (the right to
   // edit it refused, or a save of some entries, which writes no
   // definitions): the entries holding its fields wait for it.

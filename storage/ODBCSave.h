@@ -18,7 +18,8 @@
 //     table writers, the users, the stored properties);
 //  6. plan the entries (the planner): new, changed, partial, deleted, and
 //     those someone else holds, or the user may not add, change or delete,
-//     left out; the stored headers read of the entries deleted here whose
+//     or that change a field the user may not see or edit (their stored
+//     rows read), left out; the stored headers read of the entries deleted here whose
 //     deletion is not written;
 //  7. write the entries' rows (the table writers) and end every check-out of
 //     this IO;

@@ -4,13 +4,16 @@
 #include <map>
 #include <utility>
 
+#include "common/Privileges.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
 #include "storage/CheckoutKeeper.h"
+#include "storage/EntryLoad.h"
 #include "storage/ODBCConnection.h"
 #include "storage/ODBCTables.h"
 #include "storage/ODBCUsers.h"
+#include "storage/TableWriters.h"
 
 std::wstring tcSavePlanner::DisplayName(const tcEntry* e) {
   const std::wstring lemma = e->GetLemmaSignL();
@@ -139,5 +142,120 @@ bool tcSavePlanner::LeaveOutWhatTheStoredStructureLacks(tsSavePlan& plan) {
                                  return true;
                                }),
                 list->end());
+  return true;
+}
+
+namespace {
+
+// What the database holds of one entry's fields: the element type of each
+// of its nodes (the entry's own included) and the data of each attribute
+// row, by node.
+struct tsStoredFields {
+  std::map<uint32_t, uint32_t> elements;                             // node -> element type
+  std::map<uint32_t, std::map<uint32_t, std::wstring>> values;       // node -> attribute -> data
+};
+
+bool IsTextRow(int32_t type) { return type == NODE_TEXTNODE || type == NODE_ERROR || type == NODE_CDATA; }
+
+// The first field locked for the user at work whose stored data the entry
+// in memory would change (see LeaveOutLockedFieldChanges); empty when none.
+std::wstring ChangedLockedField(const tcDocument* doc, const tcEntry* entry, const tsStoredFields& stored) {
+  const tcDTD* dtd = doc->GetDTD();
+  std::vector<tcNode*> nodes{const_cast<tcEntry*>(entry)};
+  entry->GetAllDescendants(nodes);
+  std::map<uint32_t, const tcNode*> here;
+  for (const tcNode* n : nodes) {
+    const tcElement* e = n->GetElement();
+    if (!e || !n->GetID()) continue;
+    here[n->GetID()] = n;
+    auto was = stored.elements.find(n->GetID());
+    if (was == stored.elements.end() || was->second != e->GetID()) {
+      // A node the database does not hold as this element type: new.
+      std::wstring field;
+      if (tNodeBringsLockedField(doc, n, &field, false)) return field;
+      continue;
+    }
+    auto rows = stored.values.find(n->GetID());
+    for (int i = 0; i < e->GetNumAttributes(); ++i) {
+      const tcAttribute* a = e->GetAttribute(i);
+      // The entry's headword and number are the header's, not rows.
+      if (n == entry && (a->GetID() == 1 || a->GetID() == 6)) continue;
+      if (!tFieldLockedForUser(doc, e, a)) continue;
+      std::wstring now, then;
+      tcTableWriters::AttributeRowValue(n, a, now);
+      if (rows != stored.values.end()) {
+        auto v = rows->second.find(a->GetID());
+        if (v != rows->second.end()) then = v->second;
+      }
+      if (now != then) return e->GetName() + L"/" + a->GetName();
+    }
+  }
+  // A stored node holding such a value that is no more, or is now another
+  // element type, takes the value with it.
+  for (const auto& [node, rows] : stored.values) {
+    auto type = stored.elements.find(node);
+    const tcElement* e = type != stored.elements.end() ? dtd->GetElementByID(type->second) : nullptr;
+    if (!e) continue;
+    auto now = here.find(node);
+    if (now != here.end() && now->second->GetElementTypeID() == e->GetID()) continue;
+    for (const auto& [attribute, data] : rows) {
+      const tcAttribute* a = e->FindAttributeByID(attribute);
+      if (!data.empty() && tFieldLockedForUser(doc, e, a)) return e->GetName() + L"/" + a->GetName();
+    }
+  }
+  return std::wstring();
+}
+
+}  // namespace
+
+bool tcSavePlanner::LeaveOutLockedFieldChanges(tsSavePlan& plan) {
+  const tcDocument* doc = m_IO.GetDoc();
+  if (!doc || !tAnyFieldLocked(doc) || (plan.fresh.empty() && plan.changed.empty())) return true;
+  auto leaveOut = [&plan](const tcEntry* e, const std::wstring& field) {
+    plan.lockedFieldNames += (plan.lockedFieldNames.empty() ? L"" : L", ") + Cut(DisplayName(e), 500) + L" (" +
+                             field + L")";
+  };
+  plan.fresh.erase(std::remove_if(plan.fresh.begin(), plan.fresh.end(),
+                                  [&](tcEntry* e) {
+                                    std::wstring field;
+                                    if (!tNodeBringsLockedField(doc, e, &field)) return false;
+                                    leaveOut(e, field);
+                                    return true;
+                                  }),
+                   plan.fresh.end());
+  // The stored rows of the changed entries, in batches.
+  std::map<uint32_t, tsStoredFields> stored;
+  tcDbTable* tree = m_Tables.At(tcODBCTables::T_TREE);
+  if (!tree) return false;
+  for (size_t at = 0; at < plan.changed.size(); at += 100) {
+    std::vector<int32_t> ids;
+    for (size_t i = at; i < plan.changed.size() && i < at + 100; ++i)
+      ids.push_back(static_cast<int32_t>(plan.changed[i]->GetID()));
+    std::vector<tsDbValue> params;
+    const std::wstring where = tBulkQueryWhere(*tree, ids.data(), ids.size(), params);
+    if (!tree->StartRead("", where, params)) return false;
+    while (tree->GetRow()) {
+      const tsTreeRow row = tReadTreeRow(*tree);
+      tsStoredFields& f = stored[static_cast<uint32_t>(row.entryID)];
+      if (row.sortOrder == 0)
+        f.values[static_cast<uint32_t>(row.nodeID)][static_cast<uint32_t>(row.typeID)] = row.data;
+      else if (row.sortOrder < 0 && !IsTextRow(row.typeID))
+        f.elements[static_cast<uint32_t>(tTreeRowDataNumber(row))] = static_cast<uint32_t>(row.typeID);
+    }
+    tree->EndRead(true);
+    const tcDb* db = m_Connection.Main();
+    if (db && db->IsConnectionLost()) return false;
+  }
+  plan.changed.erase(std::remove_if(plan.changed.begin(), plan.changed.end(),
+                                    [&](tcEntry* e) {
+                                      tsStoredFields& f = stored[e->GetID()];
+                                      // The entry's own rows: its element is its header's.
+                                      f.elements[e->GetID()] = e->GetElementTypeID();
+                                      const std::wstring field = ChangedLockedField(doc, e, f);
+                                      if (field.empty()) return false;
+                                      leaveOut(e, field);
+                                      return true;
+                                    }),
+                     plan.changed.end());
   return true;
 }

@@ -47,6 +47,9 @@ struct tsSavePlan {
   // The new and changed entries left out for the stored structure, by
   // headword, joined by ", ".
   std::wstring unstoredStructureNames;
+  // The new and changed entries left out for a field the user may not see
+  // or edit, as "headword (element/attribute)", joined by ", ".
+  std::wstring lockedFieldNames;
   int Total() const { return static_cast<int>(fresh.size() + deleted.size() + changed.size() + partial.size()); }
 };
 
@@ -87,6 +90,19 @@ class tcSavePlanner {
   // They stay new or changed here. False when the structure's tables could
   // not be read.
   bool LeaveOutWhatTheStoredStructureLacks(tsSavePlan& plan);
+  // Where the user at work may not see or may not edit some field (the
+  // rights the attributes pane applies, tFieldLockedForUser), leaves out of
+  // plan.fresh and plan.changed the entries whose rows would change what
+  // the database holds of such a field: a new entry bringing a value of
+  // one other than none, an empty one or its default; a changed entry with
+  // another value of one than its stored rows hold (a value changed,
+  // dropped or added, a node holding one gone or given another element
+  // type, a new node bringing one). A change made around the windows' and
+  // the scripts' refusals (an import, a tool, an undo) is so never
+  // written; the entries stay new or changed here, named with the field in
+  // plan.lockedFieldNames. The stored rows of the changed entries are read
+  // in batches; false when they could not be.
+  bool LeaveOutLockedFieldChanges(tsSavePlan& plan);
 
   // An entry in logs and messages: its headword, or its id in brackets.
   static std::wstring DisplayName(const tcEntry* entry);

@@ -469,6 +469,32 @@ bool tcTableWriters::WriteProperties(const std::vector<tcProperty>& properties) 
 // ---------------------------------------------------------------------------
 // Entries
 
+namespace {
+
+// Whether values of the attribute's type are stored in attribute rows.
+bool StoredKind(int type) {
+  switch (type) {
+    case ATTR_NDATA:
+    case ATTR_CDATA:
+    case ATTR_LUASCRIPT:
+    case ATTR_LIST:
+    case ATTR_LISTN:
+    case ATTR_LISTNS: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool tcTableWriters::AttributeRowValue(const tcNode* node, const tcAttribute* a, std::wstring& value) {
+  value.clear();
+  if (!a || !node->HasAttribute(a->GetID()) || !StoredKind(a->GetType())) return false;
+  if (a->IsList() && !a->GetList()) return false;
+  const bool text = a->GetType() == ATTR_CDATA || a->GetType() == ATTR_LUASCRIPT;
+  value = text ? node->GetAttributeS(a) : node->GetAttributeRaw(a);
+  return !value.empty() && (text || value != L"0");
+}
+
 bool tcTableWriters::WriteNodeAttributes(const tcNode* node, uint32_t entryID) {
   const tcElement* element = node->GetElement();
   if (!element) return true;
@@ -479,32 +505,21 @@ bool tcTableWriters::WriteNodeAttributes(const tcNode* node, uint32_t entryID) {
     const tcAttribute* a = element->GetAttribute(i);
     const uint32_t id = a->GetID();
     if (isEntry && (id == 1 || id == 6)) continue;
-    if (!node->HasAttribute(id)) continue;
     std::wstring value;
-    switch (a->GetType()) {
-      case ATTR_NDATA: value = node->GetAttributeRaw(a); break;
-      case ATTR_LIST:
-      case ATTR_LISTN:
-      case ATTR_LISTNS:
-        if (!a->GetList()) continue;
-        value = node->GetAttributeRaw(a);
-        break;
-      case ATTR_CDATA:
-      case ATTR_LUASCRIPT: {
-        value = node->GetAttributeS(a);
-        const size_t limit = static_cast<size_t>(tree->GetMaxMemoChars());
-        if (value.size() > limit) {
-          m_IO.AddSaveProblemF(teReportSeverity::Error,
-                               L"The length of an attribute (%d) exceeds the maximum length allowed in your database "
-                               L"(%d), saving failed",
-                               static_cast<int>(value.size()), static_cast<int>(limit));
-          return false;
-        }
-        break;
-      }
-      default: tAssert("ODBC", __LINE__, "attribute type"); continue;
+    if (!AttributeRowValue(node, a, value)) {
+      if (node->HasAttribute(id) && !StoredKind(a->GetType())) tAssert("ODBC", __LINE__, "attribute type");
+      continue;
     }
-    if (value.empty() || (a->GetType() != ATTR_CDATA && a->GetType() != ATTR_LUASCRIPT && value == L"0")) continue;
+    if (a->GetType() == ATTR_CDATA || a->GetType() == ATTR_LUASCRIPT) {
+      const size_t limit = static_cast<size_t>(tree->GetMaxMemoChars());
+      if (value.size() > limit) {
+        m_IO.AddSaveProblemF(teReportSeverity::Error,
+                             L"The length of an attribute (%d) exceeds the maximum length allowed in your database "
+                             L"(%d), saving failed",
+                             static_cast<int>(value.size()), static_cast<int>(limit));
+        return false;
+      }
+    }
     if (!tree->InsertRow("?????", int32_t(node->GetID()), eid.c_str(), int32_t(id), value.c_str(), int32_t(0)))
       return false;
   }

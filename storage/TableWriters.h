@@ -29,6 +29,7 @@
 
 struct SExportOptions;
 
+class tcAttribute;
 class tcDbTable;
 class tcDocument;
 class tcEntry;
@@ -89,6 +90,11 @@ class tcTableWriters {
   bool SaveNode(const tcNode* node, uint32_t entryID, int32_t position);
   // The attribute rows of one node (entry headword and number excluded).
   bool WriteNodeAttributes(const tcNode* node, uint32_t entryID);
+
+  // The data of the attribute row the node's value of a is stored in;
+  // false (value empty) when it has no row: no value, an empty one, a list
+  // item 0, or a type that is not stored.
+  static bool AttributeRowValue(const tcNode* node, const tcAttribute* a, std::wstring& value);
   // The root's or a section's own rows (storage/OwnRows.h) into the tree
   // table's bulk insert.
   bool WriteOwnRows(const tcNode* node);

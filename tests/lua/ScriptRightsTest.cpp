@@ -79,12 +79,7 @@ class ScriptRights : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
     ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, bobLacks));
   }
-  // bob's field rights, as stored ("element:attribute:rights;...").
-  void SetBobsFieldRights(const wchar_t* rights) {
-    dbtest::TableWriter w(ds);
-    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"fieldpermissions", rights, L"user_id", int32_t(2)));
-    w.CommitAll();
-  }
+  void SetBobsFieldRights(const wchar_t* rights) { dbtest::SetFieldRights(ds, 2, rights); }
   void TearDown() override {
     tcLuaTrust::SetTrustAllDocuments(false);
     tLuaExecuteScriptFromString(L"collectgarbage()", scratch, "main", 0);

@@ -217,6 +217,14 @@ inline void SetLackingPrivileges(const std::wstring& datasource, int32_t userID,
   w.CommitAll();
 }
 
+// A user's field rights as stored ("element:attribute:rights;...", the
+// rights ATTRRIGHT_SHOW | ATTRRIGHT_EDIT: 2 shown only, 0 not shown).
+inline void SetFieldRights(const std::wstring& datasource, int32_t userID, const wchar_t* rights) {
+  TableWriter w(datasource);
+  ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"fieldpermissions", rights, L"user_id", userID));
+  w.CommitAll();
+}
+
 // Opens a data source as anna and runs the load sequence to its end; the
 // IO's reports go to the reporter where one is given.
 struct OpenedDoc {

@@ -702,6 +702,122 @@ void EntriesAreSavedOnlyWithTheirRights(const std::wstring& ds) {
   }
 }
 
+// A field is written only by a user whose account may see and edit it,
+// whatever changed it in his window (an import, a tool, an undo, made
+// around the attribute pane's refusal): bob may see the senses' notes and
+// the part of speech but not edit them. Each change below is made in his
+// session and saved; one that would change what the database holds of
+// such a field leaves its entry out, kept changed in his window with a
+// warning naming the field, and a second session reads the entry as it
+// was; his changes of other fields are stored, and so is every change of
+// anna's, who has every right.
+void FieldsAreSavedOnlyWithTheRightToEditThem(const std::wstring& ds) {
+  tcServiceDoubles doubles;
+  auto sense = [](User& u, uint32_t entry) { return u.Entry(entry)->GetChild(0); };
+  auto newSense = [](User& u, const wchar_t* note) {
+    tcNode* n = u.doc.AllocateElementByID(5);
+    if (note) n->SetAttributeSByID(3, note);
+    return n;
+  };
+  struct tsCase {
+    const wchar_t* what;
+    std::function<tcEntry*(User&)> change;  // the entry changed
+    const wchar_t* field;                   // the field it would change; null: bob may
+    std::function<bool(User&)> stored;      // whether the reader sees the change
+  } const cases[] = {
+      {L"a text beside a note",
+       [](User& u) {
+         static_cast<tcText*>(u.Entry(100)->GetChild(1)->GetChild(0))->SetText(L"a bank for money");
+         return u.Entry(100);
+       },
+       nullptr,
+       [](User& u) {
+         return static_cast<tcText*>(u.Entry(100)->GetChild(1)->GetChild(0))->GetTextW() == L"a bank for money";
+       }},
+      {L"a note changed",
+       [&](User& u) {
+         sense(u, 100)->SetAttributeSByID(3, L"changed");
+         return u.Entry(100);
+       },
+       L"Sense/Note", [&](User& u) { return sense(u, 100)->GetAttributeSByID(3) == L"changed"; }},
+      {L"a sense holding a note removed",
+       [&](User& u) {
+         u.doc.DeleteTreeFromMem(sense(u, 100));
+         return u.Entry(100);
+       },
+       L"Sense/Note", [](User& u) { return u.Entry(100)->GetNumChildren() == 2; }},
+      {L"a sense bringing a note",
+       [&](User& u) {
+         u.Entry(101)->AddChildLast(newSense(u, L"planted"));
+         return u.Entry(101);
+       },
+       L"Sense/Note", [](User& u) { return u.Entry(101)->GetNumChildren() == 2; }},
+      {L"a sense without one",
+       [&](User& u) {
+         u.Entry(101)->AddChildLast(newSense(u, nullptr));
+         return u.Entry(101);
+       },
+       nullptr, [](User& u) { return u.Entry(101)->GetNumChildren() == 2; }},
+      {L"a part of speech changed",
+       [](User& u) {
+         u.Entry(100)->SetAttributeS(u.doc.GetDTD()->FindAttribute(4, 7), L"verb");
+         return u.Entry(100);
+       },
+       L"Lemma/POS", [](User& u) { return u.Entry(100)->GetAttributeSByID(7) == L"verb"; }},
+      {L"a new entry bringing a note",
+       [&](User& u) {
+         tcEntry* e = u.NewEntry(L"cherry");
+         e->AddChildLast(newSense(u, L"planted"));
+         return e;
+       },
+       L"Sense/Note", [](User& u) { return u.doc.GetSection(0)->EntryExists(L"cherry"); }},
+      {L"a new entry without one",
+       [&](User& u) {
+         tcEntry* e = u.NewEntry(L"cherry");
+         e->AddChildLast(newSense(u, nullptr));
+         return e;
+       },
+       nullptr, [](User& u) { return u.doc.GetSection(0)->EntryExists(L"cherry"); }},
+  };
+  const wchar_t* const kTold = L"These entries change a field your user account may not see or edit: they were not "
+                               L"saved; they are kept in this window. [";
+  int run = 0;
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const tsAccount& a : kBobThenAnna) {
+      SCOPED_TRACE(std::wstring(a.user));
+      // A database of its own for each run, under a prefix of its own.
+      const std::wstring source = ds + std::to_wstring(run++) + L"_";
+      ASSERT_NO_FATAL_FAILURE(WriteFixture(source));
+      ASSERT_NO_FATAL_FAILURE(SetFieldRights(source, 2, L"5:3:2;4:7:2"));
+      const bool refused = c.field && !a.everyRight;
+      {
+        User u(source, a.user, a.password);
+        ASSERT_TRUE(u.Ok()) << u.Errors();
+        bool invalidated = false;
+        for (uint32_t id : {100u, 101u}) ASSERT_TRUE(u.io.LoadEntry(u.Entry(id), invalidated)) << u.Errors();
+        tcEntry* changed = c.change(u);
+        changed->SetChanged(true, false);
+        bool saved = false;
+        const std::wstring warnings = u.SaveTold(saved);
+        ASSERT_TRUE(saved) << u.Errors();
+        const size_t told = warnings.find(kTold);
+        EXPECT_EQ(refused, told != std::wstring::npos) << wxString(warnings);
+        if (refused && told != std::wstring::npos)
+          EXPECT_NE(std::wstring::npos, warnings.find(std::wstring(L" (") + c.field + L")]", told))
+              << wxString(warnings);
+        EXPECT_EQ(refused, changed->HasChanged()) << "kept changed in the window";
+      }
+      User reader(source, L"anna", L"secret");
+      ASSERT_TRUE(reader.Ok()) << reader.Errors();
+      bool invalidated = false;
+      for (uint32_t id : {100u, 101u}) ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(id), invalidated));
+      EXPECT_EQ(!refused, c.stored(reader));
+      EXPECT_TRUE(reader.io.GetLoadErrors().empty()) << wxString(reader.Errors());
+    }
+  }
+}
+
 // The administrator's session gives bob the privileges or takes them and
 // saves the users.
 void SetBobsRights(User& admin, std::initializer_list<int> privileges, bool on) {
@@ -2588,6 +2704,9 @@ TEST_F(PostgreSQLMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
 TEST_F(PostgreSQLMultiUser, EntriesAreSavedOnlyWithTheirRights) {
   EntriesAreSavedOnlyWithTheirRights(L"NomyraTest|er_");
 }
+TEST_F(PostgreSQLMultiUser, FieldsAreSavedOnlyWithTheRightToEditThem) {
+  FieldsAreSavedOnlyWithTheRightToEditThem(L"NomyraTest|fe_");
+}
 TEST_F(PostgreSQLMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) {
   ADemotedUserSavesWithTheRightsHeHasNow(L"NomyraTest|dm_");
 }
@@ -2831,6 +2950,9 @@ TEST_F(SQLiteMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(Source(L"um_"));
 }
 TEST_F(SQLiteMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
+TEST_F(SQLiteMultiUser, FieldsAreSavedOnlyWithTheRightToEditThem) {
+  FieldsAreSavedOnlyWithTheRightToEditThem(Source(L"fe_"));
+}
 TEST_F(SQLiteMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
 TEST_F(SQLiteMultiUser, ARefusedDeletionIsBackInTheWindow) { ARefusedDeletionIsBackInTheWindow(Source(L"")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
@@ -3029,6 +3151,9 @@ TEST_F(MariaDbMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(Source(L"um_"));
 }
 TEST_F(MariaDbMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
+TEST_F(MariaDbMultiUser, FieldsAreSavedOnlyWithTheRightToEditThem) {
+  FieldsAreSavedOnlyWithTheRightToEditThem(Source(L"fe_"));
+}
 TEST_F(MariaDbMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
 TEST_F(MariaDbMultiUser, ARefusedDeletionIsBackInTheWindow) { ARefusedDeletionIsBackInTheWindow(Source(L"")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }

@@ -1,5 +1,7 @@
 #include "statistics/Details.h"
 
+#include "common/Privileges.h"
+
 #include <algorithm>
 
 #include "fendcore/app/Progress.h"
@@ -103,6 +105,8 @@ bool statsGAC(tcDocument* doc, int pass, unsigned passes, unsigned expected, con
               const tcAttribute* attr, tcValueTally& tally, tcProgressDialog* progress) {
   tcDebugContext scope("statsGAC");
   if (!doc || !doc->GetDocumentRoot()) return true;
+  // A field the user at work may not see has no characters to show him.
+  if (element && tFieldHiddenFromUser(doc, element, attr)) return true;
   auto lock = ReadLock(doc);
   const std::wstring label = Label(element, attr);
   unsigned visited = 0;
@@ -129,6 +133,8 @@ bool statsGAV(tcDocument* doc, int pass, unsigned passes, unsigned expected, con
               const tcAttribute* attr, tcValueTally& tally, tcProgressDialog* progress) {
   tcDebugContext scope("statsGAV");
   if (!doc || !doc->GetDocumentRoot() || !element || !attr) return true;
+  // Nor values.
+  if (tFieldHiddenFromUser(doc, element, attr)) return true;
   auto lock = ReadLock(doc);
   const std::wstring label = Label(element, attr);
   unsigned found = 0;

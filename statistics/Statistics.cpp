@@ -1,5 +1,7 @@
 #include "statistics/Statistics.h"
 
+#include "common/Privileges.h"
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -47,6 +49,8 @@ void tStatsCountListItems(tcStatsCountMap& map, const tcNode* node, const tcAttr
     tAssert("Statistics", 95, "pList!=NULL");
     return;
   }
+  // A field the user at work may not see: no items of it are counted.
+  if (tFieldHiddenFromUser(tGetNodeDoc(node), node->GetElement(), attr)) return;
   uint32_t id = 0;
   switch (attr->GetType()) {
     case ATTR_LISTN:

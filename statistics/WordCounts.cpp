@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/Privileges.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/words/WordParser.h"
@@ -24,7 +25,8 @@ void tStatsCountWords(tsWordCounts& counts, const tcNode* node) {
       if (const tcElement* e = n->GetElement()) {
         for (int i = 0; i < e->GetNumAttributes(); ++i) {
           const tcAttribute* a = e->GetAttribute(i);
-          if (!a || a->GetType() == ATTR_NDATA) continue;
+          // A field the user at work may not see counts no words.
+          if (!a || a->GetType() == ATTR_NDATA || tFieldHiddenFromUser(tGetNodeDoc(n), e, a)) continue;
           const uint64_t w = tCountWords(n->GetAttributeDisplayAsString(a, L","));
           counts.nDataWords += w;
           counts.mapAttrWords[a] += w;

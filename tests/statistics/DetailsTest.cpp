@@ -5,7 +5,10 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "statistics/Details.h"
+#include "statistics/Statistics.h"
+#include "statistics/WordCounts.h"
 #include "statistics/StatsFixture.h"
 
 namespace {
@@ -199,4 +202,45 @@ TEST(StatsDetails, FromCollectedInstancesAsFromTheWalk) {
     EXPECT_EQ(walked.mapRightSiblings, collected.mapRightSiblings);
     EXPECT_EQ(walked.mapRightSiblings2, collected.mapRightSiblings2);
   }
+}
+
+// What the statistics tell of a field follows the rights of the user at
+// work: of a field he may not see (the terms' part of speech, for "limited"
+// here) they count no values, characters, list items or words, while
+// "reader", who may see every field, gets them all; the other fields count
+// the same for both.
+TEST(StatsTally, AFieldTheUserMayNotSeeCountsNothing) {
+  tsStatsFixture f;
+  tcUserManager* users = f.doc.GetUserManager();
+  ASSERT_NE(nullptr, users);
+  users->SetEnabled(true);
+  for (const wchar_t* name : {L"reader", L"limited"}) {
+    tcUser* u = users->AddUser(name, L"pw");
+    ASSERT_NE(nullptr, u);
+    u->SetAllPrivileges(true);
+  }
+  users->FindUserByName(L"limited")->SetAttrPrivileges(f.term->GetID(), f.pos->GetID(), 0);
+  for (const wchar_t* name : {L"reader", L"limited"}) {
+    SCOPED_TRACE(tToUTF8(name));
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(name, L"pw"));
+    const bool sees = std::wstring(name) == L"reader";
+    tcValueTally values, chars, tags;
+    EXPECT_TRUE(statsGAV(&f.doc, 0, 1, 5, f.term, f.pos, values, nullptr));
+    EXPECT_TRUE(statsGAC(&f.doc, 0, 1, 5, f.term, f.pos, chars, nullptr));
+    EXPECT_EQ(sees ? 2u : 0u, values[L"noun"]);
+    EXPECT_EQ(sees ? 1u : 0u, values[L"verb"]);
+    EXPECT_EQ(sees, chars.count(L"n") != 0);
+    EXPECT_TRUE(statsGAV(&f.doc, 0, 1, 5, f.term, f.tags, tags, nullptr));
+    EXPECT_EQ(1u, tags[L"noun,verb"]) << "a field he may see";
+    tcStatsCountMap items;
+    tStatsCountListItems(items, f.a1->GetChild(0), f.pos);
+    EXPECT_EQ(sees ? 1u : 0u, items.size());
+    tsWordCounts words;
+    tStatsCountWords(words, f.doc.GetDocumentRoot());
+    EXPECT_EQ(sees, words.mapAttrWords[f.pos] > 0);
+    EXPECT_GT(words.mapAttrWords[f.tags], 0u);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }

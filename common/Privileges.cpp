@@ -47,9 +47,9 @@ std::wstring tEntryEditsRefusedText(const tcDocument* doc) {
   if (!doc || tCanEditEntries(doc)) return std::wstring();
   if (tDocIsGenericXML(doc)) {
     const wchar_t* kind = tDocIsTMX(doc) ? L"TMX" : tDocIsXLIFF(doc) ? L"XLIFF" : L"XML";
-    return std::wstring(L"Read only: the texts of ") + kind + L" documents are shown here as they are, not edited.";
+    return std::wstring(L"Read only: ") + kind + L" texts are shown as they are.";
   }
-  return L"Read only: your user account may not edit the entries of this document.";
+  return L"Read only: your account may not edit entries.";
 }
 bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, doc); }
 bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTURE, doc); }

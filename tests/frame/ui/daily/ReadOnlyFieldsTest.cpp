@@ -40,7 +40,12 @@ TEST_F(ReadOnlyFieldsTest, TMXSegmentsShowTheirPercentSignsAndAreReadOnly) {
   int fields = 0, editable = 0;
   std::string texts;
   for (const tsAttrControl& r : f1->GetRows()) {
-    if (r.pHeading && r.pHeading->GetLabel().StartsWith("Read only")) notes.push_back(r.pHeading->GetLabel().utf8_string());
+    if (r.pHeading && r.pHeading->GetLabel().StartsWith("Read only")) {
+      notes.push_back(r.pHeading->GetLabel().utf8_string());
+      // Read whole in the pane as it opens, not cut short with an ellipsis.
+      EXPECT_LE(r.pHeading->GetTextExtent(r.pHeading->GetLabel()).x, r.pHeading->GetClientSize().x)
+          << notes.back() << " in a pane of " << f1->GetClientSize().x << " px";
+    }
     if (r.pXML) {
       ++fields;
       editable += !r.pXML->GetReadOnly();

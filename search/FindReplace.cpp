@@ -140,6 +140,9 @@ bool tcFindReplace::InitSearchContext() {
   ctx.aTextElements.clear();
   ctx.bSearchAllText = true;
   if (fillFields) fillFields(ctx);
+  // Fields the user at work may not see are neither found nor replaced.
+  for (const tcAttribute* a : tFieldsHiddenFromUser(m_pDoc))
+    ctx.aExcludedAttributes.push_back(const_cast<tcAttribute*>(a));
   ctx.bCaseSensitive = bCaseSensitive;
   ctx.bWholeWordOnly = bWholeWord;
   ctx.bLists = true;

@@ -1,5 +1,7 @@
 #include "search/SectionSearch.h"
 
+#include "common/Privileges.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -51,7 +53,11 @@ bool IsOwnHit(const tsSearchResult& hit, const tcNode* unit) {
 // Walks the run's entries (or units), each once, calling found for every
 // match.
 template <class Found>
-bool Walk(const std::wstring& text, const tsSearchContext& ctx, const tsSectionSearchRun& run, Found found) {
+bool Walk(const std::wstring& text, const tsSearchContext& given, const tsSectionSearchRun& run, Found found) {
+  // Fields the user at work may not see find nothing: an entry found by
+  // one would tell him what it holds.
+  tsSearchContext ctx = given;
+  bool limited = false;
   std::unordered_set<const tcNode*> seen;
   seen.reserve(static_cast<size_t>(std::max(0, run.nEntries)));
   std::vector<tsSearchResult> hits;
@@ -59,6 +65,11 @@ bool Walk(const std::wstring& text, const tsSearchContext& ctx, const tsSectionS
     if (run.keepGoing && !run.keepGoing(i)) return false;
     tcNode* node = run.unitAt ? run.unitAt(i) : run.entryAt ? run.entryAt(i) : nullptr;
     if (!node || !seen.insert(node).second) continue;
+    if (!limited) {
+      limited = true;
+      for (const tcAttribute* a : tFieldsHiddenFromUser(tGetNodeDoc(node)))
+        ctx.aExcludedAttributes.push_back(const_cast<tcAttribute*>(a));
+    }
     hits.clear();
     bool match = run.search ? run.search(text, node, hits, ctx) : tSearch(text, node, hits, ctx);
     if (match && run.unitAt && run.bOwnTextOnly) {

@@ -19,7 +19,9 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "search/FindReplace.h"
+#include "fendcore/model/Users.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -537,4 +539,26 @@ TEST(FindReplace, NodeFilterModeMatchesOnlyInsideTheFilteredNodes) {
   EXPECT_TRUE(changed);
   EXPECT_EQ(L"cat", d.Text(0));
   EXPECT_EQ(L"dog too", second->GetText());
+}
+
+// A field the user at work may not see is not searched: the first sense's
+// note holds "cat" too, and "reader" finds it there first, while "limited",
+// who may not see the senses' notes, finds only the text of the second
+// entry; neither may change the note through a replacement.
+TEST(FindReplace, AFieldTheUserMayNotSeeIsNotFound) {
+  tsDoc d({L"dog", L"cat"});
+  d.Sense(0)->SetAttributeS(d.note, L"a cat");
+  for (const bool sees : {true, false}) {
+    SCOPED_TRACE(sees ? "reader" : "limited");
+    testsupport::LogOnWithFieldRights(
+        d.doc, sees ? L"reader" : L"limited",
+        sees ? std::vector<testsupport::tsFieldRight>{}
+             : std::vector<testsupport::tsFieldRight>{{d.sense->GetID(), d.note->GetID(), 0}});
+    tcFindReplace f(&d.doc);
+    f.sLiveFind = L"cat";
+    ASSERT_TRUE(f.DoFind());
+    EXPECT_EQ(sees ? d.Entry(0) : d.Entry(1), f.pFoundEntry);
+  }
+  d.doc.GetUserManager()->Logoff();
+  d.doc.GetUserManager()->SetEnabled(false);
 }

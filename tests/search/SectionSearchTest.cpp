@@ -15,7 +15,9 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "search/SectionSearch.h"
+#include "support/TestSupport.h"
 #include "section/SectionDocs.h"
 
 namespace {
@@ -509,4 +511,37 @@ TEST(SectionSearch, UnitsOfAListOfNodes) {
   // Searched as a whole, the element holds the inner text too.
   search(L"pump", xml, false, r);
   EXPECT_EQ(r.m_Entries[0].hits.size(), 3u);
+}
+
+// A field the user at work may not see finds nothing, in the counts as in
+// the matches a filter is made of: "red wine" stands only in an English
+// term, which "limited" may not see; "reader" finds its concept, and both
+// find the German term.
+TEST(SectionSearch, AFieldTheUserMayNotSeeFindsNothing) {
+  sectiontest::Termbase t;
+  tcEntry* e = t.Add({L"house", L"red wine"}, {L"Haus"});
+  tsSectionSearchRun run;
+  run.nEntries = 1;
+  run.entryAt = [&](int) { return e; };
+  run.bFieldBreakdown = true;
+  run.pDTD = t.doc->GetDTD();
+  for (const bool sees : {true, false}) {
+    SCOPED_TRACE(sees ? "reader" : "limited");
+    testsupport::LogOnWithFieldRights(
+        *t.doc, sees ? L"reader" : L"limited",
+        sees ? std::vector<testsupport::tsFieldRight>{}
+             : std::vector<testsupport::tsFieldRight>{{t.en->GetID(), t.enTerm->GetID(), 0}});
+    tcSectionSearchResults r;
+    ASSERT_TRUE(tRunSectionSearch(L"wine", tsSearchContext(), run, r));
+    EXPECT_EQ(sees ? 1 : 0, r.m_nEntriesFound);
+    EXPECT_EQ(sees ? 1 : 0, r.m_AttributeHits[t.enTerm]);
+    std::vector<tcEntry*> matches;
+    EXPECT_TRUE(tFindSectionSearchMatches(L"wine", tsSearchContext(), run, matches));
+    EXPECT_EQ(sees ? 1u : 0u, matches.size());
+    matches.clear();
+    EXPECT_TRUE(tFindSectionSearchMatches(L"Haus", tsSearchContext(), run, matches));
+    EXPECT_EQ(1u, matches.size()) << "a field both may see";
+  }
+  t.doc->GetUserManager()->Logoff();
+  t.doc->GetUserManager()->SetEnabled(false);
 }

@@ -3,6 +3,7 @@
 #include "fendcore/misc/MemoryInfo.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -348,6 +349,22 @@ tsSectionPages LoadedSectionPages(const std::string& path, uintptr_t base, const
   }
   close(fd);
   return result;
+}
+
+void LogOnWithFieldRights(tcDocument& doc, const std::wstring& name, const std::vector<tsFieldRight>& rights) {
+  tcUserManager* users = doc.GetUserManager();
+  if (!users) return;
+  users->Logoff();
+  users->SetEnabled(true);
+  tcUser* u = users->FindUserByName(name);
+  if (!u) {
+    u = users->AddUser(name, L"pw");
+    if (!u) return;
+    u->SetAllPrivileges(true);
+  }
+  u->ClearAttrPrivileges();
+  for (const tsFieldRight& r : rights) u->SetAttrPrivileges(r.element, r.attribute, r.rights);
+  users->Logon(name, L"pw");
 }
 
 }  // namespace testsupport

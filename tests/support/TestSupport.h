@@ -12,6 +12,8 @@
 
 class tcNode;
 
+class tcDocument;
+
 namespace testsupport {
 
 // Damaged data for the checks that repair it: gives a node of a document an
@@ -159,6 +161,16 @@ struct tsSectionPages {
   size_t pages = 0, present = 0;
 };
 tsSectionPages LoadedSectionPages(const std::string& path, uintptr_t base, const std::string& section);
+
+// Turns the document's user management on and logs on the user of that
+// name (added with every privilege where the document has none of that
+// name), whose field rights become those given: (element ID, attribute ID,
+// rights: ATTRRIGHT_SHOW | ATTRRIGHT_EDIT, 0 for a field not shown).
+struct tsFieldRight {
+  uint32_t element, attribute;
+  int rights;
+};
+void LogOnWithFieldRights(tcDocument& doc, const std::wstring& name, const std::vector<tsFieldRight>& rights);
 
 }  // namespace testsupport
 

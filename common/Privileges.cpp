@@ -15,11 +15,6 @@
 
 namespace {
 
-bool ManagementApplies(const tcDocument* doc) {
-  const tcUserManager* users = doc->GetUserManager();
-  return users && users->IsEnabled() && users->GetNumActiveUsers() > 0;
-}
-
 bool EntryPrivilege(int privilege, const tcDocument* doc) {
   if (doc && tDocIsGenericXML(doc)) return false;
   return tUserHasPrivilege(privilege, doc);
@@ -34,7 +29,7 @@ std::wstring StoredText(const tcNode* n, const tcAttribute* a) {
 
 bool tUserHasPrivilege(int privilege, const tcDocument* doc) {
   if (!doc) return false;
-  if (!ManagementApplies(doc)) return true;
+  if (!tUserManagementApplies(doc)) return true;
   const tcUser* user = doc->GetUserManager()->GetActingUser();
   return user && user->HasPrivilege(privilege);
 }
@@ -56,58 +51,8 @@ bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTUR
 
 bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
   if (!doc) return false;
-  if (!ManagementApplies(doc)) return true;
+  if (!tUserManagementApplies(doc)) return true;
   return user && user->HasPrivilege(privilege);
-}
-
-bool tHasAttrPrivileges(const tcDocument* doc, uint32_t elementID, uint32_t attributeID, int right) {
-  if (!doc) return false;
-  const tcUserManager* users = doc->GetUserManager();
-  return tCheckUserAttrPrivilege(users ? users->GetActingUser() : nullptr, elementID, attributeID, right, doc);
-}
-
-bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t attributeID, int right,
-                             const tcDocument* doc) {
-  if (!doc) return false;
-  if (!ManagementApplies(doc)) return true;
-  return user && user->HasAttrPrivileges(elementID, attributeID, right);
-}
-
-bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute) {
-  if (!element || !attribute || element->GetClass() == NODE_DICTIONARY || element->GetClass() == NODE_SECTION)
-    return false;
-  switch (attribute->GetDefaultType()) {
-    case ATTRDEF_AUTONUMBER:
-    case ATTRDEF_USERCREATED:
-    case ATTRDEF_USERCHANGED:
-    case ATTRDEF_DATECREATED:
-    case ATTRDEF_DATECHANGED:
-      return false;
-    default:
-      return true;
-  }
-}
-
-bool tFieldLockedForUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute) {
-  if (!doc || !ManagementApplies(doc) || !tFieldTakesRights(element, attribute)) return false;
-  return !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW) ||
-         !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_EDIT);
-}
-
-bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute) {
-  if (!doc || !ManagementApplies(doc) || !tFieldTakesRights(element, attribute)) return false;
-  return !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW);
-}
-
-std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc) {
-  std::vector<const tcAttribute*> hidden;
-  const tcDTD* dtd = doc && ManagementApplies(doc) ? doc->GetDTD() : nullptr;
-  for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
-    const tcElement* e = dtd->GetElement(i);
-    for (int j = 0; e && j < e->GetNumAttributes(); ++j)
-      if (tFieldHiddenFromUser(doc, e, e->GetAttribute(j))) hidden.push_back(e->GetAttribute(j));
-  }
-  return hidden;
 }
 
 namespace {
@@ -116,7 +61,7 @@ namespace {
 // (counts(node, element, attribute)); false with none.
 template <typename Counts>
 bool FindField(const tcDocument* doc, const tcNode* node, bool below, std::wstring* field, Counts counts) {
-  if (!doc || !node || !ManagementApplies(doc)) return false;
+  if (!doc || !node || !tUserManagementApplies(doc)) return false;
   std::vector<const tcNode*> nodes{node};
   if (below) {
     std::vector<tcNode*> descendants;

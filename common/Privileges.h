@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/model/FieldRights.h"
+
 class tcAttribute;
 class tcDocument;
 class tcElement;
@@ -34,29 +36,7 @@ bool tCanEditDTD(const tcDocument* doc);
 // Whether the given user holds the privilege (false without a user when
 // user management applies).
 bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc);
-// The user at work's right (ATTRRIGHT_EDIT, ATTRRIGHT_SHOW) on a field of
-// the document.
-bool tHasAttrPrivileges(const tcDocument* doc, uint32_t elementID, uint32_t attributeID, int right);
-// Whether users' field rights name the field: one a user types (not a
-// number or a stamp of who or when the document fills in itself), of an
-// element other than the root and the sections.
-bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute);
-// The given user's right on a field of the document (false without a user
-// when user management applies).
-bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t attributeID, int right,
-                             const tcDocument* doc);
 
-// Whether the user at work may not see or may not edit the field (one
-// that takes rights, tFieldTakesRights): the attributes pane shows it
-// read-only or not at all, and no other route changes it.
-bool tFieldLockedForUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute);
-// Whether the user at work may not see the field (one that takes rights):
-// the attributes pane leaves it out.
-bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute);
-// The fields of the document's structure the user at work may not see
-// (tFieldHiddenFromUser): what a page or a text written for him leaves
-// out. None when user management does not apply.
-std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc);
 // Whether the node holds a value of a field the user at work may not see;
 // with below, a node under it too.
 bool tNodeHoldsHiddenField(const tcDocument* doc, const tcNode* node, bool below);

@@ -8,6 +8,7 @@
 #include "fendcore/search/Highlight.h"
 #include "fendcore/search/NodeCondition.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
@@ -28,11 +29,26 @@ void AddHits(std::vector<tsHighlight>* highlights, const std::vector<tsSearchRes
 
 std::wstring ElementName(const tcElement* e) { return e ? e->GetName() : std::wstring(); }
 
+// A search of the node leaves out, besides what it is told to, the fields
+// the user at work may not see: a filter passing an entry by one would
+// tell him what it holds.
+void ExcludeHiddenFields(const tcNode* node, tsSearchContext& ctx) {
+  for (const tcAttribute* a : tFieldsHiddenFromUser(tGetNodeDoc(node)))
+    ctx.aExcludedAttributes.push_back(const_cast<tcAttribute*>(a));
+}
+
+// Whether the user at work may not see the node's field: it then counts as
+// holding no value.
+bool Hidden(const tcNode* node, const tcAttribute* a) {
+  return tFieldHiddenFromUser(tGetNodeDoc(node), node->GetElement(), a);
+}
+
 }  // namespace
 
 bool tcFilterText::Pass(tcNode* node, std::vector<tsHighlight>* highlights) {
   tsSearchContext ctx;
   ctx.bAllHits = highlights != nullptr;
+  ExcludeHiddenFields(node, ctx);
   std::vector<tsSearchResult> hits;
   if (!tSearch(m_sText, node, hits, ctx)) return false;
   AddHits(highlights, hits);
@@ -62,7 +78,7 @@ bool tcFilterAttribute::NodeMatch(tcNode* node) {
   if (!node || !m_pElement || !m_pAttr || node->GetElement() != m_pElement) return false;
   // A stored value is never empty; a list value shows as the texts of its
   // items, which may all be empty.
-  const tcPackedValue* packed = node->GetStoredPacked(m_pAttr->GetID());
+  const tcPackedValue* packed = Hidden(node, m_pAttr) ? nullptr : node->GetStoredPacked(m_pAttr->GetID());
   const bool hasValue = packed && !packed->empty() && (!m_pAttr->IsList() || !node->GetAttributeS(m_pAttr).empty());
   return m_bEmpty ? !hasValue : hasValue;
 }
@@ -80,7 +96,7 @@ const tcAttribute* ListAttribute(tcNode* node, const tcAttrList* list, uint32_t 
   if (!e || !list) return nullptr;
   for (int i = 0; i < e->GetNumAttributes(); ++i) {
     const tcAttribute* a = e->GetAttribute(i);
-    if (!a->IsList() || a->GetList() != list || !node->HasAttribute(a)) continue;
+    if (!a->IsList() || a->GetList() != list || !node->HasAttribute(a) || Hidden(node, a)) continue;
     if (item == 0 ? !node->GetAttributeListIDs(a).empty() : node->HasAttributeListID(a, item)) return a;
   }
   return nullptr;
@@ -161,7 +177,7 @@ const tcAttribute* tcFilterMissingFile::MissingFileAttribute(tcNode* node) {
   for (int i = 0; i < e->GetNumAttributes(); ++i) {
     const tcAttribute* a = e->GetAttribute(i);
     const int def = a->GetDefType();
-    if (def != ATTRDEF_SOUNDFILE && def != ATTRDEF_IMAGEFILE && def != ATTRDEF_VIDEOFILE) continue;
+    if ((def != ATTRDEF_SOUNDFILE && def != ATTRDEF_IMAGEFILE && def != ATTRDEF_VIDEOFILE) || Hidden(node, a)) continue;
     const std::wstring value = node->GetAttributeS(a);
     if (value.empty()) continue;
     wxFileName name(value);
@@ -194,6 +210,7 @@ bool tcFilterSearchSection::Pass(tcNode* node, std::vector<tsHighlight>* highlig
   if (!node) return false;
   tsSearchContext ctx = m_Context;
   ctx.ClearResumePoint();
+  ExcludeHiddenFields(node, ctx);
   ctx.bAllHits = highlights != nullptr && !m_bHideMatches;
   std::vector<tsSearchResult> hits;
   const bool found = tSearch(m_sText, node, hits, ctx);

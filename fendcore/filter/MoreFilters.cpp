@@ -7,6 +7,7 @@
 
 #include "fendcore/filter/FilterExpr.h"
 #include "fendcore/search/Highlight.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -233,7 +234,9 @@ bool tcFilterAttrPattern::NodeMatch(tcNode* node) {
   if (!node || !m_pElement || node->GetElement() != m_pElement) return false;
   for (int i = 0; i < m_pElement->GetNumAttributes(); ++i) {
     tcAttribute* a = m_pElement->GetAttribute(i);
-    const bool has = node->HasAttribute(a) && !node->GetAttributeS(a).empty();
+    // A field the user at work may not see counts as holding no value.
+    const bool has = node->HasAttribute(a) && !node->GetAttributeS(a).empty() &&
+                     !tFieldHiddenFromUser(tGetNodeDoc(node), m_pElement, a);
     if (has != (m_Attrs.count(a) != 0)) return false;
   }
   return true;

@@ -6,7 +6,9 @@
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/FilterExpr.h"
 #include "fendcore/search/Highlight.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/search/NodeCondition.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -243,3 +245,41 @@ TEST_F(FilterTest, BadExpressionsAreRefused) {
 }
 
 }  // namespace
+
+// A filter tells the user at work nothing of a field he may not see: to
+// "limited", who may not see the senses' glosses and parts of speech, the
+// cat's gloss ("small cat") and every part of speech are no values, so the
+// filters on them, and the searches for a text standing only there, pass
+// as they would without them; "reader" sees them all.
+TEST_F(FilterTest, AFieldTheUserMayNotSeeHoldsNoValueForAFilter) {
+  tcAttrList* pos = doc.GetDTD()->FindListByName(L"POS");
+  tcFilterSearchSection search;
+  search.m_sText = L"small";
+  struct tsCase {
+    std::unique_ptr<tcFilter> filter;
+    std::vector<bool> reader, limited;  // cat, dog, bird
+  };
+  std::vector<tsCase> cases;
+  auto add = [&](tcFilter* f, std::vector<bool> reader, std::vector<bool> limited) {
+    cases.push_back({std::unique_ptr<tcFilter>(f), reader, limited});
+  };
+  add(new tcFilterAttribute(sense, gloss, false), {true, false, false}, {false, false, false});
+  add(new tcFilterAttribute(sense, gloss, true), {false, false, true}, {true, false, true});
+  add(new tcFilterText(L"small"), {true, false, false}, {false, false, false});
+  add(new tcFilterText(L"cat"), {true, false, false}, {true, false, false});  // its headword and text
+  add(new tcFilterList(pos, 0), {true, false, true}, {false, false, false});
+  for (const bool sees : {true, false}) {
+    SCOPED_TRACE(sees ? "reader" : "limited");
+    testsupport::LogOnWithFieldRights(doc, sees ? L"reader" : L"limited",
+                                      sees ? std::vector<testsupport::tsFieldRight>{}
+                                           : std::vector<testsupport::tsFieldRight>{{sense->GetID(), gloss->GetID(), 0},
+                                                                                   {sense->GetID(), posAttr->GetID(), 0}});
+    for (tsCase& c : cases) {
+      const std::wstring label = c.filter->GetFilterString();
+      EXPECT_EQ(Passes(*c.filter), sees ? c.reader : c.limited) << std::string(label.begin(), label.end());
+    }
+    EXPECT_EQ(Passes(search), (std::vector<bool>{sees, false, false}));
+  }
+  doc.GetUserManager()->Logoff();
+  doc.GetUserManager()->SetEnabled(false);
+}

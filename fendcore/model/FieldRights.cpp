@@ -1,0 +1,61 @@
+#include "fendcore/model/FieldRights.h"
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+
+bool tUserManagementApplies(const tcDocument* doc) {
+  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  return users && users->IsEnabled() && users->GetNumActiveUsers() > 0;
+}
+
+bool tHasAttrPrivileges(const tcDocument* doc, uint32_t elementID, uint32_t attributeID, int right) {
+  if (!doc) return false;
+  const tcUserManager* users = doc->GetUserManager();
+  return tCheckUserAttrPrivilege(users ? users->GetActingUser() : nullptr, elementID, attributeID, right, doc);
+}
+
+bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t attributeID, int right,
+                             const tcDocument* doc) {
+  if (!doc) return false;
+  if (!tUserManagementApplies(doc)) return true;
+  return user && user->HasAttrPrivileges(elementID, attributeID, right);
+}
+
+bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute) {
+  if (!element || !attribute || element->GetClass() == NODE_DICTIONARY || element->GetClass() == NODE_SECTION)
+    return false;
+  switch (attribute->GetDefaultType()) {
+    case ATTRDEF_AUTONUMBER:
+    case ATTRDEF_USERCREATED:
+    case ATTRDEF_USERCHANGED:
+    case ATTRDEF_DATECREATED:
+    case ATTRDEF_DATECHANGED:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool tFieldLockedForUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute) {
+  if (!doc || !tUserManagementApplies(doc) || !tFieldTakesRights(element, attribute)) return false;
+  return !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW) ||
+         !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_EDIT);
+}
+
+bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute) {
+  if (!doc || !tUserManagementApplies(doc) || !tFieldTakesRights(element, attribute)) return false;
+  return !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW);
+}
+
+std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc) {
+  std::vector<const tcAttribute*> hidden;
+  const tcDTD* dtd = doc && tUserManagementApplies(doc) ? doc->GetDTD() : nullptr;
+  for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    for (int j = 0; e && j < e->GetNumAttributes(); ++j)
+      if (tFieldHiddenFromUser(doc, e, e->GetAttribute(j))) hidden.push_back(e->GetAttribute(j));
+  }
+  return hidden;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The users' field rights in a document, as the attribute pane applies them
+// to the user at work: a field is shown with the right to see it, and
+// edited only when shown and with the right to edit it. Every route that
+// reads or changes a field for a user (the windows, the filters, the
+// searches, the scripts, the saves) asks these.
+//
+// When the document's user management is off or it has no active users,
+// every field may be seen and edited. Otherwise the user at work decides:
+// the user manager's acting user (set while the document server applies a
+// request), else the logged-on user; with neither the answer is no.
+#include <cstdint>
+#include <vector>
+
+class tcAttribute;
+class tcDocument;
+class tcElement;
+class tcUser;
+
+// Whether the document's user management applies (on, with active users).
+bool tUserManagementApplies(const tcDocument* doc);
+// The user at work's right (ATTRRIGHT_EDIT, ATTRRIGHT_SHOW) on a field of
+// the document.
+bool tHasAttrPrivileges(const tcDocument* doc, uint32_t elementID, uint32_t attributeID, int right);
+// Whether users' field rights name the field: one a user types (not a
+// number or a stamp of who or when the document fills in itself), of an
+// element other than the root and the sections.
+bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute);
+// The given user's right on a field of the document (false without a user
+// when user management applies).
+bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t attributeID, int right,
+                             const tcDocument* doc);
+// Whether the user at work may not see or may not edit the field (one
+// that takes rights, tFieldTakesRights): the attributes pane shows it
+// read-only or not at all, and no other route changes it.
+bool tFieldLockedForUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute);
+// Whether the user at work may not see the field (one that takes rights):
+// the attributes pane leaves it out.
+bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute);
+// The fields of the document's structure the user at work may not see
+// (tFieldHiddenFromUser): what a page or a text written for him leaves
+// out. None when user management does not apply.
+std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc);

@@ -412,12 +412,15 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
                             [&] { return io->ExportDictionary(path, options, progress); });
 }
 
+bool tlMayExport(const tcDocument* doc) {
+  if (!doc || tCanExport(doc)) return true;
+  kwLog(L"%ls", kExportRefused);
+  return false;
+}
+
 int tlRegistryExport(const tcIORegistry* registry, const tGUID& type, tcDocument* doc, const SExportOptions& options,
                      void* context) {
-  if (doc && !tCanExport(doc)) {
-    kwLog(L"%ls", kExportRefused);
-    return -1;
-  }
+  if (!tlMayExport(doc)) return -1;
   return registry->Export(type, doc, options, context);
 }
 

@@ -108,6 +108,9 @@ int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress);
 // A script's copy of the IO's document (ExportDictionary) the same way, as
 // an export: the IO's own file is refused too.
 int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress);
+// Whether the user at work may export doc (a null document: yes, nothing
+// to refuse); a refusal is logged.
+bool tlMayExport(const tcDocument* doc);
 // The registry's export of doc: -1, nothing written, for a user at work who
 // may not export it (as the window's Export); an IO's copy of its document
 // (tlExportDictionary) is refused the same way, the reason a save problem.

@@ -220,6 +220,19 @@ TEST_F(ScriptRights, AnExportTakesTheRightToExport) {
         false);
     EXPECT_EQ(c.everyRight ? L"1" : L"-1", exported);
     EXPECT_EQ(c.everyRight ? 1 : 0, g_nExports);
+    // The test exports write the document out as well.
+    const std::wstring xml = dir.wpath() + L"/test_" + c.user + L".xml";
+    const std::wstring rtf = dir.wpath() + L"/test_" + c.user + L".rtf";
+    const std::wstring html = dir.wpath() + L"/test_" + c.user + L".html";
+    for (const std::wstring& script : {L"return tostring(Test_ExportXML(g_pDoc, '" + xml + L"'))",
+                                       L"return tostring(Test_ExportRTF(g_pDoc, g_pDoc:GetSection(0), '" + rtf + L"'))",
+                                       L"return tostring(Test_ExportHTML(g_pDoc, g_pDoc:GetSection(0), '" + html +
+                                           L"'))"}) {
+      SCOPED_TRACE(tToUTF8(script));
+      const std::wstring r = u.Run(script, false);
+      if (!c.everyRight) EXPECT_EQ(L"-1", r);
+    }
+    for (const std::wstring* f : {&xml, &rtf, &html}) EXPECT_EQ(c.everyRight, tFileExists(*f)) << tToUTF8(*f);
   }
   g_pIORegistry->Unregister(kCountedExporter);
 }

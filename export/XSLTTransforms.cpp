@@ -92,8 +92,11 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
     for (const std::wstring& r : results)
       if (tFileExists(r) || tFolderExists(r)) there.push_back(r);
     if (!there.empty() &&
-        !reporter.Ask(tStrFormat(g_LocEngine.FindTranslation("XSLT_RESULTS_THERE_ALREADY").c_str(),
-                                 static_cast<int>(there.size()), there[0].c_str()),
+        !reporter.Ask(there.size() == 1
+                          ? tStrFormat(g_LocEngine.FindTranslation("XSLT_RESULT_THERE_ALREADY").c_str(),
+                                       there[0].c_str())
+                          : tStrFormat(g_LocEngine.FindTranslation("XSLT_RESULTS_THERE_ALREADY").c_str(),
+                                       static_cast<int>(there.size()), there[0].c_str()),
                       g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) {
       warn(tStrFormat(L"The document's XSLT transforms were not run on %ls: the file %ls is there already.",
                       path.c_str(), there[0].c_str()));

@@ -20,6 +20,8 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/collate/SortLocale.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/script/Trust.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
 
@@ -114,6 +116,45 @@ TEST_F(MessagesAsWindowsTest, SavingACopyShowsItsNoticeInItsProgressWindow) {
   EXPECT_TRUE(watched->noticesOverAWindow.empty()) << "a notice window over the progress window";
   ASSERT_FALSE(watched->messages.empty());
   EXPECT_EQ(watched->messages.front(), g_LocEngine.FindTranslation("EXPORT_EXPORTING"));
+}
+
+// The formatted XML export whose XSLT results would replace a file of
+// their name beside it asks first (the program's Yes/No question); No
+// leaves the file, runs no transform and says so.
+TEST_F(MessagesAsWindowsTest, AnXSLTResultOverAFileThereAlreadyIsAskedFirst) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  const std::wstring sheet = m_dir.wpath() + L"/copy.xsl";
+  testsupport::WriteFile(tToUTF8(sheet),
+                         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:template match=\"/\"><copied/></xsl:template></xsl:stylesheet>");
+  doc->GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms", sheet);
+  tcLuaTrust::SetTrustAllDocuments(true);
+  const std::wstring out = m_dir.wpath() + L"/Terms.xml";
+  const std::wstring own = out + L"_transformed.xml";
+  testsupport::WriteFile(tToUTF8(own), "the user's own");
+  services->files->answers.push_back(out);
+  services->messages->answers = {wxNO};
+  tsServices windows = tWindowServices();
+  windows.files = services->files;
+  windows.messages = services->messages;  // the question and the warning
+  tcScopedServices scope(windows);
+  tApp()->SetNoUserInteraction(false);
+  {
+    tcModalAnswerer answerer;  // the export's options: OK
+    frame->ExportImport().DoExportByIOTag(doc, L"exportxmlf");
+  }
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_TRUE(wxFileExists(out)) << "the export itself is written";
+  EXPECT_EQ("the user's own", testsupport::ReadFile(tToUTF8(own)));
+  const auto& asked = services->messages->asked;
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_NE(asked[0].text.find(own), std::wstring::npos) << tToUTF8(asked[0].text);
+  EXPECT_EQ(asked[0].text.find(L"XSLT_RESULT"), std::wstring::npos) << "a catalogue key shown: " << tToUTF8(asked[0].text);
+  const std::vector<std::wstring> shown = services->messages->Texts();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_NE(shown[0].find(L"were not run"), std::wstring::npos) << tToUTF8(shown[0]);
 }
 
 // Configuring a locale sort method asks for the locale in a list of

@@ -62,10 +62,10 @@ bool MoveInto(const std::wstring& file, const std::wstring& folder, const std::w
   }
   wxFileName fn(file);
   std::wstring to = target + fn.GetFullName().ToStdWstring();
-  if (wxFileExists(to) || wxDirExists(to)) return false;
   if (!wxDirExists(target)) wxFileName::Mkdir(target, 0700, wxPATH_MKDIR_FULL);
   if (!IsInside(target, watched)) return false;  // the folder made may sit behind a link
-  return wxRenameFile(file, to, false);
+  // A file of the name there, also one put there meanwhile, stays.
+  return tMoveFileWithoutReplacing(file, to);
 }
 
 struct tsCandidate {

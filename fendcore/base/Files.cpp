@@ -806,6 +806,32 @@ std::wstring tFitFileName(const std::wstring& stem, const std::wstring& ext) {
   return tMakeValidFilename(cut + validExt);
 }
 
+bool tMoveFileWithoutReplacing(const std::wstring& from, const std::wstring& to) {
+  const std::string a = tToUTF8(from), b = tToUTF8(to);
+  if (a.empty() || b.empty()) return false;
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // A file system that can't refuse in the rename: a link is made only
+    // where nothing is.
+    if (::link(a.c_str(), b.c_str()) != 0) return false;
+    if (::unlink(a.c_str()) == 0) return true;
+    ::unlink(b.c_str());
+    return false;
+  }
+  if (errno != EXDEV) return false;
+  // Another file system: a new file there, filled whole, then the original
+  // goes.
+  const int fd = ::open(b.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  std::wstring error;
+  if (!tCopyFileAtomically(from, to, error) || ::unlink(a.c_str()) != 0) {
+    ::unlink(b.c_str());
+    return false;
+  }
+  return true;
+}
+
 std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name) {
   const size_t dot = name.rfind(L'.');
   const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);

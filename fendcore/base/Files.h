@@ -54,6 +54,12 @@ std::wstring tFitFileName(const std::wstring& stem, const std::wstring& ext);
 // two of one second or minute). The path, or empty when none could be
 // created.
 std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name);
+// Moves the file from to the path to only when nothing is there (a file,
+// a folder or a link), checked by the move itself, so that a file made
+// there meanwhile by another program is not replaced either. Across file
+// systems the file is copied to a new file there and then removed. False
+// when something is there or the move fails: from then stays as it was.
+bool tMoveFileWithoutReplacing(const std::wstring& from, const std::wstring& to);
 // Copies a file, replacing dst when it exists, as tCopyFileAtomically does
 // (dst is the old file or the whole copy).
 bool tCopyFile(const std::wstring& src, const std::wstring& dst);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -279,6 +280,43 @@ TEST(Files, CopySizeAndRemove) {
   EXPECT_FALSE(tRmFile(dir.wpath() + L"/x"));  // folders are not files
   EXPECT_TRUE(tRmFile(dir.wpath() + L"/a"));
   EXPECT_FALSE(tFileExists(dir.wpath() + L"/a"));
+}
+
+// A move that never replaces: whatever is at the target (a file, a folder,
+// a link, one that leads nowhere too) stays, and so does the file moved.
+TEST(Files, AMoveWithoutReplacingLeavesWhatIsThere) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;  // what is at the target
+    bool moved;
+  } cases[] = {
+      {"nothing", [](const std::string&) {}, true},
+      {"a file", [](const std::string& p) { WriteFile(p, "theirs"); }, false},
+      {"a folder", [](const std::string& p) { ASSERT_EQ(0, ::mkdir(p.c_str(), 0700)); }, false},
+      {"a link to nowhere", [](const std::string& p) { ASSERT_EQ(0, ::symlink("missing", p.c_str())); }, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string from = dir.file("from" + std::to_string(n)), to = dir.file("to" + std::to_string(n));
+    ++n;
+    WriteFile(from, "mine");
+    c.make(to);
+    EXPECT_EQ(c.moved, tMoveFileWithoutReplacing(tFromUTF8(from), tFromUTF8(to)));
+    if (c.moved) {
+      EXPECT_FALSE(std::filesystem::exists(from));
+      EXPECT_EQ("mine", testsupport::ReadFile(to));
+    } else {
+      EXPECT_EQ("mine", testsupport::ReadFile(from));
+      std::error_code ec;
+      const auto kind = std::filesystem::symlink_status(to, ec).type();
+      EXPECT_NE(kind, std::filesystem::file_type::not_found);
+      if (kind == std::filesystem::file_type::regular) EXPECT_EQ("theirs", testsupport::ReadFile(to));
+    }
+  }
+  EXPECT_FALSE(tMoveFileWithoutReplacing(dir.wpath() + L"/missing", dir.wpath() + L"/elsewhere"));
+  EXPECT_FALSE(tMoveFileWithoutReplacing(L"", dir.wpath() + L"/x"));
 }
 
 TEST(Files, PrivateTempFolderAndFiles) {

@@ -115,6 +115,8 @@ const struct tsQuickSetting {
   // Handed the context of the command (the switches, the window it acts
   // on).
   void (*run)(const tsCommandContext& context);
+  // It waits for the user in a window of the system's (the print dialog).
+  bool waitsForUser = false;
 } kQuickSettings[] = {
     {"quick.snapshots.on", L"Snapshots Toolbar: On always", L"", SnapshotsOn},
     {"quick.snapshots.hide", L"Snapshots Toolbar: Hide always", L"", SnapshotsHide},
@@ -128,7 +130,7 @@ const struct tsQuickSetting {
     {"quick.preview_icons.16", L"16", L"16", PreviewIcon16},
     {"quick.preview_icons.32", L"32", L"32", PreviewIcon32},
     {"quick.preview.refresh_all", L"Refresh all Preview Area windows", L"", RefreshPreviews},
-    {"quick.preview.print", L"Preview Area print", L"", PreviewPrint},
+    {"quick.preview.print", L"Preview Area print", L"", PreviewPrint, true},
     {"quick.preview.copy", L"Preview Area copy", L"", PreviewCopy},
     {"quick.preview.view_source", L"Preview Area view source HTML", L"", PreviewViewSource},
     {"quick.preview.dev_tools", L"Preview Area dev tools", L"", PreviewDevTools},
@@ -254,6 +256,7 @@ void tRegisterQuickSettingsCommands(tcCommandRegistry& registry) {
   tcCommandDeclarations d(registry, &kQuickSettingsOwner);
   for (const tsQuickSetting& q : kQuickSettings) {
     d.Add(q.name).Text(q.label, q.help);
+    if (q.waitsForUser) d.Popup();
     void (*run)(const tsCommandContext&) = q.run;
     d.Run([run](const tsCommandContext& context, int) { run(context); });
   }

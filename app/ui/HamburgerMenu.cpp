@@ -55,6 +55,15 @@ std::vector<int> tMenuCommandIds(wxMenu* menu) {
   return ids;
 }
 
+std::vector<int> tMenuCommandIdsNotWaiting(wxMenu* menu) {
+  std::vector<int> ids;
+  for (int id : tMenuCommandIds(menu)) {
+    const tsCommand* command = tCommands().Find(id);
+    if (!command || !command->popup) ids.push_back(id);
+  }
+  return ids;
+}
+
 wxWindow* tMainWxWindow() {
   tcController* c = tController();
   if (wxWindow* w = c ? dynamic_cast<wxWindow*>(c->GetFrame()) : nullptr) return w;
@@ -117,7 +126,9 @@ void tcController::PopupHamburgerMenu() {
   tAddQuickSettingsEntry(menu, menu, kQuickSettingsCancel, false, false);
 
   if (tIsStressTestRunning()) {
-    const std::vector<int> ids = tMenuCommandIds(menu);
+    // An entry that waits for the user (the print dialog) would hold the
+    // run there: it is not chosen.
+    const std::vector<int> ids = tMenuCommandIdsNotWaiting(menu);
     for (int i = 0; i < 5 && !ids.empty(); ++i) {
       const int id = ids[std::rand() % ids.size()];
       tcLog::LogStr("HamburgerMenu.ProcessEvent");

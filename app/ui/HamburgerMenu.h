@@ -21,6 +21,10 @@ int tAddQuickSettingsEntry(wxMenu* root, wxMenu* target, const std::string& comm
 // The ids of the menu's command entries, submenus included, in menu order
 // (separators and submenu entries themselves left out).
 std::vector<int> tMenuCommandIds(wxMenu* menu);
+// Those of them whose command does not wait for the user (in a popup menu
+// or a window of the system's, the print dialog): the ones an unattended
+// run may choose.
+std::vector<int> tMenuCommandIdsNotWaiting(wxMenu* menu);
 
 // The main window as a window: the controller's main window, else the
 // application's top window; null before there is one.

@@ -457,7 +457,9 @@ void CPreviewPart::PreviewViewCommand(tePreviewViewCommand command) {
       w->Copy();
       break;
     case tPreviewPrint:
-      w->Print();
+      // The preview's one print, as its command prints (never the print
+      // dialog in a run without a user).
+      Print();
       break;
     case tPreviewViewSource:
       w->ViewSource();

@@ -65,6 +65,8 @@
 #include "app/ui/ZVWindow.h"
 #include "fendcore/model/Language.h"
 #include "section/ui/Section.h"
+#include "app/ui/CommandMenus.h"
+#include "stresstest/LogCapture.h"
 #include "support/StressTesterDouble.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -840,4 +842,25 @@ TEST_F(FrameWindowTest, AClosedStylesDialogFollowsNoDocumentEvents) {
   frame->Documents().OpenDocument(sample, true, true);
   EXPECT_NE(nullptr, tApp()->GetCurrentDoc());
   if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
+}
+
+// The preview's print of the quick settings prints as the preview's own
+// command does: in a run without a user (a script, the stress tester) it
+// leaves the system's print dialog closed and says so in the log. It
+// opened that dialog, and the run waited there for good.
+TEST_F(FrameWindowTest, TheQuickSettingsPrintOpensNoPrintDialogInARunWithoutAUser) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  ASSERT_NE(nullptr, frame->SectionWindows().GetSelectedSectionWindow());
+  wxMenu menu;
+  tcEvtHandlerTest handler;
+  tController()->PopulateHamburgerMenuItems(&menu, &handler);
+  tApp()->SetNoUserInteraction(true);
+  LogCapture log;
+  for (const char* print : {"quick.preview.print", "preview_area.print"}) {
+    SCOPED_TRACE(print);
+    const size_t before = log.Count("Preview print: no user to answer the print dialog");
+    EXPECT_EQ(teCommandRun::Ran, tCommands().Run(print));
+    EXPECT_EQ(before + 1, log.Count("Preview print: no user to answer the print dialog"));
+  }
 }

@@ -228,6 +228,8 @@ class MenuWalkTest : public FrameTestFixture {
     // Web pages and programs are not started; the request is logged.
     m_savedNoShell = std::getenv("NOMYRA_NO_SHELL") != nullptr;
     setenv("NOMYRA_NO_SHELL", "1", 1);
+    m_pristine = m_dir.wpath() + L"/Pristine.nomyra";
+    ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(m_pristine)));
     m_tmx = m_dir.wpath() + L"/memory.tmx";
     ASSERT_TRUE(wxCopyFile(NOMYRA_SOURCE_DIR "/tests/data/import/sample.tmx", wxString(m_tmx)));
     m_haveDatabase = dbtest::HaveSQLite(m_dir.wpath());
@@ -286,7 +288,12 @@ class MenuWalkTest : public FrameTestFixture {
     switch (state) {
       case teWalkState::NoDocument: break;
       case teWalkState::Termbase:
-      case teWalkState::ReadOnlyUser: frame->Documents().OpenDocument(sample, true, true); break;
+      case teWalkState::ReadOnlyUser:
+        // The termbase as it came: an item may have saved it, with the
+        // reader's users, whose log-on it would then ask for.
+        ASSERT_TRUE(wxCopyFile(wxString(m_pristine), wxString(sample)));
+        frame->Documents().OpenDocument(sample, true, true);
+        break;
       case teWalkState::TMX: frame->Documents().OpenDocument(m_tmx, true, true); break;
       case teWalkState::Database: frame->Documents().OpenDocument(L"anna:secret?odbc|" + m_database, true, true); break;
     }
@@ -325,6 +332,15 @@ class MenuWalkTest : public FrameTestFixture {
       s->Model().Selection().SelectRow(1, true);
     }
     if (wxStatusBar* bar = frame->GetStatusBar()) bar->SetStatusText(wxString(), 0);
+  }
+  // The menu bar's item of the path, as the menus show it on the entry of
+  // the walk, when it is enabled; else null.
+  wxMenuItem* EnabledBarItem(const std::string& path) {
+    SelectAnEntry();
+    frame->Menus().UpdateMenuStates();
+    for (const tsItemSeen& seen : BarItems(frame->GetMenuBar()))
+      if (seen.path == path) return seen.item->IsEnabled() ? seen.item : nullptr;
+    return nullptr;
   }
   // The windows a command opened, closed as the user closes them (a tool
   // window may only hide).
@@ -433,7 +449,7 @@ class MenuWalkTest : public FrameTestFixture {
   std::array<bool, 3> m_savedDebug{};
   std::vector<std::wstring> m_savedOptions;
   bool m_savedNoShell = false;
-  std::wstring m_tmx, m_database;
+  std::wstring m_pristine, m_tmx, m_database;
   bool m_haveDatabase = false;
 };
 
@@ -561,12 +577,8 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
       // Each item from the state itself.
       if (tApp()->GetCurrentDoc() == nullptr && state != teWalkState::NoDocument) ASSERT_NO_FATAL_FAILURE(Enter(state));
       if (state == teWalkState::NoDocument && tApp()->GetCurrentDoc()) ASSERT_NO_FATAL_FAILURE(Enter(state));
-      SelectAnEntry();
-      frame->Menus().UpdateMenuStates();
-      wxMenuItem* item = nullptr;
-      for (const tsItemSeen& seen : BarItems(frame->GetMenuBar()))
-        if (seen.path == path) item = seen.item;
-      if (!item || !item->IsEnabled()) continue;
+      wxMenuItem* item = EnabledBarItem(path);
+      if (!item) continue;
       const tsCommand* c = tCommands().Find(item->GetId());
       ASSERT_NE(nullptr, c) << path;
       if (c->popup || c->endsTheProgram) continue;
@@ -761,4 +773,75 @@ TEST_F(MenuWalkTest, EveryEnabledItemOfTheTreesRowMenuActsWhenChosen) {
     }
     EXPECT_GT(chosen, 30u);
   }
+}
+
+// In each state every window an enabled item of the menu bar leaves open
+// (a modeless tool window, a page) outlives the document it was opened
+// on: that document closed and another opened at once, before an idle
+// pass (a script's steps, one after another), and an entry of the new one
+// changed, the program goes on without a crash or an assertion, and the
+// window closes as the user closes it.
+TEST_F(MenuWalkTest, AWindowAnItemLeftOpenOutlivesItsDocument) {
+  // The next document, a termbase of its own.
+  const std::wstring next = m_dir.wpath() + L"/Next.nomyra";
+  ASSERT_TRUE(wxCopyFile(wxString(m_pristine), wxString(next)));
+  size_t followed = 0;
+  for (teWalkState state : kStates) {
+    SCOPED_TRACE(StateName(state));
+    if (state == teWalkState::Database && !m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    ASSERT_NO_FATAL_FAILURE(Enter(state));
+    std::vector<std::string> paths;
+    for (const tsItemSeen& seen : BarItems(frame->GetMenuBar())) paths.push_back(seen.path);
+    bool entered = true;
+    for (const std::string& path : paths) {
+      if (!entered) ASSERT_NO_FATAL_FAILURE(Enter(state));
+      entered = true;
+      wxMenuItem* item = EnabledBarItem(path);
+      if (!item) continue;
+      const tsCommand* c = tCommands().Find(item->GetId());
+      ASSERT_NE(nullptr, c) << path;
+      if (c->popup || c->endsTheProgram) continue;
+      SCOPED_TRACE(path);
+      LogCapture log;
+      {
+        uitest::ModalAnswers cancelEveryDialog({});
+        tApp()->SetNoUserInteraction(false);
+        wxCommandEvent e(wxEVT_MENU, item->GetId());
+        e.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(e);
+        // What the command posted runs, the window it opens shows.
+        uitest::RunPosted(3000);
+        tApp()->SetNoUserInteraction(true);
+      }
+      ASSERT_NE(nullptr, tFrameWindow()) << path << " closed the main window";
+      if (c->name == "view.full_screen" || c->name == "view.status_bar") tCommands().Run(c->name);
+      bool windowOpen = false;
+      for (wxWindow* w : wxTopLevelWindows)
+        if (w != frame && w->IsShown()) windowOpen = true;
+      if (!windowOpen) {
+        // What the item changed in the document is undone by opening it again.
+        if (!tApp()->GetCurrentDoc() || tApp()->GetCurrentDoc()->IsDirty() || state == teWalkState::NoDocument)
+          entered = false;
+        continue;
+      }
+      ++followed;
+      entered = false;
+      // The document goes and another comes, with no idle pass between.
+      if (tcDocument* doc = tApp()->GetCurrentDoc()) {
+        doc->ClearDirty();
+        if (doc->GetUserManager()) doc->GetUserManager()->Logoff();
+        ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+      }
+      frame->Documents().OpenDocument(next, true, true);
+      ASSERT_NE(nullptr, tApp()->GetCurrentDoc()) << path << ": the next document did not open";
+      SelectAnEntry();
+      tCommands().Run("entry.toggle_incomplete");
+      uitest::RunPosted(3000);
+      ASSERT_NE(nullptr, tFrameWindow()) << path << ": the main window went with the document";
+      EXPECT_EQ(0u, log.Count("ASSERT:")) << path << ": an assertion with the window left open\n" << log.Text();
+      tApp()->GetCurrentDoc()->ClearDirty();
+      ASSERT_NO_FATAL_FAILURE(CloseOtherWindows());
+    }
+  }
+  EXPECT_GT(followed, 5u);
 }

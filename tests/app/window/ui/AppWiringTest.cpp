@@ -3,6 +3,8 @@
 // under a display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 #include <wx/evtloop.h>
@@ -206,6 +208,24 @@ TEST_F(AppWiringTest, QuickSettingsEntriesAreRegisteredCommands) {
   EXPECT_EQ(store->GetInt(L"/UserInterface", L"PreviewToolbarIconSize", 0), 32u);
   EXPECT_EQ(tCommands().Run("quick.preview_icons.default"), teCommandRun::Ran);
   EXPECT_EQ(store->GetInt(L"/UserInterface", L"PreviewToolbarIconSize", 32), 0u);
+}
+
+// The stress tester chooses among the quick-settings entries: never the
+// preview's print, which waits for the user in the system's print dialog
+// (a run that chose it waited there for good); every other entry it may.
+TEST_F(AppWiringTest, TheStressTesterNeverChoosesAQuickSettingThatWaitsForTheUser) {
+  wxMenu menu;
+  tcEvtHandlerTest handler;
+  controller->PopulateHamburgerMenuItems(&menu, &handler);
+  const std::vector<int> all = tMenuCommandIds(&menu);
+  const std::vector<int> pickable = tMenuCommandIdsNotWaiting(&menu);
+  ASSERT_GT(all.size(), 20u) << "the menu was not built";
+  std::set<std::string> left;
+  for (int id : all)
+    if (std::find(pickable.begin(), pickable.end(), id) == pickable.end())
+      left.insert(tCommands().Find(id) ? tCommands().Find(id)->name : std::to_string(id));
+  EXPECT_EQ(std::set<std::string>{"quick.preview.print"}, left);
+  EXPECT_EQ(all.size(), pickable.size() + 1);
 }
 
 TEST_F(AppWiringTest, UnattendedPopupsNeverShowAndLeaveTheWindowAsItWas) {

@@ -48,6 +48,7 @@ std::wstring tEntryEditsRefusedText(const tcDocument* doc) {
 }
 bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, doc); }
 bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTURE, doc); }
+bool tWholeCopyHoldsHiddenFields(const tcDocument* doc) { return !tFieldsHiddenFromUser(doc).empty(); }
 
 bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
   if (!doc) return false;

@@ -33,6 +33,11 @@ bool tCanDeleteEntries(const tcDocument* doc);
 bool tCanExport(const tcDocument* doc);
 // Privilege 100.
 bool tCanEditDTD(const tcDocument* doc);
+// Whether a copy of the whole document (an IO's export of it: Save a copy,
+// Export through an IO, a script's ExportDictionary), which holds every
+// field, would hold a field the user at work may not see: such a copy is
+// refused (kHiddenFieldsExportRefused, fendcore/io/IORegistry.h).
+bool tWholeCopyHoldsHiddenFields(const tcDocument* doc);
 // Whether the given user holds the privilege (false without a user when
 // user management applies).
 bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc);

@@ -408,6 +408,11 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
     io->AddSaveProblem(teReportSeverity::Error, kExportRefused);
     return -1;
   }
+  // A copy holds every field, those the user may not see too.
+  if (tWholeCopyHoldsHiddenFields(io->GetDoc())) {
+    io->AddSaveProblem(teReportSeverity::Error, kHiddenFieldsExportRefused);
+    return -1;
+  }
   return WriteUnlessRefused(io, teFileTargetUse::Export, path,
                             [&] { return io->ExportDictionary(path, options, progress); });
 }

@@ -225,12 +225,6 @@ std::wstring tSortByChoiceOf(const tcAttribute* attribute) {
   return owner ? owner->GetName() + L"::" + attribute->GetName() : std::wstring();
 }
 
-void tLeaveOutHiddenFields(SExportOptions& options, const tcDocument* doc) {
-  for (const tcAttribute* a : tFieldsHiddenFromUser(doc))
-    if (std::find(options.apExclude.begin(), options.apExclude.end(), a) == options.apExclude.end())
-      options.apExclude.push_back(const_cast<tcAttribute*>(a));
-}
-
 std::wstring tEntryAsText(tcDocument* doc, const tcEntry* entry, const SFormat& format, int sectionIndex) {
   if (!doc || !entry) return std::wstring();
   SExportOptions options;

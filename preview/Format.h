@@ -42,10 +42,6 @@ void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& fo
 // The record's eight flags, its notes flag and its label sets copied into
 // the options.
 void tApplyFormatToOptions(SExportOptions& options, const SFormat& format);
-// Adds to the options' left-out fields those the user at work may not see
-// (tFieldsHiddenFromUser): the section window's preview, its entry HTML and
-// its entry text show him none of them.
-void tLeaveOutHiddenFields(SExportOptions& options, const tcDocument* doc);
 
 // Everything stored per data source and section.
 struct tsSectionSettings {

@@ -22,6 +22,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
@@ -576,4 +577,10 @@ bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section) {
 }
 bool Export_Index(tcDocument* doc, const std::wstring& path, int section) {
   return WriteLines(doc, path, section, true);
+}
+
+void tLeaveOutHiddenFields(SExportOptions& options, const tcDocument* doc) {
+  for (const tcAttribute* a : tFieldsHiddenFromUser(doc))
+    if (std::find(options.apExclude.begin(), options.apExclude.end(), a) == options.apExclude.end())
+      options.apExclude.push_back(const_cast<tcAttribute*>(a));
 }

@@ -77,6 +77,12 @@ struct SExportOptions {
   static bool bShowMaskedEntries;
 };
 
+// Adds to the options' left-out fields those the user at work may not see
+// in doc (tFieldsHiddenFromUser, fendcore/model/FieldRights.h): the
+// preview, its entry HTML and text, and every export through the IO
+// registry show him none of them.
+void tLeaveOutHiddenFields(SExportOptions& options, const tcDocument* doc);
+
 // Escaping of document text for each output.
 std::wstring tEscapeHTML(const std::wstring& s);      // text and attribute values
 std::wstring tEscapeScriptString(const std::wstring& s);  // inside a quoted script string

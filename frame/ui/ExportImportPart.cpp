@@ -24,6 +24,7 @@
 #include "app/ui/ZVWindow.h"
 #include "common/DocumentHelpers.h"
 #include "common/FileTargets.h"
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "common/HtmlPages.h"
 #include "common/RequestLoad.h"
@@ -343,6 +344,12 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
   if (m_Formats.IsProcExporter(type)) {
     m_Formats.Export(type, doc, options, choices.record);
     ReportExported(m_Formats.TakeExportedFiles());
+    return;
+  }
+  // A copy through an IO holds every field, those the user may not see too.
+  if (tWholeCopyHoldsHiddenFields(doc)) {
+    kwLog(L"%ls", kHiddenFieldsExportRefused);
+    tMessageBox(kHiddenFieldsExportRefused, Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, &frame);
     return;
   }
   std::wstring datasource;

@@ -395,3 +395,54 @@ TEST_F(ScriptRights, AFieldTheUserMayNotSeeReadsAsNoValue) {
     EXPECT_EQ(L"noun", u.Run(L"return E(100):GetAttributeSByID(7)", false));
   }
 }
+
+// The fields an exporter was told to leave out, by name.
+std::vector<std::wstring> g_LeftOut;
+int g_nWholeExports = 0;
+int RecordingExport(tcDocument*, const SExportOptions& options, void*) {
+  g_LeftOut.clear();
+  for (const tcAttribute* a : options.apExclude) g_LeftOut.push_back(a->GetName());
+  return 1;
+}
+int WholeExport(tcDocument*, const SExportOptions&, void*) { return ++g_nWholeExports; }
+const tGUID kFormattedExporter = tGUIDFromString(L"{5A0C7E12-3B9D-4F61-8E2A-6D4C1B7F0E35}");
+const tGUID kWholeExporter = tGUIDFromString(L"{8D2F4A61-7C3E-4B9A-A150-2E6F9C3D1B47}");
+
+// An export tells nothing of a field the user may not see: bob, who may
+// export but not see the senses' notes, gets a formatted export told to
+// leave them out, while an export that writes the nodes whole and a copy of
+// the whole database document are refused, writing nothing; anna, who sees
+// every field, gets all three.
+TEST_F(ScriptRights, AnExportLeavesOutAFieldTheUserMayNotSee) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"eh_", L"100"));
+  ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:0"));
+  g_pIORegistry->RegisterExporter(kFormattedExporter, IOFLAG_EXPORT | IOFLAG_FORMATTED, L"formattedexport",
+                                  L"Formatted export", RecordingExport);
+  g_pIORegistry->RegisterExporter(kWholeExporter, IOFLAG_EXPORT, L"wholeexport", L"Whole export", WholeExport);
+  auto exportWith = [](const wchar_t* tag) {
+    return std::wstring(L"local g = nil for i = 0, g_pIORegistry:GetNumIO() - 1 do local t = g_pIORegistry:GetIOType(i)"
+                        L" if g_pIORegistry:GetIOTag(t) == '") +
+           tag + L"' then g = t end end return tostring(g_pIORegistry:Export(g, g_pDoc, SExportOptions(), nil))";
+  };
+  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(c.user));
+    Session u(ds, c.user, c.password);
+    ASSERT_TRUE(u.ok);
+    g_LeftOut = {L"(not called)"};
+    g_nWholeExports = 0;
+    EXPECT_EQ(L"1", u.Run(exportWith(L"formattedexport"), false));
+    EXPECT_EQ(c.everyRight ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"Note"}, g_LeftOut);
+    EXPECT_EQ(c.everyRight ? L"1" : L"-1", u.Run(exportWith(L"wholeexport"), false));
+    EXPECT_EQ(c.everyRight ? 1 : 0, g_nWholeExports);
+    const std::wstring copy = L"Driver=SQLite3;Database=" + dir.wpath() + L"/whole_" + c.user + L".sqlite|cp_";
+    const std::wstring copied =
+        u.Run(L"return tostring(tApp():GetCurrentIO():ExportDictionary('" + copy + L"', SExportOptions()))", false);
+    EXPECT_EQ(c.everyRight, copied != L"-1") << tToUTF8(copied);
+    EXPECT_EQ(c.everyRight, tFileExists(dir.wpath() + L"/whole_" + c.user + L".sqlite"));
+    bool told = false;
+    for (const std::wstring& e : u.io.GetSaveErrors()) told = told || e == kHiddenFieldsExportRefused;
+    EXPECT_EQ(!c.everyRight, told);
+  }
+  g_pIORegistry->Unregister(kFormattedExporter);
+  g_pIORegistry->Unregister(kWholeExporter);
+}

@@ -6,6 +6,7 @@
 #include "fendcore/io/IO.h"
 #include "support/TestReporter.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/io/SharedStorage.h"
@@ -112,10 +113,13 @@ TEST_F(IORegistryTest, AllocateSelectExportAndUnregister) {
 
   g_nExports = 0;
   int ctx = 0;
-  const SExportOptions opts;  // the procedure never reads the options
-  EXPECT_EQ(reg.Export(gXml, reinterpret_cast<tcDocument*>(&ctx), opts, &ctx), 7);
+  // The registry asks the document which fields its user may see; the
+  // procedure reads neither it nor the options.
+  tcDocument doc;
+  const SExportOptions opts;
+  EXPECT_EQ(reg.Export(gXml, &doc, opts, &ctx), 7);
   EXPECT_EQ(g_pLastContext, &ctx);
-  EXPECT_EQ(reg.Export(gFile, reinterpret_cast<tcDocument*>(&ctx), opts, &ctx), -1);
+  EXPECT_EQ(reg.Export(gFile, &doc, opts, &ctx), -1);
   EXPECT_EQ(g_nExports, 1);
 
   EXPECT_TRUE(reg.Unregister(gCsv));

@@ -731,12 +731,19 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       // data categories, as x- types of every kind (descrip, admin,
       // termNote, ref, xref, transac, transacNote; one type at three levels,
 // repeated in a term among others) in the older form, as
-      // elements of a private module's namespace in the DCT style.
+      // elements of a private module's namespace in the DCT style; and texts
+// and attribute values of all three formats holding what the model's
+// percent markup would read as codes (Java's "%n", "%b", "%i", "%%", a
+// "%" at the end, "%1$s").
       {"sub-nesting.tmx", tKind::TMX, "completa", "entera", false, "tmx"},
       {"marks12.xlf", tKind::XLIFF, "attendi ", "aspetta ", false, "xliff"},
       {"marks-matches21.xlf", tKind::XLIFF, "onder spanning", "onder stroom", false, nullptr},
       {"own-categories.tbx", tKind::TBX, "pumphjul", "pumphjulet", true, "tbx"},
       {"own-categories.tbx", tKind::TBX, "shaft seal", "lip seal", true, "tbx"},
+      {"percent12.xlf", tKind::XLIFF, "Abbrechen", "Abbruch", false, "xliff"},
+      {"percent.tmx", tKind::TMX, "Copier ", "Copiez ", false, "tmx"},
+      {"percent.tbx", tKind::TBX, "Prozentzeichen", "Prozent-Zeichen", true, "tbx"},
+      {"rebound12.xlf", tKind::XLIFF, "Tervetuloa", "Tervetuloa!", false, "xliff"},
       {"own-module.tbx", tKind::TBX, "pagamento antecipado", "antecipa\xC3\xA7\xC3\xA3o", true, "tbx"},
   };
   for (const auto& f : files) {

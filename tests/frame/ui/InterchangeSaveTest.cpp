@@ -111,6 +111,12 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
        "Die Festplatte ist "},
       {"interchange/modules21.xlf", "cart.xlf", L"XLIFFImporter", nullptr, L"XLIFF", "Kupuj", "Zamawiaj"},
       {"interchange/tools14b.tmx", "claims.tmx", L"TMXImporter", "tmx", L"TMX", "enregistrer", "sauvegarder"},
+      // Marks of every kind in XLIFF 1.2 and 2.2, a termbase's own data
+      // categories in TBX.
+      {"interchange/marks12.xlf", "guide.xlf", L"XLIFFImporter", "xliff", L"XLIFF", "attendi ", "aspetta "},
+      {"interchange/modules22.xlf", "news.xlf", L"XLIFFImporter", nullptr, L"XLIFF", "Cysylltwch \xC3\xA2 ni",
+       "Cysylltu"},
+      {"interchange/own-categories.tbx", "pumps.tbx", L"TBXImporter", "tbx", L"TBX", "pumphjul", "pumphjulet"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -121,6 +127,8 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
     if (std::string(c.fixture) == "interchange/dct-basic.tbx") uitest::Screenshot(frame, "interchange-dct-basic.png");
     if (std::string(c.fixture) == "interchange/modules21.xlf") uitest::Screenshot(frame, "interchange-modules21.png");
     if (std::string(c.fixture) == "interchange/tools14b.tmx") uitest::Screenshot(frame, "interchange-tools14b.png");
+    if (std::string(c.fixture) == "interchange/marks12.xlf") uitest::Screenshot(frame, "interchange-marks12.png");
+    if (std::string(c.fixture) == "interchange/modules22.xlf") uitest::Screenshot(frame, "interchange-modules22.png");
     const std::string original = testsupport::ReadFile(path);
     const std::string originalCopy = m_dir.file(std::string("original-") + c.name);
     testsupport::WriteFile(originalCopy, original);

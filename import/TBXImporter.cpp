@@ -260,6 +260,41 @@ int tcTBXImporter::LoadDictionary(int& counter) {
 }
 
 
+namespace {
+
+// The TBX elements whose children the format orders (both forms, the data
+// categories as typed elements or as elements of a dialect's namespace): a
+// term's notes first after the term, a group's own field before what it
+// groups with it.
+const std::vector<tsChildOrder>& TBXChildOrders() {
+  static const std::vector<tsChildRank> termLevel = {
+      {L"termNote", 0}, {L"termNoteGrp", 0}, {L"partOfSpeech", 0}, {L"termType", 0},
+      {L"administrativeStatus", 0}, {L"geographicalUsage", 0}, {L"grammaticalGender", 0}, {L"termLocation", 0},
+      {L"admin", 1}, {L"adminGrp", 1}, {L"descrip", 1}, {L"descripGrp", 1}, {L"note", 1}, {L"ref", 1},
+      {L"transacGrp", 1}, {L"xref", 1}, {L"termCompList", 1}, {L"context", 1}, {L"definition", 1},
+      {L"source", 1}, {L"customerSubset", 1}, {L"projectSubset", 1}, {L"crossReference", 1},
+      {L"externalCrossReference", 1}, {L"image", 1}};
+  static const std::vector<tsChildOrder> orders = {
+      {L"tig", termLevel, true},
+      {L"termSec", termLevel, true},
+      {L"termGrp", termLevel, true},
+      {L"descripGrp",
+       {{L"descrip", 0}, {L"definition", 0}, {L"context", 0}, {L"descripNote", 1}, {L"admin", 1}, {L"adminGrp", 1},
+        {L"transacGrp", 1}, {L"note", 1}, {L"ref", 1}, {L"xref", 1}, {L"source", 1}},
+       true},
+      {L"adminGrp", {{L"admin", 0}, {L"adminNote", 1}, {L"note", 1}, {L"ref", 1}, {L"xref", 1}}, false},
+      {L"transacGrp",
+       {{L"transac", 0}, {L"transactionType", 0}, {L"transacNote", 1}, {L"responsibility", 1}, {L"date", 1},
+        {L"note", 1}, {L"ref", 1}, {L"xref", 1}},
+       true},
+      {L"termNoteGrp", {{L"termNote", 0}, {L"admin", 1}, {L"adminGrp", 1}, {L"transacGrp", 1}, {L"note", 1},
+                        {L"ref", 1}, {L"xref", 1}}, false},
+  };
+  return orders;
+}
+
+}  // namespace
+
 int tcTBXImporter::LoadMerge(int&) {
   tcDebugInfo scope("TBXMerge");
   kwLog(L"TBX:LoadMerge:sizeof(XMLCh)=%d", 2);
@@ -348,6 +383,7 @@ int tcTBXImporter::LoadMerge(int&) {
     AddLoadProblem(teReportSeverity::Warning,
                    tStrFormat(L"The file holds %u concept entries; %u were read.", m_nFileEntries, m_nEntries));
   }
+  if (m_pDictionary) tOrderChildRelations(*m_pDoc->GetDTD(), TBXChildOrders());
   // A cancelled import fails: what was read before is not a loaded termbase.
   if (IsCancelledByReporter()) {
     m_bPartialLoad = true;

@@ -203,6 +203,34 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   return tToUTF8(out);
 }
 
+// The TMX and XLIFF elements whose children the formats order.
+const std::vector<tsChildOrder>& FormatChildOrders() {
+  static const std::vector<tsChildOrder> orders = {
+      // TMX
+      {L"tmx", {{L"header", 0}, {L"body", 1}}},
+      {L"tu", {{L"note", 0}, {L"prop", 0}, {L"tuv", 1}}},
+      {L"tuv", {{L"note", 0}, {L"prop", 0}, {L"seg", 1}}},
+      // XLIFF 1.2
+      {L"file", {{L"header", 0}, {L"skeleton", 0}, {L"notes", 1}, {L"body", 2}, {L"unit", 2}, {L"group", 2}}},
+      {L"header", {{L"skl", 0}, {L"phase-group", 1}}},
+      {L"trans-unit",
+       {{L"source", 0}, {L"seg-source", 1}, {L"target", 2}, {L"context-group", 3}, {L"count-group", 3},
+        {L"prop-group", 3}, {L"note", 3}, {L"alt-trans", 3}}},
+      {L"alt-trans", {{L"source", 0}, {L"seg-source", 1}, {L"target", 2}, {L"context-group", 3}, {L"note", 3},
+                      {L"prop-group", 3}}},
+      {L"bin-unit", {{L"bin-source", 0}, {L"bin-target", 1}, {L"context-group", 2}, {L"count-group", 2},
+                     {L"prop-group", 2}, {L"note", 2}, {L"trans-unit", 2}}},
+      {L"group",
+       {{L"context-group", 0}, {L"count-group", 0}, {L"prop-group", 0}, {L"note", 0}, {L"notes", 0},
+        {L"group", 1}, {L"trans-unit", 1}, {L"bin-unit", 1}, {L"unit", 1}}},
+      // XLIFF 2
+      {L"unit", {{L"notes", 0}, {L"originalData", 1}, {L"segment", 2}, {L"ignorable", 2}}},
+      {L"segment", {{L"source", 0}, {L"target", 1}}},
+      {L"ignorable", {{L"source", 0}, {L"target", 1}}},
+  };
+  return orders;
+}
+
 }  // namespace
 
 std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped, size_t* references) {
@@ -234,6 +262,8 @@ tcXLIFFImporter::tcXLIFFImporter() : tcTMXXLIFFImporterBase({L"xliff", L"XLIFF",
 
 int tcTMXXLIFFImporterBase::LoadMerge(int& counter) {
   const int result = tcXMLImporter::LoadMerge(counter);
+  // A child added later goes where the format puts it.
+  if (m_pDoc && m_pDoc->GetDTD()) tOrderChildRelations(*m_pDoc->GetDTD(), FormatChildOrders());
   // Every translation unit of the file must have reached the tree; one
   // that did not makes the load incomplete (saving over the file asks).
   if (m_pCurrentlanguage && m_nUnitsKept < m_nFileUnits) {

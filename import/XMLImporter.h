@@ -191,6 +191,28 @@ struct tsRefRecord {
   std::vector<tsRefGroup> lemmalist;
 };
 
+// Where a format fixes the order of an element's children: each child's
+// rank, lower first. A structure learns its child relations in the order a
+// file first shows them (a unit with a target before any with a
+// seg-source gives source, target, seg-source), and a child added later (a
+// target a script adds, a term note from the tree's menu) goes where the
+// relations put it; ranked, it lands where the format's readers expect it.
+struct tsChildRank {
+  const wchar_t* child;
+  int rank;
+};
+struct tsChildOrder {
+  const wchar_t* parent;
+  std::vector<tsChildRank> ranks;
+  // The children are matched by their local name, whatever their prefix
+  // (the data categories of a TBX dialect's namespace).
+  bool anyPrefix = false;
+};
+// Sorts each named parent's relations of ranked children among their own
+// places, stably; children of equal rank and children not named (a tool's
+// elements) keep their order and places.
+void tOrderChildRelations(tcDTD& dtd, const std::vector<tsChildOrder>& orders);
+
 class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
  public:
   tcXMLImporter();

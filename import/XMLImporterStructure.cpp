@@ -234,3 +234,25 @@ void tcXMLImporter::SetAttributeFromText(tcNode* node, tcAttribute* a, const std
       return;
   }
 }
+
+void tOrderChildRelations(tcDTD& dtd, const std::vector<tsChildOrder>& orders) {
+  for (const tsChildOrder& order : orders) {
+    tcElement* parent = dtd.FindElementByName(order.parent);
+    if (!parent) continue;
+    const auto rankOf = [&](int i) {
+      const tcElement* e = parent->GetChildElement(i).pElement;
+      if (!e) return -1;
+      std::wstring name = e->GetName();
+      if (order.anyPrefix && name.find(L':') != std::wstring::npos) name = name.substr(name.rfind(L':') + 1);
+      for (const tsChildRank& r : order.ranks)
+        if (name == r.child) return r.rank;
+      return -1;
+    };
+    std::vector<int> places;
+    for (int i = 0; i < parent->GetNumChildElements(); ++i)
+      if (rankOf(i) >= 0) places.push_back(i);
+    for (size_t pass = 0; pass < places.size(); ++pass)
+      for (size_t k = 0; k + 1 < places.size(); ++k)
+        if (rankOf(places[k]) > rankOf(places[k + 1])) parent->SwopChildElements(places[k], places[k + 1]);
+  }
+}

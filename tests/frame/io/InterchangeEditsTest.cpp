@@ -659,3 +659,90 @@ TEST_F(InterchangeEdits, AMergedTBXBringsItsBackMatterOrSaysItDidNot) {
 }
 
 }  // namespace
+
+// A child a script adds to a unit goes where the format wants it, also in
+// files whose first units lacked it and showed the others in another
+// order: a target after a unit's seg-source (the first unit had a target
+// and no seg-source), a TMX note before a unit's variants and a property
+// before a variant's segment (the first unit had neither), XLIFF 2 notes
+// before a unit's segments (the first unit had none).
+TEST_F(InterchangeEdits, AChildAScriptAddsGoesWhereTheFormatPutsIt) {
+  const struct {
+    const char* fixture;
+    EditKind kind;
+    const wchar_t* parent;  // the element, with that id (tuid in TMX)
+    const wchar_t* id;
+    const wchar_t* child;  // the element added, holding xml
+    const wchar_t* xml;
+    tsChange change;
+  } cases[] = {
+      {"order12.xlf", EditKind::XLIFF, L"trans-unit", L"2", L"target", L"<mrk mtype=\"seg\" mid=\"1\">Zwei.</mrk>",
+       {"<trans-unit id=\"2\"", "</seg-source>", "</seg-source><target><mrk mtype=\"seg\" mid=\"1\">Zwei.</mrk></target>"}},
+      {"order.tmx", EditKind::TMX, L"tu", L"1", L"note", L"Checked by the client",
+       {"<tu tuid=\"1\">", "<tuv", "<note>Checked by the client</note><tuv"}},
+      {"order.tmx", EditKind::TMX, L"tuv", L"en", L"prop", L"Header",
+       {"<tu tuid=\"1\">", "<seg>", "<prop type=\"x-context\">Header</prop><seg>"}},
+      {"order20.xlf", EditKind::XLIFF, L"unit", L"u1", L"notes", L"<note>Check the length</note>",
+       {"<unit id=\"u1\">", "<segment>", "<notes><note>Check the length</note></notes><segment>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.child));
+    Open(c.kind, EditFixture(c.fixture));
+    std::function<tcNode*(tcNode*)> find = [&](tcNode* n) -> tcNode* {
+      for (tcNode* k : n->GetChildren()) {
+        if (k->GetElement() && k->GetElementName() == c.parent &&
+            (k->GetAttributeSByName(L"id") == c.id || k->GetAttributeSByName(L"tuid") == c.id ||
+             k->GetAttributeSByName(L"xml:lang") == c.id))
+          return k;
+        if (tcNode* below = find(k)) return below;
+      }
+      return nullptr;
+    };
+    tcNode* parent = find(doc->GetDocumentRoot());
+    ASSERT_NE(nullptr, parent);
+    tcElement* type = doc->GetDTD()->FindElementByName(c.child);
+    ASSERT_NE(nullptr, type) << "the file has the element elsewhere";
+    tcNode* child = doc->AllocateElement(type, true, false);
+    parent->AddChildOrdered(child);
+    EXPECT_EQ(0, child->ParseXML(c.xml, doc.get(), 0, nullptr));
+    if (std::wstring(c.child) == L"prop") child->SetAttributeSByName(L"type", L"x-context");
+    tNodeModified(doc.get(), parent, true, true);
+    Save();
+    ExpectFile(c.kind, Changed(testsupport::ReadFile(EditFixture(c.fixture)), {c.change}));
+  }
+}
+
+// A term note added from the tree's add menu follows the term, before the
+// term's other fields, also in files whose first terms had other fields
+// and no term note (the older form's termNote, a DCT dialect's
+// basic:partOfSpeech).
+TEST_F(InterchangeEdits, ATermNoteFromTheTreesMenuFollowsTheTerm) {
+  const struct {
+    const char* fixture;
+    const wchar_t* concept;
+    const wchar_t* group;  // the term's element
+    const wchar_t* child;  // the element added, with that type and text
+    const wchar_t* type;
+    tsChange change;
+  } cases[] = {
+      {"order.tbx", L"c1", L"tig", L"termNote", L"partOfSpeech",
+       {"<termEntry id=\"c1\">", "</term>", "</term><termNote type=\"partOfSpeech\">verb</termNote>"}},
+      {"order-dct.tbx", L"d1", L"termSec", L"basic:partOfSpeech", nullptr,
+       {"<conceptEntry id=\"d1\">", "</term>", "</term><basic:partOfSpeech>verb</basic:partOfSpeech>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    Open(EditKind::TBX, EditFixture(c.fixture));
+    tcEntry* concept = EntryWithID(*doc, c.concept);
+    ASSERT_NE(nullptr, concept);
+    tcNode* term = FirstNamed(concept, c.group);
+    ASSERT_NE(nullptr, term);
+    tcNode* note = tNodeCmdAddElement(nullptr, doc.get(), term, AddItemFor(*doc, term, c.child));
+    ASSERT_NE(nullptr, note);
+    if (c.type) note->SetAttributeSByName(L"type", c.type);
+    note->AddChildLast(doc->AllocateTextNodeWithValue(L"verb"));
+    tNodeModified(doc.get(), note, true, true);
+    Save();
+    ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(EditFixture(c.fixture)), {c.change}));
+  }
+}

@@ -65,8 +65,11 @@ CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int 
   SetSizer(sizer);
 
   FillList(m_catalog.Filter(std::wstring()));
-  m_pList->SetColumnWidth(0, wxLIST_AUTOSIZE);
-  m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE);
+  // As wide as the widest text and at least the heading: the translations
+  // of a new catalog are all empty, and their column was left too narrow
+  // to read its heading.
+  m_pList->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);
+  m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE_USEHEADER);
   UpdateTitle();
   if (x < 0 || y < 0) CentreOnParent(wxBOTH);
 }
@@ -125,7 +128,7 @@ void CDlgLocalise::OnTranslationText(wxCommandEvent&) {
   const std::wstring text = m_pTranslation->GetValue().ToStdWstring();
   const bool first = m_catalog.SetTranslation(static_cast<size_t>(m_nSelectedEntry), text);
   m_pList->SetItem(m_nSelectedRow, 2, tLocShownText(text));
-  m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE);
+  m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE_USEHEADER);
   if (first) UpdateTitle();
 }
 

@@ -34,6 +34,9 @@
 #include "common/CommandIds.h"
 #include "common/ui/DialogHelpers.h"
 #include "common/ui/SmallDialogs.h"
+#include "common/ui/TextInputDialogs.h"
+#include "corpus/ui/DlgCorpSearch.h"
+#include "support/ScopedCatalogs.h"
 #include "fendcore/app/AppContext.h"
 
 namespace daily {
@@ -184,12 +187,7 @@ class WindowTourTest : public DailyFixture {
     tApp()->SetNoUserInteraction(true);
     Settle();
     if (seen) return faults;
-    wxTopLevelWindow* shown = nullptr;
-    uitest::PumpUntil([&] {
-      for (wxWindow* w : wxTopLevelWindows)
-        if (!earlier.count(w) && w->IsShown()) shown = dynamic_cast<wxTopLevelWindow*>(w);
-      return shown != nullptr;
-    }, 5000);
+    wxTopLevelWindow* shown = Shown(earlier);
     if (!shown) return name + ": no window came up\n";
     if (g_noWindowManager.empty()) uitest::PumpUntil([&] { return shown->IsActive(); }, 5000);
     faults += Look(shown, name);
@@ -198,18 +196,32 @@ class WindowTourTest : public DailyFixture {
     return faults;
   }
   std::string OpenMenu(int id, const std::string& name) { return Open([&] { Menu(id); }, name); }
+  // The window shown that was not there before, once it is up (at most
+  // five seconds), or null.
+  wxTopLevelWindow* Shown(const std::set<wxWindow*>& earlier) {
+    wxTopLevelWindow* shown = nullptr;
+    uitest::PumpUntil([&] {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (!earlier.count(w) && w->IsShown()) shown = dynamic_cast<wxTopLevelWindow*>(w);
+      return shown != nullptr;
+    }, 5000);
+    return shown;
+  }
   bool small = false;
   bool pages = true;
 };
 
-// Yes pressed on a question box.
-void PressYes(wxDialog* d) {
-  wxWindow* yes = d->FindWindow(wxID_YES);
-  ASSERT_NE(yes, nullptr) << "no Yes button";
-  wxCommandEvent e(wxEVT_BUTTON, wxID_YES);
-  e.SetEventObject(yes);
-  yes->GetEventHandler()->ProcessEvent(e);
+// A button of the dialog pressed: the one of the id, else the one that
+// reads the label.
+void PressButton(wxDialog* d, int id, const wxString& label = wxString()) {
+  wxWindow* button = label.empty() ? d->FindWindow(id) : wxWindow::FindWindowByLabel(label, d);
+  ASSERT_NE(button, nullptr) << "no button " << (label.empty() ? std::to_string(id) : label.utf8_string());
+  wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+  e.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(e);
 }
+// Yes pressed on a question box.
+void PressYes(wxDialog* d) { PressButton(d, wxID_YES); }
 
 TEST_F(WindowTourTest, TheWindowsOfATermbase) {
   std::string faults;
@@ -248,6 +260,32 @@ TEST_F(WindowTourTest, TheWindowsOfATermbase) {
   faults += Open(
       [&] { Window()->GetSectionInterface()->ICallMethod("ApplyActionToEntries", {L"LuaEntryStr", L"selected"}); },
       "entry-script");
+  // The forms behind buttons of those windows: a new user of the users
+  // window, the style sets of the styles window, the corpus's texts of the
+  // F6 page; and the editor of the interface's texts.
+  services->messages->formAnswer = [this](std::vector<tcTextInputField>& fields, const std::wstring& note,
+                                          const std::wstring& title, const std::wstring& image) {
+    return tGetTextInputFromUser(frame, fields, note.c_str(), title.c_str(), wxString(image));
+  };
+  faults += Open([&] { Menu(frameid::kDatabaseUserManagement); }, "new-user",
+                 {[](wxDialog* d) {
+                   PressButton(d, wxID_ANY, "Add");
+                   if (d->IsModal()) d->EndModal(wxID_CANCEL);
+                 }});
+  services->messages->formAnswer = nullptr;
+  faults += Open([&] { Menu(frameid::kFormatStyles); }, "style-sets", {[](wxDialog* d) {
+                   PressButton(d, wxID_ANY, wxString(tLoc("STYLESETS_EDIT")));
+                   if (d->IsModal()) d->EndModal(wxID_CANCEL);
+                 }});
+  if (CDlgCorpSearch* corpus = tShownCorpusPage(Window()))
+    faults += Open([&] { corpus->DoConfigure(); }, "corpus-texts");
+  else
+    faults += "no corpus page\n";
+  {
+    // A catalog of the interface begun anew, over the shipped English one.
+    tcScopedCatalogs catalogs(tSourceAppDataFolder() + L"Languages/", m_dir.wpath() + L"/");
+    faults += Open([&] { frame->ToolWindows().OpenLocalisationEditor(true); }, "interface-texts");
+  }
   // The structure question answered Yes: the structure editor itself.
   faults += Open([&] { Menu(frameid::kDatabaseCustomiseDTD); }, "structure-editor", {PressYes});
   {

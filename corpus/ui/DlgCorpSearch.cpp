@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/grid.h>
@@ -415,14 +414,15 @@ void CDlgCorpSearch::DoSaveWordlist() {
   if (!m_pCorpus || m_pCorpus->GetNumTexts() == 0) return;
   tCorpusWordList words;
   if (!tGenerateWordlist(m_pCorpus, words, 1)) return;
-  const wxString cwd = wxGetCwd();
-  wxFileDialog dlg(this, tLocLabel("DLG_FILE_SELECTOUTPUTFILE"), wxEmptyString, wxT("Wordlist.txt"),
-                   tLocLabel("FILETYPE_TEXT") + wxT(" (*.txt)|*.txt|") + tLocLabel("FILETYPE_ALL") + wxT(" (*.*)|*.*"),
-                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  const int answer = dlg.ShowModal();
-  wxSetWorkingDirectory(cwd);
-  if (answer != wxID_OK) return;
-  if (!tSaveWordlist(words, dlg.GetPath().ToStdWstring()))
+  // The program's save chooser: it asks before replacing, takes a doubled
+  // extension off and is cancelled when nobody is there to answer.
+  const std::wstring path = tFileChoosers().SaveFile(
+      g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(), L"Wordlist.txt",
+      g_LocEngine.FindTranslation("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + g_LocEngine.FindTranslation("FILETYPE_ALL") +
+          L" (*.*)|*.*",
+      this);
+  if (path.empty()) return;
+  if (!tSaveWordlist(words, path))
     tMessageBox(tLocLabel("FILE_COULD_NOT_SAVE"), tLocLabel("MESSAGETITLE_ERROR"),
                 wxOK | tMB_ICON_ERROR, this);
 }

@@ -25,6 +25,7 @@
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "section/ui/SampleInMainWindow.h"
@@ -162,6 +163,35 @@ TEST(CorpusPage, SelectedRowsBecomeUsageExamples) {
   std::set<std::wstring> sentences{added[0].first, added[1].first};
   EXPECT_EQ(sentences, (std::set<std::wstring>{L"The harbour light was red.", L"A harbour."}));
   EXPECT_EQ(added[0].second, L"alpha");
+  frame->Destroy();
+  wxYield();
+}
+
+// The word list is saved through the program's save chooser (which asks
+// before replacing), to the file chosen; no choice writes nothing.
+TEST(CorpusPage, TheWordListIsSavedThroughTheSaveChooser) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  tcServiceDoubles services;
+  testsupport::TempDir texts;
+  testsupport::WriteFile(texts.file("alpha.txt"), "harbour light harbour\n");
+  tcCorpus corpus(nullptr, nullptr, L"");
+  corpus.AddText(texts.wpath() + L"/alpha.txt", L"alpha.txt");
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Corpus"), wxDefaultPosition, wxSize(800, 500));
+  CDlgCorpSearch* page = new CDlgCorpSearch(&corpus, frame, nullptr, nullptr);
+  page->Init();
+  frame->Show();
+  const std::wstring chosen = texts.wpath() + L"/words.txt";
+  services.files->answers.push_back(chosen);
+  page->DoSaveWordlist();
+  page->DoSaveWordlist();  // cancelled
+  EXPECT_EQ(services.files->kinds, (std::vector<std::string>{"save", "save"}));
+  ASSERT_FALSE(services.files->names.empty());
+  EXPECT_EQ(services.files->names[0], L"Wordlist.txt");
+  const std::string words = testsupport::ReadFile(tToUTF8(chosen));
+  EXPECT_NE(words.find("harbour,2\n"), std::string::npos) << words;
+  std::vector<std::wstring> files;
+  tFindAllFilesW(files, texts.wpath(), L"*");
+  EXPECT_EQ(files.size(), 2u);
   frame->Destroy();
   wxYield();
 }

@@ -47,6 +47,7 @@ bool tcSQLOutputFiles::Put(const char* data, size_t n) {
   std::fclose(m_pFile);
   m_pFile = nullptr;
   Failed(m_FilePaths.back(), err);
+  tRmFile(m_FilePaths.back());  // no cut file stays to be taken for the commands
   return false;
 }
 
@@ -57,7 +58,10 @@ bool tcSQLOutputFiles::CloseFile() {
   const int err = errno;
   const bool closed = std::fclose(m_pFile) == 0;
   m_pFile = nullptr;
-  if (!ok || !closed) Failed(m_FilePaths.back(), ok ? errno : err);
+  if (!ok || !closed) {
+    Failed(m_FilePaths.back(), ok ? errno : err);
+    tRmFile(m_FilePaths.back());
+  }
   return ok && closed;
 }
 

@@ -265,11 +265,17 @@ TEST_F(OnlineUpload, SQLFilesCutShortAreNotSent) {
   EXPECT_LT(result, 0);
   EXPECT_TRUE(server.Requests().empty()) << "a cut file was sent";
   bool told = false;
+  const std::wstring named = L"could not write the output file ";
   for (const std::wstring& text : doubles.messages->Texts()) {
     EXPECT_EQ(text.find(L"Online publishing completed"), std::wstring::npos) << tToUTF8(text);
-    if (text.find(L"could not write the output file " + o.sOutputFolder + L"/db") != std::wstring::npos &&
-        text.find(L"nothing was published") != std::wstring::npos)
+    const size_t at = text.find(named + o.sOutputFolder + L"/db");
+    if (at != std::wstring::npos && text.find(L"nothing was published") != std::wstring::npos) {
       told = true;
+      // The file cut short is not left to be taken for the commands.
+      const size_t start = at + named.size();
+      const std::wstring cut = text.substr(start, text.find(L" (", start) - start);
+      EXPECT_FALSE(tFileExists(cut)) << tToUTF8(cut);
+    }
   }
   std::string texts;
   for (const std::wstring& text : doubles.messages->Texts()) texts += tToUTF8(text) + "\n";

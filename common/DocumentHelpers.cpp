@@ -503,6 +503,7 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
     case teCommandRun::TooFewArguments:  // the registry logged the counts,
     case teCommandRun::BadArgument:      // the argument it refused
     case teCommandRun::NoContext:        // and the missing context
+    case teCommandRun::Refused:          // the handler said why it did nothing
       return false;
   }
   return false;

@@ -144,8 +144,12 @@ bool SaveLocked(const tRecords& records) {
   // an earlier version left readable to others gets the mode as it is
   // written again.
   if (!tWriteFileAtomically(path, text, error, 0600)) {
-    kwLog(L"The trusted documents could not be written to %ls: %ls", path.c_str(), error.c_str());
-    s_loaded = false;
+    // The user's answer holds for this run only: said, so that the next
+    // question about the same scripts does not come as a surprise.
+    kwLogVisibleWarning(L"The answer about documents' scripts could not be kept in %ls (%ls): it holds until "
+                        L"the program ends, and the question comes again after that.",
+                        path.c_str(), error.c_str());
+    s_records = records;  // the file is as it was: its mark stays, and this run keeps the answer
     return false;
   }
   s_records = records;

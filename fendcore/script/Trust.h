@@ -86,7 +86,8 @@ class tcLuaTrust {
   // none was given, or one was given for other contents.
   static teAnswer GetRemembered(const tsTrustSubject& subject);
   // False when the answer can't be kept (empty source, or one with a line
-  // break or tab, or the file can't be written).
+  // break or tab, or the file can't be written: the answer then holds for
+  // this run, and a visible warning says it will be asked again after).
   static bool Remember(const tsTrustSubject& subject, bool trusted);
   static bool Forget(const std::wstring& source);
 

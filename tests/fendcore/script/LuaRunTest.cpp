@@ -18,6 +18,7 @@
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/script/Trust.h"
 
 namespace {
@@ -213,6 +214,24 @@ TEST_F(DocumentScripts, UntrustedNeverRunsTrustedRunsAndAnswersAreRemembered) {
   EXPECT_EQ(tcLuaTrust::ANSWER_NO, tcLuaTrust::GetRemembered(b));
   tcLuaTrust::SetTrustAllDocuments(true);
   EXPECT_EQ(0, tLuaExecuteDocumentScript(b, script, result, "OnDocumentOpen", 0));
+}
+
+// An answer the store can't take is said, and holds for the run: the user
+// is not asked again at every script, and the file is as it was.
+TEST_F(DocumentScripts, AnAnswerThatCannotBeKeptIsSaidAndHoldsForTheRun) {
+  testsupport::WriteFile(m_dir.file("blocked"), "a file where the folder would be");
+  tcLuaTrust::SetStorePath(tFromUTF8(m_dir.file("blocked/trust.txt")));
+  const tsTrustSubject a = Subject(L"/data/a.nomyra", {{L"Document property Lua/OnDocumentOpen", L"x = 1"}});
+  m_answers->ask = [](const std::wstring&) { return tcLuaTrust::ANSWER_YES; };
+  const size_t firstWarning = kwVisibleWarningCount();
+  EXPECT_TRUE(tcLuaTrust::IsTrusted(a));
+  EXPECT_TRUE(tcLuaTrust::IsTrusted(a));
+  EXPECT_EQ(1u, m_answers->asked.size());
+  const std::vector<std::wstring> warned = kwVisibleWarnings(firstWarning);
+  ASSERT_EQ(1u, warned.size());
+  EXPECT_NE(std::wstring::npos, warned[0].find(tFromUTF8(m_dir.file("blocked/trust.txt")))) << tToUTF8(warned[0]);
+  EXPECT_NE(std::wstring::npos, warned[0].find(L"the question comes again")) << tToUTF8(warned[0]);
+  EXPECT_EQ("a file where the folder would be", testsupport::ReadFile(m_dir.file("blocked")));
 }
 
 // What was trusted is the scripts, not the name: a change of any item, a

@@ -47,11 +47,13 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
   return ok;
 }
 
-// Writes the bytes to path atomically, readable by the user only.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, int mode) {
+// Writes the bytes to path atomically, readable by the user only; why
+// gets the reason of a failure.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, int mode, std::wstring* why = nullptr) {
   std::wstring error;
   if (tWriteFileAtomically(tFromUTF8(path), bytes, error, mode)) return true;
   kwLogError(L"Settings: %ls", error.c_str());
+  if (why) *why = error;
   return false;
 }
 
@@ -221,11 +223,21 @@ bool tcConfig::Flush(bool) {
   const std::wstring folder = m_userFile.substr(0, m_userFile.rfind(L'/') + 1);
   if (!folder.empty()) tEnsureFolderTreeExists(folder);
   const wxScopedCharBuffer utf8 = out.GetString().utf8_str();
-  if (!WriteFileAtomically(tToUTF8(m_userFile), std::string(utf8.data(), utf8.length()), 0600)) {
+  std::wstring why;
+  if (!WriteFileAtomically(tToUTF8(m_userFile), std::string(utf8.data(), utf8.length()), 0600, &why)) {
     kwLogError(L"Settings: can't write \"%ls\"", m_userFile.c_str());
+    // Said once until a save succeeds: the store is flushed again at every
+    // idle moment, and each try would say it again.
+    if (!m_failureTold)
+      kwLogVisibleWarning(L"The settings could not be saved to %ls (%ls): what changed in them is kept while the "
+                          L"program runs and saved as soon as the file can be written; if the program ends first, "
+                          L"those changes are lost.",
+                          m_userFile.c_str(), why.c_str());
+    m_failureTold = true;
     return false;
   }
   m_dirty = false;
+  m_failureTold = false;
   return true;
 }
 

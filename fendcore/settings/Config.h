@@ -83,6 +83,7 @@ class tcConfig : public wxConfigBase {
   wxString m_path;
   bool m_dirty = false;
   bool m_writable = true;
+  bool m_failureTold = false;  // a failed write was told the user; reset by a write that succeeds
   mutable wxArrayString m_enumGroups, m_enumEntries;
 };
 

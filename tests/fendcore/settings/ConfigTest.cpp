@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/settings/Keyring.h"
 #include "support/TestSupport.h"
@@ -175,6 +177,30 @@ TEST_F(ConfigTest, AnUnreadableUserFileIsNeverOverwritten) {
     ASSERT_EQ(::stat(UserFile().c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
   }
+}
+
+// A flush the disk can't take is told the user once, not at every idle
+// moment that tries again; the changes stay and reach the file once it can
+// be written, and the file is whole meanwhile.
+TEST_F(ConfigTest, AFlushTheDiskCannotTakeIsToldOnceAndTriedAgain) {
+  WriteUserFile("[Keep]\nme=1\n");
+  auto cfg = tCreateConfig(L"Nomyra");
+  cfg->Write(wxS("/New/Value"), wxString(std::string(4000, 'v')));
+  const size_t firstWarning = kwVisibleWarningCount();
+  {
+    testsupport::FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(cfg->Flush());
+    EXPECT_FALSE(cfg->Flush());
+  }
+  const std::vector<std::wstring> warned = kwVisibleWarnings(firstWarning);
+  ASSERT_EQ(1u, warned.size());
+  EXPECT_NE(std::wstring::npos, warned[0].find(tFromUTF8(UserFile()))) << tToUTF8(warned[0]);
+  EXPECT_EQ(testsupport::ReadFile(UserFile()), "[Keep]\nme=1\n");
+  EXPECT_TRUE(cfg->IsDirty());
+  ASSERT_TRUE(cfg->Flush());
+  EXPECT_NE(testsupport::ReadFile(UserFile()).find(std::string(4000, 'v')), std::string::npos);
+  EXPECT_EQ(1u, kwVisibleWarnings(firstWarning).size());
 }
 
 TEST(PerDatasourcePathTest, EveryOtherCharacterBecomesAnUnderscore) {

@@ -207,10 +207,13 @@ struct tsChildOrder {
   // The children are matched by their local name, whatever their prefix
   // (the data categories of a TBX dialect's namespace).
   bool anyPrefix = false;
+  // Without anyPrefix, the rank of a child of another namespace (a
+  // prefixed name: a tool's or a module's element); -1 keeps its place.
+  int otherRank = -1;
 };
 // Sorts each named parent's relations of ranked children among their own
-// places, stably; children of equal rank and children not named (a tool's
-// elements) keep their order and places.
+// places, stably; children of equal rank and children not ranked keep
+// their order and places.
 void tOrderChildRelations(tcDTD& dtd, const std::vector<tsChildOrder>& orders);
 
 class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {

@@ -243,10 +243,11 @@ void tOrderChildRelations(tcDTD& dtd, const std::vector<tsChildOrder>& orders) {
       const tcElement* e = parent->GetChildElement(i).pElement;
       if (!e) return -1;
       std::wstring name = e->GetName();
-      if (order.anyPrefix && name.find(L':') != std::wstring::npos) name = name.substr(name.rfind(L':') + 1);
+      const bool prefixed = name.find(L':') != std::wstring::npos;
+      if (order.anyPrefix && prefixed) name = name.substr(name.rfind(L':') + 1);
       for (const tsChildRank& r : order.ranks)
         if (name == r.child) return r.rank;
-      return -1;
+      return prefixed && !order.anyPrefix ? order.otherRank : -1;
     };
     std::vector<int> places;
     for (int i = 0; i < parent->GetNumChildElements(); ++i)

@@ -663,9 +663,11 @@ TEST_F(InterchangeEdits, AMergedTBXBringsItsBackMatterOrSaysItDidNot) {
 // A child a script adds to a unit goes where the format wants it, also in
 // files whose first units lacked it and showed the others in another
 // order: a target after a unit's seg-source (the first unit had a target
-// and no seg-source), a TMX note before a unit's variants and a property
+// and no seg-source) and before a tool's element (the first unit had that
+// and no target), a TMX note before a unit's variants and a property
 // before a variant's segment (the first unit had neither), XLIFF 2 notes
-// before a unit's segments (the first unit had none).
+// and a tool's element before a unit's segments (the first unit had
+// neither).
 TEST_F(InterchangeEdits, AChildAScriptAddsGoesWhereTheFormatPutsIt) {
   const struct {
     const char* fixture;
@@ -684,6 +686,10 @@ TEST_F(InterchangeEdits, AChildAScriptAddsGoesWhereTheFormatPutsIt) {
        {"<tu tuid=\"1\">", "<seg>", "<prop type=\"x-context\">Header</prop><seg>"}},
       {"order20.xlf", EditKind::XLIFF, L"unit", L"u1", L"notes", L"<note>Check the length</note>",
        {"<unit id=\"u1\">", "<segment>", "<notes><note>Check the length</note></notes><segment>"}},
+      {"order-tool12.xlf", EditKind::XLIFF, L"trans-unit", L"1", L"target", L"\u00D6ffnen",
+       {"<trans-unit id=\"1\">", "</source>", "</source><target>\xC3\x96" "ffnen</target>"}},
+      {"order20.xlf", EditKind::XLIFF, L"unit", L"u1", L"tool:review", L"pending",
+       {"<unit id=\"u1\">", "<segment>", "<tool:review>pending</tool:review><segment>"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.child));

@@ -300,6 +300,11 @@ void tcCorpusManager::ProcessConversionResults() {
       retry.push_back(job);
     } else {
       kwLog(L"CONVERT: Giving up (%ls)", job->m_sSource.c_str());
+      // The text has no plain copy to search: the user is told, not only
+      // the log.
+      kwLogVisibleWarning(L"The corpus text %ls could not be converted to plain text (the log has the reason): "
+                          L"searches leave it out.",
+                          job->m_sSource.c_str());
       delete job;
     }
   }

@@ -19,6 +19,7 @@
 #include "corpus/CorpusSearch.h"
 #include "corpus/TextCrypt.h"
 #include "corpus/TextExtraction.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
@@ -317,6 +318,31 @@ TEST_F(ManagerTest, FailedJobsRetryThreeTimesThenGiveUp) {
   EXPECT_EQ(reenqueued, 3u);
   EXPECT_NE(log.find("CONVERT: Giving up"), std::string::npos);
   EXPECT_TRUE(corpus.GetText(0)->GetConvertedPath().empty());
+}
+
+// A text whose copy can't be made is told the user once, when the retries
+// end, and leaves no copy cut short in the cache: a full disk here.
+TEST_F(ManagerTest, ATextThatCannotBeConvertedIsToldAndLeavesNoCopy) {
+  WriteFile(dir.file("page.html"), "<html><body><p>" + std::string(5000, 'w') + "</p></body></html>");
+  tcCorpus corpus(nullptr, nullptr, L"");
+  tcCorpusManager m;
+  const size_t firstWarning = kwVisibleWarningCount();
+  {
+    testsupport::FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.ok());
+    m.Init(&corpus, true, W(dir.file("appdata")));
+    corpus.AddText(W(dir.file("page.html")), L"P");
+    Settle(m);
+  }
+  EXPECT_TRUE(corpus.GetText(0)->GetConvertedPath().empty());
+  std::vector<std::wstring> left;
+  tFindAllFilesW(left, GetTextCacheFolder(*m.GetCache()), L"*.txt");
+  EXPECT_TRUE(left.empty()) << tToUTF8(left.empty() ? L"" : left[0]);
+  const std::vector<std::wstring> warned = kwVisibleWarnings(firstWarning);
+  ASSERT_EQ(1u, warned.size());
+  EXPECT_NE(std::wstring::npos, warned[0].find(W(dir.file("page.html")))) << tToUTF8(warned[0]);
+  EXPECT_NE(std::wstring::npos, warned[0].find(L"searches leave it out")) << tToUTF8(warned[0]);
+  m.Done();
 }
 
 // An EPUB book: calibre's converter writes its text, which is searched like

@@ -8,10 +8,12 @@
 
 #include "common/DocumentHelpers.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeXMLCheck.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/render/Render.h"
 
 namespace {
 
@@ -48,7 +50,18 @@ std::wstring tEntryEditsRefusedText(const tcDocument* doc) {
 }
 bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, doc); }
 bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTURE, doc); }
+const wchar_t* const kHiddenFieldsExportRefused =
+    L"Export refused: this export would write fields your user account may not see. The formatted exports "
+    L"(HTML, RTF, text, formatted XML) leave them out.";
+
 bool tWholeCopyHoldsHiddenFields(const tcDocument* doc) { return !tFieldsHiddenFromUser(doc).empty(); }
+
+bool tLimitExportToShownFields(const tcIORegistry& registry, const tGUID& type, const tcDocument* doc,
+                               SExportOptions& options) {
+  const size_t before = options.apExclude.size();
+  tLeaveOutHiddenFields(options, doc);
+  return (registry.GetIOFlags(type) & IOFLAG_FORMATTED) || options.apExclude.size() == before;
+}
 
 bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
   if (!doc) return false;

@@ -15,6 +15,9 @@
 #include "fendcore/model/FieldRights.h"
 
 class tcAttribute;
+class tcIORegistry;
+struct SExportOptions;
+struct tGUID;
 class tcDocument;
 class tcElement;
 class tcNode;
@@ -33,11 +36,22 @@ bool tCanDeleteEntries(const tcDocument* doc);
 bool tCanExport(const tcDocument* doc);
 // Privilege 100.
 bool tCanEditDTD(const tcDocument* doc);
+// Why an export that writes the nodes whole (not a formatted one) or a copy
+// of the whole document is refused to a user at work who may not see some
+// field of it.
+extern const wchar_t* const kHiddenFieldsExportRefused;
 // Whether a copy of the whole document (an IO's export of it: Save a copy,
 // Export through an IO, a script's ExportDictionary), which holds every
 // field, would hold a field the user at work may not see: such a copy is
-// refused (kHiddenFieldsExportRefused, fendcore/io/IORegistry.h).
+// refused (kHiddenFieldsExportRefused).
 bool tWholeCopyHoldsHiddenFields(const tcDocument* doc);
+// Before the registry's export of type runs for the user at work: the
+// fields he may not see are added to a formatted exporter's left-out fields
+// (tLeaveOutHiddenFields); an exporter that is not formatted writes the
+// nodes whole, and false refuses it where there are any (the caller tells
+// him kHiddenFieldsExportRefused).
+bool tLimitExportToShownFields(const tcIORegistry& registry, const tGUID& type, const tcDocument* doc,
+                               SExportOptions& options);
 // Whether the given user holds the privilege (false without a user when
 // user management applies).
 bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc);

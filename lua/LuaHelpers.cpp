@@ -13,6 +13,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/render/Render.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/log/Log.h"
@@ -426,7 +427,13 @@ bool tlMayExport(const tcDocument* doc) {
 int tlRegistryExport(const tcIORegistry* registry, const tGUID& type, tcDocument* doc, const SExportOptions& options,
                      void* context) {
   if (!tlMayExport(doc)) return -1;
-  return registry->Export(type, doc, options, context);
+  // No export writes a field the user at work may not see.
+  SExportOptions limited = options;
+  if (doc && !tLimitExportToShownFields(*registry, type, doc, limited)) {
+    kwLogVisibleWarning(L"%ls", kHiddenFieldsExportRefused);
+    return -1;
+  }
+  return registry->Export(type, doc, limited, context);
 }
 
 int tlNumCheckouts(tcIO* io) {

@@ -4,8 +4,6 @@
 #include <mutex>
 
 #include "fendcore/io/IO.h"
-#include "fendcore/log/Log.h"
-#include "fendcore/render/Render.h"
 
 namespace {
 // The formats the program knows.
@@ -115,23 +113,10 @@ bool tcIORegistry::IsProcExporter(const tGUID& guid) const {
   return t && t->exportproc;
 }
 
-const wchar_t* const kHiddenFieldsExportRefused =
-    L"Export refused: this export would write fields your user account may not see. The formatted exports "
-    L"(HTML, RTF, text, formatted XML) leave them out.";
-
 int tcIORegistry::Export(const tGUID& guid, tcDocument* doc, const SExportOptions& options, void* context) const {
   const tsIOType* t = Find(guid);
   if (!t || !t->exportproc || !doc) return -1;
-  // No export writes a field the user at work may not see: the formatted
-  // exporters leave out the fields the options name, the others write the
-  // nodes whole and are refused where he may not see some field.
-  SExportOptions limited = options;
-  tLeaveOutHiddenFields(limited, doc);
-  if (!(t->flags & IOFLAG_FORMATTED) && limited.apExclude.size() != options.apExclude.size()) {
-    kwLogVisibleWarning(L"%ls", kHiddenFieldsExportRefused);
-    return -1;
-  }
-  return t->exportproc(doc, limited, context);
+  return t->exportproc(doc, options, context);
 }
 
 void Init_XMLLineByLine() {}

@@ -38,11 +38,6 @@ typedef int (*IO_EXPORTPROC)(tcDocument* doc, const SExportOptions& options, voi
 // a name from it); null when a new document is opened from it.
 typedef bool (*IO_SELECTDATASOURCE)(const tcDocument* doc, wchar_t* buffer);
 
-// Why an export that writes the nodes whole (not a formatted one) or a copy
-// of the whole document is refused to a user at work who may not see some
-// field of it.
-extern const wchar_t* const kHiddenFieldsExportRefused;
-
 class tcIORegistry {
  public:
   tcIORegistry();
@@ -89,10 +84,9 @@ class tcIORegistry {
   // else its chooser.
   bool SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, wchar_t* buffer) const;
   bool IsProcExporter(const tGUID& guid) const;
-  // Runs the export procedure; -1 when the GUID has none. The fields the
-  // user at work may not see (tFieldsHiddenFromUser) are left out of a
-  // formatted export's options; an export that is not formatted is refused
-  // (-1, a visible warning: kHiddenFieldsExportRefused) where there are any.
+  // Runs the export procedure; -1 when the GUID has none. Callers on the
+  // user's behalf first limit the options to the fields he may see
+  // (tLimitExportToShownFields, common/Privileges.h).
   int Export(const tGUID& guid, tcDocument* doc, const SExportOptions& options, void* context) const;
 
   // Export procedures note the files they wrote, so the one who started the

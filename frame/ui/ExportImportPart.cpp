@@ -330,6 +330,17 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
     return;
   }
   if (!tCheckExportPrivilege(doc, !tNoUserInteraction())) return;
+  // An export that would write a field the user may not see (one writing
+  // the nodes whole, a copy through an IO, which holds every field) is
+  // refused before anything is asked.
+  SExportOptions probe;
+  const bool shownOnly = m_Formats.IsProcExporter(type) ? tLimitExportToShownFields(m_Formats, type, doc, probe)
+                                                        : !tWholeCopyHoldsHiddenFields(doc);
+  if (!shownOnly) {
+    kwLog(L"%ls", kHiddenFieldsExportRefused);
+    tMessages().Message(kHiddenFieldsExportRefused, Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, &frame);
+    return;
+  }
   SExportOptions options;
   PrepareExportOptions(frame, doc, options);
   const bool entryOnly = (m_Formats.GetIOFlags(type) & IOFLAG_EXPORTENTRY) != 0;
@@ -342,14 +353,10 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
   tcReadLocker read(doc->GetLock());
   m_Formats.TakeExportedFiles();
   if (m_Formats.IsProcExporter(type)) {
+    // The fields left out as chosen, and those the user may not see.
+    tLimitExportToShownFields(m_Formats, type, doc, options);
     m_Formats.Export(type, doc, options, choices.record);
     ReportExported(m_Formats.TakeExportedFiles());
-    return;
-  }
-  // A copy through an IO holds every field, those the user may not see too.
-  if (tWholeCopyHoldsHiddenFields(doc)) {
-    kwLog(L"%ls", kHiddenFieldsExportRefused);
-    tMessageBox(kHiddenFieldsExportRefused, Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, &frame);
     return;
   }
   std::wstring datasource;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/Privileges.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"

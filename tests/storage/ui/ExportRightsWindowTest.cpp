@@ -1,0 +1,95 @@
+// A copy of a database document holds every field: bob, who may export but
+// not see the English notes, is refused File > Save a copy into a native
+// file (an export through an IO) before any file is asked for, with a
+// warning, which comes in the program's own message box too; anna, who sees
+// every field, chooses the file and gets the copy. On a SQLite file.
+#include <gtest/gtest.h>
+
+#include <wx/dialog.h>
+
+#include "app/main/WindowServices.h"
+#include "common/Privileges.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "storage/ui/SampleDatabaseWindow.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+// anna, in a program instance of her own, takes from bob the right to see
+// the English notes and saves the users.
+void HideEnglishNotesFromBob(const std::wstring& ds) {
+  tcDocument doc;
+  tcODBC io;
+  ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, L"anna", L"secret"));
+  tcUser* bob = doc.GetUserManager()->FindUserByName(L"bob");
+  const tcElement* english = doc.GetDTD()->FindElementByName(L"English");
+  const tcAttribute* note = english ? english->FindAttributeByName(L"Note") : nullptr;
+  ASSERT_TRUE(bob && note);
+  bob->SetAttrPrivileges(english->GetID(), note->GetID(), 0);
+  doc.m_cUsersChanged = 1;
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(0, io.Save(saved));
+  io.DetachDoc();
+}
+
+bool Told(const tcServiceDoubles& services, const std::wstring& text) {
+  for (const auto& m : services.messages->shown)
+    if (m.text == text) return true;
+  return false;
+}
+
+class ExportRightsWindow : public FrameTestFixture {};
+
+TEST_F(ExportRightsWindow, ACopyOfTheWholeDocumentHoldsNoFieldTheUserMayNotSee) {
+  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(c.user));
+    const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/export_" + c.user + L".sqlite";
+    ASSERT_NO_FATAL_FAILURE(WriteSampleDatabase(ds));
+    ASSERT_NO_FATAL_FAILURE(HideEnglishNotesFromBob(ds));
+    ASSERT_TRUE(OpenDatabaseWindow(frame, ds, std::wstring(c.user) + L":" + c.password));
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_TRUE(doc);
+    const std::wstring copy = m_dir.wpath() + L"/copy_" + c.user + L".nomyra";
+    services->files->answers = {copy};
+    services->files->kinds.clear();
+    services->messages->shown.clear();
+    {
+      // The export's options, for anna, taken as they are.
+      uitest::ModalAnswers options({[](wxDialog* d) { d->EndModal(wxID_OK); }});
+      tApp()->SetNoUserInteraction(false);
+      frame->ExportImport().DoExportByIOTag(doc, HALVORFILE_TAG);
+      tApp()->SetNoUserInteraction(true);
+      EXPECT_EQ(c.everyRight ? 1u : 0u, options.titles.size()) << "refused before any question";
+    }
+    EXPECT_EQ(!c.everyRight, Told(*services, kHiddenFieldsExportRefused));
+    EXPECT_EQ(c.everyRight, !services->files->kinds.empty()) << "a file is asked for only when the copy may be made";
+    EXPECT_EQ(c.everyRight, tFileExists(copy));
+    if (!c.everyRight) {
+      // The refusal as the user sees it: the program's message box.
+      const tsServices windows = tWindowServices();
+      tcScopedServices real(tsServices{windows.messages, services->progress, services->clipboard, services->html,
+                                       services->files, services->windows});
+      tApp()->SetNoUserInteraction(false);
+      uitest::ModalAnswers answers({[](wxDialog* d) {
+        EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";
+        d->EndModal(wxID_OK);
+      }});
+      frame->ExportImport().DoExportByIOTag(doc, HALVORFILE_TAG);
+      tApp()->SetNoUserInteraction(true);
+      ASSERT_EQ(1u, answers.titles.size());
+      EXPECT_EQ(g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), answers.titles[0].ToStdWstring());
+      EXPECT_FALSE(tFileExists(copy));
+    }
+    doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
+}  // namespace

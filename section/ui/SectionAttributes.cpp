@@ -272,6 +272,8 @@ void CAttributesPart::ShowHiddenAttributes() {
   RebuildAttributes(true);
 }
 
+bool CAttributesPart::ShowsHiddenAttributes() const { return m_pF1 && m_pF1->GetConfig().bShowHidden; }
+
 bool CAttributesPart::RefusedEdit(tcEntry* entry, int status) {
   // Status 2: the entry changed elsewhere and was read again; the panes are
   // rebuilt, so the calling control may be gone and must not revert.

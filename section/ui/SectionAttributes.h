@@ -63,6 +63,9 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   void RefreshXMLEditorFor(const tcEntry* entry);
   // Flips the show-hidden flag of the F1 pane and rebuilds it in place.
   void ShowHiddenAttributes();
+  // Whether there is an F1 pane, and whether it shows hidden attributes.
+  bool HasAttributesPane() const { return m_pF1 != nullptr; }
+  bool ShowsHiddenAttributes() const;
   void SetFocusToAttribute(tcNode* node, tcAttribute* attr);
   void SetFocusToAttributesWindow(tcNode* node, bool scrollOnly);
   // Edit > Bold, Italics, Underline: mark up the focused field.

@@ -277,7 +277,9 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
   };
   items.push_back(toggle(L" Show Attributes F1 'New' boxes", L"/AttrWindow", L"ShowNewBoxes"));
   items.push_back(toggle(L" Attributes F1 Group fields", L"/AttrWindow", L"GroupFields"));
-  if (window) items.push_back(CommandItem("section.show_hidden_attributes", L"Attributes F1 Show hidden attributes"));
+  if (window)
+    items.push_back(Checked(CommandItem("section.show_hidden_attributes", L"Attributes F1 Show hidden attributes"),
+                            window->Attributes().ShowsHiddenAttributes()));
   items.push_back(toggle(L"Attributes F1 Show heading hierarchy", L"/AttrWindow", L"ShowHeadingHierarchy"));
   items.push_back(Checked(CommandItem("view.xml_edit_control", L"Use F7 XML edit control"), tApp()->Switches().bXMLEditControl));
   items.push_back(Checked(CommandItem("settings.new_edit_controller", L"Use new edit controller"),
@@ -291,10 +293,12 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
     const wchar_t* ms;
   } times[] = {{L"0.05s", L"50"}, {L"0.1s", L"100"}, {L"0.2s", L"200"}, {L"0.5s", L"500"}, {L"1s", L"1000"},
                {L"2s", L"2000"}, {L"3s", L"3000"}, {L"5s", L"5000"}, {L"10s", L"10000"}};
+  // The time in use is checked: choosing it again changes nothing.
   for (const auto& t : times)
-    items.push_back(CommandItem("settings.set_number",
-                                tStrFormat(L"[%d] Attributes F1 Set max-rebuild-time to %ls", current, t.label),
-                                {L"/AttrWindow", L"MaxRebuildTime", t.ms}));
+    items.push_back(Checked(CommandItem("settings.set_number",
+                                        tStrFormat(L"[%d] Attributes F1 Set max-rebuild-time to %ls", current, t.label),
+                                        {L"/AttrWindow", L"MaxRebuildTime", t.ms}),
+                            std::to_wstring(current) == t.ms));
   items.push_back(tcCommandItem());
   tcCommandItem wide =
       Checked(tcCommandItem::Command("view.wide_tools_window", Tr("MENU_VIEW_WIDETOOLSWINDOW")), tInterfaceOptions().WideToolsWindow);
@@ -338,20 +342,32 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
                {"section.quick_filter.new", &CFilterPart::QuickFilterNew, "QuickFilterNew"},
                {"section.quick_filter.modified", &CFilterPart::QuickFilterModified, "QuickFilterModified"},
                {"section.quick_filter.new_or_modified", &CFilterPart::QuickFilterNewOrModified, "QuickFilterNewOrModified"}};
+  // What works on the window's entries: a window that lists units or
+  // nodes (a TMX, XLIFF or XML document) has none to filter, check out,
+  // take a snapshot of or load.
+  const auto withEntryRows = [](const tsCommandState&) {
+    CSection* s = tSectionCommandTarget();
+    return s && !tDocIsGenericXML(s->Model().Document());
+  };
   for (const auto& q : quick) {
     void (CFilterPart::*run)() = q.run;
-    tDeclarePartCommand<CFilterPart>(d, q.name, false, [run](CFilterPart& f, const tsCommandContext&, int) { (f.*run)(); });
+    tDeclarePartCommand<CFilterPart>(d, q.name, false, [run](CFilterPart& f, const tsCommandContext&, int) { (f.*run)(); })
+        .When(withEntryRows);
     method(q.method);
   }
   tDeclarePartCommand<CSnapshotPart>(d, "section.quick_filter.text_differences", false,
-                                     [](CSnapshotPart& p, const tsCommandContext&, int) { p.QuickFilterTextDiffs(); });
+                                     [](CSnapshotPart& p, const tsCommandContext&, int) { p.QuickFilterTextDiffs(); })
+      .When(withEntryRows);
   method("QuickFilterTextDiffs");
   tDeclarePartCommand<CFilterPart>(d, "section.quick_filter.snapshots", false,
-                                   [](CFilterPart& f, const tsCommandContext&, int) { f.QuickFilterSnapshots(); });
+                                   [](CFilterPart& f, const tsCommandContext&, int) { f.QuickFilterSnapshots(); })
+      .When(withEntryRows);
   method("QuickFilterSnapshots");
-  tDeclareSectionCommand(d, "section.checkout_entry", false, [](CSection& s, const tsCommandContext&, int) { tSectionCheckoutSelectedEntry(s); });
+  tDeclareSectionCommand(d, "section.checkout_entry", false, [](CSection& s, const tsCommandContext&, int) { tSectionCheckoutSelectedEntry(s); })
+      .When(withEntryRows);
   method("CheckoutSelectedEntry");
-  tDeclareSectionCommand(d, "section.create_snapshot", false, [](CSection& s, const tsCommandContext&, int) { tSectionCreateSnapshotNow(s); });
+  tDeclareSectionCommand(d, "section.create_snapshot", false, [](CSection& s, const tsCommandContext&, int) { tSectionCreateSnapshotNow(s); })
+      .When(withEntryRows);
   method("CreateSnapshotNow");
   tDeclareSectionCommand(d, "section.export_settings", false,
                          [](CSection& s, const tsCommandContext&, int) { tSectionShowSettings(s, L"/Exporters/Options"); });
@@ -360,21 +376,35 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
     if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(L"All entries are loaded.");
   });
   method("LoadAll");
-  tDeclareSectionCommand(d, "section.load_all_of_section", false, [](CSection& s, const tsCommandContext&, int) { tSectionLoadAllOfSection(s); });
+  tDeclareSectionCommand(d, "section.load_all_of_section", false, [](CSection& s, const tsCommandContext&, int) { tSectionLoadAllOfSection(s); })
+      .When(withEntryRows);
   method("LoadAllForSection");
   // The tree's and the attribute panes' settings menus.
   tDeclarePartCommand<CTreePart>(d, "section.rebuild_tree", false, [](CTreePart& t, const tsCommandContext&, int) { t.RecreateLemmaTree(); });
   method("RebuildTree");
   // The tree's interface expands and collapses it whole.
-  tDeclarePartCommand<CTreePart>(d, "section.tree.expand_all", false, [](CTreePart& t, const tsCommandContext&, int) { t.ExpandAll(); });
+  // Greyed with nothing to expand or collapse (an entry of one row).
+  tDeclarePartCommand<CTreePart>(d, "section.tree.expand_all", false, [](CTreePart& t, const tsCommandContext&, int) { t.ExpandAll(); })
+      .When([](const tsCommandState&) {
+        CSection* s = tSectionCommandTarget();
+        return s && s->Tree().CanExpandAll();
+      });
   d.ObjectMethod(kTreeInterface, "ExpandAll");
-  tDeclarePartCommand<CTreePart>(d, "section.tree.collapse_all", false, [](CTreePart& t, const tsCommandContext&, int) { t.CollapseAll(); });
+  tDeclarePartCommand<CTreePart>(d, "section.tree.collapse_all", false, [](CTreePart& t, const tsCommandContext&, int) { t.CollapseAll(); })
+      .When([](const tsCommandState&) {
+        CSection* s = tSectionCommandTarget();
+        return s && s->Tree().CanCollapseAll();
+      });
   d.ObjectMethod(kTreeInterface, "CollapseAll");
   tDeclarePartCommand<CTreePart>(d, "section.tree_view_settings", false, [](CTreePart&, const tsCommandContext&, int) {
     if (tController()) tController()->TreeViewSettingsDialog();
   });
   tDeclarePartCommand<CAttributesPart>(d, "section.show_hidden_attributes", false,
-                                       [](CAttributesPart& a, const tsCommandContext&, int) { a.ShowHiddenAttributes(); });
+                                       [](CAttributesPart& a, const tsCommandContext&, int) { a.ShowHiddenAttributes(); })
+      .When([](const tsCommandState&) {
+        CSection* s = tSectionCommandTarget();
+        return s && s->Attributes().HasAttributesPane();
+      });
   method("ShowHiddenAttributes");
   tDeclarePartCommand<CAttributesPart>(d, "section.attributes_settings", false, [](CAttributesPart&, const tsCommandContext&, int) {
     if (tController()) tController()->AttributesWindowSettingsDialog();

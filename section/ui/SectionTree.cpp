@@ -211,6 +211,14 @@ void CTreePart::CollapseAll() {
   if (m_pTree) m_pTree->CollapseAll();
 }
 
+bool CTreePart::CanExpandAll() const {
+  return m_pTree && m_pTree->RowCommandActs(teTreeRowCommand::ExpandAllChildren, m_pTree->GetRootItem());
+}
+
+bool CTreePart::CanCollapseAll() const {
+  return m_pTree && m_pTree->RowCommandActs(teTreeRowCommand::CollapseAllChildren, m_pTree->GetRootItem());
+}
+
 void CTreePart::CancelDrag() {
   if (m_pTree) m_pTree->Pointer().CancelDrag();
 }

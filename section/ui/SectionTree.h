@@ -54,6 +54,10 @@ class CTreePart : public CSectionPart {
   void ShowReplacedNode(tcNode* fresh);
   void ExpandAll();
   void CollapseAll();
+  // Whether the shown tree has a row with rows of its own collapsed (to
+  // expand) or expanded (to collapse).
+  bool CanExpandAll() const;
+  bool CanCollapseAll() const;
   // Ends a drag of a row that is under way.
   void CancelDrag();
   // The node's menu popped up at a point of the screen.

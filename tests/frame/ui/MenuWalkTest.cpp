@@ -597,10 +597,9 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
       if (c->name == "view.full_screen" || c->name == "view.status_bar") tCommands().Run(c->name);
       CloseOtherWindows();
     }
-    // The document window's menus, in a termbase (their rules were
-    // walked in every state above).
+    // The document window's menus, in each state with a document.
     CSection* s = Section();
-    if (!s || state != teWalkState::Termbase) continue;
+    if (!s) continue;
     for (const tsWindowMenu& m : WindowMenus()) {
       std::vector<std::string> windowPaths;
       {
@@ -629,6 +628,8 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
         CSection* w = Section();
         ASSERT_NE(nullptr, w);
         if (!w->Tree().IsShown()) w->Tree().ToggleTreeView();
+        // Expanding all needs something collapsed.
+        if (path.find(" > Expand all Tree View items") != std::string::npos) w->Tree().CollapseAll();
         wxMenu menu;
         tcEvtHandlerTest handler;
         m.build(w, &menu, &handler);
@@ -643,12 +644,11 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
         if (c->popup || c->endsTheProgram || c->name == "menu.cancel") continue;
         // Rebuilding the tree shows it as it is when nothing was stale.
         if (c->name == "section.rebuild_tree") continue;
-        // Choosing the choice in use changes nothing.
-        if (seen->item->IsCheckable() && seen->item->IsChecked() && (c->kind == teCommandKind::Radio || c->count > 1))
+        // Choosing the choice in use (a value a setting has) changes nothing.
+        if (seen->item->IsCheckable() && seen->item->IsChecked() &&
+            (c->kind == teCommandKind::Radio || c->count > 1 || c->name == "settings.set_number"))
           continue;
         SCOPED_TRACE(path);
-        // Expanding all needs something collapsed.
-        if (c->name == "section.tree.expand_all") w->Tree().CollapseAll();
         const int id = seen->item->GetId();
         EXPECT_TRUE(ChooseAndSeeItAct(path, [w, id, &handler] {
           tcSectionChoosingScope chosenIn(w);

@@ -344,6 +344,11 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
     // A command before may have filtered the list or moved the selection.
     Section()->Filters().UnapplyFilterIfAny();
     SelectAnEntry();
+    // Expanding all needs a row collapsed: with none it is refused.
+    if (name == "section.tree.expand_all") {
+      Section()->Tree().CollapseAll();
+      EXPECT_TRUE(Section()->Tree().CanExpandAll());
+    }
     const auto given = arguments.find(name);
     EXPECT_EQ(L"true", run(name, given == arguments.end() ? std::vector<std::wstring>() : given->second));
     RunPostedCommands();

@@ -18,6 +18,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/styles/Colours.h"
 
@@ -123,6 +124,8 @@ void WriteNode_Structured(int sectionIndex, std::string& text, const tcNode* nod
     text += "<b>" + tEscapeHTMLUTF8(e->GetName()) + "</b>";
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       const tcAttribute* a = e->GetAttribute(i);
+      // A field the user at work may not see is not shown.
+      if (tFieldHiddenFromUser(tGetNodeDoc(node), e, a)) continue;
       const std::wstring value = node->GetAttributeDeprecatedAsStringByIndex(i);
       if (HasAttributeHighlight(hl, node, a))
         text += " " + tEscapeHTMLUTF8(a->GetName()) + "=\"<font color=\"#FF00FF\">" + tEscapeHTMLUTF8(value) + "</font>\"";
@@ -155,7 +158,9 @@ void tOutputComparePreview(const tcCompareSession& session, int sectionIndex, st
     gen.InitGenerator(0, whitespace);
     tcExportFormatted* x = tAllocCurrentSelectedExporter();
     if (x) {
-      if (x->Init(doc, (wxOutputStream*)nullptr, tComparePreviewOptions(), &gen)) {
+      SExportOptions options = tComparePreviewOptions();
+      tLeaveOutHiddenFields(options, doc);
+      if (x->Init(doc, (wxOutputStream*)nullptr, options, &gen)) {
         x->SetLanguage(doc->GetSectionIndex(tGetNodeSection(entry)));
         x->SetHighlights(highlights);
         x->WriteArticle(entry);

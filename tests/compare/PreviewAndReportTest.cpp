@@ -97,6 +97,28 @@ TEST(ComparePreview, StructuredViewMarksDifferences) {
   EXPECT_EQ(equal.find("#FF00FF"), std::string::npos);
 }
 
+// The preview shows nothing of a field the user at work may not see in his
+// document: "limited" may not see the definitions' text, so the left
+// entry's definition is not in the page (the other file's, which is his
+// own, is); "reader" sees both.
+TEST(ComparePreview, AFieldTheUserMayNotSeeIsNotShown) {
+  tsCompareSessionFixture f;
+  f.left.Add(L"cat", {L"secret meaning"});
+  f.right.Add(L"cat", {L"public meaning"});
+  const uint32_t def = f.left.def->GetID();
+  f.Compare();
+  for (const bool sees : {true, false}) {
+    SCOPED_TRACE(sees ? "reader" : "limited");
+    testsupport::LogOnWithFieldRights(*f.session->m_pDocLeft, sees ? L"reader" : L"limited",
+                                      sees ? std::vector<testsupport::tsFieldRight>{}
+                                           : std::vector<testsupport::tsFieldRight>{{def, 1, 0}});
+    std::string page;
+    tWriteComparePreviewItem(*f.session, page, f.ItemOf(L"cat"));
+    EXPECT_EQ(sees, page.find("secret meaning") != std::string::npos);
+    EXPECT_NE(page.find("public meaning"), std::string::npos);
+  }
+}
+
 TEST(ComparePreview, ReferredEntriesStopAfterThirtyRows) {
   tsCompareSessionFixture f;
   tcEntry* hub = f.left.Add(L"hub");

@@ -159,6 +159,12 @@ void KeepOpeningPlace(wxTopLevelWindow* window) {
   if (!o || !window->IsShown()) return;
   const wxPoint at = window->GetPosition();
   if (std::abs(at.x - o->wanted.x) > 32 || std::abs(at.y - o->wanted.y) > 32) window->Move(o->wanted);
+  // A window that came up smaller than it was made gets that size back: the
+  // window manager may map it at its least size before it takes the size
+  // asked for, and a form then opened with its title and fields cut short.
+  const wxSize now = window->GetSize();
+  if (now.x < o->size.x - 32 || now.y < o->size.y - 32)
+    window->SetSize(std::max(now.x, o->size.x), std::max(now.y, o->size.y));
 }
 
 // The screen's usable area where the window is, or where its owner is.

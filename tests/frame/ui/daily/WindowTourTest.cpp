@@ -133,6 +133,11 @@ class WindowTourTest : public DailyFixture {
       if (!screen.Contains(at))
         faults += name + ": not wholly on the screen: " + std::to_string(at.x) + "," + std::to_string(at.y) + " " +
                   std::to_string(at.width) + "x" + std::to_string(at.height) + "\n";
+      // Room for the title beside the window's icon and its three buttons.
+      const int title = w->GetTextExtent(w->GetLabel()).x;
+      if (title + 130 > at.width)
+        faults += name + ": its title \"" + w->GetLabel().utf8_string() + "\" is cut: " + std::to_string(title) +
+                  " px in a window " + std::to_string(at.width) + " px wide\n";
       const wxRect over = frame->GetScreenRect();
       if (frame->IsShown() && !over.Contains(wxPoint(at.x + at.width / 2, at.y + at.height / 2)))
         faults += name + ": its centre lies off the main window\n";

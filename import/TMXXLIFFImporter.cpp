@@ -229,8 +229,8 @@ const std::vector<tsChildOrder>& FormatChildOrders() {
       {L"bin-unit", {{L"bin-source", 0}, {L"bin-target", 1}, {L"context-group", 2}, {L"count-group", 2},
                      {L"prop-group", 2}, {L"note", 2}, {L"trans-unit", 2}}},
       {L"group",
-       {{L"context-group", 0}, {L"count-group", 0}, {L"prop-group", 0}, {L"note", 0}, {L"notes", 0},
-        {L"group", 1}, {L"trans-unit", 1}, {L"bin-unit", 1}, {L"unit", 1}},
+       {{L"context-group", 0}, {L"count-group", 0}, {L"prop-group", 0}, {L"note", 0}, {L"notes", 1},
+        {L"group", 2}, {L"trans-unit", 2}, {L"bin-unit", 2}, {L"unit", 2}},
        false,
        0},
       // XLIFF 2

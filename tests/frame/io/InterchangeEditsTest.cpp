@@ -667,7 +667,8 @@ TEST_F(InterchangeEdits, AMergedTBXBringsItsBackMatterOrSaysItDidNot) {
 // and no target), a TMX note before a unit's variants and a property
 // before a variant's segment (the first unit had neither), XLIFF 2 notes
 // and a tool's element before a unit's segments (the first unit had
-// neither).
+// neither) and a tool's element before a group's notes (the first group
+// had notes and no such element).
 TEST_F(InterchangeEdits, AChildAScriptAddsGoesWhereTheFormatPutsIt) {
   const struct {
     const char* fixture;
@@ -690,6 +691,8 @@ TEST_F(InterchangeEdits, AChildAScriptAddsGoesWhereTheFormatPutsIt) {
        {"<trans-unit id=\"1\">", "</source>", "</source><target>\xC3\x96" "ffnen</target>"}},
       {"order20.xlf", EditKind::XLIFF, L"unit", L"u1", L"tool:review", L"pending",
        {"<unit id=\"u1\">", "<segment>", "<tool:review>pending</tool:review><segment>"}},
+      {"order-groups20.xlf", EditKind::XLIFF, L"group", L"g1", L"tool:panel", L"top",
+       {"<group id=\"g1\">", "<notes>", "<tool:panel>top</tool:panel><notes>"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.child));
@@ -713,8 +716,13 @@ TEST_F(InterchangeEdits, AChildAScriptAddsGoesWhereTheFormatPutsIt) {
     EXPECT_EQ(0, child->ParseXML(c.xml, doc.get(), 0, nullptr));
     if (std::wstring(c.child) == L"prop") child->SetAttributeSByName(L"type", L"x-context");
     tNodeModified(doc.get(), parent, true, true);
-    Save();
-    ExpectFile(c.kind, Changed(testsupport::ReadFile(EditFixture(c.fixture)), {c.change}));
+    const std::string saved = Save();
+    const std::string expected = Changed(testsupport::ReadFile(EditFixture(c.fixture)), {c.change});
+    ExpectFile(c.kind, expected);
+    // Element by element, the groups and headers around the units too.
+    const std::string expectedFile = dir.file("expected-whole.xml");
+    testsupport::WriteFile(expectedFile, expected);
+    EXPECT_EQ(reader.Read(expectedFile, {}).children, reader.Read(path, {}).children) << saved;
   }
 }
 

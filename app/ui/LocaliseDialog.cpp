@@ -11,6 +11,7 @@
 
 #include "app/Catalogs.h"
 #include "common/Services.h"
+#include "common/ui/DialogHelpers.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
@@ -70,6 +71,7 @@ CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int 
   // to read its heading.
   m_pList->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);
   m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE_USEHEADER);
+  tKeepColumnsInSight(m_pList, m_pList->GetColumnWidth(0));
   UpdateTitle();
   if (x < 0 || y < 0) CentreOnParent(wxBOTH);
 }

@@ -15,6 +15,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/image.h>
+#include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
@@ -65,6 +66,25 @@ void tGrowToContent(wxWindow* window) {
   const wxSize size(now.x < need.x - slack.x ? std::min(need.x, area.width) : now.x,
                     now.y < need.y - slack.y ? std::min(need.y, area.height) : now.y);
   if (size != now) window->SetSize(size);
+}
+
+void tKeepColumnsInSight(wxListCtrl* list, int widest) {
+  if (!list) return;
+  auto fit = [list, widest] {
+    const int n = list->GetColumnCount();
+    if (n < 2) return;
+    int others = 0;
+    for (int c = 1; c + 1 < n; ++c) others += list->GetColumnWidth(c);
+    // Of the last column its start at least, as much as a heading needs.
+    others += std::min(list->GetColumnWidth(n - 1), 100);
+    const int width = std::max(60, std::min(widest, list->GetClientSize().x - others));
+    if (list->GetColumnWidth(0) != width) list->SetColumnWidth(0, width);
+  };
+  fit();
+  list->Bind(wxEVT_SIZE, [fit](wxSizeEvent& event) {
+    event.Skip();
+    fit();
+  });
 }
 
 bool tSetWindowIcon(wxTopLevelWindow* window, const std::wstring& path) {

@@ -5,6 +5,7 @@
 class wxWindow;
 class wxTopLevelWindow;
 class wxDialog;
+class wxListCtrl;
 
 // Sizes the window to at least width x height and never smaller than what
 // its sizer needs.
@@ -12,6 +13,10 @@ void tFitToMinSize(wxWindow* window, int width, int height);
 // Widens and heightens the window to what its sizer needs, as far as the
 // usable area of its screen allows; never makes it smaller.
 void tGrowToContent(wxWindow* window);
+// Keeps the later columns of a report list in sight: its first column is
+// at most widest pixels, and narrower (down to 60) while the list is too
+// narrow for it beside the others and the start of its last column.
+void tKeepColumnsInSight(wxListCtrl* list, int widest);
 // Sets the window icon from an image file; false (icon unchanged) when the
 // path is empty, names no file or the image doesn't load.
 bool tSetWindowIcon(wxTopLevelWindow* window, const std::wstring& path);

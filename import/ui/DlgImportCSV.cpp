@@ -218,6 +218,7 @@ void CDlgImportCSV::AddFieldLists(wxSizer* group, wxWindow* box) {
                                  wxDefaultValidator, "list_fields");
   m_pListFields->InsertColumn(0, "Fields assigned to columns", wxLIST_FORMAT_LEFT, 400);
   m_pListFields->InsertColumn(1, "Column", wxLIST_FORMAT_LEFT, 100);
+  tKeepColumnsInSight(m_pListFields, 400);
   AddCSVControl(lists, m_pListFields, 1, wxALL | wxEXPAND);
   lists->SetMinSize(wxSize(-1, 150));
   group->Add(lists, 1, wxEXPAND);

@@ -74,11 +74,25 @@ void CollectTexts(wxWindow* w, std::vector<std::pair<std::string, wxString>>& ou
   }
 }
 
-// The report lists' columns too narrow for their headings.
+// The report lists' columns too narrow for their headings, and those of a
+// few columns that lie wholly out of sight, past the list's right edge,
+// where the heading is not seen at all.
 void CollectColumnFaults(wxWindow* w, std::vector<std::string>& faults) {
   for (wxWindow* c : w->GetChildren()) {
     if (!c->IsShown() || c->IsTopLevel()) continue;
     if (wxListCtrl* list = dynamic_cast<wxListCtrl*>(c); list && list->InReportView()) {
+      int left = 0;
+      for (int col = 0; col < list->GetColumnCount() && list->GetColumnCount() <= 3; ++col) {
+        if (col > 0 && left >= list->GetClientSize().x) {
+          wxListItem item;
+          item.SetMask(wxLIST_MASK_TEXT);
+          list->GetColumn(col, item);
+          faults.push_back(uitest::Describe(list) + " column \"" + item.GetText().utf8_string() + "\" starts at " +
+                           std::to_string(left) + " px, past the list's " +
+                           std::to_string(list->GetClientSize().x) + " px");
+        }
+        left += list->GetColumnWidth(col);
+      }
       for (int col = 0; col < list->GetColumnCount(); ++col) {
         wxListItem item;
         item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);

@@ -139,12 +139,69 @@ bool tcExperimentalXLIFF::GetVal(std::wstring& value) {
 }
 
 namespace {
+void AppendSegmentText(const tcNode* n, std::wstring& out);
+
+bool NamedElement(const tcNode* n, const wchar_t* name) { return n->GetElement() && n->GetElementName() == name; }
+
+// The text of the "data" of the code's unit ("originalData") whose id is
+// ref; empty when there is none.
+std::wstring OriginalData(const tcNode* code, const std::wstring& ref) {
+  if (ref.empty()) return std::wstring();
+  const tcNode* unit = code->GetParent();
+  while (unit && !NamedElement(unit, L"unit")) unit = unit->GetParent();
+  if (!unit) return std::wstring();
+  for (const tcNode* held : unit->GetChildren()) {
+    if (!NamedElement(held, L"originalData")) continue;
+    for (const tcNode* data : held->GetChildren())
+      if (NamedElement(data, L"data") && data->GetAttributeSByName(L"id") == ref) {
+        std::wstring text;
+        AppendSegmentText(data, text);
+        return text;
+      }
+  }
+  return std::wstring();
+}
+
+// The stand-in of an XLIFF 2 code that holds no text of its own (a "ph",
+// "sc" or "ec", or an end of a "pc", suffix "Start" or "End"): its "disp",
+// else its "equiv", else the original data its "dataRef" names, else a
+// marker naming the code ("[ph 1]", "[/pc 2]"). The attribute values are
+// model text already, as the text nodes are.
+std::wstring CodeStandIn(const tcNode* code, const std::wstring& suffix) {
+  for (const wchar_t* name : {L"disp", L"equiv"}) {
+    const std::wstring v = code->GetAttributeSByName(name + suffix);
+    if (!v.empty()) return v;
+  }
+  const std::wstring data = OriginalData(code, code->GetAttributeSByName(L"dataRef" + suffix));
+  if (!data.empty()) return data;
+  std::wstring id = code->GetAttributeSByName(L"id");
+  if (id.empty()) id = code->GetAttributeSByName(L"startRef");
+  return L"[" + std::wstring(suffix == L"End" ? L"/" : L"") + code->GetElementName() + (id.empty() ? L"" : L" " + id) +
+         L"]";
+}
+
+// Whether n is an XLIFF 2 code without text of its own: a "ph", "sc" or
+// "ec" with no content (XLIFF 1.2's and TMX's "ph" hold their native code
+// as text).
+bool IsEmptyCode(const tcNode* n) {
+  if (!n->GetElement() || !n->GetChildren().empty()) return false;
+  const std::wstring& name = n->GetElementName();
+  return name == L"ph" || name == L"sc" || name == L"ec";
+}
+
 void AppendSegmentText(const tcNode* n, std::wstring& out) {
   if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)) {
     out += static_cast<const tcText*>(n)->GetTextW();
     return;
   }
+  if (IsEmptyCode(n)) {
+    out += CodeStandIn(n, L"");
+    return;
+  }
+  const bool paired = NamedElement(n, L"pc");
+  if (paired) out += CodeStandIn(n, L"Start");
   for (const tcNode* c : n->GetChildren()) AppendSegmentText(c, out);
+  if (paired) out += CodeStandIn(n, L"End");
 }
 }  // namespace
 

@@ -110,7 +110,11 @@ std::wstring tValueOrDefault(const tcNode* n, const wchar_t* name);
 // A segment's text (a TMX "seg", an XLIFF "source" or "target"): the text
 // of its text and CDATA nodes and of those inside its inline elements (XLIFF's
 // "g", "mrk" and "pc", TMX's "hi", and the codes' own texts), in document
-// order; a text or CDATA node gives its own text. Empty for no node.
+// order; a text or CDATA node gives its own text. An XLIFF 2 code that holds
+// no text (an empty "ph", "sc" or "ec", and each end of a "pc") gives its
+// stand-in: its "disp" ("dispStart", "dispEnd"), else its "equiv", else the
+// unit's original data its "dataRef" names, else a marker naming it
+// ("[ph 1]", "[pc 2]" ... "[/pc 2]"). Empty for no node.
 std::wstring tSegmentText(const tcNode* n);
 
 // The source or target language of an XLIFF node (a "source" or "target",

@@ -937,7 +937,7 @@ TEST_F(InteropRoundTrip, RowsShowTheTextInsideInlineElements) {
        "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\" trgLang=\"fr\">"
        "<file id=\"f\" original=\"app\"><unit id=\"u\"><segment><source>Press <pc id=\"1\">Enter</pc> "
        "<ph id=\"2\"/>to <mrk id=\"m\" type=\"term\">confirm</mrk></source></segment></unit></file></xliff>",
-       {L"File: app  (en \u2192 fr)", L"Press Enter to confirm"}},
+       {L"File: app  (en \u2192 fr)", L"Press [pc 1]Enter[/pc 1] [ph 2]to confirm"}},
       {Kind::TMX, "inline.tmx",
        "<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" "
        "o-tmf=\"x\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body>"
@@ -970,6 +970,83 @@ TEST_F(InteropRoundTrip, RowsShowTheTextInsideInlineElements) {
   ASSERT_EQ(2u, units[0].aLines.size());
   EXPECT_EQ(L"Open the file", units[0].aLines[0].sText);
   EXPECT_EQ(L"Datei \u00f6ffnen", units[0].aLines[1].sText);
+}
+
+// An XLIFF 2 code that holds no text shows, and is exported as text, by
+// its stand-in: its disp, else its equiv, else the original data of its
+// unit that it refers to, else a marker naming it; a pc by one at each end.
+// The file itself is saved back with its codes as they were.
+TEST_F(InteropRoundTrip, XLIFF2CodesShowAndExportTheirStandIns) {
+  const struct {
+    const char* name;
+    const char* source;    // the segment's source, as the file holds it
+    std::string target;    // its target ("" for none)
+    std::wstring shown;    // the source's row in the entry list
+    std::vector<std::string> csv;  // the unit's row of the CSV export
+  } cases[] = {
+      {"ph with disp", "Library opens on <ph id=\"1\" disp=\"{date}\" equiv=\"DATE\" dataRef=\"d1\"/>",
+       "Bibliothek \u00f6ffnet am <ph id=\"1\" disp=\"{date}\" dataRef=\"d1\"/>", L"Library opens on {date}",
+       {"Library opens on {date}", "Bibliothek \u00f6ffnet am {date}"}},
+      {"ph with equiv only", "Page <ph id=\"2\" equiv=\"#\"/> of 5", "", L"Page # of 5", {"Page # of 5", ""}},
+      {"ph with dataRef only", "Line<ph id=\"3\" dataRef=\"d3\"/>break", "", L"Line<br/>break",
+       {"Line<br/>break", ""}},
+      {"ph with a percent in disp", "Done: <ph id=\"4\" disp=\"50%\"/>", "", L"Done: 50%", {"Done: 50%", ""}},
+      {"ph with nothing to show", "Tab<ph id=\"5\"/>here", "", L"Tab[ph 5]here", {"Tab[ph 5]here", ""}},
+      {"ph with a dataRef the unit lacks", "Gone<ph id=\"6\" dataRef=\"d404\"/>", "", L"Gone[ph 6]",
+       {"Gone[ph 6]", ""}},
+      {"sc/ec pair with dataRef", "<sc id=\"7\" dataRef=\"d1\"/>Bold<ec startRef=\"7\" dataRef=\"d2\"/> text",
+       "<sc id=\"7\" dataRef=\"d1\"/>Fett<ec startRef=\"7\" dataRef=\"d2\"/>", L"<b>Bold</b> text",
+       {"<b>Bold</b> text", "<b>Fett</b>"}},
+      {"sc/ec pair with disp, ec without one", "<sc id=\"8\" disp=\"[b]\"/>x<ec startRef=\"8\"/>", "",
+       L"[b]x[ec 8]", {"[b]x[ec 8]", ""}},
+      {"pc with content and data", "Click <pc id=\"9\" dataRefStart=\"d1\" dataRefEnd=\"d2\">here</pc> now",
+       "", L"Click <b>here</b> now", {"Click <b>here</b> now", ""}},
+      {"pc with disp at one end, equiv at the other",
+       "<pc id=\"10\" dispStart=\"&lt;i&gt;\" equivEnd=\"/i\">Slanted</pc>", "", L"<i>Slanted/i",
+       {"<i>Slanted/i", ""}},
+      {"nested pc without stand-ins", "Press <pc id=\"11\">Ctrl+<pc id=\"12\">S</pc></pc>", "",
+       L"Press [pc 11]Ctrl+[pc 12]S[/pc 12][/pc 11]", {"Press [pc 11]Ctrl+[pc 12]S[/pc 12][/pc 11]", ""}},
+  };
+  // Each case is a unit of its own, with the same original data ids: a
+  // code's data is its own unit's (d1 is "{0:d}" in the first unit only,
+  // where the ph's disp stands in before it).
+  std::string body =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" "
+      "version=\"2.0\" srcLang=\"en\" trgLang=\"de\">\n<file id=\"f1\" original=\"app.html\">\n";
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string data = n == 0 ? "<data id=\"d1\">{0:d}</data>"
+                                    : "<data id=\"d1\">&lt;b&gt;</data><data id=\"d2\">&lt;/b&gt;</data>"
+                                      "<data id=\"d3\">&lt;br/&gt;</data>";
+    body += "<unit id=\"u" + std::to_string(++n) + "\"><originalData>" + data + "</originalData><segment><source>" +
+            c.source + "</source>" + (c.target.empty() ? "" : "<target>" + c.target + "</target>") +
+            "</segment></unit>\n";
+  }
+  body += "</file>\n</xliff>\n";
+  const std::string path = dir.file("codes.xlf");
+  testsupport::WriteFile(path, body);
+  auto opened = Open(Kind::XLIFF, path);
+  tcEntryRows rows;
+  rows.Rebuild(opened->doc.get(), opened->doc->GetDocumentRoot());
+  ASSERT_EQ(static_cast<int>(std::size(cases)) + 1, rows.GetNum()) << "the file and a row per unit";
+  const std::vector<std::vector<std::string>> csv = ParseCSV(tGenerateCSV(*opened->doc, 0, SExportOptions()));
+  ASSERT_EQ(std::size(cases), csv.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    tsEntryListCellContext ctx;
+    ctx.doc = opened->doc.get();
+    ctx.rows = &rows;
+    EXPECT_EQ(cases[i].shown, tEntryListCellText(ctx, static_cast<int>(i) + 1, 0));
+    EXPECT_EQ(cases[i].csv, csv[i]);
+  }
+  // The codes are written back as they were read, unit by unit.
+  const std::string saved = SaveAs(*opened, "codes-saved.xlf");
+  tcReferenceReader reader;
+  const tsReferenceFile in = reader.Read(path, {"unit"}), out = reader.Read(saved, {"unit"});
+  ASSERT_TRUE(out.ok) << testsupport::ReadFile(saved);
+  EXPECT_EQ(std::size(cases), in.units.size());
+  EXPECT_EQ(in.units, out.units);
+  EXPECT_EQ(std::string::npos, testsupport::ReadFile(saved).find("[ph")) << "no stand-in goes into the file";
 }
 
 TEST_F(InteropRoundTrip, SavedFilesGetTheUsersMode) {

@@ -23,6 +23,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Headwords.h"
@@ -674,6 +675,10 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
   m_nBuildMs = m_nSortMs = 0;
   if (!doc || !windowNode) return 0;
   tcLanguage* section = windowNode->IsKindOfClass(NODE_SECTION) ? static_cast<tcLanguage*>(windowNode) : nullptr;
+  // A field the user at work may not see sorts as empty, every entry equal
+  // on it: the rows are then the entries in the section's own order, and
+  // neither the rows' texts nor their order tell him its values.
+  if (m_pSortBy && tFieldHiddenFromUser(doc, m_pSortBy->GetOwnerElement(), m_pSortBy)) m_pSortBy = nullptr;
   if (section) m_apSorted.reserve(static_cast<size_t>(section->GetNumEntries()));
   // The values of an indexed list's rows, in the rows' order, for the sort
   // only: the rows hold no copy (they read them from their nodes). Each

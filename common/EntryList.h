@@ -143,7 +143,9 @@ class tcEntryRows {
   static constexpr size_t kEntriesPerPart = 20000;
   static constexpr size_t kRowsPerPart = 40000;
 
-  // The attribute the rows are indexed and sorted by (none: section order).
+  // The attribute the rows are indexed and sorted by (none: section order);
+  // a rebuild lets go of one the user at work may not see (it sorts as
+  // empty).
   tcAttribute* m_pSortBy = nullptr;
   std::vector<tcSortedEntry*> m_apSorted;
   // Counters of the last rebuild and of insertions since.

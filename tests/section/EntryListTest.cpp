@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <ostream>
 #include <random>
+#include <cwchar>
+#include <map>
 #include <set>
 
 #include "fendcore/collate/Sort.h"
 #include "fendcore/model/Headwords.h"
+#include "fendcore/model/Users.h"
 #include "SectionDocs.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/io/IO.h"
@@ -666,3 +669,51 @@ TEST(RecentEntries, NewestFirstCappedAndStored) {
 }
 
 }  // namespace
+
+TEST(EntryList, AFieldTheUserMayNotSeeSortsAsEmpty) {
+  // Sorted by a source field, a user who may not see it gets the entries
+  // in the section's order, one row each, and no row shows the source.
+  Termbase t;
+  tcAttribute* source = t.en->AddAttribute(L"Source");
+  tcEntry* apple = t.Add({L"apple"}, {});
+  tcEntry* pear = t.Add({L"pear"}, {});
+  tcEntry* fig = t.Add({L"fig", L"figue"}, {});
+  const std::map<tcEntry*, std::vector<std::wstring>> sources = {
+      {apple, {L"zz-secret"}}, {pear, {L"aa-secret"}}, {fig, {L"mm-secret", L"bb-secret"}}};
+  for (const auto& [e, values] : sources) {
+    std::vector<tcNode*> nodes;
+    e->FindDescendantsOfElementType(t.en->GetID(), nodes);
+    ASSERT_EQ(nodes.size(), values.size());
+    for (size_t i = 0; i < nodes.size(); ++i) nodes[i]->SetAttributeS(source, values[i]);
+  }
+  tcUserManager* users = t.doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* sees = users->AddUser(L"sees the source", L"pw");
+  tcUser* blind = users->AddUser(L"may not see the source", L"pw");
+  ASSERT_TRUE(sees && blind);
+  sees->SetAllPrivileges(true);
+  blind->SetAllPrivileges(true);
+  sees->SetAttrPrivileges(t.en->GetID(), source->GetID(), ATTRRIGHT_SHOW);
+  blind->SetAttrPrivileges(t.en->GetID(), source->GetID(), ATTRRIGHT_EDIT);
+  struct Case {
+    const wchar_t* user;
+    std::vector<std::wstring> values;
+    std::vector<tcEntry*> entries;
+  };
+  const std::vector<Case> cases = {
+      {L"sees the source", {L"aa-secret", L"bb-secret", L"mm-secret", L"zz-secret"}, {pear, fig, fig, apple}},
+      {L"may not see the source", {L"apple", L"fig", L"pear"}, {apple, fig, pear}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.user, c.user + std::wcslen(c.user)));
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(c.user, L"pw"));
+    tcEntryRows rows;
+    rows.m_pSortBy = source;
+    rows.Rebuild(t.doc.get(), t.section);
+    EXPECT_EQ(Values(rows), c.values);
+    std::vector<tcEntry*> entries;
+    for (int i = 0; i < rows.GetNum(); ++i) entries.push_back(rows.GetLemmaListEntry(i));
+    EXPECT_EQ(entries, c.entries);
+  }
+}

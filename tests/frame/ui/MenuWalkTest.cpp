@@ -342,6 +342,37 @@ class MenuWalkTest : public FrameTestFixture {
       if (seen.path == path) return seen.item->IsEnabled() ? seen.item : nullptr;
     return nullptr;
   }
+  // The item of the path in the window's menu as it builds it now (into
+  // menu, its commands on handler), when it is enabled; else null.
+  wxMenuItem* EnabledWindowMenuItem(const tsWindowMenu& m, CSection* w, const std::string& path, wxMenu& menu,
+                                    tcEvtHandlerTest& handler) {
+    m.build(w, &menu, &handler);
+    std::vector<tsItemSeen> leaves;
+    CollectItems(&menu, m.name, leaves);
+    for (const tsItemSeen& l : leaves)
+      if (l.path == path) return l.item->IsEnabled() ? l.item : nullptr;
+    return nullptr;
+  }
+  // The open document goes and the next comes at once, with no idle pass
+  // between, and an entry of it changes: the windows an item (its path)
+  // left open go on without a crash or an assertion (the log from the
+  // item on), then close as the user closes them.
+  void ReplaceDocumentAtOnce(const std::wstring& next, const std::string& path, const LogCapture& log) {
+    if (tcDocument* doc = tApp()->GetCurrentDoc()) {
+      doc->ClearDirty();
+      if (doc->GetUserManager()) doc->GetUserManager()->Logoff();
+      ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    }
+    frame->Documents().OpenDocument(next, true, true);
+    ASSERT_NE(nullptr, tApp()->GetCurrentDoc()) << path << ": the next document did not open";
+    SelectAnEntry();
+    tCommands().Run("entry.toggle_incomplete");
+    uitest::RunPosted(3000);
+    ASSERT_NE(nullptr, tFrameWindow()) << path << ": the main window went with the document";
+    EXPECT_EQ(0u, log.Count("ASSERT:")) << path << ": an assertion with the window left open\n" << log.Text();
+    tApp()->GetCurrentDoc()->ClearDirty();
+    ASSERT_NO_FATAL_FAILURE(CloseOtherWindows());
+  }
   // The windows a command opened, closed as the user closes them (a tool
   // window may only hide).
   void CloseOtherWindows() {
@@ -632,24 +663,19 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
         if (path.find(" > Expand all Tree View items") != std::string::npos) w->Tree().CollapseAll();
         wxMenu menu;
         tcEvtHandlerTest handler;
-        m.build(w, &menu, &handler);
-        std::vector<tsItemSeen> leaves;
-        CollectItems(&menu, m.name, leaves);
-        const tsItemSeen* seen = nullptr;
-        for (const tsItemSeen& l : leaves)
-          if (l.path == path) seen = &l;
-        if (!seen || !seen->item->IsEnabled()) continue;
-        const tsCommand* c = CommandOfItem(seen->item->GetId(), &handler);
+        wxMenuItem* item = EnabledWindowMenuItem(m, w, path, menu, handler);
+        if (!item) continue;
+        const tsCommand* c = CommandOfItem(item->GetId(), &handler);
         ASSERT_NE(nullptr, c) << path;
         if (c->popup || c->endsTheProgram || c->name == "menu.cancel") continue;
         // Rebuilding the tree shows it as it is when nothing was stale.
         if (c->name == "section.rebuild_tree") continue;
         // Choosing the choice in use (a value a setting has) changes nothing.
-        if (seen->item->IsCheckable() && seen->item->IsChecked() &&
+        if (item->IsCheckable() && item->IsChecked() &&
             (c->kind == teCommandKind::Radio || c->count > 1 || c->name == "settings.set_number"))
           continue;
         SCOPED_TRACE(path);
-        const int id = seen->item->GetId();
+        const int id = item->GetId();
         EXPECT_TRUE(ChooseAndSeeItAct(path, [w, id, &handler] {
           tcSectionChoosingScope chosenIn(w);
           if (!handler.GetTables().DispatchCommand(id)) {
@@ -826,22 +852,72 @@ TEST_F(MenuWalkTest, AWindowAnItemLeftOpenOutlivesItsDocument) {
       }
       ++followed;
       entered = false;
-      // The document goes and another comes, with no idle pass between.
-      if (tcDocument* doc = tApp()->GetCurrentDoc()) {
-        doc->ClearDirty();
-        if (doc->GetUserManager()) doc->GetUserManager()->Logoff();
-        ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
-      }
-      frame->Documents().OpenDocument(next, true, true);
-      ASSERT_NE(nullptr, tApp()->GetCurrentDoc()) << path << ": the next document did not open";
-      SelectAnEntry();
-      tCommands().Run("entry.toggle_incomplete");
-      uitest::RunPosted(3000);
-      ASSERT_NE(nullptr, tFrameWindow()) << path << ": the main window went with the document";
-      EXPECT_EQ(0u, log.Count("ASSERT:")) << path << ": an assertion with the window left open\n" << log.Text();
-      tApp()->GetCurrentDoc()->ClearDirty();
-      ASSERT_NO_FATAL_FAILURE(CloseOtherWindows());
+      ASSERT_NO_FATAL_FAILURE(ReplaceDocumentAtOnce(next, path, log));
     }
   }
   EXPECT_GT(followed, 5u);
+}
+
+// The same for the windows an enabled item of a document window's menus
+// leaves open (the entry list's, the preview's, the tree's and the
+// attribute pane's settings menus), in each state with a document.
+TEST_F(MenuWalkTest, AWindowAWindowMenuItemLeftOpenOutlivesItsDocument) {
+  const std::wstring next = m_dir.wpath() + L"/Next.nomyra";
+  ASSERT_TRUE(wxCopyFile(wxString(m_pristine), wxString(next)));
+  size_t followed = 0;
+  for (teWalkState state : kStates) {
+    if (state == teWalkState::NoDocument) continue;
+    SCOPED_TRACE(StateName(state));
+    if (state == teWalkState::Database && !m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    ASSERT_NO_FATAL_FAILURE(Enter(state));
+    for (const tsWindowMenu& m : WindowMenus()) {
+      std::vector<std::string> paths;
+      {
+        wxMenu menu;
+        tcEvtHandlerTest handler;
+        m.build(Section(), &menu, &handler);
+        std::vector<tsItemSeen> leaves;
+        CollectItems(&menu, m.name, leaves);
+        // The text commands open no window of their own.
+        for (const tsItemSeen& seen : leaves)
+          if (seen.path.find(" > Search / AI / Text Commands for: ") == std::string::npos) paths.push_back(seen.path);
+      }
+      for (const std::string& path : paths) {
+        if (!tApp()->GetCurrentDoc() || tApp()->GetCurrentDoc()->IsDirty() || !Section())
+          ASSERT_NO_FATAL_FAILURE(Enter(state));
+        SelectAnEntry();
+        CSection* w = Section();
+        ASSERT_NE(nullptr, w);
+        wxMenu menu;
+        tcEvtHandlerTest handler;
+        wxMenuItem* item = EnabledWindowMenuItem(m, w, path, menu, handler);
+        if (!item) continue;
+        const tsCommand* c = CommandOfItem(item->GetId(), &handler);
+        if (!c || c->popup || c->endsTheProgram || c->name == "menu.cancel") continue;
+        SCOPED_TRACE(path);
+        LogCapture log;
+        {
+          uitest::ModalAnswers cancelEveryDialog({});
+          tApp()->SetNoUserInteraction(false);
+          tcSectionChoosingScope chosenIn(w);
+          const int id = item->GetId();
+          if (!handler.GetTables().DispatchCommand(id)) {
+            wxCommandEvent e(wxEVT_MENU, id);
+            w->GetEventHandler()->ProcessEvent(e);
+          }
+        }
+        uitest::RunPosted(3000);
+        tApp()->SetNoUserInteraction(true);
+        ASSERT_NE(nullptr, tFrameWindow()) << path << " closed the main window";
+        bool windowOpen = false;
+        for (wxWindow* t : wxTopLevelWindows)
+          if (t != frame && t->IsShown()) windowOpen = true;
+        if (!windowOpen) continue;
+        ++followed;
+        ASSERT_NO_FATAL_FAILURE(ReplaceDocumentAtOnce(next, path, log));
+        ASSERT_NO_FATAL_FAILURE(Enter(state));
+      }
+    }
+  }
+  EXPECT_GT(followed, 0u);
 }

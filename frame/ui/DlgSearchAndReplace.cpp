@@ -642,6 +642,11 @@ void CDlgSearchAndReplace::OnClosing() {
   m_pLock.reset();
 }
 
+bool CDlgSearchAndReplace::Destroy() {
+  OnClosing();
+  return wxDialog::Destroy();
+}
+
 void CDlgSearchAndReplace::OnCloseButton(wxCommandEvent& event) {
   OnClosing();
   Hide();

@@ -68,6 +68,9 @@ class CDlgSearchAndReplace : public wxDialog {
  public:
   CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bool replace, const wxPoint& pos, const wxSize& size);
   ~CDlgSearchAndReplace() override;
+  // Destroyed without a close (its document closing), it ends as a close
+  // ends it: the place and the recent texts kept, the lock released.
+  bool Destroy() override;
 
   tcFindReplace& GetEngine() { return m_Engine; }
   bool IsReplaceMode() const { return m_Engine.bReplaceMode; }

@@ -57,10 +57,12 @@
 #include "common/CommandRegistry.h"
 #include "frame/MarkupKeys.h"
 #include "frame/SampleTermbase.h"
+#include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/Tabs.h"
+#include "frame/ui/ToolWindowsPart.h"
 #include "section/ui/Section.h"
 #include "app/ui/ZVWindow.h"
 #include "fendcore/model/Language.h"
@@ -863,4 +865,27 @@ TEST_F(FrameWindowTest, TheQuickSettingsPrintOpensNoPrintDialogInARunWithoutAUse
     EXPECT_EQ(teCommandRun::Ran, tCommands().Run(print));
     EXPECT_EQ(before + 1, log.Count("Preview print: no user to answer the print dialog"));
   }
+}
+
+// The find dialog that its document's closing destroys ends as closing it
+// ends it: the texts looked for are kept for the next one and the lock on
+// background work goes with the document. They were lost, and the lock
+// held on, when the document closed with the dialog open.
+TEST_F(FrameWindowTest, ADocumentClosingEndsItsFindDialogAsAClose) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(nullptr, doc);
+  frame->ToolWindows().OpenFindDialog(doc, 0);
+  auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
+  ASSERT_NE(nullptr, dialog) << "no find dialog";
+  dialog->AddRecentText(L"zebra");
+  EXPECT_TRUE(dialog->HoldsBackgroundLock());
+  tApp()->Settings()->Write("/Find/Recent0", wxString());
+  doc->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  // Gone with the next idle pass; ended already.
+  EXPECT_EQ(nullptr, frame->ToolWindows().GetFindDialog());
+  EXPECT_FALSE(dialog->HoldsBackgroundLock());
+  EXPECT_EQ(wxString("zebra"), tApp()->Settings()->Read("/Find/Recent0", wxString()));
+  uitest::RunPosted(3000);
 }

@@ -134,9 +134,13 @@ bool tcFilterHomographs::Pass(tcNode* node, std::vector<tsHighlight>*) {
 
 bool tcFilterDoubles::NodeMatch(tcNode* node) {
   if (!node || !node->GetElement() || IsEntryNode(node) || !node->GetParent()) return false;
+  // A field the user at work may not see counts as empty on both sides:
+  // whether two nodes differ in it is none of his to learn.
+  const std::vector<const tcAttribute*> hidden = tFieldsHiddenFromUser(tGetNodeDoc(node));
   for (tcNode* s = node->GetPrevious(); s; s = s->GetPrevious()) {
     if (s->GetElement() != node->GetElement()) continue;
     tsCompareContext ctx;
+    ctx.aIgnoredAttributes = hidden;
     if (s->CompareTree(node, ctx)) return true;
   }
   return false;

@@ -67,7 +67,8 @@ class tcFilterHomographs : public tcFilter {
 };
 
 // Element nodes with a sibling before them of the same element type whose
-// subtree is the same (attributes and content). "[Doubles]"
+// subtree is the same (attributes and content; a field the user at work
+// may not see counts as empty). "[Doubles]"
 class tcFilterDoubles : public tcFilterNode {
  public:
   bool NodeMatch(tcNode* node) override;

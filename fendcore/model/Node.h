@@ -311,6 +311,9 @@ struct tsCompareContext {
   bool bElementTypesByName = false;
   bool bNodeIDs = false;
   bool bCountDifferences = true;
+  // Fields compared as though neither side held a value (the fields the
+  // user at work may not see, where a comparison would tell him theirs).
+  std::vector<const tcAttribute*> aIgnoredAttributes;
   int nDiffering = 0;
   int nOnlyLeft = 0;
   int nOnlyRight = 0;

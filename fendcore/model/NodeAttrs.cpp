@@ -583,11 +583,18 @@ void CompareAttrs(const tcNode* l, const tcNode* r, tsCompareContext& ctx) {
   tcElement* el = l->GetElement();
   tcElement* er = r->GetElement();
   if (!el || !er) return;
+  const auto ignored = [&](const tcAttribute* a) {
+    return std::find(ctx.aIgnoredAttributes.begin(), ctx.aIgnoredAttributes.end(), a) != ctx.aIgnoredAttributes.end();
+  };
   std::vector<tcAttribute*> seenRight;
   for (int i = 0; i < el->GetNumAttributes(); ++i) {
     tcAttribute* a = el->GetAttribute(i);
     if (a->HasFlag(ATTRFLAG_NOCOMPARE)) continue;
     tcAttribute* b = ctx.bAttrsByName ? er->FindAttributeByName(a->GetName()) : er->FindAttributeByID(a->GetID());
+    if (ignored(a) || (b && ignored(b))) {
+      if (b) seenRight.push_back(b);
+      continue;
+    }
     bool lh = l->HasAttribute(a->GetID());
     if (!b || (ctx.bStrictAttrTypes && b->GetType() != a->GetType())) {
       if (lh) AddDiff(ctx, DIFF_ONLYLEFT, l, a, r, nullptr);
@@ -604,7 +611,7 @@ void CompareAttrs(const tcNode* l, const tcNode* r, tsCompareContext& ctx) {
   }
   for (int i = 0; i < er->GetNumAttributes(); ++i) {
     tcAttribute* b = er->GetAttribute(i);
-    if (b->HasFlag(ATTRFLAG_NOCOMPARE)) continue;
+    if (b->HasFlag(ATTRFLAG_NOCOMPARE) || ignored(b)) continue;
     if (std::find(seenRight.begin(), seenRight.end(), b) != seenRight.end()) continue;
     if (r->HasAttribute(b->GetID())) AddDiff(ctx, DIFF_ONLYRIGHT, l, nullptr, r, b);
   }

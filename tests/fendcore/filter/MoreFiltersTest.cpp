@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
 
 #include "DocFixture.h"
@@ -236,3 +237,40 @@ TEST_F(MoreFiltersTest, EntrySetPassesWithoutLoading) {
 }
 
 }  // namespace
+
+TEST_F(MoreFiltersTest, DoublesCountAFieldTheUserMayNotSeeAsEmpty) {
+  // Two senses the same but for their gloss, and two the same but for
+  // their text: a user who may not see the gloss finds the first pair
+  // doubles (it differs only where he cannot look), the second not.
+  tcEntry* fox = AddEntry(L"fox");
+  AddSense(fox, L"animal", L"red");
+  tcNode* glossOnly = AddSense(fox, L"animal", L"grey");
+  AddSense(fox, L"tail", L"bushy");
+  AddSense(fox, L"brush", L"bushy");
+  tcUserManager* users = doc.GetUserManager();
+  users->SetEnabled(true);
+  tcUser* sees = users->AddUser(L"sees the gloss", L"pw");
+  tcUser* blind = users->AddUser(L"may not see the gloss", L"pw");
+  ASSERT_TRUE(sees && blind);
+  sees->SetAllPrivileges(true);
+  blind->SetAllPrivileges(true);
+  sees->SetAttrPrivileges(sense->GetID(), gloss->GetID(), ATTRRIGHT_SHOW);
+  blind->SetAttrPrivileges(sense->GetID(), gloss->GetID(), ATTRRIGHT_EDIT);
+  struct Case {
+    const wchar_t* user;
+    std::vector<tcNode*> doubles;
+  };
+  for (const Case& c : {Case{L"sees the gloss", {}}, Case{L"may not see the gloss", {glossOnly}}}) {
+    SCOPED_TRACE(std::string(c.user, c.user + std::wcslen(c.user)));
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(c.user, L"pw"));
+    tcFilterDoubles f;
+    std::vector<tsHighlight> h;
+    EXPECT_EQ(f.Pass(fox, &h), !c.doubles.empty());
+    std::vector<tcNode*> found;
+    for (const tsHighlight& x : h) found.push_back(x.pNode);
+    EXPECT_EQ(found, c.doubles);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+}

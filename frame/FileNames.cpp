@@ -1,6 +1,7 @@
 #include "frame/FileNames.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -122,14 +123,15 @@ std::wstring tManualBackupFileName(const std::wstring& docName, const wxDateTime
   return tFitFileName(Cut(L"Backup " + Date(when) + L" " + docName, 200), L".nomyra");
 }
 
-std::wstring tFreeFolderName(const std::wstring& parent, const std::wstring& name) {
+std::wstring tClaimNewFolder(const std::wstring& parent, const std::wstring& name) {
   std::wstring candidate = name;
-  kwLog(L"[%ls]", candidate.c_str());
-  for (int n = 2; tFolderExists(tPathCombine(parent, candidate)) || tFileExists(tPathCombine(parent, candidate)); ++n) {
-    candidate = tFitFileName(tStrFormat(L"%ls (%d)", name.c_str(), n), L"");
+  for (int n = 2; n < 10000; ++n) {
     kwLog(L"[%ls]", candidate.c_str());
+    if (::mkdir(tToUTF8(tPathCombine(parent, candidate)).c_str(), 0777) == 0) return candidate;
+    if (errno != EEXIST) break;
+    candidate = tFitFileName(tStrFormat(L"%ls (%d)", name.c_str(), n), L"");
   }
-  return candidate;
+  return std::wstring();
 }
 
 std::wstring tBackupFolder(const std::wstring& setting, const std::wstring& appFolder) {

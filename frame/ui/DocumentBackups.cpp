@@ -231,12 +231,14 @@ void CDocumentBackups::OnFileBackup(const tsCommandContext& context) {
   if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL))
     tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &m_Host);
   const wxDateTime now = wxDateTime::Now();
-  const std::wstring sub = tFreeFolderName(folder, tManualBackupFolderName(name, now, label));
-  const std::wstring subPath = tPathCombine(folder, sub);
-  if (!wxFileName::Mkdir(wxString(subPath), 0777, wxPATH_MKDIR_FULL)) {
+  // A folder of its own, made new: another instance's backup of the same
+  // minute is never written into.
+  const std::wstring sub = tClaimNewFolder(folder, tManualBackupFolderName(name, now, label));
+  if (sub.empty()) {
     tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &m_Host);
     return;
   }
+  const std::wstring subPath = tPathCombine(folder, sub);
   const std::wstring path = tPathCombine(subPath, tManualBackupFileName(name, now));
   wxStopWatch watch;
   int result;

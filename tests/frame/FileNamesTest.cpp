@@ -116,13 +116,22 @@ TEST(BackupNames, DocumentNameFromTheRootTitle) {
   EXPECT_EQ(tBackupDocumentName(&doc), L"Law terms");
 }
 
-TEST(BackupNames, FreeFolderNamesGetANumber) {
+// A claimed folder is new: each claim makes the folder it names (two
+// instances' backups of one minute get one each), a file of the name is
+// passed over and left as it is, and no folder that can be made is none.
+TEST(BackupNames, AClaimedFolderIsAlwaysANewOne) {
   testsupport::TempDir dir;
-  EXPECT_EQ(tFreeFolderName(dir.wpath(), L"B (x)"), L"B (x)");
-  ASSERT_TRUE(wxMkdir(dir.file("B (x)")));
-  EXPECT_EQ(tFreeFolderName(dir.wpath(), L"B (x)"), L"B (x) (2)");
-  ASSERT_TRUE(wxMkdir(dir.file("B (x) (2)")));
-  EXPECT_EQ(tFreeFolderName(dir.wpath(), L"B (x)"), L"B (x) (3)");
+  EXPECT_EQ(tClaimNewFolder(dir.wpath(), L"B (x)"), L"B (x)");
+  EXPECT_TRUE(tFolderExists(dir.wpath() + L"/B (x)"));
+  testsupport::WriteFile(dir.file("B (x)/Backup.nomyra"), "first");
+  EXPECT_EQ(tClaimNewFolder(dir.wpath(), L"B (x)"), L"B (x) (2)");
+  testsupport::WriteFile(dir.file("B (x) (3)"), "a file");
+  EXPECT_EQ(tClaimNewFolder(dir.wpath(), L"B (x)"), L"B (x) (4)");
+  EXPECT_EQ(testsupport::ReadFile(dir.file("B (x)/Backup.nomyra")), "first");
+  EXPECT_EQ(testsupport::ReadFile(dir.file("B (x) (3)")), "a file");
+  EXPECT_TRUE(tFolderExists(dir.wpath() + L"/B (x) (4)"));
+  EXPECT_EQ(tClaimNewFolder(dir.wpath() + L"/missing", L"B"), L"");
+  EXPECT_FALSE(tFolderExists(dir.wpath() + L"/missing"));
 }
 
 // A claimed file is new: an existing file of that name keeps its content,

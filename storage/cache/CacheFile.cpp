@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -600,31 +601,78 @@ int64_t tcCacheFile::LiveSize() {
 }
 
 
+namespace {
+
+// The image of a file the library keeps in memory (the core driver), as it
+// is when the file is closed: the library's last writes and the cleared
+// "open for writing" flags are in it, which an image taken while the file
+// is open lacks. The driver grows its buffer 64 KiB at a time and frees it
+// at the close: the image may end in up to that much unused space, which
+// the library ignores.
+struct tsClosedImage {
+  std::vector<uint8_t> bytes;
+  size_t size = 0;  // the buffer's last size
+
+  static void* Malloc(size_t size, H5FD_file_image_op_t, void* me) {
+    static_cast<tsClosedImage*>(me)->size = size;
+    return std::malloc(size);
+  }
+  static void* Memcpy(void* to, const void* from, size_t size, H5FD_file_image_op_t, void*) {
+    return std::memcpy(to, from, size);
+  }
+  static void* Realloc(void* ptr, size_t size, H5FD_file_image_op_t, void* me) {
+    static_cast<tsClosedImage*>(me)->size = size;
+    return std::realloc(ptr, size);
+  }
+  static herr_t Free(void* ptr, H5FD_file_image_op_t op, void* me) {
+    tsClosedImage* image = static_cast<tsClosedImage*>(me);
+    if (ptr && op == H5FD_FILE_IMAGE_OP_FILE_CLOSE)
+      image->bytes.assign(static_cast<uint8_t*>(ptr), static_cast<uint8_t*>(ptr) + image->size);
+    std::free(ptr);
+    return 0;
+  }
+  static void* Same(void* me) { return me; }
+  static herr_t Keep(void*) { return 0; }
+
+  // A file access list for an in-memory file whose closed image lands here.
+  bool Prepare(hid_t fapl) {
+    H5FD_file_image_callbacks_t callbacks = {Malloc, Memcpy, Realloc, Free, Same, Keep, this};
+    return fapl >= 0 && H5Pset_fapl_core(fapl, 64 << 10, 0) >= 0 && H5Pset_file_image_callbacks(fapl, &callbacks) >= 0;
+  }
+};
+
+}  // namespace
+
 bool tcCacheFile::Compact(const std::wstring& path) {
   if (!tHDF5Ready()) return false;
-  const std::wstring temp = path + L".compact";
-  tRmFile(temp);
-  bool ok = false;
+  // The live members are copied into a file the library keeps in memory,
+  // whose image is then written through the atomic write: synced before it
+  // takes the old file's place, so a crash or a full disk leaves the old
+  // file, and no file beside the cache is removed or reused. The library
+  // itself never meets a failed write (its copy does not survive one).
+  tsClosedImage image;
   {
     tsHandle fapl(MakeAccessList());
     tsHandle source(H5Fopen(tToUTF8(path).c_str(), H5F_ACC_RDONLY, fapl.id));
     if (source.id < 0) return Fail(L"Compacting: the cache file could not be opened");
+    tsHandle memory(MakeAccessList());
+    if (!image.Prepare(memory.id)) return Fail(L"Compacting: the in-memory file could not be set up");
     tsHandle fcpl(H5Pcreate(H5P_FILE_CREATE));
     H5Pset_file_space_strategy(fcpl.id, H5F_FSPACE_STRATEGY_FSM_AGGR, 1, 1);
-    tsHandle target(tCreatePrivateFile(temp) ? H5Fcreate(tToUTF8(temp).c_str(), H5F_ACC_TRUNC, fcpl.id, fapl.id)
-                                             : H5I_INVALID_HID);
-    if (target.id < 0) return Fail(L"Compacting: the new file could not be created");
+    const hid_t target = H5Fcreate(tToUTF8(path + L".compacting").c_str(), H5F_ACC_EXCL, fcpl.id, memory.id);
+    if (target < 0) return Fail(L"Compacting: the new file could not be created");
     std::vector<std::string> names;
     hsize_t index = 0;
-    ok = H5Literate(source.id, H5_INDEX_NAME, H5_ITER_NATIVE, &index, CollectName, &names) >= 0;
+    bool ok = H5Literate(source.id, H5_INDEX_NAME, H5_ITER_NATIVE, &index, CollectName, &names) >= 0;
     for (size_t i = 0; ok && i < names.size(); ++i)
-      ok = H5Ocopy(source.id, names[i].c_str(), target.id, names[i].c_str(), H5P_DEFAULT, H5P_DEFAULT) >= 0;
-    if (ok) ok = H5Fflush(target.id, H5F_SCOPE_GLOBAL) >= 0;
+      ok = H5Ocopy(source.id, names[i].c_str(), target, names[i].c_str(), H5P_DEFAULT, H5P_DEFAULT) >= 0;
+    ok = H5Fclose(target) >= 0 && ok;
+    if (!ok || image.bytes.empty()) return Fail(L"Compacting the cache file failed");
   }
-  if (ok) ok = std::rename(tToUTF8(temp).c_str(), tToUTF8(path).c_str()) == 0;
-  if (!ok) {
-    tRmFile(temp);
-    return Fail(L"Compacting the cache file failed");
+  std::wstring error;
+  if (!tWriteFileAtomically(path, image.bytes.data(), image.bytes.size(), error, 0600)) {
+    kwLog(L"Compacting: %ls", error.c_str());
+    return Fail(L"Compacting: the compacted file could not be written");
   }
   return true;
 }

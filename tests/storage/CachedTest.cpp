@@ -255,6 +255,59 @@ TEST(CacheFileWalk, ReadEachGivesEveryMemberAndStopsWhenAsked) {
       << "no open file";
 }
 
+// Compacting rewrites the file with its live members and puts it in place
+// through a new file of its own: a file another left at a name beside the
+// cache is neither removed nor written, the result keeps the file private,
+// and a copy the disk can't take (the file size limit) leaves the old file
+// as it was, with nothing left beside it.
+TEST(CacheFileCompact, ReplacesOnlyTheCacheAndAFailureKeepsIt) {
+  TempDir dir;
+  const std::wstring path = dir.wpath() + L"/compact.h5";
+  std::vector<uint8_t> live;
+  {
+    tcCacheFile f;
+    ASSERT_TRUE(f.Create(path));
+    std::vector<uint8_t> big(200000);
+    uint32_t x = 1;
+    for (uint8_t& b : big) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);  // packs to no less
+    live = big;
+    for (int i = 0; i < 20; ++i)
+      ASSERT_TRUE(f.Write(tcCacheFile::CACHED, std::to_string(i), big.data(), big.size()));
+    for (int i = 0; i < 19; ++i) ASSERT_TRUE(f.Unlink(tcCacheFile::CACHED, std::to_string(i)));  // before the last
+  }
+  const std::vector<std::string> others = {"compact.h5.compact", "compact.h5.tmp"};
+  for (const std::string& name : others) testsupport::WriteFile(dir.file(name), "someone else's");
+  const auto listing = [&] {
+    std::vector<std::wstring> files;
+    tFindAllFilesW(files, dir.wpath(), L"*");
+    return files;
+  };
+  const std::vector<std::wstring> before = listing();
+  const std::string old = ReadFile(tToUTF8(path));
+  ASSERT_GT(old.size(), 10u * 200000) << "the freed members' space is still in the file";
+  {
+    testsupport::FileSizeLimit limit(100000);  // below the live member
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(tcCacheFile::Compact(path));
+  }
+  EXPECT_EQ(old, ReadFile(tToUTF8(path))) << "the failed compaction changed the cache";
+  EXPECT_EQ(before, listing()) << "a file was left or removed beside the cache";
+
+  ASSERT_TRUE(tcCacheFile::Compact(path));
+  EXPECT_LT(tGetFileSizeW(path), static_cast<int64_t>(old.size()) / 2);
+  for (const std::string& name : others) EXPECT_EQ("someone else's", ReadFile(dir.file(name))) << name;
+  EXPECT_EQ(before, listing());
+  struct stat st;
+  ASSERT_EQ(0, stat(tToUTF8(path).c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  tcCacheFile f;
+  ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(f.Read(tcCacheFile::CACHED, "19", bytes));
+  EXPECT_TRUE(live == bytes);
+  EXPECT_FALSE(f.Exists(tcCacheFile::CACHED, "0"));
+}
+
 // The walk reads the file as the library sees it (a member rewritten on the
 // open file comes new), and leaves a member it does not take for plain to
 // the library: a damaged header fails the walk as the library's own read

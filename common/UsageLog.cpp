@@ -108,7 +108,9 @@ void tcImprovementProgram::InitImprovementProgram(const std::wstring& vendor, co
   tcMutexLocker lock(m_mutex);
   m_bParticipating = choice;
   m_sLogPath = logPath;
-  if (m_bParticipating && !logPath.empty()) m_pLog = tCreateUTF8TextFile(logPath);
+  // Appended to: a log an earlier run left unpacked (it ended before the
+  // pack, or the pack failed) goes into this run's archive with it.
+  if (m_bParticipating && !logPath.empty()) m_pLog = tCreateUTF8TextFile(logPath, true);
 }
 
 void tcImprovementProgram::LogUsageEvent(const char* line) {
@@ -147,6 +149,9 @@ void tcImprovementProgram::CloseUsageLog(bool pack) {
     return;
   }
   m_sLastZip = zipPath;
+  // Packed: the next run's log starts empty rather than packing these
+  // lines a second time.
+  tRmFile(m_sLogPath);
   m_sLogPath.clear();
 }
 

@@ -2,7 +2,9 @@
 
 #include <wx/ffile.h>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/log/Log.h"
 
 teDbms tDbmsFromName(const std::wstring& dbmsName) {
   const std::wstring n = tMakeLower(dbmsName);
@@ -60,7 +62,13 @@ void tcDb::SetSqlLogging(bool on, const std::wstring& file, bool append) {
   m_bSqlLogging = on;
   m_sSqlLogFile = file;
   if (on && !append) {
-    wxFFile f(file, "w");
+    // A new log never cuts an earlier one: when the name is taken it is
+    // "<stem> (2).ext", "(3)", ... (SqlLogFile says which), and when none can
+    // be made nothing is logged.
+    const size_t slash = file.find_last_of(L'/');
+    m_sSqlLogFile = slash == std::wstring::npos ? tClaimNewFile(L".", file)
+                                                : tClaimNewFile(file.substr(0, slash), file.substr(slash + 1));
+    if (m_sSqlLogFile.empty()) kwLogError(L"The SQL log %ls could not be created", file.c_str());
   }
 }
 

@@ -175,8 +175,11 @@ class tcDb {
   bool IsConnectionLost() const { return m_bConnectionLost; }
   void SetConnectionLost(bool lost) { m_bConnectionLost = lost; }
 
-  // Statements are appended to the file while logging is on.
+  // Statements are appended to the file while logging is on: with append
+  // to file, else to a new file of that name (the next free "<stem> (2).ext"
+  // when it is taken).
   void SetSqlLogging(bool on, const std::wstring& file, bool append);
+  const std::wstring& SqlLogFile() const { return m_sSqlLogFile; }  // the file logged to
   bool IsSqlLogging() const { return m_bSqlLogging; }
   void LogSql(const std::wstring& sql);
 

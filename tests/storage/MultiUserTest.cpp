@@ -290,11 +290,15 @@ void SavesOnlyWhatChanged(const std::wstring& ds) {
   ASSERT_TRUE(anna.Checkout(102, status));
   anna.SetNote(102, L"only this");
   TempDir dir;
-  const std::string log = dir.file("sql.txt");
-  anna.io.GetMainConnection()->SetSqlLogging(true, wxString(log).ToStdWstring(), false);
+  // A log already there is kept: this one takes the next free name.
+  testsupport::WriteFile(dir.file("sql.txt"), "earlier log\n");
+  anna.io.GetMainConnection()->SetSqlLogging(true, tFromUTF8(dir.file("sql.txt")), false);
+  const std::wstring log = anna.io.GetMainConnection()->SqlLogFile();
+  EXPECT_EQ(tFromUTF8(dir.file("sql (2).txt")), log);
   ASSERT_EQ(0, anna.Save()) << anna.Errors();
   anna.io.GetMainConnection()->SetSqlLogging(false, L"", false);
-  std::istringstream lines(ReadFile(log));
+  EXPECT_EQ("earlier log\n", ReadFile(dir.file("sql.txt")));
+  std::istringstream lines(ReadFile(tToUTF8(log)));
   std::string line;
   std::set<std::string> written;
   int treeDeletes = 0;

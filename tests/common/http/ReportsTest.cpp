@@ -199,6 +199,44 @@ TEST_F(tcReportsTest, UsageLogIsZippedUnderTheExitTime) {
   EXPECT_FALSE(tFileExists(log2));
 }
 
+// A log an earlier run left unpacked (it ended without packing) is not cut
+// by the next run: its lines go into that run's archive, and once packed
+// the log is gone, so no archive holds a line twice.
+TEST_F(tcReportsTest, AnUnpackedUsageLogIsKeptAndPackedOnce) {
+  tcServiceDoubles services;
+  tApp()->CommonSettings()->Write(L"/ImprovementProgram/AlreadyAsked", true);
+  tApp()->CommonSettings()->Write(L"/ImprovementProgram/Participate", true);
+  const std::wstring log = m_dir + L"/UsageLog.txt";
+  testsupport::WriteFile(tToUTF8(log), "cmd,Earlier\n");
+  const auto run = [&](const char* line, bool pack) {
+    tcImprovementProgram program;
+    program.InitImprovementProgram(L"Quennell", L"Common", log);
+    EXPECT_TRUE(program.IsParticipating());
+    program.LogUsageEvent(line);
+    program.CloseUsageLog(pack);
+    return program.GetLastZip();
+  };
+  const auto packed = [](const std::wstring& zip) {
+    wxFFileInputStream in(zip);
+    wxZipInputStream z(in);
+    std::unique_ptr<wxZipEntry> entry(z.GetNextEntry());
+    std::string text;
+    char buf[256];
+    while (entry && z.Read(buf, sizeof(buf)).LastRead() > 0) text.append(buf, z.LastRead());
+    return text;
+  };
+  EXPECT_EQ(run("cmd,Open", false), L"");
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(log)), "cmd,Earlier\ncmd,Open\n");
+  const std::wstring first = run("cmd,Close", true);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(packed(first), "cmd,Earlier\ncmd,Open\ncmd,Close\n");
+  EXPECT_FALSE(tFileExists(log));
+  const std::wstring second = run("cmd,Next", true);
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(packed(second), "cmd,Next\n");
+}
+
 // Two instances that end within one second pack their logs under one name:
 // the second archive is a file of its own, and one that can't be written
 // (the disk full) leaves none.

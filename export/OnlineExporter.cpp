@@ -444,14 +444,22 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   RestoreStyleSet(x);
   if (OutputFailed(x)) return -1;
   // A run that sends its files ends in the upload's own report; one that
-  // only writes them says where they are.
-  if (result > 0 && x.UploadSQLFiles() == 0) {
-    const size_t files = x.Output.GetFilePaths().size();
-    x.Reports().Message(teReportSeverity::Info,
-                        L"Online publishing completed: " + std::to_wstring(files) +
-                            (files == 1 ? L" SQL file" : L" SQL files") + L" written to " + o.sOutputFolder,
-                        g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+  // only writes them says where they are, and one whose sending failed
+  // that it stopped there, after the upload's error.
+  if (result <= 0) return result;
+  bool failed = false;
+  if (x.UploadSQLFiles(failed) > 0) return result;
+  const size_t files = x.Output.GetFilePaths().size();
+  const std::wstring written =
+      std::to_wstring(files) + (files == 1 ? L" SQL file" : L" SQL files") + L" written to " + o.sOutputFolder;
+  if (failed) {
+    x.Reports().Message(teReportSeverity::Warning,
+                        L"Online publishing stopped: nothing was sent (" + written + L")",
+                        g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+    return -1;
   }
+  x.Reports().Message(teReportSeverity::Info, L"Online publishing completed: " + written,
+                      g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   return result;
 }
 
@@ -462,7 +470,7 @@ void Init_OnlineExporter() {
 
 void Done_OnlineExporter() { g_pIORegistry->Unregister(tGUIDFromString(kGuidOnline)); }
 
-unsigned tcOnlineExporter::UploadSQLFiles() {
+unsigned tcOnlineExporter::UploadSQLFiles(bool& failed) {
   SOnlineExportOptions o = Options;
-  return tUploadSQLFiles(Output.GetFilePaths(), o, 30, 600, &Reports());
+  return tUploadSQLFiles(Output.GetFilePaths(), o, 30, 600, &Reports(), &failed);
 }

@@ -37,9 +37,10 @@ class tcOnlineExporter {
   bool ExportSection(tcDocument* doc, tcLanguage* section);
   // The index rebuild and optimisation statements.
   void ExportLast();
-  // Sends the files to PublishURL (nothing without one).
-  // Posts the files to the receiving script; the number of files sent.
-  unsigned UploadSQLFiles();
+  // Posts the files to the receiving script at PublishURL (nothing without
+  // one); the number of files sent. failed: they were to be sent and could
+  // not be.
+  unsigned UploadSQLFiles(bool& failed);
 
   const std::string& GetTablePrefix() const { return TablePrefixUTF8; }
   // "`" + prefix + suffix + "`".

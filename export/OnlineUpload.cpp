@@ -225,14 +225,16 @@ void tcOnlineUploadMonitor::ReportCompletion(tiReporter& reporter) {
 }
 
 unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineExportOptions& o,
-                         unsigned connectTimeout, unsigned totalTimeout, tiReporter* to) {
+                         unsigned connectTimeout, unsigned totalTimeout, tiReporter* to, bool* failed) {
   tiReporter& reporter = to ? *to : tMessagesReporter();
+  if (failed) *failed = false;
   if (o.sPublishURL.empty()) return 0;
   if (!MaySend(o, reporter)) return 0;
   if (!CURLInit()) {
     kwLogError(L"tCURLInit failed");
     reporter.Message(teReportSeverity::Error, L"The files could not be sent: the transfer library did not start.",
                      g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+    if (failed) *failed = true;
     return 0;
   }
   // Every file is packed before any is sent: the files are one run of
@@ -249,6 +251,7 @@ unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineEx
                        L"The files could not be sent: " + zip + L" could not be written (the disk may be full); "
                        L"nothing was published.",
                        g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+      if (failed) *failed = true;
       return 0;
     }
     zips.push_back(zip);

@@ -66,6 +66,10 @@ void tEndCurrentUpload();
 // empty one is left out): one whose archive can't be written sends none,
 // with an error to the reporter. Refusals, questions and the outcome
 // (when the calling thread waits) go to the reporter given, else to the
-// windows' one; a window reports the outcome to the windows' one.
+// windows' one; a window reports the outcome to the windows' one. failed,
+// when given, is set when the files were to be sent and could not be (the
+// transfer library did not start, a file could not be packed), cleared
+// otherwise (sent, no address, or the sending refused).
 unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineExportOptions& settings,
-                         unsigned connectTimeout = 30, unsigned totalTimeout = 600, tiReporter* reporter = nullptr);
+                         unsigned connectTimeout = 30, unsigned totalTimeout = 600, tiReporter* reporter = nullptr,
+                         bool* failed = nullptr);

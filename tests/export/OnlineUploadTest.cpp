@@ -12,6 +12,8 @@
 #include "export/OnlineExportOptions.h"
 #include "export/OnlineExporter.h"
 #include "export/OnlineUpload.h"
+#include "export/SQLOutputFiles.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "support/LoopbackServer.h"
@@ -280,6 +282,26 @@ TEST_F(OnlineUpload, SQLFilesCutShortAreNotSent) {
   std::string texts;
   for (const std::wstring& text : doubles.messages->Texts()) texts += tToUTF8(text) + "\n";
   EXPECT_TRUE(told) << texts;
+}
+
+// A publish whose files are written but can't be packed stops after the
+// upload's error: the run fails and says it stopped, never that it
+// completed. A folder in the first archive's place makes the pack fail.
+TEST_F(OnlineUpload, APublishWhoseFilesCannotBePackedSaysItStopped) {
+  tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
+  tsTermbaseFixture f;
+  f.Add(f.en, L"first term");
+  SOnlineExportOptions o = Target(server);
+  o.sOutputFolder = dir.wpath() + L"/out";
+  ASSERT_TRUE(tEnsureFolderTreeExists(o.sOutputFolder + L"/" + tcSQLOutputFiles::FileName(1) + L".zip"));
+  doubles.messages->answers = {wxYES};
+
+  EXPECT_LT(tExport_Online(&f.doc, SExportOptions(), &o), 0);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_TRUE(tFileExists(o.sOutputFolder + L"/" + tcSQLOutputFiles::FileName(1)));
+  EXPECT_TRUE(Warned(L"The files could not be sent: "));
+  EXPECT_TRUE(Warned(L"Online publishing stopped: nothing was sent ("));
+  EXPECT_FALSE(Warned(L"Online publishing completed"));
 }
 
 // An archive the disk can't take sends nothing, not the files before or

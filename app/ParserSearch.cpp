@@ -1,5 +1,6 @@
 #include "app/ParserSearch.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -85,19 +86,40 @@ std::wstring tParserSearchHelpText() {
   return out;
 }
 
-void tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstring>& lines) {
-  FILE* f = tCreateUTF8TextFile(folder + L"/zvFilterScriptLog.txt", true);
-  if (!f) return;
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  std::fprintf(f, "\n\n#=============================================================================\n#\n# PARSERLOG\n");
-  std::fprintf(f, "# DATE: %04d-%02d-%02d %02d:%02d:%02d\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-               t.tm_min, t.tm_sec);
-  std::fprintf(f, "#\n#----------------------------------------------------------------------start\n");
-  for (const std::wstring& l : lines) std::fprintf(f, "%s\n", tToUTF8(l).c_str());
-  std::fprintf(f, "#----------------------------------------------------------------------end\n\n\n");
-  tCloseTextFile(f);
+namespace {
+
+// Whether a failed write of the rule log was told and no write has
+// succeeded since: the log is appended at every load of rules, and a disk
+// that can't take it is said once, not at every search.
+std::atomic<bool> g_bRuleLogFailureTold{false};
+
+}  // namespace
+
+bool tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstring>& lines) {
+  const std::wstring path = folder + L"/zvFilterScriptLog.txt";
+  FILE* f = tCreateUTF8TextFile(path, true);
+  bool ok = f != nullptr;
+  if (f) {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    std::fprintf(f, "\n\n#=============================================================================\n#\n# PARSERLOG\n");
+    std::fprintf(f, "# DATE: %04d-%02d-%02d %02d:%02d:%02d\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                 t.tm_min, t.tm_sec);
+    std::fprintf(f, "#\n#----------------------------------------------------------------------start\n");
+    for (const std::wstring& l : lines) std::fprintf(f, "%s\n", tToUTF8(l).c_str());
+    std::fprintf(f, "#----------------------------------------------------------------------end\n\n\n");
+    ok = std::fflush(f) == 0 && !std::ferror(f);
+    ok = std::fclose(f) == 0 && ok;
+  }
+  if (ok) {
+    g_bRuleLogFailureTold = false;
+  } else if (!g_bRuleLogFailureTold.exchange(true)) {
+    kwLogVisibleWarning(L"The parse rules' log %ls could not be written (the disk may be full): the rules loaded "
+                        L"are not recorded there.",
+                        path.c_str());
+  }
+  return ok;
 }
 
 namespace {

@@ -18,8 +18,10 @@ class tcFilterParser;
 // The dialog's help text.
 std::wstring tParserSearchHelpText();
 // Appends one block with the loader's log lines to "zvFilterScriptLog.txt"
-// in the folder; nothing when the file cannot be opened.
-void tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstring>& lines);
+// in the folder. False when the file cannot be opened or written: the first
+// such failure since the last write that succeeded is a visible warning
+// naming the file.
+bool tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstring>& lines);
 
 
 // "FilterParserMatches" (mode, document, node, source). With the source

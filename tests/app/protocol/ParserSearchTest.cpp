@@ -1,8 +1,10 @@
 #include "../../common/protocol/ProtocolFixture.h"
 #include "app/ParserSearch.h"
 #include "app/SectionWindowOps.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Parser.h"
+#include "fendcore/log/Log.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -26,7 +28,32 @@ TEST_F(ParserSearchTest, RuleLogBlock) {
       "#----------------------------------------------------------------------end\n\n\n";
   ASSERT_GE(text.size(), head.size() + 19 + tail.size());
   EXPECT_EQ(text.substr(head.size() + 19), tail);  // "YYYY-MM-DD hh:mm:ss"
-  tWriteParserRuleLog(dir.wpath() + L"/missing/folder", {L"x"});  // cannot open: nothing
+}
+
+// A log the disk can't take (a write past the file size limit, or a folder
+// that isn't there) is said once, as a visible warning naming the file, and
+// again only after a write has succeeded in between.
+TEST_F(ParserSearchTest, ARuleLogThatCannotBeWrittenIsToldOnce) {
+  testsupport::TempDir dir;
+  const std::wstring log = dir.wpath() + L"/zvFilterScriptLog.txt";
+  ASSERT_TRUE(tWriteParserRuleLog(dir.wpath(), {L"root=Sense"}));
+  const size_t before = kwVisibleWarningCount();
+  {
+    testsupport::FileSizeLimit limit(16);  // below the block already there
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(tWriteParserRuleLog(dir.wpath(), {L"root=Sense"}));
+    EXPECT_FALSE(tWriteParserRuleLog(dir.wpath(), {L"root=Sense"}));
+  }
+  EXPECT_FALSE(tWriteParserRuleLog(dir.wpath() + L"/missing", {L"x"}));
+  std::vector<std::wstring> warned = kwVisibleWarnings(before);
+  ASSERT_EQ(1u, warned.size());
+  EXPECT_NE(std::wstring::npos, warned[0].find(log)) << tToUTF8(warned[0]);
+
+  ASSERT_TRUE(tWriteParserRuleLog(dir.wpath(), {L"root=Sense"}));
+  EXPECT_FALSE(tWriteParserRuleLog(dir.wpath() + L"/missing", {L"x"}));
+  warned = kwVisibleWarnings(before);
+  ASSERT_EQ(2u, warned.size());
+  EXPECT_NE(std::wstring::npos, warned[1].find(dir.wpath() + L"/missing/zvFilterScriptLog.txt"));
 }
 
 TEST_F(ParserSearchTest, HelpTextFrame) {

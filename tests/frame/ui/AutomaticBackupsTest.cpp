@@ -27,6 +27,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/render/Render.h"
+#include "frame/FileNames.h"
 #include "frame/ui/FrameWindow.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/ODBC.h"
@@ -173,6 +174,34 @@ TEST_F(AutomaticBackups, CancellingTheLabelMakesNoBackup) {
   EXPECT_NE(files[0].find("before merge"), wxNOT_FOUND) << files[0].utf8_string();
   ASSERT_EQ(services->messages->shown.size(), 1u);
   EXPECT_NE(services->messages->shown[0].text.find(files[0].ToStdWstring()), std::wstring::npos);
+}
+
+// A manual backup whose folder another instance made in the same minute
+// (with its backup in it) goes into a folder of its own: the other backup
+// keeps its bytes. The folders of this minute and the next are taken, so
+// the minute turning during the test changes nothing.
+TEST_F(AutomaticBackups, AManualBackupNeverWritesIntoAFolderAlreadyThere) {
+  const std::wstring backups = m_dir.wpath() + L"/Backups";
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc);
+  const wxDateTime now = wxDateTime::Now();
+  std::vector<std::wstring> theirs;
+  for (const wxDateTime& when : {now, now + wxTimeSpan::Minute()}) {
+    const std::wstring folder = backups + L"/" + tManualBackupFolderName(tBackupDocumentName(doc), when, L"");
+    ASSERT_TRUE(tEnsureFolderTreeExists(folder));
+    theirs.push_back(folder + L"/" + tManualBackupFileName(tBackupDocumentName(doc), when));
+    testsupport::WriteFile(tToUTF8(theirs.back()), "another instance's backup");
+  }
+  tCommands().Run(frameid::kFileBackup, false);
+  for (const std::wstring& path : theirs)
+    EXPECT_EQ("another instance's backup", testsupport::ReadFile(tToUTF8(path))) << tToUTF8(path);
+  wxArrayString files;
+  wxDir::GetAllFiles(wxString(backups), &files, "Backup *.nomyra");
+  ASSERT_EQ(files.size(), 3u) << "no backup of its own was made";
+  for (const wxString& file : files)
+    if (std::find(theirs.begin(), theirs.end(), file.ToStdWstring()) == theirs.end())
+      EXPECT_NE(file.find(") (2)/"), wxNOT_FOUND) << file.utf8_string();
 }
 
 }  // namespace

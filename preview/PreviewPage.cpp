@@ -722,6 +722,14 @@ void XMLViewBox(const tsPreviewContext& ctx, tcOutputGenerator& out, bool tree) 
   out.WriteStr("<div style=\"font-size:0.9em;border:1px solid green;border-radius:0.4em; padding:0.3em; "
                "margin:0.3em; box-shadow:0.3em 0.3em #888888;\">XML: [ <a href=\"" +
                close + (tree ? "\">Close XML-Tree View</a> ]<br>" : "\">Close XML View</a> ]<br>"));
+  // The XML of an entry that holds a field the user at work may not see
+  // would show its value: he is told why there is none, as the XML editor
+  // tells him.
+  if (tNodeHoldsHiddenField(ctx.doc, sel, true)) {
+    out.WriteStr(Esc8(L"Not shown: this entry holds fields your user account may not see."));
+    out.WriteStr("</div><br></td></tr></table></td></tr>");
+    return;
+  }
   const std::string id = tNewPreviewElementID();
   if (ctx.widgets) out.WriteStr(tPreviewWidgetWrapper(id));
   std::string xml;

@@ -140,9 +140,11 @@ bool tcFindReplace::InitSearchContext() {
   ctx.aTextElements.clear();
   ctx.bSearchAllText = true;
   if (fillFields) fillFields(ctx);
-  // Fields the user at work may not see are neither found nor replaced.
+  // A field the user at work may not see is not searched: a match there
+  // would tell him its text.
   for (const tcAttribute* a : tFieldsHiddenFromUser(m_pDoc))
-    ctx.aExcludedAttributes.push_back(const_cast<tcAttribute*>(a));
+    if (std::find(ctx.aExcludedAttributes.begin(), ctx.aExcludedAttributes.end(), a) == ctx.aExcludedAttributes.end())
+      ctx.aExcludedAttributes.push_back(const_cast<tcAttribute*>(a));
   ctx.bCaseSensitive = bCaseSensitive;
   ctx.bWholeWordOnly = bWholeWord;
   ctx.bLists = true;
@@ -243,12 +245,20 @@ bool tcFindReplace::GetEntryMatches(tcEntry* entry, std::vector<tsSearchResult>&
       if (UsesNodeRestriction()) KeepAllowedResults(results);
       return !results.empty();
     case FINDMODE_XML:
+      // The XML of an entry that holds a field the user may not see is not
+      // shown to him (the XML editor and the preview's XML views leave it
+      // out), nor searched.
+      if (tNodeHoldsHiddenField(m_pDoc, entry, true)) return false;
       return tRegContains(entry->GenerateXMLChildren(false, true), sFind, bCaseSensitive);
     case FINDMODE_FORMATTED: {
-      const std::wstring text = tEntryToFormattedText(tGetNodeSection(entry), entry, nullptr, false);
+      const std::vector<const tcAttribute*> hidden = tFieldsHiddenFromUser(m_pDoc);
+      const std::wstring text = tEntryToFormattedText(tGetNodeSection(entry), entry, &hidden, false);
       return bRegEx ? tRegContains(text, sFind, bCaseSensitive) : tStrContainsW(text, sFind);
     }
     case FINDMODE_COMPARE: {
+      // A comparison of a field the user may not see finds nothing.
+      for (const tcAttribute* a : {compare.m_pAttr1, compare.m_pAttr2})
+        if (a && tFieldHiddenFromUser(m_pDoc, a->GetOwnerElement(), a)) return false;
       if (bCompareChanged) {
         compare.CompileConfig();
         bCompareChanged = false;

@@ -13,6 +13,7 @@
 #include "app/AppProperties.h"
 #include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
+#include "common/Privileges.h"
 #include "common/HtmlText.h"
 #include "common/Modify.h"
 #include "app/Controller.h"
@@ -373,9 +374,11 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* doc, tcEntry*
 // ---------------------------------------------------------------- exports
 
 std::wstring tEntryExportLine(tcDocument* doc, tcEntry* entry) {
-  (void)doc;
   tcLanguage* section = tNodeCast<tcLanguage>(entry->GetParent());
-  std::wstring text = tEntryToFormattedText(section, entry, nullptr, false);
+  // The fields the user at work may not see are left out, as his preview
+  // leaves them out.
+  const std::vector<const tcAttribute*> hidden = tFieldsHiddenFromUser(doc ? doc : tGetNodeDoc(entry));
+  std::wstring text = tEntryToFormattedText(section, entry, &hidden, false);
   Normalise(text);
   tStrReplace(text, L"\n", L" ");
   tStrTrim(text);
@@ -423,7 +426,8 @@ void tcEntryListActionExport::DoStuffToEntry(tcDocument* doc, tcEntry* entry, un
     }
     m_pSectionBadDep->GetEntryHTML(record, entry, true);
   } else if (m_nMode == kXML) {
-    record = tToUTF8(entry->GenerateXML(true, true, false, teXMLUnfit::Drop));
+    record = tToUTF8(entry->GenerateXMLLeavingOut(tFieldsHiddenFromUser(doc ? doc : tGetNodeDoc(entry)), true,
+                                                  teXMLUnfit::Drop));
   } else {
     record = tToUTF8(tEntryExportLine(doc, entry));
   }

@@ -197,7 +197,8 @@ class tcEntryListActionExport : public tcActionEntries {
   std::wstring m_sFileName;
 };
 
-// The one-line plain text of an entry for text exports.
+// The one-line plain text of an entry for text exports, without the fields
+// the user at work may not see.
 std::wstring tEntryExportLine(tcDocument* doc, tcEntry* entry);
 
 // Passes each entry to every sub-action (owned), in list order.

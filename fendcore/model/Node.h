@@ -626,6 +626,10 @@ class tcNode {
   std::wstring GenerateXML(bool withIDs = true, bool withChildren = true, bool pretty = false,
                            teXMLUnfit unfit = teXMLUnfit::Keep) const;
   std::wstring GenerateXMLChildren(bool withIDs = true, bool pretty = false, teXMLUnfit unfit = teXMLUnfit::Keep) const;
+  // The node's XML with its children, the values of the fields in leaveOut
+  // not written on any node (a text for a reader who may not see them).
+  std::wstring GenerateXMLLeavingOut(const std::vector<const tcAttribute*>& leaveOut, bool withIDs = true,
+                                     teXMLUnfit unfit = teXMLUnfit::Keep) const;
   // Parses node XML as this node's content, replacing the children from
   // index firstChild on. Bad markup becomes error nodes (never a failure);
   // an "id" that is free (or belonged to a replaced node) is kept, others

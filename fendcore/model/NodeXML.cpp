@@ -24,6 +24,8 @@ struct tsXMLForm {
   bool ids;
   bool pretty;
   teXMLUnfit unfit;
+  // The fields whose values are not written (null: none).
+  const std::vector<const tcAttribute*>* leaveOut = nullptr;
 };
 
 // A CDATA section holds its text raw; "]]>" closes it, so the text is cut
@@ -68,7 +70,7 @@ void WriteNode(const tcNode* n, std::wstring& out, const tsXMLForm& form, bool c
 
 void WriteChildren(const tcNode* n, std::wstring& out, const tsXMLForm& form, int depth) {
   bool indent = form.pretty && !HasTextChild(n);
-  const tsXMLForm inner{form.ids, indent, form.unfit};
+  const tsXMLForm inner{form.ids, indent, form.unfit, form.leaveOut};
   for (tcNode* c : n->GetChildren()) {
     if (indent) {
       out += L'\n';
@@ -117,6 +119,7 @@ void WriteNode(const tcNode* n, std::wstring& out, const tsXMLForm& form, bool c
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       tcAttribute* a = e->GetAttribute(i);
       if (!n->HasAttribute(a->GetID())) continue;
+      if (form.leaveOut && std::find(form.leaveOut->begin(), form.leaveOut->end(), a) != form.leaveOut->end()) continue;
       out += L' ';
       out += tNodeXMLAttributeName(a->GetName());
       out += L"=\"";
@@ -152,6 +155,15 @@ std::wstring tDocumentAttributeName(const std::wstring& xmlName) {
 std::wstring tcNode::GenerateXML(bool withIDs, bool withChildren, bool pretty, teXMLUnfit unfit) const {
   std::wstring out;
   WriteNode(this, out, tsXMLForm{withIDs, pretty, unfit}, withChildren, 0);
+  return out;
+}
+
+std::wstring tcNode::GenerateXMLLeavingOut(const std::vector<const tcAttribute*>& leaveOut, bool withIDs,
+                                          teXMLUnfit unfit) const {
+  std::wstring out;
+  tsXMLForm form{withIDs, false, unfit};
+  form.leaveOut = &leaveOut;
+  WriteNode(this, out, form, true, 0);
   return out;
 }
 

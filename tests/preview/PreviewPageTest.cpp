@@ -394,8 +394,9 @@ TEST_F(PreviewFixture, HeadwordPreviewAndEntryHTML) {
 }
 
 // A field the user at work may not see is not on his page: not in the
-// preview, nor in the entry's HTML or text (its copy, its word count); a
-// user who may see it, as one in a document without users, reads it there.
+// preview, nor in its XML views (which say why they show nothing), nor in
+// the entry's HTML or text (its copy, its word count); a user who may see
+// it, as one in a document without users, reads it there.
 TEST_F(PreviewFixture, AFieldTheUserMayNotSeeIsLeftOut) {
   Select(0);
   tcEntry* e = ctx.selectedEntry;
@@ -419,6 +420,16 @@ TEST_F(PreviewFixture, AFieldTheUserMayNotSeeIsLeftOut) {
     }
     const bool shown = setting != kMayNotSeeIt;
     EXPECT_EQ(Page().find("hush-hush") != std::string::npos, shown);
+    for (const bool tree : {false, true}) {
+      SCOPED_TRACE(tree ? "XML tree view" : "XML view");
+      ctx.sw.xmlView = !tree;
+      ctx.sw.xmlTreeView = tree;
+      const std::string page = Page();
+      ctx.sw.xmlView = ctx.sw.xmlTreeView = false;
+      EXPECT_NE(page.find("XML: ["), std::string::npos) << "the box is there";
+      EXPECT_EQ(page.find("hush-hush") != std::string::npos, shown);
+      EXPECT_EQ(page.find("your user account may not see") != std::string::npos, !shown);
+    }
     std::string html;
     tGetEntryHTML(ctx, html, e, true);
     EXPECT_EQ(html.find("hush-hush") != std::string::npos, shown) << html;

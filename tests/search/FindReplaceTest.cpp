@@ -18,6 +18,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/search/OperandCompare.h"
 #include "search/FindReplace.h"
 #include "fendcore/model/Users.h"
 #include "support/ServiceDoubles.h"
@@ -561,4 +562,47 @@ TEST(FindReplace, AFieldTheUserMayNotSeeIsNotFound) {
   }
   d.doc.GetUserManager()->Logoff();
   d.doc.GetUserManager()->SetEnabled(false);
+}
+
+// A field the user at work may not see is not searched, in any mode: its
+// text finds no entry (nor tags one), while a text he sees still does; an
+// entry holding such a field is not searched in its XML, which he is not
+// shown. A user who may see the field, or a document without users, finds
+// it there.
+TEST(FindReplace, AFieldTheUserMayNotSeeIsNotSearched) {
+  tcServiceDoubles doubles;
+  tsDoc d({L"plain", L"other"});
+  d.Sense(0)->SetAttributeS(d.note, L"secret");
+  const struct {
+    int mode;
+    const wchar_t* find;
+  } modes[] = {{FINDMODE_FIELDS, L"secret"}, {FINDMODE_XML, L"secret"}, {FINDMODE_FORMATTED, L"secret"},
+               {FINDMODE_COMPARE, nullptr}};
+  for (const auto who : testsupport::kFieldViewers) {
+    testsupport::LogOnAsFieldViewer(d.doc, who, d.sense->GetID(), d.note->GetID());
+    const bool hidden = who == testsupport::teFieldViewer::MayNotSeeIt;
+    for (const auto& m : modes) {
+      SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)) + ", mode " + std::to_string(m.mode));
+      tcFindReplace f(&d.doc);
+      f.nSearchMode = m.mode;
+      // The compare mode: the note holds "secret".
+      f.compare.m_pAttr1 = d.note;
+      f.compare.m_sValue = L"secret";
+      f.compare.m_nOperator = OPCMP_EQUAL;
+      f.sLiveFind = m.find ? m.find : L"-";
+      EXPECT_EQ(!hidden, f.DoFind());
+      if (!hidden) EXPECT_EQ(d.Entry(0), f.pFoundEntry);
+      std::vector<std::pair<int, tcEntry*>> tagged;
+      ASSERT_TRUE(f.CollectMatchingEntries(tagged));
+      EXPECT_EQ(hidden ? 0u : 1u, tagged.size()) << "Tag all";
+      if (m.mode == FINDMODE_COMPARE) continue;
+      // A text the user sees is found as before.
+      tcFindReplace other(&d.doc);
+      other.nSearchMode = m.mode;
+      other.sLiveFind = L"other";
+      EXPECT_TRUE(other.DoFind());
+      EXPECT_EQ(d.Entry(1), other.pFoundEntry);
+    }
+  }
+  testsupport::LogOnAsFieldViewer(d.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
 }

@@ -367,4 +367,26 @@ void LogOnWithFieldRights(tcDocument& doc, const std::wstring& name, const std::
   users->Logon(name, L"pw");
 }
 
+std::wstring FieldViewerName(teFieldViewer who) {
+  switch (who) {
+    case teFieldViewer::NoUsers: return L"no users";
+    case teFieldViewer::SeesIt: return L"sees the field";
+    case teFieldViewer::MayNotSeeIt: return L"may not see the field";
+  }
+  return std::wstring();
+}
+
+void LogOnAsFieldViewer(tcDocument& doc, teFieldViewer who, uint32_t element, uint32_t attribute) {
+  if (who != teFieldViewer::NoUsers) {
+    const bool sees = who == teFieldViewer::SeesIt;
+    LogOnWithFieldRights(doc, FieldViewerName(who),
+                         sees ? std::vector<tsFieldRight>{} : std::vector<tsFieldRight>{{element, attribute, ATTRRIGHT_EDIT}});
+    return;
+  }
+  if (tcUserManager* users = doc.GetUserManager()) {
+    users->Logoff();
+    users->SetEnabled(false);
+  }
+}
+
 }  // namespace testsupport

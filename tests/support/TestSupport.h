@@ -171,6 +171,17 @@ struct tsFieldRight {
   int rights;
 };
 void LogOnWithFieldRights(tcDocument& doc, const std::wstring& name, const std::vector<tsFieldRight>& rights);
+// Who a field-rights test looks at one field as: nobody logged on (user
+// management off), a user who may see the field, one who may edit it but
+// not see it.
+enum class teFieldViewer { NoUsers, SeesIt, MayNotSeeIt };
+constexpr teFieldViewer kFieldViewers[] = {teFieldViewer::NoUsers, teFieldViewer::SeesIt, teFieldViewer::MayNotSeeIt};
+// The viewer's name in the document (and in a test's trace).
+std::wstring FieldViewerName(teFieldViewer who);
+// Makes the viewer the user at work for the field (element and attribute
+// IDs) through LogOnWithFieldRights; NoUsers logs off and turns user
+// management off, as a test leaves the document.
+void LogOnAsFieldViewer(tcDocument& doc, teFieldViewer who, uint32_t element, uint32_t attribute);
 
 }  // namespace testsupport
 

@@ -41,6 +41,32 @@ TEST(NodeXML, EmptyElementFormAndEscaping) {
   EXPECT_EQ(e->GenerateXML(false, true, false), L"<Lemma LemmaSign=\"x&amp;y\"></Lemma>");
 }
 
+// The XML leaving fields out writes neither those fields' values nor their
+// names, on the node or below it, and is otherwise the node's own XML: the
+// same with nothing left out, parsed back to the same content without the
+// fields.
+TEST(NodeXML, LeavingOutFieldsDropsOnlyTheirValues) {
+  tsModelFixture f;
+  tcEntry* e = RichEntry(f);
+  const tcAttribute* pos = f.lemma->FindAttributeByName(L"POS");
+  const tcAttribute* deep = f.te->FindAttributeByID(1);
+  ASSERT_TRUE(pos && deep);
+  EXPECT_EQ(e->GenerateXMLLeavingOut({}), e->GenerateXML(true, true, false));
+  const std::wstring xml = e->GenerateXMLLeavingOut({pos, deep}, false);
+  EXPECT_EQ(xml.find(L"noun"), std::wstring::npos) << tToUTF8(xml);
+  EXPECT_EQ(xml.find(L"line1"), std::wstring::npos) << tToUTF8(xml);
+  EXPECT_EQ(xml.find(L"POS="), std::wstring::npos) << tToUTF8(xml);
+  EXPECT_NE(xml.find(L"a&lt;b &amp; &quot;c&quot;"), std::wstring::npos) << "the other fields stay";
+  EXPECT_NE(xml.find(L"<raw>"), std::wstring::npos) << "and the content below";
+  // The children's part parses back into another entry as it was written.
+  const size_t open = xml.find(L'>'), close = xml.rfind(L"</");
+  ASSERT_TRUE(open != std::wstring::npos && close != std::wstring::npos && open < close);
+  const std::wstring children = xml.substr(open + 1, close - open - 1);
+  tcEntry* copy = f.NewEntry(L"copy");
+  EXPECT_EQ(copy->ParseXML(children, &f.doc, 0, nullptr), 0) << tToUTF8(children);
+  EXPECT_EQ(copy->GenerateXMLChildren(false), children);
+}
+
 TEST(NodeXML, RoundTripKeepsContentAndIDs) {
   tsModelFixture f;
   tcEntry* e = RichEntry(f);

@@ -465,3 +465,55 @@ TEST_F(FrameImportExportTest, ExportChoicesReachTheFiles) {
   tApp()->GetCurrentDoc()->SetFilter(0, nullptr);
   tApp()->SetNoUserInteraction(false);
 }
+
+// File > Export, formatted (text, HTML, RTF), writes the entries as the
+// user at work sees them: a field he may not see (a term's note) is not in
+// the file, the term beside it is; a user who may see it has it written. A
+// raw XML export, which writes the nodes whole, is refused him and writes
+// no file.
+TEST_F(FrameImportExportTest, AFormattedExportLeavesOutAFieldTheUserMayNotSee) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  tcEntry* entry = doc->GetSection(0)->GetEntry(0);
+  ASSERT_TRUE(entry && entry->GetNumChildren() > 0);
+  // The note of the entry's first term line, which its style shows.
+  tcNode* line = entry->GetChild(0);
+  tcElement* element = line->GetElement();
+  ASSERT_NE(element, nullptr);
+  tcAttribute* secret = element->FindAttributeByName(L"Note");
+  ASSERT_NE(secret, nullptr);
+  line->SetAttributeS(secret, L"hush-hush");
+  const tcAttribute* termField = element->FindAttributeByName(L"Term");
+  ASSERT_NE(termField, nullptr);
+  const std::string term = tToUTF8(line->GetAttributeS(termField));
+  ASSERT_FALSE(term.empty());
+  tOptions()->SetBool(L"/Exporters/RTF", L"OpenFile", false);
+  tApp()->SetNoUserInteraction(true);
+  const struct {
+    const wchar_t* tag;
+    const wchar_t* file;
+    bool formatted;
+  } exports[] = {{L"text", L"out.txt", true}, {L"html", L"out.html", true}, {L"rtf", L"out.rtf", true},
+                 {L"xml_tree_file", L"out.xml", false}};
+  for (const auto who : {testsupport::teFieldViewer::SeesIt, testsupport::teFieldViewer::MayNotSeeIt}) {
+    testsupport::LogOnAsFieldViewer(*doc, who, element->GetID(), secret->GetID());
+    const bool hidden = who == testsupport::teFieldViewer::MayNotSeeIt;
+    for (const auto& x : exports) {
+      SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who) + L", " + x.tag));
+      chosenFile = m_dir.wpath() + L"/" + (hidden ? L"hidden-" : L"shown-") + x.file;
+      Menu(kIOExport + IOIndex(x.tag));
+      if (hidden && !x.formatted) {
+        EXPECT_FALSE(tFileExists(chosenFile)) << "refused";
+        continue;
+      }
+      ASSERT_TRUE(tFileExists(chosenFile));
+      const std::string out = testsupport::ReadFile(tToUTF8(chosenFile));
+      EXPECT_NE(out.find(term), std::string::npos) << "the entry is in the file";
+      EXPECT_EQ(out.find("hush-hush") != std::string::npos, !hidden);
+    }
+  }
+  tApp()->SetNoUserInteraction(false);
+  tOptions()->SetBool(L"/Exporters/RTF", L"OpenFile", true);
+  testsupport::LogOnAsFieldViewer(*doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+}

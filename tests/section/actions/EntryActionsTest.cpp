@@ -285,6 +285,40 @@ TEST(EntryActions, AFileWrittenByAnActionIsReplacedOnlyWhole) {
   }
 }
 
+// The exports of the listed entries write them as the user at work sees
+// them: a field he may not see is in neither the text nor the XML (which
+// stays well-formed), while his other fields are; a user who may see it,
+// as one of a document without users, has it written.
+TEST(EntryActions, TheEntryExportsLeaveOutAFieldTheUserMayNotSee) {
+  tsTwoEntries two;
+  sectiontest::Dict& d = two.d;
+  tcAttribute* secret = d.lemma->AddAttribute(L"Secret", ATTR_CDATA, ATTRDEF_IMPLIED);
+  tcAttribute* open = d.lemma->AddAttribute(L"Open", ATTR_CDATA, ATTRDEF_IMPLIED);
+  ASSERT_TRUE(secret && open);
+  two.all[0]->SetAttributeS(secret, L"hush-hush");
+  two.all[0]->SetAttributeS(open, L"for-all");
+  for (const auto who : testsupport::kFieldViewers) {
+    testsupport::LogOnAsFieldViewer(*d.doc, who, d.lemma->GetID(), secret->GetID());
+    const bool shown = who != testsupport::teFieldViewer::MayNotSeeIt;
+    for (const int mode : {tcEntryListActionExport::kText, tcEntryListActionExport::kXML}) {
+      SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)) + (mode == tcEntryListActionExport::kXML ? ", XML" : ", text"));
+      const std::wstring path = two.dir.wpath() + L"/shown.out";
+      tcEntryListActionExport e(&two.w, mode, false);
+      ASSERT_TRUE(e.Create(path));
+      tcProgress progress;
+      tDoStuff_Generic(d.doc.get(), two.all, &e, nullptr, &progress, nullptr);
+      const std::string out = ReadFile(path);
+      EXPECT_EQ(out.find("hush-hush") != std::string::npos, shown) << out;
+      EXPECT_NE(out.find("for-all"), std::string::npos) << out;
+      if (mode == tcEntryListActionExport::kXML) {
+        const std::string cmd = "xmllint --noout '" + tToUTF8(path) + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << out;
+      }
+    }
+  }
+  testsupport::LogOnAsFieldViewer(*d.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+}
+
 TEST(EntryActions, InstantSnapshotsMakeNewFoldersAndWellFormedXML) {
   testsupport::TempDir dir;
   tcServiceDoubles services;

@@ -31,6 +31,8 @@
 #include "fendcore/model/References.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "section/EntryActions.h"
+#include "section/SectionModel.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/TreeMenuItems.h"
 #include "section/ui/TreePointer.h"
@@ -951,7 +953,16 @@ TEST_F(LemmaTreeTest, ARowsTextCommandsAndItsXMLKeepAFieldTheUserMayNotSee) {
     s.window->Tree().RecreateLemmaTree();
     tree->ThawNow();
     EXPECT_EQ(RowText(line).find(secret) != std::wstring::npos, !restricted) << tToUTF8(RowText(line));
-    if (restricted) uitest::Screenshot(s.frame, "lemma_tree_hidden_field", 300);
+    if (restricted) {
+      uitest::Screenshot(s.frame, "lemma_tree_hidden_field", 300);
+      // The preview with the entry's XML view, as he sees it: a line that
+      // says why there is no XML.
+      tApp()->Switches().bPreviewShowXML = true;
+      s.window->Model().Refresh(kViewPreview);
+      uitest::Screenshot(s.frame, "preview_xml_view_hidden_field", 2500);
+      tApp()->Switches().bPreviewShowXML = false;
+      s.window->Model().Refresh(kViewPreview);
+    }
     std::vector<std::wstring> lookups;
     tree->RowMenu().SetChooser([&](wxMenu* menu) {
       std::vector<std::pair<int, std::wstring>> all;

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
+#include "fendcore/render/Render.h"
 #include "export/OnlineExporter.h"
 #include "export/OnlineHTML.h"
 #include "fendcore/io/Reporter.h"
@@ -35,6 +37,9 @@ class tcOnlineSectionRun {
   int position = 0;
   int sectionIndex = 0;
   std::vector<tcEntry*> included;  // in section order
+  // The fields the user at work may not see: no published page, search key
+  // or full text holds them.
+  std::vector<const tcAttribute*> hidden;
 
   // Advances the counter; false once the user has cancelled.
   bool Step(const std::wstring& message) {
@@ -140,6 +145,8 @@ bool tcOnlineExporter::ExportSection(tcDocument* doc, tcLanguage* section) {
   run.sectionIndex = doc->GetSectionIndex(section);
   run.options = Options.ExportOptions;
   SExportOptions& x = run.options;
+  run.hidden = tFieldsHiddenFromUser(doc);
+  tLeaveOutHiddenFields(x, doc);
   x.bHyperlink = x.bEntities = x.bUnderlineLinks = true;
   x.bNotes = x.bTimestamps = x.bUsernames = x.bIncompleteMarker = x.bFrequency = x.bNoTransforms = false;
   Options.LinkRules.clear();
@@ -259,7 +266,9 @@ bool tcOnlineExporter::ExportSearchIndex(tcDocument* doc, tcLanguage* section, t
     headwords = Pairs(dtd, {tcAttributeDesc(4, 1)});
     for (const auto& pa : Pairs(dtd, SpecialDescs(doc, SPECIAL_LEX_LEMMASIGN))) headwords.push_back(pa);
   }
-  const std::vector<const tcAttribute*> excluded(Options.ExcludedAttributes.begin(), Options.ExcludedAttributes.end());
+  std::vector<const tcAttribute*> excluded(Options.ExcludedAttributes.begin(), Options.ExcludedAttributes.end());
+  for (const tcAttribute* a : run.hidden)
+    if (!Options.ExcludedAttributes.count(a)) excluded.push_back(a);
   std::string batch;
   batch.reserve(400);
   auto add = [&](const std::string& row) {
@@ -287,6 +296,7 @@ bool tcOnlineExporter::ExportSearchIndex(tcDocument* doc, tcLanguage* section, t
     keys.clear();
     const int32_t title = EntryTitleID(entry);
     for (const auto& pa : headwords) {
+      if (std::find(run.hidden.begin(), run.hidden.end(), pa.second) != run.hidden.end()) continue;
       std::vector<tcNode*> nodes;
       entry->FindDescendantsOfElementType(pa.first->GetID(), nodes);
       for (const tcNode* node : nodes)
@@ -320,7 +330,7 @@ bool tcOnlineExporter::ExportFullText(tcDocument* doc, tcLanguage* section, tcOn
     if (!run.Step(Fmt(L"Generating full index: %d/%d", j + 1, n))) return false;
     tcEntry* entry = section->GetEntry(j);
     if (!included.count(entry)) continue;
-    const std::wstring text = tEntryToFormattedText(section, entry, nullptr, true);
+    const std::wstring text = tEntryToFormattedText(section, entry, &run.hidden, true);
     if (text.empty()) continue;
     Output.WriteRaw(head);
     Output.Printf("%u,'%s',%d);", PublishedID(entry->GetID()),

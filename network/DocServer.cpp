@@ -436,6 +436,19 @@ std::wstring tcPlovServer::EntryLabel(tcDocument* doc, tcEntry* entry, const tcF
   return label.empty() ? L"-" : label;
 }
 
+namespace {
+
+// Whether the limits hide a field of the document's entry labels.
+bool TermFieldHidden(tcDocument* doc, const tcFieldLimits& limits) {
+  const tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
+  if (!terms || limits.None()) return false;
+  for (const tcAttributeDesc& d : terms->aDesc)
+    if (limits.Hidden(d.element_id, d.attr_id)) return true;
+  return false;
+}
+
+}  // namespace
+
 std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, int section) {
   std::vector<tsEntryRow> rows;
   tcDocument* doc = tServedDocument();
@@ -467,6 +480,15 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
     }
     if (io && !io->IsNodeLoaded(e)) continue;  // could not be loaded
     rows.push_back({e->GetID(), EntryLabel(doc, e, limits)});
+  }
+  if (term && TermFieldHidden(doc, limits)) {
+    // The section's order follows its terms, a hidden one too: the rows
+    // go by what the user may see of them, a hidden field empty, and
+    // entries equal on that by their IDs.
+    std::stable_sort(rows.begin(), rows.end(), [s](const tsEntryRow& a, const tsEntryRow& b) {
+      const int c = s->CmpLemmaSignsSS(a.label, b.label);
+      return c != 0 ? c < 0 : a.id < b.id;
+    });
   }
   return rows;
 }

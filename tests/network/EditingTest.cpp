@@ -525,15 +525,25 @@ std::vector<std::wstring> Labels(const tcPTree& r) {
   return labels;
 }
 
+// A "Note" element with a "Text" field under the entry element, and the
+// term field as the one the entry labels are made of; the labels' fields.
+tcSpecialType* AddNoteAndTermField(tcDocument& doc, tcElement* entry, tcElement* term, tcAttribute* termText,
+                                   tcElement*& note, tcAttribute*& noteText) {
+  tcDTD* dtd = doc.GetDTD();
+  note = dtd->AddElement(L"Note");
+  noteText = note->AddAttribute(L"Text");
+  entry->AddChildElement(note, CHILD_ZEROORMORE);
+  tcSpecialType* terms = dtd->FindSpecial(SPECIAL_TERM_TERM, true);
+  terms->Select(tcAttributeDesc(term->GetID(), termText->GetID()));
+  return terms;
+}
+
 }  // namespace
 
 TEST_F(EditingTest, TermbaseEntryLabelsJoinTheTermFields) {
-  tcDTD* dtd = m_doc.GetDTD();
-  tcElement* note = dtd->AddElement(L"Note");
-  tcAttribute* noteText = note->AddAttribute(L"Text");
-  m_entryElement->AddChildElement(note, CHILD_ZEROORMORE);
-  tcSpecialType* terms = dtd->FindSpecial(SPECIAL_TERM_TERM, true);
-  terms->Select(tcAttributeDesc(m_term->GetID(), m_termText->GetID()));
+  tcElement* note = nullptr;
+  tcAttribute* noteText = nullptr;
+  tcSpecialType* terms = AddNoteAndTermField(m_doc, m_entryElement, m_term, m_termText, note, noteText);
   auto add = [&](uint32_t entry, tcElement* e, tcAttribute* a, const wchar_t* text) {
     tcNode* n = m_doc.AllocateElement(e);
     if (*text) n->SetAttributeDeprecatedByString(a, text);
@@ -570,6 +580,34 @@ TEST_F(EditingTest, TermbaseEntryLabelsJoinTheTermFields) {
   labels = Labels(Result("EntryList", sid));
   std::sort(labels.begin(), labels.end());
   EXPECT_EQ(L"12=a, b|n", labels[0]);
+}
+
+TEST_F(EditingTest, TermbaseEntryListGoesByTheTermsTheUserMaySee) {
+  // The section lists apple, pear, plum by their first term; a user who
+  // may not see that term gets the entries by their notes, as though the
+  // term were empty for all.
+  tcElement* note = nullptr;
+  tcAttribute* noteText = nullptr;
+  tcSpecialType* terms = AddNoteAndTermField(m_doc, m_entryElement, m_term, m_termText, note, noteText);
+  terms->Select(tcAttributeDesc(note->GetID(), noteText->GetID()));
+  std::vector<std::wstring> ids;
+  for (int i = 0; i < m_secA->GetNumEntries(); ++i) ids.push_back(std::to_wstring(m_secA->GetEntry(i)->GetID()));
+  ASSERT_EQ(3u, ids.size());
+  const wchar_t* notes[] = {L"z", L"x", L"y"};
+  for (int i = 0; i < 3; ++i) {
+    tcEntry* e = m_secA->GetEntry(i);
+    tcNode* t = m_doc.AllocateElement(m_term);
+    t->SetAttributeDeprecatedByString(m_termText, e->GetLemmaSignL());
+    e->AddChildLast(t);
+    tcNode* n = m_doc.AllocateElement(note);
+    n->SetAttributeDeprecatedByString(noteText, notes[i]);
+    e->AddChildLast(n);
+  }
+  m_bob->SetAttrPrivileges(m_term->GetID(), m_termText->GetID(), 0);
+  EXPECT_EQ((std::vector<std::wstring>{ids[0] + L"=apple|z", ids[1] + L"=pear|x", ids[2] + L"=plum|y"}),
+            Labels(Result("EntryList", "{\"authsessionid\":\"" + Logon("ann") + "\"}")));
+  EXPECT_EQ((std::vector<std::wstring>{ids[1] + L"=|x", ids[2] + L"=|y", ids[0] + L"=|z"}),
+            Labels(Result("EntryList", "{\"authsessionid\":\"" + Logon("bob") + "\"}")));
 }
 
 TEST_F(EditingTest, EditEntryStoresTrimmedValuesOnTheNamedNodes) {

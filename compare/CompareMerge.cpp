@@ -1,5 +1,6 @@
 #include "compare/CompareMerge.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 
@@ -8,6 +9,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
@@ -48,11 +50,15 @@ uint32_t tGetCompareClassColour(teCompareClass c) {
 uint32_t tGetCompareClassBackground(teCompareClass c) { return c == tCompareSame ? 0xFFFFFF : 0xC8C8C8; }
 
 void BuildTermCompareString(std::wstring& out, const tcDocument* doc, const tcNode* entry,
-                            const tcAttribute* termAttr, const tcSpecialType* termSpecial) {
+                            const tcAttribute* termAttr, const tcSpecialType* termSpecial,
+                            const std::vector<const tcAttribute*>* hidden) {
   (void)doc;
   out.clear();
   if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pEntry!=NULL")) return;
-  if (termAttr && termAttr->GetElement()) {
+  const auto isHidden = [hidden](const tcAttribute* a) {
+    return hidden && std::find(hidden->begin(), hidden->end(), a) != hidden->end();
+  };
+  if (termAttr && termAttr->GetElement() && !isHidden(termAttr)) {
     if (const tcNode* n = entry->GetNthDescendantOfElementType(termAttr->GetElement()->GetID(), 0))
       out = n->GetAttributeDisplayAsString(termAttr);
   }
@@ -66,7 +72,7 @@ void BuildTermCompareString(std::wstring& out, const tcDocument* doc, const tcNo
     const tcNode* n = entry->GetNthDescendantOfElementType(d.element_id, 0);
     if (!n || !n->GetElement()) continue;
     const tcAttribute* a = n->GetElement()->FindAttributeByID(d.attr_id);
-    if (!a) continue;
+    if (!a || isHidden(a)) continue;
     std::wstring v = n->GetAttributeDisplayAsString(a);
     if (v.empty()) continue;
     if (!joined.empty()) joined += L" ; ";
@@ -87,8 +93,57 @@ void tcCompareMerge::ClearTermFields() {
   m_pTermSpecialLeft = m_pTermSpecialRight = nullptr;
 }
 
+bool tcCompareMerge::IsHidden(const tcAttribute* attribute) const {
+  return attribute && std::find(m_aHidden.begin(), m_aHidden.end(), attribute) != m_aHidden.end();
+}
+
+bool tcCompareMerge::EntryFieldHidden(const tcEntry* entry, uint32_t attributeID) const {
+  const tcElement* e = entry ? entry->GetElement() : nullptr;
+  return e && IsHidden(e->FindAttributeByID(attributeID));
+}
+
+bool tcCompareMerge::TermKeyHidden(bool left) const {
+  const tcDocument* doc = left ? m_pDocLeft : m_pDocRight;
+  const tcAttribute* attr = left ? m_pTermAttrLeft : m_pTermAttrRight;
+  const tcSpecialType* special = left ? m_pTermSpecialLeft : m_pTermSpecialRight;
+  if (!doc || !tIsTermDocument(doc)) return false;
+  if (attr) return IsHidden(attr);
+  bool any = false;
+  for (const tcAttributeDesc& d : special ? special->aDesc : std::vector<tcAttributeDesc>{}) {
+    const tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
+    const tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr;
+    if (!a) continue;
+    if (!IsHidden(a)) return false;
+    any = true;
+  }
+  return any;
+}
+
+namespace {
+// The field of a document's entry elements of that ID that counts as
+// empty in the comparison, if any.
+const tcAttribute* HiddenEntryField(const tcDocument* doc, uint32_t attributeID, const tcCompareMerge& cm) {
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    if (!e || e->GetClass() != NODE_ENTRY) continue;
+    const tcAttribute* a = e->FindAttributeByID(attributeID);
+    if (cm.IsHidden(a)) return a;
+  }
+  return nullptr;
+}
+
+std::wstring FieldName(const tcAttribute* a) {
+  const tcElement* e = a ? a->GetOwnerElement() : nullptr;
+  return (e ? e->GetName() + L"/" : std::wstring()) + (a ? a->GetName() : std::wstring());
+}
+}  // namespace
+
 void tcCompareMerge::InitCompare(const tcAttribute* indexBy) {
   ClearTermFields();
+  m_aHidden = tFieldsHiddenInComparison(m_pDocLeft, m_pDocRight);
+  m_bKeyHidden = false;
+  m_sKeyNote.clear();
   if (m_pDocLeft && tIsTermDocument(m_pDocLeft)) {
     m_pTermSpecialLeft = m_pDocLeft->GetDTD()->FindSpecial(SPECIAL_TERM_TERM);
     m_pTermAttrLeft = indexBy;
@@ -100,25 +155,59 @@ void tcCompareMerge::InitCompare(const tcAttribute* indexBy) {
       m_pTermAttrRight = e ? e->FindAttributeByName(m_pTermAttrLeft->GetName()) : nullptr;
     }
   }
+  // A key the user may not see would pair the entries by what it holds:
+  // the termbases then pair by their other terms, by the node IDs where
+  // none is left, and a dictionary by the node IDs.
+  const tcAttribute* hiddenKey = nullptr;
+  if (m_pDocLeft && tIsTermDocument(m_pDocLeft)) {
+    hiddenKey = IsHidden(m_pTermAttrLeft) ? m_pTermAttrLeft : (IsHidden(m_pTermAttrRight) ? m_pTermAttrRight : nullptr);
+    if (hiddenKey) m_pTermAttrLeft = m_pTermAttrRight = nullptr;
+    if (TermKeyHidden(true) || TermKeyHidden(false)) {
+      m_bKeyHidden = true;
+      if (!hiddenKey) {
+        const tcSpecialType* special = TermKeyHidden(true) ? m_pTermSpecialLeft : m_pTermSpecialRight;
+        const tcDocument* doc = TermKeyHidden(true) ? m_pDocLeft : m_pDocRight;
+        const tcElement* e = special && !special->aDesc.empty()
+                                 ? doc->GetDTD()->GetElementByID(special->aDesc.front().element_id)
+                                 : nullptr;
+        hiddenKey = e ? e->FindAttributeByID(special->aDesc.front().attr_id) : nullptr;
+      }
+    }
+  } else {
+    hiddenKey = HiddenEntryField(m_pDocLeft, 1, *this);
+    if (!hiddenKey) hiddenKey = HiddenEntryField(m_pDocRight, 1, *this);
+    m_bKeyHidden = hiddenKey != nullptr;
+  }
+  if (hiddenKey)
+    m_sKeyNote = std::wstring(m_bKeyHidden ? L"The entries are paired by their IDs" : L"The entries are paired by their other terms") +
+                 L", not by the field " + FieldName(hiddenKey) + L", which your user account may not see.";
+}
+
+std::wstring tcCompareMerge::Headword(const tcEntry* entry) const {
+  return EntryFieldHidden(entry, 1) ? std::wstring(L"-") : entry->GetLemmaSignL();
+}
+
+int tcCompareMerge::HomonymNumber(const tcEntry* entry) const {
+  return EntryFieldHidden(entry, 6) ? 0 : entry->GetHomNum();
 }
 
 std::wstring tcCompareMerge::WalkKey(const tcEntry* entry, bool left) const {
   const tcAttribute* attr = left ? m_pTermAttrLeft : m_pTermAttrRight;
   const tcSpecialType* special = left ? m_pTermSpecialLeft : m_pTermSpecialRight;
   std::wstring key;
-  BuildTermCompareString(key, left ? m_pDocLeft : m_pDocRight, entry, attr, attr ? nullptr : special);
+  BuildTermCompareString(key, left ? m_pDocLeft : m_pDocRight, entry, attr, attr ? nullptr : special, &m_aHidden);
   return key;
 }
 
 std::wstring tcCompareMerge::SortKey(const tcEntry* entry, bool left) const {
   std::wstring key;
   BuildTermCompareString(key, left ? m_pDocLeft : m_pDocRight, entry, left ? m_pTermAttrLeft : m_pTermAttrRight,
-                         left ? m_pTermSpecialLeft : m_pTermSpecialRight);
+                         left ? m_pTermSpecialLeft : m_pTermSpecialRight, &m_aHidden);
   return key;
 }
 
 int32_t tcCompareMerge::CompareEntries(const tcLanguage* section, const tcEntry* left, const tcEntry* right) const {
-  if (m_bByNodeID) {
+  if (m_bByNodeID || m_bKeyHidden) {
     const int32_t a = (int32_t)left->GetID(), b = (int32_t)right->GetID();
     return a < b ? -1 : (a > b ? 1 : 0);
   }
@@ -134,12 +223,13 @@ int32_t tcCompareMerge::CompareKeys(const tcLanguage* section, const tcEntry* le
 
 bool tcCompareMerge::ShouldPairByNodeID(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right) const {
   if (m_bByNodeID) return true;
+  if (m_bKeyHidden) return false;
   if (!m_pDocLeft || !m_pDocRight || !tIsTermDocument(m_pDocLeft) || !tIsTermDocument(m_pDocRight)) return false;
   std::unordered_map<uint32_t, const tcEntry*> rightByID;
   for (const tcEntry* r : right)
     if (r && r->GetID()) rightByID.emplace(r->GetID(), r);
   // The terms of an entry, every language.
-  auto terms = [](const tcNode* entry, const tcSpecialType* special) {
+  auto terms = [this](const tcNode* entry, const tcSpecialType* special) {
     std::set<std::wstring> out;
     if (!special) return out;
     for (const tcAttributeDesc& d : special->aDesc) {
@@ -147,6 +237,7 @@ bool tcCompareMerge::ShouldPairByNodeID(const std::vector<tcEntry*>& left, const
       const_cast<tcNode*>(entry)->FindDescendantsOfElementType(d.element_id, lines);
       for (const tcNode* line : lines) {
         const tcAttribute* a = line->GetElement() ? line->GetElement()->FindAttributeByID(d.attr_id) : nullptr;
+        if (IsHidden(a)) continue;
         const std::wstring v = a ? line->GetAttributeDisplayAsString(a, L",") : std::wstring();
         if (!v.empty()) out.insert(v);
       }
@@ -173,10 +264,14 @@ tsCompareContext tcCompareMerge::MakeContext(const tsCompareSettings& s) const {
   ctx.bElementTypesByName = s.bCompareElementTypesByName;
   ctx.bNodeIDs = s.bCompareNodeIDs;
   ctx.bCountDifferences = true;
+  for (const tcAttribute* a : m_aHidden)
+    if (std::find(ctx.aIgnoredAttributes.begin(), ctx.aIgnoredAttributes.end(), a) == ctx.aIgnoredAttributes.end())
+      ctx.aIgnoredAttributes.push_back(a);
   return ctx;
 }
 
-void tRenderPairAsText(tcEntry* left, tcEntry* right, std::wstring& leftText, std::wstring& rightText) {
+void tRenderPairAsText(tcEntry* left, tcEntry* right, std::wstring& leftText, std::wstring& rightText,
+                       const std::vector<const tcAttribute*>* hidden) {
   leftText.clear();
   rightText.clear();
   tcDocument* dl = left ? left->GetDoc() : nullptr;
@@ -193,8 +288,8 @@ void tRenderPairAsText(tcEntry* left, tcEntry* right, std::wstring& leftText, st
         break;
       }
     }
-    leftText += tEntryToFormattedText(tGetNodeSection(left), left, nullptr, true) + L"\r\n\r\n";
-    rightText += tEntryToFormattedText(tGetNodeSection(right), right, nullptr, true) + L"\r\n\r\n";
+    leftText += tEntryToFormattedText(tGetNodeSection(left), left, hidden, true) + L"\r\n\r\n";
+    rightText += tEntryToFormattedText(tGetNodeSection(right), right, hidden, true) + L"\r\n\r\n";
   }
   dl->SetCurrentStyleSet(remembered);
 }
@@ -203,7 +298,7 @@ void tJudgePair(tsCompareItem& item, const tcCompareMerge& cm, const tsCompareSe
   if (!item.pLeft || !item.pRight) return;
   if (outputText) {
     std::wstring l, r;
-    tRenderPairAsText(item.pLeft, item.pRight, l, r);
+    tRenderPairAsText(item.pLeft, item.pRight, l, r, &cm.HiddenFields());
     const int c = l.compare(r);
     item.nResult = c < 0 ? -1 : (c > 0 ? 1 : 0);
     item.nChanged = item.nResult == 0 ? 1 : 0;

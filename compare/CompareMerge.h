@@ -51,9 +51,11 @@ uint32_t tGetCompareClassBackground(teCompareClass c);
 
 // The key text of a term entry: the term (or "-") of the given attribute,
 // followed by the other languages' terms " [a ; b]"; without an attribute
-// the joined terms of every language of the special.
+// the joined terms of every language of the special. A field in hidden
+// (the fields the user at work may not see) counts as empty.
 void BuildTermCompareString(std::wstring& out, const tcDocument* doc, const tcNode* entry,
-                            const tcAttribute* termAttr, const tcSpecialType* termSpecial);
+                            const tcAttribute* termAttr, const tcSpecialType* termSpecial,
+                            const std::vector<const tcAttribute*>* hidden = nullptr);
 
 // The pairing object: how entries are keyed and the base compare context.
 class tcCompareMerge {
@@ -62,6 +64,10 @@ class tcCompareMerge {
   void ReadSettings(tcProperties* store);
   // Clears the term fields, then takes each termbase's term special and,
   // for the left one, the index-by attribute (its namesake on the right).
+  // The fields the user at work may not see on either side count as empty
+  // in the keys, the labels and the verdicts; where the key entries pair
+  // by is such a field, they pair by what he may see instead (a termbase's
+  // other terms, else the node IDs), and KeyNote() says so.
   void InitCompare(const tcAttribute* indexBy);
   void ClearTermFields();
   // Whether two entries pair (0) or which goes first: by node ID when the
@@ -78,14 +84,29 @@ class tcCompareMerge {
   // of the other holding a term of it; unrelated termbases, whose IDs
   // only coincide, fall back to the term keys. Entries of two versions
   // without a partner of their ID pair by key.
+  // Where the key is hidden from the user (PairsByNodeID), there are no
+  // terms to tell and no pairing by key after the IDs: false.
   bool ShouldPairByNodeID(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right) const;
-  bool PairsByNodeID() const { return m_bByNodeID || m_bTermbaseIDs; }
+  bool PairsByNodeID() const { return m_bByNodeID || m_bTermbaseIDs || m_bKeyHidden; }
+  // What the user is told of a pairing key he may not see (empty when
+  // there is none): the field and what the entries pair by instead.
+  const std::wstring& KeyNote() const { return m_sKeyNote; }
+  // The fields counted as empty (tFieldsHiddenInComparison of the two
+  // documents, as InitCompare found them).
+  const std::vector<const tcAttribute*>& HiddenFields() const { return m_aHidden; }
+  // Whether the field counts as empty in this comparison.
+  bool IsHidden(const tcAttribute* attribute) const;
   // The walk key of an entry of either document.
   std::wstring WalkKey(const tcEntry* entry, bool left) const;
   // The sort key of an entry (term plus the other terms).
   std::wstring SortKey(const tcEntry* entry, bool left) const;
-  // A compare context for judging a pair under the settings.
+  // A compare context for judging a pair under the settings (the hidden
+  // fields ignored).
   tsCompareContext MakeContext(const tsCompareSettings& s) const;
+  // The headword as the labels show it: "-" where the user may not see it.
+  std::wstring Headword(const tcEntry* entry) const;
+  // The homonym number as the labels show it: 0 where the user may not see it.
+  int HomonymNumber(const tcEntry* entry) const;
 
   bool m_bByNodeID = false;
   bool m_bTermbaseIDs = false;  // this comparison pairs the termbases by ID
@@ -96,6 +117,17 @@ class tcCompareMerge {
   const tcAttribute* m_pTermAttrRight = nullptr;
   const tcSpecialType* m_pTermSpecialLeft = nullptr;
   const tcSpecialType* m_pTermSpecialRight = nullptr;
+
+ private:
+  // Whether a field of the entry element (by its ID) counts as empty for
+  // the entry.
+  bool EntryFieldHidden(const tcEntry* entry, uint32_t attributeID) const;
+  // Whether every field the side's term key reads counts as empty.
+  bool TermKeyHidden(bool left) const;
+
+  std::vector<const tcAttribute*> m_aHidden;
+  bool m_bKeyHidden = false;  // the key is hidden: the entries pair by node ID
+  std::wstring m_sKeyNote;
 };
 
 // Judges a pair into the item (verdict and counts): structurally under the
@@ -104,5 +136,6 @@ void tJudgePair(tsCompareItem& item, const tcCompareMerge& cm, const tsCompareSe
 // The entry rendered as plain text once per left style set (the right
 // document takes the style set of the same name when it has one), each
 // rendering followed by two line ends; the left document's current style
-// set is restored.
-void tRenderPairAsText(tcEntry* left, tcEntry* right, std::wstring& leftText, std::wstring& rightText);
+// set is restored. The fields in hidden are left out of both.
+void tRenderPairAsText(tcEntry* left, tcEntry* right, std::wstring& leftText, std::wstring& rightText,
+                       const std::vector<const tcAttribute*>* hidden = nullptr);

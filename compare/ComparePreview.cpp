@@ -77,7 +77,11 @@ SExportOptions tComparePreviewOptions() {
 }
 
 tsCompareContext tMakePreviewContext(const tcCompareSession& session) {
-  return session.m_CompareMerge.MakeContext(session.m_Settings);
+  // The fields the user at work may not see now, on either side, count as
+  // empty, as in the comparison.
+  tsCompareContext ctx = session.m_CompareMerge.MakeContext(session.m_Settings);
+  tIgnoreHiddenFields(ctx, session.m_pDocLeft, session.GetRight());
+  return ctx;
 }
 
 void tBuildCompareHighlights(const tsCompareContext& ctx, const tcDocument* left, std::vector<tsHighlight>& leftOut,
@@ -215,6 +219,7 @@ void tWriteComparePreviewItem(tcCompareSession& session, std::string& page, tsCo
     tcDocument* dl = L->GetDoc();
     tcDocument* dr = R->GetDoc();
     const int remembered = dl->GetCurrentStyleSet();
+    const std::vector<const tcAttribute*> hidden = tFieldsHiddenInComparison(dl, dr);
     for (int s = 0; s < dl->GetNumStyleSets(); ++s) {
       dl->SetCurrentStyleSet(s);
       const std::wstring name = dl->GetCurrentStyles() ? dl->GetCurrentStyles()->GetName() : std::wstring();
@@ -223,8 +228,8 @@ void tWriteComparePreviewItem(tcCompareSession& session, std::string& page, tsCo
           dr->SetCurrentStyleSet(j);
           break;
         }
-      const std::wstring lt = tEntryToFormattedText(tGetNodeSection(L), L, nullptr, true) + L"\r\n\r\n";
-      const std::wstring rt = tEntryToFormattedText(tGetNodeSection(R), R, nullptr, true) + L"\r\n\r\n";
+      const std::wstring lt = tEntryToFormattedText(tGetNodeSection(L), L, &hidden, true) + L"\r\n\r\n";
+      const std::wstring rt = tEntryToFormattedText(tGetNodeSection(R), R, &hidden, true) + L"\r\n\r\n";
       std::string lh, rh;
       tDoTextCompareHelper(lt, rt, lh, rh);
       tStrReplace8(lh, "\n", "<br>");

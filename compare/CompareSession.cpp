@@ -392,7 +392,7 @@ void tcCompareSession::CompareDatabases() {
   tcLanguage* ls = LeftSection();
   tcLanguage* rs = RightSection();
   const std::wstring title = Tr("MERGE_COMPARE_PROGRESS");
-  const std::unique_ptr<tcProgress> progress =
+  std::unique_ptr<tcProgress> progress =
       (m_pHost ? m_pHost->Reporter() : tMessagesReporter()).StartProgress(title, title + std::wstring(29, L' '), 100, 7);
   m_CompareMerge.InitCompare(m_pHost->GetIndexBy());
   std::vector<tcEntry*> left, right;
@@ -406,7 +406,8 @@ void tcCompareSession::CompareDatabases() {
     if (m_apItems.size() % 50 == 0) tcLua::CollectGarbage();
   };
   m_CompareMerge.m_bTermbaseIDs = false;
-  m_CompareMerge.m_bTermbaseIDs = !m_CompareMerge.m_bByNodeID && m_CompareMerge.ShouldPairByNodeID(left, right);
+  m_CompareMerge.m_bTermbaseIDs = !m_CompareMerge.m_bByNodeID && !m_CompareMerge.PairsByNodeID() &&
+                                  m_CompareMerge.ShouldPairByNodeID(left, right);
   // Pairs through an ID map: the left order is kept, the unpaired right
   // entries follow in their own order. Two versions of a termbase pair what
   // has no partner of its ID by key afterwards (concepts new on either
@@ -420,6 +421,14 @@ void tcCompareSession::CompareDatabases() {
   m_bCompared = true;
   UpdateList();
   progress->Update(100, std::wstring(18, L' '));
+  progress.reset();
+  // The user learns that the entries do not pair by the key he may not
+  // see, once for the key (a comparison again with the same note is
+  // quiet).
+  const std::wstring& note = m_CompareMerge.KeyNote();
+  if (!note.empty() && note != m_sToldKeyNote)
+    (m_pHost ? m_pHost->Reporter() : tMessagesReporter()).Message(teReportSeverity::Warning, note, Tr("MERGE_TITLE"));
+  m_sToldKeyNote = note;
 }
 
 void tcCompareSession::Recompare(tsCompareItem* item, tcEntry* left, tcEntry* right) {
@@ -507,11 +516,12 @@ std::wstring tcCompareSession::GetLemmaSignF(const tcDocument* doc, const tcEntr
   if (tIsTermDocument(doc)) {
     const bool left = doc == m_pDocLeft;
     BuildTermCompareString(text, doc, entry, left ? m_CompareMerge.m_pTermAttrLeft : m_CompareMerge.m_pTermAttrRight,
-                           left ? m_CompareMerge.m_pTermSpecialLeft : m_CompareMerge.m_pTermSpecialRight);
+                           left ? m_CompareMerge.m_pTermSpecialLeft : m_CompareMerge.m_pTermSpecialRight,
+                           &m_CompareMerge.HiddenFields());
     text = tMarkupToUserText(text, teUserText::Line);
   } else {
-    text = tMarkupToUserText(entry->GetLemmaSignL(), teUserText::Line);
-    if (entry->GetHomNum() != 0) text += L" [" + std::to_wstring(entry->GetHomNum()) + L"]";
+    text = tMarkupToUserText(m_CompareMerge.Headword(entry), teUserText::Line);
+    if (const int homonym = m_CompareMerge.HomonymNumber(entry)) text += L" [" + std::to_wstring(homonym) + L"]";
     if (text.empty()) text = L"-";
   }
   if (m_Settings.bDiffCounts) {

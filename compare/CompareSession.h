@@ -283,4 +283,6 @@ class tcCompareSession {
   std::vector<tsCompareItem*> m_apSelected;
   // The entry announced for deletion while the view is told of it.
   const tcEntry* m_pLeaving = nullptr;
+  // The last note of a hidden pairing key the user was told.
+  std::wstring m_sToldKeyNote;
 };

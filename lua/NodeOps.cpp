@@ -2,6 +2,7 @@
 
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/LiveObjects.h"
 
@@ -164,4 +165,12 @@ int tlMoveRel(tcNode* n, int delta) {
 void tlPreDeleteFromDoc(tcNode* n) {
   if (n && n->IsKindOfClass(NODE_ENTRY) && tGetNodeSection(n) && n->GetParent() == tGetNodeSection(n))
     Evt_EntryPreDelete.Trigger(nullptr, n);
+}
+
+bool tlCompareTree(const tcNode* n, const tcNode* other, tsCompareContext& ctx) {
+  const size_t own = ctx.aIgnoredAttributes.size();
+  tIgnoreHiddenFields(ctx, tGetNodeDoc(n), other ? tGetNodeDoc(other) : nullptr);
+  const bool same = n->CompareTree(other, ctx);
+  ctx.aIgnoredAttributes.resize(own);
+  return same;
 }

@@ -37,3 +37,8 @@ int tlMoveRel(tcNode* n, int delta);
 void tlPreDeleteFromDoc(tcNode* n);
 // Forgets the descendant cursor (after a change of any tree).
 void tlTreeChanged();
+// CompareNode and CompareTree: the node compared with other as the user at
+// work sees them, a field he may not see in either node's document
+// counting as empty on both sides (ctx's own ignored fields stay as the
+// script gave them).
+bool tlCompareTree(const tcNode* n, const tcNode* other, tsCompareContext& ctx);

@@ -5,6 +5,8 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 
+#include <algorithm>
+
 bool tUserManagementApplies(const tcDocument* doc) {
   const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   return users && users->IsEnabled() && users->GetNumActiveUsers() > 0;
@@ -58,4 +60,38 @@ std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc) {
       if (tFieldHiddenFromUser(doc, e, e->GetAttribute(j))) hidden.push_back(e->GetAttribute(j));
   }
   return hidden;
+}
+
+namespace {
+// The field of other's structure that stands for attribute (of element) in
+// a comparison: by element and attribute name, and by their IDs.
+void AddNamesakes(const tcDocument* other, const tcAttribute* attribute, std::vector<const tcAttribute*>& out) {
+  const tcDTD* dtd = other ? other->GetDTD() : nullptr;
+  const tcElement* element = attribute ? attribute->GetOwnerElement() : nullptr;
+  if (!dtd || !element) return;
+  const auto add = [&out](const tcAttribute* a) {
+    if (a && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+  };
+  if (const tcElement* byName = dtd->FindElementByName(element->GetName()))
+    add(byName->FindAttributeByName(attribute->GetName()));
+  if (const tcElement* byID = dtd->GetElementByID(element->GetID())) add(byID->FindAttributeByID(attribute->GetID()));
+}
+}  // namespace
+
+std::vector<const tcAttribute*> tFieldsHiddenInComparison(const tcDocument* a, const tcDocument* b) {
+  std::vector<const tcAttribute*> out = tFieldsHiddenFromUser(a);
+  if (!b || b == a) return out;
+  const std::vector<const tcAttribute*> hiddenInA = out;
+  const std::vector<const tcAttribute*> hiddenInB = tFieldsHiddenFromUser(b);
+  for (const tcAttribute* h : hiddenInB)
+    if (std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
+  for (const tcAttribute* h : hiddenInA) AddNamesakes(b, h, out);
+  for (const tcAttribute* h : hiddenInB) AddNamesakes(a, h, out);
+  return out;
+}
+
+void tIgnoreHiddenFields(tsCompareContext& ctx, const tcDocument* a, const tcDocument* b) {
+  for (const tcAttribute* h : tFieldsHiddenInComparison(a, b))
+    if (std::find(ctx.aIgnoredAttributes.begin(), ctx.aIgnoredAttributes.end(), h) == ctx.aIgnoredAttributes.end())
+      ctx.aIgnoredAttributes.push_back(h);
 }

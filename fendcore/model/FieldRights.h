@@ -16,6 +16,7 @@ class tcAttribute;
 class tcDocument;
 class tcElement;
 class tcUser;
+struct tsCompareContext;
 
 // Whether the document's user management applies (on, with active users).
 bool tUserManagementApplies(const tcDocument* doc);
@@ -41,3 +42,12 @@ bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const
 // (tFieldHiddenFromUser): what a page or a text written for him leaves
 // out. None when user management does not apply.
 std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc);
+// The fields that count as empty where the user at work compares a node
+// of document a with one of document b: those he may not see in either
+// (tFieldsHiddenFromUser), each with its namesake in the other document
+// (the field of the same element and attribute name, or of the same IDs),
+// so that neither side shows him its value. b may be null or a.
+std::vector<const tcAttribute*> tFieldsHiddenInComparison(const tcDocument* a, const tcDocument* b);
+// Adds tFieldsHiddenInComparison(a, b) to the context's ignored fields: a
+// comparison then tells nothing of a field the user may not see.
+void tIgnoreHiddenFields(tsCompareContext& ctx, const tcDocument* a, const tcDocument* b);

@@ -12,6 +12,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 
 struct tsCompareDoc {
   std::unique_ptr<tcDocument> doc = std::make_unique<tcDocument>();
@@ -92,5 +93,53 @@ struct tsCompareSessionFixture {
           (!item->pLeft && item->pRight && item->pRight->GetLemmaSignL() == leftOrRight))
         return item.get();
     return nullptr;
+  }
+};
+
+// Two versions of a termbase: concepts keep their IDs, terms change and
+// one term ("layout") names two concepts. The compare host indexes by the
+// English term, as the main window does.
+struct tsTermbaseVersions {
+  struct Host : tiCompareHost {
+    const tcAttribute* indexBy = nullptr;
+    const tcAttribute* GetIndexBy() override { return indexBy; }
+  } host;
+  std::unique_ptr<tcDocument> left = Make(), right = Make();
+  tcServiceDoubles services;
+  static std::unique_ptr<tcDocument> Make() {
+    auto d = std::make_unique<tcDocument>();
+    d->CreateDefaultPlovDTD();
+    d->CreateDoc(L"terms");
+    d->GetDictionary()->AddLanguage(L"Terms");
+    tcDTD* dtd = d->GetDTD();
+    tcElement* entry = dtd->GetElementByID(NODE_ENTRY);
+    for (const wchar_t* name : {L"en", L"de"}) {
+      tcElement* e = dtd->AddElement(name);
+      tcAttribute* term = e->AddAttribute(L"Term");
+      entry->AddChildElement(e, CHILD_ZEROORMORE);
+      dtd->FindSpecial(SPECIAL_TERM_LANGUAGE, true)->Select(tcAttributeDesc(e->GetID(), 0));
+      dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(e->GetID(), term->GetID()));
+    }
+    return d;
+  }
+  static tcEntry* Concept(tcDocument* d, uint32_t id, const wchar_t* en, const wchar_t* de) {
+    tcEntry* e = static_cast<tcEntry*>(d->AllocateElementByID(NODE_ENTRY));
+    const std::pair<const wchar_t*, const wchar_t*> terms[] = {{L"en", en}, {L"de", de}};
+    for (const auto& t : terms) {
+      tcElement* el = d->GetDTD()->FindElementByName(t.first);
+      tcNode* n = d->AllocateElement(el);
+      n->SetAttributeSByName(L"Term", t.second);
+      e->AddChildLast(n);
+    }
+    testsupport::ForceNodeID(e, id);
+    d->GetSection(0)->InsertEntry(e);
+    return e;
+  }
+  std::unique_ptr<tcCompareSession> Compare() {
+    host.indexBy = left->GetDTD()->FindElementByName(L"en")->FindAttributeByName(L"Term");
+    tcDocument* l = left.get();
+    auto session = std::make_unique<tcCompareSession>(l, L"/tmp/other.nomyra", false, &host);
+    session->AdoptRightDocument(std::move(right));
+    return session;
   }
 };

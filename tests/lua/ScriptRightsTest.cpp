@@ -17,6 +17,7 @@
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
 #include "lua/LuaAPI.h"
@@ -65,9 +66,25 @@ struct Session {
   }
 };
 
+// What CompareNode takes that a script can't make itself, handed out
+// borrowed: the other node ("other") and a compare context ("context").
+const tcNode* g_pComparedWith = nullptr;
+tsCompareContext g_CompareContext;
+int ComparedRecord(lua_State* L) {
+  const std::string kind = lua_tostring(L, 1);
+  if (kind == "other") tlPushUserType(L, const_cast<tcNode*>(g_pComparedWith), "tcNode");
+  if (kind == "context") tlPushUserType(L, &g_CompareContext, "tsCompareContext");
+  return 1;
+}
+
 class ScriptRights : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(1, tInitLuaAPI()); }
+  static void SetUpTestSuite() {
+    ASSERT_EQ(1, tInitLuaAPI());
+    tlBeginModule(g_pLua, nullptr);
+    tlBindFunction(g_pLua, "ComparedRecord", ComparedRecord);
+    tlEndModule(g_pLua);
+  }
   void SetUp() override {
     if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
     // The document's scripts run as trusted: their rights are the point.
@@ -269,6 +286,42 @@ TEST_F(ScriptRights, AFieldChangesOnlyWithTheRightToEditIt) {
     }
     if (!c.everyRight) EXPECT_EQ(L"", u.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the note as it was";
   }
+}
+
+// A script's comparison tells nothing of a field the user may not see: bob
+// may not see the senses' notes, and entry 100's first sense compared with
+// its copy in a document of no users, which holds another note, is the
+// same to him (no difference counted), while anna's comparison finds the
+// note. The fields the script's context ignores itself stay as they were.
+TEST_F(ScriptRights, ACompareCountsAFieldTheUserMayNotSeeAsEmpty) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"cm_", L"100"));
+  ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:0"));
+  tcDocument copy;
+  dbtest::BuildFixtureDocument(copy);
+  tcNode* copied = copy.FindNodeInTree(110);
+  ASSERT_TRUE(copied);
+  copied->SetAttributeSByID(3, L"geology");
+  g_pComparedWith = copied;
+  const auto compare = [](const std::wstring& method) {
+    return L"local c = ComparedRecord('context') local same = E(100):GetChild(0):" + method +
+           L"(ComparedRecord('other'), c) return tostring(same)";
+  };
+  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(c.user));
+    Session u(ds, c.user, c.password);
+    ASSERT_TRUE(u.ok);
+    bool invalidated = false;
+    ASSERT_TRUE(u.io.LoadEntry(u.Entry(100), invalidated));
+    ASSERT_EQ(L"geography", u.Entry(100)->GetChild(0)->GetAttributeSByID(3)) << "the stored note, as anna reads it";
+    for (const wchar_t* method : {L"CompareNode", L"CompareTree"}) {
+      SCOPED_TRACE(std::wstring(method));
+      g_CompareContext = tsCompareContext();
+      EXPECT_EQ(c.everyRight ? L"false" : L"true", u.Run(compare(method), false));
+      EXPECT_EQ(c.everyRight ? 1 : 0, g_CompareContext.nDiffering);
+      EXPECT_TRUE(g_CompareContext.aIgnoredAttributes.empty());
+    }
+  }
+  g_pComparedWith = nullptr;
 }
 
 }  // namespace

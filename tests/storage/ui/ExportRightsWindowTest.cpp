@@ -24,20 +24,7 @@ namespace {
 
 // anna, in a program instance of her own, takes from bob the right to see
 // the English notes and saves the users.
-void HideEnglishNotesFromBob(const std::wstring& ds) {
-  tcDocument doc;
-  tcODBC io;
-  ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, L"anna", L"secret"));
-  tcUser* bob = doc.GetUserManager()->FindUserByName(L"bob");
-  const tcElement* english = doc.GetDTD()->FindElementByName(L"English");
-  const tcAttribute* note = english ? english->FindAttributeByName(L"Note") : nullptr;
-  ASSERT_TRUE(bob && note);
-  bob->SetAttrPrivileges(english->GetID(), note->GetID(), 0);
-  doc.m_cUsersChanged = 1;
-  std::vector<tcEntry*> saved;
-  EXPECT_EQ(0, io.Save(saved));
-  io.DetachDoc();
-}
+void HideEnglishNotesFromBob(const std::wstring& ds) { SetFieldRightOf(ds, L"bob", L"English", L"Note", 0); }
 
 bool Told(const tcServiceDoubles& services, const std::wstring& text) {
   for (const auto& m : services.messages->shown)

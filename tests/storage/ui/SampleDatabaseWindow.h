@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Users.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
@@ -69,6 +70,25 @@ inline void SetRightsOf(const std::wstring& ds, const wchar_t* user, std::initia
       u->SetPrivilege(privilege);
     else
       u->RemovePrivilege(privilege);
+  doc.m_cUsersChanged = 1;
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(0, io.Save(saved));
+  io.DetachDoc();
+}
+
+// anna, an administrator in a program instance of her own, sets the user's
+// rights on the field of that element and attribute name (ATTRRIGHT_SHOW |
+// ATTRRIGHT_EDIT, 0: not shown) and saves the users.
+inline void SetFieldRightOf(const std::wstring& ds, const wchar_t* user, const wchar_t* element,
+                            const wchar_t* attribute, int rights) {
+  tcDocument doc;
+  tcODBC io;
+  ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, L"anna", L"secret"));
+  tcUser* u = doc.GetUserManager()->FindUserByName(user);
+  const tcElement* e = doc.GetDTD()->FindElementByName(element);
+  const tcAttribute* a = e ? e->FindAttributeByName(attribute) : nullptr;
+  ASSERT_TRUE(u && a);
+  u->SetAttrPrivileges(e->GetID(), a->GetID(), rights);
   doc.m_cUsersChanged = 1;
   std::vector<tcEntry*> saved;
   EXPECT_EQ(0, io.Save(saved));

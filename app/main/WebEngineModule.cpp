@@ -30,6 +30,10 @@ class tcWebEngineModule : public tiWebEngine {
   void Load() {
     m_bTried = true;
     std::wstring tried;
+    struct {
+      bool bLetGo = false;
+      size_t relocations = 0, symbols = 0, code = 0;
+    } before;
     for (const std::wstring& path : m_Paths) {
       if (!wxFileName::FileExists(path)) {
         tried += L"\n" + path + L": no such file";
@@ -39,6 +43,17 @@ class tcWebEngineModule : public tiWebEngine {
       // are bound as they are first called, as for the libraries the
       // program starts with.
       wxString loaderMessage;
+      // The loader reads the engine's relocation and symbol tables, some
+      // 25 MiB, and runs its libraries' set-up before the pages are let go
+      // below: the code the program ran until now (a document's import,
+      // its window) and the tables of libraries loaded since the window
+      // showed are let go first, so that the two do not add up.
+      if (!before.bLetGo) {
+        before.bLetGo = true;
+        before.relocations = tLetGoOfRelocationTables();
+        before.symbols = tLetGoOfSymbolTables();
+        before.code = tLetGoOfStartUpCode();
+      }
       m_Library.Load(path, wxDL_LAZY | wxDL_VERBATIM | wxDL_QUIET);
       if (!m_Library.IsLoaded())
         if (const char* why = dlerror()) loaderMessage = wxString::FromUTF8(why);
@@ -55,8 +70,9 @@ class tcWebEngineModule : public tiWebEngine {
         const size_t symbols = tLetGoOfSymbolTables();
         const size_t code = tLetGoOfStartUpCode();
         kwLog(L"WebEngine: loaded %ls (%zu KiB of relocation tables, %zu KiB of symbol tables and %zu KiB of "
-              L"start-up code let go)",
-              path.c_str(), released / 1024, symbols / 1024, code / 1024);
+              L"start-up code let go; before it, %zu, %zu and %zu KiB)",
+              path.c_str(), released / 1024, symbols / 1024, code / 1024, before.relocations / 1024,
+              before.symbols / 1024, before.code / 1024);
         m_sError.clear();
         m_pFactory = factory;
         // Never unloaded: the views and the toolkit's tables hold its code

@@ -10,6 +10,7 @@
 #include <link.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -133,6 +134,48 @@ TEST_F(WebEngineLoadTest, TheEngineComesWithTheFirstWebView) {
   EXPECT_EQ(web->RunScriptWithResult(L"document.getElementById('p').textContent"), L"through the module");
   DeleteHTMLWindow(web);
   DeleteHTMLWindow(html);
+}
+
+// The code the process ran before the engine's load is let go before the
+// loader reads the engine: the loader's reading of the engine's tables and
+// the code of the program's work so far are not held at once. A library's
+// functions run, then the engine's load is tried with a module that looks,
+// as the loader loads it, whether a page of that code is still there.
+TEST_F(WebEngineLoadTest, CodeRunBeforeTheLoadIsLetGoBeforeTheLoaderReadsTheModule) {
+  const std::string library = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_symbol_table.so";
+  const std::string probe = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_load_probe.so";
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  long sum = 0;
+  const void* watched = nullptr;
+  for (long n = 0; n < 4096; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "NomyraSymbol_%03lx", n);
+    auto f = reinterpret_cast<long (*)()>(dlsym(handle, name));
+    ASSERT_NE(f, nullptr) << name;
+    sum += f();
+    if (n == 2048) watched = reinterpret_cast<const void*>(f);
+  }
+  ASSERT_EQ(sum, 4096L * 4095L / 2);
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(handle, RTLD_DI_LINKMAP, &map), 0);
+  const testsupport::tsSectionPages ran = testsupport::LoadedSectionPages(library, map->l_addr, ".text");
+  ASSERT_GT(ran.pages, 0u);
+  ASSERT_EQ(ran.present, ran.pages) << "the functions just ran";
+
+  char address[32];
+  std::snprintf(address, sizeof address, "%zx", (size_t)(uintptr_t)watched);
+  setenv("NOMYRA_TEST_LOAD_PROBE_PAGE", address, 1);
+  unsetenv("NOMYRA_TEST_LOAD_PROBE_SEEN");
+  std::shared_ptr<tiWebEngine> engine = tMakeWebEngine({tFromUTF8(probe)});
+  std::wstring error;
+  EXPECT_EQ(nullptr, engine->Factory(error)) << "the probe has no engine's entry";
+  unsetenv("NOMYRA_TEST_LOAD_PROBE_PAGE");
+  const char* seen = getenv("NOMYRA_TEST_LOAD_PROBE_SEEN");
+  ASSERT_NE(seen, nullptr) << "the probe was not loaded: " << tToUTF8(error);
+  EXPECT_STREQ(seen, "gone") << "the code that ran before the load was still held while the loader loaded the module";
+  EXPECT_NE(error.find(L": no NomyraWebEngineFactory"), std::wstring::npos) << tToUTF8(error);
+  dlclose(handle);
 }
 
 // A module that can't be loaded leaves the view empty and says why: every

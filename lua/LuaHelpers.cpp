@@ -203,25 +203,93 @@ const tcAttribute* TermIndexBy(const tcDocument* doc, const std::vector<const tc
 
 std::wstring tlHeadword(const tcEntry* entry) {
   const tcDocument* doc = tGetNodeDoc(entry);
-  if (!doc || !tIsTermDocument(doc)) return entry->GetLemmaSignL();
+  const std::wstring stored = tHeadwordShownToUser(entry);
+  if (!doc || !tIsTermDocument(doc)) return stored;
+  // A term the user at work may not see is no value here.
+  auto shownTerm = [doc](const tcNode* node, const tcAttribute* a) {
+    return node && a && !tFieldHiddenFromUser(doc, node->GetElement(), a) ? node->GetAttributeDeprecatedAsString(a)
+                                                                           : std::wstring();
+  };
   const std::vector<const tcAttribute*> terms = tTermAttributes(doc);
   const tcAttribute* by = TermIndexBy(doc, terms);
   if (by && by->GetOwnerElement()) {
-    tcNode* first = tGetFirstNodeOfTypeInTree(const_cast<tcEntry*>(entry), by->GetOwnerElement()->GetID());
-    std::wstring v = first ? first->GetAttributeDeprecatedAsString(by) : std::wstring();
+    std::wstring v =
+        shownTerm(tGetFirstNodeOfTypeInTree(const_cast<tcEntry*>(entry), by->GetOwnerElement()->GetID()), by);
     if (!v.empty()) return v;
   }
-  std::wstring stored = entry->GetLemmaSignL();
-  return stored.empty() ? tFirstTermOf(entry) : stored;
+  if (!stored.empty()) return stored;
+  // The first term in child order, as tFirstTermOf takes it.
+  for (const tcNode* child : entry->GetChildren()) {
+    const tcElement* e = child->GetElement();
+    for (const tcAttribute* a : terms) {
+      if (!e || a->GetOwnerElement() != e) continue;
+      std::wstring v = shownTerm(child, a);
+      if (!v.empty()) return v;
+    }
+  }
+  return std::wstring();
 }
 
 int tlCmpEntries(const tcLanguage* section, const tcEntry* a, const tcEntry* b, int mode) {
   if (!a || !b) return a ? 1 : b ? -1 : 0;
-  int c = section->CmpLemmaSigns(a, b);
-  if (c || mode == 0) return c;
-  c = a->GetHomNum() - b->GetHomNum();
-  if (c || mode == 1) return c < 0 ? -1 : c > 0 ? 1 : 0;
+  // As the section compares them, by what the user at work may see.
+  int c = section->CmpLemmaSignsSS(tHeadwordShownToUser(a), tHeadwordShownToUser(b));
+  if (!c) c = tHomNumShownToUser(a) - tHomNumShownToUser(b);
+  if (c || mode == 0) return c < 0 ? -1 : c > 0 ? 1 : 0;
+  if (mode == 1) return 0;
   return a->GetID() < b->GetID() ? -1 : a->GetID() > b->GetID() ? 1 : 0;
+}
+
+namespace {
+
+void DropHiddenHeadwords(std::vector<tcEntry*>& entries, size_t from) {
+  entries.erase(std::remove_if(entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end(),
+                               [](const tcEntry* e) { return tEntryFieldHiddenFromUser(e, kHeadwordAttributeID); }),
+                entries.end());
+}
+
+}  // namespace
+
+bool tlEntryExists(const tcLanguage* section, const std::wstring& text) {
+  return !tlFindEntries(section, text).empty();
+}
+
+std::vector<tcEntry*> tlFindEntries(const tcLanguage* section, const std::wstring& text) {
+  std::vector<tcEntry*> out;
+  tlFindEntries(section, text, out);
+  return out;
+}
+
+void tlFindEntries(const tcLanguage* section, const std::wstring& text, std::vector<tcEntry*>& out) {
+  const size_t from = out.size();
+  section->FindEntries(text, out);
+  DropHiddenHeadwords(out, from);
+}
+
+void tlFindEntriesInexact(const tcLanguage* section, const std::wstring& text, std::vector<tcEntry*>& out) {
+  const size_t from = out.size();
+  section->FindEntriesInexact(text, out);
+  DropHiddenHeadwords(out, from);
+}
+
+void tlFindAllExactHomonyms(const tcLanguage* section, const tcEntry* entry, std::vector<tcEntry*>& out) {
+  if (!entry) {
+    out.clear();
+    return;
+  }
+  if (tEntryFieldHiddenFromUser(entry, kHeadwordAttributeID)) {
+    if (entry->GetParent() == section) out.push_back(const_cast<tcEntry*>(entry));
+    return;
+  }
+  const size_t from = out.size();
+  section->FindAllExactHomonyms(entry, out);
+  DropHiddenHeadwords(out, from);
+}
+
+unsigned tlNumExactHomonyms(const tcLanguage* section, const tcEntry* entry) {
+  std::vector<tcEntry*> found;
+  if (entry) tlFindAllExactHomonyms(section, entry, found);
+  return static_cast<unsigned>(found.size());
 }
 
 void tlCreateMonolingual(tcDictionary* root, const std::wstring& name, const std::wstring& section, int options,

@@ -61,7 +61,17 @@ int tlInsertEntry(lua_State* L, tcLanguage* section, tcEntry* entry);
 // headword, else its first term; elsewhere the stored headword.
 std::wstring tlHeadword(const tcEntry* entry);
 // mode 0: lemma signs; 1: then homonym numbers; 2: then IDs (insertion order).
+// Headwords and numbers the user at work may not see compare as none.
 int tlCmpEntries(const tcLanguage* section, const tcEntry* a, const tcEntry* b, int mode);
+// The section's finders by headword, as scripts call them: an entry whose
+// headword the user at work may not see is found by none (it is nobody's
+// homonym but its own, as an entry without a headword).
+bool tlEntryExists(const tcLanguage* section, const std::wstring& text);
+std::vector<tcEntry*> tlFindEntries(const tcLanguage* section, const std::wstring& text);
+void tlFindEntries(const tcLanguage* section, const std::wstring& text, std::vector<tcEntry*>& out);
+void tlFindEntriesInexact(const tcLanguage* section, const std::wstring& text, std::vector<tcEntry*>& out);
+void tlFindAllExactHomonyms(const tcLanguage* section, const tcEntry* entry, std::vector<tcEntry*>& out);
+unsigned tlNumExactHomonyms(const tcLanguage* section, const tcEntry* entry);
 
 void tlCreateMonolingual(tcDictionary* root, const std::wstring& name, const std::wstring& section, int options,
                          const std::wstring& description, const std::wstring& creator);

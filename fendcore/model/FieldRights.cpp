@@ -95,3 +95,35 @@ void tIgnoreHiddenFields(tsCompareContext& ctx, const tcDocument* a, const tcDoc
     if (std::find(ctx.aIgnoredAttributes.begin(), ctx.aIgnoredAttributes.end(), h) == ctx.aIgnoredAttributes.end())
       ctx.aIgnoredAttributes.push_back(h);
 }
+
+namespace {
+
+const tcAttribute* EntryField(const tcEntry* entry, uint32_t attributeID, const tcDocument*& doc) {
+  const tcElement* element = entry ? entry->GetElement() : nullptr;
+  doc = element ? tGetNodeDoc(entry) : nullptr;
+  return doc ? element->FindAttributeByID(attributeID) : nullptr;
+}
+
+}  // namespace
+
+bool tEntryFieldHiddenFromUser(const tcEntry* entry, uint32_t attributeID) {
+  const tcDocument* doc = nullptr;
+  const tcAttribute* a = EntryField(entry, attributeID, doc);
+  return a && tFieldHiddenFromUser(doc, entry->GetElement(), a);
+}
+
+bool tEntryFieldLockedForUser(const tcEntry* entry, uint32_t attributeID) {
+  const tcDocument* doc = nullptr;
+  const tcAttribute* a = EntryField(entry, attributeID, doc);
+  return a && tFieldLockedForUser(doc, entry->GetElement(), a);
+}
+
+std::wstring tHeadwordShownToUser(const tcEntry* entry) {
+  if (!entry || tEntryFieldHiddenFromUser(entry, kHeadwordAttributeID)) return std::wstring();
+  return entry->GetLemmaSignL();
+}
+
+int tHomNumShownToUser(const tcEntry* entry) {
+  if (!entry || tEntryFieldHiddenFromUser(entry, kHomNumAttributeID)) return 0;
+  return entry->GetHomNum();
+}

@@ -10,11 +10,13 @@
 // the user manager's acting user (set while the document server applies a
 // request), else the logged-on user; with neither the answer is no.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class tcAttribute;
 class tcDocument;
 class tcElement;
+class tcEntry;
 class tcUser;
 struct tsCompareContext;
 
@@ -51,3 +53,20 @@ std::vector<const tcAttribute*> tFieldsHiddenInComparison(const tcDocument* a, c
 // Adds tFieldsHiddenInComparison(a, b) to the context's ignored fields: a
 // comparison then tells nothing of a field the user may not see.
 void tIgnoreHiddenFields(tsCompareContext& ctx, const tcDocument* a, const tcDocument* b);
+// An entry's headword and homonym number stand in its header (the entry
+// list, a database's entries table), not among its other values, but they
+// are fields of the entry's element like any other: every route that reads
+// or writes them for a user asks these.
+inline constexpr uint32_t kHeadwordAttributeID = 1;
+inline constexpr uint32_t kHomNumAttributeID = 6;
+// Whether the user at work may not see the field of that ID of the entry's
+// own element (tFieldHiddenFromUser); false without an entry or such a
+// field.
+bool tEntryFieldHiddenFromUser(const tcEntry* entry, uint32_t attributeID);
+// Whether the user at work may not see or may not edit it
+// (tFieldLockedForUser).
+bool tEntryFieldLockedForUser(const tcEntry* entry, uint32_t attributeID);
+// The entry's headword and homonym number as the user at work may see
+// them: no value (empty, 0) where he may not see the field.
+std::wstring tHeadwordShownToUser(const tcEntry* entry);
+int tHomNumShownToUser(const tcEntry* entry);

@@ -450,6 +450,59 @@ TEST_F(ScriptRights, AFieldTheUserMayNotSeeReadsAsNoValue) {
   }
 }
 
+// An entry's headword and homonym number stand in its header, not among
+// its other values, and read as the other fields do: bob may not see the
+// headwords, the homonym numbers or the entries' incomplete mark, and the
+// getters give him no value of entry 100 ("bank" 1, marked incomplete),
+// the section's finders by headword find it by none, and its comparison
+// with entry 101 ("bank" 2) goes by the IDs alone; the mark is not his to
+// set either. anna reads them all.
+TEST_F(ScriptRights, AHeadwordTheUserMayNotSeeReadsAsNoValue) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"hs_", L"100"));
+  ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"4:1:0;4:6:0;4:8:0"));
+  const std::wstring section = L"local s = g_pDoc:GetSection(0)\n";
+  struct tsCase {
+    std::wstring script;
+    const wchar_t* anna;
+    const wchar_t* bob;
+  } const cases[] = {
+      {L"return E(100):GetLemmaSign()", L"bank", L""},
+      {L"return E(100):GetHomNum()", L"1", L"0"},
+      {L"return tostring(E(100):IsIncomplete())", L"true", L"false"},
+      {L"return E(100):GetAttributeSByID(1)", L"bank", L""},
+      {section + L"return tostring(s:EntryExists('bank'))", L"true", L"false"},
+      {section + L"return s:FindEntries('bank'):size()", L"2", L"0"},
+      {section + L"local v = vector_tcEntry__() s:FindEntries('bank', v) return v:size()", L"2", L"0"},
+      {section + L"local v = vector_tcEntry__() s:FindEntriesInexact('BANK', v) return v:size()", L"2", L"0"},
+      {section + L"local v = vector_tcEntry__() s:FindAllExactHomonyms(E(101), v) return v:size()", L"2", L"1"},
+      {section + L"return s:GetNumExactHomonyms(E(100))", L"2", L"1"},
+      {section + L"return s:CmpLemmaSigns(E(100), E(102))", L"1", L"0"},
+      {section + L"return s:CmpLemmaSignsAndHomNum(E(101), E(100))", L"1", L"0"},
+      {section + L"return s:CmpLemmaSignsAndHomNumInsert(E(101), E(100))", L"1", L"1"},
+      {L"E(100):SetIncomplete(false) return tostring(E(100):IsIncomplete())", L"false",
+       L"error: modification of the field Lemma/Incomplete refused: your user account may not edit it"},
+  };
+  for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(a.user));
+    for (const tsCase& c : cases) {
+      SCOPED_TRACE(tToUTF8(c.script));
+      Session u(ds, a.user, a.password);
+      ASSERT_TRUE(u.ok);
+      // The incomplete mark's field, which the stored structure lacks.
+      u.doc.GetDTD()->GetElementByID(4)->AddAttribute(L"Incomplete", ATTR_CDATA, ATTRDEF_IMPLIED, 8);
+      bool invalidated = false;
+      for (uint32_t id : {100u, 101u, 102u}) ASSERT_TRUE(u.io.LoadEntry(u.Entry(id), invalidated));
+      u.Entry(100)->SetIncomplete(true);
+      const std::wstring r = u.Run(c.script, false);
+      const std::wstring expected = a.everyRight ? c.anna : c.bob;
+      if (expected.rfind(L"error: ", 0) == 0)
+        EXPECT_NE(std::wstring::npos, r.find(expected.substr(7))) << tToUTF8(r);
+      else
+        EXPECT_EQ(expected, r);
+    }
+  }
+}
+
 // The fields an exporter was told to leave out, by name.
 std::vector<std::wstring> g_LeftOut;
 int g_nWholeExports = 0;

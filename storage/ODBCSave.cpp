@@ -8,6 +8,7 @@
 
 #include "common/Privileges.h"
 #include "common/Reporters.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/base/Text.h"
@@ -399,9 +400,14 @@ bool tcODBCSave::ReadStoredHeaders(const std::map<uint32_t, uint32_t>& ids, std:
   return true;
 }
 
-std::wstring tcODBCSave::StoredName(uint32_t id, const std::vector<tsStoredHeader>& stored) {
-  for (const tsStoredHeader& h : stored)
-    if (h.id == id && !h.name.empty()) return tcSavePlanner::Cut(h.name, 500);
+std::wstring tcODBCSave::StoredName(uint32_t id, const std::vector<tsStoredHeader>& stored) const {
+  const tcDocument* doc = m_IO.GetDoc();
+  for (const tsStoredHeader& h : stored) {
+    if (h.id != id || h.name.empty()) continue;
+    const tcElement* e = doc ? doc->GetDTD()->GetElementByID(h.elementID) : nullptr;
+    const tcAttribute* a = e ? e->FindAttributeByID(kHeadwordAttributeID) : nullptr;
+    if (!a || !tFieldHiddenFromUser(doc, e, a)) return tcSavePlanner::Cut(h.name, 500);
+  }
   return L"(" + std::to_wstring(id) + L")";
 }
 

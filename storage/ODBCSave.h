@@ -143,8 +143,9 @@ class tcODBCSave {
   // not be read.
   struct tsStoredHeader;
   bool ReadStoredHeaders(const std::map<uint32_t, uint32_t>& ids, std::vector<tsStoredHeader>& out);
-  // An entry in a message: its stored headword, else its id in brackets.
-  static std::wstring StoredName(uint32_t id, const std::vector<tsStoredHeader>& stored);
+  // An entry in a message: its stored headword, else (none, or one the
+  // user at work may not see) its id in brackets.
+  std::wstring StoredName(uint32_t id, const std::vector<tsStoredHeader>& stored) const;
   bool WriteEntries();
   bool WriteNewEntries();
   bool WriteDeletions();

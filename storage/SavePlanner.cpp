@@ -1,6 +1,7 @@
 #include "storage/SavePlanner.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -16,7 +17,7 @@
 #include "storage/TableWriters.h"
 
 std::wstring tcSavePlanner::DisplayName(const tcEntry* e) {
-  const std::wstring lemma = e->GetLemmaSignL();
+  const std::wstring lemma = tHeadwordShownToUser(e);
   return lemma.empty() ? L"(" + std::to_wstring(e->GetID()) + L")" : lemma;
 }
 
@@ -178,8 +179,9 @@ std::wstring ChangedLockedField(const tcDocument* doc, const tcEntry* entry, con
     auto rows = stored.values.find(n->GetID());
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       const tcAttribute* a = e->GetAttribute(i);
-      // The entry's headword and number are the header's, not rows.
-      if (n == entry && (a->GetID() == 1 || a->GetID() == 6)) continue;
+      // The entry's headword and number are the header's, not rows
+      // (LeaveOutLockedHeaderChanges).
+      if (n == entry && (a->GetID() == kHeadwordAttributeID || a->GetID() == kHomNumAttributeID)) continue;
       if (!tFieldLockedForUser(doc, e, a)) continue;
       std::wstring now, then;
       tcTableWriters::AttributeRowValue(n, a, now);
@@ -208,13 +210,78 @@ std::wstring ChangedLockedField(const tcDocument* doc, const tcEntry* entry, con
 
 }  // namespace
 
+namespace {
+
+// The header fields of the entry the user at work may not see or edit:
+// the headword's and the homonym number's attribute IDs.
+std::vector<uint32_t> LockedHeaderFields(const tcEntry* e) {
+  std::vector<uint32_t> ids;
+  for (uint32_t id : {kHeadwordAttributeID, kHomNumAttributeID})
+    if (tEntryFieldLockedForUser(e, id)) ids.push_back(id);
+  return ids;
+}
+
+}  // namespace
+
+bool tcSavePlanner::LeaveOutLockedHeaderChanges(tsSavePlan& plan,
+                                                const std::function<void(const tcEntry*, const std::wstring&)>& leaveOut) {
+  // The headers as stored (name, number) of the entries whose header holds
+  // such a field, in batches of ids.
+  std::vector<tcEntry*> asked;
+  for (const std::vector<tcEntry*>* list : {&plan.changed, &plan.partial})
+    for (tcEntry* e : *list)
+      if (!LockedHeaderFields(e).empty()) asked.push_back(e);
+  if (asked.empty()) return true;
+  std::map<uint32_t, std::pair<std::wstring, int>> stored;
+  tcDbTable* entries = m_Tables.At(tcODBCTables::T_ENTRIES);
+  if (!entries) return false;
+  for (size_t at = 0; at < asked.size(); at += 100) {
+    wxString where;
+    std::vector<tsDbValue> batch;
+    for (size_t i = at; i < asked.size() && i < at + 100; ++i) {
+      where += batch.empty() ? "?" : ",?";
+      batch.push_back(tsDbValue::Int(static_cast<int32_t>(asked[i]->GetID())));
+    }
+    if (!entries->StartRead("", entries->Col("node_id") + " IN (" + where + ")", batch)) return false;
+    while (entries->GetRow())
+      stored[static_cast<uint32_t>(entries->GetInt(0))] = {entries->GetString(2).ToStdWstring(), entries->GetInt(3)};
+    entries->EndRead(true);
+    const tcDb* db = m_Connection.Main();
+    if (db && db->IsConnectionLost()) return false;
+  }
+  // A changed entry writes its header whole; one not in memory its number
+  // only (tcTableWriters::RewriteEntry, RenumberEntry).
+  auto changes = [&](const tcEntry* e, bool numberOnly) {
+    const auto it = stored.find(e->GetID());
+    if (it == stored.end()) return false;  // not stored (any more): nothing to keep
+    for (uint32_t id : LockedHeaderFields(e)) {
+      const bool differs = id == kHeadwordAttributeID ? !numberOnly && e->GetLemmaSignL() != it->second.first
+                                                       : e->GetHomNum() != it->second.second;
+      if (!differs) continue;
+      const tcAttribute* a = e->GetElement()->FindAttributeByID(id);
+      leaveOut(e, e->GetElement()->GetName() + L"/" + a->GetName());
+      return true;
+    }
+    return false;
+  };
+  plan.changed.erase(std::remove_if(plan.changed.begin(), plan.changed.end(),
+                                    [&](const tcEntry* e) { return changes(e, false); }),
+                     plan.changed.end());
+  plan.partial.erase(std::remove_if(plan.partial.begin(), plan.partial.end(),
+                                    [&](const tcEntry* e) { return changes(e, true); }),
+                     plan.partial.end());
+  return true;
+}
+
 bool tcSavePlanner::LeaveOutLockedFieldChanges(tsSavePlan& plan) {
   const tcDocument* doc = m_IO.GetDoc();
-  if (!doc || !tAnyFieldLocked(doc) || (plan.fresh.empty() && plan.changed.empty())) return true;
+  if (!doc || !tAnyFieldLocked(doc) || (plan.fresh.empty() && plan.changed.empty() && plan.partial.empty()))
+    return true;
   auto leaveOut = [&plan](const tcEntry* e, const std::wstring& field) {
     plan.lockedFieldNames += (plan.lockedFieldNames.empty() ? L"" : L", ") + Cut(DisplayName(e), 500) + L" (" +
                              field + L")";
   };
+  if (!LeaveOutLockedHeaderChanges(plan, leaveOut)) return false;
   plan.fresh.erase(std::remove_if(plan.fresh.begin(), plan.fresh.end(),
                                   [&](tcEntry* e) {
                                     std::wstring field;

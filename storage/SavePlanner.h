@@ -20,6 +20,7 @@
 //   with its holder. (A deletion goes ahead: the holder's poll tells them
 //   the entry has gone. An entry not in memory only gets its number.)
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,15 +102,26 @@ class tcSavePlanner {
   // the scripts' refusals (an import, a tool, an undo) is so never
   // written; the entries stay new or changed here, named with the field in
   // plan.lockedFieldNames. The stored rows of the changed entries are read
-  // in batches; false when they could not be.
+  // in batches; false when they could not be. An entry's headword and
+  // homonym number, which stand in its header, not in rows, count as its
+  // other fields: a changed entry (in plan.changed, or in plan.partial,
+  // which writes its number alone) with another one than its stored header
+  // holds is left out the same way.
   bool LeaveOutLockedFieldChanges(tsSavePlan& plan);
 
-  // An entry in logs and messages: its headword, or its id in brackets.
+  // An entry in logs and messages: its headword, or its id in brackets
+  // where it has none the user at work may see.
   static std::wstring DisplayName(const tcEntry* entry);
   // At most n characters of a text.
   static std::wstring Cut(std::wstring text, size_t n);
 
  private:
+  // The header part of LeaveOutLockedFieldChanges: the stored headers of
+  // the changed entries whose headword or number the user may not see or
+  // edit, read in batches; leaveOut names each entry left out.
+  bool LeaveOutLockedHeaderChanges(tsSavePlan& plan,
+                                   const std::function<void(const tcEntry*, const std::wstring&)>& leaveOut);
+
   tcIO& m_IO;
   tcODBCTables& m_Tables;
   tcODBCConnection& m_Connection;

@@ -706,6 +706,50 @@ void EntriesAreSavedOnlyWithTheirRights(const std::wstring& ds) {
   }
 }
 
+// Runs each of n cases for bob and then for anna, each run on a database
+// of its own under a prefix of its own (source).
+void ForBobThenAnna(const std::wstring& ds, size_t n,
+                    const std::function<void(size_t, const tsAccount&, const std::wstring& source)>& run) {
+  int prefix = 0;
+  for (size_t i = 0; i < n; ++i) {
+    for (const tsAccount& a : kBobThenAnna) {
+      SCOPED_TRACE(std::wstring(a.user));
+      run(i, a, ds + std::to_wstring(prefix++) + L"_");
+    }
+  }
+}
+
+// One change saved in a session of the account on a fresh copy of the
+// fixture under source, bob with the field rights given: the entries in
+// load read first, the change made and the entry it returns marked changed
+// and saved. A refused change (told: what the warning names the entry by,
+// "bank (Sense/Note)") leaves the entry out of the save with the warning,
+// kept changed in the window (where markAsked: an entry not in memory
+// stays marked anyway); one not refused gets no such warning.
+void SaveOneChange(const std::wstring& source, const wchar_t* rights, const tsAccount& a,
+                   const std::vector<uint32_t>& load, const std::function<tcEntry*(User&)>& change,
+                   const std::wstring& told, bool markAsked = true) {
+  const wchar_t* const kTold = L"These entries change a field your user account may not see or edit: they were not "
+                               L"saved; they are kept in this window. [";
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(source));
+  ASSERT_NO_FATAL_FAILURE(SetFieldRights(source, 2, rights));
+  const bool refused = !told.empty();
+  User u(source, a.user, a.password);
+  ASSERT_TRUE(u.Ok()) << u.Errors();
+  bool invalidated = false;
+  for (uint32_t id : load) ASSERT_TRUE(u.io.LoadEntry(u.Entry(id), invalidated)) << u.Errors();
+  tcEntry* changed = change(u);
+  changed->SetChanged(true, false);
+  bool saved = false;
+  const std::wstring warnings = u.SaveTold(saved);
+  ASSERT_TRUE(saved) << u.Errors();
+  const size_t at = warnings.find(kTold);
+  EXPECT_EQ(refused, at != std::wstring::npos) << wxString(warnings);
+  if (refused && at != std::wstring::npos)
+    EXPECT_NE(std::wstring::npos, warnings.find(told + L"]", at)) << wxString(warnings);
+  if (refused || markAsked) EXPECT_EQ(refused, changed->HasChanged()) << "kept changed in the window";
+}
+
 // A field is written only by a user whose account may see and edit it,
 // whatever changed it in his window (an import, a tool, an undo, made
 // around the attribute pane's refusal): bob may see the senses' notes and
@@ -783,43 +827,79 @@ void FieldsAreSavedOnlyWithTheRightToEditThem(const std::wstring& ds) {
        },
        nullptr, [](User& u) { return u.doc.GetSection(0)->EntryExists(L"cherry"); }},
   };
-  const wchar_t* const kTold = L"These entries change a field your user account may not see or edit: they were not "
-                               L"saved; they are kept in this window. [";
-  int run = 0;
-  for (const tsCase& c : cases) {
+  ForBobThenAnna(ds, std::size(cases), [&](size_t i, const tsAccount& a, const std::wstring& source) {
+    const tsCase& c = cases[i];
     SCOPED_TRACE(c.what);
-    for (const tsAccount& a : kBobThenAnna) {
-      SCOPED_TRACE(std::wstring(a.user));
-      // A database of its own for each run, under a prefix of its own.
-      const std::wstring source = ds + std::to_wstring(run++) + L"_";
-      ASSERT_NO_FATAL_FAILURE(WriteFixture(source));
-      ASSERT_NO_FATAL_FAILURE(SetFieldRights(source, 2, L"5:3:2;4:7:2"));
-      const bool refused = c.field && !a.everyRight;
-      {
-        User u(source, a.user, a.password);
-        ASSERT_TRUE(u.Ok()) << u.Errors();
-        bool invalidated = false;
-        for (uint32_t id : {100u, 101u}) ASSERT_TRUE(u.io.LoadEntry(u.Entry(id), invalidated)) << u.Errors();
-        tcEntry* changed = c.change(u);
-        changed->SetChanged(true, false);
-        bool saved = false;
-        const std::wstring warnings = u.SaveTold(saved);
-        ASSERT_TRUE(saved) << u.Errors();
-        const size_t told = warnings.find(kTold);
-        EXPECT_EQ(refused, told != std::wstring::npos) << wxString(warnings);
-        if (refused && told != std::wstring::npos)
-          EXPECT_NE(std::wstring::npos, warnings.find(std::wstring(L" (") + c.field + L")]", told))
-              << wxString(warnings);
-        EXPECT_EQ(refused, changed->HasChanged()) << "kept changed in the window";
-      }
-      User reader(source, L"anna", L"secret");
-      ASSERT_TRUE(reader.Ok()) << reader.Errors();
-      bool invalidated = false;
-      for (uint32_t id : {100u, 101u}) ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(id), invalidated));
-      EXPECT_EQ(!refused, c.stored(reader));
-      EXPECT_TRUE(reader.io.GetLoadErrors().empty()) << wxString(reader.Errors());
-    }
-  }
+    const bool refused = c.field && !a.everyRight;
+    ASSERT_NO_FATAL_FAILURE(SaveOneChange(source, L"5:3:2;4:7:2", a, {100u, 101u}, c.change,
+                                          refused ? std::wstring(L" (") + c.field + L")" : std::wstring()));
+    User reader(source, L"anna", L"secret");
+    ASSERT_TRUE(reader.Ok()) << reader.Errors();
+    bool invalidated = false;
+    for (uint32_t id : {100u, 101u}) ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(id), invalidated));
+    EXPECT_EQ(!refused, c.stored(reader));
+    EXPECT_TRUE(reader.io.GetLoadErrors().empty()) << wxString(reader.Errors());
+  });
+}
+
+// An entry's headword and homonym number stand in its header (the entries
+// table), not in its rows, and are saved as its other fields: only by a
+// user whose account may see and edit them. bob may see them but not edit
+// them (in the last case not see the headword either); each change below
+// is made in his session around the windows' refusal and saved. One that
+// would change the stored header leaves its entry out, kept changed in his
+// window with a warning naming the entry (by its id where he may not see
+// its headword) and the field, and a second session reads the header as
+// it was; an entry whose header is as stored is saved, also one not in
+// memory, of which a save writes the number alone. anna's changes are all
+// stored.
+void HeadwordsAreSavedOnlyWithTheRightToEditThem(const std::wstring& ds) {
+  tcServiceDoubles doubles;
+  struct tsCase {
+    const wchar_t* what;
+    const wchar_t* rights;
+    uint32_t entry;
+    bool load;                               // its content read first
+    std::function<void(tcEntry*)> change;
+    const wchar_t* told;                     // "name (field)" in bob's warning; null: bob may
+    std::function<bool(tcEntry*)> stored;    // whether the reader sees the change
+  } const cases[] = {
+      {L"a headword changed", L"4:1:2;4:6:2", 100, true, [](tcEntry* e) { e->SetLemmaSign(L"shore"); },
+       L"shore (Lemma/LemmaSign)", [](tcEntry* e) { return e->GetLemmaSignL() == L"shore"; }},
+      {L"a homonym number changed", L"4:1:2;4:6:2", 101, true, [](tcEntry* e) { e->SetHomNum(5); },
+       L"bank (Lemma/HomNum)", [](tcEntry* e) { return e->GetHomNum() == 5; }},
+      {L"a number dropped", L"4:1:2;4:6:2", 101, true, [](tcEntry* e) { e->SetHomNum(0); }, L"bank (Lemma/HomNum)",
+       [](tcEntry* e) { return e->GetHomNum() == 0; }},
+      {L"the number of an entry not in memory", L"4:1:2;4:6:2", 102, false, [](tcEntry* e) { e->SetHomNum(3); },
+       L"apple (Lemma/HomNum)", [](tcEntry* e) { return e->GetHomNum() == 3; }},
+      {L"an entry not in memory, its number as stored", L"4:1:2;4:6:2", 102, false, [](tcEntry*) {}, nullptr,
+       [](tcEntry* e) { return e->GetHomNum() == 0; }},
+      {L"another field, the header as stored", L"4:1:2;4:6:2", 100, true,
+       [](tcEntry* e) { e->SetAttributeSByID(7, L"verb"); }, nullptr,
+       [](tcEntry* e) { return e->GetAttributeSByID(7) == L"verb"; }},
+      {L"a hidden headword changed", L"4:1:0", 100, true, [](tcEntry* e) { e->SetLemmaSign(L"shore"); },
+       L"(100) (Lemma/LemmaSign)", [](tcEntry* e) { return e->GetLemmaSignL() == L"shore"; }},
+  };
+  ForBobThenAnna(ds, std::size(cases), [&](size_t i, const tsAccount& a, const std::wstring& source) {
+    const tsCase& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const bool refused = c.told && !a.everyRight;
+    const auto change = [&c](User& u) {
+      tcEntry* e = u.Entry(c.entry);
+      c.change(e);
+      return e;
+    };
+    // (An entry not in memory stays marked changed also once its number is
+    // written.)
+    ASSERT_NO_FATAL_FAILURE(SaveOneChange(source, c.rights, a,
+                                          c.load ? std::vector<uint32_t>{c.entry} : std::vector<uint32_t>{}, change,
+                                          refused ? c.told : L"", c.load));
+    User reader(source, L"anna", L"secret");
+    ASSERT_TRUE(reader.Ok()) << reader.Errors();
+    bool invalidated = false;
+    ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(c.entry), invalidated));
+    EXPECT_EQ(!refused, c.stored(reader.Entry(c.entry)));
+  });
 }
 
 // The administrator's session gives bob the privileges or takes them and
@@ -2711,6 +2791,9 @@ TEST_F(PostgreSQLMultiUser, EntriesAreSavedOnlyWithTheirRights) {
 TEST_F(PostgreSQLMultiUser, FieldsAreSavedOnlyWithTheRightToEditThem) {
   FieldsAreSavedOnlyWithTheRightToEditThem(L"NomyraTest|fe_");
 }
+TEST_F(PostgreSQLMultiUser, HeadwordsAreSavedOnlyWithTheRightToEditThem) {
+  HeadwordsAreSavedOnlyWithTheRightToEditThem(L"NomyraTest|hw_");
+}
 TEST_F(PostgreSQLMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) {
   ADemotedUserSavesWithTheRightsHeHasNow(L"NomyraTest|dm_");
 }
@@ -2957,6 +3040,9 @@ TEST_F(SQLiteMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnl
 TEST_F(SQLiteMultiUser, FieldsAreSavedOnlyWithTheRightToEditThem) {
   FieldsAreSavedOnlyWithTheRightToEditThem(Source(L"fe_"));
 }
+TEST_F(SQLiteMultiUser, HeadwordsAreSavedOnlyWithTheRightToEditThem) {
+  HeadwordsAreSavedOnlyWithTheRightToEditThem(Source(L"hw_"));
+}
 TEST_F(SQLiteMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
 TEST_F(SQLiteMultiUser, ARefusedDeletionIsBackInTheWindow) { ARefusedDeletionIsBackInTheWindow(Source(L"")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
@@ -3157,6 +3243,9 @@ TEST_F(MariaDbMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
 TEST_F(MariaDbMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(MariaDbMultiUser, FieldsAreSavedOnlyWithTheRightToEditThem) {
   FieldsAreSavedOnlyWithTheRightToEditThem(Source(L"fe_"));
+}
+TEST_F(MariaDbMultiUser, HeadwordsAreSavedOnlyWithTheRightToEditThem) {
+  HeadwordsAreSavedOnlyWithTheRightToEditThem(Source(L"hw_"));
 }
 TEST_F(MariaDbMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
 TEST_F(MariaDbMultiUser, ARefusedDeletionIsBackInTheWindow) { ARefusedDeletionIsBackInTheWindow(Source(L"")); }

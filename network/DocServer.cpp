@@ -20,6 +20,7 @@
 #include "fendcore/io/UserBlocks.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/JSON.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
@@ -469,22 +470,26 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
   if (section >= doc->GetNumSections()) return rows;
   tcLanguage* s = doc->GetSection(section);
   tcIO* io = tDocumentIO(doc);
-  const tcFieldLimits limits = term ? SessionFieldLimits(doc, sessionID) : tcFieldLimits();
+  const tcFieldLimits limits = SessionFieldLimits(doc, sessionID);
   rows.reserve(s->GetNumEntries());
+  bool headwordHidden = false;
   for (int i = 0; i < s->GetNumEntries(); ++i) {
     tcEntry* e = s->GetEntry(i);
     if (!e) continue;
     if (!term) {
-      rows.push_back({e->GetID(), e->GetLemmaSignL()});
+      // A headword the user may not see is no label.
+      const bool hidden = limits.Hidden(e->GetElementTypeID(), kHeadwordAttributeID);
+      headwordHidden = headwordHidden || hidden;
+      rows.push_back({e->GetID(), hidden ? std::wstring() : e->GetLemmaSignL()});
       continue;
     }
     if (io && !io->IsNodeLoaded(e)) continue;  // could not be loaded
     rows.push_back({e->GetID(), EntryLabel(doc, e, limits)});
   }
-  if (term && TermFieldHidden(doc, limits)) {
-    // The section's order follows its terms, a hidden one too: the rows
-    // go by what the user may see of them, a hidden field empty, and
-    // entries equal on that by their IDs.
+  if (term ? TermFieldHidden(doc, limits) : headwordHidden) {
+    // The section's order follows its headwords or terms, hidden ones too:
+    // the rows go by what the user may see of them, a hidden field empty,
+    // and entries equal on that by their IDs.
     std::stable_sort(rows.begin(), rows.end(), [s](const tsEntryRow& a, const tsEntryRow& b) {
       const int c = s->CmpLemmaSignsSS(a.label, b.label);
       return c != 0 ? c < 0 : a.id < b.id;

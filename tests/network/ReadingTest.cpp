@@ -3,6 +3,7 @@
 
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "fendcore/base/Hex.h"
@@ -46,6 +47,36 @@ TEST_F(ReadingTest, EntryListsNeedASessionUnlessGuestsMayList) {
   ASSERT_TRUE(tStartPlovServer(false));
   m_port = tDocServerPort();
   EXPECT_EQ(L"3", Result("entrylist").get<std::wstring>(L"numentries"));
+}
+
+// The entry list of a dictionary is made of the headwords, which stand in
+// the entries' headers: a user who may not see the headword field gets no
+// label of any entry, and the entries by their IDs, not in the section's
+// order, which follows the headwords he may not see; ann, who may, gets
+// them as the section lists them.
+TEST_F(ReadingTest, EntryListGoesByTheHeadwordsTheUserMaySee) {
+  std::vector<std::wstring> byHeadword, byID;
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < m_secA->GetNumEntries(); ++i) {
+    const tcEntry* e = m_secA->GetEntry(i);
+    byHeadword.push_back(std::to_wstring(e->GetID()) + L"=" + e->GetLemmaSignL());
+    ids.push_back(e->GetID());
+  }
+  std::sort(ids.begin(), ids.end());
+  for (uint32_t id : ids) byID.push_back(std::to_wstring(id) + L"=");
+  ASSERT_EQ((std::vector<std::wstring>{L"12=apple", L"7=pear", byHeadword[2]}), byHeadword);
+  m_bob->SetAttrPrivileges(m_entryElement->GetID(), 1, 0);
+  auto labels = [this](const char* user, const std::string& method) {
+    const tcPTree r = Result(method, Sid(Logon(user)));
+    std::vector<std::wstring> out;
+    for (const auto& kv : r.get_child(L"entries")) out.push_back(kv.first + L"=" + kv.second.data());
+    return out;
+  };
+  for (const std::string method : {"EntryList", "io.EntryLists"}) {
+    SCOPED_TRACE(method);
+    EXPECT_EQ(byHeadword, labels("ann", method));
+    EXPECT_EQ(byID, labels("bob", method));
+  }
 }
 
 TEST_F(ReadingTest, LoadEntriesSkipsUnknownIdsAndOrdersByText) {

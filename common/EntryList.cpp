@@ -897,13 +897,13 @@ std::wstring tEntryDisplayText(const tcEntry* entry, const tcEntryRows& rows, co
     text = L"-";
     if (rows.FindFirstRow(entry) >= 0 && indexBy->GetOwnerElement()) {
       tcNode* first = tGetFirstNodeOfTypeInTree(const_cast<tcEntry*>(entry), indexBy->GetOwnerElement()->GetID());
-      if (first) {
+      if (first && !tFieldHiddenFromUser(tGetNodeDoc(first), first->GetElement(), indexBy)) {
         std::wstring v = first->GetAttributeDeprecatedAsString(indexBy);
         if (!v.empty()) text = v;
       }
     }
   } else {
-    text = entry->GetLemmaSignL();
+    text = tHeadwordShownToUser(entry);
   }
   text = tMarkupToUserText(text, teUserText::Line);
   if (withMark && entry->HasChanged()) text += L" (*)";

@@ -217,7 +217,8 @@ class tcEntryRows {
 // The short text of an entry for the recent-entries and references lists:
 // "(null)" for none; with an index-by attribute its value on the entry's
 // first node of that element (only when the entry has a row; "-" when there
-// is none or the value is empty); else the long headword; as plain text on
+// is none, the value is empty or the user at work may not see it); else
+// the long headword (none where he may not see it); as plain text on
 // one line (tMarkupToUserText). withMark appends
 // " (*)" to a changed entry.
 std::wstring tEntryDisplayText(const tcEntry* entry, const tcEntryRows& rows, const tcAttribute* indexBy,

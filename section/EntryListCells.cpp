@@ -10,6 +10,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/misc/Snapshots.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "common/EntryList.h"
@@ -61,7 +62,8 @@ std::wstring TermColumn(const tsEntryListCellContext& ctx, tcSortedEntry* row) {
     tcNode* child = e->GetNthChildOfElementType(d.element_id, 0);
     if (!child || !child->GetElement()) continue;
     tcAttribute* a = child->GetElement()->FindAttributeByID(d.attr_id);
-    if (!a) continue;
+    // A term the user at work may not see is none here.
+    if (!a || tFieldHiddenFromUser(ctx.doc, child->GetElement(), a)) continue;
     // A right-to-left term in its own isolate: the brackets and commas
     // around it keep their places. A language without its term yet adds
     // nothing (no empty place between commas).
@@ -95,12 +97,18 @@ std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, lo
   if (const tcNode* file = ctx.rows->GetRowFile(static_cast<int>(item))) return tXLIFFFileHeading(file);
 
   std::wstring text;
-  row->GetVal(text);
+  tcEntry* e = row->GetEntry();
+  // The row's field (the headword where it has none of its own): none
+  // where the user at work may not see it.
+  const tcNode* valueNode = row->GetValNode();
+  const bool hidden = row->GetValAttr()
+                          ? valueNode && tFieldHiddenFromUser(ctx.doc, valueNode->GetElement(), row->GetValAttr())
+                          : e && e->IsKindOfClass(NODE_ENTRY) && tEntryFieldHiddenFromUser(e, kHeadwordAttributeID);
+  if (!hidden) row->GetVal(text);
   // The value as one line of plain text: its percent markup resolved, line
   // breaks marked.
   text = Cap(tMarkupToUserText(text, teUserText::Line));
   const bool rtl = ctx.windowNode && (ctx.windowNode->GetAttributeIByID(2) & 4) != 0;
-  tcEntry* e = row->GetEntry();
   tcNode* valNode = row->GetValNode();
   if (ctx.termbase && e && valNode && valNode->GetElement() && row->GetValAttr() &&
       row->GetValAttr() == ctx.indexBy) {
@@ -115,7 +123,7 @@ std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, lo
   if (e && !e->IsKindOfClass(NODE_ENTRY)) {
     text += L"node " + e->GetElementName();
   } else if (e) {
-    const int hom = e->GetAttributeIByID(6);
+    const int hom = tHomNumShownToUser(e);
     if (e->HasHomNumAttribute() && hom != 0) {
       wchar_t buf[48];
       std::swprintf(buf, 48, L" [%d]", hom);

@@ -2,6 +2,8 @@
 // Cell texts of the entry list: the row's value with the right-to-left
 // wrapping, the homonym number, the status markers (changed, tagged, checked
 // out, snapshot), the not-loaded mark, and the term columns of termbases.
+// A headword, a homonym number or a term the user at work may not see
+// (fendcore/model/FieldRights.h) is none here.
 #include <set>
 #include <string>
 

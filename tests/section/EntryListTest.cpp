@@ -11,6 +11,7 @@
 #include "fendcore/model/Headwords.h"
 #include "fendcore/model/Users.h"
 #include "SectionDocs.h"
+#include "support/TestSupport.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/misc/Snapshots.h"
@@ -579,6 +580,44 @@ TEST_F(CellFixture, DictionaryCellsWithMarkers) {
   EXPECT_EQ(old.checkedOut, L" \x2713");
   EXPECT_EQ(old.tagged, L" \x2666");
   EXPECT_EQ(old.snapshot, L" \x2318");
+}
+
+// The headword and the homonym number stand in the entry's header, not in
+// its field rows, and the list's cells read them as the attribute pane
+// reads its fields: a user who may not see them gets no headword and no
+// number on any row, nor on the recent entries' list; in a termbase a
+// user who may not see the German terms gets the English ones alone. A
+// user who may see them gets them all.
+TEST_F(CellFixture, AHeaderFieldTheUserMayNotSeeIsNoneInTheCells) {
+  Dict d({L"word", L"word", L"pear"});
+  Termbase t;
+  t.Add({L"house"}, {L"Haus"});
+  struct tsCase {
+    const wchar_t* user;
+    std::vector<testsupport::tsFieldRight> rights;
+    std::vector<std::wstring> words;
+    std::wstring recent, terms;
+  };
+  const tsCase cases[] = {
+      {L"sees", {}, {L"pear", L"word [1]", L"word [2]"}, L"pear", L"[house, Haus]"},
+      {L"may not see",
+       {{4, 1, 0}, {4, 6, 0}, {t.de->GetID(), t.deTerm->GetID(), 0}},
+       {L"\"\"", L"\"\"", L"\"\""},
+       L"",
+       L"[house]"},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(std::string(c.user, c.user + std::wcslen(c.user)));
+    for (tcDocument* doc : {d.doc.get(), t.doc.get()}) testsupport::LogOnWithFieldRights(*doc, c.user, c.rights);
+    rows.Rebuild(d.doc.get(), d.section);
+    tsEntryListCellContext cells = Ctx(d.doc.get(), d.section);
+    std::vector<std::wstring> words;
+    for (int i = 0; i < rows.GetNum(); ++i) words.push_back(tEntryListCellText(cells, i, 0));
+    EXPECT_EQ(c.words, words);
+    EXPECT_EQ(c.recent, tEntryDisplayText(d.Find(L"pear"), rows, nullptr, false));
+    rows.Rebuild(t.doc.get(), t.section);
+    EXPECT_EQ(c.terms, tEntryListCellText(Ctx(t.doc.get(), t.section), 0, 1));
+  }
 }
 
 TEST_F(CellFixture, TermbaseColumns) {

@@ -23,6 +23,7 @@
 #include "support/ServiceDoubles.h"
 #include "support/TestContext.h"
 #include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
 #include "DictWindow.h"
 #include "fendcore/app/AppContext.h"
 
@@ -214,6 +215,35 @@ TEST(SectionEntries, ACopyOfAnEntryKeepsAFieldTheUserMayNotSeeOrEdit) {
   }
   users->Logoff();
   users->SetEnabled(false);
+}
+
+// The entry list as a user who may not see the headword and the homonym
+// number sees it: no row shows either (the empty headword's mark, no
+// number), while one who may see them reads them all.
+TEST(SectionEntries, TheListShowsNoHeadwordTheUserMayNotSee) {
+  DictWindow t({L"bank", L"bank", L"apple"});
+  CSection* w = t.w;
+  tcServiceDoubles services;
+  struct tsCase {
+    const wchar_t* user;
+    std::vector<testsupport::tsFieldRight> rights;
+    std::vector<std::wstring> rows;
+  } const cases[] = {
+      {L"sees the headwords", {}, {L"apple", L"bank [1]", L"bank [2]"}},
+      {L"may not see the headwords", {{4, 1, 0}, {4, 6, 0}}, {L"\"\"", L"\"\"", L"\"\""}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.user));
+    testsupport::LogOnWithFieldRights(*t.d.doc, c.user, c.rights);
+    w->Model().Refresh(kViewList);
+    w->Refreshes().DoIdleWork();
+    std::vector<std::wstring> rows;
+    for (int i = 0; i < w->Model().List().NumRows(); ++i) rows.push_back(w->Entries().ShownText(i, 0));
+    EXPECT_EQ(c.rows, rows);
+    if (!c.rights.empty()) uitest::Screenshot(t.frame, "entry_list_hidden_headwords", 300);
+  }
+  t.d.doc->GetUserManager()->Logoff();
+  t.d.doc->GetUserManager()->SetEnabled(false);
 }
 
 // Usage examples from the corpus (pasted from the clipboard's tagged text,

@@ -22,6 +22,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "network/DocServerMethods.h"
+#include "fendcore/model/FieldRights.h"
 #include "network/FieldRights.h"
 #include "network/ServerLog.h"
 #include "fendcore/io/SharedStorage.h"
@@ -35,6 +36,12 @@ bool HasPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
 bool HasAttrPrivilege(const tcNode* node, uint32_t attribute, int right) {
   return tService<tiDocServerServices>().HasAttrPrivileges(tGetNodeDoc(node), node->GetElementTypeID(), attribute,
                                                           right);
+}
+
+// Whether the acting user may edit the node's field: one he sees and has the
+// right to edit, as in the attributes pane.
+bool MayEditField(const tcNode* node, uint32_t attribute) {
+  return HasAttrPrivilege(node, attribute, ATTRRIGHT_SHOW) && HasAttrPrivilege(node, attribute, ATTRRIGHT_EDIT);
 }
 
 // The session whose editing request runs on this thread ("" none): the
@@ -121,11 +128,9 @@ void DropFieldNode(tcDocument* doc, tcNode* node) {
   doc->DeleteTreeFromMem(node);
 }
 
-// Stores the value when the acting user may edit the field: one the user
-// sees and has the right to edit, as in the attributes pane.
+// Stores the value when the acting user may edit the field.
 bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
-  if (!HasAttrPrivilege(node, a->GetID(), ATTRRIGHT_SHOW) || !HasAttrPrivilege(node, a->GetID(), ATTRRIGHT_EDIT))
-    return false;
+  if (!MayEditField(node, a->GetID())) return false;
   node->SetAttributeDeprecatedByString(a, value, true, L",");
   return true;
 }
@@ -282,7 +287,8 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
       }
       if (target && !StoreValue(target, a, value) && made) DropFieldNode(doc, target);
     }
-    if (!headword.empty()) entry->SetLemmaSign(headword);
+    // The headword, as every field, only where the user may edit it.
+    if (!headword.empty() && MayEditField(entry, kHeadwordAttributeID)) entry->SetLemmaSign(headword);
     entry->SetChanged(true, true);
     entry->SetNew(true);
     section->InsertEntry(entry);
@@ -367,8 +373,9 @@ tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID,
         if (made) DropFieldNode(doc, target);
         continue;
       }
+      // The term's mark as a suggestion, where the user may edit it.
       tcAttribute* status = e->FindAttributeByName(L"Status");
-      if (status && status->GetList()) {
+      if (status && status->GetList() && MayEditField(target, status->GetID())) {
         target->SetAttributeDeprecatedByString(status, L"NewSuggestedTerm", false, L",");
         tNodeModified(doc, target, true, true);
       }

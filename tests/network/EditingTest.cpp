@@ -157,6 +157,43 @@ TEST_F(EditingTest, FieldsMakeNodesOnlyOfElementsAnEntryHoldsAndOnlyForStoredVal
   EXPECT_EQ(std::vector<std::wstring>{}, children(made));
 }
 
+// The headword a "newentry" brings, and the mark "AddTerms" gives a new
+// term as a suggestion, are fields like the others: stored only where the
+// user may edit them. Each case denies the user one field; what he sends
+// is stored but for that field.
+TEST_F(EditingTest, ANewEntrysHeadwordAndATermsMarkTakeTheRightToEditThem) {
+  const std::string sid = Logon("ann");
+  struct tsCase {
+    const char* what;
+    uint32_t element, attribute;  // the field denied (0: none)
+    std::wstring headword, mark;
+  } const cases[] = {
+      {"every right", 0, 0, L"new", L"NewSuggestedTerm"},
+      {"no right to the headword", m_entryElement->GetID(), 1, L"", L"NewSuggestedTerm"},
+      {"no right to the term's mark", m_term->GetID(), m_termStatus->GetID(), L"new", L""},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    serverServices->hasAttrPrivileges = [&c](uint32_t element, uint32_t attribute, int) {
+      return element != c.element || attribute != c.attribute;
+    };
+    tcPTree r = Result("newentry", With(sid, "\"entry\":\"new\""));
+    ASSERT_EQ(L"y", r.get<std::wstring>(L"succeeded"));
+    const uint32_t id = (uint32_t)std::stoul(r.get<std::wstring>(L"entryid"));
+    tcEntry* made = tServerFindEntry(&m_doc, id);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(c.headword, made->GetLemmaSignL());
+    ASSERT_EQ(L"y", Result("AddTerms", With(sid, "\"entryid\":\"" + std::to_string(id) +
+                                                 "\",\"fields\":{\"Term/Text\":\"t\"}"))
+                        .get<std::wstring>(L"succeeded"));
+    std::vector<tcNode*> terms;
+    made->FindDescendantsOfElementType(m_term->GetID(), terms);
+    ASSERT_EQ(1u, terms.size());
+    EXPECT_EQ(L"t", terms[0]->GetAttributeDisplayAsString(m_termText));
+    EXPECT_EQ(c.mark, terms[0]->GetAttributeDisplayAsString(m_termStatus));
+  }
+}
+
 TEST_F(EditingTest, AssignIDsClampsTheCount) {
   std::string sid = Logon("ann");
   struct {

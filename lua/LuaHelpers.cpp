@@ -175,8 +175,10 @@ int tlInsertEntry(lua_State* L, tcLanguage* section, tcEntry* entry) {
   tlRequireAddRight(L, section);
   // A termbase entry without a headword takes its first term, as the
   // importers store it: it is numbered among that term's homonyms, and
-  // the database stores it under that name.
-  if (entry->GetLemmaSignL().empty() && !entry->GetParent()) {
+  // the database stores it under that name (where the user at work may
+  // edit the headword).
+  if (entry->GetLemmaSignL().empty() && !entry->GetParent() &&
+      !tEntryFieldLockedForUser(entry, kHeadwordAttributeID)) {
     const std::wstring term = tFirstTermOf(entry);
     if (!term.empty()) entry->SetLemmaSign(term);
   }

@@ -346,9 +346,11 @@ void tlEndModify(lua_State*, int mark) {
   tcEntry* entry = tcLiveObjects::ResolveAs<tcEntry>(r.entry, tLiveNode);
   if (!entry || !tGetNodeSection(entry)) return;
   std::wstring headword = entry->GetLemmaSignL();
-  if (headword == r.headword && !headword.empty() && headword == r.firstTerm) {
+  if (headword == r.headword && !headword.empty() && headword == r.firstTerm &&
+      !tEntryFieldLockedForUser(entry, kHeadwordAttributeID)) {
     // A headword kept as the first term (as the termbase importers store
-    // it) follows that term; one set otherwise stays.
+    // it) follows that term; one set otherwise stays, and so does one the
+    // user at work may not edit.
     const std::wstring term = tFirstTermOf(entry);
     if (!term.empty() && term != r.firstTerm) {
       entry->SetLemmaSign(term);

@@ -291,7 +291,8 @@ bool tcActionEntriesReparseXML::ReplaceContent(tcDocument* doc, tcEntry* entry, 
   // A termbase's headword kept as the entry's first term (as the importers
   // store it) follows that term, as it does when the term is edited.
   const std::wstring headword = entry->GetLemmaSignL();
-  const bool headwordIsTerm = !headword.empty() && headword == tFirstTermOf(entry);
+  const bool headwordIsTerm = !headword.empty() && headword == tFirstTermOf(entry) &&
+                              !tEntryFieldLockedForUser(entry, kHeadwordAttributeID);
   tcNodeSet set;
   set.AddNode(entry);
   entry->ParseXML(xml, doc);

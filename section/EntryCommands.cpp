@@ -13,6 +13,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
@@ -354,7 +355,7 @@ std::wstring tWebSearchTextOfValue(const tcDTD* dtd, const std::wstring& value) 
 }
 
 bool tSyncConceptHeadword(const tcDocument* doc, tcEntry* entry) {
-  if (!doc || !entry || !tIsTermDocument(doc)) return false;
+  if (!doc || !entry || !tIsTermDocument(doc) || tEntryFieldLockedForUser(entry, kHeadwordAttributeID)) return false;
   const std::vector<tcAttributeDesc> terms = tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM);
   for (const tcNode* line : entry->GetChildren()) {
     if (!line->GetElement()) continue;

@@ -366,6 +366,9 @@ TEST_F(ScriptRights, NoCallChangesAFieldTheUserMayNotEdit) {
       {L"homonym number", L"E(100):SetHomNum(5)", &homonym, true},
       {L"entities expanded", sense + L"tExpandNumericEntities(s, s:GetElement():FindAttributeByName('Note'))", &note,
        true},
+      {L"a time stored", sense + L"tSetChangedTimestampAttr(s, s:GetElement():FindAttributeByName('Note'), "
+                                 L"tGetChangedTimestamp(E(100)))",
+       &note, true},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -479,6 +482,10 @@ TEST_F(ScriptRights, AHeadwordTheUserMayNotSeeReadsAsNoValue) {
       {section + L"return s:CmpLemmaSigns(E(100), E(102))", L"1", L"0"},
       {section + L"return s:CmpLemmaSignsAndHomNum(E(101), E(100))", L"1", L"0"},
       {section + L"return s:CmpLemmaSignsAndHomNumInsert(E(101), E(100))", L"1", L"1"},
+      {L"local s = E(100):GetChild(1) local a = E(100):GetElement():FindAttributeByID(6)\n"
+       L"tSetChangedTimestampAttr(s, s:GetElement():FindAttributeByName('Note'), tGetChangedTimestampAttr(E(100), a))\n"
+       L"return s:GetAttributeSByID(3)",
+       L"1", L""},
       {L"E(100):SetIncomplete(false) return tostring(E(100):IsIncomplete())", L"false",
        L"error: modification of the field Lemma/Incomplete refused: your user account may not edit it"},
   };

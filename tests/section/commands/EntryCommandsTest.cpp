@@ -4,6 +4,7 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,11 +16,13 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "section/BilingualRefs.h"
 #include "section/EntryCommands.h"
 #include "section/SectionDocs.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -151,6 +154,31 @@ TEST(ConceptHeadword, FollowsTheFirstTerm) {
   tcEntry* bare = t.Add({}, {});
   EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), bare));
   EXPECT_FALSE(tSyncConceptHeadword(nullptr, concept));
+}
+
+// A headword the user at work may not edit, or not see, stays as stored
+// when the first term changes; one he may edit follows it.
+TEST(ConceptHeadword, StaysWhereTheUserMayNotEditIt) {
+  struct tsCase {
+    const wchar_t* user;
+    int rights;  // on the headword field
+    std::wstring headword;
+  } const cases[] = {
+      {L"may edit it", ATTRRIGHT_SHOW | ATTRRIGHT_EDIT, L"stop valve"},
+      {L"may only see it", ATTRRIGHT_SHOW, L"valve"},
+      {L"may not see it", 0, L"valve"},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(std::string(c.user, c.user + std::wcslen(c.user)));
+    Termbase t;
+    // A structure that names the headword field, as rights name fields.
+    t.entry->AddAttribute(L"Headword", ATTR_CDATA, ATTRDEF_IMPLIED, 1);
+    tcEntry* concept = t.Add({L"valve"}, {L"Ventil"});
+    testsupport::LogOnWithFieldRights(*t.doc, c.user, {{4, 1, c.rights}});
+    concept->GetChild(0)->SetAttributeS(t.enTerm, L"stop valve");
+    EXPECT_EQ(c.headword != L"valve", tSyncConceptHeadword(t.doc.get(), concept));
+    EXPECT_EQ(c.headword, concept->GetLemmaSignL());
+  }
 }
 
 TEST(NewEntries, InsertionNumbersHomonymsAndChecksThemOut) {

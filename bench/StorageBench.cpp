@@ -13,6 +13,7 @@
 // the same tables, and saved into PostgreSQL and MariaDB beside a SQLite save.
 #include <benchmark/benchmark.h>
 #include <sql.h>
+#include <sqlite3.h>
 #include <sqlext.h>
 
 #include <cstdio>
@@ -587,6 +588,36 @@ size_t BareSQLiteTreeRead(const std::wstring& file) {
   return rows;
 }
 
+// Every row of the SQLite database's tree table through the SQLite library
+// itself, on the calling thread: the statement, the connection's flags and
+// the six column calls a row of the program's readers of the file, without
+// keeping anything; the rows read (0 where the file could not be read) and
+// the data's bytes.
+size_t LibrarySQLiteTreeRead(const std::wstring& file, size_t& dataBytes) {
+  dataBytes = 0;
+  sqlite3* db = nullptr;
+  size_t rows = 0;
+  if (sqlite3_open_v2(tToUTF8(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT node_id,entry_id,type_id,data,sortorder FROM tree ORDER BY entry_id";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+      int64_t sum = 0;
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        const unsigned char* entry = sqlite3_column_text(st, 1);
+        sum += sqlite3_column_int(st, 0) + sqlite3_column_int(st, 2) + sqlite3_column_int(st, 4) + (entry ? *entry : 0);
+        const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(st, 3));
+        const unsigned char* data = sqlite3_column_text(st, 3);
+        if (data) dataBytes += bytes;
+      }
+      benchmark::DoNotOptimize(sum);
+      sqlite3_finalize(st);
+    }
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
 // The processor time of the whole process (every thread) so far.
 double ProcessCpuSeconds() {
   timespec t{};
@@ -622,6 +653,8 @@ std::string SaveTermbaseBothWays(int concepts, int shape, const std::wstring& na
 struct tsOpenSamples {
   std::vector<double> nativeTimes, sqliteTimes, tenTimes, ratio, tenRatio, oneCpu, tenCpu, bareTimes, bareRatio;
   std::vector<double> logonTimes, sequenceTimes, entriesTimes, loggedTimes, loggedRatio;
+  // The SQLite library's own read of the tree table, and the open beside it.
+  std::vector<double> libraryTimes, libraryRatio, openByLibrary;
 
   void Report(benchmark::State& state) const {
     state.counters["native_s"] = bench::Median(nativeTimes);
@@ -640,6 +673,11 @@ struct tsOpenSamples {
     state.counters["ten_workers_cpu_s"] = bench::Median(tenCpu);
     state.counters["logged_s"] = bench::Median(loggedTimes);
     state.counters["logged_x_native"] = bench::Median(loggedRatio);
+    state.counters["library_read_s"] = bench::Median(libraryTimes);
+    state.counters["library_read_x_native"] = bench::Median(libraryRatio);
+    state.counters["x_library_read"] = bench::Median(openByLibrary);
+    state.counters["x_library_read_min"] = *std::min_element(openByLibrary.begin(), openByLibrary.end());
+    state.counters["x_library_read_max"] = *std::max_element(openByLibrary.begin(), openByLibrary.end());
   }
 };
 
@@ -722,6 +760,18 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
     samples.bareTimes.push_back(bare);
     samples.bareRatio.push_back(bare / n);
     state.counters["tree_rows"] = static_cast<double>(treeRows);
+    size_t libraryRows = 0, libraryBytes = 0;
+    const double library =
+        bench::Seconds([&] { libraryRows = LibrarySQLiteTreeRead(dir.wpath() + L"/termbase.sqlite", libraryBytes); });
+    if (libraryRows != treeRows || libraryBytes == 0) {
+      why = "the SQLite library read " + std::to_string(libraryRows) + " rows (" + std::to_string(libraryBytes) +
+            " bytes of data) of the tree table's " + std::to_string(treeRows);
+      return state.SkipWithError(why.c_str());
+    }
+    samples.libraryTimes.push_back(library);
+    samples.libraryRatio.push_back(library / n);
+    samples.openByLibrary.push_back(one / library);
+    state.counters["tree_data_MB"] = static_cast<double>(libraryBytes) / 1e6;
     samples.nativeTimes.push_back(n);
     samples.sqliteTimes.push_back(one);
     samples.tenTimes.push_back(ten);

@@ -34,23 +34,25 @@ class tcServerTreeReader;
 // the text or the node's own id), above 0 a cross-reference (node_id the
 // holder, type_id the reference type or -1 for a sense, data the target).
 struct tsTreeRow {
+  // The numbers first and the texts last: no room is lost between them (a
+  // load holds its rows by the hundred thousand).
   int32_t nodeID = 0;
   int32_t entryID = 0;
   int32_t typeID = 0;
-  std::wstring data;
   int32_t sortOrder = 0;
   // A row whose data is a number (tTreeRowHoldsNumber) read straight from
   // the file carries the number here and no text.
-  bool numeric = false;
   int32_t number = 0;
+  bool numeric = false;
   // A text read straight from the file whose stored bytes are already its
   // packed form (tPackText of the decoded text) comes in `packed`, and
   // `data` stays empty.
   bool isPacked = false;
-  std::string packed;
   // Its data was longer than a field may be (tGetFieldByteLimit): at least
   // this many bytes, not read; the row is left out with a load error.
   size_t tooLong = 0;
+  std::wstring data;
+  std::string packed;
 };
 
 // Decimal digits read from left to right (value * 10 + digit); stops at

@@ -20,6 +20,7 @@
 #include "fendcore/search/Search.h"
 #include "fendcore/styles/Styles.h"
 #include "network/DocServerMethods.h"
+#include "fendcore/model/FieldRights.h"
 #include "network/FieldRights.h"
 #include "network/ServerLog.h"
 
@@ -427,9 +428,11 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
       kwLog(L"Search");
       limits = m_pMap->m_pPlovServer->FieldLimits(doc, session);
       std::unordered_set<uint32_t> seen;
+      // By headword first: not one the user may not see.
       for (int s = 0; s < doc->GetNumSections(); ++s)
         for (tcEntry* e : doc->GetSection(s)->FindEntries(query))
-          if (seen.insert(e->GetID()).second) found.push_back(e->GetID());
+          if (!limits.Hidden(e->GetElementTypeID(), kHeadwordAttributeID) && seen.insert(e->GetID()).second)
+            found.push_back(e->GetID());
       for (int s = 0; s < doc->GetNumSections(); ++s) {
         tcLanguage* section = doc->GetSection(s);
         tsSearchContext ctx;

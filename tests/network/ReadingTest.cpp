@@ -79,6 +79,24 @@ TEST_F(ReadingTest, EntryListGoesByTheHeadwordsTheUserMaySee) {
   }
 }
 
+// The JSON search finds an entry by its headword first, and by hits in its
+// fields: a user who may not see the headword field finds no entry by it
+// (ann, who may, finds pear).
+TEST_F(ReadingTest, ASearchFindsNoEntryByAHeadwordTheUserMayNotSee) {
+  serverServices->renderEntry = [](std::string& html, const tcEntry* e, std::vector<tsHighlight>*,
+                                   const tcNodeConditionSet*, bool, const tcStyles*) {
+    html += std::to_string(e->GetID());
+    return true;
+  };
+  m_bob->SetAttrPrivileges(m_entryElement->GetID(), 1, 0);
+  for (const char* user : {"ann", "bob"}) {
+    SCOPED_TRACE(user);
+    const std::string json = "{\"query\":\"pear\",\"authsessionid\":\"" + Logon(user) + "\"}";
+    EXPECT_EQ(std::string(user) == "ann" ? "<div class=\"result\">7</div>" : "",
+              Get("/search/?q=" + tEscapeForPath(json)).body);
+  }
+}
+
 TEST_F(ReadingTest, LoadEntriesSkipsUnknownIdsAndOrdersByText) {
   std::string id = Logon("bob");
   tcPTree r = Result("io.LoadEntries", "{\"entries\":[\"12\",\"7\",\"99\"],\"authsessionid\":\"" + id + "\"}");

@@ -683,8 +683,10 @@ std::vector<tcAttributeDesc> ReadDescs(tcHalvorReader& r) {
 // A node's record up to and including the count of its children (a text's,
 // CDATA's or error node's whole record). -1 when the tree is nested deeper
 // than a reader accepts, 0 for a record without children, 1 for an element
-// node, whose children come next.
-int WriteNodeHead(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
+// node, whose children come next. leaveOut (may be null) names the fields
+// whose values are not written (the node reads as without them).
+int WriteNodeHead(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth,
+                  const tNodeFieldFilter* leaveOut = nullptr) {
   if (depth > kMaxHalvorDepth) return -1;
   const int c = n->GetClassType();
   w.U8((uint8_t)c);
@@ -698,10 +700,13 @@ int WriteNodeHead(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth
     w.Packed(static_cast<const tcText*>(n)->GetPackedText());
     return 0;
   }
-  w.U32(n->GetElementTypeID());
+  const uint32_t elementID = n->GetElementTypeID();
+  w.U32(elementID);
   const auto& attrs = n->GetAttributeValues();
-  w.I32((int32_t)attrs.size());
+  const auto kept = [&](const tsAttrValue& v) { return !leaveOut || !(*leaveOut)(elementID, v.id); };
+  w.I32((int32_t)std::count_if(attrs.begin(), attrs.end(), kept));
   for (const tsAttrValue& v : attrs) {
+    if (!kept(v)) continue;
     w.U32(v.id);
     w.Packed(v.packed);
   }
@@ -752,11 +757,12 @@ tsEditedEntries* NoteEdited(const tcNode* c, tsEditedEntries* edited) {
 // False when the tree is nested deeper than a reader accepts. edited, when
 // given, notes the edited entries among n's children (n being the
 // dictionary or a section), in the order of the tree.
-bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth, tsEditedEntries* edited = nullptr) {
-  const int head = WriteNodeHead(w, n, doc, depth);
+bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth, tsEditedEntries* edited = nullptr,
+               const tNodeFieldFilter* leaveOut = nullptr) {
+  const int head = WriteNodeHead(w, n, doc, depth, leaveOut);
   if (head <= 0) return head == 0;
   for (const tcNode* child : n->GetChildren())
-    if (!WriteNode(w, child, doc, depth + 1, NoteEdited(child, edited))) return false;
+    if (!WriteNode(w, child, doc, depth + 1, NoteEdited(child, edited), leaveOut)) return false;
   return true;
 }
 
@@ -775,9 +781,10 @@ class tcTreeEncoder {
   static constexpr size_t kJobNodes = 8192;
   static constexpr int kSlots = tcFileSink::kEncodeSlots;
 
-  // edited, when given, gets the edited entries the walk meets.
-  tcTreeEncoder(const tcDocument& doc, const tcNode* root, tsEditedEntries* edited)
-      : m_Doc(doc), m_pEdited(edited) {
+  // edited, when given, gets the edited entries the walk meets; leaveOut
+  // (may be null) as WriteNodeHead's.
+  tcTreeEncoder(const tcDocument& doc, const tcNode* root, tsEditedEntries* edited, const tNodeFieldFilter* leaveOut)
+      : m_Doc(doc), m_pEdited(edited), m_pLeaveOut(leaveOut) {
     // The runs' length from the average size of what they hold.
     size_t items = 0;
     for (const tcNode* c : root->GetChildren()) items += Splits(c) ? c->GetNumChildren() : 1;
@@ -885,10 +892,10 @@ class tcTreeEncoder {
   // A run's children are those of the dictionary or of a section, their
   // edited entries noted into edited.
   bool Encode(const tsJob& job, tcWriter& w, tsEditedEntries* edited) const {
-    if (!job.nEnd) return WriteNodeHead(w, job.pNode, m_Doc, job.nDepth) >= 0;
+    if (!job.nEnd) return WriteNodeHead(w, job.pNode, m_Doc, job.nDepth, m_pLeaveOut) >= 0;
     const tcChildList& kids = job.pNode->GetChildren();
     for (uint32_t i = job.nBegin; i < job.nEnd; ++i)
-      if (!WriteNode(w, kids[i], m_Doc, job.nDepth + 1, NoteEdited(kids[i], edited))) return false;
+      if (!WriteNode(w, kids[i], m_Doc, job.nDepth + 1, NoteEdited(kids[i], edited), m_pLeaveOut)) return false;
     return true;
   }
   // Claims the next job and encodes it into its slot (lock held on entry
@@ -926,6 +933,7 @@ class tcTreeEncoder {
 
   const tcDocument& m_Doc;
   tsEditedEntries* const m_pEdited;
+  const tNodeFieldFilter* const m_pLeaveOut;
   size_t m_nRun = 1;
   std::vector<tsJob> m_Jobs;
   tsSlot m_Slots[kSlots];
@@ -1141,7 +1149,7 @@ namespace {
 // its bytes.
 // edited, when given, gets the edited entries of the tree.
 bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uint32_t* fileCrc,
-                    tsEditedEntries* edited = nullptr) {
+                    tsEditedEntries* edited = nullptr, const tNodeFieldFilter* leaveOut = nullptr) {
   w.Bytes(kMagic, sizeof kMagic);
   w.I32(kFormatVersion);
   Chunk(w, kTagHead, [&] {
@@ -1177,13 +1185,13 @@ bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uin
     const tcNode* root = doc.GetDictionary();
     if (!root) return;
     if (w.ToFile()) {
-      tcTreeEncoder encoder(doc, root, edited);
+      tcTreeEncoder encoder(doc, root, edited, leaveOut);
       if (encoder.WorthSharing()) {
         ok = encoder.Write(w);
         return;
       }
     }
-    ok = WriteNode(w, root, doc, 0, edited);
+    ok = WriteNode(w, root, doc, 0, edited, leaveOut);
   });
   if (!ok) return error = L"The document tree is nested too deeply to be saved.", false;
   // The end mark: tag, length 4 and the checksum of every byte before it.
@@ -1212,7 +1220,7 @@ namespace {
 // tHalvorFileSave, with the edited entries of the tree noted into edited
 // when given.
 bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
-                uint32_t* fileCrc, int mode, tsEditedEntries* edited) {
+                uint32_t* fileCrc, int mode, tsEditedEntries* edited, const tNodeFieldFilter* leaveOut = nullptr) {
   if (edited) edited->Clear();
   uint32_t crc = 0;
   std::wstring why;
@@ -1222,7 +1230,7 @@ bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& e
       [&](int fd) {
         tcFileSink sink(fd);
         tcWriter w(window, sink);
-        if (!WriteContainer(w, doc, why, &crc, edited)) {
+        if (!WriteContainer(w, doc, why, &crc, edited, leaveOut)) {
           errno = 0;
           return false;
         }
@@ -1240,8 +1248,8 @@ bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& e
 }  // namespace
 
 bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
-                     uint32_t* fileCrc, int mode) {
-  return SaveNoting(doc, path, error, needsAnotherName, fileCrc, mode, nullptr);
+                     uint32_t* fileCrc, int mode, const tNodeFieldFilter* leaveOut) {
+  return SaveNoting(doc, path, error, needsAnotherName, fileCrc, mode, nullptr, leaveOut);
 }
 
 namespace {
@@ -1592,13 +1600,13 @@ int tcHalvorFile::LoadDictionary(int& percent) {
 }
 
 namespace {
-int WriteDocTo(tcIO* io, tcDocument* doc, const std::wstring& path, int mode) {
+int WriteDocTo(tcIO* io, tcDocument* doc, const std::wstring& path, int mode, const tNodeFieldFilter* leaveOut) {
   if (!doc) {
     io->AddSaveProblem(teReportSeverity::Error, L"No document to save.");
     return -1;
   }
   std::wstring error;
-  if (!tHalvorFileSave(*doc, path, error, nullptr, nullptr, mode)) {
+  if (!tHalvorFileSave(*doc, path, error, nullptr, nullptr, mode, leaveOut)) {
     io->AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
@@ -1654,7 +1662,7 @@ bool tcHalvorFile::ChangedOnDiskSinceLoad() {
   return false;
 }
 
-int tcHalvorFile::WriteTo(const std::wstring& path) {
+int tcHalvorFile::WriteTo(const std::wstring& path, const tNodeFieldFilter* leaveOut) {
   m_bNeedsAnotherName = false;
   if (!m_pDoc) {
     AddSaveProblem(teReportSeverity::Error, L"No document to save.");
@@ -1662,7 +1670,7 @@ int tcHalvorFile::WriteTo(const std::wstring& path) {
   }
   std::wstring error;
   uint32_t crc = 0;
-  if (!SaveNoting(*m_pDoc, path, error, &m_bNeedsAnotherName, &crc, m_nFileMode, &m_Edited)) {
+  if (!SaveNoting(*m_pDoc, path, error, &m_bNeedsAnotherName, &crc, m_nFileMode, &m_Edited, leaveOut)) {
     AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
@@ -1759,12 +1767,13 @@ void tcHalvorFile::OpenAnyway() {
 
 int tcHalvorFile::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
   tcDebugInfo scope("tcHalvorFile::ExportDictionary");
-  if (path == m_sDatasource) return WriteTo(path);
+  const tNodeFieldFilter* leaveOut = m_LeaveOut ? &m_LeaveOut : nullptr;
+  if (path == m_sDatasource) return WriteTo(path, leaveOut);
   // A copy does not go over a file another program has open: that program's
   // next save would overwrite the copy, or ask to.
   tcDocumentLock lock;
   if (!LockTarget(path, lock)) return -1;
-  return WriteDocTo(this, m_pDoc, path, m_nFileMode);
+  return WriteDocTo(this, m_pDoc, path, m_nFileMode, leaveOut);
 }
 
 bool tLooksLikeHalvorFile(const std::wstring& path, std::wstring& why) {

@@ -21,6 +21,7 @@
 #include "fendcore/base/Guid.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/DocumentLock.h"
+#include "fendcore/io/NodeStream.h"
 
 struct stat;
 class wxInputStream;
@@ -65,9 +66,14 @@ class tcHalvorFile : public tcIO {
   // Writes to another path, which becomes the data source.
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
   // Writes a copy; the data source stays as it is. A file another program
-  // has open (its lock) is not written over.
+  // has open (its lock) is not written over. The copy leaves out the
+  // fields LeaveOutFields names.
   int ExportDictionary(const std::wstring& path, const SExportOptions& options,
                        tcProgress* progress = nullptr) override;
+  // The fields (element ID, attribute ID) a copy written by ExportDictionary
+  // holds no value of (empty: every field); the document's own saves write
+  // every field whatever it says.
+  void LeaveOutFields(tNodeFieldFilter leaveOut) { m_LeaveOut = std::move(leaveOut); }
 
   // Sharing a file with other programs. A loaded file is locked (see
   // DocumentLock.h); when another program holds the lock the document is
@@ -110,7 +116,7 @@ class tcHalvorFile : public tcIO {
   void Stamp(uint32_t fileCrc);
   // The same from the status of the file as read.
   void StampFrom(const struct stat& st, uint32_t fileCrc);
-  int WriteTo(const std::wstring& path);
+  int WriteTo(const std::wstring& path, const tNodeFieldFilter* leaveOut = nullptr);
   // Takes the lock of the file about to be written at name into lock; false
   // with a save problem naming the holder when another program has it open.
   bool LockTarget(const std::wstring& name, tcDocumentLock& lock);
@@ -128,6 +134,7 @@ class tcHalvorFile : public tcIO {
   bool m_bOverwriteOnce = false;
   bool m_bNeedsAnotherName = false;
   int m_nFileMode = -1;
+  tNodeFieldFilter m_LeaveOut;
   tsEditedEntries m_Edited;  // those the last write met
 };
 
@@ -139,8 +146,10 @@ bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wst
 // file write (tWriteFileAtomically), a piece at a time, without the whole
 // file in memory; the same bytes as tHalvorFileWrite.
 // mode: the new file's permissions (-1: as tWriteFileAtomically keeps them).
+// leaveOut (may be null): the fields whose values the file does not hold.
 bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error,
-                     bool* needsAnotherName = nullptr, uint32_t* fileCrc = nullptr, int mode = -1);
+                     bool* needsAnotherName = nullptr, uint32_t* fileCrc = nullptr, int mode = -1,
+                     const tNodeFieldFilter* leaveOut = nullptr);
 // Fills an empty document. False with a reason when the bytes are not a
 // complete, undamaged file of a known version.
 bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error);

@@ -4,13 +4,16 @@
 #include <wx/stream.h>
 
 #include <algorithm>
+#include <set>
 
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/Stream.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
 #include "fendcore/collate/Sort.h"
@@ -380,4 +383,12 @@ tcNode* tReadNodeFromHex(const std::wstring& hex, tcDocument* doc, tcNode* node)
   if (!tHexToBinHelper(hex, bytes)) return nullptr;
   wxMemoryInputStream in(bytes.data(), bytes.size());
   return tReadNodeFromStream(in, doc, node, nullptr);
+}
+
+tNodeFieldFilter tHiddenFieldsFilter(const tcDocument* doc) {
+  std::set<std::pair<uint32_t, uint32_t>> hidden;
+  for (const tcAttribute* a : tFieldsHiddenFromUser(doc))
+    if (const tcElement* e = a->GetOwnerElement()) hidden.emplace(e->GetID(), a->GetID());
+  if (hidden.empty()) return tNodeFieldFilter();
+  return [hidden](uint32_t element, uint32_t attribute) { return hidden.count({element, attribute}) != 0; };
 }

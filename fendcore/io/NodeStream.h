@@ -42,6 +42,10 @@ constexpr int kNodeStreamMaxDepth = 512;
 // The fields a record leaves out (element ID, attribute ID): written with
 // the neutral value, as a fixed attribute is, so the form stays the same.
 typedef std::function<bool(uint32_t elementID, uint32_t attributeID)> tNodeFieldFilter;
+// The fields of doc the user at work may not see (tFieldsHiddenFromUser,
+// fendcore/model/FieldRights.h) as a filter; an empty one when he may see
+// every field.
+tNodeFieldFilter tHiddenFieldsFilter(const tcDocument* doc);
 
 // False on an attribute type the form cannot carry, or when the stream
 // refuses bytes. leaveOut (may be null) names fields not to write.

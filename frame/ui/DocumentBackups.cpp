@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/Options.h"
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "fendcore/base/AppFolders.h"
@@ -15,6 +16,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/io/NodeStream.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -40,6 +42,12 @@ class tcBusy {
  private:
   int& m_n;
 };
+
+// What a backup says of the fields it leaves out (WriteBackup): nothing
+// when the user may see every field.
+std::wstring WithoutHiddenFields(const tcDocument* doc) {
+  return tWholeCopyHoldsHiddenFields(doc) ? L" [without the fields your user account may not see]" : std::wstring();
+}
 }  // namespace
 
 CDocumentBackups::CDocumentBackups(CFrameWindow& host, tcIORegistry& formats, int& busy)
@@ -58,8 +66,13 @@ int CDocumentBackups::WriteBackup(tcDocument* doc, tcIO* current, const std::wst
   if (!doc || !io) return -1;
   // A backup is the user's own: readable by nobody else, whatever the folder
   // allows. It holds what the document's file or database keeps from others
-  // (a private file's contents, the users and their password hashes).
-  if (auto* native = dynamic_cast<tcHalvorFile*>(io.get())) native->SetFileMode(0600);
+  // (a private file's contents, the users and their password hashes), but
+  // no value of a field the user may not see: opened, it is the document as
+  // he sees it, those fields empty.
+  if (auto* native = dynamic_cast<tcHalvorFile*>(io.get())) {
+    native->SetFileMode(0600);
+    native->LeaveOutFields(tHiddenFieldsFilter(doc));
+  }
   SExportOptions options;
   options.bUseFilter = false;
   options.bIncludeIncomplete = true;
@@ -129,7 +142,8 @@ void CDocumentBackups::CreateAutoBackup(tcDocument* doc, tcIO* io) {
     m_sText = Tr("AUTOBACKUP_FAILED");
   else
     m_sText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")" +
-                        (complete ? std::wstring() : std::wstring(L" [partial: not every entry could be loaded]"));
+              (complete ? std::wstring() : std::wstring(L" [partial: not every entry could be loaded]")) +
+              WithoutHiddenFields(doc);
 }
 
 std::wstring CDocumentBackups::CreateBackupBeforeExit(tcDocument* doc, tcIO* io) {
@@ -150,7 +164,7 @@ std::wstring CDocumentBackups::CreateBackupBeforeExit(tcDocument* doc, tcIO* io)
     return std::wstring();
   }
   kwLog(L"Backup before exit written: %ls", path.c_str());
-  m_sText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")";
+  m_sText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")" + WithoutHiddenFields(doc);
   return path;
 }
 
@@ -256,7 +270,7 @@ void CDocumentBackups::OnFileBackup(const tsCommandContext& context) {
     return;
   }
   std::wstring text = Tr("BACKUP_CREATED_SUCCESSFULLY") + tStrFormat(L" [Took %dms]", (int)took) + L"\r\n(" +
-                      path + L")";
+                      path + L")" + WithoutHiddenFields(doc);
   if (partial)
     text += L"\r\n\r\n[WARNING] Possible partial backup only - it is recommended you try again, allowing the 'load all' "
             L"to complete.";

@@ -180,6 +180,53 @@ TEST(NativeFile, ATreeOfManyMegabytesOpensWhole) {
             src.doc.GetSection(0)->GetNumEntries() + src.doc.GetSection(1)->GetNumEntries());
 }
 
+// A copy written with fields left out holds no value of them, every other
+// value as it was, whichever way the tree is written (a small one by the
+// calling thread alone, a large one shared with the helper); the same
+// path as the IO's own (a backup's IO opens its file first) or another
+// one. The document's own save writes them all.
+TEST(NativeFile, ACopyLeavesOutTheFieldsItIsToldTo) {
+  for (const int entries : {3, 40000}) {
+    SCOPED_TRACE(entries);
+    tsRichDoc src;
+    AddManyEntries(src, entries);
+    const uint32_t lemma = src.freq->GetOwnerElement()->GetID(), freq = src.freq->GetID();
+    int total = 0;
+    for (int s = 0; s < src.doc.GetNumSections(); ++s) total += src.doc.GetSection(s)->GetNumEntries();
+    testsupport::TempDir dir;
+    const std::wstring own = tFromUTF8(dir.file("own.nomyra")), copy = tFromUTF8(dir.file("copy.nomyra"));
+    tcHalvorFile io;
+    io.AttachDoc(&src.doc);
+    ASSERT_GT(io.OpenDatasource(own), 0);
+    io.LeaveOutFields([&](uint32_t e, uint32_t a) { return e == lemma && a == freq; });
+    ASSERT_EQ(io.ExportDictionary(own, SExportOptions()), 0);
+    ASSERT_EQ(io.ExportDictionary(copy, SExportOptions()), 0);
+    for (const std::wstring& path : {own, copy}) {
+      SCOPED_TRACE(tToUTF8(path));
+      tcDocument doc;
+      tcHalvorFile in;
+      ASSERT_EQ(LoadThroughIO(path, doc, in), 0);
+      int entriesRead = 0, withFrequency = 0, headwordsKept = 0;
+      for (int s = 0; s < doc.GetNumSections(); ++s)
+        for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i) {
+          const tcEntry* e = doc.GetSection(s)->GetEntry(i);
+          const tcEntry* before = static_cast<const tcEntry*>(src.doc.FindNodeByID(e->GetID()));
+          ++entriesRead;
+          withFrequency += e->HasAttribute(freq);
+          headwordsKept += before && before->GetLemmaSignL() == e->GetLemmaSignL() &&
+                           before->GetNumChildren() == e->GetNumChildren();
+        }
+      EXPECT_EQ(entriesRead, total);
+      EXPECT_EQ(headwordsKept, total);
+      EXPECT_EQ(withFrequency, 0);
+    }
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(io.Save(saved), 0);
+    io.DetachDoc();
+    EXPECT_EQ(testsupport::ReadFile(tToUTF8(own)).size(), Bytes(src.doc).size()) << "the save wrote every field";
+  }
+}
+
 // The windows a save writes through are kept for the saves after it: a
 // small document saved after a large one (whose windows were full, one of
 // them grown for a block larger than a window), and two saves at once, each

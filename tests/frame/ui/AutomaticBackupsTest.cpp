@@ -27,10 +27,13 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/render/Render.h"
+#include "frame/SampleTermbase.h"
 #include "frame/FileNames.h"
 #include "frame/ui/FrameWindow.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/ODBC.h"
+#include "storage/LoadFixture.h"
+#include "storage/ui/SampleDatabaseWindow.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
@@ -202,6 +205,58 @@ TEST_F(AutomaticBackups, AManualBackupNeverWritesIntoAFolderAlreadyThere) {
   for (const wxString& file : files)
     if (std::find(theirs.begin(), theirs.end(), file.ToStdWstring()) == theirs.end())
       EXPECT_NE(file.find(") (2)/"), wxNOT_FOUND) << file.utf8_string();
+}
+
+// The English notes of a document's concepts, in their order ("" for none).
+std::vector<std::wstring> EnglishNotes(const tcDocument* doc) {
+  std::vector<std::wstring> notes;
+  const tcLanguage* s = doc->GetSection(0);
+  for (int i = 0; i < s->GetNumEntries(); ++i) {
+    const tcNode* english = s->GetEntry(i)->GetChild(0);
+    notes.push_back(english ? english->GetAttributeSByName(L"Note") : std::wstring());
+  }
+  return notes;
+}
+
+// A backup of a database document holds no field the user may not see:
+// bob, who may not see the English notes, gets the hourly backup, the one
+// before the program ends and File > Create backup without them (and is
+// told so), each a document that opens with every concept and term; anna's
+// hold the notes.
+TEST_F(AutomaticBackups, ABackupHoldsNoFieldTheUserMayNotSee) {
+  if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  folder = m_dir.wpath() + L"/Backups";
+  const wchar_t* const kLeftOut = L"[without the fields your user account may not see]";
+  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(c.user));
+    const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/backups_" + c.user + L".sqlite";
+    ASSERT_NO_FATAL_FAILURE(WriteSampleDatabase(ds));
+    ASSERT_NO_FATAL_FAILURE(SetFieldRightOf(ds, L"bob", L"English", L"Note", 0));
+    ASSERT_TRUE(OpenDatabaseWindow(frame, ds, std::wstring(c.user) + L":" + c.password));
+    const tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_TRUE(doc);
+    const std::vector<std::wstring> terms = tTermbaseConceptTerms(doc);
+    const std::vector<std::wstring> stored = EnglishNotes(doc);
+    ASSERT_NE(std::count(stored.begin(), stored.end(), std::wstring()), (long)stored.size()) << "the sample's notes";
+    frame->Documents().CreateAutoBackup();
+    EXPECT_EQ(!c.everyRight, frame->Documents().GetAutoBackupText().find(kLeftOut) != std::wstring::npos)
+        << tToUTF8(frame->Documents().GetAutoBackupText());
+    EXPECT_FALSE(frame->Documents().CreateBackupBeforeExit().empty());
+    EXPECT_EQ(!c.everyRight, frame->Documents().GetAutoBackupText().find(kLeftOut) != std::wstring::npos);
+    tCommands().Run(frameid::kFileBackup, false);
+    wxArrayString files;
+    wxDir::GetAllFiles(wxString(folder), &files, "*.nomyra");
+    EXPECT_EQ(files.size(), 3u) << "the hourly backup, the one before the end and the manual one";
+    for (const wxString& file : files) {
+      SCOPED_TRACE(file.utf8_string());
+      tcDocument backup;
+      ASSERT_TRUE(dbtest::ReadNativeFile(file.ToStdWstring(), backup)) << "the backup opens";
+      EXPECT_EQ(tTermbaseConceptTerms(&backup), terms);
+      EXPECT_EQ(EnglishNotes(&backup), c.everyRight ? stored : std::vector<std::wstring>(stored.size()));
+      EXPECT_TRUE(wxRemoveFile(file));
+    }
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
 }
 
 }  // namespace

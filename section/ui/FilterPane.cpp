@@ -6,8 +6,13 @@
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
+#include <wx/dcclient.h>
 #include <wx/radiobox.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
+
+#include <functional>
 
 #include "app/AppProperties.h"
 #include "app/Privileges.h"
@@ -72,6 +77,55 @@ bool OnList(const std::vector<tcFilter*>& list, const tcFilter* f) {
 
 std::wstring Cut(const std::wstring& text) { return text.size() > 2000 ? text.substr(0, 2000) : text; }
 
+// The width a tree control needs to show the text of a row and of every
+// row below it whole, expanded or not (the root: every row): the row's
+// indent (the hidden root's children are on level 1), its tick box, its
+// text in its own font (categories are bold), the frame and room for the
+// vertical scroll bar. The geometry is the generic tree control's: a
+// row's text begins level * indent + spacing from the left, after the
+// tick box and a gap of 4 px, and ends 2 px before the row does.
+int TreeRowsWidth(wxTreeCtrl* tree, const wxTreeItemId& from) {
+  wxClientDC dc(tree);
+  const wxFont normal = tree->GetFont(), bold = normal.Bold();
+  int box = 0;
+  if (wxImageList* images = tree->GetStateImageList(); images && images->GetImageCount() > 0) {
+    int w = 0, h = 0;
+    images->GetSize(0, w, h);
+    box = w + 4;
+  }
+  const int indent = static_cast<int>(tree->GetIndent()), spacing = static_cast<int>(tree->GetSpacing());
+  int widest = 0;
+  auto measure = [&](const wxTreeItemId& row, int level) {
+    dc.SetFont(tree->IsBold(row) ? bold : normal);
+    const int text = dc.GetTextExtent(tree->GetItemText(row)).x;
+    const int ticks = tree->GetItemState(row) != wxTREE_ITEMSTATE_NONE ? box : 0;
+    widest = std::max(widest, level * indent + spacing + ticks + text + 2);
+  };
+  std::function<void(const wxTreeItemId&, int)> walk = [&](const wxTreeItemId& parent, int level) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(parent, cookie); c.IsOk(); c = tree->GetNextChild(parent, cookie)) {
+      measure(c, level);
+      walk(c, level + 1);
+    }
+  };
+  const wxTreeItemId root = tree->GetRootItem();
+  if (!from.IsOk() || !root.IsOk()) return 0;
+  int level = 0;
+  for (wxTreeItemId p = from; p != root && p.IsOk(); p = tree->GetItemParent(p)) ++level;
+  if (from != root) measure(from, level);
+  walk(from, level + 1);
+  return widest + 2 * tree->GetWindowBorderSize().x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, tree) + 4;
+}
+
+// The width a condition list needs for its widest row (of a tree: of the
+// rows from the item on, every row when the item is not given).
+int ConditionRowsWidth(wxWindow* list, const wxTreeItemId& from) {
+  if (wxTreeCtrl* tree = dynamic_cast<wxTreeCtrl*>(list))
+    return TreeRowsWidth(tree, from.IsOk() ? from : tree->GetRootItem());
+  list->InvalidateBestSize();
+  return list->GetBestSize().x;
+}
+
 }  // namespace
 
 CFilter::CFilter(CSection* section, tcFilterTool* model, wxWindow* parent, wxWindowID id)
@@ -84,10 +138,14 @@ void CFilter::Init() {
   tcDebugContext scope("CFilter::Init");
   const wxString modesI[] = {Tr("FILTER_ALL_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), "All on same node"};
   const wxString modesE[] = {Tr("FILTER_NO_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), "All on same node"};
-  m_pRadioModeI = new wxRadioBox(this, FilterPaneId(ID_FILTER_MODE_I), Tr("FILTER_INCLUDE"), wxDefaultPosition, wxDefaultSize, 4,
-                                 modesI, 0, wxRA_SPECIFY_ROWS);
-  m_pRadioModeE = new wxRadioBox(this, FilterPaneId(ID_FILTER_MODE_E), Tr("FILTER_SUBTRACT"), wxDefaultPosition, wxDefaultSize, 4,
-                                 modesE, 0, wxRA_SPECIFY_ROWS);
+  // The two columns of modes and conditions scroll sideways together when
+  // the pane is narrower than their rows; the buttons stay in sight.
+  m_pColumns = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxSize(400, 300), wxHSCROLL | wxTAB_TRAVERSAL);
+  m_pColumns->SetScrollRate(10, 0);
+  m_pRadioModeI = new wxRadioBox(m_pColumns, FilterPaneId(ID_FILTER_MODE_I), Tr("FILTER_INCLUDE"), wxDefaultPosition,
+                                 wxDefaultSize, 4, modesI, 0, wxRA_SPECIFY_ROWS);
+  m_pRadioModeE = new wxRadioBox(m_pColumns, FilterPaneId(ID_FILTER_MODE_E), Tr("FILTER_SUBTRACT"), wxDefaultPosition,
+                                 wxDefaultSize, 4, modesE, 0, wxRA_SPECIFY_ROWS);
   const wchar_t* tipsI[] = {
       L"Automatically match all entries by default (tick one or more conditions below to find/show entries that "
       L"match those conditions)",
@@ -117,8 +175,8 @@ void CFilter::Init() {
                        wxTR_FULL_ROW_HIGHLIGHT | wxTR_SINGLE;
     // Room for the scroll bars until the first layout.
     const wxSize start(200, 200);
-    m_pFilterTreeI = new wxTreeCtrl(this, FilterPaneId(ID_FILTER_TREE_I), wxDefaultPosition, start, style);
-    m_pFilterTreeE = new wxTreeCtrl(this, FilterPaneId(ID_FILTER_TREE_E), wxDefaultPosition, start, style);
+    m_pFilterTreeI = new wxTreeCtrl(m_pColumns, FilterPaneId(ID_FILTER_TREE_I), wxDefaultPosition, start, style);
+    m_pFilterTreeE = new wxTreeCtrl(m_pColumns, FilterPaneId(ID_FILTER_TREE_E), wxDefaultPosition, start, style);
     for (wxTreeCtrl* t : {m_pFilterTreeI, m_pFilterTreeE}) {
       t->Bind(wxEVT_KEY_DOWN, &CFilter::TreeOnChar, this);
       t->Bind(wxEVT_LEFT_DCLICK, &CFilter::TreeOnMouseDoubleClick, this);
@@ -126,11 +184,25 @@ void CFilter::Init() {
     }
   } else {
     const wxSize start(200, 200);  // room for the scroll bars until the first layout
-    m_pFilterFieldsI = new wxCheckListBox(this, FilterPaneId(ID_FILTER_LIST_I), wxPoint(0, 0), start, 0, nullptr, 0);
-    m_pFilterFieldsE = new wxCheckListBox(this, FilterPaneId(ID_FILTER_LIST_E), wxPoint(0, 0), start, 0, nullptr, 0);
+    m_pFilterFieldsI = new wxCheckListBox(m_pColumns, FilterPaneId(ID_FILTER_LIST_I), wxPoint(0, 0), start, 0, nullptr, 0);
+    m_pFilterFieldsE = new wxCheckListBox(m_pColumns, FilterPaneId(ID_FILTER_LIST_E), wxPoint(0, 0), start, 0, nullptr, 0);
     m_pFilterFieldsI->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsI, this);
     m_pFilterFieldsE->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsE, this);
   }
+
+  // Each column: its mode above its conditions; the columns share what
+  // width the pane has beyond their rows' needs.
+  auto* columns = new wxBoxSizer(wxHORIZONTAL);
+  const std::pair<wxWindow*, wxWindow*> stacked[] = {
+      {m_pRadioModeI, m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI},
+      {m_pRadioModeE, m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE}};
+  for (const auto& c : stacked) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(c.first, 0, wxEXPAND);
+    column->Add(c.second, 1, wxEXPAND);
+    columns->Add(column, 1, wxEXPAND);
+  }
+  m_pColumns->SetSizer(columns);
 
   m_pButtonApply = new wxButton(this, FilterPaneId(ID_FILTER_APPLY), Tr("FILTER_APPLY"));
   m_pButtonUnapply = new wxButton(this, FilterPaneId(ID_FILTER_UNAPPLY), Tr("FILTER_UNAPPLY"));
@@ -254,15 +326,27 @@ void CFilter::PlaceControls() {
                                         {FilterPaneId(ID_FILTER_TAG), h - 2 * a},
                                         {FilterPaneId(ID_FILTER_UNTAG), h - a}};
   for (const auto& c : column) place(GetControl(c.first), x, c.second, b, a);
-  const int g = std::min(x, w) / 2;
-  const int r = w - g - b;
-  const int t = std::max(m_pRadioModeI->GetBestSize().y, m_pRadioModeE->GetBestSize().y);
-  place(m_pRadioModeI, 0, 0, g, t);
-  place(m_pRadioModeE, g, 0, r, t);
-  wxWindow* include = m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI;
-  wxWindow* exclude = m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE;
-  place(include, 0, t, g, h - t, 64);
-  place(exclude, g, t, r, h - t, 64);
+  // Left of the buttons, the columns (their sizer places them inside).
+  place(m_pColumns, 0, 0, x, h, 64);
+}
+
+void CFilter::FitConditionColumns(const wxTreeItemId& addedI, const wxTreeItemId& addedE) {
+  if (!m_pColumns) return;
+  // A row of a very long user filter gets no more than half the screen;
+  // its list scrolls for the rest of it.
+  const int most = std::max(200, wxGetDisplaySize().x / 2);
+  const std::pair<wxWindow*, wxTreeItemId> lists[] = {
+      {m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI, addedI},
+      {m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE, addedE}};
+  for (const auto& l : lists) {
+    if (!l.first) continue;
+    int need = ConditionRowsWidth(l.first, l.second);
+    // Rows added widen a column, never narrow it.
+    if (l.second.IsOk()) need = std::max(need, l.first->GetMinSize().x);
+    l.first->SetMinSize(wxSize(std::min(need, most), 64));
+  }
+  m_pColumns->FitInside();
+  m_pColumns->Layout();
 }
 
 // ---------------------------------------------------------------- condition controls
@@ -301,6 +385,7 @@ void CFilter::RebuildFilterConditionsListUI() {
     for (wxTreeCtrl* t : {m_pFilterTreeI, m_pFilterTreeE})
       if (t) ExpandFilterTreeItems(t, t->GetRootItem());
   }
+  FitConditionColumns();
 }
 
 void CFilter::BuildFilterSelectionTreeView(tcTreeItem* item) {
@@ -376,6 +461,7 @@ void CFilter::AddUserFilter(tcTreeItem* item) {
   if (!filter || !m_pFilterToolModel) return;
   if (!m_pFilterToolModel->m_bUseFilterSelectTree) {
     AddConditionToCheckLists(L"*  " + filter->GetFilterString());
+    FitConditionColumns();
     return;
   }
   tcDebugContext scope("CFilter::AddUserFilterToSelectionTree");
@@ -391,6 +477,7 @@ void CFilter::AddUserFilter(tcTreeItem* item) {
   m_TreeParentE = wxTreeItemId();
   m_pFilterTreeI->Expand(parentI);
   m_pFilterTreeE->Expand(parentE);
+  FitConditionColumns(m_pFilterTreeI->GetLastChild(parentI), m_pFilterTreeE->GetLastChild(parentE));
 }
 
 // ---------------------------------------------------------------- ticking
@@ -527,6 +614,13 @@ void CFilter::UpdateSelectedFilterInfo(bool tellStatus) {
   const std::wstring include = Tr("FILTER_INCLUDE"), exclude = Tr("FILTER_SUBTRACT");
   if (m_pRadioModeI) m_pRadioModeI->SetLabel((ni > 0 ? tStrFormat(L"[%d] ", ni) : std::wstring()) + include);
   if (m_pRadioModeE) m_pRadioModeE->SetLabel((ne > 0 ? tStrFormat(L"[%d] ", ne) : std::wstring()) + exclude);
+  if (m_pColumns) {
+    // A longer label may widen its column.
+    m_pRadioModeI->InvalidateBestSize();
+    m_pRadioModeE->InvalidateBestSize();
+    m_pColumns->FitInside();
+    m_pColumns->Layout();
+  }
   m_sStatus = tSelectedConditionsText(ni, ne);
   if (tellStatus) tCommands().Run("view.status_text", tsCommandArguments({m_sStatus}), false);
 }

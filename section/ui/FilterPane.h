@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/treectrl.h>
 
 #include "common/ui/ControlIds.h"
@@ -148,12 +149,17 @@ class CFilter : public wxPanel {
   void InstallLuaFilter(const std::wstring& subfolder);
   void PopupRows(const std::vector<tsMenuRow>& rows);
   void PlaceControls();
+  // Gives each condition column the width its widest row needs (the
+  // columns scroll sideways where the pane is narrower); with the rows
+  // just added to the trees, it measures only those.
+  void FitConditionColumns(const wxTreeItemId& addedI = wxTreeItemId(), const wxTreeItemId& addedE = wxTreeItemId());
 
   tcFilterTool* m_pFilterToolModel;
   tcUIControlMap m_ControlMap;
   std::map<std::wstring, std::wstring> m_ControlTooltips;
   CSection* m_pSection;
   int m_nUpdatingControls = 0;
+  wxScrolledWindow* m_pColumns = nullptr;  // the modes and the condition lists, left of the buttons
   wxRadioBox* m_pRadioModeI = nullptr;
   wxRadioBox* m_pRadioModeE = nullptr;
   wxButton* m_pButtonApply = nullptr;

@@ -40,7 +40,10 @@ inline void CollectLayoutFaults(wxWindow* parent, std::vector<std::string>& faul
   wxScrolledWindow* scrolled = dynamic_cast<wxScrolledWindow*>(parent);
   const bool scrolls = scrolled != nullptr;
   const bool book = dynamic_cast<wxBookCtrlBase*>(parent) != nullptr;
-  const wxSize area = scrolls ? wxSize(client.x, std::max(client.y, parent->GetVirtualSize().y)) : client;
+  // A scrolled window shows its whole virtual area, each way it scrolls.
+  const wxSize area = scrolls ? wxSize(std::max(client.x, parent->GetVirtualSize().x),
+                                       std::max(client.y, parent->GetVirtualSize().y))
+                              : client;
   std::vector<wxWindow*> shown;
   for (wxWindow* c : parent->GetChildren()) {
     if (!c->IsShown() || c->IsTopLevel()) continue;

@@ -147,6 +147,72 @@ TEST(FilterPane, TheStoryOnTheSample) {
   EXPECT_TRUE(first->HasChanged());
 }
 
+// What a user could not read in the pane: a row of either condition tree
+// (every category expanded) whose text runs past its tree's visible area,
+// a mode box smaller than its items, a column the pane's columns cannot
+// be scrolled to the end of. One line per fault.
+std::string CutConditions(CFilter* pane) {
+  std::string faults;
+  wxWindow* columns = pane->GetTreeI()->GetParent();
+  for (wxTreeCtrl* tree : {pane->GetTreeI(), pane->GetTreeE()}) {
+    tree->ExpandAll();
+    tree->InvalidateBestSize();
+    tree->GetBestSize();  // the rows' places, without waiting for the idle time
+    const int width = tree->GetClientSize().x;
+    std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& parent) {
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId c = tree->GetFirstChild(parent, cookie); c.IsOk(); c = tree->GetNextChild(parent, cookie)) {
+        wxRect text;
+        if (!tree->GetBoundingRect(c, text, true))
+          faults += "\"" + tree->GetItemText(c).utf8_string() + "\" has no place\n";
+        else if (text.GetRight() >= width)
+          faults += "\"" + tree->GetItemText(c).utf8_string() + "\" ends at " + std::to_string(text.GetRight()) +
+                    " in a tree " + std::to_string(width) + " px wide\n";
+        walk(c);
+      }
+    };
+    walk(tree->GetRootItem());
+    if (tree->GetRect().GetRight() >= columns->GetVirtualSize().x)
+      faults += "a tree ends at " + std::to_string(tree->GetRect().GetRight()) + " past the columns' " +
+                std::to_string(columns->GetVirtualSize().x) + " px\n";
+  }
+  for (wxRadioBox* box : {pane->GetRadioModeI(), pane->GetRadioModeE()})
+    if (box->GetSize().x < box->GetBestSize().x || box->GetSize().y < box->GetBestSize().y)
+      faults += "the box \"" + box->GetLabel().utf8_string() + "\" is " + std::to_string(box->GetSize().x) + "x" +
+                std::to_string(box->GetSize().y) + " for its " + std::to_string(box->GetBestSize().x) + "x" +
+                std::to_string(box->GetBestSize().y) + "\n";
+  return faults;
+}
+
+// The pane of the sample termbase in a main window of a large and of a
+// small screen, with a user filter of a long name added: every condition's
+// name shows whole in its list, which the pane scrolls sideways to where it
+// lacks the room; the buttons stay in sight.
+TEST(FilterPane, EveryConditionShowsWholeOnALargeAndASmallScreen) {
+  for (const wxSize size : {wxSize(1280, 1000), wxSize(1024, 740)}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    testsupport::TempDir home;
+    testsupport::ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.path());
+    tsSampleInMainWindow s;
+    ASSERT_NE(nullptr, s.window);
+    s.frame->SetSize(size);
+    s.window->GetNotebook()->SetSelection(4);
+    CFilter* pane = tShownFilterPane(s.window);
+    ASSERT_NE(nullptr, pane);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return s.frame->GetSize() == size && pane->IsShownOnScreen(); }, 5000))
+        << "the main window took its size";
+    ASSERT_TRUE(s.window->Filters().AddTemporaryUserFilter(
+        new tcFilterText(L"Begriff und Benennung in der Terminologiearbeit")));
+    uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+    EXPECT_EQ("", CutConditions(pane));
+    for (int id : {FilterPaneId(ID_FILTER_APPLY), FilterPaneId(ID_FILTER_UNTAG)}) {
+      const wxRect button = pane->GetControl(id)->GetRect();
+      EXPECT_TRUE(wxRect(pane->GetClientSize()).Contains(button)) << "button " << id << " out of sight";
+    }
+    uitest::Screenshot(s.frame, size.x < 1200 ? "small-filter-pane.png" : "filter-pane.png", 300);
+  }
+}
+
 TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
   DictWindow t({L"ant", L"bee"});
   tcDocument* doc = t.d.doc.get();

@@ -675,10 +675,9 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
   m_nBuildMs = m_nSortMs = 0;
   if (!doc || !windowNode) return 0;
   tcLanguage* section = windowNode->IsKindOfClass(NODE_SECTION) ? static_cast<tcLanguage*>(windowNode) : nullptr;
-  // A field the user at work may not see sorts as empty, every entry equal
-  // on it: the rows are then the entries in the section's own order, and
-  // neither the rows' texts nor their order tell him its values.
-  if (m_pSortBy && tFieldHiddenFromUser(doc, m_pSortBy->GetOwnerElement(), m_pSortBy)) m_pSortBy = nullptr;
+  // Neither the rows' texts nor their order may tell the user at work the
+  // values of a field he may not see: the list goes by a field he sees.
+  m_pSortBy = tSortByTheUserSees(doc, m_pSortBy);
   if (section) m_apSorted.reserve(static_cast<size_t>(section->GetNumEntries()));
   // The values of an indexed list's rows, in the rows' order, for the sort
   // only: the rows hold no copy (they read them from their nodes). Each
@@ -889,9 +888,23 @@ int tcEntryRows::QuickSearch(const std::wstring& text, const tcLanguage* section
   return std::min(lo, n - 1);
 }
 
+tcAttribute* tSortByTheUserSees(const tcDocument* doc, tcAttribute* sortBy) {
+  if (!sortBy || !tFieldHiddenFromUser(doc, sortBy->GetOwnerElement(), sortBy)) return sortBy;
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  const tcSpecialType* terms = dtd ? dtd->FindSpecial(SPECIAL_TERM_TERM) : nullptr;
+  if (!terms) return nullptr;
+  for (const tcAttributeDesc& d : terms->aDesc) {
+    tcElement* element = dtd->FindElementByID(d.element_id);
+    tcAttribute* term = element ? element->FindAttributeByID(d.attr_id) : nullptr;
+    if (term && !tFieldHiddenFromUser(doc, element, term)) return term;
+  }
+  return nullptr;
+}
+
 std::wstring tEntryDisplayText(const tcEntry* entry, const tcEntryRows& rows, const tcAttribute* indexBy,
                                bool withMark) {
   if (!entry) return L"(null)";
+  indexBy = tSortByTheUserSees(entry->GetDoc(), const_cast<tcAttribute*>(indexBy));
   std::wstring text;
   if (indexBy) {
     text = L"-";

@@ -144,8 +144,8 @@ class tcEntryRows {
   static constexpr size_t kRowsPerPart = 40000;
 
   // The attribute the rows are indexed and sorted by (none: section order);
-  // a rebuild lets go of one the user at work may not see (it sorts as
-  // empty).
+  // a rebuild takes the one the user at work sees in place of one he may
+  // not see (tSortByTheUserSees).
   tcAttribute* m_pSortBy = nullptr;
   std::vector<tcSortedEntry*> m_apSorted;
   // Counters of the last rebuild and of insertions since.
@@ -214,8 +214,15 @@ class tcEntryRows {
   bool m_bBulkRowIndexBuilt = false;
 };
 
+// What a list indexed by the attribute goes by for the user at work: that
+// attribute, unless he may not see it; then, in a termbase, the first term
+// field he may see, as a termbase's list goes by its terms; else none (the
+// section's order).
+tcAttribute* tSortByTheUserSees(const tcDocument* doc, tcAttribute* sortBy);
+
 // The short text of an entry for the recent-entries and references lists:
-// "(null)" for none; with an index-by attribute its value on the entry's
+// "(null)" for none; with an index-by attribute (the one the user sees,
+// tSortByTheUserSees) its value on the entry's
 // first node of that element (only when the entry has a row; "-" when there
 // is none, the value is empty or the user at work may not see it); else
 // the long headword (none where he may not see it); as plain text on

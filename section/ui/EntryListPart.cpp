@@ -231,7 +231,7 @@ const tsEntryListCellContext& CEntryListPart::CellContext() const {
   c.checkouts = &model.Marks().CheckedOut();
   c.snapshots = &model.Marks().Snapshots();
   c.io = tDocumentIO(model.Document());
-  c.indexBy = tGetIndexBy();
+  c.indexBy = tSortByTheUserSees(c.doc, tGetIndexBy());  // as the rows go
   if (c.markers.tagged.empty()) c.markers = tEntryListMarkersFor(tGetOSVersion());
   c.termbase = model.IsTermbase();
   return c;

@@ -41,6 +41,8 @@
 #include "section/ui/SectionStatistics.h"
 #include "section/ui/SectionTree.h"
 #include "section/ui/SectionPreview.h"
+
+#include "common/EntryList.h"
 #include "section/ui/PreviewTools.h"
 #include "app/ParserSearch.h"
 #include "common/EntrySets.h"
@@ -485,7 +487,7 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.currentRow = model.Selection().CurrentRow();
   // Rows sorted by the index-by attribute reach their entry through a value
   // node (a termbase's synonyms are written as cross-references).
-  c.indexBy = tGetIndexBy();
+  c.indexBy = tSortByTheUserSees(model.Document(), tGetIndexBy());
   c.format = &model.Settings().Format();
   c.showHeadwordPreview = model.Settings().SectionSettings().bShowHeadwordPreview;
   tGetServerStatusInfo(c.serverStatus);
@@ -515,7 +517,7 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.sw.highlightDuplicates = tInterfaceOptions().HighlightDuplicates;
   c.sw.highlightSelected = tInterfaceOptions().HighlightSelected;
   c.sw.spellCheck = tApp()->Switches().bSpellCheckEnabled;
-  c.indexBy = tGetIndexBy();
+  c.indexBy = tSortByTheUserSees(model.Document(), tGetIndexBy());
   tcOptions* opt = tOptions();
   c.maxRefreshTime = static_cast<int>(opt->GetInt(L"/Preview", L"MaxRefreshTime", 1000));
   c.realTimeErrorChecks = opt->GetBool(L"/Preview", L"RealTimeErrorChecks", true);

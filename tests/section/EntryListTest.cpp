@@ -709,9 +709,10 @@ TEST(RecentEntries, NewestFirstCappedAndStored) {
 
 }  // namespace
 
-TEST(EntryList, AFieldTheUserMayNotSeeSortsAsEmpty) {
-  // Sorted by a source field, a user who may not see it gets the entries
-  // in the section's order, one row each, and no row shows the source.
+TEST(EntryList, AFieldTheUserMayNotSeeGivesWayToTheTermsHeSees) {
+  // Sorted by a source field, a user who may not see it gets the list by
+  // the first term field he sees, as a termbase's list goes by default, and
+  // no row shows the source, nor the recent-entries text.
   Termbase t;
   tcAttribute* source = t.en->AddAttribute(L"Source");
   tcEntry* apple = t.Add({L"apple"}, {});
@@ -741,7 +742,7 @@ TEST(EntryList, AFieldTheUserMayNotSeeSortsAsEmpty) {
   };
   const std::vector<Case> cases = {
       {L"sees the source", {L"aa-secret", L"bb-secret", L"mm-secret", L"zz-secret"}, {pear, fig, fig, apple}},
-      {L"may not see the source", {L"apple", L"fig", L"pear"}, {apple, fig, pear}},
+      {L"may not see the source", {L"apple", L"fig", L"figue", L"pear"}, {apple, fig, fig, pear}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.user, c.user + std::wcslen(c.user)));
@@ -754,5 +755,7 @@ TEST(EntryList, AFieldTheUserMayNotSeeSortsAsEmpty) {
     std::vector<tcEntry*> entries;
     for (int i = 0; i < rows.GetNum(); ++i) entries.push_back(rows.GetLemmaListEntry(i));
     EXPECT_EQ(entries, c.entries);
+    const std::wstring recent = tEntryDisplayText(apple, rows, source, false);
+    EXPECT_EQ(recent, c.values.back() == L"zz-secret" ? L"zz-secret" : L"apple");
   }
 }

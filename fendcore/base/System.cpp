@@ -409,16 +409,43 @@ int LetGoOfObjectSymbolTables(dl_phdr_info* info, size_t, void* data) {
   return 0;
 }
 
+// The addresses of the functions the loader runs for an object as the
+// process ends: its DT_FINI function and the entries of its DT_FINI_ARRAY
+// (relocated in memory; 0 and -1 stand for none).
+std::vector<uintptr_t> EndFunctions(const dl_phdr_info& info, const std::vector<ElfW(Dyn)>& entries) {
+  std::vector<uintptr_t> functions;
+  ElfW(Addr) array = 0, arrayBytes = 0;
+  for (const ElfW(Dyn)& e : entries) {
+    if (e.d_tag == DT_NULL) break;
+    if (e.d_tag == DT_FINI && e.d_un.d_ptr) functions.push_back((uintptr_t)info.dlpi_addr + e.d_un.d_ptr);
+    if (e.d_tag == DT_FINI_ARRAY) array = e.d_un.d_ptr;
+    if (e.d_tag == DT_FINI_ARRAYSZ) arrayBytes = e.d_un.d_val;
+  }
+  if (array && arrayBytes) {
+    const uintptr_t* f = reinterpret_cast<const uintptr_t*>((uintptr_t)info.dlpi_addr + array);
+    for (size_t k = 0; k < arrayBytes / sizeof(uintptr_t); ++k)
+      if (f[k] != 0 && f[k] != (uintptr_t)-1) functions.push_back(f[k]);
+  }
+  return functions;
+}
+
 // The code of every object: the parts of its file mapped to be run and
 // never written. A page the process holds goes only where it is the file's
 // page (not a copy written in the process: a debugger's breakpoint, a
 // probe); where the page table can't be read nothing goes.
+//
+// The page of each of the object's end functions (EndFunctions) is made a
+// mapping of its own: the hundred and more libraries run them as the
+// process ends, and a page read from a file comes back with the pages
+// around it that the system holds in its cache, up to sixteen of the same
+// mapping, some 128 KiB a library; alone, it comes back by itself.
 int LetGoOfObjectCode(dl_phdr_info* info, size_t, void* data) {
   tsRelocationPass& pass = *static_cast<tsRelocationPass*>(data);
   if (pass.pagemap < 0) return 0;
   const std::vector<ElfW(Dyn)> entries = ObjectDynamicSection(*info);
   if (entries.empty() || CodeIsRelocated(entries)) return 0;
   const uintptr_t page = pass.page;
+  const std::vector<uintptr_t> endFunctions = EndFunctions(*info, entries);
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& p = info->dlpi_phdr[i];
     if (p.p_type != PT_LOAD || !(p.p_flags & PF_X) || (p.p_flags & PF_W)) continue;
@@ -430,18 +457,25 @@ int LetGoOfObjectCode(dl_phdr_info* info, size_t, void* data) {
     const ssize_t bytes = (ssize_t)(pages * sizeof(uint64_t));
     if (pread(pass.pagemap, flags.data(), (size_t)bytes, (off_t)(first / page * sizeof(uint64_t))) != bytes)
       continue;
+    // Each end function's page a mapping of its own: a hint of random
+    // reads on that page alone (for its reads from the disk too).
+    const uintptr_t mappedFirst = ((uintptr_t)info->dlpi_addr + p.p_vaddr) & ~(page - 1);
+    const uintptr_t mappedLast = (uintptr_t)info->dlpi_addr + p.p_vaddr + p.p_filesz;
+    for (uintptr_t f : endFunctions)
+      if (f >= mappedFirst && f < mappedLast) madvise(reinterpret_cast<void*>(f & ~(page - 1)), page, MADV_RANDOM);
     // Runs of pages that are the file's or not there (and not swapped out).
-    const auto mayGo = [](uint64_t f) {
+    const auto mayGo = [&](size_t k) {
+      const uint64_t f = flags[k];
       const bool present = (f >> 63) & 1, swapped = (f >> 62) & 1, filePage = (f >> 61) & 1;
       return present ? filePage : !swapped;
     };
     for (size_t k = 0; k < pages;) {
-      if (!mayGo(flags[k])) {
+      if (!mayGo(k)) {
         ++k;
         continue;
       }
       size_t end = k, held = 0;
-      for (; end < pages && mayGo(flags[end]); ++end) held += (flags[end] >> 63) & 1;
+      for (; end < pages && mayGo(end); ++end) held += (flags[end] >> 63) & 1;
       if (held && madvise(reinterpret_cast<void*>(first + k * page), (end - k) * page, MADV_DONTNEED) == 0)
         pass.bytes += held * page;
       k = end;

@@ -168,6 +168,9 @@ size_t tLetGoOfSymbolTables();
 // set-up, the start-up's own steps) runs no more, and its pages stay in the
 // process as clean pages of the files. Lets go of them: the code run later
 // comes back from the file page by page as it runs. A page written in the
-// process (a debugger's breakpoint) stays. Returns the bytes of the pages
+// process (a debugger's breakpoint) stays. The page of each object's end
+// functions (DT_FINI, DT_FINI_ARRAY), which every library runs as the
+// process ends, is made a mapping of its own, so that it then comes back
+// alone and not with the pages around it. Returns the bytes of the pages
 // the process held and let go.
 size_t tLetGoOfStartUpCode();

@@ -201,6 +201,21 @@ TEST(PrefaultPages, MakesThePagesResidentAndKeepsTheContent) {
 // the process then holds; after the call they are gone, and the addresses
 // the loader wrote, a call bound later through the linkage table and the
 // library's symbols are as before. A second call finds nothing new.
+namespace {
+
+// Whether this process has the page at p in its page tables
+// (/proc/self/pagemap; false where it can't be read).
+bool PagePresent(uintptr_t p) {
+  const uintptr_t pageSize = (uintptr_t)sysconf(_SC_PAGESIZE);
+  uint64_t entry = 0;
+  const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && pread(fd, &entry, sizeof entry, (off_t)(p / pageSize * sizeof entry)) != sizeof entry) entry = 0;
+  if (fd >= 0) close(fd);
+  return (entry >> 63) != 0;
+}
+
+}  // namespace
+
 TEST(RelocationTables, TheLoadersTablesGoAndTheLibraryWorksOn) {
   const std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_pointer_table.so";
   void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
@@ -316,15 +331,7 @@ TEST(StartUpCode, ItsPagesGoButForOneWrittenAndTheCodeRunsOn) {
   *const_cast<volatile unsigned char*>(&written[16]) = byte;
   ASSERT_EQ(mprotect(written, pageSize, PROT_READ | PROT_EXEC), 0);
 
-  auto entryOf = [&](const void* p) {
-    uint64_t entry = 0;
-    const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && pread(fd, &entry, sizeof entry, (off_t)((uintptr_t)p / pageSize * sizeof entry)) != sizeof entry)
-      entry = 0;
-    if (fd >= 0) close(fd);
-    return entry;
-  };
-  auto present = [&](const void* p) { return (entryOf(p) >> 63) != 0; };
+  auto present = [&](const void* p) { return PagePresent((uintptr_t)p); };
   EXPECT_GT(tLetGoOfStartUpCode(), 0u);
   EXPECT_TRUE(present(written)) << "the page written in the process went";
   EXPECT_LE(testsupport::LoadedSectionPages(path, map->l_addr, ".text").present, 2u)
@@ -332,5 +339,50 @@ TEST(StartUpCode, ItsPagesGoButForOneWrittenAndTheCodeRunsOn) {
   EXPECT_EQ(runAll(), 0) << "after the code's pages went";
   EXPECT_THROW(throw std::runtime_error("still caught"), std::runtime_error);
   EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".text").present, before.pages);
+  dlclose(library);
+}
+
+// The function the loader runs for a library as the process ends (its
+// DT_FINI, the .fini section): its page is let go with the rest of the
+// code and comes back alone when it runs, not with the pages around it that
+// the system maps with a page read from a file (up to sixteen). Without
+// that, each library's end brought back 64 KiB and more.
+TEST(StartUpCode, TheEndFunctionsPageComesBackAlone) {
+  const std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_symbol_table.so";
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(library, RTLD_DI_LINKMAP, &map), 0);
+  uintptr_t fini = 0;
+  for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d)
+    if (d->d_tag == DT_FINI) fini = map->l_addr + d->d_un.d_ptr;
+  ASSERT_NE(fini, 0u) << "the library has no DT_FINI";
+  const uintptr_t pageSize = (uintptr_t)sysconf(_SC_PAGESIZE);
+  const uintptr_t finiPage = fini & ~(pageSize - 1);
+  auto present = [](uintptr_t p) { return PagePresent(p); };
+  auto mappedAlone = [&](uintptr_t p) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      unsigned long from = 0, to = 0;
+      if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2 && from == p) return to == p + pageSize;
+    }
+    return false;
+  };
+  // Cases: the page held when the code is let go (the function ran, or
+  // code beside it), and not held.
+  for (const bool held : {true, false}) {
+    volatile unsigned char byte = *reinterpret_cast<const unsigned char*>(fini);
+    (void)byte;
+    if (!held) ASSERT_EQ(madvise(reinterpret_cast<void*>(finiPage), pageSize, MADV_DONTNEED), 0);
+    tLetGoOfStartUpCode();
+    EXPECT_TRUE(mappedAlone(finiPage)) << "held " << held << ": the end function's page is not a mapping of its own";
+    const testsupport::tsSectionPages text = testsupport::LoadedSectionPages(path, map->l_addr, ".text");
+    ASSERT_LT(text.present, text.pages) << "the library's code is all held: nothing could come back with the page";
+    byte = *reinterpret_cast<const unsigned char*>(fini);
+    EXPECT_TRUE(present(finiPage));
+    EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".text").present, text.present)
+        << "held " << held << ": pages of the code around the end function came back with it";
+  }
   dlclose(library);
 }

@@ -564,7 +564,8 @@ std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
 std::wstring tExpandTilde(tcDocument*, const std::wstring& text, const tcNode* node, bool) {
   const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
   if (!entry || text.find(L'~') == std::wstring::npos) return text;
-  const std::wstring headword = entry->GetLemmaSignL();
+  // A headword the user at work may not see is none.
+  const std::wstring headword = tHeadwordShownToUser(entry);
   std::wstring out;
   out.reserve(text.size() + headword.size());
   for (wchar_t c : text) {

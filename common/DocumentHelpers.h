@@ -159,8 +159,8 @@ bool tDoCommand(const std::wstring& command);
 bool tDoCommand(const std::wstring& command, const std::wstring& argument);
 bool tDoCommand(const std::wstring& command, const std::vector<std::wstring>& arguments);
 // The tilde shorthand: every "~" in text stands for the headword of the
-// entry that node lies in. Without such an entry the text comes back as it
-// is. doc and flag change nothing (the export options' own switch decides
+// entry that node lies in (for none where the user at work may not see
+// it). Without such an entry the text comes back as it is. doc and flag change nothing (the export options' own switch decides
 // whether a caller expands at all).
 std::wstring tExpandTilde(tcDocument* doc, const std::wstring& text, const tcNode* node, bool flag);
 // The script's result, empty without a main window, section window or preview.

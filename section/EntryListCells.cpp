@@ -100,11 +100,7 @@ std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, lo
   tcEntry* e = row->GetEntry();
   // The row's field (the headword where it has none of its own): none
   // where the user at work may not see it.
-  const tcNode* valueNode = row->GetValNode();
-  const bool hidden = row->GetValAttr()
-                          ? valueNode && tFieldHiddenFromUser(ctx.doc, valueNode->GetElement(), row->GetValAttr())
-                          : e && e->IsKindOfClass(NODE_ENTRY) && tEntryFieldHiddenFromUser(e, kHeadwordAttributeID);
-  if (!hidden) row->GetVal(text);
+  if (!tSortedEntryValueHidden(row)) row->GetVal(text);
   // The value as one line of plain text: its percent markup resolved, line
   // breaks marked.
   text = Cap(tMarkupToUserText(text, teUserText::Line));

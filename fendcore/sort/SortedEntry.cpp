@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
@@ -51,6 +52,16 @@ bool tcSortedEntry::GetVal(std::wstring& value) {
   if (!m_bHasVal) return false;
   value = szCachedVal;
   return true;
+}
+
+bool tSortedEntryValueHidden(const tcSortedEntry* row) {
+  if (!row) return false;
+  if (const tcAttribute* a = row->GetValAttr()) {
+    const tcNode* n = row->GetValNode();
+    return n && tFieldHiddenFromUser(tGetNodeDoc(n), n->GetElement(), a);
+  }
+  const tcEntry* e = row->GetEntry();
+  return e && !row->GetValNode() && e->IsKindOfClass(NODE_ENTRY) && tEntryFieldHiddenFromUser(e, kHeadwordAttributeID);
 }
 
 std::wstring tcSortedEntry::HeldValue() const {

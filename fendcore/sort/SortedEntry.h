@@ -135,6 +135,12 @@ class tcExperimentalXLIFF : public tcSortedEntry {
   tcNode* m_pUnit;
 };
 
+// Whether the row's value is one the user at work may not see
+// (model/FieldRights.h): its field's, or, for a row of no field (which
+// stands for its entry by its headword), its entry's headword. Whoever
+// shows or hands out the value reads it as none then.
+bool tSortedEntryValueHidden(const tcSortedEntry* row);
+
 // Inserts the row at its sorted place in rows (after equal rows) and returns
 // that index. Values of integer attributes (not user-name kinds) compare as
 // numbers, others by the section's headword comparison; plain rows with equal

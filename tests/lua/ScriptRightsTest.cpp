@@ -486,6 +486,10 @@ TEST_F(ScriptRights, AHeadwordTheUserMayNotSeeReadsAsNoValue) {
        L"tSetChangedTimestampAttr(s, s:GetElement():FindAttributeByName('Note'), tGetChangedTimestampAttr(E(100), a))\n"
        L"return s:GetAttributeSByID(3)",
        L"1", L""},
+      {L"local ok, v = tcSortedEntry(E(100)):GetVal('') return v", L"bank", L""},
+      {L"return tExpandTilde(g_pDoc, '~s and ~', E(100):GetChild(0), false)", L"banks and bank", L"s and "},
+      {L"local r = tcSortedEntry() r:SetValAttr(E(100), E(100):GetElement():FindAttributeByID(1)) return r.szCachedVal",
+       L"bank", L""},
       {L"E(100):SetIncomplete(false) return tostring(E(100):IsIncomplete())", L"false",
        L"error: modification of the field Lemma/Incomplete refused: your user account may not edit it"},
   };

@@ -37,6 +37,7 @@
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/SAXPipeline.h"
+#include "import/XMLFileForm.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -601,6 +602,7 @@ void tcTBXImporter::endDocument() {
   if (m_bEndProcessed || !m_pDoc) return;
   m_bEndProcessed = true;
   m_bDocumentEnded = true;
+  KeepEpilog(kTBXPropertiesGroup);
   auto start = std::chrono::steady_clock::now();
   m_pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
   m_pDoc->FindSpecial(SPECIAL_TERM_TERM, true);
@@ -669,7 +671,12 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     tcProperties* props = m_pDoc->GetProperties();
     props->SetString(kTBXPropertiesGroup, kTBXRootProperty, AttributesXML(attrs, KeptUnfit()));
     props->SetString(kTBXPropertiesGroup, kTBXRootElementProperty, tXMLChToWide(qname));
-    if (!m_sProlog.empty()) props->SetString(kTBXPropertiesGroup, kTBXPrologProperty, m_sProlog);
+    // The file's encoding, line ends and declaration, and its prolog as
+    // written (else as the parser told it).
+    tsXMLFileForm file;
+    if (tReadXMLFileForm(m_sDatasource, file)) tKeepInterchangeFileForm(*m_pDoc, kTBXPropertiesGroup, file);
+    const std::wstring& prolog = file.prologRead ? file.prolog : m_sProlog;
+    if (!prolog.empty()) props->SetString(kTBXPropertiesGroup, kTBXPrologProperty, prolog);
     tKeepInterchangeXMLVersion(*m_pDoc, kTBXPropertiesGroup, FileDeclaresXML11(), FileStandalone());
   }
   std::wstring lang = AttrByQName(attrs, "xml:lang");
@@ -1506,14 +1513,15 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
   // Written through a temporary file beside the target and renamed, so the
   // file keeps its mode (a new one gets the user's usual mode).
   size_t dropped = 0, leftOut = 0;
-  std::wstring why;
-  const int result = OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut, &why);
+  std::wstring why, formWarning;
+  const int result = OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut, &why, &formWarning);
   if (result < 0) {
     AddSaveProblem(teReportSeverity::Error, why.empty() ? L"Could not write " + m_sDatasource : why);
   } else {
     m_bPartialLoad = m_bIncomplete = false;  // the file now holds what the document holds
     if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
     if (leftOut) AddSaveProblem(teReportSeverity::Warning, tTBXLeftOutText(leftOut));
+    if (!formWarning.empty()) AddSaveProblem(teReportSeverity::Warning, formWarning);
   }
   return result;
 }

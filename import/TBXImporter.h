@@ -442,8 +442,10 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries = nullptr, size_t* 
                          size_t* leftOut = nullptr);
 // The save warning for such texts (empty for none).
 std::wstring tTBXLeftOutText(size_t texts);
-// Writes it to path (replacing the file safely); the number of entries
-// written, or -1.
-// why, when given, gets the reason it could not be written.
+// Writes it to path (replacing the file safely) in the form of the file
+// it was read from (encoding, byte order mark, line ends, declaration:
+// XMLFileForm.h); the number of entries written, or -1.
+// why, when given, gets the reason it could not be written; formWarning
+// the warning when it could not be written in the file's encoding.
 int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped = nullptr, size_t* leftOut = nullptr,
-              std::wstring* why = nullptr);
+              std::wstring* why = nullptr, std::wstring* formWarning = nullptr);

@@ -29,6 +29,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
 #include "import/TBXImporter.h"
+#include "import/XMLFileForm.h"
 #include "import/XMLReaderFactory.h"
 
 const wchar_t* const kTBXPropertiesGroup = L"/TBX";
@@ -536,6 +537,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   const std::wstring back = prop(kTBXBackProperty);
   if (!back.empty()) w.Put(back + L"\n");
   w.Put(L"</" + w.N(L"text") + L">\n</" + rootName + L">\n");
+  w.Put(prop(kXMLEpilogProperty));
   if (entries) *entries = (int)concepts.size();
   if (dropped) *dropped = w.XML().count.dropped;
   if (leftOut) *leftOut = w.LeftOut();
@@ -551,10 +553,15 @@ std::wstring tTBXLeftOutText(size_t texts) {
          L" not written.";
 }
 
-int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t* leftOut, std::wstring* why) {
+int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t* leftOut, std::wstring* why,
+              std::wstring* formWarning) {
   if (!doc || !doc->GetDictionary()) return -1;
   int entries = 0;
-  const std::string xml = tGenerateTBX(*doc, &entries, dropped, leftOut);
+  // In the form of the file the termbase was read from (a termbase made
+  // here: UTF-8 with line feeds).
+  const std::string xml =
+      tEncodeXMLFile(tGenerateTBX(*doc, &entries, dropped, leftOut), tInterchangeFileForm(*doc, kTBXPropertiesGroup),
+                     formWarning);
   std::wstring error;
   if (!tWriteFileAtomically(path, xml, error)) {
     if (why) *why = error;

@@ -17,6 +17,7 @@
 #include "fendcore/props/Properties.h"
 #include "import/ImportOpening.h"
 #include "import/InterchangeSave.h"
+#include "import/XMLFileForm.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -199,6 +200,7 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   } else {
     entries();
   }
+  if (props) out += props->GetString(group, kXMLEpilogProperty, L"");
   references = w.m_nReferences;
   return tToUTF8(out);
 }
@@ -272,6 +274,7 @@ tcXLIFFImporter::tcXLIFFImporter() : tcTMXXLIFFImporterBase({L"xliff", L"XLIFF",
 
 int tcTMXXLIFFImporterBase::LoadMerge(int& counter) {
   const int result = tcXMLImporter::LoadMerge(counter);
+  KeepEpilog(m_Format.group);
   // A child added later goes where the format puts it.
   if (m_pDoc && m_pDoc->GetDTD()) tOrderChildRelations(*m_pDoc->GetDTD(), FormatChildOrders());
   // Every translation unit of the file must have reached the tree; one
@@ -387,7 +390,12 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       const std::wstring q = tXMLChToWide(qname);
       const size_t colon = q.find(L':');
       if (colon != std::wstring::npos) props->SetString(m_Format.group, kInterchangePrefixProperty, q.substr(0, colon));
-      if (!m_sProlog.empty()) props->SetString(m_Format.group, kInterchangePrologProperty, m_sProlog);
+      // The file's encoding, line ends and declaration, and its prolog as
+      // written (else as the parser told it).
+      tsXMLFileForm file;
+      if (tReadXMLFileForm(m_sDatasource, file)) tKeepInterchangeFileForm(*m_pDoc, m_Format.group, file);
+      const std::wstring& prolog = file.prologRead ? file.prolog : m_sProlog;
+      if (!prolog.empty()) props->SetString(m_Format.group, kInterchangePrologProperty, prolog);
       tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11(), FileStandalone());
     }
   m_bRootPrefixed = HasPrefix(qname);
@@ -451,11 +459,17 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   const std::string xml = m_pDoc->DocumentTypeIs(m_Format.docType)
                               ? tGenerateTMXXLIFF(*m_pDoc, &dropped, &references)
                               : tGenerateTermbaseTMX(*m_pDoc, &dropped, &fieldsLeftOut, &attributesLeftOut);
-  std::wstring error;
-  if (!tWriteFileAtomically(m_sDatasource, xml, error)) {
+  // Written back in the form of the file read (its encoding, byte order
+  // mark, line ends and declaration); a termbase's memory is a new file.
+  std::wstring error, formWarning;
+  const std::string bytes = m_pDoc->DocumentTypeIs(m_Format.docType)
+                                ? tEncodeXMLFile(xml, tInterchangeFileForm(*m_pDoc, m_Format.group), &formWarning)
+                                : xml;
+  if (!tWriteFileAtomically(m_sDatasource, bytes, error)) {
     AddSaveProblem(teReportSeverity::Error, error);
     return -1;
   }
+  if (!formWarning.empty()) AddSaveProblem(teReportSeverity::Warning, formWarning);
   if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
   if (fieldsLeftOut) AddSaveProblem(teReportSeverity::Warning, tTermbaseTMXLeftOutText(fieldsLeftOut));
   if (attributesLeftOut)

@@ -368,6 +368,7 @@ int tcXMLImporter::LoadMerge(int& counter) {
 
 const wchar_t* const kXMLVersionProperty = L"XMLVersion";
 const wchar_t* const kXMLStandaloneProperty = L"XMLStandalone";
+const wchar_t* const kXMLEpilogProperty = L"Epilog";
 const wchar_t* const kXMLNoNamespaceAttribute = L"nomyra-no-namespace";
 
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group) {
@@ -388,6 +389,12 @@ void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml1
     if (!standalone.empty() || props->PropertyExists(group, kXMLStandaloneProperty))
       props->SetString(group, kXMLStandaloneProperty, standalone);
   }
+}
+
+void tcXMLImporter::KeepEpilog(const wchar_t* group) {
+  tcProperties* props = m_bNewDocument && m_pDoc ? m_pDoc->GetProperties() : nullptr;
+  if (props && (!m_sEpilog.empty() || props->PropertyExists(group, kXMLEpilogProperty)))
+    props->SetString(group, kXMLEpilogProperty, m_sEpilog);
 }
 
 std::wstring tInterchangeLeftOutText(size_t dropped) {
@@ -513,7 +520,7 @@ void tcXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* l
 
 void tcXMLImporter::tcContentGate::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
   StopWhenAbandoned();
-  if (m_nDepth > 0) --m_nDepth;
+  if (m_nDepth > 0 && --m_nDepth == 0) m_Owner.m_bRootEnded = true;
   m_Owner.endElement(uri, localname, qname);
 }
 

@@ -112,6 +112,10 @@ tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* g
 // And its declaration's standalone ("XMLStandalone": "yes" or "no"; not set
 // where the declaration has none), written back likewise.
 extern const wchar_t* const kXMLStandaloneProperty;  // "XMLStandalone"
+// The comments and processing instructions after the document element, as
+// written, a line each ("Epilog" in the format's group); the writers put
+// them after the root again.
+extern const wchar_t* const kXMLEpilogProperty;  // "Epilog"
 void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11,
                                 const std::wstring& standalone = std::wstring());
 // The save warning for characters an XML 1.0 file could not hold (empty
@@ -649,6 +653,12 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // " PUBLIC ... ..." or " SYSTEM ...", empty for neither.
   static std::wstring ExternalID(const XMLCh* publicId, const XMLCh* systemId);
   bool m_bRootSeen = false;
+  bool m_bRootEnded = false;  // the document element has closed
+  // The comments and processing instructions after the document element,
+  // as written, a line each.
+  std::wstring m_sEpilog;
+  // Keeps m_sEpilog in the document's properties (a new document's).
+  void KeepEpilog(const wchar_t* group);
   bool m_bInstructionDropped = false;  // a processing instruction inside the document was met
   bool m_bCommentDropped = false;      // likewise a comment
   std::u16string m_sRootNamespace;  // the document element's namespace URI

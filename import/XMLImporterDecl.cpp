@@ -180,6 +180,11 @@ void tcXMLImporter::unparsedEntityDecl(const XMLCh* name, const XMLCh* publicId,
 }
 
 void tcXMLImporter::processingInstruction(const XMLCh* target, const XMLCh* data) {
+  if (m_bRootEnded && !m_bOwnFormat) {
+    // After the document element: written back there.
+    m_sEpilog += L"<?" + tXMLChToWide(target) + (data && *data ? L" " + tXMLChToWide(data) : L"") + L"?>\n";
+    return;
+  }
   if (m_bRootSeen) {
     // The tree holds no processing instructions: one inside the document
     // is not kept, and the load says so once.
@@ -332,6 +337,11 @@ void tcXMLImporter::ReadAttributeMetadata(const std::wstring& raw) {
 
 void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
   tcDebugInfo scope("xC");
+  if (m_bRootEnded && !m_bOwnFormat) {
+    // After the document element: written back there.
+    m_sEpilog += L"<!--" + tXMLChToWide(chars, length) + L"-->\n";
+    return;
+  }
   if (m_bRootSeen && !m_bOwnFormat) {
     // The tree holds no comments: one inside another program's document is
     // not kept, and the load says so once.

@@ -42,11 +42,11 @@ void ExpectSameNativeFile(tcDocument& doc, const std::string& kept) {
 }
 
 // The fixture as it is, and grown past the size from which the parse runs
-// on a thread of its own (comments after the document, which no importer
-// keeps), save the same file.
+// on a thread of its own (blank lines after the document, which are no part
+// of it), save the same file.
 std::vector<std::string> FixtureAndGrown(const tsImportRun& run, const std::string& name) {
   std::string grown = testsupport::ReadFile(Fixture(name));
-  const std::string comment = "<!-- " + std::string(200, 'x') + " -->\n";
+  const std::string comment = std::string(200, ' ') + "\n";
   while ((int64_t)grown.size() < 2 * kSAXPipelineMinFileBytes) grown += comment;
   const std::string path = run.dir.file("grown-" + name);
   testsupport::WriteFile(path, grown);

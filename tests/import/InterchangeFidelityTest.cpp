@@ -28,6 +28,7 @@
 #include "import/SAXPipeline.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "import/XMLFileForm.h"
 #include "support/ServiceDoubles.h"
 #include "support/SmallDocs.h"
 #include "support/TestSupport.h"
@@ -67,6 +68,15 @@ std::string NonWarnings(const std::vector<std::wstring>& errors) {
   return out;
 }
 
+// The first text node below n whose text is text, or null.
+tcText* FindTextNode(tcNode* n, const std::wstring& text) {
+  for (tcNode* c : n->GetChildren()) {
+    if (c->IsClass(NODE_TEXTNODE) && static_cast<tcText*>(c)->GetTextW() == text) return static_cast<tcText*>(c);
+    if (tcText* t = FindTextNode(c, text)) return t;
+  }
+  return nullptr;
+}
+
 class InterchangeFidelity : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,6 +108,26 @@ class InterchangeFidelity : public ::testing::Test {
     const std::string path = run.dir.file(name);
     EXPECT_GE(io->SaveAs(tFromUTF8(path)), 0) << tToUTF8(io->GetSaveErrors().empty() ? L"" : io->GetSaveErrors()[0]);
     return path;
+  }
+
+  // Changes a text as the user does: a term on its term line, any other
+  // text in its node (the change noted, as the windows note it).
+  void Change(const char* before, const char* after, bool term) {
+    if (term) {
+      ASSERT_TRUE(testsupport::ChangeTermLine(*doc, tFromUTF8(before), tFromUTF8(after))) << before;
+      return;
+    }
+    tcText* text = FindTextNode(doc->GetDocumentRoot(), tFromUTF8(before));
+    ASSERT_NE(nullptr, text) << before;
+    text->SetText(tFromUTF8(after));
+    tNodeModified(doc.get(), text, true, true);
+  }
+  // Save as, with neither an error nor a warning.
+  std::string SaveClean(const std::string& name) {
+    io->ClearSaveErrors();
+    const std::string saved = SaveAs(name);
+    EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
+    return saved;
   }
 
   // The open document written in the own XML format and read into back.
@@ -627,15 +657,6 @@ TEST_F(InterchangeFidelity, NestedInlineCodesComeBackUnitByUnit) {
   }
 }
 
-// The first text node below n whose text is text, or null.
-tcText* FindTextNode(tcNode* n, const std::wstring& text) {
-  for (tcNode* c : n->GetChildren()) {
-    if (c->IsClass(NODE_TEXTNODE) && static_cast<tcText*>(c)->GetTextW() == text) return static_cast<tcText*>(c);
-    if (tcText* t = FindTextNode(c, text)) return t;
-  }
-  return nullptr;
-}
-
 // A translator signed on changes one text of a unit as the windows change
 // it (the text, then the change noted on the node, which stamps the
 // entry with the time and the user). Saved back, the file is the file
@@ -745,22 +766,20 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       {"percent.tbx", tKind::TBX, "Prozentzeichen", "Prozent-Zeichen", true, "tbx"},
       {"rebound12.xlf", tKind::XLIFF, "Tervetuloa", "Tervetuloa!", false, "xliff"},
       {"own-module.tbx", tKind::TBX, "pagamento antecipado", "antecipa\xC3\xA7\xC3\xA3o", true, "tbx"},
+      // XLIFF 1.2 as resource tools write it: groups nested three deep
+      // with a context group, an internal and an external skeleton, two
+      // phases and two tools in the header, alternative translations by
+      // phase and by segment (mid, seg-source), a bin-unit with an internal
+      // source, an external target, a note and a trans-unit of its own, two
+      // files.
+      {"nested12.xlf", tKind::XLIFF, "Programikon", "Programmets ikon", false, "xliff"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     const std::string in = FixtureInterchangeFidelity(f.name);
     ASSERT_NO_FATAL_FAILURE(OpenWhole(f.kind, in));
-    if (f.term) {
-      ASSERT_TRUE(testsupport::ChangeTermLine(*doc, tFromUTF8(f.before), tFromUTF8(f.after))) << f.before;
-    } else {
-      tcText* text = FindTextNode(doc->GetDocumentRoot(), tFromUTF8(f.before));
-      ASSERT_NE(nullptr, text) << f.before;
-      text->SetText(tFromUTF8(f.after));
-      tNodeModified(doc.get(), text, true, true);
-    }
-    io->ClearSaveErrors();
-    const std::string saved = SaveAs(std::string("edited-") + f.name);
-    EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
+    ASSERT_NO_FATAL_FAILURE(Change(f.before, f.after, f.term));
+    const std::string saved = SaveClean(std::string("edited-") + f.name);
 
     std::string expectedText = testsupport::ReadFile(in);
     const size_t at = expectedText.find(f.before);
@@ -956,8 +975,8 @@ TEST_F(InterchangeFidelity, TBXSavedBackKeepsTheConceptOrderOfTheFile) {
 // it: empty inline codes, props, a character beyond the BMP, a blank
 // segment), TMX in windows-1254 with a DOCTYPE and a tab in a segment, XLIFF
 // 1.2 in UTF-16 big-endian with a tool's prefixed elements in a unit: every
-// character reaches the document, and the saved file (UTF-8, declared so)
-// holds the same units; saved again it is the same file.
+// character reaches the document, and the saved file (in the encoding read,
+// declared as it was) holds the same units; saved again it is the same file.
 TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
   const struct {
     const char* name;
@@ -979,11 +998,220 @@ TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
     EXPECT_NE(text.find(f.text), std::wstring::npos) << tToUTF8(text);
     const std::string saved = SaveAs("saved.xml");
     const std::string out = testsupport::ReadFile(saved);
-    EXPECT_EQ(out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << out.substr(0, 80);
+    tsXMLFileForm read, written;
+    ASSERT_TRUE(tReadXMLFileForm(tFromUTF8(FixtureInterchangeFidelity(f.name)), read));
+    ASSERT_TRUE(tReadXMLFileForm(tFromUTF8(saved), written));
+    EXPECT_EQ(tToUTF8(read.encoding + L" " + read.declaration), tToUTF8(written.encoding + L" " + written.declaration));
     ExpectSameUnits(f.kind, FixtureInterchangeFidelity(f.name), saved, true);
     ASSERT_EQ(Open(f.kind, saved), 0) << run.ErrorText();
     EXPECT_EQ(out, testsupport::ReadFile(SaveAs("again.xml")));
   }
+}
+
+// The bytes of an ASCII text in a file's encoding (its markup, to find it in
+// the file's bytes).
+std::string AsciiIn(const std::string& ascii, const std::wstring& encoding) {
+  if (encoding != L"UTF-16LE" && encoding != L"UTF-16BE") return ascii;
+  std::string out;
+  for (char c : ascii) out += encoding == L"UTF-16LE" ? std::string{c, '\0'} : std::string{'\0', c};
+  return out;
+}
+
+size_t Count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = 0; (p = s.find(what, p)) != std::string::npos; p += what.size()) ++n;
+  return n;
+}
+
+std::string Replaced(std::string s, const std::string& what, const std::string& with) {
+  for (size_t p = 0; (p = s.find(what, p)) != std::string::npos; p += with.size()) s.replace(p, what.size(), with);
+  return s;
+}
+
+// Files in the encodings older tools and other platforms write them, each
+// with one text changed: TMX in UTF-16 little-endian with a byte order mark
+// and Windows line ends, and in UTF-16 without Windows line ends; XLIFF 1.2
+// declared ISO-8859-1 in single quotes with Windows line ends, character
+// references for what Latin-1 lacks, a comment before the root and one after
+// it; TBX declared windows-1252 (curly quotes, the euro sign, a CDATA
+// section); TMX in windows-1254; XLIFF in UTF-16 big-endian; XLIFF in UTF-8
+// with a byte order mark. Some edits put in a character the file's code page
+// has no byte for. Saved back, the file has the encoding, byte order mark,
+// line ends and declaration it had, the same bytes up to its root, the
+// comment after the root, a character reference where a character has no
+// byte, and the units of the file read with that one change (the DOM of both,
+// and translate-toolkit's reading); saved again it is the same bytes.
+TEST_F(InterchangeFidelity, AFileComesBackInItsEncodingLineEndsAndDeclaration) {
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  const struct {
+    const char* name;
+    tKind kind;
+    const char* root;     // the root's start, where the prolog ends
+    const char* before;   // the text changed, in UTF-8
+    const char* after;
+    bool term;
+    const char* reference;  // what the file's bytes hold for a character its code page lacks (none: every one has bytes)
+    const char* ttk;
+  } files[] = {
+      {"memory-utf16le-crlf.tmx", tKind::TMX, "<tmx", "Zażółć gęślą jaźń – a pangram",
+       "Zażółć gęślą jaźń \xE2\x80\x94 a pangram", false, nullptr, "tmx"},
+      {"memory-utf16.tmx", tKind::TMX, "<tmx", "Continued", "Continued \xF0\x9F\x98\x80", false, nullptr, "tmx"},
+      {"review-latin1.xlf", tKind::XLIFF, "<xliff", "Prix en euros", "Prix en \xE2\x82\xAC", false, "&#x20AC;", "xliff"},
+      {"glossary-1252.tbx", tKind::TBX, "<martif", "frais de virement", "frais de virement \xE2\x82\xAC \xC5\x91",
+       true, "&#x151;", "tbx"},
+      {"memory-1254.tmx", tKind::TMX, "<tmx", "Open the file in Istanbul.", "Open the file in \xC4\xB0stanbul \xE2\x86\x92",
+       false, "&#x2192;", "tmx"},
+      {"catalog-utf16be.xlf", tKind::XLIFF, "<xliff", "Noktas\xC4\xB1z \xC4\xB1 ve noktal\xC4\xB1 \xC4\xB0",
+       "Noktas\xC4\xB1z \xC4\xB1", false, nullptr, "xliff"},
+      {"envelope12.xlf", tKind::XLIFF, "<xliff", "Keep the comparison", "Keep the comparison as it is", false, nullptr,
+       "xliff"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    tsXMLFileForm read;
+    ASSERT_TRUE(tReadXMLFileForm(tFromUTF8(in), read));
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(f.kind, in));
+    ASSERT_NO_FATAL_FAILURE(Change(f.before, f.after, f.term));
+    const std::string saved = SaveClean(std::string("edited-") + f.name);
+
+    // The file's own form.
+    tsXMLFileForm written;
+    ASSERT_TRUE(tReadXMLFileForm(tFromUTF8(saved), written));
+    EXPECT_EQ(tToUTF8(read.encoding), tToUTF8(written.encoding));
+    EXPECT_EQ(read.byteOrderMark, written.byteOrderMark);
+    EXPECT_EQ(read.lineEnd == L"\r\n", written.lineEnd == L"\r\n");
+    EXPECT_EQ(tToUTF8(read.declaration), tToUTF8(written.declaration));
+    const std::string original = testsupport::ReadFile(in), bytes = testsupport::ReadFile(saved);
+    const std::string root = AsciiIn(f.root, read.encoding);
+    ASSERT_NE(std::string::npos, original.find(root));
+    EXPECT_EQ(original.substr(0, original.find(root)), bytes.substr(0, bytes.find(root))) << "the bytes before the root";
+    const std::string lf = AsciiIn("\n", read.encoding), crlf = AsciiIn("\r\n", read.encoding);
+    if (read.lineEnd == L"\r\n")
+      EXPECT_EQ(Count(bytes, lf), Count(bytes, crlf)) << "every line ends as the file's do";
+    else
+      EXPECT_EQ(0u, Count(bytes, crlf));
+    if (f.reference) EXPECT_NE(std::string::npos, bytes.find(f.reference)) << "a character the code page lacks";
+    const std::string after = AsciiIn("<!-- end of batch 7 -->", read.encoding);
+    EXPECT_EQ(Count(original, after), Count(bytes, after)) << "the comment after the root";
+
+    // What it holds: the file read with the change.
+    const tsReferenceFile a = reader.Read(in, Units(f.kind), kTBXParts), b = reader.Read(saved, Units(f.kind), kTBXParts);
+    ASSERT_TRUE(b.ok) << "the saved file reads as XML";
+    ASSERT_EQ(a.units.size(), b.units.size());
+    int changed = 0;
+    for (size_t i = 0; i < a.units.size(); ++i) {
+      const std::string want = Replaced(a.units[i], f.before, f.after);
+      changed += want != a.units[i];
+      EXPECT_EQ(want, b.units[i]) << "unit " << i;
+    }
+    EXPECT_EQ(1, changed);
+    EXPECT_EQ(a.root, b.root);
+    EXPECT_EQ(a.prolog, b.prolog);
+    EXPECT_EQ(a.names, b.names);
+    EXPECT_EQ(a.parts, b.parts);
+    if (ttk && f.ttk) {
+      std::vector<std::string> want = testsupport::TranslateToolkitUnitLines(f.ttk, in);
+      ASSERT_GE(want.size(), 2u) << testsupport::TranslateToolkitUnits(f.ttk, in);
+      for (std::string& line : want) line = Replaced(line, f.before, f.after);
+      EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines(f.ttk, saved));
+    }
+
+    ASSERT_EQ(Open(f.kind, saved), 0) << run.ErrorText();
+    EXPECT_EQ(bytes, testsupport::ReadFile(SaveAs(std::string("again-") + f.name))) << "saved again: the same bytes";
+  }
+}
+
+// A writer's text in a file's form: each place a character can stand in,
+// in a code page that has no byte for it and in one that has; UTF-16 and
+// UTF-8 hold every character. Where XML reads a character reference (text,
+// attribute values, a CDATA section split around it) the character is
+// one; elsewhere (a name, a comment, a processing instruction, the DOCTYPE)
+// the file goes in UTF-8, declared so, and the warning says why; so for an
+// encoding this system cannot convert to.
+TEST(XMLFileForm, CharactersTheEncodingLacksBecomeReferencesWhereXMLReadsThem) {
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const struct {
+    const char* label;
+    const wchar_t* encoding;
+    const char* body;  // UTF-8, after the writer's declaration
+    const char* want;  // the bytes after the file's declaration and line end; null: written in UTF-8
+  } cases[] = {
+      {"text", L"ISO-8859-1", "<r>\xE2\x82\xAC \xC3\xA9</r>\n", "<r>&#x20AC; \xE9</r>\r\n"},
+      {"an attribute", L"ISO-8859-1", "<r a=\"\xE2\x82\xAC'\" b='\xC3\xA9'/>\n", "<r a=\"&#x20AC;'\" b='\xE9'/>\r\n"},
+      {"a CDATA section", L"ISO-8859-1", "<r><![CDATA[a<\xE2\x82\xAC>b]]></r>\n",
+       "<r><![CDATA[a<]]>&#x20AC;<![CDATA[>b]]></r>\r\n"},
+      {"beyond the BMP", L"windows-1252", "<r>\xF0\x9F\x98\x80\xE2\x82\xAC</r>", "<r>&#x1F600;\x80</r>"},
+      {"a name", L"ISO-8859-1", "<r\xE2\x82\xAC/>", nullptr},
+      {"a comment", L"ISO-8859-1", "<!-- \xE2\x82\xAC -->\n<r/>", nullptr},
+      {"a processing instruction", L"ISO-8859-1", "<r><?pi \xE2\x82\xAC?></r>", nullptr},
+      {"the DOCTYPE", L"ISO-8859-1", "<!DOCTYPE r [\n<!ENTITY e \"\xE2\x82\xAC\">\n]>\n<r>&e;</r>", nullptr},
+      {"a name the code page has", L"windows-1252", "<r\xC3\xA9 a=\"\xE2\x80\x9C\"/>", "<r\xE9 a=\"\x93\"/>"},
+      {"no converter", L"x-no-such-encoding", "<r>a</r>", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    tsXMLFileForm form;
+    form.encoding = c.encoding;
+    form.lineEnd = L"\r\n";
+    form.declaration = L"<?xml version='1.0' encoding='" + form.encoding + L"'?>";
+    std::wstring warning;
+    const std::string out = tEncodeXMLFile(decl + c.body, form, &warning);
+    if (c.want) {
+      EXPECT_EQ(tToUTF8(form.declaration) + "\r\n" + c.want, out);
+      EXPECT_EQ(L"", warning);
+    } else {
+      EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + Replaced(c.body, "\n", "\r\n"), out);
+      EXPECT_NE(std::wstring::npos, warning.find(L"saved in UTF-8")) << tToUTF8(warning);
+      EXPECT_NE(std::wstring::npos, warning.find(c.encoding)) << tToUTF8(warning);
+    }
+  }
+  // UTF-16 and UTF-8 with their marks, a file without a declaration, a
+  // document not read from a file.
+  tsXMLFileForm le;
+  le.encoding = L"UTF-16LE";
+  le.byteOrderMark = true;
+  le.lineEnd = L"\r";
+  le.declaration = L"<?xml version=\"1.0\" encoding=\"utf-16\"?>";
+  const std::string body = "<r>\xF0\x9F\x98\x80</r>\n";
+  EXPECT_EQ(std::string("\xFF\xFE") + AsciiIn("<?xml version=\"1.0\" encoding=\"utf-16\"?>\r<r>", L"UTF-16LE") +
+                std::string("\x3D\xD8\x00\xDE", 4) + AsciiIn("</r>\r", L"UTF-16LE"),
+            tEncodeXMLFile(decl + body, le));
+  tsXMLFileForm bare;
+  bare.encoding = L"UTF-8";
+  bare.byteOrderMark = true;
+  EXPECT_EQ("\xEF\xBB\xBF" + body, tEncodeXMLFile(decl + body, bare));
+  EXPECT_EQ(decl + body, tEncodeXMLFile(decl + body, tsXMLFileForm()));
+
+  // And read back from the bytes: the mark, the byte order without one, the
+  // declaration as written, the first line end.
+  const struct {
+    const char* label;
+    std::string bytes;
+    const wchar_t* encoding;
+    bool mark;
+    const wchar_t* lineEnd;
+    const wchar_t* declaration;
+  } reads[] = {
+      {"UTF-8", "<?xml version=\"1.0\"?>\n<r/>", L"UTF-8", false, L"\n", L"<?xml version=\"1.0\"?>"},
+      {"UTF-8 with a mark, no declaration", "\xEF\xBB\xBF<r>\r\n</r>", L"UTF-8", true, L"\r\n", L""},
+      {"a code page", "<?xml version='1.0' encoding='windows-1252' ?>\r<r/>", L"windows-1252", false, L"\r",
+       L"<?xml version='1.0' encoding='windows-1252' ?>"},
+      {"UTF-16 BE without a mark", AsciiIn("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<r/>", L"UTF-16BE"),
+       L"UTF-16BE", false, L"\r\n", L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>"},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.label);
+    tsXMLFileForm form;
+    ASSERT_TRUE(tReadXMLFileFormOfBytes(r.bytes, form));
+    EXPECT_EQ(tToUTF8(r.encoding), tToUTF8(form.encoding));
+    EXPECT_EQ(r.mark, form.byteOrderMark);
+    EXPECT_EQ(tToUTF8(r.lineEnd), tToUTF8(form.lineEnd));
+    EXPECT_EQ(tToUTF8(r.declaration), tToUTF8(form.declaration));
+  }
+  tsXMLFileForm none;
+  EXPECT_FALSE(tReadXMLFileFormOfBytes(std::string("\xFF\xFE\0\0<\0\0\0", 8), none)) << "UTF-32 is not written";
+  EXPECT_FALSE(none.Known());
 }
 
 // What stands around the content as tools write it: the encoding (UTF-8
@@ -994,7 +1222,8 @@ TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
 // that need none, CDATA sections, xml:space="preserve" layout, a tool's
 // namespaced attributes and elements in the units. One text is changed;
 // saved back, the file is the one read with that change, unit by unit, with
-// its prolog (standalone, comments, DOCTYPE and subset) as it was, read by
+// its prolog (standalone, comments, DOCTYPE and subset) as it was, in its
+// encoding with its byte order mark, declaration and line ends, read by
 // translate-toolkit alike; saved again it is the same bytes.
 enum class tBytes { UTF8, UTF8BOM, UTF16LE, UTF16BE };
 
@@ -1193,13 +1422,17 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
     ASSERT_EQ(a.children.size(), b.children.size());
     for (size_t i = 0; i < a.children.size(); ++i) EXPECT_EQ(a.children[i], b.children[i]) << "child " << i << " of the root";
     const std::string out = testsupport::ReadFile(saved);
-    auto sections = [](const std::string& xml) {
-      size_t n = 0;
-      for (size_t p = 0; (p = xml.find("<![CDATA[", p)) != std::string::npos; ++p) ++n;
-      return n;
-    };
+    // In the file's encoding, with its byte order mark and line ends.
+    const std::wstring encoding = c.bytes == tBytes::UTF16LE ? L"UTF-16LE" : c.bytes == tBytes::UTF16BE ? L"UTF-16BE" : L"UTF-8";
+    const std::string mark = Encoded("", c.bytes);
+    EXPECT_EQ(mark, out.substr(0, mark.size())) << "the byte order mark";
+    const std::string declared =
+        mark + AsciiIn(std::string("<?xml version=\"1.0\" encoding=\"") + (utf16 ? "UTF-16" : "UTF-8") + "\"", encoding);
+    EXPECT_EQ(declared, out.substr(0, declared.size()))
+        << "the declaration";
+    EXPECT_EQ(c.crlf ? Count(out, AsciiIn("\n", encoding)) : 0u, Count(out, AsciiIn("\r\n", encoding))) << "the line ends";
     // TMX and XLIFF keep their CDATA sections; TBX writes their text escaped.
-    EXPECT_EQ(c.kind == tKind::TBX ? 0 : sections(meant), sections(out)) << out;
+    EXPECT_EQ(c.kind == tKind::TBX ? 0 : Count(meant, "<![CDATA["), Count(out, AsciiIn("<![CDATA[", encoding))) << out;
     if (testsupport::HaveTranslateToolkit()) {
       const char* ttk = c.kind == tKind::TBX ? "tbx" : c.kind == tKind::TMX ? "tmx" : "xliff";
       EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, expected), testsupport::TranslateToolkitUnitLines(ttk, saved));
@@ -1557,10 +1790,11 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
       {"TMX, in a segment", tKind::TMX,
        "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a<?pi data?>b</seg></tuv></tu></body></tmx>",
        L"(the first: <?pi?>, line 1)"},
+      // After the root it is kept there.
       {"XLIFF, after the root", tKind::XLIFF,
        "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>a</source></trans-unit></body></file></xliff>\n"
        "<?after the-end?>",
-       L"(the first: <?after?>, line 2)"},
+       nullptr},
       {"TMX, in the prolog only", tKind::TMX,
        "<?xml-stylesheet href=\"s.xsl\"?>\n<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a</seg>"
        "</tuv></tu></body></tmx>",

@@ -24,6 +24,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "import/InterchangeReference.h"
+#include "import/XMLFileForm.h"
 #include "support/SmallDocs.h"
 #include "support/TranslateToolkit.h"
 #include "support/WxTestEnvironment.h"
@@ -117,6 +118,14 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
       {"interchange/modules22.xlf", "news.xlf", L"XLIFFImporter", nullptr, L"XLIFF", "Cysylltwch \xC3\xA2 ni",
        "Cysylltu"},
       {"interchange/own-categories.tbx", "pumps.tbx", L"TBXImporter", "tbx", L"TBX", "pumphjul", "pumphjulet"},
+      // In the encodings older tools write: XLIFF declared ISO-8859-1 with
+      // Windows line ends, TBX declared windows-1252, TMX in UTF-16 with a
+      // byte order mark and Windows line ends (written back so).
+      {"interchange/review-latin1.xlf", "review-latin1.xlf", L"XLIFFImporter", "xliff", L"XLIFF", "Prix en euros",
+       "Prix en euros (EUR)"},
+      {"interchange/glossary-1252.tbx", "glossary.tbx", L"TBXImporter", "tbx", L"TBX", "Lastschrift",
+       "SEPA-Lastschrift"},
+      {"interchange/memory-utf16le-crlf.tmx", "desk.tmx", L"TMXImporter", "tmx", L"TMX", "Naciśnij ", "Wciśnij "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -129,6 +138,8 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
     if (std::string(c.fixture) == "interchange/tools14b.tmx") uitest::Screenshot(frame, "interchange-tools14b.png");
     if (std::string(c.fixture) == "interchange/marks12.xlf") uitest::Screenshot(frame, "interchange-marks12.png");
     if (std::string(c.fixture) == "interchange/modules22.xlf") uitest::Screenshot(frame, "interchange-modules22.png");
+    if (std::string(c.fixture) == "interchange/review-latin1.xlf") uitest::Screenshot(frame, "interchange-latin1.png");
+    if (std::string(c.fixture) == "interchange/glossary-1252.tbx") uitest::Screenshot(frame, "interchange-1252.png");
     const std::string original = testsupport::ReadFile(path);
     const std::string originalCopy = m_dir.file(std::string("original-") + c.name);
     testsupport::WriteFile(originalCopy, original);
@@ -182,7 +193,7 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
       // Where the changed text stands once in the file, the whole file is
       // the one opened with that change, element by element.
       const size_t at = original.find(c.before);
-      if (original.find(c.before, at + 1) == std::string::npos) {
+      if (at != std::string::npos && original.find(c.before, at + 1) == std::string::npos) {
         std::string expected = original;
         expected.replace(at, std::string(c.before).size(), c.after);
         const std::string expectedCopy = m_dir.file(std::string("expected-") + c.name);
@@ -190,8 +201,18 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
         EXPECT_EQ(reader.Read(expectedCopy, {}).children, is.children) << testsupport::ReadFile(path);
         EXPECT_EQ(reader.Read(expectedCopy, {}).root, is.root);
       }
+      std::string all;
+      for (const std::string& child : is.children) all += child;
+      EXPECT_NE(std::string::npos, all.find(c.after));
+      // In the file's encoding, with its byte order mark, line ends and
+      // declaration.
+      tsXMLFileForm read, written;
+      ASSERT_TRUE(tReadXMLFileForm(tFromUTF8(originalCopy), read));
+      ASSERT_TRUE(tReadXMLFileForm(tFromUTF8(path), written));
+      EXPECT_EQ(tToUTF8(read.encoding + L" " + read.declaration), tToUTF8(written.encoding + L" " + written.declaration));
+      EXPECT_EQ(read.byteOrderMark, written.byteOrderMark);
+      EXPECT_EQ(tToUTF8(read.lineEnd), tToUTF8(written.lineEnd));
     }
-    EXPECT_NE(std::string::npos, testsupport::ReadFile(path).find(c.after));
     EXPECT_NE(std::wstring::npos, frame->GetTitle().ToStdWstring().find(tFromUTF8(c.name)));
 
     // Once agreed, Save writes without asking again.

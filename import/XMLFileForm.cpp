@@ -1,0 +1,435 @@
+#include "import/XMLFileForm.h"
+
+#include <iconv.h>
+
+#include <cstdio>
+#include <cwctype>
+#include <unordered_map>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+
+namespace {
+
+const wchar_t* const kEncodingProperty = L"XMLEncoding";
+const wchar_t* const kByteOrderMarkProperty = L"XMLByteOrderMark";
+const wchar_t* const kLineEndProperty = L"XMLLineEnd";
+const wchar_t* const kDeclarationProperty = L"XMLDeclaration";
+
+bool SameNoCase(const std::wstring& a, const wchar_t* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return i == a.size() && !b[i];
+}
+
+bool IsUTF8Name(const std::wstring& name) { return name.empty() || SameNoCase(name, L"UTF-8") || SameNoCase(name, L"UTF8"); }
+
+// The value of the declaration's encoding, as written ("" for none).
+std::wstring DeclaredEncoding(const std::wstring& decl) {
+  const size_t at = decl.find(L"encoding");
+  if (at == std::wstring::npos) return std::wstring();
+  size_t i = at + 8;
+  while (i < decl.size() && (decl[i] == L' ' || decl[i] == L'\t' || decl[i] == L'\n' || decl[i] == L'\r')) ++i;
+  if (i >= decl.size() || decl[i] != L'=') return std::wstring();
+  ++i;
+  while (i < decl.size() && (decl[i] == L' ' || decl[i] == L'\t' || decl[i] == L'\n' || decl[i] == L'\r')) ++i;
+  if (i >= decl.size() || (decl[i] != L'"' && decl[i] != L'\'')) return std::wstring();
+  const size_t end = decl.find(decl[i], i + 1);
+  return end == std::wstring::npos ? std::wstring() : decl.substr(i + 1, end - i - 1);
+}
+
+// A code page through the C library's converter: the bytes of each
+// character, looked up once.
+class tcCodePage {
+ public:
+  explicit tcCodePage(const std::wstring& name) : m_cd(iconv_open(tToUTF8(name).c_str(), "UTF-32LE")) {}
+  ~tcCodePage() {
+    if (Ok()) iconv_close(m_cd);
+  }
+  tcCodePage(const tcCodePage&) = delete;
+  tcCodePage& operator=(const tcCodePage&) = delete;
+  bool Ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+  // Appends the bytes of c; false when the code page has none for it.
+  bool Put(wchar_t c, std::string& out) {
+    auto known = m_Known.find(c);
+    if (known == m_Known.end()) known = m_Known.emplace(c, Convert(c)).first;
+    if (!known->second.first) return false;
+    out += known->second.second;
+    return true;
+  }
+
+ private:
+  std::pair<bool, std::string> Convert(wchar_t c) {
+    const uint32_t u = static_cast<uint32_t>(c);
+    char in[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
+                  static_cast<char>(u >> 24)};
+    char buf[32];
+    char* ip = in;
+    char* op = buf;
+    size_t inLeft = sizeof in, outLeft = sizeof buf;
+    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+    const size_t r = iconv(m_cd, &ip, &inLeft, &op, &outLeft);
+    // A converter that substitutes a character (counted as irreversible)
+    // has no byte for it either.
+    if (r == static_cast<size_t>(-1) || r > 0 || inLeft != 0) return {false, std::string()};
+    // Back to the initial shift state, so that each character's bytes stand alone.
+    if (iconv(m_cd, nullptr, nullptr, &op, &outLeft) == static_cast<size_t>(-1)) return {false, std::string()};
+    return {true, std::string(buf, op)};
+  }
+
+  iconv_t m_cd;
+  std::unordered_map<wchar_t, std::pair<bool, std::string>> m_Known;
+};
+
+bool StartsAt(const std::wstring& s, size_t i, const wchar_t* what) { return s.compare(i, wcslen(what), what) == 0; }
+
+// Where the markup closed by close, searched from from, ends (the text's
+// end when it is not closed).
+size_t EndOf(const std::wstring& text, size_t from, const wchar_t* close) {
+  const size_t e = text.find(close, from);
+  return e == std::wstring::npos ? text.size() : e + wcslen(close);
+}
+
+// Where the declaration starting at i ("<!DOCTYPE ...") ends: past its
+// closing ">", beyond its internal subset with its literals, comments and
+// instructions; the text's end when it is not closed.
+size_t EndOfDeclaration(const std::wstring& text, size_t i) {
+  const size_t n = text.size();
+  size_t e = i + 2;
+  int depth = 0;
+  wchar_t quote = 0;
+  while (e < n) {
+    const wchar_t c = text[e];
+    if (quote) {
+      if (c == quote) quote = 0;
+      ++e;
+    } else if (c == L'"' || c == L'\'') {
+      quote = c;
+      ++e;
+    } else if (StartsAt(text, e, L"<!--")) {
+      e = EndOf(text, e + 4, L"-->");
+    } else if (StartsAt(text, e, L"<?")) {
+      e = EndOf(text, e + 2, L"?>");
+    } else {
+      ++e;
+      if (c == L'[') ++depth;
+      if (c == L']') --depth;
+      if (c == L'>' && depth <= 0) return e;
+    }
+  }
+  return n;
+}
+
+// The XML text in the code page. Characters it has no bytes for become
+// character references where XML reads them (text, attribute values, CDATA
+// sections split around them); false with the character when one stands
+// elsewhere (a name, a comment, a processing instruction, the DOCTYPE).
+bool EncodeInCodePage(tcCodePage& page, const std::wstring& text, std::string& out, wchar_t& failed) {
+  enum { kMarkup, kData, kCDATA };
+  auto put = [&](wchar_t c, int place) {
+    if (page.Put(c, out)) return true;
+    if (place == kMarkup) {
+      failed = c;
+      return false;
+    }
+    wchar_t hex[16];
+    swprintf(hex, 16, L"%X", static_cast<unsigned>(c));
+    std::wstring ref = std::wstring(L"&#x") + hex + L";";
+    if (place == kCDATA) ref = L"]]>" + ref + L"<![CDATA[";
+    for (wchar_t r : ref)
+      if (!page.Put(r, out)) {
+        failed = c;
+        return false;
+      }
+    return true;
+  };
+  auto run = [&](size_t from, size_t to, int place) {
+    for (size_t k = from; k < to; ++k)
+      if (!put(text[k], place)) return false;
+    return true;
+  };
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t e;
+    if (text[i] != L'<') {
+      e = text.find(L'<', i);
+      if (e == std::wstring::npos) e = n;
+      if (!run(i, e, kData)) return false;
+    } else if (StartsAt(text, i, L"<!--")) {
+      e = EndOf(text, i + 4, L"-->");
+      if (!run(i, e, kMarkup)) return false;
+    } else if (StartsAt(text, i, L"<![CDATA[")) {
+      const size_t close = std::min(text.find(L"]]>", i + 9), n);
+      e = std::min(close + 3, n);
+      if (!run(i, i + 9, kMarkup) || !run(i + 9, close, kCDATA) || !run(close, e, kMarkup)) return false;
+    } else if (StartsAt(text, i, L"<?")) {
+      e = EndOf(text, i + 2, L"?>");
+      if (!run(i, e, kMarkup)) return false;
+    } else if (StartsAt(text, i, L"<!")) {
+      e = EndOfDeclaration(text, i);
+      if (!run(i, e, kMarkup)) return false;
+    } else {
+      // A tag: its names are markup, its attribute values data.
+      e = i;
+      wchar_t quote = 0;
+      while (e < n) {
+        const wchar_t c = text[e++];
+        if (quote && c != quote) {
+          if (!put(c, kData)) return false;
+          continue;
+        }
+        if (quote)
+          quote = 0;
+        else if (c == L'"' || c == L'\'')
+          quote = c;
+        if (!put(c, kMarkup)) return false;
+        if (!quote && c == L'>') break;
+      }
+    }
+    i = e;
+  }
+  return true;
+}
+
+std::wstring Hex(wchar_t c) {
+  wchar_t hex[16];
+  swprintf(hex, 16, L"U+%04X", static_cast<unsigned>(c));
+  return hex;
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes of a code page as text, as far as they convert (a character cut
+// at the end of the bytes read is left out).
+std::wstring FromCodePage(const std::string& bytes, const std::wstring& encoding) {
+  std::wstring out;
+  iconv_t cd = iconv_open("UTF-32LE", tToUTF8(encoding).c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+  std::string wide(bytes.size() * 4 + 16, '\0');
+  char* ip = const_cast<char*>(bytes.data());
+  char* op = &wide[0];
+  size_t inLeft = bytes.size(), outLeft = wide.size();
+  iconv(cd, &ip, &inLeft, &op, &outLeft);
+  iconv_close(cd);
+  const size_t units = (wide.size() - outLeft) / 4;
+  for (size_t k = 0; k < units; ++k) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(wide.data()) + 4 * k;
+    out += static_cast<wchar_t>(u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<uint32_t>(u[3]) << 24));
+  }
+  return out;
+}
+
+// The form from the file's first bytes; more says whether more of them
+// are needed to find the first line end and the root.
+bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more) {
+  more = false;
+  auto at = [&](size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0x100u; };
+  // UTF-32 in either order, with or without a mark, is not written here.
+  if ((at(0) == 0 && at(1) == 0 && (at(2) == 0xFE || at(2) == 0)) ||
+      (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) ||
+      (at(0) == 0x3C && at(1) == 0 && at(2) == 0 && at(3) == 0))
+    return false;
+  tsXMLFileForm f;
+  size_t start = 0;
+  int utf16 = 0;  // kwENCODING_UTF16LE or kwENCODING_UTF16BE
+  if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+    f.byteOrderMark = true;
+    start = 3;
+  } else if (at(0) == 0xFF && at(1) == 0xFE) {
+    f.byteOrderMark = true;
+    start = 2;
+    utf16 = kwENCODING_UTF16LE;
+  } else if (at(0) == 0xFE && at(1) == 0xFF) {
+    f.byteOrderMark = true;
+    start = 2;
+    utf16 = kwENCODING_UTF16BE;
+  } else if (at(0) == 0x3C && at(1) == 0 && at(2) == 0x3F && at(3) == 0) {
+    utf16 = kwENCODING_UTF16LE;
+  } else if (at(0) == 0 && at(1) == 0x3C && at(2) == 0 && at(3) == 0x3F) {
+    utf16 = kwENCODING_UTF16BE;
+  }
+  // The declaration from the bytes as they stand (it is ASCII), then the
+  // text in the encoding it names.
+  std::wstring text;
+  if (utf16)
+    text = kwMBToWC(b.data() + start, (b.size() - start) & ~size_t(1), utf16);
+  else
+    for (size_t i = start; i < b.size(); ++i) text += static_cast<wchar_t>(static_cast<unsigned char>(b[i]));
+  if (text.compare(0, 5, L"<?xml") == 0 && text.size() > 5 && std::iswspace(text[5])) {
+    const size_t end = text.find(L"?>");
+    if (end == std::wstring::npos) {
+      more = true;
+      return false;
+    }
+    f.declaration = text.substr(0, end + 2);
+  }
+  const std::wstring declared = DeclaredEncoding(f.declaration);
+  if (utf16) {
+    f.encoding = utf16 == kwENCODING_UTF16LE ? L"UTF-16LE" : L"UTF-16BE";
+  } else if (f.byteOrderMark || IsUTF8Name(declared)) {
+    f.encoding = L"UTF-8";
+    text.clear();
+    tFromUTF8Append(text, b.data() + start, b.size() - start);
+  } else if (SameNoCase(declared.substr(0, 6), L"UTF-16") || SameNoCase(declared.substr(0, 3), L"UCS")) {
+    return false;  // the bytes say otherwise
+  } else {
+    f.encoding = declared;
+    const std::wstring converted = FromCodePage(b.substr(start), declared);
+    if (!converted.empty()) text = converted;
+  }
+  const size_t lf = text.find(L'\n');
+  if (lf != std::wstring::npos)
+    f.lineEnd = lf > 0 && text[lf - 1] == L'\r' ? L"\r\n" : L"\n";
+  else if (text.find(L'\r') != std::wstring::npos)
+    f.lineEnd = L"\r";
+  else
+    more = true;
+  // What stands between the declaration and the root, as written: white
+  // space, comments, processing instructions, the DOCTYPE.
+  size_t i = f.declaration.size();
+  for (;;) {
+    while (i < text.size() && std::iswspace(text[i])) ++i;
+    size_t e = i;
+    if (StartsAt(text, i, L"<!--"))
+      e = EndOf(text, i + 4, L"-->");
+    else if (StartsAt(text, i, L"<?"))
+      e = EndOf(text, i + 2, L"?>");
+    else if (StartsAt(text, i, L"<!DOCTYPE"))
+      e = EndOfDeclaration(text, i);
+    if (e >= text.size()) {
+      more = true;
+      break;
+    }
+    if (e > i) {
+      i = e;
+      continue;
+    }
+    if (text[i] == L'<') {
+      // The root: the prolog with its line ends as line feeds, without the
+      // one that ends the declaration's line (the writer puts it there).
+      std::wstring prolog;
+      for (size_t k = f.declaration.size(); k < i; ++k) {
+        if (text[k] == L'\r' && k + 1 < i && text[k + 1] == L'\n') continue;
+        prolog += text[k] == L'\r' ? L'\n' : text[k];
+      }
+      if (!f.declaration.empty() && !prolog.empty() && prolog[0] == L'\n') prolog.erase(0, 1);
+      f.prolog = prolog;
+      f.prologRead = true;
+    }
+    break;
+  }
+  form = f;
+  return true;
+}
+
+}  // namespace
+
+bool tReadXMLFileFormOfBytes(const std::string& b, tsXMLFileForm& form) {
+  bool more = false;
+  return ReadForm(b, form, more);
+}
+
+bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
+  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
+  if (!file) return false;
+  // The first bytes, more while the first line end or the root is not
+  // among them (a file written on one line is read whole).
+  std::string bytes;
+  size_t want = 64 * 1024;
+  bool ok = false;
+  for (;;) {
+    const size_t had = bytes.size();
+    bytes.resize(want);
+    const size_t got = std::fread(&bytes[had], 1, want - had, file);
+    bytes.resize(had + got);
+    bool more = false;
+    tsXMLFileForm read;
+    ok = ReadForm(bytes, read, more);
+    if (ok) form = read;
+    if (!more || had + got < want) break;
+    want *= 2;
+  }
+  std::fclose(file);
+  return ok;
+}
+
+tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group) {
+  tsXMLFileForm form;
+  tcProperties* props = doc.GetProperties();
+  if (!props) return form;
+  form.encoding = props->GetString(group, kEncodingProperty, L"");
+  if (!form.Known()) return form;
+  form.byteOrderMark = props->GetString(group, kByteOrderMarkProperty, L"") == L"1";
+  const std::wstring end = props->GetString(group, kLineEndProperty, L"");
+  form.lineEnd = end == L"CRLF" ? L"\r\n" : end == L"CR" ? L"\r" : L"\n";
+  form.declaration = props->GetString(group, kDeclarationProperty, L"");
+  return form;
+}
+
+void tKeepInterchangeFileForm(tcDocument& doc, const wchar_t* group, const tsXMLFileForm& form) {
+  tcProperties* props = doc.GetProperties();
+  if (!props || !form.Known()) return;
+  props->SetString(group, kEncodingProperty, form.encoding);
+  props->SetString(group, kByteOrderMarkProperty, form.byteOrderMark ? L"1" : L"");
+  props->SetString(group, kLineEndProperty, form.lineEnd == L"\r\n" ? L"CRLF" : form.lineEnd == L"\r" ? L"CR" : L"LF");
+  props->SetString(group, kDeclarationProperty, form.declaration);
+}
+
+std::string tEncodeXMLFile(const std::string& utf8, const tsXMLFileForm& form, std::wstring* warning) {
+  if (warning) warning->clear();
+  if (!form.Known()) return utf8;
+  const std::wstring xml = tFromUTF8(utf8);
+  // The writer's declaration, and the line feed after it.
+  std::wstring own;
+  size_t body = 0;
+  if (xml.compare(0, 5, L"<?xml") == 0) {
+    const size_t end = xml.find(L"?>");
+    if (end != std::wstring::npos) {
+      own = xml.substr(0, end + 2);
+      body = end + 2;
+      if (body < xml.size() && xml[body] == L'\n') ++body;
+    }
+  }
+  auto compose = [&](const std::wstring& declaration) {
+    std::wstring text;
+    text.reserve(xml.size() + xml.size() / 16);
+    if (!declaration.empty()) text += declaration + form.lineEnd;
+    for (size_t i = body; i < xml.size(); ++i) {
+      if (xml[i] == L'\n')
+        text += form.lineEnd;
+      else
+        text += xml[i];
+    }
+    return text;
+  };
+  const std::wstring text = compose(form.declaration);
+  if (form.encoding == L"UTF-8") return (form.byteOrderMark ? "\xEF\xBB\xBF" : "") + tToUTF8(text);
+  if (form.encoding == L"UTF-16LE" || form.encoding == L"UTF-16BE") {
+    const bool le = form.encoding == L"UTF-16LE";
+    return (form.byteOrderMark ? std::string(le ? "\xFF\xFE" : "\xFE\xFF") : std::string()) +
+           kwWCToMB(text, le ? kwENCODING_UTF16LE : kwENCODING_UTF16BE);
+  }
+  tcCodePage page(form.encoding);
+  std::wstring why;
+  if (page.Ok()) {
+    std::string out;
+    wchar_t failed = 0;
+    if (EncodeInCodePage(page, text, out, failed)) return out;
+    why = L"the character " + Hex(failed) +
+          L" stands where no character reference can stand for it (in a name, a comment, a processing instruction or "
+          L"the DOCTYPE), and " + form.encoding + L" has no byte for it";
+  } else {
+    why = L"this system has no converter for " + form.encoding;
+  }
+  if (warning)
+    *warning = L"Warning: the file was read in the encoding " + form.encoding + L" but was saved in UTF-8 (and declared so): " +
+               why + L".";
+  return tToUTF8(compose(own));
+}

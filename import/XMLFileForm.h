@@ -1,0 +1,55 @@
+#pragma once
+// How an interchange file (TBX, TMX, XLIFF) stands on disk, beside what its
+// XML says: the encoding of its bytes, its byte order mark, its line ends
+// and its XML declaration as written. The import notes them in the
+// format's group of the document's properties; saving the document back
+// writes its file in that form again, so that a file in UTF-16 with a mark
+// and Windows line ends, or one declared windows-1252, comes back so.
+//
+// The writers make UTF-8 text with line feeds and a declaration of their
+// own (tsInterchangeXMLForm::Declaration); tEncodeXMLFile turns it into the
+// file's bytes. A character the file's encoding has no byte for is written
+// as a character reference in text and attribute values, and by closing and
+// reopening a CDATA section around such a reference; one in a name, a
+// comment, a processing instruction or the DOCTYPE cannot be written so:
+// the file is then written in UTF-8, declared so, and the save warns.
+#include <string>
+
+class tcDocument;
+
+struct tsXMLFileForm {
+  // Empty: not read from a file (a document made here, or a file read
+  // before the form was kept); it is written as UTF-8 with line feeds and
+  // the writer's declaration.
+  std::wstring encoding;     // "UTF-8", "UTF-16LE", "UTF-16BE" or the name the declaration gives
+  bool byteOrderMark = false;
+  std::wstring lineEnd = L"\n";  // "\n", "\r\n" or "\r"
+  std::wstring declaration;  // as written, "<?xml ... ?>"; empty when the file had none
+  // What stands between the declaration and the root (comments, processing
+  // instructions, the DOCTYPE with its internal subset, and the white space
+  // between them) as written, line ends as line feeds, without the line end
+  // of the declaration's line; read by tReadXMLFileForm, kept by the
+  // importers as the file's prolog (not by tKeepInterchangeFileForm).
+  std::wstring prolog;
+  bool prologRead = false;
+  bool Known() const { return !encoding.empty(); }
+};
+
+// The form of the file at path; false (form as it was) when it cannot be
+// read or is in a form this code does not write (UTF-32).
+bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form);
+// The same from the file's first bytes (at least the declaration and the
+// first line end, or all of a short file).
+bool tReadXMLFileFormOfBytes(const std::string& bytes, tsXMLFileForm& form);
+
+// The form kept in the document's properties (group: "/TBX", "/TMX",
+// "/XLIFF"), and keeping one there.
+tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group);
+void tKeepInterchangeFileForm(tcDocument& doc, const wchar_t* group, const tsXMLFileForm& form);
+
+// The file's bytes: utf8 is a writer's text (its own declaration first, if
+// any, then line feeds for line ends). In the form's encoding, with its byte
+// order mark, line ends and declaration (none when the file had none).
+// warning, when given, gets the sentence for the user when the file could
+// not be written in its encoding (see above), else is cleared.
+std::string tEncodeXMLFile(const std::string& utf8, const tsXMLFileForm& form, std::wstring* warning = nullptr);

@@ -25,6 +25,8 @@ const wchar_t* const kInterchangePrefixProperty = L"Prefix";
 const wchar_t* const kInterchangePrologProperty = L"Prolog";
 const wchar_t* const kXLIFFElementNameAttribute = L"nomyra-element";
 const wchar_t* const kXMLUnprefixedAttribute = L"nomyra-unprefixed";
+const wchar_t* const kXMLMarkupBeforeAttribute = L"nomyra-markup-before";
+const wchar_t* const kXMLMarkupEndAttribute = L"nomyra-markup-end";
 
 namespace {
 
@@ -69,7 +71,8 @@ class tcTreeWriter {
     if (!e) return;
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       const tcAttribute* a = e->GetAttribute(i);
-      if (a == skip || !n.HasAttribute(a) || a->GetName() == kXMLUnprefixedAttribute || IsProgramAttribute(n, a))
+      if (a == skip || !n.HasAttribute(a) || a->GetName() == kXMLUnprefixedAttribute || IsKeptMarkup(a) ||
+          IsProgramAttribute(n, a))
         continue;
       if (a->GetName() == kXMLNoNamespaceAttribute) {
         out += L" xmlns=\"\"";
@@ -82,6 +85,15 @@ class tcTreeWriter {
       m_Form.Escape(out, tPercentMarkupToText(value), true);
       out += L"\"";
     }
+  }
+
+  static bool IsKeptMarkup(const tcAttribute* a) {
+    return a->GetName() == kXMLMarkupBeforeAttribute || a->GetName() == kXMLMarkupEndAttribute;
+  }
+  // The comments and instructions kept before or at the end of n.
+  static std::wstring KeptMarkup(const tcNode& n, const wchar_t* name) {
+    const tcAttribute* a = n.GetElement() ? n.GetElement()->FindAttributeByName(name) : nullptr;
+    return a && n.HasAttribute(a) ? n.GetAttributeDisplayAsString(a) : std::wstring();
   }
 
   // The ids of the entries (an XLIFF 2 <file>'s, which no other file of
@@ -149,14 +161,17 @@ class tcTreeWriter {
       const tcAttribute* unprefixed = e ? e->FindAttributeByName(kXMLUnprefixedAttribute) : nullptr;
       if (!unprefixed || !n.HasAttribute(unprefixed)) name = Name(name);
     }
+    out += KeptMarkup(n, kXMLMarkupBeforeAttribute);
     out += L"<" + name;
     Attributes(out, n, other);
-    if (n.GetNumChildren() == 0) {
+    const std::wstring end = KeptMarkup(n, kXMLMarkupEndAttribute);
+    if (n.GetNumChildren() == 0 && end.empty()) {
       out += L"/>";
       return;
     }
     out += L">";
     for (const tcNode* c : n.GetChildren()) Node(out, *c);
+    out += end;
     out += L"</" + name + L">";
   }
 
@@ -196,6 +211,7 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
     w.Attributes(out, *section);
     out += L">\n";
     entries();
+    out += tcTreeWriter::KeptMarkup(*section, kXMLMarkupEndAttribute);
     out += L"</" + w.Name(L"xliff") + L">\n";
   } else {
     entries();
@@ -312,6 +328,17 @@ bool tcTMXXLIFFImporterBase::WhiteSpaceIsText(const tcNode* parent) const {
 void tcTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                          const Attributes& attrs) {
   if (m_bFinished || !m_pDoc) return;
+  StartElementOf(uri, localname, qname, attrs);
+  // Comments and instructions before it go with it.
+  if (!m_sPendingMarkup.empty()) {
+    tcNode* opened = OpenContainer();
+    if (opened && opened != m_pPendingParent && opened->GetParent() == m_pPendingParent)
+      PlaceMarkup(opened, kXMLMarkupBeforeAttribute);
+  }
+}
+
+void tcTMXXLIFFImporterBase::StartElementOf(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+                                           const Attributes& attrs) {
   const std::wstring& name = TagName(ElementNameOf(uri, localname, qname));
   const bool unit = IsUnitName(name);
   if (unit) ++m_nFileUnits;
@@ -342,6 +369,31 @@ void tcTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localna
   }
 }
 
+tcNode* tcTMXXLIFFImporterBase::OpenContainer() const {
+  if (!m_NodeStack.empty()) return m_NodeStack.back().pNode;
+  if (m_nParsePosition == POS_ENTRY || m_nParsePosition == POS_NODE) return m_pCurrentEntry;
+  if (m_nParsePosition == POS_SECTION) return m_pCurrentlanguage;
+  return nullptr;
+}
+
+bool tcTMXXLIFFImporterBase::KeepInnerMarkup(const std::wstring& markup) {
+  tcNode* in = OpenContainer();
+  // Inside a segment's or a note's text it would split the text, which
+  // the tree keeps whole.
+  if (!in || WhiteSpaceIsText(in)) return false;
+  if (in != m_pPendingParent) m_sPendingMarkup.clear();
+  m_pPendingParent = in;
+  m_sPendingMarkup += markup;
+  return true;
+}
+
+void tcTMXXLIFFImporterBase::PlaceMarkup(tcNode* node, const wchar_t* name) {
+  if (tcAttribute* a = CreateAttribute(node->GetElement(), name, ATTRDEF_IMPLIED, ATTR_CDATA))
+    node->SetAttributeS(a, m_sPendingMarkup);
+  m_sPendingMarkup.clear();
+  m_pPendingParent = nullptr;
+}
+
 bool tcTMXXLIFFImporterBase::HasPrefix(const XMLCh* qname) {
   for (const XMLCh* p = qname; p && *p; ++p)
     if (*p == u':') return true;
@@ -364,6 +416,9 @@ void tcTMXXLIFFImporterBase::StartExtensionEntry(const std::wstring& name, const
 }
 
 void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+  // Comments and instructions after its last child stay at its end.
+  if (!m_sPendingMarkup.empty() && OpenContainer() == m_pPendingParent && m_pPendingParent)
+    PlaceMarkup(m_pPendingParent, kXMLMarkupEndAttribute);
   if (tXMLNameIs(localname, m_Format.root)) {
     m_nParsePosition = POS_OUTSIDE;
     m_bFinished = true;

@@ -45,6 +45,19 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // An element of the XLIFF root other than "file": an entry of its own.
   void StartExtensionEntry(const std::wstring& name, const xercesc::Attributes& attrs);
   bool WhiteSpaceIsText(const tcNode* parent) const override;
+  // A comment or processing instruction between the elements of a unit,
+  // the header, the body or the root is kept on the element after it, or
+  // at the end of the element it stands in; one in a segment's text is not.
+  bool KeepInnerMarkup(const std::wstring& markup) override;
+  // The element open now (a node, the entry, the section); null when what
+  // is open is not in the tree.
+  tcNode* OpenContainer() const;
+  // Puts the markup kept so far on node, in the attribute name.
+  void PlaceMarkup(tcNode* node, const wchar_t* name);
+  std::wstring m_sPendingMarkup;      // comments and instructions not yet placed
+  tcNode* m_pPendingParent = nullptr;  // the element they stand in
+  void StartElementOf(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+                      const xercesc::Attributes& attrs);
   static bool HasPrefix(const XMLCh* qname);
   void MarkUnprefixed(tcNode* node);
   tsFormat m_Format;
@@ -74,6 +87,11 @@ extern const wchar_t* const kXLIFFElementNameAttribute;  // "nomyra-element"
 // ("1") on its node, so that it is written back without the prefix, in the
 // namespace it had (none, or the default one in scope).
 extern const wchar_t* const kXMLUnprefixedAttribute;  // "nomyra-unprefixed"
+// The comments and processing instructions that stand before an element
+// (among its parent's children) and at the end of an element's children,
+// as the file wrote them; the writer puts them back there.
+extern const wchar_t* const kXMLMarkupBeforeAttribute;  // "nomyra-markup-before"
+extern const wchar_t* const kXMLMarkupEndAttribute;     // "nomyra-markup-end"
 
 class tcTMXImporter : public tcTMXXLIFFImporterBase {
  public:

@@ -773,6 +773,11 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       // source, an external target, a note and a trans-unit of its own, two
       // files.
       {"nested12.xlf", tKind::XLIFF, "Programikon", "Programmets ikon", false, "xliff"},
+      // Comments and processing instructions between the elements of the
+      // root, a file, its header and body, a unit, a memory's header and
+      // body and a tu: each comes back where it stood.
+      {"comments12.xlf", tKind::XLIFF, "Lees dit eerst.", "Lees dit eerst!", false, "xliff"},
+      {"comments.tmx", tKind::TMX, "Buonanotte", "Buona notte", false, "tmx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
@@ -1807,10 +1812,11 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
       {"TMX, a comment in a segment", tKind::TMX,
        "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a<!-- b -->c</seg></tuv></tu></body></tmx>",
        L"(the first on line 1)", comments},
+      // Between units it is kept before the next.
       {"XLIFF, a comment between units", tKind::XLIFF,
        "<xliff version=\"1.2\"><file><body>\n\n<!-- next --><trans-unit id=\"1\"><source>a</source></trans-unit>"
        "</body></file></xliff>",
-       L"(the first on line 3)", comments},
+       nullptr},
       {"TMX, a comment before the root only", tKind::TMX,
        "<!-- made by hand -->\n<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu>"
        "</body></tmx>",

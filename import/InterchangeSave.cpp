@@ -97,7 +97,7 @@ bool IsBookkeeping(const tcAttribute* a, bool entry) {
   const std::wstring& name = a->GetName();
   return name == L"xml:lang" || name == kTBXLangSetIDAttribute || name == kTBXLangSetStartAttribute ||
          name == kTBXTermMarkupAttribute || name == kTBXTermLangAttribute || name == kTBXLangSetAttributesAttribute ||
-         name == kXMLNoNamespaceAttribute;
+         name == kXMLNoNamespaceAttribute || name == kXMLMarkupBeforeAttribute || name == kXMLMarkupEndAttribute;
 }
 
 // The text of a node and everything below it (model text).

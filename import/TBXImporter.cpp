@@ -481,6 +481,7 @@ void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const loca
     case TBX_NTIG: return ntig(attrs, L"ntig");
     case TBX_TEXT:
     case TBX_BODY:
+      if (token == TBX_BODY) m_bInBody = true;
       // No node of their own: their attributes (a namespace the concepts'
       // elements use, an id) are kept as written, for saving back.
       if (!m_bNewDocument) NoteMergedNamespaces(attrs);
@@ -527,8 +528,14 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
       case TBX_NTIG: ntigEnd(); break;
       case TBX_MARTIF: martifEnd(); break;
       case TBX_AUXINFO: auxInfoEnd(); break;
-      case TBX_TEXT:
-      case TBX_BODY: break;
+      case TBX_TEXT: break;
+      case TBX_BODY:
+        m_bInBody = false;
+        if (!m_sPendingMarkup.empty())
+          if (tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr)
+            props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty, m_sPendingMarkup);
+        m_sPendingMarkup.clear();
+        break;
       default: {
         tcNode* n = Top();
         Pop();
@@ -748,8 +755,13 @@ void tcTBXImporter::Capture(const std::wstring& qname, const Attributes& attrs, 
 }
 
 bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
-  if (m_nCaptureDepth <= 0) return false;
-  m_sCaptureXML += markup;
+  if (m_nCaptureDepth > 0) {
+    m_sCaptureXML += markup;
+    return true;
+  }
+  // Between the concepts: kept before the next one, or at the body's end.
+  if (!m_bInBody || m_pTermEntry || !m_bNewDocument) return false;
+  m_sPendingMarkup += markup;
   return true;
 }
 
@@ -808,6 +820,13 @@ void tcTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
     if (!own)
       if (tcAttribute* a = EnsureAttribute(ns.first, entry->GetElement()))
         entry->SetAttributeDisplayByString(a, tTextToPercentMarkup(ns.second), true, L",");
+  }
+  if (!m_sPendingMarkup.empty()) {
+    if (tcAttribute* a = EnsureAttribute(kXMLMarkupBeforeAttribute, entry->GetElement())) {
+      entry->SetAttributeS(a, m_sPendingMarkup);
+      HideAttributeNamed(entry->GetElement(), kXMLMarkupBeforeAttribute);
+    }
+    m_sPendingMarkup.clear();
   }
   m_pCurrentlanguage->AddChildLast(entry);
   m_NewEntries.push_back(entry);

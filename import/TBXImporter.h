@@ -202,6 +202,8 @@ class tcTBXImporter : public tcXMLImporter {
   // Comments and processing instructions of the header and the back matter
   // are kept in their text.
   bool KeepInnerMarkup(const std::wstring& markup) override;
+  bool m_bInBody = false;         // between the body's tags
+  std::wstring m_sPendingMarkup;  // comments and instructions of the body not yet placed on a concept
   std::wstring m_sCaptureXML;
   const wchar_t* m_pCaptureProperty = nullptr;
   // Entries of the file (concepts met) and elements that reached no node.
@@ -405,6 +407,10 @@ extern const wchar_t* const kTBXRootProperty;            // "RootAttributes"
 extern const wchar_t* const kTBXRootElementProperty;     // "RootElement"
 extern const wchar_t* const kTBXTextAttributesProperty;  // "TextAttributes"
 extern const wchar_t* const kTBXBodyAttributesProperty;  // "BodyAttributes"
+// The comments and processing instructions after the last concept of the
+// body, as written (those before a concept are kept on it,
+// kXMLMarkupBeforeAttribute).
+extern const wchar_t* const kTBXBodyEndProperty;  // "BodyEnd"
 extern const wchar_t* const kTBXPrologProperty;          // "Prolog"
 // A term holding markup (<term>H<hi type="subscript">2</hi>O</term>): its
 // line's "Term" is the text ("H2O"), this hidden attribute the term's

@@ -39,6 +39,7 @@ const wchar_t* const kTBXRootProperty = L"RootAttributes";
 const wchar_t* const kTBXRootElementProperty = L"RootElement";
 const wchar_t* const kTBXTextAttributesProperty = L"TextAttributes";
 const wchar_t* const kTBXBodyAttributesProperty = L"BodyAttributes";
+const wchar_t* const kTBXBodyEndProperty = L"BodyEnd";
 const wchar_t* const kTBXPrologProperty = L"Prolog";
 const wchar_t* const kTBXTermMarkupAttribute = L"termMarkup";
 const wchar_t* const kTBXTermLangAttribute = L"termLang";
@@ -57,7 +58,8 @@ bool IsNamed(const tcNode* n, const wchar_t* name) { return n->GetElement() && n
 bool IsEntryBookkeeping(const tcAttribute* a) {
   const uint32_t id = a->GetID();
   const int def = a->GetDefType();
-  return id == 1 || id == 6 || id == 8 || (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED);
+  return id == 1 || id == 6 || id == 8 || (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED) ||
+         a->GetName() == kXMLMarkupBeforeAttribute;
 }
 
 // XML content without its tags: what remains of the term's markup is its
@@ -270,6 +272,10 @@ class tcTBXWriter {
       m_WrittenIDs.insert(id);
     }
     const std::wstring entryName = N(m_Form.iso ? L"conceptEntry" : L"termEntry");
+    // The comments and instructions the file had before the concept.
+    if (const tcAttribute* before = e->GetElement() ? e->GetElement()->FindAttributeByName(kXMLMarkupBeforeAttribute)
+                                                    : nullptr)
+      if (e->HasAttribute(before)) Put(e->GetAttributeDisplayAsString(before) + L"\n");
     // The concept's other attributes follow its id; the program's own
     // (headword, time stamps, homonym number) are no attributes of the file.
     if (m_bDataCategories)
@@ -533,6 +539,8 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   w.Put(L"\n<" + w.N(L"text") + prop(kTBXTextAttributesProperty) + L">\n<" + w.N(L"body") +
         prop(kTBXBodyAttributesProperty) + L">\n");
   for (const tcEntry* e : concepts) w.Entry(e);
+  const std::wstring bodyEnd = prop(kTBXBodyEndProperty);
+  if (!bodyEnd.empty()) w.Put(bodyEnd + L"\n");
   w.Put(L"</" + w.N(L"body") + L">\n");
   const std::wstring back = prop(kTBXBackProperty);
   if (!back.empty()) w.Put(back + L"\n");

@@ -25,8 +25,6 @@ const wchar_t* const kInterchangePrefixProperty = L"Prefix";
 const wchar_t* const kInterchangePrologProperty = L"Prolog";
 const wchar_t* const kXLIFFElementNameAttribute = L"nomyra-element";
 const wchar_t* const kXMLUnprefixedAttribute = L"nomyra-unprefixed";
-const wchar_t* const kXMLMarkupBeforeAttribute = L"nomyra-markup-before";
-const wchar_t* const kXMLMarkupEndAttribute = L"nomyra-markup-end";
 
 namespace {
 

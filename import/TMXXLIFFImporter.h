@@ -87,11 +87,6 @@ extern const wchar_t* const kXLIFFElementNameAttribute;  // "nomyra-element"
 // ("1") on its node, so that it is written back without the prefix, in the
 // namespace it had (none, or the default one in scope).
 extern const wchar_t* const kXMLUnprefixedAttribute;  // "nomyra-unprefixed"
-// The comments and processing instructions that stand before an element
-// (among its parent's children) and at the end of an element's children,
-// as the file wrote them; the writer puts them back there.
-extern const wchar_t* const kXMLMarkupBeforeAttribute;  // "nomyra-markup-before"
-extern const wchar_t* const kXMLMarkupEndAttribute;     // "nomyra-markup-end"
 
 class tcTMXImporter : public tcTMXXLIFFImporterBase {
  public:

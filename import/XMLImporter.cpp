@@ -370,6 +370,8 @@ const wchar_t* const kXMLVersionProperty = L"XMLVersion";
 const wchar_t* const kXMLStandaloneProperty = L"XMLStandalone";
 const wchar_t* const kXMLEpilogProperty = L"Epilog";
 const wchar_t* const kXMLNoNamespaceAttribute = L"nomyra-no-namespace";
+const wchar_t* const kXMLMarkupBeforeAttribute = L"nomyra-markup-before";
+const wchar_t* const kXMLMarkupEndAttribute = L"nomyra-markup-end";
 
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group) {
   tsInterchangeXMLForm form;

@@ -90,6 +90,12 @@ extern const wchar_t* const kXMLVersionProperty;  // "XMLVersion"
 // this attribute, in the place of the declaration ("1"): a value cannot be
 // empty in the model. The TBX, TMX and XLIFF writers put xmlns="" back.
 extern const wchar_t* const kXMLNoNamespaceAttribute;  // "nomyra-no-namespace"
+// The comments and processing instructions that stand before an element
+// of an interchange file (among its parent's children) and at the end of an
+// element's children, as the file wrote them; the writers put them back
+// there.
+extern const wchar_t* const kXMLMarkupBeforeAttribute;  // "nomyra-markup-before"
+extern const wchar_t* const kXMLMarkupEndAttribute;     // "nomyra-markup-end"
 // How a writer of an interchange file writes it: its declaration and what
 // becomes of the characters its version cannot hold. Texts go through
 // Escape, which adds up what was left out.

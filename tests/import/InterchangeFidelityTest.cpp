@@ -775,9 +775,11 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       {"nested12.xlf", tKind::XLIFF, "Programikon", "Programmets ikon", false, "xliff"},
       // Comments and processing instructions between the elements of the
       // root, a file, its header and body, a unit, a memory's header and
-      // body and a tu: each comes back where it stood.
+      // body and a tu, and between the concepts of a termbase: each comes
+      // back where it stood.
       {"comments12.xlf", tKind::XLIFF, "Lees dit eerst.", "Lees dit eerst!", false, "xliff"},
       {"comments.tmx", tKind::TMX, "Buonanotte", "Buona notte", false, "tmx"},
+      {"comments.tbx", tKind::TBX, "Vorsignal", "Vorsignal (Formsignal)", true, "tbx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);

@@ -340,9 +340,11 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
   FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
   if (!file) return false;
   // The first bytes, more while the first line end or the root is not
-  // among them (a file written on one line is read whole).
+  // among them, up to 16 MiB (a file written on one line then counts as
+  // one of line feeds, and a prolog longer than that is the parser's).
   std::string bytes;
   size_t want = 64 * 1024;
+  const size_t most = 16 * 1024 * 1024;
   bool ok = false;
   for (;;) {
     const size_t had = bytes.size();
@@ -353,7 +355,7 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
     tsXMLFileForm read;
     ok = ReadForm(bytes, read, more);
     if (ok) form = read;
-    if (!more || had + got < want) break;
+    if (!more || had + got < want || want >= most) break;
     want *= 2;
   }
   std::fclose(file);

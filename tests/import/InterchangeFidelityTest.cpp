@@ -1216,6 +1216,17 @@ TEST(XMLFileForm, CharactersTheEncodingLacksBecomeReferencesWhereXMLReadsThem) {
     EXPECT_EQ(tToUTF8(r.lineEnd), tToUTF8(form.lineEnd));
     EXPECT_EQ(tToUTF8(r.declaration), tToUTF8(form.declaration));
   }
+  // A file whose first line end and root lie past the first bytes read
+  // (a long DOCTYPE, a root written on one line).
+  tsImportRun files;
+  const std::string longLine = files.dir.file("one-line.xml");
+  const std::string doctype = "<!DOCTYPE r [<!-- " + std::string(200000, 'x') + " -->]>";
+  testsupport::WriteFile(longLine, "<?xml version=\"1.0\"?>" + doctype + "<r>" + std::string(300000, 'y') + "</r>\r\n");
+  tsXMLFileForm far;
+  ASSERT_TRUE(tReadXMLFileForm(tFromUTF8(longLine), far));
+  EXPECT_EQ("\r\n", tToUTF8(far.lineEnd));
+  EXPECT_TRUE(far.prologRead);
+  EXPECT_EQ(doctype, tToUTF8(far.prolog));
   tsXMLFileForm none;
   EXPECT_FALSE(tReadXMLFileFormOfBytes(std::string("\xFF\xFE\0\0<\0\0\0", 8), none)) << "UTF-32 is not written";
   EXPECT_FALSE(none.Known());

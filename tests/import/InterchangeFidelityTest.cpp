@@ -1856,7 +1856,7 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
 // where a direct save puts them.
 TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
   for (const char* name : {"iso-basic.tbx", "iso-min-dct.tbx", "groups-basic.tbx", "two-langsets.tbx", "term-markup.tbx",
-                           "term-markup-martif.tbx"}) {
+                           "term-markup-martif.tbx", "comments.tbx"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Open(tKind::TBX, FixtureInterchangeFidelity(name)), 0) << run.ErrorText();
     tcDocument back;
@@ -1865,13 +1865,15 @@ TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
     testsupport::WriteFile(a, tGenerateTBX(*doc));
     testsupport::WriteFile(b, tGenerateTBX(back));
     ExpectSameUnits(tKind::TBX, a, b, false);
+    // The comments between the concepts, in their places.
+    if (std::string(name) == "comments.tbx") EXPECT_EQ(reader.Read(a, {}).children, reader.Read(b, {}).children);
   }
 }
 
-// Through the own XML format, XLIFF keeps its prefixes, the root's
+// Through the own XML format, XLIFF keeps its prefixes, its comments, the root's
 // extension elements and the namespaces declared on its root.
 TEST_F(InterchangeFidelity, XLIFFThroughOwnXMLKeepsPrefixesAndExtensions) {
-  for (const char* name : {"extension-before-file.xlf", "prefixed.xlf", "metadata20.xlf"}) {
+  for (const char* name : {"extension-before-file.xlf", "prefixed.xlf", "metadata20.xlf", "comments12.xlf"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Open(tKind::XLIFF, FixtureInterchangeFidelity(name)), 0) << run.ErrorText();
     tcDocument back;
@@ -1879,6 +1881,7 @@ TEST_F(InterchangeFidelity, XLIFFThroughOwnXMLKeepsPrefixesAndExtensions) {
     const std::string b = run.dir.file("through-own.xlf");
     testsupport::WriteFile(b, tGenerateTMXXLIFF(back));
     ExpectSameUnits(tKind::XLIFF, FixtureInterchangeFidelity(name), b, true);
+    EXPECT_EQ(reader.Read(FixtureInterchangeFidelity(name), {}).children, reader.Read(b, {}).children);
   }
 }
 

@@ -231,9 +231,13 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
     kwLog(L"multidoc:show_all");
     Launch().MultiDocShowAll();
   });
+  // The multi-document window's list menu shows them; the additions from
+  // the selected documents need one path at least.
   d.Add("multidoc.auto_add_all").Method("multidoc", "auto_add_all_from_all_documents");
+  d.Text(L"Auto-add all entries from all documents", L"Auto-add all entries from all documents");
   d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddAll(c.document, a); }, {}, 0);
   d.Add("multidoc.auto_add_selected").Method("multidoc", "auto_add_all_from_selected_documents");
+  d.Text(L"Auto-add all entries from selected document(s)", L"Auto-add all entries from selected document(s)");
   d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddSelected(c.document, a); },
             {teArgumentKind::Text}, 1);
   d.Add("documenttools.edit_sections").Method("TmpWasFrm", "documenttools.edit_sections").Run([](const tsCommandContext& c, int) {

@@ -402,20 +402,45 @@ bool tcCommandRegistry::Enabled(const tsCommand& command) const { return Enabled
 
 bool tcCommandRegistry::Enabled(const tsCommand& command, int id) const { return EnabledIn(command, id, State()); }
 
+namespace {
+
+// The first argument not of its kind (arguments.size(): none).
+size_t FirstBadArgument(const tsCommand& command, const tsCommandArguments& arguments) {
+  for (size_t i = 0; i < arguments.size() && i < command.argumentKinds.size(); ++i)
+    if (!tsCommandArguments::IsOfKind(arguments[i], command.argumentKinds[i], i >= command.argumentCount)) return i;
+  return arguments.size();
+}
+
+}  // namespace
+
+teCommandRun tcCommandRegistry::CheckArguments(const tsCommand& command, const tsCommandArguments& arguments) {
+  if (arguments.size() < command.argumentCount) return teCommandRun::TooFewArguments;
+  if (FirstBadArgument(command, arguments) < arguments.size()) return teCommandRun::BadArgument;
+  return teCommandRun::Ran;
+}
+
+bool tcCommandRegistry::EnabledWith(const tsCommand& command, const tsCommandArguments& arguments) const {
+  if (!Enabled(command)) return false;
+  return !command.TakesArguments() || CheckArguments(command, arguments) == teCommandRun::Ran;
+}
+
 teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, bool chosen,
                                             const tsCommandArguments& arguments) {
   if (!command.HasHandler()) return teCommandRun::NoHandler;
-  if (arguments.size() < command.argumentCount) {
-    kwLog(L"Commands: %s needs %d arguments, %d given: not run", command.name.c_str(),
-          static_cast<int>(command.argumentCount), static_cast<int>(arguments.size()));
-    return teCommandRun::TooFewArguments;
-  }
-  for (size_t i = 0; i < arguments.size() && i < command.argumentKinds.size(); ++i)
-    if (!tsCommandArguments::IsOfKind(arguments[i], command.argumentKinds[i], i >= command.argumentCount)) {
+  switch (CheckArguments(command, arguments)) {
+    case teCommandRun::TooFewArguments:
+      kwLog(L"Commands: %s needs %d arguments, %d given: not run", command.name.c_str(),
+            static_cast<int>(command.argumentCount), static_cast<int>(arguments.size()));
+      return teCommandRun::TooFewArguments;
+    case teCommandRun::BadArgument: {
+      const size_t i = FirstBadArgument(command, arguments);
       kwLog(L"Commands: argument %d of %s is not %ls: not run", static_cast<int>(i + 1), command.name.c_str(),
             KindName(command.argumentKinds[i]));
       return teCommandRun::BadArgument;
     }
+    default:
+      break;
+  }
   if (chosen && !command.usage.empty()) GetImprovementProgram().LogUsageEvent(command.usage);
   std::unique_ptr<tcDebugInfo> scope(command.scope ? new tcDebugInfo(command.scope) : nullptr);
   if (!Enabled(command, id)) return teCommandRun::NotEnabled;

@@ -463,6 +463,13 @@ class tcCommandRegistry : public tiService {
   // Whether it may run in that state: its needs, privilege and rights, then
   // its enabled rule (and, for an id of a block, the block's rule).
   static bool EnabledIn(const tsCommand& command, int id, const tsCommandState& state);
+  // Whether it may run now with those arguments: enabled, and given as many
+  // as it needs, each of its kind (a menu row whose arguments the run
+  // would refuse is greyed). A command that takes none ignores them.
+  bool EnabledWith(const tsCommand& command, const tsCommandArguments& arguments) const;
+  // Whether the arguments are enough and of their kinds for the command
+  // (Ran), else what a run with them answers (TooFewArguments, BadArgument).
+  static teCommandRun CheckArguments(const tsCommand& command, const tsCommandArguments& arguments);
   static bool NeedsMet(const tsCommand& command, const tsCommandState& state);
   static bool NeedsMet(teCommandNeed need, int privilege, unsigned rights, const tsCommandState& state);
 

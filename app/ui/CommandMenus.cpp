@@ -68,10 +68,11 @@ void tFillMenu(wxMenu* menu, const std::vector<tsCommandMenuEntry>& entries, tcE
     menu->Append(item);
     if (check && e.m_bChecked) item->Check(true);
     if (e.m_eBinding == tBindCommand) {
-      // Greyed while its command may not run.
+      // Greyed while its command may not run, or not with the row's
+      // arguments (a row of no selected documents).
       tcCommandRegistry& registry = tCommands();
       const tsCommand* command = registry.Find(e.m_pItem->m_sCommand);
-      item->Enable(command && registry.Enabled(*command));
+      item->Enable(command && registry.EnabledWith(*command, tsCommandArguments(e.m_pItem->m_aParameters)));
     }
     if (handler) {
       const int id = item->GetId();

@@ -14,7 +14,9 @@
 #include <wx/utils.h>
 
 #include "app/LaunchInterfaces.h"
+#include "app/ui/CommandMenus.h"
 #include "app/ui/TextCommandMenus.h"
+#include "common/CommandItem.h"
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
@@ -286,23 +288,43 @@ std::vector<std::wstring> CDlgMultiDocumentManager::GetSelectedPaths() const {
   return paths;
 }
 
+namespace {
+
+// A row of the list's menu: the registered command with its label and help.
+tcCommandItem ListMenuRow(const char* name, const std::vector<std::wstring>& arguments) {
+  const tsCommand* command = tCommands().Find(name);
+  tcCommandItem item = tcCommandItem::Command(name, command ? tCommandLabel(*command) : std::wstring(), arguments);
+  if (command) item.SetProperty(L"description", tCommandHelp(*command));
+  return item;
+}
+
+}  // namespace
+
+std::vector<tcCommandItem> CDlgMultiDocumentManager::ListMenuItems() const {
+  // The additions are the registry's commands, into the document of their
+  // context; the one for the selected documents is greyed without any.
+  std::vector<tcCommandItem> items;
+  items.push_back(ListMenuRow("multidoc.auto_add_selected", GetSelectedPaths()));
+  items.push_back(ListMenuRow("multidoc.auto_add_all", {}));
+  items.emplace_back();
+  items.push_back(tcCommandItem::Command(kCancelMenuCommand, L"Cancel"));
+  return items;
+}
+
 void CDlgMultiDocumentManager::OnListRightClick(wxListEvent&) {
-  const std::vector<std::wstring> paths = GetSelectedPaths();
+  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  PushEventHandler(handler);
   wxMenu menu;
-  const int selectedId = wxWindow::NewControlId();
-  const int allId = wxWindow::NewControlId();
-  menu.Append(selectedId, "Auto-add all entries from selected document(s)",
-              "Auto-add all entries from selected document(s)");
-  menu.Append(allId, "Auto-add all entries from all documents", "Auto-add all entries from all documents");
-  menu.AppendSeparator();
-  menu.Append(wxID_CANCEL, "Cancel");
-  // The additions are the multi-document window's commands: into the
-  // document of their context.
-  menu.Bind(wxEVT_MENU, [paths](wxCommandEvent&) {
-    tCommands().Run("multidoc.auto_add_selected", tsCommandArguments(paths), true);
-  }, selectedId);
-  menu.Bind(wxEVT_MENU, [](wxCommandEvent&) { tCommands().Run("multidoc.auto_add_all", {}, true); }, allId);
-  PopupMenu(&menu);
+  tCreateCommandMenuItems2(&menu, ListMenuItems(), handler);
+  if (m_listMenuChooser) {
+    const int id = m_listMenuChooser(&menu);
+    if (id != 0) tChooseMenuItem(&menu, this, id);
+  } else {
+    PopupMenu(&menu);
+  }
+  // The chosen command runs once the menu has closed, from what the
+  // handler bound.
+  PopEventHandler(true);
 }
 
 void CDlgMultiDocumentManager::OnClose(wxCloseEvent& evt) {

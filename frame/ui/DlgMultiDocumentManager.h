@@ -18,8 +18,10 @@
 #include "search/MultiDocSearch.h"
 
 class CHtmlProvider;
+class tcCommandItem;
 class wxListCtrl;
 class wxListEvent;
+class wxMenu;
 class wxSearchCtrl;
 class wxTextCtrl;
 class wxToolBar;
@@ -83,6 +85,13 @@ class CDlgMultiDocumentManager : public wxMiniFrame {
   wxListCtrl* GetDocumentList() const { return m_pList; }
   // The paths of the selected rows, in row order.
   std::vector<std::wstring> GetSelectedPaths() const;
+  // The rows of the list's context menu: the auto-add commands for the
+  // selected documents (with their paths) and for all, and Cancel.
+  std::vector<tcCommandItem> ListMenuItems() const;
+  // What takes the list's context menu in place of the popup (tests): it
+  // gets the menu a right-click built and answers the id to choose (0:
+  // none). Empty: the popup.
+  void SetListMenuChooser(std::function<int(wxMenu*)> chooser) { m_listMenuChooser = std::move(chooser); }
 
  private:
   void Init();
@@ -99,6 +108,7 @@ class CDlgMultiDocumentManager : public wxMiniFrame {
   tcUIControlMap m_Controls;
   std::map<std::wstring, std::wstring> m_Tooltips;
   uint64_t m_nListener = 0;
+  std::function<int(wxMenu*)> m_listMenuChooser;
 };
 
 // Sets the "multidoc" and "TmpWasFrm" interfaces' hooks that reach the

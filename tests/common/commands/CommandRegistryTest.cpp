@@ -252,6 +252,9 @@ TEST(CommandRegistry, ACommandThatTakesArgumentsGetsThemInOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     got.clear();
+    // A menu row with these arguments is enabled exactly when the run
+    // with them would run.
+    EXPECT_EQ(c.result == teCommandRun::Ran, r.EnabledWith(*r.Find(c.name), c.arguments));
     EXPECT_EQ(c.result, r.Run(c.name, c.arguments, c.chosen));
     if (c.result == teCommandRun::Ran)
       EXPECT_EQ(std::vector<tsCommandArguments>{c.arguments}, got);
@@ -366,6 +369,7 @@ TEST(CommandRegistry, ANumberArgumentRefusesWhatIsNoWholeNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.number));
     got.clear();
+    EXPECT_EQ(c.runs, r.EnabledWith(*r.Find("view.tree_font_size"), {L"any text", c.number}));
     EXPECT_EQ(c.runs ? teCommandRun::Ran : teCommandRun::BadArgument,
               r.Run("view.tree_font_size", {L"any text", c.number}, true));
     EXPECT_EQ(c.runs ? 1u : 0u, got.size());

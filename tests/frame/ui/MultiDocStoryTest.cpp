@@ -4,6 +4,7 @@
 // the TMX units auto-added into the termbase.
 #include <gtest/gtest.h>
 
+#include "common/CommandItem.h"
 #include "common/CommandRegistry.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <wx/button.h>
 #include <wx/filefn.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/srchctrl.h>
 
 #include "FrameTestFixture.h"
@@ -46,19 +48,26 @@ class MultiDocStoryTest : public FrameTestFixture {
     tMultiDocuments().Clear();
   }
   CSection* Window() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
+  // The sample termbase open (its concepts counted) and the tool window
+  // opened as Tools > Multi-Document Smart-Search opens it.
+  void OpenSampleAndTheTool() {
+    tMultiDocuments().Clear();
+    frame->Documents().OpenDocument(sample, true, true);
+    w = Window();
+    ASSERT_NE(w, nullptr);
+    concepts = tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries();
+    ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "mdm/open", {}));
+    dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());
+    ASSERT_NE(dlg, nullptr);
+  }
+  CSection* w = nullptr;
+  CDlgMultiDocumentManager* dlg = nullptr;
+  int concepts = 0;
 };
 
 TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
-  tMultiDocuments().Clear();
-  frame->Documents().OpenDocument(sample, true, true);
-  CSection* w = Window();
-  ASSERT_NE(w, nullptr);
-  const int concepts = tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries();
-
   // Tools > Multi-Document Smart-Search.
-  ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "mdm/open", {}));
-  CDlgMultiDocumentManager* dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());
-  ASSERT_NE(dlg, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndTheTool());
   EXPECT_TRUE(dlg->IsShown());
   EXPECT_EQ(dlg->GetTitle(), "Multi-Document Smart-Search");
 
@@ -148,6 +157,76 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(dlg->GetDocumentList()->GetItemCount(), 3);
+}
+
+// The document list's context menu is the registry's auto-add commands: the
+// one for the selected documents is greyed while none is selected, and
+// chosen with a row selected adds that document's units into the open
+// termbase after asking about its path.
+TEST_F(MultiDocStoryTest, TheListMenuAddsTheSelectedDocumentsAndIsGreyedWithoutOne) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndTheTool());
+  const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";
+  ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.tmx"), tmx));
+  tcMultiDocumentController::LoadDocuments({tmx});
+  wxListCtrl* list = dlg->GetDocumentList();
+  ASSERT_EQ(list->GetItemCount(), 1);
+
+  struct tsRowSeen {
+    std::string label;
+    bool enabled;
+    int id;
+  };
+  std::vector<tsRowSeen> seen;
+  std::string choose;  // the label of the row to choose ("": none)
+  dlg->SetListMenuChooser([&](wxMenu* menu) {
+    seen.clear();
+    int id = 0;
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+      if (item->IsSeparator()) continue;
+      seen.push_back({item->GetItemLabelText().ToStdString(), item->IsEnabled(), item->GetId()});
+      if (seen.back().label == choose) id = item->GetId();
+    }
+    return id;
+  });
+  auto rightClick = [&] {
+    wxListEvent click(wxEVT_LIST_ITEM_RIGHT_CLICK, list->GetId());
+    click.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(click);
+  };
+  const std::string selected = "Auto-add all entries from selected document(s)";
+  const std::string all = "Auto-add all entries from all documents";
+
+  // Nothing selected, then the row selected: the rows and their states.
+  const struct {
+    bool rowSelected;
+    bool selectedEnabled;
+  } cases[] = {{false, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rowSelected ? "the row selected" : "no row selected");
+    list->SetItemState(0, c.rowSelected ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    rightClick();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].label, selected);
+    EXPECT_EQ(seen[0].enabled, c.selectedEnabled);
+    EXPECT_EQ(seen[1].label, all);
+    EXPECT_TRUE(seen[1].enabled);
+    EXPECT_EQ(seen[2].label, "Cancel");
+  }
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), concepts) << "nothing chosen, nothing added";
+
+  // Chosen with the row selected: the user is asked about that path, and
+  // on yes its two units become concepts.
+  tApp()->SetNoUserInteraction(false);
+  services->messages->answer = wxYES;
+  choose = selected;
+  rightClick();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return !services->messages->asked.empty(); }, 20000))
+      << "the chosen command did not run";
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(services->messages->asked.size(), 1u);
+  EXPECT_EQ(services->messages->asked[0].text, L"Auto-add all entries from the following 1 file(s):\r\n" + tmx);
+  w->Refreshes().DoIdleWork();
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), concepts + 2);
 }
 
 }  // namespace

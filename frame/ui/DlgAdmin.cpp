@@ -162,13 +162,15 @@ void CDlgAdmin::OnHelp(wxCommandEvent&) {
   ShowReport();
 }
 
-void CDlgAdmin::OnShowNodeIDs(wxCommandEvent&) {
-  g_DebugSwitches.bShowIDs = !g_DebugSwitches.bShowIDs;
+// Each switch takes the state its box shows after the click, so the two
+// never part.
+void CDlgAdmin::OnShowNodeIDs(wxCommandEvent& event) {
+  g_DebugSwitches.bShowIDs = event.IsChecked();
   tRefreshAllZVWindows();
 }
 
-void CDlgAdmin::OnAdvanced(wxCommandEvent&) {
-  tApp()->Switches().bAdminFeaturesEnabled = !tApp()->Switches().bAdminFeaturesEnabled;
+void CDlgAdmin::OnAdvanced(wxCommandEvent& event) {
+  tApp()->Switches().bAdminFeaturesEnabled = event.IsChecked();
   tRefreshAllZVWindows();
 }
 

@@ -6,6 +6,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 
+#include <functional>
+
 #include "common/CommandIds.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/log/Debug.h"
@@ -34,15 +36,20 @@ class DlgAdminTest : public FrameTestFixture {
     e.SetInt(value);
     w->GetEventHandler()->ProcessEvent(e);
   }
+  // The sample termbase open and its administration window opened from
+  // Tools.
+  void OpenSampleAndAdministration() {
+    frame->Documents().OpenDocument(sample, true, true);
+    ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+    Command(kToolsAdministration);
+    admin = dynamic_cast<CDlgAdmin*>(frame->ToolWindows().GetAdminDialog());
+    ASSERT_NE(nullptr, admin);
+  }
   CDlgAdmin* admin = nullptr;
 };
 
 TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
-  frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
-  Command(kToolsAdministration);
-  admin = dynamic_cast<CDlgAdmin*>(frame->ToolWindows().GetAdminDialog());
-  ASSERT_NE(nullptr, admin);
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndAdministration());
   for (int id : {AdminId(ID_ADMIN_ANALYSE), AdminId(ID_ADMIN_REPAIR), AdminId(ID_ADMIN_SAVE_REPORT), AdminId(ID_ADMIN_INFO),
                  AdminId(ID_ADMIN_OPTIMISE),
                  AdminId(ID_ADMIN_HELP), AdminId(ID_ADMIN_SHOW_IDS), AdminId(ID_ADMIN_ADVANCED)})
@@ -80,16 +87,58 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   EXPECT_EQ(admin->GetPages().Report(), testsupport::ReadFile(tToUTF8(path)));
 
   // The switches, and both off once the window goes.
-  const bool ids = g_DebugSwitches.bShowIDs;
   Click(AdminId(ID_ADMIN_SHOW_IDS), 1);
   Click(AdminId(ID_ADMIN_ADVANCED), 1);
-  EXPECT_NE(ids, g_DebugSwitches.bShowIDs);
+  EXPECT_TRUE(g_DebugSwitches.bShowIDs);
   EXPECT_TRUE(tApp()->Switches().bAdminFeaturesEnabled);
   frame->Show();
   Command(kEditFind);  // closes the administration window
   EXPECT_EQ(nullptr, frame->ToolWindows().GetAdminDialog());
   EXPECT_TRUE(uitest::PumpUntil([] { return !tApp()->Switches().bAdminFeaturesEnabled; }, 30000)) << "the window was not destroyed";
   EXPECT_FALSE(g_DebugSwitches.bShowIDs);
+}
+
+// A switch the user ticks holds through the idle passes that follow and
+// through a save of the document, and unticked it is off again: the box
+// and the switch it carries agree all along.
+TEST_F(DlgAdminTest, ASwitchTheUserTicksHoldsThroughIdlePassesAndASave) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndAdministration());
+  const struct {
+    const char* name;
+    int id;
+    std::function<bool()> on;
+  } switches[] = {
+      {"show node IDs", AdminId(ID_ADMIN_SHOW_IDS), [] { return g_DebugSwitches.bShowIDs; }},
+      {"administration features", AdminId(ID_ADMIN_ADVANCED), [] { return tApp()->Switches().bAdminFeaturesEnabled; }},
+  };
+  auto idlePasses = [] {
+    for (int i = 0; i < 5; ++i) {
+      wxTheApp->ProcessIdle();
+      uitest::RunPosted(200);
+    }
+  };
+  for (const auto& sw : switches) {
+    SCOPED_TRACE(sw.name);
+    wxCheckBox* box = dynamic_cast<wxCheckBox*>(admin->FindWindow(sw.id));
+    ASSERT_NE(nullptr, box);
+    ASSERT_FALSE(box->GetValue());
+    ASSERT_FALSE(sw.on());
+    for (bool ticked : {true, false}) {
+      // The click as the toolkit delivers it: the box shows the new value,
+      // then its event says so.
+      box->SetValue(ticked);
+      Click(sw.id, ticked ? 1 : 0);
+      idlePasses();
+      EXPECT_EQ(ticked, box->GetValue()) << "the box was reset";
+      EXPECT_EQ(ticked, sw.on()) << "the switch was reset";
+      tApp()->GetCurrentDoc()->SetDirty();
+      frame->Documents().Save();
+      idlePasses();
+      EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty()) << "not saved";
+      EXPECT_EQ(ticked, box->GetValue()) << "the save reset the box";
+      EXPECT_EQ(ticked, sw.on()) << "the save reset the switch";
+    }
+  }
 }
 
 }  // namespace

@@ -25,7 +25,6 @@
 
 #include "app/AppProperties.h"
 #include "app/Controller.h"
-#include "app/DocController.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "app/ui/CommandMenus.h"
@@ -59,6 +58,7 @@
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
+#include "section/ui/SectionPart.h"
 #include "common/CommandRegistry.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
@@ -311,13 +311,18 @@ void tTickNodeMenu(bool editMenu) {
       if (section < 0) section = 0;
       kwLog(L"[DO:NodeEditMenuCmd:Section=%d,EntryID=%d,NodeID=%d,%d,%d,%ls]", section, (int)e->GetID(),
             (int)node->GetID(), commands[i].id, i, commands[i].name.c_str());
-      // The tree's node commands run through the registry on the node's row,
-      // as its menu runs them.
+      // The item runs as the menu runs it, through the registry: a node
+      // command on the node's row, a command item (a text command, a
+      // replacement) by what the menu's handler bound, on the window.
+      // Neither asks around its command's rule.
       const wxTreeItemId row = tree->FindItemForNode(node);
-      if (!tree->RunNodeCommandOnRow(commands[i].id, row)) {
-        tcDocController* dc = tController() ? tController()->GetDocController(w->GetDocument()) : nullptr;
-        const tsCommand* registered = tCommands().Find(commands[i].id);
-        if (dc && (!registered || registered->owner != tNodeCommandsOwner())) dc->DoNodeCommand(node, commands[i].id);
+      const tsCommand* registered = tCommands().Find(commands[i].id);
+      if (registered && registered->owner == tNodeCommandsOwner()) {
+        tree->RunNodeCommandOnRow(commands[i].id, row);
+      } else {
+        tcSectionChoosingScope chosenIn(w);
+        if (!handler->GetTables().DispatchCommand(commands[i].id))
+          kwLog(L"[NodeEditMenuCmd: %d runs no command]", commands[i].id);
       }
     }
   }

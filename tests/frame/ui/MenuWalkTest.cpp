@@ -5,7 +5,9 @@
 // command's rule says, and as a user expects of the items listed below;
 // every enabled item, chosen, does something a user sees (a dialog, a
 // window, a message, a change of the document, the selection, a setting or
-// a check mark): never silently nothing.
+// a check mark): never silently nothing. The stress tester's menu
+// commands and node menus, chosen as it chooses them, keep to the same
+// rules.
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
@@ -52,7 +54,11 @@
 #include "section/ui/SectionPart.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
+#include "fendcore/app/StressTestState.h"
+#include "stresstest/ActionTable.h"
 #include "stresstest/LogCapture.h"
+#include "stresstest/StressTests.h"
+#include "stresstest/TickActions.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ProgramState.h"
 #include "support/WxTestEnvironment.h"
@@ -920,4 +926,97 @@ TEST_F(MenuWalkTest, AWindowAWindowMenuItemLeftOpenOutlivesItsDocument) {
     }
   }
   EXPECT_GT(followed, 0u);
+}
+
+// In each state the stress tester's menu commands, each chosen as its tick
+// chooses one (posted, then its rounds of events and idle passes), keep to
+// their rules: a command its rule greys changes nothing a user sees, and
+// none crashes, asserts or holds the run. Its node menus' actions too.
+TEST_F(MenuWalkTest, TheStressTestersMenuCommandsKeepToTheirRules) {
+  tInitActionTable();
+  const std::vector<SMonkeyAction> table = tStressRun().aMonkeyMenuCommands;
+  std::vector<SMonkeyAction> rows;
+  std::set<std::string> named;
+  for (const SMonkeyAction& a : table)
+    if (named.insert(a.command).second) rows.push_back(a);
+  ASSERT_GT(rows.size(), 60u);
+  size_t greyed = 0, ran = 0;
+  for (teWalkState state : kStates) {
+    SCOPED_TRACE(StateName(state));
+    if (state == teWalkState::Database && !m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    ASSERT_NO_FATAL_FAILURE(Enter(state));
+    for (const SMonkeyAction& row : rows) {
+      SCOPED_TRACE(row.command);
+      // Each command from the state itself.
+      if ((state == teWalkState::NoDocument) != (tApp()->GetCurrentDoc() == nullptr) ||
+          (tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->IsDirty()))
+        ASSERT_NO_FATAL_FAILURE(Enter(state));
+      SelectAnEntry();
+      frame->Menus().UpdateMenuStates();
+      const tsCommand* c = tCommands().Find(row.command);
+      ASSERT_NE(nullptr, c) << "the stress tester names no command";
+      const bool enabled = tCommands().Enabled(*c);
+      LogCapture log;
+      uitest::ModalAnswers cancelEveryDialog({});
+      // What the timers refresh on their own (the focus a yield moves, the
+      // status bar's document and word-count fields) is no command's doing.
+      auto seen = [&] {
+        std::istringstream lines(Picture(cancelEveryDialog, log, false));
+        std::string out, line;
+        while (std::getline(lines, line))
+          if (line.rfind("focus ", 0) != 0 && line.rfind("status 1 ", 0) != 0 && line.rfind("status 2 ", 0) != 0)
+            out += line + "\n";
+        return out;
+      };
+      const std::string before = enabled ? std::string() : seen();
+      {
+        // The windows see a stress test running; its own tick (the main
+        // timer's) draws nothing meanwhile.
+        std::srand(7);
+        tSetStressTestRunning(true);
+        tStressRun().aMonkeyMenuCommands = {row};
+        tTickMenuCommand();
+        tStressRun().aMonkeyMenuCommands = table;
+        tSetStressTestRunning(false);
+      }
+      ASSERT_NE(nullptr, tFrameWindow()) << "the command closed the main window";
+      EXPECT_EQ(0u, log.Count("ASSERT:")) << log.Text();
+      if (!enabled) {
+        ++greyed;
+        EXPECT_EQ(before, seen()) << "greyed by its rule, it acted";
+      } else {
+        ++ran;
+      }
+      if (c->name == "view.full_screen" || c->name == "view.status_bar") tCommands().Run(c->name);
+      ASSERT_NO_FATAL_FAILURE(CloseOtherWindows());
+    }
+    // The node menus' actions (the tree's row menu, a node's edit menu),
+    // drawn in turn: what they choose runs through the registry as the
+    // menu runs it, so a reader's document takes no change.
+    if (state == teWalkState::NoDocument) continue;
+    ASSERT_NO_FATAL_FAILURE(Enter(state));
+    LogCapture log;
+    uitest::ModalAnswers cancelEveryDialog({});
+    tSetStressTestRunning(true);
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      SCOPED_TRACE("node menu, seed " + std::to_string(seed));
+      if (!tApp()->GetCurrentDoc()) ASSERT_NO_FATAL_FAILURE(Enter(state));
+      SelectAnEntry();
+      std::srand(seed);
+      tTickNodeMenu(seed % 2 == 0);
+      uitest::RunPosted(1000);
+      ASSERT_NE(nullptr, tFrameWindow()) << "the node menu's command closed the main window";
+      if (state == teWalkState::ReadOnlyUser && tApp()->GetCurrentDoc())
+        EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty()) << "a reader's document changed";
+      ASSERT_NO_FATAL_FAILURE(CloseOtherWindows());
+    }
+    tSetStressTestRunning(false);
+    EXPECT_EQ(0u, log.Count("ASSERT:")) << log.Text();
+    // A memory's rows are units, not entries: its node menus have nothing
+    // to act on.
+    if (state != teWalkState::TMX)
+      EXPECT_GT(log.Count("[DO:NodeEditMenuCmd:"), 5u) << "the node menus chose next to nothing\n" << log.Text();
+  }
+  EXPECT_GT(greyed, 20u);
+  EXPECT_GT(ran, 100u);
 }

@@ -40,10 +40,13 @@ const tcStyles* StylesOf(const tcNode* node) {
 
 std::wstring Cut(const std::wstring& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
-// Values of right-to-left attributes are set right to left, inside the
-// label's own order and without mirroring the Latin words they hold.
+// Values of right-to-left attributes, and values whose first letter is a
+// right-to-left one (a Hebrew definition of a field of either direction),
+// are set right to left, inside the label's own order and without mirroring
+// the Latin words and numbers they hold: a number or a Latin word at the
+// end of such a value, unset, would be drawn apart from it, before it.
 std::wstring Directed(const tcAttribute* a, const std::wstring& v) {
-  if (v.empty() || !a || !a->TestFlag(ATTRFLAG_RTL)) return v;
+  if (v.empty() || ((!a || !a->TestFlag(ATTRFLAG_RTL)) && tFirstLetterDirection(v) <= 0)) return v;
   return tRightToLeftIsolated(v);
 }
 
@@ -225,8 +228,9 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
   tcDebugContext scope("trGS");
   if (!node) return g_LocEngine.FindTranslation("ERROR_NULL_NODE");
   if (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA))
-    return L"'" + (node->IsClass(NODE_TEXTNODE) ? ShownText(static_cast<const tcText*>(node)->GetTextW())
-                                                : static_cast<const tcText*>(node)->GetTextW()) +
+    return L"'" +
+           Directed(nullptr, node->IsClass(NODE_TEXTNODE) ? ShownText(static_cast<const tcText*>(node)->GetTextW())
+                                                          : static_cast<const tcText*>(node)->GetTextW()) +
            L"'";
   if (node->IsClass(NODE_ERROR)) {
     const tcErrorNode* e = static_cast<const tcErrorNode*>(node);
@@ -255,7 +259,7 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
   bool arrow = false;
   if (element->GetID() == 4 && node->IsKindOfClass(NODE_ENTRY)) {
     const tcEntry* entry = static_cast<const tcEntry*>(node);
-    body += Cut(ShownText(entry->GetLemmaSignL()), kTreeValueMax);
+    body += Directed(nullptr, Cut(ShownText(entry->GetLemmaSignL()), kTreeValueMax));
     if (entry->GetHomNum() != 0) body += L"[" + std::to_wstring(entry->GetHomNum()) + L"]";
     body += L" ";
   }
@@ -265,11 +269,12 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
   if (node->GetNumChildren() == 1) {
     const tcNode* child = node->GetChild(0);
     if (child->IsClass(NODE_TEXTNODE)) {
-      body += g_LocEngine.FindTranslation("TEXTNODE") + L": '" + ShownText(static_cast<const tcText*>(child)->GetTextW()) +
-              L"'";
+      body += g_LocEngine.FindTranslation("TEXTNODE") + L": '" +
+              Directed(nullptr, ShownText(static_cast<const tcText*>(child)->GetTextW())) + L"'";
       arrow = true;
     } else if (child->IsClass(NODE_CDATA)) {
-      body += g_LocEngine.FindTranslation("CDATA") + L": '" + static_cast<const tcText*>(child)->GetTextW() + L"'";
+      body += g_LocEngine.FindTranslation("CDATA") + L": '" + Directed(nullptr, static_cast<const tcText*>(child)->GetTextW()) +
+              L"'";
       arrow = true;
     }
   }

@@ -14,6 +14,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
@@ -196,27 +197,9 @@ tsRTFDirection RTFDirection(tcProperties& prefs) {
   return d;
 }
 
-// Letters of the right-to-left scripts (Hebrew, Arabic, Syriac, Thaana,
-// N'Ko and their neighbours, the presentation forms) and the right-to-left
-// mark; Arabic-Indic digits are numbers, not letters of a direction.
-bool IsRTLChar(wchar_t c) {
-  const uint32_t u = (uint32_t)c;
-  if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9)) return false;
-  return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFE) ||
-         (u >= 0x10800 && u <= 0x10FFF) || (u >= 0x1E800 && u <= 0x1EFFF) || u == 0x200F;
-}
-// A letter of the other scripts, and the left-to-right mark.
-bool IsLTRChar(wchar_t c) { return c == 0x200E || (!IsRTLChar(c) && std::iswalpha((wint_t)c)); }
-
-// The direction of a text's first letter: 1 right-to-left, -1
-// left-to-right, 0 none.
-int FirstDirection(const std::wstring& s) {
-  for (wchar_t c : s) {
-    if (IsRTLChar(c)) return 1;
-    if (IsLTRChar(c)) return -1;
-  }
-  return 0;
-}
+bool IsRTLChar(wchar_t c) { return tIsRightToLeftLetter(c); }
+bool IsLTRChar(wchar_t c) { return tIsLeftToRightLetter(c); }
+int FirstDirection(const std::wstring& s) { return tFirstLetterDirection(s); }
 
 // RTF with a running header, the styles' text colours and, with paragraph
 // styles, a style sheet entry per paragraph style (named by its element,

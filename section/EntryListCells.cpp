@@ -46,6 +46,20 @@ std::wstring Cap(std::wstring s) {
 // keeps its place.
 std::wstring RightToLeftIsolate(const std::wstring& s) { return L"\x2067" + s + L"\x2069"; }
 
+// Whether a value is set right to left: its field is marked so, or its
+// first letter is a right-to-left one (a term of an Arabic or Hebrew
+// language whose field bears no mark).
+bool ReadsRightToLeft(const tcAttribute* a, const std::wstring& value) {
+  return (a && a->HasFlag(ATTRFLAG_RTL)) || tFirstLetterDirection(value) > 0;
+}
+
+// A cell of a left-to-right list that holds a right-to-left isolate: the
+// toolkit takes a line's direction from its first letter, an isolated one
+// too, and would set the whole cell right to left (its brackets, commas and
+// markers round the other way); a left-to-right mark first keeps the
+// cell's own direction.
+constexpr wchar_t kLeftToRightMark = 0x200E;
+
 std::wstring TermColumn(const tsEntryListCellContext& ctx, tcSortedEntry* row) {
   tcEntry* e = row->GetEntry();
   if (!ctx.termbase || !e) return std::wstring();
@@ -55,7 +69,7 @@ std::wstring TermColumn(const tsEntryListCellContext& ctx, tcSortedEntry* row) {
   if (!terms) return std::wstring();
   const bool skipIndexBy = ctx.indexBy && row->GetValAttr() == ctx.indexBy;
   std::wstring text;
-  bool any = false;
+  bool any = false, isolated = false;
   for (const tcAttributeDesc& d : terms->aDesc) {
     if (d.element_id == 0) continue;
     if (skipIndexBy && d.attr_id == ctx.indexBy->GetID()) continue;
@@ -70,10 +84,13 @@ std::wstring TermColumn(const tsEntryListCellContext& ctx, tcSortedEntry* row) {
     const std::wstring term = tMarkupToUserText(child->GetAttributeDisplayAsString(a, L","), teUserText::Line);
     if (term.empty()) continue;
     if (any) text += L", ";
-    text += a->HasFlag(ATTRFLAG_RTL) ? RightToLeftIsolate(term) : term;
+    const bool rtl = ReadsRightToLeft(a, term);
+    text += rtl ? RightToLeftIsolate(term) : term;
+    isolated = isolated || rtl;
     any = true;
   }
-  return any ? Cap(L"[" + text + L"]") : std::wstring();
+  if (!any) return std::wstring();
+  return Cap((isolated ? std::wstring(1, kLeftToRightMark) : std::wstring()) + L"[" + text + L"]");
 }
 
 }  // namespace
@@ -115,7 +132,11 @@ std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, lo
   if (text.empty()) text = L"\"\"";
   // A right-to-left value sits in its own directional isolate, so the
   // suffixes below stay after it and keep their brackets.
-  if (rtl || (row->GetValAttr() && row->GetValAttr()->HasFlag(ATTRFLAG_RTL))) text = RightToLeftIsolate(text);
+  if (rtl) {
+    text = RightToLeftIsolate(text);
+  } else if (ReadsRightToLeft(row->GetValAttr(), text)) {
+    text = kLeftToRightMark + RightToLeftIsolate(text);
+  }
   if (e && !e->IsKindOfClass(NODE_ENTRY)) {
     text += L"node " + e->GetElementName();
   } else if (e) {

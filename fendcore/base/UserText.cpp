@@ -1,5 +1,8 @@
 #include "fendcore/base/UserText.h"
 
+#include <cstdint>
+#include <cwctype>
+
 #include <cwchar>
 
 namespace {
@@ -87,4 +90,23 @@ std::wstring tRightToLeftIsolated(const std::wstring& text) {
 std::wstring tWithoutRightToLeftIsolate(const std::wstring& text) {
   if (text.size() < 2 || text.front() != kRightToLeftIsolate || text.back() != kPopDirectionalIsolate) return text;
   return text.substr(1, text.size() - 2);
+}
+
+bool tIsRightToLeftLetter(wchar_t c) {
+  const uint32_t u = static_cast<uint32_t>(c);
+  if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9)) return false;
+  return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFE) ||
+         (u >= 0x10800 && u <= 0x10FFF) || (u >= 0x1E800 && u <= 0x1EFFF) || u == 0x200F;
+}
+
+bool tIsLeftToRightLetter(wchar_t c) {
+  return c == 0x200E || (!tIsRightToLeftLetter(c) && std::iswalpha(static_cast<wint_t>(c)));
+}
+
+int tFirstLetterDirection(const std::wstring& text) {
+  for (wchar_t c : text) {
+    if (tIsRightToLeftLetter(c)) return 1;
+    if (tIsLeftToRightLetter(c)) return -1;
+  }
+  return 0;
 }

@@ -32,3 +32,13 @@ std::wstring tRightToLeftIsolated(const std::wstring& text);
 // The text without the isolate tRightToLeftIsolated put around it (a
 // value read back from a control that shows it so).
 std::wstring tWithoutRightToLeftIsolate(const std::wstring& text);
+
+// A letter of the right-to-left scripts (Hebrew, Arabic, Syriac, Thaana,
+// N'Ko and their neighbours, the presentation forms) or the right-to-left
+// mark; Arabic-Indic digits are numbers, not letters of a direction.
+bool tIsRightToLeftLetter(wchar_t c);
+// A letter of the other scripts, or the left-to-right mark.
+bool tIsLeftToRightLetter(wchar_t c);
+// The direction of a text's first letter: 1 right to left, -1 left to
+// right, 0 none (digits and punctuation only).
+int tFirstLetterDirection(const std::wstring& text);

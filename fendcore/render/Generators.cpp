@@ -269,6 +269,11 @@ void tcHTMLGenerator::Text(const std::wstring& s) {
   }
 }
 
+// An isolate of its own direction (HTML's bdi): the value's runs go right
+// to left, and the text around it keeps its order.
+void tcHTMLGenerator::RightToLeftValueBegin() { m_sOut += "<bdi dir=\"rtl\">"; }
+void tcHTMLGenerator::RightToLeftValueEnd() { m_sOut += "</bdi>"; }
+
 // ---- text ----
 
 void tcTextGenerator::ParagraphBegin(const tcStyle&) {

@@ -3,6 +3,7 @@
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/render/Render.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/render/Headword.h"
 #include "fendcore/render/TestExports.h"
 
@@ -390,6 +391,13 @@ void tcExportFormatted::WriteAttributeValue(const tcNode* node, const tcAttribut
 }
 
 void tcExportFormatted::WriteText(const tcNode* node, const tcAttribute* a, const std::wstring& s) {
+  const bool rtl = m_pGen && !s.empty() && ((a && a->TestFlag(ATTRFLAG_RTL)) || tFirstLetterDirection(s) > 0);
+  if (rtl) m_pGen->RightToLeftValueBegin();
+  WriteTextPieces(node, a, s);
+  if (rtl) m_pGen->RightToLeftValueEnd();
+}
+
+void tcExportFormatted::WriteTextPieces(const tcNode* node, const tcAttribute* a, const std::wstring& s) {
   if (!m_pHighlights) return Outs(s);
   // Every highlight of this text, as ranges; a negative start marks the
   // whole text, a negative length runs to the end. Ranges that overlap one

@@ -107,6 +107,11 @@ class tcOutputGenerator {
   // Document text: escaped for the output, its inline markup ("%n", "%b" …)
   // written as what it stands for.
   virtual void Text(const std::wstring& s) = 0;
+  // Around one value that reads right to left (a right-to-left field's, or
+  // one whose first letter is a right-to-left one), set apart from what
+  // stands around it: a number or a Latin word at its end stays there.
+  virtual void RightToLeftValueBegin() {}
+  virtual void RightToLeftValueEnd() {}
   // Output markup, written as it stands (never document text).
   virtual void WriteStr(const std::string& s) { m_sOut += s; }
   // Edit-in-preview markup around what a page may change: a value or a
@@ -143,6 +148,8 @@ class tcHTMLGenerator : public tcOutputGenerator {
   void HighlightBegin(const tsHighlight& h) override;
   void HighlightEnd() override;
   void Text(const std::wstring& s) override;
+  void RightToLeftValueBegin() override;
+  void RightToLeftValueEnd() override;
   bool EditsInPreview() const override { return m_bEditInPreview; }
   void EditValueBegin(const std::string& id) override;
   void EditValueEnd() override;
@@ -258,6 +265,8 @@ class tcExportFormatted {
  protected:
   void WriteContent(const tcNode* node, int depth);
   void WriteText(const tcNode* node, const tcAttribute* a, const std::wstring& s);
+  // The value's text with its highlights (WriteText sets it apart first).
+  void WriteTextPieces(const tcNode* node, const tcAttribute* a, const std::wstring& s);
   std::wstring AttributeText(const tcNode* node, const tcAttribute* a) const;
   // The style with its script modifier applied (into scratch), or the style itself.
   const tcStyle* Modified(const tcNode* node, const tcAttribute* a, const tcStyle* style, tcStyle& scratch);

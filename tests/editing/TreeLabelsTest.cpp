@@ -87,6 +87,40 @@ TEST_F(TreeLabelsTest, RightToLeftValuesAreIsolatedNotMirrored) {
   EXPECT_EQ(tWithoutRightToLeftIsolate(L"\u2067a"), L"\u2067a");
 }
 
+// A value of a field of no direction of its own (a definition, a text)
+// reads right to left when its first letter does: "12V" at the end of a
+// Hebrew text stays at its end instead of splitting around the Hebrew
+// ("12 ...V"); a value that begins with a Latin letter, or with none, is
+// left as it is.
+TEST_F(TreeLabelsTest, AValueWhoseFirstLetterReadsRightToLeftIsIsolated) {
+  tcElement* el = doc.GetDTD()->AddElement(L"el", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+  sense->AddChildElement(el);
+  const std::wstring text = g_LocEngine.FindTranslation("TEXTNODE");
+  struct Case {
+    const char* what;
+    std::wstring value;
+    bool isolated;
+  } cases[] = {
+      {"Hebrew, then a number and a Latin letter", L"התקן 12V", true},
+      {"a number first, then Arabic", L"12 شمعة", true},
+      {"Latin first, then Arabic", L"M14 شمعة", false},
+      {"Latin with combining marks", L"Zündkerze", false},
+      {"digits and punctuation only", L"12-14", false},
+      {"Arabic-Indic digits only", L"١٢", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcEntry* e = AddEntry(L"dog");
+    tcNode* s = Add(e, sense);
+    s->SetAttributeS(note, c.value);
+    tcNode* withText = Add(s, el, c.value);
+    const std::wstring shown = c.isolated ? tRightToLeftIsolated(c.value) : c.value;
+    EXPECT_EQ(Label(s), L"Sense:  Note=" + shown);
+    EXPECT_EQ(Label(withText), L"el -> " + text + L": '" + shown + L"'");
+    EXPECT_EQ(Label(withText->GetChild(0)), L"'" + shown + L"'");
+  }
+}
+
 TEST_F(TreeLabelsTest, DisplayItemsReplaceTheDefaultLabel) {
   tcEntry* e = AddEntry(L"dog");
   tcNode* s = Add(e, sense, L"a pet");

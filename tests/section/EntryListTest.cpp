@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "fendcore/base/UserText.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/model/Headwords.h"
 #include "fendcore/model/Users.h"
@@ -647,6 +648,47 @@ TEST_F(CellFixture, TermbaseColumns) {
   // A new entry is all in memory: its terms show.
   rows.GetLemmaListEntry(1)->SetNew(true);
   EXPECT_EQ(tEntryListCellText(c, 1, 1), L"[Haus]");
+}
+
+// Terms of a right-to-left language whose field bears no mark of it (as a
+// TBX file's langSets give them): each such term is isolated by its first
+// letter, and a cell holding one starts with a left-to-right mark, as the
+// toolkit would otherwise set the whole cell right to left from that
+// letter (the brackets and commas round the other way). Cells of
+// left-to-right terms only stay as they are.
+TEST_F(CellFixture, RightToLeftTermsOfAnUnmarkedFieldKeepTheCellLeftToRight) {
+  Termbase t;
+  const std::wstring arabic = L"\x0634\x0645\x0639\x0629 M14", hebrew = L"\x05de\x05e6\x05ea";
+  t.Add({L"plug"}, {arabic});
+  t.Add({hebrew}, {L"Kerze"});
+  t.Add({L"coil"}, {L"Spule"});
+  const std::wstring lrm(1, 0x200E);
+  struct tsCase {
+    const tcAttribute* sortBy;
+    std::vector<std::wstring> column0, column1;
+  } cases[] = {
+      {nullptr,
+       {L"coil", L"plug", lrm + tRightToLeftIsolated(hebrew)},
+       {L"[coil, Spule]", lrm + L"[plug, " + tRightToLeftIsolated(arabic) + L"]",
+        lrm + L"[" + tRightToLeftIsolated(hebrew) + L", Kerze]"}},
+      {t.deTerm,
+       {L"Kerze", L"Spule", lrm + tRightToLeftIsolated(arabic)},
+       {lrm + L"[" + tRightToLeftIsolated(hebrew) + L"]", L"[coil]", L"[plug]"}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.sortBy ? "by the German terms" : "by the headwords");
+    rows.m_pSortBy = const_cast<tcAttribute*>(c.sortBy);
+    rows.Rebuild(t.doc.get(), t.section);
+    tsEntryListCellContext cells = Ctx(t.doc.get(), t.section);
+    cells.indexBy = c.sortBy;
+    std::vector<std::wstring> column0, column1;
+    for (int i = 0; i < rows.GetNum(); ++i) {
+      column0.push_back(tEntryListCellText(cells, i, 0));
+      column1.push_back(tEntryListCellText(cells, i, 1));
+    }
+    EXPECT_EQ(c.column0, column0);
+    EXPECT_EQ(c.column1, column1);
+  }
 }
 
 // ---------------------------------------------------------------- tags, sets, recent

@@ -141,3 +141,31 @@ TEST(InlineMarkup, FileExportsHonourTheOptionsAndTheHTMLIsAGlossary) {
 }
 
 }  // namespace
+
+// A value whose first letter reads right to left is set apart in its own
+// right-to-left isolate in HTML (the preview, the HTML exports): a number
+// or a Latin word at its end stays at its end instead of being drawn
+// before it in a left-to-right line ("12 ...V"). A value that begins with
+// a Latin letter or with none is written as it stands; the plain text has
+// no such marks.
+TEST(InlineMarkup, AValueThatReadsRightToLeftIsIsolatedInHTML) {
+  const struct {
+    const wchar_t* definition;
+    const char* html;  // what the page holds for it
+  } cases[] = {
+      {L"\u05d4\u05ea\u05e7\u05df 12V", "<bdi dir=\"rtl\">\xD7\x94\xD7\xAA\xD7\xA7\xD7\x9F 12V</bdi>"},
+      {L"12 \u0634\u0645\u0639\u0629", "<bdi dir=\"rtl\">12 \xD8\xB4\xD9\x85\xD8\xB9\xD8\xA9</bdi>"},
+      {L"M14 \u0634\u0645\u0639\u0629", ">M14 \xD8\xB4\xD9\x85\xD8\xB9\xD8\xA9<"},
+      {L"12-14", ">12-14<"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.definition));
+    tsRenderFixture f;
+    tcEntry* e = f.NewEntry(L"plug");
+    f.AddSense(e, 0, c.definition);
+    const std::string html = tEntryToHTML(&f.doc, e);
+    EXPECT_NE(html.find(c.html), std::string::npos) << html;
+    EXPECT_EQ(html.find("<bdi dir=\"rtl\">plug"), std::string::npos) << "a Latin headword stays as it is";
+    EXPECT_EQ(tEntryToFormattedText(&f.doc, e).find(L"bdi"), std::wstring::npos);
+  }
+}

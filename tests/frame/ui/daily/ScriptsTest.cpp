@@ -134,9 +134,11 @@ TEST_F(ScriptsTest, TermsInTenScriptsShowWithGlyphsAndNoneIsMissing) {
     Evt_IndexBy.Trigger(nullptr, term);
     Settle();
     std::vector<std::string> rows;
-    // A right-to-left term's row is set apart by direction isolates.
+    // A right-to-left term's row is set apart by direction isolates, after
+    // a left-to-right mark.
     for (std::wstring r : Column()) {
-      r.erase(std::remove_if(r.begin(), r.end(), [](wchar_t c) { return c >= 0x2066 && c <= 0x2069; }), r.end());
+      r.erase(std::remove_if(r.begin(), r.end(), [](wchar_t c) { return c == 0x200E || (c >= 0x2066 && c <= 0x2069); }),
+              r.end());
       rows.push_back(tToUTF8(r.substr(0, r.find(L"  "))));
     }
     std::vector<std::string> wanted = l.terms;

@@ -1,0 +1,126 @@
+// What a translator meets every day in a termbase of many languages, on a
+// small screen as on a large one: Arabic and Hebrew terms that read right to
+// left, Chinese, Japanese and Korean, Hindi, and terms whose letters carry
+// combining marks (typed decomposed, as some tools write them), looked at in
+// the entry tree, the attribute pane, the preview and the search results.
+// Pictures of each go to the build folder's "screenshots" ("small-..." on a
+// display narrower than 1200 px).
+#include <wx/display.h>
+#include <wx/textctrl.h>
+
+#include "DailyFixture.h"
+#include "editing/ui/AttrPanes.h"
+#include "section/ui/SearchPane.h"
+#include "tools/MissingGlyphs.h"
+
+namespace daily {
+namespace {
+
+struct Term {
+  const char* lang;
+  std::string term, definition;
+};
+
+// "spark plug" and "ignition coil" in nine languages; the Vietnamese and
+// the German terms carry their marks as combining characters.
+const std::vector<std::vector<Term>>& Concepts() {
+  static const std::vector<std::vector<Term>> concepts = {
+      {{"en", "spark plug", "A device that ignites the fuel in the cylinder"},
+       {"ar", "\xD8\xB4\xD9\x85\xD8\xB9\xD8\xA9 \xD8\xA7\xD9\x84\xD8\xA5\xD8\xB4\xD8\xB9\xD8\xA7\xD9\x84",
+        "\xD8\xAC\xD9\x87\xD8\xA7\xD8\xB2 \xD9\x8A\xD8\xB4\xD8\xB9\xD9\x84 \xD8\xA7\xD9\x84\xD9\x88\xD9\x82\xD9\x88\xD8\xAF "
+        "\xD9\x81\xD9\x8A \xD8\xA7\xD9\x84\xD8\xA3\xD8\xB3\xD8\xB7\xD9\x88\xD8\xA7\xD9\x86\xD8\xA9 (M14)"},
+       {"he", "\xD7\x9E\xD7\xA6\xD7\xaa", "\xD7\x94\xD7\xaa\xD7\xa7\xD7\x9F \xD7\xa9\xD7\x9E\xD7\xa6\xD7\xa9\xD7\x99\xD7\x9C 12V"},
+       {"zh", "\xE7\x81\xAB\xE8\x8A\xB1\xE5\xA1\x9E", "\xE7\x82\xB9\xE7\x87\x83\xE6\xB0\x94\xE7\xBC\xB8\xE5\x86\x85\xE7\x87\x83\xE6\x96\x99\xE7\x9A\x84\xE8\xA3\x85\xE7\xBD\xAE"},
+       {"ja", "\xE7\x82\xB9\xE7\x81\xAB\xE3\x83\x97\xE3\x83\xA9\xE3\x82\xB0", ""},
+       {"ko", "\xEC\xA0\x90\xED\x99\x94 \xED\x94\x8C\xEB\x9F\xAC\xEA\xB7\xB8", ""},
+       {"hi", "\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xAA\xE0\xA4\xBE\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\x95 \xE0\xA4\xAA\xE0\xA5\x8D\xE0\xA4\xB2\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\x97", ""},
+       {"vi", "bugi \xC4\x91\x61\xCC\x80nh l\x75\xCC\x9B\xCC\xA3\x61", ""},
+       {"de", "Zu\xCC\x88ndkerze", ""}},
+      {{"en", "ignition coil", "A transformer that feeds the spark plugs"},
+       {"ar", "\xD9\x85\xD9\x84\xD9\x81 \xD8\xA7\xD9\x84\xD8\xA5\xD8\xB4\xD8\xB9\xD8\xA7\xD9\x84", ""},
+       {"he", "\xD7\xA1\xD7\x9C\xD7\x99\xD7\x9C \xD7\x94\xD7\xa6\xD7\xaa\xD7\xAA", ""},
+       {"zh", "\xE7\x82\xB9\xE7\x81\xAB\xE7\xBA\xBF\xE5\x9C\x88", ""},
+       {"ja", "\xE3\x82\xA4\xE3\x82\xB0\xE3\x83\x8B\xE3\x83\x83\xE3\x82\xB7\xE3\x83\xA7\xE3\x83\xB3\xE3\x82\xB3\xE3\x82\xA4\xE3\x83\xAB", ""},
+       {"ko", "\xEC\xA0\x90\xED\x99\x94 \xEC\xBD\x94\xEC\x9D\xBC", ""},
+       {"hi", "\xE0\xA4\x87\xE0\xA4\x97\xE0\xA5\x8D\xE0\xA4\xA8\xE0\xA4\xBF\xE0\xA4\xB6\xE0\xA4\xA8 \xE0\xA4\x95\xE0\xA5\x89\xE0\xA4\xAF\xE0\xA4\xB2", ""},
+       {"vi", "cu\xC3\xB4\x6E \xC4\x91\x61\xCC\x81nh l\x75\xCC\x9B\xCC\xA3\x61", ""},
+       {"de", "Zu\xCC\x88ndspule", ""}},
+  };
+  return concepts;
+}
+
+std::string ManyLanguagesTBX() {
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\">\n"
+      "<martifHeader><fileDesc><sourceDesc><p>engine terms</p></sourceDesc></fileDesc></martifHeader>\n"
+      "<text><body>\n";
+  int id = 0;
+  for (const auto& concept : Concepts()) {
+    x += "<termEntry id=\"c" + std::to_string(++id) + "\">";
+    for (const Term& t : concept) {
+      x += std::string("<langSet xml:lang=\"") + t.lang + "\">";
+      if (!t.definition.empty()) x += "<descrip type=\"definition\">" + Xml(t.definition) + "</descrip>";
+      x += "<tig><term>" + Xml(t.term) + "</term></tig></langSet>";
+    }
+    x += "</termEntry>\n";
+  }
+  return x + "</body></text></martif>\n";
+}
+
+class ManyLanguagesTourTest : public DailyFixture {
+ protected:
+  std::string Shot(const std::string& name) {
+    return (wxDisplay(0u).GetClientArea().width < 1200 ? "small-" : "") + name + ".png";
+  }
+};
+
+TEST_F(ManyLanguagesTourTest, TheTreeThePanesThePreviewAndTheSearchResults) {
+  OpenFile(Write("engine.tbx", ManyLanguagesTBX()));
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_GE(RowOf(L"spark plug"), 0) << Joined(Column());
+  ClickRow(RowOf(L"spark plug"));
+  Settle();
+  uitest::Screenshot(frame, Shot("many-languages").c_str());
+  // The Hebrew definition ends in "12V": the tree sets the whole value right
+  // to left, the number and the letter after it.
+  const std::string tree = Joined(TreeLabels());
+  EXPECT_NE(tree.find("'\xE2\x81\xA7" + Concepts()[0][2].definition + "\xE2\x81\xA9'"), std::string::npos) << tree;
+  // The preview sets the Hebrew definition apart, right to left.
+  const std::string page = Window()->Preview().GetPreviewPage();
+  EXPECT_NE(page.find("<bdi dir=\"rtl\">" + Concepts()[0][2].definition + "</bdi>"), std::string::npos) << page;
+  // The list's term column reads left to right, its Arabic and Hebrew
+  // terms right to left inside it.
+  const std::wstring terms = Window()->Entries().ShownText(RowOf(L"spark plug"), 1);
+  EXPECT_EQ(terms.substr(0, 3), L"\x200E[\x2067") << tToUTF8(terms);
+  CAttributes1* f1 = tShownAttributePane(Window());
+  ASSERT_NE(f1, nullptr);
+  f1->ScrollToControl(static_cast<int>(f1->GetRows().size()) - 1);
+  Settle();
+  uitest::Screenshot(frame, Shot("many-languages-f1-lower").c_str());
+
+  // F3: a search for the Arabic word for "ignition".
+  List()->SetFocus();
+  Settle();
+  Press(WXK_F3);
+  auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(SearchPaneId(ID_SEARCH_TEXT), Window()));
+  ASSERT_NE(text, nullptr);
+  text->SetValue(wxString::FromUTF8("\xD8\xA7\xD9\x84\xD8\xA5\xD8\xB4\xD8\xB9\xD8\xA7\xD9\x84"));
+  text->SetFocus();
+  Press(WXK_RETURN);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Window()->Search().LastResults().m_nEntriesFound > 0; }, 10000))
+      << "no results";
+  Settle();
+  uitest::Screenshot(frame, Shot("many-languages-search").c_str(), 2500);
+  EXPECT_EQ(Told(), "");
+
+  // Every character has a glyph in an installed font.
+  services->html->popups.clear();
+  Tools_ListMissingFontGlyphs(tApp()->GetCurrentDoc());
+  ASSERT_EQ(services->html->popups.size(), 1u);
+  EXPECT_NE(services->html->popups[0].html.find(L"none is missing"), std::wstring::npos)
+      << tToUTF8(services->html->popups[0].html);
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+}  // namespace
+}  // namespace daily

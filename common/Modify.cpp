@@ -15,6 +15,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 
@@ -61,8 +62,11 @@ bool tRequestModify(tcNode* node, int flag, void* parentWindow) {
 
 std::wstring tEntryNameForUser(const tcEntry* entry) {
   if (!entry) return std::wstring();
-  std::wstring name = tFirstTermOf(entry);
-  if (name.empty()) name = entry->GetLemmaSignL();
+  // What the user may see of them.
+  std::wstring name = tFirstTermShownToUser(entry);
+  if (name.empty()) name = tHeadwordShownToUser(entry);
+  if (name.empty() && (tEntryFieldHiddenFromUser(entry, kHeadwordAttributeID) || !tFirstTermOf(entry).empty()))
+    return L"(" + std::to_wstring(entry->GetID()) + L")";
   return tMarkupToUserText(name);
 }
 

@@ -36,7 +36,9 @@ bool tRequestModify(tcNode* node, teChangedStatus& changed, int flag, void* pare
 bool tRequestModify(tcNode* node, int flag, void* parentWindow);
 
 // The entry as the user reads its name in a message: a termbase's concept
-// by its first term, any other entry by its headword; plain text.
+// by its first term, any other entry by its headword, of the fields the
+// user at work may see (where he may see neither, by its id in brackets,
+// "(100)"); plain text.
 std::wstring tEntryNameForUser(const tcEntry* entry);
 // Who holds the entry so that it can't be changed here: a client of this
 // program's document server ("anna (through the document server)") or the

@@ -219,17 +219,7 @@ std::wstring tlHeadword(const tcEntry* entry) {
         shownTerm(tGetFirstNodeOfTypeInTree(const_cast<tcEntry*>(entry), by->GetOwnerElement()->GetID()), by);
     if (!v.empty()) return v;
   }
-  if (!stored.empty()) return stored;
-  // The first term in child order, as tFirstTermOf takes it.
-  for (const tcNode* child : entry->GetChildren()) {
-    const tcElement* e = child->GetElement();
-    for (const tcAttribute* a : terms) {
-      if (!e || a->GetOwnerElement() != e) continue;
-      std::wstring v = shownTerm(child, a);
-      if (!v.empty()) return v;
-    }
-  }
-  return std::wstring();
+  return stored.empty() ? tFirstTermShownToUser(entry) : stored;
 }
 
 int tlCmpEntries(const tcLanguage* section, const tcEntry* a, const tcEntry* b, int mode) {

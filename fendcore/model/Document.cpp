@@ -10,6 +10,7 @@
 
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
@@ -932,7 +933,11 @@ std::wstring tDocumentTypeOfStructure(const tcDocument* doc) {
   return termbase ? L"Terminology" : L"Plov";
 }
 
-std::wstring tFirstTermOf(const tcEntry* entry) {
+namespace {
+
+// The entry's first non-empty term in child order whose field the user at
+// work may see (with shownOnly) or any.
+std::wstring FirstTerm(const tcEntry* entry, bool shownOnly) {
   const tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
   if (!doc || !tIsTermDocument(doc)) return std::wstring();
   const std::vector<tcAttributeDesc> terms = tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM);
@@ -942,12 +947,19 @@ std::wstring tFirstTermOf(const tcEntry* entry) {
     for (const tcAttributeDesc& d : terms) {
       if (d.element_id != e->GetID()) continue;
       const tcAttribute* a = e->FindAttributeByID(d.attr_id);
+      if (shownOnly && a && tFieldHiddenFromUser(doc, e, a)) continue;
       std::wstring v = a ? child->GetAttributeDeprecatedAsString(a) : std::wstring();
       if (!v.empty()) return v;
     }
   }
   return std::wstring();
 }
+
+}  // namespace
+
+std::wstring tFirstTermOf(const tcEntry* entry) { return FirstTerm(entry, false); }
+
+std::wstring tFirstTermShownToUser(const tcEntry* entry) { return FirstTerm(entry, true); }
 
 bool tSectionIsRightToLeft(const tcDocument* doc, const tcLanguage* section) {
   if (!section) return false;

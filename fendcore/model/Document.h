@@ -489,6 +489,8 @@ std::wstring tDocumentTypeOfStructure(const tcDocument* doc);
 // of the document's structure); the importers store it as the entry's
 // headword. "" outside termbases.
 std::wstring tFirstTermOf(const tcEntry* entry);
+// The same of the term fields the user at work may see (FieldRights.h).
+std::wstring tFirstTermShownToUser(const tcEntry* entry);
 
 // Derived facts about a document, refreshed on structure changes.
 class tcDocDTDInfo {

@@ -120,7 +120,13 @@ bool tEntryFieldLockedForUser(const tcEntry* entry, uint32_t attributeID) {
 
 std::wstring tHeadwordShownToUser(const tcEntry* entry) {
   if (!entry || tEntryFieldHiddenFromUser(entry, kHeadwordAttributeID)) return std::wstring();
-  return entry->GetLemmaSignL();
+  std::wstring headword = entry->GetLemmaSignL();
+  // A termbase concept's headword kept as its first term (as the importers
+  // store it) is that term: hidden with it.
+  if (!headword.empty() && tUserManagementApplies(tGetNodeDoc(entry)) && headword == tFirstTermOf(entry) &&
+      tFirstTermShownToUser(entry) != headword)
+    return std::wstring();
+  return headword;
 }
 
 int tHomNumShownToUser(const tcEntry* entry) {

@@ -67,6 +67,8 @@ bool tEntryFieldHiddenFromUser(const tcEntry* entry, uint32_t attributeID);
 // (tFieldLockedForUser).
 bool tEntryFieldLockedForUser(const tcEntry* entry, uint32_t attributeID);
 // The entry's headword and homonym number as the user at work may see
-// them: no value (empty, 0) where he may not see the field.
+// them: no value (empty, 0) where he may not see the field, nor a
+// termbase concept's headword kept as its first term (tFirstTermOf) where
+// he may not see that term.
 std::wstring tHeadwordShownToUser(const tcEntry* entry);
 int tHomNumShownToUser(const tcEntry* entry);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/EntryList.h"
+#include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -178,6 +179,35 @@ TEST(ConceptHeadword, StaysWhereTheUserMayNotEditIt) {
     concept->GetChild(0)->SetAttributeS(t.enTerm, L"stop valve");
     EXPECT_EQ(c.headword != L"valve", tSyncConceptHeadword(t.doc.get(), concept));
     EXPECT_EQ(c.headword, concept->GetLemmaSignL());
+  }
+}
+
+// A message names an entry by what the user at work may see of it: a
+// concept by its first term he may see, a dictionary entry by its
+// headword, else by its id; the check-out refusal too.
+TEST(EntryNames, AMessageNamesAnEntryByWhatTheUserMaySee) {
+  Dict d({L"bank"});
+  Termbase t;
+  tcEntry* bank = d.Find(L"bank");
+  tcEntry* house = t.Add({L"house"}, {L"Haus"});
+  const std::wstring bankID = L"(" + std::to_wstring(bank->GetID()) + L")";
+  const std::wstring houseID = L"(" + std::to_wstring(house->GetID()) + L")";
+  const uint32_t en = t.en->GetID(), enTerm = t.enTerm->GetID(), de = t.de->GetID(), deTerm = t.deTerm->GetID();
+  struct tsCase {
+    const wchar_t* user;
+    std::vector<testsupport::tsFieldRight> rights;
+    std::wstring bank, house;
+  } const cases[] = {
+      {L"sees all", {}, L"bank", L"house"},
+      {L"may not see the English terms", {{en, enTerm, 0}}, L"bank", L"Haus"},
+      {L"may not see a headword or term", {{4, 1, 0}, {en, enTerm, 0}, {de, deTerm, 0}}, bankID, houseID},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(std::string(c.user, c.user + std::wcslen(c.user)));
+    for (tcDocument* doc : {d.doc.get(), t.doc.get()}) testsupport::LogOnWithFieldRights(*doc, c.user, c.rights);
+    EXPECT_EQ(c.bank, tEntryNameForUser(bank));
+    EXPECT_EQ(c.house, tEntryNameForUser(house));
+    EXPECT_EQ(0u, tHeldByText(bank, L"bob", 0).find(L"\u201C" + c.bank + L"\u201D is checked out by bob"));
   }
 }
 

@@ -445,20 +445,24 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   if (OutputFailed(x)) return -1;
   // A run that sends its files ends in the upload's own report; one that
   // only writes them says where they are, and one whose sending failed
-  // that it stopped there, after the upload's error.
+  // says, in one message, what failed, that nothing was sent and where
+  // the files are.
   if (result <= 0) return result;
-  bool failed = false;
-  if (x.UploadSQLFiles(failed) > 0) return result;
+  std::wstring failure;
+  if (x.UploadSQLFiles(failure) > 0) return result;
   const size_t files = x.Output.GetFilePaths().size();
-  const std::wstring written =
-      std::to_wstring(files) + (files == 1 ? L" SQL file" : L" SQL files") + L" written to " + o.sOutputFolder;
-  if (failed) {
-    x.Reports().Message(teReportSeverity::Warning,
-                        L"Online publishing stopped: nothing was sent (" + written + L")",
-                        g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  const std::wstring count = std::to_wstring(files) + (files == 1 ? L" SQL file" : L" SQL files");
+  if (!failure.empty()) {
+    std::wstring folder = o.sOutputFolder;
+    if (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
+    x.Reports().Message(teReportSeverity::Error,
+                        L"Online publishing stopped: nothing was sent, as " + failure + L". The " + count +
+                            L" written are in " + folder + L".",
+                        g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     return -1;
   }
-  x.Reports().Message(teReportSeverity::Info, L"Online publishing completed: " + written,
+  x.Reports().Message(teReportSeverity::Info, L"Online publishing completed: " + count + L" written to " +
+                                                  o.sOutputFolder,
                       g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   return result;
 }
@@ -470,7 +474,7 @@ void Init_OnlineExporter() {
 
 void Done_OnlineExporter() { g_pIORegistry->Unregister(tGUIDFromString(kGuidOnline)); }
 
-unsigned tcOnlineExporter::UploadSQLFiles(bool& failed) {
+unsigned tcOnlineExporter::UploadSQLFiles(std::wstring& failure) {
   SOnlineExportOptions o = Options;
-  return tUploadSQLFiles(Output.GetFilePaths(), o, 30, 600, &Reports(), &failed);
+  return tUploadSQLFiles(Output.GetFilePaths(), o, 30, 600, &Reports(), &failure);
 }

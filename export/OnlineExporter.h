@@ -38,9 +38,9 @@ class tcOnlineExporter {
   // The index rebuild and optimisation statements.
   void ExportLast();
   // Posts the files to the receiving script at PublishURL (nothing without
-  // one); the number of files sent. failed: they were to be sent and could
-  // not be.
-  unsigned UploadSQLFiles(bool& failed);
+  // one); the number of files sent. failure: why they were to be sent and
+  // could not be (untold: the caller tells it), else empty.
+  unsigned UploadSQLFiles(std::wstring& failure);
 
   const std::string& GetTablePrefix() const { return TablePrefixUTF8; }
   // "`" + prefix + suffix + "`".
@@ -87,8 +87,9 @@ class tcOnlineExporter {
 std::wstring tCleanOnlineTablePrefix(const std::wstring& prefix);
 
 // The export function of the "online" exporter: -1 when the output folder
-// can't be made or an output file can't be created, 0 when the user
-// declines or cancels, 1 when every section was exported.
+// can't be made, an output file can't be written or the files to be sent
+// could not be (each told in one message), 0 when the user declines or
+// cancels, 1 when every section was exported.
 int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context);
 void Init_OnlineExporter();
 void Done_OnlineExporter();

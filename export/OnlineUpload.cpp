@@ -225,17 +225,25 @@ void tcOnlineUploadMonitor::ReportCompletion(tiReporter& reporter) {
 }
 
 unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineExportOptions& o,
-                         unsigned connectTimeout, unsigned totalTimeout, tiReporter* to, bool* failed) {
+                         unsigned connectTimeout, unsigned totalTimeout, tiReporter* to, std::wstring* failure) {
   tiReporter& reporter = to ? *to : tMessagesReporter();
-  if (failed) *failed = false;
+  if (failure) failure->clear();
   if (o.sPublishURL.empty()) return 0;
   if (!MaySend(o, reporter)) return 0;
+  // Why the files could not be sent: the caller's to tell when it asked
+  // for it, else told here.
+  auto fail = [&](const std::wstring& why) {
+    if (failure) {
+      *failure = why;
+      return 0u;
+    }
+    reporter.Message(teReportSeverity::Error, L"The files could not be sent: " + why + L"; nothing was published.",
+                     g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+    return 0u;
+  };
   if (!CURLInit()) {
     kwLogError(L"tCURLInit failed");
-    reporter.Message(teReportSeverity::Error, L"The files could not be sent: the transfer library did not start.",
-                     g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
-    if (failed) *failed = true;
-    return 0;
+    return fail(L"the transfer library did not start");
   }
   // Every file is packed before any is sent: the files are one run of
   // commands, and a server given some of them without one in between
@@ -247,12 +255,7 @@ unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineEx
     const std::wstring zip = file + L".zip";
     if (!tZipOneFile(file, zip, L"commands.sql")) {
       kwLogError(L"The file %ls could not be packed into %ls", file.c_str(), zip.c_str());
-      reporter.Message(teReportSeverity::Error,
-                       L"The files could not be sent: " + zip + L" could not be written (the disk may be full); "
-                       L"nothing was published.",
-                       g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
-      if (failed) *failed = true;
-      return 0;
+      return fail(zip + L" could not be written (the disk may be full)");
     }
     zips.push_back(zip);
   }

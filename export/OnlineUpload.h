@@ -63,13 +63,14 @@ void tEndCurrentUpload();
 // progress window when one can be opened, else the calling thread waits
 // until every transfer has ended (each is bounded by its time-outs).
 // Returns the number of files queued. Every file is packed first (an
-// empty one is left out): one whose archive can't be written sends none,
-// with an error to the reporter. Refusals, questions and the outcome
-// (when the calling thread waits) go to the reporter given, else to the
-// windows' one; a window reports the outcome to the windows' one. failed,
-// when given, is set when the files were to be sent and could not be (the
-// transfer library did not start, a file could not be packed), cleared
+// empty one is left out): one whose archive can't be written sends none.
+// Refusals, questions and the outcome (when the calling thread waits) go
+// to the reporter given, else to the windows' one; a window reports the
+// outcome to the windows' one. When the files were to be sent and could
+// not be (the transfer library did not start, a file could not be packed)
+// the reason is an error to the reporter, or, when failure is given, is
+// handed back there for the caller to tell, untold; failure is cleared
 // otherwise (sent, no address, or the sending refused).
 unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineExportOptions& settings,
                          unsigned connectTimeout = 30, unsigned totalTimeout = 600, tiReporter* reporter = nullptr,
-                         bool* failed = nullptr);
+                         std::wstring* failure = nullptr);

@@ -284,24 +284,57 @@ TEST_F(OnlineUpload, SQLFilesCutShortAreNotSent) {
   EXPECT_TRUE(told) << texts;
 }
 
-// A publish whose files are written but can't be packed stops after the
-// upload's error: the run fails and says it stopped, never that it
-// completed. A folder in the first archive's place makes the pack fail.
-TEST_F(OnlineUpload, APublishWhoseFilesCannotBePackedSaysItStopped) {
+// A publish that fails tells the user once, in one message, what failed
+// and that nothing was sent (and, when its files were written, where they
+// are); it never says it completed, and the server gets nothing. An SQL
+// file the disk can't take whole (a size limit) and an archive that can't
+// be written (a folder in its place) fail at the two steps before sending.
+TEST_F(OnlineUpload, AFailedPublishTellsWhatFailedInOneMessage) {
   tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
-  tsTermbaseFixture f;
-  f.Add(f.en, L"first term");
-  SOnlineExportOptions o = Target(server);
-  o.sOutputFolder = dir.wpath() + L"/out";
-  ASSERT_TRUE(tEnsureFolderTreeExists(o.sOutputFolder + L"/" + tcSQLOutputFiles::FileName(1) + L".zip"));
-  doubles.messages->answers = {wxYES};
-
-  EXPECT_LT(tExport_Online(&f.doc, SExportOptions(), &o), 0);
-  EXPECT_TRUE(server.Requests().empty());
-  EXPECT_TRUE(tFileExists(o.sOutputFolder + L"/" + tcSQLOutputFiles::FileName(1)));
-  EXPECT_TRUE(Warned(L"The files could not be sent: "));
-  EXPECT_TRUE(Warned(L"Online publishing stopped: nothing was sent ("));
-  EXPECT_FALSE(Warned(L"Online publishing completed"));
+  const struct {
+    const char* name;
+    uint64_t sizeLimit;  // 0: none
+    bool archiveBlocked;
+    std::vector<std::wstring> said;  // in the one message, in order
+  } cases[] = {
+      {"an SQL file cut short", 6000, false, {L"could not write the output file ", L"nothing was published"}},
+      {"an archive not written", 0, true,
+       {L"Online publishing stopped: nothing was sent, as ", L"db0001_utf8.sql.zip could not be written",
+        L" SQL files written are in "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsTermbaseFixture f;
+    for (int i = 0; i < 300; ++i) f.Add(f.en, L"term number " + std::to_wstring(i));
+    SOnlineExportOptions o = Target(server);
+    o.sOutputFolder = dir.wpath() + L"/" + tFromUTF8(c.name);
+    ASSERT_TRUE(tEnsureFolderTreeExists(o.sOutputFolder));
+    if (c.archiveBlocked)
+      ASSERT_TRUE(tEnsureFolderTreeExists(o.sOutputFolder + L"/" + tcSQLOutputFiles::FileName(1) + L".zip"));
+    doubles.messages->answers = {wxYES};
+    doubles.messages->shown.clear();
+    int result = 0;
+    {
+      std::unique_ptr<testsupport::FileSizeLimit> limit;
+      if (c.sizeLimit) {
+        limit.reset(new testsupport::FileSizeLimit(c.sizeLimit));
+        ASSERT_TRUE(limit->ok());
+      }
+      result = tExport_Online(&f.doc, SExportOptions(), &o);
+    }
+    EXPECT_LT(result, 0);
+    EXPECT_TRUE(server.Requests().empty());
+    ASSERT_EQ(doubles.messages->shown.size(), 1u);
+    const std::wstring& told = doubles.messages->shown[0].text;
+    size_t at = 0;
+    for (const std::wstring& part : c.said) {
+      at = told.find(part, at);
+      EXPECT_NE(at, std::wstring::npos) << tToUTF8(part) << " in " << tToUTF8(told);
+      if (at == std::wstring::npos) break;
+    }
+    EXPECT_NE(told.find(o.sOutputFolder), std::wstring::npos) << tToUTF8(told);
+    EXPECT_FALSE(Warned(L"completed"));
+  }
 }
 
 // An archive the disk can't take sends nothing, not the files before or

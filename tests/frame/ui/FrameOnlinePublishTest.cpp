@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Preferences.h"
+#include "app/ui/MessageBoxDialog.h"
 #include "fendcore/app/AppContext.h"
 #include "export/OnlineSettings.h"
 #include "export/OnlineUpload.h"
@@ -12,22 +13,32 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/script/Trust.h"
 #include "support/LoopbackServer.h"
+#include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
 
 namespace {
 
-class FrameOnlinePublishTest : public FrameTestFixture {};
+class FrameOnlinePublishTest : public FrameTestFixture {
+ protected:
+  // The sample open, publishing to the server from the output folder
+  // (returned), with no progress window.
+  std::wstring PublishTo(const tcLoopbackServer& server) {
+    frame->Documents().OpenDocument(sample, true, true);
+    EXPECT_NE(tApp()->GetCurrentDoc(), nullptr);
+    const std::wstring out = m_dir.wpath() + L"/online";
+    tOptions()->SetString(kOnlineGroup, L"OutputFolder", out);
+    tOptions()->SetString(kOnlineGroup, L"PublishURL", server.BaseW() + L"/r.php");
+    services->windows->opens = false;
+    return out;
+  }
+};
 
 TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocument) {
   tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
-  frame->Documents().OpenDocument(sample, true, true);
+  const std::wstring out = PublishTo(server);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
-  const std::wstring out = m_dir.wpath() + L"/online";
-  tOptions()->SetString(kOnlineGroup, L"OutputFolder", out);
-  tOptions()->SetString(kOnlineGroup, L"PublishURL", server.BaseW() + L"/r.php");
   tOptions()->SetString(kOnlineGroup, L"TablePrefix", L"pub_");
   tOptions()->SetBool(kOnlineGroup, L"OutputDeleteEntries", false);
-  services->windows->opens = false;
 
   // Unattended, an untrusted document's files are written but not sent.
   frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
@@ -59,6 +70,47 @@ TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocume
   frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
   EXPECT_EQ(server.Requests().size(), requests);
   EXPECT_TRUE(WarnedAbout(L"Online publishing completed: ")) << "files only";
+}
+
+// File > Export of a publish whose files can't be sent: the user gets one
+// message, which says what failed and that nothing was sent, and no other
+// box after it. An archive that can't be written (a folder in the place of
+// the first file's that has commands) stops the sending.
+TEST_F(FrameOnlinePublishTest, AFailedPublishShowsOneMessage) {
+  tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
+  const std::wstring out = PublishTo(server);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  // An untrusted document's files are written and not sent: the run shows
+  // which file is the first to be sent.
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
+  int first = 1;
+  while (tFileExists(out + L"/" + tcSQLOutputFiles::FileName(first)) &&
+         tGetFileSizeW(out + L"/" + tcSQLOutputFiles::FileName(first)) <= 0)
+    ++first;
+  const std::wstring blocked = out + L"/" + tcSQLOutputFiles::FileName(first) + L".zip";
+  ASSERT_TRUE(tEnsureFolderTreeExists(blocked));
+  services->messages->shown.clear();
+
+  tcLuaTrust::SetTrustAllDocuments(true);
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_TRUE(server.Requests().empty());
+  std::string shown;
+  for (const std::wstring& t : services->messages->Texts()) shown += tToUTF8(t) + "\n";
+  ASSERT_EQ(services->messages->shown.size(), 1u) << shown;
+  const std::wstring& told = services->messages->shown[0].text;
+  EXPECT_EQ(told.rfind(L"Online publishing stopped: nothing was sent, as " + blocked + L" could not be written", 0), 0u)
+      << shown;
+  EXPECT_NE(told.find(L" SQL files written are in " + out), std::wstring::npos) << shown;
+  EXPECT_NE(services->messages->shown[0].style & tMB_ICON_ERROR, 0) << "told as an error";
+  EXPECT_EQ(tCurrentUploadMonitor(), nullptr);
+  // The message as the program's box shows it.
+  tcMessageBox box(told, services->messages->shown[0].caption, services->messages->shown[0].style, frame);
+  frame->Hide();  // without a window manager it may stay above the box
+  box.Show();
+  uitest::Screenshot(&box, "online_publish_failed.png");
+  box.Hide();
+  frame->Show();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -46,11 +47,48 @@ const std::string& Stamp() {
   return s_Text;
 }
 
+// A failure of the file that is to be told once it may be (outside the
+// log's lock), and whether one was told since the last write that went
+// through: a disk that can't take the lines is said once, not at every
+// line.
+std::wstring s_Untold;
+bool s_FailureTold = false;
+
+void FailedLocked(const std::wstring& what) {
+  if (s_FailureTold) return;
+  s_FailureTold = true;
+  s_Untold = what;
+}
+
+// Tells the failure noted, if any; called without the lock held.
+void TellFailure() {
+  std::wstring what;
+  {
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    what.swap(s_Untold);
+  }
+  if (!what.empty()) kwLogVisibleWarning(L"%ls", what.c_str());
+}
+
+// Appends text to the file; a write the disk does not take whole (a full
+// disk, a size limit) is noted to be told, naming the file.
+void AppendLocked(const std::string& text, bool flush) {
+  bool ok = fwrite(text.data(), 1, text.size(), s_File) == text.size();
+  if (flush) ok = fflush(s_File) == 0 && ok;
+  s_Size += (int64_t)text.size();
+  if (ok && !ferror(s_File)) {
+    // Only a line that reached the disk shows that it takes them again.
+    if (flush) s_FailureTold = false;
+    return;
+  }
+  clearerr(s_File);
+  FailedLocked(L"The server log " + s_Path + L" could not be written (the disk may be full): its lines are lost "
+               L"until it can be.");
+}
+
 void WriteRaw(const std::string& line) {
   if (!s_File) return;
-  fwrite(line.data(), 1, line.size(), s_File);
-  fflush(s_File);
-  s_Size += (int64_t)line.size();
+  AppendLocked(line, true);
 }
 
 // Opens for appending, readable by the owner only: a new file is created
@@ -67,15 +105,44 @@ FILE* OpenAppend(const std::wstring& path) {
   return f;
 }
 
-// Keeps the file below the limit: the full file becomes the old one.
+// Whether the file at the path is the one open: another program's server
+// logging under the same name may have rotated it away.
+bool StillAtPathLocked() {
+  struct stat open, named;
+  return fstat(fileno(s_File), &open) == 0 && stat(tToUTF8(s_Path).c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Keeps the file below the limit: the full file becomes the old one
+// (replacing the one before). A file no longer at the path was rotated by
+// another program: the lines go on in the file now there, which is not
+// moved. A rename that fails is told, and the lines go on in the full file
+// until the next try, after as much again.
 void RotateIfFull() {
   if (!s_File || s_Size < kServerLogRotateBytes) return;
+  fflush(s_File);
+  const bool ours = StillAtPathLocked();
+  if (ours) {
+    const std::wstring old = s_Path.substr(0, s_Path.size() - 4) + L".old.txt";
+    if (rename(tToUTF8(s_Path).c_str(), tToUTF8(old).c_str()) != 0) {
+      FailedLocked(L"The server log " + s_Path + L" could not be moved to " + old + L" (" +
+                   tFromUTF8(strerror(errno)) + L"): it goes on growing past its limit.");
+      s_Size = 0;
+      return;
+    }
+  }
+  FILE* next = OpenAppend(s_Path);
+  if (!next) {
+    // The full file stays open rather than none.
+    FailedLocked(L"The server log " + s_Path + L" could not be opened anew after it was moved: its lines go on "
+                 L"in " + s_Path.substr(0, s_Path.size() - 4) + L".old.txt.");
+    s_Size = 0;
+    return;
+  }
   fclose(s_File);
-  std::wstring old = s_Path.substr(0, s_Path.size() - 4) + L".old.txt";
-  tRmFile(old);
-  rename(tToUTF8(s_Path).c_str(), tToUTF8(old).c_str());
-  s_File = OpenAppend(s_Path);
-  s_Size = 0;
+  s_File = next;
+  const int64_t size = ours ? 0 : tGetFileSize(s_Path);
+  s_Size = size > 0 ? size : 0;
 }
 
 void UpdateSinksLocked();
@@ -89,32 +156,40 @@ std::wstring tServerLogFileName(const std::wstring& baseName) {
 }
 
 bool tServerLogStart(const std::wstring& baseName) {
-  std::lock_guard<std::mutex> lock(s_LogMutex);
-  if (s_File) return true;
-  std::wstring folder = tGetUserDataFolder();
-  tEnsureFolderTreeExists(folder);
-  s_Path = folder + tServerLogFileName(baseName);
-  s_File = OpenAppend(s_Path);
-  if (!s_File) {
-    kwLogError(L"The server log %ls cannot be opened", s_Path.c_str());
-    s_Path.clear();
-    return false;
+  {
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    if (s_File) return true;
+    std::wstring folder = tGetUserDataFolder();
+    tEnsureFolderTreeExists(folder);
+    s_Path = folder + tServerLogFileName(baseName);
+    s_File = OpenAppend(s_Path);
+    if (!s_File) {
+      kwLogError(L"The server log %ls cannot be opened", s_Path.c_str());
+      s_Path.clear();
+      return false;
+    }
+    s_FailureTold = false;
+    int64_t size = tGetFileSize(s_Path);
+    s_Size = size > 0 ? size : 0;
+    WriteRaw(Stamp() + "|Logging started\n");
+    UpdateSinksLocked();
   }
-  int64_t size = tGetFileSize(s_Path);
-  s_Size = size > 0 ? size : 0;
-  WriteRaw(Stamp() + "|Logging started\n");
-  UpdateSinksLocked();
+  TellFailure();
   return true;
 }
 
 void tServerLogStop() {
-  std::lock_guard<std::mutex> lock(s_LogMutex);
-  if (!s_File) return;
-  WriteRaw(Stamp() + "|Logging stopped\n");
-  fclose(s_File);
-  s_File = nullptr;
-  s_Path.clear();
-  UpdateSinksLocked();
+  {
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    if (!s_File) return;
+    WriteRaw(Stamp() + "|Logging stopped\n");
+    if (fclose(s_File) != 0)
+      FailedLocked(L"The server log " + s_Path + L" could not be written whole (the disk may be full).");
+    s_File = nullptr;
+    s_Path.clear();
+    UpdateSinksLocked();
+  }
+  TellFailure();
 }
 
 std::wstring tServerLogPath() {
@@ -176,13 +251,10 @@ void WriteLocked(const std::wstring& line, bool flushNow) {
     text += '|';
     text += tToUTF8(line);
     text += '\n';
-    fwrite(text.data(), 1, text.size(), s_File);
-    s_Size += (int64_t)text.size();
     auto now = std::chrono::steady_clock::now();
-    if (flushNow || now - s_LastFlush > std::chrono::milliseconds(200)) {
-      fflush(s_File);
-      s_LastFlush = now;
-    }
+    const bool flush = flushNow || now - s_LastFlush > std::chrono::milliseconds(200);
+    if (flush) s_LastFlush = now;
+    AppendLocked(text, flush);
   }
   if (s_Visible) {
     s_VisibleQueue.push_back(line);
@@ -203,12 +275,15 @@ void tServerLog(const wchar_t* fmt, ...) {
     std::lock_guard<std::mutex> lock(s_LogMutex);
     WriteLocked(line, true);
   }
+  TellFailure();
   kwLog(L"SERVERLOG:%ls", line.c_str());
 }
 
 namespace {
 // The request's lines in UTF-8, made on its own thread.
 thread_local std::vector<std::string> t_RequestLines;
+// Writes the request's lines (under the log's lock).
+void WriteRequestLocked();
 }  // namespace
 
 bool tServerLogActive() { return s_AnySink.load(std::memory_order_relaxed); }
@@ -230,7 +305,16 @@ void tServerLogRequestText(std::string line8) {
 
 void tServerLogRequestEnd() {
   if (t_RequestLines.empty()) return;
-  std::lock_guard<std::mutex> lock(s_LogMutex);
+  {
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    WriteRequestLocked();
+  }
+  TellFailure();
+}
+
+namespace {
+
+void WriteRequestLocked() {
   if (s_File) {
     // The request's lines go out in one write.
     RotateIfFull();
@@ -245,13 +329,10 @@ void tServerLogRequestEnd() {
       text += line;
       text += '\n';
     }
-    fwrite(text.data(), 1, text.size(), s_File);
-    s_Size += (int64_t)text.size();
     auto now = std::chrono::steady_clock::now();
-    if (now - s_LastFlush > std::chrono::milliseconds(200)) {
-      fflush(s_File);
-      s_LastFlush = now;
-    }
+    const bool flush = now - s_LastFlush > std::chrono::milliseconds(200);
+    if (flush) s_LastFlush = now;
+    AppendLocked(text, flush);
   }
   if (s_Visible) {
     for (const std::string& line : t_RequestLines) s_VisibleQueue.push_back(tFromUTF8(line));
@@ -259,6 +340,8 @@ void tServerLogRequestEnd() {
   }
   t_RequestLines.clear();
 }
+
+}  // namespace
 
 std::wstring tServerLogCut(const std::wstring& text, size_t max) {
   if (text.size() <= max) return text;

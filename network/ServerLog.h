@@ -5,7 +5,10 @@
 // 1000 lines that the main window empties. The file is appended to across
 // runs and rotates at 16 MiB, keeping one older file ("<base>64.old.txt").
 // Lines: "YYYYMMDD HH:MM:SS|text". The file is readable by its owner only
-// (0600, also an older file that is appended to).
+// (0600, also an older file that is appended to). A file that another
+// program's server logging under the same name rotated away is not rotated
+// again: the lines go on in the file now at the path. Lines the disk does
+// not take are told once, naming the file, as a visible warning.
 //
 // What a caller sends is logged cut (tServerLogCut), session ids only by
 // their first four characters (tServerLogSessionID), passwords never.

@@ -174,6 +174,80 @@ TEST(ServerLog, WritesTheFileAndNeverAPassword) {
   EXPECT_NE(std::string::npos, text.find("|Logging stopped\n"));
 }
 
+// The number of visible warnings that hold part.
+size_t CountWarned(const std::wstring& part) {
+  size_t n = 0;
+  for (const std::wstring& w : tsCollectedWarnings::Warnings()) n += w.find(part) != std::wstring::npos ? 1 : 0;
+  return n;
+}
+
+// Lines the disk can't take (a size limit stands for a full disk) are told
+// once, naming the file, not at every line; once lines go through again a
+// later failure is told again.
+TEST(ServerLog, LinesTheDiskCannotTakeAreToldOnce) {
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv data("NOMYRA_USER_DATA_DIR", dir.path() + "/");
+  tsCollectedWarnings::StartCollecting();
+  ASSERT_TRUE(tServerLogStart(L"Full"));
+  const std::wstring path = tServerLogPath();
+  const std::wstring told = L"The server log " + path + L" could not be written";
+  const std::wstring line(2000, L'x');
+  {
+    testsupport::FileSizeLimit limit(static_cast<uint64_t>(tGetFileSize(path)) + 100);
+    ASSERT_TRUE(limit.ok());
+    for (int i = 0; i < 3; ++i) tServerLog(L"%ls", line.c_str());
+  }
+  EXPECT_EQ(1u, CountWarned(told));
+  tServerLog(L"the disk takes lines again");
+  EXPECT_EQ(1u, CountWarned(told));
+  {
+    testsupport::FileSizeLimit limit(static_cast<uint64_t>(tGetFileSize(path)) + 100);
+    ASSERT_TRUE(limit.ok());
+    tServerLog(L"%ls", line.c_str());
+  }
+  EXPECT_EQ(2u, CountWarned(told));
+  tServerLogStop();
+  tsCollectedWarnings::StopCollecting();
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(path)).find("|the disk takes lines again\n"));
+}
+
+// Two programs' servers may log under one name. When the other one has
+// rotated the file (it is no longer at the path), this one's rotation
+// goes on in the file now there and leaves both files as they are: it had
+// removed the older file, with its own lines since, and moved the other's
+// new file into its place. Its own file at the path rotates as before.
+TEST(ServerLog, RotationLeavesAnotherProgramsRotationAsItIs) {
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv data("NOMYRA_USER_DATA_DIR", dir.path() + "/");
+  ASSERT_TRUE(tServerLogStart(L"Shared"));
+  const std::string path = tToUTF8(tServerLogPath());
+  const std::string old = path.substr(0, path.size() - 4) + ".old.txt";
+  tServerLog(L"mine before");
+  // The other program's rotation.
+  ASSERT_EQ(0, rename(path.c_str(), old.c_str()));
+  testsupport::WriteFile(path, "theirs\n");
+  const std::wstring line(60000, L'x');
+  auto fill = [&] {
+    for (int64_t n = 0; n <= kServerLogRotateBytes; n += 60000) tServerLog(L"%ls", line.c_str());
+  };
+  fill();
+  tServerLog(L"mine after");
+  std::string older = testsupport::ReadFile(old), current = testsupport::ReadFile(path);
+  EXPECT_NE(std::string::npos, older.find("|mine before\n")) << "this program's lines were removed";
+  EXPECT_EQ(0u, current.find("theirs\n")) << "the other's file was moved";
+  EXPECT_NE(std::string::npos, current.find("|mine after\n"));
+  // The file at the path is now the one open: it rotates.
+  fill();
+  tServerLog(L"mine last");
+  tServerLogStop();
+  older = testsupport::ReadFile(old);
+  current = testsupport::ReadFile(path);
+  EXPECT_EQ(0u, older.find("theirs\n"));
+  EXPECT_EQ(std::string::npos, older.find("|mine before\n"));
+  EXPECT_NE(std::string::npos, current.find("|mine last\n"));
+  EXPECT_LT(current.size(), static_cast<size_t>(kServerLogRotateBytes));
+}
+
 // ---------------------------------------------------------------- linked mode
 
 // Records what reached the section windows: "<headword>" ("!" added for

@@ -48,6 +48,14 @@ bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, 
   return false;
 }
 
+std::wstring tUnaskedReplaceRefusal(const std::wstring& path, bool replace, const std::wstring& ownDatasource) {
+  if (replace || path.empty()) return std::wstring();
+  struct stat st;
+  if (lstat(tToUTF8(path).c_str(), &st) != 0) return std::wstring();
+  if (!ownDatasource.empty() && SameFile(ownDatasource, path)) return std::wstring();
+  return L"the file " + path + L" exists; it is replaced only when asked for (true as the replace argument)";
+}
+
 std::wstring tOwnDatasource(const tcDocument* doc) {
   const tcIO* io = doc ? tDocumentIO(doc) : nullptr;
   return io ? io->GetDatasource() : std::wstring();

@@ -24,5 +24,11 @@ std::wstring tFileTargetRefusal(teFileTargetUse use, const std::wstring& ownData
 // as an error message.
 bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, const std::wstring& path,
                         tiReporter& reporter);
+// Why a write that no one is asked about (a script's, which runs
+// unattended) must not go to path: a file is there and the caller did not
+// ask to replace it. "" when it may: nothing there, replace asked for, or
+// path is ownDatasource (the document's own file, which a Save As writes
+// as its Save).
+std::wstring tUnaskedReplaceRefusal(const std::wstring& path, bool replace, const std::wstring& ownDatasource = L"");
 // The data source of the document's IO ("" without one).
 std::wstring tOwnDatasource(const tcDocument* doc);

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "common/FileTargets.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/RequestLoad.h"
@@ -325,6 +326,14 @@ void tlRequireXMLOut(lua_State* L, const char* function, const tcNode* node, boo
   if (node && tNodeHoldsHiddenField(tGetNodeDoc(node), node, below))
     tlError(L, lua_pushfstring(L, "'%s' refused: the node holds a field your user account may not see", function),
             nullptr);
+}
+
+void tlRequireReplaceAsked(lua_State* L, const char* function, const std::wstring& path, bool replace,
+                           const std::wstring& own) {
+  const std::wstring refusal = tUnaskedReplaceRefusal(path, replace, own);
+  if (refusal.empty()) return;
+  kwLog(L"Script: %hs refused: %ls", function, refusal.c_str());
+  tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
 }
 
 int tlBeginModify(lua_State* L, const tcNode* node) {

@@ -130,6 +130,13 @@ bool tlFieldShown(const tcNode* node, uint32_t attributeID);
 // not see" when it holds a value of such a field, as the windows' copy of
 // the XML refuses (tFieldRightsLetXMLOut).
 void tlRequireXMLOut(lua_State* L, const char* function, const tcNode* node, bool below);
+// Before a script's write to path (a file it names, written unasked):
+// raises "'F' refused: the file P exists; ..." when a file is there and
+// the script did not ask to replace it by the call's replace argument
+// (tUnaskedReplaceRefusal, common/FileTargets.h). own: the data source a
+// Save As writes as its Save.
+void tlRequireReplaceAsked(lua_State* L, const char* function, const std::wstring& path, bool replace,
+                           const std::wstring& own = std::wstring());
 // Around a wrapper's change of a node (the "modify" rows): tlBeginModify
 // asks for the entry as tlRequestModifyOf does and notes the entry's
 // headword; tlEndModify then keeps up what the same change through the

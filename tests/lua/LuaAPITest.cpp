@@ -18,6 +18,7 @@
 #include "fendcore/filter/FilterExpr.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/collate/Sort.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentLock.h"
@@ -498,7 +499,9 @@ TEST_F(LuaAPI, ScriptSavesRefuseADocumentOpenHereOrElsewhere) {
     const std::string before = testsupport::ReadFile(dir.file(c.name));
     const std::wstring path = tFromUTF8(dir.file(c.name));
     io.ClearSaveErrors();
-    const std::wstring args = std::wstring(L"('") + path + (std::wstring(c.call) == L"SaveAs" ? L"')" : L"', SExportOptions())");
+    // Replacing asked for: the refusals here are the open documents'.
+    const std::wstring args =
+        std::wstring(L"('") + path + (std::wstring(c.call) == L"SaveAs" ? L"', nil, true)" : L"', SExportOptions(), nil, true)");
     EXPECT_EQ(c.result, Run(L"return tostring(tApp():GetCurrentIO():" + std::wstring(c.call) + args + L")"));
     if (!c.refusal.empty()) {
       EXPECT_EQ(before, testsupport::ReadFile(dir.file(c.name))) << "the file was written";
@@ -510,6 +513,65 @@ TEST_F(LuaAPI, ScriptSavesRefuseADocumentOpenHereOrElsewhere) {
     }
     here.Release();
   }
+  io.DetachDoc();
+}
+
+// A script's write to a file it names replaces a file there only when the
+// script asks for it, by true as the call's replace argument: the script
+// runs unattended and no one is asked. Unasked, the call raises an error
+// naming the file, which stays as it was; asked, or onto a new name, the
+// file is written. Save As onto the IO's own file is its Save.
+TEST_F(LuaAPI, ScriptWritesReplaceAFileOnlyWhenAsked) {
+  testsupport::TempDir dir;
+  tcHalvorFile io;
+  io.AttachDoc(&doc);
+  tcCheckoutController controller(&doc);
+  controller.SetIO(&io);
+  const std::wstring own = tFromUTF8(dir.file("own.nomyra"));
+  ASSERT_EQ(0, io.SaveAs(own));
+  const struct {
+    const char* function;
+    std::wstring call;  // $ where the path goes, the replace argument follows
+  } cases[] = {
+      {"tCreateFakeRandomFile", L"tCreateFakeRandomFile('$', true, 3"},
+      {"tSaveColours", L"tSaveColours(g_pDoc, '$'"},
+      {"tSaveSortPlugin", L"tSaveSortPlugin('$', sort, nil"},
+      {"Test_ExportXML", L"Test_ExportXML(g_pDoc, '$'"},
+      {"Test_ExportHTML", L"Test_ExportHTML(g_pDoc, g_pDoc:GetSection(0), '$'"},
+      {"Test_ExportRTF", L"Test_ExportRTF(g_pDoc, g_pDoc:GetSection(0), '$'"},
+      {"ExportDictionary", L"tApp():GetCurrentIO():ExportDictionary('$', SExportOptions(), nil"},
+      {"SaveAs", L"tApp():GetCurrentIO():SaveAs('$', nil"},
+  };
+  const std::string old = "a file of the user's";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    auto script = [&](const std::string& name, const wchar_t* replace) {
+      std::wstring call = c.call;
+      call.replace(call.find(L'$'), 1, tFromUTF8(dir.file(name)));
+      return L"local sort = tcSortMethod() sort:SetName('by hand') return tostring(" + call + replace + L"))";
+    };
+    const std::string there = std::string(c.function) + ".there", asked = std::string(c.function) + ".asked";
+    testsupport::WriteFile(dir.file(there), old);
+    testsupport::WriteFile(dir.file(asked), old);
+    EXPECT_EQ(L"error: '" + tFromUTF8(c.function) + L"' refused: the file " + tFromUTF8(dir.file(there)) +
+                  L" exists; it is replaced only when asked for (true as the replace argument)",
+              scripttest::Outcome(script(there, L"")));
+    EXPECT_EQ(old, testsupport::ReadFile(dir.file(there)));
+    EXPECT_EQ(L"error: '" + tFromUTF8(c.function) + L"' refused: the file " + tFromUTF8(dir.file(there)) +
+                  L" exists; it is replaced only when asked for (true as the replace argument)",
+              scripttest::Outcome(script(there, L", false")));
+    EXPECT_EQ(old, testsupport::ReadFile(dir.file(there)));
+    const std::wstring replaced = scripttest::Outcome(script(asked, L", true"));
+    EXPECT_EQ(replaced.find(L"error"), std::wstring::npos) << tToUTF8(replaced);
+    EXPECT_NE(old, testsupport::ReadFile(dir.file(asked)));
+    const std::string fresh = std::string(c.function) + ".new";
+    const std::wstring written = scripttest::Outcome(script(fresh, L""));
+    EXPECT_EQ(written.find(L"error"), std::wstring::npos) << tToUTF8(written);
+    EXPECT_TRUE(tFileExists(tFromUTF8(dir.file(fresh))));
+  }
+  // Save As onto the IO's own file is its Save, asked for or not.
+  io.SaveAs(own);
+  EXPECT_EQ(L"0", scripttest::Outcome(L"return tostring(tApp():GetCurrentIO():SaveAs('" + own + L"'))"));
   io.DetachDoc();
 }
 

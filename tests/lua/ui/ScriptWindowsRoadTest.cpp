@@ -1,8 +1,9 @@
 // The program run with a script and no document: the script opens a copy of
 // the sample through the main window, walks the section window's entry
 // list, creates an entry, tags it, finds one by its text, marks one
-// incomplete and saves under a new name; a second run finds the new entry
-// in the saved file.
+// incomplete and saves under a new name (a Save As onto a file that is there
+// is refused unless the script asks to replace it); a second run finds the
+// new entry in the saved file.
 #include <gtest/gtest.h>
 
 #include "lua/ui/ScriptRoad.h"
@@ -15,6 +16,8 @@ TEST(ScriptWindowsRoad, ScriptOpensEditsAndSavesThroughTheWindows) {
   const std::string doc = road.CopySample("Copy.nomyra");
   ASSERT_FALSE(doc.empty());
   const std::string saved = road.File("Saved.nomyra");
+  const std::string other = road.File("Other.nomyra");
+  WriteFile(other, "a file of the user's");
 
   const std::string edit = road.File("edit.lua");
   WriteFile(edit,
@@ -37,6 +40,8 @@ TEST(ScriptWindowsRoad, ScriptOpensEditsAndSavesThroughTheWindows) {
             "w:LemmaToggleIncomplete()\n"
             "assert(w:GetSelectedEntry():IsIncomplete() ~= before, 'incomplete flag unchanged')\n"
             "print('incomplete ' .. w:GetSelectedEntryTerm() .. '=' .. tostring(not before))\n"
+            "local ran, why = pcall(f.DoSaveAs, f, '" + other + "')\n"
+            "print('onto another ' .. tostring(ran) .. ' ' .. tostring(why):gsub('^.-refused: ', ''))\n"
             "local ok, name = f:DoSaveAs('" + saved + "')\n"
             "print('saved ' .. tostring(ok) .. ' ' .. tostring(name == '" + saved + "'))\n");
   std::string log;
@@ -48,6 +53,10 @@ TEST(ScriptWindowsRoad, ScriptOpensEditsAndSavesThroughTheWindows) {
   const std::string incomplete = tcScriptRoad::PrintedAfter(section, "incomplete ");
   ASSERT_FALSE(incomplete.empty()) << section;
   EXPECT_EQ("true true", tcScriptRoad::PrintedAfter(section, "saved ")) << section;
+  EXPECT_EQ("false the file " + other + " exists; it is replaced only when asked for (true as the replace argument)",
+            tcScriptRoad::PrintedAfter(section, "onto another "))
+      << section;
+  EXPECT_EQ("a file of the user's", ReadFile(other));
 
   // The second run finds the new entry and the flag in the saved file.
   const std::string check = road.File("check.lua");

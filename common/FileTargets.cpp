@@ -9,21 +9,17 @@
 #include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 
-namespace {
-
-bool SameFile(const std::wstring& a, const std::wstring& b) {
+bool tSameFile(const std::wstring& a, const std::wstring& b) {
   struct stat sa, sb;
   return stat(tToUTF8(a).c_str(), &sa) == 0 && stat(tToUTF8(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
 
-}  // namespace
-
 std::wstring tFileTargetRefusal(teFileTargetUse use, const std::wstring& ownDatasource, const std::wstring& path) {
   const bool exporting = use == teFileTargetUse::Export;
   const std::wstring tail =
       exporting ? L" An export can't replace it: choose another name." : L" Save As can't replace it: choose another name.";
-  const bool own = !ownDatasource.empty() && SameFile(ownDatasource, path);
+  const bool own = !ownDatasource.empty() && tSameFile(ownDatasource, path);
   if (own && exporting) return L"The file " + path + L" is the exported document's own file." + tail;
   tsDocumentLockOwner owner;
   if (!tcDocumentLock::ReadOwner(tcDocumentLock::LockPathFor(path), owner)) return std::wstring();
@@ -52,7 +48,7 @@ std::wstring tUnaskedReplaceRefusal(const std::wstring& path, bool replace, cons
   if (replace || path.empty()) return std::wstring();
   struct stat st;
   if (lstat(tToUTF8(path).c_str(), &st) != 0) return std::wstring();
-  if (!ownDatasource.empty() && SameFile(ownDatasource, path)) return std::wstring();
+  if (!ownDatasource.empty() && tSameFile(ownDatasource, path)) return std::wstring();
   return L"the file " + path + L" exists; it is replaced only when asked for (true as the replace argument)";
 }
 

@@ -30,5 +30,7 @@ bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, 
 // path is ownDatasource (the document's own file, which a Save As writes
 // as its Save).
 std::wstring tUnaskedReplaceRefusal(const std::wstring& path, bool replace, const std::wstring& ownDatasource = L"");
+// Whether both paths name one file that is there (also through a link).
+bool tSameFile(const std::wstring& a, const std::wstring& b);
 // The data source of the document's IO ("" without one).
 std::wstring tOwnDatasource(const tcDocument* doc);

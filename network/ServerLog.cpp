@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/FileTargets.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -162,6 +163,14 @@ bool tServerLogStart(const std::wstring& baseName) {
     std::wstring folder = tGetUserDataFolder();
     tEnsureFolderTreeExists(folder);
     s_Path = folder + tServerLogFileName(baseName);
+    // Never the application's own log, which its rotation would move away
+    // from under the application.
+    const std::wstring& own = g_AppFolders.sLogFilename;
+    if (!own.empty() && (s_Path == own || tSameFile(s_Path, own))) {
+      s_Untold = L"The server log's base name \"" + baseName + L"\" names the application log " + own +
+                 L": the server logs into " + folder + tServerLogFileName(L"") + L" instead.";
+      s_Path = folder + tServerLogFileName(L"");
+    }
     s_File = OpenAppend(s_Path);
     if (!s_File) {
       kwLogError(L"The server log %ls cannot be opened", s_Path.c_str());

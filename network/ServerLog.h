@@ -31,7 +31,9 @@ void tServerLogRequestEnd();
 bool tServerLogActive();
 
 // Opens the file (base name made a valid file name; empty gives
-// "ServerLog"); nothing when one is open. False when it cannot be opened.
+// "ServerLog", and so does one that names the application log, with a
+// visible warning); nothing when one is open. False when it cannot be
+// opened.
 bool tServerLogStart(const std::wstring& baseName);
 void tServerLogStop();
 // The path of the open file ("" when none).

@@ -11,6 +11,7 @@
 
 #include <Poco/Net/ServerSocket.h>
 
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
@@ -209,6 +210,28 @@ TEST(ServerLog, LinesTheDiskCannotTakeAreToldOnce) {
   tServerLogStop();
   tsCollectedWarnings::StopCollecting();
   EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(path)).find("|the disk takes lines again\n"));
+}
+
+// A base name that names the application's own log ("Log" gives Log64.txt)
+// does not take it over: the server logs into ServerLog64.txt and says so;
+// the application log is not written or moved.
+TEST(ServerLog, NeverTheApplicationLog) {
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv data("NOMYRA_USER_DATA_DIR", dir.path() + "/");
+  const std::wstring kept = g_AppFolders.sLogFilename;
+  g_AppFolders.sLogFilename = dir.wpath() + L"/Log64.txt";
+  testsupport::WriteFile(dir.file("Log64.txt"), "the application's lines\n");
+  tsCollectedWarnings::StartCollecting();
+  ASSERT_TRUE(tServerLogStart(L"Log"));
+  const std::wstring path = tServerLogPath();
+  tServerLog(L"a server line");
+  tServerLogStop();
+  tsCollectedWarnings::StopCollecting();
+  g_AppFolders.sLogFilename = kept;
+  EXPECT_EQ(dir.wpath() + L"/ServerLog64.txt", path);
+  EXPECT_EQ("the application's lines\n", testsupport::ReadFile(dir.file("Log64.txt")));
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("ServerLog64.txt")).find("|a server line\n"));
+  EXPECT_EQ(1u, CountWarned(L"names the application log " + dir.wpath() + L"/Log64.txt"));
 }
 
 // Two programs' servers may log under one name. When the other one has

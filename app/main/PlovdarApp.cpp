@@ -469,6 +469,11 @@ void PlovdarApp::InitMainWindow() {
   // document named on the command line opens.
   tSetStartPageDeferred(!tIsPluginInstallName(m_cmd.sDocument));
   m_pFrame = CreateMainWindow(g);
+  // Before the window's own close handler, which closes the documents.
+  m_pFrame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+    LetGoOfCodeAsTheWindowCloses();
+    e.Skip();
+  });
   LogStepTime(step, L"CreateFrame");
   kwLog(L"<App:ControllerFrameInit>");
   LogStepTime(step, L"InitFrame");
@@ -487,6 +492,15 @@ void PlovdarApp::InitMainWindow() {
   kwLog(L"Symbol tables let go: %zu KiB", tLetGoOfSymbolTables() / 1024);
   // Much of the code that ran so far was the start-up's.
   kwLog(L"Start-up code let go: %zu KiB", tLetGoOfStartUpCode() / 1024);
+}
+
+// The code that ran while the window was open (the documents' work, their
+// windows, the web views) runs no more once it closes; what the close and
+// the process's end run comes back from the files page by page. Let go
+// before the close, the documents and the windows still in memory do not
+// hold that code beside what their close brings back.
+void PlovdarApp::LetGoOfCodeAsTheWindowCloses() {
+  kwLog(L"Code let go as the main window closes: %zu KiB", tLetGoOfStartUpCode() / 1024);
 }
 
 int PlovdarApp::s_nCommandLinePasswordsDropped = 0;
@@ -571,6 +585,7 @@ void PlovdarApp::RunAutoExit() {
     if (!more && !HasPendingEvents() && !(loop && loop->Pending())) break;
   }
   if (m_pFrame) {
+    LetGoOfCodeAsTheWindowCloses();
     delete m_pFrame;
     m_pFrame = nullptr;
   }

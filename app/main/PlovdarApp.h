@@ -70,6 +70,9 @@ class PlovdarApp : public wxApp {
   void InitMainWindow();
   void RunPostStartActions();
   void RunAutoExit();
+  // The main window closes: the code run while it was open is let go
+  // before its documents and windows go (fendcore/base/System.h).
+  void LetGoOfCodeAsTheWindowCloses();
   // The command line or a developer run enables the stress tester.
   bool StressTestForced() const;
   // Its configuration file: the one named by --stresstestconfig, else

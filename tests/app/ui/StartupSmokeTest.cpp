@@ -72,6 +72,29 @@ TEST(StartupSmoke, OpeningInterchangeFilesPrintsNoToolkitWarnings) {
   }
 }
 
+// The code run while the window was open is let go before the window
+// closes its document, so that the close and the process's end do not
+// bring back code beside the document still in memory: in the log, before
+// the window's and the document's close.
+TEST(StartupSmoke, TheCodeIsLetGoBeforeTheWindowClosesItsDocument) {
+  TempDir home;
+  ScopedEnv data("NOMYRA_USER_DATA_DIR", home.file("data"));
+  ScopedEnv cfg("XDG_CONFIG_HOME", home.file("config"));
+  const std::string exe = std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra";
+  ASSERT_EQ(RunProgram({exe, "--autoexit", "--nouserinteraction",
+                        std::string(NOMYRA_TESTDATA_DIR) + "/import/csv2tbx_terms.tbx"},
+                       120),
+            0);
+  const std::string log = ReadFile(home.file("data/Log64.txt"));
+  const size_t letGo = log.find("Code let go as the main window closes: ");
+  ASSERT_NE(letGo, std::string::npos) << log;
+  for (const char* close : {"CFrameWindow::~CFrameWindow", "Delete_Doc", "<App:Exit>"}) {
+    const size_t at = log.find(close);
+    ASSERT_NE(at, std::string::npos) << close << "\n" << log;
+    EXPECT_LT(letGo, at) << close;
+  }
+}
+
 // The real start-up logs its steps in the order of its table; a run with
 // --autoexit ends inside "run the command line's actions", no step fails.
 TEST(StartupSmoke, AutoExitLogsTheStartStepsInOrder) {

@@ -578,6 +578,12 @@ void tcODBCSave::TakeChangedWritten() {
       m_aMarkLoaded.push_back(e);
     }
   }
+  // An entry not in memory had its number written: it is saved as the
+  // others, and stays not loaded (its content is read when asked for).
+  for (tcEntry* e : m_Plan.partial) {
+    e->ClearEditedFlags();
+    m_aSaved.push_back(e);
+  }
 }
 
 void tcODBCSave::TakeDeletionsWritten() {

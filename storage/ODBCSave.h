@@ -162,8 +162,8 @@ class tcODBCSave {
   bool Commit();
   // Step 10; the save's result.
   int Finish();
-  // Its steps: the changed entries written (their flags cleared, those to
-  // mark loaded noted); the deletions (the entries gone from the
+  // Its steps: the changed entries written, also those not in memory
+  // (their flags cleared, those to mark loaded noted); the deletions (the entries gone from the
   // check-outs' statuses and from memory, the deleted lists cleared); the
   // new entries; the marks of the definition groups written; the stamps
   // the save wrote, taken; the properties as stored now.

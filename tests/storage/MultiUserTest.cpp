@@ -724,11 +724,11 @@ void ForBobThenAnna(const std::wstring& ds, size_t n,
 // load read first, the change made and the entry it returns marked changed
 // and saved. A refused change (told: what the warning names the entry by,
 // "bank (Sense/Note)") leaves the entry out of the save with the warning,
-// kept changed in the window (where markAsked: an entry not in memory
-// stays marked anyway); one not refused gets no such warning.
+// kept changed in the window; one not refused gets no such warning and
+// is no longer marked changed, also one not in memory.
 void SaveOneChange(const std::wstring& source, const wchar_t* rights, const tsAccount& a,
                    const std::vector<uint32_t>& load, const std::function<tcEntry*(User&)>& change,
-                   const std::wstring& told, bool markAsked = true) {
+                   const std::wstring& told) {
   const wchar_t* const kTold = L"These entries change a field your user account may not see or edit: they were not "
                                L"saved; they are kept in this window. [";
   ASSERT_NO_FATAL_FAILURE(WriteFixture(source));
@@ -747,7 +747,7 @@ void SaveOneChange(const std::wstring& source, const wchar_t* rights, const tsAc
   EXPECT_EQ(refused, at != std::wstring::npos) << wxString(warnings);
   if (refused && at != std::wstring::npos)
     EXPECT_NE(std::wstring::npos, warnings.find(told + L"]", at)) << wxString(warnings);
-  if (refused || markAsked) EXPECT_EQ(refused, changed->HasChanged()) << "kept changed in the window";
+  EXPECT_EQ(refused, changed->HasChanged()) << (refused ? "kept changed in the window" : "saved, not marked changed");
 }
 
 // A field is written only by a user whose account may see and edit it,
@@ -889,11 +889,9 @@ void HeadwordsAreSavedOnlyWithTheRightToEditThem(const std::wstring& ds) {
       c.change(e);
       return e;
     };
-    // (An entry not in memory stays marked changed also once its number is
-    // written.)
     ASSERT_NO_FATAL_FAILURE(SaveOneChange(source, c.rights, a,
                                           c.load ? std::vector<uint32_t>{c.entry} : std::vector<uint32_t>{}, change,
-                                          refused ? c.told : L"", c.load));
+                                          refused ? c.told : L""));
     User reader(source, L"anna", L"secret");
     ASSERT_TRUE(reader.Ok()) << reader.Errors();
     bool invalidated = false;

@@ -547,9 +547,29 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
   m_pTextTarget = Top();
 }
 
+void tcTBXImporter::startCDATA() {
+  tcXMLImporter::startCDATA();
+  if (m_nCaptureDepth <= 0) return;
+  m_bCaptureCDATA = true;
+  m_sCaptureCDATA.clear();
+}
+
+void tcTBXImporter::endCDATA() {
+  if (m_bCaptureCDATA) {
+    tsInterchangeXMLForm form;
+    form.xml11 = FileDeclaresXML11();
+    form.CDATA(m_sCaptureXML, m_sCaptureCDATA);
+    m_bCaptureCDATA = false;
+  }
+  tcXMLImporter::endCDATA();
+}
+
 void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) {
   if (m_nCaptureDepth > 0) {
-    m_sCaptureXML += tXMLEscaped(tXMLChToWide(chars, length), teXMLPlace::Text, KeptUnfit());
+    if (m_bCaptureCDATA)
+      tAppendXMLChAsWide(m_sCaptureCDATA, chars, length);
+    else
+      m_sCaptureXML += tXMLEscaped(tXMLChToWide(chars, length), teXMLPlace::Text, KeptUnfit());
     return;
   }
   if (m_nSkipLangSet != 0 || !m_pTextTarget || !m_pTextTarget->GetElement()) return;
@@ -578,6 +598,12 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
   // text of its own (a termbase's language merged into).
   if (AppendTermText(chars, length)) return;
   if (!m_pTextTarget->GetElement()->AllowsPCDATA()) return;
+  // A CDATA section of a field stays one, its text as the file had it.
+  if (m_bInCDATA) {
+    m_pTextTarget->AddChildLast(m_pDoc->AllocateCDataNode(tXMLChToWide(chars, length)));
+    NoteTextNodeParent(m_pTextTarget);
+    return;
+  }
   // Texts are stored in the model's percent markup, made in a scratch
   // buffer (no string of its own per event); a new text node takes it
   // packed straight from the parser's text.

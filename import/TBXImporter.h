@@ -206,6 +206,11 @@ class tcTBXImporter : public tcXMLImporter {
   std::wstring m_sPendingMarkup;  // comments and instructions of the body not yet placed on a concept
   std::wstring m_sCaptureXML;
   const wchar_t* m_pCaptureProperty = nullptr;
+  // A CDATA section of the header or back matter stays one.
+  void startCDATA() override;
+  void endCDATA() override;
+  bool m_bCaptureCDATA = false;
+  std::wstring m_sCaptureCDATA;  // its text so far
   // Entries of the file (concepts met) and elements that reached no node.
   uint32_t m_nFileEntries = 0;
   std::vector<const tcElement*> m_ConceptLanguages;  // languages of the concept's sets so far

@@ -218,8 +218,15 @@ class tcTBXWriter {
   }
 
   void Node(const tcNode* n) {
+    // A CDATA section of the file stays one.
+    if (n->IsClass(NODE_CDATA)) {
+      std::wstring section;
+      m_XML.CDATA(section, static_cast<const tcText*>(n)->GetTextW());
+      Put(section);
+      return;
+    }
     // Markup that did not parse (an error node) is kept as its text.
-    if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA) || n->IsClass(NODE_ERROR)) {
+    if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_ERROR)) {
       Put(Text(static_cast<const tcText*>(n)->GetTextW(), false));
       return;
     }

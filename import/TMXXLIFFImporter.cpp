@@ -120,25 +120,9 @@ class tcTreeWriter {
         m_Form.Escape(out, tPercentMarkupToText(t), false);
         return;
       }
-      case NODE_CDATA: {
-        std::wstring t = static_cast<const tcText&>(n).GetTextW();
-        // A section can carry neither a character the file's XML cannot
-        // hold as it is (the file would not read again) nor a carriage
-        // return (a reader makes it a line feed): such a text goes as
-        // escaped character data instead.
-        const teXMLUnfit unfit = m_Form.xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop;
-        if (std::any_of(t.begin(), t.end(), [unfit](wchar_t c) { return tNeedsEscapeOutsideCDATA(c, unfit); })) {
-          m_Form.Escape(out, t, false);
-          return;
-        }
-        size_t p = 0;
-        while ((p = t.find(L"]]>", p)) != std::wstring::npos) {
-          t.replace(p, 3, L"]]]]><![CDATA[>");
-          p += 15;
-        }
-        out += L"<![CDATA[" + t + L"]]>";
+      case NODE_CDATA:
+        m_Form.CDATA(out, static_cast<const tcText&>(n).GetTextW());
         return;
-      }
       case NODE_REFERENCES:
         // A link between entries (made in the program) has no element in
         // the format: counted for the save's warning.

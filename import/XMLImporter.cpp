@@ -382,6 +382,21 @@ tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* g
   return form;
 }
 
+void tsInterchangeXMLForm::CDATA(std::wstring& out, const std::wstring& text) {
+  const teXMLUnfit unfit = xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop;
+  for (wchar_t c : text)
+    if (tNeedsEscapeOutsideCDATA(c, unfit)) {
+      Escape(out, text, false);
+      return;
+    }
+  out += L"<![CDATA[";
+  size_t from = 0;
+  for (size_t p; (p = text.find(L"]]>", from)) != std::wstring::npos; from = p + 2)
+    out.append(text, from, p + 2 - from) += L"]]><![CDATA[";
+  out.append(text, from, std::wstring::npos);
+  out += L"]]>";
+}
+
 void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11, const std::wstring& standalone) {
   if (tcProperties* props = doc.GetProperties()) {
     if (xml11)

@@ -111,6 +111,11 @@ struct tsInterchangeXMLForm {
     tAppendXMLEscaped(out, text, attribute ? teXMLPlace::Attribute : teXMLPlace::Text,
                       xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop, &count);
   }
+  // A CDATA node's text (as the file had it, no percent markup) as a
+  // section; as escaped text where a section cannot carry it: a character
+  // the file's XML cannot hold as it is (the file would not read again), a
+  // carriage return (a reader makes it a line feed).
+  void CDATA(std::wstring& out, const std::wstring& text);
 };
 // The form of the document's file, by the version kept in group.
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group);

@@ -1359,7 +1359,7 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
       "<!ENTITY reg \"&#174;\">\n"
       "]>\n"
       "<martif type=\"TBX-Basic\" xml:lang=\"en-GB\">\n"
-      "<martifHeader><fileDesc><sourceDesc><!-- the tool's export settings --><p>From a termbase</p></sourceDesc>"
+      "<martifHeader><fileDesc><sourceDesc><!-- the tool's export settings --><p>From a termbase <![CDATA[<all & some>]]></p></sourceDesc>"
       "</fileDesc><?tool-settings subset=\"all\"?>"
       "<encodingDesc><p type=\"XCSURI\">TBXBasicXCSV02.xcs</p></encodingDesc></martifHeader>\n"
       "<text><body>\n"
@@ -1449,8 +1449,8 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
     EXPECT_EQ(declared, out.substr(0, declared.size()))
         << "the declaration";
     EXPECT_EQ(c.crlf ? Count(out, AsciiIn("\n", encoding)) : 0u, Count(out, AsciiIn("\r\n", encoding))) << "the line ends";
-    // TMX and XLIFF keep their CDATA sections; TBX writes their text escaped.
-    EXPECT_EQ(c.kind == tKind::TBX ? 0 : Count(meant, "<![CDATA["), Count(out, AsciiIn("<![CDATA[", encoding))) << out;
+    // The CDATA sections stay sections.
+    EXPECT_EQ(Count(meant, "<![CDATA["), Count(out, AsciiIn("<![CDATA[", encoding))) << out;
     if (testsupport::HaveTranslateToolkit()) {
       const char* ttk = c.kind == tKind::TBX ? "tbx" : c.kind == tKind::TMX ? "tmx" : "xliff";
       EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, expected), testsupport::TranslateToolkitUnitLines(ttk, saved));

@@ -12,6 +12,8 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 
 #include "app/AppProperties.h"
@@ -126,6 +128,26 @@ int ConditionRowsWidth(wxWindow* list, const wxTreeItemId& from) {
   return list->GetBestSize().x;
 }
 
+// GTK's overlay scroll bars show only while the pointer lies over them, so a
+// list narrower than its rows would not show that it scrolls sideways; the
+// window's scroll bars are made the classic ones that stay in sight. The
+// toolkit's call is looked up in the GTK that wxGTK loaded, and only made on
+// a GTK scrolled window.
+void KeepScrollBarsInSight(wxWindow* w) {
+#ifdef __WXGTK3__
+  using tSetOverlay = void (*)(void*, int);
+  using tTypeOf = unsigned long (*)();
+  using tIsA = int (*)(void*, unsigned long);
+  auto setOverlay = reinterpret_cast<tSetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
+  auto scrolledType = reinterpret_cast<tTypeOf>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
+  auto isA = reinterpret_cast<tIsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  void* widget = w ? w->GetHandle() : nullptr;
+  if (setOverlay && scrolledType && isA && widget && isA(widget, scrolledType())) setOverlay(widget, 0);
+#else
+  (void)w;
+#endif
+}
+
 }  // namespace
 
 CFilter::CFilter(CSection* section, tcFilterTool* model, wxWindow* parent, wxWindowID id)
@@ -138,10 +160,12 @@ void CFilter::Init() {
   tcDebugContext scope("CFilter::Init");
   const wxString modesI[] = {Tr("FILTER_ALL_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), "All on same node"};
   const wxString modesE[] = {Tr("FILTER_NO_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), "All on same node"};
-  // The two columns of modes and conditions scroll sideways together when
-  // the pane is narrower than their rows; the buttons stay in sight.
-  m_pColumns = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxSize(400, 300), wxHSCROLL | wxTAB_TRAVERSAL);
-  m_pColumns->SetScrollRate(10, 0);
+  // The two columns of modes and conditions, left of the buttons (see
+  // ArrangeColumns); they scroll only where the pane is too small even for
+  // the one above the other.
+  m_pColumns = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxSize(400, 300),
+                                    wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL);
+  m_pColumns->SetScrollRate(10, 10);
   m_pRadioModeI = new wxRadioBox(m_pColumns, FilterPaneId(ID_FILTER_MODE_I), Tr("FILTER_INCLUDE"), wxDefaultPosition,
                                  wxDefaultSize, 4, modesI, 0, wxRA_SPECIFY_ROWS);
   m_pRadioModeE = new wxRadioBox(m_pColumns, FilterPaneId(ID_FILTER_MODE_E), Tr("FILTER_SUBTRACT"), wxDefaultPosition,
@@ -189,10 +213,15 @@ void CFilter::Init() {
     m_pFilterFieldsI->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsI, this);
     m_pFilterFieldsE->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsE, this);
   }
+  for (wxWindow* list : {static_cast<wxWindow*>(m_pFilterTreeI), static_cast<wxWindow*>(m_pFilterTreeE),
+                         static_cast<wxWindow*>(m_pFilterFieldsI), static_cast<wxWindow*>(m_pFilterFieldsE)})
+    if (list) KeepScrollBarsInSight(list);
 
   // Each column: its mode above its conditions; the columns share what
-  // width the pane has beyond their rows' needs.
+  // room the pane has beyond their needs, side by side or one above the
+  // other (ArrangeColumns turns the sizer).
   auto* columns = new wxBoxSizer(wxHORIZONTAL);
+  m_pColumnsSizer = columns;
   const std::pair<wxWindow*, wxWindow*> stacked[] = {
       {m_pRadioModeI, m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI},
       {m_pRadioModeE, m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE}};
@@ -328,6 +357,27 @@ void CFilter::PlaceControls() {
   for (const auto& c : column) place(GetControl(c.first), x, c.second, b, a);
   // Left of the buttons, the columns (their sizer places them inside).
   place(m_pColumns, 0, 0, x, h, 64);
+  ArrangeColumns();
+}
+
+void CFilter::ArrangeColumns() {
+  if (!m_pColumns || !m_pColumnsSizer || !m_pRadioModeI || !m_pRadioModeE) return;
+  wxWindow* lists[] = {m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI,
+                       m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE};
+  const wxRadioBox* modes[] = {m_pRadioModeI, m_pRadioModeE};
+  int sideBySide = 0;
+  for (int i = 0; i < 2; ++i) sideBySide += std::max(m_RowsWidth[i], modes[i]->GetBestSize().x);
+  // Side by side where both columns fit whole; otherwise the include column
+  // above the exclude column, each as wide as the pane leaves them, its
+  // list scrolling sideways inside itself for the rest of a long row.
+  const bool side = sideBySide <= m_pColumns->GetSize().x;
+  m_pColumnsSizer->SetOrientation(side ? wxHORIZONTAL : wxVERTICAL);
+  // One above the other, a list may be as low as two lines: on a pane of a
+  // 1024 px screen both lists then lie in sight, each scrolling for its rest.
+  for (int i = 0; i < 2; ++i)
+    if (lists[i]) lists[i]->SetMinSize(side ? wxSize(m_RowsWidth[i], 64) : wxSize(64, 2 * lists[i]->GetCharHeight() + 8));
+  m_pColumns->FitInside();
+  m_pColumns->Layout();
 }
 
 void CFilter::FitConditionColumns(const wxTreeItemId& addedI, const wxTreeItemId& addedE) {
@@ -338,15 +388,13 @@ void CFilter::FitConditionColumns(const wxTreeItemId& addedI, const wxTreeItemId
   const std::pair<wxWindow*, wxTreeItemId> lists[] = {
       {m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI, addedI},
       {m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE, addedE}};
-  for (const auto& l : lists) {
-    if (!l.first) continue;
-    int need = ConditionRowsWidth(l.first, l.second);
+  for (int i = 0; i < 2; ++i) {
+    if (!lists[i].first) continue;
+    const int need = std::min(ConditionRowsWidth(lists[i].first, lists[i].second), most);
     // Rows added widen a column, never narrow it.
-    if (l.second.IsOk()) need = std::max(need, l.first->GetMinSize().x);
-    l.first->SetMinSize(wxSize(std::min(need, most), 64));
+    m_RowsWidth[i] = lists[i].second.IsOk() ? std::max(m_RowsWidth[i], need) : need;
   }
-  m_pColumns->FitInside();
-  m_pColumns->Layout();
+  ArrangeColumns();
 }
 
 // ---------------------------------------------------------------- condition controls
@@ -618,8 +666,7 @@ void CFilter::UpdateSelectedFilterInfo(bool tellStatus) {
     // A longer label may widen its column.
     m_pRadioModeI->InvalidateBestSize();
     m_pRadioModeE->InvalidateBestSize();
-    m_pColumns->FitInside();
-    m_pColumns->Layout();
+    ArrangeColumns();
   }
   m_sStatus = tSelectedConditionsText(ni, ne);
   if (tellStatus) tCommands().Run("view.status_text", tsCommandArguments({m_sStatus}), false);

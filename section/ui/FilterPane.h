@@ -15,6 +15,7 @@
 #include "common/ui/ControlIds.h"
 #include "fendcore/misc/UIControlMap.h"
 
+class wxBoxSizer;
 class wxButton;
 class wxCheckListBox;
 class wxRadioBox;
@@ -149,9 +150,12 @@ class CFilter : public wxPanel {
   void InstallLuaFilter(const std::wstring& subfolder);
   void PopupRows(const std::vector<tsMenuRow>& rows);
   void PlaceControls();
-  // Gives each condition column the width its widest row needs (the
-  // columns scroll sideways where the pane is narrower); with the rows
-  // just added to the trees, it measures only those.
+  // Sets the two columns side by side where both fit whole left of the
+  // buttons, else the include column above the exclude column, each as wide
+  // as the room there.
+  void ArrangeColumns();
+  // Measures the width each condition column's widest row needs; with the
+  // rows just added to the trees, it measures only those.
   void FitConditionColumns(const wxTreeItemId& addedI = wxTreeItemId(), const wxTreeItemId& addedE = wxTreeItemId());
 
   tcFilterTool* m_pFilterToolModel;
@@ -160,6 +164,8 @@ class CFilter : public wxPanel {
   CSection* m_pSection;
   int m_nUpdatingControls = 0;
   wxScrolledWindow* m_pColumns = nullptr;  // the modes and the condition lists, left of the buttons
+  wxBoxSizer* m_pColumnsSizer = nullptr;   // m_pColumns' sizer: the include and the exclude column
+  int m_RowsWidth[2] = {0, 0};             // what the widest row of the include, the exclude list needs
   wxRadioBox* m_pRadioModeI = nullptr;
   wxRadioBox* m_pRadioModeE = nullptr;
   wxButton* m_pButtonApply = nullptr;

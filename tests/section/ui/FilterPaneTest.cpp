@@ -148,9 +148,9 @@ TEST(FilterPane, TheStoryOnTheSample) {
 }
 
 // What a user could not read in the pane: a row of either condition tree
-// (every category expanded) whose text runs past its tree's visible area,
-// a mode box smaller than its items, a column the pane's columns cannot
-// be scrolled to the end of. One line per fault.
+// (every category expanded) whose text runs past what its tree shows and
+// scrolls to, a mode box smaller than its items, a column the pane's
+// columns cannot be scrolled to the end of. One line per fault.
 std::string CutConditions(CFilter* pane) {
   std::string faults;
   wxWindow* columns = pane->GetTreeI()->GetParent();
@@ -158,7 +158,10 @@ std::string CutConditions(CFilter* pane) {
     tree->ExpandAll();
     tree->InvalidateBestSize();
     tree->GetBestSize();  // the rows' places, without waiting for the idle time
-    const int width = tree->GetClientSize().x;
+    // The tree sets the width it scrolls to in its idle time.
+    uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+    wxYield();
+    const int width = std::max(tree->GetClientSize().x, tree->GetVirtualSize().x);
     std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& parent) {
       wxTreeItemIdValue cookie;
       for (wxTreeItemId c = tree->GetFirstChild(parent, cookie); c.IsOk(); c = tree->GetNextChild(parent, cookie)) {
@@ -167,7 +170,7 @@ std::string CutConditions(CFilter* pane) {
           faults += "\"" + tree->GetItemText(c).utf8_string() + "\" has no place\n";
         else if (text.GetRight() >= width)
           faults += "\"" + tree->GetItemText(c).utf8_string() + "\" ends at " + std::to_string(text.GetRight()) +
-                    " in a tree " + std::to_string(width) + " px wide\n";
+                    " in a tree that shows and scrolls to " + std::to_string(width) + " px\n";
         walk(c);
       }
     };
@@ -184,13 +187,51 @@ std::string CutConditions(CFilter* pane) {
   return faults;
 }
 
+// A mode box or a condition list that lies partly outside what the pane
+// shows without being scrolled, or a list too low to show more than one row
+// (a row and a half at least: a pane of a 1024 px screen has room for no
+// more with both lists and their mode boxes in it).
+std::string OutOfSight(CFilter* pane) {
+  std::string faults;
+  wxWindow* columns = pane->GetTreeI()->GetParent();
+  const wxRect sight = wxRect(columns->ClientToScreen(wxPoint(0, 0)), columns->GetClientSize())
+                           .Intersect(wxRect(pane->ClientToScreen(wxPoint(0, 0)), pane->GetClientSize()));
+  auto where = [](const wxRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+  };
+  const std::pair<wxWindow*, const char*> parts[] = {{pane->GetRadioModeI(), "the include mode box"},
+                                                     {pane->GetTreeI(), "the include list"},
+                                                     {pane->GetRadioModeE(), "the exclude mode box"},
+                                                     {pane->GetTreeE(), "the exclude list"}};
+  for (const auto& [w, name] : parts) {
+    const wxRect r = w->GetScreenRect();
+    if (!sight.Contains(r))
+      faults += std::string(name) + " at " + where(r) + " lies partly outside the pane's " + where(sight) + "\n";
+  }
+  for (wxTreeCtrl* tree : {pane->GetTreeI(), pane->GetTreeE()}) {
+    wxTreeItemIdValue cookie;
+    wxRect row;
+    const wxTreeItemId first = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    if (first.IsOk() && tree->GetBoundingRect(first, row) && 2 * tree->GetClientSize().y < 3 * row.height)
+      faults += "a list " + std::to_string(tree->GetClientSize().y) + " px high shows one row of " +
+                std::to_string(row.height) + " px or less\n";
+  }
+  return faults;
+}
+
 // The pane of the sample termbase in a main window of a large and of a
-// small screen, with a user filter of a long name added: every condition's
-// name shows whole in its list, which the pane scrolls sideways to where it
-// lacks the room; the buttons stay in sight.
+// small screen, with a user filter of a long name added: both lists and
+// their mode boxes lie in sight without scrolling the pane (on a narrow pane
+// the one above the other), every condition's name shows whole in its list
+// or the list scrolls sideways to its end; the buttons stay in sight.
 TEST(FilterPane, EveryConditionShowsWholeOnALargeAndASmallScreen) {
   for (const wxSize size : {wxSize(1280, 1000), wxSize(1024, 740)}) {
     SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    // The panes' heights and the preview's width a new user starts with
+    // (a test before may have dragged a sash).
+    tOptions()->SetDouble(L"/UserInterface/Section", L"EditPanelsHeight", 0.6);
+    tOptions()->SetDouble(L"/UserInterface/Section", L"PreviewWidth", 0.55);
     testsupport::TempDir home;
     testsupport::ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.path());
     tsSampleInMainWindow s;
@@ -204,6 +245,7 @@ TEST(FilterPane, EveryConditionShowsWholeOnALargeAndASmallScreen) {
     ASSERT_TRUE(s.window->Filters().AddTemporaryUserFilter(
         new tcFilterText(L"Begriff und Benennung in der Terminologiearbeit")));
     uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+    EXPECT_EQ("", OutOfSight(pane));
     EXPECT_EQ("", CutConditions(pane));
     for (int id : {FilterPaneId(ID_FILTER_APPLY), FilterPaneId(ID_FILTER_UNTAG)}) {
       const wxRect button = pane->GetControl(id)->GetRect();

@@ -676,8 +676,12 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
   if (!doc || !windowNode) return 0;
   tcLanguage* section = windowNode->IsKindOfClass(NODE_SECTION) ? static_cast<tcLanguage*>(windowNode) : nullptr;
   // Neither the rows' texts nor their order may tell the user at work the
-  // values of a field he may not see: the list goes by a field he sees.
-  m_pSortBy = tSortByTheUserSees(doc, m_pSortBy);
+  // values of a field he may not see: the list goes by a field he sees
+  // (tSortByTheUserSees). The chosen field stays chosen: a rebuild once he
+  // may see it sorts by it again.
+  tcAttribute* chosen = ChosenSortBy();
+  m_pSortBy = tSortByTheUserSees(doc, chosen);
+  m_pHiddenSortBy = m_pSortBy != chosen ? chosen : nullptr;
   if (section) m_apSorted.reserve(static_cast<size_t>(section->GetNumEntries()));
   // The values of an indexed list's rows, in the rows' order, for the sort
   // only: the rows hold no copy (they read them from their nodes). Each

@@ -145,8 +145,16 @@ class tcEntryRows {
 
   // The attribute the rows are indexed and sorted by (none: section order);
   // a rebuild takes the one the user at work sees in place of one he may
-  // not see (tSortByTheUserSees).
+  // not see (tSortByTheUserSees), and takes the chosen one up again once he
+  // may see it (ChosenSortBy).
   tcAttribute* m_pSortBy = nullptr;
+  // The attribute chosen to sort by, whether or not the rows are sorted by
+  // it now; ChooseSortBy makes the choice for the next rebuild.
+  tcAttribute* ChosenSortBy() const { return m_pHiddenSortBy ? m_pHiddenSortBy : m_pSortBy; }
+  void ChooseSortBy(tcAttribute* attribute) {
+    m_pSortBy = attribute;
+    m_pHiddenSortBy = nullptr;
+  }
   std::vector<tcSortedEntry*> m_apSorted;
   // Counters of the last rebuild and of insertions since.
   int m_nRowsCounted = 0;
@@ -158,6 +166,9 @@ class tcEntryRows {
   int m_nSortMs = 0;
 
  private:
+  // The chosen attribute the last rebuild set aside (the user at work may
+  // not see it); the rows go by tSortByTheUserSees meanwhile.
+  tcAttribute* m_pHiddenSortBy = nullptr;
   // Closes up the rows emptied in a bulk removal; returns their indexes.
   std::vector<int> CloseUpRemovedRows();
   void AddXLIFFUnits(tcNode* node);

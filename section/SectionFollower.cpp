@@ -20,7 +20,8 @@ const tcEvent* const kModelFollowedEvents[] = {&Evt_NodeInserted,     &Evt_NodeR
                                                &Evt_NodeDeleteFromDoc, &Evt_EntryChanged,     &Evt_EntryPreDelete,
                                                &Evt_SelectEntry,       &Evt_LemmaInserted,    &Evt_LemmaHomNumChanged,
                                                &Evt_LemmasInserted,    &Evt_LemmasResorted,   &Evt_ElementDeleted,
-                                               &Evt_EntryBatch};
+                                               &Evt_EntryBatch,        &Evt_UserLogon,        &Evt_UserLogoff,
+                                               &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged};
 
 }  // namespace
 
@@ -88,6 +89,12 @@ void tcSectionFollower::OnEvent(tcEvent* evt, void* p1, void* p2) {
     // An element type went: no node is selected (the parts have read the
     // structure again first).
     selection.ForgetSelectedNode();
+  } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_PrivilegesChanged ||
+             evt == &Evt_UserManagementStatusChanged) {
+    // Another user at work, or other rights: a field chosen to sort by is
+    // sorted by as he may see it, at idle time (the users may be in the
+    // middle of being read again).
+    list.FieldRightsChanged();
   } else if (evt == &Evt_LemmasResorted) {
     if (p1 != m_Model.WindowNode()) return;
     tcLog::Log(L"LANG: LEMMAS RESORTED");

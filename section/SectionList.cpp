@@ -240,6 +240,20 @@ void tcSectionList::FollowIndexBy() {
   if (selected) m_Model.Selection().SelectEntry(selected, false);
 }
 
+void tcSectionList::FollowFieldRights() {
+  if (!m_bFieldRightsChanged) return;
+  m_bFieldRightsChanged = false;
+  tcAttribute* chosen = m_Rows.ChosenSortBy();
+  tcDocument* doc = m_Model.Document();
+  if (!chosen || !doc || NumRows() == 0) return;
+  if (tSortByTheUserSees(doc, chosen) == m_Rows.m_pSortBy) return;
+  const tcEntry* selectedEntry = m_Model.Selection().SelectedEntry();
+  const uint32_t selected = selectedEntry ? selectedEntry->GetID() : 0;
+  Relist();
+  SortByChanged.Emit();
+  if (selected) m_Model.Selection().SelectEntry(selected, false);
+}
+
 void tcSectionList::SwapRows(tcEntry* a, tcEntry* b) {
   tcDebugContext scope("CSection::SwapLemmasInList");
   int ra = -1, rb = -1;

@@ -84,9 +84,20 @@ class tcSectionList {
   void ClearRows();
 
   // ------------------------------------------------------------ order
+  // The attribute the rows are indexed and sorted by now; the one chosen,
+  // which the rows do not go by while the user at work may not see it
+  // (tSortByTheUserSees).
   tcAttribute* SortBy() const { return m_Rows.m_pSortBy; }
+  tcAttribute* ChosenSortBy() const { return m_Rows.ChosenSortBy(); }
   // The attribute the rows are indexed by from the next rebuild on.
-  void SetSortBy(tcAttribute* attribute) { m_Rows.m_pSortBy = attribute; }
+  void SetSortBy(tcAttribute* attribute) { m_Rows.ChooseSortBy(attribute); }
+  // The user at work or his rights changed (a log-on, a log-off, the
+  // users read again): the next idle pass looks at the chosen attribute.
+  void FieldRightsChanged() { m_bFieldRightsChanged = true; }
+  // The idle pass: after such a change, a list whose chosen attribute the
+  // user may now see, or may no longer see, is built again (sorted by it,
+  // or by the field he sees in its place), the selected entry kept.
+  void FollowFieldRights();
   // The main toolbar chose another index-by attribute (or TMX language):
   // the rows are built again, keeping the selected entry.
   void FollowIndexBy();
@@ -131,6 +142,7 @@ class tcSectionList {
   tcEntryRows m_Rows;
   tMakeRowsProgress m_RebuildProgress;
   int m_nBulkRemovedSelectedRow = -1;
+  bool m_bFieldRightsChanged = false;
   // Entries waiting for their content (ListAgainWhenLoaded); the set lets
   // go of deleted entries.
   tcNodeSet m_AwaitingContent;

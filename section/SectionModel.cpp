@@ -95,6 +95,7 @@ void tcSectionModel::ForgetMovedEntry(tcEntry* entry) {
 }
 
 void tcSectionModel::DoIdleWork() {
+  m_List.FollowFieldRights();
   m_List.ListLoadedEntriesAgain();
   m_Selection.DoIdleWork();
   if (tcLanguage* section = Section()) section->RebuildRefCache(false);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "fendcore/base/UserText.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/model/Headwords.h"
 #include "fendcore/model/Users.h"
@@ -800,4 +801,57 @@ TEST(EntryList, AFieldTheUserMayNotSeeGivesWayToTheTermsHeSees) {
     const std::wstring recent = tEntryDisplayText(apple, rows, source, false);
     EXPECT_EQ(recent, c.values.back() == L"zz-secret" ? L"zz-secret" : L"apple");
   }
+}
+
+// The field chosen to sort by stays chosen while the user at work may not
+// see it: the rows go by the English terms meanwhile (the first term field
+// he sees), and a rebuild once a user who may see it is at work (another
+// one logged on, or his rights changed) sorts by it again; choosing
+// another sort forgets it.
+TEST(EntryList, AFieldSetAsideWhileHiddenIsSortedByOnceItMaySeeIt) {
+  Termbase t;
+  tcAttribute* source = t.en->AddAttribute(L"Source");
+  tcEntry* apple = t.Add({L"apple"}, {});
+  tcEntry* pear = t.Add({L"pear"}, {});
+  tcEntry* fig = t.Add({L"fig"}, {});
+  for (const auto& [e, value] : {std::pair{apple, L"zz"}, std::pair{pear, L"aa"}, std::pair{fig, L"mm"}})
+    e->GetChild(0)->SetAttributeS(source, value);
+  tcUserManager* users = t.doc->GetUserManager();
+  users->SetEnabled(true);
+  for (const wchar_t* name : {L"sees", L"blind"}) {
+    tcUser* u = users->AddUser(name, L"pw");
+    ASSERT_TRUE(u);
+    u->SetAllPrivileges(true);
+  }
+  users->FindUserByName(L"blind")->SetAttrPrivileges(t.en->GetID(), source->GetID(), ATTRRIGHT_EDIT);
+  const std::vector<tcEntry*> bySource = {pear, fig, apple}, byTerm = {apple, fig, pear};
+  tcEntryRows rows;
+  rows.ChooseSortBy(source);
+  struct tsStep {
+    const wchar_t* user;  // logged on before the rebuild (null: the rights of the last one changed)
+    std::vector<tcEntry*> entries;
+  };
+  const tsStep steps[] = {{L"blind", byTerm}, {L"blind", byTerm}, {L"sees", bySource},
+                          {L"blind", byTerm}, {nullptr, bySource}};
+  for (const tsStep& step : steps) {
+    SCOPED_TRACE(step.user ? tToUTF8(step.user) : std::string("blind, allowed to see it now"));
+    if (step.user) {
+      users->Logoff();
+      ASSERT_TRUE(users->Logon(step.user, L"pw"));
+    } else {
+      users->FindUserByName(L"blind")->SetAttrPrivileges(t.en->GetID(), source->GetID(), ATTRRIGHT_SHOW);
+    }
+    rows.Rebuild(t.doc.get(), t.section);
+    std::vector<tcEntry*> entries;
+    for (int i = 0; i < rows.GetNum(); ++i) entries.push_back(rows.GetLemmaListEntry(i));
+    EXPECT_EQ(entries, step.entries);
+    EXPECT_EQ(rows.ChosenSortBy(), source) << "the choice is kept";
+    EXPECT_EQ(rows.m_pSortBy, step.entries == bySource ? source : t.enTerm) << "what the rows are sorted by";
+  }
+  rows.ChooseSortBy(nullptr);
+  users->FindUserByName(L"blind")->SetAttrPrivileges(t.en->GetID(), source->GetID(), ATTRRIGHT_EDIT);
+  rows.Rebuild(t.doc.get(), t.section);
+  EXPECT_EQ(rows.ChosenSortBy(), nullptr) << "another choice forgets the field";
+  users->Logoff();
+  users->SetEnabled(false);
 }

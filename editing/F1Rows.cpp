@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 
 #include "fendcore/base/Files.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
@@ -55,7 +56,8 @@ bool tcF1Walker::IsVisible(const tcAttribute* attr) const {
              def == ATTRDEF_DATECREATED || def == ATTRDEF_DATECHANGED) {
     shown = false;
   } else {
-    const bool hidden = attr->HasFlag(ATTRFLAG_NOF1) || m_Config.hidden.count(const_cast<tcAttribute*>(attr));
+    const bool hidden = attr->HasFlag(ATTRFLAG_NOF1) || tIsKeptFileAttribute(attr) ||
+                        m_Config.hidden.count(const_cast<tcAttribute*>(attr));
     shown = !hidden || m_Config.bShowHidden;
   }
   const uint32_t elem = attr->GetElement() ? attr->GetElement()->GetID() : 0;
@@ -72,7 +74,8 @@ int tcF1Walker::CountVisibleAttributes(const tcElement* element) const {
       continue;
     if (def == ATTRDEF_FIXED && (a->GetType() == ATTR_LUASCRIPT || a->GetName() == L"xml:lang")) continue;
     if (!Right(element->GetID(), a->GetID(), 2)) continue;
-    const bool hidden = a->HasFlag(ATTRFLAG_NOF1) || m_Config.hidden.count(const_cast<tcAttribute*>(a));
+    const bool hidden =
+        a->HasFlag(ATTRFLAG_NOF1) || tIsKeptFileAttribute(a) || m_Config.hidden.count(const_cast<tcAttribute*>(a));
     if (hidden && !m_Config.bShowHidden) continue;
     const int type = a->GetType();
     if (type == ATTR_CDATA || type == ATTR_NDATA || type == ATTR_LUASCRIPT || (type == ATTR_LIST && a->GetList())) ++n;

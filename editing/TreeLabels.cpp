@@ -13,6 +13,7 @@
 #include "fendcore/base/StampTime.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -280,11 +281,13 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
   }
   std::vector<std::pair<std::wstring, std::wstring>> pairs;
   // Fields the user at work may not see are left out, as the attribute
-  // pane leaves them out.
+  // pane leaves them out, and so is what an import keeps to write its file.
   const tcDocument* doc = tGetNodeDoc(node);
   for (int i = 0; i < node->GetNumAttributes(); ++i) {
     const tcAttribute* a = node->GetAttributeDescriptor(i);
-    if (!a || a->GetDefaultType() == ATTRDEF_FIXED || tFieldHiddenFromUser(doc, element, a)) continue;
+    if (!a || a->GetDefaultType() == ATTRDEF_FIXED || tFieldHiddenFromUser(doc, element, a) ||
+        tIsKeptFileAttribute(a))
+      continue;
     const std::wstring v = config.m_bShowNumberingAsLetters ? tTreeNumberedValue(node, a, styles)
                                                             : node->GetAttributeDeprecatedAsStringByIndex(i);
     if (!v.empty()) pairs.emplace_back(a->GetName(), Directed(a, Shown(a, v)));

@@ -1,4 +1,5 @@
 #include "search/FindReplace.h"
+#include "fendcore/dtd/Bookkeeping.h"
 
 #include <wx/defs.h>
 
@@ -402,7 +403,7 @@ bool tcFindReplace::CollectMatchingEntries(std::vector<std::pair<int, tcEntry*>>
 bool tcFindReplace::IsReplaceableAttribute(const tcAttribute* a) {
   wxASSERT_MSG(a != nullptr, "pAttribute!=NULL");
   if (!a) return false;
-  if (a->GetDefaultType() == ATTRDEF_FIXED) return false;
+  if (a->GetDefaultType() == ATTRDEF_FIXED || tIsKeptFileAttribute(a)) return false;
   switch (a->GetType()) {
     case ATTR_CDATA:
     case ATTR_LIST:

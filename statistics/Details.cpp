@@ -1,4 +1,5 @@
 #include "statistics/Details.h"
+#include "fendcore/dtd/Bookkeeping.h"
 
 #include "common/Privileges.h"
 
@@ -106,7 +107,7 @@ bool statsGAC(tcDocument* doc, int pass, unsigned passes, unsigned expected, con
   tcDebugContext scope("statsGAC");
   if (!doc || !doc->GetDocumentRoot()) return true;
   // A field the user at work may not see has no characters to show him.
-  if (element && tFieldHiddenFromUser(doc, element, attr)) return true;
+  if (element && (tFieldHiddenFromUser(doc, element, attr) || tIsKeptFileAttribute(attr))) return true;
   auto lock = ReadLock(doc);
   const std::wstring label = Label(element, attr);
   unsigned visited = 0;
@@ -134,7 +135,7 @@ bool statsGAV(tcDocument* doc, int pass, unsigned passes, unsigned expected, con
   tcDebugContext scope("statsGAV");
   if (!doc || !doc->GetDocumentRoot() || !element || !attr) return true;
   // Nor values.
-  if (tFieldHiddenFromUser(doc, element, attr)) return true;
+  if (tFieldHiddenFromUser(doc, element, attr) || tIsKeptFileAttribute(attr)) return true;
   auto lock = ReadLock(doc);
   const std::wstring label = Label(element, attr);
   unsigned found = 0;
@@ -373,6 +374,7 @@ void tFindEntities(const tcNode* node, std::map<std::wstring, int>& names) {
     if (!n->GetElement()) return true;
     for (int i = 0; i < n->GetNumAttributes(); ++i) {
       const tcAttribute* a = n->GetAttrDesc(i);
+      if (tIsKeptFileAttribute(a)) continue;
       const std::wstring v = a->GetType() == ATTR_CDATA ? n->GetAttributeSByIndex(i)
                                                        : n->GetAttributeDeprecatedAsStringByIndex(i, L",");
       if (!v.empty()) FindEntityNames(v, names);

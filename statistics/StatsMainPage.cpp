@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/HtmlPages.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "common/StyleLookups.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -109,6 +110,7 @@ void AttributeRows(tcStatisticsView* view, tcRows& rows, const tsElementStats& r
   const std::string filter = TrHtml("STATISTICS_FILTER");
   for (int j = 0; j < e->GetNumAttributes() && j < static_cast<int>(rec.aAttr.size()); ++j) {
     const tcAttribute* a = e->GetAttribute(j);
+    if (tIsKeptFileAttribute(a)) continue;
     const tsAttrStats& as = rec.aAttr[static_cast<size_t>(j)];
     const int aid = static_cast<int>(a->GetID());
     const std::string d = GetStyleColour(styles, id, aid, "909090", true);

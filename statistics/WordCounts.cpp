@@ -1,4 +1,5 @@
 #include "statistics/WordCounts.h"
+#include "fendcore/dtd/Bookkeeping.h"
 
 #include <vector>
 
@@ -25,8 +26,11 @@ void tStatsCountWords(tsWordCounts& counts, const tcNode* node) {
       if (const tcElement* e = n->GetElement()) {
         for (int i = 0; i < e->GetNumAttributes(); ++i) {
           const tcAttribute* a = e->GetAttribute(i);
-          // A field the user at work may not see counts no words.
-          if (!a || a->GetType() == ATTR_NDATA || tFieldHiddenFromUser(tGetNodeDoc(n), e, a)) continue;
+          // A field the user at work may not see counts no words, nor
+          // what an import keeps to write its file.
+          if (!a || a->GetType() == ATTR_NDATA || tFieldHiddenFromUser(tGetNodeDoc(n), e, a) ||
+              tIsKeptFileAttribute(a))
+            continue;
           const uint64_t w = tCountWords(n->GetAttributeDisplayAsString(a, L","));
           counts.nDataWords += w;
           counts.mapAttrWords[a] += w;

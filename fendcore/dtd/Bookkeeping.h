@@ -6,3 +6,12 @@ class tcAttribute;
 // incomplete flag, and the user and date stamps. Outputs show such a value
 // only where a style asks for it.
 bool tIsBookkeepingAttribute(const tcAttribute* a);
+
+// What an interchange import keeps on a node to write its file back as it
+// was read, no field of the user's: the comments and processing
+// instructions between elements, a prefix or a namespace left off, an
+// extension element's name. Their names start with "nomyra-". The
+// attribute pane, the entry tree, the preview and the formatted exports
+// leave them out unless hidden attributes are asked for; the searches,
+// filters and statistics never read them.
+bool tIsKeptFileAttribute(const tcAttribute* a);

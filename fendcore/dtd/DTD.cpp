@@ -170,6 +170,11 @@ bool tIsBookkeepingAttribute(const tcAttribute* a) {
   return entry && (a->GetID() == 6 || a->GetID() == 8);
 }
 
+bool tIsKeptFileAttribute(const tcAttribute* a) {
+  static const std::wstring kPrefix = L"nomyra-";
+  return a && a->GetName().compare(0, kPrefix.size(), kPrefix) == 0;
+}
+
 // ---------------------------------------------------------------- elements
 
 tcAttribute::~tcAttribute() { tcLiveObjects::ObjectGone(this); }

@@ -367,6 +367,7 @@ std::wstring tcExportFormatted::AttributeText(const tcNode* node, const tcAttrib
 
 void tcExportFormatted::WriteAttribute(const tcNode* node, const tcAttribute* a) {
   if (!a || !node->HasAttribute(a)) return;
+  if (tIsKeptFileAttribute(a) && !m_Options.bShowAll) return;
   for (const tcAttribute* x : m_Options.apExclude)
     if (x == a) return;
   const tcStyle* style =

@@ -1,4 +1,5 @@
 #include "fendcore/search/Search.h"
+#include "fendcore/dtd/Bookkeeping.h"
 
 #include <wx/datetime.h>
 
@@ -153,7 +154,7 @@ bool tSearch(const std::wstring& text, tcNode* node, std::vector<tsSearchResult>
         }
         for (int i = first; i < e->GetNumAttributes(); ++i) {
           tcAttribute* a = e->GetAttribute(i);
-          if (!n->HasAttribute(a) || Contains(ctx.aExcludedAttributes, a)) continue;
+          if (!n->HasAttribute(a) || Contains(ctx.aExcludedAttributes, a) || tIsKeptFileAttribute(a)) continue;
           if (a->IsList() && !ctx.bLists) continue;
           const int from = atResume && a == ctx.pResumeAttr ? ctx.nResumeOffset : 0;
           const tcPackedValue* packed = a->IsList() ? nullptr : n->GetStoredPacked(a->GetID());

@@ -12,6 +12,8 @@
 
 #include "common/PreferenceStore.h"
 #include "editing/F1Rows.h"
+#include "editing/TreeLabels.h"
+#include "editing/F1Config.h"
 #include "editing/NodeEdits.h"
 #include "editing/XMLText.h"
 #include "fendcore/io/HalvorFile.h"
@@ -26,6 +28,12 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/model/Node.h"
 #include "common/FieldList.h"
+#include "export/ExportCSV.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/search/Search.h"
+#include "preview/Format.h"
+#include "statistics/WordCounts.h"
 #include "import/InterchangeReference.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
@@ -656,6 +664,167 @@ TEST_F(InterchangeEdits, AMergedTBXBringsItsBackMatterOrSaysItDidNot) {
   const std::string saved = Save();
   EXPECT_NE(std::string::npos, saved.find("A. Tester")) << "the termbase's own back matter stays";
   EXPECT_NE(std::string::npos, saved.find(">flange<"));
+}
+
+// The comments and processing instructions an interchange file keeps
+// between its elements are the program's to write the file back: the user
+// meets neither their text nor the attributes holding it in the attribute
+// pane, the entry tree, the preview, the searches, the statistics or the
+// formatted exports, unless he asks to see hidden attributes; and a
+// replace leaves them as they were.
+// Each fixture with a word that stands in its comments only and a word of
+// the text of the first entry that keeps markup.
+struct tsKeptCase {
+  const char* file;
+  EditKind format;
+  const wchar_t* commentWord;
+  const wchar_t* entryWord;
+};
+const tsKeptCase kKeptCases[] = {
+    {"comments.tmx", EditKind::TMX, L"batch", L"morning"},
+    {"comments12.xlf", EditKind::XLIFF, L"Paragraph", L"guide"},
+    {"comments.tbx", EditKind::TBX, L"signals", L"Vorsignal"},
+};
+
+// Whether text holds what the kept markup is made of: an attribute name of
+// the program's, a comment or an instruction, or the comment's word.
+std::string KeptMarkupIn(const std::wstring& text, const std::wstring& word) {
+  for (const std::wstring& s : {std::wstring(L"nomyra-"), std::wstring(L"<!--"), std::wstring(L"&lt;!--"),
+                                std::wstring(L"<?"), std::wstring(L"&lt;?"), word})
+    if (text.find(s) != std::wstring::npos) return tToUTF8(s);
+  return "";
+}
+
+bool IsKept(const tcAttribute* a) { return a && a->GetName().compare(0, 7, L"nomyra-") == 0; }
+
+// Whether the node or one below it keeps markup.
+bool HoldsKeptMarkup(const tcNode* n) {
+  const tcElement* e = n->GetElement();
+  for (int i = 0; e && i < e->GetNumAttributes(); ++i)
+    if (IsKept(e->GetAttribute(i)) && n->HasAttribute(e->GetAttribute(i))) return true;
+  for (const tcNode* c : n->GetChildren())
+    if (HoldsKeptMarkup(c)) return true;
+  return false;
+}
+
+// The attribute rows of the pane over the node, as "name=value" lines.
+std::wstring KeptPaneText(tcDocument* doc, tcNode* node, bool showHidden) {
+  tcF1Config config;
+  config.InitF1Config(doc);
+  config.bShowHidden = showHidden;
+  tcF1Walker w(config, doc);
+  w.AddTextCtrls(node);
+  std::wstring out;
+  std::function<void(const tsF1Row&)> add = [&](const tsF1Row& r) {
+    out += r.sText + L"\n";
+    if (r.pAttribute) out += r.pAttribute->GetName() + L"=" + r.pNode->GetAttributeS(r.pAttribute) + L"\n";
+    for (const tsF1Row& m : r.members) add(m);
+  };
+  for (const tsF1Row& r : w.rows) add(r);
+  return out;
+}
+
+TEST_F(InterchangeEdits, NoRouteShowsTheKeptMarkupAndAReplaceLeavesIt) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  for (const tsKeptCase& c : kKeptCases) {
+    SCOPED_TRACE(c.file);
+    Open(c.format, EditFixture(c.file));
+    // The file as saved before any route ran.
+    const std::string saved = Save();
+    ASSERT_NE(std::string::npos, saved.find("<!--"));
+    tcLanguage* section = nullptr;
+    tcEntry* entry = nullptr;
+    for (int s = 0; s < doc->GetNumSections() && !entry; ++s)
+      for (int i = 0; i < doc->GetSection(s)->GetNumEntries() && !entry; ++i)
+        if (HoldsKeptMarkup(doc->GetSection(s)->GetEntry(i))) {
+          section = doc->GetSection(s);
+          entry = section->GetEntry(i);
+        }
+    ASSERT_NE(nullptr, entry) << "an entry of the fixture keeps markup";
+
+    // Each route as the user meets it, with what he asked to see.
+    const struct {
+      const char* route;
+      std::function<std::wstring()> shown;
+    } routes[] = {
+        {"attribute pane", [&] { return KeptPaneText(doc.get(), entry, false); }},
+        {"entry tree",
+         [&] {
+           tcTreeViewConfig tree;
+           return tGenerateTreeLabelBody(tree, entry);
+         }},
+        {"preview",
+         [&] {
+           std::string page;
+           EXPECT_TRUE(Entry2HTML(page, entry, nullptr, nullptr, false, false, false, nullptr, nullptr));
+           return tFromUTF8(page);
+         }},
+        {"entry as text", [&] { return tEntryToFormattedText(doc.get(), entry); }},
+        {"text export",
+         [&] {
+           EXPECT_TRUE(Export_Text(doc.get(), tFromUTF8(dir.file("out.txt"))));
+           return tFromUTF8(testsupport::ReadFile(dir.file("out.txt")));
+         }},
+        {"HTML export",
+         [&] {
+           EXPECT_TRUE(Export_HTML(doc.get(), tFromUTF8(dir.file("out.html"))));
+           return tFromUTF8(testsupport::ReadFile(dir.file("out.html")));
+         }},
+        {"CSV export",
+         [&] {
+           tApp()->SetSelectedSection(section->GetIndex());
+           tcExporterCSV csv;
+           csv.AttachDoc(doc.get());
+           EXPECT_EQ(csv.OpenDatasource(L"ignored"), 1);
+           EXPECT_EQ(csv.ExportDictionary(tFromUTF8(dir.file("out.csv")), SExportOptions(), nullptr), 0);
+           csv.DetachDoc();
+           tApp()->SetSelectedSection(-1);
+           return tFromUTF8(testsupport::ReadFile(dir.file("out.csv")));
+         }},
+        {"text search",
+         [&] {
+           std::vector<tsSearchResult> hits;
+           tsSearchContext ctx;
+           return tSearch(c.commentWord, doc->GetDocumentRoot(), hits, ctx) ? std::wstring(c.commentWord)
+                                                                              : std::wstring();
+         }},
+        {"text filter",
+         [&] {
+           std::wstring passed;
+           tcFilterText filter(c.commentWord);
+           for (int i = 0; i < section->GetNumEntries(); ++i)
+             if (filter.Pass(section->GetEntry(i), nullptr)) passed += c.commentWord;
+           return passed;
+         }},
+        {"word counts",
+         [&] {
+           tsWordCounts counts;
+           tStatsCountWords(counts, doc->GetDocumentRoot());
+           std::wstring kept;
+           for (const auto& [a, n] : counts.mapAttrWords)
+             if (IsKept(a) && n > 0) kept += a->GetName();
+           return kept;
+         }},
+    };
+    for (const auto& r : routes) EXPECT_EQ("", KeptMarkupIn(r.shown(), c.commentWord)) << r.route;
+
+    // What the routes see of the entry's own text they still see.
+    std::vector<tsSearchResult> hits;
+    EXPECT_TRUE(tSearch(c.entryWord, doc->GetDocumentRoot(), hits, tsSearchContext())) << "the entry's word";
+    EXPECT_NE(std::wstring::npos, tEntryToFormattedText(doc.get(), entry).find(c.entryWord));
+
+    // Asked for, hidden attributes show the markup in the pane.
+    EXPECT_NE("", KeptMarkupIn(KeptPaneText(doc.get(), entry, true), c.commentWord)) << "pane showing hidden attributes";
+
+    // A replace of the comment's word changes nothing, and the file is
+    // saved as before, byte for byte.
+    tcFindReplace replace(doc.get());
+    replace.sLiveFind = c.commentWord;
+    replace.sReplace = L"lot";
+    EXPECT_EQ(0, replace.ReplaceAll(nullptr).nChanged);
+    EXPECT_EQ(saved, Save());
+  }
 }
 
 }  // namespace

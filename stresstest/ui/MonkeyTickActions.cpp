@@ -63,6 +63,7 @@
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
 #include "stresstest/TickActions.h"
+#include "stresstest/ui/StressTesterWindows.h"
 
 namespace {
 
@@ -174,13 +175,8 @@ static void SelectEnd(tcDocument* doc, bool first) {
     CZVWindowBase* base = tGetZVWindow(i);
     CSection* w = base && base->GetWindowType() == 0 ? dynamic_cast<CSection*>(base) : nullptr;
     if (!w || w->GetDocument() != doc) continue;
-    if (!w->IsSectionNode()) {
-      first ? w->EntryEdit().EntryFirst() : w->EntryEdit().EntryLast();
-      continue;
-    }
-    tcLanguage* section = TickWindowSection(w);
-    if (section->GetNumEntries() > 0)
-      w->Model().Selection().SelectEntry(section->GetEntry(first ? 0 : section->GetNumEntries() - 1)->GetID(), false);
+    // The window's first or last row, as its key does.
+    tTickRunCommand(first ? "entry.first" : "entry.last", w);
   }
 }
 void tTickSelectFirstEntry(tcDocument* doc) { SelectEnd(doc, true); }
@@ -203,7 +199,7 @@ void tTickDeleteEntry() {
     w->Model().Selection().SelectEntry(e->GetID(), false);
     if (tcEntry* s = w->Model().Selection().SelectedEntry()) {
       kwLog(L"MONKEY: DELETE: %ls %d [%ls]", s->GetLemmaSignL().c_str(), (int)s->GetID(), Hex(s).c_str());
-      w->EntryEdit().EntryDelete(s, true);
+      tTickRunCommand("entry.delete", w);
     }
   } else {
     kwLog(L"MONKEY: DELETE: SelectEntry ID %d", 0);

@@ -4,6 +4,8 @@
 #include <wx/evtloop.h>
 #include <wx/stopwatch.h>
 
+#include <optional>
+
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "common/RequestLoad.h"
@@ -12,6 +14,7 @@
 #include "corpus/Corpus.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -19,6 +22,7 @@
 #include "frame/DocumentName.h"
 #include "frame/ui/FrameWindow.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTestTick.h"
 #include "stresstest/StressTests.h"
@@ -94,7 +98,9 @@ void ShowOptions() {
 void tPerformMonkeyAction(tcDocument* doc, int id) {
   CFrameWindow* f = tFrameWindow();
   switch (id) {
-    case MA_LOADALL: tRequestLoadAll(doc, nullptr, false); break;
+    case MA_LOADALL:
+      if (CSection* w = GetSectionWindowForAction()) tTickRunCommand("section.load_all", w);
+      break;
     case MA_NEXTWINDOW: tCommands().Post("window.next", false); break;
     case MA_TOGGLE_TABBEDVIEW: tCommands().Post("window.tabbed", false); break;
     case MA_SELECTENTRY: tTickSelectEntry(); break;
@@ -109,7 +115,7 @@ void tPerformMonkeyAction(tcDocument* doc, int id) {
     case MA_SELECT_LAST_ENTRY: tTickSelectLastEntry(doc); break;
     case MA_DELETEENTRY: tTickDeleteEntry(); break;
     case MA_TOGGLEINCOMPLETE:
-      if (CSection* w = GetSectionWindowForAction()) w->EntryEdit().LemmaToggleIncomplete();
+      if (CSection* w = GetSectionWindowForAction()) tTickRunCommand("entry.toggle_incomplete", w);
       break;
     case MA_CREATEXREF: Test_AddRef(doc, false); break;
     case MA_ADDREFSENSE: Test_AddRef(doc, true); break;
@@ -123,22 +129,16 @@ void tPerformMonkeyAction(tcDocument* doc, int id) {
     case MA_TRIM_LONG_LEMMASIGNS: tStressRun().monkey.TrimLongLemmaSigns(); break;
     case MA_SELECTSUBELEMENT: tTickSelectSubElement(); break;
     case MA_DELETESUBELEMENT: tTickDeleteSubElement(); break;
-    case MA_SAVE:
-      if (f) f->Documents().Save();
-      break;
+    case MA_SAVE: tTickRunCommand("file.save"); break;
     case MA_CLOSE:
-      if (f) {
-        f->Documents().Save();
-        f->Documents().TryCloseCurrentDocument();
-      }
+      tTickRunCommand("file.save");
+      tTickRunCommand("file.close");
       break;
     case MA_QUEUE_SCRIPTED: tQueueScriptedActions(); break;
     case MA_CLOSE_APPLICATION:
-      if (f) {
-        f->Documents().Save();
-        f->Documents().TryCloseCurrentDocument();
-        f->Documents().CloseApplication();
-      }
+      tTickRunCommand("file.save");
+      tTickRunCommand("file.close");
+      tTickRunCommand("file.exit");
       break;
     case MA_FILTER_CLEAR_CONDITIONS: tTickFilterClearConditions(); break;
     case MA_FILTER_TICK_CONDITIONS_I: tTickFilterTickConditions(true); break;
@@ -200,6 +200,15 @@ void tPerformMonkeyAction(tcDocument* doc, int id) {
     case MA_ADD_TEXT_NODE: tStressRun().monkey.Test_AddTextNode(); break;
     default: break;
   }
+}
+
+bool tTickRunCommand(const char* name, CSection* on) {
+  std::optional<tcSectionChoosingScope> chosen;
+  if (on) chosen.emplace(on);
+  const teCommandRun run = tCommands().Run(name);
+  if (run == teCommandRun::Ran) return true;
+  kwLog(L"MONKEY: %ls did not run (%d)", tFromUTF8(name).c_str(), static_cast<int>(run));
+  return false;
 }
 
 bool tInstallStressTester(const std::wstring& configPath, bool force) {

@@ -22,6 +22,12 @@ bool tInstallStressTester(const std::wstring& configPath, bool force);
 // shows (the tick's dispatch).
 void tPerformMonkeyAction(tcDocument* doc, int id);
 
+// Runs the named command as a script does, through the registry, on the
+// window (null: the registry's host, the selected section window): greyed
+// by its needs, rights or rule it does nothing. A command that does not run
+// is logged; returns whether it ran.
+bool tTickRunCommand(const char* name, CSection* on = nullptr);
+
 // Work an action leaves running in the background. The corpus action's
 // encrypted text: its password's key derivations (slow on purpose) and the
 // encryption run on a worker thread, so the GUI thread keeps handling

@@ -6,8 +6,8 @@
 // every enabled item, chosen, does something a user sees (a dialog, a
 // window, a message, a change of the document, the selection, a setting or
 // a check mark): never silently nothing. The stress tester's menu
-// commands and node menus, chosen as it chooses them, keep to the same
-// rules.
+// commands, node menus and its own actions that a command does, chosen as
+// it chooses them, keep to the same rules.
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
@@ -59,6 +59,7 @@
 #include "stresstest/LogCapture.h"
 #include "stresstest/StressTests.h"
 #include "stresstest/TickActions.h"
+#include "stresstest/ui/StressTesterWindows.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ProgramState.h"
 #include "support/WxTestEnvironment.h"
@@ -1019,4 +1020,83 @@ TEST_F(MenuWalkTest, TheStressTestersMenuCommandsKeepToTheirRules) {
   }
   EXPECT_GT(greyed, 20u);
   EXPECT_GT(ran, 100u);
+}
+
+// The stress tester's own actions that a command of the windows does run
+// that command through the registry, on the window the action chose: greyed
+// by its rule it changes nothing, none asserts, and a reader's document
+// takes no change. Closing the program is left out: it ends the walk.
+TEST_F(MenuWalkTest, TheStressTestersOwnActionsRunTheirCommands) {
+  const struct {
+    int action;
+    std::vector<std::string> commands;
+  } actions[] = {
+      {MA_LOADALL, {"section.load_all"}},
+      {MA_TOGGLEINCOMPLETE, {"entry.toggle_incomplete"}},
+      {MA_SELECT_FIRST_ENTRY, {"entry.first"}},
+      {MA_SELECT_LAST_ENTRY, {"entry.last"}},
+      {MA_DELETEENTRY, {"entry.delete"}},
+      {MA_SAVE, {"file.save"}},
+      {MA_CLOSE, {"file.save", "file.close"}},
+  };
+  tInitActionTable();
+  size_t greyed = 0, ran = 0;
+  for (teWalkState state : kStates) {
+    SCOPED_TRACE(StateName(state));
+    if (state == teWalkState::Database && !m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    for (const auto& a : actions) {
+      SCOPED_TRACE(tToUTF8(tActionFindByID(a.action)->name));
+      ASSERT_NO_FATAL_FAILURE(Enter(state));
+      bool enabled = false;
+      for (const std::string& name : a.commands) {
+        // A document window's commands come with the window.
+        const tsCommand* c = tCommands().Find(name);
+        if (!c && state == teWalkState::NoDocument) continue;
+        ASSERT_NE(nullptr, c) << name << ": no such command";
+        enabled = enabled || tCommands().Enabled(*c);
+      }
+      LogCapture log;
+      uitest::ModalAnswers cancelEveryDialog({});
+      auto entries = [] {
+        int n = 0;
+        if (tcDocument* doc = tApp()->GetCurrentDoc())
+          for (int i = 0; i < doc->GetNumSections(); ++i) n += doc->GetSection(i)->GetNumEntries();
+        return n;
+      };
+      const int entriesBefore = entries();
+      // The deletion chooses its entry as a click does before its command.
+      const bool choosesFirst = a.action == MA_DELETEENTRY;
+      const std::string before = enabled || choosesFirst ? std::string() : Picture(cancelEveryDialog, log, false);
+      std::srand(7);
+      tSetStressTestRunning(true);
+      tPerformMonkeyAction(tApp()->GetCurrentDoc(), a.action);
+      uitest::RunPosted(1000);
+      tSetStressTestRunning(false);
+      ASSERT_NE(nullptr, tFrameWindow()) << "the action closed the main window";
+      EXPECT_EQ(0u, log.Count("ASSERT:")) << log.Text();
+      if (enabled) {
+        ++ran;
+        // The first and last rows are chosen in every window of the
+        // document: one there already is greyed.
+        const bool firstOrLast = a.action == MA_SELECT_FIRST_ENTRY || a.action == MA_SELECT_LAST_ENTRY;
+        if (!firstOrLast) {
+          EXPECT_EQ(0u, log.Count("did not run")) << log.Text();
+        } else if (CSection* s = Section()) {
+          EXPECT_EQ(a.action == MA_SELECT_FIRST_ENTRY ? 0 : s->Model().List().NumRows() - 1,
+                    s->Entries().ShownSelectedRow());
+        }
+      } else {
+        ++greyed;
+        EXPECT_EQ(entriesBefore, entries()) << "greyed by its rule, it changed the entries";
+        if (!choosesFirst) EXPECT_EQ(before, Picture(cancelEveryDialog, log, false)) << "greyed by its rule, it acted";
+      }
+      if (state == teWalkState::ReadOnlyUser && tApp()->GetCurrentDoc()) {
+        EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty()) << "a reader's document changed";
+        EXPECT_EQ(entriesBefore, entries()) << "a reader's entry went";
+      }
+      ASSERT_NO_FATAL_FAILURE(CloseOtherWindows());
+    }
+  }
+  EXPECT_GT(greyed, 6u);
+  EXPECT_GT(ran, 15u);
 }

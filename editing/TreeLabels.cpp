@@ -20,6 +20,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
 #include "fendcore/model/References.h"
@@ -208,8 +209,9 @@ void tAppendReferenceLabel(const tcNode* node, std::wstring& out) {
       out += L"<Error: Invalid cross-reference type> ";
     const uint32_t entryID = refs->GetRefEntryID(i);
     if (const tcEntry* e = refs->GetRefEntry(i)) {
-      out += e->GetLemmaSignL();
-      if (e->GetHomNum() != 0) out += L"[" + std::to_wstring(e->GetHomNum()) + L"]";
+      // What the user may see of the entry named.
+      out += tHeadwordLabelForUser(e);
+      if (const int hom = tHomNumShownToUser(e)) out += L"[" + std::to_wstring(hom) + L"]";
     } else {
       out += L"?" + std::to_wstring(entryID);
     }
@@ -260,8 +262,8 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
   bool arrow = false;
   if (element->GetID() == 4 && node->IsKindOfClass(NODE_ENTRY)) {
     const tcEntry* entry = static_cast<const tcEntry*>(node);
-    body += Directed(nullptr, Cut(ShownText(entry->GetLemmaSignL()), kTreeValueMax));
-    if (entry->GetHomNum() != 0) body += L"[" + std::to_wstring(entry->GetHomNum()) + L"]";
+    body += Directed(nullptr, Cut(ShownText(tHeadwordLabelForUser(entry)), kTreeValueMax));
+    if (const int hom = tHomNumShownToUser(entry)) body += L"[" + std::to_wstring(hom) + L"]";
     body += L" ";
   }
   if (node->IsKindOfClass(NODE_REFERENCES)) tAppendReferenceLabel(node, body);

@@ -12,6 +12,7 @@
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/search/Search.h"
@@ -253,7 +254,7 @@ bool Entry2HTML(std::string& page, const tcEntry* entry, const SFormat* format, 
   if (!entry) return false;
   if (markChanged && entry->HasChanged()) page += "* ";
   if (page.size() > kEntry2HTMLPageLimit) {
-    std::wstring head = entry->GetLemmaSignL().substr(0, 200);
+    std::wstring head = tHeadwordLabelForUser(entry).substr(0, 200);
     page += "<b>" + tToUTF8(tEscapeHTMLChars(head)) + "</b> (Memory limit reached)<br>";
     return true;
   }

@@ -38,6 +38,7 @@
 #include "fendcore/misc/Snapshots.h"
 #include "preview/PreviewToolbars.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
@@ -316,7 +317,7 @@ std::string MaskedNotice(const tcEntry* e) {
   return Fmt("<div style=\"border:1px dotted #808080;\"><a style=\"color:#808080;font-size:0.9em;"
              "text-decoration:none;\" href=\"plov://L:%u/\"><b>",
              e->GetID()) +
-         Esc8(e->GetLemmaSignL()) +
+         Esc8(tHeadwordLabelForUser(e)) +
          "</b> <i>Entry hidden/excluded by styleset mask (edition selection). Use F2 checkboxes or F1 dropdown "
          "selection lists to edit the edition selection. Use top right of Preview Area to change selected "
          "styleset/edition to view, or Multi-Columns-Mode to see all editions at once.</i></a>";
@@ -747,12 +748,13 @@ void XMLViewBox(const tsPreviewContext& ctx, tcOutputGenerator& out, bool tree) 
   out.WriteStr("</td></tr>");
 }
 
-// The selected entry's headword above the page, in the headword's font.
+// The selected entry's headword above the page, in the headword's font, as
+// the user may see it.
 void HeadwordHeading(const tsPreviewContext& ctx, std::string& page) {
   const tcEntry* sel = ctx.selectedEntry;
   const std::string face = GetStyleFont(ctx.doc->GetCurrentStyles(), 4, 1);
-  page += Fmt("<b><font face=\"%s\" size=\"+%d\">", Esc8(tFromUTF8(face)).c_str(), 2) + Esc8(sel->GetLemmaSignL());
-  if (sel->GetHomNum() > 0) page += Fmt("<sup><font size=\"-1\">[%d]</font></sup>", sel->GetHomNum());
+  page += Fmt("<b><font face=\"%s\" size=\"+%d\">", Esc8(tFromUTF8(face)).c_str(), 2) + Esc8(tHeadwordLabelForUser(sel));
+  if (const int hom = tHomNumShownToUser(sel); hom > 0) page += Fmt("<sup><font size=\"-1\">[%d]</font></sup>", hom);
   page += "</font></b>\r\n";
 }
 

@@ -12,6 +12,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
@@ -115,8 +116,8 @@ int tcRefEditModel::GetTypeListIndexFromTypeID(int id) const {
 
 std::wstring tcRefEditModel::FormatLBString(const tcEntry* entry) const {
   if (!entry) return std::wstring();
-  std::wstring s = tMarkupToUserText(entry->GetLemmaSignL(), teUserText::Line);
-  const int hom = entry->GetAttributeIByID(6);
+  std::wstring s = tMarkupToUserText(tHeadwordLabelForUser(entry), teUserText::Line);
+  const int hom = tHomNumShownToUser(entry);
   if (hom != 0) s += L" [" + std::to_wstring(hom) + L"]";
   return s;
 }

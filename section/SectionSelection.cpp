@@ -4,6 +4,7 @@
 
 #include "app/Controller.h"
 #include "common/DocumentHelpers.h"
+#include "common/Modify.h"
 #include "common/ParserMatches.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
@@ -14,6 +15,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
@@ -48,10 +50,20 @@ std::wstring tcSectionSelection::SelectedEntryTerm() const {
   if (m_Model.IsTermbase()) {
     tcAttribute* a = tGetIndexBy();
     if (!a || !a->GetOwnerElement()) return std::wstring();
+    if (tFieldHiddenFromUser(m_Model.Document(), a->GetOwnerElement(), a)) return std::wstring();
     tcNode* n = tGetFirstNodeOfTypeInTree(m_pSelectedEntry, a->GetOwnerElement()->GetID());
     return n ? tMarkupToUserText(n->GetAttributeDisplayAsString(a), teUserText::Line) : std::wstring();
   }
-  return tMarkupToUserText(m_pSelectedEntry->GetLemmaSignL(), teUserText::Line);
+  return tMarkupToUserText(tHeadwordShownToUser(m_pSelectedEntry), teUserText::Line);
+}
+
+std::wstring tcSectionSelection::SelectedEntryLabel() const {
+  if (!m_pSelectedEntry) return std::wstring();
+  const std::wstring term = SelectedEntryTerm();
+  if (!term.empty()) return term;
+  // A termbase concept goes by the first term he sees, if any.
+  return m_Model.IsTermbase() ? tEntryNameForUser(m_pSelectedEntry)
+                              : tMarkupToUserText(tHeadwordLabelForUser(m_pSelectedEntry), teUserText::Line);
 }
 
 void tcSectionSelection::EntriesSelected(std::vector<tcEntry*>& out) const {

@@ -49,8 +49,12 @@ class tcSectionSelection {
   // The node commands act on: the selected node where rows are nodes (a
   // generic XML document), else the selected entry.
   tcNode* NodeForCommands() const;
-  // The selected entry's headword (a termbase: its index-by term) as text.
+  // The selected entry's headword (a termbase: its index-by term) as text,
+  // empty where the user at work may not see it.
   std::wstring SelectedEntryTerm() const;
+  // The same as a label: where it is withheld from the user, the entry's
+  // id in brackets.
+  std::wstring SelectedEntryLabel() const;
   // The entries of the selection's set (the selected one, in a section).
   void EntriesSelected(std::vector<tcEntry*>& out) const;
   // Counts selections, so that a view can tell whether it followed this one.

@@ -133,3 +133,11 @@ int tHomNumShownToUser(const tcEntry* entry) {
   if (!entry || tEntryFieldHiddenFromUser(entry, kHomNumAttributeID)) return 0;
   return entry->GetHomNum();
 }
+
+std::wstring tHeadwordLabelForUser(const tcEntry* entry) {
+  if (!entry) return std::wstring();
+  std::wstring shown = tHeadwordShownToUser(entry);
+  if (shown.empty() && (!entry->GetLemmaSignL().empty() || tEntryFieldHiddenFromUser(entry, kHeadwordAttributeID)))
+    return L"(" + std::to_wstring(entry->GetID()) + L")";
+  return shown;
+}

@@ -72,3 +72,7 @@ bool tEntryFieldLockedForUser(const tcEntry* entry, uint32_t attributeID);
 // he may not see that term.
 std::wstring tHeadwordShownToUser(const tcEntry* entry);
 int tHomNumShownToUser(const tcEntry* entry);
+// The entry's headword as a label for the user at work: the one he may
+// see (tHeadwordShownToUser), else, where he may not see it, its id in
+// brackets, "(102)"; an entry without a headword has an empty label.
+std::wstring tHeadwordLabelForUser(const tcEntry* entry);

@@ -20,6 +20,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
@@ -152,7 +153,7 @@ void CBilingualPart::RecreateBilingualRefs() {
     }
     m_pBilingualRefs->InsertItem(row++, wxString(kSeparator));
     for (tcEntry* e : refs.inexact) {
-      m_pBilingualRefs->InsertItem(row, wxString(tMarkupToUserText(e->GetLemmaSignL(), teUserText::Line)));
+      m_pBilingualRefs->InsertItem(row, wxString(tMarkupToUserText(tHeadwordLabelForUser(e), teUserText::Line)));
       m_pBilingualRefs->SetItemPtrData(row++, reinterpret_cast<wxUIntPtr>(e));
     }
   }
@@ -169,7 +170,7 @@ void CBilingualPart::ShowLinkedView(CBilingualPart& other, const tsBilingualRefs
   std::string font = GetStyleFont(model.Document()->GetCurrentStyles(), 4, 1);
   if (font.empty()) font = "Arial";
   page += "<b><font face=\"" + tToUTF8(tEscapeHTMLChars(tFromUTF8(font))) + "\" size=\"+2\">[" +
-          tToUTF8(tEscapeHTMLChars(tMarkupToUserText(model.Selection().SelectedEntry()->GetLemmaSignL(), teUserText::Line))) +
+          tToUTF8(tEscapeHTMLChars(model.Selection().SelectedEntryLabel())) +
           "]</font></b><p>";
   tcIO* io = tDocumentIO(model.Document());
   auto render = [&](tcEntry* e, bool load) {

@@ -63,7 +63,7 @@ void tSectionCreateSnapshotNow(CSection& window) {
   if (!entry) return;
   window.Snapshots().CreateSnapshotOfEntry(entry);
   // The snapshot is the window's own: the status bar says it was made.
-  tSetMainStatusText(L"Snapshot made of " + window.Model().Selection().SelectedEntryTerm());
+  tSetMainStatusText(L"Snapshot made of " + window.Model().Selection().SelectedEntryLabel());
 }
 
 void tSectionShowSettings(CSection& window, const wchar_t* group) {

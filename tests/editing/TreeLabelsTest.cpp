@@ -6,6 +6,7 @@
 #include "fendcore/base/UserText.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -185,6 +186,43 @@ TEST_F(TreeLabelsTest, CrossReferenceLabels) {
   tAppendReferenceLabel(r, body);
   EXPECT_EQ(body, L" see cat, see fox(2) (" + std::to_wstring(cat->GetID()) + L", " + std::to_wstring(fox->GetID()) +
                       L")");
+}
+
+// The entry's row and a cross-reference to it name it by what the user at
+// work may see of it: its headword and homonym number where he may see
+// them, else its id in brackets and no number.
+TEST_F(TreeLabelsTest, AnEntryIsNamedByWhatTheUserMaySeeOfIt) {
+  tcEntry* cat = AddEntry(L"cat");
+  cat->SetHomNum(2);
+  tcEntry* e = AddEntry(L"dog");
+  tcReferences* r = static_cast<tcReferences*>(Add(e, refs));
+  r->AddRefEntry(cat, 0);
+  tcUserManager* users = doc.GetUserManager();
+  users->SetEnabled(true);
+  const std::wstring id = L"(" + std::to_wstring(cat->GetID()) + L")";
+  struct Case {
+    const wchar_t* user;
+    uint32_t hidden;  // the field he may not see, 0: none
+    std::wstring entry, reference;
+  } const cases[] = {
+      {L"sees both", 0, L"Lemma: cat[2]  LemmaSign=cat, HomonymNumber=2", L"References:  cat[2]"},
+      {L"may not see the headword", kHeadwordAttributeID, L"Lemma: " + id + L"[2]  HomonymNumber=2",
+       L"References:  " + id + L"[2]"},
+      {L"may not see the number", kHomNumAttributeID, L"Lemma: cat  LemmaSign=cat", L"References:  cat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.user));
+    tcUser* u = users->AddUser(c.user, L"pw");
+    ASSERT_TRUE(u);
+    u->SetAllPrivileges(true);
+    if (c.hidden) u->SetAttrPrivileges(lemma->GetID(), c.hidden, ATTRRIGHT_EDIT);
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(c.user, L"pw"));
+    EXPECT_EQ(Label(cat), c.entry);
+    EXPECT_EQ(Label(r), c.reference);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 TEST_F(TreeLabelsTest, NumberingAsLetters) {

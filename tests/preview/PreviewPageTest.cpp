@@ -17,6 +17,7 @@
 #include "fendcore/misc/Snapshots.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/styles/Colours.h"
@@ -391,6 +392,42 @@ TEST_F(PreviewFixture, HeadwordPreviewAndEntryHTML) {
   EXPECT_EQ(full.rfind("<tr>", 0), 0u);
   tGetEntryHTML(ctx, full, nullptr, false);
   EXPECT_TRUE(full.empty());
+}
+
+// The heading above the page names the entry by what the user at work may
+// see of it: its headword and homonym number, else its id in brackets and
+// no number.
+TEST_F(PreviewFixture, TheHeadingShowsWhatTheUserMaySeeOfTheEntry) {
+  Select(0);
+  tcEntry* e = ctx.selectedEntry;
+  e->SetHomNum(2);
+  ctx.showHeadwordPreview = true;
+  const std::string id = "(" + std::to_string(e->GetID()) + ")";
+  const std::string number = "<sup><font size=\"-1\">[2]</font></sup>";
+  tcUserManager* users = doc.GetUserManager();
+  users->SetEnabled(true);
+  struct Case {
+    const wchar_t* user;
+    uint32_t hidden;  // the field he may not see, 0: none
+    std::string heading;
+  } const cases[] = {
+      {L"sees both", 0, "w100" + number},
+      {L"may not see the headword", kHeadwordAttributeID, id + number},
+      {L"may not see the number", kHomNumAttributeID, "w100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.user));
+    tcUser* u = users->AddUser(c.user, L"pw");
+    ASSERT_NE(u, nullptr);
+    u->SetAllPrivileges(true);
+    if (c.hidden) u->SetAttrPrivileges(4, c.hidden, ATTRRIGHT_EDIT);
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(c.user, L"pw"));
+    const std::string page = Page();
+    EXPECT_NE(page.find("size=\"+2\">" + c.heading + "</font></b>"), std::string::npos) << page.substr(0, 2000);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 // A field the user at work may not see is not on his page: not in the

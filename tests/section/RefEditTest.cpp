@@ -4,7 +4,9 @@
 
 #include "SectionDocs.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
 #include "section/RefEdit.h"
 
 namespace {
@@ -121,6 +123,38 @@ TEST(RefEditTest, SenseStringsAndPreview) {
   EXPECT_NE(page.find("AllowRefsToAllNodeTypes:OFF; AllowRefsToAllSections:OFF"), std::string::npos);
   EXPECT_NE(page.find("cat"), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 14), "</body></html>");
+}
+
+// The editor's list of entries to refer to names each by what the user at
+// work may see of it: its headword and homonym number, else its id in
+// brackets and no number.
+TEST(RefEditTest, AnEntryIsListedByWhatTheUserMaySeeOfIt) {
+  RefDoc d;
+  tcRefEditModel m(d.section, d.refs);
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  const std::wstring id = L"(" + std::to_wstring(d.bank2->GetID()) + L")";
+  struct Case {
+    const wchar_t* user;
+    uint32_t hidden;  // the field he may not see, 0: none
+    std::wstring row;
+  } const cases[] = {
+      {L"sees both", 0, L"bank [2]"},
+      {L"may not see the headword", kHeadwordAttributeID, id + L" [2]"},
+      {L"may not see the number", kHomNumAttributeID, L"bank"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.user));
+    tcUser* u = users->AddUser(c.user, L"pw");
+    ASSERT_NE(u, nullptr);
+    u->SetAllPrivileges(true);
+    if (c.hidden) u->SetAttrPrivileges(d.lemma->GetID(), c.hidden, ATTRRIGHT_EDIT);
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(c.user, L"pw"));
+    EXPECT_EQ(m.EntryListText(1), c.row);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 }  // namespace

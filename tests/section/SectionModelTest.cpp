@@ -11,6 +11,8 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/CoreFilters.h"
+#include "fendcore/model/FieldRights.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/work/Locks.h"
 #include "section/SectionModel.h"
 #include "support/ServiceDoubles.h"
@@ -349,6 +351,35 @@ TEST(SectionModel, UnderTheWriteLockTheSelectedEntryIsSelectedAgainAtTheIdlePass
   m.DoIdleWork();
   EXPECT_EQ(n.Take(), (Lines{"shown 1", "node dog", "entry dog"}));
   m.StopFollowing();
+}
+
+// The selected entry's term, which the program copies and hands to text
+// commands, is empty where the user at work may not see the headword; its
+// label, which the status bar shows, is then the entry's id in brackets.
+TEST(SectionModel, TheSelectedEntryIsNamedByWhatTheUserMaySeeOfIt) {
+  tcServiceDoubles services;
+  Dict d({L"cat", L"dog"}, true);
+  tcSectionModel m(d.doc.get(), d.section);
+  m.List().RebuildRows();
+  tcEntry* dog = d.Find(L"dog");
+  m.Selection().SelectEntry(dog->GetID(), false);
+  ASSERT_EQ(m.Selection().SelectedEntry(), dog);
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  for (const bool sees : {true, false}) {
+    SCOPED_TRACE(sees ? "sees the headword" : "may not see it");
+    const wchar_t* name = sees ? L"sees" : L"blind";
+    tcUser* u = users->AddUser(name, L"pw");
+    ASSERT_NE(u, nullptr);
+    u->SetAllPrivileges(true);
+    if (!sees) u->SetAttrPrivileges(d.lemma->GetID(), kHeadwordAttributeID, ATTRRIGHT_EDIT);
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(name, L"pw"));
+    EXPECT_EQ(m.Selection().SelectedEntryTerm(), sees ? L"dog" : L"");
+    EXPECT_EQ(m.Selection().SelectedEntryLabel(), sees ? L"dog" : L"(" + std::to_wstring(dog->GetID()) + L")");
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 }  // namespace

@@ -240,7 +240,11 @@ TEST(SectionEntries, TheListShowsNoHeadwordTheUserMayNotSee) {
     std::vector<std::wstring> rows;
     for (int i = 0; i < w->Model().List().NumRows(); ++i) rows.push_back(w->Entries().ShownText(i, 0));
     EXPECT_EQ(c.rows, rows);
-    if (!c.rights.empty()) uitest::Screenshot(t.frame, "entry_list_hidden_headwords", 300);
+    if (c.rights.empty()) continue;
+    // With an entry selected: its tree and preview name it by its id.
+    w->Model().Selection().SelectEntry(w->Model().List().RowEntry(1)->GetID(), true);
+    w->Refreshes().DoIdleWork();
+    uitest::Screenshot(t.frame, "entry_list_hidden_headwords", 300);
   }
   t.d.doc->GetUserManager()->Logoff();
   t.d.doc->GetUserManager()->SetEnabled(false);

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <map>
 #include <numeric>
+#include <set>
 #include <unordered_set>
 
 #include <wx/stopwatch.h>
@@ -668,6 +669,55 @@ void tcEntryRows::SortSectionRows(const tcLanguage* section, std::vector<std::ws
   if (m_apSorted.size() >= kRowsPerPart) tReturnFreeHeapPages();
 }
 
+namespace {
+
+// Whether the user at work may not see the headword of some entry of the
+// rows (the rights go by the entry's element).
+bool AHeadwordIsHidden(const std::vector<tcSortedEntry*>& rows) {
+  std::set<const tcElement*> asked;
+  for (const tcSortedEntry* r : rows) {
+    const tcEntry* e = r ? r->GetEntry() : nullptr;
+    if (e && asked.insert(e->GetElement()).second && tEntryFieldHiddenFromUser(e, kHeadwordAttributeID)) return true;
+  }
+  return false;
+}
+
+// A row's value as the user at work sees it: none where he may not see it.
+std::wstring ShownValue(tcSortedEntry* row) {
+  std::wstring v;
+  if (row && !tSortedEntryValueHidden(row)) row->GetVal(v);
+  return v;
+}
+
+}  // namespace
+
+void tcEntryRows::SortInShownOrder(const tcLanguage* section) {
+  std::vector<std::pair<std::wstring, tcSortedEntry*>> keyed;
+  keyed.reserve(m_apSorted.size());
+  for (tcSortedEntry* r : m_apSorted) keyed.emplace_back(ShownValue(r), r);
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    const int c = CompareValues(a.first, b.first, section);
+    if (c != 0) return c < 0;
+    const uint32_t x = a.second && a.second->GetEntry() ? a.second->GetEntry()->GetID() : 0;
+    const uint32_t y = b.second && b.second->GetEntry() ? b.second->GetEntry()->GetID() : 0;
+    return x < y;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) m_apSorted[i] = keyed[i].second;
+}
+
+int tcEntryRows::ShownOrderPosition(const tcLanguage* section, tcSortedEntry* row) {
+  const std::wstring v = ShownValue(row);
+  const uint32_t id = row->GetEntry() ? row->GetEntry()->GetID() : 0;
+  const auto at = std::lower_bound(m_apSorted.begin(), m_apSorted.end(), row, [&](tcSortedEntry* r, tcSortedEntry*) {
+    const int c = CompareValues(ShownValue(r), v, section);
+    if (c != 0) return c < 0;
+    return (r && r->GetEntry() ? r->GetEntry()->GetID() : 0) < id;
+  });
+  const int pos = static_cast<int>(at - m_apSorted.begin());
+  m_apSorted.insert(at, row);
+  return pos;
+}
+
 int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& progress) {
   tcDebugContext scope("CSection::RebuildLemmaList");
   wxStopWatch watch;
@@ -704,6 +754,9 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
     SortSectionRows(section, values);
     m_nSortMs = static_cast<int>(sortWatch.Time());
   }
+  // The order of a plain list must not tell a headword the user may not see.
+  m_bShownOrder = section && !m_pSortBy && tUserManagementApplies(doc) && AHeadwordIsHidden(m_apSorted);
+  if (m_bShownOrder) SortInShownOrder(section);
   const int total = static_cast<int>(watch.Time());
   tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST_stdSORT:Took %dms", m_nSortMs);
   tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", total);
@@ -749,7 +802,10 @@ int tcEntryRows::InsertEntry(tcEntry* entry, const tcLanguage* section, bool fil
   } else {
     tcHeadwordAttrCache headword;
     tcSortedEntry* row = PlainRow(entry, headword);
-    place(row, row->GetValAttr());
+    if (m_bShownOrder)
+      first = ShownOrderPosition(section, row);
+    else
+      place(row, row->GetValAttr());
   }
   if (filterActive) ++m_nAddedUnderFilter;
   return first;
@@ -869,19 +925,22 @@ int tcEntryRows::ResortRow(const tcEntry* entry, const tcNode* node, int preferr
   if (row < 0) return -1;
   tcSortedEntry* r = m_apSorted[static_cast<size_t>(row)];
   m_apSorted.erase(m_apSorted.begin() + row);
+  if (m_bShownOrder) return ShownOrderPosition(section, r);
   return FindEntryInsertPosition(section, m_apSorted, r, m_pSortBy);
 }
 
 int tcEntryRows::QuickSearch(const std::wstring& text, const tcLanguage* section) const {
   const int n = GetNum();
   if (n == 0) return -1;
+  // A list in the order of what the user sees is searched by that.
+  auto value = [this](int i) { return m_bShownOrder ? ShownValue(GetRow(i)) : GetRowValue(i); };
   int lo = 0, hi = n - 1;
   while (lo <= hi) {
     const int mid = lo + (hi - lo) / 2;
-    const int c = CompareValues(GetRowValue(mid), text, section);
+    const int c = CompareValues(value(mid), text, section);
     if (c == 0) {
       lo = mid;
-      while (lo > 0 && CompareValues(GetRowValue(lo - 1), text, section) == 0) --lo;
+      while (lo > 0 && CompareValues(value(lo - 1), text, section) == 0) --lo;
       break;
     }
     if (c > 0)

@@ -155,6 +155,10 @@ class tcEntryRows {
     m_pSortBy = attribute;
     m_pHiddenSortBy = nullptr;
   }
+  // A plain list of a user who may not see some entries' headwords: the
+  // section's order follows those headwords, so the rows go by what he
+  // sees of them (such a headword empty) and, equal on that, by their IDs.
+  bool m_bShownOrder = false;
   std::vector<tcSortedEntry*> m_apSorted;
   // Counters of the last rebuild and of insertions since.
   int m_nRowsCounted = 0;
@@ -171,6 +175,10 @@ class tcEntryRows {
   tcAttribute* m_pHiddenSortBy = nullptr;
   // Closes up the rows emptied in a bulk removal; returns their indexes.
   std::vector<int> CloseUpRemovedRows();
+  // The plain rows in the order m_bShownOrder gives, and a row's place
+  // in it.
+  void SortInShownOrder(const tcLanguage* section);
+  int ShownOrderPosition(const tcLanguage* section, tcSortedEntry* row);
   void AddXLIFFUnits(tcNode* node);
   // Rebuild's rows by the document's type: a generic XML document's nodes,
   // a TMX document's units (valued and sorted by the chosen language), an

@@ -10,6 +10,7 @@
 #include "fendcore/base/UserText.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Headwords.h"
 #include "fendcore/model/Users.h"
 #include "SectionDocs.h"
@@ -854,4 +855,57 @@ TEST(EntryList, AFieldSetAsideWhileHiddenIsSortedByOnceItMaySeeIt) {
   EXPECT_EQ(rows.ChosenSortBy(), nullptr) << "another choice forgets the field";
   users->Logoff();
   users->SetEnabled(false);
+}
+
+// The section's order follows the headwords, also those the user at work
+// may not see: his plain list goes by what he sees of them, by IDs where
+// he sees none, from the rebuild and through an insertion and a resort;
+// one who may see them gets the section's order.
+TEST(EntryList, APlainListKeepsNoOrderOfHeadwordsTheUserMayNotSee) {
+  Dict d({L"pear", L"apple", L"fig"}, true);
+  tcEntry* pear = d.Find(L"pear");
+  tcEntry* apple = d.Find(L"apple");
+  tcEntry* fig = d.Find(L"fig");
+  ASSERT_TRUE(pear->GetID() < apple->GetID() && apple->GetID() < fig->GetID());
+  struct Case {
+    const wchar_t* user;
+    std::vector<testsupport::tsFieldRight> rights;
+    std::vector<tcEntry*> rebuilt;
+    int bananaRow;  // where a new "banana" is listed
+  } const cases[] = {
+      {L"sees the headwords", {}, {apple, fig, pear}, 1},
+      {L"may not see them", {{4, kHeadwordAttributeID, 0}}, {pear, apple, fig}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.user, c.user + std::wcslen(c.user)));
+    testsupport::LogOnWithFieldRights(*d.doc, c.user, c.rights);
+    tcEntry* banana = nullptr;
+    {
+      tcEntryRows rows;
+      rows.Rebuild(d.doc.get(), d.section);
+      auto listed = [&rows] {
+        std::vector<tcEntry*> out;
+        for (int i = 0; i < rows.GetNum(); ++i) out.push_back(rows.GetLemmaListEntry(i));
+        return out;
+      };
+      EXPECT_EQ(listed(), c.rebuilt);
+      banana = d.Add(L"banana");
+      EXPECT_EQ(rows.InsertEntry(banana, d.section, false), c.bananaRow);
+      std::vector<tcEntry*> withBanana = c.rebuilt;
+      withBanana.insert(withBanana.begin() + c.bananaRow, banana);
+      EXPECT_EQ(listed(), withBanana);
+      if (!c.rights.empty())
+        EXPECT_NE(rows.GetLemmaListEntry(rows.QuickSearch(L"fig", d.section)), fig)
+            << "the quick search finds no entry by a headword he may not see";
+      // Renamed, a row he may not see the headword of stays where it was.
+      const int at = rows.FindFirstRow(apple);
+      apple->SetLemmaSign(L"zucchini");
+      EXPECT_EQ(rows.ResortRow(apple, apple, at, d.section), c.rights.empty() ? 3 : at);
+      apple->SetLemmaSign(L"apple");
+    }
+    d.doc->DeleteTreeFromDoc(banana);
+    d.doc->DeleteTreeFromMem(banana);
+  }
+  d.doc->GetUserManager()->Logoff();
+  d.doc->GetUserManager()->SetEnabled(false);
 }

@@ -228,6 +228,21 @@ std::vector<tsSenseRow> tcRefEditModel::BuildSenseRows(tcEntry* entry) const {
 int tcRefEditModel::Search(const std::wstring& text) const {
   const int count = m_pSection ? m_pSection->GetNumEntries() : 0;
   if (count == 0) return -1;
+  if (tUserManagementApplies(tGetNodeDoc(m_pSection))) {
+    // The section's order follows headwords the user may not see, so the
+    // rows are matched one by one by what he sees of them: the first equal
+    // to the text, else the first that follows it. A headword he may not
+    // see matches nothing but an empty text.
+    int after = -1;
+    for (int i = 0; i < count; ++i) {
+      const std::wstring shown = tHeadwordShownToUser(m_pSection->GetEntry(i));
+      if (shown.empty() && !text.empty()) continue;
+      const int c = m_pSection->CmpLemmaSignsSS(shown, text);
+      if (c == 0) return i;
+      if (c > 0 && after < 0) after = i;
+    }
+    return after >= 0 ? after : count - 1;
+  }
   int lo = 0, hi = count - 1, found = -1;
   while (lo <= hi) {
     const int mid = (lo + hi) / 2;

@@ -75,8 +75,8 @@ class tcRefEditModel {
 
   std::vector<tsRefRow> BuildRefRows() const;
   std::vector<tsSenseRow> BuildSenseRows(tcEntry* entry) const;
-  // The entry-list row the typed text leads to (the section's collation);
-  // -1 for an empty section.
+  // The entry-list row the typed text leads to (the section's collation),
+  // by the headwords the user at work may see; -1 for an empty section.
   int Search(const std::wstring& text) const;
   // The row of the first target's entry in the entry list, or -1.
   int FirstTargetRow() const;

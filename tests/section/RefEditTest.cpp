@@ -23,6 +23,17 @@ struct RefDoc : sectiontest::Dict {
     refs = static_cast<tcReferences*>(doc->AllocateElementByID(6));
     dog->AddChildLast(refs);
   }
+  // Logs on a new user with every right but to see the entries' field of
+  // that ID (0: none).
+  bool LogOn(const wchar_t* name, uint32_t hidden) {
+    tcUserManager* users = doc->GetUserManager();
+    tcUser* u = users->AddUser(name, L"pw");
+    if (!u) return false;
+    u->SetAllPrivileges(true);
+    if (hidden) u->SetAttrPrivileges(lemma->GetID(), hidden, ATTRRIGHT_EDIT);
+    users->Logoff();
+    return users->Logon(name, L"pw");
+  }
   std::vector<std::wstring> Texts(const tcRefEditModel& m) const {
     std::vector<std::wstring> out;
     for (const tsRefRow& r : m.BuildRefRows()) out.push_back(r.text);
@@ -145,13 +156,38 @@ TEST(RefEditTest, AnEntryIsListedByWhatTheUserMaySeeOfIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::wstring(c.user));
-    tcUser* u = users->AddUser(c.user, L"pw");
-    ASSERT_NE(u, nullptr);
-    u->SetAllPrivileges(true);
-    if (c.hidden) u->SetAttrPrivileges(d.lemma->GetID(), c.hidden, ATTRRIGHT_EDIT);
-    users->Logoff();
-    ASSERT_TRUE(users->Logon(c.user, L"pw"));
+    ASSERT_TRUE(d.LogOn(c.user, c.hidden));
     EXPECT_EQ(m.EntryListText(1), c.row);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+}
+
+
+// The editor's search finds an entry by the headword the user at work may
+// see: one who may not see the headwords finds none by them and is led to
+// the last row, as by a text past every headword.
+TEST(RefEditTest, TheSearchFindsNoEntryByAHeadwordTheUserMayNotSee) {
+  RefDoc d;
+  tcRefEditModel m(d.section, d.refs);
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  struct Case {
+    const wchar_t* user;
+    uint32_t hidden;  // the field he may not see, 0: none
+    int cat, c, bank;  // the rows "cat", "c" and "bank" lead to
+  } const cases[] = {
+      {L"sees the headwords", 0, 2, 2, 0},
+      {L"may not see the number", kHomNumAttributeID, 2, 2, 0},
+      {L"may not see the headword", kHeadwordAttributeID, 3, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.user));
+    ASSERT_TRUE(d.LogOn(c.user, c.hidden));
+    EXPECT_EQ(m.Search(L"cat"), c.cat);
+    EXPECT_EQ(m.Search(L"c"), c.c);
+    EXPECT_EQ(m.Search(L"bank"), c.bank);
+    EXPECT_EQ(m.Search(L""), 0);
   }
   users->Logoff();
   users->SetEnabled(false);

@@ -264,10 +264,14 @@ tsCompareContext tcCompareMerge::MakeContext(const tsCompareSettings& s) const {
   ctx.bElementTypesByName = s.bCompareElementTypesByName;
   ctx.bNodeIDs = s.bCompareNodeIDs;
   ctx.bCountDifferences = true;
+  IgnoreHiddenFields(ctx);
+  return ctx;
+}
+
+void tcCompareMerge::IgnoreHiddenFields(tsCompareContext& ctx) const {
   for (const tcAttribute* a : m_aHidden)
     if (std::find(ctx.aIgnoredAttributes.begin(), ctx.aIgnoredAttributes.end(), a) == ctx.aIgnoredAttributes.end())
       ctx.aIgnoredAttributes.push_back(a);
-  return ctx;
 }
 
 void tRenderPairAsText(tcEntry* left, tcEntry* right, std::wstring& leftText, std::wstring& rightText,

@@ -103,6 +103,9 @@ class tcCompareMerge {
   // A compare context for judging a pair under the settings (the hidden
   // fields ignored).
   tsCompareContext MakeContext(const tsCompareSettings& s) const;
+  // Adds the hidden fields to the context's ignored fields, as the
+  // verdicts ignore them.
+  void IgnoreHiddenFields(tsCompareContext& ctx) const;
   // The headword as the labels show it: "-" where the user may not see it.
   std::wstring Headword(const tcEntry* entry) const;
   // The homonym number as the labels show it: 0 where the user may not see it.

@@ -813,6 +813,10 @@ bool tcCompareSession::HasEqualChild(const tcEntry* L, const tcNode* C, const tc
   base.bElementTypesByName = m_Settings.bCompareElementTypesByName;
   base.bNodeIDs = m_Settings.bCompareNodeIDs;
   base.bElementTypeIDs = false;
+  // A child that differs only in a field the user may not see is the one
+  // already there, as the verdicts judge it: adding it would show him what
+  // looks like a duplicate and tell him that the hidden value differs.
+  m_CompareMerge.IgnoreHiddenFields(base);
   const int cls = C->GetClassType();
   for (const tcNode* c : L->GetChildren()) {
     if (plain ? c->GetClassType() != cls : c->GetElement() != e) continue;

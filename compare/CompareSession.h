@@ -258,7 +258,8 @@ class tcCompareSession {
                     const std::function<void(size_t, size_t)>& step);
   // DoMerge's ways with the other entry's children: by node ID (a child of
   // the same ID replaced, the merge conditions met), or by content (equal
-  // children not doubled, a child of a one-only relation overwritten).
+  // children not doubled, the fields the user may not see counting as
+  // empty; a child of a one-only relation overwritten).
   bool PassesMergeConditions(const tcNode* child) const;
   void MergeChildrenByID(tcEntry* left, const tcEntry* right, tcCloneContext& main);
   bool HasEqualChild(const tcEntry* left, const tcNode* child, const tcElement* type, bool plain) const;

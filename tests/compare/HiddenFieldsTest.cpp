@@ -175,6 +175,45 @@ TEST(CompareHiddenFields, ATermTheUserMayNotSeeIsNoPairingKey) {
   }
 }
 
+// A merge by content adds the other entry's children not already there: a
+// sense that differs only in its definition is there for a user who may
+// not see definitions (the left one kept as it was), while one that
+// differs in what he sees (a sense nested in it) is added for everybody.
+TEST(CompareHiddenFields, AMergeByContentTakesAChildDifferingOnlyInAHiddenFieldAsThere) {
+  const auto definitions = [](const tcNode* parent) {
+    std::vector<std::wstring> out;
+    for (const tcNode* c : parent->GetChildren())
+      if (c->GetElement() && c->GetElement()->GetID() == NODE_SENSE) {
+        const tcNode* d = c->GetNthChildOfElementType(10, 0);
+        out.push_back((d ? d->GetAttributeSByID(1) : L"") + (c->GetNumChildrenOfElementType(NODE_SENSE) ? L"+" : L""));
+      }
+    return out;
+  };
+  for (const teFieldViewer who : testsupport::kFieldViewers) {
+    SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)));
+    tsCompareSessionFixture f;
+    tcEntry* l = f.left.Add(L"cat", {L"left-secret"});
+    tcEntry* r = f.right.Add(L"cat", {L"right-secret"});
+    f.right.AddSense(f.right.AddSense(r, L"left-secret"));
+    testsupport::LogOnAsFieldViewer(*f.left.doc, who, f.left.def->GetID(), 1);
+    f.Compare();
+    f.session->m_Settings.bSameID = false;
+    tsCompareItem* cat = f.ItemOf(L"cat");
+    ASSERT_TRUE(cat && cat->pLeft == l && cat->pRight);
+    ASSERT_NE(cat->nResult, 0) << "the nested sense differs for everybody";
+    f.session->DoMerge(cat);
+    const bool sees = who != teFieldViewer::MayNotSeeIt;
+    const std::vector<std::wstring> seen = {L"left-secret", L"right-secret", L"left-secret+"};
+    const std::vector<std::wstring> unseen = {L"left-secret", L"left-secret+"};
+    EXPECT_EQ(definitions(l), sees ? seen : unseen);
+    EXPECT_EQ(cat->nResult == 0, !sees) << "the pair is the same after the merge only where the definitions are hidden";
+    // Merged again: nothing is doubled.
+    f.session->DoMerge(cat);
+    EXPECT_EQ(definitions(l), sees ? seen : unseen);
+    testsupport::LogOnAsFieldViewer(*f.left.doc, teFieldViewer::NoUsers, 0, 0);
+  }
+}
+
 // The fields hidden in a comparison: each side's own, with its namesake
 // on the other side.
 TEST(CompareHiddenFields, EachHiddenFieldTakesItsNamesakeAlong) {

@@ -7,6 +7,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Query.h"
 
@@ -93,14 +94,16 @@ void GetChildPatternCountsOf(const std::vector<tcNode*>& instances, tChildPatter
   }
 }
 
-void FindAllTEs(tcDocument* doc, const tcLanguage* section, const tcNode* node, std::vector<std::wstring>& out) {
+void FindAllTEs(tcDocument* doc, const tcLanguage* section, const tcNode* node, std::vector<std::wstring>& out,
+                bool shownToUser) {
   tcDebugInfo scope("FindAllTEs");
   if (!doc || !section || !node) return;
   for (const tcAttributeDesc& d : section->m_aTEDesc) {
     const tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
     if (!e) continue;
     if (d.attr_id != 0) {
-      if (const tcAttribute* a = e->FindAttributeByID(d.attr_id)) GetAttrValues(node, e, a, out);
+      const tcAttribute* a = e->FindAttributeByID(d.attr_id);
+      if (a && !(shownToUser && tFieldHiddenFromUser(doc, e, a))) GetAttrValues(node, e, a, out);
     } else if (e->AllowsPCDATA()) {
       for (tcNode* n : Descendants(node, e)) out.push_back(tQuery(n, L"text()"));
     }

@@ -31,8 +31,10 @@ void GetChildPatternCounts(tcDocument* doc, const tcNode* node, const tcElement*
 // The same for given instances of the element type.
 void GetAttrPatternCountsOf(const std::vector<tcNode*>& instances, const tcElement* element, tAttrPatternCounts& counts);
 void GetChildPatternCountsOf(const std::vector<tcNode*>& instances, tChildPatternCounts& counts, bool includeText);
-// Appends the node's translation equivalents by the section's fields.
-void FindAllTEs(tcDocument* doc, const tcLanguage* section, const tcNode* node, std::vector<std::wstring>& out);
+// Appends the node's translation equivalents by the section's fields;
+// shownToUser: only those of fields the user at work may see.
+void FindAllTEs(tcDocument* doc, const tcLanguage* section, const tcNode* node, std::vector<std::wstring>& out,
+                bool shownToUser = false);
 // Appends (once each) the other entries of the node's section that share a
 // fan-out value (termbase: the fan-out fields; else: the translation
 // equivalents). False when an entry could not be loaded or the termbase has

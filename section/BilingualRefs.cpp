@@ -5,12 +5,16 @@
 #include "common/ValuePatterns.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 
 namespace {
 
 bool Has(const std::vector<tcEntry*>& v, const tcEntry* e) { return std::find(v.begin(), v.end(), e) != v.end(); }
+
+// Whether a value matched the entry by a headword the user at work may see.
+bool FoundByShownHeadword(const tcEntry* e) { return !tHeadwordShownToUser(e).empty(); }
 
 }  // namespace
 
@@ -23,6 +27,8 @@ tsBilingualRefs tFindBilingualReferences(tcDocument* doc, const tcLanguage* sect
     if (!element) continue;
     tcAttribute* attr = field.attr_id ? element->FindAttributeByID(field.attr_id) : nullptr;
     if (!attr && !element->AllowsPCDATA()) continue;
+    // A value the user may not see looks up nothing.
+    if (attr && tFieldHiddenFromUser(doc, element, attr)) continue;
     std::vector<tcNode*> nodes;
     entry->FindDescendantsOfElementType(field.element_id, nodes);
     for (tcNode* n : nodes) {
@@ -31,11 +37,11 @@ tsBilingualRefs tFindBilingualReferences(tcDocument* doc, const tcLanguage* sect
       std::vector<tcEntry*> found;
       other->FindEntries(value, found);
       for (tcEntry* e : found)
-        if (!Has(refs.exact, e)) refs.exact.push_back(e);
+        if (!Has(refs.exact, e) && FoundByShownHeadword(e)) refs.exact.push_back(e);
       found.clear();
       other->FindEntriesInexact(value, found);
       for (tcEntry* e : found)
-        if (!Has(refs.exact, e) && !Has(refs.inexact, e)) refs.inexact.push_back(e);
+        if (!Has(refs.exact, e) && !Has(refs.inexact, e) && FoundByShownHeadword(e)) refs.inexact.push_back(e);
     }
   }
   return refs;
@@ -49,6 +55,7 @@ void tcTEIndex::Clear() {
   m_Index.clear();
   m_pOther = m_pSection = nullptr;
   m_bBuilt = false;
+  m_hidden.clear();
 }
 
 void tcTEIndex::Build(tcDocument* doc, const tcLanguage* other, const tcLanguage* section) {
@@ -57,20 +64,30 @@ void tcTEIndex::Build(tcDocument* doc, const tcLanguage* other, const tcLanguage
   m_pOther = other;
   m_pSection = section;
   m_bBuilt = true;
+  m_hidden = tFieldsHiddenFromUser(doc);
   std::vector<std::wstring> tes;
   for (int i = 0; i < other->GetNumEntries(); ++i) {
     tcEntry* e = other->GetEntry(i);
     tes.clear();
-    FindAllTEs(doc, other, e, tes);
+    FindAllTEs(doc, other, e, tes, true);
     for (const std::wstring& t : tes) m_Index.emplace(t, e);
   }
+}
+
+std::vector<tcEntry*> tcTEIndex::FindFor(tcDocument* doc, const tcLanguage* other, const tcLanguage* section,
+                                         const tcEntry* entry) {
+  const std::wstring headword = tHeadwordShownToUser(entry);
+  if (headword.empty()) return std::vector<tcEntry*>();
+  return Find(doc, other, section, headword);
 }
 
 std::vector<tcEntry*> tcTEIndex::Find(tcDocument* doc, const tcLanguage* other, const tcLanguage* section,
                                       const std::wstring& headword) {
   std::vector<tcEntry*> out;
   if (!doc || !other || !section) return out;
-  if (!m_bBuilt || m_pOther != other || m_pSection != section) Build(doc, other, section);
+  // Built for other rights (another user at work), it is built again.
+  if (!m_bBuilt || m_pOther != other || m_pSection != section || m_hidden != tFieldsHiddenFromUser(doc))
+    Build(doc, other, section);
   auto range = m_Index.equal_range(headword);
   for (auto it = range.first; it != range.second; ++it)
     if (!Has(out, it->second)) out.push_back(it->second);

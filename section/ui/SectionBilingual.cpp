@@ -206,7 +206,7 @@ void CBilingualPart::ShowLinkedView(CBilingualPart& other, const tsBilingualRefs
         return;
       }
       const std::vector<tcEntry*> matches =
-          m_TEIndex.Find(model.Document(), otherSection, model.Section(), selected->GetLemmaSignL());
+          m_TEIndex.FindFor(model.Document(), otherSection, model.Section(), selected);
       page += "<br><b>TE-Linked-View matches:</b><br>";
       for (tcEntry* e : matches) render(e, false);
     } else {

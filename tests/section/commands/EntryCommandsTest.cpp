@@ -16,6 +16,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/sort/SortedEntry.h"
@@ -471,6 +472,46 @@ TEST(BilingualReferences, TEIndexFindsEntriesNamingTheHeadword) {
   EXPECT_TRUE(index.Find(b.d.doc.get(), b.other, b.d.section, L"boom").empty());
   index.Clear();
   EXPECT_EQ(Words(index.Find(b.d.doc.get(), b.other, b.d.section, L"boom")), std::vector<std::wstring>{L"house"});
+}
+
+// The bilingual references and the TE-linked view's matches go by what the
+// user at work may see: an entry of the other section is found by no
+// headword he may not see, the selected entry's hidden headword finds
+// nothing, and a translation equivalent he may not see looks up nothing.
+TEST(BilingualReferences, NothingIsFoundByAFieldTheUserMayNotSee) {
+  Bilingual b;
+  b.other->m_aTEFields.push_back(tcAttributeDesc(b.sense->GetID(), b.te->GetID()));
+  tcEntry* house = b.Other(L"house");
+  b.Other(L"House");
+  tcEntry* home = b.Other(L"home");
+  tcEntry* huis = b.d.Find(L"huis");
+  b.AddTE(huis, L"house");
+  b.AddTE(huis, L"home");
+  b.AddTE(house, L"huis");
+  b.AddTE(home, L"huis");
+  using V = std::vector<std::wstring>;
+  struct Case {
+    const wchar_t* user;
+    std::vector<testsupport::tsFieldRight> rights;
+    V exact, inexact, linked;
+  } const cases[] = {
+      {L"sees them", {}, {L"house", L"home"}, {L"House"}, {L"home", L"house"}},
+      {L"may not see the headwords", {{4, kHeadwordAttributeID, 0}}, {}, {}, {}},
+      {L"may not see the translations", {{b.sense->GetID(), b.te->GetID(), 0}}, {}, {}, {}},
+      {L"sees them again", {}, {L"house", L"home"}, {L"House"}, {L"home", L"house"}},
+  };
+  // One index throughout: another user at work gets it built again.
+  tcTEIndex index;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.user, c.user + std::wcslen(c.user)));
+    testsupport::LogOnWithFieldRights(*b.d.doc, c.user, c.rights);
+    const tsBilingualRefs refs = tFindBilingualReferences(b.d.doc.get(), b.d.section, huis, b.other);
+    EXPECT_EQ(Words(refs.exact), c.exact);
+    EXPECT_EQ(Words(refs.inexact), c.inexact);
+    EXPECT_EQ(Words(index.FindFor(b.d.doc.get(), b.other, b.d.section, huis)), c.linked);
+  }
+  b.d.doc->GetUserManager()->Logoff();
+  b.d.doc->GetUserManager()->SetEnabled(false);
 }
 
 TEST(EntryRows, DeletingTheLastIndexNodePutsBackAPlainRow) {

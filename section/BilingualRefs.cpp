@@ -13,8 +13,11 @@ namespace {
 
 bool Has(const std::vector<tcEntry*>& v, const tcEntry* e) { return std::find(v.begin(), v.end(), e) != v.end(); }
 
-// Whether a value matched the entry by a headword the user at work may see.
-bool FoundByShownHeadword(const tcEntry* e) { return !tHeadwordShownToUser(e).empty(); }
+// Whether a value matched the entry by a headword the user at work may see
+// (an empty one hides nothing).
+bool FoundByShownHeadword(const tcEntry* e) {
+  return e && (e->GetLemmaSignL().empty() || !tHeadwordShownToUser(e).empty());
+}
 
 }  // namespace
 

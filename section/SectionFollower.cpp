@@ -50,6 +50,12 @@ void tcSectionFollower::CheckoutStatusChange(tcEntry* entry, void* owner) {
   if (owner && entry) static_cast<tcSectionFollower*>(owner)->m_Model.Marks().CheckedOutHere(entry);
 }
 
+void tcSectionFollower::DoIdleWork() {
+  if (!m_bFieldRightsChanged) return;
+  m_bFieldRightsChanged = false;
+  m_Model.List().FollowFieldRights();
+}
+
 void tcSectionFollower::OnEvent(tcEvent* evt, void* p1, void* p2) {
   tcSectionList& list = m_Model.List();
   tcSectionSelection& selection = m_Model.Selection();
@@ -94,7 +100,7 @@ void tcSectionFollower::OnEvent(tcEvent* evt, void* p1, void* p2) {
     // Another user at work, or other rights: a field chosen to sort by is
     // sorted by as he may see it, at idle time (the users may be in the
     // middle of being read again).
-    list.FieldRightsChanged();
+    m_bFieldRightsChanged = true;
   } else if (evt == &Evt_LemmasResorted) {
     if (p1 != m_Model.WindowNode()) return;
     tcLog::Log(L"LANG: LEMMAS RESORTED");

@@ -19,6 +19,9 @@ class tcSectionFollower {
 
   void Start();
   void Stop();
+  // The idle pass: after another user or other rights, the list follows
+  // what he may see of the attribute chosen to sort by.
+  void DoIdleWork();
 
  private:
   void OnEvent(tcEvent* evt, void* p1, void* p2);
@@ -31,4 +34,5 @@ class tcSectionFollower {
 
   tcSectionModel& m_Model;
   bool m_bFollowing = false;
+  bool m_bFieldRightsChanged = false;
 };

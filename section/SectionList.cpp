@@ -241,8 +241,6 @@ void tcSectionList::FollowIndexBy() {
 }
 
 void tcSectionList::FollowFieldRights() {
-  if (!m_bFieldRightsChanged) return;
-  m_bFieldRightsChanged = false;
   tcAttribute* chosen = m_Rows.ChosenSortBy();
   tcDocument* doc = m_Model.Document();
   if (!chosen || !doc || NumRows() == 0) return;

@@ -38,7 +38,6 @@ class tcSectionList {
   tcNode* RowNode(int row) const { return m_Rows.GetSortedEntry(row); }
   tcSortedEntry* Row(int row) const { return m_Rows.GetRow(row); }
   int FirstRowOf(const tcEntry* entry) const { return m_Rows.FindFirstRow(entry); }
-  bool IsListed(const tcEntry* entry) const { return entry && FirstRowOf(entry) >= 0; }
 
   // ------------------------------------------------------------ listing
   // The rows are built anew (the selection dropped without a notice) and
@@ -87,16 +86,15 @@ class tcSectionList {
   // The attribute the rows are indexed and sorted by now; the one chosen,
   // which the rows do not go by while the user at work may not see it
   // (tSortByTheUserSees).
-  tcAttribute* SortBy() const { return m_Rows.m_pSortBy; }
-  tcAttribute* ChosenSortBy() const { return m_Rows.ChosenSortBy(); }
+  // chosen: the one chosen instead of the one gone by now.
+  tcAttribute* SortBy(bool chosen = false) const { return chosen ? m_Rows.ChosenSortBy() : m_Rows.m_pSortBy; }
   // The attribute the rows are indexed by from the next rebuild on.
   void SetSortBy(tcAttribute* attribute) { m_Rows.ChooseSortBy(attribute); }
-  // The user at work or his rights changed (a log-on, a log-off, the
-  // users read again): the next idle pass looks at the chosen attribute.
-  void FieldRightsChanged() { m_bFieldRightsChanged = true; }
-  // The idle pass: after such a change, a list whose chosen attribute the
-  // user may now see, or may no longer see, is built again (sorted by it,
-  // or by the field he sees in its place), the selected entry kept.
+  // The user at work or his rights changed (a log-on, a log-off, the users
+  // read again; tcSectionFollower calls it at the next idle pass): a list
+  // whose chosen attribute the user may now see, or may no longer see, is
+  // built again (sorted by it, or by the field he sees in its place), the
+  // selected entry kept.
   void FollowFieldRights();
   // The main toolbar chose another index-by attribute (or TMX language):
   // the rows are built again, keeping the selected entry.
@@ -142,7 +140,6 @@ class tcSectionList {
   tcEntryRows m_Rows;
   tMakeRowsProgress m_RebuildProgress;
   int m_nBulkRemovedSelectedRow = -1;
-  bool m_bFieldRightsChanged = false;
   // Entries waiting for their content (ListAgainWhenLoaded); the set lets
   // go of deleted entries.
   tcNodeSet m_AwaitingContent;

@@ -95,7 +95,7 @@ void tcSectionModel::ForgetMovedEntry(tcEntry* entry) {
 }
 
 void tcSectionModel::DoIdleWork() {
-  m_List.FollowFieldRights();
+  m_Follower.DoIdleWork();
   m_List.ListLoadedEntriesAgain();
   m_Selection.DoIdleWork();
   if (tcLanguage* section = Section()) section->RebuildRefCache(false);

@@ -57,13 +57,13 @@ std::wstring tcSectionSelection::SelectedEntryTerm() const {
   return tMarkupToUserText(tHeadwordShownToUser(m_pSelectedEntry), teUserText::Line);
 }
 
-std::wstring tcSectionSelection::SelectedEntryLabel() const {
-  if (!m_pSelectedEntry) return std::wstring();
-  const std::wstring term = SelectedEntryTerm();
+std::wstring tSelectedEntryLabel(const tcSectionSelection& selection, bool termbase) {
+  tcEntry* entry = selection.SelectedEntry();
+  if (!entry) return std::wstring();
+  const std::wstring term = selection.SelectedEntryTerm();
   if (!term.empty()) return term;
   // A termbase concept goes by the first term he sees, if any.
-  return m_Model.IsTermbase() ? tEntryNameForUser(m_pSelectedEntry)
-                              : tMarkupToUserText(tHeadwordLabelForUser(m_pSelectedEntry), teUserText::Line);
+  return termbase ? tEntryNameForUser(entry) : tMarkupToUserText(tHeadwordLabelForUser(entry), teUserText::Line);
 }
 
 void tcSectionSelection::EntriesSelected(std::vector<tcEntry*>& out) const {

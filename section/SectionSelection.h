@@ -54,7 +54,6 @@ class tcSectionSelection {
   std::wstring SelectedEntryTerm() const;
   // The same as a label: where it is withheld from the user, the entry's
   // id in brackets.
-  std::wstring SelectedEntryLabel() const;
   // The entries of the selection's set (the selected one, in a section).
   void EntriesSelected(std::vector<tcEntry*>& out) const;
   // Counts selections, so that a view can tell whether it followed this one.
@@ -129,3 +128,8 @@ class tcSectionSelection {
   uint32_t m_nDeferredReselect = 0;      // entry ID to reselect at the next idle pass
   tcEntry* m_pLockedReselect = nullptr;  // selected entry changed under the write lock
 };
+
+// The selected entry's headword or term as a label (the status line, a
+// page's heading): where it is withheld from the user at work, the entry's
+// id in brackets; a termbase's concept goes by the first term he sees.
+std::wstring tSelectedEntryLabel(const tcSectionSelection& selection, bool termbase);

@@ -170,7 +170,7 @@ void CBilingualPart::ShowLinkedView(CBilingualPart& other, const tsBilingualRefs
   std::string font = GetStyleFont(model.Document()->GetCurrentStyles(), 4, 1);
   if (font.empty()) font = "Arial";
   page += "<b><font face=\"" + tToUTF8(tEscapeHTMLChars(tFromUTF8(font))) + "\" size=\"+2\">[" +
-          tToUTF8(tEscapeHTMLChars(model.Selection().SelectedEntryLabel())) +
+          tToUTF8(tEscapeHTMLChars(tSelectedEntryLabel(model.Selection(), model.IsTermbase()))) +
           "]</font></b><p>";
   tcIO* io = tDocumentIO(model.Document());
   auto render = [&](tcEntry* e, bool load) {

@@ -63,7 +63,7 @@ void tSectionCreateSnapshotNow(CSection& window) {
   if (!entry) return;
   window.Snapshots().CreateSnapshotOfEntry(entry);
   // The snapshot is the window's own: the status bar says it was made.
-  tSetMainStatusText(L"Snapshot made of " + window.Model().Selection().SelectedEntryLabel());
+  tSetMainStatusText(L"Snapshot made of " + tSelectedEntryLabel(window.Model().Selection(), window.Model().IsTermbase()));
 }
 
 void tSectionShowSettings(CSection& window, const wchar_t* group) {

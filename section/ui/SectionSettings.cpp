@@ -56,7 +56,7 @@ tcDocument* CSettingsPart::GetFormatDocument() { return Model().Document(); }
 
 void CSettingsPart::ChangeFormat(const std::function<void(SFormat&)>& change) { Model().Settings().ChangeFormat(change); }
 
-const tcAttribute* CSettingsPart::GetFormatSortBy() { return Model().List().ChosenSortBy(); }
+const tcAttribute* CSettingsPart::GetFormatSortBy() { return Model().List().SortBy(true); }
 
 void CSettingsPart::DoSortBy(const std::wstring& text) {
   wxBusyCursor busy;

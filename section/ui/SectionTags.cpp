@@ -72,7 +72,7 @@ void CTagsPart::StatsElemDetailsTagged(tcElement* element) {
   m_Statistics.ShowElemDetails(element, std::vector<tcNode*>(tagged.begin(), tagged.end()));
 }
 
-bool CTagsPart::IsEntryVisible(const tcEntry* entry) const { return Model().List().IsListed(entry); }
+bool CTagsPart::IsEntryVisible(const tcEntry* entry) const { return entry && Model().List().FirstRowOf(entry) >= 0; }
 
 bool CTagsPart::SelectNextTagged() {
   tcDebugContext scope("CSection::SelectNextTagged");

@@ -376,7 +376,7 @@ TEST(SectionModel, TheSelectedEntryIsNamedByWhatTheUserMaySeeOfIt) {
     users->Logoff();
     ASSERT_TRUE(users->Logon(name, L"pw"));
     EXPECT_EQ(m.Selection().SelectedEntryTerm(), sees ? L"dog" : L"");
-    EXPECT_EQ(m.Selection().SelectedEntryLabel(), sees ? L"dog" : L"(" + std::to_wstring(dog->GetID()) + L")");
+    EXPECT_EQ(tSelectedEntryLabel(m.Selection(), m.IsTermbase()), sees ? L"dog" : L"(" + std::to_wstring(dog->GetID()) + L")");
   }
   users->Logoff();
   users->SetEnabled(false);

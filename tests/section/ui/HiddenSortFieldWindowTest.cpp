@@ -66,7 +66,7 @@ TEST_F(HiddenSortFieldWindow, TheChosenFieldIsSortedByOnceTheUserMaySeeIt) {
   ASSERT_NO_FATAL_FAILURE(SetFieldRightOf(ds, L"bob", L"English", L"Term", 0));
   window = OpenDatabaseWindow(frame, ds, L"bob:pw");
   ASSERT_TRUE(window);
-  const tcAttribute* english = window->Model().List().ChosenSortBy();
+  const tcAttribute* english = window->Model().List().SortBy(true);
   ASSERT_TRUE(english) << "a termbase's list is indexed by its terms";
   ASSERT_EQ(english->GetName(), L"Term");
   std::vector<std::wstring> englishTerms;
@@ -85,7 +85,7 @@ TEST_F(HiddenSortFieldWindow, TheChosenFieldIsSortedByOnceTheUserMaySeeIt) {
       ASSERT_NO_FATAL_FAILURE(SetFieldRightOf(ds, L"bob", L"English", L"Term", step.rights));
       ASSERT_NO_FATAL_FAILURE(ReadTheUsersAgain());
     }
-    EXPECT_EQ(window->Model().List().ChosenSortBy(), english) << "the choice is kept";
+    EXPECT_EQ(window->Model().List().SortBy(true), english) << "the choice is kept";
     const tcAttribute* by = window->Model().List().SortBy();
     ASSERT_TRUE(by && by->GetOwnerElement());
     EXPECT_EQ(by->GetOwnerElement()->GetName() + L"/" + by->GetName(), step.sorted ? L"English/Term" : L"German/Term");

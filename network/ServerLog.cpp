@@ -22,6 +22,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
+#include "common/Reporters.h"
 
 namespace {
 
@@ -68,7 +69,9 @@ void TellFailure() {
     std::lock_guard<std::mutex> lock(s_LogMutex);
     what.swap(s_Untold);
   }
-  if (!what.empty()) kwLogVisibleWarning(L"%ls", what.c_str());
+  // The windows' reporter: a box on the main thread, a visible warning
+  // from the server's threads.
+  if (!what.empty()) tMessagesReporter().Message(teReportSeverity::Warning, what, std::wstring());
 }
 
 // Appends text to the file; a write the disk does not take whole (a full

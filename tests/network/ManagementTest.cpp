@@ -175,10 +175,10 @@ TEST(ServerLog, WritesTheFileAndNeverAPassword) {
   EXPECT_NE(std::string::npos, text.find("|Logging stopped\n"));
 }
 
-// The number of visible warnings that hold part.
-size_t CountWarned(const std::wstring& part) {
+// The number of warnings shown to the user that hold part.
+size_t CountWarned(const tcServiceDoubles& doubles, const std::wstring& part) {
   size_t n = 0;
-  for (const std::wstring& w : tsCollectedWarnings::Warnings()) n += w.find(part) != std::wstring::npos ? 1 : 0;
+  for (const auto& m : doubles.messages->shown) n += m.text.find(part) != std::wstring::npos ? 1 : 0;
   return n;
 }
 
@@ -186,6 +186,7 @@ size_t CountWarned(const std::wstring& part) {
 // once, naming the file, not at every line; once lines go through again a
 // later failure is told again.
 TEST(ServerLog, LinesTheDiskCannotTakeAreToldOnce) {
+  tcServiceDoubles doubles;
   testsupport::TempDir dir;
   testsupport::ScopedEnv data("NOMYRA_USER_DATA_DIR", dir.path() + "/");
   tsCollectedWarnings::StartCollecting();
@@ -198,15 +199,15 @@ TEST(ServerLog, LinesTheDiskCannotTakeAreToldOnce) {
     ASSERT_TRUE(limit.ok());
     for (int i = 0; i < 3; ++i) tServerLog(L"%ls", line.c_str());
   }
-  EXPECT_EQ(1u, CountWarned(told));
+  EXPECT_EQ(1u, CountWarned(doubles, told));
   tServerLog(L"the disk takes lines again");
-  EXPECT_EQ(1u, CountWarned(told));
+  EXPECT_EQ(1u, CountWarned(doubles, told));
   {
     testsupport::FileSizeLimit limit(static_cast<uint64_t>(tGetFileSize(path)) + 100);
     ASSERT_TRUE(limit.ok());
     tServerLog(L"%ls", line.c_str());
   }
-  EXPECT_EQ(2u, CountWarned(told));
+  EXPECT_EQ(2u, CountWarned(doubles, told));
   tServerLogStop();
   tsCollectedWarnings::StopCollecting();
   EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(path)).find("|the disk takes lines again\n"));
@@ -216,6 +217,7 @@ TEST(ServerLog, LinesTheDiskCannotTakeAreToldOnce) {
 // does not take it over: the server logs into ServerLog64.txt and says so;
 // the application log is not written or moved.
 TEST(ServerLog, NeverTheApplicationLog) {
+  tcServiceDoubles doubles;
   testsupport::TempDir dir;
   testsupport::ScopedEnv data("NOMYRA_USER_DATA_DIR", dir.path() + "/");
   const std::wstring kept = g_AppFolders.sLogFilename;
@@ -231,7 +233,7 @@ TEST(ServerLog, NeverTheApplicationLog) {
   EXPECT_EQ(dir.wpath() + L"/ServerLog64.txt", path);
   EXPECT_EQ("the application's lines\n", testsupport::ReadFile(dir.file("Log64.txt")));
   EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("ServerLog64.txt")).find("|a server line\n"));
-  EXPECT_EQ(1u, CountWarned(L"names the application log " + dir.wpath() + L"/Log64.txt"));
+  EXPECT_EQ(1u, CountWarned(doubles, L"names the application log " + dir.wpath() + L"/Log64.txt"));
 }
 
 // Two programs' servers may log under one name. When the other one has

@@ -12,7 +12,6 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include <dlfcn.h>
 
 #include <functional>
 
@@ -128,26 +127,6 @@ int ConditionRowsWidth(wxWindow* list, const wxTreeItemId& from) {
   return list->GetBestSize().x;
 }
 
-// GTK's overlay scroll bars show only while the pointer lies over them, so a
-// list narrower than its rows would not show that it scrolls sideways; the
-// window's scroll bars are made the classic ones that stay in sight. The
-// toolkit's call is looked up in the GTK that wxGTK loaded, and only made on
-// a GTK scrolled window.
-void KeepScrollBarsInSight(wxWindow* w) {
-#ifdef __WXGTK3__
-  using tSetOverlay = void (*)(void*, int);
-  using tTypeOf = unsigned long (*)();
-  using tIsA = int (*)(void*, unsigned long);
-  auto setOverlay = reinterpret_cast<tSetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
-  auto scrolledType = reinterpret_cast<tTypeOf>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
-  auto isA = reinterpret_cast<tIsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-  void* widget = w ? w->GetHandle() : nullptr;
-  if (setOverlay && scrolledType && isA && widget && isA(widget, scrolledType())) setOverlay(widget, 0);
-#else
-  (void)w;
-#endif
-}
-
 }  // namespace
 
 CFilter::CFilter(CSection* section, tcFilterTool* model, wxWindow* parent, wxWindowID id)
@@ -213,9 +192,6 @@ void CFilter::Init() {
     m_pFilterFieldsI->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsI, this);
     m_pFilterFieldsE->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsE, this);
   }
-  for (wxWindow* list : {static_cast<wxWindow*>(m_pFilterTreeI), static_cast<wxWindow*>(m_pFilterTreeE),
-                         static_cast<wxWindow*>(m_pFilterFieldsI), static_cast<wxWindow*>(m_pFilterFieldsE)})
-    if (list) KeepScrollBarsInSight(list);
 
   // Each column: its mode above its conditions; the columns share what
   // room the pane has beyond their needs, side by side or one above the

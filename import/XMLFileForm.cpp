@@ -226,20 +226,62 @@ std::wstring FromCodePage(const std::string& bytes, const std::wstring& encoding
   return out;
 }
 
+// UTF-32 bytes from start as text (a character cut at the end of the bytes
+// read, or one past U+10FFFF, is left out).
+std::wstring FromUTF32(const std::string& bytes, size_t start, bool littleEndian) {
+  std::wstring out;
+  out.reserve((bytes.size() - start) / 4);
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t i = start; i + 4 <= bytes.size(); i += 4) {
+    const uint32_t c = littleEndian ? u[i] | (u[i + 1] << 8) | (u[i + 2] << 16) | (uint32_t(u[i + 3]) << 24)
+                                    : u[i + 3] | (u[i + 2] << 8) | (u[i + 1] << 16) | (uint32_t(u[i]) << 24);
+    if (c <= 0x10FFFF) out += static_cast<wchar_t>(c);
+  }
+  return out;
+}
+
+// Text as UTF-32 bytes of the order.
+std::string ToUTF32(const std::wstring& text, bool littleEndian) {
+  std::string out;
+  out.reserve(text.size() * 4);
+  for (wchar_t w : text) {
+    const uint32_t c = static_cast<uint32_t>(w);
+    const char b[4] = {static_cast<char>(c >> 24), static_cast<char>((c >> 16) & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                       static_cast<char>(c & 0xFF)};
+    if (littleEndian)
+      out.append({b[3], b[2], b[1], b[0]});
+    else
+      out.append(b, 4);
+  }
+  return out;
+}
+
 // The form from the file's first bytes; more says whether more of them
 // are needed to find the first line end and the root.
 bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more) {
   more = false;
   auto at = [&](size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0x100u; };
-  // UTF-32 in either order, with or without a mark, is not written here.
-  if ((at(0) == 0 && at(1) == 0 && (at(2) == 0xFE || at(2) == 0)) ||
-      (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) ||
-      (at(0) == 0x3C && at(1) == 0 && at(2) == 0 && at(3) == 0))
-    return false;
   tsXMLFileForm f;
   size_t start = 0;
   int utf16 = 0;  // kwENCODING_UTF16LE or kwENCODING_UTF16BE
-  if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+  int utf32 = 0;  // 1 little-endian, 2 big-endian
+  // UTF-32 in either order, with a mark or by its first character "<"
+  // (looked at before UTF-16, whose little-endian mark begins the same).
+  if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) {
+    f.byteOrderMark = true;
+    start = 4;
+    utf32 = 1;
+  } else if (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF) {
+    f.byteOrderMark = true;
+    start = 4;
+    utf32 = 2;
+  } else if (at(0) == 0x3C && at(1) == 0 && at(2) == 0 && at(3) == 0) {
+    utf32 = 1;
+  } else if (at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) == 0x3C) {
+    utf32 = 2;
+  } else if (at(0) == 0 && at(1) == 0) {
+    return false;  // an order of UTF-32 no writer makes (2143, 3412)
+  } else if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
     f.byteOrderMark = true;
     start = 3;
   } else if (at(0) == 0xFF && at(1) == 0xFE) {
@@ -258,7 +300,9 @@ bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more) {
   // The declaration from the bytes as they stand (it is ASCII), then the
   // text in the encoding it names.
   std::wstring text;
-  if (utf16)
+  if (utf32)
+    text = FromUTF32(b, start, utf32 == 1);
+  else if (utf16)
     text = kwMBToWC(b.data() + start, (b.size() - start) & ~size_t(1), utf16);
   else
     for (size_t i = start; i < b.size(); ++i) text += static_cast<wchar_t>(static_cast<unsigned char>(b[i]));
@@ -271,7 +315,9 @@ bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more) {
     f.declaration = text.substr(0, end + 2);
   }
   const std::wstring declared = DeclaredEncoding(f.declaration);
-  if (utf16) {
+  if (utf32) {
+    f.encoding = utf32 == 1 ? L"UTF-32LE" : L"UTF-32BE";
+  } else if (utf16) {
     f.encoding = utf16 == kwENCODING_UTF16LE ? L"UTF-16LE" : L"UTF-16BE";
   } else if (f.byteOrderMark || IsUTF8Name(declared)) {
     f.encoding = L"UTF-8";
@@ -417,6 +463,10 @@ std::string tEncodeXMLFile(const std::string& utf8, const tsXMLFileForm& form, s
     const bool le = form.encoding == L"UTF-16LE";
     return (form.byteOrderMark ? std::string(le ? "\xFF\xFE" : "\xFE\xFF") : std::string()) +
            kwWCToMB(text, le ? kwENCODING_UTF16LE : kwENCODING_UTF16BE);
+  }
+  if (form.encoding == L"UTF-32LE" || form.encoding == L"UTF-32BE") {
+    const bool le = form.encoding == L"UTF-32LE";
+    return (form.byteOrderMark ? std::string(le ? "\xFF\xFE\0\0" : "\0\0\xFE\xFF", 4) : std::string()) + ToUTF32(text, le);
   }
   tcCodePage page(form.encoding);
   std::wstring why;

@@ -4,7 +4,8 @@
 // and its XML declaration as written. The import notes them in the
 // format's group of the document's properties; saving the document back
 // writes its file in that form again, so that a file in UTF-16 with a mark
-// and Windows line ends, or one declared windows-1252, comes back so.
+// and Windows line ends, one in UTF-32 of either order, or one declared
+// windows-1252, comes back so.
 //
 // The writers make UTF-8 text with line feeds and a declaration of their
 // own (tsInterchangeXMLForm::Declaration); tEncodeXMLFile turns it into the
@@ -21,7 +22,7 @@ struct tsXMLFileForm {
   // Empty: not read from a file (a document made here, or a file read
   // before the form was kept); it is written as UTF-8 with line feeds and
   // the writer's declaration.
-  std::wstring encoding;     // "UTF-8", "UTF-16LE", "UTF-16BE" or the name the declaration gives
+  std::wstring encoding;     // "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE" or the name the declaration gives
   bool byteOrderMark = false;
   std::wstring lineEnd = L"\n";  // "\n", "\r\n" or "\r"
   std::wstring declaration;  // as written, "<?xml ... ?>"; empty when the file had none
@@ -36,7 +37,8 @@ struct tsXMLFileForm {
 };
 
 // The form of the file at path; false (form as it was) when it cannot be
-// read or is in a form this code does not write (UTF-32).
+// read or is in a form this code does not write (UTF-32 in an unusual byte
+// order, 2143 or 3412).
 bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form);
 // The same from the file's first bytes (at least the declaration and the
 // first line end, or all of a short file).

@@ -1018,9 +1018,18 @@ TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
 // The bytes of an ASCII text in a file's encoding (its markup, to find it in
 // the file's bytes).
 std::string AsciiIn(const std::string& ascii, const std::wstring& encoding) {
-  if (encoding != L"UTF-16LE" && encoding != L"UTF-16BE") return ascii;
   std::string out;
-  for (char c : ascii) out += encoding == L"UTF-16LE" ? std::string{c, '\0'} : std::string{'\0', c};
+  for (char c : ascii)
+    if (encoding == L"UTF-16LE")
+      out += std::string{c, '\0'};
+    else if (encoding == L"UTF-16BE")
+      out += std::string{'\0', c};
+    else if (encoding == L"UTF-32LE")
+      out += std::string{c, '\0', '\0', '\0'};
+    else if (encoding == L"UTF-32BE")
+      out += std::string{'\0', '\0', '\0', c};
+    else
+      out += c;
   return out;
 }
 
@@ -1184,6 +1193,20 @@ TEST(XMLFileForm, CharactersTheEncodingLacksBecomeReferencesWhereXMLReadsThem) {
   EXPECT_EQ(std::string("\xFF\xFE") + AsciiIn("<?xml version=\"1.0\" encoding=\"utf-16\"?>\r<r>", L"UTF-16LE") +
                 std::string("\x3D\xD8\x00\xDE", 4) + AsciiIn("</r>\r", L"UTF-16LE"),
             tEncodeXMLFile(decl + body, le));
+  // UTF-32: a character past U+FFFF is one unit of four bytes, no pair.
+  tsXMLFileForm be32;
+  be32.encoding = L"UTF-32BE";
+  be32.byteOrderMark = true;
+  be32.lineEnd = L"\r\n";
+  be32.declaration = L"<?xml version=\"1.0\" encoding=\"UTF-32\"?>";
+  EXPECT_EQ(std::string("\0\0\xFE\xFF", 4) + AsciiIn("<?xml version=\"1.0\" encoding=\"UTF-32\"?>\r\n<r>", L"UTF-32BE") +
+                std::string("\0\x01\xF6\x00", 4) + AsciiIn("</r>\r\n", L"UTF-32BE"),
+            tEncodeXMLFile(decl + body, be32));
+  be32.encoding = L"UTF-32LE";
+  be32.byteOrderMark = false;
+  EXPECT_EQ(AsciiIn("<?xml version=\"1.0\" encoding=\"UTF-32\"?>\r\n<r>", L"UTF-32LE") + std::string("\x00\xF6\x01\0", 4) +
+                AsciiIn("</r>\r\n", L"UTF-32LE"),
+            tEncodeXMLFile(decl + body, be32));
   tsXMLFileForm bare;
   bare.encoding = L"UTF-8";
   bare.byteOrderMark = true;
@@ -1206,6 +1229,16 @@ TEST(XMLFileForm, CharactersTheEncodingLacksBecomeReferencesWhereXMLReadsThem) {
        L"<?xml version='1.0' encoding='windows-1252' ?>"},
       {"UTF-16 BE without a mark", AsciiIn("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<r/>", L"UTF-16BE"),
        L"UTF-16BE", false, L"\r\n", L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>"},
+      // The little-endian mark of UTF-32 begins as UTF-16's does.
+      {"UTF-32 LE with a mark", std::string("\xFF\xFE\0\0", 4) + AsciiIn("<?xml version=\"1.0\"?>\r<r/>", L"UTF-32LE"),
+       L"UTF-32LE", true, L"\r", L"<?xml version=\"1.0\"?>"},
+      {"UTF-32 BE with a mark", std::string("\0\0\xFE\xFF", 4) + AsciiIn("<r>\n</r>", L"UTF-32BE"), L"UTF-32BE", true,
+       L"\n", L""},
+      {"UTF-32 LE without a mark",
+       AsciiIn("<?xml version=\"1.0\" encoding=\"UCS-4\"?>\r\n<r/>", L"UTF-32LE"), L"UTF-32LE", false, L"\r\n",
+       L"<?xml version=\"1.0\" encoding=\"UCS-4\"?>"},
+      {"UTF-32 BE without a mark", AsciiIn("<?xml version=\"1.0\"?>\n<r/>", L"UTF-32BE"), L"UTF-32BE", false, L"\n",
+       L"<?xml version=\"1.0\"?>"},
   };
   for (const auto& r : reads) {
     SCOPED_TRACE(r.label);
@@ -1228,12 +1261,13 @@ TEST(XMLFileForm, CharactersTheEncodingLacksBecomeReferencesWhereXMLReadsThem) {
   EXPECT_TRUE(far.prologRead);
   EXPECT_EQ(doctype, tToUTF8(far.prolog));
   tsXMLFileForm none;
-  EXPECT_FALSE(tReadXMLFileFormOfBytes(std::string("\xFF\xFE\0\0<\0\0\0", 8), none)) << "UTF-32 is not written";
+  EXPECT_FALSE(tReadXMLFileFormOfBytes(std::string("\0\0<\0\0\0?\0", 8), none)) << "UTF-32 in the order 2143";
   EXPECT_FALSE(none.Known());
 }
 
 // What stands around the content as tools write it: the encoding (UTF-8
-// with a byte order mark, UTF-16 of either order), Windows line ends, the
+// with a byte order mark, UTF-16 of either order, UTF-32 of either order
+// with and without a mark), Windows line ends, the
 // declaration's standalone, comments and processing instructions before the
 // root, a DOCTYPE with an internal subset (entities the content uses, a
 // comment, an attribute's default), character references of characters
@@ -1243,11 +1277,28 @@ TEST(XMLFileForm, CharactersTheEncodingLacksBecomeReferencesWhereXMLReadsThem) {
 // its prolog (standalone, comments, DOCTYPE and subset) as it was, in its
 // encoding with its byte order mark, declaration and line ends, read by
 // translate-toolkit alike; saved again it is the same bytes.
-enum class tBytes { UTF8, UTF8BOM, UTF16LE, UTF16BE };
+enum class tBytes { UTF8, UTF8BOM, UTF16LE, UTF16BE, UTF32LE, UTF32BE, UTF32LENoMark, UTF32BENoMark };
+
+bool IsUTF32(tBytes bytes) {
+  return bytes == tBytes::UTF32LE || bytes == tBytes::UTF32BE || bytes == tBytes::UTF32LENoMark ||
+         bytes == tBytes::UTF32BENoMark;
+}
 
 std::string Encoded(const std::string& utf8, tBytes bytes) {
   if (bytes == tBytes::UTF8) return utf8;
   if (bytes == tBytes::UTF8BOM) return "\xEF\xBB\xBF" + utf8;
+  if (IsUTF32(bytes)) {
+    const bool le = bytes == tBytes::UTF32LE || bytes == tBytes::UTF32LENoMark;
+    const bool mark = bytes == tBytes::UTF32LE || bytes == tBytes::UTF32BE;
+    std::string out;
+    for (wchar_t c : (mark ? std::wstring(1, L'\xFEFF') : std::wstring()) + tFromUTF8(utf8)) {
+      const uint32_t cp = static_cast<uint32_t>(c);
+      const char b[4] = {static_cast<char>(cp >> 24), static_cast<char>((cp >> 16) & 0xFF),
+                         static_cast<char>((cp >> 8) & 0xFF), static_cast<char>(cp & 0xFF)};
+      out += le ? std::string{b[3], b[2], b[1], b[0]} : std::string(b, 4);
+    }
+    return out;
+  }
   const bool le = bytes == tBytes::UTF16LE;
   std::string out = le ? "\xFF\xFE" : "\xFE\xFF";
   auto unit = [&](unsigned u) {
@@ -1390,6 +1441,11 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
       {"TMX, UTF-8 with a BOM", tKind::TMX, tmx, tBytes::UTF8BOM, false, "a < b", "a < c"},
       {"TBX, UTF-8, CRLF", tKind::TBX, tbx, tBytes::UTF8, true, "office", "office work"},
       {"TBX, UTF-16 BE", tKind::TBX, tbx, tBytes::UTF16BE, false, "office", "desk"},
+      {"TMX, UTF-32 LE with a mark, CRLF", tKind::TMX, tmx, tBytes::UTF32LE, true, "the", "this"},
+      {"XLIFF 1.2, UTF-32 BE with a mark", tKind::XLIFF, xlf12, tBytes::UTF32BE, false, "a note", "a new note"},
+      {"XLIFF 2.0, UTF-32 LE without a mark", tKind::XLIFF, xlf20, tBytes::UTF32LENoMark, false, "Ouvrir un fichier",
+       "Ouvrir le fichier \xF0\x9F\x98\x80"},
+      {"TBX, UTF-32 BE without a mark, CRLF", tKind::TBX, tbx, tBytes::UTF32BENoMark, true, "office", "desk"},
   };
   auto replaced = [](std::string s, const std::string& what, const std::string& with) {
     for (size_t p = 0; (p = s.find(what, p)) != std::string::npos; p += with.size()) s.replace(p, what.size(), with);
@@ -1398,7 +1454,9 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const bool utf16 = c.bytes == tBytes::UTF16LE || c.bytes == tBytes::UTF16BE;
-    std::string text = replaced(c.xml, "@ENC@", utf16 ? "UTF-16" : "UTF-8");
+    const bool utf32 = IsUTF32(c.bytes);
+    const char* declaredAs = utf16 ? "UTF-16" : utf32 ? "UTF-32" : "UTF-8";
+    std::string text = replaced(c.xml, "@ENC@", declaredAs);
     if (c.crlf) text = WithCRLF(text);
     const std::string in = run.dir.file("envelope.in");
     testsupport::WriteFile(in, Encoded(text, c.bytes));
@@ -1441,11 +1499,15 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
     for (size_t i = 0; i < a.children.size(); ++i) EXPECT_EQ(a.children[i], b.children[i]) << "child " << i << " of the root";
     const std::string out = testsupport::ReadFile(saved);
     // In the file's encoding, with its byte order mark and line ends.
-    const std::wstring encoding = c.bytes == tBytes::UTF16LE ? L"UTF-16LE" : c.bytes == tBytes::UTF16BE ? L"UTF-16BE" : L"UTF-8";
+    const std::wstring encoding = c.bytes == tBytes::UTF16LE                                         ? L"UTF-16LE"
+                                  : c.bytes == tBytes::UTF16BE                                       ? L"UTF-16BE"
+                                  : c.bytes == tBytes::UTF32LE || c.bytes == tBytes::UTF32LENoMark ? L"UTF-32LE"
+                                  : c.bytes == tBytes::UTF32BE || c.bytes == tBytes::UTF32BENoMark ? L"UTF-32BE"
+                                                                                                     : L"UTF-8";
     const std::string mark = Encoded("", c.bytes);
     EXPECT_EQ(mark, out.substr(0, mark.size())) << "the byte order mark";
     const std::string declared =
-        mark + AsciiIn(std::string("<?xml version=\"1.0\" encoding=\"") + (utf16 ? "UTF-16" : "UTF-8") + "\"", encoding);
+        mark + AsciiIn(std::string("<?xml version=\"1.0\" encoding=\"") + declaredAs + "\"", encoding);
     EXPECT_EQ(declared, out.substr(0, declared.size()))
         << "the declaration";
     EXPECT_EQ(c.crlf ? Count(out, AsciiIn("\n", encoding)) : 0u, Count(out, AsciiIn("\r\n", encoding))) << "the line ends";

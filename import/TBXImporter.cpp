@@ -448,6 +448,29 @@ void tcTBXImporter::NoteDropped(const XMLCh* qname) {
 
 void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
                                 const Attributes& attrs) {
+  StartTBXElement(uri, localname, qname, attrs);
+  // Comments and instructions of a concept before the element go with it;
+  // those before a term with the term's group.
+  if (m_sConceptMarkup.empty() || !m_pConceptMarkupIn || m_nCaptureDepth > 0) return;
+  tcNode* opened = Top();
+  if (!opened) return;
+  if (opened != m_pConceptMarkupIn && opened->GetParent() == m_pConceptMarkupIn)
+    PlaceConceptMarkup(opened, kXMLMarkupBeforeAttribute);
+  else if (opened == m_pConceptMarkupIn && m_bInTerm && m_nTermMarkupDepth == 0)
+    PlaceConceptMarkup(opened, kTBXMarkupBeforeTermAttribute);
+}
+
+void tcTBXImporter::PlaceConceptMarkup(tcNode* node, const wchar_t* name) {
+  if (tcAttribute* a = EnsureAttribute(name, node->GetElement())) {
+    node->SetAttributeS(a, m_sConceptMarkup);
+    HideAttributeNamed(node->GetElement(), name);
+  }
+  m_sConceptMarkup.clear();
+  m_pConceptMarkupIn = nullptr;
+}
+
+void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
+                                   const Attributes& attrs) {
   FlushTermText();
   ProgressCheck();
   if (m_nCaptureDepth > 0) {
@@ -505,6 +528,11 @@ void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const loca
 
 void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) {
   FlushTermText();
+  // Comments and instructions after the last child of a concept's element
+  // stay at its end.
+  if (!m_sConceptMarkup.empty() && m_pConceptMarkupIn && Top() == m_pConceptMarkupIn && !m_bInTerm &&
+      m_nCaptureDepth == 0)
+    PlaceConceptMarkup(m_pConceptMarkupIn, kXMLMarkupEndAttribute);
   if (m_nCaptureDepth > 0) {
     m_sCaptureXML += L"</" + tXMLChToWide(qname) + L">";
     if (--m_nCaptureDepth == 0) CaptureEnd();
@@ -549,7 +577,11 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
 
 void tcTBXImporter::startCDATA() {
   tcXMLImporter::startCDATA();
-  if (m_nCaptureDepth <= 0) return;
+  // In a term, the section makes the term one written as the file had it
+  // (kTBXTermMarkupAttribute), as markup in it does.
+  const bool inTerm = m_nCaptureDepth <= 0 && m_bInTerm && m_nSkipLangSet == 0 && m_pTermLine && m_pTermEntry;
+  if (m_nCaptureDepth <= 0 && !inTerm) return;
+  if (inTerm) StartTermXML();
   m_bCaptureCDATA = true;
   m_sCaptureCDATA.clear();
 }
@@ -558,7 +590,7 @@ void tcTBXImporter::endCDATA() {
   if (m_bCaptureCDATA) {
     tsInterchangeXMLForm form;
     form.xml11 = FileDeclaresXML11();
-    form.CDATA(m_sCaptureXML, m_sCaptureCDATA);
+    form.CDATA(m_nCaptureDepth > 0 ? m_sCaptureXML : m_sTermXML, m_sCaptureCDATA);
     m_bCaptureCDATA = false;
   }
   tcXMLImporter::endCDATA();
@@ -589,7 +621,9 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
     return;
   }
   if (m_bInTerm && m_pTextTarget == m_pTermLine) {
-    if (m_bTermMarkup)
+    if (m_bTermMarkup && m_bCaptureCDATA)
+      tAppendXMLChAsWide(m_sCaptureCDATA, chars, length);
+    else if (m_bTermMarkup)
       m_sTermXML += tXMLEscaped(tXMLChToWide(chars, length), teXMLPlace::Text, KeptUnfit());
     else
       m_sTermRaw.append(reinterpret_cast<const char16_t*>(chars), length);
@@ -785,8 +819,19 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
     m_sCaptureXML += markup;
     return true;
   }
+  if (m_pTermEntry) {
+    // Inside a concept: between the elements of the concept, a language
+    // set, a term group or a grouping field (not in a text).
+    tcNode* in = Top();
+    if (!m_bNewDocument || m_bInTerm || m_nSkipLangSet != 0 || !in || !in->GetElement()) return false;
+    if (in != m_pTermEntry && in != m_pTermLine && !IsGroupingElementType(in->GetElement())) return false;
+    if (in != m_pConceptMarkupIn) m_sConceptMarkup.clear();
+    m_pConceptMarkupIn = in;
+    m_sConceptMarkup += markup;
+    return true;
+  }
   // Between the concepts: kept before the next one, or at the body's end.
-  if (!m_bInBody || m_pTermEntry || !m_bNewDocument) return false;
+  if (!m_bInBody || !m_bNewDocument) return false;
   m_sPendingMarkup += markup;
   return true;
 }
@@ -870,6 +915,8 @@ void tcTBXImporter::termEntryEnd() {
   if (n && n == m_pTermEntry && !m_NewEntries.empty() && m_NewEntries.back() == n)
     FinishClosedEntry(static_cast<tcEntry*>(n));
   m_pTermEntry = nullptr;  // what follows the concept is not in it
+  m_sConceptMarkup.clear();
+  m_pConceptMarkupIn = nullptr;
 }
 
 bool tcTBXImporter::CanFinishAtClose(const tcEntry* entry) {
@@ -1153,12 +1200,15 @@ void tcTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
   m_nTermMarkupDepth = 0;
 }
 
+void tcTBXImporter::StartTermXML() {
+  if (m_bTermMarkup) return;
+  m_sTermXML =
+      tXMLEscaped(tXMLChToWide((const XMLCh*)m_sTermRaw.data(), m_sTermRaw.size()), teXMLPlace::Text, KeptUnfit());
+  m_bTermMarkup = true;
+}
+
 void tcTBXImporter::TermMarkupStart(const XMLCh* qname, const Attributes& attrs) {
-  if (!m_bTermMarkup) {
-    m_sTermXML = tXMLEscaped(tXMLChToWide((const XMLCh*)m_sTermRaw.data(), m_sTermRaw.size()), teXMLPlace::Text,
-                             KeptUnfit());
-    m_bTermMarkup = true;
-  }
+  StartTermXML();
   m_sTermXML += StartTagXML(tXMLChToWide(qname), attrs, KeptUnfit());
   ++m_nTermMarkupDepth;
   m_pTextTarget = m_pTermLine;  // the markup's text is the term's
@@ -1176,7 +1226,10 @@ tcNode* tcTBXImporter::CopyNodeShallow(const tcNode* n) {
   if (!copy) return nullptr;
   for (int i = 0; i < n->GetNumAttributes(); ++i) {
     tcAttribute* a = n->GetAttributeDescriptor(i);
-    if (!a || !n->HasAttribute(a)) continue;
+    // The markup kept around the element stands once, where it was.
+    if (!a || !n->HasAttribute(a) || a->GetName() == kXMLMarkupBeforeAttribute || a->GetName() == kXMLMarkupEndAttribute ||
+        a->GetName() == kTBXMarkupBeforeTermAttribute)
+      continue;
     if (a->GetType() == ATTR_CDATA)
       copy->SetAttributeDisplayByString(a, n->GetAttributeDisplayAsString(a, L","), true, L",");
     else if (a->GetType() == ATTR_NDATA)

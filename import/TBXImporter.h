@@ -97,6 +97,8 @@ class tcTBXImporter : public tcXMLImporter {
   // Markup inside a term (<hi>): its text is the term's text, the term as
   // written is kept on the term line (kTBXTermMarkupAttribute).
   void TermMarkupStart(const XMLCh* qname, const xercesc::Attributes& attrs);
+  // From here on the term is kept as written too (its text so far escaped).
+  void StartTermXML();
   void TermMarkupEnd(const XMLCh* qname);
   // How XML kept as the file wrote it (the header, the back matter, a
   // term's markup, a tag's other attributes) escapes characters XML 1.0
@@ -200,13 +202,24 @@ class tcTBXImporter : public tcXMLImporter {
   std::wstring m_sConceptLang;
   int m_nCaptureDepth = 0;  // inside the header or back matter: kept as XML text
   // Comments and processing instructions of the header and the back matter
-  // are kept in their text.
+  // are kept in their text; those between the concepts before the next one
+  // or at the body's end; those between the elements of a concept, a
+  // language set, a term group or a grouping field on the element after
+  // them (kXMLMarkupBeforeAttribute; before a term, on its group:
+  // kTBXMarkupBeforeTermAttribute) or at the end of the element they stand
+  // in (kXMLMarkupEndAttribute; a language set's on its term line). One in
+  // a term's or a field's text is not kept.
   bool KeepInnerMarkup(const std::wstring& markup) override;
   bool m_bInBody = false;         // between the body's tags
   std::wstring m_sPendingMarkup;  // comments and instructions of the body not yet placed on a concept
+  std::wstring m_sConceptMarkup;   // those inside a concept not yet placed
+  tcNode* m_pConceptMarkupIn = nullptr;  // the node of the element they stand in
+  void PlaceConceptMarkup(tcNode* node, const wchar_t* name);
+  // startElement without the placing of the markup before the element.
+  void StartTBXElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname, const xercesc::Attributes& attrs);
   std::wstring m_sCaptureXML;
   const wchar_t* m_pCaptureProperty = nullptr;
-  // A CDATA section of the header or back matter stays one.
+  // A CDATA section of the header, the back matter or a term stays one.
   void startCDATA() override;
   void endCDATA() override;
   bool m_bCaptureCDATA = false;
@@ -416,6 +429,9 @@ extern const wchar_t* const kTBXBodyAttributesProperty;  // "BodyAttributes"
 // body, as written (those before a concept are kept on it,
 // kXMLMarkupBeforeAttribute).
 extern const wchar_t* const kTBXBodyEndProperty;  // "BodyEnd"
+// The comments and processing instructions before a term inside its term
+// group (tig, termSec, termGrp; the term line's when it has none).
+extern const wchar_t* const kTBXMarkupBeforeTermAttribute;  // "nomyra-markup-before-term"
 extern const wchar_t* const kTBXPrologProperty;          // "Prolog"
 // A term holding markup (<term>H<hi type="subscript">2</hi>O</term>): its
 // line's "Term" is the text ("H2O"), this hidden attribute the term's

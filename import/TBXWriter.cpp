@@ -23,6 +23,8 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/XMLEscape.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -43,6 +45,7 @@ const wchar_t* const kTBXBodyEndProperty = L"BodyEnd";
 const wchar_t* const kTBXPrologProperty = L"Prolog";
 const wchar_t* const kTBXTermMarkupAttribute = L"termMarkup";
 const wchar_t* const kTBXTermLangAttribute = L"termLang";
+const wchar_t* const kTBXMarkupBeforeTermAttribute = L"nomyra-markup-before-term";
 
 namespace {
 
@@ -59,21 +62,21 @@ bool IsEntryBookkeeping(const tcAttribute* a) {
   const uint32_t id = a->GetID();
   const int def = a->GetDefType();
   return id == 1 || id == 6 || id == 8 || (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED) ||
-         a->GetName() == kXMLMarkupBeforeAttribute;
+         a->GetName() == kXMLMarkupBeforeAttribute || a->GetName() == kXMLMarkupEndAttribute;
 }
 
-// XML content without its tags: what remains of the term's markup is its
-// text, escaped.
-std::wstring WithoutTags(const std::wstring& xml) {
-  std::wstring out;
-  bool inTag = false;
-  for (wchar_t c : xml) {
-    if (c == L'<') inTag = true;
-    else if (c == L'>') inTag = false;
-    else if (!inTag) out += c;
-  }
-  return out;
+// The comments and instructions kept around an element (no attribute of it).
+bool IsKeptMarkup(const tcAttribute* a) {
+  const std::wstring& name = a->GetName();
+  return name == kXMLMarkupBeforeAttribute || name == kXMLMarkupEndAttribute || name == kTBXMarkupBeforeTermAttribute;
 }
+
+// Those kept on n in the attribute name, as written ("" for none).
+std::wstring KeptMarkup(const tcNode* n, const wchar_t* name) {
+  const tcAttribute* a = n && n->GetElement() ? n->GetElement()->FindAttributeByName(name) : nullptr;
+  return a && n->HasAttribute(a) ? n->GetAttributeDisplayAsString(a) : std::wstring();
+}
+
 
 const tcNode* FirstChildNamed(const tcNode* n, const wchar_t* name) {
   for (const tcNode* c : n->GetChildren())
@@ -145,6 +148,25 @@ class tcTBXWriter {
   }
   const tsInterchangeXMLForm& XML() const { return m_XML; }
 
+  // XML content without its tags: what remains of the term's markup is its
+  // text, escaped (a CDATA section's text escaped as the writer escapes one).
+  std::wstring WithoutTags(const std::wstring& xml) {
+    std::wstring out;
+    for (size_t i = 0; i < xml.size();) {
+      if (xml.compare(i, 9, L"<![CDATA[") == 0) {
+        const size_t end = std::min(xml.find(L"]]>", i + 9), xml.size());
+        tAppendXMLEscaped(out, xml.substr(i + 9, end - i - 9), teXMLPlace::Text,
+                          m_XML.xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop);
+        i = std::min(end + 3, xml.size());
+      } else if (xml[i] == L'<') {
+        i = std::min(xml.find(L'>', i), xml.size()) + 1;
+      } else {
+        out += xml[i++];
+      }
+    }
+    return out;
+  }
+
   // Text kept as the file wrote it goes back as it stands only while it is
   // still well-formed: a script or the XML editor may have changed it.
   bool StillWellFormed(const std::wstring& xml) {
@@ -161,7 +183,7 @@ class tcTBXWriter {
     for (int i = 0; i < n->GetNumAttributes(); ++i) {
       const tcAttribute* a = n->GetAttributeDescriptor(i);
       if (!a || !n->HasAttribute(a)) continue;
-      bool skipped = a->GetName() == kTBXLangSetStartAttribute || (entry && IsEntryBookkeeping(a));
+      bool skipped = a->GetName() == kTBXLangSetStartAttribute || IsKeptMarkup(a) || (entry && IsEntryBookkeeping(a));
       for (const wchar_t* s : skip) skipped = skipped || a->GetName() == s;
       if (skipped) continue;
       if (a->GetName() == kXMLNoNamespaceAttribute) {
@@ -182,7 +204,7 @@ class tcTBXWriter {
     std::wstring notes, others;
     for (int i = 0; i < n->GetNumAttributes(); ++i) {
       const tcAttribute* a = n->GetAttributeDescriptor(i);
-      if (!a || !n->HasAttribute(a) || (concept && IsEntryBookkeeping(a))) continue;
+      if (!a || !n->HasAttribute(a) || (concept && IsEntryBookkeeping(a)) || tIsKeptFileAttribute(a)) continue;
       const int def = a->GetDefType();
       if (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED) continue;
       bool skipped = a->GetName() == L"xml:lang" || IsNamespaceDeclaration(a);
@@ -233,9 +255,9 @@ class tcTBXWriter {
     if (!n->GetElement()) return;
     if (IsTermLine(n)) return;  // term lines are written by their langSet
     const std::wstring name = m_Form.Name(tMakeValidXMLName(n->GetElementName()));
-    Put(L"<" + name + Attributes(n, {}) + L">");
+    Put(KeptMarkup(n, kXMLMarkupBeforeAttribute) + L"<" + name + Attributes(n, {}) + L">");
     for (const tcNode* c : n->GetChildren()) Node(c);
-    Put(L"</" + name + L">");
+    Put(KeptMarkup(n, kXMLMarkupEndAttribute) + L"</" + name + L">");
   }
 
   // The id a concept came with (empty for none).
@@ -280,9 +302,8 @@ class tcTBXWriter {
     }
     const std::wstring entryName = N(m_Form.iso ? L"conceptEntry" : L"termEntry");
     // The comments and instructions the file had before the concept.
-    if (const tcAttribute* before = e->GetElement() ? e->GetElement()->FindAttributeByName(kXMLMarkupBeforeAttribute)
-                                                    : nullptr)
-      if (e->HasAttribute(before)) Put(e->GetAttributeDisplayAsString(before) + L"\n");
+    const std::wstring before = KeptMarkup(e, kXMLMarkupBeforeAttribute);
+    if (!before.empty()) Put(before + L"\n");
     // The concept's other attributes follow its id; the program's own
     // (headword, time stamps, homonym number) are no attributes of the file.
     if (m_bDataCategories)
@@ -335,7 +356,7 @@ class tcTBXWriter {
                        [&](const tsGroup& a, const tsGroup& b) { return first(a) < first(b); });
     }
     for (const tsGroup& g : groups) LangSet(g.code, g.lines);
-    Put(L"</" + entryName + L">\n");
+    Put(KeptMarkup(e, kXMLMarkupEndAttribute) + L"</" + entryName + L">\n");
   }
 
   void LangSet(const std::wstring& code, const std::vector<const tcNode*>& group) {
@@ -349,6 +370,14 @@ class tcTBXWriter {
     }
     id = UniqueID(id);
     const std::wstring name = N(m_Form.iso ? L"langSec" : L"langSet");
+    // The comments and instructions before the set and at its end, kept on
+    // its lines.
+    std::wstring before, end;
+    for (const tcNode* line : group) {
+      before += KeptMarkup(line, kXMLMarkupBeforeAttribute);
+      end += KeptMarkup(line, kXMLMarkupEndAttribute);
+    }
+    Put(before);
     const size_t start = m_sOut.size();
     const std::wstring tag =
         L"<" + name + L" xml:lang=\"" + Text(code, true) + L"\"" + (id.empty() ? L"" : L" id=\"" + Text(id, true) + L"\"");
@@ -364,11 +393,11 @@ class tcTBXWriter {
     for (const tcNode* line : group) TermGroup(line);
     // Empty lines of a language (a concept's placeholders) are no language
     // set of the file.
-    if (m_sOut.size() == content && id.empty() && others.empty()) {
+    if (m_sOut.size() == content && id.empty() && others.empty() && end.empty()) {
       m_sOut.resize(start);
       return;
     }
-    Put(L"</" + name + L">\n");
+    Put(end + L"</" + name + L">\n");
   }
 
   // Text directly in a concept or a term line (typed there in the tree)
@@ -414,8 +443,11 @@ class tcTBXWriter {
     if (const tcAttribute* lang = line->GetElement()->FindAttributeByName(kTBXTermLangAttribute))
       if (line->HasAttribute(lang))
         attributes += L" xml:lang=\"" + Text(line->GetAttributeDisplayAsString(lang, L","), true) + L"\"";
-    const std::wstring term = L"<" + N(L"term") + attributes + L">" + content + L"</" + N(L"term") + L">";
     const tcNode* group = TermGroupOf(line);
+    // The comments and instructions before the term in its group.
+    const tcNode* holder = !group ? line : IsNamed(group, L"ntig") ? FirstChildNamed(group, L"termGrp") : group;
+    const std::wstring term = KeptMarkup(holder, kTBXMarkupBeforeTermAttribute) + L"<" + N(L"term") + attributes + L">" +
+                              content + L"</" + N(L"term") + L">";
     // A line of a language set that held fields and no term has no term to
     // write.
     if (!group && content.empty() && attributes.empty() && fields.empty()) return;
@@ -427,9 +459,9 @@ class tcTBXWriter {
       std::wstring name = group->GetElementName();
       if (m_Form.iso != (name == L"termSec")) name = m_Form.iso ? L"termSec" : L"tig";
       name = N(name.c_str());
-      Put(L"<" + name + Attributes(group, {}) + L">" + term);
+      Put(KeptMarkup(group, kXMLMarkupBeforeAttribute) + L"<" + name + Attributes(group, {}) + L">" + term);
       for (const tcNode* c : group->GetChildren()) Node(c);
-      Put(L"</" + name + L">");
+      Put(KeptMarkup(group, kXMLMarkupEndAttribute) + L"</" + name + L">");
     } else if (group && m_Form.iso) {
       // An ntig merged in from a file of the older form: a termSec holds
       // the term, its termGrp's fields and then the others.
@@ -444,18 +476,18 @@ class tcTBXWriter {
       Put(L"</" + N(L"termSec") + L">");
     } else if (group) {
       const tcNode* ntig = group;
-      Put(L"<" + N(L"ntig") + Attributes(ntig, {}) + L">");
+      Put(KeptMarkup(ntig, kXMLMarkupBeforeAttribute) + L"<" + N(L"ntig") + Attributes(ntig, {}) + L">");
       const tcNode* grp = FirstChildNamed(ntig, L"termGrp");
       if (grp) {
-        Put(L"<" + N(L"termGrp") + Attributes(grp, {}) + L">" + term);
+        Put(KeptMarkup(grp, kXMLMarkupBeforeAttribute) + L"<" + N(L"termGrp") + Attributes(grp, {}) + L">" + term);
         for (const tcNode* c : grp->GetChildren()) Node(c);
-        Put(L"</" + N(L"termGrp") + L">");
+        Put(KeptMarkup(grp, kXMLMarkupEndAttribute) + L"</" + N(L"termGrp") + L">");
       } else {
         Put(L"<" + N(L"termGrp") + L">" + term + L"</" + N(L"termGrp") + L">");
       }
       for (const tcNode* c : ntig->GetChildren())
         if (c != grp) Node(c);
-      Put(L"</" + N(L"ntig") + L">");
+      Put(KeptMarkup(ntig, kXMLMarkupEndAttribute) + L"</" + N(L"ntig") + L">");
     } else if (m_Form.iso) {
       Put(L"<" + N(L"termSec") + L">" + termAndFields + L"</" + N(L"termSec") + L">");
     } else if (m_bNtigForm) {

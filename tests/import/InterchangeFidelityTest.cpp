@@ -68,10 +68,11 @@ std::string NonWarnings(const std::vector<std::wstring>& errors) {
   return out;
 }
 
-// The first text node below n whose text is text, or null.
+// The first text node or CDATA section below n whose text is text, or null.
 tcText* FindTextNode(tcNode* n, const std::wstring& text) {
   for (tcNode* c : n->GetChildren()) {
-    if (c->IsClass(NODE_TEXTNODE) && static_cast<tcText*>(c)->GetTextW() == text) return static_cast<tcText*>(c);
+    if ((c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) && static_cast<tcText*>(c)->GetTextW() == text)
+      return static_cast<tcText*>(c);
     if (tcText* t = FindTextNode(c, text)) return t;
   }
   return nullptr;
@@ -1531,6 +1532,108 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
   }
 }
 
+// The texts of the CDATA sections of an XML text (UTF-8), in order.
+std::vector<std::string> CDATASections(const std::string& xml) {
+  std::vector<std::string> out;
+  for (size_t p = 0; (p = xml.find("<![CDATA[", p)) != std::string::npos;) {
+    const size_t end = xml.find("]]>", p + 9);
+    if (end == std::string::npos) break;
+    out.push_back(xml.substr(p + 9, end - p - 9));
+    p = end + 3;
+  }
+  return out;
+}
+
+// Comments and processing instructions inside the units as tools write
+// them: in a TBX concept (before and after its fields, its language sets,
+// in a language set between its fields and term groups, in a tig, an ntig
+// and its termGrp before and after the term, in a descripGrp), in either
+// TBX form; in a TMX tu among its props and notes and tuvs, in a tuv around
+// its seg; in an XLIFF 1.2 trans-unit around its source, target and notes,
+// in an XLIFF 2 unit around its notes and segments and in a segment around
+// its source and target. And CDATA sections in a TBX term, a TMX header's
+// note, a tu's prop and note, an XLIFF note. One text of a unit holding
+// them is changed: the load reports nothing lost, and saved back every
+// comment, instruction and section stands where it stood, unit by unit
+// (the DOM of both, translate-toolkit's reading); saved again it is the
+// same bytes.
+TEST_F(InterchangeFidelity, MarkupInsideTheUnitsComesBackWhereItStood) {
+  const struct {
+    const char* name;
+    tKind kind;
+    const char* before;
+    const char* after;
+    bool term;
+    const char* ttk;
+  } files[] = {
+      {"comments-inside.tbx", tKind::TBX, "Bremsscheibe", "Bremsscheibe (innenbel\xC3\xBC" "ftet)", true, "tbx"},
+      {"comments-inside-iso.tbx", tKind::TBX, "signal d'entr\xC3\xA9" "e", "signal d'entr\xC3\xA9" "e principal", true,
+       "tbx"},
+      {"comments-inside.tmx", tKind::TMX, "Desserrez le frein.", "Rel\xC3\xA2" "chez le frein.", false, "tmx"},
+      {"comments-inside12.xlf", tKind::XLIFF, "Abrir archivo", "Abrir un archivo", false, "xliff"},
+      {"comments-inside20.xlf", tKind::XLIFF, "Ol\xC3\xA1, mundo", "Ol\xC3\xA1, mundo!", false, nullptr},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(f.kind, in));
+    EXPECT_EQ(run.ErrorText(), "") << "nothing of the file is left out";
+    ASSERT_NO_FATAL_FAILURE(Change(f.before, f.after, f.term));
+    const std::string saved = SaveClean(std::string("edited-") + f.name);
+
+    std::string expectedText = testsupport::ReadFile(in);
+    const size_t at = expectedText.find(f.before);
+    ASSERT_NE(std::string::npos, at);
+    expectedText.replace(at, std::string(f.before).size(), f.after);
+    const std::string expected = run.dir.file(std::string("expected-") + f.name);
+    testsupport::WriteFile(expected, expectedText);
+    ExpectSameUnits(f.kind, expected, saved, true);
+    const tsReferenceFile a = reader.Read(expected, {}), b = reader.Read(saved, {});
+    ASSERT_EQ(a.children.size(), b.children.size()) << testsupport::ReadFile(saved);
+    for (size_t i = 0; i < a.children.size(); ++i) EXPECT_EQ(a.children[i], b.children[i]) << "child " << i << " of the root";
+    const std::string text = testsupport::ReadFile(saved);
+    EXPECT_EQ(CDATASections(expectedText), CDATASections(text)) << text;
+    EXPECT_EQ(Count(expectedText, "<!--"), Count(text, "<!--")) << text;
+    EXPECT_EQ(Count(expectedText, "<?"), Count(text, "<?")) << text;
+    if (f.ttk && testsupport::HaveTranslateToolkit()) {
+      const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines(f.ttk, expected);
+      ASSERT_GE(want.size(), 2u) << testsupport::TranslateToolkitUnits(f.ttk, expected);
+      EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines(f.ttk, saved));
+    }
+    // Through the own XML format and the native file: the same file.
+    tcDocument own, native;
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(own));
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    for (const tcDocument* back : {&own, &native}) {
+      const std::string through = run.dir.file(std::string("through-") + f.name);
+      testsupport::WriteFile(through, f.kind == tKind::TBX ? tGenerateTBX(*back) : tGenerateTMXXLIFF(*back));
+      ExpectSameUnits(f.kind, saved, through, true);
+    }
+    ASSERT_EQ(Open(f.kind, saved), 0) << run.ErrorText();
+    EXPECT_EQ(text, testsupport::ReadFile(SaveAs(std::string("again-") + f.name)));
+  }
+
+  // A term's CDATA section whose text the user changes is written as the
+  // new text, escaped; one holding "]]>" (put in by a script) splits so
+  // that the file reads back the same text.
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, FixtureInterchangeFidelity("comments-inside-iso.tbx")));
+  ASSERT_NO_FATAL_FAILURE(Change("home signal & aspect", "home signal & <aspect>", true));
+  std::string text = testsupport::ReadFile(SaveClean("changed-cdata.tbx"));
+  EXPECT_NE(std::string::npos, text.find("<term>home signal &amp; &lt;aspect&gt;</term>")) << text;
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TMX, FixtureInterchangeFidelity("comments-inside.tmx")));
+  tcText* note = FindTextNode(doc->GetDocumentRoot(), L"Check \"quotes\" & <tags>");
+  ASSERT_NE(nullptr, note);
+  note->SetText(L"a ]]> b");
+  tNodeModified(doc.get(), note, true, true);
+  const std::string split = SaveClean("split.tmx");
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(split).find("<note><![CDATA[a ]]]]><![CDATA[> b]]></note>"))
+      << testsupport::ReadFile(split);
+  ASSERT_EQ(Open(tKind::TMX, split), 0) << run.ErrorText();
+  std::wstring all;
+  for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i) all += AllText(doc->GetSection(0)->GetEntry(i));
+  EXPECT_NE(std::wstring::npos, all.find(L"a ]]> b")) << testsupport::ReadFile(split);
+}
+
 // XML 1.1 files hold control characters as character references: in
 // segments, inline codes, notes, props, attribute values, a TBX term with
 // markup, a language set's kept attribute and the header; C1 controls,
@@ -1879,7 +1982,7 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
        "<?xml-stylesheet href=\"s.xsl\"?>\n<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a</seg>"
        "</tuv></tu></body></tmx>",
        nullptr},
-      {"TBX, a comment in a concept", tKind::TBX,
+      {"TBX, a comment in a concept's field", tKind::TBX,
        "<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\">\n<!-- checked --><langSet "
        "xml:lang=\"en\"><tig><term>one</term><note>n<!-- x --></note></tig></langSet></termEntry></body></text>"
        "</martif>",
@@ -1918,7 +2021,7 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
 // where a direct save puts them.
 TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
   for (const char* name : {"iso-basic.tbx", "iso-min-dct.tbx", "groups-basic.tbx", "two-langsets.tbx", "term-markup.tbx",
-                           "term-markup-martif.tbx", "comments.tbx"}) {
+                           "term-markup-martif.tbx", "comments.tbx", "comments-inside.tbx"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Open(tKind::TBX, FixtureInterchangeFidelity(name)), 0) << run.ErrorText();
     tcDocument back;
@@ -1928,7 +2031,8 @@ TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
     testsupport::WriteFile(b, tGenerateTBX(back));
     ExpectSameUnits(tKind::TBX, a, b, false);
     // The comments between the concepts, in their places.
-    if (std::string(name) == "comments.tbx") EXPECT_EQ(reader.Read(a, {}).children, reader.Read(b, {}).children);
+    if (std::string(name).compare(0, 8, "comments") == 0)
+      EXPECT_EQ(reader.Read(a, {}).children, reader.Read(b, {}).children);
   }
 }
 

@@ -684,6 +684,12 @@ const tsKeptCase kKeptCases[] = {
     {"comments.tmx", EditKind::TMX, L"batch", L"morning"},
     {"comments12.xlf", EditKind::XLIFF, L"Paragraph", L"guide"},
     {"comments.tbx", EditKind::TBX, L"signals", L"Vorsignal"},
+    // And those inside the units: in a tu and a tuv, a trans-unit, an
+    // XLIFF 2 unit and segment, a concept, a language set and a term group.
+    {"comments-inside.tmx", EditKind::TMX, L"manual", L"Release"},
+    {"comments-inside12.xlf", EditKind::XLIFF, L"vendor", L"Abrir"},
+    {"comments-inside20.xlf", EditKind::XLIFF, L"extracted", L"mundo"},
+    {"comments-inside.tbx", EditKind::TBX, L"braking", L"Bremsscheibe"},
 };
 
 // Whether text holds what the kept markup is made of: an attribute name of

@@ -10,6 +10,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -97,7 +98,7 @@ bool IsBookkeeping(const tcAttribute* a, bool entry) {
   const std::wstring& name = a->GetName();
   return name == L"xml:lang" || name == kTBXLangSetIDAttribute || name == kTBXLangSetStartAttribute ||
          name == kTBXTermMarkupAttribute || name == kTBXTermLangAttribute || name == kTBXLangSetAttributesAttribute ||
-         name == kXMLNoNamespaceAttribute || name == kXMLMarkupBeforeAttribute || name == kXMLMarkupEndAttribute;
+         tIsKeptFileAttribute(a);
 }
 
 // The text of a node and everything below it (model text).

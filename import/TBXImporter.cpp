@@ -577,8 +577,8 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
 
 void tcTBXImporter::startCDATA() {
   tcXMLImporter::startCDATA();
-  // In a term, the section makes the term one written as the file had it
-  // (kTBXTermMarkupAttribute), as markup in it does.
+  // In a term, the section makes the term one kept as the file wrote it
+  // (kTBXTermAsWrittenAttribute; with markup, kTBXTermMarkupAttribute).
   const bool inTerm = m_nCaptureDepth <= 0 && m_bInTerm && m_nSkipLangSet == 0 && m_pTermLine && m_pTermEntry;
   if (m_nCaptureDepth <= 0 && !inTerm) return;
   if (inTerm) StartTermXML();
@@ -1197,6 +1197,7 @@ void tcTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
   m_bInTerm = true;
   m_sTermRaw.clear();
   m_bTermMarkup = false;
+  m_bTermElements = false;
   m_nTermMarkupDepth = 0;
 }
 
@@ -1209,6 +1210,7 @@ void tcTBXImporter::StartTermXML() {
 
 void tcTBXImporter::TermMarkupStart(const XMLCh* qname, const Attributes& attrs) {
   StartTermXML();
+  m_bTermElements = true;
   m_sTermXML += StartTagXML(tXMLChToWide(qname), attrs, KeptUnfit());
   ++m_nTermMarkupDepth;
   m_pTextTarget = m_pTermLine;  // the markup's text is the term's
@@ -1305,12 +1307,16 @@ void tcTBXImporter::SplitTermLine() {
 
 void tcTBXImporter::termEnd() {
   m_bInTerm = false;
+  // A term with markup keeps it as written ("termMarkup"); one whose only
+  // markup is a CDATA section keeps that where no view shows it.
+  const wchar_t* kept = m_bTermElements ? kTBXTermMarkupAttribute : kTBXTermAsWrittenAttribute;
   if (m_bTermMarkup && m_pTermLine && m_pTermEntry)
-    if (tcAttribute* a = EnsureAttribute(kTBXTermMarkupAttribute, m_pTermLine->GetElement())) {
+    if (tcAttribute* a = EnsureAttribute(kept, m_pTermLine->GetElement())) {
       m_pTermLine->SetAttributeDisplayByString(a, tTextToPercentMarkup(m_sTermXML), true, L",");
-      HideAttributeNamed(m_pTermLine->GetElement(), kTBXTermMarkupAttribute);
+      HideAttributeNamed(m_pTermLine->GetElement(), kept);
     }
   m_bTermMarkup = false;
+  m_bTermElements = false;
   m_sTermXML.clear();
   if (m_bTermOpenedLine) Pop();
   m_bTermOpenedLine = false;

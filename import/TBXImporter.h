@@ -189,6 +189,7 @@ class tcTBXImporter : public tcXMLImporter {
   std::u16string m_sTermRaw;
   std::wstring m_sTermXML;
   bool m_bTermMarkup = false;
+  bool m_bTermElements = false;  // the term holds elements (not only CDATA sections)
   int m_nTermMarkupDepth = 0;
   // xml:lang in scope: the root's and the current concept's (a language set
   // without one is in that language).
@@ -437,6 +438,9 @@ extern const wchar_t* const kTBXPrologProperty;          // "Prolog"
 // line's "Term" is the text ("H2O"), this hidden attribute the term's
 // content as written, which saving writes while the text is unchanged.
 extern const wchar_t* const kTBXTermMarkupAttribute;     // "termMarkup"
+// A term whose only markup is a CDATA section (<term><![CDATA[a & b]]></term>):
+// the term as written, kept likewise, in an attribute no view shows.
+extern const wchar_t* const kTBXTermAsWrittenAttribute;  // "nomyra-term-as-written"
 // A term's own xml:lang, kept beside its line's language.
 extern const wchar_t* const kTBXTermLangAttribute;       // "termLang"
 // A language set's attributes but xml:lang and id (a tool's), as XML text,

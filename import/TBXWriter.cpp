@@ -46,6 +46,7 @@ const wchar_t* const kTBXPrologProperty = L"Prolog";
 const wchar_t* const kTBXTermMarkupAttribute = L"termMarkup";
 const wchar_t* const kTBXTermLangAttribute = L"termLang";
 const wchar_t* const kTBXMarkupBeforeTermAttribute = L"nomyra-markup-before-term";
+const wchar_t* const kTBXTermAsWrittenAttribute = L"nomyra-term-as-written";
 
 namespace {
 
@@ -424,11 +425,13 @@ class tcTBXWriter {
     // A term read with markup in it is written as it was while its text is
     // the same.
     std::wstring content = text;
-    if (const tcAttribute* m = line->GetElement()->FindAttributeByName(kTBXTermMarkupAttribute))
-      if (line->HasAttribute(m)) {
-        const std::wstring markup = tPercentMarkupToText(line->GetAttributeDisplayAsString(m, L","));
-        if (WithoutTags(markup) == text && StillWellFormed(L"<x>" + markup + L"</x>")) content = markup;
-      }
+    for (const wchar_t* kept : {kTBXTermMarkupAttribute, kTBXTermAsWrittenAttribute})
+      if (const tcAttribute* m = line->GetElement()->FindAttributeByName(kept))
+        if (line->HasAttribute(m)) {
+          const std::wstring markup = tPercentMarkupToText(line->GetAttributeDisplayAsString(m, L","));
+          if (WithoutTags(markup) == text && StillWellFormed(L"<x>" + markup + L"</x>")) content = markup;
+          break;
+        }
     std::wstring attributes, fields;
     if (m_bDataCategories) {
       // A term's id stays the term's.
@@ -439,7 +442,7 @@ class tcTBXWriter {
     }
     else
       attributes = Attributes(line, {L"Term", L"xml:lang", kTBXLangSetIDAttribute, kTBXLangSetAttributesAttribute,
-                                     kTBXTermMarkupAttribute, kTBXTermLangAttribute});
+                                     kTBXTermMarkupAttribute, kTBXTermAsWrittenAttribute, kTBXTermLangAttribute});
     if (const tcAttribute* lang = line->GetElement()->FindAttributeByName(kTBXTermLangAttribute))
       if (line->HasAttribute(lang))
         attributes += L" xml:lang=\"" + Text(line->GetAttributeDisplayAsString(lang, L","), true) + L"\"";

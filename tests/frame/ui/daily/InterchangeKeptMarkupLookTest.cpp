@@ -51,5 +51,26 @@ TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsTheConceptNotTheCommentsAround
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }
 
+// Comments and instructions inside a concept (before its fields, in a
+// language set, around a term in its tig and termGrp) and a term written
+// as a CDATA section: the pane and the tree show the term's text as it
+// reads, none of the markup.
+TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsTheTermsNotTheCommentsInsideTheConcept) {
+  const std::string fixture = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/comments-inside.tbx";
+  OpenFile(Write("comments-inside.tbx", testsupport::ReadFile(fixture)));
+  const long row = RowOf(L"brake disc <rotor>");
+  ASSERT_GE(row, 0) << Joined(Column());
+  ClickRow(row);
+  const std::string pane = PaneText();
+  ASSERT_NE(pane.find("Bremsscheibe"), std::string::npos) << pane;
+  ASSERT_NE(pane.find("brake disc <rotor>"), std::string::npos) << pane;
+  for (const char* kept : {"<!--", "<?", "<![CDATA[", "nomyra-", "braking", "supplier's", "qa-tool", "&lt;"}) {
+    EXPECT_EQ(pane.find(kept), std::string::npos) << kept << " in\n" << pane;
+    EXPECT_EQ(Joined(TreeLabels()).find(kept), std::string::npos) << kept << " in the tree";
+  }
+  uitest::Screenshot(frame, "tbx-kept-inner-markup-pane.png", 300);
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
 }  // namespace
 }  // namespace daily

@@ -187,6 +187,9 @@ void BM_NativeSaveBesideOpen(benchmark::State& state) {
     }
     imported = bench::CountTermbase(*doc);
   }
+  // What an open and a save of the same document write: the same bytes, so
+  // the same size (the open reads the checksum of every byte).
+  const long long savedSize = native.Size();
   std::vector<double> opens, saves, ratios;
   for (auto _ : state) {
     auto doc = std::make_unique<tcDocument>();
@@ -206,8 +209,8 @@ void BM_NativeSaveBesideOpen(benchmark::State& state) {
     }
     std::vector<tcEntry*> saved;
     const double save = bench::Seconds([&] { r = io->Save(saved); });
-    if (r != 0) {
-      state.SkipWithError("save failed");
+    if (r != 0 || native.Size() != savedSize) {
+      state.SkipWithError(r != 0 ? "save failed" : "the save wrote another size than the file it opened");
       break;
     }
     state.PauseTiming();

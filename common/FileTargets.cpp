@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentLock.h"
@@ -50,6 +52,44 @@ std::wstring tUnaskedReplaceRefusal(const std::wstring& path, bool replace, cons
   if (lstat(tToUTF8(path).c_str(), &st) != 0) return std::wstring();
   if (!ownDatasource.empty() && tSameFile(ownDatasource, path)) return std::wstring();
   return L"the file " + path + L" exists; it is replaced only when asked for (true as the replace argument)";
+}
+
+std::vector<std::wstring> tFilesThere(const std::vector<std::wstring>& paths) {
+  std::vector<std::wstring> there;
+  for (const std::wstring& path : paths) {
+    struct stat st;
+    if (path.empty() || lstat(tToUTF8(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (std::find(there.begin(), there.end(), path) == there.end()) there.push_back(path);
+  }
+  return there;
+}
+
+bool tMayReplaceFiles(const std::vector<std::wstring>& there, const std::wstring& what, const std::wstring& where,
+                      bool replace, tiReporter& reporter) {
+  if (there.empty() || replace) return true;
+  const bool one = there.size() == 1;
+  // Files in the folder named by their names in it.
+  std::wstring folder = where;
+  while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
+  const std::wstring inside = folder + L"/";
+  const size_t kNamed = 3;
+  std::wstring named;
+  for (size_t i = 0; i < there.size() && i < kNamed; ++i) {
+    const std::wstring& path = there[i];
+    named += (i ? L", " : L"") + (path.compare(0, inside.size(), inside) == 0 ? path.substr(inside.size()) : path);
+  }
+  if (there.size() > kNamed) named += L", ...";
+  const std::wstring files = std::to_wstring(there.size()) + (one ? L" file" : L" files");
+  const std::wstring question = what + L" writes " + files + L" into " + folder + L" that " +
+                                (one ? L"is" : L"are") + L" there already (" + named + L"). Do you want to replace " +
+                                (one ? L"it" : L"them") + L"?\n\nNo writes nothing.";
+  if (reporter.Ask(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) return true;
+  reporter.Message(teReportSeverity::Warning,
+                   what + L" wrote nothing: " + files + L" of the names it writes " + (one ? L"is" : L"are") +
+                       L" there already in " + folder + L" (" + named + L"), and it replaces " + (one ? L"it" : L"them") +
+                       L" only when asked to.",
+                   g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  return false;
 }
 
 std::wstring tOwnDatasource(const tcDocument* doc) {

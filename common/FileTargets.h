@@ -10,6 +10,7 @@
 // asks here before it writes: the main window's Save, Save As and Save a
 // copy, the exporters' file choices, a script's Save As.
 #include <string>
+#include <vector>
 
 class tcDocument;
 class tiReporter;
@@ -30,6 +31,20 @@ bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, 
 // path is ownDatasource (the document's own file, which a Save As writes
 // as its Save).
 std::wstring tUnaskedReplaceRefusal(const std::wstring& path, bool replace, const std::wstring& ownDatasource = L"");
+// The paths among paths that are there already (a file, a link, anything
+// but a folder: a folder in the way is the writer's own failure), in order,
+// each once.
+std::vector<std::wstring> tFilesThere(const std::vector<std::wstring>& paths);
+// Whether a writer may replace files that are there already of names the
+// user did not type (a run's fixed names in a folder he chose, the files
+// written beside one he named): true when there are none, or replace was
+// asked for, or the user agrees to the reporter's question (No by default,
+// and No when nobody can be asked). what names the writer in the question
+// and the refusal ("This publishing run"); where, the folder or file it
+// writes into or beside. Not agreed: a warning through the reporter says
+// that nothing was written and names the files (the first few).
+bool tMayReplaceFiles(const std::vector<std::wstring>& there, const std::wstring& what, const std::wstring& where,
+                      bool replace, tiReporter& reporter);
 // Whether both paths name one file that is there (also through a link).
 bool tSameFile(const std::wstring& a, const std::wstring& b);
 // The data source of the document's IO ("" without one).

@@ -26,6 +26,10 @@ struct SLinkRule {
 
 struct SOnlineExportOptions {
   std::wstring sOutputFolder;
+  // Files of the run's names in the output folder (SQL files, their
+  // archives, styles.css) are replaced without asking: a caller with nobody
+  // to ask sets it; the windows ask the user instead.
+  bool bReplaceFiles = false;
   std::wstring sTablePrefix = L"t";
   // Fields left out of the search index (the options page's field list).
   std::set<const tcAttribute*> ExcludedAttributes;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/FileTargets.h"
 #include "common/Services.h"
 #include "export/OnlineHTML.h"
 #include "export/OnlineSettings.h"
@@ -57,6 +58,13 @@ std::wstring tCleanOnlineTablePrefix(const std::wstring& prefix) {
 
 tcOnlineExporter::tcOnlineExporter() = default;
 
+std::vector<std::wstring> tcOnlineExporter::FilesOfTheRun(const std::wstring& folder) {
+  std::vector<std::wstring> paths;
+  for (const wchar_t* mask : {L"db*_utf8.sql", L"db*_utf8.sql.zip"}) tFindAllFilesW(paths, folder, mask);
+  paths.push_back(tPathCombine(folder, L"styles.css"));
+  return tFilesThere(paths);
+}
+
 tiReporter& tcOnlineExporter::Reports() const { return Reporter ? *Reporter : tMessagesReporter(); }
 
 std::string tcOnlineExporter::GetQuotedTableName(const std::string& suffix) const {
@@ -70,7 +78,7 @@ std::string tcOnlineExporter::EntryTableLabel(uint32_t c) const {
 uint32_t tcOnlineExporter::PublishedID(uint32_t nodeID) { return EntryIDMap[nodeID]; }
 
 bool tcOnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* settings,
-                           const SExportOptions& exportOptions) {
+                           const SExportOptions& exportOptions, bool openOutput) {
   Document = doc;
   if (settings) Options = *settings;
   Options.ExportOptions = exportOptions;
@@ -85,9 +93,16 @@ bool tcOnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* setting
     Reports().Message(teReportSeverity::Error, L"Error: Output folder does not exist");
     return false;
   }
+  // The folder is one the user chose and may hold his own files: any of the
+  // run's names there is replaced only when he agrees (or the caller asked).
+  if (!tMayReplaceFiles(FilesOfTheRun(Options.sOutputFolder), L"This online publishing run", Options.sOutputFolder,
+                        Options.bReplaceFiles, Reports())) {
+    ReplaceRefused = true;
+    return false;
+  }
   NumLanguageConfigs = Options.LanguageConfigs.empty() ? 1u : (uint32_t)Options.LanguageConfigs.size();
   kwLog(L"******>> Langs[%u]", NumLanguageConfigs);
-  Output.Open(Options.sOutputFolder);
+  if (openOutput) Output.Open(Options.sOutputFolder);
   // Only plain name characters: a prefix can't leave the quoted table names.
   Options.sTablePrefix = tCleanOnlineTablePrefix(Options.sTablePrefix);
   TablePrefixUTF8 = U8(Options.sTablePrefix);
@@ -409,11 +424,10 @@ bool OutputFailed(tcOnlineExporter& x) {
 int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context) {
   if (!doc) return -1;
   tcOnlineExporter x;
-  if (!x.Init(doc, static_cast<const SOnlineExportOptions*>(context), options)) return -1;
-  if (OutputFailed(x)) {
-    RestoreStyleSet(x);
-    return -1;
-  }
+  // The first file is made only once the user has agreed: declining
+  // leaves the folder as it was.
+  if (!x.Init(doc, static_cast<const SOnlineExportOptions*>(context), options, false))
+    return x.ReplaceRefused && !NoUser() ? 0 : -1;
   const SOnlineExportOptions& o = x.Options;
   if (!o.sPublishURL.empty() && !NoUser()) {
     const std::wstring title = g_LocEngine.FindTranslation("MESSAGETITLE_WARNING");
@@ -423,7 +437,6 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
       yes =
           reporter.Ask(WarningBlock() + kCRLF + g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"), title, false);
     if (!yes) {
-      x.Output.Close();
       RestoreStyleSet(x);
       return 0;
     }
@@ -435,6 +448,11 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
                                         L"Publish to Web", password))
       x.Options.sPassword = password;
     std::fill(password.begin(), password.end(), L'D');
+  }
+  x.Output.Open(o.sOutputFolder);
+  if (OutputFailed(x)) {
+    RestoreStyleSet(x);
+    return -1;
   }
   x.LogSettings();
   x.ExportFirst();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "export/OnlineExportOptions.h"
 #include "export/SQLOutputFiles.h"
@@ -20,8 +21,13 @@ class tcOnlineExporter {
  public:
   tcOnlineExporter();
 
-  // Set-up; false only when the output folder can't be made.
-  bool Init(tcDocument* doc, const SOnlineExportOptions* settings, const SExportOptions& exportOptions);
+  // Set-up, and the first SQL file made unless openOutput is false (the
+  // caller opens Output itself); false when the output folder can't be
+  // made, or when it holds files of the run's names that the user did not
+  // agree to replace (ReplaceRefused; told through the reporter, nothing
+  // written).
+  bool Init(tcDocument* doc, const SOnlineExportOptions* settings, const SExportOptions& exportOptions,
+            bool openOutput = true);
   // The connection, drop, create and delete statements.
   void ExportFirst();
   // Its parts: the tables dropped, the tables made (with the table options
@@ -58,8 +64,13 @@ class tcOnlineExporter {
   // (none: the windows' one, common/Reporters.h).
   tiReporter& Reports() const;
 
+  // The files in folder that a run would replace: SQL files and their
+  // archives of any number, and styles.css.
+  static std::vector<std::wstring> FilesOfTheRun(const std::wstring& folder);
+
   tcDocument* Document = nullptr;
   tiReporter* Reporter = nullptr;
+  bool ReplaceRefused = false;
   SOnlineExportOptions Options;
   tcSQLOutputFiles Output;
   uint32_t NumLanguageConfigs = 0;
@@ -88,8 +99,10 @@ std::wstring tCleanOnlineTablePrefix(const std::wstring& prefix);
 
 // The export function of the "online" exporter: -1 when the output folder
 // can't be made, an output file can't be written or the files to be sent
-// could not be (each told in one message), 0 when the user declines or
-// cancels, 1 when every section was exported.
+// could not be (each told in one message), or when the folder holds files
+// of the run's names and nobody could be asked about replacing them; 0 when
+// the user declines or cancels (also by not agreeing to replace those
+// files); 1 when every section was exported.
 int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context);
 void Init_OnlineExporter();
 void Done_OnlineExporter();

@@ -5,7 +5,9 @@
 #include "export/OnlineHTML.h"
 #include "export/OnlineSearchKeys.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "support/TestSupport.h"
@@ -461,8 +463,81 @@ TEST(OnlineRun, DecliningThePublishQuestionWritesNothingAndRestoresTheStyleSet) 
   EXPECT_NE(first.find(L"\r\nRecreate tables: ON\r\n!!!!!!!!!!!!!!!!!!\r\nWARNING: The DropTables"), std::wstring::npos);
   EXPECT_EQ(doubles.messages->asked[1].text.find(L"!!!!!!!!!!!!!!!!!!\r\nWARNING:"), 0u);
   EXPECT_EQ(f.doc.GetCurrentStyleSet(), 0);
-  EXPECT_EQ(testsupport::ReadFile(dir.file("out/db0001_utf8.sql")), "");
-  EXPECT_EQ(testsupport::ReadFile(dir.file("out/styles.css")), "");
+  // Not even an empty first file: a file of the name would have been replaced.
+  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("out/db0001_utf8.sql"))));
+  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("out/styles.css"))));
+}
+
+// The output folder is one the user chose and may hold files of his own
+// under the run's names: an SQL file or its archive of any number, or
+// styles.css. They are replaced only when he agrees, or when a caller with
+// nobody to ask asked for it; otherwise the run writes nothing and says so.
+// Files of other names are never touched, and a fresh folder asks nothing.
+TEST(OnlineRun, FilesOfTheRunsNamesInTheFolderAreReplacedOnlyWhenAgreed) {
+  const struct {
+    const char* name;
+    std::vector<const char*> there;  // in the output folder before the run
+    bool noUser;
+    bool replace;
+    std::vector<int> answers;
+    int result;
+    bool asked;
+    bool replaced;
+  } cases[] = {
+      {"a fresh folder", {}, false, false, {}, 1, false, true},
+      {"only other files", {"index.html", "db_notes.txt"}, false, false, {}, 1, false, true},
+      {"the user declines", {"db0001_utf8.sql", "styles.css"}, false, false, {wxNO}, 0, true, false},
+      {"the user agrees", {"db0001_utf8.sql", "styles.css"}, false, false, {wxYES}, 1, true, true},
+      {"an archive of a later number", {"db0042_utf8.sql.zip"}, false, false, {wxNO}, 0, true, false},
+      {"nobody to ask", {"styles.css"}, true, false, {}, -1, false, false},
+      {"nobody to ask, replace asked for", {"styles.css"}, true, true, {}, 1, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsTermbaseFixture f;
+    f.Add(f.en, L"bank");
+    tcServiceDoubles doubles;
+    testsupport::TempDir dir;
+    for (const char* name : c.there) testsupport::WriteFile(dir.file(name), "his own");
+    SOnlineExportOptions o = Plain();
+    o.sOutputFolder = dir.wpath();
+    o.bReplaceFiles = c.replace;
+    doubles.messages->answers.assign(c.answers.begin(), c.answers.end());
+    tApp()->SetNoUserInteraction(c.noUser);
+    const int result = tExport_Online(&f.doc, SExportOptions(), &o);
+    tApp()->SetNoUserInteraction(false);
+    EXPECT_EQ(result, c.result);
+    if (c.asked) {
+      ASSERT_EQ(doubles.messages->asked.size(), 1u);
+      // The folder, and the files by their names in it.
+      const std::wstring& question = doubles.messages->asked[0].text;
+      EXPECT_NE(question.find(L" into " + dir.wpath() + L" that "), std::wstring::npos) << tToUTF8(question);
+      EXPECT_NE(question.find(L"there already (" + tFromUTF8(c.there[0])), std::wstring::npos) << tToUTF8(question);
+    } else {
+      EXPECT_TRUE(doubles.messages->asked.empty());
+    }
+    bool firstThere = false;
+    for (const char* name : c.there) {
+      firstThere = firstThere || std::string(name) == "db0001_utf8.sql";
+      const bool ours = std::string(name) == "styles.css" || std::string(name).rfind("db0", 0) == 0;
+      EXPECT_EQ(testsupport::ReadFile(dir.file(name)) == "his own", !(ours && c.replaced)) << name;
+    }
+    // A run that replaced nothing wrote nothing, and said why.
+    if (!c.replaced) {
+      if (!firstThere) EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("db0001_utf8.sql"))));
+      bool told = false;
+      for (const std::wstring& text : doubles.messages->Texts())
+        told = told || (text.find(L"wrote nothing") != std::wstring::npos && text.find(dir.wpath()) != std::wstring::npos);
+      EXPECT_TRUE(told);
+    } else {
+      std::vector<std::wstring> sql;
+      tFindAllFilesW(sql, dir.wpath(), L"db*_utf8.sql");
+      std::string all;
+      for (const std::wstring& file : sql) all += testsupport::ReadFile(tToUTF8(file));
+      EXPECT_NE(all.find("INSERT INTO `te`"), std::string::npos);
+      EXPECT_NE(testsupport::ReadFile(dir.file("styles.css")), "his own");
+    }
+  }
 }
 
 }  // namespace

@@ -224,7 +224,8 @@ TEST_F(OnlineUpload, CredentialsInTheAddressAreUsedButNeverShown) {
     tsTermbaseFixture f;
     f.Add(f.en, L"bank");
     SOnlineExportOptions o;
-    o.sOutputFolder = dir.wpath() + L"/out";
+    // A folder of its own: the run before left files of the names it writes.
+    o.sOutputFolder = dir.wpath() + L"/out" + std::to_wstring(&c - cases);
     o.sPublishURL = c.address;
     o.sPassword = L"upload-pass";
     doubles.messages->answers = {wxYES};

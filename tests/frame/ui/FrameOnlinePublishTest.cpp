@@ -2,6 +2,8 @@
 // preferences, the run writes its SQL files and, for a trusted document,
 // posts them to the receiving script.
 #include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 
 #include "app/Preferences.h"
 #include "app/ui/MessageBoxDialog.h"
@@ -56,7 +58,17 @@ TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocume
   EXPECT_NE(all.find("INSERT INTO `pub_e` VALUES ("), std::string::npos);
   EXPECT_NE(all.find("INSERT INTO `pub_i` VALUES"), std::string::npos);
 
+  // Unattended, a run into the folder that holds these files replaces none
+  // of them and says so; they are replaced once the user has cleared them.
   tcLuaTrust::SetTrustAllDocuments(true);
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_TRUE(WarnedAbout(L"This online publishing run wrote nothing: "));
+  std::string still;
+  for (int n = 1; tFileExists(out + L"/" + tcSQLOutputFiles::FileName(n)); ++n)
+    still += testsupport::ReadFile(tToUTF8(out + L"/" + tcSQLOutputFiles::FileName(n)));
+  EXPECT_EQ(still, all);
+  ASSERT_TRUE(tRmDir(out, true));
   frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_FALSE(server.Requests().empty());
@@ -67,6 +79,7 @@ TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocume
   Warnings().clear();
   tOptions()->SetString(kOnlineGroup, L"PublishURL", L"");
   const size_t requests = server.Requests().size();
+  ASSERT_TRUE(tRmDir(out, true));
   frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
   EXPECT_EQ(server.Requests().size(), requests);
   EXPECT_TRUE(WarnedAbout(L"Online publishing completed: ")) << "files only";
@@ -88,6 +101,8 @@ TEST_F(FrameOnlinePublishTest, AFailedPublishShowsOneMessage) {
          tGetFileSizeW(out + L"/" + tcSQLOutputFiles::FileName(first)) <= 0)
     ++first;
   const std::wstring blocked = out + L"/" + tcSQLOutputFiles::FileName(first) + L".zip";
+  // The first run's files cleared (another run would not replace them).
+  ASSERT_TRUE(tRmDir(out, true));
   ASSERT_TRUE(tEnsureFolderTreeExists(blocked));
   services->messages->shown.clear();
 
@@ -110,6 +125,53 @@ TEST_F(FrameOnlinePublishTest, AFailedPublishShowsOneMessage) {
   box.Show();
   uitest::Screenshot(&box, "online_publish_failed.png");
   box.Hide();
+  frame->Show();
+}
+
+// File > Export of a publish into a folder that holds a file of the user's
+// under a name the run writes (a style sheet of his own): he is asked once,
+// No writes nothing and leaves his file, Yes writes the run.
+TEST_F(FrameOnlinePublishTest, AFileOfTheUsersInTheFolderIsReplacedOnlyWhenHeAgrees) {
+  tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
+  const std::wstring out = PublishTo(server);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tOptions()->SetString(kOnlineGroup, L"PublishURL", L"");
+  ASSERT_TRUE(tEnsureFolderTreeExists(out));
+  testsupport::WriteFile(tToUTF8(out + L"/styles.css"), "body { color: navy }\n");
+  tApp()->SetNoUserInteraction(false);
+  // The export options dialog of each run taken as it is.
+  const auto ok = [](wxDialog* d) { d->EndModal(wxID_OK); };
+  uitest::ModalAnswers options({ok, ok});
+  services->messages->answers = {wxNO};
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
+  ASSERT_EQ(services->messages->asked.size(), 1u);
+  const tcRecordingMessages::tsShown question = services->messages->asked[0];
+  EXPECT_NE(question.text.find(L"writes 1 file into " + out + L" that is there already (styles.css)"),
+            std::wstring::npos)
+      << tToUTF8(question.text);
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(out + L"/styles.css")), "body { color: navy }\n");
+  EXPECT_FALSE(tFileExists(out + L"/" + tcSQLOutputFiles::FileName(1)));
+  EXPECT_TRUE(WarnedAbout(L"This online publishing run wrote nothing: 1 file of the names it writes is there already in " +
+                          out));
+
+  services->messages->asked.clear();
+  services->messages->answers = {wxYES};
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(options.titles.size(), 2u);
+  EXPECT_EQ(services->messages->asked.size(), 1u);
+  EXPECT_NE(testsupport::ReadFile(tToUTF8(out + L"/styles.css")), "body { color: navy }\n");
+  EXPECT_TRUE(tFileExists(out + L"/" + tcSQLOutputFiles::FileName(1)));
+  EXPECT_TRUE(server.Requests().empty());
+
+  // The question as the program asks it (a message box of its buttons).
+  uitest::ModalAnswers shot({[](wxDialog* d) {
+    uitest::Screenshot(d, "online_publish_replace_question.png");
+    d->EndModal(wxID_NO);
+  }});
+  wxGenericMessageDialog box(frame, wxString(question.text), wxString(question.caption), question.style);
+  frame->Hide();  // without a window manager it may stay above the box
+  EXPECT_EQ(box.ShowModal(), wxID_NO);
   frame->Show();
 }
 

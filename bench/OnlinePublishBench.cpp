@@ -80,6 +80,7 @@ void BM_PublishToSQLFiles(benchmark::State& state) {
     tcOnlineExporter x;
     SOnlineExportOptions o;
     o.sOutputFolder = path;
+    o.bReplaceFiles = true;  // each run replaces the run's before
     x.Init(&d.doc, &o, SExportOptions());
     x.ExportFirst();
     benchmark::DoNotOptimize(x.ExportSections(&d.doc));

@@ -45,12 +45,12 @@ tcNode::tcNode(tcElement* element, teLists lists, teNodeKind kind)
       m_bHeldChildren(0),
       m_bKeyedChildren(0),
       m_bLists(lists == LISTS_IN_CLASS),
-      m_bOwnLists(0),
-      m_nIndexHint(0) {}
+      m_bOwnLists(0) {}
 
 tcNode::tcNode(tcElement* element) : tcNode(element, LISTS_NONE, NODEKIND_BARE) {
   if (tl_pBareNodeRoom == this) {
     tl_pBareNodeRoom = nullptr;
+    new (HintAt()) std::atomic<uint32_t>(0);
     new (ChildListAt()) tcChildList();
     new (AttrListAt()) tcAttrValueList();
     m_bLists = m_bOwnLists = 1;

@@ -751,15 +751,26 @@ class tcNode {
   uint32_t m_bOwnLists : 1;
   uint32_t m_nID = 0;
   // Where the node last was among its parent's children (checked before
-  // use). Readers write it too (FindOurIndex, the merge of a section's
-  // held entries), on several threads at once, so it is a word of its own,
-  // stored and loaded whole with relaxed order: a reader may keep another
-  // reader's hint, never a torn one, and never writes the bits beside the
-  // element type's number that other readers read (m_bLists on every look
-  // at a node's lists).
-  mutable std::atomic<uint32_t> m_nIndexHint;
-  uint32_t IndexHint() const { return m_nIndexHint.load(std::memory_order_relaxed); }
-  void SetIndexHint(uint32_t at) const { m_nIndexHint.store(at, std::memory_order_relaxed); }
+  // use), kept by nodes with lists only: tcElementNode's first member, in
+  // the last four bytes of the tcNode part (which its own members leave
+  // free), or there in a bare node's room. A text node has none and is
+  // looked for from its parent's first child: it is rarely one of many
+  // siblings, and its text takes those four bytes instead (32 bytes a text
+  // node, not 40). Readers write the hint too (FindOurIndex, the merge of a
+  // section's held entries), on several threads at once, so it is a word of
+  // its own, stored and loaded whole with relaxed order: a reader may keep
+  // another reader's hint, never a torn one, and never writes the bits
+  // beside the element type's number that other readers read (m_bLists on
+  // every look at a node's lists).
+  static constexpr size_t kHintOffset = 20;
+  std::atomic<uint32_t>* HintAt() const {
+    return reinterpret_cast<std::atomic<uint32_t>*>(reinterpret_cast<char*>(const_cast<tcNode*>(this)) +
+                                                    kHintOffset);
+  }
+  uint32_t IndexHint() const { return m_bLists ? HintAt()->load(std::memory_order_relaxed) : 0; }
+  void SetIndexHint(uint32_t at) const {
+    if (m_bLists) HintAt()->store(at, std::memory_order_relaxed);
+  }
 
  private:
   static tcChildList s_NoChildren;
@@ -820,6 +831,9 @@ class tcElementNode : public tcNode {
   tcElementNode(tcElement* element, teNodeKind kind) : tcNode(element, LISTS_IN_CLASS, kind) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(tcElementNode, m_nIndexHint) == kHintOffset &&
+                      kHintOffset + sizeof(uint32_t) == sizeof(tcNode),
+                  "the index hint where tcNode finds it, in the node part's last word");
     static_assert(offsetof(tcElementNode, m_Children) == sizeof(tcNode) &&
                       offsetof(tcElementNode, m_Attrs) == sizeof(tcNode) + sizeof(tcChildList),
                   "the lists follow the tcNode part");
@@ -827,6 +841,8 @@ class tcElementNode : public tcNode {
   }
   ~tcElementNode() { FreeChildren(); }
 
+  // See tcNode::IndexHint.
+  mutable std::atomic<uint32_t> m_nIndexHint{0};
   tcChildList m_Children;
   tcAttrValueList m_Attrs;
 };
@@ -928,7 +944,7 @@ class tcText : public tcNode {
   void CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const;
   tcPackedValue m_sText;  // packed (see tPackText)
 };
-static_assert(sizeof(tcText) == sizeof(tcNode) + 16, "a text node is the node part and its packed text");
+static_assert(sizeof(tcText) == sizeof(tcNode) + 8, "a text node is the node part and its packed text, no hint");
 
 class tcCDATA : public tcText {
  public:
@@ -955,7 +971,7 @@ class tcErrorNode : public tcText {
   void CopyOwnContentTo(tcNode* to, tcCloneContext& ctx) const;
   int m_nError = PARSEERROR_NONE;
 };
-static_assert(sizeof(tcErrorNode) == sizeof(tcText), "an error node's code takes the text node's spare bytes");
+static_assert(sizeof(tcErrorNode) == sizeof(tcText) + 8, "an error node is a text node and its code");
 
 // A node type: the class, the element type and (for attribute fields) the
 // attribute. Ordered by (class, element ID, attribute ID).

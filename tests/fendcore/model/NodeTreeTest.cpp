@@ -234,6 +234,68 @@ TEST(NodeTree, ClassesAndKinds) {
 // empty ones, and what would give them a child or a value fails (asserting)
 // and leaves both sides as they were. A bare tcNode made with new is an
 // element node with lists of its own.
+TEST(NodeTree, MixedChildrenFindTheirPlacesAndTextsStayWhole) {
+  // Text nodes keep no index hint (their text lies where an element node
+  // keeps it): each child of mixed content, texts of every length, CDATA,
+  // an error node, element nodes and a bare node, is found at its place
+  // through inserts at the front and removals, and no look-up writes into a
+  // text or a bare node's ID.
+  tsModelFixture f;
+  tcEntry* e = f.NewEntry(L"e");
+  tcNode* seg = f.Add(e, f.sense);
+  const std::wstring texts[] = {L"", L"a", L"abc", L"eleven char", L"twelve chars", L"a longer text of its own block"};
+  std::vector<std::wstring> expect;  // the children's texts, or the element's name
+  auto made = [&](int i) -> tcNode* {
+    switch (i % 5) {
+      case 0: return f.doc.AllocateTextNodeWithValue(texts[i % 6]);
+      case 1: return f.doc.AllocateElement(f.te);
+      case 2: return new tcCDATA(texts[(i + 1) % 6]);
+      case 3: return new tcNode(f.ex);
+      default: return new tcErrorNode(PARSEERROR_BAD_TAG, texts[(i + 2) % 6]);
+    }
+  };
+  auto label = [](const tcNode* n) {
+    const tcText* t = tNodeCast<tcText>(n);
+    return t ? t->GetTextW() : n->GetElementName();
+  };
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(seg->GetNumChildren(), (int)expect.size());
+    // Backwards too, so that every hint is stale when it is read.
+    for (int pass = 0; pass < 2; ++pass)
+      for (int k = 0; k < seg->GetNumChildren(); ++k) {
+        const int i = pass ? seg->GetNumChildren() - 1 - k : k;
+        tcNode* c = seg->GetChild(i);
+        EXPECT_EQ(c->FindOurIndex(), i);
+        EXPECT_EQ(seg->FindIndex(c), i);
+        EXPECT_EQ(c->GetPrevious(), i ? seg->GetChild(i - 1) : nullptr);
+        EXPECT_EQ(c->GetNext(), seg->GetChild(i + 1));
+        EXPECT_EQ(label(c), expect[i]) << "child " << i;
+        EXPECT_EQ(f.doc.FindNodeByID(c->GetID()), c);
+      }
+  };
+  for (int i = 0; i < 40; ++i) {
+    tcNode* n = made(i);
+    seg->AddChildLast(n);
+    expect.push_back(label(n));
+  }
+  check("added");
+  for (int i = 40; i < 50; ++i) {
+    tcNode* n = made(i);
+    seg->InsertChild(n, 0);
+    expect.insert(expect.begin(), label(n));
+  }
+  check("inserted at the front");
+  for (int i = 0; i < 15; ++i) {
+    tcNode* gone = seg->GetChild(i);
+    seg->RemoveChild(gone);
+    tDeleteNode(gone);
+    expect.erase(expect.begin() + i);
+  }
+  check("every other one of the first thirty removed");
+  ExpectIDsUnique(f.doc);
+}
+
 TEST(NodeTree, TextNodesTakeNoChildrenOrValuesAndBareNodesAreElements) {
   tsModelFixture f;
   tcCountingAsserts asserts;

@@ -127,6 +127,32 @@ int ConditionRowsWidth(wxWindow* list, const wxTreeItemId& from) {
   return list->GetBestSize().x;
 }
 
+// The height of a condition list's row (of its first row; an estimate
+// while it has none).
+int ConditionRowHeight(wxWindow* list) {
+  if (wxTreeCtrl* tree = dynamic_cast<wxTreeCtrl*>(list)) {
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    wxRect row;
+    if (first.IsOk() && tree->GetBoundingRect(first, row) && row.height > 0) return row.height;
+  }
+  return list->GetCharHeight() + 6;
+}
+
+// The height, at most `room`, at which a condition list's last row in sight
+// shows only about half: GTK's overlay scroll bars show only under the
+// pointer, and a row cut at the list's foot tells that more follow.
+int HeightCuttingLastRow(wxWindow* list, int room) {
+  const int r = ConditionRowHeight(list);
+  const int frame = std::max(0, list->GetSize().y - list->GetClientSize().y);
+  const int inside = room - frame;
+  const int whole = inside / r, rest = inside % r;
+  if (whole < 1) return room;
+  // Within the middle third of a row the cut already shows.
+  if (3 * rest >= r && 3 * rest <= 2 * r) return room;
+  return frame + (rest > r / 2 ? whole : whole - 1) * r + r / 2;
+}
+
 }  // namespace
 
 CFilter::CFilter(CSection* section, tcFilterTool* model, wxWindow* parent, wxWindowID id)
@@ -193,9 +219,9 @@ void CFilter::Init() {
     m_pFilterFieldsE->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsE, this);
   }
 
-  // Each column: its mode above its conditions; the columns share what
-  // room the pane has beyond their needs, side by side or one above the
-  // other (ArrangeColumns turns the sizer).
+  // Each column: its mode and its conditions; the columns share what room
+  // the pane has beyond their needs, side by side or one above the other
+  // (ArrangeColumns turns the sizers).
   auto* columns = new wxBoxSizer(wxHORIZONTAL);
   m_pColumnsSizer = columns;
   const std::pair<wxWindow*, wxWindow*> stacked[] = {
@@ -341,19 +367,54 @@ void CFilter::ArrangeColumns() {
   wxWindow* lists[] = {m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI,
                        m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE};
   const wxRadioBox* modes[] = {m_pRadioModeI, m_pRadioModeE};
-  int sideBySide = 0;
-  for (int i = 0; i < 2; ++i) sideBySide += std::max(m_RowsWidth[i], modes[i]->GetBestSize().x);
-  // Side by side where both columns fit whole; otherwise the include column
-  // above the exclude column, each as wide as the pane leaves them, its
-  // list scrolling sideways inside itself for the rest of a long row.
-  const bool side = sideBySide <= m_pColumns->GetSize().x;
+  int sideBySide = 0, modeWidth = 0;
+  for (int i = 0; i < 2; ++i) {
+    sideBySide += std::max(m_RowsWidth[i], modes[i]->GetBestSize().x);
+    modeWidth = std::max(modeWidth, modes[i]->GetBestSize().x);
+  }
+  // Side by side where both columns fit whole, each its mode box over its
+  // list. Otherwise the include row above the exclude row: each its mode
+  // box left of its list where the list is left as wide as the box at
+  // least (the list is then as high as the box or half the pane), else its
+  // mode box over its list, the list five rows high at least and the pane's
+  // columns scrolling down to the exclude row where the pane is lower than
+  // that. Rows too long for a list scroll sideways inside it.
+  const int wide = m_pColumns->GetSize().x, high = m_pColumns->GetClientSize().y;
+  const bool side = sideBySide <= wide;
+  const bool beside = !side && wide - modeWidth - 4 >= modeWidth;
   m_pColumnsSizer->SetOrientation(side ? wxHORIZONTAL : wxVERTICAL);
-  // One above the other, a list may be as low as two lines: on a pane of a
-  // 1024 px screen both lists then lie in sight, each scrolling for its rest.
-  for (int i = 0; i < 2; ++i)
-    if (lists[i]) lists[i]->SetMinSize(side ? wxSize(m_RowsWidth[i], 64) : wxSize(64, 2 * lists[i]->GetCharHeight() + 8));
+  for (int i = 0; i < 2; ++i) {
+    auto* column = static_cast<wxBoxSizer*>(m_pColumnsSizer->GetItem(static_cast<size_t>(i))->GetSizer());
+    column->SetOrientation(beside ? wxHORIZONTAL : wxVERTICAL);
+    wxSizerItem* mode = column->GetItem(static_cast<size_t>(0));
+    mode->SetFlag(beside ? wxALIGN_TOP | wxRIGHT : wxEXPAND);
+    mode->SetBorder(beside ? 4 : 0);
+    if (!lists[i]) continue;
+    // The list's height is set here (cutting its last row), its width is
+    // the column's or the rest of its row.
+    wxSizerItem* list = column->GetItem(static_cast<size_t>(1));
+    list->SetProportion(beside ? 1 : 0);
+    list->SetFlag(beside ? wxALIGN_TOP : wxEXPAND);
+    const int modeHigh = modes[i]->GetBestSize().y;
+    int least = 64, room = high - modeHigh;
+    if (beside) {
+      least = modeHigh;
+      room = high / 2;
+    } else if (!side) {
+      least = 5 * ConditionRowHeight(lists[i]) + std::max(0, lists[i]->GetSize().y - lists[i]->GetClientSize().y);
+      room = high / 2 - modeHigh;
+    }
+    lists[i]->SetMinSize(wxSize(side ? m_RowsWidth[i] : 64, HeightCuttingLastRow(lists[i], std::max(least, room))));
+  }
+  // A scroll bar that the columns show or hide takes or gives back room:
+  // then they are laid out again in the room they have.
+  const wxSize before = m_pColumns->GetClientSize();
   m_pColumns->FitInside();
   m_pColumns->Layout();
+  if (m_pColumns->GetClientSize() != before) {
+    m_pColumns->FitInside();
+    m_pColumns->Layout();
+  }
 }
 
 void CFilter::FitConditionColumns(const wxTreeItemId& addedI, const wxTreeItemId& addedE) {

@@ -149,8 +149,9 @@ TEST(FilterPane, TheStoryOnTheSample) {
 
 // What a user could not read in the pane: a row of either condition tree
 // (every category expanded) whose text runs past what its tree shows and
-// scrolls to, a mode box smaller than its items, a column the pane's
-// columns cannot be scrolled to the end of. One line per fault.
+// scrolls to, a tree whose foot does not show that more rows follow, a mode
+// box smaller than its items, a column the pane's columns cannot be
+// scrolled to the end of. One line per fault.
 std::string CutConditions(CFilter* pane) {
   std::string faults;
   wxWindow* columns = pane->GetTreeI()->GetParent();
@@ -175,6 +176,30 @@ std::string CutConditions(CFilter* pane) {
       }
     };
     walk(tree->GetRootItem());
+    // GTK's scroll bars show only under the pointer: the row at the list's
+    // foot shows cut, a quarter of it at least and three quarters at most,
+    // where more rows follow.
+    const int high = tree->GetClientSize().y;
+    wxRect foot, last;
+    std::function<void(const wxTreeItemId&)> rows = [&](const wxTreeItemId& parent) {
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId c = tree->GetFirstChild(parent, cookie); c.IsOk(); c = tree->GetNextChild(parent, cookie)) {
+        wxRect r;
+        if (tree->GetBoundingRect(c, r)) {
+          if (r.y < high && r.GetBottom() >= high) foot = r;
+          if (r.GetBottom() > last.GetBottom()) last = r;
+        }
+        rows(c);
+      }
+    };
+    rows(tree->GetRootItem());
+    if (last.GetBottom() >= high) {
+      const int shown = high - foot.y;
+      if (foot.height == 0 || 4 * shown < foot.height || 4 * shown > 3 * foot.height)
+        faults += "the row at the foot of a list " + std::to_string(high) + " px high shows " +
+                  std::to_string(foot.height ? shown : 0) + " px of " + std::to_string(foot.height) +
+                  ": it does not look cut\n";
+    }
     if (tree->GetRect().GetRight() >= columns->GetVirtualSize().x)
       faults += "a tree ends at " + std::to_string(tree->GetRect().GetRight()) + " past the columns' " +
                 std::to_string(columns->GetVirtualSize().x) + " px\n";
@@ -188,42 +213,52 @@ std::string CutConditions(CFilter* pane) {
 }
 
 // A mode box or a condition list that lies partly outside what the pane
-// shows without being scrolled, or a list too low to show more than one row
-// (a row and a half at least: a pane of a 1024 px screen has room for no
-// more with both lists and their mode boxes in it).
-std::string OutOfSight(CFilter* pane) {
+// shows without being scrolled (the exclude mode box and list, where
+// mayScroll, outside what the pane shows scrolled down to them), or a list
+// too low to work with: fewer than four rows in sight.
+std::string OutOfSight(CFilter* pane, bool mayScroll) {
   std::string faults;
-  wxWindow* columns = pane->GetTreeI()->GetParent();
-  const wxRect sight = wxRect(columns->ClientToScreen(wxPoint(0, 0)), columns->GetClientSize())
-                           .Intersect(wxRect(pane->ClientToScreen(wxPoint(0, 0)), pane->GetClientSize()));
+  auto* columns = dynamic_cast<wxScrolledWindow*>(pane->GetTreeI()->GetParent());
+  if (!columns) return "the lists lie in no scrolled window\n";
+  const wxSize client = columns->GetClientSize();
+  const wxRect sight = wxRect(client).Intersect(wxRect(pane->GetClientSize()));
   auto where = [](const wxRect& r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
            std::to_string(r.height);
   };
-  const std::pair<wxWindow*, const char*> parts[] = {{pane->GetRadioModeI(), "the include mode box"},
-                                                     {pane->GetTreeI(), "the include list"},
-                                                     {pane->GetRadioModeE(), "the exclude mode box"},
-                                                     {pane->GetTreeE(), "the exclude list"}};
-  for (const auto& [w, name] : parts) {
-    const wxRect r = w->GetScreenRect();
-    if (!sight.Contains(r))
-      faults += std::string(name) + " at " + where(r) + " lies partly outside the pane's " + where(sight) + "\n";
-  }
+  // Where a part lies on the columns' whole area, scrolled or not.
+  auto placed = [&](wxWindow* w) {
+    wxRect r = w->GetRect();
+    r.SetPosition(columns->CalcUnscrolledPosition(r.GetPosition()));
+    return r;
+  };
+  const std::pair<wxWindow*, const char*> include[] = {{pane->GetRadioModeI(), "the include mode box"},
+                                                       {pane->GetTreeI(), "the include list"}};
+  for (const auto& [w, name] : include)
+    if (!sight.Contains(placed(w)))
+      faults += std::string(name) + " at " + where(placed(w)) + " lies partly outside the pane's " + where(sight) + "\n";
+  const wxRect exclude = placed(pane->GetRadioModeE()).Union(placed(pane->GetTreeE()));
+  wxRect shown = sight;
+  if (mayScroll && exclude.GetBottom() > sight.GetBottom()) shown.y = exclude.GetBottom() - sight.height + 1;
+  if (!shown.Contains(exclude))
+    faults += "the exclude mode box and list at " + where(exclude) + " lie partly outside the pane's " +
+              where(shown) + (mayScroll ? " scrolled to them" : "") + "\n";
   for (wxTreeCtrl* tree : {pane->GetTreeI(), pane->GetTreeE()}) {
     wxTreeItemIdValue cookie;
     wxRect row;
     const wxTreeItemId first = tree->GetFirstChild(tree->GetRootItem(), cookie);
-    if (first.IsOk() && tree->GetBoundingRect(first, row) && 2 * tree->GetClientSize().y < 3 * row.height)
-      faults += "a list " + std::to_string(tree->GetClientSize().y) + " px high shows one row of " +
-                std::to_string(row.height) + " px or less\n";
+    if (first.IsOk() && tree->GetBoundingRect(first, row) && tree->GetClientSize().y < 4 * row.height)
+      faults += "a list " + std::to_string(tree->GetClientSize().y) + " px high shows fewer than four rows of " +
+                std::to_string(row.height) + " px\n";
   }
   return faults;
 }
 
 // The pane of the sample termbase in a main window of a large and of a
-// small screen, with a user filter of a long name added: both lists and
-// their mode boxes lie in sight without scrolling the pane (on a narrow pane
-// the one above the other), every condition's name shows whole in its list
+// small screen, with a user filter of a long name added: each list shows
+// four rows or more, the include list and its mode box lie in sight, the
+// exclude ones too on the large screen (on the small one, once the pane is
+// scrolled down to them), every condition's name shows whole in its list
 // or the list scrolls sideways to its end; the buttons stay in sight.
 TEST(FilterPane, EveryConditionShowsWholeOnALargeAndASmallScreen) {
   for (const wxSize size : {wxSize(1280, 1000), wxSize(1024, 740)}) {
@@ -245,7 +280,9 @@ TEST(FilterPane, EveryConditionShowsWholeOnALargeAndASmallScreen) {
     ASSERT_TRUE(s.window->Filters().AddTemporaryUserFilter(
         new tcFilterText(L"Begriff und Benennung in der Terminologiearbeit")));
     uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
-    EXPECT_EQ("", OutOfSight(pane));
+    // The pane of a 1024 px screen is too narrow for a list beside its
+    // mode box: there the pane scrolls down to the exclude list.
+    EXPECT_EQ("", OutOfSight(pane, size.x < 1200));
     EXPECT_EQ("", CutConditions(pane));
     for (int id : {FilterPaneId(ID_FILTER_APPLY), FilterPaneId(ID_FILTER_UNTAG)}) {
       const wxRect button = pane->GetControl(id)->GetRect();

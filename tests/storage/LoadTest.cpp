@@ -1648,7 +1648,7 @@ TEST(EntryLoad, RangeRowsGoOnInTheirEntriesOrder) {
   struct {
     const char* what;
     std::vector<tsRow> rows;
-    std::vector<std::vector<std::wstring>> batches;  // the last one the rest
+    std::vector<std::vector<std::wstring>> batches;  // every batch handed on, in turn
   } cases[] = {
       {"apart and unsorted",
        {{7, 20, 0, L"a"}, {7, 10, -1, L"b"}, {7, 10, -2, L"c"}, {7, 20, 0, L"d"}, {3, 5, 0, L"e"},
@@ -1657,7 +1657,17 @@ TEST(EntryLoad, RangeRowsGoOnInTheirEntriesOrder) {
       {"together, one entry unsorted",
        {{5, 2, 0, L"x"}, {5, 1, 0, L"y"}, {6, 1, 0, L"z"}, {8, 1, -2, L"u"}, {8, 1, -1, L"v"}},
        {{L"y", L"x", L"z"}, {L"u", L"v"}}},
-      {"in order already", {{3, 1, 0, L"p"}, {3, 2, 0, L"q"}, {4, 1, 0, L"r"}}, {{L"p", L"q", L"r"}, {}}},
+      {"unsorted, rows equal in node and sort order",
+       {{3, 1, 0, L"p"}, {5, 2, 0, L"x"}, {5, 1, 0, L"y"}, {5, 2, 0, L"w"}, {5, 1, 0, L"t"}, {9, 1, 0, L"g"},
+        {6, 1, -1, L"s"}},
+       {{L"p", L"y", L"t", L"x", L"w"}, {L"s"}}},
+      {"in order already", {{3, 1, 0, L"p"}, {3, 2, 0, L"q"}, {4, 1, 0, L"r"}}, {{L"p", L"q", L"r"}}},
+      {"nothing asked for", {{9, 1, 0, L"g"}}, {}},
+  };
+  auto tags = [](const std::vector<tsTreeRow>& batch) {
+    std::vector<std::wstring> t;
+    for (const tsTreeRow& r : batch) t.push_back(r.data);
+    return t;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1674,13 +1684,8 @@ TEST(EntryLoad, RangeRowsGoOnInTheirEntriesOrder) {
     }
     const std::vector<tsTreeRow> rest = tBatchRangeRows(job, rows);
     std::vector<std::vector<std::wstring>> got;
-    auto tags = [](const std::vector<tsTreeRow>& batch) {
-      std::vector<std::wstring> t;
-      for (const tsTreeRow& r : batch) t.push_back(r.data);
-      return t;
-    };
     for (const auto& batch : job.results) got.push_back(tags(batch));
-    got.push_back(tags(rest));
+    if (!rest.empty()) got.push_back(tags(rest));
     EXPECT_EQ(c.batches, got);
   }
 }

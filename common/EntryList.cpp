@@ -689,29 +689,59 @@ std::wstring ShownValue(tcSortedEntry* row) {
   return v;
 }
 
+
+uint32_t RowEntryID(const tcSortedEntry* row) { return row && row->GetEntry() ? row->GetEntry()->GetID() : 0; }
+
 }  // namespace
+
+bool tShownOrderBefore(const tcLanguage* section, const std::wstring& a, uint32_t idA, const std::wstring& b,
+                       uint32_t idB) {
+  const int c = section ? section->CmpLemmaSignsSS(a, b) : teStrcmp(a, b);
+  return c != 0 ? c < 0 : idA < idB;
+}
+
+std::vector<tcEntry*> tSectionEntriesAsListed(const tcLanguage* section) {
+  std::vector<tcEntry*> entries;
+  if (!section) return entries;
+  const int count = section->GetNumEntries();
+  entries.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) entries.push_back(section->GetEntry(i));
+  if (!tUserManagementApplies(tGetNodeDoc(section))) return entries;
+  std::vector<std::pair<std::wstring, tcEntry*>> keyed;
+  keyed.reserve(entries.size());
+  bool withheld = false;
+  for (tcEntry* e : entries) {
+    keyed.emplace_back(tHeadwordShownToUser(e), e);
+    withheld = withheld || (e && keyed.back().first != e->GetLemmaSignL());
+  }
+  if (!withheld) return entries;
+  std::stable_sort(keyed.begin(), keyed.end(), [section](const auto& a, const auto& b) {
+    return tShownOrderBefore(section, a.first, a.second ? a.second->GetID() : 0, b.first,
+                             b.second ? b.second->GetID() : 0);
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) entries[i] = keyed[i].second;
+  return entries;
+}
+
+bool tcEntryRows::ShownOrderDue(const tcDocument* doc, const tcLanguage* section) const {
+  return section && !m_pSortBy && tUserManagementApplies(doc) && AHeadwordIsHidden(m_apSorted);
+}
 
 void tcEntryRows::SortInShownOrder(const tcLanguage* section) {
   std::vector<std::pair<std::wstring, tcSortedEntry*>> keyed;
   keyed.reserve(m_apSorted.size());
   for (tcSortedEntry* r : m_apSorted) keyed.emplace_back(ShownValue(r), r);
   std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-    const int c = CompareValues(a.first, b.first, section);
-    if (c != 0) return c < 0;
-    const uint32_t x = a.second && a.second->GetEntry() ? a.second->GetEntry()->GetID() : 0;
-    const uint32_t y = b.second && b.second->GetEntry() ? b.second->GetEntry()->GetID() : 0;
-    return x < y;
+    return tShownOrderBefore(section, a.first, RowEntryID(a.second), b.first, RowEntryID(b.second));
   });
   for (size_t i = 0; i < keyed.size(); ++i) m_apSorted[i] = keyed[i].second;
 }
 
 int tcEntryRows::ShownOrderPosition(const tcLanguage* section, tcSortedEntry* row) {
   const std::wstring v = ShownValue(row);
-  const uint32_t id = row->GetEntry() ? row->GetEntry()->GetID() : 0;
+  const uint32_t id = RowEntryID(row);
   const auto at = std::lower_bound(m_apSorted.begin(), m_apSorted.end(), row, [&](tcSortedEntry* r, tcSortedEntry*) {
-    const int c = CompareValues(ShownValue(r), v, section);
-    if (c != 0) return c < 0;
-    return (r && r->GetEntry() ? r->GetEntry()->GetID() : 0) < id;
+    return tShownOrderBefore(section, ShownValue(r), RowEntryID(r), v, id);
   });
   const int pos = static_cast<int>(at - m_apSorted.begin());
   m_apSorted.insert(at, row);
@@ -755,7 +785,7 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
     m_nSortMs = static_cast<int>(sortWatch.Time());
   }
   // The order of a plain list must not tell a headword the user may not see.
-  m_bShownOrder = section && !m_pSortBy && tUserManagementApplies(doc) && AHeadwordIsHidden(m_apSorted);
+  m_bShownOrder = ShownOrderDue(doc, section);
   if (m_bShownOrder) SortInShownOrder(section);
   const int total = static_cast<int>(watch.Time());
   tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST_stdSORT:Took %dms", m_nSortMs);

@@ -39,6 +39,17 @@ std::wstring tEntryCountsText(const tcDocument* doc, const std::vector<long long
 // "Entry list: %d/%d (%dms)"
 std::wstring tEntryListProgressText(int done, int total, int ms);
 
+// The order a plain entry list gives a user at work who may not see some
+// entries' headwords, whose order the section's follows: by what he sees
+// of each headword, in the section's collation (a hidden one empty), and
+// equal on that by the entries' IDs. Whether (a, idA) comes before (b, idB).
+bool tShownOrderBefore(const tcLanguage* section, const std::wstring& a, uint32_t idA, const std::wstring& b,
+                       uint32_t idB);
+// The section's entries as a plain list lists them for the user at work:
+// in the section's order, or, where he may not see some of their headwords
+// (tHeadwordShownToUser), in tShownOrderBefore's by what he sees of them.
+std::vector<tcEntry*> tSectionEntriesAsListed(const tcLanguage* section);
+
 // Which of a rebuild's progress calls (tcEntryRows::tProgress) are shown: the
 // first, then one at least intervalMs after the last shown, and always the
 // last (done within 1000 of total), so the text left showing is the same
@@ -159,6 +170,9 @@ class tcEntryRows {
   // section's order follows those headwords, so the rows go by what he
   // sees of them (such a headword empty) and, equal on that, by their IDs.
   bool m_bShownOrder = false;
+  // Whether the rows of the section, as they stand, are due that order for
+  // the user at work now (a rebuild sets m_bShownOrder to it).
+  bool ShownOrderDue(const tcDocument* doc, const tcLanguage* section) const;
   std::vector<tcSortedEntry*> m_apSorted;
   // Counters of the last rebuild and of insertions since.
   int m_nRowsCounted = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/EntryList.h"
 #include "common/PageHeader.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -106,6 +107,18 @@ tcRefEditModel::tcRefEditModel(tcLanguage* section, tcReferences* refs) : m_pSec
   if (m_bAllSections && refs && refs->GetNumRefEntries() > 0)
     if (tcEntry* first = refs->GetRefEntry(0))
       if (tcLanguage* s = tGetNodeSection(first)) m_pSection = s;
+  ListEntries();
+}
+
+void tcRefEditModel::SetSection(tcLanguage* section) {
+  m_pSection = section;
+  ListEntries();
+}
+
+void tcRefEditModel::ListEntries() { m_entries = tSectionEntriesAsListed(m_pSection); }
+
+tcEntry* tcRefEditModel::EntryAt(int row) const {
+  return row >= 0 && row < NumEntries() ? m_entries[static_cast<size_t>(row)] : nullptr;
 }
 
 int tcRefEditModel::GetTypeListIndexFromTypeID(int id) const {
@@ -123,7 +136,7 @@ std::wstring tcRefEditModel::FormatLBString(const tcEntry* entry) const {
 }
 
 std::wstring tcRefEditModel::EntryListText(int row) const {
-  const tcEntry* e = m_pSection && row >= 0 && row < m_pSection->GetNumEntries() ? m_pSection->GetEntry(row) : nullptr;
+  const tcEntry* e = EntryAt(row);
   if (!e || !e->GetElement()) return std::wstring();
   const std::wstring s = FormatLBString(e);
   return s.empty() ? L"-" : s;
@@ -226,16 +239,15 @@ std::vector<tsSenseRow> tcRefEditModel::BuildSenseRows(tcEntry* entry) const {
 }
 
 int tcRefEditModel::Search(const std::wstring& text) const {
-  const int count = m_pSection ? m_pSection->GetNumEntries() : 0;
-  if (count == 0) return -1;
+  const int count = NumEntries();
+  if (count == 0 || !m_pSection) return -1;
   if (tUserManagementApplies(tGetNodeDoc(m_pSection))) {
-    // The section's order follows headwords the user may not see, so the
-    // rows are matched one by one by what he sees of them: the first equal
-    // to the text, else the first that follows it. A headword he may not
-    // see matches nothing but an empty text.
+    // The rows are matched one by one by what he sees of their headwords:
+    // the first equal to the text, else the first that follows it. A
+    // headword he may not see matches nothing but an empty text.
     int after = -1;
     for (int i = 0; i < count; ++i) {
-      const std::wstring shown = tHeadwordShownToUser(m_pSection->GetEntry(i));
+      const std::wstring shown = tHeadwordShownToUser(EntryAt(i));
       if (shown.empty() && !text.empty()) continue;
       const int c = m_pSection->CmpLemmaSignsSS(shown, text);
       if (c == 0) return i;
@@ -246,11 +258,10 @@ int tcRefEditModel::Search(const std::wstring& text) const {
   int lo = 0, hi = count - 1, found = -1;
   while (lo <= hi) {
     const int mid = (lo + hi) / 2;
-    const int c = m_pSection->CmpLemmaSignsSS(m_pSection->GetEntry(mid)->GetLemmaSignL(), text);
+    const int c = m_pSection->CmpLemmaSignsSS(EntryAt(mid)->GetLemmaSignL(), text);
     if (c == 0) {
       found = mid;
-      while (found > 0 && m_pSection->CmpLemmaSignsSS(m_pSection->GetEntry(found - 1)->GetLemmaSignL(), text) == 0)
-        --found;
+      while (found > 0 && m_pSection->CmpLemmaSignsSS(EntryAt(found - 1)->GetLemmaSignL(), text) == 0) --found;
       break;
     }
     if (c > 0)
@@ -263,13 +274,12 @@ int tcRefEditModel::Search(const std::wstring& text) const {
 }
 
 int tcRefEditModel::FirstTargetRow() const {
-  if (!m_pRefs || !m_pSection || m_pRefs->GetNumRefEntries() == 0) return -1;
+  if (!m_pRefs || m_pRefs->GetNumRefEntries() == 0) return -1;
   const tcEntry* first = m_pRefs->GetRefEntry(0);
-  for (int i = 0; first && i < m_pSection->GetNumEntries(); ++i)
-    if (m_pSection->GetEntry(i) == first) return i;
+  for (int i = 0; first && i < NumEntries(); ++i)
+    if (EntryAt(i) == first) return i;
   return -1;
 }
-
 void tcRefEditModel::Changed() {
   m_bChangesMade = true;
   if (tcLanguage* s = tGetNodeSection(m_pRefs)) s->m_bRebuildRefCache = true;

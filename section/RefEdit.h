@@ -56,7 +56,16 @@ class tcRefEditModel {
 
   tcReferences* GetReferences() const { return m_pRefs; }
   tcLanguage* GetSection() const { return m_pSection; }
-  void SetSection(tcLanguage* section) { m_pSection = section; }
+  // The section whose entries the entry list shows; they are listed anew.
+  void SetSection(tcLanguage* section);
+  // The entry list's entries, as the window's plain entry list orders
+  // them for the user at work (tSectionEntriesAsListed): never in an order
+  // that follows headwords he may not see. ListEntries takes them anew
+  // from the section (an entry went meanwhile).
+  void ListEntries();
+  int NumEntries() const { return static_cast<int>(m_entries.size()); }
+  // Null outside the list.
+  tcEntry* EntryAt(int row) const;
   bool AllowRefsToAllNodeTypes() const { return m_bAllNodeTypes; }
   bool AllowRefsToAllSections() const { return m_bAllSections; }
   bool ChangesMade() const { return m_bChangesMade; }
@@ -76,7 +85,7 @@ class tcRefEditModel {
   std::vector<tsRefRow> BuildRefRows() const;
   std::vector<tsSenseRow> BuildSenseRows(tcEntry* entry) const;
   // The entry-list row the typed text leads to (the section's collation),
-  // by the headwords the user at work may see; -1 for an empty section.
+  // by the headwords the user at work may see; -1 for an empty list.
   int Search(const std::wstring& text) const;
   // The row of the first target's entry in the entry list, or -1.
   int FirstTargetRow() const;
@@ -104,6 +113,7 @@ class tcRefEditModel {
   bool m_bChangesMade = false;
   std::vector<std::wstring> m_typeNames;
   std::vector<int> m_typeIDs;
+  std::vector<tcEntry*> m_entries;
 };
 
 // Title presets that turn "AllowRefsToAllSections" on; none ship.

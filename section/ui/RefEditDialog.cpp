@@ -41,8 +41,8 @@ CEntryList::CEntryList(wxWindow* parent, wxWindowID id, const tcRefEditModel* mo
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
       m_pModel(model) {}
 
-void CEntryList::SetCurrentSection(tcLanguage* section) {
-  SetItemCount(section ? section->GetNumEntries() : 0);
+void CEntryList::ShowEntries() {
+  SetItemCount(m_pModel->NumEntries());
   Refresh();
 }
 
@@ -163,7 +163,7 @@ void CDlgRefEdit::OnSize(wxSizeEvent& event) {
 }
 
 void CDlgRefEdit::InitEntryList() {
-  m_pEntries->SetCurrentSection(m_model.GetSection());
+  m_pEntries->ShowEntries();
   const int row = m_model.FirstTargetRow();
   if (row >= 0) {
     m_pEntries->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
@@ -202,13 +202,13 @@ void CDlgRefEdit::UpdateSenses() {
   m_senseRows.clear();
   m_nSelectedSense = -1;
   if (tSoftAssert(m_nSelectedLemma >= 0, __FILE__, __LINE__, "m_nSelectedLemma>=0")) return;
-  tcLanguage* s = m_model.GetSection();
-  tcEntry* entry = s && m_nSelectedLemma < s->GetNumEntries() ? s->GetEntry(m_nSelectedLemma) : nullptr;
+  tcEntry* entry = m_model.EntryAt(m_nSelectedLemma);
   if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pEntry!=NULL")) return;
   if (!tRequestLoadSafe(entry)) {
     tcLog::Log(L"CDlgRefEdit:: Lemma selected in references dialog has been deleted(no longer exists) - "
                L"cancelling selection and repopulating the Lemma List");
     m_nSelectedLemma = -1;
+    m_model.ListEntries();
     InitEntryList();
     return;
   }
@@ -245,9 +245,7 @@ void CDlgRefEdit::Edited() {
 }
 
 void CDlgRefEdit::OnLemmaAdd(wxCommandEvent&) {
-  tcLanguage* s = m_model.GetSection();
-  tcEntry* entry = s && m_nSelectedLemma >= 0 && m_nSelectedLemma < s->GetNumEntries() ? s->GetEntry(m_nSelectedLemma)
-                                                                                        : nullptr;
+  tcEntry* entry = m_model.EntryAt(m_nSelectedLemma);
   if (!m_model.AddEntry(entry)) return;
   RebuildRefs();
   SetRefSelection(static_cast<int>(m_rows.size()) - 1);

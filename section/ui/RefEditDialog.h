@@ -44,11 +44,12 @@ enum {
 const CControlIds& RefEditControlIds();
 inline int RefEditId(int offset) { return RefEditControlIds().Id(offset); }
 
-// The entries of one section, in the section's order (virtual).
+// The entries of one section as the model lists them (virtual).
 class CEntryList : public wxListCtrl {
  public:
   CEntryList(wxWindow* parent, wxWindowID id, const tcRefEditModel* model);
-  void SetCurrentSection(tcLanguage* section);
+  // The model's entries, shown anew.
+  void ShowEntries();
   wxString OnGetItemText(long item, long column) const override;
 
  private:

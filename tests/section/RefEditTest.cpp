@@ -193,4 +193,60 @@ TEST(RefEditTest, TheSearchFindsNoEntryByAHeadwordTheUserMayNotSee) {
   users->SetEnabled(false);
 }
 
+// The editor's list of entries goes by what the user at work sees of the
+// headwords: for one who may not see them, entries made "dog", "cat",
+// "bank" are listed by their IDs, not in the section's order of the hidden
+// headwords; a user who sees them gets the section's order. Its search,
+// its first target's row and the entry a row adds go by that list.
+TEST(RefEditTest, TheEntryListGivesNoOrderOfHeadwordsTheUserMayNotSee) {
+  sectiontest::Dict d({L"dog", L"cat", L"bank"}, true);
+  tcEntry* dog = d.Find(L"dog");
+  tcEntry* cat = d.Find(L"cat");
+  tcEntry* bank = d.Find(L"bank");
+  ASSERT_LT(dog->GetID(), cat->GetID());
+  ASSERT_LT(cat->GetID(), bank->GetID());
+  auto* refs = static_cast<tcReferences*>(d.doc->AllocateElementByID(6));
+  bank->AddChildLast(refs);
+  ASSERT_TRUE(refs->AddRefEntry(cat, 0));
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  auto id = [](const tcEntry* e) { return L"(" + std::to_wstring(e->GetID()) + L")"; };
+  struct Case {
+    const wchar_t* user;
+    bool seesHeadwords;
+    std::vector<tcEntry*> rows;
+    std::vector<std::wstring> texts;
+  } const cases[] = {
+      {L"sees the headwords", true, {bank, cat, dog}, {L"bank", L"cat", L"dog"}},
+      {L"may not see them", false, {dog, cat, bank}, {id(dog), id(cat), id(bank)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.user));
+    tcUser* u = users->AddUser(c.user, L"pw");
+    ASSERT_NE(u, nullptr);
+    u->SetAllPrivileges(true);
+    if (!c.seesHeadwords) u->SetAttrPrivileges(d.lemma->GetID(), kHeadwordAttributeID, ATTRRIGHT_EDIT);
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(c.user, L"pw"));
+    tcRefEditModel m(d.section, refs);
+    ASSERT_EQ(m.NumEntries(), 3);
+    std::vector<tcEntry*> rows;
+    std::vector<std::wstring> texts;
+    for (int r = 0; r < m.NumEntries(); ++r) {
+      rows.push_back(m.EntryAt(r));
+      texts.push_back(m.EntryListText(r));
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(m.EntryAt(m.FirstTargetRow()), cat);
+    EXPECT_EQ(m.EntryAt(m.Search(L"dog")), c.seesHeadwords ? dog : bank) << "a hidden headword leads nowhere";
+    EXPECT_EQ(m.EntryAt(3), nullptr);
+    // Another section chosen and back: listed the same way again.
+    m.SetSection(d.section);
+    EXPECT_EQ(m.EntryAt(0), c.rows[0]);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+}
+
 }  // namespace

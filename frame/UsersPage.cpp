@@ -16,6 +16,13 @@ int FieldRights(const tcUser* user, uint32_t element, uint32_t attribute) {
          (user->HasAttrPrivileges(element, attribute, ATTRRIGHT_SHOW) ? ATTRRIGHT_SHOW : 0);
 }
 
+// The user's rights changed: the document is marked, and the open windows
+// follow them at once where he is the user at work.
+void RightsChanged(tcDocument* doc, tcUser* user) {
+  tMarkUsersChanged(doc);
+  Evt_PrivilegesChanged.Trigger(user, doc);
+}
+
 }  // namespace
 
 std::wstring tPrivilegeName(int privilege) {
@@ -89,7 +96,7 @@ bool tSetUserLine(tcDocument* doc, tcUser* user, const tsPrivilegeLine& line, bo
     rights = on ? (rights | line.nKind) : (rights & ~line.nKind);
     user->SetAttrPrivileges(line.nElement, line.nAttribute, rights);
   }
-  tMarkUsersChanged(doc);
+  RightsChanged(doc, user);
   return true;
 }
 
@@ -97,7 +104,7 @@ void tUserPrivilegesAll(tcDocument* doc, tcUser* user) {
   if (!user) return;
   user->SetAllPrivileges(true);
   user->ClearAttrPrivileges();  // no restriction: every field may be shown and edited
-  tMarkUsersChanged(doc);
+  RightsChanged(doc, user);
 }
 
 void tUserPrivilegesNone(tcDocument* doc, tcUser* user, const std::vector<tsPrivilegeLine>& lines) {
@@ -112,7 +119,7 @@ void tUserPrivilegesNone(tcDocument* doc, tcUser* user, const std::vector<tsPriv
     const int rights = FieldRights(user, line.nElement, line.nAttribute) & ~line.nKind;
     user->SetAttrPrivileges(line.nElement, line.nAttribute, rights);
   }
-  tMarkUsersChanged(doc);
+  RightsChanged(doc, user);
 }
 
 std::vector<std::wstring> tUserRowTexts(const tcUser* user) {
@@ -148,7 +155,9 @@ tcUser* tAddDocumentUser(tcDocument* doc, const std::wstring& name, const std::w
 void tToggleUserDeleted(tcDocument* doc, tcUser* user) {
   if (!user) return;
   user->SetDeleted(!user->IsDeleted());
-  tMarkUsersChanged(doc);
+  // A deleted user has no rights; the last one deleted leaves none whose
+  // rights apply.
+  RightsChanged(doc, user);
 }
 
 bool tPurgeDocumentUser(tcDocument* doc, tcUser* user) {

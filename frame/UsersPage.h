@@ -2,7 +2,9 @@
 // What the users dialog does to a document's users, without the dialog:
 // the rows of the user list, the privilege lines (privilege types, then one
 // edit right per editable field), toggling them, All and None, and adding
-// a user. Every change marks the document dirty and its users changed.
+// a user. Every change marks the document dirty and its users changed; a
+// change of a user's rights (a line, All, None, the deleted mark) is told
+// as Evt_PrivilegesChanged, so that the open windows follow it at once.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -243,8 +243,16 @@ void tcSectionList::FollowIndexBy() {
 void tcSectionList::FollowFieldRights() {
   tcAttribute* chosen = m_Rows.ChosenSortBy();
   tcDocument* doc = m_Model.Document();
-  if (!chosen || !doc || NumRows() == 0) return;
-  if (tSortByTheUserSees(doc, chosen) == m_Rows.m_pSortBy) return;
+  if (!doc || NumRows() == 0) return;
+  // A list sorted by a field goes by the one he sees; a plain list takes
+  // up or leaves the order of what he sees of the headwords.
+  const bool reorder = chosen ? tSortByTheUserSees(doc, chosen) != m_Rows.m_pSortBy
+                              : m_Rows.ShownOrderDue(doc, m_Model.Section()) != m_Rows.m_bShownOrder;
+  if (!reorder) {
+    // The order stands; the rows' texts show what he may see now.
+    RedrawRows();
+    return;
+  }
   const tcEntry* selectedEntry = m_Model.Selection().SelectedEntry();
   const uint32_t selected = selectedEntry ? selectedEntry->GetID() : 0;
   Relist();

@@ -91,10 +91,13 @@ class tcSectionList {
   // The attribute the rows are indexed by from the next rebuild on.
   void SetSortBy(tcAttribute* attribute) { m_Rows.ChooseSortBy(attribute); }
   // The user at work or his rights changed (a log-on, a log-off, the users
-  // read again; tcSectionFollower calls it at the next idle pass): a list
-  // whose chosen attribute the user may now see, or may no longer see, is
-  // built again (sorted by it, or by the field he sees in its place), the
-  // selected entry kept.
+  // read again, the users window; tcSectionFollower calls it at the next
+  // idle pass): a list whose chosen attribute the user may now see, or may
+  // no longer see, is built again (sorted by it, or by the field he sees in
+  // its place), and so is a plain list that takes up or leaves the order of
+  // what he sees of the headwords (tcEntryRows::m_bShownOrder), the
+  // selected entry kept; else every row is drawn again with the texts he
+  // may see.
   void FollowFieldRights();
   // The main toolbar chose another index-by attribute (or TMX language):
   // the rows are built again, keeping the selected entry.

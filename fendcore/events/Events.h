@@ -63,7 +63,7 @@ extern tcEvent Evt_UserAdded;
 extern tcEvent Evt_UserPurged;
 extern tcEvent Evt_UserLogon;
 extern tcEvent Evt_UserLogoff;
-extern tcEvent Evt_PrivilegesChanged;
+extern tcEvent Evt_PrivilegesChanged;           // p1 the user whose rights changed, p2 the document
 extern tcEvent Evt_UserManagementStatusChanged;
 extern tcEvent Evt_RefTypePreDelete;
 extern tcEvent Evt_RefTypesChanged;

@@ -3,6 +3,7 @@
 // and the document's events it follows itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,58 @@ TEST(SectionModel, TheSelectedEntryIsNamedByWhatTheUserMaySeeOfIt) {
     EXPECT_EQ(m.Selection().SelectedEntryTerm(), sees ? L"dog" : L"");
     EXPECT_EQ(tSelectedEntryLabel(m.Selection(), m.IsTermbase()), sees ? L"dog" : L"(" + std::to_wstring(dog->GetID()) + L")");
   }
+  users->Logoff();
+  users->SetEnabled(false);
+}
+
+// An open list follows a change of the rights of the user at work at its
+// next idle pass: entries made "dog", "cat", "bank" are listed by their
+// headwords while he sees them, by their IDs once his rights say he may
+// not (told by the users window, Evt_PrivilegesChanged), and by the
+// headwords again once he may (told as the poll tells it, by logging him
+// off and on again); a change that leaves the order as it is draws the
+// rows again.
+TEST(SectionModel, ThePlainListFollowsAChangeOfRightsAtTheIdlePass) {
+  tcServiceDoubles services;
+  Dict d({L"dog", L"cat", L"bank"}, true);
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* u = users->AddUser(L"bob", L"pw");
+  ASSERT_NE(u, nullptr);
+  ASSERT_TRUE(users->Logon(L"bob", L"pw"));
+  tcSectionModel m(d.doc.get(), d.section);
+  m.List().RebuildRows();
+  m.FollowDocument();
+  Notices n(m);
+  ASSERT_EQ(Rows(m), (Lines{"bank", "cat", "dog"}));
+  struct Step {
+    const char* what;
+    uint32_t hidden;  // the entries' field he may not see, 0: none
+    bool byPoll;
+    Lines rows;
+    const char* told;  // the list's notice
+  } const steps[] = {
+      {"the headword taken from him", kHeadwordAttributeID, false, {"dog", "cat", "bank"}, "rebuilt"},
+      {"given back, the users read again", 0, true, {"bank", "cat", "dog"}, "rebuilt"},
+      {"the number taken: the order stands", kHomNumAttributeID, false, {"bank", "cat", "dog"}, "stale rows"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    u->ClearAttrPrivileges();
+    if (step.hidden) u->SetAttrPrivileges(d.lemma->GetID(), step.hidden, ATTRRIGHT_EDIT);
+    if (step.byPoll) {
+      users->Logoff();
+      ASSERT_TRUE(users->Logon(L"bob", L"pw"));
+    } else {
+      Evt_PrivilegesChanged.Trigger(u, d.doc.get());
+    }
+    n.Take();
+    m.DoIdleWork();
+    EXPECT_EQ(Rows(m), step.rows);
+    const Lines told = n.Take();
+    EXPECT_NE(std::find(told.begin(), told.end(), step.told), told.end());
+  }
+  m.StopFollowing();
   users->Logoff();
   users->SetEnabled(false);
 }

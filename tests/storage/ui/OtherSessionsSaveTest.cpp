@@ -79,20 +79,6 @@ struct tsOtherSession {
   }
 };
 
-// The F1 pane's field that shows the text.
-CTextCtrl* FieldShowing(CSection* section, const wxString& text) {
-  wxWindow* pane = tShownAttributePane(section);
-  if (!pane) return nullptr;
-  std::function<CTextCtrl*(wxWindow*)> find = [&](wxWindow* w) -> CTextCtrl* {
-    for (wxWindow* c : w->GetChildren()) {
-      if (auto* t = dynamic_cast<CTextCtrl*>(c); t && t->GetValue() == text) return t;
-      if (CTextCtrl* t = find(c)) return t;
-    }
-    return nullptr;
-  };
-  return find(pane);
-}
-
 bool Holds(const std::vector<std::wstring>& lines, const std::wstring& part) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
 }

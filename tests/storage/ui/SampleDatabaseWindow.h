@@ -4,10 +4,13 @@
 // with every right, and opened there as one of them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "common/ui/TextCtrl.h"
+#include "editing/ui/AttrPanes.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Users.h"
 #include "frame/SampleTermbase.h"
@@ -47,6 +50,20 @@ inline CSection* OpenSampleDatabase(CFrameWindow* frame, const std::wstring& ds,
   WriteSampleDatabase(ds);
   if (::testing::Test::HasFatalFailure()) return nullptr;
   return OpenDatabaseWindow(frame, ds, logon);
+}
+
+// The F1 pane's field that shows the text.
+inline CTextCtrl* FieldShowing(CSection* section, const wxString& text) {
+  wxWindow* pane = tShownAttributePane(section);
+  if (!pane) return nullptr;
+  std::function<CTextCtrl*(wxWindow*)> find = [&](wxWindow* w) -> CTextCtrl* {
+    for (wxWindow* c : w->GetChildren()) {
+      if (auto* t = dynamic_cast<CTextCtrl*>(c); t && t->GetValue() == text) return t;
+      if (CTextCtrl* t = find(c)) return t;
+    }
+    return nullptr;
+  };
+  return find(pane);
 }
 
 // The texts of the section window's entry list, first column.

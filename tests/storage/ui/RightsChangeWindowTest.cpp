@@ -1,0 +1,108 @@
+// An open window follows a change of its user's rights at once, without
+// opening the document again: the sample termbase in a SQLite database,
+// anna (an administrator) and bob, each in a window of the program.
+//  - anna takes from herself, in the users window, the right to edit the
+//    English terms: her field of the shown concept's English term turns
+//    read-only; given back, it takes typing again;
+//  - anna, in a program instance of her own, takes the same right from bob
+//    in the users window and saves the users: bob's window reads them again
+//    at its next poll, and his field turns read-only.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/SharedStorage.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "frame/UsersPage.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "section/ui/Section.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/ODBC.h"
+#include "storage/ui/SampleDatabaseWindow.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+// The users window's line of the edit right on the English terms.
+tsPrivilegeLine EnglishTermLine(const tcDocument* doc) {
+  const tcElement* english = doc->GetDTD()->FindElementByName(L"English");
+  const tcAttribute* term = english ? english->FindAttributeByName(L"Term") : nullptr;
+  for (const tsPrivilegeLine& line : tUserPrivilegeLines(doc))
+    if (term && line.nElement == english->GetID() && line.nAttribute == term->GetID()) return line;
+  ADD_FAILURE() << "no line for the English terms";
+  return tsPrivilegeLine();
+}
+
+class RightsChangeWindow : public FrameTestFixture {
+ protected:
+  // The window shows its first concept; its English term as the user sees
+  // it in the F1 pane.
+  std::wstring ShowFirstConcept(CSection* w) {
+    w->Model().Selection().SelectRow(0, true);
+    tcEntry* e = w->Model().Selection().SelectedEntry();
+    const tcElement* english = w->GetDocument()->GetDTD()->FindElementByName(L"English");
+    const tcNode* n = e && english ? tGetFirstNodeOfTypeInTree(e, english->GetID()) : nullptr;
+    return n ? n->GetAttributeSByName(L"Term") : std::wstring();
+  }
+  // Whether the F1 pane, once the window's idle passes have followed the
+  // rights, shows the term in a field that takes typing (writable) or in
+  // one that does not: the user may see the field either way.
+  bool Becomes(CSection* w, const std::wstring& term, bool writable) {
+    return uitest::PumpUntil([&] {
+      CTextCtrl* field = FieldShowing(w, term);
+      return field && field->IsShownOnScreen() && (field->IsEditable() && field->IsEnabled()) == writable;
+    }, 5000);
+  }
+};
+
+TEST_F(RightsChangeWindow, TheFieldsFollowTheUsersWindowAtOnce) {
+  if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/rights.sqlite";
+  CSection* w = OpenSampleDatabase(frame, ds, L"anna:secret");
+  ASSERT_TRUE(w);
+  tcDocument* doc = w->GetDocument();
+  const std::wstring term = ShowFirstConcept(w);
+  ASSERT_FALSE(term.empty());
+  ASSERT_TRUE(Becomes(w, term, true)) << "anna may edit every field";
+  tcUser* anna = doc->GetUserManager()->GetCurrentUser();
+  ASSERT_TRUE(anna);
+  const tsPrivilegeLine line = EnglishTermLine(doc);
+  ASSERT_TRUE(tSetUserLine(doc, anna, line, false));
+  EXPECT_TRUE(Becomes(w, term, false)) << "read-only at once";
+  uitest::Screenshot(frame, "rights_changed_read_only.png", 1000);
+  ASSERT_TRUE(tSetUserLine(doc, anna, line, true));
+  EXPECT_TRUE(Becomes(w, term, true)) << "given back";
+  doc->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+
+  // bob's window; anna's users window in a program instance of her own.
+  w = OpenDatabaseWindow(frame, ds, L"bob:pw");
+  ASSERT_TRUE(w);
+  ASSERT_EQ(term, ShowFirstConcept(w));
+  ASSERT_TRUE(Becomes(w, term, true)) << "bob may edit every field";
+  {
+    tcDocument other;
+    tcODBC io;
+    ASSERT_TRUE(dbtest::OpenSession(io, other, ds, L"anna", L"secret"));
+    tcUser* bob = other.GetUserManager()->FindUserByName(L"bob");
+    ASSERT_TRUE(bob);
+    EXPECT_TRUE(tSetUserLine(&other, bob, EnglishTermLine(&other), false));
+    std::vector<tcEntry*> saved;
+    EXPECT_EQ(0, io.Save(saved));
+    io.DetachDoc();
+  }
+  tiSharedStorage* shared = tSharedStorage(tApp()->GetCurrentIO());
+  ASSERT_TRUE(shared);
+  ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
+  EXPECT_TRUE(Becomes(w, term, false)) << "bob's field read-only after the poll";
+  w->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+}  // namespace

@@ -48,13 +48,29 @@ tcNode* tcSectionSelection::NodeForCommands() const {
 std::wstring tcSectionSelection::SelectedEntryTerm() const {
   if (!m_pSelectedEntry) return std::wstring();
   if (m_Model.IsTermbase()) {
-    tcAttribute* a = tGetIndexBy();
-    if (!a || !a->GetOwnerElement()) return std::wstring();
-    if (tFieldHiddenFromUser(m_Model.Document(), a->GetOwnerElement(), a)) return std::wstring();
-    tcNode* n = tGetFirstNodeOfTypeInTree(m_pSelectedEntry, a->GetOwnerElement()->GetID());
-    return n ? tMarkupToUserText(n->GetAttributeDisplayAsString(a), teUserText::Line) : std::wstring();
+    // The term the list goes by (the one he sees in place of one he may
+    // not see), else, where the concept has none of that field, its first
+    // term he may see: a concept has no headword of its own.
+    const tcAttribute* a = m_Model.List().SortBy();
+    const tcElement* element = a ? a->GetOwnerElement() : nullptr;
+    if (element && !tFieldHiddenFromUser(m_Model.Document(), element, a))
+      if (const tcNode* n = tGetFirstNodeOfTypeInTree(m_pSelectedEntry, element->GetID())) {
+        const std::wstring term = tMarkupToUserText(n->GetAttributeDisplayAsString(a), teUserText::Line);
+        if (!term.empty()) return term;
+      }
+    return tMarkupToUserText(tFirstTermShownToUser(m_pSelectedEntry), teUserText::Line);
   }
   return tMarkupToUserText(tHeadwordShownToUser(m_pSelectedEntry), teUserText::Line);
+}
+
+std::wstring tWhyNoSelectedEntryTerm(const tcSectionSelection& selection, bool termbase) {
+  const tcEntry* entry = selection.SelectedEntry();
+  if (!entry || !selection.SelectedEntryTerm().empty()) return std::wstring();
+  if (termbase)
+    return tFirstTermOf(entry).empty() ? L"The selected concept has no term: nothing was copied."
+                                       : L"The selected concept has no term you may see: nothing was copied.";
+  return entry->GetLemmaSignL().empty() ? L"The selected entry has no headword: nothing was copied."
+                                        : L"The selected entry's headword is a field you may not see: nothing was copied.";
 }
 
 std::wstring tSelectedEntryLabel(const tcSectionSelection& selection, bool termbase) {

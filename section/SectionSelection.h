@@ -49,11 +49,10 @@ class tcSectionSelection {
   // The node commands act on: the selected node where rows are nodes (a
   // generic XML document), else the selected entry.
   tcNode* NodeForCommands() const;
-  // The selected entry's headword (a termbase: its index-by term) as text,
-  // empty where the user at work may not see it.
+  // The selected entry's headword as text, empty where the user at work
+  // may not see it; a termbase's concept: the term the list goes by, else
+  // (the concept has none of that field) its first term he may see.
   std::wstring SelectedEntryTerm() const;
-  // The same as a label: where it is withheld from the user, the entry's
-  // id in brackets.
   // The entries of the selection's set (the selected one, in a section).
   void EntriesSelected(std::vector<tcEntry*>& out) const;
   // Counts selections, so that a view can tell whether it followed this one.
@@ -133,3 +132,8 @@ class tcSectionSelection {
 // page's heading): where it is withheld from the user at work, the entry's
 // id in brackets; a termbase's concept goes by the first term he sees.
 std::wstring tSelectedEntryLabel(const tcSectionSelection& selection, bool termbase);
+// Why Copy headword has nothing to copy of the selected entry (its
+// SelectedEntryTerm is empty): it has no headword (a termbase's concept:
+// no term), or none the user at work may see. Empty when it has a term to
+// copy, or no entry is selected.
+std::wstring tWhyNoSelectedEntryTerm(const tcSectionSelection& selection, bool termbase);

@@ -23,6 +23,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
 #include "section/EntryCommands.h"
+#include "section/SectionSelection.h"
 #include "section/SectionWindowNodes.h"
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
@@ -289,7 +290,13 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("edit.copy_entry_list", kEditCopyEntryList).Text(L"Copy entry list", L"Copy entire entry list to clipboard");
   d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Entries().CopyShownRows(); }));
   d.Add("edit.copy_headword", kEditCopyLemmaSign).Label("MENU_EDIT_COPYMAINKEY").Icon(L"Clipboard.png").Needs(Ent);
-  d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
+  d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
+    // Nothing to copy is said, never an empty clipboard left unexplained.
+    const std::wstring why = tWhyNoSelectedEntryTerm(s->Model().Selection(), s->Model().IsTermbase());
+    if (!why.empty()) {
+      tMessageBox(why, Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, &w);
+      return;
+    }
     tCopyTextToClipboard(s->Model().Selection().SelectedEntryTerm());
   }));
   d.Add("edit.copy_entry", kEditCopyArticle).Label("MENU_EDIT_COPYENTRYTEXT").Needs(Ent);

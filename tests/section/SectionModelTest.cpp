@@ -435,4 +435,81 @@ TEST(SectionModel, ThePlainListFollowsAChangeOfRightsAtTheIdlePass) {
   users->SetEnabled(false);
 }
 
+// Copy headword's text of a termbase's concept, which has no headword of
+// its own: the term of the field the list goes by, else (the concept has
+// none of that field) its first term the user at work may see; where he
+// may see no term, nothing, and the command says why.
+TEST(SectionModel, AConceptIsCopiedByATermTheUserMaySee) {
+  tcServiceDoubles services;
+  sectiontest::Termbase t;
+  tcEntry* both = t.Add({L"spell checker"}, {L"Rechtschreibprüfung"});
+  tcEntry* german = t.Add({}, {L"Silbentrennung"});
+  tcUserManager* users = t.doc->GetUserManager();
+  users->SetEnabled(true);
+  struct Case {
+    const wchar_t* user;
+    std::vector<tcAttribute*> hidden;
+    std::wstring both, german;
+    std::wstring why;
+  } const cases[] = {
+      {L"sees every term", {}, L"spell checker", L"Silbentrennung", L""},
+      {L"may not see the English terms", {t.enTerm}, L"Rechtschreibprüfung", L"Silbentrennung", L""},
+      {L"may see no term", {t.enTerm, t.deTerm}, L"", L"", L"The selected concept has no term you may see: nothing was copied."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.user));
+    tcUser* u = users->AddUser(c.user, L"pw");
+    ASSERT_NE(u, nullptr);
+    for (tcAttribute* a : c.hidden) u->SetAttrPrivileges(a->GetOwnerElement()->GetID(), a->GetID(), ATTRRIGHT_EDIT);
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(c.user, L"pw"));
+    tcSectionModel m(t.doc.get(), t.section);
+    m.List().SetSortBy(t.enTerm);
+    m.List().RebuildRows();
+    ASSERT_TRUE(m.IsTermbase());
+    for (tcEntry* e : {both, german}) {
+      m.Selection().SelectEntry(e->GetID(), false);
+      ASSERT_EQ(m.Selection().SelectedEntry(), e);
+      const std::wstring& term = e == both ? c.both : c.german;
+      EXPECT_EQ(m.Selection().SelectedEntryTerm(), term);
+      EXPECT_EQ(tWhyNoSelectedEntryTerm(m.Selection(), true), term.empty() ? c.why : L"");
+    }
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+}
+
+// A dictionary entry: its headword, or why there is none to copy.
+TEST(SectionModel, CopyHeadwordSaysWhyThereIsNothingToCopy) {
+  tcServiceDoubles services;
+  Dict d({L"dog", L""}, true);
+  tcSectionModel m(d.doc.get(), d.section);
+  m.List().RebuildRows();
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* u = users->AddUser(L"blind", L"pw");
+  ASSERT_NE(u, nullptr);
+  u->SetAttrPrivileges(d.lemma->GetID(), kHeadwordAttributeID, ATTRRIGHT_EDIT);
+  ASSERT_TRUE(users->Logon(L"blind", L"pw"));
+  struct Case {
+    const wchar_t* headword;
+    std::wstring why;
+  } const cases[] = {
+      {L"dog", L"The selected entry's headword is a field you may not see: nothing was copied."},
+      {L"", L"The selected entry has no headword: nothing was copied."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.headword));
+    tcEntry* e = nullptr;
+    for (int i = 0; i < d.section->GetNumEntries(); ++i)
+      if (d.section->GetEntry(i)->GetLemmaSignL() == c.headword) e = d.section->GetEntry(i);
+    ASSERT_TRUE(e);
+    m.Selection().SelectEntry(e->GetID(), false);
+    EXPECT_EQ(m.Selection().SelectedEntryTerm(), L"");
+    EXPECT_EQ(tWhyNoSelectedEntryTerm(m.Selection(), false), c.why);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+}
+
 }  // namespace

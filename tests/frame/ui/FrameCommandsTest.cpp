@@ -35,6 +35,8 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
@@ -563,6 +565,50 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
     }
   }
   tApp()->Switches().nZoom = zoom;
+}
+
+// Copy headword on the sample termbase, whose concepts have no headword of
+// their own: anna, who sees every term, gets the selected concept's term;
+// bob, who may see no term, is told why nothing was copied, and the
+// clipboard keeps what it held.
+TEST_F(FrameCommandsTest, CopyHeadwordCopiesATermTheUserMaySeeOrSaysWhyNot) {
+  OpenSample();
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcUserManager* users = doc->GetUserManager();
+  users->SetEnabled(true);
+  ASSERT_TRUE(users->AddUser(L"anna", L"pw"));
+  tcUser* bob = users->AddUser(L"bob", L"pw");
+  ASSERT_TRUE(bob);
+  const tcDTD* dtd = doc->GetDTD();
+  for (int i = 0; i < dtd->GetNumElements(); ++i)
+    if (const tcAttribute* term = dtd->GetElement(i)->FindAttributeByName(L"Term"))
+      bob->SetAttrPrivileges(dtd->GetElement(i)->GetID(), term->GetID(), 0);
+  struct Case {
+    const wchar_t* user;
+    bool copies;
+  } const cases[] = {{L"anna", true}, {L"bob", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.user));
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(c.user, L"pw"));
+    Section()->Model().Selection().SelectRow(1, true);
+    ASSERT_TRUE(Section()->Model().Selection().SelectedEntry());
+    services.clipboard->text = L"held before";
+    services.messages->shown.clear();
+    Command(kEditCopyLemmaSign);
+    if (c.copies) {
+      EXPECT_NE(L"held before", services.clipboard->text);
+      EXPECT_FALSE(services.clipboard->text.empty());
+      EXPECT_TRUE(services.messages->shown.empty());
+    } else {
+      EXPECT_EQ(L"held before", services.clipboard->text);
+      ASSERT_EQ(1u, services.messages->shown.size());
+      EXPECT_EQ(L"The selected concept has no term you may see: nothing was copied.",
+                services.messages->shown[0].text);
+    }
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 // The main window names the commands' context: the open document, the IO

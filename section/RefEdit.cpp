@@ -59,9 +59,21 @@ std::vector<std::wstring>& tRefEditAllSectionsTitles() {
   return titles;
 }
 
+namespace {
+
+// Whether the user at work may not see the node's field.
+bool HiddenField(const tcNode* node, const tcAttribute* attribute) {
+  return node && attribute && tFieldHiddenFromUser(tGetNodeDoc(node), node->GetElement(), attribute);
+}
+
+}  // namespace
+
 std::wstring GetDefDefinition(const tcNode* node) {
   if (!node) return std::wstring();
-  const std::wstring v = node->GetAttributeSByID(1);
+  const tcElement* element = node->GetElement();
+  const std::wstring v = HiddenField(node, element ? element->FindAttributeByID(1) : nullptr)
+                             ? std::wstring()
+                             : node->GetAttributeSByID(1);
   return v.empty() ? node->GetText() : v;
 }
 
@@ -71,6 +83,7 @@ std::wstring HelperNodeDataString(const tcNode* node) {
   if (const tcElement* e = node->GetElement()) {
     s += e->GetName();
     for (int i = 0; i < node->GetNumAttributes(); ++i) {
+      if (HiddenField(node, node->GetAttributeDescriptor(i))) continue;
       const std::wstring v = node->GetAttributeDisplayAsStringByIndex(i, L"");
       if (!v.empty()) s += L" " + node->GetAttributeDescriptor(i)->GetName() + L"=\"" + v + L"\"";
     }
@@ -178,7 +191,8 @@ std::wstring tcRefEditModel::GetSenseString(const tcNode* sense, const std::wstr
   if (m_pSection && own) {
     for (const tcAttributeDesc& d : m_pSection->m_aTEDesc) {
       const tcElement* e = own->GetDTD()->FindElementByID(d.element_id);
-      if (!e || !e->FindAttributeByID(d.attr_id)) continue;
+      const tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr;
+      if (!a || tFieldHiddenFromUser(own, e, a)) continue;
       std::vector<tcNode*> found;
       sense->FindDescendantsOfElementType(d.element_id, found);
       for (const tcNode* f : found) values.push_back(f->GetAttributeSByID(d.attr_id));
@@ -224,7 +238,7 @@ std::vector<tsSenseRow> tcRefEditModel::BuildSenseRows(tcEntry* entry) const {
   entry->ForAllNodes([&](tcNode* n) {
     if (n->IsClass(NODE_SUBENTRY))
       rows.push_back(tsSenseRow{
-          n->GetElementName() + L": " + tMarkupToUserText(static_cast<tcEntry*>(n)->GetLemmaSignL(), teUserText::Line),
+          n->GetElementName() + L": " + tMarkupToUserText(tHeadwordLabelForUser(static_cast<tcEntry*>(n)), teUserText::Line),
           nullptr});
     if (IsSenseNode(n)) {
       rows.push_back(tsSenseRow{GetSenseString(n), n});

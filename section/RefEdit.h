@@ -31,6 +31,8 @@ struct tsRefEditLayout {
 tsRefEditLayout tRefEditLayout(int width, int height, bool sectionChoice);
 
 // The text of a definition node: its first attribute, else its own text.
+// Neither these nor the sense rows show a field the user at work may not
+// see.
 std::wstring GetDefDefinition(const tcNode* node);
 // Position, element name, attributes, first text, children and ID.
 std::wstring HelperNodeDataString(const tcNode* node);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SectionDocs.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/References.h"
@@ -244,6 +245,35 @@ TEST(RefEditTest, TheEntryListGivesNoOrderOfHeadwordsTheUserMayNotSee) {
     // Another section chosen and back: listed the same way again.
     m.SetSection(d.section);
     EXPECT_EQ(m.EntryAt(0), c.rows[0]);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+}
+
+// The senses list and the node rows tell nothing of a field the user at
+// work may not see: a definition he may not see is left out of its sense's
+// row and of the definition node's own row.
+TEST(RefEditTest, TheSenseRowsShowNoFieldTheUserMayNotSee) {
+  RefDoc d;
+  tcNode* s = d.cat->GetChild(0);
+  tcNode* def = d.doc->AllocateElementByID(10);
+  const tcAttribute* definition = def->GetElement()->FindAttributeByName(L"Definition");
+  ASSERT_TRUE(definition);
+  def->SetAttributeSByName(L"Definition", L"a small feline");
+  s->AddChildLast(def);
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  for (const bool sees : {true, false}) {
+    SCOPED_TRACE(sees ? "sees the definitions" : "may not see them");
+    const wchar_t* name = sees ? L"sees" : L"blind";
+    tcUser* u = users->AddUser(name, L"pw");
+    ASSERT_NE(u, nullptr);
+    if (!sees) u->SetAttrPrivileges(def->GetElement()->GetID(), definition->GetID(), 0);
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(name, L"pw"));
+    tcRefEditModel m(d.section, d.refs);
+    for (const std::wstring& row : {m.GetSenseString(s), GetDefDefinition(def), HelperNodeDataString(def)})
+      EXPECT_EQ(sees, row.find(L"a small feline") != std::wstring::npos) << tToUTF8(row);
   }
   users->Logoff();
   users->SetEnabled(false);

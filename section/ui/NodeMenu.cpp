@@ -39,6 +39,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
@@ -113,7 +114,7 @@ void CEdit::AddElementLookupTexts(tcNode* node, bool isEntry, const std::wstring
     }
     return;
   }
-  if (isEntry) AddLookupText(static_cast<tcEntry*>(node)->GetLemmaSignL(), lang);
+  if (isEntry) AddLookupText(tHeadwordShownToUser(static_cast<tcEntry*>(node)), lang);
   // A dictionary's translation equivalent, in the language of the other side.
   const tcNode* up = node;
   while (up && !up->IsClass(NODE_SECTION)) up = up->GetParent();

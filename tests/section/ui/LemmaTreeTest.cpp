@@ -46,6 +46,8 @@
 #include "common/CommandRegistry.h"
 #include "SampleInMainWindow.h"
 
+#include "DictWindow.h"
+
 namespace {
 
 // Every label of the menu, submenus after their own item, depth-first.
@@ -998,6 +1000,42 @@ TEST_F(LemmaTreeTest, ARowsTextCommandsAndItsXMLKeepAFieldTheUserMayNotSee) {
   line->SetAttributeS(attr, was);
   s.window->Tree().RecreateLemmaTree();
   tree->ThawNow();
+}
+
+// The right-click menu of a dictionary entry's root row looks up its
+// headword only for a user who may see it: one who may not finds no
+// lookup of it.
+TEST(LemmaTreeLookups, AnEntrysLookupsNameNoHeadwordTheUserMayNotSee) {
+  DictWindow t({L"aardvark"}, true);
+  tcServiceDoubles services;
+  tcEntry* e = t.d.Find(L"aardvark");
+  ASSERT_TRUE(e);
+  CLemmaTree* tree = tShownEntryTree(t.w);
+  ASSERT_TRUE(tree);
+  for (const bool sees : {true, false}) {
+    SCOPED_TRACE(sees ? "sees the headword" : "may not see it");
+    std::vector<testsupport::tsFieldRight> rights;
+    if (!sees) rights.push_back({4, 1, 0});
+    testsupport::LogOnWithFieldRights(*t.d.doc, sees ? L"sees" : L"blind", rights);
+    t.w->Model().Selection().SelectEntry(e->GetID(), true);
+    t.w->Refreshes().DoIdleWork();
+    const wxTreeItemId item = tree->FindItemForNode(e);
+    ASSERT_TRUE(item.IsOk());
+    std::vector<std::wstring> lookups;
+    tree->RowMenu().SetChooser([&](wxMenu* menu) {
+      std::vector<std::pair<int, std::wstring>> all;
+      Labels(menu, all);
+      for (const auto& l : all)
+        if (l.second.find(L"aardvark") != std::wstring::npos) lookups.push_back(l.second);
+      return 0;
+    });
+    wxTreeEvent event(wxEVT_TREE_ITEM_MENU, tree, item);
+    tree->GetEventHandler()->ProcessEvent(event);
+    tree->RowMenu().SetChooser(nullptr);
+    EXPECT_EQ(sees, !lookups.empty()) << (lookups.empty() ? "" : tToUTF8(lookups[0]));
+  }
+  t.d.doc->GetUserManager()->Logoff();
+  t.d.doc->GetUserManager()->SetEnabled(false);
 }
 
 // The entry tree's other routes to a node's fields, for a user who may edit

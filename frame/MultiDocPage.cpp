@@ -198,7 +198,7 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
     page += "</span><br>";
     if (m.pNode && m.pNode->IsKindOfClass(NODE_ENTRY)) {
       tcReadersWriterReadLock lock(m.pDoc->GetLock());
-      SFormat format;
+      const SFormat format = tFormatForUser(SFormat(), m.pDoc);
       tcCustomTest exporter;
       Entry2HTML(page, static_cast<const tcEntry*>(m.pNode), &format, nullptr, false, false, false, nullptr,
                  &exporter);

@@ -243,6 +243,12 @@ std::wstring tEntryAsText(tcDocument* doc, const tcEntry* entry, const SFormat& 
   return s;
 }
 
+SFormat tFormatForUser(const SFormat& format, const tcDocument* doc) {
+  SFormat shown = format;
+  tLeaveOutHiddenFields(shown.ExportOptions, doc);
+  return shown;
+}
+
 namespace {
 tcMutex s_RenderMutex;
 }

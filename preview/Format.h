@@ -101,6 +101,13 @@ std::wstring tSortByChoiceOf(const tcAttribute* attribute);
 // for the section (its index in the document, 0 when none).
 std::wstring tEntryAsText(tcDocument* doc, const tcEntry* entry, const SFormat& format, int sectionIndex);
 
+// The format with the fields the user at work may not see left out
+// (tLeaveOutHiddenFields): what a page drawn for him (the search hits, the
+// cross-reference editor, the bilingual references, the error check, the
+// documents' search) renders entries with. A page drawn for a client of
+// the document server leaves out that client's fields instead.
+SFormat tFormatForUser(const SFormat& format, const tcDocument* doc);
+
 // Pages longer than this get a short notice in place of further entries.
 const size_t kEntry2HTMLPageLimit = 30000000;
 

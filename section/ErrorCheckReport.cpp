@@ -357,12 +357,15 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
   tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr,
                   doc ? doc->GetCurrentStyles() : nullptr);
   page += "<b>" + tEscapeHTMLUTF8(Tr("ERRORCHECK_FOUND")) + " " + std::to_string(r.Total()) + "</b><p>";
-  tcErrCheckPage report(page, r, o);
+  // The entries as the user at work may see them.
+  const SFormat shown = tFormatForUser(o.format ? *o.format : SFormat(), doc);
+  tsErrCheckReportOptions own = o;
+  own.format = &shown;
+  tcErrCheckPage report(page, r, own);
   report.Summary();
   report.Details();
   page += "</body></html>";
   kwLog(L"ErrCheck:GenerateHTML:DONE");
-  (void)doc;
   (void)section;
   return page;
 }

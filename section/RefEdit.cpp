@@ -372,7 +372,8 @@ std::string tcRefEditModel::PreviewPage(const SFormat& format) const {
       "<div style=\"box-shadow:0.3em 0.3em 0.5em rgba(40,40,40,0.5); border:1px dotted #808080; padding:0.5em; "
       "margin:0.5em 5em 0.5em 0.5em\">";
   tcEntry* own = tGetNodeEntry(m_pRefs);
-  if (own) Entry2HTML(page, own, &format, nullptr, false, false, true, nullptr, nullptr);
+  const SFormat shown = tFormatForUser(format, tGetNodeDoc(m_pRefs));
+  if (own) Entry2HTML(page, own, &shown, nullptr, false, false, true, nullptr, nullptr);
   page += "</div>";
   tcLog::Log(L"Generating previews for lemmas that are referenced");
   page += "<p>&nbsp;</p><p><b>" + tToUTF8(tEscapeHTMLChars(g_LocEngine.FindTranslation("PREVIEW_REFERENCES_TO"))) +
@@ -393,7 +394,7 @@ std::string tcRefEditModel::PreviewPage(const SFormat& format) const {
         }
         marks.push_back(h);
       }
-      Entry2HTML(page, target, &format, &marks, false, false, true, nullptr, nullptr);
+      Entry2HTML(page, target, &shown, &marks, false, false, true, nullptr, nullptr);
     }
     page += "<br>";
   }
@@ -403,7 +404,7 @@ std::string tcRefEditModel::PreviewPage(const SFormat& format) const {
   std::vector<tcReferences*> referrers;
   if (own) LemmaFindReferrers(own, referrers);
   for (tcReferences* r : referrers) {
-    if (tcEntry* e = tGetNodeEntry(r)) Entry2HTML(page, e, &format, nullptr, false, false, true, nullptr, nullptr);
+    if (tcEntry* e = tGetNodeEntry(r)) Entry2HTML(page, e, &shown, nullptr, false, false, true, nullptr, nullptr);
     page += "<br>";
   }
   page += "<div style=\"margin:2em 0 0 0;padding:0.2em;font-size:0.8em;\">Settings:<br/>";

@@ -251,14 +251,17 @@ std::string tcExportFormatted::EditID(char kind, const tcNode* node, const tcAtt
 // What a cross-reference shows of its target.
 std::wstring tEntryHeadwordText(const tcDocument* doc, const tcEntry* entry) {
   if (!entry) return std::wstring();
-  std::wstring text = entry->GetLemmaSignL();
-  if (!text.empty() || !doc) return text;
-  for (const tcAttributeDesc& d : tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM)) {
+  std::wstring text = tHeadwordShownToUser(entry);
+  if (!text.empty()) return text;
+  for (const tcAttributeDesc& d : doc ? tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM)
+                                      : std::vector<tcAttributeDesc>()) {
     const tcNode* term = tGetFirstNodeOfTypeInTree(const_cast<tcEntry*>(entry), d.element_id);
     const tcAttribute* a = term && term->GetElement() ? term->GetElement()->FindAttributeByID(d.attr_id) : nullptr;
-    if (a && !(text = term->GetAttributeDisplayAsString(a)).empty()) return text;
+    if (a && !tFieldHiddenFromUser(doc, term->GetElement(), a) && !(text = term->GetAttributeDisplayAsString(a)).empty())
+      return text;
   }
-  return text;
+  // A target whose name he may not see at all: its id.
+  return tHeadwordLabelForUser(entry);
 }
 
 // An HTML page shows the targets of a cross-reference node, each as an

@@ -173,12 +173,13 @@ void CBilingualPart::ShowLinkedView(CBilingualPart& other, const tsBilingualRefs
           tToUTF8(tEscapeHTMLChars(tSelectedEntryLabel(model.Selection(), model.IsTermbase()))) +
           "]</font></b><p>";
   tcIO* io = tDocumentIO(model.Document());
+  const SFormat shown = tFormatForUser(other.Model().Settings().Format(), model.Document());
   auto render = [&](tcEntry* e, bool load) {
     if (load && io) {
       bool invalidated = false;
       io->LoadEntry(e, invalidated);
     }
-    Entry2HTML(page, e, &other.Model().Settings().Format(), nullptr, false, false, false, nullptr, nullptr);
+    Entry2HTML(page, e, &shown, nullptr, false, false, false, nullptr, nullptr);
     page += "<br>";
   };
   if (tApp()->Switches().bLinkedViewMode) {

@@ -345,8 +345,9 @@ void CSearchPart::RefreshResultsHTML() {
     return rows.GetRowUnit(row);
   };
   in.bOwnTextOnly = model.Document() && model.Document()->DocumentTypeIs(L"XML");
-  in.render = [&format](std::string& page, const tcEntry* e, std::vector<tsHighlight>* highlights) {
-    Entry2HTML(page, e, &format, highlights, tInterfaceOptions().ClickToSelect, tInterfaceOptions().ShowAll, true, nullptr, nullptr);
+  const SFormat shown = tFormatForUser(format, model.Document());
+  in.render = [&shown](std::string& page, const tcEntry* e, std::vector<tsHighlight>* highlights) {
+    Entry2HTML(page, e, &shown, highlights, tInterfaceOptions().ClickToSelect, tInterfaceOptions().ShowAll, true, nullptr, nullptr);
   };
   m_sSearchResultsPage = tBuildSearchResultsPage(in);
   m_pSearch->ShowResultsPage(m_sSearchResultsPage);

@@ -7,14 +7,37 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
+#include <memory>
+
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
 #include "section/SectionDocs.h"
 #include "section/ui/RefEditDialog.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
+
+// The dialog on a shown frame, at its size on a 1280 x 1024 screen; both go
+// with it.
+struct tsShownDialog {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "refs", wxDefaultPosition, wxSize(900, 700));
+  std::unique_ptr<CDlgRefEdit> dialog;
+  tsShownDialog(tcLanguage* section, tcReferences* refs) {
+    frame->Show();
+    int w = 0, h = 0;
+    tGetRefEditDialogSize(1280, 1024, w, h);
+    dialog.reset(new CDlgRefEdit(frame, wxSize(w, h), section, refs, SFormat()));
+    dialog->Show();
+  }
+  ~tsShownDialog() {
+    dialog.reset();
+    frame->Destroy();
+    wxYield();
+  }
+};
 
 TEST(RefEditDialog, PointACrossReferenceAtAnotherEntrysSecondSense) {
   g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
@@ -29,13 +52,9 @@ TEST(RefEditDialog, PointACrossReferenceAtAnotherEntrysSecondSense) {
   }
   tcReferences* refs = static_cast<tcReferences*>(d.doc->AllocateElementByID(6));
   d.Find(L"dog")->AddChildLast(refs);
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "refs", wxDefaultPosition, wxSize(900, 700));
-  frame->Show();
   {
-    int w = 0, h = 0;
-    tGetRefEditDialogSize(1280, 1024, w, h);
-    CDlgRefEdit dialog(frame, wxSize(w, h), d.section, refs, SFormat());
-    dialog.Show();
+    tsShownDialog shown(d.section, refs);
+    CDlgRefEdit& dialog = *shown.dialog;
     EXPECT_EQ(dialog.GetRefsList()->GetItemCount(), 0);
     EXPECT_FALSE(dialog.FindWindow(RefEditId(ID_REFEDIT_REMOVE))->IsEnabled());
     // Typing "ca" selects cat; its senses fill the senses list.
@@ -69,8 +88,44 @@ TEST(RefEditDialog, PointACrossReferenceAtAnotherEntrysSecondSense) {
     EXPECT_EQ(dialog.GetSelectedRef(), 1);
     EXPECT_FALSE(refs->HasRefEntry(d.Find(L"eel")->GetID()));
   }
-  frame->Destroy();
-  wxYield();
+}
+
+// A user who may not see the headwords: the dialog lists entries made
+// "dog", "cat", "bank" by their ids in that order, not in the section's
+// order of the headwords, and a row chosen adds the entry it names.
+TEST(RefEditDialog, TheEntryListOfAUserWhoMayNotSeeTheHeadwords) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  sectiontest::Dict d({L"dog", L"cat", L"bank"}, true);
+  tcEntry* dog = d.Find(L"dog");
+  tcReferences* refs = static_cast<tcReferences*>(d.doc->AllocateElementByID(6));
+  d.Find(L"bank")->AddChildLast(refs);
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* u = users->AddUser(L"blind", L"pw");
+  ASSERT_TRUE(u);
+  u->SetAttrPrivileges(d.lemma->GetID(), kHeadwordAttributeID, ATTRRIGHT_EDIT);
+  ASSERT_TRUE(users->Logon(L"blind", L"pw"));
+  {
+    tsShownDialog shown(d.section, refs);
+    CDlgRefEdit& dialog = *shown.dialog;
+    CEntryList* list = dialog.GetEntryList();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    const std::vector<const tcEntry*> order = {dog, d.Find(L"cat"), d.Find(L"bank")};
+    for (long row = 0; row < 3; ++row)
+      EXPECT_EQ(list->GetItemText(row).ToStdWstring(), L"(" + std::to_wstring(order[row]->GetID()) + L")");
+    wxListEvent pick(wxEVT_LIST_ITEM_ACTIVATED, RefEditId(ID_REFEDIT_ENTRIES));
+    pick.m_itemIndex = 0;
+    dialog.GetEventHandler()->ProcessEvent(pick);
+    EXPECT_TRUE(refs->HasRefEntry(dog->GetID())) << "the first row is dog, the first made";
+    ASSERT_EQ(dialog.GetRefsList()->GetItemCount(), 1);
+    EXPECT_EQ(dialog.GetRefsList()->GetItemText(0).Find(wxT("dog")), wxNOT_FOUND);
+    // Nor does the preview of the entry and its targets show a headword.
+    const std::string page = dialog.GetPreviewPage();
+    for (const char* headword : {"dog", "bank"}) EXPECT_EQ(page.find(headword), std::string::npos) << headword << page.substr(page.find(headword) > 300 ? page.find(headword) - 300 : 0, 500);
+    uitest::Screenshot(&dialog, "refedit_dialog_hidden_headwords.png", 1500);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 }  // namespace

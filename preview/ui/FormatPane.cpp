@@ -48,6 +48,10 @@ void CFormat::Init() {
   m_pLabelSets = new wxListCtrl(box->GetStaticBox(), Id(ID_LABELSETS), wxDefaultPosition, wxDefaultSize,
                                 wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pLabelSets->AppendColumn(Tr("FORMAT_LABELSET_SETS"), wxLIST_FORMAT_LEFT, 300);
+  // The two lists share the box's width: a list asks for its columns'
+  // width (300 px) by default, which left the label sets a sliver of a
+  // narrow pane; a longer name scrolls inside its list.
+  for (wxListCtrl* list : {m_pLists, m_pLabelSets}) list->SetMinSize(wxSize(80, 80));
   box->Add(m_pLists, 1, wxEXPAND | wxALL, 1);
   box->Add(m_pLabelSets, 1, wxEXPAND | wxALL, 1);
   top->Add(box, 1, wxEXPAND | wxALL, 1);

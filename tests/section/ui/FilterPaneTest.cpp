@@ -236,7 +236,8 @@ std::string OutOfSight(CFilter* pane, bool mayScroll) {
                                                        {pane->GetTreeI(), "the include list"}};
   for (const auto& [w, name] : include)
     if (!sight.Contains(placed(w)))
-      faults += std::string(name) + " at " + where(placed(w)) + " lies partly outside the pane's " + where(sight) + "\n";
+      faults +=
+          std::string(name) + " at " + where(placed(w)) + " lies partly outside the pane's " + where(sight) + "\n";
   const wxRect exclude = placed(pane->GetRadioModeE()).Union(placed(pane->GetTreeE()));
   wxRect shown = sight;
   if (mayScroll && exclude.GetBottom() > sight.GetBottom()) shown.y = exclude.GetBottom() - sight.height + 1;

@@ -297,6 +297,31 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
 }
 
+// The format pane of a main window on a 1024 px screen: its attribute lists
+// and its label sets share the box between them, each wide enough for its
+// heading, instead of the first taking its column's 300 px and leaving the
+// second a sliver.
+TEST(SectionWindow, TheFormatPanesListsShareItsWidthOnASmallScreen) {
+  tsSampleInMainWindow sample;
+  ASSERT_NE(sample.window, nullptr);
+  sample.frame->SetSize(wxSize(1024, 740));
+  sample.window->GetNotebook()->SetSelection(3);
+  CFormat* fmt = tShownFormatPane(sample.window);
+  ASSERT_NE(fmt, nullptr);
+  ASSERT_TRUE(uitest::PumpUntil(
+      [&] { return fmt->IsShownOnScreen() && fmt->GetSize().x > 200 && fmt->GetSize().x < 400; }, 5000))
+      << "the format pane shows, narrower than its lists' columns";
+  fmt->Layout();
+  const int lists = fmt->GetListsCtrl()->GetSize().x, sets = fmt->GetLabelSetsCtrl()->GetSize().x;
+  EXPECT_LE(std::abs(lists - sets), 4) << lists << " and " << sets << " px";
+  for (wxListCtrl* list : {fmt->GetListsCtrl(), fmt->GetLabelSetsCtrl()}) {
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    list->GetColumn(0, heading);
+    EXPECT_GE(list->GetClientSize().x, list->GetTextExtent(heading.GetText()).x + 12) << heading.GetText();
+  }
+}
+
 // A data source with a name, so that windows keep their state per data source.
 class tcNamedIO : public tcIO {
  public:

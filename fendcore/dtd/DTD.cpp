@@ -172,7 +172,10 @@ bool tIsBookkeepingAttribute(const tcAttribute* a) {
 
 bool tIsKeptFileAttribute(const tcAttribute* a) {
   static const std::wstring kPrefix = L"nomyra-";
-  return a && a->GetName().compare(0, kPrefix.size(), kPrefix) == 0;
+  // A TBX term's inline markup as written; native files keep it under this
+  // name, so it keeps it.
+  static const std::wstring kTermMarkup = L"termMarkup";
+  return a && (a->GetName().compare(0, kPrefix.size(), kPrefix) == 0 || a->GetName() == kTermMarkup);
 }
 
 // ---------------------------------------------------------------- elements

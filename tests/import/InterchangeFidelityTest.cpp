@@ -1798,6 +1798,15 @@ TEST_F(InterchangeFidelity, TBXTermMarkupTermLanguagesAndConceptAttributesComeBa
     EXPECT_EQ(hiNodes, f.hiNodes) << "the markup of a term is no field beside it";
     const std::string saved = SaveAs("saved.tbx");
     ExpectSameUnits(tKind::TBX, in, saved, false);
+    // The native file keeps the terms' markup ("termMarkup") for the TBX
+    // written from it.
+    {
+      tcDocument native;
+      ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+      const std::string through = run.dir.file("through-native.tbx");
+      testsupport::WriteFile(through, tGenerateTBX(native));
+      ExpectSameUnits(tKind::TBX, in, through, false);
+    }
     const std::string text = testsupport::ReadFile(saved);
     ASSERT_EQ(Open(tKind::TBX, saved), 0) << run.ErrorText();
     EXPECT_EQ(TermLines(*doc), f.lines);

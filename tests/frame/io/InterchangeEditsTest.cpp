@@ -690,18 +690,24 @@ const tsKeptCase kKeptCases[] = {
     {"comments-inside12.xlf", EditKind::XLIFF, L"vendor", L"Abrir"},
     {"comments-inside20.xlf", EditKind::XLIFF, L"extracted", L"mundo"},
     {"comments-inside.tbx", EditKind::TBX, L"braking", L"Bremsscheibe"},
+    // A term's inline markup ("termMarkup"): the word stands in a tag.
+    {"term-markup.tbx", EditKind::TBX, L"subscript", L"Wasser"},
 };
 
 // Whether text holds what the kept markup is made of: an attribute name of
-// the program's, a comment or an instruction, or the comment's word.
+// the program's, a comment, an instruction or a term's tag, or the word
+// that stands in the markup only.
 std::string KeptMarkupIn(const std::wstring& text, const std::wstring& word) {
-  for (const std::wstring& s : {std::wstring(L"nomyra-"), std::wstring(L"<!--"), std::wstring(L"&lt;!--"),
-                                std::wstring(L"<?"), std::wstring(L"&lt;?"), word})
+  for (const std::wstring& s : {std::wstring(L"nomyra-"), std::wstring(L"termMarkup"), std::wstring(L"<!--"),
+                                std::wstring(L"&lt;!--"), std::wstring(L"<?"), std::wstring(L"&lt;?"),
+                                std::wstring(L"<hi"), std::wstring(L"&lt;hi"), word})
     if (text.find(s) != std::wstring::npos) return tToUTF8(s);
   return "";
 }
 
-bool IsKept(const tcAttribute* a) { return a && a->GetName().compare(0, 7, L"nomyra-") == 0; }
+bool IsKept(const tcAttribute* a) {
+  return a && (a->GetName().compare(0, 7, L"nomyra-") == 0 || a->GetName() == L"termMarkup");
+}
 
 // Whether the node or one below it keeps markup.
 bool HoldsKeptMarkup(const tcNode* n) {
@@ -738,7 +744,7 @@ TEST_F(InterchangeEdits, NoRouteShowsTheKeptMarkupAndAReplaceLeavesIt) {
     Open(c.format, EditFixture(c.file));
     // The file as saved before any route ran.
     const std::string saved = Save();
-    ASSERT_NE(std::string::npos, saved.find("<!--"));
+    ASSERT_NE(std::string::npos, saved.find(tToUTF8(c.commentWord)));
     tcLanguage* section = nullptr;
     tcEntry* entry = nullptr;
     for (int s = 0; s < doc->GetNumSections() && !entry; ++s)

@@ -162,7 +162,9 @@ bool tcF1Walker::AddTextCtrls(tcNode* node) {
   const bool text = e->AllowsPCDATA();
   const bool textChild = HasTextChild(node);
   const bool sameName = e->GetNumAttributes() == 1 && e->GetAttribute(0)->GetName() == e->GetName();
-  if (!sameName && (CountVisibleAttributes(e) > 0 || !text || !textChild) && !whole) {
+  // A field holding one CDATA section holds text, as one with a text node.
+  const bool onlyCDATA = text && node->GetNumChildren() == 1 && node->GetChild(0)->IsClass(NODE_CDATA);
+  if (!sameName && (CountVisibleAttributes(e) > 0 || !text || !(textChild || onlyCDATA)) && !whole) {
     tsF1Row h;
     h.sText = HeadingText(node);
     AddRow(h);
@@ -186,7 +188,6 @@ bool tcF1Walker::AddTextCtrls(tcNode* node) {
     xml(0);
     return true;
   }
-  const bool onlyCDATA = text && node->GetNumChildren() == 1 && node->GetChild(0)->IsClass(NODE_CDATA);
   if (!onlyCDATA && text && textChild) {
     int first = node->GetNumChildren();
     for (int i = 0; i < node->GetNumChildren(); ++i)
@@ -380,9 +381,12 @@ std::wstring tF1XMLLabel(const tsF1Row& row) {
   std::wstring label;
   if (row.bNewBox && row.pBox) {
     label = L"\u00b0" + row.pBox->name;
-  } else if (row.pNode && row.pNode->IsClass(NODE_TEXTNODE)) {
+  } else if (row.pNode && (row.pNode->IsClass(NODE_TEXTNODE) || row.pNode->IsClass(NODE_CDATA))) {
+    // A CDATA section is the text it holds; the field's only one is the
+    // field's text, labelled as a field holding text is.
     const tcNode* parent = row.pNode->GetParent();
-    label = (parent && parent->GetElement() ? parent->GetElement()->GetName() : std::wstring()) + L"->[text]";
+    label = parent && parent->GetElement() ? parent->GetElement()->GetName() : std::wstring();
+    if (!row.pNode->IsClass(NODE_CDATA) || !parent || parent->GetNumChildren() != 1) label += L"->[text]";
   } else if (row.pNode && row.pNode->GetElement()) {
     label = row.pNode->GetElement()->GetName();
   }

@@ -111,7 +111,8 @@ std::wstring tF1EscapeLabel(const std::wstring& text);
 // An attribute row's label: the name, with the friendly name in brackets.
 std::wstring tF1AttributeLabel(const tcAttribute* attr, const std::wstring& friendlyName);
 // An XML field's label: "°" and the box name for a new box, else the
-// element's name (a text node's parent's, then "->[text]"); then "#".
+// element's name (a text node's or a CDATA section's parent's, then
+// "->[text]" but for a section that is its field's only child); then "#".
 std::wstring tF1XMLLabel(const tsF1Row& row);
 
 // The vertical scroll bar: content = rows x row height in a pane h high.

@@ -466,7 +466,7 @@ void CAttributes1::MakeChoice(tsAttrControl& rec, const tsF1Row& row, int y) {
 }
 
 void CAttributes1::MakeCDATA(tsAttrControl& rec, const tsF1Row& row, int y) {
-  std::wstring label = L" [CDATA]";
+  std::wstring label = tF1XMLLabel(row);
   if (g_DebugSwitches.bShowDebugInfo)
     label += L"[" + std::to_wstring(row.pNode->GetID()) + L" id=" + std::to_wstring(rec.nID) + L"]";
   MakeLabel(rec, label, y, 0, 0, false);

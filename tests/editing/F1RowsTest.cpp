@@ -80,6 +80,27 @@ TEST_F(F1RowsTest, WhichAttributesGetARow) {
   }
 }
 
+// A field written as a CDATA section holds text: it shows as a field of
+// text does, one row with the field's label, no heading and no "CDATA";
+// a section among other text is labelled as a text node is.
+TEST_F(F1RowsTest, ACDATASectionShowsAsItsFieldsText) {
+  tcNode* text = d.notes->GetChild(0);
+  d.notes->RemoveChild(text);
+  tDeleteNode(text);
+  d.notes->AddChildLast(new tcCDATA(L"see R&D <7>"));
+  std::vector<tsF1Row> rows = Walk(d.entry);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back().kind, teF1Row::CDATA);
+  EXPECT_EQ(rows.back().pNode, d.notes->GetChild(0));
+  EXPECT_EQ(tF1XMLLabel(rows.back()), L"Notes#");
+  EXPECT_NE((&rows.back() - 1)->kind, teF1Row::Heading);
+
+  d.notes->AddChildLast(new tcText(L" and more"));
+  tsF1Row section;
+  section.pNode = d.notes->GetChild(0);
+  EXPECT_EQ(tF1XMLLabel(section), L"Notes->[text]#");
+}
+
 TEST_F(F1RowsTest, TheWalkGivesHeadingsFieldsAndTextFields) {
   tcF1Walker w(config, d.doc.get());
   const std::vector<tsF1Row> rows = Walk(d.entry, &w);

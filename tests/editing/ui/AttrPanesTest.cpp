@@ -216,7 +216,7 @@ TEST_F(AttrPanesTest, ACDATAFieldWritesItsTextAndReports) {
   for (const tsAttrControl& r : f1->GetRows())
     if (r.pNode == cdata) field = &r;
   ASSERT_NE(field, nullptr);
-  EXPECT_EQ(field->pLabel->GetLabel(), " [CDATA]");
+  EXPECT_EQ(field->pLabel->GetLabel().find("CDATA"), wxString::npos) << "the label names the field, not the markup";
   EXPECT_EQ(field->pText->GetValue(), "raw <text>");
   Text(field, L"new <text>");
   EXPECT_EQ(cdata->GetTextW(), L"new <text>");

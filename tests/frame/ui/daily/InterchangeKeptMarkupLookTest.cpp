@@ -27,28 +27,40 @@ class InterchangeKeptMarkupLookTest : public DailyFixture {
     }
     return out;
   }
+
+  // The fixture opened, the row of the entry with that term clicked: the
+  // pane shows each text of shown and the pane and the tree none of kept;
+  // with hidden attributes shown the pane shows hiddenShows (if given).
+  // The pane's text.
+  std::string LookAt(const char* file, const wchar_t* term, std::initializer_list<const char*> shown,
+                     std::initializer_list<const char*> kept, const char* screenshot, const char* hiddenShows) {
+    OpenFile(Write(file, testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + file)));
+    const long row = RowOf(term);
+    EXPECT_GE(row, 0) << Joined(Column());
+    if (row < 0) return "";
+    ClickRow(row);
+    const std::string pane = PaneText();
+    for (const char* s : shown) EXPECT_NE(pane.find(s), std::string::npos) << s << " not in\n" << pane;
+    for (const char* k : kept) {
+      EXPECT_EQ(pane.find(k), std::string::npos) << k << " in\n" << pane;
+      EXPECT_EQ(Joined(TreeLabels()).find(k), std::string::npos) << k << " in the tree";
+    }
+    uitest::Screenshot(frame, screenshot, 300);
+    if (hiddenShows) {
+      Window()->Attributes().ShowHiddenAttributes();
+      Settle();
+      EXPECT_NE(PaneText().find(hiddenShows), std::string::npos) << "asked for, hidden attributes show";
+      Window()->Attributes().ShowHiddenAttributes();
+      Settle();
+    }
+    EXPECT_TRUE(log.boxes.empty()) << Told();
+    return pane;
+  }
 };
 
 TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsTheConceptNotTheCommentsAroundIt) {
-  const std::string fixture = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/comments.tbx";
-  OpenFile(Write("comments.tbx", testsupport::ReadFile(fixture)));
-  const long row = RowOf(L"distant signal");
-  ASSERT_GE(row, 0) << Joined(Column());
-  ClickRow(row);
-  const std::string pane = PaneText();
-  ASSERT_NE(pane.find("distant signal"), std::string::npos) << pane;
-  for (const char* kept : {"<!--", "<?", "nomyra-", "Section B", "desk-review"}) {
-    EXPECT_EQ(pane.find(kept), std::string::npos) << kept << " in\n" << pane;
-    EXPECT_EQ(Joined(TreeLabels()).find(kept), std::string::npos) << kept << " in the tree";
-  }
-  uitest::Screenshot(frame, "tbx-kept-markup-pane.png", 300);
-
-  Window()->Attributes().ShowHiddenAttributes();
-  Settle();
-  EXPECT_NE(PaneText().find("<!-- Section B: signals -->"), std::string::npos) << "asked for, hidden attributes show";
-  Window()->Attributes().ShowHiddenAttributes();
-  Settle();
-  EXPECT_TRUE(log.boxes.empty()) << Told();
+  LookAt("comments.tbx", L"distant signal", {"distant signal"}, {"<!--", "<?", "nomyra-", "Section B", "desk-review"},
+         "tbx-kept-markup-pane.png", "<!-- Section B: signals -->");
 }
 
 // Comments and instructions inside a concept (before its fields, in a
@@ -56,20 +68,28 @@ TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsTheConceptNotTheCommentsAround
 // as a CDATA section: the pane and the tree show the term's text as it
 // reads, none of the markup.
 TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsTheTermsNotTheCommentsInsideTheConcept) {
-  const std::string fixture = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/comments-inside.tbx";
-  OpenFile(Write("comments-inside.tbx", testsupport::ReadFile(fixture)));
-  const long row = RowOf(L"brake disc <rotor>");
-  ASSERT_GE(row, 0) << Joined(Column());
-  ClickRow(row);
-  const std::string pane = PaneText();
-  ASSERT_NE(pane.find("Bremsscheibe"), std::string::npos) << pane;
-  ASSERT_NE(pane.find("brake disc <rotor>"), std::string::npos) << pane;
-  for (const char* kept : {"<!--", "<?", "<![CDATA[", "nomyra-", "braking", "supplier's", "qa-tool", "&lt;"}) {
-    EXPECT_EQ(pane.find(kept), std::string::npos) << kept << " in\n" << pane;
-    EXPECT_EQ(Joined(TreeLabels()).find(kept), std::string::npos) << kept << " in the tree";
-  }
-  uitest::Screenshot(frame, "tbx-kept-inner-markup-pane.png", 300);
-  EXPECT_TRUE(log.boxes.empty()) << Told();
+  const std::string pane =
+      LookAt("comments-inside.tbx", L"brake disc <rotor>", {"Bremsscheibe", "brake disc <rotor>"},
+             {"<!--", "<?", "<![CDATA[", "nomyra-", "braking", "supplier's", "qa-tool", "&lt;"},
+             "tbx-kept-inner-markup-pane.png", nullptr);
+  // The note written as a CDATA section shows as a note of text does.
+  EXPECT_NE(pane.find("note#\nsee R&D note 7"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("CDATA"), std::string::npos) << pane;
+  CAttributes1* f1 = tShownAttributePane(Window());
+  ASSERT_NE(f1, nullptr);
+  const std::vector<tsAttrControl>& rows = f1->GetRows();
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].pText && rows[i].pText->GetValue() == "see R&D note 7") f1->ScrollToControl(static_cast<int>(i));
+  Settle();
+  uitest::Screenshot(frame, "tbx-cdata-note-pane.png", 300);
+}
+
+// Terms holding inline markup (a subscript, italics): the pane and the
+// tree show the terms as they read; the markup kept to write them back
+// ("termMarkup") shows only with hidden attributes.
+TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsTermsWithoutTheirInlineMarkup) {
+  LookAt("term-markup.tbx", L"H2O", {"H2O & Wasser"}, {"termMarkup", "<hi", "&lt;hi", "subscript", "italics"},
+         "tbx-term-markup-pane.png", "termMarkup");
 }
 
 }  // namespace

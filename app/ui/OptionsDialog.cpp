@@ -129,6 +129,13 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
   sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
   ok->SetDefault();
   SetSizer(sizer);
+  // A page may need more height than the screen's share gives the dialog
+  // (the general page on a 768 px screen cut its last box): the dialog then
+  // grows to what its pages need, as far as the screen allows. GTK's text
+  // boxes ask for a few pixels more once shown than before, which the two
+  // lines' margin covers.
+  const int need = GetBestSize().y + 2 * GetCharHeight(), room = wxGetClientDisplayRect().height;
+  if (need > GetSize().y) SetSize(wxSize(GetSize().x, std::min(need, room)));
   Centre(wxBOTH);
 }
 
@@ -233,6 +240,8 @@ void COptionsGeneral::Init() {
       "If enabled, a small amount of anonymous application usage data may be automatically sent to our servers, "
       "such as performance data. This information will greatly assist us in improving this product.",
       wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
+  // Two lines of the note in sight at least (it scrolls for the rest).
+  about->SetMinSize(wxSize(-1, 2 * about->GetCharHeight() + 12));
   program->Add(about, 1, wxEXPAND | wxALL, 2);
   sizer->Add(program, 0, wxEXPAND | wxALL, 2);
 

@@ -1,6 +1,7 @@
 // The options dialog: working-copy semantics, pages and size, on a real
 // display with an in-memory settings store.
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <wx/app.h>
 #include <wx/choice.h>
@@ -67,6 +68,29 @@ class OptionsDialogTest : public ::testing::Test {
 TEST(OptionsDialogSize, FollowsTheScreen) {
   EXPECT_EQ(tOptionsDialogSize(1920, 1080), wxSize(972, 648));
   EXPECT_EQ(tOptionsDialogSize(700, 600), wxSize(665, 470));
+}
+
+// Every control of the general page lies whole on the page, on the screen
+// the tests run on (a 768 px one too): the dialog grows to what the page
+// needs, where the screen's share cut the last box and its note.
+TEST_F(OptionsDialogTest, TheGeneralPageShowsEveryControlWhole) {
+  m_dlg->Show();
+  m_dlg->Layout();
+  wxTheApp->ProcessIdle();
+  wxWindow* page = m_dlg->GetNotebook()->GetPage(0);
+  const wxRect sight(page->GetScreenPosition(), page->GetClientSize());
+  std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
+    for (wxWindow* c : parent->GetChildren()) {
+      if (!c->IsShown()) continue;
+      const wxRect r = c->GetScreenRect();
+      EXPECT_TRUE(sight.Contains(r)) << c->GetClassInfo()->GetClassName() << " \"" << c->GetLabel() << "\" at "
+                                     << r.y << ".." << r.GetBottom() << " past the page's " << sight.y << ".."
+                                     << sight.GetBottom();
+      walk(c);
+    }
+  };
+  walk(page);
+  EXPECT_LE(m_dlg->GetSize().y, wxGetClientDisplayRect().height);
 }
 
 TEST_F(OptionsDialogTest, FourPagesOverAWorkingCopy) {

@@ -67,7 +67,6 @@ std::vector<tsPrivilegeLine> tUserPrivilegeLines(const tcDocument* doc) {
       line.nElement = e->GetID();
       line.nAttribute = a->GetID();
       line.nKind = ATTRRIGHT_EDIT;
-      kwLog(L"ADD:%d,%d,%d", (int)line.nElement, (int)line.nAttribute, line.nKind);
       lines.push_back(line);
     }
   }
@@ -115,7 +114,6 @@ void tUserPrivilegesNone(tcDocument* doc, tcUser* user, const std::vector<tsPriv
   if (keepManagement) user->SetPrivilege(PRIV_USERMANAGEMENT);
   for (const tsPrivilegeLine& line : lines) {
     if (line.nElement == 0) continue;
-    kwLog(L"NONE:%d,%d,%d", (int)line.nElement, (int)line.nAttribute, line.nKind);
     const int rights = FieldRights(user, line.nElement, line.nAttribute) & ~line.nKind;
     user->SetAttrPrivileges(line.nElement, line.nAttribute, rights);
   }

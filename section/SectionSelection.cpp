@@ -45,22 +45,32 @@ tcNode* tcSectionSelection::NodeForCommands() const {
   return m_Model.NodeRows() ? m_pSelectedNode : m_pSelectedEntry;
 }
 
-std::wstring tcSectionSelection::SelectedEntryTerm() const {
+std::wstring tcSectionSelection::SelectedEntryTerm(const tcNode** from) const {
+  if (from) *from = nullptr;
   if (!m_pSelectedEntry) return std::wstring();
+  const tcNode* node = m_pSelectedEntry;
+  std::wstring text;
   if (m_Model.IsTermbase()) {
     // The term the list goes by (the one he sees in place of one he may
     // not see), else, where the concept has none of that field, its first
     // term he may see: a concept has no headword of its own.
     const tcAttribute* a = m_Model.List().SortBy();
     const tcElement* element = a ? a->GetOwnerElement() : nullptr;
+    node = nullptr;
     if (element && !tFieldHiddenFromUser(m_Model.Document(), element, a))
       if (const tcNode* n = tGetFirstNodeOfTypeInTree(m_pSelectedEntry, element->GetID())) {
-        const std::wstring term = tMarkupToUserText(n->GetAttributeDisplayAsString(a), teUserText::Line);
-        if (!term.empty()) return term;
+        text = tMarkupToUserText(n->GetAttributeDisplayAsString(a), teUserText::Line);
+        if (!text.empty()) node = n;
       }
-    return tMarkupToUserText(tFirstTermShownToUser(m_pSelectedEntry), teUserText::Line);
+    if (text.empty()) {
+      node = tFirstTermNodeShownToUser(m_pSelectedEntry);
+      text = tMarkupToUserText(tFirstTermShownToUser(m_pSelectedEntry), teUserText::Line);
+    }
+  } else {
+    text = tMarkupToUserText(tHeadwordShownToUser(m_pSelectedEntry), teUserText::Line);
   }
-  return tMarkupToUserText(tHeadwordShownToUser(m_pSelectedEntry), teUserText::Line);
+  if (from && !text.empty()) *from = node;
+  return text;
 }
 
 std::wstring tWhyNoSelectedEntryTerm(const tcSectionSelection& selection, bool termbase) {

@@ -51,8 +51,11 @@ class tcSectionSelection {
   tcNode* NodeForCommands() const;
   // The selected entry's headword as text, empty where the user at work
   // may not see it; a termbase's concept: the term the list goes by, else
-  // (the concept has none of that field) its first term he may see.
-  std::wstring SelectedEntryTerm() const;
+  // (the concept has none of that field) its first term he may see. from,
+  // where given, is set to the node the text stands in (the term's node,
+  // the entry for a headword; null where the text is empty), whose
+  // language the text is in.
+  std::wstring SelectedEntryTerm(const tcNode** from = nullptr) const;
   // The entries of the selection's set (the selected one, in a section).
   void EntriesSelected(std::vector<tcEntry*>& out) const;
   // Counts selections, so that a view can tell whether it followed this one.

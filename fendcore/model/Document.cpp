@@ -936,8 +936,8 @@ std::wstring tDocumentTypeOfStructure(const tcDocument* doc) {
 namespace {
 
 // The entry's first non-empty term in child order whose field the user at
-// work may see (with shownOnly) or any.
-std::wstring FirstTerm(const tcEntry* entry, bool shownOnly) {
+// work may see (with shownOnly) or any, and the child it stands in.
+std::wstring FirstTerm(const tcEntry* entry, bool shownOnly, const tcNode** from = nullptr) {
   const tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
   if (!doc || !tIsTermDocument(doc)) return std::wstring();
   const std::vector<tcAttributeDesc> terms = tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM);
@@ -949,7 +949,9 @@ std::wstring FirstTerm(const tcEntry* entry, bool shownOnly) {
       const tcAttribute* a = e->FindAttributeByID(d.attr_id);
       if (shownOnly && a && tFieldHiddenFromUser(doc, e, a)) continue;
       std::wstring v = a ? child->GetAttributeDeprecatedAsString(a) : std::wstring();
-      if (!v.empty()) return v;
+      if (v.empty()) continue;
+      if (from) *from = child;
+      return v;
     }
   }
   return std::wstring();
@@ -960,6 +962,12 @@ std::wstring FirstTerm(const tcEntry* entry, bool shownOnly) {
 std::wstring tFirstTermOf(const tcEntry* entry) { return FirstTerm(entry, false); }
 
 std::wstring tFirstTermShownToUser(const tcEntry* entry) { return FirstTerm(entry, true); }
+
+const tcNode* tFirstTermNodeShownToUser(const tcEntry* entry) {
+  const tcNode* from = nullptr;
+  FirstTerm(entry, true, &from);
+  return from;
+}
 
 bool tSectionIsRightToLeft(const tcDocument* doc, const tcLanguage* section) {
   if (!section) return false;

@@ -491,6 +491,8 @@ std::wstring tDocumentTypeOfStructure(const tcDocument* doc);
 std::wstring tFirstTermOf(const tcEntry* entry);
 // The same of the term fields the user at work may see (FieldRights.h).
 std::wstring tFirstTermShownToUser(const tcEntry* entry);
+// The child that term stands in (null where there is none).
+const tcNode* tFirstTermNodeShownToUser(const tcEntry* entry);
 
 // Derived facts about a document, refreshed on structure changes.
 class tcDocDTDInfo {

@@ -161,13 +161,11 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
 void CEntryListPart::EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const {
   tcEntry* selected = Model().Selection().SelectedEntry();
   if (!selected) return;
-  // The headword, with the language of the node it comes from.
-  const tcNode* from = selected;
-  if (Model().IsTermbase()) {
-    tcAttribute* a = tGetIndexBy();
-    from = a && a->GetOwnerElement() ? tGetFirstNodeOfTypeInTree(selected, a->GetOwnerElement()->GetID()) : nullptr;
-  }
-  const std::wstring headword = Model().Selection().SelectedEntryTerm();
+  // The headword, with the language of the node it comes from (a
+  // concept's term: the language of the term copied, which is not the
+  // index-by field's where the concept has none of that field).
+  const tcNode* from = nullptr;
+  const std::wstring headword = Model().Selection().SelectedEntryTerm(&from);
   if (!headword.empty()) {
     texts.push_back(headword);
     languages.push_back(tGetInheritedXMLLang(from ? from : selected));

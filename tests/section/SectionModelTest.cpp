@@ -471,8 +471,15 @@ TEST(SectionModel, AConceptIsCopiedByATermTheUserMaySee) {
       m.Selection().SelectEntry(e->GetID(), false);
       ASSERT_EQ(m.Selection().SelectedEntry(), e);
       const std::wstring& term = e == both ? c.both : c.german;
-      EXPECT_EQ(m.Selection().SelectedEntryTerm(), term);
+      const tcNode* from = e;
+      EXPECT_EQ(m.Selection().SelectedEntryTerm(&from), term);
       EXPECT_EQ(tWhyNoSelectedEntryTerm(m.Selection(), true), term.empty() ? c.why : L"");
+      // The node the term stands in, whose language the text commands give
+      // it: the German term's where the English one is not copied.
+      const tcNode* stands = nullptr;
+      for (const tcNode* n : e->GetChildren())
+        if (!stands && n->GetAttributeDisplayAsString(n->GetElement() == t.en ? t.enTerm : t.deTerm) == term) stands = n;
+      EXPECT_EQ(from, term.empty() ? nullptr : stands);
     }
   }
   users->Logoff();

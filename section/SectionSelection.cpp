@@ -63,8 +63,7 @@ std::wstring tcSectionSelection::SelectedEntryTerm(const tcNode** from) const {
         if (!text.empty()) node = n;
       }
     if (text.empty()) {
-      node = tFirstTermNodeShownToUser(m_pSelectedEntry);
-      text = tMarkupToUserText(tFirstTermShownToUser(m_pSelectedEntry), teUserText::Line);
+      text = tMarkupToUserText(tFirstTermShownToUser(m_pSelectedEntry, &node), teUserText::Line);
     }
   } else {
     text = tMarkupToUserText(tHeadwordShownToUser(m_pSelectedEntry), teUserText::Line);

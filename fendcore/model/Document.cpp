@@ -961,13 +961,7 @@ std::wstring FirstTerm(const tcEntry* entry, bool shownOnly, const tcNode** from
 
 std::wstring tFirstTermOf(const tcEntry* entry) { return FirstTerm(entry, false); }
 
-std::wstring tFirstTermShownToUser(const tcEntry* entry) { return FirstTerm(entry, true); }
-
-const tcNode* tFirstTermNodeShownToUser(const tcEntry* entry) {
-  const tcNode* from = nullptr;
-  FirstTerm(entry, true, &from);
-  return from;
-}
+std::wstring tFirstTermShownToUser(const tcEntry* entry, const tcNode** from) { return FirstTerm(entry, true, from); }
 
 bool tSectionIsRightToLeft(const tcDocument* doc, const tcLanguage* section) {
   if (!section) return false;

@@ -489,10 +489,10 @@ std::wstring tDocumentTypeOfStructure(const tcDocument* doc);
 // of the document's structure); the importers store it as the entry's
 // headword. "" outside termbases.
 std::wstring tFirstTermOf(const tcEntry* entry);
-// The same of the term fields the user at work may see (FieldRights.h).
-std::wstring tFirstTermShownToUser(const tcEntry* entry);
-// The child that term stands in (null where there is none).
-const tcNode* tFirstTermNodeShownToUser(const tcEntry* entry);
+// The same of the term fields the user at work may see (FieldRights.h);
+// from, where given, is set to the child it stands in (left where there is
+// none).
+std::wstring tFirstTermShownToUser(const tcEntry* entry, const tcNode** from = nullptr);
 
 // Derived facts about a document, refreshed on structure changes.
 class tcDocDTDInfo {

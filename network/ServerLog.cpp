@@ -117,6 +117,11 @@ bool StillAtPathLocked() {
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+// Where a full log goes: "<base>64.txt" becomes "<base>64.old.txt".
+std::wstring OldLogPath(const std::wstring& path) {
+  return path.substr(0, path.size() - 4) + L".old.txt";
+}
+
 // Keeps the file below the limit: the full file becomes the old one
 // (replacing the one before). A file no longer at the path was rotated by
 // another program: the lines go on in the file now there, which is not
@@ -127,7 +132,7 @@ void RotateIfFull() {
   fflush(s_File);
   const bool ours = StillAtPathLocked();
   if (ours) {
-    const std::wstring old = s_Path.substr(0, s_Path.size() - 4) + L".old.txt";
+    const std::wstring old = OldLogPath(s_Path);
     if (rename(tToUTF8(s_Path).c_str(), tToUTF8(old).c_str()) != 0) {
       FailedLocked(L"The server log " + s_Path + L" could not be moved to " + old + L" (" +
                    tFromUTF8(strerror(errno)) + L"): it goes on growing past its limit.");
@@ -139,7 +144,7 @@ void RotateIfFull() {
   if (!next) {
     // The full file stays open rather than none.
     FailedLocked(L"The server log " + s_Path + L" could not be opened anew after it was moved: its lines go on "
-                 L"in " + s_Path.substr(0, s_Path.size() - 4) + L".old.txt.");
+                 L"in " + OldLogPath(s_Path) + L".");
     s_Size = 0;
     return;
   }

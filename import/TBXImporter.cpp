@@ -516,6 +516,7 @@ void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const l
       return;
     default: {
       tcNode* parent = Top();
+      if (parent && parent == m_pTextAsWrittenIn) DropFieldMarkup();
       const bool kept = parent && parent->GetElement();
       // An element with no place in the termbase (outside a concept, or
       // under one that was not kept itself) is not read: noted once for
@@ -566,6 +567,7 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
         break;
       default: {
         tcNode* n = Top();
+        if (n && n == m_pTextAsWrittenIn) EndFieldMarkup();
         Pop();
         if (n) CreateDefaultStyleOnce(n->GetElement(), Top() ? Top()->GetElement() : nullptr);
       }
@@ -580,7 +582,9 @@ void tcTBXImporter::startCDATA() {
   // In a term, the section makes the term one kept as the file wrote it
   // (kTBXTermAsWrittenAttribute; with markup, kTBXTermMarkupAttribute).
   const bool inTerm = m_nCaptureDepth <= 0 && m_bInTerm && m_nSkipLangSet == 0 && m_pTermLine && m_pTermEntry;
-  if (m_nCaptureDepth <= 0 && !inTerm) return;
+  // In a field keeping its text as written, the section goes there too.
+  const bool inField = m_pTextAsWrittenIn && m_pTextTarget == m_pTextAsWrittenIn && m_nCaptureDepth <= 0;
+  if (m_nCaptureDepth <= 0 && !inTerm && !inField) return;
   if (inTerm) StartTermXML();
   m_bCaptureCDATA = true;
   m_sCaptureCDATA.clear();
@@ -590,7 +594,7 @@ void tcTBXImporter::endCDATA() {
   if (m_bCaptureCDATA) {
     tsInterchangeXMLForm form;
     form.xml11 = FileDeclaresXML11();
-    form.CDATA(m_nCaptureDepth > 0 ? m_sCaptureXML : m_sTermXML, m_sCaptureCDATA);
+    form.CDATA(m_nCaptureDepth > 0 ? m_sCaptureXML : m_bInTerm ? m_sTermXML : m_sTextAsWritten, m_sCaptureCDATA);
     m_bCaptureCDATA = false;
   }
   tcXMLImporter::endCDATA();
@@ -632,6 +636,12 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
   // text of its own (a termbase's language merged into).
   if (AppendTermText(chars, length)) return;
   if (!m_pTextTarget->GetElement()->AllowsPCDATA()) return;
+  if (m_pTextTarget == m_pTextAsWrittenIn) {
+    if (m_bCaptureCDATA)
+      tAppendXMLChAsWide(m_sCaptureCDATA, chars, length);
+    else
+      m_sTextAsWritten += tXMLEscaped(tXMLChToWide(chars, length), teXMLPlace::Text, KeptUnfit());
+  }
   // A CDATA section of a field stays one, its text as the file had it.
   if (m_bInCDATA) {
     m_pTextTarget->AddChildLast(m_pDoc->AllocateCDataNode(tXMLChToWide(chars, length)));
@@ -820,11 +830,22 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
     return true;
   }
   if (m_pTermEntry) {
-    // Inside a concept: between the elements of the concept, a language
-    // set, a term group or a grouping field (not in a text).
     tcNode* in = Top();
-    if (!m_bNewDocument || m_bInTerm || m_nSkipLangSet != 0 || !in || !in->GetElement()) return false;
-    if (in != m_pTermEntry && in != m_pTermLine && !IsGroupingElementType(in->GetElement())) return false;
+    if (!m_bNewDocument || m_nSkipLangSet != 0 || !in || !in->GetElement()) return false;
+    // In a term's text: the term is kept as written, its text stays the
+    // term.
+    if (m_bInTerm) {
+      if (!m_pTermLine) return false;
+      StartTermXML();
+      m_bTermElements = true;
+      m_sTermXML += markup;
+      return true;
+    }
+    // In a field's text.
+    if (in != m_pTermEntry && in != m_pTermLine && !IsGroupingElementType(in->GetElement()))
+      return KeepFieldMarkup(in, markup);
+    // Between the elements of the concept, a language set, a term group or
+    // a grouping field.
     if (in != m_pConceptMarkupIn) m_sConceptMarkup.clear();
     m_pConceptMarkupIn = in;
     m_sConceptMarkup += markup;
@@ -834,6 +855,51 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
   if (!m_bInBody || !m_bNewDocument) return false;
   m_sPendingMarkup += markup;
   return true;
+}
+
+bool tcTBXImporter::KeepFieldMarkup(tcNode* field, const std::wstring& markup) {
+  if (!field->GetElement()->AllowsPCDATA()) return false;
+  if (field != m_pTextAsWrittenIn) {
+    // The text before it, as the writer writes the field's text; a field
+    // holding elements (inline markup) keeps none, and the load says so.
+    std::wstring before;
+    tsInterchangeXMLForm form;
+    form.xml11 = FileDeclaresXML11();
+    for (const tcNode* c : field->GetChildren())
+      if (c->IsClass(NODE_CDATA))
+        form.CDATA(before, static_cast<const tcText*>(c)->GetTextW());
+      else if (c->IsClass(NODE_TEXTNODE))
+        before += tXMLEscaped(tPercentMarkupToText(static_cast<const tcText*>(c)->GetTextW()), teXMLPlace::Text,
+                              KeptUnfit());
+      else {
+        DropFieldMarkup();
+        return true;
+      }
+    m_pTextAsWrittenIn = field;
+    m_sTextAsWritten = std::move(before);
+  }
+  m_sTextAsWritten += markup;
+  return true;
+}
+
+void tcTBXImporter::EndFieldMarkup() {
+  if (tcAttribute* a = EnsureAttribute(kXMLTextAsWrittenAttribute, m_pTextAsWrittenIn->GetElement())) {
+    m_pTextAsWrittenIn->SetAttributeDisplayByString(a, tTextToPercentMarkup(m_sTextAsWritten), true, L",");
+    HideAttributeNamed(m_pTextAsWrittenIn->GetElement(), kXMLTextAsWrittenAttribute);
+  }
+  m_pTextAsWrittenIn = nullptr;
+  m_sTextAsWritten.clear();
+}
+
+void tcTBXImporter::DropFieldMarkup() {
+  m_pTextAsWrittenIn = nullptr;
+  m_sTextAsWritten.clear();
+  if (m_bFieldMarkupDropped) return;
+  m_bFieldMarkupDropped = true;
+  AddLoadProblemF(teReportSeverity::Warning,
+                  L"Warning: comments and processing instructions in a field that holds inline elements are not kept "
+                  L"(the first such field on line %lld); saving writes the field without them.",
+                  m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
 }
 
 void tcTBXImporter::CaptureEnd() {
@@ -1618,7 +1684,8 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
   // file keeps its mode (a new one gets the user's usual mode).
   size_t dropped = 0, leftOut = 0;
   std::wstring why, formWarning;
-  const int result = OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut, &why, &formWarning);
+  tsKeptMarkupDropped markupDropped;
+  const int result = OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut, &why, &formWarning, &markupDropped);
   if (result < 0) {
     AddSaveProblem(teReportSeverity::Error, why.empty() ? L"Could not write " + m_sDatasource : why);
   } else {
@@ -1626,6 +1693,7 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
     if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
     if (leftOut) AddSaveProblem(teReportSeverity::Warning, tTBXLeftOutText(leftOut));
     if (!formWarning.empty()) AddSaveProblem(teReportSeverity::Warning, formWarning);
+    if (markupDropped.count) AddSaveProblem(teReportSeverity::Warning, tKeptMarkupDroppedText(markupDropped));
   }
   return result;
 }

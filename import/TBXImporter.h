@@ -209,8 +209,20 @@ class tcTBXImporter : public tcXMLImporter {
   // them (kXMLMarkupBeforeAttribute; before a term, on its group:
   // kTBXMarkupBeforeTermAttribute) or at the end of the element they stand
   // in (kXMLMarkupEndAttribute; a language set's on its term line). One in
-  // a term's or a field's text is not kept.
+  // a term's text goes into the term as written (kTBXTermMarkupAttribute);
+  // one in a field's text into the field's (kXMLTextAsWrittenAttribute).
   bool KeepInnerMarkup(const std::wstring& markup) override;
+  // The field whose text holds kept comments or instructions and its
+  // content as written so far: its text before the first as the field's
+  // text nodes hold it, then what the parser reports.
+  tcNode* m_pTextAsWrittenIn = nullptr;
+  std::wstring m_sTextAsWritten;
+  bool KeepFieldMarkup(tcNode* field, const std::wstring& markup);
+  // The field closed: it keeps its content as written.
+  void EndFieldMarkup();
+  // An element inside such a field: its comments are not kept after all.
+  void DropFieldMarkup();
+  bool m_bFieldMarkupDropped = false;  // said once
   bool m_bInBody = false;         // between the body's tags
   std::wstring m_sPendingMarkup;  // comments and instructions of the body not yet placed on a concept
   std::wstring m_sConceptMarkup;   // those inside a concept not yet placed
@@ -469,8 +481,10 @@ bool SelectDataSource_TBXImporter_IATE(const tcDocument* doc, wchar_t* buffer);
 // not hold and left out; leftOut the number of texts standing directly in a
 // concept or a term line (typed there in the tree), which TBX has no place
 // for.
+// markupDropped, when given, gets the terms and fields written without the
+// comments or instructions kept in them, their text changed since.
 std::string tGenerateTBX(const tcDocument& doc, int* entries = nullptr, size_t* dropped = nullptr,
-                         size_t* leftOut = nullptr);
+                         size_t* leftOut = nullptr, tsKeptMarkupDropped* markupDropped = nullptr);
 // The save warning for such texts (empty for none).
 std::wstring tTBXLeftOutText(size_t texts);
 // Writes it to path (replacing the file safely) in the form of the file
@@ -479,4 +493,5 @@ std::wstring tTBXLeftOutText(size_t texts);
 // why, when given, gets the reason it could not be written; formWarning
 // the warning when it could not be written in the file's encoding.
 int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped = nullptr, size_t* leftOut = nullptr,
-              std::wstring* why = nullptr, std::wstring* formWarning = nullptr);
+              std::wstring* why = nullptr, std::wstring* formWarning = nullptr,
+              tsKeptMarkupDropped* markupDropped = nullptr);

@@ -69,7 +69,8 @@ bool IsEntryBookkeeping(const tcAttribute* a) {
 // The comments and instructions kept around an element (no attribute of it).
 bool IsKeptMarkup(const tcAttribute* a) {
   const std::wstring& name = a->GetName();
-  return name == kXMLMarkupBeforeAttribute || name == kXMLMarkupEndAttribute || name == kTBXMarkupBeforeTermAttribute;
+  return name == kXMLMarkupBeforeAttribute || name == kXMLMarkupEndAttribute || name == kTBXMarkupBeforeTermAttribute ||
+         name == kXMLTextAsWrittenAttribute;
 }
 
 // Those kept on n in the attribute name, as written ("" for none).
@@ -148,25 +149,6 @@ class tcTBXWriter {
     return out;
   }
   const tsInterchangeXMLForm& XML() const { return m_XML; }
-
-  // XML content without its tags: what remains of the term's markup is its
-  // text, escaped (a CDATA section's text escaped as the writer escapes one).
-  std::wstring WithoutTags(const std::wstring& xml) {
-    std::wstring out;
-    for (size_t i = 0; i < xml.size();) {
-      if (xml.compare(i, 9, L"<![CDATA[") == 0) {
-        const size_t end = std::min(xml.find(L"]]>", i + 9), xml.size());
-        tAppendXMLEscaped(out, xml.substr(i + 9, end - i - 9), teXMLPlace::Text,
-                          m_XML.xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop);
-        i = std::min(end + 3, xml.size());
-      } else if (xml[i] == L'<') {
-        i = std::min(xml.find(L'>', i), xml.size()) + 1;
-      } else {
-        out += xml[i++];
-      }
-    }
-    return out;
-  }
 
   // Text kept as the file wrote it goes back as it stands only while it is
   // still well-formed: a script or the XML editor may have changed it.
@@ -257,9 +239,41 @@ class tcTBXWriter {
     if (IsTermLine(n)) return;  // term lines are written by their langSet
     const std::wstring name = m_Form.Name(tMakeValidXMLName(n->GetElementName()));
     Put(KeptMarkup(n, kXMLMarkupBeforeAttribute) + L"<" + name + Attributes(n, {}) + L">");
-    for (const tcNode* c : n->GetChildren()) Node(c);
+    if (!TextAsWritten(n))
+      for (const tcNode* c : n->GetChildren()) Node(c);
     Put(KeptMarkup(n, kXMLMarkupEndAttribute) + L"</" + name + L">");
   }
+
+  // A field's text that held comments or instructions goes back with them
+  // while it is the text the file had; a changed one (or one that now holds
+  // elements) is written as it is now, and the save says what was left out.
+  bool TextAsWritten(const tcNode* n) {
+    const tcAttribute* a = n->GetElement()->FindAttributeByName(kXMLTextAsWrittenAttribute);
+    if (!a || !n->HasAttribute(a)) return false;
+    const std::wstring kept = tPercentMarkupToText(n->GetAttributeDisplayAsString(a, L","));
+    // The children as they would be written (what they leave out counted
+    // where they are).
+    tsInterchangeXMLForm probe = m_XML;
+    std::wstring text, plain;
+    bool textOnly = true;
+    for (const tcNode* c : n->GetChildren())
+      if (c->IsClass(NODE_CDATA)) {
+        probe.CDATA(text, static_cast<const tcText*>(c)->GetTextW());
+        plain += static_cast<const tcText*>(c)->GetTextW();
+      } else if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_ERROR)) {
+        plain += tPercentMarkupToText(static_cast<const tcText*>(c)->GetTextW());
+        probe.Escape(text, tPercentMarkupToText(static_cast<const tcText*>(c)->GetTextW()), false);
+      } else {
+        textOnly = false;
+      }
+    if (textOnly && m_XML.TextOf(kept) == m_XML.TextOf(text) && StillWellFormed(L"<x>" + kept + L"</x>")) {
+      Put(kept);
+      return true;
+    }
+    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(plain);
+    return false;
+  }
+  const tsKeptMarkupDropped& MarkupDropped() const { return m_MarkupDropped; }
 
   // The id a concept came with (empty for none).
   static std::wstring ConceptID(const tcEntry* e) {
@@ -429,7 +443,10 @@ class tcTBXWriter {
       if (const tcAttribute* m = line->GetElement()->FindAttributeByName(kept))
         if (line->HasAttribute(m)) {
           const std::wstring markup = tPercentMarkupToText(line->GetAttributeDisplayAsString(m, L","));
-          if (WithoutTags(markup) == text && StillWellFormed(L"<x>" + markup + L"</x>")) content = markup;
+          if (m_XML.TextOf(markup) == text && StillWellFormed(L"<x>" + markup + L"</x>"))
+            content = markup;
+          else if (tHoldsCommentOrInstruction(markup))
+            m_MarkupDropped.Note(tPercentMarkupToText(line->GetAttributeDisplayAsString(termAttr)));
           break;
         }
     std::wstring attributes, fields;
@@ -509,6 +526,7 @@ class tcTBXWriter {
   std::set<std::wstring> m_UsedIDs;     // every id of the concepts' elements
   std::set<std::wstring> m_WrittenIDs;  // the ids written so far
   size_t m_nLeftOut = 0;                // texts with no place in TBX
+  tsKeptMarkupDropped m_MarkupDropped;  // kept comments that no longer fit their text
   std::string m_sOut;
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
 };
@@ -517,7 +535,8 @@ bool IsLegacyHeader(const tcEntry* e) { return e && e->GetLemmaSignL() == kHeade
 
 }  // namespace
 
-std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, size_t* leftOut) {
+std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, size_t* leftOut,
+                         tsKeptMarkupDropped* markupDropped) {
   if (entries) *entries = 0;
   if (leftOut) *leftOut = 0;
   const tcDictionary* dict = doc.GetDictionary();
@@ -591,6 +610,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   if (entries) *entries = (int)concepts.size();
   if (dropped) *dropped = w.XML().count.dropped;
   if (leftOut) *leftOut = w.LeftOut();
+  if (markupDropped) *markupDropped = w.MarkupDropped();
   return std::move(w.Out());
 }
 
@@ -604,13 +624,13 @@ std::wstring tTBXLeftOutText(size_t texts) {
 }
 
 int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t* leftOut, std::wstring* why,
-              std::wstring* formWarning) {
+              std::wstring* formWarning, tsKeptMarkupDropped* markupDropped) {
   if (!doc || !doc->GetDictionary()) return -1;
   int entries = 0;
   // In the form of the file the termbase was read from (a termbase made
   // here: UTF-8 with line feeds).
   const std::string xml =
-      tEncodeXMLFile(tGenerateTBX(*doc, &entries, dropped, leftOut), tInterchangeFileForm(*doc, kTBXPropertiesGroup),
+      tEncodeXMLFile(tGenerateTBX(*doc, &entries, dropped, leftOut, markupDropped), tInterchangeFileForm(*doc, kTBXPropertiesGroup),
                      formWarning);
   std::wstring error;
   if (!tWriteFileAtomically(path, xml, error)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <type_traits>
 #ifdef __SSE2__
@@ -372,6 +373,22 @@ const wchar_t* const kXMLEpilogProperty = L"Epilog";
 const wchar_t* const kXMLNoNamespaceAttribute = L"nomyra-no-namespace";
 const wchar_t* const kXMLMarkupBeforeAttribute = L"nomyra-markup-before";
 const wchar_t* const kXMLMarkupEndAttribute = L"nomyra-markup-end";
+const wchar_t* const kXMLTextAsWrittenAttribute = L"nomyra-text-as-written";
+
+bool tHoldsCommentOrInstruction(const std::wstring& xml) {
+  return xml.find(L"<!--") != std::wstring::npos || xml.find(L"<?") != std::wstring::npos;
+}
+
+std::wstring tKeptMarkupDroppedText(const tsKeptMarkupDropped& dropped) {
+  if (dropped.count == 0) return std::wstring();
+  return L"Warning: " +
+         (dropped.count == 1 ? std::wstring(L"a text that held comments or processing instructions in the file was "
+                                            L"changed since; it was")
+                             : std::to_wstring(dropped.count) +
+                                   L" texts that held comments or processing instructions in the file were changed "
+                                   L"since; they were") +
+         L" written as changed, without them (the first: \"" + dropped.first + L"\").";
+}
 
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group) {
   tsInterchangeXMLForm form;
@@ -395,6 +412,30 @@ void tsInterchangeXMLForm::CDATA(std::wstring& out, const std::wstring& text) {
     out.append(text, from, p + 2 - from) += L"]]><![CDATA[";
   out.append(text, from, std::wstring::npos);
   out += L"]]>";
+}
+
+std::wstring tsInterchangeXMLForm::TextOf(const std::wstring& xml) const {
+  std::wstring out;
+  for (size_t i = 0; i < xml.size();) {
+    // Each construct up to its own end: a comment's or an instruction's
+    // text may hold ">".
+    const wchar_t* close = xml.compare(i, 9, L"<![CDATA[") == 0 ? L"]]>"
+                           : xml.compare(i, 4, L"<!--") == 0    ? L"-->"
+                           : xml.compare(i, 2, L"<?") == 0      ? L"?>"
+                           : xml[i] == L'<'                     ? L">"
+                                                                : nullptr;
+    if (!close) {
+      out += xml[i++];
+      continue;
+    }
+    const size_t open = close[0] == L']' ? 9 : close[0] == L'-' ? 4 : close[0] == L'?' ? 2 : 1;
+    const size_t end = std::min(xml.find(close, i + open), xml.size());
+    if (open == 9)
+      tAppendXMLEscaped(out, xml.substr(i + 9, end - i - 9), teXMLPlace::Text,
+                        xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop);
+    i = std::min(end + wcslen(close), xml.size());
+  }
+  return out;
 }
 
 void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11, const std::wstring& standalone) {

@@ -96,6 +96,27 @@ extern const wchar_t* const kXMLNoNamespaceAttribute;  // "nomyra-no-namespace"
 // there.
 extern const wchar_t* const kXMLMarkupBeforeAttribute;  // "nomyra-markup-before"
 extern const wchar_t* const kXMLMarkupEndAttribute;     // "nomyra-markup-end"
+// A text of an interchange file holding comments or processing
+// instructions (a TBX field's, a TMX note's or prop's, an XLIFF note's):
+// the node keeps its text as ever, and this attribute its content as
+// written, comments and instructions in their places; the writers write
+// that while the text is the same (a TBX term keeps it in "termMarkup").
+extern const wchar_t* const kXMLTextAsWrittenAttribute;  // "nomyra-text-as-written"
+// True when XML content as written holds a comment or a processing
+// instruction.
+bool tHoldsCommentOrInstruction(const std::wstring& xml);
+// The texts a save wrote without the comments or instructions kept in
+// them, because the text was changed after the file was read: how many,
+// and the first (as it is now).
+struct tsKeptMarkupDropped {
+  size_t count = 0;
+  std::wstring first;
+  void Note(const std::wstring& text) {
+    if (count++ == 0) first = text;
+  }
+};
+// The save warning for them (empty for none).
+std::wstring tKeptMarkupDroppedText(const tsKeptMarkupDropped& dropped);
 // How a writer of an interchange file writes it: its declaration and what
 // becomes of the characters its version cannot hold. Texts go through
 // Escape, which adds up what was left out.
@@ -116,6 +137,11 @@ struct tsInterchangeXMLForm {
   // the file's XML cannot hold as it is (the file would not read again), a
   // carriage return (a reader makes it a line feed).
   void CDATA(std::wstring& out, const std::wstring& text);
+  // XML content as written without its tags, comments and processing
+  // instructions: its text, escaped as this form escapes a text (a CDATA
+  // section's text too). Kept content fits a text while this is the same
+  // for both.
+  std::wstring TextOf(const std::wstring& xml) const;
 };
 // The form of the document's file, by the version kept in group.
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group);

@@ -1835,6 +1835,70 @@ TEST_F(InterchangeFidelity, TBXAChangedTermWithMarkupIsWrittenAsItsText) {
       << text;
 }
 
+// Comments and processing instructions inside a term's or a field's own
+// text, as reviewers' tools leave them: in a term (beside a term's inline
+// markup too), in a concept's, a language set's and a term's field, after a
+// CDATA section of a note, one holding ">". The load keeps them and warns of
+// nothing; the term lines and the fields hold the plain texts; saving writes
+// each where it stood (unit by unit, translate-toolkit's reading), through
+// the native file too, and saved again it is the same bytes.
+TEST_F(InterchangeFidelity, TBXCommentsInsideATermOrAFieldComeBackWhereTheyStood) {
+  const std::string in = FixtureInterchangeFidelity("comments-in-text.tbx");
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, in));
+  EXPECT_EQ(run.ErrorText(), "") << "nothing of the file is left out";
+  EXPECT_EQ(TermLines(*doc), (std::vector<std::string>{"de: Datenbank", "de: Wasser", "en: H2O", "en: database"}));
+  for (const wchar_t* text :
+       {L"computing", L"A collection  of data that a program keeps.", L"R&D <manual>", L" chapter 2", L"supplier list"})
+    EXPECT_NE(nullptr, FindTextNode(doc->GetDocumentRoot(), text)) << tToUTF8(text);
+  const std::string saved = SaveClean("saved.tbx");
+  ExpectSameUnits(tKind::TBX, in, saved, true);
+  const std::string original = testsupport::ReadFile(in), text = testsupport::ReadFile(saved);
+  for (const char* kept : {"<term>data<!-- checked by the reviewer -->base</term>",
+                           "<descrip type=\"definition\">A collection <!-- wording from the style guide --> of data",
+                           "<note>See <![CDATA[R&D <manual>]]><!-- internal, a > b --> chapter 2</note>",
+                           "<term>H<hi type=\"subscript\">2</hi>O<!-- formula as the supplier writes it --></term>",
+                           "computing<?qa-tool field=\"subject\" status=\"ok\"?></descrip>"})
+    EXPECT_NE(std::string::npos, text.find(kept)) << kept << "\n" << text;
+  EXPECT_EQ(Count(original, "<!--"), Count(text, "<!--")) << text;
+  EXPECT_EQ(Count(original, "<?"), Count(text, "<?")) << text;
+  if (testsupport::HaveTranslateToolkit()) {
+    const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines("tbx", in);
+    ASSERT_EQ(want.size(), 2u) << testsupport::TranslateToolkitUnits("tbx", in);
+    EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines("tbx", saved));
+  }
+  tcDocument native;
+  ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+  const std::string through = run.dir.file("through-native.tbx");
+  testsupport::WriteFile(through, tGenerateTBX(native));
+  ExpectSameUnits(tKind::TBX, in, through, true);
+  ASSERT_EQ(Open(tKind::TBX, saved), 0) << run.ErrorText();
+  EXPECT_EQ(text, testsupport::ReadFile(SaveAs("again.tbx")));
+}
+
+// A term or a field whose text the user changed no longer fits the comments
+// kept in it: it is written as its new text without them, and the save
+// warns, naming the first; the texts left as they were keep theirs.
+TEST_F(InterchangeFidelity, TBXAChangedTextIsWrittenWithoutTheCommentsItHeldAndTheSaveSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, FixtureInterchangeFidelity("comments-in-text.tbx")));
+  ASSERT_NO_FATAL_FAILURE(Change("database", "databank", true));
+  ASSERT_NO_FATAL_FAILURE(
+      Change("A collection  of data that a program keeps.", "A set of data that a program keeps.", false));
+  io->ClearSaveErrors();
+  const std::string saved = SaveAs("changed.tbx");
+  ASSERT_EQ(1u, io->GetSaveErrors().size());
+  EXPECT_EQ(L"Warning: 2 texts that held comments or processing instructions in the file were changed since; they "
+            L"were written as changed, without them (the first: \"A set of data that a program keeps.\").",
+            io->GetSaveErrors()[0]);
+  const std::string text = testsupport::ReadFile(saved);
+  for (const char* now : {"<term>databank</term>", "<descrip type=\"definition\">A set of data that a program keeps.</descrip>",
+                          "<term>Datenbank<?qa-tool checked=\"yes\"?></term>", "supplier list<!-- row 12 --></admin>"})
+    EXPECT_NE(std::string::npos, text.find(now)) << now << "\n" << text;
+  for (const char* gone : {"checked by the reviewer", "wording from the style guide"})
+    EXPECT_EQ(std::string::npos, text.find(gone)) << gone << "\n" << text;
+  ASSERT_EQ(Open(tKind::TBX, saved), 0) << run.ErrorText();
+  EXPECT_EQ(TermLines(*doc), (std::vector<std::string>{"de: Datenbank", "de: Wasser", "en: H2O", "en: databank"}));
+}
+
 // Markup and language-set attributes kept as the file wrote them go back as
 // they stand only while they are well-formed: changed by a script or the
 // XML editor into something that is not, the term goes as its text and the
@@ -1974,11 +2038,18 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
     const wchar_t* warning;  // null: none
     const wchar_t* what = nullptr;  // null: processing instructions
   } cases[] = {
+      // In a term's field, between the elements of a concept, it is kept
+      // there; in a field among inline elements it is not.
       {"TBX, in a term's field", tKind::TBX,
        "<?xml-model href=\"x.rng\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\"><langSet "
        "xml:lang=\"en\"><tig><term>one</term>\n<note>n<?tool-mark 7?></note><?tool-mark 8?></tig></langSet>"
        "</termEntry></body></text></martif>",
-       L"(the first: <?tool-mark?>, line 3)"},
+       nullptr},
+      {"TBX, in a field among inline elements", tKind::TBX,
+       "<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\"><langSet xml:lang=\"en\"><tig><term>one"
+       "</term>\n<descrip type=\"context\">a <hi>b</hi><?tool-mark 7?> c <hi>d</hi></descrip>\n<note>n<!-- x --> <hi>m"
+       "</hi></note></tig></langSet></termEntry></body></text></martif>",
+       L"(the first such field on line 2)", L"in a field that holds inline elements are not kept"},
       {"TMX, in a segment", tKind::TMX,
        "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a<?pi data?>b</seg></tuv></tu></body></tmx>",
        L"(the first: <?pi?>, line 1)"},
@@ -1991,11 +2062,11 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
        "<?xml-stylesheet href=\"s.xsl\"?>\n<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a</seg>"
        "</tuv></tu></body></tmx>",
        nullptr},
-      {"TBX, a comment in a concept's field", tKind::TBX,
+      {"TBX, a comment in a term's field", tKind::TBX,
        "<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\">\n<!-- checked --><langSet "
        "xml:lang=\"en\"><tig><term>one</term><note>n<!-- x --></note></tig></langSet></termEntry></body></text>"
        "</martif>",
-       L"(the first on line 2)", comments},
+       nullptr},
       {"TMX, a comment in a segment", tKind::TMX,
        "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a<!-- b -->c</seg></tuv></tu></body></tmx>",
        L"(the first on line 1)", comments},

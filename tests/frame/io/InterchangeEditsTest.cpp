@@ -377,6 +377,34 @@ TEST_F(InterchangeEdits, ReplaceAllChangesOnlyTheWordsReplaced) {
   ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(EditFixture("edit-basic.tbx")), {{"<note>", "see also", "compare"}}));
 }
 
+// A Replace All that changes a term's or a field's text holding comments
+// the file had in it does what a change in a window does: the text is
+// written as replaced, without the comments that no longer fit it, and the
+// save warns, naming the first; the texts it left alone keep theirs.
+TEST_F(InterchangeEdits, AReplaceAllInATextHoldingCommentsWritesItWithoutThemAndSaysSo) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  Open(EditKind::TBX, EditFixture("comments-in-text.tbx"));
+  tcFindReplace f(doc.get());
+  f.sLiveFind = L"collection";
+  f.sReplace = L"set";
+  EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
+  f.sLiveFind = L"database";
+  f.sReplace = L"data store";
+  EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
+  std::vector<tcEntry*> none;
+  EXPECT_GE(io->Save(none), 0);
+  ASSERT_EQ(1u, io->GetSaveErrors().size());
+  EXPECT_EQ(L"Warning: 2 texts that held comments or processing instructions in the file were changed since; they "
+            L"were written as changed, without them (the first: \"A set  of data that a program keeps.\").",
+            io->GetSaveErrors()[0]);
+  ExpectFile(EditKind::TBX,
+             Changed(testsupport::ReadFile(EditFixture("comments-in-text.tbx")),
+                     {{"<descrip type=\"definition\">", "A collection <!-- wording from the style guide --> of",
+                       "A set  of"},
+                      {"<tig>", "<term>data<!-- checked by the reviewer -->base</term>", "<term>data store</term>"}}));
+}
+
 // Translation files edited through the script API, as a script changes
 // them (their texts are read-only in the windows): in XLIFF 1.2 a target
 // added to a unit that had none (in its place after the source, with its
@@ -692,6 +720,8 @@ const tsKeptCase kKeptCases[] = {
     {"comments-inside.tbx", EditKind::TBX, L"braking", L"Bremsscheibe"},
     // A term's inline markup ("termMarkup"): the word stands in a tag.
     {"term-markup.tbx", EditKind::TBX, L"subscript", L"Wasser"},
+    // Comments inside a term's and a field's own text.
+    {"comments-in-text.tbx", EditKind::TBX, L"reviewer", L"database"},
 };
 
 // Whether text holds what the kept markup is made of: an attribute name of

@@ -561,8 +561,12 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
       case TBX_BODY:
         m_bInBody = false;
         if (!m_sPendingMarkup.empty())
-          if (tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr)
-            props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty, m_sPendingMarkup);
+          if (tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr) {
+            const std::wstring own =
+                m_bNewDocument ? std::wstring() : props->GetString(kTBXPropertiesGroup, kTBXBodyEndProperty, L"");
+            props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty, own + m_sPendingMarkup);
+            if (!m_bNewDocument) m_pDoc->UpdatePropertiesBlock();
+          }
         m_sPendingMarkup.clear();
         break;
       default: {
@@ -831,7 +835,7 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
   }
   if (m_pTermEntry) {
     tcNode* in = Top();
-    if (!m_bNewDocument || m_nSkipLangSet != 0 || !in || !in->GetElement()) return false;
+    if (m_nSkipLangSet != 0 || !in || !in->GetElement()) return false;
     // In a term's text: the term is kept as written, its text stays the
     // term.
     if (m_bInTerm) {
@@ -851,8 +855,9 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
     m_sConceptMarkup += markup;
     return true;
   }
-  // Between the concepts: kept before the next one, or at the body's end.
-  if (!m_bInBody || !m_bNewDocument) return false;
+  // Between the concepts: kept before the next one, or at the body's end
+  // (merged into a termbase, after its own there).
+  if (!m_bInBody) return false;
   m_sPendingMarkup += markup;
   return true;
 }

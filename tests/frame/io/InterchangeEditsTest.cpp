@@ -662,6 +662,73 @@ TEST_F(InterchangeEdits, AMergedTBXKeepsTheNamespacesItsConceptsUse) {
 }
 
 
+// A TBX merged into an open termbase brings the comments and processing
+// instructions of its concepts: those between its concepts before the
+// concept they stood before, those inside a concept (between its fields
+// and language sets, in a term group, in a term's and a field's own text)
+// where they stood, those after its last concept at the body's end, after
+// the termbase's own there. Saved, every unit is as it was read (the
+// termbase's and the merged ones), translate-toolkit reads them alike, and
+// the merge warned of nothing lost.
+TEST_F(InterchangeEdits, AMergedTBXKeepsTheCommentsOfItsConcepts) {
+  const std::string olderForm =
+      "<!-- supplier batch 7 -->\n"
+      "<termEntry id=\"s1\"><!-- from the supplier --><descrip type=\"subjectField\">hydraulics<!-- their wording -->"
+      "</descrip><langSet xml:lang=\"en-US\"><?qa-tool status=\"new\"?><tig><!-- preferred --><term>hose<!-- checked "
+      "--> clamp</term><termNote type=\"partOfSpeech\">noun</termNote></tig><!-- end of en --></langSet><langSet "
+      "xml:lang=\"de-DE\"><ntig><termGrp><term>Schlauchschelle</term><!-- de term --></termGrp></ntig></langSet>"
+      "</termEntry>\n"
+      "<!-- between the supplier's concepts -->\n"
+      "<termEntry id=\"s2\"><langSet xml:lang=\"en-US\"><tig><term>gasket</term></tig></langSet></termEntry>\n";
+  const std::string isoForm =
+      "<!-- supplier batch 8 -->\n"
+      "<conceptEntry id=\"s3\"><langSec xml:lang=\"en\"><!-- checked --><termSec><term>rail<?qa-tool ok?> joint</term>"
+      "<note>fish<!-- their word --> plate</note></termSec></langSec></conceptEntry>\n";
+  const struct {
+    const char* what;
+    std::string termbase;  // the file opened
+    std::string root;      // the merged file's root and header
+    std::string concepts;  // its body: its concepts among comments
+    std::string end;       // the comments after its last concept
+    std::string before;    // what the merged body goes before in the termbase's file
+  } cases[] = {
+      {"into a termbase of the older form", EditFixture("edit-basic.tbx"),
+       "<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>m</p></sourceDesc></fileDesc>"
+       "</martifHeader>",
+       olderForm, "<!-- end of batch 7 -->", "</body>"},
+      {"after the comments at the end of an ISO termbase's body", EditFixture("comments.tbx"),
+       "<tbx type=\"TBX-Core\" style=\"dca\" xml:lang=\"en\" xmlns=\"urn:iso:std:iso:30042:ed-2\"><tbxHeader><fileDesc>"
+       "<sourceDesc><p>m</p></sourceDesc></fileDesc></tbxHeader>",
+       isoForm, "<!-- end of batch 8 --><?qa-tool done?>", "<!-- end of draft 3 -->"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(EditKind::TBX, c.termbase);
+    const std::string merged = dir.file("merged.tbx");
+    const std::string rootName = c.root.substr(1, c.root.find(' ') - 1);
+    testsupport::WriteFile(merged, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + c.root + "<text><body>\n" +
+                                       c.concepts + c.end + "\n</body></text></" + rootName + ">\n");
+    std::string warnings;
+    ASSERT_NO_FATAL_FAILURE(Merge(merged, &warnings));
+    EXPECT_EQ("", warnings);
+    const std::string saved = Save();
+    const std::string original = testsupport::ReadFile(c.termbase);
+    const bool ownEnd = c.before != "</body>";
+    ExpectFile(EditKind::TBX, Changed(original, {{"<body>", c.before, c.concepts + (ownEnd ? c.before : "") + c.end +
+                                                                          (ownEnd ? "" : c.before)}}));
+    // Before the concept they stood before; at the body's end.
+    EXPECT_NE(std::string::npos, saved.find(c.concepts.substr(0, c.concepts.find(" id=")))) << saved;
+    EXPECT_NE(std::string::npos, saved.find((ownEnd ? c.before : std::string()) + c.end + "\n</body>")) << saved;
+    const auto comments = [](const std::string& s) {
+      size_t n = 0;
+      for (size_t at = s.find("<!--"); at != std::string::npos; at = s.find("<!--", at + 4)) ++n;
+      return n;
+    };
+    EXPECT_EQ(comments(original) + comments(c.concepts + c.end), comments(saved)) << saved;
+  }
+}
+
+
 // A TBX with a back matter (the responsible persons its concepts'
 // transactions name) merged into a termbase: one without a back matter of
 // its own takes the file's, so the saved file has the merged concepts and

@@ -92,5 +92,16 @@ TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsTermsWithoutTheirInlineMarkup)
          "tbx-term-markup-pane.png", "termMarkup");
 }
 
+// Comments and instructions inside a term's and a field's own text: the
+// pane and the tree show the term and the definition as they read, none
+// of the markup kept to write them back.
+TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsTermsAndFieldsWithoutTheCommentsInTheirText) {
+  LookAt("comments-in-text.tbx", L"database", {"database", "Datenbank"},
+         {"<!--", "<?", "nomyra-", "termMarkup", "reviewer", "style guide", "qa-tool"}, "tbx-comments-in-text-pane.png",
+         "checked by the reviewer");
+  EXPECT_NE(Joined(TreeLabels()).find("'A collection  of data that a program keeps.'"), std::string::npos)
+      << Joined(TreeLabels());
+}
+
 }  // namespace
 }  // namespace daily

@@ -870,16 +870,10 @@ bool tcTBXImporter::KeepFieldMarkup(tcNode* field, const std::wstring& markup) {
     std::wstring before;
     tsInterchangeXMLForm form;
     form.xml11 = FileDeclaresXML11();
-    for (const tcNode* c : field->GetChildren())
-      if (c->IsClass(NODE_CDATA))
-        form.CDATA(before, static_cast<const tcText*>(c)->GetTextW());
-      else if (c->IsClass(NODE_TEXTNODE))
-        before += tXMLEscaped(tPercentMarkupToText(static_cast<const tcText*>(c)->GetTextW()), teXMLPlace::Text,
-                              KeptUnfit());
-      else {
-        DropFieldMarkup();
-        return true;
-      }
+    if (!form.TextChildren(before, *field)) {
+      DropFieldMarkup();
+      return true;
+    }
     m_pTextAsWrittenIn = field;
     m_sTextAsWritten = std::move(before);
   }

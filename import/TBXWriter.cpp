@@ -255,17 +255,7 @@ class tcTBXWriter {
     // where they are).
     tsInterchangeXMLForm probe = m_XML;
     std::wstring text, plain;
-    bool textOnly = true;
-    for (const tcNode* c : n->GetChildren())
-      if (c->IsClass(NODE_CDATA)) {
-        probe.CDATA(text, static_cast<const tcText*>(c)->GetTextW());
-        plain += static_cast<const tcText*>(c)->GetTextW();
-      } else if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_ERROR)) {
-        plain += tPercentMarkupToText(static_cast<const tcText*>(c)->GetTextW());
-        probe.Escape(text, tPercentMarkupToText(static_cast<const tcText*>(c)->GetTextW()), false);
-      } else {
-        textOnly = false;
-      }
+    const bool textOnly = probe.TextChildren(text, *n, &plain);
     if (textOnly && m_XML.TextOf(kept) == m_XML.TextOf(text) && StillWellFormed(L"<x>" + kept + L"</x>")) {
       Put(kept);
       return true;

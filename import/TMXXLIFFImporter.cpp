@@ -86,7 +86,8 @@ class tcTreeWriter {
   }
 
   static bool IsKeptMarkup(const tcAttribute* a) {
-    return a->GetName() == kXMLMarkupBeforeAttribute || a->GetName() == kXMLMarkupEndAttribute;
+    return a->GetName() == kXMLMarkupBeforeAttribute || a->GetName() == kXMLMarkupEndAttribute ||
+           a->GetName() == kXMLTextAsWrittenAttribute;
   }
   // The comments and instructions kept before or at the end of n.
   static std::wstring KeptMarkup(const tcNode& n, const wchar_t* name) {
@@ -152,9 +153,29 @@ class tcTreeWriter {
       return;
     }
     out += L">";
-    for (const tcNode* c : n.GetChildren()) Node(out, *c);
+    if (!TextAsWritten(out, n))
+      for (const tcNode* c : n.GetChildren()) Node(out, *c);
     out += end;
     out += L"</" + name + L">";
+  }
+
+  // A note's or a prop's text that held comments or instructions goes back
+  // with them while it is the text the file had; a changed one is written
+  // as it is now, and the save says what was left out.
+  bool TextAsWritten(std::wstring& out, const tcNode& n) const {
+    const std::wstring kept = KeptMarkup(n, kXMLTextAsWrittenAttribute);
+    if (kept.empty()) return false;
+    // The children as they would be written (what they leave out counted
+    // where they are).
+    tsInterchangeXMLForm probe = m_Form;
+    std::wstring text, plain;
+    const bool textOnly = probe.TextChildren(text, n, &plain);
+    if (textOnly && m_Form.TextOf(kept) == m_Form.TextOf(text)) {
+      out += kept;
+      return true;
+    }
+    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(plain);
+    return false;
   }
 
  private:
@@ -165,10 +186,12 @@ class tcTreeWriter {
 
  public:
   mutable size_t m_nReferences = 0;  // cross-references met, not written
+  mutable tsKeptMarkupDropped m_MarkupDropped;  // kept comments that no longer fit their text
 };
 
 // The document's tree as the format's XML, in the file's form.
-std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsInterchangeXMLForm& form, size_t& references) {
+std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsInterchangeXMLForm& form, size_t& references,
+                         tsKeptMarkupDropped& markupDropped) {
   const bool xliff = doc.DocumentTypeIs(L"XLIFF");
   std::wstring out = form.Declaration();
   tcProperties* props = doc.GetProperties();
@@ -200,6 +223,7 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   }
   if (props) out += props->GetString(group, kXMLEpilogProperty, L"");
   references = w.m_nReferences;
+  markupDropped = w.m_MarkupDropped;
   return tToUTF8(out);
 }
 
@@ -243,14 +267,17 @@ const std::vector<tsChildOrder>& FormatChildOrders() {
 
 }  // namespace
 
-std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped, size_t* references) {
+std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped, size_t* references,
+                              tsKeptMarkupDropped* markupDropped) {
   const bool xliff = doc.DocumentTypeIs(L"XLIFF");
   const wchar_t* group = xliff ? L"/XLIFF" : L"/TMX";
   tsInterchangeXMLForm form = tInterchangeXMLForm(doc, group);
   size_t links = 0;
-  const std::string out = GenerateTree(doc, group, form, links);
+  tsKeptMarkupDropped kept;
+  const std::string out = GenerateTree(doc, group, form, links, kept);
   if (dropped) *dropped = form.count.dropped;
   if (references) *references = links;
+  if (markupDropped) *markupDropped = kept;
   return out;
 }
 
@@ -358,10 +385,30 @@ tcNode* tcTMXXLIFFImporterBase::OpenContainer() const {
   return nullptr;
 }
 
+bool tcTMXXLIFFImporterBase::WrittenText(const tcNode* node, std::wstring& out) const {
+  tsInterchangeXMLForm form;
+  form.xml11 = FileDeclaresXML11();
+  return form.TextChildren(out, *node);
+}
+
 bool tcTMXXLIFFImporterBase::KeepInnerMarkup(const std::wstring& markup) {
   tcNode* in = OpenContainer();
-  // Inside a segment's or a note's text it would split the text, which
-  // the tree keeps whole.
+  // Inside a note's or a prop's text it stays in the text as written; the
+  // tree keeps the text whole.
+  if (in && in->GetElement() && (in->GetElementName() == L"note" || in->GetElementName() == L"prop")) {
+    std::wstring text;
+    if (!WrittenText(in, text)) return false;
+    if (in != m_pTextAsWrittenIn) {
+      m_pTextAsWrittenIn = in;
+      m_sTextAsWritten.clear();
+      m_nTextAsWrittenCovers = 0;
+    }
+    m_sTextAsWritten.append(text, m_nTextAsWrittenCovers, std::wstring::npos) += markup;
+    m_nTextAsWrittenCovers = text.size();
+    return true;
+  }
+  // Inside a segment's text it would split the text, which the tree keeps
+  // whole.
   if (!in || WhiteSpaceIsText(in)) return false;
   if (in != m_pPendingParent) m_sPendingMarkup.clear();
   m_pPendingParent = in;
@@ -398,6 +445,17 @@ void tcTMXXLIFFImporterBase::StartExtensionEntry(const std::wstring& name, const
 }
 
 void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+  // A note or prop holding comments keeps its content as written.
+  if (m_pTextAsWrittenIn && OpenContainer() == m_pTextAsWrittenIn) {
+    std::wstring text;
+    if (WrittenText(m_pTextAsWrittenIn, text) && text.size() >= m_nTextAsWrittenCovers)
+      if (tcAttribute* a = CreateAttribute(m_pTextAsWrittenIn->GetElement(), kXMLTextAsWrittenAttribute,
+                                           ATTRDEF_IMPLIED, ATTR_CDATA))
+        m_pTextAsWrittenIn->SetAttributeS(a, m_sTextAsWritten.append(text, m_nTextAsWrittenCovers, std::wstring::npos));
+    m_pTextAsWrittenIn = nullptr;
+    m_sTextAsWritten.clear();
+    m_nTextAsWrittenCovers = 0;
+  }
   // Comments and instructions after its last child stay at its end.
   if (!m_sPendingMarkup.empty() && OpenContainer() == m_pPendingParent && m_pPendingParent)
     PlaceMarkup(m_pPendingParent, kXMLMarkupEndAttribute);
@@ -493,8 +551,9 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   }
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
   size_t dropped = 0, fieldsLeftOut = 0, attributesLeftOut = 0, references = 0;
+  tsKeptMarkupDropped markupDropped;
   const std::string xml = m_pDoc->DocumentTypeIs(m_Format.docType)
-                              ? tGenerateTMXXLIFF(*m_pDoc, &dropped, &references)
+                              ? tGenerateTMXXLIFF(*m_pDoc, &dropped, &references, &markupDropped)
                               : tGenerateTermbaseTMX(*m_pDoc, &dropped, &fieldsLeftOut, &attributesLeftOut);
   // Written back in the form of the file read (its encoding, byte order
   // mark, line ends and declaration); a termbase's memory is a new file.
@@ -517,6 +576,7 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
                        (references == 1 ? L" cross-reference between entries has" : L" cross-references between entries have") +
                        L" no place in " + m_Format.docType + L" and " + (references == 1 ? L"was" : L"were") +
                        L" not written.");
+  if (markupDropped.count) AddSaveProblem(teReportSeverity::Warning, tKeptMarkupDroppedText(markupDropped));
   m_bIncomplete = false;  // the file now holds what the document holds
   return 0;
 }

@@ -47,8 +47,19 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   bool WhiteSpaceIsText(const tcNode* parent) const override;
   // A comment or processing instruction between the elements of a unit,
   // the header, the body or the root is kept on the element after it, or
-  // at the end of the element it stands in; one in a segment's text is not.
+  // at the end of the element it stands in; one in a note's or a prop's
+  // text in its content as written (kXMLTextAsWrittenAttribute); one in a
+  // segment's text is not.
   bool KeepInnerMarkup(const std::wstring& markup) override;
+  // The note or prop whose text holds kept markup, its content as written
+  // up to the last of it, and how much of its text (as the writer escapes
+  // it) that covers.
+  tcNode* m_pTextAsWrittenIn = nullptr;
+  std::wstring m_sTextAsWritten;
+  size_t m_nTextAsWrittenCovers = 0;
+  // The text of node as the writer writes it; false when it holds an
+  // element.
+  bool WrittenText(const tcNode* node, std::wstring& out) const;
   // The element open now (a node, the entry, the section); null when what
   // is open is not in the tree.
   tcNode* OpenContainer() const;
@@ -102,5 +113,8 @@ class tcXLIFFImporter : public tcTMXXLIFFImporterBase {
 // in the XML version the file was read in (kXMLVersionProperty). dropped,
 // when given, gets the number of characters an XML 1.0 file could not hold
 // and left out; references the number of cross-references between entries
-// (made in the program), which the formats have no element for.
-std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped = nullptr, size_t* references = nullptr);
+// (made in the program), which the formats have no element for;
+// markupDropped the notes and props written without the comments or
+// instructions kept in them, their text changed since.
+std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped = nullptr, size_t* references = nullptr,
+                              tsKeptMarkupDropped* markupDropped = nullptr);

@@ -438,6 +438,21 @@ std::wstring tsInterchangeXMLForm::TextOf(const std::wstring& xml) const {
   return out;
 }
 
+bool tsInterchangeXMLForm::TextChildren(std::wstring& out, const tcNode& node, std::wstring* plain) {
+  for (const tcNode* c : node.GetChildren()) {
+    const bool section = c->IsClass(NODE_CDATA);
+    if (!section && !c->IsClass(NODE_TEXTNODE) && !c->IsClass(NODE_ERROR)) return false;
+    const std::wstring& model = static_cast<const tcText*>(c)->GetTextW();
+    const std::wstring text = section ? model : tPercentMarkupToText(model);
+    if (plain) *plain += text;
+    if (section)
+      CDATA(out, text);
+    else
+      Escape(out, text, false);
+  }
+  return true;
+}
+
 void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11, const std::wstring& standalone) {
   if (tcProperties* props = doc.GetProperties()) {
     if (xml11)

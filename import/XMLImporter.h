@@ -142,6 +142,10 @@ struct tsInterchangeXMLForm {
   // section's text too). Kept content fits a text while this is the same
   // for both.
   std::wstring TextOf(const std::wstring& xml) const;
+  // The text children of node (text nodes, CDATA sections) as this form
+  // writes them, appended to out, and their plain text to plain (when
+  // given); false, at the first element child, when it has one.
+  bool TextChildren(std::wstring& out, const tcNode& node, std::wstring* plain = nullptr);
 };
 // The form of the document's file, by the version kept in group.
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group);

@@ -1899,6 +1899,71 @@ TEST_F(InterchangeFidelity, TBXAChangedTextIsWrittenWithoutTheCommentsItHeldAndT
   EXPECT_EQ(TermLines(*doc), (std::vector<std::string>{"de: Datenbank", "de: Wasser", "en: H2O", "en: databank"}));
 }
 
+// Comments and processing instructions inside a note's or a prop's own
+// text, as translation tools and reviewers leave them: a TMX header's note,
+// a tu's prop and note, a tuv's note, a note after its CDATA section; an
+// XLIFF 1.2 trans-unit's notes, an XLIFF 2 unit's note. The load keeps them
+// and warns of nothing; the notes hold their plain texts; saving writes
+// each where it stood (unit by unit, translate-toolkit's reading), and
+// saved again it is the same bytes. A note whose text the user changed is
+// written as its new text without them, and the save says so.
+TEST_F(InterchangeFidelity, CommentsInsideANoteOrAPropComeBackWhereTheyStood) {
+  const struct {
+    const char* name;
+    tKind kind;
+    std::vector<std::wstring> texts;  // the plain texts of the notes and props
+    const char* kept;                 // one of them as written
+    const char* ttk;
+  } files[] = {
+      {"comments-in-text.tmx", tKind::TMX,
+       {L"Exported for review", L"Atlas v2", L"Check the  terminology", L"from the manual", L" only"},
+       "<note><![CDATA[R&D <draft>]]><!-- internal, a > b --> only</note>", "tmx"},
+      {"comments-in-text12.xlf", tKind::XLIFF, {L"Keep it short please", L"Verb"},
+       "<note from=\"reviewer\">Keep it short<!-- the menu is narrow --> please</note>", "xliff"},
+      {"comments-in-text20.xlf", tKind::XLIFF, {L"Greeting shown once"},
+       "<note category=\"context\">Greeting<!-- on the start page --> shown once</note>", nullptr},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(f.kind, in));
+    EXPECT_EQ(run.ErrorText(), "") << "nothing of the file is left out";
+    for (const std::wstring& t : f.texts) EXPECT_NE(nullptr, FindTextNode(doc->GetDocumentRoot(), t)) << tToUTF8(t);
+    const std::string saved = SaveClean(std::string("saved-") + f.name);
+    ExpectSameUnits(f.kind, in, saved, true);
+    const std::string original = testsupport::ReadFile(in), text = testsupport::ReadFile(saved);
+    EXPECT_NE(std::string::npos, text.find(f.kept)) << text;
+    EXPECT_EQ(Count(original, "<!--"), Count(text, "<!--")) << text;
+    EXPECT_EQ(Count(original, "<?"), Count(text, "<?")) << text;
+    if (f.ttk && testsupport::HaveTranslateToolkit()) {
+      const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines(f.ttk, in);
+      ASSERT_GE(want.size(), 1u) << testsupport::TranslateToolkitUnits(f.ttk, in);
+      EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines(f.ttk, saved));
+    }
+    tcDocument native;
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    const std::string through = run.dir.file(std::string("through-") + f.name);
+    testsupport::WriteFile(through, tGenerateTMXXLIFF(native));
+    ExpectSameUnits(f.kind, in, through, true);
+
+    // The last note changed: written as it is now, the others as written.
+    const std::wstring changed = f.texts.back() + L" (revised)";
+    tcText* note = FindTextNode(doc->GetDocumentRoot(), f.texts.back());
+    ASSERT_NE(nullptr, note);
+    note->SetText(changed);
+    tNodeModified(doc.get(), note, true, true);
+    io->ClearSaveErrors();
+    const std::string edited = testsupport::ReadFile(SaveAs(std::string("edited-") + f.name));
+    ASSERT_EQ(1u, io->GetSaveErrors().size());
+    EXPECT_NE(std::wstring::npos, io->GetSaveErrors()[0].find(L"a text that held comments or processing instructions "
+                                                               L"in the file was changed since"))
+        << tToUTF8(io->GetSaveErrors()[0]);
+    EXPECT_NE(std::string::npos, edited.find(tToUTF8(changed) + "</note>")) << edited;
+    EXPECT_EQ(Count(original, "<!--") + Count(original, "<?") - 1, Count(edited, "<!--") + Count(edited, "<?"))
+        << edited;
+  }
+}
+
 // Markup and language-set attributes kept as the file wrote them go back as
 // they stand only while they are well-formed: changed by a script or the
 // XML editor into something that is not, the term goes as its text and the

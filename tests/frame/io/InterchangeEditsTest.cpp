@@ -787,8 +787,10 @@ const tsKeptCase kKeptCases[] = {
     {"comments-inside.tbx", EditKind::TBX, L"braking", L"Bremsscheibe"},
     // A term's inline markup ("termMarkup"): the word stands in a tag.
     {"term-markup.tbx", EditKind::TBX, L"subscript", L"Wasser"},
-    // Comments inside a term's and a field's own text.
+    // Comments inside a term's, a field's, a note's and a prop's own text.
     {"comments-in-text.tbx", EditKind::TBX, L"reviewer", L"database"},
+    {"comments-in-text.tmx", EditKind::TMX, L"reviewer", L"brake"},
+    {"comments-in-text12.xlf", EditKind::XLIFF, L"narrow", L"Abrir"},
 };
 
 // Whether text holds what the kept markup is made of: an attribute name of

@@ -376,7 +376,15 @@ const wchar_t* const kXMLMarkupEndAttribute = L"nomyra-markup-end";
 const wchar_t* const kXMLTextAsWrittenAttribute = L"nomyra-text-as-written";
 
 bool tHoldsCommentOrInstruction(const std::wstring& xml) {
-  return xml.find(L"<!--") != std::wstring::npos || xml.find(L"<?") != std::wstring::npos;
+  // Outside CDATA sections (text holds no "<" but there).
+  for (size_t i = xml.find(L'<'); i != std::wstring::npos; i = xml.find(L'<', i + 1)) {
+    if (xml.compare(i, 4, L"<!--") == 0 || xml.compare(i, 2, L"<?") == 0) return true;
+    if (xml.compare(i, 9, L"<![CDATA[") == 0) {
+      i = xml.find(L"]]>", i + 9);
+      if (i == std::wstring::npos) return false;
+    }
+  }
+  return false;
 }
 
 std::wstring tKeptMarkupDroppedText(const tsKeptMarkupDropped& dropped) {

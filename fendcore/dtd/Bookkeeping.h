@@ -10,8 +10,9 @@ bool tIsBookkeepingAttribute(const tcAttribute* a);
 // What an interchange import keeps on a node to write its file back as it
 // was read, no field of the user's: the comments and processing
 // instructions between elements, a prefix or a namespace left off, an
-// extension element's name, a term's inline markup. Their names start with
-// "nomyra-", but for the term's markup's "termMarkup" (so named before). The
+// extension element's name, a term's inline markup, a text as written with
+// the comments in it. Their names start with "nomyra-", but for the term's
+// markup's "termMarkup" (so named before). The
 // attribute pane, the entry tree, the preview and the formatted exports
 // leave them out unless hidden attributes are asked for; the searches,
 // filters and statistics never read them.

@@ -2166,7 +2166,8 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
 // where a direct save puts them.
 TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
   for (const char* name : {"iso-basic.tbx", "iso-min-dct.tbx", "groups-basic.tbx", "two-langsets.tbx", "term-markup.tbx",
-                           "term-markup-martif.tbx", "comments.tbx", "comments-inside.tbx"}) {
+                           "term-markup-martif.tbx", "comments.tbx", "comments-inside.tbx",
+                           "comments-in-text.tbx"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Open(tKind::TBX, FixtureInterchangeFidelity(name)), 0) << run.ErrorText();
     tcDocument back;
@@ -2184,7 +2185,8 @@ TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
 // Through the own XML format, XLIFF keeps its prefixes, its comments, the root's
 // extension elements and the namespaces declared on its root.
 TEST_F(InterchangeFidelity, XLIFFThroughOwnXMLKeepsPrefixesAndExtensions) {
-  for (const char* name : {"extension-before-file.xlf", "prefixed.xlf", "metadata20.xlf", "comments12.xlf"}) {
+  for (const char* name : {"extension-before-file.xlf", "prefixed.xlf", "metadata20.xlf", "comments12.xlf",
+                           "comments-in-text12.xlf", "comments-in-text20.xlf"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Open(tKind::XLIFF, FixtureInterchangeFidelity(name)), 0) << run.ErrorText();
     tcDocument back;

@@ -1897,6 +1897,17 @@ TEST_F(InterchangeFidelity, TBXAChangedTextIsWrittenWithoutTheCommentsItHeldAndT
     EXPECT_EQ(std::string::npos, text.find(gone)) << gone << "\n" << text;
   ASSERT_EQ(Open(tKind::TBX, saved), 0) << run.ErrorText();
   EXPECT_EQ(TermLines(*doc), (std::vector<std::string>{"de: Datenbank", "de: Wasser", "en: H2O", "en: databank"}));
+
+  // A term written as a CDATA section whose text reads like a comment or an
+  // instruction held neither: changed, it is written as its text, and the
+  // save has nothing to say.
+  const std::string cdata = run.dir.file("cdata.tbx");
+  testsupport::WriteFile(cdata, "<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\"><langSet "
+                                "xml:lang=\"en\"><tig><term><![CDATA[if a <?b and <!--c]]></term></tig></langSet>"
+                                "</termEntry></body></text></martif>");
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, cdata));
+  ASSERT_NO_FATAL_FAILURE(Change("if a <?b and <!--c", "if a <?b or <!--c", true));
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(SaveClean("cdata-changed.tbx")).find("<term>if a &lt;?b or &lt;!--c</term>"));
 }
 
 // Comments and processing instructions inside a note's or a prop's own

@@ -90,6 +90,13 @@ class InterchangeEdits : public ::testing::Test {
     return testsupport::ReadFile(path);
   }
 
+  // Saves back; the one warning the save gave.
+  std::wstring SaveWarning() {
+    std::vector<tcEntry*> none;
+    EXPECT_GE(io->Save(none), 0);
+    EXPECT_EQ(1u, io->GetSaveErrors().size());
+    return io->GetSaveErrors().empty() ? std::wstring() : io->GetSaveErrors()[0];
+  }
   void ExpectFile(EditKind kind, const std::string& expectedText);
   // A TBX file merged into the open termbase, as File > Merge does.
   // The load's warnings go to warnings.
@@ -392,17 +399,36 @@ TEST_F(InterchangeEdits, AReplaceAllInATextHoldingCommentsWritesItWithoutThemAnd
   f.sLiveFind = L"database";
   f.sReplace = L"data store";
   EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
-  std::vector<tcEntry*> none;
-  EXPECT_GE(io->Save(none), 0);
-  ASSERT_EQ(1u, io->GetSaveErrors().size());
   EXPECT_EQ(L"Warning: 2 texts that held comments or processing instructions in the file were changed since; they "
             L"were written as changed, without them (the first: \"A set  of data that a program keeps.\").",
-            io->GetSaveErrors()[0]);
+            SaveWarning());
   ExpectFile(EditKind::TBX,
              Changed(testsupport::ReadFile(EditFixture("comments-in-text.tbx")),
                      {{"<descrip type=\"definition\">", "A collection <!-- wording from the style guide --> of",
                        "A set  of"},
                       {"<tig>", "<term>data<!-- checked by the reviewer -->base</term>", "<term>data store</term>"}}));
+}
+
+// A script reading an XLIFF note that holds a comment reads its plain
+// text; rewriting the note's XML with another text (as a script does with
+// GenerateXMLChildren and ParseXML) writes the note as rewritten, without
+// the comment, and the save says so; the other note keeps its instruction.
+TEST_F(InterchangeEdits, AScriptsRewriteOfANoteHoldingACommentWritesItWithoutItAndSaysSo) {
+  Open(EditKind::XLIFF, EditFixture("comments-in-text12.xlf"));
+  tcNode* unit = FirstNamed(doc->GetDocumentRoot(), L"trans-unit", L"open");
+  ASSERT_NE(nullptr, unit);
+  tcNode* note = FirstNamed(unit, L"note");
+  ASSERT_NE(nullptr, note);
+  EXPECT_EQ(L"Keep it short please", note->GenerateXMLChildren());
+  EXPECT_EQ(0, note->ParseXML(L"Keep it brief &amp; clear", doc.get(), 0, nullptr));
+  tNodeModified(doc.get(), note, true, true);
+  EXPECT_EQ(L"Warning: a text that held comments or processing instructions in the file was changed since; it was "
+            L"written as changed, without them (the first: \"Keep it brief & clear\").",
+            SaveWarning());
+  ExpectFile(EditKind::XLIFF, Changed(testsupport::ReadFile(EditFixture("comments-in-text12.xlf")),
+                                      {{"<note from=\"reviewer\">", "Keep it short<!-- the menu is narrow --> please",
+                                        "Keep it brief &amp; clear"}}));
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(path).find("<note>Verb<?qa-tool ok?></note>"));
 }
 
 // Translation files edited through the script API, as a script changes

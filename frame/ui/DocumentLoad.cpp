@@ -18,7 +18,6 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Files.h"
-#include "fendcore/base/Prefetch.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/HalvorFile.h"
@@ -373,18 +372,8 @@ bool tcDocumentLoad::KeepInterchangeFileUnchanged() {
   // reading took. Own documents keep what their upgrades and repairs marked.
   if (m_Type == kGuidHalvorFile || (m_Formats.GetIOFlags(m_Type) & IOFLAG_NETWORK))
     return true;
-  tcDocument* doc = m_pDoc;
-  doc->ClearDirty();
-  for (int s = 0; s < doc->GetNumSections(); ++s) {
-    tcLanguage* section = doc->GetSection(s);
-    const int n = section->GetNumChildren();
-    for (int i = 0; i < n; ++i) {
-      // The entries lie apart in memory, in their sorted order: the walk
-      // asks for the entry some steps ahead, so it does not wait on each.
-      if (i + kPrefetchAhead < n) tPrefetchObject(section->GetChild(i + kPrefetchAhead));
-      if (tcEntry* e = section->GetEntry(i)) e->ClearEditedFlags();
-    }
-  }
+  m_pDoc->ClearDirty();
+  tClearEntriesEditedMarks(m_pDoc);
   m_Frame.Status().UpdateTitle();
   return true;
 }

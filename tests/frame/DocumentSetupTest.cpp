@@ -150,3 +150,63 @@ TEST(DocumentSetup, TreeChecksSayWhatTheyFoundAndNeverClaimARepair) {
   EXPECT_EQ(tRunDocumentChecks(&doc, told), 0);
   EXPECT_EQ(told.Reports().size(), 1u);
 }
+
+TEST(DocumentSetup, EditedMarksClearedOnEveryEntryOfALongSection) {
+  // An interchange file opens unchanged: every entry's marks go, those of
+  // a section long enough to be walked in parts too, around the parts'
+  // bounds as well as at the ends; an entry without marks keeps none.
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"test");
+  tcLanguage* longSection = doc.GetDictionary()->AddLanguage(L"English");
+  tcLanguage* shortSection = doc.GetDictionary()->AddLanguage(L"German");
+  tcElement* entryElement = doc.GetDTD()->GetElementByID(4);
+  constexpr int kLong = 200003;
+  auto fill = [&](tcLanguage* section, int n) {
+    section->BeginBulkInsert();
+    for (int i = 0; i < n; ++i) {
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(entryElement));
+      e->SetLemmaSign(L"w" + std::to_wstring(100000 + i));
+      section->InsertEntry(e);
+    }
+    section->EndBulkInsert();
+  };
+  fill(longSection, kLong);
+  fill(shortSection, 3);
+  ASSERT_EQ(longSection->GetNumEntries(), kLong);
+  struct tsMarked {
+    tcLanguage* section;
+    int index;
+    uint32_t flags;
+  };
+  const tsMarked marked[] = {
+      {longSection, 0, ENTRYFLAG_NEW},
+      {longSection, kLong / 4 - 1, ENTRYFLAG_CHANGED},
+      {longSection, kLong / 4, ENTRYFLAG_NEW | ENTRYFLAG_CHANGED},
+      {longSection, kLong / 2 - 1, ENTRYFLAG_CHANGED},
+      {longSection, kLong / 2, ENTRYFLAG_NEW},
+      {longSection, kLong / 2 + 1, ENTRYFLAG_CHANGED},
+      {longSection, 3 * kLong / 4, ENTRYFLAG_NEW},
+      {longSection, kLong - 2, ENTRYFLAG_CHANGED},
+      {longSection, kLong - 1, ENTRYFLAG_NEW | ENTRYFLAG_CHANGED},
+      {shortSection, 1, ENTRYFLAG_CHANGED},
+  };
+  for (const tsMarked& m : marked) m.section->GetEntry(m.index)->SetEditFlags(m.flags);
+  // Every entry of the short one marked but the one set above.
+  shortSection->GetEntry(0)->SetNew(true);
+  shortSection->GetEntry(2)->SetNew(true);
+  // The marks of every entry made (AllocateElement may mark it new).
+  int markedBefore = 0;
+  for (tcLanguage* s : {longSection, shortSection})
+    for (int i = 0; i < s->GetNumEntries(); ++i) markedBefore += s->GetEntry(i)->GetEditFlags() != 0;
+  EXPECT_GE(markedBefore, 12);
+
+  tClearEntriesEditedMarks(&doc);
+  for (tcLanguage* s : {longSection, shortSection})
+    for (int i = 0; i < s->GetNumEntries(); ++i) {
+      const tcEntry* e = s->GetEntry(i);
+      ASSERT_EQ(e->GetEditFlags(), 0u) << "entry " << i << " of " << s->GetNumEntries();
+      ASSERT_FALSE(e->HasChanged() || e->IsNew());
+    }
+  tClearEntriesEditedMarks(nullptr);  // no document: nothing to do
+}

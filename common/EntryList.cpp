@@ -584,8 +584,13 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
     std::vector<uint32_t> ids;
     std::vector<size_t> ends;
     std::vector<std::wstring>& partValues = madeValues[static_cast<size_t>(part)];
+    // About one row an entry: room for that, so that the values (strings
+    // moved at every growth) and the nodes found grow seldom.
     entries.reserve(static_cast<size_t>(to - from));
     ends.reserve(static_cast<size_t>(to - from));
+    found.reserve(static_cast<size_t>(to - from));
+    ids.reserve(static_cast<size_t>(to - from));
+    partValues.reserve(static_cast<size_t>(to - from));
     for (int i = from; i < to; ++i) {
       // The entries lie far apart in memory: the one some steps ahead is
       // asked for now, so that it is at hand when the walk comes to it.
@@ -665,8 +670,9 @@ void tcEntryRows::SortSectionRows(const tcLanguage* section, std::vector<std::ws
   std::vector<std::wstring>().swap(values);
   // The values and keys of a long list leave whole free pages behind in the
   // heaps of the threads that made them; a large document's window keeps
-  // them otherwise until it closes.
-  if (m_apSorted.size() >= kRowsPerPart) tReturnFreeHeapPages();
+  // them otherwise until it closes. They go back at the window's next idle
+  // time: the list shows first.
+  if (m_apSorted.size() >= kRowsPerPart) tAskToReturnFreeHeapPages();
 }
 
 namespace {

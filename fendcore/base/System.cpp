@@ -1,6 +1,7 @@
 #include "fendcore/base/System.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -216,6 +217,20 @@ bool tReturnFreeHeapPages() {
 #else
   return false;
 #endif
+}
+
+namespace {
+// Whether the heap's free pages are to go back at the next idle time: the
+// heap is the process's, so is the request.
+std::atomic<bool> g_bFreeHeapPagesAsked{false};
+}  // namespace
+
+void tAskToReturnFreeHeapPages() { g_bFreeHeapPagesAsked.store(true, std::memory_order_relaxed); }
+
+bool tReturnFreeHeapPagesIfAsked() {
+  if (!g_bFreeHeapPagesAsked.exchange(false, std::memory_order_relaxed)) return false;
+  tReturnFreeHeapPages();
+  return true;
 }
 
 namespace {

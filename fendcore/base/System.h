@@ -133,6 +133,13 @@ void tPrefaultPages(void* p, size_t bytes);
 // went back. A thread arena's free space at its top is not among them
 // (glibc gives it back only as blocks are freed): see tBoundHeapArenas.
 bool tReturnFreeHeapPages();
+// Asks for tReturnFreeHeapPages at the next tReturnFreeHeapPagesIfAsked (the
+// main window's next idle time), so that the work a user waits for does not
+// wait for it; the pages stay free for the process's own blocks meanwhile.
+void tAskToReturnFreeHeapPages();
+// tReturnFreeHeapPages when it was asked for since the last call; returns
+// whether it ran. Any thread may ask; one thread at a time runs it.
+bool tReturnFreeHeapPagesIfAsked();
 // From now on, for the rest of the process: a block of `bytes` or more
 // comes from the system and goes back to it when freed, and a heap
 // arena's free space at its top beyond `bytes` goes back as blocks are

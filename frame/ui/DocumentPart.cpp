@@ -24,6 +24,7 @@
 #include "app/RecentDocuments.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/base/ConnectionString.h"
+#include "fendcore/base/System.h"
 #include "app/ZVWindowList.h"
 #include "common/RequestLoad.h"
 #include "common/ui/MessageBoxDontShowAgain.h"
@@ -135,6 +136,8 @@ void CDocumentPart::Init() {
   d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
   d.Scope("OnFileBackup").Run([this](const tsCommandContext& c, int) { m_Backups.OnFileBackup(c); });
   Host().Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    // What a long list's rebuild left free goes back once it shows.
+    tReturnFreeHeapPagesIfAsked();
     RunPendingChecks();
     e.Skip();
   });

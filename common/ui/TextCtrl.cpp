@@ -123,6 +123,16 @@ void CTextCtrl::ApplyHeldBy(const std::wstring& holder) {
   Refresh();
 }
 
+void CTextCtrl::SetReadOnlyField(bool readOnly) {
+  if (readOnly == m_bReadOnly) return;
+  m_bReadOnly = readOnly;
+  SetEditable(!readOnly);
+  if (m_sHeldBy.empty()) {
+    SetBackgroundColour(readOnly ? wxSystemSettings::GetColour(wxSYS_COLOUR_MENU) : wxNullColour);
+    Refresh();
+  }
+}
+
 bool CTextCtrl::ReplaceAsYouType(wxChar typedChar) {
   std::vector<tsRAYTRule> rules;
   if (!m_bMarkup || typedChar < 32 || typedChar == 127 || !tReplaceAsYouTypeRules(rules)) return false;

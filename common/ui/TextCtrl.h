@@ -94,6 +94,9 @@ class CTextCtrl : public wxTextCtrl, public COverlayableControl {
   bool IsMarkupEnabled() const { return m_bMarkup; }
   // Made read-only (whatever a hold shows for the while).
   bool IsReadOnlyField() const { return m_bReadOnly; }
+  // Turns the field read-only or editable where it stands, with the look
+  // that goes with it (a hold keeps showing until it ends).
+  void SetReadOnlyField(bool readOnly);
   const tGUID& GetFontItem() const { return m_FontItem; }
 
   // The handlers, public so that tests can drive them.

@@ -396,14 +396,18 @@ void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
   const int labelWidth = m_Config.options.nTextLabelWidth;
   const wxSize size(Available() - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
   // The same window stays, also one whose node a load took away (it was
-  // disabled meanwhile): the field being typed in keeps the keyboard.
-  if (rec.pText && rec.pText->IsReadOnlyField() == row.bReadOnly) {
+  // disabled meanwhile): the field being typed in keeps the keyboard. A
+  // field that turns read-only or editable (the user's rights changed)
+  // turns where it stands: a window made in its place would wait for the
+  // toolkit to place it, and where the pane's pending resize is lost (seen
+  // under load) it stays unplaced and draws nothing.
+  if (rec.pText) {
     if (!rec.pText->IsEnabled()) rec.pText->Enable();
+    rec.pText->SetReadOnlyField(row.bReadOnly);
     if (rec.pText->GetValue() != wxString(value)) rec.pText->ChangeValue(wxString(value));
     rec.pText->SetSize(size);
     rec.pText->UseFont(face);
   } else {
-    DestroyLater(rec.pText);
     rec.pText = new CTextCtrl(this, rec.nID, true, wxString(value), tGUID(), wxPoint(labelWidth, y), size, row.bReadOnly,
                               false, face.empty() ? nullptr : face.c_str(), 0);
     rec.pText->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
@@ -425,7 +429,8 @@ void CAttributes1::MakeCombo(tsAttrControl& rec, const tsF1Row& row, int y) {
   const std::wstring value = tF1DisplayedValue(row.pNode, row.pAttribute, false, nullptr);
   const int labelWidth = m_Config.options.nTextLabelWidth;
   const wxSize size(Available() - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
-  if (rec.pCombo && rec.pCombo->IsEnabled() && rec.pCombo->GetStrings() == items) {
+  // A list that turns read-only or editable stays too (see MakeText).
+  if (rec.pCombo && rec.pCombo->GetStrings() == items) {
     if (g_DebugSwitches.bShowDebugInfo) kwLog(L"Re-using comboctrl");
     if (rec.pCombo->GetValue() != wxString(value)) rec.pCombo->ChangeValue(wxString(value));
     rec.pCombo->SetSize(size);
@@ -447,8 +452,7 @@ void CAttributes1::MakeChoice(tsAttrControl& rec, const tsF1Row& row, int y) {
   KeepOnly(rec, teF1Row::Choice);
   MakeBrowse(rec, false, y);
   const int labelWidth = m_Config.options.nTextLabelWidth;
-  if (!rec.pChoice || !rec.pChoice->IsEnabled()) {
-    DestroyLater(rec.pChoice);
+  if (!rec.pChoice) {
     rec.pChoice = new wxChoice(this, rec.nID, wxPoint(labelWidth, y), wxSize(Available() - labelWidth, m_nRowHeight));
     rec.pChoice->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
   }
@@ -475,12 +479,12 @@ void CAttributes1::MakeCDATA(tsAttrControl& rec, const tsF1Row& row, int y) {
   const std::wstring value = static_cast<const tcText*>(row.pNode)->GetTextW();
   const int labelWidth = m_Config.options.nTextLabelWidth;
   const wxSize size(Available() - labelWidth, m_nRowHeight);
-  if (rec.pText && rec.pText->IsReadOnlyField() == row.bReadOnly) {
+  if (rec.pText) {
     if (!rec.pText->IsEnabled()) rec.pText->Enable();
+    rec.pText->SetReadOnlyField(row.bReadOnly);
     if (rec.pText->GetValue() != wxString(value)) rec.pText->ChangeValue(wxString(value));
     rec.pText->SetSize(size);
   } else {
-    DestroyLater(rec.pText);
     rec.pText = new CTextCtrl(this, rec.nID, true, wxString(value), tGUID(), wxPoint(labelWidth, y), size,
                               row.bReadOnly, false, nullptr, 0);
     rec.pText->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);

@@ -7,6 +7,8 @@
 //  - anna, in a program instance of her own, takes the same right from bob
 //    in the users window and saves the users: bob's window reads them again
 //    at its next poll, and his field turns read-only.
+// Each time the field shows the term: the control holds it, shows at a
+// row's size and draws its letters.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +61,34 @@ class RightsChangeWindow : public FrameTestFixture {
       return field && field->IsShownOnScreen() && (field->IsEditable() && field->IsEnabled()) == writable;
     }, 5000);
   }
+  // The field that shows the term draws it: it holds the term, stands at a
+  // row's size, and once it has painted its box (the frame left out)
+  // holds the dark pixels of the letters. The display is read until they
+  // show or the time is up.
+  void ExpectDrawn(CSection* w, const std::wstring& term) {
+    CTextCtrl* field = FieldShowing(w, term);
+    ASSERT_TRUE(field && field->IsShownOnScreen()) << "no field shows the term";
+    EXPECT_EQ(wxString(term), field->GetValue());
+    EXPECT_GE(field->GetSize().GetWidth(), 60);
+    EXPECT_GE(field->GetSize().GetHeight(), 16);
+    int ink = 0;
+    const bool drawn = uitest::PumpUntil([&] {
+      if (FieldShowing(w, term) != field) return false;
+      field->Update();
+      const wxRect r(field->GetScreenPosition(), field->GetSize());
+      std::vector<unsigned char> rgb;
+      if (!testsupport::CaptureScreen(r.x, r.y, r.width, r.height, rgb)) return false;
+      const int inset = 4;
+      ink = 0;
+      for (int y = inset; y < r.height - inset; ++y)
+        for (int x = inset; x < r.width - inset; ++x) {
+          const unsigned char* p = &rgb[(static_cast<size_t>(y) * r.width + x) * 3];
+          ink += p[0] + p[1] + p[2] < 3 * 110;
+        }
+      return ink >= 10;
+    }, 5000);
+    EXPECT_TRUE(drawn) << "the field holds the term but draws " << ink << " dark pixels of it";
+  }
 };
 
 TEST_F(RightsChangeWindow, TheFieldsFollowTheUsersWindowAtOnce) {
@@ -75,9 +105,11 @@ TEST_F(RightsChangeWindow, TheFieldsFollowTheUsersWindowAtOnce) {
   const tsPrivilegeLine line = EnglishTermLine(doc);
   ASSERT_TRUE(tSetUserLine(doc, anna, line, false));
   EXPECT_TRUE(Becomes(w, term, false)) << "read-only at once";
+  ExpectDrawn(w, term);
   uitest::Screenshot(frame, "rights_changed_read_only.png", 1000);
   ASSERT_TRUE(tSetUserLine(doc, anna, line, true));
   EXPECT_TRUE(Becomes(w, term, true)) << "given back";
+  ExpectDrawn(w, term);
   doc->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 
@@ -101,6 +133,7 @@ TEST_F(RightsChangeWindow, TheFieldsFollowTheUsersWindowAtOnce) {
   ASSERT_TRUE(shared);
   ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
   EXPECT_TRUE(Becomes(w, term, false)) << "bob's field read-only after the poll";
+  ExpectDrawn(w, term);
   w->GetDocument()->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }

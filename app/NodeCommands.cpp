@@ -20,9 +20,11 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/registry/LiveObjects.h"
 
 
@@ -104,7 +106,9 @@ std::wstring tNodeInfoText(const tcNode* node) {
   v[L"ParentNumChildren"] = p ? Dec(p->GetNumChildren()) : L"-";
   v[L"ParentID"] = p ? Dec((long)p->GetID()) : L"-";
   v[L"Class"] = node->GetClassName();
-  if (node->GetClassType() == NODE_ENTRY) v[L"Name"] = static_cast<const tcEntry*>(node)->GetLemmaSignL();
+  // The headword as the user at work may see it: its id in brackets where
+  // he may not.
+  if (node->GetClassType() == NODE_ENTRY) v[L"Name"] = tHeadwordLabelForUser(static_cast<const tcEntry*>(node));
   std::wstring out;
   for (const auto& kv : v) out += kv.first + L": " + kv.second + L"\r\n";
   return out;
@@ -141,17 +145,49 @@ const tcNode* NodeTheActionChanges(const tcNode* node, const std::wstring& name)
   return nullptr;
 }
 
+// What the user is told where a node command would change a node that
+// holds a field he may not see or edit (tNodeHoldsLockedField): empty when
+// it holds none.
+std::wstring LockedFieldRefusal(const tcNode* node, const wchar_t* what) {
+  std::wstring field;
+  if (!node || !tNodeHoldsLockedField(tGetNodeDoc(node), node, false, &field)) return std::wstring();
+  return tLockedFieldRefusalText(what, L"the node", field);
+}
+
+// A command refused for a field the user may not see or edit: he is told
+// why (a script's caller too: the method answers false).
+void RefuseForField(const tsCommandContext& c, const tsCommandArguments& a, const char* command,
+                    const std::wstring& refusal) {
+  if (c.reporter)
+    c.reporter->Message(teReportSeverity::Warning, refusal, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  a.Refuse(command, refusal.c_str());
+}
+
+// What the user is told where the field rights keep a node from being
+// replaced by one of element (tFieldRightsLetReplace): the field the node
+// holds, else the one its replacement would take.
+std::wstring ReplaceRefusal(const tcNode* node, const tcElement* element) {
+  const wchar_t* what = L"The node was not replaced";
+  std::wstring field;
+  if (tNodeHoldsLockedField(tGetNodeDoc(node), node, false, &field)) return tLockedFieldRefusalText(what, L"it", field);
+  for (const auto& v : tReplacementValues(node, element))
+    if (tFieldLockedForUser(tGetNodeDoc(node), element, v.first))
+      return tLockedFieldRefusalText(what, L"its replacement", element->GetName() + L"/" + v.first->GetName());
+  return std::wstring(what) + L".";
+}
+
 // True when the action ran: false for an unknown action (logged), a merge
 // the user did not confirm, an action on a node that holds a field the user
-// at work may not see or edit (tNodeHoldsLockedField: the node it removes or
-// changes itself) and a refused check-out.
-bool DoNodeAction(tcNode* node, const std::vector<std::wstring>& params) {
+// at work may not see or edit (refusal receives what he is told: the node
+// it removes or changes itself holds one) and a refused check-out.
+bool DoNodeAction(tcNode* node, const std::vector<std::wstring>& params, std::wstring* refusal = nullptr) {
   const std::wstring& name = params[1];
   std::unique_ptr<tcNodeAction> action;
   tcDocument* doc = tGetNodeDoc(node);
-  std::wstring field;
-  if (tNodeHoldsLockedField(doc, NodeTheActionChanges(node, name), false, &field)) {
-    kwLog(L"Node action %ls refused: the field %ls is locked for the user", name.c_str(), field.c_str());
+  const std::wstring locked = LockedFieldRefusal(NodeTheActionChanges(node, name), L"The node action was not carried out");
+  if (!locked.empty()) {
+    kwLog(L"Node action %ls refused: %ls", name.c_str(), locked.c_str());
+    if (refusal) *refusal = locked;
     return false;
   }
   if (name == L"tcNodeActionCombineAdjacentTextNodes") {
@@ -192,24 +228,36 @@ bool MayCopyXML(const tcNode* node, bool children) {
 const struct tsNodeCommandRow {
   const char* name;
   const char* method;
-  void (*run)(tcNode* node);
+  bool (*run)(tcNode* node);  // false: refused (the user was told why)
 } kNodeCommandRows[] = {
-    {"node.info", "ShowNodeInfo", [](tcNode* node) { tMessageBox(tNodeInfoText(node)); }},
+    {"node.info", "ShowNodeInfo",
+     [](tcNode* node) {
+       tMessageBox(tNodeInfoText(node));
+       return true;
+     }},
     {"node.copy_xml", "Copy:GenerateXML",
      [](tcNode* node) {
-       if (MayCopyXML(node, false)) tClipboard().SetText(node->GenerateXML(true, false, true));
+       if (!MayCopyXML(node, false)) return false;
+       tClipboard().SetText(node->GenerateXML(true, false, true));
+       return true;
      }},
     {"node.copy_xml_with_ids", "Copy:GenerateXMLWithIDs",
      [](tcNode* node) {
-       if (MayCopyXML(node, false)) tClipboard().SetText(node->GenerateXML(true, true, true));
+       if (!MayCopyXML(node, false)) return false;
+       tClipboard().SetText(node->GenerateXML(true, true, true));
+       return true;
      }},
     {"node.copy_xml_children", "Copy:GenerateXMLChildren",
      [](tcNode* node) {
-       if (MayCopyXML(node, true)) tClipboard().SetText(node->GenerateXMLChildren(false, true));
+       if (!MayCopyXML(node, true)) return false;
+       tClipboard().SetText(node->GenerateXMLChildren(false, true));
+       return true;
      }},
     {"node.copy_xml_children_with_ids", "Copy:GenerateXMLChildrenWithIDs",
      [](tcNode* node) {
-       if (MayCopyXML(node, true)) tClipboard().SetText(node->GenerateXMLChildren(true, true));
+       if (!MayCopyXML(node, true)) return false;
+       tClipboard().SetText(node->GenerateXMLChildren(true, true));
+       return true;
      }},
 };
 
@@ -233,13 +281,15 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   constexpr teArgumentKind T = teArgumentKind::Text, Num = teArgumentKind::Number, N = teArgumentKind::Node,
                            D = teArgumentKind::Document;
   for (const tsNodeCommandRow& r : kNodeCommandRows) {
-    void (*run)(tcNode*) = r.run;
+    bool (*run)(tcNode*) = r.run;
+    const std::string name = r.name;
     // The node's live handle: one of a node that is gone names nothing, and
     // the registry refuses the run.
     d.Add(r.name).Usage(std::string("cmd,") + r.name).Method("NodeCommand", r.method);
     d.RunWith(
-        [run](const tsCommandContext&, const tsCommandArguments& arguments) {
-          if (tcNode* node = arguments.Node(0)) run(node);
+        [run, name](const tsCommandContext&, const tsCommandArguments& arguments) {
+          tcNode* node = arguments.Node(0);
+          if (node && !run(node)) arguments.Refuse(name, L"the node holds a field the user may not see");
         },
         {teArgumentKind::Node}, 1);
   }
@@ -262,7 +312,13 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   // arguments: they need no open document.
   d.Add("tree.node.replace_with").Scope("TreeMenu").Method("NodeAction", "ReplaceWith");
   d.RunWith(
-      [](const tsCommandContext&, const tsCommandArguments& a) {
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        const tcNode* node = a.Node(0);
+        const tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+        const int id = tStringToID(a[1]);
+        const tcElement* e = doc && id > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id)) : nullptr;
+        if (node && e && !tFieldRightsLetReplace(node, e))
+          return RefuseForField(c, a, "tree.node.replace_with", ReplaceRefusal(node, e));
         if (tReplaceNodeWith(a[0], a[1]).IsEmpty()) a.Refuse("tree.node.replace_with", L"nothing replaced");
       },
       {N, Num}, 2);
@@ -270,19 +326,26 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   // "InsertParent" and the parent's element name, ...).
   d.Add("tree.node.action").Scope("TreeMenu").Method("NodeCommand", "DoNodeAction");
   d.RunWith(
-      [](const tsCommandContext&, const tsCommandArguments& a) {
-        if (!DoNodeAction(a.Node(0), a.Texts())) a.Refuse("tree.node.action", L"no such node action");
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        std::wstring refusal;
+        if (DoNodeAction(a.Node(0), a.Texts(), &refusal)) return;
+        if (!refusal.empty()) return RefuseForField(c, a, "tree.node.action", refusal);
+        a.Refuse("tree.node.action", L"no such node action");
       },
       {N, T}, 2);
   // The node, then the new child's element name.
   d.Add("tree.node.add_child_rug_insert").Scope("TreeMenu");
   d.Method("NodeCommand", "AddChildRugInsert");
   d.RunWith(
-      [](const tsCommandContext&, const tsCommandArguments& a) {
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
         tcNode* node = a.Node(0);
         tcDocument* doc = tGetNodeDoc(node);
         tcElement* e = doc ? doc->GetDTD()->FindElementByName(a[1]) : nullptr;
         if (!e) return a.Refuse("tree.node.add_child_rug_insert", L"no such element in the node's document");
+        // The node keeps its children where a field of its own is locked
+        // (as "Insert parent" does).
+        const std::wstring locked = LockedFieldRefusal(node, L"No child was inserted");
+        if (!locked.empty()) return RefuseForField(c, a, "tree.node.add_child_rug_insert", locked);
         tNodeAddChildRugInsert(node, doc, e);
       },
       {N, T}, 2);

@@ -564,3 +564,69 @@ TEST_F(ScriptRights, AnExportLeavesOutAFieldTheUserMayNotSee) {
   g_pIORegistry->Unregister(kFormattedExporter);
   g_pIORegistry->Unregister(kWholeExporter);
 }
+
+// A list field holds to the rights as a field of text does: bob may not see
+// the entries' parts of speech (a list), and every reader of one, by the
+// attribute, its index or its ID, as an item, a number, a list of items or
+// a text, gives him no value of entry 100's ("noun"); with the field his to
+// read but not to edit, each writer of a list value is refused and the
+// value stays. anna reads and writes it.
+TEST_F(ScriptRights, AListFieldTheUserMayNotSeeOrEditHoldsToTheRights) {
+  const std::wstring pos = L"local a = E(100):GetElement():FindAttributeByID(7)\n";
+  const std::wstring index = L"local k = -1 for i = 0, E(100):GetNumAttributes() - 1 do"
+                             L" if E(100):GetAttrDesc(i) == a then k = i end end\n";
+  struct tsCase {
+    std::wstring script;
+    const wchar_t* anna;
+    const wchar_t* bob;  // "error: ..." for a refusal (part of its text)
+  };
+  const wchar_t* const kRefused =
+      L"error: modification of the field Lemma/POS refused: your user account may not edit it";
+  const struct {
+    const wchar_t* rights;
+    std::vector<tsCase> cases;
+  } sweeps[] = {
+      {L"4:7:0",
+       {{pos + L"return E(100):GetAttributeListID(a)", L"101", L"0"},
+        {pos + L"return E(100):GetAttributeSingleListID(a)", L"101", L"0"},
+        {pos + index + L"return E(100):GetAttributeListIDByIndex(k)", L"101", L"0"},
+        {pos + L"return E(100):GetAttributeListN(a):size()", L"1", L"0"},
+        {pos + L"return E(100):GetAttributeS(a)", L"noun", L""},
+        {pos + L"return E(100):GetAttributeSByID(7)", L"noun", L""},
+        {pos + index + L"return E(100):GetAttributeSByIndex(k)", L"noun", L""},
+        {pos + L"return E(100):GetAttributeDisplayAsString(a)", L"noun", L""},
+        {pos + L"return E(100):GetAttributeDeprecatedAsString(a)", L"noun", L""},
+        {pos + L"return E(100):GetAttributeRawAsString(a)", L"noun", L""},
+        {L"return tQuery(E(100), '@POS')", L"noun", L""}}},
+      {L"4:7:2",
+       {{pos + L"E(100):SetAttributeListID(a, 102) return E(100):GetAttributeSByID(7)", L"verb", kRefused},
+        {pos + L"E(100):AddAttributeListID(a, 102) return 'added'", L"added", kRefused},
+        {pos + L"E(100):RemoveAttributeListID(a, 101) return E(100):GetAttributeListN(a):size()", L"0", kRefused},
+        {pos + L"E(100):SetAttributeSByID(7, 'verb') return E(100):GetAttributeSByID(7)", L"verb", kRefused},
+        {pos + L"E(100):SetAttributeI(a, 102) return E(100):GetAttributeSByID(7)", L"verb", kRefused}}},
+  };
+  int n = 0;
+  for (const auto& sweep : sweeps) {
+    SCOPED_TRACE(tToUTF8(sweep.rights));
+    ASSERT_NO_FATAL_FAILURE(WriteDocument((L"ls" + std::to_wstring(n++) + L"_").c_str(), L"100"));
+    ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(sweep.rights));
+    for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
+      SCOPED_TRACE(std::wstring(a.user));
+      for (const tsCase& c : sweep.cases) {
+        SCOPED_TRACE(tToUTF8(c.script));
+        Session u(ds, a.user, a.password);
+        ASSERT_TRUE(u.ok);
+        bool invalidated = false;
+        ASSERT_TRUE(u.io.LoadEntry(u.Entry(100), invalidated));
+        const std::wstring r = u.Run(c.script, false);
+        const std::wstring expected = a.everyRight ? c.anna : c.bob;
+        if (expected.rfind(L"error: ", 0) == 0) {
+          EXPECT_NE(std::wstring::npos, r.find(expected.substr(7))) << tToUTF8(r);
+          EXPECT_EQ(L"noun", u.Entry(100)->GetAttributeSByID(7)) << "the part of speech as stored";
+        } else {
+          EXPECT_EQ(expected, r);
+        }
+      }
+    }
+  }
+}

@@ -1114,13 +1114,13 @@ TEST_F(LemmaTreeTest, TheTreesOtherRoutesKeepAFieldTheUserMayNotEdit) {
     bool told;  // the user hears why
     std::function<void()> run;
   } routes[] = {
-      {"replace with", false,
+      {"replace with", true,
        [&] { tCommands().Run("tree.node.replace_with", {handle(locked), std::to_wstring(other->GetID())}, false); }},
-      {"merge with next", false,
+      {"merge with next", true,
        [&] { tCommands().Run("tree.node.action", {handle(plain), L"tcNodeActionMergeNext"}, false); }},
-      {"merge with previous", false,
+      {"merge with previous", true,
        [&] { tCommands().Run("tree.node.action", {handle(locked), L"tcNodeActionMergePrev"}, false); }},
-      {"rug-style insert into it", false,
+      {"rug-style insert into it", true,
        [&] { tCommands().Run("tree.node.add_child_rug_insert", {handle(locked), element->GetName()}, false); }},
       {"make sub-element", false,
        [&] {

@@ -37,21 +37,11 @@ const wchar_t kFind[] =
 
 // One program session's open of the database as a user, its scripts
 // working on its document.
-struct Session {
-  tcDocument doc;
-  tcODBC io;
-  tcCheckoutController keeper{&doc};
-  bool ok = false;
-  Session(const std::wstring& ds, const wchar_t* user, const wchar_t* password) {
-    ok = dbtest::OpenSession(io, doc, ds, user, password);
-    keeper.SetIO(&io);
+struct Session : dbtest::tsUserSession {
+  Session(const std::wstring& ds, const wchar_t* user, const wchar_t* password) : tsUserSession(ds, user, password) {
     tSetScriptsDocument(&doc);
   }
-  ~Session() {
-    tSetScriptsDocument(nullptr);
-    keeper.SetIO(nullptr);
-    io.DetachDoc();
-  }
+  ~Session() { tSetScriptsDocument(nullptr); }
   // The script's result, or "error: " and its error text.
   std::wstring Run(const std::wstring& script, bool asDocumentScript) {
     std::wstring result;
@@ -59,10 +49,6 @@ struct Session {
                                                                 kFind + script, result, "main", 0)
                                     : tLuaExecuteScriptFromString(kFind + script, result, "main", 0);
     return rc ? L"error: " + result : result;
-  }
-  tcEntry* Entry(uint32_t id) {
-    tcNode* n = doc.FindNodeInTree(id);
-    return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
   }
 };
 

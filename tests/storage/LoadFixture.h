@@ -20,6 +20,7 @@
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
@@ -224,6 +225,29 @@ inline void SetFieldRights(const std::wstring& datasource, int32_t userID, const
   ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"fieldpermissions", rights, L"user_id", userID));
   w.CommitAll();
 }
+
+// One program session's open of the database as a user, its check-outs
+// through its own controller (ok: the log-on and load succeeded).
+struct tsUserSession {
+  tcDocument doc;
+  tcODBC io;
+  tcCheckoutController keeper{&doc};
+  bool ok = false;
+  tsUserSession(const std::wstring& ds, const wchar_t* user, const wchar_t* password) {
+    ok = OpenSession(io, doc, ds, user, password);
+    keeper.SetIO(&io);
+  }
+  ~tsUserSession() {
+    keeper.SetIO(nullptr);
+    io.DetachDoc();
+  }
+  tsUserSession(const tsUserSession&) = delete;
+  tsUserSession& operator=(const tsUserSession&) = delete;
+  tcEntry* Entry(uint32_t id) {
+    tcNode* n = doc.FindNodeInTree(id);
+    return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+  }
+};
 
 // Opens a data source as anna and runs the load sequence to its end; the
 // IO's reports go to the reporter where one is given.

@@ -17,7 +17,6 @@
 #include "common/Services.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -31,20 +30,10 @@ namespace {
 
 // One program session's open of the database as a user, entries 100 and
 // 101 read whole.
-struct tsSession {
-  tcDocument doc;
-  tcODBC io;
-  tcCheckoutController keeper{&doc};
-  bool ok = false;
-  tsSession(const std::wstring& ds, const wchar_t* user, const wchar_t* password) {
-    ok = dbtest::OpenSession(io, doc, ds, user, password);
-    keeper.SetIO(&io);
+struct tsSession : dbtest::tsUserSession {
+  tsSession(const std::wstring& ds, const wchar_t* user, const wchar_t* password) : tsUserSession(ds, user, password) {
     bool invalidated = false;
-    ok = ok && io.LoadEntry(Node(100), invalidated) && io.LoadEntry(Node(101), invalidated);
-  }
-  ~tsSession() {
-    keeper.SetIO(nullptr);
-    io.DetachDoc();
+    ok = ok && io.LoadEntry(Entry(100), invalidated) && io.LoadEntry(Entry(101), invalidated);
   }
   tcNode* Node(uint32_t id) { return doc.FindNodeInTree(id); }
   // The node's live handle, as a page or a script names it.

@@ -484,6 +484,13 @@ bool tlMayExport(const tcDocument* doc) {
   return false;
 }
 
+bool tlMayExportWhole(const tcDocument* doc) {
+  if (!tlMayExport(doc)) return false;
+  if (!doc || !tWholeCopyHoldsHiddenFields(doc)) return true;
+  kwLogVisibleWarning(L"%ls", kHiddenFieldsExportRefused);
+  return false;
+}
+
 int tlRegistryExport(const tcIORegistry* registry, const tGUID& type, tcDocument* doc, const SExportOptions& options,
                      void* context) {
   if (!tlMayExport(doc)) return -1;

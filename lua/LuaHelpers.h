@@ -121,6 +121,11 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
 // Whether the user at work may export doc (a null document: yes, nothing
 // to refuse); a refusal is logged.
 bool tlMayExport(const tcDocument* doc);
+// Before a script's export that writes the document's fields whole (the
+// test exports): tlMayExport, and false (logged as a warning) where the
+// document holds a field the user at work may not see
+// (tWholeCopyHoldsHiddenFields), as a whole copy is refused.
+bool tlMayExportWhole(const tcDocument* doc);
 // The registry's export of doc: -1, nothing written, for a user at work who
 // may not export it (as the window's Export); an IO's copy of its document
 // (tlExportDictionary) is refused the same way, the reason a save problem.

@@ -616,3 +616,38 @@ TEST_F(ScriptRights, AListFieldTheUserMayNotSeeOrEditHoldsToTheRights) {
     }
   }
 }
+
+// A script's test exports write the document's fields whole (the XML, the
+// RTF and the HTML of a section): bob, who may export but not see the
+// senses' notes, is refused all three (-1, no file, with the warning a
+// whole copy gives), while anna's write the note of entry 100.
+TEST_F(ScriptRights, ATestExportWritesNoFieldTheUserMayNotSee) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"te_", L"100"));
+  ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:0"));
+  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(c.user));
+    Session u(ds, c.user, c.password);
+    ASSERT_TRUE(u.ok);
+    bool invalidated = false;
+    ASSERT_TRUE(u.io.LoadEntry(u.Entry(100), invalidated));
+    const std::wstring base = dir.wpath() + L"/hidden_" + c.user;
+    const struct {
+      std::wstring script, file;
+    } exports[] = {
+        {L"return tostring(Test_ExportXML(g_pDoc, '" + base + L".xml'))", base + L".xml"},
+        {L"return tostring(Test_ExportRTF(g_pDoc, g_pDoc:GetSection(0), '" + base + L".rtf'))", base + L".rtf"},
+        {L"return tostring(Test_ExportHTML(g_pDoc, g_pDoc:GetSection(0), '" + base + L".html'))", base + L".html"},
+    };
+    for (const auto& e : exports) {
+      SCOPED_TRACE(tToUTF8(e.script));
+      const std::wstring r = u.Run(e.script, false);
+      if (!c.everyRight) {
+        EXPECT_EQ(L"-1", r);
+        EXPECT_FALSE(tFileExists(e.file));
+        continue;
+      }
+      EXPECT_NE(L"-1", r);
+      EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(e.file)).find("geography"));
+    }
+  }
+}

@@ -583,7 +583,12 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
     std::vector<tcNode*> found;
     std::vector<uint32_t> ids;
     std::vector<size_t> ends;
-    std::vector<std::wstring>& partValues = madeValues[static_cast<size_t>(part)];
+    // What the part makes stays in its own vectors and count until it is
+    // done: the parts' slots of made, madeValues and counted lie side by
+    // side, and writing them at every entry would have the processors take
+    // their shared cache lines from one another.
+    std::vector<std::wstring> partValues;
+    int partCounted = 0;
     // About one row an entry: room for that, so that the values (strings
     // moved at every growth) and the nodes found grow seldom.
     entries.reserve(static_cast<size_t>(to - from));
@@ -597,17 +602,20 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
       if (i + kPrefetchAhead < to) tPrefetchObject(section->GetChild(i + kPrefetchAhead));
       tcEntry* e = section->GetEntry(i);
       if (!e) continue;
-      ++counted[static_cast<size_t>(part)];
+      ++partCounted;
       FindIndexNodes(e, stack, found, &ids, &partValues);
       entries.push_back(e);
       ends.push_back(found.size());
     }
-    std::vector<tcSortedEntry*>& out = made[static_cast<size_t>(part)];
+    std::vector<tcSortedEntry*> out;
     out.reserve(found.size());
     for (size_t k = 0, at = 0; k < entries.size(); at = ends[k++])
       for (size_t j = at; j < ends[k]; ++j)
         out.push_back(found[j] ? IndexRow(entries[k], found[j], ids[j], m_pSortBy)
                                : new tcSortedEntry(entries[k], L"-"));
+    made[static_cast<size_t>(part)] = std::move(out);
+    madeValues[static_cast<size_t>(part)] = std::move(partValues);
+    counted[static_cast<size_t>(part)] = partCounted;
   });
   size_t rows = 0;
   for (const std::vector<tcSortedEntry*>& part : made) rows += part.size();

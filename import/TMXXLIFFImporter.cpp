@@ -89,10 +89,11 @@ class tcTreeWriter {
     return a->GetName() == kXMLMarkupBeforeAttribute || a->GetName() == kXMLMarkupEndAttribute ||
            a->GetName() == kXMLTextAsWrittenAttribute;
   }
-  // The comments and instructions kept before or at the end of n.
+  // The comments and instructions kept before or at the end of n, or in
+  // its content as written (held in the percent markup, as every value).
   static std::wstring KeptMarkup(const tcNode& n, const wchar_t* name) {
     const tcAttribute* a = n.GetElement() ? n.GetElement()->FindAttributeByName(name) : nullptr;
-    return a && n.HasAttribute(a) ? n.GetAttributeDisplayAsString(a) : std::wstring();
+    return a && n.HasAttribute(a) ? tPercentMarkupToText(n.GetAttributeDisplayAsString(a)) : std::wstring();
   }
 
   // The ids of the entries (an XLIFF 2 <file>'s, which no other file of
@@ -132,6 +133,21 @@ class tcTreeWriter {
       default:
         break;
     }
+    const std::wstring name = StartTag(out, n);
+    const std::wstring end = KeptMarkup(n, kXMLMarkupEndAttribute);
+    if (n.GetNumChildren() == 0 && end.empty()) {
+      out += L"/>";
+      return;
+    }
+    out += L">";
+    if (!TextAsWritten(out, n)) Content(out, n);
+    out += end;
+    out += L"</" + name + L">";
+  }
+
+  // n's start tag, after what is kept before it, up to its ">" (not
+  // written); gives the element's name.
+  std::wstring StartTag(std::wstring& out, const tcNode& n) const {
     // An entry standing for another element of the XLIFF root has that
     // element's name.
     const tcElement* e = n.GetElement();
@@ -147,35 +163,63 @@ class tcTreeWriter {
     out += KeptMarkup(n, kXMLMarkupBeforeAttribute);
     out += L"<" + name;
     Attributes(out, n, other);
-    const std::wstring end = KeptMarkup(n, kXMLMarkupEndAttribute);
-    if (n.GetNumChildren() == 0 && end.empty()) {
-      out += L"/>";
-      return;
-    }
-    out += L">";
-    if (!TextAsWritten(out, n))
-      for (const tcNode* c : n.GetChildren()) Node(out, *c);
-    out += end;
-    out += L"</" + name + L">";
+    return name;
   }
 
-  // A note's or a prop's text that held comments or instructions goes back
-  // with them while it is the text the file had; a changed one is written
-  // as it is now, and the save says what was left out.
+  // The content of n: its children. With open (a node under n still being
+  // read), what the file has given of it so far: the elements from n's last
+  // child down to open are written up to their content, without their end
+  // tags.
+  void Content(std::wstring& out, const tcNode& n, const tcNode* open = nullptr) const {
+    int i = 0;
+    for (const tcNode* c : n.GetChildren()) {
+      if (++i == n.GetNumChildren() && open && Holds(*c, open)) {
+        StartTag(out, *c);
+        out += L">";
+        Content(out, *c, open);
+      } else {
+        Node(out, *c);
+      }
+    }
+  }
+  static bool Holds(const tcNode& n, const tcNode* in) {
+    for (; in; in = in->GetParent())
+      if (in == &n) return true;
+    return false;
+  }
+
+  // A segment's, a note's or a prop's content that held comments or
+  // instructions goes back with them while it is the content the file had
+  // (its text and inline elements); a changed one is written as it is now,
+  // and the save says what was left out.
   bool TextAsWritten(std::wstring& out, const tcNode& n) const {
     const std::wstring kept = KeptMarkup(n, kXMLTextAsWrittenAttribute);
     if (kept.empty()) return false;
-    // The children as they would be written (what they leave out counted
-    // where they are).
+    // The content as it would be written (what it leaves out counted where
+    // it is).
     tsInterchangeXMLForm probe = m_Form;
-    std::wstring text, plain;
-    const bool textOnly = probe.TextChildren(text, n, &plain);
-    if (textOnly && m_Form.TextOf(kept) == m_Form.TextOf(text)) {
+    std::wstring content;
+    tcTreeWriter(m_sPrefix, probe).Content(content, n);
+    if (m_Form.TextOf(kept, true) == m_Form.TextOf(content, true)) {
       out += kept;
+      m_Form = probe;
       return true;
     }
-    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(plain);
+    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(PlainText(n));
     return false;
+  }
+  // The text of n's text nodes and sections, those of its inline elements
+  // among them.
+  static std::wstring PlainText(const tcNode& n) {
+    std::wstring text;
+    for (const tcNode* c : n.GetChildren())
+      if (c->IsClass(NODE_CDATA))
+        text += static_cast<const tcText*>(c)->GetTextW();
+      else if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_ERROR))
+        text += tPercentMarkupToText(static_cast<const tcText*>(c)->GetTextW());
+      else
+        text += PlainText(*c);
+    return text;
   }
 
  private:
@@ -385,30 +429,44 @@ tcNode* tcTMXXLIFFImporterBase::OpenContainer() const {
   return nullptr;
 }
 
-bool tcTMXXLIFFImporterBase::WrittenText(const tcNode* node, std::wstring& out) const {
+std::wstring tcTMXXLIFFImporterBase::WrittenContent(const tcNode& holder, const tcNode* open) const {
   tsInterchangeXMLForm form;
   form.xml11 = FileDeclaresXML11();
-  return form.TextChildren(out, *node);
+  tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr;
+  const std::wstring prefix = props ? props->GetString(m_Format.group, kInterchangePrefixProperty, L"") : std::wstring();
+  std::wstring out;
+  tcTreeWriter(prefix.empty() ? prefix : prefix + L":", form).Content(out, holder, open);
+  return out;
+}
+
+tcNode* tcTMXXLIFFImporterBase::TextHolder(tcNode* in) const {
+  if (!in || !in->GetElement()) return nullptr;
+  if (in->GetElementName() == L"prop") return in;
+  if (!WhiteSpaceIsText(in)) return nullptr;
+  tcNode* holder = in;
+  for (tcNode* p = in->GetParent(); p && p->GetElement() && WhiteSpaceIsText(p); p = p->GetParent()) holder = p;
+  return holder;
 }
 
 bool tcTMXXLIFFImporterBase::KeepInnerMarkup(const std::wstring& markup) {
   tcNode* in = OpenContainer();
-  // Inside a note's or a prop's text it stays in the text as written; the
-  // tree keeps the text whole.
-  if (in && in->GetElement() && (in->GetElementName() == L"note" || in->GetElementName() == L"prop")) {
-    std::wstring text;
-    if (!WrittenText(in, text)) return false;
-    if (in != m_pTextAsWrittenIn) {
-      m_pTextAsWrittenIn = in;
-      m_sTextAsWritten.clear();
-      m_nTextAsWrittenCovers = 0;
+  // Inside a segment's, a note's or a prop's text it stays in the content
+  // as written; the tree keeps the text whole, its inline elements as they
+  // are.
+  if (tcNode* holder = TextHolder(in)) {
+    const std::wstring content = WrittenContent(*holder, in);
+    if (holder != m_pTextAsWrittenIn) {
+      EndTextAsWritten(false);
+      m_pTextAsWrittenIn = holder;
     }
-    m_sTextAsWritten.append(text, m_nTextAsWrittenCovers, std::wstring::npos) += markup;
-    m_nTextAsWrittenCovers = text.size();
+    if (m_bTextAsWrittenLost || content.compare(0, m_sTextAsWrittenCovers.size(), m_sTextAsWrittenCovers) != 0) {
+      m_bTextAsWrittenLost = true;
+      return false;
+    }
+    m_sTextAsWritten.append(content, m_sTextAsWrittenCovers.size(), std::wstring::npos) += markup;
+    m_sTextAsWrittenCovers = content;
     return true;
   }
-  // Inside a segment's text it would split the text, which the tree keeps
-  // whole.
   if (!in || WhiteSpaceIsText(in)) return false;
   if (in != m_pPendingParent) m_sPendingMarkup.clear();
   m_pPendingParent = in;
@@ -416,9 +474,28 @@ bool tcTMXXLIFFImporterBase::KeepInnerMarkup(const std::wstring& markup) {
   return true;
 }
 
+void tcTMXXLIFFImporterBase::EndTextAsWritten(bool kept) {
+  if (kept && m_pTextAsWrittenIn && !m_bTextAsWrittenLost) {
+    const std::wstring content = WrittenContent(*m_pTextAsWrittenIn, nullptr);
+    if (content.compare(0, m_sTextAsWrittenCovers.size(), m_sTextAsWrittenCovers) != 0) {
+      // What came after took back what was written so far (an inline
+      // element left empty is written as <x/>): the markup has no place.
+      NoteCommentNotKept();
+    } else if (tcAttribute* a = CreateAttribute(m_pTextAsWrittenIn->GetElement(), kXMLTextAsWrittenAttribute,
+                                                ATTRDEF_IMPLIED, ATTR_CDATA)) {
+      m_pTextAsWrittenIn->SetAttributeS(
+          a, tTextToPercentMarkup(m_sTextAsWritten.append(content, m_sTextAsWrittenCovers.size(), std::wstring::npos)));
+    }
+  }
+  m_pTextAsWrittenIn = nullptr;
+  m_sTextAsWritten.clear();
+  m_sTextAsWrittenCovers.clear();
+  m_bTextAsWrittenLost = false;
+}
+
 void tcTMXXLIFFImporterBase::PlaceMarkup(tcNode* node, const wchar_t* name) {
   if (tcAttribute* a = CreateAttribute(node->GetElement(), name, ATTRDEF_IMPLIED, ATTR_CDATA))
-    node->SetAttributeS(a, m_sPendingMarkup);
+    node->SetAttributeS(a, tTextToPercentMarkup(m_sPendingMarkup));
   m_sPendingMarkup.clear();
   m_pPendingParent = nullptr;
 }
@@ -445,17 +522,8 @@ void tcTMXXLIFFImporterBase::StartExtensionEntry(const std::wstring& name, const
 }
 
 void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
-  // A note or prop holding comments keeps its content as written.
-  if (m_pTextAsWrittenIn && OpenContainer() == m_pTextAsWrittenIn) {
-    std::wstring text;
-    if (WrittenText(m_pTextAsWrittenIn, text) && text.size() >= m_nTextAsWrittenCovers)
-      if (tcAttribute* a = CreateAttribute(m_pTextAsWrittenIn->GetElement(), kXMLTextAsWrittenAttribute,
-                                           ATTRDEF_IMPLIED, ATTR_CDATA))
-        m_pTextAsWrittenIn->SetAttributeS(a, m_sTextAsWritten.append(text, m_nTextAsWrittenCovers, std::wstring::npos));
-    m_pTextAsWrittenIn = nullptr;
-    m_sTextAsWritten.clear();
-    m_nTextAsWrittenCovers = 0;
-  }
+  // An element holding comments in its text keeps its content as written.
+  if (m_pTextAsWrittenIn && OpenContainer() == m_pTextAsWrittenIn) EndTextAsWritten(true);
   // Comments and instructions after its last child stay at its end.
   if (!m_sPendingMarkup.empty() && OpenContainer() == m_pPendingParent && m_pPendingParent)
     PlaceMarkup(m_pPendingParent, kXMLMarkupEndAttribute);

@@ -47,19 +47,28 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   bool WhiteSpaceIsText(const tcNode* parent) const override;
   // A comment or processing instruction between the elements of a unit,
   // the header, the body or the root is kept on the element after it, or
-  // at the end of the element it stands in; one in a note's or a prop's
-  // text in its content as written (kXMLTextAsWrittenAttribute); one in a
-  // segment's text is not.
+  // at the end of the element it stands in; one in a segment's, a source's,
+  // a target's, a note's or a prop's text (among its inline elements, or in
+  // one) in that element's content as written (kXMLTextAsWrittenAttribute).
   bool KeepInnerMarkup(const std::wstring& markup) override;
-  // The note or prop whose text holds kept markup, its content as written
-  // up to the last of it, and how much of its text (as the writer escapes
-  // it) that covers.
+  // The element whose content keeps markup met in the open element in: a
+  // prop, or the outermost text element that holds in (a seg, a source, a
+  // target, a note); null where there is none.
+  tcNode* TextHolder(tcNode* in) const;
+  // The element whose content holds kept markup, its content as written up
+  // to the last of it, and the content (as the writer writes it) that
+  // covers; lost: the content did not go on as written so far (an empty
+  // inline element), and the markup is not kept.
   tcNode* m_pTextAsWrittenIn = nullptr;
   std::wstring m_sTextAsWritten;
-  size_t m_nTextAsWrittenCovers = 0;
-  // The text of node as the writer writes it; false when it holds an
-  // element.
-  bool WrittenText(const tcNode* node, std::wstring& out) const;
+  std::wstring m_sTextAsWrittenCovers;
+  bool m_bTextAsWrittenLost = false;
+  // The content of holder as the writer writes it, what the file has given
+  // of it so far while open (an element in it) is still being read.
+  std::wstring WrittenContent(const tcNode& holder, const tcNode* open) const;
+  // Notes the end of the content being kept; kept: whether it goes on as
+  // written so far.
+  void EndTextAsWritten(bool kept);
   // The element open now (a node, the entry, the section); null when what
   // is open is not in the tree.
   tcNode* OpenContainer() const;

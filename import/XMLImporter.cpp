@@ -422,7 +422,7 @@ void tsInterchangeXMLForm::CDATA(std::wstring& out, const std::wstring& text) {
   out += L"]]>";
 }
 
-std::wstring tsInterchangeXMLForm::TextOf(const std::wstring& xml) const {
+std::wstring tsInterchangeXMLForm::TextOf(const std::wstring& xml, bool tags) const {
   std::wstring out;
   for (size_t i = 0; i < xml.size();) {
     // Each construct up to its own end: a comment's or an instruction's
@@ -441,6 +441,8 @@ std::wstring tsInterchangeXMLForm::TextOf(const std::wstring& xml) const {
     if (open == 9)
       tAppendXMLEscaped(out, xml.substr(i + 9, end - i - 9), teXMLPlace::Text,
                         xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop);
+    else if (open == 1 && tags)
+      out.append(xml, i, std::min(end + 1, xml.size()) - i);
     i = std::min(end + wcslen(close), xml.size());
   }
   return out;

@@ -140,8 +140,9 @@ struct tsInterchangeXMLForm {
   // XML content as written without its tags, comments and processing
   // instructions: its text, escaped as this form escapes a text (a CDATA
   // section's text too). Kept content fits a text while this is the same
-  // for both.
-  std::wstring TextOf(const std::wstring& xml) const;
+  // for both. With tags, the elements' tags stay (a segment's content with
+  // its inline elements).
+  std::wstring TextOf(const std::wstring& xml, bool tags = false) const;
   // The text children of node (text nodes, CDATA sections) as this form
   // writes them, appended to out, and their plain text to plain (when
   // given); false, at the first element child, when it has one.
@@ -503,6 +504,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // there as written (a TBX header): true when it took it. The tree holds
   // neither, so one not taken is left out with a warning.
   virtual bool KeepInnerMarkup(const std::wstring& markup) { return false; }
+  // The load's warning, once, that a comment inside the document was left
+  // out.
+  void NoteCommentNotKept();
   // True for layout white space between elements: a run of blanks only,
   // under a parent whose element holds no text, outside xml:space="preserve".
   bool DropAsLayout(const tcNode* parent, const std::wstring& text) const;

@@ -335,6 +335,15 @@ void tcXMLImporter::ReadAttributeMetadata(const std::wstring& raw) {
   m_pbMetaRightToLeft = std::make_unique<bool>(rtl);
 }
 
+void tcXMLImporter::NoteCommentNotKept() {
+  if (m_bCommentDropped) return;
+  m_bCommentDropped = true;
+  AddLoadProblemF(teReportSeverity::Warning,
+                  L"Warning: comments inside the document are not kept (the first on line %lld); saving writes the "
+                  L"file without them.",
+                  m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
+}
+
 void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
   tcDebugInfo scope("xC");
   if (m_bRootEnded && !m_bOwnFormat) {
@@ -345,14 +354,7 @@ void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
   if (m_bRootSeen && !m_bOwnFormat) {
     // The tree holds no comments: one inside another program's document is
     // not kept, and the load says so once.
-    if (KeepInnerMarkup(L"<!--" + tXMLChToWide(chars, length) + L"-->")) return;
-    if (!m_bCommentDropped) {
-      m_bCommentDropped = true;
-      AddLoadProblemF(teReportSeverity::Warning,
-                      L"Warning: comments inside the document are not kept (the first on line %lld); saving writes "
-                      L"the file without them.",
-                      m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
-    }
+    if (!KeepInnerMarkup(L"<!--" + tXMLChToWide(chars, length) + L"-->")) NoteCommentNotKept();
     return;
   }
   // Another program's comments before the document element and in its

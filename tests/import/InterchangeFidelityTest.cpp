@@ -78,6 +78,13 @@ tcText* FindTextNode(tcNode* n, const std::wstring& text) {
   return nullptr;
 }
 
+// How many times what stands in s.
+size_t Count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = 0; (p = s.find(what, p)) != std::string::npos; p += what.size()) ++n;
+  return n;
+}
+
 class InterchangeFidelity : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -167,6 +174,52 @@ class InterchangeFidelity : public ::testing::Test {
     EXPECT_EQ(a.prolog, b.prolog) << "the DOCTYPE and the processing instructions before the root";
     EXPECT_EQ(a.names, b.names) << "every element's namespace and qualified name";
     EXPECT_EQ(a.parts, b.parts) << "the header and back matter";
+  }
+
+  // A fixture holding comments and instructions in its texts, opened whole
+  // with nothing to say: the tree holds texts (as without them); saving
+  // says nothing and writes each of kept as written, as many comments and
+  // instructions as the file, the same units (translate-toolkit's reading
+  // too, by ttk when given); saved again it is the same bytes, and through
+  // the native file the same units.
+  void ExpectCommentsKept(const char* name, tKind kind, const std::vector<std::wstring>& texts,
+                          const std::vector<const char*>& kept, const char* ttk) {
+    const std::string in = FixtureInterchangeFidelity(name);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(kind, in));
+    EXPECT_EQ(run.ErrorText(), "") << "nothing of the file is left out";
+    for (const std::wstring& t : texts) EXPECT_NE(nullptr, FindTextNode(doc->GetDocumentRoot(), t)) << tToUTF8(t);
+    const std::string saved = SaveClean(std::string("saved-") + name);
+    ExpectSameUnits(kind, in, saved, true);
+    const std::string original = testsupport::ReadFile(in), text = testsupport::ReadFile(saved);
+    for (const char* k : kept) EXPECT_NE(std::string::npos, text.find(k)) << k << "\n" << text;
+    EXPECT_EQ(Count(original, "<!--"), Count(text, "<!--")) << text;
+    EXPECT_EQ(Count(original, "<?"), Count(text, "<?")) << text;
+    if (ttk && testsupport::HaveTranslateToolkit()) {
+      const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines(ttk, in);
+      ASSERT_GE(want.size(), 1u) << testsupport::TranslateToolkitUnits(ttk, in);
+      EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines(ttk, saved));
+    }
+    EXPECT_EQ(text, testsupport::ReadFile(SaveClean(std::string("again-") + name))) << "saved again";
+    tcDocument native;
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    const std::string through = run.dir.file(std::string("through-") + name);
+    testsupport::WriteFile(through, tGenerateTMXXLIFF(native));
+    ExpectSameUnits(kind, in, through, true);
+  }
+
+  // Save as, with the one warning that a text which held comments was
+  // written as changed, naming the first (its text holds first); the
+  // file's text.
+  std::string SaveWarningOfAChangedText(const std::string& name, const std::string& first) {
+    io->ClearSaveErrors();
+    const std::string saved = testsupport::ReadFile(SaveAs(name));
+    EXPECT_EQ(1u, io->GetSaveErrors().size());
+    const std::wstring warning = io->GetSaveErrors().empty() ? std::wstring() : io->GetSaveErrors()[0];
+    EXPECT_NE(std::wstring::npos, warning.find(L"a text that held comments or processing instructions in the file was "
+                                               L"changed since"))
+        << tToUTF8(warning);
+    EXPECT_NE(std::wstring::npos, warning.find(tFromUTF8(first))) << tToUTF8(warning);
+    return saved;
   }
 
   tcProperties options;
@@ -1032,12 +1085,6 @@ std::string AsciiIn(const std::string& ascii, const std::wstring& encoding) {
     else
       out += c;
   return out;
-}
-
-size_t Count(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t p = 0; (p = s.find(what, p)) != std::string::npos; p += what.size()) ++n;
-  return n;
 }
 
 std::string Replaced(std::string s, const std::string& what, const std::string& with) {
@@ -1936,26 +1983,8 @@ TEST_F(InterchangeFidelity, CommentsInsideANoteOrAPropComeBackWhereTheyStood) {
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
-    const std::string in = FixtureInterchangeFidelity(f.name);
-    ASSERT_NO_FATAL_FAILURE(OpenWhole(f.kind, in));
-    EXPECT_EQ(run.ErrorText(), "") << "nothing of the file is left out";
-    for (const std::wstring& t : f.texts) EXPECT_NE(nullptr, FindTextNode(doc->GetDocumentRoot(), t)) << tToUTF8(t);
-    const std::string saved = SaveClean(std::string("saved-") + f.name);
-    ExpectSameUnits(f.kind, in, saved, true);
-    const std::string original = testsupport::ReadFile(in), text = testsupport::ReadFile(saved);
-    EXPECT_NE(std::string::npos, text.find(f.kept)) << text;
-    EXPECT_EQ(Count(original, "<!--"), Count(text, "<!--")) << text;
-    EXPECT_EQ(Count(original, "<?"), Count(text, "<?")) << text;
-    if (f.ttk && testsupport::HaveTranslateToolkit()) {
-      const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines(f.ttk, in);
-      ASSERT_GE(want.size(), 1u) << testsupport::TranslateToolkitUnits(f.ttk, in);
-      EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines(f.ttk, saved));
-    }
-    tcDocument native;
-    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
-    const std::string through = run.dir.file(std::string("through-") + f.name);
-    testsupport::WriteFile(through, tGenerateTMXXLIFF(native));
-    ExpectSameUnits(f.kind, in, through, true);
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentsKept(f.name, f.kind, f.texts, {f.kept}, f.ttk));
+    const std::string original = testsupport::ReadFile(FixtureInterchangeFidelity(f.name));
 
     // The last note changed: written as it is now, the others as written.
     const std::wstring changed = f.texts.back() + L" (revised)";
@@ -1963,14 +1992,67 @@ TEST_F(InterchangeFidelity, CommentsInsideANoteOrAPropComeBackWhereTheyStood) {
     ASSERT_NE(nullptr, note);
     note->SetText(changed);
     tNodeModified(doc.get(), note, true, true);
-    io->ClearSaveErrors();
-    const std::string edited = testsupport::ReadFile(SaveAs(std::string("edited-") + f.name));
-    ASSERT_EQ(1u, io->GetSaveErrors().size());
-    EXPECT_NE(std::wstring::npos, io->GetSaveErrors()[0].find(L"a text that held comments or processing instructions "
-                                                               L"in the file was changed since"))
-        << tToUTF8(io->GetSaveErrors()[0]);
+    const std::string edited = SaveWarningOfAChangedText(std::string("edited-") + f.name, tToUTF8(changed));
     EXPECT_NE(std::string::npos, edited.find(tToUTF8(changed) + "</note>")) << edited;
     EXPECT_EQ(Count(original, "<!--") + Count(original, "<?") - 1, Count(edited, "<!--") + Count(edited, "<?"))
+        << edited;
+  }
+}
+
+// Comments and processing instructions inside a segment's, a source's or a
+// target's text, as translation tools and reviewers leave them: beside and
+// inside inline codes (TMX bpt, ept, ph, sub, hi, it; XLIFF 1.2 g, x, bpt,
+// ept and mrk segments under a prefix, with a tool's elements beside them;
+// XLIFF 2 pc, ph and mrk), at a segment's start and end. The load keeps them
+// and warns of nothing; the tree holds the segments' texts and codes as
+// without them; saving writes each where it stood (unit by unit,
+// translate-toolkit's reading), saved again it is the same bytes, and
+// through the native file too. A segment whose text the user changed is
+// written as changed without them, and the save says so, naming it.
+TEST_F(InterchangeFidelity, CommentsInsideASegmentComeBackWhereTheyStood) {
+  const struct {
+    const char* name;
+    tKind kind;
+    std::vector<std::wstring> texts;  // texts of segments and codes as the tree holds them
+    std::vector<const char*> kept;    // as written
+    const char* changed;              // a text in a segment that holds some
+    int held;                         // how many that segment holds
+    const char* ttk;
+  } files[] = {
+      {"comments-in-segments.tmx", tKind::TMX,
+       {L" within ", L"{0}", L"Soumettez votre ", L"https://example.org/terms", L"now", L"the terms", L"Strg",
+        L" <jetzt>"},
+       {"<ept i=\"1\">}</ept><!-- bold kept from the source --> within <ph type=\"x-var\" x=\"2\">{0}<?memtool "
+        "locked?></ph> days.</seg>",
+        "<seg><!-- MT, post-edited -->Soumettez", "example.org/<!-- per market -->terms</sub>",
+        "now<?memtool seg-end?></seg>", "Strg<!-- key name --><ph x=\"2\">+</ph>S</hi> &lt;jetzt&gt;</seg>"},
+       " days.", 2, "tmx"},
+      {"comments-in-segments12.xlf", tKind::XLIFF,
+       {L"world", L" again", L"Bonjour ", L"file", L"Ouvrir "},
+       {"<xlf:g id=\"1\">world<!-- the planet, not the game --></xlf:g><xlf:x id=\"2\"/> again</xlf:source>",
+        "<xlf:g id=\"1\">world</xlf:g><!-- one segment --><xlf:x id=\"2\"/>",
+        "Bonjour <?sdl-rev by=\"MR\"?><xlf:g id=\"1\">le monde</xlf:g>",
+        "<xlf:ept id=\"3\">&lt;/b&gt;</xlf:ept><!-- menu item --></xlf:source>",
+        "<xlf:target state=\"needs-review-translation\"><!-- fuzzy 85% -->Ouvrir"},
+       "fichier", 1, "xliff"},
+      {"comments-in-segments20.xlf", tKind::XLIFF,
+       {L"Save", L" now", L"Guardar", L"Brake", L" suavemente"},
+       {"id=\"1\">Save<!-- the button label --></pc><ph dataRef=\"d3\" id=\"2\"/> now</source>",
+        "Guardar</pc><?review ok?><ph", "<source><!-- from the help --><mrk id=\"m1\"",
+        "suavemente<!-- pt-PT spelling --></target>"},
+       " suavemente", 1, nullptr},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentsKept(f.name, f.kind, f.texts, f.kept, f.ttk));
+    const std::string original = testsupport::ReadFile(FixtureInterchangeFidelity(f.name));
+
+    // One segment changed: written as it is now, the others as written.
+    const std::string changed = std::string(f.changed) + " (revised)";
+    ASSERT_NO_FATAL_FAILURE(Change(f.changed, changed.c_str(), false));
+    const std::string edited = SaveWarningOfAChangedText(std::string("edited-") + f.name, changed);
+    EXPECT_NE(std::string::npos, edited.find(changed)) << edited;
+    EXPECT_EQ(Count(original, "<!--") + Count(original, "<?") - f.held, Count(edited, "<!--") + Count(edited, "<?"))
         << edited;
   }
 }
@@ -2128,7 +2210,7 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
        L"(the first such field on line 2)", L"in a field that holds inline elements are not kept"},
       {"TMX, in a segment", tKind::TMX,
        "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a<?pi data?>b</seg></tuv></tu></body></tmx>",
-       L"(the first: <?pi?>, line 1)"},
+       nullptr},
       // After the root it is kept there.
       {"XLIFF, after the root", tKind::XLIFF,
        "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>a</source></trans-unit></body></file></xliff>\n"
@@ -2145,6 +2227,12 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
        nullptr},
       {"TMX, a comment in a segment", tKind::TMX,
        "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a<!-- b -->c</seg></tuv></tu></body></tmx>",
+       nullptr},
+      // In an inline element left empty, written back as <g/>, it has no
+      // place.
+      {"XLIFF, a comment in an empty inline element", tKind::XLIFF,
+       "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>a<g id=\"1\"><!-- b --></g>c</source>"
+       "</trans-unit></body></file></xliff>",
        L"(the first on line 1)", comments},
       // Between units it is kept before the next.
       {"XLIFF, a comment between units", tKind::XLIFF,
@@ -2197,7 +2285,8 @@ TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
 // extension elements and the namespaces declared on its root.
 TEST_F(InterchangeFidelity, XLIFFThroughOwnXMLKeepsPrefixesAndExtensions) {
   for (const char* name : {"extension-before-file.xlf", "prefixed.xlf", "metadata20.xlf", "comments12.xlf",
-                           "comments-in-text12.xlf", "comments-in-text20.xlf"}) {
+                           "comments-in-text12.xlf", "comments-in-text20.xlf", "comments-in-segments12.xlf",
+                           "comments-in-segments20.xlf"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Open(tKind::XLIFF, FixtureInterchangeFidelity(name)), 0) << run.ErrorText();
     tcDocument back;

@@ -409,6 +409,46 @@ TEST_F(InterchangeEdits, AReplaceAllInATextHoldingCommentsWritesItWithoutThemAnd
                       {"<tig>", "<term>data<!-- checked by the reviewer -->base</term>", "<term>data store</term>"}}));
 }
 
+// A Replace All in a segment's text holding comments among its inline codes
+// (a TMX seg opening with one, an XLIFF 1.2 target under a prefix) writes
+// the segment as replaced, its codes as they were, without the comments, and
+// the save warns, naming it; the other segments keep theirs.
+TEST_F(InterchangeEdits, AReplaceAllInASegmentHoldingCommentsWritesItWithoutThemAndSaysSo) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  const struct {
+    const char* file;
+    EditKind kind;
+    const wchar_t* find;
+    const wchar_t* replace;
+    const wchar_t* segment;  // as replaced
+    tsChange change;
+  } cases[] = {
+      {"comments-in-segments.tmx", EditKind::TMX, L"demande", L"réclamation",
+       L"Soumettez votre {\\b réclamation} dans les {0} jours.",
+       {"<tuv xml:lang=\"fr-FR\">", "<seg><!-- MT, post-edited -->Soumettez votre <bpt i=\"1\" type=\"bold\" x=\"1\">{\\b </bpt>demande",
+        "<seg>Soumettez votre <bpt i=\"1\" type=\"bold\" x=\"1\">{\\b </bpt>réclamation"}},
+      {"comments-in-segments12.xlf", EditKind::XLIFF, L"fichier", L"document",
+       L"Ouvrir <b>document</b>",
+       {"<xlf:target state=\"needs-review-translation\">",
+        "<!-- fuzzy 85% -->Ouvrir <xlf:bpt id=\"3\">&lt;b&gt;</xlf:bpt>fichier",
+        "Ouvrir <xlf:bpt id=\"3\">&lt;b&gt;</xlf:bpt>document"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Open(c.kind, EditFixture(c.file));
+    tcFindReplace f(doc.get());
+    f.sLiveFind = c.find;
+    f.sReplace = c.replace;
+    EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
+    EXPECT_EQ(std::wstring(L"Warning: a text that held comments or processing instructions in the file was changed "
+                           L"since; it was written as changed, without them (the first: \"") +
+                  c.segment + L"\").",
+              SaveWarning());
+    ExpectFile(c.kind, Changed(testsupport::ReadFile(EditFixture(c.file)), {c.change}));
+  }
+}
+
 // A script reading an XLIFF note that holds a comment reads its plain
 // text; rewriting the note's XML with another text (as a script does with
 // GenerateXMLChildren and ParseXML) writes the note as rewritten, without
@@ -817,6 +857,10 @@ const tsKeptCase kKeptCases[] = {
     {"comments-in-text.tbx", EditKind::TBX, L"reviewer", L"database"},
     {"comments-in-text.tmx", EditKind::TMX, L"reviewer", L"brake"},
     {"comments-in-text12.xlf", EditKind::XLIFF, L"narrow", L"Abrir"},
+    // Inside a segment's, a source's and a target's text, among inline codes.
+    {"comments-in-segments.tmx", EditKind::TMX, L"kept", L"example.org"},
+    {"comments-in-segments12.xlf", EditKind::XLIFF, L"planet", L"le monde"},
+    {"comments-in-segments20.xlf", EditKind::XLIFF, L"button", L"Guardar"},
 };
 
 // Whether text holds what the kept markup is made of: an attribute name of

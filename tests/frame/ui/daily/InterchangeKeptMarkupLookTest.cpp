@@ -7,6 +7,7 @@
 #include "DailyFixture.h"
 #include "common/ui/TextCtrl.h"
 #include "editing/ui/AttrPanes.h"
+#include "editing/ui/XMLEditor.h"
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionControls.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 class InterchangeKeptMarkupLookTest : public DailyFixture {
  protected:
-  // What the attribute pane shows: its labels, headings and fields.
+  // What the attribute pane shows: its labels, headings and fields (an
+  // XML field's as its editor holds it).
   std::string PaneText() {
     std::string out;
     CAttributes1* f1 = tShownAttributePane(Window());
@@ -24,6 +26,7 @@ class InterchangeKeptMarkupLookTest : public DailyFixture {
       if (r.pLabel) out += r.pLabel->GetLabel().utf8_string() + "\n";
       if (r.pHeading) out += r.pHeading->GetLabel().utf8_string() + "\n";
       if (r.pText) out += r.pText->GetValue().utf8_string() + "\n";
+      if (r.pXML) out += tToUTF8(r.pXML->GetWholeText()) + "\n";
     }
     return out;
   }
@@ -101,6 +104,15 @@ TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsTermsAndFieldsWithoutTheCommen
          "checked by the reviewer");
   EXPECT_NE(Joined(TreeLabels()).find("'A collection  of data that a program keeps.'"), std::string::npos)
       << Joined(TreeLabels());
+}
+
+// Comments and instructions inside an XLIFF unit's source and target,
+// beside and inside their inline codes: the pane and the tree show the
+// segments' texts as they read, none of the markup kept to write them back.
+TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsSegmentsWithoutTheCommentsInTheirText) {
+  LookAt("comments-in-segments12.xlf", L"Hello world again", {"Hello", "world"},
+         {"<!--", "<?", "nomyra-", "planet", "sdl-rev", "fuzzy"}, "xliff-comments-in-segments-pane.png",
+         "the planet, not the game");
 }
 
 }  // namespace

@@ -130,7 +130,14 @@ tcDocument& ImportedTermbase() {
 
 void BM_ImportedTermbaseChecks(benchmark::State& state) {
   tcDocument& doc = ImportedTermbase();
-  for (auto _ : state) benchmark::DoNotOptimize(tDoDocumentConsistencyChecks(&doc));
+  for (auto _ : state) {
+    // A tree just imported is sound: any problem found is the checks' fault.
+    const int problems = tDoDocumentConsistencyChecks(&doc);
+    if (problems != 0) {
+      state.SkipWithError("the checks found problems in a sound tree");
+      return;
+    }
+  }
   state.counters["parts"] = tPartsFor(100000, 20000);
 }
 BENCHMARK(BM_ImportedTermbaseChecks)->Unit(benchmark::kMillisecond);

@@ -320,8 +320,12 @@ int tDoDocumentConsistencyChecks(tcDocument* doc) {
     for (tcNode* tree : child->GetChildren()) trees.push_back(tree);
   }
   const int parts = tPartsFor(trees.size(), 20000);
-  std::vector<tcNodeChecks> checks(static_cast<size_t>(parts), tcNodeChecks(doc, elements));
+  std::vector<int> partProblems(static_cast<size_t>(parts), 0);
   tRunParts(parts, [&](int part) {
+    // The part's checker is its own, on its thread's stack: checkers side
+    // by side would have the processors take their shared cache line from
+    // one another at every node (each notes the element it saw last).
+    tcNodeChecks checks(doc, elements);
     const size_t from = trees.size() * static_cast<size_t>(part) / static_cast<size_t>(parts);
     const size_t to = trees.size() * static_cast<size_t>(part + 1) / static_cast<size_t>(parts);
     // A part checks its trees in the order they lie in memory: a section's
@@ -335,11 +339,12 @@ int tDoDocumentConsistencyChecks(tcDocument* doc) {
     for (size_t i = from; i < to; ++i) {
       // The tree some steps ahead is asked for from memory now.
       if (i + kPrefetchAhead < to) tPrefetchObject(trees[i + kPrefetchAhead]);
-      checks[static_cast<size_t>(part)].CheckTree(trees[i]);
+      checks.CheckTree(trees[i]);
     }
+    partProblems[static_cast<size_t>(part)] = checks.Problems();
   });
   int problems = top.Problems();
-  for (const tcNodeChecks& c : checks) problems += c.Problems();
+  for (int p : partProblems) problems += p;
   return problems;
 }
 

@@ -475,17 +475,27 @@ bool tcTMXXLIFFImporterBase::KeepInnerMarkup(const std::wstring& markup) {
 }
 
 void tcTMXXLIFFImporterBase::EndTextAsWritten(bool kept) {
-  if (kept && m_pTextAsWrittenIn && !m_bTextAsWrittenLost) {
+  if (!m_pTextAsWrittenIn) return;
+  bool placed = false;
+  if (kept && !m_bTextAsWrittenLost) {
     const std::wstring content = WrittenContent(*m_pTextAsWrittenIn, nullptr);
-    if (content.compare(0, m_sTextAsWrittenCovers.size(), m_sTextAsWrittenCovers) != 0) {
-      // What came after took back what was written so far (an inline
-      // element left empty is written as <x/>): the markup has no place.
-      NoteCommentNotKept();
-    } else if (tcAttribute* a = CreateAttribute(m_pTextAsWrittenIn->GetElement(), kXMLTextAsWrittenAttribute,
-                                                ATTRDEF_IMPLIED, ATTR_CDATA)) {
-      m_pTextAsWrittenIn->SetAttributeS(
-          a, tTextToPercentMarkup(m_sTextAsWritten.append(content, m_sTextAsWrittenCovers.size(), std::wstring::npos)));
-    }
+    // What came after may take back what was written so far (an inline
+    // element left empty is written as <x/>): then the markup has no place.
+    if (content.compare(0, m_sTextAsWrittenCovers.size(), m_sTextAsWrittenCovers) == 0)
+      if (tcAttribute* a = CreateAttribute(m_pTextAsWrittenIn->GetElement(), kXMLTextAsWrittenAttribute,
+                                           ATTRDEF_IMPLIED, ATTR_CDATA)) {
+        m_pTextAsWrittenIn->SetAttributeS(a, tTextToPercentMarkup(m_sTextAsWritten.append(
+                                                 content, m_sTextAsWrittenCovers.size(), std::wstring::npos)));
+        placed = true;
+      }
+  }
+  // What it took is left out, and the load says so (the text between holds
+  // no "<" but in a CDATA section).
+  if (!placed) {
+    if (m_sTextAsWritten.find(L"<!--") != std::wstring::npos) NoteCommentNotKept();
+    const size_t pi = m_sTextAsWritten.find(L"<?");
+    if (pi != std::wstring::npos)
+      NoteInstructionNotKept(m_sTextAsWritten.substr(pi + 2, m_sTextAsWritten.find_first_of(L" ?", pi + 2) - pi - 2));
   }
   m_pTextAsWrittenIn = nullptr;
   m_sTextAsWritten.clear();

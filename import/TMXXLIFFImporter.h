@@ -66,8 +66,9 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // The content of holder as the writer writes it, what the file has given
   // of it so far while open (an element in it) is still being read.
   std::wstring WrittenContent(const tcNode& holder, const tcNode* open) const;
-  // Notes the end of the content being kept; kept: whether it goes on as
-  // written so far.
+  // Ends the content being kept: with kept (its element's end was read) it
+  // goes on its element while the content went on as written so far; else
+  // what it took is left out, and the load says so.
   void EndTextAsWritten(bool kept);
   // The element open now (a node, the entry, the section); null when what
   // is open is not in the tree.

@@ -504,9 +504,10 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // there as written (a TBX header): true when it took it. The tree holds
   // neither, so one not taken is left out with a warning.
   virtual bool KeepInnerMarkup(const std::wstring& markup) { return false; }
-  // The load's warning, once, that a comment inside the document was left
-  // out.
+  // The load's warning, once, that a comment, or a processing instruction
+  // (its target), inside the document was left out.
   void NoteCommentNotKept();
+  void NoteInstructionNotKept(const std::wstring& target);
   // True for layout white space between elements: a run of blanks only,
   // under a parent whose element holds no text, outside xml:space="preserve".
   bool DropAsLayout(const tcNode* parent, const std::wstring& text) const;

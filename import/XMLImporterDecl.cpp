@@ -191,13 +191,7 @@ void tcXMLImporter::processingInstruction(const XMLCh* target, const XMLCh* data
     if (!m_bOwnFormat &&
         KeepInnerMarkup(L"<?" + tXMLChToWide(target) + (data && *data ? L" " + tXMLChToWide(data) : L"") + L"?>"))
       return;
-    if (!m_bInstructionDropped && !m_bOwnFormat) {
-      m_bInstructionDropped = true;
-      AddLoadProblemF(teReportSeverity::Warning,
-                      L"Warning: processing instructions inside the document are not kept (the first: <?%ls?>, line "
-                      L"%lld); saving writes the file without them.",
-                      tXMLChToWide(target).c_str(), m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
-    }
+    if (!m_bOwnFormat) NoteInstructionNotKept(tXMLChToWide(target));
     return;
   }
   std::wstring& to = m_bInDTD ? m_sInternalSubset : m_sProlog;
@@ -333,6 +327,15 @@ void tcXMLImporter::ReadAttributeMetadata(const std::wstring& raw) {
   m_psMetaListName = std::make_unique<std::wstring>(list);
   m_pnMetaDefaultType = std::make_unique<int32_t>(def);
   m_pbMetaRightToLeft = std::make_unique<bool>(rtl);
+}
+
+void tcXMLImporter::NoteInstructionNotKept(const std::wstring& target) {
+  if (m_bInstructionDropped) return;
+  m_bInstructionDropped = true;
+  AddLoadProblemF(teReportSeverity::Warning,
+                  L"Warning: processing instructions inside the document are not kept (the first: <?%ls?>, line "
+                  L"%lld); saving writes the file without them.",
+                  target.c_str(), m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
 }
 
 void tcXMLImporter::NoteCommentNotKept() {

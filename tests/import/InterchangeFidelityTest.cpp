@@ -2234,6 +2234,10 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
        "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>a<g id=\"1\"><!-- b --></g>c</source>"
        "</trans-unit></body></file></xliff>",
        L"(the first on line 1)", comments},
+      {"XLIFF, an instruction in an empty inline element", tKind::XLIFF,
+       "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>a<g id=\"1\"><?pi x?></g>c</source>"
+       "</trans-unit></body></file></xliff>",
+       L"(the first: <?pi?>, line 1)"},
       // Between units it is kept before the next.
       {"XLIFF, a comment between units", tKind::XLIFF,
        "<xliff version=\"1.2\"><file><body>\n\n<!-- next --><trans-unit id=\"1\"><source>a</source></trans-unit>"

@@ -76,6 +76,39 @@ TEST(SortLocale, OrdersFollowTheLocale) {
   EXPECT_NE(en.Cmp(L"e\u0301", L"\u00e9"), 0);
 }
 
+TEST(SortLocale, TextsBeyondTheFirstPlaneAndBrokenCharactersCollate) {
+  // The collation reads UTF-16: a character beyond the first plane is its
+  // surrogate pair, a lone surrogate or a value past U+10FFFF stands as
+  // U+FFFD. The keys and the comparison agree on every pair.
+  tcSortWindows en(L"en");
+  auto key = [&](const std::wstring& s) {
+    std::string k;
+    en.AppendSortKey(s, k);
+    return k;
+  };
+  const std::wstring emoji = L"a\U0001F600b";
+  const std::wstring replaced = L"a\uFFFDb";
+  const std::wstring lone = std::wstring(L"a") + static_cast<wchar_t>(0xD800) + L"b";
+  const std::wstring past = std::wstring(L"a") + static_cast<wchar_t>(0x110000) + L"b";
+  EXPECT_EQ(key(lone), key(replaced));
+  EXPECT_EQ(key(past), key(replaced));
+  EXPECT_NE(key(emoji), key(replaced));
+  EXPECT_EQ(key(emoji), key(std::wstring(L"a\U0001F600b")));
+  EXPECT_FALSE(key(emoji).empty());
+  // Equal keys, then the code points: the lone surrogate is not U+FFFD.
+  EXPECT_NE(en.Cmp(lone, replaced), 0);
+  const std::vector<std::wstring> texts = {L"", L"a", emoji, replaced, L"a\U00010000", L"a\uFFFF", L"b\U0001F600",
+                                           L"\U0001F600\U0001F601", L"\U0001F601"};
+  for (const std::wstring& a : texts)
+    for (const std::wstring& b : texts) {
+      const int c = en.Cmp(a, b);
+      const std::string ka = key(a), kb = key(b);
+      if (ka != kb) EXPECT_EQ(c < 0, ka < kb);
+      EXPECT_EQ(c, -en.Cmp(b, a));
+      if (a == b) EXPECT_EQ(c, 0);
+    }
+}
+
 TEST(SortLocale, ConfigurationBlockAndRegistration) {
   tcSortWindows sv(L"sv");
   wxMemoryOutputStream out;

@@ -7,6 +7,7 @@
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
+#include <wx/wupdlock.h>
 
 #include "app/InterfaceFonts.h"
 #include "app/SectionWindowOps.h"
@@ -170,7 +171,9 @@ void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
   tcDebugInfo scope("CreateSectionWindows");
   tcConfig* cfg = tApp()->Settings();
   if (!doc || !doc->GetDictionary()) return;
-  Host().Freeze();
+  // The main window draws again however this ends: a window left frozen
+  // draws nothing, and neither does anything made in it later.
+  wxWindowUpdateLocker frozen(&Host());
   for (tcNode* node : tSectionWindowNodes(doc)) {
     CZVWindow* w = tCreateSectionWindow(&Host(), doc, node);
     if (w) tAddZVWindow(w);
@@ -204,7 +207,6 @@ void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
     DeleteTabs();
     CreateTabs(selected);
   }
-  Host().Thaw();
 }
 
 void CSectionWindowsPart::DestroySectionWindows() {

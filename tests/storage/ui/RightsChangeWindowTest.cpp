@@ -7,15 +7,22 @@
 //  - anna, in a program instance of her own, takes the same right from bob
 //    in the users window and saves the users: bob's window reads them again
 //    at its next poll, and his field turns read-only.
-// Each time the field shows the term: the control holds it, shows at a
-// row's size and draws its letters.
+//  - anna, in her own instance, hides bob's German terms and shows them
+//    again: at his window's polls the row goes, and comes back as a new
+//    field of its own.
+// Each time the field shows the term: the control holds it, the toolkit has
+// placed it where the pane put it, no window above it stays frozen, and it
+// draws its letters.
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <string>
 #include <vector>
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -39,6 +46,30 @@ tsPrivilegeLine EnglishTermLine(const tcDocument* doc) {
     if (term && line.nElement == english->GetID() && line.nAttribute == term->GetID()) return line;
   ADD_FAILURE() << "no line for the English terms";
   return tsPrivilegeLine();
+}
+
+// Where the toolkit has placed the window in its parent (its allocation),
+// which is what it draws at; a window it never placed stays at (-1, -1)
+// and 1 x 1 whatever the program asked. Empty where it can't say.
+wxRect ToolkitRect(wxWindow* w) {
+#ifdef __WXGTK__
+  struct tsAllocation {
+    int x, y, width, height;
+  };
+  using tAllocation = void (*)(GtkWidget*, tsAllocation*);
+  static const auto allocation = reinterpret_cast<tAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+  if (!allocation || !w || !w->GetHandle()) return wxRect();
+  tsAllocation a{};
+  allocation(w->GetHandle(), &a);
+  return wxRect(a.x, a.y, a.width, a.height);
+#else
+  return wxRect();
+#endif
+}
+
+std::string Text(const wxRect& r) {
+  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ") " + std::to_string(r.width) + " x " +
+         std::to_string(r.height);
 }
 
 class RightsChangeWindow : public FrameTestFixture {
@@ -71,6 +102,7 @@ class RightsChangeWindow : public FrameTestFixture {
     EXPECT_EQ(wxString(term), field->GetValue());
     EXPECT_GE(field->GetSize().GetWidth(), 60);
     EXPECT_GE(field->GetSize().GetHeight(), 16);
+    ExpectPlaced(field);
     int ink = 0;
     const bool drawn = uitest::PumpUntil([&] {
       if (FieldShowing(w, term) != field) return false;
@@ -88,6 +120,19 @@ class RightsChangeWindow : public FrameTestFixture {
       return ink >= 10;
     }, 5000);
     EXPECT_TRUE(drawn) << "the field holds the term but draws " << ink << " dark pixels of it";
+  }
+  // No window from the field up to the main window is left frozen (which
+  // would keep it from drawing), and the toolkit places the field where the
+  // pane put it, read until it does or the time is up.
+  void ExpectPlaced(CTextCtrl* field) {
+    wxString frozen;
+    for (wxWindow* p = field; p; p = p->GetParent())
+      if (p->IsFrozen()) frozen += wxString(" ") + p->GetClassInfo()->GetClassName();
+    EXPECT_TRUE(frozen.empty()) << "frozen, from the field up:" << frozen;
+    const wxRect asked(field->GetPosition(), field->GetSize());
+    const bool placed = uitest::PumpUntil([&] { return ToolkitRect(field) == asked; }, 5000);
+    EXPECT_TRUE(placed) << "the pane put the field at " << Text(asked) << ", the toolkit at "
+                        << Text(ToolkitRect(field));
   }
 };
 
@@ -134,6 +179,34 @@ TEST_F(RightsChangeWindow, TheFieldsFollowTheUsersWindowAtOnce) {
   ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
   EXPECT_TRUE(Becomes(w, term, false)) << "bob's field read-only after the poll";
   ExpectDrawn(w, term);
+  w->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+TEST_F(RightsChangeWindow, AFieldShownAgainComesBackPlacedAndDrawn) {
+  if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/shown.sqlite";
+  CSection* w = OpenSampleDatabase(frame, ds, L"bob:pw");
+  ASSERT_TRUE(w);
+  ShowFirstConcept(w);
+  const tcElement* german = w->GetDocument()->GetDTD()->FindElementByName(L"German");
+  tcEntry* e = w->Model().Selection().SelectedEntry();
+  const tcNode* n = e && german ? tGetFirstNodeOfTypeInTree(e, german->GetID()) : nullptr;
+  ASSERT_TRUE(n);
+  const std::wstring term = n->GetAttributeSByName(L"Term");
+  ASSERT_FALSE(term.empty());
+  ASSERT_TRUE(Becomes(w, term, true)) << "bob sees and edits the German term";
+  tiSharedStorage* shared = tSharedStorage(tApp()->GetCurrentIO());
+  ASSERT_TRUE(shared);
+
+  SetFieldRightOf(ds, L"bob", L"German", L"Term", 0);
+  ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
+  EXPECT_TRUE(uitest::PumpUntil([&] { return !FieldShowing(w, term); }, 5000)) << "the hidden term still shows";
+  SetFieldRightOf(ds, L"bob", L"German", L"Term", ATTRRIGHT_SHOW | ATTRRIGHT_EDIT);
+  ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
+  EXPECT_TRUE(Becomes(w, term, true)) << "the German term shown again";
+  ExpectDrawn(w, term);
+  uitest::Screenshot(frame, "rights_field_shown_again.png", 1000);
   w->GetDocument()->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }

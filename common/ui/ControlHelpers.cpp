@@ -1,12 +1,16 @@
 #include "common/ui/ControlHelpers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include <wx/anybutton.h>
 #include <wx/bitmap.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
 
 #include "fendcore/misc/UIControlMap.h"
 
@@ -66,6 +70,105 @@ int tApplyControlTooltipsByName(const tcUIControlMap& controls, const std::map<s
     }
   }
   return applied;
+}
+
+int tHeightCuttingLastRow(int rowHeight, int frame, int room) {
+  const int r = rowHeight, inside = room - frame;
+  if (r < 1) return room;
+  const int whole = inside / r, rest = inside % r;
+  if (whole < 1) return room;
+  // Within the middle third of a row the cut already shows.
+  if (3 * rest >= r && 3 * rest <= 2 * r) return room;
+  return frame + (rest > r / 2 ? whole : whole - 1) * r + r / 2;
+}
+
+namespace {
+
+// What lies at the client's row y of a list box or a multiline text: the
+// item's or the character's index, -1 for nothing.
+long RowAt(wxWindow* control, int y) {
+  if (auto* list = dynamic_cast<wxListBox*>(control)) return list->HitTest(wxPoint(4, y));
+  if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
+    long pos = -1;
+    return text->HitTest(wxPoint(2, y), &pos) == wxTE_HT_UNKNOWN ? -1 : pos;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int tShownRowHeight(wxWindow* control, int* top) {
+  if (top) *top = 0;
+  if (!control) return 1;
+  // A list's row holds its text with a few pixels about it (and a check
+  // list's box); a text's line is its font's.
+  const int estimate = control->GetCharHeight() + (dynamic_cast<wxListBox*>(control) ? 6 : 0);
+  if (!control->IsShownOnScreen()) return estimate;
+  // The rows' pitch on average between the first and the last row that
+  // begin in sight (a list may leave a pixel or two between rows that is
+  // no row's, and round a row's place), and where the first row begins.
+  const int high = control->GetClientSize().y;
+  long last = RowAt(control, 0);
+  int first = -1, latest = -1, rows = 0;
+  long firstRow = -1, latestRow = -1;
+  for (int y = 1; y < high; ++y) {
+    const long at = RowAt(control, y);
+    if (at < 0 || at == last) continue;
+    last = at;
+    if (first < 0) {
+      first = y;
+      firstRow = at;
+    }
+    latest = y;
+    latestRow = at;
+    ++rows;
+  }
+  if (rows < 2) return estimate;
+  const int pitch = std::max(1, static_cast<int>(std::lround(static_cast<double>(latest - first) / (rows - 1))));
+  // A list counts its items, a text its characters: the rows before the
+  // first that begins in sight are the list's items above it.
+  if (top && dynamic_cast<wxListBox*>(control) && firstRow >= 0 && latestRow > firstRow)
+    *top = std::max(0, first - static_cast<int>(firstRow - static_cast<wxListBox*>(control)->GetTopItem()) * pitch);
+  return pitch;
+}
+
+void tCutLastRowInSight(wxWindow* control) {
+  if (!control) return;
+  struct tsCut {
+    int room = 0;      // the height the sizer last gave
+    int row = 0;       // the row's height measured, 0 until shown
+    int top = 0;       // where the first row begins inside the client
+    bool own = false;  // the size being set is the cut's own
+  };
+  auto cut = std::make_shared<tsCut>();
+  wxWeakRef<wxWindow> weak(control);
+  auto apply = [weak, cut] {
+    wxWindow* w = weak.get();
+    if (!w || cut->room <= 0) return;
+    int top = cut->top;
+    const int row = cut->row > 0 ? cut->row : tShownRowHeight(w, &top);
+    const int frame = std::max(0, w->GetSize().y - w->GetClientSize().y) + top;
+    const int high = tHeightCuttingLastRow(row, frame, cut->room);
+    if (high == w->GetSize().y) return;
+    cut->own = true;
+    w->SetSize(wxSize(w->GetSize().x, high));
+    cut->own = false;
+  };
+  control->Bind(wxEVT_SIZE, [cut, apply](wxSizeEvent& event) {
+    event.Skip();
+    if (cut->own) return;
+    cut->room = event.GetSize().y;
+    apply();
+  });
+  // Laid out before it shows, the row's height is the font's estimate: on
+  // its first paint it is measured and the cut set again.
+  control->Bind(wxEVT_PAINT, [weak, cut, apply](wxPaintEvent& event) {
+    event.Skip();
+    wxWindow* w = weak.get();
+    if (!w || cut->row > 0 || !w->IsShownOnScreen()) return;
+    cut->row = tShownRowHeight(w, &cut->top);
+    w->CallAfter(apply);
+  });
 }
 
 bool tTryAdjustFont(wxWindow* window, bool bold, int sizeDelta) {

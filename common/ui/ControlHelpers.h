@@ -40,6 +40,23 @@ class tcWindowPaintFreezer {
   wxWeakRef<wxWindow> m_pWindow;
 };
 
+// GTK's overlay scroll bars show only while the pointer lies over a list,
+// so a list that holds more than it shows must tell it otherwise: by a row
+// cut at its foot. The height, at most room (room itself where that cuts a
+// row already, or holds less than a row), of a list of rows rowHeight high
+// inside a frame of frame pixels, at which the last row in sight shows
+// about half; the list gives up at most a row to the room below it.
+int tHeightCuttingLastRow(int rowHeight, int frame, int room);
+// The height of a row as a list box, a check list or a multiline text shows
+// it: measured on the control once it is shown and holds two rows, else the
+// height its font's lines take; top (if given): where a list's first row
+// begins inside it.
+int tShownRowHeight(wxWindow* control, int* top = nullptr);
+// Sizes a list box, a check list or a multiline text to cut its last row
+// in sight (see tHeightCuttingLastRow) each time its sizer lays it out,
+// within the room the sizer gives it (the list lies at the top of it).
+void tCutLastRowInSight(wxWindow* control);
+
 class wxGrid;
 // The row numbers of a grid's selection: selected rows, rows of selected
 // blocks and of single selected cells, and the cursor's row when nothing

@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "common/PreferenceStore.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "export/ExportCommon.h"
 #include "fendcore/app/AppContext.h"
@@ -293,6 +294,8 @@ void CDlgExportOptions::AddNoteAndButtons(wxBoxSizer* top, const std::wstring& n
     m_pNote = new wxTextCtrl(this, wxID_ANY, wxString(note), wxDefaultPosition, wxSize(-1, 150),
                              wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
     top->Add(m_pNote, 0, wxEXPAND | wxALL, 1);
+    // The note is longer than it shows: its last line in sight shows cut.
+    tCutLastRowInSight(m_pNote);
   }
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);

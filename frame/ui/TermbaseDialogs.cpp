@@ -18,6 +18,7 @@
 #include "app/Privileges.h"
 #include "common/DocumentHelpers.h"
 #include "common/TextInput.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "common/ui/PanelLangSelector.h"
 #include "common/ui/TextCtrl.h"
@@ -364,6 +365,8 @@ void CUsers::Init(tcDocument* doc) {
   m_aLines = tUserPrivilegeLines(doc);
   for (const tsPrivilegeLine& line : m_aLines) m_pPrivileges->Append(wxString(line.sLabel));
   box->Add(m_pPrivileges, 1, wxEXPAND);
+  // More rights than the list shows: its last row in sight shows cut.
+  tCutLastRowInSight(m_pPrivileges);
   auto* all = new wxButton(box->GetStaticBox(), UsersId(ID_USERS_ALL), wxString(Tr("USERS_PRIVILIGES_ALL")));
   auto* none = new wxButton(box->GetStaticBox(), UsersId(ID_USERS_NONE), wxString(Tr("USERS_PRIVILIGES_NONE")));
   m_Buttons[ID_USERS_ALL] = all;

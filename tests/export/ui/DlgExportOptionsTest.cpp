@@ -211,6 +211,11 @@ TEST(DlgExportOptions, OpensAsTallAsItsContentWhereTheScreenHasRoom) {
   uitest::PumpUntil([&] { return dlg.GetClientSize().y >= need.y; }, 3000);
   EXPECT_GE(dlg.GetClientSize().y, need.y) << "opened lower than its content";
   EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(&dlg)), "");
+  // The note is longer than it shows: GTK's scroll bars hide until the
+  // pointer comes, so its last line in sight shows cut.
+  ASSERT_NE(dlg.m_pNote, nullptr);
+  uitest::PumpUntil([&] { return uitest::RowCutAtFoot(dlg.m_pNote).empty(); }, 3000);
+  EXPECT_EQ(uitest::RowCutAtFoot(dlg.m_pNote), "");
   uitest::Screenshot(&dlg, "export-html-options.png", 300);
   dlg.Hide();
 }

@@ -9,12 +9,14 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
 #include <wx/statbox.h>
 #include <wx/toplevel.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <string>
@@ -115,4 +117,40 @@ inline std::string Lines(const std::vector<std::string>& v) {
   return s;
 }
 
+// Whether a shown list box or multiline text that holds more rows than it
+// shows tells so while GTK's overlay scroll bars hide: its row at the foot
+// shows cut, a quarter of it at least and three quarters at most. Empty
+// when so (or when the rows end above the foot); else what the foot shows.
+inline std::string RowCutAtFoot(wxWindow* control) {
+  auto at = [control](int y) -> long {
+    if (auto* list = dynamic_cast<wxListBox*>(control)) return list->HitTest(wxPoint(4, y));
+    long pos = -1;
+    auto* text = dynamic_cast<wxTextCtrl*>(control);
+    return text && text->HitTest(wxPoint(2, y), &pos) != wxTE_HT_UNKNOWN ? pos : -1;
+  };
+  const int high = control->GetClientSize().y;
+  const long foot = at(high - 1);
+  // Nothing at the foot, or nothing below it.
+  if (foot < 0 && at(high + 3 * control->GetCharHeight()) < 0) return "";
+  if (foot >= 0 && at(high + 3 * control->GetCharHeight()) == foot) return "";
+  // Where the rows in sight begin (a list may leave a pixel or two between
+  // rows that is no row's): the first and the foot's.
+  int first = -1, start = -1, rows = 0;
+  long row = at(0);
+  for (int y = 1; y < high; ++y) {
+    const long here = at(y);
+    if (here < 0 || here == row) continue;
+    if (first < 0) first = y;
+    start = y;
+    row = here;
+    ++rows;
+  }
+  if (rows < 2) return "fewer than two rows in sight";
+  // The rows' pitch on average (the toolkit rounds a row's place).
+  const int height = (start - first + (rows - 1) / 2) / (rows - 1), shown = high - start;
+  if (4 * shown >= height && 4 * shown <= 3 * height) return "";
+  return "the row at the foot shows " + std::to_string(shown) + " px of " + std::to_string(height);
+}
+
 }  // namespace uitest
+

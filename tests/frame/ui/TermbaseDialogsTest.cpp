@@ -18,9 +18,11 @@
 #include "frame/Authentication.h"
 #include "frame/Termbase.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/DialogLayout.h"
 #include "frame/ui/TermbaseDialogs.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ServiceDoubles.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 std::vector<std::wstring> Row(wxListCtrl* list, long row, int columns) {
@@ -211,6 +213,38 @@ TEST_F(TermbaseDialogsTest, UsersDialogAddsEditsDeletesAndPurges) {
   EXPECT_EQ(page->GetSelectedRow(), -1);
   EXPECT_EQ(users->GetNumUsers(), 0);
   EXPECT_EQ(users->GetCurrentUser(), nullptr);
+}
+
+// At the share of a 1024 x 768 screen the dialog takes, the privileges
+// list holds more rights than it shows; GTK's scroll bars hide until the
+// pointer comes, so its row at the foot shows cut, and so it stays when the
+// dialog is made taller.
+TEST_F(TermbaseDialogsTest, ThePrivilegesListShowsThatMoreRightsFollow) {
+  tcDocument doc;
+  tsTermbaseProperties p;
+  p.m_aLanguages = {{L"English", L"en"}, {L"German", L"de"}};
+  tBuildNewTermbase(&doc, p, L"test");
+  CDlgUsers dialog(&doc, false, nullptr, 620, 440);
+  wxCheckListBox* privileges = dialog.GetPage()->GetPrivilegeList();
+  int before = 0;
+  for (const wxSize size : {wxSize(853, 640), wxSize(853, 700)}) {
+    SCOPED_TRACE(std::to_string(size.y));
+    dialog.SetSize(size);
+    dialog.Show();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return privileges->IsShownOnScreen(); }, 5000));
+    // The taller dialog lays the list out anew (the toolkit's size comes
+    // at its own time).
+    ASSERT_TRUE(uitest::PumpUntil([&] { return privileges->GetSize().y > before; }, 5000));
+    before = privileges->GetSize().y;
+    SCOPED_TRACE("the dialog " + std::to_string(dialog.GetSize().x) + "x" + std::to_string(dialog.GetSize().y));
+    const int last = privileges->HitTest(wxPoint(4, privileges->GetClientSize().y - 4));
+    ASSERT_GE(last, 0);
+    ASSERT_LT(last + 1, static_cast<int>(privileges->GetCount())) << "the list shows every right: nothing to tell";
+    uitest::PumpUntil([&] { return uitest::RowCutAtFoot(privileges).empty(); }, 3000);
+    EXPECT_EQ(uitest::RowCutAtFoot(privileges), "");
+  }
+  uitest::Screenshot(&dialog, "users-privileges.png", 300);
+  dialog.Hide();
 }
 
 TEST_F(TermbaseDialogsTest, EnablingUserManagementAddsTheTrackingFields) {

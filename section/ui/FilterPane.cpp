@@ -7,9 +7,10 @@
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/dcclient.h>
-#include <wx/radiobox.h>
+#include <wx/choice.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 
@@ -140,18 +141,28 @@ int ConditionRowHeight(wxWindow* list) {
 }
 
 // The height, at most `room`, at which a condition list's last row in sight
-// shows only about half: GTK's overlay scroll bars show only under the
-// pointer, and a row cut at the list's foot tells that more follow.
+// shows only about half (see tHeightCuttingLastRow).
 int HeightCuttingLastRow(wxWindow* list, int room) {
-  const int r = ConditionRowHeight(list);
-  const int frame = std::max(0, list->GetSize().y - list->GetClientSize().y);
-  const int inside = room - frame;
-  const int whole = inside / r, rest = inside % r;
-  if (whole < 1) return room;
-  // Within the middle third of a row the cut already shows.
-  if (3 * rest >= r && 3 * rest <= 2 * r) return room;
-  return frame + (rest > r / 2 ? whole : whole - 1) * r + r / 2;
+  return tHeightCuttingLastRow(ConditionRowHeight(list), std::max(0, list->GetSize().y - list->GetClientSize().y), room);
 }
+
+// The modes' tips, in the order of the modes.
+const wchar_t* const kModeTipsI[] = {
+    L"Automatically match all entries by default (tick one or more conditions below to find/show entries that "
+    L"match those conditions)",
+    L"Match ENTRY if ANY of the ticked conditions below are present anywhere within the entry",
+    L"Match ENTRY if ALL of the ticked conditions below are present anywhere within the entry",
+    L"Match ENTRY if ALL of the ticked conditions below are present ON A SPECIFIC INDIVIDUAL ELEMENT "
+    L"simultaneously (i.e. find ELEMENTS that match ALL of the ticked conditions below) [Node intersection]"};
+const wchar_t* const kModeTipsE[] = {
+    L"Hide no entries by default (tick one or more conditions below if you want to exclude entries that match "
+    L"those conditions)",
+    L"Hide entries that contain ANY of the ticked conditions below (i.e. show entries that contain NONE of the "
+    L"ticked conditions below)",
+    L"Hide entries that contain ALL of the ticked conditions below (i.e. show entries that do NOT contain ALL of "
+    L"the ticked conditions below)",
+    L"Hide entries in which we match any ELEMENTS for which ALL of the ticked conditions below are present on "
+    L"that element [Node intersection]"};
 
 }  // namespace
 
@@ -171,32 +182,17 @@ void CFilter::Init() {
   m_pColumns = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxSize(400, 300),
                                     wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL);
   m_pColumns->SetScrollRate(10, 10);
-  m_pRadioModeI = new wxRadioBox(m_pColumns, FilterPaneId(ID_FILTER_MODE_I), Tr("FILTER_INCLUDE"), wxDefaultPosition,
-                                 wxDefaultSize, 4, modesI, 0, wxRA_SPECIFY_ROWS);
-  m_pRadioModeE = new wxRadioBox(m_pColumns, FilterPaneId(ID_FILTER_MODE_E), Tr("FILTER_SUBTRACT"), wxDefaultPosition,
-                                 wxDefaultSize, 4, modesE, 0, wxRA_SPECIFY_ROWS);
-  const wchar_t* tipsI[] = {
-      L"Automatically match all entries by default (tick one or more conditions below to find/show entries that "
-      L"match those conditions)",
-      L"Match ENTRY if ANY of the ticked conditions below are present anywhere within the entry",
-      L"Match ENTRY if ALL of the ticked conditions below are present anywhere within the entry",
-      L"Match ENTRY if ALL of the ticked conditions below are present ON A SPECIFIC INDIVIDUAL ELEMENT "
-      L"simultaneously (i.e. find ELEMENTS that match ALL of the ticked conditions below) [Node intersection]"};
-  const wchar_t* tipsE[] = {
-      L"Hide no entries by default (tick one or more conditions below if you want to exclude entries that match "
-      L"those conditions)",
-      L"Hide entries that contain ANY of the ticked conditions below (i.e. show entries that contain NONE of the "
-      L"ticked conditions below)",
-      L"Hide entries that contain ALL of the ticked conditions below (i.e. show entries that do NOT contain ALL of "
-      L"the ticked conditions below)",
-      L"Hide entries in which we match any ELEMENTS for which ALL of the ticked conditions below are present on "
-      L"that element [Node intersection]"};
-  for (unsigned i = 0; i < 4; ++i) {
-    m_pRadioModeI->SetItemToolTip(i, tipsI[i]);
-    m_pRadioModeE->SetItemToolTip(i, tipsE[i]);
-  }
-  m_pRadioModeI->Bind(wxEVT_RADIOBOX, &CFilter::OnRadioModeI, this);
-  m_pRadioModeE->Bind(wxEVT_RADIOBOX, &CFilter::OnRadioModeE, this);
+  // Each mode a choice on one row with its label: four rows of radio
+  // buttons took the lists' room on a small screen.
+  m_pModeLabelI = new wxStaticText(m_pColumns, wxID_ANY, Tr("FILTER_INCLUDE"));
+  m_pModeLabelE = new wxStaticText(m_pColumns, wxID_ANY, Tr("FILTER_SUBTRACT"));
+  m_pModeI = new wxChoice(m_pColumns, FilterPaneId(ID_FILTER_MODE_I), wxDefaultPosition, wxDefaultSize, 4, modesI);
+  m_pModeE = new wxChoice(m_pColumns, FilterPaneId(ID_FILTER_MODE_E), wxDefaultPosition, wxDefaultSize, 4, modesE);
+  for (wxChoice* mode : {m_pModeI, m_pModeE}) mode->SetSelection(0);
+  TellModeTip(true);
+  TellModeTip(false);
+  m_pModeI->Bind(wxEVT_CHOICE, &CFilter::OnModeI, this);
+  m_pModeE->Bind(wxEVT_CHOICE, &CFilter::OnModeE, this);
 
   const bool tree = !m_pFilterToolModel || m_pFilterToolModel->m_bUseFilterSelectTree;
   if (tree) {
@@ -224,14 +220,21 @@ void CFilter::Init() {
   // (ArrangeColumns turns the sizers).
   auto* columns = new wxBoxSizer(wxHORIZONTAL);
   m_pColumnsSizer = columns;
-  const std::pair<wxWindow*, wxWindow*> stacked[] = {
-      {m_pRadioModeI, m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI},
-      {m_pRadioModeE, m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE}};
+  const struct {
+    wxStaticText* label;
+    wxChoice* mode;
+    wxWindow* list;
+  } stacked[] = {
+      {m_pModeLabelI, m_pModeI, m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI},
+      {m_pModeLabelE, m_pModeE, m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE}};
   for (const auto& c : stacked) {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(c.first, 0, wxEXPAND);
-    column->Add(c.second, 1, wxEXPAND);
-    columns->Add(column, 1, wxEXPAND);
+    auto* mode = new wxBoxSizer(wxHORIZONTAL);
+    mode->Add(c.label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    mode->Add(c.mode, 1, wxALIGN_CENTER_VERTICAL);
+    column->Add(mode, 0, wxEXPAND | wxBOTTOM, 2);
+    column->Add(c.list, 0, wxEXPAND);
+    columns->Add(column, 1, wxEXPAND | wxRIGHT, 4);
   }
   m_pColumns->SetSizer(columns);
 
@@ -363,47 +366,32 @@ void CFilter::PlaceControls() {
 }
 
 void CFilter::ArrangeColumns() {
-  if (!m_pColumns || !m_pColumnsSizer || !m_pRadioModeI || !m_pRadioModeE) return;
+  if (!m_pColumns || !m_pColumnsSizer || !m_pModeI || !m_pModeE) return;
   wxWindow* lists[] = {m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI,
                        m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE};
-  const wxRadioBox* modes[] = {m_pRadioModeI, m_pRadioModeE};
-  int sideBySide = 0, modeWidth = 0;
-  for (int i = 0; i < 2; ++i) {
-    sideBySide += std::max(m_RowsWidth[i], modes[i]->GetBestSize().x);
-    modeWidth = std::max(modeWidth, modes[i]->GetBestSize().x);
-  }
-  // Side by side where both columns fit whole, each its mode box over its
-  // list. Otherwise the include row above the exclude row: each its mode
-  // box left of its list where the list is left as wide as the box at
-  // least (the list is then as high as the box or half the pane), else its
-  // mode box over its list, the list five rows high at least and the pane's
-  // columns scrolling down to the exclude row where the pane is lower than
-  // that. Rows too long for a list scroll sideways inside it.
-  const int wide = m_pColumns->GetSize().x, high = m_pColumns->GetClientSize().y;
-  const bool side = sideBySide <= wide;
-  const bool beside = !side && wide - modeWidth - 4 >= modeWidth;
-  m_pColumnsSizer->SetOrientation(side ? wxHORIZONTAL : wxVERTICAL);
+  int sideBySide = 0, modeHigh[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     auto* column = static_cast<wxBoxSizer*>(m_pColumnsSizer->GetItem(static_cast<size_t>(i))->GetSizer());
-    column->SetOrientation(beside ? wxHORIZONTAL : wxVERTICAL);
-    wxSizerItem* mode = column->GetItem(static_cast<size_t>(0));
-    mode->SetFlag(beside ? wxALIGN_TOP | wxRIGHT : wxEXPAND);
-    mode->SetBorder(beside ? 4 : 0);
+    const wxSize mode = column->GetItem(static_cast<size_t>(0))->CalcMin();
+    sideBySide += std::max(m_RowsWidth[i], mode.x) + 4;
+    modeHigh[i] = mode.y + 2;
+  }
+  // Each column its mode row over its list: side by side where both columns
+  // fit whole, each list as high as the room below its mode; otherwise the
+  // include column above the exclude column, each list as high as half the
+  // pane leaves it below its mode, four rows at least (the pane's columns
+  // scroll down to the exclude list only where the pane is lower than
+  // that). Rows too long for a list scroll sideways inside it.
+  const int wide = m_pColumns->GetSize().x, high = m_pColumns->GetClientSize().y;
+  const bool side = sideBySide <= wide;
+  m_pColumnsSizer->SetOrientation(side ? wxHORIZONTAL : wxVERTICAL);
+  for (int i = 0; i < 2; ++i) {
     if (!lists[i]) continue;
+    const int frame = std::max(0, lists[i]->GetSize().y - lists[i]->GetClientSize().y);
+    const int least = 4 * ConditionRowHeight(lists[i]) + frame;
+    const int room = side ? high - modeHigh[i] : high / 2 - modeHigh[i];
     // The list's height is set here (cutting its last row), its width is
-    // the column's or the rest of its row.
-    wxSizerItem* list = column->GetItem(static_cast<size_t>(1));
-    list->SetProportion(beside ? 1 : 0);
-    list->SetFlag(beside ? wxALIGN_TOP : wxEXPAND);
-    const int modeHigh = modes[i]->GetBestSize().y;
-    int least = 64, room = high - modeHigh;
-    if (beside) {
-      least = modeHigh;
-      room = high / 2;
-    } else if (!side) {
-      least = 5 * ConditionRowHeight(lists[i]) + std::max(0, lists[i]->GetSize().y - lists[i]->GetClientSize().y);
-      room = high / 2 - modeHigh;
-    }
+    // the column's.
     lists[i]->SetMinSize(wxSize(side ? m_RowsWidth[i] : 64, HeightCuttingLastRow(lists[i], std::max(least, room))));
   }
   // A scroll bar that the columns show or hide takes or gives back room:
@@ -569,8 +557,21 @@ void CFilter::AddUserFilter(tcTreeItem* item) {
 
 void CFilter::SetMode(bool include, int mode) {
   (include ? m_pFilterToolModel->m_nModeI : m_pFilterToolModel->m_nModeE) = mode;
-  wxRadioBox* box = include ? m_pRadioModeI : m_pRadioModeE;
+  wxChoice* box = include ? m_pModeI : m_pModeE;
   if (box) box->SetSelection(mode);
+  TellModeTip(include);
+}
+
+void CFilter::TellModeTip(bool include) {
+  wxChoice* box = include ? m_pModeI : m_pModeE;
+  if (!box) return;
+  const int mode = std::clamp(box->GetSelection(), 0, 3);
+  box->SetToolTip((include ? kModeTipsI : kModeTipsE)[mode]);
+}
+
+wxString CFilter::ModeLabel(bool include) const {
+  const wxStaticText* label = include ? m_pModeLabelI : m_pModeLabelE;
+  return label ? label->GetLabel() : wxString();
 }
 
 void CFilter::SelectCondition(bool include, tcFilter* filter, bool ticked) {
@@ -640,11 +641,13 @@ void CFilter::OnFields(bool include, int row) {
 void CFilter::OnFieldsI(wxCommandEvent& event) { OnFields(true, event.GetInt()); }
 void CFilter::OnFieldsE(wxCommandEvent& event) { OnFields(false, event.GetInt()); }
 
-void CFilter::OnRadioModeI(wxCommandEvent& event) {
+void CFilter::OnModeI(wxCommandEvent& event) {
   if (m_pFilterToolModel) m_pFilterToolModel->m_nModeI = event.GetInt();
+  TellModeTip(true);
 }
-void CFilter::OnRadioModeE(wxCommandEvent& event) {
+void CFilter::OnModeE(wxCommandEvent& event) {
   if (m_pFilterToolModel) m_pFilterToolModel->m_nModeE = event.GetInt();
+  TellModeTip(false);
 }
 
 // ---------------------------------------------------------------- model to controls
@@ -665,8 +668,10 @@ void CFilter::UpdateFilterControls(bool tellStatus) {
     }
     --m_nUpdatingControls;
   }
-  if (m_pRadioModeI) m_pRadioModeI->SetSelection(std::clamp(m_pFilterToolModel->m_nModeI, 0, 3));
-  if (m_pRadioModeE) m_pRadioModeE->SetSelection(std::clamp(m_pFilterToolModel->m_nModeE, 0, 3));
+  if (m_pModeI) m_pModeI->SetSelection(std::clamp(m_pFilterToolModel->m_nModeI, 0, 3));
+  if (m_pModeE) m_pModeE->SetSelection(std::clamp(m_pFilterToolModel->m_nModeE, 0, 3));
+  TellModeTip(true);
+  TellModeTip(false);
   if (m_pFilterTreeI && m_pFilterTreeE) {
     tcWindowPaintFreezer h1(m_pFilterTreeI), h2(m_pFilterTreeE);
     UpdateTreeItemStates(m_pFilterTreeI, m_pFilterTreeI->GetRootItem(), m_pFilterToolModel->m_FilterConditionsI);
@@ -697,14 +702,12 @@ void CFilter::UpdateSelectedFilterInfo(bool tellStatus) {
   const int ni = static_cast<int>(m_pFilterToolModel->m_FilterConditionsI.size());
   const int ne = static_cast<int>(m_pFilterToolModel->m_FilterConditionsE.size());
   const std::wstring include = Tr("FILTER_INCLUDE"), exclude = Tr("FILTER_SUBTRACT");
-  if (m_pRadioModeI) m_pRadioModeI->SetLabel((ni > 0 ? tStrFormat(L"[%d] ", ni) : std::wstring()) + include);
-  if (m_pRadioModeE) m_pRadioModeE->SetLabel((ne > 0 ? tStrFormat(L"[%d] ", ne) : std::wstring()) + exclude);
-  if (m_pColumns) {
-    // A longer label may widen its column.
-    m_pRadioModeI->InvalidateBestSize();
-    m_pRadioModeE->InvalidateBestSize();
-    ArrangeColumns();
-  }
+  if (m_pModeLabelI) m_pModeLabelI->SetLabel((ni > 0 ? tStrFormat(L"[%d] ", ni) : std::wstring()) + include);
+  if (m_pModeLabelE) m_pModeLabelE->SetLabel((ne > 0 ? tStrFormat(L"[%d] ", ne) : std::wstring()) + exclude);
+  // A longer label may widen its column.
+  for (wxStaticText* label : {m_pModeLabelI, m_pModeLabelE})
+    if (label) label->InvalidateBestSize();
+  if (m_pColumns) ArrangeColumns();
   m_sStatus = tSelectedConditionsText(ni, ne);
   if (tellStatus) tCommands().Run("view.status_text", tsCommandArguments({m_sStatus}), false);
 }

@@ -18,7 +18,8 @@
 class wxBoxSizer;
 class wxButton;
 class wxCheckListBox;
-class wxRadioBox;
+class wxChoice;
+class wxStaticText;
 class CSection;
 class tcFilter;
 class tcFilterTool;
@@ -118,8 +119,11 @@ class CFilter : public wxPanel {
   wxTreeCtrl* GetTreeE() const { return m_pFilterTreeE; }
   wxCheckListBox* GetListI() const { return m_pFilterFieldsI; }
   wxCheckListBox* GetListE() const { return m_pFilterFieldsE; }
-  wxRadioBox* GetRadioModeI() const { return m_pRadioModeI; }
-  wxRadioBox* GetRadioModeE() const { return m_pRadioModeE; }
+  // The include and the exclude mode: a choice of the four modes, its
+  // label ("[2] Include") left of it.
+  wxChoice* GetModeI() const { return m_pModeI; }
+  wxChoice* GetModeE() const { return m_pModeE; }
+  wxString ModeLabel(bool include) const;
   wxWindow* GetControl(int id) const;
   const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
   // The tree item that shows the condition-tree item, or an invalid one.
@@ -129,8 +133,10 @@ class CFilter : public wxPanel {
 
  private:
   void OnSize(wxSizeEvent& event);
-  void OnRadioModeI(wxCommandEvent& event);
-  void OnRadioModeE(wxCommandEvent& event);
+  void OnModeI(wxCommandEvent& event);
+  void OnModeE(wxCommandEvent& event);
+  // The mode's tip on its choice (a choice has no tips of its own items).
+  void TellModeTip(bool include);
   void OnApply(wxCommandEvent& event);
   void OnUnapply(wxCommandEvent& event);
   void OnReset(wxCommandEvent& event);
@@ -152,7 +158,7 @@ class CFilter : public wxPanel {
   void PlaceControls();
   // Sets the two columns side by side where both fit whole left of the
   // buttons, else the include column above the exclude column, each as wide
-  // as the room there.
+  // as the room there; each list as high as its share of the pane.
   void ArrangeColumns();
   // Measures the width each condition column's widest row needs; with the
   // rows just added to the trees, it measures only those.
@@ -166,8 +172,10 @@ class CFilter : public wxPanel {
   wxScrolledWindow* m_pColumns = nullptr;  // the modes and the condition lists, left of the buttons
   wxBoxSizer* m_pColumnsSizer = nullptr;   // m_pColumns' sizer: the include and the exclude column
   int m_RowsWidth[2] = {0, 0};             // what the widest row of the include, the exclude list needs
-  wxRadioBox* m_pRadioModeI = nullptr;
-  wxRadioBox* m_pRadioModeE = nullptr;
+  wxChoice* m_pModeI = nullptr;
+  wxChoice* m_pModeE = nullptr;
+  wxStaticText* m_pModeLabelI = nullptr;  // "[n] Include", left of its choice
+  wxStaticText* m_pModeLabelE = nullptr;
   wxButton* m_pButtonApply = nullptr;
   wxButton* m_pButtonUnapply = nullptr;
   wxButton* m_pButtonReset = nullptr;

@@ -19,7 +19,6 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
-#include <wx/radiobox.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
@@ -130,10 +129,10 @@ CFilter* FilterPane(CSection*& w) {
 }
 
 void RandomizeMode(CFilter* f, bool include) {
-  wxRadioBox* box = include ? f->GetRadioModeI() : f->GetRadioModeE();
+  wxChoice* box = include ? f->GetModeI() : f->GetModeE();
   if (!box || box->GetCount() == 0) return;
   box->SetSelection(TickRandomBelow(box->GetCount()));
-  wxCommandEvent e(wxEVT_RADIOBOX, box->GetId());
+  wxCommandEvent e(wxEVT_CHOICE, box->GetId());
   e.SetInt(box->GetSelection());
   e.SetEventObject(box);
   box->GetEventHandler()->ProcessEvent(e);

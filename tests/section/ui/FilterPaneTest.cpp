@@ -5,7 +5,7 @@
 
 #include <wx/checklst.h>
 #include <wx/notebook.h>
-#include <wx/radiobox.h>
+#include <wx/choice.h>
 
 #include "app/Preferences.h"
 #include "common/RequestLoad.h"
@@ -83,8 +83,22 @@ TEST(FilterPane, TheStoryOnTheSample) {
   pane->DoItemStateToggle(pane->GetTreeI(), item);
   EXPECT_EQ(1, pane->GetTreeI()->GetItemState(item));
   EXPECT_EQ(1, tool.m_nModeI);
-  EXPECT_EQ(1, pane->GetRadioModeI()->GetSelection());
-  EXPECT_EQ("[1] Include", pane->GetRadioModeI()->GetLabel());
+  EXPECT_EQ(1, pane->GetModeI()->GetSelection());
+  EXPECT_EQ("[1] Include", pane->ModeLabel(true));
+  // A mode chosen as a user chooses it: the model takes it, the choice's
+  // tip tells what the mode does; then back to hiding nothing.
+  wxChoice* exclude = pane->GetModeE();
+  ASSERT_EQ(4u, exclude->GetCount());
+  for (const int mode : {2, 0}) {
+    exclude->SetSelection(mode);
+    wxCommandEvent chosen(wxEVT_CHOICE, exclude->GetId());
+    chosen.SetInt(mode);
+    chosen.SetEventObject(exclude);
+    exclude->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(mode, tool.m_nModeE);
+    EXPECT_TRUE(exclude->GetToolTipText().StartsWith(mode == 2 ? "Hide entries that contain ALL" : "Hide no entries"))
+        << exclude->GetToolTipText();
+  }
   EXPECT_EQ(L"Include 1 condition(s) selected, Exclude 0 condition(s) selected", pane->GetStatusText());
 
   // Apply: the list shrinks to the matches.
@@ -204,19 +218,18 @@ std::string CutConditions(CFilter* pane) {
       faults += "a tree ends at " + std::to_string(tree->GetRect().GetRight()) + " past the columns' " +
                 std::to_string(columns->GetVirtualSize().x) + " px\n";
   }
-  for (wxRadioBox* box : {pane->GetRadioModeI(), pane->GetRadioModeE()})
+  for (wxChoice* box : {pane->GetModeI(), pane->GetModeE()})
     if (box->GetSize().x < box->GetBestSize().x || box->GetSize().y < box->GetBestSize().y)
-      faults += "the box \"" + box->GetLabel().utf8_string() + "\" is " + std::to_string(box->GetSize().x) + "x" +
-                std::to_string(box->GetSize().y) + " for its " + std::to_string(box->GetBestSize().x) + "x" +
+      faults += "the mode \"" + box->GetStringSelection().utf8_string() + "\" is " + std::to_string(box->GetSize().x) +
+                "x" + std::to_string(box->GetSize().y) + " for its " + std::to_string(box->GetBestSize().x) + "x" +
                 std::to_string(box->GetBestSize().y) + "\n";
   return faults;
 }
 
-// A mode box or a condition list that lies partly outside what the pane
-// shows without being scrolled (the exclude mode box and list, where
-// mayScroll, outside what the pane shows scrolled down to them), or a list
-// too low to work with: fewer than four rows in sight.
-std::string OutOfSight(CFilter* pane, bool mayScroll) {
+// A mode or a condition list that lies partly outside what the pane shows
+// without being scrolled, or a list too low to work with: fewer than four
+// rows in sight.
+std::string OutOfSight(CFilter* pane) {
   std::string faults;
   auto* columns = dynamic_cast<wxScrolledWindow*>(pane->GetTreeI()->GetParent());
   if (!columns) return "the lists lie in no scrolled window\n";
@@ -232,18 +245,15 @@ std::string OutOfSight(CFilter* pane, bool mayScroll) {
     r.SetPosition(columns->CalcUnscrolledPosition(r.GetPosition()));
     return r;
   };
-  const std::pair<wxWindow*, const char*> include[] = {{pane->GetRadioModeI(), "the include mode box"},
+  const std::pair<wxWindow*, const char*> include[] = {{pane->GetModeI(), "the include mode"},
                                                        {pane->GetTreeI(), "the include list"}};
   for (const auto& [w, name] : include)
     if (!sight.Contains(placed(w)))
       faults +=
           std::string(name) + " at " + where(placed(w)) + " lies partly outside the pane's " + where(sight) + "\n";
-  const wxRect exclude = placed(pane->GetRadioModeE()).Union(placed(pane->GetTreeE()));
-  wxRect shown = sight;
-  if (mayScroll && exclude.GetBottom() > sight.GetBottom()) shown.y = exclude.GetBottom() - sight.height + 1;
-  if (!shown.Contains(exclude))
-    faults += "the exclude mode box and list at " + where(exclude) + " lie partly outside the pane's " +
-              where(shown) + (mayScroll ? " scrolled to them" : "") + "\n";
+  const wxRect exclude = placed(pane->GetModeE()).Union(placed(pane->GetTreeE()));
+  if (!sight.Contains(exclude))
+    faults += "the exclude mode and list at " + where(exclude) + " lie partly outside the pane's " + where(sight) + "\n";
   for (wxTreeCtrl* tree : {pane->GetTreeI(), pane->GetTreeE()}) {
     wxTreeItemIdValue cookie;
     wxRect row;
@@ -257,10 +267,9 @@ std::string OutOfSight(CFilter* pane, bool mayScroll) {
 
 // The pane of the sample termbase in a main window of a large and of a
 // small screen, with a user filter of a long name added: each list shows
-// four rows or more, the include list and its mode box lie in sight, the
-// exclude ones too on the large screen (on the small one, once the pane is
-// scrolled down to them), every condition's name shows whole in its list
-// or the list scrolls sideways to its end; the buttons stay in sight.
+// four rows or more, both modes and both lists lie in sight without
+// scrolling the pane, every condition's name shows whole in its list or the
+// list scrolls sideways to its end; the buttons stay in sight.
 TEST(FilterPane, EveryConditionShowsWholeOnALargeAndASmallScreen) {
   for (const wxSize size : {wxSize(1280, 1000), wxSize(1024, 740)}) {
     SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
@@ -281,9 +290,7 @@ TEST(FilterPane, EveryConditionShowsWholeOnALargeAndASmallScreen) {
     ASSERT_TRUE(s.window->Filters().AddTemporaryUserFilter(
         new tcFilterText(L"Begriff und Benennung in der Terminologiearbeit")));
     uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
-    // The pane of a 1024 px screen is too narrow for a list beside its
-    // mode box: there the pane scrolls down to the exclude list.
-    EXPECT_EQ("", OutOfSight(pane, size.x < 1200));
+    EXPECT_EQ("", OutOfSight(pane));
     EXPECT_EQ("", CutConditions(pane));
     for (int id : {FilterPaneId(ID_FILTER_APPLY), FilterPaneId(ID_FILTER_UNTAG)}) {
       const wxRect button = pane->GetControl(id)->GetRect();

@@ -15,7 +15,6 @@
 #include <wx/init.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
-#include <wx/radiobox.h>
 #include <wx/sashwin.h>
 #include <wx/textctrl.h>
 
@@ -425,9 +424,7 @@ TEST(SectionWindow, PagesMadeLaterTakeTheirPlacesAndShowWhatWasSetBefore) {
   auto* box = dynamic_cast<wxCheckBox*>(pane->GetControl(FilterPaneId(ID_FILTER_AUTOCHECK)));
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->GetValue());
-  auto* include = dynamic_cast<wxRadioBox*>(pane->FindWindow(FilterPaneId(ID_FILTER_MODE_I)));
-  ASSERT_NE(include, nullptr);
-  EXPECT_TRUE(include->GetLabel().StartsWith(wxT("[1] "))) << include->GetLabel();
+  EXPECT_TRUE(pane->ModeLabel(true).StartsWith(wxT("[1] "))) << pane->ModeLabel(true);
   EXPECT_EQ(pane->GetStatusText(), tSelectedConditionsText(1, 0));
   EXPECT_GT(tShownFormatPane(w)->GetSortByChoice()->GetCount(), 0u);
   tCloseSectionWindow(w);

@@ -33,6 +33,10 @@ const char* const kDetailFont = " size=\"-1\" color=\"#%s\" style=\"font-size:0.
 const char* const kListFont = " style=\"font-size:0.8em\" color=\"#%s\"";
 const char* const kTotalFont = " style=\"font-size:1.2em;font-weight:bold\"";
 const char* const kIndent5 = "<font size=\"1\" style=\"font-size:1em\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</font>";
+// Between two links of a cell: the line may break after it, so that a row's
+// links wrap inside a preview of a small screen instead of widening the
+// table past it.
+const char* const kLinkBar = "|<wbr>";
 const char* const kIndent10 =
     "<font size=\"1\" style=\"font-size:1em\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</font>";
 
@@ -132,7 +136,7 @@ void AttributeRows(tcStatisticsView* view, tcRows& rows, const tsElementStats& r
     std::string more = "<span style=\"font-size:0.8em\">(";
     more += tStrFormat8("<a href=\"plov://SHOW_VALUES:%d,%d/\" title=\"%s\">%s</a>", id, aid, valuesTitle.c_str(),
                         "Values");
-    more += tStrFormat8("|<a href=\"plov://SHOW_CHARACTERS:%d,%d/\">%s</a>", id, aid, "Chars");
+    more += kLinkBar + tStrFormat8("<a href=\"plov://SHOW_CHARACTERS:%d,%d/\">%s</a>", id, aid, "Chars");
     more += ")</span>";
     rows.Row(cell, font, kIndent5 + tStrFormat8("%s%s: %s", i0, an.c_str(), i1), link,
              tStrFormat8("%s%u%s", i0, as.nCount, i1),
@@ -195,9 +199,9 @@ void MainPageHead(tcStatisticsView* view, std::string& html, tcRows& rows, bool 
       tStrFormat8(extended ? "<a href=\"plov://STATS_EXTENDED:%d/\"><b>%s</b></a>" : "<a href=\"plov://STATS:%d/\"><b>%s</b></a>",
                   sortLink, TrHtml("STATISTICS_COUNT").c_str());
   std::string detailsCell = tStrFormat8("<b>(<a href=\"plov://SHOW_DETAILS:-1/\">%s</a>", "Details");
-  detailsCell += "|";
+  detailsCell += kLinkBar;
   detailsCell += tStrFormat8("<a href=\"plov://SHOW_VALUES:0,0/\">%s</a>", "Values");
-  detailsCell += "|";
+  detailsCell += kLinkBar;
   detailsCell += tStrFormat8("<a href=\"plov://SHOW_CHARACTERS:0,0/\">%s</a>", "Chars");
   detailsCell += ")</b>";
   rows.Row(kHeaderCell, "",
@@ -249,9 +253,9 @@ std::string ElementMoreLinks(const tsElementStats& rec, int id, bool extended) {
   std::string more = "<span style=\"font-size:0.8em\">[";
   more += tStrFormat8("<a href=\"plov://SHOW_DETAILS:%d/\">%s</a>", id, "Details");
   if (id != 4) {
-    more += "|" + tStrFormat8("<a href=\"plov://SHOW_SIBLING_PATTERNS:%d/\">%s</a>", id, "Sibling Patterns");
-    more += "|" + tStrFormat8("<a href=\"plov://SHOW_CHILD_VALUES:%d/\">%s</a>", id, "Child Values");
-    more += "|" + tStrFormat8("<a href=\"plov://FILTERED_SHOW_CHILD_VALUES:%d/\">%s (Filtered)</a>", id,
+    more += kLinkBar + tStrFormat8("<a href=\"plov://SHOW_SIBLING_PATTERNS:%d/\">%s</a>", id, "Sibling Patterns");
+    more += kLinkBar + tStrFormat8("<a href=\"plov://SHOW_CHILD_VALUES:%d/\">%s</a>", id, "Child Values");
+    more += kLinkBar + tStrFormat8("<a href=\"plov://FILTERED_SHOW_CHILD_VALUES:%d/\">%s (Filtered)</a>", id,
                               "Child Values");
   }
   if (extended) more += " | " + tStrFormat8("<a href=\"#par_%d\">Parent-&gt;Child</a>", id);

@@ -158,11 +158,11 @@ std::string AnyChildCountLinks(const std::string& filter) {
   for (int n = 0; n <= 10; ++n) {
     any += tStrFormat8("%s <a href=\"plov://FILTER_CHILD_NUM:0,0,%d,0/\"> =%d</a>", filter.c_str(), n, n);
     if (n > 0) {
-      any += tStrFormat8("&nbsp;&nbsp;&nbsp;<a href=\"plov://FILTER_CHILD_NUM:0,0,%d,-2/\">&lt;%d</a>", n, n);
-      any += tStrFormat8("&nbsp;&nbsp;&nbsp;<a href=\"plov://FILTER_CHILD_NUM:0,0,%d,-1/\">&lt;=%d</a>", n, n);
+      any += tStrFormat8("&nbsp;&nbsp; <a href=\"plov://FILTER_CHILD_NUM:0,0,%d,-2/\">&lt;%d</a>", n, n);
+      any += tStrFormat8("&nbsp;&nbsp; <a href=\"plov://FILTER_CHILD_NUM:0,0,%d,-1/\">&lt;=%d</a>", n, n);
     }
-    any += tStrFormat8("&nbsp;&nbsp;&nbsp;<a href=\"plov://FILTER_CHILD_NUM:0,0,%d,1/\">&gt;=%d</a>", n, n);
-    any += tStrFormat8("&nbsp;&nbsp;&nbsp;<a href=\"plov://FILTER_CHILD_NUM:0,0,%d,2/\">&gt;%d</a>", n, n);
+    any += tStrFormat8("&nbsp;&nbsp; <a href=\"plov://FILTER_CHILD_NUM:0,0,%d,1/\">&gt;=%d</a>", n, n);
+    any += tStrFormat8("&nbsp;&nbsp; <a href=\"plov://FILTER_CHILD_NUM:0,0,%d,2/\">&gt;%d</a>", n, n);
     any += "<br>";
   }
   return any;
@@ -219,7 +219,7 @@ void ChildTypeRows(const tcDocument* doc, std::string& html, bool totals, const 
                                             allowed ? "" : kRedMark, ColourFont(Colour(doc, P)).c_str(), pName.c_str(),
                                             ColourFont(Colour(doc, C)).c_str(), cName.c_str());
   const tcChildRelation rel = P->GetChildByID(C->GetID());
-  if (allowed && rel.pElement) label += "&nbsp;&nbsp;&nbsp;" + tEscapeHTMLUTF8(tChildRelationSymbol(rel.nConstraint));
+  if (allowed && rel.pElement) label += "&nbsp;&nbsp; " + tEscapeHTMLUTF8(tChildRelationSymbol(rel.nConstraint));
   std::string links =
       S.nParents != 0
           ? tStrFormat8("<a href=\"plov://FILTER_CHILD:%d,%d/\" title=\"%s\">%s</a>", pid, cid,
@@ -228,7 +228,7 @@ void ChildTypeRows(const tcDocument* doc, std::string& html, bool totals, const 
                             .c_str(),
                         filter.c_str())
           : std::string("&nbsp;");
-  links += tStrFormat8("&nbsp;&nbsp;&nbsp;<a href=\"plov://FILTER_CHILD_NUM:%d,%d,0,0/\" title=\"%s\">(=0)</a>", pid, cid,
+  links += tStrFormat8("&nbsp;&nbsp; <a href=\"plov://FILTER_CHILD_NUM:%d,%d,0,0/\" title=\"%s\">(=0)</a>", pid, cid,
                        tEscapeHTMLUTF8(tStrFormat(L"Show cases where the element '%ls' has no child elements of type '%ls'",
                                                   P->GetName().c_str(), C->GetName().c_str()))
                            .c_str());

@@ -33,6 +33,7 @@
 #include "app/ui/MessageBoxDialog.h"
 #include "common/CommandIds.h"
 #include "common/ui/DialogHelpers.h"
+#include "common/ui/HtmlProvider.h"
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
 #include "corpus/ui/DlgCorpSearch.h"
@@ -330,6 +331,23 @@ TEST_F(WindowTourTest, TheWindowsOfATermbase) {
   pages = false;
   Menu(frameid::kDatabaseFullStatistics);
   faults += Look(frame, "statistics");
+  // Its tables fit the preview's width: no figure lies out of sight to the
+  // right (on a 1024 px screen the links of a row wrap).
+  if (CHtmlProvider* preview = tShownPreview(Window()); preview && preview->CanRunScripts()) {
+    std::wstring beyond;
+    uitest::PumpUntil(
+        [&] {
+          beyond = preview->RunScriptWithResult(
+              L"document.querySelector('table') ? String(document.documentElement.scrollWidth - "
+              L"document.documentElement.clientWidth) : ''");
+          return !beyond.empty();
+        },
+        10000);
+    if (beyond.empty())
+      faults += "statistics: the preview shows no table\n";
+    else if (std::stoi(beyond) > 0)
+      faults += "statistics: the page is " + tToUTF8(beyond) + " px wider than the preview\n";
+  }
   Menu(frameid::kDatabaseErrorCheck);
   faults += Look(frame, "error-check");
   pages = true;

@@ -25,6 +25,7 @@
 #include "app/ui/KeyboardShortcutChooser.h"
 #include "app/ui/LocaliseDialog.h"
 #include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/TextCtrl.h"
 #include "terminology/AIController.h"
@@ -240,8 +241,12 @@ void COptionsGeneral::Init() {
       "If enabled, a small amount of anonymous application usage data may be automatically sent to our servers, "
       "such as performance data. This information will greatly assist us in improving this product.",
       wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
-  // Two lines of the note in sight at least (it scrolls for the rest).
-  about->SetMinSize(wxSize(-1, 2 * about->GetCharHeight() + 12));
+  // Two lines of the note in sight at least and the next cut (it scrolls
+  // for the rest): GTK's scroll bar, which shows only under the pointer,
+  // wants three lines' height, and lower it printed a critical warning.
+  about->SetMinSize(wxSize(-1, 3 * about->GetCharHeight() + 12));
+  about->SetSize(wxSize(240, 3 * about->GetCharHeight() + 12));  // so from the start, before the page's layout
+  tCutLastRowInSight(about);
   program->Add(about, 1, wxEXPAND | wxALL, 2);
   sizer->Add(program, 0, wxEXPAND | wxALL, 2);
 

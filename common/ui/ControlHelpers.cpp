@@ -171,6 +171,12 @@ void tCutLastRowInSight(wxWindow* control) {
   });
 }
 
+void tRoomForScrollBars(wxWindow* control) {
+  if (!control) return;
+  const wxSize now = control->GetSize();
+  control->SetSize(wxSize(std::max(now.x, 200), std::max(now.y, 120)));
+}
+
 bool tTryAdjustFont(wxWindow* window, bool bold, int sizeDelta) {
   if (!window) return false;
   wxFont font = window->GetFont();

@@ -57,6 +57,13 @@ int tShownRowHeight(wxWindow* control, int* top = nullptr);
 // within the room the sizer gives it (the list lies at the top of it).
 void tCutLastRowInSight(wxWindow* control);
 
+// Gives a scrolling control made at the default size room for its scroll
+// bars until its parent's first layout, leaving its minimum to its sizer:
+// GTK lays out a page's controls once before the page's sizer sizes them,
+// and at the default size it gave the bars less than they need and printed
+// a critical warning for each.
+void tRoomForScrollBars(wxWindow* control);
+
 class wxGrid;
 // The row numbers of a grid's selection: selected rows, rows of selected
 // blocks and of single selected cells, and the cursor's row when nothing

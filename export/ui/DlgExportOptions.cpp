@@ -38,6 +38,7 @@ const wchar_t* const kFormatGroup = L"/Exporters/FormatOptions";
 wxWindow* PreferenceGrid(wxWindow* parent, tcProperties* store, const std::wstring& group) {
   wxPropertyGrid* grid =
       new wxPropertyGrid(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxPG_DEFAULT_STYLE | wxPG_SPLITTER_AUTO_CENTER);
+  tRoomForScrollBars(grid);
   for (uint32_t i = 0; i < store->GetNumProperties(); ++i) {
     tcProperty p = store->GetProperty(i);
     const tcVar& v = p.GetVar();

@@ -82,6 +82,33 @@ std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
+StderrCapture::StderrCapture() {
+  fflush(stderr);
+  m_old = dup(2);
+  const int to = open(m_dir.file("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (to >= 0) {
+    dup2(to, 2);
+    close(to);
+  }
+}
+
+StderrCapture::~StderrCapture() {
+  const std::string text = Text();
+  if (m_old >= 0) {
+    dup2(m_old, 2);
+    close(m_old);
+  }
+  if (!text.empty()) {
+    const ssize_t written = write(2, text.data(), text.size());
+    (void)written;
+  }
+}
+
+std::string StderrCapture::Text() const {
+  fflush(stderr);
+  return ReadFile(m_dir.file("stderr.txt"));
+}
+
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;

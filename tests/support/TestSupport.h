@@ -67,6 +67,22 @@ class ScopedEnv {
   bool m_had = false;
 };
 
+// What the process writes to its standard error for the scope (the
+// toolkit's warnings among it), in a file of its own; the text goes on to
+// the old standard error too when the scope ends.
+class StderrCapture {
+ public:
+  StderrCapture();
+  ~StderrCapture();
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+  std::string Text() const;
+
+ private:
+  TempDir m_dir;
+  int m_old = -1;
+};
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 

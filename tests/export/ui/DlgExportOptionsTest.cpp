@@ -203,6 +203,10 @@ TEST(DlgExportOptions, OpensAsTallAsItsContentWhereTheScreenHasRoom) {
   SExportOptions in;
   int width = 0, height = 0;
   tExportDialogSize(1024, 768, width, height);
+  // GTK says on the standard error where it lays a control out in less
+  // room than it needs (the advanced options' grid was given no room for
+  // its scroll bars before the page's first layout).
+  auto capture = std::make_unique<testsupport::StderrCapture>();
   CDlgExportOptions dlg(&in, &p.doc, true, nullptr, wxSize(width, height), L"HTML", tExportNote(L"html"));
   dlg.Show();
   const wxSize need = dlg.GetSizer()->GetMinSize();
@@ -217,6 +221,10 @@ TEST(DlgExportOptions, OpensAsTallAsItsContentWhereTheScreenHasRoom) {
   uitest::PumpUntil([&] { return uitest::RowCutAtFoot(dlg.m_pNote).empty(); }, 3000);
   EXPECT_EQ(uitest::RowCutAtFoot(dlg.m_pNote), "");
   uitest::Screenshot(&dlg, "export-html-options.png", 300);
+  const std::string printed = capture->Text();
+  capture.reset();
+  for (const char* complaint : {"Gtk-CRITICAL", "Gtk-WARNING"})
+    EXPECT_EQ(printed.find(complaint), std::string::npos) << printed;
   dlg.Hide();
 }
 

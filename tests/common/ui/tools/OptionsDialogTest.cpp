@@ -7,6 +7,7 @@
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/stopwatch.h>
 #include <wx/textctrl.h>
 
 #include "app/Options.h"
@@ -16,7 +17,10 @@
 #include "common/ui/TextCtrl.h"
 #include "fendcore/events/Events.h"
 #include "support/ServiceDoubles.h"
+#include "frame/ui/DialogLayout.h"
 #include "support/ProgramState.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 int g_fontEvents = 0;
@@ -91,6 +95,40 @@ TEST_F(OptionsDialogTest, TheGeneralPageShowsEveryControlWhole) {
   };
   walk(page);
   EXPECT_LE(m_dlg->GetSize().y, wxGetClientDisplayRect().height);
+}
+
+// Shown page by page, the dialog lays out no control in less room than it
+// needs (GTK says so on the standard error: a note's scroll bar was given
+// two lines' height, less than it takes); the Improvement Program's note
+// shows its last line in sight cut, telling that more follows.
+TEST_F(OptionsDialogTest, ItsPagesShowWithoutToolkitWarnings) {
+  std::string printed;
+  {
+    testsupport::StderrCapture capture;
+    m_dlg->Show();
+    wxNotebook* book = m_dlg->GetNotebook();
+    for (size_t i = 0; i < book->GetPageCount(); ++i) {
+      book->SetSelection(i);
+      EXPECT_TRUE(uitest::PumpUntil([&] { return book->GetPage(i)->IsShownOnScreen(); }, 5000)) << i;
+      wxStopWatch settle;
+      uitest::PumpUntil([&] { return settle.Time() > 200; }, 2000);
+    }
+    printed = capture.Text();
+  }
+  for (const char* complaint : {"Gtk-CRITICAL", "Gtk-WARNING"})
+    EXPECT_EQ(printed.find(complaint), std::string::npos) << printed;
+  m_dlg->GetNotebook()->SetSelection(0);
+  wxTextCtrl* note = nullptr;
+  std::function<void(wxWindow*)> find = [&](wxWindow* parent) {
+    for (wxWindow* c : parent->GetChildren()) {
+      if (auto* t = dynamic_cast<wxTextCtrl*>(c); t && t->GetValue().StartsWith("If enabled")) note = t;
+      find(c);
+    }
+  };
+  find(m_dlg->GetNotebook()->GetPage(0));
+  ASSERT_NE(note, nullptr);
+  uitest::PumpUntil([&] { return note->IsShownOnScreen() && uitest::RowCutAtFoot(note).empty(); }, 3000);
+  EXPECT_EQ(uitest::RowCutAtFoot(note), "");
 }
 
 TEST_F(OptionsDialogTest, FourPagesOverAWorkingCopy) {

@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 
 #include "common/PreferenceStore.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/ControlIds.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "export/OnlineExportOptions.h"
@@ -31,6 +32,7 @@ void COnlineExportOptions::LoadPage() {
   row->Add(m_pFieldList, 1, wxEXPAND | wxALL, 2);
   m_pFieldList->m_EventSelectionChanged.AddHandler(this, &COnlineExportOptions::OnSelectionChanged);
   m_pSettings = new CPropertiesPanel(this, tPreferenceStore(), kOnlineGroup, wxDefaultSize, L"");
+  tRoomForScrollBars(m_pSettings);
   row->Add(m_pSettings, 3, wxEXPAND | wxALL, 2);
   SetSizer(outer);
   if (!m_pDocument) return;

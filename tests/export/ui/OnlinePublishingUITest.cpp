@@ -4,6 +4,9 @@
 #include <wx/checklst.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/stopwatch.h>
 #include <wx/textctrl.h>
 
 #include <cstring>
@@ -68,6 +71,39 @@ TEST(OnlineExportPage, FieldsStartExcludedAndOKReadsTheSettings) {
   // reached the list.
   delete frame;
   tSetPreferenceStore(nullptr);
+}
+
+// As a page of the export dialog's book, chosen after the first, the page
+// is laid out without GTK's warnings on the standard error: its settings
+// list was laid out at the default size, without room for its scroll bars,
+// before the page's own layout.
+TEST(OnlineExportPage, ShowsAsAPageWithoutToolkitWarnings) {
+  tcProperties store;
+  tcOnlineExportController::InitLocalSettings(&store, L"/docs");
+  tSetPreferenceStore(&store);
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"d");
+  std::string printed;
+  {
+    testsupport::StderrCapture capture;
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "t", wxDefaultPosition, wxSize(900, 500));
+    auto* book = new wxNotebook(frame, wxID_ANY);
+    book->AddPage(new wxPanel(book), "General", true);
+    SOnlineExportOptions record;
+    COnlineExportOptions* page = new COnlineExportOptions(book, &record, &doc);
+    book->AddPage(page, "Online export options", false);
+    frame->Show();
+    EXPECT_TRUE(uitest::PumpUntil([&] { return book->IsShownOnScreen(); }, 5000));
+    book->SetSelection(1);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return page->IsShownOnScreen(); }, 5000));
+    wxStopWatch settle;
+    uitest::PumpUntil([&] { return settle.Time() > 300; }, 2000);
+    printed = capture.Text();
+    delete frame;
+  }
+  tSetPreferenceStore(nullptr);
+  EXPECT_EQ(printed.find("Gtk-CRITICAL"), std::string::npos) << printed;
 }
 
 TEST(OnlineUploadWindow, ShowsTheCountAndClosesWhenDone) {

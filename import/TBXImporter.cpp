@@ -257,7 +257,9 @@ int tcTBXImporter::LoadDictionary(int& counter) {
   }
   m_pDoc->SetDocumentType(L"Terminology");
   m_bNewDocument = true;
-  return LoadMerge(counter);
+  const int result = LoadMerge(counter);
+  CompleteNewDocumentStyles();
+  return result;
 }
 
 

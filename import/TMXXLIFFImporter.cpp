@@ -341,6 +341,12 @@ tcTMXImporter::tcTMXImporter() : tcTMXXLIFFImporterBase({L"tmx", L"TMX", L"tmxdo
 
 tcXLIFFImporter::tcXLIFFImporter() : tcTMXXLIFFImporterBase({L"xliff", L"XLIFF", L"xliff", false, L"/XLIFF"}) {}
 
+int tcTMXXLIFFImporterBase::LoadDictionary(int& counter) {
+  const int result = tcXMLImporter::LoadDictionary(counter);
+  CompleteNewDocumentStyles();
+  return result;
+}
+
 int tcTMXXLIFFImporterBase::LoadMerge(int& counter) {
   const int result = tcXMLImporter::LoadMerge(counter);
   KeepEpilog(m_Format.group);

@@ -25,6 +25,7 @@
 class tcTMXXLIFFImporterBase : public tcXMLImporter {
  public:
   int LoadMerge(int& counter) override;
+  int LoadDictionary(int& counter) override;
   void startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                     const xercesc::Attributes& attrs) override;
   void endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) override;

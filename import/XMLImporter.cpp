@@ -338,6 +338,11 @@ int tcXMLImporter::LoadDictionary(int& counter) {
   return LoadMerge(counter);
 }
 
+void tcXMLImporter::CompleteNewDocumentStyles() {
+  if (!m_pDoc || !m_pDoc->GetDTD()) return;
+  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) tCreateDefaultStyles(m_pDoc, m_pDoc->GetStyleSet(i));
+}
+
 int tcXMLImporter::LoadMerge(int& counter) {
   tcDebugInfo scope("xM");
   if (m_bInitFailed) {

@@ -342,6 +342,12 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   };
 
  protected:
+  // Every element and field of the new document gets a style and its place
+  // in the output order, its text included (tCreateDefaultStyles): the
+  // setting-up the window gives a document it opens, so that a document
+  // read without it (a script's, a conversion's) previews and exports
+  // what the window shows.
+  void CompleteNewDocumentStyles();
   // Parser set-up shared with derived importers: a reader with the
   // features of every XML import, the security manager, the local-only
   // entity resolver (created into m_pResolver) and this object installed as

@@ -17,6 +17,7 @@
 #include "editing/NodeEdits.h"
 #include "editing/XMLText.h"
 #include "fendcore/io/HalvorFile.h"
+#include "frame/LoadedDocumentSetup.h"
 #include "frame/SampleTermbase.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
@@ -844,23 +845,23 @@ struct tsKeptCase {
 const tsKeptCase kKeptCases[] = {
     {"comments.tmx", EditKind::TMX, L"batch", L"morning"},
     {"comments12.xlf", EditKind::XLIFF, L"Paragraph", L"guide"},
-    {"comments.tbx", EditKind::TBX, L"signals", L"Vorsignal"},
+    {"comments.tbx", EditKind::TBX, L"signals", L"Vorsignal"},  // an entry of terms only
     // And those inside the units: in a tu and a tuv, a trans-unit, an
     // XLIFF 2 unit and segment, a concept, a language set and a term group.
     {"comments-inside.tmx", EditKind::TMX, L"manual", L"Release"},
     {"comments-inside12.xlf", EditKind::XLIFF, L"vendor", L"Abrir"},
     {"comments-inside20.xlf", EditKind::XLIFF, L"extracted", L"mundo"},
-    {"comments-inside.tbx", EditKind::TBX, L"braking", L"Bremsscheibe"},
+    {"comments-inside.tbx", EditKind::TBX, L"braking", L"supplier list"},
     // A term's inline markup ("termMarkup"): the word stands in a tag.
-    {"term-markup.tbx", EditKind::TBX, L"subscript", L"Wasser"},
+    {"term-markup.tbx", EditKind::TBX, L"subscript", L"noun"},
     // Comments inside a term's, a field's, a note's and a prop's own text.
-    {"comments-in-text.tbx", EditKind::TBX, L"reviewer", L"database"},
+    {"comments-in-text.tbx", EditKind::TBX, L"reviewer", L"collection"},
     {"comments-in-text.tmx", EditKind::TMX, L"reviewer", L"brake"},
     {"comments-in-text12.xlf", EditKind::XLIFF, L"narrow", L"Abrir"},
     // Inside a segment's, a source's and a target's text, among inline codes.
-    {"comments-in-segments.tmx", EditKind::TMX, L"kept", L"example.org"},
-    {"comments-in-segments12.xlf", EditKind::XLIFF, L"planet", L"le monde"},
-    {"comments-in-segments20.xlf", EditKind::XLIFF, L"button", L"Guardar"},
+    {"comments-in-segments.tmx", EditKind::TMX, L"kept", L"the terms"},
+    {"comments-in-segments12.xlf", EditKind::XLIFF, L"planet", L"Bonjour"},
+    {"comments-in-segments20.xlf", EditKind::XLIFF, L"button", L"agora"},
 };
 
 // Whether text holds what the kept markup is made of: an attribute name of
@@ -872,6 +873,32 @@ std::string KeptMarkupIn(const std::wstring& text, const std::wstring& word) {
                                 std::wstring(L"<hi"), std::wstring(L"&lt;hi"), word})
     if (text.find(s) != std::wstring::npos) return tToUTF8(s);
   return "";
+}
+
+// Whether the node is a native code of a segment, or inside one: what it
+// holds is the other tool's formatting, not text.
+bool InInlineCode(const tcNode* n) {
+  static const std::set<std::wstring> codes = {L"ph", L"bpt", L"ept", L"it", L"ut"};
+  for (; n && !n->IsClass(NODE_ENTRY); n = n->GetParent())
+    if (n->GetElement() && codes.count(n->GetElementName())) return true;
+  return false;
+}
+
+// Whether the word stands in the plain text of the node or one below it:
+// a text or a term, not an inline code's attribute or content.
+bool InOwnText(const tcDocument* doc, const tcNode* n, const std::wstring& word) {
+  if (n->IsClass(NODE_TEXTNODE) && static_cast<const tcText*>(n)->GetTextW().find(word) != std::wstring::npos &&
+      !InInlineCode(n))
+    return true;
+  for (const tcAttributeDesc& d : tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM)) {
+    const tcAttribute* a = n->GetElement() && n->GetElement()->GetID() == d.element_id
+                               ? n->GetElement()->FindAttributeByID(d.attr_id)
+                               : nullptr;
+    if (a && n->GetAttributeS(a).find(word) != std::wstring::npos) return true;
+  }
+  for (const tcNode* c : n->GetChildren())
+    if (InOwnText(doc, c, word)) return true;
+  return false;
 }
 
 bool IsKept(const tcAttribute* a) {
@@ -991,9 +1018,12 @@ TEST_F(InterchangeEdits, NoRouteShowsTheKeptMarkupAndAReplaceLeavesIt) {
     for (const auto& r : routes) EXPECT_EQ("", KeptMarkupIn(r.shown(), c.commentWord)) << r.route;
 
     // What the routes see of the entry's own text they still see.
+    ASSERT_TRUE(InOwnText(doc.get(), entry, c.entryWord)) << "the word stands in the entry's text";
     std::vector<tsSearchResult> hits;
     EXPECT_TRUE(tSearch(c.entryWord, doc->GetDocumentRoot(), hits, tsSearchContext())) << "the entry's word";
-    EXPECT_NE(std::wstring::npos, tEntryToFormattedText(doc.get(), entry).find(c.entryWord));
+    for (const auto& r : routes)
+      if (r.route == std::string("preview") || r.route == std::string("entry as text"))
+        EXPECT_NE(std::wstring::npos, r.shown().find(c.entryWord)) << r.route << " shows the entry's text";
 
     // Asked for, hidden attributes show the markup in the pane.
     EXPECT_NE("", KeptMarkupIn(KeptPaneText(doc.get(), entry, true), c.commentWord)) << "pane showing hidden attributes";
@@ -1005,6 +1035,53 @@ TEST_F(InterchangeEdits, NoRouteShowsTheKeptMarkupAndAReplaceLeavesIt) {
     replace.sReplace = L"lot";
     EXPECT_EQ(0, replace.ReplaceAll(nullptr).nChanged);
     EXPECT_EQ(saved, Save());
+  }
+}
+
+// An interchange file opened without the window (a script's or a
+// conversion's document) shows its entries' text as the window shows it:
+// the fields', terms' and segments' own text, among their inline codes,
+// in the preview and the entry as text, and the window's setting-up on
+// opening changes neither.
+TEST_F(InterchangeEdits, AFileOpenedWithoutTheWindowShowsItsTextAsTheWindowDoes) {
+  const struct {
+    const char* file;
+    EditKind format;
+    std::vector<std::wstring> words;  // of the text, not of an inline code or attribute
+  } cases[] = {
+      {"edit-basic.tbx", EditKind::TBX, {L"A pipe that carries", L"R&amp;D glossary", L"noun", L"clear of"}},
+      {"memory-utf16le-crlf.tmx", EditKind::TMX, {L"Press", L"to continue.", L"aby kontynuowa"}},
+      {"edit-states12.xlf", EditKind::XLIFF, {L"Hello", L"Hallo", L"alle", L"Bye"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Open(c.format, EditFixture(c.file));
+    const auto shown = [&] {
+      std::wstring page, text;
+      for (int s = 0; s < doc->GetNumSections(); ++s)
+        for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) {
+          tcEntry* entry = doc->GetSection(s)->GetEntry(i);
+          std::string html;
+          EXPECT_TRUE(Entry2HTML(html, entry, nullptr, nullptr, false, false, false, nullptr, nullptr));
+          page += tFromUTF8(html) + L"\n";
+          text += tEntryToFormattedText(doc.get(), entry) + L"\n";
+        }
+      return std::make_pair(page, text);
+    };
+    const auto before = shown();
+    for (const std::wstring& w : c.words) {
+      EXPECT_NE(std::wstring::npos, before.first.find(w)) << "preview: " << tToUTF8(w);
+      std::wstring plain = w;
+      tStrReplace(plain, L"&amp;", L"&");
+      EXPECT_NE(std::wstring::npos, before.second.find(plain)) << "entry as text: " << tToUTF8(plain) << "\n"
+                                                               << tToUTF8(before.second);
+    }
+    // What the window does to a document it opens.
+    tAddSectionScriptAttributes(doc.get());
+    tRepairStylesAndLabelSets(doc.get());
+    const auto after = shown();
+    EXPECT_EQ(tToUTF8(before.first), tToUTF8(after.first));
+    EXPECT_EQ(tToUTF8(before.second), tToUTF8(after.second));
   }
 }
 

@@ -518,7 +518,6 @@ void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const l
       return;
     default: {
       tcNode* parent = Top();
-      if (parent && parent == m_pTextAsWrittenIn) DropFieldMarkup();
       const bool kept = parent && parent->GetElement();
       // An element with no place in the termbase (outside a concept, or
       // under one that was not kept itself) is not read: noted once for
@@ -573,7 +572,10 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
         break;
       default: {
         tcNode* n = Top();
-        if (n && n == m_pTextAsWrittenIn) EndFieldMarkup();
+        if (n && n == m_pTextAsWrittenIn)
+          EndTextAsWritten(true);
+        else if (n)
+          TextElementEnded(*n);
         Pop();
         if (n) CreateDefaultStyleOnce(n->GetElement(), Top() ? Top()->GetElement() : nullptr);
       }
@@ -588,9 +590,7 @@ void tcTBXImporter::startCDATA() {
   // In a term, the section makes the term one kept as the file wrote it
   // (kTBXTermAsWrittenAttribute; with markup, kTBXTermMarkupAttribute).
   const bool inTerm = m_nCaptureDepth <= 0 && m_bInTerm && m_nSkipLangSet == 0 && m_pTermLine && m_pTermEntry;
-  // In a field keeping its text as written, the section goes there too.
-  const bool inField = m_pTextAsWrittenIn && m_pTextTarget == m_pTextAsWrittenIn && m_nCaptureDepth <= 0;
-  if (m_nCaptureDepth <= 0 && !inTerm && !inField) return;
+  if (m_nCaptureDepth <= 0 && !inTerm) return;
   if (inTerm) StartTermXML();
   m_bCaptureCDATA = true;
   m_sCaptureCDATA.clear();
@@ -600,7 +600,7 @@ void tcTBXImporter::endCDATA() {
   if (m_bCaptureCDATA) {
     tsInterchangeXMLForm form;
     form.xml11 = FileDeclaresXML11();
-    form.CDATA(m_nCaptureDepth > 0 ? m_sCaptureXML : m_bInTerm ? m_sTermXML : m_sTextAsWritten, m_sCaptureCDATA);
+    form.CDATA(m_nCaptureDepth > 0 ? m_sCaptureXML : m_sTermXML, m_sCaptureCDATA);
     m_bCaptureCDATA = false;
   }
   tcXMLImporter::endCDATA();
@@ -642,12 +642,6 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
   // text of its own (a termbase's language merged into).
   if (AppendTermText(chars, length)) return;
   if (!m_pTextTarget->GetElement()->AllowsPCDATA()) return;
-  if (m_pTextTarget == m_pTextAsWrittenIn) {
-    if (m_bCaptureCDATA)
-      tAppendXMLChAsWide(m_sCaptureCDATA, chars, length);
-    else
-      m_sTextAsWritten += tXMLEscaped(tXMLChToWide(chars, length), teXMLPlace::Text, KeptUnfit());
-  }
   // A CDATA section of a field stays one, its text as the file had it.
   if (m_bInCDATA) {
     m_pTextTarget->AddChildLast(m_pDoc->AllocateCDataNode(tXMLChToWide(chars, length)));
@@ -848,8 +842,7 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
       return true;
     }
     // In a field's text.
-    if (in != m_pTermEntry && in != m_pTermLine && !IsGroupingElementType(in->GetElement()))
-      return KeepFieldMarkup(in, markup);
+    if (tcNode* field = FieldHolding(in)) return KeepTextAsWritten(field, in, markup);
     // Between the elements of the concept, a language set, a term group or
     // a grouping field.
     if (in != m_pConceptMarkupIn) m_sConceptMarkup.clear();
@@ -864,43 +857,25 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
   return true;
 }
 
-bool tcTBXImporter::KeepFieldMarkup(tcNode* field, const std::wstring& markup) {
-  if (!field->GetElement()->AllowsPCDATA()) return false;
-  if (field != m_pTextAsWrittenIn) {
-    // The text before it, as the writer writes the field's text; a field
-    // holding elements (inline markup) keeps none, and the load says so.
-    std::wstring before;
-    tsInterchangeXMLForm form;
-    form.xml11 = FileDeclaresXML11();
-    if (!form.TextChildren(before, *field)) {
-      DropFieldMarkup();
-      return true;
-    }
-    m_pTextAsWrittenIn = field;
-    m_sTextAsWritten = std::move(before);
-  }
-  m_sTextAsWritten += markup;
-  return true;
+tcNode* tcTBXImporter::FieldHolding(tcNode* in) {
+  auto isField = [&](const tcNode* n) {
+    return n && n->GetElement() && n != m_pTermEntry && n != m_pTermLine && !IsGroupingElementType(n->GetElement());
+  };
+  if (!isField(in)) return nullptr;
+  tcNode* field = in;
+  while (isField(field->GetParent())) field = field->GetParent();
+  return field->GetElement()->AllowsPCDATA() ? field : nullptr;
 }
 
-void tcTBXImporter::EndFieldMarkup() {
-  if (tcAttribute* a = EnsureAttribute(kXMLTextAsWrittenAttribute, m_pTextAsWrittenIn->GetElement())) {
-    m_pTextAsWrittenIn->SetAttributeDisplayByString(a, tTextToPercentMarkup(m_sTextAsWritten), true, L",");
-    HideAttributeNamed(m_pTextAsWrittenIn->GetElement(), kXMLTextAsWrittenAttribute);
-  }
-  m_pTextAsWrittenIn = nullptr;
-  m_sTextAsWritten.clear();
+std::wstring tcTBXImporter::WrittenContent(const tcNode& holder, const tcNode* open) const {
+  return m_pDoc ? tTBXFieldContent(*m_pDoc, holder, open, FileDeclaresXML11()) : std::wstring();
 }
 
-void tcTBXImporter::DropFieldMarkup() {
-  m_pTextAsWrittenIn = nullptr;
-  m_sTextAsWritten.clear();
-  if (m_bFieldMarkupDropped) return;
-  m_bFieldMarkupDropped = true;
-  AddLoadProblemF(teReportSeverity::Warning,
-                  L"Warning: comments and processing instructions in a field that holds inline elements are not kept "
-                  L"(the first such field on line %lld); saving writes the field without them.",
-                  m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
+void tcTBXImporter::PlaceTextAsWritten(tcNode& holder, const std::wstring& xml) {
+  if (tcAttribute* a = EnsureAttribute(kXMLTextAsWrittenAttribute, holder.GetElement())) {
+    holder.SetAttributeDisplayByString(a, tTextToPercentMarkup(xml), true, L",");
+    HideAttributeNamed(holder.GetElement(), kXMLTextAsWrittenAttribute);
+  }
 }
 
 void tcTBXImporter::CaptureEnd() {

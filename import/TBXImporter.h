@@ -212,17 +212,12 @@ class tcTBXImporter : public tcXMLImporter {
   // a term's text goes into the term as written (kTBXTermMarkupAttribute);
   // one in a field's text into the field's (kXMLTextAsWrittenAttribute).
   bool KeepInnerMarkup(const std::wstring& markup) override;
-  // The field whose text holds kept comments or instructions and its
-  // content as written so far: its text before the first as the field's
-  // text nodes hold it, then what the parser reports.
-  tcNode* m_pTextAsWrittenIn = nullptr;
-  std::wstring m_sTextAsWritten;
-  bool KeepFieldMarkup(tcNode* field, const std::wstring& markup);
-  // The field closed: it keeps its content as written.
-  void EndFieldMarkup();
-  // An element inside such a field: its comments are not kept after all.
-  void DropFieldMarkup();
-  bool m_bFieldMarkupDropped = false;  // said once
+  // The field (the outermost element of a concept's, a language set's or a
+  // term group's that holds text) whose content keeps markup met in the
+  // open element in: the field itself, or an inline element in it.
+  tcNode* FieldHolding(tcNode* in);
+  std::wstring WrittenContent(const tcNode& holder, const tcNode* open) const override;
+  void PlaceTextAsWritten(tcNode& holder, const std::wstring& xml) override;
   bool m_bInBody = false;         // between the body's tags
   std::wstring m_sPendingMarkup;  // comments and instructions of the body not yet placed on a concept
   std::wstring m_sConceptMarkup;   // those inside a concept not yet placed
@@ -485,6 +480,12 @@ bool SelectDataSource_TBXImporter_IATE(const tcDocument* doc, wchar_t* buffer);
 // comments or instructions kept in them, their text changed since.
 std::string tGenerateTBX(const tcDocument& doc, int* entries = nullptr, size_t* dropped = nullptr,
                          size_t* leftOut = nullptr, tsKeptMarkupDropped* markupDropped = nullptr);
+// The content of a field of the termbase (its text and inline elements) as
+// tGenerateTBX writes it, the elements' ids as they are; with open (an
+// element in it still being read) what the file has given of it so far:
+// the elements from the field's last child down to open without their end
+// tags.
+std::wstring tTBXFieldContent(const tcDocument& doc, const tcNode& field, const tcNode* open, bool xml11);
 // The save warning for such texts (empty for none).
 std::wstring tTBXLeftOutText(size_t texts);
 // Writes it to path (replacing the file safely) in the form of the file

@@ -175,7 +175,7 @@ class tcTBXWriter {
       }
       const std::wstring name = a->GetName() == L"xml:lang" ? a->GetName() : tMakeValidXMLName(a->GetName());
       std::wstring value = n->GetAttributeDisplayAsString(a, L",");
-      if (name == L"id") value = UniqueID(value);
+      if (name == L"id" && m_bRenameIDs) value = UniqueID(value);
       out += L" " + name + L"=\"" + Text(value, true) + L"\"";
     }
     return out;
@@ -237,30 +237,76 @@ class tcTBXWriter {
     }
     if (!n->GetElement()) return;
     if (IsTermLine(n)) return;  // term lines are written by their langSet
-    const std::wstring name = m_Form.Name(tMakeValidXMLName(n->GetElementName()));
-    Put(KeptMarkup(n, kXMLMarkupBeforeAttribute) + L"<" + name + Attributes(n, {}) + L">");
-    if (!TextAsWritten(n))
-      for (const tcNode* c : n->GetChildren()) Node(c);
+    const std::wstring name = StartTag(n);
+    if (!TextAsWritten(n)) Content(n);
     Put(KeptMarkup(n, kXMLMarkupEndAttribute) + L"</" + name + L">");
   }
+  // n's start tag, after what is kept before it; gives the element's name.
+  std::wstring StartTag(const tcNode* n) {
+    const std::wstring name = m_Form.Name(tMakeValidXMLName(n->GetElementName()));
+    Put(KeptMarkup(n, kXMLMarkupBeforeAttribute) + L"<" + name + Attributes(n, {}) + L">");
+    return name;
+  }
+  // The children of n. With open (a node under n still being read), what
+  // the file has given of them so far: the elements from n's last child
+  // down to open are written up to their content, without their end tags.
+  void Content(const tcNode* n, const tcNode* open = nullptr) {
+    int i = 0;
+    for (const tcNode* c : n->GetChildren())
+      if (++i == n->GetNumChildren() && open && Holds(c, open)) {
+        StartTag(c);
+        Content(c, open);
+      } else {
+        Node(c);
+      }
+  }
+  static bool Holds(const tcNode* n, const tcNode* in) {
+    for (; in; in = in->GetParent())
+      if (in == n) return true;
+    return false;
+  }
+  // The children of n as written, the ids as they are (none renamed, none
+  // taken), with nothing of the writer's changed.
+  std::wstring ContentAsHeld(const tcNode* n, const tcNode* open = nullptr) {
+    std::string out;
+    std::swap(out, m_sOut);
+    const tsInterchangeXMLForm xml = m_XML;
+    const tsKeptMarkupDropped dropped = m_MarkupDropped;
+    const size_t leftOut = m_nLeftOut;
+    m_bRenameIDs = false;
+    Content(n, open);
+    m_bRenameIDs = true;
+    std::swap(out, m_sOut);
+    m_XML = xml;
+    m_MarkupDropped = dropped;
+    m_nLeftOut = leftOut;
+    return tFromUTF8(out);
+  }
 
-  // A field's text that held comments or instructions goes back with them
-  // while it is the text the file had; a changed one (or one that now holds
-  // elements) is written as it is now, and the save says what was left out.
+  // A field's content (its text and inline elements) that held comments or
+  // instructions goes back with them while it is the content the file had
+  // (an element's id the writer gives another, as one written before has
+  // it, in its place); a changed one is written as it is now, and the save
+  // says what was left out.
   bool TextAsWritten(const tcNode* n) {
     const tcAttribute* a = n->GetElement()->FindAttributeByName(kXMLTextAsWrittenAttribute);
     if (!a || !n->HasAttribute(a)) return false;
     const std::wstring kept = tPercentMarkupToText(n->GetAttributeDisplayAsString(a, L","));
-    // The children as they would be written (what they leave out counted
-    // where they are).
-    tsInterchangeXMLForm probe = m_XML;
-    std::wstring text, plain;
-    const bool textOnly = probe.TextChildren(text, *n, &plain);
-    if (textOnly && m_XML.TextOf(kept) == m_XML.TextOf(text) && StillWellFormed(L"<x>" + kept + L"</x>")) {
-      Put(kept);
+    if (m_XML.TextOf(kept, true) == m_XML.TextOf(ContentAsHeld(n), true) && StillWellFormed(L"<x>" + kept + L"</x>")) {
+      // Written as the writer writes it now (what it leaves out counted,
+      // the ids it gives taken), then the kept content with those tags.
+      const size_t at = m_sOut.size();
+      Content(n);
+      std::wstring withTags;
+      if (tsInterchangeXMLForm::WithTagsOf(kept, tFromUTF8(m_sOut.substr(at)), withTags)) {
+        m_sOut.resize(at);
+        Put(withTags);
+      } else if (tHoldsCommentOrInstruction(kept)) {
+        m_MarkupDropped.Note(tInterchangePlainText(*n));
+      }
       return true;
     }
-    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(plain);
+    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(tInterchangePlainText(*n));
     return false;
   }
   const tsKeptMarkupDropped& MarkupDropped() const { return m_MarkupDropped; }
@@ -517,11 +563,26 @@ class tcTBXWriter {
   std::set<std::wstring> m_WrittenIDs;  // the ids written so far
   size_t m_nLeftOut = 0;                // texts with no place in TBX
   tsKeptMarkupDropped m_MarkupDropped;  // kept comments that no longer fit their text
+  bool m_bRenameIDs = true;             // false while writing a content as the termbase holds it
   std::string m_sOut;
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
 };
 
 bool IsLegacyHeader(const tcEntry* e) { return e && e->GetLemmaSignL() == kHeaderLemma; }
+
+// The form the file was read in: its root's name (and prefix), given in
+// rootName ("martif" for a termbase made here).
+tsTBXForm FormOf(const tcDocument& doc, std::wstring* rootName = nullptr) {
+  tcProperties* props = doc.GetProperties();
+  std::wstring root = props ? props->GetString(kTBXPropertiesGroup, kTBXRootElementProperty, L"") : std::wstring();
+  if (root.empty()) root = L"martif";
+  tsTBXForm form;
+  const size_t colon = root.find(L':');
+  if (colon != std::wstring::npos) form.prefix = root.substr(0, colon + 1);
+  form.iso = root.substr(colon == std::wstring::npos ? 0 : colon + 1) == L"tbx";
+  if (rootName) *rootName = root;
+  return form;
+}
 
 }  // namespace
 
@@ -535,13 +596,8 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   auto prop = [&](const wchar_t* name) {
     return props ? props->GetString(kTBXPropertiesGroup, name, L"") : std::wstring();
   };
-  // The form the file was read in: its root's name (and prefix).
-  std::wstring rootName = prop(kTBXRootElementProperty);
-  if (rootName.empty()) rootName = L"martif";
-  tsTBXForm form;
-  const size_t colon = rootName.find(L':');
-  if (colon != std::wstring::npos) form.prefix = rootName.substr(0, colon + 1);
-  form.iso = rootName.substr(colon == std::wstring::npos ? 0 : colon + 1) == L"tbx";
+  std::wstring rootName;
+  const tsTBXForm form = FormOf(doc, &rootName);
   // A termbase read from a TBX file keeps its root's name; one made here
   // has none, and its fields are no attributes of the file.
   bool madeHere = prop(kTBXRootElementProperty).empty() && prop(kTBXRootProperty).empty();
@@ -602,6 +658,13 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   if (leftOut) *leftOut = w.LeftOut();
   if (markupDropped) *markupDropped = w.MarkupDropped();
   return std::move(w.Out());
+}
+
+std::wstring tTBXFieldContent(const tcDocument& doc, const tcNode& field, const tcNode* open, bool xml11) {
+  tsInterchangeXMLForm xml;
+  xml.xml11 = xml11;
+  tcTBXWriter w(FormOf(doc), false, xml, false);
+  return w.ContentAsHeld(&field, open);
 }
 
 std::wstring tTBXLeftOutText(size_t texts) {

@@ -205,23 +205,9 @@ class tcTreeWriter {
       m_Form = probe;
       return true;
     }
-    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(PlainText(n));
+    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(tInterchangePlainText(n));
     return false;
   }
-  // The text of n's text nodes and sections, those of its inline elements
-  // among them.
-  static std::wstring PlainText(const tcNode& n) {
-    std::wstring text;
-    for (const tcNode* c : n.GetChildren())
-      if (c->IsClass(NODE_CDATA))
-        text += static_cast<const tcText*>(c)->GetTextW();
-      else if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_ERROR))
-        text += tPercentMarkupToText(static_cast<const tcText*>(c)->GetTextW());
-      else
-        text += PlainText(*c);
-    return text;
-  }
-
  private:
   std::wstring m_sPrefix;
   tsInterchangeXMLForm& m_Form;
@@ -459,54 +445,12 @@ bool tcTMXXLIFFImporterBase::KeepInnerMarkup(const std::wstring& markup) {
   // Inside a segment's, a note's or a prop's text it stays in the content
   // as written; the tree keeps the text whole, its inline elements as they
   // are.
-  if (tcNode* holder = TextHolder(in)) {
-    const std::wstring content = WrittenContent(*holder, in);
-    if (holder != m_pTextAsWrittenIn) {
-      EndTextAsWritten(false);
-      m_pTextAsWrittenIn = holder;
-    }
-    if (m_bTextAsWrittenLost || content.compare(0, m_sTextAsWrittenCovers.size(), m_sTextAsWrittenCovers) != 0) {
-      m_bTextAsWrittenLost = true;
-      return false;
-    }
-    m_sTextAsWritten.append(content, m_sTextAsWrittenCovers.size(), std::wstring::npos) += markup;
-    m_sTextAsWrittenCovers = content;
-    return true;
-  }
+  if (tcNode* holder = TextHolder(in)) return KeepTextAsWritten(holder, in, markup);
   if (!in || WhiteSpaceIsText(in)) return false;
   if (in != m_pPendingParent) m_sPendingMarkup.clear();
   m_pPendingParent = in;
   m_sPendingMarkup += markup;
   return true;
-}
-
-void tcTMXXLIFFImporterBase::EndTextAsWritten(bool kept) {
-  if (!m_pTextAsWrittenIn) return;
-  bool placed = false;
-  if (kept && !m_bTextAsWrittenLost) {
-    const std::wstring content = WrittenContent(*m_pTextAsWrittenIn, nullptr);
-    // What came after may take back what was written so far (an inline
-    // element left empty is written as <x/>): then the markup has no place.
-    if (content.compare(0, m_sTextAsWrittenCovers.size(), m_sTextAsWrittenCovers) == 0)
-      if (tcAttribute* a = CreateAttribute(m_pTextAsWrittenIn->GetElement(), kXMLTextAsWrittenAttribute,
-                                           ATTRDEF_IMPLIED, ATTR_CDATA)) {
-        m_pTextAsWrittenIn->SetAttributeS(a, tTextToPercentMarkup(m_sTextAsWritten.append(
-                                                 content, m_sTextAsWrittenCovers.size(), std::wstring::npos)));
-        placed = true;
-      }
-  }
-  // What it took is left out, and the load says so (the text between holds
-  // no "<" but in a CDATA section).
-  if (!placed) {
-    if (m_sTextAsWritten.find(L"<!--") != std::wstring::npos) NoteCommentNotKept();
-    const size_t pi = m_sTextAsWritten.find(L"<?");
-    if (pi != std::wstring::npos)
-      NoteInstructionNotKept(m_sTextAsWritten.substr(pi + 2, m_sTextAsWritten.find_first_of(L" ?", pi + 2) - pi - 2));
-  }
-  m_pTextAsWrittenIn = nullptr;
-  m_sTextAsWritten.clear();
-  m_sTextAsWrittenCovers.clear();
-  m_bTextAsWrittenLost = false;
 }
 
 void tcTMXXLIFFImporterBase::PlaceMarkup(tcNode* node, const wchar_t* name) {
@@ -539,7 +483,10 @@ void tcTMXXLIFFImporterBase::StartExtensionEntry(const std::wstring& name, const
 
 void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
   // An element holding comments in its text keeps its content as written.
-  if (m_pTextAsWrittenIn && OpenContainer() == m_pTextAsWrittenIn) EndTextAsWritten(true);
+  if (m_pTextAsWrittenIn && OpenContainer() == m_pTextAsWrittenIn)
+    EndTextAsWritten(true);
+  else if (m_pTextAsWrittenIn && OpenContainer())
+    TextElementEnded(*OpenContainer());
   // Comments and instructions after its last child stay at its end.
   if (!m_sPendingMarkup.empty() && OpenContainer() == m_pPendingParent && m_pPendingParent)
     PlaceMarkup(m_pPendingParent, kXMLMarkupEndAttribute);

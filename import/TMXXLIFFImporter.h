@@ -56,21 +56,9 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // prop, or the outermost text element that holds in (a seg, a source, a
   // target, a note); null where there is none.
   tcNode* TextHolder(tcNode* in) const;
-  // The element whose content holds kept markup, its content as written up
-  // to the last of it, and the content (as the writer writes it) that
-  // covers; lost: the content did not go on as written so far (an empty
-  // inline element), and the markup is not kept.
-  tcNode* m_pTextAsWrittenIn = nullptr;
-  std::wstring m_sTextAsWritten;
-  std::wstring m_sTextAsWrittenCovers;
-  bool m_bTextAsWrittenLost = false;
   // The content of holder as the writer writes it, what the file has given
   // of it so far while open (an element in it) is still being read.
-  std::wstring WrittenContent(const tcNode& holder, const tcNode* open) const;
-  // Ends the content being kept: with kept (its element's end was read) it
-  // goes on its element while the content went on as written so far; else
-  // what it took is left out, and the load says so.
-  void EndTextAsWritten(bool kept);
+  std::wstring WrittenContent(const tcNode& holder, const tcNode* open) const override;
   // The element open now (a node, the entry, the section); null when what
   // is open is not in the tree.
   tcNode* OpenContainer() const;

@@ -427,30 +427,90 @@ void tsInterchangeXMLForm::CDATA(std::wstring& out, const std::wstring& text) {
   out += L"]]>";
 }
 
-std::wstring tsInterchangeXMLForm::TextOf(const std::wstring& xml, bool tags) const {
-  std::wstring out;
+namespace {
+
+// XML content as written, construct by construct, each up to its own end
+// (a comment's or an instruction's text may hold ">"): f(kind, at, inner,
+// next) with kind one of 'c' (a character of text), 's' (a CDATA section),
+// '!' (a comment), '?' (a processing instruction), '<' (a tag); the
+// construct stands in [at, next), a section's text in [at + 9, inner).
+template <class F>
+void ForEachConstruct(const std::wstring& xml, F&& f) {
   for (size_t i = 0; i < xml.size();) {
-    // Each construct up to its own end: a comment's or an instruction's
-    // text may hold ">".
     const wchar_t* close = xml.compare(i, 9, L"<![CDATA[") == 0 ? L"]]>"
                            : xml.compare(i, 4, L"<!--") == 0    ? L"-->"
                            : xml.compare(i, 2, L"<?") == 0      ? L"?>"
                            : xml[i] == L'<'                     ? L">"
                                                                 : nullptr;
     if (!close) {
-      out += xml[i++];
+      f(L'c', i, i + 1, i + 1);
+      ++i;
       continue;
     }
     const size_t open = close[0] == L']' ? 9 : close[0] == L'-' ? 4 : close[0] == L'?' ? 2 : 1;
     const size_t end = std::min(xml.find(close, i + open), xml.size());
-    if (open == 9)
-      tAppendXMLEscaped(out, xml.substr(i + 9, end - i - 9), teXMLPlace::Text,
-                        xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop);
-    else if (open == 1 && tags)
-      out.append(xml, i, std::min(end + 1, xml.size()) - i);
-    i = std::min(end + wcslen(close), xml.size());
+    const size_t next = std::min(end + wcslen(close), xml.size());
+    f(open == 9 ? L's' : open == 4 ? L'!' : open == 2 ? L'?' : L'<', i, end, next);
+    i = next;
   }
+}
+
+}  // namespace
+
+std::wstring tsInterchangeXMLForm::TextOf(const std::wstring& xml, bool tags) const {
+  std::wstring out;
+  size_t startTagEnd = std::wstring::npos;  // out's size after a start tag nothing has followed yet
+  ForEachConstruct(xml, [&](wchar_t kind, size_t at, size_t inner, size_t next) {
+    if (kind == L'c') {
+      out += xml[at];
+    } else if (kind == L's') {
+      tAppendXMLEscaped(out, xml.substr(at + 9, inner - at - 9), teXMLPlace::Text,
+                        xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop);
+    } else if (kind == L'<' && tags) {
+      const bool endTag = xml.compare(at, 2, L"</") == 0;
+      if (endTag && startTagEnd == out.size() && startTagEnd > 0) {
+        out.insert(out.size() - 1, L"/");
+        startTagEnd = std::wstring::npos;
+        return;
+      }
+      out.append(xml, at, next - at);
+      startTagEnd = !endTag && xml.compare(next - 2, 2, L"/>") != 0 ? out.size() : std::wstring::npos;
+    }
+  });
   return out;
+}
+
+bool tsInterchangeXMLForm::WithTagsOf(const std::wstring& kept, const std::wstring& written, std::wstring& out) {
+  std::vector<std::pair<size_t, size_t>> tags;  // written's tags: where each starts, its length
+  ForEachConstruct(written, [&](wchar_t kind, size_t at, size_t, size_t next) {
+    if (kind == L'<') tags.emplace_back(at, next - at);
+  });
+  size_t tag = 0;
+  bool fits = true;
+  out.clear();
+  ForEachConstruct(kept, [&](wchar_t kind, size_t at, size_t, size_t next) {
+    if (kind != L'<') {
+      out.append(kept, at, next - at);
+    } else if (tag < tags.size()) {
+      out.append(written, tags[tag].first, tags[tag].second);
+      ++tag;
+    } else {
+      fits = false;
+    }
+  });
+  return fits && tag == tags.size();
+}
+
+std::wstring tInterchangePlainText(const tcNode& node) {
+  std::wstring text;
+  for (const tcNode* c : node.GetChildren())
+    if (c->IsClass(NODE_CDATA))
+      text += static_cast<const tcText*>(c)->GetTextW();
+    else if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_ERROR))
+      text += tPercentMarkupToText(static_cast<const tcText*>(c)->GetTextW());
+    else
+      text += tInterchangePlainText(*c);
+  return text;
 }
 
 bool tsInterchangeXMLForm::TextChildren(std::wstring& out, const tcNode& node, std::wstring* plain) {

@@ -105,6 +105,9 @@ extern const wchar_t* const kXMLTextAsWrittenAttribute;  // "nomyra-text-as-writ
 // True when XML content as written holds a comment or a processing
 // instruction.
 bool tHoldsCommentOrInstruction(const std::wstring& xml);
+// The plain text of a node's text nodes and sections, those of its inline
+// elements among them (what a save's warning names a text by).
+std::wstring tInterchangePlainText(const tcNode& node);
 // The texts a save wrote without the comments or instructions kept in
 // them, because the text was changed after the file was read: how many,
 // and the first (as it is now).
@@ -142,7 +145,14 @@ struct tsInterchangeXMLForm {
   // section's text too). Kept content fits a text while this is the same
   // for both. With tags, the elements' tags stay (a segment's content with
   // its inline elements).
+  // An element left empty compares as one tag (<g id="1"></g> as
+  // <g id="1"/>): a writer writes either.
   std::wstring TextOf(const std::wstring& xml, bool tags = false) const;
+  // Kept content as written with its tags, in order, replaced by those of
+  // written (the same content as the writer writes it now, where it gave an
+  // element another id than the file: one an element written before has);
+  // false when the two do not hold as many tags.
+  static bool WithTagsOf(const std::wstring& kept, const std::wstring& written, std::wstring& out);
   // The text children of node (text nodes, CDATA sections) as this form
   // writes them, appended to out, and their plain text to plain (when
   // given); false, at the first element child, when it has one.
@@ -514,6 +524,35 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // (its target), inside the document was left out.
   void NoteCommentNotKept();
   void NoteInstructionNotKept(const std::wstring& target);
+  // A text holding comments or processing instructions (a TBX field's, a
+  // TMX seg's, note's or prop's, an XLIFF source's, target's or note's,
+  // among its inline elements or inside one) keeps its content as written:
+  // the writer's output of its content, each comment where it stood. The
+  // holder is the element whose content it is; what the file has given of
+  // it so far, as the writer writes it (WrittenContent), is what covers
+  // the content as written up to the last comment. Lost: the content did
+  // not go on as written so far, and the markup is not kept.
+  tcNode* m_pTextAsWrittenIn = nullptr;
+  std::wstring m_sTextAsWritten;
+  std::wstring m_sTextAsWrittenCovers;
+  bool m_bTextAsWrittenLost = false;
+  // The content of holder as the format's writer writes it, what the file
+  // has given of it so far while open (an element in it) is still being
+  // read: the elements from holder's last child down to open without
+  // their end tags.
+  virtual std::wstring WrittenContent(const tcNode& holder, const tcNode* open) const { return std::wstring(); }
+  // Markup met in the open element in, inside the content of holder: kept
+  // in holder's content as written (false: it has no place).
+  bool KeepTextAsWritten(tcNode* holder, tcNode* in, const std::wstring& markup);
+  // An element inside the content being kept ends. One left empty that a
+  // comment stood in (<g id="1"><!-- x --></g>) is written as <g id="1"/>:
+  // the content as written keeps its end tag, and goes on from there.
+  void TextElementEnded(const tcNode& element);
+  // Ends the content being kept: with kept (its element's end was read) it
+  // goes on its element (PlaceTextAsWritten) while the content went on as
+  // written so far; else what it took is left out, and the load says so.
+  void EndTextAsWritten(bool kept);
+  virtual void PlaceTextAsWritten(tcNode& holder, const std::wstring& xml);
   // True for layout white space between elements: a run of blanks only,
   // under a parent whose element holds no text, outside xml:space="preserve".
   bool DropAsLayout(const tcNode* parent, const std::wstring& text) const;

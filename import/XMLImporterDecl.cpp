@@ -347,6 +347,71 @@ void tcXMLImporter::NoteCommentNotKept() {
                   m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
 }
 
+bool tcXMLImporter::KeepTextAsWritten(tcNode* holder, tcNode* in, const std::wstring& markup) {
+  const std::wstring content = WrittenContent(*holder, in);
+  if (holder != m_pTextAsWrittenIn) {
+    EndTextAsWritten(false);
+    m_pTextAsWrittenIn = holder;
+  }
+  if (m_bTextAsWrittenLost || content.compare(0, m_sTextAsWrittenCovers.size(), m_sTextAsWrittenCovers) != 0) {
+    m_bTextAsWrittenLost = true;
+    return false;
+  }
+  m_sTextAsWritten.append(content, m_sTextAsWrittenCovers.size(), std::wstring::npos) += markup;
+  m_sTextAsWrittenCovers = content;
+  return true;
+}
+
+void tcXMLImporter::TextElementEnded(const tcNode& element) {
+  if (!m_pTextAsWrittenIn || m_bTextAsWrittenLost || &element == m_pTextAsWrittenIn || element.GetNumChildren() != 0)
+    return;
+  const tcNode* p = element.GetParent();
+  while (p && p != m_pTextAsWrittenIn) p = p->GetParent();
+  if (!p) return;
+  // Only where the last markup stood in it, after its start tag.
+  const std::wstring before = WrittenContent(*m_pTextAsWrittenIn, &element);
+  if (before != m_sTextAsWrittenCovers || before.empty() || before.back() != L'>') return;
+  const std::wstring after = WrittenContent(*m_pTextAsWrittenIn, element.GetParent());
+  if (after.compare(0, before.size(), before) == 0) return;  // written with an end tag of its own
+  const size_t lt = before.rfind(L'<');
+  if (lt == std::wstring::npos || after != before.substr(0, before.size() - 1) + L"/>") return;
+  const size_t nameEnd = before.find_first_of(L" \t\n/>", lt + 1);
+  m_sTextAsWritten += L"</" + before.substr(lt + 1, nameEnd - lt - 1) + L">";
+  m_sTextAsWrittenCovers = after;
+}
+
+void tcXMLImporter::EndTextAsWritten(bool kept) {
+  if (!m_pTextAsWrittenIn) return;
+  bool placed = false;
+  if (kept && !m_bTextAsWrittenLost) {
+    const std::wstring content = WrittenContent(*m_pTextAsWrittenIn, nullptr);
+    // What came after may take back what was written so far: then the
+    // markup has no place.
+    if (content.compare(0, m_sTextAsWrittenCovers.size(), m_sTextAsWrittenCovers) == 0) {
+      PlaceTextAsWritten(*m_pTextAsWrittenIn,
+                         m_sTextAsWritten.append(content, m_sTextAsWrittenCovers.size(), std::wstring::npos));
+      placed = true;
+    }
+  }
+  // What it took is left out, and the load says so (the text between holds
+  // no "<" but in a CDATA section).
+  if (!placed) {
+    if (m_sTextAsWritten.find(L"<!--") != std::wstring::npos) NoteCommentNotKept();
+    const size_t pi = m_sTextAsWritten.find(L"<?");
+    if (pi != std::wstring::npos)
+      NoteInstructionNotKept(m_sTextAsWritten.substr(pi + 2, m_sTextAsWritten.find_first_of(L" ?", pi + 2) - pi - 2));
+  }
+  m_pTextAsWrittenIn = nullptr;
+  m_sTextAsWritten.clear();
+  m_sTextAsWrittenCovers.clear();
+  m_bTextAsWrittenLost = false;
+}
+
+void tcXMLImporter::PlaceTextAsWritten(tcNode& holder, const std::wstring& xml) {
+  if (tcAttribute* a = CreateAttribute(holder.GetElement(), kXMLTextAsWrittenAttribute, ATTRDEF_IMPLIED, ATTR_CDATA))
+    holder.SetAttributeS(a, tTextToPercentMarkup(xml));
+}
+
 void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
   tcDebugInfo scope("xC");
   if (m_bRootEnded && !m_bOwnFormat) {

@@ -1957,6 +1957,105 @@ TEST_F(InterchangeFidelity, TBXAChangedTextIsWrittenWithoutTheCommentsItHeldAndT
   EXPECT_NE(std::string::npos, testsupport::ReadFile(SaveClean("cdata-changed.tbx")).find("<term>if a &lt;?b or &lt;!--c</term>"));
 }
 
+// Comments and processing instructions in a TBX field that also holds
+// inline elements, as help authoring tools and reviewers leave them: beside
+// and inside hi, ph, bpt and ept, foreign (TBX-Basic of the older form), in
+// an inline element left empty, and in the current ISO form. The load keeps
+// them and warns of nothing; the fields hold their texts and inline elements
+// as without them; saving writes each where it stood (unit by unit,
+// translate-toolkit's reading), saved again it is the same bytes, and
+// through the native file and the own XML format the same units. A field
+// whose text the user changed is written as changed without them, and the
+// save says so, naming it; the others keep theirs.
+TEST_F(InterchangeFidelity, TBXCommentsAmongAFieldsInlineElementsComeBackWhereTheyStood) {
+  const struct {
+    const char* name;
+    std::vector<std::wstring> texts;  // texts of fields and inline elements as the tree holds them
+    std::vector<const char*> kept;    // as written
+    const char* changed;              // a text of a field that holds some
+    const char* changedField;         // that field as saved after the change
+  } files[] = {
+      {"comments-in-inline.tbx",
+       {L"Use ", L"Save", L" to keep the file.", L"Ctrl+S", L"Speichern", L"Close", L"chapter 3"},
+       {"<descrip type=\"definition\">Use <hi type=\"bold\">Save</hi><!-- label as on screen --> to keep the file."
+        "</descrip>",
+        "<ph id=\"1\" type=\"key\">Ctrl+S</ph><?help-tool keyref=\"save\"?> or the button",
+        "<ept i=\"1\">&lt;/b&gt;</ept><!-- as in the dialog -->, um",
+        "<hi type=\"italics\">Close<!-- not Exit --></hi> to end",
+        "<hi type=\"bold\"><?help-tool empty-label?></hi>chapter 3</admin>"},
+       " to keep the file.",
+       "<descrip type=\"definition\">Use <hi type=\"bold\">Save</hi> to keep the file. (revised)</descrip>"},
+      {"comments-in-inline-iso.tbx",
+       {L"A build that ", L"testers", L" receive first.", L"{version}", L"-preview."},
+       {"<hi type=\"italics\">testers</hi><!-- QA, not customers --> receive first.</descrip>",
+        "<note>Shown as <ph id=\"p1\">{version}</ph><?tool-mark 12?>-preview.</note>"},
+       "-preview.", "<note>Shown as <ph id=\"p1\">{version}</ph>-preview. (revised)</note>"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, in));
+    EXPECT_EQ(run.ErrorText(), "") << "nothing of the file is left out";
+    for (const std::wstring& t : f.texts) EXPECT_NE(nullptr, FindTextNode(doc->GetDocumentRoot(), t)) << tToUTF8(t);
+    const std::string saved = SaveClean(std::string("saved-") + f.name);
+    ExpectSameUnits(tKind::TBX, in, saved, true);
+    const std::string original = testsupport::ReadFile(in), text = testsupport::ReadFile(saved);
+    for (const char* k : f.kept) EXPECT_NE(std::string::npos, text.find(k)) << k << "\n" << text;
+    EXPECT_EQ(Count(original, "<!--"), Count(text, "<!--")) << text;
+    EXPECT_EQ(Count(original, "<?"), Count(text, "<?")) << text;
+    if (testsupport::HaveTranslateToolkit()) {
+      const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines("tbx", in);
+      ASSERT_GE(want.size(), 1u) << testsupport::TranslateToolkitUnits("tbx", in);
+      EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines("tbx", saved));
+    }
+    EXPECT_EQ(text, testsupport::ReadFile(SaveClean(std::string("again-") + f.name))) << "saved again";
+    tcDocument native;
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    const std::string through = run.dir.file(std::string("through-") + f.name);
+    testsupport::WriteFile(through, tGenerateTBX(native));
+    ExpectSameUnits(tKind::TBX, in, through, true);
+    tcDocument own;
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(own));
+    testsupport::WriteFile(through, tGenerateTBX(own));
+    ExpectSameUnits(tKind::TBX, in, through, true);
+
+    const std::string changed = std::string(f.changed) + " (revised)";
+    ASSERT_NO_FATAL_FAILURE(Change(f.changed, changed.c_str(), false));
+    const std::string edited = SaveWarningOfAChangedText(std::string("edited-") + f.name, changed);
+    EXPECT_NE(std::string::npos, edited.find(f.changedField)) << edited;
+    EXPECT_EQ(Count(original, "<!--") + Count(original, "<?") - 1, Count(edited, "<!--") + Count(edited, "<?"))
+        << edited;
+  }
+}
+
+// Inline elements of one id in fields of two concepts, as tools that number
+// a field's codes from 1 write them: the save gives the second another id
+// (no two elements of a file share one), and sees through it that the
+// field is the one the file had: its comments stay, and the save has
+// nothing to say; a field merely beside a renamed one keeps its comments.
+TEST_F(InterchangeFidelity, TBXAFieldWhoseInlineIdTheSaveRenamesKeepsItsComments) {
+  const auto concept = [](const std::string& id, const std::string& key) {
+    return "<termEntry id=\"" + id + "\"><langSet xml:lang=\"en\"><tig><term>" + id +
+           "</term><note>Press <ph id=\"1\" type=\"key\">" + key + "</ph><!-- key of " + id +
+           " --> now.</note></tig></langSet></termEntry>\n";
+  };
+  const std::string path = run.dir.file("same-ids.tbx");
+  testsupport::WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX-Basic\" "
+                               "xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>keys</p></sourceDesc>"
+                               "</fileDesc></martifHeader><text><body>\n" +
+                                   concept("save", "Ctrl+S") + concept("close", "Alt+F4") +
+                                   concept("print", "Ctrl+P") + "</body></text></martif>\n");
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, path));
+  EXPECT_EQ(run.ErrorText(), "");
+  const std::string text = testsupport::ReadFile(SaveClean("saved.tbx"));
+  for (const char* kept : {"<note>Press <ph id=\"1\" type=\"key\">Ctrl+S</ph><!-- key of save --> now.</note>",
+                           "<note>Press <ph id=\"1-2\" type=\"key\">Alt+F4</ph><!-- key of close --> now.</note>",
+                           "<note>Press <ph id=\"1-3\" type=\"key\">Ctrl+P</ph><!-- key of print --> now.</note>"})
+    EXPECT_NE(std::string::npos, text.find(kept)) << kept << "\n" << text;
+  ASSERT_EQ(Open(tKind::TBX, run.dir.file("saved.tbx")), 0) << run.ErrorText();
+  EXPECT_EQ(text, testsupport::ReadFile(SaveClean("again.tbx"))) << "saved again";
+}
+
 // Comments and processing instructions inside a note's or a prop's own
 // text, as translation tools and reviewers leave them: a TMX header's note,
 // a tu's prop and note, a tuv's note, a note after its CDATA section; an
@@ -2054,6 +2153,68 @@ TEST_F(InterchangeFidelity, CommentsInsideASegmentComeBackWhereTheyStood) {
     EXPECT_NE(std::string::npos, edited.find(changed)) << edited;
     EXPECT_EQ(Count(original, "<!--") + Count(original, "<?") - f.held, Count(edited, "<!--") + Count(edited, "<?"))
         << edited;
+  }
+}
+
+// A comment or processing instruction that stands alone in an inline
+// element (the element otherwise empty, which the writer writes as
+// <g id="1"/>) comes back inside it, nested ones too, and saved again it is
+// the same bytes; the segment changed, it is written as changed, the
+// element empty, and the save says so.
+TEST_F(InterchangeFidelity, ACommentAloneInAnInlineElementComesBackInIt) {
+  const std::string xliff12 = "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file "
+                              "original=\"a\" source-language=\"en\" datatype=\"plaintext\"><body><trans-unit id=\"1\">"
+                              "<source>";
+  const std::string xliff12End = "</source></trans-unit></body></file></xliff>\n";
+  const struct {
+    const char* label;
+    tKind kind;
+    std::string xml;
+    const char* kept;     // as written, and saved
+    const char* text;     // a text of the segment
+    const char* changed;  // the element as saved once the segment changed
+  } cases[] = {
+      {"XLIFF 1.2, a comment in g", tKind::XLIFF, xliff12 + "Open <g id=\"1\"><!-- icon --></g> now" + xliff12End,
+       "Open <g id=\"1\"><!-- icon --></g> now</source>", "Open ", "<g id=\"1\"/>"},
+      {"XLIFF 1.2, an instruction in g, at the segment's end", tKind::XLIFF,
+       xliff12 + "Open <g id=\"1\"><?pi x?></g>" + xliff12End, "Open <g id=\"1\"><?pi x?></g></source>", "Open ",
+       "<g id=\"1\"/>"},
+      {"XLIFF 1.2, nested", tKind::XLIFF,
+       xliff12 + "a<g id=\"1\"><g id=\"2\"><!-- x --></g></g><g id=\"3\">b<!-- y --></g>c" + xliff12End,
+       "a<g id=\"1\"><g id=\"2\"><!-- x --></g></g><g id=\"3\">b<!-- y --></g>c</source>", "c",
+       "<g id=\"1\"><g id=\"2\"/></g>"},
+      {"XLIFF 2, in pc", tKind::XLIFF,
+       "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\"><file id=\"f1\"><unit "
+       "id=\"u1\"><segment><source>Press <pc id=\"1\"><!-- the key --></pc> once</source></segment></unit></file>"
+       "</xliff>\n",
+       "<source>Press <pc id=\"1\"><!-- the key --></pc> once</source>", " once", "<pc id=\"1\"/>"},
+      {"TMX, an instruction in hi", tKind::TMX,
+       "<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" "
+       "o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body><tu><tuv xml:lang=\"en\"><seg>"
+       "Keep <hi><?pi x?></hi>it</seg></tuv></tu></body></tmx>\n",
+       "<seg>Keep <hi><?pi x?></hi>it</seg>", "it", "<hi/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = run.dir.file(c.kind == tKind::TMX ? "alone.tmx" : "alone.xlf");
+    testsupport::WriteFile(path, c.xml);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, path));
+    EXPECT_EQ(run.ErrorText(), "") << "nothing of the file is left out";
+    const std::string saved = SaveClean("saved.xml");
+    ExpectSameUnits(c.kind, path, saved, true);
+    const std::string text = testsupport::ReadFile(saved);
+    EXPECT_NE(std::string::npos, text.find(c.kept)) << text;
+    EXPECT_EQ(text, testsupport::ReadFile(SaveClean("again.xml"))) << "saved again";
+    ASSERT_EQ(Open(c.kind, saved), 0) << run.ErrorText();
+    EXPECT_EQ(run.ErrorText(), "");
+    EXPECT_EQ(text, testsupport::ReadFile(SaveClean("reopened.xml"))) << "opened again and saved";
+
+    const std::string changed = std::string(c.text) + "(revised)";
+    ASSERT_NO_FATAL_FAILURE(Change(c.text, changed.c_str(), false));
+    const std::string edited = SaveWarningOfAChangedText("edited.xml", "(revised)");
+    EXPECT_NE(std::string::npos, edited.find(c.changed)) << edited;
+    EXPECT_EQ(std::string::npos, edited.find("<!--")) << edited;
+    EXPECT_EQ(std::string::npos, edited.find("<?pi")) << edited;
   }
 }
 
@@ -2196,8 +2357,8 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
     const wchar_t* warning;  // null: none
     const wchar_t* what = nullptr;  // null: processing instructions
   } cases[] = {
-      // In a term's field, between the elements of a concept, it is kept
-      // there; in a field among inline elements it is not.
+      // In a term's field, among its inline elements or in one, between the
+      // elements of a concept, it is kept there.
       {"TBX, in a term's field", tKind::TBX,
        "<?xml-model href=\"x.rng\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\"><langSet "
        "xml:lang=\"en\"><tig><term>one</term>\n<note>n<?tool-mark 7?></note><?tool-mark 8?></tig></langSet>"
@@ -2207,7 +2368,7 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
        "<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\"><langSet xml:lang=\"en\"><tig><term>one"
        "</term>\n<descrip type=\"context\">a <hi>b</hi><?tool-mark 7?> c <hi>d</hi></descrip>\n<note>n<!-- x --> <hi>m"
        "</hi></note></tig></langSet></termEntry></body></text></martif>",
-       L"(the first such field on line 2)", L"in a field that holds inline elements are not kept"},
+       nullptr},
       {"TMX, in a segment", tKind::TMX,
        "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a<?pi data?>b</seg></tuv></tu></body></tmx>",
        nullptr},
@@ -2228,16 +2389,21 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
       {"TMX, a comment in a segment", tKind::TMX,
        "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a<!-- b -->c</seg></tuv></tu></body></tmx>",
        nullptr},
-      // In an inline element left empty, written back as <g/>, it has no
-      // place.
+      // Where the termbase has no place for it, between a TBX file's text and
+      // its body, it is left out.
+      {"TBX, a comment before the body", tKind::TBX,
+       "<martif type=\"TBX\" xml:lang=\"en\"><text>\n<!-- exported --><body><termEntry id=\"a\"><langSet "
+       "xml:lang=\"en\"><tig><term>one</term></tig></langSet></termEntry></body></text></martif>",
+       L"(the first on line 2)", comments},
+      // In an inline element left empty too.
       {"XLIFF, a comment in an empty inline element", tKind::XLIFF,
        "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>a<g id=\"1\"><!-- b --></g>c</source>"
        "</trans-unit></body></file></xliff>",
-       L"(the first on line 1)", comments},
+       nullptr},
       {"XLIFF, an instruction in an empty inline element", tKind::XLIFF,
        "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>a<g id=\"1\"><?pi x?></g>c</source>"
        "</trans-unit></body></file></xliff>",
-       L"(the first: <?pi?>, line 1)"},
+       nullptr},
       // Between units it is kept before the next.
       {"XLIFF, a comment between units", tKind::XLIFF,
        "<xliff version=\"1.2\"><file><body>\n\n<!-- next --><trans-unit id=\"1\"><source>a</source></trans-unit>"

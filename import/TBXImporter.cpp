@@ -312,6 +312,12 @@ int tcTBXImporter::LoadMerge(int&) {
     return -1;
   }
   m_bMergeIntoExisting = !m_bNewDocument && m_pDoc->GetDictionary() != nullptr;
+  // Merged into a termbase, the field types the file brings get their
+  // styles and places in the output order as a new termbase's do (the
+  // termbase's own keep what the user made of them).
+  std::unique_ptr<tsStructureItems> before;
+  if (m_bMergeIntoExisting && m_pDoc->GetDTD())
+    before = std::make_unique<tsStructureItems>(tsStructureItems::Of(*m_pDoc->GetDTD()));
   SAX2XMLReader* reader = CreateReader();
   m_LoadStart = std::chrono::steady_clock::now();
   auto elapsed = [&] {
@@ -387,6 +393,7 @@ int tcTBXImporter::LoadMerge(int&) {
                    tStrFormat(L"The file holds %u concept entries; %u were read.", m_nFileEntries, m_nEntries));
   }
   if (m_pDictionary) tOrderChildRelations(*m_pDoc->GetDTD(), TBXChildOrders());
+  if (before) tCreateDefaultStylesSince(m_pDoc, *before);
   // A cancelled import fails: what was read before is not a loaded termbase.
   if (IsCancelledByReporter()) {
     m_bPartialLoad = true;

@@ -192,15 +192,28 @@ void tAttachStyleSets(tcDocument* doc) {
   for (int i = 0; i < doc->GetNumStyleSets(); ++i) doc->GetStyleSet(i)->SetDTD(doc->GetDTD());
 }
 
-void tCreateDefaultStyles(tcDocument* doc, tcStyles* set) {
+namespace {
+
+// An item of a structure: an element type (kind 0), one of its attributes
+// (1), child types (2), or its text (3).
+uint64_t StructureItem(uint32_t element, uint32_t kind, uint32_t id) {
+  return ((uint64_t)element << 32) | ((uint64_t)kind << 30) | (id & 0x3FFFFFFFu);
+}
+
+// tCreateDefaultStyles for the items of the structure that are not in
+// before (all when before is null).
+void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems* before) {
   if (!doc || !set) return;
   set->SetDTD(doc->GetDTD());
   const tcDTD* dtd = doc->GetDTD();
   tcOrder& order = set->GetOrder();
+  const auto isNew = [&](uint32_t element, uint32_t kind, uint32_t id) {
+    return !before || !before->Has(StructureItem(element, kind, id));
+  };
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
     int32_t eid = (int32_t)e->GetID();
-    if (!set->FindElementStyle(eid)) {
+    if (isNew(eid, 0, 0) && !set->FindElementStyle(eid)) {
       tcStyleElement* s = new tcStyleElement(eid);
       s->sBetween = L", ";
       set->AddStyle(s);
@@ -208,6 +221,7 @@ void tCreateDefaultStyles(tcDocument* doc, tcStyles* set) {
     for (int k = 0; k < e->GetNumAttributes(); ++k) {
       const tcAttribute* a = e->GetAttribute(k);
       int32_t aid = (int32_t)a->GetID();
+      if (!isNew(eid, 1, aid)) continue;
       // Bookkeeping values (homonym number, stamps) show only where a style
       // was set up for them.
       const bool styled = set->FindAttributeStyle(eid, aid) != nullptr;
@@ -221,17 +235,44 @@ void tCreateDefaultStyles(tcDocument* doc, tcStyles* set) {
       tcElementOrderItems* o = order.GetOrderElement(eid);
       if (!o || o->FindIndexAttribute(aid) < 0) order.AddElementOrderAttribute(eid, aid, show);
     }
-    if (e->AllowsPCDATA()) {
+    if (e->AllowsPCDATA() && isNew(eid, 3, 0)) {
       tcElementOrderItems* o = order.GetOrderElement(eid);
       if (!o || o->FindIndexPCDATA() < 0) order.AddElementOrderPCDATA(eid, true);
     }
     for (const tcChildRelation& r : e->GetChildren()) {
       if (!r.pElement) continue;
       int32_t cid = (int32_t)r.pElement->GetID();
+      if (!isNew(eid, 2, cid)) continue;
       tcElementOrderItems* o = order.GetOrderElement(eid);
       if (!o || o->FindIndexElement(cid) < 0) order.AddElementOrderChild(eid, cid, true);
     }
   }
+}
+
+}  // namespace
+
+void tCreateDefaultStyles(tcDocument* doc, tcStyles* set) { CreateDefaultStyles(doc, set, nullptr); }
+
+tsStructureItems tsStructureItems::Of(const tcDTD& dtd) {
+  tsStructureItems s;
+  for (int i = 0; i < dtd.GetNumElements(); ++i) {
+    const tcElement* e = dtd.GetElement(i);
+    const uint32_t eid = e->GetID();
+    s.items.push_back(StructureItem(eid, 0, 0));
+    for (int k = 0; k < e->GetNumAttributes(); ++k) s.items.push_back(StructureItem(eid, 1, e->GetAttribute(k)->GetID()));
+    for (const tcChildRelation& r : e->GetChildren())
+      if (r.pElement) s.items.push_back(StructureItem(eid, 2, r.pElement->GetID()));
+    if (e->AllowsPCDATA()) s.items.push_back(StructureItem(eid, 3, 0));
+  }
+  std::sort(s.items.begin(), s.items.end());
+  return s;
+}
+
+bool tsStructureItems::Has(uint64_t item) const { return std::binary_search(items.begin(), items.end(), item); }
+
+void tCreateDefaultStylesSince(tcDocument* doc, const tsStructureItems& before) {
+  if (!doc || !doc->GetDTD()) return;
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i) CreateDefaultStyles(doc, doc->GetStyleSet(i), &before);
 }
 
 void tAddStyleElement(tcDocument* doc, const tcElement* element, const tsStyleValues& v) {

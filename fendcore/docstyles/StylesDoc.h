@@ -6,6 +6,7 @@
 #include <vector>
 
 class tcDocument;
+class tcDTD;
 class tcNode;
 class tcStyle;
 class tcStyles;
@@ -53,6 +54,19 @@ tcStyles* tCloneStyleSet(const tcStyles* set, const std::wstring& name);
 // attribute and, where allowed, the text, all visible. Existing styles and
 // order items are kept.
 void tCreateDefaultStyles(tcDocument* doc, tcStyles* set);
+// What a structure holds at one moment: its element types, each one's
+// attributes and child types, and whether it takes text.
+struct tsStructureItems {
+  std::vector<uint64_t> items;  // sorted
+  static tsStructureItems Of(const tcDTD& dtd);
+  bool Has(uint64_t item) const;
+};
+// The same for what the structure has gained since it held before (the
+// field types an import into an existing document brings): every style set
+// of the document gives those their styles and places in the output order
+// as a new document's import does, and what the document had before keeps
+// what the user made of it.
+void tCreateDefaultStylesSince(tcDocument* doc, const tsStructureItems& before);
 
 // The document forms of the style set-up helpers: every style set of the
 // document gets the style (created when missing).

@@ -1085,6 +1085,66 @@ TEST_F(InterchangeEdits, AFileOpenedWithoutTheWindowShowsItsTextAsTheWindowDoes)
   }
 }
 
+// A TBX merged into an open termbase brings field types the termbase has
+// not had (a concept's own definition, a term's source and term type, a
+// transaction with its date, a note with inline elements, a cross
+// reference): each merged concept shows in the preview and the entry as
+// text what it shows in the same file opened as a termbase of its own, its
+// fields' own texts among them (placed after what the termbase's output
+// order places already), and the termbase's own concepts show as before.
+TEST_F(InterchangeEdits, AMergedTBXShowsItsNewFieldsAsTheFileOpenedAlone) {
+  const std::string file = dir.file("supplier.tbx");
+  testsupport::WriteFile(
+      file,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX-Basic\" xml:lang=\"en-US\"><martifHeader><fileDesc>"
+      "<sourceDesc><p>supplier</p></sourceDesc></fileDesc></martifHeader><text><body>\n"
+      "<termEntry id=\"s1\"><descrip type=\"subjectField\">plumbing fittings</descrip><descrip type=\"definition\">A "
+      "ring that seals a joint against leaks.</descrip><langSet xml:lang=\"en-US\"><tig><term>gasket</term>"
+      "<termNote type=\"termType\">fullForm</termNote><admin type=\"source\">supplier catalogue 2026</admin>"
+      "<note>Order by <hi type=\"bold\">inner</hi> diameter only.</note><transacGrp><transac "
+      "type=\"transactionType\">origination</transac><date>2026-11-02</date></transacGrp></tig></langSet>"
+      "<langSet xml:lang=\"de-DE\"><tig><term>Dichtung</term><xref target=\"https://example.org/d\">Datenblatt "
+      "der Dichtung</xref></tig></langSet></termEntry>\n"
+      "</body></text></martif>\n");
+  const auto shown = [](tcDocument* d, tcEntry* entry) {
+    std::string html;
+    EXPECT_TRUE(Entry2HTML(html, entry, nullptr, nullptr, false, false, false, nullptr, nullptr));
+    return std::make_pair(tFromUTF8(html), tEntryToFormattedText(d, entry));
+  };
+  Open(EditKind::TBX, file);
+  tcEntry* alone = EntryWithID(*doc, L"s1");
+  ASSERT_NE(nullptr, alone);
+  const auto fresh = shown(doc.get(), alone);
+  const std::vector<std::wstring> words = {L"plumbing fittings", L"seals a joint", L"fullForm",
+                                           L"supplier catalogue 2026", L"Order by", L"inner", L"diameter only",
+                                           L"origination", L"2026-11-02", L"Datenblatt der Dichtung"};
+  for (const std::wstring& w : words) {
+    ASSERT_NE(std::wstring::npos, fresh.first.find(w)) << "opened alone, preview: " << tToUTF8(w);
+    ASSERT_NE(std::wstring::npos, fresh.second.find(w)) << "opened alone, entry as text: " << tToUTF8(w);
+  }
+
+  Open(EditKind::TBX, EditFixture("edit-basic.tbx"));
+  const auto own = shown(doc.get(), EntryWithID(*doc, L"c100"));
+  ASSERT_NO_FATAL_FAILURE(Merge(file));
+  tcEntry* merged = EntryWithID(*doc, L"s1");
+  ASSERT_NE(nullptr, merged);
+  const auto after = shown(doc.get(), merged);
+  // The termbase's own concept shows as it did.
+  const auto ownAfter = shown(doc.get(), EntryWithID(*doc, L"c100"));
+  EXPECT_EQ(tToUTF8(own.first), tToUTF8(ownAfter.first));
+  EXPECT_EQ(tToUTF8(own.second), tToUTF8(ownAfter.second));
+  for (const std::wstring& w : words) {
+    EXPECT_NE(std::wstring::npos, after.first.find(w)) << "merged, preview: " << tToUTF8(w) << "\n"
+                                                       << tToUTF8(after.first);
+    EXPECT_NE(std::wstring::npos, after.second.find(w)) << "merged, entry as text: " << tToUTF8(w) << "\n"
+                                                        << tToUTF8(after.second);
+  }
+  // The window's repair of the style sets on opening finds nothing to add.
+  tRepairStylesAndLabelSets(doc.get());
+  EXPECT_EQ(tToUTF8(after.first), tToUTF8(shown(doc.get(), merged).first));
+  EXPECT_EQ(tToUTF8(after.second), tToUTF8(shown(doc.get(), merged).second));
+}
+
 }  // namespace
 
 // A child a script adds to a unit goes where the format wants it, also in

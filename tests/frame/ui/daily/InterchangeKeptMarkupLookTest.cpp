@@ -106,6 +106,16 @@ TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsTermsAndFieldsWithoutTheCommen
       << Joined(TreeLabels());
 }
 
+// Comments and instructions among a field's inline elements and inside
+// them (a definition's bold label, a note's key code): the pane and the tree
+// show the fields' texts as they read, none of the markup kept to write them
+// back.
+TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsFieldsWithoutTheCommentsAmongTheirInlineElements) {
+  LookAt("comments-in-inline.tbx", L"save", {"save", "speichern", "Use ", " to keep the file."},
+         {"<!--", "<?", "nomyra-", "label as on screen", "help-tool", "as in the dialog"},
+         "tbx-comments-in-inline-pane.png", "label as on screen");
+}
+
 // Comments and instructions inside an XLIFF unit's source and target,
 // beside and inside their inline codes: the pane and the tree show the
 // segments' texts as they read, none of the markup kept to write them back.

@@ -29,5 +29,41 @@ TEST_F(MergeTest, TBXLanguageMatchesTheTermbaseLanguageByPrimarySubtag) {
   uitest::Screenshot(frame, "daily-merge-en-us.png");
 }
 
+// A supplier's TBX imported into an open termbase brings field types the
+// termbase has not had (a concept's own definition, a term's source and term
+// type, a transaction, a note, a cross-reference): clicked in the list, the
+// merged concept's preview shows their texts, as the file opened alone does.
+TEST_F(MergeTest, TBXMergedIntoATermbaseShowsTheFieldsItBrings) {
+  OpenFile(Write("drains.tbx", testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/edit-basic.tbx")));
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  const std::wstring path = Write(
+      "supplier.tbx",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX-Basic\" xml:lang=\"en-US\"><martifHeader><fileDesc>"
+      "<sourceDesc><p>supplier</p></sourceDesc></fileDesc></martifHeader><text><body>\n"
+      "<termEntry id=\"s1\"><descrip type=\"subjectField\">plumbing fittings</descrip><descrip type=\"definition\">A "
+      "ring that seals a joint against leaks.</descrip><langSet xml:lang=\"en-US\"><tig><term>gasket</term>"
+      "<termNote type=\"termType\">fullForm</termNote><admin type=\"source\">supplier catalogue 2026</admin>"
+      "<note>Order by inner diameter only.</note><transacGrp><transac type=\"transactionType\">origination</transac>"
+      "<date>2026-11-02</date></transacGrp></tig></langSet><langSet xml:lang=\"de-DE\"><tig><term>Dichtung</term>"
+      "<xref target=\"https://example.org/d\">Datenblatt der Dichtung</xref></tig></langSet></termEntry>\n"
+      "</body></text></martif>\n");
+  tcImportDialogsDouble importDialogs;
+  services->files->answerWith = [path](const std::wstring&, const std::wstring&) { return path; };
+  services->messages->answer = wxYES;
+  tApp()->SetNoUserInteraction(false);
+  Menu(frameid::kIOImport + IOIndex(L"TBXImporter"));
+  tApp()->SetNoUserInteraction(true);
+  Settle();
+  const long row = RowOf(L"gasket");
+  ASSERT_GE(row, 0) << Joined(Column());
+  ClickRow(row);
+  const std::string page = Window()->Preview().GetPreviewPage();
+  for (const char* text : {"plumbing fittings", "seals a joint", "fullForm", "supplier catalogue 2026",
+                           "inner diameter only", "origination", "2026-11-02", "Datenblatt der Dichtung"})
+    EXPECT_NE(page.find(text), std::string::npos) << text << " not in the preview:\n" << page;
+  uitest::Screenshot(frame, "daily-merge-new-fields.png", 300);
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
 }  // namespace
 }  // namespace daily

@@ -868,10 +868,11 @@ tcNode* tcTBXImporter::FieldHolding(tcNode* in) {
   auto isField = [&](const tcNode* n) {
     return n && n->GetElement() && n != m_pTermEntry && n != m_pTermLine && !IsGroupingElementType(n->GetElement());
   };
-  if (!isField(in)) return nullptr;
+  // The outermost of the fields that hold text around in.
+  if (!isField(in) || !in->GetElement()->AllowsPCDATA()) return nullptr;
   tcNode* field = in;
-  while (isField(field->GetParent())) field = field->GetParent();
-  return field->GetElement()->AllowsPCDATA() ? field : nullptr;
+  while (isField(field->GetParent()) && field->GetParent()->GetElement()->AllowsPCDATA()) field = field->GetParent();
+  return field;
 }
 
 std::wstring tcTBXImporter::WrittenContent(const tcNode& holder, const tcNode* open) const {

@@ -2028,6 +2028,36 @@ TEST_F(InterchangeFidelity, TBXCommentsAmongAFieldsInlineElementsComeBackWhereTh
   }
 }
 
+// A comment or instruction where a field's text begins or ends, around
+// and inside its inline elements, in a field of every level (a concept's, a
+// language set's, a term's, in a group): saved, each stands where it stood.
+TEST_F(InterchangeFidelity, TBXACommentAtAFieldsEdgesStaysThere) {
+  const struct {
+    const char* label;
+    std::string concept;  // as written, and saved
+  } cases[] = {
+      {"at a concept's field's start", "<descrip type=\"subjectField\"><!-- first -->pumps</descrip>"},
+      {"at the start of an inline element", "<descrip type=\"subjectField\"><hi type=\"bold\"><?tool a?>pumps</hi>"
+                                           "</descrip>"},
+      {"before an inline element at the start", "<descrip type=\"subjectField\"><!-- first --><hi type=\"bold\">"
+                                               "pumps</hi> and valves</descrip>"},
+      {"in a group's field", "<descripGrp><descrip type=\"definition\">A <hi type=\"italics\">pump</hi> part"
+                             "<!-- last --></descrip><admin type=\"source\"><?tool b?>catalogue</admin></descripGrp>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = run.dir.file("edges.tbx");
+    testsupport::WriteFile(path, "<martif type=\"TBX\" xml:lang=\"en\"><text><body>\n<termEntry id=\"a\">" +
+                                     c.concept +
+                                     "<langSet xml:lang=\"en\"><tig><term>impeller</term></tig></langSet></termEntry>\n"
+                                     "</body></text></martif>\n");
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, path));
+    EXPECT_EQ(run.ErrorText(), "");
+    const std::string text = testsupport::ReadFile(SaveClean("saved.tbx"));
+    EXPECT_NE(std::string::npos, text.find(c.concept)) << text;
+  }
+}
+
 // Inline elements of one id in fields of two concepts, as tools that number
 // a field's codes from 1 write them: the save gives the second another id
 // (no two elements of a file share one), and sees through it that the

@@ -309,6 +309,35 @@ TEST_F(InteropRoundTrip, ADuplicatedConceptIsSavedWithIdsOfItsOwn) {
   EXPECT_EQ(xml, testsupport::ReadFile(SaveAs(*b, "again.tbx")));
 }
 
+// A duplicated concept whose fields hold comments among inline elements
+// with ids (a key code, a foreign word): the copy's elements get ids of
+// their own as its other elements do, and both concepts keep the comments
+// where they stood, without a warning: the copy is the file's content
+// still, with the ids the save gives.
+TEST_F(InteropRoundTrip, ADuplicatedConceptKeepsTheCommentsAmongItsRenamedInlineElements) {
+  auto a = Open(Kind::TBX, std::string(NOMYRA_TESTDATA_DIR) + "/interchange/comments-in-inline.tbx");
+  tcEntry* original = FindByID(*a->doc, L"ui-1");
+  ASSERT_NE(nullptr, original);
+  ASSERT_NE(nullptr, tDuplicateEntry(a->doc.get(), a->doc->GetSection(0), original, false));
+  a->io->ClearSaveErrors();
+  const std::string xml = testsupport::ReadFile(SaveAs(*a, "duplicated.tbx"));
+  EXPECT_TRUE(a->io->GetSaveErrors().empty()) << tToUTF8(a->io->GetSaveErrors()[0]);
+  std::map<std::string, int> ids;
+  const std::regex id(" id=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), id); it != std::sregex_iterator(); ++it) ++ids[(*it)[1]];
+  for (const auto& [value, count] : ids) EXPECT_EQ(1, count) << value << " in\n" << xml;
+  for (const char* kept :
+       {"Press <ph id=\"1\" type=\"key\">Ctrl+S</ph><?help-tool keyref=\"save\"?> or the button; the <foreign "
+        "id=\"f1\" xml:lang=\"de\">Speichern</foreign>",
+        "Press <ph id=\"1-2\" type=\"key\">Ctrl+S</ph><?help-tool keyref=\"save\"?> or the button; the <foreign "
+        "id=\"f1-2\" xml:lang=\"de\">Speichern</foreign>"})
+    EXPECT_NE(std::string::npos, xml.find(kept)) << kept << "\n" << xml;
+  size_t comments = 0;
+  for (size_t at = xml.find("<!-- label as on screen -->"); at != std::string::npos; at = xml.find("<!-- label", at + 4))
+    ++comments;
+  EXPECT_EQ(2u, comments) << xml;
+}
+
 // A language set's own fields (its definition, id, tool attributes and,
 // for a further set of a language, its start) are kept on its first term
 // line. That line deleted, moved below the next line of its set, or taken

@@ -331,10 +331,13 @@ class tcTBXWriter {
     for (const tcNode* c : n->GetChildren()) KeepIDsBelow(c);
   }
   // The id as written: as it is the first time, then with "-2", "-3" ...
-  // until it is one no element has.
+  // until it is one no element has. The number goes on from the last one
+  // given for the id (those before it are taken for good), so a file whose
+  // fields all number their codes from 1 is written in linear time.
   std::wstring UniqueID(const std::wstring& id) {
     if (id.empty() || m_WrittenIDs.insert(id).second) return id;
-    for (int n = 2;; ++n) {
+    int& n = m_NextSuffix.try_emplace(id, 2).first->second;
+    for (;; ++n) {
       std::wstring other = id + L"-" + std::to_wstring(n);
       if (!m_UsedIDs.count(other) && m_WrittenIDs.insert(other).second) return other;
     }
@@ -561,6 +564,7 @@ class tcTBXWriter {
   bool m_bDataCategories;
   std::set<std::wstring> m_UsedIDs;     // every id of the concepts' elements
   std::set<std::wstring> m_WrittenIDs;  // the ids written so far
+  std::map<std::wstring, int> m_NextSuffix;  // an id written again: the number to try next
   size_t m_nLeftOut = 0;                // texts with no place in TBX
   tsKeptMarkupDropped m_MarkupDropped;  // kept comments that no longer fit their text
   bool m_bRenameIDs = true;             // false while writing a content as the termbase holds it

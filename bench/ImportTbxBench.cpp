@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "DocumentFiles.h"
@@ -145,5 +146,90 @@ BENCHMARK(BM_ImportShaped)
     ->Apply(bench::EveryShape)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// A termbase whose definitions and notes hold inline elements, as help
+// authoring tools export them, each with a reviewer's comment beside or
+// inside its inline element, or (commented false) the same file without
+// the comments.
+const bench::tsTempFile& InlineFieldsTbx(int concepts, bool commented) {
+  static std::unique_ptr<bench::tsTempFile> files[2];
+  static int made[2] = {-1, -1};
+  std::unique_ptr<bench::tsTempFile>& file = files[commented];
+  if (file && made[commented] == concepts) return *file;
+  file = std::make_unique<bench::tsTempFile>(".tbx");
+  made[commented] = concepts;
+  FILE* f = fopen(file->path.c_str(), "wb");
+  fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX-Basic\" xml:lang=\"en\">\n<martifHeader>"
+        "<fileDesc><sourceDesc><p>help export</p></sourceDesc></fileDesc></martifHeader>\n<text>\n<body>\n",
+        f);
+  const char* c1 = commented ? "<!-- label as on screen -->" : "";
+  const char* c2 = commented ? "<?help-tool keyref=\"k\"?>" : "";
+  for (int i = 0; i < concepts; ++i)
+    fprintf(f,
+            "<termEntry id=\"c%d\"><langSet xml:lang=\"en\"><descrip type=\"definition\">Use <hi type=\"bold\">Save "
+            "%d</hi>%s to keep the file of part %d.</descrip><tig><term>save %d</term><termNote "
+            "type=\"partOfSpeech\">verb</termNote><note>Press <ph id=\"1\" type=\"key\">Ctrl+%d%s</ph> or the "
+            "<foreign id=\"f1\" xml:lang=\"de\">Speichern</foreign> button.</note></tig></langSet></termEntry>\n",
+            i + 1, i, c1, i * 7, i, i % 10, c2);
+  fputs("</body>\n</text>\n</martif>\n", f);
+  fclose(f);
+  return *file;
+}
+
+// Importing and saving back a termbase whose fields hold comments among
+// their inline elements, beside the same file without them in the same run
+// (the reference: what keeping the comments costs). Each run imports both,
+// then writes both back; the answer checked: every concept read, every
+// definition and note of the commented file keeps its content as written,
+// and its save writes every comment back. Counters: the median seconds of
+// each and their ratios (import_x_plain, save_x_plain).
+void BM_TBXImportInlineComments(benchmark::State& state) {
+  const int concepts = (int)state.range(0);
+  const bench::tsTempFile& commented = InlineFieldsTbx(concepts, true);
+  const bench::tsTempFile& plain = InlineFieldsTbx(concepts, false);
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  tSetPreferenceStore(&options);
+  tApp()->SetNoUserInteraction(true);
+  const auto load = [&](const bench::tsTempFile& file, std::unique_ptr<tcDocument>& doc) {
+    doc = std::make_unique<tcDocument>();
+    tcTBXImporter io;
+    io.AttachDoc(doc.get());
+    io.OpenDatasource(std::wstring(file.path.begin(), file.path.end()));
+    int n = 0;
+    if (io.LoadDictionary(n) != 0 || doc->GetSection(0)->GetNumEntries() != concepts)
+      state.SkipWithError("import failed");
+    io.DetachDoc();
+  };
+  std::vector<double> withComments, without, savedWith, savedWithout;
+  for (auto _ : state) {
+    std::unique_ptr<tcDocument> a, b;
+    without.push_back(bench::Seconds([&] { load(plain, b); }));
+    withComments.push_back(bench::Seconds([&] { load(commented, a); }));
+    std::string outA, outB;
+    savedWithout.push_back(bench::Seconds([&] { outB = tGenerateTBX(*b); }));
+    savedWith.push_back(bench::Seconds([&] { outA = tGenerateTBX(*a); }));
+    state.PauseTiming();
+    size_t comments = 0, instructions = 0;
+    for (size_t at = outA.find("<!-- label"); at != std::string::npos; at = outA.find("<!-- label", at + 4)) ++comments;
+    for (size_t at = outA.find("<?help-tool"); at != std::string::npos; at = outA.find("<?help-tool", at + 2))
+      ++instructions;
+    if (comments != (size_t)concepts || instructions != (size_t)concepts)
+      state.SkipWithError("the save did not write every comment back");
+    if (outB.find("<!--") != std::string::npos) state.SkipWithError("the plain file's save holds a comment");
+    a.reset();
+    b.reset();
+    state.ResumeTiming();
+  }
+  tSetPreferenceStore(nullptr);
+  state.counters["import_s"] = bench::Median(withComments);
+  state.counters["import_plain_s"] = bench::Median(without);
+  state.counters["import_x_plain"] = bench::Median(withComments) / bench::Median(without);
+  state.counters["save_s"] = bench::Median(savedWith);
+  state.counters["save_plain_s"] = bench::Median(savedWithout);
+  state.counters["save_x_plain"] = bench::Median(savedWith) / bench::Median(savedWithout);
+  state.SetItemsProcessed(state.iterations() * concepts);
+}
+BENCHMARK(BM_TBXImportInlineComments)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -732,7 +732,8 @@ TEST_F(InterchangeEdits, AMergedTBXKeepsTheNamespacesItsConceptsUse) {
 // A TBX merged into an open termbase brings the comments and processing
 // instructions of its concepts: those between its concepts before the
 // concept they stood before, those inside a concept (between its fields
-// and language sets, in a term group, in a term's and a field's own text)
+// and language sets, in a term group, in a term's and a field's own text,
+// among a field's inline elements)
 // where they stood, those after its last concept at the body's end, after
 // the termbase's own there. Saved, every unit is as it was read (the
 // termbase's and the merged ones), translate-toolkit reads them alike, and
@@ -740,8 +741,8 @@ TEST_F(InterchangeEdits, AMergedTBXKeepsTheNamespacesItsConceptsUse) {
 TEST_F(InterchangeEdits, AMergedTBXKeepsTheCommentsOfItsConcepts) {
   const std::string olderForm =
       "<!-- supplier batch 7 -->\n"
-      "<termEntry id=\"s1\"><!-- from the supplier --><descrip type=\"subjectField\">hydraulics<!-- their wording -->"
-      "</descrip><langSet xml:lang=\"en-US\"><?qa-tool status=\"new\"?><tig><!-- preferred --><term>hose<!-- checked "
+      "<termEntry id=\"s1\"><!-- from the supplier --><descrip type=\"subjectField\"><hi type=\"italics\">hydraulics</hi>"
+      "<!-- their wording --></descrip><langSet xml:lang=\"en-US\"><?qa-tool status=\"new\"?><tig><!-- preferred --><term>hose<!-- checked "
       "--> clamp</term><termNote type=\"partOfSpeech\">noun</termNote></tig><!-- end of en --></langSet><langSet "
       "xml:lang=\"de-DE\"><ntig><termGrp><term>Schlauchschelle</term><!-- de term --></termGrp></ntig></langSet>"
       "</termEntry>\n"
@@ -750,7 +751,7 @@ TEST_F(InterchangeEdits, AMergedTBXKeepsTheCommentsOfItsConcepts) {
   const std::string isoForm =
       "<!-- supplier batch 8 -->\n"
       "<conceptEntry id=\"s3\"><langSec xml:lang=\"en\"><!-- checked --><termSec><term>rail<?qa-tool ok?> joint</term>"
-      "<note>fish<!-- their word --> plate</note></termSec></langSec></conceptEntry>\n";
+      "<note>fish<!-- their word --> <hi type=\"bold\">pl<?qa-tool x?>ate</hi></note></termSec></langSec></conceptEntry>\n";
   const struct {
     const char* what;
     std::string termbase;  // the file opened

@@ -863,6 +863,8 @@ const tsKeptCase kKeptCases[] = {
     {"comments-in-segments.tmx", EditKind::TMX, L"kept", L"the terms"},
     {"comments-in-segments12.xlf", EditKind::XLIFF, L"planet", L"Bonjour"},
     {"comments-in-segments20.xlf", EditKind::XLIFF, L"button", L"agora"},
+    // Among a TBX field's inline elements and inside one.
+    {"comments-in-inline.tbx", EditKind::TBX, L"Exit", L"session"},
 };
 
 // Whether text holds what the kept markup is made of: an attribute name of

@@ -474,7 +474,8 @@ std::wstring tsInterchangeXMLForm::TextOf(const std::wstring& xml, bool tags) co
         return;
       }
       out.append(xml, at, next - at);
-      startTagEnd = !endTag && xml.compare(next - 2, 2, L"/>") != 0 ? out.size() : std::wstring::npos;
+      const bool empty = next - at >= 3 && xml.compare(next - 2, 2, L"/>") == 0;
+      startTagEnd = !endTag && !empty ? out.size() : std::wstring::npos;
     }
   });
   return out;

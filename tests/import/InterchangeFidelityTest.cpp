@@ -2293,6 +2293,36 @@ TEST_F(InterchangeFidelity, TBXKeptMarkupNoLongerWellFormedIsNotWrittenBack) {
   }
 }
 
+// A field's content as written, changed by a script or the XML editor into
+// something that is not well-formed or no longer the field's content, is
+// not written back: the field goes as the writer writes it, and the saved
+// file reads again.
+TEST_F(InterchangeFidelity, TBXAFieldsKeptContentNoLongerFittingIsNotWrittenBack) {
+  const std::string field = "<descrip type=\"definition\">Use <hi type=\"italics\">Close</hi> to end the session.</descrip>";
+  const wchar_t* const cases[] = {
+      L"<",
+      L"Use <",
+      L"Use <hi type=\"italics\">Close<!-- not Exit --></hi",
+      L"Use <hi type=\"italics\">Close<!-- not Exit --></b> to end the session.",
+      L"Use <hi type=\"italics\">Close<!-- not Exit --></hi> to end the sessions.",
+      L"Use <hi type=\"bold\">Close<!-- not Exit --></hi> to end the session.",
+  };
+  for (const wchar_t* value : cases) {
+    SCOPED_TRACE(tToUTF8(value));
+    ASSERT_EQ(Open(tKind::TBX, FixtureInterchangeFidelity("comments-in-inline.tbx")), 0) << run.ErrorText();
+    tcText* end = FindTextNode(doc->GetDocumentRoot(), L" to end the session.");
+    ASSERT_NE(nullptr, end);
+    tcNode* descrip = end->GetParent();
+    const tcAttribute* kept = descrip->GetElement()->FindAttributeByName(kXMLTextAsWrittenAttribute);
+    ASSERT_NE(nullptr, kept);
+    descrip->SetAttributeDisplayByString(kept, value, true, L",");
+    const std::string saved = SaveAs("saved.tbx");
+    EXPECT_NE(std::string::npos, testsupport::ReadFile(saved).find(field)) << testsupport::ReadFile(saved);
+    ASSERT_EQ(Open(tKind::TBX, saved), 0) << run.ErrorText();
+    EXPECT_EQ(NonWarnings(run.errors), "");
+  }
+}
+
 // A concept without an id (a file's, or one made in the program) is saved
 // with an id no other concept has: "c" and its node's ID, unless a concept
 // has that one already (files often number their ids so), then with a

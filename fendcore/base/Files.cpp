@@ -577,9 +577,24 @@ namespace {
 
 constexpr off_t kReleaseReplacedAside = 8 << 20;
 
-void ReleaseAside(int fd) {
+// Makes the folder's entries durable (and commits what the file system
+// has not yet committed with them).
+void SyncFolder(const std::string& dir) {
+  const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+}
+
+// Closes the replaced file's last descriptor on a thread of its own, then
+// commits the freeing of its blocks with a sync of its folder.
+void ReleaseAside(int fd, const std::string& dir) {
   try {
-    std::thread([fd] { close(fd); }).detach();
+    std::thread([fd, dir] {
+      close(fd);
+      SyncFolder(dir);
+    }).detach();
   } catch (const std::system_error&) {
     close(fd);
   }
@@ -662,8 +677,11 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
   }
   // The kernel frees a replaced file's cached pages and disk blocks when its
   // last name and descriptor go, which for a large file takes milliseconds:
-  // the replaced file is held open through the rename and let go of on a
-  // thread of its own, so the save does not wait for it.
+  // the replaced file is held open through the rename and the folder's sync
+  // and let go of on a thread of its own, so the save does not wait for it
+  // (the folder's sync, its journal commit, waited for the freeing under
+  // way). That thread then syncs the folder itself, so that the freed blocks
+  // are committed there and not left to the next save's syncs.
   // Without waiting: a pipe put in the file's place meanwhile is not waited on.
   const int replacedFd = replaces && st.st_size >= kReleaseReplacedAside
                              ? open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
@@ -674,12 +692,8 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
     if (replacedFd >= 0) close(replacedFd);
     return error = L"Could not replace the file: " + tFromUTF8(strerror(e)), false;
   }
-  if (replacedFd >= 0) ReleaseAside(replacedFd);
-  const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
+  SyncFolder(dir);
+  if (replacedFd >= 0) ReleaseAside(replacedFd, dir);
   return true;
 }
 

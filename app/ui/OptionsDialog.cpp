@@ -244,8 +244,8 @@ void COptionsGeneral::Init() {
   // Two lines of the note in sight at least and the next cut (it scrolls
   // for the rest): GTK's scroll bar, which shows only under the pointer,
   // wants three lines' height, and lower it printed a critical warning.
-  about->SetMinSize(wxSize(-1, 3 * about->GetCharHeight() + 12));
-  about->SetSize(wxSize(240, 3 * about->GetCharHeight() + 12));  // so from the start, before the page's layout
+  about->SetMinSize(wxSize(-1, tScrollingTextMinHeight(about)));
+  about->SetSize(wxSize(240, tScrollingTextMinHeight(about)));  // so from the start, before the page's layout
   tCutLastRowInSight(about);
   program->Add(about, 1, wxEXPAND | wxALL, 2);
   sizer->Add(program, 0, wxEXPAND | wxALL, 2);

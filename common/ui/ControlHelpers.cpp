@@ -10,6 +10,8 @@
 #include <wx/grid.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include "fendcore/misc/UIControlMap.h"
@@ -173,9 +175,18 @@ void tCutLastRowInSight(wxWindow* control) {
 
 void tRoomForScrollBars(wxWindow* control) {
   if (!control) return;
+  // A panel of such controls as large as its sizer needs at least, and its
+  // controls laid out in that room, each at its minimum; a panel that
+  // scrolls keeps the least room (its sizer's need is what it scrolls
+  // over, larger than the book it may lie in).
+  const bool panel = control->GetSizer() && !dynamic_cast<wxScrollHelperBase*>(control);
+  const wxSize need = panel ? control->GetSizer()->GetMinSize() : wxSize();
   const wxSize now = control->GetSize();
-  control->SetSize(wxSize(std::max(now.x, 200), std::max(now.y, 120)));
+  control->SetSize(wxSize(std::max({now.x, need.x, 200}), std::max({now.y, need.y, 120})));
+  if (control->GetSizer()) control->Layout();
 }
+
+int tScrollingTextMinHeight(const wxWindow* text) { return text ? 3 * text->GetCharHeight() + 12 : 0; }
 
 bool tTryAdjustFont(wxWindow* window, bool bold, int sizeDelta) {
   if (!window) return false;

@@ -61,8 +61,15 @@ void tCutLastRowInSight(wxWindow* control);
 // bars until its parent's first layout, leaving its minimum to its sizer:
 // GTK lays out a page's controls once before the page's sizer sizes them,
 // and at the default size it gave the bars less than they need and printed
-// a critical warning for each.
+// a critical warning for each. A panel with a sizer (a book's page, a
+// part of one) gets the size its sizer needs and is laid out in it: its
+// controls then start at their minimum, never at what the panel's default
+// size leaves them.
 void tRoomForScrollBars(wxWindow* control);
+// The least height of a multiline text that scrolls: three of its lines
+// and its frame. GTK's scroll bar, shown only under the pointer, wants
+// that much, and lower it printed a critical warning.
+int tScrollingTextMinHeight(const wxWindow* text);
 
 class wxGrid;
 // The row numbers of a grid's selection: selected rows, rows of selected

@@ -12,6 +12,7 @@
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/AppContext.h"
@@ -82,6 +83,10 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
       ctrl->SetWindowStyleFlag(ctrl->GetWindowStyleFlag() | wxTE_RIGHT);
       tSetRTLReading(ctrl);
     }
+    // A multiline field takes the height the form has left, never less
+    // than its scroll bars need (a script's box was given 16 pixels).
+    if (f.m_bMultiLine && ctrl->GetMinSize().y < tScrollingTextMinHeight(ctrl))
+      ctrl->SetMinSize(wxSize(ctrl->GetMinSize().x, tScrollingTextMinHeight(ctrl)));
     m_TextIndex[ctrl] = i;
     m_Controls[i] = ctrl;
     column->Add(ctrl, f.m_bMultiLine ? 1 : 0, wxEXPAND | wxALL, 2);

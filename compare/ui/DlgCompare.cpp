@@ -17,6 +17,7 @@
 #include "common/Privileges.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/TextCtrl.h"
@@ -124,6 +125,10 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
     BuildActionPage(action);
     BuildSettingsPage(settings);
     m_pNotebook->SetSelection(0);
+    // GTK gives a page its size only as it shows it: laid out at its
+    // default size till then, the settings' list had less room than its
+    // scroll bars need.
+    for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i) tRoomForScrollBars(m_pNotebook->GetPage(i));
     SetSizer(top);
     CentreOnParent(wxBOTH);
   }

@@ -155,6 +155,11 @@ void CDlgDTD::AddPages(tcDocument* doc) {
   m_pNotebook->AddPage(m_pStyles, Tr("DTD_TAB_STYLES"), m_nMode == MODE_STYLES);
   m_pStyles->Init(doc);
   if (m_nMode == MODE_STRUCTURE) m_pNotebook->SetSelection(0);
+  // GTK gives a page its size only as it shows it: each page laid out at
+  // its default size till then left its lists a few pixels, less than
+  // their scroll bars need. (The structure page lays itself out.)
+  for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
+    if (m_pNotebook->GetPage(i) != m_pStructure) tRoomForScrollBars(m_pNotebook->GetPage(i));
 }
 
 void CDlgDTD::BindEvents() {

@@ -135,6 +135,9 @@ void CStyles::BuildNotebook(tcDocument* doc) {
   m_pNotebook->AddPage(m_pAdvanced, L"Smart-styles [" + Tr("GENERIC_ADVANCED") + L"]", false);
   Bind(wxEVT_BUTTON, &CStyles::OnNextSmartStyle, this, CStylesAdvanced::Id(CStylesAdvanced::ID_NEXT));
   Bind(wxEVT_BUTTON, &CStyles::OnPreviousSmartStyle, this, CStylesAdvanced::Id(CStylesAdvanced::ID_PREVIOUS));
+  // Each page scrolls: it starts with room for its scroll bars, not at the
+  // default size it has till GTK shows it.
+  for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i) tRoomForScrollBars(m_pNotebook->GetPage(i));
 }
 
 // ---------------------------------------------------------------------------

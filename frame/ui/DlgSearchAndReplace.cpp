@@ -199,6 +199,20 @@ void CDlgSearchAndReplace::BuildControls() {
     e.Skip();
     if (e.IsShown()) CallAfter([this] { FitToShownControls(); });
   });
+  // Laid out in no less room than the controls need: the window is first
+  // placed at its whole size before the window manager tells its frame's
+  // height, and for that moment its client area is the frame's height
+  // short; the controls' foot lies out of sight then rather than each box
+  // being squeezed below the height GTK draws it at.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    if (!GetSizer()) return;
+    const wxSize need = GetSizer()->GetMinSize();
+    const wxSize have = GetClientSize();
+    if (have.x >= need.x && have.y >= need.y) return;
+    e.Skip(false);
+    GetSizer()->SetDimension(wxPoint(0, 0), wxSize(std::max(have.x, need.x), std::max(have.y, need.y)));
+  });
   tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/",
                      std::map<int, std::wstring>{{FindDialogId(ID_FIND_TAG), L"Tag.png"},
                                                  {FindDialogId(ID_FIND_UNTAG), L"ClearTags.png"},

@@ -4,6 +4,7 @@
 #include <wx/checklst.h>
 #include <wx/sizer.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -26,6 +27,10 @@ CFieldList::CFieldList(tcDocument* doc, bool showAllText, bool showElements, wxW
   sizer->Add(new wxButton(this, FieldListId(ID_FIELDLIST_ALL), g_LocEngine.FindTranslation("SEARCH_FIELDS_ALL")), 0, wxEXPAND);
   sizer->Add(new wxButton(this, FieldListId(ID_FIELDLIST_NONE), g_LocEngine.FindTranslation("SEARCH_FIELDS_NONE")), 0, wxEXPAND);
   SetSizer(sizer);
+  // On a book's page it is laid out before the page has its size: its
+  // list and buttons start at their minimum, not squeezed into the
+  // default size.
+  tRoomForScrollBars(this);
   Bind(wxEVT_CHECKLISTBOX, &CFieldList::OnList, this, FieldListId(ID_FIELDLIST_CHECKLIST));
   Bind(wxEVT_BUTTON, &CFieldList::OnAll, this, FieldListId(ID_FIELDLIST_ALL));
   Bind(wxEVT_BUTTON, &CFieldList::OnNone, this, FieldListId(ID_FIELDLIST_NONE));

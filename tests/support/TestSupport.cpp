@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -107,6 +108,23 @@ StderrCapture::~StderrCapture() {
 std::string StderrCapture::Text() const {
   fflush(stderr);
   return ReadFile(m_dir.file("stderr.txt"));
+}
+
+std::string ToolkitComplaints(const std::string& printed) {
+  // GTK 3.24 draws the tabs of a notebook that scrolls its tabs, those out
+  // of sight too, before it has placed them: the edit panels' notebook has
+  // more tabs than its pane is wide, and any such notebook prints this.
+  static const std::string scrolledTabs =
+      ": Drawing a gadget with negative dimensions. Did you forget to allocate a size? (node tab owner GtkNotebook)";
+  std::string found;
+  std::istringstream lines(printed);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Gtk-CRITICAL") == std::string::npos && line.find("Gtk-WARNING") == std::string::npos) continue;
+    if (line.size() >= scrolledTabs.size() && line.compare(line.size() - scrolledTabs.size(), std::string::npos, scrolledTabs) == 0)
+      continue;
+    found += line + "\n";
+  }
+  return found;
 }
 
 void WriteFile(const std::string& path, const std::string& content) {

@@ -83,6 +83,11 @@ class StderrCapture {
   int m_old = -1;
 };
 
+// The lines of GTK's critical warnings and warnings in what a program
+// printed, but for the one GTK prints of its own accord whatever the
+// program's layout (see TestSupport.cpp); empty when none.
+std::string ToolkitComplaints(const std::string& printed);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 

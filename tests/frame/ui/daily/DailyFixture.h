@@ -14,6 +14,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@
 #include "support/WxTestEnvironment.h"
 
 namespace daily {
+// Why no window manager runs on the display (empty when one does).
+extern std::string g_noWindowManager;
 
 // The toolkit's log as the program's window would show it: warnings and
 // errors become message boxes there, so here they are kept for the test.
@@ -64,8 +67,28 @@ class DailyFixture : public FrameTestFixture {
     m_oldLog = wxLog::SetActiveTarget(&log);
   }
   void TearDown() override {
+    m_stderr.reset();
     wxLog::SetActiveTarget(m_oldLog);
     FrameTestFixture::TearDown();
+  }
+
+  // What GTK complains of from now on (testsupport::ToolkitComplaints),
+  // once the main window is up at its size. Before that GTK lays the window
+  // out at a few pixels, in the toolkit's first showing while the window
+  // manager frames it, whatever the window's own layout.
+  void WatchToolkit() {
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&] {
+          return frame->IsShownOnScreen() && frame->GetClientSize().x > 600 &&
+                 (!g_noWindowManager.empty() || frame->IsActive());
+        },
+        5000))
+        << "the main window did not come up at its size";
+    Settle();
+    m_stderr = std::make_unique<testsupport::StderrCapture>();
+  }
+  std::string ToolkitComplaints() const {
+    return m_stderr ? testsupport::ToolkitComplaints(m_stderr->Text()) : "the toolkit was not watched\n";
   }
 
   // A file of DailyFiles.h in the test's folder.
@@ -193,6 +216,21 @@ class DailyFixture : public FrameTestFixture {
 
   BoxLog log;
   wxLog* m_oldLog = nullptr;
+  std::unique_ptr<testsupport::StderrCapture> m_stderr;
+};
+
+// A tour of windows: GTK prints nothing about their layout on it, from the
+// time the main window is up.
+class TourFixture : public DailyFixture {
+ protected:
+  void SetUp() override {
+    DailyFixture::SetUp();
+    WatchToolkit();
+  }
+  void TearDown() override {
+    EXPECT_EQ(ToolkitComplaints(), "");
+    DailyFixture::TearDown();
+  }
 };
 
 }  // namespace daily

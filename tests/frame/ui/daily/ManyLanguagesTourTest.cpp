@@ -67,7 +67,7 @@ std::string ManyLanguagesTBX() {
   return x + "</body></text></martif>\n";
 }
 
-class ManyLanguagesTourTest : public DailyFixture {
+class ManyLanguagesTourTest : public TourFixture {
  protected:
   std::string Shot(const std::string& name) {
     return (wxDisplay(0u).GetClientArea().width < 1200 ? "small-" : "") + name + ".png";

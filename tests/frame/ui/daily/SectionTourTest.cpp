@@ -15,7 +15,7 @@
 namespace daily {
 namespace {
 
-class SectionTourTest : public DailyFixture {
+class SectionTourTest : public TourFixture {
  protected:
   // The entry the list's selected row shows.
   tcEntry* ShownEntry() { return Window()->Model().List().RowEntry(static_cast<int>(SelectedRow())); }

@@ -109,10 +109,10 @@ void CollectColumnFaults(wxWindow* w, std::vector<std::string>& faults) {
   }
 }
 
-class WindowTourTest : public DailyFixture {
+class WindowTourTest : public TourFixture {
  protected:
   void SetUp() override {
-    DailyFixture::SetUp();
+    TourFixture::SetUp();
     tInstallDialogCentring();
     small = wxDisplay(0u).GetClientArea().width < 1200;
     Settle();

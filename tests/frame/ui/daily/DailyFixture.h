@@ -73,9 +73,10 @@ class DailyFixture : public FrameTestFixture {
   }
 
   // What GTK complains of from now on (testsupport::ToolkitComplaints),
-  // once the main window is up at its size. Before that GTK lays the window
-  // out at a few pixels, in the toolkit's first showing while the window
-  // manager frames it, whatever the window's own layout.
+  // once the main window is up at its size. Before that, while wxWidgets
+  // waits for the window manager's frame extents, it holds the window
+  // realized at 2 by 1 pixels, and GTK lays out at that size whatever is
+  // resized meanwhile, whatever the window's own layout.
   void WatchToolkit() {
     EXPECT_TRUE(uitest::PumpUntil(
         [&] {

@@ -123,6 +123,10 @@ std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstrin
   return what + L": " + holder + L" holds the field " + field + L", which your user account may not edit.";
 }
 
+std::wstring tEntryEditRefusalText(const std::wstring& what) {
+  return what + L": your user account may not edit entries.";
+}
+
 bool tFieldRightsLetXMLOut(const tcDocument* doc, const tcNode* node, std::wstring* refusal) {
   if (!tNodeHoldsHiddenField(doc, node, true)) return true;
   if (refusal) *refusal = L"The XML was not copied: it holds a field your user account may not see.";

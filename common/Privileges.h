@@ -75,6 +75,10 @@ bool tNodeBringsLockedField(const tcDocument* doc, const tcNode* node, std::wstr
 // moved: it holds the field English/Note, which your user account may not
 // edit.").
 std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstring& holder, const std::wstring& field);
+// What the user is told of a change refused because he may not edit the
+// document's entries ("The node was not moved" makes "The node was not
+// moved: your user account may not edit entries.").
+std::wstring tEntryEditRefusalText(const std::wstring& what);
 // Whether the XML of the node, with all below it, may leave the windows
 // (for the clipboard): it holds no value of a field the user at work may
 // not see. When not, refusal (may be null) receives what he is told.

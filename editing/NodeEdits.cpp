@@ -569,6 +569,10 @@ int tcNodeTagSet::MoveTagged(tcDocument* doc, tcNode* target, bool asChildren, s
   Prune();
   tcNode* parent = asChildren ? target : (target ? target->GetParent() : nullptr);
   if (!doc || !target || !parent) return 0;
+  if (!tCanEditEntries(doc)) {
+    if (refusal) *refusal = tEntryEditRefusalText(L"The tagged nodes were not moved");
+    return 0;
+  }
   // The field rights refuse the whole move before anything moves.
   for (tcNode* n : Nodes()) {
     if (n == target || target->IsDescendantOf(n) || n == parent) continue;

@@ -393,6 +393,10 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
   if (!doc || !source || !target || target == source || target->IsDescendantOf(source)) return false;
   tcEntry* sourceEntry = tGetNodeEntry(source);
   if (!sourceEntry) return false;
+  if (!tCanEditEntries(doc)) {
+    if (refusal) *refusal = tEntryEditRefusalText(L"The node was not moved");
+    return false;
+  }
   if (!AttemptModifyEntryHelper(sourceEntry, 0)) {
     tcLog::LogStr("Tree::OnTreeEndDrag: tRequestModify failed so aborting drag operation.");
     return false;

@@ -1,5 +1,7 @@
 #include "section/ui/LemmaTree.h"
 
+#include "fendcore/io/Reporter.h"
+
 #include "section/SectionModel.h"
 
 #include <algorithm>
@@ -440,13 +442,14 @@ std::vector<tcNode*> CLemmaTree::ChildrenWithRows(tcNode* node) const {
   return out;
 }
 
-void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row) {
+bool CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row, tiReporter* reporter) {
   if (command == teTreeRowCommand::ClearNodeTags) {
     for (tcNode* n : m_tagSet.Clear()) RefreshNodeItem(n);
-    return;
+    return true;
   }
   tcNode* node = row.IsOk() ? NodeOfItem(row) : nullptr;
-  if (!node) return;
+  if (!node) return true;
+  bool done = true;
   auto refresh = [this](const std::vector<tcNode*>& nodes) {
     for (tcNode* n : nodes) RefreshNodeItem(n);
   };
@@ -482,8 +485,11 @@ void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
       std::vector<tcNode*> moved = m_tagSet.Nodes();
       std::wstring refusal;
       const int count = m_tagSet.MoveTagged(m_pDoc, node, asChildren, &refusal);
-      if (!refusal.empty())
+      if (!refusal.empty() && reporter)
+        reporter->Message(teReportSeverity::Warning, refusal, Tr("MESSAGETITLE_WARNING"));
+      else if (!refusal.empty())
         tMessages().Message(refusal, Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, this);
+      done = count > 0;
       if (count > 0) {
         tcEntry* entry = tGetNodeEntry(node);
         if (m_pSection) {
@@ -502,6 +508,7 @@ void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
       break;
     }
   }
+  return done;
 }
 
 bool CLemmaTree::StaleSelectionCheck(tcNode* node, const char* assertion) {

@@ -26,6 +26,7 @@ class tcEvtHandlerTest;
 class tcDocument;
 class tcLanguage;
 class tcNode;
+class tiReporter;
 class CSection;
 class CTreePointer;
 class CTreeRowMenu;
@@ -201,8 +202,11 @@ class CLemmaTree : public wxTreeCtrl,
   void ReinitTreeView();
 
   // Runs one of the tree's own commands on the row (none: only clearing
-  // the node tags acts).
-  void RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row);
+  // the node tags acts). False when a move of the tagged nodes moved
+  // nothing: refused by the user's rights (he is told why, through the
+  // reporter; without one in the program's message box) or with nothing
+  // that could go there.
+  bool RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row, tiReporter* reporter = nullptr);
   // Whether the row command would change something on the row (none: only
   // clearing the node tags asks no row): a row to expand or collapse, a
   // node to tag or untag, a tagged node that may be moved there. The

@@ -11,9 +11,12 @@
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/Reporter.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -53,9 +56,16 @@ void tToggleNoPreviewHighlights() {
   });
 }
 
-void tSectionCheckoutSelectedEntry(CSection& window) {
+void tSectionCheckoutSelectedEntry(CSection& window, tiReporter& reporter) {
   tcEntry* selected = window.Model().Selection().SelectedEntry();
-  if (selected && window.GetDocument()) window.GetDocument()->RequestModify3(selected, true, nullptr);
+  tcDocument* doc = window.GetDocument();
+  if (!selected || !doc) return;
+  if (!tCanEditEntries(doc)) {
+    reporter.Message(teReportSeverity::Warning, tEntryEditRefusalText(L"The entry was not checked out"),
+                     g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+    return;
+  }
+  doc->RequestModify3(selected, true, nullptr);
 }
 
 void tSectionCreateSnapshotNow(CSection& window) {

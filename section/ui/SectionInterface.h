@@ -10,6 +10,7 @@
 #include "section/ui/SectionPart.h"
 
 class CSection;
+class tiReporter;
 
 // The interfaces' names in the declarations.
 extern const char* const kSectionInterface;  // "section"
@@ -54,8 +55,10 @@ void tSectionTagRangeAndFilterTagged(CSection& window);
 void tSectionLoadAllOfSection(CSection& window);
 // Flips the preview's node highlights off or on in every section window.
 void tToggleNoPreviewHighlights();
-// Checks out the selected entry, if any.
-void tSectionCheckoutSelectedEntry(CSection& window);
+// Checks out the selected entry, if any, for a user who may edit entries
+// (a check-out holds it for his edits); one who may not is told through
+// the reporter, and nothing is checked out.
+void tSectionCheckoutSelectedEntry(CSection& window, tiReporter& reporter);
 // A local snapshot of the selected entry, if any.
 void tSectionCreateSnapshotNow(CSection& window);
 // The settings page of group as a modal dialog; nothing without a user to

@@ -19,6 +19,7 @@
 #include "app/ui/CommandMenus.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
+#include "common/Privileges.h"
 #include "fendcore/log/Assert.h"
 #include "common/UsageLog.h"
 #include "common/ui/HtmlProvider.h"
@@ -363,8 +364,14 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.QuickFilterSnapshots(); })
       .When(withEntryRows);
   method("QuickFilterSnapshots");
-  tDeclareSectionCommand(d, "section.checkout_entry", false, [](CSection& s, const tsCommandContext&, int) { tSectionCheckoutSelectedEntry(s); })
-      .When(withEntryRows);
+  // A check-out holds the entry for its user's edits: greyed for one who
+  // may not edit entries.
+  tDeclareSectionCommand(d, "section.checkout_entry", false,
+                         [](CSection& s, const tsCommandContext& c, int) { tSectionCheckoutSelectedEntry(s, *c.reporter); })
+      .When([withEntryRows](const tsCommandState& state) {
+        CSection* s = tSectionCommandTarget();
+        return withEntryRows(state) && s && tCanEditEntries(s->Model().Document());
+      });
   method("CheckoutSelectedEntry");
   tDeclareSectionCommand(d, "section.create_snapshot", false, [](CSection& s, const tsCommandContext&, int) { tSectionCreateSnapshotNow(s); })
       .When(withEntryRows);

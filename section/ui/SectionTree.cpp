@@ -244,8 +244,8 @@ void CTreePart::RunNodeCommand(tcDocument* doc, tcNode* node, int id) {
   edit->HandleCmd(m_pTree, id, doc);
 }
 
-void CTreePart::RunRowCommandOnSelected(teTreeRowCommand command) {
-  if (m_pTree) m_pTree->RunRowCommand(command, m_pTree->GetSelection());
+bool CTreePart::RunRowCommandOnSelected(teTreeRowCommand command, tiReporter* reporter) {
+  return !m_pTree || m_pTree->RunRowCommand(command, m_pTree->GetSelection(), reporter);
 }
 
 int CTreePart::ScrollPosition() const { return m_pTree ? m_pTree->GetScrollPos(wxVERTICAL) : 0; }

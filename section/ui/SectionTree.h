@@ -20,6 +20,7 @@ class CLemmaTree;
 class tcCommandItem;
 class tcDocument;
 class tcNode;
+class tiReporter;
 struct tsRect;
 enum class teTreeRowCommand;
 
@@ -66,7 +67,8 @@ class CTreePart : public CSectionPart {
   // of the tree's own row commands on the selected row.
   void RunOnSelectedRow(int id);
   void RunNodeCommand(tcDocument* doc, tcNode* node, int id);
-  void RunRowCommandOnSelected(teTreeRowCommand command);
+  // false where the tree refused it (CLemmaTree::RunRowCommand).
+  bool RunRowCommandOnSelected(teTreeRowCommand command, tiReporter* reporter);
   // The tree's scroll position, kept around an edit that builds it again.
   int ScrollPosition() const;
   void SetScrollPosition(int position);

@@ -210,11 +210,13 @@ void tRetainNodeCommands() {
     d.RunWith(
         [which, clearing, name](const tsCommandContext& c, const tsCommandArguments& a) {
           const teTreeRowCommand command = a.Flag(0) ? clearing : which;
+          // A refused move of the tagged nodes has told the user why.
           if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(c.target)) {
-            if (!tree->RowMenu().RunRowCommand(command)) a.Refuse(name, L"no row chosen");
+            if (!tree->RowMenu().RunRowCommand(command, c.reporter)) a.Refuse(name, L"no row chosen, or refused");
             return;
           }
-          if (CSection* window = WindowWithTree(c)) window->Tree().RunRowCommandOnSelected(command);
+          if (CSection* window = WindowWithTree(c))
+            if (!window->Tree().RunRowCommandOnSelected(command, c.reporter)) a.Refuse(name, L"refused");
         },
         {teArgumentKind::Flag}, 0);
   }

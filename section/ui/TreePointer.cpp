@@ -2,6 +2,7 @@
 
 #include "app/Options.h"
 #include "app/Preferences.h"
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "editing/NodeMoves.h"
 #include "fendcore/loc/Localisation.h"
@@ -57,6 +58,8 @@ void CTreePointer::OnBeginDrag(wxTreeEvent& event) {
   tcDebugContext scope("TreeBeginDrag");
   const wxTreeItemId item = event.GetItem();
   if (!item.IsOk() || item == m_Tree.GetRootItem() || !tInterfaceOptions().TreeViewDragAndDrop) return;
+  // A user who may not edit the entries moves nothing: no drag starts.
+  if (!tCanEditEntries(m_Tree.GetDocument())) return;
   event.Allow();
   m_pDragNodes.reset();
   tcNode* node = m_Tree.NodeOfItem(item);

@@ -47,12 +47,11 @@ void CTreeRowMenu::RunNodeCommand(int id) { m_Tree.RunTreeCommand(m_pEdit, id); 
 
 bool CTreeRowMenu::RowCommandActs(teTreeRowCommand command) const { return m_Tree.RowCommandActs(command, m_row); }
 
-bool CTreeRowMenu::RunRowCommand(teTreeRowCommand command) {
+bool CTreeRowMenu::RunRowCommand(teTreeRowCommand command, tiReporter* reporter) {
   tcDebugContext scope("CTreeRowMenu::RunRowCommand");
   // The row commands act on the menu's row; clearing the tags needs none.
   if (command != teTreeRowCommand::ClearNodeTags && !(m_row.IsOk() && m_Tree.NodeOfItem(m_row))) return false;
-  m_Tree.RunRowCommand(command, m_row);
-  return true;
+  return m_Tree.RunRowCommand(command, m_row, reporter);
 }
 
 // ---------------------------------------------------------------- building and showing

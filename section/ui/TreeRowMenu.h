@@ -12,6 +12,7 @@
 #include <wx/gdicmn.h>
 #include <wx/treebase.h>
 
+class tiReporter;
 class CEdit;
 class CLemmaTree;
 class tcEvtHandlerTest;
@@ -38,8 +39,10 @@ class CTreeRowMenu : public wxEvtHandler {
   // without a row.
   void RunNodeCommand(int id);
   // Runs one of the tree's own row commands on that row; false (nothing
-  // done) without one, unless it clears the node tags, which needs none.
-  bool RunRowCommand(teTreeRowCommand command);
+  // done) without one, unless it clears the node tags, which needs none,
+  // and where the tree refused it (CLemmaTree::RunRowCommand, which tells
+  // the user through the reporter).
+  bool RunRowCommand(teTreeRowCommand command, tiReporter* reporter = nullptr);
   // Whether the row command would change something on that row
   // (CLemmaTree::RowCommandActs).
   bool RowCommandActs(teTreeRowCommand command) const;

@@ -54,6 +54,7 @@ void tcSectionFollower::DoIdleWork() {
   if (!m_bFieldRightsChanged) return;
   m_bFieldRightsChanged = false;
   m_Model.List().FollowFieldRights();
+  m_Model.Marks().FollowHiddenFields(m_Model.Document());
 }
 
 void tcSectionFollower::OnEvent(tcEvent* evt, void* p1, void* p2) {

@@ -20,7 +20,8 @@ class tcSectionFollower {
   void Start();
   void Stop();
   // The idle pass: after another user or other rights, the list follows
-  // what he may see of the attribute chosen to sort by.
+  // what he may see of the attribute chosen to sort by, and the snapshots
+  // go where a field has turned hidden from him.
   void DoIdleWork();
 
  private:

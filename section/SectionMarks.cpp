@@ -2,7 +2,11 @@
 // snapshots; every change told as MarksChanged.
 #include "section/SectionMarks.h"
 
+#include <algorithm>
+
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/misc/Snapshots.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Node.h"
 #include "section/SnapshotCommands.h"
 
@@ -79,6 +83,18 @@ void tcSectionMarks::ClearSnapshot(const tcEntry* entry) {
 }
 
 bool tcSectionMarks::TogglePauseSnapshots() { return tTogglePauseCounter(m_pSnapshots->m_nPauseCounter); }
+
+bool tcSectionMarks::FollowHiddenFields(const tcDocument* doc) {
+  std::set<std::pair<uint32_t, uint32_t>> hidden;
+  for (const tcAttribute* a : tFieldsHiddenFromUser(doc))
+    if (const tcElement* e = a->GetOwnerElement()) hidden.insert({e->GetID(), a->GetID()});
+  const bool newlyHidden = std::any_of(hidden.begin(), hidden.end(), [this](const auto& f) { return !m_HiddenFields.count(f); });
+  m_HiddenFields = std::move(hidden);
+  if (!newlyHidden || m_pSnapshots->GetNumSnapshots() == 0) return false;
+  m_pSnapshots->ClearAll();
+  MarksChanged.Emit(nullptr, teSectionMark::Snapshot);
+  return true;
+}
 
 void tcSectionMarks::ForgetEntry(const tcEntry* entry) {
   if (!entry) return;

@@ -17,6 +17,7 @@
 #include "common/EntrySets.h"
 #include "fendcore/misc/Signal.h"
 
+class tcDocument;
 class tcEntry;
 class tcSnapshots;
 
@@ -65,6 +66,12 @@ class tcSectionMarks {
   void ClearSnapshot(const tcEntry* entry);
   // Pauses taking snapshots, or unpauses; true when now paused.
   bool TogglePauseSnapshots();
+  // A snapshot is the page of an entry as the user at work saw it: where a
+  // field of the document has turned hidden from him since the snapshots
+  // were taken (his rights changed, another user logged on), they all go,
+  // as any of them may show its value. Called before a snapshot is taken
+  // or read, and when the rights change; true when they went.
+  bool FollowHiddenFields(const tcDocument* doc);
 
   // ------------------------------------------------------------ leaving
   // The entry leaves the window (deleted, moved): its tag and check-out
@@ -80,4 +87,7 @@ class tcSectionMarks {
   tcTagSet m_Tags;
   std::set<tcEntry*> m_CheckedOut;
   std::unique_ptr<tcSnapshots> m_pSnapshots;
+  // The fields hidden from the user when last followed (element and
+  // attribute IDs).
+  std::set<std::pair<uint32_t, uint32_t>> m_HiddenFields;
 };

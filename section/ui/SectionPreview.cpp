@@ -228,6 +228,9 @@ void CPreviewPart::DoIdleWork() {
   if (m_bSmartPreview && !m_bRefreshPreview) RedrawPreviewWidgets();
   if (m_bRefreshPreview) {
     if (m_pHtml) {
+      // The page shows the entries' snapshots: none taken where a field
+      // was in sight that is hidden from the user now.
+      Model().Marks().FollowHiddenFields(Model().Document());
       CreatePreviewHtml(false, false);
       DisplayHTML(m_sPreviewPage);
       ++m_nPreviewBuilds;

@@ -80,6 +80,7 @@ void CSnapshotPart::CheckoutPreChange(tcEntry* entry, void* owner) {
 
 void CSnapshotPart::CreateSnapshotOfEntry(tcEntry* entry) {
   if (!entry || Model().Marks().SnapshotsPaused()) return;
+  Model().Marks().FollowHiddenFields(Model().Document());
   std::string html;
   m_Preview.GetEntryHTML(html, entry, true);
   if (!Model().Marks().TakeSnapshot(entry, html)) return;
@@ -113,8 +114,11 @@ void CSnapshotPart::SnapshotSettings() {
 void CSnapshotPart::DiffOriginal() {
   tcEntry* selected = Model().Selection().SelectedEntry();
   if (!selected) return;
+  Model().Marks().FollowHiddenFields(Model().Document());
   std::string snapshot;
   if (!Model().Marks().Snapshots().GetSnapshot(selected->GetID(), snapshot)) {
+    m_sLastDiffPage.clear();
+    m_sLastDiffTitle.clear();
     tMessageBox(L"No 'original version' snapshot to compare to (this feature highlights the differences when you "
                 L"have local unsaved changes)",
                 std::wstring(), 0, Window());
@@ -145,6 +149,7 @@ void CSnapshotPart::LoadSnapshots() {
 
 void CSnapshotPart::QuickFilterTextDiffs() {
   const bool strip = tApp()->Switches().bSnapshotDiffStripPunctuation;
+  Model().Marks().FollowHiddenFields(Model().Document());
   m_Filters.ApplyQuickFilter([this, strip](const tcEntry* e) {
     std::string snapshot;
     if (!Model().Marks().Snapshots().GetSnapshot(e->GetID(), snapshot)) return false;

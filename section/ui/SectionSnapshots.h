@@ -41,7 +41,8 @@ class CSnapshotPart : public CSectionPart {
   void LoadSnapshots();
   // Shows the entries whose text differs from their snapshot.
   void QuickFilterTextDiffs();
-  // The page the last DiffOriginal showed, and its title.
+  // The page the last DiffOriginal showed, and its title (empty: it found
+  // no snapshot).
   const std::string& GetLastDiffPage() const { return m_sLastDiffPage; }
   const std::wstring& GetLastDiffTitle() const { return m_sLastDiffTitle; }
 

@@ -295,7 +295,8 @@ void CEntryEditPart::CopyEntryXML() {
     tMessages().Message(refusal, Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, Window());
     return;
   }
-  const std::wstring xml = entry->GenerateXML(true, false, true);
+  // The entry whole, all below it too (the field rights asked for it all).
+  const std::wstring xml = entry->GenerateXML(true, true, true);
   kwLog(L"tCMD_COPY_ENTRY_XML %ls", xml.c_str());
   tCopyTextToClipboard(xml);
 }

@@ -3,12 +3,16 @@
 // cluster (made before its first test, removed after its last), with the
 // data source "NomyraTest" (tests/storage/PgServer.h). The tests are
 // skipped when PostgreSQL is not installed (under CI they fail, naming it).
+// tPgWindowSuiteOf puts the cluster under a fixture of the main window's
+// own (one that derives from FrameTestFixture), for a suite that runs the
+// same tests on another database too.
 #include <gtest/gtest.h>
 
 #include "frame/ui/FrameTestFixture.h"
 #include "storage/PgServer.h"
 
-class PgWindowSuite : public FrameTestFixture {
+template <class Fixture>
+class tPgWindowSuiteOf : public Fixture {
  protected:
   static void SetUpTestSuite() { server = new PgServer; }
   static void TearDownTestSuite() {
@@ -16,8 +20,10 @@ class PgWindowSuite : public FrameTestFixture {
     server = nullptr;
   }
   void SetUp() override {
-    FrameTestFixture::SetUp();
+    Fixture::SetUp();
     RequirePgCluster(*server);
   }
   inline static PgServer* server = nullptr;
 };
+
+using PgWindowSuite = tPgWindowSuiteOf<FrameTestFixture>;

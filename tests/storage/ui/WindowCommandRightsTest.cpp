@@ -1,0 +1,435 @@
+// The commands of a section window and its entry tree on a shared termbase
+// take the user's rights, run by name through the registry as menus,
+// scripts and the stress tester run them: the sample termbase in a SQLite
+// database, anna (every right) and bob, whose rights anna sets in a session
+// of her own (read-only; the English terms read-only; the English notes
+// hidden). Each row of the table names a command, the user and what he
+// gets: the command runs and changes the concept, or is greyed (its rule
+// says no, nothing runs), or runs and refuses (nothing changes, he is told,
+// a script hears false). A snapshot and its differences never show a
+// field the user may not see, not even one hidden after the snapshot was
+// taken.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/stopwatch.h>
+
+#include "app/main/WindowServices.h"
+#include "common/CommandRegistry.h"
+#include "common/DocumentHelpers.h"
+#include "editing/NodeMoves.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/SharedStorage.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "section/ui/LemmaTree.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
+#include "section/ui/SectionSnapshots.h"
+#include "section/ui/TreePointer.h"
+#include "storage/ui/PgWindowSuite.h"
+#include "storage/ui/SampleDatabaseWindow.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+// Who runs the command.
+enum teWho { kAnna, kReadOnly, kTermReadOnly, kNoteHidden };
+const char* const kWhoNames[] = {"anna (every right)", "bob (read-only)", "bob (English terms read-only)",
+                                 "bob (English notes hidden)"};
+
+// What he gets.
+enum teGets {
+  kChanged,  // it ran and changed the concept
+  kRan,      // it ran and changed nothing of the concept
+  kGreyed,   // its rule said no: nothing ran, nothing changed
+  kRefused,  // it ran and refused: nothing changed, he was told why
+};
+
+// The concept, its children in order with their fields' values.
+std::wstring Dump(const tcNode* n) {
+  std::wstring out = n->GetElement() ? n->GetElementName() : L"#text";
+  if (const tcElement* e = n->GetElement())
+    for (int i = 0; i < e->GetNumAttributes(); ++i)
+      if (n->HasAttribute(e->GetAttribute(i)))
+        out += L" " + e->GetAttribute(i)->GetName() + L"=" + n->GetAttributeS(e->GetAttribute(i));
+  out += L"(";
+  for (const tcNode* c : n->GetChildren()) out += Dump(c) + L",";
+  return out + L")";
+}
+
+tcNode* Child(tcEntry* e, const wchar_t* element) {
+  for (tcNode* c : e->GetChildren())
+    if (c->GetElement() && c->GetElementName() == element) return c;
+  return nullptr;
+}
+
+class WindowCommandRights : public FrameTestFixture {
+ public:  // the table's rows make ready through it
+  // The database for the user, with his rights set by anna, open in the
+  // window, showing the first concept whose English term has a note; its
+  // English, German and French lines.
+  // The data source of a new database of that name.
+  virtual std::wstring DataSource(const std::wstring& name) {
+    return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/" + name + L".sqlite";
+  }
+  CSection* Open(teWho who, const std::wstring& name) {
+    const std::wstring ds = DataSource(name);
+    m_ds = ds;
+    WriteSampleDatabase(ds);
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    if (who == kReadOnly) SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}, false);
+    if (who == kTermReadOnly) SetFieldRightOf(ds, L"bob", L"English", L"Term", ATTRRIGHT_SHOW);
+    if (who == kNoteHidden) SetFieldRightOf(ds, L"bob", L"English", L"Note", 0);
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    CSection* w = OpenDatabaseWindow(frame, ds, who == kAnna ? L"anna:secret" : L"bob:pw");
+    if (!w) return nullptr;
+    EXPECT_TRUE(w->Tree().IsShown()) << "the tree shows";
+    return ShowConceptWithNote(w) ? w : nullptr;
+  }
+  bool ShowConceptWithNote(CSection* w) {
+    m_window = w;
+    m_entry = nullptr;
+    for (int row = 0; row < w->Model().List().NumRows() && !m_entry; ++row) {
+      w->Model().Selection().SelectRow(row, true);
+      tcEntry* e = w->Model().Selection().SelectedEntry();
+      tcNode* english = e ? Child(e, L"English") : nullptr;
+      // The note read as it is stored: bob's window holds it, hidden or not.
+      if (english && !english->GetAttributeSByName(L"Note").empty() && Child(e, L"German") && Child(e, L"French"))
+        m_entry = e;
+    }
+    EXPECT_TRUE(m_entry) << "no concept with an English note";
+    if (!m_entry) return false;
+    m_note = Child(m_entry, L"English")->GetAttributeSByName(L"Note");
+    m_tree = tShownEntryTree(w);
+    EXPECT_TRUE(m_tree);
+    return m_tree != nullptr;
+  }
+  tcNode* Line(const wchar_t* element) { return Child(m_entry, element); }
+  // A synonym of the language's first term line, right after it, as the
+  // concept holds it in memory (the row's cleaning removes it again).
+  tcNode* AddSynonym(const wchar_t* language) {
+    tcNode* first = Line(language);
+    tcDocument* doc = m_entry->GetDoc();
+    const tcElement* element = first->GetElement();
+    tcNode* synonym = doc->AllocateElementByID(element->GetID());
+    synonym->SetAttributeS(element->FindAttributeByName(L"Term"), L"synonym");
+    m_entry->InsertChild(synonym, first->FindOurIndex() + 1);
+    m_added.push_back(synonym);
+    m_window->Tree().RecreateLemmaTree();
+    m_tree = tShownEntryTree(m_window);
+    m_tree->ThawNow();
+    return synonym;
+  }
+  void RemoveAdded() {
+    for (tcNode* n : m_added)
+      if (n->GetParent()) {
+        n->GetParent()->RemoveChild(n);
+        m_entry->GetDoc()->DeleteTreeFromMem(n);
+      }
+    m_added.clear();
+  }
+  void Select(tcNode* n) {
+    ASSERT_TRUE(m_tree->SelectNode(n));
+    m_tree->ThawNow();
+  }
+  bool Told() const { return !services->messages->shown.empty(); }
+  // Each command of the table by each user (below).
+  void RunTheTable();
+
+  std::wstring m_ds;
+  CSection* m_window = nullptr;
+  std::vector<tcNode*> m_added;
+  tcEntry* m_entry = nullptr;
+  CLemmaTree* m_tree = nullptr;
+  std::wstring m_note;
+};
+
+struct tsRow {
+  const char* command;
+  // Makes ready what it acts on (selects the row, tags or cuts a node).
+  std::function<void(WindowCommandRights&)> prepare;
+  teGets gets[4];  // by teWho
+};
+
+void WindowCommandRights::RunTheTable() {
+  using F = WindowCommandRights;
+  const tsRow rows[] = {
+      // A term line moved past a synonym of its language: the line of a
+      // field the user may not edit stays where it is.
+      {"tree.node.move_down",
+       [](F& f) {
+         f.AddSynonym(L"English");
+         f.Select(f.Line(L"English"));
+       },
+       {kChanged, kGreyed, kGreyed, kGreyed}},
+      {"tree.node.move_up", [](F& f) { f.Select(f.AddSynonym(L"German")); }, {kChanged, kGreyed, kChanged, kChanged}},
+      // Cut marks the line for a move; paste moves the cut one.
+      {"tree.node.cut", [](F& f) { f.Select(f.Line(L"English")); }, {kRan, kGreyed, kGreyed, kGreyed}},
+      {"tree.node.cut", [](F& f) { f.Select(f.Line(L"French")); }, {kRan, kGreyed, kRan, kRan}},
+      {"tree.node.paste_after",
+       [](F& f) {
+         tSetNodeClipboard(f.m_entry->GetDoc(), f.Line(L"English"), kNodeClipCut);
+         f.Select(f.Line(L"French"));
+       },
+       {kChanged, kGreyed, kGreyed, kGreyed}},
+      {"tree.node.paste_after",
+       [](F& f) {
+         tSetNodeClipboard(f.m_entry->GetDoc(), f.Line(L"French"), kNodeClipCut);
+         f.Select(f.Line(L"German"));
+       },
+       {kChanged, kGreyed, kChanged, kChanged}},
+      // Tagged lines moved after the selected one.
+      {"tree.tag.paste_after",
+       [](F& f) {
+         f.m_tree->TagNode(f.Line(L"English"));
+         f.Select(f.Line(L"French"));
+       },
+       {kChanged, kGreyed, kRefused, kRefused}},
+      {"tree.tag.paste_as_children",
+       [](F& f) {
+         f.m_tree->TagNode(f.Line(L"German"));
+         f.Select(f.Line(L"English"));
+       },
+       {kChanged, kGreyed, kRefused, kRefused}},
+      // A check-out holds the entry for its user's edits.
+      {"section.checkout_entry", [](F&) {}, {kRan, kGreyed, kRan, kRan}},
+  };
+  for (const teWho who : {kAnna, kReadOnly, kTermReadOnly, kNoteHidden}) {
+    SCOPED_TRACE(kWhoNames[who]);
+    CSection* w = Open(who, L"rights_" + std::to_wstring(who));
+    ASSERT_TRUE(w);
+    tcDocument* doc = w->GetDocument();
+    for (const tsRow& row : rows) {
+      SCOPED_TRACE(row.command);
+      w->Model().Selection().SelectEntry(m_entry->GetID(), true);
+      m_tree = tShownEntryTree(w);
+      ASSERT_TRUE(m_tree);
+      const std::wstring stored = Dump(m_entry);
+      row.prepare(*this);
+      if (HasFatalFailure()) return;
+      const std::wstring before = Dump(m_entry);
+      doc->ClearDirty();
+      services->messages->shown.clear();
+      const teCommandRun run = tCommands().Run(std::string(row.command));
+      m_tree->ThawNow();
+      wxTheApp->ProcessIdle();
+      const teGets gets = row.gets[who];
+      const teCommandRun expected =
+          gets == kGreyed ? teCommandRun::NotEnabled : gets == kRefused ? teCommandRun::Refused : teCommandRun::Ran;
+      EXPECT_EQ(static_cast<int>(expected), static_cast<int>(run));
+      EXPECT_EQ(gets == kChanged, Dump(m_entry) != before) << tToUTF8(Dump(m_entry));
+      EXPECT_EQ(gets == kChanged, doc->IsDirty());
+      EXPECT_EQ(gets == kRefused, Told()) << (Told() ? tToUTF8(services->messages->shown[0].text) : "");
+      // The window back as the next row expects it: the concept as it is
+      // stored, nothing tagged or cut.
+      m_tree = tShownEntryTree(w);
+      m_tree->RunRowCommand(teTreeRowCommand::ClearNodeTags, wxTreeItemId());
+      tSetNodeClipboard(doc, nullptr, 0);
+      if (gets != kChanged) {
+        RemoveAdded();
+        w->Tree().RecreateLemmaTree();
+        m_tree = tShownEntryTree(w);
+        EXPECT_EQ(stored, Dump(m_entry)) << "as stored";
+      } else {
+        m_added.clear();
+        // Opened again: the change was never saved.
+        doc->ClearDirty();
+        ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+        w = OpenDatabaseWindow(frame, m_ds, who == kAnna ? L"anna:secret" : L"bob:pw");
+        ASSERT_TRUE(w && ShowConceptWithNote(w));
+        EXPECT_EQ(stored, Dump(m_entry)) << "as stored";
+        doc = w->GetDocument();
+      }
+    }
+    doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
+TEST_F(WindowCommandRights, EachCommandTakesTheUsersRights) { RunTheTable(); }
+
+// The same on PostgreSQL: a private cluster shared by the suite's tests
+// (tests/storage/PgServer.h), a database's tables of their own for each
+// user's case.
+class WindowCommandRightsOnPostgreSQL : public tPgWindowSuiteOf<WindowCommandRights> {
+ protected:
+  std::wstring DataSource(const std::wstring& name) override { return L"NomyraTest|" + name + L"_"; }
+};
+
+TEST_F(WindowCommandRightsOnPostgreSQL, EachCommandTakesTheUsersRights) { RunTheTable(); }
+
+// A line dropped onto another in the tree moves as the menus' moves do: for
+// anna it goes, for bob read-only or with the English terms read-only the
+// English line stays where it is and he is told.
+TEST_F(WindowCommandRights, ALineDroppedInTheTreeTakesTheUsersRights) {
+  const bool dragging = tInterfaceOptions().TreeViewDragAndDrop;
+  tInterfaceOptions().TreeViewDragAndDrop = true;
+  for (const auto& c : {std::make_pair(kAnna, kChanged), std::make_pair(kReadOnly, kRefused),
+                        std::make_pair(kTermReadOnly, kRefused)}) {
+    SCOPED_TRACE(kWhoNames[c.first]);
+    CSection* w = Open(c.first, L"drop_" + std::to_wstring(c.first));
+    ASSERT_TRUE(w);
+    const std::wstring before = Dump(m_entry);
+    services->messages->shown.clear();
+    const bool dropped = m_tree->Pointer().DropNode(Line(L"English"), Line(L"French"));
+    m_tree->ThawNow();
+    EXPECT_EQ(c.second == kChanged, dropped);
+    EXPECT_EQ(c.second == kChanged, Dump(m_entry) != before);
+    EXPECT_EQ(c.second == kRefused, Told());
+    w->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+  tInterfaceOptions().TreeViewDragAndDrop = dragging;
+}
+
+// The snapshot of the concept and its differences to it (the menu's
+// commands, the window's script methods) hold the English note for anna
+// and not for bob, who may not see it; nor when anna hides it from him
+// after his snapshot was taken: his window drops the snapshots it holds.
+TEST_F(WindowCommandRights, ASnapshotAndItsDifferencesLeaveOutAFieldTheUserMayNotSee) {
+  const auto diff = [&](CSection* w) {
+    services->html->popups.clear();
+    EXPECT_EQ(static_cast<int>(teCommandRun::Ran), static_cast<int>(tCommands().Run("section.create_snapshot")));
+    EXPECT_EQ(static_cast<int>(teCommandRun::Ran), static_cast<int>(tCommands().Run("section.snapshots.diff_original")));
+    return w->Snapshots().GetLastDiffPage();
+  };
+  for (const teWho who : {kAnna, kNoteHidden}) {
+    SCOPED_TRACE(kWhoNames[who]);
+    CSection* w = Open(who, L"snapshot_" + std::to_wstring(who));
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(m_note.empty());
+    const std::string page = diff(w);
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(who == kAnna, page.find(tToUTF8(m_note)) != std::string::npos);
+    w->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+  // bob sees the note when his snapshot is taken; anna then hides it.
+  CSection* w = Open(kAnna, L"snapshot_then_hidden");
+  ASSERT_TRUE(w);
+  w->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  w = OpenDatabaseWindow(frame, m_ds, L"bob:pw");
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(ShowConceptWithNote(w));
+  ASSERT_NE(std::string::npos, diff(w).find(tToUTF8(m_note))) << "bob sees the note";
+  ASSERT_NO_FATAL_FAILURE(SetFieldRightOf(m_ds, L"bob", L"English", L"Note", 0));
+  tiSharedStorage* shared = tSharedStorage(tApp()->GetCurrentIO());
+  ASSERT_TRUE(shared);
+  ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
+  ASSERT_TRUE(uitest::PumpUntil([&] { return tFieldHiddenFromUser(w->GetDocument(), Line(L"English")->GetElement(),
+                                                                  Line(L"English")->GetElement()->FindAttributeByName(L"Note")); },
+                                5000))
+      << "the note hidden from bob after the poll";
+  wxTheApp->ProcessIdle();
+  services->html->popups.clear();
+  EXPECT_EQ(static_cast<int>(teCommandRun::Ran), static_cast<int>(tCommands().Run("section.snapshots.diff_original")));
+  EXPECT_TRUE(services->html->popups.empty()) << "the old snapshot is gone";
+  EXPECT_TRUE(w->Snapshots().GetLastDiffPage().empty());
+  EXPECT_EQ(std::string::npos, diff(w).find(tToUTF8(m_note))) << "a new snapshot";
+  w->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+}  // namespace
+
+namespace {
+
+// What the Edit menu's copies of the selected concept put on the clipboard
+// holds the English note for anna and not for bob, who may not see it: the
+// entry as text and as HTML leave it out, its XML (which would hold it
+// whole) is refused and he is told.
+TEST_F(WindowCommandRights, ACopyOfTheEntryLeavesOutAFieldTheUserMayNotSee) {
+  const struct {
+    const char* command;
+    bool refusedToBob;
+  } copies[] = {{"edit.copy_entry", false}, {"edit.copy_entry_html", false}, {"edit.copy_entry_xml", true}};
+  for (const teWho who : {kAnna, kNoteHidden}) {
+    SCOPED_TRACE(kWhoNames[who]);
+    CSection* w = Open(who, L"copy_" + std::to_wstring(who));
+    ASSERT_TRUE(w);
+    for (const auto& c : copies) {
+      SCOPED_TRACE(c.command);
+      services->clipboard->text.clear();
+      services->messages->shown.clear();
+      EXPECT_EQ(static_cast<int>(teCommandRun::Ran), static_cast<int>(tCommands().Run(std::string(c.command))));
+      const std::wstring& copied = services->clipboard->text;
+      const bool refused = who == kNoteHidden && c.refusedToBob;
+      EXPECT_EQ(refused, copied.empty());
+      EXPECT_EQ(refused, Told());
+      // The note's longest word: what stands for it whatever the copy
+      // escapes.
+      std::wstring word, longest;
+      for (const wchar_t ch : m_note + L" ") {
+        if (iswalnum(ch)) {
+          word += ch;
+          continue;
+        }
+        if (word.size() > longest.size()) longest = word;
+        word.clear();
+      }
+      ASSERT_GE(longest.size(), 4u) << tToUTF8(m_note);
+      EXPECT_EQ(who == kAnna, copied.find(longest) != std::wstring::npos) << tToUTF8(copied);
+    }
+    w->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The refusal of a tagged move as bob sees it, his English terms read-only:
+// the program's message box names the field, and the concept stays.
+TEST_F(WindowCommandRights, ARefusedTaggedMoveTellsTheUserInAMessageBox) {
+  CSection* w = Open(kTermReadOnly, L"refusal_box");
+  ASSERT_TRUE(w);
+  const std::wstring before = Dump(m_entry);
+  m_tree->TagNode(Line(L"English"));
+  Select(Line(L"French"));
+  const tsServices windows = tWindowServices();
+  tcScopedServices real(tsServices{windows.messages, services->progress, services->clipboard, services->html,
+                                   services->files, services->windows});
+  tApp()->SetNoUserInteraction(false);
+  uitest::ModalAnswers answers({[&](wxDialog* d) {
+    EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";
+    // The whole display: the toolkit's message box is placed by the
+    // system, not where the dialog says it is.
+    wxStopWatch painted;
+    uitest::PumpUntil([&] { return painted.Time() > 500; }, 4000);
+    const wxSize display = wxGetDisplaySize();
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(testsupport::CaptureScreen(0, 0, display.x, display.y, rgb));
+    wxImage shot(display.x, display.y, false);
+    std::copy(rgb.begin(), rgb.end(), shot.GetData());
+    wxFileName::Mkdir(wxString(NOMYRA_BINARY_DIR) + "/screenshots", 0777, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(shot.SaveFile(wxString(NOMYRA_BINARY_DIR) + "/screenshots/tagged_move_refused.png", wxBITMAP_TYPE_PNG));
+    d->EndModal(wxID_OK);
+  }});
+  EXPECT_FALSE(tDoCommand(L"tree.tag.paste_after")) << "a script hears false";
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(1u, answers.titles.size());
+  EXPECT_EQ(g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), answers.titles[0].ToStdWstring());
+  EXPECT_EQ(before, Dump(m_entry));
+  w->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "fendcore/misc/MemoryInfo.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -126,6 +128,8 @@ std::string ToolkitComplaints(const std::string& printed) {
   }
   return found;
 }
+
+ToolkitWatch::~ToolkitWatch() { EXPECT_EQ(ToolkitComplaints(m_capture.Text()), "") << "GTK's complaints"; }
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

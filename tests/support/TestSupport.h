@@ -88,6 +88,19 @@ class StderrCapture {
 // program's layout (see TestSupport.cpp); empty when none.
 std::string ToolkitComplaints(const std::string& printed);
 
+// For its scope the standard error is captured, and at its end the test
+// fails on each of GTK's complaints (ToolkitComplaints) printed meanwhile.
+class ToolkitWatch {
+ public:
+  ToolkitWatch() = default;
+  ~ToolkitWatch();
+  ToolkitWatch(const ToolkitWatch&) = delete;
+  ToolkitWatch& operator=(const ToolkitWatch&) = delete;
+
+ private:
+  StderrCapture m_capture;
+};
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 

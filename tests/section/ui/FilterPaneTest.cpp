@@ -23,6 +23,7 @@
 #include "lua/LuaAPI.h"
 #include "section/ui/FilterPane.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "SampleInMainWindow.h"
 #include "DictWindow.h"
@@ -46,6 +47,8 @@ TEST(FilterPane, TheStoryOnTheSample) {
   testsupport::ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.path());
   tsSampleInMainWindow s;
   ASSERT_NE(nullptr, s.window);
+  // GTK prints nothing about the pane's layout on the story.
+  testsupport::ToolkitWatch toolkit;
   tcServiceDoubles doubles;
   CSection* w = s.window;
   CFilter* pane = tShownFilterPane(w);

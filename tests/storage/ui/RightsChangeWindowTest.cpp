@@ -17,6 +17,7 @@
 
 #include <dlfcn.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,16 @@ std::string Text(const wxRect& r) {
 
 class RightsChangeWindow : public FrameTestFixture {
  protected:
+  // GTK prints nothing about the window's layout as the rights change.
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    m_toolkit = std::make_unique<testsupport::ToolkitWatch>();
+  }
+  void TearDown() override {
+    m_toolkit.reset();
+    FrameTestFixture::TearDown();
+  }
+  std::unique_ptr<testsupport::ToolkitWatch> m_toolkit;
   // The window shows its first concept; its English term as the user sees
   // it in the F1 pane.
   std::wstring ShowFirstConcept(CSection* w) {

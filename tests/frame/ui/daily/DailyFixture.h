@@ -67,7 +67,7 @@ class DailyFixture : public FrameTestFixture {
     m_oldLog = wxLog::SetActiveTarget(&log);
   }
   void TearDown() override {
-    m_stderr.reset();
+    m_watch.reset();
     wxLog::SetActiveTarget(m_oldLog);
     FrameTestFixture::TearDown();
   }
@@ -86,11 +86,10 @@ class DailyFixture : public FrameTestFixture {
         5000))
         << "the main window did not come up at its size";
     Settle();
-    m_stderr = std::make_unique<testsupport::StderrCapture>();
+    m_watch = std::make_unique<testsupport::ToolkitWatch>();
   }
-  std::string ToolkitComplaints() const {
-    return m_stderr ? testsupport::ToolkitComplaints(m_stderr->Text()) : "the toolkit was not watched\n";
-  }
+  // The test fails on what GTK complained of since WatchToolkit.
+  void EndToolkitWatch() { m_watch.reset(); }
 
   // A file of DailyFiles.h in the test's folder.
   std::wstring Write(const std::string& name, const std::string& content) {
@@ -217,7 +216,7 @@ class DailyFixture : public FrameTestFixture {
 
   BoxLog log;
   wxLog* m_oldLog = nullptr;
-  std::unique_ptr<testsupport::StderrCapture> m_stderr;
+  std::unique_ptr<testsupport::ToolkitWatch> m_watch;
 };
 
 // A tour of windows: GTK prints nothing about their layout on it, from the
@@ -229,7 +228,7 @@ class TourFixture : public DailyFixture {
     WatchToolkit();
   }
   void TearDown() override {
-    EXPECT_EQ(ToolkitComplaints(), "");
+    EndToolkitWatch();
     DailyFixture::TearDown();
   }
 };

@@ -143,6 +143,10 @@ class tcTBXImporter : public tcXMLImporter {
   struct tsElementFacts;
   const tsElementFacts& FactsOf(const tcElement* e);
   bool IsGroupingElementType(const tcElement* e);
+  // A field's type (a definition, a note, an inline element holding text):
+  // its element children are inline elements of its text. Not a group, a
+  // term language, the concept or its section.
+  bool IsFieldType(const tcElement* e);
   void DropNameCaches();
   tcNode* AddElementNodeOf(tcElement* e, const xercesc::Attributes& attrs, uint32_t elementID);
   // CreateDefaultStyle once per element type, parent type and number of

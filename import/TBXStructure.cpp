@@ -164,15 +164,35 @@ void tcTBXImporter::HideAttributeNamed(tcElement* e, const std::wstring& name) {
   m_HiddenAttributes.push_back({e, a});
 }
 
+bool tcTBXImporter::IsFieldType(const tcElement* e) {
+  if (!e || !e->AllowsPCDATA() || IsGroupingElementType(e) || TermAttributeOf(e)) return false;
+  const tcLanguage* first = m_pDoc->GetSection(0);
+  const tcElement* section = first ? first->GetElement() : nullptr;
+  return !section || (section != e && section->FindChildByID(e->GetID()) < 0);
+}
+
 void tcTBXImporter::CreateDefaultStyle(tcElement* e, tcElement* parent) {
   if (!e || !OwnsElement(e)) return;
   tcAttribute* id = e->FindAttributeByName(L"id");
   tcLanguage* first = m_pDoc->GetSection(0);
+  const bool inlineElement = IsFieldType(parent);
   for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
     tcStyles* set = m_pDoc->GetStyleSet(i);
     tcOrder& order = set->GetOrder();
     if (id) HideAttribute(order, e, id);
-    if (parent && (!first || parent != first->GetElement())) {
+    if (inlineElement) {
+      // Written in place among the field's text; its attributes are its
+      // formatting, and a tag's native code is no text.
+      for (int a = 0; a < e->GetNumAttributes(); ++a) {
+        const tcAttribute* attribute = e->GetAttribute(a);
+        const tcElementOrderItems* items = order.GetOrderElement((int32_t)e->GetID());
+        if (!items || items->FindIndexAttribute((int32_t)attribute->GetID()) < 0)
+          order.AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)attribute->GetID(), false);
+        else
+          HideAttribute(order, e, attribute);
+      }
+      if (e->GetName() == L"bpt" || e->GetName() == L"ept") tPlaceAsNativeCode(*set, e);
+    } else if (parent && (!first || parent != first->GetElement())) {
       tcElementOrderItems* items = order.GetOrderElement((int32_t)parent->GetID());
       if (!items || items->FindIndexElement((int32_t)e->GetID()) < 0)
         order.AddElementOrderChild((int32_t)parent->GetID(), (int32_t)e->GetID(), true);
@@ -180,6 +200,8 @@ void tcTBXImporter::CreateDefaultStyle(tcElement* e, tcElement* parent) {
     for (int a = 0; a < e->GetNumAttributes(); ++a)
       if (tcStyleAttribute* s = set->FindAttributeStyle((int32_t)e->GetID(), (int32_t)e->GetAttribute(a)->GetID()))
         s->SetAfterI(L" ");
+    // A field's line ends after it; an inline element runs on in its text.
+    if (inlineElement) continue;
     tcStyleElement* s = ElementStyle(set, e);
     s->SetAfterI(L"%n");
     s->SetBetween(L" ");

@@ -9,6 +9,7 @@
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -329,6 +330,15 @@ tcXLIFFImporter::tcXLIFFImporter() : tcTMXXLIFFImporterBase({L"xliff", L"XLIFF",
 
 int tcTMXXLIFFImporterBase::LoadDictionary(int& counter) {
   const int result = tcXMLImporter::LoadDictionary(counter);
+  // A segment's codes hold the other tool's formatting: placed, their text
+  // not shown, what a subflow in them says shown.
+  // A segment's text reads in its order, its inline elements in place.
+  if (m_pDoc && m_pDoc->GetDTD())
+    for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
+      for (const wchar_t* code : {L"bpt", L"ept", L"it", L"ut", L"ph"})
+        tPlaceAsNativeCode(*m_pDoc->GetStyleSet(i), m_pDoc->GetDTD()->FindElementByName(code));
+      tPlaceInlineElementsInText(m_pDoc, *m_pDoc->GetStyleSet(i));
+    }
   CompleteNewDocumentStyles();
   return result;
 }

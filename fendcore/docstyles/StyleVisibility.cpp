@@ -22,9 +22,12 @@ bool ShownByParent(const tcNode* node, const tcStyles* styles) {
   int i = -1;
   if (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA))
     i = items->FindIndexPCDATA();
-  else if (node->GetElement())
+  else if (node->GetElement()) {
     i = items->FindIndexElement((int32_t)node->GetElementTypeID());
-  else
+    // A child the order does not place is written in place by the text
+    // item (an inline element of a field's text).
+    if (i < 0) i = items->FindIndexPCDATA();
+  } else
     return true;  // error nodes and the like are no order's business
   return i >= 0 && items->GetOrderItem(i)->IsVisible();
 }

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Numbering.h"
@@ -200,6 +202,88 @@ uint64_t StructureItem(uint32_t element, uint32_t kind, uint32_t id) {
   return ((uint64_t)element << 32) | ((uint64_t)kind << 30) | (id & 0x3FFFFFFFu);
 }
 
+bool HoldsOwnText(const tcNode* node) {
+  for (const tcNode* c : node->GetChildren()) {
+    if (!c->IsClass(NODE_TEXTNODE) && !c->IsClass(NODE_CDATA)) continue;
+    std::wstring t = static_cast<const tcText*>(c)->GetTextW();
+    if (t.find(L'%') != std::wstring::npos) t = tPercentMarkupToText(t);  // a line break's %n
+    if (t.find_first_not_of(L" \t\r\n") != std::wstring::npos) return true;
+  }
+  return false;
+}
+
+// Which element types of the document write their children in place, as
+// inline elements of their text (tIsInlineNode): those that take text,
+// unless they hold an entry's structure (a section, an entry, a language
+// of terms), or the document has nodes of the type and none of them holds
+// text of its own beside its children (a term group of a termbase, a unit
+// whose text is the blanks between its parts). Worked out on first use:
+// a document whose order places everything already is never walked.
+class tcInlineHolders {
+ public:
+  explicit tcInlineHolders(const tcDocument* doc) : m_pDoc(doc) {}
+  bool Holds(const tcElement* e) {
+    if (!e || !e->AllowsPCDATA()) return false;
+    if (!m_bKnown) Learn();
+    const uint32_t id = e->GetID();
+    if (std::binary_search(m_Structure.begin(), m_Structure.end(), id)) return false;
+    const bool used = std::binary_search(m_Used.begin(), m_Used.end(), id);
+    return !used || std::binary_search(m_WithText.begin(), m_WithText.end(), id);
+  }
+  // Every element type that has the child has it as an inline element.
+  bool OnlyInline(const tcElement* child) {
+    bool any = false;
+    const tcDTD* dtd = m_pDoc->GetDTD();
+    for (int i = 0; i < dtd->GetNumElements(); ++i) {
+      const tcElement* p = dtd->GetElement(i);
+      if (p->FindChildByID(child->GetID()) < 0) continue;
+      if (!Holds(p)) return false;
+      any = true;
+    }
+    return any;
+  }
+
+ private:
+  void Learn() {
+    m_bKnown = true;
+    for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
+      const tcElement* section = m_pDoc->GetSection(s)->GetElement();
+      if (!section) continue;
+      m_Structure.push_back(section->GetID());
+      for (const tcChildRelation& r : section->GetChildren())
+        if (r.pElement) m_Structure.push_back(r.pElement->GetID());
+    }
+    for (const tcAttributeDesc& d : tFindSpecialAttributes(m_pDoc->GetDTD(), SPECIAL_TERM_TERM))
+      m_Structure.push_back(d.element_id);
+    std::vector<const tcNode*> todo;
+    if (m_pDoc->GetDocumentRoot()) todo.push_back(m_pDoc->GetDocumentRoot());
+    while (!todo.empty()) {
+      const tcNode* n = todo.back();
+      todo.pop_back();
+      if (!n->IsElementNode()) continue;
+      m_Used.push_back(n->GetElementTypeID());
+      if (n->GetElement() && n->GetElement()->AllowsPCDATA() && HoldsOwnText(n))
+        m_WithText.push_back(n->GetElementTypeID());
+      for (const tcNode* c : n->GetChildren()) todo.push_back(c);
+    }
+    for (std::vector<uint32_t>* v : {&m_Structure, &m_Used, &m_WithText}) {
+      std::sort(v->begin(), v->end());
+      v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+  }
+
+  const tcDocument* m_pDoc;
+  bool m_bKnown = false;
+  std::vector<uint32_t> m_Structure, m_Used, m_WithText;
+};
+
+// The order places the element's text and does not show it (a native
+// code's): what the element holds needs items of its own to show.
+bool TextHidden(const tcElementOrderItems* o) {
+  const int i = o ? o->FindIndexPCDATA() : -1;
+  return i >= 0 && !o->GetOrderItem(i)->IsVisible();
+}
+
 // tCreateDefaultStyles for the items of the structure that are not in
 // before (all when before is null).
 void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems* before) {
@@ -210,6 +294,7 @@ void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems*
   const auto isNew = [&](uint32_t element, uint32_t kind, uint32_t id) {
     return !before || !before->Has(StructureItem(element, kind, id));
   };
+  tcInlineHolders inlines(doc);
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
     int32_t eid = (int32_t)e->GetID();
@@ -225,7 +310,6 @@ void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems*
       // Bookkeeping values (homonym number, stamps) show only where a style
       // was set up for them.
       const bool styled = set->FindAttributeStyle(eid, aid) != nullptr;
-      const bool show = !tIsBookkeepingAttribute(a) || styled;
       if (!styled) {
         tcStyleAttribute* s = new tcStyleAttribute(eid, aid);
         s->sBeforeO = L" ";
@@ -233,7 +317,12 @@ void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems*
         set->AddStyle(s);
       }
       tcElementOrderItems* o = order.GetOrderElement(eid);
-      if (!o || o->FindIndexAttribute(aid) < 0) order.AddElementOrderAttribute(eid, aid, show);
+      if (o && o->FindIndexAttribute(aid) >= 0) continue;
+      // An inline element's attributes (a bold mark's type, a quotation's
+      // language, a code's id) are its formatting, not the field's text:
+      // placed, not shown.
+      const bool show = (!tIsBookkeepingAttribute(a) || styled) && !inlines.OnlyInline(e);
+      order.AddElementOrderAttribute(eid, aid, show);
     }
     if (e->AllowsPCDATA() && isNew(eid, 3, 0)) {
       tcElementOrderItems* o = order.GetOrderElement(eid);
@@ -244,7 +333,10 @@ void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems*
       int32_t cid = (int32_t)r.pElement->GetID();
       if (!isNew(eid, 2, cid)) continue;
       tcElementOrderItems* o = order.GetOrderElement(eid);
-      if (!o || o->FindIndexElement(cid) < 0) order.AddElementOrderChild(eid, cid, true);
+      if (o && o->FindIndexElement(cid) >= 0) continue;
+      // Inline elements are written in place, with the text around them,
+      // by the text item.
+      if (!inlines.Holds(e) || TextHidden(o)) order.AddElementOrderChild(eid, cid, true);
     }
   }
 }
@@ -273,6 +365,41 @@ bool tsStructureItems::Has(uint64_t item) const { return std::binary_search(item
 void tCreateDefaultStylesSince(tcDocument* doc, const tsStructureItems& before) {
   if (!doc || !doc->GetDTD()) return;
   for (int i = 0; i < doc->GetNumStyleSets(); ++i) CreateDefaultStyles(doc, doc->GetStyleSet(i), &before);
+}
+
+void tPlaceAsNativeCode(tcStyles& set, const tcElement* element) {
+  if (!element || !element->AllowsPCDATA()) return;
+  tcOrder& order = set.GetOrder();
+  const int32_t eid = (int32_t)element->GetID();
+  for (const tcChildRelation& r : element->GetChildren()) {
+    const tcElementOrderItems* o = order.GetOrderElement(eid);
+    if (r.pElement && (!o || o->FindIndexElement((int32_t)r.pElement->GetID()) < 0))
+      order.AddElementOrderChild(eid, (int32_t)r.pElement->GetID(), true);
+  }
+  tcElementOrderItems* o = order.GetOrderElement(eid);
+  const int text = o ? o->FindIndexPCDATA() : -1;
+  if (text < 0)
+    order.AddElementOrderPCDATA(eid, false);
+  else
+    o->GetOrderItem(text)->SetVisible(false);
+}
+
+void tPlaceInlineElementsInText(tcDocument* doc, tcStyles& set) {
+  if (!doc || !doc->GetDTD()) return;
+  const tcDTD* dtd = doc->GetDTD();
+  tcInlineHolders inlines(doc);
+  tcOrder& order = set.GetOrder();
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    tcElementOrderItems* o = order.GetOrderElement((int32_t)e->GetID());
+    if (!o) continue;
+    if (inlines.Holds(e) && !TextHidden(o))
+      for (int k = o->GetNumOrderItems(); k-- > 0;)
+        if (o->GetOrderItem(k)->GetType() == ORDER_ELEMENT) o->RemoveOrderItem(k);
+    if (inlines.OnlyInline(e))
+      for (int k = 0; k < o->GetNumOrderItems(); ++k)
+        if (o->GetOrderItem(k)->GetType() == ORDER_ATTRIBUTE) o->GetOrderItem(k)->SetVisible(false);
+  }
 }
 
 void tAddStyleElement(tcDocument* doc, const tcElement* element, const tsStyleValues& v) {

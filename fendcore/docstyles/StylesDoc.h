@@ -51,8 +51,15 @@ tcStyles* tCloneStyleSet(const tcStyles* set, const std::wstring& name);
 // Gives every element type and attribute of the document's structure a
 // style in the set (texts between occurrences ", ", attribute styles with a
 // blank before them) and an output order holding every child relation,
-// attribute and, where allowed, the text, all visible. Existing styles and
-// order items are kept.
+// attribute and, where allowed, the text, all visible. An element type that
+// takes text gets no items for its children: they are inline elements
+// (tIsInlineNode), written in place among its text by the text item, and
+// the attributes of an element that is inline wherever it stands are
+// placed hidden (formatting, not text). That holds where the text is the
+// element's content: not for a section's, an entry's or a term language's
+// type, nor for a type whose nodes in the document hold no text beside
+// their children (a termbase's term group, a unit holding blanks between
+// its parts). Existing styles and order items are kept.
 void tCreateDefaultStyles(tcDocument* doc, tcStyles* set);
 // What a structure holds at one moment: its element types, each one's
 // attributes and child types, and whether it takes text.
@@ -67,6 +74,18 @@ struct tsStructureItems {
 // as a new document's import does, and what the document had before keeps
 // what the user made of it.
 void tCreateDefaultStylesSince(tcDocument* doc, const tsStructureItems& before);
+
+// An inline code of another tool (a TMX or XLIFF bpt, ept, it, ph, a TBX
+// bpt or ept) holds that tool's formatting (<b>, {\b}), no text a reader
+// reads: its text gets an item in the set's order that is not shown, and
+// the elements it holds (a subflow's text) items that are, where the order
+// had none.
+void tPlaceAsNativeCode(tcStyles& set, const tcElement* element);
+// For a style set an import has just made, whose order placed every child
+// type as it came (a segment's codes each an item of its own, written
+// apart from the text): the inline elements go in place among the text and
+// their attributes are not shown, as tCreateDefaultStyles has them.
+void tPlaceInlineElementsInText(tcDocument* doc, tcStyles& set);
 
 // The document forms of the style set-up helpers: every style set of the
 // document gets the style (created when missing).
@@ -104,7 +123,8 @@ class tcStyleAttribute;
 
 // Visibility in a style set's output order. A node is visible when it is
 // not masked and its parent element's order list shows it: its element's
-// item (text nodes: the text item) is there and visible; a parent element
+// item (text nodes, and elements the list has no item for: the text item)
+// is there and visible; a parent element
 // without an order list hides nothing. With ancestors, every node above it
 // up to its entry must be visible too. A null style set hides nothing; a
 // null node is not visible.

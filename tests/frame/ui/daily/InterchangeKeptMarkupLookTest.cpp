@@ -125,5 +125,18 @@ TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsSegmentsWithoutTheCommentsInTh
          "the planet, not the game");
 }
 
+// A memory's segments holding a tool's codes (bold and a link as RTF, a
+// variable, a key in a highlight): the unit shows its segments as they
+// read, the codes in place and out of sight, as does the preview.
+TEST_F(InterchangeKeptMarkupLookTest, ASegmentsCodesStandInPlaceAmongItsText) {
+  LookAt("comments-in-segments.tmx", L"Submit your", {"Submit your"}, {"<!--", "<?", "nomyra-", "bold kept"},
+         "tmx-inline-codes-pane.png", nullptr);
+  const long row = RowOf(L"See ");
+  ASSERT_GE(row, 0) << Joined(Column());
+  ClickRow(row);
+  uitest::Screenshot(frame, "tmx-inline-codes-link-pane.png", 300);
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
 }  // namespace
 }  // namespace daily

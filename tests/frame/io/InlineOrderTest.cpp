@@ -1,0 +1,287 @@
+// A field's or a segment's text read as written: its inline elements (a
+// bold mark, a key code, a quotation in another language, a tool's tags)
+// stand in their places among its text in the preview and the entry as
+// text, their formatting (a type, an id, a language code, the other tool's
+// native code) out of sight, on every route that sets up a document's
+// styles: the load, the window's repair on opening and a merge.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/docstyles/StylesDoc.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/styles/Styles.h"
+#include "frame/LoadedDocumentSetup.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "preview/Format.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+enum class Kind { TBX, TMX, XLIFF };
+
+const char kTBX2[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<martif type="TBX-Basic" xml:lang="en">
+  <martifHeader><fileDesc><sourceDesc><p>UI glossary</p></sourceDesc></fileDesc></martifHeader>
+  <text><body>
+    <termEntry id="c1">
+      <langSet xml:lang="en">
+        <descrip type="definition">Use <hi type="bold">Save</hi> to keep the file.</descrip>
+        <tig>
+          <term>save</term>
+          <termNote type="partOfSpeech">verb</termNote>
+          <note>Press <ph id="1" type="key">Ctrl+S</ph> or the <foreign xml:lang="de">Speichern</foreign> button.</note>
+        </tig>
+      </langSet>
+      <langSet xml:lang="de">
+        <tig>
+          <term>speichern</term>
+          <descrip type="context">Klicken Sie <bpt i="1" type="bold">&lt;b&gt;</bpt>Speichern<ept i="1">&lt;/b&gt;</ept>, um die Datei zu behalten.</descrip>
+        </tig>
+      </langSet>
+    </termEntry>
+  </body></text>
+</martif>
+)";
+
+const char kTBX3[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tbx type="TBX-Basic" style="dca" xml:lang="en" xmlns="urn:iso:std:iso:30042:ed-2">
+  <tbxHeader><fileDesc><sourceDesc><p>Release notes</p></sourceDesc></fileDesc></tbxHeader>
+  <text><body>
+    <conceptEntry id="rn-1">
+      <langSec xml:lang="en">
+        <descrip type="definition">A build that <hi type="italics">testers</hi> receive first.</descrip>
+        <termSec>
+          <term>preview build</term>
+          <note>Shown as <ph id="p1">{version}</ph>-preview.</note>
+        </termSec>
+      </langSec>
+    </conceptEntry>
+  </body></text>
+</tbx>
+)";
+
+const char kTMX[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tmx version="1.4">
+  <header creationtool="SampleTool" creationtoolversion="2.3" datatype="html" segtype="sentence" adminlang="en-US" srclang="en-US" o-tmf="SampleTM"/>
+  <body>
+    <tu tuid="1">
+      <tuv xml:lang="en-US"><seg>Open the <bpt i="1" x="1">&lt;b&gt;</bpt>File<ept i="1">&lt;/b&gt;</ept> menu <ph x="2">&lt;br/&gt;</ph>and <hi type="x-key">press Enter</hi> now.</seg></tuv>
+      <tuv xml:lang="de-DE"><seg>Öffnen Sie das Menü <bpt i="1" x="1">&lt;b&gt;</bpt>Datei<ept i="1">&lt;/b&gt;</ept> jetzt.</seg></tuv>
+    </tu>
+  </body>
+</tmx>
+)";
+
+const char kXLIFF12[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xliff version="1.2" xmlns="urn:oasis:names:tc:xliff:document:1.2">
+  <file original="help.html" source-language="en" target-language="fr" datatype="html">
+    <body>
+      <trans-unit id="1">
+        <source>Click <g id="1" ctype="bold">here <x id="2" ctype="lb"/>now</g> or <bpt id="3" ctype="x-link">&lt;a&gt;</bpt>there<ept id="3">&lt;/a&gt;</ept> <ph id="4" ctype="image">&lt;img/&gt;</ph><mrk mtype="protected">API_KEY</mrk> ends.</source>
+        <target xml:lang="fr">Cliquez <g id="1" ctype="bold">ici</g> maintenant.</target>
+      </trans-unit>
+    </body>
+  </file>
+</xliff>
+)";
+
+const char kXLIFF20[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xliff xmlns="urn:oasis:names:tc:xliff:document:2.0" version="2.0" srcLang="en" trgLang="ja">
+  <file id="f1">
+    <unit id="u1">
+      <originalData><data id="d1">&lt;b&gt;</data><data id="d2">&lt;/b&gt;</data><data id="d3">&lt;br/&gt;</data></originalData>
+      <segment id="s1">
+        <source>Welcome <pc id="1" dataRefStart="d1" dataRefEnd="d2" type="fmt">back, <pc id="2" type="fmt" subType="xlf:i">dear</pc> user</pc><ph id="3" dataRef="d3"/> to <mrk id="m1" translate="no">Nomyra</mrk>!</source>
+        <target><mrk id="m1" translate="no">Nomyra</mrk>へようこそ!</target>
+      </segment>
+    </unit>
+  </file>
+</xliff>
+)";
+
+struct tsInlineCase {
+  const char* name;
+  Kind kind;
+  const char* file;
+  std::vector<std::wstring> reads;   // each as one run of the text, in order
+  std::vector<std::wstring> hidden;  // formatting: in no view
+};
+
+const tsInlineCase kCases[] = {
+    {"TBX v2",
+     Kind::TBX,
+     kTBX2,
+     {L"Use Save to keep the file.", L"Press Ctrl+S or the Speichern button.",
+      L"Klicken Sie Speichern, um die Datei zu behalten.", L"partOfSpeech: verb"},
+     {L"bold", L"key", L"<b>", L"</b>", L"de Speichern"}},
+    {"TBX v3",
+     Kind::TBX,
+     kTBX3,
+     {L"A build that testers receive first.", L"Shown as {version}-preview."},
+     {L"italics", L"p1"}},
+    {"TMX seg",
+     Kind::TMX,
+     kTMX,
+     {L"Open the File menu and press Enter now.", L"Öffnen Sie das Menü Datei jetzt."},
+     {L"<b>", L"<br/>", L"x-key"}},
+    {"XLIFF 1.2 source",
+     Kind::XLIFF,
+     kXLIFF12,
+     {L"Click here now or there API_KEY ends.", L"Cliquez ici maintenant."},
+     {L"<a>", L"<img/>", L"bold", L"x-link", L"protected"}},
+    {"XLIFF 2.0 source",
+     Kind::XLIFF,
+     kXLIFF20,
+     {L"Welcome back, dear user to Nomyra!", L"Nomyraへようこそ!"},
+     {L"xlf:i", L"fmt", L"m1"}},
+};
+
+// The text a reader sees of a page: its tags left out, its entities read.
+std::wstring PageText(const std::string& html) {
+  std::string out;
+  bool inTag = false;
+  for (char c : html) {
+    if (c == '<') inTag = true;
+    else if (c == '>') inTag = false;
+    else if (!inTag) out += c;
+  }
+  std::wstring text = tFromUTF8(out);
+  for (const auto& e : {std::make_pair(L"&lt;", L"<"), std::make_pair(L"&gt;", L">"), std::make_pair(L"&quot;", L"\""),
+                        std::make_pair(L"&#39;", L"'"), std::make_pair(L"&amp;", L"&")})
+    tStrReplace(text, e.first, e.second);
+  return text;
+}
+
+class InlineOrder : public ::testing::Test {
+ protected:
+  void SetUp() override { tApp()->SetNoUserInteraction(true); }
+  void TearDown() override {
+    if (io) io->DetachDoc();
+    tApp()->SetNoUserInteraction(false);
+  }
+
+  std::string Fixture(const char* text, Kind kind) {
+    const std::string path = dir.file(kind == Kind::TBX ? "f.tbx" : kind == Kind::TMX ? "f.tmx" : "f.xlf");
+    testsupport::WriteFile(path, text);
+    return path;
+  }
+  void Open(Kind kind, const char* text) {
+    if (io) io->DetachDoc();
+    switch (kind) {
+      case Kind::TBX: io = std::make_unique<tcTBXImporter>(); break;
+      case Kind::TMX: io = std::make_unique<tcTMXImporter>(); break;
+      case Kind::XLIFF: io = std::make_unique<tcXLIFFImporter>(); break;
+    }
+    doc = std::make_unique<tcDocument>();
+    io->AttachDoc(doc.get());
+    io->OpenDatasource(tFromUTF8(Fixture(text, kind)));
+    int counter = 0;
+    ASSERT_EQ(0, io->LoadDictionary(counter));
+  }
+  // The preview's text and the entry as text of every entry.
+  std::pair<std::wstring, std::wstring> Shown() {
+    std::wstring page, text;
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) {
+        tcEntry* entry = doc->GetSection(s)->GetEntry(i);
+        std::string html;
+        EXPECT_TRUE(Entry2HTML(html, entry, nullptr, nullptr, false, false, false, nullptr, nullptr));
+        page += PageText(html) + L"\n";
+        text += tEntryToFormattedText(doc.get(), entry) + L"\n";
+      }
+    return {page, text};
+  }
+  void ExpectReads(const tsInlineCase& c, const std::string& route) {
+    const auto shown = Shown();
+    for (const auto& [view, seen] : {std::make_pair("preview", shown.first), std::make_pair("entry as text", shown.second)}) {
+      for (const std::wstring& r : c.reads)
+        EXPECT_NE(std::wstring::npos, seen.find(r)) << route << ", " << view << ": " << tToUTF8(r) << "\n" << tToUTF8(seen);
+      for (const std::wstring& h : c.hidden)
+        EXPECT_EQ(std::wstring::npos, seen.find(h)) << route << ", " << view << " shows " << tToUTF8(h) << "\n"
+                                                    << tToUTF8(seen);
+    }
+  }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<tcDocument> doc;
+  std::unique_ptr<tcIO> io;
+};
+
+TEST_F(InlineOrder, AFieldsTextReadsAsWrittenWithItsInlineElementsInPlace) {
+  for (const tsInlineCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Open(c.kind, c.file);
+    ExpectReads(c, "opened");
+    // The window's set-up of a document it opens changes nothing of it.
+    const auto before = Shown();
+    tRepairStylesAndLabelSets(doc.get());
+    EXPECT_EQ(tToUTF8(before.first), tToUTF8(Shown().first));
+    EXPECT_EQ(tToUTF8(before.second), tToUTF8(Shown().second));
+    // An inline element is visible where its text is: what searches and
+    // counts see of the field is all of its text.
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) {
+        std::vector<const tcNode*> todo = {doc->GetSection(s)->GetEntry(i)};
+        while (!todo.empty()) {
+          const tcNode* n = todo.back();
+          todo.pop_back();
+          for (const tcNode* k : n->GetChildren()) todo.push_back(k);
+          if (tIsInlineNode(n) && n->GetParent()->GetElement() && tIsVisible(n->GetParent(), doc.get(), nullptr))
+            EXPECT_TRUE(tIsVisible(n, doc.get(), nullptr)) << tToUTF8(n->GetElementName()) << " in "
+                                                           << tToUTF8(n->GetParent()->GetElementName());
+        }
+      }
+  }
+}
+
+// A TBX merged into a termbase that had no inline elements: the concepts it
+// brings read in order too; the termbase's own fields keep their look.
+TEST_F(InlineOrder, AMergedConceptReadsAsWritten) {
+  Open(Kind::TBX, R"(<?xml version="1.0" encoding="UTF-8"?>
+<martif type="TBX-Basic" xml:lang="en"><text><body>
+  <termEntry id="c0"><langSet xml:lang="en"><tig><term>open</term><note>A plain note.</note></tig></langSet></termEntry>
+</body></text></martif>
+)");
+  const std::string merged = dir.file("merged.tbx");
+  testsupport::WriteFile(merged, kTBX2);
+  tcTBXImporter merge;
+  merge.AttachDoc(doc.get());
+  merge.OpenDatasource(tFromUTF8(merged));
+  int counter = 0;
+  ASSERT_EQ(0, merge.LoadMerge(counter));
+  merge.DetachDoc();
+  ExpectReads(kCases[0], "merged");
+  EXPECT_NE(std::wstring::npos, Shown().second.find(L"A plain note.")) << tToUTF8(Shown().second);
+}
+
+// A style set stored with a document keeps what it places: a set whose
+// order gives an inline element a place of its own still does after the
+// set-up adds what is missing.
+TEST_F(InlineOrder, AStoredOrderKeepsItsPlaces) {
+  Open(Kind::TBX, kTBX2);
+  const tcElement* descrip = doc->GetDTD()->FindElementByName(L"descrip");
+  const tcElement* hi = doc->GetDTD()->FindElementByName(L"hi");
+  ASSERT_TRUE(descrip && hi);
+  tcStyles* set = doc->GetCurrentStyles();
+  set->GetOrder().AddElementOrderChild((int32_t)descrip->GetID(), (int32_t)hi->GetID(), true);
+  tcStyles* copy = tCloneStyleSet(set, L"Stored");
+  doc->AddStyleSet(copy);
+  tCreateDefaultStyles(doc.get(), copy);
+  tCheckStyles(doc.get());
+  const tcElementOrderItems* items = copy->GetOrder().GetOrderElement((int32_t)descrip->GetID());
+  ASSERT_NE(nullptr, items);
+  EXPECT_GE(items->FindIndexElement((int32_t)hi->GetID()), 0);
+}
+
+}  // namespace

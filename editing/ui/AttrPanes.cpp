@@ -399,8 +399,7 @@ void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
   // disabled meanwhile): the field being typed in keeps the keyboard. A
   // field that turns read-only or editable (the user's rights changed)
   // turns where it stands: a window made in its place would wait for the
-  // toolkit to place it, and where the pane's pending resize is lost (seen
-  // under load) it stays unplaced and draws nothing.
+  // toolkit's next layout to be placed and drawn.
   if (rec.pText) {
     if (!rec.pText->IsEnabled()) rec.pText->Enable();
     rec.pText->SetReadOnlyField(row.bReadOnly);

@@ -101,7 +101,7 @@ void CSectionWindowsPart::Init() {
   m_pWindowSteps.reset(new CSectionWindowController(&Host()));
 
   CFrameWindow& frame = Host();
-  frame.Bind(wxEVT_SIZE, [this](wxSizeEvent&) { RepositionWindows(); });
+  frame.Bind(wxEVT_SIZE, [this](wxSizeEvent&) { RepositionWindowsAfterSize(); });
   frame.Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
     wxPaintDC dc(&Host());
     UpdateSelectedWindow(true, &dc);
@@ -400,6 +400,24 @@ void CSectionWindowsPart::PositionWindows(int width, int height) {
   } else if (m_pStartPage) {
     m_pStartPage->SetSize(0, 0, width, height);
   }
+}
+
+// GTK sends the main window's size event from inside its allocation of the
+// main window's client area, after it has placed the windows in it at their
+// old sizes. A window given a new size there asks for a new layout that GTK
+// drops (it takes no requests while allocating) yet marks as asked for, and
+// a window so marked passes on no later request of its own or of anything
+// inside it: fields, labels and headings made in a document window later on
+// would stand unplaced, at no size, until the main window was resized. The
+// windows are therefore placed just after the allocation, once per run of
+// the event loop however many size events came.
+void CSectionWindowsPart::RepositionWindowsAfterSize() {
+  if (m_bRepositionPosted) return;
+  m_bRepositionPosted = true;
+  Host().CallAfter([this] {
+    m_bRepositionPosted = false;
+    RepositionWindows();
+  });
 }
 
 void CSectionWindowsPart::RepositionWindows() {

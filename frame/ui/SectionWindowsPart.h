@@ -99,12 +99,16 @@ class CSectionWindowsPart : public CFramePart {
   void OnSelectedTabChanged(int oldIndex, int newIndex);
   void ActivateNeighbourWindow(int step);
   void ToggleExpandedViewSteps();
+  // Places the windows once the toolkit has sized the main window (see the
+  // size handler in Init).
+  void RepositionWindowsAfterSize();
 
   bool m_bTabbedMode = true;
   CTabs* m_pTabs = nullptr;
   std::shared_ptr<std::function<void(int, int)>> m_pTabChangedCallback;
   CZVWindowBase* m_pLastSelectedWindow = nullptr;
   wxWindow* m_pStartPage = nullptr;
+  bool m_bRepositionPosted = false;
   // The window steps.
   std::unique_ptr<CSectionWindowController> m_pWindowSteps;
 };

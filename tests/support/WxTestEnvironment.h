@@ -10,6 +10,8 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -194,6 +196,25 @@ inline wxKeyEvent Key(wxEventType type, int code, bool ctrl = false, bool alt = 
   e.SetAltDown(alt);
   e.SetShiftDown(shift);
   return e;
+}
+
+// Where the toolkit has placed the window in its parent (its allocation),
+// which is what it draws at; a window it never placed stays at (-1, -1)
+// and 1 x 1 whatever the program asked. Empty where it can't say.
+inline wxRect ToolkitRect(wxWindow* w) {
+#ifdef __WXGTK__
+  struct tsAllocation {
+    int x, y, width, height;
+  };
+  using tAllocation = void (*)(GtkWidget*, tsAllocation*);
+  static const auto allocation = reinterpret_cast<tAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+  if (!allocation || !w || !w->GetHandle()) return wxRect();
+  tsAllocation a{};
+  allocation(w->GetHandle(), &a);
+  return wxRect(a.x, a.y, a.width, a.height);
+#else
+  return wxRect();
+#endif
 }
 
 // The window's pixels as the screen shows them, into the build folder's

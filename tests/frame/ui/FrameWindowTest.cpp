@@ -13,6 +13,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 
 #include <algorithm>
@@ -659,6 +660,51 @@ TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(0, tGetNumZVWindows());
   EXPECT_FALSE(frame->HasTabStrip());
+}
+
+// The document window fills the main window's client area, and the toolkit
+// places it there whenever that area changes: when the main window is
+// resized, or when the status bar goes or comes back, which the toolkit lays
+// out itself (the main window's size event then comes from inside that
+// layout). A window made in the document window afterwards is placed too:
+// one the toolkit never placed stands at no size and draws nothing.
+TEST_F(FrameWindowTest, TheDocumentWindowAndWhatIsMadeInItArePlacedWhereverTheClientAreaChanges) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_EQ(1, tGetNumZVWindows());
+  wxWindow* panel = CZVWindow::FromBase(tGetZVWindow(0));
+  wxWindow* bar = frame->GetStatusBar();
+  ASSERT_TRUE(panel && bar);
+  auto text = [](const wxRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+  };
+  auto placed = [](wxWindow* w) { return uitest::ToolkitRect(w) == w->GetRect(); };
+  const wxSize start = frame->GetSize();
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } changes[] = {
+      {"opened", [] {}},
+      {"the status bar hidden", [&] { bar->Hide(); }},
+      {"the status bar shown", [&] { bar->Show(); }},
+      {"the main window widened", [&] { frame->SetSize(frame->GetSize() + wxSize(60, 40)); }},
+  };
+  for (const auto& c : changes) {
+    c.apply();
+    const bool followed = uitest::PumpUntil([&] {
+      return panel->GetRect() == wxRect(frame->GetClientSize()) && placed(panel);
+    }, 5000);
+    EXPECT_TRUE(followed) << c.change << ": the document window put at " << text(panel->GetRect())
+                          << " in a client area of " << text(wxRect(frame->GetClientSize())) << ", placed at "
+                          << text(uitest::ToolkitRect(panel));
+    wxStaticText* made = new wxStaticText(panel, wxID_ANY, "made", wxPoint(7, 9), wxSize(40, 16));
+    EXPECT_TRUE(uitest::PumpUntil([&] { return placed(made); }, 5000))
+        << c.change << ": a window made in it put at " << text(made->GetRect()) << " stands at "
+        << text(uitest::ToolkitRect(made));
+    made->Destroy();
+  }
+  frame->SetSize(start);
+  tApp()->GetCurrentDoc()->ClearDirty();
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 TEST_F(FrameWindowTest, WindowIconAndDefaultMarkupKeys) {

@@ -1064,6 +1064,11 @@ TEST_F(MenuWalkTest, TheStressTestersOwnActionsRunTheirCommands) {
         return n;
       };
       const int entriesBefore = entries();
+      // The main window places its windows once the events posted while
+      // entering the state have run, and a window placed may take the
+      // focus: that runs before the picture, so that what the picture after
+      // shows is the action's doing.
+      uitest::RunPosted(1000);
       // The deletion chooses its entry as a click does before its command.
       const bool choosesFirst = a.action == MA_DELETEENTRY;
       const std::string before = enabled || choosesFirst ? std::string() : Picture(cancelEveryDialog, log, false);

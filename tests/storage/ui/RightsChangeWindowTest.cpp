@@ -15,8 +15,6 @@
 // draws its letters.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,25 +45,6 @@ tsPrivilegeLine EnglishTermLine(const tcDocument* doc) {
     if (term && line.nElement == english->GetID() && line.nAttribute == term->GetID()) return line;
   ADD_FAILURE() << "no line for the English terms";
   return tsPrivilegeLine();
-}
-
-// Where the toolkit has placed the window in its parent (its allocation),
-// which is what it draws at; a window it never placed stays at (-1, -1)
-// and 1 x 1 whatever the program asked. Empty where it can't say.
-wxRect ToolkitRect(wxWindow* w) {
-#ifdef __WXGTK__
-  struct tsAllocation {
-    int x, y, width, height;
-  };
-  using tAllocation = void (*)(GtkWidget*, tsAllocation*);
-  static const auto allocation = reinterpret_cast<tAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
-  if (!allocation || !w || !w->GetHandle()) return wxRect();
-  tsAllocation a{};
-  allocation(w->GetHandle(), &a);
-  return wxRect(a.x, a.y, a.width, a.height);
-#else
-  return wxRect();
-#endif
 }
 
 std::string Text(const wxRect& r) {
@@ -141,9 +120,9 @@ class RightsChangeWindow : public FrameTestFixture {
       if (p->IsFrozen()) frozen += wxString(" ") + p->GetClassInfo()->GetClassName();
     EXPECT_TRUE(frozen.empty()) << "frozen, from the field up:" << frozen;
     const wxRect asked(field->GetPosition(), field->GetSize());
-    const bool placed = uitest::PumpUntil([&] { return ToolkitRect(field) == asked; }, 5000);
+    const bool placed = uitest::PumpUntil([&] { return uitest::ToolkitRect(field) == asked; }, 5000);
     EXPECT_TRUE(placed) << "the pane put the field at " << Text(asked) << ", the toolkit at "
-                        << Text(ToolkitRect(field));
+                        << Text(uitest::ToolkitRect(field));
   }
 };
 
@@ -217,6 +196,18 @@ TEST_F(RightsChangeWindow, AFieldShownAgainComesBackPlacedAndDrawn) {
   ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
   EXPECT_TRUE(Becomes(w, term, true)) << "the German term shown again";
   ExpectDrawn(w, term);
+  // The rows below it moved down, some as windows made anew (the German
+  // note, the French heading): the toolkit has placed each where the pane
+  // put it.
+  wxWindow* pane = tShownAttributePane(w);
+  ASSERT_TRUE(pane);
+  for (wxWindow* c : pane->GetChildren()) {
+    if (!c->IsShown()) continue;
+    const wxRect asked(c->GetPosition(), c->GetSize());
+    EXPECT_TRUE(uitest::PumpUntil([&] { return uitest::ToolkitRect(c) == asked; }, 5000))
+        << "a " << c->GetClassInfo()->GetClassName() << " put at " << Text(asked) << " stands at "
+        << Text(uitest::ToolkitRect(c));
+  }
   uitest::Screenshot(frame, "rights_field_shown_again.png", 1000);
   w->GetDocument()->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

@@ -538,7 +538,7 @@ void tcEntryRows::AddTMXRows(tcDocument* doc) {
           break;
         }
       row->SetValAttr(valueNode, nullptr);
-      row->szCachedVal = tSegmentText(valueNode);
+      row->szCachedVal = tSegmentReadingText(valueNode);
       row->m_bHasVal = valueNode != nullptr;
     }
     m_apSorted.push_back(row);

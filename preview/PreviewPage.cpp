@@ -184,8 +184,9 @@ tcNode* EnclosingNamed(tcNode* n, const wchar_t* name) {
 }
 
 // A segment's text: the text of the node and its inline elements in the
-// model's markup (the lines' writer shows it as the user reads it).
-std::wstring SegmentText(const tcNode* n) { return tSegmentText(n); }
+// model's markup, each native code by its marker (the lines' writer shows
+// it as the user reads it).
+std::wstring SegmentText(const tcNode* n) { return tSegmentReadingText(n); }
 
 bool IsXLIFFFile(const tcNode* n) { return n && n->GetElement() && n->GetElementName() == L"file"; }
 

@@ -115,7 +115,7 @@ std::wstring LangOf(const tcNode* n) {
 tcExperimentalTMX::tcExperimentalTMX(tcDocument*, tcNode* tu) : m_pTU(tu) {
   tcNode* seg = FirstChildNamed(FirstChildNamed(tu, L"tuv"), L"seg");
   SetValAttr(seg, nullptr);
-  szCachedVal = tSegmentText(seg);
+  szCachedVal = tSegmentReadingText(seg);
   m_bHasVal = seg != nullptr;
 }
 
@@ -145,12 +145,13 @@ tcExperimentalXLIFF::tcExperimentalXLIFF(tcNode* unit) : m_pUnit(unit) {
 
 bool tcExperimentalXLIFF::GetVal(std::wstring& value) {
   if (!pValNode) return false;
-  value = tSegmentText(pValNode);
+  value = tSegmentReadingText(pValNode);
   return true;
 }
 
 namespace {
-void AppendSegmentText(const tcNode* n, std::wstring& out);
+// The segment's text; each native code by its marker when codesAsMarkers.
+void AppendText(const tcNode* n, bool codesAsMarkers, std::wstring& out);
 
 bool NamedElement(const tcNode* n, const wchar_t* name) { return n->GetElement() && n->GetElementName() == name; }
 
@@ -166,7 +167,7 @@ std::wstring OriginalData(const tcNode* code, const std::wstring& ref) {
     for (const tcNode* data : held->GetChildren())
       if (NamedElement(data, L"data") && data->GetAttributeSByName(L"id") == ref) {
         std::wstring text;
-        AppendSegmentText(data, text);
+        AppendText(data, false, text);
         return text;
       }
   }
@@ -200,7 +201,41 @@ bool IsEmptyCode(const tcNode* n) {
   return name == L"ph" || name == L"sc" || name == L"ec";
 }
 
-void AppendSegmentText(const tcNode* n, std::wstring& out) {
+// The element's name without its namespace prefix ("xlf:bpt" is a "bpt").
+std::wstring LocalName(const tcNode* n) {
+  const std::wstring& name = n->GetElementName();
+  const size_t colon = name.find(L':');
+  return colon == std::wstring::npos ? name : name.substr(colon + 1);
+}
+
+// Whether n is a TMX or XLIFF 1.2 code that holds another tool's native
+// code as its text: a "bpt", "ept", "it", "ut", or a "ph" with content.
+bool IsNativeCode(const tcNode* n) {
+  if (!n->GetElement() || n->GetChildren().empty()) return false;
+  const std::wstring name = LocalName(n);
+  return name == L"bpt" || name == L"ept" || name == L"it" || name == L"ut" || name == L"ph";
+}
+
+// A native code as the reader sees it: a marker naming the code and its
+// number ("[bpt 1]", "[ph 2]"), holding the text of its subflows ("sub")
+// where it has any ("[bpt 1: https://example.org/terms]").
+void AppendCodeMarker(const tcNode* code, std::wstring& out) {
+  std::wstring id;
+  for (const wchar_t* name : {L"id", L"i", L"x"})
+    if (id.empty()) id = code->GetAttributeSByName(name);
+  std::wstring subflows;
+  for (const tcNode* c : code->GetChildren())
+    if (c->GetElement() && LocalName(c) == L"sub") {
+      std::wstring text;
+      AppendText(c, true, text);
+      if (text.empty()) continue;
+      if (!subflows.empty()) subflows += L" ";
+      subflows += text;
+    }
+  out += L"[" + LocalName(code) + (id.empty() ? L"" : L" " + id) + (subflows.empty() ? L"" : L": " + subflows) + L"]";
+}
+
+void AppendText(const tcNode* n, bool codesAsMarkers, std::wstring& out) {
   if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)) {
     out += static_cast<const tcText*>(n)->GetTextW();
     return;
@@ -209,16 +244,27 @@ void AppendSegmentText(const tcNode* n, std::wstring& out) {
     out += CodeStandIn(n, L"");
     return;
   }
+  if (codesAsMarkers && IsNativeCode(n)) {
+    AppendCodeMarker(n, out);
+    return;
+  }
   const bool paired = NamedElement(n, L"pc");
   if (paired) out += CodeStandIn(n, L"Start");
-  for (const tcNode* c : n->GetChildren()) AppendSegmentText(c, out);
+  for (const tcNode* c : n->GetChildren()) AppendText(c, codesAsMarkers, out);
   if (paired) out += CodeStandIn(n, L"End");
 }
+
 }  // namespace
 
 std::wstring tSegmentText(const tcNode* n) {
   std::wstring out;
-  if (n) AppendSegmentText(n, out);
+  if (n) AppendText(n, false, out);
+  return out;
+}
+
+std::wstring tSegmentReadingText(const tcNode* n) {
+  std::wstring out;
+  if (n) AppendText(n, true, out);
   return out;
 }
 

@@ -116,6 +116,13 @@ std::wstring tValueOrDefault(const tcNode* n, const wchar_t* name);
 // unit's original data its "dataRef" names, else a marker naming it
 // ("[ph 1]", "[pc 2]" ... "[/pc 2]"). Empty for no node.
 std::wstring tSegmentText(const tcNode* n);
+// The segment as a translator reads it (the preview's page, the entry
+// list's line): its text as tSegmentText gives it, but each TMX or XLIFF 1.2
+// code holding another tool's native code ("bpt", "ept", "it", "ut", a "ph"
+// with content) shown by a marker naming it and its number ("[bpt 1]",
+// "[ph 2]") that holds the text of the code's subflows ("[bpt 1: a url]")
+// instead of that code. Empty for no node.
+std::wstring tSegmentReadingText(const tcNode* n);
 
 // The source or target language of an XLIFF node (a "source" or "target",
 // a "file"): its own "xml:lang", else the file's (or the enclosing file's)

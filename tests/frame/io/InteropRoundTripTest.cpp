@@ -26,6 +26,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/model/Document.h"
@@ -38,6 +39,8 @@
 #include "import/ImportCSV.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "preview/Format.h"
+#include "preview/PreviewPage.h"
 #include "search/MultiDocSearch.h"
 #include "section/EntryCommands.h"
 #include "section/EntryListCells.h"
@@ -944,8 +947,8 @@ TEST_F(InteropRoundTrip, ListsAndCountsShowTheUnits) {
 }
 
 // A segment's row shows its whole text: the words inside its inline
-// elements (XLIFF's g, mrk and pc, TMX's hi) and the codes' texts as the
-// preview shows them, not only the text between them.
+// elements (XLIFF's g, mrk and pc, TMX's hi) and each code by its marker,
+// as the preview shows them, not only the text between them.
 TEST_F(InteropRoundTrip, RowsShowTheTextInsideInlineElements) {
   struct Case {
     Kind kind;
@@ -961,7 +964,7 @@ TEST_F(InteropRoundTrip, RowsShowTheTextInsideInlineElements) {
        "<target>Datei <g id=\"1\" ctype=\"bold\">\u00f6ffnen</g></target></trans-unit>"
        "<trans-unit id=\"2\"><source>Save <x id=\"2\"/>as <ph id=\"3\">%s</ph> <mrk mtype=\"term\">now</mrk>"
        "</source></trans-unit></body></file></xliff>",
-       {L"File: ui  (en \u2192 de)", L"Open the file", L"Save as %s now"}},
+       {L"File: ui  (en \u2192 de)", L"Open the file", L"Save as [ph 3] now"}},
       {Kind::XLIFF, "inline20.xlf",
        "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\" trgLang=\"fr\">"
        "<file id=\"f\" original=\"app\"><unit id=\"u\"><segment><source>Press <pc id=\"1\">Enter</pc> "
@@ -973,7 +976,7 @@ TEST_F(InteropRoundTrip, RowsShowTheTextInsideInlineElements) {
        "<tu><tuv xml:lang=\"en\"><seg>Read <hi type=\"b\">this</hi> first</seg></tuv></tu>"
        "<tu><tuv xml:lang=\"en\"><seg>Click <bpt i=\"1\">&lt;b&gt;</bpt>here<ept i=\"1\">&lt;/b&gt;</ept>"
        "</seg></tuv></tu></body></tmx>",
-       {L"Click <b>here</b>", L"Read this first"}},
+       {L"Click [bpt 1]here[ept 1]", L"Read this first"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -999,6 +1002,92 @@ TEST_F(InteropRoundTrip, RowsShowTheTextInsideInlineElements) {
   ASSERT_EQ(2u, units[0].aLines.size());
   EXPECT_EQ(L"Open the file", units[0].aLines[0].sText);
   EXPECT_EQ(L"Datei \u00f6ffnen", units[0].aLines[1].sText);
+}
+
+// A segment's native codes (the RTF or HTML of the tool that made it, in a
+// bpt, ept, it, ut or ph) show on the preview's page and in the entry list
+// by a marker naming the code, not as that tool's markup; a subflow's
+// text stays visible inside its code's marker and every word keeps its
+// place. The file is saved back with its codes as they were written.
+TEST_F(InteropRoundTrip, NativeCodesShowAsMarkersOnThePageAndInTheList) {
+  struct Case {
+    Kind kind;
+    const char* name;
+    std::string segment;              // the TMX seg's or the XLIFF source's content as written (and saved)
+    std::wstring line;                // the entry list's line
+    std::vector<std::string> native;  // the codes as they must not be shown
+  };
+  const Case cases[] = {
+      {Kind::TMX, "rtf.tmx",
+       "Submit your <bpt i=\"1\" type=\"bold\" x=\"1\">{\\b </bpt>claim<ept i=\"1\">}</ept> within "
+       "<ph type=\"x-var\" x=\"2\">{0}</ph> days.",
+       L"Submit your [bpt 1]claim[ept 1] within [ph 2] days.", {"{\\b", "{0}", "}"}},
+      {Kind::TMX, "rtf-link.tmx",
+       "See <bpt i=\"1\" type=\"link\" x=\"1\">{\\field{\\*\\fldinst HYPERLINK \"<sub datatype=\"plaintext\" "
+       "type=\"x-url\">https://example.org/terms</sub>\"}{\\fldrslt </bpt>the terms<ept i=\"1\">}}</ept> now "
+       "<it pos=\"begin\" type=\"italic\" x=\"4\">{\\i </it>today",
+       L"See [bpt 1: https://example.org/terms]the terms[ept 1] now [it 4]today",
+       {"\\field", "fldinst", "HYPERLINK", "fldrslt", "}}", "{\\i"}},
+      {Kind::TMX, "html.tmx",
+       "Choose <bpt i=\"1\">&lt;b&gt;</bpt>File<ept i=\"1\">&lt;/b&gt;</ept> then<ut>&lt;br/&gt;</ut> "
+       "<ph x=\"2\">&lt;img src=\"save.png\"/&gt;</ph>Save",
+       L"Choose [bpt 1]File[ept 1] then[ut] [ph 2]Save", {"<b>", "</b>", "<br/>", "save.png"}},
+      {Kind::XLIFF, "codes12.xlf",
+       "Open <bpt ctype=\"bold\" id=\"1\">&lt;b&gt;</bpt>File<ept id=\"1\">&lt;/b&gt;</ept> as "
+       "<ph id=\"2\">%s</ph> <it id=\"3\" pos=\"open\">&lt;i&gt;</it>now",
+       L"Open [bpt 1]File[ept 1] as [ph 2] [it 3]now", {"<b>", "</b>", "%s", "<i>"}},
+      {Kind::XLIFF, "codes20.xlf", "Press <pc id=\"1\">Enter</pc> <ph id=\"2\"/>to confirm",
+       L"Press [pc 1]Enter[/pc 1] [ph 2]to confirm", {"<pc", "<ph"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string body;
+    if (c.kind == Kind::TMX)
+      body = "<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" "
+             "o-tmf=\"x\" adminlang=\"en\" srclang=\"en\" datatype=\"rtf\"/><body><tu tuid=\"1\">"
+             "<tuv xml:lang=\"en\"><seg>" + c.segment + "</seg></tuv></tu></body></tmx>";
+    else if (std::string(c.name) == "codes12.xlf")
+      body = "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"ui\" "
+             "source-language=\"en\" target-language=\"de\" datatype=\"html\"><body><trans-unit id=\"1\"><source>" +
+             c.segment + "</source></trans-unit></body></file></xliff>";
+    else
+      body = "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\" trgLang=\"fr\">"
+             "<file id=\"f\" original=\"app\"><unit id=\"u\"><segment><source>" + c.segment +
+             "</source></segment></unit></file></xliff>";
+    const std::string path = dir.file(c.name);
+    testsupport::WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body);
+    auto opened = Open(c.kind, path);
+    tcEntryRows rows;
+    rows.Rebuild(opened->doc.get(), opened->doc->GetDocumentRoot());
+    const int row = rows.GetNum() - 1;  // the segment's row (an XLIFF file's row comes first)
+    ASSERT_GE(row, 0);
+    tsEntryListCellContext cell;
+    cell.doc = opened->doc.get();
+    cell.rows = &rows;
+    EXPECT_EQ(c.line, tEntryListCellText(cell, row, 0));
+
+    // The page: the segment's line as the list shows it (escaped), none of
+    // the tool's markup.
+    SFormat format;
+    tInitSectionFormat(format);
+    tsPreviewContext ctx;
+    ctx.doc = opened->doc.get();
+    ctx.windowNode = opened->doc->GetDocumentRoot();
+    ctx.rows = &rows;
+    ctx.format = &format;
+    ctx.selectedNode = rows.GetSortedEntry(row);
+    ctx.currentRow = row;
+    ctx.sw.previewSelectedOnly = true;
+    std::string page;
+    ASSERT_TRUE(tCreatePreviewHtml(ctx, false, false, page));
+    const std::string shown = tToUTF8(tEscapeHTMLChars(tMarkupToUserText(c.line)));
+    EXPECT_NE(std::string::npos, page.find(shown)) << shown << " in " << page;
+    for (const std::string& code : c.native) EXPECT_EQ(std::string::npos, tToUTF8(c.line).find(code)) << code;
+
+    // The codes are saved back as written.
+    const std::string saved = testsupport::ReadFile(SaveAs(*opened, (std::string("saved-") + c.name).c_str()));
+    EXPECT_NE(std::string::npos, saved.find(c.segment)) << saved;
+  }
 }
 
 // An XLIFF 2 code that holds no text shows, and is exported as text, by

@@ -138,5 +138,24 @@ TEST_F(InterchangeKeptMarkupLookTest, ASegmentsCodesStandInPlaceAmongItsText) {
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }
 
+// A memory as a CAT tool writes it, its segments holding RTF codes (bold,
+// a link and a picture with subflows, italics): the entry list's lines show
+// each code by its marker, the subflows' text kept, none of the RTF.
+TEST_F(InterchangeKeptMarkupLookTest, TheListShowsASegmentsCodesByTheirMarkers) {
+  OpenFile(Write("tools14b.tmx", testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/tools14b.tmx")));
+  const std::string lines = Joined(Column());
+  for (const char* raw : {"{\\b", "\\field", "fldinst", "{\\pict", "{\\i", "{0}"})
+    EXPECT_EQ(lines.find(raw), std::string::npos) << raw << " in\n" << lines;
+  for (const char* shown : {"Submit your [bpt 1]claim[ept 1] within [ph 2] days.",
+                            "See [bpt 1: https://example.org/terms]the terms[ept 1] and [ph 3: Logo of the company]"
+                            "[it 4]more"})
+    EXPECT_NE(lines.find(shown), std::string::npos) << shown << " not in\n" << lines;
+  const long row = RowOf(L"See ");
+  ASSERT_GE(row, 0) << lines;
+  ClickRow(row);
+  uitest::Screenshot(frame, "tmx-tool-codes-list.png", 300);
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
 }  // namespace
 }  // namespace daily

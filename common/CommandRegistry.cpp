@@ -5,6 +5,7 @@
 #include "common/CommandInterface.h"
 #include "common/Reporters.h"
 #include "common/UsageLog.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/props/Variant.h"
@@ -424,6 +425,17 @@ bool tcCommandRegistry::EnabledWith(const tsCommand& command, const tsCommandArg
   return !command.TakesArguments() || CheckArguments(command, arguments) == teCommandRun::Ran;
 }
 
+teCommandRun tcCommandRegistry::RefuseRun(const tsCommand& command, int id) {
+  if (!command.refusal) return teCommandRun::NotEnabled;
+  const std::wstring why = command.refusal(State(), id);
+  if (why.empty()) return teCommandRun::NotEnabled;
+  const tsCommandContext context = Context();
+  if (!context.reporter) return teCommandRun::NotEnabled;
+  kwLog(L"Commands: %s: %ls", command.name.c_str(), why.c_str());
+  context.reporter->Message(teReportSeverity::Warning, why, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  return teCommandRun::Refused;
+}
+
 teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, bool chosen,
                                             const tsCommandArguments& arguments) {
   if (!command.HasHandler()) return teCommandRun::NoHandler;
@@ -443,7 +455,7 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   }
   if (chosen && !command.usage.empty()) GetImprovementProgram().LogUsageEvent(command.usage);
   std::unique_ptr<tcDebugInfo> scope(command.scope ? new tcDebugInfo(command.scope) : nullptr);
-  if (!Enabled(command, id)) return teCommandRun::NotEnabled;
+  if (!Enabled(command, id)) return RefuseRun(command, id);
   const tsCommandContext context = Context();
   if (!context.Complete()) {
     kwLog(L"Commands: %s: the host names no reporter or switches: not run", command.name.c_str());
@@ -737,6 +749,12 @@ tcCommandDeclarations& tcCommandDeclarations::When(std::function<bool(const tsCo
 
 tcCommandDeclarations& tcCommandDeclarations::WhenId(std::function<bool(const tsCommandState& state, int id)> rule) {
   m_command.enabledFor = std::move(rule);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::RefusedWith(
+    std::function<std::wstring(const tsCommandState& state, int id)> why) {
+  m_command.refusal = std::move(why);
   return *this;
 }
 

@@ -316,6 +316,12 @@ struct tsCommand {
   std::function<bool(const tsCommandState& state)> enabled;
   // A block's rule for one of its ids (null: the block's ids alike).
   std::function<bool(const tsCommandState& state, int id)> enabledFor;
+  // Why a run its rules say no to is refused, for the user (null, or an
+  // empty text: nothing to tell; the run then says NotEnabled). A command
+  // greyed by the user's rights tells him so when a script, a shortcut or
+  // the stress tester runs it anyway: the registry reports the text through
+  // the context's reporter and the run says Refused.
+  std::function<std::wstring(const tsCommandState& state, int id)> refusal;
   // What it does, handed the host's context (tsCommandContext); id is the
   // chosen one of the block. A command has one of runIn and runWithIn.
   std::function<void(const tsCommandContext& context, int id)> runIn;
@@ -508,6 +514,10 @@ class tcCommandRegistry : public tiService {
   // command's block. Commands come in through their declarations alone.
   int Register(tsCommand command);
   teCommandRun RunCommand(const tsCommand& command, int id, bool chosen, const tsCommandArguments& arguments);
+  // The answer to a run its rules said no to: Refused, the user told why
+  // through the context's reporter, where the command's refusal names a
+  // reason; else NotEnabled.
+  teCommandRun RefuseRun(const tsCommand& command, int id);
   // Runs later through the poster (at once without one).
   void PostLater(std::function<void()> later);
   int Allocate(const std::string& name, int count);
@@ -587,6 +597,7 @@ class tcCommandDeclarations {
   tcCommandDeclarations& Rights(unsigned rights);
   tcCommandDeclarations& When(std::function<bool(const tsCommandState& state)> rule);
   tcCommandDeclarations& WhenId(std::function<bool(const tsCommandState& state, int id)> rule);
+  tcCommandDeclarations& RefusedWith(std::function<std::wstring(const tsCommandState& state, int id)> why);
   tcCommandDeclarations& Usage(const std::string& line);
   tcCommandDeclarations& Scope(const char* scope);
   tcCommandDeclarations& Popup();

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
 #include "common/LanguageSets.h"
 #include "common/Privileges.h"
@@ -122,6 +123,27 @@ bool tNodeMayPasteAfter(const tcDocument* doc, const tcNode* node) {
   const tcNode* clip = tNodeClipboard(doc, &mode);
   const tcNode* parent = node ? node->GetParent() : nullptr;
   return clip && parent && FieldRightsLetPaste(doc, clip, mode, node, parent);
+}
+
+std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node, int id) {
+  const bool move = id == Node_MoveUp || id == Node_MoveDn;
+  const bool paste = id == Node_Paste || id == Node_PasteAfter;
+  if (!doc || !node || !(move || paste || id == Node_Cut) || tDocIsGenericXML(doc)) return std::wstring();
+  // An entry is neither cut nor moved as a node.
+  if (!paste && node->IsClass(NODE_ENTRY)) return std::wstring();
+  const std::wstring what = move ? L"The node was not moved" : paste ? L"The node was not pasted" : L"The node was not cut";
+  if (!tCanEditEntries(doc)) return tEntryEditRefusalText(what);
+  std::wstring refusal;
+  if (paste) {
+    int mode = kNodeClipCut;
+    const tcNode* clip = tNodeClipboard(doc, &mode);
+    const tcNode* parent = id == Node_PasteAfter ? node->GetParent() : node;
+    if (clip && parent) tFieldRightsLetNodeGo(doc, clip, parent, PasteMoves(clip, mode, node), what, &refusal);
+    return refusal;
+  }
+  std::wstring field;
+  if (tNodeHoldsLockedField(doc, node, id == Node_Cut, &field)) refusal = tLockedFieldRefusalText(what, L"it", field);
+  return refusal;
 }
 
 namespace {

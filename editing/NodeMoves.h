@@ -31,6 +31,16 @@ bool tNodeMayPaste(const tcDocument* doc, const tcNode* node);
 // the field rights' word as tNodeMayPaste has it for the node's parent
 // (the right to edit entries and the structure's word are the caller's).
 bool tNodeMayPasteAfter(const tcDocument* doc, const tcNode* node);
+// What the user at work is told of a cut, paste, paste after, move up or
+// move down (Node_Cut, Node_Paste, Node_PasteAfter, Node_MoveUp,
+// Node_MoveDn) on node that his rights refuse, in the words the other
+// refusals use: he may not edit entries (tEntryEditRefusalText); the node
+// cut or moved holds a field he may not see or edit (tLockedFieldRefusalText);
+// the clipboard node may not go there (tFieldRightsLetNodeGo). Empty where
+// his rights let it (whether it may run is then the row's word), for
+// another command, and in a TMX or XLIFF document, read only as it is and
+// not by his rights.
+std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node, int id);
 
 bool tNodeCmdCut(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
 bool tNodeCmdCopy(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);

@@ -11,6 +11,7 @@
 #include "app/SectionWindowOps.h"
 #include "app/SubtreeStats.h"
 #include "common/CommandRegistry.h"
+#include "editing/NodeMoves.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Assert.h"
@@ -133,6 +134,18 @@ bool RowOffers(tiCommandTarget* target, int id) {
   return edit && edit->Offers(id);
 }
 
+// What the user is told of a node command his rights refuse on the row it
+// acts on (the row RowOffers asks; tNodeCommandRightsRefusal): empty
+// without a row, or where his rights are not why the row does not offer it.
+std::wstring RowRefusal(tiCommandTarget* target, int id) {
+  CLemmaTree* chosen = dynamic_cast<CLemmaTree*>(target);
+  CLemmaTree* tree = chosen ? chosen : TreeOf(target);
+  if (!tree) return std::wstring();
+  const wxTreeItemId row = chosen ? chosen->RowMenu().Row() : tree->GetSelection();
+  const tcNode* node = row.IsOk() ? tree->NodeOfItem(row) : nullptr;
+  return node ? tNodeCommandRightsRefusal(tree->GetDocument(), node, id) : std::wstring();
+}
+
 // Whether the row command would change something on the row it acts on: a
 // tree's chosen row (its menu's), else the selected row of the window's
 // tree; false while no tree shows.
@@ -187,11 +200,14 @@ void tRetainNodeCommands() {
   // row it acts on offers it, as that row's menu does.
   const auto withTree = [](const tsCommandState& s) { return TreeOf(s.target) != nullptr; };
   const auto rowOffers = [](const tsCommandState& s, int id) { return RowOffers(s.target, id); };
+  // A cut, paste or move the user's rights grey, run anyway (a script, a
+  // shortcut, the stress tester), tells him why.
+  const auto rowRefusal = [](const tsCommandState& s, int id) { return RowRefusal(s.target, id); };
   // The row stands for the entry a command of the row menu needs: in a
   // generic XML document's tree the selected row may be a node below the
   // selected unit, with no entry selected.
   for (const auto& row : kNodeCommandRows) {
-    d.Add(row.name, row.id).Block(row.count).Scope("TreeMenu").When(withTree).Run(RunNodeCommandOnRow);
+    d.Add(row.name, row.id).Block(row.count).Scope("TreeMenu").When(withTree).RefusedWith(rowRefusal).Run(RunNodeCommandOnRow);
     if (row.inRowMenu)
       d.WhenId(rowOffers);
     else

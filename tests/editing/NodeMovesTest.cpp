@@ -2,7 +2,10 @@
 #include "TreeDocs.h"
 #include "common/ElementCreation.h"
 #include "editing/NodeMoves.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
+#include "fendcore/model/FieldRights.h"
+#include "fendcore/model/Users.h"
 
 namespace {
 
@@ -235,3 +238,64 @@ TEST_F(NodeMovesTest, DropRulesAndScrollPacing) {
 }
 
 }  // namespace
+
+// A cut, paste or move the user's rights refuse says why, in the words the
+// other refusals use: he may not edit entries, or the node holds a field he
+// may not edit, or the clipboard node would take one along; where his
+// rights let it, and for a command that changes nothing, nothing is said.
+TEST_F(NodeMovesTest, ACutPasteOrMoveTheUsersRightsRefuseSaysWhy) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* locked = Add(e, sense);
+  locked->SetAttributeS(note, L"kept");
+  tcNode* plain = Add(e, sense);
+  tcUserManager* users = doc.GetUserManager();
+  users->SetEnabled(true);
+  tcUser* editor = users->AddUser(L"editor", L"pw");
+  tcUser* reader = users->AddUser(L"reader", L"pw");
+  tcUser* limited = users->AddUser(L"limited", L"pw");
+  ASSERT_TRUE(editor && reader && limited);
+  editor->SetAllPrivileges(true);
+  reader->SetAllPrivileges(false);
+  limited->SetAllPrivileges(true);
+  limited->SetAttrPrivileges(sense->GetID(), note->GetID(), ATTRRIGHT_SHOW);
+  const std::wstring account = L": your user account may not edit entries.";
+  const std::wstring field = L"Sense/Note";
+  const struct {
+    const wchar_t* user;
+    tcNode* node;
+    int id;
+    tcNode* cut;  // on the clipboard, cut
+    std::wstring says;  // "" nothing; else a text the refusal holds
+  } cases[] = {
+      {L"editor", locked, Node_MoveDn, nullptr, L""},
+      {L"editor", locked, Node_Cut, nullptr, L""},
+      {L"editor", plain, Node_PasteAfter, locked, L""},
+      {L"reader", plain, Node_MoveUp, nullptr, L"The node was not moved" + account},
+      {L"reader", plain, Node_Cut, nullptr, L"The node was not cut" + account},
+      {L"reader", plain, Node_Paste, nullptr, L"The node was not pasted" + account},
+      {L"reader", plain, Node_Copy, nullptr, L""},
+      {L"reader", e, Node_MoveUp, nullptr, L""},  // an entry's move is not a node's
+      {L"limited", locked, Node_MoveDn, nullptr, field},
+      {L"limited", locked, Node_Cut, nullptr, field},
+      {L"limited", plain, Node_MoveUp, nullptr, L""},
+      {L"limited", plain, Node_Cut, nullptr, L""},
+      {L"limited", plain, Node_PasteAfter, locked, field},
+      {L"limited", locked, Node_Paste, plain, field},  // into the node that holds it
+      {L"limited", e, Node_Paste, plain, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << tToUTF8(c.user) << " " << tGetEditCommandName(c.id) << " on "
+                                    << (c.node == e ? "the entry" : c.node == locked ? "the locked node" : "the plain node"));
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(c.user, L"pw"));
+    tSetNodeClipboard(&doc, c.cut, kNodeClipCut);
+    const std::wstring refusal = tNodeCommandRightsRefusal(&doc, c.node, c.id);
+    if (c.says.empty())
+      EXPECT_EQ(L"", refusal);
+    else
+      EXPECT_NE(std::wstring::npos, refusal.find(c.says)) << tToUTF8(refusal);
+  }
+  tSetNodeClipboard(&doc, nullptr, kNodeClipCut);
+  users->Logoff();
+  users->SetEnabled(false);
+}

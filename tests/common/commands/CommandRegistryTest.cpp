@@ -44,6 +44,19 @@ int Declare(tcCommandRegistry& r, int id, const std::string& name, teCommandNeed
   return d.Done();
 }
 
+// A host's context, named to the registry: a reporter and switches of its
+// own; a test changes what it names (the document, no reporter) as it goes.
+struct tsHostContext {
+  tsHostContext(tcCommandRegistry& r, const void* host) {
+    named.reporter = &reporter;
+    named.switches = &switches;
+    r.SetContextSource(host, [this] { return named; });
+  }
+  tcUnattendedReporter reporter;
+  tsCoreSwitches switches;
+  tsCommandContext named;
+};
+
 }  // namespace
 
 TEST(CommandRegistry, FindsCommandsByIdBlockAndName) {
@@ -195,6 +208,66 @@ TEST(CommandRegistry, EachNeedAndPrivilegeGreysTheCommandUntilTheStateHasIt) {
   r.RemoveOwner(&host);
   EXPECT_EQ(teCommandRun::NotEnabled, r.Run("document"));
   EXPECT_EQ(teCommandRun::Ran, r.Run("nothing"));
+}
+
+// A command its rules grey, run anyway by name or id (a script, a
+// shortcut, the stress tester), is refused and tells the user why through
+// the host's reporter where its refusal names a reason; with none (or an
+// empty one) it is greyed in silence; enabled, it runs and nothing is told.
+TEST(CommandRegistry, AGreyedCommandRunAnywayTellsWhyWhereItsRefusalSays) {
+  tcCommandRegistry r;
+  int host = 0;
+  tsCommandState state;
+  r.SetStateSource(&host, [&state] { return state; });
+  tsHostContext context(r, &host);
+  tcUnattendedReporter& reporter = context.reporter;
+  std::vector<int> ran;
+  bool allowed = false;
+  std::wstring why;
+  Declare(r, 1, "told", teCommandNeed::Nothing, &ran, nullptr, [&](tcCommandDeclarations& d) {
+    d.When([&allowed](const tsCommandState&) { return allowed; }).RefusedWith([&why](const tsCommandState&, int id) {
+      return id == 1 ? why : L"another id";
+    });
+  });
+  Declare(r, 2, "silent", teCommandNeed::Nothing, &ran, nullptr,
+          [&](tcCommandDeclarations& d) { d.When([&allowed](const tsCommandState&) { return allowed; }); });
+  const struct {
+    const char* name;
+    bool allowed;
+    const wchar_t* why;
+    teCommandRun run;
+    bool told;
+  } cases[] = {
+      {"told", false, L"The node was not moved: your user account may not edit entries.", teCommandRun::Refused, true},
+      {"told", false, L"", teCommandRun::NotEnabled, false},
+      {"told", true, L"never asked", teCommandRun::Ran, false},
+      {"silent", false, L"", teCommandRun::NotEnabled, false},
+      {"silent", true, L"", teCommandRun::Ran, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.allowed ? " allowed" : " greyed"));
+    allowed = c.allowed;
+    why = c.why;
+    for (const bool byName : {true, false}) {
+      ran.clear();
+      const size_t before = reporter.Reports().size();
+      const teCommandRun run = byName ? r.Run(std::string(c.name)) : r.Run(r.Find(std::string(c.name))->id, true);
+      EXPECT_EQ(static_cast<int>(c.run), static_cast<int>(run));
+      EXPECT_EQ(c.run == teCommandRun::Ran, !ran.empty());
+      const std::vector<tcUnattendedReporter::tsReport> reports = reporter.Reports();
+      ASSERT_EQ(before + (c.told ? 1u : 0u), reports.size());
+      if (c.told) {
+        EXPECT_EQ(c.why, reports.back().text);
+        EXPECT_EQ(teReportSeverity::Warning, reports.back().severity);
+      }
+    }
+  }
+  // A host that names no reporter: the refusal is nobody's to hear, and
+  // the command is greyed.
+  allowed = false;
+  why = L"refused";
+  context.named.reporter = nullptr;
+  EXPECT_EQ(static_cast<int>(teCommandRun::NotEnabled), static_cast<int>(r.Run(std::string("told"))));
 }
 
 TEST(CommandRegistry, RunSaysUnknownAndNoHandlerAndAHandlerMayRemoveItsOwnCommands) {
@@ -672,12 +745,10 @@ TEST(CommandRegistry, AHandlerIsHandedTheContextItsHostNamesWhenItRuns) {
   tcCommandRegistry r;
   int host = 0;
   tcDocument first, second;
-  tcUnattendedReporter reporter;
-  tsCoreSwitches switches;
-  tsCommandContext named;
-  named.reporter = &reporter;
-  named.switches = &switches;
-  r.SetContextSource(&host, [&named] { return named; });
+  tsHostContext context(r, &host);
+  tcUnattendedReporter& reporter = context.reporter;
+  tsCoreSwitches& switches = context.switches;
+  tsCommandContext& named = context.named;
 
   std::vector<tsCommandContext> seen;
   std::vector<tsCommandArguments> arguments;

@@ -1043,8 +1043,8 @@ TEST(LemmaTreeLookups, AnEntrysLookupsNameNoHeadwordTheUserMayNotSee) {
 // it away, a rug-style insert into it, making it a sub-element, moving it
 // by its tags or by drag and
 // drop, pasting it (cut or copied before he logged on), and putting nodes
-// into it by a drop, a tagged move or a paste change nothing (a drop and a
-// tagged move say why, naming the field), and the row's menu does not offer
+// into it by a drop, a tagged move or a paste change nothing (a drop, a
+// tagged move and a paste say why, naming the field), and the row's menu does not offer
 // the replacements and merges; an editor with all rights has each done.
 TEST_F(LemmaTreeTest, TheTreesOtherRoutesKeepAFieldTheUserMayNotEdit) {
   tcServiceDoubles services;
@@ -1131,17 +1131,17 @@ TEST_F(LemmaTreeTest, TheTreesOtherRoutesKeepAFieldTheUserMayNotEdit) {
       {"tagged paste into it", true, [&] { tagged(text, locked, teTreeRowCommand::MoveTaggedAsChildren); }},
       {"dragged", true, [&] { tree->Pointer().DropNode(locked, plain); }},
       {"dropped into", true, [&] { tree->Pointer().DropNode(text, locked); }},
-      {"copied before, pasted", false,
+      {"copied before, pasted", true,
        [&] {
          tSetNodeClipboard(doc, locked, kNodeClipCopy);
          tree->RunNodeCommandOnRow(Node_PasteAfter, row(plain));
        }},
-      {"cut before, pasted", false,
+      {"cut before, pasted", true,
        [&] {
          tSetNodeClipboard(doc, locked, kNodeClipCut);
          tree->RunNodeCommandOnRow(Node_PasteAfter, row(e->GetChild(0)));
        }},
-      {"pasted into", false,
+      {"pasted into", true,
        [&] {
          tSetNodeClipboard(doc, text, kNodeClipCopy);
          tree->RunNodeCommandOnRow(Node_Paste, row(locked));

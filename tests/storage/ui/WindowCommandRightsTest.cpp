@@ -171,29 +171,31 @@ void WindowCommandRights::RunTheTable() {
   using F = WindowCommandRights;
   const tsRow rows[] = {
       // A term line moved past a synonym of its language: the line of a
-      // field the user may not edit stays where it is.
+      // field the user may not edit stays where it is. A cut, paste or move
+      // his rights refuse is greyed in the row's menu; run by name it tells
+      // him why.
       {"tree.node.move_down",
        [](F& f) {
          f.AddSynonym(L"English");
          f.Select(f.Line(L"English"));
        },
-       {kChanged, kGreyed, kGreyed, kGreyed}},
-      {"tree.node.move_up", [](F& f) { f.Select(f.AddSynonym(L"German")); }, {kChanged, kGreyed, kChanged, kChanged}},
+       {kChanged, kRefused, kRefused, kRefused}},
+      {"tree.node.move_up", [](F& f) { f.Select(f.AddSynonym(L"German")); }, {kChanged, kRefused, kChanged, kChanged}},
       // Cut marks the line for a move; paste moves the cut one.
-      {"tree.node.cut", [](F& f) { f.Select(f.Line(L"English")); }, {kRan, kGreyed, kGreyed, kGreyed}},
-      {"tree.node.cut", [](F& f) { f.Select(f.Line(L"French")); }, {kRan, kGreyed, kRan, kRan}},
+      {"tree.node.cut", [](F& f) { f.Select(f.Line(L"English")); }, {kRan, kRefused, kRefused, kRefused}},
+      {"tree.node.cut", [](F& f) { f.Select(f.Line(L"French")); }, {kRan, kRefused, kRan, kRan}},
       {"tree.node.paste_after",
        [](F& f) {
          tSetNodeClipboard(f.m_entry->GetDoc(), f.Line(L"English"), kNodeClipCut);
          f.Select(f.Line(L"French"));
        },
-       {kChanged, kGreyed, kGreyed, kGreyed}},
+       {kChanged, kRefused, kRefused, kRefused}},
       {"tree.node.paste_after",
        [](F& f) {
          tSetNodeClipboard(f.m_entry->GetDoc(), f.Line(L"French"), kNodeClipCut);
          f.Select(f.Line(L"German"));
        },
-       {kChanged, kGreyed, kChanged, kChanged}},
+       {kChanged, kRefused, kChanged, kChanged}},
       // Tagged lines moved after the selected one.
       {"tree.tag.paste_after",
        [](F& f) {
@@ -236,6 +238,9 @@ void WindowCommandRights::RunTheTable() {
       EXPECT_EQ(gets == kChanged, Dump(m_entry) != before) << tToUTF8(Dump(m_entry));
       EXPECT_EQ(gets == kChanged, doc->IsDirty());
       EXPECT_EQ(gets == kRefused, Told()) << (Told() ? tToUTF8(services->messages->shown[0].text) : "");
+      // He is told why: his account, or the field it holds.
+      const wchar_t* const kWhy[] = {L"", L"your user account may not edit entries.", L"English/Term", L"English/Note"};
+      if (Told()) EXPECT_NE(std::wstring::npos, services->messages->shown[0].text.find(kWhy[who]));
       // The window back as the next row expects it: the concept as it is
       // stored, nothing tagged or cut.
       m_tree = tShownEntryTree(w);

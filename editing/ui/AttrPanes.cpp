@@ -47,6 +47,8 @@
 namespace {
 
 const int kButtonWidth = 69;
+// The narrowest field a row keeps beside its label and browse button.
+const int kMinFieldWidth = 60;
 
 using loc::Tr;
 
@@ -96,7 +98,7 @@ using attrpanes::kScrollEvents;
 // ---------------------------------------------------------------- construction
 
 CAttributes1::CAttributes1(tiAttrPaneHost* host, wxWindow* parent, wxWindowID id)
-    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL), m_pHost(host) {
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL), m_pHost(host) {
   tcLog::LogStr("CAttributes1::CAttributes1()");
   LoadF1Settings(host ? host->AttrPane_Document() : nullptr);
   m_nScrollbarWidth = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
@@ -145,11 +147,11 @@ void CAttributes1::ReleaseID(int id) {
   if (id != 0) m_Ids.erase(id);
 }
 
-// Rows are never narrower than a label and a usable field: a pane not yet
-// laid out (or very narrow) clips them instead of giving the toolkit
-// negative sizes.
+// The rows take the pane's width, and are never narrower than a label, a
+// usable field and a browse button: a narrower pane scrolls them sideways
+// (and one not yet laid out gives the toolkit no negative sizes).
 int CAttributes1::Available() const {
-  return std::max(GetClientSize().GetWidth(), m_Config.options.nTextLabelWidth + 2 * kButtonWidth + 60);
+  return std::max(GetClientSize().GetWidth(), m_Config.options.nTextLabelWidth + kButtonWidth + kMinFieldWidth);
 }
 
 // ---------------------------------------------------------------- rebuild
@@ -543,11 +545,12 @@ void CAttributes1::MakeHeading(tsAttrControl& rec, const tsF1Row& row, int y) {
 
 void CAttributes1::PlaceRow(tsAttrControl& rec, int y, int available) {
   const int label = m_Config.options.nTextLabelWidth;
+  const int x0 = -m_nXPos;  // the rows scrolled sideways
   rec.bLayout = false;
   if (rec.kind == teF1Row::Group) {
     int x = 0;
     if (rec.pLabel) {
-      rec.pLabel->SetSize(0, y, label, m_nRowHeight);
+      rec.pLabel->SetSize(x0, y, label, m_nRowHeight);
       x = label;
     }
     std::vector<bool> browse;
@@ -556,29 +559,29 @@ void CAttributes1::PlaceRow(tsAttrControl& rec, int y, int available) {
     for (size_t k = 0; k < rec.members.size(); ++k) {
       tsAttrControl& m = rec.members[k];
       const tsF1MemberPlace& p = places[k];
-      if (m.pLabel) m.pLabel->SetSize(p.labelX, y, p.labelW, m_nRowHeight);
+      if (m.pLabel) m.pLabel->SetSize(x0 + p.labelX, y, p.labelW, m_nRowHeight);
       wxWindow* control = m.pText ? static_cast<wxWindow*>(m.pText)
                           : m.pXML ? static_cast<wxWindow*>(m.pXML)
                           : m.pCombo ? static_cast<wxWindow*>(m.pCombo)
                                      : static_cast<wxWindow*>(m.pChoice);
-      if (control) control->SetSize(p.controlX, y, p.controlW, m_nRowHeight);
-      if (m.pBrowse) m.pBrowse->SetSize(p.buttonX, y, p.buttonW, m_nRowHeight);
+      if (control) control->SetSize(x0 + p.controlX, y, p.controlW, m_nRowHeight);
+      if (m.pBrowse) m.pBrowse->SetSize(x0 + p.buttonX, y, p.buttonW, m_nRowHeight);
       m.bLayout = false;
     }
     return;
   }
   if (rec.pHeading) {
-    rec.pHeading->SetSize(0, y + 5, rec.bNote ? available : available / 2, m_nRowHeight - 5);
+    rec.pHeading->SetSize(x0, y + 5, rec.bNote ? available : available / 2, m_nRowHeight - 5);
     return;
   }
-  if (rec.pLabel) rec.pLabel->SetSize(0, y, label, m_nRowHeight);
+  if (rec.pLabel) rec.pLabel->SetSize(x0, y, label, m_nRowHeight);
   const int button = rec.pBrowse ? kButtonWidth : 0;
   wxWindow* control = rec.pText ? static_cast<wxWindow*>(rec.pText)
                       : rec.pXML ? static_cast<wxWindow*>(rec.pXML)
                       : rec.pCombo ? static_cast<wxWindow*>(rec.pCombo)
                                    : static_cast<wxWindow*>(rec.pChoice);
-  if (control) control->SetSize(label, y, std::max(10, available - label - button), m_nRowHeight);
-  if (rec.pBrowse) rec.pBrowse->SetSize(available - kButtonWidth, y, kButtonWidth, m_nRowHeight);
+  if (control) control->SetSize(x0 + label, y, std::max(10, available - label - button), m_nRowHeight);
+  if (rec.pBrowse) rec.pBrowse->SetSize(x0 + available - kButtonWidth, y, kButtonWidth, m_nRowHeight);
 }
 
 void CAttributes1::LayoutControls() {
@@ -586,7 +589,7 @@ void CAttributes1::LayoutControls() {
   const int available = Available();
   if (m_pIncomplete) {
     const int width = std::max(available / 2, m_pIncomplete->GetBestSize().GetWidth());
-    m_pIncomplete->SetSize(available - width, -m_Scroll.pos, width, m_nRowHeight);
+    m_pIncomplete->SetSize(available - width - m_nXPos, -m_Scroll.pos, width, m_nRowHeight);
   }
   for (size_t i = 0; i < m_Rows.size(); ++i)
     PlaceRow(m_Rows[i], m_nRowHeight * static_cast<int>(i) - m_Scroll.pos, available);
@@ -598,6 +601,32 @@ void CAttributes1::SetScrollbarNow() {
                  static_cast<int>(m_Rows.size()) * m_nRowHeight, true);
   else
     SetScrollbar(wxVERTICAL, 0, 0, 0, true);
+  const int client = GetClientSize().GetWidth(), width = Available();
+  if (width > client)
+    SetScrollbar(wxHORIZONTAL, m_nXPos, client, width, true);
+  else
+    SetScrollbar(wxHORIZONTAL, 0, 0, 0, true);
+}
+
+// Rows wider than the pane scroll sideways; a pane that grows back to
+// their width brings them home.
+void CAttributes1::ClampSideways() {
+  m_nXPos = std::max(0, std::min(m_nXPos, Available() - GetClientSize().GetWidth()));
+}
+
+void CAttributes1::ScrollSideways(wxEventType t, int thumb) {
+  const int client = GetClientSize().GetWidth();
+  const int old = m_nXPos;
+  if (t == wxEVT_SCROLLWIN_LINEUP) m_nXPos -= m_nRowHeight;
+  else if (t == wxEVT_SCROLLWIN_LINEDOWN) m_nXPos += m_nRowHeight;
+  else if (t == wxEVT_SCROLLWIN_PAGEUP) m_nXPos -= client;
+  else if (t == wxEVT_SCROLLWIN_PAGEDOWN) m_nXPos += client;
+  else if (t == wxEVT_SCROLLWIN_TOP) m_nXPos = 0;
+  else if (t == wxEVT_SCROLLWIN_BOTTOM) m_nXPos = Available();
+  else m_nXPos = thumb;
+  ClampSideways();
+  if (m_nXPos != old) LayoutControls();
+  SetScrollbarNow();
 }
 
 bool CAttributes1::UpdateScrollbar(bool keepPosition) {
@@ -610,6 +639,7 @@ bool CAttributes1::UpdateScrollbar(bool keepPosition) {
 void CAttributes1::OnSize(wxSizeEvent& event) {
   event.Skip();
   if (m_Rows.empty() && !m_pIncomplete) return;
+  ClampSideways();
   UpdateScrollbar(false);
   LayoutControls();
 }
@@ -624,6 +654,10 @@ void CAttributes1::ScrollTo(int pos) {
 
 void CAttributes1::OnScroll(wxScrollWinEvent& event) {
   const wxEventType t = event.GetEventType();
+  if (event.GetOrientation() == wxHORIZONTAL) {
+    ScrollSideways(t, event.GetPosition());
+    return;
+  }
   teScroll kind = teScroll::Top;
   if (t == wxEVT_SCROLLWIN_LINEUP) kind = teScroll::LineUp;
   else if (t == wxEVT_SCROLLWIN_LINEDOWN) kind = teScroll::LineDown;

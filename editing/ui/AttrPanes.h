@@ -95,6 +95,8 @@ class CAttributes1 : public wxPanel {
   const std::vector<tsAttrControl>& GetRows() const { return m_Rows; }
   int GetRowHeight() const { return m_nRowHeight; }
   int GetScrollPosition() const { return m_Scroll.pos; }
+  // How far the rows are scrolled sideways (a pane narrower than a row).
+  int GetSidewaysPosition() const { return m_nXPos; }
   bool IsScrollbarShown() const { return m_Scroll.shown; }
   wxCheckBox* GetIncompleteBox() const { return m_pIncomplete; }
   bool IsRebuilding() const { return m_bRebuilding; }
@@ -131,6 +133,8 @@ class CAttributes1 : public wxPanel {
   void SortChildren();
   void SetScrollbarNow();
   void ScrollTo(int pos);
+  void ClampSideways();
+  void ScrollSideways(wxEventType type, int thumb);
   void OnSize(wxSizeEvent& event);
   void OnFocus(wxFocusEvent& event);
   tsAttrControl* FindByID(int id);
@@ -144,6 +148,7 @@ class CAttributes1 : public wxPanel {
   int m_nRowHeight = 22;
   int m_nScrollbarWidth = 16;
   tsF1Scroll m_Scroll;
+  int m_nXPos = 0;
   int m_nUsed = 0;
   bool m_bRebuilding = false;
   std::vector<tsAttrControl> m_Rows;

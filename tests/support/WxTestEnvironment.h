@@ -217,6 +217,23 @@ inline wxRect ToolkitRect(wxWindow* w) {
 #endif
 }
 
+// Whether the toolkit shows the window's scroll bar of that orientation.
+inline bool ToolkitShowsScrollbar(wxWindow* w, wxOrientation orient) {
+#ifdef __WXGTK__
+  // A scrolled window hides a bar it needs not as its child, not as a
+  // window of its own.
+  using tFlag = int (*)(GtkWidget*);
+  static const auto visible = reinterpret_cast<tFlag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+  static const auto childVisible = reinterpret_cast<tFlag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_child_visible"));
+  GtkRange* range = w ? w->m_scrollBar[orient == wxVERTICAL ? wxWindow::ScrollDir_Vert : wxWindow::ScrollDir_Horz]
+                      : nullptr;
+  GtkWidget* bar = reinterpret_cast<GtkWidget*>(range);
+  return visible && childVisible && bar && visible(bar) != 0 && childVisible(bar) != 0;
+#else
+  return w && w->GetScrollThumb(orient) < w->GetScrollRange(orient);
+#endif
+}
+
 // The window's pixels as the screen shows them, into the build folder's
 // "screenshots" (after paintMs for the window and its web views to paint).
 inline void Screenshot(wxWindow* w, const char* name, long paintMs = 1500) {

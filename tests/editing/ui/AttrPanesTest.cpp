@@ -358,6 +358,63 @@ TEST_F(AttrPanesTest, BrowsingKeepsAnotherMediaFileOfTheSameName) {
   EXPECT_EQ(d.definition->GetAttributeSByID(sound->GetID()), L"");
 }
 
+// The pane's shown windows that end past the right edge of its client
+// area, with their rectangles.
+std::string PastTheRightEdge(CAttributes1* f1) {
+  std::string out;
+  const int right = f1->GetClientSize().x;
+  for (wxWindow* w : f1->GetChildren()) {
+    const wxRect r = w->GetRect();
+    if (w->IsShown() && r.x + r.width > right)
+      out += wxString(w->GetClassInfo()->GetClassName()).utf8_string() + " \"" + w->GetLabel().utf8_string() + "\" at " +
+             std::to_string(r.x) + ".." + std::to_string(r.x + r.width) + "; ";
+  }
+  return out.empty() ? out : out + "the client area ends at " + std::to_string(right);
+}
+
+// The rows take the pane's width: in a pane as narrow as the main window
+// gives it on a small screen every field ends inside; below a label, a
+// usable field and a browse button the pane scrolls sideways, to the
+// fields' end, and back home when it grows again.
+TEST_F(AttrPanesTest, RowsFitThePanesWidthOrScrollSideways) {
+  d.Element(10)->AddAttribute(L"Sound", ATTR_CDATA, ATTRDEF_SOUNDFILE);
+  f1->Rebuild(f2, false);
+  ASSERT_NE(Row(L"Sound"), nullptr);
+  ASSERT_NE(Row(L"Sound")->pBrowse, nullptr);
+  const struct {
+    int width;
+    bool sideways;
+  } cases[] = {{600, false}, {273, false}, {230, false}, {150, true}, {600, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("a pane of " + std::to_string(c.width) + " px");
+    f1->SetSize(0, 0, c.width, 300);
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&] { return f1->GetSize().x == c.width && (c.sideways || PastTheRightEdge(f1).empty()); }, 5000))
+        << PastTheRightEdge(f1);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return uitest::ToolkitShowsScrollbar(f1, wxHORIZONTAL) == c.sideways; }, 5000))
+        << "the side scroll bar is " << (c.sideways ? "hidden" : "shown");
+    EXPECT_EQ(f1->GetSidewaysPosition(), 0);
+    const tsAttrControl* lemma = Row(L"LemmaSign");
+    ASSERT_NE(lemma, nullptr);
+    // The label column keeps its width; the field takes the rest.
+    EXPECT_EQ(lemma->pLabel->GetRect().width, f1->GetConfig().options.nTextLabelWidth);
+    EXPECT_EQ(lemma->pText->GetRect().x, lemma->pLabel->GetRect().GetRight() + 1);
+    if (!c.sideways) {
+      EXPECT_EQ(lemma->pText->GetRect().GetRight() + 1, f1->GetClientSize().x);
+      continue;
+    }
+    EXPECT_NE(PastTheRightEdge(f1), "");
+    wxScrollWinEvent end(wxEVT_SCROLLWIN_BOTTOM, 0, wxHORIZONTAL);
+    f1->OnScroll(end);
+    EXPECT_GT(f1->GetSidewaysPosition(), 0);
+    EXPECT_EQ(PastTheRightEdge(f1), "");
+    EXPECT_EQ(Row(L"Sound")->pBrowse->GetRect().GetRight() + 1, f1->GetClientSize().x);
+    EXPECT_EQ(f1->GetScrollPos(wxHORIZONTAL), f1->GetSidewaysPosition());
+    EXPECT_EQ(lemma->pLabel->GetRect().x, -f1->GetSidewaysPosition());
+    uitest::Screenshot(frame, "attribute-pane-scrolled-sideways.png", 300);
+  }
+}
+
 TEST_F(AttrPanesTest, ScrollingFollowsTheFocus) {
   d.Element(10)->AddAttribute(L"Secret")->SetFlags(ATTRFLAG_NOF1);
   for (int i = 0; i < 30; ++i) {

@@ -1,0 +1,76 @@
+// The attribute pane as the main window gives it, at the size the program
+// opens it unmaximized and filling the screen the test runs on (1024 x 768
+// and 1280 x 1024 alike): a concept of a termbase shows every field ending
+// inside the pane where the toolkit draws it, or the pane shows its side
+// scroll bar and scrolls to the fields' end.
+#include "DailyFixture.h"
+#include "app/AppStartup.h"
+#include "editing/ui/AttrPanes.h"
+#include "section/ui/SectionControls.h"
+
+namespace daily {
+namespace {
+
+class AttributePaneWidthTest : public DailyFixture {};
+
+std::string Text(const wxRect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+// The shown windows of the pane that the toolkit draws past the right edge
+// of its client area, or elsewhere than the pane put them.
+std::string Misplaced(CAttributes1* f1) {
+  std::string out;
+  const int right = f1->GetClientSize().x;
+  for (wxWindow* c : f1->GetChildren()) {
+    if (!c->IsShown()) continue;
+    const wxRect asked(c->GetPosition(), c->GetSize());
+    const wxRect drawn = uitest::ToolkitRect(c);
+    if (asked.x + asked.width > right || drawn != asked)
+      out += wxString(c->GetClassInfo()->GetClassName()).utf8_string() + " \"" + c->GetLabel().utf8_string() +
+             "\" put at " + Text(asked) + ", drawn at " + Text(drawn) + "; ";
+  }
+  return out.empty() ? out : out + "the pane's client area is " + std::to_string(right) + " px wide";
+}
+
+TEST_F(AttributePaneWidthTest, EveryFieldEndsInsideThePaneOrThePaneScrollsSideways) {
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  WatchToolkit();
+  ClickRow(RowOf(L"acoustic bearing"));
+  CAttributes1* f1 = tShownAttributePane(Window());
+  ASSERT_NE(f1, nullptr);
+  int fields = 0;
+  for (const tsAttrControl& r : f1->GetRows()) fields += r.pText || r.pXML || r.pCombo || r.pChoice;
+  ASSERT_GE(fields, 3) << "the concept shows too few fields to tell";
+  // The window as the program opens it when not maximized, and filling the
+  // screen's work area.
+  const tsWindowGeometry unmaximized;
+  const wxSize sizes[] = {wxSize(unmaximized.width, unmaximized.height), screen.GetSize()};
+  for (const wxSize& size : sizes) {
+    const std::string name = std::to_string(size.x) + "x" + std::to_string(size.y);
+    SCOPED_TRACE("a main window of " + name + " on a screen of " + std::to_string(screen.width) + "x" +
+                 std::to_string(screen.height));
+    frame->SetSize(wxRect(screen.GetPosition(), size));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return frame->GetSize() == size; }, 5000)) << "the window kept its size";
+    Settle();
+    const bool fits = uitest::PumpUntil([&] { return Misplaced(f1).empty(); }, 5000);
+    if (!fits) {
+      // Too narrow for the rows: the side scroll bar shows and takes the
+      // user to the fields' end.
+      EXPECT_TRUE(uitest::PumpUntil([&] { return uitest::ToolkitShowsScrollbar(f1, wxHORIZONTAL); }, 5000))
+          << Misplaced(f1);
+      wxScrollWinEvent end(wxEVT_SCROLLWIN_BOTTOM, 0, wxHORIZONTAL);
+      f1->OnScroll(end);
+      EXPECT_TRUE(uitest::PumpUntil([&] { return Misplaced(f1).empty(); }, 5000)) << Misplaced(f1);
+    }
+    uitest::Screenshot(frame, ("daily-attribute-pane-" + name + ".png").c_str(), 500);
+  }
+  EndToolkitWatch();
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+}  // namespace
+}  // namespace daily

@@ -177,10 +177,20 @@ void tRoomForScrollBars(wxWindow* control) {
   if (!control) return;
   // A panel of such controls as large as its sizer needs at least, and its
   // controls laid out in that room, each at its minimum; a panel that
-  // scrolls keeps the least room (its sizer's need is what it scrolls
-  // over, larger than the book it may lie in).
-  const bool panel = control->GetSizer() && !dynamic_cast<wxScrollHelperBase*>(control);
-  const wxSize need = panel ? control->GetSizer()->GetMinSize() : wxSize();
+  // scrolls keeps the least room the way it scrolls (its sizer's need is
+  // what it scrolls over, larger than the book it may lie in), and the
+  // sizer's need the way it does not.
+  wxSize need;
+  if (wxSizer* sizer = control->GetSizer()) {
+    need = sizer->GetMinSize();
+    if (const auto* scrolls = dynamic_cast<const wxScrollHelperBase*>(control)) {
+      int stepX = 0, stepY = 0;
+      scrolls->GetScrollPixelsPerUnit(&stepX, &stepY);
+      // No steps set yet: it is taken to scroll both ways.
+      if (stepX || !stepY) need.x = 0;
+      if (stepY || !stepX) need.y = 0;
+    }
+  }
   const wxSize now = control->GetSize();
   control->SetSize(wxSize(std::max({now.x, need.x, 200}), std::max({now.y, need.y, 120})));
   if (control->GetSizer()) control->Layout();

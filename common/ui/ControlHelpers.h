@@ -64,7 +64,9 @@ void tCutLastRowInSight(wxWindow* control);
 // a critical warning for each. A panel with a sizer (a book's page, a
 // part of one) gets the size its sizer needs and is laid out in it: its
 // controls then start at their minimum, never at what the panel's default
-// size leaves them.
+// size leaves them. A panel that scrolls keeps the least room the way it
+// scrolls and gets its sizer's need the way it does not (its scroll rate
+// there is 0).
 void tRoomForScrollBars(wxWindow* control);
 // The least height of a multiline text that scrolls: three of its lines
 // and its frame. GTK's scroll bar, shown only under the pointer, wants

@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/notebook.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
@@ -107,7 +108,11 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
 
     m_pNotebook = new wxNotebook(this, CompareId(ID_COMPARE_NOTEBOOK));
     wxPanel* action = new wxPanel(m_pNotebook);
-    wxPanel* settings = new wxPanel(m_pNotebook);
+    // The settings are taller than the half of the window the book gets:
+    // their page scrolls, and its list of properties keeps its least height.
+    wxScrolledWindow* settings =
+        new wxScrolledWindow(m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
+    settings->SetScrollRate(0, 10);
     m_pBatch = new CBatchMerge(m_pNotebook, this);
     m_pBatch->Init(left);
     m_pNotebook->AddPage(action, Tr("MERGE_TAB_ACTION"), true);
@@ -233,7 +238,8 @@ void CDlgCompare::BuildSettingsPage(wxWindow* page) {
   auto column = [&](const char* key, int id, wxListCtrl*& list) {
     wxBoxSizer* c = new wxBoxSizer(wxVERTICAL);
     wxStaticText* label = new wxStaticText(box->GetStaticBox(), wxID_ANY, Tr(key));
-    list = new wxListCtrl(box->GetStaticBox(), id, wxDefaultPosition, wxSize(-1, 60),
+    // A section's name is short: the two lists share the box, however wide.
+    list = new wxListCtrl(box->GetStaticBox(), id, wxDefaultPosition, wxSize(120, 60),
                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
     list->AppendColumn("");
     c->Add(label, 0, wxEXPAND | wxALL, 2);
@@ -275,6 +281,9 @@ void CDlgCompare::BuildSettingsPage(wxWindow* page) {
     wxBusyCursor wait;
     m_pSession->OnPropertyEdited(tPreferenceStore());
   });
+  // Narrower than its columns (it scrolls them), never lower than its
+  // heading, a few rows and its scroll bar.
+  m_pProperties->SetMinSize(wxSize(200, 120));
   v->Add(m_pProperties, 3, wxEXPAND | wxALL, 2);
   page->SetSizer(v);
 }

@@ -11,6 +11,7 @@
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -64,6 +65,10 @@ class CompareDialogTest : public FrameTestFixture {
 };
 
 TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {
+  // GTK prints nothing about the window's layout: the settings page, lower
+  // than its controls at the main window's size, scrolls instead of
+  // squeezing its list of properties under its scroll bars' need.
+  testsupport::ToolkitWatch toolkit;
   CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
   ASSERT_NE(dlg, nullptr);
   tcCompareSession& s = dlg->GetSession();
@@ -107,6 +112,7 @@ TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {
 }
 
 TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
+  testsupport::ToolkitWatch toolkit;  // nor as its boxes and scripts rebuild the list
   CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
   ASSERT_NE(dlg, nullptr);
   wxCheckBox* same = dynamic_cast<wxCheckBox*>(dlg->FindControl(CompareId(ID_COMPARE_SHOW_SAME)));

@@ -2,6 +2,7 @@
 #include "fendcore/docstyles/StylesDoc.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/Bookkeeping.h"
@@ -227,8 +228,8 @@ class tcInlineHolders {
     if (!m_bKnown) Learn();
     const uint32_t id = e->GetID();
     if (std::binary_search(m_Structure.begin(), m_Structure.end(), id)) return false;
-    const bool used = std::binary_search(m_Used.begin(), m_Used.end(), id);
-    return !used || std::binary_search(m_WithText.begin(), m_WithText.end(), id);
+    const auto seen = m_Seen.find(id);
+    return seen == m_Seen.end() || seen->second;
   }
   // Every element type that has the child has it as an inline element.
   bool OnlyInline(const tcElement* child) {
@@ -261,20 +262,21 @@ class tcInlineHolders {
       const tcNode* n = todo.back();
       todo.pop_back();
       if (!n->IsElementNode()) continue;
-      m_Used.push_back(n->GetElementTypeID());
-      if (n->GetElement() && n->GetElement()->AllowsPCDATA() && HoldsOwnText(n))
-        m_WithText.push_back(n->GetElementTypeID());
+      // Once a type is known to hold text, its other nodes need no look.
+      bool& withText = m_Seen[n->GetElementTypeID()];
+      if (!withText && n->GetElement() && n->GetElement()->AllowsPCDATA()) withText = HoldsOwnText(n);
       for (const tcNode* c : n->GetChildren()) todo.push_back(c);
     }
-    for (std::vector<uint32_t>* v : {&m_Structure, &m_Used, &m_WithText}) {
-      std::sort(v->begin(), v->end());
-      v->erase(std::unique(v->begin(), v->end()), v->end());
-    }
+    std::sort(m_Structure.begin(), m_Structure.end());
+    m_Structure.erase(std::unique(m_Structure.begin(), m_Structure.end()), m_Structure.end());
   }
 
   const tcDocument* m_pDoc;
   bool m_bKnown = false;
-  std::vector<uint32_t> m_Structure, m_Used, m_WithText;
+  std::vector<uint32_t> m_Structure;
+  // Each element type the document has nodes of: whether one of them holds
+  // text of its own beside its children.
+  std::unordered_map<uint32_t, bool> m_Seen;
 };
 
 // The order places the element's text and does not show it (a native

@@ -83,6 +83,23 @@ foreach(f IN LISTS sources)
     continue()
   endif()
   math(EXPR checked "${checked} + 1")
+  # Most files hold none of the patterns: one look at the whole text tells,
+  # and only a file where one may stand is read line by line. On the whole
+  # text a pattern matches wherever it matches a line (a line's start
+  # follows a new line, which none of the patterns' leading classes
+  # excludes), and comments are kept: the look finds at least what the lines
+  # do.
+  file(READ "${SOURCE_DIR}/${f}" whole)
+  set(mayHold FALSE)
+  foreach(pattern IN LISTS patterns)
+    if(whole MATCHES "${pattern}")
+      set(mayHold TRUE)
+      break()
+    endif()
+  endforeach()
+  if(NOT mayHold)
+    continue()
+  endif()
   file(STRINGS "${SOURCE_DIR}/${f}" lines)
   set(n 0)
   foreach(line IN LISTS lines)

@@ -6,7 +6,11 @@
 // the import began; added_x_file: above what the process held before).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +22,10 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
 #include "import/TBXImporter.h"
+#include "import/XMLImporter.h"
 
 namespace {
 
@@ -231,5 +237,140 @@ void BM_TBXImportInlineComments(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * concepts);
 }
 BENCHMARK(BM_TBXImportInlineComments)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The save of the vendor's export whose definitions highlight a word in
+// every fourth concept, with comments or instructions kept as written in
+// those definitions (and in every fourth of their English terms), beside
+// the save of the same termbase imported from the file without them, in
+// the same round: what a user waits for on Save (OutputTBX: the writer,
+// the encoding, the atomic write) and the writer alone (tGenerateTBX),
+// five pairs a run, the file without comments first in each. The answer
+// checked every round: the saved file is the one the writer made, every
+// comment and instruction is back, and the save without its comments and
+// instructions is the save of the file without them, byte for byte.
+// Counters: save_s, save_plain_s (medians), save_x_plain (median of the
+// pairs' ratios, _min, _max), the same for the writer (write_...),
+// kept_fields (fields and terms kept as written). With
+// NOMYRA_BENCH_KEEP_DIR the last round's saves stay there
+// (vendor-kept-saved.tbx, vendor-inline-saved.tbx), to compare builds.
+void BM_TBXSaveKeptFields(benchmark::State& state) {
+  const int concepts = (int)state.range(0);
+  const int every = 4;
+  const bench::tsShapedFile& kept = bench::VendorTbxFileWithInline(concepts, every, true);
+  const bench::tsShapedFile& plain = bench::VendorTbxFileWithInline(concepts, every, false);
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  tSetPreferenceStore(&options);
+  tApp()->SetNoUserInteraction(true);
+  static std::string why;
+  why.clear();
+  const auto load = [&](const bench::tsShapedFile& file) {
+    auto doc = std::make_unique<tcDocument>();
+    tcTBXImporter io;
+    io.AttachDoc(doc.get());
+    io.OpenDatasource(std::wstring(file.file->path.begin(), file.file->path.end()));
+    int n = 0;
+    if (io.LoadDictionary(n) != 0 || bench::CountTermbase(*doc).entries != concepts) state.SkipWithError("import failed");
+    io.DetachDoc();
+    return doc;
+  };
+  const std::unique_ptr<tcDocument> a = load(kept), b = load(plain);
+  // The fields and terms the import kept as written.
+  size_t keptFields = 0;
+  std::function<void(const tcNode*)> count = [&](const tcNode* n) {
+    if (const tcElement* e = n->GetElement())
+      for (const wchar_t* name : {kXMLTextAsWrittenAttribute, kTBXTermMarkupAttribute, kTBXTermAsWrittenAttribute})
+        if (const tcAttribute* at = e->FindAttributeByName(name))
+          if (n->HasAttribute(at)) ++keptFields;
+    for (const tcNode* c : n->GetChildren()) count(c);
+  };
+  count(a->GetDictionary());
+  const size_t expectedKept = (size_t)((concepts + every - 1) / every) + (size_t)((concepts + 4 * every - 1) / (4 * every));
+  if (keptFields != expectedKept) {
+    why = std::to_string(keptFields) + " fields and terms kept as written, not " + std::to_string(expectedKept);
+    state.SkipWithError(why.c_str());
+  }
+  const char* keepDir = getenv("NOMYRA_BENCH_KEEP_DIR");
+  const std::string dir = keepDir && *keepDir ? std::string(keepDir) : kept.file->dir;
+  const std::string savedKept = dir + "/vendor-kept-saved.tbx", savedPlain = dir + "/vendor-inline-saved.tbx";
+  const auto readFile = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  // The text without the file's comments and instructions, in one pass.
+  const auto without = [](const std::string& text) {
+    static const char* const kMarkup[] = {"<!-- as in the style guide -->", "<?qa-tool checked=\"yes\"?>",
+                                          "<!-- approved -->"};
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+      const size_t lt = text.find('<', at);
+      const size_t to = lt == std::string::npos ? text.size() : lt;
+      out.append(text, at, to - at);
+      if (lt == std::string::npos) break;
+      size_t skip = 0;
+      for (const char* markup : kMarkup)
+        if (text.compare(lt, strlen(markup), markup) == 0) skip = strlen(markup);
+      if (skip == 0) out += '<';
+      at = lt + (skip ? skip : 1);
+    }
+    return out;
+  };
+  // The file on disk declares the encoding as the file read did.
+  const auto sameAfterDeclaration = [](const std::string& file, const std::string& written) {
+    const size_t a = file.find('\n'), b = written.find('\n');
+    return a != std::string::npos && b != std::string::npos && file.compare(a, std::string::npos, written, b) == 0;
+  };
+  const auto occurrences = [](const std::string& text, const char* what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  std::vector<double> save, savePlain, saveRatio, write, writePlain, writeRatio;
+  for (auto _ : state) {
+    std::string outA, outB;
+    writePlain.push_back(bench::Seconds([&] { outB = tGenerateTBX(*b); }));
+    write.push_back(bench::Seconds([&] { outA = tGenerateTBX(*a); }));
+    int savedB = 0, savedA = 0;
+    savePlain.push_back(bench::Seconds([&] { savedB = OutputTBX(b.get(), tFromUTF8(savedPlain)); }));
+    save.push_back(bench::Seconds([&] { savedA = OutputTBX(a.get(), tFromUTF8(savedKept)); }));
+    writeRatio.push_back(write.back() / writePlain.back());
+    saveRatio.push_back(save.back() / savePlain.back());
+    const size_t comments = occurrences(outA, "<!-- as in the style guide -->") + occurrences(outA, "<!-- approved -->");
+    const size_t instructions = occurrences(outA, "<?qa-tool");
+    const size_t definitions = (size_t)((concepts + every - 1) / every);
+    if (savedA != concepts || savedB != concepts)
+      why = "a save wrote " + std::to_string(savedA) + " and " + std::to_string(savedB) + " concepts";
+    else if (comments + instructions != expectedKept || instructions != definitions / 2)
+      why = "the save wrote " + std::to_string(comments) + " comments and " + std::to_string(instructions) +
+            " instructions back of " + std::to_string(expectedKept);
+    else if (without(outA) != outB)
+      why = "the save without its comments is not the save of the file without them";
+    else if (!sameAfterDeclaration(readFile(savedKept), outA) || !sameAfterDeclaration(readFile(savedPlain), outB))
+      why = "the saved file is not what the writer made";
+    if (!why.empty()) {
+      state.SkipWithError(why.c_str());
+      break;
+    }
+  }
+  if (!keepDir || !*keepDir) std::remove(savedKept.c_str()), std::remove(savedPlain.c_str());
+  tSetPreferenceStore(nullptr);
+  if (save.empty()) return;
+  const auto range = [&](const char* name, const std::vector<double>& v) {
+    state.counters[name] = bench::Median(v);
+    state.counters[std::string(name) + "_min"] = *std::min_element(v.begin(), v.end());
+    state.counters[std::string(name) + "_max"] = *std::max_element(v.begin(), v.end());
+  };
+  state.counters["save_s"] = bench::Median(save);
+  state.counters["save_plain_s"] = bench::Median(savePlain);
+  range("save_x_plain", saveRatio);
+  state.counters["write_s"] = bench::Median(write);
+  state.counters["write_plain_s"] = bench::Median(writePlain);
+  range("write_x_plain", writeRatio);
+  state.counters["kept_fields"] = (double)keptFields;
+  state.counters["file_MiB"] = (double)kept.file->Size() / 1048576.0;
+  state.SetItemsProcessed(state.iterations() * concepts);
+}
+BENCHMARK(BM_TBXSaveKeptFields)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

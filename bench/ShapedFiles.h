@@ -122,14 +122,14 @@ inline std::string ShortTerm(tcWordPicker& pick, const tsScript& script) {
 // language sections (US English and German), each term in an
 // ntig/termGrp with its id and part of speech; about 1.3 million elements
 // and 0.8 million attributes per 54 MiB, as in such exports.
-inline const tsShapedFile& VendorTbxFile(int concepts) {
-  static tsShapedFile made;
-  static int size = -1;
-  if (made.file && size == concepts) return made;
-  made.file.reset(new tsTempFile("vendor-" + std::to_string(concepts) + ".tbx", {}));
-  made.counts = tsShapeCounts{};
-  size = concepts;
-  FILE* f = fopen(made.file->path.c_str(), "wb");
+// With inlineEvery, every inlineEvery-th concept's definition highlights a
+// word (a hi element, bold or italic in turn), as the strings of a help
+// authoring tool reach such an export; with commented, each of those
+// definitions holds a reviewer's comment inside its hi or a checking tool's
+// processing instruction beside it, and every fourth of those concepts a
+// comment in its English term: fields and terms the import keeps as
+// written. The words are the same with and without them.
+inline void WriteVendorTbx(FILE* f, int concepts, int inlineEvery = 0, bool commented = false) {
   fputs(
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><martif type=\"TBX\" xml:lang=\"en-US\"><martifHeader><fileDesc>"
       "<sourceDesc><p>Terminology of a software vendor, exported with its definitions</p></sourceDesc></fileDesc>"
@@ -150,9 +150,21 @@ inline const tsShapedFile& VendorTbxFile(int concepts) {
     }
     if (i % 9 == 0) en += ' ' + std::to_string(i), de += ' ' + std::to_string(i);
     const char* p = pos[pick.Next(8)];
+    const int inlined = inlineEvery > 0 && i % inlineEvery == 0 ? i / inlineEvery : -1;
     d = "A";
     const int n = 17 + (int)pick.Next(14);
-    for (int w = 0; w < n; ++w) d += std::string(" ") + pick.From(shaped::kEnglish);
+    for (int w = 0; w < n; ++w) {
+      const char* word = pick.From(shaped::kEnglish);
+      if (w != 2 || inlined < 0) {
+        d += std::string(" ") + word;
+      } else if (inlined % 2 == 0) {
+        d += std::string(" <hi type=\"bold\">") + word + (commented ? "<!-- as in the style guide -->" : "") + "</hi>";
+      } else {
+        d += std::string(" <hi type=\"italics\">") + word + "</hi>" +
+             (commented ? "<?qa-tool checked=\"yes\"?>" : "");
+      }
+    }
+    if (commented && inlined >= 0 && inlined % 4 == 0) en += "<!-- approved -->";
     fprintf(f,
             "<termEntry id=\"%d\"><descripGrp><descrip type=\"definition\">%s.</descrip></descripGrp>"
             "<langSet xml:lang=\"en-US\"><ntig><termGrp><term id=\"%d_1\">%s</term>"
@@ -162,12 +174,50 @@ inline const tsShapedFile& VendorTbxFile(int concepts) {
             id, d.c_str(), id, en.c_str(), p, id, 1000 + (int)pick.Next(9000), de.c_str(), p);
   }
   fputs("</body></text></martif>", f);
+}
+
+// What a vendor's export of concepts holds: two language sections of one
+// term each.
+inline tsShapeCounts VendorCounts(int concepts) {
+  tsShapeCounts c;
+  c.concepts = concepts;
+  c.languageSections = 2LL * concepts;
+  c.terms = 2LL * concepts;
+  c.languages = 2;
+  return c;
+}
+
+inline const tsShapedFile& VendorTbxFile(int concepts) {
+  static tsShapedFile made;
+  static int size = -1;
+  if (made.file && size == concepts) return made;
+  made.file.reset(new tsTempFile("vendor-" + std::to_string(concepts) + ".tbx", {}));
+  size = concepts;
+  FILE* f = fopen(made.file->path.c_str(), "wb");
+  WriteVendorTbx(f, concepts);
   fclose(f);
-  made.counts.concepts = concepts;
-  made.counts.languageSections = 2LL * concepts;
-  made.counts.terms = 2LL * concepts;
-  made.counts.languages = 2;
+  made.counts = VendorCounts(concepts);
   return made;
+}
+
+// The vendor's export with a highlighted word in every inlineEvery-th
+// concept's definition (WriteVendorTbx), with the comments and instructions
+// kept as written or (commented false) without them.
+inline const tsShapedFile& VendorTbxFileWithInline(int concepts, int inlineEvery, bool commented) {
+  static tsShapedFile made[2];
+  static int size[2] = {-1, -1}, every[2] = {-1, -1};
+  tsShapedFile& m = made[commented];
+  if (m.file && size[commented] == concepts && every[commented] == inlineEvery) return m;
+  m.file.reset(new tsTempFile(std::string(commented ? "vendor-kept-" : "vendor-inline-") + std::to_string(concepts) +
+                                  ".tbx",
+                              {}));
+  size[commented] = concepts;
+  every[commented] = inlineEvery;
+  FILE* f = fopen(m.file->path.c_str(), "wb");
+  WriteVendorTbx(f, concepts, inlineEvery, commented);
+  fclose(f);
+  m.counts = VendorCounts(concepts);
+  return m;
 }
 
 // A many-language termbase: code lists (countries, currencies, units,

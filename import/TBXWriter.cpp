@@ -156,6 +156,12 @@ class tcTBXWriter {
     if (!m_pCheck) m_pCheck = std::make_unique<tcXMLWellFormedCheck>();
     return m_pCheck->Check(tToUTF8(xml), m_XML.xml11);
   }
+  // Content of an element kept as the file wrote it: most of it is plainly
+  // well-formed at a look (comments and instructions among the writer's own
+  // text and tags); the rest goes to the parser.
+  bool StillWellFormedContent(const std::wstring& content) {
+    return tIsPlainlyWellFormedContent(content) || StillWellFormed(L"<x>" + content + L"</x>");
+  }
   std::string& Out() { return m_sOut; }
   std::wstring N(const wchar_t* name) const { return m_Form.Name(name); }
 
@@ -238,7 +244,7 @@ class tcTBXWriter {
     if (!n->GetElement()) return;
     if (IsTermLine(n)) return;  // term lines are written by their langSet
     const std::wstring name = StartTag(n);
-    if (!TextAsWritten(n)) Content(n);
+    ContentOf(n);
     Put(KeptMarkup(n, kXMLMarkupEndAttribute) + L"</" + name + L">");
   }
   // n's start tag, after what is kept before it; gives the element's name.
@@ -273,9 +279,10 @@ class tcTBXWriter {
     const tsInterchangeXMLForm xml = m_XML;
     const tsKeptMarkupDropped dropped = m_MarkupDropped;
     const size_t leftOut = m_nLeftOut;
+    const bool rename = m_bRenameIDs;
     m_bRenameIDs = false;
     Content(n, open);
-    m_bRenameIDs = true;
+    m_bRenameIDs = rename;
     std::swap(out, m_sOut);
     m_XML = xml;
     m_MarkupDropped = dropped;
@@ -287,27 +294,48 @@ class tcTBXWriter {
   // instructions goes back with them while it is the content the file had
   // (an element's id the writer gives another, as one written before has
   // it, in its place); a changed one is written as it is now, and the save
-  // says what was left out.
-  bool TextAsWritten(const tcNode* n) {
+  // says what was left out. Writes the content either way.
+  void ContentOf(const tcNode* n) {
     const tcAttribute* a = n->GetElement()->FindAttributeByName(kXMLTextAsWrittenAttribute);
-    if (!a || !n->HasAttribute(a)) return false;
-    const std::wstring kept = tPercentMarkupToText(n->GetAttributeDisplayAsString(a, L","));
-    if (m_XML.TextOf(kept, true) == m_XML.TextOf(ContentAsHeld(n), true) && StillWellFormed(L"<x>" + kept + L"</x>")) {
-      // Written as the writer writes it now (what it leaves out counted,
-      // the ids it gives taken), then the kept content with those tags.
-      const size_t at = m_sOut.size();
+    if (!a || !n->HasAttribute(a)) {
       Content(n);
+      return;
+    }
+    const std::wstring kept = tPercentMarkupToText(n->GetAttributeDisplayAsString(a, L","));
+    // Written as the writer writes it now (what it leaves out counted, the
+    // ids it gives taken), then compared with the kept content.
+    const size_t at = m_sOut.size();
+    const size_t renamed = m_nRenamed, noted = m_MarkupDropped.count;
+    Content(n);
+    const std::string_view written(m_sOut.data() + at, m_sOut.size() - at);
+    // The content as written is most often the content as the writer
+    // writes it with comments and instructions between (as the import
+    // keeps it, no id given another): then it goes back as it stands,
+    // straight into the file. Else it goes back while its text and tags
+    // are the termbase's (ids as they are), with the tags written now.
+    const bool between = m_nRenamed == renamed && tsInterchangeXMLForm::IsWithMarkupBetween(kept, written);
+    const std::wstring now = between ? std::wstring() : tFromUTF8(std::string(written));
+    if ((between || m_XML.TextOf(kept, true) == m_XML.TextOf(m_nRenamed == renamed ? now : ContentAsHeld(n), true)) &&
+        StillWellFormedContent(kept)) {
+      if (between) {
+        m_sOut.resize(at);
+        if (!tAppendScalarsAsUTF8(m_sOut, kept.data(), kept.size())) Put(kept);
+        return;
+      }
       std::wstring withTags;
-      if (tsInterchangeXMLForm::WithTagsOf(kept, tFromUTF8(m_sOut.substr(at)), withTags)) {
+      if (tsInterchangeXMLForm::WithTagsOf(kept, now, withTags)) {
         m_sOut.resize(at);
         Put(withTags);
       } else if (tHoldsCommentOrInstruction(kept)) {
         m_MarkupDropped.Note(tInterchangePlainText(*n));
       }
-      return true;
+      return;
     }
-    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(tInterchangePlainText(*n));
-    return false;
+    // Noted before what the content itself noted.
+    if (tHoldsCommentOrInstruction(kept)) {
+      if (noted == 0 && m_MarkupDropped.count > 0) m_MarkupDropped.first = tInterchangePlainText(*n);
+      m_MarkupDropped.Note(tInterchangePlainText(*n));
+    }
   }
   const tsKeptMarkupDropped& MarkupDropped() const { return m_MarkupDropped; }
 
@@ -336,6 +364,7 @@ class tcTBXWriter {
   // fields all number their codes from 1 is written in linear time.
   std::wstring UniqueID(const std::wstring& id) {
     if (id.empty() || m_WrittenIDs.insert(id).second) return id;
+    ++m_nRenamed;
     int& n = m_NextSuffix.try_emplace(id, 2).first->second;
     for (;; ++n) {
       std::wstring other = id + L"-" + std::to_wstring(n);
@@ -482,7 +511,7 @@ class tcTBXWriter {
       if (const tcAttribute* m = line->GetElement()->FindAttributeByName(kept))
         if (line->HasAttribute(m)) {
           const std::wstring markup = tPercentMarkupToText(line->GetAttributeDisplayAsString(m, L","));
-          if (m_XML.TextOf(markup) == text && StillWellFormed(L"<x>" + markup + L"</x>"))
+          if (m_XML.TextOf(markup) == text && StillWellFormedContent(markup))
             content = markup;
           else if (tHoldsCommentOrInstruction(markup))
             m_MarkupDropped.Note(tPercentMarkupToText(line->GetAttributeDisplayAsString(termAttr)));
@@ -568,6 +597,7 @@ class tcTBXWriter {
   size_t m_nLeftOut = 0;                // texts with no place in TBX
   tsKeptMarkupDropped m_MarkupDropped;  // kept comments that no longer fit their text
   bool m_bRenameIDs = true;             // false while writing a content as the termbase holds it
+  size_t m_nRenamed = 0;                // ids written as another so far
   std::string m_sOut;
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
 };

@@ -502,6 +502,19 @@ bool tsInterchangeXMLForm::WithTagsOf(const std::wstring& kept, const std::wstri
   return fits && tag == tags.size();
 }
 
+bool tsInterchangeXMLForm::IsWithMarkupBetween(const std::wstring& kept, std::string_view written) {
+  std::string piece;
+  size_t at = 0;
+  bool fits = true;
+  ForEachConstruct(kept, [&](wchar_t kind, size_t from, size_t, size_t next) {
+    if (!fits || kind == L'!' || kind == L'?') return;
+    piece.clear();
+    fits = tAppendScalarsAsUTF8(piece, kept.data() + from, next - from) && written.compare(at, piece.size(), piece) == 0;
+    at += piece.size();
+  });
+  return fits && at == written.size();
+}
+
 std::wstring tInterchangePlainText(const tcNode& node) {
   std::wstring text;
   for (const tcNode* c : node.GetChildren())

@@ -153,6 +153,11 @@ struct tsInterchangeXMLForm {
   // element another id than the file: one an element written before has);
   // false when the two do not hold as many tags.
   static bool WithTagsOf(const std::wstring& kept, const std::wstring& written, std::wstring& out);
+  // Whether kept content as written is written (UTF-8, as a writer wrote
+  // it) with comments and processing instructions put in between its
+  // constructs: its text and tags are then those of written, character by
+  // character, and so is TextOf with tags and WithTagsOf's content.
+  static bool IsWithMarkupBetween(const std::wstring& kept, std::string_view written);
   // The text children of node (text nodes, CDATA sections) as this form
   // writes them, appended to out, and their plain text to plain (when
   // given); false, at the first element child, when it has one.

@@ -1,6 +1,9 @@
 #include "import/XMLReaderFactory.h"
 
+#include <cstdint>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -105,6 +108,158 @@ bool tcXMLWellFormedCheck::Check(const std::string& utf8, bool xml11) {
   } catch (const std::bad_alloc&) {
   }
   return false;
+}
+
+// ---------------------------------------------------------------- plain content
+
+namespace {
+
+// Characters every XML version holds as they are, in text, a value, a
+// comment, an instruction or a section (no control character but tab and
+// line ends, none of those XML 1.1 wants as references, no surrogate).
+bool IsPlainChar(wchar_t c) {
+  const uint32_t u = (uint32_t)c;
+  return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0xD7FF) ||
+         (u >= 0xE000 && u <= 0xFFFD) || (u >= 0x10000 && u <= 0x10FFFF);
+}
+bool IsPlainRange(const std::wstring& s, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (!IsPlainChar(s[i])) return false;
+  return true;
+}
+bool IsASCIINameStart(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; }
+bool IsASCIINameChar(wchar_t c) {
+  return IsASCIINameStart(c) || (c >= L'0' && c <= L'9') || c == L'.' || c == L'-' || c == L':';
+}
+// The end of an ASCII name starting at s[i], or npos.
+size_t ASCIINameEnd(const std::wstring& s, size_t i) {
+  if (i >= s.size() || !IsASCIINameStart(s[i])) return std::wstring::npos;
+  while (++i < s.size() && IsASCIINameChar(s[i])) {
+  }
+  return i;
+}
+// The end of the reference starting at s[i] (an "&"): a predefined entity
+// or a character reference to a character XML holds; npos for any other.
+size_t ReferenceEnd(const std::wstring& s, size_t i) {
+  const size_t semi = s.find(L';', i + 1);
+  if (semi == std::wstring::npos || semi - i > 10) return std::wstring::npos;
+  const std::wstring_view name(s.data() + i + 1, semi - i - 1);
+  if (name == L"amp" || name == L"lt" || name == L"gt" || name == L"quot" || name == L"apos") return semi + 1;
+  if (name.size() < 2 || name[0] != L'#') return std::wstring::npos;
+  const bool hex = name[1] == L'x';
+  if (hex && name.size() < 3) return std::wstring::npos;
+  uint32_t v = 0;
+  for (size_t k = hex ? 2 : 1; k < name.size(); ++k) {
+    const wchar_t d = name[k];
+    const int digit = d >= L'0' && d <= L'9'             ? d - L'0'
+                      : hex && d >= L'a' && d <= L'f' ? d - L'a' + 10
+                      : hex && d >= L'A' && d <= L'F' ? d - L'A' + 10
+                                                         : -1;
+    if (digit < 0) return std::wstring::npos;
+    v = v * (hex ? 16 : 10) + (uint32_t)digit;
+    if (v > 0x10FFFF) return std::wstring::npos;
+  }
+  const bool held = v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) || (v >= 0xE000 && v <= 0xFFFD) ||
+                    (v >= 0x10000 && v <= 0x10FFFF);
+  return held ? semi + 1 : std::wstring::npos;
+}
+
+}  // namespace
+
+bool tIsPlainlyWellFormedContent(const std::wstring& s) {
+  std::vector<std::wstring_view> open;  // the elements not closed yet
+  std::vector<std::wstring_view> names;  // a start tag's attributes
+  size_t i = 0;
+  while (i < s.size()) {
+    const wchar_t c = s[i];
+    if (c == L'&') {
+      i = ReferenceEnd(s, i);
+      if (i == std::wstring::npos) return false;
+      continue;
+    }
+    if (c != L'<') {
+      if (!IsPlainChar(c) || (c == L']' && s.compare(i, 3, L"]]>") == 0)) return false;
+      ++i;
+      continue;
+    }
+    if (s.compare(i, 4, L"<!--") == 0) {
+      // No "--" inside, none before the end.
+      const size_t end = s.find(L"--", i + 4);
+      if (end == std::wstring::npos || s.compare(end, 3, L"-->") != 0 || !IsPlainRange(s, i + 4, end)) return false;
+      i = end + 3;
+      continue;
+    }
+    if (s.compare(i, 9, L"<![CDATA[") == 0) {
+      const size_t end = s.find(L"]]>", i + 9);
+      if (end == std::wstring::npos || !IsPlainRange(s, i + 9, end)) return false;
+      i = end + 3;
+      continue;
+    }
+    if (s.compare(i, 2, L"<?") == 0) {
+      // A target of ASCII letters, not "xml", then white space or the end.
+      const size_t target = ASCIINameEnd(s, i + 2);
+      if (target == std::wstring::npos) return false;
+      const std::wstring_view name(s.data() + i + 2, target - i - 2);
+      if (name.find(L':') != std::wstring_view::npos ||
+          (name.size() == 3 && (name[0] | 0x20) == L'x' && (name[1] | 0x20) == L'm' && (name[2] | 0x20) == L'l'))
+        return false;
+      const size_t end = s.find(L"?>", target);
+      if (end == std::wstring::npos || (end != target && s[target] != L' ' && s[target] != L'\t' &&
+                                        s[target] != L'\n' && s[target] != L'\r'))
+        return false;
+      if (!IsPlainRange(s, target, end)) return false;
+      i = end + 2;
+      continue;
+    }
+    if (s.compare(i, 2, L"</") == 0) {
+      const size_t end = ASCIINameEnd(s, i + 2);
+      if (end == std::wstring::npos || end >= s.size() || s[end] != L'>' || open.empty() ||
+          open.back() != std::wstring_view(s.data() + i + 2, end - i - 2))
+        return false;
+      open.pop_back();
+      i = end + 1;
+      continue;
+    }
+    // A start tag: a name, attributes in double quotes, each name once.
+    size_t k = ASCIINameEnd(s, i + 1);
+    if (k == std::wstring::npos) return false;
+    const std::wstring_view element(s.data() + i + 1, k - i - 1);
+    names.clear();
+    for (;;) {
+      if (k >= s.size()) return false;
+      if (s[k] == L'>') {
+        open.push_back(element);
+        i = k + 1;
+        break;
+      }
+      if (s[k] == L'/') {
+        if (s.compare(k, 2, L"/>") != 0) return false;
+        i = k + 2;
+        break;
+      }
+      if (s[k] != L' ') return false;
+      const size_t nameEnd = ASCIINameEnd(s, k + 1);
+      if (nameEnd == std::wstring::npos || s.compare(nameEnd, 2, L"=\"") != 0) return false;
+      const std::wstring_view name(s.data() + k + 1, nameEnd - k - 1);
+      for (const std::wstring_view& n : names)
+        if (n == name) return false;
+      names.push_back(name);
+      size_t v = nameEnd + 2;
+      while (v < s.size() && s[v] != L'"') {
+        if (s[v] == L'&') {
+          v = ReferenceEnd(s, v);
+          if (v == std::wstring::npos) return false;
+        } else if (s[v] == L'<' || !IsPlainChar(s[v])) {
+          return false;
+        } else {
+          ++v;
+        }
+      }
+      if (v >= s.size()) return false;
+      k = v + 1;
+    }
+  }
+  return open.empty();
 }
 
 // ---------------------------------------------------------------- entity budget

@@ -231,6 +231,17 @@ class tcXMLWellFormedCheck {
   std::unique_ptr<xercesc::ErrorHandler> m_pErrors;
 };
 
+// Whether the content of an element (its text, inline elements, comments,
+// instructions and sections, as the program keeps it) is well-formed by a
+// look at its characters alone, without a parse: true only for what every
+// XML version reads as it stands (ASCII names, values in double quotes,
+// each attribute once, elements closed in order, the predefined entities
+// and references to characters XML holds, comments, instructions and
+// sections of characters no version wants as references). False says only
+// that the parser must decide (tcXMLWellFormedCheck, the content inside an
+// element of its own).
+bool tIsPlainlyWellFormedContent(const std::wstring& content);
+
 // Thrown out of a content handler to end a parse at once (the reason is
 // recorded by the thrower); readers catch it before other SAX exceptions.
 class tcXMLParseStop : public xercesc::SAXException {

@@ -79,6 +79,10 @@ std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstrin
 // document's entries ("The node was not moved" makes "The node was not
 // moved: your user account may not edit entries.").
 std::wstring tEntryEditRefusalText(const std::wstring& what);
+// The same sentence where the user at work may not edit the document's
+// entries; empty where he may, without a document, and for a TMX, XLIFF
+// or generic XML document, read only as it is and not by his rights.
+std::wstring tEntryEditRightsRefusal(const tcDocument* doc, const std::wstring& what);
 // Whether the XML of the node, with all below it, may leave the windows
 // (for the clipboard): it holds no value of a field the user at work may
 // not see. When not, refusal (may be null) receives what he is told.

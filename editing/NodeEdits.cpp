@@ -564,20 +564,26 @@ std::vector<tcNode*> tcNodeTagSet::TagAllChildren(tcNode* node) {
   return out;
 }
 
+namespace {
+const wchar_t* const kTaggedNotMoved = L"The tagged nodes were not moved";
+}  // namespace
+
+std::wstring tTaggedMoveRightsRefusal(const tcDocument* doc) { return tEntryEditRightsRefusal(doc, kTaggedNotMoved); }
+
 int tcNodeTagSet::MoveTagged(tcDocument* doc, tcNode* target, bool asChildren, std::wstring* refusal) {
   if (refusal) refusal->clear();
   Prune();
   tcNode* parent = asChildren ? target : (target ? target->GetParent() : nullptr);
   if (!doc || !target || !parent) return 0;
   if (!tCanEditEntries(doc)) {
-    if (refusal) *refusal = tEntryEditRefusalText(L"The tagged nodes were not moved");
+    if (refusal) *refusal = tEntryEditRefusalText(kTaggedNotMoved);
     return 0;
   }
   // The field rights refuse the whole move before anything moves.
   for (tcNode* n : Nodes()) {
     if (n == target || target->IsDescendantOf(n) || n == parent) continue;
     std::wstring refused;
-    if (!tFieldRightsLetNodeGo(doc, n, parent, true, L"The tagged nodes were not moved", &refused, true)) {
+    if (!tFieldRightsLetNodeGo(doc, n, parent, true, kTaggedNotMoved, &refused, true)) {
       kwLog(L"%ls", refused.c_str());
       if (refusal) *refusal = refused;
       return 0;

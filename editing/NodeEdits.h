@@ -148,6 +148,12 @@ bool tNodeIsEmptyForDelete(const tcNode* node);
 
 // ---------------------------------------------------------------- node tags
 
+// What the user at work is told of a move of the tagged nodes refused
+// because he may not edit the document's entries (tEntryEditRightsRefusal:
+// "The tagged nodes were not moved: your user account may not edit
+// entries."); empty where he may.
+std::wstring tTaggedMoveRightsRefusal(const tcDocument* doc);
+
 // The tree's tagged nodes in tagging order; the node set is the authority
 // (it forgets nodes deleted from the document).
 class tcNodeTagSet {

@@ -297,8 +297,10 @@ int TargetByDTD(const tcNode* node, int step) {
   return -1;
 }
 
-int Target(const tcNode* node, int step) {
-  if (!node || !tCanEditEntries(tGetNodeDoc(node)) || node->IsClass(NODE_ENTRY)) return -1;
+// Where the structure lets the node go one step up (-1) or down (1),
+// whoever asks.
+int StructureTarget(const tcNode* node, int step) {
+  if (!node || node->IsClass(NODE_ENTRY)) return -1;
   const tcNode* parent = node->GetParent();
   const tcNode* n = step < 0 ? node->GetPrevious() : node->GetNext();
   if (!parent || !n) return -1;
@@ -310,7 +312,24 @@ int Target(const tcNode* node, int step) {
   return TargetByDTD(node, step);
 }
 
+int Target(const tcNode* node, int step) {
+  if (!node || !tCanEditEntries(tGetNodeDoc(node))) return -1;
+  return StructureTarget(node, step);
+}
+
 }  // namespace
+
+std::wstring tNodeMoveStructureRefusal(const tcDocument* doc, const tcNode* node, bool up) {
+  if (!doc || !node || node->IsClass(NODE_ENTRY) || !node->GetParent() || tDocIsGenericXML(doc)) return std::wstring();
+  const int step = up ? -1 : 1;
+  if (StructureTarget(node, step) != -1) return std::wstring();
+  // An error node at the end is no place to go to.
+  const tcNode* beside = up ? node->GetPrevious() : node->GetNext();
+  if (beside && beside->IsClass(NODE_ERROR)) beside = up ? beside->GetPrevious() : beside->GetNext();
+  if (!beside) return up ? L"The node was not moved: it is already the first." : L"The node was not moved: it is already the last.";
+  return up ? L"The node was not moved: the document's structure lets it go no higher."
+            : L"The node was not moved: the document's structure lets it go no lower.";
+}
 
 int tNodeMoveUpTarget(const tcNode* node) { return Target(node, -1); }
 int tNodeMoveDownTarget(const tcNode* node) { return Target(node, 1); }

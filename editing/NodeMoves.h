@@ -41,6 +41,12 @@ bool tNodeMayPasteAfter(const tcDocument* doc, const tcNode* node);
 // another command, and in a TMX or XLIFF document, read only as it is and
 // not by his rights.
 std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node, int id);
+// What anyone is told of a move up or down of node that its place refuses,
+// whatever his rights: it is already the first or the last of its
+// parent's children, or the document's structure lets it go no higher or
+// lower. Empty where its place lets it move, for an entry (moved as a
+// homonym) or a root, and in a TMX or XLIFF document.
+std::wstring tNodeMoveStructureRefusal(const tcDocument* doc, const tcNode* node, bool up);
 
 bool tNodeCmdCut(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
 bool tNodeCmdCopy(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);

@@ -56,13 +56,17 @@ void tToggleNoPreviewHighlights() {
   });
 }
 
+std::wstring tSectionCheckoutRefusal(CSection& window) {
+  return tEntryEditRightsRefusal(window.GetDocument(), L"The entry was not checked out");
+}
+
 void tSectionCheckoutSelectedEntry(CSection& window, tiReporter& reporter) {
   tcEntry* selected = window.Model().Selection().SelectedEntry();
   tcDocument* doc = window.GetDocument();
   if (!selected || !doc) return;
   if (!tCanEditEntries(doc)) {
-    reporter.Message(teReportSeverity::Warning, tEntryEditRefusalText(L"The entry was not checked out"),
-                     g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+    const std::wstring why = tSectionCheckoutRefusal(window);
+    if (!why.empty()) reporter.Message(teReportSeverity::Warning, why, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
     return;
   }
   doc->RequestModify3(selected, true, nullptr);

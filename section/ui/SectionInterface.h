@@ -59,6 +59,9 @@ void tToggleNoPreviewHighlights();
 // (a check-out holds it for his edits); one who may not is told through
 // the reporter, and nothing is checked out.
 void tSectionCheckoutSelectedEntry(CSection& window, tiReporter& reporter);
+// What a user who may not edit the window's entries is told of a check-out
+// (tEntryEditRightsRefusal); empty where he may.
+std::wstring tSectionCheckoutRefusal(CSection& window);
 // A local snapshot of the selected entry, if any.
 void tSectionCreateSnapshotNow(CSection& window);
 // The settings page of group as a modal dialog; nothing without a user to

@@ -365,12 +365,16 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
       .When(withEntryRows);
   method("QuickFilterSnapshots");
   // A check-out holds the entry for its user's edits: greyed for one who
-  // may not edit entries.
+  // may not edit entries, and run anyway it tells him.
   tDeclareSectionCommand(d, "section.checkout_entry", false,
                          [](CSection& s, const tsCommandContext& c, int) { tSectionCheckoutSelectedEntry(s, *c.reporter); })
       .When([withEntryRows](const tsCommandState& state) {
         CSection* s = tSectionCommandTarget();
         return withEntryRows(state) && s && tCanEditEntries(s->Model().Document());
+      })
+      .RefusedWith([](const tsCommandState&, int) {
+        CSection* s = tSectionCommandTarget();
+        return s ? tSectionCheckoutRefusal(*s) : std::wstring();
       });
   method("CheckoutSelectedEntry");
   tDeclareSectionCommand(d, "section.create_snapshot", false, [](CSection& s, const tsCommandContext&, int) { tSectionCreateSnapshotNow(s); })

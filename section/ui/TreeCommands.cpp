@@ -11,6 +11,7 @@
 #include "app/SectionWindowOps.h"
 #include "app/SubtreeStats.h"
 #include "common/CommandRegistry.h"
+#include "editing/NodeEdits.h"
 #include "editing/NodeMoves.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -134,16 +135,23 @@ bool RowOffers(tiCommandTarget* target, int id) {
   return edit && edit->Offers(id);
 }
 
-// What the user is told of a node command his rights refuse on the row it
-// acts on (the row RowOffers asks; tNodeCommandRightsRefusal): empty
-// without a row, or where his rights are not why the row does not offer it.
+// What the user is told of a node command refused on the row it acts on
+// (the row RowOffers asks): a move its place refuses says so first, to
+// anyone (tNodeMoveStructureRefusal), then what his rights refuse
+// (tNodeCommandRightsRefusal). Empty without a row, or where neither is
+// why the row does not offer it.
 std::wstring RowRefusal(tiCommandTarget* target, int id) {
   CLemmaTree* chosen = dynamic_cast<CLemmaTree*>(target);
   CLemmaTree* tree = chosen ? chosen : TreeOf(target);
   if (!tree) return std::wstring();
   const wxTreeItemId row = chosen ? chosen->RowMenu().Row() : tree->GetSelection();
   const tcNode* node = row.IsOk() ? tree->NodeOfItem(row) : nullptr;
-  return node ? tNodeCommandRightsRefusal(tree->GetDocument(), node, id) : std::wstring();
+  if (!node) return std::wstring();
+  if (id == Node_MoveUp || id == Node_MoveDn) {
+    const std::wstring place = tNodeMoveStructureRefusal(tree->GetDocument(), node, id == Node_MoveUp);
+    if (!place.empty()) return place;
+  }
+  return tNodeCommandRightsRefusal(tree->GetDocument(), node, id);
 }
 
 // Whether the row command would change something on the row it acts on: a
@@ -200,8 +208,9 @@ void tRetainNodeCommands() {
   // row it acts on offers it, as that row's menu does.
   const auto withTree = [](const tsCommandState& s) { return TreeOf(s.target) != nullptr; };
   const auto rowOffers = [](const tsCommandState& s, int id) { return RowOffers(s.target, id); };
-  // A cut, paste or move the user's rights grey, run anyway (a script, a
-  // shortcut, the stress tester), tells him why.
+  // A cut, paste or move the user's rights grey, or a move its place
+  // refuses, run anyway (a script, a shortcut, the stress tester), tells
+  // him why.
   const auto rowRefusal = [](const tsCommandState& s, int id) { return RowRefusal(s.target, id); };
   // The row stands for the entry a command of the row menu needs: in a
   // generic XML document's tree the selected row may be a node below the
@@ -221,7 +230,12 @@ void tRetainNodeCommands() {
     const teTreeRowCommand which = row.command, clearing = row.clearing;
     const std::string name = row.name;
     d.Add(row.name).When([which](const tsCommandState& s) { return RowCommandActs(s.target, which); });
-    if (MovesNodes(which)) d.Rights(kRightEditEntries);
+    // Greyed for a user who may not edit entries; run anyway, it tells him.
+    if (MovesNodes(which))
+      d.Rights(kRightEditEntries).RefusedWith([](const tsCommandState& s, int) {
+        const CLemmaTree* tree = TreeOf(s.target);
+        return tree ? tTaggedMoveRightsRefusal(tree->GetDocument()) : std::wstring();
+      });
     if (*row.method) d.ObjectMethod(kTreeInterface, row.method);
     d.RunWith(
         [which, clearing, name](const tsCommandContext& c, const tsCommandArguments& a) {

@@ -24,6 +24,28 @@ class NodeMovesTest : public TreeFixture {
     for (const tcNode* c : n->GetChildren()) out.push_back(c->GetElement() ? c->GetText() : L"#" + c->GetText());
     return out;
   }
+  // A node of fixed order in the entry: its children X, X, Y, where the
+  // relations are X then Y (an X may not follow the Y).
+  struct tsFixed {
+    tcElement* element;
+    tcElement* x;
+    tcNode* node;
+    tcNode *x1, *x2, *y1;
+  };
+  tsFixed AddFixed(tcEntry* e) {
+    tsFixed f;
+    f.element = doc.GetDTD()->AddElement(L"Fixed");
+    f.x = doc.GetDTD()->AddElement(L"X");
+    tcElement* y = doc.GetDTD()->AddElement(L"Y");
+    f.element->AddChildElement(f.x);
+    f.element->AddChildElement(y);
+    lemma->AddChildElement(f.element);
+    f.node = Add(e, f.element);
+    f.x1 = Add(f.node, f.x);
+    f.x2 = Add(f.node, f.x);
+    f.y1 = Add(f.node, y);
+    return f;
+  }
 };
 
 TEST_F(NodeMovesTest, CutAndPaste) {
@@ -123,20 +145,12 @@ TEST_F(NodeMovesTest, NodeMoveTargets) {
   EXPECT_EQ(std::vector<std::wstring>(kids.end() - 2, kids.end()), (std::vector<std::wstring>{L"b", L"a"}))
       << "moved past the error node";
   // Fixed order: X, Y, X relations let an X move behind a Y; X, Y alone not.
-  tcElement* fixed = doc.GetDTD()->AddElement(L"Fixed");
-  tcElement* x = doc.GetDTD()->AddElement(L"X");
-  tcElement* y = doc.GetDTD()->AddElement(L"Y");
-  fixed->AddChildElement(x);
-  fixed->AddChildElement(y);
-  lemma->AddChildElement(fixed);
-  tcNode* f = Add(e, fixed);
-  tcNode* x1 = Add(f, x);
-  tcNode* x2 = Add(f, x);
-  tcNode* y1 = Add(f, y);
+  const tsFixed order = AddFixed(e);
+  tcNode *f = order.node, *x1 = order.x1, *x2 = order.x2, *y1 = order.y1;
   EXPECT_EQ(tNodeMoveDownTarget(x1), 1) << "same element beside it";
   EXPECT_EQ(tNodeMoveDownTarget(x2), -1) << "no order fits";
   EXPECT_EQ(tNodeMoveUpTarget(y1), -1);
-  fixed->AddRepeatedChildElement(x);
+  order.element->AddRepeatedChildElement(order.x);
   EXPECT_EQ(tNodeMoveDownTarget(x2), 2);
   EXPECT_TRUE(tNodeCmdMove(nullptr, &doc, x2, false));
   EXPECT_EQ(f->GetChildren(), (std::vector<tcNode*>{x1, y1, x2}));
@@ -145,6 +159,59 @@ TEST_F(NodeMovesTest, NodeMoveTargets) {
   controller->answer = false;
   EXPECT_FALSE(tNodeCmdMove(nullptr, &doc, x1, false));
   EXPECT_EQ(f->GetChild(0), x1);
+}
+
+// A move up or down its place refuses says why to anyone who runs it, a
+// user who may not edit entries as well: the first child goes no higher,
+// the last no lower (an error node beside it is no place to go), and a
+// fixed order keeps a node where the structure wants it. Where the place
+// lets it move, or for an entry, nothing is said of the place.
+TEST_F(NodeMovesTest, AMoveItsPlaceRefusesSaysWhyToAnyone) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense);
+  tcNode* a = Add(s, example, L"a");
+  tcNode* b = Add(s, example, L"b");
+  tcNode* s2 = Add(e, sense);
+  s2->AddChildLast(new tcErrorNode(1, L"<x"));
+  tcNode* c = Add(s2, example, L"c");
+  s2->AddChildLast(new tcErrorNode(2, L"<y"));
+  const tsFixed order = AddFixed(e);
+  tcNode *x2 = order.x2, *y1 = order.y1;
+  const std::wstring first = L"The node was not moved: it is already the first.";
+  const std::wstring last = L"The node was not moved: it is already the last.";
+  const struct {
+    const char* what;
+    tcNode* node;
+    bool up;
+    std::wstring says;
+  } cases[] = {
+      {"the first child up", a, true, first},
+      {"the first child down", a, false, L""},
+      {"the last child down", b, false, last},
+      {"the entry's first line up", s, true, first},
+      {"after an error node only, up", c, true, first},
+      {"before an error node only, down", c, false, last},
+      {"an X down past the Y", x2, false, L"The node was not moved: the document's structure lets it go no lower."},
+      {"the Y up past an X", y1, true, L"The node was not moved: the document's structure lets it go no higher."},
+      {"the entry", e, true, L""},
+  };
+  tcUserManager* users = doc.GetUserManager();
+  users->SetEnabled(true);
+  tcUser* reader = users->AddUser(L"reader", L"pw");
+  ASSERT_TRUE(reader);
+  reader->SetAllPrivileges(false);
+  for (const bool mayEdit : {true, false}) {
+    SCOPED_TRACE(mayEdit ? "with every right" : "read-only");
+    users->Logoff();
+    users->SetEnabled(!mayEdit);
+    if (!mayEdit) ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+    for (const auto& k : cases) {
+      SCOPED_TRACE(k.what);
+      EXPECT_EQ(k.says, tNodeMoveStructureRefusal(&doc, k.node, k.up));
+    }
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 TEST_F(NodeMovesTest, EntryMoves) {

@@ -58,7 +58,8 @@ enum teGets {
   kChanged,  // it ran and changed the concept
   kRan,      // it ran and changed nothing of the concept
   kGreyed,   // its rule said no: nothing ran, nothing changed
-  kRefused,  // it ran and refused: nothing changed, he was told why
+  kRefused,  // it refused (its rule said no, or it ran and refused):
+             // nothing changed, he was told why
 };
 
 // The concept, its children in order with their fields' values.
@@ -165,6 +166,8 @@ struct tsRow {
   // Makes ready what it acts on (selects the row, tags or cuts a node).
   std::function<void(WindowCommandRights&)> prepare;
   teGets gets[4];  // by teWho
+  // What a refusal tells whoever runs it (null: his account, or the field).
+  const wchar_t* why = nullptr;
 };
 
 void WindowCommandRights::RunTheTable() {
@@ -181,6 +184,12 @@ void WindowCommandRights::RunTheTable() {
        },
        {kChanged, kRefused, kRefused, kRefused}},
       {"tree.node.move_up", [](F& f) { f.Select(f.AddSynonym(L"German")); }, {kChanged, kRefused, kChanged, kChanged}},
+      // The first line goes no higher, whatever his rights: he is told so,
+      // not that his account may not edit it.
+      {"tree.node.move_up", [](F& f) { f.Select(f.m_entry->GetChild(0)); }, {kRefused, kRefused, kRefused, kRefused},
+       L"The node was not moved: it is already the first."},
+      {"tree.node.move_down", [](F& f) { f.Select(f.m_entry->GetChild(f.m_entry->GetNumChildren() - 1)); },
+       {kRefused, kRefused, kRefused, kRefused}, L"The node was not moved: it is already the last."},
       // Cut marks the line for a move; paste moves the cut one.
       {"tree.node.cut", [](F& f) { f.Select(f.Line(L"English")); }, {kRan, kRefused, kRefused, kRefused}},
       {"tree.node.cut", [](F& f) { f.Select(f.Line(L"French")); }, {kRan, kRefused, kRan, kRan}},
@@ -196,21 +205,25 @@ void WindowCommandRights::RunTheTable() {
          f.Select(f.Line(L"German"));
        },
        {kChanged, kRefused, kChanged, kChanged}},
-      // Tagged lines moved after the selected one.
+      // Tagged lines moved after the selected one: greyed for bob
+      // read-only, and run anyway he is told why.
       {"tree.tag.paste_after",
        [](F& f) {
          f.m_tree->TagNode(f.Line(L"English"));
          f.Select(f.Line(L"French"));
        },
-       {kChanged, kGreyed, kRefused, kRefused}},
+       {kChanged, kRefused, kRefused, kRefused}},
       {"tree.tag.paste_as_children",
        [](F& f) {
          f.m_tree->TagNode(f.Line(L"German"));
          f.Select(f.Line(L"English"));
        },
-       {kChanged, kGreyed, kRefused, kRefused}},
+       {kChanged, kRefused, kRefused, kRefused}},
+      // Nothing tagged: greyed, and nothing to tell but to bob read-only,
+      // who may not move anything.
+      {"tree.tag.paste_after", [](F& f) { f.Select(f.Line(L"French")); }, {kGreyed, kRefused, kGreyed, kGreyed}},
       // A check-out holds the entry for its user's edits.
-      {"section.checkout_entry", [](F&) {}, {kRan, kGreyed, kRan, kRan}},
+      {"section.checkout_entry", [](F&) {}, {kRan, kRefused, kRan, kRan}},
   };
   for (const teWho who : {kAnna, kReadOnly, kTermReadOnly, kNoteHidden}) {
     SCOPED_TRACE(kWhoNames[who]);
@@ -240,7 +253,8 @@ void WindowCommandRights::RunTheTable() {
       EXPECT_EQ(gets == kRefused, Told()) << (Told() ? tToUTF8(services->messages->shown[0].text) : "");
       // He is told why: his account, or the field it holds.
       const wchar_t* const kWhy[] = {L"", L"your user account may not edit entries.", L"English/Term", L"English/Note"};
-      if (Told()) EXPECT_NE(std::wstring::npos, services->messages->shown[0].text.find(kWhy[who]));
+      if (Told()) EXPECT_NE(std::wstring::npos, services->messages->shown[0].text.find(row.why ? row.why : kWhy[who]))
+          << tToUTF8(services->messages->shown[0].text);
       // The window back as the next row expects it: the concept as it is
       // stored, nothing tagged or cut.
       m_tree = tShownEntryTree(w);
@@ -401,40 +415,61 @@ TEST_F(WindowCommandRights, ACopyOfTheEntryLeavesOutAFieldTheUserMayNotSee) {
 
 namespace {
 
-// The refusal of a tagged move as bob sees it, his English terms read-only:
-// the program's message box names the field, and the concept stays.
-TEST_F(WindowCommandRights, ARefusedTaggedMoveTellsTheUserInAMessageBox) {
-  CSection* w = Open(kTermReadOnly, L"refusal_box");
-  ASSERT_TRUE(w);
-  const std::wstring before = Dump(m_entry);
-  m_tree->TagNode(Line(L"English"));
-  Select(Line(L"French"));
-  const tsServices windows = tWindowServices();
-  tcScopedServices real(tsServices{windows.messages, services->progress, services->clipboard, services->html,
-                                   services->files, services->windows});
-  tApp()->SetNoUserInteraction(false);
-  uitest::ModalAnswers answers({[&](wxDialog* d) {
-    EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";
-    // The whole display: the toolkit's message box is placed by the
-    // system, not where the dialog says it is.
-    wxStopWatch painted;
-    uitest::PumpUntil([&] { return painted.Time() > 500; }, 4000);
-    const wxSize display = wxGetDisplaySize();
-    std::vector<unsigned char> rgb;
-    ASSERT_TRUE(testsupport::CaptureScreen(0, 0, display.x, display.y, rgb));
-    wxImage shot(display.x, display.y, false);
-    std::copy(rgb.begin(), rgb.end(), shot.GetData());
-    wxFileName::Mkdir(wxString(NOMYRA_BINARY_DIR) + "/screenshots", 0777, wxPATH_MKDIR_FULL);
-    EXPECT_TRUE(shot.SaveFile(wxString(NOMYRA_BINARY_DIR) + "/screenshots/tagged_move_refused.png", wxBITMAP_TYPE_PNG));
-    d->EndModal(wxID_OK);
-  }});
-  EXPECT_FALSE(tDoCommand(L"tree.tag.paste_after")) << "a script hears false";
-  tApp()->SetNoUserInteraction(true);
-  ASSERT_EQ(1u, answers.titles.size());
-  EXPECT_EQ(g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), answers.titles[0].ToStdWstring());
-  EXPECT_EQ(before, Dump(m_entry));
-  w->GetDocument()->ClearDirty();
-  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+// A refusal as the user sees it, in the program's message box, with its
+// warning title, and the concept as it was: a tagged move by bob, his
+// English terms read-only (the box names the field), and anna's move up of
+// the concept's first line (the box says it is already the first), each
+// run by name as a script runs it.
+TEST_F(WindowCommandRights, ARefusalTellsTheUserInAMessageBox) {
+  const struct {
+    teWho who;
+    const char* command;
+    std::function<void(WindowCommandRights&)> prepare;
+    const char* shot;
+  } cases[] = {
+      {kTermReadOnly, "tree.tag.paste_after",
+       [](WindowCommandRights& f) {
+         f.m_tree->TagNode(f.Line(L"English"));
+         f.Select(f.Line(L"French"));
+       },
+       "tagged_move_refused.png"},
+      {kAnna, "tree.node.move_up", [](WindowCommandRights& f) { f.Select(f.m_entry->GetChild(0)); },
+       "move_up_of_the_first_refused.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    CSection* w = Open(c.who, std::wstring(L"refusal_box_") + std::to_wstring(c.who));
+    ASSERT_TRUE(w);
+    const std::wstring before = Dump(m_entry);
+    c.prepare(*this);
+    const tsServices windows = tWindowServices();
+    tcScopedServices real(tsServices{windows.messages, services->progress, services->clipboard, services->html,
+                                     services->files, services->windows});
+    tApp()->SetNoUserInteraction(false);
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";
+      // The whole display: the toolkit's message box is placed by the
+      // system, not where the dialog says it is.
+      wxStopWatch painted;
+      uitest::PumpUntil([&] { return painted.Time() > 500; }, 4000);
+      const wxSize display = wxGetDisplaySize();
+      std::vector<unsigned char> rgb;
+      ASSERT_TRUE(testsupport::CaptureScreen(0, 0, display.x, display.y, rgb));
+      wxImage shot(display.x, display.y, false);
+      std::copy(rgb.begin(), rgb.end(), shot.GetData());
+      wxFileName::Mkdir(wxString(NOMYRA_BINARY_DIR) + "/screenshots", 0777, wxPATH_MKDIR_FULL);
+      EXPECT_TRUE(shot.SaveFile(wxString(NOMYRA_BINARY_DIR) + "/screenshots/" + c.shot, wxBITMAP_TYPE_PNG));
+      d->EndModal(wxID_OK);
+    }});
+    EXPECT_FALSE(tDoCommand(wxString(c.command).ToStdWstring())) << "a script hears false";
+    tApp()->SetNoUserInteraction(true);
+    ASSERT_EQ(1u, answers.titles.size());
+    EXPECT_EQ(g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), answers.titles[0].ToStdWstring());
+    EXPECT_EQ(before, Dump(m_entry));
+    m_tree->RunRowCommand(teTreeRowCommand::ClearNodeTags, wxTreeItemId());
+    w->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/render/Render.h"
 
 std::wstring tSnapshotDiffText(const std::string& html8, bool strip) {
@@ -74,6 +75,12 @@ bool tReadSnapshotFile(const std::wstring& path, std::vector<std::pair<uint32_t,
   }
   tCloseTextFile(f);
   return true;
+}
+
+std::wstring tSnapshotFileRefusal(const tcDocument* doc) {
+  if (tFieldsHiddenFromUser(doc).empty()) return std::wstring();
+  return L"The snapshots were not loaded: the document holds fields your user account may not see, and a snapshot "
+         L"file does not say which of its texts are theirs.";
 }
 
 bool tTogglePauseCounter(int& counter) {

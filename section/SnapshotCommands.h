@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+class tcDocument;
+
 // The two texts compared: plain text of the HTML, line ends as "\n"; with
 // strip, ".", ",", ":", ";" and "≈" removed and one pass of two blanks to one.
 std::wstring tSnapshotDiffText(const std::string& html8, bool strip);
@@ -28,6 +30,14 @@ std::wstring tSnapshotDiffFolder();
 // The snapshots of a file, one per line: entry ID, TAB, HTML (as UTF-8).
 // Lines without an ID are skipped. False when the file cannot be opened.
 bool tReadSnapshotFile(const std::wstring& path, std::vector<std::pair<uint32_t, std::string>>& out);
+
+// Why a snapshot file may not be read into a window of doc, for the user
+// at work: a snapshot is the page of an entry as he saw it, leaving out
+// the fields he may not see, but a file's page (another user's export, an
+// older one) does not say which of its texts are a field's, so none is
+// read where the document hides a field from him
+// (tFieldsHiddenFromUser). Empty where none is hidden.
+std::wstring tSnapshotFileRefusal(const tcDocument* doc);
 
 // Steps the pause counter: above 0 it goes down by one, else up by one.
 // True when creation is paused afterwards.

@@ -37,6 +37,7 @@
 #include "app/ControllerCommands.h"
 #include "section/SectionModel.h"
 #include "section/ui/Section.h"
+#include "section/SnapshotCommands.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/LemmaTree.h"
 #include "app/LaunchInterfaces.h"
@@ -333,7 +334,18 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   method("TagRangeAndFilterTagged");
   tDeclarePartCommand<CTagsPart>(d, "section.load_tagset", false, [](CTagsPart& t, const tsCommandContext&, int) { t.LoadTagset(); });
   method("LoadTagset");
-  tDeclarePartCommand<CSnapshotPart>(d, "section.load_snapshots", false, [](CSnapshotPart& p, const tsCommandContext&, int) { p.LoadSnapshots(); });
+  // Greyed where the document hides a field from the user: a snapshot file
+  // does not say which of its texts are a field's. Run anyway, it tells him.
+  tDeclarePartCommand<CSnapshotPart>(d, "section.load_snapshots", false,
+                                     [](CSnapshotPart& p, const tsCommandContext& c, int) { p.LoadSnapshots(*c.reporter); })
+      .When([](const tsCommandState&) {
+        CSection* s = tSectionCommandTarget();
+        return s && tSnapshotFileRefusal(s->Model().Document()).empty();
+      })
+      .RefusedWith([](const tsCommandState&, int) {
+        CSection* s = tSectionCommandTarget();
+        return s ? tSnapshotFileRefusal(s->Model().Document()) : std::wstring();
+      });
   method("LoadSnapshots");
   const struct {
     const char* name;

@@ -16,6 +16,8 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/Reporter.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -136,7 +138,13 @@ void CSnapshotPart::DiffOriginal() {
   tHtmlWindows().Popup(tFromUTF8(page.page), page.title, screen.width * 3 / 5, screen.height / 2 - 30);
 }
 
-void CSnapshotPart::LoadSnapshots() {
+void CSnapshotPart::LoadSnapshots(tiReporter& reporter) {
+  const auto refused = [&] {
+    const std::wstring why = tSnapshotFileRefusal(Model().Document());
+    if (!why.empty()) reporter.Message(teReportSeverity::Warning, why, loc::Tr("MESSAGETITLE_WARNING"));
+    return !why.empty();
+  };
+  if (refused()) return;
   const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.html", Window());
   tcLanguage* section = Model().Section();
   if (path.empty() || !tFileExists(path) || !section) return;
@@ -144,6 +152,10 @@ void CSnapshotPart::LoadSnapshots() {
   tReadSnapshotFile(path, lines);
   lines.erase(std::remove_if(lines.begin(), lines.end(), [section](const auto& l) { return !section->FindEntryByID(l.first); }),
               lines.end());
+  // His rights may have changed while he chose the file; the snapshots
+  // read go, as the ones taken here, once a field turns hidden from him.
+  if (refused()) return;
+  Model().Marks().FollowHiddenFields(Model().Document());
   Model().Marks().TakeSnapshots(lines);
 }
 

@@ -12,6 +12,7 @@
 
 class tcEntry;
 class tcSnapshots;
+class tiReporter;
 class CEntryEditPart;
 class CFilterPart;
 class CPreviewPart;
@@ -37,8 +38,10 @@ class CSnapshotPart : public CSectionPart {
   void SnapshotSettings();
   // Shows the differences of the selected entry to its snapshot.
   void DiffOriginal();
-  // Reads snapshots from a file the user chooses.
-  void LoadSnapshots();
+  // Reads snapshots from a file the user chooses; refused, the user told
+  // why through the reporter, where the document hides a field from him
+  // (tSnapshotFileRefusal).
+  void LoadSnapshots(tiReporter& reporter);
   // Shows the entries whose text differs from their snapshot.
   void QuickFilterTextDiffs();
   // The page the last DiffOriginal showed, and its title (empty: it found

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,11 +31,13 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/misc/Snapshots.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/render/Render.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
@@ -122,6 +125,30 @@ class WindowCommandRights : public FrameTestFixture {
     return m_tree != nullptr;
   }
   tcNode* Line(const wchar_t* element) { return Child(m_entry, element); }
+  // The database of that name open for bob while he sees every field, on
+  // the concept with an English note.
+  CSection* OpenForBobSeeingAll(const std::wstring& name) {
+    CSection* w = Open(kAnna, name);
+    if (!w) return nullptr;
+    w->GetDocument()->ClearDirty();
+    EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    w = OpenDatabaseWindow(frame, m_ds, L"bob:pw");
+    return w && ShowConceptWithNote(w) ? w : nullptr;
+  }
+  // anna hides the English notes from bob in her session, and his window's
+  // poll brings it (false, with a failure, where it does not).
+  bool HideTheNoteFromBob(CSection* w) {
+    SetFieldRightOf(m_ds, L"bob", L"English", L"Note", 0);
+    if (::testing::Test::HasFatalFailure()) return false;
+    tiSharedStorage* shared = tSharedStorage(tApp()->GetCurrentIO());
+    EXPECT_TRUE(shared && shared->IOUpdate()) << "the window's poll";
+    const tcElement* english = Line(L"English")->GetElement();
+    const bool hidden = uitest::PumpUntil(
+        [&] { return tFieldHiddenFromUser(w->GetDocument(), english, english->FindAttributeByName(L"Note")); }, 5000);
+    EXPECT_TRUE(hidden) << "the note hidden from bob after the poll";
+    wxTheApp->ProcessIdle();
+    return hidden;
+  }
   // A synonym of the language's first term line, right after it, as the
   // concept holds it in memory (the row's cleaning removes it again).
   tcNode* AddSynonym(const wchar_t* language) {
@@ -340,28 +367,84 @@ TEST_F(WindowCommandRights, ASnapshotAndItsDifferencesLeaveOutAFieldTheUserMayNo
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
   // bob sees the note when his snapshot is taken; anna then hides it.
-  CSection* w = Open(kAnna, L"snapshot_then_hidden");
+  CSection* w = OpenForBobSeeingAll(L"snapshot_then_hidden");
   ASSERT_TRUE(w);
-  w->GetDocument()->ClearDirty();
-  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
-  w = OpenDatabaseWindow(frame, m_ds, L"bob:pw");
-  ASSERT_TRUE(w);
-  ASSERT_TRUE(ShowConceptWithNote(w));
   ASSERT_NE(std::string::npos, diff(w).find(tToUTF8(m_note))) << "bob sees the note";
-  ASSERT_NO_FATAL_FAILURE(SetFieldRightOf(m_ds, L"bob", L"English", L"Note", 0));
-  tiSharedStorage* shared = tSharedStorage(tApp()->GetCurrentIO());
-  ASSERT_TRUE(shared);
-  ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
-  ASSERT_TRUE(uitest::PumpUntil([&] { return tFieldHiddenFromUser(w->GetDocument(), Line(L"English")->GetElement(),
-                                                                  Line(L"English")->GetElement()->FindAttributeByName(L"Note")); },
-                                5000))
-      << "the note hidden from bob after the poll";
-  wxTheApp->ProcessIdle();
+  ASSERT_TRUE(HideTheNoteFromBob(w));
   services->html->popups.clear();
   EXPECT_EQ(static_cast<int>(teCommandRun::Ran), static_cast<int>(tCommands().Run("section.snapshots.diff_original")));
   EXPECT_TRUE(services->html->popups.empty()) << "the old snapshot is gone";
   EXPECT_TRUE(w->Snapshots().GetLastDiffPage().empty());
   EXPECT_EQ(std::string::npos, diff(w).find(tToUTF8(m_note))) << "a new snapshot";
+  w->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// A snapshot file shaped as an HTML export that anna, who sees the English
+// notes, writes with the entries' IDs (a line of the concept's ID, a TAB and
+// its page, the note in it), read by the window's command "Load HTML
+// snapshots from file": for anna and for bob read-only, who sees every
+// field, the concept's snapshot is the file's; for bob with the English
+// notes hidden the command is greyed and, run anyway, tells him why, asks
+// for no file and reads nothing. Snapshots bob read go once anna hides the
+// note from him in her session.
+TEST_F(WindowCommandRights, ASnapshotFileShowsNoFieldHiddenFromTheUser) {
+  const auto load = [&]() {
+    const std::wstring path = m_dir.wpath() + L"/anna-export.html";
+    const std::wstring page = L"<div class=\"entry\"><span style=\"font-weight:bold\">" +
+                              tEscapeHTML(tHeadwordShownToUser(m_entry)) + L"</span> <span style=\"font-style:italic\">" +
+                              tEscapeHTML(m_note) + L"</span></div>";
+    std::ofstream file(tToUTF8(path), std::ios::binary);
+    file << "0\t<div>no entry</div>\n" << m_entry->GetID() << "\t" << tToUTF8(page) << "\n";
+    file.close();
+    services->files->answers.clear();
+    services->files->kinds.clear();
+    services->files->answers.push_back(path);
+    services->messages->shown.clear();
+    return tCommands().Run("section.load_snapshots");
+  };
+  const auto enabled = [] {
+    const tsCommand* c = tCommands().Find(std::string("section.load_snapshots"));
+    return c && tCommands().Enabled(*c);
+  };
+  const auto diff = [&](CSection* w) {
+    services->html->popups.clear();
+    EXPECT_EQ(static_cast<int>(teCommandRun::Ran), static_cast<int>(tCommands().Run("section.snapshots.diff_original")));
+    return w->Snapshots().GetLastDiffPage();
+  };
+  const struct {
+    teWho who;
+    bool loads;
+  } cases[] = {{kAnna, true}, {kReadOnly, true}, {kNoteHidden, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kWhoNames[c.who]);
+    CSection* w = Open(c.who, L"snapshot_file_" + std::to_wstring(c.who));
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(m_note.empty());
+    EXPECT_EQ(c.loads, enabled());
+    const teCommandRun run = load();
+    EXPECT_EQ(static_cast<int>(c.loads ? teCommandRun::Ran : teCommandRun::Refused), static_cast<int>(run));
+    EXPECT_EQ(c.loads, !services->files->kinds.empty()) << "asked for the file";
+    EXPECT_EQ(!c.loads, Told());
+    if (Told())
+      EXPECT_EQ(L"The snapshots were not loaded: the document holds fields your user account may not see, and a "
+                L"snapshot file does not say which of its texts are theirs.",
+                services->messages->shown[0].text);
+    EXPECT_EQ(c.loads, w->Model().Marks().Snapshots().HaveSnapshot(m_entry->GetID()));
+    EXPECT_EQ(c.loads, diff(w).find(tToUTF8(m_note)) != std::string::npos);
+    w->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+  // bob reads the file while he sees the note; anna then hides it.
+  CSection* w = OpenForBobSeeingAll(L"snapshot_file_then_hidden");
+  ASSERT_TRUE(w);
+  ASSERT_EQ(static_cast<int>(teCommandRun::Ran), static_cast<int>(load()));
+  ASSERT_NE(std::string::npos, diff(w).find(tToUTF8(m_note))) << "bob sees the note";
+  ASSERT_TRUE(HideTheNoteFromBob(w));
+  EXPECT_FALSE(w->Model().Marks().Snapshots().HaveSnapshot(m_entry->GetID())) << "the file's snapshot is gone";
+  EXPECT_FALSE(enabled());
+  EXPECT_EQ(static_cast<int>(teCommandRun::Refused), static_cast<int>(load()));
+  EXPECT_FALSE(w->Model().Marks().Snapshots().HaveSnapshot(m_entry->GetID()));
   w->GetDocument()->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }

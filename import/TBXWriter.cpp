@@ -29,6 +29,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/props/Properties.h"
 #include "import/TBXImporter.h"
 #include "import/XMLFileForm.h"
@@ -165,13 +166,12 @@ class tcTBXWriter {
   std::string& Out() { return m_sOut; }
   std::wstring N(const wchar_t* name) const { return m_Form.Name(name); }
 
-  // The node's stored attributes as XML attributes, but those named in skip
-  // (and for an entry, what the program keeps on it).
+  // The node's stored attributes as XML attributes, in the order the file
+  // gave them, but those named in skip (and for an entry, what the program
+  // keeps on it).
   std::wstring Attributes(const tcNode* n, std::initializer_list<const wchar_t*> skip, bool entry = false) {
     std::wstring out;
-    for (int i = 0; i < n->GetNumAttributes(); ++i) {
-      const tcAttribute* a = n->GetAttributeDescriptor(i);
-      if (!a || !n->HasAttribute(a)) continue;
+    for (const tcAttribute* a : tStoredAttributes(*n)) {
       bool skipped = a->GetName() == kTBXLangSetStartAttribute || IsKeptMarkup(a) || (entry && IsEntryBookkeeping(a));
       for (const wchar_t* s : skip) skipped = skipped || a->GetName() == s;
       if (skipped) continue;
@@ -220,9 +220,8 @@ class tcTBXWriter {
   }
   std::wstring NamespaceDeclarations(const tcNode* n) {
     std::wstring out;
-    for (int i = 0; i < n->GetNumAttributes(); ++i) {
-      const tcAttribute* a = n->GetAttributeDescriptor(i);
-      if (a && n->HasAttribute(a) && IsNamespaceDeclaration(a))
+    for (const tcAttribute* a : tStoredAttributes(*n)) {
+      if (IsNamespaceDeclaration(a))
         out += L" " + a->GetName() + L"=\"" + Text(n->GetAttributeDisplayAsString(a, L","), true) + L"\"";
     }
     return out;
@@ -327,14 +326,14 @@ class tcTBXWriter {
         m_sOut.resize(at);
         Put(withTags);
       } else if (tHoldsCommentOrInstruction(kept)) {
-        m_MarkupDropped.Note(tInterchangePlainText(*n));
+        m_MarkupDropped.Note(tInterchangePlainText(*n, false));
       }
       return;
     }
     // Noted before what the content itself noted.
     if (tHoldsCommentOrInstruction(kept)) {
-      if (noted == 0 && m_MarkupDropped.count > 0) m_MarkupDropped.first = tInterchangePlainText(*n);
-      m_MarkupDropped.Note(tInterchangePlainText(*n));
+      if (noted == 0 && m_MarkupDropped.count > 0) m_MarkupDropped.first = tInterchangePlainText(*n, false);
+      m_MarkupDropped.Note(tInterchangePlainText(*n, false));
     }
   }
   const tsKeptMarkupDropped& MarkupDropped() const { return m_MarkupDropped; }

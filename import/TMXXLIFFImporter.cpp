@@ -14,6 +14,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "import/ImportOpening.h"
@@ -65,13 +66,10 @@ class tcTreeWriter {
     return m_sPrefix.empty() || name.find(L':') != std::wstring::npos ? name : m_sPrefix + name;
   }
 
+  // n's attributes in the order the file gave them.
   void Attributes(std::wstring& out, const tcNode& n, const tcAttribute* skip = nullptr) const {
-    const tcElement* e = n.GetElement();
-    if (!e) return;
-    for (int i = 0; i < e->GetNumAttributes(); ++i) {
-      const tcAttribute* a = e->GetAttribute(i);
-      if (a == skip || !n.HasAttribute(a) || a->GetName() == kXMLUnprefixedAttribute || IsKeptMarkup(a) ||
-          IsProgramAttribute(n, a))
+    for (const tcAttribute* a : tStoredAttributes(n)) {
+      if (a == skip || a->GetName() == kXMLUnprefixedAttribute || IsKeptMarkup(a) || IsProgramAttribute(n, a))
         continue;
       if (a->GetName() == kXMLNoNamespaceAttribute) {
         out += L" xmlns=\"\"";
@@ -206,7 +204,7 @@ class tcTreeWriter {
       m_Form = probe;
       return true;
     }
-    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(tInterchangePlainText(n));
+    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(tInterchangePlainText(n, true));
     return false;
   }
  private:

@@ -30,6 +30,7 @@
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/sort/SortedEntry.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
@@ -515,15 +516,16 @@ bool tsInterchangeXMLForm::IsWithMarkupBetween(const std::wstring& kept, std::st
   return fits && at == written.size();
 }
 
-std::wstring tInterchangePlainText(const tcNode& node) {
+std::wstring tInterchangePlainText(const tcNode& node, bool codeMarkers) {
   std::wstring text;
   for (const tcNode* c : node.GetChildren())
     if (c->IsClass(NODE_CDATA))
       text += static_cast<const tcText*>(c)->GetTextW();
     else if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_ERROR))
       text += tPercentMarkupToText(static_cast<const tcText*>(c)->GetTextW());
-    else
-      text += tInterchangePlainText(*c);
+    else if (codeMarkers ? !tAppendNativeCodeMarker(c, text)
+                         : c->GetElementName() != L"bpt" && c->GetElementName() != L"ept")
+      text += tInterchangePlainText(*c, codeMarkers);
   return text;
 }
 

@@ -106,8 +106,12 @@ extern const wchar_t* const kXMLTextAsWrittenAttribute;  // "nomyra-text-as-writ
 // instruction.
 bool tHoldsCommentOrInstruction(const std::wstring& xml);
 // The plain text of a node's text nodes and sections, those of its inline
-// elements among them (what a save's warning names a text by).
-std::wstring tInterchangePlainText(const tcNode& node);
+// elements among them, as the user reads it (what a save's warning names a
+// text by): a code holding another tool's native code (RTF, HTML) is no
+// text of it; in a TMX or XLIFF segment (codeMarkers) it is the marker the
+// entry list and the preview show ("[bpt 1]", tSegmentReadingText), in a
+// TBX field (a bpt or an ept) it is left out, as the preview leaves it.
+std::wstring tInterchangePlainText(const tcNode& node, bool codeMarkers);
 // The texts a save wrote without the comments or instructions kept in
 // them, because the text was changed after the file was read: how many,
 // and the first (as it is now).
@@ -218,6 +222,25 @@ std::wstring tXMLUnescapeXMLCh(const XMLCh* s, size_t len = std::wstring::npos);
 std::u16string tWideToXMLCh(const std::wstring& s);
 // Attributes of a start tag in document order: (qualified name, value).
 typedef std::vector<std::pair<std::wstring, std::wstring>> tXMLAttrList;
+// A start tag's attributes in the order the file gave them, the last of a
+// name (an own-format file's names mapped to one) winning in the first
+// one's place: an interchange file is written back in that order.
+class tcFileAttributes {
+ public:
+  void Set(const std::wstring& name, const std::wstring& value) {
+    const auto at = m_Index.emplace(name, m_Items.size());
+    if (at.second)
+      m_Items.emplace_back(name, value);
+    else
+      m_Items[at.first->second].second = value;
+  }
+  tXMLAttrList::const_iterator begin() const { return m_Items.begin(); }
+  tXMLAttrList::const_iterator end() const { return m_Items.end(); }
+
+ private:
+  tXMLAttrList m_Items;
+  std::map<std::wstring, size_t> m_Index;
+};
 // "1", "yes", "y", "true", "t" are true; "0", "no", "n", "false", "f" false
 // (case-sensitive); anything else is false after an assertion report.
 bool tXMLStringToBool(const std::wstring& s);
@@ -606,7 +629,7 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool MergeIntoEntryElement(const std::wstring& name, tcElement* e4, tcElement* other);
   // The entry element's attributes the file names (a homonym number as the
   // model's homonym attribute).
-  void CreateEntryAttributes(tcElement* entryElement, const std::map<std::wstring, std::wstring>& extra);
+  void CreateEntryAttributes(tcElement* entryElement, const tcFileAttributes& extra);
   // EnsureElement's parts: a new element of the name (its usual ID and
   // class, a style), the order items of a new relation in every style set,
   // and the relation that fits a child added at the end of parentNode
@@ -761,7 +784,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::string m_sPackedScratch;  // the text of one parser event, packed as the model holds it, reused
   std::vector<tcAttribute*> m_AttributesFound;  // a start tag's attributes, reused
   tXMLAttrList m_AttrsRead;                     // a start tag's attributes as read, slots reused
-  std::vector<std::pair<std::wstring, std::wstring>*> m_AttrsKept;  // those kept, in name order
+  std::vector<std::pair<std::wstring, std::wstring>*> m_AttrsKept;  // those kept, in the file's order
+  std::vector<std::pair<std::wstring, std::wstring>*> m_AttrsByName;  // the same by name
+  std::vector<const std::pair<std::wstring, std::wstring>*> m_AttrsLater;  // a name's later ones, left out
   struct tsTagName {
     std::u16string raw;  // as the parser gives it
     std::wstring name;

@@ -366,7 +366,7 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
   std::wstring secName, quick;
   bool hasQuick = false;
   int32_t sectionID = 0;
-  std::map<std::wstring, std::wstring> extra;
+  tcFileAttributes extra;
   m_abScopePushed[POS_SECTION] = false;
   for (const auto& kv : all) {
     if (kv.first == L"Name") {
@@ -381,7 +381,7 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
       }
     } else {
       if (kv.first == L"xml:space") PushScopeSpaceMode(POS_SECTION, kv.second);
-      extra[FileAttributeName(kv.first)] = kv.second;
+      extra.Set(FileAttributeName(kv.first), kv.second);
     }
   }
   if (!m_pDictionary) {
@@ -497,7 +497,7 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
   tXMLAttrList all;
   ReadAttributes(attrs, all);
   const std::wstring *idText = nullptr, *headword = nullptr, *incomplete = nullptr;
-  std::map<std::wstring, std::wstring> extra;
+  tcFileAttributes extra;
   m_abScopePushed[POS_ENTRY] = false;
   for (const auto& kv : all) {
     if (m_bIDAttributeIsNodeID && kv.first == m_sIDAttributeName) {
@@ -508,7 +508,7 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
       incomplete = &kv.second;
     } else {
       if (kv.first == L"xml:space") PushScopeSpaceMode(POS_ENTRY, kv.second);
-      extra[FileAttributeName(kv.first)] = kv.second;
+      extra.Set(FileAttributeName(kv.first), kv.second);
     }
   }
   CreateEntryAttributes(entryElement, extra);
@@ -593,7 +593,7 @@ bool tcXMLImporter::MergeIntoEntryElement(const std::wstring& name, tcElement* e
   return true;
 }
 
-void tcXMLImporter::CreateEntryAttributes(tcElement* entryElement, const std::map<std::wstring, std::wstring>& extra) {
+void tcXMLImporter::CreateEntryAttributes(tcElement* entryElement, const tcFileAttributes& extra) {
   for (const auto& kv : extra) {
     const bool existed = entryElement->FindAttributeByName(kv.first) != nullptr;
     tcAttribute* a = CreateAttribute(entryElement, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
@@ -652,8 +652,8 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
   // tag to tag.
   const size_t count = ReadAttributesInto(attrs, m_AttrsRead);
   const std::wstring* idText = nullptr;
-  // The other attributes by name, in name order, the last of a name
-  // winning (as a map would keep them).
+  // The other attributes in the file's order (which an interchange file is
+  // written back in), the last of a name winning.
   std::vector<std::pair<std::wstring, std::wstring>*>& extra = m_AttrsKept;
   extra.clear();
   for (size_t i = 0; i < count; ++i) {
@@ -670,13 +670,21 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
     }
   }
   if (extra.size() > 1) {
-    std::stable_sort(extra.begin(), extra.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    size_t kept = 0;
-    for (size_t i = 0; i < extra.size(); ++i) {
-      if (i + 1 < extra.size() && extra[i + 1]->first == extra[i]->first) continue;  // a later one of the name
-      extra[kept++] = extra[i];
+    // Two of a name (an own-format file's names mapped to one): by name
+    // once, to find them; the last one's value goes in the first's place.
+    std::vector<std::pair<std::wstring, std::wstring>*>& byName = m_AttrsByName;
+    byName = extra;
+    std::stable_sort(byName.begin(), byName.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::vector<const std::pair<std::wstring, std::wstring>*>& later = m_AttrsLater;
+    later.clear();
+    for (size_t i = 0, j; i < byName.size(); i = j) {
+      for (j = i + 1; j < byName.size() && byName[j]->first == byName[i]->first; ++j) later.push_back(byName[j]);
+      if (j > i + 1) byName[i]->second = byName[j - 1]->second;
     }
-    extra.resize(kept);
+    if (!later.empty())
+      extra.erase(std::remove_if(extra.begin(), extra.end(),
+                                 [&](const auto* kv) { return std::find(later.begin(), later.end(), kv) != later.end(); }),
+                  extra.end());
   }
   tcNode* parent;
   tcElement* parentElement;

@@ -12,6 +12,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
@@ -400,12 +401,19 @@ class tcOwnXMLWriter {
     m_out += L"\"";
   }
 
+  // An entry's headword first; then those the node holds in the order
+  // their values were given (a file's order, which its save-back keeps),
+  // then those it holds none of.
   void AppendAllAttributes(const tcNode& n, std::set<std::wstring>& used, const std::set<uint32_t>& skip = {}) {
     const tcElement* e = n.GetElement();
     if (!e) return;
+    if (n.IsKindOfClass(NODE_ENTRY) && !skip.count(1))
+      if (const tcAttribute* headword = e->FindAttributeByID(1)) AppendAttribute(n, headword, used);
+    for (const tcAttribute* a : tStoredAttributes(n))
+      if (!skip.count(a->GetID())) AppendAttribute(n, a, used);
     for (int k = 0; k < e->GetNumAttributes(); ++k) {
       const tcAttribute* a = e->GetAttribute(k);
-      if (!skip.count(a->GetID())) AppendAttribute(n, a, used);
+      if (!skip.count(a->GetID()) && !n.HasAttribute(a)) AppendAttribute(n, a, used);
     }
   }
 

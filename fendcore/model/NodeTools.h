@@ -6,6 +6,7 @@
 // None of them requests a modification or triggers an event.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class tcAttrList;
 class tcAttribute;
@@ -29,6 +30,11 @@ bool tIsNotesField(const tcLanguage* section, uint32_t elementID, uint32_t attri
 // No attribute values, no own text and no children at all (NodeIsEmpty
 // also accepts empty children).
 bool tElementIsEmpty(const tcNode* node);
+// The attributes the node holds a value of, in the order their values were
+// given: a file's order as it was read, an attribute set later after them
+// (XML writers write a node's attributes so). A value its element has no
+// attribute for is left out.
+std::vector<const tcAttribute*> tStoredAttributes(const tcNode& node);
 // The dictionary at or above the node.
 tcDictionary* tGetNodeDictionary(const tcNode* node);
 // The node a running script works on (gCurrentNode).

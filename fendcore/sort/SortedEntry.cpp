@@ -268,6 +268,12 @@ std::wstring tSegmentReadingText(const tcNode* n) {
   return out;
 }
 
+bool tAppendNativeCodeMarker(const tcNode* n, std::wstring& out) {
+  if (!n || !IsNativeCode(n)) return false;
+  AppendCodeMarker(n, out);
+  return true;
+}
+
 std::wstring tValueOrDefault(const tcNode* n, const wchar_t* name) {
   if (!n) return std::wstring();
   std::wstring v = n->GetAttributeSByName(name);

@@ -123,6 +123,10 @@ std::wstring tSegmentText(const tcNode* n);
 // "[ph 2]") that holds the text of the code's subflows ("[bpt 1: a url]")
 // instead of that code. Empty for no node.
 std::wstring tSegmentReadingText(const tcNode* n);
+// When n is such a code, appends the marker tSegmentReadingText shows for it
+// ("[bpt 1]", "[bpt 1: a url]") and answers true; false (nothing appended)
+// for any other node.
+bool tAppendNativeCodeMarker(const tcNode* n, std::wstring& out);
 
 // The source or target language of an XLIFF node (a "source" or "target",
 // a "file"): its own "xml:lang", else the file's (or the enclosing file's)

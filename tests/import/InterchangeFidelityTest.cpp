@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <regex>
 
 #include "ImportTestSupport.h"
 #include "InterchangeReference.h"
@@ -563,6 +564,73 @@ TEST_F(InterchangeFidelity, TranslateToolkitReadsEverySavedFileAsItsOriginal) {
     const std::vector<std::string> got = testsupport::TranslateToolkitUnitLines(ttk, saved);
     ASSERT_EQ(expected.size(), got.size()) << testsupport::TranslateToolkitUnits(ttk, saved);
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], got[i]) << "unit " << i;
+  }
+}
+
+// The start tags of an XML file in order: each element's name and its
+// attributes as written, in their order (an empty element's too).
+using tStartTag = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
+std::vector<tStartTag> StartTags(const std::string& xml) {
+  static const std::regex tag(R"re(<([A-Za-z_][-\w.:]*)((?:\s+[-\w.:]+\s*=\s*"[^"]*")*)\s*/?>)re");
+  static const std::regex attribute(R"re(([-\w.:]+)\s*=\s*"([^"]*)")re");
+  std::vector<tStartTag> tags;
+  for (auto t = std::sregex_iterator(xml.begin(), xml.end(), tag); t != std::sregex_iterator(); ++t) {
+    tags.push_back({(*t)[1].str(), {}});
+    const std::string attributes = (*t)[2].str();
+    for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute); a != std::sregex_iterator(); ++a)
+      tags.back().second.push_back({(*a)[1].str(), (*a)[2].str()});
+  }
+  return tags;
+}
+std::string Shown(const tStartTag& t) {
+  std::string s = "<" + t.first;
+  for (const auto& a : t.second) s += " " + a.first + "=\"" + a.second + "\"";
+  return s + ">";
+}
+
+// Files as a translation memory's, a localisation tool's and a terminology
+// server's export write them, their elements' attributes in no order of
+// names, and the same element types with their attributes in other orders
+// further on (a second unit's tu, ph and x, a second concept's descrip,
+// admin and hi): saved back, through the native file and through the own
+// XML format, every element comes back with its attributes in the order
+// the file gave them, attribute by attribute; translate-toolkit reads the
+// saved file as the original.
+TEST_F(InterchangeFidelity, AttributesComeBackInTheOrderTheFileGaveThem) {
+  const struct {
+    tKind kind;
+    const char* name;
+    const char* ttk;
+  } files[] = {
+      {tKind::TMX, "attribute-order.tmx", "tmx"},
+      {tKind::XLIFF, "attribute-order12.xlf", "xliff"},
+      {tKind::TBX, "attribute-order.tbx", "tbx"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(f.kind, in));
+    const std::vector<tStartTag> want = StartTags(testsupport::ReadFile(in));
+    ASSERT_GE(want.size(), 10u);
+    const auto write = [&](const tcDocument& d) { return f.kind == tKind::TBX ? tGenerateTBX(d) : tGenerateTMXXLIFF(d); };
+    const auto expectSameTags = [&](const std::string& xml, const char* route) {
+      const std::vector<tStartTag> got = StartTags(xml);
+      ASSERT_EQ(want.size(), got.size()) << route << "\n" << xml;
+      for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(Shown(want[i]), Shown(got[i])) << route << ", tag " << i;
+    };
+    const std::string saved = SaveClean(std::string("saved-") + f.name);
+    expectSameTags(testsupport::ReadFile(saved), "saved back");
+    tcDocument native;
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    expectSameTags(write(native), "through the native file");
+    tcDocument own;
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(own));
+    expectSameTags(write(own), "through the own XML format");
+    if (testsupport::HaveTranslateToolkit()) {
+      const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines(f.ttk, in);
+      ASSERT_GE(units.size(), 2u) << testsupport::TranslateToolkitUnits(f.ttk, in);
+      EXPECT_EQ(units, testsupport::TranslateToolkitUnitLines(f.ttk, saved));
+    }
   }
 }
 
@@ -2146,16 +2214,17 @@ TEST_F(InterchangeFidelity, CommentsInsideASegmentComeBackWhereTheyStood) {
     std::vector<const char*> kept;    // as written
     const char* changed;              // a text in a segment that holds some
     int held;                         // how many that segment holds
+    const char* quoted;               // the segment changed, as the save's warning quotes it
     const char* ttk;
   } files[] = {
       {"comments-in-segments.tmx", tKind::TMX,
        {L" within ", L"{0}", L"Soumettez votre ", L"https://example.org/terms", L"now", L"the terms", L"Strg",
         L" <jetzt>"},
-       {"<ept i=\"1\">}</ept><!-- bold kept from the source --> within <ph type=\"x-var\" x=\"2\">{0}<?memtool "
+       {"<ept i=\"1\">}</ept><!-- bold kept from the source --> within <ph x=\"2\" type=\"x-var\">{0}<?memtool "
         "locked?></ph> days.</seg>",
         "<seg><!-- MT, post-edited -->Soumettez", "example.org/<!-- per market -->terms</sub>",
         "now<?memtool seg-end?></seg>", "Strg<!-- key name --><ph x=\"2\">+</ph>S</hi> &lt;jetzt&gt;</seg>"},
-       " days.", 2, "tmx"},
+       " days.", 2, "Submit your [bpt 1]claim[ept 1] within [ph 2] days. (revised)", "tmx"},
       {"comments-in-segments12.xlf", tKind::XLIFF,
        {L"world", L" again", L"Bonjour ", L"file", L"Ouvrir "},
        {"<xlf:g id=\"1\">world<!-- the planet, not the game --></xlf:g><xlf:x id=\"2\"/> again</xlf:source>",
@@ -2163,13 +2232,13 @@ TEST_F(InterchangeFidelity, CommentsInsideASegmentComeBackWhereTheyStood) {
         "Bonjour <?sdl-rev by=\"MR\"?><xlf:g id=\"1\">le monde</xlf:g>",
         "<xlf:ept id=\"3\">&lt;/b&gt;</xlf:ept><!-- menu item --></xlf:source>",
         "<xlf:target state=\"needs-review-translation\"><!-- fuzzy 85% -->Ouvrir"},
-       "fichier", 1, "xliff"},
+       "fichier", 1, "Ouvrir [bpt 3]fichier (revised)[ept 3]", "xliff"},
       {"comments-in-segments20.xlf", tKind::XLIFF,
        {L"Save", L" now", L"Guardar", L"Brake", L" suavemente"},
-       {"id=\"1\">Save<!-- the button label --></pc><ph dataRef=\"d3\" id=\"2\"/> now</source>",
+       {"dataRefEnd=\"d2\">Save<!-- the button label --></pc><ph id=\"2\" dataRef=\"d3\"/> now</source>",
         "Guardar</pc><?review ok?><ph", "<source><!-- from the help --><mrk id=\"m1\"",
         "suavemente<!-- pt-PT spelling --></target>"},
-       " suavemente", 1, nullptr},
+       " suavemente", 1, "Trave suavemente (revised)", nullptr},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
@@ -2179,7 +2248,10 @@ TEST_F(InterchangeFidelity, CommentsInsideASegmentComeBackWhereTheyStood) {
     // One segment changed: written as it is now, the others as written.
     const std::string changed = std::string(f.changed) + " (revised)";
     ASSERT_NO_FATAL_FAILURE(Change(f.changed, changed.c_str(), false));
-    const std::string edited = SaveWarningOfAChangedText(std::string("edited-") + f.name, changed);
+    // The warning quotes the segment as the translator reads it, its
+    // codes as their markers, none of the other tool's RTF or HTML.
+    const std::string edited =
+        SaveWarningOfAChangedText(std::string("edited-") + f.name, std::string("\"") + f.quoted + "\"");
     EXPECT_NE(std::string::npos, edited.find(changed)) << edited;
     EXPECT_EQ(Count(original, "<!--") + Count(original, "<?") - f.held, Count(edited, "<!--") + Count(edited, "<?"))
         << edited;

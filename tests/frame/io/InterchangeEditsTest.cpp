@@ -413,7 +413,8 @@ TEST_F(InterchangeEdits, AReplaceAllInATextHoldingCommentsWritesItWithoutThemAnd
 // A Replace All in a segment's text holding comments among its inline codes
 // (a TMX seg opening with one, an XLIFF 1.2 target under a prefix) writes
 // the segment as replaced, its codes as they were, without the comments, and
-// the save warns, naming it; the other segments keep theirs.
+// the save warns, quoting it as the entry list shows it (its codes as their
+// markers); the other segments keep theirs.
 TEST_F(InterchangeEdits, AReplaceAllInASegmentHoldingCommentsWritesItWithoutThemAndSaysSo) {
   tcServiceDoubles doubles;
   doubles.messages->answer = wxYES;
@@ -422,15 +423,15 @@ TEST_F(InterchangeEdits, AReplaceAllInASegmentHoldingCommentsWritesItWithoutThem
     EditKind kind;
     const wchar_t* find;
     const wchar_t* replace;
-    const wchar_t* segment;  // as replaced
+    const wchar_t* segment;  // as replaced, as the translator reads it (no RTF, no HTML)
     tsChange change;
   } cases[] = {
       {"comments-in-segments.tmx", EditKind::TMX, L"demande", L"réclamation",
-       L"Soumettez votre {\\b réclamation} dans les {0} jours.",
+       L"Soumettez votre [bpt 1]réclamation[ept 1] dans les [ph 2] jours.",
        {"<tuv xml:lang=\"fr-FR\">", "<seg><!-- MT, post-edited -->Soumettez votre <bpt i=\"1\" type=\"bold\" x=\"1\">{\\b </bpt>demande",
         "<seg>Soumettez votre <bpt i=\"1\" type=\"bold\" x=\"1\">{\\b </bpt>réclamation"}},
       {"comments-in-segments12.xlf", EditKind::XLIFF, L"fichier", L"document",
-       L"Ouvrir <b>document</b>",
+       L"Ouvrir [bpt 3]document[ept 3]",
        {"<xlf:target state=\"needs-review-translation\">",
         "<!-- fuzzy 85% -->Ouvrir <xlf:bpt id=\"3\">&lt;b&gt;</xlf:bpt>fichier",
         "Ouvrir <xlf:bpt id=\"3\">&lt;b&gt;</xlf:bpt>document"}},

@@ -286,6 +286,50 @@ bool TextHidden(const tcElementOrderItems* o) {
   return i >= 0 && !o->GetOrderItem(i)->IsVisible();
 }
 
+// The places a merge gave the element's new child types (an existing
+// field type placed under a term group for the first time among them) are
+// put in the order of its child relations, which the format ranks (a
+// term's notes right after the term): each before the first place of a
+// child type the relations put after it, else after the last of one they
+// put before it, else at the end. The element's other places stay where
+// the user had them.
+void PlaceNewChildrenInRelationOrder(tcElementOrderItems* o, const tcElement* e, const tsStructureItems& before) {
+  if (!o) return;
+  const uint32_t eid = e->GetID();
+  const auto childOf = [](const tcOrderItem* it) {
+    return it && it->GetType() == ORDER_ELEMENT ? static_cast<const tcOrderElement*>(it)->GetElementID() : -1;
+  };
+  std::vector<tcOrderItem*> added;
+  for (int i = 0; i < o->GetNumOrderItems();) {
+    const int32_t child = childOf(o->GetOrderItem(i));
+    if (child >= 0 && !before.Has(StructureItem(eid, 2, (uint32_t)child))) {
+      added.push_back(o->GetOrderItem(i)->Clone());
+      o->RemoveOrderItem(i);
+    } else {
+      ++i;
+    }
+  }
+  if (added.empty()) return;
+  const auto rank = [&](int32_t child) { return e->FindChildByID((uint32_t)child); };
+  std::stable_sort(added.begin(), added.end(),
+                   [&](const tcOrderItem* a, const tcOrderItem* b) { return rank(childOf(a)) < rank(childOf(b)); });
+  for (tcOrderItem* item : added) {
+    const int r = rank(childOf(item));
+    int at = -1, afterLast = -1;
+    for (int i = 0; i < o->GetNumOrderItems() && at < 0; ++i) {
+      const int32_t child = childOf(o->GetOrderItem(i));
+      if (child < 0) continue;
+      if (rank(child) > r)
+        at = i;
+      else
+        afterLast = i + 1;
+    }
+    if (at < 0) at = afterLast >= 0 ? afterLast : o->GetNumOrderItems();
+    o->AddOrderItem(item);
+    for (int i = o->GetNumOrderItems() - 1; i > at; --i) o->SwopItems(i, i - 1);
+  }
+}
+
 // tCreateDefaultStyles for the items of the structure that are not in
 // before (all when before is null).
 void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems* before) {
@@ -340,6 +384,7 @@ void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems*
       // by the text item.
       if (!inlines.Holds(e) || TextHidden(o)) order.AddElementOrderChild(eid, cid, true);
     }
+    if (before) PlaceNewChildrenInRelationOrder(order.GetOrderElement(eid), e, *before);
   }
 }
 

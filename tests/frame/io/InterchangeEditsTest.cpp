@@ -1149,6 +1149,63 @@ TEST_F(InterchangeEdits, AMergedTBXShowsItsNewFieldsAsTheFileOpenedAlone) {
   EXPECT_EQ(tToUTF8(after.second), tToUTF8(shown(doc.get(), merged).second));
 }
 
+// A TBX merged into an open termbase whose term group holds field types the
+// termbase has elsewhere (a term's part of speech and context, which its
+// term sections hold; a source, which only its concepts hold) and not yet
+// under that group: the merged concept shows them where the structure puts
+// them, the part of speech right after the term, then the context, the
+// source and the note, in the file's order, in a termbase of the ISO form
+// (termSec) and of the older one that had tig without them; the termbase's
+// own concepts show as before.
+TEST_F(InterchangeEdits, AMergedTermGroupShowsItsFieldsWhereTheStructurePutsThem) {
+  const std::string file = dir.file("supplier.tbx");
+  testsupport::WriteFile(
+      file,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX-Basic\" xml:lang=\"en-US\"><martifHeader><fileDesc>"
+      "<sourceDesc><p>supplier</p></sourceDesc></fileDesc></martifHeader><text><body>\n"
+      "<termEntry id=\"s1\"><langSet xml:lang=\"en\"><tig><term>gasket</term><termNote "
+      "type=\"partOfSpeech\">noun</termNote><descrip type=\"context\">Fit the gasket first.</descrip><admin "
+      "type=\"source\">supplier catalogue 2026</admin><note>Order by diameter.</note></tig></langSet></termEntry>\n"
+      "</body></text></martif>\n");
+  const std::string older = dir.file("older.tbx");
+  testsupport::WriteFile(
+      older,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX-Basic\" xml:lang=\"en\"><martifHeader><fileDesc>"
+      "<sourceDesc><p>own</p></sourceDesc></fileDesc></martifHeader><text><body>\n"
+      "<termEntry id=\"c1\"><admin type=\"source\">style guide</admin><langSet xml:lang=\"en\"><descrip "
+      "type=\"context\">Clear the drain.</descrip><tig><term>drain</term><termNote "
+      "type=\"partOfSpeech\">noun</termNote></tig></langSet></termEntry>\n"
+      "</body></text></martif>\n");
+  const struct {
+    const char* label;
+    std::string termbase;
+    const wchar_t* own;  // a concept of the termbase's
+  } cases[] = {
+      {"ISO form, term sections", EditFixture("iso-basic.tbx"), L"c1"},
+      {"older form, tig without those fields", older, L"c1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Open(EditKind::TBX, c.termbase);
+    const std::wstring ownBefore = tEntryToFormattedText(doc.get(), EntryWithID(*doc, c.own));
+    ASSERT_NO_FATAL_FAILURE(Merge(file));
+    tcEntry* merged = EntryWithID(*doc, L"s1");
+    ASSERT_NE(nullptr, merged);
+    std::string html;
+    ASSERT_TRUE(Entry2HTML(html, merged, nullptr, nullptr, false, false, false, nullptr, nullptr));
+    for (const std::wstring& shown : {tFromUTF8(html), tEntryToFormattedText(doc.get(), merged)}) {
+      size_t last = 0;
+      for (const wchar_t* text :
+           {L"gasket", L"noun", L"Fit the gasket first.", L"supplier catalogue 2026", L"Order by diameter."}) {
+        const size_t at = shown.find(text, last);
+        EXPECT_NE(std::wstring::npos, at) << tToUTF8(text) << " after the one before it:\n" << tToUTF8(shown);
+        if (at != std::wstring::npos) last = at;
+      }
+    }
+    EXPECT_EQ(tToUTF8(ownBefore), tToUTF8(tEntryToFormattedText(doc.get(), EntryWithID(*doc, c.own))));
+  }
+}
+
 }  // namespace
 
 // A child a script adds to a unit goes where the format wants it, also in

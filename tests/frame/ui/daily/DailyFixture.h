@@ -205,7 +205,12 @@ class DailyFixture : public FrameTestFixture {
     tcImportDialogsDouble importDialogs;
     Menu(frameid::kFileNew);
     ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
-    const std::wstring path = Write(file, tbx);
+    ImportTBX(Write(file, tbx));
+  }
+  // File > Import of the TBX file at path into the open document, the user
+  // answering Yes.
+  void ImportTBX(const std::wstring& path) {
+    tcImportDialogsDouble importDialogs;
     services->files->answerWith = [path](const std::wstring&, const std::wstring&) { return path; };
     services->messages->answer = wxYES;
     tApp()->SetNoUserInteraction(false);

@@ -171,7 +171,8 @@ class tcTBXWriter {
   // keeps on it).
   std::wstring Attributes(const tcNode* n, std::initializer_list<const wchar_t*> skip, bool entry = false) {
     std::wstring out;
-    for (const tcAttribute* a : tStoredAttributes(*n)) {
+    tStoredAttributes(*n, m_Stored);
+    for (const tcAttribute* a : m_Stored) {
       bool skipped = a->GetName() == kTBXLangSetStartAttribute || IsKeptMarkup(a) || (entry && IsEntryBookkeeping(a));
       for (const wchar_t* s : skip) skipped = skipped || a->GetName() == s;
       if (skipped) continue;
@@ -220,7 +221,8 @@ class tcTBXWriter {
   }
   std::wstring NamespaceDeclarations(const tcNode* n) {
     std::wstring out;
-    for (const tcAttribute* a : tStoredAttributes(*n)) {
+    tStoredAttributes(*n, m_Stored);
+    for (const tcAttribute* a : m_Stored) {
       if (IsNamespaceDeclaration(a))
         out += L" " + a->GetName() + L"=\"" + Text(n->GetAttributeDisplayAsString(a, L","), true) + L"\"";
     }
@@ -599,6 +601,7 @@ class tcTBXWriter {
   size_t m_nRenamed = 0;                // ids written as another so far
   std::string m_sOut;
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
+  std::vector<const tcAttribute*> m_Stored;        // a node's attributes, in order
 };
 
 bool IsLegacyHeader(const tcEntry* e) { return e && e->GetLemmaSignL() == kHeaderLemma; }

@@ -68,7 +68,8 @@ class tcTreeWriter {
 
   // n's attributes in the order the file gave them.
   void Attributes(std::wstring& out, const tcNode& n, const tcAttribute* skip = nullptr) const {
-    for (const tcAttribute* a : tStoredAttributes(n)) {
+    tStoredAttributes(n, m_Stored);
+    for (const tcAttribute* a : m_Stored) {
       if (a == skip || a->GetName() == kXMLUnprefixedAttribute || IsKeptMarkup(a) || IsProgramAttribute(n, a))
         continue;
       if (a->GetName() == kXMLNoNamespaceAttribute) {
@@ -211,6 +212,7 @@ class tcTreeWriter {
   std::wstring m_sPrefix;
   tsInterchangeXMLForm& m_Form;
   std::set<std::wstring> m_EntryIDs;                  // the entries' ids
+  mutable std::vector<const tcAttribute*> m_Stored;   // a node's attributes, in order
   mutable std::set<std::wstring> m_WrittenEntryIDs;  // those written so far
 
  public:

@@ -409,7 +409,8 @@ class tcOwnXMLWriter {
     if (!e) return;
     if (n.IsKindOfClass(NODE_ENTRY) && !skip.count(1))
       if (const tcAttribute* headword = e->FindAttributeByID(1)) AppendAttribute(n, headword, used);
-    for (const tcAttribute* a : tStoredAttributes(n))
+    tStoredAttributes(n, m_Stored);
+    for (const tcAttribute* a : m_Stored)
       if (!skip.count(a->GetID())) AppendAttribute(n, a, used);
     for (int k = 0; k < e->GetNumAttributes(); ++k) {
       const tcAttribute* a = e->GetAttribute(k);
@@ -489,6 +490,7 @@ class tcOwnXMLWriter {
   const tsXMLExportOptions m_opt;
   const std::wstring m_sStyleSheet;
   std::wstring m_out;
+  std::vector<const tcAttribute*> m_Stored;  // a node's attributes, in order
   mutable tsXMLEscapeCount m_Count;  // what the texts needed: XML 1.1 for control characters
 };
 

@@ -38,14 +38,12 @@ bool tIsNotesField(const tcLanguage* section, uint32_t elementID, uint32_t attri
   return section && tHasDesc(section->m_aNotesDesc, tcAttributeDesc(elementID, attributeID));
 }
 
-std::vector<const tcAttribute*> tStoredAttributes(const tcNode& node) {
-  std::vector<const tcAttribute*> out;
+void tStoredAttributes(const tcNode& node, std::vector<const tcAttribute*>& out) {
+  out.clear();
   const tcElement* e = node.GetElement();
-  if (!e) return out;
-  out.reserve(node.GetAttributeValues().size());
+  if (!e) return;
   for (const tsAttrValue& v : node.GetAttributeValues())
     if (const tcAttribute* a = e->FindAttributeByID(v.id)) out.push_back(a);
-  return out;
 }
 
 bool tElementIsEmpty(const tcNode* node) {

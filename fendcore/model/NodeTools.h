@@ -32,9 +32,10 @@ bool tIsNotesField(const tcLanguage* section, uint32_t elementID, uint32_t attri
 bool tElementIsEmpty(const tcNode* node);
 // The attributes the node holds a value of, in the order their values were
 // given: a file's order as it was read, an attribute set later after them
-// (XML writers write a node's attributes so). A value its element has no
+// (XML writers write a node's attributes so), into out (emptied first: a
+// writer keeps one from node to node). A value its element has no
 // attribute for is left out.
-std::vector<const tcAttribute*> tStoredAttributes(const tcNode& node);
+void tStoredAttributes(const tcNode& node, std::vector<const tcAttribute*>& out);
 // The dictionary at or above the node.
 tcDictionary* tGetNodeDictionary(const tcNode* node);
 // The node a running script works on (gCurrentNode).

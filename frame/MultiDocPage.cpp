@@ -188,7 +188,11 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
         std::to_string(i + 1) + "/" + std::to_string(numMatches) + ": ";
     if (!m.sText.empty()) {
       page += "<a href=\"plov://TEXT_COMMAND_MENU/" + std::to_string(i) + "\">";
-      Append(page, tMarkupToUserText(m.sText, teUserText::Line));
+      // A unit's heading is its first line, read as the line reads.
+      if (!m.pNode && !m.aLines.empty() && !m.aLines[0].runs.empty())
+        page += tToUTF8(tSegmentRunsHTML(m.aLines[0].runs));
+      else
+        Append(page, tMarkupToUserText(m.sText, teUserText::Line));
       page += "</a>";
     } else {
       page += "&middot;";

@@ -183,10 +183,16 @@ tcNode* EnclosingNamed(tcNode* n, const wchar_t* name) {
   return nullptr;
 }
 
-// A segment's text: the text of the node and its inline elements in the
-// model's markup, each native code by its marker (the lines' writer shows
-// it as the user reads it).
-std::wstring SegmentText(const tcNode* n) { return tSegmentReadingText(n); }
+// A segment's line: the text of the node and its inline elements in the
+// model's markup, each code by its marker (the lines' writer shows it as
+// the user reads it).
+tsLineInfo SegmentLine(const tcNode* n, const std::wstring& second) {
+  tsLineInfo l;
+  l.runs = tSegmentReadingRuns(n);
+  l.sText = tSegmentRunsText(l.runs);
+  l.sLang = second;
+  return l;
+}
 
 bool IsXLIFFFile(const tcNode* n) { return n && n->GetElement() && n->GetElementName() == L"file"; }
 
@@ -215,8 +221,8 @@ void XLIFFFileHeading(const tcNode* file, std::string& page) {
     for (const tcNode* h : c->GetChildren()) {
       if (!h->GetElement()) continue;
       attributes(h, h->GetElementName());
-      const std::wstring text = SegmentText(h);
-      if (!text.empty()) lines.push_back(Line(text, h->GetElementName()));
+      const tsLineInfo line = SegmentLine(h, h->GetElementName());
+      if (!line.sText.empty()) lines.push_back(line);
     }
   }
   SegmentLines(page, lines);
@@ -232,15 +238,15 @@ void XLIFFSegments(const tsPreviewContext& ctx, std::string& page) {
     std::vector<tsLineInfo> lines;
     auto notes = [&](const tcNode* holder) {
       for (const tcNode* c : holder->GetChildren())
-        if (c->GetElement() && c->GetElementName() == L"note") lines.push_back(Line(SegmentText(c), L"note"));
+        if (c->GetElement() && c->GetElementName() == L"note") lines.push_back(SegmentLine(c, L"note"));
     };
     for (const tcNode* c : u->GetChildren()) {
       if (!c->GetElement()) continue;
       const std::wstring& name = c->GetElementName();
       if (name == L"source" || name == L"target")
-        lines.push_back(Line(SegmentText(c), tXLIFFLanguage(c, name == L"target")));
+        lines.push_back(SegmentLine(c, tXLIFFLanguage(c, name == L"target")));
       else if (name == L"note")
-        lines.push_back(Line(SegmentText(c), L"note"));
+        lines.push_back(SegmentLine(c, L"note"));
     }
     if (u->GetElement() && u->GetElementName() == L"segment")
       if (const tcNode* whole = EnclosingNamed(u, L"unit"))
@@ -285,12 +291,12 @@ void TMXUnit(const tsPreviewContext& ctx, std::string& page) {
     if (c->GetElement() == tuv) {
       for (tcNode* s : c->GetChildren()) {
         if (s->GetElement() != seg) continue;
-        const std::wstring text = SegmentText(s);
-        if (text.empty()) continue;
-        lines.push_back(Line(text, lang ? c->GetAttributeDisplayAsString(lang, L",") : std::wstring()));
+        const tsLineInfo line = SegmentLine(s, lang ? c->GetAttributeDisplayAsString(lang, L",") : std::wstring());
+        if (line.sText.empty()) continue;
+        lines.push_back(line);
       }
     } else if (c->GetElementName() == L"note") {
-      lines.push_back(Line(SegmentText(c), L"note"));
+      lines.push_back(SegmentLine(c, L"note"));
     }
   }
   SegmentLines(page, lines);

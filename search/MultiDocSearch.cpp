@@ -1,6 +1,7 @@
 #include "search/MultiDocSearch.h"
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -10,6 +11,27 @@
 #include "fendcore/work/Locks.h"
 
 namespace {
+
+// A segment's line of a match: its text as the file has it, the codes'
+// texts included (what the line's commands and a new entry take), shown
+// as its reader reads it, each code by its marker.
+tsLineInfo SegmentLine(const tcNode* segment, const std::wstring& lang, int index) {
+  tsLineInfo line;
+  line.sText = tSegmentText(segment);
+  line.runs = tSegmentReadingRuns(segment);
+  line.sLang = lang;
+  line.nIndex = index;
+  return line;
+}
+
+// What a search of a segment's line looks in: the words its reader reads,
+// not the codes' texts nor their markers.
+std::wstring ReadWords(const tsLineInfo& line) { return tMarkupToUserText(tSegmentRunsWords(line.runs)); }
+
+// A unit's text as its heading shows it: its first line as the line reads.
+std::wstring HeadingText(const std::vector<tsLineInfo>& lines) {
+  return lines.empty() ? std::wstring() : tSegmentRunsText(lines[0].runs);
+}
 
 tcNode* ChildNamed(const tcNode* n, const wchar_t* name) {
   if (!n) return nullptr;
@@ -32,14 +54,11 @@ tsMatchInfo TMXUnit(tcDocument* doc, const tcNode* tu) {
   m.pDoc = doc;
   for (const tcNode* tuv : tu->GetChildren()) {
     if (!tuv->IsElementNode() || tuv->GetElementName() != L"tuv") continue;
-    tsLineInfo line;
-    line.sText = tSegmentText(ChildNamed(tuv, L"seg"));
-    line.sLang = tValueOrDefault(tuv, L"xml:lang");
-    if (line.sLang.empty()) line.sLang = tValueOrDefault(tuv, L"lang");
-    line.nIndex = static_cast<int>(m.aLines.size());
-    m.aLines.push_back(line);
+    std::wstring lang = tValueOrDefault(tuv, L"xml:lang");
+    if (lang.empty()) lang = tValueOrDefault(tuv, L"lang");
+    m.aLines.push_back(SegmentLine(ChildNamed(tuv, L"seg"), lang, static_cast<int>(m.aLines.size())));
   }
-  if (!m.aLines.empty()) m.sText = m.aLines[0].sText;
+  m.sText = HeadingText(m.aLines);
   return m;
 }
 
@@ -84,18 +103,9 @@ void ForEachXLIFFUnit(tcDocument* doc, F fn) {
         m.pDoc = doc;
         const tcNode* source = ChildNamed(n, L"source");
         const tcNode* target = ChildNamed(n, L"target");
-        tsLineInfo line;
-        line.sText = tSegmentText(source);
-        line.sLang = tXLIFFLanguage(source, false);
-        line.nIndex = 0;
-        m.aLines.push_back(line);
-        if (target) {
-          line.sText = tSegmentText(target);
-          line.sLang = tXLIFFLanguage(target, true);
-          line.nIndex = 1;
-          m.aLines.push_back(line);
-        }
-        m.sText = m.aLines[0].sText;
+        m.aLines.push_back(SegmentLine(source, tXLIFFLanguage(source, false), 0));
+        if (target) m.aLines.push_back(SegmentLine(target, tXLIFFLanguage(target, true), 1));
+        m.sText = HeadingText(m.aLines);
         fn(m);
       }
     }
@@ -137,7 +147,7 @@ void DoSearchTMX(tcDocument* doc, const std::wstring& query, std::vector<tsMatch
   ForEachTMXUnit(doc, [&](const tcNode* tu) {
     tsMatchInfo m = TMXUnit(doc, tu);
     for (const tsLineInfo& l : m.aLines)
-      if (ctx.Matches(l.sText)) {
+      if (ctx.Matches(ReadWords(l))) {
         matches.push_back(std::move(m));
         return;
       }
@@ -149,7 +159,7 @@ void DoSearchXLIFF(tcDocument* doc, const std::wstring& query, std::vector<tsMat
   const tcSearchContextTest ctx(query);
   ForEachXLIFFUnit(doc, [&](tsMatchInfo& m) {
     for (const tsLineInfo& l : m.aLines)
-      if (ctx.Matches(l.sText, options.bPartialTermMatches)) {
+      if (ctx.Matches(ReadWords(l), options.bPartialTermMatches)) {
         matches.push_back(std::move(m));
         return;
       }

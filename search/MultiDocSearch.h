@@ -65,12 +65,14 @@ class tcSearchContextTest {
 };
 
 // The units of a TMX document: one match per "tu" whose segments hold the
-// query; its text is the first segment, its lines every "tuv" segment with
-// the variant's language.
+// query; its text is the first segment as its reader reads it, its lines
+// every "tuv" segment with the variant's language. A segment holds the
+// query when the words its reader reads do (tSegmentReadingRuns): the
+// codes' texts and markers are not searched.
 void DoSearchTMX(tcDocument* doc, const std::wstring& query, std::vector<tsMatchInfo>& matches,
                  const tcSearchContextTest& ctx);
 // The translation units of an XLIFF document: source and target, with the
-// file's source and target languages.
+// file's source and target languages, read and searched as a memory's are.
 void DoSearchXLIFF(tcDocument* doc, const std::wstring& query, std::vector<tsMatchInfo>& matches,
                    const tsSearchOptions& options);
 // The entries of a termbase (every section): an entry matches when one of

@@ -431,6 +431,20 @@ void tPlaceAsNativeCode(tcStyles& set, const tcElement* element) {
     o->GetOrderItem(text)->SetVisible(false);
 }
 
+void tPlaceOutOfSight(tcStyles& set, const tcElement* element) {
+  if (!element) return;
+  tcOrder& order = set.GetOrder();
+  for (int i = 0; i < order.GetNumElements(); ++i) {
+    const tcElementOrderItems* o = order.GetOrderElementByIndex(i);
+    for (int k = 0; k < o->GetNumOrderItems(); ++k) {
+      tcOrderItem* item = o->GetOrderItem(k);
+      if (item->GetType() == ORDER_ELEMENT &&
+          static_cast<const tcOrderElement*>(item)->GetElementID() == (int32_t)element->GetID())
+        item->SetVisible(false);
+    }
+  }
+}
+
 void tPlaceInlineElementsInText(tcDocument* doc, tcStyles& set) {
   if (!doc || !doc->GetDTD()) return;
   const tcDTD* dtd = doc->GetDTD();

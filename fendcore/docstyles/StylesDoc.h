@@ -81,6 +81,10 @@ void tCreateDefaultStylesSince(tcDocument* doc, const tsStructureItems& before);
 // the elements it holds (a subflow's text) items that are, where the order
 // had none.
 void tPlaceAsNativeCode(tcStyles& set, const tcElement* element);
+// An element that holds another tool's codes apart from the text (XLIFF
+// 2's "originalData", which the codes' markers stand for) is not shown
+// where the orders of the set place it.
+void tPlaceOutOfSight(tcStyles& set, const tcElement* element);
 // For a style set an import has just made, whose order placed every child
 // type as it came (a segment's codes each an item of its own, written
 // apart from the text): the inline elements go in place among the text and

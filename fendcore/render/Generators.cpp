@@ -7,6 +7,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/render/InlineMarkup.h"
 #include "fendcore/render/Render.h"
+#include "fendcore/render/ResultsHTML.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
 
@@ -273,6 +274,10 @@ void tcHTMLGenerator::Text(const std::wstring& s) {
 // to left, and the text around it keeps its order.
 void tcHTMLGenerator::RightToLeftValueBegin() { m_sOut += "<bdi dir=\"rtl\">"; }
 void tcHTMLGenerator::RightToLeftValueEnd() { m_sOut += "</bdi>"; }
+
+void tcHTMLGenerator::CodeMarker(const std::wstring&, const std::wstring& label) {
+  m_sOut += tToUTF8(tCodeMarkerHTML(label));
+}
 
 // ---- text ----
 

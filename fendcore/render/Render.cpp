@@ -28,6 +28,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/sort/SortedEntry.h"
 #include "fendcore/script/Trust.h"
 #include "fendcore/styles/Numbering.h"
 #include "fendcore/styles/Styles.h"
@@ -183,6 +184,14 @@ const tcStyle* tcExportFormatted::Modified(const tcNode* node, const tcAttribute
   return &scratch;
 }
 
+namespace {
+
+// A document of segments, whose inline codes stand in their places by
+// their markers (tSegmentReadingRuns).
+bool SegmentDocument(const tcDocument* doc) { return doc && (doc->DocumentTypeIs(L"TMX") || doc->DocumentTypeIs(L"XLIFF")); }
+
+}  // namespace
+
 void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, int, int depth) {
   if (!node || depth > 256) return;
   if (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA) || node->IsClass(NODE_ERROR)) {
@@ -203,6 +212,12 @@ void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, i
   tcStyle scratch;
   style = Modified(node, nullptr, style, scratch);
   if (style && style->bHidden && !m_Options.bShowAll) return;
+  // A segment's code shows by its marker, in place of the tool's code it
+  // holds; shown all, the code shows as it is.
+  tsSegmentRun code, codeEnd;
+  const bool segment = !m_Options.bShowAll && SegmentDocument(m_pDoc);
+  if (segment && tSegmentCodeMarker(node, code)) return m_pGen->CodeMarker(code.text, code.marker);
+  const bool paired = segment && tSegmentPairedCodeEnds(node, code, codeEnd);
   bool refs = node->IsClass(NODE_REFERENCES);
   // A highlight of the whole element paints around it.
   const tsHighlight* h = FindNodeHighlight(node);
@@ -214,9 +229,11 @@ void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, i
   const std::string editID = node->IsClass(NODE_ENTRY) ? std::string() : EditID('e', node, nullptr);
   if (!editID.empty()) m_pGen->EditElementBegin(editID, node->GetElementName());
   BeginElement(node, style);
+  if (paired) m_pGen->CodeMarker(code.text, code.marker);
   if (refs) WriteReferencesBegin(node);
   WriteContent(node, depth);
   if (refs) WriteReferencesEnd(node);
+  if (paired) m_pGen->CodeMarker(codeEnd.text, codeEnd.marker);
   EndElement(node, style);
   if (!editID.empty()) m_pGen->EditElementEnd(editID);
   if (h) {

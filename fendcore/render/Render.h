@@ -112,6 +112,13 @@ class tcOutputGenerator {
   // stands around it: a number or a Latin word at its end stays there.
   virtual void RightToLeftValueBegin() {}
   virtual void RightToLeftValueEnd() {}
+  // A segment's code in its place (tSegmentReadingRuns): text is what a
+  // line of text reads for it ("[ph 2]"), label what its marker on a page
+  // says ("ph 2"; tCodeMarkerHTML). Both are model text.
+  virtual void CodeMarker(const std::wstring& text, const std::wstring& label) {
+    (void)label;
+    Text(text);
+  }
   // Output markup, written as it stands (never document text).
   virtual void WriteStr(const std::string& s) { m_sOut += s; }
   // Edit-in-preview markup around what a page may change: a value or a
@@ -150,6 +157,7 @@ class tcHTMLGenerator : public tcOutputGenerator {
   void Text(const std::wstring& s) override;
   void RightToLeftValueBegin() override;
   void RightToLeftValueEnd() override;
+  void CodeMarker(const std::wstring& text, const std::wstring& label) override;
   bool EditsInPreview() const override { return m_bEditInPreview; }
   void EditValueBegin(const std::string& id) override;
   void EditValueEnd() override;

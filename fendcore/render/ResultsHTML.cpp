@@ -16,7 +16,27 @@ std::wstring SafeLangTag(const std::wstring& lang) {
   return out;
 }
 
+// A text of the model as the user reads it on a page, its line breaks kept.
+std::wstring PageText(const std::wstring& markup) {
+  std::wstring text = tEscapeHTMLChars(tMarkupToUserText(markup, teUserText::Show));
+  tStrReplace(text, L"\n", L"<br>");
+  return text;
+}
+
 }  // namespace
+
+std::wstring tCodeMarkerHTML(const std::wstring& label) {
+  // Both views draw it (the web view and wxHtmlWindow, whose spans know
+  // colours and font sizes, not borders); the blanks keep it off the words.
+  return L"<span class=\"code-marker\" style=\"font-size:smaller;color:#3c4a78;background-color:#e3e7f3;\">&nbsp;" +
+         tEscapeHTMLChars(tMarkupToUserText(label, teUserText::Line)) + L"&nbsp;</span>";
+}
+
+std::wstring tSegmentRunsHTML(const std::vector<tsSegmentRun>& runs) {
+  std::wstring out;
+  for (const tsSegmentRun& run : runs) out += run.IsCode() ? tCodeMarkerHTML(run.marker) : PageText(run.text);
+  return out;
+}
 
 void tcResultsHTMLGenerator::GenerateLines(std::wstring& out, int resultIndex,
                                            const std::vector<tsLineInfo>& lines) {
@@ -31,8 +51,7 @@ void tcResultsHTMLGenerator::GenerateLines(std::wstring& out, int resultIndex,
     out += L">";
     if (!lang.empty()) out += L"<span style=\"color:#808080;font-size:smaller;\">" + lang + L"</span> ";
     // The line's text as the user reads it, its line breaks kept.
-    std::wstring text = tEscapeHTMLChars(tMarkupToUserText(line.sText, teUserText::Show));
-    tStrReplace(text, L"\n", L"<br>");
+    const std::wstring text = line.runs.empty() ? PageText(line.sText) : tSegmentRunsHTML(line.runs);
     if (resultIndex >= 0) {
       out += L"<a href=\"plov://TEXT_COMMAND_MENU/" + std::to_wstring(resultIndex) + L"/" + std::to_wstring(i) +
              L"\" style=\"text-decoration:none;color:inherit;\">" + text + L"</a>";

@@ -5,19 +5,34 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/sort/SortedEntry.h"
+
 // One line of a search result: its text and the language code of the text.
 struct tsLineInfo {
   std::wstring sText;
   std::wstring sLang;
   int nIndex = -1;  // the line's own number, -1 when it has none
   int nFlags = 0;
+  // A segment's line as its reader reads it (tSegmentReadingRuns): shown
+  // in place of sText, its codes by their markers. Empty: sText is shown.
+  std::vector<tsSegmentRun> runs;
 };
+
+// A code's marker on a page (tSegmentReadingRuns): what it says, small, in
+// a shaded box of its own, set apart from the words around it. The one
+// look of a code on the preview's entries, the translation-memory and
+// XLIFF pages and the search results. label is model text.
+std::wstring tCodeMarkerHTML(const std::wstring& label);
+// A segment's runs on a page: its words escaped, their line breaks kept,
+// each code by its marker.
+std::wstring tSegmentRunsHTML(const std::vector<tsSegmentRun>& runs);
 
 class tcResultsHTMLGenerator {
  public:
   // Appends one row per line to out. With a result index of 0 or more each
   // line's text links to "plov://TEXT_COMMAND_MENU/<result>/<line>", and a
   // result with lines ends with a "plov://MULTIDOC_CREATE_ENTRY_ALL_LINES/<result>"
-  // link; with -1 the lines are plain text. Every text is escaped.
+  // link; with -1 the lines are plain text. Every text is escaped; a
+  // line's codes show by their markers (tCodeMarkerHTML).
   static void GenerateLines(std::wstring& out, int resultIndex, const std::vector<tsLineInfo>& lines);
 };

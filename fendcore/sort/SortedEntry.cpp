@@ -150,8 +150,38 @@ bool tcExperimentalXLIFF::GetVal(std::wstring& value) {
 }
 
 namespace {
-// The segment's text; each native code by its marker when codesAsMarkers.
-void AppendText(const tcNode* n, bool codesAsMarkers, std::wstring& out);
+
+// A segment's runs as they are gathered: text runs joined, each code's
+// stand-in a run of its own; native codes (and XLIFF 1.2's empty codes)
+// by their markers when codesAsMarkers.
+struct tsRunsOut {
+  bool codesAsMarkers = false;
+  std::vector<tsSegmentRun> runs;
+  void Text(const std::wstring& s) {
+    if (s.empty()) return;
+    if (runs.empty() || runs.back().IsCode()) runs.emplace_back();
+    runs.back().text += s;
+  }
+  // A code's stand-in: a marker naming the code ("ph 2", read as "[ph 2]"),
+  // or a text the file gives for it (read as it stands).
+  void Code(const std::wstring& label, bool named) {
+    tsSegmentRun run;
+    run.text = named ? L"[" + label + L"]" : label;
+    run.marker = label;
+    runs.push_back(std::move(run));
+  }
+  std::wstring Joined() const { return tSegmentRunsText(runs); }
+};
+
+void AppendText(const tcNode* n, tsRunsOut& out);
+
+// n's text as one string (a subflow's, an original data entry's).
+std::wstring TextOf(const tcNode* n, bool codesAsMarkers) {
+  tsRunsOut out;
+  out.codesAsMarkers = codesAsMarkers;
+  AppendText(n, out);
+  return out.Joined();
+}
 
 bool NamedElement(const tcNode* n, const wchar_t* name) { return n->GetElement() && n->GetElementName() == name; }
 
@@ -165,31 +195,29 @@ std::wstring OriginalData(const tcNode* code, const std::wstring& ref) {
   for (const tcNode* held : unit->GetChildren()) {
     if (!NamedElement(held, L"originalData")) continue;
     for (const tcNode* data : held->GetChildren())
-      if (NamedElement(data, L"data") && data->GetAttributeSByName(L"id") == ref) {
-        std::wstring text;
-        AppendText(data, false, text);
-        return text;
-      }
+      if (NamedElement(data, L"data") && data->GetAttributeSByName(L"id") == ref) return TextOf(data, false);
   }
   return std::wstring();
 }
 
 // The stand-in of an XLIFF 2 code that holds no text of its own (a "ph",
 // "sc" or "ec", or an end of a "pc", suffix "Start" or "End"): its "disp",
-// else its "equiv", else the original data its "dataRef" names, else a
-// marker naming the code ("[ph 1]", "[/pc 2]"). The attribute values are
-// model text already, as the text nodes are.
-std::wstring CodeStandIn(const tcNode* code, const std::wstring& suffix) {
+// else its "equiv", else the original data its "dataRef" names (the tool's
+// native code: not for a reader, who sees the marker), else a marker
+// naming the code ("[ph 1]", "[/pc 2]"). The attribute values are model
+// text already, as the text nodes are.
+void AppendStandIn(const tcNode* code, const std::wstring& suffix, tsRunsOut& out) {
   for (const wchar_t* name : {L"disp", L"equiv"}) {
     const std::wstring v = code->GetAttributeSByName(name + suffix);
-    if (!v.empty()) return v;
+    if (!v.empty()) return out.Code(v, false);
   }
-  const std::wstring data = OriginalData(code, code->GetAttributeSByName(L"dataRef" + suffix));
-  if (!data.empty()) return data;
+  if (!out.codesAsMarkers) {
+    const std::wstring data = OriginalData(code, code->GetAttributeSByName(L"dataRef" + suffix));
+    if (!data.empty()) return out.Code(data, false);
+  }
   std::wstring id = code->GetAttributeSByName(L"id");
   if (id.empty()) id = code->GetAttributeSByName(L"startRef");
-  return L"[" + std::wstring(suffix == L"End" ? L"/" : L"") + code->GetElementName() + (id.empty() ? L"" : L" " + id) +
-         L"]";
+  out.Code(std::wstring(suffix == L"End" ? L"/" : L"") + code->GetElementName() + (id.empty() ? L"" : L" " + id), true);
 }
 
 // Whether n is an XLIFF 2 code without text of its own: a "ph", "sc" or
@@ -216,61 +244,97 @@ bool IsNativeCode(const tcNode* n) {
   return name == L"bpt" || name == L"ept" || name == L"it" || name == L"ut" || name == L"ph";
 }
 
-// A native code as the reader sees it: a marker naming the code and its
-// number ("[bpt 1]", "[ph 2]"), holding the text of its subflows ("sub")
-// where it has any ("[bpt 1: https://example.org/terms]").
-void AppendCodeMarker(const tcNode* code, std::wstring& out) {
+// Whether n is one of XLIFF 1.2's empty codes: a placeholder ("x"), the
+// beginning or end of a paired code ("bx", "ex"), which stand for the
+// tool's code without holding it.
+bool IsEmptyXLIFF12Code(const tcNode* n) {
+  if (!n->GetElement() || !n->GetChildren().empty()) return false;
+  const std::wstring name = LocalName(n);
+  return name == L"x" || name == L"bx" || name == L"ex";
+}
+
+// A code as the reader sees it: a marker naming the code and its number
+// ("[bpt 1]", "[x 2]"), holding the text of its subflows ("sub") where it
+// has any ("[bpt 1: https://example.org/terms]").
+void AppendCodeMarker(const tcNode* code, tsRunsOut& out) {
   std::wstring id;
   for (const wchar_t* name : {L"id", L"i", L"x"})
     if (id.empty()) id = code->GetAttributeSByName(name);
   std::wstring subflows;
   for (const tcNode* c : code->GetChildren())
     if (c->GetElement() && LocalName(c) == L"sub") {
-      std::wstring text;
-      AppendText(c, true, text);
+      const std::wstring text = TextOf(c, true);
       if (text.empty()) continue;
       if (!subflows.empty()) subflows += L" ";
       subflows += text;
     }
-  out += L"[" + LocalName(code) + (id.empty() ? L"" : L" " + id) + (subflows.empty() ? L"" : L": " + subflows) + L"]";
+  out.Code(LocalName(code) + (id.empty() ? L"" : L" " + id) + (subflows.empty() ? L"" : L": " + subflows), true);
 }
 
-void AppendText(const tcNode* n, bool codesAsMarkers, std::wstring& out) {
+void AppendText(const tcNode* n, tsRunsOut& out) {
   if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)) {
-    out += static_cast<const tcText*>(n)->GetTextW();
+    out.Text(static_cast<const tcText*>(n)->GetTextW());
     return;
   }
-  if (IsEmptyCode(n)) {
-    out += CodeStandIn(n, L"");
-    return;
-  }
-  if (codesAsMarkers && IsNativeCode(n)) {
-    AppendCodeMarker(n, out);
-    return;
-  }
+  if (IsEmptyCode(n)) return AppendStandIn(n, L"", out);
+  if (out.codesAsMarkers && (IsNativeCode(n) || IsEmptyXLIFF12Code(n))) return AppendCodeMarker(n, out);
   const bool paired = NamedElement(n, L"pc");
-  if (paired) out += CodeStandIn(n, L"Start");
-  for (const tcNode* c : n->GetChildren()) AppendText(c, codesAsMarkers, out);
-  if (paired) out += CodeStandIn(n, L"End");
+  if (paired) AppendStandIn(n, L"Start", out);
+  for (const tcNode* c : n->GetChildren()) AppendText(c, out);
+  if (paired) AppendStandIn(n, L"End", out);
 }
 
 }  // namespace
 
-std::wstring tSegmentText(const tcNode* n) {
+std::wstring tSegmentRunsText(const std::vector<tsSegmentRun>& runs) {
   std::wstring out;
-  if (n) AppendText(n, false, out);
+  for (const tsSegmentRun& r : runs) out += r.text;
   return out;
 }
 
-std::wstring tSegmentReadingText(const tcNode* n) {
+std::wstring tSegmentRunsWords(const std::vector<tsSegmentRun>& runs) {
   std::wstring out;
-  if (n) AppendText(n, true, out);
+  for (const tsSegmentRun& r : runs)
+    if (!r.IsCode()) out += r.text;
   return out;
+}
+
+std::wstring tSegmentText(const tcNode* n) { return n ? TextOf(n, false) : std::wstring(); }
+
+std::vector<tsSegmentRun> tSegmentReadingRuns(const tcNode* n) {
+  tsRunsOut out;
+  out.codesAsMarkers = true;
+  if (n) AppendText(n, out);
+  return out.runs;
+}
+
+std::wstring tSegmentReadingText(const tcNode* n) { return tSegmentRunsText(tSegmentReadingRuns(n)); }
+
+bool tSegmentCodeMarker(const tcNode* n, tsSegmentRun& run) {
+  if (!n || !n->GetElement() || !(IsEmptyCode(n) || IsNativeCode(n) || IsEmptyXLIFF12Code(n))) return false;
+  const std::vector<tsSegmentRun> runs = tSegmentReadingRuns(n);
+  if (runs.size() != 1 || !runs[0].IsCode()) return false;
+  run = runs[0];
+  return true;
+}
+
+bool tSegmentPairedCodeEnds(const tcNode* n, tsSegmentRun& start, tsSegmentRun& end) {
+  if (!n || !NamedElement(n, L"pc")) return false;
+  tsRunsOut out;
+  out.codesAsMarkers = true;
+  AppendStandIn(n, L"Start", out);
+  AppendStandIn(n, L"End", out);
+  start = out.runs[0];
+  end = out.runs[1];
+  return true;
 }
 
 bool tAppendNativeCodeMarker(const tcNode* n, std::wstring& out) {
   if (!n || !IsNativeCode(n)) return false;
-  AppendCodeMarker(n, out);
+  tsRunsOut marker;
+  marker.codesAsMarkers = true;
+  AppendCodeMarker(n, marker);
+  out += marker.Joined();
   return true;
 }
 

@@ -116,17 +116,37 @@ std::wstring tValueOrDefault(const tcNode* n, const wchar_t* name);
 // unit's original data its "dataRef" names, else a marker naming it
 // ("[ph 1]", "[pc 2]" ... "[/pc 2]"). Empty for no node.
 std::wstring tSegmentText(const tcNode* n);
+// One run of a segment as a translator reads it: its words (the model's
+// markup), or the stand-in of one of its codes.
+struct tsSegmentRun {
+  std::wstring text;    // the run as a line of text reads it ("[ph 2]" for a code)
+  std::wstring marker;  // a code's: what its marker says ("ph 2", "{date}"); empty for words
+  bool IsCode() const { return !marker.empty(); }
+};
 // The segment as a translator reads it (the preview's page, the entry
-// list's line): its text as tSegmentText gives it, but each TMX or XLIFF 1.2
-// code holding another tool's native code ("bpt", "ept", "it", "ut", a "ph"
-// with content) shown by a marker naming it and its number ("[bpt 1]",
-// "[ph 2]") that holds the text of the code's subflows ("[bpt 1: a url]")
-// instead of that code. Empty for no node.
+// list's line, the multi-document search's results): its text as
+// tSegmentText gives it, but each TMX or XLIFF 1.2 code holding another
+// tool's native code ("bpt", "ept", "it", "ut", a "ph" with content) and
+// each of XLIFF 1.2's empty codes ("x", "bx", "ex") a marker naming it and
+// its number ("[bpt 1]", "[x 2]") that holds the text of the code's
+// subflows ("[bpt 1: a url]") instead of that code. Words and codes come
+// as runs of their own (empty for no node); the text joins them.
+std::vector<tsSegmentRun> tSegmentReadingRuns(const tcNode* n);
 std::wstring tSegmentReadingText(const tcNode* n);
-// When n is such a code, appends the marker tSegmentReadingText shows for it
-// ("[bpt 1]", "[bpt 1: a url]") and answers true; false (nothing appended)
-// for any other node.
+// When n is a code holding another tool's native code, appends the marker
+// tSegmentReadingText shows for it ("[bpt 1]", "[bpt 1: a url]") and
+// answers true; false (nothing appended) for any other node.
 bool tAppendNativeCodeMarker(const tcNode* n, std::wstring& out);
+// The runs' text joined; their words only (what a search of the text the
+// user reads looks in).
+std::wstring tSegmentRunsText(const std::vector<tsSegmentRun>& runs);
+std::wstring tSegmentRunsWords(const std::vector<tsSegmentRun>& runs);
+// The marker of an inline code of a segment that the page shows in its
+// place (a native code, an XLIFF 1.2 empty code, an XLIFF 2 code without
+// text); false for any other node. A "pc" has one at each end (false for
+// any other node).
+bool tSegmentCodeMarker(const tcNode* n, tsSegmentRun& run);
+bool tSegmentPairedCodeEnds(const tcNode* n, tsSegmentRun& start, tsSegmentRun& end);
 
 // The source or target language of an XLIFF node (a "source" or "target",
 // a "file"): its own "xml:lang", else the file's (or the enclosing file's)

@@ -22,3 +22,21 @@ TEST(ResultsHTML, WithoutAResultIndexLinesArePlain) {
   EXPECT_NE(out.find(L"source text"), std::wstring::npos);
   EXPECT_NE(out.find(L"target text"), std::wstring::npos);
 }
+
+// A segment's line shows its runs, not its text: the words escaped, their
+// line breaks and percent signs as the reader reads them, each code by
+// one marker whose label is escaped too (a disp may hold "<i>").
+TEST(ResultsHTML, ASegmentsLineShowsItsCodesByTheirMarkers) {
+  tsLineInfo line;
+  line.sText = L"Tap {\\b here}";  // the codes' own texts: not shown
+  line.runs = {{L"Tap <", L""}, {L"[bpt 1]", L"bpt 1"}, {L"here%n100%%", L""}, {L"<i>", L"<i>"}};
+  std::wstring out;
+  tcResultsHTMLGenerator::GenerateLines(out, 0, {line});
+  EXPECT_NE(out.find(L"Tap &lt;" + tCodeMarkerHTML(L"bpt 1") + L"here<br>100%" + tCodeMarkerHTML(L"<i>")),
+            std::wstring::npos)
+      << out;
+  EXPECT_EQ(out.find(L"{\\b"), std::wstring::npos) << out;
+  EXPECT_EQ(out.find(L"[bpt"), std::wstring::npos) << out;
+  EXPECT_EQ(out.find(L"<i>"), std::wstring::npos) << out;
+  EXPECT_NE(tCodeMarkerHTML(L"<i>").find(L"&lt;i&gt;"), std::wstring::npos);
+}

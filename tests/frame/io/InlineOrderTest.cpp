@@ -3,7 +3,8 @@
 // stand in their places among its text in the preview and the entry as
 // text, their formatting (a type, an id, a language code, the other tool's
 // native code) out of sight, on every route that sets up a document's
-// styles: the load, the window's repair on opening and a merge.
+// styles: the load, the window's repair on opening and a merge. A
+// segment's code stands in its place by its marker.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,11 +20,13 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/render/Render.h"
+#include "fendcore/render/ResultsHTML.h"
 #include "fendcore/styles/Styles.h"
 #include "frame/LoadedDocumentSetup.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "preview/Format.h"
+#include "support/EntriesShown.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -114,8 +117,10 @@ struct tsInlineCase {
   const char* name;
   Kind kind;
   const char* file;
-  std::vector<std::wstring> reads;   // each as one run of the text, in order
-  std::vector<std::wstring> hidden;  // formatting: in no view
+  std::vector<std::wstring> reads;    // each as one run of the text, in order, in both views
+  std::vector<std::wstring> hidden;   // formatting: in no view
+  std::vector<std::wstring> lines;    // the entry as text: a segment's line, its codes by their markers
+  std::vector<std::wstring> markers;  // the page's markers of the codes, in order
 };
 
 const tsInlineCase kCases[] = {
@@ -124,44 +129,38 @@ const tsInlineCase kCases[] = {
      kTBX2,
      {L"Use Save to keep the file.", L"Press Ctrl+S or the Speichern button.",
       L"Klicken Sie Speichern, um die Datei zu behalten.", L"partOfSpeech: verb"},
-     {L"bold", L"key", L"<b>", L"</b>", L"de Speichern"}},
+     {L"bold", L"key", L"<b>", L"</b>", L"de Speichern"},
+     {},
+     {}},
     {"TBX v3",
      Kind::TBX,
      kTBX3,
      {L"A build that testers receive first.", L"Shown as {version}-preview."},
-     {L"italics", L"p1"}},
+     {L"italics", L"p1"},
+     {},
+     {}},
     {"TMX seg",
      Kind::TMX,
      kTMX,
-     {L"Open the File menu and press Enter now.", L"Öffnen Sie das Menü Datei jetzt."},
-     {L"<b>", L"<br/>", L"x-key"}},
+     {L"Open the ", L"File", L" menu ", L"and press Enter now.", L"Öffnen Sie das Menü ", L"Datei", L" jetzt."},
+     {L"<b>", L"<br/>", L"x-key"},
+     {L"Open the [bpt 1]File[ept 1] menu [ph 2]and press Enter now.", L"Öffnen Sie das Menü [bpt 1]Datei[ept 1] jetzt."},
+     {L"bpt 1", L"ept 1", L"ph 2", L"bpt 1", L"ept 1"}},
     {"XLIFF 1.2 source",
      Kind::XLIFF,
      kXLIFF12,
-     {L"Click here now or there API_KEY ends.", L"Cliquez ici maintenant."},
-     {L"<a>", L"<img/>", L"bold", L"x-link", L"protected"}},
+     {L"Click here ", L"now", L"there", L"API_KEY ends.", L"Cliquez ici maintenant."},
+     {L"<a>", L"<img/>", L"bold", L"x-link", L"protected"},
+     {L"Click here [x 2]now or [bpt 3]there[ept 3] [ph 4]API_KEY ends."},
+     {L"x 2", L"bpt 3", L"ept 3", L"ph 4"}},
     {"XLIFF 2.0 source",
      Kind::XLIFF,
      kXLIFF20,
-     {L"Welcome back, dear user to Nomyra!", L"Nomyraへようこそ!"},
-     {L"xlf:i", L"fmt", L"m1"}},
+     {L"Welcome ", L"back, ", L"dear", L" user", L" to Nomyra!", L"Nomyraへようこそ!"},
+     {L"xlf:i", L"fmt", L"m1", L"<b>", L"<br/>"},
+     {L"Welcome [pc 1]back, [pc 2]dear[/pc 2] user[/pc 1][ph 3] to Nomyra!"},
+     {L"pc 1", L"pc 2", L"/pc 2", L"/pc 1", L"ph 3"}},
 };
-
-// The text a reader sees of a page: its tags left out, its entities read.
-std::wstring PageText(const std::string& html) {
-  std::string out;
-  bool inTag = false;
-  for (char c : html) {
-    if (c == '<') inTag = true;
-    else if (c == '>') inTag = false;
-    else if (!inTag) out += c;
-  }
-  std::wstring text = tFromUTF8(out);
-  for (const auto& e : {std::make_pair(L"&lt;", L"<"), std::make_pair(L"&gt;", L">"), std::make_pair(L"&quot;", L"\""),
-                        std::make_pair(L"&#39;", L"'"), std::make_pair(L"&amp;", L"&")})
-    tStrReplace(text, e.first, e.second);
-  return text;
-}
 
 class InlineOrder : public ::testing::Test {
  protected:
@@ -189,18 +188,10 @@ class InlineOrder : public ::testing::Test {
     int counter = 0;
     ASSERT_EQ(0, io->LoadDictionary(counter));
   }
-  // The preview's text and the entry as text of every entry.
+  // The preview's text as read and the entry as text of every entry.
   std::pair<std::wstring, std::wstring> Shown() {
-    std::wstring page, text;
-    for (int s = 0; s < doc->GetNumSections(); ++s)
-      for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) {
-        tcEntry* entry = doc->GetSection(s)->GetEntry(i);
-        std::string html;
-        EXPECT_TRUE(Entry2HTML(html, entry, nullptr, nullptr, false, false, false, nullptr, nullptr));
-        page += PageText(html) + L"\n";
-        text += tEntryToFormattedText(doc.get(), entry) + L"\n";
-      }
-    return {page, text};
+    const testsupport::tsEntriesShown shown = testsupport::EntriesShown(doc.get(), true);
+    return {shown.page, shown.text};
   }
   void ExpectReads(const tsInlineCase& c, const std::string& route) {
     const auto shown = Shown();
@@ -211,6 +202,20 @@ class InlineOrder : public ::testing::Test {
         EXPECT_EQ(std::wstring::npos, seen.find(h)) << route << ", " << view << " shows " << tToUTF8(h) << "\n"
                                                     << tToUTF8(seen);
     }
+    for (const std::wstring& l : c.lines)
+      EXPECT_NE(std::wstring::npos, shown.second.find(l)) << route << ", entry as text: " << tToUTF8(l) << "\n"
+                                                          << tToUTF8(shown.second);
+    // The page shows each code by its marker, in the order of the codes,
+    // and no line's bracketed marker as if it were the segment's text.
+    const std::wstring page = testsupport::EntriesShown(doc.get(), false).page;
+    size_t at = 0;
+    for (const std::wstring& m : c.markers) {
+      const size_t found = page.find(tCodeMarkerHTML(m), at);
+      EXPECT_NE(std::wstring::npos, found) << route << ": the marker of " << tToUTF8(m) << " after " << at << "\n"
+                                           << tToUTF8(page);
+      if (found != std::wstring::npos) at = found + 1;
+    }
+    EXPECT_EQ(std::wstring::npos, shown.first.find(L"[")) << route << ": a line's marker on the page";
   }
 
   testsupport::TempDir dir;

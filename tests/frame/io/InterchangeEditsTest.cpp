@@ -40,6 +40,7 @@
 #include "import/TMXXLIFFImporter.h"
 #include "search/FindReplace.h"
 #include "section/EntryCommands.h"
+#include "support/EntriesShown.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "support/TranslateToolkit.h"
@@ -1061,16 +1062,8 @@ TEST_F(InterchangeEdits, AFileOpenedWithoutTheWindowShowsItsTextAsTheWindowDoes)
     SCOPED_TRACE(c.file);
     Open(c.format, EditFixture(c.file));
     const auto shown = [&] {
-      std::wstring page, text;
-      for (int s = 0; s < doc->GetNumSections(); ++s)
-        for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) {
-          tcEntry* entry = doc->GetSection(s)->GetEntry(i);
-          std::string html;
-          EXPECT_TRUE(Entry2HTML(html, entry, nullptr, nullptr, false, false, false, nullptr, nullptr));
-          page += tFromUTF8(html) + L"\n";
-          text += tEntryToFormattedText(doc.get(), entry) + L"\n";
-        }
-      return std::make_pair(page, text);
+      const testsupport::tsEntriesShown s = testsupport::EntriesShown(doc.get(), false);
+      return std::make_pair(s.page, s.text);
     };
     const auto before = shown();
     for (const std::wstring& w : c.words) {

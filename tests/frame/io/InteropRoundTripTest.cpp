@@ -27,6 +27,8 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/UserText.h"
+#include "fendcore/render/ResultsHTML.h"
+#include "frame/MultiDocPage.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/model/Document.h"
@@ -48,6 +50,7 @@
 #include "common/EntryList.h"
 #include "support/ServiceDoubles.h"
 #include "import/InterchangeReference.h"
+#include "support/EntriesShown.h"
 #include "support/TestSupport.h"
 #include "support/TranslateToolkit.h"
 #include "tests/export/ExportFixture.h"
@@ -84,6 +87,46 @@ std::vector<std::vector<std::string>> ParseCSV(const std::string& text) {
   }
   if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
   return rows;
+}
+
+// A segment's line of text ("Open [bpt 1]File[ept 1] now") as a page
+// writes it: its words escaped, each bracketed marker by the page's
+// marker of the code (tCodeMarkerHTML), or (asRead) as a reader reads
+// that page, the marker's label between blanks.
+std::string OnPage(const std::wstring& line, bool asRead = false) {
+  std::wstring out;
+  const auto words = [&](const std::wstring& w) { out += asRead ? tMarkupToUserText(w) : tEscapeHTMLChars(tMarkupToUserText(w)); };
+  for (size_t at = 0; at < line.size();) {
+    const size_t open = line.find(L'[', at);
+    const size_t close = open == std::wstring::npos ? open : line.find(L']', open);
+    if (close == std::wstring::npos) {
+      words(line.substr(at));
+      break;
+    }
+    words(line.substr(at, open - at));
+    const std::wstring label = line.substr(open + 1, close - open - 1);
+    out += asRead ? L" " + label + L" " : tCodeMarkerHTML(label);
+    at = close + 1;
+  }
+  return tToUTF8(out);
+}
+
+// The page the window shows for a row of the list (a translation memory's
+// or an XLIFF file's: its unit), that row alone.
+std::string RowPage(tcDocument* doc, tcEntryRows& rows, int row) {
+  SFormat format;
+  tInitSectionFormat(format);
+  tsPreviewContext ctx;
+  ctx.doc = doc;
+  ctx.windowNode = doc->GetDocumentRoot();
+  ctx.rows = &rows;
+  ctx.format = &format;
+  ctx.selectedNode = rows.GetSortedEntry(row);
+  ctx.currentRow = row;
+  ctx.sw.previewSelectedOnly = true;
+  std::string page;
+  EXPECT_TRUE(tCreatePreviewHtml(ctx, false, false, page)) << row;
+  return page;
 }
 
 enum class Kind { TBX, TMX, XLIFF, Own };
@@ -964,7 +1007,7 @@ TEST_F(InteropRoundTrip, RowsShowTheTextInsideInlineElements) {
        "<target>Datei <g id=\"1\" ctype=\"bold\">\u00f6ffnen</g></target></trans-unit>"
        "<trans-unit id=\"2\"><source>Save <x id=\"2\"/>as <ph id=\"3\">%s</ph> <mrk mtype=\"term\">now</mrk>"
        "</source></trans-unit></body></file></xliff>",
-       {L"File: ui  (en \u2192 de)", L"Open the file", L"Save as [ph 3] now"}},
+       {L"File: ui  (en \u2192 de)", L"Open the file", L"Save [x 2]as [ph 3] now"}},
       {Kind::XLIFF, "inline20.xlf",
        "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\" trgLang=\"fr\">"
        "<file id=\"f\" original=\"app\"><unit id=\"u\"><segment><source>Press <pc id=\"1\">Enter</pc> "
@@ -1066,21 +1109,10 @@ TEST_F(InteropRoundTrip, NativeCodesShowAsMarkersOnThePageAndInTheList) {
     cell.rows = &rows;
     EXPECT_EQ(c.line, tEntryListCellText(cell, row, 0));
 
-    // The page: the segment's line as the list shows it (escaped), none of
-    // the tool's markup.
-    SFormat format;
-    tInitSectionFormat(format);
-    tsPreviewContext ctx;
-    ctx.doc = opened->doc.get();
-    ctx.windowNode = opened->doc->GetDocumentRoot();
-    ctx.rows = &rows;
-    ctx.format = &format;
-    ctx.selectedNode = rows.GetSortedEntry(row);
-    ctx.currentRow = row;
-    ctx.sw.previewSelectedOnly = true;
-    std::string page;
-    ASSERT_TRUE(tCreatePreviewHtml(ctx, false, false, page));
-    const std::string shown = tToUTF8(tEscapeHTMLChars(tMarkupToUserText(c.line)));
+    // The page: the segment's line as the list shows it, each code by its
+    // page's marker, none of the tool's markup.
+    const std::string page = RowPage(opened->doc.get(), rows, row);
+    const std::string shown = OnPage(c.line);
     EXPECT_NE(std::string::npos, page.find(shown)) << shown << " in " << page;
     for (const std::string& code : c.native) EXPECT_EQ(std::string::npos, tToUTF8(c.line).find(code)) << code;
 
@@ -1090,9 +1122,11 @@ TEST_F(InteropRoundTrip, NativeCodesShowAsMarkersOnThePageAndInTheList) {
   }
 }
 
-// An XLIFF 2 code that holds no text shows, and is exported as text, by
-// its stand-in: its disp, else its equiv, else the original data of its
-// unit that it refers to, else a marker naming it; a pc by one at each end.
+// An XLIFF 2 code that holds no text shows by its stand-in, its disp, else
+// its equiv, else a marker naming it (the original data of its unit that
+// it refers to is the tool's code, not for the reader); it is exported as
+// text by its disp, else its equiv, else that original data, else the
+// marker; a pc by one at each end.
 // The file itself is saved back with its codes as they were.
 TEST_F(InteropRoundTrip, XLIFF2CodesShowAndExportTheirStandIns) {
   const struct {
@@ -1106,19 +1140,19 @@ TEST_F(InteropRoundTrip, XLIFF2CodesShowAndExportTheirStandIns) {
        "Bibliothek \u00f6ffnet am <ph id=\"1\" disp=\"{date}\" dataRef=\"d1\"/>", L"Library opens on {date}",
        {"Library opens on {date}", "Bibliothek \u00f6ffnet am {date}"}},
       {"ph with equiv only", "Page <ph id=\"2\" equiv=\"#\"/> of 5", "", L"Page # of 5", {"Page # of 5", ""}},
-      {"ph with dataRef only", "Line<ph id=\"3\" dataRef=\"d3\"/>break", "", L"Line<br/>break",
+      {"ph with dataRef only", "Line<ph id=\"3\" dataRef=\"d3\"/>break", "", L"Line[ph 3]break",
        {"Line<br/>break", ""}},
       {"ph with a percent in disp", "Done: <ph id=\"4\" disp=\"50%\"/>", "", L"Done: 50%", {"Done: 50%", ""}},
       {"ph with nothing to show", "Tab<ph id=\"5\"/>here", "", L"Tab[ph 5]here", {"Tab[ph 5]here", ""}},
       {"ph with a dataRef the unit lacks", "Gone<ph id=\"6\" dataRef=\"d404\"/>", "", L"Gone[ph 6]",
        {"Gone[ph 6]", ""}},
       {"sc/ec pair with dataRef", "<sc id=\"7\" dataRef=\"d1\"/>Bold<ec startRef=\"7\" dataRef=\"d2\"/> text",
-       "<sc id=\"7\" dataRef=\"d1\"/>Fett<ec startRef=\"7\" dataRef=\"d2\"/>", L"<b>Bold</b> text",
+       "<sc id=\"7\" dataRef=\"d1\"/>Fett<ec startRef=\"7\" dataRef=\"d2\"/>", L"[sc 7]Bold[ec 7] text",
        {"<b>Bold</b> text", "<b>Fett</b>"}},
       {"sc/ec pair with disp, ec without one", "<sc id=\"8\" disp=\"[b]\"/>x<ec startRef=\"8\"/>", "",
        L"[b]x[ec 8]", {"[b]x[ec 8]", ""}},
       {"pc with content and data", "Click <pc id=\"9\" dataRefStart=\"d1\" dataRefEnd=\"d2\">here</pc> now",
-       "", L"Click <b>here</b> now", {"Click <b>here</b> now", ""}},
+       "", L"Click [pc 9]here[/pc 9] now", {"Click <b>here</b> now", ""}},
       {"pc with disp at one end, equiv at the other",
        "<pc id=\"10\" dispStart=\"&lt;i&gt;\" equivEnd=\"/i\">Slanted</pc>", "", L"<i>Slanted/i",
        {"<i>Slanted/i", ""}},
@@ -1165,6 +1199,117 @@ TEST_F(InteropRoundTrip, XLIFF2CodesShowAndExportTheirStandIns) {
   EXPECT_EQ(std::size(cases), in.units.size());
   EXPECT_EQ(in.units, out.units);
   EXPECT_EQ(std::string::npos, testsupport::ReadFile(saved).find("[ph")) << "no stand-in goes into the file";
+}
+
+// Files as tools write them (a CAT tool's memory with RTF codes, an XLIFF
+// 1.2 file with empty, paired and native codes among extension elements,
+// an XLIFF 2 file with its codes' original data): each code shows by one
+// marker in its place, on the translation-memory or XLIFF page, in the
+// preview's entries and in the multi-document search's result lines,
+// never by the tool's code; the search finds a unit by the words its
+// reader reads, not by a code's text; the file is saved back with every
+// code as written, unit by unit.
+TEST_F(InteropRoundTrip, CodesShowByTheirMarkersOnEveryPageAndSaveAsWritten) {
+  const struct {
+    const char* file;
+    Kind kind;
+    const char* units;               // the unit element
+    std::wstring line;               // the first unit's first segment as its line reads
+    std::vector<std::string> codes;  // the tool's codes: on no page
+    std::wstring codeText;           // a code's text: no unit is found by it
+    std::wstring marker;             // a marker's label: no unit is found by it
+    std::wstring word;               // the first unit is found by it
+  } cases[] = {
+      {"tools14b.tmx", Kind::TMX, "tu", L"Submit your [bpt 1]claim[ept 1] within [ph 2] days.",
+       {"{\\b", "{0}", "\\field", "fldinst", "{\\pict", "{\\i", "{\\ul"}, L"{0}", L"bpt 1", L"within"},
+      {"placeholders12.xlf", Kind::XLIFF, "trans-unit", L"Press [bx 1]Start[ex 1] to begin.[x 2]It takes [ph 3] minutes.",
+       {"{0}", "faq.html", "&lt;a", "&lt;i&gt;", "okp:", "x-html-a"}, L"href", L"bx 1", L"begin"},
+      {"codes21.xlf", Kind::XLIFF, "unit", L"Welcome [pc 1]back, [pc 2]dear[/pc 2] user[/pc 1][ph 3] to  Nomyra!",
+       {"&lt;b&gt;", "&lt;/b&gt;", "&lt;br /&gt;", "&lt;/i&gt;"}, L"<br", L"pc 1", L"dear"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string in = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + c.file;
+    auto opened = Open(c.kind, in);
+    tcDocument* doc = opened->doc.get();
+    tcEntryRows rows;
+    rows.Rebuild(doc, doc->GetDocumentRoot());
+    ASSERT_GT(rows.GetNum(), 0);
+
+    // Every row's page, as the window shows it; the multi-document
+    // search's results, every unit listed; every entry's preview.
+    struct tsPage {
+      std::string where, html;
+      bool segments;  // written by the segment lines' writer
+    };
+    std::vector<tsPage> pages;
+    for (int row = 0; row < rows.GetNum(); ++row)
+      pages.push_back({"page of row " + std::to_string(row), RowPage(doc, rows, row), true});
+    std::vector<tsMatchInfo> units;
+    (c.kind == Kind::TMX ? DoShowAllTMX : DoShowAllXLIFF)(doc, units);
+    ASSERT_FALSE(units.empty());
+    tsResultsTest all;
+    all.aMatches = units;
+    pages.push_back({"search results", tMultiDocResultsPage(all, L"", nullptr, nullptr, nullptr), true});
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) {
+        std::string html;
+        ASSERT_TRUE(Entry2HTML(html, doc->GetSection(s)->GetEntry(i), nullptr, nullptr, false, false, false, nullptr,
+                               nullptr));
+        pages.push_back({"preview of entry " + std::to_string(i), html, false});
+      }
+
+    bool lineShown = false, previewShown = false;
+    for (const tsPage& p : pages) {
+      SCOPED_TRACE(p.where);
+      for (const std::string& code : c.codes) EXPECT_EQ(std::string::npos, p.html.find(code)) << code << "\n" << p.html;
+      EXPECT_EQ(std::string::npos, p.html.find("[" + tToUTF8(c.marker) + "]")) << "a line of text's marker\n" << p.html;
+      // The first segment reads in order, each code's marker in its place.
+      if (p.segments) {
+        if (p.html.find(OnPage(c.line)) != std::string::npos) lineShown = true;
+      } else if (tToUTF8(testsupport::PageText(p.html)).find(OnPage(c.line, true)) != std::string::npos) {
+        previewShown = true;
+      }
+    }
+    EXPECT_TRUE(lineShown) << OnPage(c.line);
+    EXPECT_TRUE(previewShown) << OnPage(c.line, true);
+    const std::string results = pages[rows.GetNum()].html;
+    const size_t heading = results.find(OnPage(c.line));
+    EXPECT_TRUE(heading != std::string::npos && results.find(OnPage(c.line), heading + 1) != std::string::npos)
+        << "the heading and the line\n" << results;
+
+    // The search finds the unit by the words, not by a code's text or a
+    // marker's.
+    std::vector<tsMatchInfo> found;
+    tsSearchOptions options;
+    options.bPartialTermMatches = true;
+    const auto search = [&](const std::wstring& query) {
+      found.clear();
+      if (c.kind == Kind::TMX)
+        DoSearchTMX(doc, query, found, tcSearchContextTest(query));
+      else
+        DoSearchXLIFF(doc, query, found, options);
+      return found.size();
+    };
+    EXPECT_EQ(0u, search(c.codeText)) << "a code's text";
+    EXPECT_EQ(0u, search(c.marker)) << "a marker's text";
+    ASSERT_LE(1u, search(c.word));
+    EXPECT_EQ(c.line, found[0].sText) << "the heading reads as the line";
+
+    // Saved back, every unit is as it was written.
+    const std::string saved = SaveAs(*opened, (std::string("saved-") + c.file).c_str());
+    tcReferenceReader reader;
+    const tsReferenceFile a = reader.Read(in, {c.units}), b = reader.Read(saved, {c.units});
+    ASSERT_TRUE(b.ok) << testsupport::ReadFile(saved);
+    EXPECT_FALSE(a.units.empty());
+    EXPECT_EQ(a.units, b.units);
+    EXPECT_EQ(std::string::npos, testsupport::ReadFile(saved).find("code-marker"));
+    // Another tool reads both alike.
+    if (testsupport::HaveTranslateToolkit()) {
+      const char* ttk = c.kind == Kind::TMX ? "tmx" : "xliff";
+      EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, in), testsupport::TranslateToolkitUnitLines(ttk, saved));
+    }
+  }
 }
 
 TEST_F(InteropRoundTrip, SavedFilesGetTheUsersMode) {

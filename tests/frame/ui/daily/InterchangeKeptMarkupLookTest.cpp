@@ -5,11 +5,13 @@
 #include <wx/stattext.h>
 
 #include "DailyFixture.h"
+#include "app/Options.h"
 #include "common/ui/TextCtrl.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionControls.h"
+#include "support/HtmlViewText.h"
 
 namespace daily {
 namespace {
@@ -120,7 +122,7 @@ TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsFieldsWithoutTheCommentsAmongT
 // beside and inside their inline codes: the pane and the tree show the
 // segments' texts as they read, none of the markup kept to write them back.
 TEST_F(InterchangeKeptMarkupLookTest, ThePaneShowsSegmentsWithoutTheCommentsInTheirText) {
-  LookAt("comments-in-segments12.xlf", L"Hello world again", {"Hello", "world"},
+  LookAt("comments-in-segments12.xlf", L"Hello world[x 2] again", {"Hello", "world"},
          {"<!--", "<?", "nomyra-", "planet", "sdl-rev", "fuzzy"}, "xliff-comments-in-segments-pane.png",
          "the planet, not the game");
 }
@@ -155,6 +157,41 @@ TEST_F(InterchangeKeptMarkupLookTest, TheListShowsASegmentsCodesByTheirMarkers) 
   ClickRow(row);
   uitest::Screenshot(frame, "tmx-tool-codes-list.png", 300);
   EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+// Files as tools write them, a row clicked: the preview shows the unit's
+// segments as they read, each code by its marker in its place, none of
+// the tool's codes.
+TEST_F(InterchangeKeptMarkupLookTest, ThePreviewShowsCodesByTheirMarkers) {
+  const struct {
+    const char* file;
+    const wchar_t* row;
+    std::vector<const char*> shown;  // in the preview's text
+    std::vector<const char*> codes;  // the tools' codes: not in it
+    const char* screenshot;
+  } cases[] = {
+      {"tools14b.tmx", L"Submit your", {"Submit your", "bpt 1", "claim", "ept 1", "ph 2", "demande", "jours."},
+       {"{\\b", "{0}", "[bpt"}, "preview-tmx-code-markers.png"},
+      {"placeholders12.xlf", L"Press", {"Press", "bx 1", "Start", "ex 1", "x 2", "It takes", "ph 3", "Minuten."},
+       {"{0}", "[bx", "okp"}, "preview-xliff12-code-markers.png"},
+      {"codes21.xlf", L"Welcome", {"Welcome", "pc 1", "dear", "/pc 1", "ph 3", "Nomyra"}, {"<b>", "<br", "[pc"},
+       "preview-xliff20-code-markers.png"},
+  };
+  // The preview as the program starts it: not edited in place (which
+  // shows the elements' tags).
+  ASSERT_FALSE(tOptions()->GetBool(L"/Preview", L"EditPreview", false));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    OpenFile(Write(c.file, testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + c.file)));
+    const long row = RowOf(c.row);
+    ASSERT_GE(row, 0) << Joined(Column());
+    ClickRow(row);
+    const std::string text = uitest::HtmlViewText(tShownPreview(Window())).utf8_string();
+    for (const char* s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << s << " not in\n" << text;
+    for (const char* k : c.codes) EXPECT_EQ(text.find(k), std::string::npos) << k << " in\n" << text;
+    uitest::Screenshot(frame, c.screenshot, 300);
+    EXPECT_TRUE(log.boxes.empty()) << Told();
+  }
 }
 
 }  // namespace

@@ -304,6 +304,9 @@ TEST_F(PlainTextTest, TreeClicksMarkThePreviewWithoutAMessageBox) {
     uitest::Screenshot(frame, editInPreview ? "daily-tree-click-edit.png" : "daily-tree-click.png");
     Menu(frameid::kFileClose);
   }
+  // The tests after it see the preview as the program starts it.
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
+  tOptions()->SetBool(L"/Preview", L"EditPreview", false);
 }
 
 // A Chinese term shows with the glyphs of an installed font, not as boxes

@@ -186,6 +186,29 @@ const tcStyle* tcExportFormatted::Modified(const tcNode* node, const tcAttribute
 
 namespace {
 
+// The look a highlight's type names ("hi" of TBX and TMX: type="bold",
+// "italic", "superscript", "subscript"): the switch of its style that
+// leaves it to be inherited follows the type (into scratch); a switch the
+// user set in the style wins.
+const tcStyle* TypedHighlight(const tcNode* node, const tcStyle* style, tcStyle& scratch) {
+  const std::wstring& name = node->GetElementName();
+  if (name != L"hi" && (name.size() < 3 || name.compare(name.size() - 3, 3, L":hi") != 0)) return style;
+  const std::wstring type = node->GetAttributeSByName(L"type");
+  int32_t tcStyle::*look = nullptr;
+  if (type == L"bold")
+    look = &tcStyle::nB;
+  else if (type == L"italic" || type == L"italics")
+    look = &tcStyle::nI;
+  else if (type == L"superscript")
+    look = &tcStyle::nSup;
+  else if (type == L"subscript")
+    look = &tcStyle::nSub;
+  if (!look || (style && style->*look != STYLE_INHERIT)) return style;
+  scratch = style ? *style : tcStyle();
+  scratch.*look = STYLE_ON;
+  return &scratch;
+}
+
 // A document of segments, whose inline codes stand in their places by
 // their markers (tSegmentReadingRuns).
 bool SegmentDocument(const tcDocument* doc) { return doc && (doc->DocumentTypeIs(L"TMX") || doc->DocumentTypeIs(L"XLIFF")); }
@@ -209,9 +232,10 @@ void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, i
   if (m_pCollapse)
     for (const tcNode* c : *m_pCollapse)
       if (c == node) return WriteElementCollapsed(node, style);
-  tcStyle scratch;
+  tcStyle scratch, typed;
   style = Modified(node, nullptr, style, scratch);
   if (style && style->bHidden && !m_Options.bShowAll) return;
+  style = TypedHighlight(node, style, typed);
   // A segment's code shows by its marker, in place of the tool's code it
   // holds; shown all, the code shows as it is.
   tsSegmentRun code, codeEnd;

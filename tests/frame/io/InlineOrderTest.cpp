@@ -4,7 +4,8 @@
 // text, their formatting (a type, an id, a language code, the other tool's
 // native code) out of sight, on every route that sets up a document's
 // styles: the load, the window's repair on opening and a merge. A
-// segment's code stands in its place by its marker.
+// segment's code stands in its place by its marker; a TBX highlight looks
+// as its type says.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -248,6 +249,46 @@ TEST_F(InlineOrder, AFieldsTextReadsAsWrittenWithItsInlineElementsInPlace) {
         }
       }
   }
+}
+
+// A TBX highlight looks as its type says: bold, italic, superscript and
+// subscript shown so, a type of no look as plain text; a switch the user
+// set in the highlight's style wins over its type.
+TEST_F(InlineOrder, AHighlightLooksAsItsTypeSays) {
+  Open(Kind::TBX, R"(<?xml version="1.0" encoding="UTF-8"?>
+<martif type="TBX-Basic" xml:lang="en"><text><body>
+  <termEntry id="c1"><langSet xml:lang="en">
+    <descrip type="definition">Use <hi type="bold">Save</hi> or <hi type="italics">Open</hi>, <hi type="italic">now</hi>: m<hi type="superscript">3</hi> of CO<hi type="subscript">2</hi>, the <hi type="entailedTerm">volume</hi>.</descrip>
+    <tig><term>save</term></tig>
+  </langSet></termEntry>
+</body></text></martif>
+)");
+  const struct {
+    const char* word;
+    const char* css;      // the default style's
+    const char* userCSS;  // with the user's hi style not bold
+  } cases[] = {
+      {"Save", "font-weight:bold;", "font-weight:normal;"},
+      {"Open", "font-style:italic;", "font-weight:normal;font-style:italic;"},
+      {"now", "font-style:italic;", "font-weight:normal;font-style:italic;"},
+      {"3", "vertical-align:super;font-size:smaller;", "font-weight:normal;vertical-align:super;font-size:smaller;"},
+      {"2", "vertical-align:sub;font-size:smaller;", "font-weight:normal;vertical-align:sub;font-size:smaller;"},
+      {"volume", "", "font-weight:normal;"},
+  };
+  const auto span = [](const char* css, const char* word) {
+    return tFromUTF8(*css ? std::string("<span style=\"") + css + "\">" + word + "</span>"
+                          : std::string("<span>") + word + "</span>");
+  };
+  const std::wstring page = testsupport::EntriesShown(doc.get(), false).page;
+  for (const auto& c : cases) EXPECT_NE(std::wstring::npos, page.find(span(c.css, c.word))) << c.word << "\n" << tToUTF8(page);
+  EXPECT_NE(std::wstring::npos, Shown().second.find(L"Use Save or Open, now: m3 of CO2, the volume."));
+
+  tcStyleElement* hi = doc->GetCurrentStyles()->FindElementStyleByName(L"hi");
+  ASSERT_NE(nullptr, hi);
+  hi->SetBold(STYLE_OFF);
+  const std::wstring styled = testsupport::EntriesShown(doc.get(), false).page;
+  for (const auto& c : cases)
+    EXPECT_NE(std::wstring::npos, styled.find(span(c.userCSS, c.word))) << c.word << "\n" << tToUTF8(styled);
 }
 
 // A TBX merged into a termbase that had no inline elements: the concepts it

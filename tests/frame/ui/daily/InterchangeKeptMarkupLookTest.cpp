@@ -160,8 +160,8 @@ TEST_F(InterchangeKeptMarkupLookTest, TheListShowsASegmentsCodesByTheirMarkers) 
 }
 
 // Files as tools write them, a row clicked: the preview shows the unit's
-// segments as they read, each code by its marker in its place, none of
-// the tool's codes.
+// segments (or the concept's fields) as they read, each code by its marker
+// in its place, a highlight as its type says, none of the tool's codes.
 TEST_F(InterchangeKeptMarkupLookTest, ThePreviewShowsCodesByTheirMarkers) {
   const struct {
     const char* file;
@@ -176,6 +176,8 @@ TEST_F(InterchangeKeptMarkupLookTest, ThePreviewShowsCodesByTheirMarkers) {
        {"{0}", "[bx", "okp"}, "preview-xliff12-code-markers.png"},
       {"codes21.xlf", L"Welcome", {"Welcome", "pc 1", "dear", "/pc 1", "ph 3", "Nomyra"}, {"<b>", "<br", "[pc"},
        "preview-xliff20-code-markers.png"},
+      {"hi-types.tbx", L"rest energy", {"The energy of a body at rest, E = mc2", "H2O bonds"}, {"bold", "italics", "superscript"},
+       "preview-tbx-highlight-types.png"},
   };
   // The preview as the program starts it: not edited in place (which
   // shows the elements' tags).

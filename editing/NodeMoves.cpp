@@ -129,9 +129,13 @@ std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node
   const bool move = id == Node_MoveUp || id == Node_MoveDn;
   const bool paste = id == Node_Paste || id == Node_PasteAfter;
   if (!doc || !node || !(move || paste || id == Node_Cut) || tDocIsGenericXML(doc)) return std::wstring();
-  // An entry is neither cut nor moved as a node.
-  if (!paste && node->IsClass(NODE_ENTRY)) return std::wstring();
-  const std::wstring what = move ? L"The node was not moved" : paste ? L"The node was not pasted" : L"The node was not cut";
+  // An entry is not cut as a node; it moves among the section's entries.
+  const bool entry = node->IsClass(NODE_ENTRY);
+  if (id == Node_Cut && entry) return std::wstring();
+  const std::wstring what = move && entry ? L"The entry was not moved"
+                            : move        ? L"The node was not moved"
+                            : paste       ? L"The node was not pasted"
+                                          : L"The node was not cut";
   if (!tCanEditEntries(doc)) return tEntryEditRefusalText(what);
   std::wstring refusal;
   if (paste) {
@@ -319,8 +323,35 @@ int Target(const tcNode* node, int step) {
 
 }  // namespace
 
+namespace {
+
+// Why the entry may not change places with its neighbour above (up) or
+// below by its section's order alone: any neighbour in a manually ordered
+// section, else only the homonym of the next number. Empty where it may.
+std::wstring EntryPlaceRefusal(const tcEntry* entry, bool up) {
+  const tcLanguage* section = tGetNodeSection(entry);
+  const tcNode* beside = up ? entry->GetPrevious() : entry->GetNext();
+  const tcEntry* other = beside && beside->IsKindOfClass(NODE_ENTRY) ? static_cast<const tcEntry*>(beside) : nullptr;
+  if (section && !section->GetSectionSortMethod()) {
+    if (other) return std::wstring();
+    return up ? L"The entry was not moved: it is already the first." : L"The entry was not moved: it is already the last.";
+  }
+  const int h = entry->GetHomNum();
+  if (h == 0) return L"The entry was not moved: its section is sorted, and it has no homonyms.";
+  if (other && (!up || h > 1) && other->GetHomNum() == (up ? h - 1 : h + 1) &&
+      other->GetLemmaSignL() == entry->GetLemmaSignL())
+    return std::wstring();
+  return up ? L"The entry was not moved: it is already the first of its homonyms."
+            : L"The entry was not moved: it is already the last of its homonyms.";
+}
+
+}  // namespace
+
+bool tCanMoveEntry(const tcEntry* entry, bool up) { return entry && EntryPlaceRefusal(entry, up).empty(); }
+
 std::wstring tNodeMoveStructureRefusal(const tcDocument* doc, const tcNode* node, bool up) {
-  if (!doc || !node || node->IsClass(NODE_ENTRY) || !node->GetParent() || tDocIsGenericXML(doc)) return std::wstring();
+  if (!doc || !node || !node->GetParent() || tDocIsGenericXML(doc)) return std::wstring();
+  if (node->IsClass(NODE_ENTRY)) return EntryPlaceRefusal(static_cast<const tcEntry*>(node), up);
   const int step = up ? -1 : 1;
   if (StructureTarget(node, step) != -1) return std::wstring();
   // An error node at the end is no place to go to.
@@ -370,21 +401,13 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) 
 
 bool tEntryCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcEntry* entry, bool up) {
   tcDebugContext scope(up ? "MoveUp" : "MoveDn");
-  if (!entry || !doc || !tCanEditEntries(doc)) return false;
+  // Among homonyms only in a sorted section, and only onto the
+  // neighbouring number.
+  if (!entry || !doc || !tCanEditEntries(doc) || !tCanMoveEntry(entry, up)) return false;
   tcLanguage* section = tGetNodeSection(entry);
   const bool manual = section && !section->GetSectionSortMethod();
-  tcNode* other = up ? entry->GetPrevious() : entry->GetNext();
-  if (tSoftAssert(other != nullptr && other->IsKindOfClass(NODE_ENTRY), __FILE__, __LINE__,
-                  up ? "pPrev!=NULL && pPrev->IsKindOfClass(NODE_ENTRY)" : "pNext!=NULL && pNext->IsKindOfClass(NODE_ENTRY)"))
-    return false;
-  tcEntry* o = static_cast<tcEntry*>(other);
+  tcEntry* o = static_cast<tcEntry*>(up ? entry->GetPrevious() : entry->GetNext());
   const int h = entry->GetHomNum();
-  if (!manual) {
-    // Among homonyms only, and only onto the neighbouring number.
-    if (h == 0 || (up && h <= 1) || o->GetHomNum() != (up ? h - 1 : h + 1) ||
-        o->GetLemmaSignL() != entry->GetLemmaSignL())
-      return false;
-  }
   if (!AttemptModifyEntryHelper(o, 1) || !AttemptModifyEntryHelper(entry, 1)) return false;
   kwLog(manual ? (up ? L"ManualMoveUp" : L"ManualMoveDn") : (up ? L"HomonymMoveUp" : L"HomonymMoveDn"));
   if (!manual) {

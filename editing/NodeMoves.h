@@ -35,7 +35,8 @@ bool tNodeMayPasteAfter(const tcDocument* doc, const tcNode* node);
 // move down (Node_Cut, Node_Paste, Node_PasteAfter, Node_MoveUp,
 // Node_MoveDn) on node that his rights refuse, in the words the other
 // refusals use: he may not edit entries (tEntryEditRefusalText); the node
-// cut or moved holds a field he may not see or edit (tLockedFieldRefusalText);
+// cut or moved (an entry moved) holds a field he may not see or edit
+// (tLockedFieldRefusalText);
 // the clipboard node may not go there (tFieldRightsLetNodeGo). Empty where
 // his rights let it (whether it may run is then the row's word), for
 // another command, and in a TMX or XLIFF document, read only as it is and
@@ -44,8 +45,9 @@ std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node
 // What anyone is told of a move up or down of node that its place refuses,
 // whatever his rights: it is already the first or the last of its
 // parent's children, or the document's structure lets it go no higher or
-// lower. Empty where its place lets it move, for an entry (moved as a
-// homonym) or a root, and in a TMX or XLIFF document.
+// lower; an entry, that it is the first or last of its section (manually
+// ordered) or of its homonyms, or has none (sorted: tCanMoveEntry). Empty
+// where its place lets it move, for a root, and in a TMX or XLIFF document.
 std::wstring tNodeMoveStructureRefusal(const tcDocument* doc, const tcNode* node, bool up);
 
 bool tNodeCmdCut(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
@@ -68,6 +70,10 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up);
 // Entry moves: free in a manually ordered section, among homonyms (their
 // numbers exchanged) in a sorted one.
 bool tEntryCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcEntry* entry, bool up);
+// Whether the section's order lets the entry change places with its
+// neighbour above (up) or below, whoever asks: one in a manually ordered
+// section, else the homonym of the next number.
+bool tCanMoveEntry(const tcEntry* entry, bool up);
 
 // ---------------------------------------------------------------- drag and drop
 

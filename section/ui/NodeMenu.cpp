@@ -716,12 +716,10 @@ void tsNodeMenuBuilder::TreeItems() {
 bool CEditEntry::Offers(int id) const {
   if (id != Node_MoveUp && id != Node_MoveDn) return CEdit::Offers(id);
   const tcEntry* entry = static_cast<const tcEntry*>(m_pNode);
-  tcLanguage* section = tGetNodeSection(m_pNode);
   if (!entry || !tCanEditEntries(m_pDoc) || tNodeHoldsLockedField(m_pDoc, m_pNode, false)) return false;
-  if (section && !section->GetSectionSortMethod()) return true;
-  const int hom = entry->GetHomNum();
-  if (id == Node_MoveUp) return hom > 1;
-  return hom > 0 && section && hom < section->GetNumExactHomonyms(entry);
+  // The first entry of a manually ordered section goes no higher, nor the
+  // first of its homonyms in a sorted one.
+  return tCanMoveEntry(entry, id == Node_MoveUp);
 }
 
 void CEditEntry::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {

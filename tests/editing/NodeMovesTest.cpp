@@ -193,7 +193,6 @@ TEST_F(NodeMovesTest, AMoveItsPlaceRefusesSaysWhyToAnyone) {
       {"before an error node only, down", c, false, last},
       {"an X down past the Y", x2, false, L"The node was not moved: the document's structure lets it go no lower."},
       {"the Y up past an X", y1, true, L"The node was not moved: the document's structure lets it go no higher."},
-      {"the entry", e, true, L""},
   };
   tcUserManager* users = doc.GetUserManager();
   users->SetEnabled(true);
@@ -215,14 +214,29 @@ TEST_F(NodeMovesTest, AMoveItsPlaceRefusesSaysWhyToAnyone) {
 }
 
 TEST_F(NodeMovesTest, EntryMoves) {
-  // A manually ordered section: free moves.
+  // A manually ordered section: free moves, but not past its ends; a move
+  // refused there says so.
   tcEntry* a = AddEntry(L"ant");
   tcEntry* b = AddEntry(L"bee");
   EXPECT_TRUE(tEntryCmdMove(nullptr, &doc, b, true));
   EXPECT_EQ(section->GetChild(0), b);
   EXPECT_TRUE(tEntryCmdMove(nullptr, &doc, b, false));
   EXPECT_EQ(section->GetChild(1), b);
-  (void)a;
+  EXPECT_FALSE(tEntryCmdMove(nullptr, &doc, a, true));
+  EXPECT_FALSE(tEntryCmdMove(nullptr, &doc, b, false));
+  EXPECT_EQ(section->GetChild(0), a);
+  const struct {
+    tcEntry* entry;
+    bool up;
+    std::wstring says;
+  } ends[] = {{a, true, L"The entry was not moved: it is already the first."},
+              {a, false, L""},
+              {b, true, L""},
+              {b, false, L"The entry was not moved: it is already the last."}};
+  for (const auto& c : ends) {
+    EXPECT_EQ(c.says.empty(), tCanMoveEntry(c.entry, c.up));
+    EXPECT_EQ(c.says, tNodeMoveStructureRefusal(&doc, c.entry, c.up));
+  }
   // A sorted section: among homonyms only, numbers exchanged.
   section->SetSortMethod(doc.GetSortMethod(doc.AddSortMethod(new tcSortMethod())));
   ASSERT_TRUE(lemma->FindAttributeByID(6) != nullptr) << "the entry element has homonym numbers";
@@ -237,6 +251,14 @@ TEST_F(NodeMovesTest, EntryMoves) {
   EXPECT_EQ(bank2->GetHomNum(), 1);
   EXPECT_EQ(bank1->GetHomNum(), 2);
   EXPECT_EQ(bank2->GetNext(), bank1);
+  EXPECT_EQ(L"The entry was not moved: it is already the first of its homonyms.",
+            tNodeMoveStructureRefusal(&doc, bank2, true));
+  EXPECT_EQ(L"The entry was not moved: it is already the last of its homonyms.",
+            tNodeMoveStructureRefusal(&doc, bank1, false));
+  EXPECT_EQ(L"", tNodeMoveStructureRefusal(&doc, bank1, true));
+  tcEntry* lone = AddEntry(L"lone");
+  EXPECT_EQ(L"The entry was not moved: its section is sorted, and it has no homonyms.",
+            tNodeMoveStructureRefusal(&doc, lone, false));
   // A gap in the numbers: the move is refused.
   bank1->SetHomNum(3);
   EXPECT_FALSE(tEntryCmdMove(nullptr, &doc, bank1, true));
@@ -341,7 +363,8 @@ TEST_F(NodeMovesTest, ACutPasteOrMoveTheUsersRightsRefuseSaysWhy) {
       {L"reader", plain, Node_Cut, nullptr, L"The node was not cut" + account},
       {L"reader", plain, Node_Paste, nullptr, L"The node was not pasted" + account},
       {L"reader", plain, Node_Copy, nullptr, L""},
-      {L"reader", e, Node_MoveUp, nullptr, L""},  // an entry's move is not a node's
+      {L"reader", e, Node_MoveUp, nullptr, L"The entry was not moved" + account},
+      {L"reader", e, Node_Cut, nullptr, L""},  // an entry is not cut as a node
       {L"limited", locked, Node_MoveDn, nullptr, field},
       {L"limited", locked, Node_Cut, nullptr, field},
       {L"limited", plain, Node_MoveUp, nullptr, L""},

@@ -256,6 +256,50 @@ std::string ToUTF32(const std::wstring& text, bool littleEndian) {
   return out;
 }
 
+// The bytes from to to as characters of the same numbers (the ASCII of a
+// declaration, the text of a code page the system cannot convert).
+std::wstring Widened(const std::string& b, size_t from, size_t to) {
+  std::wstring out(to - from, L'\0');
+  for (size_t i = from; i < to; ++i) out[i - from] = static_cast<wchar_t>(static_cast<unsigned char>(b[i]));
+  return out;
+}
+
+enum { kPrologRead, kPrologNone, kPrologNeedsMore };
+
+// The prolog of text (what stands between f's declaration and the root)
+// into f: read, none (the root not where a prolog ends), or the text ends
+// before the root.
+int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
+  size_t i = f.declaration.size();
+  for (;;) {
+    while (i < text.size() && std::iswspace(text[i])) ++i;
+    size_t e = i;
+    if (StartsAt(text, i, L"<!--"))
+      e = EndOf(text, i + 4, L"-->");
+    else if (StartsAt(text, i, L"<?"))
+      e = EndOf(text, i + 2, L"?>");
+    else if (StartsAt(text, i, L"<!DOCTYPE"))
+      e = EndOfDeclaration(text, i);
+    if (e >= text.size()) return kPrologNeedsMore;
+    if (e > i) {
+      i = e;
+      continue;
+    }
+    if (text[i] != L'<') return kPrologNone;
+    // The root: the prolog with its line ends as line feeds, without the
+    // one that ends the declaration's line (the writer puts it there).
+    std::wstring prolog;
+    for (size_t k = f.declaration.size(); k < i; ++k) {
+      if (text[k] == L'\r' && k + 1 < i && text[k + 1] == L'\n') continue;
+      prolog += text[k] == L'\r' ? L'\n' : text[k];
+    }
+    if (!f.declaration.empty() && !prolog.empty() && prolog[0] == L'\n') prolog.erase(0, 1);
+    f.prolog = prolog;
+    f.prologRead = true;
+    return kPrologRead;
+  }
+}
+
 // The form from the file's first bytes; more says whether more of them
 // are needed to find the first line end and the root.
 bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more) {
@@ -298,15 +342,25 @@ bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more) {
     utf16 = kwENCODING_UTF16BE;
   }
   // The declaration from the bytes as they stand (it is ASCII), then the
-  // text in the encoding it names.
+  // text in the encoding it names. A file of bytes (UTF-8, a code page) has
+  // its declaration read from the bytes themselves.
+  const bool ofBytes = !utf16 && !utf32;
   std::wstring text;
   if (utf32)
     text = FromUTF32(b, start, utf32 == 1);
   else if (utf16)
     text = kwMBToWC(b.data() + start, (b.size() - start) & ~size_t(1), utf16);
-  else
-    for (size_t i = start; i < b.size(); ++i) text += static_cast<wchar_t>(static_cast<unsigned char>(b[i]));
-  if (text.compare(0, 5, L"<?xml") == 0 && text.size() > 5 && std::iswspace(text[5])) {
+  if (ofBytes) {
+    if (b.compare(start, 5, "<?xml") == 0 && b.size() > start + 5 &&
+        std::iswspace(static_cast<wchar_t>(static_cast<unsigned char>(b[start + 5])))) {
+      const size_t end = b.find("?>", start);
+      if (end == std::string::npos) {
+        more = true;
+        return false;
+      }
+      f.declaration = Widened(b, start, end + 2);
+    }
+  } else if (text.compare(0, 5, L"<?xml") == 0 && text.size() > 5 && std::iswspace(text[5])) {
     const size_t end = text.find(L"?>");
     if (end == std::wstring::npos) {
       more = true;
@@ -315,60 +369,62 @@ bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more) {
     f.declaration = text.substr(0, end + 2);
   }
   const std::wstring declared = DeclaredEncoding(f.declaration);
+  bool utf8 = false;
   if (utf32) {
     f.encoding = utf32 == 1 ? L"UTF-32LE" : L"UTF-32BE";
   } else if (utf16) {
     f.encoding = utf16 == kwENCODING_UTF16LE ? L"UTF-16LE" : L"UTF-16BE";
   } else if (f.byteOrderMark || IsUTF8Name(declared)) {
     f.encoding = L"UTF-8";
-    text.clear();
-    tFromUTF8Append(text, b.data() + start, b.size() - start);
+    utf8 = true;
   } else if (SameNoCase(declared.substr(0, 6), L"UTF-16") || SameNoCase(declared.substr(0, 3), L"UCS")) {
     return false;  // the bytes say otherwise
   } else {
     f.encoding = declared;
     const std::wstring converted = FromCodePage(b.substr(start), declared);
-    if (!converted.empty()) text = converted;
+    text = converted.empty() ? Widened(b, start, b.size()) : converted;
   }
-  const size_t lf = text.find(L'\n');
-  if (lf != std::wstring::npos)
-    f.lineEnd = lf > 0 && text[lf - 1] == L'\r' ? L"\r\n" : L"\n";
-  else if (text.find(L'\r') != std::wstring::npos)
-    f.lineEnd = L"\r";
-  else
-    more = true;
-  // What stands between the declaration and the root, as written: white
-  // space, comments, processing instructions, the DOCTYPE.
-  size_t i = f.declaration.size();
-  for (;;) {
-    while (i < text.size() && std::iswspace(text[i])) ++i;
-    size_t e = i;
-    if (StartsAt(text, i, L"<!--"))
-      e = EndOf(text, i + 4, L"-->");
-    else if (StartsAt(text, i, L"<?"))
-      e = EndOf(text, i + 2, L"?>");
-    else if (StartsAt(text, i, L"<!DOCTYPE"))
-      e = EndOfDeclaration(text, i);
-    if (e >= text.size()) {
+  if (utf8) {
+    // In UTF-8 a line feed or a carriage return is that byte and no other
+    // (nor part of another character), so the line end is found among the
+    // bytes: a file written on one line is not decoded whole for it.
+    const size_t lf = b.find('\n', start);
+    if (lf != std::string::npos)
+      f.lineEnd = lf > start && b[lf - 1] == '\r' ? L"\r\n" : L"\n";
+    else if (b.find('\r', start) != std::string::npos)
+      f.lineEnd = L"\r";
+    else
       more = true;
-      break;
-    }
-    if (e > i) {
-      i = e;
-      continue;
-    }
-    if (text[i] == L'<') {
-      // The root: the prolog with its line ends as line feeds, without the
-      // one that ends the declaration's line (the writer puts it there).
-      std::wstring prolog;
-      for (size_t k = f.declaration.size(); k < i; ++k) {
-        if (text[k] == L'\r' && k + 1 < i && text[k + 1] == L'\n') continue;
-        prolog += text[k] == L'\r' ? L'\n' : text[k];
+  } else {
+    const size_t lf = text.find(L'\n');
+    if (lf != std::wstring::npos)
+      f.lineEnd = lf > 0 && text[lf - 1] == L'\r' ? L"\r\n" : L"\n";
+    else if (text.find(L'\r') != std::wstring::npos)
+      f.lineEnd = L"\r";
+    else
+      more = true;
+  }
+  // What stands between the declaration and the root, as written: white
+  // space, comments, processing instructions, the DOCTYPE. UTF-8 is decoded
+  // as far as the prolog needs, the first 64 KiB and more while its end is
+  // not among them, each time up to a character's first byte.
+  size_t decoded = utf8 ? start : b.size();
+  for (;;) {
+    if (decoded < b.size()) {
+      size_t upTo = decoded == start ? start + 64 * 1024 : start + 2 * (decoded - start);
+      if (upTo >= b.size()) {
+        upTo = b.size();
+      } else {
+        for (int back = 0; back < 3 && upTo > start && (static_cast<unsigned char>(b[upTo]) & 0xC0) == 0x80; ++back)
+          --upTo;
       }
-      if (!f.declaration.empty() && !prolog.empty() && prolog[0] == L'\n') prolog.erase(0, 1);
-      f.prolog = prolog;
-      f.prologRead = true;
+      text.clear();
+      tFromUTF8Append(text, b.data() + start, upTo - start);
+      decoded = upTo;
     }
+    const int prolog = ReadProlog(text, f);
+    if (prolog == kPrologNeedsMore && decoded < b.size()) continue;
+    if (prolog == kPrologNeedsMore) more = true;
     break;
   }
   form = f;

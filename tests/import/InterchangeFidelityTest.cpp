@@ -1376,6 +1376,39 @@ TEST(XMLFileForm, CharactersTheEncodingLacksBecomeReferencesWhereXMLReadsThem) {
   EXPECT_EQ("\r\n", tToUTF8(far.lineEnd));
   EXPECT_TRUE(far.prologRead);
   EXPECT_EQ(doctype, tToUTF8(far.prolog));
+  // UTF-8 written on one line, as some tools export it: no line end at
+  // all (read as line feeds), a prolog whose comment runs past the first
+  // 64 KiB with a character of two bytes across that point, and one whose
+  // first line end lies far behind the root.
+  const std::string utf8Decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const std::string across = "<!-- " + std::string(65536 - utf8Decl.size() - 5 - 1, 'x') + "\xC3\xA9 \xE2\x80\x94 -->";
+  ASSERT_EQ('\xC3', across[65536 - utf8Decl.size() - 1]);
+  struct {
+    const char* label;
+    std::string bytes;
+    const char* lineEnd;
+    std::string prolog;
+  } oneLine[] = {
+      {"no line end", utf8Decl + across + "<martif><text>" + std::string(200000, 'z') + "</text></martif>", "\n", across},
+      {"a line end behind the root", utf8Decl + "<?tool x?><martif>" + std::string(150000, 'z') + "\r\n</martif>", "\r\n",
+       "<?tool x?>"},
+      {"a carriage return alone behind the root", "\xEF\xBB\xBF<martif>" + std::string(70000, 'z') + "\r</martif>", "\r",
+       ""},
+  };
+  for (const auto& c : oneLine) {
+    SCOPED_TRACE(c.label);
+    const std::string path = files.dir.file("one-line-utf8.xml");
+    testsupport::WriteFile(path, c.bytes);
+    tsXMLFileForm ofFile, ofBytes;
+    ASSERT_TRUE(tReadXMLFileForm(tFromUTF8(path), ofFile));
+    ASSERT_TRUE(tReadXMLFileFormOfBytes(c.bytes, ofBytes));
+    for (const tsXMLFileForm* form : {&ofFile, &ofBytes}) {
+      EXPECT_EQ("UTF-8", tToUTF8(form->encoding));
+      EXPECT_EQ(c.lineEnd, tToUTF8(form->lineEnd));
+      EXPECT_TRUE(form->prologRead);
+      EXPECT_EQ(c.prolog, tToUTF8(form->prolog));
+    }
+  }
   tsXMLFileForm none;
   EXPECT_FALSE(tReadXMLFileFormOfBytes(std::string("\0\0<\0\0\0?\0", 8), none)) << "UTF-32 in the order 2143";
   EXPECT_FALSE(none.Known());

@@ -432,7 +432,7 @@ namespace {
 
 // XML content as written, construct by construct, each up to its own end
 // (a comment's or an instruction's text may hold ">"): f(kind, at, inner,
-// next) with kind one of 'c' (a character of text), 's' (a CDATA section),
+// next) with kind one of 'c' (a run of text up to the next "<"), 's' (a CDATA section),
 // '!' (a comment), '?' (a processing instruction), '<' (a tag); the
 // construct stands in [at, next), a section's text in [at + 9, inner).
 template <class F>
@@ -444,8 +444,9 @@ void ForEachConstruct(const std::wstring& xml, F&& f) {
                            : xml[i] == L'<'                     ? L">"
                                                                 : nullptr;
     if (!close) {
-      f(L'c', i, i + 1, i + 1);
-      ++i;
+      const size_t end = std::min(xml.find(L'<', i + 1), xml.size());
+      f(L'c', i, end, end);
+      i = end;
       continue;
     }
     const size_t open = close[0] == L']' ? 9 : close[0] == L'-' ? 4 : close[0] == L'?' ? 2 : 1;
@@ -463,7 +464,7 @@ std::wstring tsInterchangeXMLForm::TextOf(const std::wstring& xml, bool tags) co
   size_t startTagEnd = std::wstring::npos;  // out's size after a start tag nothing has followed yet
   ForEachConstruct(xml, [&](wchar_t kind, size_t at, size_t inner, size_t next) {
     if (kind == L'c') {
-      out += xml[at];
+      out.append(xml, at, next - at);
     } else if (kind == L's') {
       tAppendXMLEscaped(out, xml.substr(at + 9, inner - at - 9), teXMLPlace::Text,
                         xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop);

@@ -196,6 +196,22 @@ void tRoomForScrollBars(wxWindow* control) {
   if (control->GetSizer()) control->Layout();
 }
 
+void tLayOutInNoLessThanNeeded(wxWindow* window) {
+  if (!window) return;
+  wxWeakRef<wxWindow> weak(window);
+  window->Bind(wxEVT_SIZE, [weak](wxSizeEvent& e) {
+    e.Skip();
+    wxWindow* w = weak.get();
+    wxSizer* sizer = w ? w->GetSizer() : nullptr;
+    if (!sizer) return;
+    const wxSize need = sizer->GetMinSize();
+    const wxSize have = w->GetClientSize();
+    if (have.x >= need.x && have.y >= need.y) return;
+    e.Skip(false);
+    sizer->SetDimension(wxPoint(0, 0), wxSize(std::max(have.x, need.x), std::max(have.y, need.y)));
+  });
+}
+
 int tScrollingTextMinHeight(const wxWindow* text) { return text ? 3 * text->GetCharHeight() + 12 : 0; }
 
 bool tTryAdjustFont(wxWindow* window, bool bold, int sizeDelta) {

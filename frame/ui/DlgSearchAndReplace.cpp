@@ -202,16 +202,17 @@ void CDlgSearchAndReplace::BuildControls() {
   // Laid out in no less room than the controls need: the window is first
   // placed at its whole size before the window manager tells its frame's
   // height, and for that moment its client area is the frame's height
-  // short; the controls' foot lies out of sight then rather than each box
-  // being squeezed below the height GTK draws it at.
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+  // short; the find page, till the notebook's tabs are measured as drawn
+  // (FitToShownControls), is shorter than its controls.
+  tLayOutInNoLessThanNeeded(this);
+  tLayOutInNoLessThanNeeded(m_pFindPage);
+  // The page placed shorter than it needs below the tabs as drawn: the
+  // dialog is fitted again to that measure.
+  m_pFindPage->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
-    if (!GetSizer()) return;
-    const wxSize need = GetSizer()->GetMinSize();
-    const wxSize have = GetClientSize();
-    if (have.x >= need.x && have.y >= need.y) return;
-    e.Skip(false);
-    GetSizer()->SetDimension(wxPoint(0, 0), wxSize(std::max(have.x, need.x), std::max(have.y, need.y)));
+    if (!m_pNotebook->IsShownOnScreen()) return;
+    const int need = m_pFindPage->GetBestSize().y + m_pNotebook->GetSize().y - e.GetSize().y;
+    if (e.GetSize().y > 0 && m_pNotebook->GetMinSize().y < need) CallAfter([this] { FitToShownControls(); });
   });
   tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/",
                      std::map<int, std::wstring>{{FindDialogId(ID_FIND_TAG), L"Tag.png"},
@@ -232,8 +233,17 @@ void CDlgSearchAndReplace::FitToShownControls() {
   };
   remeasure(this);
   // The notebook holds the find page whole, below its tabs as tall as the
-  // toolkit draws them.
-  if (m_pNotebook && m_pFindPage) m_pNotebook->SetMinSize(m_pNotebook->CalcSizeFromPage(m_pFindPage->GetBestSize()));
+  // toolkit draws them: the notebook's own estimate of its tabs falls short
+  // of GTK's theme, so once the page has been placed the room the tabs and
+  // frame really take is measured.
+  if (m_pNotebook && m_pFindPage) {
+    const wxSize page = m_pFindPage->GetBestSize();
+    wxSize need = m_pNotebook->CalcSizeFromPage(page);
+    const wxSize book = m_pNotebook->GetSize(), placed = m_pFindPage->GetSize();
+    if (m_pNotebook->IsShownOnScreen() && placed.x > 0 && placed.y > 0 && book.y > placed.y)
+      need.IncTo(page + (book - placed));
+    m_pNotebook->SetMinSize(need);
+  }
   const wxSize best = GetBestSize();
   SetMinSize(best);
   if (GetSize().x < best.x || GetSize().y < best.y)

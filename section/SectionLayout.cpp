@@ -32,6 +32,11 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in) {
   out.editPanelsHeight = E;
   out.previewWidth = in.previewWidth;
 
+  // Two windows tiled side by side give the preview, the tree and the edit
+  // panels the width right of the side panel: the side panel gives way
+  // (for this layout, its width is kept) so that they keep the least width
+  // of the edit panels.
+  if (!out.beside && S > W - kLeastEditPanelsWidth) S = std::max(20, W - kLeastEditPanelsWidth);
   const int H = std::max(h, 280);
   out.sidePanel = R(0, 0, S, H);
   const int Bh = in.treeTitleHeight;

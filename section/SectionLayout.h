@@ -61,6 +61,12 @@ bool tEditPanelsHeightFromDrag(int dragHeight, int clientH, bool above, bool has
 // Repairs of the stored layout preferences when a window is built.
 // The entry-list side panel's width on first start: room for long headwords.
 constexpr int kDefaultSidePanelWidth = 280;
+// The least width of the edit panels' column: GTK draws the notebook of the
+// edit panels no narrower than its widest tab and its scroll arrows (168
+// pixels with the default theme and font; narrower, it printed a critical
+// warning at each layout), and the attribute pane lays its rows out down to
+// 219 pixels before it scrolls sideways.
+constexpr int kLeastEditPanelsWidth = 220;
 int tRepairStoredSidePanelWidth(long stored);    // 0 or >10000 → kDefaultSidePanelWidth, <20 → 20
 double tRepairStoredPreviewWidth(double stored);  // outside 0.05..0.95 → 0.55
 double tRepairStoredEditHeight(double stored);    // outside 0.05..0.95 → 0.5

@@ -185,9 +185,13 @@ void CAttributesPart::SetupXMLEditControl() {
   tcDebugContext scope("CSection::SetupXMLEditControl");
   if (ShouldEnableXML_F7() && !m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Creating tab");
+    // Made at its least size: GTK's notebook takes the size a page was made
+    // at (the editor's default, 200 by 100) as the least its page may have,
+    // and in an edit pane narrower than that it printed a critical warning
+    // each time the main window was laid out again (a dialog opening over
+    // it); wxWidgets' notebook takes the page's size as its own minimum.
     ZVXMLEditor* editor = new ZVXMLEditor(m_Window.notebookAsMade(), wxID_ANY, Model().Document(), false, false, true, UI_ID_DEFAULT,
-                                          wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-    // The notebook takes the page's size as its own minimum otherwise.
+                                          wxDefaultPosition, wxSize(20, 20), wxBORDER_NONE);
     editor->SetMinSize(wxSize(20, 20));
     editor->SetOverlayHandler(
         [](wxWindow*, void* data) { return static_cast<CAttributesPart*>(data)->OnAttemptEditCallback(); }, this);

@@ -68,6 +68,27 @@ TEST(SectionLayout, TwoTiledWindowsStackPreviewTreeAndNotebook) {
   EXPECT_EQ(l.preview, Rc(200, 0, 800, 300));
   EXPECT_EQ(l.notebook, Rc(200, 300, 800, 300));
 
+  // Two windows tiled in a main window 900 pixels wide: the side panel
+  // gives way to keep the edit panels' least width, and keeps its width for
+  // a wider window.
+  in.hasTree = true;
+  in.clientW = 446;
+  in.sidePanelWidth = kDefaultSidePanelWidth;
+  l = tComputeSectionLayout(in);
+  EXPECT_EQ(l.sidePanel.w, 446 - kLeastEditPanelsWidth);
+  EXPECT_EQ(l.notebook.x, 446 - kLeastEditPanelsWidth);
+  EXPECT_EQ(l.notebook.w, kLeastEditPanelsWidth);
+  EXPECT_EQ(l.preview.w, kLeastEditPanelsWidth);
+  EXPECT_EQ(l.tree.w, kLeastEditPanelsWidth);
+  EXPECT_EQ(l.sidePanelWidth, kDefaultSidePanelWidth);
+  in.clientW = 300;  // laid out as 320 wide at least
+  EXPECT_EQ(tComputeSectionLayout(in).notebook.w, kLeastEditPanelsWidth);
+  in.clientW = 600;
+  EXPECT_EQ(tComputeSectionLayout(in).sidePanel.w, kDefaultSidePanelWidth);
+  EXPECT_EQ(tComputeSectionLayout(in).notebook.w, 600 - kDefaultSidePanelWidth);
+  in.clientW = 1000;
+  in.sidePanelWidth = 200;
+
   // Tabs, or a third window, switch back to beside mode.
   in.frameHasTabs = true;
   in.wasBeside = false;

@@ -25,12 +25,6 @@ bool CanEditDTD(const tcDocument* doc) {
   return !users || users->CurrentUserHasPrivilege(100);
 }
 
-std::wstring Format(const wchar_t* fmt, int value) {
-  wchar_t buf[128];
-  swprintf(buf, sizeof(buf) / sizeof(buf[0]), fmt, value);
-  return buf;
-}
-
 }  // namespace
 
 CFrameWindowBase::~CFrameWindowBase() = default;

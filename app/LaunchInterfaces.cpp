@@ -29,10 +29,6 @@ const wchar_t* const kCorpusToolMissingMessage =
 
 namespace {
 
-std::wstring Utf8ToWide(const char* text) { return wxString::FromUTF8(text ? text : "").ToStdWstring(); }
-
-bool StartsWith(const std::wstring& s, const wchar_t* prefix) { return s.compare(0, wcslen(prefix), prefix) == 0; }
-
 tiLaunchWindows& Launch() { return tService<tiLaunchWindows>(); }
 
 const wchar_t* const kNoDocument = L"No document open; please first open or create a new document to add entries to";

@@ -575,7 +575,7 @@ std::unique_ptr<tcActionEntries> tMakeEntryAction(const tsActionCommand& c, tiAc
       insta->SetKinds(L"text");
     else if (!c.kinds.empty())
       insta->SetKinds(c.kinds);
-    return std::move(insta);
+    return insta;
   }
   if (a == L"Tag") return std::unique_ptr<tcActionEntries>(new tcActionEntriesTag(w));
   if (a == L"Untag") return std::unique_ptr<tcActionEntries>(new tcActionEntriesUntag(w));

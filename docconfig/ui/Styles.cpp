@@ -213,7 +213,7 @@ void CStyles::OnListStyleSets(wxListEvent& event) {
   m_nCurrentStyleSet = static_cast<int>(event.GetIndex());
   // The row to find again in the new set.
   tsStyleRow keep;
-  if (tcStyle* style = GetStyle(m_nCurrentRow)) keep = m_aRows[m_nCurrentRow];
+  if (GetStyle(m_nCurrentRow)) keep = m_aRows[m_nCurrentRow];
   m_pCurrentStyleSet = m_pDoc ? m_pDoc->GetStyleSet(m_nCurrentStyleSet) : nullptr;
   AddAllStyles();
   UpdateEnabledStates();

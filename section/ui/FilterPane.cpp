@@ -616,7 +616,7 @@ void CFilter::TreeOnChar(wxKeyEvent& event) {
       (tree == m_pFilterTreeI || tree == m_pFilterTreeE)) {
     wxArrayTreeItemIds selected;
     tree->GetSelections(selected);
-    for (const wxTreeItemId& id : selected) DoItemStateToggle(tree, id);
+    for (const wxTreeItemId id : selected) DoItemStateToggle(tree, id);
   }
   event.Skip();
 }

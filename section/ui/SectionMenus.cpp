@@ -54,10 +54,6 @@ using loc::Tr;
 
 std::wstring MenuIcon(const wchar_t* name) { return tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu"), name); }
 
-std::wstring StripCodes(const std::wstring& text) {
-  return wxStripMenuCodes(wxString(text), wxStrip_All).ToStdWstring();
-}
-
 tsSectionMenuRow Separator() { return tsSectionMenuRow(); }
 
 // The id of a section command of the registry (the part registered it when
@@ -125,11 +121,6 @@ void PopupOn(CSection* chooser, wxWindow& window, tFill fill) {
   }
   window.PopupMenu(&menu);
   window.PopEventHandler(true);
-}
-
-// Shows the rows as a pop-up menu of the window.
-void PopupRows(CSection& window, const std::vector<tsSectionMenuRow>& rows) {
-  PopupOn(&window, window, [&rows](wxMenu* menu, tcEvtHandlerTest* handler) { tAppendSectionMenuRows(menu, rows, handler); });
 }
 
 }  // namespace

@@ -509,7 +509,7 @@ void tTickFakeIdle() {
 
 // The fifth choice of MONKEY_STYLES: a light colour, each channel ec..ff.
 static std::wstring LightColour() {
-  char text[8];
+  char text[16];
   const int r = 255 - std::rand() % 20;
   const int g = 255 - std::rand() % 20;
   const int b = 255 - std::rand() % 20;

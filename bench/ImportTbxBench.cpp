@@ -17,9 +17,11 @@
 
 #include "BenchSupport.h"
 #include "DocumentFiles.h"
+#include "ImportEnd.h"
 #include "ShapedFiles.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -152,6 +154,40 @@ BENCHMARK(BM_ImportShaped)
     ->Apply(bench::EveryShape)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The default styles at the import's end (bench/ImportEnd.h): the
+// generated termbase of a million concepts, the vendor's export and the
+// collection of 100,000, three rounds. The TBX import's end gives its set
+// tCreateDefaultStyles.
+void BM_ImportEndStyles(benchmark::State& state) {
+  const int concepts = (int)state.range(0);
+  const bench::tsTempFile& file = bench::ShapedTermbase((int)state.range(1), concepts);
+  state.SetLabel(bench::ShapeName((int)state.range(1)));
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  tSetPreferenceStore(&options);
+  tApp()->SetNoUserInteraction(true);
+  bench::DefaultStylesBesideImport(
+      state,
+      [&] {
+        auto doc = std::make_unique<tcDocument>();
+        tcTBXImporter io;
+        io.AttachDoc(doc.get());
+        io.OpenDatasource(std::wstring(file.path.begin(), file.path.end()));
+        int n = 0;
+        if (io.LoadDictionary(n) != 0 || doc->GetSection(0)->GetNumEntries() != concepts) doc.reset();
+        io.DetachDoc();
+        return doc;
+      },
+      [](tcDocument& doc, tcStyles& set) { tCreateDefaultStyles(&doc, &set); }, false);
+  tSetPreferenceStore(nullptr);
+}
+BENCHMARK(BM_ImportEndStyles)
+    ->Args({1000000, bench::kShapeGenerated})
+    ->Args({100000, bench::kShapeVendor})
+    ->Args({100000, bench::kShapeCollection})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A termbase whose definitions and notes hold inline elements, as help
 // authoring tools export them, each with a reviewer's comment beside or

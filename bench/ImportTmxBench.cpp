@@ -11,6 +11,8 @@
 
 #include "BenchSupport.h"
 #include "DocumentFiles.h"
+#include "ImportEnd.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/base/Text.h"
@@ -83,6 +85,35 @@ void BM_ImportCatalogueTmx(benchmark::State& state) {
   ImportBesideParse(state, bench::CatalogueTmxFile((int)state.range(0)), true);
 }
 BENCHMARK(BM_ImportCatalogueTmx)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The default styles at the import's end (bench/ImportEnd.h) of the
+// catalogue memory, three rounds. The TMX import's end places the native
+// codes and the inline elements in their segments' text and gives the set
+// tCreateDefaultStyles; a fresh set takes the defaults first, so that the
+// placing has an order to work on.
+void BM_ImportEndStyles(benchmark::State& state) {
+  const bench::tsTempFile& file = bench::CatalogueTmxFile((int)state.range(0));
+  bench::DefaultStylesBesideImport(
+      state,
+      [&] {
+        auto doc = std::make_unique<tcDocument>();
+        tcTMXImporter io;
+        io.AttachDoc(doc.get());
+        io.OpenDatasource(tFromUTF8(file.path));
+        int counter = 0;
+        if (io.LoadDictionary(counter) != 0 || io.IsIncompleteLoad()) doc.reset();
+        io.DetachDoc();
+        return doc;
+      },
+      [](tcDocument& doc, tcStyles& set) {
+        tcInlineHolders inlines(&doc);  // one look at the tree for both steps, as the import's end has it
+        tCreateDefaultStyles(&doc, &set, &inlines);
+        for (const wchar_t* code : {L"bpt", L"ept", L"it", L"ut", L"ph"})
+          tPlaceAsNativeCode(set, doc.GetDTD()->FindElementByName(code));
+        tPlaceInlineElementsInText(&doc, set, &inlines);
+      });
+}
+BENCHMARK(BM_ImportEndStyles)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BareXercesSaxParse(benchmark::State& state) {
   const std::string& path = bench::TmxFile(kUnits).path;

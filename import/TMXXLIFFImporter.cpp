@@ -333,15 +333,17 @@ int tcTMXXLIFFImporterBase::LoadDictionary(int& counter) {
   // A segment's codes hold the other tool's formatting: placed, their text
   // not shown (their markers are), what a subflow in them says shown.
   // A segment's text reads in its order, its inline elements in place.
+  // One look at the tree for both steps and every style set.
+  tcInlineHolders inlines(m_pDoc);
   if (m_pDoc && m_pDoc->GetDTD())
     for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
       for (const wchar_t* code : {L"bpt", L"ept", L"it", L"ut", L"ph"})
         tPlaceAsNativeCode(*m_pDoc->GetStyleSet(i), m_pDoc->GetDTD()->FindElementByName(code));
-      tPlaceInlineElementsInText(m_pDoc, *m_pDoc->GetStyleSet(i));
+      tPlaceInlineElementsInText(m_pDoc, *m_pDoc->GetStyleSet(i), &inlines);
       // The codes' own data, which their markers stand for.
       tPlaceOutOfSight(*m_pDoc->GetStyleSet(i), m_pDoc->GetDTD()->FindElementByName(L"originalData"));
     }
-  CompleteNewDocumentStyles();
+  CompleteNewDocumentStyles(&inlines);
   return result;
 }
 

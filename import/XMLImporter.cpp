@@ -339,9 +339,11 @@ int tcXMLImporter::LoadDictionary(int& counter) {
   return LoadMerge(counter);
 }
 
-void tcXMLImporter::CompleteNewDocumentStyles() {
+void tcXMLImporter::CompleteNewDocumentStyles(tcInlineHolders* holders) {
   if (!m_pDoc || !m_pDoc->GetDTD()) return;
-  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) tCreateDefaultStyles(m_pDoc, m_pDoc->GetStyleSet(i));
+  tcInlineHolders own(m_pDoc);
+  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+    tCreateDefaultStyles(m_pDoc, m_pDoc->GetStyleSet(i), holders ? holders : &own);
 }
 
 int tcXMLImporter::LoadMerge(int& counter) {

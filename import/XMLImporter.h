@@ -55,6 +55,7 @@ class tcLabelSet;
 class tcRefLabelSet;
 class tcReferences;
 class tcStyles;
+class tcInlineHolders;
 class tcOrder;
 class tcStyleAttribute;
 class tcXMLEntityResolver;
@@ -384,8 +385,10 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // in the output order, its text included (tCreateDefaultStyles): the
   // setting-up the window gives a document it opens, so that a document
   // read without it (a script's, a conversion's) previews and exports
-  // what the window shows.
-  void CompleteNewDocumentStyles();
+  // what the window shows. holders: what the end's earlier steps learnt
+  // of the document's inline elements (none: learnt here), one walk of the
+  // tree for every style set.
+  void CompleteNewDocumentStyles(tcInlineHolders* holders = nullptr);
   // Parser set-up shared with derived importers: a reader with the
   // features of every XML import, the security manager, the local-only
   // entity resolver (created into m_pResolver) and this object installed as

@@ -2,7 +2,6 @@
 #include "fendcore/docstyles/StylesDoc.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/Bookkeeping.h"
@@ -203,81 +202,96 @@ uint64_t StructureItem(uint32_t element, uint32_t kind, uint32_t id) {
   return ((uint64_t)element << 32) | ((uint64_t)kind << 30) | (id & 0x3FFFFFFFu);
 }
 
-bool HoldsOwnText(const tcNode* node) {
-  for (const tcNode* c : node->GetChildren()) {
-    if (!c->IsClass(NODE_TEXTNODE) && !c->IsClass(NODE_CDATA)) continue;
-    std::wstring t = static_cast<const tcText*>(c)->GetTextW();
-    if (t.find(L'%') != std::wstring::npos) t = tPercentMarkupToText(t);  // a line break's %n
-    if (t.find_first_not_of(L" \t\r\n") != std::wstring::npos) return true;
+// A text node's text is more than blanks: read in its packed form, the
+// percent markup (a line break's %n, a bold mark's %b) unpacked only where
+// the text has a "%".
+bool TextBeyondBlanks(const tcText* text) {
+  for (const char c : text->GetPackedText()) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (c != '%') return true;
+    return tPercentMarkupToText(text->GetTextW()).find_first_not_of(L" \t\r\n") != std::wstring::npos;
   }
   return false;
 }
 
-// Which element types of the document write their children in place, as
-// inline elements of their text (tIsInlineNode): those that take text,
-// unless they hold an entry's structure (a section, an entry, a language
-// of terms), or the document has nodes of the type and none of them holds
-// text of its own beside its children (a term group of a termbase, a unit
-// whose text is the blanks between its parts). Worked out on first use:
-// a document whose order places everything already is never walked.
-class tcInlineHolders {
- public:
-  explicit tcInlineHolders(const tcDocument* doc) : m_pDoc(doc) {}
-  bool Holds(const tcElement* e) {
-    if (!e || !e->AllowsPCDATA()) return false;
-    if (!m_bKnown) Learn();
-    const uint32_t id = e->GetID();
-    if (std::binary_search(m_Structure.begin(), m_Structure.end(), id)) return false;
-    const auto seen = m_Seen.find(id);
-    return seen == m_Seen.end() || seen->second;
-  }
-  // Every element type that has the child has it as an inline element.
-  bool OnlyInline(const tcElement* child) {
-    bool any = false;
-    const tcDTD* dtd = m_pDoc->GetDTD();
-    for (int i = 0; i < dtd->GetNumElements(); ++i) {
-      const tcElement* p = dtd->GetElement(i);
-      if (p->FindChildByID(child->GetID()) < 0) continue;
-      if (!Holds(p)) return false;
-      any = true;
-    }
-    return any;
-  }
+bool HoldsOwnText(const tcNode* node) {
+  for (const tcNode* c : node->GetChildren())
+    if ((c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) && TextBeyondBlanks(static_cast<const tcText*>(c)))
+      return true;
+  return false;
+}
 
- private:
-  void Learn() {
-    m_bKnown = true;
-    for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
-      const tcElement* section = m_pDoc->GetSection(s)->GetElement();
-      if (!section) continue;
-      m_Structure.push_back(section->GetID());
-      for (const tcChildRelation& r : section->GetChildren())
-        if (r.pElement) m_Structure.push_back(r.pElement->GetID());
-    }
-    for (const tcAttributeDesc& d : tFindSpecialAttributes(m_pDoc->GetDTD(), SPECIAL_TERM_TERM))
-      m_Structure.push_back(d.element_id);
-    std::vector<const tcNode*> todo;
-    if (m_pDoc->GetDocumentRoot()) todo.push_back(m_pDoc->GetDocumentRoot());
-    while (!todo.empty()) {
-      const tcNode* n = todo.back();
-      todo.pop_back();
-      if (!n->IsElementNode()) continue;
-      // Once a type is known to hold text, its other nodes need no look.
-      bool& withText = m_Seen[n->GetElementTypeID()];
-      if (!withText && n->GetElement() && n->GetElement()->AllowsPCDATA()) withText = HoldsOwnText(n);
-      for (const tcNode* c : n->GetChildren()) todo.push_back(c);
-    }
-    std::sort(m_Structure.begin(), m_Structure.end());
-    m_Structure.erase(std::unique(m_Structure.begin(), m_Structure.end()), m_Structure.end());
-  }
+}  // namespace
 
-  const tcDocument* m_pDoc;
-  bool m_bKnown = false;
-  std::vector<uint32_t> m_Structure;
-  // Each element type the document has nodes of: whether one of them holds
-  // text of its own beside its children.
-  std::unordered_map<uint32_t, bool> m_Seen;
-};
+bool tcInlineHolders::Holds(const tcElement* e) {
+  if (!e || !e->AllowsPCDATA()) return false;
+  if (!m_bKnown) Learn();
+  if (std::binary_search(m_Structure.begin(), m_Structure.end(), e->GetID())) return false;
+  const uint32_t n = e->GetNumber();
+  return n >= m_Nodes.size() || m_Nodes[n] != 1;
+}
+
+bool tcInlineHolders::OnlyInline(const tcElement* child) {
+  bool any = false;
+  const tcDTD* dtd = m_pDoc->GetDTD();
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    const tcElement* p = dtd->GetElement(i);
+    if (p->FindChildByID(child->GetID()) < 0) continue;
+    if (!Holds(p)) return false;
+    any = true;
+  }
+  return any;
+}
+
+void tcInlineHolders::Note(const tcNode* node) {
+  const tcElement* e = node->GetElement();
+  if (!e) return;
+  const uint32_t n = e->GetNumber();
+  if (n >= m_Nodes.size()) m_Nodes.resize(n + 1, 0);
+  // Once a type is known to hold text, its other nodes need no look.
+  uint8_t& seen = m_Nodes[n];
+  if (seen != 2) seen = e->AllowsPCDATA() && HoldsOwnText(node) ? 2 : 1;
+}
+
+void tcInlineHolders::Learn() {
+  m_bKnown = true;
+  for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
+    const tcElement* section = m_pDoc->GetSection(s)->GetElement();
+    if (!section) continue;
+    m_Structure.push_back(section->GetID());
+    for (const tcChildRelation& r : section->GetChildren())
+      if (r.pElement) m_Structure.push_back(r.pElement->GetID());
+  }
+  for (const tcAttributeDesc& d : tFindSpecialAttributes(m_pDoc->GetDTD(), SPECIAL_TERM_TERM))
+    m_Structure.push_back(d.element_id);
+  std::sort(m_Structure.begin(), m_Structure.end());
+  m_Structure.erase(std::unique(m_Structure.begin(), m_Structure.end()), m_Structure.end());
+  // The tree in document order, the order its nodes were made in, with the
+  // path down to the node in hand: as much memory as the tree is deep, not
+  // a place for every entry of a section.
+  const tcNode* root = m_pDoc->GetDocumentRoot();
+  if (!root || !root->IsElementNode()) return;
+  Note(root);
+  struct tsPlace {
+    const tcNode* node;
+    size_t next;
+  };
+  std::vector<tsPlace> path{{root, 0}};
+  while (!path.empty()) {
+    tsPlace& at = path.back();
+    const tcChildList& children = at.node->GetChildren();
+    if (at.next == children.size()) {
+      path.pop_back();
+      continue;
+    }
+    const tcNode* c = children[at.next++];
+    if (!c->IsElementNode()) continue;
+    Note(c);
+    if (!c->GetChildren().empty()) path.push_back({c, 0});
+  }
+}
+
+namespace {
 
 // The order places the element's text and does not show it (a native
 // code's): what the element holds needs items of its own to show.
@@ -332,7 +346,7 @@ void PlaceNewChildrenInRelationOrder(tcElementOrderItems* o, const tcElement* e,
 
 // tCreateDefaultStyles for the items of the structure that are not in
 // before (all when before is null).
-void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems* before) {
+void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems* before, tcInlineHolders& inlines) {
   if (!doc || !set) return;
   set->SetDTD(doc->GetDTD());
   const tcDTD* dtd = doc->GetDTD();
@@ -340,7 +354,6 @@ void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems*
   const auto isNew = [&](uint32_t element, uint32_t kind, uint32_t id) {
     return !before || !before->Has(StructureItem(element, kind, id));
   };
-  tcInlineHolders inlines(doc);
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
     int32_t eid = (int32_t)e->GetID();
@@ -390,7 +403,10 @@ void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems*
 
 }  // namespace
 
-void tCreateDefaultStyles(tcDocument* doc, tcStyles* set) { CreateDefaultStyles(doc, set, nullptr); }
+void tCreateDefaultStyles(tcDocument* doc, tcStyles* set, tcInlineHolders* holders) {
+  tcInlineHolders own(doc);
+  CreateDefaultStyles(doc, set, nullptr, holders ? *holders : own);
+}
 
 tsStructureItems tsStructureItems::Of(const tcDTD& dtd) {
   tsStructureItems s;
@@ -411,7 +427,8 @@ bool tsStructureItems::Has(uint64_t item) const { return std::binary_search(item
 
 void tCreateDefaultStylesSince(tcDocument* doc, const tsStructureItems& before) {
   if (!doc || !doc->GetDTD()) return;
-  for (int i = 0; i < doc->GetNumStyleSets(); ++i) CreateDefaultStyles(doc, doc->GetStyleSet(i), &before);
+  tcInlineHolders inlines(doc);
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i) CreateDefaultStyles(doc, doc->GetStyleSet(i), &before, inlines);
 }
 
 void tPlaceAsNativeCode(tcStyles& set, const tcElement* element) {
@@ -445,10 +462,11 @@ void tPlaceOutOfSight(tcStyles& set, const tcElement* element) {
   }
 }
 
-void tPlaceInlineElementsInText(tcDocument* doc, tcStyles& set) {
+void tPlaceInlineElementsInText(tcDocument* doc, tcStyles& set, tcInlineHolders* holders) {
   if (!doc || !doc->GetDTD()) return;
   const tcDTD* dtd = doc->GetDTD();
-  tcInlineHolders inlines(doc);
+  tcInlineHolders own(doc);
+  tcInlineHolders& inlines = holders ? *holders : own;
   tcOrder& order = set.GetOrder();
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);

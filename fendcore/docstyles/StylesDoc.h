@@ -48,6 +48,35 @@ void tMasksChanged(tcDocument* doc, tcStyles* set, bool notify);
 
 // A deep copy of the set under a new name (attached to the same structure).
 tcStyles* tCloneStyleSet(const tcStyles* set, const std::wstring& name);
+// Which element types of a document write their children in place, as
+// inline elements of their text (tIsInlineNode): those that take text,
+// unless they hold an entry's structure (a section, an entry, a language
+// of terms), or the document has nodes of the type and none of them holds
+// text of its own beside its children (a term group of a termbase, a unit
+// whose text is the blanks between its parts). Learnt by one walk of the
+// tree on first use, so that a document whose order places everything
+// already is never walked; one serves every style set and every step of
+// an import's end (tCreateDefaultStyles, tPlaceInlineElementsInText) as
+// long as the tree and its sections stay as they are.
+class tcInlineHolders {
+ public:
+  explicit tcInlineHolders(const tcDocument* doc) : m_pDoc(doc) {}
+  bool Holds(const tcElement* e);
+  // Every element type that has the child has it as an inline element.
+  bool OnlyInline(const tcElement* child);
+
+ private:
+  void Learn();
+  void Note(const tcNode* node);
+
+  const tcDocument* m_pDoc;
+  bool m_bKnown = false;
+  std::vector<uint32_t> m_Structure;  // sorted
+  // By the element type's number (g_ElementNumbers): 0 no node of the
+  // type, 1 nodes and none holding text of its own, 2 one that does.
+  std::vector<uint8_t> m_Nodes;
+};
+
 // Gives every element type and attribute of the document's structure a
 // style in the set (texts between occurrences ", ", attribute styles with a
 // blank before them) and an output order holding every child relation,
@@ -59,8 +88,9 @@ tcStyles* tCloneStyleSet(const tcStyles* set, const std::wstring& name);
 // element's content: not for a section's, an entry's or a term language's
 // type, nor for a type whose nodes in the document hold no text beside
 // their children (a termbase's term group, a unit holding blanks between
-// its parts). Existing styles and order items are kept.
-void tCreateDefaultStyles(tcDocument* doc, tcStyles* set);
+// its parts). Existing styles and order items are kept. holders: what an
+// earlier step learnt of the same document (none: learnt here).
+void tCreateDefaultStyles(tcDocument* doc, tcStyles* set, tcInlineHolders* holders = nullptr);
 // What a structure holds at one moment: its element types, each one's
 // attributes and child types, and whether it takes text.
 struct tsStructureItems {
@@ -89,7 +119,7 @@ void tPlaceOutOfSight(tcStyles& set, const tcElement* element);
 // type as it came (a segment's codes each an item of its own, written
 // apart from the text): the inline elements go in place among the text and
 // their attributes are not shown, as tCreateDefaultStyles has them.
-void tPlaceInlineElementsInText(tcDocument* doc, tcStyles& set);
+void tPlaceInlineElementsInText(tcDocument* doc, tcStyles& set, tcInlineHolders* holders = nullptr);
 
 // The document forms of the style set-up helpers: every style set of the
 // document gets the style (created when missing).

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <wx/mstream.h>
 
+#include "fendcore/base/Text.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/render/Render.h"
@@ -192,6 +194,84 @@ TEST(StylesInDocument, DefaultStylesAndChecks) {
   EXPECT_EQ(tCheckLabelSets(&f.doc, nullptr), 1);
   EXPECT_EQ(m->aItems, std::vector<uint32_t>{f.noun});
   EXPECT_EQ(tCheckStyles(&f.doc, nullptr), 0);
+}
+
+// Which element types hold text of their own, as the default styles learn
+// it: a text of blanks, line breaks or formatting codes only is none; a
+// percent sign, a no-break space or any letter is, in a text node or a
+// CDATA section, in the first node of the type or a later one; a type the
+// document has no node of takes its children inline; an entry's type never
+// does, whatever its nodes hold.
+TEST(StylesInDocument, InlineHoldersLearnWhichTypesHoldTextOfTheirOwn) {
+  struct tsText {
+    bool cdata;
+    const wchar_t* text;
+  };
+  struct tsCase {
+    const char* name;
+    std::vector<std::vector<tsText>> nodes;  // the field nodes, each with its texts
+    bool holds;
+  } cases[] = {
+      {"no node of the type", {}, true},
+      {"a node without text", {{}}, false},
+      {"blanks", {{{false, L"  \n\t\r "}}}, false},
+      {"an empty text", {{{false, L""}}}, false},
+      {"line breaks", {{{false, L"%n %n"}}}, false},
+      {"formatting codes", {{{false, L"%b %B%i"}}}, false},
+      {"blank CDATA", {{{true, L" \n "}}}, false},
+      {"a word", {{{false, L"word"}}}, true},
+      {"a percent sign", {{{false, L" %% "}}}, true},
+      {"a no-break space", {{{false, L"\u00A0"}}}, true},
+      {"a word after a line break", {{{false, L"%nword"}}}, true},
+      {"CDATA with a word", {{{true, L"x"}}}, true},
+      {"a word in a later text", {{{false, L" "}, {true, L" "}, {false, L"word"}}}, true},
+      {"a word in a later node", {{{false, L"  "}}, {}, {{false, L"word"}}}, true},
+      {"blank nodes only", {{{false, L" "}}, {{true, L"%n"}}}, false},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsRenderFixture f;
+    tcElement* field = f.doc.GetDTD()->AddElement(L"field");
+    field->SetAllowPCDATA(true);
+    f.sense->AddChildElement(field);
+    tcElement* mark = f.doc.GetDTD()->AddElement(L"mark");
+    const tcAttribute* kind = mark->AddAttribute(L"kind");
+    field->AddChildElement(mark);
+    f.lemma->SetAllowPCDATA(true);
+    tcEntry* entry = f.NewEntry(L"a");
+    entry->AddChildLast(f.doc.AllocateTextNodeWithValue(L"the entry's own text"));
+    tcNode* sense = f.doc.AllocateElement(f.sense);
+    entry->AddChildLast(sense);
+    for (const std::vector<tsText>& texts : c.nodes) {
+      tcNode* n = f.doc.AllocateElement(field);
+      sense->AddChildLast(n);
+      for (const tsText& t : texts)
+        n->AddChildLast(t.cdata ? static_cast<tcNode*>(f.doc.AllocateCDataNode(t.text))
+                                : static_cast<tcNode*>(f.doc.AllocateTextNodeWithValue(t.text)));
+    }
+    tcInlineHolders holders(&f.doc);
+    EXPECT_EQ(c.holds, holders.Holds(field));
+    EXPECT_FALSE(holders.Holds(f.lemma));
+    EXPECT_FALSE(holders.Holds(f.sense));  // takes no text
+    // The default styles place a holder's marks in its text, their kind
+    // out of sight, with what was learnt handed in as with their own look.
+    tcStyles* shared = new tcStyles(L"Shared");
+    tcStyles* own = new tcStyles(L"Own");
+    f.doc.AddStyleSet(shared);
+    f.doc.AddStyleSet(own);
+    tCreateDefaultStyles(&f.doc, shared, &holders);
+    tCreateDefaultStyles(&f.doc, own);
+    for (const tcStyles* set : {shared, own}) {
+      SCOPED_TRACE(tToUTF8(set->GetName()));
+      const tcElementOrderItems* fieldOrder = set->GetOrder().GetOrderElement((int32_t)field->GetID());
+      const tcElementOrderItems* markOrder = set->GetOrder().GetOrderElement((int32_t)mark->GetID());
+      ASSERT_TRUE(fieldOrder && markOrder);
+      EXPECT_EQ(!c.holds, fieldOrder->FindIndexElement((int32_t)mark->GetID()) >= 0);
+      const int k = markOrder->FindIndexAttribute((int32_t)kind->GetID());
+      ASSERT_GE(k, 0);
+      EXPECT_EQ(!c.holds, markOrder->GetOrderItem(k)->IsVisible());
+    }
+  }
 }
 
 }  // namespace

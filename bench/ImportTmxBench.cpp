@@ -111,6 +111,7 @@ void BM_ImportEndStyles(benchmark::State& state) {
         for (const wchar_t* code : {L"bpt", L"ept", L"it", L"ut", L"ph"})
           tPlaceAsNativeCode(set, doc.GetDTD()->FindElementByName(code));
         tPlaceInlineElementsInText(&doc, set, &inlines);
+        tPlaceOutOfSight(set, doc.GetDTD()->FindElementByName(L"originalData"));
       });
 }
 BENCHMARK(BM_ImportEndStyles)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(3);

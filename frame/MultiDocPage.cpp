@@ -268,8 +268,12 @@ bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector
     const int result = Index(a);
     if (result >= 0 && result < static_cast<int>(matches.size()) && showTextCommands) {
       const tsMatchInfo& m = matches[result];
+      // A segment's commands take the words its reader reads, not its
+      // codes' texts (a new entry of "{\b Save}" would be a corrupted term).
       if (line >= 0 && line < static_cast<int>(m.aLines.size()))
-        showTextCommands(m.aLines[line].sText);
+        showTextCommands(tLineWords(m.aLines[line]));
+      else if (!m.pNode && !m.aLines.empty() && !m.aLines[0].runs.empty())
+        showTextCommands(tLineWords(m.aLines[0]));
       else if (!m.sText.empty())
         showTextCommands(m.sText);
     }
@@ -350,17 +354,21 @@ tcEntry* MakeEntry(tcDocument* doc, const tsMatchInfo& match) {
   }
   tcEntry* entry = static_cast<tcEntry*>(node);
   AutoAddRequiredChildren(entry, false);
+  // A segment's term holds the words its reader reads, not its codes' texts.
   if (tIsTermDocument(doc)) {
     // Codes from loaded files make termbase languages only when well formed.
     std::vector<tsLineInfo> lines;
     for (const tsLineInfo& l : match.aLines)
-      if (tIsWellFormedLanguageCode(l.sLang)) lines.push_back(l);
+      if (tIsWellFormedLanguageCode(l.sLang)) {
+        lines.push_back(l);
+        lines.back().sText = tLineWords(l);
+      }
     tAddAllLines_Nomyra(doc, entry, lines);
   } else {
     tMessagesReporter().Message(teReportSeverity::Info,
                                 L"Please note there is currently only partial support for AddAll in non-Nomyra "
                                 L"documents");
-    entry->SetLemmaSign(match.aLines[0].sText);
+    entry->SetLemmaSign(tLineWords(match.aLines[0]));
   }
   entry->SetChanged(true, false);
   entry->SetNew(true);

@@ -15,6 +15,8 @@
 #include "fendcore/search/Highlight.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/render/ResultsHTML.h"
+#include "fendcore/sort/SortedEntry.h"
 
 void tcSectionSearchResults::Clear() {
   m_Entries.clear();
@@ -50,6 +52,33 @@ bool IsOwnHit(const tsSearchResult& hit, const tcNode* unit) {
   return (cls == NODE_TEXTNODE || cls == NODE_CDATA) && hit.pNode->GetParent() == unit;
 }
 
+// The element's name without its namespace prefix ("xlf:seg" is a "seg").
+std::wstring LocalName(const tcNode* n) {
+  const std::wstring& name = n->GetElementName();
+  const size_t colon = name.find(L':');
+  return colon == std::wstring::npos ? name : name.substr(colon + 1);
+}
+
+// A segment of a translation memory or an XLIFF file: its words and codes
+// read as one line (tSegmentReadingRuns).
+bool IsSegment(const tcNode* n) {
+  if (!n->GetElement()) return false;
+  const std::wstring name = LocalName(n);
+  return name == L"seg" || name == L"source" || name == L"target";
+}
+
+// Whether n (a hit's node: a text, or the element of an attribute) is
+// something a segment's reader does not read: a code of a segment or what
+// it holds (the tool's code, its subflows: its marker stands for them), or
+// an XLIFF 2 unit's original data (the tool's codes).
+bool IsUnread(const tcNode* n, const tcNode* unit) {
+  for (const tcNode* p = n; p; p = p->GetParent()) {
+    if (tIsSegmentCode(p) || (p->GetElement() && LocalName(p) == L"originalData")) return true;
+    if (p == unit) break;
+  }
+  return false;
+}
+
 // Walks the run's entries (or units), each once, calling found for every
 // match.
 template <class Found>
@@ -72,8 +101,14 @@ bool Walk(const std::wstring& text, const tsSearchContext& given, const tsSectio
     }
     hits.clear();
     bool match = run.search ? run.search(text, node, hits, ctx) : tSearch(text, node, hits, ctx);
-    if (match && run.unitAt && run.bOwnTextOnly) {
-      hits.erase(std::remove_if(hits.begin(), hits.end(), [node](const tsSearchResult& h) { return !IsOwnHit(h, node); }),
+    if (match && run.unitAt) {
+      // An element matches by its own texts; a segment by the words its
+      // reader reads, not by its codes' texts.
+      const bool own = run.bOwnTextOnly;
+      hits.erase(std::remove_if(hits.begin(), hits.end(),
+                                [node, own](const tsSearchResult& h) {
+                                  return own ? !IsOwnHit(h, node) : IsUnread(h.pNode, node);
+                                }),
                  hits.end());
       match = !hits.empty();
     }
@@ -339,12 +374,10 @@ std::wstring UnitLineLanguage(const tcNode* holder, const tcNode* unit) {
     if (!l.empty()) return l;
     if (n == unit) break;
   }
+  // XLIFF 1.2's file or XLIFF 2's root gives it.
   const std::wstring& name = holder->GetElementName();
   if (name != L"source" && name != L"target") return std::wstring();
-  for (const tcNode* f = unit; f; f = f->GetParent())
-    if (f->GetElement() && f->GetElementName() == L"file")
-      return f->GetAttributeSByName(name == L"source" ? L"source-language" : L"target-language");
-  return std::wstring();
+  return tXLIFFLanguage(holder, name == L"target");
 }
 
 // Model text as the page shows it, with the ranges marked: a range that
@@ -389,22 +422,45 @@ void tAppendSearchUnitHTML(std::string& page, const tcNode* unit, const std::vec
       if (h.pNode == n && h.pAttr == a) ranges.emplace_back(h.nStart, h.nLength);
     return ranges;
   };
-  // The elements that hold text directly, in document order.
+  // The elements that hold text directly, in document order; a segment
+  // holds what stands inside it (its codes and their texts among them).
   std::vector<tcNode*> all;
   if (!ownTextOnly) unit->GetAllDescendants(all);
   std::vector<const tcNode*> holders{unit};
-  for (const tcNode* n : all)
-    if (n->GetElement()) holders.push_back(n);
+  for (const tcNode* n : all) {
+    if (!n->GetElement() || IsUnread(n, unit)) continue;
+    bool inSegment = false;
+    for (const tcNode* p = n->GetParent(); p && p != unit && !inSegment; p = p->GetParent()) inSegment = IsSegment(p);
+    if (!inSegment) holders.push_back(n);
+  }
   bool first = true;
   for (const tcNode* holder : holders) {
     std::string line;
     bool hasText = false;
-    for (const tcNode* c : holder->GetChildren()) {
-      if (!IsTextNode(c)) continue;
-      const std::wstring text = static_cast<const tcText*>(c)->GetTextW();
-      if (text.find_first_not_of(L" \t\r\n") != std::wstring::npos) hasText = true;
-      line += MarkedUserTextHTML(text, rangesOf(c, nullptr));
-    }
+    // A segment's words with their hits, each code by its marker in its
+    // place, as on the unit's own page (tCodeMarkerHTML).
+    const std::function<void(const tcNode*)> appendTexts = [&](const tcNode* n) {
+      for (const tcNode* c : n->GetChildren()) {
+        tsSegmentRun code, end;
+        if (IsTextNode(c)) {
+          const std::wstring text = static_cast<const tcText*>(c)->GetTextW();
+          if (text.find_first_not_of(L" \t\r\n") != std::wstring::npos) hasText = true;
+          line += MarkedUserTextHTML(text, rangesOf(c, nullptr));
+        } else if (ownTextOnly || !IsSegment(holder)) {
+          continue;
+        } else if (tSegmentCodeMarker(c, code)) {
+          line += tToUTF8(tCodeMarkerHTML(code.marker));
+          hasText = true;
+        } else {
+          const bool paired = tSegmentPairedCodeEnds(c, code, end);
+          if (paired) line += tToUTF8(tCodeMarkerHTML(code.marker));
+          appendTexts(c);
+          if (paired) line += tToUTF8(tCodeMarkerHTML(end.marker));
+          hasText = hasText || paired;
+        }
+      }
+    };
+    appendTexts(holder);
     if (!hasText) continue;
     std::wstring label = UnitLineLanguage(holder, unit);
     if (label.empty()) label = holder->GetElementName();

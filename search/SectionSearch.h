@@ -62,7 +62,10 @@ struct tsSectionSearchRun {
   // position (a translation unit, an XLIFF unit, an XML element; null for
   // none). With bOwnTextOnly a unit matches by its own attributes and the
   // texts directly inside it, not by those of the elements it holds (each
-  // of them is a row of its own).
+  // of them is a row of its own). Without it (a translation memory, an
+  // XLIFF file) a unit matches by the words its segments' reader reads:
+  // not by a code's text (an RTF "{\b ", an HTML "<b>"), its subflows or
+  // an XLIFF 2 unit's original data, which a code's marker stands for.
   std::function<tcNode*(int position)> unitAt;
   bool bOwnTextOnly = false;
   // With the field breakdown, every attribute of every element type of dtd
@@ -127,7 +130,10 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in);
 // ("en: Open the valve."; the language of the element or its unit, else the
 // element's name), or only the unit's own text with ownTextOnly, then a
 // line per matched attribute ("tu tuid: 3"), the hits highlighted, text as
-// the user reads it (line breaks kept).
+// the user reads it (line breaks kept). A segment ("seg", "source",
+// "target") is one line as its reader reads it, each code by its marker
+// in its place (tCodeMarkerHTML), as the unit's page shows it; an XLIFF 2
+// unit's original data is no line.
 void tAppendSearchUnitHTML(std::string& page, const tcNode* unit, const std::vector<tsSearchResult>& hits,
                            bool ownTextOnly);
 

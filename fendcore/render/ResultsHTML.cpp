@@ -25,6 +25,10 @@ std::wstring PageText(const std::wstring& markup) {
 
 }  // namespace
 
+std::wstring tLineWords(const tsLineInfo& line) {
+  return line.runs.empty() ? line.sText : tSegmentRunsWords(line.runs);
+}
+
 std::wstring tCodeMarkerHTML(const std::wstring& label) {
   // Both views draw it (the web view and wxHtmlWindow, whose spans know
   // colours and font sizes, not borders); the blanks keep it off the words.

@@ -18,6 +18,11 @@ struct tsLineInfo {
   std::vector<tsSegmentRun> runs;
 };
 
+// The line's words as its reader reads them, without its codes (what a
+// term or a text command made of the line takes); sText when it has no
+// runs. Model text.
+std::wstring tLineWords(const tsLineInfo& line);
+
 // A code's marker on a page (tSegmentReadingRuns): what it says, small, in
 // a shaded box of its own, set apart from the words around it. The one
 // look of a code on the preview's entries, the translation-memory and

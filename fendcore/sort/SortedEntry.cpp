@@ -294,8 +294,22 @@ std::wstring tSegmentRunsText(const std::vector<tsSegmentRun>& runs) {
 
 std::wstring tSegmentRunsWords(const std::vector<tsSegmentRun>& runs) {
   std::wstring out;
-  for (const tsSegmentRun& r : runs)
-    if (!r.IsCode()) out += r.text;
+  bool afterCode = false;
+  for (const tsSegmentRun& r : runs) {
+    if (r.IsCode()) {
+      afterCode = true;
+      continue;
+    }
+    // Where a code stood, the words keep one blank: none at their start,
+    // none doubled ("within <ph/> days" reads "within days").
+    size_t from = 0;
+    if (afterCode)
+      while (from < r.text.size() && r.text[from] == L' ' && (out.empty() || out.back() == L' ')) ++from;
+    out.append(r.text, from, std::wstring::npos);
+    afterCode = false;
+  }
+  if (afterCode)
+    while (!out.empty() && out.back() == L' ') out.pop_back();
   return out;
 }
 
@@ -310,8 +324,12 @@ std::vector<tsSegmentRun> tSegmentReadingRuns(const tcNode* n) {
 
 std::wstring tSegmentReadingText(const tcNode* n) { return tSegmentRunsText(tSegmentReadingRuns(n)); }
 
+bool tIsSegmentCode(const tcNode* n) {
+  return n && n->GetElement() && (IsEmptyCode(n) || IsNativeCode(n) || IsEmptyXLIFF12Code(n));
+}
+
 bool tSegmentCodeMarker(const tcNode* n, tsSegmentRun& run) {
-  if (!n || !n->GetElement() || !(IsEmptyCode(n) || IsNativeCode(n) || IsEmptyXLIFF12Code(n))) return false;
+  if (!tIsSegmentCode(n)) return false;
   const std::vector<tsSegmentRun> runs = tSegmentReadingRuns(n);
   if (runs.size() != 1 || !runs[0].IsCode()) return false;
   run = runs[0];

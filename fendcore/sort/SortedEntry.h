@@ -138,7 +138,8 @@ std::wstring tSegmentReadingText(const tcNode* n);
 // answers true; false (nothing appended) for any other node.
 bool tAppendNativeCodeMarker(const tcNode* n, std::wstring& out);
 // The runs' text joined; their words only (what a search of the text the
-// user reads looks in).
+// user reads looks in, what a term made of the segment holds), a code's
+// place keeping no blank at their ends and no doubled blank.
 std::wstring tSegmentRunsText(const std::vector<tsSegmentRun>& runs);
 std::wstring tSegmentRunsWords(const std::vector<tsSegmentRun>& runs);
 // The marker of an inline code of a segment that the page shows in its
@@ -146,6 +147,9 @@ std::wstring tSegmentRunsWords(const std::vector<tsSegmentRun>& runs);
 // text); false for any other node. A "pc" has one at each end (false for
 // any other node).
 bool tSegmentCodeMarker(const tcNode* n, tsSegmentRun& run);
+// Whether n is such a code: what it holds (the tool's code, its subflows)
+// is read only through its marker, never as words.
+bool tIsSegmentCode(const tcNode* n);
 bool tSegmentPairedCodeEnds(const tcNode* n, tsSegmentRun& start, tsSegmentRun& end);
 
 // The source or target language of an XLIFF node (a "source" or "target",

@@ -29,6 +29,7 @@
 #include "fendcore/base/UserText.h"
 #include "fendcore/render/ResultsHTML.h"
 #include "frame/MultiDocPage.h"
+#include "frame/Termbase.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/model/Document.h"
@@ -44,6 +45,7 @@
 #include "preview/Format.h"
 #include "preview/PreviewPage.h"
 #include "search/MultiDocSearch.h"
+#include "search/SectionSearch.h"
 #include "section/EntryCommands.h"
 #include "section/EntryListCells.h"
 #include "import/XMLImporter.h"
@@ -1205,10 +1207,12 @@ TEST_F(InteropRoundTrip, XLIFF2CodesShowAndExportTheirStandIns) {
 // 1.2 file with empty, paired and native codes among extension elements,
 // an XLIFF 2 file with its codes' original data): each code shows by one
 // marker in its place, on the translation-memory or XLIFF page, in the
-// preview's entries and in the multi-document search's result lines,
-// never by the tool's code; the search finds a unit by the words its
-// reader reads, not by a code's text; the file is saved back with every
-// code as written, unit by unit.
+// preview's entries, in the multi-document search's result lines and in
+// the section search's (F3) rows, never by the tool's code; both searches
+// find a unit by the words its reader reads, not by a code's text; the
+// terms "Add all lines" makes of a unit, and the text a line's commands
+// take, hold those words without the codes; the file is saved back with
+// every code as written, unit by unit.
 TEST_F(InteropRoundTrip, CodesShowByTheirMarkersOnEveryPageAndSaveAsWritten) {
   const struct {
     const char* file;
@@ -1219,13 +1223,17 @@ TEST_F(InteropRoundTrip, CodesShowByTheirMarkersOnEveryPageAndSaveAsWritten) {
     std::wstring codeText;           // a code's text: no unit is found by it
     std::wstring marker;             // a marker's label: no unit is found by it
     std::wstring word;               // the first unit is found by it
+    std::wstring term;               // the first unit's first term, as "Add all lines" makes it
   } cases[] = {
       {"tools14b.tmx", Kind::TMX, "tu", L"Submit your [bpt 1]claim[ept 1] within [ph 2] days.",
-       {"{\\b", "{0}", "\\field", "fldinst", "{\\pict", "{\\i", "{\\ul"}, L"{0}", L"bpt 1", L"within"},
+       {"{\\b", "{0}", "\\field", "fldinst", "{\\pict", "{\\i", "{\\ul"}, L"{0}", L"bpt 1", L"within",
+       L"Submit your claim within days."},
       {"placeholders12.xlf", Kind::XLIFF, "trans-unit", L"Press [bx 1]Start[ex 1] to begin.[x 2]It takes [ph 3] minutes.",
-       {"{0}", "faq.html", "&lt;a", "&lt;i&gt;", "okp:", "x-html-a"}, L"href", L"bx 1", L"begin"},
+       {"{0}", "faq.html", "&lt;a", "&lt;i&gt;", "okp:", "x-html-a"}, L"href", L"bx 1", L"begin",
+       L"Press Start to begin.It takes minutes."},
       {"codes21.xlf", Kind::XLIFF, "unit", L"Welcome [pc 1]back, [pc 2]dear[/pc 2] user[/pc 1][ph 3] to  Nomyra!",
-       {"&lt;b&gt;", "&lt;/b&gt;", "&lt;br /&gt;", "&lt;/i&gt;"}, L"<br", L"pc 1", L"dear"},
+       {"&lt;b&gt;", "&lt;/b&gt;", "&lt;br /&gt;", "&lt;/i&gt;"}, L"<br", L"pc 1", L"dear",
+       L"Welcome back, dear user to  Nomyra!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -1241,6 +1249,7 @@ TEST_F(InteropRoundTrip, CodesShowByTheirMarkersOnEveryPageAndSaveAsWritten) {
     struct tsPage {
       std::string where, html;
       bool segments;  // written by the segment lines' writer
+      bool f3 = false;  // a section search row: it lists a unit's notes by their elements' names
     };
     std::vector<tsPage> pages;
     for (int row = 0; row < rows.GetNum(); ++row)
@@ -1258,11 +1267,48 @@ TEST_F(InteropRoundTrip, CodesShowByTheirMarkersOnEveryPageAndSaveAsWritten) {
                                nullptr));
         pages.push_back({"preview of entry " + std::to_string(i), html, false});
       }
+    // The section search (F3) over the list's rows, as the window runs it.
+    tcSectionSearchResults f3;
+    const auto sectionSearch = [&](const std::wstring& query) {
+      tsSectionSearchRun run;
+      run.nEntries = rows.GetNum();
+      run.unitAt = [&rows](int i) { return rows.GetRowUnit(i); };
+      tsSearchContext ctx;
+      ctx.bAllHits = true;
+      f3.Clear();
+      f3.m_sSearchText = query;
+      EXPECT_TRUE(tRunSectionSearch(query, ctx, run, f3));
+      return f3.m_nEntriesFound;
+    };
+    int lineRow = -1;  // the row of the unit whose first segment is c.line
+    for (int row = 0; row < rows.GetNum(); ++row) {
+      std::string html;
+      if (!rows.GetRowUnit(row)) continue;  // an XLIFF file's row
+      tAppendSearchUnitHTML(html, rows.GetRowUnit(row), {}, false);
+      if (html.find(OnPage(c.line)) != std::string::npos) lineRow = row;
+      pages.push_back({"section search row " + std::to_string(row), html, true, true});
+    }
+    ASSERT_LE(0, lineRow) << "the first segment as one line, each code by its marker";
+    ASSERT_LE(1, sectionSearch(c.word));
+    EXPECT_EQ(f3.m_Entries[0].nID, rows.GetRowUnit(lineRow)->GetID());
+    tsSearchResultsPage f3Page;
+    f3Page.pResults = &f3;
+    f3Page.bIsSection = false;
+    f3Page.findUnit = [&rows](uint32_t id, int& row) -> const tcNode* {
+      for (row = 0; row < rows.GetNum(); ++row)
+        if (rows.GetRowUnit(row) && rows.GetRowUnit(row)->GetID() == id) return rows.GetRowUnit(row);
+      row = -1;
+      return nullptr;
+    };
+    pages.push_back({"section search page", tBuildSearchResultsPage(f3Page), true, true});
+    EXPECT_EQ(0, sectionSearch(c.codeText)) << "a code's text";
+    EXPECT_EQ(0, sectionSearch(c.marker)) << "a marker's text";
 
     bool lineShown = false, previewShown = false;
     for (const tsPage& p : pages) {
       SCOPED_TRACE(p.where);
-      for (const std::string& code : c.codes) EXPECT_EQ(std::string::npos, p.html.find(code)) << code << "\n" << p.html;
+      for (const std::string& code : c.codes)
+        if (!(p.f3 && code == "okp:")) EXPECT_EQ(std::string::npos, p.html.find(code)) << code << "\n" << p.html;
       EXPECT_EQ(std::string::npos, p.html.find("[" + tToUTF8(c.marker) + "]")) << "a line of text's marker\n" << p.html;
       // The first segment reads in order, each code's marker in its place.
       if (p.segments) {
@@ -1295,6 +1341,30 @@ TEST_F(InteropRoundTrip, CodesShowByTheirMarkersOnEveryPageAndSaveAsWritten) {
     EXPECT_EQ(0u, search(c.marker)) << "a marker's text";
     ASSERT_LE(1u, search(c.word));
     EXPECT_EQ(c.line, found[0].sText) << "the heading reads as the line";
+
+    // The first unit's lines as terms of a termbase ("Add all lines"), and
+    // a line's text commands: the words, none of the codes' texts.
+    {
+      tcDocument termbase;
+      tsTermbaseProperties props;
+      props.m_aLanguages = {{L"English", L"en"}};
+      tBuildNewTermbase(&termbase, props, L"test");
+      tcEntry* entry = tAddAllLines(&termbase, units[0]);
+      ASSERT_NE(nullptr, entry);
+      const std::vector<tsLineInfo> terms = tGetTermLines(&termbase, entry);
+      ASSERT_EQ(units[0].aLines.size(), terms.size());
+      EXPECT_EQ(c.term, terms[0].sText);
+      for (const tsLineInfo& t : terms) {
+        EXPECT_EQ(std::wstring::npos, t.sText.find(L'[')) << tToUTF8(t.sText);
+        for (const std::string& code : c.codes)
+          EXPECT_EQ(std::string::npos, tToUTF8(tEscapeHTMLChars(t.sText)).find(code)) << tToUTF8(t.sText);
+      }
+      std::vector<std::wstring> told;
+      const auto tell = [&told](const std::wstring& text) { told.push_back(text); };
+      EXPECT_TRUE(DoMultiDocTextCommandMenuHelper(L"TEXT_COMMAND_MENU/0/0", units, tell, nullptr));
+      EXPECT_TRUE(DoMultiDocTextCommandMenuHelper(L"TEXT_COMMAND_MENU/0", units, tell, nullptr));
+      EXPECT_EQ(told, std::vector<std::wstring>(2, c.term)) << "a line's and a unit's commands";
+    }
 
     // Saved back, every unit is as it was written.
     const std::string saved = SaveAs(*opened, (std::string("saved-") + c.file).c_str());

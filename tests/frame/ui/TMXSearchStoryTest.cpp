@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "daily/DailyFixture.h"
+#include "fendcore/render/ResultsHTML.h"
 #include "section/ui/SearchPane.h"
 #include "support/HtmlViewText.h"
 
@@ -53,6 +54,16 @@ class TMXSearchStoryTest : public DailyFixture {
 };
 
 const std::string kMark = "<span style=\"background-color:#FFE066\">";
+
+// A code's marker as a page shows it.
+std::string Marker(const wchar_t* label) { return tToUTF8(tCodeMarkerHTML(label)); }
+std::string Interchange(const char* name) {
+  return testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name);
+}
+// A CAT tool's memory with RTF codes and subflows; an XLIFF 2 file with
+// paired codes and their original data (HTML).
+std::string ToolsMemory() { return Interchange("tools14b.tmx"); }
+std::string CodesXLIFF2() { return Interchange("codes21.xlf"); }
 
 TEST_F(TMXSearchStoryTest, QuickSearchFindsUnitsOfATranslationMemory) {
   OpenFile(Write("memory.tmx", MemoryTMX()));
@@ -121,6 +132,18 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
        {{5, {"<b>en</b>: Fill the tank to " + kMark + "100%</span>."}}}},
       // A file's header is not a unit.
       {"catalog.xlf", CatalogXLIFF, "Converter", "0 [0]", {}},
+      // Codes stand by their markers in their places, the words found:
+      // not in a code's subflow, not by a code's text.
+      {"tools14b.tmx", ToolsMemory, "terms", "1 [in 1 unit(s)]",
+       {{3, {"<b>en-US</b>: See " + Marker(L"bpt 1: https://example.org/terms") + "the " + kMark + "terms</span>" +
+                 Marker(L"ept 1") + " and " + Marker(L"ph 3: Logo of the company") + Marker(L"it 4") + "more",
+             "<b>de-DE</b>: Siehe " + Marker(L"bpt 1: https://example.org/agb") + "die AGB" + Marker(L"ept 1")}}}},
+      {"tools14b.tmx", ToolsMemory, "fldinst", "0 [0]", {}},
+      {"codes21.xlf", CodesXLIFF2, "dear", "1 [in 1 unit(s)]",
+       {{2, {"<b>en-US</b>: Welcome " + Marker(L"pc 1") + "back, " + Marker(L"pc 2") + kMark + "dear</span>" +
+                 Marker(L"/pc 2") + " user" + Marker(L"/pc 1") + Marker(L"ph 3") + " to  Nomyra!",
+             "<b>ja-JP</b>: "}}}},
+      {"codes21.xlf", CodesXLIFF2, "<b>", "0 [0]", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.searched);
@@ -147,6 +170,8 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
     }
     if (std::string(c.file) == "memory.tmx" && std::string(c.searched) == "pump")
       uitest::Screenshot(frame, "tmx-f3-search.png", 300);
+    if (std::string(c.file) == "tools14b.tmx" && std::string(c.searched) == "terms")
+      uitest::Screenshot(frame, "tmx-codes-f3-search.png", 300);
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     Settle();
   }

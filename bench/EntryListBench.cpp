@@ -1,7 +1,7 @@
 // Building the entry list of a termbase of up to 1,000,000 concepts: plain
 // rows in section order, rows indexed by a term field (sorted once), and the
 // quick search over the built list; the list and the consistency checks of
-// an imported TBX termbase.
+// an imported TBX termbase; the list of an imported translation memory.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -10,12 +10,15 @@
 
 #include "DocumentFiles.h"
 #include "BenchSupport.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/base/Threads.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "import/TMXXLIFFImporter.h"
 #include "common/EntryList.h"
 #include "preview/Format.h"
 #include "section/EntryListCells.h"
@@ -157,5 +160,51 @@ void BM_ImportedTermbaseIndexedList(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ImportedTermbaseIndexedList)->Unit(benchmark::kMillisecond);
+
+// The catalogue memory of 100,000 units imported once, as File > Open reads
+// it: the entry list its window shows, a row per unit holding its first
+// segment as its reader reads it (a unit of twelve holds codes, read as
+// markers). The answer: a row per unit, and rows that read as the segments.
+tcDocument* CatalogueMemory() {
+  static std::unique_ptr<tcDocument> doc;
+  if (doc) return doc.get();
+  doc = std::make_unique<tcDocument>();
+  tcTMXImporter io;
+  io.AttachDoc(doc.get());
+  io.OpenDatasource(tFromUTF8(bench::CatalogueTmxFile(100000).path));
+  int counter = 0;
+  const bool ok = io.LoadDictionary(counter) == 0 && !io.IsIncompleteLoad();
+  io.DetachDoc();
+  if (!ok) doc.reset();
+  return doc.get();
+}
+
+void BM_CatalogueMemoryList(benchmark::State& state) {
+  tcDocument* doc = CatalogueMemory();
+  if (!doc) {
+    state.SkipWithError("the import failed");
+    return;
+  }
+  for (auto _ : state) {
+    tcEntryRows rows;
+    rows.Rebuild(doc, doc->GetDocumentRoot());
+    state.PauseTiming();
+    int units = 0, read = 0, coded = 0;
+    for (int i = 0; i < rows.GetNum(); ++i) {
+      const tcNode* unit = rows.GetRowUnit(i);
+      if (!unit || unit->GetElementName() != L"tu") continue;
+      ++units;
+      const std::wstring shown = rows.GetRowValue(i);
+      const tcNode* seg = rows.GetSortedEntry(i);
+      if (seg && seg->GetElementName() == L"seg" && shown == tSegmentReadingText(seg)) ++read;
+      if (shown.find(L'[') != std::wstring::npos) ++coded;
+    }
+    state.counters["rows"] = rows.GetNum();
+    state.counters["coded_rows"] = coded;
+    if (units != 100000 || read != units) state.SkipWithError("a row per unit, read as its segment, was not made");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CatalogueMemoryList)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -322,7 +322,17 @@ std::vector<tsSegmentRun> tSegmentReadingRuns(const tcNode* n) {
   return out.runs;
 }
 
-std::wstring tSegmentReadingText(const tcNode* n) { return tSegmentRunsText(tSegmentReadingRuns(n)); }
+std::wstring tSegmentReadingText(const tcNode* n) {
+  // Most segments hold words alone: their text, without a list of runs
+  // (the entry list reads every unit's first segment).
+  std::wstring text;
+  if (!n || !n->GetElement()) return tSegmentRunsText(tSegmentReadingRuns(n));
+  for (const tcNode* c : n->GetChildren()) {
+    if (!c->IsClass(NODE_TEXTNODE) && !c->IsClass(NODE_CDATA)) return tSegmentRunsText(tSegmentReadingRuns(n));
+    text += static_cast<const tcText*>(c)->GetTextW();
+  }
+  return text;
+}
 
 bool tIsSegmentCode(const tcNode* n) {
   return n && n->GetElement() && (IsEmptyCode(n) || IsNativeCode(n) || IsEmptyXLIFF12Code(n));

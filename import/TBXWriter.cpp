@@ -141,13 +141,26 @@ class tcTBXWriter {
   tcTBXWriter(const tsTBXForm& form, bool ntigForm, const tsInterchangeXMLForm& xml, bool fieldsAsDataCategories)
       : m_Form(form), m_bNtigForm(ntigForm), m_XML(xml), m_bDataCategories(fieldsAsDataCategories) {}
 
-  void Put(const std::wstring& s) { m_sOut += tToUTF8(s); }
+  // Wide text appended to the file's UTF-8 in place (a surrogate pair
+  // that slipped in joined, as tToUTF8 does).
+  void Put(const std::wstring& s) {
+    if (!tAppendScalarsAsUTF8(m_sOut, s.data(), s.size())) m_sOut += tToUTF8(s);
+  }
 
   // Model text (percent markup) as XML text of the file.
   std::wstring Text(const std::wstring& model, bool attribute) {
     std::wstring out;
-    m_XML.Escape(out, tPercentMarkupToText(model), attribute);
+    AppendText(out, model, attribute);
     return out;
+  }
+  void AppendText(std::wstring& out, const std::wstring& model, bool attribute) {
+    m_XML.Escape(out, tPercentMarkupToText(model), attribute);
+  }
+  // The same straight into the file, through a buffer the writer keeps.
+  void PutText(const std::wstring& model, bool attribute) {
+    m_sText.clear();
+    AppendText(m_sText, model, attribute);
+    Put(m_sText);
   }
   const tsInterchangeXMLForm& XML() const { return m_XML; }
 
@@ -183,7 +196,11 @@ class tcTBXWriter {
       const std::wstring name = a->GetName() == L"xml:lang" ? a->GetName() : tMakeValidXMLName(a->GetName());
       std::wstring value = n->GetAttributeDisplayAsString(a, L",");
       if (name == L"id" && m_bRenameIDs) value = UniqueID(value);
-      out += L" " + name + L"=\"" + Text(value, true) + L"\"";
+      out += L' ';
+      out += name;
+      out += L"=\"";
+      AppendText(out, value, true);
+      out += L'"';
     }
     return out;
   }
@@ -239,19 +256,26 @@ class tcTBXWriter {
     }
     // Markup that did not parse (an error node) is kept as its text.
     if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_ERROR)) {
-      Put(Text(static_cast<const tcText*>(n)->GetTextW(), false));
+      PutText(static_cast<const tcText*>(n)->GetTextW(), false);
       return;
     }
     if (!n->GetElement()) return;
     if (IsTermLine(n)) return;  // term lines are written by their langSet
     const std::wstring name = StartTag(n);
     ContentOf(n);
-    Put(KeptMarkup(n, kXMLMarkupEndAttribute) + L"</" + name + L">");
+    Put(KeptMarkup(n, kXMLMarkupEndAttribute));
+    m_sOut += "</";
+    Put(name);
+    m_sOut += '>';
   }
   // n's start tag, after what is kept before it; gives the element's name.
   std::wstring StartTag(const tcNode* n) {
     const std::wstring name = m_Form.Name(tMakeValidXMLName(n->GetElementName()));
-    Put(KeptMarkup(n, kXMLMarkupBeforeAttribute) + L"<" + name + Attributes(n, {}) + L">");
+    Put(KeptMarkup(n, kXMLMarkupBeforeAttribute));
+    m_sOut += '<';
+    Put(name);
+    Put(Attributes(n, {}));
+    m_sOut += '>';
     return name;
   }
   // The children of n. With open (a node under n still being read), what
@@ -600,6 +624,7 @@ class tcTBXWriter {
   bool m_bRenameIDs = true;             // false while writing a content as the termbase holds it
   size_t m_nRenamed = 0;                // ids written as another so far
   std::string m_sOut;
+  std::wstring m_sText;  // a text escaped on its way into m_sOut
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
   std::vector<const tcAttribute*> m_Stored;        // a node's attributes, in order
 };

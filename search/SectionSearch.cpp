@@ -52,18 +52,11 @@ bool IsOwnHit(const tsSearchResult& hit, const tcNode* unit) {
   return (cls == NODE_TEXTNODE || cls == NODE_CDATA) && hit.pNode->GetParent() == unit;
 }
 
-// The element's name without its namespace prefix ("xlf:seg" is a "seg").
-std::wstring LocalName(const tcNode* n) {
-  const std::wstring& name = n->GetElementName();
-  const size_t colon = name.find(L':');
-  return colon == std::wstring::npos ? name : name.substr(colon + 1);
-}
-
 // A segment of a translation memory or an XLIFF file: its words and codes
 // read as one line (tSegmentReadingRuns).
 bool IsSegment(const tcNode* n) {
   if (!n->GetElement()) return false;
-  const std::wstring name = LocalName(n);
+  const std::wstring name = tLocalElementName(n);
   return name == L"seg" || name == L"source" || name == L"target";
 }
 
@@ -73,7 +66,7 @@ bool IsSegment(const tcNode* n) {
 // an XLIFF 2 unit's original data (the tool's codes).
 bool IsUnread(const tcNode* n, const tcNode* unit) {
   for (const tcNode* p = n; p; p = p->GetParent()) {
-    if (tIsSegmentCode(p) || (p->GetElement() && LocalName(p) == L"originalData")) return true;
+    if (tIsSegmentCode(p) || (p->GetElement() && tLocalElementName(p) == L"originalData")) return true;
     if (p == unit) break;
   }
   return false;

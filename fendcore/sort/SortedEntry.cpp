@@ -229,18 +229,11 @@ bool IsEmptyCode(const tcNode* n) {
   return name == L"ph" || name == L"sc" || name == L"ec";
 }
 
-// The element's name without its namespace prefix ("xlf:bpt" is a "bpt").
-std::wstring LocalName(const tcNode* n) {
-  const std::wstring& name = n->GetElementName();
-  const size_t colon = name.find(L':');
-  return colon == std::wstring::npos ? name : name.substr(colon + 1);
-}
-
 // Whether n is a TMX or XLIFF 1.2 code that holds another tool's native
 // code as its text: a "bpt", "ept", "it", "ut", or a "ph" with content.
 bool IsNativeCode(const tcNode* n) {
   if (!n->GetElement() || n->GetChildren().empty()) return false;
-  const std::wstring name = LocalName(n);
+  const std::wstring name = tLocalElementName(n);
   return name == L"bpt" || name == L"ept" || name == L"it" || name == L"ut" || name == L"ph";
 }
 
@@ -249,7 +242,7 @@ bool IsNativeCode(const tcNode* n) {
 // tool's code without holding it.
 bool IsEmptyXLIFF12Code(const tcNode* n) {
   if (!n->GetElement() || !n->GetChildren().empty()) return false;
-  const std::wstring name = LocalName(n);
+  const std::wstring name = tLocalElementName(n);
   return name == L"x" || name == L"bx" || name == L"ex";
 }
 
@@ -262,13 +255,13 @@ void AppendCodeMarker(const tcNode* code, tsRunsOut& out) {
     if (id.empty()) id = code->GetAttributeSByName(name);
   std::wstring subflows;
   for (const tcNode* c : code->GetChildren())
-    if (c->GetElement() && LocalName(c) == L"sub") {
+    if (c->GetElement() && tLocalElementName(c) == L"sub") {
       const std::wstring text = TextOf(c, true);
       if (text.empty()) continue;
       if (!subflows.empty()) subflows += L" ";
       subflows += text;
     }
-  out.Code(LocalName(code) + (id.empty() ? L"" : L" " + id) + (subflows.empty() ? L"" : L": " + subflows), true);
+  out.Code(tLocalElementName(code) + (id.empty() ? L"" : L" " + id) + (subflows.empty() ? L"" : L": " + subflows), true);
 }
 
 void AppendText(const tcNode* n, tsRunsOut& out) {
@@ -332,6 +325,12 @@ std::wstring tSegmentReadingText(const tcNode* n) {
     text += static_cast<const tcText*>(c)->GetTextW();
   }
   return text;
+}
+
+std::wstring tLocalElementName(const tcNode* n) {
+  const std::wstring& name = n->GetElementName();
+  const size_t colon = name.find(L':');
+  return colon == std::wstring::npos ? name : name.substr(colon + 1);
 }
 
 bool tIsSegmentCode(const tcNode* n) {

@@ -151,6 +151,8 @@ bool tSegmentCodeMarker(const tcNode* n, tsSegmentRun& run);
 // is read only through its marker, never as words.
 bool tIsSegmentCode(const tcNode* n);
 bool tSegmentPairedCodeEnds(const tcNode* n, tsSegmentRun& start, tsSegmentRun& end);
+// The element's name without its namespace prefix ("xlf:bpt" is a "bpt").
+std::wstring tLocalElementName(const tcNode* n);
 
 // The source or target language of an XLIFF node (a "source" or "target",
 // a "file"): its own "xml:lang", else the file's (or the enclosing file's)

@@ -14,6 +14,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeXMLCheck.h"
 #include "fendcore/styles/Styles.h"
+#include "import/TMXXLIFFImporter.h"
 
 namespace {
 
@@ -170,6 +171,19 @@ std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLE
   g.runs = &runs;
   g.Node(node, start);
   return g.text;
+}
+
+bool tInterchangeFieldText(const tcDocument* doc, const tcNode* node, int firstChild, std::wstring& text) {
+  if (!doc || !node || !(doc->DocumentTypeIs(L"TMX") || doc->DocumentTypeIs(L"XLIFF"))) return false;
+  const std::wstring written = tInterchangeContentXML(*doc, *node, firstChild);
+  text.clear();
+  text.reserve(written.size());
+  for (size_t i = 0; i < written.size(); ++i) {
+    const wchar_t c = written[i];
+    if (c == L'\r' && i + 1 < written.size() && written[i + 1] == L'\n') continue;
+    text += c == L'\r' || c == L'\n' ? kUserLineBreakMark : c;
+  }
+  return true;
 }
 
 std::wstring tStripNodeIDs(const std::wstring& text) {

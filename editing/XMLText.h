@@ -63,6 +63,14 @@ int tIndexToUTF8Byte(const std::wstring& text, int index);
 std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLElementStyles* styles, bool showIDs,
                                 std::vector<tsStyleRun>& runs, bool oneLine = false, bool readOnly = false);
 
+// A read-only field of the attribute pane over a node of a translation
+// memory or an XLIFF file: the text it shows is the node's content from
+// firstChild on (a text node: the node) as the file has it, what the
+// format's writer writes for it (tInterchangeContentXML: the file's names,
+// empty elements and escaping, no hidden IDs), a line break as the line
+// mark. False, text untouched, for a node of any other document.
+bool tInterchangeFieldText(const tcDocument* doc, const tcNode* node, int firstChild, std::wstring& text);
+
 // Text as it goes to the clipboard: every ID attribute (` id="digits"`)
 // removed.
 std::wstring tStripNodeIDs(const std::wstring& text);

@@ -60,6 +60,11 @@ class tcTreeWriter {
   // XML 1.0 cannot hold.
   tcTreeWriter(std::wstring prefix, tsInterchangeXMLForm& form) : m_sPrefix(std::move(prefix)), m_Form(form) {}
 
+  // Without the comments and instructions the file kept around and inside
+  // the elements (what a reader of the content is shown: they stay hidden
+  // attributes of the nodes).
+  void LeaveOutKeptMarkup() { m_bKeptMarkup = false; }
+
   // Names of the format's elements take the prefix; qualified names of
   // other vocabularies are as they are.
   std::wstring Name(const std::wstring& name) const {
@@ -134,7 +139,7 @@ class tcTreeWriter {
         break;
     }
     const std::wstring name = StartTag(out, n);
-    const std::wstring end = KeptMarkup(n, kXMLMarkupEndAttribute);
+    const std::wstring end = m_bKeptMarkup ? KeptMarkup(n, kXMLMarkupEndAttribute) : std::wstring();
     if (n.GetNumChildren() == 0 && end.empty()) {
       out += L"/>";
       return;
@@ -160,7 +165,7 @@ class tcTreeWriter {
       const tcAttribute* unprefixed = e ? e->FindAttributeByName(kXMLUnprefixedAttribute) : nullptr;
       if (!unprefixed || !n.HasAttribute(unprefixed)) name = Name(name);
     }
-    out += KeptMarkup(n, kXMLMarkupBeforeAttribute);
+    if (m_bKeptMarkup) out += KeptMarkup(n, kXMLMarkupBeforeAttribute);
     out += L"<" + name;
     Attributes(out, n, other);
     return name;
@@ -193,7 +198,7 @@ class tcTreeWriter {
   // (its text and inline elements); a changed one is written as it is now,
   // and the save says what was left out.
   bool TextAsWritten(std::wstring& out, const tcNode& n) const {
-    const std::wstring kept = KeptMarkup(n, kXMLTextAsWrittenAttribute);
+    const std::wstring kept = m_bKeptMarkup ? KeptMarkup(n, kXMLTextAsWrittenAttribute) : std::wstring();
     if (kept.empty()) return false;
     // The content as it would be written (what it leaves out counted where
     // it is).
@@ -211,6 +216,7 @@ class tcTreeWriter {
  private:
   std::wstring m_sPrefix;
   tsInterchangeXMLForm& m_Form;
+  bool m_bKeptMarkup = true;
   std::set<std::wstring> m_EntryIDs;                  // the entries' ids
   mutable std::vector<const tcAttribute*> m_Stored;   // a node's attributes, in order
   mutable std::set<std::wstring> m_WrittenEntryIDs;  // those written so far
@@ -309,6 +315,22 @@ std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped, size_t* re
   if (dropped) *dropped = form.count.dropped;
   if (references) *references = links;
   if (markupDropped) *markupDropped = kept;
+  return out;
+}
+
+std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, int firstChild) {
+  const wchar_t* group = doc.DocumentTypeIs(L"XLIFF") ? L"/XLIFF" : L"/TMX";
+  tsInterchangeXMLForm form = tInterchangeXMLForm(doc, group);
+  tcProperties* props = doc.GetProperties();
+  const std::wstring prefix = props ? props->GetString(group, kInterchangePrefixProperty, L"") : std::wstring();
+  tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
+  w.LeaveOutKeptMarkup();
+  std::wstring out;
+  if (node.IsClass(NODE_TEXTNODE) || node.IsClass(NODE_CDATA) || node.IsClass(NODE_ERROR)) {
+    w.Node(out, node);
+    return out;
+  }
+  for (int i = std::max(0, firstChild); i < node.GetNumChildren(); ++i) w.Node(out, *node.GetChild(i));
   return out;
 }
 

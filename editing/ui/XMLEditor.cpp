@@ -283,7 +283,11 @@ void ZVXMLEditor::DisplayNode() {
         UnsetToolTip();
     }
   }
-  if (m_pNode && m_bActive && !hidden)
+  // A read-only field of a translation memory or an XLIFF file reads as
+  // the file has it; no ID is hidden in it, none typed back.
+  m_bFileText = m_pNode && m_bActive && !hidden && m_bPaneField && m_bReadOnly &&
+                tInterchangeFieldText(m_pDoc, m_pNode, m_nFirstChild, text);
+  if (m_pNode && m_bActive && !hidden && !m_bFileText)
     text = tGenerateEditorXML(m_pNode, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_DebugSwitches.bShowIDs, runs,
                               m_bPaneField, m_bReadOnly);
   if (text != GetWholeText()) SetShownText(wxString(text));
@@ -775,7 +779,7 @@ void ZVXMLEditor::OnEndHover(wxStyledTextEvent&) {
 
 void ZVXMLEditor::OnCopyToClipboard(wxStyledTextEvent& event) {
   tcDebugInfo scope("ZVXMLEditor::OnCopyToClipboardEvt");
-  event.SetString(wxString(tStripNodeIDs(event.GetString().ToStdWstring())));
+  if (!m_bFileText) event.SetString(wxString(tStripNodeIDs(event.GetString().ToStdWstring())));
 }
 
 void ZVXMLEditor::OnSetFocus(wxFocusEvent& event) {

@@ -152,6 +152,7 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   bool m_bPaneField = false;
   bool m_bReadOnly = false;
   bool m_bHidesContent = false;
+  bool m_bFileText = false;  // the text is the file's (tInterchangeFieldText): no IDs to strip
   bool m_bUseColours = true;
   int m_nCaretFromEnd = -1;
   tsXMLElementStyles m_Styles;

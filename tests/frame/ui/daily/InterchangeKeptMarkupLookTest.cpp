@@ -2,6 +2,8 @@
 // instructions, opened and looked at: the attribute pane and the tree show
 // the concept's fields, none of the markup the file keeps around it, until
 // hidden attributes are asked for.
+#include <algorithm>
+
 #include <wx/stattext.h>
 
 #include "DailyFixture.h"
@@ -33,17 +35,24 @@ class InterchangeKeptMarkupLookTest : public DailyFixture {
     return out;
   }
 
+  // The interchange fixture opened and the list's row of that text
+  // clicked; false when the list has no such row.
+  bool OpenAt(const char* file, const wchar_t* text) {
+    OpenFile(Write(file, testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + file)));
+    const long row = RowOf(text);
+    EXPECT_GE(row, 0) << Joined(Column());
+    if (row < 0) return false;
+    ClickRow(row);
+    return true;
+  }
+
   // The fixture opened, the row of the entry with that term clicked: the
   // pane shows each text of shown and the pane and the tree none of kept;
   // with hidden attributes shown the pane shows hiddenShows (if given).
   // The pane's text.
   std::string LookAt(const char* file, const wchar_t* term, std::initializer_list<const char*> shown,
                      std::initializer_list<const char*> kept, const char* screenshot, const char* hiddenShows) {
-    OpenFile(Write(file, testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + file)));
-    const long row = RowOf(term);
-    EXPECT_GE(row, 0) << Joined(Column());
-    if (row < 0) return "";
-    ClickRow(row);
+    if (!OpenAt(file, term)) return "";
     const std::string pane = PaneText();
     for (const char* s : shown) EXPECT_NE(pane.find(s), std::string::npos) << s << " not in\n" << pane;
     for (const char* k : kept) {
@@ -140,6 +149,54 @@ TEST_F(InterchangeKeptMarkupLookTest, ASegmentsCodesStandInPlaceAmongItsText) {
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }
 
+// A unit's segments in the attribute pane read as the file has them: the
+// field of a segment's codes shows them with the file's names, prefix,
+// empty elements and escaping, none of the names the program keeps them
+// by ("id-attribute") and no hidden ID.
+TEST_F(InterchangeKeptMarkupLookTest, ASegmentsFieldReadsAsTheFileHasIt) {
+  const struct {
+    const char* file;
+    const wchar_t* row;
+    std::vector<const char*> fields;  // fields of the pane, exactly
+    const char* screenshot;
+  } cases[] = {
+      {"placeholders12.xlf", L"Press",
+       {"<bx id=\"1\" ctype=\"bold\"/>Start<ex id=\"1\"/> to begin.<x id=\"2\" ctype=\"lb\"/>It takes "
+        "<ph id=\"3\" ctype=\"x-var\">{0}</ph> minutes.",
+        "Press "},
+       "xliff12-segment-fields-pane.png"},
+      {"okapi-prefixed12.xlf", L"[bx 1]Start",
+       {"<xlf:bx id=\"1\" ctype=\"bold\"/>Start<xlf:ex id=\"1\"/> the <xlf:mrk mtype=\"term\" okp:ref=\"t7\">wizard"
+        "</xlf:mrk> &amp; wait &lt;5 s&gt;.<xlf:x id=\"2\" ctype=\"lb\"/>"},
+       "xliff12-prefixed-segment-fields-pane.png"},
+      {"codes21.xlf", L"Welcome",
+       {"<pc id=\"1\" dataRefStart=\"d1\" dataRefEnd=\"d2\" canOverlap=\"no\">back, <pc id=\"2\" type=\"fmt\" "
+        "subType=\"xlf:i\">dear</pc> user</pc><ph id=\"3\" dataRef=\"d3\"/> to  <mrk id=\"m1\" "
+        "translate=\"no\">Nomyra</mrk>!"},
+       "xliff20-segment-fields-pane.png"},
+      {"tools14b.tmx", L"Submit your",
+       {"<bpt i=\"1\" type=\"bold\" x=\"1\">{\\b </bpt>claim<ept i=\"1\">}</ept> within <ph x=\"2\" "
+        "type=\"x-var\">{0}</ph> days."},
+       "tmx-segment-fields-pane.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(OpenAt(c.file, c.row));
+    CAttributes1* f1 = tShownAttributePane(Window());
+    ASSERT_NE(f1, nullptr);
+    std::vector<std::string> fields;
+    for (const tsAttrControl& r : f1->GetRows())
+      if (r.pXML) fields.push_back(tToUTF8(r.pXML->GetWholeText()));
+    const std::string pane = PaneText();
+    for (const char* f : c.fields)
+      EXPECT_NE(std::find(fields.begin(), fields.end(), f), fields.end()) << f << " not a field of\n" << pane;
+    for (const char* own : {"id-attribute", "nomyra-", "></"})
+      EXPECT_EQ(pane.find(own), std::string::npos) << own << " in\n" << pane;
+    uitest::Screenshot(frame, c.screenshot, 300);
+    EXPECT_TRUE(log.boxes.empty()) << Told();
+  }
+}
+
 // A memory as a CAT tool writes it, its segments holding RTF codes (bold,
 // a link and a picture with subflows, italics): the entry list's lines show
 // each code by its marker, the subflows' text kept, none of the RTF.
@@ -184,10 +241,7 @@ TEST_F(InterchangeKeptMarkupLookTest, ThePreviewShowsCodesByTheirMarkers) {
   ASSERT_FALSE(tOptions()->GetBool(L"/Preview", L"EditPreview", false));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    OpenFile(Write(c.file, testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + c.file)));
-    const long row = RowOf(c.row);
-    ASSERT_GE(row, 0) << Joined(Column());
-    ClickRow(row);
+    ASSERT_TRUE(OpenAt(c.file, c.row));
     const std::string text = uitest::HtmlViewText(tShownPreview(Window())).utf8_string();
     for (const char* s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << s << " not in\n" << text;
     for (const char* k : c.codes) EXPECT_EQ(text.find(k), std::string::npos) << k << " in\n" << text;

@@ -1,0 +1,188 @@
+// The attribute pane's fields over a translation memory's or an XLIFF
+// file's segments read as the saved file has them: every segment of files
+// shaped as tools write them (TMX codes and highlights, XLIFF 1.2 codes,
+// marks and a tool's extension attributes, a prefixed file, XLIFF 2 codes
+// with their original data), its fields' texts joined, is the element's
+// content in the file the document saves, none of the model's own names.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editing/F1Config.h"
+#include "editing/F1Rows.h"
+#include "editing/XMLText.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "import/TMXXLIFFImporter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The format's own (another vocabulary's element keeps its prefix).
+bool IsSegment(const tcNode* n) {
+  if (!n->GetElement()) return false;
+  const std::wstring& name = n->GetElementName();
+  return name == L"seg" || name == L"source" || name == L"target";
+}
+
+void Segments(tcNode* n, std::vector<tcNode*>& out) {
+  if (IsSegment(n)) out.push_back(n);
+  for (tcNode* c : n->GetChildren()) Segments(c, out);
+}
+
+// The contents of the elements of that qualified name in the file's text,
+// in document order (an empty element's is empty).
+std::vector<std::string> Contents(const std::string& xml, const std::string& qname) {
+  std::vector<std::string> out;
+  const std::string open = "<" + qname, close = "</" + qname + ">";
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    const char after = xml[at + open.size()];
+    if (after != ' ' && after != '>' && after != '/') continue;
+    const size_t end = xml.find('>', at);
+    if (xml[end - 1] == '/') {
+      out.emplace_back();
+      continue;
+    }
+    out.push_back(xml.substr(end + 1, xml.find(close, end) - end - 1));
+  }
+  return out;
+}
+
+class InterchangeFieldText : public ::testing::Test {
+ protected:
+  void SetUp() override { tApp()->SetNoUserInteraction(true); }
+  void TearDown() override {
+    if (io) io->DetachDoc();
+    tApp()->SetNoUserInteraction(false);
+  }
+  void Open(const std::string& file) {
+    const bool tmx = file.size() > 4 && file.compare(file.size() - 4, 4, ".tmx") == 0;
+    io = tmx ? std::unique_ptr<tcIO>(new tcTMXImporter) : std::unique_ptr<tcIO>(new tcXLIFFImporter);
+    doc = std::make_unique<tcDocument>();
+    io->AttachDoc(doc.get());
+    const std::string path = dir.file(file);
+    testsupport::WriteFile(path, testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + file));
+    io->OpenDatasource(tFromUTF8(path));
+    int counter = 0;
+    ASSERT_EQ(0, io->LoadDictionary(counter));
+  }
+  std::string Saved() {
+    const std::string path = dir.file("saved");
+    EXPECT_EQ(0, io->SaveAs(tFromUTF8(path)));
+    return testsupport::ReadFile(path);
+  }
+  // The texts of the pane's fields over the segment, as a read-only pane
+  // shows them, in the order of the content they show (the field of the
+  // inline elements and the text after them comes before the field of the
+  // text they follow).
+  std::vector<std::wstring> Fields(tcNode* segment) {
+    tcF1Config config;
+    config.InitF1Config(doc.get());
+    tcF1Walker w(config, doc.get());
+    w.bCanEditEntries = false;
+    w.AddTextCtrls(segment);
+    std::map<int, std::wstring> byPlace;
+    for (const tsF1Row& r : w.rows) {
+      if (r.kind != teF1Row::XML || !r.pNode) continue;
+      EXPECT_TRUE(r.bReadOnly);
+      std::wstring text;
+      EXPECT_TRUE(tInterchangeFieldText(doc.get(), r.pNode, r.nFirstChild, text));
+      const int place = r.pNode == segment ? std::max(0, r.nFirstChild) : segment->FindIndex(r.pNode);
+      EXPECT_EQ(0u, byPlace.count(place));
+      byPlace[place] = text;
+    }
+    std::vector<std::wstring> out;
+    for (const auto& f : byPlace) out.push_back(f.second);
+    return out;
+  }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<tcDocument> doc;
+  std::unique_ptr<tcIO> io;
+};
+
+TEST_F(InterchangeFieldText, ASegmentsFieldsReadAsTheSavedFileHasIt) {
+  const struct {
+    const char* file;
+    const char* prefix;      // the file's prefix of the format's elements
+    size_t segments;         // seg, source and target elements in the file
+    const char* field;       // one field's text, exactly
+  } cases[] = {
+      {"tools14b.tmx", "", 0,
+       "<bpt i=\"1\" x=\"1\" type=\"link\">{\\field{\\*\\fldinst HYPERLINK \"<sub datatype=\"plaintext\" "
+       "type=\"x-url\">https://example.org/terms</sub>\"}{\\fldrslt </bpt>the terms<ept i=\"1\">}}</ept> and "
+       "<ph x=\"3\" type=\"image\" assoc=\"p\">{\\pict <sub type=\"x-alt\">Logo of the company</sub>}</ph>"
+       "<it pos=\"begin\" x=\"4\" type=\"italic\">{\\i </it>more"},
+      {"placeholders12.xlf", "", 4,
+       "<bx id=\"1\" ctype=\"bold\"/>Start<ex id=\"1\"/> to begin.<x id=\"2\" ctype=\"lb\"/>It takes "
+       "<ph id=\"3\" ctype=\"x-var\">{0}</ph> minutes."},
+      {"okapi-prefixed12.xlf", "xlf:", 4,
+       "<xlf:bx id=\"1\" ctype=\"bold\"/>Start<xlf:ex id=\"1\"/> the <xlf:mrk mtype=\"term\" okp:ref=\"t7\">wizard</xlf:mrk>"
+       " &amp; wait &lt;5 s&gt;.<xlf:x id=\"2\" ctype=\"lb\"/>"},
+      {"marks12.xlf", "", 0,
+       "<mrk mtype=\"x-shortcut\" comment=\"keep\"><g id=\"1\" ctype=\"x-kbd\">Ctrl+Z</g></mrk>"},
+      {"prefixed.xlf", "xlf:", 4, "<xlf:g id=\"1\">le monde</xlf:g>"},
+      {"codes21.xlf", "", 0,
+       "<sc id=\"4\" type=\"fmt\" dataRef=\"d1\"/>Bold start<sm id=\"m2\" type=\"comment\" value=\"check\"/> text"
+       "<ec startRef=\"4\" dataRef=\"d2\"/><em startRef=\"m2\"/> <cp hex=\"0007\"/>&lt;&amp;&gt;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Open(c.file);
+    const std::string saved = Saved();
+    std::vector<tcNode*> segments;
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) Segments(doc->GetSection(s)->GetEntry(i), segments);
+    if (c.segments) EXPECT_EQ(c.segments, segments.size());
+    ASSERT_FALSE(segments.empty());
+    std::map<std::wstring, size_t> seen;
+    bool found = false;
+    for (tcNode* segment : segments) {
+      const std::wstring name = tLocalElementName(segment);
+      const std::vector<std::string> inFile = Contents(saved, c.prefix + tToUTF8(name));
+      const size_t n = seen[name]++;
+      ASSERT_LT(n, inFile.size()) << tToUTF8(name);
+      std::wstring joined;
+      for (const std::wstring& f : Fields(segment)) {
+        joined += f;
+        found = found || f == tFromUTF8(c.field);
+        for (const wchar_t* own : {L"id-attribute", L"nomyra-"})
+          EXPECT_EQ(std::wstring::npos, f.find(own)) << tToUTF8(own) << " in " << tToUTF8(f);
+      }
+      EXPECT_EQ(inFile[n], tToUTF8(joined)) << tToUTF8(name) << " " << n;
+    }
+    EXPECT_TRUE(found) << c.field;
+  }
+}
+
+// A segment's line break reads as the line mark in the pane's one line;
+// a node of a termbase is not read so.
+TEST_F(InterchangeFieldText, ALineBreakReadsAsTheMarkAndOtherDocumentsAsBefore) {
+  Open("placeholders12.xlf");
+  std::vector<tcNode*> segments;
+  Segments(doc->GetSection(0)->GetEntry(0), segments);
+  ASSERT_FALSE(segments.empty());
+  tcNode* source = segments[0];
+  tcNode* text = source->GetChild(0);
+  ASSERT_TRUE(text->IsClass(NODE_TEXTNODE));
+  static_cast<tcText*>(text)->SetText(L"Press%nnow ");
+  std::wstring shown;
+  ASSERT_TRUE(tInterchangeFieldText(doc.get(), text, -1, shown));
+  EXPECT_EQ(std::wstring(L"Press") + kUserLineBreakMark + L"now ", shown);
+
+  tcDocument termbase;
+  termbase.SetDocumentType(L"TBX");
+  shown = L"untouched";
+  EXPECT_FALSE(tInterchangeFieldText(&termbase, source, 0, shown));
+  EXPECT_EQ(L"untouched", shown);
+}
+
+}  // namespace

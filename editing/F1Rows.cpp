@@ -427,6 +427,13 @@ int tF1ScrollToRow(int i, int old, int rows, int rowHeight, int height) {
   return std::min(pos, std::max(0, rows * rowHeight - height));
 }
 
+int tF1ScrollSidewaysTo(int x, int width, int old, int content, int client) {
+  int pos = old;
+  if (x + width > pos + client) pos = x + width - client;
+  if (x < pos) pos = x;
+  return std::max(0, std::min(pos, content - client));
+}
+
 std::vector<tsF1MemberPlace> tF1GroupPlaces(int available, int x, const std::vector<bool>& browse, int labelWidth) {
   std::vector<tsF1MemberPlace> out;
   const int n = static_cast<int>(browse.size());

@@ -128,6 +128,11 @@ int tF1ScrollAfter(teScroll kind, int old, int rows, int rowHeight, int height, 
 // The position that brings row i into view (to the middle; never 0 by
 // this road, 1 instead), or old when it is visible.
 int tF1ScrollToRow(int i, int old, int rows, int rowHeight, int height);
+// The sideways position that brings the span [x, x + width) of rows
+// `content` wide into a pane `client` wide: old when the span shows whole,
+// else the least move that shows it, and its start for a span wider than
+// the pane.
+int tF1ScrollSidewaysTo(int x, int width, int old, int content, int client);
 
 // Places of one member of a grouped row.
 struct tsF1MemberPlace {

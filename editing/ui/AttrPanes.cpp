@@ -133,6 +133,7 @@ void CAttributes1::CreateIncompleteCheckBox() {
   const tcElement* entry = doc->GetDTD()->FindElementByID(4);
   const tcAttribute* flag = entry ? entry->FindAttributeByID(8) : nullptr;
   m_pIncomplete = new wxCheckBox(this, AttrPaneId(ID_F1_INCOMPLETE), flag ? wxString(flag->GetName()) : wxString("-"));
+  FollowFocus(m_pIncomplete);
   m_pIncomplete->Disable();
 }
 
@@ -344,6 +345,7 @@ void CAttributes1::MakeBrowse(tsAttrControl& rec, bool wanted, int y) {
     DestroyLater(rec.pBrowse);
     rec.pBrowse = new wxButton(this, rec.nID + kF1BrowseOffset, wxString(Tr("ATTRIBUTES_FILE_BROWSE")),
                                wxPoint(Available() - kButtonWidth, y), wxSize(kButtonWidth, m_nRowHeight));
+    FollowFocus(rec.pBrowse);
   }
 }
 
@@ -412,7 +414,7 @@ void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
     rec.pText = new CTextCtrl(this, rec.nID, true, wxString(value), tGUID(), wxPoint(labelWidth, y), size, row.bReadOnly,
                               false, face.empty() ? nullptr : face.c_str(), 0);
     rec.pText->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
-    rec.pText->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
+    FollowFocus(rec.pText);
   }
   rec.pText->SetShowsUserText(row.pAttribute->GetType() == ATTR_CDATA);
   DirectText(rec.pText, tF1RightToLeft(row.pNode, row.pAttribute));
@@ -439,7 +441,7 @@ void CAttributes1::MakeCombo(tsAttrControl& rec, const tsF1Row& row, int y) {
     if (g_DebugSwitches.bShowDebugInfo) kwLog(L"Creating comboctrl");
     DestroyLater(rec.pCombo);
     rec.pCombo = new wxComboBox(this, rec.nID, wxString(value), wxPoint(labelWidth, y), size, items, wxCB_DROPDOWN);
-    rec.pCombo->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
+    FollowFocus(rec.pCombo);
   }
   const std::wstring face = m_pHost->AttrPane_FontFace(row.pNode->GetElement()->GetName(), row.pAttribute->GetName());
   rec.pCombo->SetFont(tMakeInterfaceFont(tGUID(), face));
@@ -455,7 +457,7 @@ void CAttributes1::MakeChoice(tsAttrControl& rec, const tsF1Row& row, int y) {
   const int labelWidth = m_Config.options.nTextLabelWidth;
   if (!rec.pChoice) {
     rec.pChoice = new wxChoice(this, rec.nID, wxPoint(labelWidth, y), wxSize(Available() - labelWidth, m_nRowHeight));
-    rec.pChoice->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
+    FollowFocus(rec.pChoice);
   }
   const bool rtl = tF1RightToLeft(row.pNode, row.pAttribute);
   SetRightToLeft(rec.pChoice, rtl);
@@ -489,7 +491,7 @@ void CAttributes1::MakeCDATA(tsAttrControl& rec, const tsF1Row& row, int y) {
     rec.pText = new CTextCtrl(this, rec.nID, true, wxString(value), tGUID(), wxPoint(labelWidth, y), size,
                               row.bReadOnly, false, nullptr, 0);
     rec.pText->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
-    rec.pText->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
+    FollowFocus(rec.pText);
   }
   DirectText(rec.pText, tF1RightToLeft(row.pNode, nullptr));
 }
@@ -514,7 +516,7 @@ void CAttributes1::MakeXML(tsAttrControl& rec, const tsF1Row& row, int y, bool k
                                wxSize(Available() - labelWidth, m_nRowHeight), wxBORDER_SIMPLE);
     rec.pXML->SetEditNode(node, first);
     rec.pXML->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
-    rec.pXML->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
+    FollowFocus(rec.pXML);
   }
   if (row.bNewBox && row.pBox)
     rec.pXML->SetTextWithoutNodeHook(&TextWithoutNode, m_pController, row.pBox.get(), 0);
@@ -616,14 +618,19 @@ void CAttributes1::ClampSideways() {
 
 void CAttributes1::ScrollSideways(wxEventType t, int thumb) {
   const int client = GetClientSize().GetWidth();
+  int pos = thumb;
+  if (t == wxEVT_SCROLLWIN_LINEUP) pos = m_nXPos - m_nRowHeight;
+  else if (t == wxEVT_SCROLLWIN_LINEDOWN) pos = m_nXPos + m_nRowHeight;
+  else if (t == wxEVT_SCROLLWIN_PAGEUP) pos = m_nXPos - client;
+  else if (t == wxEVT_SCROLLWIN_PAGEDOWN) pos = m_nXPos + client;
+  else if (t == wxEVT_SCROLLWIN_TOP) pos = 0;
+  else if (t == wxEVT_SCROLLWIN_BOTTOM) pos = Available();
+  ScrollSidewaysTo(pos);
+}
+
+void CAttributes1::ScrollSidewaysTo(int pos) {
   const int old = m_nXPos;
-  if (t == wxEVT_SCROLLWIN_LINEUP) m_nXPos -= m_nRowHeight;
-  else if (t == wxEVT_SCROLLWIN_LINEDOWN) m_nXPos += m_nRowHeight;
-  else if (t == wxEVT_SCROLLWIN_PAGEUP) m_nXPos -= client;
-  else if (t == wxEVT_SCROLLWIN_PAGEDOWN) m_nXPos += client;
-  else if (t == wxEVT_SCROLLWIN_TOP) m_nXPos = 0;
-  else if (t == wxEVT_SCROLLWIN_BOTTOM) m_nXPos = Available();
-  else m_nXPos = thumb;
+  m_nXPos = pos;
   ClampSideways();
   if (m_nXPos != old) LayoutControls();
   SetScrollbarNow();
@@ -675,12 +682,56 @@ void CAttributes1::ScrollToControl(int row) {
                           GetClientSize().GetHeight()));
 }
 
+// The window that takes the keyboard comes into view: its row up or down,
+// and, in a pane narrower than the rows, the window itself sideways.
+void CAttributes1::BringIntoView(const wxWindow* w) {
+  int row = -1;
+  FindByWindow(w, &row);
+  if (row >= 0) ScrollToControl(row);
+  if (w->GetParent() == this) {
+    const wxRect r = w->GetRect();
+    ScrollSidewaysTo(tF1ScrollSidewaysTo(r.x + m_nXPos, r.width, m_nXPos, Available(), GetClientSize().GetWidth()));
+  }
+}
+
+void CAttributes1::FollowFocus(wxWindow* w) {
+  w->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
+  w->Bind(wxEVT_KEY_DOWN, &CAttributes1::OnFieldKey, this);
+}
+
 void CAttributes1::OnFocus(wxFocusEvent& event) {
   tcDebugInfo scope("CAttributes1::OnFocus");
-  int row = -1;
-  if (const wxWindow* w = dynamic_cast<const wxWindow*>(event.GetEventObject())) FindByWindow(w, &row);
-  if (row >= 0) ScrollToControl(row);
+  if (const wxWindow* w = dynamic_cast<const wxWindow*>(event.GetEventObject())) BringIntoView(w);
   event.Skip();
+}
+
+// The toolkit tells a choice nothing when Tab brings the keyboard to it
+// (wxGTK: its button takes the keyboard, and no window has it as far as
+// wxWidgets knows); once the toolkit has moved on, the window the keys left
+// and the way they went say which one took it.
+void CAttributes1::OnFieldKey(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_TAB && !event.ControlDown() && !event.AltDown()) {
+    const wxWindow* from = dynamic_cast<const wxWindow*>(event.GetEventObject());
+    const bool back = event.ShiftDown();
+    CallAfter([this, from, back] { FollowTabIntoChoice(from, back); });
+  }
+  event.Skip();
+}
+
+void CAttributes1::FollowTabIntoChoice(const wxWindow* from, bool back) {
+  wxWindow* focus = wxWindow::FindFocus();
+  if (focus && focus->GetParent() == this && dynamic_cast<wxChoice*>(focus)) return BringIntoView(focus);
+  if (focus) return;  // a window that hears its focus, or one outside
+  std::vector<wxWindow*> order(GetChildren().begin(), GetChildren().end());
+  if (back) std::reverse(order.begin(), order.end());
+  auto at = std::find(order.begin(), order.end(), from);
+  if (at == order.end()) return;  // gone meanwhile
+  for (++at; at != order.end(); ++at) {
+    wxWindow* w = *at;
+    if (!w->IsShown() || !w->IsEnabled() || !w->AcceptsFocusFromKeyboard()) continue;
+    if (dynamic_cast<wxChoice*>(w)) BringIntoView(w);
+    return;
+  }
 }
 
 // Keyboard order follows the rows: members before their row, then labels,

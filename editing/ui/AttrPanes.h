@@ -135,8 +135,14 @@ class CAttributes1 : public wxPanel {
   void ScrollTo(int pos);
   void ClampSideways();
   void ScrollSideways(wxEventType type, int thumb);
+  void ScrollSidewaysTo(int pos);
   void OnSize(wxSizeEvent& event);
+  void BringIntoView(const wxWindow* w);
+  // The pane follows the keyboard into the window (OnFocus, OnFieldKey).
+  void FollowFocus(wxWindow* w);
   void OnFocus(wxFocusEvent& event);
+  void OnFieldKey(wxKeyEvent& event);
+  void FollowTabIntoChoice(const wxWindow* from, bool back);
   tsAttrControl* FindByID(int id);
   tsAttrControl* FindByWindow(const wxWindow* w, int* rowIndex = nullptr);
   tcAttribute* AttributeOf(const tsAttrControl& rec) const;

@@ -308,6 +308,27 @@ TEST(F1Arithmetic, Scrolling) {
   EXPECT_EQ(s.pos, 0);
 }
 
+// A field focused in a pane narrower than the rows (219 px of rows in a
+// pane of 146): the least sideways move that shows it whole, to either
+// side, and nothing past the rows' ends.
+TEST(F1Arithmetic, ScrollingSidewaysToAField) {
+  struct Case {
+    const char* what;
+    int x, width, old, expected;
+  } cases[] = {
+      {"in view: stays", 20, 60, 0, 0},
+      {"past the right edge: its end at the edge", 90, 129, 0, 73},
+      {"a browse button at the rows' end", 150, 69, 0, 73},
+      {"left of the view: its start at the edge", 10, 40, 73, 10},
+      {"the label column: home", 0, 90, 73, 0},
+      {"wider than the pane: its start", 40, 170, 0, 40},
+      {"wider than the pane, from the right: its start", 40, 170, 73, 40},
+      {"never past the rows' end", 200, 60, 0, 73},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tF1ScrollSidewaysTo(c.x, c.width, c.old, 219, 146), c.expected) << c.what;
+  EXPECT_EQ(tF1ScrollSidewaysTo(150, 69, 0, 219, 300), 0) << "rows narrower than the pane do not scroll";
+}
+
 TEST(F1Arithmetic, GroupedMembersShareTheWidth) {
   const std::vector<tsF1MemberPlace> p = tF1GroupPlaces(600, 90, {true, true, true}, 90);
   ASSERT_EQ(p.size(), 3u);

@@ -234,6 +234,30 @@ inline bool ToolkitShowsScrollbar(wxWindow* w, wxOrientation orient) {
 #endif
 }
 
+// The window inside top that holds the keyboard as the toolkit has it (the
+// innermost one whose widget holds GTK's focus widget), or null. wxWidgets
+// can't always say: a wxChoice gets no focus event in wxGTK, its button
+// takes the keyboard, and wxWindow::FindFocus() answers null meanwhile.
+inline wxWindow* ToolkitFocusIn(wxWindow* top) {
+#ifdef __WXGTK__
+  using tFocus = GtkWidget* (*)(GtkWidget*);
+  using tAncestor = int (*)(GtkWidget*, GtkWidget*);
+  static const auto focusOf = reinterpret_cast<tFocus>(dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
+  static const auto isAncestor = reinterpret_cast<tAncestor>(dlsym(RTLD_DEFAULT, "gtk_widget_is_ancestor"));
+  GtkWidget* focus = top && top->GetHandle() && focusOf ? focusOf(top->GetHandle()) : nullptr;
+  if (!focus || !isAncestor) return nullptr;
+  std::function<wxWindow*(wxWindow*)> find = [&](wxWindow* w) -> wxWindow* {
+    for (wxWindow* c : w->GetChildren())
+      if (!c->IsTopLevel() && c->GetHandle() && (c->GetHandle() == focus || isAncestor(focus, c->GetHandle())))
+        if (wxWindow* inner = find(c)) return inner;
+    return w == top ? nullptr : w;
+  };
+  return find(top);
+#else
+  return wxWindow::FindFocus();
+#endif
+}
+
 // The window's pixels as the screen shows them, into the build folder's
 // "screenshots" (after paintMs for the window and its web views to paint).
 inline void Screenshot(wxWindow* w, const char* name, long paintMs = 1500) {

@@ -258,8 +258,34 @@ inline wxWindow* ToolkitFocusIn(wxWindow* top) {
 #endif
 }
 
+// Where the display shows the window. A top-level window is where the
+// toolkit's own window for it stands, with the window manager's frame: a
+// native message box is a GTK dialog that wxWidgets never places (its
+// rectangle stays empty), and a window manager may place a window
+// elsewhere than it asked. Other windows are where wxWidgets put them.
+inline wxRect ShownScreenRect(wxWindow* w) {
+#ifdef __WXGTK__
+  struct tsRect {
+    int x, y, width, height;
+  };
+  using tWindowOf = void* (*)(GtkWidget*);
+  using tExtents = void (*)(void*, tsRect*);
+  static const auto windowOf = reinterpret_cast<tWindowOf>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static const auto extents = reinterpret_cast<tExtents>(dlsym(RTLD_DEFAULT, "gdk_window_get_frame_extents"));
+  void* shown = w && w->IsTopLevel() && w->GetHandle() && windowOf ? windowOf(w->GetHandle()) : nullptr;
+  if (shown && extents) {
+    tsRect r{};
+    extents(shown, &r);
+    if (r.width > 0 && r.height > 0) return wxRect(r.x, r.y, r.width, r.height);
+  }
+#endif
+  return w ? w->GetScreenRect() : wxRect();
+}
+
 // The window's pixels as the screen shows them, into the build folder's
 // "screenshots" (after paintMs for the window and its web views to paint).
+// A top-level window is raised first, a message box as well: the picture
+// is of it, not of the main window that stood above it.
 inline void Screenshot(wxWindow* w, const char* name, long paintMs = 1500) {
   w->Raise();
   wxStopWatch painted;
@@ -267,7 +293,7 @@ inline void Screenshot(wxWindow* w, const char* name, long paintMs = 1500) {
   w->Update();
   // What the display shows of it: a window partly off the screen is taken
   // as far as it is in sight.
-  const wxRect r = w->GetScreenRect().Intersect(wxRect(wxGetDisplaySize()));
+  const wxRect r = ShownScreenRect(w).Intersect(wxRect(wxGetDisplaySize()));
   std::vector<unsigned char> rgb;
   ASSERT_TRUE(testsupport::CaptureScreen(r.x, r.y, r.width, r.height, rgb)) << "the display was not read: " << name;
   wxImage shot(r.width, r.height, false);

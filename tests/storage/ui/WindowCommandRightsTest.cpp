@@ -531,17 +531,7 @@ TEST_F(WindowCommandRights, ARefusalTellsTheUserInAMessageBox) {
     tApp()->SetNoUserInteraction(false);
     uitest::ModalAnswers answers({[&](wxDialog* d) {
       EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";
-      // The whole display: the toolkit's message box is placed by the
-      // system, not where the dialog says it is.
-      wxStopWatch painted;
-      uitest::PumpUntil([&] { return painted.Time() > 500; }, 4000);
-      const wxSize display = wxGetDisplaySize();
-      std::vector<unsigned char> rgb;
-      ASSERT_TRUE(testsupport::CaptureScreen(0, 0, display.x, display.y, rgb));
-      wxImage shot(display.x, display.y, false);
-      std::copy(rgb.begin(), rgb.end(), shot.GetData());
-      wxFileName::Mkdir(wxString(NOMYRA_BINARY_DIR) + "/screenshots", 0777, wxPATH_MKDIR_FULL);
-      EXPECT_TRUE(shot.SaveFile(wxString(NOMYRA_BINARY_DIR) + "/screenshots/" + c.shot, wxBITMAP_TYPE_PNG));
+      uitest::Screenshot(d, c.shot, 500);
       d->EndModal(wxID_OK);
     }});
     EXPECT_FALSE(tDoCommand(wxString(c.command).ToStdWstring())) << "a script hears false";

@@ -1,7 +1,7 @@
 // Saving a file of another tool's format as a user meets it, with the
 // program's own message box on a real display under a window manager:
 // File > Save of a TBX file asks in words what each button does, Return
-// takes the default one, and the TBX is written back. The screen is kept
+// takes the default one, and the TBX is written back. The box is kept
 // ("inter-save-question.png").
 #include "DailyFixture.h"
 #include "app/main/WindowServices.h"
@@ -13,21 +13,6 @@ namespace {
 
 class InterchangeSaveLookTest : public DailyFixture {
  protected:
-  // The whole display into the screenshots folder.
-  static void Shot(const char* name, long paintMs = 700) {
-    // The dialog's first paint (the window manager frames it meanwhile).
-    wxStopWatch painted;
-    uitest::PumpUntil([&] { return painted.Time() > paintMs; }, paintMs + 4000);
-    std::vector<unsigned char> rgb;
-    int w = 0, h = 0;
-    wxDisplaySize(&w, &h);
-    ASSERT_TRUE(testsupport::CaptureScreen(0, 0, w, h, rgb)) << name;
-    wxImage shot(w, h, false);
-    std::copy(rgb.begin(), rgb.end(), shot.GetData());
-    const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
-    wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
-    EXPECT_TRUE(shot.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG)) << name;
-  }
   // A copy of a TBX file, opened as the user opens it.
   std::string OpenTBXCopy() {
     const std::string tbx = m_dir.file("Pumps & valves.tbx");
@@ -55,8 +40,8 @@ TEST_F(InterchangeSaveLookTest, SaveAsksInWordsAndReturnWritesTheTBXBack) {
   tApp()->SetNoUserInteraction(false);
 
   {
-    uitest::ModalAnswers answers({[](wxDialog*) {
-      Shot("inter-save-question.png");
+    uitest::ModalAnswers answers({[](wxDialog* d) {
+      uitest::Screenshot(d, "inter-save-question.png", 700);
       Key(WXK_RETURN);  // the default button: write back as TBX
     }});
     Menu(frameid::kFileSave);
@@ -85,8 +70,8 @@ TEST_F(InterchangeSaveLookTest, SaveAsOntoADocumentOpenElsewhereSaysWhy) {
   tGUID type;
   ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));
   {
-    uitest::ModalAnswers answers({[](wxDialog*) {
-      Shot("save-as-refused.png");
+    uitest::ModalAnswers answers({[](wxDialog* d) {
+      uitest::Screenshot(d, "save-as-refused.png", 700);
       Key(WXK_RETURN);
     }});
     EXPECT_FALSE(frame->Documents().SaveAs(type, L""));

@@ -2,9 +2,12 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 #include <unordered_map>
+#include <vector>
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -301,9 +304,12 @@ int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
 }
 
 // The form from the file's first bytes; more says whether more of them
-// are needed to find the first line end and the root.
-bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more) {
+// are needed to find the first line end and the root, lineEndOnly (when
+// given) whether only the line end of a UTF-8 file is missing: the rest of
+// the form is read.
+bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more, bool* lineEndOnly = nullptr) {
   more = false;
+  if (lineEndOnly) *lineEndOnly = false;
   auto at = [&](size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0x100u; };
   tsXMLFileForm f;
   size_t start = 0;
@@ -393,6 +399,8 @@ bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more) {
       f.lineEnd = lf > start && b[lf - 1] == '\r' ? L"\r\n" : L"\n";
     else if (b.find('\r', start) != std::string::npos)
       f.lineEnd = L"\r";
+    else if (lineEndOnly)
+      more = *lineEndOnly = true;
     else
       more = true;
   } else {
@@ -424,7 +432,10 @@ bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more) {
     }
     const int prolog = ReadProlog(text, f);
     if (prolog == kPrologNeedsMore && decoded < b.size()) continue;
-    if (prolog == kPrologNeedsMore) more = true;
+    if (prolog == kPrologNeedsMore) {
+      more = true;
+      if (lineEndOnly) *lineEndOnly = false;
+    }
     break;
   }
   form = f;
@@ -438,12 +449,57 @@ bool tReadXMLFileFormOfBytes(const std::string& b, tsXMLFileForm& form) {
   return ReadForm(b, form, more);
 }
 
+namespace {
+
+// The line end of a UTF-8 file whose first `seen` bytes (the last of them
+// `last`) hold neither a line feed nor a carriage return, from the bytes
+// after them, read in pieces and not kept: the first line feed decides
+// ("\r\n" after a carriage return, else "\n"); where there is none, a
+// carriage return alone decides ("\r"). The bytes are looked at as the form
+// is read from a file's head: in spans twice as long as the one before, a
+// line feed anywhere in the span where a carriage return is first met
+// deciding, up to `most` bytes; a file without either keeps lineEnd.
+void ReadLineEndAfter(FILE* file, size_t seen, char last, size_t most, std::wstring& lineEnd) {
+  std::vector<char> piece(64 * 1024);
+  bool carriageReturn = false;
+  for (size_t span = seen; span < most;) {
+    span *= 2;
+    bool end = false;
+    while (seen < span && !end) {
+      const size_t want = std::min(piece.size(), span - seen);
+      const size_t got = std::fread(piece.data(), 1, want, file);
+      end = got < want;
+      if (!got) break;
+      const char* lf = static_cast<const char*>(std::memchr(piece.data(), '\n', got));
+      if (lf) {
+        const char before = lf == piece.data() ? last : lf[-1];
+        lineEnd = before == '\r' ? L"\r\n" : L"\n";
+        return;
+      }
+      if (!carriageReturn) carriageReturn = std::memchr(piece.data(), '\r', got) != nullptr;
+      last = piece[got - 1];
+      seen += got;
+    }
+    if (carriageReturn) {
+      lineEnd = L"\r";
+      return;
+    }
+    if (end) return;
+  }
+}
+
+}  // namespace
+
 bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
   FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
   if (!file) return false;
   // The first bytes, more while the first line end or the root is not
   // among them, up to 16 MiB (a file written on one line then counts as
   // one of line feeds, and a prolog longer than that is the parser's).
+  // Once a UTF-8 file lacks only its line end, the bytes after are looked
+  // through for it without being kept or decoded (a vendor's export
+  // written without line ends is otherwise read whole into memory, its
+  // head read again at every doubling).
   std::string bytes;
   size_t want = 64 * 1024;
   const size_t most = 16 * 1024 * 1024;
@@ -453,11 +509,15 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
     bytes.resize(want);
     const size_t got = std::fread(&bytes[had], 1, want - had, file);
     bytes.resize(had + got);
-    bool more = false;
+    bool more = false, lineEndOnly = false;
     tsXMLFileForm read;
-    ok = ReadForm(bytes, read, more);
+    ok = ReadForm(bytes, read, more, &lineEndOnly);
     if (ok) form = read;
     if (!more || had + got < want || want >= most) break;
+    if (ok && lineEndOnly) {
+      ReadLineEndAfter(file, bytes.size(), bytes.back(), most, form.lineEnd);
+      break;
+    }
     want *= 2;
   }
   std::fclose(file);

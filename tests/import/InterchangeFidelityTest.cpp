@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <utility>
+#include <vector>
 
 #include "ImportTestSupport.h"
 #include "InterchangeReference.h"
@@ -1412,6 +1414,45 @@ TEST(XMLFileForm, CharactersTheEncodingLacksBecomeReferencesWhereXMLReadsThem) {
   tsXMLFileForm none;
   EXPECT_FALSE(tReadXMLFileFormOfBytes(std::string("\0\0<\0\0\0?\0", 8), none)) << "UTF-32 in the order 2143";
   EXPECT_FALSE(none.Known());
+}
+
+// A UTF-8 file with no line end in its first 64 KiB has the rest looked
+// through for one, in spans twice as long as the one before (128 KiB, 256
+// KiB, ... up to 16 MiB): the first line feed decides, a carriage return
+// alone decides where its span holds no line feed, and beyond 16 MiB
+// nothing does. A carriage return and line feed across two reads are one
+// line end.
+TEST(XMLFileForm, TheLineEndOfAFileOnOneLineIsTheFirstItsSpansHold) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- tool --><martif>";
+  struct {
+    const char* label;
+    size_t size;
+    std::vector<std::pair<size_t, char>> ends;  // where a line end's byte stands
+    const char* lineEnd;
+  } cases[] = {
+      {"a carriage return and line feed across two reads", 300000, {{196607, '\r'}, {196608, '\n'}}, "\r\n"},
+      {"a line feed behind a carriage return alone in its span", 300000, {{140000, '\r'}, {200000, '\n'}}, "\n"},
+      {"a carriage return alone, the line feed in the next span", 300000, {{100000, '\r'}, {150000, '\n'}}, "\r"},
+      {"a line feed alone far behind the root", 3000000, {{2500000, '\n'}}, "\n"},
+      {"none before the end", 700001, {}, "\n"},
+      {"the first past 16 MiB", 16 * 1024 * 1024 + 4096, {{16 * 1024 * 1024 + 10, '\r'}, {16 * 1024 * 1024 + 11, '\n'}},
+       "\n"},
+  };
+  tsImportRun files;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string bytes = head + std::string(c.size - head.size() - 9, 'z') + "</martif>";
+    for (const auto& e : c.ends) bytes[e.first] = e.second;
+    const std::string path = files.dir.file("one-line-spans.tbx");
+    testsupport::WriteFile(path, bytes);
+    tsXMLFileForm form;
+    ASSERT_TRUE(tReadXMLFileForm(tFromUTF8(path), form));
+    EXPECT_EQ("UTF-8", tToUTF8(form.encoding));
+    EXPECT_EQ(c.lineEnd, tToUTF8(form.lineEnd));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", tToUTF8(form.declaration));
+    EXPECT_TRUE(form.prologRead);
+    EXPECT_EQ("<!-- tool -->", tToUTF8(form.prolog));
+  }
 }
 
 // What stands around the content as tools write it: the encoding (UTF-8

@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <utility>
 #include <vector>
 
 #include "ImportTestSupport.h"
 #include "InterchangeReference.h"
+#include "StartTags.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/ExportXML.h"
@@ -569,26 +569,9 @@ TEST_F(InterchangeFidelity, TranslateToolkitReadsEverySavedFileAsItsOriginal) {
   }
 }
 
-// The start tags of an XML file in order: each element's name and its
-// attributes as written, in their order (an empty element's too).
-using tStartTag = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
-std::vector<tStartTag> StartTags(const std::string& xml) {
-  static const std::regex tag(R"re(<([A-Za-z_][-\w.:]*)((?:\s+[-\w.:]+\s*=\s*"[^"]*")*)\s*/?>)re");
-  static const std::regex attribute(R"re(([-\w.:]+)\s*=\s*"([^"]*)")re");
-  std::vector<tStartTag> tags;
-  for (auto t = std::sregex_iterator(xml.begin(), xml.end(), tag); t != std::sregex_iterator(); ++t) {
-    tags.push_back({(*t)[1].str(), {}});
-    const std::string attributes = (*t)[2].str();
-    for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute); a != std::sregex_iterator(); ++a)
-      tags.back().second.push_back({(*a)[1].str(), (*a)[2].str()});
-  }
-  return tags;
-}
-std::string Shown(const tStartTag& t) {
-  std::string s = "<" + t.first;
-  for (const auto& a : t.second) s += " " + a.first + "=\"" + a.second + "\"";
-  return s + ">";
-}
+using starttags::ExpectSameStartTags;
+using starttags::StartTags;
+using starttags::tStartTag;
 
 // Files as a translation memory's, a localisation tool's and a terminology
 // server's export write them, their elements' attributes in no order of
@@ -615,11 +598,7 @@ TEST_F(InterchangeFidelity, AttributesComeBackInTheOrderTheFileGaveThem) {
     const std::vector<tStartTag> want = StartTags(testsupport::ReadFile(in));
     ASSERT_GE(want.size(), 10u);
     const auto write = [&](const tcDocument& d) { return f.kind == tKind::TBX ? tGenerateTBX(d) : tGenerateTMXXLIFF(d); };
-    const auto expectSameTags = [&](const std::string& xml, const char* route) {
-      const std::vector<tStartTag> got = StartTags(xml);
-      ASSERT_EQ(want.size(), got.size()) << route << "\n" << xml;
-      for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(Shown(want[i]), Shown(got[i])) << route << ", tag " << i;
-    };
+    const auto expectSameTags = [&](const std::string& xml, const char* route) { ExpectSameStartTags(want, xml, route); };
     const std::string saved = SaveClean(std::string("saved-") + f.name);
     expectSameTags(testsupport::ReadFile(saved), "saved back");
     tcDocument native;

@@ -1,5 +1,7 @@
 #include "storage/EntryBuilder.h"
 
+#include <algorithm>
+
 #include "fendcore/base/PackedText.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/System.h"
@@ -11,6 +13,7 @@
 #include "common/Reporters.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "storage/AttributeOrder.h"
 #include "storage/CacheFailure.h"
 #include "storage/ChangePoll.h"
 #include "storage/CheckoutKeeper.h"
@@ -204,6 +207,13 @@ void tcEntryMaker::Link() {
 }
 
 void tcEntryMaker::SetValues() {
+  // A node's values by attribute id, whatever order the product read them
+  // in; a node whose order is another has an order row (AttributeOrder.h).
+  const auto byNodeAndType = [](const tsTreeRow* a, const tsTreeRow* b) {
+    return a->nodeID != b->nodeID ? a->nodeID < b->nodeID : a->typeID < b->typeID;
+  };
+  if (!std::is_sorted(m_aAttrs.begin(), m_aAttrs.end(), byNodeAndType))
+    std::stable_sort(m_aAttrs.begin(), m_aAttrs.end(), byNodeAndType);
   for (const tsTreeRow* r : m_aAttrs) {
     const tsTreeRow& row = *r;
     if (row.nodeID == m_nEntry) {
@@ -215,15 +225,26 @@ void tcEntryMaker::SetValues() {
       Problem(tsBuiltBatch::kMissingNode, row.nodeID);
       continue;
     }
+    // The order of the node's values: put once they are all set.
+    if (row.typeID == kAttributeOrderType) {
+      m_Out.values.push_back({r, it->second.node});
+      continue;
+    }
     const tcBuildStructure::tsAttr* attribute = it->second.type->Attr(static_cast<uint32_t>(row.typeID));
     if (!attribute) {
       Problem(tsBuiltBatch::kMissingAttribute, row.typeID);
       continue;
     }
     // A list's names become item ids on the loading thread, which reads
-    // the lists; any other value keeps its text as stored.
+    // the lists; any other value keeps its text as stored. The list's
+    // value holds its place among the node's values meanwhile (the names
+    // as stored, made item ids in place).
     if (attribute->list) {
       m_Out.values.push_back({r, it->second.node});
+      if (row.isPacked)
+        it->second.node->SetStoredPacked(attribute->id, row.packed);
+      else
+        it->second.node->SetStoredValue(attribute->id, row.data);
     } else if (row.isPacked) {
       it->second.node->SetStoredPacked(attribute->id, row.packed);
     } else {
@@ -323,8 +344,16 @@ bool tcEntryBuilder::Join(tsBuiltBatch& batch, const tsTreeRow* begin, const tsT
     if (!EnterEntry(e.id, entry)) return false;
     if (!entry) continue;
     JoinTrees(batch, e, entry);
-    for (size_t v = e.valueBegin; v < e.valueEnd; ++v)
-      SetValue(entry, batch.values[v].node ? batch.values[v].node : entry, *batch.values[v].row);
+    m_aOrders.clear();
+    for (size_t v = e.valueBegin; v < e.valueEnd; ++v) {
+      tcNode* n = batch.values[v].node ? batch.values[v].node : entry;
+      if (batch.values[v].row->typeID == kAttributeOrderType)
+        m_aOrders.push_back({n, batch.values[v].row});
+      else
+        SetValue(entry, n, *batch.values[v].row);
+    }
+    for (const auto& o : m_aOrders)
+      tApplyAttributeOrder(*o.first, o.second->isPacked ? tUnpackText(o.second->packed) : o.second->data);
     for (size_t p = e.problemBegin; p < e.problemEnd; ++p) Tell(batch.problems[p], entry);
   }
   if (!MarkLoaded()) return false;
@@ -415,6 +444,7 @@ void tcEntryBuilder::SetValue(tcEntry* entry, tcNode* n, const tsTreeRow& row) {
   if (!attribute) {
     m_IO.AddLoadProblemF(teReportSeverity::Error, L"Entry %u: a value of the missing attribute %d was left out.",
                          entry->GetID(), row.typeID);
+    if (n != entry) n->RemoveAttribute(static_cast<uint32_t>(row.typeID));  // its place, held since it was made
     return;
   }
   // A value that is no list keeps its text as stored; a list's names

@@ -10,9 +10,10 @@
 //     ids;
 //  2. each node put under its parent (under its entry where the parent is
 //     missing); the nodes under the entry itself are the entry's trees;
-//  3. the attribute values (sort order 0) set; the values of the entry
-//     itself and those of list attributes (whose names become item ids)
-//     wait for the join;
+//  3. the attribute values (sort order 0) set by attribute id; the values
+//     of the entry itself and those of list attributes (whose names become
+//     item ids) wait for the join, a list's value holding its place as
+//     stored, and so does a node's order row (storage/AttributeOrder.h);
 //  4. the cross-references (sort order above 0) added to their holders, a
 //     sense (type -1) to the entry reference before it.
 // Make reads no part of the document: the element types and attributes come
@@ -27,7 +28,8 @@
 //     still isn't there or was deleted here);
 //  6. its trees join the document's ID index (a node whose ID is taken is
 //     left out, its children going under the entry) and go under the
-//     entry; the values that waited are set;
+//     entry; the values that waited are set, then the orders of the
+//     nodes that have an order row;
 //  7. every entry built marked loaded.
 // Where the structure changed after the copy was taken, the batch is made
 // again from its rows (Make leaves them as they are) on the current one.
@@ -37,6 +39,7 @@
 // field may be (tsTreeRow::tooLong).
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -178,6 +181,8 @@ class tcEntryBuilder {
   tcNode* m_pNode;
   std::vector<tcEntry*> m_aLoaded;
   std::vector<tcNode*> m_aTaken;
+  // The order rows of the entry being joined, put once its values are set.
+  std::vector<std::pair<tcNode*, const tsTreeRow*>> m_aOrders;
   // Whether the rows of the entry met last are passed over (loaded already
   // or checked out): asked once per entry, not per row.
   bool m_bHaveSkip = false, m_bSkip = false;

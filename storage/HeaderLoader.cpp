@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <exception>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Headwords.h"
 #include "fendcore/model/Query.h"
+#include "storage/AttributeOrder.h"
 #include "storage/CacheFailure.h"
 #include "storage/LoadSteps.h"
 #include "storage/LoadedEntries.h"
@@ -584,6 +586,14 @@ int tcHeaderLoader::ReadOwnRows() {
   tcDbTable* t = m_Tables.At(tcODBCTables::T_TREE);
   if (!t->StartRead("", tcTableWriters::OwnRowsOf(*t, owners)))
     return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  // A node's values by attribute id, whatever order the product read them
+  // in, its order row (AttributeOrder.h) after them.
+  struct tsRow {
+    tcNode* node;
+    int32_t id, type;
+    std::wstring data;
+  };
+  std::vector<tsRow> rows;
   while (t->GetRow()) {
     const int32_t id = t->GetInt(0);
     if (t->GetString(1) != wxString::Format("%d", id)) continue;
@@ -593,11 +603,16 @@ int tcHeaderLoader::ReadOwnRows() {
       node = it->second;
     else if (static_cast<uint32_t>(id) == m_pRoot->GetID())
       node = m_pRoot;
-    if (node && !tApplyOwnRow(node, t->GetInt(2), t->GetText(3)))
-      m_IO.AddLoadProblemF(teReportSeverity::Warning, L"A row of the node %d of type %d was left out.", id,
-                           t->GetInt(2));
+    if (node) rows.push_back({node, id, t->GetInt(2), t->GetText(3)});
   }
   t->EndRead(true);
+  const auto rank = [](int32_t type) { return type == kAttributeOrderType ? INT32_MAX : type; };
+  std::stable_sort(rows.begin(), rows.end(), [&](const tsRow& a, const tsRow& b) {
+    return a.id != b.id ? a.id < b.id : rank(a.type) < rank(b.type);
+  });
+  for (const tsRow& r : rows)
+    if (!tApplyOwnRow(r.node, r.type, r.data))
+      m_IO.AddLoadProblemF(teReportSeverity::Warning, L"A row of the node %d of type %d was left out.", r.id, r.type);
   const tcDb* db = m_Connection.Main();
   if (db && db->IsConnectionLost())
     return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;

@@ -2,6 +2,7 @@
 
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Language.h"
+#include "storage/AttributeOrder.h"
 
 namespace {
 
@@ -20,11 +21,16 @@ bool IsOwner(const tcNode* node) { return node && (node->IsClass(NODE_DICTIONARY
 std::vector<tsOwnRow> tOwnRowsOf(const tcNode* node) {
   std::vector<tsOwnRow> rows;
   if (!IsOwner(node)) return rows;
+  std::vector<uint32_t> written;
   for (const tsAttrValue& v : node->GetAttributeValues()) {
     if (HeldByItsTable(node, v.id) || v.id > 0x7FFFFFFF) continue;
     std::wstring value = v.Value();
-    if (!value.empty()) rows.push_back({static_cast<int32_t>(v.id), std::move(value)});
+    if (value.empty()) continue;
+    rows.push_back({static_cast<int32_t>(v.id), std::move(value)});
+    written.push_back(v.id);
   }
+  std::wstring order;
+  if (tAttributeOrderRow(*node, written, order)) rows.push_back({kAttributeOrderType, std::move(order)});
   if (node->IsClass(NODE_SECTION)) {
     const auto* s = static_cast<const tcLanguage*>(node);
     if (!s->GetClickScript().empty()) rows.push_back({kClickScript, s->GetClickScript()});
@@ -38,6 +44,10 @@ std::vector<tsOwnRow> tOwnRowsOf(const tcNode* node) {
 
 bool tApplyOwnRow(tcNode* node, int32_t type, const std::wstring& data) {
   if (!IsOwner(node)) return false;
+  if (type == kAttributeOrderType) {
+    tApplyAttributeOrder(*node, data);
+    return true;
+  }
   if (type > 0) {
     if (HeldByItsTable(node, static_cast<uint32_t>(type))) return false;
     node->SetStoredValue(static_cast<uint32_t>(type), data);

@@ -8,6 +8,8 @@
 //  - every other attribute value, as an attribute row (sort order 0, the
 //    attribute's id as its type, the value as stored: a section's xml:lang,
 //    which decides its collation, headword keys and direction, above all);
+//  - the order of those values where the rows' order would not give it
+//    back (type 0, storage/AttributeOrder.h), read after them;
 //  - a section's click script (type -1), search script (type -2) and
 //    reference markers (types -3, -4, ...), at sort order 0 too.
 //
@@ -28,5 +30,7 @@ struct tsOwnRow {
 // are left out.
 std::vector<tsOwnRow> tOwnRowsOf(const tcNode* node);
 // One row read back into the root or a section; false where the row means
-// nothing to it (another node, an unknown type).
+// nothing to it (another node, an unknown type). An order row puts the
+// values set before it in its order: a reader whose rows may come in
+// another order than tOwnRowsOf gives them applies it last.
 bool tApplyOwnRow(tcNode* node, int32_t type, const std::wstring& data);

@@ -25,6 +25,7 @@
 #include "storage/LoadSteps.h"
 #include "storage/ODBCTables.h"
 #include "storage/ODBCUsers.h"
+#include "storage/AttributeOrder.h"
 #include "storage/OwnRows.h"
 #include "storage/SchemaVersion.h"
 
@@ -501,6 +502,7 @@ bool tcTableWriters::WriteNodeAttributes(const tcNode* node, uint32_t entryID) {
   tcDbTable* tree = Table(tcODBCTables::T_TREE);
   const std::wstring eid = std::to_wstring(entryID);
   const bool isEntry = node->IsKindOfClass(NODE_ENTRY) && node->GetID() == entryID;
+  m_aWrittenIDs.clear();
   for (int i = 0; i < element->GetNumAttributes(); ++i) {
     const tcAttribute* a = element->GetAttribute(i);
     const uint32_t id = a->GetID();
@@ -522,8 +524,11 @@ bool tcTableWriters::WriteNodeAttributes(const tcNode* node, uint32_t entryID) {
     }
     if (!tree->InsertRow("?????", int32_t(node->GetID()), eid.c_str(), int32_t(id), value.c_str(), int32_t(0)))
       return false;
+    m_aWrittenIDs.push_back(id);
   }
-  return true;
+  std::wstring order;
+  return !tAttributeOrderRow(*node, m_aWrittenIDs, order) ||
+         tree->InsertRow("?????", int32_t(node->GetID()), eid.c_str(), kAttributeOrderType, order.c_str(), int32_t(0));
 }
 
 bool tcTableWriters::SaveNode(const tcNode* node, uint32_t entryID, int32_t position) {

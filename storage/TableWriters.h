@@ -185,4 +185,5 @@ class tcTableWriters {
   tcODBCTables& m_Tables;
   tcODBCConnection& m_Connection;
   tsODBCState& m_State;
+  std::vector<uint32_t> m_aWrittenIDs;  // a node's attribute rows written, reused from node to node
 };

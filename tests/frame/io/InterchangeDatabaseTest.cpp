@@ -1,0 +1,274 @@
+// Interchange files kept in a database document: a TMX of a translation
+// memory's export, a localisation exporter's XLIFF 1.2 and a terminology
+// server's martif, each element's attributes in no order of names (and the
+// same element types in other orders further on), are stored in a new
+// database (SQLite over ODBC, a private PostgreSQL cluster, a private
+// MariaDB server) and opened by a second session, which writes each back in
+// its format: every start tag comes back with its attributes in the order
+// the file gave them, attribute by attribute. A termbase entry the second
+// session edits (a value changed, one added) is saved and read by the
+// first session and by a new one: the changed value keeps its place, the
+// added one comes last. The database as an older program wrote it (no
+// order rows), or with order rows that are no lists of ids, opens without
+// a load error, each node's values by attribute id.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/PreferenceStore.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "import/TBXImporter.h"
+#include "import/StartTags.h"
+#include "import/TMXXLIFFImporter.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/MariaDbSuite.h"
+#include "storage/ODBC.h"
+#include "storage/PgServer.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
+#include "support/TestSupport.h"
+
+using namespace dbtest;
+
+namespace {
+
+enum class tFormat { TBX, TMX, XLIFF };
+
+using starttags::ExpectSameStartTags;
+using starttags::Shown;
+using starttags::StartTags;
+using starttags::tStartTag;
+
+std::string WrittenBack(tFormat f, const tcDocument& doc) {
+  return f == tFormat::TBX ? tGenerateTBX(doc) : tGenerateTMXXLIFF(doc);
+}
+
+// The first element node (depth first) whose value of the attribute named
+// name in the file is value.
+tcNode* NodeWithValue(tcNode* n, const std::wstring& name, const std::wstring& value) {
+  for (tcNode* c : n->GetChildren()) {
+    const tcAttribute* a = c->GetElement() ? c->GetElement()->FindAttributeByName(tDocumentAttributeName(name)) : nullptr;
+    if (a && c->GetAttributeS(a) == value) return c;
+    if (tcNode* found = NodeWithValue(c, name, value)) return found;
+  }
+  return nullptr;
+}
+tcEntry* EntryOf(tcNode* n) {
+  while (n && !n->IsKindOfClass(NODE_ENTRY)) n = n->GetParent();
+  return static_cast<tcEntry*>(n);
+}
+
+// A session of a user on the database document, every entry loaded.
+struct tsSession {
+  tcDocument doc;
+  tcODBC io;
+  bool ok = false;
+  tsSession(const std::wstring& ds, const wchar_t* user, const wchar_t* password) {
+    if (!OpenSession(io, doc, ds, user, password)) return;
+    bool invalidated = false, cancelled = false;
+    ok = io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+  }
+  ~tsSession() { io.DetachDoc(); }
+  std::wstring Errors() const {
+    std::wstring all;
+    for (const std::wstring& e : io.GetLoadErrors()) all += e + L"\n";
+    for (const std::wstring& e : io.GetSaveErrors()) all += e + L"\n";
+    return all;
+  }
+};
+
+// A value of the node's by the attribute's name in the file.
+bool SetByFileName(tcNode* n, const std::wstring& name, const std::wstring& value) {
+  const tcAttribute* a = n->GetElement()->FindAttributeByName(tDocumentAttributeName(name));
+  return a && n->SetAttributeS(a, value);
+}
+
+// One file and, in a termbase (the texts of a TMX or an XLIFF are shown as
+// they are, not edited), the element the second session edits, found by
+// its id: the values changed and the one added (names as in the file), and
+// its start tag as it then is.
+struct tsOrderFile {
+  tFormat format;
+  const char* name;
+  const wchar_t* editedID;
+  std::vector<std::pair<const wchar_t*, const wchar_t*>> changes;
+  const char* edited;
+};
+const tsOrderFile kOrderFiles[] = {
+    {tFormat::TMX, "attribute-order.tmx", nullptr, {}, nullptr},
+    {tFormat::XLIFF, "attribute-order12.xlf", nullptr, {}, nullptr},
+    {tFormat::TBX, "attribute-order.tbx", L"d2", {{L"id", L"d2-rev"}, {L"xml:lang", L"en"}},
+     "<descrip id=\"d2-rev\" type=\"definition\" xml:lang=\"en\">"},
+};
+
+// Every element node below n.
+void ElementNodes(tcNode* n, std::vector<const tcNode*>& out) {
+  for (tcNode* c : n->GetChildren())
+    if (c->GetElement()) {
+      out.push_back(c);
+      ElementNodes(c, out);
+    }
+}
+
+class InterchangeDatabase {
+ public:
+  // Every file through the data source (the prefix's stem; a prefix of its
+  // own for each file).
+  static void AttributesKeepTheirOrder(const std::function<std::wstring(const std::wstring&)>& source) {
+    tcProperties options;
+    SetupSettingsTBX(&options);
+    tSetPreferenceStore(&options);
+    tApp()->SetNoUserInteraction(true);
+    tcServiceDoubles doubles;
+    ScopedSettings settings;
+    int k = 0;
+    for (const tsOrderFile& f : kOrderFiles) {
+      SCOPED_TRACE(f.name);
+      OneFile(f, source(L"ao" + std::to_wstring(k++) + L"_"));
+    }
+    tApp()->SetNoUserInteraction(false);
+    tSetPreferenceStore(nullptr);
+  }
+
+ private:
+  // The database as a program before the order rows wrote it, and with
+  // order rows another program wrote that are no lists of ids: opened
+  // without a load error, each node's values by attribute id.
+  static void WithoutOrderRows(const std::wstring& ds) {
+    std::wstring prefix, error;
+    std::unique_ptr<tcDb> db = ConnectionOf(ds, prefix, error);
+    ASSERT_TRUE(db) << tToUTF8(error);
+    const std::wstring rows = L" WHERE sortorder = 0 AND type_id = 0";
+    for (const std::wstring& sql :
+         {L"UPDATE " + prefix + L"tree SET data = 'x;12,'" + rows, L"DELETE FROM " + prefix + L"tree" + rows}) {
+      SCOPED_TRACE(tToUTF8(sql));
+      ASSERT_TRUE(db->ExecSql(sql)) << tToUTF8(db->GetLastError());
+      ASSERT_TRUE(db->CommitTrans());
+      tsSession before(ds, L"anna", L"secret");
+      ASSERT_TRUE(before.ok) << before.Errors();
+      EXPECT_EQ(L"", before.Errors());
+      std::vector<const tcNode*> nodes;
+      ElementNodes(before.doc.GetDocumentRoot(), nodes);
+      int held = 0;
+      for (const tcNode* n : nodes) {
+        std::vector<uint32_t> ids;
+        for (const tsAttrValue& v : n->GetAttributeValues()) ids.push_back(v.id);
+        if (n->IsKindOfClass(NODE_ENTRY) || n->IsClass(NODE_SECTION) || n->IsClass(NODE_DICTIONARY)) continue;
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << tToUTF8(n->GetElement()->GetName());
+        held += ids.size() > 1;
+      }
+      EXPECT_GT(held, 3) << "nodes of several values";
+    }
+  }
+
+  static void OneFile(const tsOrderFile& f, const std::wstring& ds) {
+    const std::string in = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + f.name;
+    const std::vector<tStartTag> want = StartTags(testsupport::ReadFile(in));
+    ASSERT_GE(want.size(), 10u);
+    {
+      // The file opened as a new document and stored in a new database.
+      std::unique_ptr<tcXMLImporter> importer;
+      switch (f.format) {
+        case tFormat::TBX: importer = std::make_unique<tcTBXImporter>(); break;
+        case tFormat::TMX: importer = std::make_unique<tcTMXImporter>(); break;
+        case tFormat::XLIFF: importer = std::make_unique<tcXLIFFImporter>(); break;
+      }
+      tcDocument doc;
+      importer->AttachDoc(&doc);
+      ASSERT_GT(importer->OpenDatasource(tFromUTF8(in)), 0);
+      int counter = 0;
+      ASSERT_EQ(0, importer->LoadDictionary(counter));
+      importer->DetachDoc();
+      ExpectSameStartTags(want, WrittenBack(f.format, doc), "as imported");
+      tcUserManager* users = doc.GetUserManager();
+      while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+      ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+      ASSERT_TRUE(users->AddUser(L"bob", L"pw"));
+      tcODBC out;
+      out.AttachDoc(&doc);
+      out.SetAuthCredentials(L"anna", L"secret");
+      const int exported = out.ExportDictionary(ds, SExportOptions(), nullptr);
+      out.DetachDoc();
+      ASSERT_EQ(1, exported) << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
+    }
+    tsSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok) << anna.Errors();
+    tsSession bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok) << bob.Errors();
+    EXPECT_EQ(L"", bob.Errors()) << "read whole";
+    ExpectSameStartTags(want, WrittenBack(f.format, bob.doc), "written back by another session");
+
+    if (!f.editedID) return WithoutOrderRows(ds);
+
+    // The second session edits an element; the first reads the save.
+    tcNode* node = NodeWithValue(bob.doc.GetDocumentRoot(), L"id", f.editedID);
+    ASSERT_TRUE(node) << "the element edited";
+    tcEntry* entry = EntryOf(node);
+    ASSERT_TRUE(entry);
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(bob.io.RequestCheckout(entry, status, changed)) << bob.Errors();
+    for (const auto& v : f.changes) ASSERT_TRUE(SetByFileName(node, v.first, v.second)) << tToUTF8(v.first);
+    entry->SetChanged(true, false);
+    std::vector<tcEntry*> saved;
+    tcTestReporter reporter;
+    bob.io.SetReporter(&reporter);
+    ASSERT_EQ(0, bob.io.Save(saved)) << bob.Errors();
+    bob.io.SetReporter(nullptr);
+    for (const auto& r : reporter.Reports()) ADD_FAILURE() << "the save told: " << tToUTF8(r.text);
+    const std::vector<tStartTag> edited = StartTags(WrittenBack(f.format, bob.doc));
+    ASSERT_EQ(want.size(), edited.size());
+    int found = 0;
+    for (const tStartTag& t : edited)
+      if (Shown(t) == f.edited) ++found;
+    EXPECT_EQ(1, found) << f.edited << " as edited:\n" << WrittenBack(f.format, bob.doc);
+    bool invalidated = false;
+    ASSERT_TRUE(anna.io.CheckDocUpToDate(nullptr, invalidated)) << anna.Errors();
+    bool cancelled = false;
+    ASSERT_TRUE(anna.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << anna.Errors();
+    ExpectSameStartTags(edited, WrittenBack(f.format, anna.doc), "the edit as the first session reads it");
+    // A third session opening it now reads the same.
+    tsSession third(ds, L"anna", L"secret");
+    ASSERT_TRUE(third.ok) << third.Errors();
+    ExpectSameStartTags(edited, WrittenBack(f.format, third.doc), "the edit as a new session reads it");
+    WithoutOrderRows(ds);
+  }
+};
+
+class SQLiteInterchange : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  }
+  testsupport::TempDir dir;
+};
+
+TEST_F(SQLiteInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
+  InterchangeDatabase::AttributesKeepTheirOrder(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
+class PostgreSQLInterchange : public PgTestSuite {};
+
+TEST_F(PostgreSQLInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
+  InterchangeDatabase::AttributesKeepTheirOrder([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
+class MariaDbInterchange : public MariaDbTestSuite {};
+
+TEST_F(MariaDbInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
+  InterchangeDatabase::AttributesKeepTheirOrder([](const std::wstring& prefix) { return Source(prefix); });
+}
+
+}  // namespace

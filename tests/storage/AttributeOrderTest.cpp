@@ -1,0 +1,98 @@
+// The order row of a node's attribute values in the tree table: written
+// only where the values stand in another order than by attribute id (the
+// order every product's read gives back once a load sets them by id), and
+// read back into that order; a row another program wrote that is no list
+// of the node's ids changes nothing it should not.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "storage/AttributeOrder.h"
+
+namespace {
+
+std::vector<uint32_t> Ids(const tcNode& n) {
+  std::vector<uint32_t> ids;
+  for (const tsAttrValue& v : n.GetAttributeValues()) ids.push_back(v.id);
+  return ids;
+}
+
+class AttributeOrder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.CreateEmptyPlovDTD();
+    doc.CreateDoc(L"order");
+  }
+  // An entry of no section holding values of the ids in this order (each
+  // value its id).
+  tcNode* NodeWith(const std::vector<uint32_t>& ids) {
+    tcNode* n = doc.AllocateElementByID(4);
+    EXPECT_TRUE(n);
+    for (uint32_t id : ids)
+      if (n) n->SetStoredValue(id, L"v" + std::to_wstring(id));
+    return n;
+  }
+  tcDocument doc;
+};
+
+TEST_F(AttributeOrder, ARowOnlyWhereTheValuesAreNotByID) {
+  const struct {
+    std::vector<uint32_t> values, written;
+    const wchar_t* row;  // nullptr: none
+  } cases[] = {
+      {{}, {}, nullptr},
+      {{7}, {7}, nullptr},
+      {{3, 7, 12}, {3, 7, 12}, nullptr},
+      {{3, 7, 12}, {12, 7, 3}, nullptr},  // written in the element's order, held by id
+      {{12, 5, 7}, {5, 7, 12}, L"12,5,7"},
+      {{12, 5, 7}, {12, 5, 7}, L"12,5,7"},
+      // A value that is not written (empty, or the entry's header) is not
+      // listed; the rest decide.
+      {{12, 5, 7}, {5, 7}, nullptr},
+      {{12, 9, 5, 7}, {7, 9, 12}, L"12,9,7"},
+  };
+  for (const auto& c : cases) {
+    tcNode* n = NodeWith(c.values);
+    ASSERT_TRUE(n);
+    std::wstring data;
+    EXPECT_EQ(c.row != nullptr, tAttributeOrderRow(*n, c.written, data)) << testing::PrintToString(c.values);
+    EXPECT_EQ(c.row ? c.row : L"", data);
+    tDeleteNode(n);
+  }
+}
+
+TEST_F(AttributeOrder, AnOrderRowPutsTheValuesItListsInItsOrder) {
+  const struct {
+    std::vector<uint32_t> loaded;  // as a load set them, by id
+    const wchar_t* row;
+    std::vector<uint32_t> after;
+  } cases[] = {
+      {{5, 7, 12}, L"12,5,7", {12, 5, 7}},
+      // Values the row does not list (an entry's headword and number, read
+      // from the entries table) stay first.
+      {{1, 6, 5, 7, 12}, L"7,12,5", {1, 6, 7, 12, 5}},
+      // Ids the node has no value of (a value left out) are passed over,
+      // and so is a second mention.
+      {{5, 7, 12}, L"12,99,5,12,7", {12, 5, 7}},
+      // No list of ids: nothing moves.
+      {{5, 7, 12}, L"", {5, 7, 12}},
+      {{5, 7, 12}, L"12;5,7", {5, 7, 12}},
+      {{5, 7, 12}, L"12,,5", {5, 7, 12}},
+      {{5, 7, 12}, L"-12,5", {5, 7, 12}},
+      {{5, 7, 12}, L"12,99999999999999999999", {5, 7, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.row)));
+    tcNode* n = NodeWith(c.loaded);
+    ASSERT_TRUE(n);
+    tApplyAttributeOrder(*n, c.row);
+    EXPECT_EQ(c.after, Ids(*n));
+    for (uint32_t id : c.after) EXPECT_EQ(L"v" + std::to_wstring(id), n->GetAttributeSByID(id)) << "the value kept";
+    tDeleteNode(n);
+  }
+}
+
+}  // namespace

@@ -49,6 +49,9 @@ class tcCSVGenerator : public tcOutputGenerator {
   void EndStyle(const tcStyle&) override {}
   void HighlightBegin(const tsHighlight&) override {}
   void HighlightEnd() override {}
+  // A field's cells hold its texts as its style places them: a TBX code's
+  // marker belongs to the page, not to the data.
+  bool ShowsCodeMarkers() const override { return false; }
   // One field (document text in the percent markup).
   void Text(const std::wstring& s) override;
   // Markup of other outputs has no place in a CSV file.

@@ -526,8 +526,9 @@ std::wstring tInterchangePlainText(const tcNode& node, bool codeMarkers) {
       text += static_cast<const tcText*>(c)->GetTextW();
     else if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_ERROR))
       text += tPercentMarkupToText(static_cast<const tcText*>(c)->GetTextW());
-    else if (codeMarkers ? !tAppendNativeCodeMarker(c, text)
-                         : c->GetElementName() != L"bpt" && c->GetElementName() != L"ept")
+    else if (tsSegmentRun code; !codeMarkers && tTBXCodeMarker(c, code))
+      text += code.text;
+    else if (!codeMarkers || !tAppendNativeCodeMarker(c, text))
       text += tInterchangePlainText(*c, codeMarkers);
   return text;
 }

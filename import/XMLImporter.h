@@ -109,9 +109,9 @@ bool tHoldsCommentOrInstruction(const std::wstring& xml);
 // The plain text of a node's text nodes and sections, those of its inline
 // elements among them, as the user reads it (what a save's warning names a
 // text by): a code holding another tool's native code (RTF, HTML) is no
-// text of it; in a TMX or XLIFF segment (codeMarkers) it is the marker the
-// entry list and the preview show ("[bpt 1]", tSegmentReadingText), in a
-// TBX field (a bpt or an ept) it is left out, as the preview leaves it.
+// text of it, but the marker the preview and the entry list show: in a TMX
+// or XLIFF segment (codeMarkers) "[bpt 1]" (tSegmentReadingText), in a TBX
+// field a bpt's or an ept's "[bpt 1]" (tTBXCodeMarker).
 std::wstring tInterchangePlainText(const tcNode& node, bool codeMarkers);
 // The texts a save wrote without the comments or instructions kept in
 // them, because the text was changed after the file was read: how many,

@@ -241,6 +241,15 @@ void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, i
   tsSegmentRun code, codeEnd;
   const bool segment = !m_Options.bShowAll && SegmentDocument(m_pDoc);
   if (segment && tSegmentCodeMarker(node, code)) return m_pGen->CodeMarker(code.text, code.marker);
+  // A TBX field's bpt and ept likewise (a page's edit may remove the code
+  // with its marker); an output of the fields' data keeps the code's text.
+  if (!m_Options.bShowAll && tTBXCodeMarker(node, code) && m_pGen->ShowsCodeMarkers() && tIsTermDocument(m_pDoc)) {
+    const std::string editID = EditID('e', node, nullptr);
+    if (!editID.empty()) m_pGen->EditElementBegin(editID, node->GetElementName());
+    m_pGen->CodeMarker(code.text, code.marker);
+    if (!editID.empty()) m_pGen->EditElementEnd(editID);
+    return;
+  }
   const bool paired = segment && tSegmentPairedCodeEnds(node, code, codeEnd);
   bool refs = node->IsClass(NODE_REFERENCES);
   // A highlight of the whole element paints around it.

@@ -119,6 +119,9 @@ class tcOutputGenerator {
     (void)label;
     Text(text);
   }
+  // Whether a TBX field's code (tTBXCodeMarker) is written by its marker;
+  // an output of the fields' data (CSV) writes what the field holds.
+  virtual bool ShowsCodeMarkers() const { return true; }
   // Output markup, written as it stands (never document text).
   virtual void WriteStr(const std::string& s) { m_sOut += s; }
   // Edit-in-preview markup around what a page may change: a value or a

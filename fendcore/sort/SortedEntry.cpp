@@ -356,6 +356,28 @@ bool tSegmentPairedCodeEnds(const tcNode* n, tsSegmentRun& start, tsSegmentRun& 
   return true;
 }
 
+namespace {
+
+// Asked of every element a page shows: its name read in place.
+bool IsTBXCode(const tcNode* n) {
+  if (!n || !n->GetElement()) return false;
+  const std::wstring& name = n->GetElementName();
+  const size_t size = name.size();
+  if (size < 3 || (size > 3 && name[size - 4] != L':')) return false;
+  return name.compare(size - 3, 3, L"bpt") == 0 || name.compare(size - 3, 3, L"ept") == 0;
+}
+
+}  // namespace
+
+bool tTBXCodeMarker(const tcNode* n, tsSegmentRun& run) {
+  if (!IsTBXCode(n)) return false;
+  tsRunsOut out;
+  out.codesAsMarkers = true;
+  AppendCodeMarker(n, out);
+  run = out.runs[0];
+  return true;
+}
+
 bool tAppendNativeCodeMarker(const tcNode* n, std::wstring& out) {
   if (!n || !IsNativeCode(n)) return false;
   tsRunsOut marker;

@@ -151,6 +151,11 @@ bool tSegmentCodeMarker(const tcNode* n, tsSegmentRun& run);
 // is read only through its marker, never as words.
 bool tIsSegmentCode(const tcNode* n);
 bool tSegmentPairedCodeEnds(const tcNode* n, tsSegmentRun& start, tsSegmentRun& end);
+// A code in a termbase's field: TBX's "bpt" or "ept" (v2 and v3), which
+// holds another tool's code. Its marker names it and its number ("bpt 1",
+// read "[bpt 1]"), as a segment's code has (tSegmentCodeMarker); false for
+// any other node (a TBX "ph" holds text, read as it stands).
+bool tTBXCodeMarker(const tcNode* n, tsSegmentRun& run);
 // The element's name without its namespace prefix ("xlf:bpt" is a "bpt").
 std::wstring tLocalElementName(const tcNode* n);
 

@@ -23,6 +23,7 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/render/ResultsHTML.h"
 #include "fendcore/styles/Styles.h"
+#include "export/ExportCSV.h"
 #include "frame/LoadedDocumentSetup.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
@@ -71,9 +72,19 @@ const char kTBX3[] = R"(<?xml version="1.0" encoding="UTF-8"?>
         </termSec>
       </langSec>
     </conceptEntry>
+    <conceptEntry id="h-7">
+      <langSec xml:lang="en">
+        <descrip type="definition">Choose <bpt i="1" type="link">&lt;a href="print.html"&gt;</bpt>Print<ept i="1">&lt;/a&gt;</ept> and <hi type="italics">Preview</hi>.</descrip>
+        <termSec><term>print preview</term></termSec>
+      </langSec>
+    </conceptEntry>
   </body></text>
 </tbx>
 )";
+
+// As a terminology tool writes TBX: a term's group in an ntig, a
+// definition holding a highlight and a tool's codes as bpt and ept.
+const std::string kTBX2ntig = testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/codes-ntig.tbx");
 
 const char kTMX[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <tmx version="1.4">
@@ -128,18 +139,18 @@ const tsInlineCase kCases[] = {
     {"TBX v2",
      Kind::TBX,
      kTBX2,
-     {L"Use Save to keep the file.", L"Press Ctrl+S or the Speichern button.",
-      L"Klicken Sie Speichern, um die Datei zu behalten.", L"partOfSpeech: verb"},
+     {L"Use Save to keep the file.", L"Press Ctrl+S or the Speichern button.", L"Klicken Sie ", L"Speichern",
+      L", um die Datei zu behalten.", L"partOfSpeech: verb"},
      {L"bold", L"key", L"<b>", L"</b>", L"de Speichern"},
-     {},
-     {}},
-    {"TBX v3",
+     {L"Klicken Sie [bpt 1]Speichern[ept 1], um die Datei zu behalten."},
+     {L"bpt 1", L"ept 1"}},
+    {"TBX v2 ntig",
      Kind::TBX,
-     kTBX3,
-     {L"A build that testers receive first.", L"Shown as {version}-preview."},
-     {L"italics", L"p1"},
-     {},
-     {}},
+     kTBX2ntig.c_str(),
+     {L"A claim is filed with ", L"Form C", L" within ", L"30 days", L"claim", L"noun", L"Policy handbook"},
+     {L"{\\i", L"<b>", L"italic", L"bold"},
+     {L"A claim is filed with [bpt 1]Form C[ept 1] within [bpt 2]30 days[ept 2]."},
+     {L"bpt 1", L"ept 1", L"bpt 2", L"ept 2"}},
     {"TMX seg",
      Kind::TMX,
      kTMX,
@@ -249,6 +260,34 @@ TEST_F(InlineOrder, AFieldsTextReadsAsWrittenWithItsInlineElementsInPlace) {
         }
       }
   }
+}
+
+// A TBX field's codes show by their markers on the page only: the file is
+// saved with its bpt and ept as written, and the CSV export writes the
+// definition's cells as it did before the codes had markers, none of them.
+TEST_F(InlineOrder, ATBXFieldsCodesAreWrittenAsTheFileHasThem) {
+  Open(Kind::TBX, kTBX2ntig.c_str());
+  const std::string saved = dir.file("saved.tbx");
+  ASSERT_GE(io->SaveAs(tFromUTF8(saved)), 0);
+  EXPECT_NE(std::string::npos,
+            testsupport::ReadFile(saved).find(
+                "<descrip type=\"definition\">A <hi type=\"bold\">claim</hi> is filed with <bpt i=\"1\" "
+                "type=\"italic\">{\\i </bpt>Form C<ept i=\"1\">}</ept> within <bpt i=\"2\" type=\"bold\">&lt;b&gt;"
+                "</bpt>30 days<ept i=\"2\">&lt;/b&gt;</ept>.</descrip>"))
+      << testsupport::ReadFile(saved);
+  ASSERT_EQ(1, doc->GetNumSections());
+  tApp()->SetSelectedSection(0);
+  tcExporterCSV csv;
+  csv.AttachDoc(doc.get());
+  EXPECT_EQ(1, csv.OpenDatasource(L"ignored"));
+  const std::string out = dir.file("out.csv");
+  EXPECT_EQ(0, csv.ExportDictionary(tFromUTF8(out), SExportOptions(), nullptr));
+  csv.DetachDoc();
+  tApp()->SetSelectedSection(-1);
+  EXPECT_EQ("subjectField,Insurance\n"
+            "claim,definition,\"A \",claim,\" is filed with \",Form C,\" within \",30 days,.,partOfSpeech,noun,source,"
+            "Policy handbook\n",
+            testsupport::ReadFile(out));
 }
 
 // A TBX highlight looks as its type says: bold, italic, superscript and

@@ -412,10 +412,11 @@ TEST_F(InterchangeEdits, AReplaceAllInATextHoldingCommentsWritesItWithoutThemAnd
 }
 
 // A Replace All in a segment's text holding comments among its inline codes
-// (a TMX seg opening with one, an XLIFF 1.2 target under a prefix) writes
-// the segment as replaced, its codes as they were, without the comments, and
-// the save warns, quoting it as the entry list shows it (its codes as their
-// markers); the other segments keep theirs.
+// (a TMX seg opening with one, an XLIFF 1.2 target under a prefix, a TBX
+// field's bpt and ept) writes the segment as replaced, its codes as they
+// were, without the comments, and the save warns, quoting it as the entry
+// list and the preview show it (its codes as their markers); the other
+// segments keep theirs.
 TEST_F(InterchangeEdits, AReplaceAllInASegmentHoldingCommentsWritesItWithoutThemAndSaysSo) {
   tcServiceDoubles doubles;
   doubles.messages->answer = wxYES;
@@ -436,6 +437,10 @@ TEST_F(InterchangeEdits, AReplaceAllInASegmentHoldingCommentsWritesItWithoutThem
        {"<xlf:target state=\"needs-review-translation\">",
         "<!-- fuzzy 85% -->Ouvrir <xlf:bpt id=\"3\">&lt;b&gt;</xlf:bpt>fichier",
         "Ouvrir <xlf:bpt id=\"3\">&lt;b&gt;</xlf:bpt>document"}},
+      {"comments-in-inline.tbx", EditKind::TBX, L"behalten", L"sichern",
+       L"Klicken Sie [bpt 1]Speichern[ept 1], um die Datei zu sichern.",
+       {"<descrip type=\"context\">", "<ept i=\"1\">&lt;/b&gt;</ept><!-- as in the dialog -->, um die Datei zu behalten.",
+        "<ept i=\"1\">&lt;/b&gt;</ept>, um die Datei zu sichern."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

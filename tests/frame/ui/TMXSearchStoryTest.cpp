@@ -2,7 +2,8 @@
 // list holds the units in their file order, and typing in the quick-search
 // box selects the first unit that starts with the text, else the first that
 // holds it, in either language. The search page (F3) lists every unit that
-// matches, its hits marked, and a result's link shows that unit.
+// matches, its hits marked, and a result's link shows that unit; a
+// termbase's lists the concepts found as the preview shows them.
 #include <wx/button.h>
 #include <wx/notebook.h>
 
@@ -175,6 +176,27 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     Settle();
   }
+  EXPECT_EQ(Told(), "");
+}
+
+// A termbase's search page (F3) shows the concepts found as the preview
+// does: a TBX field's bpt and ept by their markers in their places, none
+// of the other tool's codes they hold.
+TEST_F(TMXSearchStoryTest, ATermbasesSearchPageShowsAFieldsCodesByTheirMarkers) {
+  OpenFile(Write("codes-ntig.tbx", Interchange("codes-ntig.tbx")));
+  ASSERT_NE(Window(), nullptr);
+  SearchPage("filed");
+  const std::string page = Window()->Search().GetResultsPage();
+  size_t at = page.find("filed");
+  ASSERT_NE(at, std::string::npos) << page;
+  for (const wchar_t* code : {L"bpt 1", L"ept 1", L"bpt 2", L"ept 2"}) {
+    at = page.find(Marker(code), at);
+    ASSERT_NE(at, std::string::npos) << tToUTF8(code) << " after the hit\n" << page;
+  }
+  for (const char* raw : {"{\\i", "&lt;b&gt;", "[bpt"}) EXPECT_EQ(page.find(raw), std::string::npos) << raw << "\n" << page;
+  const wxString text = uitest::HtmlViewText(tShownSearchPane(Window())->GetResultsView());
+  EXPECT_TRUE(text.Contains("Form C")) << text;
+  uitest::Screenshot(frame, "tbx-codes-f3-search.png", 300);
   EXPECT_EQ(Told(), "");
 }
 

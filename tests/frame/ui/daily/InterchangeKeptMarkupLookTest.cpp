@@ -233,6 +233,8 @@ TEST_F(InterchangeKeptMarkupLookTest, ThePreviewShowsCodesByTheirMarkers) {
        {"{0}", "[bx", "okp"}, "preview-xliff12-code-markers.png"},
       {"codes21.xlf", L"Welcome", {"Welcome", "pc 1", "dear", "/pc 1", "ph 3", "Nomyra"}, {"<b>", "<br", "[pc"},
        "preview-xliff20-code-markers.png"},
+      {"codes-ntig.tbx", L"claim", {"A claim is filed with", "bpt 1", "Form C", "ept 1", "bpt 2", "30 days", "ept 2"},
+       {"{\\i", "<b>", "[bpt"}, "preview-tbx-code-markers.png"},
       {"hi-types.tbx", L"rest energy", {"The energy of a body at rest, E = mc2", "H2O bonds"}, {"bold", "italics", "superscript"},
        "preview-tbx-highlight-types.png"},
   };

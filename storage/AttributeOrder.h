@@ -20,6 +20,8 @@
 #include <vector>
 
 class tcNode;
+class wxInputStream;
+class wxOutputStream;
 
 constexpr int32_t kAttributeOrderType = 0;
 
@@ -31,3 +33,15 @@ bool tAttributeOrderRow(const tcNode& node, const std::vector<uint32_t>& written
 // entries table); ids the node has no value of are passed over, and so is
 // a row that is no list of ids.
 void tApplyAttributeOrder(tcNode& node, const std::wstring& data);
+
+// The local cache keeps an entry as its node record (fendcore/io/
+// NodeStream.h), which sets a node's values in the order of its element
+// type's attributes; after the record come the orders of the entry's nodes
+// whose values stand in another order: a count, then each node's id and
+// its ids as an order row lists them (nothing where there are none). A
+// reader of the record alone (an older program) stops before them.
+bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& entry);
+// The orders after a record read into entry's nodes; a record without them
+// (a file an older program wrote) is left as it was read. False on damaged
+// data.
+bool tReadAttributeOrders(wxInputStream& in, tcNode& entry);

@@ -28,6 +28,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "storage/SchemaVersion.h"
+#include "storage/AttributeOrder.h"
 #include "storage/OwnRows.h"
 #include "storage/StorageUI.h"
 #include "storage/cache/Cached.h"
@@ -688,7 +689,7 @@ bool tcCached::ReadNodesFromFiles() {
         wxMemoryInputStream in(m.bytes.empty() ? nullptr : m.bytes.data(), m.bytes.size());
         if (m.group == tcCacheFile::CACHED) {
           tcNode* node = TestCached_ReadNodeFromStream(m_pDoc, in, nullptr);
-          if (!node) {
+          if (!node || !tReadAttributeOrders(in, *node)) {
             kwLog(L"The cached entry [%hs] could not be read", m.name.c_str());
             cachedDecoded = false;
             break;
@@ -698,7 +699,9 @@ bool tcCached::ReadNodesFromFiles() {
           continue;
         }
         if (!loaded.empty()) recordLoaded();
-        if (!IsLoadedMember(m.name) && !TestCached_ReadNodeFromStream(m_pDoc, in, nullptr)) {
+        if (IsLoadedMember(m.name)) continue;
+        tcNode* node = TestCached_ReadNodeFromStream(m_pDoc, in, nullptr);
+        if (!node || !tReadAttributeOrders(in, *node)) {
           kwLog(L"The partial entry [%hs] could not be read", m.name.c_str());
           partialDecoded = false;
           break;

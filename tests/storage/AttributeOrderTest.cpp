@@ -2,11 +2,17 @@
 // only where the values stand in another order than by attribute id (the
 // order every product's read gives back once a load sets them by id), and
 // read back into that order; a row another program wrote that is no list
-// of the node's ids changes nothing it should not.
+// of the node's ids changes nothing it should not. The orders after an
+// entry member's node record in the local cache: none in a member an
+// older program wrote, and a cut one fails the read.
 #include <gtest/gtest.h>
+
+#include <wx/mstream.h>
 
 #include <string>
 #include <vector>
+
+#include "fendcore/base/Stream.h"
 
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -93,6 +99,32 @@ TEST_F(AttributeOrder, AnOrderRowPutsTheValuesItListsInItsOrder) {
     for (uint32_t id : c.after) EXPECT_EQ(L"v" + std::to_wstring(id), n->GetAttributeSByID(id)) << "the value kept";
     tDeleteNode(n);
   }
+}
+
+TEST_F(AttributeOrder, TheOrdersAfterACachedRecord) {
+  tcNode* n = NodeWith({5, 7, 12});
+  ASSERT_TRUE(n);
+  {
+    SCOPED_TRACE("a member an older program wrote: the record alone");
+    wxMemoryInputStream none(nullptr, 0);
+    EXPECT_TRUE(tReadAttributeOrders(none, *n));
+    EXPECT_EQ((std::vector<uint32_t>{5, 7, 12}), Ids(*n));
+  }
+  {
+    SCOPED_TRACE("an order after the record, and a node the entry does not have");
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(Str_WriteInt32(out, 2) && Str_WriteInt32(out, static_cast<int32_t>(n->GetID())) &&
+                Str_WriteString(out, L"12,5,7") && Str_WriteInt32(out, 999999) && Str_WriteString(out, L"7,5"));
+    std::vector<char> bytes(out.GetLength());
+    out.CopyTo(bytes.data(), bytes.size());
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    EXPECT_TRUE(tReadAttributeOrders(in, *n));
+    EXPECT_EQ((std::vector<uint32_t>{12, 5, 7}), Ids(*n));
+    SCOPED_TRACE("cut short");
+    wxMemoryInputStream cut(bytes.data(), bytes.size() - 3);
+    EXPECT_FALSE(tReadAttributeOrders(cut, *n));
+  }
+  tDeleteNode(n);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // database (SQLite over ODBC, a private PostgreSQL cluster, a private
 // MariaDB server) and opened by a second session, which writes each back in
 // its format: every start tag comes back with its attributes in the order
-// the file gave them, attribute by attribute. A termbase entry the second
+// the file gave them, attribute by attribute, and so it does from the
+// local cache of a session that opens through it. A termbase entry the second
 // session edits (a value changed, one added) is saved and read by the
 // first session and by a new one: the changed value keeps its place, the
 // added one comes last. The database as an older program wrote it (no
@@ -35,7 +36,9 @@
 #include "storage/MariaDbSuite.h"
 #include "storage/ODBC.h"
 #include "storage/PgServer.h"
+#include "storage/cache/Cached.h"
 #include "support/ServiceDoubles.h"
+#include "support/StorageDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
@@ -69,17 +72,29 @@ tcEntry* EntryOf(tcNode* n) {
   return static_cast<tcEntry*>(n);
 }
 
-// A session of a user on the database document, every entry loaded.
-struct tsSession {
+// A session of a user on the database document through an IO of type T
+// (the database IO, the local cache's), every entry loaded.
+template <class T>
+struct tsSessionOf {
   tcDocument doc;
-  tcODBC io;
+  T io;
   bool ok = false;
-  tsSession(const std::wstring& ds, const wchar_t* user, const wchar_t* password) {
-    if (!OpenSession(io, doc, ds, user, password)) return;
+  tsSessionOf(const std::wstring& ds, const wchar_t* user, const wchar_t* password) {
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(user, password);
+    if (io.OpenDatasource(ds) != 1) return;
+    int step = 0, loaded = 0;
+    do loaded = io.LoadDictionary(step);
+    while (loaded > 0);
     bool invalidated = false, cancelled = false;
-    ok = io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+    ok = loaded == 0 && io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
   }
-  ~tsSession() { io.DetachDoc(); }
+  // Logs off, as closing the document does.
+  ~tsSessionOf() {
+    if (tcUser* me = doc.GetUserManager()->GetCurrentUser())
+      tDatabaseIO(&io)->Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
+    io.DetachDoc();
+  }
   std::wstring Errors() const {
     std::wstring all;
     for (const std::wstring& e : io.GetLoadErrors()) all += e + L"\n";
@@ -87,6 +102,7 @@ struct tsSession {
     return all;
   }
 };
+using tsSession = tsSessionOf<tcODBC>;
 
 // A value of the node's by the attribute's name in the file.
 bool SetByFileName(tcNode* n, const std::wstring& name, const std::wstring& value) {
@@ -131,6 +147,9 @@ class InterchangeDatabase {
     tSetPreferenceStore(&options);
     tApp()->SetNoUserInteraction(true);
     tcServiceDoubles doubles;
+    tsScopedStorageWindows storageWindows;
+    testsupport::TempDir cacheDir;
+    testsupport::ScopedEnv cacheEnv("NOMYRA_USER_CACHE_DIR", cacheDir.path());
     ScopedSettings settings;
     int k = 0;
     for (const tsOrderFile& f : kOrderFiles) {
@@ -195,6 +214,7 @@ class InterchangeDatabase {
       while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
       ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
       ASSERT_TRUE(users->AddUser(L"bob", L"pw"));
+      ASSERT_TRUE(users->AddUser(L"carl", L"pw"));
       tcODBC out;
       out.AttachDoc(&doc);
       out.SetAuthCredentials(L"anna", L"secret");
@@ -208,6 +228,15 @@ class InterchangeDatabase {
     ASSERT_TRUE(bob.ok) << bob.Errors();
     EXPECT_EQ(L"", bob.Errors()) << "read whole";
     ExpectSameStartTags(want, WrittenBack(f.format, bob.doc), "written back by another session");
+    {
+      // Through the local cache: a first cached open fills it, the next
+      // one opens from it.
+      { tsSessionOf<tcCached> first(ds, L"carl", L"pw"); ASSERT_TRUE(first.ok) << first.Errors(); }
+      tsSessionOf<tcCached> cached(ds, L"carl", L"pw");
+      ASSERT_TRUE(cached.ok) << cached.Errors();
+      EXPECT_EQ(0, cached.io.GetCachePhase()) << "opened from the cache";
+      ExpectSameStartTags(want, WrittenBack(f.format, cached.doc), "written back from the local cache");
+    }
 
     if (!f.editedID) return WithoutOrderRows(ds);
 

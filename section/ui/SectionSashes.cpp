@@ -36,6 +36,11 @@ wxSashWindow* CSectionSashes::MakeSash(int index, wxSashEdgePosition edge, long 
   wxSashWindow* sash = new wxSashWindow(&m_Window, SectionId(index), wxDefaultPosition, wxDefaultSize,
                                         wxSW_3D | wxCLIP_CHILDREN | style, wxT("sashWindow"));
   sash->SetExtraBorderSize(sash->GetExtraBorderSize() + 2);
+  // The sash holds a pane and takes the keyboard no more than a panel does:
+  // GTK gives a window that may take it the keyboard itself whenever Tab
+  // passes through it, also on its way from one field inside to the next,
+  // and the keyboard left a pane's fields at the first Tab.
+  sash->SetCanFocus(false);
   sash->SetSashVisible(edge, true);
   switch (index) {
     case ID_PREVIEW_SASH:

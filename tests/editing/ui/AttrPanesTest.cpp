@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,10 +14,8 @@
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
-#include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
-#include <wx/uiaction.h>
 
 #include "common/Modify.h"
 #include "common/ui/TextCtrl.h"
@@ -33,6 +30,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Language.h"
 #include "section/SectionDocs.h"
+#include "support/AttrPaneKeyboard.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -438,56 +436,18 @@ TEST_F(AttrPanesTest, TabbingBringsEachFieldIntoSightInANarrowPane) {
       [&] { return f1->GetSize().x == 160 && uitest::ToolkitShowsScrollbar(f1, wxHORIZONTAL); }, 5000))
       << "the pane scrolls sideways";
   ASSERT_TRUE(f1->IsScrollbarShown()) << "the entry is higher than the pane";
-  // The windows a keyboard user lands in, in the rows' order.
-  std::vector<wxWindow*> order;
-  const auto add = [&order](const tsAttrControl& c) {
-    wxWindow* field = c.pText ? static_cast<wxWindow*>(c.pText)
-                      : c.pXML ? static_cast<wxWindow*>(c.pXML)
-                      : c.pCombo ? static_cast<wxWindow*>(c.pCombo)
-                                 : static_cast<wxWindow*>(c.pChoice);
-    if (field && field->IsEnabled()) order.push_back(field);
-    if (c.pBrowse) order.push_back(c.pBrowse);
-  };
-  for (const tsAttrControl& r : f1->GetRows()) {
-    for (const tsAttrControl& m : r.members) add(m);
-    add(r);
-  }
+  const std::vector<wxWindow*> order = uitest::PaneKeyboardOrder(f1);
   ASSERT_GE(order.size(), 8u) << "too few fields to tell";
-  const auto where = [](const wxRect& r) {
-    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-           std::to_string(r.height);
-  };
   frame->Raise();
   order.front()->SetFocus();
   ASSERT_TRUE(uitest::PumpUntil([&] { return uitest::ToolkitFocusIn(frame) == order.front(); }, 5000))
       << "the first field took the keyboard";
   std::set<wxWindow*> reached{order.front()};
-  size_t moves = 0;
-  for (bool back : {false, true}) {
-    SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
-    for (size_t i = 0; i + 1 < order.size(); ++i, ++moves) {
-      wxWindow* before = uitest::ToolkitFocusIn(frame);
-      wxUIActionSimulator().Char(WXK_TAB, back ? wxMOD_SHIFT : wxMOD_NONE);
-      // The toolkit's focus, as wxWidgets sees none for a choice.
-      ASSERT_TRUE(uitest::PumpUntil([&] { return uitest::ToolkitFocusIn(frame) != before; }, 5000))
-          << "the key moved the keyboard on from window " << i;
-      wxWindow* now = uitest::ToolkitFocusIn(frame);
-      const auto at = std::find(order.begin(), order.end(), now);
-      ASSERT_NE(at, order.end()) << "the keyboard left the fields after " << i << " moves, for a "
-                                 << (now ? wxString(now->GetClassInfo()->GetClassName()).utf8_string() : "nothing");
-      reached.insert(now);
-      ASSERT_TRUE(uitest::RunPosted(5000)) << "what the pane posted after the key ran";
-      const wxRect shown(wxPoint(0, 0), f1->GetClientSize());
-      const wxRect r = now->GetRect();
-      EXPECT_TRUE(shown.Contains(r)) << wxString(now->GetClassInfo()->GetClassName()).utf8_string() << " #"
-                                     << (at - order.begin()) << " at " << where(r) << " in a client area of "
-                                     << where(shown) << ", scrolled sideways by " << f1->GetSidewaysPosition();
-      EXPECT_TRUE(uitest::PumpUntil([&] { return uitest::ToolkitRect(now) == now->GetRect(); }, 5000))
-          << "drawn where the pane put it: " << where(uitest::ToolkitRect(now));
-      EXPECT_EQ(f1->GetScrollPos(wxHORIZONTAL), f1->GetSidewaysPosition()) << "the bar shows where the rows are";
-      if (moves == 2) uitest::Screenshot(frame, "attribute-pane-tabbed-sideways.png", 300);
-    }
-  }
+  const auto shot = [&](size_t key) {
+    if (key == 2) uitest::Screenshot(frame, "attribute-pane-tabbed-sideways.png", 300);
+  };
+  EXPECT_EQ(uitest::TabThroughPane(frame, f1, order, order.size() - 1, false, reached, shot), "");
+  EXPECT_EQ(uitest::TabThroughPane(frame, f1, order, order.size() - 1, true, reached), "");
   EXPECT_EQ(reached.size(), order.size()) << "every field and browse button was reached";
 }
 

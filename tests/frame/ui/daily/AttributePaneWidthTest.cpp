@@ -2,11 +2,13 @@
 // opens it unmaximized and filling the screen the test runs on (1024 x 768
 // and 1280 x 1024 alike): a concept of a termbase shows every field ending
 // inside the pane where the toolkit draws it, or the pane shows its side
-// scroll bar and scrolls to the fields' end.
+// scroll bar and scrolls to the fields' end. With the keyboard the user
+// goes from field to field, also in a pane he made narrower than its rows.
 #include "DailyFixture.h"
 #include "app/AppStartup.h"
 #include "editing/ui/AttrPanes.h"
 #include "section/ui/SectionControls.h"
+#include "support/AttrPaneKeyboard.h"
 
 namespace daily {
 namespace {
@@ -69,6 +71,44 @@ TEST_F(AttributePaneWidthTest, EveryFieldEndsInsideThePaneOrThePaneScrollsSidewa
     uitest::Screenshot(frame, ("daily-attribute-pane-" + name + ".png").c_str(), 500);
   }
   EndToolkitWatch();
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+// The user widened the entry list until the attribute pane is 160 px
+// wide, narrower than its rows, and goes through a concept's fields with
+// Tab and back with Shift+Tab: each key takes him to the next field, not
+// out of the pane, and each one he lands in shows whole.
+TEST_F(AttributePaneWidthTest, TabbingThroughANarrowPaneShowsEachField) {
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  ClickRow(RowOf(L"acoustic bearing"));
+  CAttributes1* f1 = tShownAttributePane(Window());
+  ASSERT_NE(f1, nullptr);
+  // The preview beside takes a share of what the entry list leaves: a few
+  // steps come to the width.
+  CSectionSashes& sashes = Window()->Sashes();
+  for (int tries = 0; tries < 10 && f1->GetSize().x > 165; ++tries) {
+    const int was = f1->GetSize().x;
+    sashes.SetSidePanelWidth(sashes.SidePanelWidth() + was - 160);
+    uitest::PumpUntil([&] { return f1->GetSize().x != was; }, 5000);
+  }
+  ASSERT_TRUE(uitest::PumpUntil(
+      [&] { return f1->GetSize().x <= 170 && uitest::ToolkitShowsScrollbar(f1, wxHORIZONTAL); }, 5000))
+      << "the pane is " << f1->GetSize().x << " px wide";
+  Settle();
+  const std::vector<wxWindow*> order = uitest::PaneKeyboardOrder(f1);
+  ASSERT_GE(order.size(), 3u) << "the concept shows too few fields to tell";
+  order.front()->SetFocus();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return uitest::ToolkitFocusIn(frame) == order.front(); }, 5000))
+      << "the first field took the keyboard";
+  std::set<wxWindow*> reached{order.front()};
+  const size_t keys = order.size() - 1;
+  const auto shot = [&](size_t key) {
+    if (key == keys) uitest::Screenshot(frame, "daily-attribute-pane-tabbed.png", 500);
+  };
+  EXPECT_EQ(uitest::TabThroughPane(frame, f1, order, keys, false, reached, shot), "");
+  EXPECT_EQ(uitest::TabThroughPane(frame, f1, order, keys, true, reached), "");
+  EXPECT_EQ(reached.size(), order.size()) << "every field and browse button was reached";
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }
 

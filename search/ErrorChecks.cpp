@@ -79,6 +79,9 @@ bool ErrCheck_BrokenOrder(tcNode* node, void* data) {
   auto& out = *static_cast<std::vector<SOrderViolation>*>(data);
   tcElement* parent = node ? node->GetElement() : nullptr;
   if (!parent || !node->IsElementNode()) return true;
+  // A text's inline elements (a highlight, a tool's bpt and ept, a ph)
+  // stand where the text puts them, in no order of the structure's.
+  if (tHoldsOwnText(node)) return true;
   tcNode* previous = nullptr;
   int previousIndex = -1;
   for (tcNode* c : node->GetChildren()) {

@@ -47,7 +47,8 @@ struct SRequiredAttribute {
 // the relation allows, and required children missing.
 bool ErrCheck_BrokenConstraint(tcNode* node, void* list);
 // list: std::vector<SOrderViolation>. The first child that its next
-// sibling should precede.
+// sibling should precede; a node's own text (tHoldsOwnText) holds its
+// inline elements in no order.
 bool ErrCheck_BrokenOrder(tcNode* node, void* list);
 // list: std::vector<SRequiredAttribute>.
 bool ErrCheck_MissingRequired(tcNode* node, void* list);

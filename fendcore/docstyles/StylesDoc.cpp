@@ -202,25 +202,6 @@ uint64_t StructureItem(uint32_t element, uint32_t kind, uint32_t id) {
   return ((uint64_t)element << 32) | ((uint64_t)kind << 30) | (id & 0x3FFFFFFFu);
 }
 
-// A text node's text is more than blanks: read in its packed form, the
-// percent markup (a line break's %n, a bold mark's %b) unpacked only where
-// the text has a "%".
-bool TextBeyondBlanks(const tcText* text) {
-  for (const char c : text->GetPackedText()) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    if (c != '%') return true;
-    return tPercentMarkupToText(text->GetTextW()).find_first_not_of(L" \t\r\n") != std::wstring::npos;
-  }
-  return false;
-}
-
-bool HoldsOwnText(const tcNode* node) {
-  for (const tcNode* c : node->GetChildren())
-    if ((c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) && TextBeyondBlanks(static_cast<const tcText*>(c)))
-      return true;
-  return false;
-}
-
 }  // namespace
 
 bool tcInlineHolders::Holds(const tcElement* e) {
@@ -250,7 +231,7 @@ void tcInlineHolders::Note(const tcNode* node) {
   if (n >= m_Nodes.size()) m_Nodes.resize(n + 1, 0);
   // Once a type is known to hold text, its other nodes need no look.
   uint8_t& seen = m_Nodes[n];
-  if (seen != 2) seen = e->AllowsPCDATA() && HoldsOwnText(node) ? 2 : 1;
+  if (seen != 2) seen = tHoldsOwnText(node) ? 2 : 1;
 }
 
 void tcInlineHolders::Learn() {

@@ -798,6 +798,30 @@ bool tIsInlineNode(const tcNode* node) {
          node->GetParent()->GetElement()->AllowsPCDATA() && node->IsElementNode();
 }
 
+namespace {
+
+// A text node's text is more than blanks: read in its packed form, the
+// percent markup (a line break's %n, a bold mark's %b) unpacked only where
+// the text has a "%".
+bool TextBeyondBlanks(const tcText* text) {
+  for (const char c : text->GetPackedText()) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (c != '%') return true;
+    return tPercentMarkupToText(text->GetTextW()).find_first_not_of(L" \t\r\n") != std::wstring::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool tHoldsOwnText(const tcNode* node) {
+  if (!node || !node->GetElement() || !node->GetElement()->AllowsPCDATA()) return false;
+  for (const tcNode* c : node->GetChildren())
+    if ((c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) && TextBeyondBlanks(static_cast<const tcText*>(c)))
+      return true;
+  return false;
+}
+
 bool tMayNotDelete(const tcNode* node) {
   if (!node) return true;
   if (node->IsClass(NODE_DICTIONARY) || node->IsClass(NODE_SECTION)) return true;

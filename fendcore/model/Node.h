@@ -1018,6 +1018,12 @@ bool IsSenseNode(const tcNode* node);
 int GetSenseNumber(const tcNode* node);
 bool tAttributeHasValue(const tcNode* node, const tcAttribute* a);
 bool tIsInlineNode(const tcNode* node);
+// Whether the node's text is its content: its type takes text and it holds
+// text of its own beside its children, not only the blanks between its
+// parts (a definition with a highlight and a tool's codes, a segment; not
+// a term group laid out on lines). Its element children are then inline
+// elements of that text (tIsInlineNode), each where the text puts it.
+bool tHoldsOwnText(const tcNode* node);
 bool tMayNotDelete(const tcNode* node);
 // "headword [homnum] (ID n)".
 std::wstring tGetEntryFriendlyString(const tcEntry* e);

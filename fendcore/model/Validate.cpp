@@ -46,6 +46,8 @@ int tDTDValidate_BrokenConstraint(tcNode* node, std::vector<tsDTDValidateRecord>
 int tDTDValidate_BrokenOrder(tcNode* node, std::vector<tsDTDValidateRecord>& list) {
   tcElement* el = node ? node->GetElement() : nullptr;
   if (!el || !node->IsElementNode()) return 0;
+  // A text's inline elements stand where the text puts them.
+  if (tHoldsOwnText(node)) return 0;
   // Only children the element allows take part in the order.
   std::vector<tcElement*> seq;
   for (tcNode* c : node->GetChildren())

@@ -19,7 +19,8 @@ struct tsDTDValidateRecord {
 // its relation allows (one, zero-or-one).
 int tDTDValidate_BrokenConstraint(tcNode* node, std::vector<tsDTDValidateRecord>& list);
 // Children not in the order of the element's relations (one record, for
-// the first child out of place).
+// the first child out of place). The inline elements of a node's own text
+// (tHoldsOwnText) have no order.
 int tDTDValidate_BrokenOrder(tcNode* node, std::vector<tsDTDValidateRecord>& list);
 // Required children (one, one-or-more) and required attributes missing.
 int tDTDValidate_MissingRequired(tcNode* node, std::vector<tsDTDValidateRecord>& list);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -68,4 +69,73 @@ TEST(EntryErrors, RecordsInOrderWithTheirTexts) {
   EXPECT_TRUE(textChild);
   EXPECT_TRUE(missing);
   if (firstParse < texts.size()) EXPECT_GT(firstParse, lastStructure) << "parse errors come after the structure records";
+}
+
+// The order of the structure holds for a dictionary's elements, whose
+// texts are their values and whose children have their places; a field's
+// own text holds its inline elements (a highlight, a tool's codes) where
+// the text puts them, in no order against one another. A field laid out
+// on lines, only blanks between its children, is structure again.
+TEST(EntryErrors, OrderHoldsForStructureNotForATextsInlineElements) {
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* lemma = dtd->FindElementByName(L"Lemma");
+  tcElement* sense = dtd->FindElementByName(L"Sense");
+  tcElement* notes = dtd->FindElementByName(L"Notes");
+  tcElement* field = dtd->AddElement(L"descrip", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+  lemma->AddChildElement(field, CHILD_ZEROORMORE);
+  for (const wchar_t* name : {L"hi", L"bpt", L"ept"}) {
+    tcElement* code = dtd->AddElement(name, NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+    field->AddChildElement(code, CHILD_ZEROORMORE);
+  }
+  doc.CreateDoc(L"Order");
+  tcLanguage* section = doc.GetDictionary()->AddLanguage(L"en");
+
+  // Children of the entry as (element or text) pieces: an element with a
+  // "/" holds the pieces after it up to the next "-".
+  struct tsCase {
+    const char* what;
+    std::vector<const wchar_t*> pieces;  // element names, or "'text" for a text node
+    const wchar_t* order;                // the order record, or empty for none
+  } const cases[] = {
+      {"a sense's example before its definition", {L"Sense/", L"Example", L"Definition", L"-"},
+       L"ORDER: Sense:Example-Definition"},
+      {"the entry's notes before its sense", {L"Notes", L"Sense"}, L"ORDER: Lemma:Notes-Sense"},
+      {"a definition with two pairs of codes and a highlight",
+       {L"descrip/", L"'A ", L"hi", L"'claim is filed with ", L"bpt", L"'Form C", L"ept", L"' within ", L"bpt",
+        L"'30 days", L"ept", L"'.", L"-"},
+       L""},
+      {"a text opening with its closing code", {L"descrip/", L"ept", L"'done ", L"bpt", L"' now", L"hi", L"-"}, L""},
+      {"a field laid out on lines, its parts out of order", {L"descrip/", L"ept", L"'\n  ", L"bpt", L"'\n", L"-"},
+       L"ORDER: descrip:ept-bpt"},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcEntry* entry = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+    entry->SetLemmaSign(L"claim");
+    section->InsertEntry(entry);
+    tcNode* into = entry;
+    for (const std::wstring piece : c.pieces) {
+      if (piece == L"-") {
+        into = entry;
+      } else if (piece[0] == L'\'') {
+        into->AddChildLast(doc.AllocateTextNodeWithValue(piece.substr(1)));
+      } else {
+        const bool holds = piece.back() == L'/';
+        tcNode* n = doc.AllocateElement(dtd->FindElementByName(holds ? piece.substr(0, piece.size() - 1) : piece));
+        into->AddChildLast(n);
+        if (holds) into = n;
+      }
+    }
+    std::vector<tcError> errors;
+    GetEntryErrors(&doc, entry, errors);
+    std::vector<std::wstring> orders;
+    for (const std::wstring& t : Texts(errors))
+      if (t.find(L"ORDER: ") == 0) orders.push_back(t);
+    if (*c.order)
+      EXPECT_EQ(std::vector<std::wstring>{c.order}, orders);
+    else
+      EXPECT_TRUE(orders.empty()) << tToUTF8(orders.front());
+  }
 }

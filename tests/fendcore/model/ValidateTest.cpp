@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/model/Validate.h"
 
 TEST(Validate, ChildRelationTable) {
@@ -39,4 +40,29 @@ TEST(Validate, ChildRelationTable) {
   std::vector<tsDTDValidateRecord> r;
   EXPECT_EQ(tDTDValidate_MissingRequired(blank, r), 1);
   EXPECT_EQ(r[0].pAttribute, f.lemma->FindAttributeByID(1));
+}
+
+// The order filter agrees with the preview: a note's own text holds its
+// inline elements where the text puts them; the same children with only
+// the blanks of a layout between them are out of order.
+TEST(Validate, ATextsInlineElementsHaveNoOrder) {
+  tsModelFixture f;
+  tcDTD* d = f.doc.GetDTD();
+  tcElement* bpt = d->AddElement(L"bpt", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+  tcElement* ept = d->AddElement(L"ept", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+  f.notes->AddChildElement(bpt, CHILD_ZEROORMORE);
+  f.notes->AddChildElement(ept, CHILD_ZEROORMORE);
+  const struct {
+    const wchar_t* between;  // the text between the first pair's ept and the second's bpt
+    int order;
+  } cases[] = {{L" within ", 0}, {L"%n", 1}, {L"\n  ", 1}};
+  for (const auto& c : cases) {
+    tcNode* note = f.doc.AllocateElement(f.notes);
+    f.NewEntry(L"claim")->AddChildLast(note);
+    for (tcElement* e : {bpt, ept}) note->AddChildLast(f.doc.AllocateElement(e));
+    note->AddChildLast(f.doc.AllocateTextNodeWithValue(c.between));
+    for (tcElement* e : {bpt, ept}) note->AddChildLast(f.doc.AllocateElement(e));
+    std::vector<tsDTDValidateRecord> r;
+    EXPECT_EQ(tDTDValidate_BrokenOrder(note, r), c.order) << tToUTF8(c.between);
+  }
 }

@@ -27,6 +27,7 @@
 #include "frame/LoadedDocumentSetup.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "preview/EntryErrors.h"
 #include "preview/Format.h"
 #include "support/EntriesShown.h"
 #include "support/TestSupport.h"
@@ -367,6 +368,58 @@ TEST_F(InlineOrder, AStoredOrderKeepsItsPlaces) {
   const tcElementOrderItems* items = copy->GetOrder().GetOrderElement((int32_t)descrip->GetID());
   ASSERT_NE(nullptr, items);
   EXPECT_GE(items->FindIndexElement((int32_t)hi->GetID()), 0);
+}
+
+
+// The preview's structure check: a field's or a segment's codes stand
+// where its text puts them, in no order against one another (two pairs of
+// bpt and ept, a ph after an ept); an element of a file's structure out of
+// its place still reports.
+TEST_F(InlineOrder, ATextsCodesAreNoOrderFault) {
+  const auto orders = [this]() {
+    std::vector<std::string> found;
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) {
+        std::vector<tcError> errors;
+        GetEntryErrors(doc.get(), doc->GetSection(s)->GetEntry(i), errors);
+        for (const tcError& e : errors)
+          if (e.sText.find(L"ORDER: ") == 0) found.push_back(tToUTF8(e.sText));
+      }
+    return found;
+  };
+  for (const tsInlineCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Open(c.kind, c.file);
+    EXPECT_EQ(std::vector<std::string>{}, orders());
+  }
+  const struct {
+    const char* name;
+    Kind kind;
+    const char* file;
+    const char* order;
+  } faults[] = {
+      {"TBX: a concept's definition after its language", Kind::TBX, R"(<?xml version="1.0" encoding="UTF-8"?>
+<martif type="TBX-Basic" xml:lang="en"><text><body>
+  <termEntry id="c1"><descrip type="subjectField">Insurance</descrip><langSet xml:lang="en"><tig><term>claim</term></tig></langSet></termEntry>
+  <termEntry id="c2"><langSet xml:lang="en"><tig><term>policy</term></tig></langSet><descrip type="subjectField">Insurance</descrip></termEntry>
+</body></text></martif>
+)",
+       "ORDER: Entry:en-descrip"},
+      {"TMX: a unit's property after its variants", Kind::TMX, R"(<?xml version="1.0" encoding="UTF-8"?>
+<tmx version="1.4"><header creationtool="SampleTool" creationtoolversion="2.3" datatype="html" segtype="sentence" adminlang="en-US" srclang="en-US" o-tmf="SampleTM"/>
+  <body>
+    <tu tuid="1"><prop type="x-domain">ui</prop><tuv xml:lang="en-US"><seg>Open <bpt i="1">&lt;b&gt;</bpt>it<ept i="1">&lt;/b&gt;</ept> <ph x="2">&lt;br/&gt;</ph>now</seg></tuv></tu>
+    <tu tuid="2"><tuv xml:lang="en-US"><seg>Close <bpt i="1">&lt;b&gt;</bpt>it<ept i="1">&lt;/b&gt;</ept></seg></tuv><prop type="x-domain">ui</prop></tu>
+  </body>
+</tmx>
+)",
+       "ORDER: tu:tuv-prop"},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.name);
+    Open(f.kind, f.file);
+    EXPECT_EQ(std::vector<std::string>{f.order}, orders());
+  }
 }
 
 }  // namespace

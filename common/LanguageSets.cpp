@@ -50,7 +50,7 @@ bool HoldsSetFields(const tcNode* line) {
 
 bool NamedAny(const tcNode* n, std::initializer_list<const wchar_t*> names) {
   if (!n->GetElement()) return false;
-  const std::wstring& name = n->GetElementName();
+  const std::wstring& name = n->GetElement()->GetName();
   for (const wchar_t* s : names)
     if (name == s) return true;
   return false;
@@ -58,7 +58,10 @@ bool NamedAny(const tcNode* n, std::initializer_list<const wchar_t*> names) {
 
 }  // namespace
 
-bool tIsTermLine(const tcNode* n) { return n && n->GetElement() && n->GetElement()->FindAttributeByName(L"Term"); }
+bool tIsTermLine(const tcNode* n) {
+  static const std::wstring kTerm = L"Term";  // looked up on every node a writer walks
+  return n && n->GetElement() && n->GetElement()->FindAttributeByName(kTerm);
+}
 
 bool tIsTermGroup(const tcNode* n) { return n && NamedAny(n, {L"tig", L"ntig", L"termSec"}); }
 

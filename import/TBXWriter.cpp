@@ -18,6 +18,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "fendcore/base/Files.h"
@@ -55,7 +57,22 @@ const wchar_t* const kHeaderLemma = L"_MARTIF HEADER_";
 
 bool IsTermLine(const tcNode* n) { return tIsTermLine(n); }
 
-bool IsNamed(const tcNode* n, const wchar_t* name) { return n->GetElement() && n->GetElementName() == name; }
+// The attribute names the writer looks up or compares on every node, made
+// once (a look-up by a literal would make the name each time).
+struct tsKeptNames {
+  const std::wstring markupBefore{kXMLMarkupBeforeAttribute}, markupEnd{kXMLMarkupEndAttribute},
+      textAsWritten{kXMLTextAsWrittenAttribute}, markupBeforeTerm{kTBXMarkupBeforeTermAttribute},
+      termMarkup{kTBXTermMarkupAttribute}, termAsWritten{kTBXTermAsWrittenAttribute}, termLang{kTBXTermLangAttribute},
+      langSetID{kTBXLangSetIDAttribute}, langSetAttributes{kTBXLangSetAttributesAttribute},
+      langSetStart{kTBXLangSetStartAttribute}, noNamespace{kXMLNoNamespaceAttribute}, term{L"Term"}, id{L"id"},
+      xmlLang{L"xml:lang"};
+};
+const tsKeptNames& Kept() {
+  static const tsKeptNames names;
+  return names;
+}
+
+bool IsNamed(const tcNode* n, const wchar_t* name) { return n->GetElement() && n->GetElement()->GetName() == name; }
 
 // What the program keeps on an entry, no attribute of a concept in a file:
 // the headword (attribute 1), the homonym number (6), the incomplete mark
@@ -64,18 +81,19 @@ bool IsEntryBookkeeping(const tcAttribute* a) {
   const uint32_t id = a->GetID();
   const int def = a->GetDefType();
   return id == 1 || id == 6 || id == 8 || (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED) ||
-         a->GetName() == kXMLMarkupBeforeAttribute || a->GetName() == kXMLMarkupEndAttribute;
+         a->GetName() == Kept().markupBefore || a->GetName() == Kept().markupEnd;
 }
 
 // The comments and instructions kept around an element (no attribute of it).
 bool IsKeptMarkup(const tcAttribute* a) {
   const std::wstring& name = a->GetName();
-  return name == kXMLMarkupBeforeAttribute || name == kXMLMarkupEndAttribute || name == kTBXMarkupBeforeTermAttribute ||
-         name == kXMLTextAsWrittenAttribute;
+  const tsKeptNames& kept = Kept();
+  return name == kept.markupBefore || name == kept.markupEnd || name == kept.markupBeforeTerm ||
+         name == kept.textAsWritten;
 }
 
 // Those kept on n in the attribute name, as written ("" for none).
-std::wstring KeptMarkup(const tcNode* n, const wchar_t* name) {
+std::wstring KeptMarkup(const tcNode* n, const std::wstring& name) {
   const tcAttribute* a = n && n->GetElement() ? n->GetElement()->FindAttributeByName(name) : nullptr;
   return a && n->HasAttribute(a) ? n->GetAttributeDisplayAsString(a) : std::wstring();
 }
@@ -87,10 +105,21 @@ const tcNode* FirstChildNamed(const tcNode* n, const wchar_t* name) {
   return nullptr;
 }
 
-bool HasDescendantNamed(const tcNode* n, const wchar_t* name) {
-  for (const tcNode* c : n->GetChildren())
-    if (IsNamed(c, name) || HasDescendantNamed(c, name)) return true;
+// Whether some tig stands below n; ntig is set when an ntig stands before
+// it (or anywhere, where none does). One walk, which stops at the first tig.
+bool TigBelow(const tcNode* n, bool& ntig) {
+  for (const tcNode* c : n->GetChildren()) {
+    if (IsNamed(c, L"tig")) return true;
+    ntig = ntig || IsNamed(c, L"ntig");
+    if (TigBelow(c, ntig)) return true;
+  }
   return false;
+}
+// Whether the termbase's term groups are in the older form's other kind:
+// an ntig below n and no tig.
+bool HoldsNtigsOnly(const tcNode* n) {
+  bool ntig = false;
+  return !TigBelow(n, ntig) && ntig;
 }
 
 // The data category of a field of a termbase made here (not read from a
@@ -139,13 +168,22 @@ class tcTBXWriter {
   // file: its fields are written as TBX data categories (termNote, descrip,
   // note), not as attributes no TBX reader knows.
   tcTBXWriter(const tsTBXForm& form, bool ntigForm, const tsInterchangeXMLForm& xml, bool fieldsAsDataCategories)
-      : m_Form(form), m_bNtigForm(ntigForm), m_XML(xml), m_bDataCategories(fieldsAsDataCategories) {}
-
-  // Wide text appended to the file's UTF-8 in place (a surrogate pair
-  // that slipped in joined, as tToUTF8 does).
-  void Put(const std::wstring& s) {
-    if (!tAppendScalarsAsUTF8(m_sOut, s.data(), s.size())) m_sOut += tToUTF8(s);
+      : m_Form(form), m_bNtigForm(ntigForm), m_XML(xml), m_bDataCategories(fieldsAsDataCategories) {
+    const auto name = [&](const wchar_t* n) {
+      std::string out;
+      PutTo(out, m_Form.Name(n));
+      return out;
+    };
+    m_Names = {name(L"term"),    name(L"termSec"), name(L"tig"), name(L"ntig"),
+               name(L"termGrp"), name(form.iso ? L"langSec" : L"langSet"), name(form.iso ? L"conceptEntry" : L"termEntry")};
   }
+
+  // Wide text appended to UTF-8 in place (a surrogate pair that slipped in
+  // joined, as tToUTF8 does).
+  static void PutTo(std::string& out, const std::wstring& s) {
+    if (!tAppendScalarsAsUTF8(out, s.data(), s.size())) out += tToUTF8(s);
+  }
+  void Put(const std::wstring& s) { PutTo(m_sOut, s); }
 
   // Model text (percent markup) as XML text of the file.
   std::wstring Text(const std::wstring& model, bool attribute) {
@@ -156,19 +194,22 @@ class tcTBXWriter {
   void AppendText(std::wstring& out, const std::wstring& model, bool attribute) {
     m_XML.Escape(out, tPercentMarkupToText(model), attribute);
   }
-  // The same straight into the file, through a buffer the writer keeps.
-  void PutText(const std::wstring& model, bool attribute) {
+  // The same straight into UTF-8 (the file's, or a piece's on its way
+  // there), through a buffer the writer keeps.
+  void PutTextTo(std::string& out, const std::wstring& model, bool attribute) {
     m_sText.clear();
     AppendText(m_sText, model, attribute);
-    Put(m_sText);
+    PutTo(out, m_sText);
   }
+  void PutText(const std::wstring& model, bool attribute) { PutTextTo(m_sOut, model, attribute); }
   const tsInterchangeXMLForm& XML() const { return m_XML; }
 
   // Text kept as the file wrote it goes back as it stands only while it is
   // still well-formed: a script or the XML editor may have changed it.
-  bool StillWellFormed(const std::wstring& xml) {
+  bool StillWellFormed(const std::wstring& xml) { return StillWellFormedUTF8(tToUTF8(xml)); }
+  bool StillWellFormedUTF8(const std::string& xml) {
     if (!m_pCheck) m_pCheck = std::make_unique<tcXMLWellFormedCheck>();
-    return m_pCheck->Check(tToUTF8(xml), m_XML.xml11);
+    return m_pCheck->Check(xml, m_XML.xml11);
   }
   // Content of an element kept as the file wrote it: most of it is plainly
   // well-formed at a look (comments and instructions among the writer's own
@@ -179,53 +220,105 @@ class tcTBXWriter {
   std::string& Out() { return m_sOut; }
   std::wstring N(const wchar_t* name) const { return m_Form.Name(name); }
 
+  // What the writer makes of an attribute of the termbase, found once a
+  // save for each of them.
+  struct tsAttributeForm {
+    bool never = false;        // no attribute of the file (a language set's start, kept markup)
+    bool bookkeeping = false;  // what the program keeps on an entry
+    bool noNamespace = false;  // written as xmlns=""
+    bool id = false;           // written as "id"
+    std::string name;          // as written
+  };
+  const tsAttributeForm& FormOf(const tcAttribute* a) {
+    auto found = m_AttributeForms.try_emplace(a);
+    tsAttributeForm& form = found.first->second;
+    if (found.second) {
+      const std::wstring& name = a->GetName();
+      form.never = name == Kept().langSetStart || IsKeptMarkup(a);
+      form.bookkeeping = IsEntryBookkeeping(a);
+      form.noNamespace = name == Kept().noNamespace;
+      const std::wstring written = name == Kept().xmlLang ? name : tMakeValidXMLName(name);
+      form.id = written == Kept().id;
+      PutTo(form.name, written);
+    }
+    return form;
+  }
   // The node's stored attributes as XML attributes, in the order the file
   // gave them, but those named in skip (and for an entry, what the program
-  // keeps on it).
-  std::wstring Attributes(const tcNode* n, std::initializer_list<const wchar_t*> skip, bool entry = false) {
-    std::wstring out;
+  // keeps on it), appended to out.
+  void AttributesTo(std::string& out, const tcNode* n, std::initializer_list<std::wstring_view> skip,
+                    bool entry = false) {
     tStoredAttributes(*n, m_Stored);
     for (const tcAttribute* a : m_Stored) {
-      bool skipped = a->GetName() == kTBXLangSetStartAttribute || IsKeptMarkup(a) || (entry && IsEntryBookkeeping(a));
-      for (const wchar_t* s : skip) skipped = skipped || a->GetName() == s;
+      const tsAttributeForm& form = FormOf(a);
+      bool skipped = form.never || (entry && form.bookkeeping);
+      for (const std::wstring_view s : skip) skipped = skipped || a->GetName() == s;
       if (skipped) continue;
-      if (a->GetName() == kXMLNoNamespaceAttribute) {
-        out += L" xmlns=\"\"";
+      if (form.noNamespace) {
+        out += " xmlns=\"\"";
         continue;
       }
-      const std::wstring name = a->GetName() == L"xml:lang" ? a->GetName() : tMakeValidXMLName(a->GetName());
-      std::wstring value = n->GetAttributeDisplayAsString(a, L",");
-      if (name == L"id" && m_bRenameIDs) value = UniqueID(value);
-      out += L' ';
-      out += name;
-      out += L"=\"";
-      AppendText(out, value, true);
-      out += L'"';
+      out += ' ';
+      out += form.name;
+      out += "=\"";
+      if (form.id && m_bRenameIDs)
+        PutTextTo(out, UniqueID(n->GetAttributeDisplayAsString(a, L",")), true);
+      else
+        PutTextTo(out, n->GetAttributeDisplayAsString(a, L","), true);
+      out += '"';
     }
-    return out;
   }
+  void PutAttributes(const tcNode* n, std::initializer_list<std::wstring_view> skip, bool entry = false) {
+    AttributesTo(m_sOut, n, skip, entry);
+  }
+  // An element's name as the file writes it, made once a save for each
+  // element of the termbase.
+  const std::string& ElementName(const tcNode* n) {
+    auto found = m_ElementNames.try_emplace(n->GetElement());
+    if (found.second) PutTo(found.first->second, m_Form.Name(tMakeValidXMLName(n->GetElementName())));
+    return found.first->second;
+  }
+  // What is kept on n in the attribute name (KeptMarkup) appended to out.
+  static void KeptMarkupTo(std::string& out, const tcNode* n, const std::wstring& name) {
+    const tcAttribute* a = n && n->GetElement() ? n->GetElement()->FindAttributeByName(name) : nullptr;
+    if (a && n->HasAttribute(a)) PutTo(out, n->GetAttributeDisplayAsString(a));
+  }
+  void PutKeptMarkup(const tcNode* n, const std::wstring& name) { KeptMarkupTo(m_sOut, n, name); }
 
   // The fields of a node of a termbase made here as data-category elements
   // (model text escaped); the program's own (dates, users) are left out.
-  std::wstring DataCategories(const tcNode* n, std::initializer_list<const wchar_t*> skip, bool concept) {
-    std::wstring notes, others;
+  // Appended to out.
+  void DataCategoriesTo(std::string& to, const tcNode* n, std::initializer_list<std::wstring_view> skip, bool concept) {
+    std::string notes, others;
     for (int i = 0; i < n->GetNumAttributes(); ++i) {
       const tcAttribute* a = n->GetAttributeDescriptor(i);
       if (!a || !n->HasAttribute(a) || (concept && IsEntryBookkeeping(a)) || tIsKeptFileAttribute(a)) continue;
       const int def = a->GetDefType();
       if (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED) continue;
       bool skipped = a->GetName() == L"xml:lang" || IsNamespaceDeclaration(a);
-      for (const wchar_t* k : skip) skipped = skipped || a->GetName() == k;
+      for (const std::wstring_view k : skip) skipped = skipped || a->GetName() == k;
       const std::wstring value = n->GetAttributeDisplayAsString(a, L", ");
       if (skipped || value.empty()) continue;
       const tsDataCategory dc = DataCategoryOf(a->GetName(), concept);
-      const std::wstring element = N(dc.element);
-      std::wstring& out = std::wstring(dc.element) == L"termNote" ? others : notes;
-      out += L"<" + element + (dc.type.empty() ? std::wstring() : L" type=\"" + Text(dc.type, true) + L"\"") + L">" +
-             Text(value, false) + L"</" + element + L">";
+      std::string element;
+      PutTo(element, N(dc.element));
+      std::string& out = std::wstring(dc.element) == L"termNote" ? others : notes;
+      out += '<';
+      out += element;
+      if (!dc.type.empty()) {
+        out += " type=\"";
+        PutTextTo(out, dc.type, true);
+        out += '"';
+      }
+      out += '>';
+      PutTextTo(out, value, false);
+      out += "</";
+      out += element;
+      out += '>';
     }
     // A term group holds its termNotes before its other fields.
-    return others + notes;
+    to += others;
+    to += notes;
   }
   bool FieldsAsDataCategories() const { return m_bDataCategories; }
 
@@ -236,14 +329,16 @@ class tcTBXWriter {
     const std::wstring& name = a->GetName();
     return name.compare(0, 6, L"xmlns:") == 0;
   }
-  std::wstring NamespaceDeclarations(const tcNode* n) {
-    std::wstring out;
+  void PutNamespaceDeclarations(const tcNode* n) {
     tStoredAttributes(*n, m_Stored);
     for (const tcAttribute* a : m_Stored) {
-      if (IsNamespaceDeclaration(a))
-        out += L" " + a->GetName() + L"=\"" + Text(n->GetAttributeDisplayAsString(a, L","), true) + L"\"";
+      if (!IsNamespaceDeclaration(a)) continue;
+      m_sOut += ' ';
+      Put(a->GetName());
+      m_sOut += "=\"";
+      PutText(n->GetAttributeDisplayAsString(a, L","), true);
+      m_sOut += '"';
     }
-    return out;
   }
 
   void Node(const tcNode* n) {
@@ -261,20 +356,20 @@ class tcTBXWriter {
     }
     if (!n->GetElement()) return;
     if (IsTermLine(n)) return;  // term lines are written by their langSet
-    const std::wstring name = StartTag(n);
+    const std::string& name = StartTag(n);
     ContentOf(n);
-    Put(KeptMarkup(n, kXMLMarkupEndAttribute));
+    PutKeptMarkup(n, Kept().markupEnd);
     m_sOut += "</";
-    Put(name);
+    m_sOut += name;
     m_sOut += '>';
   }
   // n's start tag, after what is kept before it; gives the element's name.
-  std::wstring StartTag(const tcNode* n) {
-    const std::wstring name = m_Form.Name(tMakeValidXMLName(n->GetElementName()));
-    Put(KeptMarkup(n, kXMLMarkupBeforeAttribute));
+  const std::string& StartTag(const tcNode* n) {
+    const std::string& name = ElementName(n);
+    PutKeptMarkup(n, Kept().markupBefore);
     m_sOut += '<';
-    Put(name);
-    Put(Attributes(n, {}));
+    m_sOut += name;
+    PutAttributes(n, {});
     m_sOut += '>';
     return name;
   }
@@ -321,7 +416,7 @@ class tcTBXWriter {
   // it, in its place); a changed one is written as it is now, and the save
   // says what was left out. Writes the content either way.
   void ContentOf(const tcNode* n) {
-    const tcAttribute* a = n->GetElement()->FindAttributeByName(kXMLTextAsWrittenAttribute);
+    const tcAttribute* a = n->GetElement()->FindAttributeByName(Kept().textAsWritten);
     if (!a || !n->HasAttribute(a)) {
       Content(n);
       return;
@@ -408,17 +503,26 @@ class tcTBXWriter {
       m_UsedIDs.insert(id);
       m_WrittenIDs.insert(id);
     }
-    const std::wstring entryName = N(m_Form.iso ? L"conceptEntry" : L"termEntry");
     // The comments and instructions the file had before the concept.
-    const std::wstring before = KeptMarkup(e, kXMLMarkupBeforeAttribute);
-    if (!before.empty()) Put(before + L"\n");
+    const size_t before = m_sOut.size();
+    PutKeptMarkup(e, Kept().markupBefore);
+    if (m_sOut.size() != before) m_sOut += '\n';
     // The concept's other attributes follow its id; the program's own
     // (headword, time stamps, homonym number) are no attributes of the file.
-    if (m_bDataCategories)
-      Put(L"<" + entryName + L" id=\"" + Text(id, true) + L"\"" + NamespaceDeclarations(e) + L">" +
-          DataCategories(e, {L"id"}, true) + L"\n");
-    else
-      Put(L"<" + entryName + L" id=\"" + Text(id, true) + L"\"" + Attributes(e, {L"id"}, true) + L">\n");
+    m_sOut += '<';
+    m_sOut += m_Names.entry;
+    m_sOut += " id=\"";
+    PutText(id, true);
+    m_sOut += '"';
+    if (m_bDataCategories) {
+      PutNamespaceDeclarations(e);
+      m_sOut += '>';
+      DataCategoriesTo(m_sOut, e, {L"id"}, true);
+      m_sOut += '\n';
+    } else {
+      PutAttributes(e, {L"id"}, true);
+      m_sOut += ">\n";
+    }
     // Concept fields (text directly under the entry is layout). Term lines
     // of one language are one language set, in the order the language
     // first occurs; a line that began a further set of its language in the
@@ -438,10 +542,10 @@ class tcTBXWriter {
         Node(c);
         continue;
       }
-      const tcAttribute* lang = c->GetElement()->FindAttributeByName(L"xml:lang");
+      const tcAttribute* lang = c->GetElement()->FindAttributeByName(Kept().xmlLang);
       std::wstring code = lang ? c->GetAttributeDisplayAsString(lang) : std::wstring();
       if (code.empty()) code = c->GetElementName();
-      const tcAttribute* start = c->GetElement()->FindAttributeByName(kTBXLangSetStartAttribute);
+      const tcAttribute* start = c->GetElement()->FindAttributeByName(Kept().langSetStart);
       auto it = current.find(code);
       if (it == current.end() || (start && !c->GetAttributeDisplayAsString(start).empty())) {
         current[code] = groups.size();
@@ -464,33 +568,52 @@ class tcTBXWriter {
                        [&](const tsGroup& a, const tsGroup& b) { return first(a) < first(b); });
     }
     for (const tsGroup& g : groups) LangSet(g.code, g.lines);
-    Put(KeptMarkup(e, kXMLMarkupEndAttribute) + L"</" + entryName + L">\n");
+    PutKeptMarkup(e, Kept().markupEnd);
+    m_sOut += "</";
+    m_sOut += m_Names.entry;
+    m_sOut += ">\n";
   }
 
   void LangSet(const std::wstring& code, const std::vector<const tcNode*>& group) {
     std::wstring id, others;
     for (const tcNode* line : group) {
-      if (const tcAttribute* a = line->GetElement()->FindAttributeByName(kTBXLangSetIDAttribute))
+      if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetID))
         if (id.empty()) id = line->GetAttributeDisplayAsString(a);
       // Kept as the file wrote them: XML text already.
-      if (const tcAttribute* a = line->GetElement()->FindAttributeByName(kTBXLangSetAttributesAttribute))
+      if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetAttributes))
         if (others.empty()) others = tPercentMarkupToText(line->GetAttributeDisplayAsString(a, L","));
     }
     id = UniqueID(id);
-    const std::wstring name = N(m_Form.iso ? L"langSec" : L"langSet");
+    const std::string& name = m_Names.langSet;
     // The comments and instructions before the set and at its end, kept on
     // its lines.
     std::wstring before, end;
     for (const tcNode* line : group) {
-      before += KeptMarkup(line, kXMLMarkupBeforeAttribute);
-      end += KeptMarkup(line, kXMLMarkupEndAttribute);
+      before += KeptMarkup(line, Kept().markupBefore);
+      end += KeptMarkup(line, Kept().markupEnd);
     }
     Put(before);
     const size_t start = m_sOut.size();
-    const std::wstring tag =
-        L"<" + name + L" xml:lang=\"" + Text(code, true) + L"\"" + (id.empty() ? L"" : L" id=\"" + Text(id, true) + L"\"");
-    if (!others.empty() && !StillWellFormed(tag + others + L"/>")) others.clear();
-    Put(tag + others + L">");
+    m_sOut += '<';
+    m_sOut += name;
+    m_sOut += " xml:lang=\"";
+    PutText(code, true);
+    m_sOut += '"';
+    if (!id.empty()) {
+      m_sOut += " id=\"";
+      PutText(id, true);
+      m_sOut += '"';
+    }
+    if (!others.empty()) {
+      std::string tag(m_sOut, start);
+      PutTo(tag, others);
+      tag += "/>";
+      if (StillWellFormedUTF8(tag))
+        Put(others);
+      else
+        others.clear();
+    }
+    m_sOut += '>';
     const size_t content = m_sOut.size();
     for (const tcNode* line : group)
       for (const tcNode* c : line->GetChildren())
@@ -505,7 +628,10 @@ class tcTBXWriter {
       m_sOut.resize(start);
       return;
     }
-    Put(end + L"</" + name + L">\n");
+    Put(end);
+    m_sOut += "</";
+    m_sOut += name;
+    m_sOut += ">\n";
   }
 
   // Text directly in a concept or a term line (typed there in the tree)
@@ -527,88 +653,148 @@ class tcTBXWriter {
   }
 
   void TermGroup(const tcNode* line) {
-    const tcAttribute* termAttr = line->GetElement()->FindAttributeByName(L"Term");
+    const tsKeptNames& kept = Kept();
+    const tcAttribute* termAttr = line->GetElement()->FindAttributeByName(kept.term);
     const std::wstring text = Text(line->GetAttributeDisplayAsString(termAttr), false);
     // A term read with markup in it is written as it was while its text is
     // the same.
-    std::wstring content = text;
-    for (const wchar_t* kept : {kTBXTermMarkupAttribute, kTBXTermAsWrittenAttribute})
-      if (const tcAttribute* m = line->GetElement()->FindAttributeByName(kept))
+    std::wstring markup;
+    const std::wstring* content = &text;
+    for (const std::wstring* name : {&kept.termMarkup, &kept.termAsWritten})
+      if (const tcAttribute* m = line->GetElement()->FindAttributeByName(*name))
         if (line->HasAttribute(m)) {
-          const std::wstring markup = tPercentMarkupToText(line->GetAttributeDisplayAsString(m, L","));
+          markup = tPercentMarkupToText(line->GetAttributeDisplayAsString(m, L","));
           if (m_XML.TextOf(markup) == text && StillWellFormedContent(markup))
-            content = markup;
+            content = &markup;
           else if (tHoldsCommentOrInstruction(markup))
             m_MarkupDropped.Note(tPercentMarkupToText(line->GetAttributeDisplayAsString(termAttr)));
           break;
         }
-    std::wstring attributes, fields;
-    if (m_bDataCategories) {
-      // A term's id stays the term's.
-      if (const tcAttribute* id = line->GetElement()->FindAttributeByName(L"id"))
-        if (line->HasAttribute(id))
-          attributes = L" id=\"" + Text(UniqueID(line->GetAttributeDisplayAsString(id)), true) + L"\"";
-      fields = DataCategories(line, {L"Term", L"id"}, false);
-    }
-    else
-      attributes = Attributes(line, {L"Term", L"xml:lang", kTBXLangSetIDAttribute, kTBXLangSetAttributesAttribute,
-                                     kTBXTermMarkupAttribute, kTBXTermAsWrittenAttribute, kTBXTermLangAttribute});
-    if (const tcAttribute* lang = line->GetElement()->FindAttributeByName(kTBXTermLangAttribute))
-      if (line->HasAttribute(lang))
-        attributes += L" xml:lang=\"" + Text(line->GetAttributeDisplayAsString(lang, L","), true) + L"\"";
     const tcNode* group = TermGroupOf(line);
     // The comments and instructions before the term in its group.
     const tcNode* holder = !group ? line : IsNamed(group, L"ntig") ? FirstChildNamed(group, L"termGrp") : group;
-    const std::wstring term = KeptMarkup(holder, kTBXMarkupBeforeTermAttribute) + L"<" + N(L"term") + attributes + L">" +
-                              content + L"</" + N(L"term") + L">";
+    // The term's element (and a termbase made here its fields) made ahead
+    // of its group's start tag: the term's id is the first taken.
+    std::string& term = m_sTerm;
+    term.clear();
+    KeptMarkupTo(term, holder, kept.markupBeforeTerm);
+    term += '<';
+    term += m_Names.term;
+    const size_t attributesAt = term.size();
+    std::string& fields = m_sFields;
+    fields.clear();
+    if (m_bDataCategories) {
+      // A term's id stays the term's.
+      if (const tcAttribute* id = line->GetElement()->FindAttributeByName(kept.id))
+        if (line->HasAttribute(id)) {
+          term += " id=\"";
+          PutTextTo(term, UniqueID(line->GetAttributeDisplayAsString(id)), true);
+          term += '"';
+        }
+      DataCategoriesTo(fields, line, {L"Term", L"id"}, false);
+    }
+    else
+      AttributesTo(term, line, {kept.term, kept.xmlLang, kept.langSetID, kept.langSetAttributes, kept.termMarkup,
+                                kept.termAsWritten, kept.termLang});
+    if (const tcAttribute* lang = line->GetElement()->FindAttributeByName(kept.termLang))
+      if (line->HasAttribute(lang)) {
+        term += " xml:lang=\"";
+        PutTextTo(term, line->GetAttributeDisplayAsString(lang, L","), true);
+        term += '"';
+      }
+    const bool attributes = term.size() != attributesAt;
+    term += '>';
+    PutTo(term, *content);
+    term += "</";
+    term += m_Names.term;
+    term += '>';
     // A line of a language set that held fields and no term has no term to
     // write.
-    if (!group && content.empty() && attributes.empty() && fields.empty()) return;
-    const std::wstring termAndFields = term + fields;
+    if (!group && content->empty() && !attributes && fields.empty()) return;
     if (group && !IsNamed(group, L"ntig")) {
       // tig or termSec: the term, then the term's fields. A group merged in
       // from a file of the other form is written in this file's form: a
       // termSec as a tig, a tig as a termSec (the same content).
-      std::wstring name = group->GetElementName();
-      if (m_Form.iso != (name == L"termSec")) name = m_Form.iso ? L"termSec" : L"tig";
-      name = N(name.c_str());
-      Put(KeptMarkup(group, kXMLMarkupBeforeAttribute) + L"<" + name + Attributes(group, {}) + L">" + term);
+      const std::wstring& own = group->GetElement()->GetName();
+      std::string other;
+      const std::string* name = &m_Names.termSec;
+      if (!m_Form.iso) {
+        if (own == L"tig" || own == L"termSec") {
+          name = &m_Names.tig;
+        } else {
+          PutTo(other, m_Form.Name(own));
+          name = &other;
+        }
+      }
+      PutKeptMarkup(group, kept.markupBefore);
+      m_sOut += '<';
+      m_sOut += *name;
+      PutAttributes(group, {});
+      m_sOut += '>';
+      m_sOut += term;
       for (const tcNode* c : group->GetChildren()) Node(c);
-      Put(KeptMarkup(group, kXMLMarkupEndAttribute) + L"</" + name + L">");
+      PutKeptMarkup(group, kept.markupEnd);
+      PutEndTag(*name);
     } else if (group && m_Form.iso) {
       // An ntig merged in from a file of the older form: a termSec holds
       // the term, its termGrp's fields and then the others.
       const tcNode* grp = FirstChildNamed(group, L"termGrp");
-      std::wstring attributes = Attributes(group, {});
-      if (attributes.empty() && grp) attributes = Attributes(grp, {});
-      Put(L"<" + N(L"termSec") + attributes + L">" + term);
+      m_sOut += '<';
+      m_sOut += m_Names.termSec;
+      const size_t at = m_sOut.size();
+      PutAttributes(group, {});
+      if (m_sOut.size() == at && grp) PutAttributes(grp, {});
+      m_sOut += '>';
+      m_sOut += term;
       if (grp)
         for (const tcNode* c : grp->GetChildren()) Node(c);
       for (const tcNode* c : group->GetChildren())
         if (c != grp) Node(c);
-      Put(L"</" + N(L"termSec") + L">");
+      PutEndTag(m_Names.termSec);
     } else if (group) {
       const tcNode* ntig = group;
-      Put(KeptMarkup(ntig, kXMLMarkupBeforeAttribute) + L"<" + N(L"ntig") + Attributes(ntig, {}) + L">");
+      PutKeptMarkup(ntig, kept.markupBefore);
+      PutStartTag(m_Names.ntig, ntig);
       const tcNode* grp = FirstChildNamed(ntig, L"termGrp");
       if (grp) {
-        Put(KeptMarkup(grp, kXMLMarkupBeforeAttribute) + L"<" + N(L"termGrp") + Attributes(grp, {}) + L">" + term);
+        PutKeptMarkup(grp, kept.markupBefore);
+        PutStartTag(m_Names.termGrp, grp);
+        m_sOut += term;
         for (const tcNode* c : grp->GetChildren()) Node(c);
-        Put(KeptMarkup(grp, kXMLMarkupEndAttribute) + L"</" + N(L"termGrp") + L">");
+        PutKeptMarkup(grp, kept.markupEnd);
+        PutEndTag(m_Names.termGrp);
       } else {
-        Put(L"<" + N(L"termGrp") + L">" + term + L"</" + N(L"termGrp") + L">");
+        PutStartTag(m_Names.termGrp);
+        m_sOut += term;
+        PutEndTag(m_Names.termGrp);
       }
       for (const tcNode* c : ntig->GetChildren())
         if (c != grp) Node(c);
-      Put(KeptMarkup(ntig, kXMLMarkupEndAttribute) + L"</" + N(L"ntig") + L">");
-    } else if (m_Form.iso) {
-      Put(L"<" + N(L"termSec") + L">" + termAndFields + L"</" + N(L"termSec") + L">");
-    } else if (m_bNtigForm) {
-      Put(L"<" + N(L"ntig") + L"><" + N(L"termGrp") + L">" + termAndFields + L"</" + N(L"termGrp") + L"></" + N(L"ntig") +
-          L">");
+      PutKeptMarkup(ntig, kept.markupEnd);
+      PutEndTag(m_Names.ntig);
     } else {
-      Put(L"<" + N(L"tig") + L">" + termAndFields + L"</" + N(L"tig") + L">");
+      // A term line of a termbase made here (or whose group was deleted):
+      // the term and its fields in a group of the file's form.
+      const std::string& outer = m_Form.iso ? m_Names.termSec : m_bNtigForm ? m_Names.ntig : m_Names.tig;
+      PutStartTag(outer);
+      if (!m_Form.iso && m_bNtigForm) PutStartTag(m_Names.termGrp);
+      m_sOut += term;
+      m_sOut += fields;
+      if (!m_Form.iso && m_bNtigForm) PutEndTag(m_Names.termGrp);
+      PutEndTag(outer);
     }
+  }
+  // A start tag of the vocabulary's name, with n's attributes (when given).
+  void PutStartTag(const std::string& name, const tcNode* n = nullptr) {
+    m_sOut += '<';
+    m_sOut += name;
+    if (n) PutAttributes(n, {});
+    m_sOut += '>';
+  }
+  void PutEndTag(const std::string& name) {
+    m_sOut += "</";
+    m_sOut += name;
+    m_sOut += '>';
   }
 
  private:
@@ -625,6 +811,14 @@ class tcTBXWriter {
   size_t m_nRenamed = 0;                // ids written as another so far
   std::string m_sOut;
   std::wstring m_sText;  // a text escaped on its way into m_sOut
+  std::string m_sTerm;   // a term's element on its way into m_sOut
+  std::string m_sFields; // a term's fields of a termbase made here, the same
+  // The names of the vocabulary as written (with the file's prefix).
+  struct {
+    std::string term, termSec, tig, ntig, termGrp, langSet, entry;
+  } m_Names;
+  std::unordered_map<const tcAttribute*, tsAttributeForm> m_AttributeForms;
+  std::unordered_map<const tcElement*, std::string> m_ElementNames;
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
   std::vector<const tcAttribute*> m_Stored;        // a node's attributes, in order
 };
@@ -665,7 +859,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   for (int s = 0; madeHere && s < doc.GetNumSections(); ++s)
     for (int i = 0; madeHere && i < doc.GetSection(s)->GetNumEntries(); ++i)
       madeHere = !IsLegacyHeader(doc.GetSection(s)->GetEntry(i));
-  tcTBXWriter w(form, HasDescendantNamed(dict, L"ntig") && !HasDescendantNamed(dict, L"tig"),
+  tcTBXWriter w(form, HoldsNtigsOnly(dict),
                 tInterchangeXMLForm(doc, kTBXPropertiesGroup), madeHere);
   std::wstring root = prop(kTBXRootProperty);
   if (root.empty()) {

@@ -2040,6 +2040,73 @@ void SavedDatabaseEqualsNativeFile(const std::wstring& ds, bool fromFile = false
   EXPECT_EQ(WholeTree(anna.doc.GetDictionary(), anna.doc), WholeTree(bob.doc.GetDictionary(), bob.doc));
 }
 
+// Every section of a database document keeps the special fields it was
+// saved with, each role in its order; a row of a role this program does not
+// know is told with its section.
+void SectionsKeepTheirOwnSpecialFields(const std::wstring& ds) {
+  tcServiceDoubles doubles;
+  tcDocument source;
+  ASSERT_TRUE(OpenNativeFile(source, tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/languages.tbx.nomyra")));
+  // Two sections more, without entries, beside the termbase's own.
+  for (uint32_t id : {900001u, 900002u}) {
+    ASSERT_FALSE(source.FindNodeInTree(id)) << "an id the fixture does not use";
+    auto* section = static_cast<tcLanguage*>(source.AllocateElementWithID(source.GetDTD()->GetElementByID(2), id));
+    ASSERT_TRUE(section);
+    source.GetDictionary()->AddChildLast(section);
+  }
+  ASSERT_EQ(3, source.GetNumSections());
+  const tcElement* entryType = source.GetDTD()->GetElementByID(4);
+  ASSERT_TRUE(entryType && entryType->GetNumAttributes() >= 2) << "the fixture's entry attributes";
+  const int n = entryType->GetNumAttributes();
+  for (int i = 0; i < source.GetNumSections(); ++i) {
+    tcLanguage* s = source.GetSection(i);
+    const tcAttributeDesc own(4, entryType->GetAttribute(i % n)->GetID());
+    const tcAttributeDesc other(4, entryType->GetAttribute((i + 1) % n)->GetID());
+    s->m_aTEFields = {own, other};
+    s->m_aNotesDesc = {other, own};
+    s->m_aSenseDesc = i % 2 ? std::vector<tcAttributeDesc>{other} : std::vector<tcAttributeDesc>{};
+    s->m_aDisplayTermDesc = i % 2 ? std::vector<tcAttributeDesc>{} : std::vector<tcAttributeDesc>{own};
+    s->m_FreqDesc = i % 2 ? own : tcAttributeDesc();
+  }
+  tcUserManager* users = source.GetUserManager();
+  while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+  ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+  {
+    tcODBC out;
+    out.AttachDoc(&source);
+    out.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr))
+        << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
+    out.DetachDoc();
+  }
+  const uint32_t foreign = source.GetSection(1)->GetID();
+  {
+    std::wstring prefix, error;
+    auto db = ConnectionOf(ds, prefix, error);
+    ASSERT_TRUE(db) << wxString(error);
+    ASSERT_TRUE(db->ExecSql(L"INSERT INTO " + prefix + L"specialtypes (section_id,page,attr_id,element_id) VALUES (" +
+                            std::to_wstring(foreign) + L",9,1,4)"));
+    ASSERT_TRUE(db->CommitTrans());
+  }
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  ASSERT_EQ(source.GetNumSections(), anna.doc.GetNumSections());
+  for (int i = 0; i < source.GetNumSections(); ++i) {
+    const tcLanguage* a = source.GetSection(i);
+    const tcLanguage* b = anna.doc.GetSection(i);
+    SCOPED_TRACE(a->GetName());
+    ASSERT_EQ(a->GetID(), b->GetID());
+    EXPECT_TRUE(a->m_aTEFields == b->m_aTEFields);
+    EXPECT_TRUE(a->m_aNotesDesc == b->m_aNotesDesc);
+    EXPECT_TRUE(a->m_aSenseDesc == b->m_aSenseDesc);
+    EXPECT_TRUE(a->m_aDisplayTermDesc == b->m_aDisplayTermDesc);
+    EXPECT_TRUE(a->m_FreqDesc == b->m_FreqDesc);
+  }
+  EXPECT_NE(std::wstring::npos,
+            anna.Errors().find(L"A special type of section " + std::to_wstring(foreign) + L" has an unknown role (9)."))
+      << anna.Errors();
+}
+
 // The tree table of a database made before an entry's rows were kept
 // together: rows in the order written and an index on the entry (and on
 // the cross-references' data), made again from a new database's rows.
@@ -2841,6 +2908,7 @@ TEST_F(PostgreSQLMultiUser, AnExportWhoseServerWentAwaySaysTheNextOneClearsItsTa
 }
 TEST_F(PostgreSQLMultiUser, PropertiesAreKept) { PropertiesAreKept(L"NomyraTest|pk_"); }
 TEST_F(PostgreSQLMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(L"NomyraTest|nf_"); }
+TEST_F(PostgreSQLMultiUser, SectionsKeepTheirOwnSpecialFields) { SectionsKeepTheirOwnSpecialFields(L"NomyraTest|sf_"); }
 
 TEST_F(PostgreSQLMultiUser, ServerStopsAndStartsAgain) {
   ServerStopsAndStartsAgain(L"NomyraTest|ss_", [] { server->Stop(); }, [] { return server->Start(); });
@@ -3071,6 +3139,7 @@ TEST_F(SQLiteMultiUser, AFailedExportLeavesNoTables) {
 }
 TEST_F(SQLiteMultiUser, PropertiesAreKept) { PropertiesAreKept(Source(L"pk_")); }
 TEST_F(SQLiteMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_"), true); }
+TEST_F(SQLiteMultiUser, SectionsKeepTheirOwnSpecialFields) { SectionsKeepTheirOwnSpecialFields(Source(L"sf_")); }
 TEST_F(SQLiteMultiUser, ProgressReportsDoNotGrowWithTheEntries) { ProgressReportsDoNotGrowWithTheEntries(Source(L"pr_")); }
 TEST_F(SQLiteMultiUser, TreeLayoutsOpenAndSave) {
   // A table WITHOUT ROWID keeps its rows in its key's order; the other
@@ -3280,6 +3349,7 @@ TEST_F(MariaDbMultiUser, AnExportWhoseServerWentAwaySaysTheNextOneClearsItsTable
 }
 TEST_F(MariaDbMultiUser, PropertiesAreKept) { PropertiesAreKept(Source(L"pk_")); }
 TEST_F(MariaDbMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_")); }
+TEST_F(MariaDbMultiUser, SectionsKeepTheirOwnSpecialFields) { SectionsKeepTheirOwnSpecialFields(Source(L"sf_")); }
 TEST_F(MariaDbMultiUser, LostConnectionBeforeCheckoutAndSaveRestartsOnce) {
   LostConnectionRestartsOnce(Source(L"lc_"), KillOtherSessions, KillOtherSessions);
 }

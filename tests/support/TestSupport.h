@@ -85,19 +85,22 @@ class StderrCapture {
 
 // The lines of GTK's critical warnings and warnings in what a program
 // printed, but for the one GTK prints of its own accord whatever the
-// program's layout (see TestSupport.cpp); empty when none.
-std::string ToolkitComplaints(const std::string& printed);
+// program's layout (see TestSupport.cpp) and those that end with one of
+// allowed; empty when none.
+std::string ToolkitComplaints(const std::string& printed, const std::vector<std::string>& allowed = {});
 
 // For its scope the standard error is captured, and at its end the test
-// fails on each of GTK's complaints (ToolkitComplaints) printed meanwhile.
+// fails on each of GTK's complaints (ToolkitComplaints) printed meanwhile,
+// but for those that end with one of allowed.
 class ToolkitWatch {
  public:
-  ToolkitWatch() = default;
+  explicit ToolkitWatch(std::vector<std::string> allowed = {}) : m_allowed(std::move(allowed)) {}
   ~ToolkitWatch();
   ToolkitWatch(const ToolkitWatch&) = delete;
   ToolkitWatch& operator=(const ToolkitWatch&) = delete;
 
  private:
+  std::vector<std::string> m_allowed;
   StderrCapture m_capture;
 };
 

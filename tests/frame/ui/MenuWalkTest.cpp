@@ -7,7 +7,8 @@
 // window, a message, a change of the document, the selection, a setting or
 // a check mark): never silently nothing. The stress tester's menu
 // commands, node menus and its own actions that a command does, chosen as
-// it chooses them, keep to the same rules.
+// it chooses them, keep to the same rules. Once the main window is up, GTK
+// complains of no window or dialog the walk opens (testsupport::ToolkitWatch).
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -226,6 +228,20 @@ class MenuWalkTest : public FrameTestFixture {
  protected:
   void SetUp() override {
     FrameTestFixture::SetUp();
+    // GTK lays the main window out at a few pixels while it first comes up
+    // (wxWidgets holds it at 2 by 1 till the window manager frames it):
+    // its complaints are watched from the moment it has its size.
+    ASSERT_TRUE(uitest::PumpUntil([&] { return frame->IsShownOnScreen() && frame->GetClientSize().x > 600; }, 5000))
+        << "the main window did not come up at its size";
+    // Not mended yet: the corpus page of a document window tiled beside
+    // another (a database document's two sections) is lower than its
+    // wrapped row of controls, and its sample spin box is laid out 8 or 9
+    // pixels high; any other complaint fails the walk.
+    m_toolkit = std::make_unique<testsupport::ToolkitWatch>(std::vector<std::string>{
+        ": for_size smaller than min-size (8 < 16) while measuring gadget (node button, owner GtkSpinButton)",
+        ": for_size smaller than min-size (8 < 32) while measuring gadget (node entry, owner GtkSpinButton)",
+        ": for_size smaller than min-size (9 < 16) while measuring gadget (node button, owner GtkSpinButton)",
+        ": for_size smaller than min-size (9 < 32) while measuring gadget (node entry, owner GtkSpinButton)"});
     m_savedSwitches = tApp()->Switches();
     m_savedDebug = {g_DebugSwitches.bShowDebugInfo, g_DebugSwitches.bShowBenchmarkInfo, g_DebugSwitches.bShowIDs};
     // The options the walk's choices change, as they were, for the tests
@@ -268,6 +284,7 @@ class MenuWalkTest : public FrameTestFixture {
       tApp()->GetCurrentDoc()->ClearDirty();
       frame->Documents().TryCloseCurrentDocument();
     }
+    m_toolkit.reset();
     FrameTestFixture::TearDown();
     if (!m_savedNoShell) unsetenv("NOMYRA_NO_SHELL");
     tApp()->Switches() = m_savedSwitches;
@@ -478,6 +495,7 @@ class MenuWalkTest : public FrameTestFixture {
   }
 
   tsProgramStateForTest m_state;
+  std::unique_ptr<testsupport::ToolkitWatch> m_toolkit;
   tsFrameDialogsDoubleScope m_frameDialogs;
   int m_frameDialogsAsked = 0;
   size_t m_optionChanges = 0;

@@ -13,6 +13,7 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/wrapsizer.h>
 
 #include "fendcore/misc/UIControlMap.h"
 
@@ -196,6 +197,37 @@ void tRoomForScrollBars(wxWindow* control) {
   if (control->GetSizer()) control->Layout();
 }
 
+namespace {
+
+// A height no arrangement of the sizer's items needs more than: each
+// shown item on a row of its own, at its least height and its borders.
+int TallEnoughForAnyArrangement(const wxSizer* sizer) {
+  int tall = 0;
+  for (const wxSizerItem* item : sizer->GetChildren()) {
+    if (!item->IsShown()) continue;
+    const int borders = item->GetFlag() & (wxTOP | wxBOTTOM) ? 2 * item->GetBorder() : 0;
+    if (const wxSizer* inner = item->GetSizer())
+      tall += TallEnoughForAnyArrangement(inner);
+    else if (const wxWindow* control = item->GetWindow())
+      tall += control->GetEffectiveMinSize().y;
+    else
+      tall += item->GetMinSize().y;
+    tall += borders;
+  }
+  return tall;
+}
+
+// Whether the sizer or one inside it wraps its row: its least size then
+// follows the width it was last laid out at.
+bool WrapsAnyRow(const wxSizer* sizer) {
+  if (dynamic_cast<const wxWrapSizer*>(sizer)) return true;
+  for (const wxSizerItem* item : sizer->GetChildren())
+    if (item->GetSizer() && WrapsAnyRow(item->GetSizer())) return true;
+  return false;
+}
+
+}  // namespace
+
 void tLayOutInNoLessThanNeeded(wxWindow* window) {
   if (!window) return;
   wxWeakRef<wxWindow> weak(window);
@@ -204,8 +236,19 @@ void tLayOutInNoLessThanNeeded(wxWindow* window) {
     wxWindow* w = weak.get();
     wxSizer* sizer = w ? w->GetSizer() : nullptr;
     if (!sizer) return;
-    const wxSize need = sizer->GetMinSize();
     const wxSize have = w->GetClientSize();
+    // A sizer whose least height follows its width (a row that wraps)
+    // tells it only once laid out at that width, and measured before it
+    // answered for the width it had (a narrowed page squeezed its
+    // controls all the same). It is laid out at the width first (any
+    // other sizer at no less than its least width), in a height no
+    // arrangement of its items needs more than: laid out while GTK places
+    // the window, its controls are placed at once, and placed in less
+    // room than they need GTK warned of each.
+    const int wide = WrapsAnyRow(sizer) ? have.x : std::max(have.x, sizer->GetMinSize().x);
+    const int tall = std::min(30000, std::max(have.y, TallEnoughForAnyArrangement(sizer)));
+    sizer->SetDimension(wxPoint(0, 0), wxSize(wide, tall));
+    const wxSize need = sizer->GetMinSize();
     if (have.x >= need.x && have.y >= need.y) return;
     e.Skip(false);
     sizer->SetDimension(wxPoint(0, 0), wxSize(std::max(have.x, need.x), std::max(have.y, need.y)));

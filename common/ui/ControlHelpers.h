@@ -71,9 +71,11 @@ void tRoomForScrollBars(wxWindow* control);
 // Lays the window's sizer out in no less room than it needs, each time the
 // window is sized: a window given less (a dialog placed before the window
 // manager tells its frame's height, a book's page whose tabs the toolkit
-// draws taller than measured) leaves its foot out of sight for the moment
-// rather than squeezing each control below the height GTK draws it at,
-// which GTK warned of.
+// draws taller than measured, a page lower than its wrapped row of
+// controls) leaves its foot out of sight for the moment rather than
+// squeezing each control below the height GTK draws it at, which GTK
+// warned of. A window that lays itself out again of its own accord sends
+// itself a size event (SendSizeEvent) for the same rule to hold.
 void tLayOutInNoLessThanNeeded(wxWindow* window);
 // The least height of a multiline text that scrolls: three of its lines
 // and its frame. GTK's scroll bar, shown only under the pointer, wants

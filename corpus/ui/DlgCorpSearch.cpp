@@ -136,7 +136,13 @@ void CDlgCorpSearch::Init() {
   m_pSample->SetMinSize(m_pSample->GetSizeFromTextSize(m_pSample->GetTextExtent(wxT("10000")).x));
   m_pSample->SetToolTip(wxT("Show only every Nth result"));
   m_pWordlist = new wxButton(this, CorpSearchId(ID_WORDLIST), wxT("Save wordlist"));
+  // Made wide, so that the columns start in a wide page's proportions,
+  // which the page's sizing keeps; its least size is that of a few rows:
+  // made at 1000 by 1000 it needed as much, and a page lower than that
+  // (a document window tiled beside another) squeezed the row of controls
+  // above it, the sample box below the height GTK draws it at.
   m_pGrid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxSize(1000, 1000), wxWANTS_CHARS);
+  m_pGrid->SetMinSize(wxSize(FromDIP(160), 3 * m_pGrid->GetDefaultRowSize()));
   m_pGrid->SetColLabelSize(0);
   m_pGrid->SetRowLabelSize(40);
   m_pGrid->EnableEditing(false);
@@ -164,6 +170,11 @@ void CDlgCorpSearch::Init() {
   page->Add(m_pGrid, 1, wxEXPAND, 0);
   page->Add(bottom, 0, wxEXPAND, 0);
   SetSizer(page);
+  // A page lower than its row of controls and the grid's few rows leaves
+  // the grid's foot out of sight rather than squeezing the controls. Bound
+  // before the page's own sizing below, which then runs first and still
+  // fits the columns to the grid.
+  tLayOutInNoLessThanNeeded(this);
   m_pGauge->Hide();
   m_pPause->Hide();
 
@@ -285,14 +296,16 @@ void CDlgCorpSearch::UpdateProgressInfo() {
     changed |= m_pGauge->Show();
     changed |= m_pPause->Show();
   }
-  if (changed) Layout();
+  // Laid out as a sizing lays it out (tLayOutInNoLessThanNeeded): a plain
+  // layout of a low page squeezed the row of controls as the gauge showed.
+  if (changed) SendSizeEvent();
 }
 
 void CDlgCorpSearch::Poll() {
   UpdateProgressInfo();
   if (!m_bBusy && m_pCorpus && m_pCorpus->FlushSearchErrors()) {
     ShowSelection();
-    Layout();
+    SendSizeEvent();
   }
 }
 

@@ -112,29 +112,31 @@ std::string StderrCapture::Text() const {
   return ReadFile(m_dir.file("stderr.txt"));
 }
 
-std::string ToolkitComplaints(const std::string& printed, const std::vector<std::string>& allowed) {
+std::string ToolkitComplaints(const std::string& printed) {
   // GTK 3.24 draws the tabs of a notebook that scrolls its tabs, those out
   // of sight too, before it has placed them: the edit panels' notebook has
   // more tabs than its pane is wide, and any such notebook prints this.
   static const std::string scrolledTabs =
       ": Drawing a gadget with negative dimensions. Did you forget to allocate a size? (node tab owner GtkNotebook)";
-  const auto endsWith = [](const std::string& line, const std::string& end) {
-    return line.size() >= end.size() && line.compare(line.size() - end.size(), std::string::npos, end) == 0;
-  };
   std::string found;
   std::istringstream lines(printed);
   for (std::string line; std::getline(lines, line);) {
     if (line.find("Gtk-CRITICAL") == std::string::npos && line.find("Gtk-WARNING") == std::string::npos) continue;
-    if (endsWith(line, scrolledTabs)) continue;
-    bool isAllowed = false;
-    for (const std::string& end : allowed) isAllowed = isAllowed || endsWith(line, end);
-    if (isAllowed) continue;
+    if (line.size() >= scrolledTabs.size() && line.compare(line.size() - scrolledTabs.size(), std::string::npos, scrolledTabs) == 0)
+      continue;
     found += line + "\n";
   }
   return found;
 }
 
-ToolkitWatch::~ToolkitWatch() { EXPECT_EQ(ToolkitComplaints(m_capture.Text(), m_allowed), "") << "GTK's complaints"; }
+std::string ToolkitWatch::TakeComplaints() {
+  const std::string printed = m_capture.Text();
+  const std::string fresh = printed.substr(std::min(m_taken, printed.size()));
+  m_taken = printed.size();
+  return ToolkitComplaints(fresh);
+}
+
+ToolkitWatch::~ToolkitWatch() { EXPECT_EQ(TakeComplaints(), "") << "GTK's complaints"; }
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

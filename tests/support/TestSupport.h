@@ -85,23 +85,25 @@ class StderrCapture {
 
 // The lines of GTK's critical warnings and warnings in what a program
 // printed, but for the one GTK prints of its own accord whatever the
-// program's layout (see TestSupport.cpp) and those that end with one of
-// allowed; empty when none.
-std::string ToolkitComplaints(const std::string& printed, const std::vector<std::string>& allowed = {});
+// program's layout (see TestSupport.cpp); empty when none.
+std::string ToolkitComplaints(const std::string& printed);
 
 // For its scope the standard error is captured, and at its end the test
-// fails on each of GTK's complaints (ToolkitComplaints) printed meanwhile,
-// but for those that end with one of allowed.
+// fails on each of GTK's complaints (ToolkitComplaints) printed meanwhile.
 class ToolkitWatch {
  public:
-  explicit ToolkitWatch(std::vector<std::string> allowed = {}) : m_allowed(std::move(allowed)) {}
+  ToolkitWatch() = default;
   ~ToolkitWatch();
   ToolkitWatch(const ToolkitWatch&) = delete;
   ToolkitWatch& operator=(const ToolkitWatch&) = delete;
+  // The complaints printed since the last call (since the watch began, the
+  // first time), so that a test can tell what printed them; the watch's
+  // end fails only on those printed after the last call.
+  std::string TakeComplaints();
 
  private:
-  std::vector<std::string> m_allowed;
   StderrCapture m_capture;
+  size_t m_taken = 0;
 };
 
 std::string ReadFile(const std::string& path);

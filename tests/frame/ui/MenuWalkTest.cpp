@@ -233,15 +233,7 @@ class MenuWalkTest : public FrameTestFixture {
     // its complaints are watched from the moment it has its size.
     ASSERT_TRUE(uitest::PumpUntil([&] { return frame->IsShownOnScreen() && frame->GetClientSize().x > 600; }, 5000))
         << "the main window did not come up at its size";
-    // Not mended yet: the corpus page of a document window tiled beside
-    // another (a database document's two sections) is lower than its
-    // wrapped row of controls, and its sample spin box is laid out 8 or 9
-    // pixels high; any other complaint fails the walk.
-    m_toolkit = std::make_unique<testsupport::ToolkitWatch>(std::vector<std::string>{
-        ": for_size smaller than min-size (8 < 16) while measuring gadget (node button, owner GtkSpinButton)",
-        ": for_size smaller than min-size (8 < 32) while measuring gadget (node entry, owner GtkSpinButton)",
-        ": for_size smaller than min-size (9 < 16) while measuring gadget (node button, owner GtkSpinButton)",
-        ": for_size smaller than min-size (9 < 32) while measuring gadget (node entry, owner GtkSpinButton)"});
+    m_toolkit = std::make_unique<testsupport::ToolkitWatch>();
     m_savedSwitches = tApp()->Switches();
     m_savedDebug = {g_DebugSwitches.bShowDebugInfo, g_DebugSwitches.bShowBenchmarkInfo, g_DebugSwitches.bShowIDs};
     // The options the walk's choices change, as they were, for the tests
@@ -482,6 +474,10 @@ class MenuWalkTest : public FrameTestFixture {
   // something to happen. False, with what was chosen, when nothing did.
   ::testing::AssertionResult ChooseAndSeeItAct(const std::string& path, const std::function<void()>& choose,
                                                bool windowMenus = false) {
+    // GTK's complaints are told with the item whose choice printed them
+    // (or before which they were printed: as a state was entered, or the
+    // windows of the item before closed).
+    if (m_toolkit) EXPECT_EQ(m_toolkit->TakeComplaints(), "") << "GTK's complaints before " << path << " was chosen";
     uitest::ModalAnswers cancelEveryDialog({});
     LogCapture log;
     const std::string before = Picture(cancelEveryDialog, log, windowMenus);
@@ -490,6 +486,7 @@ class MenuWalkTest : public FrameTestFixture {
     const bool acted = uitest::PumpUntil(
         [&] { return !tFrameWindow() || Picture(cancelEveryDialog, log, windowMenus) != before; }, 3000);
     tApp()->SetNoUserInteraction(true);
+    if (m_toolkit) EXPECT_EQ(m_toolkit->TakeComplaints(), "") << "GTK's complaints as " << path << " was chosen";
     if (acted) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << path << ": chosen, nothing happened";
   }

@@ -219,8 +219,9 @@ void CDlgCorpSearch::DetachGrid() {
 }
 
 int CDlgCorpSearch::AvailableWidth() const {
+  // GTK tells no width of a scroll bar's arrow (-1).
   return m_pGrid->GetClientSize().GetWidth() - m_pGrid->GetRowLabelSize() -
-         wxSystemSettings::GetMetric(wxSYS_VSCROLL_ARROW_X, m_pGrid);
+         std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_ARROW_X, m_pGrid));
 }
 
 void CDlgCorpSearch::CreateResultsGrid() {
@@ -259,12 +260,16 @@ void CDlgCorpSearch::ResizeColumns() {
   if (!m_pGrid || m_pGrid->GetNumberCols() < 4) return;
   int avail = AvailableWidth();
   if (avail < 100) avail = 100;
-  int w[4], sum = 0;
-  for (int i = 0; i < 4; ++i) {
-    w[i] = std::max(10, m_pGrid->GetColSize(i));
-    sum += w[i];
-  }
-  for (int i = 0; i < 4; ++i) m_pGrid->SetColSize(i, std::max(10, static_cast<int>(double(w[i]) / sum * avail)));
+  // The keyword and file columns keep the widths their values were given
+  // (FitNarrowColumns); the context columns share the rest as they shared
+  // it before. Scaled with them, the keyword of results found before the
+  // page had its width was cut to a few letters.
+  const int narrow = m_pGrid->GetColSize(1) + m_pGrid->GetColSize(3);
+  const int left = std::max(10, m_pGrid->GetColSize(0)), right = std::max(10, m_pGrid->GetColSize(2));
+  const int rest = std::max(20, avail - narrow);
+  const int leftNow = std::max(10, static_cast<int>(double(left) / (left + right) * rest));
+  m_pGrid->SetColSize(0, leftNow);
+  m_pGrid->SetColSize(2, std::max(10, rest - leftNow));
   m_pGrid->ForceRefresh();
 }
 

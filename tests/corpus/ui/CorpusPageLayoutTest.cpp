@@ -9,6 +9,7 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
@@ -151,6 +152,11 @@ class CorpusPageInDatabaseWindows : public FrameTestFixture {
       ASSERT_TRUE(uitest::PumpUntil([&] { return PlacedAtItsSize(page); })) << "the corpus page was not placed";
       ASSERT_TRUE(uitest::RunPosted());
       EXPECT_EQ(SqueezedControls(page), "") << "the main window at " << size.x << "x" << size.y;
+      // The keyword and the file's name show whole in their columns.
+      wxGrid* grid = page->GetGrid();
+      wxClientDC dc(grid->GetGridWindow());
+      dc.SetFont(grid->GetDefaultCellFont());
+      for (int col : {1, 3}) EXPECT_GT(grid->GetColSize(col), dc.GetTextExtent(grid->GetCellValue(0, col)).x) << col;
     }
     uitest::Screenshot(frame, (shot + "_" + std::to_string(size.x) + "x" + std::to_string(size.y) + ".png").c_str());
   }

@@ -32,7 +32,11 @@ std::wstring tLineWords(const tsLineInfo& line) {
 std::wstring tCodeMarkerHTML(const std::wstring& label) {
   // Both views draw it (the web view and wxHtmlWindow, whose spans know
   // colours and font sizes, not borders); the blanks keep it off the words.
-  return L"<span class=\"code-marker\" style=\"font-size:smaller;color:#3c4a78;background-color:#e3e7f3;\">&nbsp;" +
+  // A marker is one piece: the web view keeps "bpt 1" on one line however
+  // narrow the page (wxHtmlWindow reads no white-space and breaks it where
+  // a word would break).
+  return L"<span class=\"code-marker\" "
+         L"style=\"font-size:smaller;color:#3c4a78;background-color:#e3e7f3;white-space:nowrap;\">&nbsp;" +
          tEscapeHTMLChars(tMarkupToUserText(label, teUserText::Line)) + L"&nbsp;</span>";
 }
 

@@ -200,5 +200,49 @@ TEST_F(TMXSearchStoryTest, ATermbasesSearchPageShowsAFieldsCodesByTheirMarkers) 
   EXPECT_EQ(Told(), "");
 }
 
+
+// A code's marker is one piece on the search page however narrow the
+// window: "bpt 1" never ends one line and begins the next. Read of the web
+// view's layout at widths where the definition wraps, each once the page
+// has its new width.
+TEST_F(TMXSearchStoryTest, ACodesMarkerStaysOnOneLineInANarrowWindow) {
+  OpenFile(Write("codes-ntig.tbx", Interchange("codes-ntig.tbx")));
+  ASSERT_NE(Window(), nullptr);
+  SearchPage("filed");
+  CHtmlProvider* view = tShownSearchPane(Window())->GetResultsView();
+  ASSERT_NE(view, nullptr);
+  if (!view->CanRunScripts()) GTEST_SKIP() << "the results view lays out no page scripts can read";
+  ASSERT_TRUE(uitest::HtmlViewText(view).Contains("Form C"));
+  // "<page width>:<markers>:<markers on more than one line>:<lines of the row>"
+  const std::wstring layout =
+      L"(function(){var m=document.querySelectorAll('.code-marker'),b=0;"
+      L"for(var i=0;i<m.length;++i)if(m[i].getClientRects().length>1)++b;"
+      L"var r=m.length?m[0].closest('td'):null,tops={};"
+      L"if(r){var g=document.createRange();g.selectNodeContents(r);var q=g.getClientRects();"
+      L"for(var k=0;k<q.length;++k)tops[Math.round(q[k].top)]=1;}"
+      L"return document.documentElement.clientWidth+':'+m.length+':'+b+':'+Object.keys(tops).length;})()";
+  bool wrapped = false;
+  for (int width = 560; width <= 1000; width += 40) {
+    SCOPED_TRACE(width);
+    frame->SetSize(width, 760);
+    Settle();
+    const int page = view->GetWindow()->GetClientSize().x;
+    std::wstring read;
+    ASSERT_TRUE(uitest::PumpUntil([&] {
+      read = view->RunScriptWithResult(layout);
+      const size_t colon = read.find(L':');
+      return colon != std::wstring::npos && std::abs(std::stoi(read.substr(0, colon)) - page) < 40;
+    })) << "the page did not take the view's width " << page << ": " << tToUTF8(read);
+    const wxArrayString parts = wxSplit(wxString(read), ':');
+    ASSERT_EQ(parts.size(), 4u) << tToUTF8(read);
+    EXPECT_EQ(parts[1].ToStdString(), "4") << "the definition's markers";
+    EXPECT_EQ(parts[2].ToStdString(), "0") << "markers broken over two lines";
+    wrapped = wrapped || wxAtoi(parts[3]) > 1;
+    if (width == 640) uitest::Screenshot(frame, "tbx-codes-f3-narrow.png", 300);
+  }
+  EXPECT_TRUE(wrapped) << "no width wrapped the definition";
+  EXPECT_EQ(Told(), "");
+}
+
 }  // namespace
 }  // namespace daily

@@ -28,7 +28,9 @@ extern "C" {
 #include "fendcore/io/IO.h"
 #include "fendcore/io/DocumentTrust.h"
 
-namespace {
+// Named rather than anonymous: a class declared in a header holds these
+// types as fields.
+namespace sort_lua_detail {
 
 const wchar_t* const kGuidWelsh = L"{16E5070A-A0DD-4D16-90E9-ADE5980CC1F7}";
 const wchar_t* const kGuidLua = L"{9D93CFE2-D41D-4BEF-AED6-F2499EE3A7B3}";
@@ -128,7 +130,8 @@ int LeadingInteger(const char* s) {
   return static_cast<int>(v);
 }
 
-}  // namespace
+}  // namespace sort_lua_detail
+using namespace sort_lua_detail;
 
 // ---------------------------------------------------------------------------
 // tcWelshSort

@@ -40,7 +40,9 @@
 #include "network/ServedGate.h"
 #include "network/ServerFrame.h"
 
-namespace {
+// Named rather than anonymous: a class declared in a header holds these
+// types as fields.
+namespace http_listener_detail {
 
 typedef std::chrono::steady_clock tClock;
 
@@ -220,7 +222,8 @@ bool HostNamesLoopback(const std::string& value) {
   return IsLoopbackAddress(host);
 }
 
-}  // namespace
+}  // namespace http_listener_detail
+using namespace http_listener_detail;
 
 
 struct tcPocoHTTPServer::tsImpl {

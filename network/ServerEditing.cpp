@@ -27,7 +27,9 @@
 #include "network/ServerLog.h"
 #include "fendcore/io/SharedStorage.h"
 
-namespace {
+// Named rather than anonymous: a class declared in a header holds these
+// types as fields.
+namespace server_editing_detail {
 
 bool HasPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
   return tService<tiDocServerServices>().CheckUserPrivilege(user, privilege, doc);
@@ -164,7 +166,8 @@ std::wstring NoticeAsNew(const std::wstring& notice) {
   return kNoticeOfNew + notice.substr(changed);
 }
 
-}  // namespace
+}  // namespace server_editing_detail
+using namespace server_editing_detail;
 
 // ---------------------------------------------------------------- entry editing
 

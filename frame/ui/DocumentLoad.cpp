@@ -40,7 +40,9 @@
 #include "frame/ui/FrameWindow.h"
 #include "import/ImportOpening.h"
 
-namespace {
+// Named rather than anonymous: a class declared in a header holds these
+// types as fields.
+namespace document_load_detail {
 using loc::Tr;
 
 // The progress of a load the main window runs: status texts go to the
@@ -75,7 +77,8 @@ struct tsWindowLoadReporter {
   tcJoinedReporter reporter;
 };
 
-}  // namespace
+}  // namespace document_load_detail
+using namespace document_load_detail;
 
 // One load of a data source: its inputs, what the steps made, and the steps.
 class tcDocumentLoad {

@@ -36,6 +36,13 @@
 #     code (tsCommand c; a tsCommand taken by value or kept in a list) or
 #     the old argument-command helper; a command is declared with
 #     tcCommandDeclarations, beside its handler, by the part that owns it.
+#   - a script method that does a command's work beside the registry: a
+#     method of a script class (a line of a .decl file) whose call is the
+#     one call a command's handler makes (".Run(On(f, [](...) {
+#     s->EntryEdit().EntryDuplicate(); })" and the method "self->EntryEdit()
+#     .EntryDuplicate()"): the script skipped the command's needs, rights
+#     and rule. The method runs the command on its window
+#     (tlRunWindowCommand, lua/ui/LuaWindows.h).
 # The registry's own files and the one helper that chooses a menu's item
 # are where such ids belong. SOURCE_DIR may be a small tree of the same
 # layout (the check's own test fixture).
@@ -115,6 +122,52 @@ foreach(f IN LISTS sources)
           continue()
         endif()
         string(APPEND problems "${f}:${n}: ${why}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# The script methods: the calls the commands' handlers are (a handler
+# whose body is one call of a part's operation, without arguments, on the
+# window it is handed), then each method of a .decl file that makes one.
+# (The code lines have ";" as "," and "[", "]" as "(", ")".)
+include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
+set(handlerCall "[.]Run(With)?[ ]*[(](On[(][A-Za-z_]+,[ ]*)?[(][^()]*[)][ ]*[(][^()]*[)][ ]*{[ ]*(return[ ]+)?[A-Za-z_]+(->|[.])([A-Z][A-Za-z0-9_]*[(][)][.][A-Za-z_][A-Za-z0-9_]*)[(][)],[ ]*}")
+set(handlerCalls "")
+foreach(f IN LISTS sources)
+  if(NOT f MATCHES "[.]cpp$" OR f MATCHES "^(tests|bench|build[^/]*|\\.[^/]*)/")
+    continue()
+  endif()
+  file(READ "${SOURCE_DIR}/${f}" whole)
+  if(NOT whole MATCHES "[.]Run(With)?[ \t]*[(]")
+    continue()
+  endif()
+  nomyra_code_lines("${SOURCE_DIR}/${f}" codeLines)
+  foreach(line IN LISTS codeLines)
+    if(line MATCHES "${handlerCall}")
+      list(APPEND handlerCalls "${CMAKE_MATCH_5}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES handlerCalls)
+file(GLOB_RECURSE scriptClasses RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.decl")
+foreach(f IN LISTS scriptClasses)
+  if(f MATCHES "^(tests|bench|build[^/]*|\\.[^/]*)/")
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  nomyra_code_lines("${SOURCE_DIR}/${f}" declLines)
+  set(n 0)
+  foreach(line IN LISTS declLines)
+    math(EXPR n "${n} + 1")
+    if(line MATCHES "^[ \t]*#" OR NOT line MATCHES "self->")
+      continue()
+    endif()
+    foreach(call IN LISTS handlerCalls)
+      string(FIND "${line}" "self->${call}()" at)
+      if(at GREATER_EQUAL 0)
+        string(APPEND problems "${f}:${n}: a script method doing a command's work: run the command on the window (tlRunWindowCommand)\n")
+        break()
       endif()
     endforeach()
   endforeach()

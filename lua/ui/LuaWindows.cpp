@@ -5,15 +5,19 @@
 
 #include <wx/bitmap.h>
 
+#include "common/CommandRegistry.h"
+#include "common/DocumentHelpers.h"
 #include "frame/FrameCommandTable.h"
 #include "frame/ui/AppBitmaps.h"
 #include "frame/ui/FrameWindow.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "lua/LuaRuntime.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
 
 namespace {
 
@@ -31,6 +35,13 @@ void tlRegisterWindowAPI(lua_State* L) {
 
 CSection* tlAsSection(CZVWindowBase* window) { return dynamic_cast<CSection*>(window); }
 CSection* tlAsSection(CZVWindow* window) { return dynamic_cast<CSection*>(window); }
+
+bool tlRunWindowCommand(CSection* window, const char* command) {
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcDocumentScope document(registry, window->GetDocument());
+  tcSectionChoosingScope choosing(window);
+  return tDoCommand(tFromUTF8(command));
+}
 
 tcLanguage* tlSelectedSection(CFrameWindow* frame) {
   tcNode* node = frame->SectionWindows().GetSelectedSection();

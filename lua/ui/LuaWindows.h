@@ -27,6 +27,12 @@ void tlRegisterWindowsDeclared(lua_State* L);
 // A document window as the section window it is, or null.
 CSection* tlAsSection(CZVWindowBase* window);
 CSection* tlAsSection(CZVWindow* window);
+// Runs the command of the windows the script's method of the window is
+// (a menu's, a key's): through the registry, on the window and its
+// document, with the command's needs, rights and rule, as the window's
+// menu runs it. False when it did not run: greyed (nothing done), or
+// refused (the registry told the user why).
+bool tlRunWindowCommand(CSection* window, const char* command);
 // The section the selected window shows (else the document's first one),
 // as a section; null without one.
 tcLanguage* tlSelectedSection(CFrameWindow* frame);

@@ -25,11 +25,13 @@ nomyra_check_fixture(
     "section/Declare.cpp:8: a command declared outside the one form"
     "section/Menu.cpp:3: a menu event made in code"
     "stresstest/Monkey.cpp:2: a command given by a number written out"
+    "lua/ui/decl/section.decl:3: a script method doing a command's work"
   FINE
     "frame/Posts.cpp:3" "preview/Page.cpp:6" "section/Menu.cpp:7" "stresstest/Monkey.cpp:4"
     "section/Declare.cpp:1:" "section/Declare.cpp:11" "section/Declare.cpp:12" "section/Declare.cpp:13"
     "app/Dispatch.cpp:1:" "app/Dispatch.cpp:9" "app/Dispatch.cpp:11" "app/Stored.cpp" "section/LinkFilters.cpp:8"
     "section/Links.cpp:5" "section/Links.cpp:12" "section/Links.cpp:13" "stresstest/Clicks.cpp"
     "common/CommandRegistry.cpp" "app/Clean.cpp" "tests/Fake.cpp"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method)" 19)
+    "section.decl:1:" "section.decl:4" "section.decl:5" "section.decl:6" "frame/Handlers.cpp"
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method)" 20)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

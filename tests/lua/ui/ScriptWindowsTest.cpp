@@ -23,7 +23,10 @@
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
 #include "lua/ui/LuaWindows.h"
+#include "fendcore/model/Users.h"
 #include "section/ui/Section.h"
+#include "storage/ui/SampleDatabaseWindow.h"
+#include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "frame/ui/FrameTestFixture.h"
 
@@ -127,6 +130,52 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
   EXPECT_EQ(2u, window->Tags().GetNumTagged());
   EXPECT_TRUE(window->Tags().IsTagged(window->Model().List().RowEntry(5)));
   EXPECT_EQ(window->Model().List().RowEntry(3), window->Model().Selection().SelectedEntry());
+}
+
+// A window's methods that are commands of the windows (Entry > Duplicate,
+// Entry > Toggle incomplete) run those commands on the window, with their
+// rights, as the menu's items do: on a shared termbase (SQLite) where bob
+// may add entries but not edit them, his script duplicates no entry and
+// flips no flag, where anna's (every right) does both.
+TEST_F(ScriptWindows, AWindowsCommandMethodsTakeTheUsersRights) {
+  testsupport::TempDir dir;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/rights.sqlite";
+  WriteSampleDatabase(ds);
+  ASSERT_FALSE(HasFatalFailure());
+  SetRightsOf(ds, L"bob", {PRIV_EDITENTRIES}, false);
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    const wchar_t* logon;
+    bool changes;
+  } users[] = {{L"anna:secret", true}, {L"bob:pw", false}};
+  const struct {
+    const wchar_t* method;
+    // What the script reads before and after the call.
+    const wchar_t* reads;
+  } methods[] = {
+      {L"EntryDuplicate", L"w:GetNumLemmaListEntries()"},
+      {L"LemmaToggleIncomplete", L"tostring(w:GetSelectedEntry():IsIncomplete())"},
+  };
+  for (const auto& user : users) {
+    SCOPED_TRACE(tToUTF8(user.logon));
+    CSection* window = OpenDatabaseWindow(frame, ds, user.logon);
+    ASSERT_NE(window, nullptr);
+    for (const auto& m : methods) {
+      SCOPED_TRACE(tToUTF8(m.method));
+      window->Model().Selection().SelectRow(1, true);
+      ASSERT_NE(window->Model().Selection().SelectedEntry(), nullptr);
+      const std::wstring read = L"local w = tFrameWindow():GetSelectedSectionWindow() return " + std::wstring(m.reads);
+      const std::wstring before = Run(read);
+      EXPECT_EQ(L"", Run(L"tFrameWindow():GetSelectedSectionWindow():" + std::wstring(m.method) + L"()"));
+      const std::wstring after = Run(read);
+      if (user.changes)
+        EXPECT_NE(before, after) << "the method did not change the concept";
+      else
+        EXPECT_EQ(before, after) << "the method changed the concept";
+    }
+    window->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
 }
 
 TEST_F(ScriptWindows, WindowValuesFailOnceTheWindowsAreMadeAgain) {

@@ -226,6 +226,7 @@ std::wstring tTBXOptionsNote(bool iate) {
 tcTBXImporter::tcTBXImporter() {
   m_bIDAttributeIsNodeID = false;
   m_bKeepCDATA = true;
+  m_bStructureFromElements = true;
   kwLog(L"Apply TBX settings");
   tcProperties* p = tPreferenceStore();
   m_bReplaceNewlines = p->GetBool(kGroup, L"ReplaceNewlinesWithOurPercentMarkup", true);

@@ -337,6 +337,7 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
 tcTMXXLIFFImporterBase::tcTMXXLIFFImporterBase(const tsFormat& format) : m_Format(format) {
   m_bIDAttributeIsNodeID = false;
   m_bKeepCDATA = true;
+  m_bStructureFromElements = true;
   // Segments, sources, targets and notes are translators' text: their line
   // breaks and tabs are data.
   m_bPlainTextFile = true;

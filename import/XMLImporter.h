@@ -699,6 +699,11 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool m_bPlainStyleTexts = false;        // own format: style texts as they are, not backslashed
   bool m_bIgnoreElementDecls = false;
   bool m_bIgnoreAttributeDecls = false;
+  // The structure grows from the elements the file holds, and its DOCTYPE
+  // goes back with it as written (TBX, TMX, XLIFF): an internal subset that
+  // gives an element of the format's DTD attributes of a tool's own declares
+  // them before the structure has the element, which is no fault of the file.
+  bool m_bStructureFromElements = false;
   tsXMLImportOptions m_Options;
   // Attribute metadata announced by an "ATTDATA" comment.
   std::unique_ptr<std::wstring> m_psMetaListName;

@@ -686,6 +686,7 @@ void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, cons
   }
 
   if (!m_bOwnFormat) {
+    if (!e && m_bStructureFromElements) return;  // it comes with the first element that carries it
     if (!e) {
       AddLoadProblemF(teReportSeverity::Error, L"Could not add attribute [%ls] as element [%ls] does not exist",
                       attrName.c_str(), elementName.c_str());

@@ -18,6 +18,7 @@
 
 #include "ImportTestSupport.h"
 #include "InterchangeReference.h"
+#include "OtherToolsShapes.h"
 #include "StartTags.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
@@ -2744,3 +2745,47 @@ TEST_F(InterchangeFidelity, AFileOfAnUnknownTBXFormIsRefusedWithAReason) {
 }
 
 }  // namespace
+
+
+// What stands before the root's start tag (a byte order mark, the
+// declaration, the prolog, their line ends), and the line ends of the rest:
+// "\r\n" where every line ends so, "\n" where none has a carriage return.
+std::pair<std::string, std::string> HeadAndLineEnds(const std::string& text, const std::string& root) {
+  const size_t at = text.find("<" + root);
+  const std::string rest = at == std::string::npos ? text : text.substr(at);
+  const size_t feeds = Count(rest, "\n"), pairs = Count(rest, "\r\n");
+  return {text.substr(0, at), pairs == feeds ? "\r\n" : Count(rest, "\r") ? "mixed" : "\n"};
+}
+
+// Files shaped as other tools write them (tests/import/OtherToolsShapes.h),
+// each opened with nothing to report and saved as its format: the same
+// units, root and elements (the DOM of both), every start tag with its
+// attributes in the file's order, the same bytes before the root and the
+// same line ends; translate-toolkit reads the same units; saved again it is
+// the same bytes.
+TEST_F(InterchangeFidelity, FilesShapedAsOtherToolsWriteThemComeBackWhole) {
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  for (const othertools::tsShape& s : othertools::kShapes) {
+    SCOPED_TRACE(s.file);
+    const tKind kind = othertools::IsTBX(s) ? tKind::TBX : othertools::IsTMX(s) ? tKind::TMX : tKind::XLIFF;
+    const std::string in = othertools::ShapePath(s);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(kind, in));
+    EXPECT_EQ(run.ErrorText(), "") << "nothing to report of a valid file";
+    const std::string saved = SaveClean(std::string("saved-") + s.file);
+    ExpectSameUnits(kind, in, saved, true);
+    const tsReferenceFile a = reader.Read(in, {}), b = reader.Read(saved, {});
+    ASSERT_EQ(a.children.size(), b.children.size()) << testsupport::ReadFile(saved);
+    for (size_t i = 0; i < a.children.size(); ++i) EXPECT_EQ(a.children[i], b.children[i]) << "child " << i;
+    const std::string original = testsupport::ReadFile(in), text = testsupport::ReadFile(saved);
+    starttags::ExpectSameStartTags(starttags::StartTags(original), text, "saved");
+    const std::string root = kind == tKind::TBX ? (original.find("<martif") != std::string::npos ? "martif" : "tbx")
+                             : kind == tKind::TMX ? "tmx" : "xliff";
+    EXPECT_EQ(HeadAndLineEnds(original, root), HeadAndLineEnds(text, root));
+    if (ttk && s.ttk) {
+      const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines(s.ttk, in);
+      ASSERT_GE(want.size(), 1u) << testsupport::TranslateToolkitUnits(s.ttk, in);
+      EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines(s.ttk, saved));
+    }
+    EXPECT_EQ(text, testsupport::ReadFile(SaveClean(std::string("again-") + s.file))) << "saved again";
+  }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Small interchange files shaped as other tools write them today, one shape
+// each (tests/data/interchange/shape-*): the interchange tests read each,
+// write it back in its format (directly, and through a database document)
+// and compare what went in with what came out.
+#include <string>
+
+namespace othertools {
+
+struct tsShape {
+  const char* file;  // in tests/data/interchange/
+  const char* ttk;   // translate-toolkit's reader of it ("tbx", "tmx", "xliff"), none for XLIFF 2
+};
+
+// TBX in the older form as a termbase server writes it (a byte order mark,
+// Windows line ends, standalone, a style sheet's instruction, a DOCTYPE
+// with comments and an entity, a header with publication, encoding and
+// revision notes, grouped fields, ntig, xml:space, a term beyond the BMP,
+// a CDATA note, a back matter's refObjectList); TBX in the ISO form, DCT
+// with a dialect's and a tool's namespace (an instruction between the
+// concepts) and DCA with ref, xref and notes at every level, grouped admin
+// and transactions and a refObjectSec; a DOCTYPE that extends the DTD's
+// elements with attributes of a tool's namespace, in all three formats;
+// XLIFF 2.0 with its modules, nested groups, a skeleton by reference and
+// one inline, an ignorable, CDATA split around "]]>"; XLIFF 1.2 segmented
+// (seg-source and mrk), with phases, tools, counts, a context group, an
+// alternative translation, a bin-unit, and with xml:space on a unit, a
+// non-ASCII extension element, character references; TMX 1.4b with its
+// header's prop, note and ude, a unit's usage attributes, a sub in a bpt,
+// hi, tabs in preserved segments, and character references and CDATA
+// beside characters a reader could take for marks (U+FEFF, U+FFFD, U+0085).
+inline const tsShape kShapes[] = {
+    {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
+    {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
+    {"shape-segmented12.xlf", "xliff"},    {"shape-space12-crlf.xlf", "xliff"},  {"shape-attlist12.xlf", "xliff"},
+    {"shape-header14b-crlf.tmx", "tmx"},   {"shape-references.tmx", "tmx"},      {"shape-attlist.tmx", "tmx"},
+};
+
+inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }
+inline bool IsTBX(const tsShape& s) { return std::string(s.file).find(".tbx") != std::string::npos; }
+inline bool IsTMX(const tsShape& s) { return std::string(s.file).find(".tmx") != std::string::npos; }
+
+}  // namespace othertools

@@ -52,6 +52,15 @@ std::wstring Kind(const tcDocument& doc) {
 
 }  // namespace
 
+std::vector<const tcEntry*> tEntriesInTheOrderMade(const tcDocument& doc) {
+  std::vector<const tcEntry*> entries;
+  for (int s = 0; s < doc.GetNumSections(); ++s)
+    for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i) entries.push_back(doc.GetSection(s)->GetEntry(i));
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
+  return entries;
+}
+
 std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format) {
   const std::wstring own = L" It can be saved in Nomyra's own format, or exported.";
   switch (format) {
@@ -134,12 +143,7 @@ class tcTermbaseTMXWriter {
         L"\" datatype=\"plaintext\"/>\n<body>\n");
     // The concepts in the order they were made (as the file they came from
     // had them): a section lists them by term.
-    std::vector<const tcEntry*> concepts;
-    for (int s = 0; s < m_Doc.GetNumSections(); ++s)
-      for (int i = 0; i < m_Doc.GetSection(s)->GetNumEntries(); ++i) concepts.push_back(m_Doc.GetSection(s)->GetEntry(i));
-    std::stable_sort(concepts.begin(), concepts.end(),
-                     [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
-    for (const tcEntry* e : concepts) Unit(*e);
+    for (const tcEntry* e : tEntriesInTheOrderMade(m_Doc)) Unit(*e);
     Put(L"</body>\n</tmx>\n");
     return tToUTF8(m_sOut);
   }

@@ -12,10 +12,12 @@
 // file is chosen and again by the format's IO, so that nothing is written
 // that the format's readers could not take for what it claims to be.
 #include <string>
+#include <vector>
 
 #include "fendcore/base/Guid.h"
 
 class tcDocument;
+class tcEntry;
 
 enum class teInterchange { None, TBX, TMX, XLIFF };
 
@@ -28,6 +30,13 @@ const wchar_t* tInterchangeName(teInterchange format);
 // Empty when the document can be written as the format; else why not, for
 // the user.
 std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format);
+
+// The entries of every section in the order they were made: a file's
+// order, entries made since after them. A section lists its entries by its
+// sort, and entries of one key in the order they were loaded (from a
+// database, the order its server hands their rows over); every writer of a
+// format writes them in this order.
+std::vector<const tcEntry*> tEntriesInTheOrderMade(const tcDocument& doc);
 
 // The TMX of a termbase (UTF-8): a "tu" per concept (its tuid the
 // concept's id, or "c" and its node ID) with the concept's notes as "note"

@@ -33,6 +33,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeTools.h"
 #include "fendcore/props/Properties.h"
+#include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
 #include "import/XMLFileForm.h"
 #include "import/XMLReaderFactory.h"
@@ -874,16 +875,12 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   const std::wstring header = prop(kTBXHeaderProperty);
   // One pass sorts the entries into concepts and the header entries of
   // earlier versions.
-  std::vector<const tcEntry*> concepts, legacyHeader;
-  for (int s = 0; s < doc.GetNumSections(); ++s)
-    for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
-      if (const tcEntry* e = doc.GetSection(s)->GetEntry(i))
-        (IsLegacyHeader(e) ? legacyHeader : concepts).push_back(e);
   // The concepts in the order they had in the file, new ones after: a
   // section lists them by term, but their IDs were given in the order the
   // file was read and every entry made later gets a higher one.
-  std::stable_sort(concepts.begin(), concepts.end(),
-                   [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
+  std::vector<const tcEntry*> concepts, legacyHeader;
+  for (const tcEntry* e : tEntriesInTheOrderMade(doc))
+    if (e) (IsLegacyHeader(e) ? legacyHeader : concepts).push_back(e);
   w.KeepIDs(concepts);
   const std::wstring headerName = w.N(form.iso ? L"tbxHeader" : L"martifHeader");
   if (!header.empty()) {

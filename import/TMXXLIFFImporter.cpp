@@ -240,13 +240,14 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   const tcLanguage* section = doc.GetSection(0);
   if (!section) return tToUTF8(out);
   // The entries of every section (a section added in the document's
-  // properties holds entries of the file too).
+  // properties holds entries of the file too), in the file's order (an
+  // XLIFF file's <file> elements, whose entries share one key, come from a
+  // database in whatever order its server hands them over).
   auto entries = [&] {
-    for (int s = 0; s < doc.GetNumSections(); ++s)
-      for (const tcNode* e : doc.GetSection(s)->GetChildren()) {
-        w.Node(out, *e);
-        out += L"\n";
-      }
+    for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
+      w.Node(out, *e);
+      out += L"\n";
+    }
   };
   if (xliff) {
     out += L"<" + w.Name(L"xliff");

@@ -11,7 +11,11 @@
 // first session and by a new one: the changed value keeps its place, the
 // added one comes last. The database as an older program wrote it (no
 // order rows), or with order rows that are no lists of ids, opens without
-// a load error, each node's values by attribute id.
+// a load error, each node's values by attribute id. And each small file
+// shaped as another tool writes it (import/OtherToolsShapes.h), stored by
+// one session and opened by another, is written back as the same bytes as
+// straight after its import: an XLIFF's two <file> elements in the file's
+// order, whatever order the server hands their rows over in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +34,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "import/TBXImporter.h"
+#include "import/OtherToolsShapes.h"
 #include "import/StartTags.h"
 #include "import/TMXXLIFFImporter.h"
 #include "storage/DatabaseSupport.h"
@@ -55,6 +60,15 @@ using starttags::tStartTag;
 
 std::string WrittenBack(tFormat f, const tcDocument& doc) {
   return f == tFormat::TBX ? tGenerateTBX(doc) : tGenerateTMXXLIFF(doc);
+}
+
+std::unique_ptr<tcXMLImporter> ImporterOf(tFormat f) {
+  switch (f) {
+    case tFormat::TBX: return std::make_unique<tcTBXImporter>();
+    case tFormat::TMX: return std::make_unique<tcTMXImporter>();
+    case tFormat::XLIFF: break;
+  }
+  return std::make_unique<tcXLIFFImporter>();
 }
 
 // The first element node (depth first) whose value of the attribute named
@@ -142,25 +156,93 @@ class InterchangeDatabase {
   // Every file through the data source (the prefix's stem; a prefix of its
   // own for each file).
   static void AttributesKeepTheirOrder(const std::function<std::wstring(const std::wstring&)>& source) {
-    tcProperties options;
-    SetupSettingsTBX(&options);
-    tSetPreferenceStore(&options);
-    tApp()->SetNoUserInteraction(true);
-    tcServiceDoubles doubles;
-    tsScopedStorageWindows storageWindows;
-    testsupport::TempDir cacheDir;
-    testsupport::ScopedEnv cacheEnv("NOMYRA_USER_CACHE_DIR", cacheDir.path());
-    ScopedSettings settings;
+    tsAround around;
     int k = 0;
     for (const tsOrderFile& f : kOrderFiles) {
       SCOPED_TRACE(f.name);
       OneFile(f, source(L"ao" + std::to_wstring(k++) + L"_"));
     }
-    tApp()->SetNoUserInteraction(false);
-    tSetPreferenceStore(nullptr);
+  }
+
+  // Each file shaped as another tool writes it (import/OtherToolsShapes.h),
+  // stored by one session and opened by another, is written back as the
+  // same bytes as the file written back straight after its import.
+  static void FilesComeBackWhole(const std::function<std::wstring(const std::wstring&)>& source) {
+    tsAround around;
+    testsupport::TempDir out;
+    int k = 0;
+    for (const othertools::tsShape& s : othertools::kShapes) {
+      SCOPED_TRACE(s.file);
+      ShapeThroughDatabase(s, source(L"sh" + std::to_wstring(k++) + L"_"), out);
+    }
   }
 
  private:
+  // What the sessions need around them: the settings, nobody to answer a
+  // question, the services' doubles, a local cache of their own.
+  struct tsPreferences {
+    tcProperties options;
+    tsPreferences() {
+      SetupSettingsTBX(&options);
+      tSetPreferenceStore(&options);
+      tApp()->SetNoUserInteraction(true);
+    }
+    ~tsPreferences() {
+      tApp()->SetNoUserInteraction(false);
+      tSetPreferenceStore(nullptr);
+    }
+  };
+  struct tsAround {
+    tsPreferences preferences;
+    tcServiceDoubles doubles;
+    tsScopedStorageWindows storageWindows;
+    testsupport::TempDir cacheDir;
+    testsupport::ScopedEnv cacheEnv{"NOMYRA_USER_CACHE_DIR", cacheDir.path()};
+    ScopedSettings settings;
+  };
+
+  // An imported document stored in a new database by anna, whom bob and
+  // carl may join.
+  static void StoreInANewDatabase(tcDocument& doc, const std::wstring& ds) {
+    tcUserManager* users = doc.GetUserManager();
+    while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+    ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+    ASSERT_TRUE(users->AddUser(L"bob", L"pw"));
+    ASSERT_TRUE(users->AddUser(L"carl", L"pw"));
+    tcODBC out;
+    out.AttachDoc(&doc);
+    out.SetAuthCredentials(L"anna", L"secret");
+    const int exported = out.ExportDictionary(ds, SExportOptions(), nullptr);
+    out.DetachDoc();
+    ASSERT_EQ(1, exported) << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
+  }
+
+  static void ShapeThroughDatabase(const othertools::tsShape& s, const std::wstring& ds, const testsupport::TempDir& out) {
+    const tFormat f = othertools::IsTBX(s) ? tFormat::TBX : othertools::IsTMX(s) ? tFormat::TMX : tFormat::XLIFF;
+    const std::string direct = out.file(std::string("direct-") + s.file), back = out.file(std::string("back-") + s.file);
+    {
+      std::unique_ptr<tcXMLImporter> importer = ImporterOf(f);
+      tcDocument doc;
+      importer->AttachDoc(&doc);
+      ASSERT_GT(importer->OpenDatasource(tFromUTF8(othertools::ShapePath(s))), 0);
+      int counter = 0;
+      ASSERT_EQ(0, importer->LoadDictionary(counter));
+      const int saved = importer->SaveAs(tFromUTF8(direct));
+      importer->DetachDoc();
+      ASSERT_GE(saved, 0);
+      ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds));
+    }
+    tsSession bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok) << bob.Errors();
+    EXPECT_EQ(L"", bob.Errors()) << "read whole";
+    std::unique_ptr<tcXMLImporter> io = ImporterOf(f);
+    io->AttachDoc(&bob.doc);
+    EXPECT_GE(io->SaveAs(tFromUTF8(back)), 0);
+    for (const std::wstring& e : io->GetSaveErrors()) ADD_FAILURE() << "the save told: " << tToUTF8(e);
+    io->DetachDoc();
+    EXPECT_EQ(testsupport::ReadFile(direct), testsupport::ReadFile(back)) << "written back from the database";
+  }
+
   // The database as a program before the order rows wrote it, and with
   // order rows another program wrote that are no lists of ids: opened
   // without a load error, each node's values by attribute id.
@@ -197,12 +279,7 @@ class InterchangeDatabase {
     ASSERT_GE(want.size(), 10u);
     {
       // The file opened as a new document and stored in a new database.
-      std::unique_ptr<tcXMLImporter> importer;
-      switch (f.format) {
-        case tFormat::TBX: importer = std::make_unique<tcTBXImporter>(); break;
-        case tFormat::TMX: importer = std::make_unique<tcTMXImporter>(); break;
-        case tFormat::XLIFF: importer = std::make_unique<tcXLIFFImporter>(); break;
-      }
+      std::unique_ptr<tcXMLImporter> importer = ImporterOf(f.format);
       tcDocument doc;
       importer->AttachDoc(&doc);
       ASSERT_GT(importer->OpenDatasource(tFromUTF8(in)), 0);
@@ -210,17 +287,7 @@ class InterchangeDatabase {
       ASSERT_EQ(0, importer->LoadDictionary(counter));
       importer->DetachDoc();
       ExpectSameStartTags(want, WrittenBack(f.format, doc), "as imported");
-      tcUserManager* users = doc.GetUserManager();
-      while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
-      ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
-      ASSERT_TRUE(users->AddUser(L"bob", L"pw"));
-      ASSERT_TRUE(users->AddUser(L"carl", L"pw"));
-      tcODBC out;
-      out.AttachDoc(&doc);
-      out.SetAuthCredentials(L"anna", L"secret");
-      const int exported = out.ExportDictionary(ds, SExportOptions(), nullptr);
-      out.DetachDoc();
-      ASSERT_EQ(1, exported) << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
+      ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds));
     }
     tsSession anna(ds, L"anna", L"secret");
     ASSERT_TRUE(anna.ok) << anna.Errors();
@@ -288,10 +355,19 @@ TEST_F(SQLiteInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 
+TEST_F(SQLiteInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) {
+  InterchangeDatabase::FilesComeBackWhole(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 class PostgreSQLInterchange : public PgTestSuite {};
 
 TEST_F(PostgreSQLInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
   InterchangeDatabase::AttributesKeepTheirOrder([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
+TEST_F(PostgreSQLInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) {
+  InterchangeDatabase::FilesComeBackWhole([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
 class MariaDbInterchange : public MariaDbTestSuite {};
@@ -300,4 +376,9 @@ TEST_F(MariaDbInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
   InterchangeDatabase::AttributesKeepTheirOrder([](const std::wstring& prefix) { return Source(prefix); });
 }
 
+TEST_F(MariaDbInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) {
+  InterchangeDatabase::FilesComeBackWhole([](const std::wstring& prefix) { return Source(prefix); });
+}
+
 }  // namespace
+

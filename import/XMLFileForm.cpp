@@ -281,8 +281,10 @@ int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
       e = EndOf(text, i + 4, L"-->");
     else if (StartsAt(text, i, L"<?"))
       e = EndOf(text, i + 2, L"?>");
-    else if (StartsAt(text, i, L"<!DOCTYPE"))
+    else if (StartsAt(text, i, L"<!DOCTYPE")) {
       e = EndOfDeclaration(text, i);
+      f.documentType = true;
+    }
     if (e >= text.size()) return kPrologNeedsMore;
     if (e > i) {
       i = e;
@@ -522,6 +524,16 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
   }
   std::fclose(file);
   return ok;
+}
+
+bool tXMLFileHasNoDocumentType(const std::wstring& path) {
+  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
+  if (!file) return false;
+  std::string bytes(64 * 1024, '\0');
+  bytes.resize(std::fread(&bytes[0], 1, bytes.size(), file));
+  std::fclose(file);
+  tsXMLFileForm form;
+  return tReadXMLFileFormOfBytes(bytes, form) && form.prologRead && !form.documentType;
 }
 
 tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group) {

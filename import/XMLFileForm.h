@@ -33,6 +33,7 @@ struct tsXMLFileForm {
   // importers as the file's prolog (not by tKeepInterchangeFileForm).
   std::wstring prolog;
   bool prologRead = false;
+  bool documentType = false;  // the prolog read holds a DOCTYPE
   bool Known() const { return !encoding.empty(); }
 };
 
@@ -43,6 +44,11 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form);
 // The same from the file's first bytes (at least the declaration and the
 // first line end, or all of a short file).
 bool tReadXMLFileFormOfBytes(const std::string& bytes, tsXMLFileForm& form);
+// True when the file at path has no DOCTYPE: its prolog, read from its first
+// 64 KiB in the encoding its bytes and declaration give, reaches the root
+// without one. False when that can not be told (the file not read, a form
+// this code does not read, the root not among those bytes).
+bool tXMLFileHasNoDocumentType(const std::wstring& path);
 
 // The form kept in the document's properties (group: "/TBX", "/TMX",
 // "/XLIFF"), and keeping one there.

@@ -575,7 +575,10 @@ std::wstring tInterchangeLeftOutText(size_t dropped) {
 // ---------------------------------------------------------------- parser
 
 SAX2XMLReader* tcXMLImporter::CreateReader() {
-  if (m_pReader) return m_pReader->Get();
+  if (m_pReader) {
+    m_pReader->ChooseScannerFor(m_sDatasource);
+    return m_pReader->Get();
+  }
   m_bFileXML11 = false;
   m_sFileStandalone.clear();
   std::wstring folder = m_sDatasource;
@@ -595,6 +598,7 @@ SAX2XMLReader* tcXMLImporter::CreateReader() {
   reader->setDTDHandler(this);
   reader->setLexicalHandler(this);
   reader->setDeclarationHandler(this);
+  m_pReader->ChooseScannerFor(m_sDatasource);
   return reader;
 }
 

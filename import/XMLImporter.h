@@ -392,7 +392,8 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Parser set-up shared with derived importers: a reader with the
   // features of every XML import, the security manager, the local-only
   // entity resolver (created into m_pResolver) and this object installed as
-  // every handler. DestroyReader deletes both.
+  // every handler, its scanner chosen for m_sDatasource (see
+  // tcXMLReader::ChooseScannerFor). DestroyReader deletes both.
   xercesc::SAX2XMLReader* CreateReader();
   void DestroyReader();
   // True when the file being read (or read last) declared XML 1.1.

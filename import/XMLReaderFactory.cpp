@@ -14,6 +14,8 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "import/XMLFileForm.h"
+
 XERCES_CPP_NAMESPACE_USE
 
 InputSource* tcRefusingEntityResolver::resolveEntity(const XMLCh* const publicId, const XMLCh* const) {
@@ -68,6 +70,17 @@ tcXMLReader::tcXMLReader(EntityResolver* resolver)
 }
 
 tcXMLReader::~tcXMLReader() = default;
+
+void tcXMLReader::ChooseScannerFor(const std::wstring& path) {
+  const bool wellFormedness = tXMLFileHasNoDocumentType(path);
+  if (wellFormedness == m_bWellFormednessScanner) return;
+  // The new scanner takes the parser's settings but for the default entity
+  // resolution's, which is set again.
+  m_pReader->setProperty(XMLUni::fgXercesScannerName,
+                         const_cast<XMLCh*>(wellFormedness ? XMLUni::fgWFXMLScanner : XMLUni::fgIGXMLScanner));
+  m_pReader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+  m_bWellFormednessScanner = wellFormedness;
+}
 
 void tcXMLReader::tcDeclarationWatch::XMLDecl(const XMLCh* const version, const XMLCh* const,
                                               const XMLCh* const standaloneText, const XMLCh* const) {

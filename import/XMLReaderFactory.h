@@ -149,6 +149,15 @@ class tcXMLReader {
   tcXMLReader& operator=(const tcXMLReader&) = delete;
 
   xercesc::SAX2XMLReader* Get() const { return m_pReader.get(); }
+  // Before a parse of the file at path: a document without a DOCTYPE
+  // (tXMLFileHasNoDocumentType) is read by Xerces' scanner of
+  // well-formedness alone, which gives the same events, texts and errors
+  // as its default one there: that one also makes and looks up a
+  // declaration of every element and attribute it meets, for a validation
+  // that is off, and takes about a third longer. Any other file, and one
+  // that can not be read, goes to the default scanner, which reads the
+  // DOCTYPE (the other skips it unread, its entities and defaults too).
+  void ChooseScannerFor(const std::wstring& path);
   xercesc::SAX2XMLReader* operator->() const { return m_pReader.get(); }
   // True once the parse asked for a block over kXMLParseMaxBlock (and
   // ended with an OutOfMemoryException).
@@ -205,6 +214,7 @@ class tcXMLReader {
   xercesc::SecurityManager m_Security;
   tcRefusingEntityResolver m_Refuser;
   std::unique_ptr<xercesc::SAX2XMLReader> m_pReader;
+  bool m_bWellFormednessScanner = false;
 };
 
 // Whether texts are well-formed XML, one parser for many texts: for text a

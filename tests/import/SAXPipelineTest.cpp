@@ -1,5 +1,7 @@
 // The two-thread parse: a handler sees from it what it sees from a direct
 // parse, errors arrive after the events before them, a stop ends it early.
+// The scanner a file without a DOCTYPE is read by gives what the default
+// one gives.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,9 +14,11 @@
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "import/SAXPipeline.h"
+#include "import/XMLFileForm.h"
 #include "import/SAXEventLog.h"
 #include "import/XMLReaderFactory.h"
 #include "support/TestSupport.h"
@@ -272,4 +276,127 @@ TEST_F(SAXPipelineTest, BatchesKeptForTheNextParseCarryNothingOver) {
   }
 }
 
+// An error's position left out: where the scanners tell an error inside a
+// start tag (see below).
+std::string WithoutErrorPositions(const std::string& log) {
+  std::string out;
+  size_t from = 0;
+  while (from < log.size()) {
+    size_t to = log.find('\n', from);
+    to = to == std::string::npos ? log.size() : to + 1;
+    std::string line = log.substr(from, to - from);
+    if (line.rfind("fatal line ", 0) == 0) {
+      const size_t message = line.find(' ', 11);
+      const size_t at = line.rfind(" @");
+      line = "fatal" + line.substr(message, at - message) + "\n";
+    }
+    out += line;
+    from = to;
+  }
+  return out;
+}
+
+// A file without a DOCTYPE is read by the scanner of well-formedness alone,
+// every other file by the default one: a reader whose scanner was chosen for
+// the file gives every event, text and position the default scanner gives,
+// and every error with its message, directly and on two threads. An error
+// inside a start tag (an attribute twice, a bracket in a value, a prefix
+// bound wrongly) the default scanner tells at the tag's end, after reading
+// all of its attributes; the other where it meets it, in the same tag.
+TEST_F(SAXPipelineTest, TheScannerChosenForAFileGivesWhatTheDefaultOneGives) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string dtd = dir.file("x.dtd");
+  testsupport::WriteFile(dtd, "<!ENTITY e 'from the DTD'>");
+  const struct {
+    const char* name;
+    std::string xml;
+    bool wellFormedness;  // the scanner chosen
+    bool errorInTag;
+  } cases[] = {
+      {"namespaces, default and prefixed, and the root's attributes",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx xmlns=\"urn:iso:std:iso:30042:ed-2\" xmlns:p=\"urn:p\" "
+       "type=\"TBX-Basic\" style=\"dca\" xml:lang=\"en\">\n  <p:e p:k=\"1\" k=\"2\"><e xmlns=\"\" a=\"3\"/></p:e>\n"
+       "</tbx>\n",
+       true, false},
+      {"attribute values normalised, references kept",
+       "<r a='one\ttwo\nthree\r\nfour' b='&#9;&#10;&#13;x&amp;y&lt;&gt;&quot;&apos;' c=\"it's\"/>", true, false},
+      {"text, references, CDATA, comments and instructions everywhere",
+       bom + "<?xml version='1.0' standalone='yes'?>\r\n<!-- head <!DOCTYPE not one> -->\r\n<?app data?>\r\n"
+             "<r>a&amp;b&#x10437;\xF0\x9F\x98\x80<![CDATA[<raw> & ]]]]><!-- c --><?pi x?>\r\n</r>\r\n<!-- tail -->",
+       true, false},
+      {"XML 1.1 with its line ends and characters",
+       "<?xml version='1.1'?>\n<r a='x\xC2\x85y'>one\xC2\x85two\xE2\x80\xA8three&#x1;</r>", true, false},
+      {"a text longer than the scanner's buffers", "<r>" + std::string(200000, 'x') + "&amp;</r>", true, false},
+      {"one line without a declaration", "<r><a x='1'/><b>t</b></r>", true, false},
+      {"an undeclared entity", "<r>\n<a>&nbsp;</a></r>", true, false},
+      {"an unbound prefix", "<r>\n<q:a/></r>", true, false},
+      {"a tag closed by another", "<r>\n<a>one</a>\n<b>two</c>\n</r>", true, false},
+      {"a character XML 1.0 lacks", "<r>&#x1;</r>", true, false},
+      {"text after the root", "<r/>\ntrail", true, false},
+      {"a second root", "<r/><s/>", true, false},
+      {"a lower-case doctype", "<!doctype r>\n<r/>", true, false},
+      {"an attribute twice", "<r><a x='1'\n x='2'/></r>", true, true},
+      {"one attribute under two prefixes of one namespace",
+       "<r xmlns:p='urn:a' xmlns:q='urn:a'><a p:x='1' q:x='2'/></r>", true, true},
+      {"a bracket in an attribute", "<r a='<'/>", true, true},
+      {"the xmlns prefix bound", "<r xmlns:xmlns='urn:x'/>", true, true},
+      // With a DOCTYPE the default scanner reads it: its entities and
+      // defaults, and its events.
+      {"an internal subset", "<!DOCTYPE r [<!ENTITY e 'ent'><!ATTLIST r d CDATA 'dflt'>]>\n<r>&e;</r>", false, false},
+      {"a DOCTYPE after a comment",
+       "<?xml version='1.0'?>\n<!-- c -->\n<!DOCTYPE martif SYSTEM '" + dtd + "'>\n<martif>&e;</martif>", false,
+       false},
+      {"an undeclared entity beside a DOCTYPE", "<!DOCTYPE r>\n<r>&nbsp;</r>", false, false},
+      // The root not among the first bytes: not told.
+      {"a prolog longer than the bytes looked at", "<!--" + std::string(70000, ' ') + "-->\n<r/>", false, false},
+      {"no root", "<?xml version='1.0'?>\n", false, false},
+  };
+  std::vector<std::wstring> paths;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = Write("scanner" + std::to_string(paths.size()) + ".xml", c.xml);
+    paths.emplace_back(path.begin(), path.end());
+    EXPECT_EQ(c.wellFormedness, tXMLFileHasNoDocumentType(paths.back()));
+    tsRun direct;
+    direct.reader->parse((const XMLCh*)path.c_str());
+    const std::string expected = c.errorInTag ? WithoutErrorPositions(direct.log.log) : direct.log.log;
+    for (bool piped : {false, true}) {
+      tsRun chosen;
+      chosen.reader.ChooseScannerFor(paths.back());
+      const XMLCh* name = (const XMLCh*)chosen.reader->getProperty(XMLUni::fgXercesScannerName);
+      EXPECT_TRUE(XMLString::equals(name, c.wellFormedness ? XMLUni::fgWFXMLScanner : XMLUni::fgIGXMLScanner));
+      if (piped)
+        tParseInPipeline(chosen.reader.Get(), (const XMLCh*)path.c_str());
+      else
+        chosen.reader->parse((const XMLCh*)path.c_str());
+      EXPECT_EQ(expected, c.errorInTag ? WithoutErrorPositions(chosen.log.log) : chosen.log.log);
+    }
+  }
+  // One reader, its scanner chosen again for each file: a DOCTYPE's entity
+  // is read between two files without one.
+  tsRun one;
+  for (size_t k : {size_t(0), size_t(17), size_t(5), size_t(18)}) {
+    SCOPED_TRACE(cases[k].name);
+    tsRun direct;
+    direct.reader->parse((const XMLCh*)std::u16string(paths[k].begin(), paths[k].end()).c_str());
+    one.reader.ChooseScannerFor(paths[k]);
+    one.log.log.clear();
+    one.reader->parse((const XMLCh*)std::u16string(paths[k].begin(), paths[k].end()).c_str());
+    EXPECT_EQ(direct.log.log, one.log.log);
+  }
+  EXPECT_NE(std::string::npos, one.log.log.find("from the DTD")) << one.log.log;
+  // UTF-16 with its mark, and a file that is not there.
+  const std::u16string utf16 = u"\uFEFF<?xml version='1.0' encoding='UTF-16'?>\n<r a='\u00E9'>\u4E2D</r>";
+  const std::u16string path16 =
+      Write("utf16.xml", std::string(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2));
+  const std::wstring wide16(path16.begin(), path16.end());
+  EXPECT_TRUE(tXMLFileHasNoDocumentType(wide16));
+  EXPECT_FALSE(tXMLFileHasNoDocumentType(L"/nonexistent/file.xml"));
+  tsRun direct;
+  direct.reader->parse((const XMLCh*)path16.c_str());
+  tsRun chosen;
+  chosen.reader.ChooseScannerFor(wide16);
+  chosen.reader->parse((const XMLCh*)path16.c_str());
+  EXPECT_EQ(direct.log.log, chosen.log.log);
+}
 }  // namespace

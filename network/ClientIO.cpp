@@ -638,7 +638,7 @@ tcDictionary* tcClientIO::MakeRoot(const tcPTree& data) {
   std::vector<uint8_t> bytes;
   if (HexBytes(data, L"RootNodeData", bytes)) {
     wxMemoryInputStream in(bytes.data(), bytes.size());
-    TestCached_ReadNodeFromStream(m_pDoc, in, root);
+    tReadNodeWithOrders(in, m_pDoc, root);
     if (tHoldsStructuralNode(root)) {
       // Sections and entries come below, each made once.
       AddLoadProblem(teReportSeverity::Error, L"The document root from the server holds sections or entries.");
@@ -664,7 +664,7 @@ bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
     root->AddChildLast(section);
     if (HexBytes(data, p + L"Data", bytes)) {
       wxMemoryInputStream in(bytes.data(), bytes.size());
-      TestCached_ReadNodeFromStream(m_pDoc, in, section);
+      tReadNodeWithOrders(in, m_pDoc, section);
       if (tHoldsStructuralNode(section)) {
         AddLoadProblemF(teReportSeverity::Error, L"The section %d from the server holds sections or entries.", k);
         return false;
@@ -756,7 +756,7 @@ tcNode* tcClientIO::ReadRecordInto(tcNode* node, const std::vector<uint8_t>& byt
   tcLocalIDs local(m_pDoc);
   node->DeleteAllChildren();
   wxMemoryInputStream in(bytes.data(), bytes.size());
-  tcNode* read = TestCached_ReadNodeFromStream(m_pDoc, in, node);
+  tcNode* read = tReadNodeWithOrders(in, m_pDoc, node);
   if (read && tHoldsStructuralNode(read)) {
     // Another entry, a section or the root inside an entry: not this
     // document's shape. The entry stays empty, to be asked for again.
@@ -870,7 +870,7 @@ bool WriteSaveItems(const std::vector<tcClientIO::tsSaveItem>& items, size_t fro
   for (size_t i = from; i < from + n; ++i) {
     std::wstring hex;
     if (!tWriteNodeToHex(items[i].entry, true, hex)) {
-      kwLogError(L"TestCached_WriteNodeToStream failed");
+      kwLogError(L"tWriteNodeWithOrders failed");
       return false;
     }
     tcPTree item;

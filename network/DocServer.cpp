@@ -524,14 +524,14 @@ bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,
   tcNode* root = doc->GetDocumentRoot();
   out[L"RootNodeID"] = std::to_wstring(root ? root->GetID() : 0);
   out[L"RootNodeData"] =
-      StreamHex([&](wxOutputStream& s) { return root && TestCached_WriteNodeToStream(doc, s, root, false); });
+      StreamHex([&](wxOutputStream& s) { return root && tWriteNodeWithOrders(s, root, false); });
   out[L"NumSections"] = std::to_wstring(doc->GetNumSections());
   for (int i = 0; i < doc->GetNumSections(); ++i) {
     kwLog(L"Server:Pack:Section(%d)", i);
     tcLanguage* s = doc->GetSection(i);
     std::wstring p = L"Section" + std::to_wstring(i);
     out[p + L"ID"] = std::to_wstring(s->GetID());
-    out[p + L"Data"] = StreamHex([&](wxOutputStream& st) { return TestCached_WriteNodeToStream(doc, st, s, false); });
+    out[p + L"Data"] = StreamHex([&](wxOutputStream& st) { return tWriteNodeWithOrders(st, s, false); });
     out[p + L"SortMethodIndex"] = std::to_wstring(doc->GetSortMethodIndex(s->GetSectionSortMethod()));
   }
   tcLog::LogStr("SaveBlock_Users");
@@ -575,9 +575,9 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
     if (!e) continue;
     bool ok = false;
     std::wstring hex = StreamHex(
-        [&](wxOutputStream& s) { return TestCached_WriteNodeToStream(doc, s, e, true, limits.LeaveOut()); }, &ok);
+        [&](wxOutputStream& s) { return tWriteNodeWithOrders(s, e, true, limits.LeaveOut()); }, &ok);
     if (!ok) {
-      kwLogError(L"TestCached_WriteNodeToStream failed");
+      kwLogError(L"tWriteNodeWithOrders failed");
       out.clear();
       return false;
     }
@@ -603,12 +603,12 @@ bool AppendEntryHex(tcDocument* doc, tcEntry* e, const tcFieldLimits& limits, st
   bool written;
   {
     tcHexOutputStream stream(hex);
-    written = TestCached_WriteNodeToStream(doc, stream, e, true, limits.LeaveOut());
+    written = tWriteNodeWithOrders(stream, e, true, limits.LeaveOut());
   }  // the stream's last bytes are hexed as it goes
   if (!written) {
     hex.resize(start);
     tServerLog(L"LoadEntry:WriteNode failed");
-    kwLogError(L"TestCached_WriteNodeToStream failed");
+    kwLogError(L"tWriteNodeWithOrders failed");
     return false;
   }
   return true;

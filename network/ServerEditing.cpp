@@ -703,14 +703,14 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
   // The entry as it stands, put back when the client's bytes can't be
   // read: a refused store leaves the entry as it was.
   wxMemoryOutputStream kept;
-  if (!TestCached_WriteNodeToStream(doc, kept, existing, true)) {
+  if (!tWriteNodeWithOrders(kept, existing, true)) {
     tServerLog(L"ERROR:SaveEntry:The entry %u cannot be kept while it is stored", nodeID);
     return false;
   }
   section->m_bRebuildRefCache = true;
   existing->DeleteAllChildren();
   wxMemoryInputStream in(data, size);
-  stored = TestCached_ReadNodeFromStream(doc, in, existing);
+  stored = tReadNodeWithOrders(in, doc, existing);
   if (stored && tHoldsStructuralNode(existing)) {
     tServerLog(L"ERROR:SaveEntry:The entry data of %u hold an entry, a section or the root", nodeID);
     stored = nullptr;
@@ -719,7 +719,7 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
   if (!stored) {
     existing->DeleteAllChildren();
     wxMemoryInputStream back(kept);
-    if (!TestCached_ReadNodeFromStream(doc, back, existing))
+    if (!tReadNodeWithOrders(back, doc, existing))
       kwLogError(L"SaveEntry: the entry %u could not be put back as it was", nodeID);
   }
   section->m_bRebuildRefCache = true;
@@ -734,7 +734,7 @@ tcNode* StoreNewEntry(tcDocument* doc, tcLanguage* section, uint32_t nodeID, con
   tcNode* node = doc->AllocateElementWithID(doc->GetDTD()->GetElementByID(4), nodeID);
   wxMemoryInputStream in(data, size);
   const tcLimitedFieldsKeeper keeper(limits, nullptr);
-  if (node && TestCached_ReadNodeFromStream(doc, in, node) && node->GetClassType() == NODE_ENTRY &&
+  if (node && tReadNodeWithOrders(in, doc, node) && node->GetClassType() == NODE_ENTRY &&
       !tHoldsStructuralNode(node) && keeper.Apply(node, &lockedField)) {
     section->m_bRebuildRefCache = true;
     section->InsertEntry(static_cast<tcEntry*>(node));

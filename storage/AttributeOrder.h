@@ -14,34 +14,19 @@
 //
 // An older program reads the row as a value of a missing attribute (0),
 // tells so and leaves it out; saving the entry, it writes the values
-// without it.
+// without it. A load puts the row's order back with tApplyAttributeOrder
+// (fendcore/io/AttributeOrders.h), as the local cache and the document
+// server's transfer form put back theirs.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fendcore/io/AttributeOrders.h"
+
 class tcNode;
-class wxInputStream;
-class wxOutputStream;
 
 constexpr int32_t kAttributeOrderType = 0;
 
 // The data of the node's order row, given the ids of the attribute rows
 // written for it; false when the node holds those values by id.
 bool tAttributeOrderRow(const tcNode& node, const std::vector<uint32_t>& written, std::wstring& data);
-// The values an order row lists put in its order, after the values it
-// does not list (an entry's headword and homonym number, kept in the
-// entries table); ids the node has no value of are passed over, and so is
-// a row that is no list of ids.
-void tApplyAttributeOrder(tcNode& node, const std::wstring& data);
-
-// The local cache keeps an entry as its node record (fendcore/io/
-// NodeStream.h), which sets a node's values in the order of its element
-// type's attributes; after the record come the orders of the entry's nodes
-// whose values stand in another order: a count, then each node's id and
-// its ids as an order row lists them (nothing where there are none). A
-// reader of the record alone (an older program) stops before them.
-bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& entry);
-// The orders after a record read into entry's nodes; a record without them
-// (a file an older program wrote) is left as it was read. False on damaged
-// data.
-bool tReadAttributeOrders(wxInputStream& in, tcNode& entry);

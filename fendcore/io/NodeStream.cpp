@@ -10,6 +10,7 @@
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/AttributeOrders.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -369,9 +370,27 @@ tcNode* TestCached_ReadNodeFromStream(tcDocument* doc, wxInputStream& in, tcNode
   return tReadNodeFromStream(in, doc, node, nullptr);
 }
 
+bool tWriteNodeWithOrders(wxOutputStream& out, const tcNode* node, bool withSubtree,
+                          const tNodeFieldFilter* leaveOut) {
+  return tWriteNodeToStream(out, node, withSubtree, leaveOut) &&
+         tWriteAttributeOrders(out, *node, withSubtree, leaveOut);
+}
+
+tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node) {
+  const int before = node ? node->GetNumChildren() : 0;
+  tcNode* read = tReadNodeFromStream(in, doc, node, nullptr);
+  if (!read || tReadAttributeOrders(in, *read)) return read;
+  if (!node) {
+    doc->DeleteTreeFromMem(read);  // the new entry, out of its section
+    return nullptr;
+  }
+  while (node->GetNumChildren() > before) doc->DeleteTreeFromMem(node->GetLastChild());
+  return nullptr;
+}
+
 bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex, const tNodeFieldFilter* leaveOut) {
   wxMemoryOutputStream out;
-  if (!tWriteNodeToStream(out, node, withSubtree, leaveOut)) return false;
+  if (!tWriteNodeWithOrders(out, node, withSubtree, leaveOut)) return false;
   std::vector<uint8_t> bytes(out.GetLength());
   if (!bytes.empty()) out.CopyTo(bytes.data(), bytes.size());
   hex = tBinToHex(bytes.data(), bytes.size());
@@ -382,7 +401,7 @@ tcNode* tReadNodeFromHex(const std::wstring& hex, tcDocument* doc, tcNode* node)
   std::vector<uint8_t> bytes;
   if (!tHexToBinHelper(hex, bytes)) return nullptr;
   wxMemoryInputStream in(bytes.data(), bytes.size());
-  return tReadNodeFromStream(in, doc, node, nullptr);
+  return tReadNodeWithOrders(in, doc, node);
 }
 
 tNodeFieldFilter tHiddenFieldsFilter(const tcDocument* doc) {

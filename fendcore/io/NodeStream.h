@@ -64,13 +64,26 @@ bool WriteSortOrdersToStream(const tcDocument* doc, wxOutputStream* out);
 // methods read before the fault are kept).
 bool ReadSortOrdersFromStream(tcDocument* doc, wxInputStream* in);
 
+// The document server's transfer form: the node record, then the orders
+// of its nodes whose values stand in another order than their element
+// type's (fendcore/io/AttributeOrders.h; nothing where there are none, so
+// the bytes are the record's alone). A reader of the record alone (a peer
+// of an older version) reads the record and passes over the rest; the
+// reader here puts the orders back and reads a record without them as it
+// did. Null on a record or orders that cannot be read (what was read into
+// node's children taken out again).
+bool tWriteNodeWithOrders(wxOutputStream& out, const tcNode* node, bool withSubtree,
+                          const tNodeFieldFilter* leaveOut = nullptr);
+tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node);
+
 // Entry points for callers without a storage back-end (document server,
 // client IO).
 bool TestCached_WriteNodeToStream(tcDocument* doc, wxOutputStream& out, const tcNode* node, bool withSubtree,
                                   const tNodeFieldFilter* leaveOut = nullptr);
 tcNode* TestCached_ReadNodeFromStream(tcDocument* doc, wxInputStream& in, tcNode* node);
 
-// The node record as upper-case hex text and back (server protocol).
+// The transfer form (tWriteNodeWithOrders) as upper-case hex text and back
+// (server protocol).
 bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex,
                      const tNodeFieldFilter* leaveOut = nullptr);
 tcNode* tReadNodeFromHex(const std::wstring& hex, tcDocument* doc, tcNode* node);

@@ -22,7 +22,6 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
-#include "storage/AttributeOrder.h"
 #include "storage/OwnRows.h"
 #include "storage/StorageUI.h"
 #include "common/Reporters.h"
@@ -205,8 +204,7 @@ bool tcCached::WriteMarker(const char* name) {
 
 bool tcCached::WriteEntry(tcCacheFile::teGroup group, tcNode* node) {
   wxMemoryOutputStream out;
-  return TestCached_WriteNodeToStream(m_pDoc, out, node, true) && tWriteAttributeOrders(out, *node) &&
-         WriteStream(group, MemberName(node), out);
+  return tWriteNodeWithOrders(out, node, true) && WriteStream(group, MemberName(node), out);
 }
 
 namespace {

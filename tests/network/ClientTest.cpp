@@ -2,7 +2,7 @@
 // and logging on, building the document, loading on demand and in batches,
 // saving in groups, check-outs and polling, and two clients on one served
 // document. A few replies no real server sends come from a fake one.
-#include "ServerFixture.h"
+#include "ClientFixture.h"
 
 #include "common/DocumentHelpers.h"
 
@@ -139,24 +139,11 @@ struct tsClient {
   tcEntry* Find(uint32_t id) { return tNodeCast<tcEntry>(doc.FindNodeInTree(id)); }
 };
 
-class ClientTest : public tcServerTest {
+class ClientTest : public tcServedClientsTest {
  protected:
   void SetUp() override {
-    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-      unsetenv(v);
-    tcServerTest::SetUp();
-    serverServices->checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
-      return u && u->HasPrivilege(p);
-    };
+    tcServedClientsTest::SetUp();
     tsCollectedWarnings::StartCollecting();
-    m_logons.clear();
-    services.messages->logonAnswer = [this](const std::wstring&, std::wstring& user, std::wstring& password) {
-      if (m_logons.empty()) return false;
-      user = m_logons.front().first;
-      password = m_logons.front().second;
-      m_logons.erase(m_logons.begin());
-      return true;
-    };
   }
   void TearDown() override {
     tsCollectedWarnings::StopCollecting();
@@ -203,9 +190,6 @@ class ClientTest : public tcServerTest {
     e->SetLemmaSign(headword);
     e->SetChanged(true, false);
   }
-
-  std::vector<std::pair<std::wstring, std::wstring>> m_logons;
-  tcServiceDoubles services;  // the logon prompt answers from m_logons
 };
 
 TEST_F(ClientTest, OpeningAsksTheStatusThenLogsOnThroughAPostAndBuildsTheDocument) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/mstream.h>
 
 #include "IOFixture.h"
+#include "fendcore/base/Hex.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
@@ -115,6 +118,88 @@ TEST(NodeStream, WithoutSubtreeAndIntoAGivenNode) {
   EXPECT_EQ(hex.find_first_not_of(L"0123456789ABCDEF"), std::wstring::npos);
   EXPECT_NE(tReadNodeFromHex(hex, &dst.doc, nullptr), nullptr);
   EXPECT_EQ(tReadNodeFromHex(hex + L"0", &dst.doc, nullptr), nullptr) << "odd hex refused";
+}
+
+// The ids of the node's values in its order.
+std::vector<uint32_t> ValueOrder(const tcNode* n) {
+  std::vector<uint32_t> ids;
+  for (const tsAttrValue& v : n->GetAttributeValues()) ids.push_back(v.id);
+  return ids;
+}
+
+std::wstring Hex(const std::vector<uint8_t>& bytes) { return tBinToHex(bytes.data(), bytes.size()); }
+
+// The server's transfer form is the node record, then the orders of the
+// nodes whose values stand in another order than their type's: nothing
+// more where there are none, so the bytes stay the record's; a reader of
+// the record alone (an older peer) reads it and passes over the orders.
+TEST(NodeStream, TheTransferFormCarriesAnOrderOtherThanTheTypesAfterTheRecord) {
+  tsRichDoc src;
+  std::wstring hex;
+  // Every node in its type's order (but for the fixed value, which the
+  // record does not carry): the record alone, whole entry or not.
+  ASSERT_EQ(src.fixed->GetID(), ValueOrder(src.bank1).front());
+  for (bool subtree : {true, false}) {
+    ASSERT_TRUE(tWriteNodeToHex(src.bank1, subtree, hex));
+    EXPECT_EQ(Hex(Write(src.bank1, subtree)), hex) << "subtree " << subtree;
+  }
+  // The frequency set again comes after the script, which the type
+  // declares after it.
+  src.bank1->RemoveAttribute(src.freq->GetID());
+  src.bank1->SetAttributeI(src.freq, 42);
+  std::vector<uint32_t> order = ValueOrder(src.bank1);
+  ASSERT_EQ(src.freq->GetID(), order.back());
+  order.erase(order.begin());  // the fixed value: read neutral, no value
+  const std::wstring record = Hex(Write(src.bank1, true));
+  ASSERT_TRUE(tWriteNodeToHex(src.bank1, true, hex));
+  ASSERT_GT(hex.size(), record.size());
+  EXPECT_EQ(record, hex.substr(0, record.size())) << "the record as before, the orders after it";
+
+  tsTarget dst(src.doc);
+  tcNode* e = tReadNodeFromHex(hex, &dst.doc, nullptr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(order, ValueOrder(e)) << "the order the node had";
+  EXPECT_EQ(42, e->GetAttributeI(src.freq));
+  // An older peer reads the record and stops before the orders: the values
+  // by the type's order, the same values.
+  tsTarget older(src.doc);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(tHexToBinHelper(hex, bytes));
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  tcNode* old = tReadNodeFromStream(in, &older.doc, nullptr);
+  ASSERT_NE(old, nullptr);
+  std::vector<uint32_t> sorted = order;
+  const tcElement* lemma = src.bank1->GetElement();
+  std::sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
+    return lemma->FindAttributeByID(a)->GetAttributeIndex() < lemma->FindAttributeByID(b)->GetAttributeIndex();
+  });
+  EXPECT_EQ(sorted, ValueOrder(old));
+  EXPECT_EQ(42, old->GetAttributeI(src.freq));
+  // What an older peer wrote (the record alone) reads as it did.
+  tsTarget fromOlder(src.doc);
+  tcNode* plain = tReadNodeFromHex(record, &fromOlder.doc, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(sorted, ValueOrder(plain));
+
+  // A field left out for the reader is not listed either: the rest in the
+  // type's order, no orders at all.
+  const tNodeFieldFilter script = [&](uint32_t, uint32_t a) { return a == src.script->GetID(); };
+  wxMemoryOutputStream withoutScript;
+  ASSERT_TRUE(tWriteNodeToStream(withoutScript, src.bank1, true, &script));
+  std::vector<uint8_t> recordWithoutScript(withoutScript.GetLength());
+  withoutScript.CopyTo(recordWithoutScript.data(), recordWithoutScript.size());
+  ASSERT_TRUE(tWriteNodeToHex(src.bank1, true, hex, &script));
+  EXPECT_EQ(Hex(recordWithoutScript), hex);
+
+  // Damaged orders after a good record: nothing read, into a given node
+  // no children left behind.
+  tsTarget damaged(src.doc);
+  EXPECT_EQ(nullptr, tReadNodeFromHex(record + L"00000005", &damaged.doc, nullptr));
+  EXPECT_EQ(0, damaged.doc.GetSection(0)->GetNumEntries());
+  tcNode* into = damaged.doc.AllocateElementWithID(src.bank1->GetElement(), src.bank1->GetID());
+  EXPECT_EQ(nullptr, tReadNodeFromHex(record + L"00000005", &damaged.doc, into));
+  EXPECT_EQ(0, into->GetNumChildren());
+  damaged.doc.DeleteTreeFromMem(into);
 }
 
 TEST(NodeStream, DuplicateReferencesAreCorrectedAndReported) {

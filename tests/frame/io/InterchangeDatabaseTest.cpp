@@ -33,10 +33,9 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
-#include "import/TBXImporter.h"
 #include "import/OtherToolsShapes.h"
 #include "import/StartTags.h"
-#include "import/TMXXLIFFImporter.h"
+#include "OrderFiles.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/ODBC.h"
@@ -51,40 +50,18 @@ using namespace dbtest;
 
 namespace {
 
-enum class tFormat { TBX, TMX, XLIFF };
-
+using orderfiles::ElementNodes;
+using orderfiles::EntryOf;
+using orderfiles::ImporterOf;
+using orderfiles::NodeWithValue;
+using orderfiles::SetByFileName;
+using orderfiles::tFormat;
+using orderfiles::tsOrderFile;
+using orderfiles::WrittenBack;
 using starttags::ExpectSameStartTags;
 using starttags::Shown;
 using starttags::StartTags;
 using starttags::tStartTag;
-
-std::string WrittenBack(tFormat f, const tcDocument& doc) {
-  return f == tFormat::TBX ? tGenerateTBX(doc) : tGenerateTMXXLIFF(doc);
-}
-
-std::unique_ptr<tcXMLImporter> ImporterOf(tFormat f) {
-  switch (f) {
-    case tFormat::TBX: return std::make_unique<tcTBXImporter>();
-    case tFormat::TMX: return std::make_unique<tcTMXImporter>();
-    case tFormat::XLIFF: break;
-  }
-  return std::make_unique<tcXLIFFImporter>();
-}
-
-// The first element node (depth first) whose value of the attribute named
-// name in the file is value.
-tcNode* NodeWithValue(tcNode* n, const std::wstring& name, const std::wstring& value) {
-  for (tcNode* c : n->GetChildren()) {
-    const tcAttribute* a = c->GetElement() ? c->GetElement()->FindAttributeByName(tDocumentAttributeName(name)) : nullptr;
-    if (a && c->GetAttributeS(a) == value) return c;
-    if (tcNode* found = NodeWithValue(c, name, value)) return found;
-  }
-  return nullptr;
-}
-tcEntry* EntryOf(tcNode* n) {
-  while (n && !n->IsKindOfClass(NODE_ENTRY)) n = n->GetParent();
-  return static_cast<tcEntry*>(n);
-}
 
 // A session of a user on the database document through an IO of type T
 // (the database IO, the local cache's), every entry loaded.
@@ -118,39 +95,6 @@ struct tsSessionOf {
 };
 using tsSession = tsSessionOf<tcODBC>;
 
-// A value of the node's by the attribute's name in the file.
-bool SetByFileName(tcNode* n, const std::wstring& name, const std::wstring& value) {
-  const tcAttribute* a = n->GetElement()->FindAttributeByName(tDocumentAttributeName(name));
-  return a && n->SetAttributeS(a, value);
-}
-
-// One file and, in a termbase (the texts of a TMX or an XLIFF are shown as
-// they are, not edited), the element the second session edits, found by
-// its id: the values changed and the one added (names as in the file), and
-// its start tag as it then is.
-struct tsOrderFile {
-  tFormat format;
-  const char* name;
-  const wchar_t* editedID;
-  std::vector<std::pair<const wchar_t*, const wchar_t*>> changes;
-  const char* edited;
-};
-const tsOrderFile kOrderFiles[] = {
-    {tFormat::TMX, "attribute-order.tmx", nullptr, {}, nullptr},
-    {tFormat::XLIFF, "attribute-order12.xlf", nullptr, {}, nullptr},
-    {tFormat::TBX, "attribute-order.tbx", L"d2", {{L"id", L"d2-rev"}, {L"xml:lang", L"en"}},
-     "<descrip id=\"d2-rev\" type=\"definition\" xml:lang=\"en\">"},
-};
-
-// Every element node below n.
-void ElementNodes(tcNode* n, std::vector<const tcNode*>& out) {
-  for (tcNode* c : n->GetChildren())
-    if (c->GetElement()) {
-      out.push_back(c);
-      ElementNodes(c, out);
-    }
-}
-
 class InterchangeDatabase {
  public:
   // Every file through the data source (the prefix's stem; a prefix of its
@@ -158,7 +102,7 @@ class InterchangeDatabase {
   static void AttributesKeepTheirOrder(const std::function<std::wstring(const std::wstring&)>& source) {
     tsAround around;
     int k = 0;
-    for (const tsOrderFile& f : kOrderFiles) {
+    for (const tsOrderFile& f : orderfiles::OrderFiles()) {
       SCOPED_TRACE(f.name);
       OneFile(f, source(L"ao" + std::to_wstring(k++) + L"_"));
     }

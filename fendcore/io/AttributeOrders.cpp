@@ -1,0 +1,129 @@
+#include "fendcore/io/AttributeOrders.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include <wx/stream.h>
+
+#include "fendcore/base/Stream.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Node.h"
+
+namespace {
+
+// Whether the node record carries the attribute's value: a fixed text or
+// number is written neutral, and so is a field left out.
+bool Carried(const tcElement& e, uint32_t id, const tNodeFieldFilter* leaveOut) {
+  const tcAttribute* a = e.FindAttributeByID(id);
+  if (!a || (leaveOut && (*leaveOut)(e.GetID(), id))) return false;
+  const bool list = a->GetType() == ATTR_LIST || a->GetType() == ATTR_LISTN || a->GetType() == ATTR_LISTNS;
+  return list || a->GetDefType() != ATTRDEF_FIXED;
+}
+
+// The ids of the node's values the record carries, in the node's order.
+std::vector<uint32_t> ValueIDs(const tcNode& node, const tNodeFieldFilter* leaveOut) {
+  std::vector<uint32_t> ids;
+  const tcElement* e = node.GetElement();
+  if (!e) return ids;
+  for (const tsAttrValue& v : node.GetAttributeValues())
+    if (Carried(*e, v.id, leaveOut)) ids.push_back(v.id);
+  return ids;
+}
+
+// Whether the ids stand in the order of the node's element type's
+// attributes (the order a node record sets them in).
+bool InElementOrder(const tcNode& node, const std::vector<uint32_t>& ids) {
+  const tcElement* e = node.GetElement();
+  if (!e || ids.size() < 2) return true;
+  int at = 0;
+  for (uint32_t id : ids) {
+    while (at < e->GetNumAttributes() && e->GetAttribute(at)->GetID() != id) ++at;
+    if (at == e->GetNumAttributes()) return false;
+    ++at;
+  }
+  return true;
+}
+
+std::wstring OrderText(const std::vector<uint32_t>& ids) {
+  std::wstring data;
+  for (uint32_t id : ids) data += (data.empty() ? L"" : L",") + std::to_wstring(id);
+  return data;
+}
+
+void OutOfElementOrder(const tcNode& n, bool withSubtree, const tNodeFieldFilter* leaveOut,
+                       std::vector<std::pair<uint32_t, std::wstring>>& out) {
+  if (n.GetID()) {
+    const std::vector<uint32_t> ids = ValueIDs(n, leaveOut);
+    if (!InElementOrder(n, ids)) out.emplace_back(n.GetID(), OrderText(ids));
+  }
+  if (withSubtree)
+    for (const tcNode* c : n.GetChildren()) OutOfElementOrder(*c, true, leaveOut, out);
+}
+
+void ByID(tcNode& n, std::map<uint32_t, tcNode*>& out) {
+  if (n.GetID()) out.emplace(n.GetID(), &n);
+  for (tcNode* c : n.GetChildren()) ByID(*c, out);
+}
+
+// More ids than any element type has attributes: not an order.
+constexpr size_t kMostListed = 100000;
+
+}  // namespace
+
+void tApplyAttributeOrder(tcNode& node, const std::wstring& data) {
+  std::vector<uint32_t> ids;
+  uint64_t id = 0;
+  bool digits = false;
+  for (size_t i = 0; i <= data.size(); ++i) {
+    const wchar_t c = i < data.size() ? data[i] : L',';
+    if (c >= L'0' && c <= L'9') {
+      id = id * 10 + static_cast<uint64_t>(c - L'0');
+      digits = true;
+      if (id > 0xFFFFFFFFu) return;
+    } else if (c == L',' && digits) {
+      if (std::find(ids.begin(), ids.end(), static_cast<uint32_t>(id)) == ids.end())
+        ids.push_back(static_cast<uint32_t>(id));
+      id = 0;
+      digits = false;
+    } else {
+      return;
+    }
+    if (ids.size() > kMostListed) return;
+  }
+  for (uint32_t k : ids) {
+    const tcPackedValue* v = node.GetStoredPacked(k);
+    if (!v) continue;
+    const std::string packed(v->view());
+    node.RemoveAttribute(k);
+    node.SetStoredPacked(k, packed);
+  }
+}
+
+bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& node, bool withSubtree,
+                           const tNodeFieldFilter* leaveOut) {
+  std::vector<std::pair<uint32_t, std::wstring>> orders;
+  OutOfElementOrder(node, withSubtree, leaveOut, orders);
+  // None: the record alone, as before.
+  if (orders.empty()) return true;
+  if (!Str_WriteInt32(out, static_cast<int32_t>(orders.size()))) return false;
+  for (const auto& o : orders)
+    if (!Str_WriteInt32(out, static_cast<int32_t>(o.first)) || !Str_WriteString(out, o.second)) return false;
+  return true;
+}
+
+bool tReadAttributeOrders(wxInputStream& in, tcNode& node) {
+  if (Str_BytesLeft(in) == 0) return true;
+  int32_t count = 0;
+  if (!Str_ReadCount(in, count, 8, 1 << 24)) return false;
+  std::map<uint32_t, tcNode*> nodes;
+  if (count > 0) ByID(node, nodes);
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t id = 0;
+    std::wstring order;
+    if (!Str_ReadInt32(in, id) || !Str_ReadString(in, order)) return false;
+    const auto it = nodes.find(static_cast<uint32_t>(id));
+    if (it != nodes.end()) tApplyAttributeOrder(*it->second, order);
+  }
+  return true;
+}

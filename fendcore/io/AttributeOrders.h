@@ -1,0 +1,41 @@
+#pragma once
+// The order of a node's attribute values where a form sets them in another.
+// The node record (fendcore/io/NodeStream.h) sets a node's values in the
+// order of its element type's attributes, while a node may hold them in
+// another (an interchange file's attributes keep the file's order,
+// `<ph type="x-var" x="4">` beside `<ph x="2" type="x-var">`). The local
+// cache and the document server's transfer form carry, after a record, the
+// orders of its nodes whose values stand in another order:
+//
+//   Int32 N, then N x (Int32 node ID, String the node's attribute IDs in
+//   its order, joined by commas: "12,5,7")
+//
+// and nothing at all where every node's values are in the type's order, so
+// such a record is byte for byte what it was. A reader of the record alone
+// (an older program) stops before them; a reader of both finds a record
+// without them (an older program wrote it) as it was.
+#include <cstdint>
+#include <string>
+
+#include "fendcore/io/NodeStream.h"
+
+class tcNode;
+class wxInputStream;
+class wxOutputStream;
+
+// The values an order lists put in its order, after the values it does not
+// list (an entry's headword and homonym number where a database keeps them
+// apart); ids the node has no value of are passed over, and so is a text
+// that is no list of ids.
+void tApplyAttributeOrder(tcNode& node, const std::wstring& data);
+
+// The orders of node (and, withSubtree, of the nodes below it) whose values
+// stand in another order than their type's, listing the values the record
+// carries: leaveOut (may be null) names fields the record left out, and a
+// fixed text or number is written neutral; neither is listed.
+bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& node, bool withSubtree = true,
+                           const tNodeFieldFilter* leaveOut = nullptr);
+// The orders after a record read into node's subtree (node included);
+// nothing left to read (a record an older program wrote) leaves it as it
+// was read. False on damaged data.
+bool tReadAttributeOrders(wxInputStream& in, tcNode& node);

@@ -1,0 +1,239 @@
+// Interchange files served by the document server on a loopback port: a
+// TMX, an XLIFF and a martif whose elements hold their attributes in no
+// order of names (tests/frame/io/OrderFiles.h) are opened by two clients,
+// each of which writes every start tag back as the file has it, attribute
+// by attribute. One client's save of an entry (in the martif a value
+// changed and one added) reaches the server, the other client at its poll
+// and a new session with the order it has in the saving client; the root's
+// and the sections' own values keep theirs on the way to a client. An entry
+// stored as an older client sends it (the node record alone) is read in its
+// element types' order, as it was before, and so are the values of the
+// next client that opens it.
+#include "network/ClientFixture.h"
+
+#include <algorithm>
+
+#include <wx/mstream.h>
+
+#include "fendcore/base/Hex.h"
+#include "fendcore/io/NodeStream.h"
+#include "import/StartTags.h"
+#include "network/ClientIO.h"
+#include "OrderFiles.h"
+
+namespace {
+
+using orderfiles::tsOrderFile;
+using starttags::ExpectSameStartTags;
+using starttags::Shown;
+using starttags::StartTags;
+using starttags::tStartTag;
+
+// Whether the node's values stand in the order of its element type's
+// attributes.
+bool InTypeOrder(const tcNode& n) {
+  const tcElement* e = n.GetElement();
+  int at = 0;
+  for (const tsAttrValue& v : n.GetAttributeValues()) {
+    while (at < e->GetNumAttributes() && e->GetAttribute(at)->GetID() != v.id) ++at;
+    if (at == e->GetNumAttributes()) return false;
+    ++at;
+  }
+  return true;
+}
+
+// The first element node below n (depth first) whose values stand in
+// another order than its type's.
+const tcNode* FirstOutOfTypeOrder(tcNode* n) {
+  std::vector<const tcNode*> nodes;
+  orderfiles::ElementNodes(n, nodes);
+  for (const tcNode* c : nodes)
+    if (!InTypeOrder(*c)) return c;
+  return nullptr;
+}
+
+// A client of the served document with its own document.
+struct tsServedClient {
+  tcDocument doc;
+  tcClientIO io;
+  tsServedClient() { io.AttachDoc(&doc); }
+  ~tsServedClient() { io.DetachDoc(); }
+  std::wstring Errors() const {
+    std::wstring all;
+    for (const std::wstring& e : io.GetLoadErrors()) all += e + L"\n";
+    for (const std::wstring& e : io.GetSaveErrors()) all += e + L"\n";
+    return all;
+  }
+};
+
+class InterchangeServer : public tcServedClientsTest, public ::testing::WithParamInterface<size_t> {
+ protected:
+  const tsOrderFile& File() const { return orderfiles::OrderFiles()[GetParam()]; }
+
+  void SetUp() override {
+    tcServedClientsTest::SetUp();
+    m_want = StartTags(testsupport::ReadFile(orderfiles::PathOf(File())));
+    ASSERT_GE(m_want.size(), 10u);
+  }
+  // The served document: the file as opened, with the users ann and bob.
+  void BuildDocument() override {
+    SetupSettingsTBX(&m_store);
+    tApp()->SetNoUserInteraction(true);
+    const bool imported = orderfiles::Import(File(), m_doc);
+    tApp()->SetNoUserInteraction(false);
+    ASSERT_TRUE(imported) << File().name;
+    tcUserManager* users = m_doc.GetUserManager();
+    while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+    m_ann = users->AddUser(L"ann", L"pw");
+    m_bob = users->AddUser(L"bob", L"pw");
+    users->SetEnabled(true);
+  }
+
+  // Opens the served document as user and loads every entry.
+  void Open(tsServedClient& c, const wchar_t* user) {
+    m_logons.push_back({user, L"pw"});
+    ASSERT_EQ(1, c.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"));
+    int percent = 0;
+    ASSERT_EQ(0, c.io.LoadDictionary(percent)) << c.Errors();
+    bool invalidated = false, cancelled = false;
+    ASSERT_TRUE(c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << c.Errors();
+    EXPECT_EQ(L"", c.Errors()) << "read whole";
+  }
+
+  // The document written back in the file's format. The document's
+  // properties (its type, the file's root element as written, its prolog)
+  // are no part of what the server hands a client: a client's document
+  // takes them from the served one first, so that the tags compared are
+  // those its nodes give.
+  std::string WrittenBack(tcDocument& doc) const {
+    tcProperties* to = doc.GetProperties();
+    const tcProperties* from = m_doc.GetProperties();
+    if (&doc != &m_doc)
+      for (uint32_t i = 0; i < from->GetNumProperties(); ++i) {
+        const tcProperty p = from->GetProperty(i);
+        to->SetProperty(p.GetVar().m_Type, p.GetVar().m_Path, p.GetVar().m_Name, p.GetValue());
+      }
+    return orderfiles::WrittenBack(File().format, doc);
+  }
+
+  std::vector<tStartTag> m_want;
+};
+
+TEST_P(InterchangeServer, AttributesKeepTheirOrderBetweenServerAndClients) {
+  const tsOrderFile& f = File();
+  ExpectSameStartTags(m_want, WrittenBack(m_doc), "as served");
+  tsServedClient ann, bob;
+  ASSERT_NO_FATAL_FAILURE(Open(ann, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Open(bob, L"bob"));
+  ExpectSameStartTags(m_want, WrittenBack(bob.doc), "written back by a client");
+
+  // Bob saves an entry: in the termbase an element edited, in the texts an
+  // entry with a node of another order as it is.
+  tcNode* node = f.editedID ? orderfiles::NodeWithValue(bob.doc.GetDocumentRoot(), L"id", f.editedID)
+                            : const_cast<tcNode*>(FirstOutOfTypeOrder(bob.doc.GetDocumentRoot()));
+  ASSERT_TRUE(node) << "the element saved";
+  tcEntry* entry = orderfiles::EntryOf(node);
+  ASSERT_TRUE(entry);
+  tcCheckout status;
+  teChangedStatus changed = CHANGED_NONE;
+  ASSERT_TRUE(bob.io.RequestCheckout(entry, status, changed)) << bob.Errors();
+  for (const auto& v : f.changes) ASSERT_TRUE(orderfiles::SetByFileName(node, v.first, v.second)) << tToUTF8(v.first);
+  entry->SetChanged(true, false);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, bob.io.Save(saved)) << bob.Errors();
+  const std::vector<tStartTag> edited = StartTags(WrittenBack(bob.doc));
+  ASSERT_EQ(m_want.size(), edited.size());
+  if (f.edited) {
+    int found = 0;
+    for (const tStartTag& t : edited) found += Shown(t) == f.edited;
+    EXPECT_EQ(1, found) << f.edited << " as edited:\n" << WrittenBack(bob.doc);
+  } else {
+    ExpectSameStartTags(m_want, WrittenBack(bob.doc), "saved as it was");
+  }
+  ExpectSameStartTags(edited, WrittenBack(m_doc), "the save as the server stores it");
+  ASSERT_TRUE(ann.io.PollForUpdates()) << ann.Errors();
+  ExpectSameStartTags(edited, WrittenBack(ann.doc), "the save as the other client polls it");
+  tsServedClient later;
+  ASSERT_NO_FATAL_FAILURE(Open(later, L"ann"));
+  ExpectSameStartTags(edited, WrittenBack(later.doc), "the save as a new session reads it");
+}
+
+// The ids of the node's values in its order.
+std::vector<uint32_t> ValueOrder(const tcNode* n) {
+  std::vector<uint32_t> ids;
+  for (const tsAttrValue& v : n->GetAttributeValues()) ids.push_back(v.id);
+  return ids;
+}
+
+// The root and the sections come with the document's construction data:
+// their own values too keep an order other than their types'.
+TEST_P(InterchangeServer, TheRootAndTheSectionsKeepTheirOrder) {
+  int moved = 0;
+  for (tcNode* n : {static_cast<tcNode*>(m_doc.GetDocumentRoot()), static_cast<tcNode*>(m_doc.GetSection(0))}) {
+    if (n->GetAttributeValues().size() < 2) continue;
+    // The first value set again goes last.
+    const uint32_t first = n->GetAttributeValues().front().id;
+    const std::string packed(n->GetStoredPacked(first)->view());
+    n->RemoveAttribute(first);
+    n->SetStoredPacked(first, packed);
+    ASSERT_FALSE(InTypeOrder(*n));
+    ++moved;
+  }
+  if (moved == 0) GTEST_SKIP() << "the file gives the root and the sections one value at most";
+  tsServedClient ann;
+  ASSERT_NO_FATAL_FAILURE(Open(ann, L"ann"));
+  EXPECT_EQ(ValueOrder(m_doc.GetDocumentRoot()), ValueOrder(ann.doc.GetDocumentRoot()));
+  EXPECT_EQ(ValueOrder(m_doc.GetSection(0)), ValueOrder(ann.doc.GetSection(0)));
+}
+
+// An older client sends an entry as its node record alone: the server
+// stores it with every node's values in its type's order, as it did, and
+// the next client reads it so, without a load error.
+TEST_P(InterchangeServer, AnEntryAnOlderClientStoresTakesItsTypesOrder) {
+  const tcNode* node = FirstOutOfTypeOrder(m_doc.GetDocumentRoot());
+  ASSERT_TRUE(node);
+  tcEntry* entry = orderfiles::EntryOf(const_cast<tcNode*>(node));
+  ASSERT_TRUE(entry);
+  wxMemoryOutputStream out;
+  ASSERT_TRUE(tWriteNodeToStream(out, entry, true));
+  std::vector<uint8_t> bytes(out.GetLength());
+  out.CopyTo(bytes.data(), bytes.size());
+  const std::string id = std::to_string(entry->GetID());
+  const std::string sid = Logon("bob");
+  const std::string session = "{\"authsessionid\":\"" + sid + "\"";
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", session + ",\"ID\":\"" + id + "\"}").get<std::wstring>(L"Succeeded"));
+  int status = 0;
+  const tcPTree reply =
+      PostRpc("io.SaveEntries", session + ",\"New\":[],\"Changed\":[{\"NodeID\":\"" + id + "\",\"NodeData\":\"" +
+                                    tToUTF8(tBinToHex(bytes.data(), bytes.size())) + "\"}]}",
+              &status);
+  ASSERT_EQ(200, status);
+  const tcPTree none;
+  EXPECT_EQ(0u, reply.get_child(L"result", none).get_child(L"Refused", none).size()) << "stored";
+  entry = tNodeCast<tcEntry>(m_doc.FindNodeInTree((uint32_t)std::stoul(id)));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(nullptr, FirstOutOfTypeOrder(entry)) << "stored in the types' order";
+
+  tsServedClient ann;
+  ASSERT_NO_FATAL_FAILURE(Open(ann, L"ann"));
+  tcNode* read = ann.doc.FindNodeInTree(entry->GetID());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(nullptr, FirstOutOfTypeOrder(read)) << "read in the types' order";
+  // Every start tag still has the attributes the file gave it.
+  const std::vector<tStartTag> got = StartTags(WrittenBack(ann.doc));
+  ASSERT_EQ(m_want.size(), got.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    auto a = m_want[i].second, b = got[i].second;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << "tag " << i << ": " << Shown(got[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, InterchangeServer, ::testing::Range<size_t>(0, 3),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           const std::string name = orderfiles::OrderFiles()[info.param].name;
+                           return name.substr(name.rfind('.') + 1);
+                         });
+
+}  // namespace

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include <functional>
+#include <map>
+
 #include "common/Privileges.h"
 #include "fendcore/app/Service.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/AttributeOrders.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
@@ -27,6 +31,52 @@ void Collect(const tcNode* top, std::vector<const tcNode*>& out) {
   std::vector<tcNode*> below;
   top->GetAllDescendants(below);
   out.insert(out.end(), below.begin(), below.end());
+}
+
+// The ids of the node's values in its order.
+std::vector<uint32_t> ValueOrder(const tcNode* n) {
+  std::vector<uint32_t> ids;
+  for (const tsAttrValue& v : n->GetAttributeValues()) ids.push_back(v.id);
+  return ids;
+}
+
+bool Holds(const std::vector<uint32_t>& ids, uint32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+// The hidden fields' values back where they stood among the others: the
+// values the client saw in the order it sent, each hidden one after the
+// value it followed before (those that led before leading), a hidden
+// value the node did not have (a new node's default) last. An
+// interchange file's element keeps its order through a save by a user who
+// sees only some of its attributes.
+void PutHiddenInPlace(tcNode* n, const std::vector<uint32_t>& before, const std::function<bool(uint32_t)>& hidden) {
+  const std::vector<uint32_t> now = ValueOrder(n);
+  std::vector<uint32_t> seen;
+  for (uint32_t id : now)
+    if (!hidden(id)) seen.push_back(id);
+  // By the value each follows (0, which no attribute has: none).
+  std::map<uint32_t, std::vector<uint32_t>> after;
+  std::vector<uint32_t> placed;
+  uint32_t anchor = 0;
+  for (uint32_t id : before) {
+    if (!hidden(id)) {
+      if (Holds(seen, id)) anchor = id;
+    } else if (Holds(now, id)) {
+      after[anchor].push_back(id);
+      placed.push_back(id);
+    }
+  }
+  std::vector<uint32_t> order = after[0];
+  for (uint32_t id : seen) {
+    order.push_back(id);
+    const auto a = after.find(id);
+    if (a != after.end()) order.insert(order.end(), a->second.begin(), a->second.end());
+  }
+  for (uint32_t id : now)
+    if (hidden(id) && !Holds(placed, id)) order.push_back(id);
+  if (order == now) return;
+  std::wstring text;
+  for (uint32_t id : order) text += (text.empty() ? L"" : L",") + std::to_wstring(id);
+  tApplyAttributeOrder(*n, text);
 }
 
 // Gives a node's field the value it takes when made.
@@ -85,7 +135,9 @@ tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const 
       if (limits.Hidden(e->GetID(), a->GetID()) || limits.ReadOnly(e->GetID(), a->GetID()))
         kept.values[a->GetID()] = n->GetStoredValue(a->GetID());
     }
-    if (!kept.values.empty()) m_Stored.emplace(n->GetID(), std::move(kept));
+    if (kept.values.empty()) continue;
+    kept.order = ValueOrder(n);
+    m_Stored.emplace(n->GetID(), std::move(kept));
   }
 }
 
@@ -132,6 +184,7 @@ bool tcLimitedFieldsKeeper::Apply(tcNode* top, std::wstring* changed) const {
         return false;
       }
     }
+    if (kept) PutHiddenInPlace(n, kept->order, [&](uint32_t id) { return m_Limits.Hidden(e->GetID(), id); });
   }
   return true;
 }

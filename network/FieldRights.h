@@ -68,7 +68,8 @@ class tcLimitedFieldsKeeper {
  public:
   tcLimitedFieldsKeeper(const tcFieldLimits& limits, const tcNode* stored);
   // Hidden fields take their stored values back (a node the entry did not
-  // have, the field's default); false, naming the field in *changed, when
+  // have, the field's default), each where it stood among the node's
+  // values; false, naming the field in *changed, when
   // the record changed a field the user may not edit (the caller then
   // puts the entry back as it was).
   bool Apply(tcNode* top, std::wstring* changed = nullptr) const;
@@ -78,6 +79,7 @@ class tcLimitedFieldsKeeper {
     uint32_t element = 0;
     // Attribute ID -> stored value (none: no value).
     std::unordered_map<uint32_t, std::optional<std::wstring>> values;
+    std::vector<uint32_t> order;  // the ids of the node's values, in its order
   };
   const tcFieldLimits& m_Limits;
   std::unordered_map<uint32_t, tsKept> m_Stored;  // by node ID

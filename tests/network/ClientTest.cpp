@@ -1655,6 +1655,45 @@ TEST_F(ClientRightsTest, ASaveKeepsWhatTheUserMayNotSeeAndIsRefusedForAFieldTheU
   }
 }
 
+// An entry whose values stand in another order than their type's (as an
+// interchange file's attributes do) keeps it through a save by a user who
+// may not see one of them: bob is sent the others in their order, and the
+// hidden value goes back where it stood, for the server and for ann.
+TEST_F(ClientRightsTest, ASaveKeepsAHiddenFieldWhereItStoodAmongTheValues) {
+  const auto order = [](const tcNode* n) {
+    std::vector<uint32_t> ids;
+    for (const tsAttrValue& v : n->GetAttributeValues()) ids.push_back(v.id);
+    return ids;
+  };
+  tcNode* apple = m_doc.FindNodeInTree(12);
+  // Extra, the hidden Status, Note: not the type's order.
+  apple->RemoveAttribute(m_status->GetID());
+  apple->RemoveAttribute(m_note->GetID());
+  apple->SetAttributeS(m_status, L"approved");
+  apple->SetAttributeS(m_note, L"checked");
+  const std::vector<uint32_t> before = order(apple);
+  {
+    tsClient bob;
+    Connect(bob, L"bob");
+    ASSERT_NO_FATAL_FAILURE(Take(bob, 12));
+    std::vector<uint32_t> seen = before;
+    seen.erase(std::find(seen.begin(), seen.end(), m_status->GetID()));
+    EXPECT_EQ(seen, order(bob.Find(12))) << "the others in their order, nothing of the hidden one";
+    bob.Find(12)->SetAttributeS(Attr(bob.doc, L"Extra"), L"e2");
+    bob.Find(12)->SetChanged(true, false);
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(1, bob.io.Save(saved));
+  }
+  EXPECT_EQ(L"e2", Served(12, m_extra));
+  EXPECT_EQ(L"approved", Served(12, m_status));
+  EXPECT_EQ(before, order(tServerFindEntry(&m_doc, 12)));
+  tsClient ann;
+  Connect(ann, L"ann");
+  bool invalidated = false;
+  ASSERT_TRUE(ann.io.LoadEntry(ann.Find(12), invalidated));
+  EXPECT_EQ(before, order(ann.Find(12)));
+}
+
 TEST_F(ClientRightsTest, ANewEntryOfAUserKeepsToTheUsersFieldsToo) {
   const struct {
     const wchar_t* field;

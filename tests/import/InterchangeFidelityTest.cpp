@@ -134,6 +134,14 @@ class InterchangeFidelity : public ::testing::Test {
     text->SetText(tFromUTF8(after));
     tNodeModified(doc.get(), text, true, true);
   }
+  // The file opened whole, a text changed as the user does and saved as
+  // "edited-" and the file's name, with nothing to tell: saved.
+  void EditAndSave(tKind kind, const std::string& in, const char* before, const char* after, bool term,
+                   std::string& saved) {
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(kind, in));
+    ASSERT_NO_FATAL_FAILURE(Change(before, after, term));
+    saved = SaveClean("edited-" + in.substr(in.rfind('/') + 1));
+  }
   // Save as, with neither an error nor a warning.
   std::string SaveClean(const std::string& name) {
     io->ClearSaveErrors();
@@ -888,9 +896,8 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     const std::string in = FixtureInterchangeFidelity(f.name);
-    ASSERT_NO_FATAL_FAILURE(OpenWhole(f.kind, in));
-    ASSERT_NO_FATAL_FAILURE(Change(f.before, f.after, f.term));
-    const std::string saved = SaveClean(std::string("edited-") + f.name);
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(EditAndSave(f.kind, in, f.before, f.after, f.term, saved));
 
     std::string expectedText = testsupport::ReadFile(in);
     const size_t at = expectedText.find(f.before);
@@ -2747,6 +2754,12 @@ TEST_F(InterchangeFidelity, AFileOfAnUnknownTBXFormIsRefusedWithAReason) {
 }  // namespace
 
 
+// The root element's name of a file of the kind.
+std::string RootName(tKind kind, const std::string& text) {
+  if (kind == tKind::TBX) return text.find("<martif") != std::string::npos ? "martif" : "tbx";
+  return kind == tKind::TMX ? "tmx" : "xliff";
+}
+
 // What stands before the root's start tag (a byte order mark, the
 // declaration, the prolog, their line ends), and the line ends of the rest:
 // "\r\n" where every line ends so, "\n" where none has a carriage return.
@@ -2778,8 +2791,7 @@ TEST_F(InterchangeFidelity, FilesShapedAsOtherToolsWriteThemComeBackWhole) {
     for (size_t i = 0; i < a.children.size(); ++i) EXPECT_EQ(a.children[i], b.children[i]) << "child " << i;
     const std::string original = testsupport::ReadFile(in), text = testsupport::ReadFile(saved);
     starttags::ExpectSameStartTags(starttags::StartTags(original), text, "saved");
-    const std::string root = kind == tKind::TBX ? (original.find("<martif") != std::string::npos ? "martif" : "tbx")
-                             : kind == tKind::TMX ? "tmx" : "xliff";
+    const std::string root = RootName(kind, original);
     EXPECT_EQ(HeadAndLineEnds(original, root), HeadAndLineEnds(text, root));
     if (ttk && s.ttk) {
       const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines(s.ttk, in);
@@ -2787,5 +2799,42 @@ TEST_F(InterchangeFidelity, FilesShapedAsOtherToolsWriteThemComeBackWhole) {
       EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines(s.ttk, saved));
     }
     EXPECT_EQ(text, testsupport::ReadFile(SaveClean(std::string("again-") + s.file))) << "saved again";
+  }
+}
+
+// A text changed in a file of Windows line ends with a byte order mark
+// (a term, a segment's text beside an inline element, a preserved target
+// given a line break): the file comes back with that change alone, the
+// new line break written as the file's line end, the mark and the prolog
+// as they were.
+TEST_F(InterchangeFidelity, AnEditKeepsTheLineEndsAndTheMarkOfTheFile) {
+  const struct {
+    const char* name;
+    tKind kind;
+    const char* before;
+    const char* after;  // its line feeds are written as the file's line end
+    bool term;
+  } files[] = {
+      {"shape-martif-back.tbx", tKind::TBX, "repeater signal", "repeating signal", true},
+      {"shape-dct-namespaces.tbx", tKind::TBX, "Bremsbelag", "Bremsklotz", true},
+      {"shape-modules20-crlf.xlf", tKind::XLIFF, "och  st\xC3\xA4ng\t", "och\n st\xC3\xA4ng nu\t", false},
+      {"shape-header14b-crlf.tmx", tKind::TMX, " zu speichern.", " zu\nsichern.", false},
+      {"shape-space12-crlf.xlf", tKind::XLIFF, "Bonjour", "Salut", false},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(EditAndSave(f.kind, in, f.before, f.after, f.term, saved));
+    std::string expectedText = testsupport::ReadFile(in), after = f.after;
+    for (size_t p = 0; (p = after.find('\n', p)) != std::string::npos; p += 2) after.replace(p, 1, "\r\n");
+    const size_t at = expectedText.find(f.before);
+    ASSERT_NE(std::string::npos, at);
+    expectedText.replace(at, std::string(f.before).size(), after);
+    const std::string expected = run.dir.file(std::string("expected-") + f.name);
+    testsupport::WriteFile(expected, expectedText);
+    ExpectSameUnits(f.kind, expected, saved, true);
+    const std::string root = RootName(f.kind, expectedText);
+    EXPECT_EQ(HeadAndLineEnds(expectedText, root), HeadAndLineEnds(testsupport::ReadFile(saved), root));
   }
 }

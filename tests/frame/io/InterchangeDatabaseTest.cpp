@@ -109,8 +109,9 @@ class InterchangeDatabase {
   }
 
   // Each file shaped as another tool writes it (import/OtherToolsShapes.h),
-  // stored by one session and opened by another, is written back as the
-  // same bytes as the file written back straight after its import.
+  // stored by one session and opened by another (directly, and from its
+  // local cache), is written back as the same bytes as the file written
+  // back straight after its import.
   static void FilesComeBackWhole(const std::function<std::wstring(const std::wstring&)>& source) {
     tsAround around;
     testsupport::TempDir out;
@@ -176,15 +177,29 @@ class InterchangeDatabase {
       ASSERT_GE(saved, 0);
       ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds));
     }
+    const std::string want = testsupport::ReadFile(direct);
     tsSession bob(ds, L"bob", L"pw");
     ASSERT_TRUE(bob.ok) << bob.Errors();
     EXPECT_EQ(L"", bob.Errors()) << "read whole";
+    EXPECT_EQ(want, SavedAs(f, bob.doc, back)) << "written back from the database";
+    // Through the local cache: a first cached open fills it, the next one
+    // opens from it.
+    { tsSessionOf<tcCached> first(ds, L"carl", L"pw"); ASSERT_TRUE(first.ok) << first.Errors(); }
+    tsSessionOf<tcCached> cached(ds, L"carl", L"pw");
+    ASSERT_TRUE(cached.ok) << cached.Errors();
+    EXPECT_EQ(0, cached.io.GetCachePhase()) << "opened from the cache";
+    EXPECT_EQ(want, SavedAs(f, cached.doc, back)) << "written back from the local cache";
+  }
+
+  // The document saved as the format into path (nothing to tell), as
+  // written.
+  static std::string SavedAs(tFormat f, tcDocument& doc, const std::string& path) {
     std::unique_ptr<tcXMLImporter> io = ImporterOf(f);
-    io->AttachDoc(&bob.doc);
-    EXPECT_GE(io->SaveAs(tFromUTF8(back)), 0);
+    io->AttachDoc(&doc);
+    EXPECT_GE(io->SaveAs(tFromUTF8(path)), 0);
     for (const std::wstring& e : io->GetSaveErrors()) ADD_FAILURE() << "the save told: " << tToUTF8(e);
     io->DetachDoc();
-    EXPECT_EQ(testsupport::ReadFile(direct), testsupport::ReadFile(back)) << "written back from the database";
+    return testsupport::ReadFile(path);
   }
 
   // The database as a program before the order rows wrote it, and with
@@ -325,4 +340,3 @@ TEST_F(MariaDbInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) {
 }
 
 }  // namespace
-

@@ -63,6 +63,14 @@ bool tLimitExportToShownFields(const tcIORegistry& registry, const tGUID& type, 
   return (registry.GetIOFlags(type) & IOFLAG_FORMATTED) || options.apExclude.size() == before;
 }
 
+bool tMayLockDocument(const tcDocument* doc) {
+  return tUserHasPrivilege(PRIV_STRUCTURE, doc) && tUserHasPrivilege(PRIV_USERMANAGEMENT, doc);
+}
+
+const wchar_t* const kDocLockRefused =
+    L"The document was not locked: locking it takes the rights \"Edit structure and styles\" and \"Manage users "
+    L"and lock the document\", which your user account does not have.";
+
 bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
   if (!doc) return false;
   if (!tUserManagementApplies(doc)) return true;

@@ -36,6 +36,12 @@ bool tCanDeleteEntries(const tcDocument* doc);
 bool tCanExport(const tcDocument* doc);
 // Privilege 100.
 bool tCanEditDTD(const tcDocument* doc);
+// Privileges 100 and 200 together: the document lock keeps every other user
+// out, and is taken only by a user who may edit the structure and manage
+// the users (the Database menu's lock), whoever asks for it (the menu, a
+// script, a tool). kDocLockRefused tells a user who may not.
+bool tMayLockDocument(const tcDocument* doc);
+extern const wchar_t* const kDocLockRefused;
 // Why an export that writes the nodes whole (not a formatted one) or a copy
 // of the whole document is refused to a user at work who may not see some
 // field of it.

@@ -8,6 +8,7 @@
 #include "common/ElementCreation.h"
 #include "common/FileTargets.h"
 #include "common/Privileges.h"
+#include "common/Reporters.h"
 #include "terminology/TermbaseWalk.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
@@ -530,8 +531,11 @@ bool tlDocLock(tcIO* io, bool lock) {
   // it only for a user who may change the structure and manage the users,
   // as the Database menu's lock.
   const tcDocument* doc = io ? io->GetDoc() : nullptr;
-  if (lock && doc && !(tUserHasPrivilege(PRIV_STRUCTURE, doc) && tUserHasPrivilege(PRIV_USERMANAGEMENT, doc)))
+  if (lock && doc && !tMayLockDocument(doc)) {
+    kwLog(L"RequestDocLock refused: the user may not edit the structure or manage the users");
+    tReporterOf(io).Message(teReportSeverity::Warning, kDocLockRefused, L"Lock refused");
     return false;
+  }
   bool ok = lock ? tRequestDocumentLock(io) : tReleaseDocumentLock(io);
   if (ok) tlNoteDocLock(io, lock);
   return ok;

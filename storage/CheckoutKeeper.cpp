@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/DocumentHelpers.h"
+#include "common/Modify.h"
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -175,6 +177,19 @@ bool tcCheckoutKeeper::Request(tcNode* node, tcCheckout& status, teChangedStatus
     if (entry->IsNew()) NoteHeadwordAsFirstTerm(entry);
     status.nStatus = CHECKOUT_MINE;
     return true;
+  }
+  // A check-out keeps everyone else from the entry: it is stored only for a
+  // user who may edit entries (as the rights are now), whoever asks for it
+  // (the windows ask first; a script's or a tool's call may not).
+  if (!tUserHasPrivilege(PRIV_EDITENTRIES, m_IO.GetDoc())) {
+    const std::wstring name = tEntryNameForUser(entry);
+    kwLog(L"Check-out refused: the user may not edit entries [%ls]", name.c_str());
+    tReporterOf(&m_IO).Message(teReportSeverity::Warning,
+                               L"The entry " + name + L" was not checked out: your user account may not edit "
+                               L"entries of this document.",
+                               L"Check-out refused");
+    status.nStatus = CHECKOUT_FAILED;
+    return false;
   }
   return tcCheckoutRequest(m_IO, m_Tables, m_Connection, m_Runner, m_Users, *this, m_Loaded, m_Poll, entry, status,
                            changed)

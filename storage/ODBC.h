@@ -141,6 +141,9 @@ class tcODBC : public tcIO, public tiSharedStorage {
   bool ReleaseAllCheckouts() override;
   // The document lock, with the wait for the other users (tcDocLockRequest).
   bool RequestDocLock() override;
+  // The lock without asking about the user's rights: for the opening's own
+  // upgrade of an older schema, which any user's opening may need.
+  bool TakeDocLock();
   bool RequestDocUnlock() override;
   bool CheckDocLock() override { return m_State.bDocLocked; }
   // The structure changes under the document lock only.

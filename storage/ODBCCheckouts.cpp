@@ -29,6 +29,7 @@
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 
 // ---------------------------------------------------------------------------
@@ -49,6 +50,16 @@ bool tcODBC::ReleaseAllCheckouts() { return m_Checkouts.ReleaseAll(); }
 // The document lock
 
 bool tcODBC::RequestDocLock() {
+  // Checked here, where the lock is stored, whoever asks for it.
+  if (m_pDoc && !tMayLockDocument(m_pDoc)) {
+    kwLog(L"RequestDocLock refused: the user may not edit the structure or manage the users");
+    tReporterOf(this).Message(teReportSeverity::Warning, kDocLockRefused, L"Lock refused");
+    return false;
+  }
+  return TakeDocLock();
+}
+
+bool tcODBC::TakeDocLock() {
   tcDebugInfo scope("ReqDocLock");
   return tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run();
 }

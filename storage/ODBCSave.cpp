@@ -114,9 +114,15 @@ int tcODBCSave::Run() {
   // since this session last polled comes in before they are asked.
   if (!m_Poll.TakeUsers()) kwLog(L"Save: the users could not be read again before the save");
   m_bStructureRight = tUserHasPrivilege(PRIV_STRUCTURE, doc);
-  if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged))
+  if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cRefTypesChanged))
     m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "
                     L"right \"Edit structure and styles\". They are kept in this window; the rest is saved.");
+  // The plug-in blocks (the corpus tool's texts, a plug-in's data) are the
+  // document's as its properties are: they take the same right.
+  if (!m_pOnly && !m_bStructureRight && doc->m_cBlocksChanged)
+    m_LostWork.Warn(L"The changes to the document's plug-in data (such as the corpus tool's texts) were not saved: "
+                    L"your user does not have the right \"Edit structure and styles\". They are kept in this "
+                    L"window; the rest is saved.");
   // The users and their rights change only with the right to manage them
   // (a tool that does not ask, the stress tester's users action).
   m_bUsersRefused = !m_pOnly && doc->m_cUsersChanged && !tUserHasPrivilege(PRIV_USERMANAGEMENT, doc);
@@ -272,17 +278,19 @@ bool tcODBCSave::WriteDefinitions() {
   };
   // Without the right the root's record goes only with a section's sort
   // method (as it was read: KeepWhatTakesTheRight), the sort methods not
-  // with a changed script, and the styles not at all.
+  // with a changed script, and the styles and plug-in blocks not at all.
   const bool may = m_bStructureRight;
   const bool scriptsRefused = !m_aRefusedScripts.empty();
   const tsGroup groups[] = {
       {(all || doc->m_cSortOrdersChanged) && (may || !scriptsRefused), [this] { return m_Writers.SaveSortOrders(); }},
-      {all || doc->m_cSortOrdersChanged || (may && doc->m_cDocumentChanged),
+      // The record as a script left it is written too: a script's change of
+      // the name or a section's options marks no change of the document.
+      {all || doc->m_cSortOrdersChanged || (may && (doc->m_cDocumentChanged || m_Properties.RecordDiffers())),
        [this] { return m_Writers.SaveDocumentAndSections(); }},
-      {all || doc->m_cBlocksChanged, [this] { return m_Writers.SaveBlocks(); }},
+      {all || (may && doc->m_cBlocksChanged), [this] { return m_Writers.SaveBlocks(); }},
       {all || (m_bStructureRight && doc->m_cStylesChanged), [this] { return m_Writers.SaveStyles(); }},
       {(all || doc->m_cUsersChanged) && !m_bUsersRefused, [this] { return m_Users.Save(); }},
-      {all || doc->m_cRefTypesChanged, [this] { return m_Writers.SaveReferenceTypes(); }},
+      {all || (may && doc->m_cRefTypesChanged), [this] { return m_Writers.SaveReferenceTypes(); }},
   };
   for (const tsGroup& g : groups)
     if (g.run && !g.save()) return false;
@@ -323,8 +331,10 @@ bool tcODBCSave::PlanEntries() {
   }
   // A structure changed here that this save does not write (the right to
   // edit it refused, or a save of some entries, which writes no
-  // definitions): the entries holding its fields wait for it.
-  if (m_nDTD != 1 && m_IO.GetDoc()->m_cStructureChanged) {
+  // definitions), or reference types it does not write: the entries
+  // holding its fields or references of those types wait for it.
+  const tcDocument* doc = m_IO.GetDoc();
+  if (m_nDTD != 1 && (doc->m_cStructureChanged || (doc->m_cRefTypesChanged && (m_pOnly || !m_bStructureRight)))) {
     if (!m_Planner.LeaveOutWhatTheStoredStructureLacks(m_Plan)) {
       m_sProblem = L"The stored structure could not be read.";
       return false;
@@ -650,7 +660,7 @@ void tcODBCSave::TakeDefinitionsWritten() {
   const bool all = m_nDTD == 1;
   if (all || doc->m_cSortOrdersChanged) doc->m_cSortOrdersChanged = 0;
   if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
-  for (uint8_t* mark : {&doc->m_cBlocksChanged, &doc->m_cRefTypesChanged}) *mark = 0;
+  if (m_bStructureRight) doc->m_cBlocksChanged = doc->m_cRefTypesChanged = 0;
   if (!m_bUsersRefused) doc->m_cUsersChanged = 0;
   if (m_bStructureRight) doc->m_cStructureChanged = doc->m_cStylesChanged = 0;
 }

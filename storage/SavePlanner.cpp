@@ -9,6 +9,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/References.h"
 #include "storage/CheckoutKeeper.h"
 #include "storage/EntryLoad.h"
 #include "storage/ODBCConnection.h"
@@ -101,19 +102,32 @@ bool tcSavePlanner::LeaveOutHeldElsewhere(tsSavePlan& plan) {
 
 namespace {
 
+// What the database holds of the structure: the element types, the
+// attributes (element, attribute) and the cross-reference types.
+struct tsStoredStructure {
+  std::set<uint32_t> elements;
+  std::set<std::pair<uint32_t, uint32_t>> attributes;
+  std::set<uint32_t> refTypes;
+};
+
 // Whether the node or a node below it is of an element type, or holds a
-// value of an attribute, that the stored structure lacks.
-bool HoldsUnstored(const tcNode* n, const std::set<uint32_t>& elements,
-                   const std::set<std::pair<uint32_t, uint32_t>>& attributes) {
+// value of an attribute, that the stored structure lacks, or a reference of
+// a type the document has and the database lacks (one the document lacks as
+// well is an older dangling reference, stored as it was).
+bool HoldsUnstored(const tcNode* n, const tsStoredStructure& stored, const tcDTD* dtd) {
   if (const tcElement* e = n->GetElement()) {
-    if (!elements.count(e->GetID())) return true;
+    if (!stored.elements.count(e->GetID())) return true;
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       const tcAttribute* a = e->GetAttribute(i);
-      if (n->HasAttribute(a) && !attributes.count({e->GetID(), a->GetID()})) return true;
+      if (n->HasAttribute(a) && !stored.attributes.count({e->GetID(), a->GetID()})) return true;
     }
   }
+  if (const tcReferences* refs = tNodeCast<tcReferences>(n))
+    for (const tcRef& r : refs->GetRefs())
+      if (r.idRefType && !stored.refTypes.count(r.idRefType) && dtd->GetCrossRefTypeByID(static_cast<int>(r.idRefType)))
+        return true;
   for (const tcNode* c : n->GetChildren())
-    if (HoldsUnstored(c, elements, attributes)) return true;
+    if (HoldsUnstored(c, stored, dtd)) return true;
   return false;
 }
 
@@ -121,23 +135,26 @@ bool HoldsUnstored(const tcNode* n, const std::set<uint32_t>& elements,
 
 bool tcSavePlanner::LeaveOutWhatTheStoredStructureLacks(tsSavePlan& plan) {
   if (plan.fresh.empty() && plan.changed.empty()) return true;
-  // The element types and attributes (element, attribute) as stored.
-  std::set<uint32_t> elements;
-  std::set<std::pair<uint32_t, uint32_t>> attributes;
+  tsStoredStructure stored;
   tcDbTable* t = m_Tables.At(tcODBCTables::T_ELEMENTS);
   if (!t || !t->StartRead("", "")) return false;
-  while (t->GetRow()) elements.insert(static_cast<uint32_t>(t->GetInt(0)));
+  while (t->GetRow()) stored.elements.insert(static_cast<uint32_t>(t->GetInt(0)));
   t->EndRead(true);
   t = m_Tables.At(tcODBCTables::T_ATTRIBUTES);
   if (!t || !t->StartRead("", "")) return false;
-  while (t->GetRow()) attributes.emplace(static_cast<uint32_t>(t->GetInt(1)), static_cast<uint32_t>(t->GetInt(0)));
+  while (t->GetRow()) stored.attributes.emplace(static_cast<uint32_t>(t->GetInt(1)), static_cast<uint32_t>(t->GetInt(0)));
   t->EndRead(true);
+  t = m_Tables.At(tcODBCTables::T_REFTYPES);
+  if (!t || !t->StartRead("", "")) return false;
+  while (t->GetRow()) stored.refTypes.insert(static_cast<uint32_t>(t->GetInt(0)));
+  t->EndRead(true);
+  const tcDTD* dtd = m_IO.GetDoc()->GetDTD();
   const tcDb* db = m_Connection.Main();
   if (db && db->IsConnectionLost()) return false;
   for (std::vector<tcEntry*>* list : {&plan.fresh, &plan.changed})
     list->erase(std::remove_if(list->begin(), list->end(),
                                [&](tcEntry* e) {
-                                 if (!HoldsUnstored(e, elements, attributes)) return false;
+                                 if (!HoldsUnstored(e, stored, dtd)) return false;
                                  plan.unstoredStructureNames +=
                                      (plan.unstoredStructureNames.empty() ? L"" : L", ") + Cut(DisplayName(e), 500);
                                  return true;

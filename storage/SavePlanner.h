@@ -84,10 +84,12 @@ class tcSavePlanner {
   // false when they could not be read.
   bool LeaveOutHeldElsewhere(tsSavePlan& plan);
   // Leaves out of plan.fresh and plan.changed the entries holding a node of
-  // an element type, or a value of an attribute, that the structure stored
-  // in the database lacks (the structure changed here and this save does
-  // not write it): their rows would name what no session can read, and
-  // those fields would go, with a load error, wherever the entry is read.
+  // an element type, or a value of an attribute, or a reference of a
+  // cross-reference type, that the structure stored in the database lacks
+  // (the structure or its reference types changed here and this save does
+  // not write them): their rows would name what no session can read, and
+  // those fields would go, with a load error, wherever the entry is read
+  // (a reference's type would be taken by the next type stored).
   // They stay new or changed here. False when the structure's tables could
   // not be read.
   bool LeaveOutWhatTheStoredStructureLacks(tsSavePlan& plan);

@@ -247,7 +247,7 @@ bool tcCached::SortEntries() {
 }
 
 int tcCached::PhaseUpgrade(int& step) {
-  if (!m_Database.RequestDocLock()) return FailDatabaseStep(L"Failed to lock document for PCDATA schema upgrade");
+  if (!m_Database.TakeDocLock()) return FailDatabaseStep(L"Failed to lock document for PCDATA schema upgrade");
   bool flag = false;
   if (!m_Database.LoadAll(nullptr, false, nullptr, flag, flag))
     return FailDatabaseStep(L"Loading of entire database failed during PCDATA schema upgrade");

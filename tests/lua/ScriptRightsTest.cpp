@@ -185,6 +185,9 @@ TEST_F(ScriptRights, TheDocumentLockTakesTheRightsOfTheMenusLock) {
     EXPECT_EQ(L"false", bob.Run(lock, false));
     EXPECT_EQ(L"false", bob.Run(lock, true));
     EXPECT_FALSE(tHoldsDocumentLock(&bob.io));
+    size_t told = 0;
+    for (const auto& m : doubles.messages->shown) told += m.text == kDocLockRefused;
+    EXPECT_EQ(2u, told) << "bob is told why, at each refusal";
   }
   Session anna(ds, L"anna", L"secret");
   ASSERT_TRUE(anna.ok);

@@ -1499,9 +1499,11 @@ void GivenBackEntryStaysWithItsNewHolder(const std::wstring& ds,
 
 // Reference-label plurals are loaded, kept and written. A client whose
 // copy predates another client's plural (it loaded the labels before) saves
-// the labels again without wiping that plural.
+// the labels again without wiping that plural. (The labels are the
+// structure's: bob is given the right to edit it.)
 void ReferenceLabelPlurals(const std::wstring& ds) {
   WriteFixture(ds);
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"302"));  // bob
   {
     TableWriter w(ds);
     ASSERT_TRUE(w.Start(L"reference_labels")->Update("SWII", L"plural", L"cfs.", L"labelset", int32_t(0), L"id",

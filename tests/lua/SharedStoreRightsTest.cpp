@@ -1,0 +1,279 @@
+// Every route by which a user changes what a shared termbase stores beside
+// and within its entries, judged where it is written: one table of routes
+// (a script in the user's own state, or a tool's direct call on the IO),
+// each with the right it takes, run on SQLite over ODBC, PostgreSQL and
+// MariaDB. bob lacks exactly the route's right: his change is refused, he is
+// told why through the reporter, and a second session reading the store
+// afterwards finds it as it was. Given the right, bob's change is stored.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/SharedStorage.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/script/Lua.h"
+#include "lua/LuaAPI.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
+#include "storage/MariaDbSuite.h"
+#include "storage/PgServer.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+
+namespace storerights {
+
+using dbtest::tsUserSession;
+
+const wchar_t kFind[] =
+    L"local function E(id) for i = 0, g_pDoc:GetNumSections() - 1 do"
+    L" local e = g_pDoc:GetSection(i):FindEntryByID(id) if e then return e end end end\n";
+
+// What a session reads of the part a route changes, from the store.
+// (The reader is null for a route whose stored change keeps every other
+// session out: the row is read as it stands.)
+typedef std::function<std::wstring(tsUserSession* reader, const std::wstring& ds)> tRead;
+
+// One route: the change bob makes (a script's text, or a call of his own
+// on his session), the right it takes, and what he is told without it.
+struct tsRoute {
+  const wchar_t* what;
+  int right;
+  std::wstring script;
+  std::function<void(tsUserSession& bob)> call;
+  const wchar_t* refusal;  // in a message shown to bob, or the script's error
+  tRead read;
+  const wchar_t* stored;  // what the reader finds once the change is stored
+  bool keepsOthersOut = false;  // stored, it keeps every other session out
+  bool bySave = true;           // stored by bob's save (else by the call itself)
+};
+
+std::wstring PrefixOf(const std::wstring& ds) { return ds.substr(ds.rfind(L'|') + 1); }
+
+// One value the database holds (the first column of the first row).
+std::wstring Scalar(const std::wstring& ds, const std::wstring& select) {
+  std::wstring prefix, error;
+  auto db = dbtest::ConnectionOf(ds, prefix, error);
+  tsDbValue v;
+  if (!db || !db->ExecSql(select) || !db->GetNext() || !db->GetData(0, DBCOL_INTEGER, v)) return L"unread: " + error;
+  db->RollbackTrans();
+  return std::to_wstring(v.i);
+}
+
+std::wstring Headword(tsUserSession& r, uint32_t id) {
+  tcEntry* e = r.Entry(id);
+  return e ? e->GetLemmaSignL() : L"(none)";
+}
+
+const std::vector<tsRoute>& Routes() {
+  static const std::vector<tsRoute> routes = {
+      {L"a document property", PRIV_STRUCTURE,
+       L"local p = g_pDoc:GetProperties() p:AddProperty(2, 'Options', 'Bobs', '', '', 0)"
+       L" p:SetString('Options', 'Bobs', 'mine') g_pDoc:UpdatePropertiesBlock()", nullptr,
+       L"takes the right to edit the structure and styles",
+       [](tsUserSession* r, const std::wstring&) { return r->doc.GetProperties()->GetValue(L"Options", L"Bobs", L"-"); },
+       L"mine"},
+      {L"a document script", PRIV_STRUCTURE,
+       L"local p = g_pDoc:GetProperties() p:AddProperty(2, 'Lua', 'OnDocumentOpen', '', '', 0)"
+       L" p:SetString('Lua', 'OnDocumentOpen', 'print(1)') g_pDoc:UpdatePropertiesBlock()",
+       nullptr, L"Lua/OnDocumentOpen",
+       [](tsUserSession* r, const std::wstring&) {
+         return r->doc.GetProperties()->GetValue(L"Lua", L"OnDocumentOpen", L"-");
+       },
+       L"print(1)"},
+      {L"the document's name", PRIV_STRUCTURE, L"g_pDoc:GetDictionary():SetDatabaseName('Bobs')", nullptr,
+       L"the document's name, description",
+       [](tsUserSession* r, const std::wstring&) { return r->doc.GetDictionary()->GetName(); }, L"Bobs"},
+      {L"the structure", PRIV_STRUCTURE, L"g_pDoc:GetDTD():AddEntity('bobs', 'B') g_pDoc.m_bDTDChanged = true",
+       nullptr, L"The changes to the structure and styles were not saved",
+       [](tsUserSession* r, const std::wstring&) {
+         return std::wstring(r->doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-");
+       },
+       L"there"},
+      {L"a style", PRIV_STRUCTURE,
+       L"g_pDoc:GetCurrentStyles():GetStyle(0):SetLuaModifier('x = 1') g_pDoc.m_bStylesChanged = true", nullptr,
+       L"The changes to the structure and styles were not saved",
+       [](tsUserSession* r, const std::wstring&) { return r->doc.GetCurrentStyles()->GetStyle(0)->GetLuaModifier(); },
+       L"x = 1"},
+      {L"a cross-reference type", PRIV_STRUCTURE, L"tCreateCrossRefType(g_pDoc, 'bobs')", nullptr,
+       L"The changes to the structure and styles were not saved",
+       [](tsUserSession* r, const std::wstring&) {
+         return std::wstring(r->doc.GetDTD()->FindCrossRefTypeByName(L"bobs") ? L"there" : L"-");
+       },
+       L"there"},
+      {L"a plug-in block", PRIV_STRUCTURE, L"g_pDoc:SetBlock(g_pIORegistry:GetIOType(0), 7, 'bobs', nil, 0)",
+       nullptr, L"plug-in data",
+       [](tsUserSession* r, const std::wstring&) {
+         for (int i = 0; i < r->doc.GetNumBlocks(); ++i)
+           if (r->doc.GetBlock(i)->name == L"bobs") return std::wstring(L"there");
+         return std::wstring(L"-");
+       },
+       L"there"},
+      {L"the document lock (a tool's call)", PRIV_STRUCTURE, L"", [](tsUserSession& bob) { bob.io.RequestDocLock(); },
+       L"locking it takes the rights \"Edit structure and styles\"",
+       [](tsUserSession*, const std::wstring& ds) {
+         return Scalar(ds, L"SELECT database_lock_user_id FROM " + PrefixOf(ds) + L"info");
+       },
+       L"2", true, false},
+      {L"a check-out (a tool's call)", PRIV_EDITENTRIES, L"",
+       [](tsUserSession& bob) {
+         tcCheckout status;
+         teChangedStatus changed = CHANGED_NONE;
+         bob.io.RequestCheckout(bob.Entry(101), status, changed);
+       },
+       L"may not edit entries",
+       [](tsUserSession*, const std::wstring& ds) {
+         return Scalar(ds, L"SELECT COUNT(*) FROM " + PrefixOf(ds) + L"checkouts WHERE node_id = 101");
+       },
+       L"1", false, false},
+      {L"an entry's headword", PRIV_EDITENTRIES, L"E(100):SetLemmaSign('edited') E(100):SetChanged(true, false)", nullptr,
+       L"may not edit entries of this document", [](tsUserSession* r, const std::wstring&) { return Headword(*r, 100); },
+       L"edited"},
+      {L"a new entry", PRIV_ADDENTRIES,
+       L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('scripted')"
+       L" g_pDoc:GetSection(0):InsertEntry(e)",
+       nullptr, L"may not add entries",
+       [](tsUserSession* r, const std::wstring&) {
+         return std::wstring(r->doc.GetSection(0)->EntryExists(L"scripted") ? L"there" : L"-");
+       },
+       L"there"},
+      {L"a deletion", PRIV_DELETEENTRIES, L"g_pDoc:DeleteTreeFromDoc(E(101))", nullptr,
+       L"may not delete entries", [](tsUserSession* r, const std::wstring&) { return Headword(*r, 101); }, L"(none)"},
+  };
+  return routes;
+}
+
+// The user's scripts working on one session's document, whose entries are
+// checked out before they change, as in the program's window.
+struct Session : tsUserSession {
+  Session(const std::wstring& ds, const wchar_t* user, const wchar_t* password) : tsUserSession(ds, user, password) {
+    tSetScriptsDocument(&doc);
+  }
+  ~Session() {
+    tSetScriptsDocument(nullptr);
+    doc.SetModifyGate(&keeper);
+  }
+  tcCheckoutControllerIO gate{&doc, &io};
+  std::wstring Run(const std::wstring& script) {
+    std::wstring result;
+    return tLuaExecuteScriptFromString(kFind + script, result, "main", 0) ? L"error: " + result : result;
+  }
+  int Save() {
+    std::vector<tcEntry*> saved;
+    return io.Save(saved);
+  }
+};
+
+class SharedStoreRights {
+ public:
+  static void InitScripts() { ASSERT_EQ(1, tInitLuaAPI()); }
+
+  // Each route on a document of its own under the prefix stem and its
+  // number, bob first lacking its right and then given it.
+  void EveryRoute(const std::function<std::wstring(const std::wstring& prefix)>& source, const wchar_t* stem) {
+    const std::vector<tsRoute>& routes = Routes();
+    for (size_t i = 0; i < routes.size(); ++i) {
+      const tsRoute& r = routes[i];
+      SCOPED_TRACE(r.what);
+      const std::wstring ds = source(stem + std::to_wstring(i) + L"_");
+      ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+      ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, std::to_wstring(r.right).c_str()));
+      std::wstring before;
+      {
+        tsUserSession anna(ds, L"anna", L"secret");
+        ASSERT_TRUE(anna.ok);
+        before = r.read(&anna, ds);
+        ASSERT_NE(r.stored, before);
+      }
+      for (const bool withTheRight : {false, true}) {
+        SCOPED_TRACE(withTheRight ? "with the right" : "without the right");
+        if (withTheRight) ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L""));
+        tcServiceDoubles doubles;
+        Session bob(ds, L"bob", L"pw");
+        ASSERT_TRUE(bob.ok);
+        std::wstring answer;
+        if (r.call)
+          r.call(bob);
+        else
+          answer = bob.Run(r.script);
+        const int saved = r.bySave ? bob.Save() : 0;
+        std::wstring told = answer + L"\n";
+        for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+        for (const std::wstring& e : bob.io.GetSaveErrors()) told += e + L"\n";
+        if (withTheRight) {
+          EXPECT_EQ(0, saved) << tToUTF8(told);
+          EXPECT_EQ(std::wstring::npos, told.find(r.refusal)) << tToUTF8(told);
+        } else {
+          EXPECT_NE(std::wstring::npos, told.find(r.refusal)) << "bob was not told: " << tToUTF8(told);
+        }
+        // A second session reads the store while bob's is still open.
+        std::unique_ptr<tsUserSession> reader;
+        if (!r.keepsOthersOut) {
+          reader = std::make_unique<tsUserSession>(ds, L"anna", L"secret");
+          ASSERT_TRUE(reader->ok);
+        }
+        EXPECT_EQ(withTheRight ? std::wstring(r.stored) : before, r.read(reader.get(), ds)) << tToUTF8(told);
+        if (withTheRight && tHoldsDocumentLock(&bob.io)) bob.io.RequestDocUnlock();
+      }
+    }
+  }
+};
+
+class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights {
+ protected:
+  static void SetUpTestSuite() { InitScripts(); }
+  void SetUp() override {
+    if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  }
+  void TearDown() override { tLuaExecuteScriptFromString(L"collectgarbage()", m_scratch, "main", 0); }
+  testsupport::TempDir m_dir;
+  dbtest::ScopedSettings m_settings;
+  std::wstring m_scratch;
+};
+
+TEST_F(SQLiteSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
+  EveryRoute([&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; },
+             L"r");
+}
+
+class PostgreSQLSharedStoreRights : public PgTestSuite, public SharedStoreRights {
+ protected:
+  static void SetUpTestSuite() {
+    PgTestSuite::SetUpTestSuite();
+    InitScripts();
+  }
+  void TearDown() override { tLuaExecuteScriptFromString(L"collectgarbage()", m_scratch, "main", 0); }
+  dbtest::ScopedSettings m_settings;
+  std::wstring m_scratch;
+};
+
+TEST_F(PostgreSQLSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
+  EveryRoute([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; }, L"r");
+}
+
+class MariaDbSharedStoreRights : public MariaDbTestSuite, public SharedStoreRights {
+ protected:
+  static void SetUpTestSuite() {
+    MariaDbTestSuite::SetUpTestSuite();
+    InitScripts();
+  }
+  void TearDown() override { tLuaExecuteScriptFromString(L"collectgarbage()", m_scratch, "main", 0); }
+  dbtest::ScopedSettings m_settings;
+  std::wstring m_scratch;
+};
+
+TEST_F(MariaDbSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
+  EveryRoute([](const std::wstring& prefix) { return Source(prefix); }, L"r");
+}
+
+}  // namespace storerights

@@ -673,6 +673,13 @@ bool tcPlovServer::RetrieveNextID(const std::wstring& sessionID, uint32_t& id) {
     tServerLog(L"RetrieveNextID Error: No user");
     return false;
   }
+  // An id is for a node to add, in a new entry or a changed one: not for a
+  // user who may do neither.
+  if (session.m_pUser && !HasPrivilege(session.m_pUser, PRIV_ADDENTRIES, doc) &&
+      !HasPrivilege(session.m_pUser, PRIV_EDITENTRIES, doc)) {
+    tServerLog(L"RetrieveNextID Error: No privilege");
+    return false;
+  }
   // Handed out like AssignID's ids (a database document reserves it in the
   // database): two callers never get the same one.
   id = doc->GetIDAssigner()->RetrieveNextID();
@@ -876,6 +883,31 @@ tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
   return out;
 }
 
+// Why a request of the session was refused for want of the privilege, in a
+// sentence for its user; empty when the session is not valid or its user
+// holds the privilege (refused for another reason).
+std::wstring RightRefusal(tcServerMethodMap* m, const std::wstring& sessionID, int privilege) {
+  tcDocument* doc = tServedDocument();
+  tsAuthSession session;
+  if (!doc || !EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID) ||
+      HasPrivilege(session.m_pUser, privilege, doc))
+    return std::wstring();
+  switch (privilege) {
+    case PRIV_ADDENTRIES:
+      return L"Your user account may not add entries to this document.";
+    case PRIV_DELETEENTRIES:
+      return L"Your user account may not delete entries of this document.";
+    default:
+      return L"Your user account may not edit entries of this document.";
+  }
+}
+
+// A refused request says why where it was for want of a right ("refused").
+void PutRightRefusal(tcServerMethodMap* m, const tcPTree& p, int privilege, tcPTree& result) {
+  const std::wstring why = RightRefusal(m, EditingSession(p), privilege);
+  if (!why.empty()) result.put(L"refused", why);
+}
+
 // A refusal because someone holds the entry: who ("heldby"), since when
 // ("since", UTC), and the sentence the window would show ("refused").
 void PutRefusal(tcPTree& result, const tsEditRefusal& refusal) {
@@ -892,6 +924,7 @@ void NewEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tcEntry* e = EditingServer(m)->NewEntry(EditingSession(p), tPTreeGetString(p, L"entry", L""), fields);
   result.put(L"succeeded", e ? L"y" : L"n");
   if (e) result.put(L"entryid", std::to_wstring(e->GetID()));
+  if (!e) PutRightRefusal(m, p, PRIV_ADDENTRIES, result);
 }
 
 void EditEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -915,6 +948,7 @@ void EditEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   const bool edited = EditingServer(m)->EditEntry(EditingSession(p), id, edits, &refusal) != nullptr;
   result.put(L"succeeded", edited ? L"y" : L"n");
   if (!edited) PutRefusal(result, refusal);
+  if (!edited && refusal.holder.empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
 }
 
 void AddTerms(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -923,6 +957,7 @@ void AddTerms(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   const bool edited = EditingServer(m)->AddTerms(EditingSession(p), id, FieldPairs(p, L"fields"), &refusal) != nullptr;
   result.put(L"succeeded", edited ? L"y" : L"n");
   if (!edited) PutRefusal(result, refusal);
+  if (!edited && refusal.holder.empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
 }
 
 void PutCheckout(tcPTree& result, bool ok, int status, uint32_t user) {
@@ -936,6 +971,7 @@ void RequestCheckout(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   uint32_t user;
   bool ok = EditingServer(m)->RequestCheckout(EditingSession(p), tPTreeGetID(p, L"ID", 0), status, user);
   PutCheckout(result, ok, status, user);
+  if (!ok) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
 }
 
 void GetCheckoutStatus(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -947,7 +983,10 @@ void GetCheckoutStatus(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) 
 
 void AssignIDs(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::vector<uint32_t> ids;
-  if (!EditingServer(m)->AssignIDs(EditingSession(p), tPTreeGetInt(p, L"Num", 50), ids)) return;
+  if (!EditingServer(m)->AssignIDs(EditingSession(p), tPTreeGetInt(p, L"Num", 50), ids)) {
+    PutRightRefusal(m, p, PRIV_ADDENTRIES, result);
+    return;
+  }
   tcPTree list;
   for (uint32_t id : ids) list.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
   result.add_child(L"IDs", list);
@@ -955,7 +994,10 @@ void AssignIDs(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 
 void RetrieveNextID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   uint32_t id = 0;
-  if (EditingServer(m)->RetrieveNextID(EditingSession(p), id)) result.put(L"NextID", std::to_wstring(id));
+  if (EditingServer(m)->RetrieveNextID(EditingSession(p), id))
+    result.put(L"NextID", std::to_wstring(id));
+  else if (RightRefusal(m, EditingSession(p), PRIV_ADDENTRIES).size())
+    PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
 }
 
 // Stores the items; the ids of those refused go into refused, of those
@@ -998,6 +1040,15 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   SaveItems(m, added, session, true, refused, stored);
   SaveItems(m, changed, session, false, refused, stored);
   if (!refused.empty()) result.add_child(L"Refused", refused);
+  // Why, where the user lacks the right for the new items or the changed.
+  if (!refused.empty()) {
+    std::wstring why;
+    for (const auto& list : {std::make_pair(&added, PRIV_ADDENTRIES), std::make_pair(&changed, PRIV_EDITENTRIES)}) {
+      const std::wstring one = list.first->empty() ? std::wstring() : RightRefusal(m, session, list.second);
+      if (!one.empty()) why += (why.empty() ? L"" : L" ") + one;
+    }
+    if (!why.empty()) result.put(L"refused", why);
+  }
   kwLog(L"ServerSaveEntries");
   tServerLog(L"Save");
   // What the client sent, saved alone.
@@ -1010,6 +1061,7 @@ void SaveDeleted(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   // no longer show an entry the document still has.
   const bool ok = EditingServer(m)->SaveDeleted(EditingSession(p), tPTreeGetID(p, L"DeletedNodeID", 0));
   result.put(L"Succeeded", ok ? L"true" : L"false");
+  if (!ok) PutRightRefusal(m, p, PRIV_DELETEENTRIES, result);
 }
 
 void ReleaseCheckouts(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {

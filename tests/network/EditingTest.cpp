@@ -1,9 +1,12 @@
 // The editing methods, check-outs and the update queue over real HTTP.
 #include "ServerFixture.h"
 
+#include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -275,6 +278,142 @@ TEST_F(EditingTest, ACheckoutTakesTheRightToEdit) {
   m_ann->RemovePrivilege(PRIV_EDITENTRIES);
   EXPECT_EQ(L"false", Result("io.RequestCheckout", With(a, "\"ID\":\"7\"")).get<std::wstring>(L"Succeeded"));
   EXPECT_EQ(L"1", Result("io.GetCheckoutStatus", With(b, "\"ID\":\"7\"")).get<std::wstring>(L"Status"));
+}
+
+// One request form: the rights bob lacks for it, what he sends (given his
+// session), a step taken with the right before it is withdrawn, and what
+// ann reads of the document (given her session and bob's answer).
+struct tsForm {
+  const char* method;
+  std::vector<int> lacks;
+  std::function<std::string(const std::string& bob)> body;
+  std::function<void(const std::string& bob)> prepare;
+  std::function<std::wstring(const std::string& ann, const tcPTree& answer)> read;
+  std::wstring stored;
+  const wchar_t* refusal;
+};
+
+// Every request form by which a client changes what the served document
+// stores, sent straight over HTTP as a client that skips the program's own
+// checks would: bob lacking the right the form takes is refused, told why
+// in the answer ("refused"), and ann's session reads the document as it
+// was; given the right, bob's request is stored.
+TEST_F(EditingTest, EveryWritingRequestTakesItsRightAtTheServer) {
+  const std::string newHex = [this] {
+    tcEntry* scratch = Entry(m_secB, L"fresh", 500);
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(scratch, true, hex));
+    tDeleteEntry(&m_doc, scratch);
+    return tToUTF8(hex);
+  }();
+  auto status12 = [this] {
+    const tcNode* e = m_doc.FindNodeInTree(12);
+    return e ? e->GetAttributeSByID(m_status->GetID()) : std::wstring(L"(gone)");
+  };
+  auto checkOut12 = [this](const std::string& sid) {
+    ASSERT_EQ(L"true", Result("io.RequestCheckout", With(sid, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  };
+  const std::wstring may = L"Your user account may not ";
+  const std::vector<tsForm> forms = {
+      {"newentry", {PRIV_ADDENTRIES}, [this](const std::string& b) { return With(b, "\"entry\":\"fresh\""); }, nullptr,
+       [this](const std::string&, const tcPTree&) {
+         return std::wstring(m_secA->EntryExists(L"fresh") ? L"there" : L"-");
+       },
+       L"there", L"add entries"},
+      {"EditEntry", {PRIV_EDITENTRIES},
+       [this](const std::string& b) {
+         return With(b, "\"entryid\":\"12\",\"fieldlist\":{\"0\":{\"idNode\":\"12\",\"AttrName\":\"Status\","
+                        "\"AttrValue\":\"edited\"}}");
+       },
+       nullptr, [&status12](const std::string&, const tcPTree&) { return status12(); }, L"edited", L"edit entries"},
+      {"AddTerms", {PRIV_EDITENTRIES},
+       [this](const std::string& b) { return With(b, "\"entryid\":\"12\",\"fields\":{\"Term/Text\":\"added\"}"); },
+       nullptr,
+       [this](const std::string&, const tcPTree&) {
+         std::vector<tcNode*> terms;
+         m_doc.FindNodeInTree(12)->FindDescendantsOfElementType(m_term->GetID(), terms);
+         for (const tcNode* t : terms)
+           if (t->GetAttributeSByID(m_termText->GetID()) == L"added") return std::wstring(L"there");
+         return std::wstring(L"-");
+       },
+       L"there", L"edit entries"},
+      {"io.RequestCheckout", {PRIV_EDITENTRIES}, [this](const std::string& b) { return With(b, "\"ID\":\"12\""); },
+       nullptr,
+       [this](const std::string& a, const tcPTree&) {
+         return Result("io.GetCheckoutStatus", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Status", L"");
+       },
+       std::to_wstring(kCheckoutCheckedOut), L"edit entries"},
+      {"io.SaveEntries (a changed entry)", {PRIV_EDITENTRIES},
+       [this, &status12](const std::string& b) {
+         // The entry as the client changed it; the served one stays.
+         tcNode* entry = m_doc.FindNodeInTree(12);
+         const std::wstring was = status12();
+         entry->SetAttributeSByID(m_status->GetID(), L"sent");
+         std::wstring hex;
+         EXPECT_TRUE(tWriteNodeToHex(entry, true, hex));
+         entry->SetAttributeSByID(m_status->GetID(), was);
+         return With(b, "\"New\":[],\"Changed\":[{\"NodeID\":\"12\",\"NodeData\":\"" + tToUTF8(hex) + "\"}]");
+       },
+       checkOut12, [&status12](const std::string&, const tcPTree&) { return status12(); }, L"sent", L"edit entries"},
+      {"io.SaveEntries (a new entry)", {PRIV_ADDENTRIES},
+       [this, &newHex](const std::string& b) {
+         return With(b, "\"Changed\":[],\"New\":[{\"NodeID\":\"500\",\"NodeData\":\"" + newHex + "\"}]");
+       },
+       nullptr,
+       [this](const std::string&, const tcPTree&) {
+         return std::wstring(m_doc.FindNodeInTree(500) ? L"there" : L"-");
+       },
+       L"there", L"add entries"},
+      {"io.SaveDeleted", {PRIV_DELETEENTRIES}, [this](const std::string& b) { return With(b, "\"DeletedNodeID\":\"7\""); },
+       nullptr,
+       [this](const std::string&, const tcPTree&) {
+         return std::wstring(m_doc.FindNodeInTree(7) ? L"there" : L"gone");
+       },
+       L"gone", L"delete entries"},
+      {"io.AssignIDs", {PRIV_ADDENTRIES}, [this](const std::string& b) { return With(b, "\"Num\":\"3\""); }, nullptr,
+       [](const std::string&, const tcPTree& answer) {
+         return std::to_wstring(answer.get_child(L"IDs", tcPTree()).size());
+       },
+       L"3", L"add entries"},
+      {"io.RetrieveNextID", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, [this](const std::string& b) { return With(b, ""); },
+       nullptr,
+       [](const std::string&, const tcPTree& answer) {
+         return std::wstring(answer.get<std::wstring>(L"NextID", L"").empty() ? L"-" : L"handed out");
+       },
+       L"handed out", L"edit entries"},
+  };
+  // One document throughout: each form changes what the ones before it
+  // left, and is read against that.
+  for (const tsForm& f : forms) {
+    SCOPED_TRACE(f.method);
+    const std::string method = std::string(f.method).substr(0, std::string(f.method).find(' '));
+    for (const bool withTheRight : {false, true}) {
+      SCOPED_TRACE(withTheRight ? "with the right" : "without the right");
+      const std::string a = Logon("ann"), b = Logon("bob");
+      ASSERT_FALSE(a.empty() || b.empty());
+      const std::wstring before = f.read(a, tcPTree());
+      if (f.prepare) f.prepare(b);
+      for (int right : f.lacks)
+        if (!withTheRight) m_bob->RemovePrivilege(right);
+      const std::string body = f.body(b);
+      tsHttpReply reply = Post("/jsonrpc/" + method + "/", body);
+      ASSERT_EQ(200, reply.status) << reply.body;
+      tcPTree t;
+      ASSERT_TRUE(tReadParamJSON(tFromUTF8(reply.body), t)) << reply.body;
+      const tcPTree answer = t.get_child(L"result", tcPTree());
+      const std::wstring why = answer.get<std::wstring>(L"refused", L"");
+      if (withTheRight) {
+        EXPECT_EQ(L"", why);
+        EXPECT_EQ(f.stored, f.read(a, answer));
+      } else {
+        EXPECT_EQ(may + f.refusal + (f.refusal[0] == L'a' ? L" to this document." : L" of this document."), why)
+            << reply.body;
+        EXPECT_EQ(before, f.read(a, answer)) << "changed by a refused request";
+      }
+      for (int right : f.lacks) m_bob->SetPrivilege(right);
+      Result("io.ReleaseCheckouts", With(b, ""));
+    }
+  }
 }
 
 TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {

@@ -7,8 +7,12 @@
 // afterwards finds it as it was. Given the right, bob's change is stored.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -274,6 +278,45 @@ class MariaDbSharedStoreRights : public MariaDbTestSuite, public SharedStoreRigh
 
 TEST_F(MariaDbSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
   EveryRoute([](const std::wstring& prefix) { return Source(prefix); }, L"r");
+}
+
+// The IO's script methods, walked in their declarations (the one registry
+// of the script API): each either leaves a shared store as it is or writes
+// it on a route of the table above, or gives back what its own session
+// holds. A method declared later fails here until it is judged.
+TEST(SharedStoreRightsOfTheIO, EveryScriptMethodOfTheIOIsJudged) {
+  const std::map<std::string, const char*> writes = {
+      {"Save", "the save: each part with its right (the routes above)"},
+      {"RequestCheckout", "a check-out row: Edit entries (the routes above)"},
+      {"RequestDocLock", "the lock: Edit structure and styles with Manage users (the routes above)"},
+      {"RequestDocUnlock", "gives back this session's own lock"},
+      {"ReleaseAllCheckouts", "gives back this session's own check-outs"},
+      {"SaveAs", "a new data source: Export (ScriptRights.AnExportTakesTheRightToExport)"},
+      {"ExportDictionary", "a new data source: Export (ScriptRights.AnExportTakesTheRightToExport)"},
+      {"OptimiseIndexes", "the product's statistics of the tables, no content"},
+  };
+  // Reads, and changes of this session's memory only.
+  const std::set<std::string> leaves = {
+      "AttachDoc", "CanModifyDTDWithoutLocking", "CanOptimiseIndexes", "CanRestore", "CheckDocLock",
+      "ClearRestoreInfo", "DetachDoc", "GetCheckoutStatus", "GetDatasource", "GetDatasourceType", "GetDictionary",
+      "GetDoc", "GetMaximumEntriesAllowedInMemory", "GetNumCheckouts", "GetRelativeRoot", "LoadAll", "LoadDictionary",
+      "LoadDictionaryPartial", "LoadEntries", "LoadEntry", "LoadMerge", "OpenDatasource", "Restore",
+      "SetDatasourceType", "SetDictionary", "SetDoc"};
+  std::istringstream decl(testsupport::ReadFile(NOMYRA_SOURCE_DIR "/lua/decl/app.decl"));
+  std::set<std::string> declared;
+  bool inIO = false;
+  for (std::string line; std::getline(decl, line);) {
+    if (line.rfind("class ", 0) == 0) inIO = line == "class tcIO";
+    // A row of a name (a capital first), not a flag or a comment.
+    if (inIO && !line.empty() && std::isupper(static_cast<unsigned char>(line[0])))
+      declared.insert(line.substr(0, line.find_first_of(" |")));
+  }
+  ASSERT_GT(declared.size(), 30u) << "the IO's declarations were not found";
+  for (const std::string& name : declared)
+    EXPECT_TRUE(writes.count(name) || leaves.count(name))
+        << name << ": a script method of the IO not judged yet: does it write a shared store, and with which right?";
+  for (const auto& w : writes) EXPECT_TRUE(declared.count(w.first)) << w.first << " is no longer declared";
+  for (const std::string& l : leaves) EXPECT_TRUE(declared.count(l)) << l << " is no longer declared";
 }
 
 }  // namespace storerights

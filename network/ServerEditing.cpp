@@ -824,7 +824,13 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
     tServerLog(L"ERROR:SaveEntry:The entry data of %u cannot be read", nodeID);
     return false;
   }
-  QueueStoredEntry(sessionID, doc, static_cast<tcEntry*>(stored), isNew);
+  // Marked as an edit here is: a served database document saves the
+  // entries of a store that have changed (the times are the client's).
+  tcEntry* entry = static_cast<tcEntry*>(stored);
+  entry->SetChanged(true, false);
+  if (isNew) entry->SetNew(true);
+  doc->SetDirty();
+  QueueStoredEntry(sessionID, doc, entry, isNew);
   tcMutexLocker guard(m_Mutex);
   if (!isNew) m_Checkouts.erase(nodeID);  // the check-out ends with the store
   return true;

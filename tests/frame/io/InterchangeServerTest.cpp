@@ -8,10 +8,15 @@
 // and the sections' own values keep theirs on the way to a client. An entry
 // stored as an older client sends it (the node record alone) is read in its
 // element types' order, as it was before, and so are the values of the
-// next client that opens it.
+// next client that opens it. Each file is served as it was opened and as a
+// database document (a SQLite file the server's window opened), where a
+// client's save reaches the database too, read by a new session of it.
 #include "network/ClientFixture.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
+#include <tuple>
 
 #include <wx/mstream.h>
 
@@ -19,6 +24,9 @@
 #include "fendcore/io/NodeStream.h"
 #include "import/StartTags.h"
 #include "network/ClientIO.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/ODBC.h"
+#include "support/StorageDoubles.h"
 #include "OrderFiles.h"
 
 namespace {
@@ -66,27 +74,81 @@ struct tsServedClient {
   }
 };
 
-class InterchangeServer : public tcServedClientsTest, public ::testing::WithParamInterface<size_t> {
+// The file (by its index) and whether it is served as a database
+// document (a SQLite file opened by the server's window) or as the file.
+class InterchangeServer : public tcServedClientsTest, public ::testing::WithParamInterface<std::tuple<size_t, bool>> {
  protected:
-  const tsOrderFile& File() const { return orderfiles::OrderFiles()[GetParam()]; }
+  const tsOrderFile& File() const { return orderfiles::OrderFiles()[std::get<0>(GetParam())]; }
+  bool InDatabase() const { return std::get<1>(GetParam()); }
 
   void SetUp() override {
+    if (InDatabase() && !HaveSQLite(m_dbDir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
     tcServedClientsTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (InDatabase()) {
+      serverServices->hasAttrPrivileges = [](uint32_t, uint32_t, int) { return true; };
+      tApp()->AppSetIO(&m_io);
+      // What a client stored is saved as the program saves it: the
+      // entries alone.
+      serverServices->saveStoredEntries = [this](const std::set<uint32_t>& ids) {
+        return tSaveEntriesAlone(&m_io, ids) == 0;
+      };
+    }
     m_want = StartTags(testsupport::ReadFile(orderfiles::PathOf(File())));
     ASSERT_GE(m_want.size(), 10u);
   }
-  // The served document: the file as opened, with the users ann and bob.
+  void TearDown() override {
+    if (IsSkipped() && !m_built) return;
+    tcServedClientsTest::TearDown();
+    if (InDatabase()) {
+      tApp()->AppSetIO(nullptr);
+      m_io.DetachDoc();
+    }
+  }
+  // The served document: the file as opened, with the users ann and bob;
+  // in a database, stored there by ann and opened by her.
   void BuildDocument() override {
+    m_built = true;
     SetupSettingsTBX(&m_store);
     tApp()->SetNoUserInteraction(true);
-    const bool imported = orderfiles::Import(File(), m_doc);
+    tcDocument imported;
+    tcDocument& doc = InDatabase() ? imported : m_doc;
+    const bool read = orderfiles::Import(File(), doc);
     tApp()->SetNoUserInteraction(false);
-    ASSERT_TRUE(imported) << File().name;
-    tcUserManager* users = m_doc.GetUserManager();
+    ASSERT_TRUE(read) << File().name;
+    tcUserManager* users = doc.GetUserManager();
     while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
     m_ann = users->AddUser(L"ann", L"pw");
     m_bob = users->AddUser(L"bob", L"pw");
     users->SetEnabled(true);
+    if (!InDatabase()) return;
+    tcODBC out;
+    out.AttachDoc(&doc);
+    out.SetAuthCredentials(L"ann", L"pw");
+    const int exported = out.ExportDictionary(Source(), SExportOptions(), nullptr);
+    out.DetachDoc();
+    ASSERT_EQ(1, exported) << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
+    ASSERT_TRUE(dbtest::OpenSession(m_io, m_doc, Source(), L"ann", L"pw"));
+    bool invalidated = false, cancelled = false;
+    ASSERT_TRUE(m_io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+    m_ann = m_doc.GetUserManager()->FindUserByName(L"ann");
+    m_bob = m_doc.GetUserManager()->FindUserByName(L"bob");
+  }
+  std::wstring Source() const { return L"Driver=SQLite3;Database=" + m_dbDir.wpath() + L"/served.sqlite|ao_"; }
+
+  // What a new session of the database reads written back (nothing for a
+  // served file).
+  std::optional<std::string> StoredWrittenBack() {
+    if (!InDatabase()) return std::nullopt;
+    tcDocument doc;
+    tcODBC io;
+    std::string xml;
+    bool invalidated = false, cancelled = false;
+    if (dbtest::OpenSession(io, doc, Source(), L"bob", L"pw") &&
+        io.LoadAll(nullptr, false, nullptr, invalidated, cancelled))
+      xml = WrittenBack(doc);
+    io.DetachDoc();
+    return xml;
   }
 
   // Opens the served document as user and loads every entry.
@@ -117,6 +179,11 @@ class InterchangeServer : public tcServedClientsTest, public ::testing::WithPara
   }
 
   std::vector<tStartTag> m_want;
+  testsupport::TempDir m_dbDir;
+  dbtest::ScopedSettings m_settings;
+  tsScopedStorageWindows m_storageWindows;
+  tcODBC m_io;  // the served database document's, as the server's window has it
+  bool m_built = false;
 };
 
 TEST_P(InterchangeServer, AttributesKeepTheirOrderBetweenServerAndClients) {
@@ -156,6 +223,8 @@ TEST_P(InterchangeServer, AttributesKeepTheirOrderBetweenServerAndClients) {
   tsServedClient later;
   ASSERT_NO_FATAL_FAILURE(Open(later, L"ann"));
   ExpectSameStartTags(edited, WrittenBack(later.doc), "the save as a new session reads it");
+  if (const std::optional<std::string> stored = StoredWrittenBack())
+    ExpectSameStartTags(edited, *stored, "the save as the database keeps it");
 }
 
 // The ids of the node's values in its order.
@@ -230,10 +299,11 @@ TEST_P(InterchangeServer, AnEntryAnOlderClientStoresTakesItsTypesOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, InterchangeServer, ::testing::Range<size_t>(0, 3),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           const std::string name = orderfiles::OrderFiles()[info.param].name;
-                           return name.substr(name.rfind('.') + 1);
+INSTANTIATE_TEST_SUITE_P(Files, InterchangeServer,
+                         ::testing::Combine(::testing::Range<size_t>(0, 3), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {
+                           const std::string name = orderfiles::OrderFiles()[std::get<0>(info.param)].name;
+                           return name.substr(name.rfind('.') + 1) + (std::get<1>(info.param) ? "_sqlite" : "_file");
                          });
 
 }  // namespace

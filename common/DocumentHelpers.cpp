@@ -120,7 +120,9 @@ bool tDocumentHasRoot(const tcDocument* doc) { return doc && doc->GetDocumentRoo
 
 bool tHoldsUnsavedChanges(const tcDocument* doc) {
   if (!doc) return false;
-  if (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cUsersChanged) return true;
+  if (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cUsersChanged || doc->m_cRefTypesChanged ||
+      doc->m_cBlocksChanged)
+    return true;
   for (int i = 0; i < doc->GetNumSections(); ++i) {
     const tcLanguage* section = doc->GetSection(i);
     for (int j = 0; j < section->GetNumEntries(); ++j) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -60,6 +61,7 @@ struct tsRoute {
   const wchar_t* stored;  // what the reader finds once the change is stored
   bool keepsOthersOut = false;  // stored, it keeps every other session out
   bool bySave = true;           // stored by bob's save (else by the call itself)
+  bool kept = false;            // refused, it stays in bob's window unsaved
 };
 
 std::wstring PrefixOf(const std::wstring& ds) { return ds.substr(ds.rfind(L'|') + 1); }
@@ -103,18 +105,18 @@ const std::vector<tsRoute>& Routes() {
        [](tsUserSession* r, const std::wstring&) {
          return std::wstring(r->doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-");
        },
-       L"there"},
+       L"there", false, true, true},
       {L"a style", PRIV_STRUCTURE,
        L"g_pDoc:GetCurrentStyles():GetStyle(0):SetLuaModifier('x = 1') g_pDoc.m_bStylesChanged = true", nullptr,
        L"The changes to the structure and styles were not saved",
        [](tsUserSession* r, const std::wstring&) { return r->doc.GetCurrentStyles()->GetStyle(0)->GetLuaModifier(); },
-       L"x = 1"},
+       L"x = 1", false, true, true},
       {L"a cross-reference type", PRIV_STRUCTURE, L"tCreateCrossRefType(g_pDoc, 'bobs')", nullptr,
        L"The changes to the structure and styles were not saved",
        [](tsUserSession* r, const std::wstring&) {
          return std::wstring(r->doc.GetDTD()->FindCrossRefTypeByName(L"bobs") ? L"there" : L"-");
        },
-       L"there"},
+       L"there", false, true, true},
       {L"a plug-in block", PRIV_STRUCTURE, L"g_pDoc:SetBlock(g_pIORegistry:GetIOType(0), 7, 'bobs', nil, 0)",
        nullptr, L"plug-in data",
        [](tsUserSession* r, const std::wstring&) {
@@ -122,7 +124,7 @@ const std::vector<tsRoute>& Routes() {
            if (r->doc.GetBlock(i)->name == L"bobs") return std::wstring(L"there");
          return std::wstring(L"-");
        },
-       L"there"},
+       L"there", false, true, true},
       {L"the document lock (a tool's call)", PRIV_STRUCTURE, L"", [](tsUserSession& bob) { bob.io.RequestDocLock(); },
        L"locking it takes the rights \"Edit structure and styles\"",
        [](tsUserSession*, const std::wstring& ds) {
@@ -219,6 +221,8 @@ class SharedStoreRights {
           EXPECT_EQ(std::wstring::npos, told.find(r.refusal)) << tToUTF8(told);
         } else {
           EXPECT_NE(std::wstring::npos, told.find(r.refusal)) << "bob was not told: " << tToUTF8(told);
+          // What the window asks before it calls the document saved.
+          EXPECT_EQ(r.kept, tHoldsUnsavedChanges(&bob.doc)) << "the refused change is not kept as unsaved";
         }
         // A second session reads the store while bob's is still open.
         std::unique_ptr<tsUserSession> reader;

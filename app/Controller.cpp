@@ -105,6 +105,10 @@ void tcController::DocSignal(tcDocument* doc, int signal, tcNode* node) {
   if (tcDocController* dc = GetDocController(doc)) dc->OnSignal(signal, node);
 }
 
+void tcController::OpenStylesDialog(tcDocument* doc, tcElement* element) {
+  if (tcDocController* dc = doc ? GetDocController(doc) : nullptr) dc->OpenStylesDialog(element);
+}
+
 void tcController::OnDocEvent(tcEvent* evt, void* owner, void*, void* p2) {
   tcController* self = static_cast<tcController*>(owner);
   tcDocument* doc = static_cast<tcDocument*>(p2);

@@ -20,6 +20,7 @@ class tcNode;
 class tcProperties;
 class tcDocController;
 class tcDocumentManager;
+class tcElement;
 class CFrameWindowBase;
 class CZVWindowBase;
 class tcEvent;
@@ -58,6 +59,10 @@ class tcController {
   int GetNumCheckoutControllers() const { return (int)m_CheckoutControllers.size(); }
   // Passes a signal to the document's controller; nothing without one.
   void DocSignal(tcDocument* doc, int signal, tcNode* node);
+  // The styles dialog of the document, the element preselected (null: the
+  // element with ID 4), for a user who may edit its structure; nothing for
+  // one who may not or a document without a controller.
+  void OpenStylesDialog(tcDocument* doc, tcElement* element);
   // Appends the open section windows (type 0) in list order.
   void GetAllSectionWindows(std::vector<CZVWindowBase*>& out) const;
   // Exactly two document windows side by side without a tab strip.

@@ -167,12 +167,6 @@ void tcDocController::OnSignal(int signal, tcNode* node) {
       tRunQueryPrompt(node);
       break;
     }
-    case DOCSIGNAL_TREEVIEW:
-      if (CZVWindowBase* w = m_pFrame->GetSectionWindow(node)) m_pFrame->SectionCommand(w, DOCSIGNAL_TREEVIEW);
-      break;
-    case DOCSIGNAL_FORMAT_STYLES:
-      if (CanEditDTD(m_pDoc)) OpenStylesDialog(node ? node->GetElement() : nullptr);
-      break;
     default: break;
   }
 }

@@ -36,8 +36,6 @@ class CFrameWindowBase {
   // element type with a child of the other.
   virtual void SectionElementFilter(CZVWindowBase* window, int elementId) = 0;
   virtual void SectionChildFilter(CZVWindowBase* window, int parentId, int childId) = 0;
-  // Passes a menu command to a document window.
-  virtual void SectionCommand(CZVWindowBase* window, int id) = 0;
   virtual void GetFrameSize(int& width, int& height) const = 0;
   // False when the main window shows no tab strip.
   virtual bool HasTabStrip() const = 0;
@@ -88,8 +86,6 @@ enum {
   DOCSIGNAL_STATS_CHILD_VALUES_BETWEEN = 10284,
   DOCSIGNAL_ELEMENT_FILTER = 10285,
   DOCSIGNAL_QUERY = 10286,
-  DOCSIGNAL_TREEVIEW = 26072,
-  DOCSIGNAL_FORMAT_STYLES = 26094,
 };
 // Document command of the preview's style-set links.
 enum { DOCCMD_SET_STYLESET = 6 };

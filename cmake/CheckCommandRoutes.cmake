@@ -36,6 +36,15 @@
 #     code (tsCommand c; a tsCommand taken by value or kept in a list) or
 #     the old argument-command helper; a command is declared with
 #     tcCommandDeclarations, beside its handler, by the part that owns it.
+#   - a command's work handed on by a number: a document signal named in
+#     code (DocSignal(doc, DOCSIGNAL_...)) or a command id passed to a window
+#     to dispatch (SectionCommand(window, id)); the handler calls the
+#     operation (tcController::OpenStylesDialog, a part's intent);
+#   - a button, tool or timer that does a command's work beside the
+#     registry: its handler (a bound method of the file, or a lambda on the
+#     binding's line) calls the part's operation a command's handler calls
+#     (Entry > Delete's "s->EntryEdit().EntryDeleteSelected()"): it runs the
+#     command on its window instead, and its state is the command's rule;
 #   - a script method that does a command's work beside the registry: a
 #     method of a script class (a line of a .decl file) whose call is the
 #     one call a command's handler makes (".Run(On(f, [](...) {
@@ -63,7 +72,8 @@ set(patterns
   "(^|[^:*&A-Za-z_])tsCommand[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[;=({,)]|<[ \t]*tsCommand[ \t]*>|tRegisterArgumentCommand"
   "::ICallMethod(New|0)?[ \t]*\\(|ICallMethod(New|0)?[ \t]*\\([^;]*\\)[ \t]*(const[ \t]*)?(override|final)"
   "case[ \t]+LINK_[A-Z_]+[ \t]*:"
-  "(OnLinkClicked|DispatchLink|SectionLinkClicked|SectionLinkClick)[ \t]*\\([^;]*plov://|L\"plov://[^\"]*%|tPlovCommandsHexLink[ \t]*\\(")
+  "(OnLinkClicked|DispatchLink|SectionLinkClicked|SectionLinkClick)[ \t]*\\([^;]*plov://|L\"plov://[^\"]*%|tPlovCommandsHexLink[ \t]*\\("
+  "DocSignal[ \t]*\\([^;]*DOCSIGNAL_|(^|[^A-Za-z_])SectionCommand[ \t]*\\(")
 set(reasons
   "a menu event made in code: run the command through the registry"
   "a command posted by number: post it through the registry (tcCommandRegistry::Post)"
@@ -74,7 +84,8 @@ set(reasons
   "a command declared outside the one form: declare it with tcCommandDeclarations beside its handler"
   "a string dispatcher beside the registry: declare each method on its command (.Method, .ObjectMethod)"
   "a link word dispatched beside the registry: declare its command with .Link(word)"
-  "a link text made to call the program's own code: call the function, or link to the command (tCommandLink)")
+  "a link text made to call the program's own code: call the function, or link to the command (tCommandLink)"
+  "a command's work handed on by a number: call the operation")
 list(LENGTH patterns ruleCount)
 math(EXPR lastRule "${ruleCount} - 1")
 
@@ -132,24 +143,84 @@ endforeach()
 # window it is handed), then each method of a .decl file that makes one.
 # (The code lines have ";" as "," and "[", "]" as "(", ")".)
 include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
-set(handlerCall "[.]Run(With)?[ ]*[(](On[(][A-Za-z_]+,[ ]*)?[(][^()]*[)][ ]*[(][^()]*[)][ ]*{[ ]*(return[ ]+)?[A-Za-z_]+(->|[.])([A-Z][A-Za-z0-9_]*[(][)][.][A-Za-z_][A-Za-z0-9_]*)[(][)],[ ]*}")
-set(handlerCalls "")
-foreach(f IN LISTS sources)
+# The code lines of a source file outside tests/, bench/ and the build
+# folders whose text matches the pattern; none for any other file.
+function(route_code_lines f pattern out)
+  set(${out} "" PARENT_SCOPE)
   if(NOT f MATCHES "[.]cpp$" OR f MATCHES "^(tests|bench|build[^/]*|\\.[^/]*)/")
-    continue()
+    return()
   endif()
   file(READ "${SOURCE_DIR}/${f}" whole)
-  if(NOT whole MATCHES "[.]Run(With)?[ \t]*[(]")
-    continue()
+  if(NOT whole MATCHES "${pattern}")
+    return()
   endif()
-  nomyra_code_lines("${SOURCE_DIR}/${f}" codeLines)
+  nomyra_code_lines("${SOURCE_DIR}/${f}" lines)
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+# A handler whose body is one call of a part's operation: the call
+# ("EntryEdit().EntryDuplicate"), the operation and its arguments.
+set(handlerCall "[.]Run(With)?[ ]*[(](On[(][A-Za-z_]+,[ ]*)?[(][^()]*[)][ ]*[(][^()]*[)][ ]*{[ ]*(return[ ]+)?[A-Za-z_]+(->|[.])([A-Z][A-Za-z0-9_]*[(][)][.]([A-Za-z_][A-Za-z0-9_]*))[(]([^()]*)[)],[ ]*}")
+set(handlerCalls "")
+set(handlerOperations "")
+foreach(f IN LISTS sources)
+  route_code_lines("${f}" "[.]Run(With)?[ \t]*[(]" codeLines)
   foreach(line IN LISTS codeLines)
     if(line MATCHES "${handlerCall}")
-      list(APPEND handlerCalls "${CMAKE_MATCH_5}")
+      set(call "${CMAKE_MATCH_5}")
+      list(APPEND handlerOperations "${CMAKE_MATCH_6}")
+      if("${CMAKE_MATCH_7}" MATCHES "^[ ]*$")
+        list(APPEND handlerCalls "${call}")
+      endif()
     endif()
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES handlerCalls)
+list(REMOVE_DUPLICATES handlerOperations)
+string(JOIN "|" operationNames ${handlerOperations})
+
+# The buttons, tools and timers of a window's file: a handler bound to one
+# that calls a handler's operation.
+set(controlEvent "Bind[(][ ]*wxEVT_(BUTTON|TOOL|TIMER)[ ]*,")
+foreach(f IN LISTS sources)
+  if(operationNames STREQUAL "")
+    break()
+  endif()
+  route_code_lines("${f}" "wxEVT_(BUTTON|TOOL|TIMER)" codeLines)
+  set(bound "")
+  set(n 0)
+  foreach(line IN LISTS codeLines)
+    math(EXPR n "${n} + 1")
+    if(NOT line MATCHES "${controlEvent}")
+      continue()
+    endif()
+    if(line MATCHES "${controlEvent}[ ]*&([A-Za-z_][A-Za-z0-9_]*::[A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND bound "${CMAKE_MATCH_2}")
+    elseif(line MATCHES "${controlEvent}.*{(.*)}" AND CMAKE_MATCH_2 MATCHES "(^|[^A-Za-z0-9_])(${operationNames})[ ]*[(]")
+      string(APPEND problems "${f}:${n}: a control doing a command's work: run the command on its window\n")
+    endif()
+  endforeach()
+  # The bound methods' bodies: from the definition to the line that closes it.
+  foreach(method IN LISTS bound)
+    set(n 0)
+    set(inside FALSE)
+    foreach(line IN LISTS codeLines)
+      math(EXPR n "${n} + 1")
+      if(NOT inside)
+        string(FIND "${line}" "${method}(" at)
+        if(at GREATER_EQUAL 0 AND line MATCHES "^[A-Za-z]")
+          set(inside TRUE)
+        endif()
+        continue()
+      endif()
+      if(line MATCHES "^}")
+        break()
+      endif()
+      if(line MATCHES "(^|[^A-Za-z0-9_])(${operationNames})[ ]*[(]")
+        string(APPEND problems "${f}:${n}: a control doing a command's work: run the command on its window\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
 file(GLOB_RECURSE scriptClasses RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.decl")
 foreach(f IN LISTS scriptClasses)
   if(f MATCHES "^(tests|bench|build[^/]*|\\.[^/]*)/")

@@ -374,7 +374,7 @@ void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("format.styles", kFormatStyles).Label("MENU_FORMAT_STYLES").Icon(L"Styles.png").Needs(Doc).Privilege(100);
   d.Tool(L"Styles.png", L"Styles");
   d.Usage(tFrameUsage("OnFormatStyles")).Run([](const tsCommandContext& c, int) {
-    if (tController()) tController()->DocSignal(c.document, DOCSIGNAL_FORMAT_STYLES, nullptr);
+    if (tController()) tController()->OpenStylesDialog(c.document, nullptr);
   });
   d.Add("format.show_whitespace", kFormatShowWhitespace).Text(L"Show whitespace").Usage(tFrameUsage("OnFormatShowWhitespace"));
   d.Tool(L"Whitespace.png", L"Show whitespace");
@@ -417,9 +417,7 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("view.tree", kViewToggleTree).Label("MENU_VIEW_TOGGLETREEVIEW").Needs(Doc).Usage(tFrameUsage("OnViewToggleTree"));
   d.Run([](const tsCommandContext&, int) { ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); }); });
   d.Add("view.tree_settings", kViewTreeView).Label("MENU_VIEW_TREEVIEW").Icon(L"Tree.png").Needs(Win);
-  d.Usage(tFrameUsage("OnViewTreeView")).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext& c, int) {
-    if (tController()) tController()->DocSignal(c.document, DOCSIGNAL_TREEVIEW, s->GetSectionNode());
-  }));
+  d.Usage(tFrameUsage("OnViewTreeView")).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tree().ShowAndFocus(); }));
   d.Add("view.focus_preview", kViewFocusPreview).Text(L"Focus Preview Area", L"Set focus to Preview Area");
   d.Shortcut(L"Ctrl+Shift+P").Needs(Win).Usage("cmd,View_FocusPreview");
   d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Preview().FocusView(); }));
@@ -580,13 +578,6 @@ void CFrameWindow::BindCommandHandlers() {
     DeclareOwnCommands(d, *this);
   }
   BindMenuEvent(*this);
-}
-
-void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
-  CSection* s = AsSection(window);
-  if (!s) return;
-  if (id == kViewTreeView) s->Tree().ShowAndFocus();
-  if (id == kViewFocusPreview) s->Preview().FocusView();
 }
 
 // ---------------------------------------------------------------- handlers with steps

@@ -81,7 +81,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void SectionStatisticsPage(CZVWindowBase* window, const tsStatsLink& page) override;
   void SectionElementFilter(CZVWindowBase* window, int elementId) override;
   void SectionChildFilter(CZVWindowBase* window, int parentId, int childId) override;
-  void SectionCommand(CZVWindowBase* window, int id) override;
   void GetFrameSize(int& width, int& height) const override;
   bool HasTabStrip() const override { return m_SectionWindows.HasTabStrip(); }
   void ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) override {

@@ -62,6 +62,11 @@ using loc::Tr;
 
 bool StressTestRunning() { return tIsStressTestRunning(); }
 
+// The side panel's buttons run Entry > New entry and Entry > Delete on
+// their window, as its menu's items do; the commands' rules grey them.
+const char* const kNewEntryCommand = "entry.new";
+const char* const kDeleteEntryCommand = "entry.delete";
+
 }  // namespace
 
 // ---------------------------------------------------------------- set-up
@@ -72,8 +77,7 @@ CEntryEditPart::CEntryEditPart(CSection& host, CAttributesPart& attributes, CEnt
   RegisterCommands();
   Follow(Model().Selection().NodeSelected, [this](tcNode*, bool follow) {
     if (!follow) return;
-    if (wxWindow* del = Window()->FindWindow(SectionId(ID_DELETEENTRY)))
-      del->Enable(Model().Selection().SelectedEntry() && tCanDeleteEntries(Model().Document()));
+    if (wxWindow* del = Window()->FindWindow(SectionId(ID_DELETEENTRY))) del->Enable(ButtonCommandEnabled(kDeleteEntryCommand));
   });
   FollowEvents({&Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged,
                 &Evt_InterfaceLanguageChanged});
@@ -91,17 +95,29 @@ void CEntryEditPart::OnDocumentEvent(tcEvent* evt, void*, void*) {
 }
 
 void CEntryEditPart::ApplyPrivileges() {
-  if (wxWindow* b = Window()->FindWindow(SectionId(ID_NEWENTRY))) b->Enable(tCanAddEntries(Model().Document()));
-  if (wxWindow* b = Window()->FindWindow(SectionId(ID_DELETEENTRY)))
-    b->Enable(Model().Selection().SelectedEntry() && tCanDeleteEntries(Model().Document()));
+  if (wxWindow* b = Window()->FindWindow(SectionId(ID_NEWENTRY))) b->Enable(ButtonCommandEnabled(kNewEntryCommand));
+  if (wxWindow* b = Window()->FindWindow(SectionId(ID_DELETEENTRY))) b->Enable(ButtonCommandEnabled(kDeleteEntryCommand));
+}
+
+bool CEntryEditPart::ButtonCommandEnabled(const char* name) const {
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* command = registry.Find(name);
+  if (!command) return false;
+  tcSectionChoosingScope choosing(&Host());
+  return registry.Enabled(*command);
+}
+
+void CEntryEditPart::RunButtonCommand(const char* name) {
+  tcSectionChoosingScope choosing(&Host());
+  tCommands().Run(name, tsCommandArguments(), true);
 }
 
 CEntryEditPart::~CEntryEditPart() { tRemoveSectionCommands(this, "entry"); }
 
 void CEntryEditPart::BindEvents() {
   wxWindow& w = *Window();
-  w.Bind(wxEVT_BUTTON, &CEntryEditPart::OnNewEntry, this, SectionId(ID_NEWENTRY));
-  w.Bind(wxEVT_BUTTON, &CEntryEditPart::OnDeleteEntry, this, SectionId(ID_DELETEENTRY));
+  w.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunButtonCommand(kNewEntryCommand); }, SectionId(ID_NEWENTRY));
+  w.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunButtonCommand(kDeleteEntryCommand); }, SectionId(ID_DELETEENTRY));
   // Button images.
   tApplyButtonImages(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu/"),
                      std::map<int, std::wstring>{{SectionId(ID_NEWENTRY), L"NewEntry.png"}, {SectionId(ID_DELETEENTRY), L"Dustbin.png"}},
@@ -192,16 +208,6 @@ void CEntryEditPart::EntryNew(const std::wstring& headword) {
     m_Entries.FocusList();
     OnInsertNewLemma(e);
   });
-}
-
-void CEntryEditPart::OnNewEntry(wxCommandEvent&) {
-  tLogUiUsage("CSection::OnNewEntry");
-  EntryNew(std::wstring());
-}
-
-void CEntryEditPart::OnDeleteEntry(wxCommandEvent&) {
-  GetImprovementProgram().LogUsageEvent("ui,CSection::OnDeleteEntry");
-  EntryDeleteSelected();
 }
 
 void CEntryEditPart::OnInsertNewLemma(tcEntry* entry) {

@@ -30,7 +30,7 @@ class CEntryEditPart : public CSectionPart {
   ~CEntryEditPart() override;
 
   // Binds the side panel's new and delete buttons (once the window made
-  // them).
+  // them): they run Entry > New entry and Entry > Delete on the window.
   void BindEvents();
 
   // Creates entries from the new-entry dialog; headword fills its first
@@ -71,7 +71,8 @@ class CEntryEditPart : public CSectionPart {
   void OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool resortAll);
   // The part of OnAttributeEdited for a changed headword.
   void CheckIfLemmaSignEdited(tcNode* node, tcAttribute* attr);
-  // The new and delete buttons follow the user's rights and the selection.
+  // The new and delete buttons follow their commands' rules on the window
+  // (the user's rights, the selection).
   void ApplyPrivileges();
 
  private:
@@ -79,8 +80,10 @@ class CEntryEditPart : public CSectionPart {
   CEntryListPart& m_Entries;
   CPreviewPart& m_Preview;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
-  void OnNewEntry(wxCommandEvent& event);
-  void OnDeleteEntry(wxCommandEvent& event);
+  // Whether the button's command may run on the window; runs it there, as
+  // chosen by the user.
+  bool ButtonCommandEnabled(const char* name) const;
+  void RunButtonCommand(const char* name);
   void SelectListRow(int row);
   void Navigate(int where, const char* scopeName);
   void WebSearchSelected(bool images);

@@ -137,7 +137,7 @@ void CEdit::HandleCmd(wxWindow* window, int id, tcDocument* doc) {
       tFixDuplicateIDsWithinEntry(tGetNodeEntry(node));
       return;
     case Node_Element_Styles_EditStyle:
-      if (tController()) tController()->DocSignal(doc, DOCSIGNAL_FORMAT_STYLES, node);
+      if (tController()) tController()->OpenStylesDialog(doc, node->GetElement());
       return;
     case Node_Element_Styles_ToggleVisible:
       if (tCanEditDTD(doc)) tToggleElementStyleVisibility(node->GetElement(), doc, this);

@@ -45,9 +45,10 @@ class tcFakeFrame : public CFrameWindowBase {
  public:
   std::vector<CZVWindowBase*> sections;  // by section index; null: no window
   std::vector<std::pair<CZVWindowBase*, std::wstring>> links;
-  std::vector<std::pair<CZVWindowBase*, int>> commands;
   int width = 1000, height = 700;
   int stylesW = 0, stylesH = 0, charW = 0, charH = 0;
+  int stylesShown = 0;
+  tcElement* stylesElement = nullptr;
   bool tabs = false;
 
   CZVWindowBase* GetSectionWindow(tcNode* node) override {
@@ -75,13 +76,14 @@ class tcFakeFrame : public CFrameWindowBase {
   void SectionChildFilter(CZVWindowBase* w, int parent, int child) override {
     links.emplace_back(w, L"plov://FILTER_CHILD:" + std::to_wstring(parent) + L"," + std::to_wstring(child) + L"/");
   }
-  void SectionCommand(CZVWindowBase* w, int id) override { commands.emplace_back(w, id); }
   void GetFrameSize(int& w, int& h) const override {
     w = width;
     h = height;
   }
   bool HasTabStrip() const override { return tabs; }
-  void ShowStylesDialog(tcDocument*, tcElement*, int w, int h) override {
+  void ShowStylesDialog(tcDocument*, tcElement* element, int w, int h) override {
+    ++stylesShown;
+    stylesElement = element;
     stylesW = w;
     stylesH = h;
   }
@@ -141,7 +143,7 @@ TEST_F(DocumentLifecycleTest, OneControllerAndCheckoutStatePerDocumentWhileItExi
   Manager()->DeleteDocument(nullptr);  // nothing happens
   // Signals to a document without a controller add nothing.
   tcDocument stray;
-  m_controller->DocSignal(&stray, DOCSIGNAL_TREEVIEW, nullptr);
+  m_controller->DocSignal(&stray, DOCSIGNAL_ELEMENT_FILTER, nullptr);
   EXPECT_EQ(0, m_controller->GetNumDocControllers());
 }
 
@@ -359,9 +361,22 @@ TEST_F(DocumentLifecycleTest, SignalsReachTheWindowOfTheNodesSection) {
     m_controller->DocSignal(doc, c.signal, nullptr);  // no node: nothing
     EXPECT_EQ(1u, m_frame.links.size());
   }
-  m_controller->DocSignal(doc, DOCSIGNAL_TREEVIEW, entry);
-  ASSERT_EQ(1u, m_frame.commands.size());
-  EXPECT_EQ(std::make_pair((CZVWindowBase*)&w1, (int)DOCSIGNAL_TREEVIEW), m_frame.commands[0]);
+
+  // Format > Styles and a node's "Edit style" open the styles dialog of
+  // the document: on the node's element, else on the entry element (ID 4);
+  // a document without a controller opens none.
+  tcElement* sense = doc->GetDTD()->FindElementByName(L"Sense");
+  ASSERT_TRUE(sense);
+  m_controller->OpenStylesDialog(doc, sense);
+  EXPECT_EQ(1, m_frame.stylesShown);
+  EXPECT_EQ(sense, m_frame.stylesElement);
+  m_controller->OpenStylesDialog(doc, nullptr);
+  EXPECT_EQ(2, m_frame.stylesShown);
+  EXPECT_EQ(doc->GetDTD()->GetElementByID(4), m_frame.stylesElement);
+  tcDocument stray;
+  m_controller->OpenStylesDialog(&stray, nullptr);
+  m_controller->OpenStylesDialog(nullptr, nullptr);
+  EXPECT_EQ(2, m_frame.stylesShown);
 
   // Parent/child filter: one section, every section (index == count), or
   // nothing beyond that; sections without a window are skipped.

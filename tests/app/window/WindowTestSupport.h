@@ -114,7 +114,6 @@ class tcFakeFrame : public CFrameWindowBase {
   void SectionStatisticsPage(CZVWindowBase*, const tsStatsLink&) override {}
   void SectionElementFilter(CZVWindowBase*, int) override {}
   void SectionChildFilter(CZVWindowBase*, int, int) override {}
-  void SectionCommand(CZVWindowBase*, int) override {}
   void GetFrameSize(int& w, int& h) const override { w = h = 0; }
   bool HasTabStrip() const override { return true; }
   void ShowStylesDialog(tcDocument*, tcElement*, int, int) override {}

@@ -26,6 +26,10 @@ nomyra_check_fixture(
     "section/Menu.cpp:3: a menu event made in code"
     "stresstest/Monkey.cpp:2: a command given by a number written out"
     "lua/ui/decl/section.decl:3: a script method doing a command's work"
+    "app/Signals.cpp:2: a command's work handed on by a number"
+    "app/Signals.cpp:3: a command's work handed on by a number"
+    "section/Buttons.cpp:4: a control doing a command's work"
+    "section/Buttons.cpp:9: a control doing a command's work"
   FINE
     "frame/Posts.cpp:3" "preview/Page.cpp:6" "section/Menu.cpp:7" "stresstest/Monkey.cpp:4"
     "section/Declare.cpp:1:" "section/Declare.cpp:11" "section/Declare.cpp:12" "section/Declare.cpp:13"
@@ -33,5 +37,7 @@ nomyra_check_fixture(
     "section/Links.cpp:5" "section/Links.cpp:12" "section/Links.cpp:13" "stresstest/Clicks.cpp"
     "common/CommandRegistry.cpp" "app/Clean.cpp" "tests/Fake.cpp"
     "section.decl:1:" "section.decl:4" "section.decl:5" "section.decl:6" "frame/Handlers.cpp"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method)" 20)
+    "app/Signals.cpp:1:" "app/Signals.cpp:4" "app/Signals.cpp:5" "app/Signals.cpp:6" "app/Signals.cpp:7"
+    "section/Buttons.cpp:3" "section/Buttons.cpp:5" "section/Buttons.cpp:6" "section/Buttons.cpp:12"
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control)" 24)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

@@ -39,6 +39,7 @@
 #include "lua/ui/LuaWindows.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionIds.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestContext.h"
@@ -236,6 +237,18 @@ TEST_F(CommandRegistryMenusTest, AChosenCommandWritesItsUsageLineOnceAndAScriptR
   EXPECT_EQ(teCommandRun::Ran, tCommands().Run("database.save_structure"));
   EXPECT_EQ(teCommandRun::Ran, tCommands().Run("tools.word_count_tagged"));
   std::vector<std::string> expected;
+  // The section window's New entry and Delete buttons are Entry > New entry
+  // and Entry > Delete: their lines.
+  CSection* section = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+  ASSERT_NE(nullptr, section);
+  section->Model().Selection().SelectRow(1, true);
+  for (const auto& b : {std::make_pair(ID_NEWENTRY, "ui,CFrameWindow::OnEntryNew"),
+                        std::make_pair(ID_DELETEENTRY, "ui,CFrameWindow::OnEntryDelete")}) {
+    wxCommandEvent click(wxEVT_BUTTON, SectionId(b.first));
+    section->GetEventHandler()->ProcessEvent(click);
+    expected.push_back(b.second);
+  }
+  tApp()->GetCurrentDoc()->SetDirty(false);
   for (const auto& c : chosen) {
     SCOPED_TRACE(c.line);
     ASSERT_NE(nullptr, tApp()->GetCurrentDoc());

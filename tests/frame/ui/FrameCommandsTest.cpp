@@ -409,7 +409,7 @@ TEST_F(FrameCommandsTest, TreeViewCommandsReachTheSectionWindows) {
   EXPECT_NE(hadTree, s->Tree().IsShown());
   if (s->Tree().IsShown()) Command(kViewToggleTree);
   ASSERT_FALSE(s->Tree().IsShown());
-  // View > Tree view goes through the document controller to the window.
+  // View > Tree view shows the window's tree.
   Command(kViewTreeView);
   EXPECT_TRUE(s->Tree().IsShown());
 }

@@ -103,8 +103,7 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   // The last row: the new last row is selected; the recent list forgets it.
   w->Model().Selection().SelectEntry(t.d.Find(L"eel")->GetID(), false);
   ASSERT_EQ(w->Entries().RecentTexts()[0], wxT("eel"));
-  wxCommandEvent button(wxEVT_BUTTON, SectionId(ID_DELETEENTRY));
-  w->GetEventHandler()->ProcessEvent(button);
+  w->EntryEdit().EntryDeleteSelected();
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog"}));
   EXPECT_EQ(w->Model().Selection().SelectedEntry()->GetLemmaSignL(), L"dog");
   EXPECT_EQ(w->Entries().RecentTexts()[0], wxT("dog"));
@@ -119,14 +118,53 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   EXPECT_EQ(w->Model().Selection().SelectedEntry(), nullptr);
   EXPECT_EQ(w->Entries().ShownText(1, 0), wxT("bee"));
 
-  // Documents that are not edited entry by entry refuse; the delete button
-  // is off there.
+  // Documents that are not edited entry by entry refuse.
   t.d.doc->SetDocumentType(L"XML");
   w->Model().Selection().SelectEntry(t.d.Find(L"ant")->GetID(), true);
-  EXPECT_FALSE(w->FindWindow(SectionId(ID_DELETEENTRY))->IsEnabled());
   EXPECT_FALSE(w->EntryEdit().EntryDelete(t.d.Find(L"ant"), true));
   t.d.doc->SetDocumentType(L"");
   EXPECT_EQ(t.d.section->GetNumEntries(), 2);
+}
+
+// The side panel's New entry and Delete buttons are Entry > New entry and
+// Entry > Delete on their window: on while their commands' rules say so,
+// and a click runs the command there. In a document not edited entry by
+// entry (an XML document) both are off, and a click deletes nothing.
+TEST(SectionCommands, TheSidePanelsButtonsRunTheEntryCommandsOnTheirWindow) {
+  tsSampleInMainWindow sample;
+  CSection* w = sample.window;
+  ASSERT_NE(w, nullptr);
+  wxWindow* add = w->FindWindow(SectionId(ID_NEWENTRY));
+  wxWindow* del = w->FindWindow(SectionId(ID_DELETEENTRY));
+  ASSERT_TRUE(add && del);
+  auto click = [w](int id) {
+    wxCommandEvent button(wxEVT_BUTTON, SectionId(id));
+    w->GetEventHandler()->ProcessEvent(button);
+  };
+  auto rows = [w] { return w->Model().List().NumRows(); };
+  w->Model().Selection().SelectRow(2, true);
+  tcEntry* chosen = w->Model().Selection().SelectedEntry();
+  ASSERT_NE(chosen, nullptr);
+  const uint32_t id = chosen->GetID();
+  const int before = rows();
+  EXPECT_TRUE(add->IsEnabled());
+  EXPECT_TRUE(del->IsEnabled());
+  uitest::Screenshot(sample.frame, "section-entry-buttons.png");
+  click(ID_DELETEENTRY);
+  EXPECT_EQ(before - 1, rows());
+  EXPECT_EQ(nullptr, w->GetDocument()->FindNodeInTree(id)) << "the selected entry is deleted";
+
+  w->GetDocument()->SetDocumentType(L"XML");
+  w->EntryEdit().ApplyPrivileges();
+  w->Model().Selection().SelectRow(1, true);
+  ASSERT_NE(w->Model().Selection().SelectedEntry(), nullptr);
+  EXPECT_FALSE(add->IsEnabled());
+  EXPECT_FALSE(del->IsEnabled());
+  uitest::Screenshot(sample.frame, "section-entry-buttons-greyed.png");
+  click(ID_DELETEENTRY);
+  EXPECT_EQ(before - 1, rows()) << "a greyed Delete deleted an entry";
+  w->GetDocument()->SetDocumentType(L"");
+  w->GetDocument()->SetDirty(false);
 }
 
 TEST(SectionCommands, RealTimeFilterCheckInThePreview) {

@@ -2,5 +2,6 @@
 void Declare(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("entry.duplicate").Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryDuplicate(); }));
   d.Add("view.tree").Run([](const tsCommandContext&, int) { ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); }); });
+  d.Add("entry.delete").Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryDeleteSelected(); }));
   d.Add("entry.new").Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryNew(L""); }));
 }

@@ -40,7 +40,7 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in) {
   const int H = std::max(h, 280);
   out.sidePanel = R(0, 0, S, H);
   const int Bh = in.treeTitleHeight;
-  const int R_ = W - S;
+  int R_ = W - S;
 
   if (out.beside) {
     double P = in.previewWidth;
@@ -48,6 +48,29 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in) {
     out.previewWidth = P;
     int Pw = std::max(30, static_cast<int>(R_ * P));
     Pw = std::min(Pw, R_ - 30);
+    // A window with no room right of the side panel for both the preview
+    // and the edit panels at their least keeps the middle column (the tree
+    // and the edit panels) at its least width as far as it can: the side
+    // panel and the preview give way in proportion to what each has above
+    // its own least (for this layout; the stored width and proportion are
+    // kept). Narrower, GTK drew the edit panels' notebook wider than its
+    // place, cut on the right, and warned at every layout. A wider window
+    // keeps the preview the user dragged, however wide, and a side panel he
+    // widened past its first width keeps his width (the preview alone gives
+    // way): he may want the entry list wide and the panes narrow.
+    if (!in.wideToolsWindow && R_ < 2 * kLeastEditPanelsWidth) {
+      const int shortBy = kLeastEditPanelsWidth - (W - S - Pw);
+      const int sideSpare = S <= kDefaultSidePanelWidth ? std::max(0, S - 20) : 0;
+      const int spare = sideSpare + std::max(0, Pw - 30);
+      if (shortBy > 0 && spare > 0) {
+        const int take = std::min(shortBy, spare);
+        const int fromSide = static_cast<int>(static_cast<long long>(take) * sideSpare / spare);
+        S -= fromSide;
+        Pw -= take - fromSide;
+        out.sidePanel = R(0, 0, S, H);
+        R_ = W - S;
+      }
+    }
     const int X = W - Pw;
     const int M = X - S;
     if (in.hasTree) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "section/SectionLayout.h"
 
 namespace {
@@ -33,6 +35,54 @@ TEST(SectionLayout, BesideWithTreeStacksTreeOverNotebookAndPreviewAtRight) {
   l = tComputeSectionLayout(wide);
   EXPECT_EQ(l.notebook, Rc(200, 300, 800, 300));
   EXPECT_EQ(l.preview, Rc(600, 0, 400, 300));
+}
+
+// One window in a narrow main window: the side panel and the preview give
+// way in proportion to what each has above its least, so that the tree and
+// the edit panels keep their least width; their stored widths are kept. A
+// side panel the user widened past its first width keeps it, the preview
+// alone giving way, and a wider window keeps the preview's proportion
+// (PreviewWidthBounds).
+TEST(SectionLayout, BesideInANarrowWindowKeepsTheEditPanelsLeastWidth) {
+  struct Case {
+    int clientW;
+    bool hasTree;
+    int storedSide;
+    int side, preview, middle;  // as laid out
+  };
+  const Case cases[] = {
+      // A main window 640 wide: 280 and 195 before, the middle 161.
+      {636, true, kDefaultSidePanelWidth, 244, 172, kLeastEditPanelsWidth},
+      {636, false, kDefaultSidePanelWidth, 244, 172, kLeastEditPanelsWidth},
+      // 280 and 63 before, the middle 53.
+      {396, true, kDefaultSidePanelWidth, 132, 44, kLeastEditPanelsWidth},
+      // Laid out 320 wide: the preview has nothing above its least.
+      {300, true, kDefaultSidePanelWidth, 90, 10, kLeastEditPanelsWidth},
+      // A side panel made narrower gives way the same.
+      {636, true, 200, 190, 226, kLeastEditPanelsWidth},
+      // The entry list widened by the user: the preview goes to its least.
+      {636, true, 400, 400, 30, 206},
+      // Room enough: as before.
+      {860, true, kDefaultSidePanelWidth, 280, 319, 261},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.clientW << " wide, the side panel stored " << c.storedSide);
+    tsSectionLayoutInput in = Base();
+    in.clientW = c.clientW;
+    in.hasTree = c.hasTree;
+    in.sidePanelWidth = c.storedSide;
+    in.previewWidth = 0.55;
+    const tsSectionLayout l = tComputeSectionLayout(in);
+    EXPECT_EQ(l.sidePanel.w, c.side);
+    EXPECT_EQ(l.preview.w, c.preview);
+    EXPECT_EQ(l.notebook.x, c.side);
+    EXPECT_EQ(l.notebook.w, c.middle);
+    EXPECT_EQ(l.notebook.x + l.notebook.w, l.preview.x);
+    EXPECT_EQ(l.preview.x + l.preview.w, std::max(c.clientW, 320));
+    if (c.hasTree) EXPECT_EQ(l.tree.w, l.notebook.w);
+    EXPECT_EQ(l.sidePanelWidth, c.storedSide);
+    EXPECT_DOUBLE_EQ(l.previewWidth, 0.55);
+  }
 }
 
 TEST(SectionLayout, BesideWithoutTree) {
@@ -123,10 +173,13 @@ TEST(SectionLayout, Repairs) {
     EXPECT_DOUBLE_EQ(l.previewWidth, c.wantPreview);
     EXPECT_DOUBLE_EQ(l.editPanelsHeight, c.wantEdit);
   }
-  // Unreadable size: W = 320, H = 280.
+  // Unreadable size: W = 320, H = 280; the side panel (200) and the preview
+  // (60) give way to the edit panels' least width, the stored width kept.
   tsSectionLayoutInput in = Base();
   in.clientW = in.clientH = -1;
-  EXPECT_EQ(tComputeSectionLayout(in).sidePanel, Rc(0, 0, 200, 280));
+  EXPECT_EQ(tComputeSectionLayout(in).sidePanel, Rc(0, 0, 63, 280));
+  EXPECT_EQ(tComputeSectionLayout(in).notebook.w, kLeastEditPanelsWidth);
+  EXPECT_EQ(tComputeSectionLayout(in).sidePanelWidth, 200);
 }
 
 TEST(SectionLayout, PreviewWidthBounds) {

@@ -22,3 +22,12 @@ std::string tCreateLocalFileURL2(const std::wstring& path);
 // Adds one head line for a stylesheet file: its text inside a style block
 // when the file exists and reads, else a link element to its URL.
 void tHTMLInlineStylesheet(const std::wstring& path, std::vector<std::string>& headLines);
+
+// What keeps a results page inside a narrow view. The web view breaks a
+// text without blanks (a path, an address) within the word where a line
+// has no room for it, and a block opened by kHTMLScrollsSideways (closed by
+// "</div>") scrolls sideways by itself when what it holds (a table as wide
+// as its widest word) is wider than the view. wxHtmlWindow reads neither
+// and scrolls the whole page sideways instead.
+inline constexpr const char* kHTMLBreakLongWords = "overflow-wrap:break-word;";
+inline constexpr const char* kHTMLScrollsSideways = "<div style=\"overflow-x:auto;\">";

@@ -197,9 +197,12 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
     } else {
       page += "&middot;";
     }
-    page += "</strong><br><span style=\"font-size:0.8em\">";
+    // A result's file path breaks within its names in a narrow view, and
+    // what is shown of the result scrolls sideways in a box of its own.
+    page += "</strong><br><span style=\"font-size:0.8em;" + std::string(kHTMLBreakLongWords) + "\">";
     Append(page, path);
     page += "</span><br>";
+    page += kHTMLScrollsSideways;
     if (m.pNode && m.pNode->IsKindOfClass(NODE_ENTRY)) {
       tcReadersWriterReadLock lock(m.pDoc->GetLock());
       const SFormat format = tFormatForUser(SFormat(), m.pDoc);
@@ -210,7 +213,7 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
     std::wstring lines;
     tcResultsHTMLGenerator::GenerateLines(lines, i, m.aLines);
     page += tToUTF8(lines);
-    page += "</div>";
+    page += "</div></div>";
   }
   if (options) page += std::string("<div>Partial matches: ") + (options->bPartialTermMatches ? "ON" : "OFF") + "</div>";
   // The timings are the developers' business: shown with the benchmark
@@ -228,7 +231,11 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
 std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstring& query,
                                  const tsSearchOptions* options, tcSearchInterface* iface, const tcDocument* open) {
   std::string page;
-  tHTMLPageHeader(page, "-", false, "style=\"font-family:Arial;margin:6px;font-size:1em;margin-top:2px\"", nullptr,
+  // The heading wraps in a narrow view, a searched text without blanks
+  // within the word.
+  const std::string body =
+      "style=\"font-family:Arial;margin:6px;font-size:1em;margin-top:2px;" + std::string(kHTMLBreakLongWords) + "\"";
+  tHTMLPageHeader(page, "-", false, body.c_str(), nullptr,
                   nullptr, nullptr, nullptr, open ? open->GetCurrentStyles() : nullptr);
   if (iface) iface->SetMatches(results.aMatches);
   tGenerateResultsHTMLHelper(page, results, query, options, iface, open);

@@ -135,7 +135,8 @@ void AppendBreakdown(std::string& page, const tsSearchResultsPage& in, const std
     auto it = order.find(p);
     return it == order.end() ? static_cast<int>(order.size()) : it->second;
   };
-  page += "<br><br><table border=0 cellpadding=1 cellspacing=0 style=\"font-size:1em;border:1px solid #777777\">";
+  page += "<br><br>" + std::string(kHTMLScrollsSideways) +
+          "<table border=0 cellpadding=1 cellspacing=0 style=\"font-size:1em;border:1px solid #777777\">";
   for (const auto& row : InStructureOrder<tcAttribute>(r.m_AttributeHits, rank)) {
     if (row.second == 0) continue;
     const tcElement* e = row.first->GetOwnerElement();
@@ -161,7 +162,7 @@ void AppendBreakdown(std::string& page, const tsSearchResultsPage& in, const std
                               "href=\"plov://SEARCH_AS_FILTER:%u,0/\">%s</a></td></tr>",
                               tEscapeHTMLUTF8(row.first->GetName()).c_str(), "[text]", row.second,
                               row.first->GetID(), f.c_str());
-  page += "</table>";
+  page += "</table></div>";
 }
 
 // Rows of units: the unit's list row as a link that shows it, then the unit.
@@ -302,9 +303,11 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
   else
     tHTMLPageHeader(page, "-", false, "style=\"font-size:1em;\"", nullptr, nullptr,
                     "td.tagged{border-right:2px solid red}", nullptr, in.pStyles);
-  page += in.bArialUnicode
-              ? "<span style=\"font-family:Arial Unicode MS,Arial,Times New Roman;font-size:1.2em;\">"
-              : "<span style=\"font-family:Arial,Times New Roman;font-size:1.2em;\">";
+  // The heading wraps in a narrow pane, a searched text without blanks (a
+  // path, an address) within the word; the rows and the breakdown, as wide
+  // as their widest word, scroll sideways in boxes of their own.
+  const char* font = in.bArialUnicode ? "Arial Unicode MS,Arial,Times New Roman" : "Arial,Times New Roman";
+  page += std::string("<span style=\"font-family:") + font + ";font-size:1.2em;" + kHTMLBreakLongWords + "\">";
   if (!r.m_sSearchText.empty()) {
     page += "<b>" + TrHtml("SEARCH_SEARCHED_FOR") + ": " + tEscapeHTMLUTF8(r.m_sSearchText) + "<br>";
     if (in.bFilterOn) page += "<i>(Filter on)</i><br>";
@@ -339,8 +342,9 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
   page += "<br>";
   tAppendSearchResultsNav(page, r.m_nEntriesFound, in.nFirst, in.nPerPage, in.imageURL);
   page += "<br>";
+  page += kHTMLScrollsSideways;
   AppendRows(page, in);
-  page += "</table>\r\n<br>";
+  page += "</table>\r\n</div><br>";
   tAppendSearchResultsNav(page, r.m_nEntriesFound, in.nFirst, in.nPerPage, in.imageURL);
   page += "</body></html>";
   return page;
@@ -608,36 +612,73 @@ tsSearchPaneLayout tLayoutSearchPane(const tsSearchPaneSizes& s) {
   tsSearchPaneLayout l;
   const int W = s.width, H = s.height;
   const int R = std::max(s.textH, s.searchButtonH);
-  int right = W;
-  if (s.fieldsButtonW > 0) {
-    l.fieldsButton = {W - s.fieldsButtonW, 0, s.fieldsButtonW, R};
-    right = l.fieldsButton.x;
+  // The box keeps room for a few words: in a narrow pane the buttons go
+  // below it, the field restriction first, then the Search button.
+  const int leastBox = std::min(W, kSearchBoxLeastWidth);
+  int top = R;
+  if (W - s.searchButtonW - s.fieldsButtonW >= leastBox) {
+    int right = W;
+    if (s.fieldsButtonW > 0) {
+      l.fieldsButton = {W - s.fieldsButtonW, 0, s.fieldsButtonW, R};
+      right = l.fieldsButton.x;
+    }
+    l.searchButton = {right - s.searchButtonW, 0, s.searchButtonW, R};
+    l.searchBox = {0, 0, std::max(0, l.searchButton.x), R};
+  } else if (W - s.searchButtonW >= leastBox) {
+    l.searchButton = {W - s.searchButtonW, 0, s.searchButtonW, R};
+    l.searchBox = {0, 0, l.searchButton.x, R};
+    if (s.fieldsButtonW > 0) {
+      l.fieldsButton = {0, R + 1, std::min(W, s.fieldsButtonW), R};
+      top = 2 * R + 1;
+    }
+  } else {
+    l.searchBox = {0, 0, W, R};
+    l.searchButton = {0, R + 1, std::min(W, s.searchButtonW), R};
+    top = 2 * R + 1;
+    if (s.fieldsButtonW > 0 && s.searchButtonW + s.fieldsButtonW <= W) {
+      l.fieldsButton = {s.searchButtonW, R + 1, s.fieldsButtonW, R};
+    } else if (s.fieldsButtonW > 0) {
+      l.fieldsButton = {0, 2 * R + 2, std::min(W, s.fieldsButtonW), R};
+      top = 3 * R + 2;
+    }
   }
-  l.searchButton = {right - s.searchButtonW, 0, s.searchButtonW, R};
-  l.searchBox = {0, 0, std::max(0, l.searchButton.x), R};
   const int C = s.checkH, Q = s.quicksetsW;
-  const int G = W - Q - (2 * C + 7);
+  const int helpW = 2 * C + 7;
+  const int G = W - Q - helpW;
   const int half = G / 2;
   // The second column as far left as the first lets it, so that its labels
   // end before the buttons.
   const int first = std::max(s.caseW, s.wholeWordW), second = std::max(s.regExW, s.useFiltersW);
   const int column = std::max(first, std::min(half, G - second));
-  int Y = R + 2 * C + 4;
-  if (first + second > G) {
-    // No room for two columns: one below the other, none on another's label.
-    l.caseSensitive = {0, R + 1, G, C};
-    l.wholeWord = {0, R + C + 3, G, C};
-    l.regEx = {0, R + 2 * C + 5, G, C};
-    l.useFilters = {0, R + 3 * C + 7, G, C};
-    Y = R + 4 * C + 8;
+  int Y = top + 2 * C + 4;
+  if (std::max(first, second) > G) {
+    // Not even one column beside the buttons: the boxes take the pane's
+    // width and the buttons a row below them.
+    l.caseSensitive = {0, top + 1, W, C};
+    l.wholeWord = {0, top + C + 3, W, C};
+    l.regEx = {0, top + 2 * C + 5, W, C};
+    l.useFilters = {0, top + 3 * C + 7, W, C};
+    const int buttons = top + 4 * C + 8;
+    l.quicksets = {0, buttons, std::min(Q, W), 2 * C + 2};
+    l.help = {std::min(Q, W), buttons, helpW, 2 * C + 2};
+    Y = buttons + 2 * C + 3;
   } else {
-    l.caseSensitive = {0, R + 1, column, C};
-    l.wholeWord = {0, R + C + 3, column, C};
-    l.regEx = {column, R + 1, G - column, C};
-    l.useFilters = {column, R + C + 3, G - column, C};
+    if (first + second > G) {
+      // No room for two columns: one below the other, none on another's label.
+      l.caseSensitive = {0, top + 1, G, C};
+      l.wholeWord = {0, top + C + 3, G, C};
+      l.regEx = {0, top + 2 * C + 5, G, C};
+      l.useFilters = {0, top + 3 * C + 7, G, C};
+      Y = top + 4 * C + 8;
+    } else {
+      l.caseSensitive = {0, top + 1, column, C};
+      l.wholeWord = {0, top + C + 3, column, C};
+      l.regEx = {column, top + 1, G - column, C};
+      l.useFilters = {column, top + C + 3, G - column, C};
+    }
+    l.quicksets = {G, top + 1, Q, 2 * C + 2};
+    l.help = {W - helpW, top + 1, helpW, 2 * C + 2};
   }
-  l.quicksets = {G, R + 1, Q, 2 * C + 2};
-  l.help = {W - 2 * C - 7, R + 1, 2 * C + 7, 2 * C + 2};
   if (s.hasFieldList && s.showFields) {
     const int S = W * 9 / 16;
     l.results = {0, Y, S, H - Y};

@@ -181,7 +181,9 @@ struct tsSearchPaneSizes {
   int checkH = 0, quicksetsW = 0;
   // The check boxes' widths with their labels: case, whole word, regular
   // expression, filters (0: not known). Where two columns of them do not
-  // fit beside the buttons, the four stand in one column.
+  // fit beside the buttons, the four stand in one column; where not even
+  // one column fits, the boxes take the pane's width and the quick-sets
+  // and "?" buttons a row below them.
   int caseW = 0, wholeWordW = 0, regExW = 0, useFiltersW = 0;
   bool hasFieldList = true, showFields = false;
 };
@@ -190,4 +192,7 @@ struct tsSearchPaneLayout {
   tsPaneRect caseSensitive, wholeWord, regEx, useFilters, quicksets, help;
   tsPaneRect results, fields;  // fields.w 0 when the list is hidden
 };
+// The least width of the search box beside its buttons: in a narrower pane
+// the field restriction button, then the Search button, go to a row below.
+constexpr int kSearchBoxLeastWidth = 100;
 tsSearchPaneLayout tLayoutSearchPane(const tsSearchPaneSizes& s);

@@ -163,8 +163,10 @@ void CSearch::OnSize(wxSizeEvent& event) {
 void CSearch::PlaceControls() {
   if (!m_pSearchText) return;
   const wxSize size = GetClientSize();
-  // Until the notebook gives the page room, the controls keep their places.
-  if (size.x < 200 || size.y < 60) return;
+  // Until the notebook gives the page room, the controls keep their places;
+  // a narrow pane lays them out in more rows (tLayoutSearchPane), where
+  // below 200 pixels they kept the places of a wider pane, past its edge.
+  if (size.x < 40 || size.y < 40) return;
   tsSearchPaneSizes s;
   s.width = size.x;
   s.height = size.y;

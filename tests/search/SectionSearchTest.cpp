@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <algorithm>
 #include <vector>
@@ -341,13 +342,17 @@ TEST(SectionSearch, PaneLayout) {
 
 // The four check boxes as the pane shows them, each as wide as its label:
 // in two columns where they fit beside the buttons, else one below the
-// other; never one on another's label or under a button, and the results
-// below them all.
+// other, in a narrow pane (a main window 640 pixels wide gives it 214) the
+// buttons below them; never one on another's label or under a button, the
+// box and its buttons in rows of their own above them, nothing past the
+// pane's right edge, and the results below them all.
 TEST(SectionSearch, PaneCheckBoxesNeverCoverEachOther) {
   struct tsCase {
     int width;
     bool twoColumns;
-  } cases[] = {{800, true}, {420, true}, {330, false}, {240, false}};
+    int buttonRows;  // the rows of the box and its buttons
+  } cases[] = {{800, true, 1}, {420, true, 1}, {330, false, 1}, {300, false, 2}, {240, false, 2},
+               {214, false, 2}, {160, false, 3}};
   for (const tsCase& c : cases) {
     tsSearchPaneSizes s;
     s.width = c.width;
@@ -377,16 +382,39 @@ TEST(SectionSearch, PaneCheckBoxesNeverCoverEachOther) {
       return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
     EXPECT_EQ(l.regEx.y == l.caseSensitive.y, c.twoColumns) << c.width;
+    // The box and its buttons, each with the least width it is given.
+    struct tsTop {
+      const char* name;
+      tsPaneRect r;
+      int least;
+    };
+    const std::vector<tsTop> top = {{"search box", l.searchBox, kSearchBoxLeastWidth},
+                                    {"search button", l.searchButton, s.searchButtonW},
+                                    {"fields button", l.fieldsButton, s.fieldsButtonW}};
+    std::set<int> rows;
+    for (size_t i = 0; i < top.size(); ++i) {
+      rows.insert(top[i].r.y);
+      EXPECT_LE(top[i].r.x + top[i].r.w, c.width) << c.width << ": " << top[i].name << " past the edge";
+      EXPECT_GE(top[i].r.w, top[i].least) << c.width << ": " << top[i].name;
+      for (size_t k = i + 1; k < top.size(); ++k)
+        EXPECT_FALSE(overlap(top[i].r, top[k].r)) << c.width << ": " << top[i].name << " on " << top[k].name;
+    }
+    EXPECT_EQ(static_cast<int>(rows.size()), c.buttonRows) << c.width;
+    EXPECT_FALSE(overlap(l.quicksets, l.help)) << c.width;
+    for (const tsPaneRect& button : {l.quicksets, l.help})
+      EXPECT_LE(button.x + button.w, c.width) << c.width << ": a button past the edge";
     for (size_t i = 0; i < boxes.size(); ++i) {
       for (size_t k = i + 1; k < boxes.size(); ++k)
         EXPECT_FALSE(overlap(boxes[i].second, boxes[k].second))
             << c.width << ": " << boxes[i].first << " on " << boxes[k].first;
-      if (c.width >= 300) {
-        EXPECT_FALSE(overlap(boxes[i].second, l.quicksets)) << c.width << ": " << boxes[i].first << " under quick-sets";
-        EXPECT_FALSE(overlap(boxes[i].second, l.help)) << c.width << ": " << boxes[i].first << " under help";
-      }
+      EXPECT_FALSE(overlap(boxes[i].second, l.quicksets)) << c.width << ": " << boxes[i].first << " under quick-sets";
+      EXPECT_FALSE(overlap(boxes[i].second, l.help)) << c.width << ": " << boxes[i].first << " under help";
+      for (const tsTop& t : top)
+        EXPECT_FALSE(overlap(boxes[i].second, t.r)) << c.width << ": " << boxes[i].first << " under " << t.name;
+      EXPECT_LE(boxes[i].second.x + boxes[i].second.w, c.width) << c.width << ": " << boxes[i].first << " past the edge";
       EXPECT_GE(l.results.y, boxes[i].second.y + boxes[i].second.h) << c.width << ": results over " << boxes[i].first;
     }
+    EXPECT_GE(l.results.y, l.quicksets.y + l.quicksets.h) << c.width;
     EXPECT_EQ(l.results.h, s.height - l.results.y) << c.width;
   }
 }

@@ -29,6 +29,7 @@
 #include "frame/ui/DlgMultiDocumentManager.h"
 #include "search/MultiDocManager.h"
 #include "section/ui/Section.h"
+#include "support/HtmlViewText.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -157,6 +158,38 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(dlg->GetDocumentList()->GetItemCount(), 3);
+}
+
+// The results page in the tool window at the widths a user sizes it to:
+// the search box beside the list of documents has 350 pixels of a window
+// 800 wide. A result's path, whose names have nowhere to break a line (no
+// blank or hyphen), breaks within them, and nothing of the page stands past
+// the view's right edge that the user cannot scroll to.
+TEST_F(MultiDocStoryTest, TheResultsPageFitsTheSearchBoxAtEveryWidth) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndTheTool());
+  const std::wstring folder = m_dir.wpath() + L"/customer_glossaries_and_translation_memories_2026";
+  ASSERT_TRUE(wxMkdir(folder));
+  const std::wstring tmx = folder + L"/software_user_interface_strings_memory.tmx";
+  ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.tmx"), tmx));
+  tcMultiDocumentController::LoadDocuments({tmx});
+  CPanelMultiDocumentManagerSearch* panel = dlg->GetSearchPanel();
+  panel->DoSearch(L"file");
+  ASSERT_NE(panel->GetLastPage().find("software_user_interface_strings_memory.tmx"), std::string::npos);
+  CHtmlProvider* view = panel->GetView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(uitest::HtmlViewText(view).Contains("strings_memory.tmx")) << "the page did not show";
+  dlg->Move(0, 0);
+  frame->Move(frame->GetPosition().x, 620);
+  for (int width : {800, 720, 960, 1200}) {
+    SCOPED_TRACE(testing::Message() << "the tool window " << width << " wide");
+    dlg->SetSize(width, 600);
+    ASSERT_TRUE(uitest::PumpUntil([&] {
+      return dlg->GetSize().x == width && view->GetWindow()->GetSize().x == panel->GetClientSize().x;
+    })) << "the window " << dlg->GetSize().x << " wide, its view " << view->GetWindow()->GetSize().x << " in "
+        << panel->GetClientSize().x;
+    EXPECT_EQ(uitest::HtmlPageCut(view), "");
+    if (width == 800) uitest::Screenshot(dlg, "multidoc_search_paths.png", 300);
+  }
 }
 
 // The document list's context menu is the registry's auto-add commands: the

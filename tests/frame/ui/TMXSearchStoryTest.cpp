@@ -21,20 +21,9 @@ class TMXSearchStoryTest : public DailyFixture {
  protected:
   // F3, the text typed into the search box and the Search button pressed.
   void SearchPage(const wxString& text) {
-    CSection* w = Window();
-    ASSERT_NE(w, nullptr);
-    wxCommandEvent f3(wxEVT_MENU, tCommands().Find("section.page.3")->id);
-    f3.SetEventObject(w);
-    w->ProcessWindowEvent(f3);
-    Settle();
-    ASSERT_EQ(w->GetNotebook()->GetSelection(), 2) << "F3 did not show the search page";
-    CSearch* pane = tShownSearchPane(w);
+    CSearch* pane = ShowSearchPage();
     ASSERT_NE(pane, nullptr);
-    pane->SetSearchText(text);
-    wxCommandEvent press(wxEVT_BUTTON, SearchPaneId(ID_SEARCH_BUTTON));
-    press.SetEventObject(pane);
-    pane->ProcessWindowEvent(press);
-    Settle();
+    SearchFor(pane, text);
   }
   struct Result {
     uint32_t id;

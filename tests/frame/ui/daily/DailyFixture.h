@@ -9,6 +9,7 @@
 #include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/notebook.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -31,6 +32,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "section/ui/LemmaTree.h"
+#include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/ZVListCtrl.h"
@@ -122,6 +124,29 @@ class DailyFixture : public FrameTestFixture {
     Settle();
   }
   CSection* Window() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
+  // F3 chosen in the selected document window: its search page, brought to
+  // the front (null, and the test failing, where there is none).
+  CSearch* ShowSearchPage() {
+    CSection* w = Window();
+    EXPECT_NE(w, nullptr);
+    if (!w) return nullptr;
+    wxCommandEvent f3(wxEVT_MENU, tCommands().Find("section.page.3")->id);
+    f3.SetEventObject(w);
+    w->ProcessWindowEvent(f3);
+    Settle();
+    EXPECT_EQ(w->GetNotebook()->GetSelection(), 2) << "F3 did not show the search page";
+    CSearch* pane = tShownSearchPane(w);
+    EXPECT_NE(pane, nullptr);
+    return pane;
+  }
+  // The text typed into the search page's box and its Search button pressed.
+  void SearchFor(CSearch* pane, const wxString& text) {
+    pane->SetSearchText(text);
+    wxCommandEvent press(wxEVT_BUTTON, SearchPaneId(ID_SEARCH_BUTTON));
+    press.SetEventObject(pane);
+    pane->ProcessWindowEvent(press);
+    Settle();
+  }
   // The list the user sees and clicks.
   CZVListCtrl* List() { return tShownEntryList(Window()); }
   // The list's cells of a column, top to bottom.

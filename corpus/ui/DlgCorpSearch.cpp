@@ -153,14 +153,23 @@ void CDlgCorpSearch::Init() {
   m_pPause = new wxButton(this, CorpSearchId(ID_PAUSE), tLocLabel("CORPUS_PAUSE"));
 
   // The row wraps when the page is narrow, so no control covers another.
+  // The query box keeps its Search button beside it and the sample box its
+  // label, each pair wrapping as one: in a page as narrow as a tiled
+  // window's (about 220 pixels) the row takes five lines where it took
+  // six, and the results keep room below it. There the box is narrower
+  // than its usual least (FitQueryBox).
   wxWrapSizer* top = new wxWrapSizer(wxHORIZONTAL);
-  m_pQuery->SetMinSize(wxSize(160, -1));
-  top->Add(m_pQuery, 1, wxEXPAND | wxALL, 1);
-  top->Add(search, 0, wxEXPAND | wxALL, 1);
+  FitQueryBox();
+  wxBoxSizer* query = new wxBoxSizer(wxHORIZONTAL);
+  query->Add(m_pQuery, 1, wxEXPAND | wxALL, 1);
+  query->Add(search, 0, wxEXPAND | wxALL, 1);
+  top->Add(query, 1, wxEXPAND, 0);
   top->Add(configure, 0, wxEXPAND | wxALL, 1);
   top->Add(m_pAuto, 0, wxEXPAND | wxALL, 1);
-  top->Add(m_pSample, 0, wxEXPAND | wxALL, 2);
-  top->Add(new wxStaticText(this, wxID_ANY, wxT("Sample")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+  wxBoxSizer* sample = new wxBoxSizer(wxHORIZONTAL);
+  sample->Add(m_pSample, 0, wxEXPAND | wxALL, 2);
+  sample->Add(new wxStaticText(this, wxID_ANY, wxT("Sample")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+  top->Add(sample, 0, wxEXPAND, 0);
   top->Add(m_pWordlist, 0, wxEXPAND | wxALL, 1);
   wxBoxSizer* bottom = new wxBoxSizer(wxHORIZONTAL);
   bottom->Add(m_pGauge, 100, wxEXPAND, 0);
@@ -204,8 +213,20 @@ void CDlgCorpSearch::Init() {
   });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
+    FitQueryBox();
     CallAfter([this] { ResizeColumns(); });
   });
+}
+
+void CDlgCorpSearch::FitQueryBox() {
+  // 160 pixels where the page has room for them beside the Search button,
+  // so that a wide page wraps its row as it always did; in a narrower page
+  // as much as is left beside the button, down to a few words.
+  wxWindow* search = FindWindow(CorpSearchId(ID_SEARCH));
+  if (!m_pQuery || !search) return;
+  const int beside = GetClientSize().x - search->GetBestSize().x - 6;
+  const int least = std::max(FromDIP(90), std::min(160, beside));
+  if (m_pQuery->GetMinSize().x != least) m_pQuery->SetMinSize(wxSize(least, -1));
 }
 
 void CDlgCorpSearch::StoreSampleStep() {

@@ -79,6 +79,7 @@ class CDlgCorpSearch : public wxPanel {
   void DetachGrid();
   int AvailableWidth() const;
   void FitNarrowColumns();
+  void FitQueryBox();
   void OnSearchPreDelete(tcCorpusSearch* search);
 
   bool m_bAutoSearch = false;

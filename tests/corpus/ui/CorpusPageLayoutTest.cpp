@@ -6,7 +6,9 @@
 // search's results shown. The row of controls keeps the
 // height GTK draws each control at (where the page is lower than that, the
 // results lie below out of sight for the moment), and GTK complains of
-// nothing.
+// nothing. Tiled in a main window of 1024 by 768, and alone, each page
+// shows its controls and its first result whole without the edit panels'
+// sash dragged.
 #include <gtest/gtest.h>
 
 #include <wx/dcclient.h>
@@ -54,6 +56,25 @@ std::string SqueezedControls(CDlgCorpSearch* page) {
     if (c->GetRect().GetRight() >= page->GetClientSize().x)
       out << name << ": right edge " << c->GetRect().GetRight() << " of " << page->GetClientSize().x << "\n";
   }
+  return out.str();
+}
+
+// What keeps a user from reading the first result without dragging the
+// edit panels' divider: a control below the page's foot, the first row
+// not whole in sight; empty when nothing.
+std::string FirstResultOutOfSight(CDlgCorpSearch* page) {
+  std::ostringstream out;
+  const int foot = page->GetClientSize().y;
+  for (wxWindow* c : page->GetChildren())
+    if (c->IsShown() && c != page->GetGrid() && c->GetRect().GetBottom() >= foot)
+      out << wxString(c->GetClassInfo()->GetClassName()).ToStdString() << " \"" << c->GetLabel().ToStdString()
+          << "\": bottom " << c->GetRect().GetBottom() << " of " << foot << "\n";
+  wxGrid* grid = page->GetGrid();
+  const wxRect row = grid->CellToRect(0, 0);
+  const int rowFoot = grid->GetPosition().y + grid->GetGridWindow()->GetPosition().y + row.GetBottom();
+  if (rowFoot >= foot || row.GetBottom() >= grid->GetGridWindow()->GetClientSize().y)
+    out << "the first row ends at " << rowFoot << ", the page at " << foot << ", the grid's rows at "
+        << grid->GetGridWindow()->GetClientSize().y << "\n";
   return out.str();
 }
 
@@ -144,12 +165,17 @@ class CorpusPageInDatabaseWindows : public FrameTestFixture {
   }
 
   // The main window at the size; no page's control is squeezed, and the
-  // window is screenshot.
-  void CheckPagesAt(const wxSize& size, const std::string& shot) {
+  // window is screenshot. Where rowInSight, each page shows its controls
+  // and its first result whole.
+  void CheckPagesAt(const wxSize& size, const std::string& shot, bool rowInSight = false) {
     frame->SetSize(size);
     ASSERT_TRUE(uitest::PumpUntil([&] { return frame->GetSize() == size; })) << "the main window kept its size";
     for (CDlgCorpSearch* page : m_pages) {
-      ASSERT_TRUE(uitest::PumpUntil([&] { return PlacedAtItsSize(page); })) << "the corpus page was not placed";
+      // Placed in the notebook's new room, not still at the size before.
+      ASSERT_TRUE(uitest::PumpUntil([&] {
+        const wxSize room = page->GetParent()->GetClientSize();
+        return PlacedAtItsSize(page) && page->GetRect().GetRight() < room.x && page->GetRect().GetBottom() < room.y;
+      })) << "the corpus page was not placed";
       ASSERT_TRUE(uitest::RunPosted());
       EXPECT_EQ(SqueezedControls(page), "") << "the main window at " << size.x << "x" << size.y;
       // The keyword and the file's name show whole in their columns.
@@ -157,6 +183,10 @@ class CorpusPageInDatabaseWindows : public FrameTestFixture {
       wxClientDC dc(grid->GetGridWindow());
       dc.SetFont(grid->GetDefaultCellFont());
       for (int col : {1, 3}) EXPECT_GT(grid->GetColSize(col), dc.GetTextExtent(grid->GetCellValue(0, col)).x) << col;
+      if (rowInSight)
+        EXPECT_EQ(FirstResultOutOfSight(page), "")
+            << "the main window at " << size.x << "x" << size.y << ", the page " << page->GetClientSize().x << "x"
+            << page->GetClientSize().y;
     }
     uitest::Screenshot(frame, (shot + "_" + std::to_string(size.x) + "x" + std::to_string(size.y) + ".png").c_str());
   }
@@ -185,8 +215,12 @@ TEST_F(CorpusPageInDatabaseWindows, TwoTiledWindows) {
   ASSERT_TRUE(uitest::PumpUntil([&] { return shown(0) && shown(1); })) << "the two windows were not tiled";
   testsupport::ToolkitWatch toolkit;
   ASSERT_NO_FATAL_FAILURE(ShowCorpusPages());
-  // As large as the screen, and as small as the menu walk has it.
-  CheckPagesAt(wxDisplay(0u).GetClientArea().GetSize(), "corpus_page_tiled");
+  // As large as the screen, as large as a small screen (its pages about
+  // 220 pixels wide: the row of controls takes five lines), and as small as
+  // the menu walk has it.
+  const wxSize screen = wxDisplay(0u).GetClientArea().GetSize();
+  CheckPagesAt(screen, "corpus_page_tiled", screen.y >= 768);
+  CheckPagesAt(wxSize(1024, 768), "corpus_page_tiled", true);
   CheckPagesAt(wxSize(900, 600), "corpus_page_tiled");
 }
 
@@ -197,7 +231,7 @@ TEST_F(CorpusPageInDatabaseWindows, OneWindow) {
   ASSERT_EQ(tGetNumZVWindows(), 1);
   testsupport::ToolkitWatch toolkit;
   ASSERT_NO_FATAL_FAILURE(ShowCorpusPages());
-  CheckPagesAt(wxDisplay(0u).GetClientArea().GetSize(), "corpus_page_alone");
+  CheckPagesAt(wxDisplay(0u).GetClientArea().GetSize(), "corpus_page_alone", true);
 }
 
 }  // namespace

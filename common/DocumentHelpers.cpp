@@ -121,7 +121,7 @@ bool tDocumentHasRoot(const tcDocument* doc) { return doc && doc->GetDocumentRoo
 bool tHoldsUnsavedChanges(const tcDocument* doc) {
   if (!doc) return false;
   if (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cUsersChanged || doc->m_cRefTypesChanged ||
-      doc->m_cBlocksChanged)
+      doc->m_cBlocksChanged || doc->m_bSortMethodsChanged)
     return true;
   for (int i = 0; i < doc->GetNumSections(); ++i) {
     const tcLanguage* section = doc->GetSection(i);

@@ -38,8 +38,8 @@ std::vector<std::pair<const tcAttribute*, std::wstring>> tReplacementValues(cons
 bool tDocumentHasRoot(const tcDocument* doc);
 // Whether the document holds changes that a save of it left unstored: an
 // entry new or changed, or a change of the structure, its cross-reference
-// types, the styles, the plug-in blocks or the users still marked (entry
-// deletions are not asked about).
+// types, the sort methods, the styles, the plug-in blocks or the users
+// still marked (entry deletions are not asked about).
 bool tHoldsUnsavedChanges(const tcDocument* doc);
 
 // Gives the entry element the attributes that record who created it

@@ -621,6 +621,8 @@ bool tcClientIO::ReadStructure(const tcPTree& data) {
   if (HexBytes(data, L"SortMethods", bytes)) {
     wxMemoryInputStream in(bytes.data(), bytes.size());
     if (!ReadSortOrdersFromStream(m_pDoc, &in)) kwLog(L"Client: the sort methods cannot be read");
+    // The server's sort methods as read: no change of the document to save.
+    m_pDoc->m_bSortMethodsChanged = false;
   }
   return true;
 }

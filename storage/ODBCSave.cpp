@@ -117,6 +117,9 @@ int tcODBCSave::Run() {
   if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cRefTypesChanged))
     m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "
                     L"right \"Edit structure and styles\". They are kept in this window; the rest is saved.");
+  if (!m_pOnly && !m_bStructureRight && doc->m_bSortMethodsChanged)
+    m_LostWork.Warn(L"The changes to the document's sort methods were not saved: your user does not have the right "
+                    L"\"Edit structure and styles\". They are kept in this window; the rest is saved.");
   // The plug-in blocks (the corpus tool's texts, a plug-in's data) are the
   // document's as its properties are: they take the same right.
   if (!m_pOnly && !m_bStructureRight && doc->m_cBlocksChanged)
@@ -282,10 +285,14 @@ bool tcODBCSave::WriteDefinitions() {
   const bool may = m_bStructureRight;
   const bool scriptsRefused = !m_aRefusedScripts.empty();
   const tsGroup groups[] = {
-      {(all || doc->m_cSortOrdersChanged) && (may || !scriptsRefused), [this] { return m_Writers.SaveSortOrders(); }},
+      // A sort method added, changed or removed (the sorting settings, a
+      // script) goes with the sections' rows that name theirs.
+      {(all || doc->m_cSortOrdersChanged || (may && doc->m_bSortMethodsChanged)) && (may || !scriptsRefused),
+       [this] { return m_Writers.SaveSortOrders(); }},
       // The record as a script left it is written too: a script's change of
       // the name or a section's options marks no change of the document.
-      {all || doc->m_cSortOrdersChanged || (may && (doc->m_cDocumentChanged || m_Properties.RecordDiffers())),
+      {all || doc->m_cSortOrdersChanged ||
+           (may && (doc->m_bSortMethodsChanged || doc->m_cDocumentChanged || m_Properties.RecordDiffers())),
        [this] { return m_Writers.SaveDocumentAndSections(); }},
       {all || (may && doc->m_cBlocksChanged), [this] { return m_Writers.SaveBlocks(); }},
       {all || (m_bStructureRight && doc->m_cStylesChanged), [this] { return m_Writers.SaveStyles(); }},
@@ -660,7 +667,10 @@ void tcODBCSave::TakeDefinitionsWritten() {
   const bool all = m_nDTD == 1;
   if (all || doc->m_cSortOrdersChanged) doc->m_cSortOrdersChanged = 0;
   if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
-  if (m_bStructureRight) doc->m_cBlocksChanged = doc->m_cRefTypesChanged = 0;
+  if (m_bStructureRight) {
+    doc->m_cBlocksChanged = doc->m_cRefTypesChanged = 0;
+    doc->m_bSortMethodsChanged = false;
+  }
   if (!m_bUsersRefused) doc->m_cUsersChanged = 0;
   if (m_bStructureRight) doc->m_cStructureChanged = doc->m_cStylesChanged = 0;
 }

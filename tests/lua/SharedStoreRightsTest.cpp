@@ -117,6 +117,15 @@ const std::vector<tsRoute>& Routes() {
          return std::wstring(r->doc.GetDTD()->FindCrossRefTypeByName(L"bobs") ? L"there" : L"-");
        },
        L"there", false, true, true},
+      {L"a sort method", PRIV_STRUCTURE,
+       L"local m = tcSortMethod() m:Init(g_pIORegistry:GetIOType(0)) m:SetName('bobs') g_pDoc:AddSortMethod(m)",
+       nullptr, L"sort methods were not saved",
+       [](tsUserSession* r, const std::wstring&) {
+         for (int i = 0; i < r->doc.GetNumSortMethods(); ++i)
+           if (r->doc.GetSortMethod(i)->GetName() == L"bobs") return std::wstring(L"there");
+         return std::wstring(L"-");
+       },
+       L"there", false, true, true},
       {L"a plug-in block", PRIV_STRUCTURE, L"g_pDoc:SetBlock(g_pIORegistry:GetIOType(0), 7, 'bobs', nil, 0)",
        nullptr, L"plug-in data",
        [](tsUserSession* r, const std::wstring&) {

@@ -13,7 +13,9 @@
 
 #include <wx/datetime.h>
 
+#include "fendcore/base/Guid.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/log/Log.h"
 #include "network/ClientIO.h"
@@ -627,9 +629,13 @@ TEST_F(ClientTest, TwoClientsSeeEachOthersSavesAndDeletions) {
 // save stores the entries, tells the user that the rest stays unsaved, and
 // answers that it saved in part; the marks stay.
 TEST_F(ClientTest, AChangeOfTheStructureOrStylesIsToldUnsaved) {
-  // Just opened, the document holds no change of its own; a save of an
-  // entry stores everything.
+  // Just opened, the document holds no change of its own (the served sort
+  // method it read among them); a save of an entry stores everything.
   {
+    tcSortMethod* served = new tcSortMethod;
+    served->Init(tGUIDFromString(L"{6B0C2E55-3D1A-4F7E-9C2B-5A8E1D4F7C30}"));
+    served->SetName(L"served");
+    m_doc.AddSortMethod(served);
     tsClient a;
     Connect(a, L"ann");
     EXPECT_FALSE(tHoldsUnsavedChanges(&a.doc));

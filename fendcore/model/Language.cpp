@@ -689,8 +689,8 @@ class tcKeyedResort {
 
   // A run of equal prefixes (rare but for shared stems, equal headwords and
   // entries without one) makes its whole keys again and sorts by them, then
-  // equal keys by the headwords' characters, then by homonym number and
-  // index: the order of the stable sort by CmpLemmaSigns.
+  // equal keys by the headwords' characters, then by homonym number and the
+  // order the entries were made: the order of ResortByComparison.
   void SortRun(tsRunRoom& room, size_t first, size_t len) {
     MakeRunKeys(room, first, len);
     room.pos.resize(len);
@@ -700,7 +700,9 @@ class tcKeyedResort {
       if (c != 0) return c < 0;
       const tsKeyed& x = m_order[first + a];
       const tsKeyed& y = m_order[first + b];
-      return x.hom != y.hom ? x.hom < y.hom : x.index < y.index;
+      if (x.hom != y.hom) return x.hom < y.hom;
+      const uint32_t ix = EntryOf(x)->GetID(), iy = EntryOf(y)->GetID();
+      return ix != iy ? ix < iy : x.index < y.index;
     });
     if (m_fixHomonyms) NumberRun(room, first, len);
     room.run.assign(m_order.begin() + (long)first, m_order.begin() + (long)(first + len));
@@ -793,6 +795,7 @@ void tcLanguage::ResortByComparison(size_t n, bool notify, bool fixHomonyms) {
   struct Slot {
     uint32_t index;  // into signs
     int hom;
+    uint32_t id;  // the entry's: the order it was made in
     bool entry;
     tcNode* node;
   };
@@ -802,12 +805,16 @@ void tcLanguage::ResortByComparison(size_t n, bool notify, bool fixHomonyms) {
     const bool isEntry = c->IsKindOfClass(NODE_ENTRY);
     tcEntry* e = static_cast<tcEntry*>(c);
     if (isEntry) signs[i] = e->GetLemmaSignL();
-    slots[i] = {static_cast<uint32_t>(i), isEntry ? e->GetHomNum() : 0, isEntry, c};
+    slots[i] = {static_cast<uint32_t>(i), isEntry ? e->GetHomNum() : 0, isEntry ? c->GetID() : 0, isEntry, c};
   }
+  // Entries of equal headwords and homonym numbers (a localisation file's
+  // <file> elements, which have no headword) in the order they were made,
+  // whatever order a loader appended them in (a database server hands its
+  // rows over in an order of its own).
   std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
     if (!a.entry || !b.entry) return a.entry < b.entry;  // other children first
     int c = CmpLemmaSignsSS(signs[a.index], signs[b.index]);
-    return c != 0 ? c < 0 : a.hom < b.hom;
+    return c != 0 ? c < 0 : a.hom != b.hom ? a.hom < b.hom : a.id < b.id;
   });
   for (size_t i = 0; i < n; ++i) m_Children[i] = slots[i].node;
   DropSortKeys();

@@ -1,7 +1,9 @@
 #pragma once
 // The dictionary root and its sections. A section's entries are its
 // children, kept in sort order (lemma signs compared by the section's
-// comparison, then homonym number).
+// comparison, then homonym number, then the order the entries were made:
+// their ids, so that entries of one key list alike whatever order a file,
+// a database server or the document server gave them in).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -71,10 +73,12 @@ class tcLanguage : public tcElementNode {
   // but may be held back from the child list until the children are next
   // looked at, so that many insertions in a row move the list only now and
   // then; the order and positions are those of inserting one at a time.
+  // An entry goes after those of its headword and homonym number, where a
+  // new one (the highest id) belongs.
   bool InsertEntry(tcEntry* e);
   // Bulk insertion for loaders and importers (nestable): between Begin and
-  // the matching End, InsertEntry appends; End sorts the section (stable)
-  // once. Searches made meanwhile still find every entry, but scan the
+  // the matching End, InsertEntry appends; End sorts the section once
+  // (equal entries by their ids, not in the order appended). Searches made meanwhile still find every entry, but scan the
   // entries appended since Begin.
   void BeginBulkInsert();
   void EndBulkInsert();
@@ -89,8 +93,9 @@ class tcLanguage : public tcElementNode {
   // Returns the number of entries changed.
   int FixHomonymNumbers(bool notify = true);
   int FixHomonymNumbers(const tcEntry* e, bool notify, std::vector<tcEntry*>* affected = nullptr);
-  // Stable re-sort by the current comparison; known: keys made before
-  // (used without a sort method, for the section's language).
+  // Re-sort by the current comparison, entries of equal headwords and
+  // homonym numbers by their ids; known: keys made before (used without a
+  // sort method, for the section's language).
   void ResortEntries(bool notify = true, bool fixHomonyms = false, bool markChanged = false,
                      const tsKnownSortKeys* known = nullptr);
   // The whole sort key of e's headword, as the sort makes it by the

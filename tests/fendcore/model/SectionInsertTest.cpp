@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ModelFixture.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/model/Query.h"
 
@@ -200,6 +201,44 @@ TEST(SectionInsert, ResortNumbersHomonymsAsASeparateWalkWould) {
       ASSERT_EQ(fused.sec->GetEntry(i)->GetLemmaSignL(), separate.sec->GetEntry(i)->GetLemmaSignL()) << i;
       ASSERT_EQ(fused.sec->GetEntry(i)->GetHomNum(), separate.sec->GetEntry(i)->GetHomNum()) << i;
     }
+  }
+}
+
+// Entries of one headword and homonym number (an XLIFF's files, which have
+// no headword; homonyms not numbered) come out of the sort that ends a bulk
+// load in the order they were made, by their ids, whatever order they were
+// appended in (a database server hands its rows over in an order of its
+// own): by the collation's keys and by a sort method, small and in parts.
+TEST(SectionInsert, EqualEntriesSortInTheOrderTheyWereMade) {
+  for (int count : {300, 45000})
+  for (bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "sort method" : "collation");
+    SCOPED_TRACE(count);
+    tsReverseMethod method;
+    tsModelFixture f;
+    method.Apply(f.sec, reverse);
+    static const wchar_t* const words[] = {L"", L"bank", L"internationalisation", L"zoo"};
+    std::vector<tcEntry*> made;
+    for (int i = 0; i < count; ++i) {
+      tcEntry* e = f.NewEntry(words[i % 4], false);
+      if (i % 3 == 0) e->SetHomNum(1 + i % 2);
+      made.push_back(e);
+    }
+    ASSERT_TRUE(std::is_sorted(made.begin(), made.end(),
+                               [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); }));
+    std::vector<tcEntry*> appended = made;
+    std::shuffle(appended.begin(), appended.end(), std::mt19937(11));
+    {
+      tcSectionBulkInsert bulk(f.sec);
+      for (tcEntry* e : appended) ASSERT_TRUE(f.sec->InsertEntry(e));
+    }
+    std::vector<tcEntry*> want = made;
+    std::stable_sort(want.begin(), want.end(),
+                     [&](const tcEntry* a, const tcEntry* b) { return f.sec->CmpLemmaSigns(a, b) < 0; });
+    const std::vector<tcEntry*> got = Entries(f.sec);
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      ASSERT_EQ(want[i]->GetID(), got[i]->GetID()) << i << " " << tToUTF8(got[i]->GetLemmaSignL());
   }
 }
 

@@ -15,7 +15,11 @@
 // shaped as another tool writes it (import/OtherToolsShapes.h), stored by
 // one session and opened by another, is written back as the same bytes as
 // straight after its import: an XLIFF's two <file> elements in the file's
-// order, whatever order the server hands their rows over in.
+// order, whatever order the server hands their rows over in. The entry list
+// of such a file and of files whose entries or units share one key (an
+// XLIFF of many <file> elements, a TMX's units of one English text,
+// homographs of a TBX) lists them in the file's order in every session, as
+// the file itself does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/DocumentHelpers.h"
+#include "common/EntryList.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
@@ -108,6 +114,25 @@ class InterchangeDatabase {
     }
   }
 
+  // Files whose entries or units share one key, and the files shaped as
+  // other tools write them: stored by anna, opened by bob and by anna again,
+  // each session's entry list is the file's, row by row.
+  static void EqualKeysListInTheFilesOrder(const std::function<std::wstring(const std::wstring&)>& source) {
+    tsAround around;
+    testsupport::TempDir dir;
+    int k = 0;
+    for (const tsEqualKeys& c : EqualKeyFiles()) {
+      SCOPED_TRACE(c.name);
+      const std::string path = dir.file(c.name);
+      testsupport::WriteFile(path, c.body);
+      ListThroughDatabase(c.format, path, source(L"ek" + std::to_wstring(k++) + L"_"));
+    }
+    for (const othertools::tsShape& s : othertools::kShapes) {
+      SCOPED_TRACE(s.file);
+      ListThroughDatabase(FormatOf(s), othertools::ShapePath(s), source(L"ek" + std::to_wstring(k++) + L"_"));
+    }
+  }
+
   // Each file shaped as another tool writes it (import/OtherToolsShapes.h),
   // stored by one session and opened by another (directly, and from its
   // local cache), is written back as the same bytes as the file written
@@ -162,8 +187,23 @@ class InterchangeDatabase {
     ASSERT_EQ(1, exported) << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
   }
 
+  static tFormat FormatOf(const othertools::tsShape& s) {
+    return othertools::IsTBX(s) ? tFormat::TBX : othertools::IsTMX(s) ? tFormat::TMX : tFormat::XLIFF;
+  }
+
+  // The file opened as a new document.
+  static void Import(tFormat f, const std::string& path, tcDocument& doc) {
+    std::unique_ptr<tcXMLImporter> importer = ImporterOf(f);
+    importer->AttachDoc(&doc);
+    ASSERT_GT(importer->OpenDatasource(tFromUTF8(path)), 0);
+    int counter = 0;
+    const int loaded = importer->LoadDictionary(counter);
+    importer->DetachDoc();
+    ASSERT_EQ(0, loaded);
+  }
+
   static void ShapeThroughDatabase(const othertools::tsShape& s, const std::wstring& ds, const testsupport::TempDir& out) {
-    const tFormat f = othertools::IsTBX(s) ? tFormat::TBX : othertools::IsTMX(s) ? tFormat::TMX : tFormat::XLIFF;
+    const tFormat f = FormatOf(s);
     const std::string direct = out.file(std::string("direct-") + s.file), back = out.file(std::string("back-") + s.file);
     {
       std::unique_ptr<tcXMLImporter> importer = ImporterOf(f);
@@ -189,6 +229,69 @@ class InterchangeDatabase {
     ASSERT_TRUE(cached.ok) << cached.Errors();
     EXPECT_EQ(0, cached.io.GetCachePhase()) << "opened from the cache";
     EXPECT_EQ(want, SavedAs(f, cached.doc, back)) << "written back from the local cache";
+  }
+
+  struct tsEqualKeys {
+    const char* name;
+    tFormat format;
+    std::string body;
+  };
+  // An XLIFF of a dozen <file> elements (entries without a headword, whose
+  // ids as texts order otherwise than as numbers), a TMX whose units share
+  // their English text, a TBX whose concepts share their term.
+  static std::vector<tsEqualKeys> EqualKeyFiles() {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    std::string xliff = head + "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n";
+    std::string tmx = head + "<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"1\" "
+                             "segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>"
+                             "<body>\n";
+    std::string tbx = head + "<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>t</p>"
+                             "</sourceDesc></fileDesc></martifHeader><text><body>\n";
+    for (int i = 12; i >= 1; --i) {
+      const std::string n = std::to_string(i);
+      xliff += "<file original=\"part" + n + ".html\" source-language=\"en\" target-language=\"de\" "
+               "datatype=\"html\"><body><trans-unit id=\"u" + n + "\"><source>Text " + n +
+               "</source></trans-unit></body></file>\n";
+      tmx += "<tu tuid=\"t" + n + "\"><tuv xml:lang=\"en\"><seg>" + (i % 3 ? "Open" : "Close") +
+             "</seg></tuv><tuv xml:lang=\"de\"><seg>Offen " + n + "</seg></tuv></tu>\n";
+      tbx += "<termEntry id=\"c" + n + "\"><langSet xml:lang=\"en\"><tig><term>" + (i % 3 ? "bank" : "bar") +
+             "</term></tig></langSet><langSet xml:lang=\"de\"><tig><term>Bank " + n +
+             "</term></tig></langSet></termEntry>\n";
+    }
+    return {{"many-files.xlf", tFormat::XLIFF, xliff + "</xliff>\n"},
+            {"one-text.tmx", tFormat::TMX, tmx + "</body></tmx>\n"},
+            {"homographs.tbx", tFormat::TBX, tbx + "</body></text></martif>\n"}};
+  }
+
+  // The entry list as the user sees it: each row's text and the node it
+  // stands for, by the node's id, which the database keeps.
+  static std::vector<std::string> ListOf(tcDocument& doc) {
+    tTMXLanguageChoice().clear();
+    tcEntryRows rows;
+    rows.Rebuild(&doc, tDocIsGenericXML(&doc) ? doc.GetDocumentRoot() : static_cast<tcNode*>(doc.GetSection(0)));
+    std::vector<std::string> out;
+    for (int i = 0; i < rows.GetNum(); ++i) {
+      const tcNode* n = rows.GetSortedEntry(i);
+      out.push_back(tToUTF8(rows.GetRowValue(i)) + " #" + std::to_string(n ? n->GetID() : 0));
+    }
+    return out;
+  }
+
+  static void ListThroughDatabase(tFormat f, const std::string& path, const std::wstring& ds) {
+    std::vector<std::string> file;
+    {
+      tcDocument doc;
+      ASSERT_NO_FATAL_FAILURE(Import(f, path, doc));
+      file = ListOf(doc);
+      ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds));
+    }
+    ASSERT_FALSE(file.empty());
+    tsSession bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok) << bob.Errors();
+    tsSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok) << anna.Errors();
+    EXPECT_EQ(file, ListOf(bob.doc)) << "bob's list";
+    EXPECT_EQ(file, ListOf(anna.doc)) << "anna's list";
   }
 
   // The document saved as the format into path (nothing to tell), as
@@ -319,6 +422,11 @@ TEST_F(SQLiteInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) {
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 
+TEST_F(SQLiteInterchange, EqualKeysListInTheFilesOrderInEverySession) {
+  InterchangeDatabase::EqualKeysListInTheFilesOrder(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 class PostgreSQLInterchange : public PgTestSuite {};
 
 TEST_F(PostgreSQLInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
@@ -329,6 +437,11 @@ TEST_F(PostgreSQLInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) 
   InterchangeDatabase::FilesComeBackWhole([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
+TEST_F(PostgreSQLInterchange, EqualKeysListInTheFilesOrderInEverySession) {
+  InterchangeDatabase::EqualKeysListInTheFilesOrder(
+      [](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
 class MariaDbInterchange : public MariaDbTestSuite {};
 
 TEST_F(MariaDbInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
@@ -337,6 +450,11 @@ TEST_F(MariaDbInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
 
 TEST_F(MariaDbInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) {
   InterchangeDatabase::FilesComeBackWhole([](const std::wstring& prefix) { return Source(prefix); });
+}
+
+TEST_F(MariaDbInterchange, EqualKeysListInTheFilesOrderInEverySession) {
+  InterchangeDatabase::EqualKeysListInTheFilesOrder(
+      [](const std::wstring& prefix) { return Source(prefix); });
 }
 
 }  // namespace

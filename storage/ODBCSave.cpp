@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "fendcore/dtd/DTD.h"
@@ -386,11 +387,18 @@ void tcODBCSave::LeaveOutWithoutTheRights() {
     m_Plan.deleted.clear();
     m_Plan.deletedIDs.clear();
   }
-  if (!kept.empty()) {
-    kwLog(L"Entries left out of the save: the user may not add or change them: %ls", kept.c_str());
-    m_LostWork.Warn(L"Your user account may not add or change these entries: they were not saved; they are kept "
-                    L"in this window. [" + kept + L"]");
+  if (kept.empty()) return;
+  // A TMX, XLIFF or generic XML document is read only whoever works in it
+  // (its administrator too): the refusal names that, not his rights.
+  if (tDocIsGenericXML(doc)) {
+    kwLog(L"Entries left out of the save: the document is read only: %ls", kept.c_str());
+    m_LostWork.Warn(tEntryEditsRefusedText(doc) + L" These entries were not saved; they are kept in this window. [" +
+                    kept + L"]");
+    return;
   }
+  kwLog(L"Entries left out of the save: the user may not add or change them: %ls", kept.c_str());
+  m_LostWork.Warn(L"Your user account may not add or change these entries: they were not saved; they are kept "
+                  L"in this window. [" + kept + L"]");
 }
 
 bool tcODBCSave::ReadStoredHeaders(const std::map<uint32_t, uint32_t>& ids, std::vector<tsStoredHeader>& out) {
@@ -444,12 +452,17 @@ bool tcODBCSave::ReadUnwrittenDeletions() {
   for (uint32_t id : m_aRefusedDeletions)
     if (const auto it = back.find(id); it != back.end())
       names += (names.empty() ? L"" : L", ") + StoredName(id, {*it->second});
-  if (!names.empty()) {
-    kwLog(L"Deletions left out of the save: the user may not delete entries: %ls", names.c_str());
-    m_LostWork.Warn(L"Your user account may not delete entries: these entries were not deleted from the "
-                    L"database, where the others still have them; they are back in this window as stored. [" +
+  if (names.empty()) return true;
+  const std::wstring asStored = L"database, where the others still have them; they are back in this window as stored. [";
+  if (tDocIsGenericXML(m_IO.GetDoc())) {
+    kwLog(L"Deletions left out of the save: the document is read only: %ls", names.c_str());
+    m_LostWork.Warn(tEntryEditsRefusedText(m_IO.GetDoc()) + L" These entries were not deleted from the " + asStored +
                     names + L"]");
+    return true;
   }
+  kwLog(L"Deletions left out of the save: the user may not delete entries: %ls", names.c_str());
+  m_LostWork.Warn(L"Your user account may not delete entries: these entries were not deleted from the " + asStored +
+                  names + L"]");
   return true;
 }
 

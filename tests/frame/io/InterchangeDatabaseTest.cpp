@@ -19,7 +19,10 @@
 // of such a file and of files whose entries or units share one key (an
 // XLIFF of many <file> elements, a TMX's units of one English text,
 // homographs of a TBX) lists them in the file's order in every session, as
-// the file itself does.
+// the file itself does. A text changed in a TMX or an XLIFF kept there is
+// refused to its administrator and to a user without rights alike, for the
+// document is read only, and the refusal says so; in a termbase the
+// refusal names the rights, as it did.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,6 +136,74 @@ class InterchangeDatabase {
     }
   }
 
+  // A text changed in a TMX or an XLIFF kept in the database (as a script
+  // or the window changes one) is not saved, whoever saves it: anna, the
+  // administrator who stored it, and bob, who may neither add nor edit
+  // entries, are each told that the document is read only, not that their
+  // rights fall short. In a termbase bob is told of his rights as before,
+  // and anna's change is saved.
+  static void RefusalsNameTheirReason(const std::function<std::wstring(const std::wstring&)>& source) {
+    tsAround around;
+    const std::wstring rights =
+        L"Your user account may not add or change these entries: they were not saved; they are kept in this window.";
+    const std::wstring keptHere = L" These entries were not saved; they are kept in this window.";
+    struct tsCase {
+      const char* file;
+      const wchar_t* user;
+      const wchar_t* password;
+      std::wstring told;  // empty: saved, nothing to tell
+    } const cases[] = {
+        {"shape-attlist.tmx", L"anna", L"secret", L"Read only: TMX texts are shown as they are." + keptHere},
+        {"shape-attlist.tmx", L"bob", L"pw", L"Read only: TMX texts are shown as they are." + keptHere},
+        {"shape-attlist12.xlf", L"anna", L"secret", L"Read only: XLIFF texts are shown as they are." + keptHere},
+        {"shape-attlist12.xlf", L"bob", L"pw", L"Read only: XLIFF texts are shown as they are." + keptHere},
+        {"shape-attlist.tbx", L"bob", L"pw", rights},
+        {"shape-attlist.tbx", L"anna", L"secret", L""},
+    };
+    int k = 0;
+    for (const tsCase& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + " saved by " + tToUTF8(c.user));
+      const std::wstring ds = source(L"rr" + std::to_wstring(k++) + L"_");
+      const othertools::tsShape shape{c.file, nullptr};
+      {
+        tcDocument doc;
+        ASSERT_NO_FATAL_FAILURE(Import(FormatOf(shape), othertools::ShapePath(shape), doc));
+        ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds, {PRIV_ADDENTRIES, PRIV_EDITENTRIES}));
+      }
+      tsSession saver(ds, c.user, c.password);
+      ASSERT_TRUE(saver.ok) << saver.Errors();
+      tcText* text = FirstText(saver.doc.GetDocumentRoot());
+      ASSERT_TRUE(text);
+      const std::wstring was = text->GetTextW(), changed = was + L" (changed)";
+      text->SetText(changed);
+      tcEntry* entry = EntryOf(text);
+      ASSERT_TRUE(entry);
+      const uint32_t entryID = entry->GetID();
+      entry->SetChanged(true, false);
+      saver.doc.SetDirty();
+      std::vector<tcEntry*> saved;
+      tcTestReporter reporter;
+      saver.io.SetReporter(&reporter);
+      saver.io.Save(saved);
+      saver.io.SetReporter(nullptr);
+      std::wstring told;
+      for (const auto& r : reporter.Reports()) told += r.text + L"\n";
+      if (c.told.empty())
+        EXPECT_EQ(L"", told);
+      else
+        EXPECT_NE(std::wstring::npos, told.find(c.told)) << tToUTF8(told);
+      if (c.told != rights) EXPECT_EQ(std::wstring::npos, told.find(L"Your user account")) << tToUTF8(told);
+      // What the next session reads.
+      tsSession reader(ds, L"carl", L"pw");
+      ASSERT_TRUE(reader.ok) << reader.Errors();
+      tcNode* read = reader.doc.FindNodeByID(entryID);
+      ASSERT_TRUE(read);
+      tcText* readText = FirstText(read);
+      ASSERT_TRUE(readText);
+      EXPECT_EQ(c.told.empty() ? changed : was, readText->GetTextW());
+    }
+  }
+
   // Each file shaped as another tool writes it (import/OtherToolsShapes.h),
   // stored by one session and opened by another (directly, and from its
   // local cache), is written back as the same bytes as the file written
@@ -171,13 +242,15 @@ class InterchangeDatabase {
     ScopedSettings settings;
   };
 
-  // An imported document stored in a new database by anna, whom bob and
-  // carl may join.
-  static void StoreInANewDatabase(tcDocument& doc, const std::wstring& ds) {
+  // An imported document stored in a new database by anna, whom bob
+  // (without the rights bobLacks) and carl may join.
+  static void StoreInANewDatabase(tcDocument& doc, const std::wstring& ds, std::initializer_list<int> bobLacks = {}) {
     tcUserManager* users = doc.GetUserManager();
     while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
     ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
-    ASSERT_TRUE(users->AddUser(L"bob", L"pw"));
+    tcUser* bob = users->AddUser(L"bob", L"pw");
+    ASSERT_TRUE(bob);
+    for (int privilege : bobLacks) bob->RemovePrivilege(privilege);
     ASSERT_TRUE(users->AddUser(L"carl", L"pw"));
     tcODBC out;
     out.AttachDoc(&doc);
@@ -229,6 +302,17 @@ class InterchangeDatabase {
     ASSERT_TRUE(cached.ok) << cached.Errors();
     EXPECT_EQ(0, cached.io.GetCachePhase()) << "opened from the cache";
     EXPECT_EQ(want, SavedAs(f, cached.doc, back)) << "written back from the local cache";
+  }
+
+  // The first text node below n (n too) that holds more than blanks.
+  static tcText* FirstText(tcNode* n) {
+    if (n->IsKindOfClass(NODE_TEXTNODE)) {
+      tcText* t = static_cast<tcText*>(n);
+      return t->GetTextW().find_first_not_of(L" \t\r\n") != std::wstring::npos ? t : nullptr;
+    }
+    for (tcNode* c : n->GetChildren())
+      if (tcText* t = FirstText(c)) return t;
+    return nullptr;
   }
 
   struct tsEqualKeys {
@@ -427,6 +511,11 @@ TEST_F(SQLiteInterchange, EqualKeysListInTheFilesOrderInEverySession) {
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 
+TEST_F(SQLiteInterchange, ARefusedSaveNamesTheReadOnlyDocumentOrTheRights) {
+  InterchangeDatabase::RefusalsNameTheirReason(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 class PostgreSQLInterchange : public PgTestSuite {};
 
 TEST_F(PostgreSQLInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
@@ -442,6 +531,11 @@ TEST_F(PostgreSQLInterchange, EqualKeysListInTheFilesOrderInEverySession) {
       [](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
+TEST_F(PostgreSQLInterchange, ARefusedSaveNamesTheReadOnlyDocumentOrTheRights) {
+  InterchangeDatabase::RefusalsNameTheirReason(
+      [](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
 class MariaDbInterchange : public MariaDbTestSuite {};
 
 TEST_F(MariaDbInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
@@ -454,6 +548,11 @@ TEST_F(MariaDbInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) {
 
 TEST_F(MariaDbInterchange, EqualKeysListInTheFilesOrderInEverySession) {
   InterchangeDatabase::EqualKeysListInTheFilesOrder(
+      [](const std::wstring& prefix) { return Source(prefix); });
+}
+
+TEST_F(MariaDbInterchange, ARefusedSaveNamesTheReadOnlyDocumentOrTheRights) {
+  InterchangeDatabase::RefusalsNameTheirReason(
       [](const std::wstring& prefix) { return Source(prefix); });
 }
 

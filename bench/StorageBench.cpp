@@ -656,6 +656,16 @@ struct tsOpenSamples {
   // The SQLite library's own read of the tree table, and the open beside it.
   std::vector<double> libraryTimes, libraryRatio, openByLibrary;
 
+  // A round's native open, one-worker open and library read.
+  void AddOpen(double native, double open, double library) {
+    nativeTimes.push_back(native);
+    sqliteTimes.push_back(open);
+    ratio.push_back(open / native);
+    libraryTimes.push_back(library);
+    libraryRatio.push_back(library / native);
+    openByLibrary.push_back(open / library);
+  }
+
   void Report(benchmark::State& state) const {
     state.counters["native_s"] = bench::Median(nativeTimes);
     state.counters["sqlite_s"] = bench::Median(sqliteTimes);
@@ -707,6 +717,11 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
   if (!why.empty()) return state.SkipWithError(why.c_str());
   tsOpenSamples samples;
   tcServiceDoubles doubles;
+  // NOMYRA_BENCH_OPEN_ONLY=1: each round only the native open, the
+  // one-worker open and the library's read (the other opens' and the bare
+  // ODBC read's counters stay 0), for runs of many pairs.
+  const char* only = std::getenv("NOMYRA_BENCH_OPEN_ONLY");
+  const bool openOnly = only && std::string(only) == "1";
   for (auto _ : state) {
     std::unique_ptr<tcDocument> doc;
     const double n = bench::Seconds([&] { doc = bench::OpenNative(native); });
@@ -733,6 +748,14 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
       if (!why.empty()) return state.SkipWithError(why.c_str());
     }
     if (!ok || entries < static_cast<size_t>(concepts)) return state.SkipWithError("database open failed");
+    if (openOnly) {
+      size_t libraryRows = 0, libraryBytes = 0;
+      const double library =
+          bench::Seconds([&] { libraryRows = LibrarySQLiteTreeRead(dir.wpath() + L"/termbase.sqlite", libraryBytes); });
+      if (libraryRows == 0 || libraryBytes == 0) return state.SkipWithError("the SQLite library read no rows");
+      samples.AddOpen(n, one, library);
+      continue;
+    }
     {
       dbtest::ScopedSettings settings(L"[Settings]\nODBCNumThreads=10\n");
       tsOpenedWhole opened;
@@ -768,14 +791,9 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
             " bytes of data) of the tree table's " + std::to_string(treeRows);
       return state.SkipWithError(why.c_str());
     }
-    samples.libraryTimes.push_back(library);
-    samples.libraryRatio.push_back(library / n);
-    samples.openByLibrary.push_back(one / library);
     state.counters["tree_data_MB"] = static_cast<double>(libraryBytes) / 1e6;
-    samples.nativeTimes.push_back(n);
-    samples.sqliteTimes.push_back(one);
+    samples.AddOpen(n, one, library);
     samples.tenTimes.push_back(ten);
-    samples.ratio.push_back(one / n);
     samples.tenRatio.push_back(ten / n);
   }
   samples.Report(state);

@@ -29,6 +29,7 @@
 #include "app/ControllerCommands.h"
 #include "common/ErrorReport.h"
 #include "common/ui/DialogHelpers.h"
+#include "common/ui/SvgImageHandler.h"
 #include "lua/AppFunctions.h"
 #include "stresstest/StressTests.h"
 #include "stresstest/ui/StressTesterWindows.h"
@@ -256,6 +257,9 @@ bool PlovdarApp::StartAppOptions() {
                           L"CAUTION! MAKE BACKUPS); such functionality will be labelled as experimental where it "
                           L"appears [Restart of application may be required]");
   wxInitAllImageHandlers();
+  // The simple HTML view reads a page's pictures through wxImage, which
+  // has no SVG handler of its own.
+  tInstallSvgImageHandler();
   return true;
 }
 

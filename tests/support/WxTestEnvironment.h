@@ -20,6 +20,7 @@
 
 #include "app/main/SubsystemServices.h"
 #include "app/main/WindowGraphics.h"
+#include "common/ui/SvgImageHandler.h"
 #include "support/TestContext.h"
 
 // Starts wxWidgets on the display with a new application object from
@@ -74,6 +75,7 @@ inline bool StartWxForTests(wxApp* (*make)()) {
       delete wxLog::SetActiveTarget(new wxLogStderr);
       // Pictures load as they do in the program.
       wxInitAllImageHandlers();
+      tInstallSvgImageHandler();
       // The windows' side of the subsystems' services, as start-up installs
       // it (messages and questions stay with each test's doubles).
       tInstallSubsystemServices();
@@ -331,6 +333,27 @@ class ModalAnswers : public wxModalDialogHook {
  private:
   std::vector<std::function<void(wxDialog*)>> m_answers;
   size_t m_next = 0;
+};
+
+// The toolkit's messages (warnings, errors, notices) logged while the object
+// lives, one a line: in the program each one of the main thread ends in a
+// message box.
+class ToolkitMessages : public wxLog {
+ public:
+  ToolkitMessages() : m_previous(wxLog::SetActiveTarget(this)) {}
+  ~ToolkitMessages() override { wxLog::SetActiveTarget(m_previous); }
+  ToolkitMessages(const ToolkitMessages&) = delete;
+  ToolkitMessages& operator=(const ToolkitMessages&) = delete;
+  const std::string& Text() const { return m_text; }
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
+    if (level <= wxLOG_Message) m_text += std::string(msg.utf8_str()) + "\n";
+  }
+
+ private:
+  wxLog* m_previous;
+  std::string m_text;
 };
 
 }  // namespace uitest

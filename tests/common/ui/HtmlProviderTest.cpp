@@ -6,6 +6,7 @@
 #include <wx/webview.h>
 
 #include "support/WxTestEnvironment.h"
+#include "common/ui/SvgImageHandler.h"
 #include "common/HtmlPages.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/base/Text.h"
@@ -272,6 +273,93 @@ TEST_F(HtmlViewTest, WebViewHandsProgramLinksToTheOwnerAsWritten) {
   }
   EXPECT_EQ(log.links, links);
   EXPECT_EQ(web->GetWebView()->GetCurrentURL(), loaded) << "the view stayed on its page";
+  DeleteHTMLWindow(view);
+}
+
+// A red square of SVG, its root element's attributes given.
+std::string RedSvg(const std::string& attributes) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- drawn by hand -->\n<svg xmlns=\"http://www.w3.org/2000/svg\" " +
+         attributes + "><rect x=\"0\" y=\"0\" width=\"5000\" height=\"5000\" fill=\"#ff0000\"/></svg>\n";
+}
+
+TEST(SvgImageHandlerTest, PicturesDrawAtTheSizeTheirRootGives) {
+  tInstallSvgImageHandler();
+  tInstallSvgImageHandler();  // once only
+  int handlers = 0;
+  for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node; node = node->GetNext())
+    if (static_cast<wxImageHandler*>(node->GetData())->GetName() == "SVG file") ++handlers;
+  EXPECT_EQ(handlers, 1);
+  const struct {
+    std::string attributes;
+    int width, height;
+  } cases[] = {
+      {"width=\"16\" height=\"16\"", 16, 16},
+      {"width=\"24px\" height=\"12px\" viewBox=\"0 0 48 24\"", 24, 12},
+      {"viewBox=\"0 0 32 20\"", 32, 20},
+      {"\n  width=\"40\"\n  viewBox=\"0,0,20,10\"", 40, 20},
+      {"width=\"100%\" height=\"100%\" viewBox=\"0 0 30 30\"", 30, 30},
+      {"width=\"900000\" height=\"450000\" viewBox=\"0 0 20 10\"", 2048, 1024},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    const std::string path = dir.path() + "/picture.svg";
+    testsupport::WriteFile(path, RedSvg(c.attributes));
+    uitest::ToolkitMessages messages;
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_ANY)) << messages.Text();
+    EXPECT_EQ(image.GetWidth(), c.width);
+    EXPECT_EQ(image.GetHeight(), c.height);
+    EXPECT_EQ(image.GetRed(c.width / 2, c.height / 2), 255);
+    EXPECT_EQ(image.GetGreen(c.width / 2, c.height / 2), 0);
+  }
+  // Not SVG: neither a text that names the element only past its start nor a
+  // picture of another format that holds the name.
+  for (const std::string& text : {std::string(2000, ' ') + "<svg>", std::string("\x89PNG\r\n\x1a\n<svg", 12)}) {
+    const std::string path = dir.path() + "/other.svg";
+    testsupport::WriteFile(path, text);
+    wxLogNull quiet;
+    wxImage image;
+    EXPECT_FALSE(image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_ANY));
+  }
+}
+
+// The simple view draws the pictures of every format pages show, the icon
+// theme's SVG stand-ins among them, without a message.
+TEST_F(HtmlViewTest, SimpleViewDrawsPicturesOfEachFormatWithoutAMessage) {
+  tInstallSvgImageHandler();
+  testsupport::TempDir dir;
+  wxImage red(8, 8);
+  red.SetRGB(wxRect(0, 0, 8, 8), 255, 0, 0);
+  std::string page = "<html><body>";
+  const struct {
+    const char* file;
+    wxBitmapType type;
+  } rasters[] = {{"p.png", wxBITMAP_TYPE_PNG}, {"p.gif", wxBITMAP_TYPE_GIF}, {"p.jpg", wxBITMAP_TYPE_JPEG},
+                 {"p.bmp", wxBITMAP_TYPE_BMP}};
+  // A GIF as drawing programs write it: one red pixel of a two-colour palette.
+  static const char kGif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                             ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;";
+  for (const auto& r : rasters) {
+    const std::string path = dir.path() + "/" + r.file;
+    if (r.type == wxBITMAP_TYPE_GIF)
+      testsupport::WriteFile(path, std::string(kGif, sizeof(kGif) - 1));
+    else
+      ASSERT_TRUE(red.SaveFile(wxString::FromUTF8(path), r.type)) << r.file;
+    page += "<img src=\"" + tToUTF8(tMakeHTMLFileURL(tFromUTF8(path))) + "\" alt=\"" + r.file + "\">";
+  }
+  testsupport::WriteFile(dir.path() + "/p.svg", RedSvg("width=\"16\" height=\"16\""));
+  page += "<img src=\"" + tToUTF8(tMakeHTMLFileURL(tFromUTF8(dir.path() + "/p.svg"))) + "\" width=16 height=16>";
+  page += "</body></html>";
+  tApp()->Switches().nWebLayoutEngine = 0;
+  CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr);
+  frame->Show();
+  {
+    uitest::ToolkitMessages messages;
+    view->SetPage8(page);
+    wxYield();
+    EXPECT_TRUE(messages.Text().empty()) << messages.Text();
+  }
   DeleteHTMLWindow(view);
 }
 

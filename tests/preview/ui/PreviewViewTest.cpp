@@ -271,6 +271,17 @@ TEST_P(PreviewViewTest, AStylesCSSLoadsNothingFromTheNetwork) {
       << "the address was not blocked by the page: " << tToUTF8(blocked);
 }
 
+// Showing an entry of the sample termbase raises no toolkit message (in the
+// program, a message box): every picture of the page and its toolbars, the
+// icon theme's SVG stand-ins among them, is one the view reads.
+TEST_P(PreviewViewTest, ShowingTheSampleRaisesNoMessage) {
+  uitest::ToolkitMessages messages;
+  Select(wxT("spell"));
+  EXPECT_NE(ShowAndRead().Find(wxT("spell checker")), wxNOT_FOUND);
+  uitest::Screenshot(m_frame, Web() ? "preview-sample-webview.png" : "preview-sample-wxhtml.png");
+  EXPECT_TRUE(messages.Text().empty()) << messages.Text();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PreviewViewTest, ::testing::Values(0, 2),
                          [](const ::testing::TestParamInfo<int>& i) { return i.param ? "WebView" : "WxHtml"; });
 

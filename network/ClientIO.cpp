@@ -16,6 +16,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/InterchangeForm.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/UserBlocks.h"
 #include "fendcore/loc/Localisation.h"
@@ -704,6 +705,18 @@ void tcClientIO::ReadUsersAndLogOn(const tcPTree& data) {
   }
 }
 
+void tcClientIO::ReadInterchangeForm(const tcPTree& data) {
+  // A server of the version before sends none: the document is then
+  // written as one made here.
+  std::vector<uint8_t> bytes;
+  if (!HexBytes(data, L"InterchangeForm", bytes)) return;
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  if (!tReadInterchangeForm(in, *m_pDoc))
+    AddLoadProblem(teReportSeverity::Warning,
+                   L"The form of the file the server's document was read from cannot be read: saved or exported in "
+                   L"its format here, the file may not come back as it was.");
+}
+
 void tcClientIO::MakeEntryStubs(tEntryLists& lists) {
   tcElement* entryElement = m_pDoc->GetDTD()->GetElementByID(4);
   for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
@@ -743,6 +756,7 @@ int tcClientIO::LoadDictionary(int&) {
   tcDictionary* root = MakeRoot(data);
   if (!root || !MakeSections(data, root)) return -1;
   ReadUsersAndLogOn(data);
+  ReadInterchangeForm(data);
   // The structure, the styles and the users as the server sent them are no
   // change of this window's (a save would keep the document marked for
   // them).

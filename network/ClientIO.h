@@ -251,6 +251,8 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   tcDictionary* MakeRoot(const tcPTree& data);
   bool MakeSections(const tcPTree& data, tcDictionary* root);
   void ReadUsersAndLogOn(const tcPTree& data);
+  // The interchange file's form (fendcore/io/InterchangeForm.h), when sent.
+  void ReadInterchangeForm(const tcPTree& data);
   void MakeEntryStubs(tEntryLists& lists);
   // Save's steps: the deletions (false: the save stops, -1), the new and
   // changed entries, and their batches (as Save answers; 1 when all were

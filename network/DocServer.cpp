@@ -13,6 +13,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/InterchangeForm.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/Reporter.h"
@@ -538,6 +539,9 @@ bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,
   out[L"Users"] = StreamHex([&](wxOutputStream& s) { return SaveBlock_Users(doc, s, false); });
   tcLog::LogStr("SaveBlock_Masks");
   out[L"Masks"] = StreamHex([&](wxOutputStream& s) { return SaveBlock_Masks(doc, s); });
+  // What the interchange writers read beside the tree (a client of the
+  // version before passes over it).
+  out[L"InterchangeForm"] = StreamHex([&](wxOutputStream& s) { return tWriteInterchangeForm(s, *doc); });
   return true;
 }
 

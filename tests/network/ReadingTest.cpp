@@ -199,7 +199,7 @@ TEST_F(ReadingTest, PackedDocumentRebuildsUsersWithoutPasswords) {
   tcPTree r = Result("io.GetDocumentConstructionData", Sid(id));
   std::vector<std::wstring> keys;
   for (const auto& kv : r) keys.push_back(kv.first);
-  EXPECT_EQ((std::vector<std::wstring>{L"DTD", L"Masks", L"NumSections", L"RootNodeData", L"RootNodeID",
+  EXPECT_EQ((std::vector<std::wstring>{L"DTD", L"InterchangeForm", L"Masks", L"NumSections", L"RootNodeData", L"RootNodeID",
                                        L"Section0Data", L"Section0ID", L"Section0SortMethodIndex",
                                        L"Section1Data", L"Section1ID", L"Section1SortMethodIndex",
                                        L"SortMethods", L"Users"}),

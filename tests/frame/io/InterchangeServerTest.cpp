@@ -8,9 +8,14 @@
 // and the sections' own values keep theirs on the way to a client. An entry
 // stored as an older client sends it (the node record alone) is read in its
 // element types' order, as it was before, and so are the values of the
-// next client that opens it. Each file is served as it was opened and as a
-// database document (a SQLite file the server's window opened), where a
-// client's save reaches the database too, read by a new session of it.
+// next client that opens it. A client alone writes a file back as the
+// server does, in the file's form: files of other tools with a prolog (a
+// DOCTYPE with its internal subset, comments, processing instructions), a
+// byte order mark, UTF-16 or a code page, Windows line ends, a TBX root
+// other than martif, come back from a client byte for byte as from the
+// server, a read-only user's too. Each file is served as it was opened and
+// as a database document (a SQLite file the server's window opened), where
+// a client's save reaches the database too, read by a new session of it.
 #include "network/ClientFixture.h"
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include "fendcore/base/Hex.h"
 #include "fendcore/io/NodeStream.h"
 #include "import/StartTags.h"
+#include "import/XMLFileForm.h"
 #include "network/ClientIO.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/ODBC.h"
@@ -60,6 +66,27 @@ const tcNode* FirstOutOfTypeOrder(tcNode* n) {
   return nullptr;
 }
 
+// The files of other tools in forms the writers keep beside the tree:
+// their entries' values stand in their types' order or not.
+const std::vector<tsOrderFile>& FormFiles() {
+  static const std::vector<tsOrderFile> files = {
+      {orderfiles::tFormat::TBX, "shape-martif-back.tbx", nullptr, {}, nullptr},
+      {orderfiles::tFormat::TBX, "shape-dct-namespaces.tbx", nullptr, {}, nullptr},
+      {orderfiles::tFormat::TBX, "glossary-1252.tbx", nullptr, {}, nullptr},
+      {orderfiles::tFormat::TMX, "shape-header14b-crlf.tmx", nullptr, {}, nullptr},
+      {orderfiles::tFormat::TMX, "memory-utf16le-crlf.tmx", nullptr, {}, nullptr},
+      {orderfiles::tFormat::XLIFF, "envelope12.xlf", nullptr, {}, nullptr},
+      {orderfiles::tFormat::XLIFF, "catalog-utf16be.xlf", nullptr, {}, nullptr},
+  };
+  return files;
+}
+
+// The order files, then the form files: a parameter's index in both.
+const tsOrderFile& ServedFile(size_t i) {
+  const size_t orders = orderfiles::OrderFiles().size();
+  return i < orders ? orderfiles::OrderFiles()[i] : FormFiles()[i - orders];
+}
+
 // A client of the served document with its own document.
 struct tsServedClient {
   tcDocument doc;
@@ -78,7 +105,8 @@ struct tsServedClient {
 // document (a SQLite file opened by the server's window) or as the file.
 class InterchangeServer : public tcServedClientsTest, public ::testing::WithParamInterface<std::tuple<size_t, bool>> {
  protected:
-  const tsOrderFile& File() const { return orderfiles::OrderFiles()[std::get<0>(GetParam())]; }
+  const tsOrderFile& File() const { return ServedFile(std::get<0>(GetParam())); }
+  bool IsOrderFile() const { return std::get<0>(GetParam()) < orderfiles::OrderFiles().size(); }
   bool InDatabase() const { return std::get<1>(GetParam()); }
 
   void SetUp() override {
@@ -94,6 +122,7 @@ class InterchangeServer : public tcServedClientsTest, public ::testing::WithPara
         return tSaveEntriesAlone(&m_io, ids) == 0;
       };
     }
+    if (!IsOrderFile()) return;
     m_want = StartTags(testsupport::ReadFile(orderfiles::PathOf(File())));
     ASSERT_GE(m_want.size(), 10u);
   }
@@ -105,8 +134,9 @@ class InterchangeServer : public tcServedClientsTest, public ::testing::WithPara
       m_io.DetachDoc();
     }
   }
-  // The served document: the file as opened, with the users ann and bob;
-  // in a database, stored there by ann and opened by her.
+  // The served document: the file as opened, with the users ann and bob,
+  // and cid, who may read and export it and change nothing; in a database,
+  // stored there by ann and opened by her.
   void BuildDocument() override {
     m_built = true;
     SetupSettingsTBX(&m_store);
@@ -120,6 +150,9 @@ class InterchangeServer : public tcServedClientsTest, public ::testing::WithPara
     while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
     m_ann = users->AddUser(L"ann", L"pw");
     m_bob = users->AddUser(L"bob", L"pw");
+    tcUser* cid = users->AddUser(L"cid", L"pw");
+    for (int right : {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES})
+      cid->RemovePrivilege(right);
     users->SetEnabled(true);
     if (!InDatabase()) return;
     tcODBC out;
@@ -162,20 +195,14 @@ class InterchangeServer : public tcServedClientsTest, public ::testing::WithPara
     EXPECT_EQ(L"", c.Errors()) << "read whole";
   }
 
-  // The document written back in the file's format. The document's
-  // properties (its type, the file's root element as written, its prolog)
-  // are no part of what the server hands a client: a client's document
-  // takes them from the served one first, so that the tags compared are
-  // those its nodes give.
-  std::string WrittenBack(tcDocument& doc) const {
-    tcProperties* to = doc.GetProperties();
-    const tcProperties* from = m_doc.GetProperties();
-    if (&doc != &m_doc)
-      for (uint32_t i = 0; i < from->GetNumProperties(); ++i) {
-        const tcProperty p = from->GetProperty(i);
-        to->SetProperty(p.GetVar().m_Type, p.GetVar().m_Path, p.GetVar().m_Name, p.GetValue());
-      }
-    return orderfiles::WrittenBack(File().format, doc);
+  // The document written back in the file's format, as the writer's text.
+  std::string WrittenBack(const tcDocument& doc) const { return orderfiles::WrittenBack(File().format, doc); }
+  // The file's bytes as a save in its format writes them.
+  std::string FileBytes(const tcDocument& doc) const {
+    const wchar_t* group = File().format == orderfiles::tFormat::TBX   ? L"/TBX"
+                           : File().format == orderfiles::tFormat::TMX ? L"/TMX"
+                                                                       : L"/XLIFF";
+    return tEncodeXMLFile(WrittenBack(doc), tInterchangeFileForm(doc, group));
   }
 
   std::vector<tStartTag> m_want;
@@ -193,6 +220,7 @@ TEST_P(InterchangeServer, AttributesKeepTheirOrderBetweenServerAndClients) {
   ASSERT_NO_FATAL_FAILURE(Open(ann, L"ann"));
   ASSERT_NO_FATAL_FAILURE(Open(bob, L"bob"));
   ExpectSameStartTags(m_want, WrittenBack(bob.doc), "written back by a client");
+  EXPECT_EQ(FileBytes(m_doc), FileBytes(bob.doc)) << "the file as a client saves it";
 
   // Bob saves an entry: in the termbase an element edited, in the texts an
   // entry with a node of another order as it is.
@@ -299,11 +327,49 @@ TEST_P(InterchangeServer, AnEntryAnOlderClientStoresTakesItsTypesOrder) {
   }
 }
 
+// The form files, opened by clients alone: the file comes back from each
+// as the server writes it, byte for byte (encoding, byte order mark, line
+// ends, declaration, prolog, root), and the server writes it in the form
+// the file has.
+class InterchangeServerForm : public InterchangeServer {};
+
+TEST_P(InterchangeServerForm, AClientAloneWritesTheFileInItsForm) {
+  const std::string served = FileBytes(m_doc);
+  tsXMLFileForm file, written;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes(testsupport::ReadFile(orderfiles::PathOf(File())), file));
+  ASSERT_TRUE(tReadXMLFileFormOfBytes(served, written));
+  EXPECT_EQ(file.encoding, written.encoding);
+  EXPECT_EQ(file.byteOrderMark, written.byteOrderMark);
+  EXPECT_EQ(file.lineEnd, written.lineEnd);
+  EXPECT_EQ(file.declaration, written.declaration);
+  EXPECT_EQ(file.prolog, written.prolog);
+  ASSERT_TRUE(file.prologRead && written.prologRead);
+  for (const wchar_t* user : {L"bob", L"cid"}) {
+    tsServedClient c;
+    ASSERT_NO_FATAL_FAILURE(Open(c, user));
+    EXPECT_EQ(m_doc.GetDocumentType(), c.doc.GetDocumentType()) << tToUTF8(user);
+    EXPECT_EQ(served, FileBytes(c.doc)) << tToUTF8(user) << " writes the file back";
+    EXPECT_FALSE(c.doc.m_bPropertiesChanged) << "no change of the client's";
+  }
+}
+
+std::string ParamName(const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {
+  std::string name = ServedFile(std::get<0>(info.param)).name;
+  name = std::get<0>(info.param) < orderfiles::OrderFiles().size() ? name.substr(name.rfind('.') + 1) : name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name + (std::get<1>(info.param) ? "_sqlite" : "_file");
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, InterchangeServer,
-                         ::testing::Combine(::testing::Range<size_t>(0, 3), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {
-                           const std::string name = orderfiles::OrderFiles()[std::get<0>(info.param)].name;
-                           return name.substr(name.rfind('.') + 1) + (std::get<1>(info.param) ? "_sqlite" : "_file");
-                         });
+                         ::testing::Combine(::testing::Range<size_t>(0, orderfiles::OrderFiles().size()),
+                                            ::testing::Bool()),
+                         ParamName);
+INSTANTIATE_TEST_SUITE_P(Files, InterchangeServerForm,
+                         ::testing::Combine(::testing::Range<size_t>(orderfiles::OrderFiles().size(),
+                                                                     orderfiles::OrderFiles().size() +
+                                                                         FormFiles().size()),
+                                            ::testing::Bool()),
+                         ParamName);
 
 }  // namespace

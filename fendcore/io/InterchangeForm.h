@@ -1,0 +1,34 @@
+#pragma once
+// The form of the interchange file a document was read from, as the
+// document server hands it to its clients: what the TBX, TMX and XLIFF
+// writers read beside the tree, so that a client alone saves or exports a
+// served document in its format as the server would (the martif root as
+// the file wrote it, the <xliff> wrapper, the prolog, the encoding).
+//
+//   String the document type ("TBX", "TMX", "XLIFF", ...), Int32 N, then
+//   N x (String group, String name, String value)
+//
+// Carried are the document type and, in the groups "/TBX", "/TMX" and
+// "/XLIFF", the properties the imports keep for writing back
+// (tIsInterchangeFormProperty): the file's encoding, byte order mark, line
+// ends, declaration, XML version and standalone flag; the prolog (comments,
+// processing instructions, the DOCTYPE), a TMX/XLIFF root's prefix and
+// what follows the root; a TBX file's root element with its attributes,
+// the attributes of its text and body elements, its header, its back
+// matter and what stands after its last concept. Each is text the file
+// itself shows any reader, so any user who may open the document may read
+// it; none is a script, a setting or anything a right or a trust decision
+// reads. A reader sets those alone, whatever else the bytes name.
+#include <string>
+
+class tcDocument;
+class wxInputStream;
+class wxOutputStream;
+
+bool tIsInterchangeFormProperty(const std::wstring& group, const std::wstring& name);
+
+bool tWriteInterchangeForm(wxOutputStream& out, const tcDocument& doc);
+// Sets what the bytes carry in doc's properties, as read, not as an edit
+// (the document is not marked changed); false when they are no such form
+// (nothing past what was read is set).
+bool tReadInterchangeForm(wxInputStream& in, tcDocument& doc);

@@ -124,9 +124,43 @@ CHtmlProvider* tHtmlProviderOf(wxWindow* window) {
 
 CHtmlProvider* CHtmlWXWebkit::GetProvider() const { return m_pProvider; }
 
-void CHtmlWX::SetPage8(const std::string& page8) { wxHtmlWindow::SetPage(wxString::FromUTF8(page8.data(), page8.size())); }
+namespace {
 
-void CHtmlWX::LoadPage(const std::wstring& target) { wxHtmlWindow::LoadPage(wxString(target)); }
+// The toolkit's messages while wxHtmlWindow reads a page, into the program's
+// log: the view reads the page's pictures as it parses it, and each one it
+// can't read (a file of a format no handler reads, a damaged one) would
+// otherwise be a message box of its own. The picture is left out of the
+// page; the page itself shows.
+class PageReadMessagesToLog : public wxLog {
+ public:
+  PageReadMessagesToLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+  ~PageReadMessagesToLog() override { wxLog::SetActiveTarget(m_previous); }
+  PageReadMessagesToLog(const PageReadMessagesToLog&) = delete;
+  PageReadMessagesToLog& operator=(const PageReadMessagesToLog&) = delete;
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override {
+    if (level <= wxLOG_Message)
+      kwLogWarning(L"HTML view: %ls", msg.wc_str());
+    else if (m_previous)
+      m_previous->LogRecord(level, msg, info);
+  }
+
+ private:
+  wxLog* m_previous;
+};
+
+}  // namespace
+
+void CHtmlWX::SetPage8(const std::string& page8) {
+  PageReadMessagesToLog toLog;
+  wxHtmlWindow::SetPage(wxString::FromUTF8(page8.data(), page8.size()));
+}
+
+void CHtmlWX::LoadPage(const std::wstring& target) {
+  PageReadMessagesToLog toLog;
+  wxHtmlWindow::LoadPage(wxString(target));
+}
 
 CHtmlProviderWX::CHtmlProviderWX(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData)
     : CHtmlProvider(owner, callback, userData) {

@@ -11,6 +11,7 @@
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/base/Text.h"
 #include "support/HtmlViewText.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "fendcore/app/AppContext.h"
 
@@ -360,6 +361,44 @@ TEST_F(HtmlViewTest, SimpleViewDrawsPicturesOfEachFormatWithoutAMessage) {
     wxYield();
     EXPECT_TRUE(messages.Text().empty()) << messages.Text();
   }
+  DeleteHTMLWindow(view);
+}
+
+// A damaged picture, or one of a format nothing reads, is left out of the
+// simple view's page with a line in the program's log, not a message box of
+// its own; the rest of the page shows.
+TEST_F(HtmlViewTest, SimpleViewLeavesOutPicturesItCannotReadWithoutAMessage) {
+  testsupport::TempDir dir;
+  const struct {
+    const char* file;
+    std::string content;
+  } damaged[] = {
+      {"text.png", "not a picture at all"},
+      {"cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18)},
+      {"cut.gif", "GIF89a\x01\x00"},
+      {"picture.webp", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)},
+  };
+  std::string page = "<html><body><p>before</p>";
+  for (const auto& d : damaged) {
+    testsupport::WriteFile(dir.file(d.file), d.content);
+    page += "<img src=\"" + tToUTF8(tMakeHTMLFileURL(tFromUTF8(dir.file(d.file)))) + "\" alt=\"" + d.file + "\">";
+  }
+  page += "<p>after</p></body></html>";
+  tApp()->Switches().nWebLayoutEngine = 0;
+  CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr);
+  frame->Show();
+  tcLogCapture programLog;
+  {
+    uitest::ToolkitMessages messages;
+    view->SetPage8(page);
+    wxYield();
+    EXPECT_TRUE(messages.Text().empty()) << messages.Text();
+  }
+  uitest::Screenshot(frame, "html-view-damaged-pictures.png", 300);
+  const wxString shown = uitest::HtmlViewText(view);
+  EXPECT_NE(shown.Find("before"), wxNOT_FOUND) << shown;
+  EXPECT_NE(shown.Find("after"), wxNOT_FOUND) << shown;
+  EXPECT_TRUE(programLog.Has(L"HTML view: Unknown image data format")) << programLog.Text();
   DeleteHTMLWindow(view);
 }
 

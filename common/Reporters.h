@@ -48,7 +48,8 @@ tiReporter& tReporterOf(const tcIO* io);
 // through the IO's reporter (tReporterOf): at once, or, while a call that
 // holds a transaction or the document's lock has a tcHold open, when the
 // outermost hold ends, so that no message waits for the user with a lock
-// held. An unattended reporter logs the message and keeps it for the caller.
+// held; a warning given again before then is told once. An unattended
+// reporter logs the message and keeps it for the caller.
 class tcLostWorkWarnings {
  public:
   explicit tcLostWorkWarnings(const tcIO* io) : m_pIO(io) {}

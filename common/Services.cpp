@@ -397,7 +397,11 @@ void tcLostWorkWarnings::Deliver() {
   }
   // One message for the warnings of one call; each says what it concerns.
   std::wstring text;
-  for (const std::wstring& t : texts) text += (text.empty() ? L"" : L"\n\n") + t;
+  // A warning given again within the call (one refusal for each entry of
+  // a save) is told once.
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (std::find(texts.begin(), texts.begin() + i, texts[i]) == texts.begin() + i)
+      text += (text.empty() ? L"" : L"\n\n") + texts[i];
   if (!text.empty())
     tReporterOf(m_pIO).Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
 }

@@ -242,6 +242,7 @@ uint32_t tcClientIOIDAssigner::AssignID() {
     tcPTree params, result;
     params.put(L"Num", tIsStressTestRunning() ? L"20" : L"100");
     if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, result)) return 0;
+    m_pIO->TellRefusal(L"io.AssignIDs", result);
     auto ids = result.find(L"IDs");
     if (ids != result.not_found())
       for (const auto& kv : ids->second) {
@@ -265,6 +266,7 @@ uint32_t tcClientIOIDAssigner::RetrieveNextIDFromServer() {
   }
   tcPTree result;
   if (!m_pIO->DoGetHelper(L"io.RetrieveNextID", result)) return 0;
+  m_pIO->TellRefusal(L"io.RetrieveNextID", result);
   return tPTreeGetID(result, L"NextID", 0);
 }
 
@@ -309,6 +311,13 @@ bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& params, tcPTre
   if (Exchange(method, params, result)) return true;
   kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
   return false;
+}
+
+void tcClientIO::TellRefusal(const std::wstring& method, const tcPTree& result) {
+  const std::wstring why = tPTreeGetString(result, L"refused", L"").substr(0, 400);
+  if (why.empty()) return;
+  kwLog(L"Client: %ls refused", method.c_str());
+  m_LostWork.Warn(why);
 }
 
 bool tcClientIO::OpeningCall(const std::wstring& method, tcPTree& result) {
@@ -920,6 +929,7 @@ bool tcClientIO::SaveDeletions(int& refusedCount) {
       AddSaveProblem(teReportSeverity::Error, L"io.SaveDeleted: Failed, please check if server is online");
       return false;
     }
+    TellRefusal(L"io.SaveDeleted", result);
     m_setFullyLoaded.erase(deleted[i].id);
     m_setStubOnly.erase(deleted[i].id);
     m_mapCheckouts.erase(deleted[i].id);
@@ -982,6 +992,7 @@ int tcClientIO::SaveEntryBatches(const std::vector<tsSaveItem>& added, const std
       return -1;
     }
     kwLog(L"Success in saving batch (new=%d,changed=%d)", (int)na, (int)nc);
+    TellRefusal(L"io.SaveEntries", result);
     // Entries the server did not store keep their marks for the next save.
     std::set<uint32_t> refused;
     auto list = result.find(L"Refused");
@@ -1144,7 +1155,9 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
     return ok;
   }
   if (!tPTreeGetBool(result, L"Succeeded", false)) {
-    // Held by someone else: say by whom.
+    // Held by someone else: say by whom; refused for want of the right to
+    // edit entries: say so.
+    TellRefusal(L"io.RequestCheckout", result);
     const int server = tPTreeGetInt(result, L"Status", 0);
     status.nStatus = server == 3 ? CHECKOUT_OTHER : CHECKOUT_FAILED;
     status.sUser = server == 3 ? HolderName((uint32_t)tPTreeGetInt(result, L"UserID", 0)) : std::wstring();

@@ -194,6 +194,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // time-outs and without a warning. False when it failed or the reply has
   // no "result".
   bool QuietCall(const std::wstring& method, tcPTree& params, tcPTree& result);
+  // Where the server refused a writing request for want of a right, its
+  // answer says why ("refused"): the sentence reaches the user as a
+  // warning through the reporter. An answer without it (an older server's,
+  // or a refusal for another reason) tells nothing.
+  void TellRefusal(const std::wstring& method, const tcPTree& result);
 
   void MarkAsFullyLoadedIntoMemory(const tcNode* node);
   void MarkAsStubOnly(const tcNode* node);

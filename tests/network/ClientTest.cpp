@@ -884,6 +884,105 @@ TEST_F(ClientTest, ADeletionTheServerRefusesIsReportedAndTheEntryShownAgain) {
   }
 }
 
+// Each writing request the client sends, as bob: the rights the server
+// refuses it without, a step taken with them first, and the request
+// itself (true where it went through).
+struct tsWritingRequest {
+  const char* method;
+  std::vector<int> lacks;
+  std::function<void(tsClient&)> prepare;
+  std::function<bool(tsClient&)> send;
+  const wchar_t* refusal;
+};
+
+// The server's sentence for a writing request it refused for want of a
+// right reaches the user through the reporter handed to the client, once
+// a call, and the call fails as before; with the right the request goes
+// through and nothing is told. An older server's answer, without the
+// sentence, fails the call without it.
+TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
+  auto save = [](tsClient& c) {
+    std::vector<tcEntry*> saved;
+    return c.io.Save(saved) == 1;
+  };
+  auto assigner = [](tsClient& c) { return dynamic_cast<tcClientIOIDAssigner*>(c.doc.GetIDAssigner()); };
+  const std::vector<tsWritingRequest> requests = {
+      {"io.RequestCheckout", {PRIV_EDITENTRIES}, nullptr,
+       [](tsClient& c) {
+         tcCheckout status;
+         teChangedStatus what;
+         return c.io.RequestCheckout(c.Find(12), status, what);
+       },
+       L"Your user account may not edit entries of this document."},
+      {"io.AssignIDs", {PRIV_ADDENTRIES}, nullptr, [](tsClient& c) { return c.doc.GetIDAssigner()->AssignID() != 0; },
+       L"Your user account may not add entries to this document."},
+      {"io.RetrieveNextID", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, nullptr,
+       [&assigner](tsClient& c) { return assigner(c)->RetrieveNextIDFromServer() != 0; },
+       L"Your user account may not edit entries of this document."},
+      {"io.SaveEntries (changed entries)", {PRIV_EDITENTRIES},
+       [](tsClient& c) {
+         for (uint32_t id : {7u, 12u}) TakeAndChange(c, id, L"changed");
+       },
+       save, L"Your user account may not edit entries of this document."},
+      {"io.SaveEntries (new entries)", {PRIV_ADDENTRIES},
+       [](tsClient& c) {
+         for (const wchar_t* headword : {L"fresh", L"newer"}) {
+           tcEntry* e = static_cast<tcEntry*>(c.doc.AllocateElementByID(4));
+           ASSERT_NE(nullptr, e);
+           e->SetLemmaSign(headword);
+           e->SetNew(true);
+           c.doc.GetSection(0)->InsertEntry(e);
+         }
+       },
+       save, L"Your user account may not add entries to this document."},
+      {"io.SaveDeleted", {PRIV_DELETEENTRIES},
+       [](tsClient& c) {
+         for (uint32_t id : {7u, 12u}) tDeleteEntry(&c.doc, c.Find(id));
+       },
+       save, L"Your user account may not delete entries of this document."},
+  };
+  enum teServer { kWithTheRight, kWithoutTheRight, kOlderWithoutTheRight };
+  for (const tsWritingRequest& r : requests) {
+    SCOPED_TRACE(r.method);
+    const std::wstring method = tFromUTF8(std::string(r.method).substr(0, std::string(r.method).find(' ')));
+    // With the right last: a deletion that goes through leaves nothing to delete.
+    for (const teServer server : {kWithoutTheRight, kOlderWithoutTheRight, kWithTheRight}) {
+      SCOPED_TRACE(server == kWithTheRight ? "with the right" : server == kWithoutTheRight ? "without the right"
+                                                                                            : "an older server");
+      tsClient b;
+      ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
+      if (server == kOlderWithoutTheRight)
+        b.io.rewrite = [](const tsCall&, std::string& reply) {
+          tcPTree t;
+          if (!tReadParamJSONUtf8(reply, t)) return;
+          auto result = t.find(L"result");
+          if (result != t.not_found()) result->second.erase(L"refused");
+          tWriteReplyJSON(t, reply);
+        };
+      if (r.prepare) ASSERT_NO_FATAL_FAILURE(r.prepare(b));
+      if (server != kWithTheRight)
+        for (int right : r.lacks) m_bob->RemovePrivilege(right);
+      tcTestReporter reporter;
+      b.io.SetReporter(&reporter);
+      const int sent = b.io.Count(method);
+      const bool went = r.send(b);
+      b.io.SetReporter(nullptr);
+      for (int right : r.lacks) m_bob->SetPrivilege(right);
+      EXPECT_LT(sent, b.io.Count(method)) << "not sent";
+      EXPECT_EQ(server == kWithTheRight, went);
+      std::wstring told;
+      for (const auto& report : reporter.Reports())
+        if (!report.question && !report.problem) told += report.text + L"\n";
+      size_t times = 0;
+      for (size_t at = told.find(r.refusal); at != std::wstring::npos; at = told.find(r.refusal, at + 1)) ++times;
+      EXPECT_EQ(server == kWithoutTheRight ? 1u : 0u, times) << told;
+      if (server != kWithoutTheRight) EXPECT_EQ(std::wstring::npos, told.find(L"Your user account may not")) << told;
+      b.io.ClearSaveErrors();
+      b.io.rewrite = nullptr;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

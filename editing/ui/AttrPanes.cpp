@@ -590,8 +590,11 @@ void CAttributes1::LayoutControls() {
   tcWindowPaintFreezer freeze(this);
   const int available = Available();
   if (m_pIncomplete) {
+    // Beside the entry's heading, in the right half: below the read-only
+    // note, which takes the whole width of the first row.
+    const int row = !m_Rows.empty() && m_Rows.front().bNote ? 1 : 0;
     const int width = std::max(available / 2, m_pIncomplete->GetBestSize().GetWidth());
-    m_pIncomplete->SetSize(available - width - m_nXPos, -m_Scroll.pos, width, m_nRowHeight);
+    m_pIncomplete->SetSize(available - width - m_nXPos, m_nRowHeight * row - m_Scroll.pos, width, m_nRowHeight);
   }
   for (size_t i = 0; i < m_Rows.size(); ++i)
     PlaceRow(m_Rows[i], m_nRowHeight * static_cast<int>(i) - m_Scroll.pos, available);

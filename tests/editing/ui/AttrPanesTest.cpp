@@ -29,6 +29,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
 #include "section/SectionDocs.h"
 #include "support/AttrPaneKeyboard.h"
 #include "support/ServiceDoubles.h"
@@ -47,7 +48,8 @@ struct Host : tiAttrPaneHost {
   tcDocument* AttrPane_Document() const override { return d->doc.get(); }
   tcEntry* AttrPane_SelectedEntry() const override { return d->entry; }
   tcNode* AttrPane_NodeToShow() const override { return d->entry; }
-  bool AttrPane_CanEditEntries() const override { return true; }
+  bool AttrPane_CanEditEntries() const override { return canEdit; }
+  bool canEdit = true;
   bool AttrPane_FieldRight(uint32_t, uint32_t, int) const override { return true; }
   std::wstring AttrPane_FontFace(const std::wstring&, const std::wstring&) const override { return L""; }
   bool AttrPane_UseColours() const override { return true; }
@@ -377,6 +379,45 @@ std::string PastTheRightEdge(CAttributes1* f1) {
 // gives it on a small screen every field ends inside; below a label, a
 // usable field and a browse button the pane scrolls sideways, to the
 // fields' end, and back home when it grows again.
+// The entry's Incomplete box sits beside the entry's heading, in the right
+// half of its row; for a user who may not edit entries the read-only note
+// takes the whole first row above them, and the box goes down with the
+// heading rather than over the note.
+TEST_F(AttrPanesTest, TheReadOnlyNoteAndTheIncompleteBoxShareNoRoom) {
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* reader = users->AddUser(L"reader", L"pw");
+  ASSERT_NE(reader, nullptr);
+  ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+  ASSERT_NE(f1->GetIncompleteBox(), nullptr);
+  for (const bool mayEdit : {true, false}) {
+    SCOPED_TRACE(mayEdit ? "an editor" : "a reader");
+    if (mayEdit)
+      reader->SetPrivilege(PRIV_EDITENTRIES);
+    else
+      reader->RemovePrivilege(PRIV_EDITENTRIES);
+    host.canEdit = mayEdit;
+    f1->Rebuild(f2, false);
+    ASSERT_FALSE(f1->GetRows().empty());
+    const tsAttrControl& first = f1->GetRows().front();
+    EXPECT_EQ(!mayEdit, first.bNote);
+    const tsAttrControl& heading = f1->GetRows()[mayEdit ? 0 : 1];
+    ASSERT_NE(heading.pHeading, nullptr);
+    const wxRect box = f1->GetIncompleteBox()->GetRect();
+    EXPECT_EQ(heading.pHeading->GetRect().y - 5, box.y) << "beside the entry's heading";
+    for (wxWindow* w : Shown()) {
+      if (w == f1->GetIncompleteBox()) continue;
+      EXPECT_FALSE(w->GetRect().Intersects(box))
+          << uitest::Describe(w) << " \"" << w->GetLabel().utf8_str() << "\" overlaps the Incomplete box";
+    }
+    if (!mayEdit) {
+      ASSERT_NE(first.pHeading, nullptr);
+      EXPECT_EQ(L"Read only: your account may not edit entries.", first.pHeading->GetLabel().ToStdWstring());
+      uitest::Screenshot(frame, "attribute-pane-read-only.png", 300);
+    }
+  }
+}
+
 TEST_F(AttrPanesTest, RowsFitThePanesWidthOrScrollSideways) {
   d.Element(10)->AddAttribute(L"Sound", ATTR_CDATA, ATTRDEF_SOUNDFILE);
   f1->Rebuild(f2, false);

@@ -29,12 +29,19 @@ bool tcCommandInterface::Call(const char* method, const std::vector<std::wstring
   // document its scripts are handed; on the interface's target when it has
   // one.
   tcCommandRegistry::tcDocumentScope document(registry, tScriptDocument());
+  // A run its needs, rights or rules refused tells the user why, in the
+  // state it was refused in.
+  const auto run = [&registry, &name, &arguments] {
+    const teCommandRun result = registry.Run(name, arguments, false);
+    if (result == teCommandRun::NotEnabled) registry.TellNotEnabled(name);
+    return result;
+  };
   teCommandRun result;
   if (m_pTarget) {
     tcCommandRegistry::tcTargetScope chosen(registry, m_pTarget);
-    result = registry.Run(name, arguments, false);
+    result = run();
   } else {
-    result = registry.Run(name, arguments, false);
+    result = run();
   }
   ran = result == teCommandRun::Ran;
   if (result != teCommandRun::Ran && result != teCommandRun::Refused)

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/CommandInterface.h"
+#include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "common/UsageLog.h"
 #include "fendcore/io/Reporter.h"
@@ -16,6 +18,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
 
@@ -434,6 +437,69 @@ teCommandRun tcCommandRegistry::RefuseRun(const tsCommand& command, int id) {
   kwLog(L"Commands: %s: %ls", command.name.c_str(), why.c_str());
   context.reporter->Message(teReportSeverity::Warning, why, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   return teCommandRun::Refused;
+}
+
+namespace {
+
+// The privilege behind a right of the command's rights.
+int PrivilegeOfRight(unsigned right) {
+  switch (right) {
+    case kRightAddEntries: return PRIV_ADDENTRIES;
+    case kRightEditEntries: return PRIV_EDITENTRIES;
+    case kRightDeleteEntries: return PRIV_DELETEENTRIES;
+    case kRightEditStructure: return PRIV_STRUCTURE;
+    case kRightExport: return PRIV_EXPORT;
+    default: return 0;
+  }
+}
+
+// The label the user knows the command by, in quotes; its name when it
+// has none.
+std::wstring QuotedLabel(const tsCommand& command) {
+  std::wstring label = tStripMenuCodes(tCommandLabel(command));
+  tStrTrim(label);
+  // A label that opens a dialog ends in dots the sentence does without.
+  while (!label.empty() && (label.back() == L'.' || label.back() == L'\u2026')) label.pop_back();
+  if (label.empty()) label = tFromUTF8(command.name);
+  return L"\"" + label + L"\"";
+}
+
+std::wstring NotRunForWantOf(int privilege, const tsCommand& command) {
+  std::wstring why = tPrivilegeRefusalText(privilege);
+  if (!why.empty() && why.back() == L'.') why.pop_back();
+  return why + L": " + QuotedLabel(command) + L" was not run.";
+}
+
+}  // namespace
+
+std::wstring tcCommandRegistry::WhyNotEnabled(const tsCommand& command, int id) const {
+  const tsCommandState state = State();
+  if (command.refusal) {
+    const std::wstring why = command.refusal(state, id);
+    if (!why.empty()) return why;
+  }
+  const std::wstring notNow = QuotedLabel(command) + L" is not available now.";
+  // Without what it acts on, nothing the account holds would make it run.
+  if (!NeedsMet(command.need, 0, 0, state)) return notNow;
+  if (command.privilege != 0 && !(state.hasPrivilege && state.hasPrivilege(command.privilege)))
+    return NotRunForWantOf(command.privilege, command);
+  const unsigned missing = command.rights & ~state.rights;
+  // A TMX, XLIFF or XML document takes no edits whoever the user is.
+  const tsCommandContext context = Context();
+  if (missing != 0 && !tDocIsGenericXML(context.document))
+    for (unsigned bit = 1; bit != 0 && bit <= missing; bit <<= 1)
+      if ((missing & bit) && PrivilegeOfRight(bit) != 0) return NotRunForWantOf(PrivilegeOfRight(bit), command);
+  return notNow;
+}
+
+void tcCommandRegistry::TellNotEnabled(const std::string& name, int id) {
+  const tsCommand* command = Find(name);
+  if (!command) return;
+  const std::wstring why = WhyNotEnabled(*command, id != 0 ? id : command->id);
+  kwLog(L"Commands: %s: %ls", command->name.c_str(), why.c_str());
+  const tsCommandContext context = Context();
+  if (context.reporter)
+    context.reporter->Message(teReportSeverity::Warning, why, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
 }
 
 teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, bool chosen,

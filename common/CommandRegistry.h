@@ -463,6 +463,21 @@ class tcCommandRegistry : public tiService {
    private:
     tcCommandRegistry& m_registry;
   };
+  // Why the command (the id of its block) would do nothing now, in one
+  // sentence for the user: its refusal where it names a reason; else, for
+  // want of a right or privilege the user's account lacks, the rights
+  // sentence and the command's label (Your user account may not edit
+  // entries of this document: "Duplicate" was not run.); else that it is
+  // not available now ("Bold" is not available now.). A read-only TMX,
+  // XLIFF or XML document is a state, not the account's rights.
+  std::wstring WhyNotEnabled(const tsCommand& command, int id) const;
+  // Tells the user why a run of the named command that its needs or rules
+  // refused (NotEnabled) did nothing: WhyNotEnabled, as a warning through
+  // the context's reporter. The routes that run commands for a script (a
+  // script's tDoCommand, a window's or interface's method, the stress
+  // tester) call it, so that no refusal passes in silence; a menu greys the
+  // command instead.
+  void TellNotEnabled(const std::string& name, int id = 0);
   // Whether the command (or the id of its block) may run in the state now.
   bool Enabled(const tsCommand& command) const;
   bool Enabled(const tsCommand& command, int id) const;

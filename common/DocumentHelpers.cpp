@@ -488,7 +488,8 @@ void tChangeIndexBy(tcAttribute* attribute) {
 }
 
 namespace {
-// A script's run of a command: true when its handler ran, else logged.
+// A script's run of a command: true when its handler ran, else logged; one
+// its needs, rights or rules refused tells the user why.
 bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
   switch (run) {
     case teCommandRun::Ran:
@@ -497,7 +498,7 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
       kwLog(L"Unknown command: %ls", command.c_str());
       return false;
     case teCommandRun::NotEnabled:
-      kwLog(L"Command not enabled now: %ls", command.c_str());
+      tCommands().TellNotEnabled(tToUTF8(command));
       return false;
     case teCommandRun::NoHandler:
       kwLog(L"Command without a handler: %ls", command.c_str());
@@ -505,7 +506,7 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
     case teCommandRun::TooFewArguments:  // the registry logged the counts,
     case teCommandRun::BadArgument:      // the argument it refused
     case teCommandRun::NoContext:        // and the missing context
-    case teCommandRun::Refused:          // the handler said why it did nothing
+    case teCommandRun::Refused:          // the user was told, or the handler said, why nothing was done
       return false;
   }
   return false;

@@ -131,6 +131,18 @@ std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstrin
   return what + L": " + holder + L" holds the field " + field + L", which your user account may not edit.";
 }
 
+std::wstring tPrivilegeRefusalText(int privilege) {
+  switch (privilege) {
+    case PRIV_ADDENTRIES: return L"Your user account may not add entries to this document.";
+    case PRIV_EDITENTRIES: return L"Your user account may not edit entries of this document.";
+    case PRIV_DELETEENTRIES: return L"Your user account may not delete entries of this document.";
+    case PRIV_STRUCTURE: return L"Your user account may not edit the structure and styles of this document.";
+    case PRIV_USERMANAGEMENT: return L"Your user account may not manage the users of this document.";
+    case PRIV_EXPORT: return L"Your user account may not export this document.";
+    default: return L"Your user account may not do this in this document.";
+  }
+}
+
 std::wstring tEntryEditRefusalText(const std::wstring& what) {
   return what + L": your user account may not edit entries.";
 }

@@ -81,6 +81,10 @@ bool tNodeBringsLockedField(const tcDocument* doc, const tcNode* node, std::wstr
 // moved: it holds the field English/Note, which your user account may not
 // edit.").
 std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstring& holder, const std::wstring& field);
+// The sentence the user is told of a refusal for want of the privilege
+// (PRIV_ADDENTRIES, ...): "Your user account may not add entries to this
+// document." and the like.
+std::wstring tPrivilegeRefusalText(int privilege);
 // What the user is told of a change refused because he may not edit the
 // document's entries ("The node was not moved" makes "The node was not
 // moved: your user account may not edit entries.").

@@ -10,6 +10,7 @@
 
 #include "common/ElementCreation.h"
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -898,14 +899,8 @@ std::wstring RightRefusal(tcServerMethodMap* m, const std::wstring& sessionID, i
   if (!doc || !EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID) ||
       HasPrivilege(session.m_pUser, privilege, doc))
     return std::wstring();
-  switch (privilege) {
-    case PRIV_ADDENTRIES:
-      return L"Your user account may not add entries to this document.";
-    case PRIV_DELETEENTRIES:
-      return L"Your user account may not delete entries of this document.";
-    default:
-      return L"Your user account may not edit entries of this document.";
-  }
+  const bool ownSentence = privilege == PRIV_ADDENTRIES || privilege == PRIV_DELETEENTRIES;
+  return tPrivilegeRefusalText(ownSentence ? privilege : PRIV_EDITENTRIES);
 }
 
 // A refused request says why where it was for want of a right ("refused").

@@ -207,6 +207,7 @@ bool tTickRunCommand(const char* name, CSection* on) {
   if (on) chosen.emplace(on);
   const teCommandRun run = tCommands().Run(name);
   if (run == teCommandRun::Ran) return true;
+  if (run == teCommandRun::NotEnabled) tCommands().TellNotEnabled(name);
   kwLog(L"MONKEY: %ls did not run (%d)", tFromUTF8(name).c_str(), static_cast<int>(run));
   return false;
 }

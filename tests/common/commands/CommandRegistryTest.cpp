@@ -270,6 +270,79 @@ TEST(CommandRegistry, AGreyedCommandRunAnywayTellsWhyWhereItsRefusalSays) {
   EXPECT_EQ(static_cast<int>(teCommandRun::NotEnabled), static_cast<int>(r.Run(std::string("told"))));
 }
 
+// A run for a script that the command's needs, rights or rule refused is
+// told to the user (TellNotEnabled): its own reason where it declares one;
+// for want of a right or privilege the account lacks, the rights sentence
+// with the label; for a missing window or a rule's no, that it is not
+// available now. A label's mnemonic and dots are not part of the sentence.
+TEST(CommandRegistry, ARefusedScriptRunTellsTheUserWhy) {
+  tcCommandRegistry r;
+  int host = 0;
+  tsCommandState state;
+  r.SetStateSource(&host, [&state] { return state; });
+  tsHostContext context(r, &host);
+  tcUnattendedReporter& reporter = context.reporter;
+  bool allowed = false;
+  Declare(r, 1, "entry.duplicate", teCommandNeed::Entry, nullptr, nullptr, [](tcCommandDeclarations& d) {
+    d.Text(L"&Duplicate").Rights(kRightAddEntries | kRightEditEntries).Run([](const tsCommandContext&, int) {});
+  });
+  Declare(r, 2, "format.styles", teCommandNeed::Document, nullptr, nullptr, [](tcCommandDeclarations& d) {
+    d.Text(L"&Styles...").Privilege(100).Run([](const tsCommandContext&, int) {});
+  });
+  Declare(r, 3, "edit.bold", teCommandNeed::Nothing, nullptr, nullptr, [&allowed](tcCommandDeclarations& d) {
+    d.Text(L"&Bold").When([&allowed](const tsCommandState&) { return allowed; }).Run([](const tsCommandContext&, int) {});
+  });
+  Declare(r, 4, "tree.move", teCommandNeed::Nothing, nullptr, nullptr, [&allowed](tcCommandDeclarations& d) {
+    d.Text(L"Move").When([&allowed](const tsCommandState&) { return allowed; });
+    d.RefusedWith([](const tsCommandState&, int) { return std::wstring(); });
+    d.Run([](const tsCommandContext&, int) {});
+  });
+  Declare(r, 5, "unlabelled", teCommandNeed::Nothing, nullptr, nullptr, [&allowed](tcCommandDeclarations& d) {
+    d.When([&allowed](const tsCommandState&) { return allowed; }).Run([](const tsCommandContext&, int) {});
+  });
+  const auto noPrivilege = [](int) { return false; };
+  const struct {
+    const char* name;
+    bool entry;
+    unsigned rights;
+    const wchar_t* told;
+  } cases[] = {
+      {"entry.duplicate", true, kRightAddEntries,
+       L"Your user account may not edit entries of this document: \"Duplicate\" was not run."},
+      {"entry.duplicate", true, kRightEditEntries,
+       L"Your user account may not add entries to this document: \"Duplicate\" was not run."},
+      {"entry.duplicate", true, 0u,
+       L"Your user account may not add entries to this document: \"Duplicate\" was not run."},
+      // No entry chosen: no right would make it run.
+      {"entry.duplicate", false, 0u, L"\"Duplicate\" is not available now."},
+      {"format.styles", true, ~0u,
+       L"Your user account may not edit the structure and styles of this document: \"Styles\" was not run."},
+      {"edit.bold", true, ~0u, L"\"Bold\" is not available now."},
+      // A declared refusal that names no reason now reads as the rule's no.
+      {"tree.move", true, ~0u, L"\"Move\" is not available now."},
+      {"unlabelled", true, ~0u, L"\"unlabelled\" is not available now."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " rights " + std::to_string(c.rights));
+    state.document = true;
+    state.sectionWindow = true;
+    state.entry = c.entry;
+    state.rights = c.rights;
+    state.hasPrivilege = noPrivilege;
+    ASSERT_EQ(teCommandRun::NotEnabled, r.Run(std::string(c.name)));
+    const size_t before = reporter.Reports().size();
+    r.TellNotEnabled(c.name);
+    const std::vector<tcUnattendedReporter::tsReport> reports = reporter.Reports();
+    ASSERT_EQ(before + 1, reports.size());
+    EXPECT_EQ(c.told, reports.back().text);
+    EXPECT_EQ(teReportSeverity::Warning, reports.back().severity);
+  }
+  // An unknown name tells nothing.
+  const size_t before = reporter.Reports().size();
+  r.TellNotEnabled("no.such.command");
+  EXPECT_EQ(before, reporter.Reports().size());
+}
+
 TEST(CommandRegistry, RunSaysUnknownAndNoHandlerAndAHandlerMayRemoveItsOwnCommands) {
   tcCommandRegistry r;
   int owner = 0;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -1087,6 +1088,7 @@ TEST_F(MenuWalkTest, TheStressTestersOwnActionsRunTheirCommands) {
       // The deletion chooses its entry as a click does before its command.
       const bool choosesFirst = a.action == MA_DELETEENTRY;
       const std::string before = enabled || choosesFirst ? std::string() : Picture(cancelEveryDialog, log, false);
+      const size_t toldBefore = services->messages->shown.size();
       std::srand(7);
       tSetStressTestRunning(true);
       tPerformMonkeyAction(tApp()->GetCurrentDoc(), a.action);
@@ -1108,7 +1110,17 @@ TEST_F(MenuWalkTest, TheStressTestersOwnActionsRunTheirCommands) {
       } else {
         ++greyed;
         EXPECT_EQ(entriesBefore, entries()) << "greyed by its rule, it changed the entries";
-        if (!choosesFirst) EXPECT_EQ(before, Picture(cancelEveryDialog, log, false)) << "greyed by its rule, it acted";
+        // It tells the user why it did nothing, and does nothing else.
+        const auto untold = [](const std::string& picture) {
+          return std::regex_replace(picture, std::regex("(messages|warnings) [0-9]+"), "$1");
+        };
+        const std::vector<std::wstring> shown = services->messages->Texts();
+        for (size_t i = toldBefore; i < shown.size(); ++i)
+          EXPECT_TRUE(shown[i].find(L"is not available now.") != std::wstring::npos ||
+                      shown[i].find(L"was not run.") != std::wstring::npos)
+              << tToUTF8(shown[i]);
+        if (!choosesFirst)
+          EXPECT_EQ(untold(before), untold(Picture(cancelEveryDialog, log, false))) << "greyed by its rule, it acted";
       }
       if (state == teWalkState::ReadOnlyUser && tApp()->GetCurrentDoc()) {
         EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty()) << "a reader's document changed";

@@ -136,7 +136,10 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
 // Entry > Toggle incomplete) run those commands on the window, with their
 // rights, as the menu's items do: on a shared termbase (SQLite) where bob
 // may add entries but not edit them, his script duplicates no entry and
-// flips no flag, where anna's (every right) does both.
+// flips no flag, where anna's (every right) does both. bob is told why
+// each time, as he is when his script runs a main window's command by name
+// or through an interface's method; the call answers false. anna is told
+// nothing, except where the command is not available to anybody now.
 TEST_F(ScriptWindows, AWindowsCommandMethodsTakeTheUsersRights) {
   testsupport::TempDir dir;
   const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/rights.sqlite";
@@ -144,34 +147,59 @@ TEST_F(ScriptWindows, AWindowsCommandMethodsTakeTheUsersRights) {
   ASSERT_FALSE(HasFatalFailure());
   SetRightsOf(ds, L"bob", {PRIV_EDITENTRIES}, false);
   ASSERT_FALSE(HasFatalFailure());
+  const std::wstring mayNotEdit = L"Your user account may not edit entries of this document: \"";
   const struct {
     const wchar_t* logon;
     bool changes;
   } users[] = {{L"anna:secret", true}, {L"bob:pw", false}};
   const struct {
-    const wchar_t* method;
-    // What the script reads before and after the call.
+    // The call, on the selected window w.
+    const wchar_t* call;
+    // What the script reads before and after the call (null: nothing).
     const wchar_t* reads;
+    // What bob is told, and anna (null: nothing).
+    const wchar_t* bobTold;
+    const wchar_t* annaTold;
   } methods[] = {
-      {L"EntryDuplicate", L"w:GetNumLemmaListEntries()"},
-      {L"LemmaToggleIncomplete", L"tostring(w:GetSelectedEntry():IsIncomplete())"},
+      // Nothing was changed yet to restore: a state, whoever runs it; bob
+      // may not edit at all.
+      {L"tDoCommand('edit.restore')", nullptr, L"\"Restore entry\" was not run.",
+       L"\"Restore entry\" is not available now."},
+      {L"w:EntryDuplicate()", L"w:GetNumLemmaListEntries()", L"\"Duplicate entry\" was not run.", nullptr},
+      {L"w:LemmaToggleIncomplete()", L"tostring(w:GetSelectedEntry():IsIncomplete())",
+       L"\"Toggle incomplete\" was not run.", nullptr},
+      // The main window's command by name.
+      {L"tDoCommand('entry.toggle_incomplete')", L"tostring(w:GetSelectedEntry():IsIncomplete())",
+       L"\"Toggle incomplete\" was not run.", nullptr},
   };
   for (const auto& user : users) {
     SCOPED_TRACE(tToUTF8(user.logon));
+    const bool bob = !user.changes;
     CSection* window = OpenDatabaseWindow(frame, ds, user.logon);
     ASSERT_NE(window, nullptr);
     for (const auto& m : methods) {
-      SCOPED_TRACE(tToUTF8(m.method));
+      SCOPED_TRACE(tToUTF8(m.call));
       window->Model().Selection().SelectRow(1, true);
       ASSERT_NE(window->Model().Selection().SelectedEntry(), nullptr);
-      const std::wstring read = L"local w = tFrameWindow():GetSelectedSectionWindow() return " + std::wstring(m.reads);
-      const std::wstring before = Run(read);
-      EXPECT_EQ(L"", Run(L"tFrameWindow():GetSelectedSectionWindow():" + std::wstring(m.method) + L"()"));
-      const std::wstring after = Run(read);
+      const std::wstring w = L"local w = tFrameWindow():GetSelectedSectionWindow() ";
+      const std::wstring before = m.reads ? Run(w + L"return " + m.reads) : std::wstring();
+      services->messages->shown.clear();
+      const wchar_t* told = bob ? m.bobTold : m.annaTold;
+      EXPECT_EQ(told ? L"false" : L"true", Run(w + L"return tostring(" + m.call + L")"));
+      const std::vector<std::wstring> shown = services->messages->Texts();
+      if (told) {
+        ASSERT_EQ(1u, shown.size()) << "the refusal is told once";
+        EXPECT_NE(std::wstring::npos, shown[0].find(told)) << tToUTF8(shown[0]);
+        if (bob) EXPECT_EQ(0u, shown[0].find(mayNotEdit)) << tToUTF8(shown[0]);
+      } else {
+        EXPECT_TRUE(shown.empty()) << tToUTF8(shown.empty() ? std::wstring() : shown[0]);
+      }
+      if (!m.reads) continue;
+      const std::wstring after = Run(w + L"return " + m.reads);
       if (user.changes)
-        EXPECT_NE(before, after) << "the method did not change the concept";
+        EXPECT_NE(before, after) << "the call did not change the concept";
       else
-        EXPECT_EQ(before, after) << "the method changed the concept";
+        EXPECT_EQ(before, after) << "the call changed the concept";
     }
     window->GetDocument()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

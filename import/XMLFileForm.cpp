@@ -88,7 +88,9 @@ class tcCodePage {
   std::unordered_map<wchar_t, std::pair<bool, std::string>> m_Known;
 };
 
-bool StartsAt(const std::wstring& s, size_t i, const wchar_t* what) { return s.compare(i, wcslen(what), what) == 0; }
+bool StartsAt(const std::wstring& s, size_t i, const wchar_t* what) {
+  return i <= s.size() && s.compare(i, wcslen(what), what) == 0;
+}
 
 // Where the markup closed by close, searched from from, ends (the text's
 // end when it is not closed).
@@ -273,7 +275,12 @@ enum { kPrologRead, kPrologNone, kPrologNeedsMore };
 // into f: read, none (the root not where a prolog ends), or the text ends
 // before the root.
 int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
+  // The declaration read from the bytes begins the text unless the bytes
+  // lie: characters beyond ASCII in it, which the encoding it names reads
+  // as fewer or other characters. The prolog is then not known.
   size_t i = f.declaration.size();
+  if (text.size() < i) return kPrologNeedsMore;
+  if (text.compare(0, i, f.declaration) != 0) return kPrologNone;
   for (;;) {
     while (i < text.size() && std::iswspace(text[i])) ++i;
     size_t e = i;

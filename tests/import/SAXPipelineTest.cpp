@@ -276,6 +276,12 @@ TEST_F(SAXPipelineTest, BatchesKeptForTheNextParseCarryNothingOver) {
   }
 }
 
+std::string Repeated(const std::string& s, int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += s;
+  return out;
+}
+
 // An error's position left out: where the scanners tell an error inside a
 // start tag (see below).
 std::string WithoutErrorPositions(const std::string& log) {
@@ -350,6 +356,12 @@ TEST_F(SAXPipelineTest, TheScannerChosenForAFileGivesWhatTheDefaultOneGives) {
       // The root not among the first bytes: not told.
       {"a prolog longer than the bytes looked at", "<!--" + std::string(70000, ' ') + "-->\n<r/>", false, false},
       {"no root", "<?xml version='1.0'?>\n", false, false},
+      // A declaration with bytes beyond ASCII, which the encoding it
+      // names reads as fewer characters: the prolog is not known.
+      {"a declaration of four-byte characters in GB 18030",
+       "<?xml version='1.0' encoding='GB18030' x='" + Repeated("\x81\x30\x81\x30", 30) + "'?><r/>", false, false},
+      {"a declaration of two-byte characters in UTF-8",
+       "<?xml version='1.0' encoding='UTF-8' x='" + Repeated("\xC3\xA9", 100) + "'?>\n<r/>", false, false},
   };
   std::vector<std::wstring> paths;
   for (const auto& c : cases) {

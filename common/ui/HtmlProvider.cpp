@@ -126,39 +126,59 @@ CHtmlProvider* CHtmlWXWebkit::GetProvider() const { return m_pProvider; }
 
 namespace {
 
-// The toolkit's messages while wxHtmlWindow reads a page, into the program's
-// log: the view reads the page's pictures as it parses it, and each one it
-// can't read (a file of a format no handler reads, a damaged one) would
-// otherwise be a message box of its own. The picture is left out of the
-// page; the page itself shows.
-class PageReadMessagesToLog : public wxLog {
+// The toolkit's messages while a view reads a page or runs a page's script,
+// into the program's log under a name for the view, each at the level it
+// was logged up to upTo; messages of a level above it (verbose, debug, trace)
+// go on to the log target before. The toolkit would otherwise show each as
+// a message box of its own, which is not the user's to answer.
+class tcViewMessagesToLog : public wxLog {
  public:
-  PageReadMessagesToLog() : m_previous(wxLog::SetActiveTarget(this)) {}
-  ~PageReadMessagesToLog() override { wxLog::SetActiveTarget(m_previous); }
-  PageReadMessagesToLog(const PageReadMessagesToLog&) = delete;
-  PageReadMessagesToLog& operator=(const PageReadMessagesToLog&) = delete;
+  enum teAs { AsWarnings, AsLogLines };
+  tcViewMessagesToLog(const wchar_t* name, teAs as, wxLogLevel upTo)
+      : m_name(name), m_as(as), m_upTo(upTo), m_previous(wxLog::SetActiveTarget(this)) {}
+  ~tcViewMessagesToLog() override { wxLog::SetActiveTarget(m_previous); }
+  tcViewMessagesToLog(const tcViewMessagesToLog&) = delete;
+  tcViewMessagesToLog& operator=(const tcViewMessagesToLog&) = delete;
 
  protected:
   void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override {
-    if (level <= wxLOG_Message)
-      kwLogWarning(L"HTML view: %ls", msg.wc_str());
-    else if (m_previous)
-      m_previous->LogRecord(level, msg, info);
+    if (level > m_upTo) {
+      if (m_previous) m_previous->LogRecord(level, msg, info);
+    } else if (m_as == AsWarnings) {
+      kwLogWarning(L"%ls: %ls", m_name, msg.wc_str());
+    } else {
+      kwLog(L"%ls: %ls", m_name, msg.wc_str());
+    }
   }
 
  private:
+  const wchar_t* m_name;
+  teAs m_as;
+  wxLogLevel m_upTo;
   wxLog* m_previous;
+};
+
+// wxHtmlWindow reads a page's pictures as it parses it; one it can't read
+// (a file of a format no handler reads, a damaged one) is left out of the
+// page with a warning in the log, and the page itself shows.
+struct tsPageReadMessagesToLog : tcViewMessagesToLog {
+  tsPageReadMessagesToLog() : tcViewMessagesToLog(L"HTML view", AsWarnings, wxLOG_Message) {}
+};
+
+// A script that failed in the web view's page.
+struct tsScriptMessagesToLog : tcViewMessagesToLog {
+  tsScriptMessagesToLog() : tcViewMessagesToLog(L"Web view script", AsLogLines, wxLOG_Max) {}
 };
 
 }  // namespace
 
 void CHtmlWX::SetPage8(const std::string& page8) {
-  PageReadMessagesToLog toLog;
+  tsPageReadMessagesToLog toLog;
   wxHtmlWindow::SetPage(wxString::FromUTF8(page8.data(), page8.size()));
 }
 
 void CHtmlWX::LoadPage(const std::wstring& target) {
-  PageReadMessagesToLog toLog;
+  tsPageReadMessagesToLog toLog;
   wxHtmlWindow::LoadPage(wxString(target));
 }
 
@@ -301,26 +321,6 @@ bool CHtmlWXWebkit::OnEngineNavigating(const wxString& url) {
 namespace {
 // The web views' queries waiting for their result, across every view.
 int g_nHtmlQueries = 0;  // queries of any web view now waiting for their result
-
-// The web view reports a script that failed in the page through the
-// toolkit's log, which the program shows as a message box. A page's script
-// error is not the user's to answer: while a script runs, the toolkit's
-// messages go to the program's log.
-class tcScriptMessagesToLog : public wxLog {
- public:
-  tcScriptMessagesToLog() : m_pOld(wxLog::SetActiveTarget(this)) {}
-  ~tcScriptMessagesToLog() override { wxLog::SetActiveTarget(m_pOld); }
-  tcScriptMessagesToLog(const tcScriptMessagesToLog&) = delete;
-  tcScriptMessagesToLog& operator=(const tcScriptMessagesToLog&) = delete;
-
- protected:
-  void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override {
-    kwLog(L"Web view script: %ls", msg.ToStdWstring().c_str());
-  }
-
- private:
-  wxLog* m_pOld;
-};
 }  // namespace
 
 bool tHtmlViewQueryRunning() { return g_nHtmlQueries > 0; }
@@ -338,7 +338,7 @@ void CHtmlWXWebkit::RunScript(const std::wstring& script) {
   ++m_nQueryDepth;
   {
     tcHtmlViewQuery query;
-    tcScriptMessagesToLog toLog;
+    tsScriptMessagesToLog toLog;
     m_pEngine->RunScript(wxString(script), nullptr);
   }
   --m_nQueryDepth;
@@ -357,7 +357,7 @@ bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring
   {
     tcHtmlViewQuery query;
     wxString out;
-    tcScriptMessagesToLog toLog;
+    tsScriptMessagesToLog toLog;
     const std::wstring store = L"window.__nomyraResult='';window.__nomyraResult=(function(){var r=(0,eval)('" +
                                tEscapeScriptString(script) + L"');return '" + mark +
                                L"'+((r===undefined||r===null)?'':String(r));})();'';";
@@ -466,7 +466,7 @@ bool CHtmlWXWebkit::AddHostCallback(const std::wstring& name, void* object, tHtm
   // Later pages get the function from the start; the page shown now at once.
   std::wstring script = HostFunctionScript(name);
   m_pEngine->AddUserScript(wxString(script));
-  tcScriptMessagesToLog toLog;
+  tsScriptMessagesToLog toLog;
   m_pEngine->RunScript(wxString(script), nullptr);
   return true;
 }

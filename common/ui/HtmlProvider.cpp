@@ -3,9 +3,17 @@
 
 #include <cwchar>
 
+#include <memory>
+#include <set>
+
+#include <wx/filesys.h>
+#include <wx/html/htmlcell.h>
+#include <wx/html/winpars.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/tokenzr.h>
+#include <wx/uri.h>
 
 #include "common/HtmlPages.h"
 #include "common/ui/ControlIds.h"
@@ -94,14 +102,6 @@ bool CHtmlProvider::RegisterScriptCallbackWithResult(const std::wstring&, void*,
 // ---------------------------------------------------------------------------
 // wxHtmlWindow
 // ---------------------------------------------------------------------------
-CHtmlWX::CHtmlWX(wxWindow* parent, void* owner, tHtmlLinkCallback callback)
-    : wxHtmlWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_NO_SELECTION, "htmlWindow") {
-  if (owner && callback) {
-    m_pOwner = owner;
-    m_pfnLinkCallback = callback;
-  }
-}
-
 void CHtmlWX::OnLinkClicked(const wxHtmlLinkInfo& link) {
   if (m_pOwner && m_pfnLinkCallback) {
     std::wstring href = link.GetHref().ToStdWstring();
@@ -170,7 +170,98 @@ struct tsScriptMessagesToLog : tcViewMessagesToLog {
   tsScriptMessagesToLog() : tcViewMessagesToLog(L"Web view script", AsLogLines, wxLOG_Max) {}
 };
 
+// The handler a view's parser has for a tag (null when none): the parser
+// keeps its table of handlers to itself.
+struct tcParserHandlers : wxHtmlWinParser {
+  static wxHtmlTagHandler* For(wxHtmlParser& parser, const wxString& tag) {
+    wxHtmlTagHandlersHash& handlers = parser.*(&tcParserHandlers::m_HandlersHash);
+    const auto found = handlers.find(tag);
+    return found == handlers.end() ? nullptr : found->second;
+  }
+};
+
+// The name a picture's address gives it: the file's name, undone of
+// escapes; "" for an address that names no file (a data: address).
+wxString PictureName(const wxString& src) {
+  if (src.Lower().StartsWith("data:")) return wxString();
+  wxString name = src.BeforeFirst('?').AfterLast('/');
+  if (name.Contains(':')) name = name.AfterLast(':');  // memory:picture.png
+  return wxURI::Unescape(name);
+}
+
+// An <img> the view can't draw (no such file, a damaged one, a format no
+// handler reads) shows its alt text in its place, else its file's name, as
+// a browser shows it: wxHtmlWindow drew nothing there, or at most the
+// toolkit's icon of a missing picture. Every picture it can read goes to
+// the toolkit's own handler, which keeps the image maps (MAP, AREA) too.
+// The picture is read once here to know; a file known readable (by its
+// place and time) is not read again.
+class tcAltTextImageHandler : public wxHtmlWinTagHandler {
+ public:
+  explicit tcAltTextImageHandler(wxHtmlTagHandler* drawn) : m_pDrawn(drawn) {}
+  wxString GetSupportedTags() override { return wxT("IMG"); }
+
+  bool HandleTag(const wxHtmlTag& tag) override {
+    wxString src;
+    int size = -1;
+    bool percent = false;
+    // A picture of no size is one a page leaves out on purpose.
+    const bool none = (tag.GetParamAsIntOrPercent(wxT("WIDTH"), &size, percent) && size == 0) ||
+                      (tag.GetParamAsInt(wxT("HEIGHT"), &size) && size == 0);
+    if (!tag.GetParamAsString(wxT("SRC"), &src) || none || Readable(src))
+      return m_pDrawn ? m_pDrawn->HandleTag(tag) : false;
+    // alt="" marks a picture that says nothing: nothing stands for it.
+    const wxString text = tag.HasParam(wxT("ALT")) ? tag.GetParam(wxT("ALT")) : PictureName(src);
+    if (text.empty() && !tag.HasParam(wxT("ALT"))) return m_pDrawn ? m_pDrawn->HandleTag(tag) : false;
+    InsertWords(text);
+    return false;
+  }
+
+ private:
+  bool Readable(const wxString& src) {
+    std::unique_ptr<wxFSFile> file(m_WParser->OpenURL(wxHTML_URL_IMAGE, src));
+    wxInputStream* stream = file ? file->GetStream() : nullptr;
+    if (!stream) return false;
+    const wxDateTime time = file->GetModificationTime();
+    const wxString known = file->GetLocation() + wxT("|") + (time.IsValid() ? time.FormatISOCombined() : wxString());
+    if (time.IsValid() && m_Readable.count(known)) return true;
+    if (!wxImage(*stream, wxBITMAP_TYPE_ANY).IsOk()) return false;
+    if (m_Readable.size() > 512) m_Readable.clear();
+    if (time.IsValid()) m_Readable.insert(known);
+    return true;
+  }
+
+  // The text as words of the page's text in its place, in the font and
+  // link it stands in.
+  void InsertWords(const wxString& text) {
+    wxDC* dc = m_WParser->GetDC();
+    if (!dc) return;
+    wxStringTokenizer words(text, wxT(" \t\r\n"), wxTOKEN_STRTOK);
+    while (words.HasMoreTokens()) {
+      wxString word = words.GetNextToken();
+      if (words.HasMoreTokens()) word += wxT(' ');
+      auto* cell = new wxHtmlWordCell(word, *dc);
+      m_WParser->ApplyStateToCell(cell);
+      m_WParser->GetContainer()->InsertCell(cell);
+    }
+    m_WParser->StopCollapsingSpaces();
+  }
+
+  wxHtmlTagHandler* m_pDrawn;
+  std::set<wxString> m_Readable;
+};
+
 }  // namespace
+
+CHtmlWX::CHtmlWX(wxWindow* parent, void* owner, tHtmlLinkCallback callback)
+    : wxHtmlWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_NO_SELECTION, "htmlWindow") {
+  if (owner && callback) {
+    m_pOwner = owner;
+    m_pfnLinkCallback = callback;
+  }
+  // The parser owns the handlers it is given.
+  m_Parser->AddTagHandler(new tcAltTextImageHandler(tcParserHandlers::For(*m_Parser, wxT("IMG"))));
+}
 
 void CHtmlWX::SetPage8(const std::string& page8) {
   tsPageReadMessagesToLog toLog;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <wx/frame.h>
+#include <wx/html/htmlcell.h>
 #include <wx/webview.h>
 
 #include "support/WxTestEnvironment.h"
@@ -403,3 +404,103 @@ TEST_F(HtmlViewTest, SimpleViewLeavesOutPicturesItCannotReadWithoutAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words the simple view's page draws (its word cells, runs of spaces
+// as one), and whether it draws a picture (or the toolkit's icon of a
+// missing one) in some room.
+struct DrawnPage {
+  wxString words;
+  bool picture = false;
+};
+
+void ReadCells(const wxHtmlCell* cell, DrawnPage& page) {
+  for (; cell; cell = cell->GetNext()) {
+    if (auto* container = dynamic_cast<const wxHtmlContainerCell*>(cell))
+      ReadCells(container->GetFirstChild(), page);
+    else if (dynamic_cast<const wxHtmlWordCell*>(cell))
+      page.words += cell->ConvertToText(nullptr);
+    else if (cell->Dump().StartsWith("wxHtmlImageCell") && cell->GetWidth() > 0)
+      page.picture = true;
+  }
+}
+
+// The page's word cell of the text, or null.
+const wxHtmlCell* FindWord(const wxHtmlCell* cell, const wxString& text) {
+  for (; cell; cell = cell->GetNext()) {
+    if (auto* container = dynamic_cast<const wxHtmlContainerCell*>(cell)) {
+      if (const wxHtmlCell* found = FindWord(container->GetFirstChild(), text)) return found;
+    } else if (dynamic_cast<const wxHtmlWordCell*>(cell) && cell->ConvertToText(nullptr) == text) {
+      return cell;
+    }
+  }
+  return nullptr;
+}
+
+DrawnPage ReadDrawnPage(CHtmlProvider* view) {
+  DrawnPage page;
+  ReadCells(dynamic_cast<CHtmlProviderWX*>(view)->GetHtmlWindow()->GetInternalRepresentation(), page);
+  wxString words;
+  for (const wxString& w : wxSplit(page.words, ' ', '\0'))
+    if (!w.empty()) words += (words.empty() ? "" : " ") + w;
+  page.words = words;
+  return page;
+}
+
+}  // namespace
+
+// A picture the simple view can't draw (no such file, a damaged one, one of
+// a format nothing reads) shows its alt text in its place, else its file's
+// name, as a browser shows it; alt="" and a picture of no size show
+// nothing; a picture it reads is drawn, its alt text not shown.
+TEST_F(HtmlViewTest, SimpleViewShowsTheAltTextOfAPictureItCannotDraw) {
+  testsupport::TempDir dir;
+  wxImage red(8, 8);
+  red.SetRGB(wxRect(0, 0, 8, 8), 255, 0, 0);
+  ASSERT_TRUE(red.SaveFile(wxString::FromUTF8(dir.file("red.png")), wxBITMAP_TYPE_PNG));
+  testsupport::WriteFile(dir.file("text.png"), "not a picture at all");
+  testsupport::WriteFile(dir.file("cut.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18));
+  testsupport::WriteFile(dir.file("picture.webp"), std::string("RIFF\x10\0\0\0WEBPVP8 ", 16));
+  const struct {
+    const char* file;  // in the folder, or missing
+    const char* attributes;
+    const char* shown;  // the words in the picture's place
+    bool picture;
+  } cases[] = {
+      {"harbour.jpg", "alt=\"Harbour at dusk\"", "Harbour at dusk", false},
+      {"quay map.png", "", "quay map.png", false},
+      {"quay map.png", "width=\"120\" height=\"80\"", "quay map.png", false},
+      {"text.png", "alt=\"Map &amp; legend\"", "Map & legend", false},
+      {"cut.png", "", "cut.png", false},
+      {"picture.webp", "alt=\"\"", "", false},
+      {"harbour.jpg", "width=\"0\" alt=\"tracker\"", "", false},
+      {"red.png", "alt=\"Red square\"", "", true},
+  };
+  tApp()->Switches().nWebLayoutEngine = 0;
+  CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr);
+  frame->Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " " << c.attributes);
+    const std::string src = tToUTF8(tMakeHTMLFileURL(tFromUTF8(dir.file(c.file))));
+    view->SetPage8("<html><body><p>before <a href=\"#x\"><img src=\"" + src + "\" " + c.attributes +
+                   "></a> after</p></body></html>");
+    const DrawnPage page = ReadDrawnPage(view);
+    EXPECT_EQ(page.words, wxString::FromUTF8(std::string("before ") + (*c.shown ? c.shown + std::string(" ") : "") + "after"));
+    EXPECT_EQ(page.picture, c.picture);
+  }
+  // The alt text stands where the picture stood: in its link.
+  view->SetPage8("<html><body><a href=\"#quay\"><img src=\"" + tToUTF8(tMakeHTMLFileURL(tFromUTF8(dir.file("no.png")))) +
+                 "\" alt=\"Quay\"></a></body></html>");
+  const wxHtmlCell* word = FindWord(dynamic_cast<CHtmlProviderWX*>(view)->GetHtmlWindow()->GetInternalRepresentation(), "Quay");
+  ASSERT_NE(word, nullptr) << "the alt text is not a word of the page";
+  ASSERT_NE(word->GetLink(), nullptr);
+  EXPECT_EQ(word->GetLink()->GetHref(), "#quay");
+  frame->SetSize(420, 200);
+  view->SetPage8("<html><body><h3>quay</h3><p>A <img src=\"" + tToUTF8(tMakeHTMLFileURL(tFromUTF8(dir.file("quay.png")))) +
+                 "\" alt=\"plan of the quay\"> and <img src=\"" + tToUTF8(tMakeHTMLFileURL(tFromUTF8(dir.file("red.png")))) +
+                 "\" alt=\"red\"> <img src=\"" + tToUTF8(tMakeHTMLFileURL(tFromUTF8(dir.file("cut.png")))) +
+                 "\"></p></body></html>");
+  uitest::Screenshot(frame, "html-view-alt-text.png", 300);
+  DeleteHTMLWindow(view);
+}

@@ -147,6 +147,13 @@ std::wstring tEntryEditRefusalText(const std::wstring& what) {
   return what + L": your user account may not edit entries.";
 }
 
+std::wstring tEntryEditRefusal(const tcDocument* doc, const std::wstring& what) {
+  if (!doc || tCanEditEntries(doc)) return std::wstring();
+  // Read only whoever works in it: said as its save says it.
+  if (tDocIsGenericXML(doc)) return tEntryEditsRefusedText(doc) + L" " + what + L".";
+  return tEntryEditRefusalText(what);
+}
+
 std::wstring tEntryEditRightsRefusal(const tcDocument* doc, const std::wstring& what) {
   if (!doc || tDocIsGenericXML(doc) || tCanEditEntries(doc)) return std::wstring();
   return tEntryEditRefusalText(what);

@@ -89,6 +89,13 @@ std::wstring tPrivilegeRefusalText(int privilege);
 // document's entries ("The node was not moved" makes "The node was not
 // moved: your user account may not edit entries.").
 std::wstring tEntryEditRefusalText(const std::wstring& what);
+// What the user at work is told of a change refused because he may not
+// edit the document's entries, after what: in a TMX, XLIFF or generic XML
+// document, read only whoever works in it, that it is, as a refused save
+// of it says ("Read only: TMX texts are shown as they are. The node was
+// not moved."); elsewhere that his rights do not let him
+// (tEntryEditRefusalText). Empty where he may, and without a document.
+std::wstring tEntryEditRefusal(const tcDocument* doc, const std::wstring& what);
 // The same sentence where the user at work may not edit the document's
 // entries; empty where he may, without a document, and for a TMX, XLIFF
 // or generic XML document, read only as it is and not by his rights.

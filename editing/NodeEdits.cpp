@@ -576,7 +576,7 @@ int tcNodeTagSet::MoveTagged(tcDocument* doc, tcNode* target, bool asChildren, s
   tcNode* parent = asChildren ? target : (target ? target->GetParent() : nullptr);
   if (!doc || !target || !parent) return 0;
   if (!tCanEditEntries(doc)) {
-    if (refusal) *refusal = tEntryEditRefusalText(kTaggedNotMoved);
+    if (refusal) *refusal = tEntryEditRefusal(doc, kTaggedNotMoved);
     return 0;
   }
   // The field rights refuse the whole move before anything moves.

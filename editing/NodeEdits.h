@@ -180,7 +180,8 @@ class tcNodeTagSet {
   // are; nodes of an entry whose modification is refused stay too. Every
   // entry a node is taken from, and the target's entry, is marked changed.
   // Returns the number moved; 0 when the target's entry is refused, and
-  // 0, nothing moved, when the user at work may not edit entries or the
+  // 0, nothing moved, when the user at work may not edit entries (why:
+  // tEntryEditRefusal, a TMX or XLIFF being read only) or the
   // field rights refuse one of the nodes it would move
   // (tFieldRightsLetNodeGo: one holding a field he may not see or edit, or
   // a node they would go into holding one itself); refusal (may be null)

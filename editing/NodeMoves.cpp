@@ -458,7 +458,7 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
   tcEntry* sourceEntry = tGetNodeEntry(source);
   if (!sourceEntry) return false;
   if (!tCanEditEntries(doc)) {
-    if (refusal) *refusal = tEntryEditRefusalText(L"The node was not moved");
+    if (refusal) *refusal = tEntryEditRefusal(doc, L"The node was not moved");
     return false;
   }
   if (!AttemptModifyEntryHelper(sourceEntry, 0)) {

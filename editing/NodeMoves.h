@@ -84,8 +84,9 @@ bool tCanMoveEntry(const tcEntry* entry, bool up);
 bool tDropPlacement(const tcNode* source, const tcNode* target, tcNode*& parent, int& index);
 // The move of a drop within one section: asks for the source's entry,
 // moves, renumbers, marks both entries changed. False when nothing moved;
-// for a drop refused to a user at work who may not edit entries, or one
-// his field rights refuse (a source holding
+// for a drop refused to a user at work who may not edit entries (why:
+// tEntryEditRefusal, a TMX or XLIFF being read only), or one his field
+// rights refuse (a source holding
 // a field he may not see or edit, or a node it would go into holding one
 // itself: tFieldRightsLetNodeGo) refusal (may be null) receives what he is
 // told, else it is emptied.

@@ -22,7 +22,8 @@
 // the file itself does. A text changed in a TMX or an XLIFF kept there is
 // refused to its administrator and to a user without rights alike, for the
 // document is read only, and the refusal says so; in a termbase the
-// refusal names the rights, as it did.
+// refusal names the rights, as it did. A node moved there (dropped, or
+// tagged and moved) is refused for the same reason, told the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/EntryList.h"
 #include "common/PreferenceStore.h"
+#include "editing/NodeMoves.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -164,12 +166,7 @@ class InterchangeDatabase {
     for (const tsCase& c : cases) {
       SCOPED_TRACE(std::string(c.file) + " saved by " + tToUTF8(c.user));
       const std::wstring ds = source(L"rr" + std::to_wstring(k++) + L"_");
-      const othertools::tsShape shape{c.file, nullptr};
-      {
-        tcDocument doc;
-        ASSERT_NO_FATAL_FAILURE(Import(FormatOf(shape), othertools::ShapePath(shape), doc));
-        ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds, {PRIV_ADDENTRIES, PRIV_EDITENTRIES}));
-      }
+      ASSERT_NO_FATAL_FAILURE(StoreShape(c.file, ds, {PRIV_ADDENTRIES, PRIV_EDITENTRIES}));
       tsSession saver(ds, c.user, c.password);
       ASSERT_TRUE(saver.ok) << saver.Errors();
       tcText* text = FirstText(saver.doc.GetDocumentRoot());
@@ -201,6 +198,89 @@ class InterchangeDatabase {
       tcText* readText = FirstText(read);
       ASSERT_TRUE(readText);
       EXPECT_EQ(c.told.empty() ? changed : was, readText->GetTextW());
+    }
+  }
+
+  // The editing refusals of a move for want of the right to edit entries,
+  // in a TMX and an XLIFF kept in the database and in a termbase, to anna,
+  // who stored them, and to bob, who may not edit entries: a drop of a node
+  // on its sibling and a move of it tagged tell, in a TMX or XLIFF, that
+  // the document is read only, as its refused save does, whoever moves;
+  // in the termbase bob is told of his rights. Refused, nothing moves. A
+  // refusal left to the command itself (a cut, the tagged move's command
+  // greyed) says nothing of rights there either.
+  static void MoveRefusalsNameTheirReason(const std::function<std::wstring(const std::wstring&)>& source) {
+    tsAround around;
+    const std::wstring rights = L": your user account may not edit entries.";
+    struct tsRefusal {
+      const char* name;
+      bool moves;  // the refusal is the move's own, which tells why
+      std::function<std::wstring(tcDocument&, tcNode* node, tcNode* sibling)> run;
+    } const refusals[] = {
+        {"a drop", true,
+         [](tcDocument& doc, tcNode* node, tcNode* sibling) {
+           std::wstring refusal;
+           tNodeDragDrop(nullptr, &doc, node, sibling, &refusal);
+           return refusal;
+         }},
+        {"a tagged move", true,
+         [](tcDocument& doc, tcNode* node, tcNode* sibling) {
+           tcNodeTagSet tags;
+           tags.Tag(node);
+           std::wstring refusal;
+           tags.MoveTagged(&doc, sibling, false, &refusal);
+           return refusal;
+         }},
+        {"the tagged move's command", false,
+         [](tcDocument& doc, tcNode*, tcNode*) { return tTaggedMoveRightsRefusal(&doc); }},
+        {"a cut", false,
+         [](tcDocument& doc, tcNode* node, tcNode*) { return tNodeCommandRightsRefusal(&doc, node, Node_Cut); }},
+    };
+    struct tsCase {
+      const char* file;
+      const wchar_t* user;
+      const wchar_t* password;
+      std::wstring readOnly;  // the read-only sentence; empty in a termbase
+      bool mayEdit;
+    } const cases[] = {
+        {"shape-attlist.tmx", L"anna", L"secret", L"Read only: TMX texts are shown as they are.", false},
+        {"shape-attlist.tmx", L"bob", L"pw", L"Read only: TMX texts are shown as they are.", false},
+        {"shape-attlist12.xlf", L"anna", L"secret", L"Read only: XLIFF texts are shown as they are.", false},
+        {"shape-attlist12.xlf", L"bob", L"pw", L"Read only: XLIFF texts are shown as they are.", false},
+        {"shape-attlist.tbx", L"bob", L"pw", L"", false},
+        {"shape-attlist.tbx", L"anna", L"secret", L"", true},
+    };
+    int k = 0;
+    for (const tsCase& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + " moved in by " + tToUTF8(c.user));
+      const std::wstring ds = source(L"mr" + std::to_wstring(k++) + L"_");
+      ASSERT_NO_FATAL_FAILURE(StoreShape(c.file, ds, {PRIV_EDITENTRIES}));
+      tsSession mover(ds, c.user, c.password);
+      ASSERT_TRUE(mover.ok) << mover.Errors();
+      tcNode* sibling = nullptr;
+      tcNode* node = SecondOfTwoSiblings(mover.doc.GetDocumentRoot(), sibling);
+      ASSERT_TRUE(node && sibling) << "two element nodes side by side in an entry";
+      for (const tsRefusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        const int at = node->FindOurIndex();
+        tcNode* parent = node->GetParent();
+        const std::wstring told = r.run(mover.doc, node, sibling);
+        if (c.mayEdit) {
+          EXPECT_EQ(L"", told);
+          continue;
+        }
+        EXPECT_EQ(parent, node->GetParent()) << "refused, it moved";
+        EXPECT_EQ(at, node->FindOurIndex()) << "refused, it moved";
+        if (!c.readOnly.empty()) {
+          EXPECT_EQ(std::wstring::npos, told.find(L"user account")) << tToUTF8(told);
+          if (r.moves)
+            EXPECT_EQ(0u, told.find(c.readOnly)) << tToUTF8(told);
+          else
+            EXPECT_EQ(L"", told) << "the command's own word";
+        } else {
+          EXPECT_NE(std::wstring::npos, told.find(rights)) << tToUTF8(told);
+        }
+      }
     }
   }
 
@@ -260,6 +340,15 @@ class InterchangeDatabase {
     ASSERT_EQ(1, exported) << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
   }
 
+  // The file shaped as another tool writes it, imported and stored as
+  // StoreInANewDatabase stores it.
+  static void StoreShape(const char* file, const std::wstring& ds, std::initializer_list<int> bobLacks) {
+    const othertools::tsShape shape{file, nullptr};
+    tcDocument doc;
+    ASSERT_NO_FATAL_FAILURE(Import(FormatOf(shape), othertools::ShapePath(shape), doc));
+    ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds, bobLacks));
+  }
+
   static tFormat FormatOf(const othertools::tsShape& s) {
     return othertools::IsTBX(s) ? tFormat::TBX : othertools::IsTMX(s) ? tFormat::TMX : tFormat::XLIFF;
   }
@@ -312,6 +401,21 @@ class InterchangeDatabase {
     }
     for (tcNode* c : n->GetChildren())
       if (tcText* t = FirstText(c)) return t;
+    return nullptr;
+  }
+
+  // The second of the first two element nodes side by side below an
+  // entry (sibling: the first), depth first from n; null with none.
+  static tcNode* SecondOfTwoSiblings(tcNode* n, tcNode*& sibling) {
+    const std::vector<tcNode*>& children = n->GetChildren();
+    for (size_t i = 0; i + 1 < children.size(); ++i)
+      if (EntryOf(children[i]) && children[i] != EntryOf(children[i]) && children[i]->IsElementNode() &&
+          children[i + 1]->IsElementNode()) {
+        sibling = children[i];
+        return children[i + 1];
+      }
+    for (tcNode* c : children)
+      if (tcNode* found = SecondOfTwoSiblings(c, sibling)) return found;
     return nullptr;
   }
 
@@ -513,6 +617,13 @@ TEST_F(SQLiteInterchange, EqualKeysListInTheFilesOrderInEverySession) {
 
 TEST_F(SQLiteInterchange, ARefusedSaveNamesTheReadOnlyDocumentOrTheRights) {
   InterchangeDatabase::RefusalsNameTheirReason(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
+// The refusal of a move is decided before anything is stored: one store
+// shows it.
+TEST_F(SQLiteInterchange, ARefusedMoveNamesTheReadOnlyDocumentOrTheRights) {
+  InterchangeDatabase::MoveRefusalsNameTheirReason(
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 

@@ -313,11 +313,12 @@ bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& params, tcPTre
   return false;
 }
 
-void tcClientIO::TellRefusal(const std::wstring& method, const tcPTree& result) {
+bool tcClientIO::TellRefusal(const std::wstring& method, const tcPTree& result) {
   const std::wstring why = tPTreeGetString(result, L"refused", L"").substr(0, 400);
-  if (why.empty()) return;
+  if (why.empty()) return false;
   kwLog(L"Client: %ls refused", method.c_str());
   m_LostWork.Warn(why);
+  return true;
 }
 
 bool tcClientIO::OpeningCall(const std::wstring& method, tcPTree& result) {
@@ -929,16 +930,20 @@ bool tcClientIO::SaveDeletions(int& refusedCount) {
       AddSaveProblem(teReportSeverity::Error, L"io.SaveDeleted: Failed, please check if server is online");
       return false;
     }
-    TellRefusal(L"io.SaveDeleted", result);
+    const bool serverSaidWhy = TellRefusal(L"io.SaveDeleted", result);
     m_setFullyLoaded.erase(deleted[i].id);
     m_setStubOnly.erase(deleted[i].id);
     m_mapCheckouts.erase(deleted[i].id);
     m_mapCheckoutBase.erase(deleted[i].id);
     // A server that does not say (an older one) deleted it.
     if (tPTreeGetString(result, L"Succeeded", L"true") == L"false") {
+      // Where the server told why, the warning says it; the line guesses at
+      // no other cause.
       SaveRefused(L"The server did not delete the entry with the ID " + std::to_wstring(deleted[i].id) +
-                  L": it is checked out elsewhere, or your session or your right to delete entries has ended. It "
-                  L"is shown again as the server has it.");
+                  (serverSaidWhy ? L"."
+                                 : L": it is checked out elsewhere, or your session or your right to delete entries "
+                                   L"has ended.") +
+                  L" It is shown again as the server has it.");
       ++refusedCount;
       ShowAgain(deleted[i]);
       continue;
@@ -962,14 +967,19 @@ void tcClientIO::CollectSaveItems(std::vector<tsSaveItem>& added, std::vector<ts
   }
 }
 
-bool tcClientIO::StoredOrWarn(tcEntry* entry, const std::set<uint32_t>& refused, int& refusedCount) {
+bool tcClientIO::StoredOrWarn(tcEntry* entry, const std::set<uint32_t>& refused, int& refusedCount,
+                              bool serverSaidWhy) {
   if (!refused.count(entry->GetID())) return true;
   // What the server has as it stands here was stored by a save whose
   // answer was lost: no refusal.
   if (StoredAsHere(entry)) return true;
-  SaveRefused(L"The server did not store the entry \"" + entry->GetLemmaSignL() +
-              L"\": it is checked out elsewhere (perhaps in another session of the same user) or its ID is "
-              L"taken. Your changes are kept in this window.");
+  // Where the server told why, the warning says it; the line guesses at no
+  // other cause.
+  SaveRefused(L"The server did not store the entry \"" + entry->GetLemmaSignL() + L"\"" +
+              (serverSaidWhy ? L"."
+                             : L": it is checked out elsewhere (perhaps in another session of the same user) or its "
+                               L"ID is taken.") +
+              L" Your changes are kept in this window.");
   ++refusedCount;
   return false;
 }
@@ -992,20 +1002,20 @@ int tcClientIO::SaveEntryBatches(const std::vector<tsSaveItem>& added, const std
       return -1;
     }
     kwLog(L"Success in saving batch (new=%d,changed=%d)", (int)na, (int)nc);
-    TellRefusal(L"io.SaveEntries", result);
+    const bool serverSaidWhy = TellRefusal(L"io.SaveEntries", result);
     // Entries the server did not store keep their marks for the next save.
     std::set<uint32_t> refused;
     auto list = result.find(L"Refused");
     if (list != result.not_found())
       for (const auto& kv : list->second) refused.insert((uint32_t)tStringToID(kv.second.data()));
     for (size_t i = a; i < a + na; ++i) {
-      if (!StoredOrWarn(added[i].entry, refused, refusedCount)) continue;
+      if (!StoredOrWarn(added[i].entry, refused, refusedCount, serverSaidWhy)) continue;
       added[i].entry->ClearEditedFlags();
       MarkAsFullyLoadedIntoMemory(added[i].entry);
       saved.push_back(added[i].entry);
     }
     for (size_t i = c; i < c + nc; ++i) {
-      if (!StoredOrWarn(changed[i].entry, refused, refusedCount)) continue;
+      if (!StoredOrWarn(changed[i].entry, refused, refusedCount, serverSaidWhy)) continue;
       changed[i].entry->ClearEditedFlags();
       saved.push_back(changed[i].entry);
       m_mapCheckouts.erase(changed[i].entry->GetID());

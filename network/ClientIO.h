@@ -197,8 +197,9 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // Where the server refused a writing request for want of a right, its
   // answer says why ("refused"): the sentence reaches the user as a
   // warning through the reporter. An answer without it (an older server's,
-  // or a refusal for another reason) tells nothing.
-  void TellRefusal(const std::wstring& method, const tcPTree& result);
+  // or a refusal for another reason) tells nothing. True where it told
+  // one: the lines of the save report then guess at no other cause.
+  bool TellRefusal(const std::wstring& method, const tcPTree& result);
 
   void MarkAsFullyLoadedIntoMemory(const tcNode* node);
   void MarkAsStubOnly(const tcNode* node);
@@ -261,10 +262,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   void MakeEntryStubs(tEntryLists& lists);
   // Save's steps: the deletions (false: the save stops, -1), the new and
   // changed entries, and their batches (as Save answers; 1 when all were
-  // sent), an entry the server refused warned of.
+  // sent), an entry the server refused warned of (without a guess at the
+  // cause where the server told why: serverSaidWhy).
   bool SaveDeletions(int& refusedCount);
   void CollectSaveItems(std::vector<tsSaveItem>& added, std::vector<tsSaveItem>& changed) const;
-  bool StoredOrWarn(tcEntry* entry, const std::set<uint32_t>& refused, int& refusedCount);
+  bool StoredOrWarn(tcEntry* entry, const std::set<uint32_t>& refused, int& refusedCount, bool serverSaidWhy);
   int SaveEntryBatches(const std::vector<tsSaveItem>& added, const std::vector<tsSaveItem>& changed,
                        std::vector<tcEntry*>& saved, int& refusedCount);
   bool ReadEntryInto(tcNode* node, const std::wstring& hex);

@@ -893,14 +893,20 @@ struct tsWritingRequest {
   std::function<void(tsClient&)> prepare;
   std::function<bool(tsClient&)> send;
   const wchar_t* refusal;
+  // The save report's guess at the cause where the server does not say
+  // (null: no save report).
+  const wchar_t* guess = nullptr;
 };
 
 // The server's sentence for a writing request it refused for want of a
 // right reaches the user through the reporter handed to the client, once
 // a call, and the call fails as before; with the right the request goes
-// through and nothing is told. An older server's answer, without the
-// sentence, fails the call without it.
+// through and nothing is told. The save report beside it names the
+// entries not stored or not deleted and guesses at no cause. An older
+// server's answer, without the sentence, fails the call without it, the
+// report guessing as it did.
 TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
+  const wchar_t* const kNotStoredGuess = L"checked out elsewhere";
   auto save = [](tsClient& c) {
     std::vector<tcEntry*> saved;
     return c.io.Save(saved) == 1;
@@ -923,7 +929,7 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
        [](tsClient& c) {
          for (uint32_t id : {7u, 12u}) TakeAndChange(c, id, L"changed");
        },
-       save, L"Your user account may not edit entries of this document."},
+       save, L"Your user account may not edit entries of this document.", kNotStoredGuess},
       {"io.SaveEntries (new entries)", {PRIV_ADDENTRIES},
        [](tsClient& c) {
          for (const wchar_t* headword : {L"fresh", L"newer"}) {
@@ -934,12 +940,13 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
            c.doc.GetSection(0)->InsertEntry(e);
          }
        },
-       save, L"Your user account may not add entries to this document."},
+       save, L"Your user account may not add entries to this document.", kNotStoredGuess},
       {"io.SaveDeleted", {PRIV_DELETEENTRIES},
        [](tsClient& c) {
          for (uint32_t id : {7u, 12u}) tDeleteEntry(&c.doc, c.Find(id));
        },
-       save, L"Your user account may not delete entries of this document."},
+       save, L"Your user account may not delete entries of this document.",
+       L"it is checked out elsewhere, or your session or your right to delete entries has ended"},
   };
   enum teServer { kWithTheRight, kWithoutTheRight, kOlderWithoutTheRight };
   for (const tsWritingRequest& r : requests) {
@@ -970,13 +977,21 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
       for (int right : r.lacks) m_bob->SetPrivilege(right);
       EXPECT_LT(sent, b.io.Count(method)) << "not sent";
       EXPECT_EQ(server == kWithTheRight, went);
-      std::wstring told;
-      for (const auto& report : reporter.Reports())
-        if (!report.question && !report.problem) told += report.text + L"\n";
+      std::wstring told, report;
+      for (const auto& each : reporter.Reports())
+        if (!each.question) (each.problem ? report : told) += each.text + L"\n";
       size_t times = 0;
       for (size_t at = told.find(r.refusal); at != std::wstring::npos; at = told.find(r.refusal, at + 1)) ++times;
       EXPECT_EQ(server == kWithoutTheRight ? 1u : 0u, times) << told;
       if (server != kWithoutTheRight) EXPECT_EQ(std::wstring::npos, told.find(L"Your user account may not")) << told;
+      // The save report names what was not stored or deleted; where the
+      // server told why, it guesses at no other cause, nor says the reason
+      // again. An older server's answer leaves the guess as it was.
+      if (r.guess) {
+        EXPECT_EQ(server == kOlderWithoutTheRight, report.find(r.guess) != std::wstring::npos) << report;
+        EXPECT_EQ(std::wstring::npos, report.find(L"user account")) << report;
+        if (server == kWithoutTheRight) EXPECT_NE(L"", report) << "the entries not saved are named";
+      }
       b.io.ClearSaveErrors();
       b.io.rewrite = nullptr;
     }

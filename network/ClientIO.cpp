@@ -814,6 +814,7 @@ bool tcClientIO::LoadEntry(tcNode* node, bool& invalidated, bool) {
   if ((entry && entry->IsNew()) || IsFullyLoaded(node->GetID())) return true;
   tcPTree params, result;
   params.put(L"entryid", std::to_wstring(node->GetID()));
+  params.put(L"AttributeOrders", L"true");
   if (!DoGetHelper(L"io.LoadEntry", params, result)) {
     ServerUnreachable(kEntryNotLoaded);
     return false;
@@ -853,6 +854,7 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
       list.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(e->GetID()))));
     }
     params.add_child(L"entries", list);
+    params.put(L"AttributeOrders", L"true");
     if (!DoGetHelper(L"io.LoadEntries", params, result)) {
       ServerUnreachable(kEntryNotLoaded);
       return false;
@@ -1061,6 +1063,7 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
 bool tcClientIO::FetchStoredForm(uint32_t id, std::wstring& hex) {
   tcPTree params, result;
   params.put(L"entryid", std::to_wstring(id));
+  params.put(L"AttributeOrders", L"true");
   hex.clear();
   if (DoGetHelper(L"io.LoadEntry", params, result)) hex = tPTreeGetString(result, L"entry", L"");
   return !hex.empty();

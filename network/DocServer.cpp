@@ -565,8 +565,23 @@ std::wstring tcPlovServer::GetEntryStructuredJSON(const std::wstring& sessionID,
   return e ? tGenerateJSON(e, limits.LeaveOut()) : std::wstring();
 }
 
+namespace {
+
+// The entry as a peer is handed it, without the fields the caller may not
+// see: in the transfer form to a peer that reads the orders (withOrders),
+// else as the node record alone, the bytes a peer of the version before
+// was handed and writes of its own copy, so that its comparison of the two
+// (after logging on again, at a check-out, after a lost answer) finds an
+// entry nobody changed unchanged.
+bool WriteEntryForPeer(wxOutputStream& out, const tcEntry* e, const tcFieldLimits& limits, bool withOrders) {
+  return withOrders ? tWriteNodeWithOrders(out, e, true, limits.LeaveOut())
+                    : tWriteNodeToStream(out, e, true, limits.LeaveOut());
+}
+
+}  // namespace
+
 bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<uint32_t>& ids,
-                               std::map<std::wstring, std::wstring>& out) {
+                               std::map<std::wstring, std::wstring>& out, bool withOrders) {
   tcLog::Log(L"tcPlovServer::LoadEntries");
   tcDocument* doc = tServedDocument();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
@@ -578,8 +593,7 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
     tcEntry* e = tServerFindEntry(doc, id);
     if (!e) continue;
     bool ok = false;
-    std::wstring hex = StreamHex(
-        [&](wxOutputStream& s) { return tWriteNodeWithOrders(s, e, true, limits.LeaveOut()); }, &ok);
+    std::wstring hex = StreamHex([&](wxOutputStream& s) { return WriteEntryForPeer(s, e, limits, withOrders); }, &ok);
     if (!ok) {
       kwLogError(L"tWriteNodeWithOrders failed");
       out.clear();
@@ -590,9 +604,10 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
   return true;
 }
 
-bool tcPlovServer::LoadEntry(const std::wstring& sessionID, uint32_t id, std::map<std::wstring, std::wstring>& out) {
+bool tcPlovServer::LoadEntry(const std::wstring& sessionID, uint32_t id, std::map<std::wstring, std::wstring>& out,
+                             bool withOrders) {
   std::string hex;
-  if (!LoadEntryHex(sessionID, id, hex)) return false;
+  if (!LoadEntryHex(sessionID, id, hex, withOrders)) return false;
   out[L"entry"] = std::wstring(hex.begin(), hex.end());
   return true;
 }
@@ -602,12 +617,12 @@ namespace {
 // The entry's node stream as hex digits after hex, hexed as it is written,
 // without the fields the caller may not see; under the document's read
 // lock. On failure hex is left as it was.
-bool AppendEntryHex(tcDocument* doc, tcEntry* e, const tcFieldLimits& limits, std::string& hex) {
+bool AppendEntryHex(tcEntry* e, const tcFieldLimits& limits, bool withOrders, std::string& hex) {
   const size_t start = hex.size();
   bool written;
   {
     tcHexOutputStream stream(hex);
-    written = tWriteNodeWithOrders(stream, e, true, limits.LeaveOut());
+    written = WriteEntryForPeer(stream, e, limits, withOrders);
   }  // the stream's last bytes are hexed as it goes
   if (!written) {
     hex.resize(start);
@@ -620,7 +635,7 @@ bool AppendEntryHex(tcDocument* doc, tcEntry* e, const tcFieldLimits& limits, st
 
 }  // namespace
 
-bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std::string& hex) {
+bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std::string& hex, bool withOrders) {
   tcDocument* doc = tServedDocument();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
   tcEntry* e;
@@ -630,7 +645,7 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     tcReadersWriterReadLock lock(doc->GetLock());
     e = tServerFindEntry(doc, id);
     tcIO* io = tDocumentIO(doc);
-    if (e && (!io || io->IsNodeLoaded(e))) return AppendEntryHex(doc, e, FieldLimits(doc, sessionID), hex);
+    if (e && (!io || io->IsNodeLoaded(e))) return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, hex);
   }
   if (e) tServerEnsureLoaded(doc, {id});
   tcReadersWriterReadLock lock(doc->GetLock());
@@ -639,7 +654,7 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     kwLogError(L"LoadEntry: Failed to find entry %u", id);
     return false;
   }
-  return AppendEntryHex(doc, e, FieldLimits(doc, sessionID), hex);
+  return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, hex);
 }
 
 void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply) {

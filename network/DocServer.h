@@ -214,11 +214,15 @@ class tcPlovServer {
   void EntryLists(const std::wstring& sessionID, std::vector<std::vector<tsEntryRow>>& out);
   bool GetDocumentConstructionData(const std::wstring& sessionID, std::map<std::wstring, std::wstring>& out);
   std::wstring GetEntryStructuredJSON(const std::wstring& sessionID, uint32_t id);
+  // The entries in the transfer form (withOrders), or as the node record
+  // alone for a peer that does not ask for the orders ("AttributeOrders"):
+  // one of the version before.
   bool LoadEntries(const std::wstring& sessionID, const std::vector<uint32_t>& ids,
-                   std::map<std::wstring, std::wstring>& out);
-  bool LoadEntry(const std::wstring& sessionID, uint32_t id, std::map<std::wstring, std::wstring>& out);
+                   std::map<std::wstring, std::wstring>& out, bool withOrders = true);
+  bool LoadEntry(const std::wstring& sessionID, uint32_t id, std::map<std::wstring, std::wstring>& out,
+                 bool withOrders = true);
   // As LoadEntry: the entry's bytes as hex digits appended to hex.
-  bool LoadEntryHex(const std::wstring& sessionID, uint32_t id, std::string& hex);
+  bool LoadEntryHex(const std::wstring& sessionID, uint32_t id, std::string& hex, bool withOrders = true);
   void PollForUpdates(const std::wstring& sessionID, tcPTree& reply);
 
   // Editing.

@@ -101,9 +101,13 @@ void GetDocumentConstructionData(tcServerMethodMap* m, const tcPTree& p, tcPTree
     for (const auto& kv : out) result.put(tcPTree::path_type(kv.first, L'.'), kv.second);
 }
 
+// Whether the caller reads the attribute orders after a node record (a
+// peer of the version before does not ask, and is handed the record alone).
+bool WithOrders(const tcPTree& p) { return tPTreeGetBool(p, L"AttributeOrders", false); }
+
 void LoadEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::map<std::wstring, std::wstring> out;
-  if (!Srv(m)->LoadEntry(Session(p), tPTreeGetID(p, L"entryid", 0), out)) return;
+  if (!Srv(m)->LoadEntry(Session(p), tPTreeGetID(p, L"entryid", 0), out, WithOrders(p))) return;
   // The entry's bytes move into the result, not copied.
   for (auto& kv : out) result.push_back(std::make_pair(kv.first, tcPTree()))->second.data().swap(kv.second);
 }
@@ -113,7 +117,7 @@ void LoadEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 void WriteLoadEntry(tcServerMethodMap* m, const tcPTree& p, std::string& resultJSON) {
   const size_t start = resultJSON.size();
   resultJSON += "{\"entry\":\"";
-  if (!Srv(m)->LoadEntryHex(Session(p), tPTreeGetID(p, L"entryid", 0), resultJSON)) {
+  if (!Srv(m)->LoadEntryHex(Session(p), tPTreeGetID(p, L"entryid", 0), resultJSON, WithOrders(p))) {
     resultJSON.resize(start);
     return;
   }
@@ -125,7 +129,7 @@ void LoadEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::vector<uint32_t> ids;
   for (const auto& kv : list) ids.push_back((uint32_t)tStringToInt(kv.second.data()));
   std::map<std::wstring, std::wstring> out;
-  if (!Srv(m)->LoadEntries(Session(p), ids, out)) return;
+  if (!Srv(m)->LoadEntries(Session(p), ids, out, WithOrders(p))) return;
   tcPTree& entries = result.push_back(std::make_pair(std::wstring(L"entries"), tcPTree()))->second;
   for (auto& kv : out) entries.push_back(std::make_pair(kv.first, tcPTree()))->second.data().swap(kv.second);
 }

@@ -8,7 +8,9 @@
 // and the sections' own values keep theirs on the way to a client. An entry
 // stored as an older client sends it (the node record alone) is read in its
 // element types' order, as it was before, and so are the values of the
-// next client that opens it. A client alone writes a file back as the
+// next client that opens it; such a client, which reads no orders, is
+// handed an entry as the record alone, and finds one nobody changed as it
+// has it. A client alone writes a file back as the
 // server does, in the file's form: files of other tools with a prolog (a
 // DOCTYPE with its internal subset, comments, processing instructions), a
 // byte order mark, UTF-16 or a code page, Windows line ends, a TBX root
@@ -359,6 +361,49 @@ std::string ParamName(const ::testing::TestParamInfo<std::tuple<size_t, bool>>& 
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name + (std::get<1>(info.param) ? "_sqlite" : "_file");
+}
+
+// An older client compares the stored form of an entry it asks for
+// ("io.LoadEntry", not asking for the orders) with its own copy written as
+// the node record alone: after logging on again (a difference where it
+// changed the entry is "modified by someone else"), at a check-out after
+// a missed update, and after a save whose answer was lost (a difference
+// refuses the save). For an entry nobody changed whose nodes stand out of
+// their types' order, the server hands such a client that record byte for
+// byte, in "io.LoadEntry" and "io.LoadEntries" alike; a client that asks
+// for the orders is handed them after it.
+TEST_P(InterchangeServer, AnOlderClientFindsAnEntryNobodyChangedUnchanged) {
+  const tcNode* node = FirstOutOfTypeOrder(m_doc.GetDocumentRoot());
+  ASSERT_TRUE(node);
+  const tcEntry* entry = orderfiles::EntryOf(const_cast<tcNode*>(node));
+  ASSERT_TRUE(entry);
+  // The older client's copy: the record, its nodes in their types' order.
+  wxMemoryOutputStream out;
+  ASSERT_TRUE(tWriteNodeToStream(out, entry, true));
+  std::vector<uint8_t> bytes(out.GetLength());
+  out.CopyTo(bytes.data(), bytes.size());
+  const std::wstring record = tBinToHex(bytes.data(), bytes.size());
+  std::wstring withOrders;
+  ASSERT_TRUE(tWriteNodeToHex(entry, true, withOrders));
+  ASSERT_NE(record, withOrders) << "the entry's orders add to its record";
+  const std::string id = std::to_string(entry->GetID());
+  const std::string session = "{\"authsessionid\":\"" + Logon("bob") + "\"";
+  const struct {
+    const char* peer;
+    std::string asks;  // what the request adds
+    const std::wstring& handed;
+  } peers[] = {
+      {"an older client", "", record},
+      {"a client that reads the orders", ",\"AttributeOrders\":\"true\"", withOrders},
+  };
+  for (const auto& p : peers) {
+    SCOPED_TRACE(p.peer);
+    EXPECT_EQ(p.handed, Result("io.LoadEntry", session + ",\"entryid\":\"" + id + "\"" + p.asks + "}")
+                            .get<std::wstring>(L"entry", L"(none)"));
+    const tcPTree entries =
+        Result("io.LoadEntries", session + ",\"entries\":[\"" + id + "\"]" + p.asks + "}").get_child(L"entries", {});
+    EXPECT_EQ(p.handed, entries.get<std::wstring>(tcPTree::path_type(tFromUTF8(id), L'|'), L"(none)"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, InterchangeServer,

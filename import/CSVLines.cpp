@@ -577,8 +577,13 @@ bool csvReadRecord(tcTextFileLineReader& lines, bool csvMode, wchar_t qualifier,
   if (unclosed) *unclosed = false;
   if (!lines.ReadLineIntoStr(record)) return false;
   ++lineNumber;
+  // A field stays open while the qualifiers met so far are unpaired: each
+  // line is counted once, as it is read (a qualifier left open on the first
+  // line of a large file otherwise has the record counted again at every
+  // line after it).
+  bool open = csvMode && qualifier && std::count(record.begin(), record.end(), qualifier) % 2 != 0;
   std::wstring next;
-  while (csvMode && qualifier && std::count(record.begin(), record.end(), qualifier) % 2 != 0) {
+  while (open) {
     if (!lines.ReadLineIntoStr(next)) {
       if (unclosed) *unclosed = true;
       break;
@@ -586,6 +591,7 @@ bool csvReadRecord(tcTextFileLineReader& lines, bool csvMode, wchar_t qualifier,
     record += L'\n';
     record += next;
     ++lineNumber;
+    if (std::count(next.begin(), next.end(), qualifier) % 2 != 0) open = false;
   }
   record.erase(std::remove(record.begin(), record.end(), L'\0'), record.end());
   return true;

@@ -275,12 +275,19 @@ TEST_F(CSVImportTest, AChosenEncodingReadsTheFileAsThatEncoding) {
 }
 
 // A record is read whole, whatever its length (a cell of a million
-// characters and more), a NUL byte in it costs that byte only, and a quoted
-// field left open takes the rest of the file with a warning that names the
-// line it began on; the preview reads the same.
+// characters and more, a quoted field over lines), a NUL byte in it costs
+// that byte only, and a quoted field left open takes the rest of the file,
+// however many lines, with a warning that names the line it began on; the
+// preview reads the same.
 TEST_F(CSVImportTest, RecordsAreReadWholeAndAnOpenQuoteIsReported) {
   Columns({L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE"});
   const std::string longCell(1100000, 'x');
+  std::string manyLines;
+  std::wstring manyLinesRead;
+  for (int i = 0; i < 100000; ++i) {
+    manyLines += "x\n";
+    manyLinesRead += L"%nx";
+  }
   const struct {
     const char* label;
     std::string content;
@@ -293,6 +300,10 @@ TEST_F(CSVImportTest, RecordsAreReadWholeAndAnOpenQuoteIsReported) {
       {"a NUL byte in a cell", std::string("nul,a\0b\nnext,one\n", 17), L"nul", L"ab", nullptr},
       {"a quoted field left open", "first,one\r\nopen,\"rest\r\nnext,two\r\n", L"open", L"rest%nnext,two",
        L"begins on line 2 is not closed"},
+      {"a quoted field over lines with doubled qualifiers on one of them",
+       "open,\"a\nb\"\"c\nd\",after\nnext,one\n", L"open", L"a%nb\"c%nd", nullptr},
+      {"a quoted field left open before a hundred thousand lines", "open,\"rest\n" + manyLines, L"open",
+       L"rest" + manyLinesRead, L"begins on line 1 is not closed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -382,6 +382,22 @@ bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vect
   return true;
 }
 
+namespace {
+
+// The order of the list's texts (not numbers) for many pairs, as
+// CompareValues orders them: the section's headword comparison looked up
+// once, not at every pair (its language read again and its collation found).
+struct tsTextOrder {
+  explicit tsTextOrder(const tcLanguage* s) : section(s), byHeadword(s) {}
+  int operator()(const std::wstring& a, const std::wstring& b) const {
+    return section ? byHeadword(a, b) : teStrcmp(a, b);
+  }
+  const tcLanguage* section;
+  tcHeadwordComparison byHeadword;
+};
+
+}  // namespace
+
 void tcEntryRows::SortAll(const tcLanguage* section, const std::vector<const std::wstring*>& values,
                           std::vector<size_t>& order) const {
   if (IsNumeric(m_pSortBy)) {
@@ -389,8 +405,9 @@ void tcEntryRows::SortAll(const tcLanguage* section, const std::vector<const std
     for (size_t i : order) nums[i] = ToNumber(*values[i]);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nums[a] < nums[b]; });
   } else if (!SortByCollationKeys(section, values, order)) {
+    const tsTextOrder byText(section);
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return CompareValues(*values[a], *values[b], section) < 0; });
+                     [&](size_t a, size_t b) { return byText(*values[a], *values[b]) < 0; });
   }
 }
 
@@ -404,7 +421,8 @@ bool tcEntryRows::SortNearlyOrdered(const tcLanguage* section, const std::vector
   const size_t n = values.size();
   if (IsNumeric(m_pSortBy) || n < 2) return false;
   const size_t most = n / 8;
-  auto cmp = [&](size_t a, size_t b) { return CompareValues(*values[a], *values[b], section); };
+  const tsTextOrder byText(section);
+  auto cmp = [&](size_t a, size_t b) { return byText(*values[a], *values[b]); };
   // First each row against the next, in parts on several threads for a
   // long list: rows all in order stay as they are; rows with more than one
   // in four out of order with their next (a row out of place is out of

@@ -11,13 +11,16 @@
 
 namespace {
 
+// The locale a section of this language collates by.
+std::wstring CollationLocale(const std::wstring& language) { return language.empty() ? L"und" : language; }
+
 // The calling thread's collation for a section without a sort method: its
 // language's, the root collation when it names none ("Dänemark" beside
 // "Danmark", not after Z). tcSortWindows keeps the opened collators (per
 // thread and locale).
 tcSortWindows& CollationOfLanguage(const std::wstring& language) {
   thread_local tcSortWindows collation;
-  collation.SetLocale(language.empty() ? L"und" : language);
+  collation.SetLocale(CollationLocale(language));
   return collation;
 }
 tcSortWindows& SectionCollation(const tcLanguage* section) {
@@ -30,6 +33,16 @@ int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, con
   const tcSortMethod* m = section ? section->GetSectionSortMethod() : nullptr;
   if (m) return m->Cmp(a, b);
   return SectionCollation(section).Cmp(a, b);
+}
+
+tcHeadwordComparison::tcHeadwordComparison(const tcLanguage* section)
+    : m_pMethod(section ? section->GetSectionSortMethod() : nullptr) {
+  if (m_pMethod) return;
+  m_Collation.SetLocale(CollationLocale(section ? tGetXMLLang(section) : std::wstring()));
+}
+
+int tcHeadwordComparison::operator()(const std::wstring& a, const std::wstring& b) const {
+  return m_pMethod ? m_pMethod->Cmp(a, b) : m_Collation.Cmp(a, b);
 }
 
 bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,

@@ -7,11 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/collate/SortLocale.h"
+
 class tcLanguage;
+class tcSortMethod;
 
 // How a section compares headwords: by its sort method, else by the
 // collation of its language (the root collation when it names none).
 int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b);
+// The same comparison for many pairs of one section (a list's order checked
+// or sorted): the section's sort method, else its language, looked up once
+// when made instead of at every pair. It compares as the section sorted
+// when it was made; any thread may use it (each with its own collator).
+class tcHeadwordComparison {
+ public:
+  explicit tcHeadwordComparison(const tcLanguage* section);
+  int operator()(const std::wstring& a, const std::wstring& b) const;
+
+ private:
+  const tcSortMethod* m_pMethod;
+  mutable tcSortWindows m_Collation;
+};
 // Sort keys for n headwords of a section at once, for a section without a
 // sort method (its language's collation): sign(i, text) puts the i-th
 // headword into text (one buffer for all, so the texts need not be kept);

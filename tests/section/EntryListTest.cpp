@@ -263,6 +263,10 @@ TEST(EntryList, IndexedRowsAreTheRowsTheListAlwaysMade) {
       {"many concepts in order, a second term in every fourth", L"de", false, false, nullptr, false, many, 4},
       {"concepts in order, a second term in every twentieth", L"sv", false, false, nullptr, false, 400, 20},
       {"concepts in order, the section's own sort method", L"de", false, false, nullptr, true, 400, 20},
+      // The order told in parts by the comparison made once for them: the
+      // root collation of a section naming no language, the sort method.
+      {"many concepts in order, the root collation", nullptr, false, false, nullptr, false, many, 10},
+      {"many concepts in order, the section's own sort method", L"de", false, false, nullptr, true, many, 10},
       {"concepts in order, numbers", L"de", true, false, nullptr, false, 400, 20},
   };
   const std::vector<std::wstring> pieces = {L"a", L"\u00e4", L"A", L"b", L"\u00df", L"ss", L"-", L"\u4e2d", L"e"};

@@ -69,10 +69,10 @@ void ByID(tcNode& n, std::map<uint32_t, tcNode*>& out) {
 // More ids than any element type has attributes: not an order.
 constexpr size_t kMostListed = 100000;
 
-}  // namespace
-
-void tApplyAttributeOrder(tcNode& node, const std::wstring& data) {
-  std::vector<uint32_t> ids;
+// The ids an order lists, once each; false for a text that is no list of
+// ids.
+bool ParseOrder(const std::wstring& data, std::vector<uint32_t>& ids) {
+  ids.clear();
   uint64_t id = 0;
   bool digits = false;
   for (size_t i = 0; i <= data.size(); ++i) {
@@ -80,17 +80,21 @@ void tApplyAttributeOrder(tcNode& node, const std::wstring& data) {
     if (c >= L'0' && c <= L'9') {
       id = id * 10 + static_cast<uint64_t>(c - L'0');
       digits = true;
-      if (id > 0xFFFFFFFFu) return;
+      if (id > 0xFFFFFFFFu) return false;
     } else if (c == L',' && digits) {
       if (std::find(ids.begin(), ids.end(), static_cast<uint32_t>(id)) == ids.end())
         ids.push_back(static_cast<uint32_t>(id));
       id = 0;
       digits = false;
     } else {
-      return;
+      return false;
     }
-    if (ids.size() > kMostListed) return;
+    if (ids.size() > kMostListed) return false;
   }
+  return true;
+}
+
+void ApplyOrder(tcNode& node, const std::vector<uint32_t>& ids) {
   for (uint32_t k : ids) {
     const tcPackedValue* v = node.GetStoredPacked(k);
     if (!v) continue;
@@ -98,6 +102,30 @@ void tApplyAttributeOrder(tcNode& node, const std::wstring& data) {
     node.RemoveAttribute(k);
     node.SetStoredPacked(k, packed);
   }
+}
+
+// The record sets a number field the node held no value of to 0 (the
+// record has no room for "none"). The orders list every value it held
+// that the record carries: a number they do not list was none, and is
+// taken out again.
+void DropUnheldNumbers(tcNode& node, const std::vector<uint32_t>& listed) {
+  const tcElement* e = node.GetElement();
+  if (!e) return;
+  std::vector<uint32_t> unheld;
+  for (const tsAttrValue& v : node.GetAttributeValues()) {
+    const tcAttribute* a = e->FindAttributeByID(v.id);
+    if (a && a->GetType() == ATTR_NDATA && a->GetDefType() != ATTRDEF_FIXED &&
+        std::find(listed.begin(), listed.end(), v.id) == listed.end())
+      unheld.push_back(v.id);
+  }
+  for (uint32_t id : unheld) node.RemoveAttribute(id);
+}
+
+}  // namespace
+
+void tApplyAttributeOrder(tcNode& node, const std::wstring& data) {
+  std::vector<uint32_t> ids;
+  if (ParseOrder(data, ids)) ApplyOrder(node, ids);
 }
 
 bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& node, bool withSubtree,
@@ -123,7 +151,10 @@ bool tReadAttributeOrders(wxInputStream& in, tcNode& node) {
     std::wstring order;
     if (!Str_ReadInt32(in, id) || !Str_ReadString(in, order)) return false;
     const auto it = nodes.find(static_cast<uint32_t>(id));
-    if (it != nodes.end()) tApplyAttributeOrder(*it->second, order);
+    std::vector<uint32_t> ids;
+    if (it == nodes.end() || !ParseOrder(order, ids)) continue;
+    ApplyOrder(*it->second, ids);
+    DropUnheldNumbers(*it->second, ids);
   }
   return true;
 }

@@ -37,5 +37,7 @@ bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& node, bool withSub
                            const tNodeFieldFilter* leaveOut = nullptr);
 // The orders after a record read into node's subtree (node included);
 // nothing left to read (a record an older program wrote) leaves it as it
-// was read. False on damaged data.
+// was read. A node they give an order takes out the number fields they do
+// not list: the record writes a number the node held none of as 0, and
+// the field stays unset. False on damaged data.
 bool tReadAttributeOrders(wxInputStream& in, tcNode& node);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <wx/mstream.h>
 
@@ -200,6 +201,46 @@ TEST(NodeStream, TheTransferFormCarriesAnOrderOtherThanTheTypesAfterTheRecord) {
   EXPECT_EQ(nullptr, tReadNodeFromHex(record + L"00000005", &damaged.doc, into));
   EXPECT_EQ(0, into->GetNumChildren());
   damaged.doc.DeleteTreeFromMem(into);
+}
+
+// A record writes a number field the node holds no value of as 0. In a
+// node whose values stand out of its type's order the orders list every
+// value it holds, and a number they leave out stays unset through the
+// transfer form, read and written again as often as it goes; a number the
+// node holds (0 too) keeps its value and its place.
+TEST(NodeStream, AnUnsetNumberStaysUnsetThroughTheTransferForm) {
+  const struct {
+    const char* name;
+    std::optional<int> frequency;  // none: unset
+  } cases[] = {{"unset", std::nullopt}, {"zero", 0}, {"a number", 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsRichDoc src;
+    tcEntry* e = src.river;
+    ASSERT_FALSE(e->HasAttribute(src.freq));
+    // The script, which the type declares after the part of speech, first.
+    e->SetAttributeS(src.script, L"return 1");
+    e->SetAttributeListID(src.pos, src.pos->GetList()->GetItemID(0));
+    if (c.frequency) e->SetAttributeI(src.freq, *c.frequency);
+    std::vector<uint32_t> order = ValueOrder(e);
+    // The fixed value: read neutral, no value.
+    order.erase(std::remove(order.begin(), order.end(), src.fixed->GetID()), order.end());
+    std::wstring hex;
+    ASSERT_TRUE(tWriteNodeToHex(e, true, hex));
+    for (int trip = 1; trip <= 2; ++trip) {
+      SCOPED_TRACE(trip);
+      tsTarget dst(src.doc);
+      tcNode* read = tReadNodeFromHex(hex, &dst.doc, nullptr);
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(order, ValueOrder(read));
+      EXPECT_EQ(c.frequency.has_value(), read->HasAttribute(src.freq));
+      if (c.frequency) EXPECT_EQ(*c.frequency, read->GetAttributeI(src.freq));
+      std::wstring again;
+      ASSERT_TRUE(tWriteNodeToHex(read, true, again));
+      EXPECT_EQ(hex, again) << "written again as it came";
+      hex = again;
+    }
+  }
 }
 
 TEST(NodeStream, DuplicateReferencesAreCorrectedAndReported) {

@@ -458,7 +458,13 @@ void tTickMenuCommand() {
   const SMonkeyAction& row = tStressRun().aMonkeyMenuCommands[TickRandomBelow(tStressRun().aMonkeyMenuCommands.size())];
   kwLog(L"MenuCommand:%ls", row.name.c_str());
   tcDebugContext context(L"MenuCommand_" + row.name);
-  tCommands().Post(row.command, false);
+  // A command the state refuses is not posted (its run would tell the
+  // user in a message box, or nothing): the log says which and why.
+  const tsCommand* command = tCommands().Find(row.command);
+  if (command && !tCommands().Enabled(*command))
+    kwLog(L"MONKEY: %s refused: %ls", row.command.c_str(), tCommands().WhyNotEnabled(*command, command->id).c_str());
+  else
+    tCommands().Post(row.command, false);
   tcLog::LogStr("Done; do pseudo-sleep{");
   CFrameWindow* frame = tFrameWindow();
   for (int i = 0; i < 20; ++i) {

@@ -947,8 +947,10 @@ TEST_F(MenuWalkTest, AWindowAWindowMenuItemLeftOpenOutlivesItsDocument) {
 
 // In each state the stress tester's menu commands, each chosen as its tick
 // chooses one (posted, then its rounds of events and idle passes), keep to
-// their rules: a command its rule greys changes nothing a user sees, and
-// none crashes, asserts or holds the run. Its node menus' actions too.
+// their rules: a command its rule greys changes nothing a user sees (no
+// message box either) and the stress tester's log says it was refused and
+// the registry's reason, and none crashes, asserts or holds the run. Its
+// node menus' actions too.
 TEST_F(MenuWalkTest, TheStressTestersMenuCommandsKeepToTheirRules) {
   tInitActionTable();
   const std::vector<SMonkeyAction> table = tStressRun().aMonkeyMenuCommands;
@@ -973,6 +975,8 @@ TEST_F(MenuWalkTest, TheStressTestersMenuCommandsKeepToTheirRules) {
       const tsCommand* c = tCommands().Find(row.command);
       ASSERT_NE(nullptr, c) << "the stress tester names no command";
       const bool enabled = tCommands().Enabled(*c);
+      const std::string refused = "MONKEY: " + c->name + " refused: ";
+      const std::string why = enabled ? std::string() : tToUTF8(tCommands().WhyNotEnabled(*c, c->id));
       LogCapture log;
       uitest::ModalAnswers cancelEveryDialog({});
       // What the timers refresh on their own (the focus a yield moves, the
@@ -998,8 +1002,10 @@ TEST_F(MenuWalkTest, TheStressTestersMenuCommandsKeepToTheirRules) {
       }
       ASSERT_NE(nullptr, tFrameWindow()) << "the command closed the main window";
       EXPECT_EQ(0u, log.Count("ASSERT:")) << log.Text();
+      EXPECT_EQ(enabled ? 0u : 1u, log.Count(refused + why)) << log.Text();
       if (!enabled) {
         ++greyed;
+        EXPECT_FALSE(why.empty());
         EXPECT_EQ(before, seen()) << "greyed by its rule, it acted";
       } else {
         ++ran;

@@ -26,6 +26,7 @@ class CZVWindowBase;
 class tcEvent;
 class tcEvtHandlerTest;
 class wxMenu;
+class wxWindow;
 
 class tcController {
  public:
@@ -93,10 +94,13 @@ class tcController {
   void AttributesWindowSettingsDialog();
   void Preview_SettingsDialog();
   void TreeViewSettingsDialog();
-  // The hamburger menu (app/ui/HamburgerMenu.cpp): shown on the main
-  // window; its entries appended to menu, bound through handler.
-  void PopupHamburgerMenu();
-  void PopulateHamburgerMenuItems(wxMenu* menu, tcEvtHandlerTest* handler);
+  // The hamburger menu (app/ui/HamburgerMenu.cpp): shown on owner, the
+  // main window that opened it; its entries appended to menu, bound
+  // through handler. section is that window's selected section window
+  // (null for none): the configuration submenus are its, and the entries
+  // run on it.
+  void PopupHamburgerMenu(wxWindow* owner, CZVWindowBase* section);
+  void PopulateHamburgerMenuItems(wxMenu* menu, tcEvtHandlerTest* handler, CZVWindowBase* section);
 
   // Handler of Evt_CreateDoc and Evt_DeleteDoc.
   static void OnDocEvent(tcEvent* evt, void* owner, void* p1, void* p2);

@@ -13,6 +13,7 @@
 
 const char* const kChatPageAddress = "https://chatgpt.com/";
 const char* const kQuickSettingsCancel = "quick.cancel";
+const char* const kPreviewPrintCommand = "preview_area.print";
 
 namespace {
 
@@ -72,7 +73,6 @@ void PreviewIcon32(const tsCommandContext&) { PreviewIconSize(32); }
 void PreviewCommand(const tsCommandContext& c, tePreviewViewCommand command) {
   if (tcSectionWindowOps* w = tSectionOps(tSectionWindowOf(c))) w->PreviewViewCommand(command);
 }
-void PreviewPrint(const tsCommandContext& c) { PreviewCommand(c, tPreviewPrint); }
 void PreviewCopy(const tsCommandContext& c) { PreviewCommand(c, tPreviewCopy); }
 void PreviewViewSource(const tsCommandContext& c) { PreviewCommand(c, tPreviewViewSource); }
 void PreviewDevTools(const tsCommandContext& c) { PreviewCommand(c, tPreviewDevTools); }
@@ -115,8 +115,6 @@ const struct tsQuickSetting {
   // Handed the context of the command (the switches, the window it acts
   // on).
   void (*run)(const tsCommandContext& context);
-  // It waits for the user in a window of the system's (the print dialog).
-  bool waitsForUser = false;
 } kQuickSettings[] = {
     {"quick.snapshots.on", L"Snapshots Toolbar: On always", L"", SnapshotsOn},
     {"quick.snapshots.hide", L"Snapshots Toolbar: Hide always", L"", SnapshotsHide},
@@ -130,7 +128,6 @@ const struct tsQuickSetting {
     {"quick.preview_icons.16", L"16", L"16", PreviewIcon16},
     {"quick.preview_icons.32", L"32", L"32", PreviewIcon32},
     {"quick.preview.refresh_all", L"Refresh all Preview Area windows", L"", RefreshPreviews},
-    {"quick.preview.print", L"Preview Area print", L"", PreviewPrint, true},
     {"quick.preview.copy", L"Preview Area copy", L"", PreviewCopy},
     {"quick.preview.view_source", L"Preview Area view source HTML", L"", PreviewViewSource},
     {"quick.preview.dev_tools", L"Preview Area dev tools", L"", PreviewDevTools},
@@ -160,6 +157,14 @@ tsHamburgerEntry Entry(const char* command) {
   tSOFTASSERT(!e.m_sLabel.empty(), L"a quick-settings entry of no command");
   return e;
 }
+// The plan's entry of a command declared elsewhere, under a label of the
+// menu's own.
+tsHamburgerEntry EntryOf(const char* command, const wchar_t* label) {
+  tsHamburgerEntry e;
+  e.m_sCommand = command;
+  e.m_sLabel = label;
+  return e;
+}
 tsHamburgerEntry Check(const char* command, bool checked) {
   tsHamburgerEntry e = Entry(command);
   e.m_bCheckable = true;
@@ -187,7 +192,7 @@ bool ServerRunning() {
 
 }  // namespace
 
-std::vector<tsHamburgerEntry> tHamburgerMenuPlan() {
+std::vector<tsHamburgerEntry> tHamburgerMenuPlan(CZVWindowBase* section) {
   const uint32_t snapshots = GetUIInt(L"Snapshots");
   const uint32_t advanced = GetUIInt(L"AdvancedSearch");
   const uint32_t mainIcons = GetUIInt(L"MainToolbarIconSize");
@@ -212,8 +217,11 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan() {
                           Check("quick.preview_icons.16", previewIcons == 16),
                           Check("quick.preview_icons.32", previewIcons == 32)}));
   plan.push_back(Separator());
-  for (const char* preview : {"quick.preview.refresh_all", "quick.preview.print", "quick.preview.copy",
-                              "quick.preview.view_source", "quick.preview.dev_tools"})
+  plan.push_back(Entry("quick.preview.refresh_all"));
+  // The preview's own print (its configuration menu's, its view's context
+  // menu's), declared with the window's commands: there only with one.
+  if (section) plan.push_back(EntryOf(kPreviewPrintCommand, L"Preview Area print"));
+  for (const char* preview : {"quick.preview.copy", "quick.preview.view_source", "quick.preview.dev_tools"})
     plan.push_back(Entry(preview));
   plan.push_back(Separator());
   plan.push_back(Check("quick.html_audio_tags", tApp()->Switches().bNewHTMLAudioTags));
@@ -230,7 +238,7 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan() {
   plan.push_back(Separator());
   plan.push_back(Check("quick.all_sections", tcSettings::bAllSections));
   plan.push_back(Separator());
-  if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) {
+  if (tcSectionWindowOps* w = tSectionOps(section)) {
     tsHamburgerEntry tree;
     tree.m_eKind = tsHamburgerEntry::kTreeViewItems;
     tree.m_sLabel = L"Tree View Mini-Config Menu";
@@ -256,7 +264,6 @@ void tRegisterQuickSettingsCommands(tcCommandRegistry& registry) {
   tcCommandDeclarations d(registry, &kQuickSettingsOwner);
   for (const tsQuickSetting& q : kQuickSettings) {
     d.Add(q.name).Text(q.label, q.help);
-    if (q.waitsForUser) d.Popup();
     void (*run)(const tsCommandContext&) = q.run;
     d.Run([run](const tsCommandContext& context, int) { run(context); });
   }

@@ -11,6 +11,7 @@
 
 #include "app/CommandItem.h"
 
+class CZVWindowBase;
 class tcCommandRegistry;
 
 struct tsHamburgerEntry {
@@ -37,9 +38,14 @@ struct tsHamburgerEntry {
 // The address the "[AI]" entry opens.
 extern const char* const kChatPageAddress;
 
-// The entries, in menu order. The two configuration submenus at the end are
-// there only while the main window has a selected section window.
-std::vector<tsHamburgerEntry> tHamburgerMenuPlan();
+// The entries, in menu order. section is the selected section window of
+// the main window that shows the menu: the two configuration submenus at
+// the end are its, there only with one.
+std::vector<tsHamburgerEntry> tHamburgerMenuPlan(CZVWindowBase* section);
+
+// The preview's print, a command of the section windows the menu names
+// while it has one ("preview_area.print").
+extern const char* const kPreviewPrintCommand;
 
 // The name of the menu's closing "Cancel" entry (a command that does
 // nothing).

@@ -1,5 +1,8 @@
 #include "app/IdleWork.h"
 
+#include <memory>
+
+
 #include "app/ControllerCommands.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/Options.h"
@@ -48,19 +51,22 @@ bool tMatchScriptShortcut(const std::vector<KeyboardShortcut>& shortcuts, int ke
   return false;
 }
 
-bool tRunScriptShortcut(int keyCode, bool ctrl, bool alt, bool shift) {
+bool tRunScriptShortcut(int keyCode, bool ctrl, bool alt, bool shift, CZVWindowBase* section) {
   tcDebugInfo scope("AppFE");
   std::wstring script;
   if (!tMatchScriptShortcut(tInterfaceOptions().m_aShortcuts, keyCode, ctrl, alt, shift, script)) return false;
   if (script.empty()) return true;
   gCurrentNode = nullptr;
   gCurrentEntry = nullptr;
-  if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) {
+  tcSectionWindowOps* w = tSectionOps(section);
+  if (w) {
     gCurrentEntry = w->GetSelectedEntry();
     tcNode* node = w->GetSelectedNode();
     gCurrentNode = node ? node : gCurrentEntry;
   }
   {
+    // The script works on the document of the window it was keyed in.
+    std::unique_ptr<tcScriptDocumentScope> document(w && w->GetDocument() ? new tcScriptDocumentScope(w->GetDocument()) : nullptr);
     tcDebugInfo lua("LuaKey");
     std::wstring error;
     tLuaExecuteScriptFromString(script, error, "main", 0);

@@ -11,6 +11,7 @@
 
 #include "network/LinkedModeQueues.h"
 
+class CZVWindowBase;
 struct KeyboardShortcut;
 
 // Input events as the event filter tells them apart.
@@ -47,10 +48,12 @@ bool tMatchScriptShortcut(const std::vector<KeyboardShortcut>& shortcuts, int ke
                           bool shift, std::wstring& script);
 
 // The event filter's part for a key press: when the key matches a script
-// shortcut of the options, runs the script (when not empty) with the
-// selected section window's entry and node as the current ones, clearing
-// them again afterwards. True when the key press is consumed.
-bool tRunScriptShortcut(int keyCode, bool ctrl, bool alt, bool shift);
+// shortcut of the options, runs the script (when not empty) on section,
+// the selected section window of the main window the key was pressed in
+// (null for none): its entry and node are the current ones, cleared again
+// afterwards, and its document the script's. True when the key press is
+// consumed.
+bool tRunScriptShortcut(int keyCode, bool ctrl, bool alt, bool shift, CZVWindowBase* section);
 
 // One idle pass: runs at most one buffered call. True while calls are still
 // waiting, so the caller asks for another idle event only then (an idle

@@ -573,6 +573,11 @@ void tcCommandRegistry::PostLater(std::function<void()> later) {
   later();
 }
 
+teCommandRun tcCommandRegistry::RunOn(int id, tiCommandTarget* target) {
+  tcTargetScope scope(*this, target);
+  return Run(id, true);
+}
+
 bool tcCommandRegistry::Post(int id, bool chosen, tiCommandTarget* target) {
   const tsCommand* command = Find(id);
   if (!command) {

@@ -502,6 +502,10 @@ class tcCommandRegistry : public tiService {
   // Runs the named command with its arguments, as chosen by the user (a
   // menu row: usage line) or not (a script).
   teCommandRun Run(const std::string& name, const tsCommandArguments& arguments, bool chosen);
+  // Runs the command of the id as chosen by the user, on the target (null:
+  // the host's): the entry of a popup menu shown for that window. A target
+  // gone meanwhile is none.
+  teCommandRun RunOn(int id, tiCommandTarget* target);
 
   // Where posted commands wait: the composition root installs the toolkit's
   // (the command runs once the event loop is back). Without one a posted

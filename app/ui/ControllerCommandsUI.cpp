@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "app/ControllerCommands.h"
+#include "app/DocController.h"
 #include "app/IdleWork.h"
 #include "app/ui/BrowserWindow.h"
 #include "app/ui/HamburgerMenu.h"
@@ -25,12 +26,20 @@ int tUiEventKindOf(wxEventType type) {
   return tUiEventOther;
 }
 
+CZVWindowBase* tSelectedSectionWindowAround(wxWindow* window) {
+  // A dialog's parent is the window that opened it.
+  for (wxWindow* w = window; w; w = w->GetParent())
+    if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(w)) return frame->GetSelectedSectionWindowBase();
+  return nullptr;
+}
+
 int tFilterAppEvent(wxEvent& event) {
   const wxEventType type = event.GetEventType();
   tNoteUserActivity(static_cast<teUiEventKind>(tUiEventKindOf(type)));
   if (type != wxEVT_KEY_DOWN) return wxEventFilter::Event_Skip;
   const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
-  if (tRunScriptShortcut(key.GetKeyCode(), key.ControlDown(), key.AltDown(), key.ShiftDown()))
+  CZVWindowBase* section = tSelectedSectionWindowAround(dynamic_cast<wxWindow*>(key.GetEventObject()));
+  if (tRunScriptShortcut(key.GetKeyCode(), key.ControlDown(), key.AltDown(), key.ShiftDown(), section))
     return wxEventFilter::Event_Processed;
   return wxEventFilter::Event_Skip;
 }

@@ -6,8 +6,16 @@
 // look at (app/IdleWork.h), from a wxWidgets event type.
 int tUiEventKindOf(wxEventType type);
 
+class CZVWindowBase;
+class wxWindow;
+
+// The selected section window of the main window the window is in (a
+// dialog: of the main window that opened it); null for none.
+CZVWindowBase* tSelectedSectionWindowAround(wxWindow* window);
+
 // The application event filter's work: records user activity and runs
-// script shortcuts on key presses. wxEventFilter's answer: 1 when a script
+// script shortcuts on key presses, on the section window of the main
+// window the key was pressed in. wxEventFilter's answer: 1 when a script
 // shortcut consumed the event, -1 otherwise.
 int tFilterAppEvent(wxEvent& event);
 

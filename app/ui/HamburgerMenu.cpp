@@ -11,13 +11,15 @@
 #include "app/DocController.h"
 #include "app/HamburgerMenu.h"
 #include "app/SectionWindowOps.h"
+#include "app/ZVWindowList.h"
 #include "app/ui/CommandMenus.h"
 #include "common/CommandRegistry.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/log/Log.h"
 
-int tAddQuickSettingsEntry(wxMenu* root, wxMenu* target, const std::string& name, bool checkable, bool checked) {
+int tAddQuickSettingsEntry(wxMenu* root, wxMenu* target, const std::string& name, bool checkable, bool checked,
+                           tiCommandTarget* chooser, const std::wstring& label, const std::wstring& help) {
   if (!target) return wxID_NONE;
   tcCommandRegistry& registry = tCommands();
   const tsCommand* command = registry.Find(name);
@@ -26,15 +28,21 @@ int tAddQuickSettingsEntry(wxMenu* root, wxMenu* target, const std::string& name
     return wxID_NONE;
   }
   const int id = command->id;
-  wxMenuItem* item = target->Append(id, wxString(command->label), wxString(command->help),
+  const bool own = !label.empty();
+  wxMenuItem* item = target->Append(id, wxString(own ? label : command->label), wxString(own ? help : command->help),
                                     checkable ? wxITEM_CHECK : wxITEM_NORMAL);
   if (checkable && checked) item->Check(true);
-  item->Enable(registry.Enabled(*command));
+  {
+    tcCommandRegistry::tcTargetScope scope(registry, chooser);
+    item->Enable(registry.Enabled(*command));
+  }
+  // The registry asks whether the chooser still lives when the entry is
+  // chosen: an entry chosen before may have rebuilt the section windows.
   if (root)
     root->Bind(
         wxEVT_MENU,
-        [](wxCommandEvent& e) {
-          if (tCommands().Run(e.GetId(), true) == teCommandRun::Unknown) e.Skip();
+        [chooser](wxCommandEvent& e) {
+          if (tCommands().RunOn(e.GetId(), chooser) == teCommandRun::Unknown) e.Skip();
         },
         id);
   return id;
@@ -72,7 +80,9 @@ wxWindow* tMainWxWindow() {
 
 namespace {
 
-void tFillHamburgerMenu(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler,
+// section: the selected section window of the main window that shows the
+// menu; its entries run on it.
+void tFillHamburgerMenu(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler, CZVWindowBase* section,
                         const std::vector<tsHamburgerEntry>& entries) {
   for (const tsHamburgerEntry& e : entries) {
     switch (e.m_eKind) {
@@ -80,11 +90,12 @@ void tFillHamburgerMenu(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler,
         target->AppendSeparator();
         break;
       case tsHamburgerEntry::kEntry:
-        tAddQuickSettingsEntry(root, target, e.m_sCommand, e.m_bCheckable, e.m_bChecked);
+        tAddQuickSettingsEntry(root, target, e.m_sCommand, e.m_bCheckable, e.m_bChecked,
+                               dynamic_cast<tiCommandTarget*>(section), e.m_sLabel, e.m_sHelp);
         break;
       case tsHamburgerEntry::kSubmenu: {
         wxMenu* sub = new wxMenu;
-        tFillHamburgerMenu(root, sub, handler, e.m_aChildren);
+        tFillHamburgerMenu(root, sub, handler, section, e.m_aChildren);
         target->AppendSubMenu(sub, wxString(e.m_sLabel), wxString());
         break;
       }
@@ -96,7 +107,7 @@ void tFillHamburgerMenu(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler,
       }
       case tsHamburgerEntry::kAttributesMenu: {
         wxMenu* sub = new wxMenu;
-        if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) w->PopulateAttributesMenu(sub, handler);
+        if (tcSectionWindowOps* w = tSectionOps(section)) w->PopulateAttributesMenu(sub, handler);
         target->AppendSubMenu(sub, wxString(e.m_sLabel), wxString());
         break;
       }
@@ -106,24 +117,28 @@ void tFillHamburgerMenu(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler,
 
 }  // namespace
 
-void tcController::PopulateHamburgerMenuItems(wxMenu* menu, tcEvtHandlerTest* handler) {
+void tcController::PopulateHamburgerMenuItems(wxMenu* menu, tcEvtHandlerTest* handler, CZVWindowBase* section) {
   if (!menu || !handler) return;
   // The entries show their registered commands (registered again: a plan
   // entry may have come or gone since).
   tRegisterQuickSettingsCommands(tCommands());
-  tFillHamburgerMenu(menu, menu, handler, tHamburgerMenuPlan());
+  // The entries are greyed as they would run: on the section window.
+  tcCommandRegistry::tcTargetScope scope(tCommands(), dynamic_cast<tiCommandTarget*>(section));
+  tFillHamburgerMenu(menu, menu, handler, section, tHamburgerMenuPlan(section));
 }
 
-void tcController::PopupHamburgerMenu() {
+void tcController::PopupHamburgerMenu(wxWindow* owner, CZVWindowBase* section) {
   tcLog::LogStr("HAMBURGERMENU");
-  wxWindow* main = tMainWxWindow();
+  // What the menu's window routes (the configuration submenus' entries)
+  // runs on the section window too while the menu shows.
+  tcCommandRegistry::tcTargetScope scope(tCommands(), dynamic_cast<tiCommandTarget*>(section));
   tcEvtHandlerTest* handler = new tcEvtHandlerTest;
-  if (main) main->PushEventHandler(handler);
+  if (owner) owner->PushEventHandler(handler);
   wxMenu* menu = new wxMenu;
   menu->AppendSeparator();
-  PopulateHamburgerMenuItems(menu, handler);
+  PopulateHamburgerMenuItems(menu, handler, section);
   menu->AppendSeparator();
-  tAddQuickSettingsEntry(menu, menu, kQuickSettingsCancel, false, false);
+  tAddQuickSettingsEntry(menu, menu, kQuickSettingsCancel, false, false, nullptr);
 
   if (tIsStressTestRunning()) {
     // An entry that waits for the user (the print dialog) would hold the
@@ -133,15 +148,15 @@ void tcController::PopupHamburgerMenu() {
       const int id = ids[std::rand() % ids.size()];
       tcLog::LogStr("HamburgerMenu.ProcessEvent");
       // Entries of the configuration submenus are routed by the handler on
-      // the main window rather than by the menu.
-      tChooseMenuItem(menu, main, id);
+      // the menu's window rather than by the menu.
+      tChooseMenuItem(menu, owner, id);
       tcLog::LogStr("HamburgerMenu.ProcessEvent done");
     }
-  } else if (main && !(tApp() && tApp()->GetNoUserInteraction())) {
-    main->PopupMenu(menu);
+  } else if (owner && !(tApp() && tApp()->GetNoUserInteraction())) {
+    owner->PopupMenu(menu);
   }
 
-  if (main) main->RemoveEventHandler(handler);
+  if (owner) owner->RemoveEventHandler(handler);
   delete menu;
   delete handler;
 }

@@ -15,6 +15,7 @@
 #include <wx/tokenzr.h>
 #include <wx/uri.h>
 
+#include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
 #include "common/ui/ControlIds.h"
 #include "common/ui/ViewSourceDialog.h"
@@ -477,11 +478,41 @@ void CHtmlWXWebkit::DispatchQueued() {
   for (const std::string& m : queued) DispatchHostMessage(m);
 }
 
+void CHtmlWXWebkit::SetContextMenuCommands(const std::vector<tsHtmlMenuCommand>& commands, tiCommandTarget* chooser) {
+  m_MenuCommands = commands;
+  m_pMenuChooser = chooser;
+}
+
+void CHtmlWXWebkit::FillContextMenu(wxMenu& menu) {
+  if (m_MenuCommands.empty()) {
+    menu.Append(HtmlContextMenuId(ID_CONTEXT_PRINT), "Print", "Print");
+    menu.Append(HtmlContextMenuId(ID_CONTEXT_VIEWSOURCE), "View source", "View source");
+    menu.Append(HtmlContextMenuId(ID_CONTEXT_COPY), "Copy", "Copy");
+    return;
+  }
+  tcCommandRegistry& registry = tCommands();
+  // The registry asks whether the chooser still lives when it runs one.
+  tiCommandTarget* chooser = m_pMenuChooser;
+  tcCommandRegistry::tcTargetScope scope(registry, chooser);
+  for (const tsHtmlMenuCommand& c : m_MenuCommands) {
+    const tsCommand* command = registry.Find(c.command);
+    if (!command) {
+      kwLog(L"HTML view: no command %s for the context menu", c.command.c_str());
+      continue;
+    }
+    menu.Append(command->id, wxString(c.label), wxString(c.label))->Enable(registry.Enabled(*command));
+    menu.Bind(
+        wxEVT_MENU,
+        [chooser](wxCommandEvent& e) {
+          if (tCommands().RunOn(e.GetId(), chooser) == teCommandRun::Unknown) e.Skip();
+        },
+        command->id);
+  }
+}
+
 void CHtmlWXWebkit::OnEngineContextMenu() {
   wxMenu menu;
-  menu.Append(HtmlContextMenuId(ID_CONTEXT_PRINT), "Print", "Print");
-  menu.Append(HtmlContextMenuId(ID_CONTEXT_VIEWSOURCE), "View source", "View source");
-  menu.Append(HtmlContextMenuId(ID_CONTEXT_COPY), "Copy", "Copy");
+  FillContextMenu(menu);
   PopupMenu(&menu);
 }
 
@@ -664,6 +695,11 @@ bool CHtmlProviderWXWebkit::FindInPage(const std::wstring& text, bool forward) {
 bool CHtmlProviderWXWebkit::RegisterScriptCallback(const std::wstring& name, void* object,
                                                    tHtmlScriptCallback function) {
   return m_pWeb->AddHostCallback(name, object, function, nullptr);
+}
+
+void CHtmlProviderWXWebkit::SetContextMenuCommands(const std::vector<tsHtmlMenuCommand>& commands,
+                                                   tiCommandTarget* chooser) {
+  if (m_pWeb) m_pWeb->SetContextMenuCommands(commands, chooser);
 }
 
 bool CHtmlProviderWXWebkit::RegisterScriptCallbackWithResult(const std::wstring& name, void* object,

@@ -19,7 +19,15 @@
 #include "common/ui/WebEngineView.h"
 #include "fendcore/misc/Signal.h"
 
+class tiCommandTarget;
 class wxMenu;
+
+// An entry of a view's context menu: the registered command it runs
+// (common/CommandRegistry.h) and the text it shows.
+struct tsHtmlMenuCommand {
+  std::string command;
+  std::wstring label;
+};
 
 // (owner, link target) -> true when the owner handled the link.
 typedef bool (*tHtmlLinkCallback)(void* owner, const wchar_t* link);
@@ -59,6 +67,11 @@ class CHtmlProvider {
   // where the view can't say (no page laid out yet). A web view says it
   // of the page it has loaded.
   virtual bool ContentSize(int& width, int& height) { return false; }
+  // The view's context menu offers these commands instead of its own
+  // print, view source and copy, each run through the registry on chooser
+  // (the window the view shows a page of); nothing where the view has no
+  // context menu of its own.
+  virtual void SetContextMenuCommands(const std::vector<tsHtmlMenuCommand>& commands, tiCommandTarget* chooser) {}
 
   // Raised after a page that the program set has loaded.
   tcSignal<> m_DocumentLoaded;
@@ -162,6 +175,14 @@ class CHtmlWXWebkit : public wxWindow, public tiWebEngineClient {
   void OnEngineScriptMessage(const wxString& handler, const wxString& message) override;
   void OnEngineContextMenu() override;
 
+  // The commands its context menu offers (CHtmlProvider::SetContextMenuCommands).
+  void SetContextMenuCommands(const std::vector<tsHtmlMenuCommand>& commands, tiCommandTarget* chooser);
+  // Appends the context menu's entries to menu: the commands set, each
+  // under its command's id, greyed by its enabled check and run on the
+  // chooser when chosen on menu; else the view's own print, view source
+  // and copy.
+  void FillContextMenu(wxMenu& menu);
+
   virtual void RunScript(const std::wstring& script);
   virtual void Print();
   virtual void ViewSource();
@@ -226,6 +247,8 @@ class CHtmlWXWebkit : public wxWindow, public tiWebEngineClient {
   std::string m_sPendingPage8;
   std::wstring m_sPendingTarget;
   size_t m_nIgnoredMessages = 0;
+  std::vector<tsHtmlMenuCommand> m_MenuCommands;
+  tiCommandTarget* m_pMenuChooser = nullptr;
   int m_nQueryDepth = 0;               // queries of this view waiting for their result
   std::vector<std::string> m_Queued;   // script messages that came in meanwhile
   void DispatchQueued();
@@ -249,6 +272,7 @@ class CHtmlProviderWXWebkit : public CHtmlProvider {
   wxWindow* GetWindow() override { return m_pWeb; }
   bool FindInPage(const std::wstring& text, bool forward) override;
   bool ContentSize(int& width, int& height) override;
+  void SetContextMenuCommands(const std::vector<tsHtmlMenuCommand>& commands, tiCommandTarget* chooser) override;
   CHtmlWXWebkit* GetWebWindow() const { return m_pWeb; }
 
  private:

@@ -443,11 +443,12 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 }
 
 // The quick-settings menu and its entries.
-void DeclareQuickSettingsCommands(tcCommandDeclarations& d) {
+void DeclareQuickSettingsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("view.quick_settings", kHamburgerMenu).Text(L"Quick settings").Popup().Tool(L"Hamburger.png", L"Menu");
-  d.Run([](const tsCommandContext&, int) {
-    if (tController()) tController()->PopupHamburgerMenu();
-  });
+  // Shown on this window, its entries on this window's section window.
+  d.Run(On(f, [](CFrameWindow& w, CSection* section, const tsCommandContext&, int) {
+    if (tController()) tController()->PopupHamburgerMenu(&w, section);
+  }));
   d.Done();
   // The quick-settings menu's entries, for scripts before the menu shows.
   tRegisterQuickSettingsCommands(tCommands());
@@ -573,7 +574,7 @@ void CFrameWindow::BindCommandHandlers() {
     DeclareEntryCommands(d, *this);
     DeclareFormatCommands(d, *this);
     DeclareViewCommands(d, *this);
-    DeclareQuickSettingsCommands(d);
+    DeclareQuickSettingsCommands(d, *this);
     DeclareToolsCommands(d, *this);
     DeclareOwnCommands(d, *this);
   }

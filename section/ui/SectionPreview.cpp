@@ -10,6 +10,7 @@
 #include "fendcore/app/AppContext.h"
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
+#include "app/HamburgerMenu.h"
 #include "app/Options.h"
 #include "common/Modify.h"
 #include "fendcore/io/CheckoutController.h"
@@ -288,6 +289,12 @@ void CPreviewPart::CreatePanel(wxWindow* parent) {
   // The web view is made once the window has been drawn: the list and the
   // tree show without waiting for the web engine.
   m_pHtml = CreateHTMLWindow(panel, &Host(), &tSectionPreviewLinkCallback, nullptr, -1, true);
+  // The view's context menu offers the preview's commands, run on this
+  // window as its other menus run them.
+  m_pHtml->SetContextMenuCommands({{kPreviewPrintCommand, L"Print"},
+                                   {"quick.preview.view_source", L"View source"},
+                                   {"quick.preview.copy", L"Copy"}},
+                                  &Host());
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   ReadPreviewSwitches();
   m_pPreviewArea = new CPreviewAreaController;

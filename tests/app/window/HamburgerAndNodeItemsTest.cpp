@@ -1,6 +1,9 @@
 // The hamburger menu's contents and entries, the node command items, the
 // target windows of link commands and script shortcuts.
 #include "WindowTestSupport.h"
+
+#include <algorithm>
+
 #include "support/ServiceDoubles.h"
 
 #include "app/AppStartup.h"
@@ -62,7 +65,7 @@ const tsHamburgerEntry* Find(const std::vector<tsHamburgerEntry>& plan, const st
 // name, with a host that names the program's switches as the commands'
 // context.
 void Choose(const std::wstring& submenu, const std::wstring& label) {
-  const std::vector<tsHamburgerEntry> plan = tHamburgerMenuPlan();
+  const std::vector<tsHamburgerEntry> plan = tHamburgerMenuPlan(nullptr);
   const tsHamburgerEntry* e = Find(plan, submenu, label);
   ASSERT_NE(e, nullptr) << std::string(label.begin(), label.end());
   tcCommandRegistry registry;
@@ -107,7 +110,7 @@ TEST_F(HamburgerTest, ContentsInOrderWithCurrentStates) {
   windows->serverRunning = true;
   frame.selected = winA.get();
   std::vector<std::wstring> got;
-  Describe(tHamburgerMenuPlan(), "", got);
+  Describe(tHamburgerMenuPlan(frame.selected), "", got);
   tcSettings::bAllSections = allSections;
   const std::vector<std::wstring> expected = {
       L"Preview Area Snapshots Toolbar>",
@@ -157,12 +160,30 @@ TEST_F(HamburgerTest, ContentsInOrderWithCurrentStates) {
   };
   EXPECT_EQ(got, expected);
 
-  // Without a selected section window the two configuration submenus go.
+  // Without a selected section window the preview's print (a command of
+  // the section windows) and the two configuration submenus go.
   frame.selected = nullptr;
   got.clear();
-  Describe(tHamburgerMenuPlan(), "", got);
+  Describe(tHamburgerMenuPlan(frame.selected), "", got);
   EXPECT_EQ(got.back(), L"-");
-  EXPECT_EQ(got.size(), expected.size() - 3);
+  EXPECT_EQ(got.size(), expected.size() - 4);
+  EXPECT_EQ(std::find(got.begin(), got.end(), L"Preview Area print"), got.end());
+  const std::vector<tsHamburgerEntry> withWindow = tHamburgerMenuPlan(winA.get());
+  const tsHamburgerEntry* print = Find(withWindow, L"", L"Preview Area print");
+  ASSERT_NE(nullptr, print);
+  EXPECT_EQ(std::string(kPreviewPrintCommand), print->m_sCommand);
+}
+
+// The configuration submenus are those of the section window of the main
+// window that shows the menu, not of the controller's main window.
+TEST_F(HamburgerTest, TheConfigurationSubmenusAreThoseOfTheMenusOwnWindow) {
+  frame.selected = winA.get();
+  for (tcFakeSection* owner : {winA.get(), winB.get()}) {
+    std::vector<std::wstring> shown;
+    for (const tsHamburgerEntry& e : tHamburgerMenuPlan(owner))
+      for (const tcCommandItem& item : e.m_aItems) shown.insert(shown.end(), item.m_aParameters.begin(), item.m_aParameters.end());
+    EXPECT_EQ(shown, std::vector<std::wstring>{owner == winA.get() ? L"A" : L"B"});
+  }
 }
 
 TEST_F(HamburgerTest, EntriesStoreTheirValueAndRefreshWhatDependsOnIt) {
@@ -184,7 +205,7 @@ TEST_F(HamburgerTest, EntriesStoreTheirValueAndRefreshWhatDependsOnIt) {
   Choose(L"", L"Preview Area dev tools");
   EXPECT_EQ(Journal(), (Lines{"B: view 0", "B: view 3"}));
   frame.selected = nullptr;
-  Choose(L"", L"Preview Area print");  // no section window: nothing
+  Choose(L"", L"Preview Area copy");  // no section window: nothing
   EXPECT_TRUE(Journal().empty());
 
   const bool audio = tApp()->Switches().bNewHTMLAudioTags;
@@ -341,23 +362,27 @@ TEST_F(WindowCommandsFixture, ScriptShortcutsRunWithTheSelectedEntry) {
   text.sText = L"plain text";
   tInterfaceOptions().m_aShortcuts = {text, run, empty};
 
+  // The main window's selected section window has an entry; the other
+  // window's (B, of another main window) has none.
   winA->selected = secA->GetEntry(0);
   frame.selected = winA.get();
-  tcLua::ClearCapturedOutput();
-  EXPECT_TRUE(tRunScriptShortcut('K', true, false, false));
-  EXPECT_NE(tcLua::GetCapturedOutput().find(L"true\ttrue"), std::wstring::npos) << tcLua::GetCapturedOutput();
-  EXPECT_EQ(gCurrentEntry, nullptr);
-  EXPECT_EQ(gCurrentNode, nullptr);
+  const struct {
+    CZVWindowBase* keyedIn;
+    const wchar_t* printed;
+  } cases[] = {{winA.get(), L"true\ttrue"}, {winB.get(), L"false\tfalse"}, {nullptr, L"false\tfalse"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyedIn == winA.get() ? "A" : c.keyedIn ? "B" : "none");
+    tcLua::ClearCapturedOutput();
+    EXPECT_TRUE(tRunScriptShortcut('K', true, false, false, c.keyedIn));
+    EXPECT_NE(tcLua::GetCapturedOutput().find(c.printed), std::wstring::npos) << tcLua::GetCapturedOutput();
+    EXPECT_EQ(gCurrentEntry, nullptr);
+    EXPECT_EQ(gCurrentNode, nullptr);
+  }
 
-  frame.selected = nullptr;  // no section window: both null
   tcLua::ClearCapturedOutput();
-  EXPECT_TRUE(tRunScriptShortcut('K', true, false, false));
-  EXPECT_NE(tcLua::GetCapturedOutput().find(L"false\tfalse"), std::wstring::npos) << tcLua::GetCapturedOutput();
-
-  tcLua::ClearCapturedOutput();
-  EXPECT_FALSE(tRunScriptShortcut('K', true, false, true));  // Ctrl+Shift is another key
-  EXPECT_TRUE(tRunScriptShortcut('E', false, false, false));  // consumed, nothing run
-  EXPECT_FALSE(tRunScriptShortcut('T', false, false, false));  // not a script
+  EXPECT_FALSE(tRunScriptShortcut('K', true, false, true, winA.get()));  // Ctrl+Shift is another key
+  EXPECT_TRUE(tRunScriptShortcut('E', false, false, false, winA.get()));  // consumed, nothing run
+  EXPECT_FALSE(tRunScriptShortcut('T', false, false, false, winA.get()));  // not a script
   EXPECT_TRUE(tcLua::GetCapturedOutput().empty());
   tInterfaceOptions().m_aShortcuts = saved;
 }

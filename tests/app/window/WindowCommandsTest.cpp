@@ -30,9 +30,7 @@ class WindowCommandsTest : public WindowCommandsFixture {};
 // command's context: the window it names as the target, else (a target
 // that is no section window, or none) the selected one.
 TEST_F(WindowCommandsTest, QuickPreviewCommandsActOnTheWindowOfTheirContext) {
-  struct tcTargetSection : tcFakeSection, tiCommandTarget {
-    using tcFakeSection::tcFakeSection;
-  } named("T", &doc, nullptr, &journal);
+  tcFakeSection named("T", &doc, nullptr, &journal);
   struct tsPage : tiCommandTarget {} page;
   tcCommandRegistry registry;
   tRegisterQuickSettingsCommands(registry);
@@ -44,15 +42,15 @@ TEST_F(WindowCommandsTest, QuickPreviewCommandsActOnTheWindowOfTheirContext) {
   int host = 0;
   registry.SetContextSource(&host, [&context] { return context; });
   frame.selected = winB.get();
-  const std::string print = " view " + std::to_string(static_cast<int>(tPreviewPrint));
+  const std::string copy = " view " + std::to_string(static_cast<int>(tPreviewCopy));
   const struct {
     tiCommandTarget* target;
     Lines expected;
-  } cases[] = {{&named, {"T:" + print}}, {&page, {"B:" + print}}, {nullptr, {"B:" + print}}};
+  } cases[] = {{&named, {"T:" + copy}}, {&page, {"B:" + copy}}, {nullptr, {"B:" + copy}}};
   for (const auto& c : cases) {
     context.target = c.target;
     Journal();
-    EXPECT_EQ(teCommandRun::Ran, registry.Run("quick.preview.print"));
+    EXPECT_EQ(teCommandRun::Ran, registry.Run("quick.preview.copy"));
     EXPECT_EQ(c.expected, Journal());
   }
 }

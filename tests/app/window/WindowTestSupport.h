@@ -14,6 +14,7 @@
 #include "app/DocController.h"
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
+#include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
@@ -43,8 +44,9 @@ class tcRecordingControllerWindows : public tiControllerWindows {
   std::vector<tsDialog> dialogs;
 };
 
-// Records, in one shared journal, what the commands asked of it.
-class tcFakeSection : public CZVWindowBase, public tcSectionWindowOps {
+// Records, in one shared journal, what the commands asked of it. A command
+// chosen in it acts on it, as on a section window.
+class tcFakeSection : public CZVWindowBase, public tcSectionWindowOps, public tiCommandTarget {
  public:
   tcSectionWindowOps* SectionOps() override { return this; }
   tcFakeSection(const char* name, tcDocument* doc, tcLanguage* section, std::vector<std::string>* journal)
@@ -90,6 +92,7 @@ class tcFakeSection : public CZVWindowBase, public tcSectionWindowOps {
   void PreviewViewCommand(tePreviewViewCommand c) override { Note("view " + std::to_string((int)c)); }
   void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) override {
     items.push_back(tcCommandItem::Command("test.mini_config", L"Tree option"));
+    items.back().m_aParameters.push_back(std::wstring(m_name.begin(), m_name.end()));
   }
 
   void Note(const std::string& what) { m_journal->push_back(m_name + ": " + what); }

@@ -490,7 +490,7 @@ TEST_F(CommandRegistryMenusTest, AKeyboardShortcutRunsACommandByItsName) {
   CSection* s = Section();
   const int last = s->Model().List().NumRows() - 1;
   ASSERT_NE(s->Model().List().RowEntry(last), s->Model().Selection().SelectedEntry());
-  EXPECT_TRUE(tRunScriptShortcut(WXK_F9, true, false, false));
+  EXPECT_TRUE(tRunScriptShortcut(WXK_F9, true, false, false, s));
   EXPECT_EQ(s->Model().List().RowEntry(last), s->Model().Selection().SelectedEntry());
   tInterfaceOptions() = saved;
 }

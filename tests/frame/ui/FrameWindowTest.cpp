@@ -56,6 +56,8 @@
 #include "frame/ExportImport.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
+#include "common/ui/HtmlProvider.h"
+#include "app/HamburgerMenu.h"
 #include "frame/MarkupKeys.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/DlgSearchAndReplace.h"
@@ -892,23 +894,65 @@ TEST_F(FrameWindowTest, AClosedStylesDialogFollowsNoDocumentEvents) {
   if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
 }
 
-// The preview's print of the quick settings prints as the preview's own
-// command does: in a run without a user (a script, the stress tester) it
-// leaves the system's print dialog closed and says so in the log. It
-// opened that dialog, and the run waited there for good.
-TEST_F(FrameWindowTest, TheQuickSettingsPrintOpensNoPrintDialogInARunWithoutAUser) {
+// The web view of the window's preview (null for none).
+CHtmlWXWebkit* PreviewWebView(wxWindow* window) {
+  if (CHtmlWXWebkit* web = dynamic_cast<CHtmlWXWebkit*>(window)) return web;
+  for (wxWindow* child : window->GetChildren())
+    if (CHtmlWXWebkit* web = PreviewWebView(child)) return web;
+  return nullptr;
+}
+
+// The preview's print is one command in every menu that offers it: the
+// quick settings' "Preview Area print", the preview's configuration menu
+// and the preview view's own context menu, whose view source and copy are
+// the quick settings' commands too. Each prints as the preview's command
+// does: in a run without a user (a script, the stress tester) it leaves
+// the system's print dialog closed and says so in the log. The quick
+// settings' print and the view's context menu opened that dialog, and the
+// run waited there for good.
+TEST_F(FrameWindowTest, ThePreviewsPrintIsOneCommandInEveryMenu) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
-  ASSERT_NE(nullptr, frame->SectionWindows().GetSelectedSectionWindow());
-  wxMenu menu;
+  CSection* section = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+  ASSERT_NE(nullptr, section);
+  EXPECT_EQ(nullptr, tCommands().Find("quick.preview.print"));
+  const tsCommand* print = tCommands().Find(kPreviewPrintCommand);
+  ASSERT_NE(nullptr, print);
+  wxMenu quick;
   tcEvtHandlerTest handler;
-  tController()->PopulateHamburgerMenuItems(&menu, &handler);
+  tController()->PopulateHamburgerMenuItems(&quick, &handler, section);
+  wxMenuItem* quickPrint = quick.FindItem(print->id);
+  ASSERT_NE(nullptr, quickPrint) << "the quick settings offer no print of the preview's";
+  EXPECT_EQ("Preview Area print", quickPrint->GetItemLabelText());
+
+  CHtmlWXWebkit* web = PreviewWebView(section);
+  ASSERT_NE(nullptr, web) << "the preview shows no web view";
+  wxMenu context;
+  web->FillContextMenu(context);
+  std::vector<std::pair<wxString, std::string>> offered;
+  for (wxMenuItem* item : context.GetMenuItems()) {
+    const tsCommand* command = tCommands().Find(item->GetId());
+    offered.push_back({item->GetItemLabelText(), command ? command->name : std::string()});
+  }
+  EXPECT_EQ((std::vector<std::pair<wxString, std::string>>{{"Print", kPreviewPrintCommand},
+                                                            {"View source", "quick.preview.view_source"},
+                                                            {"Copy", "quick.preview.copy"}}),
+            offered);
+
   tApp()->SetNoUserInteraction(true);
   LogCapture log;
-  for (const char* print : {"quick.preview.print", "preview_area.print"}) {
-    SCOPED_TRACE(print);
+  const struct {
+    const char* menu;
+    std::function<bool()> choose;
+  } routes[] = {
+      {"quick settings", [&] { wxCommandEvent e(wxEVT_MENU, print->id); return quick.ProcessEvent(e); }},
+      {"the view's context menu", [&] { wxCommandEvent e(wxEVT_MENU, print->id); return context.ProcessEvent(e); }},
+      {"by name", [&] { return tCommands().Run(kPreviewPrintCommand) == teCommandRun::Ran; }},
+  };
+  for (const auto& r : routes) {
+    SCOPED_TRACE(r.menu);
     const size_t before = log.Count("Preview print: no user to answer the print dialog");
-    EXPECT_EQ(teCommandRun::Ran, tCommands().Run(print));
+    EXPECT_TRUE(r.choose());
     EXPECT_EQ(before + 1, log.Count("Preview print: no user to answer the print dialog"));
   }
 }

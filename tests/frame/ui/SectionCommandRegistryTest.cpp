@@ -229,7 +229,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
          tCreateCommandMenuItems2(m, items, h);
        }},
       {"Attribute settings", [s](wxMenu* m, tcEvtHandlerTest* h) { tSectionOps(s)->PopulateAttributesMenu(m, h); }},
-      {"Quick settings", [](wxMenu* m, tcEvtHandlerTest* h) { tController()->PopulateHamburgerMenuItems(m, h); }},
+      {"Quick settings", [s](wxMenu* m, tcEvtHandlerTest* h) { tController()->PopulateHamburgerMenuItems(m, h, s); }},
   };
   for (const auto& b : built) {
     wxMenu menu;

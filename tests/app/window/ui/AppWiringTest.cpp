@@ -27,6 +27,7 @@
 #include "app/ui/BrowserWindow.h"
 #include "app/ui/CommandMenus.h"
 #include "app/ui/ControllerCommandsUI.h"
+#include "app/HamburgerMenu.h"
 #include "app/ui/HamburgerMenu.h"
 #include "common/CommandRegistry.h"
 #include "app/main/PlovdarApp.h"
@@ -159,8 +160,8 @@ TEST_F(AppWiringTest, HamburgerEntriesAreRoutedThroughTheRootMenu) {
   store->SetInt(L"/UserInterface", L"MainToolbarIconSize", 24);
   wxMenu menu;
   tcEvtHandlerTest handler;
-  controller->PopulateHamburgerMenuItems(&menu, &handler);
-  controller->PopulateHamburgerMenuItems(nullptr, &handler);
+  controller->PopulateHamburgerMenuItems(&menu, &handler, nullptr);
+  controller->PopulateHamburgerMenuItems(nullptr, &handler, nullptr);
   wxMenuItem* def = FindEntry(&menu, "Main toolbar icon size", "Default (auto size)");
   wxMenuItem* s16 = FindEntry(&menu, "Main toolbar icon size", "16");
   ASSERT_TRUE(def && s16);
@@ -176,8 +177,8 @@ TEST_F(AppWiringTest, HamburgerEntriesAreRoutedThroughTheRootMenu) {
 
   // The plain entry builder: nothing without a target menu or for a name
   // no command has.
-  EXPECT_EQ(tAddQuickSettingsEntry(&menu, nullptr, "quick.main_icons.16", false, false), wxID_NONE);
-  EXPECT_EQ(tAddQuickSettingsEntry(&menu, &menu, "quick.nothing", false, false), wxID_NONE);
+  EXPECT_EQ(tAddQuickSettingsEntry(&menu, nullptr, "quick.main_icons.16", false, false, nullptr), wxID_NONE);
+  EXPECT_EQ(tAddQuickSettingsEntry(&menu, &menu, "quick.nothing", false, false, nullptr), wxID_NONE);
 }
 
 // Every entry of the quick-settings menu is a command of the registry: the
@@ -189,7 +190,7 @@ TEST_F(AppWiringTest, QuickSettingsEntriesAreRegisteredCommands) {
   store->SetInt(L"/UserInterface", L"PreviewToolbarIconSize", 0);
   wxMenu menu;
   tcEvtHandlerTest handler;
-  controller->PopulateHamburgerMenuItems(&menu, &handler);
+  controller->PopulateHamburgerMenuItems(&menu, &handler, nullptr);
   const std::vector<int> ids = tMenuCommandIds(&menu);
   ASSERT_GT(ids.size(), 20u) << "the menu was not built";
   std::set<std::string> names;
@@ -214,9 +215,18 @@ TEST_F(AppWiringTest, QuickSettingsEntriesAreRegisteredCommands) {
 // preview's print, which waits for the user in the system's print dialog
 // (a run that chose it waited there for good); every other entry it may.
 TEST_F(AppWiringTest, TheStressTesterNeverChoosesAQuickSettingThatWaitsForTheUser) {
+  // The preview's print is a command of the section windows, there with
+  // one: a stand-in, declared as the window declares it.
+  const char owner = 0;
+  {
+    tcCommandDeclarations d(tCommands(), &owner);
+    d.Add(kPreviewPrintCommand).Text(L"Print Preview Area contents").Popup().Run([](const tsCommandContext&, int) {});
+  }
+  std::vector<std::string> journal;
+  tcFakeSection section("S", nullptr, nullptr, &journal);
   wxMenu menu;
   tcEvtHandlerTest handler;
-  controller->PopulateHamburgerMenuItems(&menu, &handler);
+  controller->PopulateHamburgerMenuItems(&menu, &handler, &section);
   const std::vector<int> all = tMenuCommandIds(&menu);
   const std::vector<int> pickable = tMenuCommandIdsNotWaiting(&menu);
   ASSERT_GT(all.size(), 20u) << "the menu was not built";
@@ -224,8 +234,58 @@ TEST_F(AppWiringTest, TheStressTesterNeverChoosesAQuickSettingThatWaitsForTheUse
   for (int id : all)
     if (std::find(pickable.begin(), pickable.end(), id) == pickable.end())
       left.insert(tCommands().Find(id) ? tCommands().Find(id)->name : std::to_string(id));
-  EXPECT_EQ(std::set<std::string>{"quick.preview.print"}, left);
+  EXPECT_EQ(std::set<std::string>{kPreviewPrintCommand}, left);
   EXPECT_EQ(all.size(), pickable.size() + 1);
+  tCommands().RemoveOwner(&owner);
+}
+
+// With two main windows, the quick-settings menu and a script key of one
+// act on that window's selected section window, not on the one the
+// controller's main window has selected.
+TEST_F(AppWiringTest, TheMenuAndTheScriptKeyOfAMainWindowActOnItsOwnSectionWindow) {
+  tcDocument doc;
+  doc.CreateEmptyPlovDTD();
+  ASSERT_TRUE(doc.CreateDoc(L"Two windows"));
+  tcLanguage* section = doc.GetDictionary()->AddLanguage(L"A");
+  tcEntry* entry = testsupport::AddTestEntry(doc, section, doc.GetDTD()->FindElementByID(4), L"own");
+  std::vector<std::string> journal;
+  tcFakeSection mine("mine", &doc, section, &journal), theirs("theirs", &doc, section, &journal);
+  mine.selected = entry;  // the controller's window's selected window has no entry
+  tcTestFrame* other = new tcTestFrame;
+  wxPanel* inOther = new wxPanel(other);
+  other->Show();
+  frame->selected = &theirs;
+  other->selected = &mine;
+
+  wxMenu menu;
+  tcEvtHandlerTest handler;
+  controller->PopulateHamburgerMenuItems(&menu, &handler, other->GetSelectedSectionWindowBase());
+  wxMenuItem* copy = FindEntry(&menu, "", "Preview Area copy");
+  ASSERT_NE(nullptr, copy);
+  wxCommandEvent choose(wxEVT_MENU, copy->GetId());
+  EXPECT_TRUE(menu.ProcessEvent(choose));
+  EXPECT_EQ(journal, std::vector<std::string>{"mine: view " + std::to_string(static_cast<int>(tPreviewCopy))});
+
+  ASSERT_TRUE(tLuaInit());
+  const std::vector<KeyboardShortcut> saved = tInterfaceOptions().m_aShortcuts;
+  KeyboardShortcut f6;
+  f6.nKeyCode = WXK_F6;
+  f6.bCtrl = true;
+  f6.sText = L"$LUA$:function main() print('entry', gCurrentEntry ~= nil) end";
+  tInterfaceOptions().m_aShortcuts = {f6};
+  for (wxWindow* keyedIn : {static_cast<wxWindow*>(inOther), static_cast<wxWindow*>(panel)}) {
+    SCOPED_TRACE(keyedIn == inOther ? "in the other main window" : "in the controller's main window");
+    tcLua::ClearCapturedOutput();
+    wxKeyEvent key = Key(wxEVT_KEY_DOWN, WXK_F6, true, false);
+    key.SetEventObject(keyedIn);
+    keyedIn->GetEventHandler()->ProcessEvent(key);
+    EXPECT_NE(tcLua::GetCapturedOutput().find(keyedIn == inOther ? L"entry\ttrue" : L"entry\tfalse"), std::wstring::npos)
+        << tcLua::GetCapturedOutput();
+  }
+  tInterfaceOptions().m_aShortcuts = saved;
+  frame->selected = nullptr;
+  other->Destroy();
+  wxTheApp->ProcessPendingEvents();
 }
 
 TEST_F(AppWiringTest, UnattendedPopupsNeverShowAndLeaveTheWindowAsItWas) {
@@ -234,11 +294,11 @@ TEST_F(AppWiringTest, UnattendedPopupsNeverShowAndLeaveTheWindowAsItWas) {
   tcScopedService<tiControllerWindows> noServer(std::make_shared<tiControllerWindows>());
   tSetStressTestRunning(true);
   std::srand(1);
-  controller->PopupHamburgerMenu();  // five random entries run, no menu shows
+  controller->PopupHamburgerMenu(frame, nullptr);  // five random entries run, no menu shows
   EXPECT_EQ(frame->GetEventHandler(), before);
   tSetStressTestRunning(false);
   tApp()->SetNoUserInteraction(true);
-  controller->PopupHamburgerMenu();
+  controller->PopupHamburgerMenu(frame, nullptr);
   EXPECT_EQ(frame->GetEventHandler(), before);
 }
 

@@ -497,6 +497,7 @@ void tcCommandRegistry::TellNotEnabled(const std::string& name, int id) {
   if (!command) return;
   const std::wstring why = WhyNotEnabled(*command, id != 0 ? id : command->id);
   kwLog(L"Commands: %s: %ls", command->name.c_str(), why.c_str());
+  if (command->ruleNoIsAnAnswer && NeedsMet(*command, State())) return;
   const tsCommandContext context = Context();
   if (context.reporter)
     context.reporter->Message(teReportSeverity::Warning, why, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
@@ -846,6 +847,11 @@ tcCommandDeclarations& tcCommandDeclarations::Popup() {
 
 tcCommandDeclarations& tcCommandDeclarations::EndsTheProgram() {
   m_command.endsTheProgram = true;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::RuleNoIsAnAnswer() {
+  m_command.ruleNoIsAnAnswer = true;
   return *this;
 }
 

@@ -312,6 +312,10 @@ struct tsCommand {
   bool popup = false;
   // Whether it ends the program (closes the main window).
   bool endsTheProgram = false;
+  // Whether its rule's no is an answer rather than a refusal (a step past
+  // the list's end): a script's run of it then answers false and tells the
+  // user nothing. A missing window, right or privilege is still told.
+  bool ruleNoIsAnAnswer = false;
   // Its further enabled rule, on the state (null: none).
   std::function<bool(const tsCommandState& state)> enabled;
   // A block's rule for one of its ids (null: the block's ids alike).
@@ -476,7 +480,8 @@ class tcCommandRegistry : public tiService {
   // the context's reporter. The routes that run commands for a script (a
   // script's tDoCommand, a window's or interface's method, the stress
   // tester) call it, so that no refusal passes in silence; a menu greys the
-  // command instead.
+  // command instead. A command whose rule's no is an answer
+  // (RuleNoIsAnAnswer) is only logged when nothing but its rule says no.
   void TellNotEnabled(const std::string& name, int id = 0);
   // Whether the command (or the id of its block) may run in the state now.
   bool Enabled(const tsCommand& command) const;
@@ -621,6 +626,7 @@ class tcCommandDeclarations {
   tcCommandDeclarations& Scope(const char* scope);
   tcCommandDeclarations& Popup();
   tcCommandDeclarations& EndsTheProgram();
+  tcCommandDeclarations& RuleNoIsAnAnswer();
   // The handler, handed the context each time the command runs: the one
   // form of a handler (of a command with arguments: RunWith).
   tcCommandDeclarations& Run(std::function<void(const tsCommandContext& context, int id)> run);

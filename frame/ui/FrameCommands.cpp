@@ -349,7 +349,8 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   for (const auto& st : steps) {
     void (CEntryEditPart::*step)() = st.step;
     // A step that would stay on the current row (the first row's Previous,
-    // the last row's Next and Last) is greyed.
+    // the last row's Next and Last) is greyed; a script's step past the end
+    // answers false, which is how a script walks the list.
     const auto where = static_cast<teEntryNavigation>(&st - steps);
     const auto moves = [where](const tsCommandState& s) {
       const int target = tEntryNavigationTarget(where, s.rows, s.shownRow, s.currentRow);
@@ -357,7 +358,7 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     };
     d.Add(st.name, st.id).Label(st.key).Help(L" ").Icon(st.icon).Shortcut(st.shortcut, teShortcutScope::DocumentWindow);
     d.Tool(st.icon, st.tool);
-    d.Needs(Win).When(moves).Scope(st.scope);
+    d.Needs(Win).When(moves).RuleNoIsAnAnswer().Scope(st.scope);
     if (st.usage) d.Usage(tFrameUsage(st.usage));
     d.Run(On(f, [step](CFrameWindow&, CSection* s, const tsCommandContext&, int) { (s->EntryEdit().*step)(); }));
   }

@@ -341,6 +341,43 @@ TEST(CommandRegistry, ARefusedScriptRunTellsTheUserWhy) {
   const size_t before = reporter.Reports().size();
   r.TellNotEnabled("no.such.command");
   EXPECT_EQ(before, reporter.Reports().size());
+  // A step past the list's end: its rule's no is the script's answer and
+  // tells nothing; without the window it acts on it is told, as is a right
+  // it lacks.
+  Declare(r, 6, "entry.next", teCommandNeed::SectionWindow, nullptr, nullptr, [&allowed](tcCommandDeclarations& d) {
+    d.Text(L"Next").When([&allowed](const tsCommandState&) { return allowed; }).RuleNoIsAnAnswer();
+    d.Run([](const tsCommandContext&, int) {});
+  });
+  Declare(r, 7, "entry.step_edit", teCommandNeed::SectionWindow, nullptr, nullptr, [&allowed](tcCommandDeclarations& d) {
+    d.Text(L"Step").Rights(kRightEditEntries).When([&allowed](const tsCommandState&) { return allowed; });
+    d.RuleNoIsAnAnswer().Run([](const tsCommandContext&, int) {});
+  });
+  const struct {
+    const char* name;
+    bool window;
+    unsigned rights;
+    const wchar_t* told;  // null: nothing
+  } steps[] = {
+      {"entry.next", true, ~0u, nullptr},
+      {"entry.next", false, ~0u, L"\"Next\" is not available now."},
+      {"entry.step_edit", true, ~0u, nullptr},
+      {"entry.step_edit", true, 0u, L"Your user account may not edit entries of this document: \"Step\" was not run."},
+  };
+  for (const auto& c : steps) {
+    SCOPED_TRACE(std::string(c.name) + (c.window ? " in its window" : " without a window"));
+    state.sectionWindow = c.window;
+    state.rights = c.rights;
+    ASSERT_EQ(teCommandRun::NotEnabled, r.Run(std::string(c.name)));
+    const size_t was = reporter.Reports().size();
+    r.TellNotEnabled(c.name);
+    const std::vector<tcUnattendedReporter::tsReport> reports = reporter.Reports();
+    if (!c.told) {
+      EXPECT_EQ(was, reports.size());
+    } else {
+      ASSERT_EQ(was + 1, reports.size());
+      EXPECT_EQ(c.told, reports.back().text);
+    }
+  }
 }
 
 TEST(CommandRegistry, RunSaysUnknownAndNoHandlerAndAHandlerMayRemoveItsOwnCommands) {

@@ -132,6 +132,24 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
   EXPECT_EQ(window->Model().List().RowEntry(3), window->Model().Selection().SelectedEntry());
 }
 
+// A script walks the list with the steps, each answering whether it moved;
+// a step past either end answers false and tells the user nothing.
+TEST_F(ScriptWindows, StepsPastTheListsEndsAnswerFalseQuietly) {
+  ASSERT_EQ(L"12", Run(L"tFrameWindow():OpenDocument('" + sample +
+                       L"', true) w = tFrameWindow():GetSelectedSectionWindow() return w:GetNumLemmaListEntries()"));
+  services->messages->shown.clear();
+  Expect({
+      {L"local n = 0 w:EntryFirst() while w:EntryNext() do n = n + 1 end return n .. tostring(w:EntryNext()) .. "
+       L"tostring(w:EntryLast()) .. tostring(w:GetSelectedEntry() == w:GetLemmaListEntry(11))",
+       L"11falsefalsetrue"},
+      {L"local n = 0 while w:EntryPrevious() do n = n + 1 end return n .. tostring(w:EntryPrevious()) .. "
+       L"tostring(w:EntryFirst()) .. tostring(w:GetSelectedEntry() == w:GetLemmaListEntry(0))",
+       L"11falsefalsetrue"},
+  });
+  const std::vector<std::wstring> shown = services->messages->Texts();
+  EXPECT_TRUE(shown.empty()) << tToUTF8(shown.empty() ? std::wstring() : shown[0]);
+}
+
 // A window's methods that are commands of the windows (Entry > Duplicate,
 // Entry > Toggle incomplete) run those commands on the window, with their
 // rights, as the menu's items do: on a shared termbase (SQLite) where bob

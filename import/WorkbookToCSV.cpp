@@ -149,11 +149,17 @@ void WriteSheet(const tcSheetCells& cells, FILE* out) {
     auto row = cells.find(r);
     std::string line;
     // A row without cells is an empty line: a sheet's far corner does not
-    // make every empty row a line of empty fields.
-    for (long c = minCol; row != cells.end() && c <= maxCol; ++c) {
-      if (c > minCol) line += ',';
-      auto cell = row->second.find(c);
-      if (cell != row->second.end()) line += CellField(cell->second);
+    // make every empty row a line of empty fields. The empty fields between
+    // a row's cells are written as their separators at once (a cell far to
+    // the right otherwise costs a look-up for every column of every row).
+    if (row != cells.end()) {
+      long at = minCol;  // the column the line has reached
+      for (const auto& cell : row->second) {
+        line.append(static_cast<size_t>(cell.first - at), ',');
+        line += CellField(cell.second);
+        at = cell.first;
+      }
+      line.append(static_cast<size_t>(maxCol - at), ',');
     }
     line += '\n';
     fwrite(line.data(), 1, line.size(), out);

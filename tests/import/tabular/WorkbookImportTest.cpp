@@ -90,6 +90,37 @@ TEST(WorkbookToCSVTest, CellTextsAreTheirCharactersWithTheirLineBreaks) {
   EXPECT_EQ("\"a\nb\"\n", Convert(inlineBook));
 }
 
+// Cells stand where their references place them: the columns from the
+// sheet's first used one to its last, empty fields between, a row without
+// cells an empty line, a cell without a reference after the one before it.
+TEST(WorkbookToCSVTest, CellsStandInTheColumnsTheirReferencesName) {
+  const struct {
+    const char* label;
+    const char* rows;  // the sheet's rows
+    const char* csv;
+  } cases[] = {
+      {"gaps within and between rows",
+       "<row r=\"1\"><c r=\"B1\"><v>1</v></c><c r=\"D1\"><v>2</v></c></row>"
+       "<row r=\"3\"><c r=\"C3\"><v>3</v></c></row>",
+       "1.000000,,2.000000\n\n,3.000000,\n"},
+      {"a cell in the sheet's last column",
+       "<row r=\"1\"><c r=\"XFB1\"><v>1</v></c></row><row r=\"2\"><c r=\"XFD2\"><v>2</v></c></row>",
+       "1.000000,,\n,,2.000000\n"},
+      {"cells without references",
+       "<row r=\"1\"><c r=\"B1\"><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>",
+       ",1.000000,2.000000\n3.000000,,\n"},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string book =
+        workbooktest::WriteWorkbook(dir, "<sst/>", std::string("<worksheet><sheetData>") + c.rows + "</sheetData></worksheet>");
+    bool ok = false;
+    EXPECT_EQ(c.csv, Convert(book, &ok));
+    EXPECT_TRUE(ok);
+  }
+}
+
 // A cell of several lines arrives as one value with its line breaks.
 TEST(ExcelImporterTest, ACellOfSeveralLinesIsOneValue) {
   LoadEnglishCatalog();

@@ -76,6 +76,9 @@ tcSortWindows::tcSortWindows(const std::wstring& locale) : m_sLocale(locale) {}
 tcSortWindows::~tcSortWindows() = default;
 
 int tcSortWindows::Cmp(const std::wstring& a, const std::wstring& b) {
+  // The same text collates equal and is equal by its characters: nothing to
+  // convert (a list of many homonyms compares its neighbours so).
+  if (a == b) return 0;
   UCollator* coll = CollatorFor(m_sLocale);
   if (coll) {
     thread_local std::u16string ua, ub;

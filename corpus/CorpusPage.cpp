@@ -30,6 +30,17 @@ std::wstring tCorpusCopyText(const std::vector<std::vector<std::wstring>>& rows)
   return out;
 }
 
+std::array<int, 4> tCorpusColumnWidths(int room, int keyword, int file, double leftShare) {
+  room = std::max(room, 0);
+  const int word = std::max(0, std::min(keyword, room * 2 / 5));
+  const int rest = room - word;
+  int name = std::max(0, std::min(file, rest - room / 2));
+  if (name < std::min(file, 40)) name = 0;
+  const int contexts = std::max(20, rest - name);
+  const int left = std::max(10, std::min(contexts - 10, static_cast<int>(contexts * std::clamp(leftShare, 0.0, 1.0) + 0.5)));
+  return {left, word, contexts - left, name};
+}
+
 void tRemoveCorpusTexts(tcCorpus* corpus, std::vector<int> rows) {
   if (!corpus) return;
   std::sort(rows.begin(), rows.end());

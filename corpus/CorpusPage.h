@@ -1,6 +1,7 @@
 #pragma once
 // What the corpus search page and its configuration dialog do without
 // their windows.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,15 @@ std::wstring tCorpusAutoSearchQuery(const std::wstring& entryText);
 // The text the page copies for result rows: a line feed, then each row's
 // cells joined by tabs, each row followed by a line feed.
 std::wstring tCorpusCopyText(const std::vector<std::vector<std::wstring>>& rows);
+
+// The widths of the result columns (left context, keyword, right context,
+// file) in room pixels, keyword and file the widths their widest values
+// need: the keyword whole, up to two fifths of the room; the file's name as
+// far as the contexts keep half of the room (shown shortened), and none
+// where that leaves it less than 40 pixels (a page as narrow as a tiled
+// window's, where the contexts would be cut to a few letters); the contexts
+// share the rest, the left one leftShare of it (0 to 1), each at least 10.
+std::array<int, 4> tCorpusColumnWidths(int room, int keyword, int file, double leftShare);
 
 class tcCorpus;
 

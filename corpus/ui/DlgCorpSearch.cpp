@@ -1,5 +1,7 @@
 #include "corpus/ui/DlgCorpSearch.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
@@ -47,6 +49,7 @@ enum {
   ID_COPY,
   ID_WORDLIST,
   ID_TIMER,
+  ID_MORE,
   kCorpSearchIdCount
 };
 
@@ -61,18 +64,25 @@ int CorpSearchId(int offset) {
 // The grid's view of a search's results (or of none: an empty table).
 class CCorpusResultsTable : public wxGridTableBase {
  public:
+  // Each column's text shortened with an ellipsis where it does not fit:
+  // the left context at its start, so that it keeps the words next to the
+  // keyword, the right one at its end, the file's name in its middle.
   explicit CCorpusResultsTable(tcCorpusSearch* search) : m_pSearch(search) {
-    m_pRight = new wxGridCellAttr;
-    m_pRight->SetAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
-    m_pCentre = new wxGridCellAttr;
-    m_pCentre->SetAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
-    m_pLeft = new wxGridCellAttr;
-    m_pLeft->SetAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
+    const struct {
+      int align;
+      wxGridFitMode fit;
+    } columns[4] = {{wxALIGN_RIGHT, wxGridFitMode::Ellipsize(wxELLIPSIZE_START)},
+                    {wxALIGN_CENTRE, wxGridFitMode::Clip()},
+                    {wxALIGN_LEFT, wxGridFitMode::Ellipsize(wxELLIPSIZE_END)},
+                    {wxALIGN_LEFT, wxGridFitMode::Ellipsize(wxELLIPSIZE_MIDDLE)}};
+    for (int col = 0; col < 4; ++col) {
+      m_pColumns[col] = new wxGridCellAttr;
+      m_pColumns[col]->SetAlignment(columns[col].align, wxALIGN_CENTRE);
+      m_pColumns[col]->SetFitMode(columns[col].fit);
+    }
   }
   ~CCorpusResultsTable() override {
-    m_pRight->DecRef();
-    m_pCentre->DecRef();
-    m_pLeft->DecRef();
+    for (wxGridCellAttr* a : m_pColumns) a->DecRef();
   }
   tcCorpusSearch* GetSearch() const { return m_pSearch; }
   int GetNumberRows() override { return m_pSearch ? m_pSearch->GetNumberRows() : 0; }
@@ -90,16 +100,14 @@ class CCorpusResultsTable : public wxGridTableBase {
   void SetValue(int, int, const wxString&) override {}
   wxString GetColLabelValue(int) override { return wxString(); }
   wxGridCellAttr* GetAttr(int, int col, wxGridCellAttr::wxAttrKind) override {
-    wxGridCellAttr* a = col == 0 || col == 3 ? m_pRight : col == 1 ? m_pCentre : m_pLeft;
+    wxGridCellAttr* a = m_pColumns[std::clamp(col, 0, 3)];
     a->IncRef();
     return a;
   }
 
  private:
   tcCorpusSearch* m_pSearch;
-  wxGridCellAttr* m_pRight;
-  wxGridCellAttr* m_pCentre;
-  wxGridCellAttr* m_pLeft;
+  wxGridCellAttr* m_pColumns[4];
 };
 
 CDlgCorpSearch::CDlgCorpSearch(tcCorpus* corpus, wxWindow* parent, tcDocument* doc, std::unique_ptr<tiOwner> owner)
@@ -126,6 +134,8 @@ void CDlgCorpSearch::Init() {
   m_pQuery = new CTextCtrl(this, CorpSearchId(ID_QUERY), false, wxEmptyString, tGUID(), wxDefaultPosition, wxDefaultSize, false,
                            false, nullptr, wxTE_PROCESS_ENTER);
   wxButton* search = new wxButton(this, CorpSearchId(ID_SEARCH), tLocLabel("CORPUS_SEARCH"));
+  m_pMore = new wxButton(this, CorpSearchId(ID_MORE), wxT("\u2026"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  m_pMore->SetToolTip(wxT("Show or hide the corpus options"));
   wxButton* configure = new wxButton(this, CorpSearchId(ID_CONFIGURE), tLocLabel("CORPUS_CONFIGURE"));
   m_pAuto = new wxCheckBox(this, CorpSearchId(ID_AUTOSEARCH), tLocLabel("CORPUS_AUTOSEARCH"));
   int step = static_cast<int>(tPreferenceStore()->GetInt(L"/Corpus/Search", L"SampleEveryNthResult", 1));
@@ -154,23 +164,28 @@ void CDlgCorpSearch::Init() {
 
   // The row wraps when the page is narrow, so no control covers another.
   // The query box keeps its Search button beside it and the sample box its
-  // label, each pair wrapping as one: in a page as narrow as a tiled
-  // window's (about 220 pixels) the row takes five lines where it took
-  // six, and the results keep room below it. There the box is narrower
-  // than its usual least (FitQueryBox).
+  // label, each pair wrapping as one. Where the row would leave no room
+  // for a few results below it (a tiled window's page, about 220 pixels
+  // wide, took five lines and showed none) the options after the query go
+  // behind the "..." button beside Search, which shows and hides them
+  // (FitControls); the box is then narrower than its usual least
+  // (FitQueryBox).
   wxWrapSizer* top = new wxWrapSizer(wxHORIZONTAL);
-  FitQueryBox();
   wxBoxSizer* query = new wxBoxSizer(wxHORIZONTAL);
   query->Add(m_pQuery, 1, wxEXPAND | wxALL, 1);
   query->Add(search, 0, wxEXPAND | wxALL, 1);
+  query->Add(m_pMore, 0, wxEXPAND | wxALL, 1);
   top->Add(query, 1, wxEXPAND, 0);
   top->Add(configure, 0, wxEXPAND | wxALL, 1);
   top->Add(m_pAuto, 0, wxEXPAND | wxALL, 1);
   wxBoxSizer* sample = new wxBoxSizer(wxHORIZONTAL);
+  wxStaticText* sampleLabel = new wxStaticText(this, wxID_ANY, wxT("Sample"));
   sample->Add(m_pSample, 0, wxEXPAND | wxALL, 2);
-  sample->Add(new wxStaticText(this, wxID_ANY, wxT("Sample")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+  sample->Add(sampleLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
   top->Add(sample, 0, wxEXPAND, 0);
   top->Add(m_pWordlist, 0, wxEXPAND | wxALL, 1);
+  m_Options = {configure, m_pAuto, m_pSample, sampleLabel, m_pWordlist};
+  FitControls();
   wxBoxSizer* bottom = new wxBoxSizer(wxHORIZONTAL);
   bottom->Add(m_pGauge, 100, wxEXPAND, 0);
   bottom->Add(m_pPause, 0, 0, 0);
@@ -190,6 +205,7 @@ void CDlgCorpSearch::Init() {
   m_pQuery->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { DoSearch(); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoSearch(); }, CorpSearchId(ID_SEARCH));
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoConfigure(); }, CorpSearchId(ID_CONFIGURE));
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleOptions(); }, CorpSearchId(ID_MORE));
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoPauseResume(); }, CorpSearchId(ID_PAUSE));
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoSaveWordlist(); }, CorpSearchId(ID_WORDLIST));
   Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_bAutoSearch = !m_bAutoSearch; }, CorpSearchId(ID_AUTOSEARCH));
@@ -213,18 +229,56 @@ void CDlgCorpSearch::Init() {
   });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
-    FitQueryBox();
+    FitControls();
     CallAfter([this] { ResizeColumns(); });
   });
 }
 
+void CDlgCorpSearch::FitControls() {
+  if (!m_pQuery || !m_pMore || m_Options.size() != 5) return;
+  // Called as the page is sized, before its sizing lays it out. The lines
+  // the whole row takes at the page's width, wrapped as the row's sizer
+  // wraps it: the query box at its usual least with its Search button,
+  // then configure, automatic search, the sample box with its label, the
+  // word list, each with its border.
+  wxWindow* search = FindWindow(CorpSearchId(ID_SEARCH));
+  const std::vector<wxWindow*>& o = m_Options;
+  const int items[] = {FromDIP(160) + 4 + (search ? search->GetBestSize().x + 2 : 0), o[0]->GetBestSize().x + 2,
+                       o[1]->GetBestSize().x + 2, o[2]->GetBestSize().x + o[3]->GetBestSize().x + 6,
+                       o[4]->GetBestSize().x + 2};
+  const wxSize room = GetClientSize();
+  int lines = 1, used = 0, lineHeight = search ? search->GetBestSize().y : 0;
+  for (int w : items) {
+    if (used && used + w > room.x - 2) {
+      ++lines;
+      used = 0;
+    }
+    used += w;
+  }
+  for (wxWindow* w : o) lineHeight = std::max(lineHeight, w->GetBestSize().y + 4);
+  // Shown where they leave room for a few results below them.
+  const bool roomy = lines * lineHeight + 5 * m_pGrid->GetDefaultRowSize() <= room.y;
+  m_pMore->Show(!roomy);
+  for (wxWindow* w : o) w->Show(roomy || m_bOptionsOpen);
+  FitQueryBox();
+}
+
+bool CDlgCorpSearch::OptionsShown() const { return !m_Options.empty() && m_Options.front()->IsShown(); }
+
+void CDlgCorpSearch::ToggleOptions() {
+  m_bOptionsOpen = !OptionsShown();
+  SendSizeEvent();
+}
+
 void CDlgCorpSearch::FitQueryBox() {
-  // 160 pixels where the page has room for them beside the Search button,
-  // so that a wide page wraps its row as it always did; in a narrower page
-  // as much as is left beside the button, down to a few words.
+  // 160 pixels where the page has room for them beside the Search button
+  // (and the "..." one), so that a wide page wraps its row as it always
+  // did; in a narrower page as much as is left beside the buttons, down to
+  // a few words.
   wxWindow* search = FindWindow(CorpSearchId(ID_SEARCH));
   if (!m_pQuery || !search) return;
-  const int beside = GetClientSize().x - search->GetBestSize().x - 6;
+  const int more = m_pMore && m_pMore->IsShown() ? m_pMore->GetBestSize().x + 2 : 0;
+  const int beside = GetClientSize().x - search->GetBestSize().x - more - 10;
   const int least = std::max(FromDIP(90), std::min(160, beside));
   if (m_pQuery->GetMinSize().x != least) m_pQuery->SetMinSize(wxSize(least, -1));
 }
@@ -249,48 +303,41 @@ void CDlgCorpSearch::CreateResultsGrid() {
   if (!m_pGrid) return;
   m_pTable = new CCorpusResultsTable(nullptr);
   m_pGrid->SetTable(m_pTable, true, wxGrid::wxGridSelectRows);
-  const int avail = AvailableWidth();
-  const int side = std::max(10, static_cast<int>((avail - 140) * 0.5));
-  m_pGrid->SetColSize(0, side);
-  m_pGrid->SetColSize(1, 60);
-  m_pGrid->SetColSize(2, side);
-  m_pGrid->SetColSize(3, 80);
-  m_pGrid->ForceRefresh();
+  m_nKeywordWidth = 60;
+  m_nFileWidth = 80;
+  m_dLeftShare = 0.5;
+  ResizeColumns();
 }
 
 void CDlgCorpSearch::FitNarrowColumns() {
-  // The keyword and file columns grow to their widest value among the first
-  // rows, so a keyword is never cut; the context columns share the rest.
+  // The keyword and file columns ask for their widest value among the
+  // first rows; ResizeColumns gives them what the page's width allows.
   const int rows = std::min(m_pGrid->GetNumberRows(), 200);
   wxClientDC dc(m_pGrid->GetGridWindow());
   dc.SetFont(m_pGrid->GetDefaultCellFont());
+  m_nKeywordWidth = 60;
+  m_nFileWidth = 80;
   for (int col : {1, 3}) {
-    int widest = col == 1 ? 60 : 80;
+    int& widest = col == 1 ? m_nKeywordWidth : m_nFileWidth;
     for (int r = 0; r < rows; ++r) widest = std::max(widest, dc.GetTextExtent(m_pGrid->GetCellValue(r, col)).x + 12);
-    const int old = m_pGrid->GetColSize(col);
-    if (widest > old) {
-      m_pGrid->SetColSize(col, widest);
-      // Take the width back from the context columns.
-      const int give = (widest - old + 1) / 2;
-      for (int c : {0, 2}) m_pGrid->SetColSize(c, std::max(10, m_pGrid->GetColSize(c) - give));
-    }
   }
 }
 
 void CDlgCorpSearch::ResizeColumns() {
   if (!m_pGrid || m_pGrid->GetNumberCols() < 4) return;
-  int avail = AvailableWidth();
-  if (avail < 100) avail = 100;
-  // The keyword and file columns keep the widths their values were given
-  // (FitNarrowColumns); the context columns share the rest as they shared
-  // it before. Scaled with them, the keyword of results found before the
-  // page had its width was cut to a few letters.
-  const int narrow = m_pGrid->GetColSize(1) + m_pGrid->GetColSize(3);
-  const int left = std::max(10, m_pGrid->GetColSize(0)), right = std::max(10, m_pGrid->GetColSize(2));
-  const int rest = std::max(20, avail - narrow);
-  const int leftNow = std::max(10, static_cast<int>(double(left) / (left + right) * rest));
-  m_pGrid->SetColSize(0, leftNow);
-  m_pGrid->SetColSize(2, std::max(10, rest - leftNow));
+  // The row numbers as wide as the last one's digits (two at least): in a
+  // narrow page every pixel of theirs is one the contexts lack.
+  wxClientDC dc(m_pGrid->GetGridRowLabelWindow());
+  dc.SetFont(m_pGrid->GetLabelFont());
+  const wxString last = wxString::Format("%d", std::max(99, m_pGrid->GetNumberRows()));
+  const int labels = dc.GetTextExtent(last).x + FromDIP(10);
+  if (m_pGrid->GetRowLabelSize() != labels) m_pGrid->SetRowLabelSize(labels);
+  // The contexts keep the shares the user gave them by dragging.
+  const int left = m_pGrid->GetColSize(0), right = m_pGrid->GetColSize(2);
+  if (left > 10 && right > 10 && m_bColumnsSized) m_dLeftShare = double(left) / (left + right);
+  const std::array<int, 4> widths = tCorpusColumnWidths(AvailableWidth(), m_nKeywordWidth, m_nFileWidth, m_dLeftShare);
+  for (int col = 0; col < 4; ++col) m_pGrid->SetColSize(col, widths[col]);
+  m_bColumnsSized = true;
   m_pGrid->ForceRefresh();
 }
 
@@ -304,7 +351,7 @@ void CDlgCorpSearch::ShowSelection() {
   m_pGrid->SetTable(m_pTable, true, wxGrid::wxGridSelectRows);
   for (int i = 0; i < 4; ++i) m_pGrid->SetColSize(i, w[i]);
   FitNarrowColumns();
-  m_pGrid->ForceRefresh();
+  ResizeColumns();
 }
 
 void CDlgCorpSearch::UpdateProgressInfo() {

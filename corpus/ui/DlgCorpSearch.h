@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fendcore/misc/Signal.h"
 
@@ -72,6 +73,13 @@ class CDlgCorpSearch : public wxPanel {
   std::wstring GetSelectionCopyText();
   // Runs what the timer runs.
   void Poll();
+  // The options after the query (configure, automatic search, sample, word
+  // list): shown on the row where they leave room for a few results below
+  // it, else behind the "..." button beside Search, which shows and hides
+  // them.
+  bool OptionsShown() const;
+  void ToggleOptions();
+  wxButton* GetOptionsButton() const { return m_pMore; }
 
  private:
   void StartSearch(const wxString& text, bool createGrid);
@@ -80,6 +88,7 @@ class CDlgCorpSearch : public wxPanel {
   int AvailableWidth() const;
   void FitNarrowColumns();
   void FitQueryBox();
+  void FitControls();
   void OnSearchPreDelete(tcCorpusSearch* search);
 
   bool m_bAutoSearch = false;
@@ -96,5 +105,14 @@ class CDlgCorpSearch : public wxPanel {
   wxCheckBox* m_pAuto = nullptr;
   wxSpinCtrl* m_pSample = nullptr;
   wxButton* m_pWordlist = nullptr;
+  wxButton* m_pMore = nullptr;
+  std::vector<wxWindow*> m_Options;
+  bool m_bOptionsOpen = false;  // shown by the "..." button where the row is narrow
+  // The widths the keyword and file columns ask for (FitNarrowColumns),
+  // and the left context's share of the contexts' room.
+  int m_nKeywordWidth = 60;
+  int m_nFileWidth = 80;
+  double m_dLeftShare = 0.5;
+  bool m_bColumnsSized = false;
   wxTimer m_timer;
 };

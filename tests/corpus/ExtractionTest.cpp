@@ -423,6 +423,33 @@ TEST(CorpusPage, AutoQueryAndCopyText) {
   EXPECT_EQ(tCorpusCopyText({{L"a", L"b"}, {L"c", L"d"}}), L"\na\tb\nc\td\n");
 }
 
+// The result columns in the room of a page: a tiled window's (about 190
+// pixels beside the row numbers), a wide one's, one with a long keyword,
+// and the contexts' share as the user dragged it.
+TEST(CorpusColumns, TheFileNameGivesWayToTheContextsInANarrowPage) {
+  const struct {
+    int room, keyword, file;
+    double leftShare;
+    std::array<int, 4> widths;
+  } cases[] = {
+      {190, 67, 80, 0.5, {62, 67, 61, 0}},      // no room for the file's name
+      {260, 67, 80, 0.5, {65, 67, 65, 63}},     // the file's name shortened
+      {300, 67, 80, 0.5, {77, 67, 76, 80}},     // all whole
+      {1000, 67, 80, 0.5, {427, 67, 426, 80}},
+      {300, 200, 80, 0.5, {90, 120, 90, 0}},    // the keyword at two fifths
+      {200, 67, 30, 0.5, {52, 67, 51, 30}},     // a short name kept whole
+      {1000, 67, 80, 0.25, {213, 67, 640, 80}},
+      {1000, 67, 80, 0.0, {10, 67, 843, 80}},
+      {60, 67, 80, 0.5, {18, 24, 18, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.room << " " << c.keyword << " " << c.file << " " << c.leftShare);
+    const std::array<int, 4> w = tCorpusColumnWidths(c.room, c.keyword, c.file, c.leftShare);
+    EXPECT_EQ(w, c.widths);
+    EXPECT_EQ(w[0] + w[1] + w[2] + w[3], c.room);
+  }
+}
+
 TEST_F(ManagerTest, RemoveRowsEncryptAndAddFolder) {
   tcCorpus corpus(nullptr, nullptr, L"");
   for (int i = 0; i < 9; ++i) WriteFile(dir.file("t" + std::to_string(i) + ".txt"), "text " + std::to_string(i));

@@ -11,6 +11,7 @@
 // sash dragged.
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/frame.h>
@@ -59,10 +60,10 @@ std::string SqueezedControls(CDlgCorpSearch* page) {
   return out.str();
 }
 
-// What keeps a user from reading the first result without dragging the
-// edit panels' divider: a control below the page's foot, the first row
-// not whole in sight; empty when nothing.
-std::string FirstResultOutOfSight(CDlgCorpSearch* page) {
+// What keeps a user from reading the first results (rows of them) without
+// dragging the edit panels' divider: a control below the page's foot, the
+// last of the rows not whole in sight; empty when nothing.
+std::string ResultsOutOfSight(CDlgCorpSearch* page, int rows) {
   std::ostringstream out;
   const int foot = page->GetClientSize().y;
   for (wxWindow* c : page->GetChildren())
@@ -70,10 +71,10 @@ std::string FirstResultOutOfSight(CDlgCorpSearch* page) {
       out << wxString(c->GetClassInfo()->GetClassName()).ToStdString() << " \"" << c->GetLabel().ToStdString()
           << "\": bottom " << c->GetRect().GetBottom() << " of " << foot << "\n";
   wxGrid* grid = page->GetGrid();
-  const wxRect row = grid->CellToRect(0, 0);
+  const wxRect row = grid->CellToRect(rows - 1, 0);
   const int rowFoot = grid->GetPosition().y + grid->GetGridWindow()->GetPosition().y + row.GetBottom();
   if (rowFoot >= foot || row.GetBottom() >= grid->GetGridWindow()->GetClientSize().y)
-    out << "the first row ends at " << rowFoot << ", the page at " << foot << ", the grid's rows at "
+    out << "row " << rows << " ends at " << rowFoot << ", the page at " << foot << ", the grid's rows at "
         << grid->GetGridWindow()->GetClientSize().y << "\n";
   return out.str();
 }
@@ -103,7 +104,7 @@ TEST(CorpusPageLayout, AFrameLowerThanTheControlsSqueezesNone) {
     frame->Show();
     ASSERT_TRUE(uitest::PumpUntil([&] {
       return PlacedAtItsSize(page) && page->GetSize() == wxSize(c.width, c.height) &&
-             uitest::ToolkitRect(page->GetSampleControl()).height > 1;
+             uitest::ToolkitRect(page->GetQueryBox()).height > 1;
     })) << "the page was not placed in the frame";
     ASSERT_TRUE(uitest::RunPosted());
     EXPECT_EQ(SqueezedControls(page), "");
@@ -165,9 +166,9 @@ class CorpusPageInDatabaseWindows : public FrameTestFixture {
   }
 
   // The main window at the size; no page's control is squeezed, and the
-  // window is screenshot. Where rowInSight, each page shows its controls
-  // and its first result whole.
-  void CheckPagesAt(const wxSize& size, const std::string& shot, bool rowInSight = false) {
+  // window is screenshot. Each page shows its controls and its first rows
+  // results whole.
+  void CheckPagesAt(const wxSize& size, const std::string& shot, int rows = 0) {
     frame->SetSize(size);
     ASSERT_TRUE(uitest::PumpUntil([&] { return frame->GetSize() == size; })) << "the main window kept its size";
     for (CDlgCorpSearch* page : m_pages) {
@@ -178,13 +179,17 @@ class CorpusPageInDatabaseWindows : public FrameTestFixture {
       })) << "the corpus page was not placed";
       ASSERT_TRUE(uitest::RunPosted());
       EXPECT_EQ(SqueezedControls(page), "") << "the main window at " << size.x << "x" << size.y;
-      // The keyword and the file's name show whole in their columns.
+      // The keyword shows whole in its column; the file's name gives way
+      // to the contexts, which keep half of the room beside the row numbers.
       wxGrid* grid = page->GetGrid();
       wxClientDC dc(grid->GetGridWindow());
       dc.SetFont(grid->GetDefaultCellFont());
-      for (int col : {1, 3}) EXPECT_GT(grid->GetColSize(col), dc.GetTextExtent(grid->GetCellValue(0, col)).x) << col;
-      if (rowInSight)
-        EXPECT_EQ(FirstResultOutOfSight(page), "")
+      EXPECT_GT(grid->GetColSize(1), dc.GetTextExtent(grid->GetCellValue(0, 1)).x);
+      const int contexts = grid->GetColSize(0) + grid->GetColSize(2);
+      const int room = contexts + grid->GetColSize(1) + grid->GetColSize(3);
+      EXPECT_GE(contexts, room / 2 - 1) << "the contexts " << contexts << " of " << room;
+      if (rows > 0)
+        EXPECT_EQ(ResultsOutOfSight(page, rows), "")
             << "the main window at " << size.x << "x" << size.y << ", the page " << page->GetClientSize().x << "x"
             << page->GetClientSize().y;
     }
@@ -215,13 +220,30 @@ TEST_F(CorpusPageInDatabaseWindows, TwoTiledWindows) {
   ASSERT_TRUE(uitest::PumpUntil([&] { return shown(0) && shown(1); })) << "the two windows were not tiled";
   testsupport::ToolkitWatch toolkit;
   ASSERT_NO_FATAL_FAILURE(ShowCorpusPages());
-  // As large as the screen, as large as a small screen (its pages about
-  // 220 pixels wide: the row of controls takes five lines), and as small as
-  // the menu walk has it.
+  // As large as the screen, as large as a small screen, and as small as
+  // the menu walk has it (its pages about 220 pixels wide). Where the row
+  // of controls would leave no room for results, the options after the
+  // query are behind the "..." button, and the results take the page's
+  // height: the three show whole in the smallest window, where the options
+  // took it all.
   const wxSize screen = wxDisplay(0u).GetClientArea().GetSize();
-  CheckPagesAt(screen, "corpus_page_tiled", screen.y >= 768);
-  CheckPagesAt(wxSize(1024, 768), "corpus_page_tiled", true);
-  CheckPagesAt(wxSize(900, 600), "corpus_page_tiled");
+  CheckPagesAt(screen, "corpus_page_tiled", screen.y >= 768 ? 3 : 0);
+  CheckPagesAt(wxSize(1024, 768), "corpus_page_tiled", 3);
+  CheckPagesAt(wxSize(900, 600), "corpus_page_tiled", 3);
+  for (CDlgCorpSearch* page : m_pages) {
+    EXPECT_FALSE(page->OptionsShown());
+    EXPECT_TRUE(page->GetOptionsButton()->IsShown());
+    EXPECT_FALSE(page->GetSampleControl()->IsShown());
+    // The button shows them, wrapped below the query, and hides them again.
+    page->ToggleOptions();
+    ASSERT_TRUE(uitest::PumpUntil([&] {
+      return page->GetSampleControl()->IsShownOnScreen() && uitest::ToolkitRect(page->GetSampleControl()).height > 1;
+    })) << "the options did not show";
+    ASSERT_TRUE(uitest::RunPosted());
+    EXPECT_EQ(SqueezedControls(page), "");
+    page->ToggleOptions();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !page->OptionsShown(); })) << "the options did not hide";
+  }
 }
 
 // The sample termbase's one window.
@@ -231,7 +253,10 @@ TEST_F(CorpusPageInDatabaseWindows, OneWindow) {
   ASSERT_EQ(tGetNumZVWindows(), 1);
   testsupport::ToolkitWatch toolkit;
   ASSERT_NO_FATAL_FAILURE(ShowCorpusPages());
-  CheckPagesAt(wxDisplay(0u).GetClientArea().GetSize(), "corpus_page_alone", true);
+  CheckPagesAt(wxDisplay(0u).GetClientArea().GetSize(), "corpus_page_alone", 3);
+  // Its page has room for the whole row and results: no "..." button.
+  EXPECT_TRUE(m_pages.front()->OptionsShown());
+  EXPECT_FALSE(m_pages.front()->GetOptionsButton()->IsShown());
 }
 
 }  // namespace

@@ -258,7 +258,8 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
   page->DoCopy();
   EXPECT_EQ(services.clipboard->text, copied);
   page->ResizeColumns();
-  for (int c = 0; c < 4; ++c) EXPECT_GE(page->GetGrid()->GetColSize(c), 10);
+  // The file's column gives way to the contexts where the page is narrow.
+  for (int c = 0; c < 3; ++c) EXPECT_GE(page->GetGrid()->GetColSize(c), 10);
   uitest::Screenshot(s.frame, "corpus_page.png", 800);
 
   // Automatic search of the selected entry: off, nothing starts; on, the

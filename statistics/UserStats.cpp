@@ -180,13 +180,19 @@ std::string tUserStatsPage(const tcDocument* doc, std::vector<tcSectionUserStats
   for (int e = 0; e < sections; ++e) {
     if ((int)cache.size() <= e) cache.emplace_back(doc, doc->GetSection(e));
     if (e > 0) p += "<hr>";
-    p += Format("<p align=center style=\"font-size:1em\"><b>[%d] ", e + 1) + tEscapeHTMLUTF8(L"TOTAL:") + "</b>\n";
+    // Each chart under its heading; a section without a dated change, and a
+    // user without one, says so where the chart would stand.
+    const tcLanguage* section = doc->GetSection(e);
+    p += "<p align=center style=\"font-size:1em\"><b>" +
+         tEscapeHTMLUTF8((section ? section->GetName() : std::wstring()) + L": all users") + "</b>\n";
     kwLog(L"USERSTATS: TOTAL");
-    p += tUserStatsChart(cache[e], 0, h, o);
-    for (int u = 0; u < numUsers; ++u) {
+    const std::string total = tUserStatsChart(cache[e], 0, h, o);
+    p += total.empty() ? "<p align=center>No entry of this section has a date of its last change.</p>\n" : total;
+    for (int u = 0; total.size() && u < numUsers; ++u) {
       const tcUser* user = users->GetUser(u);
       p += "<p align=center style=\"font-size:1em\"><b>" + tEscapeHTMLUTF8(user->GetName()) + "</b>\n";
-      p += tUserStatsChart(cache[e], user->GetID(), h, o);
+      const std::string chart = tUserStatsChart(cache[e], user->GetID(), h, o);
+      p += chart.empty() ? "<p align=center>No changes.</p>\n" : chart;
     }
   }
   p += "</body></html>";

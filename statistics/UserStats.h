@@ -54,7 +54,10 @@ struct tsUserStatsOptions {
 // One chart (empty text when nothing was changed in the range).
 std::string tUserStatsChart(const tcSectionUserStats& stats, uint32_t user, int clipHeight,
                             const tsUserStatsOptions& options);
-// The whole page: per section the total chart and one per user.
+// The whole page: per section the chart of all users ("<section>: all
+// users") and one per user under the user's name; where a section has no
+// dated change it says so in place of its charts, and a user without one
+// "No changes.".
 std::string tUserStatsPage(const tcDocument* doc, std::vector<tcSectionUserStats>& cache,
                            const tsUserStatsOptions& options);
 // "YYYY-MM-DD,count\n" for every day of every section with two entries or

@@ -90,6 +90,23 @@ TEST_F(UserStatsTest, ChartsClipAtTheClipHeightAndShowTheLastDays) {
   const std::string page = tUserStatsPage(&m_doc, cache, o);
   EXPECT_EQ(std::string::npos, page.find("<b><b>eve"));
   EXPECT_NE(std::string::npos, page.find("&lt;b&gt;eve"));
+  // Each chart under the name of its section or user; a user without a
+  // change is told so.
+  EXPECT_NE(std::string::npos, page.find("<b>A: all users</b>")) << page;
+  EXPECT_NE(std::string::npos, page.find("<b>bob</b>\n<p align=center>No changes.</p>")) << page;
+}
+
+// A section none of whose entries has a date of change: the page says so,
+// with no chart and no heading for each user.
+TEST_F(UserStatsTest, ASectionWithoutDatedChangesSaysSo) {
+  Changed(L"", L"ann");
+  std::vector<tcSectionUserStats> cache;
+  const std::string page = tUserStatsPage(&m_doc, cache, tsUserStatsOptions());
+  EXPECT_NE(std::string::npos, page.find("<b>A: all users</b>\n<p align=center>No entry of this section has a date of "
+                                         "its last change.</p>"))
+      << page;
+  EXPECT_EQ(std::string::npos, page.find("<b>ann</b>")) << page;
+  EXPECT_EQ(std::string::npos, page.find("<img")) << page;
 }
 
 }  // namespace

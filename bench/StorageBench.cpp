@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -855,12 +856,18 @@ bool MakeImportScript(const std::string& saved, const std::string& dir, std::str
                      << "SELECT 'tree text rows', COUNT(*) FROM tree WHERE type_id = 13;\n"
                      << "SELECT 'page size', * FROM pragma_page_size;\n"
                      << "SELECT 'free pages', * FROM pragma_freelist_count;\n"
-                     << "SELECT 'encoding', * FROM pragma_encoding;\n";
+                     << "SELECT 'encoding', * FROM pragma_encoding;\n"
+                     << ".output " << dir << "/page.txt\n"
+                     << "SELECT * FROM pragma_page_size;\n";
   if (!RunSqliteShell(saved, ask)) return false;
   // Where the file's bytes are: the largest tables and indexes.
   std::printf("space of the saved database (bytes):\n%s", ReadWholeFile(dir + "/space.txt").c_str());
   std::istringstream names(ReadWholeFile(dir + "/names.txt"));
   std::ostringstream dump, import;
+  // The new file's pages as large as the saved file's.
+  std::string page = ReadWholeFile(dir + "/page.txt");
+  page.erase(std::remove_if(page.begin(), page.end(), [](char c) { return c < '0' || c > '9'; }), page.end());
+  if (!page.empty()) import << "PRAGMA page_size=" << page << ";\n";
   import << "PRAGMA journal_mode=WAL;\n" << ReadWholeFile(dir + "/tables.sql");
   dump << ".mode csv\n";
   for (std::string name; std::getline(names, name);) {

@@ -372,6 +372,14 @@ void tcOdbcDb::SetUpProduct() {
       // Readers go on while one writer saves. The journal mode can't change
       // inside a transaction.
       SQLSetConnectAttr(m_hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+      // A new file gets pages of 16 KiB (SQLite's default is 4 KiB): a
+      // load of every entry steps through a quarter as many pages of the
+      // tree table, each fetched, read and begun once. It must be
+      // set before the journal mode writes the file's first page; a file
+      // that has pages keeps its own size (only VACUUM, which the program
+      // does not run, would change it, and never in WAL mode), and every
+      // SQLite reads either.
+      ExecSql(L"PRAGMA page_size=16384");
       ExecSql(L"PRAGMA journal_mode=WAL");
       if (m_direct) m_direct->Close();
       SQLSetConnectAttr(m_hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),

@@ -567,21 +567,14 @@ void SaveNativeAndIntoDatabase(tcDocument& source, tcDocument& native, const std
   out.DetachDoc();
 }
 
-// A termbase saved into the database and opened again, every entry
-// loaded, equals the native file's entries one by one: loaded all at once,
-// and after a first part was loaded on its own (the rest then comes in
-// batches, and rows of entries in memory already are left alone).
-// direct: the load of most entries reads the tree table without the
-// driver (a SQLite file straight, a server through its client library).
-void SavedAndReopenedEqualsNative(const std::wstring& ds, bool direct) {
-  const int count = 450;
-  tcServiceDoubles doubles;
-  tcDocument native;
-  {
-    tcDocument source;
-    BuildRoundTripDocument(source, count);
-    ASSERT_NO_FATAL_FAILURE(SaveNativeAndIntoDatabase(source, native, ds));
-  }
+// The database a termbase of count entries was saved into, opened again
+// with every entry loaded, equals the native file's entries one by one:
+// loaded all at once, and after a first part was loaded on its own (the
+// rest then comes in batches, and rows of entries in memory already are
+// left alone). direct: the load of most entries reads the tree table
+// without the driver (a SQLite file straight, a server through its client
+// library).
+void ReopenedEqualsNative(const std::wstring& ds, const tcDocument& native, int count, bool direct) {
   struct {
     size_t first;  // entries loaded on their own before the rest
   } cases[] = {{0}, {300}};
@@ -625,6 +618,19 @@ void SavedAndReopenedEqualsNative(const std::wstring& ds, bool direct) {
       }
     EXPECT_EQ(count, compared);
   }
+}
+
+// A termbase saved into the database and opened again, as above.
+void SavedAndReopenedEqualsNative(const std::wstring& ds, bool direct) {
+  const int count = 450;
+  tcServiceDoubles doubles;
+  tcDocument native;
+  {
+    tcDocument source;
+    BuildRoundTripDocument(source, count);
+    ASSERT_NO_FATAL_FAILURE(SaveNativeAndIntoDatabase(source, native, ds));
+  }
+  ReopenedEqualsNative(ds, native, count, direct);
 }
 
 // A termbase of `count` entries saved into a new database.
@@ -916,6 +922,51 @@ TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
 TEST_F(SQLiteLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(Source(L"cr_")); }
 TEST_F(SQLiteLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_"), true); }
+// A new database file has pages of 16 KiB; the same file with SQLite's
+// default pages of 4 KiB, as the files made before, opens the same, and a
+// later connection (a save, an open) leaves either file's pages as they are.
+TEST_F(SQLiteLoad, FilesOfEitherPageSizeOpenTheSame) {
+  const int count = 450;
+  tcServiceDoubles doubles;
+  tcDocument native;
+  {
+    tcDocument source;
+    BuildRoundTripDocument(source, count);
+    ASSERT_NO_FATAL_FAILURE(SaveNativeAndIntoDatabase(source, native, Source(L"pg_")));
+  }
+  const std::string file = dir.path() + "/doc.sqlite";
+  auto pageSize = [&] {
+    sqlite3* db = nullptr;
+    int size = -1;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      size = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return size;
+  };
+  ASSERT_EQ(16384, pageSize()) << "as saved";
+  for (int size : {16384, 4096}) {
+    SCOPED_TRACE(size);
+    if (size != 16384) {
+      // Pages change size only in a rollback journal's VACUUM.
+      sqlite3* db = nullptr;
+      ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
+      const std::string sql = "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(size) +
+                              "; VACUUM; PRAGMA journal_mode=WAL;";
+      char* error = nullptr;
+      const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+      const std::string why = error ? error : "";
+      sqlite3_free(error);
+      sqlite3_close(db);
+      ASSERT_EQ(SQLITE_OK, rc) << why;
+    }
+    ASSERT_EQ(size, pageSize());
+    ASSERT_NO_FATAL_FAILURE(ReopenedEqualsNative(Source(L"pg_"), native, count, true));
+    EXPECT_EQ(size, pageSize());
+  }
+}
 TEST_F(SQLiteLoad, HeadersOpenInTheOrderOfTheNativeFile) {
   for (size_t copies : {1, 60}) {
     SCOPED_TRACE(copies);

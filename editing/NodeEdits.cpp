@@ -568,7 +568,7 @@ namespace {
 const wchar_t* const kTaggedNotMoved = L"The tagged nodes were not moved";
 }  // namespace
 
-std::wstring tTaggedMoveRightsRefusal(const tcDocument* doc) { return tEntryEditRightsRefusal(doc, kTaggedNotMoved); }
+std::wstring tTaggedMoveRightsRefusal(const tcDocument* doc) { return tEntryEditRefusal(doc, kTaggedNotMoved); }
 
 int tcNodeTagSet::MoveTagged(tcDocument* doc, tcNode* target, bool asChildren, std::wstring* refusal) {
   if (refusal) refusal->clear();

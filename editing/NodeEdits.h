@@ -149,9 +149,10 @@ bool tNodeIsEmptyForDelete(const tcNode* node);
 // ---------------------------------------------------------------- node tags
 
 // What the user at work is told of a move of the tagged nodes refused
-// because he may not edit the document's entries (tEntryEditRightsRefusal:
-// "The tagged nodes were not moved: your user account may not edit
-// entries."); empty where he may.
+// because he may not edit the document's entries (tEntryEditRefusal: "The
+// tagged nodes were not moved: your user account may not edit entries.";
+// in a TMX, XLIFF or XML document that it is read only); empty where he
+// may.
 std::wstring tTaggedMoveRightsRefusal(const tcDocument* doc);
 
 // The tree's tagged nodes in tagging order; the node set is the authority

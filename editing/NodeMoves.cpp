@@ -128,14 +128,16 @@ bool tNodeMayPasteAfter(const tcDocument* doc, const tcNode* node) {
 std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node, int id) {
   const bool move = id == Node_MoveUp || id == Node_MoveDn;
   const bool paste = id == Node_Paste || id == Node_PasteAfter;
-  if (!doc || !node || !(move || paste || id == Node_Cut) || tDocIsGenericXML(doc)) return std::wstring();
-  // An entry is not cut as a node; it moves among the section's entries.
+  if (!doc || !node || !(move || paste || id == Node_Cut)) return std::wstring();
   const bool entry = node->IsClass(NODE_ENTRY);
-  if (id == Node_Cut && entry) return std::wstring();
   const std::wstring what = move && entry ? L"The entry was not moved"
                             : move        ? L"The node was not moved"
                             : paste       ? L"The node was not pasted"
                                           : L"The node was not cut";
+  // A TMX, XLIFF or XML document takes none of them, whoever works in it.
+  if (tDocIsGenericXML(doc)) return tEntryEditRefusal(doc, what);
+  // An entry is not cut as a node; it moves among the section's entries.
+  if (id == Node_Cut && entry) return std::wstring();
   if (!tCanEditEntries(doc)) return tEntryEditRefusalText(what);
   std::wstring refusal;
   if (paste) {

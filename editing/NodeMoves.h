@@ -37,10 +37,11 @@ bool tNodeMayPasteAfter(const tcDocument* doc, const tcNode* node);
 // refusals use: he may not edit entries (tEntryEditRefusalText); the node
 // cut or moved (an entry moved) holds a field he may not see or edit
 // (tLockedFieldRefusalText);
-// the clipboard node may not go there (tFieldRightsLetNodeGo). Empty where
-// his rights let it (whether it may run is then the row's word), for
-// another command, and in a TMX or XLIFF document, read only as it is and
-// not by his rights.
+// the clipboard node may not go there (tFieldRightsLetNodeGo). In a TMX,
+// XLIFF or XML document, read only whoever works in it, that it is
+// (tEntryEditRefusal: "Read only: TMX texts are shown as they are. The
+// node was not cut."). Empty where his rights let it (whether it may run
+// is then the row's word) and for another command.
 std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node, int id);
 // What anyone is told of a move up or down of node that its place refuses,
 // whatever his rights: it is already the first or the last of its

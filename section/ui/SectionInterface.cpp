@@ -57,18 +57,21 @@ void tToggleNoPreviewHighlights() {
 }
 
 std::wstring tSectionCheckoutRefusal(CSection& window) {
-  return tEntryEditRightsRefusal(window.GetDocument(), L"The entry was not checked out");
+  return tEntryEditRefusal(window.GetDocument(), L"The entry was not checked out");
 }
 
 void tSectionCheckoutSelectedEntry(CSection& window, tiReporter& reporter) {
-  tcEntry* selected = window.Model().Selection().SelectedEntry();
   tcDocument* doc = window.GetDocument();
-  if (!selected || !doc) return;
+  if (!doc) return;
+  // Told before the selection is asked for: a TMX or XLIFF window selects
+  // units, not entries.
   if (!tCanEditEntries(doc)) {
     const std::wstring why = tSectionCheckoutRefusal(window);
     if (!why.empty()) reporter.Message(teReportSeverity::Warning, why, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
     return;
   }
+  tcEntry* selected = window.Model().Selection().SelectedEntry();
+  if (!selected) return;
   doc->RequestModify3(selected, true, nullptr);
 }
 

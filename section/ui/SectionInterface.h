@@ -60,7 +60,8 @@ void tToggleNoPreviewHighlights();
 // the reporter, and nothing is checked out.
 void tSectionCheckoutSelectedEntry(CSection& window, tiReporter& reporter);
 // What a user who may not edit the window's entries is told of a check-out
-// (tEntryEditRightsRefusal); empty where he may.
+// (tEntryEditRefusal: of his rights; in a TMX, XLIFF or XML document, read
+// only whoever works in it, that it is); empty where he may.
 std::wstring tSectionCheckoutRefusal(CSection& window);
 // A local snapshot of the selected entry, if any.
 void tSectionCreateSnapshotNow(CSection& window);

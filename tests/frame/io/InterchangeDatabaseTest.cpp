@@ -206,24 +206,23 @@ class InterchangeDatabase {
   // who stored them, and to bob, who may not edit entries: a drop of a node
   // on its sibling and a move of it tagged tell, in a TMX or XLIFF, that
   // the document is read only, as its refused save does, whoever moves;
-  // in the termbase bob is told of his rights. Refused, nothing moves. A
-  // refusal left to the command itself (a cut, the tagged move's command
-  // greyed) says nothing of rights there either.
+  // in the termbase bob is told of his rights. Refused, nothing moves. The
+  // refusals the commands declare (a cut greyed, the tagged move's command
+  // greyed) say the same.
   static void MoveRefusalsNameTheirReason(const std::function<std::wstring(const std::wstring&)>& source) {
     tsAround around;
     const std::wstring rights = L": your user account may not edit entries.";
     struct tsRefusal {
       const char* name;
-      bool moves;  // the refusal is the move's own, which tells why
       std::function<std::wstring(tcDocument&, tcNode* node, tcNode* sibling)> run;
     } const refusals[] = {
-        {"a drop", true,
+        {"a drop",
          [](tcDocument& doc, tcNode* node, tcNode* sibling) {
            std::wstring refusal;
            tNodeDragDrop(nullptr, &doc, node, sibling, &refusal);
            return refusal;
          }},
-        {"a tagged move", true,
+        {"a tagged move",
          [](tcDocument& doc, tcNode* node, tcNode* sibling) {
            tcNodeTagSet tags;
            tags.Tag(node);
@@ -231,9 +230,9 @@ class InterchangeDatabase {
            tags.MoveTagged(&doc, sibling, false, &refusal);
            return refusal;
          }},
-        {"the tagged move's command", false,
+        {"the tagged move's command",
          [](tcDocument& doc, tcNode*, tcNode*) { return tTaggedMoveRightsRefusal(&doc); }},
-        {"a cut", false,
+        {"a cut",
          [](tcDocument& doc, tcNode* node, tcNode*) { return tNodeCommandRightsRefusal(&doc, node, Node_Cut); }},
     };
     struct tsCase {
@@ -273,10 +272,7 @@ class InterchangeDatabase {
         EXPECT_EQ(at, node->FindOurIndex()) << "refused, it moved";
         if (!c.readOnly.empty()) {
           EXPECT_EQ(std::wstring::npos, told.find(L"user account")) << tToUTF8(told);
-          if (r.moves)
-            EXPECT_EQ(0u, told.find(c.readOnly)) << tToUTF8(told);
-          else
-            EXPECT_EQ(L"", told) << "the command's own word";
+          EXPECT_EQ(0u, told.find(c.readOnly)) << tToUTF8(told);
         } else {
           EXPECT_NE(std::wstring::npos, told.find(rights)) << tToUTF8(told);
         }

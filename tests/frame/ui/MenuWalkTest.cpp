@@ -33,6 +33,7 @@
 #include "app/ZVWindowList.h"
 #include "app/ui/CommandMenus.h"
 #include "common/CommandRegistry.h"
+#include "common/Privileges.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
@@ -1095,6 +1096,7 @@ TEST_F(MenuWalkTest, TheStressTestersOwnActionsRunTheirCommands) {
       const bool choosesFirst = a.action == MA_DELETEENTRY;
       const std::string before = enabled || choosesFirst ? std::string() : Picture(cancelEveryDialog, log, false);
       const size_t toldBefore = services->messages->shown.size();
+      const std::wstring readOnly = tEntryEditsRefusedText(tApp()->GetCurrentDoc());
       std::srand(7);
       tSetStressTestRunning(true);
       tPerformMonkeyAction(tApp()->GetCurrentDoc(), a.action);
@@ -1120,10 +1122,13 @@ TEST_F(MenuWalkTest, TheStressTestersOwnActionsRunTheirCommands) {
         const auto untold = [](const std::string& picture) {
           return std::regex_replace(picture, std::regex("(messages|warnings) [0-9]+"), "$1");
         };
+        // A TMX's refusals of edits say that it is read only, as its
+        // refused save does.
         const std::vector<std::wstring> shown = services->messages->Texts();
         for (size_t i = toldBefore; i < shown.size(); ++i)
           EXPECT_TRUE(shown[i].find(L"is not available now.") != std::wstring::npos ||
-                      shown[i].find(L"was not run.") != std::wstring::npos)
+                      shown[i].find(L"was not run.") != std::wstring::npos ||
+                      (!readOnly.empty() && shown[i].rfind(readOnly, 0) == 0))
               << tToUTF8(shown[i]);
         if (!choosesFirst)
           EXPECT_EQ(untold(before), untold(Picture(cancelEveryDialog, log, false))) << "greyed by its rule, it acted";

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/ui/MessageBoxDialog.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
@@ -24,8 +25,14 @@
 #include "lua/ScriptRun.h"
 #include "lua/ui/LuaWindows.h"
 #include "fendcore/model/Users.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
+#include "section/ui/SectionInterface.h"
 #include "storage/ui/SampleDatabaseWindow.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "frame/ui/FrameTestFixture.h"
@@ -219,6 +226,138 @@ TEST_F(ScriptWindows, AWindowsCommandMethodsTakeTheUsersRights) {
       else
         EXPECT_EQ(before, after) << "the call changed the concept";
     }
+    window->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
+// The interchange file (tests/data/interchange) imported and kept in a new
+// database by anna ("secret"), with bob ("pw"), both with every right.
+void StoreInterchangeFile(const std::string& file, const std::wstring& ds) {
+  std::unique_ptr<tcXMLImporter> importer;
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".tbx") == 0)
+    importer = std::make_unique<tcTBXImporter>();
+  else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".tmx") == 0)
+    importer = std::make_unique<tcTMXImporter>();
+  else
+    importer = std::make_unique<tcXLIFFImporter>();
+  tcDocument doc;
+  importer->AttachDoc(&doc);
+  ASSERT_GT(importer->OpenDatasource(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + file)), 0);
+  int counter = 0;
+  ASSERT_EQ(0, importer->LoadDictionary(counter));
+  importer->DetachDoc();
+  tcUserManager* users = doc.GetUserManager();
+  while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+  ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+  ASSERT_TRUE(users->AddUser(L"bob", L"pw"));
+  tcODBC out;
+  out.AttachDoc(&doc);
+  out.SetAuthCredentials(L"anna", L"secret");
+  ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr));
+  out.DetachDoc();
+}
+
+// A check-out, a cut, a paste, a move and a move of tagged nodes that a
+// script runs by name where they are greyed: in a TMX and an XLIFF kept in
+// a database, read only whoever works in them, anna, who stored them, and
+// bob, who may not edit entries, are each told once that the document is
+// read only, as its refused save says it, and nothing of rights; in a
+// termbase bob is told of his rights. The node commands act on the tree's
+// second row of the first unit or entry (its one row where it shows its
+// segment there), and run on a TMX and an XLIFF opened from their files
+// too (a TMX kept in a database lists no units in its window). The call
+// answers false and nothing changes. A check-out refused tells the
+// reporter its caller hands in too.
+TEST_F(ScriptWindows, AnEditRefusedInAReadOnlyDocumentSaysWhy) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring rights = L": your user account may not edit entries.";
+  const wchar_t* const tmx = L"Read only: TMX texts are shown as they are. ";
+  const wchar_t* const xliff = L"Read only: XLIFF texts are shown as they are. ";
+  const struct {
+    const char* file;
+    const wchar_t* logon;     // null: the file itself, opened
+    const wchar_t* readOnly;  // null: a termbase, bob is told of his rights
+  } cases[] = {
+      {"shape-attlist.tmx", L"anna:secret", tmx}, {"shape-attlist.tmx", L"bob:pw", tmx},
+      {"shape-attlist12.xlf", L"anna:secret", xliff}, {"shape-attlist12.xlf", L"bob:pw", xliff},
+      {"shape-attlist.tbx", L"bob:pw", nullptr},    {"shape-attlist.tmx", nullptr, tmx},
+      {"shape-attlist12.xlf", nullptr, xliff},
+  };
+  const struct {
+    const char* command;
+    const wchar_t* what;
+    bool onRow;                // acts on the tree's row
+    const wchar_t* whatOfUnit;  // on an entry's own row (null: what)
+  } commands[] = {
+      {"section.checkout_entry", L"The entry was not checked out", false, nullptr},
+      {"tree.node.cut", L"The node was not cut", true, nullptr},
+      {"tree.node.paste", L"The node was not pasted", true, nullptr},
+      {"tree.node.move_up", L"The node was not moved", true, L"The entry was not moved"},
+      {"tree.tag.paste_after", L"The tagged nodes were not moved", true, nullptr},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " as " + (c.logon ? tToUTF8(c.logon) : std::string("its file")));
+    if (c.logon) {
+      const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/ro" + std::to_wstring(k++) + L".sqlite";
+      ASSERT_NO_FATAL_FAILURE(StoreInterchangeFile(c.file, ds));
+      ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_EDITENTRIES}, false));
+      ASSERT_NE(OpenDatabaseWindow(frame, ds, c.logon), nullptr);
+    } else {
+      frame->Documents().OpenDocument(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + c.file), true, true);
+    }
+    CSection* window = Window();
+    ASSERT_NE(window, nullptr);
+    const bool rows = window->Model().List().NumRows() > 0;
+    bool unitRow = false;  // the row is the unit's (an entry's) own
+    if (rows) {
+      if (!window->Tree().IsShown()) window->Tree().ToggleTreeView();
+      window->Model().Selection().ShowRow(0);
+      window->Model().Selection().SelectRow(0, true);
+      CLemmaTree* tree = nullptr;
+      ASSERT_TRUE(uitest::PumpUntil(
+          [&] {
+            tree = tShownEntryTree(window);
+            if (tree) tree->ThawNow();
+            return tree && tree->GetRootItem().IsOk();
+          },
+          10000))
+          << "the tree did not show the first row's entry";
+      tree->Expand(tree->GetRootItem());
+      wxTreeItemIdValue cookie;
+      const wxTreeItemId first = tree->GetFirstChild(tree->GetRootItem(), cookie);
+      const wxTreeItemId second = first.IsOk() ? tree->GetNextSibling(first) : wxTreeItemId();
+      const wxTreeItemId row = second.IsOk() ? second : first.IsOk() ? first : tree->GetRootItem();
+      tree->SelectItem(row);
+      const tcNode* node = tree->NodeOfItem(row);
+      ASSERT_NE(nullptr, node);
+      unitRow = node->IsClass(NODE_ENTRY);
+    } else {
+      EXPECT_TRUE(c.logon && c.readOnly) << "a window without rows";
+    }
+    const bool dirty = window->GetDocument()->IsDirty();
+    for (const auto& m : commands) {
+      if (m.onRow && !rows) continue;
+      SCOPED_TRACE(m.command);
+      const std::wstring what = unitRow && m.whatOfUnit ? m.whatOfUnit : m.what;
+      const std::wstring told = c.readOnly ? c.readOnly + what + L"." : what + rights;
+      services->messages->shown.clear();
+      EXPECT_EQ(L"false", Run(L"return tostring(tDoCommand('" + tFromUTF8(m.command) + L"'))"));
+      const std::vector<std::wstring> shown = services->messages->Texts();
+      ASSERT_EQ(1u, shown.size()) << "the refusal is told once";
+      EXPECT_EQ(told, shown[0]);
+      EXPECT_EQ(dirty, window->GetDocument()->IsDirty()) << "refused, it changed the document";
+    }
+    // The check-out's own refusal, through the caller's reporter.
+    tcTestReporter reporter;
+    tSectionCheckoutSelectedEntry(*window, reporter);
+    std::wstring reported;
+    for (const auto& r : reporter.Reports()) reported += r.text;
+    EXPECT_EQ(c.readOnly ? c.readOnly + std::wstring(L"The entry was not checked out.")
+                         : L"The entry was not checked out" + rights,
+              reported);
     window->GetDocument()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }

@@ -29,6 +29,27 @@ bool ContentRead(const tcDocument* doc, const tcEntry* entry) {
   return !io || entry->IsNew() || io->IsNodeLoaded(entry);
 }
 
+// A translation memory or an XLIFF document lists the units inside its
+// entries (the whole <tmx>, each <file>), not the entries: where the
+// document is kept in a database, the entries not read yet are read before
+// its list is made, as opening its file reads them (not while another load
+// runs: the list is then made of what is read).
+void ReadInterchangeEntries(tcDocument* doc) {
+  if (!doc || !(tDocIsTMX(doc) || tDocIsXLIFF(doc)) || !tDocumentIO(doc)) return;
+  if (tApp()->IsInRequestLoad()) return;
+  std::vector<tcEntry*> unread;
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    tcLanguage* section = doc->GetSection(s);
+    for (int i = 0; section && i < section->GetNumChildren(); ++i) {
+      tcNode* n = section->GetChild(i);
+      if (n && n->IsKindOfClass(NODE_ENTRY) && !ContentRead(doc, static_cast<tcEntry*>(n)))
+        unread.push_back(static_cast<tcEntry*>(n));
+    }
+  }
+  for (tcEntry* e : unread)
+    if (!tRequestLoad(e)) kwLog(L"SECTION: the entry %u holding units of the list could not be read", e->GetID());
+}
+
 // The rows moved: the shown row stays on the selected entry (it was on
 // previousRow before).
 void KeepShownRowOnSelected(const tcEntryRows& rows, tcSectionSelection& selection, bool nodeRows, int previousRow) {
@@ -45,6 +66,7 @@ void KeepShownRowOnSelected(const tcEntryRows& rows, tcSectionSelection& selecti
 
 void tcSectionList::RebuildRows() {
   tcSectionSelection& selection = m_Model.Selection();
+  ReadInterchangeEntries(m_Model.Document());
   const int ms = m_Rows.Rebuild(m_Model.Document(), m_Model.WindowNode(),
                                 m_RebuildProgress ? m_RebuildProgress() : tcEntryRows::tProgress());
   tcLog::Log(L"SECTION: RebuildEntryList(): %d ms [Load time]", ms);

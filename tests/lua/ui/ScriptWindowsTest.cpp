@@ -266,9 +266,42 @@ void StoreInterchangeFile(const std::string& file, const std::wstring& ds) {
 // termbase bob is told of his rights. The node commands act on the tree's
 // second row of the first unit or entry (its one row where it shows its
 // segment there), and run on a TMX and an XLIFF opened from their files
-// too (a TMX kept in a database lists no units in its window). The call
+// too. The call
 // answers false and nothing changes. A check-out refused tells the
 // reporter its caller hands in too.
+// A TMX or an XLIFF kept in a database lists its units in its window as
+// its file does: the same rows with the same texts, in the same order
+// (the units lie inside the document's entries, the whole <tmx> or each
+// <file>, which a database document reads when they are wanted).
+TEST_F(ScriptWindows, AStoredTranslationMemoryListsItsUnitsAsItsFileDoes) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const auto rows = [this] {
+    std::vector<std::wstring> texts;
+    CSection* window = Window();
+    if (!window) return texts;
+    for (int i = 0; i < window->Model().List().NumRows(); ++i)
+      texts.push_back(window->Model().List().Rows().GetRowValue(i));
+    return texts;
+  };
+  int k = 0;
+  for (const char* file : {"shape-attlist.tmx", "comments.tmx", "shape-attlist12.xlf", "codes21.xlf"}) {
+    SCOPED_TRACE(file);
+    frame->Documents().OpenDocument(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + file), true, true);
+    ASSERT_NE(Window(), nullptr);
+    const std::vector<std::wstring> ofFile = rows();
+    ASSERT_FALSE(ofFile.empty());
+    Window()->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/units" + std::to_wstring(k++) + L".sqlite";
+    ASSERT_NO_FATAL_FAILURE(StoreInterchangeFile(file, ds));
+    ASSERT_NE(OpenDatabaseWindow(frame, ds, L"bob:pw"), nullptr);
+    EXPECT_EQ(ofFile, rows());
+    Window()->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
 TEST_F(ScriptWindows, AnEditRefusedInAReadOnlyDocumentSaysWhy) {
   testsupport::TempDir dir;
   if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");

@@ -154,11 +154,6 @@ std::wstring tEntryEditRefusal(const tcDocument* doc, const std::wstring& what) 
   return tEntryEditRefusalText(what);
 }
 
-std::wstring tEntryEditRightsRefusal(const tcDocument* doc, const std::wstring& what) {
-  if (!doc || tDocIsGenericXML(doc) || tCanEditEntries(doc)) return std::wstring();
-  return tEntryEditRefusalText(what);
-}
-
 bool tFieldRightsLetXMLOut(const tcDocument* doc, const tcNode* node, std::wstring* refusal) {
   if (!tNodeHoldsHiddenField(doc, node, true)) return true;
   if (refusal) *refusal = L"The XML was not copied: it holds a field your user account may not see.";

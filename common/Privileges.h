@@ -96,10 +96,6 @@ std::wstring tEntryEditRefusalText(const std::wstring& what);
 // not moved."); elsewhere that his rights do not let him
 // (tEntryEditRefusalText). Empty where he may, and without a document.
 std::wstring tEntryEditRefusal(const tcDocument* doc, const std::wstring& what);
-// The same sentence where the user at work may not edit the document's
-// entries; empty where he may, without a document, and for a TMX, XLIFF
-// or generic XML document, read only as it is and not by his rights.
-std::wstring tEntryEditRightsRefusal(const tcDocument* doc, const std::wstring& what);
 // Whether the XML of the node, with all below it, may leave the windows
 // (for the clipboard): it holds no value of a field the user at work may
 // not see. When not, refusal (may be null) receives what he is told.

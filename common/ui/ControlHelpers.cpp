@@ -34,10 +34,20 @@ wxBitmap LoadPicture(const std::wstring& folder, const std::wstring& file) {
   return wxBitmap(image);
 }
 
+// The toolkit puts a button's picture right against its label; a labelled
+// button gets its picture with a clear strip after it.
+wxBitmap WithRoomForLabel(const wxBitmap& bitmap) {
+  const int room = std::max(4, bitmap.GetWidth() / 3);
+  wxImage image = bitmap.ConvertToImage();
+  if (!image.HasAlpha()) image.InitAlpha();
+  image.Resize(wxSize(image.GetWidth() + room, image.GetHeight()), wxPoint(0, 0));
+  return wxBitmap(image);
+}
+
 bool SetPicture(wxWindow* control, const wxBitmap& bitmap) {
   auto* button = dynamic_cast<wxAnyButton*>(control);
   if (!button || !bitmap.IsOk()) return false;
-  button->SetBitmap(bitmap);
+  button->SetBitmap(button->GetLabel().empty() ? bitmap : WithRoomForLabel(bitmap));
   return true;
 }
 

@@ -61,7 +61,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
     if (tIsTermDocument(m_pDoc)) {
       wxButton* add = new wxButton(general, wxID_ANY, L"Add additional languages to existing termbase");
       add->Enable(tUserHasPrivilege(100, m_pDoc) && tCanEditEntries(m_pDoc) && !tIsODBCDocument(m_pDoc));
-      sizer->Add(add, 0);
+      sizer->Add(add, 0, wxLEFT | wxRIGHT | wxTOP, 4);
       m_Controls.AddControl(kAddLanguages, add, add->GetId());
       add->Bind(wxEVT_BUTTON, &CDlgDocumentProperties::OnAddLanguages, this);
       tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/", std::map<std::wstring, std::wstring>{{kAddLanguages, L"NewEntry.png"}},

@@ -62,6 +62,26 @@ TEST_F(ControlHelpersTest, ButtonImagesOnlyForButtonsWithReadablePictures) {
   EXPECT_FALSE(broken->GetBitmap().IsOk());
 }
 
+// The toolkit sets a button's picture right against its label: a labelled
+// button's picture keeps a clear strip after it, a picture-only button's is
+// the file's own.
+TEST_F(ControlHelpersTest, ALabelledButtonsPictureLeavesRoomBeforeItsLabel) {
+  wxButton* bare = new wxButton(frame, wxID_ANY, "");
+  controls.AddControl(L"bare", bare, bare->GetId());
+  const std::wstring folder = wxString(dir.path()).ToStdWstring();
+  ASSERT_EQ(2, tApplyButtonImages(folder, {{L"ok", L"Good.png"}, {L"bare", L"Good.png"}}, controls));
+  EXPECT_EQ(wxSize(16, 16), bare->GetBitmap().GetSize());
+  const wxImage labelled = ok->GetBitmap().ConvertToImage();
+  ASSERT_EQ(16, labelled.GetHeight());
+  ASSERT_GT(labelled.GetWidth(), 16);
+  ASSERT_TRUE(labelled.HasAlpha());
+  for (int y = 0; y < 16; ++y) {
+    EXPECT_EQ(200, labelled.GetRed(15, y)) << y;  // the picture itself, unmoved
+    EXPECT_EQ(255, labelled.GetAlpha(0, y)) << y;
+    for (int x = 16; x < labelled.GetWidth(); ++x) EXPECT_EQ(0, labelled.GetAlpha(x, y)) << x << "," << y;
+  }
+}
+
 TEST_F(ControlHelpersTest, TooltipsGoToTheNamedControlsThatExist) {
   EXPECT_EQ(2, tApplyControlTooltipsByName(controls, {{L"ok", L"Applies it"}, {L"label", L"Says it"}, {L"x", L"-"}}));
   EXPECT_EQ("Applies it", ok->GetToolTipText());

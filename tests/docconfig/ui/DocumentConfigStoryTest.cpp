@@ -311,6 +311,7 @@ TEST_F(DocumentConfigPagesTest, Entities) {
 }
 
 TEST_F(DocumentConfigStoryTest, PropertiesDialogPicture) {
+  m_context.UseDataFolder(tSourceDataFolder());  // the buttons' pictures
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   std::unique_ptr<CDlgDocumentProperties> dlg(

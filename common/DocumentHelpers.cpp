@@ -133,6 +133,23 @@ bool tHoldsUnsavedChanges(const tcDocument* doc) {
   return false;
 }
 
+std::vector<std::wstring> tDocumentRecordOf(const tcDocument* doc) {
+  std::vector<std::wstring> r;
+  const tcDictionary* dic = doc ? doc->GetDictionary() : nullptr;
+  if (!dic) return r;
+  r = {dic->GetName(), dic->GetDescription(), dic->GetCreator(), dic->GetCopyright(), dic->GetURL(), dic->GetSoundPath()};
+  for (int i = 0; i < doc->GetNumSections(); ++i) {
+    const tcLanguage* sec = doc->GetSection(i);
+    r.push_back(std::to_wstring(sec->GetID()));
+    r.push_back(sec->GetName());
+    r.push_back(std::to_wstring(sec->GetOptions()));
+    r.push_back(sec->GetAlphabetQuicklinks());
+    r.push_back(sec->GetClickScript());
+    r.push_back(sec->GetSearchScript());
+  }
+  return r;
+}
+
 bool tCreateUserTrackingAttributesIfNotExist(tcDocument* doc) {
   tcDebugInfo scope("tCreateUserTrackingAttributesIfNotExist");
   if (!doc)

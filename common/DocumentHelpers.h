@@ -42,6 +42,12 @@ bool tDocumentHasRoot(const tcDocument* doc);
 // still marked (entry deletions are not asked about).
 bool tHoldsUnsavedChanges(const tcDocument* doc);
 
+// What a shared document keeps of its root beside the entries, in order:
+// its name, description, creator, copyright, address and sound path, then
+// each section's id, name, options, quick links and click and search
+// scripts (empty without a root).
+std::vector<std::wstring> tDocumentRecordOf(const tcDocument* doc);
+
 // Gives the entry element the attributes that record who created it
 // ("CreatedBy") and who changed it last ("ModifiedBy"), with their styles.
 // True when anything was added; false when both exist or the document has

@@ -4,6 +4,7 @@
 
 #include <wx/mstream.h>
 
+#include "common/DocumentHelpers.h"
 #include "common/Http.h"
 #include "common/WorkGetURL.h"
 #include "common/PreferenceStore.h"
@@ -16,6 +17,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/InterchangeForm.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/UserBlocks.h"
@@ -75,6 +77,57 @@ std::wstring UserName(tcDocument* doc, uint32_t id) {
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   tcUser* u = users && id ? users->FindUserByID(id) : nullptr;
   return u ? u->GetName() : (id ? std::to_wstring(id) : std::wstring());
+}
+
+// The document's own properties, value by group and name (the user's
+// local settings and passwords are no part of the document).
+std::map<std::wstring, std::wstring> StoredPropertyValues(const tcDocument* doc) {
+  std::map<std::wstring, std::wstring> values;
+  const tcProperties* props = doc ? doc->GetProperties() : nullptr;
+  for (uint32_t i = 0; props && i < props->GetNumProperties(); ++i) {
+    const tcProperty p = props->GetProperty(i);
+    if (tIsLocalDocumentSetting(p.GetVar().GetPath(), p.GetVar().GetName()) ||
+        p.GetVar().GetMetatype() == tMETATYPE_PASSWORD)
+      continue;
+    values[p.GetVar().GetPath() + L"\n" + p.GetVar().GetName()] = p.GetValue();
+  }
+  return values;
+}
+
+// Whether a property differs from what was read: a value changed, one
+// gone, or one declared since with other than its default.
+bool PropertiesDiffer(const tcDocument* doc, const std::map<std::wstring, std::wstring>& read) {
+  const tcProperties* props = doc ? doc->GetProperties() : nullptr;
+  size_t kept = 0;
+  for (uint32_t i = 0; props && i < props->GetNumProperties(); ++i) {
+    const tcProperty p = props->GetProperty(i);
+    if (tIsLocalDocumentSetting(p.GetVar().GetPath(), p.GetVar().GetName()) ||
+        p.GetVar().GetMetatype() == tMETATYPE_PASSWORD)
+      continue;
+    auto was = read.find(p.GetVar().GetPath() + L"\n" + p.GetVar().GetName());
+    if (p.GetValue() != (was != read.end() ? was->second : p.GetVar().GetDefault())) return true;
+    if (was != read.end()) ++kept;
+  }
+  return kept != read.size();
+}
+
+// What was changed here of the parts beside the entries that the server
+// does not store (the structure, the styles and the users are told apart),
+// named for the user; "" when nothing.
+std::wstring UnstoredParts(const tcDocument* doc, const std::vector<std::wstring>& record,
+                           const std::map<std::wstring, std::wstring>& properties) {
+  std::vector<std::wstring> parts;
+  if (doc->m_bPropertiesChanged || PropertiesDiffer(doc, properties))
+    parts.push_back(L"the document's properties and scripts");
+  if (tDocumentRecordOf(doc) != record)
+    parts.push_back(L"the document's name, description, copyright, address or sound path, or its sections");
+  if (doc->m_bSortMethodsChanged) parts.push_back(L"the sort methods");
+  if (doc->m_cRefTypesChanged) parts.push_back(L"the cross-reference types");
+  if (doc->m_cBlocksChanged) parts.push_back(L"the plug-in data (such as the corpus tool's texts)");
+  std::wstring named;
+  for (size_t i = 0; i < parts.size(); ++i)
+    named += (i == 0 ? L"" : i + 1 == parts.size() ? L" and " : L", ") + parts[i];
+  return named;
 }
 
 }  // namespace
@@ -767,10 +820,14 @@ int tcClientIO::LoadDictionary(int&) {
   if (!root || !MakeSections(data, root)) return -1;
   ReadUsersAndLogOn(data);
   ReadInterchangeForm(data);
-  // The structure, the styles and the users as the server sent them are no
-  // change of this window's (a save would keep the document marked for
-  // them).
+  // The structure, the styles, the users and the rest beside the entries
+  // as the server sent them are no change of this window's (a save would
+  // keep the document marked for them).
   m_pDoc->m_cStructureChanged = m_pDoc->m_cStylesChanged = m_pDoc->m_cUsersChanged = 0;
+  m_pDoc->m_cRefTypesChanged = m_pDoc->m_cBlocksChanged = 0;
+  m_pDoc->m_bPropertiesChanged = false;
+  m_aReadRecord = tDocumentRecordOf(m_pDoc);
+  m_aReadProperties = StoredPropertyValues(m_pDoc);
   tApp()->SetSelectedSection(0);
   tEntryLists lists;
   if (!FetchEntryLists(lists)) return 0;  // sections without entries
@@ -1050,6 +1107,14 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
                     L"stores only entries. They are kept in this window.");
     ++refusedCount;
   }
+  // So do the rest of the document's own parts (a script's change, or one
+  // made around the read-only dialogs): never called saved.
+  const std::wstring unstored = UnstoredParts(m_pDoc, m_aReadRecord, m_aReadProperties);
+  if (!unstored.empty()) {
+    m_LostWork.Warn(L"Your changes to " + unstored +
+                    L" were not saved: the document server stores only entries. They are kept in this window.");
+    ++refusedCount;
+  }
   if (!SaveDeletions(refusedCount)) return -1;
   m_setDeletedElsewhere.clear();
   std::vector<tsSaveItem> added, changed;
@@ -1142,7 +1207,9 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
     status.nStatus = CHECKOUT_FAILED;
     return false;
   }
-  if (entry->IsNew() || m_mapCheckouts.count(entry->GetID())) {
+  // A new entry, or one made and not yet put in a section (a script fills
+  // it first), is nobody else's: nothing to ask the server.
+  if (entry->IsNew() || !entry->GetParent() || m_mapCheckouts.count(entry->GetID())) {
     status.nStatus = CHECKOUT_MINE;
     return true;
   }

@@ -319,6 +319,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // loaded and unchanged then: after a logon again it tells whether someone
   // stored the entry while this session was gone.
   std::map<uint32_t, std::wstring> m_mapCheckoutBase;
+  // What the opening read of the document beside its entries (its record
+  // and its properties): a save tells what of it was changed here, which
+  // the server does not store.
+  std::vector<std::wstring> m_aReadRecord;
+  std::map<std::wstring, std::wstring> m_aReadProperties;
   // Entries that other clients deleted: the document notes them as
   // deletions, but they are not this copy's to send.
   std::set<uint32_t> m_setDeletedElsewhere;

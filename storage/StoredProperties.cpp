@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "common/DocumentHelpers.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
@@ -65,24 +66,6 @@ std::wstring NameOf(const tcProperty& p) {
   return path.empty() ? p.GetVar().GetName() : path + L"/" + p.GetVar().GetName();
 }
 
-// What the document and sections rows hold of the root.
-std::vector<std::wstring> RecordOf(const tcDocument* doc) {
-  std::vector<std::wstring> r;
-  const tcDictionary* dic = doc ? doc->GetDictionary() : nullptr;
-  if (!dic) return r;
-  r = {dic->GetName(), dic->GetDescription(), dic->GetCreator(), dic->GetCopyright(), dic->GetURL(), dic->GetSoundPath()};
-  for (int i = 0; i < doc->GetNumSections(); ++i) {
-    const tcLanguage* sec = doc->GetSection(i);
-    r.push_back(std::to_wstring(sec->GetID()));
-    r.push_back(sec->GetName());
-    r.push_back(std::to_wstring(sec->GetOptions()));
-    r.push_back(sec->GetAlphabetQuicklinks());
-    r.push_back(sec->GetClickScript());
-    r.push_back(sec->GetSearchScript());
-  }
-  return r;
-}
-
 // The scripts of the sort methods, by trust item (the styles are not
 // written at all by a save without the right).
 std::vector<std::pair<std::wstring, std::wstring>> ScriptsOf(const tcDocument* doc) {
@@ -121,7 +104,7 @@ void tcStoredProperties::NoteOpened() {
 
 void tcStoredProperties::NoteWrittenDefinitions() {
   m_aTold.clear();
-  m_aNotedRecord = RecordOf(m_IO.GetDoc());
+  m_aNotedRecord = tDocumentRecordOf(m_IO.GetDoc());
   m_aNotedScripts = ScriptsOf(m_IO.GetDoc());
 }
 
@@ -164,7 +147,7 @@ void tcStoredProperties::SetBackValues() {
   props->SetLoading(false);
 }
 
-bool tcStoredProperties::RecordDiffers() const { return RecordOf(m_IO.GetDoc()) != m_aNotedRecord; }
+bool tcStoredProperties::RecordDiffers() const { return tDocumentRecordOf(m_IO.GetDoc()) != m_aNotedRecord; }
 
 void tcStoredProperties::SetBackRecord() {
   tcDocument* doc = m_IO.GetDoc();

@@ -1,0 +1,198 @@
+// Every route by which a user's script (or a tool's call) in a client of
+// the document server changes what the served document holds, run on a
+// loopback server: bob, in a client of his own, lacks exactly the route's
+// right. An entry's change, addition, deletion or check-out is refused
+// with the right's reason and the served document stays as it was; given
+// the right, it is stored. What the server does not store at all (the
+// document's properties, scripts, record and sections, its structure,
+// styles, sort methods, cross-reference types and plug-in data) is
+// refused whoever asks: bob is told so, the change stays in his window,
+// and the served document is as it was. The server's own check, for a
+// client that skips the program's, is EditingTest's
+// EveryWritingRequestTakesItsRightAtTheServer (tests/network).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/script/Lua.h"
+#include "lua/LuaAPI.h"
+#include "network/ClientFixture.h"
+#include "network/ClientIO.h"
+
+namespace {
+
+const wchar_t kFind[] =
+    L"local function E(id) for i = 0, g_pDoc:GetNumSections() - 1 do"
+    L" local e = g_pDoc:GetSection(i):FindEntryByID(id) if e then return e end end end\n";
+
+const wchar_t kNotStored[] = L"the document server stores only entries";
+const std::wstring kCheckedOut = std::to_wstring(kCheckoutCheckedOut);
+
+// bob's client with his own document, read whole; his scripts work on it,
+// its entries checked out through its IO as in his window.
+struct tsClient {
+  tcDocument doc;
+  tcClientIO io;
+  tcCheckoutControllerIO gate{&doc, &io};
+  tsClient() { io.AttachDoc(&doc); }
+  ~tsClient() {
+    tSetScriptsDocument(nullptr);
+    io.DetachDoc();
+    doc.SetModifyGate(nullptr);
+  }
+  std::wstring Run(const std::wstring& script) {
+    std::wstring result;
+    return tLuaExecuteScriptFromString(kFind + script, result, "main", 0) ? L"error: " + result : result;
+  }
+};
+
+// One route: what bob does, the right it takes (0: nothing lets the server
+// store it), what he is told without it, and what the served document
+// holds of it.
+struct tsRoute {
+  const wchar_t* what;
+  int right;
+  std::wstring script;
+  std::function<void(tsClient& bob)> call;
+  const wchar_t* refusal;
+  std::function<std::wstring()> read;
+  const wchar_t* stored;  // what the served document holds once stored
+  bool bySave = true;     // stored by bob's save (else by the call itself)
+};
+
+class ServedScriptRights : public tcServedClientsTest {
+ protected:
+  void SetUp() override {
+    tcServedClientsTest::SetUp();
+    static const bool scripts = tInitLuaAPI() == 1;
+    ASSERT_TRUE(scripts);
+  }
+  void TearDown() override {
+    std::wstring scratch;
+    tLuaExecuteScriptFromString(L"collectgarbage()", scratch, "main", 0);
+    tcServedClientsTest::TearDown();
+  }
+  void Open(tsClient& c) {
+    m_logons.push_back({L"bob", L"pw"});
+    ASSERT_EQ(1, c.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"));
+    int percent = 0;
+    ASSERT_EQ(0, c.io.LoadDictionary(percent));
+    bool invalidated = false, cancelled = false;
+    ASSERT_TRUE(c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+    tSetScriptsDocument(&c.doc);
+  }
+  std::wstring Headword(uint32_t id) {
+    const tcEntry* e = tNodeCast<tcEntry>(m_doc.FindNodeInTree(id));
+    return e ? e->GetLemmaSignL() : L"(none)";
+  }
+  std::wstring SectionNames() {
+    std::wstring names;
+    for (int i = 0; i < m_doc.GetNumSections(); ++i) names += (i ? L"|" : L"") + m_doc.GetSection(i)->GetName();
+    return names;
+  }
+  std::vector<tsRoute> Routes() {
+    return {
+        {L"an entry's headword", PRIV_EDITENTRIES, L"E(12):SetLemmaSign('edited') E(12):SetChanged(true, false)",
+         nullptr, L"may not edit entries", [this] { return Headword(12); }, L"edited"},
+        {L"a new entry", PRIV_ADDENTRIES,
+         L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('scripted')"
+         L" g_pDoc:GetSection(0):InsertEntry(e)",
+         nullptr, L"may not add entries",
+         [this] { return std::wstring(m_secA->EntryExists(L"scripted") ? L"there" : L"-"); }, L"there"},
+        {L"a deletion", PRIV_DELETEENTRIES, L"g_pDoc:DeleteTreeFromDoc(E(7))", nullptr, L"may not delete entries",
+         [this] { return Headword(7); }, L"(none)"},
+        {L"a check-out (a tool's call)", PRIV_EDITENTRIES, L"",
+         [](tsClient& bob) {
+           tcCheckout status;
+           teChangedStatus changed = CHANGED_NONE;
+           bob.io.RequestCheckout(bob.doc.FindNodeInTree(12), status, changed);
+         },
+         L"may not edit entries",
+         [this] {
+           const std::string ann = Logon("ann");
+           return Result("io.GetCheckoutStatus", "{\"authsessionid\":\"" + ann + "\",\"ID\":\"12\"}")
+               .get<std::wstring>(L"Status", L"");
+         },
+         kCheckedOut.c_str(), false},
+        {L"a document property", 0,
+         L"local p = g_pDoc:GetProperties() p:AddProperty(2, 'Options', 'Bobs', '', '', 0)"
+         L" p:SetString('Options', 'Bobs', 'mine')",
+         nullptr, kNotStored, [this] { return m_doc.GetProperties()->GetValue(L"Options", L"Bobs", L"-"); }},
+        {L"a document script", 0,
+         L"local p = g_pDoc:GetProperties() p:AddProperty(2, 'Lua', 'OnDocumentOpen', '', '', 0)"
+         L" p:SetString('Lua', 'OnDocumentOpen', 'print(1)') g_pDoc:UpdatePropertiesBlock()",
+         nullptr, kNotStored, [this] { return m_doc.GetProperties()->GetValue(L"Lua", L"OnDocumentOpen", L"-"); }},
+        {L"the document's name", 0, L"g_pDoc:GetDictionary():SetDatabaseName('Bobs')", nullptr, kNotStored,
+         [this] { return m_doc.GetDictionary()->GetName(); }},
+        {L"a section's name", 0, L"g_pDoc:GetSection(0):SetName('Bobs')", nullptr, kNotStored,
+         [this] { return SectionNames(); }},
+        {L"a new section", 0, L"g_pDoc:GetDictionary():AddLanguage('Bobs', 0)", nullptr, kNotStored,
+         [this] { return SectionNames(); }},
+        {L"the structure", 0, L"g_pDoc:GetDTD():AddEntity('bobs', 'B') g_pDoc.m_bDTDChanged = true", nullptr,
+         kNotStored, [this] { return std::wstring(m_doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-"); }},
+        {L"a sort method", 0,
+         L"local m = tcSortMethod() m:Init(g_pIORegistry:GetIOType(0)) m:SetName('bobs') g_pDoc:AddSortMethod(m)",
+         nullptr, kNotStored,
+         [this] {
+           for (int i = 0; i < m_doc.GetNumSortMethods(); ++i)
+             if (m_doc.GetSortMethod(i)->GetName() == L"bobs") return std::wstring(L"there");
+           return std::wstring(L"-");
+         }},
+        {L"a cross-reference type", 0, L"tCreateCrossRefType(g_pDoc, 'bobs')", nullptr, kNotStored,
+         [this] { return std::wstring(m_doc.GetDTD()->FindCrossRefTypeByName(L"bobs") ? L"there" : L"-"); }},
+        {L"a plug-in block", 0, L"g_pDoc:SetBlock(g_pIORegistry:GetIOType(0), 7, 'bobs', nil, 0)", nullptr,
+         kNotStored,
+         [this] {
+           for (int i = 0; i < m_doc.GetNumBlocks(); ++i)
+             if (m_doc.GetBlock(i)->name == L"bobs") return std::wstring(L"there");
+           return std::wstring(L"-");
+         }},
+    };
+  }
+};
+
+TEST_F(ServedScriptRights, EveryRouteTakesItsRightOrIsRefusedAsUnstored) {
+  for (const tsRoute& r : Routes()) {
+    SCOPED_TRACE(tToUTF8(r.what));
+    for (const bool withTheRight : {false, true}) {
+      // What the server does not store is refused whatever the rights.
+      if (withTheRight && !r.right) break;
+      SCOPED_TRACE(withTheRight ? "with the right" : "without the right");
+      const std::wstring before = r.read();
+      if (r.right && !withTheRight) m_bob->RemovePrivilege(r.right);
+      services.messages->shown.clear();
+      {
+        tsClient bob;
+        ASSERT_NO_FATAL_FAILURE(Open(bob));
+        std::wstring told;
+        if (r.call)
+          r.call(bob);
+        else
+          told = bob.Run(r.script) + L"\n";
+        std::vector<tcEntry*> saved;
+        const int result = r.bySave ? bob.io.Save(saved) : 1;
+        for (const auto& m : services.messages->shown) told += m.text + L"\n";
+        for (const std::wstring& e : bob.io.GetSaveErrors()) told += e + L"\n";
+        const bool stores = r.right && withTheRight;
+        if (stores) {
+          EXPECT_EQ(1, result) << tToUTF8(told);
+          EXPECT_EQ(std::wstring::npos, told.find(r.refusal)) << tToUTF8(told);
+          EXPECT_EQ(r.stored, r.read()) << tToUTF8(told);
+        } else {
+          EXPECT_NE(std::wstring::npos, told.find(r.refusal)) << "bob was not told: " << tToUTF8(told);
+          // (An entry's change refused as the script makes it leaves the
+          // save nothing to do.)
+          if (!r.right) EXPECT_EQ(0, result) << "a save in part: " << tToUTF8(told);
+          EXPECT_EQ(before, r.read()) << "changed by a refused route: " << tToUTF8(told);
+        }
+        bob.io.ReleaseAllCheckouts();
+      }
+      if (r.right) m_bob->SetPrivilege(r.right);
+    }
+  }
+}
+
+}  // namespace

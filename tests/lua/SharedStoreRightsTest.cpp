@@ -81,6 +81,13 @@ std::wstring Headword(tsUserSession& r, uint32_t id) {
   return e ? e->GetLemmaSignL() : L"(none)";
 }
 
+// The document's sections by name, in their order.
+std::wstring SectionNames(tsUserSession& r) {
+  std::wstring names;
+  for (int i = 0; i < r.doc.GetNumSections(); ++i) names += (i ? L"|" : L"") + r.doc.GetSection(i)->GetName();
+  return names;
+}
+
 const std::vector<tsRoute>& Routes() {
   static const std::vector<tsRoute> routes = {
       {L"a document property", PRIV_STRUCTURE,
@@ -100,6 +107,15 @@ const std::vector<tsRoute>& Routes() {
       {L"the document's name", PRIV_STRUCTURE, L"g_pDoc:GetDictionary():SetDatabaseName('Bobs')", nullptr,
        L"the document's name, description",
        [](tsUserSession* r, const std::wstring&) { return r->doc.GetDictionary()->GetName(); }, L"Bobs"},
+      {L"a section's name", PRIV_STRUCTURE, L"g_pDoc:GetSection(0):SetName('Bobs')", nullptr,
+       L"its sections' names", [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); },
+       L"Bobs|German"},
+      {L"a new section", PRIV_STRUCTURE, L"g_pDoc:GetDictionary():AddLanguage('Bobs', 0)", nullptr,
+       L"its sections' names", [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); },
+       L"English|German|Bobs"},
+      {L"a section removed", PRIV_STRUCTURE, L"g_pDoc:DeleteTreeFromDoc(g_pDoc:GetSection(1))", nullptr,
+       L"its sections' names", [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); },
+       L"English"},
       {L"the structure", PRIV_STRUCTURE, L"g_pDoc:GetDTD():AddEntity('bobs', 'B') g_pDoc.m_bDTDChanged = true",
        nullptr, L"The changes to the structure and styles were not saved",
        [](tsUserSession* r, const std::wstring&) {

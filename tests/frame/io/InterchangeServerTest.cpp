@@ -28,10 +28,12 @@
 #include <wx/mstream.h>
 
 #include "fendcore/base/Hex.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
 #include "import/StartTags.h"
 #include "import/XMLFileForm.h"
 #include "network/ClientIO.h"
+#include "section/SectionModel.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/ODBC.h"
 #include "support/StorageDoubles.h"
@@ -101,6 +103,12 @@ struct tsServedClient {
     for (const std::wstring& e : io.GetSaveErrors()) all += e + L"\n";
     return all;
   }
+};
+
+// A client whose entries are read through its IO, as in its window.
+struct tsListingClient : tsServedClient {
+  tcCheckoutControllerIO gate{&doc, &io};
+  ~tsListingClient() { doc.SetModifyGate(nullptr); }
 };
 
 // The file (by its index) and whether it is served as a database
@@ -195,6 +203,44 @@ class InterchangeServer : public tcServedClientsTest, public ::testing::WithPara
     bool invalidated = false, cancelled = false;
     ASSERT_TRUE(c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << c.Errors();
     EXPECT_EQ(L"", c.Errors()) << "read whole";
+  }
+
+  // A TMX or an XLIFF lists the units inside its entries (the whole <tmx>,
+  // each <file>): a client opening it served (only the entries' headers
+  // read, as the window opens it) lists the rows of the file as opened, with
+  // the same texts in the same order, each section's list as its window
+  // makes it.
+  void ExpectTheUnitsListedAsInTheFile() {
+    if (File().format == orderfiles::tFormat::TBX) GTEST_SKIP() << "a termbase lists its entries, not units";
+    const auto listed = [](tcDocument& doc) {
+      std::vector<std::wstring> rows;
+      for (int s = 0; s < doc.GetNumSections(); ++s) {
+        tcSectionModel model(&doc, doc.GetSection(s));
+        model.List().RebuildRows();
+        for (int i = 0; i < model.List().NumRows(); ++i) rows.push_back(model.List().Rows().GetRowValue(i));
+      }
+      return rows;
+    };
+    tcDocument file;
+    tApp()->SetNoUserInteraction(true);
+    const bool read = orderfiles::Import(File(), file);
+    tApp()->SetNoUserInteraction(false);
+    ASSERT_TRUE(read);
+    const std::vector<std::wstring> ofFile = listed(file);
+    ASSERT_FALSE(ofFile.empty());
+    for (const wchar_t* user : {L"bob", L"cid"}) {
+      SCOPED_TRACE(tToUTF8(user));
+      tsListingClient c;
+      m_logons.push_back({user, L"pw"});
+      ASSERT_EQ(1, c.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"));
+      int percent = 0;
+      ASSERT_EQ(0, c.io.LoadDictionary(percent)) << c.Errors();
+      ASSERT_GT(c.doc.GetNumSections(), 0);
+      const tcLanguage* first = c.doc.GetSection(0);
+      ASSERT_GT(first->GetNumEntries(), 0);
+      ASSERT_FALSE(c.io.IsNodeLoaded(first->GetEntry(0))) << "the entries are read when the list is made";
+      EXPECT_EQ(ofFile, listed(c.doc)) << tToUTF8(c.Errors());
+    }
   }
 
   // The document written back in the file's format, as the writer's text.
@@ -329,6 +375,10 @@ TEST_P(InterchangeServer, AnEntryAnOlderClientStoresTakesItsTypesOrder) {
   }
 }
 
+TEST_P(InterchangeServer, AServedTranslationMemoryListsItsUnitsAsItsFileDoes) {
+  ExpectTheUnitsListedAsInTheFile();
+}
+
 // The form files, opened by clients alone: the file comes back from each
 // as the server writes it, byte for byte (encoding, byte order mark, line
 // ends, declaration, prolog, root), and the server writes it in the form
@@ -353,6 +403,10 @@ TEST_P(InterchangeServerForm, AClientAloneWritesTheFileInItsForm) {
     EXPECT_EQ(served, FileBytes(c.doc)) << tToUTF8(user) << " writes the file back";
     EXPECT_FALSE(c.doc.m_bPropertiesChanged) << "no change of the client's";
   }
+}
+
+TEST_P(InterchangeServerForm, AServedTranslationMemoryListsItsUnitsAsItsFileDoes) {
+  ExpectTheUnitsListedAsInTheFile();
 }
 
 std::string ParamName(const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {

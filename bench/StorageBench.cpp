@@ -11,6 +11,8 @@
 // termbase opened from SQLite beside its native file. The same termbase
 // saved into a new SQLite database beside the sqlite3 shell's CSV import of
 // the same tables, and saved into PostgreSQL and MariaDB beside a SQLite save.
+// A few changed entries saved into a stored SQLite termbase of 100,000
+// concepts whose file has pages of 4 KiB beside the same file with 16 KiB.
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlite3.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -805,6 +808,187 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------------------
+// A few changed entries saved into a stored SQLite termbase
+
+void SetMedianAndRange(benchmark::State& state, const std::string& name, const std::string& unit,
+                       const std::vector<double>& rounds);
+
+// The first text below the node, in document order (null when none).
+tcText* FirstText(tcNode* node) {
+  if (node->GetNodeKind() == NODEKIND_TEXT) return static_cast<tcText*>(node);
+  for (int i = 0; i < node->GetNumChildren(); ++i)
+    if (tcText* t = FirstText(node->GetChild(i))) return t;
+  return nullptr;
+}
+
+// The generated termbase of 100,000 concepts saved once into a SQLite file
+// as the program makes one now (pages of 16 KiB) and the same file with
+// SQLite's default pages of 4 KiB, as the files made before have them.
+struct tsStoredTermbases {
+  testsupport::TempDir dir;
+  std::string files[2];  // 4 KiB, 16 KiB
+  std::string why;
+  tsStoredTermbases() {
+    if (!dbtest::HaveSQLite(dir.wpath())) {
+      why = "the SQLite ODBC driver is not installed";
+      return;
+    }
+    files[0] = dir.file("pages4k.sqlite");
+    files[1] = dir.file("pages16k.sqlite");
+    double save = 0, nativeSave = 0;
+    bench::tsTermbaseCounts counts;
+    why = SaveTermbaseBothWays(100000, bench::kShapeGenerated, dir.wpath() + L"/termbase.nomyra",
+                               L"Driver=SQLite3;Database=" + tFromUTF8(files[1]) + L"|", save, nativeSave, counts);
+    if (!why.empty()) return;
+    std::filesystem::copy_file(files[1], files[0]);
+    why = dbtest::SetSQLitePageSize(files[0], 4096);
+    if (!why.empty()) why = "the 4 KiB copy was not made: " + why;
+    if (why.empty() && (dbtest::SQLitePageSize(files[0]) != 4096 || dbtest::SQLitePageSize(files[1]) != 16384))
+      why = "the files' pages are not of 4 and 16 KiB";
+  }
+};
+
+// One session on a stored file as a user has it: the termbase opened
+// (log-on and load sequence, no entry loaded), `changed` entries spread
+// over it checked out and edited (a word added to each one's first text),
+// saved, the document closed. The seconds of each step and the bytes the
+// save added to the write-ahead log; an empty `why` when every step
+// succeeded.
+struct tsSmallSave {
+  double checkoutSeconds = 0, saveSeconds = 0, closeSeconds = 0;
+  double walBytes = 0;
+  std::vector<uint32_t> ids;
+  std::vector<std::wstring> texts;
+  std::string why;
+};
+
+tsSmallSave SaveFewEntries(const std::string& file, int changed, int round) {
+  tsSmallSave r;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|";
+  const std::string wal = file + "-wal";
+  auto session = std::make_unique<tsOpenedWhole>();
+  tsOpenedWhole& s = *session;
+  s.io.AttachDoc(&s.doc);
+  s.io.SetAuthCredentials(L"anna", L"secret");
+  if (s.io.OpenDatasource(ds) != 1) {
+    r.why = "not opened";
+    return r;
+  }
+  int step = 0, result;
+  do result = s.io.LoadDictionary(step);
+  while (result > 0);
+  tcLanguage* section = s.doc.GetSection(0);
+  if (result != 0 || !section || section->GetNumEntries() < changed) {
+    r.why = "the load sequence failed";
+    return r;
+  }
+  const int n = section->GetNumEntries();
+  std::vector<tcEntry*> entries;
+  for (int i = 0; i < changed; ++i) entries.push_back(section->GetEntry(static_cast<int>((i * 9973LL + round * 131LL) % n)));
+  r.checkoutSeconds = bench::Seconds([&] {
+    for (tcEntry* e : entries) {
+      tcCheckout status;
+      teChangedStatus was = CHANGED_NONE;
+      if (!s.io.RequestCheckout(e, status, was)) {
+        r.why = "an entry was not checked out";
+        return;
+      }
+      tcText* text = FirstText(e);
+      if (!text) {
+        r.why = "an entry without text";
+        return;
+      }
+      text->SetText(text->GetTextW() + L" r" + std::to_wstring(round));
+      e->SetChanged(true, false);
+      r.ids.push_back(e->GetID());
+      r.texts.push_back(text->GetTextW());
+    }
+  });
+  if (!r.why.empty()) return r;
+  const double walBefore = static_cast<double>(tGetFileSize(tFromUTF8(wal)));
+  std::vector<tcEntry*> saved;
+  int status = -1;
+  r.saveSeconds = bench::Seconds([&] { status = s.io.Save(saved); });
+  r.walBytes = static_cast<double>(tGetFileSize(tFromUTF8(wal))) - walBefore;
+  if (status != 0 || saved.size() != static_cast<size_t>(changed)) {
+    r.why = "the save failed";
+    return r;
+  }
+  r.closeSeconds = bench::Seconds([&] { session.reset(); });
+  return r;
+}
+
+// The entries saved read back in a session of their own: each one's first
+// text as it was saved; why not, or "".
+std::string ReadBack(const std::string& file, const tsSmallSave& saved) {
+  tsOpenedWhole s;
+  s.io.AttachDoc(&s.doc);
+  s.io.SetAuthCredentials(L"anna", L"secret");
+  if (s.io.OpenDatasource(L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|") != 1) return "not opened to read back";
+  int step = 0, result;
+  do result = s.io.LoadDictionary(step);
+  while (result > 0);
+  if (result != 0) return "the load sequence failed to read back";
+  for (size_t i = 0; i < saved.ids.size(); ++i) {
+    auto* e = static_cast<tcEntry*>(s.doc.FindNodeByID(saved.ids[i]));
+    bool invalidated = false;
+    if (!e || !s.io.LoadEntry(e, invalidated)) return "a saved entry was not read back";
+    tcText* text = FirstText(e);
+    if (!text || text->GetTextW() != saved.texts[i]) return "a saved entry read back other than saved";
+  }
+  return "";
+}
+
+// Argument: the entries changed. Each round saves as many changed entries
+// into the file with pages of 4 KiB and into the one with pages of 16 KiB,
+// in turn (the first file alternating round by round), and reads them back
+// from both: "save_4k_s", "save_16k_s", "save_16k_x_4k" (the median of the
+// rounds' ratios, with its range); the check-outs and the close beside
+// them (the last connection's close folds the write-ahead log into the
+// file) and the log's bytes a save adds.
+void BM_SQLiteSmallSaveByPageSize(benchmark::State& state) {
+  static tsStoredTermbases stored;
+  if (!stored.why.empty()) return state.SkipWithError(stored.why.c_str());
+  const int changed = static_cast<int>(state.range(0));
+  dbtest::ScopedSettings settings(L"");
+  tcServiceDoubles doubles;
+  static int round = 0;
+  std::vector<double> save[2], checkout[2], close[2], wal[2], ratio, closeRatio;
+  static std::string why;
+  for (auto _ : state) {
+    tsSmallSave r[2];
+    for (int k = 0; k < 2; ++k) {
+      const int which = (round + k) % 2;
+      r[which] = SaveFewEntries(stored.files[which], changed, round);
+      if (!r[which].why.empty()) {
+        why = r[which].why + (which ? " (16 KiB pages)" : " (4 KiB pages)");
+        return state.SkipWithError(why.c_str());
+      }
+    }
+    for (int which = 0; which < 2; ++which) {
+      why = ReadBack(stored.files[which], r[which]);
+      if (!why.empty()) return state.SkipWithError(why.c_str());
+      save[which].push_back(r[which].saveSeconds);
+      checkout[which].push_back(r[which].checkoutSeconds);
+      close[which].push_back(r[which].closeSeconds);
+      wal[which].push_back(r[which].walBytes / 1024);
+    }
+    ratio.push_back(r[1].saveSeconds / r[0].saveSeconds);
+    closeRatio.push_back(r[1].closeSeconds / r[0].closeSeconds);
+    ++round;
+  }
+  const char* size[2] = {"4k", "16k"};
+  for (int which = 0; which < 2; ++which) {
+    SetMedianAndRange(state, std::string("save_") + size[which], "_s", save[which]);
+    state.counters[std::string("checkout_") + size[which] + "_s"] = bench::Median(checkout[which]);
+    state.counters[std::string("close_") + size[which] + "_s"] = bench::Median(close[which]);
+    state.counters[std::string("wal_") + size[which] + "_KiB"] = bench::Median(wal[which]);
+  }
+  SetMedianAndRange(state, "save_16k_x_4k", "", ratio);
+  state.counters["close_16k_x_4k"] = bench::Median(closeRatio);
+}
+
+// ---------------------------------------------------------------------------
 // Saving a whole termbase into a new database
 
 // Saves the document into a new database; the seconds it took, or a
@@ -1162,6 +1346,7 @@ BENCHMARK(BM_SQLiteOpenBesideNative)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
+BENCHMARK(BM_SQLiteSmallSaveByPageSize)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 BENCHMARK(BM_SQLiteSaveBesideImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ServerSaveAs)->Args({5783, 0})->Args({5783, 1})->Args({5783, 2})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 // The concepts, the server (0 PostgreSQL, 1 MariaDB) and the shape: every

@@ -2,6 +2,7 @@
 // Helpers of the database tests: settings in memory and a freshly created
 // database with the rows a document needs to open.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,35 @@ inline bool HaveSQLite(const std::wstring& folder) {
   tsDbConnectInfo info;
   info.datasource = L"Driver=SQLite3;Database=" + folder + L"/probe.sqlite";
   return tOpenOdbcConnection(info, error) != nullptr;
+}
+
+// The page size of a SQLite database file; -1 where it can't be read.
+inline int SQLitePageSize(const std::string& file) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  int size = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    size = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return size;
+}
+
+// Gives a SQLite database file (in WAL mode, no connection open) pages of
+// the size, as a file made with them has; why not, or "". Pages change
+// size only in a rollback journal's VACUUM.
+inline std::string SetSQLitePageSize(const std::string& file, int size) {
+  sqlite3* db = nullptr;
+  const std::string sql =
+      "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(size) + "; VACUUM; PRAGMA journal_mode=WAL;";
+  char* error = nullptr;
+  std::string why;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+    why = error ? error : sqlite3_errmsg(db);
+  sqlite3_free(error);
+  sqlite3_close(db);
+  return why;
 }
 
 // A connection to a data source name or connection string (nullptr with

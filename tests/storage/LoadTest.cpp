@@ -935,33 +935,11 @@ TEST_F(SQLiteLoad, FilesOfEitherPageSizeOpenTheSame) {
     ASSERT_NO_FATAL_FAILURE(SaveNativeAndIntoDatabase(source, native, Source(L"pg_")));
   }
   const std::string file = dir.path() + "/doc.sqlite";
-  auto pageSize = [&] {
-    sqlite3* db = nullptr;
-    int size = -1;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      size = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return size;
-  };
+  auto pageSize = [&] { return dbtest::SQLitePageSize(file); };
   ASSERT_EQ(16384, pageSize()) << "as saved";
   for (int size : {16384, 4096}) {
     SCOPED_TRACE(size);
-    if (size != 16384) {
-      // Pages change size only in a rollback journal's VACUUM.
-      sqlite3* db = nullptr;
-      ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
-      const std::string sql = "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(size) +
-                              "; VACUUM; PRAGMA journal_mode=WAL;";
-      char* error = nullptr;
-      const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-      const std::string why = error ? error : "";
-      sqlite3_free(error);
-      sqlite3_close(db);
-      ASSERT_EQ(SQLITE_OK, rc) << why;
-    }
+    if (size != 16384) ASSERT_EQ("", dbtest::SetSQLitePageSize(file, size));
     ASSERT_EQ(size, pageSize());
     ASSERT_NO_FATAL_FAILURE(ReopenedEqualsNative(Source(L"pg_"), native, count, true));
     EXPECT_EQ(size, pageSize());

@@ -1,6 +1,7 @@
 #include "import/TMXXLIFFImporter.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <set>
 
 #include <wx/filename.h>
@@ -74,6 +75,7 @@ class tcTreeWriter {
   // n's attributes in the order the file gave them.
   void Attributes(std::wstring& out, const tcNode& n, const tcAttribute* skip = nullptr) const {
     tStoredAttributes(n, m_Stored);
+    m_EmptyWritten.clear();
     for (const tcAttribute* a : m_Stored) {
       if (a == skip || a->GetName() == kXMLUnprefixedAttribute || IsKeptMarkup(a) || IsProgramAttribute(n, a))
         continue;
@@ -81,9 +83,27 @@ class tcTreeWriter {
         out += L" xmlns=\"\"";
         continue;
       }
-      if (!tIsValidXMLName(a->GetName())) continue;
+      std::wstring value;
+      const std::wstring empty = tXMLEmptyAttributeName(n, a);
+      if (!empty.empty()) {
+        // The file's empty attribute in its place, with the value given
+        // since, if any (not written again in the place it was set).
+        const tcAttribute* given = n.GetElement()->FindAttributeByName(empty);
+        if (given && n.HasAttribute(given)) {
+          value = n.GetAttributeDisplayAsString(given);
+          m_EmptyWritten.push_back(given);
+        }
+        out += L" " + empty + L"=\"";
+        m_Form.Escape(out, tPercentMarkupToText(value), true);
+        out += L"\"";
+        continue;
+      }
+      if (a->GetName().compare(0, std::wcslen(kXMLEmptyAttributePrefix), kXMLEmptyAttributePrefix) == 0 ||
+          !tIsValidXMLName(a->GetName()) ||
+          std::find(m_EmptyWritten.begin(), m_EmptyWritten.end(), a) != m_EmptyWritten.end())
+        continue;
       out += L" " + a->GetName() + L"=\"";
-      std::wstring value = n.GetAttributeDisplayAsString(a);
+      value = n.GetAttributeDisplayAsString(a);
       if (n.IsKindOfClass(NODE_ENTRY) && a->GetName() == L"id") value = EntryID(value);
       m_Form.Escape(out, tPercentMarkupToText(value), true);
       out += L"\"";
@@ -219,6 +239,7 @@ class tcTreeWriter {
   bool m_bKeptMarkup = true;
   std::set<std::wstring> m_EntryIDs;                  // the entries' ids
   mutable std::vector<const tcAttribute*> m_Stored;   // a node's attributes, in order
+  mutable std::vector<const tcAttribute*> m_EmptyWritten;  // given since, written in an empty one's place
   mutable std::set<std::wstring> m_WrittenEntryIDs;  // those written so far
 
  public:
@@ -343,6 +364,7 @@ tcTMXXLIFFImporterBase::tcTMXXLIFFImporterBase(const tsFormat& format) : m_Forma
   // breaks and tabs are data.
   m_bPlainTextFile = true;
   m_bTextIsData = true;
+  m_bKeepEmptyAttributes = true;
 }
 
 tcTMXImporter::tcTMXImporter() : tcTMXXLIFFImporterBase({L"tmx", L"TMX", L"tmxdoc", true, L"/TMX"}) {
@@ -601,7 +623,12 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
   }
   std::vector<std::pair<std::wstring, std::wstring>> all;
   ReadAttributes(attrs, all);
-  for (const auto& kv : all) {
+  int empty = 0;
+  for (auto& kv : all) {
+    if (kv.second.empty() && kv.first != L"xmlns") {  // kept in its place (kXMLEmptyAttributePrefix)
+      kv.second = kv.first;
+      kv.first = kXMLEmptyAttributePrefix + std::to_wstring(++empty);
+    }
     if (tcAttribute* a = CreateAttribute(target->GetElement(), kv.first, ATTRDEF_IMPLIED, ATTR_CDATA))
       target->SetAttributeS(a, kv.second);
     if (kv.first == L"xml:space") PushSpaceMode(kv.second);

@@ -20,6 +20,7 @@ const wchar_t* const kEncodingProperty = L"XMLEncoding";
 const wchar_t* const kByteOrderMarkProperty = L"XMLByteOrderMark";
 const wchar_t* const kLineEndProperty = L"XMLLineEnd";
 const wchar_t* const kDeclarationProperty = L"XMLDeclaration";
+const wchar_t* const kDeclarationLineProperty = L"XMLDeclarationEndsLine";  // "0" only: absent is a line end
 
 bool SameNoCase(const std::wstring& a, const wchar_t* b) {
   size_t i = 0;
@@ -305,6 +306,7 @@ int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
       if (text[k] == L'\r' && k + 1 < i && text[k + 1] == L'\n') continue;
       prolog += text[k] == L'\r' ? L'\n' : text[k];
     }
+    f.declarationEndsLine = f.declaration.empty() || (!prolog.empty() && prolog[0] == L'\n');
     if (!f.declaration.empty() && !prolog.empty() && prolog[0] == L'\n') prolog.erase(0, 1);
     f.prolog = prolog;
     f.prologRead = true;
@@ -553,6 +555,7 @@ tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group) 
   const std::wstring end = props->GetString(group, kLineEndProperty, L"");
   form.lineEnd = end == L"CRLF" ? L"\r\n" : end == L"CR" ? L"\r" : L"\n";
   form.declaration = props->GetString(group, kDeclarationProperty, L"");
+  form.declarationEndsLine = props->GetValue(group, kDeclarationLineProperty, L"") != L"0";
   return form;
 }
 
@@ -563,6 +566,10 @@ void tKeepInterchangeFileForm(tcDocument& doc, const wchar_t* group, const tsXML
   props->SetString(group, kByteOrderMarkProperty, form.byteOrderMark ? L"1" : L"");
   props->SetString(group, kLineEndProperty, form.lineEnd == L"\r\n" ? L"CRLF" : form.lineEnd == L"\r" ? L"CR" : L"LF");
   props->SetString(group, kDeclarationProperty, form.declaration);
+  // Kept only where the file goes on on the declaration's line (a document
+  // read before holds nothing of it, and reads as a line of its own).
+  if (!form.declarationEndsLine || !props->GetValue(group, kDeclarationLineProperty, L"").empty())
+    props->SetString(group, kDeclarationLineProperty, form.declarationEndsLine ? L"" : L"0");
 }
 
 std::string tEncodeXMLFile(const std::string& utf8, const tsXMLFileForm& form, std::wstring* warning) {
@@ -583,7 +590,7 @@ std::string tEncodeXMLFile(const std::string& utf8, const tsXMLFileForm& form, s
   auto compose = [&](const std::wstring& declaration) {
     std::wstring text;
     text.reserve(xml.size() + xml.size() / 16);
-    if (!declaration.empty()) text += declaration + form.lineEnd;
+    if (!declaration.empty()) text += declaration + (form.declarationEndsLine ? form.lineEnd : std::wstring());
     for (size_t i = body; i < xml.size(); ++i) {
       if (xml[i] == L'\n')
         text += form.lineEnd;

@@ -26,6 +26,9 @@ struct tsXMLFileForm {
   bool byteOrderMark = false;
   std::wstring lineEnd = L"\n";  // "\n", "\r\n" or "\r"
   std::wstring declaration;  // as written, "<?xml ... ?>"; empty when the file had none
+  // False when the file goes on on the declaration's line (a tool that
+  // writes "<?xml ...?><xliff ...>"): no line end is written after it.
+  bool declarationEndsLine = true;
   // What stands between the declaration and the root (comments, processing
   // instructions, the DOCTYPE with its internal subset, and the white space
   // between them) as written, line ends as line feeds, without the line end

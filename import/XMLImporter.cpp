@@ -379,6 +379,14 @@ const wchar_t* const kXMLVersionProperty = L"XMLVersion";
 const wchar_t* const kXMLStandaloneProperty = L"XMLStandalone";
 const wchar_t* const kXMLEpilogProperty = L"Epilog";
 const wchar_t* const kXMLNoNamespaceAttribute = L"nomyra-no-namespace";
+const wchar_t* const kXMLEmptyAttributePrefix = L"nomyra-empty-";
+
+std::wstring tXMLEmptyAttributeName(const tcNode& n, const tcAttribute* a) {
+  static const std::wstring prefix = kXMLEmptyAttributePrefix;
+  if (!a || a->GetName().compare(0, prefix.size(), prefix) != 0) return std::wstring();
+  const std::wstring name = n.GetAttributeDisplayAsString(a);
+  return tIsValidXMLName(name) ? name : std::wstring();
+}
 const wchar_t* const kXMLMarkupBeforeAttribute = L"nomyra-markup-before";
 const wchar_t* const kXMLMarkupEndAttribute = L"nomyra-markup-end";
 const wchar_t* const kXMLTextAsWrittenAttribute = L"nomyra-text-as-written";

@@ -91,6 +91,15 @@ extern const wchar_t* const kXMLVersionProperty;  // "XMLVersion"
 // this attribute, in the place of the declaration ("1"): a value cannot be
 // empty in the model. The TBX, TMX and XLIFF writers put xmlns="" back.
 extern const wchar_t* const kXMLNoNamespaceAttribute;  // "nomyra-no-namespace"
+// An attribute a TMX or XLIFF file gives an empty value (equiv="",
+// mq:lastchanginguser="") is kept in its place as "nomyra-empty-1",
+// "nomyra-empty-2" ... holding its name, since a value cannot be empty in
+// the model; the writer puts name="" back there, or the value the node has
+// been given of that name since (written there, not again after).
+extern const wchar_t* const kXMLEmptyAttributePrefix;  // "nomyra-empty-"
+// The name of the file's empty attribute that a keeps, or "" when a keeps
+// none.
+std::wstring tXMLEmptyAttributeName(const tcNode& n, const tcAttribute* a);
 // The comments and processing instructions that stand before an element
 // of an interchange file (among its parent's children) and at the end of an
 // element's children, as the file wrote them; the writers put them back
@@ -695,6 +704,7 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   tcNode* m_pCurrentEntry = nullptr;
   std::deque<bool> m_PreserveSpaceStack;  // true: xml:space="preserve"
   bool m_bPlainTextFile = false;          // the file's text and values are plain text
+  bool m_bKeepEmptyAttributes = false;    // attributes of empty values kept (kXMLEmptyAttributePrefix)
   bool m_bTextIsData = false;             // line breaks and tabs of the file's text are kept
   bool m_bPlainEscaping = false;          // own format: the file marks single escaping
   bool m_bPlainStyleTexts = false;        // own format: style texts as they are, not backslashed

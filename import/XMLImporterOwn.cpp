@@ -656,6 +656,7 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
   // written back in), the last of a name winning.
   std::vector<std::pair<std::wstring, std::wstring>*>& extra = m_AttrsKept;
   extra.clear();
+  int empty = 0;
   for (size_t i = 0; i < count; ++i) {
     auto& kv = m_AttrsRead[i];
     if (m_bIDAttributeIsNodeID && kv.first == m_sIDAttributeName) {
@@ -665,6 +666,9 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
       if (m_bPlainTextFile && kv.first == L"xmlns" && kv.second.empty()) {
         kv.first = kXMLNoNamespaceAttribute;
         kv.second = L"1";
+      } else if (m_bKeepEmptyAttributes && kv.second.empty()) {
+        kv.second = kv.first;
+        kv.first = kXMLEmptyAttributePrefix + std::to_wstring(++empty);
       }
       extra.push_back(&kv);
     }

@@ -16,7 +16,7 @@ namespace {
 const std::vector<std::wstring>& FormNames() {
   static const std::vector<std::wstring> names = {
       // every format: the file's bytes and declaration
-      L"XMLEncoding", L"XMLByteOrderMark", L"XMLLineEnd", L"XMLDeclaration", L"XMLVersion", L"XMLStandalone",
+      L"XMLEncoding", L"XMLByteOrderMark", L"XMLLineEnd", L"XMLDeclaration", L"XMLDeclarationEndsLine", L"XMLVersion", L"XMLStandalone",
       // every format: before and after the root
       L"Prolog", L"Epilog",
       // TMX, XLIFF: the root's prefix

@@ -24,6 +24,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/io/HalvorFile.h"
+#include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
@@ -2820,6 +2821,13 @@ TEST_F(InterchangeFidelity, AnEditKeepsTheLineEndsAndTheMarkOfTheFile) {
       {"shape-modules20-crlf.xlf", tKind::XLIFF, "och  st\xC3\xA4ng\t", "och\n st\xC3\xA4ng nu\t", false},
       {"shape-header14b-crlf.tmx", tKind::TMX, " zu speichern.", " zu\nsichern.", false},
       {"shape-space12-crlf.xlf", tKind::XLIFF, "Bonjour", "Salut", false},
+      {"shape-sdl12.xlf", tKind::XLIFF, "warten", "abwarten", false},
+      {"shape-memoq12.xlf", tKind::XLIFF, "Fichier", "Fichiers", false},
+      {"shape-iws12.xlf", tKind::XLIFF, "\xE7\xA7\x81\xE3\x81\x9F\xE3\x81\xA1\xE3\x81\xAE\xE3\x82\xB5\xE3\x82\xA4\xE3\x83\x88",
+       "\xE5\xBD\x93\xE7\xA4\xBE\xE3\x81\xAE\xE3\x82\xB5\xE3\x82\xA4\xE3\x83\x88", false},
+      {"shape-modules21.xlf", tKind::XLIFF, "empieza", "comienza", false},
+      {"shape-trados14b.tmx", tKind::TMX, "texte", "le texte", false},
+      {"shape-iso-basic-dca.tbx", tKind::TBX, "arritmia", "arritmia card\xC3\xAD" "aca", true},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
@@ -2836,5 +2844,65 @@ TEST_F(InterchangeFidelity, AnEditKeepsTheLineEndsAndTheMarkOfTheFile) {
     ExpectSameUnits(f.kind, expected, saved, true);
     const std::string root = RootName(f.kind, expectedText);
     EXPECT_EQ(HeadAndLineEnds(expectedText, root), HeadAndLineEnds(testsupport::ReadFile(saved), root));
+  }
+}
+
+// An attribute a file gives an empty value (a tool's "no user",
+// equiv="" of an XLIFF 2 code) comes back in its place among the element's
+// attributes, through the native file too; given a value since, it is
+// written in that place with that value, once.
+TEST_F(InterchangeFidelity, AnEmptyAttributeOfTheFileComesBackInItsPlace) {
+  const struct {
+    const char* label;
+    tKind kind;
+    const char* xml;
+    const char* element;  // given value of name
+    const char* name;
+    const char* value;
+    const char* tag;  // then written so
+  } cases[] = {
+      {"XLIFF 1.2", tKind::XLIFF,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" "
+       "xmlns:mq=\"MQXliff\"><file original=\"a.txt\" source-language=\"en\" datatype=\"plaintext\"><body>"
+       "<trans-unit id=\"1\" resname=\"\" mq:lastchanginguser=\"\" mq:status=\"NotStarted\"><source>One</source>"
+       "<target state=\"\">Eins</target><note from=\"\" priority=\"2\">n</note></trans-unit></body></file></xliff>\n",
+       "note", "from", "ann", "<note from=\"ann\" priority=\"2\">"},
+      {"XLIFF 2", tKind::XLIFF,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
+       "srcLang=\"en\"><file id=\"f1\"><unit id=\"u1\"><segment><source>A<ph id=\"1\" equiv=\"\" disp=\"x\"/>"
+       "<ph id=\"2\" disp=\"\" equiv=\"\"/></source></segment></unit></file></xliff>\n",
+       "ph", "equiv", "-", "<ph id=\"1\" equiv=\"-\" disp=\"x\"/>"},
+      {"TMX", tKind::TMX,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"\" "
+       "segtype=\"sentence\" o-tmf=\"\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body>"
+       "<tu tuid=\"1\" creationid=\"\" changedate=\"20240101T000000Z\"><tuv xml:lang=\"en\" changeid=\"\"><seg>a</seg></tuv>"
+       "</tu></body></tmx>\n",
+       "tu", "creationid", "ann", "<tu tuid=\"1\" creationid=\"ann\" changedate=\"20240101T000000Z\">"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string in = run.dir.file("empty.xml");
+    testsupport::WriteFile(in, c.xml);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, in));
+    const std::vector<starttags::tStartTag> tags = starttags::StartTags(c.xml);
+    starttags::ExpectSameStartTags(tags, testsupport::ReadFile(SaveClean("empty-saved.xml")), "saved");
+    tcDocument native;
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    starttags::ExpectSameStartTags(tags, tGenerateTMXXLIFF(native), "through the native file");
+    // The attribute given a value, as the attribute pane gives it.
+    tcNode* node = nullptr;
+    std::function<void(tcNode*)> find = [&](tcNode* n) {
+      if (!node && n->GetElement() && n->GetElementName() == tFromUTF8(c.element)) node = n;
+      for (tcNode* child : n->GetChildren()) find(child);
+    };
+    find(doc->GetDocumentRoot());
+    ASSERT_NE(nullptr, node);
+    tcAttribute* a = tCreateAttribute(doc.get(), node->GetElement(), tFromUTF8(c.name));
+    ASSERT_NE(nullptr, a);
+    node->SetAttributeS(a, tFromUTF8(c.value));
+    tNodeModified(doc.get(), node, true, true);
+    const std::string changed = testsupport::ReadFile(SaveClean("empty-changed.xml"));
+    EXPECT_NE(std::string::npos, changed.find(c.tag)) << changed;
+    EXPECT_EQ(1u, Count(changed, std::string(" ") + c.name + "=\"" + c.value + "\"")) << changed;
   }
 }

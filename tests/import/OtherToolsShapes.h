@@ -28,12 +28,27 @@ struct tsShape {
 // non-ASCII extension element, character references; TMX 1.4b with its
 // header's prop, note and ude, a unit's usage attributes, a sub in a bpt,
 // hi, tabs in preserved segments, and character references and CDATA
-// beside characters a reader could take for marks (U+FEFF, U+FFFD, U+0085).
+// beside characters a reader could take for marks (U+FEFF, U+FFFD, U+0085);
+// TBX-Basic in the ISO form's DCA style with schema instructions, a
+// definition's entailed term, cross-references and a back matter of
+// people and binary data, and TBX-Min's DCT style; XLIFF 1.2 as CAT tools
+// write it: one line with the root on the declaration's line, a tool's
+// elements in a default namespace of their own, nested segment and comment
+// marks, segment definitions (sdl:); a memory's statuses, minor versions,
+// an inserted match and an empty attribute (mq:); segment metadata and
+// state qualifiers beside alternative translations (iws:); XLIFF 2.1 with
+// change tracking, matches, a glossary, size restriction profiles,
+// resource data, sm/em, isolated sc/ec, cp and an empty equiv; TMX 1.4b as
+// a memory server exports it (header props and ude, a unit's usage
+// attributes, it, ut, a sub in a ph, an empty seg).
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
     {"shape-segmented12.xlf", "xliff"},    {"shape-space12-crlf.xlf", "xliff"},  {"shape-attlist12.xlf", "xliff"},
     {"shape-header14b-crlf.tmx", "tmx"},   {"shape-references.tmx", "tmx"},      {"shape-attlist.tmx", "tmx"},
+    {"shape-iso-basic-dca.tbx", "tbx"},    {"shape-iso-min-dct.tbx", "tbx"},     {"shape-sdl12.xlf", "xliff"},
+    {"shape-memoq12.xlf", "xliff"},        {"shape-iws12.xlf", "xliff"},         {"shape-modules21.xlf", nullptr},
+    {"shape-trados14b.tmx", "tmx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

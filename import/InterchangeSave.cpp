@@ -307,6 +307,26 @@ std::wstring tTermbaseTMXAttributesLeftOutText(size_t attributes) {
          L"or note holds the field's text alone.";
 }
 
+std::wstring tInterchangeLossQuestion(const std::wstring& format, const std::wstring& path, size_t fields,
+                                      size_t attributes, size_t references) {
+  if (!fields && !attributes && !references) return std::wstring();
+  std::wstring text = format + L" has no place for some of what this document holds. The file " + path +
+                      L" would be written without:\n";
+  if (fields)
+    text += L"\n- " + std::to_wstring(fields) + (fields == 1 ? L" field" : L" fields") +
+            L" of further terms of a language (synonyms): a unit holds the fields of one term per language;";
+  if (attributes)
+    text += L"\n- " + std::to_wstring(attributes) + (attributes == 1 ? L" attribute" : L" attributes") +
+            L" of fields (such as a cross-reference's target or a note's language): a property or note holds the "
+            L"field's text alone;";
+  if (references)
+    text += L"\n- " + std::to_wstring(references) +
+            (references == 1 ? L" cross-reference between entries" : L" cross-references between entries") +
+            L": the format has no element for them;";
+  text.back() = L'.';
+  return text + L"\n\nWrite the file without them?";
+}
+
 // ---------------------------------------------------------------- choosers
 
 namespace {

@@ -56,6 +56,13 @@ std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped = nullpt
 std::wstring tTermbaseTMXLeftOutText(size_t fields);
 // The save warning for attributes of fields left out (empty for none).
 std::wstring tTermbaseTMXAttributesLeftOutText(size_t attributes);
+// What a save into format (its name, "TMX", "XLIFF") is about to leave out
+// of the file at path, asked before anything is written (empty when
+// nothing is left out): fields of further terms and attributes of fields
+// (a termbase's TMX) and cross-references between entries, each with how
+// many; "Write the file without them?".
+std::wstring tInterchangeLossQuestion(const std::wstring& format, const std::wstring& path, size_t fields,
+                                      size_t attributes, size_t references);
 
 // The save choosers of the formats: the save dialog with the format's
 // files, proposing the name of doc's file with the format's extension.

@@ -12,12 +12,14 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/dtd/Bookkeeping.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/NodeTools.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
+#include "common/Reporters.h"
 #include "import/ImportOpening.h"
 #include "import/InterchangeSave.h"
 #include "import/XMLFileForm.h"
@@ -651,6 +653,17 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   const std::string xml = m_pDoc->DocumentTypeIs(m_Format.docType)
                               ? tGenerateTMXXLIFF(*m_pDoc, &dropped, &references, &markupDropped)
                               : tGenerateTermbaseTMX(*m_pDoc, &dropped, &fieldsLeftOut, &attributesLeftOut);
+  // What the format has no place for is told before the file is written:
+  // No writes nothing. Without a user the file is written and the
+  // warnings below say what it lacks, as a script's conversion expects.
+  const std::wstring loss =
+      tInterchangeLossQuestion(m_Format.docType, m_sDatasource, fieldsLeftOut, attributesLeftOut, references);
+  if (!loss.empty() && !tReporterOf(this).Ask(loss, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), true)) {
+    AddSaveProblem(teReportSeverity::Error, L"Nothing was written to " + m_sDatasource + L": " + m_Format.docType +
+                                                L" has no place for some of what the document holds. Save it as a "
+                                                L"Nomyra file to keep all of it.");
+    return -1;
+  }
   // Written back in the form of the file read (its encoding, byte order
   // mark, line ends and declaration); a termbase's memory is a new file.
   std::wstring error, formWarning;

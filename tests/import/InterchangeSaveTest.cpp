@@ -6,6 +6,7 @@
 // and leaves the file as it was.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "support/TranslateToolkit.h"
 
@@ -75,9 +77,12 @@ TEST_F(InterchangeSaveTest, ATermbaseAsTMXHasAUnitPerConceptAndASegmentPerLangua
   tcTMXImporter out;
   out.AttachDoc(doc.get());
   const std::string path = run.dir.file("terms.tmx");
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;
   ASSERT_GE(out.SaveAs(tFromUTF8(path)), 0);
   // The variant's own fields (its id and its term type) have no place in
-  // the unit: the save says so.
+  // the unit: the save asks first, and says so.
+  EXPECT_EQ(1u, services.messages->asked.size());
   ASSERT_EQ(1, out.GetNumSaveErrors());
   EXPECT_EQ(tTermbaseTMXLeftOutText(2), out.GetSaveError(0));
   out.DetachDoc();
@@ -119,6 +124,8 @@ TEST_F(InterchangeSaveTest, ATermbaseAsTMXSaysWhichAttributesOfItsFieldsItLeaves
   tcTMXImporter out;
   out.AttachDoc(&doc);
   const std::string path = run.dir.file("attributes.tmx");
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;  // asked first (ATermbaseAsTMXAsksBeforeLeavingOutWhatAUnitHasNoPlaceFor)
   ASSERT_GE(out.SaveAs(tFromUTF8(path)), 0);
   std::vector<std::wstring> told;
   for (int i = 0; i < out.GetNumSaveErrors(); ++i) told.push_back(out.GetSaveError(i));
@@ -164,6 +171,62 @@ TEST_F(InterchangeSaveTest, AFormatsIORefusesADocumentItCannotHoldAndLeavesTheFi
   }
   EXPECT_NE(std::wstring::npos, tInterchangeSaveRefusal(*twoRoots, teInterchange::TMX).find(L"has 2 entries"));
   EXPECT_NE(std::wstring::npos, tInterchangeSaveRefusal(*noRoot, teInterchange::TMX).find(L"has no entry"));
+}
+
+// A termbase saved as TMX that would lose what a unit has no place for
+// (the fields of a further term, a field's attributes) asks first, naming
+// the file and how many of each: No writes nothing and says so, Yes writes
+// the file with the warnings as before. A termbase that loses nothing is
+// written without a question.
+TEST_F(InterchangeSaveTest, ATermbaseAsTMXAsksBeforeLeavingOutWhatAUnitHasNoPlaceFor) {
+  const std::string plain = run.dir.file("plain.tbx");
+  testsupport::WriteFile(plain,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body>"
+                         "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>disk</term></tig></langSet>"
+                         "<langSet xml:lang=\"de\"><tig><term>Platte</term></tig></langSet></termEntry></body></text></martif>");
+  const struct {
+    const char* label;
+    std::string tbx;
+    int answer;
+    bool asked;
+    const wchar_t* told;  // in the question
+    bool written;
+  } cases[] = {
+      {"synonyms' fields, No", SaveFixture("interop/terms.tbx"), wxNO, true, L"2 fields of further terms", false},
+      {"synonyms' fields, Yes", SaveFixture("interop/terms.tbx"), wxYES, true, L"2 fields of further terms", true},
+      {"nothing left out", plain, wxNO, false, L"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    tcDocument doc;
+    tcTBXImporter in;
+    ASSERT_EQ(0, run.RunFile(doc, in, c.tbx)) << run.ErrorText();
+    tcServiceDoubles services;
+    services.messages->answer = c.answer;
+    tcTMXImporter out;
+    out.AttachDoc(&doc);
+    const std::string path = run.dir.file(std::string(c.label) + ".tmx");
+    const int result = out.SaveAs(tFromUTF8(path));
+    std::vector<std::wstring> told;
+    for (int i = 0; i < out.GetNumSaveErrors(); ++i) told.push_back(out.GetSaveError(i));
+    out.DetachDoc();
+    ASSERT_EQ(c.asked ? 1u : 0u, services.messages->asked.size());
+    if (c.asked) {
+      const std::wstring& question = services.messages->asked[0].text;
+      EXPECT_NE(std::wstring::npos, question.find(c.told)) << tToUTF8(question);
+      EXPECT_NE(std::wstring::npos, question.find(tFromUTF8(path))) << tToUTF8(question);
+    }
+    EXPECT_EQ(c.written, std::ifstream(path).good());
+    EXPECT_EQ(c.written, result >= 0);
+    if (!c.written) {
+      ASSERT_EQ(1u, told.size());
+      EXPECT_NE(std::wstring::npos, told[0].find(L"Nothing was written")) << tToUTF8(told[0]);
+    } else if (c.asked) {
+      EXPECT_EQ(std::vector<std::wstring>{tTermbaseTMXLeftOutText(2)}, told);
+    } else {
+      EXPECT_TRUE(told.empty()) << tToUTF8(told[0]);
+    }
+  }
 }
 
 }  // namespace

@@ -566,8 +566,9 @@ TEST_F(InteropRoundTrip, DocumentPropertiesAreNoAttributesOfTheXLIFFRoot) {
 
 // A cross-reference the user adds to an entry of an XLIFF file or a memory
 // (the tree's "References" field, a link to another entry) has no element
-// in either format: the save writes no such element and says what it left
-// out; the units are the file's.
+// in either format: a user is asked before the file is written without it
+// (No writes nothing); the save writes no such element and says what it
+// left out; the units are the file's.
 TEST_F(InteropRoundTrip, ACrossReferenceIsNoElementOfXLIFFOrTMXAndTheSaveSaysSo) {
   for (const char* fixture : {"strings.xlf", "memory.tmx"}) {
     SCOPED_TRACE(fixture);
@@ -585,6 +586,21 @@ TEST_F(InteropRoundTrip, ACrossReferenceIsNoElementOfXLIFFOrTMXAndTheSaveSaysSo)
     ASSERT_TRUE(added && added->IsClass(NODE_REFERENCES));
     ASSERT_TRUE(static_cast<tcReferences*>(added)->AddRefEntry(entry, 1));
     std::vector<tcEntry*> none;
+    {
+      // A user is asked first: No writes nothing.
+      const std::string before = testsupport::ReadFile(path);
+      tApp()->SetNoUserInteraction(false);
+      tcServiceDoubles services;
+      services.messages->answer = wxNO;
+      EXPECT_LT(a->io->Save(none), 0);
+      tApp()->SetNoUserInteraction(true);
+      ASSERT_EQ(1u, services.messages->asked.size());
+      EXPECT_NE(std::wstring::npos, services.messages->asked[0].text.find(L"1 cross-reference between entries"))
+          << tToUTF8(services.messages->asked[0].text);
+      EXPECT_EQ(before, testsupport::ReadFile(path));
+      a->io->ClearSaveErrors();
+    }
+    // Without a user the file is written, and the save says what it lacks.
     ASSERT_EQ(0, a->io->Save(none));
     ASSERT_EQ(1, a->io->GetNumSaveErrors());
     EXPECT_NE(std::wstring::npos, a->io->GetSaveError(0).find(L"1 cross-reference between entries has no place in"))

@@ -1668,13 +1668,15 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
   // Written through a temporary file beside the target and renamed, so the
   // file keeps its mode (a new one gets the user's usual mode).
   size_t dropped = 0, leftOut = 0;
-  std::wstring why, formWarning;
+  std::wstring why, formWarning, linksNotice;
   tsKeptMarkupDropped markupDropped;
-  const int result = OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut, &why, &formWarning, &markupDropped);
+  const int result =
+      OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut, &why, &formWarning, &markupDropped, &linksNotice);
   if (result < 0) {
     AddSaveProblem(teReportSeverity::Error, why.empty() ? L"Could not write " + m_sDatasource : why);
   } else {
     m_bPartialLoad = m_bIncomplete = false;  // the file now holds what the document holds
+    if (!linksNotice.empty()) AddSaveProblem(teReportSeverity::Warning, linksNotice);
     if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
     if (leftOut) AddSaveProblem(teReportSeverity::Warning, tTBXLeftOutText(leftOut));
     if (!formWarning.empty()) AddSaveProblem(teReportSeverity::Warning, formWarning);

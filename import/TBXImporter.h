@@ -496,7 +496,9 @@ std::wstring tTBXLeftOutText(size_t texts);
 // it was read from (encoding, byte order mark, line ends, declaration:
 // XMLFileForm.h); the number of entries written, or -1.
 // why, when given, gets the reason it could not be written; formWarning
-// the warning when it could not be written in the file's encoding.
+// the warning when it could not be written in the file's encoding;
+// linksNotice what the user is told of a file with other names (hard
+// links), which keep the old contents (tWriteFileAtomically).
 int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped = nullptr, size_t* leftOut = nullptr,
               std::wstring* why = nullptr, std::wstring* formWarning = nullptr,
-              tsKeptMarkupDropped* markupDropped = nullptr);
+              tsKeptMarkupDropped* markupDropped = nullptr, std::wstring* linksNotice = nullptr);

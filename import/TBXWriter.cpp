@@ -929,7 +929,7 @@ std::wstring tTBXLeftOutText(size_t texts) {
 }
 
 int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t* leftOut, std::wstring* why,
-              std::wstring* formWarning, tsKeptMarkupDropped* markupDropped) {
+              std::wstring* formWarning, tsKeptMarkupDropped* markupDropped, std::wstring* linksNotice) {
   if (!doc || !doc->GetDictionary()) return -1;
   int entries = 0;
   // In the form of the file the termbase was read from (a termbase made
@@ -938,7 +938,7 @@ int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t
       tEncodeXMLFile(tGenerateTBX(*doc, &entries, dropped, leftOut, markupDropped), tInterchangeFileForm(*doc, kTBXPropertiesGroup),
                      formWarning);
   std::wstring error;
-  if (!tWriteFileAtomically(path, xml, error)) {
+  if (!tWriteFileAtomically(path, xml, error, -1, linksNotice)) {
     if (why) *why = error;
     return -1;
   }

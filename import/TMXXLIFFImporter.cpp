@@ -666,14 +666,15 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   }
   // Written back in the form of the file read (its encoding, byte order
   // mark, line ends and declaration); a termbase's memory is a new file.
-  std::wstring error, formWarning;
+  std::wstring error, formWarning, linksNotice;
   const std::string bytes = m_pDoc->DocumentTypeIs(m_Format.docType)
                                 ? tEncodeXMLFile(xml, tInterchangeFileForm(*m_pDoc, m_Format.group), &formWarning)
                                 : xml;
-  if (!tWriteFileAtomically(m_sDatasource, bytes, error)) {
+  if (!tWriteFileAtomically(m_sDatasource, bytes, error, -1, &linksNotice)) {
     AddSaveProblem(teReportSeverity::Error, error);
     return -1;
   }
+  if (!linksNotice.empty()) AddSaveProblem(teReportSeverity::Warning, linksNotice);
   if (!formWarning.empty()) AddSaveProblem(teReportSeverity::Warning, formWarning);
   if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
   if (fieldsLeftOut) AddSaveProblem(teReportSeverity::Warning, tTermbaseTMXLeftOutText(fieldsLeftOut));

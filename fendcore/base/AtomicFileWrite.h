@@ -64,4 +64,5 @@ class tcSyncBehind {
 // pwrite does). write returns false with errno set when a write fails; the
 // save then fails and the old file stays as it was.
 bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool(int fd)>& write,
-                              std::wstring& error, int mode = -1, bool* needsAnotherName = nullptr);
+                              std::wstring& error, int mode = -1, bool* needsAnotherName = nullptr,
+                              std::wstring* notice = nullptr);

@@ -503,9 +503,9 @@ bool tFilesHaveSameContent(const std::wstring& a, const std::wstring& b) {
 }
 
 bool tWriteFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error, int mode,
-                          bool* needsAnotherName) {
+                          bool* needsAnotherName, std::wstring* notice) {
   return tWriteFileAtomicallyWith(
-      path, [&](int fd) { return tWriteAllToFd(fd, data, size); }, error, mode, needsAnotherName);
+      path, [&](int fd) { return tWriteAllToFd(fd, data, size); }, error, mode, needsAnotherName, notice);
 }
 
 bool tWriteAllToFd(int fd, const void* data, size_t n) {
@@ -603,8 +603,9 @@ void ReleaseAside(int fd, const std::string& dir) {
 }  // namespace
 
 bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool(int fd)>& writeContents,
-                              std::wstring& error, int mode, bool* needsAnotherName) {
+                              std::wstring& error, int mode, bool* needsAnotherName, std::wstring* notice) {
   if (needsAnotherName) *needsAnotherName = false;
+  if (notice) notice->clear();
   // Through symbolic links: the file they lead to is replaced, in its own
   // folder, and the links keep leading to it.
   const std::string target = tToUTF8(tResolveFileLinks(path));
@@ -694,7 +695,18 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
   }
   SyncFolder(dir);
   if (replacedFd >= 0) ReleaseAside(replacedFd, dir);
+  // The rename gave this name a new file: the file's other names (hard
+  // links) still lead to the old one. Its contents stay whole there, and
+  // the user is told rather than left to find two files where he had one.
+  if (replaces && st.st_nlink > 1 && notice) *notice = tHardLinksLeftNotice(path, st.st_nlink - 1);
   return true;
+}
+
+std::wstring tHardLinksLeftNotice(const std::wstring& path, uint64_t otherNames) {
+  const bool one = otherNames == 1;
+  return L"The file " + path + L" had " + (one ? std::wstring(L"another name") : std::to_wstring(otherNames) + L" other names") +
+         L" in the file system (a hard link): " + (one ? L"that name still leads" : L"those names still lead") +
+         L" to the contents it had before the save; only " + path + L" holds what was saved.";
 }
 
 bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error,
@@ -702,8 +714,9 @@ bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& 
   return tWriteFileAtomically(path, bytes.data(), bytes.size(), error, -1, needsAnotherName);
 }
 
-bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error, int mode) {
-  return tWriteFileAtomically(path, bytes.data(), bytes.size(), error, mode);
+bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error, int mode,
+                          std::wstring* notice) {
+  return tWriteFileAtomically(path, bytes.data(), bytes.size(), error, mode, nullptr, notice);
 }
 
 bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const std::wstring& entryName) {

@@ -83,11 +83,20 @@ std::wstring tResolveFileLinks(const std::wstring& path);
 // (needsAnotherName is then set, when given: the caller offers Save As).
 // Temporaries of this user that a killed save left in the folder (older
 // than this process) are removed.
+// A file replaced that has other names (hard links) is replaced at this
+// name only: the others keep leading to the old contents. notice, when
+// given, then gets the sentence that tells the user so
+// (tHardLinksLeftNotice), and is empty otherwise; callers with a reporter
+// pass it on as a warning.
 bool tWriteFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error, int mode,
-                          bool* needsAnotherName = nullptr);
+                          bool* needsAnotherName = nullptr, std::wstring* notice = nullptr);
 bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error,
                           bool* needsAnotherName = nullptr);
-bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error, int mode = -1);
+bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error, int mode = -1,
+                          std::wstring* notice = nullptr);
+// What a save that replaced path tells of the otherNames hard links that
+// still lead to the old contents.
+std::wstring tHardLinksLeftNotice(const std::wstring& path, uint64_t otherNames);
 // Copies the regular file src to dst through the atomic write above: dst is
 // the old file or the whole copy, a link at dst leads to the file written,
 // a read-only dst is refused. False with the reason in error.

@@ -1220,7 +1220,8 @@ namespace {
 // tHalvorFileSave, with the edited entries of the tree noted into edited
 // when given.
 bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
-                uint32_t* fileCrc, int mode, tsEditedEntries* edited, const tNodeFieldFilter* leaveOut = nullptr) {
+                uint32_t* fileCrc, int mode, tsEditedEntries* edited, const tNodeFieldFilter* leaveOut,
+                std::wstring* notice) {
   if (edited) edited->Clear();
   uint32_t crc = 0;
   std::wstring why;
@@ -1237,7 +1238,7 @@ bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& e
         if (!sink.ok()) errno = sink.Errno();
         return sink.ok();
       },
-      error, mode, needsAnotherName);
+      error, mode, needsAnotherName, notice);
   tcFileSink::GiveWindow(std::move(window));
   // A document that cannot be written says why, not that the write failed.
   if (!why.empty()) error = why;
@@ -1248,8 +1249,8 @@ bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& e
 }  // namespace
 
 bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
-                     uint32_t* fileCrc, int mode, const tNodeFieldFilter* leaveOut) {
-  return SaveNoting(doc, path, error, needsAnotherName, fileCrc, mode, nullptr, leaveOut);
+                     uint32_t* fileCrc, int mode, const tNodeFieldFilter* leaveOut, std::wstring* notice) {
+  return SaveNoting(doc, path, error, needsAnotherName, fileCrc, mode, nullptr, leaveOut, notice);
 }
 
 namespace {
@@ -1605,11 +1606,12 @@ int WriteDocTo(tcIO* io, tcDocument* doc, const std::wstring& path, int mode, co
     io->AddSaveProblem(teReportSeverity::Error, L"No document to save.");
     return -1;
   }
-  std::wstring error;
-  if (!tHalvorFileSave(*doc, path, error, nullptr, nullptr, mode, leaveOut)) {
+  std::wstring error, notice;
+  if (!tHalvorFileSave(*doc, path, error, nullptr, nullptr, mode, leaveOut, &notice)) {
     io->AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
+  if (!notice.empty()) io->AddSaveProblem(teReportSeverity::Warning, notice);
   return 0;
 }
 }  // namespace
@@ -1668,12 +1670,13 @@ int tcHalvorFile::WriteTo(const std::wstring& path, const tNodeFieldFilter* leav
     AddSaveProblem(teReportSeverity::Error, L"No document to save.");
     return -1;
   }
-  std::wstring error;
+  std::wstring error, notice;
   uint32_t crc = 0;
-  if (!SaveNoting(*m_pDoc, path, error, &m_bNeedsAnotherName, &crc, m_nFileMode, &m_Edited, leaveOut)) {
+  if (!SaveNoting(*m_pDoc, path, error, &m_bNeedsAnotherName, &crc, m_nFileMode, &m_Edited, leaveOut, &notice)) {
     AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
+  if (!notice.empty()) AddSaveProblem(teReportSeverity::Warning, notice);
   if (path == m_sDatasource) Stamp(crc);
   return 0;
 }

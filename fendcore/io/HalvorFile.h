@@ -147,9 +147,11 @@ bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wst
 // file in memory; the same bytes as tHalvorFileWrite.
 // mode: the new file's permissions (-1: as tWriteFileAtomically keeps them).
 // leaveOut (may be null): the fields whose values the file does not hold.
+// notice (may be null): what the user is told of a file with other names
+// (hard links), which keep the old contents (tWriteFileAtomically).
 bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error,
                      bool* needsAnotherName = nullptr, uint32_t* fileCrc = nullptr, int mode = -1,
-                     const tNodeFieldFilter* leaveOut = nullptr);
+                     const tNodeFieldFilter* leaveOut = nullptr, std::wstring* notice = nullptr);
 // Fills an empty document. False with a reason when the bytes are not a
 // complete, undamaged file of a known version.
 bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "StartTags.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/DTDEdit.h"
@@ -2678,6 +2680,35 @@ TEST_F(InterchangeFidelity, ASaveThatCannotWriteTheFileSaysWhy) {
     EXPECT_NE(std::wstring::npos, io->GetSaveError(0).find(L"is read-only")) << tToUTF8(io->GetSaveError(0));
     EXPECT_EQ(testsupport::ReadFile(FixtureInterchangeFidelity(name)), testsupport::ReadFile(path));
     chmod(path.c_str(), 0644);
+  }
+}
+
+// A file with another name in the file system (a hard link): each format's
+// save writes the file at the name it was opened by, the other name keeps
+// the file as it was, and the save's warning tells the user so.
+TEST_F(InterchangeFidelity, ASaveOfAFileWithAnotherNameTellsThatTheOtherKeepsTheOldFile) {
+  for (const auto& [name, kind] : {std::pair{"iso-basic.tbx", tKind::TBX}, std::pair{"nested-codes.tmx", tKind::TMX},
+                                   std::pair{"codes12.xlf", tKind::XLIFF}}) {
+    SCOPED_TRACE(name);
+    const std::string path = run.dir.file(std::string("linked-") + name), other = path + ".other";
+    const std::string original = testsupport::ReadFile(FixtureInterchangeFidelity(name));
+    testsupport::WriteFile(path, original);
+    ASSERT_EQ(0, link(path.c_str(), other.c_str()));
+    ASSERT_EQ(Open(kind, path), 0) << run.ErrorText();
+    std::vector<tcEntry*> none;
+    EXPECT_GE(io->Save(none), 0);
+    const std::vector<std::wstring>& told = io->GetSaveErrors();
+    EXPECT_NE(std::find(told.begin(), told.end(), tHardLinksLeftNotice(tFromUTF8(path), 1)), told.end())
+        << "the save did not tell of the other name";
+    struct stat a {}, b {};
+    ASSERT_EQ(0, stat(path.c_str(), &a));
+    ASSERT_EQ(0, stat(other.c_str(), &b));
+    EXPECT_NE(a.st_ino, b.st_ino);
+    EXPECT_EQ(testsupport::ReadFile(other), original) << "the other name lost its file";
+    // The next save finds one name only and says nothing of it.
+    io->ClearSaveErrors();
+    EXPECT_GE(io->Save(none), 0);
+    for (const std::wstring& t : io->GetSaveErrors()) EXPECT_EQ(t.find(L"hard link"), std::wstring::npos) << tToUTF8(t);
   }
 }
 

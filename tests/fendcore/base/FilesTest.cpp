@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -77,6 +78,152 @@ TEST(Files, AtomicWriteTakesTheLongestNames) {
       ++files;
     }
     EXPECT_EQ(files, 1u);
+  }
+}
+
+namespace {
+
+// The names in a folder but "." and "..", sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// What the atomic write does to each kind of name it is given, and what a
+// failure leaves: the file a name leads to is the old one or the whole new
+// one, links stay links, the mode stays, a hard link's other names keep the
+// old contents and the caller gets the sentence that tells the user, and
+// nothing is left beside it but what was there.
+TEST(Files, AtomicWriteWritesOnlyTheFileNamedAndKeepsItWholeOnFailure) {
+  const std::string kOld = "old contents", kNew = "new contents, longer than the old ones";
+  struct Case {
+    const char* what;
+    // Makes the files in dir; gives the name written and the file it leads to.
+    std::function<void(const TempDir& dir, std::string& name, std::string& file)> make;
+    bool fails;              // the write fails midway
+    bool ok;                 // the write succeeds
+    const wchar_t* error;    // a part of the error when it fails
+    bool needsAnotherName;   // the caller is to offer Save As
+    int otherNames;          // hard links left with the old contents
+    mode_t mode;             // the file's mode afterwards (0: not checked)
+    std::vector<std::string> names;  // the folder's names afterwards
+  };
+  auto plain = [&](mode_t mode) {
+    return [&, mode](const TempDir& dir, std::string& name, std::string& file) {
+      name = file = dir.file("doc.tbx");
+      WriteFile(file, kOld);
+      ASSERT_EQ(chmod(file.c_str(), mode), 0);
+    };
+  };
+  // doc.tbx with the other names given (hard links).
+  auto linked = [&](std::vector<std::string> others) {
+    return [&, others](const TempDir& dir, std::string& name, std::string& file) {
+      name = file = dir.file("doc.tbx");
+      WriteFile(file, kOld);
+      for (const std::string& other : others) ASSERT_EQ(link(file.c_str(), dir.file(other).c_str()), 0);
+    };
+  };
+  const Case cases[] = {
+      {"a file of the user's mode", plain(0640), false, true, L"", false, 0, 0640, {"doc.tbx"}},
+      {"an executable file", plain(0755), false, true, L"", false, 0, 0755, {"doc.tbx"}},
+      {"a new file",
+       [](const TempDir& dir, std::string& name, std::string& file) { name = file = dir.file("new.tbx"); }, false, true,
+       L"", false, 0, 0, {"new.tbx"}},
+      {"a relative link",
+       [&](const TempDir& dir, std::string& name, std::string& file) {
+         ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+         file = dir.file("real/doc.tbx");
+         WriteFile(file, kOld);
+         ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+         name = dir.file("link.tbx");
+         ASSERT_EQ(symlink("real/doc.tbx", name.c_str()), 0);
+       },
+       false, true, L"", false, 0, 0600, {"link.tbx", "real"}},
+      {"a link to a link",
+       [&](const TempDir& dir, std::string& name, std::string& file) {
+         file = dir.file("doc.tbx");
+         WriteFile(file, kOld);
+         ASSERT_EQ(symlink(file.c_str(), dir.file("first.tbx").c_str()), 0);
+         name = dir.file("second.tbx");
+         ASSERT_EQ(symlink("first.tbx", name.c_str()), 0);
+       },
+       false, true, L"", false, 0, 0, {"doc.tbx", "first.tbx", "second.tbx"}},
+      {"a file with another name", linked({"other.tbx"}), false, true, L"", false, 1, 0, {"doc.tbx", "other.tbx"}},
+      {"a file with two other names", linked({"other.tbx", "third.tbx"}), false, true, L"", false, 2, 0,
+       {"doc.tbx", "other.tbx", "third.tbx"}},
+      {"a disk that fills midway", plain(0644), true, false, L"No space left on device", false, 0, 0644, {"doc.tbx"}},
+      {"a disk that fills midway, a file with another name", linked({"other.tbx"}), true, false,
+       L"No space left on device", false, 0, 0, {"doc.tbx", "other.tbx"}},
+      {"a read-only file", plain(0444), false, false, L"read-only", true, 0, 0444, {"doc.tbx"}},
+      {"a name too long",
+       [](const TempDir& dir, std::string& name, std::string& file) { name = file = dir.file(std::string(256, 'n')); },
+       false, false, L"too long", false, 0, 0, {}},
+      {"a folder in the file's place",
+       [](const TempDir& dir, std::string& name, std::string& file) {
+         name = file = dir.file("doc.tbx");
+         ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
+       },
+       false, false, L"is a folder", true, 0, 0, {"doc.tbx"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string name, file;
+    ASSERT_NO_FATAL_FAILURE(c.make(dir, name, file));
+    struct stat before {};
+    const bool existed = lstat(name.c_str(), &before) == 0;
+    const std::string old = existed && !S_ISDIR(before.st_mode) ? testsupport::ReadFile(file) : std::string();
+    std::wstring error, notice = L"left from before";
+    bool needsAnotherName = false;
+    const bool ok = tWriteFileAtomicallyWith(
+        tFromUTF8(name),
+        [&](int fd) {
+          if (!c.fails) return tWriteAllToFd(fd, kNew.data(), kNew.size());
+          // Half the bytes, then the disk is full.
+          tWriteAllToFd(fd, kNew.data(), kNew.size() / 2);
+          errno = ENOSPC;
+          return false;
+        },
+        error, -1, &needsAnotherName, &notice);
+    EXPECT_EQ(ok, c.ok) << tToUTF8(error);
+    EXPECT_EQ(needsAnotherName, c.needsAnotherName);
+    if (!c.ok) EXPECT_NE(error.find(c.error), std::wstring::npos) << tToUTF8(error);
+    struct stat after {};
+    if (existed) {
+      ASSERT_EQ(lstat(name.c_str(), &after), 0) << "the name went";
+      EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the name changed its kind";
+    }
+    if (c.ok) {
+      EXPECT_EQ(testsupport::ReadFile(file), kNew);
+    } else if (existed && !S_ISDIR(before.st_mode)) {
+      EXPECT_EQ(testsupport::ReadFile(file), old) << "the old file was not kept whole";
+    }
+    if (c.mode) {
+      ASSERT_EQ(stat(file.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, c.mode);
+    }
+    // The other names of a hard-linked file keep what it held, and the
+    // user is to be told how many.
+    for (const std::string& n : c.names) {
+      const std::string path = dir.file(n);
+      if (path == name || path == file || !std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
+        continue;
+      EXPECT_EQ(testsupport::ReadFile(path), kOld) << n << " lost the contents it had";
+    }
+    if (c.otherNames) {
+      EXPECT_EQ(notice, tHardLinksLeftNotice(tFromUTF8(name), c.otherNames));
+      EXPECT_NE(notice.find(c.otherNames == 1 ? L"another name" : L"2 other names"), std::wstring::npos)
+          << tToUTF8(notice);
+    } else {
+      EXPECT_EQ(notice, L"") << "a notice without other names";
+    }
+    EXPECT_EQ(FolderNames(dir.path()), c.names) << "a temporary was left, or a file made";
+    if (std::filesystem::is_directory(dir.file("real")))
+      EXPECT_EQ(FolderNames(dir.file("real")), (std::vector<std::string>{"doc.tbx"}));
   }
 }
 

@@ -23,6 +23,7 @@
 
 #include "IOFixture.h"
 #include "support/TestSupport.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/HalvorFile.h"
@@ -1131,6 +1132,40 @@ TEST(NativeFileSaving, LinksOwnersAndOtherKindsOfNameAreKept) {
     struct stat st;
     ASSERT_EQ(lstat(dir.file(t.name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & S_IFMT, t.type) << "the name was replaced";
+  }
+}
+
+// A file with other names (hard links) is saved at the name written to:
+// the document's own save and a copy alike replace that name's file, the
+// other names keep the file as it was, and the save's warning says so.
+TEST(NativeFileSaving, AFileWithAnotherNameIsSavedAtItsNameAndTheUserIsTold) {
+  struct Case {
+    const char* what;
+    bool copy;  // a copy written over the linked file; else the document's save
+  };
+  for (const Case& c : {Case{"the document's save", false}, Case{"a copy", true}}) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::string file = dir.file("doc.nomyra"), target = c.copy ? dir.file("copy.nomyra") : file,
+                      other = dir.file("other.nomyra");
+    WriteRich(file);
+    if (c.copy) WriteRich(target);
+    ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+    const std::string before = testsupport::ReadFile(other);
+    tsLoaded a(file);
+    ASSERT_EQ(a.result, 0);
+    tcEntry* added = static_cast<tcEntry*>(a.doc.AllocateElementByID(4));
+    added->SetLemmaSign(L"saved at one name");
+    a.doc.GetSection(0)->InsertEntry(added);
+    std::vector<tcEntry*> saved;
+    const int r = c.copy ? a.io.ExportDictionary(tFromUTF8(target), SExportOptions(), nullptr) : a.io.Save(saved);
+    ASSERT_EQ(r, 0) << (a.io.GetNumSaveErrors() ? tToUTF8(a.io.GetSaveError(0)) : "");
+    ASSERT_EQ(a.io.GetNumSaveErrors(), 1);
+    EXPECT_EQ(a.io.GetSaveError(0), tHardLinksLeftNotice(tFromUTF8(target), 1));
+    EXPECT_EQ(testsupport::ReadFile(other), before) << "the other name lost its file";
+    tsLoaded b(target);
+    ASSERT_EQ(b.result, 0);
+    EXPECT_EQ(b.doc.GetSection(0)->GetNumEntries(), a.doc.GetSection(0)->GetNumEntries()) << "not saved";
   }
 }
 

@@ -96,3 +96,8 @@ std::wstring tOwnDatasource(const tcDocument* doc) {
   const tcIO* io = doc ? tDocumentIO(doc) : nullptr;
   return io ? io->GetDatasource() : std::wstring();
 }
+
+std::wstring tOwnDatasourceInFormat(const tcDocument* doc, const tGUID* type) {
+  const tcIO* io = doc ? tDocumentIO(doc) : nullptr;
+  return io && type && io->GetDatasourceType() == *type ? io->GetDatasource() : std::wstring();
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 class tcDocument;
+struct tGUID;
 class tiReporter;
 
 enum class teFileTargetUse { Export, SaveAs };
@@ -49,3 +50,8 @@ bool tMayReplaceFiles(const std::vector<std::wstring>& there, const std::wstring
 bool tSameFile(const std::wstring& a, const std::wstring& b);
 // The data source of the document's IO ("" without one).
 std::wstring tOwnDatasource(const tcDocument* doc);
+// The data source of the document's IO when that IO writes the format
+// type, "" otherwise: a Save As in another format onto the document's own
+// file replaces that file with another kind of file, and is no Save of it
+// (tUnaskedReplaceRefusal asks a script for replace then, as for any file).
+std::wstring tOwnDatasourceInFormat(const tcDocument* doc, const tGUID* type);

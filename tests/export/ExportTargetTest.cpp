@@ -4,6 +4,8 @@
 
 #include "ExportFixture.h"
 #include "export/ExportCSV.h"
+#include "fendcore/base/Guid.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/IO.h"
 
@@ -186,6 +188,45 @@ TEST(ExportTargetRefusal, OwnFileAndOpenDocumentsAreRefused) {
   const std::wstring held = tFromUTF8(dir.file("elsewhere.nomyra"));
   EXPECT_EQ(tFileTargetRefusal(teFileTargetUse::SaveAs, held, held).find(L"The file " + held + L" is " + openElsewhere),
             0u);
+}
+
+// A file at a script's Save As is replaced only when the script asks, but
+// for the document's own file in its own format, which is its Save: the
+// own file in another format (a TBX saved as a Nomyra file, as TMX) would
+// be replaced by another kind of file, and is asked for as any file is.
+TEST(ExportTargetRefusal, AScriptsSaveAsInAnotherFormatOntoItsOwnFileIsAskedFor) {
+  class tcFileIO : public tcIO {
+   public:
+    tcFileIO(const std::wstring& path, const tGUID& type) {
+      m_sDatasource = path;
+      SetDatasourceType(type);
+    }
+  };
+  testsupport::TempDir dir;
+  const std::wstring own = tFromUTF8(dir.file("terms.tbx"));
+  testsupport::WriteFile(dir.file("terms.tbx"), "<martif/>");
+  const tGUID tbx = tGUIDFromString(L"{0B1FF62C-F1ED-4482-ABAC-5875EB90D4FF}"),
+              native = tGUIDFromString(L"{3BF80A66-0B16-4A46-863F-57502EFE16F7}");
+  tcDocument doc;
+  tcFileIO io(own, tbx);
+  tcCheckoutControllerIO keeper(&doc, &io);
+  const std::wstring asked = L"the file " + own + L" exists; it is replaced only when asked for (true as the replace argument)";
+  const struct {
+    const char* what;
+    const tGUID* format;
+    bool replace;
+    std::wstring refusal;
+  } cases[] = {
+      {"in its own format: its Save", &tbx, false, L""},
+      {"as a Nomyra file", &native, false, asked},
+      {"as a Nomyra file, replace asked for", &native, true, L""},
+      {"in no format named", nullptr, false, asked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(tUnaskedReplaceRefusal(own, c.replace, tOwnDatasourceInFormat(&doc, c.format)), c.refusal);
+  }
+  EXPECT_EQ(tOwnDatasourceInFormat(nullptr, &tbx), L"");
 }
 
 // The CSV export's file choice refuses a document open here: the user is

@@ -52,7 +52,10 @@ tcMessageBox::tcMessageBox(const std::wstring& message, const std::wstring& capt
     bmp.CopyFromIcon(icon);
     row->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
   }
-  wxStaticText* text = new wxStaticText(this, wxID_ANY, wxString(message), wxDefaultPosition, wxDefaultSize, 0);
+  // The text as it stands: a label takes "&" for the mark of a shortcut
+  // key and would drop it from a file name ("Pumps & valves.tbx").
+  wxStaticText* text = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(wxString(message)),
+                                        wxDefaultPosition, wxDefaultSize, 0);
   text->Wrap(600);
   text->SetName("message");
   row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 15);
@@ -76,7 +79,7 @@ tcDetailedQuestion::tcDetailedQuestion(const std::wstring& text, const std::wstr
     bmp.CopyFromIcon(icon);
     row->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxLEFT | wxRIGHT, 5);
   }
-  wxStaticText* message = new wxStaticText(this, wxID_ANY, wxString(text));
+  wxStaticText* message = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(wxString(text)));
   message->Wrap(600);
   message->SetName("message");
   row->Add(message, 1, wxLEFT | wxRIGHT, 10);

@@ -45,6 +45,29 @@ TEST(MessageBoxDialog, LongMessagesWrapAndGrowInHeight) {
   EXPECT_GT(longBox.GetSize().y, shortBox.GetSize().y);
 }
 
+// The message's text is shown as it stands: an "&" (in a file name, in
+// "Terms & conditions") is no mark of a shortcut key, in the message box
+// and the question with details alike, wrapped or not.
+TEST(MessageBoxDialog, TheTextIsShownWithEveryCharacter) {
+  std::wstring longText = L"The file /tmp/Pumps & valves.tbx had another name: ";
+  for (int i = 0; i < 20; ++i) longText += L"R&D && more ";
+  for (const std::wstring& text : {std::wstring(L"The file /tmp/Pumps & valves.tbx was saved."), longText}) {
+    SCOPED_TRACE(wxString(text).ToStdString());
+    tcMessageBox box(text, L"Warning", 0, nullptr);
+    tcDetailedQuestion question(text, L"details & more", L"Question", 0, nullptr);
+    for (wxDialog* dialog : {static_cast<wxDialog*>(&box), static_cast<wxDialog*>(&question)}) {
+      auto* shown = dynamic_cast<wxStaticText*>(dialog->FindWindow("message"));
+      ASSERT_NE(shown, nullptr);
+      wxString label = shown->GetLabelText();
+      label.Replace("\n", " ");
+      wxString wanted(text);
+      // Wrapping puts line ends where blanks were.
+      EXPECT_EQ(label.Freq('&'), wanted.Freq('&'));
+      EXPECT_NE(label.Find("Pumps & valves.tbx"), wxNOT_FOUND) << label;
+    }
+  }
+}
+
 TEST(HTMLPopup, CreatedOnceReusedAndRecreatedAfterClosing) {
   tHTMLPopup(nullptr, L"", L"<p>one</p>");
   tcPopup* first = tGetHTMLPopup();

@@ -53,7 +53,10 @@ std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& erro
 }
 
 std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& errors) {
-  std::wstring msg = g_LocEngine.FindTranslation("DOC_SAVING_ERROR") + tStrFormat(L" %d", result);
+  // A save that went through answers what it wrote (a count of entries),
+  // which is no error's number.
+  std::wstring msg = result < 0 ? g_LocEngine.FindTranslation("DOC_SAVING_ERROR") + tStrFormat(L" %d", result)
+                                : g_LocEngine.FindTranslation("DOC_SAVED_WITH_EXCEPTIONS");
   if (!errors.empty()) msg += L"\n\n" + NumberedErrors(errors, true);
   return msg;
 }
@@ -81,7 +84,10 @@ void tTellSaveOutcome(tiReportMessages& to, int result, tcIO* io, const std::wst
     kwLog(L"MONKEY SAVE ERROR");
     tService<tiStressTester>().Stop();
   }
-  to.Message(teReportSeverity::Error, message, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+  if (result < 0)
+    to.Message(teReportSeverity::Error, message, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+  else
+    to.Message(teReportSeverity::Warning, message, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
 }
 
 std::wstring tErrorReportsFolder() {

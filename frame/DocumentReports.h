@@ -28,9 +28,12 @@ std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& erro
 // reports is a warning.
 inline bool tLoadMessageIsError(int result, bool incomplete) { return result <= 0 || incomplete; }
 
-// The save message: "DOC_SAVING_ERROR" + " <result>", then, with errors,
-// "\n\n" and the numbered first eight plus the "more" line. Each listed
-// error is also logged (for the log's reader).
+// The save message: for a failed save (result < 0) "DOC_SAVING_ERROR" +
+// " <result>", for one that went through with problems to tell (a part
+// left out, entries refused, a file's other names left with the old file)
+// "DOC_SAVED_WITH_EXCEPTIONS"; then, with errors, "\n\n" and the numbered
+// first eight plus the "more" line. Each listed error is also logged (for
+// the log's reader).
 std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& errors);
 
 // What the main window tells the user when an IO call is over, the one place
@@ -43,7 +46,8 @@ std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& erro
 // problems cleared.
 void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wstring& shown);
 // At the end of a save: nothing when it saved without problems, else the
-// save message as an error (closing, when given, after a blank line) and
+// save message (closing, when given, after a blank line), an error when the
+// save failed and a warning when it went through with problems, and
 // the IO's save problems cleared; a running stress test stops (logged
 // "MONKEY SAVE ERROR").
 void tTellSaveOutcome(tiReportMessages& to, int result, tcIO* io, const std::wstring& closing = std::wstring());

@@ -23,6 +23,7 @@ class ReportsTest : public ::testing::Test {
     g_LocEngine.SetLocString("DOC_LOAD_ERROR_REPORT", L"REPORT");
     g_LocEngine.SetLocString("DOC_LOAD_ERROR_REPORT_NOT_SAVED", L"NOTSAVED");
     g_LocEngine.SetLocString("DOC_SAVING_ERROR", L"SAVEERR");
+    g_LocEngine.SetLocString("DOC_SAVED_WITH_EXCEPTIONS", L"SAVEDBUT");
   }
   void TearDown() override { g_LocEngine.Clear(); }
 };
@@ -63,8 +64,8 @@ TEST_F(ReportsTest, IncompleteLoadIsAnErrorWarningsAreNot) {
 
 TEST_F(ReportsTest, SaveMessageCarriesTheResultAndTheErrors) {
   EXPECT_EQ(tSaveErrorMessage(-3, {}), L"SAVEERR -3");
-  const std::wstring m = tSaveErrorMessage(0, Errors(10));
-  EXPECT_EQ(m.find(L"SAVEERR 0\n\n1.\tproblem 1\n"), 0u);
+  const std::wstring m = tSaveErrorMessage(-1, Errors(10));
+  EXPECT_EQ(m.find(L"SAVEERR -1\n\n1.\tproblem 1\n"), 0u);
   EXPECT_NE(m.find(L"MORE 10"), std::wstring::npos);
 }
 
@@ -132,25 +133,33 @@ TEST_F(ReportsTest, AReportTheDiskCannotTakeIsNeitherLeftNorPromised) {
 }
 
 // The end of a save, told in one place: nothing for a clean save; else the
-// save message as an error, once, and the problems gone from the IO's list.
-// A clean load tells nothing either.
+// save message once, an error for a failed save and a warning for one that
+// went through with problems (it says so and gives no error number: an IO
+// that saved answers the entries it wrote), and the problems gone from the
+// IO's list. A clean load tells nothing either.
 TEST_F(ReportsTest, TheEndOfACallIsToldOnceThroughTheReporter) {
   struct tsCase {
     const char* name;
     int result;
     int problems;
-    bool told;
-  } cases[] = {{"saved", 0, 0, false}, {"saved with a problem", 0, 1, true}, {"failed", -1, 0, true},
-               {"failed with problems", -2, 2, true}};
+    teReportSeverity severity;  // Plain: nothing told
+    const wchar_t* headline;
+  } cases[] = {{"saved", 0, 0, teReportSeverity::Plain, L""},
+               {"saved with a problem", 0, 1, teReportSeverity::Warning, L"SAVEDBUT\n\n1.\tproblem 1\n"},
+               {"saved 3 entries, with a problem", 3, 1, teReportSeverity::Warning, L"SAVEDBUT\n\n1.\tproblem 1\n"},
+               {"failed", -1, 0, teReportSeverity::Error, L"SAVEERR -1"},
+               {"failed with problems", -2, 2, teReportSeverity::Error, L"SAVEERR -2\n\n1.\tproblem 1\n2.\tproblem 2\n"}};
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.name);
     tcIO io;
     for (const std::wstring& e : Errors(c.problems)) io.AddSaveProblem(teReportSeverity::Error, e);
     tcTestReporter told;
     tTellSaveOutcome(told, c.result, &io);
-    const std::vector<std::wstring> errors = told.Texts(teReportSeverity::Error);
-    ASSERT_EQ(errors.size(), c.told ? 1u : 0u);
-    if (c.told) EXPECT_EQ(errors[0], tSaveErrorMessage(c.result, Errors(c.problems)));
+    const bool tells = c.severity != teReportSeverity::Plain;
+    const std::vector<std::wstring> shown = tells ? told.Texts(c.severity) : std::vector<std::wstring>();
+    EXPECT_EQ(told.Reports().size(), tells ? 1u : 0u);
+    ASSERT_EQ(shown.size(), tells ? 1u : 0u);
+    if (tells) EXPECT_EQ(shown[0], c.headline);
     EXPECT_EQ(io.GetNumSaveErrors(), 0);
   }
   tcIO io;

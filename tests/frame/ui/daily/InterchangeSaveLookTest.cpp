@@ -3,6 +3,8 @@
 // File > Save of a TBX file asks in words what each button does, Return
 // takes the default one, and the TBX is written back. The box is kept
 // ("inter-save-question.png").
+#include <unistd.h>
+
 #include "DailyFixture.h"
 #include "app/main/WindowServices.h"
 #include "fendcore/io/DocumentLock.h"
@@ -80,6 +82,35 @@ TEST_F(InterchangeSaveLookTest, SaveAsOntoADocumentOpenElsewhereSaysWhy) {
   tApp()->SetNoUserInteraction(true);
   EXPECT_EQ(testsupport::ReadFile(tToUTF8(target)), "the other program's document");
   EXPECT_EQ(tFromUTF8(tbx), tApp()->GetCurrentIO()->GetDatasource());
+}
+
+// File > Save of a TBX file that has another name in the file system (a
+// hard link): the TBX is written back at the name it was opened by, and the
+// program's own box says in words that the other name keeps the file as
+// it was ("inter-save-hard-link.png"); Return closes it.
+TEST_F(InterchangeSaveLookTest, SaveOfAFileWithAnotherNameSaysTheOtherKeepsTheOldFile) {
+  if (!g_noWindowManager.empty()) NOMYRA_SKIP_WITHOUT("a window manager (openbox): " + g_noWindowManager);
+  const std::string tbx = OpenTBXCopy();
+  ASSERT_NE(Window(), nullptr);
+  const std::string other = m_dir.file("Pumps (shared name).tbx");
+  ASSERT_EQ(link(tbx.c_str(), other.c_str()), 0);
+  const std::string before = testsupport::ReadFile(other);
+  tApp()->GetCurrentDoc()->SetDirty(true);
+  tcScopedServices real(WindowMessages());
+  tApp()->SetNoUserInteraction(false);
+  {
+    uitest::ModalAnswers answers({[](wxDialog*) { Key(WXK_RETURN); },  // write back as TBX
+                                  [](wxDialog* d) {
+                                    uitest::Screenshot(d, "inter-save-hard-link.png", 700);
+                                    Key(WXK_RETURN);
+                                  }});
+    Menu(frameid::kFileSave);
+    EXPECT_EQ(answers.titles.size(), 2u) << "no box told of the other name";
+  }
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty()) << "written back";
+  EXPECT_EQ(testsupport::ReadFile(other), before) << "the other name lost its file";
+  EXPECT_NE(testsupport::ReadFile(tbx).find("<conceptEntry"), std::string::npos);
 }
 
 }  // namespace

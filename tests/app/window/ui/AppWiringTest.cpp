@@ -8,6 +8,7 @@
 #include <set>
 
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -410,6 +411,46 @@ TEST_F(AppWiringTest, AProgressWindowMadeBeforeAnyLoopGoesWithItsWork) {
     EXPECT_NE(ShownProgressWindow(), nullptr);
   }
   EXPECT_EQ(wxEventLoopBase::GetActive(), nullptr) << "the window's own loop outlived the work";
+}
+
+// Notes the style of each file chooser shown and cancels it before it runs.
+class tcFileChooserStyles : public wxModalDialogHook {
+ public:
+  tcFileChooserStyles() { Register(); }
+  ~tcFileChooserStyles() override { Unregister(); }
+  std::vector<long> styles;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog)) styles.push_back(chooser->GetWindowStyle());
+    return wxID_CANCEL;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+// Every save in the program picks its file through the one save chooser:
+// it is the system's save dialog, which asks before it replaces a file, and
+// the open chooser picks only files that are there. Cancelled, neither
+// gives a name.
+TEST_F(AppWiringTest, TheSaveChooserIsASaveDialogThatAsksBeforeReplacing) {
+  tcScopedServices scope(tWindowServices());
+  tApp()->SetNoUserInteraction(false);
+  struct Case {
+    const char* what;
+    bool save;
+    long wanted;
+  };
+  for (const Case& c : {Case{"save", true, wxFD_SAVE | wxFD_OVERWRITE_PROMPT}, Case{"open", false, wxFD_OPEN | wxFD_FILE_MUST_EXIST}}) {
+    SCOPED_TRACE(c.what);
+    tcFileChooserStyles chooser;
+    const std::wstring name =
+        c.save ? tFileChoosers().SaveFile(L"Save as", L"/tmp", L"doc.tbx", L"TBX files (*.tbx)|*.tbx", frame)
+               : tFileChoosers().OpenFile(L"Open", L"/tmp", L"", L"TBX files (*.tbx)|*.tbx", frame);
+    EXPECT_EQ(name, L"");
+    ASSERT_EQ(chooser.styles.size(), 1u) << "no file chooser was shown";
+    EXPECT_EQ(chooser.styles[0] & c.wanted, c.wanted);
+    EXPECT_EQ(chooser.styles[0] & (c.save ? wxFD_OPEN : wxFD_SAVE), 0);
+  }
 }
 
 }  // namespace

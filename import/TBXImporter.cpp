@@ -876,8 +876,16 @@ tcNode* tcTBXImporter::FieldHolding(tcNode* in) {
   return field;
 }
 
-std::wstring tcTBXImporter::WrittenContent(const tcNode& holder, const tcNode* open) const {
-  return m_pDoc ? tTBXFieldContent(*m_pDoc, holder, open, FileDeclaresXML11()) : std::wstring();
+void tcTBXImporter::WriteContentNode(std::wstring& out, const tcNode& n) const {
+  if (m_pDoc) tTBXFieldContentPiece(*m_pDoc, teTBXContentPiece::Node, &n, std::wstring(), FileDeclaresXML11(), out);
+}
+
+void tcTBXImporter::WriteContentStartTag(std::wstring& out, const tcNode& n) const {
+  if (m_pDoc) tTBXFieldContentPiece(*m_pDoc, teTBXContentPiece::StartTag, &n, std::wstring(), FileDeclaresXML11(), out);
+}
+
+void tcTBXImporter::WriteContentText(std::wstring& out, const std::wstring& markup) const {
+  if (m_pDoc) tTBXFieldContentPiece(*m_pDoc, teTBXContentPiece::Text, nullptr, markup, FileDeclaresXML11(), out);
 }
 
 void tcTBXImporter::PlaceTextAsWritten(tcNode& holder, const std::wstring& xml) {

@@ -220,7 +220,9 @@ class tcTBXImporter : public tcXMLImporter {
   // term group's that holds text) whose content keeps markup met in the
   // open element in: the field itself, or an inline element in it.
   tcNode* FieldHolding(tcNode* in);
-  std::wstring WrittenContent(const tcNode& holder, const tcNode* open) const override;
+  void WriteContentNode(std::wstring& out, const tcNode& n) const override;
+  void WriteContentStartTag(std::wstring& out, const tcNode& n) const override;
+  void WriteContentText(std::wstring& out, const std::wstring& markup) const override;
   void PlaceTextAsWritten(tcNode& holder, const std::wstring& xml) override;
   bool m_bInBody = false;         // between the body's tags
   std::wstring m_sPendingMarkup;  // comments and instructions of the body not yet placed on a concept
@@ -484,12 +486,14 @@ bool SelectDataSource_TBXImporter_IATE(const tcDocument* doc, wchar_t* buffer);
 // comments or instructions kept in them, their text changed since.
 std::string tGenerateTBX(const tcDocument& doc, int* entries = nullptr, size_t* dropped = nullptr,
                          size_t* leftOut = nullptr, tsKeptMarkupDropped* markupDropped = nullptr);
-// The content of a field of the termbase (its text and inline elements) as
-// tGenerateTBX writes it, the elements' ids as they are; with open (an
-// element in it still being read) what the file has given of it so far:
-// the elements from the field's last child down to open without their end
-// tags.
-std::wstring tTBXFieldContent(const tcDocument& doc, const tcNode& field, const tcNode* open, bool xml11);
+// A piece of a field's content of the termbase (its text and inline
+// elements) as tGenerateTBX writes it, the elements' ids as they are,
+// appended to out: a node whole, the start tag of an element whose content
+// follows (one the file has given so far), or a text (model percent
+// markup).
+enum class teTBXContentPiece { Node, StartTag, Text };
+void tTBXFieldContentPiece(const tcDocument& doc, teTBXContentPiece piece, const tcNode* node, const std::wstring& text,
+                           bool xml11, std::wstring& out);
 // The save warning for such texts (empty for none).
 std::wstring tTBXLeftOutText(size_t texts);
 // Writes it to path (replacing the file safely) in the form of the file

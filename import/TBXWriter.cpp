@@ -374,27 +374,18 @@ class tcTBXWriter {
     m_sOut += '>';
     return name;
   }
-  // The children of n. With open (a node under n still being read), what
-  // the file has given of them so far: the elements from n's last child
-  // down to open are written up to their content, without their end tags.
-  void Content(const tcNode* n, const tcNode* open = nullptr) {
-    int i = 0;
-    for (const tcNode* c : n->GetChildren())
-      if (++i == n->GetNumChildren() && open && Holds(c, open)) {
-        StartTag(c);
-        Content(c, open);
-      } else {
-        Node(c);
-      }
-  }
-  static bool Holds(const tcNode* n, const tcNode* in) {
-    for (; in; in = in->GetParent())
-      if (in == n) return true;
-    return false;
+  // The children of n.
+  void Content(const tcNode* n) {
+    for (const tcNode* c : n->GetChildren()) Node(c);
   }
   // The children of n as written, the ids as they are (none renamed, none
   // taken), with nothing of the writer's changed.
-  std::wstring ContentAsHeld(const tcNode* n, const tcNode* open = nullptr) {
+  std::wstring ContentAsHeld(const tcNode* n) {
+    return AsHeld([&] { Content(n); });
+  }
+  // What write writes so, the writer as it was after.
+  template <class Write>
+  std::wstring AsHeld(Write write) {
     std::string out;
     std::swap(out, m_sOut);
     const tsInterchangeXMLForm xml = m_XML;
@@ -402,7 +393,7 @@ class tcTBXWriter {
     const size_t leftOut = m_nLeftOut;
     const bool rename = m_bRenameIDs;
     m_bRenameIDs = false;
-    Content(n, open);
+    write();
     m_bRenameIDs = rename;
     std::swap(out, m_sOut);
     m_XML = xml;
@@ -912,11 +903,18 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   return std::move(w.Out());
 }
 
-std::wstring tTBXFieldContent(const tcDocument& doc, const tcNode& field, const tcNode* open, bool xml11) {
+void tTBXFieldContentPiece(const tcDocument& doc, teTBXContentPiece piece, const tcNode* node, const std::wstring& text,
+                           bool xml11, std::wstring& out) {
   tsInterchangeXMLForm xml;
   xml.xml11 = xml11;
   tcTBXWriter w(FormOf(doc), false, xml, false);
-  return w.ContentAsHeld(&field, open);
+  out += w.AsHeld([&] {
+    switch (piece) {
+      case teTBXContentPiece::Node: w.Node(node); break;
+      case teTBXContentPiece::StartTag: w.StartTag(node); break;
+      case teTBXContentPiece::Text: w.PutText(text, false); break;
+    }
+  });
 }
 
 std::wstring tTBXLeftOutText(size_t texts) {

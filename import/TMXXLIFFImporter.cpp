@@ -141,14 +141,15 @@ class tcTreeWriter {
     }
   }
 
+  // A text (model percent markup) as the file's text.
+  void Text(std::wstring& out, const std::wstring& markup) const { m_Form.Escape(out, tPercentMarkupToText(markup), false); }
+
   void Node(std::wstring& out, const tcNode& n) const {
     switch (n.GetClassType()) {
       case NODE_TEXTNODE:
-      case NODE_ERROR: {
-        const std::wstring& t = static_cast<const tcText&>(n).GetTextW();
-        m_Form.Escape(out, tPercentMarkupToText(t), false);
+      case NODE_ERROR:
+        Text(out, static_cast<const tcText&>(n).GetTextW());
         return;
-      }
       case NODE_CDATA:
         m_Form.CDATA(out, static_cast<const tcText&>(n).GetTextW());
         return;
@@ -193,26 +194,9 @@ class tcTreeWriter {
     return name;
   }
 
-  // The content of n: its children. With open (a node under n still being
-  // read), what the file has given of it so far: the elements from n's last
-  // child down to open are written up to their content, without their end
-  // tags.
-  void Content(std::wstring& out, const tcNode& n, const tcNode* open = nullptr) const {
-    int i = 0;
-    for (const tcNode* c : n.GetChildren()) {
-      if (++i == n.GetNumChildren() && open && Holds(*c, open)) {
-        StartTag(out, *c);
-        out += L">";
-        Content(out, *c, open);
-      } else {
-        Node(out, *c);
-      }
-    }
-  }
-  static bool Holds(const tcNode& n, const tcNode* in) {
-    for (; in; in = in->GetParent())
-      if (in == &n) return true;
-    return false;
+  // The content of n: its children.
+  void Content(std::wstring& out, const tcNode& n) const {
+    for (const tcNode* c : n.GetChildren()) Node(out, *c);
   }
 
   // A segment's, a note's or a prop's content that held comments or
@@ -483,14 +467,29 @@ tcNode* tcTMXXLIFFImporterBase::OpenContainer() const {
   return nullptr;
 }
 
-std::wstring tcTMXXLIFFImporterBase::WrittenContent(const tcNode& holder, const tcNode* open) const {
+template <class Write>
+void tcTMXXLIFFImporterBase::WithContentWriter(Write write) const {
   tsInterchangeXMLForm form;
   form.xml11 = FileDeclaresXML11();
   tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr;
   const std::wstring prefix = props ? props->GetString(m_Format.group, kInterchangePrefixProperty, L"") : std::wstring();
-  std::wstring out;
-  tcTreeWriter(prefix.empty() ? prefix : prefix + L":", form).Content(out, holder, open);
-  return out;
+  tcTreeWriter writer(prefix.empty() ? prefix : prefix + L":", form);
+  write(writer);
+}
+
+void tcTMXXLIFFImporterBase::WriteContentNode(std::wstring& out, const tcNode& n) const {
+  WithContentWriter([&](tcTreeWriter& w) { w.Node(out, n); });
+}
+
+void tcTMXXLIFFImporterBase::WriteContentStartTag(std::wstring& out, const tcNode& n) const {
+  WithContentWriter([&](tcTreeWriter& w) {
+    w.StartTag(out, n);
+    out += L">";
+  });
+}
+
+void tcTMXXLIFFImporterBase::WriteContentText(std::wstring& out, const std::wstring& markup) const {
+  WithContentWriter([&](tcTreeWriter& w) { w.Text(out, markup); });
 }
 
 tcNode* tcTMXXLIFFImporterBase::TextHolder(tcNode* in) const {

@@ -56,9 +56,13 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // prop, or the outermost text element that holds in (a seg, a source, a
   // target, a note); null where there is none.
   tcNode* TextHolder(tcNode* in) const;
-  // The content of holder as the writer writes it, what the file has given
-  // of it so far while open (an element in it) is still being read.
-  std::wstring WrittenContent(const tcNode& holder, const tcNode* open) const override;
+  // The pieces of a content as the format's writer writes them, through a
+  // writer in the file's form (write gets it).
+  void WriteContentNode(std::wstring& out, const tcNode& n) const override;
+  void WriteContentStartTag(std::wstring& out, const tcNode& n) const override;
+  void WriteContentText(std::wstring& out, const std::wstring& markup) const override;
+  template <class Write>
+  void WithContentWriter(Write write) const;
   // The element open now (a node, the entry, the section); null when what
   // is open is not in the tree.
   tcNode* OpenContainer() const;

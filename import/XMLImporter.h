@@ -570,18 +570,46 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // among its inline elements or inside one) keeps its content as written:
   // the writer's output of its content, each comment where it stood. The
   // holder is the element whose content it is; what the file has given of
-  // it so far, as the writer writes it (WrittenContent), is what covers
+  // it so far, as the writer writes it (WrittenSince), is what covers
   // the content as written up to the last comment. Lost: the content did
   // not go on as written so far, and the markup is not kept.
   tcNode* m_pTextAsWrittenIn = nullptr;
   std::wstring m_sTextAsWritten;
   std::wstring m_sTextAsWrittenCovers;
   bool m_bTextAsWrittenLost = false;
+  // Where the covered content stands in the holder's tree, so that the
+  // content at the next comment is written from there on, not from the
+  // holder's start (a segment of thousands of comments is read in linear
+  // time). A level per element from the holder down to the open one it
+  // went into: the children written whole before the covered text's
+  // length mark (then the next child's start tag, or the text), the last
+  // of them (an element put in between shows as another there), and at
+  // the deepest level the text node last written, up to its packed length.
+  struct tsWrittenLevel {
+    const tcNode* node = nullptr;
+    int children = 0;
+    const tcNode* lastWhole = nullptr;
+    size_t mark = 0;
+  };
+  struct tsWrittenCursor {
+    std::vector<tsWrittenLevel> levels;
+    const tcNode* text = nullptr;
+    size_t textBytes = 0;
+  };
+  tsWrittenCursor m_TextAsWrittenAt;
   // The content of holder as the format's writer writes it, what the file
   // has given of it so far while open (an element in it) is still being
   // read: the elements from holder's last child down to open without
-  // their end tags.
-  virtual std::wstring WrittenContent(const tcNode& holder, const tcNode* open) const { return std::wstring(); }
+  // their end tags. Gives the length of the covered content it goes on
+  // from (what it shares with it) and in tail the rest; at, where it ends.
+  size_t WrittenSince(const tcNode& holder, const tcNode* open, std::wstring& tail, tsWrittenCursor& at) const;
+  // The pieces of a content as the format's writer writes them: a node
+  // whole, the start tag of an element whose content follows, a text node's
+  // text (model percent markup, any part of it that ends between two of
+  // its characters).
+  virtual void WriteContentNode(std::wstring& out, const tcNode& n) const {}
+  virtual void WriteContentStartTag(std::wstring& out, const tcNode& n) const {}
+  virtual void WriteContentText(std::wstring& out, const std::wstring& markup) const {}
   // Markup met in the open element in, inside the content of holder: kept
   // in holder's content as written (false: it has no place).
   bool KeepTextAsWritten(tcNode* holder, tcNode* in, const std::wstring& markup);

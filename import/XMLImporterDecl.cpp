@@ -347,18 +347,139 @@ void tcXMLImporter::NoteCommentNotKept() {
                   m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
 }
 
+namespace {
+
+bool HoldsOpen(const tcNode* n, const tcNode* open) {
+  for (; open; open = open->GetParent())
+    if (open == n) return true;
+  return false;
+}
+
+// True when model percent markup ends in a lone "%" (an odd run of them):
+// what comes after it may make a code of it, so the text is no place to
+// go on from.
+bool EndsInLonePercent(const std::wstring& markup) {
+  size_t run = 0;
+  for (size_t i = markup.size(); i > 0 && markup[i - 1] == L'%'; --i) ++run;
+  return run % 2 == 1;
+}
+
+}  // namespace
+
+size_t tcXMLImporter::WrittenSince(const tcNode& holder, const tcNode* open, std::wstring& tail,
+                                   tsWrittenCursor& at) const {
+  tail.clear();
+  at = tsWrittenCursor();
+  const tsWrittenCursor& was = m_TextAsWrittenAt;
+  // The deepest level written as before: each below the holder still the
+  // last child of the one above, holding open (the writer goes into it),
+  // and no child put in among those written whole.
+  int level = -1;
+  for (size_t i = 0; i < was.levels.size(); ++i) {
+    const tsWrittenLevel& l = was.levels[i];
+    if (i == 0) {
+      if (l.node != &holder) break;
+    } else {
+      const tsWrittenLevel& up = was.levels[i - 1];
+      if (up.children != up.node->GetNumChildren() - 1 || up.node->GetChild(up.children) != l.node ||
+          !HoldsOpen(l.node, open))
+        break;
+    }
+    if (l.children > l.node->GetNumChildren() || (l.children > 0 && l.node->GetChild(l.children - 1) != l.lastWhole))
+      break;
+    level = (int)i;
+  }
+  const tcNode* n = &holder;
+  int index = 0;
+  size_t from = 0, textFrom = 0;
+  if (level >= 0) {
+    const tsWrittenLevel& l = was.levels[level];
+    at.levels.assign(was.levels.begin(), was.levels.begin() + level);
+    n = l.node;
+    index = l.children;
+    from = l.mark;
+    // The text written last goes on where it stopped (text is only ever
+    // added to its end while it is read).
+    if (level + 1 == (int)was.levels.size() && was.text && index < n->GetNumChildren() &&
+        n->GetChild(index) == was.text && was.text->GetClassType() == NODE_TEXTNODE &&
+        static_cast<const tcText*>(was.text)->GetPackedText().size() >= was.textBytes) {
+      from = m_sTextAsWrittenCovers.size();
+      textFrom = was.textBytes;
+    }
+  }
+  std::wstring markup;
+  for (;;) {
+    const int count = n->GetNumChildren();
+    tsWrittenLevel l;
+    l.node = n;
+    bool into = false;
+    for (; index < count; ++index) {
+      const tcNode* c = n->GetChild(index);
+      const bool last = index + 1 == count;
+      if (last && open && HoldsOpen(c, open)) {
+        l.children = index;
+        l.lastWhole = index > 0 ? n->GetChild(index - 1) : nullptr;
+        l.mark = from + tail.size();
+        at.levels.push_back(l);
+        WriteContentStartTag(tail, *c);
+        n = c;
+        index = 0;
+        into = true;
+        break;
+      }
+      if (c->GetClassType() == NODE_TEXTNODE) {
+        const std::string_view packed = static_cast<const tcText*>(c)->GetPackedText();
+        const size_t skip = textFrom;
+        textFrom = 0;
+        if (last) {
+          l.children = index;
+          l.lastWhole = index > 0 ? n->GetChild(index - 1) : nullptr;
+          // Before the text: its start when written whole now.
+          l.mark = skip ? was.levels.back().mark : from + tail.size();
+        }
+        markup = tUnpackText(packed.substr(skip));
+        WriteContentText(tail, markup);
+        if (last) {
+          at.levels.push_back(l);
+          // Gone on from next time while it ends between two characters.
+          if (!EndsInLonePercent(markup)) {
+            at.text = c;
+            at.textBytes = packed.size();
+          }
+          return from;
+        }
+        continue;
+      }
+      textFrom = 0;
+      WriteContentNode(tail, *c);
+    }
+    if (into) continue;
+    l.children = count;
+    l.lastWhole = count > 0 ? n->GetChild(count - 1) : nullptr;
+    l.mark = from + tail.size();
+    at.levels.push_back(l);
+    return from;
+  }
+}
+
 bool tcXMLImporter::KeepTextAsWritten(tcNode* holder, tcNode* in, const std::wstring& markup) {
-  const std::wstring content = WrittenContent(*holder, in);
   if (holder != m_pTextAsWrittenIn) {
     EndTextAsWritten(false);
     m_pTextAsWrittenIn = holder;
   }
-  if (m_bTextAsWrittenLost || content.compare(0, m_sTextAsWrittenCovers.size(), m_sTextAsWrittenCovers) != 0) {
+  if (m_bTextAsWrittenLost) return false;
+  std::wstring tail;
+  tsWrittenCursor at;
+  const size_t from = WrittenSince(*holder, in, tail, at);
+  std::wstring& covers = m_sTextAsWrittenCovers;
+  if (tail.compare(0, covers.size() - from, covers, from, std::wstring::npos) != 0) {
     m_bTextAsWrittenLost = true;
     return false;
   }
-  m_sTextAsWritten.append(content, m_sTextAsWrittenCovers.size(), std::wstring::npos) += markup;
-  m_sTextAsWrittenCovers = content;
+  m_sTextAsWritten.append(tail, covers.size() - from, std::wstring::npos) += markup;
+  covers.resize(from);
+  covers += tail;
+  m_TextAsWrittenAt = std::move(at);
   return true;
 }
 
@@ -369,27 +490,40 @@ void tcXMLImporter::TextElementEnded(const tcNode& element) {
   while (p && p != m_pTextAsWrittenIn) p = p->GetParent();
   if (!p) return;
   // Only where the last markup stood in it, after its start tag.
-  const std::wstring before = WrittenContent(*m_pTextAsWrittenIn, &element);
-  if (before != m_sTextAsWrittenCovers || before.empty() || before.back() != L'>') return;
-  const std::wstring after = WrittenContent(*m_pTextAsWrittenIn, element.GetParent());
-  if (after.compare(0, before.size(), before) == 0) return;  // written with an end tag of its own
-  const size_t lt = before.rfind(L'<');
-  if (lt == std::wstring::npos || after != before.substr(0, before.size() - 1) + L"/>") return;
-  const size_t nameEnd = before.find_first_of(L" \t\n/>", lt + 1);
-  m_sTextAsWritten += L"</" + before.substr(lt + 1, nameEnd - lt - 1) + L">";
-  m_sTextAsWrittenCovers = after;
+  const std::wstring& covers = m_sTextAsWrittenCovers;
+  std::wstring tail;
+  tsWrittenCursor at;
+  size_t from = WrittenSince(*m_pTextAsWrittenIn, &element, tail, at);
+  if (from + tail.size() != covers.size() || covers.compare(from, std::wstring::npos, tail) != 0 || covers.empty() ||
+      covers.back() != L'>')
+    return;
+  from = WrittenSince(*m_pTextAsWrittenIn, element.GetParent(), tail, at);
+  // Written with an end tag of its own: the content goes on from there.
+  if (tail.compare(0, covers.size() - from, covers, from, std::wstring::npos) == 0) return;
+  const size_t lt = covers.rfind(L'<');
+  if (lt == std::wstring::npos || tail.size() != covers.size() - from + 1 ||
+      tail.compare(0, covers.size() - 1 - from, covers, from, covers.size() - 1 - from) != 0 ||
+      tail.compare(tail.size() - 2, 2, L"/>") != 0)
+    return;
+  const size_t nameEnd = covers.find_first_of(L" \t\n/>", lt + 1);
+  m_sTextAsWritten += L"</" + covers.substr(lt + 1, nameEnd - lt - 1) + L">";
+  m_sTextAsWrittenCovers.resize(from);
+  m_sTextAsWrittenCovers += tail;
+  m_TextAsWrittenAt = std::move(at);
 }
 
 void tcXMLImporter::EndTextAsWritten(bool kept) {
   if (!m_pTextAsWrittenIn) return;
   bool placed = false;
   if (kept && !m_bTextAsWrittenLost) {
-    const std::wstring content = WrittenContent(*m_pTextAsWrittenIn, nullptr);
+    std::wstring tail;
+    tsWrittenCursor at;
+    const size_t from = WrittenSince(*m_pTextAsWrittenIn, nullptr, tail, at);
+    const std::wstring& covers = m_sTextAsWrittenCovers;
     // What came after may take back what was written so far: then the
     // markup has no place.
-    if (content.compare(0, m_sTextAsWrittenCovers.size(), m_sTextAsWrittenCovers) == 0) {
-      PlaceTextAsWritten(*m_pTextAsWrittenIn,
-                         m_sTextAsWritten.append(content, m_sTextAsWrittenCovers.size(), std::wstring::npos));
+    if (tail.compare(0, covers.size() - from, covers, from, std::wstring::npos) == 0) {
+      PlaceTextAsWritten(*m_pTextAsWrittenIn, m_sTextAsWritten.append(tail, covers.size() - from, std::wstring::npos));
       placed = true;
     }
   }
@@ -404,6 +538,7 @@ void tcXMLImporter::EndTextAsWritten(bool kept) {
   m_pTextAsWrittenIn = nullptr;
   m_sTextAsWritten.clear();
   m_sTextAsWrittenCovers.clear();
+  m_TextAsWrittenAt = tsWrittenCursor();
   m_bTextAsWrittenLost = false;
 }
 

@@ -218,6 +218,55 @@ TEST_F(HostileXMLTest, ManyKindsOfElementBelowTheCapAreReadWhole) {
   EXPECT_NE(doc.GetDTD()->FindElementByName(L"v449"), nullptr);
 }
 
+// Long shapes real files have, read whole and written back unit by unit:
+// thousands of comments and instructions in one text (among its words,
+// inside its inline elements, alone in an empty one), each where it stood.
+// The content as written is gathered comment by comment; were it written
+// again from the text's start at each, these would take minutes.
+TEST_F(HostileXMLTest, ThousandsOfCommentsInOneTextStayEachWhereItStood) {
+  const auto repeat = [](int n, const std::function<std::string(const std::string&)>& unit) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += unit(std::to_string(i));
+    return s;
+  };
+  const struct {
+    const char* label;
+    std::function<tcXMLImporter*()> make;
+    std::string head, content, tail;
+  } cases[] = {
+      {"a TMX segment", [] { return (tcXMLImporter*)new tcTMXImporter; },
+       "<?xml version=\"1.0\"?>\n<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"1\" "
+       "segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body>"
+       "<tu><tuv xml:lang=\"en\"><seg>",
+       repeat(14000, [](const std::string& i) { return "word" + i + " <!-- note " + i + " --> "; }),
+       "</seg></tuv></tu></body></tmx>\n"},
+      {"an XLIFF source's inline elements", [] { return (tcXLIFFImporter*)new tcXLIFFImporter; },
+       "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\"><file original=\"a\" source-language=\"en\" "
+       "datatype=\"plaintext\"><body><trans-unit id=\"1\"><source>",
+       repeat(3000,
+              [](const std::string& i) {
+                return "w" + i + " <g id=\"g" + i + "\">in<!-- a " + i + " --></g><x id=\"x" + i +
+                       "\"/><?tool mark?><g id=\"e" + i + "\"><!-- alone --></g>";
+              }),
+       "</source></trans-unit></body></file></xliff>\n"},
+      {"a TBX field", [] { return (tcXMLImporter*)new tcTBXImporter; },
+       "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"c\">"
+       "<descrip type=\"definition\">",
+       repeat(3000, [](const std::string& i) { return "t" + i + " <!-- c --><hi type=\"bold\">b<?pi x?></hi> "; }),
+       "</descrip><langSet xml:lang=\"en\"><tig><term>t</term></tig></langSet></termEntry></body></text></martif>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    tcDocument doc;
+    std::unique_ptr<tcXMLImporter> io(c.make());
+    tsImportRun run;
+    ASSERT_EQ(run.Run(doc, *io, c.head + c.content + c.tail, false, "in.xml"), 0) << run.ErrorText();
+    EXPECT_EQ(run.ErrorText(), "");
+    const std::string back = dynamic_cast<tcTBXImporter*>(io.get()) ? tGenerateTBX(doc) : tGenerateTMXXLIFF(doc);
+    EXPECT_NE(back.find(c.content), std::string::npos) << back.substr(0, 2000);
+  }
+}
+
 // An attribute value longer than the parser's limit ends the parse while
 // the parser builds it, with a reason; one below the limit is read whole.
 TEST_F(HostileXMLTest, AnItemOverTheParsersLimitIsRefusedWithAReason) {

@@ -78,6 +78,14 @@ struct tsTempFile {
 // terms with an id, part of speech, term type and administrative status, a
 // context sentence in some, a second (synonym) term in every tenth language
 // set.
+// Writes text to path, replacing what was there.
+inline void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
 inline const tsTempFile& TbxFile(int concepts) {
   static std::unique_ptr<tsTempFile> file;
   static int made = -1;

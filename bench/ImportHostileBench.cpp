@@ -72,21 +72,14 @@ std::string Plain(size_t bytes) {
   return s + "</body></text></martif>";
 }
 
-void Write(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
-
 void BM_HostileImport(benchmark::State& state) {
   const tHostile kind = (tHostile)state.range(0);
   bench::tsTempFile file(kind == kEntityXLIFF ? ".xlf" : kind == kDeepOwnXML ? ".xml" : ".tbx");
   bench::tsTempFile plain(".tbx");
   {
     const std::string text = Hostile(kind);
-    Write(file.path, text);
-    Write(plain.path, Plain(text.size()));
+    bench::WriteFile(file.path, text);
+    bench::WriteFile(plain.path, Plain(text.size()));
   }
   tcProperties options;
   SetupSettingsTBX(&options);

@@ -1,0 +1,173 @@
+// Interchange files of shapes real files have, at their size and at ten and
+// a hundred times it: what an import costs per unit of the file should not
+// grow with it. Each beside a bare Xerces SAX parse of the same file (x_sax:
+// the import's time over the parse's; a linear import keeps it from one
+// size to the next). The checks: every comment of the segment goes back
+// where it stood, every attribute of the unit goes back, every term and
+// language set arrives.
+//
+//   comments:   one TMX segment holding n comments between its words
+//   attributes: one TMX unit with n attributes of distinct names (below
+//               the import's cap of kinds of attribute)
+//   refs:       one TMX segment of n character references
+//   namespaces: one XLIFF unit declaring n namespaces
+//   languages:  one TBX concept of n language sets
+//   terms:      one TBX language set of n terms
+//   value:      one TMX unit whose attribute value is n times 1 KiB
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "BenchSupport.h"
+#include "common/PreferenceStore.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
+
+namespace {
+
+enum tShape { kComments, kAttributes, kReferences, kNamespaces, kLanguages, kTerms, kLongValue };
+
+const char* const kTMXHead = "<?xml version=\"1.0\"?>\n<tmx version=\"1.4\"><header creationtool=\"t\" "
+                             "creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" "
+                             "srclang=\"en\" datatype=\"plaintext\"/><body>\n";
+
+// The shape at n (its units), and what of it must come back (counted in
+// the file written back).
+struct tsShapeFile {
+  std::string xml;
+  const char* suffix;
+  std::string unit;  // what the written file holds n times
+};
+
+tsShapeFile Shape(tShape shape, int n) {
+  tsShapeFile f;
+  f.suffix = ".tmx";
+  switch (shape) {
+    case kComments: {
+      std::string seg;
+      for (int i = 0; i < n; ++i) seg += "word" + std::to_string(i) + " <!-- note " + std::to_string(i) + " --> ";
+      f.xml = std::string(kTMXHead) + "<tu><tuv xml:lang=\"en\"><seg>" + seg + "</seg></tuv></tu>\n</body>\n</tmx>\n";
+      f.unit = "<!-- note ";
+      break;
+    }
+    case kAttributes: {
+      std::string attrs;
+      for (int i = 0; i < n; ++i) attrs += " x-a" + std::to_string(i) + "=\"v\"";
+      f.xml = std::string(kTMXHead) + "<tu" + attrs + "><tuv xml:lang=\"en\"><seg>x</seg></tuv></tu>\n</body>\n</tmx>\n";
+      f.unit = "=\"v\"";
+      break;
+    }
+    case kReferences: {
+      std::string seg;
+      for (int i = 0; i < n; ++i) seg += "&#x263A;";
+      f.xml = std::string(kTMXHead) + "<tu><tuv xml:lang=\"en\"><seg>" + seg + "</seg></tuv></tu>\n</body>\n</tmx>\n";
+      f.unit = "\xE2\x98\xBA";
+      break;
+    }
+    case kNamespaces: {
+      std::string decls;
+      for (int i = 0; i < n; ++i) decls += " xmlns:n" + std::to_string(i) + "=\"urn:x-n" + std::to_string(i) + "\"";
+      f.suffix = ".xlf";
+      f.xml = "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
+              "<file original=\"a\" source-language=\"en\" datatype=\"plaintext\"><body>\n<trans-unit id=\"1\"" +
+              decls + "><source>x</source></trans-unit>\n</body></file></xliff>\n";
+      f.unit = "=\"urn:x-n";
+      break;
+    }
+    case kLanguages:
+    case kTerms: {
+      std::string sets;
+      for (int i = 0; i < n; ++i) {
+        if (shape == kLanguages)
+          sets += "<langSet xml:lang=\"x-l" + std::to_string(i) + "\"><tig><term>t" + std::to_string(i) +
+                  "</term></tig></langSet>";
+        else
+          sets += "<tig><term>term " + std::to_string(i) + "</term></tig>";
+      }
+      if (shape == kTerms) sets = "<langSet xml:lang=\"en\">" + sets + "</langSet>";
+      f.suffix = ".tbx";
+      f.xml = "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc>"
+              "<p>t</p></sourceDesc></fileDesc></martifHeader><text><body>\n<termEntry id=\"c1\">" +
+              sets + "</termEntry>\n</body></text></martif>\n";
+      f.unit = "</term>";
+      break;
+    }
+    case kLongValue:
+      f.xml = std::string(kTMXHead) + "<tu tuid=\"" + std::string((size_t)n * 1024, 'a') +
+              "\"><tuv xml:lang=\"en\"><seg>x</seg></tuv></tu>\n</body>\n</tmx>\n";
+      f.unit = std::string(1024, 'a');
+      break;
+  }
+  return f;
+}
+
+size_t Count(const std::string& text, const std::string& unit) {
+  size_t n = 0;
+  for (size_t at = text.find(unit); at != std::string::npos; at = text.find(unit, at + unit.size())) ++n;
+  return n;
+}
+
+// range(0): the shape; range(1): its units.
+void BM_LongShape(benchmark::State& state) {
+  const tShape shape = (tShape)state.range(0);
+  const int n = (int)state.range(1);
+  const tsShapeFile shaped = Shape(shape, n);
+  bench::tsTempFile file(shaped.suffix);
+  bench::WriteFile(file.path, shaped.xml);
+  const size_t expected = Count(shaped.xml, shaped.unit);
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  tSetPreferenceStore(&options);
+  tApp()->SetNoUserInteraction(true);
+  std::unique_ptr<tcDocument> doc;
+  bool refused = false, lost = false;
+  bench::RunBesideYardstick(
+      state, "import", file, [&] { bench::SaxParse(file.path); },
+      [&] {
+        doc = std::make_unique<tcDocument>();
+        std::unique_ptr<tcXMLImporter> io;
+        if (shape == kLanguages || shape == kTerms)
+          io = std::make_unique<tcTBXImporter>();
+        else if (shape == kNamespaces)
+          io = std::make_unique<tcXLIFFImporter>();
+        else
+          io = std::make_unique<tcTMXImporter>();
+        io->AttachDoc(doc.get());
+        io->OpenDatasource(tFromUTF8(file.path));
+        int counter = 0;
+        io->LoadDictionary(counter);
+        refused = refused || io->IsIncompleteLoad();
+        io->DetachDoc();
+      },
+      [&] {
+        // The answer, checked after the timing: the file written back holds
+        // every unit.
+        const std::string back =
+            (shape == kLanguages || shape == kTerms) ? tGenerateTBX(*doc) : tGenerateTMXXLIFF(*doc);
+        lost = lost || Count(back, shaped.unit) != expected;
+        doc.reset();
+      });
+  if (refused) state.SkipWithError("the file was refused");
+  if (lost) state.SkipWithError("the file written back lost units");
+  state.counters["units"] = n;
+  tSetPreferenceStore(nullptr);
+}
+BENCHMARK(BM_LongShape)
+    ->ArgNames({"shape", "n"})
+    ->ArgsProduct({{kComments}, {1400, 14000, 140000}})
+    ->ArgsProduct({{kAttributes}, {39, 390, 3900}})
+    ->ArgsProduct({{kReferences}, {10000, 100000, 1000000}})
+    ->ArgsProduct({{kNamespaces}, {40, 400, 4000}})
+    ->ArgsProduct({{kLanguages}, {30, 300, 3000}})
+    ->ArgsProduct({{kTerms}, {1000, 10000, 100000}})
+    ->ArgsProduct({{kLongValue}, {64, 640, 6400}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace

@@ -216,6 +216,7 @@ void tcTBXImporter::ApplyFinishingStyles() {
     m_LanguagesByValue.Clear();
     if (m_pLanguageElement == term) m_pLanguageElement = nullptr;
     DeleteElementHelper(m_pDoc, term);
+    ForgetAttributeNames();
   }
   tcElement* descrip = dtd->FindElementByName(L"descrip");
   tcElement* note = dtd->FindElementByName(L"note");

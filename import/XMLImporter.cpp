@@ -901,11 +901,32 @@ void tcXMLImporter::PushSpaceMode(const std::wstring& value) {
     m_PreserveSpaceStack.push_back(false);
 }
 
+tcAttribute* tcXMLImporter::AttributeNamed(tcElement* e, const std::wstring& name) {
+  tsAttributeNames& names = m_AttributeNames[e];
+  if (names.count != e->GetNumAttributes()) {
+    names.index.clear();
+    names.count = e->GetNumAttributes();
+    for (int i = 0; i < names.count; ++i) names.index.emplace(e->GetAttribute(i)->GetName(), i);
+  }
+  const auto found = names.index.find(name);
+  if (found == names.index.end()) return nullptr;
+  tcAttribute* a = e->GetAttribute(found->second);
+  // Put in among the others by another hand: asked the long way.
+  return a && a->GetName() == name ? a : e->FindAttributeByName(name);
+}
+
 tcAttribute* tcXMLImporter::CreateAttribute(tcElement* e, const std::wstring& name, int defType, int type) {
   if (!e || name.empty()) return nullptr;
-  if (tcAttribute* a = e->FindAttributeByName(name)) return a;
+  if (tcAttribute* a = AttributeNamed(e, name)) return a;
   CountNewAttribute();
-  return AddElementAttribute(m_pDoc, e, name, type, defType, nullptr, 0, 0, false, true);
+  tcAttribute* a = AddElementAttribute(m_pDoc, e, name, type, defType, nullptr, 0, 0, false, true);
+  tsAttributeNames& names = m_AttributeNames[e];
+  // Added at the end: the index goes on.
+  if (a && names.count + 1 == e->GetNumAttributes() && e->GetAttribute(names.count) == a) {
+    names.index.emplace(name, names.count);
+    ++names.count;
+  }
+  return a;
 }
 
 tcAttribute* tcXMLImporter::EnsureAttribute(const std::wstring& name, tcElement* e) {

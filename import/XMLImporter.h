@@ -527,6 +527,19 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Creates an attribute with the given default type and value type when
   // the element lacks one of that name; returns the element's attribute.
   tcAttribute* CreateAttribute(tcElement* e, const std::wstring& name, int defType, int type);
+  // The element's attribute of the name (FindAttributeByName's), through
+  // an index of the names of each element met: it is asked for every
+  // attribute of every start tag, and an element can have thousands of
+  // kinds of attribute. An element's index is made again when its count
+  // of attributes is not the one indexed; the importer forgets them all
+  // where it deletes attributes or elements (ForgetAttributeNames).
+  tcAttribute* AttributeNamed(tcElement* e, const std::wstring& name);
+  void ForgetAttributeNames() { m_AttributeNames.clear(); }
+  struct tsAttributeNames {
+    int count = -1;
+    std::unordered_map<std::wstring, int> index;  // the first of each name
+  };
+  std::unordered_map<const tcElement*, tsAttributeNames> m_AttributeNames;
   // A log line of the importer's work on the structure, written while its
   // logging is on (the "VisibleLogging" option).
   void VisibleLog(const wchar_t* fmt, ...);

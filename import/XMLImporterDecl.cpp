@@ -221,6 +221,7 @@ void tcXMLImporter::endDTD() {
       if (std::find(declared.begin(), declared.end(), a->GetName()) == declared.end()) e->DeleteAttribute(a);
     }
   }
+  ForgetAttributeNames();
   tcDTD* dtd = m_pDoc->GetDTD();
   int next = 0;
   for (const std::wstring& n : m_DeclaredElements) {
@@ -702,7 +703,10 @@ bool tcXMLImporter::RelateDeclaredChildren(tcElement* e, const std::wstring& nam
       // references container (structure element 6).
       m_sReferencesElement = name;
       if (name != L"References" && e->GetID() != 6 && m_bNewDocument) {
-        if (tcElement* old = dtd->GetElementByID(6)) DeleteElementHelper(m_pDoc, old);
+        if (tcElement* old = dtd->GetElementByID(6)) {
+          DeleteElementHelper(m_pDoc, old);
+          ForgetAttributeNames();
+        }
         if (!dtd->GetElementByID(6)) {
           e->SetID(6);
           e->SetClass(NODE_REFERENCES);
@@ -807,7 +811,10 @@ void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, cons
       return;
     }
     if (attrName == L"hom\u00f3nimo_nro")
-      if (tcAttribute* old = e->FindAttributeByName(L"HomonymNumber")) DeleteAttributeHelper(m_pDoc, e, old);
+      if (tcAttribute* old = e->FindAttributeByName(L"HomonymNumber")) {
+        DeleteAttributeHelper(m_pDoc, e, old);
+        ForgetAttributeNames();
+      }
     const bool existed = e->FindAttributeByName(attrName) != nullptr;
     tcAttribute* a = CreateAttribute(e, attrName, *m_pnMetaDefaultType, *m_pnMetaDataType);
     if (a) {

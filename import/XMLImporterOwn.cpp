@@ -590,6 +590,7 @@ bool tcXMLImporter::MergeIntoEntryElement(const std::wstring& name, tcElement* e
     }
   }
   DeleteElementHelper(m_pDoc, other);
+  ForgetAttributeNames();
   return true;
 }
 

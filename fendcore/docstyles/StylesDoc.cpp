@@ -2,6 +2,7 @@
 #include "fendcore/docstyles/StylesDoc.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/Bookkeeping.h"
@@ -335,34 +336,57 @@ void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems*
   const auto isNew = [&](uint32_t element, uint32_t kind, uint32_t id) {
     return !before || !before->Has(StructureItem(element, kind, id));
   };
+  // What the set styles, found once: a structure of thousands of kinds of
+  // attribute (one element of a file can name as many) would otherwise be
+  // searched through once for each of them.
+  std::unordered_set<int32_t> elementStyled;
+  std::unordered_set<uint64_t> attributeStyled;
+  const auto attributeKey = [](int32_t element, int32_t attribute) {
+    return (uint64_t)(uint32_t)element << 32 | (uint32_t)attribute;
+  };
+  for (int i = 0; i < set->GetNumStyles(); ++i) {
+    const tcStyle* st = set->GetStyle(i);
+    if (st->GetType() == STYLE_ELEMENT)
+      elementStyled.insert(static_cast<const tcStyleElement*>(st)->nElementID);
+    else if (st->GetType() == STYLE_ATTRIBUTE)
+      attributeStyled.insert(attributeKey(static_cast<const tcStyleAttribute*>(st)->nElementID,
+                                          static_cast<const tcStyleAttribute*>(st)->nAttributeID));
+  }
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
     int32_t eid = (int32_t)e->GetID();
-    if (isNew(eid, 0, 0) && !set->FindElementStyle(eid)) {
+    if (isNew(eid, 0, 0) && !elementStyled.count(eid)) {
       tcStyleElement* s = new tcStyleElement(eid);
       s->sBetween = L", ";
-      set->AddStyle(s);
+      if (set->AddStyleOfNewTarget(s)) elementStyled.insert(eid);
     }
+    // The attributes the element's order places, likewise.
+    tcElementOrderItems* o = order.GetOrderElement(eid);
+    std::unordered_set<int32_t> placed;
+    for (int k = 0; o && k < o->GetNumOrderItems(); ++k)
+      if (o->GetOrderItem(k)->GetType() == ORDER_ATTRIBUTE)
+        placed.insert(static_cast<const tcOrderAttribute*>(o->GetOrderItem(k))->GetAttributeID());
     for (int k = 0; k < e->GetNumAttributes(); ++k) {
       const tcAttribute* a = e->GetAttribute(k);
       int32_t aid = (int32_t)a->GetID();
       if (!isNew(eid, 1, aid)) continue;
       // Bookkeeping values (homonym number, stamps) show only where a style
       // was set up for them.
-      const bool styled = set->FindAttributeStyle(eid, aid) != nullptr;
+      const bool styled = attributeStyled.count(attributeKey(eid, aid)) != 0;
       if (!styled) {
         tcStyleAttribute* s = new tcStyleAttribute(eid, aid);
         s->sBeforeO = L" ";
         s->sBetween = L", ";
-        set->AddStyle(s);
+        if (set->AddStyleOfNewTarget(s)) attributeStyled.insert(attributeKey(eid, aid));
       }
-      tcElementOrderItems* o = order.GetOrderElement(eid);
-      if (o && o->FindIndexAttribute(aid) >= 0) continue;
+      if (placed.count(aid)) continue;
       // An inline element's attributes (a bold mark's type, a quotation's
       // language, a code's id) are its formatting, not the field's text:
       // placed, not shown.
       const bool show = (!tIsBookkeepingAttribute(a) || styled) && !inlines.OnlyInline(e);
-      order.AddElementOrderAttribute(eid, aid, show);
+      if (!o) o = order.EnsureOrderElement(eid);
+      o->AddOrderItem(new tcOrderAttribute(aid, show));
+      placed.insert(aid);
     }
     if (e->AllowsPCDATA() && isNew(eid, 3, 0)) {
       tcElementOrderItems* o = order.GetOrderElement(eid);

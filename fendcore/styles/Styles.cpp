@@ -281,7 +281,7 @@ static bool SameTarget(const tcStyle* a, const tcStyle* b) {
   return x->nElementID == y->nElementID && x->nAttributeID == y->nAttributeID;
 }
 
-bool tcStyles::AddStyle(tcStyle* p) {
+bool tcStyles::Owns(tcStyle* p) {
   if (!p) return false;
   int type = p->GetType();
   bool ok = (type == STYLE_ELEMENT && static_cast<tcStyleElement*>(p)->nElementID >= 0) ||
@@ -292,6 +292,17 @@ bool tcStyles::AddStyle(tcStyle* p) {
     return false;
   }
   p->SetOwner(this);
+  return true;
+}
+
+bool tcStyles::AddStyleOfNewTarget(tcStyle* p) {
+  if (!Owns(p)) return false;
+  m_aStyles.push_back(p);
+  return true;
+}
+
+bool tcStyles::AddStyle(tcStyle* p) {
+  if (!Owns(p)) return false;
   for (tcStyle*& q : m_aStyles) {
     if (q == p) return true;
     if (SameTarget(q, p)) {

@@ -490,6 +490,9 @@ class tcStyles {
   // and attribute) replaces the existing one, which is deleted. Styles
   // without an element ID are refused (deleted) and false is returned.
   bool AddStyle(tcStyle* p);
+  // The same for a style whose target no style of the set has (the caller
+  // knows): added at the end without a search.
+  bool AddStyleOfNewTarget(tcStyle* p);
 
   tcStyleElement* FindElementStyle(int32_t elementID) const;
   tcStyleElement* FindElementStyleByID(int32_t elementID) const { return FindElementStyle(elementID); }
@@ -513,4 +516,6 @@ class tcStyles {
   std::vector<tcStyle*> m_aStyles;
   tcOrder m_Order;
   tcMasks m_Masks;
+  // Takes p when it names an element type (and attribute); else deletes it.
+  bool Owns(tcStyle* p);
 };

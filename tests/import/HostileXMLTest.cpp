@@ -13,6 +13,7 @@
 #include "common/PreferenceStore.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/styles/Styles.h"
 #include "import/GenericXMLImporter.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
@@ -216,6 +217,43 @@ TEST_F(HostileXMLTest, ManyKindsOfElementBelowTheCapAreReadWhole) {
   EXPECT_EQ(run.ErrorText(), "");
   EXPECT_FALSE(io.IsIncompleteLoad());
   EXPECT_NE(doc.GetDTD()->FindElementByName(L"v449"), nullptr);
+}
+
+// Below the cap of kinds of attribute, thousands of them on one element
+// are read whole and written back each; every new kind gets its style and
+// one place in the element's order.
+TEST_F(HostileXMLTest, ManyKindsOfAttributeOnOneElementBelowTheCapAreReadWhole) {
+  tcDocument doc;
+  tcTMXImporter io;
+  tsImportRun run;
+  std::string attributes;
+  for (int i = 0; i < 3900; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
+  ASSERT_EQ(run.Run(doc, io,
+                    "<tmx version=\"1.4\"><header/><body><tu" + attributes +
+                        "><tuv xml:lang=\"en\"><seg>x</seg></tuv></tu></body></tmx>",
+                    false, "in.tmx"),
+            0)
+      << run.ErrorText();
+  EXPECT_EQ(run.ErrorText(), "");
+  EXPECT_FALSE(io.IsIncompleteLoad());
+  EXPECT_NE(tGenerateTMXXLIFF(doc).find("<tu" + attributes + ">"), std::string::npos);
+  const tcElement* tu = doc.GetDTD()->FindElementByName(L"tu");
+  ASSERT_NE(tu, nullptr);
+  ASSERT_GT(doc.GetNumStyleSets(), 0);
+  const tcStyles* set = doc.GetStyleSet(0);
+  const tcElementOrderItems* order = set->GetOrder().GetOrderElement((int32_t)tu->GetID());
+  ASSERT_NE(order, nullptr);
+  for (const char* name : {"a0", "a1234", "a3899"}) {
+    const tcAttribute* a = tu->FindAttributeByName(tFromUTF8(name));
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_NE(set->FindAttributeStyle((int32_t)tu->GetID(), (int32_t)a->GetID()), nullptr) << name;
+    int places = 0;
+    for (int i = 0; i < order->GetNumOrderItems(); ++i)
+      if (order->GetOrderItem(i)->GetType() == ORDER_ATTRIBUTE &&
+          static_cast<const tcOrderAttribute*>(order->GetOrderItem(i))->GetAttributeID() == (int32_t)a->GetID())
+        ++places;
+    EXPECT_EQ(places, 1) << name;
+  }
 }
 
 // Long shapes real files have, read whole and written back unit by unit:

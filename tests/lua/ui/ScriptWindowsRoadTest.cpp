@@ -76,3 +76,37 @@ TEST(ScriptWindowsRoad, ScriptOpensEditsAndSavesThroughTheWindows) {
   EXPECT_EQ("Scripted entry", tcScriptRoad::PrintedAfter(second, "found ")) << second;
   EXPECT_EQ(incomplete.substr(incomplete.find('=') + 1), tcScriptRoad::PrintedAfter(second, "flag ")) << second;
 }
+
+// A termbase read from a TBX file: a script's Save As of a Nomyra file onto
+// that .tbx would put another kind of file in its place, so it is refused
+// unless the script asks to replace it, and the TBX stays as it was; the
+// Save As under a new name writes the Nomyra file.
+TEST(ScriptWindowsRoad, ASaveAsInAnotherFormatOntoTheDocumentsOwnFileIsAskedFor) {
+  tcScriptRoad road;
+  const std::string tbx = road.File("Pumps.tbx");
+  const std::string original =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<martif type=\"TBX\" xml:lang=\"en\"><text><body>\n"
+      "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>pump</term></tig></langSet>"
+      "<langSet xml:lang=\"de\"><tig><term>Pumpe</term></tig></langSet></termEntry>\n"
+      "</body></text></martif>\n";
+  WriteFile(tbx, original);
+  const std::string saved = road.File("Pumps.nomyra");
+  const std::string script = road.File("saveas.lua");
+  WriteFile(script,
+            "local f = tFrameWindow()\n"
+            "local ran, why = pcall(f.DoSaveAs, f, '" + tbx + "')\n"
+            "print('onto its own tbx ' .. tostring(ran) .. ' ' .. tostring(why):gsub('^.-refused: ', ''))\n"
+            "local ok, name = f:DoSaveAs('" + saved + "')\n"
+            "print('saved ' .. tostring(ok) .. ' ' .. tostring(name == '" + saved + "'))\n");
+  std::string log;
+  ASSERT_EQ(0, road.Run({tbx, "--runluascript", script}, &log));
+  const std::string section = tcScriptRoad::ScriptSection(log, script);
+  ASSERT_FALSE(section.empty()) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+  EXPECT_EQ("false the file " + tbx + " exists; it is replaced only when asked for (true as the replace argument)",
+            tcScriptRoad::PrintedAfter(section, "onto its own tbx "))
+      << section;
+  EXPECT_EQ(original, ReadFile(tbx)) << "the TBX was replaced";
+  EXPECT_EQ("true true", tcScriptRoad::PrintedAfter(section, "saved ")) << section;
+  EXPECT_EQ(0u, ReadFile(saved).find("ZVDICT2")) << "not a Nomyra file";
+}

@@ -66,10 +66,12 @@ uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) { return tCrc32(p, 
 // the end of the save waits for the last of them, not for the whole file;
 // the sync itself stays the atomic write's.
 //
-// A chunk's length, known only at its end, is written into the file at its
-// place (pwrite) once every byte before it is out, and the chunk's
-// checksum is made from the checksum before its length, the length and the
-// checksum of its bytes (tCrc32Combine).
+// A chunk's length is known only at its end. The writer fills it in within
+// the window when the chunk ends in the window it began in; for one that
+// goes on past its window it is written into the file at its place (pwrite)
+// once every byte before it is out, and the chunk's checksum is made from
+// the checksum before its length, the length and the checksum of its bytes
+// (tCrc32Combine).
 class tcFileSink {
  public:
   static constexpr size_t kWindow = 1 << 20;
@@ -124,24 +126,13 @@ class tcFileSink {
   // Hands over the first n bytes of window and gives back an empty window
   // of kWindow bytes in its place. inChunk: the bytes belong to the open
   // chunk.
-  void Write(std::vector<uint8_t>& window, size_t n, bool inChunk) {
-    tsOp op;
-    op.kind = tsOp::Data;
-    op.bInChunk = inChunk;
-    op.nSize = n;
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    if (!m_Thread.joinable()) m_Thread = std::thread([this] { Run(); });
-    m_Done.wait(lock, [&] { return !m_Free.empty(); });
-    op.bytes.swap(window);
-    window.swap(m_Free.back());
-    m_Free.pop_back();
-    m_Ops.push_back(std::move(op));
-    lock.unlock();
-    m_Work.notify_one();
+  void Write(std::vector<uint8_t>& window, size_t n, bool inChunk) { Write(window, n, inChunk, kNoChunkOpens); }
+  // The same for a window in which a chunk begins and goes on past it: its
+  // first at bytes are outside the chunk, then the chunk's length to come
+  // (eight zero bytes for now, outside the checksums), then the chunk's.
+  void WriteOpeningChunk(std::vector<uint8_t>& window, size_t n, size_t at) {
+    Write(window, n, false, at);
   }
-  // A chunk's length to come (eight zero bytes for now, outside the
-  // checksums); the bytes from here on are the chunk's.
-  void BeginChunk() { Post(tsOp::ChunkBegin, 0); }
   // The open chunk ends; its length goes at offset at.
   void EndChunk(uint64_t at) { Post(tsOp::ChunkEnd, at); }
   // Waits until everything handed over is written.
@@ -180,12 +171,31 @@ class tcFileSink {
     return mutex;
   }
   struct tsOp {
-    enum { Data, ChunkBegin, ChunkEnd } kind;
+    enum { Data, ChunkEnd } kind;
     bool bInChunk = false;
     size_t nSize = 0;
+    // Data: where a chunk's length place begins in the bytes (kNoChunkOpens:
+    // none); ChunkEnd: the file offset of the length.
     uint64_t nAt = 0;
     std::vector<uint8_t> bytes;
   };
+  static constexpr uint64_t kNoChunkOpens = ~uint64_t(0);
+  void Write(std::vector<uint8_t>& window, size_t n, bool inChunk, uint64_t opensAt) {
+    tsOp op;
+    op.kind = tsOp::Data;
+    op.bInChunk = inChunk;
+    op.nSize = n;
+    op.nAt = opensAt;
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (!m_Thread.joinable()) m_Thread = std::thread([this] { Run(); });
+    m_Done.wait(lock, [&] { return !m_Free.empty(); });
+    op.bytes.swap(window);
+    window.swap(m_Free.back());
+    m_Free.pop_back();
+    m_Ops.push_back(std::move(op));
+    lock.unlock();
+    m_Work.notify_one();
+  }
   void Post(decltype(tsOp::kind) kind, uint64_t at) {
     tsOp op;
     op.kind = kind;
@@ -216,7 +226,14 @@ class tcFileSink {
   void Do(tsOp& op) {
     switch (op.kind) {
       case tsOp::Data:
-        if (op.bInChunk) {
+        if (op.nAt != kNoChunkOpens) {
+          // The bytes before the chunk's length place, then its bytes so
+          // far, in one write with the zeros between them.
+          const size_t at = (size_t)op.nAt;
+          m_nCrc = Crc32(op.bytes.data(), at, m_nCrc);
+          m_nChunkCrc = Crc32(op.bytes.data() + at + 8, op.nSize - at - 8, 0);
+          m_nChunkLen = op.nSize - at - 8;
+        } else if (op.bInChunk) {
           m_nChunkCrc = Crc32(op.bytes.data(), op.nSize, m_nChunkCrc);
           m_nChunkLen += op.nSize;
         } else {
@@ -224,13 +241,6 @@ class tcFileSink {
         }
         Put(op.bytes.data(), op.nSize);
         break;
-      case tsOp::ChunkBegin: {
-        static const uint8_t kZero[8] = {};
-        Put(kZero, sizeof kZero);
-        m_nChunkCrc = 0;
-        m_nChunkLen = 0;
-        break;
-      }
       case tsOp::ChunkEnd: {
         uint8_t len[8];
         for (int i = 0; i < 8; ++i) len[i] = (uint8_t)(m_nChunkLen >> (8 * i));
@@ -318,23 +328,22 @@ class tcWriter {
     Flush();
     return m_pSink->Crc();
   }
-  // A chunk: its tag, then its length once its bytes are written.
+  // A chunk: its tag, then its length once its bytes are written. A chunk
+  // that ends in the window it began in has its length filled in there,
+  // as in memory, so the parts before the tree go to the file in one
+  // window; one that goes on past its window has it written into its
+  // place by the sink at its end.
   void BeginChunk(uint32_t tag) {
     U32(tag);
-    if (!m_pSink) {
-      m_nChunkAt = Pos();
-      I64(0);
-      return;
-    }
-    Flush();
-    m_nChunkAt = m_nOffset;
-    m_nOffset += 8;  // the sink writes the length's place
-    m_pSink->BeginChunk();
-    m_bInChunk = true;
+    Room(8);  // the length's place in this window, not across two
+    m_nChunkAt = Pos();
+    I64(0);
+    m_bChunkInWindow = m_pSink != nullptr;
   }
   void EndChunk() {
-    if (!m_pSink) {
+    if (!m_pSink || m_bChunkInWindow) {
       PutLE64(m_b.data() + m_nChunkAt, Pos() - m_nChunkAt - 8);
+      m_bChunkInWindow = false;
       return;
     }
     Flush();
@@ -479,8 +488,18 @@ class tcWriter {
   void Flush() {
     const size_t n = Pos();
     if (!n) return;
+    if (m_bChunkInWindow) {
+      // The chunk begun in this window goes on past it: from here on the
+      // sink counts its bytes, and writes its length at its end.
+      m_bChunkInWindow = false;
+      m_bInChunk = true;
+      const size_t at = m_nChunkAt;
+      m_nChunkAt = m_nOffset + at;
+      m_pSink->WriteOpeningChunk(m_b, n, at);
+    } else {
+      m_pSink->Write(m_b, n, m_bInChunk);
+    }
     m_nOffset += n;
-    m_pSink->Write(m_b, n, m_bInChunk);
     m_p = m_b.data();
     m_end = m_p + m_b.size();
   }
@@ -488,6 +507,7 @@ class tcWriter {
   uint8_t* m_p;
   uint8_t* m_end;
   size_t m_nChunkAt = 0;  // where the open chunk's length goes (in m_b, or the file)
+  bool m_bChunkInWindow = false;  // writing to a file, the open chunk began in m_b
   tcFileSink* m_pSink = nullptr;
   uint64_t m_nOffset = 0;  // of the window's start in the file
   bool m_bInChunk = false;

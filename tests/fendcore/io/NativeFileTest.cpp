@@ -264,6 +264,18 @@ TEST(NativeFile, SavesAfterAndBesideOthersHoldOnlyTheirOwnBytes) {
   }
 }
 
+// The file at path holds exactly bytes (those tHalvorFileWrite made) and
+// opens to a document that writes them again.
+void ExpectFileHoldsAndOpensAs(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  const std::string file = testsupport::ReadFile(tToUTF8(path));
+  EXPECT_TRUE(file.size() == bytes.size() && std::memcmp(file.data(), bytes.data(), bytes.size()) == 0)
+      << "the saved file (" << file.size() << " bytes) differs from the bytes in memory (" << bytes.size() << ")";
+  tcDocument doc;
+  tcHalvorFile in;
+  ASSERT_EQ(LoadThroughIO(path, doc, in), 0) << (in.GetNumLoadErrors() ? tToUTF8(in.GetLoadError(0)) : "");
+  EXPECT_EQ(Bytes(doc), bytes);
+}
+
 // A save to a file encodes the tree on two threads, in runs of entries
 // handed to the file in their order. Documents of every shape users have,
 // each saved through the IO, hold exactly the bytes tHalvorFileWrite makes
@@ -323,15 +335,49 @@ TEST(NativeFile, SavesOfEveryShapeHoldTheBytesMadeInMemory) {
     shape.make(src);
     const std::wstring path = tFromUTF8(dir.file("shape.nomyra"));
     ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, path));
-    const std::string file = testsupport::ReadFile(tToUTF8(path));
     const std::vector<uint8_t> bytes = Bytes(src.doc);
     ASSERT_GT(bytes.size(), 1u << 20) << "large enough to be encoded in runs";
-    EXPECT_TRUE(file.size() == bytes.size() && std::memcmp(file.data(), bytes.data(), bytes.size()) == 0)
-        << "the saved file (" << file.size() << " bytes) differs from the bytes in memory (" << bytes.size() << ")";
-    tcDocument doc;
-    tcHalvorFile in;
-    ASSERT_EQ(LoadThroughIO(path, doc, in), 0) << (in.GetNumLoadErrors() ? tToUTF8(in.GetLoadError(0)) : "");
-    EXPECT_EQ(Bytes(doc), bytes);
+    ExpectFileHoldsAndOpensAs(path, bytes);
+  }
+}
+
+// A file is written a window of a megabyte at a time, and a part's length
+// is filled in within its window or, for a part that goes on past it,
+// written into its place at its end. A block sized so that the next part's
+// tag or length would reach past the window's end by every byte about it
+// (the tag cut, the length cut, both just fitting), and a block that ends
+// its window exactly: each file is the bytes made in memory and opens.
+TEST(NativeFile, PartsAtAWindowsEdgeAreWrittenAsInMemory) {
+  const tGUID guid = tGUIDFromString(L"{0B4E2D71-3C5A-4F86-A2D9-6E1F7C3B8A40}");
+  auto withBlock = [&](tsRichDoc& d, size_t size) {
+    std::vector<uint8_t> block(size);
+    for (size_t i = 0; i < size; ++i) block[i] = (uint8_t)(0xA5 ^ (i * 13 + i / 251));
+    d.doc.SetBlock(guid, 1, L"edge", block.data(), block.size());
+  };
+  // Where the block's bytes begin: the same for every size.
+  size_t at = 0;
+  {
+    tsRichDoc probe;
+    AddManyEntries(probe, 50);
+    withBlock(probe, 64);
+    const std::vector<uint8_t> bytes = Bytes(probe.doc);
+    std::vector<uint8_t> block(64);
+    for (size_t i = 0; i < 64; ++i) block[i] = (uint8_t)(0xA5 ^ (i * 13 + i / 251));
+    const auto found = std::search(bytes.begin(), bytes.end(), block.begin(), block.end());
+    ASSERT_NE(found, bytes.end());
+    at = (size_t)(found - bytes.begin());
+  }
+  const size_t window = 1u << 20;
+  ASSERT_LT(at, window / 2);
+  testsupport::TempDir dir;
+  for (size_t left : {0, 1, 3, 4, 5, 7, 8, 11, 12, 13, 16, 40}) {
+    SCOPED_TRACE("bytes left in the window after the block: " + std::to_string(left));
+    tsRichDoc src;
+    AddManyEntries(src, 50);
+    withBlock(src, window - at - left);
+    const std::wstring path = tFromUTF8(dir.file("edge.nomyra"));
+    ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, path));
+    ExpectFileHoldsAndOpensAs(path, Bytes(src.doc));
   }
 }
 

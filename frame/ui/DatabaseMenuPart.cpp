@@ -26,6 +26,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
 #include "section/ui/Section.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
@@ -42,6 +43,8 @@
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/DatabaseMenuPart.h"
+
+#include "common/Privileges.h"
 #include "frame/ui/DocumentPart.h"
 #include "frame/ui/TermbaseDialogs.h"
 #include "fendcore/io/SharedStorage.h"
@@ -119,6 +122,12 @@ void CDatabaseMenuPart::Init() {
   d.Add("database.lock", kDatabaseLock).Label("MENU_DATABASE_LOCK").Needs(doc).Privilege(200);
   d.When([this](const tsCommandState& s) {
     return s.hasPrivilege && s.hasPrivilege(100) && NetworkDocument(m_Formats, Host().Documents().IO());
+  });
+  // A shared document's user without both rights is told which they are
+  // (a script's tDoCommand, a shortcut), as a script's RequestDocLock is.
+  d.RefusedWith([this](const tsCommandState& s, int) {
+    const bool may = s.hasPrivilege && s.hasPrivilege(PRIV_STRUCTURE) && s.hasPrivilege(PRIV_USERMANAGEMENT);
+    return may || !NetworkDocument(m_Formats, Host().Documents().IO()) ? std::wstring() : std::wstring(kDocLockRefused);
   });
   // (A file's own lock is no shared document's lock.)
   d.Check([this] {

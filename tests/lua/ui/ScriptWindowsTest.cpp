@@ -31,6 +31,7 @@
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionInterface.h"
+#include "storage/LoadFixture.h"
 #include "storage/ui/SampleDatabaseWindow.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -300,6 +301,71 @@ TEST_F(ScriptWindows, AStoredTranslationMemoryListsItsUnitsAsItsFileDoes) {
     Window()->GetDocument()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
+}
+
+// The main window's commands that change what a shared termbase stores,
+// run by name from bob's script in his window of a SQLite termbase where
+// he lacks the rights they take: each answers false and tells him the
+// right's reason once, his save writes nothing of it, and anna's session,
+// opened beside his window afterwards, reads the store as it was.
+TEST_F(ScriptWindows, ACommandThatChangesTheStoreTakesItsRight) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/commands.sqlite";
+  WriteSampleDatabase(ds);
+  ASSERT_FALSE(HasFatalFailure());
+  SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES, PRIV_STRUCTURE}, false);
+  ASSERT_FALSE(HasFatalFailure());
+  CSection* window = OpenDatabaseWindow(frame, ds, L"bob:pw");
+  ASSERT_NE(window, nullptr);
+  window->Model().Selection().SelectRow(1, true);
+  const tcEntry* selected = window->Model().Selection().SelectedEntry();
+  ASSERT_NE(selected, nullptr);
+  const uint32_t id = selected->GetID();
+  // What anna's session reads of the store: the first section's entries,
+  // the selected one's headword and flag, and who holds the lock.
+  const auto stored = [&] {
+    dbtest::tsUserSession anna(ds, L"anna", L"secret");
+    if (!anna.ok) return std::wstring(L"(not opened)");
+    tcEntry* e = anna.Entry(id);
+    bool invalidated = false;
+    if (e) anna.io.LoadEntry(e, invalidated);
+    e = anna.Entry(id);
+    std::wstring prefix, error;
+    auto db = dbtest::ConnectionOf(ds, prefix, error);
+    tsDbValue lock;
+    const bool read = db && db->ExecSql(L"SELECT database_lock_user_id FROM " + prefix + L"info") && db->GetNext() &&
+                      db->GetData(0, DBCOL_INTEGER, lock);
+    if (db) db->RollbackTrans();
+    return std::to_wstring(anna.doc.GetSection(0)->GetNumEntries()) + L" entries, " +
+           (e ? e->GetLemmaSignL() + (e->IsIncomplete() ? L" incomplete" : L" complete") : L"(gone)") +
+           L", lock " + (read ? std::to_wstring(lock.i) : L"unread: " + error);
+  };
+  const std::wstring before = stored();
+  const struct {
+    const char* command;
+    const wchar_t* told;  // in the one message bob is shown
+  } commands[] = {
+      {"entry.new", L"add entries"},
+      {"entry.duplicate", L"add entries"},
+      {"entry.delete", L"delete entries"},
+      {"entry.toggle_incomplete", L"edit entries"},
+      {"section.checkout_entry", L"edit entries"},
+      {"database.lock", L"locking it takes the rights \"Edit structure and styles\""},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.command);
+    window->Model().Selection().SelectRow(1, true);
+    services->messages->shown.clear();
+    EXPECT_EQ(L"false", Run(L"return tostring(tDoCommand('" + tFromUTF8(c.command) + L"'))"));
+    const std::vector<std::wstring> shown = services->messages->Texts();
+    ASSERT_EQ(1u, shown.size()) << "the refusal is told once";
+    EXPECT_NE(std::wstring::npos, shown[0].find(c.told)) << tToUTF8(shown[0]);
+    Run(L"tDoCommand('file.save')");
+    EXPECT_EQ(before, stored()) << "the store changed";
+  }
+  window->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 TEST_F(ScriptWindows, AnEditRefusedInAReadOnlyDocumentSaysWhy) {

@@ -163,7 +163,10 @@ class tcTreeWriter {
     }
     const std::wstring name = StartTag(out, n);
     const std::wstring end = m_bKeptMarkup ? KeptMarkup(n, kXMLMarkupEndAttribute) : std::wstring();
-    if (n.GetNumChildren() == 0 && end.empty()) {
+    // An element left empty but for comments or instructions (<seg><!-- x
+    // --></seg>) keeps them as written: its content is not nothing.
+    if (n.GetNumChildren() == 0 && end.empty() &&
+        (!m_bKeptMarkup || KeptMarkup(n, kXMLTextAsWrittenAttribute).empty())) {
       out += L"/>";
       return;
     }

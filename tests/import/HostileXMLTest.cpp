@@ -305,6 +305,40 @@ TEST_F(HostileXMLTest, ThousandsOfCommentsInOneTextStayEachWhereItStood) {
   }
 }
 
+// A comment or instruction alone in a text (a TMX segment, note or prop, an
+// XLIFF source, target or note) is what that text's content holds: saved
+// back, it stands there, not an empty element in its place.
+TEST_F(HostileXMLTest, ACommentAloneInATextComesBack) {
+  const struct {
+    const char* label;
+    std::function<tcXMLImporter*()> make;
+    std::string xml;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"TMX", [] { return (tcXMLImporter*)new tcTMXImporter; },
+       "<?xml version=\"1.0\"?>\n<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"1\" "
+       "segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body><tu>"
+       "<note><!-- n --></note><prop type=\"x-p\"><?tool p?></prop><tuv xml:lang=\"en\"><seg><!-- only --></seg>"
+       "</tuv><tuv xml:lang=\"de\"><seg>Haus</seg></tuv></tu></body></tmx>\n",
+       {"<note><!-- n --></note>", "<prop type=\"x-p\"><?tool p?></prop>", "<seg><!-- only --></seg>"}},
+      {"XLIFF", [] { return (tcXMLImporter*)new tcXLIFFImporter; },
+       "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\"><file original=\"a\" source-language=\"en\" "
+       "datatype=\"plaintext\"><body><trans-unit id=\"1\"><source><!-- s --></source><target><?tool t?></target>"
+       "<note><!-- n --></note></trans-unit></body></file></xliff>\n",
+       {"<source><!-- s --></source>", "<target><?tool t?></target>", "<note><!-- n --></note>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    tcDocument doc;
+    std::unique_ptr<tcXMLImporter> io(c.make());
+    tsImportRun run;
+    ASSERT_EQ(run.Run(doc, *io, c.xml, false, "in.xml"), 0) << run.ErrorText();
+    EXPECT_EQ(run.ErrorText(), "");
+    const std::string back = tGenerateTMXXLIFF(doc);
+    for (const std::string& k : c.kept) EXPECT_NE(back.find(k), std::string::npos) << k << "\n" << back;
+  }
+}
+
 // An attribute value longer than the parser's limit ends the parse while
 // the parser builds it, with a reason; one below the limit is read whole.
 TEST_F(HostileXMLTest, AnItemOverTheParsersLimitIsRefusedWithAReason) {

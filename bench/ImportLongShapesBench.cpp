@@ -43,6 +43,7 @@ struct tsShapeFile {
   std::string xml;
   const char* suffix;
   std::string unit;  // what the written file holds n times
+  size_t units = 0;  // that many (none: as often as the file holds it)
 };
 
 tsShapeFile Shape(tShape shape, int n) {
@@ -68,6 +69,7 @@ tsShapeFile Shape(tShape shape, int n) {
       for (int i = 0; i < n; ++i) seg += "&#x263A;";
       f.xml = std::string(kTMXHead) + "<tu><tuv xml:lang=\"en\"><seg>" + seg + "</seg></tuv></tu>\n</body>\n</tmx>\n";
       f.unit = "\xE2\x98\xBA";
+      f.units = (size_t)n;
       break;
     }
     case kNamespaces: {
@@ -120,7 +122,7 @@ void BM_LongShape(benchmark::State& state) {
   const tsShapeFile shaped = Shape(shape, n);
   bench::tsTempFile file(shaped.suffix);
   bench::WriteFile(file.path, shaped.xml);
-  const size_t expected = Count(shaped.xml, shaped.unit);
+  const size_t expected = shaped.units ? shaped.units : Count(shaped.xml, shaped.unit);
   tcProperties options;
   SetupSettingsTBX(&options);
   tSetPreferenceStore(&options);

@@ -167,11 +167,12 @@ int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptio
   }
   tsCSVLosses losses;
   const std::string csv = tGenerateCSV(*doc, tExportCurrentSection(doc), options, &losses);
-  std::wstring error;
-  if (!tWriteFileAtomically(path, csv, error)) {
+  std::wstring error, linksNotice;
+  if (!tWriteFileAtomically(path, csv, error, -1, &linksNotice)) {
     AddSaveProblem(teReportSeverity::Error, error);
     return -1;
   }
+  if (!linksNotice.empty()) AddSaveProblem(teReportSeverity::Warning, linksNotice);
   if (const std::wstring text = tCSVLossesText(losses); !text.empty()) AddSaveProblem(teReportSeverity::Warning, text);
   return 0;
 }

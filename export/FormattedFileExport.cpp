@@ -448,18 +448,27 @@ class tcExportFiles {
       error = L"Nothing was exported: files of the names the export writes are there already (" + first + L").";
       return false;
     }
+    // Files with other names (hard links) are told of once, together.
+    std::wstring linksLeft;
     for (const auto& f : m_Files) {
-      std::wstring why;
-      if (!tWriteFileAtomically(f.first, f.second, why)) {
+      std::wstring why, notice;
+      if (!tWriteFileAtomically(f.first, f.second, why, -1, &notice)) {
         error = L"The file " + f.first + L" could not be written: " + why;
+        TellLinksLeft(linksLeft);
         return false;
       }
+      if (!notice.empty()) linksLeft += (linksLeft.empty() ? L"" : L"\n") + notice;
       written.push_back(f.first);
     }
+    TellLinksLeft(linksLeft);
     return true;
   }
 
  private:
+  static void TellLinksLeft(const std::wstring& text) {
+    if (!text.empty())
+      tMessagesReporter().Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  }
   std::wstring m_sChosen;
   std::vector<std::pair<std::wstring, std::string>> m_Files;
 };

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "ExportFixture.h"
 #include "export/ExportCSV.h"
 #include "export/ExportCommon.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "support/TestSupport.h"
@@ -214,6 +217,24 @@ TEST(CSVExport, DataOptionsPickEntriesAndFields) {
   o.apExclude = {f.pos, f.note};
   EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,institution\nbond,debt\n");
   f.doc.SetFilter(0, nullptr);
+}
+
+// An export over a file with another name (a hard link) writes the file
+// at the name chosen, and says that the other name keeps the old one.
+TEST(CSVExport, AFileWithAnotherNameIsWrittenAtItsNameAndTheUserIsTold) {
+  tsTermbaseFixture f(L"");
+  f.Add(f.en, L"bank");
+  testsupport::TempDir dir;
+  const std::string path = dir.file("out.csv"), other = dir.file("published.csv");
+  testsupport::WriteFile(path, "an export of last week\n");
+  ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+  tcExporterCSV io;
+  io.AttachDoc(&f.doc);
+  EXPECT_EQ(io.ExportDictionary(tFromUTF8(path), SExportOptions(), nullptr), 0);
+  io.DetachDoc();
+  EXPECT_EQ(io.GetSaveErrors(), std::vector<std::wstring>{tHardLinksLeftNotice(tFromUTF8(path), 1)});
+  EXPECT_EQ(testsupport::ReadFile(other), "an export of last week\n");
+  EXPECT_NE(testsupport::ReadFile(path).find("bank"), std::string::npos);
 }
 
 TEST(CSVExport, UnwritableFileFailsAndFileChoice) {

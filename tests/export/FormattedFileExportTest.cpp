@@ -3,6 +3,8 @@
 // as the choice says.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <cwchar>
 #include <functional>
@@ -224,6 +226,36 @@ TEST(FormattedFileExport, FilesBesideTheChosenOneAreReplacedOnlyWhenTheUserAgree
     EXPECT_EQ(ReadFile(dir.file("g_1_B.html")) == "someone's B", answer == wxNO);
     EXPECT_EQ(ReadFile(dir.file("g.html")) == "chosen", answer == wxNO);
     EXPECT_EQ(tFileExists(tFromUTF8(dir.file("g_1_A.html"))), answer == wxYES);
+  }
+}
+
+// The chosen file and a page beside it with other names (hard links): each
+// is written at its own name, the other names keep the old files, and one
+// warning names both.
+TEST(FormattedFileExport, FilesWithOtherNamesAreWrittenAtTheirNamesAndToldOfOnce) {
+  tsGlossary g;
+  testsupport::TempDir dir;
+  tcProperties prefs;
+  tsHTMLExportOptions page;
+  page.pPreferences = &prefs;
+  page.nOutputMode = 1;
+  const std::wstring path = dir.wpath() + L"/g.html";
+  for (const char* name : {"g.html", "g_1_B.html"}) {
+    testsupport::WriteFile(dir.file(name), "last week's");
+    ASSERT_EQ(link(dir.file(name).c_str(), dir.file(std::string("kept-") + name).c_str()), 0);
+  }
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;  // the page beside it may be replaced
+  std::vector<std::wstring> written;
+  std::wstring error;
+  ASSERT_TRUE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error)) << tToUTF8(error);
+  ASSERT_EQ(services.messages->shown.size(), 1u);
+  // In the order written: the letters' pages, then the index they hang from.
+  EXPECT_EQ(services.messages->shown[0].text,
+            tHardLinksLeftNotice(dir.wpath() + L"/g_1_B.html", 1) + L"\n" + tHardLinksLeftNotice(path, 1));
+  for (const char* name : {"g.html", "g_1_B.html"}) {
+    EXPECT_EQ(ReadFile(dir.file(std::string("kept-") + name)), "last week's") << name;
+    EXPECT_NE(ReadFile(dir.file(name)), "last week's") << name;
   }
 }
 

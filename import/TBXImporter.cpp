@@ -1574,6 +1574,7 @@ void tcTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
   // A term line holding its term text: endDocument gives its "Term" that
   // text whatever the file says, so a "Term" of the file is not kept.
   const tcAttribute* heldTerm = HoldsTermText(node) ? TermAttributeOf(e) : nullptr;
+  int empty = 0;
   for (XMLSize_t i = 0; i < n; ++i) {
     // Attributes by their qualified names: xml:lang stays xml:lang, a
     // namespace declaration stays one.
@@ -1588,10 +1589,22 @@ void tcTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
       local = reinterpret_cast<const XMLCh*>(kNoNamespace.c_str());
       v = reinterpret_cast<const XMLCh*>(u"1");
     }
+    // An empty value: kept in its place, holding the attribute's name.
+    std::u16string emptyName, emptyHolder;
+    size_t valueLength = undeclared ? 1 : length;
+    if (length == 0 && !undeclared) {
+      emptyName = reinterpret_cast<const char16_t*>(local);
+      const std::wstring holder = kXMLEmptyAttributePrefix + std::to_wstring(++empty);
+      emptyHolder.assign(holder.begin(), holder.end());
+      local = reinterpret_cast<const XMLCh*>(emptyHolder.c_str());
+      v = reinterpret_cast<const XMLCh*>(emptyName.c_str());
+      valueLength = emptyName.size();
+    }
     tcAttribute* a = CachedAttribute(e, local);
     if (!a) {
       CountNewAttribute();
-      a = tCreateAttribute(m_pDoc, e, tXMLChToWide(local), AttributeDataType(tXMLChToWide(attrs.getType(i))));
+      a = tCreateAttribute(m_pDoc, e, tXMLChToWide(local),
+                           emptyName.empty() ? AttributeDataType(tXMLChToWide(attrs.getType(i))) : ATTR_CDATA);
       if (!a) continue;
       for (int s = 0; s < m_pDoc->GetNumStyleSets(); ++s)
         m_pDoc->GetStyleSet(s)->GetOrder().AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)a->GetID(), true);
@@ -1600,11 +1613,11 @@ void tcTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
     if (a == heldTerm) continue;
     if (a->IsList()) {
       m_sText.clear();
-      tAppendXMLChAsMarkup(m_sText, v, length);
+      tAppendXMLChAsMarkup(m_sText, v, valueLength);
       node->SetAttributeDisplayByString(a, m_sText, true, L",");
     } else {
       m_sPacked.clear();
-      tAppendXMLChAsPackedMarkup(m_sPacked, v, undeclared ? 1 : length);
+      tAppendXMLChAsPackedMarkup(m_sPacked, v, valueLength);
       node->SetStoredPacked(a->GetID(), m_sPacked);
     }
   }

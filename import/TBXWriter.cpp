@@ -14,6 +14,7 @@
 // versions is written as the header too.
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,6 +37,7 @@
 #include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
 #include "import/XMLFileForm.h"
+#include "import/XMLImporter.h"
 #include "import/XMLReaderFactory.h"
 
 const wchar_t* const kTBXPropertiesGroup = L"/TBX";
@@ -229,6 +231,7 @@ class tcTBXWriter {
     bool noNamespace = false;  // written as xmlns=""
     bool id = false;           // written as "id"
     std::string name;          // as written
+    bool empty = false;        // keeps a file's empty attribute (kXMLEmptyAttributePrefix)
   };
   const tsAttributeForm& FormOf(const tcAttribute* a) {
     auto found = m_AttributeForms.try_emplace(a);
@@ -241,6 +244,7 @@ class tcTBXWriter {
       const std::wstring written = name == Kept().xmlLang ? name : tMakeValidXMLName(name);
       form.id = written == Kept().id;
       PutTo(form.name, written);
+      form.empty = name.compare(0, std::wcslen(kXMLEmptyAttributePrefix), kXMLEmptyAttributePrefix) == 0;
     }
     return form;
   }
@@ -250,13 +254,30 @@ class tcTBXWriter {
   void AttributesTo(std::string& out, const tcNode* n, std::initializer_list<std::wstring_view> skip,
                     bool entry = false) {
     tStoredAttributes(*n, m_Stored);
+    m_EmptyWritten.clear();
     for (const tcAttribute* a : m_Stored) {
       const tsAttributeForm& form = FormOf(a);
-      bool skipped = form.never || (entry && form.bookkeeping);
-      for (const std::wstring_view s : skip) skipped = skipped || a->GetName() == s;
+      if (std::find(m_EmptyWritten.begin(), m_EmptyWritten.end(), a) != m_EmptyWritten.end()) continue;
+      const std::wstring empty = form.empty ? tXMLEmptyAttributeName(*n, a) : std::wstring();
+      bool skipped = form.never || (entry && form.bookkeeping) || (form.empty && empty.empty());
+      for (const std::wstring_view s : skip) skipped = skipped || a->GetName() == s || (form.empty && empty == s);
       if (skipped) continue;
       if (form.noNamespace) {
         out += " xmlns=\"\"";
+        continue;
+      }
+      if (form.empty) {
+        // The file's empty attribute in its place, with the value given
+        // since, if any (not written again in the place it was set).
+        out += ' ';
+        PutTo(out, empty);
+        out += "=\"";
+        const tcAttribute* given = n->GetElement()->FindAttributeByName(empty);
+        if (given && n->HasAttribute(given)) {
+          PutTextTo(out, n->GetAttributeDisplayAsString(given, L","), true);
+          m_EmptyWritten.push_back(given);
+        }
+        out += '"';
         continue;
       }
       out += ' ';
@@ -813,6 +834,7 @@ class tcTBXWriter {
   std::unordered_map<const tcElement*, std::string> m_ElementNames;
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
   std::vector<const tcAttribute*> m_Stored;        // a node's attributes, in order
+  std::vector<const tcAttribute*> m_EmptyWritten;  // given since, written in an empty one's place
 };
 
 bool IsLegacyHeader(const tcEntry* e) { return e && e->GetLemmaSignL() == kHeaderLemma; }

@@ -91,8 +91,8 @@ extern const wchar_t* const kXMLVersionProperty;  // "XMLVersion"
 // this attribute, in the place of the declaration ("1"): a value cannot be
 // empty in the model. The TBX, TMX and XLIFF writers put xmlns="" back.
 extern const wchar_t* const kXMLNoNamespaceAttribute;  // "nomyra-no-namespace"
-// An attribute a TMX or XLIFF file gives an empty value (equiv="",
-// mq:lastchanginguser="") is kept in its place as "nomyra-empty-1",
+// An attribute a TBX, TMX or XLIFF file gives an empty value (equiv="",
+// mq:lastchanginguser="", target="") is kept in its place as "nomyra-empty-1",
 // "nomyra-empty-2" ... holding its name, since a value cannot be empty in
 // the model; the writer puts name="" back there, or the value the node has
 // been given of that name since (written there, not again after).

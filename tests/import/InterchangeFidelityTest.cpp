@@ -2879,7 +2879,7 @@ TEST_F(InterchangeFidelity, AnEditKeepsTheLineEndsAndTheMarkOfTheFile) {
 }
 
 // An attribute a file gives an empty value (a tool's "no user",
-// equiv="" of an XLIFF 2 code) comes back in its place among the element's
+// equiv="" of an XLIFF 2 code, a TBX link's target not filled in) comes back in its place among the element's
 // attributes, through the native file too; given a value since, it is
 // written in that place with that value, once.
 TEST_F(InterchangeFidelity, AnEmptyAttributeOfTheFileComesBackInItsPlace) {
@@ -2909,6 +2909,13 @@ TEST_F(InterchangeFidelity, AnEmptyAttributeOfTheFileComesBackInItsPlace) {
        "<tu tuid=\"1\" creationid=\"\" changedate=\"20240101T000000Z\"><tuv xml:lang=\"en\" changeid=\"\"><seg>a</seg></tuv>"
        "</tu></body></tmx>\n",
        "tu", "creationid", "ann", "<tu tuid=\"1\" creationid=\"ann\" changedate=\"20240101T000000Z\">"},
+      {"TBX", tKind::TBX,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>x</p>"
+       "</sourceDesc></fileDesc></martifHeader><text><body><termEntry id=\"c1\">"
+       "<descrip type=\"definition\">A round <hi type=\"\" target=\"c1\">disk</hi>.</descrip><langSet xml:lang=\"en\"><tig>"
+       "<term>disk</term><xref target=\"\" type=\"externalCrossReference\">web</xref></tig></langSet></termEntry>"
+       "</body></text></martif>\n",
+       "xref", "target", "https://example.org/disk", "<xref target=\"https://example.org/disk\" type=\"externalCrossReference\">"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -2919,7 +2926,8 @@ TEST_F(InterchangeFidelity, AnEmptyAttributeOfTheFileComesBackInItsPlace) {
     starttags::ExpectSameStartTags(tags, testsupport::ReadFile(SaveClean("empty-saved.xml")), "saved");
     tcDocument native;
     ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
-    starttags::ExpectSameStartTags(tags, tGenerateTMXXLIFF(native), "through the native file");
+    starttags::ExpectSameStartTags(tags, c.kind == tKind::TBX ? tGenerateTBX(native) : tGenerateTMXXLIFF(native),
+                                   "through the native file");
     // The attribute given a value, as the attribute pane gives it.
     tcNode* node = nullptr;
     std::function<void(tcNode*)> find = [&](tcNode* n) {

@@ -111,15 +111,11 @@ void tForEachSectionWindow(const std::function<void(tcSectionWindowOps*)>& fn) {
   }
 }
 
-CZVWindowBase* tSelectedSectionWindow() {
-  tcController* c = tController();
-  CFrameWindowBase* frame = c ? c->GetFrame() : nullptr;
-  return frame ? frame->GetSelectedSectionWindowBase() : nullptr;
-}
-
 CZVWindowBase* tSectionWindowOf(const tsCommandContext& context) {
-  CZVWindowBase* named = dynamic_cast<CZVWindowBase*>(context.target);
-  return named && named->GetWindowType() == 0 ? named : tSelectedSectionWindow();
+  tiCommandTarget* window = context.target ? context.target->OwningWindow() : nullptr;
+  if (context.target && !window) window = context.hostTarget;
+  CZVWindowBase* named = dynamic_cast<CZVWindowBase*>(window);
+  return named && named->GetWindowType() == 0 ? named : nullptr;
 }
 
 void tcUserInterfaceController::RefreshAllPreviewWindows() {

@@ -88,8 +88,9 @@ class tcUserInterfaceController {
 // Runs fn on the section side of every open window of type 0, reading the
 // window count again on every pass.
 void tForEachSectionWindow(const std::function<void(tcSectionWindowOps*)>& fn);
-// The section window the main window has selected, or null.
-CZVWindowBase* tSelectedSectionWindow();
-// The section window a command's context names: its target, when that is a
-// section window, else the selected one; null for none.
+// The section window a command's context names: the document window its
+// target is part of (the window, or the window of its entry tree); for a
+// target part of no document window (a page of search results), the host's
+// section window; null for none (no host, or a host without a section
+// window): a command never acts on a window the context does not name.
 CZVWindowBase* tSectionWindowOf(const tsCommandContext& context);

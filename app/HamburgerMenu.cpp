@@ -115,6 +115,8 @@ const struct tsQuickSetting {
   // Handed the context of the command (the switches, the window it acts
   // on).
   void (*run)(const tsCommandContext& context);
+  // Whether it acts on a section window, and is refused without one.
+  bool needsWindow = false;
 } kQuickSettings[] = {
     {"quick.snapshots.on", L"Snapshots Toolbar: On always", L"", SnapshotsOn},
     {"quick.snapshots.hide", L"Snapshots Toolbar: Hide always", L"", SnapshotsHide},
@@ -128,9 +130,9 @@ const struct tsQuickSetting {
     {"quick.preview_icons.16", L"16", L"16", PreviewIcon16},
     {"quick.preview_icons.32", L"32", L"32", PreviewIcon32},
     {"quick.preview.refresh_all", L"Refresh all Preview Area windows", L"", RefreshPreviews},
-    {"quick.preview.copy", L"Preview Area copy", L"", PreviewCopy},
-    {"quick.preview.view_source", L"Preview Area view source HTML", L"", PreviewViewSource},
-    {"quick.preview.dev_tools", L"Preview Area dev tools", L"", PreviewDevTools},
+    {"quick.preview.copy", L"Preview Area copy", L"", PreviewCopy, true},
+    {"quick.preview.view_source", L"Preview Area view source HTML", L"", PreviewViewSource, true},
+    {"quick.preview.dev_tools", L"Preview Area dev tools", L"", PreviewDevTools, true},
     {"quick.html_audio_tags", L"Use new HTML audio tags instead of old Plov audio embedding", L"", ToggleAudioTags},
     {"quick.low_power", kLowPower, kLowPower, ToggleLowPower},
     {"quick.force_low_power", L"Enable force-low-power-mode-always [application restart required]",
@@ -264,6 +266,7 @@ void tRegisterQuickSettingsCommands(tcCommandRegistry& registry) {
   tcCommandDeclarations d(registry, &kQuickSettingsOwner);
   for (const tsQuickSetting& q : kQuickSettings) {
     d.Add(q.name).Text(q.label, q.help);
+    if (q.needsWindow) d.Needs(teCommandNeed::SectionWindow);
     void (*run)(const tsCommandContext&) = q.run;
     d.Run([run](const tsCommandContext& context, int) { run(context); });
   }

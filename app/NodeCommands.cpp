@@ -398,24 +398,29 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
         tReloadParserAnalyzerRules(tController()->ParserAnalyzer(), a.Document(0));
       },
       {D}, 0);
-  // The element type's ID in the command's document; the selected section
-  // window (if any) shows what it finds.
-  d.Add("tree.element.child_values_filtered").Scope("TreeMenu");
+  // The element type's ID in the command's document; the section window the
+  // command acts on (the tree's that chose it, else the main window's
+  // selected one) shows what it finds: without one it is refused.
+  d.Add("tree.element.child_values_filtered").Scope("TreeMenu").Needs(teCommandNeed::SectionWindow);
   d.Method("ElementCommand", "ChildValuesFiltered");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         tcElement* element = ElementOf(c.document, a[0]);
         if (!element) return a.Refuse("tree.element.child_values_filtered", L"no such element in the document");
-        if (tcSectionWindowOps* w = tSectionOps(tSectionWindowOf(c))) w->ShowChildValuesFiltered(element);
+        tcSectionWindowOps* w = tSectionOps(tSectionWindowOf(c));
+        if (!w) return a.Refuse("tree.element.child_values_filtered", L"no document window to show it in");
+        w->ShowChildValuesFiltered(element);
       },
       {T}, 1);
-  d.Add("tree.element.details_tagged").Scope("TreeMenu");
+  d.Add("tree.element.details_tagged").Scope("TreeMenu").Needs(teCommandNeed::SectionWindow);
   d.Method("ElementCommand", "StatsElemDetailsTagged");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         tcElement* element = ElementOf(c.document, a[0]);
         if (!element) return a.Refuse("tree.element.details_tagged", L"no such element in the document");
-        if (tcSectionWindowOps* w = tSectionOps(tSectionWindowOf(c))) w->StatsElemDetailsTagged(element);
+        tcSectionWindowOps* w = tSectionOps(tSectionWindowOf(c));
+        if (!w) return a.Refuse("tree.element.details_tagged", L"no document window to show it in");
+        w->StatsElemDetailsTagged(element);
       },
       {T}, 1);
 }

@@ -23,8 +23,8 @@
 # It also fails, anywhere outside tests/, on a command's handler (what a
 # declaration's Run(...) or RunWith(...) is given) that reads the open
 # document, the current IO, the formats' registry (g_pIORegistry), the
-# application context (tApp()) or the selected section window
-# (tSelectedSectionWindow(), tSectionCommandTarget()) itself: a handler
+# application context (tApp()) or the section window the registry's
+# context names (tSectionCommandTarget()) itself: a handler
 # takes them from the context it is handed. And it fails on a handler given
 # as a lambda that does not take the context first: every handler is
 # handed it, in one form (const tsCommandContext&, then the id or the
@@ -106,10 +106,10 @@ foreach(f IN LISTS _files)
       if(start MATCHES "^[ ]*[(][^()]*[)][ ]*[(]([^()]*)[)]" AND NOT CMAKE_MATCH_1 MATCHES "^[ ]*const tsCommandContext[ ]*&")
         string(APPEND _handlerFaults "  ${f}:${number}: a handler not handed the context: it takes (const tsCommandContext&, ...)\n")
       endif()
-      if(rest MATCHES "(GetCurrent(Doc|IO)[ ]*[(]|g_pIORegistry|tApp[ ]*[(][ ]*[)]|tSelectedSectionWindow[ ]*[(]|tSectionCommandTarget[ ]*[(][ ]*[)])")
+      if(rest MATCHES "(GetCurrent(Doc|IO)[ ]*[(]|g_pIORegistry|tApp[ ]*[(][ ]*[)]|tSectionCommandTarget[ ]*[(][ ]*[)])")
         string(REGEX MATCH "(GetCurrentDoc|GetCurrentIO|g_pIORegistry)" name "${rest}")
         if(name STREQUAL "")
-          string(REGEX MATCH "(tApp|tSelectedSectionWindow|tSectionCommandTarget)" name "${rest}")
+          string(REGEX MATCH "(tApp|tSectionCommandTarget)" name "${rest}")
         endif()
         # (A window's read of the formats is its own fault, above.)
         if(NOT (window AND name STREQUAL "g_pIORegistry"))

@@ -168,6 +168,7 @@ tsCommandContext tcCommandRegistry::Context() const {
     context.switches = &tApp()->Switches();
     context.settings = tApp()->Settings();
   }
+  context.hostTarget = context.target;
   if (tiCommandTarget* chosen = ChosenTarget()) context.target = chosen;
   if (!m_targets.empty()) context.fromPage = m_targets.back().fromPage;
   if (!m_documents.empty()) {

@@ -72,6 +72,11 @@ class tiCommandTarget {
   tiCommandTarget(const tiCommandTarget&);
   tiCommandTarget& operator=(const tiCommandTarget&) { return *this; }
   virtual ~tiCommandTarget();
+  // The document window the target is part of, as a target: the window
+  // itself, or for a part of one (an entry tree) the window that holds it;
+  // null for a target that is part of no document window (a page of search
+  // results), whose commands act on the host's window.
+  virtual tiCommandTarget* OwningWindow() { return this; }
 };
 
 // The state the needs and rules are checked against; the host window
@@ -134,6 +139,10 @@ struct tsCommandContext {
   tcConfig* settings = nullptr;
   // What the command acts on (tsCommandState::target).
   tiCommandTarget* target = nullptr;
+  // What the host names for it (its selected section window; null: none),
+  // whatever target chose the command: the window a command chosen on a
+  // target that is part of no document window acts on.
+  tiCommandTarget* hostTarget = nullptr;
   // Whether a page's link chose it: what it runs of the page (a script)
   // runs as the page's document's.
   bool fromPage = false;

@@ -47,7 +47,8 @@ class tiEditingWindows : public tiService {
   virtual void EntryRowChanged(tcEntry*) {}
 
   // ---- The preview.
-  // The selected document window marks the node softly in its preview;
+  // The document window of the node (the one whose selected entry holds
+  // it, else the one of its section) marks it softly in its preview;
   // deferred: at its next idle pass, after a pending preview rebuild.
   virtual void SoftHighlight(tcNode*, bool /*deferred*/) {}
 

@@ -26,6 +26,9 @@ class tcStyles;
 class tcSearchInterface : public tcCommandInterface, public tiCommandTarget {
  public:
   tcSearchInterface();
+  // The page is part of no document window: what its links run acts on
+  // the main window's selected one.
+  tiCommandTarget* OwningWindow() override { return nullptr; }
   void SetMatches(const std::vector<tsMatchInfo>& matches) { m_Matches = matches; }
   const std::vector<tsMatchInfo>& GetMatches() const { return m_Matches; }
 

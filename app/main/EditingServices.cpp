@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "app/Controller.h"
-#include "app/ControllerCommands.h"
 #include "app/DocController.h"
 #include "app/ZVWindowList.h"
 #include "editing/EditingWindows.h"
@@ -88,7 +87,11 @@ class tcEditingWindows : public tiEditingWindows {
     if (CSection* window = SectionWindowOf(entry)) window->Model().List().RelistEntry(entry);
   }
   void SoftHighlight(tcNode* node, bool deferred) override {
-    if (CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow())) window->Preview().SoftHighlightNode(node, deferred);
+    // The node's own window, the one whose entry holds it, whichever window
+    // is the selected one.
+    CSection* window = WindowShowing(node);
+    if (!window) window = SectionWindowOf(node);
+    if (window) window->Preview().SoftHighlightNode(node, deferred);
   }
   const tcDocDTDInfo* FriendlyNames(const tcDocument* doc) override {
     tcDocController* c = tController() ? tController()->GetDocController(const_cast<tcDocument*>(doc)) : nullptr;

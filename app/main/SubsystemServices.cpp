@@ -34,6 +34,7 @@
 #include "frame/ui/SectionCalls.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
 #include "stresstest/StressTests.h"
 #include "terminology/AIController.h"
 #include "stresstest/ui/StressTesterWindows.h"
@@ -48,8 +49,9 @@ class tcDocumentWindows : public tiDocumentWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
   bool ExecJavascript(const std::wstring& script, std::wstring& result) override {
-    CFrameWindow* frame = tFrameWindow();
-    CSection* section = frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
+    // The page of the window the script runs in (the one whose page, key
+    // or menu started it), else of the main window's selected one.
+    CSection* section = tSectionCommandTarget();
     return section && section->Preview().RunPageScript(script, result);
   }
   void LemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool quiet) override {
@@ -63,18 +65,12 @@ class tcDocumentWindows : public tiDocumentWindows {
   }
 };
 
-// The selected section window, or null.
-CSection* SelectedSection() {
-  CFrameWindow* frame = tFrameWindow();
-  return frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
-}
-
-// The section window that shows the node, else the selected one; null for
-// none.
+// The section window that shows the node, else the one the running
+// command acts on (tSectionCommandTarget); null for none.
 CSection* WindowOfNode(const tcNode* node) {
   CFrameWindow* frame = tFrameWindow();
   CSection* shows = frame && node ? AsSection(frame->SectionWindows().GetSectionWindow(const_cast<tcNode*>(node))) : nullptr;
-  return shows ? shows : SelectedSection();
+  return shows ? shows : tSectionCommandTarget();
 }
 
 class tcSectionWindows : public tiSectionWindows {

@@ -25,6 +25,7 @@
 #include "network/LinkedMode.h"
 #include "search/MultiDocManager.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
 #include "office/ControlExcel.h"
 #include "office/Office.h"
 #include "terminology/ui/DlgWord.h"
@@ -34,10 +35,10 @@ using namespace framecalls;
 
 namespace {
 
-CSection* SelectedSection() {
-  CFrameWindow* frame = tFrameWindow();
-  return frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
-}
+// The section window a call that names none acts on: the one the running
+// command or script acts on (the window that chose it, else the main
+// window's selected one); null for none.
+CSection* SelectedSection() { return tSectionCommandTarget(); }
 
 CDlgMultiDocumentManager* MultiDocWindow() {
   CFrameWindow* frame = tFrameWindow();

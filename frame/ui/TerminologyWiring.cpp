@@ -12,6 +12,7 @@
 #include "frame/MultiDocPage.h"
 #include "frame/ui/SectionCalls.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
 #include "terminology/ui/DlgWord.h"
 #include "terminology/ui/DupFinderDialog.h"
 #include "app/Preferences.h"
@@ -100,14 +101,15 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   }
 
  private:
-  // The selected document window, out of the expanded view; null without
-  // one that shows a document.
+  // The document window the link acts on (tSectionCommandTarget: the one
+  // the running command acts on, else the main window's selected one), out
+  // of the expanded view; null without one that shows a document.
   static CSection* SelectedSection() {
+    CSection* s = tSectionCommandTarget();
     CFrameWindow* f = tFrameWindow();
-    CSection* s = f ? framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow()) : nullptr;
-    if (!s || !s->GetDocument()) return nullptr;
+    if (!f || !s || !s->GetDocument()) return nullptr;
     f->SectionWindows().EnsureNotInExpandedView();
-    return framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow());
+    return tSectionCommandTarget();
   }
 };
 
@@ -122,9 +124,8 @@ class tcAIWindows : public tiAIWindows {
     dialog.ShowModal();
   }
   void CreateEntries(const std::vector<std::wstring>& headwords) override {
-    // The entries go into the document the selected window shows.
-    CFrameWindow* f = tFrameWindow();
-    CSection* s = f ? framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow()) : nullptr;
+    // The entries go into the document of the window the AI command acts on.
+    CSection* s = tSectionCommandTarget();
     tcDocument* doc = s ? s->GetDocument() : nullptr;
     if (!doc || !tCanAddEntries(doc)) {
       kwLog(L"AI: no entries created (no document window, or adding entries is not allowed)");
@@ -145,7 +146,8 @@ class tcAIWindows : public tiAIWindows {
       s->EntryEdit().OnInsertNewLemma(e);
     });
     kwLog(L"AI: %d entries created", made);
-    if (made > 0 && store && store->GetBool(L"/OpenAI", L"AutoSaveChanges", false)) f->Documents().Save();
+    if (made > 0 && store && store->GetBool(L"/OpenAI", L"AutoSaveChanges", false))
+      if (CFrameWindow* f = tFrameWindow()) f->Documents().Save();
   }
 };
 

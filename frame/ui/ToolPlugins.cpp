@@ -43,6 +43,7 @@
 #include "common/StressTester.h"
 #include "section/EntryScriptActions.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
 #include "tools/BulkExport.h"
 #include "tools/CacheReset.h"
 #include "tools/ConvertAttribute.h"
@@ -75,20 +76,27 @@ class tcFrameToolHost : public tiToolHost {
  public:
   bool HasMainWindow() override { return tFrameWindow() != nullptr; }
   tsToolWindow SelectedWindow() override {
+    // The window the running tool's command acts on: the one that chose it,
+    // else the main window's selected one.
     tsToolWindow out;
-    CFrameWindow* frame = tFrameWindow();
-    if (!frame) return out;
-    CZVWindow* w = frame->SectionWindows().GetSelectedSectionWindow();
-    CSection* s = w ? AsSectionWindow(static_cast<CZVWindowBase*>(w)) : nullptr;
+    CSection* s = tFrameWindow() ? tSectionCommandTarget() : nullptr;
     if (!s) return out;
-    out.window = static_cast<CZVWindowBase*>(w);
+    out.window = static_cast<CZVWindowBase*>(s);
     out.doc = s->GetDocument();
-    out.node = tSectionWindowNode(w);
+    out.node = tSectionWindowNode(s);
     out.isSection = s->IsSectionNode();
     out.currentEntry = s->Model().Selection().SelectedEntry();
     return out;
   }
-  tcNode* SelectedSection() override { return tFrameWindow() ? tFrameWindow()->SectionWindows().GetSelectedSection() : nullptr; }
+  tcNode* SelectedSection() override {
+    CFrameWindow* frame = tFrameWindow();
+    if (!frame) return nullptr;
+    // The section of the window the tool acts on; without one, the open
+    // document's first.
+    if (CSection* s = tSectionCommandTarget())
+      if (tcNode* node = tSectionWindowNode(s)) return node;
+    return frame->SectionWindows().GetSelectedSection();
+  }
   void* SectionWindowOf(tcNode* node) override {
     return tFrameWindow() ? tFrameWindow()->GetSectionWindow(node) : nullptr;
   }

@@ -92,6 +92,8 @@ CLemmaTree::~CLemmaTree() {
   m_config.ClearConfig();
 }
 
+tiCommandTarget* CLemmaTree::OwningWindow() { return m_pSection; }
+
 void CLemmaTree::ApplyFont() {
   if (!tInterfaceOptions().m_aUIConfig.empty()) {
     const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_TREE);

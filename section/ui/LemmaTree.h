@@ -234,6 +234,8 @@ class CLemmaTree : public wxTreeCtrl,
   int GetThawCount() const { return m_nThaws; }
   // The section window the tree is in (null: none).
   CSection* GetSectionWindow() const { return m_pSection; }
+  // A command chosen in the tree acts in its section window.
+  tiCommandTarget* OwningWindow() override;
   tcDocument* GetDocument() const { return m_pDoc; }
   const tcTreeViewConfig& GetConfig() const { return m_config; }
 

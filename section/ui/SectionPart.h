@@ -34,14 +34,17 @@ void tAddSectionCommands(const void* part, const std::string& kind,
                          const std::function<void(tcCommandDeclarations& declare)>& declare);
 void tRemoveSectionCommands(const void* part, const std::string& kind);
 bool tIsSectionCommand(const tsCommand& command);
-// The window a section command runs on: the registry's target (the window
-// whose pop-up menu, toolbar, key, page or interface chose it, or whose
-// entry tree's), else the selected section window; null for none.
+// The window a section command runs on, of the registry's context now: the
+// window whose pop-up menu, toolbar, key, page or interface chose it (or
+// whose entry tree's), else the host window's selected section window;
+// null for none.
 CSection* tSectionCommandTarget();
 // The window a section command's handler acts on, of the context it is
-// handed: the context's target (the window, or the window of the entry
-// tree that chose it); else (no host window names one, or the target is of
-// another kind) the selected section window; null for none.
+// handed (tSectionWindowOf): the window of the context's target (the
+// window, or the window of the entry tree that chose it); for a target part
+// of no document window, the host's section window; null for none (no
+// host, or a host without a section window): the command does nothing
+// there and never falls back on another window.
 CSection* tSectionCommandTarget(const tsCommandContext& context);
 // While it lives, section commands run on (and ask their enabled checks of)
 // the window: the one whose menu is built or chose the command (the

@@ -148,32 +148,14 @@ bool tIsSectionCommand(const tsCommand& command) {
   return false;
 }
 
-CSection* tSectionCommandTarget() {
-  // The window whose menu, toolbar, key, page or interface (or whose tree's)
-  // chose the running command.
-  tiCommandTarget* chosen = tCommands().ChosenTarget();
-  if (CSection* called = dynamic_cast<CSection*>(chosen)) return called;
-  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(chosen)) return tree->GetSectionWindow();
-  const int selected = tApp()->nSelectedSection;
-  int n = 0;
-  for (int i = 0; CZVWindowBase* w = tGetZVWindowOfType(i, 0); ++i)
-    if (CSection* s = dynamic_cast<CSection*>(w)) {
-      if (n == selected) return s;
-      ++n;
-    }
-  return nullptr;
-}
+CSection* tSectionCommandTarget() { return tSectionCommandTarget(tCommands().Context()); }
 
 tcSectionChoosingScope::tcSectionChoosingScope(CSection* window) : m_Scope(tCommands(), window) {}
 
 tcSectionChoosingScope::~tcSectionChoosingScope() = default;
 
 CSection* tSectionCommandTarget(const tsCommandContext& context) {
-  if (CSection* chosen = dynamic_cast<CSection*>(context.target)) return chosen;
-  if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(context.target)) return tree->GetSectionWindow();
-  // None named in the context (no host window, or a target of another
-  // kind): the selected one.
-  return tSectionCommandTarget();
+  return dynamic_cast<CSection*>(tSectionWindowOf(context));
 }
 
 tcCommandDeclarations& tDeclareSectionCommand(tcCommandDeclarations& d, const std::string& name, bool needsEntry,

@@ -103,12 +103,6 @@ const char kNodeCommandsOwner = 0;
 // The entry trees that share the node commands: the last one removes them.
 int g_nNodeCommandUsers = 0;
 
-// The selected section window when its tree shows; null otherwise.
-CSection* WindowWithTree() {
-  CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow());
-  return window && window->Tree().IsShown() ? window : nullptr;
-}
-
 // The section window a command's context names (tSectionCommandTarget)
 // when its tree shows; null otherwise.
 CSection* WindowWithTree(const tsCommandContext& c) {
@@ -117,12 +111,11 @@ CSection* WindowWithTree(const tsCommandContext& c) {
 }
 
 // The tree a node command acts on: the tree that chose it (its row menu,
-// its keys), else the tree of the window the state or context names, or of
-// the selected window; null while none shows.
+// its keys), else the tree of the window the state or context names; null
+// while none shows, and when they name no window.
 CLemmaTree* TreeOf(tiCommandTarget* target) {
   if (CLemmaTree* tree = dynamic_cast<CLemmaTree*>(target)) return tree;
   CSection* window = dynamic_cast<CSection*>(target);
-  if (!window) window = WindowWithTree();
   return window && window->Tree().IsShown() ? tShownEntryTree(window) : nullptr;
 }
 

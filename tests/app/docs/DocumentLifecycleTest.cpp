@@ -262,7 +262,7 @@ TEST(ControllerInterfacesTest, TheNamedInterfacesAreTheDeclaredCommands) {
       // "ElementCommand" names an element type of the script's document by
       // its ID: none, or one the document lacks, does nothing and is
       // refused; so is a known type with an unknown method; without a
-      // section window nothing is shown.
+      // section window to show it in, a known type is refused too.
       const std::wstring entryType = std::to_wstring(doc.GetDTD()->GetElementByID(4)->GetID());
       struct Case {
         const char* method;
@@ -273,8 +273,8 @@ TEST(ControllerInterfacesTest, TheNamedInterfacesAreTheDeclaredCommands) {
           {"ChildValuesFiltered", {L"99999"}, false},
           {"ChildValuesFiltered", {L"not a number"}, false},
           {"Unknown", {entryType}, false},
-          {"ChildValuesFiltered", {entryType}, true},
-          {"StatsElemDetailsTagged", {entryType}, true},
+          {"ChildValuesFiltered", {entryType}, false},
+          {"StatsElemDetailsTagged", {entryType}, false},
       };
       for (const Case& k : cases)
         EXPECT_EQ(k.result, ICallMethodInNamedInterface("ElementCommand", k.method, k.params)) << k.method;

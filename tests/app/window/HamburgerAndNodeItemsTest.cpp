@@ -62,12 +62,13 @@ const tsHamburgerEntry* Find(const std::vector<tsHamburgerEntry>& plan, const st
 }
 
 // Runs the entry's command as the menu does: the registered command of its
-// name, with a host that names the program's switches as the commands'
-// context.
-void Choose(const std::wstring& submenu, const std::wstring& label) {
+// name, with a host that names the program's switches and the section
+// window (null: none) as the commands' context; what the run answered.
+teCommandRun RunEntry(const std::wstring& submenu, const std::wstring& label, tcFakeSection* window) {
   const std::vector<tsHamburgerEntry> plan = tHamburgerMenuPlan(nullptr);
   const tsHamburgerEntry* e = Find(plan, submenu, label);
-  ASSERT_NE(e, nullptr) << std::string(label.begin(), label.end());
+  EXPECT_NE(e, nullptr) << std::string(label.begin(), label.end());
+  if (!e) return teCommandRun::Unknown;
   tcCommandRegistry registry;
   int next = 1000;
   registry.SetIdAllocator([&next](int count) {
@@ -76,14 +77,25 @@ void Choose(const std::wstring& submenu, const std::wstring& label) {
   });
   tcUnattendedReporter reporter;
   int host = 0;
-  registry.SetContextSource(&host, [&reporter] {
+  registry.SetContextSource(&host, [&reporter, window] {
     tsCommandContext context;
     context.reporter = &reporter;
     context.switches = &tApp()->Switches();
+    context.target = window;
     return context;
   });
+  registry.SetStateSource(&host, [window] {
+    tsCommandState state;
+    state.document = state.sectionWindow = window != nullptr;
+    state.target = window;
+    return state;
+  });
   tRegisterQuickSettingsCommands(registry);
-  ASSERT_EQ(teCommandRun::Ran, registry.Run(e->m_sCommand)) << e->m_sCommand;
+  return registry.Run(e->m_sCommand);
+}
+
+void Choose(const std::wstring& submenu, const std::wstring& label) {
+  EXPECT_EQ(teCommandRun::Ran, RunEntry(submenu, label, nullptr)) << std::string(label.begin(), label.end());
 }
 
 class HamburgerTest : public WindowCommandsFixture {
@@ -200,13 +212,15 @@ TEST_F(HamburgerTest, EntriesStoreTheirValueAndRefreshWhatDependsOnIt) {
   EXPECT_EQ(frame.toolbars, 1);
   EXPECT_EQ(frame.sectionRebuilds, 2);
 
-  frame.selected = winB.get();
-  Choose(L"", L"Preview Area copy");
-  Choose(L"", L"Preview Area dev tools");
+  // The preview's entries act on the window the host names; with none
+  // they are refused, and the main window's selected one is not guessed.
+  frame.selected = winA.get();
+  EXPECT_EQ(teCommandRun::Ran, RunEntry(L"", L"Preview Area copy", winB.get()));
+  EXPECT_EQ(teCommandRun::Ran, RunEntry(L"", L"Preview Area dev tools", winB.get()));
   EXPECT_EQ(Journal(), (Lines{"B: view 0", "B: view 3"}));
-  frame.selected = nullptr;
-  Choose(L"", L"Preview Area copy");  // no section window: nothing
+  EXPECT_EQ(teCommandRun::NotEnabled, RunEntry(L"", L"Preview Area copy", nullptr));
   EXPECT_TRUE(Journal().empty());
+  frame.selected = nullptr;
 
   const bool audio = tApp()->Switches().bNewHTMLAudioTags;
   Choose(L"", L"Use new HTML audio tags instead of old Plov audio embedding");

@@ -1,5 +1,7 @@
 // Tag, section and view commands, the document-status refresh, deleting
 // tagged entries and the view-settings dialogs of the controller.
+#include <memory>
+
 #include "WindowTestSupport.h"
 
 #include "app/ControllerInterface.h"
@@ -27,11 +29,17 @@ using Lines = std::vector<std::string>;
 class WindowCommandsTest : public WindowCommandsFixture {};
 
 // The quick settings' preview commands act on the section window of the
-// command's context: the window it names as the target, else (a target
-// that is no section window, or none) the selected one.
+// command's context: the window it names as the target; for a target that
+// is part of no document window (a page of search results), the host's;
+// none for a target of another kind or none at all, whichever window the
+// main window has selected: they do nothing there.
 TEST_F(WindowCommandsTest, QuickPreviewCommandsActOnTheWindowOfTheirContext) {
   tcFakeSection named("T", &doc, nullptr, &journal);
-  struct tsPage : tiCommandTarget {} page;
+  struct tsPage : tiCommandTarget {
+    tiCommandTarget* OwningWindow() override { return nullptr; }
+  } page;
+  struct tsOther : tiCommandTarget {
+  } other;
   tcCommandRegistry registry;
   tRegisterQuickSettingsCommands(registry);
   tcUnattendedReporter reporter;
@@ -41,15 +49,31 @@ TEST_F(WindowCommandsTest, QuickPreviewCommandsActOnTheWindowOfTheirContext) {
   context.switches = &switches;
   int host = 0;
   registry.SetContextSource(&host, [&context] { return context; });
+  registry.SetStateSource(&host, [] {
+    tsCommandState state;
+    state.document = state.sectionWindow = true;
+    return state;
+  });
   frame.selected = winB.get();
   const std::string copy = " view " + std::to_string(static_cast<int>(tPreviewCopy));
   const struct {
-    tiCommandTarget* target;
+    const char* what;
+    tiCommandTarget* hosts;
+    tiCommandTarget* chose;
     Lines expected;
-  } cases[] = {{&named, {"T:" + copy}}, {&page, {"B:" + copy}}, {nullptr, {"B:" + copy}}};
+  } cases[] = {
+      {"the host's window", &named, nullptr, {"T:" + copy}},
+      {"a page chose it in the host's window", &named, &page, {"T:" + copy}},
+      {"a page chose it, the host names no window", nullptr, &page, {}},
+      {"a target of another kind", &other, nullptr, {}},
+      {"nothing named", nullptr, nullptr, {}},
+  };
   for (const auto& c : cases) {
-    context.target = c.target;
+    SCOPED_TRACE(c.what);
+    context.target = c.hosts;
     Journal();
+    std::unique_ptr<tcCommandRegistry::tcTargetScope> chosen;
+    if (c.chose) chosen.reset(new tcCommandRegistry::tcTargetScope(registry, c.chose));
     EXPECT_EQ(teCommandRun::Ran, registry.Run("quick.preview.copy"));
     EXPECT_EQ(c.expected, Journal());
   }

@@ -14,6 +14,13 @@
 #include "app/ui/CommandMenus.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
+#include "common/Reporters.h"
+#include "editing/EditingWindows.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/script/Lua.h"
+#include "frame/ui/FrameCommands.h"
+#include "lua/LuaAPI.h"
+#include "preview/PreviewEditController.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -119,6 +126,22 @@ class ChosenWindowTest : public FrameTestFixture {
       }
     }
     return false;
+  }
+
+  // The window on its first row's entry, showing its entry tree when asked;
+  // that entry.
+  tcEntry* OnFirstEntry(CSection* w, bool withTree = false) {
+    if (withTree && !w->Tree().IsShown()) w->Tree().ToggleTreeView();
+    w->Model().Selection().ShowRow(0);
+    w->Model().Selection().SelectRow(0, true);
+    return w->Model().Selection().SelectedEntry();
+  }
+  // Makes the window the selected one, the keyboard in it (the idle pass
+  // selects the window that has it); whether it is.
+  bool MakeSelected(CSection* w) {
+    w->SetFocus();
+    tApp()->SetSelectedSection(w == a ? 1 : 0);
+    return w == dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
   }
 
   std::wstring m_database;
@@ -240,19 +263,12 @@ int ItemWith(wxMenu* menu, const std::wstring& text) {
 // window: the text's new entry goes into that window's section.
 TEST_F(ChosenWindowTest, AnItemOfTheTreesRowMenuActsOnTheTreesWindow) {
   if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
-  if (!b->Tree().IsShown()) b->Tree().ToggleTreeView();
-  b->Model().Selection().ShowRow(0);
-  b->Model().Selection().SelectRow(0, true);
-  tcEntry* entry = b->Model().Selection().SelectedEntry();
+  tcEntry* entry = OnFirstEntry(b, true);
   ASSERT_NE(nullptr, entry);
   CLemmaTree* tree = tShownEntryTree(b);
   ASSERT_NE(nullptr, tree);
   tree->ThawNow();
-  // The keyboard stays in the selected window (the idle pass selects the
-  // window that has it).
-  a->SetFocus();
-  tApp()->SetSelectedSection(1);
-  ASSERT_EQ(a, dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()));
+  ASSERT_TRUE(MakeSelected(a));
   const wxTreeItemId row = tree->FindItemForNode(entry);
   ASSERT_TRUE(row.IsOk());
   bool offered = false;
@@ -305,3 +321,144 @@ TEST_F(ChosenWindowTest, AFocusLeftBehindAnotherTabGoesBackToTheShownTab) {
   EXPECT_EQ(b, frame->SectionWindows().GetSelectedWindow());
   EXPECT_FALSE(a->IsShown());
 }
+
+namespace {
+
+// The window a command acts on is the one that chose it or the one its node
+// is in, never a guess: a node marked softly (a field of the attribute pane
+// took the keyboard, an edit of the XML editor was parsed) is marked in the
+// preview of the window that shows it, now or at that window's next idle
+// pass, while the other window is the selected one.
+TEST_F(ChosenWindowTest, ANodeIsMarkedSoftlyInTheWindowThatShowsIt) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  OnFirstEntry(a);
+  tcEntry* entry = OnFirstEntry(b);
+  ASSERT_NE(nullptr, entry);
+  tcNode* node = entry->GetFirstChild() ? entry->GetFirstChild() : entry;
+  ASSERT_TRUE(MakeSelected(a));
+  for (bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred ? "at the idle pass" : "at once");
+    for (CSection* w : {a, b}) {
+      w->Refreshes().DoIdleWork();
+      w->Preview().SoftHighlightNode(nullptr, false);
+      ASSERT_EQ(L"", w->Preview().SoftMarkedNodeID());
+    }
+    tService<tiEditingWindows>().SoftHighlight(node, deferred);
+    for (CSection* w : {a, b}) w->Refreshes().DoIdleWork();
+    EXPECT_EQ(tcPreviewEditController::GetIDOfNode(node), b->Preview().SoftMarkedNodeID())
+        << "not marked in the window of the node";
+    EXPECT_EQ(L"", a->Preview().SoftMarkedNodeID()) << "marked in the selected window";
+  }
+}
+
+// A command of the entry tree that shows its findings in a window (an
+// element's child values of the filtered entries, its details of the
+// tagged ones) shows them in the window of the tree that chose it (its row
+// menu, its interface), and a script a link of a window's page runs shows
+// them in that window, while the other window is the selected one. The
+// tree's went to the selected window.
+TEST_F(ChosenWindowTest, ATreeCommandAndAPageScriptShowInTheirOwnWindow) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  tcEntry* entry = OnFirstEntry(b, true);
+  ASSERT_NE(nullptr, entry);
+  CLemmaTree* tree = tShownEntryTree(b);
+  ASSERT_NE(nullptr, tree);
+  ASSERT_TRUE(MakeSelected(a));
+  const std::wstring element = std::to_wstring(entry->GetElementTypeID());
+  ASSERT_TRUE(tInitLuaAPI());
+  const struct {
+    const char* command;
+    bool script;
+  } cases[] = {
+      {"tree.element.child_values_filtered", false},
+      {"tree.element.details_tagged", false},
+      {"tree.element.child_values_filtered", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + (c.script ? " run by a script link of the window's page" : " chosen in the tree"));
+    for (CSection* w : {a, b}) w->Preview().DisplayHTML("<p>nothing shown</p>");
+    const std::string before = a->Preview().GetPreviewPage();
+    if (c.script) {
+      const std::wstring script = L"function main() tDoCommand('" + tFromUTF8(c.command) + L"', '" + element + L"') end";
+      EXPECT_TRUE(b->DispatchLink(L"plov://LUA_CMD:" + script, false));
+    } else {
+      tcCommandRegistry::tcTargetScope chosen(tCommands(), tree);
+      EXPECT_EQ(teCommandRun::Ran, tCommands().Run(c.command, tsCommandArguments({element}), true));
+    }
+    EXPECT_EQ(std::string::npos, b->Preview().GetPreviewPage().find("nothing shown")) << "the tree's window shows nothing";
+    EXPECT_EQ(before, a->Preview().GetPreviewPage()) << "shown in the selected window";
+  }
+}
+
+// A command run while the host names no section window (a main window
+// showing its start page made the commands' host) acts on no window at
+// all: a command of the entry tree, a section window's command, a text
+// command and an element command run by a script are refused, and the
+// user is told why; neither open window changes. They ran on the section
+// window of whichever main window the controller knew.
+TEST_F(ChosenWindowTest, ACommandNoWindowOwnsIsRefusedAndTold) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  OnFirstEntry(a);
+  tcEntry* entry = OnFirstEntry(b, true);
+  ASSERT_NE(nullptr, entry);
+  for (CSection* w : {a, b}) w->Tags().ClearAllTags();
+  // The window with the tree, on its entry, is the main window's selected one.
+  ASSERT_TRUE(MakeSelected(b));
+  ASSERT_TRUE(tInitLuaAPI());
+  // The other host: the open document, the windows' reporter and the
+  // switches, and no section window.
+  const char otherHost = 0;
+  tCommands().SetContextSource(&otherHost, [] {
+    tsCommandContext context;
+    context.document = tApp()->GetCurrentDoc();
+    context.io = tDocumentIO(context.document);
+    context.reporter = &tMessagesReporter();
+    context.switches = &tApp()->Switches();
+    return context;
+  });
+  tCommands().SetStateSource(&otherHost, [] {
+    tsCommandState state;
+    state.document = true;
+    state.rights = ~0u;
+    return state;
+  });
+  const std::wstring element = std::to_wstring(entry->GetElementTypeID());
+  const struct {
+    const char* command;
+    std::wstring argument;
+  } cases[] = {
+      {"tree.element.child_values_filtered", element},
+      {"tree.element.details_tagged", element},
+      {"tree.tag.node", L""},
+      {"text.search_f3", L"word"},
+      {"edit.tag", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_NE(nullptr, tCommands().Find(c.command));
+    for (CSection* w : {a, b}) {
+      w->ShowPage(0);
+      w->Preview().DisplayHTML("<p>nothing shown</p>");
+    }
+    const size_t told = services->messages->shown.size();
+    std::wstring result;
+    const std::wstring script = L"function main() return tostring(tDoCommand('" + tFromUTF8(c.command) + L"'" +
+                                (c.argument.empty() ? L"" : L", '" + c.argument + L"'") + L")) end";
+    ASSERT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
+    EXPECT_EQ(L"false", result) << "run without a window";
+    ASSERT_EQ(told + 1, services->messages->shown.size()) << "the user was not told";
+    EXPECT_NE(std::wstring::npos, services->messages->shown.back().text.find(L"not available now"))
+        << tToUTF8(services->messages->shown.back().text);
+    for (CSection* w : {a, b}) {
+      EXPECT_NE(std::string::npos, w->Preview().GetPreviewPage().find("nothing shown")) << "a window showed it";
+      EXPECT_EQ(0u, w->Tags().GetNumTagged()) << "a window's entry or node was tagged";
+      EXPECT_EQ(0, w->GetNotebook()->GetSelection()) << "a window searched";
+    }
+  }
+  // The main window is the host again.
+  CFrameWindow* f = frame;
+  tCommands().SetContextSource(f, [f] { return tFrameCommandContext(*f); });
+  tCommands().SetStateSource(f, [f] { return tFrameCommandState(*f); });
+}
+
+}  // namespace

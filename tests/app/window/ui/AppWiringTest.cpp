@@ -257,6 +257,15 @@ TEST_F(AppWiringTest, TheMenuAndTheScriptKeyOfAMainWindowActOnItsOwnSectionWindo
   other->Show();
   frame->selected = &theirs;
   other->selected = &mine;
+  // The host's state, as the main window names it: the section window that
+  // chose the command.
+  const char host = 0;
+  tCommands().SetStateSource(&host, [] {
+    tsCommandState state;
+    state.target = tCommands().ChosenTarget();
+    state.document = state.sectionWindow = state.target != nullptr;
+    return state;
+  });
 
   wxMenu menu;
   tcEvtHandlerTest handler;
@@ -284,6 +293,7 @@ TEST_F(AppWiringTest, TheMenuAndTheScriptKeyOfAMainWindowActOnItsOwnSectionWindo
         << tcLua::GetCapturedOutput();
   }
   tInterfaceOptions().m_aShortcuts = saved;
+  tCommands().RemoveOwner(&host);
   frame->selected = nullptr;
   other->Destroy();
   wxTheApp->ProcessPendingEvents();

@@ -138,7 +138,7 @@ void CDocumentPart::Init() {
   Host().Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
     // What a long list's rebuild left free goes back once it shows.
     tReturnFreeHeapPagesIfAsked();
-    RunPendingChecks();
+    RunPendingChecks(e);
     e.Skip();
   });
 }
@@ -390,18 +390,30 @@ void CDocumentPart::OnDocumentLoaded() {
   // program's, never of the file's); they wait until the window has shown
   // the document, a walk over every node the user need not wait for.
   m_pChecksPending = doc;
+  m_bChecksPassWaited = false;
   wxWakeUpIdle();
   tApplyOutsideDictionaryPreset(doc);
   Host().Toolbar().Create();
   Evt_DocumentLoaded.Trigger(&Host(), doc);
 }
 
-void CDocumentPart::RunPendingChecks() {
+void CDocumentPart::RunPendingChecks(wxIdleEvent& idle) {
   if (!m_pChecksPending || m_bLoading || m_bSetupPending) return;
+  // The toolkit hands an idle pass to this window before its children: the
+  // section window's list lays out and asks for its first rows after this
+  // handler in the first pass, where it has not done so before. The checks
+  // take the pass after it, so that the list does not wait for them.
+  if (!m_bChecksPassWaited) {
+    m_bChecksPassWaited = true;
+    idle.RequestMore();
+    return;
+  }
+  m_bChecksPassWaited = false;
   tcDocument* doc = m_pChecksPending;
   m_pChecksPending = nullptr;
   // Another document open meanwhile had its own set-up.
   if (doc != Document()) return;
+  kwLog(L"Load: the document's consistency checks");
   tRunDocumentChecks(doc);
 }
 

@@ -24,6 +24,7 @@
 class tcHalvorFile;
 class tcMRU;
 class tcDocument;
+class wxIdleEvent;
 class tcIO;
 class tcIORegistry;
 class wxCommandEvent;
@@ -180,9 +181,12 @@ class CDocumentPart : public CFramePart {
   std::unique_ptr<tcMRU> m_pMRU;
   bool m_bLoading = false;
   bool m_bSetupPending = false;
-  // The loaded document whose consistency checks have not run yet.
+  // The loaded document whose consistency checks have not run yet, and
+  // whether an idle pass has gone by since its window was shown (the
+  // checks run in the pass after the one where the list shows its rows).
   tcDocument* m_pChecksPending = nullptr;
-  void RunPendingChecks();
+  bool m_bChecksPassWaited = false;
+  void RunPendingChecks(wxIdleEvent& idle);
   int m_nDocumentBusy = 0;
   CDocumentBackups m_Backups;
   // The IO and file the user agreed to write back to (AskWriteBack).

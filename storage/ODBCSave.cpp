@@ -297,7 +297,11 @@ bool tcODBCSave::WriteDefinitions() {
        [this] { return m_Writers.SaveDocumentAndSections(); }},
       {all || (may && doc->m_cBlocksChanged), [this] { return m_Writers.SaveBlocks(); }},
       {all || (m_bStructureRight && doc->m_cStylesChanged), [this] { return m_Writers.SaveStyles(); }},
-      {(all || doc->m_cUsersChanged) && !m_bUsersRefused, [this] { return m_Users.Save(); }},
+      // The users go only as this session changed them, with the right to
+      // manage them: a rewrite of the structure leaves them as stored, and
+      // this session's copy, read before another's change whose stamp it
+      // could not tell apart, does not put them back.
+      {doc->m_cUsersChanged && !m_bUsersRefused, [this] { return m_Users.Save(); }},
       {all || (may && doc->m_cRefTypesChanged), [this] { return m_Writers.SaveReferenceTypes(); }},
   };
   for (const tsGroup& g : groups)

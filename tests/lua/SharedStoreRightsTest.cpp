@@ -32,6 +32,7 @@
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
+#include "storage/ODBCUsers.h"
 #include "storage/PgServer.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
@@ -79,6 +80,12 @@ std::wstring Scalar(const std::wstring& ds, const std::wstring& select) {
 std::wstring Headword(tsUserSession& r, uint32_t id) {
   tcEntry* e = r.Entry(id);
   return e ? e->GetLemmaSignL() : L"(none)";
+}
+
+// The rights a stored user lacks, as the users table holds them ("400").
+std::wstring Lacking(tsUserSession& r, const wchar_t* user) {
+  const tcUser* u = r.doc.GetUserManager()->FindUserByName(user);
+  return u ? tPrivilegesToText(&r.doc, u) : L"(no such user)";
 }
 
 // The document's sections by name, in their order.
@@ -167,6 +174,17 @@ const std::vector<tsRoute>& Routes() {
          return Scalar(ds, L"SELECT COUNT(*) FROM " + PrefixOf(ds) + L"checkouts WHERE node_id = 101");
        },
        L"1", false, false},
+      // A save that rewrites the whole structure writes the users only as
+      // any other save does: with the right to manage them.
+      {L"a user's rights, with the structure rewritten (a tool's change)", PRIV_USERMANAGEMENT, L"",
+       [](tsUserSession& bob) {
+         bob.doc.GetDTD()->AddEntity(L"bobs", L"B");
+         bob.doc.m_cStructureChanged = 1;
+         bob.doc.GetUserManager()->FindUserByName(L"anna")->RemovePrivilege(PRIV_EXPORT);
+         bob.doc.m_cUsersChanged = 1;
+       },
+       L"\"Manage users and lock the document\"",
+       [](tsUserSession* r, const std::wstring&) { return Lacking(*r, L"anna"); }, L"400", false, true, true},
       {L"an entry's headword", PRIV_EDITENTRIES, L"E(100):SetLemmaSign('edited') E(100):SetChanged(true, false)", nullptr,
        L"may not edit entries of this document", [](tsUserSession* r, const std::wstring&) { return Headword(*r, 100); },
        L"edited"},
@@ -262,6 +280,72 @@ class SharedStoreRights {
   }
 };
 
+// An administrator's change of the users, saved while another session
+// was open, outlives that session's save of a changed structure: bob may
+// edit the structure but not manage users, and his save, which rewrites
+// the structure whole, leaves the users table as anna left it. It does so
+// too when bob's session could not tell that the users changed: the store's
+// clock was put back, and anna's stamp is no later than the one bob read.
+struct tsUsersChange {
+  const char* what;
+  std::function<void(tcUserManager& users)> change;
+  std::function<std::wstring(tsUserSession& reader)> read;
+  const wchar_t* stored;
+};
+
+inline const tsUsersChange kUsersChanges[] = {
+    {"a user's rights", [](tcUserManager& u) { u.FindUserByName(L"bob")->RemovePrivilege(PRIV_EXPORT); },
+     [](tsUserSession& r) { return Lacking(r, L"bob"); }, L"200,400"},
+    {"a user's field rights", [](tcUserManager& u) { u.FindUserByName(L"bob")->SetFieldPrivileges(L"4:0:2"); },
+     [](tsUserSession& r) { return r.doc.GetUserManager()->FindUserByName(L"bob")->GetFieldPrivileges(); },
+     L"4:0:2"},
+    {"a new user", [](tcUserManager& u) { u.AddUser(L"dora", L"pw4")->RemovePrivilege(PRIV_DELETEENTRIES); },
+     [](tsUserSession& r) { return Lacking(r, L"dora"); }, L"302"},
+};
+
+// Sets the stamp of the users' last change as a store whose clock runs
+// ahead would have written it.
+void StampUsersAhead(const std::wstring& ds) {
+  std::wstring prefix, error;
+  auto db = dbtest::ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(db) << tToUTF8(error);
+  ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"info SET users_modified = '2100-01-01 00:00:00'"));
+  ASSERT_TRUE(db->CommitTrans());
+}
+
+void UsersOutliveAStructureSave(const std::function<std::wstring(const std::wstring& prefix)>& source) {
+  for (size_t i = 0; i < 2 * std::size(kUsersChanges); ++i) {
+    const tsUsersChange& c = kUsersChanges[i / 2];
+    const bool clockBack = i % 2;
+    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(clockBack ? "the store's clock put back" : "the stamps in order");
+    const std::wstring ds = source(L"u" + std::to_wstring(i) + L"_");
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"200"));
+    if (clockBack) ASSERT_NO_FATAL_FAILURE(StampUsersAhead(ds));
+    tcServiceDoubles doubles;
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    {
+      tsUserSession anna(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna.ok);
+      c.change(*anna.doc.GetUserManager());
+      anna.doc.m_cUsersChanged = 1;
+      std::vector<tcEntry*> saved;
+      ASSERT_EQ(0, anna.io.Save(saved));
+    }
+    EXPECT_EQ(L"", bob.Run(L"g_pDoc:GetDTD():AddEntity('bobs', 'B') g_pDoc.m_bDTDChanged = true"));
+    EXPECT_EQ(0, bob.Save());
+    std::wstring told;
+    for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+    EXPECT_EQ(L"", told) << "bob changed no user";
+    tsUserSession reader(ds, L"anna", L"secret");
+    ASSERT_TRUE(reader.ok);
+    EXPECT_TRUE(reader.doc.GetDTD()->FindEntity(L"bobs")) << "bob's structure is stored";
+    EXPECT_EQ(c.stored, c.read(reader)) << "anna's change of the users is stored";
+  }
+}
+
 class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() { InitScripts(); }
@@ -279,6 +363,10 @@ TEST_F(SQLiteSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
              L"r");
 }
 
+TEST_F(SQLiteSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
+  UsersOutliveAStructureSave([&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 class PostgreSQLSharedStoreRights : public PgTestSuite, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() {
@@ -294,6 +382,10 @@ TEST_F(PostgreSQLSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
   EveryRoute([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; }, L"r");
 }
 
+TEST_F(PostgreSQLSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
+  UsersOutliveAStructureSave([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
 class MariaDbSharedStoreRights : public MariaDbTestSuite, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() {
@@ -307,6 +399,10 @@ class MariaDbSharedStoreRights : public MariaDbTestSuite, public SharedStoreRigh
 
 TEST_F(MariaDbSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
   EveryRoute([](const std::wstring& prefix) { return Source(prefix); }, L"r");
+}
+
+TEST_F(MariaDbSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
+  UsersOutliveAStructureSave([](const std::wstring& prefix) { return Source(prefix); });
 }
 
 // The IO's script methods, walked in their declarations (the one registry

@@ -780,8 +780,20 @@ void tcClientIO::ReadInterchangeForm(const tcPTree& data) {
                    L"its format here, the file may not come back as it was.");
 }
 
+std::wstring tHeadwordOfTermLabel(const std::wstring& label) {
+  if (label == L"-") return std::wstring();
+  size_t start = 0;
+  while (start < label.size() && label[start] == L'|') ++start;  // fields without a term
+  const size_t end = std::min(label.find(L'|', start), label.find(L", ", start));
+  return label.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+}
+
 void tcClientIO::MakeEntryStubs(tEntryLists& lists) {
   tcElement* entryElement = m_pDoc->GetDTD()->GetElementByID(4);
+  // A termbase's rows are labelled with the entries' terms, not their
+  // headwords: the list, its search and the preview's title would show the
+  // other fields' terms behind "|" until the entry is read.
+  const bool terms = tIsTermDocument(m_pDoc);
   for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
     auto it = lists.find(i == 0 ? std::wstring(L"entries") : L"entries" + std::to_wstring(i));
     if (it == lists.end()) {
@@ -799,7 +811,7 @@ void tcClientIO::MakeEntryStubs(tEntryLists& lists) {
         kwLog(L"Client: the entry %u cannot be made", id);
         continue;
       }
-      e->SetStoredValue(1, kv.second);
+      e->SetStoredValue(1, terms ? tHeadwordOfTermLabel(kv.second) : kv.second);
       section->InsertEntry(e);
       MarkAsStubOnly(e);
     }

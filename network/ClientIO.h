@@ -368,4 +368,9 @@ class tcClientIO : public tcIO, public tiSharedStorage {
 bool tSelectDatasource_ZVClient(const tcDocument* doc, wchar_t* buffer);
 // The data source for a server and port as the chooser builds it.
 std::wstring tClientDatasource(std::wstring server, std::wstring port);
+// The headword of a termbase entry not read yet, from its row of the
+// server's entry list: the row gives the entry's term fields, each field's
+// terms joined by ", " and the fields by "|" ("-" for none); the entry's
+// headword, as the importers store it, is its first term.
+std::wstring tHeadwordOfTermLabel(const std::wstring& label);
 tcIO* tAllocateClientIO();

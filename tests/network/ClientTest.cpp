@@ -1399,6 +1399,22 @@ TEST_F(ClientTest, ASaveWhoseAnswerWasLostIsTakenForStoredAtTheNextSave) {
 
 namespace {
 
+// A termbase's entry list labels a concept with its term fields ("|"
+// between fields, ", " between the terms of one); the concept not read yet
+// takes its first term as its headword.
+TEST(ClientTermLabels, AConceptNotReadYetTakesItsFirstTerm) {
+  const struct {
+    const wchar_t *label, *headword;
+  } cases[] = {{L"distant signal|", L"distant signal"},
+               {L"repeater signal|\u4E2D\u7EE7\u4FE1\u53F7", L"repeater signal"},
+               {L"brake pad, brake lining|Bremsbelag", L"brake pad"},
+               {L"||Bremsscheibe", L"Bremsscheibe"},  // the first fields hold no term
+               {L"-", L""},                            // no term at all
+               {L"plain", L"plain"},
+               {L"", L""}};
+  for (const auto& c : cases) EXPECT_EQ(c.headword, tHeadwordOfTermLabel(c.label)) << tToUTF8(c.label);
+}
+
 // Entry lists and updates that name no entry id (0, or not a number) make
 // no entry: a node of ID 0 is not one the document can find or tell apart.
 TEST_F(ClientTest, ListsAndUpdatesWithoutAnEntryIdMakeNoEntry) {

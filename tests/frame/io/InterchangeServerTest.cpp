@@ -206,12 +206,13 @@ class InterchangeServer : public tcServedClientsTest, public ::testing::WithPara
   }
 
   // A TMX or an XLIFF lists the units inside its entries (the whole <tmx>,
-  // each <file>): a client opening it served (only the entries' headers
-  // read, as the window opens it) lists the rows of the file as opened, with
-  // the same texts in the same order, each section's list as its window
-  // makes it.
-  void ExpectTheUnitsListedAsInTheFile() {
-    if (File().format == orderfiles::tFormat::TBX) GTEST_SKIP() << "a termbase lists its entries, not units";
+  // each <file>), a TBX its concepts: a client opening it served (only the
+  // entries' headers read, as the window opens it) lists the rows of the
+  // file as opened, with the same texts in the same order, each section's
+  // list as its window makes it (a concept by its headword, not the
+  // server's label of its terms).
+  void ExpectTheUnitsListedAsInTheFile(bool termbase) {
+    if (termbase != (File().format == orderfiles::tFormat::TBX)) GTEST_SKIP() << (termbase ? "no termbase" : "a termbase");
     const auto listed = [](tcDocument& doc) {
       std::vector<std::wstring> rows;
       for (int s = 0; s < doc.GetNumSections(); ++s) {
@@ -240,6 +241,10 @@ class InterchangeServer : public tcServedClientsTest, public ::testing::WithPara
       ASSERT_GT(first->GetNumEntries(), 0);
       ASSERT_FALSE(c.io.IsNodeLoaded(first->GetEntry(0))) << "the entries are read when the list is made";
       EXPECT_EQ(ofFile, listed(c.doc)) << tToUTF8(c.Errors());
+      // Read whole, the entries list as they did.
+      bool invalidated = false, cancelled = false;
+      ASSERT_TRUE(c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << tToUTF8(c.Errors());
+      EXPECT_EQ(ofFile, listed(c.doc)) << "read whole";
     }
   }
 
@@ -376,7 +381,11 @@ TEST_P(InterchangeServer, AnEntryAnOlderClientStoresTakesItsTypesOrder) {
 }
 
 TEST_P(InterchangeServer, AServedTranslationMemoryListsItsUnitsAsItsFileDoes) {
-  ExpectTheUnitsListedAsInTheFile();
+  ExpectTheUnitsListedAsInTheFile(false);
+}
+
+TEST_P(InterchangeServer, AServedTermbaseListsItsConceptsAsItsFileDoes) {
+  ExpectTheUnitsListedAsInTheFile(true);
 }
 
 // The form files, opened by clients alone: the file comes back from each
@@ -406,7 +415,11 @@ TEST_P(InterchangeServerForm, AClientAloneWritesTheFileInItsForm) {
 }
 
 TEST_P(InterchangeServerForm, AServedTranslationMemoryListsItsUnitsAsItsFileDoes) {
-  ExpectTheUnitsListedAsInTheFile();
+  ExpectTheUnitsListedAsInTheFile(false);
+}
+
+TEST_P(InterchangeServerForm, AServedTermbaseListsItsConceptsAsItsFileDoes) {
+  ExpectTheUnitsListedAsInTheFile(true);
 }
 
 std::string ParamName(const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {

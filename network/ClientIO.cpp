@@ -79,17 +79,24 @@ std::wstring UserName(tcDocument* doc, uint32_t id) {
   return u ? u->GetName() : (id ? std::to_wstring(id) : std::wstring());
 }
 
-// The document's own properties, value by group and name (the user's
-// local settings and passwords are no part of the document).
+// Whether a property is the document's own: the user's local settings and
+// passwords are no part of the document.
+bool IsDocumentsOwnProperty(const tcProperty& p) {
+  return !tIsLocalDocumentSetting(p.GetVar().GetPath(), p.GetVar().GetName()) &&
+         p.GetVar().GetMetatype() != tMETATYPE_PASSWORD;
+}
+
+// A property's key among those read: its group and name.
+std::wstring PropertyKey(const tcProperty& p) { return p.GetVar().GetPath() + L"\n" + p.GetVar().GetName(); }
+
+// The document's own properties, value by group and name.
 std::map<std::wstring, std::wstring> StoredPropertyValues(const tcDocument* doc) {
   std::map<std::wstring, std::wstring> values;
   const tcProperties* props = doc ? doc->GetProperties() : nullptr;
   for (uint32_t i = 0; props && i < props->GetNumProperties(); ++i) {
     const tcProperty p = props->GetProperty(i);
-    if (tIsLocalDocumentSetting(p.GetVar().GetPath(), p.GetVar().GetName()) ||
-        p.GetVar().GetMetatype() == tMETATYPE_PASSWORD)
-      continue;
-    values[p.GetVar().GetPath() + L"\n" + p.GetVar().GetName()] = p.GetValue();
+    if (!IsDocumentsOwnProperty(p)) continue;
+    values[PropertyKey(p)] = p.GetValue();
   }
   return values;
 }
@@ -101,10 +108,8 @@ bool PropertiesDiffer(const tcDocument* doc, const std::map<std::wstring, std::w
   size_t kept = 0;
   for (uint32_t i = 0; props && i < props->GetNumProperties(); ++i) {
     const tcProperty p = props->GetProperty(i);
-    if (tIsLocalDocumentSetting(p.GetVar().GetPath(), p.GetVar().GetName()) ||
-        p.GetVar().GetMetatype() == tMETATYPE_PASSWORD)
-      continue;
-    auto was = read.find(p.GetVar().GetPath() + L"\n" + p.GetVar().GetName());
+    if (!IsDocumentsOwnProperty(p)) continue;
+    auto was = read.find(PropertyKey(p));
     if (p.GetValue() != (was != read.end() ? was->second : p.GetVar().GetDefault())) return true;
     if (was != read.end()) ++kept;
   }

@@ -179,9 +179,10 @@ tsJSONLimits tClientReplyLimits(const std::wstring& method) {
   tsJSONLimits l;
   l.maxDepth = 8;  // the envelope, a result, its lists and their items
   if (method == L"io.EntryLists" || method == L"EntryLists") {
-    // One value per entry, its headword in a few term fields.
+    // One value per entry, its headword in a few term fields; a termbase's
+    // entries' headwords besides.
     l.maxBytes = size_t(1) << 30;
-    l.maxValues = kMaxServedEntries + 1000;
+    l.maxValues = 2 * kMaxServedEntries + 1000;
     l.maxStringBytes = 1u << 20;
   } else if (method == L"io.PollForUpdates") {
     // One update per entry changed, each a whole entry.
@@ -401,20 +402,23 @@ bool tcClientIO::QuietCall(const std::wstring& method, tcPTree& params, tcPTree&
   return ok;
 }
 
-bool tcClientIO::FetchEntryLists(tEntryLists& lists) {
+bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords) {
   lists.clear();
+  headwords.clear();
   if (!m_pInterface) return false;
   const std::wstring method = L"io.EntryLists";
   m_pInterface->m_sSession = m_sAuthSessionID;
   m_pInterface->m_ReplyLimits = tClientReplyLimits(method);
   tcPTree params;
+  params.put(L"Headwords", L"true");
   std::string body;
   if (!m_pInterface->DoGetText(m_sURL + method + L"/", params, body)) {
     kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
     return false;
   }
-  // {"result":{"entries":{"<id>":"<headword>",...},"entries1":...},...};
-  // a list without entries comes as "".
+  // {"result":{"entries":{"<id>":"<label>",...},"entries1":...,
+  // "headwords":{"entries":{"<id>":"<headword>",...},...}},...}; a list
+  // without entries comes as "".
   bool result = false;
   const teJSONRead read = tReadJSONScalars(
       body, m_pInterface->m_ReplyLimits,
@@ -423,9 +427,12 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists) {
           result = result || key == "result";
         } else if (path[0] == "result") {
           result = true;
-          if (path.size() == 1)
-            lists[tFromUTF8(key)];
-          else if (path.size() == 2) {
+          if (path.size() >= 2 && path[1] == "headwords") {
+            const uint32_t id = path.size() == 3 ? (uint32_t)tStringToID(tFromUTF8(key)) : 0;
+            if (id) headwords[id] = tFromUTF8(value);
+          } else if (path.size() == 1) {
+            if (key != "headwords") lists[tFromUTF8(key)];
+          } else if (path.size() == 2) {
             auto& list = lists[tFromUTF8(path[1])];
             const uint32_t id = (uint32_t)tStringToID(tFromUTF8(key));
             if (id)
@@ -440,6 +447,7 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists) {
   if (read != teJSONRead::Ok || !result) {
     kwLog(L"Client: io.EntryLists: %ls", read != teJSONRead::Ok ? tJSONReadProblem(read) : L"the reply has no result");
     lists.clear();
+    headwords.clear();
     kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
     return false;
   }
@@ -785,19 +793,14 @@ void tcClientIO::ReadInterchangeForm(const tcPTree& data) {
                    L"its format here, the file may not come back as it was.");
 }
 
-std::wstring tHeadwordOfTermLabel(const std::wstring& label) {
-  if (label == L"-") return std::wstring();
-  size_t start = 0;
-  while (start < label.size() && label[start] == L'|') ++start;  // fields without a term
-  const size_t end = std::min(label.find(L'|', start), label.find(L", ", start));
-  return label.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-}
-
-void tcClientIO::MakeEntryStubs(tEntryLists& lists) {
+void tcClientIO::MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headwords) {
   tcElement* entryElement = m_pDoc->GetDTD()->GetElementByID(4);
   // A termbase's rows are labelled with the entries' terms, not their
   // headwords: the list, its search and the preview's title would show the
-  // other fields' terms behind "|" until the entry is read.
+  // other fields' terms behind "|" until the entry is read. The label's
+  // first term is the headword, but where the server sends one whole (a
+  // first term holding ", " or "|"; a server of the version before sends
+  // none).
   const bool terms = tIsTermDocument(m_pDoc);
   for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
     auto it = lists.find(i == 0 ? std::wstring(L"entries") : L"entries" + std::to_wstring(i));
@@ -816,7 +819,10 @@ void tcClientIO::MakeEntryStubs(tEntryLists& lists) {
         kwLog(L"Client: the entry %u cannot be made", id);
         continue;
       }
-      e->SetStoredValue(1, terms ? tHeadwordOfTermLabel(kv.second) : kv.second);
+      const auto exact = terms ? headwords.find(id) : headwords.end();
+      e->SetStoredValue(1, exact != headwords.end() ? exact->second
+                           : terms                  ? tHeadwordOfTermLabel(kv.second)
+                                                    : kv.second);
       section->InsertEntry(e);
       MarkAsStubOnly(e);
     }
@@ -847,8 +853,9 @@ int tcClientIO::LoadDictionary(int&) {
   m_aReadProperties = StoredPropertyValues(m_pDoc);
   tApp()->SetSelectedSection(0);
   tEntryLists lists;
-  if (!FetchEntryLists(lists)) return 0;  // sections without entries
-  MakeEntryStubs(lists);
+  tEntryHeadwords headwords;
+  if (!FetchEntryLists(lists, headwords)) return 0;  // sections without entries
+  MakeEntryStubs(lists, headwords);
   return 0;
 }
 

@@ -18,12 +18,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/Reporters.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
+#include "network/EntryLabels.h"
 #include "network/RpcEnvelope.h"
 
 // The transport: one request, the reply's body.
@@ -215,7 +217,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // An entry the list names without an ID the document could find it by
   // again (0, or not a number) is left out.
   typedef std::map<std::wstring, std::vector<std::pair<uint32_t, std::wstring>>> tEntryLists;
-  bool FetchEntryLists(tEntryLists& lists);
+  // A termbase's entries' headwords by ID that their labels cannot tell, as
+  // the server sends them where asked ("Headwords"); a server of the
+  // version before sends none.
+  typedef std::unordered_map<uint32_t, std::wstring> tEntryHeadwords;
+  bool FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords);
 
   static const int kLoadBatch = 400;
   static const int kSaveBatch = 20;
@@ -259,7 +265,7 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   void ReadUsersAndLogOn(const tcPTree& data);
   // The interchange file's form (fendcore/io/InterchangeForm.h), when sent.
   void ReadInterchangeForm(const tcPTree& data);
-  void MakeEntryStubs(tEntryLists& lists);
+  void MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headwords);
   // Save's steps: the deletions (false: the save stops, -1), the new and
   // changed entries, and their batches (as Save answers; 1 when all were
   // sent), an entry the server refused warned of (without a guess at the
@@ -368,9 +374,4 @@ class tcClientIO : public tcIO, public tiSharedStorage {
 bool tSelectDatasource_ZVClient(const tcDocument* doc, wchar_t* buffer);
 // The data source for a server and port as the chooser builds it.
 std::wstring tClientDatasource(std::wstring server, std::wstring port);
-// The headword of a termbase entry not read yet, from its row of the
-// server's entry list: the row gives the entry's term fields, each field's
-// terms joined by ", " and the fields by "|" ("-" for none); the entry's
-// headword, as the importers store it, is its first term.
-std::wstring tHeadwordOfTermLabel(const std::wstring& label);
 tcIO* tAllocateClientIO();

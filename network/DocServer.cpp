@@ -412,8 +412,10 @@ std::map<std::wstring, std::wstring> tcPlovServer::ServerStatus() {
 
 // ---------------------------------------------------------------- reading
 
-std::wstring tcPlovServer::EntryLabel(tcDocument* doc, tcEntry* entry, const tcFieldLimits& limits) {
+std::wstring tcPlovServer::EntryLabel(tcDocument* doc, tcEntry* entry, const tcFieldLimits& limits,
+                                      std::wstring& firstTerm) {
   tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
+  firstTerm.clear();
   std::wstring label;
   if (terms) {
     bool first = true;
@@ -429,6 +431,7 @@ std::wstring tcPlovServer::EntryLabel(tcDocument* doc, tcEntry* entry, const tcF
       for (tcNode* n : nodes) {
         std::wstring t = n->GetAttributeDisplayAsString(a);
         if (t.empty()) continue;
+        if (firstTerm.empty()) firstTerm = t;
         if (!piece.empty()) piece += L", ";
         piece += t;
       }
@@ -485,7 +488,10 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
       continue;
     }
     if (io && !io->IsNodeLoaded(e)) continue;  // could not be loaded
-    rows.push_back({e->GetID(), EntryLabel(doc, e, limits)});
+    tsEntryRow row;
+    row.id = e->GetID();
+    row.label = EntryLabel(doc, e, limits, row.headword.emplace());
+    rows.push_back(std::move(row));
   }
   if (term ? TermFieldHidden(doc, limits) : headwordHidden) {
     // The section's order follows its headwords or terms, hidden ones too:

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -118,6 +119,11 @@ struct tsUpdateQueue {
 struct tsEntryRow {
   uint32_t id = 0;
   std::wstring label;
+  // A termbase's entry: the first of the terms the label joins, whole
+  // (the headword as the importers store it), which the label cannot tell
+  // where it holds ", " or "|". None outside termbases, whose label is the
+  // headword.
+  std::optional<std::wstring> headword;
 };
 
 // Check-out status as the protocol carries it.
@@ -347,8 +353,9 @@ class tcPlovServer {
   // What every editing request holds for its run: the write lock, the
   // checked session, the entry it edits and the acting user.
   class tcEditRequest;
-  // An entry's row in the entry list: its term fields the caller may see.
-  std::wstring EntryLabel(tcDocument* doc, tcEntry* entry, const tcFieldLimits& limits);
+  // An entry's row in the entry list: its term fields the caller may see,
+  // and into firstTerm the first of their terms, whole.
+  std::wstring EntryLabel(tcDocument* doc, tcEntry* entry, const tcFieldLimits& limits, std::wstring& firstTerm);
   // A hash of the strength of the document's users' ones, for logons of
   // unknown users (under the document's read lock).
   std::string StandInHash(tcDocument* doc);

@@ -4,6 +4,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
+#include "network/EntryLabels.h"
 #include "network/ServerSearch.h"
 
 namespace {
@@ -78,11 +79,26 @@ void EntryList(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   PutRows(result, L"entries", rows);
 }
 
+// The lists' names: "entries", "entries1", ...
+std::wstring ListName(size_t i) { return i == 0 ? std::wstring(L"entries") : L"entries" + std::to_wstring(i); }
+
 void EntryLists(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::vector<std::vector<tsEntryRow>> lists;
   Srv(m)->EntryLists(Session(p), lists);
-  for (size_t i = 0; i < lists.size(); ++i)
-    PutRows(result, i == 0 ? std::wstring(L"entries") : L"entries" + std::to_wstring(i), lists[i]);
+  for (size_t i = 0; i < lists.size(); ++i) PutRows(result, ListName(i), lists[i]);
+  // A termbase's headwords, for a caller that asks ("Headwords"), those the
+  // labels cannot tell (a first term holding ", " or "|"). A peer of the
+  // version before does not ask, and is handed the lists alone.
+  if (!tPTreeGetBool(p, L"Headwords", false)) return;
+  tcPTree headwords;
+  for (size_t i = 0; i < lists.size(); ++i) {
+    tcPTree list;
+    for (const tsEntryRow& r : lists[i])
+      if (r.headword && *r.headword != tHeadwordOfTermLabel(r.label))
+        list.push_back(std::make_pair(std::to_wstring(r.id), tcPTree(*r.headword)));
+    if (!list.empty()) headwords.add_child(ListName(i), list);
+  }
+  if (!headwords.empty()) result.add_child(L"headwords", headwords);
 }
 
 void ServerStatus(tcServerMethodMap* m, const tcPTree&, tcPTree& result) {

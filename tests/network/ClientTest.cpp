@@ -1415,6 +1415,122 @@ TEST(ClientTermLabels, AConceptNotReadYetTakesItsFirstTerm) {
   for (const auto& c : cases) EXPECT_EQ(c.headword, tHeadwordOfTermLabel(c.label)) << tToUTF8(c.label);
 }
 
+// A served termbase: "Term" elements with a "Text" field and a "Note"
+// beside them, both term fields of the entry labels; concepts m_pad and
+// m_switch whose first terms hold ", " and "|", each its first term as its
+// headword, as the importers store it; user "cy", who may not see the
+// terms.
+class ClientTermbaseTest : public ClientTest {
+ protected:
+  ClientTermbaseTest() { m_termStructure = true; }
+  void BuildDocument() override {
+    ClientTest::BuildDocument();
+    tcDTD* dtd = m_doc.GetDTD();
+    m_term = dtd->AddElement(L"Term");
+    m_termText = m_term->AddAttribute(L"Text", ATTR_CDATA);
+    m_note = dtd->AddElement(L"Note");
+    m_noteText = m_note->AddAttribute(L"Text", ATTR_CDATA);
+    m_entryElement->AddChildElement(m_term, CHILD_ZEROORMORE);
+    m_entryElement->AddChildElement(m_note, CHILD_ZEROORMORE);
+    tcSpecialType* terms = dtd->FindSpecial(SPECIAL_TERM_TERM, true);
+    terms->Select(tcAttributeDesc(m_term->GetID(), m_termText->GetID()));
+    terms->Select(tcAttributeDesc(m_note->GetID(), m_noteText->GetID()));
+    m_pad = Concept({L"brake pad, brake lining", L"Bremsbelag"}, L"pad");
+    m_switch = Concept({L"on|off switch"}, L"Schalter");
+    m_cy = m_doc.GetUserManager()->AddUser(L"cy", L"pw");
+    m_cy->SetAttrPrivileges(m_term->GetID(), m_termText->GetID(), 0);
+  }
+  uint32_t Concept(const std::vector<const wchar_t*>& terms, const wchar_t* note) {
+    tcEntry* e = Entry(m_secA, terms[0]);
+    for (const wchar_t* t : terms) Child(e, m_term, m_termText, t);
+    Child(e, m_note, m_noteText, note);
+    return e->GetID();
+  }
+  void Child(tcNode* parent, tcElement* element, tcAttribute* field, const wchar_t* text) {
+    tcNode* n = m_doc.AllocateElement(element);
+    n->SetAttributeDeprecatedByString(field, text);
+    parent->AddChildLast(n);
+  }
+  static std::wstring Headword(tsClient& c, uint32_t id) {
+    return c.Find(id) ? c.Find(id)->GetLemmaSignL() : std::wstring(L"<none>");
+  }
+  tcElement *m_term = nullptr, *m_note = nullptr;
+  tcAttribute *m_termText = nullptr, *m_noteText = nullptr;
+  tcUser* m_cy = nullptr;
+  uint32_t m_pad = 0, m_switch = 0;
+};
+
+// A concept not read yet takes its first term whole as its headword, also
+// where the term holds ", " or "|", which the label cannot tell: as served,
+// and as another session changed and saved it. A user who may not see the
+// terms gets the first of the labels' texts he may see, and nothing of the
+// terms.
+TEST_F(ClientTermbaseTest, AConceptNotReadYetTakesItsHeadwordExactly) {
+  tsClient ann, bob, cy;
+  Connect(ann, L"ann");
+  ASSERT_EQ(1u, ann.io.Of(L"io.EntryLists").size());
+  EXPECT_EQ(L"true", ann.io.Of(L"io.EntryLists")[0]->params.get<std::wstring>(L"Headwords", L""));
+  EXPECT_EQ(L"brake pad, brake lining", Headword(ann, m_pad));
+  EXPECT_EQ(L"on|off switch", Headword(ann, m_switch));
+  EXPECT_TRUE(ann.io.IsStub(m_pad));
+
+  // ann's new first term of m_switch, saved; bob opens after it.
+  ASSERT_NO_FATAL_FAILURE(Take(ann, m_switch));
+  const std::wstring changed = L"on|off, two-way switch";
+  tcEntry* e = ann.Find(m_switch);
+  ASSERT_GE(e->GetNumChildren(), 1);
+  e->GetChild(0)->SetAttributeDeprecatedByString(ann.doc.GetDTD()->GetElementByID(m_term->GetID())
+                                                     ->FindAttributeByID(m_termText->GetID()),
+                                                 changed);
+  Change(e, changed);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, ann.io.Save(saved));
+  Connect(bob, L"bob");
+  EXPECT_EQ(changed, Headword(bob, m_switch));
+  EXPECT_EQ(L"brake pad, brake lining", Headword(bob, m_pad));
+
+  // cy's labels hold no term he may not see: the notes come first.
+  Connect(cy, L"cy");
+  EXPECT_EQ(L"pad", Headword(cy, m_pad));
+  EXPECT_EQ(L"Schalter", Headword(cy, m_switch));
+  const tcPTree forCy = Result(
+      "io.EntryLists", "{\"authsessionid\":\"" + tToUTF8(cy.io.GetAuthSessionID()) + "\",\"Headwords\":\"true\"}");
+  EXPECT_EQ(forCy.not_found(), forCy.find(L"headwords")) << "his labels tell his headwords";
+}
+
+// Peers of the version before: a caller that does not ask for the
+// headwords gets the lists as before, without them; a server that sends
+// none leaves the client on the label's first term.
+TEST_F(ClientTermbaseTest, PeersOfTheVersionBeforeListAsBefore) {
+  const std::string sid = "\"authsessionid\":\"" + Logon("ann") + "\"";
+  const tcPTree before = Result("io.EntryLists", "{" + sid + "}");
+  const tcPTree asked = Result("io.EntryLists", "{" + sid + ",\"Headwords\":\"true\"}");
+  const auto members = [](const tcPTree& t) {
+    std::vector<std::wstring> names;
+    for (const auto& kv : t) names.push_back(kv.first);
+    return names;
+  };
+  EXPECT_EQ((std::vector<std::wstring>{L"entries", L"entries1"}), members(before));
+  EXPECT_EQ((std::vector<std::wstring>{L"entries", L"entries1", L"headwords"}), members(asked));
+  for (const wchar_t* list : {L"entries", L"entries1"})
+    EXPECT_TRUE(before.get_child(list) == asked.get_child(list)) << tToUTF8(list);
+  EXPECT_EQ(L"brake pad, brake lining, Bremsbelag|pad", before.get<std::wstring>(L"entries." + std::to_wstring(m_pad)));
+  // Only the headwords the labels cannot tell.
+  EXPECT_EQ(2u, asked.get_child(L"headwords.entries").size());
+  EXPECT_EQ(L"brake pad, brake lining", asked.get<std::wstring>(L"headwords.entries." + std::to_wstring(m_pad)));
+
+  tsClient c;
+  c.io.rewrite = [this](const tsCall& call, std::string& reply) {
+    if (call.method == L"io.EntryLists")  // the server's reply to a request without the ask
+      reply = tHttp(m_port, "GET", "/jsonrpc/io.EntryLists/%7B%7D", "", {{"X-Nomyra-Session", tToUTF8(call.session)}})
+                  .body;
+  };
+  Connect(c, L"ann");
+  EXPECT_EQ(L"brake pad", Headword(c, m_pad));
+  EXPECT_EQ(L"on", Headword(c, m_switch));
+  EXPECT_EQ(L"", Headword(c, 12));
+}
+
 // Entry lists and updates that name no entry id (0, or not a number) make
 // no entry: a node of ID 0 is not one the document can find or tell apart.
 TEST_F(ClientTest, ListsAndUpdatesWithoutAnEntryIdMakeNoEntry) {

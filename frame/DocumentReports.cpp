@@ -54,9 +54,11 @@ std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& erro
 
 std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& errors) {
   // A save that went through answers what it wrote (a count of entries),
-  // which is no error's number.
-  std::wstring msg = result < 0 ? g_LocEngine.FindTranslation("DOC_SAVING_ERROR") + tStrFormat(L" %d", result)
-                                : g_LocEngine.FindTranslation("DOC_SAVED_WITH_EXCEPTIONS");
+  // which is no error's number. A failed one's number is told only where
+  // no reason is: the reasons say what the user can do, a code does not.
+  std::wstring msg = result >= 0      ? g_LocEngine.FindTranslation("DOC_SAVED_WITH_EXCEPTIONS")
+                     : errors.empty() ? g_LocEngine.FindTranslation("DOC_SAVING_ERROR") + tStrFormat(L" %d", result)
+                                      : g_LocEngine.FindTranslation("DOC_SAVE_FAILED_FOR");
   if (!errors.empty()) msg += L"\n\n" + NumberedErrors(errors, true);
   return msg;
 }

@@ -28,8 +28,8 @@ std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& erro
 // reports is a warning.
 inline bool tLoadMessageIsError(int result, bool incomplete) { return result <= 0 || incomplete; }
 
-// The save message: for a failed save (result < 0) "DOC_SAVING_ERROR" +
-// " <result>", for one that went through with problems to tell (a part
+// The save message: for a failed save (result < 0) "DOC_SAVE_FAILED_FOR",
+// or "DOC_SAVING_ERROR" + " <result>" where no error says why, for one that went through with problems to tell (a part
 // left out, entries refused, a file's other names left with the old file)
 // "DOC_SAVED_WITH_EXCEPTIONS"; then, with errors, "\n\n" and the numbered
 // first eight plus the "more" line. Each listed error is also logged (for

@@ -29,6 +29,53 @@ CHtmlProvider* g_pPopupView = nullptr;
 // Links in the popup: the links every view understands; the rest is left
 // to the view.
 bool OnPopupLink(void*, const wchar_t* link) { return link && tHandleCommonLink(link); }
+
+// The width a box's text is wrapped to.
+constexpr int kMessageWidth = 600;
+
+// The text with a line break in every word wider than width as the window
+// writes it (a path, a long term in a script without spaces), after a
+// separator of its parts where there is one ("/", "\\", "_", "-", "."),
+// else where the width ends: the label breaks lines at spaces alone, and
+// such a word would stretch the box to the display's width or past it.
+wxString BreakLongWords(wxWindow* w, const wxString& text, int width) {
+  wxString out;
+  wxString word;
+  auto flush = [&] {
+    while (!word.empty() && w->GetTextExtent(word).x > width) {
+      size_t fits = 1, cut = 0;
+      while (fits < word.length() && w->GetTextExtent(word.Left(fits + 1)).x <= width) ++fits;
+      for (size_t i = fits; i > 0 && !cut; --i)
+        if (wxString("/\\_-.").Find(word[i - 1]) != wxNOT_FOUND) cut = i;
+      if (!cut) cut = fits;
+      out += word.Left(cut) + "\n";
+      word = word.Mid(cut);
+    }
+    out += word;
+    word.clear();
+  };
+  for (wxUniChar c : text) {
+    if (c == ' ' || c == '\n' || c == '\t') {
+      flush();
+      out += c;
+    } else {
+      word += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+// A box's text: wrapped to the box's width, and shown as it stands (a
+// label takes "&" for the mark of a shortcut key and would drop it from a
+// file name, "Pumps & valves.tbx").
+wxStaticText* MessageText(wxWindow* parent, const std::wstring& message) {
+  wxStaticText* text = new wxStaticText(parent, wxID_ANY, wxString());
+  text->SetLabel(wxControl::EscapeMnemonics(BreakLongWords(text, wxString(message), kMessageWidth)));
+  text->Wrap(kMessageWidth);
+  text->SetName("message");
+  return text;
+}
 }  // namespace
 
 const char* tMessageBoxArtId(int style) {
@@ -52,16 +99,12 @@ tcMessageBox::tcMessageBox(const std::wstring& message, const std::wstring& capt
     bmp.CopyFromIcon(icon);
     row->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
   }
-  // The text as it stands: a label takes "&" for the mark of a shortcut
-  // key and would drop it from a file name ("Pumps & valves.tbx").
-  wxStaticText* text = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(wxString(message)),
-                                        wxDefaultPosition, wxDefaultSize, 0);
-  text->Wrap(600);
-  text->SetName("message");
-  row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 15);
+  row->Add(MessageText(this, message), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 15);
   main->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
   main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
-  main->Add(new wxButton(this, wxID_OK, wxString(g_LocEngine.FindTranslation("DIALOG_OK"))), 0, wxALIGN_RIGHT | wxALL, 0);
+  // The button clear of the box's edges, as the question's buttons are.
+  main->Add(new wxButton(this, wxID_OK, wxString(g_LocEngine.FindTranslation("DIALOG_OK"))), 0,
+            wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 10);
   SetSizer(main);
   main->Fit(this);
   Centre(wxBOTH);
@@ -79,10 +122,7 @@ tcDetailedQuestion::tcDetailedQuestion(const std::wstring& text, const std::wstr
     bmp.CopyFromIcon(icon);
     row->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxLEFT | wxRIGHT, 5);
   }
-  wxStaticText* message = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(wxString(text)));
-  message->Wrap(600);
-  message->SetName("message");
-  row->Add(message, 1, wxLEFT | wxRIGHT, 10);
+  row->Add(MessageText(this, text), 1, wxLEFT | wxRIGHT, 10);
   main->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
   if (!details.empty()) {
     wxTextCtrl* box = new wxTextCtrl(this, wxID_ANY, wxString(details), wxDefaultPosition, wxSize(640, 240),

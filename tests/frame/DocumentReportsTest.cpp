@@ -24,6 +24,7 @@ class ReportsTest : public ::testing::Test {
     g_LocEngine.SetLocString("DOC_LOAD_ERROR_REPORT_NOT_SAVED", L"NOTSAVED");
     g_LocEngine.SetLocString("DOC_SAVING_ERROR", L"SAVEERR");
     g_LocEngine.SetLocString("DOC_SAVED_WITH_EXCEPTIONS", L"SAVEDBUT");
+    g_LocEngine.SetLocString("DOC_SAVE_FAILED_FOR", L"FAILEDFOR");
   }
   void TearDown() override { g_LocEngine.Clear(); }
 };
@@ -65,7 +66,7 @@ TEST_F(ReportsTest, IncompleteLoadIsAnErrorWarningsAreNot) {
 TEST_F(ReportsTest, SaveMessageCarriesTheResultAndTheErrors) {
   EXPECT_EQ(tSaveErrorMessage(-3, {}), L"SAVEERR -3");
   const std::wstring m = tSaveErrorMessage(-1, Errors(10));
-  EXPECT_EQ(m.find(L"SAVEERR -1\n\n1.\tproblem 1\n"), 0u);
+  EXPECT_EQ(m.find(L"FAILEDFOR\n\n1.\tproblem 1\n"), 0u) << "the reasons, no error's number";
   EXPECT_NE(m.find(L"MORE 10"), std::wstring::npos);
 }
 
@@ -148,7 +149,7 @@ TEST_F(ReportsTest, TheEndOfACallIsToldOnceThroughTheReporter) {
                {"saved with a problem", 0, 1, teReportSeverity::Warning, L"SAVEDBUT\n\n1.\tproblem 1\n"},
                {"saved 3 entries, with a problem", 3, 1, teReportSeverity::Warning, L"SAVEDBUT\n\n1.\tproblem 1\n"},
                {"failed", -1, 0, teReportSeverity::Error, L"SAVEERR -1"},
-               {"failed with problems", -2, 2, teReportSeverity::Error, L"SAVEERR -2\n\n1.\tproblem 1\n2.\tproblem 2\n"}};
+               {"failed with problems", -2, 2, teReportSeverity::Error, L"FAILEDFOR\n\n1.\tproblem 1\n2.\tproblem 2\n"}};
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.name);
     tcIO io;

@@ -11,9 +11,20 @@
 //               the import's cap of kinds of attribute)
 //   refs:       one TMX segment of n character references
 //   namespaces: one XLIFF unit declaring n namespaces
-//   languages:  one TBX concept of n language sets
+//   languages:  one TBX concept of n language sets (near the cap of a
+//               thousand kinds of element an import may add)
+//   concepts:   fifty TBX concepts of the same n language sets each (a code
+//               list translated into every language)
 //   terms:      one TBX language set of n terms
 //   value:      one TMX unit whose attribute value is n times 1 KiB
+//
+// BM_WideCSV: a CSV table of n columns under a header row naming them (a
+// spreadsheet of a thousand fields a row), its first column the headword
+// and every other kept in an attribute of the entry named after its
+// column, beside the same cells in ten columns (x_sax here: the wide
+// table's time over the narrow one's; the cost of a cell should not grow
+// with the columns of its line). The check: every entry and every value
+// arrives.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,14 +35,18 @@
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
+#include "import/CSVLines.h"
+#include "import/ImportCSV.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 
 namespace {
 
-enum tShape { kComments, kAttributes, kReferences, kNamespaces, kLanguages, kTerms, kLongValue };
+enum tShape { kComments, kAttributes, kReferences, kNamespaces, kLanguages, kTerms, kLongValue, kConcepts };
 
 const char* const kTMXHead = "<?xml version=\"1.0\"?>\n<tmx version=\"1.4\"><header creationtool=\"t\" "
                              "creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" "
@@ -83,20 +98,26 @@ tsShapeFile Shape(tShape shape, int n) {
       break;
     }
     case kLanguages:
+    case kConcepts:
     case kTerms: {
-      std::string sets;
-      for (int i = 0; i < n; ++i) {
-        if (shape == kLanguages)
-          sets += "<langSet xml:lang=\"x-l" + std::to_string(i) + "\"><tig><term>t" + std::to_string(i) +
-                  "</term></tig></langSet>";
-        else
-          sets += "<tig><term>term " + std::to_string(i) + "</term></tig>";
+      const int concepts = shape == kConcepts ? 50 : 1;
+      std::string body;
+      for (int c = 1; c <= concepts; ++c) {
+        std::string sets;
+        for (int i = 0; i < n; ++i) {
+          if (shape != kTerms)
+            sets += "<langSet xml:lang=\"x-l" + std::to_string(i) + "\"><tig><term>t" + std::to_string(c) + "." +
+                    std::to_string(i) + "</term></tig></langSet>";
+          else
+            sets += "<tig><term>term " + std::to_string(i) + "</term></tig>";
+        }
+        if (shape == kTerms) sets = "<langSet xml:lang=\"en\">" + sets + "</langSet>";
+        body += "<termEntry id=\"c" + std::to_string(c) + "\">" + sets + "</termEntry>\n";
       }
-      if (shape == kTerms) sets = "<langSet xml:lang=\"en\">" + sets + "</langSet>";
       f.suffix = ".tbx";
       f.xml = "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc>"
-              "<p>t</p></sourceDesc></fileDesc></martifHeader><text><body>\n<termEntry id=\"c1\">" +
-              sets + "</termEntry>\n</body></text></martif>\n";
+              "<p>t</p></sourceDesc></fileDesc></martifHeader><text><body>\n" +
+              body + "</body></text></martif>\n";
       f.unit = "</term>";
       break;
     }
@@ -134,7 +155,7 @@ void BM_LongShape(benchmark::State& state) {
       [&] {
         doc = std::make_unique<tcDocument>();
         std::unique_ptr<tcXMLImporter> io;
-        if (shape == kLanguages || shape == kTerms)
+        if (shape == kLanguages || shape == kConcepts || shape == kTerms)
           io = std::make_unique<tcTBXImporter>();
         else if (shape == kNamespaces)
           io = std::make_unique<tcXLIFFImporter>();
@@ -151,7 +172,8 @@ void BM_LongShape(benchmark::State& state) {
         // The answer, checked after the timing: the file written back holds
         // every unit.
         const std::string back =
-            (shape == kLanguages || shape == kTerms) ? tGenerateTBX(*doc) : tGenerateTMXXLIFF(*doc);
+            (shape == kLanguages || shape == kConcepts || shape == kTerms) ? tGenerateTBX(*doc)
+                                                                            : tGenerateTMXXLIFF(*doc);
         lost = lost || Count(back, shaped.unit) != expected;
         doc.reset();
       });
@@ -166,10 +188,78 @@ BENCHMARK(BM_LongShape)
     ->ArgsProduct({{kAttributes}, {39, 390, 3900}})
     ->ArgsProduct({{kReferences}, {10000, 100000, 1000000}})
     ->ArgsProduct({{kNamespaces}, {40, 400, 4000}})
-    ->ArgsProduct({{kLanguages}, {30, 300, 3000}})
+    ->ArgsProduct({{kLanguages}, {10, 100, 900}})
+    ->ArgsProduct({{kConcepts}, {10, 100, 900}})
     ->ArgsProduct({{kTerms}, {1000, 10000, 100000}})
     ->ArgsProduct({{kLongValue}, {64, 640, 6400}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// rows lines of columns cells each (after the header row), every cell
+// distinct.
+std::string CSVTable(int columns, int rows) {
+  std::string csv;
+  for (int c = 0; c < columns; ++c) csv += (c ? ",f" : "f") + std::to_string(c);
+  csv += "\n";
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) csv += (c ? ",v" : "h") + std::to_string(r) + "." + std::to_string(c);
+    csv += "\n";
+  }
+  return csv;
+}
+
+// The table imported into a fresh dictionary: the entries made and the
+// values the entries hold (their headwords and kept columns).
+std::pair<size_t, size_t> ImportCSVTable(const bench::tsTempFile& file, std::unique_ptr<tcDocument>& doc) {
+  doc = std::make_unique<tcDocument>();
+  doc->CreateDefaultPlovDTD();
+  doc->CreateDoc(L"bench");
+  doc->GetDictionary()->AddLanguage(L"English");
+  tApp()->nSelectedSection = 0;
+  tcUnattendedReporter reporter;
+  tcImporterCSV io;
+  io.SetReporter(&reporter);
+  io.AttachDoc(doc.get());
+  io.OpenDatasource(tFromUTF8(file.path));
+  tsCSVImportSettings s;
+  s.bSplitIntoFields = true;
+  s.bFirstRowIsHeader = true;
+  s.bAlwaysCreateEntries = true;
+  s.aColumns = {{L"Lemma::LemmaSign", 0}};
+  io.RunImport(s, L",", L"\"");
+  io.DetachDoc();
+  io.SetReporter(nullptr);
+  tcLanguage* section = doc->GetSection(0);
+  size_t values = 0;
+  for (int i = 0; i < section->GetNumEntries(); ++i) values += section->GetEntry(i)->GetAttributeValues().size();
+  return {(size_t)section->GetNumEntries(), values};
+}
+
+// range(0): the wide table's columns (its lines: 20,000 cells over them).
+void BM_WideCSV(benchmark::State& state) {
+  const int columns = (int)state.range(0);
+  const int cells = 20000 * 10;
+  bench::tsTempFile wide(".csv"), narrow(".csv");
+  bench::WriteFile(wide.path, CSVTable(columns, cells / columns));
+  bench::WriteFile(narrow.path, CSVTable(10, cells / 10));
+  std::unique_ptr<tcDocument> doc, reference;
+  std::pair<size_t, size_t> got, referenceGot;
+  bench::RunBesideYardstick(
+      state, "import", wide, [&] { referenceGot = ImportCSVTable(narrow, reference); },
+      [&] { got = ImportCSVTable(wide, doc); },
+      [&] {
+        doc.reset();
+        reference.reset();
+      });
+  // Each line an entry holding its headword and its kept columns.
+  const size_t rows = (size_t)(cells / columns);
+  if (got.first != rows || got.second < rows * (size_t)columns)
+    state.SkipWithError("the wide table's entries or values did not all arrive");
+  if (referenceGot.first != (size_t)(cells / 10) || referenceGot.second < (size_t)cells)
+    state.SkipWithError("the narrow table's entries or values did not all arrive");
+  state.counters["columns"] = columns;
+  state.counters["values"] = (double)got.second;
+}
+BENCHMARK(BM_WideCSV)->ArgName("columns")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

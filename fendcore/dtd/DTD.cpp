@@ -182,6 +182,16 @@ bool tIsKeptFileAttribute(const tcAttribute* a) {
 
 tcAttribute::~tcAttribute() { tcLiveObjects::ObjectGone(this); }
 
+void tcAttribute::SetID(uint32_t id) {
+  m_nID = id;
+  if (m_pElement) m_pElement->IndexAttributes();
+}
+
+void tcAttribute::RenameAttribute(const std::wstring& n) {
+  m_sName = n;
+  if (m_pElement) m_pElement->IndexAttributes();
+}
+
 // The numbers of the live element types that nodes hold instead of addresses.
 tcObjectNumbers g_ElementNumbers;
 
@@ -212,8 +222,13 @@ bool tcElement::AdoptAttribute(tcAttribute* a, int index) {
   if (id == 0) return false;
   a->m_nID = id;
   a->m_pElement = this;
-  if (index < 0 || index > (int)m_Attributes.size()) index = (int)m_Attributes.size();
-  m_Attributes.insert(m_Attributes.begin() + index, a);
+  if (index < 0 || index >= (int)m_Attributes.size()) {
+    m_Attributes.push_back(a);
+    IndexAddedAttribute();
+  } else {
+    m_Attributes.insert(m_Attributes.begin() + index, a);
+    IndexAttributes();
+  }
   if (m_pDTD) m_pDTD->Touch();
   return true;
 }
@@ -238,9 +253,17 @@ void tcElement::SetDirection(int d) {
 }
 
 tcAttribute* tcElement::FindAttributeByID(uint32_t id) const {
-  for (tcAttribute* a : m_Attributes)
-    if (a->GetID() == id) return a;
-  return nullptr;
+  if (m_AttrByID.empty()) {
+    for (tcAttribute* a : m_Attributes)
+      if (a->GetID() == id) return a;
+    return nullptr;
+  }
+  const size_t slots = m_AttrByID.size();
+  for (size_t at = AttrIDSlot(id, slots);; at = (at + 1) & (slots - 1)) {
+    const int i = m_AttrByID[at];
+    if (i < 0) return nullptr;
+    if (m_Attributes[(size_t)i]->m_nID == id) return m_Attributes[(size_t)i];
+  }
 }
 
 namespace {
@@ -253,9 +276,69 @@ inline bool SameName(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 tcAttribute* tcElement::FindAttributeByName(const std::wstring& name) const {
-  for (tcAttribute* a : m_Attributes)
-    if (SameName(a->GetName(), name)) return a;
-  return nullptr;
+  if (m_AttrByName.empty()) {
+    for (tcAttribute* a : m_Attributes)
+      if (SameName(a->GetName(), name)) return a;
+    return nullptr;
+  }
+  const size_t slots = m_AttrByName.size();
+  for (size_t at = AttrNameSlot(name, slots);; at = (at + 1) & (slots - 1)) {
+    const int i = m_AttrByName[at];
+    if (i < 0) return nullptr;
+    if (SameName(m_Attributes[(size_t)i]->m_sName, name)) return m_Attributes[(size_t)i];
+  }
+}
+
+namespace {
+// Fewer attributes than this are looked through rather than indexed.
+const size_t kIndexedAttributes = 12;
+}  // namespace
+
+void tcElement::IndexAttributeAt(int i) {
+  const tcAttribute* a = m_Attributes[(size_t)i];
+  const size_t slots = m_AttrByID.size();
+  for (size_t at = AttrIDSlot(a->m_nID, slots);; at = (at + 1) & (slots - 1)) {
+    int& slot = m_AttrByID[at];
+    if (slot < 0) {
+      slot = i;
+      break;
+    }
+    if (m_Attributes[(size_t)slot]->m_nID == a->m_nID) break;
+  }
+  for (size_t at = AttrNameSlot(a->m_sName, slots);; at = (at + 1) & (slots - 1)) {
+    int& slot = m_AttrByName[at];
+    if (slot < 0) {
+      slot = i;
+      break;
+    }
+    if (SameName(m_Attributes[(size_t)slot]->m_sName, a->m_sName)) break;
+  }
+}
+
+void tcElement::IndexAttributes() {
+  m_AttrByID.clear();
+  m_AttrByName.clear();
+  if (m_Attributes.size() < kIndexedAttributes) {
+    m_AttrByID.shrink_to_fit();
+    m_AttrByName.shrink_to_fit();
+    return;
+  }
+  // Room for as many again, so that appending them costs no rebuild.
+  size_t slots = 32;
+  while (slots < 4 * m_Attributes.size()) slots *= 2;
+  m_AttrByID.assign(slots, -1);
+  m_AttrByName.assign(slots, -1);
+  for (size_t i = 0; i < m_Attributes.size(); ++i) IndexAttributeAt((int)i);
+}
+
+void tcElement::IndexAddedAttribute() {
+  // Past half full (or reaching the size that is indexed) the tables are
+  // made anew, twice as large: appending n attributes costs O(n).
+  if (m_AttrByID.empty() || 2 * m_Attributes.size() > m_AttrByID.size()) {
+    IndexAttributes();
+    return;
+  }
+  IndexAttributeAt((int)m_Attributes.size() - 1);
 }
 
 int tcElement::FindAttributeIndex(const tcAttribute* a) const {
@@ -285,6 +368,7 @@ tcAttribute* tcElement::AddAttribute(const std::wstring& name, int type, int def
   }
   tcAttribute* a = new tcAttribute(this, id, name, type, defType);
   m_Attributes.push_back(a);
+  IndexAddedAttribute();
   if (m_pDTD) m_pDTD->Touch();
   return a;
 }
@@ -293,6 +377,7 @@ bool tcElement::DeleteAttribute(tcAttribute* a) {
   int i = FindAttributeIndex(a);
   if (i < 0) return false;
   m_Attributes.erase(m_Attributes.begin() + i);
+  IndexAttributes();
   if (m_pDTD) {
     for (int k = 0; k < m_pDTD->GetNumSpecials(); ++k) m_pDTD->GetSpecial(k)->Unselect(tcAttributeDesc(m_nID, a->GetID()));
     m_pDTD->Touch();
@@ -301,7 +386,11 @@ bool tcElement::DeleteAttribute(tcAttribute* a) {
   return true;
 }
 
-bool tcElement::SwopAttributes(int i, int j) { return SwopIn(m_Attributes, i, j); }
+bool tcElement::SwopAttributes(int i, int j) {
+  if (!SwopIn(m_Attributes, i, j)) return false;
+  IndexAttributes();
+  return true;
+}
 
 tcChildRelation tcElement::GetChildElement(int i) const {
   return i >= 0 && i < (int)m_Children.size() ? m_Children[i] : tcChildRelation();
@@ -520,6 +609,7 @@ void tcDTD::CopyFrom(const tcDTD& o) {
       na->m_pList = a->m_pList ? lists[a->m_pList] : nullptr;
       n->m_Attributes.push_back(na);
     }
+    n->IndexAttributes();
     m_Elements.push_back(n);
     elems[e] = n;
   }

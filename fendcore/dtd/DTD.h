@@ -270,13 +270,16 @@ class tcAttribute {
               int defType = ATTRDEF_IMPLIED)
       : m_pElement(owner), m_nID(id), m_sName(name), m_nType(type), m_nDefType(defType) {}
   ~tcAttribute();
+  // A copy belongs to the owner's list only once the owner takes it.
   tcAttribute(const tcAttribute&) = default;
+  tcAttribute& operator=(const tcAttribute&) = delete;
   tcElement* GetElement() const { return m_pElement; }
   uint32_t GetID() const { return m_nID; }
-  void SetID(uint32_t id) { m_nID = id; }
+  // The owning element's look-ups follow a new ID or name.
+  void SetID(uint32_t id);
   const std::wstring& GetName() const { return m_sName; }
   std::string GetName8() const;
-  void RenameAttribute(const std::wstring& n) { m_sName = n; }
+  void RenameAttribute(const std::wstring& n);
   int GetType() const { return m_nType; }
   void SetType(int t) { m_nType = t; }
   bool IsList() const { return m_nType == ATTR_LIST || m_nType == ATTR_LISTN || m_nType == ATTR_LISTNS; }
@@ -431,8 +434,17 @@ class tcElement {
   // Made again after every change of the child relations (never while
   // they are only read: readers on several threads look them up).
   void IndexChildren();
+  // The attributes' look-ups by ID and by name, made again after every
+  // change of the attributes, their order, IDs or names (never while they
+  // are only read); IndexAddedAttribute after one appended.
+  void IndexAttributes();
+  void IndexAddedAttribute();
+  // Where the attribute at i goes in the index tables (true when an
+  // earlier one holds its ID or name: the first stays found).
+  void IndexAttributeAt(int i);
 
   friend class tcDTD;
+  friend class tcAttribute;
   tcDTD* m_pDTD;
   uint32_t m_nID;
   std::wstring m_sName;
@@ -440,6 +452,20 @@ class tcElement {
   tcObjectNumber m_Number;
   int m_nFlags = 0;
   std::vector<tcAttribute*> m_Attributes;
+  // With many attributes (a table of a thousand columns kept in the
+  // entry's), the first attribute of each ID and of each name, by their
+  // places in m_Attributes in open-addressing tables at most half full
+  // (-1: an empty slot), for FindAttributeByID and FindAttributeByName;
+  // empty with few, which are looked through.
+  std::vector<int> m_AttrByID, m_AttrByName;
+  static size_t AttrIDSlot(uint32_t id, size_t slots) {
+    return (size_t)(((uint64_t)id * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+  }
+  static size_t AttrNameSlot(const std::wstring& name, size_t slots) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a over the characters, then mixed
+    for (const wchar_t c : name) h = (h ^ (uint32_t)c) * 1099511628211ull;
+    return (size_t)(((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+  }
   std::vector<tcChildRelation> m_Children;
   // With many child relations (a termbase's entry has one a language), the
   // first relation of each child type, hashed by the type's address, for

@@ -65,6 +65,10 @@ typedef tcNodeList<tcNode*> tcChildList;
 // starts with kMark and its room (the block's slots, under 2^24), then
 // come its size and the block's address. A value whose ID has kMark's bits
 // all set goes to a block. Values move with memcpy, as in tcNodeList.
+// A block of room for many values (an entry keeping a thousand columns of
+// a table) holds after them a hash of their IDs, so that Find costs the
+// same at any size; an ID is never changed in place (the hash would not
+// follow), a value of another ID takes its place or goes after the others.
 class tcAttrValueList : public tcCompactList<tcAttrValueList, tsAttrValue> {
   friend class tcCompactList<tcAttrValueList, tsAttrValue>;
   typedef tcCompactList<tcAttrValueList, tsAttrValue> tcBase;
@@ -83,7 +87,28 @@ class tcAttrValueList : public tcCompactList<tcAttrValueList, tsAttrValue> {
   size_t size() const noexcept { return Inside() ? 1 : Count(); }
   size_t capacity() const noexcept { return Inside() ? 1 : Room(); }
   // Bytes of the block held outside the list (0 when the value is inside).
-  size_t BlockBytes() const noexcept { return Inside() ? 0 : Room() * sizeof(tsAttrValue); }
+  size_t BlockBytes() const noexcept { return Inside() ? 0 : BytesFor(Room()); }
+
+  // The first value of the ID, null when none.
+  const tsAttrValue* Find(uint32_t id) const noexcept {
+    if (Inside()) {
+      const tsAttrValue* v = reinterpret_cast<const tsAttrValue*>(m_b);
+      return v->id == id ? v : nullptr;
+    }
+    const tsAttrValue* b = Block();
+    const size_t slots = HashSlots(Room());
+    if (!slots) {
+      for (const tsAttrValue *p = b, *e = b + Count(); p != e; ++p)
+        if (p->id == id) return p;
+      return nullptr;
+    }
+    const uint32_t* hash = HashOf(b, Room());
+    for (size_t at = HashSlot(id, slots);; at = (at + 1) & (slots - 1)) {
+      const uint32_t k = hash[at];
+      if (!k) return nullptr;
+      if (b[k - 1].id == id) return b + k - 1;
+    }
+  }
 
   // Room for n values. Room for one in an empty list is left to the value
   // that comes: it goes inside.
@@ -100,6 +125,7 @@ class tcAttrValueList : public tcCompactList<tcAttrValueList, tsAttrValue> {
     if (n == capacity()) Grow(n + 1);
     new (Block() + n) tsAttrValue(std::move(v));
     SetCount(n + 1);
+    if (HashSlots(Room())) HashAt(n);
     return Block()[n];
   }
   tsAttrValue* insert(const tsAttrValue* pos, tsAttrValue v) {
@@ -111,6 +137,7 @@ class tcAttrValueList : public tcCompactList<tcAttrValueList, tsAttrValue> {
     std::memmove(static_cast<void*>(p + 1), static_cast<const void*>(p), (n - at) * sizeof(tsAttrValue));
     new (p) tsAttrValue(std::move(v));
     SetCount(n + 1);
+    Rehash();
     return p;
   }
   template <class It>
@@ -124,6 +151,7 @@ class tcAttrValueList : public tcCompactList<tcAttrValueList, tsAttrValue> {
     std::memmove(static_cast<void*>(p + k), static_cast<const void*>(p), (n - at) * sizeof(tsAttrValue));
     for (tsAttrValue* d = p; first != last; ++first, ++d) new (d) tsAttrValue(*first);
     SetCount(n + k);
+    Rehash();
     return p;
   }
   tsAttrValue* erase(const tsAttrValue* first, const tsAttrValue* last) {
@@ -138,6 +166,7 @@ class tcAttrValueList : public tcCompactList<tcAttrValueList, tsAttrValue> {
     for (tsAttrValue* p = f; p != f + k; ++p) p->~tsAttrValue();
     std::memmove(static_cast<void*>(f), static_cast<const void*>(f + k), (size_t)(end() - (f + k)) * sizeof(tsAttrValue));
     SetCount(Count() - k);
+    Rehash();
     return f;
   }
   void clear() noexcept {
@@ -148,6 +177,7 @@ class tcAttrValueList : public tcCompactList<tcAttrValueList, tsAttrValue> {
     }
     for (tsAttrValue *p = Block(), *e = p + Count(); p != e; ++p) p->~tsAttrValue();
     SetCount(0);
+    Rehash();
   }
   // Gives the unused room back (a single value moves inside).
   void shrink_to_fit() {
@@ -157,7 +187,7 @@ class tcAttrValueList : public tcCompactList<tcAttrValueList, tsAttrValue> {
       const size_t room = Room();
       SetBlock(nullptr, 0, 0);
       std::memcpy(static_cast<void*>(m_b), static_cast<const void*>(old), sizeof(tsAttrValue));
-      tNodeStoreFree(old, room * sizeof(tsAttrValue));
+      tNodeStoreFree(old, BytesFor(room));
     } else if (Room() > Count()) {
       Relocate(Count());
     }
@@ -166,6 +196,43 @@ class tcAttrValueList : public tcCompactList<tcAttrValueList, tsAttrValue> {
  private:
   static constexpr uint32_t kMark = 0xFF000000u;
   static constexpr size_t kMaxRoom = 0x00FFFFFFu;
+  // A block of this room or more holds the hash of its IDs: slots (a power
+  // of two, at least twice the room, so never more than half full) of
+  // 32 bits, each 0 or a value's place plus one, the first value of each ID.
+  static constexpr size_t kHashedRoom = 32;
+  static size_t HashSlots(size_t room) noexcept {
+    if (room < kHashedRoom) return 0;
+    size_t slots = 2 * kHashedRoom;
+    while (slots < 2 * room) slots *= 2;
+    return slots;
+  }
+  static size_t BytesFor(size_t room) noexcept { return room * sizeof(tsAttrValue) + HashSlots(room) * sizeof(uint32_t); }
+  static size_t HashSlot(uint32_t id, size_t slots) noexcept {
+    return (size_t)(((uint64_t)id * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+  }
+  static uint32_t* HashOf(const tsAttrValue* block, size_t room) noexcept {
+    return reinterpret_cast<uint32_t*>(const_cast<tsAttrValue*>(block) + room);
+  }
+  // Value i into the hash unless an earlier value holds its ID.
+  void HashAt(size_t i) noexcept {
+    const tsAttrValue* b = Block();
+    const size_t slots = HashSlots(Room());
+    uint32_t* hash = HashOf(b, Room());
+    for (size_t at = HashSlot(b[i].id, slots);; at = (at + 1) & (slots - 1)) {
+      if (!hash[at]) {
+        hash[at] = (uint32_t)i + 1;
+        return;
+      }
+      if (b[hash[at] - 1].id == b[i].id) return;
+    }
+  }
+  // The hash made again from the values (a block's form only).
+  void Rehash() noexcept {
+    const size_t slots = HashSlots(Room());
+    if (!slots) return;
+    std::memset(HashOf(Block(), Room()), 0, slots * sizeof(uint32_t));
+    for (size_t i = 0, n = Count(); i < n; ++i) HashAt(i);
+  }
   uint32_t Head() const noexcept {
     uint32_t h;
     std::memcpy(&h, m_b, 4);
@@ -206,13 +273,14 @@ class tcAttrValueList : public tcCompactList<tcAttrValueList, tsAttrValue> {
   void Relocate(size_t room) {
     if (room > kMaxRoom) throw std::length_error("too many attribute values on one node");
     const size_t n = size();
-    tsAttrValue* p = room ? static_cast<tsAttrValue*>(tNodeStoreAllocate(room * sizeof(tsAttrValue))) : nullptr;
+    tsAttrValue* p = room ? static_cast<tsAttrValue*>(tNodeStoreAllocate(BytesFor(room))) : nullptr;
     if (n) std::memcpy(static_cast<void*>(p), static_cast<const void*>(Data()), n * sizeof(tsAttrValue));
     FreeRoom();
     SetBlock(p, n, room);
+    Rehash();
   }
   void FreeRoom() noexcept {
-    if (!Inside() && Block()) tNodeStoreFree(Block(), Room() * sizeof(tsAttrValue));
+    if (!Inside() && Block()) tNodeStoreFree(Block(), BytesFor(Room()));
   }
   alignas(8) unsigned char m_b[16];
 };

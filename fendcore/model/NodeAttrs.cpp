@@ -61,11 +61,7 @@ bool tcCloneContext::IsIgnored(uint32_t element, uint32_t attr) const {
 }
 
 tsAttrValue* tcNode::FindValue(uint32_t id) { return const_cast<tsAttrValue*>(std::as_const(*this).FindValue(id)); }
-const tsAttrValue* tcNode::FindValue(uint32_t id) const {
-  for (const tsAttrValue& v : Attrs())
-    if (v.id == id) return &v;
-  return nullptr;
-}
+const tsAttrValue* tcNode::FindValue(uint32_t id) const { return Attrs().Find(id); }
 const tcAttribute* tcNode::AttrByID(uint32_t id) const { return GetElement() ? GetElement()->FindAttributeByID(id) : nullptr; }
 
 std::optional<std::wstring> tcNode::GetStoredValue(uint32_t id) const {

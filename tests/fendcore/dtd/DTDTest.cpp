@@ -253,3 +253,65 @@ TEST(DTD, EditsThatChangeWhatANameFindsMoveTheChangeCount) {
   }
   EXPECT_EQ(f.dtd.FindElementByName(L"X")->GetName(), L"X");
 }
+
+// An element of many attributes (a table's columns kept in the entry's)
+// finds each by ID and by name through its index as a look through them
+// would: the first of a name or an ID, names compared as written, after
+// every kind of change of the attributes (added, adopted at a place,
+// deleted, swopped, renamed, given another ID) and in a copy.
+TEST(DTD, ManyAttributesAreFoundAsALookThroughFindsThem) {
+  tcDTD dtd;
+  tcElement* entry = dtd.AddElement(L"Entry");
+  const auto expectAllFound = [](const tcElement* e, const char* after) {
+    std::vector<std::wstring> names = {L"", L"none", L"Col7", L"col", L"col1000"};
+    std::vector<uint32_t> ids = {0, 99999};
+    for (int i = 0; i < e->GetNumAttributes(); ++i) {
+      names.push_back(e->GetAttribute(i)->GetName());
+      ids.push_back(e->GetAttribute(i)->GetID());
+    }
+    for (const std::wstring& name : names) {
+      const tcAttribute* want = nullptr;
+      for (int i = 0; i < e->GetNumAttributes() && !want; ++i)
+        if (e->GetAttribute(i)->GetName() == name) want = e->GetAttribute(i);
+      EXPECT_EQ(e->FindAttributeByName(name), want) << after << ", the name " << std::string(name.begin(), name.end());
+    }
+    for (uint32_t id : ids) {
+      const tcAttribute* want = nullptr;
+      for (int i = 0; i < e->GetNumAttributes() && !want; ++i)
+        if (e->GetAttribute(i)->GetID() == id) want = e->GetAttribute(i);
+      EXPECT_EQ(e->FindAttributeByID(id), want) << after << ", the ID " << id;
+    }
+  };
+  for (int i = 0; i < 5; ++i) entry->AddAttribute(L"col" + std::to_wstring(i));
+  expectAllFound(entry, "a few");
+  for (int i = 5; i < 300; ++i) entry->AddAttribute(L"col" + std::to_wstring(i));
+  expectAllFound(entry, "appended");
+  ASSERT_EQ(entry->FindAttributeByName(L"col299"), entry->GetAttribute(299));
+  EXPECT_TRUE(entry->AdoptAttribute(new tcAttribute(nullptr, 0, L"front"), 0));
+  EXPECT_TRUE(entry->AdoptAttribute(new tcAttribute(nullptr, 0, L"col7"), 100));  // a second col7, after the first
+  EXPECT_TRUE(entry->AdoptAttribute(new tcAttribute(nullptr, 0, L"Col7")));       // another name: case counts
+  expectAllFound(entry, "adopted");
+  EXPECT_EQ(entry->FindAttributeByName(L"col7"), entry->GetAttribute(8));
+  EXPECT_TRUE(entry->SwopAttributes(8, 100));
+  expectAllFound(entry, "swopped");
+  EXPECT_EQ(entry->FindAttributeByName(L"col7")->GetAttributeIndex(), 8);
+  tcAttribute* renamed = entry->GetAttribute(200);
+  renamed->RenameAttribute(L"renamed");
+  entry->GetAttribute(250)->RenameAttribute(L"col3");  // a name standing earlier: the earlier stays found
+  expectAllFound(entry, "renamed");
+  EXPECT_EQ(entry->FindAttributeByName(L"renamed"), renamed);
+  const uint32_t firstID = entry->GetAttribute(1)->GetID();
+  entry->GetAttribute(260)->SetID(firstID);  // an ID standing earlier
+  entry->GetAttribute(5)->SetID(77777);
+  expectAllFound(entry, "given other IDs");
+  EXPECT_EQ(entry->FindAttributeByID(77777), entry->GetAttribute(5));
+  EXPECT_TRUE(entry->DeleteAttribute(entry->GetAttribute(1)));  // the first of firstID
+  EXPECT_TRUE(entry->DeleteAttribute(entry->FindAttributeByName(L"col3")));
+  expectAllFound(entry, "deleted");
+  EXPECT_NE(entry->FindAttributeByID(firstID), nullptr) << "the later attribute of the ID is found now";
+  tcDTD copy;
+  copy.CopyFrom(dtd);
+  expectAllFound(copy.FindElementByName(L"Entry"), "the copy");
+  while (entry->GetNumAttributes() > 3) entry->DeleteAttribute(entry->GetAttribute(0));
+  expectAllFound(entry, "back to a few");
+}

@@ -335,7 +335,8 @@ TEST(NodeStore, AttributeListKeepsOneValueInsideAndMoreInABlock) {
       // One value goes inside unless its ID is marked; more stay in a block
       // of their own size.
       const bool inside = model.size() == 1 && !marked(model[0].first);
-      EXPECT_EQ(list.BlockBytes(), inside ? 0 : model.size() * sizeof(tsAttrValue)) << "step " << step;
+      if (model.size() < 32)  // a longer list's block holds the hash of its IDs too
+        EXPECT_EQ(list.BlockBytes(), inside ? 0 : model.size() * sizeof(tsAttrValue)) << "step " << step;
     } else if (op == 12) {
       list.front().packed = value;  // replaced where it lies
       model.front().second = value;
@@ -390,6 +391,65 @@ TEST(NodeStore, AttributeListKeepsOneValueInsideAndMoreInABlock) {
     reserved.push_back(tsAttrValue{7, tcPackedValue(std::string("x"))});
     EXPECT_EQ(reserved.BlockBytes(), 3 * sizeof(tsAttrValue));
   }
+}
+
+// Find gives the first value of an ID, as a look through the values
+// would, in lists short and long (a long one's block holds a hash of the
+// IDs) through every change: values added at the end and between others,
+// erased, lists grown, shrunk to fit, cut back and emptied.
+TEST(NodeStore, AttributeListFindsTheFirstValueOfEachID) {
+  std::mt19937 rng(17);
+  tcAttrValueList list;
+  std::vector<uint32_t> model;
+  const auto expectFound = [&](int step) {
+    for (uint32_t id = 0; id < 420; ++id) {
+      const auto at = std::find(model.begin(), model.end(), id);
+      const tsAttrValue* want = at == model.end() ? nullptr : list.begin() + (at - model.begin());
+      ASSERT_EQ(list.Find(id), want) << "step " << step << ", the ID " << id << ", " << model.size() << " values";
+    }
+    ASSERT_EQ(list.Find(0xFFFFFFFFu), nullptr);
+  };
+  for (int step = 1; step < 3000; ++step) {
+    const size_t op = rng() % 16;
+    // Mostly new IDs, now and then one the list holds already.
+    const uint32_t id = rng() % 4 == 0 ? (uint32_t)(rng() % 400) : (uint32_t)(rng() % 420);
+    if (op < 8 || model.empty()) {
+      list.push_back(tsAttrValue{id, tcPackedValue(std::string("v"))});
+      model.push_back(id);
+    } else if (op < 10) {
+      const size_t at = rng() % (model.size() + 1);
+      list.insert(list.begin() + at, tsAttrValue{id, tcPackedValue(std::string("w"))});
+      model.insert(model.begin() + (long)at, id);
+    } else if (op < 13) {
+      const size_t at = rng() % model.size();
+      list.erase(list.begin() + at);
+      model.erase(model.begin() + (long)at);
+    } else if (op == 13) {
+      list.shrink_to_fit();
+    } else if (op == 14 && rng() % 8 == 0) {
+      const size_t keep = rng() % 40;
+      if (keep < model.size()) {
+        list.resize(keep);
+        model.resize(keep);
+      }
+    } else if (rng() % 64 == 0) {
+      list.clear();
+      model.clear();
+    }
+    ASSERT_EQ(list.size(), model.size());
+    if (step % 7 == 0 || model.size() < 40) expectFound(step);
+  }
+  // A thousand values appended one at a time, then others put between
+  // them: each found where it lies.
+  tcAttrValueList wide;
+  for (uint32_t i = 1; i <= 1000; ++i) wide.emplace_back(tsAttrValue{i * 7, tcPackedValue(std::to_string(i))});
+  wide.insert(wide.begin() + 10, tsAttrValue{3, tcPackedValue(std::string("between"))});
+  for (uint32_t i = 1; i <= 1000; ++i) {
+    ASSERT_NE(wide.Find(i * 7), nullptr) << i;
+    EXPECT_EQ(wide.Find(i * 7)->packed.view(), std::to_string(i));
+  }
+  EXPECT_EQ(wide.Find(3), wide.begin() + 10);
+  EXPECT_EQ(wide.Find(8), nullptr);
 }
 
 TEST(NodeStore, BlocksOfEverySizeOnSeveralThreadsKeepTheirBytes) {

@@ -12,6 +12,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/model/DTDEdit.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
@@ -224,6 +225,72 @@ TEST_F(CSVImportTest, ValuesBeyondTheColumnsAndOutsideListsAreRescued) {
   tcElement* plain = doc->GetDTD()->FindElementByName(L"CSVValueColumn4");
   ASSERT_NE(nullptr, plain);
   EXPECT_EQ(L"deep", Attr(Find(L"swim")->GetNthChildOfElementType(plain->GetID(), 0), L"CSVValueColumn4"));
+}
+
+// Tables of few and of many columns (a spreadsheet of hundreds of fields a
+// row): every column past the mapped ones lands in the entry's attribute
+// named after it, also after the structure was edited between two imports:
+// an attribute the first import made renamed (the next import makes one of
+// the column's name again and leaves the renamed one's values), deleted
+// (made again), moved to another place or given another ID (found where
+// it is now).
+TEST_F(CSVImportTest, WideTablesKeepEveryColumnThroughStructureEdits) {
+  const auto table = [](int columns, int rows, const std::string& tag) {
+    std::string csv;
+    for (int c = 0; c < columns; ++c) csv += (c ? ",f" : "f") + std::to_string(c);
+    csv += "\n";
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) csv += (c ? "," + tag : "h" + tag) + std::to_string(r) + "." + std::to_string(c);
+      csv += "\n";
+    }
+    return csv;
+  };
+  const auto keptName = [](int c) {
+    return L"CSVValueColumn" + std::to_wstring(c + 1) + L"_.f" + std::to_wstring(c);
+  };
+  const auto value = [](const std::string& tag, int r, int c) { return tFromUTF8(tag + std::to_string(r) + "." + std::to_string(c)); };
+  for (const int columns : {5, 40, 300}) {
+    SCOPED_TRACE(columns);
+    TearDown();
+    SetUp();
+    Columns({L"Lemma::LemmaSign"});
+    settings.bFirstRowIsHeader = true;
+    ASSERT_EQ(0, Run(table(columns, 3, "a")));
+    tcElement* lemma = doc->GetDTD()->GetElementByID(4);
+    ASSERT_EQ(3, Section()->GetNumEntries());
+    for (int r = 0; r < 3; ++r) {
+      tcEntry* e = Find(value("ha", r, 0));
+      ASSERT_NE(nullptr, e) << r;
+      for (int c = 1; c < columns; ++c) {
+        ASSERT_EQ(value("a", r, c), Attr(e, keptName(c).c_str())) << "line " << r << ", column " << c;
+        ASSERT_EQ(lemma->FindAttributeByName(keptName(c))->GetName(), keptName(c));
+      }
+    }
+    // The structure edited between the imports.
+    const int last = columns - 1;
+    tcAttribute* renamed = lemma->FindAttributeByName(keptName(1));
+    renamed->RenameAttribute(L"Renamed");
+    ASSERT_TRUE(DeleteAttributeHelper(doc.get(), lemma, lemma->FindAttributeByName(keptName(2))));
+    tcAttribute* moved = lemma->FindAttributeByName(keptName(last));
+    ASSERT_TRUE(lemma->SwopAttributes(moved->GetAttributeIndex(), 1));
+    tcAttribute* rekeyed = lemma->FindAttributeByName(keptName(3));
+    rekeyed->SetID(doc->GetDTD()->AssignTypeID());
+    ASSERT_EQ(0, Run(table(columns, 2, "b")));
+    ASSERT_EQ(5, Section()->GetNumEntries());
+    EXPECT_EQ(value("a", 0, 1), Attr(Find(value("ha", 0, 0)), L"Renamed")) << "the renamed attribute keeps its value";
+    EXPECT_EQ(L"", Attr(Find(value("ha", 0, 0)), keptName(2).c_str())) << "deleted with its values";
+    for (int r = 0; r < 2; ++r) {
+      tcEntry* e = Find(value("hb", r, 0));
+      ASSERT_NE(nullptr, e) << r;
+      EXPECT_EQ(L"", Attr(e, L"Renamed"));
+      for (int c = 1; c < columns; ++c)
+        ASSERT_EQ(value("b", r, c), Attr(e, keptName(c).c_str())) << "line " << r << ", column " << c;
+    }
+    EXPECT_NE(lemma->FindAttributeByName(keptName(1)), renamed) << "made again under the column's name";
+    EXPECT_EQ(lemma->FindAttributeByName(keptName(last)), moved);
+    EXPECT_EQ(lemma->FindAttributeByID(rekeyed->GetID()), rekeyed);
+    EXPECT_EQ(lemma->FindAttributeByName(keptName(3)), rekeyed);
+  }
 }
 
 TEST_F(CSVImportTest, LineDialects) {

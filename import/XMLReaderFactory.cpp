@@ -79,6 +79,14 @@ void tcXMLReader::ChooseScannerFor(const std::wstring& path) {
   m_pReader->setProperty(XMLUni::fgXercesScannerName,
                          const_cast<XMLCh*>(wellFormedness ? XMLUni::fgWFXMLScanner : XMLUni::fgIGXMLScanner));
   m_pReader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+  // The scanner of well-formedness knows no entities but the five
+  // predefined ones, each a single character, so nothing it reads can
+  // expand; but it counts every reference to them (each "&amp;" and "&lt;")
+  // against the security manager's limit, so a file with more than
+  // kXMLEntityExpansionLimit of them ended with a fatal error. It reads
+  // without the manager; the default scanner, which reads the DOCTYPE's
+  // entities, takes it again (the new scanner copied the old one's).
+  m_pReader->setProperty(XMLUni::fgXercesSecurityManager, wellFormedness ? nullptr : &m_Security);
   m_bWellFormednessScanner = wellFormedness;
 }
 

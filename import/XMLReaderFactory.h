@@ -4,8 +4,10 @@
 // parser here, so none can be made without the safety set-up:
 //
 //   - entity expansion is capped by Xerces' security manager
-//     (kXMLEntityExpansionLimit expansions per parse); the XML importers
-//     also bound what expansion adds (tcXMLEntityBudget);
+//     (kXMLEntityExpansionLimit expansions per parse; a file without a
+//     DOCTYPE declares no entity to expand, and its references to the
+//     predefined ones are not counted); the XML importers also bound what
+//     expansion adds (tcXMLEntityBudget);
 //   - no single block of the parser's memory exceeds kXMLParseMaxBlock: an
 //     item the parser builds whole (an attribute value, a comment, a name)
 //     longer than about a quarter of that in characters ends the parse;

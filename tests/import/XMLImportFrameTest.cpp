@@ -11,6 +11,8 @@
 #include "support/TestReporter.h"
 #include "import/XMLEntityResolver.h"
 #include "import/XMLImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "import/XMLReaderFactory.h"
 
 namespace {
 
@@ -98,6 +100,58 @@ TEST(XMLImportFrame, EntityExpansionIsBounded) {
   EXPECT_TRUE(run.HasError(L"xpansion")) << run.ErrorText();
   tcEntry* e = FirstEntry(doc);
   if (e) EXPECT_LT(TextOf(e).size(), 10000000u);
+}
+
+// The expansion limit bounds what declared entities add, not how often a
+// file escapes its markup: a file without a DOCTYPE (read by the scanner of
+// well-formedness) with more references to the predefined entities than
+// the limit reads whole, in the own format as in a TMX.
+TEST(XMLImportFrame, MorePredefinedReferencesThanTheExpansionLimitAreRead) {
+  const int units = (int)(kXMLEntityExpansionLimit / 3) + 2;  // three references a unit
+  std::string own = "<halvorlexicon><Dictionary id=\"1\"><Language id=\"2\" Name=\"en\">";
+  std::string tmx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\" "
+                    "datatype=\"plaintext\" segtype=\"sentence\" adminlang=\"en\" o-tmf=\"x\" creationtool=\"t\" "
+                    "creationtoolversion=\"1\"/><body>";
+  for (int i = 0; i < units; ++i) {
+    std::string n = std::to_string(i);
+    n.insert(0, 6 - n.size(), '0');  // the entries' order is the file's
+    own += "<Lemma LemmaSign=\"w" + n + "\">a &lt;b&gt; &amp;amp; " + n + "</Lemma>";
+    tmx += "<tu><tuv xml:lang=\"en\"><seg>a &lt;b&gt; &amp; " + n + "</seg></tuv></tu>";
+  }
+  own += "</Language></Dictionary></halvorlexicon>";
+  tmx += "</body></tmx>";
+  {
+    tcDocument doc;
+    tcXMLImporter io;
+    tsImportRun run;
+    ASSERT_EQ(run.Run(doc, io, own), 0) << run.ErrorText();
+    EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
+    ASSERT_EQ(doc.GetSection(0)->GetNumEntries(), units);
+    EXPECT_EQ(TextOf(doc.GetSection(0)->GetEntry(units - 1)), L"a <b> & 0" + std::to_wstring(units - 1));
+  }
+  {
+    tcDocument doc;
+    tcTMXImporter io;
+    tsImportRun run;
+    ASSERT_EQ(run.Run(doc, io, tmx, false, "in.tmx"), 0) << run.ErrorText();
+    EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
+    EXPECT_FALSE(io.IsIncompleteLoad());
+    // Every unit's segment, the last one's text whole.
+    int segments = 0;
+    std::wstring last;
+    std::vector<const tcNode*> todo = {doc.GetDictionary()};
+    while (!todo.empty()) {
+      const tcNode* node = todo.back();
+      todo.pop_back();
+      if (node->GetElement() && node->GetElementName() == L"seg") {
+        if (segments++ == 0) last = TextOf(node);
+        continue;
+      }
+      for (int k = 0; k < node->GetNumChildren(); ++k) todo.push_back(node->GetChild(k));
+    }
+    EXPECT_EQ(segments, units);
+    EXPECT_EQ(last, L"a <b> & 0" + std::to_wstring(units - 1));
+  }
 }
 
 TEST(XMLImportFrame, DeepNestingIsCutWithAnError) {

@@ -10,6 +10,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/AttributeOrders.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/search/Search.h"
@@ -113,6 +114,12 @@ void tcFieldLimits::DropHiddenHits(std::vector<tsSearchResult>& hits) const {
                               return h.pNode && h.pAttr && Hidden(h.pNode->GetElementTypeID(), h.pAttr->GetID());
                             }),
              hits.end());
+}
+
+bool tcFieldLimits::HeadwordHidden(const tcEntry* entry) const {
+  if (!entry) return true;
+  if (m_Hidden.empty()) return false;
+  return tHeadwordHiddenBy(entry, [this](const tcElement* e, const tcAttribute* a) { return Hidden(e->GetID(), a->GetID()); });
 }
 
 const tNodeFieldFilter* tcFieldLimits::LeaveOut() const {

@@ -20,6 +20,7 @@
 
 class tcAttribute;
 class tcDocument;
+class tcEntry;
 class tcNode;
 struct tsSearchResult;
 class tcUser;
@@ -47,6 +48,10 @@ class tcFieldLimits {
   bool ReadOnly(uint32_t element, uint32_t attribute) const {
     return m_ReadOnly.count(Key(element, attribute)) != 0;
   }
+  // Whether the user may not see the entry's headword (tHeadwordHiddenBy):
+  // its field hidden, or a termbase concept's headword kept as a term he
+  // may not see.
+  bool HeadwordHidden(const tcEntry* entry) const;
   // For the node writer: the fields to leave out; null when none is hidden.
   const tNodeFieldFilter* LeaveOut() const;
   // For a rendering: the fields to leave out.

@@ -431,7 +431,7 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
       // By headword first: not one the user may not see.
       for (int s = 0; s < doc->GetNumSections(); ++s)
         for (tcEntry* e : doc->GetSection(s)->FindEntries(query))
-          if (!limits.Hidden(e->GetElementTypeID(), kHeadwordAttributeID) && seen.insert(e->GetID()).second)
+          if (!limits.HeadwordHidden(e) && seen.insert(e->GetID()).second)
             found.push_back(e->GetID());
       for (int s = 0; s < doc->GetNumSections(); ++s) {
         tcLanguage* section = doc->GetSection(s);

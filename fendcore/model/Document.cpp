@@ -935,9 +935,9 @@ std::wstring tDocumentTypeOfStructure(const tcDocument* doc) {
 
 namespace {
 
-// The entry's first non-empty term in child order whose field the user at
-// work may see (with shownOnly) or any, and the child it stands in.
-std::wstring FirstTerm(const tcEntry* entry, bool shownOnly, const tcNode** from = nullptr) {
+// The entry's first non-empty term in child order whose field hidden (where
+// given) does not name, and the child it stands in.
+std::wstring FirstTerm(const tcEntry* entry, const tFieldHiddenTest* hidden, const tcNode** from = nullptr) {
   const tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
   if (!doc || !tIsTermDocument(doc)) return std::wstring();
   const std::vector<tcAttributeDesc> terms = tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM);
@@ -947,7 +947,7 @@ std::wstring FirstTerm(const tcEntry* entry, bool shownOnly, const tcNode** from
     for (const tcAttributeDesc& d : terms) {
       if (d.element_id != e->GetID()) continue;
       const tcAttribute* a = e->FindAttributeByID(d.attr_id);
-      if (shownOnly && a && tFieldHiddenFromUser(doc, e, a)) continue;
+      if (hidden && a && (*hidden)(e, a)) continue;
       std::wstring v = a ? child->GetAttributeDeprecatedAsString(a) : std::wstring();
       if (v.empty()) continue;
       if (from) *from = child;
@@ -959,9 +959,19 @@ std::wstring FirstTerm(const tcEntry* entry, bool shownOnly, const tcNode** from
 
 }  // namespace
 
-std::wstring tFirstTermOf(const tcEntry* entry) { return FirstTerm(entry, false); }
+std::wstring tFirstTermOf(const tcEntry* entry) { return FirstTerm(entry, nullptr); }
 
-std::wstring tFirstTermShownToUser(const tcEntry* entry, const tcNode** from) { return FirstTerm(entry, true, from); }
+std::wstring tFirstTermShownToUser(const tcEntry* entry, const tcNode** from) {
+  const tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
+  const tFieldHiddenTest hidden = [doc](const tcElement* e, const tcAttribute* a) {
+    return tFieldHiddenFromUser(doc, e, a);
+  };
+  return FirstTerm(entry, &hidden, from);
+}
+
+std::wstring tFirstTermNotHidden(const tcEntry* entry, const tFieldHiddenTest& hidden) {
+  return FirstTerm(entry, &hidden);
+}
 
 bool tSectionIsRightToLeft(const tcDocument* doc, const tcLanguage* section) {
   if (!section) return false;

@@ -118,15 +118,24 @@ bool tEntryFieldLockedForUser(const tcEntry* entry, uint32_t attributeID) {
   return a && tFieldLockedForUser(doc, entry->GetElement(), a);
 }
 
-std::wstring tHeadwordShownToUser(const tcEntry* entry) {
-  if (!entry || tEntryFieldHiddenFromUser(entry, kHeadwordAttributeID)) return std::wstring();
-  std::wstring headword = entry->GetLemmaSignL();
+bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden) {
+  if (!entry) return true;
+  const tcElement* element = entry->GetElement();
+  const tcAttribute* field = element ? element->FindAttributeByID(kHeadwordAttributeID) : nullptr;
+  if (field && hidden(element, field)) return true;
   // A termbase concept's headword kept as its first term (as the importers
   // store it) is that term: hidden with it.
-  if (!headword.empty() && tUserManagementApplies(tGetNodeDoc(entry)) && headword == tFirstTermOf(entry) &&
-      tFirstTermShownToUser(entry) != headword)
+  const std::wstring headword = entry->GetLemmaSignL();
+  return !headword.empty() && headword == tFirstTermOf(entry) && tFirstTermNotHidden(entry, hidden) != headword;
+}
+
+std::wstring tHeadwordShownToUser(const tcEntry* entry) {
+  if (!entry) return std::wstring();
+  const tcDocument* doc = tGetNodeDoc(entry);
+  if (tUserManagementApplies(doc) &&
+      tHeadwordHiddenBy(entry, [doc](const tcElement* e, const tcAttribute* a) { return tFieldHiddenFromUser(doc, e, a); }))
     return std::wstring();
-  return headword;
+  return entry->GetLemmaSignL();
 }
 
 int tHomNumShownToUser(const tcEntry* entry) {

@@ -10,6 +10,7 @@
 // the user manager's acting user (set while the document server applies a
 // request), else the logged-on user; with neither the answer is no.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,15 @@ bool tEntryFieldLockedForUser(const tcEntry* entry, uint32_t attributeID);
 // termbase concept's headword kept as its first term (tFirstTermOf) where
 // he may not see that term.
 std::wstring tHeadwordShownToUser(const tcEntry* entry);
+// Whether a user may not see a field, for a user other than the one at
+// work (a session of the document server).
+using tFieldHiddenTest = std::function<bool(const tcElement*, const tcAttribute*)>;
+// tFirstTermShownToUser for the user whose hidden fields hidden names.
+std::wstring tFirstTermNotHidden(const tcEntry* entry, const tFieldHiddenTest& hidden);
+// Whether that user may not see the entry's headword, by the rule of
+// tHeadwordShownToUser: its field hidden, or a termbase concept's headword
+// kept as its first term where he may not see that term.
+bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden);
 int tHomNumShownToUser(const tcEntry* entry);
 // The entry's headword as a label for the user at work: the one he may
 // see (tHeadwordShownToUser), else, where he may not see it, its id in

@@ -1498,6 +1498,32 @@ TEST_F(ClientTermbaseTest, AConceptNotReadYetTakesItsHeadwordExactly) {
   EXPECT_EQ(forCy.not_found(), forCy.find(L"headwords")) << "his labels tell his headwords";
 }
 
+// A concept's headword kept as its first term is that term: the JSON
+// search finds no concept by it for a user who may not see the term (cy,
+// in a session beside ann's, who finds it), as a search in the window does
+// not.
+TEST_F(ClientTermbaseTest, TheSearchFindsNoConceptByAHeadwordKeptAsAHiddenTerm) {
+  serverServices->renderEntry = [](std::string& html, const tcEntry* e, std::vector<tsHighlight>*,
+                                   const tcNodeConditionSet*, bool, const tcStyles*) {
+    html += std::to_string(e->GetID());
+    return true;
+  };
+  const std::string ann = Logon("ann"), cy = Logon("cy");
+  const auto found = [this](const std::string& session, const std::string& query) {
+    return Get("/search/?q=" + tEscapeForPath("{\"query\":\"" + query + "\",\"authsessionid\":\"" + session + "\"}"))
+        .body;
+  };
+  const std::string pad = "<div class=\"result\">" + std::to_string(m_pad) + "</div>";
+  for (const std::string& query : {std::string("brake pad, brake lining"), std::string("Bremsbelag")}) {
+    SCOPED_TRACE(query);
+    EXPECT_EQ(pad, found(ann, query));
+    EXPECT_EQ("", found(cy, query));
+  }
+  EXPECT_EQ(pad, found(cy, "pad")) << "by the note he may see";
+  // A headword that is no term stays his to find.
+  EXPECT_EQ("<div class=\"result\">12</div>", found(cy, "apple"));
+}
+
 // Peers of the version before: a caller that does not ask for the
 // headwords gets the lists as before, without them; a server that sends
 // none leaves the client on the label's first term.

@@ -104,7 +104,7 @@ tcStyleElement* tImportElementStyle(tcStyles* set, const tcElement* e) {
   tcStyleElement* s = set->FindElementStyle((int32_t)e->GetID());
   if (!s) {
     s = new tcStyleElement((int32_t)e->GetID());
-    set->AddStyle(s);
+    set->AddStyleOfNewTarget(s);
   }
   return s;
 }
@@ -113,7 +113,7 @@ tcStyleAttribute* tImportAttributeStyle(tcStyles* set, const tcElement* e, const
   tcStyleAttribute* s = set->FindAttributeStyle((int32_t)e->GetID(), (int32_t)a->GetID());
   if (!s) {
     s = new tcStyleAttribute((int32_t)e->GetID(), (int32_t)a->GetID());
-    set->AddStyle(s);
+    set->AddStyleOfNewTarget(s);
   }
   return s;
 }

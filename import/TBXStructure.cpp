@@ -93,13 +93,17 @@ tcElement* tcTBXImporter::CreateLanguageElement(const std::wstring& code) {
   // name (Hindi, "hi", beside the <hi> of marked-up text): then by
   // LanguageElementName. The code is its xml:lang either way.
   const tcElement* other = m_pDoc->GetDTD()->FindElementByName(code);
+  const size_t created = m_CreatedElements.size();
   tcElement* e = NewElement(other && !other->FindAttributeByName(L"Term") ? LanguageElementName(code) : code, false);
   if (!e) return nullptr;
+  // A type made just now has no nodes to give the fixed xml:lang (a walk
+  // over the whole document for every language the import meets).
+  const bool fresh = m_CreatedElements.size() > created;
   e->EnableFlags(ELEMENTFLAG_PCDATA);
   tcAttribute* term = tCreateAttribute(m_pDoc, e, L"Term");
   if (term && tIsRightToLeftLanguage(code)) term->EnableFlags(ATTRFLAG_RTL);
   tcAttribute* lang =
-      AddElementAttribute(m_pDoc, e, L"xml:lang", ATTR_CDATA, ATTRDEF_FIXED, code.c_str(), 0, 0, true, true);
+      AddElementAttribute(m_pDoc, e, L"xml:lang", ATTR_CDATA, ATTRDEF_FIXED, code.c_str(), 0, 0, !fresh, true);
   if (lang) {
     tsStyleValues v;
     v.fSize = 7.0f;

@@ -224,7 +224,7 @@ bool tcElement::AdoptAttribute(tcAttribute* a, int index) {
   a->m_pElement = this;
   if (index < 0 || index >= (int)m_Attributes.size()) {
     m_Attributes.push_back(a);
-    IndexAddedAttribute();
+    m_AttrIndex.Added(m_Attributes);
   } else {
     m_Attributes.insert(m_Attributes.begin() + index, a);
     IndexAttributes();
@@ -235,7 +235,15 @@ bool tcElement::AdoptAttribute(tcAttribute* a, int index) {
 
 void tcElement::SetName(const std::wstring& n) {
   m_sName = n;
-  if (m_pDTD) m_pDTD->Touch();
+  if (m_pDTD) {
+    m_pDTD->IndexElements();
+    m_pDTD->Touch();
+  }
+}
+
+void tcElement::SetID(uint32_t id) {
+  m_nID = id;
+  if (m_pDTD) m_pDTD->IndexElements();
 }
 
 std::string tcElement::GetName8() const { return tToUTF8(m_sName); }
@@ -253,17 +261,10 @@ void tcElement::SetDirection(int d) {
 }
 
 tcAttribute* tcElement::FindAttributeByID(uint32_t id) const {
-  if (m_AttrByID.empty()) {
-    for (tcAttribute* a : m_Attributes)
-      if (a->GetID() == id) return a;
-    return nullptr;
-  }
-  const size_t slots = m_AttrByID.size();
-  for (size_t at = AttrIDSlot(id, slots);; at = (at + 1) & (slots - 1)) {
-    const int i = m_AttrByID[at];
-    if (i < 0) return nullptr;
-    if (m_Attributes[(size_t)i]->m_nID == id) return m_Attributes[(size_t)i];
-  }
+  if (m_AttrIndex.Indexed()) return m_AttrIndex.FindID(m_Attributes, id);
+  for (tcAttribute* a : m_Attributes)
+    if (a->GetID() == id) return a;
+  return nullptr;
 }
 
 namespace {
@@ -276,70 +277,95 @@ inline bool SameName(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 tcAttribute* tcElement::FindAttributeByName(const std::wstring& name) const {
-  if (m_AttrByName.empty()) {
-    for (tcAttribute* a : m_Attributes)
-      if (SameName(a->GetName(), name)) return a;
-    return nullptr;
-  }
-  const size_t slots = m_AttrByName.size();
-  for (size_t at = AttrNameSlot(name, slots);; at = (at + 1) & (slots - 1)) {
-    const int i = m_AttrByName[at];
-    if (i < 0) return nullptr;
-    if (SameName(m_Attributes[(size_t)i]->m_sName, name)) return m_Attributes[(size_t)i];
-  }
+  if (m_AttrIndex.Indexed()) return m_AttrIndex.FindName(m_Attributes, name);
+  for (tcAttribute* a : m_Attributes)
+    if (SameName(a->GetName(), name)) return a;
+  return nullptr;
 }
 
 namespace {
-// Fewer attributes than this are looked through rather than indexed.
-const size_t kIndexedAttributes = 12;
+// Fewer items than this are looked through rather than indexed.
+const size_t kIndexedItems = 12;
+size_t IDSlot(uint32_t id, size_t slots) { return (size_t)(((uint64_t)id * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1); }
+size_t NameSlot(const std::wstring& name, size_t slots) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the characters, then mixed
+  for (const wchar_t c : name) h = (h ^ (uint32_t)c) * 1099511628211ull;
+  return (size_t)(((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+}
 }  // namespace
 
-void tcElement::IndexAttributeAt(int i) {
-  const tcAttribute* a = m_Attributes[(size_t)i];
-  const size_t slots = m_AttrByID.size();
-  for (size_t at = AttrIDSlot(a->m_nID, slots);; at = (at + 1) & (slots - 1)) {
-    int& slot = m_AttrByID[at];
+template <class T>
+void tcFirstByIDAndName<T>::Put(const std::vector<T*>& items, int i) {
+  const T* item = items[(size_t)i];
+  const size_t slots = m_ByID.size();
+  for (size_t at = IDSlot(item->GetID(), slots);; at = (at + 1) & (slots - 1)) {
+    int& slot = m_ByID[at];
     if (slot < 0) {
       slot = i;
       break;
     }
-    if (m_Attributes[(size_t)slot]->m_nID == a->m_nID) break;
+    if (items[(size_t)slot]->GetID() == item->GetID()) break;  // an earlier one stays found
   }
-  for (size_t at = AttrNameSlot(a->m_sName, slots);; at = (at + 1) & (slots - 1)) {
-    int& slot = m_AttrByName[at];
+  for (size_t at = NameSlot(item->GetName(), slots);; at = (at + 1) & (slots - 1)) {
+    int& slot = m_ByName[at];
     if (slot < 0) {
       slot = i;
       break;
     }
-    if (SameName(m_Attributes[(size_t)slot]->m_sName, a->m_sName)) break;
+    if (SameName(items[(size_t)slot]->GetName(), item->GetName())) break;
   }
 }
 
-void tcElement::IndexAttributes() {
-  m_AttrByID.clear();
-  m_AttrByName.clear();
-  if (m_Attributes.size() < kIndexedAttributes) {
-    m_AttrByID.shrink_to_fit();
-    m_AttrByName.shrink_to_fit();
+template <class T>
+void tcFirstByIDAndName<T>::Make(const std::vector<T*>& items) {
+  m_ByID.clear();
+  m_ByName.clear();
+  if (items.size() < kIndexedItems) {
+    m_ByID.shrink_to_fit();
+    m_ByName.shrink_to_fit();
     return;
   }
   // Room for as many again, so that appending them costs no rebuild.
   size_t slots = 32;
-  while (slots < 4 * m_Attributes.size()) slots *= 2;
-  m_AttrByID.assign(slots, -1);
-  m_AttrByName.assign(slots, -1);
-  for (size_t i = 0; i < m_Attributes.size(); ++i) IndexAttributeAt((int)i);
+  while (slots < 4 * items.size()) slots *= 2;
+  m_ByID.assign(slots, -1);
+  m_ByName.assign(slots, -1);
+  for (size_t i = 0; i < items.size(); ++i) Put(items, (int)i);
 }
 
-void tcElement::IndexAddedAttribute() {
+template <class T>
+void tcFirstByIDAndName<T>::Added(const std::vector<T*>& items) {
   // Past half full (or reaching the size that is indexed) the tables are
-  // made anew, twice as large: appending n attributes costs O(n).
-  if (m_AttrByID.empty() || 2 * m_Attributes.size() > m_AttrByID.size()) {
-    IndexAttributes();
+  // made anew, twice as large: appending n items costs O(n).
+  if (m_ByID.empty() || 2 * items.size() > m_ByID.size()) {
+    Make(items);
     return;
   }
-  IndexAttributeAt((int)m_Attributes.size() - 1);
+  Put(items, (int)items.size() - 1);
 }
+
+template <class T>
+T* tcFirstByIDAndName<T>::FindID(const std::vector<T*>& items, uint32_t id) const {
+  const size_t slots = m_ByID.size();
+  for (size_t at = IDSlot(id, slots);; at = (at + 1) & (slots - 1)) {
+    const int i = m_ByID[at];
+    if (i < 0) return nullptr;
+    if (items[(size_t)i]->GetID() == id) return items[(size_t)i];
+  }
+}
+
+template <class T>
+T* tcFirstByIDAndName<T>::FindName(const std::vector<T*>& items, const std::wstring& name) const {
+  const size_t slots = m_ByName.size();
+  for (size_t at = NameSlot(name, slots);; at = (at + 1) & (slots - 1)) {
+    const int i = m_ByName[at];
+    if (i < 0) return nullptr;
+    if (SameName(items[(size_t)i]->GetName(), name)) return items[(size_t)i];
+  }
+}
+
+template class tcFirstByIDAndName<tcAttribute>;
+template class tcFirstByIDAndName<tcElement>;
 
 int tcElement::FindAttributeIndex(const tcAttribute* a) const {
   for (size_t i = 0; i < m_Attributes.size(); ++i)
@@ -368,7 +394,7 @@ tcAttribute* tcElement::AddAttribute(const std::wstring& name, int type, int def
   }
   tcAttribute* a = new tcAttribute(this, id, name, type, defType);
   m_Attributes.push_back(a);
-  IndexAddedAttribute();
+  m_AttrIndex.Added(m_Attributes);
   if (m_pDTD) m_pDTD->Touch();
   return a;
 }
@@ -570,6 +596,7 @@ tcDTD::~tcDTD() { Clear(); }
 
 void tcDTD::Clear() {
   DeleteAll(m_Elements);
+  IndexElements();
   DeleteAll(m_LabelSets);
   DeleteAll(m_Lists);
   DeleteAll(m_Entities);
@@ -613,6 +640,7 @@ void tcDTD::CopyFrom(const tcDTD& o) {
     m_Elements.push_back(n);
     elems[e] = n;
   }
+  IndexElements();
   for (size_t i = 0; i < o.m_Elements.size(); ++i) {
     for (const tcChildRelation& r : o.m_Elements[i]->m_Children)
       m_Elements[i]->m_Children.push_back(tcChildRelation(elems[r.pElement], r.nConstraint, r.nFlags));
@@ -627,12 +655,14 @@ void tcDTD::CopyFrom(const tcDTD& o) {
 }
 
 tcElement* tcDTD::GetElementByID(uint32_t id) const {
+  if (m_ElementIndex.Indexed()) return m_ElementIndex.FindID(m_Elements, id);
   for (tcElement* e : m_Elements)
     if (e->GetID() == id) return e;
   return nullptr;
 }
 
 tcElement* tcDTD::FindElementByName(const std::wstring& name) const {
+  if (m_ElementIndex.Indexed()) return m_ElementIndex.FindName(m_Elements, name);
   for (tcElement* e : m_Elements)
     if (SameName(e->GetName(), name)) return e;
   return nullptr;
@@ -670,6 +700,7 @@ tcElement* tcDTD::AddElement(const std::wstring& name, int classType, uint32_t i
   tcElement* e = new tcElement(this, id, name, classType);
   e->SetFlags(flags);
   m_Elements.push_back(e);
+  m_ElementIndex.Added(m_Elements);
   Touch();
   return e;
 }
@@ -691,12 +722,14 @@ tcElement* tcDTD::DetachElement(tcElement* e) {
                                   [e](const tcAttributeDesc& d) { return d.element_id == e->GetID(); }),
                    s->aDesc.end());
   m_Elements.erase(m_Elements.begin() + i);
+  IndexElements();
   Touch();
   return e;
 }
 
 bool tcDTD::SwopElements(int i, int j) {
   if (!SwopIn(m_Elements, i, j)) return false;
+  IndexElements();
   Touch();
   return true;
 }
@@ -799,6 +832,7 @@ bool tcDTD::AdoptElement(tcElement* e) {
   e->m_nID = id;
   e->m_pDTD = this;
   m_Elements.push_back(e);
+  m_ElementIndex.Added(m_Elements);
   Touch();
   return true;
 }

@@ -264,6 +264,28 @@ class tcAttrList {
   std::vector<tcLabelSet*> m_LabelSets;  // not owned
 };
 
+// The first item of each ID and of each name among many (the attributes
+// of an element type, the element types of a structure), by their places
+// in the list in two open-addressing tables at most half full; nothing
+// with fewer than 12 items, which are looked through. Names compare as
+// written. The owner makes it again after every change of its list, an
+// item's ID or its name (Added after one appended), never while it is only
+// read: readers on several threads look items up.
+template <class T>
+class tcFirstByIDAndName {
+ public:
+  void Make(const std::vector<T*>& items);
+  void Added(const std::vector<T*>& items);
+  // Whether the items are indexed; the finds below only when they are.
+  bool Indexed() const { return !m_ByID.empty(); }
+  T* FindID(const std::vector<T*>& items, uint32_t id) const;
+  T* FindName(const std::vector<T*>& items, const std::wstring& name) const;
+
+ private:
+  void Put(const std::vector<T*>& items, int i);
+  std::vector<int> m_ByID, m_ByName;  // -1: an empty slot
+};
+
 class tcAttribute {
  public:
   tcAttribute(tcElement* owner, uint32_t id, const std::wstring& name, int type = ATTR_CDATA,
@@ -340,7 +362,8 @@ class tcElement {
   // The element type's number among all that live (g_ElementNumbers): what
   // a node holds of it.
   uint32_t GetNumber() const { return m_Number.Get(); }
-  void SetID(uint32_t id) { m_nID = id; }
+  // The structure's look-ups follow a new ID (and a new name, SetName).
+  void SetID(uint32_t id);
   const std::wstring& GetName() const { return m_sName; }
   std::string GetName8() const;
   // A rename moves the structure's change count (names find elements).
@@ -436,12 +459,8 @@ class tcElement {
   void IndexChildren();
   // The attributes' look-ups by ID and by name, made again after every
   // change of the attributes, their order, IDs or names (never while they
-  // are only read); IndexAddedAttribute after one appended.
-  void IndexAttributes();
-  void IndexAddedAttribute();
-  // Where the attribute at i goes in the index tables (true when an
-  // earlier one holds its ID or name: the first stays found).
-  void IndexAttributeAt(int i);
+  // are only read).
+  void IndexAttributes() { m_AttrIndex.Make(m_Attributes); }
 
   friend class tcDTD;
   friend class tcAttribute;
@@ -453,19 +472,8 @@ class tcElement {
   int m_nFlags = 0;
   std::vector<tcAttribute*> m_Attributes;
   // With many attributes (a table of a thousand columns kept in the
-  // entry's), the first attribute of each ID and of each name, by their
-  // places in m_Attributes in open-addressing tables at most half full
-  // (-1: an empty slot), for FindAttributeByID and FindAttributeByName;
-  // empty with few, which are looked through.
-  std::vector<int> m_AttrByID, m_AttrByName;
-  static size_t AttrIDSlot(uint32_t id, size_t slots) {
-    return (size_t)(((uint64_t)id * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
-  }
-  static size_t AttrNameSlot(const std::wstring& name, size_t slots) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a over the characters, then mixed
-    for (const wchar_t c : name) h = (h ^ (uint32_t)c) * 1099511628211ull;
-    return (size_t)(((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
-  }
+  // entry's), their look-ups by ID and by name.
+  tcFirstByIDAndName<tcAttribute> m_AttrIndex;
   std::vector<tcChildRelation> m_Children;
   // With many child relations (a termbase's entry has one a language), the
   // first relation of each child type, hashed by the type's address, for
@@ -678,6 +686,12 @@ class tcDTD {
   uint32_t m_nNextTypeID = 1;
   uint32_t m_nNextListID = 1;
   uint32_t m_nChangeCount = 0;
+  // With many element types (a termbase of hundreds of languages), their
+  // look-ups by ID and by name, made again after every change of the list,
+  // a type's ID or its name.
+  friend class tcElement;
+  tcFirstByIDAndName<tcElement> m_ElementIndex;
+  void IndexElements() { m_ElementIndex.Make(m_Elements); }
 };
 
 // The element types that frame the document (the root, the section and the

@@ -24,7 +24,7 @@ tcStyleElement* tAddStyleElement(tcStyles& set, int32_t elementID, const tsStyle
   tcStyleElement* s = set.FindElementStyle(elementID);
   if (!s) {
     s = new tcStyleElement(elementID);
-    set.AddStyle(s);
+    set.AddStyleOfNewTarget(s);
   }
   tApplyStyleValues(*s, v);
   return s;
@@ -35,7 +35,7 @@ tcStyleAttribute* tAddStyleAttribute(tcStyles& set, int32_t elementID, int32_t a
   tcStyleAttribute* s = set.FindAttributeStyle(elementID, attributeID);
   if (!s) {
     s = new tcStyleAttribute(elementID, attributeID);
-    set.AddStyle(s);
+    set.AddStyleOfNewTarget(s);
   }
   tApplyStyleValues(*s, v);
   return s;

@@ -90,10 +90,14 @@ void FillLocked() {
   s_init = true;
 }
 
+// The faces are sorted by their lower case, each once (FillLocked): a face
+// is found by a binary search, not by lowering every face (an import asks
+// for every language it styles).
 bool Installed(const std::wstring& face) {
-  std::wstring want = tMakeLower(face);
-  return std::any_of(g_FontFaces.begin(), g_FontFaces.end(),
-                     [&](const std::wstring& f) { return tMakeLower(f) == want; });
+  const std::wstring want = tMakeLower(face);
+  const auto at = std::lower_bound(g_FontFaces.begin(), g_FontFaces.end(), want,
+                                   [](const std::wstring& f, const std::wstring& w) { return tMakeLower(f) < w; });
+  return at != g_FontFaces.end() && tMakeLower(*at) == want;
 }
 
 }  // namespace

@@ -315,3 +315,61 @@ TEST(DTD, ManyAttributesAreFoundAsALookThroughFindsThem) {
   while (entry->GetNumAttributes() > 3) entry->DeleteAttribute(entry->GetAttribute(0));
   expectAllFound(entry, "back to a few");
 }
+
+// A structure of many element types (a termbase of hundreds of languages)
+// finds each by ID and by name as a look through them would, after every
+// change of its types: added, adopted, deleted, swopped, renamed, given
+// another ID, copied, cleared.
+TEST(DTD, ManyElementTypesAreFoundAsALookThroughFindsThem) {
+  tcDTD dtd;
+  const auto expectAllFound = [](const tcDTD& d, const char* after) {
+    std::vector<std::wstring> names = {L"", L"none", L"EN", L"lang"};
+    std::vector<uint32_t> ids = {0, 99999};
+    for (int i = 0; i < d.GetNumElements(); ++i) {
+      names.push_back(d.GetElement(i)->GetName());
+      ids.push_back(d.GetElement(i)->GetID());
+    }
+    for (const std::wstring& name : names) {
+      const tcElement* want = nullptr;
+      for (int i = 0; i < d.GetNumElements() && !want; ++i)
+        if (d.GetElement(i)->GetName() == name) want = d.GetElement(i);
+      EXPECT_EQ(d.FindElementByName(name), want) << after << ", the name " << std::string(name.begin(), name.end());
+    }
+    for (uint32_t id : ids) {
+      const tcElement* want = nullptr;
+      for (int i = 0; i < d.GetNumElements() && !want; ++i)
+        if (d.GetElement(i)->GetID() == id) want = d.GetElement(i);
+      EXPECT_EQ(d.GetElementByID(id), want) << after << ", the ID " << id;
+    }
+  };
+  for (int i = 0; i < 5; ++i) dtd.AddElement(L"lang" + std::to_wstring(i));
+  expectAllFound(dtd, "a few");
+  for (int i = 5; i < 200; ++i) dtd.AddElement(L"lang" + std::to_wstring(i));
+  dtd.AddElement(L"en");
+  expectAllFound(dtd, "appended");
+  EXPECT_EQ(dtd.FindElementByName(L"EN"), nullptr) << "names compare as written";
+  tcElement* adopted = new tcElement(nullptr, 0, L"adopted");
+  EXPECT_TRUE(dtd.AdoptElement(adopted));
+  expectAllFound(dtd, "adopted");
+  EXPECT_EQ(dtd.FindElementByName(L"adopted"), adopted);
+  EXPECT_TRUE(dtd.SwopElements(3, 150));
+  expectAllFound(dtd, "swopped");
+  tcElement* renamed = dtd.GetElement(100);
+  renamed->SetName(L"renamed");
+  dtd.GetElement(120)->SetName(L"lang7");  // a name standing earlier: the earlier stays found
+  expectAllFound(dtd, "renamed");
+  EXPECT_EQ(dtd.FindElementByName(L"renamed"), renamed);
+  dtd.GetElement(130)->SetID(77777);
+  expectAllFound(dtd, "given another ID");
+  EXPECT_EQ(dtd.GetElementByID(77777), dtd.GetElement(130));
+  EXPECT_TRUE(dtd.DeleteElement(dtd.FindElementByName(L"lang7")));
+  EXPECT_TRUE(dtd.DeleteElement(dtd.GetElement(0)));
+  expectAllFound(dtd, "deleted");
+  EXPECT_NE(dtd.FindElementByName(L"lang7"), nullptr) << "the later type of the name is found now";
+  tcDTD copy;
+  copy.CopyFrom(dtd);
+  expectAllFound(copy, "the copy");
+  dtd.Clear();
+  expectAllFound(dtd, "cleared");
+  EXPECT_EQ(dtd.FindElementByName(L"en"), nullptr);
+}

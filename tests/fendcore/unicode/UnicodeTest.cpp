@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/unicode/Fonts.h"
@@ -162,6 +163,11 @@ TEST(Fonts, ReplaceableProvider) {
   tSetFontProvider(std::unique_ptr<tcFontProvider>(fake));
   EXPECT_EQ((std::vector<std::wstring>{L"DejaVu Sans", L"Liberation Sans", L"Noto Serif"}), g_FontFaces);
   EXPECT_TRUE(kwFontExists(L"noto serif"));
+  // Any case of each face, before, between and after the others.
+  for (const wchar_t* face : {L"DEJAVU SANS", L"dejavu sans", L"Liberation sans", L"NOTO SERIF"})
+    EXPECT_TRUE(kwFontExists(face)) << std::string(face, face + wcslen(face));
+  for (const wchar_t* face : {L"A", L"DejaVu", L"Liberation Sans Narrow", L"Zapf"})
+    EXPECT_FALSE(kwFontExists(face)) << std::string(face, face + wcslen(face));
   EXPECT_TRUE(kwFontExists(L"Arial"));              // a real stand-in
   EXPECT_FALSE(kwFontExists(L"Arial Unicode MS"));  // only the general fallback
   EXPECT_FALSE(kwFontExists(L"Times New Roman"));

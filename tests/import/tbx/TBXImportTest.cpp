@@ -275,54 +275,84 @@ TEST_F(TBXImportTest, ManyLanguagesShareThePaletteAndRightToLeft) {
 // language): each language set, in whatever order a concept gives them,
 // goes to its own language's line, the lines of every concept stand in the
 // order of the languages, and a second set of one language in a concept
-// stays a line of its own.
+// stays a line of its own; up to near the cap of new element types, each
+// language's type has its fixed xml:lang and one style of each kind in
+// every style set.
 TEST_F(TBXImportTest, LanguageSetsOfOverAHundredLanguagesGoToTheirOwnLanguages) {
-  const int languages = 120;
-  auto code = [](int l) {
-    char c[8];
-    snprintf(c, sizeof c, "x%03d", l);
-    return std::string(c);
-  };
-  auto wide = [&](int l) {
-    const std::string c = code(l);
-    return std::wstring(c.begin(), c.end());
-  };
-  std::string body;
-  for (int n = 0; n < 3; ++n) {
-    body += "<termEntry id='c" + std::to_string(n) + "'>";
-    for (int k = 0; k < languages; ++k) {
-      // The first concept in order, the second backwards, the third mixed.
-      const int l = n == 0 ? k : n == 1 ? languages - 1 - k : (k * 7) % languages;
-      body += "<langSet xml:lang='" + code(l) + "'><tig><term>" + code(l) + "-" + std::to_string(n) +
-              "</term></tig></langSet>";
+  for (const int languages : {20, 120, 900}) {
+    SCOPED_TRACE(languages);
+    if (io) io->DetachDoc();
+    auto code = [](int l) {
+      char c[8];
+      snprintf(c, sizeof c, "x%03d", l);
+      return std::string(c);
+    };
+    auto wide = [&](int l) {
+      const std::string c = code(l);
+      return std::wstring(c.begin(), c.end());
+    };
+    std::string body;
+    for (int n = 0; n < 3; ++n) {
+      body += "<termEntry id='c" + std::to_string(n) + "'>";
+      for (int k = 0; k < languages; ++k) {
+        // The first concept in order, the second backwards, the third mixed.
+        const int l = n == 0 ? k : n == 1 ? languages - 1 - k : (k * 7) % languages;
+        body += "<langSet xml:lang='" + code(l) + "'><tig><term>" + code(l) + "-" + std::to_string(n) +
+                "</term></tig></langSet>";
+      }
+      if (n == 2) body += "<langSet xml:lang='x005'><tig><term>again</term></tig></langSet>";
+      body += "</termEntry>";
     }
-    if (n == 2) body += "<langSet xml:lang='x005'><tig><term>again</term></tig></langSet>";
-    body += "</termEntry>";
-  }
-  ASSERT_EQ(0, Load(Wrap(body)));
-  std::vector<tcEntry*> concepts(3, nullptr);
-  for (int i = 0; i < Section()->GetNumEntries(); ++i) {
-    tcEntry* e = Section()->GetEntry(i);
-    std::vector<tcNode*> first = Lines(e, L"x000");
-    if (!first.empty()) concepts[Term(first[0]).back() - L'0'] = e;
-  }
-  for (int n = 0; n < 3; ++n) {
-    ASSERT_NE(nullptr, concepts[n]) << "concept " << n;
-    for (int l = 0; l < languages; ++l) {
-      const std::wstring lang = wide(l);
-      std::vector<tcNode*> lines = Lines(concepts[n], lang.c_str());
-      ASSERT_EQ(n == 2 && l == 5 ? 2u : 1u, lines.size()) << "concept " << n << ", " << code(l);
-      EXPECT_EQ(lang + L"-" + std::to_wstring(n), Term(lines[0]));
+    ASSERT_EQ(0, Load(Wrap(body)));
+    std::vector<tcEntry*> concepts(3, nullptr);
+    for (int i = 0; i < Section()->GetNumEntries(); ++i) {
+      tcEntry* e = Section()->GetEntry(i);
+      std::vector<tcNode*> first = Lines(e, L"x000");
+      if (!first.empty()) concepts[Term(first[0]).back() - L'0'] = e;
     }
-    // The lines in the languages' order, each set once (the third's second
-    // x005 set where it stood, at the end).
-    std::vector<std::wstring> order;
-    for (tcNode* c : concepts[n]->GetChildren())
-      if (c->GetElement() && c->GetElementName().rfind(L"x", 0) == 0) order.push_back(c->GetElementName());
-    ASSERT_EQ(n == 2 ? languages + 1 : languages, (int)order.size()) << "concept " << n;
-    for (int l = 0; l < languages; ++l)
-      EXPECT_EQ(wide(l), order[l]) << "concept " << n << ", line " << l;
-    if (n == 2) EXPECT_EQ(L"x005", order.back());
+    for (int n = 0; n < 3; ++n) {
+      ASSERT_NE(nullptr, concepts[n]) << "concept " << n;
+      for (int l = 0; l < languages; ++l) {
+        const std::wstring lang = wide(l);
+        std::vector<tcNode*> lines = Lines(concepts[n], lang.c_str());
+        ASSERT_EQ(n == 2 && l == 5 ? 2u : 1u, lines.size()) << "concept " << n << ", " << code(l);
+        EXPECT_EQ(lang + L"-" + std::to_wstring(n), Term(lines[0]));
+      }
+      // The lines in the languages' order, each set once (the third's second
+      // x005 set where it stood, at the end).
+      std::vector<std::wstring> order;
+      for (tcNode* c : concepts[n]->GetChildren())
+        if (c->GetElement() && c->GetElementName().rfind(L"x", 0) == 0) order.push_back(c->GetElementName());
+      ASSERT_EQ(n == 2 ? languages + 1 : languages, (int)order.size()) << "concept " << n;
+      for (int l = 0; l < languages; ++l)
+        EXPECT_EQ(wide(l), order[l]) << "concept " << n << ", line " << l;
+      if (n == 2) EXPECT_EQ(L"x005", order.back());
+    }
+    for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
+      const tcStyles* set = doc->GetStyleSet(i);
+      std::map<std::pair<int32_t, int32_t>, int> styles;  // (element, attribute or -1): how many
+      for (int k = 0; k < set->GetNumStyles(); ++k) {
+        const tcStyle* st = set->GetStyle(k);
+        if (st->GetType() == STYLE_ELEMENT) {
+          ++styles[{static_cast<const tcStyleElement*>(st)->nElementID, -1}];
+        } else {
+          const tcStyleAttribute* a = static_cast<const tcStyleAttribute*>(st);
+          ++styles[{a->nElementID, a->nAttributeID}];
+        }
+      }
+      for (int l = 0; l < languages; ++l) {
+        const tcElement* e = doc->GetDTD()->FindElementByName(wide(l));
+        ASSERT_NE(nullptr, e) << code(l);
+        const tcAttribute* lang = e->FindAttributeByName(L"xml:lang");
+        ASSERT_NE(nullptr, lang) << code(l);
+        EXPECT_EQ(wide(l), lang->GetDefault());
+        EXPECT_EQ(1, (styles[{(int32_t)e->GetID(), -1}])) << "style set " << i << ", " << code(l);
+        const tcAttribute* term = e->FindAttributeByName(L"Term");
+        ASSERT_NE(nullptr, term) << code(l);
+        EXPECT_EQ(1, (styles[{(int32_t)e->GetID(), (int32_t)term->GetID()}])) << code(l);
+        EXPECT_EQ(1, (styles[{(int32_t)e->GetID(), (int32_t)lang->GetID()}])) << code(l);
+      }
+    }
   }
 }
 

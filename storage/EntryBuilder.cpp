@@ -114,6 +114,8 @@ class tcEntryMaker {
   void Problem(tsBuiltBatch::teProblem kind, int32_t a, int32_t b = 0) { m_Out.problems.push_back({kind, a, b}); }
   void Link();
   void SetValues();
+  void SetNodeValues(const tsLocal& local, size_t begin, size_t end);
+  void SetValue(const tsLocal& local, const tsTreeRow& row);
   void AddReferences();
 
   tcTypeCache& m_Types;
@@ -123,6 +125,7 @@ class tcEntryMaker {
   boost::unordered_flat_map<int32_t, tsLocal> m_Local;
   std::vector<tsPending> m_aNodes;
   std::vector<const tsTreeRow*> m_aAttrs, m_aRefs;
+  std::vector<uint32_t> m_aOrder;  // the ids a node's order row lists
 };
 
 void tcEntryMaker::Make(const tsTreeRow* begin, const tsTreeRow* end) {
@@ -208,49 +211,76 @@ void tcEntryMaker::Link() {
 
 void tcEntryMaker::SetValues() {
   // A node's values by attribute id, whatever order the product read them
-  // in; a node whose order is another has an order row (AttributeOrder.h).
+  // in; a node whose order is another has an order row (AttributeOrder.h),
+  // which sorts first among its node's rows (its type is 0).
   const auto byNodeAndType = [](const tsTreeRow* a, const tsTreeRow* b) {
     return a->nodeID != b->nodeID ? a->nodeID < b->nodeID : a->typeID < b->typeID;
   };
   if (!std::is_sorted(m_aAttrs.begin(), m_aAttrs.end(), byNodeAndType))
     std::stable_sort(m_aAttrs.begin(), m_aAttrs.end(), byNodeAndType);
-  for (const tsTreeRow* r : m_aAttrs) {
-    const tsTreeRow& row = *r;
-    if (row.nodeID == m_nEntry) {
-      m_Out.values.push_back({r, nullptr});
-      continue;
-    }
-    auto it = m_Local.find(row.nodeID);
-    if (it == m_Local.end()) {
-      Problem(tsBuiltBatch::kMissingNode, row.nodeID);
-      continue;
-    }
-    // The order of the node's values: put once they are all set.
-    if (row.typeID == kAttributeOrderType) {
-      m_Out.values.push_back({r, it->second.node});
-      continue;
-    }
-    const tcBuildStructure::tsAttr* attribute = it->second.type->Attr(static_cast<uint32_t>(row.typeID));
-    if (!attribute) {
-      Problem(tsBuiltBatch::kMissingAttribute, row.typeID);
-      continue;
-    }
-    // A list's names become item ids on the loading thread, which reads
-    // the lists; any other value keeps its text as stored. The list's
-    // value holds its place among the node's values meanwhile (the names
-    // as stored, made item ids in place).
-    if (attribute->list) {
-      m_Out.values.push_back({r, it->second.node});
-      if (row.isPacked)
-        it->second.node->SetStoredPacked(attribute->id, row.packed);
-      else
-        it->second.node->SetStoredValue(attribute->id, row.data);
-    } else if (row.isPacked) {
-      it->second.node->SetStoredPacked(attribute->id, row.packed);
+  for (size_t i = 0; i < m_aAttrs.size();) {
+    size_t end = i + 1;
+    while (end < m_aAttrs.size() && m_aAttrs[end]->nodeID == m_aAttrs[i]->nodeID) ++end;
+    const int32_t nodeID = m_aAttrs[i]->nodeID;
+    if (nodeID == m_nEntry) {
+      // The entry's own values and order are set where it is found.
+      for (size_t k = i; k < end; ++k) m_Out.values.push_back({m_aAttrs[k], nullptr});
+    } else if (auto it = m_Local.find(nodeID); it == m_Local.end()) {
+      for (size_t k = i; k < end; ++k) Problem(tsBuiltBatch::kMissingNode, nodeID);
     } else {
-      it->second.node->SetStoredValue(attribute->id, row.data);
+      SetNodeValues(it->second, i, end);
     }
+    i = end;
   }
+}
+
+void tcEntryMaker::SetNodeValues(const tsLocal& local, size_t begin, size_t end) {
+  // The node's values set in their order at once, as a load of each by id
+  // with the order put after it would leave them (tApplyAttributeOrder):
+  // the values the order does not list first, by id, then the listed ones
+  // in its order (a value given twice takes the second's text in the
+  // first's place); an order that is no list of ids, as none.
+  const bool ordered = m_aAttrs[begin]->typeID == kAttributeOrderType;
+  if (ordered && begin + 1 < end && m_aAttrs[begin + 1]->typeID == kAttributeOrderType) {
+    // More than one order (not of this program): each put in turn where
+    // the node joins, as they came.
+    for (size_t k = begin; k < end; ++k)
+      if (m_aAttrs[k]->typeID == kAttributeOrderType)
+        m_Out.values.push_back({m_aAttrs[k], local.node});
+      else
+        SetValue(local, *m_aAttrs[k]);
+    return;
+  }
+  const tsTreeRow* order = ordered ? m_aAttrs[begin++] : nullptr;
+  m_aOrder.clear();
+  if (order && !(order->isPacked ? tParseAttributeOrderPacked(order->packed, m_aOrder)
+                                 : tParseAttributeOrder(order->data, m_aOrder)))
+    m_aOrder.clear();
+  const auto listed = [&](int32_t type) {
+    return std::find(m_aOrder.begin(), m_aOrder.end(), static_cast<uint32_t>(type)) != m_aOrder.end();
+  };
+  for (size_t k = begin; k < end; ++k)
+    if (m_aOrder.empty() || !listed(m_aAttrs[k]->typeID)) SetValue(local, *m_aAttrs[k]);
+  for (uint32_t id : m_aOrder)
+    for (size_t k = begin; k < end; ++k)
+      if (static_cast<uint32_t>(m_aAttrs[k]->typeID) == id) SetValue(local, *m_aAttrs[k]);
+}
+
+void tcEntryMaker::SetValue(const tsLocal& local, const tsTreeRow& row) {
+  const tcBuildStructure::tsAttr* attribute = local.type->Attr(static_cast<uint32_t>(row.typeID));
+  if (!attribute) {
+    Problem(tsBuiltBatch::kMissingAttribute, row.typeID);
+    return;
+  }
+  // A list's names become item ids on the loading thread, which reads
+  // the lists; any other value keeps its text as stored. The list's
+  // value holds its place among the node's values meanwhile (the names
+  // as stored, made item ids in place).
+  if (attribute->list) m_Out.values.push_back({&row, local.node});
+  if (row.isPacked)
+    local.node->SetStoredPacked(attribute->id, row.packed);
+  else
+    local.node->SetStoredValue(attribute->id, row.data);
 }
 
 void tcEntryMaker::AddReferences() {

@@ -70,18 +70,20 @@ void ByID(tcNode& n, std::map<uint32_t, tcNode*>& out) {
 constexpr size_t kMostListed = 100000;
 
 // The ids an order lists, once each; false for a text that is no list of
-// ids.
-bool ParseOrder(const std::wstring& data, std::vector<uint32_t>& ids) {
+// ids. Its characters or its packed bytes: a packed character other than
+// ASCII is bytes of 0x80 and above, never a digit or a comma.
+template <class C>
+bool ParseOrder(const C* data, size_t n, std::vector<uint32_t>& ids) {
   ids.clear();
   uint64_t id = 0;
   bool digits = false;
-  for (size_t i = 0; i <= data.size(); ++i) {
-    const wchar_t c = i < data.size() ? data[i] : L',';
-    if (c >= L'0' && c <= L'9') {
-      id = id * 10 + static_cast<uint64_t>(c - L'0');
+  for (size_t i = 0; i <= n; ++i) {
+    const C c = i < n ? data[i] : C(',');
+    if (c >= C('0') && c <= C('9')) {
+      id = id * 10 + static_cast<uint64_t>(c - C('0'));
       digits = true;
       if (id > 0xFFFFFFFFu) return false;
-    } else if (c == L',' && digits) {
+    } else if (c == C(',') && digits) {
       if (std::find(ids.begin(), ids.end(), static_cast<uint32_t>(id)) == ids.end())
         ids.push_back(static_cast<uint32_t>(id));
       id = 0;
@@ -92,6 +94,10 @@ bool ParseOrder(const std::wstring& data, std::vector<uint32_t>& ids) {
     if (ids.size() > kMostListed) return false;
   }
   return true;
+}
+
+bool ParseOrder(const std::wstring& data, std::vector<uint32_t>& ids) {
+  return ParseOrder(data.data(), data.size(), ids);
 }
 
 void ApplyOrder(tcNode& node, const std::vector<uint32_t>& ids) {
@@ -122,6 +128,14 @@ void DropUnheldNumbers(tcNode& node, const std::vector<uint32_t>& listed) {
 }
 
 }  // namespace
+
+bool tParseAttributeOrder(std::wstring_view data, std::vector<uint32_t>& ids) {
+  return ParseOrder(data.data(), data.size(), ids);
+}
+
+bool tParseAttributeOrderPacked(std::string_view packed, std::vector<uint32_t>& ids) {
+  return ParseOrder(reinterpret_cast<const unsigned char*>(packed.data()), packed.size(), ids);
+}
 
 void tApplyAttributeOrder(tcNode& node, const std::wstring& data) {
   std::vector<uint32_t> ids;

@@ -16,6 +16,8 @@
 // without them (an older program wrote it) as it was.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fendcore/io/NodeStream.h"
 
@@ -28,6 +30,11 @@ class wxOutputStream;
 // apart); ids the node has no value of are passed over, and so is a text
 // that is no list of ids.
 void tApplyAttributeOrder(tcNode& node, const std::wstring& data);
+// The ids an order lists, once each, from its text or from its packed form
+// (fendcore/base/PackedText.h); false for a text that is no list of ids,
+// which tApplyAttributeOrder leaves the node as it is for.
+bool tParseAttributeOrder(std::wstring_view data, std::vector<uint32_t>& ids);
+bool tParseAttributeOrderPacked(std::string_view packed, std::vector<uint32_t>& ids);
 
 // The orders of node (and, withSubtree, of the nodes below it) whose values
 // stand in another order than their type's, listing the values the record

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/base/PackedText.h"
 #include "fendcore/base/Stream.h"
 
 #include "fendcore/model/Document.h"
@@ -99,6 +100,23 @@ TEST_F(AttributeOrder, AnOrderRowPutsTheValuesItListsInItsOrder) {
     for (uint32_t id : c.after) EXPECT_EQ(L"v" + std::to_wstring(id), n->GetAttributeSByID(id)) << "the value kept";
     tDeleteNode(n);
   }
+}
+
+// An order read from the file in its packed form is read as its text is:
+// a character other than ASCII is never taken for a digit or a comma.
+TEST(AttributeOrderText, PackedAsItsText) {
+  for (const wchar_t* text : {L"12,5,7", L"7", L"12,99,5,12,7", L"", L"12;5,7", L"12,,5", L"-12,5", L",12",
+                              L"12,99999999999999999999", L"12,\u0661", L"\u00e912", L"1\U0001F600,2"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(text)));
+    std::vector<uint32_t> fromText{42}, fromPacked{43};
+    const bool ok = tParseAttributeOrder(text, fromText);
+    EXPECT_EQ(ok, tParseAttributeOrderPacked(tPackText(text), fromPacked));
+    if (ok) EXPECT_EQ(fromText, fromPacked);
+  }
+  std::vector<uint32_t> ids;
+  EXPECT_FALSE(tParseAttributeOrderPacked(std::string("1\0", 2) + ",2", ids)) << "a NUL is no digit";
+  ASSERT_TRUE(tParseAttributeOrderPacked("12,5,7,5", ids));
+  EXPECT_EQ((std::vector<uint32_t>{12, 5, 7}), ids);
 }
 
 TEST_F(AttributeOrder, TheOrdersAfterACachedRecord) {

@@ -2175,6 +2175,70 @@ TEST(EntryLoad, NodesMadeOnAnotherThreadJoinTheDocumentIndexed) {
   EXPECT_EQ(0, d.io.GetNumLoadErrors());
 }
 
+// A node's order row is put while its batch is made, not once it joins:
+// the values it does not list first by id, the listed ones in its order (a
+// list's name made its item in that place, a value given twice the second
+// text in the first's place), as the order put on values loaded by id
+// left them; an order that is no list of ids, or two orders, and the
+// entry's own order as before.
+TEST(EntryLoad, OrderRowsPutANodesValuesInTheirOrder) {
+  const std::vector<tsTreeRow> rows = {
+      BuilderDoc::Row(60, 60, 9, L"90", -4), BuilderDoc::Row(60, 60, 9, L"91", -3),
+      BuilderDoc::Row(60, 60, 9, L"92", -2), BuilderDoc::Row(60, 60, 9, L"93", -1),
+      BuilderDoc::Row(60, 60, 0, L"7,6", 0), BuilderDoc::Row(60, 60, 6, L"2", 0),
+      BuilderDoc::Row(60, 60, 7, L"verb", 0),
+      // 99 is no value of the node, 12 comes twice.
+      BuilderDoc::Row(90, 60, 0, L"12,99,11,12,3", 0), BuilderDoc::Row(90, 60, 3, L"c", 0),
+      BuilderDoc::Row(90, 60, 11, L"b", 0), BuilderDoc::Row(90, 60, 12, L"noun", 0),
+      BuilderDoc::Row(90, 60, 13, L"u", 0),
+      BuilderDoc::Row(91, 60, 0, L"11;3", 0), BuilderDoc::Row(91, 60, 3, L"c", 0),
+      BuilderDoc::Row(91, 60, 11, L"b", 0),
+      // A value of no attribute of the node's type is left out and told.
+      BuilderDoc::Row(92, 60, 0, L"14,11,3", 0), BuilderDoc::Row(92, 60, 3, L"c", 0),
+      BuilderDoc::Row(92, 60, 11, L"b", 0), BuilderDoc::Row(92, 60, 14, L"x", 0),
+      BuilderDoc::Row(93, 60, 0, L"13,3", 0), BuilderDoc::Row(93, 60, 0, L"11,13", 0),
+      BuilderDoc::Row(93, 60, 3, L"c", 0), BuilderDoc::Row(93, 60, 11, L"b", 0),
+      BuilderDoc::Row(93, 60, 13, L"u", 0), BuilderDoc::Row(93, 60, 13, L"v", 0),
+  };
+  std::vector<tsTreeRow> packed = rows;
+  for (tsTreeRow& r : packed)
+    if (r.sortOrder == 0 && r.typeID == 0) {
+      r.packed = tPackText(r.data);
+      r.isPacked = true;
+      r.data.clear();
+    }
+  for (const std::vector<tsTreeRow>* given : {&rows, static_cast<const std::vector<tsTreeRow>*>(&packed)}) {
+    SCOPED_TRACE(given == &rows ? "the order as text" : "the order packed, as read from the file");
+    BuilderDoc fresh;
+    tcDTD* own = fresh.doc.GetDTD();
+    tcElement* t = own->AddElement(L"Term", NODE_SENSE, 9);
+    for (uint32_t id : {3u, 11u, 13u}) t->AddAttribute(L"F" + std::to_wstring(id), ATTR_CDATA, ATTRDEF_IMPLIED, id);
+    t->AddAttribute(L"POS", ATTR_LIST, ATTRDEF_IMPLIED, 12)->SetList(own->GetAttrList(0));
+    own->GetElementByID(4)->AddChildElement(t);
+    // A node of element type 9 with three text fields and a list.
+    const tcBuildStructure made(*own);
+    tsBuiltBatch batch;
+    tcEntryBuilder::Make(made, given->data(), given->data() + given->size(), batch);
+    ASSERT_TRUE(fresh.Join(batch, *given));
+    const auto ids = [&](uint32_t node) {
+      std::vector<uint32_t> out;
+      for (const tsAttrValue& v : fresh.doc.FindNodeInTree(node)->GetAttributeValues()) out.push_back(v.id);
+      return out;
+    };
+    EXPECT_EQ((std::vector<uint32_t>{1, 7, 6}), ids(60)) << "the entry's order";
+    EXPECT_EQ((std::vector<uint32_t>{13, 12, 11, 3}), ids(90));
+    EXPECT_EQ(L"noun", fresh.doc.FindNodeInTree(90)->GetAttributeS(t->FindAttributeByID(12)));
+    EXPECT_EQ(L"verb", fresh.doc.FindNodeInTree(60)->GetAttributeS(own->GetElementByID(4)->FindAttributeByID(7)));
+    EXPECT_EQ((std::vector<uint32_t>{3, 11}), ids(91)) << "no list of ids: by id";
+    EXPECT_EQ((std::vector<uint32_t>{11, 3}), ids(92));
+    EXPECT_EQ((std::vector<uint32_t>{3, 11, 13}), ids(93)) << "two orders put one after the other";
+    EXPECT_EQ(L"v", fresh.doc.FindNodeInTree(93)->GetAttributeSByID(13));
+    ASSERT_EQ(1, fresh.io.GetNumLoadErrors());
+    EXPECT_NE(std::wstring::npos, fresh.io.GetLoadErrors()[0].find(L"missing attribute 14"))
+        << fresh.io.GetLoadErrors()[0];
+  }
+}
+
 TEST(EntryLoad, ABatchMadeBeforeTheStructureChangedIsMadeAgain) {
   BuilderDoc d;
   const std::vector<tsTreeRow> rows = {BuilderDoc::Row(60, 60, 8, L"80", -1), BuilderDoc::Row(80, 60, 3, L"x", 0)};

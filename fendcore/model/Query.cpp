@@ -1,5 +1,7 @@
 #include "fendcore/model/Query.h"
 
+#include <unordered_set>
+
 #include "fendcore/model/Node.h"
 
 namespace {
@@ -38,12 +40,15 @@ bool Eval(const tcNode* node, const std::wstring& q, std::vector<tcNode*>& cur, 
     if (p == std::wstring::npos) break;
     start = p + 1;
   }
+  // The last step that says something: "text()" and "@name" may stand only
+  // there.
+  size_t lastStep = 0;
+  for (size_t i = 0; i < steps.size(); ++i)
+    if (!steps[i].empty()) lastStep = i;
   for (size_t i = 0; i < steps.size(); ++i) {
     const std::wstring& s = steps[i];
     if (s.empty() || s == L".") continue;
-    bool last = true;
-    for (size_t k = i + 1; k < steps.size(); ++k)
-      if (!steps[k].empty()) last = false;
+    const bool last = i == lastStep;
     if (s == L"text()") {
       if (!last) return false;
       continue;
@@ -55,8 +60,12 @@ bool Eval(const tcNode* node, const std::wstring& q, std::vector<tcNode*>& cur, 
     }
     std::vector<tcNode*> next;
     if (s == L"..") {
+      // Each parent once, however many of its children were selected: a
+      // step down to every child and back up keeps the set as it was
+      // (repeated, the copies would double with every pair of steps).
+      std::unordered_set<const tcNode*> seen;
       for (tcNode* n : cur)
-        if (n->GetParent()) next.push_back(n->GetParent());
+        if (n->GetParent() && seen.insert(n->GetParent()).second) next.push_back(n->GetParent());
       cur.swap(next);
       continue;
     }

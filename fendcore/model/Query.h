@@ -17,7 +17,7 @@ class tcNode;
 class tcElement;
 class tcAttribute;
 
-// The nodes a path selects (attribute and text() steps select the nodes
+// The nodes a path selects, each once (attribute and text() steps select the nodes
 // that carry them). False when the path is malformed.
 bool tQueryNodes(const tcNode* node, const std::wstring& query, std::vector<tcNode*>& out);
 // The text a path gives: the first selected node's text, or the attribute

@@ -352,6 +352,38 @@ TEST(Query, PathSubset) {
   EXPECT_EQ(tQueryS(s2, L"TE[1]/@TE"), L"two");
 }
 
+// A step up gives each parent once, however many of its children were
+// selected: a path that goes down to every child and back up again and
+// again selects what it selected before (the copies doubled with every
+// such pair of steps, so a short path of a style or script took for ever).
+TEST(Query, StepUpSelectsEachParentOnce) {
+  tsModelFixture f;
+  tcEntry* e = f.NewEntry(L"head");
+  for (int i = 0; i < 4; ++i) f.Add(f.Add(e, f.sense), f.te);
+  std::wstring downAndUp;
+  for (int i = 0; i < 8; ++i) downAndUp += L"*/../";
+  const struct {
+    std::wstring q;
+    size_t selected;
+  } cases[] = {
+      {L"*/..", 1},
+      {L"Sense/TE/../..", 1},
+      {L"Sense/TE/..", 4},
+      {downAndUp + L"Sense", 4},
+      {downAndUp + L"@LemmaSign", 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<tcNode*> nodes;
+    ASSERT_TRUE(tQueryNodes(e, c.q, nodes)) << tToUTF8(c.q);
+    EXPECT_EQ(c.selected, nodes.size()) << tToUTF8(c.q);
+  }
+  EXPECT_EQ(L"head", tQuery(e, downAndUp + L"@LemmaSign"));
+  // A path of many steps is read once.
+  std::wstring many;
+  for (int i = 0; i < 20000; ++i) many += L"./";
+  EXPECT_EQ(L"head", tQuery(e, many + L"@LemmaSign"));
+}
+
 TEST(JSON, RoundTripAndErrors) {
   tsModelFixture f;
   tcEntry* e = RichEntry(f);

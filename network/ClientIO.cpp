@@ -135,6 +135,18 @@ std::wstring UnstoredParts(const tcDocument* doc, const std::vector<std::wstring
   return named;
 }
 
+// A new node of the element with the ID, when the element makes a node of
+// class T; null (nothing made, the ID free) when it makes another kind (a
+// structure from the server that names its section or entry type wrongly)
+// or the ID is taken.
+template <class T>
+T* AllocateOfClass(tcDocument* doc, tcElement* element, uint32_t id) {
+  tcNode* node = element ? doc->AllocateElementWithID(element, id) : nullptr;
+  T* made = tNodeCast<T>(node);
+  if (node && !made) doc->DeleteTreeFromMem(node);
+  return made;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- transport
@@ -734,8 +746,7 @@ bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
   for (int k = 0; k < numSections; ++k) {
     const std::wstring p = L"Section" + std::to_wstring(k);
     kwLog(L"Client:LoadSection:%d/%d", k + 1, numSections);
-    tcLanguage* section = tNodeCast<tcLanguage>(
-        m_pDoc->AllocateElementWithID(dtd->GetElementByID(2), tPTreeGetID(data, p + L"ID", 0)));
+    tcLanguage* section = AllocateOfClass<tcLanguage>(m_pDoc, dtd->GetElementByID(2), tPTreeGetID(data, p + L"ID", 0));
     if (!section) {
       AddLoadProblemF(teReportSeverity::Error, L"The section %d from the server cannot be made.", k);
       continue;
@@ -802,6 +813,7 @@ void tcClientIO::MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headw
   // first term holding ", " or "|"; a server of the version before sends
   // none).
   const bool terms = tIsTermDocument(m_pDoc);
+  size_t unmade = 0;
   for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
     auto it = lists.find(i == 0 ? std::wstring(L"entries") : L"entries" + std::to_wstring(i));
     if (it == lists.end()) {
@@ -814,9 +826,10 @@ void tcClientIO::MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headw
     rows.swap(it->second);  // given back section by section
     for (const auto& kv : rows) {
       const uint32_t id = kv.first;
-      tcEntry* e = entryElement ? tNodeCast<tcEntry>(m_pDoc->AllocateElementWithID(entryElement, id)) : nullptr;
+      tcEntry* e = AllocateOfClass<tcEntry>(m_pDoc, entryElement, id);
       if (!e) {
         kwLog(L"Client: the entry %u cannot be made", id);
+        ++unmade;
         continue;
       }
       const auto exact = terms ? headwords.find(id) : headwords.end();
@@ -827,6 +840,11 @@ void tcClientIO::MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headw
       MarkAsStubOnly(e);
     }
   }
+  // An ID another node holds, or a structure whose entry type makes no
+  // entry: the list shows fewer entries than the server has.
+  if (unmade)
+    AddLoadProblemF(teReportSeverity::Error, L"%d entries the server lists cannot be made: they are not shown.",
+                    (int)unmade);
 }
 
 int tcClientIO::LoadDictionary(int&) {

@@ -12,8 +12,11 @@
 #include <set>
 
 #include <wx/datetime.h>
+#include <wx/mstream.h>
 
 #include "fendcore/base/Guid.h"
+#include "fendcore/base/Hex.h"
+#include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/io/NodeStream.h"
@@ -391,6 +394,57 @@ TEST_F(ClientTest, RepliesPastWhatARealServerSendsFailTheCall) {
   EXPECT_TRUE(Warned(L"An update from the server cannot be read and was skipped."));
   EXPECT_NE(nullptr, c.Find(7)) << "a deletion in an update past the limits was applied";
   c.io.rewrite = nullptr;
+}
+
+// A structure from the server whose section or entry type makes another
+// kind of node (a server that is not one, or a broken one): the client
+// makes no node of the wrong kind (each was left behind, never freed, its
+// ID taken), opens what it can and says what it could not show.
+TEST_F(ClientTest, AStructureWhoseEntryOrSectionTypeMakesAnotherNodeIsRefusedCleanly) {
+  const struct {
+    uint32_t element;
+    const wchar_t* told;
+    int sections;
+    int entries;
+  } cases[] = {
+      {4, L"4 entries the server lists cannot be made: they are not shown.", 2, 0},
+      {2, L"The section 0 from the server cannot be made.", 0, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.element);
+    tsClient c;
+    c.io.rewrite = [&](const tsCall& call, std::string& reply) {
+      if (call.method != L"io.GetDocumentConstructionData") return;
+      tcPTree t;
+      ASSERT_TRUE(tReadParamJSONUtf8(reply, t));
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(tHexToBinHelper(t.get<std::wstring>(L"result.DTD"), bytes));
+      tcDocument structure;
+      wxMemoryInputStream in(bytes.data(), bytes.size());
+      ASSERT_TRUE(Load_DTDAndStylesHeader(&structure, in) && Load_DTDAndStyles(in, &structure));
+      structure.GetDTD()->GetElementByID(k.element)->SetClass(NODE_SENSE);
+      wxMemoryOutputStream out;
+      ASSERT_TRUE(Save_DTDAndStylesHeader(&structure, out) && Save_DTDAndStyles(out, &structure));
+      std::vector<char> written(out.GetSize());
+      out.CopyTo(written.data(), written.size());
+      std::wstring hex;
+      tAppendBinAsHex(hex, written.data(), written.size());
+      t.put(L"result.DTD", hex);
+      tWriteReplyJSON(t, reply);
+    };
+    m_logons.push_back({L"ann", L"pw"});
+    ASSERT_EQ(1, c.io.OpenDatasource(Source()));
+    int percent = 0;
+    c.io.LoadDictionary(percent);
+    EXPECT_TRUE(Reported(c.io, k.told)) << tToUTF8(k.told);
+    ASSERT_TRUE(c.doc.GetDictionary());
+    EXPECT_EQ(k.sections, c.doc.GetNumSections());
+    for (int i = 0; i < c.doc.GetNumSections(); ++i) EXPECT_EQ(k.entries, c.doc.GetSection(i)->GetNumEntries());
+    // No node of the wrong kind was made and left aside with the ID.
+    const std::vector<uint32_t> ids =
+        k.element == 4 ? std::vector<uint32_t>{7, 12} : std::vector<uint32_t>{m_secA->GetID(), m_secB->GetID()};
+    for (uint32_t id : ids) EXPECT_EQ(nullptr, c.doc.FindNodeByID(id)) << id;
+  }
 }
 
 // A server answering the status with two million values: the call fails

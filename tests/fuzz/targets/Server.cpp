@@ -9,6 +9,8 @@
 // the body (of a POST; a GET ignores it). The request goes straight to the
 // server's routes, as the listener hands it over.
 //
+// ServerReply: the program's own client over the replies (below).
+//
 // HttpListener: the listener's reading of the bytes themselves (request
 // lines, headers, lengths, chunks, several requests on one connection).
 // The input is sent as it stands on a new connection to the listener on a
@@ -21,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +46,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
+#include "network/ClientIO.h"
 #include "network/DocServer.h"
 #include "network/DocServerMethods.h"
 #include "network/ServerFrame.h"
@@ -102,6 +106,9 @@ struct tsServed {
     doc.GetUserManager()->AddUser(L"bob", L"pw");
     doc.GetUserManager()->SetEnabled(true);
     tApp()->AppSetDoc(&doc);
+    // The document the server serves (without it every method answers
+    // that there is none).
+    tSetServedDocument(&doc);
     tDeclareServerSettings();
     logic.reset(new tcPlovServer);
     logic->InitSettings();
@@ -261,4 +268,135 @@ NOMYRA_FUZZ_SEEDS(HttpListener) {
       "HEAD / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n{}",
       "GET / HTTP/2.0\r\n\r\n",
   };
+}
+
+// ServerReply: the program's own client of a document server, over
+// whatever a server (or something posing as one) answers. The input is the
+// bodies of the replies, one per call in the order the client makes them,
+// each ended by a byte 0x1E; a call past the last reply fails, as one to a
+// server gone does. The client opens the document, builds it, loads every
+// section and the first entry, checks it out, changes it and saves it,
+// polls for others' changes, fetches the entry lists, gives back its
+// check-outs and logs off.
+namespace {
+
+const char kReplyEnd = '\x1e';
+
+// The transport: the replies of the input in turn, or, while the seeds
+// are made, the served document's routes themselves (each reply then kept).
+class tcScriptedTransport : public tcClientInterface {
+ public:
+  std::vector<std::string> replies;
+  size_t next = 0;
+  std::vector<std::string>* recorded = nullptr;
+
+  bool SendRequestToServer(const std::wstring& url, std::string& reply) override { return Call(url, "", false, reply); }
+  bool PostRequestToServer(const std::wstring& url, const std::string& body, std::string& reply) override {
+    return Call(url, body, true, reply);
+  }
+
+ private:
+  bool Call(const std::wstring& url, const std::string& body, bool post, std::string& reply) {
+    reply.clear();
+    if (recorded) {
+      tsServerRequest request;
+      const std::string whole = tToUTF8(url);
+      const size_t path = whole.find('/', whole.find("//") + 2);
+      request.target = path == std::string::npos ? "/" : whole.substr(path);
+      request.post = post;
+      request.method = post ? "POST" : "GET";
+      request.body = body;
+      request.peer = "127.0.0.1:40001";
+      request.peerHost = "127.0.0.1";
+      if (!m_sSession.empty()) request.headers.emplace_back(kSessionHeader, tToUTF8(m_sSession));
+      tcBufferedServerResponse response;
+      Served().routes.handleRequest(request, &response);
+      reply = response.TakeBody();
+      recorded->push_back(reply);
+      return !reply.empty();
+    }
+    if (next >= replies.size()) return false;
+    reply = replies[next++];
+    return !reply.empty();
+  }
+};
+
+class tcScriptedClientIO : public tcClientIO {
+ public:
+  explicit tcScriptedClientIO(tcScriptedTransport* transport) : m_pTransport(transport) {}
+  ~tcScriptedClientIO() override { LogOff(); }
+
+ protected:
+  // The client owns the transport it is handed.
+  tcClientInterface* MakeInterface(const std::wstring&) override { return m_pTransport; }
+
+ private:
+  tcScriptedTransport* m_pTransport;
+};
+
+// One session of the client over the transport.
+void RunClient(tcScriptedTransport* transport) {
+  tsServed& served = Served();
+  (void)served;
+  tApp()->SetNoUserInteraction(true);
+  tcDocument doc;
+  {
+    tcScriptedClientIO io(transport);
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"bob", L"pw");
+    if (io.OpenDatasource(L"http://127.0.0.1:1/jsonrpc/") == 1) {
+      int percent = 0;
+      if (io.LoadDictionary(percent) == 0 && doc.GetDictionary()) {
+        bool invalidated = false, cancelled = false;
+        for (int i = 0; i < doc.GetNumSections(); ++i)
+          io.LoadAll(doc.GetSection(i), false, nullptr, invalidated, cancelled);
+        tcEntry* first = nullptr;
+        for (int i = 0; i < doc.GetNumSections() && !first; ++i)
+          if (doc.GetSection(i)->GetNumEntries() > 0) first = doc.GetSection(i)->GetEntry(0);
+        if (first) {
+          io.LoadEntry(first, invalidated);
+          tcCheckout status;
+          teChangedStatus changed;
+          if (io.RequestCheckout(first, status, changed)) {
+            first->SetLemmaSign(L"changed");
+            first->SetChanged(true, false);
+            std::vector<tcEntry*> saved;
+            io.Save(saved);
+          }
+        }
+        io.PollForUpdates();
+        tcClientIO::tEntryLists lists;
+        io.FetchEntryLists(lists);
+        io.ReleaseAllCheckouts();
+      }
+    }
+    io.DetachDoc();
+  }
+  tApp()->SetNoUserInteraction(false);
+}
+
+}  // namespace
+
+NOMYRA_FUZZ_TARGET(ServerReply) {
+  auto* transport = new tcScriptedTransport;
+  const char* at = reinterpret_cast<const char*>(data);
+  const char* end = at + size;
+  while (at < end) {
+    const char* stop = std::find(at, end, kReplyEnd);
+    transport->replies.emplace_back(at, stop);
+    at = stop == end ? end : stop + 1;
+  }
+  RunClient(transport);
+}
+NOMYRA_FUZZ_SEEDS(ServerReply) {
+  // What the served document's server answers such a session.
+  std::vector<std::string> replies;
+  auto* transport = new tcScriptedTransport;
+  transport->recorded = &replies;
+  RunClient(transport);
+  std::string whole;
+  for (const std::string& r : replies) whole += r + kReplyEnd;
+  // The same with the entries' replies alone broken off: a server gone
+  // in the middle.
+  return {whole, whole.substr(0, whole.size() / 2)};
 }

@@ -1,0 +1,1 @@
+function main() local t = tion main() local t = {} for i = 1, 1e9 do t[i] = main() local t = {} for i = 1, 1e9 do t[i] = tostring(i) end entrsiotg(i) end end

@@ -502,6 +502,9 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
     double c = 0;
     const double p0 = ProcessSeconds();
     const double t = Seconds([&] { c = ThreadSeconds(work); });
+    // A work that failed said why (SkipWithError): the run ends with that,
+    // not with the library's abort at the pause after it.
+    if (state.error_occurred()) break;
     other.push_back(ProcessSeconds() - p0 - c);
     state.PauseTiming();
     peak = std::max(peak, mem.PeakBytes());

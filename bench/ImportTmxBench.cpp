@@ -55,7 +55,13 @@ void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, b
         io.AttachDoc(doc.get());
         io.OpenDatasource(tFromUTF8(file.path));
         int counter = 0;
-        if (io.LoadDictionary(counter) != 0 || io.IsIncompleteLoad()) state.SkipWithError("import failed");
+        if (io.LoadDictionary(counter) != 0 || io.IsIncompleteLoad()) {
+          // The importer's first load error says why.
+          static std::string why;
+          why = "import failed";
+          if (!io.GetLoadErrors().empty()) why += ": " + tToUTF8(io.GetLoadErrors().front());
+          state.SkipWithError(why.c_str());
+        }
         io.DetachDoc();
         benchmark::DoNotOptimize(doc->GetNumIndexedNodes());
       },

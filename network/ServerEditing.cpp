@@ -131,6 +131,13 @@ void DropFieldNode(tcDocument* doc, tcNode* node) {
   doc->DeleteTreeFromMem(node);
 }
 
+// A new termbase concept without a headword takes its first term, as the
+// importers store it: a termbase's entry element has no headword field, so
+// neither a client's record nor the fields of "newentry" carry one.
+void HeadwordFromFirstTerm(const tcDocument* doc, tcEntry* entry) {
+  if (tIsTermDocument(doc) && entry->GetLemmaSignL().empty()) entry->SetLemmaSign(tFirstTermOf(entry));
+}
+
 // Stores the value when the acting user may edit the field.
 bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
   if (!MayEditField(node, a->GetID())) return false;
@@ -293,6 +300,7 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
     }
     // The headword, as every field, only where the user may edit it.
     if (!headword.empty() && MayEditField(entry, kHeadwordAttributeID)) entry->SetLemmaSign(headword);
+    HeadwordFromFirstTerm(doc, entry);
     entry->SetChanged(true, true);
     entry->SetNew(true);
     section->InsertEntry(entry);
@@ -744,8 +752,10 @@ tcNode* StoreNewEntry(tcDocument* doc, tcLanguage* section, uint32_t nodeID, con
   const tcLimitedFieldsKeeper keeper(limits, nullptr);
   if (node && tReadNodeWithOrders(in, doc, node) && node->GetClassType() == NODE_ENTRY &&
       !tHoldsStructuralNode(node) && keeper.Apply(node, &lockedField)) {
+    tcEntry* entry = static_cast<tcEntry*>(node);
+    HeadwordFromFirstTerm(doc, entry);
     section->m_bRebuildRefCache = true;
-    section->InsertEntry(static_cast<tcEntry*>(node));
+    section->InsertEntry(entry);
     Evt_LemmaInserted.Trigger(nullptr, node);
     return node;
   }

@@ -1578,6 +1578,36 @@ TEST_F(ClientTermbaseTest, TheSearchFindsNoConceptByAHeadwordKeptAsAHiddenTerm) 
   EXPECT_EQ("<div class=\"result\">12</div>", found(cy, "apple"));
 }
 
+// A concept a client adds to a served termbase takes its first term as its
+// headword on the server, as the importers store it: the entry's record
+// carries no headword (a termbase's entry element has no such field), and
+// the concept was stored with none, so the server's window listed it
+// without one, first in its section, and saved it so. Another session
+// lists it by that term.
+TEST_F(ClientTermbaseTest, AConceptAClientAddsTakesItsFirstTermAsItsHeadword) {
+  tsClient ann, bob;
+  Connect(ann, L"ann");
+  tcElement* term = ann.doc.GetDTD()->GetElementByID(m_term->GetID());
+  tcEntry* e = static_cast<tcEntry*>(ann.doc.AllocateElementByID(4));
+  tcNode* t = ann.doc.AllocateElement(term);
+  const std::wstring text = L"on|off, rocker switch";
+  t->SetAttributeDeprecatedByString(term->FindAttributeByID(m_termText->GetID()), text);
+  e->AddChildLast(t);
+  e->SetLemmaSign(text);
+  ann.doc.GetSection(0)->InsertEntry(e);
+  e->SetChanged(true, true);
+  e->SetNew(true);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, ann.io.Save(saved));
+  const tcEntry* served = tServerFindEntry(&m_doc, e->GetID());
+  ASSERT_NE(nullptr, served);
+  EXPECT_EQ(text, served->GetLemmaSignL());
+  const std::vector<tcEntry*> byHeadword = m_secA->FindEntries(text);
+  EXPECT_EQ(1u, byHeadword.size()) << "in its place in the section";
+  Connect(bob, L"bob");
+  EXPECT_EQ(text, Headword(bob, e->GetID()));
+}
+
 // Peers of the version before: a caller that does not ask for the
 // headwords gets the lists as before, without them; a server that sends
 // none leaves the client on the label's first term.

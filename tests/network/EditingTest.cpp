@@ -786,6 +786,22 @@ TEST_F(EditingTest, TermbaseEntryListGoesByTheTermsTheUserMaySee) {
             Labels(Result("EntryList", "{\"authsessionid\":\"" + Logon("bob") + "\"}")));
 }
 
+// A concept "newentry" makes of fields alone takes its first term as its
+// headword, as the importers store it (a termbase's entry element has no
+// headword field): listed and found by it, not without one.
+TEST_F(EditingTest, ANewConceptOfFieldsAloneTakesItsFirstTermAsItsHeadword) {
+  tcElement* note = nullptr;
+  tcAttribute* noteText = nullptr;
+  AddNoteAndTermField(m_doc, m_entryElement, m_term, m_termText, note, noteText);
+  const std::string sid = Logon("ann");
+  const tcPTree r = Result("newentry", With(sid, "\"fieldlist\":{\"Term/Text\":\"brake pad, brake lining\"}"));
+  ASSERT_EQ(L"y", r.get<std::wstring>(L"succeeded"));
+  const tcEntry* e = tServerFindEntry(&m_doc, (uint32_t)std::stoul(r.get<std::wstring>(L"entryid")));
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(L"brake pad, brake lining", e->GetLemmaSignL());
+  EXPECT_EQ(1u, m_secA->FindEntries(L"brake pad, brake lining").size());
+}
+
 TEST_F(EditingTest, EditEntryStoresTrimmedValuesOnTheNamedNodes) {
   tcEntry* e = tServerFindEntry(&m_doc, 12);
   tcNode* term = m_doc.AllocateElement(m_term);

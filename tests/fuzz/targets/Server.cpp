@@ -366,7 +366,8 @@ void RunClient(tcScriptedTransport* transport) {
         }
         io.PollForUpdates();
         tcClientIO::tEntryLists lists;
-        io.FetchEntryLists(lists);
+        tcClientIO::tEntryHeadwords headwords;
+        io.FetchEntryLists(lists, headwords);
         io.ReleaseAllCheckouts();
       }
     }

@@ -151,7 +151,7 @@ std::vector<tcNode*> tCollectSubtreeNodes(tcDocument* doc, uint32_t elementID, b
 }
 
 bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShapeCount>& rows, bool csv,
-                             std::wstring& error) {
+                             std::wstring& error, tiReportMessages& messages) {
   std::string text, commas;
   for (const tsShapeCount& r : rows) {
     const std::string shape = tToUTF8(tShapeToString(r.shape));
@@ -159,11 +159,11 @@ bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShape
     commas += std::to_string(r.count) + "," + shape + "\n";
   }
   std::wstring why;
-  if (!tWriteFileAtomically(path, text, why)) {
+  if (!tWriteFileTelling(path, text, why, messages)) {
     error = path + L": " + why;
     return false;
   }
-  if (csv && !tWriteFileAtomically(path + L".csv", commas, why)) {
+  if (csv && !tWriteFileTelling(path + L".csv", commas, why, messages)) {
     error = path + L".csv: " + why;
     return false;
   }
@@ -233,7 +233,7 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered) {
                            L"copy?",
                        g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false);
       std::wstring error;
-      if (!tWriteSubtreeStatsFiles(path, rows, writeCsv, error))
+      if (!tWriteSubtreeStatsFiles(path, rows, writeCsv, error, reporter))
         reporter.Message(teReportSeverity::Error, L"The subtree statistics could not be saved: " + error,
                          g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     }

@@ -12,6 +12,7 @@
 
 class tcDocument;
 class tcEvent;
+class tiReportMessages;
 
 struct tsSubtreeShape {
   tcNodeTypeDescriptor descriptor;
@@ -60,10 +61,11 @@ std::vector<tsShapeCount> tCountSubtreeShapes(const std::vector<tcNode*>& nodes)
 std::vector<tcNode*> tCollectSubtreeNodes(tcDocument* doc, uint32_t elementID, bool filtered, int& passed,
                                           int& total);
 // "count\tshape\n" lines to path and, with csv, "count,shape\n" lines to
-// path + ".csv", each through the atomic write. False with the file and the
-// reason in error when one could not be written.
+// path + ".csv", each through the atomic write (a file replaced that had
+// other names, hard links, is told of through messages). False with the
+// file and the reason in error when one could not be written.
 bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShapeCount>& rows, bool csv,
-                             std::wstring& error);
+                             std::wstring& error, tiReportMessages& messages);
 // The statistics page (UTF-8). passed < 0: no filter line.
 std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed, int total);
 

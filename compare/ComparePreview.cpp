@@ -8,6 +8,7 @@
 #include "common/PreferenceStore.h"
 #include "compare/CompareSession.h"
 #include "compare/TextDiff.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -362,10 +363,11 @@ bool tBuildCompareReport(const tcCompareSession& session, bool all, const std::w
 }
 
 bool tSaveCompareReport(const tcCompareSession& session, const std::wstring& path, bool all,
-                        const std::wstring& leftDatasource, tcProgress* progress, std::wstring& error) {
+                        const std::wstring& leftDatasource, tcProgress* progress, std::wstring& error,
+                        tiReportMessages& messages) {
   const wxDateTime now = wxDateTime::Now();
   const std::wstring when = (now.FormatISODate() + " " + now.FormatISOTime()).ToStdWstring();
   std::string page;
   if (!tBuildCompareReport(session, all, leftDatasource, when, progress, page)) return false;
-  return tWriteFileAtomically(path, page, error);
+  return tWriteFileTelling(path, page, error, messages);
 }

@@ -13,6 +13,7 @@
 class tcCompareSession;
 class tcEntry;
 class tcProgress;
+class tiReportMessages;
 struct SExportOptions;
 struct tsCompareItem;
 
@@ -42,7 +43,9 @@ std::string tBuildComparePreviewPage(tcCompareSession& session);
 // flags show). False when the progress was cancelled.
 bool tBuildCompareReport(const tcCompareSession& session, bool all, const std::wstring& leftDatasource,
                          const std::wstring& when, tcProgress* progress, std::string& page);
-// Builds the report and writes it through a temporary file renamed into
-// place; error says why it failed. False when cancelled or not written.
+// Builds the report and writes it through the atomic write (a file replaced
+// that had other names, hard links, is told of through messages); error
+// says why it failed. False when cancelled or not written.
 bool tSaveCompareReport(const tcCompareSession& session, const std::wstring& path, bool all,
-                        const std::wstring& leftDatasource, tcProgress* progress, std::wstring& error);
+                        const std::wstring& leftDatasource, tcProgress* progress, std::wstring& error,
+                        tiReportMessages& messages);

@@ -262,6 +262,11 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
   }
   target->Finish();
   progress.reset();
+  // Told also in a quiet run: files the user has under other names kept
+  // what they held.
+  std::wstring linksLeft;
+  for (const std::wstring& notice : target->TakeLinksLeft()) linksLeft += (linksLeft.empty() ? L"" : L"\n") + notice;
+  tTellHardLinksLeft(reporter, linksLeft);
   if (!quiet || kept > 0) {
     std::wstring report = tRawXMLExportReport(target, written, failed);
     if (kept > 0)
@@ -319,7 +324,7 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
   put("</" + dictName + ">\n");
   progress.reset();
   std::wstring error;
-  if (!tWriteFileAtomically(path, out, error)) {
+  if (!tWriteFileTelling(path, out, error, reporter)) {
     ExportError(reporter, L"The export could not be written: " + error);
     ClearExportInfo();
     return -1;

@@ -31,7 +31,11 @@ bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& t
   std::wstring error;
   if (!append) {
     // A file replaced is the old one until the new one is whole.
-    if (tWriteFileAtomically(wpath, text, error)) return true;
+    std::wstring notice;
+    if (tWriteFileAtomically(wpath, text, error, -1, &notice)) {
+      if (!notice.empty()) m_LinksLeft.push_back(notice);
+      return true;
+    }
   } else if (FILE* f = tCreateUTF8TextFile(wpath, append)) {
     bool ok = text.empty() || fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = fflush(f) == 0 && ok;

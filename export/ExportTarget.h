@@ -5,6 +5,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <vector>
 
 class tcExportTarget {
  public:
@@ -47,6 +48,10 @@ class tcExportTargetDisk : public tcExportTarget {
   bool EnsureFoldersForFile(const std::wstring& path);
 
   const std::string& GetFolder() const { return m_sFolder; }
+  // What the atomic write said of the files replaced that had other names
+  // (hard links, which keep the old contents), one sentence each, for the
+  // export to tell (tHardLinksLeftNotice); taken, they are forgotten.
+  std::vector<std::wstring> TakeLinksLeft() { return std::move(m_LinksLeft); }
   void SetFolder(const std::string& folderUTF8) { m_sFolder = folderUTF8; }
 
  protected:
@@ -54,6 +59,7 @@ class tcExportTargetDisk : public tcExportTarget {
   std::set<std::wstring> m_MadeFolders;
   int m_nErrors = 0;
   std::list<std::string> m_Errors;
+  std::vector<std::wstring> m_LinksLeft;
 };
 
 // The working folder "plovExport" inside the process's private temporary

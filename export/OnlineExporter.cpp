@@ -102,6 +102,7 @@ bool tcOnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* setting
   }
   NumLanguageConfigs = Options.LanguageConfigs.empty() ? 1u : (uint32_t)Options.LanguageConfigs.size();
   kwLog(L"******>> Langs[%u]", NumLanguageConfigs);
+  Output.TellTo(&Reports());
   if (openOutput) Output.Open(Options.sOutputFolder);
   // Only plain name characters: a prefix can't leave the quoted table names.
   Options.sTablePrefix = tCleanOnlineTablePrefix(Options.sTablePrefix);
@@ -308,7 +309,7 @@ int tcOnlineExporter::ExportSections(tcDocument* doc) {
   gen.SetCSSClassMode(Options.bUseCSS);
   const std::string css = gen.StyleSheet(doc, doc->GetCurrentStyles());
   std::wstring cssError;
-  if (!tWriteFileAtomically(Options.sOutputFolder + L"styles.css", css, cssError)) {
+  if (!tWriteFileTelling(Options.sOutputFolder + L"styles.css", css, cssError, Reports())) {
     Reports().Message(teReportSeverity::Warning,
                       L"The style sheet styles.css could not be written into " + Options.sOutputFolder + L" (" +
                           cssError + L"): the published entries would show without their styles.",

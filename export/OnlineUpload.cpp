@@ -250,15 +250,20 @@ unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineEx
   // would be left with part of the publication. An empty file has nothing
   // to send.
   std::vector<std::wstring> zips;
+  std::wstring linksLeft;  // archives replaced that had other names, told together
   for (const std::wstring& file : files) {
     if (tGetFileSizeW(file) <= 0) continue;
     const std::wstring zip = file + L".zip";
-    if (!tZipOneFile(file, zip, L"commands.sql")) {
+    std::wstring notice;
+    if (!tZipOneFile(file, zip, L"commands.sql", &notice)) {
       kwLogError(L"The file %ls could not be packed into %ls", file.c_str(), zip.c_str());
+      tTellHardLinksLeft(reporter, linksLeft);
       return fail(zip + L" could not be written (the disk may be full)");
     }
+    if (!notice.empty()) linksLeft += (linksLeft.empty() ? L"" : L"\n") + notice;
     zips.push_back(zip);
   }
+  tTellHardLinksLeft(reporter, linksLeft);
   tcWorkQueue* queue = UploadQueue();
   const std::string url = tToUTF8(o.sPublishURL);
   unsigned count = 0;

@@ -1,13 +1,13 @@
 #include "export/SQLOutputFiles.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/base/TextFile.h"
+#include "fendcore/io/Reporter.h"
 
 namespace {
 const size_t kMaxStatement = 256000000;
@@ -27,42 +27,36 @@ bool tcSQLOutputFiles::CreateFile() {
   const std::wstring path = m_sFolder + FileName(m_nFileNumber);
   m_FilePaths.push_back(path);
   m_nBytesInFile = 0;
-  m_pFile = tCreateTextFile(path);
-  if (!m_pFile) Failed(path, errno);
-  return m_pFile != nullptr;
+  m_sContent.clear();
+  m_bFileOpen = true;
+  return true;
 }
 
-void tcSQLOutputFiles::Failed(const std::wstring& path, int err) {
+void tcSQLOutputFiles::Failed(const std::wstring& path, const std::wstring& why) {
   if (!m_sFailedPath.empty()) return;
   m_sFailedPath = path;
-  m_sFailure = tFromUTF8(std::strerror(err ? err : EIO));
+  m_sFailure = why;
 }
 
 bool tcSQLOutputFiles::Put(const char* data, size_t n) {
-  if (!m_pFile) return false;
-  if (n == 0 || std::fwrite(data, 1, n, m_pFile) == n) return true;
-  // A file cut short (a full disk, a size limit) must not be sent as if
-  // whole: no more is written, and the run fails.
-  const int err = errno;
-  std::fclose(m_pFile);
-  m_pFile = nullptr;
-  Failed(m_FilePaths.back(), err);
-  tRmFile(m_FilePaths.back());  // no cut file stays to be taken for the commands
-  return false;
+  if (!m_bFileOpen) return false;
+  m_sContent.append(data, n);
+  return true;
 }
 
 bool tcSQLOutputFiles::CloseFile() {
-  if (!m_pFile) return false;
-  errno = 0;
-  const bool ok = std::fflush(m_pFile) == 0 && !std::ferror(m_pFile);
-  const int err = errno;
-  const bool closed = std::fclose(m_pFile) == 0;
-  m_pFile = nullptr;
-  if (!ok || !closed) {
-    Failed(m_FilePaths.back(), ok ? errno : err);
-    tRmFile(m_FilePaths.back());
-  }
-  return ok && closed;
+  if (!m_bFileOpen) return false;
+  m_bFileOpen = false;
+  // Written beside its name, put in place with the run's other files when
+  // the run closes: a file of an earlier run stays as it was when this one
+  // can't be written whole (a full disk, a size limit), and no cut file is
+  // left to be taken for the commands.
+  std::wstring error;
+  const bool ok = m_Files.Add(m_FilePaths.back(), m_sContent.data(), m_sContent.size(), error);
+  m_sContent.clear();
+  m_sContent.shrink_to_fit();
+  if (!ok) Failed(m_FilePaths.back(), error);
+  return ok;
 }
 
 bool tcSQLOutputFiles::Open(const std::wstring& folder) {
@@ -73,13 +67,18 @@ bool tcSQLOutputFiles::Open(const std::wstring& folder) {
   m_sHeader.clear();
   m_sFolder = folder;
   if (!tFolderExists(m_sFolder)) tMkdir(m_sFolder);
+  const bool made = tFolderExists(m_sFolder);
   tStrPathAddBackslash(m_sFolder);
   m_nFileNumber = 1;
-  return CreateFile();
+  CreateFile();
+  if (made) return true;
+  m_bFileOpen = false;
+  Failed(m_FilePaths.back(), L"the folder " + m_sFolder + L" could not be made");
+  return false;
 }
 
 void tcSQLOutputFiles::StartNextFile() {
-  if (!m_pFile) return;
+  if (!m_bFileOpen) return;
   m_bLineOpen = false;
   if (!CloseFile()) return;
   ++m_nFileNumber;
@@ -88,16 +87,16 @@ void tcSQLOutputFiles::StartNextFile() {
 
 void tcSQLOutputFiles::BeforeWrite() {
   if (m_nBytesInFile > kFileLimit && !m_bLineOpen) StartNextFile();
-  if (m_pFile && m_nBytesInFile == 0 && !m_sHeader.empty()) {
+  if (m_bFileOpen && m_nBytesInFile == 0 && !m_sHeader.empty()) {
     if (Put(m_sHeader.data(), m_sHeader.size())) Put("\n", 1);
     m_nBytesInFile += (uint32_t)m_sHeader.size();
   }
 }
 
 bool tcSQLOutputFiles::Printf(const char* format, ...) {
-  if (!m_pFile || !format) return false;
+  if (!m_bFileOpen || !format) return false;
   BeforeWrite();
-  if (!m_pFile) return false;
+  if (!m_bFileOpen) return false;
   size_t length = 0;
   for (;;) {
     va_list args;
@@ -122,16 +121,27 @@ bool tcSQLOutputFiles::Printf(const char* format, ...) {
 }
 
 void tcSQLOutputFiles::WriteRaw(const std::string& utf8) {
-  if (!m_pFile || utf8.empty()) return;
+  if (!m_bFileOpen || utf8.empty()) return;
   BeforeWrite();
-  if (!m_pFile) return;
+  if (!m_bFileOpen) return;
   Put(utf8.data(), utf8.size());
   m_nBytesInFile += (uint32_t)utf8.size();
   m_bLineOpen = utf8.back() != '\n';
 }
 
 void tcSQLOutputFiles::Close() {
-  if (m_pFile) CloseFile();
+  if (m_bFileOpen) CloseFile();
+  // A run with a file that failed puts none in place: the earlier run's
+  // files stay together as they were.
+  std::wstring error;
+  std::vector<std::wstring> notices;
+  if (!m_sFailedPath.empty())
+    m_Files.Discard();
+  else if (!m_Files.Commit(error, &notices))
+    Failed(m_sFolder, error);
+  std::wstring linksLeft;
+  for (const std::wstring& notice : notices) linksLeft += (linksLeft.empty() ? L"" : L"\n") + notice;
+  if (m_pMessages) tTellHardLinksLeft(*m_pMessages, linksLeft);
   m_nFileNumber = 0;
   m_nBytesInFile = 0;
   m_bLineOpen = false;

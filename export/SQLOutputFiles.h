@@ -6,11 +6,19 @@
 // statement written in pieces (WriteRaw without a line feed, then more) is
 // never cut: the limit is checked only where a line has ended. Each file
 // that gets any statement starts with the file header (the connection's
-// character set), as every file reaches the server on its own.
+// character set), as every file reaches the server on its own. A file is
+// made in memory, written beside its name when it is closed, and the run's
+// files are put in place together when the run closes (tcAtomicFileSet,
+// fendcore/base/AtomicFileWrite.h): the files of an earlier run stay as
+// they were until the new ones are complete, and all of them stay when one
+// could not be written.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "fendcore/base/AtomicFileWrite.h"
+
+class tiReportMessages;
 
 class tcSQLOutputFiles {
  public:
@@ -22,7 +30,7 @@ class tcSQLOutputFiles {
   tcSQLOutputFiles& operator=(const tcSQLOutputFiles&) = delete;
 
   // Closes any open file, forgets the file list, creates the folder when
-  // missing and the first file. False when that file can't be created.
+  // missing and starts the first file. False when there is no folder.
   bool Open(const std::wstring& folder);
   // Closes the open file and creates the next one (nothing without one).
   void StartNextFile();
@@ -37,34 +45,41 @@ class tcSQLOutputFiles {
   // A statement (without line feed) written first into every file that
   // gets content from here on, the open one included when still empty.
   void SetFileHeader(const std::string& statement) { m_sHeader = statement; }
-  // Closes the open file; the file list stays for the upload.
+  // Closes the open file and puts the run's files in place (none when one
+  // failed), telling of hard links left (TellTo); the file list stays for
+  // the upload.
   void Close();
 
   // The file name of number n: "db0001_utf8.sql".
   static std::wstring FileName(uint32_t number);
 
   const std::vector<std::wstring>& GetFilePaths() const { return m_FilePaths; }
-  // The path of the first file that could not be created or written whole
-  // (a write or the closing flush failed: a full disk, a size limit), ""
-  // when none; what went wrong with it. Nothing more is written after a
-  // failed write, so a run with a failed path must not be sent.
+  // The path of the first file that could not be written whole (a full
+  // disk, a size limit, a folder that takes no new file), "" when none; what
+  // went wrong with it. A run with a failed path must not be sent.
   const std::wstring& GetFailedPath() const { return m_sFailedPath; }
   const std::wstring& GetFailure() const { return m_sFailure; }
   uint32_t GetFileNumber() const { return m_nFileNumber; }
+  // Where Close tells, in one warning, of the files replaced that had other
+  // names (hard links, which keep the old contents: tHardLinksLeftNotice).
+  void TellTo(tiReportMessages* messages) { m_pMessages = messages; }
 
  private:
   bool CreateFile();
-  // Writes to the open file; a failed write closes it and records the failure.
+  // Adds to the open file's contents.
   bool Put(const char* data, size_t n);
-  // Flushes and closes the open file; false (recorded) when that failed.
+  // Writes the open file and closes it; false (recorded) when that failed.
   bool CloseFile();
-  void Failed(const std::wstring& path, int err);
+  void Failed(const std::wstring& path, const std::wstring& why);
   // Before content: a new file when the current one is full and no
   // statement is open, and the header into an empty file.
   void BeforeWrite();
 
   std::vector<std::wstring> m_FilePaths;
-  FILE* m_pFile = nullptr;
+  bool m_bFileOpen = false;
+  std::string m_sContent;  // the open file's contents so far
+  tcAtomicFileSet m_Files;  // the files closed, not yet in place
+  tiReportMessages* m_pMessages = nullptr;
   uint32_t m_nFileNumber = 0;
   uint32_t m_nBytesInFile = 0;
   std::wstring m_sFolder;

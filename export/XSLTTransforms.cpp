@@ -117,7 +117,7 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
     // Written whole: a result of an earlier run stays as it was when this
     // one can't be written.
     std::wstring error;
-    if (!tWriteFileAtomically(out, output, error)) {
+    if (!tWriteFileTelling(out, output, error, reporter)) {
       warn(L"The result of the XSLT transform " + sheet + L" could not be written to " + out + L": " + error);
       break;
     }

@@ -403,7 +403,7 @@ bool tcEntryListActionExport::Create(const std::wstring& path) {
 
 bool tWriteEntryActionFile(const std::wstring& path, const std::string& text, const std::wstring& what) {
   std::wstring error;
-  if (tWriteFileAtomically(path, text, error)) return true;
+  if (tWriteFileTelling(path, text, error, tMessagesReporter())) return true;
   tMessagesReporter().Message(teReportSeverity::Error, what + L" could not be saved to " + path + L": " + error,
                               g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   return false;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "fendcore/io/Reporter.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/dtd/DTD.h"
@@ -312,7 +313,8 @@ void statsCalc(tcDictionary* root, tcNode* scope, tcLanguage* section, tsDocStat
   }
 }
 
-bool tStatsSaveText(tcDictionary* root, tcNode* windowNode, bool windowShowsSection, const std::wstring& path) {
+bool tStatsSaveText(tcDictionary* root, tcNode* windowNode, bool windowShowsSection, const std::wstring& path,
+                    tiReportMessages& messages) {
   if (!root) return false;
   std::string text;
   for (int i = 0; i < root->GetNumSections(); ++i) {
@@ -332,7 +334,7 @@ bool tStatsSaveText(tcDictionary* root, tcNode* windowNode, bool windowShowsSect
     }
   }
   std::wstring error;
-  if (tWriteFileAtomically(path, text, error)) return true;
+  if (tWriteFileTelling(path, text, error, messages)) return true;
   kwLog(L"STATS_SAVE: %ls", error.c_str());
   return false;
 }

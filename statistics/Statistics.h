@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class tiReportMessages;
 class tcAttribute;
 class tcDTD;
 class tcDictionary;
@@ -102,6 +103,8 @@ void tStatsCountListItems(tcStatsCountMap& map, const tcNode* node, const tcAttr
 // own node in place of each when it shows no real section), one line
 // "element<TAB>instances" per element type, then one line
 // "element::attribute<TAB>instances with a value<TAB>element instances"
-// per attribute of the element types that frame nothing. False when the
-// file cannot be created.
-bool tStatsSaveText(tcDictionary* root, tcNode* windowNode, bool windowShowsSection, const std::wstring& path);
+// per attribute of the element types that frame nothing, through the atomic
+// write: a file replaced that had other names (hard links) is told of
+// through messages. False when the file cannot be written.
+bool tStatsSaveText(tcDictionary* root, tcNode* windowNode, bool windowShowsSection, const std::wstring& path,
+                    tiReportMessages& messages);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/HtmlPages.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -205,7 +206,7 @@ void tcStatisticsView::DoStatsFieldDistribution(std::string& html) {
     if (path.empty()) continue;
     kwLog(L"Saving file:%ls", path.c_str());
     std::wstring error;
-    if (tWriteFileAtomically(path, html, error)) {
+    if (tWriteFileTelling(path, html, error, tMessagesReporter())) {
       kwLog(L"Saving file:%ls:DONE", path.c_str());
     } else {
       kwLog(L"Saving file:%ls: %ls", path.c_str(), error.c_str());

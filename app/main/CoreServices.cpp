@@ -13,6 +13,7 @@
 #include "fendcore/search/SearchIndex.h"
 #include "search/MultiDocManager.h"
 #include "common/Modify.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CrashReport.h"
@@ -47,6 +48,7 @@ class tcOwnXMLExportFile : public tiOwnXMLExportFile {
  public:
   const char* ImplementationName() const override { return "window"; }
   std::wstring Choose() override { return tChooseOwnXMLExportFile(); }
+  tiReportMessages& Messages() override { return tMessagesReporter(); }
 };
 
 class tcProgressWindows : public tiProgressWindows {

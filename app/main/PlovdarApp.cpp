@@ -40,6 +40,7 @@
 #include "common/HtmlPages.h"
 #include "common/Http.h"
 #include "common/PendingReports.h"
+#include "common/Reporters.h"
 #include "common/VersionCheck.h"
 #include "corpus/ConversionManager.h"
 #include "corpus/CorpusOptions.h"
@@ -231,6 +232,13 @@ bool PlovdarApp::StartServices() {
   if (m_cmd.bNoUserInteraction) tApp()->SetNoUserInteraction(true);
   InstallServices();
   tInstallServerServices();
+  // What a flush of the settings must tell the user (a file that could not
+  // be written, other names of it left with the old settings) goes to the
+  // windows' messages.
+  if (m_pSettings)
+    m_pSettings->SetTell([](const std::wstring& text) {
+      tMessagesReporter().Message(teReportSeverity::Warning, text);
+    });
   // Every service some part of the program asks for has its implementation
   // now; one left out fails here, loudly, rather than at its first call.
   tReportServicesNotInstalled();
@@ -627,6 +635,8 @@ PlovdarApp::~PlovdarApp() {
   {
     tcDebugContext cleanup("App_Cleanup");
     tcLog::LogStr("App_Cleanup");
+    // The windows' messages go before the settings' last flush.
+    if (m_pSettings) m_pSettings->SetTell(nullptr);
     tShutDownServers();
     tStopController(tController());
     tRemoveWindowThreadGate();

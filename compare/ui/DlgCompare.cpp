@@ -15,6 +15,7 @@
 #include <wx/utils.h>
 #include <wx/wrapsizer.h>
 
+#include "common/Reporters.h"
 #include "common/Privileges.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
@@ -497,7 +498,7 @@ bool CDlgCompare::SaveHTMLReport(const std::wstring& defaultName, bool all, cons
   tcProgressDialog progress;
   progress.Init(Tr("MERGE_GENERATING_REPORT"), Tr("MERGE_GENERATING_REPORT"), 100, 7);
   std::wstring error;
-  const bool ok = tSaveCompareReport(*m_pSession, path, all, leftSource, &progress, error);
+  const bool ok = tSaveCompareReport(*m_pSession, path, all, leftSource, &progress, error, tMessagesReporter());
   if (!ok && !progress.IsCancelled()) {
     kwLog(L"Compare report: %ls", error.c_str());
     tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);

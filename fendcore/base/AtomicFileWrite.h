@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Writes all n bytes to fd, again where a write was interrupted or short.
 // False with errno set when a write fails (EIO for one that wrote nothing).
@@ -66,3 +68,35 @@ class tcSyncBehind {
 bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool(int fd)>& write,
                               std::wstring& error, int mode = -1, bool* needsAnotherName = nullptr,
                               std::wstring* notice = nullptr);
+
+// Files written together, such as a run's numbered files in one folder, put
+// in place at once: each is written as it comes to a temporary file of its
+// own beside its target, with the atomic write's checks and the target's
+// mode and owner, and Commit makes them all durable (one sync of the file
+// system) and renames each over its target, then syncs their folders once.
+// Until Commit, after a failed Add and when the set is dropped without one,
+// every target is as it was (the temporaries go). A file replaced that has
+// other names (hard links) is replaced at this name only, as by
+// tWriteFileAtomically.
+class tcAtomicFileSet {
+ public:
+  tcAtomicFileSet();
+  ~tcAtomicFileSet();
+  tcAtomicFileSet(const tcAtomicFileSet&) = delete;
+  tcAtomicFileSet& operator=(const tcAtomicFileSet&) = delete;
+  // The new contents of path. False with the reason in error: that file is
+  // not in the set (the others stay in it).
+  bool Add(const std::wstring& path, const void* data, size_t size, std::wstring& error);
+  // Puts every file of the set in place. notices, when given, gets the
+  // sentence of each file replaced that had other names
+  // (tHardLinksLeftNotice). False with the reason in error when a sync or a
+  // rename failed: the targets not yet renamed then stay as they were.
+  bool Commit(std::wstring& error, std::vector<std::wstring>* notices = nullptr);
+  // Drops the files not committed.
+  void Discard();
+  size_t Size() const { return m_Pending.size(); }
+
+ private:
+  struct tsPending;
+  std::vector<std::unique_ptr<tsPending>> m_Pending;
+};

@@ -602,14 +602,29 @@ void ReleaseAside(int fd, const std::string& dir) {
 
 }  // namespace
 
-bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool(int fd)>& writeContents,
-                              std::wstring& error, int mode, bool* needsAnotherName, std::wstring* notice) {
+// A write under way of the atomic write: the file replaced (through links),
+// its folder, the temporary file's name and what the target was.
+struct tsAtomicWrite {
+  std::wstring path;  // as the caller named it
+  std::string target, dir;
+  std::vector<char> tmp;  // NUL-terminated
+  struct stat st;
+  bool replaces = false;
+};
+
+namespace {
+
+// The atomic write's checks and its temporary file, created beside the
+// target with the target's mode and owner: its descriptor, or -1 with the
+// reason in error (and needsAnotherName set where another name is the way).
+int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bool* needsAnotherName,
+                     tsAtomicWrite& w) {
   if (needsAnotherName) *needsAnotherName = false;
-  if (notice) notice->clear();
+  w.path = path;
   // Through symbolic links: the file they lead to is replaced, in its own
   // folder, and the links keep leading to it.
   const std::string target = tToUTF8(tResolveFileLinks(path));
-  if (target.empty()) return error = L"No file name was given.", false;
+  if (target.empty()) return error = L"No file name was given.", -1;
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -620,7 +635,7 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
   const mode_t mask = umask(0);
   umask(mask);
   mode_t newMode = mode < 0 ? (0666 & ~mask) : static_cast<mode_t>(mode);
-  struct stat st;
+  struct stat& st = w.st;
   const bool replaces = stat(target.c_str(), &st) == 0;
   if (replaces) {
     // A folder, device or pipe is not a document to replace: the rename
@@ -630,13 +645,13 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
       return error = (S_ISDIR(st.st_mode) ? L"The name " + path + L" is a folder, not a file"
                                           : L"The name " + path + L" is not an ordinary file") +
                      L"; save the document under another name (Save As).",
-             false;
+             -1;
     }
     if (mode < 0) newMode = st.st_mode & 07777;
     if ((st.st_mode & 0222) == 0 || (access(target.c_str(), W_OK) != 0 && errno == EACCES)) {
       error = L"The file " + path + L" is read-only; save the document under another name (Save As).";
       if (needsAnotherName) *needsAnotherName = true;
-      return false;
+      return -1;
     }
   }
   RemoveStaleTemporaries(dir);
@@ -657,9 +672,9 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
       if (needsAnotherName) *needsAnotherName = true;
       return error = L"The folder " + tFromUTF8(dir) + L" cannot be written to, so the file cannot be replaced "
                      L"safely; save the document under another name (Save As).",
-             false;
+             -1;
     }
-    return error = L"Could not create a file in the folder: " + tFromUTF8(strerror(e)), false;
+    return error = L"Could not create a file in the folder: " + tFromUTF8(strerror(e)), -1;
   }
   // The owner and group of the file replaced, as far as this process may
   // give them: root saving another user's file leaves it theirs, not
@@ -668,7 +683,34 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
       st.st_gid != getegid())
     (void)!fchown(fd, static_cast<uid_t>(-1), st.st_gid);
   errno = 0;
-  bool ok = fchmod(fd, newMode) == 0 && writeContents(fd);
+  if (fchmod(fd, newMode) != 0) {
+    const int e = errno;
+    close(fd);
+    unlink(name.data());
+    return error = L"Could not write the file: " + tFromUTF8(strerror(e)), -1;
+  }
+  w.target = target;
+  w.dir = dir;
+  w.tmp = std::move(name);
+  w.replaces = replaces;
+  return fd;
+}
+
+}  // namespace
+
+bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool(int fd)>& writeContents,
+                              std::wstring& error, int mode, bool* needsAnotherName, std::wstring* notice) {
+  if (notice) notice->clear();
+  tsAtomicWrite w;
+  const int fd = BeginAtomicWrite(path, mode, error, needsAnotherName, w);
+  if (fd < 0) return false;
+  const std::string& target = w.target;
+  const std::string& dir = w.dir;
+  std::vector<char>& name = w.tmp;
+  const struct stat& st = w.st;
+  const bool replaces = w.replaces;
+  errno = 0;
+  bool ok = writeContents(fd);
   if (ok && fsync(fd) != 0) ok = false;
   const int err = errno;
   if (close(fd) != 0) ok = false;
@@ -709,6 +751,78 @@ std::wstring tHardLinksLeftNotice(const std::wstring& path, uint64_t otherNames)
          L" to the contents it had before the save; only " + path + L" holds what was saved.";
 }
 
+struct tcAtomicFileSet::tsPending {
+  tsAtomicWrite w;
+};
+
+tcAtomicFileSet::tcAtomicFileSet() = default;
+
+tcAtomicFileSet::~tcAtomicFileSet() { Discard(); }
+
+void tcAtomicFileSet::Discard() {
+  for (const auto& p : m_Pending) unlink(p->w.tmp.data());
+  m_Pending.clear();
+}
+
+bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t size, std::wstring& error) {
+  auto pending = std::make_unique<tsPending>();
+  const int fd = BeginAtomicWrite(path, -1, error, nullptr, pending->w);
+  if (fd < 0) return false;
+  errno = 0;
+  bool ok = tWriteAllToFd(fd, data, size);
+  const int err = errno;
+  if (close(fd) != 0) ok = false;
+  if (!ok) {
+    unlink(pending->w.tmp.data());
+    return error = L"Could not write the file: " + tFromUTF8(strerror(err ? err : EIO)), false;
+  }
+  m_Pending.push_back(std::move(pending));
+  return true;
+}
+
+bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* notices) {
+  if (m_Pending.empty()) return true;
+  // One sync of the file system makes every temporary durable (where that
+  // is not to be had, each file's own).
+  bool synced = false;
+  const int dfd = open(m_Pending.front()->w.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    synced = syncfs(dfd) == 0;
+    close(dfd);
+  }
+  for (const auto& p : m_Pending) {
+    if (synced) break;
+    const int fd = open(p->w.tmp.data(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) {
+      const int e = errno;
+      if (fd >= 0) close(fd);
+      Discard();
+      return error = L"Could not write the file: " + tFromUTF8(strerror(e ? e : EIO)), false;
+    }
+    close(fd);
+  }
+  std::set<std::string> folders;
+  for (size_t i = 0; i < m_Pending.size(); ++i) {
+    const tsAtomicWrite& w = m_Pending[i]->w;
+    // Counted again at the rename: the file may have got names since.
+    struct stat now;
+    const bool replaces = stat(w.target.c_str(), &now) == 0;
+    if (rename(w.tmp.data(), w.target.c_str()) != 0) {
+      const int e = errno;
+      error = L"Could not replace the file " + w.path + L": " + tFromUTF8(strerror(e));
+      m_Pending.erase(m_Pending.begin(), m_Pending.begin() + static_cast<std::ptrdiff_t>(i));
+      Discard();
+      for (const std::string& dir : folders) SyncFolder(dir);
+      return false;
+    }
+    folders.insert(w.dir);
+    if (replaces && now.st_nlink > 1 && notices) notices->push_back(tHardLinksLeftNotice(w.path, now.st_nlink - 1));
+  }
+  m_Pending.clear();
+  for (const std::string& dir : folders) SyncFolder(dir);
+  return true;
+}
+
 bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error,
                           bool* needsAnotherName) {
   return tWriteFileAtomically(path, bytes.data(), bytes.size(), error, -1, needsAnotherName);
@@ -719,7 +833,9 @@ bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, st
   return tWriteFileAtomically(path, bytes.data(), bytes.size(), error, mode, nullptr, notice);
 }
 
-bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const std::wstring& entryName) {
+bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const std::wstring& entryName,
+                 std::wstring* notice) {
+  if (notice) notice->clear();
   if (tGetFileSizeW(source) <= 0) return false;
   // Packed in memory and written whole: a file at zipPath is the old one
   // until the archive is complete, and stays when it can't be.
@@ -741,7 +857,7 @@ bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const 
   if (!ok) return false;
   const wxStreamBuffer* buffer = packed.GetOutputStreamBuffer();
   std::wstring error;
-  return tWriteFileAtomically(zipPath, buffer->GetBufferStart(), packed.GetSize(), error, -1);
+  return tWriteFileAtomically(zipPath, buffer->GetBufferStart(), packed.GetSize(), error, -1, nullptr, notice);
 }
 
 // ---------------------------------------------------------------------------

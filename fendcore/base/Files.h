@@ -164,5 +164,6 @@ std::wstring tGetMIMEType(const std::wstring& path);
 // entry entryName, compressed at level 9 with UTF-8 names, stamped with the
 // current time, written through the atomic write. False when the file can't
 // be read or is empty, or the archive can't be written: a file at zipPath
-// is then as it was.
-bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const std::wstring& entryName);
+// is then as it was. notice, when given: as tWriteFileAtomically's.
+bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const std::wstring& entryName,
+                 std::wstring* notice = nullptr);

@@ -1,4 +1,5 @@
 #include "fendcore/io/ExportXML.h"
+#include "fendcore/io/Reporter.h"
 
 #include <map>
 #include <set>
@@ -538,7 +539,7 @@ std::string tGenerateOwnXML(const tcDocument& doc, const tsXMLExportOptions& opt
 }
 
 bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring& error,
-                   const tsXMLExportOptions& options) {
+                   const tsXMLExportOptions& options, tiReportMessages* messages) {
   // "<folder>/<name>.xml" names "<name>.xsl" beside it.
   std::wstring sheetPath, sheetName;
   if (options.bXSLStyleSheet) {
@@ -548,11 +549,33 @@ bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring
     sheetName = slash == std::wstring::npos ? sheetPath : sheetPath.substr(slash + 1);
   }
   const std::string xml = tGenerateOwnXML(doc, options, sheetName);
-  if (!tWriteFileAtomically(path, xml, error)) return false;
+  std::wstring notice;
+  if (!tWriteFileAtomically(path, xml, error, -1, &notice)) return false;
+  if (messages) tTellHardLinksLeft(*messages, notice);
   // A style sheet the user has there already (perhaps made for the data)
   // stays as it is.
   if (sheetPath.empty() || tFileExists(sheetPath)) return true;
   return tWriteFileAtomically(sheetPath, std::string(kOwnXMLStyleSheet), error);
+}
+
+namespace {
+
+// Logs what the export tells when no window is there to show it.
+class tcLoggedExportMessages : public tiReportMessages {
+ public:
+  void Message(teReportSeverity severity, const std::wstring& text, const std::wstring&) override {
+    if (severity == teReportSeverity::Error)
+      kwLogError(L"%ls", text.c_str());
+    else
+      kwLogWarning(L"%ls", text.c_str());
+  }
+};
+
+}  // namespace
+
+tiReportMessages& tiOwnXMLExportFile::Messages() {
+  static tcLoggedExportMessages logged;
+  return logged;
 }
 
 int Export_XML(tcDocument* doc, const SExportOptions& options, void* context) {
@@ -562,8 +585,10 @@ int Export_XML(tcDocument* doc, const SExportOptions& options, void* context) {
   if (path.empty()) return -1;
   std::wstring error;
   const tsXMLExportOptions page = context ? *static_cast<const tsXMLExportOptions*>(context) : tsXMLExportOptions();
-  if (!tExportOwnXML(*doc, path, error, page)) {
-    kwLogVisibleWarning(L"XML export failed: %ls", error.c_str());
+  tiReportMessages& messages = tService<tiOwnXMLExportFile>().Messages();
+  if (!tExportOwnXML(*doc, path, error, page, &messages)) {
+    kwLogError(L"XML export failed: %ls", error.c_str());
+    messages.Message(teReportSeverity::Error, L"The XML export could not be written: " + error);
     return -1;
   }
   return 0;

@@ -44,6 +44,7 @@
 #include "fendcore/app/Service.h"
 
 class tcDocument;
+class tiReportMessages;
 struct SExportOptions;
 
 struct tsXMLExportOptions {
@@ -73,9 +74,11 @@ bool tIsOwnXMLCarriedProperty(const std::wstring& group);
 std::string tGenerateOwnXML(const tcDocument& doc, const tsXMLExportOptions& options = tsXMLExportOptions(),
                             const std::wstring& styleSheet = std::wstring());
 // Writes the file safely (temporary file, sync, rename), and with
-// bXSLStyleSheet the style sheet beside it. False with a reason.
+// bXSLStyleSheet the style sheet beside it. False with a reason. A file
+// replaced that had other names (hard links), which keep the old contents,
+// is told of through messages, when given.
 bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring& error,
-                   const tsXMLExportOptions& options = tsXMLExportOptions());
+                   const tsXMLExportOptions& options = tsXMLExportOptions(), tiReportMessages* messages = nullptr);
 
 // The output file of Export_XML: the composition root installs the export
 // file chooser. The body here is the answer without one: nowhere to write.
@@ -85,6 +88,9 @@ class tiOwnXMLExportFile : public tiService {
   const char* ImplementationName() const override { return "unattended"; }
   // The path to write to; "" when cancelled.
   virtual std::wstring Choose() { return std::wstring(); }
+  // Where the export tells its user what went wrong and what he must know
+  // of the file written; the body here logs it.
+  virtual tiReportMessages& Messages();
 };
 // The registered export procedure: 0 on success, -1 on failure or when no
 // file was chosen. The context is the XML page's tsXMLExportOptions (null:

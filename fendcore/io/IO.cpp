@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
@@ -21,6 +22,23 @@ tiReporter::~tiReporter() = default;
 void tiReportProgress::Progress(int, const std::wstring&) {}
 bool tiReportProgress::IsCancelled() const { return false; }
 void tiReportMessages::Problem(teReportSeverity, const std::wstring&) {}
+
+bool tWriteFileTelling(const std::wstring& path, const void* data, size_t size, std::wstring& error,
+                       tiReportMessages& messages, int mode) {
+  std::wstring notice;
+  if (!tWriteFileAtomically(path, data, size, error, mode, nullptr, &notice)) return false;
+  tTellHardLinksLeft(messages, notice);
+  return true;
+}
+
+bool tWriteFileTelling(const std::wstring& path, const std::string& bytes, std::wstring& error,
+                       tiReportMessages& messages, int mode) {
+  return tWriteFileTelling(path, bytes.data(), bytes.size(), error, messages, mode);
+}
+
+void tTellHardLinksLeft(tiReportMessages& messages, const std::wstring& notice) {
+  if (!notice.empty()) messages.Message(teReportSeverity::Warning, notice);
+}
 
 bool tiReportQuestions::Ask(const std::wstring& text, const std::wstring&, bool unattended) {
   Unasked(teReportQuestion::YesNo, text, unattended, unattended ? L"Yes" : L"No");

@@ -129,6 +129,18 @@ class tiReporter : public tiReportMessages, public tiReportQuestions, public tiR
   ~tiReporter() override;
 };
 
+// Writes the bytes to path through the atomic write (fendcore/base/Files.h:
+// the file is the old one or the whole new one). A file replaced that had
+// other names (hard links), which keep leading to the old contents, is told
+// of as a warning through messages (tHardLinksLeftNotice). False with the
+// reason in error and nothing told: the caller says what failed.
+bool tWriteFileTelling(const std::wstring& path, const void* data, size_t size, std::wstring& error,
+                       tiReportMessages& messages, int mode = -1);
+bool tWriteFileTelling(const std::wstring& path, const std::string& bytes, std::wstring& error,
+                       tiReportMessages& messages, int mode = -1);
+// Tells the atomic write's notice (empty: nothing) as a warning.
+void tTellHardLinksLeft(tiReportMessages& messages, const std::wstring& notice);
+
 // A reporter joined from three that live apart: for example a script's
 // unattended messages and questions with the windows' progress, or a
 // load's held messages with the load's progress. Each call goes to the one

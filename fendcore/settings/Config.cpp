@@ -19,6 +19,7 @@
 
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Hex.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
@@ -48,10 +49,12 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
 }
 
 // Writes the bytes to path atomically, readable by the user only; why
-// gets the reason of a failure.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, int mode, std::wstring* why = nullptr) {
+// gets the reason of a failure, notice the atomic write's of other names
+// (hard links) left with the old contents.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, int mode, std::wstring* why = nullptr,
+                         std::wstring* notice = nullptr) {
   std::wstring error;
-  if (tWriteFileAtomically(tFromUTF8(path), bytes, error, mode)) return true;
+  if (tWriteFileAtomically(tFromUTF8(path), bytes, error, mode, notice)) return true;
   kwLogError(L"Settings: %ls", error.c_str());
   if (why) *why = error;
   return false;
@@ -223,22 +226,32 @@ bool tcConfig::Flush(bool) {
   const std::wstring folder = m_userFile.substr(0, m_userFile.rfind(L'/') + 1);
   if (!folder.empty()) tEnsureFolderTreeExists(folder);
   const wxScopedCharBuffer utf8 = out.GetString().utf8_str();
-  std::wstring why;
-  if (!WriteFileAtomically(tToUTF8(m_userFile), std::string(utf8.data(), utf8.length()), 0600, &why)) {
+  std::wstring why, notice;
+  if (!WriteFileAtomically(tToUTF8(m_userFile), std::string(utf8.data(), utf8.length()), 0600, &why, &notice)) {
     kwLogError(L"Settings: can't write \"%ls\"", m_userFile.c_str());
     // Said once until a save succeeds: the store is flushed again at every
     // idle moment, and each try would say it again.
-    if (!m_failureTold)
-      kwLogVisibleWarning(L"The settings could not be saved to %ls (%ls): what changed in them is kept while the "
-                          L"program runs and saved as soon as the file can be written; if the program ends first, "
-                          L"those changes are lost.",
-                          m_userFile.c_str(), why.c_str());
-    m_failureTold = true;
+    if (!m_failureTold) {
+      m_failureTold = true;
+      Tell(tStrFormat(L"The settings could not be saved to %ls (%ls): what changed in them is kept while the "
+                      L"program runs and saved as soon as the file can be written; if the program ends first, "
+                      L"those changes are lost.",
+                      m_userFile.c_str(), why.c_str()));
+    }
     return false;
   }
   m_dirty = false;
   m_failureTold = false;
+  // The file written has this name alone from now on: said once.
+  if (!notice.empty()) Tell(notice);
   return true;
+}
+
+void tcConfig::Tell(const std::wstring& text) {
+  if (m_tell)
+    m_tell(text);
+  else
+    kwLogVisibleWarning(L"%ls", text.c_str());
 }
 
 bool tcConfig::RenameEntry(const wxString& oldName, const wxString& newName) {

@@ -16,6 +16,7 @@
 #include <wx/arrstr.h>
 #include <wx/confbase.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,12 @@ class tcConfig : public wxConfigBase {
   // in memory.
   bool IsWritable() const { return m_writable; }
   const std::wstring& GetUserFile() const { return m_userFile; }
+  // Where a flush tells the user what he must know of the file: that it
+  // could not be written, or that it had other names (hard links) that keep
+  // the old settings. The program hands in its windows' messages; without
+  // one it goes to the log's visible warnings. The store is flushed at idle
+  // moments: tell may be called then.
+  void SetTell(std::function<void(const std::wstring&)> tell) { m_tell = std::move(tell); }
 
   bool RenameEntry(const wxString& oldName, const wxString& newName) override;
   bool RenameGroup(const wxString& oldName, const wxString& newName) override;
@@ -76,6 +83,7 @@ class tcConfig : public wxConfigBase {
   // Sorted names of the groups or entries at the current path, both layers.
   wxArrayString List(bool groups) const;
   void Changed() { m_dirty = true; }
+  void Tell(const std::wstring& text);
 
   std::unique_ptr<wxFileConfig> m_user;
   std::unique_ptr<wxFileConfig> m_defaults;
@@ -83,6 +91,7 @@ class tcConfig : public wxConfigBase {
   wxString m_path;
   bool m_dirty = false;
   bool m_writable = true;
+  std::function<void(const std::wstring&)> m_tell;
   bool m_failureTold = false;  // a failed write was told the user; reset by a write that succeeds
   mutable wxArrayString m_enumGroups, m_enumEntries;
 };

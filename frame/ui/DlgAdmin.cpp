@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "common/Reporters.h"
 #include "frame/ui/FrameWindow.h"
 #include "app/Controller.h"
 #include "app/ZVWindowList.h"
@@ -139,7 +140,7 @@ void CDlgAdmin::OnSaveReport(wxCommandEvent&) {
       tFileChoosers().SaveFile(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), L"", name, filter, this);
   if (path.empty()) return;
   std::wstring error;
-  if (!tWriteFileAtomically(path, m_Pages.Report(), error))
+  if (!tWriteFileTelling(path, m_Pages.Report(), error, tMessagesReporter()))
     tMessages().Message(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE"),
                         g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
 }

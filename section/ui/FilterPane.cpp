@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "common/Reporters.h"
 #include "app/AppProperties.h"
 #include "app/Privileges.h"
 #include "common/Services.h"
@@ -945,8 +946,9 @@ void CFilter::Filter_Save() {
                  Tr("MESSAGETITLE_CONFIRM"), this))
     return;
   std::wstring error;
-  if (!tWriteFileAtomically(path, tToUTF8(text), error)) {
-    kwLogVisibleWarning(L"Failed to save file %ls", path.c_str());
+  if (!tWriteFileTelling(path, tToUTF8(text), error, tMessagesReporter())) {
+    tMessagesReporter().Message(teReportSeverity::Error, L"The filter could not be saved to " + path + L": " + error,
+                                Tr("MESSAGETITLE_ERROR"));
     return;
   }
   tcLog::LogStr("SaveFilter:Saved");

@@ -8,6 +8,7 @@
 #include "app/Controller.h"
 #include "app/DocController.h"
 #include "app/SubtreeStats.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "fendcore/app/Progress.h"
 #include "common/HtmlPages.h"
@@ -63,7 +64,8 @@ void CStatisticsPart::SaveStatistics() {
       tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Statistics.txt", L"*.txt|*.txt", Window());
   if (path.empty()) return;
   tcBusyNoticeScope busy(loc::Tr("GENERIC_PLEASEWAIT"));
-  if (!tStatsSaveText(Model().Document()->GetDictionary(), Model().WindowNode(), Model().IsSection(), path))
+  if (!tStatsSaveText(Model().Document()->GetDictionary(), Model().WindowNode(), Model().IsSection(), path,
+                      tMessagesReporter()))
     tMessageBox(tStrFormat(L"%ls: %ls", loc::Tr("FILE_COULD_NOT_SAVE").c_str(), path.c_str()), loc::Tr("MESSAGETITLE_ERROR"),
                 wxOK | wxICON_ERROR);
 }

@@ -9,6 +9,7 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include "common/Reporters.h"
 #include "common/HtmlPages.h"
 #include "common/Services.h"
 #include "common/ui/HtmlProvider.h"
@@ -104,7 +105,7 @@ void CDlgUserStats::OnExport(wxCommandEvent&) {
   if (path.empty()) return;
   wxBusyCursor busy;
   std::wstring error;
-  if (!tWriteFileAtomically(path, tUserStatsExport(m_pDoc), error))
+  if (!tWriteFileTelling(path, tUserStatsExport(m_pDoc), error, tMessagesReporter()))
     tMessages().Message(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE"),
                         g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
 }

@@ -10,6 +10,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
+#include "support/HardLinks.h"
 #include "support/TestSupport.h"
 #include "support/TestReporter.h"
 
@@ -162,10 +163,16 @@ TEST(CompareReport, HeadingRowsAndVerdicts) {
 
   testsupport::TempDir dir;
   std::wstring error;
+  // A report replacing a file with another name (a hard link) leaves that
+  // name the old file, and says so.
+  const testsupport::tsHardLinkedTarget linked(dir.file("Compare results.html"), dir.file("other name.html"));
   const std::wstring path = tFromUTF8(dir.file("Compare results.html"));
-  ASSERT_TRUE(tSaveCompareReport(*f.session, path, true, L"", nullptr, error)) << tToUTF8(error);
+  tcTestReporter reporter;
+  ASSERT_TRUE(tSaveCompareReport(*f.session, path, true, L"", nullptr, error, reporter)) << tToUTF8(error);
   EXPECT_NE(testsupport::ReadFile(dir.file("Compare results.html")).find("</table></body></html>"), std::string::npos);
-  EXPECT_FALSE(tSaveCompareReport(*f.session, tFromUTF8(dir.file("missing/x.html")), true, L"", nullptr, error));
+  linked.ExpectLeftAndTold(reporter);
+  EXPECT_FALSE(
+      tSaveCompareReport(*f.session, tFromUTF8(dir.file("missing/x.html")), true, L"", nullptr, error, reporter));
   EXPECT_FALSE(error.empty());
 }
 

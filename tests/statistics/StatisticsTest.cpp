@@ -9,6 +9,9 @@
 #include "fendcore/model/References.h"
 #include "statistics/Statistics.h"
 #include "statistics/StatsFixture.h"
+#include "support/HardLinks.h"
+#include "support/TestReporter.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -196,4 +199,16 @@ TEST(StatsCalc, PercentAndReset) {
   EXPECT_EQ(0u, c.ds.nText + c.ds.nTextTotal + c.ds.nError + c.ds.nErrorTotal + c.ds.nCDATA + c.ds.nCDATATotal);
   EXPECT_TRUE(c.ds.aElementOrder.empty() && c.ds.mapErrorTypes.empty() && c.ds.refs.mapTypes.empty() &&
               c.ds.refsTotal.mapNumSenses.empty());
+}
+
+// The statistics text replacing a file with another name (a hard link)
+// leaves that name the old file, and the reporter handed in is told.
+TEST(StatsSaveText, AFileWithAnotherNameIsToldOf) {
+  tsStatsFixture f;
+  testsupport::TempDir dir;
+  const testsupport::tsHardLinkedTarget linked(dir.file("Statistics.txt"), dir.file("other name"));
+  tcTestReporter reporter;
+  ASSERT_TRUE(tStatsSaveText(f.doc.GetDictionary(), f.secA, true, tFromUTF8(dir.file("Statistics.txt")), reporter));
+  EXPECT_NE(testsupport::ReadFile(dir.file("Statistics.txt")).find("\t"), std::string::npos);
+  linked.ExpectLeftAndTold(reporter);
 }

@@ -3,6 +3,8 @@
 #include "app/SubtreeStats.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/search/Highlight.h"
+#include "support/TestReporter.h"
+#include "support/HardLinks.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -116,7 +118,12 @@ TEST_F(SubtreeStatsTest, PageFilesAndLinks) {
   testsupport::TempDir dir;
   const std::wstring path = dir.wpath() + L"/SimilarSubtreeStats.txt";
   std::wstring error;
-  ASSERT_TRUE(tWriteSubtreeStatsFiles(path, rows, true, error)) << tToUTF8(error);
+  // The copy beside it replacing a file with another name (a hard link)
+  // leaves that name the old file, and says so.
+  const testsupport::tsHardLinkedTarget linked(dir.file("SimilarSubtreeStats.txt.csv"), dir.file("other name"));
+  tcTestReporter reporter;
+  ASSERT_TRUE(tWriteSubtreeStatsFiles(path, rows, true, error, reporter)) << tToUTF8(error);
+  linked.ExpectLeftAndTold(reporter);
   EXPECT_EQ(testsupport::ReadFile(dir.file("SimilarSubtreeStats.txt")),
             "1\t<Sense/>\n1\t<Sense><Example>text</Example></Sense>\n");
   EXPECT_EQ(testsupport::ReadFile(dir.file("SimilarSubtreeStats.txt.csv")),

@@ -9,6 +9,8 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/settings/Keyring.h"
+#include "support/HardLinks.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -201,6 +203,30 @@ TEST_F(ConfigTest, AFlushTheDiskCannotTakeIsToldOnceAndTriedAgain) {
   ASSERT_TRUE(cfg->Flush());
   EXPECT_NE(testsupport::ReadFile(UserFile()).find(std::string(4000, 'v')), std::string::npos);
   EXPECT_EQ(1u, kwVisibleWarnings(firstWarning).size());
+}
+
+// The settings file replaced at a flush while it has another name (a hard
+// link) leaves that name the old settings, and the user is told once,
+// through what the program handed in, as a failed flush is.
+TEST_F(ConfigTest, AFlushTellsWhatWasHandedInOfTheFilesOtherNames) {
+  WriteUserFile("[Keep]\nme=1\n");
+  const testsupport::tsHardLinkedTarget linked(UserFile(), m_home.file("other name"), "[Keep]\nme=1\n");
+  auto cfg = tCreateConfig(L"Nomyra");
+  tcTestReporter reporter;
+  cfg->SetTell([&](const std::wstring& text) { reporter.Message(teReportSeverity::Warning, text, L""); });
+  cfg->Write(wxS("/New/Value"), wxS("1"));
+  ASSERT_TRUE(cfg->Flush());
+  cfg->Write(wxS("/New/Value"), wxS("2"));
+  ASSERT_TRUE(cfg->Flush());
+  linked.ExpectLeftAndTold(reporter);
+  {
+    testsupport::FileSizeLimit limit(8);
+    ASSERT_TRUE(limit.ok());
+    cfg->Write(wxS("/New/Value"), wxS("3"));
+    EXPECT_FALSE(cfg->Flush());
+  }
+  ASSERT_EQ(reporter.Reports().size(), 2u);
+  EXPECT_NE(reporter.Reports()[1].text.find(L"The settings could not be saved to "), std::wstring::npos);
 }
 
 TEST(PerDatasourcePathTest, EveryOtherCharacterBecomesAnUnderscore) {

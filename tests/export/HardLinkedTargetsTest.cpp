@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ExportFixture.h"
+#include "export/ExportRawXML.h"
+#include "export/ExportTarget.h"
+#include "export/OnlineExporter.h"
+#include "export/XSLTTransforms.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/script/Trust.h"
+#include "support/HardLinks.h"
+#include "support/TestReporter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A publishing run into dir, replacing what is there: the sections (the
+// style sheet first) or the first statements only.
+void Publish(tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r, bool sections) {
+  f.Add(f.en, L"bank", L"noun");
+  SOnlineExportOptions o;
+  o.sOutputFolder = tFromUTF8(dir);
+  o.bReplaceFiles = true;
+  tcOnlineExporter x;
+  x.Reporter = &r;
+  ASSERT_TRUE(x.Init(&f.doc, &o, SExportOptions()));
+  if (sections)
+    EXPECT_EQ(x.ExportSections(&f.doc), 1);
+  else
+    x.ExportFirst();
+  x.Output.Close();
+  EXPECT_TRUE(x.Output.GetFailedPath().empty()) << tToUTF8(x.Output.GetFailure());
+}
+
+// A file an export writes that has another name (a hard link) is replaced
+// at the name written only: the other name keeps the old contents, and the
+// reporter the export was handed is told so. Each case writes its file into
+// dir; target is the file's name there.
+TEST(HardLinkedExportTargets, TheOtherNameKeepsTheOldFileAndTheReporterIsTold) {
+  const struct {
+    const char* name;
+    std::function<std::string(tsTermbaseFixture&)> target;  // its name in dir
+    std::function<void(tsTermbaseFixture&, const std::string& dir, tcTestReporter&)> write;
+  } cases[] = {
+      {"raw XML, a file per entry",
+       [](tsTermbaseFixture& f) { return std::to_string(f.Add(f.en, L"bank", L"noun")->GetID()) + ".xml"; },
+       [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) {
+         tcExportTargetDisk target;
+         target.SetFolder(dir);
+         r.yesNo = true;  // the file of the entry's name may be replaced
+         EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {f.en->GetEntry(0)}, &target, true, &r));
+       }},
+      {"raw XML in one file", [](tsTermbaseFixture&) { return std::string("all.xml"); },
+       [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) {
+         tcEntry* bank = f.Add(f.en, L"bank", L"noun");
+         EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(tFromUTF8(dir + "/all.xml"), &f.doc, {bank}, &r), 0);
+       }},
+      {"an XSLT result", [](tsTermbaseFixture&) { return std::string("in.xml_transformed.xml"); },
+       [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) {
+         testsupport::WriteFile(dir + "/copy.xsl",
+                                "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                                "<xsl:template match=\"/\"><copied/></xsl:template></xsl:stylesheet>");
+         f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms", tFromUTF8(dir + "/copy.xsl"));
+         testsupport::WriteFile(dir + "/in.xml", "<Lemma LemmaSign=\"bank\"/>");
+         r.yesNo = true;  // the result's name may be replaced
+         tcLuaTrust::SetTrustAllDocuments(true);
+         EXPECT_EQ(tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir + "/in.xml"), r), 1);
+         tcLuaTrust::SetTrustAllDocuments(false);
+       }},
+      {"publishing's style sheet", [](tsTermbaseFixture&) { return std::string("styles.css"); },
+       [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) { Publish(f, dir, r, true); }},
+      {"publishing's SQL file", [](tsTermbaseFixture&) { return std::string("db0001_utf8.sql"); },
+       [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) { Publish(f, dir, r, false); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    testsupport::TempDir elsewhere;  // the other name, outside the folder written
+    tsTermbaseFixture f;
+    const testsupport::tsHardLinkedTarget target(dir.file(c.target(f)), elsewhere.file("other name"));
+    tcTestReporter reporter;
+    c.write(f, dir.path(), reporter);
+    target.ExpectLeftAndTold(reporter);
+  }
+}
+
+// A publishing run's SQL file that can't be written whole (a full disk, a
+// size limit) leaves the file of an earlier run as it was, never a file cut
+// short in its place, and the run says which file failed.
+TEST(OnlineOutput, AFileNotWrittenWholeLeavesTheEarlierRunsFile) {
+  testsupport::TempDir dir;
+  const std::string earlier = "SET NAMES 'utf8';\nSELECT 'earlier run';\n";
+  testsupport::WriteFile(dir.file("db0001_utf8.sql"), earlier);
+  tcSQLOutputFiles out;
+  ASSERT_TRUE(out.Open(dir.wpath()));
+  const std::string row(10000, 'x');
+  {
+    testsupport::FileSizeLimit limit(6000);
+    ASSERT_TRUE(limit.ok());
+    for (int i = 0; i < 3; ++i) out.Printf("INSERT INTO `ti` VALUES('%s');", row.c_str());
+    out.Close();
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir.file("db0001_utf8.sql")), earlier);
+  EXPECT_EQ(out.GetFailedPath(), tFromUTF8(dir.file("db0001_utf8.sql")));
+  EXPECT_FALSE(out.GetFailure().empty());
+}
+
+}  // namespace

@@ -28,6 +28,7 @@ XERCES_CPP_NAMESPACE_USE
 
 const wchar_t* const kInterchangePrefixProperty = L"Prefix";
 const wchar_t* const kInterchangePrologProperty = L"Prolog";
+const wchar_t* const kXLIFFRootLayoutProperty = L"RootLayout";
 const wchar_t* const kXLIFFElementNameAttribute = L"nomyra-element";
 const wchar_t* const kXMLUnprefixedAttribute = L"nomyra-unprefixed";
 
@@ -260,16 +261,45 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
     }
   };
   if (xliff) {
+    // The layout between the root's tags as the file had it (the root's
+    // own elements in their places; one added on a line of its own), and
+    // the file's end after the root; a document not read from a file has
+    // each element on a line.
+    const std::wstring kept = props ? props->GetString(group, kXLIFFRootLayoutProperty, L"") : std::wstring();
+    std::vector<std::wstring> layout;
+    if (props && props->PropertyExists(group, kXLIFFRootLayoutProperty))
+      for (size_t from = 0;;) {
+        const size_t bar = kept.find(L'|', from);
+        layout.push_back(kept.substr(from, bar == std::wstring::npos ? std::wstring::npos : bar - from));
+        if (bar == std::wstring::npos) break;
+        from = bar + 1;
+      }
     out += L"<" + w.Name(L"xliff");
     w.Attributes(out, *section);
-    out += L">\n";
-    entries();
+    out += L">";
+    size_t i = 0;
+    for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
+      out += i + 1 < layout.size() ? layout[i] : std::wstring(L"\n");
+      ++i;
+      w.Node(out, *e);
+    }
+    out += layout.empty() ? std::wstring(L"\n") : layout.back();
     out += tcTreeWriter::KeptMarkup(*section, kXMLMarkupEndAttribute);
-    out += L"</" + w.Name(L"xliff") + L">\n";
+    out += L"</" + w.Name(L"xliff") + L">";
+    const std::wstring epilog = props ? props->GetString(group, kXMLEpilogProperty, L"") : std::wstring();
+    const bool tailKept = props && props->PropertyExists(group, kXMLTrailingSpaceProperty);
+    if (!tailKept) {
+      out += L"\n" + epilog;
+    } else {
+      // The comments and instructions after the root, each on a line, end
+      // as the file ended.
+      if (!epilog.empty()) out += L"\n" + epilog.substr(0, epilog.size() - (epilog.back() == L'\n' ? 1 : 0));
+      out += props->GetString(group, kXMLTrailingSpaceProperty, L"");
+    }
   } else {
     entries();
+    if (props) out += props->GetString(group, kXMLEpilogProperty, L"");
   }
-  if (props) out += props->GetString(group, kXMLEpilogProperty, L"");
   references = w.m_nReferences;
   markupDropped = w.m_MarkupDropped;
   return tToUTF8(out);
@@ -422,6 +452,10 @@ bool tcTMXXLIFFImporterBase::WhiteSpaceIsText(const tcNode* parent) const {
 void tcTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                          const Attributes& attrs) {
   if (m_bFinished || !m_pDoc) return;
+  if (BetweenRootElements()) {
+    m_RootLayout.push_back(m_sRootGap);
+    m_sRootGap.clear();
+  }
   StartElementOf(uri, localname, qname, attrs);
   // Comments and instructions before it go with it.
   if (!m_sPendingMarkup.empty()) {
@@ -555,6 +589,13 @@ void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname
   if (!m_sPendingMarkup.empty() && OpenContainer() == m_pPendingParent && m_pPendingParent)
     PlaceMarkup(m_pPendingParent, kXMLMarkupEndAttribute);
   if (tXMLNameIs(localname, m_Format.root)) {
+    if (BetweenRootElements()) {
+      m_RootLayout.push_back(m_sRootGap);
+      tcProperties* props = m_bNewDocument && m_pDoc ? m_pDoc->GetProperties() : nullptr;
+      std::wstring layout;
+      for (size_t i = 0; i < m_RootLayout.size(); ++i) layout += (i ? L"|" : L"") + m_RootLayout[i];
+      if (props) props->SetString(m_Format.group, kXLIFFRootLayoutProperty, layout);
+    }
     m_nParsePosition = POS_OUTSIDE;
     m_bFinished = true;
     return;
@@ -572,6 +613,21 @@ void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname
   tcXMLImporter::endElement(uri, localname, qname);
 }
 
+bool tcTMXXLIFFImporterBase::BetweenRootElements() const {
+  return !m_Format.rootIsEntry && m_bRootStarted && !m_bFinished && m_nParsePosition == POS_SECTION &&
+         m_sExtensionEntry.empty() && m_NodeStack.empty();
+}
+
+void tcTMXXLIFFImporterBase::characters(const XMLCh* chars, const XMLSize_t length) {
+  if (BetweenRootElements() && !m_bInCDATA && tXMLChIsLayout(chars, length)) {
+    // After a comment or instruction it goes with that markup, which is
+    // written back before the element it stands before.
+    tAppendXMLChAsWide(m_sPendingMarkup.empty() ? m_sRootGap : m_sPendingMarkup, chars, length);
+    return;
+  }
+  tcXMLImporter::characters(chars, length);
+}
+
 void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qname) {
   tcDTD* dtd = m_pDoc->GetDTD();
   if (m_bNewDocument)
@@ -584,6 +640,11 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       // written (else as the parser told it).
       tsXMLFileForm file;
       if (tReadXMLFileForm(m_sDatasource, file)) tKeepInterchangeFileForm(*m_pDoc, m_Format.group, file);
+      // How an XLIFF file ends after its root (a tool's file may have no
+      // line end there).
+      std::wstring tail;
+      if (!m_Format.rootIsEntry && tReadXMLFileTail(m_sDatasource, file, tail))
+        props->SetString(m_Format.group, kXMLTrailingSpaceProperty, tail);
       const std::wstring& prolog = file.prologRead ? file.prolog : m_sProlog;
       if (!prolog.empty()) props->SetString(m_Format.group, kInterchangePrologProperty, prolog);
       tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11(), FileStandalone());

@@ -29,6 +29,9 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   void startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                     const xercesc::Attributes& attrs) override;
   void endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) override;
+  // White space between an XLIFF root's elements is kept as the file's
+  // layout (kXLIFFRootLayoutProperty), after a comment there with it.
+  void characters(const XMLCh* chars, const XMLSize_t length) override;
   // Writes the document back to the data source (through a temporary file).
   int Save(std::vector<tcEntry*>& saved) override;
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
@@ -76,6 +79,10 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   void MarkUnprefixed(tcNode* node);
   tsFormat m_Format;
   bool m_bRootStarted = false;  // the document element was met
+  // Whether the parse stands between the XLIFF root's elements.
+  bool BetweenRootElements() const;
+  std::wstring m_sRootGap;                 // white space since the last element of the root
+  std::vector<std::wstring> m_RootLayout;  // before each element of the root, then before its end
   bool m_bRootPrefixed = false;  // the file prefixes the format's elements (<xlf:xliff>)
   std::wstring m_sExtensionEntry;  // the extension element open as an entry ("" when none)
   uint32_t m_nFileUnits = 0;     // translation units met in the file
@@ -92,6 +99,12 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
 // before the root (processing instructions, the DOCTYPE).
 extern const wchar_t* const kInterchangePrefixProperty;   // "Prefix"
 extern const wchar_t* const kInterchangePrologProperty;  // "Prolog"
+// The white space an XLIFF file has between its root's tags, as written
+// (line ends as line feeds): before each element of the root and before
+// the root's end tag, "|" between them ("RootLayout"). The writer puts it
+// back where the elements are the file's; an element added goes on a line
+// of its own.
+extern const wchar_t* const kXLIFFRootLayoutProperty;  // "RootLayout"
 // The attribute of an XLIFF entry that stands for another element of the
 // root: that element's qualified name.
 extern const wchar_t* const kXLIFFElementNameAttribute;  // "nomyra-element"

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
@@ -533,6 +534,49 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
   }
   std::fclose(file);
   return ok;
+}
+
+bool tReadXMLFileTail(const std::wstring& path, const tsXMLFileForm& form, std::wstring& tail) {
+  tail.clear();
+  if (!form.Known()) return false;
+  // The code unit's size and order, by the encoding; any other encoding
+  // writes these characters as single bytes.
+  const std::wstring& e = form.encoding;
+  const size_t unit = e.compare(0, 6, L"UTF-16") == 0 ? 2 : e.compare(0, 6, L"UTF-32") == 0 ? 4 : 1;
+  const bool bigEndian = e.size() > 2 && e.compare(e.size() - 2, 2, L"BE") == 0;
+  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
+  if (!file) return false;
+  std::string bytes;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    const long want = std::min<long>(size - size % static_cast<long>(unit), 4096 + static_cast<long>(unit));
+    if (size >= 0 && std::fseek(file, size - want, SEEK_SET) == 0) {
+      bytes.resize(static_cast<size_t>(want));
+      bytes.resize(std::fread(&bytes[0], 1, bytes.size(), file));
+    }
+  }
+  std::fclose(file);
+  std::wstring reversed;
+  for (size_t end = bytes.size(); end >= unit; end -= unit) {
+    uint32_t c = 0;
+    for (size_t i = 0; i < unit; ++i) {
+      const uint32_t b = static_cast<unsigned char>(bytes[end - unit + (bigEndian ? i : unit - 1 - i)]);
+      c = (c << 8) | b;
+    }
+    if (c == L'>') {
+      // Line ends as line feeds: the writer's text, which tEncodeXMLFile
+      // gives the file's line ends.
+      for (size_t i = reversed.size(); i-- > 0;) {
+        const wchar_t ch = reversed[i];
+        if (ch == L'\r' && i > 0 && reversed[i - 1] == L'\n') continue;
+        tail += ch == L'\r' ? L'\n' : ch;
+      }
+      return true;
+    }
+    if (c != L' ' && c != L'\t' && c != L'\n' && c != L'\r') return false;
+    reversed += static_cast<wchar_t>(c);
+  }
+  return false;
 }
 
 bool tXMLFileHasNoDocumentType(const std::wstring& path) {

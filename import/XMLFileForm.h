@@ -47,6 +47,11 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form);
 // The same from the file's first bytes (at least the declaration and the
 // first line end, or all of a short file).
 bool tReadXMLFileFormOfBytes(const std::string& bytes, tsXMLFileForm& form);
+// The white space the file at path ends with after its last markup (">"),
+// as written, line ends as line feeds ("" when it ends on the markup), in
+// the encoding form gives; false when it cannot be read or does not end so
+// (up to 4 KiB of white space is looked at).
+bool tReadXMLFileTail(const std::wstring& path, const tsXMLFileForm& form, std::wstring& tail);
 // True when the file at path has no DOCTYPE: its prolog, read from its first
 // 64 KiB in the encoding its bytes and declaration give, reaches the root
 // without one. False when that can not be told (the file not read, a form

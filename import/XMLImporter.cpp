@@ -378,6 +378,7 @@ int tcXMLImporter::LoadMerge(int& counter) {
 const wchar_t* const kXMLVersionProperty = L"XMLVersion";
 const wchar_t* const kXMLStandaloneProperty = L"XMLStandalone";
 const wchar_t* const kXMLEpilogProperty = L"Epilog";
+const wchar_t* const kXMLTrailingSpaceProperty = L"TrailingSpace";
 const wchar_t* const kXMLNoNamespaceAttribute = L"nomyra-no-namespace";
 const wchar_t* const kXMLEmptyAttributePrefix = L"nomyra-empty-";
 

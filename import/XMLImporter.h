@@ -187,6 +187,10 @@ extern const wchar_t* const kXMLStandaloneProperty;  // "XMLStandalone"
 // written, a line each ("Epilog" in the format's group); the writers put
 // them after the root again.
 extern const wchar_t* const kXMLEpilogProperty;  // "Epilog"
+// The white space the file ends with after its last markup, as written
+// (tReadXMLFileTail; "" when it ends on the markup): an XLIFF file's writer
+// ends the file so again, where without it the file ends with a line end.
+extern const wchar_t* const kXMLTrailingSpaceProperty;  // "TrailingSpace"
 void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11,
                                 const std::wstring& standalone = std::wstring());
 // The save warning for characters an XML 1.0 file could not hold (empty

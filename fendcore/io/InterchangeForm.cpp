@@ -18,9 +18,9 @@ const std::vector<std::wstring>& FormNames() {
       // every format: the file's bytes and declaration
       L"XMLEncoding", L"XMLByteOrderMark", L"XMLLineEnd", L"XMLDeclaration", L"XMLDeclarationEndsLine", L"XMLVersion", L"XMLStandalone",
       // every format: before and after the root
-      L"Prolog", L"Epilog",
-      // TMX, XLIFF: the root's prefix
-      L"Prefix",
+      L"Prolog", L"Epilog", L"TrailingSpace",
+      // TMX, XLIFF: the root's prefix; XLIFF: the layout between the root's tags
+      L"Prefix", L"RootLayout",
       // TBX: the root, the text and body elements, header and back matter
       L"RootElement", L"RootAttributes", L"TextAttributes", L"BodyAttributes", L"Header", L"Back", L"BodyEnd"};
   return names;

@@ -2945,3 +2945,98 @@ TEST_F(InterchangeFidelity, AnEmptyAttributeOfTheFileComesBackInItsPlace) {
     EXPECT_EQ(1u, Count(changed, std::string(" ") + c.name + "=\"" + c.value + "\"")) << changed;
   }
 }
+
+namespace {
+
+// What an XLIFF file holds outside the elements of its root: the text
+// before each element of the root (from the end of the root's start tag),
+// the text before the root's end tag, and what follows that tag. The
+// fixtures below nest no element of the root in one of its own name.
+std::vector<std::string> XLIFFRootLayout(const std::string& xml) {
+  std::vector<std::string> gaps;
+  const size_t root = xml.find("xliff ");
+  size_t at = xml.find('>', root) + 1;
+  const std::string rootName = xml.substr(xml.rfind('<', root) + 1, root + 5 - xml.rfind('<', root) - 1);
+  for (;;) {
+    // A comment between the elements is part of the text between them.
+    size_t open = xml.find('<', at);
+    while (open != std::string::npos && xml.compare(open, 4, "<!--") == 0)
+      open = xml.find('<', xml.find("-->", open));
+    if (open == std::string::npos) return gaps;
+    gaps.push_back(xml.substr(at, open - at));
+    if (xml.compare(open, 2 + rootName.size(), "</" + rootName) == 0) {
+      gaps.push_back(xml.substr(xml.find('>', open) + 1));
+      return gaps;
+    }
+    const size_t nameEnd = xml.find_first_of(" />", open + 1);
+    const std::string name = xml.substr(open + 1, nameEnd - open - 1);
+    const size_t tagEnd = xml.find('>', open);
+    const size_t end = xml[tagEnd - 1] == '/' ? tagEnd : xml.find("</" + name + ">", open);
+    if (end == std::string::npos) return gaps;  // no end: what was read so far
+    at = xml.find('>', end) + 1;
+  }
+}
+
+}  // namespace
+
+// An XLIFF file as other tools write it (1.2 with a tool's element and
+// namespace, Windows line ends, tabs and blank lines between the files and
+// no line end at its end; 2.0 with every element prefixed and blank lines
+// after the root) is written back with what lay between the root's tags
+// and after the root as it was, byte for byte, a unit's target edited, and
+// saved again the same bytes. translate-toolkit reads the units of the 1.2
+// file back with the edit.
+TEST_F(InterchangeFidelity, XLIFFKeepsTheLayoutBetweenItsRootsTagsAndAfterIt) {
+  const std::string v12 =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" "
+      "xmlns:okp=\"okapi-framework:xliff-extensions\">\r\n"
+      "    <okp:tool-info name=\"converter\"/>\r\n\r\n"
+      "    <file original=\"a.txt\" source-language=\"en\" target-language=\"de\" datatype=\"plaintext\">"
+      "<body><trans-unit id=\"1\"><source>Hello</source><target>Hallo</target></trans-unit></body></file>\r\n"
+      "\t<!-- second part -->\r\n"
+      "\t<file original=\"b.txt\" source-language=\"en\" target-language=\"de\" datatype=\"plaintext\">"
+      "<body><trans-unit id=\"2\"><source>Bye</source><target>Tschuess</target></trans-unit></body></file>"
+      "\r\n  </xliff>";
+  const std::string v20 =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<xlf:xliff xmlns:xlf=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\" "
+      "trgLang=\"fr\">"
+      "<xlf:file id=\"f1\"><xlf:unit id=\"u1\"><xlf:segment><xlf:source>Hello</xlf:source>"
+      "<xlf:target>Bonjour</xlf:target></xlf:segment></xlf:unit></xlf:file>\n"
+      "</xlf:xliff>\n\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char *before, *after;
+  } cases[] = {
+      {"tool12.xlf", v12, "Hallo", "Guten Tag"},
+      {"prefixed20.xlf", v20, "Bonjour", "Salut"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = run.dir.file(c.name);
+    testsupport::WriteFile(in, c.bytes);
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(EditAndSave(tKind::XLIFF, in, c.before, c.after, false, saved));
+    const std::string out = testsupport::ReadFile(saved);
+    EXPECT_EQ(XLIFFRootLayout(out), XLIFFRootLayout(c.bytes)) << out;
+    EXPECT_NE(out.find(c.after), std::string::npos) << out;
+    EXPECT_EQ(out.find(c.before), std::string::npos) << out;
+    // Saved again, the same bytes.
+    EXPECT_EQ(testsupport::ReadFile(SaveClean("again.xlf")), out);
+  }
+  EXPECT_EQ(XLIFFRootLayout(v12).size(), 5u) << "the tool's element, two files, the root's end, the end";
+  EXPECT_EQ(XLIFFRootLayout(v12)[2], "\r\n\t<!-- second part -->\r\n\t");
+  EXPECT_EQ(XLIFFRootLayout(v12).back(), "");
+
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  const std::string in = run.dir.file("tool12.xlf");
+  const std::vector<std::string> before = testsupport::TranslateToolkitUnitLines("xliff", in);
+  const std::vector<std::string> after =
+      testsupport::TranslateToolkitUnitLines("xliff", run.dir.file("edited-tool12.xlf"));
+  ASSERT_EQ(before.size(), 2u) << testsupport::TranslateToolkitUnits("xliff", in);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[1], before[1]);
+  EXPECT_NE(after[0].find("Guten Tag"), std::string::npos) << after[0];
+}

@@ -9,6 +9,7 @@
 #include "export/XSLTTransforms.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/ExportXML.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Trust.h"
 #include "support/HardLinks.h"
@@ -69,6 +70,21 @@ TEST(HardLinkedExportTargets, TheOtherNameKeepsTheOldFileAndTheReporterIsTold) {
          tcLuaTrust::SetTrustAllDocuments(true);
          EXPECT_EQ(tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir + "/in.xml"), r), 1);
          tcLuaTrust::SetTrustAllDocuments(false);
+       }},
+      {"the own XML format", [](tsTermbaseFixture&) { return std::string("own.xml"); },
+       [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) {
+         f.Add(f.en, L"bank", L"noun");
+         std::wstring error;
+         EXPECT_TRUE(tExportOwnXML(f.doc, tFromUTF8(dir + "/own.xml"), error, tsXMLExportOptions(), &r))
+             << tToUTF8(error);
+       }},
+      {"an upload's archive", [](tsTermbaseFixture&) { return std::string("commands.sql.zip"); },
+       [](tsTermbaseFixture&, const std::string& dir, tcTestReporter& r) {
+         testsupport::WriteFile(dir + "/commands.sql", "SELECT 1;\n");
+         std::wstring notice;
+         EXPECT_TRUE(tZipOneFile(tFromUTF8(dir + "/commands.sql"), tFromUTF8(dir + "/commands.sql.zip"),
+                                 L"commands.sql", &notice));
+         tTellHardLinksLeft(r, notice);
        }},
       {"publishing's style sheet", [](tsTermbaseFixture&) { return std::string("styles.css"); },
        [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) { Publish(f, dir, r, true); }},

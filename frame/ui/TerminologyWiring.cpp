@@ -94,7 +94,11 @@ class tcWordWindowLinks : public tiWordWindowLinks {
     CSection* s = framecalls::AsSection(tGetZVWindowOfType(section, 0));
     if (!s) return 0;
     if (entry) s->Entries().SelectEntryOfLink(entry);
-    const bool handled = s->DispatchLink(link, false);
+    // The link is one of the integration window's page, which shows the
+    // document's entries as its styles render them: it dispatches as a
+    // link of the document window's own page does (a script it runs is the
+    // document's, run only when the document is trusted, and sandboxed).
+    const bool handled = s->DispatchLink(link, true);
     if (handled)
       if (CFrameWindow* f = tFrameWindow()) f->SectionWindows().EnsureNotInExpandedView();
     return handled ? 1 : 0;

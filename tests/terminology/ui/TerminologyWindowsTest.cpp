@@ -20,6 +20,8 @@
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
 #include "frame/AppServices.h"
 #include "frame/Termbase.h"
 #include "app/main/WindowServices.h"
@@ -34,6 +36,7 @@
 #include "terminology/TextCommands.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/HtmlViewText.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/WxTestEnvironment.h"
 #include "terminology/DupFinder.h"
@@ -212,6 +215,31 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowReadsTheSourceItIsGiven) {
   EXPECT_EQ(word->GetLookup().GetLastWord(), L"lexicon");
   word->GenericCommandTest("inserttext", {L"lemma"});
   EXPECT_EQ(source->inserted, std::vector<std::wstring>{L"lemma"});
+  word->Destroy();
+}
+
+// A link of the integration window's page is one of the document's pages,
+// whoever the document is shared with: a script link runs only when the
+// document is trusted, and then sandboxed in the document scripts' state,
+// never in the user's own (where it would reach his files and scripts).
+TEST_F(TerminologyWindowsTest, IntegrationWindowLinksRunScriptsAsTheDocumentsOwn) {
+  ASSERT_NE(OpenTermbase(), nullptr);
+  CDlgWord* word = new CDlgWord(frame, [] { return tApp()->GetCurrentDoc(); });
+  testsupport::TempDir trustDir;
+  tcLuaTrust::SetStorePath(trustDir.wpath() + L"/trust.txt");
+  for (const bool trusted : {false, true}) {
+    SCOPED_TRACE(trusted ? "a trusted document" : "a document not trusted");
+    tcLuaTrust::SetTrustAllDocuments(trusted);
+    std::wstring result;
+    ASSERT_EQ(0, tLuaExecuteScriptFromString(L"linked = nil", result, "main", 0)) << tToUTF8(result);
+    tcLogCapture log;
+    word->OnLink(L"plov://[0]LUA_CMD:linked = 42 return 6*7");
+    EXPECT_EQ(trusted, log.Has(L"RET[42]")) << log.Text();
+    ASSERT_EQ(0, tLuaExecuteScriptFromString(L"return tostring(linked)", result, "main", 0)) << tToUTF8(result);
+    EXPECT_EQ(L"nil", result) << "the page's script ran in the user's own state";
+  }
+  tcLuaTrust::SetTrustAllDocuments(false);
+  tcLuaTrust::SetStorePath(L"");
   word->Destroy();
 }
 

@@ -97,9 +97,10 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
   // settings say to overwrite; one replaced stays whole when the write fails.
   if (s.lua && (s.overwrite || !tFileExists(lua))) {
     kwLog(L"EXPORT_LUA:%ls", path.c_str());
-    std::wstring error;
-    if (!tWriteTextFileAtomically(lua, [doc](FILE* f) { tExportLuaStatistics_Text(doc, f); }, error))
+    std::wstring error, notice;
+    if (!tWriteTextFileAtomically(lua, [doc](FILE* f) { tExportLuaStatistics_Text(doc, f); }, error, &notice))
       failed(lua, error);
+    if (!notice.empty()) warnings.Add(notice);
     kwLog(L"EXPORT_LUA_DONE:%ls", path.c_str());
   }
   const int sets = doc->GetNumStyleSets();
@@ -112,13 +113,18 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
       if (s.text) {
         const std::wstring file = base + L".txt";
         kwLog(L"tExportTextFile:%ls [Flags=%d]", file.c_str(), flags);
-        if ((s.overwrite || !tFileExists(file)) && !Export_Text(doc, file, -1, options)) failed(file, L"");
+        std::wstring linksLeft;
+        if ((s.overwrite || !tFileExists(file)) && !Export_Text(doc, file, -1, options, &linksLeft)) failed(file, L"");
+        if (!linksLeft.empty()) warnings.Add(linksLeft);
       }
       if (s.html)
         for (int k = 1; k <= doc->GetNumSections(); ++k) {
           const std::wstring file = base + L"_" + std::to_wstring(k) + L".html";
           kwLog(L"tExportHTML:%ls", file.c_str());
-          if ((s.overwrite || !tFileExists(file)) && !Export_HTML(doc, file, k - 1, options)) failed(file, L"");
+          std::wstring linksLeft;
+          if ((s.overwrite || !tFileExists(file)) && !Export_HTML(doc, file, k - 1, options, &linksLeft))
+            failed(file, L"");
+          if (!linksLeft.empty()) warnings.Add(linksLeft);
         }
       tcLog::LogStr("tExportTextFile:Done");
       if (!MemoryAllows()) return false;

@@ -113,16 +113,17 @@ tcStyles* SetForName(tcDocument* doc, const std::wstring& name) {
 
 // Written whole or not at all; a failure is told.
 bool SaveTo(const std::wstring& path, const std::vector<const tcStyles*>& sets, const tcDocument* doc) {
-  std::wstring error;
+  std::wstring error, notice;
   const bool ok = tWriteTextFileAtomically(
       path,
       [&](FILE* f) {
         for (const tcStyles* s : sets) tSaveStyleSet(f, s, doc);
         fputs("$\n", f);
       },
-      error);
+      error, &notice);
   if (!ok) tToolMessage(teReportSeverity::Error, L"The styles could not be saved to " + path + L": " + error,
                         "MESSAGETITLE_ERROR");
+  if (!notice.empty()) tToolMessage(teReportSeverity::Warning, notice, "MESSAGETITLE_WARNING");
   return ok;
 }
 

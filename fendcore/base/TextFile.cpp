@@ -256,7 +256,9 @@ FILE* tCreateUTF8TextFile(const std::wstring& path, bool append) {
 
 FILE* tCreateTextFile(const std::wstring& path) { return tCreateUTF8TextFile(path, false); }
 
-bool tWriteTextFileAtomically(const std::wstring& path, const std::function<void(FILE*)>& fill, std::wstring& error) {
+bool tWriteTextFileAtomically(const std::wstring& path, const std::function<void(FILE*)>& fill, std::wstring& error,
+                              std::wstring* notice) {
+  if (notice) notice->clear();
   char* bytes = nullptr;
   size_t size = 0;
   FILE* f = open_memstream(&bytes, &size);
@@ -271,7 +273,7 @@ bool tWriteTextFileAtomically(const std::wstring& path, const std::function<void
   if (!filled || !closed)
     error = L"the text could not be made in memory";
   else
-    ok = tWriteFileAtomically(path, bytes, size, error, -1);
+    ok = tWriteFileAtomically(path, bytes, size, error, -1, nullptr, notice);
   std::free(bytes);
   return ok;
 }

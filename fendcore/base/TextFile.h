@@ -70,8 +70,10 @@ FILE* tCreateUTF8TextFile(const std::wstring& path, bool append = false);
 FILE* tCreateTextFile(const std::wstring& path);
 // A text file written by fill on a FILE* (kept in memory) and then to path
 // through the atomic write (fendcore/base/Files.h): the file replaced stays
-// as it was when anything fails. False with the reason in error.
-bool tWriteTextFileAtomically(const std::wstring& path, const std::function<void(FILE*)>& fill, std::wstring& error);
+// as it was when anything fails. False with the reason in error. notice,
+// when given: as tWriteFileAtomically's (other names of the file replaced).
+bool tWriteTextFileAtomically(const std::wstring& path, const std::function<void(FILE*)>& fill, std::wstring& error,
+                              std::wstring* notice = nullptr);
 
 // Appends the file's text to utf8 as UTF-8, one "\n" after each line; a last
 // line that is empty is left out, so a file ending in a line break gives text

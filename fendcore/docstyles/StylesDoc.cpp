@@ -629,7 +629,7 @@ bool tLoadColours(tcDocument* doc, const std::wstring& path) {
   return true;
 }
 
-bool tSaveColours(const tcDocument* doc, const std::wstring& path) {
+bool tSaveColours(const tcDocument* doc, const std::wstring& path, std::wstring* notice) {
   if (!doc) return false;
   tColourList colours;
   const tcStyles* set = doc->GetCurrentStyles();
@@ -649,5 +649,5 @@ bool tSaveColours(const tcDocument* doc, const std::wstring& path) {
     if (IsValidColourString(s->sColourF)) colours.emplace_back(name, s->sColourF);
     if (IsValidColourString(s->sColourB)) colours.emplace_back(name + L".background", s->sColourB);
   }
-  return tWriteColourFile(path, colours);
+  return tWriteColourFile(path, colours, notice);
 }

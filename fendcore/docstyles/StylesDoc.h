@@ -146,7 +146,8 @@ void tAttachStyleSets(tcDocument* doc);
 // changed and returns false only when the file cannot be read. Saving
 // writes every valid colour of the current set.
 bool tLoadColours(tcDocument* doc, const std::wstring& path);
-bool tSaveColours(const tcDocument* doc, const std::wstring& path);
+// notice: as tWriteColourFile's.
+bool tSaveColours(const tcDocument* doc, const std::wstring& path, std::wstring* notice = nullptr);
 
 class tcAttribute;
 class tcDTD;

@@ -73,9 +73,10 @@ bool tcExportFormatted::Init(tcDocument* doc, const std::wstring& path, const SE
 
 bool tcExportFormatted::Done() {
   bool ok = true;
+  m_sLinksLeft.clear();
   if (m_pGen && !m_sOutPath.empty()) {
     std::wstring error;
-    ok = tWriteFileAtomically(m_sOutPath, m_pGen->GetOutput(), error);
+    ok = tWriteFileAtomically(m_sOutPath, m_pGen->GetOutput(), error, -1, &m_sLinksLeft);
     if (!ok) kwLog(L"EXPORT: %ls not written: %ls", m_sOutPath.c_str(), error.c_str());
   } else if (m_pOut && m_pGen) {
     const std::string& s = m_pGen->GetOutput();
@@ -534,12 +535,15 @@ class tcOwningExporter : public tcExportFormatted {
 
 // exporter null: the plain one.
 bool ExportWith(tcOutputGenerator* gen, tcDocument* doc, const std::wstring& path, int section,
-                const SExportOptions& options, tcExportFormatted* exporter = nullptr) {
+                const SExportOptions& options, std::wstring* linksLeft, tcExportFormatted* exporter = nullptr) {
+  if (linksLeft) linksLeft->clear();
   std::unique_ptr<tcOutputGenerator> g(gen);
   std::unique_ptr<tcExportFormatted> x(exporter ? exporter : new tcExportFormatted);
   if (!x->Init(doc, path, options, g.get())) return false;
   bool ok = x->Export(section);
-  return x->Done() && ok;
+  ok = x->Done() && ok;
+  if (linksLeft) *linksLeft = x->GetLinksLeft();
+  return ok;
 }
 
 bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool withID) {
@@ -597,15 +601,18 @@ std::string tEntryToHTML(tcDocument* doc, const tcEntry* entry, std::vector<tsHi
   return g.GetOutput();
 }
 
-bool Export_HTML(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options) {
+bool Export_HTML(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options,
+                 std::wstring* linksLeft) {
   // A web page has the layout the previews have (columns, termbase).
-  return ExportWith(new tcHTMLGenerator, doc, path, section, options, tAllocCurrentSelectedExporter());
+  return ExportWith(new tcHTMLGenerator, doc, path, section, options, linksLeft, tAllocCurrentSelectedExporter());
 }
-bool Export_RTF(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options) {
-  return ExportWith(new tcRTFGenerator, doc, path, section, options);
+bool Export_RTF(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options,
+                std::wstring* linksLeft) {
+  return ExportWith(new tcRTFGenerator, doc, path, section, options, linksLeft);
 }
-bool Export_Text(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options) {
-  return ExportWith(new tcTextGenerator, doc, path, section, options);
+bool Export_Text(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options,
+                 std::wstring* linksLeft) {
+  return ExportWith(new tcTextGenerator, doc, path, section, options, linksLeft);
 }
 namespace {
 // The section's index in doc (-1 for every section), or -2 when it is not

@@ -223,6 +223,10 @@ class tcExportFormatted {
   virtual bool Init(tcDocument* doc, wxOutputStream* out, const SExportOptions& options, tcOutputGenerator* gen);
   virtual bool Init(tcDocument* doc, const std::wstring& path, const SExportOptions& options, tcOutputGenerator* gen);
   virtual bool Done();
+  // After Done wrote a file: the atomic write's sentence of the other names
+  // (hard links) the file replaced had, which keep its old contents
+  // (tHardLinksLeftNotice); empty when it had none.
+  const std::wstring& GetLinksLeft() const { return m_sLinksLeft; }
   virtual void WriteLanguage(int section);
   virtual void SetLanguage(int section);
   virtual void BeginGroup(const tcElement* e, const tcStyle* style);
@@ -287,6 +291,7 @@ class tcExportFormatted {
   tcOutputGenerator* m_pGen = nullptr;
   wxOutputStream* m_pOut = nullptr;
   std::wstring m_sOutPath;  // the file Done writes, when Init was given one
+  std::wstring m_sLinksLeft;
   SExportOptions m_Options;
   std::vector<tsHighlight>* m_pHighlights = nullptr;
   std::vector<tcNode*>* m_pCollapse = nullptr;
@@ -313,13 +318,14 @@ std::wstring tEntryToFormattedText(tcDocument* doc, const tcEntry* entry);
 std::string tEntryToHTML(tcDocument* doc, const tcEntry* entry, std::vector<tsHighlight>* highlights = nullptr);
 
 // Whole-document (section < 0) or one-section exports to a file, with the
-// export options (which entries, which fields).
+// export options (which entries, which fields). linksLeft, when given, gets
+// what the exporter's GetLinksLeft says of the file replaced.
 bool Export_HTML(tcDocument* doc, const std::wstring& path, int section = -1,
-                 const SExportOptions& options = SExportOptions());
+                 const SExportOptions& options = SExportOptions(), std::wstring* linksLeft = nullptr);
 bool Export_RTF(tcDocument* doc, const std::wstring& path, int section = -1,
-                const SExportOptions& options = SExportOptions());
+                const SExportOptions& options = SExportOptions(), std::wstring* linksLeft = nullptr);
 bool Export_Text(tcDocument* doc, const std::wstring& path, int section = -1,
-                 const SExportOptions& options = SExportOptions());
+                 const SExportOptions& options = SExportOptions(), std::wstring* linksLeft = nullptr);
 // Headwords, one per line (UTF-8).
 bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section = -1);
 // Index: headword, tab, entry ID, one per line (UTF-8).

@@ -194,7 +194,7 @@ bool tReadColourFile(const std::wstring& path, tColourList& colours) {
   return true;
 }
 
-bool tWriteColourFile(const std::wstring& path, const tColourList& colours) {
+bool tWriteColourFile(const std::wstring& path, const tColourList& colours, std::wstring* notice) {
   std::string out;
   for (const auto& c : colours) {
     // A name cannot hold a line break; such entries and invalid colours are left out.
@@ -203,5 +203,5 @@ bool tWriteColourFile(const std::wstring& path, const tColourList& colours) {
     out += tToUTF8(c.first) + "=" + tToUTF8(c.second) + "\n";
   }
   std::wstring error;
-  return tWriteFileAtomically(path, out, error);
+  return tWriteFileAtomically(path, out, error, -1, notice);
 }

@@ -38,4 +38,6 @@ std::wstring tGetColourB(const tcStyles* styles);
 // are not a name and a valid colour text; a leading byte-order mark is skipped.
 typedef std::vector<std::pair<std::wstring, std::wstring>> tColourList;
 bool tReadColourFile(const std::wstring& path, tColourList& colours);
-bool tWriteColourFile(const std::wstring& path, const tColourList& colours);
+// Written through the atomic write; notice, when given: as
+// tWriteFileAtomically's (other names of the file replaced).
+bool tWriteColourFile(const std::wstring& path, const tColourList& colours, std::wstring* notice = nullptr);

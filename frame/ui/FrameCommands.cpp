@@ -619,8 +619,10 @@ void CFrameWindow::SaveColourScheme(tcDocument* doc) {
   const std::wstring file = tDlgFileSave(ColourFilter(), std::wstring(), L"Colours.txt");
   wxSetWorkingDirectory(cwd);
   if (file.empty()) return;
-  if (!tSaveColours(doc, file))
+  std::wstring linksLeft;
+  if (!tSaveColours(doc, file, &linksLeft))
     tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
 }
 
 void CFrameWindow::ToggleFullScreen() {

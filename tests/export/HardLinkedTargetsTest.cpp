@@ -11,6 +11,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/render/Render.h"
 #include "fendcore/script/Trust.h"
 #include "support/HardLinks.h"
 #include "support/TestReporter.h"
@@ -77,6 +78,13 @@ TEST(HardLinkedExportTargets, TheOtherNameKeepsTheOldFileAndTheReporterIsTold) {
          std::wstring error;
          EXPECT_TRUE(tExportOwnXML(f.doc, tFromUTF8(dir + "/own.xml"), error, tsXMLExportOptions(), &r))
              << tToUTF8(error);
+       }},
+      {"the core's text export (the bulk export's)", [](tsTermbaseFixture&) { return std::string("all.txt"); },
+       [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) {
+         f.Add(f.en, L"bank", L"noun");
+         std::wstring linksLeft;
+         EXPECT_TRUE(Export_Text(&f.doc, tFromUTF8(dir + "/all.txt"), -1, SExportOptions(), &linksLeft));
+         tTellHardLinksLeft(r, linksLeft);
        }},
       {"an upload's archive", [](tsTermbaseFixture&) { return std::string("commands.sql.zip"); },
        [](tsTermbaseFixture&, const std::string& dir, tcTestReporter& r) {

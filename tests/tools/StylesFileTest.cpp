@@ -1,11 +1,14 @@
 // The styles text file: the blocks written, line feeds in style texts, the
 // three ways a block is loaded, names the structure lacks, the order lines
 // and a round trip of every style property.
+#include <unistd.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "ToolsFixture.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
@@ -152,6 +155,22 @@ TEST_F(StylesFileTest, AFailedSaveIsToldAndLeavesTheOldFile) {
   services->files->answers = {tFromUTF8(dir.file("Styles.txt"))};
   Tool_SaveStyles(&doc);
   EXPECT_EQ(Read().rfind("$STYLES\n[Default]\n", 0), 0u);
+}
+
+// A styles file replaced that has another name (a hard link) leaves that
+// name the old file, and the user is told.
+TEST_F(StylesFileTest, AFileWithAnotherNameIsToldOf) {
+  Write("old");
+  ASSERT_EQ(::link(dir.file("Styles.txt").c_str(), dir.file("other name").c_str()), 0);
+  Warnings().clear();
+  services->files->answers = {tFromUTF8(dir.file("Styles.txt"))};
+  Tool_SaveStyles(&doc);
+  EXPECT_EQ(testsupport::ReadFile(dir.file("other name")), "old");
+  EXPECT_EQ(Read().rfind("$STYLES\n", 0), 0u);
+  const std::wstring notice = tHardLinksLeftNotice(tFromUTF8(dir.file("Styles.txt")), 1);
+  int told = 0;
+  for (const std::wstring& w : Warnings()) told += w.find(notice) != std::wstring::npos;
+  EXPECT_EQ(told, 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
@@ -79,7 +81,14 @@ TEST(Colours, SchemeFileRoundTripSkipsJunk) {
   std::string path = dir.file("Colours.txt");
   tColourList in = {{L"Entry", L"000080"}, {L"Entry::Name.background", L"FFEEDD"}, {L"\u00C9t\u00E9", L"102030"},
                     {L"bad", L"12345"}, {L"two\nlines", L"000000"}};
-  ASSERT_TRUE(tWriteColourFile(tFromUTF8(path), in));
+  // Over a file with another name (a hard link): that name keeps the old
+  // scheme, and the notice says so.
+  testsupport::WriteFile(path, "Old=000000\n");
+  ASSERT_EQ(::link(path.c_str(), dir.file("other name").c_str()), 0);
+  std::wstring notice;
+  ASSERT_TRUE(tWriteColourFile(tFromUTF8(path), in, &notice));
+  EXPECT_EQ(notice, tHardLinksLeftNotice(tFromUTF8(path), 1));
+  EXPECT_EQ(testsupport::ReadFile(dir.file("other name")), "Old=000000\n");
   tColourList out;
   ASSERT_TRUE(tReadColourFile(tFromUTF8(path), out));
   ASSERT_EQ(out.size(), 3u);

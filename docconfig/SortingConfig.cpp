@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "docconfig/StructureEditSupport.h"
 #include "fendcore/app/AppContext.h"
@@ -210,7 +211,11 @@ tcSortMethod* tSortLoadMethodFile(tcDocument* doc, const std::wstring& path, wxW
 
 bool tSortSaveMethodFile(tcSortMethod* method, const std::wstring& path, wxWindow* parent) {
   if (!method || path.empty()) return false;
-  if (tSaveSortPlugin(path, method, nullptr)) return true;
+  std::wstring linksLeft;
+  if (tSaveSortPlugin(path, method, nullptr, &linksLeft)) {
+    tTellHardLinksLeft(tMessagesReporter(), linksLeft);
+    return true;
+  }
   tMessages().Message(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, parent);
   return false;
 }

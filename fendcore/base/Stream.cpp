@@ -240,8 +240,9 @@ bool Str_ReadDateTime(wxInputStream& in, wxDateTime& t) {
   return true;
 }
 
-bool Str_WriteFileAtomically(const std::wstring& path, const wxMemoryOutputStream& mem, std::wstring& error) {
+bool Str_WriteFileAtomically(const std::wstring& path, const wxMemoryOutputStream& mem, std::wstring& error,
+                             std::wstring* notice) {
   const wxStreamBuffer* buffer = mem.GetOutputStreamBuffer();
   const size_t size = static_cast<size_t>(mem.GetLength());
-  return tWriteFileAtomically(path, buffer ? buffer->GetBufferStart() : nullptr, size, error, -1);
+  return tWriteFileAtomically(path, buffer ? buffer->GetBufferStart() : nullptr, size, error, -1, nullptr, notice);
 }

@@ -56,4 +56,7 @@ bool Str_ReadDateTime(wxInputStream& in, wxDateTime& t);
 // Writes what a memory stream holds to path through the atomic write
 // (fendcore/base/Files.h): the file replaced stays as it was when the write
 // fails. False with the reason in error.
-bool Str_WriteFileAtomically(const std::wstring& path, const wxMemoryOutputStream& mem, std::wstring& error);
+// notice, when given: as tWriteFileAtomically's (other names of the file
+// replaced, hard links, which keep its old contents).
+bool Str_WriteFileAtomically(const std::wstring& path, const wxMemoryOutputStream& mem, std::wstring& error,
+                             std::wstring* notice = nullptr);

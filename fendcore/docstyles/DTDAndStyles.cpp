@@ -74,10 +74,12 @@ bool Load_DTDAndStyles(wxInputStream& in, tcDocument* doc) {
   return true;
 }
 
-bool tSaveDTDAndStylesFile(const tcDocument* doc, const std::wstring& path) {
+bool tSaveDTDAndStylesFile(const tcDocument* doc, const std::wstring& path, std::wstring* notice) {
+  if (notice) notice->clear();
   wxMemoryOutputStream out;
   std::wstring error;  // the caller reports a failure
-  return Save_DTDAndStylesHeader(doc, out) && Save_DTDAndStyles(out, doc) && Str_WriteFileAtomically(path, out, error);
+  return Save_DTDAndStylesHeader(doc, out) && Save_DTDAndStyles(out, doc) &&
+         Str_WriteFileAtomically(path, out, error, notice);
 }
 
 bool tLoadDTDAndStylesFile(tcDocument* doc, const std::wstring& path) {

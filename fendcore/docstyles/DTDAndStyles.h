@@ -19,5 +19,6 @@ bool Load_DTDAndStylesHeader(tcDocument* doc, wxInputStream& in);
 bool Load_DTDAndStyles(wxInputStream& in, tcDocument* doc);
 
 // Whole files.
-bool tSaveDTDAndStylesFile(const tcDocument* doc, const std::wstring& path);
+// notice: as tWriteFileAtomically's (other names of the file replaced).
+bool tSaveDTDAndStylesFile(const tcDocument* doc, const std::wstring& path, std::wstring* notice = nullptr);
 bool tLoadDTDAndStylesFile(tcDocument* doc, const std::wstring& path);

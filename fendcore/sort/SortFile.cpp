@@ -81,13 +81,14 @@ tcSortMethod* tLoadSortPlugin(const std::wstring& path, tcDocument* doc, wxWindo
   return m;
 }
 
-bool tSaveSortPlugin(const std::wstring& path, tcSortMethod* method, wxWindow*) {
+bool tSaveSortPlugin(const std::wstring& path, tcSortMethod* method, wxWindow*, std::wstring* notice) {
+  if (notice) notice->clear();
   if (!method) return false;
   wxMemoryOutputStream mem;
   mem.Write(kMagic, kMagicLen);
   if (!WriteMethod(mem, *method)) return false;
   std::wstring error;
-  return Str_WriteFileAtomically(path, mem, error);
+  return Str_WriteFileAtomically(path, mem, error, notice);
 }
 
 bool tWriteSortMethodsToStream(wxOutputStream& out, const std::vector<tcSortMethod*>& methods) {

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "common/Reporters.h"
 #include "common/ui/StressTestDialogs.h"
 #include "common/Services.h"
 #include "app/Options.h"
@@ -226,7 +227,9 @@ void CDatabaseMenuPart::OnSaveDTD(const tsCommandContext& context) {
   wxSetWorkingDirectory(folder);
   if (path.empty()) return;
   // Written whole or not at all: a file it would replace stays as it was.
-  const bool saved = tSaveDTDAndStylesFile(doc, path);
+  std::wstring linksLeft;
+  const bool saved = tSaveDTDAndStylesFile(doc, path, &linksLeft);
+  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
   if (!saved) {
     if (tNoUserInteraction())
       kwLogVisibleWarning(L"%ls", Tr("FILE_COULD_NOT_SAVE").c_str());

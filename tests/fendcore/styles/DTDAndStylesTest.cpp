@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <wx/log.h>
 
 #include <functional>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/render/RenderFixture.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
@@ -36,16 +38,20 @@ TEST(StructureAndStylesFile, RoundTripIntoAnotherDocument) {
 
 // Saving a structure file or a colour file over one that is there writes
 // it whole or not at all: a write that fails (past the file-size limit)
-// says so and leaves the old file as it was.
+// says so and leaves the old file as it was; over a file with another name
+// (a hard link) that name keeps the old file, and the notice says so.
 TEST(StructureAndStylesFile, AFailedSaveLeavesTheOldFile) {
   tsRenderFixture f;
   testsupport::TempDir dir;
   const struct {
     const char* what;
-    std::function<bool(const std::wstring&)> save;
+    std::function<bool(const std::wstring&, std::wstring*)> save;
   } cases[] = {
-      {"structure", [&](const std::wstring& p) { return tSaveDTDAndStylesFile(&f.doc, p); }},
-      {"colours", [](const std::wstring& p) { return tWriteColourFile(p, {{L"sea", L"2060A0"}, {L"sand", L"E0C080"}}); }},
+      {"structure", [&](const std::wstring& p, std::wstring* n) { return tSaveDTDAndStylesFile(&f.doc, p, n); }},
+      {"colours",
+       [](const std::wstring& p, std::wstring* n) {
+         return tWriteColourFile(p, {{L"sea", L"2060A0"}, {L"sand", L"E0C080"}}, n);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -55,12 +61,17 @@ TEST(StructureAndStylesFile, AFailedSaveLeavesTheOldFile) {
     {
       testsupport::FileSizeLimit limit(8);
       ASSERT_TRUE(limit.ok());
-      saved = c.save(tFromUTF8(file));
+      saved = c.save(tFromUTF8(file), nullptr);
     }
     EXPECT_FALSE(saved);
     EXPECT_EQ(testsupport::ReadFile(file), "old");
-    EXPECT_TRUE(c.save(tFromUTF8(file)));
+    const std::string other = dir.file(std::string(c.what) + ".other");
+    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+    std::wstring notice;
+    EXPECT_TRUE(c.save(tFromUTF8(file), &notice));
     EXPECT_GT(testsupport::ReadFile(file).size(), 8u);
+    EXPECT_EQ(testsupport::ReadFile(other), "old");
+    EXPECT_EQ(notice, tHardLinksLeftNotice(tFromUTF8(file), 1));
   }
 }
 

@@ -86,7 +86,8 @@ bool tcInterfaceOptions::LoadKeyboardSettings(const std::wstring& path, bool rep
   return true;
 }
 
-bool tcInterfaceOptions::SaveKeyboardSettings(const std::wstring& path, std::wstring* error) const {
+bool tcInterfaceOptions::SaveKeyboardSettings(const std::wstring& path, std::wstring* error,
+                                              std::wstring* notice) const {
   tcDebugInfo scope("tcInterfaceOptions::SaveKeyboardSettings");
   // Made in memory and written whole: a file replaced stays as it was when
   // the write fails.
@@ -97,7 +98,7 @@ bool tcInterfaceOptions::SaveKeyboardSettings(const std::wstring& path, std::wst
   for (const KeyboardShortcut& k : m_aShortcuts)
     ok = ok && Str_WriteInt32(out, k.nKeyCode) && Str_WriteString(out, k.sText) && Str_WriteInt32(out, FlagsOf(k));
   std::wstring why;
-  if (ok && Str_WriteFileAtomically(path, out, why)) return true;
+  if (ok && Str_WriteFileAtomically(path, out, why, notice)) return true;
   if (error) *error = ok ? why : L"the shortcuts could not be made in memory";
   return false;
 }

@@ -64,8 +64,10 @@ class tcInterfaceOptions : public tiService {
   // wrong magic or version, or ends before its entries do.
   bool LoadKeyboardSettings(const std::wstring& path, bool replace);
   // Written through the atomic write; false (with the reason in error, when
-  // given) when the file could not be written.
-  bool SaveKeyboardSettings(const std::wstring& path, std::wstring* error = nullptr) const;
+  // given) when the file could not be written. notice: as
+  // tWriteFileAtomically's (other names of the file replaced).
+  bool SaveKeyboardSettings(const std::wstring& path, std::wstring* error = nullptr,
+                            std::wstring* notice = nullptr) const;
   bool LoadKeyboardSettingsFromConfig();
   bool SaveKeyboardSettingsToConfig() const;
   // The first shortcut with this key and exactly these modifiers, or null.

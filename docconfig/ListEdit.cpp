@@ -83,11 +83,12 @@ class tcFrozenEvents {
 
 bool IsCSVPath(const std::wstring& path) { return tFilenameGetExt(path) == L"csv"; }
 
-bool WriteLines(const std::vector<std::wstring>& lines, const std::wstring& path) {
+bool WriteLines(const std::vector<std::wstring>& lines, const std::wstring& path, std::wstring* notice) {
+  if (notice) notice->clear();
   std::string bytes;
   for (const std::wstring& line : lines) bytes += tToUTF8(line) + "\n";
   std::wstring error;
-  if (tWriteFileAtomically(path, bytes, error)) return true;
+  if (tWriteFileAtomically(path, bytes, error, -1, notice)) return true;
   kwLog(L"Could not write %ls: %ls", path.c_str(), error.c_str());
   return false;
 }
@@ -362,7 +363,9 @@ std::wstring tListItemsFileText(const tcAttrList* list) {
   return text;
 }
 
-bool tSaveListItemsFile(const tcAttrList* list, const std::wstring& path) { return WriteLines(ItemLines(list), path); }
+bool tSaveListItemsFile(const tcAttrList* list, const std::wstring& path, std::wstring* notice) {
+  return WriteLines(ItemLines(list), path, notice);
+}
 
 int tLoadListItemsFile(const tsStructureEdit& edit, tcAttrList* list, const std::wstring& path, int* lastRow) {
   tcDTD* dtd = ListDTDOf(edit);
@@ -411,14 +414,14 @@ int tLoadListItemsFile(const tsStructureEdit& edit, tcAttrList* list, const std:
   return applied;
 }
 
-bool tSaveLabelsFile(const tcLabelSet* set, const std::wstring& path) {
+bool tSaveLabelsFile(const tcLabelSet* set, const std::wstring& path, std::wstring* notice) {
   const bool csv = IsCSVPath(path);
   std::vector<std::wstring> lines;
   for (int i = 0; set && i < set->GetNumLabels(); ++i) {
     const std::wstring label = set->GetLabelByIndex(i);
     lines.push_back(csv ? tEscapeCSVString(label) : label);
   }
-  return WriteLines(lines, path);
+  return WriteLines(lines, path, notice);
 }
 
 int tLoadLabelsFile(const tsStructureEdit& edit, tcLabelSet* set, const std::wstring& path) {

@@ -19,6 +19,7 @@
 
 #include "app/Catalogs.h"
 #include "app/Preferences.h"
+#include "common/Reporters.h"
 #include "common/KeyNames.h"
 #include "common/TextProbes.h"
 #include "common/UsageLog.h"
@@ -477,10 +478,11 @@ void COptionsKeyboard::OnSave(wxCommandEvent&) {
                           " (*.*)|*.*";
   const std::wstring path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(),
                                                      std::wstring(), filter.ToStdWstring(), this);
-  std::wstring error;
-  if (!path.empty() && !m_Working.SaveKeyboardSettings(path, &error))
+  std::wstring error, linksLeft;
+  if (!path.empty() && !m_Working.SaveKeyboardSettings(path, &error, &linksLeft))
     tMessages().Message(L"The keyboard shortcuts could not be saved to " + path + L": " + error,
                         Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
+  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
 }
 
 void COptionsKeyboard::OnKeyChosen(wxCommandEvent&) {

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "common/Reporters.h"
 #include "common/Clipboard.h"
 #include "common/Services.h"
 #include "docconfig/ListEdit.h"
@@ -436,7 +437,9 @@ void CLists::DoSaveI() {
   LogCommand("CLists::OnSaveI", true);
   const std::wstring path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(),
                                                      list->GetName() + L".csv", tListFileFilter(true), this);
-  if (!path.empty() && !tSaveListItemsFile(list, path)) CouldNot("FILE_COULD_NOT_SAVE", this);
+  std::wstring linksLeft;
+  if (!path.empty() && !tSaveListItemsFile(list, path, &linksLeft)) CouldNot("FILE_COULD_NOT_SAVE", this);
+  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
 }
 
 void CLists::DoLoadI() {
@@ -466,7 +469,9 @@ void CLists::DoSaveB() {
   const std::wstring name = (set->GetName().empty() ? std::wstring(L"Labels") : set->GetName()) + L".txt";
   const std::wstring path =
       tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(), name, tListFileFilter(false), this);
-  if (!path.empty() && !tSaveLabelsFile(set, path)) CouldNot("FILE_COULD_NOT_SAVE", this);
+  std::wstring linksLeft;
+  if (!path.empty() && !tSaveLabelsFile(set, path, &linksLeft)) CouldNot("FILE_COULD_NOT_SAVE", this);
+  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
 }
 
 void CLists::DoLoadB() {

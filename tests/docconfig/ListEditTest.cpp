@@ -1,9 +1,12 @@
 // The Lists page's edits: IDs, item insertion with labels, removals that
 // reach the data, sorting, the item and label files and the clipboard texts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "StructureFixture.h"
 #include "docconfig/ListEdit.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
 #include "support/TestSupport.h"
 
@@ -180,7 +183,14 @@ TEST_F(ListEditTest, ItemFilesKeepCommasAndQuotesAndGrowLabelSets) {
   tcAttrList* list = MakeList({L"plain", L"a,b", L"say \"hi\""});
   dtd->AddLabelSet(list, L"M");  // labels missing: written empty
   const std::string path = dir.file("items.csv");
-  ASSERT_TRUE(tSaveListItemsFile(list, tFromUTF8(path)));
+  // Over a file with another name (a hard link): that name keeps the old
+  // file, and the notice says so.
+  WriteFile(path, "old\n");
+  ASSERT_EQ(::link(path.c_str(), dir.file("other name").c_str()), 0);
+  std::wstring notice;
+  ASSERT_TRUE(tSaveListItemsFile(list, tFromUTF8(path), &notice));
+  EXPECT_EQ(notice, tHardLinksLeftNotice(tFromUTF8(path), 1));
+  EXPECT_EQ(ReadFile(dir.file("other name")), "old\n");
   EXPECT_EQ(ReadFile(path), "plain,L:plain,\n\"a,b\",\"L:a,b\",\n\"say \"\"hi\"\"\",\"L:say \"\"hi\"\"\",\n");
 
   // Read back into the same list: nothing added, IDs kept, one notice.

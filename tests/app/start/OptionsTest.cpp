@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
@@ -6,10 +7,12 @@
 #include "StartTestSupport.h"
 #include "app/Options.h"
 #include "fendcore/base/AppFolders.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
 #include "support/ProgramState.h"
 #include "support/TestContext.h"
+#include "support/TestSupport.h"
 
 using namespace testsupport;
 
@@ -109,7 +112,14 @@ TEST_F(OptionsFixture, ShortcutFileRoundTripAndRejections) {
   o.AddShortcut('O', L"o-circumflex", true, false, false);
   EXPECT_EQ(o.m_aShortcuts.size(), 18u) << "Ctrl+O replaced the text of the built-in entry";
   const std::string path = m_app.file("keys.zvkeys");
-  ASSERT_TRUE(o.SaveKeyboardSettings(tFromUTF8(path)));
+  // Over a file with another name (a hard link): that name keeps the old
+  // file, and the notice says so.
+  testsupport::WriteFile(path, "old");
+  ASSERT_EQ(::link(path.c_str(), m_app.file("other name").c_str()), 0);
+  std::wstring notice;
+  ASSERT_TRUE(o.SaveKeyboardSettings(tFromUTF8(path), nullptr, &notice));
+  EXPECT_EQ(notice, tHardLinksLeftNotice(tFromUTF8(path), 1));
+  EXPECT_EQ(testsupport::ReadFile(m_app.file("other name")), "old");
   tcInterfaceOptions back;
   ASSERT_TRUE(back.LoadKeyboardSettings(tFromUTF8(path), true));
   ASSERT_EQ(back.m_aShortcuts.size(), o.m_aShortcuts.size());

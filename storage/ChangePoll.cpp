@@ -132,8 +132,14 @@ bool tcChangePoll::CheckForDocLock() {
   tcDebugInfo scope("CFDL");
   tcDbTable* info = m_Tables.Info();
   const int32_t holder = info->GetInt(5);
-  if (m_State.bDocLocked || holder == 0) return true;
   const int32_t user = static_cast<int32_t>(m_Users.CurrentID());
+  // A lock this session held that no longer names its user was given back
+  // or taken over (its logon forced off as stale): it holds it no more.
+  if (m_State.bDocLocked && holder != user) {
+    kwLog(L"The document lock this session held is no longer its user's (now: %d)", holder);
+    m_State.bDocLocked = false;
+  }
+  if (m_State.bDocLocked || holder == 0) return true;
   if (holder == user) {
     m_State.bDocLocked = true;
     return true;

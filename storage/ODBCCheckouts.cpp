@@ -80,7 +80,11 @@ bool tcODBC::RequestDocUnlock() {
       if (Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       return false;
     }
-    if (info->Update("i", L"database_lock_user_id", int32_t(0))) {
+    // Only a lock that names this user goes: one taken over meanwhile (this
+    // session's logon forced off as stale, the lock then taken by another
+    // user) stays with its holder.
+    const int32_t own = static_cast<int32_t>(m_Users.CurrentID());
+    if (info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", own)) {
       const bool ok = info->EndAtomicTransaction(true);
       if (!ok && Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       if (!ok) return false;

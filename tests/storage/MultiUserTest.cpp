@@ -2750,6 +2750,43 @@ void StaleLockHolderIsForcedOff(const std::wstring& ds) {
   ASSERT_TRUE(db->CommitTrans());
 }
 
+// A lock taken over stays with its new holder: anna holds the document
+// lock and her logon is forced off as stale by bob, an administrator, who
+// then locks the document himself, while anna's session runs on. Her
+// giving back the lock she no longer holds (before her next poll or
+// after it) leaves bob's, and her poll tells her session it holds none.
+void ALockTakenOverStaysWithItsNewHolder(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L""));  // bob may lock
+  std::wstring prefix, error;
+  ASSERT_TRUE(ConnectionOf(ds, prefix, error)) << wxString(error);
+  const std::wstring holder = L"SELECT database_lock_user_id FROM " + prefix + L"info";
+  for (const bool pollFirst : {false, true}) {
+    SCOPED_TRACE(pollFirst ? "anna's session polled first" : "anna gives it back at once");
+    tcServiceDoubles doubles;
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    ASSERT_TRUE(anna.io.RequestDocLock());
+    ASSERT_EQ(1, QueryIntMultiUser(ds, holder));
+    doubles.messages->answer = wxYES;
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << "bob forces anna's logon off: " << bob.Errors();
+    ASSERT_EQ(0, QueryIntMultiUser(ds, holder));
+    ASSERT_TRUE(bob.io.RequestDocLock());
+    ASSERT_EQ(2, QueryIntMultiUser(ds, holder));
+    if (pollFirst) {
+      ASSERT_TRUE(anna.Poll());
+      EXPECT_FALSE(anna.io.CheckDocLock()) << "anna's session still thinks it holds the lock";
+    }
+    anna.io.RequestDocUnlock();
+    EXPECT_FALSE(anna.io.CheckDocLock());
+    EXPECT_EQ(2, QueryIntMultiUser(ds, holder)) << "anna's session gave back bob's lock";
+    EXPECT_TRUE(bob.io.CheckDocLock());
+    ASSERT_TRUE(bob.io.RequestDocUnlock());
+    EXPECT_EQ(0, QueryIntMultiUser(ds, holder));
+  }
+}
+
 // The server itself stops (every session ends; none is taken until it runs
 // again) while anna has an entry checked out and changed. A save once the
 // server runs again reconnects and saves once. With the server away and
@@ -2841,6 +2878,7 @@ TEST_F(PostgreSQLMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAn
 TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
 TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(L"NomyraTest|sl_"); }
+TEST_F(PostgreSQLMultiUser, ALockTakenOverStaysWithItsNewHolder) { ALockTakenOverStaysWithItsNewHolder(L"NomyraTest|lt_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(L"NomyraTest|sr_"); }
 TEST_F(PostgreSQLMultiUser, ASaveOfSomeEntriesWaitsForTheirStructure) {
@@ -3093,6 +3131,7 @@ TEST_F(SQLiteMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnothe
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
+TEST_F(SQLiteMultiUser, ALockTakenOverStaysWithItsNewHolder) { ALockTakenOverStaysWithItsNewHolder(Source(L"lt_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
 TEST_F(SQLiteMultiUser, ASaveOfSomeEntriesWaitsForTheirStructure) {
@@ -3298,6 +3337,7 @@ TEST_F(MariaDbMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnoth
 TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
+TEST_F(MariaDbMultiUser, ALockTakenOverStaysWithItsNewHolder) { ALockTakenOverStaysWithItsNewHolder(Source(L"lt_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
 TEST_F(MariaDbMultiUser, ASaveOfSomeEntriesWaitsForTheirStructure) {

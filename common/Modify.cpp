@@ -1,5 +1,6 @@
 #include "common/Modify.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -144,4 +145,64 @@ void tLemmaSignHasChanged(tcEntry* entry, bool quiet) {
     if (e != entry && tRequestModify(e, 1, nullptr)) e->SetChanged(true, false);
   if (tcDocument* doc = entry->GetDoc(); doc && !affected.empty()) doc->SetDirty();
   tService<tiDocumentWindows>().LemmaSignHasChanged(entry, affected, quiet);
+}
+
+void tMoveToSortedPlace(tcEntry* entry) {
+  tcLanguage* section = entry ? entry->GetSection() : nullptr;
+  if (!section) return;
+  section->RemoveChildByIndex(entry->FindOurIndex());
+  section->InsertChild(entry, section->LowerBound(entry->GetLemmaSignL(), entry->GetHomNum()));
+}
+
+bool tPlaceByStoredHeader(tcEntry* entry, const std::wstring& text, int number) {
+  if (!entry || (text == entry->GetLemmaSignL() && number == entry->GetHomNum())) return false;
+  entry->SetLemmaSign(text);
+  tcLanguage* section = entry->GetSection();
+  if (!section) {
+    entry->SetHomNum(number);
+    return true;
+  }
+  section->RemoveChildByIndex(entry->FindOurIndex());
+  entry->SetHomNum(number);
+  section->InsertChild(entry, section->LowerBound(text, number));
+  return true;
+}
+
+bool tHeadwordIsFirstTerm(const tcEntry* entry) {
+  if (!entry) return false;
+  const std::wstring headword = entry->GetLemmaSignL();
+  return !headword.empty() && headword == tFirstTermOf(entry);
+}
+
+bool tHeadwordFollowsFirstTerm(tcEntry* entry, const std::wstring& headword) {
+  if (!entry || headword.empty() || entry->GetLemmaSignL() != headword) return false;
+  const std::wstring term = tFirstTermOf(entry);
+  if (term.empty() || term == headword) return false;
+  int number = 0;
+  if (tcLanguage* section = entry->GetSection())
+    for (int i = section->LowerBound(term, 0); i < section->GetNumEntries(); ++i) {
+      tcEntry* other = section->GetEntry(i);
+      if (!other || other->GetLemmaSignL() != term) break;
+      if (other != entry) number = std::max({number, 1, other->GetHomNum() + 1});
+    }
+  return tPlaceByStoredHeader(entry, term, number);
+}
+
+tsStoredPlace tStoredPlaceOf(const tcEntry* entry) {
+  tsStoredPlace place;
+  if (!entry) return place;
+  place.headword = entry->GetLemmaSignL();
+  place.number = entry->GetHomNum();
+  place.headwordIsFirstTerm = tHeadwordIsFirstTerm(entry);
+  return place;
+}
+
+bool tTakeStoredPlace(tcEntry* entry, const tsStoredPlace& before) {
+  if (!entry) return false;
+  if (before.headwordIsFirstTerm && tIsTermDocument(tGetNodeDoc(entry)) &&
+      tHeadwordFollowsFirstTerm(entry, before.headword))
+    return true;
+  if (entry->GetLemmaSignL() == before.headword && entry->GetHomNum() == before.number) return false;
+  tMoveToSortedPlace(entry);
+  return true;
 }

@@ -68,3 +68,39 @@ bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes)
 // out and marked changed, so a save keeps their numbers); the open section
 // window moves it in its list.
 void tLemmaSignHasChanged(tcEntry* entry, bool quiet);
+
+// Gives an entry a stored headword and homonym number and moves it to its
+// place in its section among its homonyms, whose numbers stay as they are
+// (the numbers come from where the entry was stored); tells no window.
+// False when the entry had both already.
+bool tPlaceByStoredHeader(tcEntry* entry, const std::wstring& text, int number);
+// Moves an entry whose headword or homonym number changed to its sorted
+// place in its section (the others keep their numbers); tells no window.
+void tMoveToSortedPlace(tcEntry* entry);
+// A termbase concept whose headword was kept as its first term (headword,
+// read before an edit) follows that term after the edit, as the importers
+// store a concept: it takes the new first term with the term's next
+// homonym number (0 where the term heads no other entry, whose numbers
+// stay, as another user may hold them) and moves to its place. Nothing
+// where the headword is no longer the one read (its user changed it), or
+// the first term is none or the same. Tells no window; true when it
+// followed.
+bool tHeadwordFollowsFirstTerm(tcEntry* entry, const std::wstring& headword);
+// Whether the entry's headword is kept as its first term (as the importers
+// store a termbase's concept): the headword then follows that term.
+bool tHeadwordIsFirstTerm(const tcEntry* entry);
+
+// Where an entry stood before a stored form of it (a record another
+// session or program sent) was read into it.
+struct tsStoredPlace {
+  std::wstring headword;
+  int number = 0;
+  bool headwordIsFirstTerm = false;
+};
+tsStoredPlace tStoredPlaceOf(const tcEntry* entry);
+// After the read: a termbase concept whose headword was kept as its first
+// term follows that term (tHeadwordFollowsFirstTerm; a termbase's entry
+// record carries no headword), and an entry whose headword or number
+// changed moves to its sorted place in its section. Tells no window; true
+// when the entry moved.
+bool tTakeStoredPlace(tcEntry* entry, const tsStoredPlace& before);

@@ -5,6 +5,7 @@
 #include <wx/mstream.h>
 
 #include "common/DocumentHelpers.h"
+#include "common/Modify.h"
 #include "common/Http.h"
 #include "common/WorkGetURL.h"
 #include "common/PreferenceStore.h"
@@ -1455,14 +1456,17 @@ bool tcClientIO::ApplyDeletionUpdate(const tcPTree& m) {
 }
 
 void tcClientIO::TakeStoredEntry(tcNode* node, bool inserted, tcLanguage* section, const std::vector<uint8_t>& bytes,
-                                 bool& replaced) {
+                                 const std::wstring* headword, bool& replaced) {
   const uint32_t id = node->GetID();
   section->m_bRebuildRefCache = true;
+  const tsStoredPlace place = tStoredPlaceOf(inserted ? nullptr : tNodeCast<tcEntry>(node));
   tcNode* read = ReadRecordInto(node, bytes);
   if (read)
     MarkAsFullyLoadedIntoMemory(read);
   else
     MarkAsStubOnly(node);
+  if (tcEntry* entry = tNodeCast<tcEntry>(node); read && entry && headword && tIsTermDocument(m_pDoc))
+    entry->SetLemmaSign(*headword);
   if (inserted) {
     tcEntry* entry = tNodeCast<tcEntry>(node);
     if (!entry || !read) {
@@ -1477,6 +1481,10 @@ void tcClientIO::TakeStoredEntry(tcNode* node, bool inserted, tcLanguage* sectio
     entry->ClearEditedFlags();
     if (tcLanguage* s = entry->GetSection()) s->m_bRebuildRefCache = true;
     replaced = read != nullptr;
+    // In its place as stored, under the headword the server stored it by;
+    // the windows list the section anew.
+    if (read && tTakeStoredPlace(entry, place))
+      if (tcLanguage* s = entry->GetSection()) Evt_LemmasResorted.Trigger(s, nullptr);
   }
 }
 
@@ -1529,7 +1537,9 @@ bool tcClientIO::ApplyEntryUpdate(const tcPTree& m, bool& replaced) {
     if (!node) return true;
     inserted = true;
   }
-  TakeStoredEntry(node, inserted, section, bytes, replaced);
+  const auto headword = m.find(L"Headword");
+  TakeStoredEntry(node, inserted, section, bytes, headword == m.not_found() ? nullptr : &headword->second.data(),
+                  replaced);
   return true;
 }
 

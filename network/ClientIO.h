@@ -296,11 +296,14 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // Its kinds: another's deletion of an entry, and another's store of one
   // (new here, or taking the place of the stub or the unchanged entry
   // here; changes not yet saved here are kept, with a warning), the stored
-  // form read into the entry's node.
+  // form read into the entry's node. headword: the one a termbase's
+  // concept is stored under, which its record does not carry (null where
+  // the server sent none: a server of the version before, or one the user
+  // may not see); the entry moves to its place in its section.
   bool ApplyDeletionUpdate(const tcPTree& m);
   bool ApplyEntryUpdate(const tcPTree& m, bool& replaced);
   void TakeStoredEntry(tcNode* node, bool inserted, tcLanguage* section, const std::vector<uint8_t>& bytes,
-                       bool& replaced);
+                       const std::wstring* headword, bool& replaced);
   // The server's stored form of an entry (hex); false without one.
   bool FetchStoredForm(uint32_t id, std::wstring& hex);
   // Whether the server's stored form of the entry is the one here (a store

@@ -66,6 +66,12 @@ class tiDocServerServices : public tiService {
   // entries alone (the main window's other changes and check-outs stay); a
   // file, as the main window saves it. Called without any document lock.
   virtual bool SaveStoredEntries(const std::set<uint32_t>& /*ids*/) { return SaveDocument(); }
+  // An entry a client stored moved to another place in its section (its
+  // headword or number changed): the windows that show the section list it
+  // there. Called from a request thread under the document's write lock;
+  // returns at once, the windows being told on their own thread once the
+  // request is done.
+  virtual void EntryMoved(uint32_t /*entryID*/) {}
   // Appends the HTML of one entry (UTF-8). styles, when given, replaces the
   // document's current style set for this rendering; highlights and masks
   // may be null; the fields in leaveOut (the reader may not see them) are

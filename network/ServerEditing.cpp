@@ -157,9 +157,13 @@ int SectionIndex(tcDocument* doc, const tcEntry* entry) {
 const wchar_t kNoticeOfNew[] = L"{\"\":{\"New\":\"true\",";
 const wchar_t kNoticeOfChanged[] = L"{\"\":{\"New\":\"false\",";
 
-std::wstring StoredNotice(bool isNew, const std::wstring& hex, uint32_t id, int section) {
+// headword: a termbase concept's, whose record carries none, where its
+// reader may see it (null: none sent).
+std::wstring StoredNotice(bool isNew, const std::wstring& hex, uint32_t id, int section,
+                          const std::wstring* headword) {
   tcPTree inner;
   inner.put(L"NodeData", hex);
+  if (headword) inner.put(L"Headword", *headword);
   inner.put(L"NodeID", std::to_wstring(id));
   inner.put(L"NodeSection", std::to_wstring(section));
   std::wstring json;  // {"NodeData":...}
@@ -508,21 +512,24 @@ void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* d
   // entry could not be written.
   std::map<const tcUser*, std::wstring> notices;
   std::optional<std::wstring> whole;
-  auto write = [&](const tNodeFieldFilter* leaveOut) {
+  const bool term = tIsTermDocument(doc);
+  const std::wstring headword = entry->GetLemmaSignL();
+  auto write = [&](const tcFieldLimits& limits) {
     std::wstring hex;
-    if (!tWriteNodeToHex(entry, true, hex, leaveOut)) {
+    if (!tWriteNodeToHex(entry, true, hex, limits.LeaveOut())) {
       tServerLog(L"ERROR:the stored entry %u could not be written for the other sessions", entry->GetID());
       return std::wstring();
     }
-    return StoredNotice(isNew, hex, entry->GetID(), section);
+    const bool sent = term && !headword.empty() && !limits.HeadwordHidden(entry);
+    return StoredNotice(isNew, hex, entry->GetID(), section, sent ? &headword : nullptr);
   };
   for (const auto& l : listeners) {
     if (notices.count(l.second)) continue;
     const tcFieldLimits limits(doc, l.second);
     if (limits.LeaveOut()) {
-      notices[l.second] = write(limits.LeaveOut());
+      notices[l.second] = write(limits);
     } else {
-      if (!whole) whole = write(nullptr);
+      if (!whole) whole = write(limits);
       notices[l.second] = *whole;
     }
   }
@@ -711,11 +718,15 @@ class tcLoadEventsHeld {
 // A client's bytes read over an existing entry: fields the user may not see
 // keep their stored values, and a change to one the user may not edit
 // (lockedField) or bytes that can't be read leave the entry as it was
-// (stored null). False when the entry could not be kept meanwhile.
+// (stored null). A stored entry takes its place in the section
+// (tTakeStoredPlace; moved says whether it moved). False when the entry
+// could not be kept meanwhile.
 bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, const tcFieldLimits& limits,
-                    const uint8_t* data, size_t size, std::wstring& lockedField, tcNode*& stored) {
+                    const uint8_t* data, size_t size, std::wstring& lockedField, tcNode*& stored, bool& moved) {
   const uint32_t nodeID = existing->GetID();
   const tcLimitedFieldsKeeper keeper(limits, existing);
+  tcEntry* entry = static_cast<tcEntry*>(existing);
+  const tsStoredPlace place = tStoredPlaceOf(entry);
   // The entry as it stands, put back when the client's bytes can't be
   // read: a refused store leaves the entry as it was.
   wxMemoryOutputStream kept;
@@ -738,6 +749,9 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
     if (!tReadNodeWithOrders(back, doc, existing))
       kwLogError(L"SaveEntry: the entry %u could not be put back as it was", nodeID);
   }
+  // A termbase's record carries no headword: a concept headed by its
+  // first term follows that term, as the database's save makes it.
+  moved = stored && tTakeStoredPlace(entry, place);
   section->m_bRebuildRefCache = true;
   return true;
 }
@@ -819,11 +833,12 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   const tcFieldLimits limits(doc, session.m_pUser);
   std::wstring lockedField;
   tcNode* stored = nullptr;
+  bool moved = false;
   {
     const tcLoadEventsHeld held;
     if (isNew)
       stored = StoreNewEntry(doc, section, nodeID, limits, data, size, lockedField);
-    else if (!StoreOverEntry(doc, section, existing, limits, data, size, lockedField, stored))
+    else if (!StoreOverEntry(doc, section, existing, limits, data, size, lockedField, stored, moved))
       return false;
   }
   if (!stored && !lockedField.empty()) {
@@ -841,6 +856,9 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   entry->SetChanged(true, false);
   if (isNew) entry->SetNew(true);
   doc->SetDirty();
+  // The server's window lists the entry in its new place, on its own
+  // thread.
+  if (moved) tService<tiDocServerServices>().EntryMoved(nodeID);
   QueueStoredEntry(sessionID, doc, entry, isNew);
   tcMutexLocker guard(m_Mutex);
   if (!isNew) m_Checkouts.erase(nodeID);  // the check-out ends with the store

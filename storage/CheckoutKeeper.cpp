@@ -329,8 +329,7 @@ bool tcCheckoutKeeper::HoldOwn(const std::vector<uint32_t>& ids) {
 
 void tcCheckoutKeeper::NoteHeadwordAsFirstTerm(tcEntry* entry) {
   if (!entry || m_HeadwordsAsFirstTerm.count(entry->GetID())) return;
-  const std::wstring headword = entry->GetLemmaSignL();
-  if (!headword.empty() && headword == tFirstTermOf(entry)) m_HeadwordsAsFirstTerm[entry->GetID()] = headword;
+  if (tHeadwordIsFirstTerm(entry)) m_HeadwordsAsFirstTerm[entry->GetID()] = entry->GetLemmaSignL();
 }
 
 void tcCheckoutKeeper::FollowFirstTerms(const std::set<uint32_t>* only) {
@@ -339,25 +338,13 @@ void tcCheckoutKeeper::FollowFirstTerms(const std::set<uint32_t>* only) {
     if (only && !only->count(id)) continue;
     tcNode* node = doc ? doc->FindNodeInTree(id) : nullptr;
     tcEntry* entry = node && node->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(node) : nullptr;
-    // A headword its user changed is theirs.
-    if (!entry || !entry->HasChanged() || entry->GetLemmaSignL() != headword) continue;
-    const std::wstring term = tFirstTermOf(entry);
-    if (term.empty() || term == headword) continue;
-    // The next homonym number of the term (0 when it is no other entry's
-    // headword): the entries there keep theirs, as another user may hold
-    // them.
-    int number = 0;
-    if (tcLanguage* section = entry->GetSection())
-      for (int i = section->LowerBound(term, 0); i < section->GetNumEntries(); ++i) {
-        tcEntry* other = section->GetEntry(i);
-        if (!other || other->GetLemmaSignL() != term) break;
-        if (other != entry) number = std::max({number, 1, other->GetHomNum() + 1});
-      }
+    // A headword its user changed is theirs (tHeadwordFollowsFirstTerm
+    // leaves it).
+    if (!entry || !entry->HasChanged()) continue;
+    tcWriteLocker lock(doc->GetLock());
+    if (!tHeadwordFollowsFirstTerm(entry, headword)) continue;
     kwLog(L"The headword of entry %u follows its first term", id);
-    {
-      tcWriteLocker lock(doc->GetLock());
-      tSetStoredHeader(entry, term, number);
-    }
-    headword = term;
+    if (entry->GetSection()) tService<tiDocumentWindows>().LemmaSignHasChanged(entry, {entry}, true);
+    headword = entry->GetLemmaSignL();
   }
 }

@@ -2,6 +2,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
+#include "common/Modify.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -232,17 +233,6 @@ bool tcEntryChanges::AddFresh(const tsRow& r) {
 }
 
 void tSetStoredHeader(tcEntry* entry, const std::wstring& text, int number) {
-  if (text == entry->GetLemmaSignL() && number == entry->GetHomNum()) return;
-  entry->SetLemmaSign(text);
-  tcLanguage* section = entry->GetSection();
-  if (!section) {
-    entry->SetHomNum(number);
-    return;
-  }
-  // The stored number holds: the entry moves to its place among its
-  // homonyms without renumbering them.
-  section->RemoveChildByIndex(entry->FindOurIndex());
-  entry->SetHomNum(number);
-  section->InsertChild(entry, section->LowerBound(text, number));
-  tService<tiDocumentWindows>().LemmaSignHasChanged(entry, {entry}, true);
+  if (tPlaceByStoredHeader(entry, text, number) && entry->GetSection())
+    tService<tiDocumentWindows>().LemmaSignHasChanged(entry, {entry}, true);
 }

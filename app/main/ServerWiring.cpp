@@ -7,6 +7,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include <wx/app.h>
 #include <wx/thread.h>
@@ -18,7 +20,10 @@
 #include "common/Privileges.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/render/Render.h"
 #include "frame/ui/FrameWindow.h"
 #include "network/DocServer.h"
@@ -90,6 +95,48 @@ bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighligh
   return Entry2HTML(html, entry, &format, highlights, false, false, false, masks, nullptr);
 }
 
+// The entries clients moved in their sections that the windows have not
+// been told of yet: told together on the window's thread, each section
+// listed anew once (as a batch of edits too many to tell one by one is).
+class tcMovedEntries : public std::enable_shared_from_this<tcMovedEntries> {
+ public:
+  // From a request thread: the first entry since the windows were last
+  // told posts their telling.
+  void Add(uint32_t id) {
+    {
+      std::lock_guard<std::mutex> guard(m_Mutex);
+      const bool first = m_Ids.empty();
+      m_Ids.insert(id);
+      if (!first) return;
+    }
+    if (wxIsMainThread()) {
+      Tell();
+    } else if (wxTheApp) {
+      wxTheApp->CallAfter([moved = shared_from_this()] { moved->Tell(); });
+    }
+  }
+
+ private:
+  // On the window's thread, no request running: the entries still in the
+  // served document are found anew by their ids (one may have gone since).
+  void Tell() {
+    std::set<uint32_t> ids;
+    {
+      std::lock_guard<std::mutex> guard(m_Mutex);
+      ids.swap(m_Ids);
+    }
+    tcDocument* doc = tServedDocument();
+    std::set<tcLanguage*> sections;
+    for (uint32_t id : ids)
+      if (tcEntry* entry = doc ? tServerFindEntry(doc, id) : nullptr)
+        if (tcLanguage* section = entry->GetSection()) sections.insert(section);
+    for (tcLanguage* section : sections) Evt_LemmasResorted.Trigger(section, nullptr);
+  }
+
+  std::mutex m_Mutex;
+  std::set<uint32_t> m_Ids;
+};
+
 }  // namespace
 
 namespace {
@@ -123,11 +170,17 @@ class tcDocServerServices : public tiDocServerServices {
       return frame && frame->Documents().Save();
     });
   }
+  void EntryMoved(uint32_t entryID) override { m_Moved->Add(entryID); }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
                    const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles,
                    const std::vector<const tcAttribute*>& leaveOut) override {
     return ::RenderEntry(html, entry, highlights, masks, expandTildes, styles, leaveOut);
   }
+
+ private:
+  // Held by the calls posted to the window's thread too, which may run
+  // after the service was replaced.
+  std::shared_ptr<tcMovedEntries> m_Moved = std::make_shared<tcMovedEntries>();
 };
 
 }  // namespace

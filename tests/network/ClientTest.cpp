@@ -678,6 +678,37 @@ TEST_F(ClientTest, TwoClientsSeeEachOthersSavesAndDeletions) {
   EXPECT_TRUE(b.io.PollForUpdates());
 }
 
+// Where an entry stands in its section: its index, -1 when it is not there.
+int PlaceIn(const tcLanguage* section, uint32_t id) {
+  for (int i = 0; i < section->GetNumEntries(); ++i)
+    if (section->GetEntry(i)->GetID() == id) return i;
+  return -1;
+}
+
+// A dictionary entry a client renames moves to its place in the server's
+// section: it stayed where its old headword stood, so the section's order
+// and every search by headword went wrong. The server's window is told;
+// another session lists it in its new place. An entry stored under its
+// headword as before stays where it is and the window hears nothing.
+TEST_F(ClientTest, AnEntryAClientRenamesMovesToItsPlaceInTheSection) {
+  tsClient ann, bob;
+  Connect(ann, L"ann");
+  const uint32_t plum = m_secA->GetEntry(2)->GetID();
+  ASSERT_EQ(L"plum", m_secA->GetEntry(2)->GetLemmaSignL());
+  ASSERT_NO_FATAL_FAILURE(TakeAndChange(ann, plum, L"apricot"));
+  ASSERT_NO_FATAL_FAILURE(Take(ann, 7));
+  ann.Find(7)->SetChanged(true, false);  // the same headword
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, ann.io.Save(saved));
+  EXPECT_EQ(1, PlaceIn(m_secA, plum)) << "apple, apricot, pear";
+  EXPECT_EQ(2, PlaceIn(m_secA, 7));
+  EXPECT_EQ(1u, m_secA->FindEntries(L"apricot").size());
+  EXPECT_EQ(std::vector<uint32_t>{plum}, serverServices->Moved());
+  Connect(bob, L"bob");
+  EXPECT_EQ(1, PlaceIn(bob.doc.GetSection(0), plum));
+  EXPECT_EQ(L"apricot", bob.Find(plum)->GetLemmaSignL());
+}
+
 // A change of the styles, the structure or the users made in a client's
 // window (Format > Styles, a script) is not what the server stores: the
 // save stores the entries, tells the user that the rest stays unsaved, and
@@ -1606,6 +1637,72 @@ TEST_F(ClientTermbaseTest, AConceptAClientAddsTakesItsFirstTermAsItsHeadword) {
   EXPECT_EQ(1u, byHeadword.size()) << "in its place in the section";
   Connect(bob, L"bob");
   EXPECT_EQ(text, Headword(bob, e->GetID()));
+}
+
+// A concept's headword kept as its first term follows that term when a
+// client changes it and saves: the entry's record carries no headword, and
+// the server kept the old one, so its section's order, the server's window
+// and the search went by the old term (found by it even by a user who may
+// not see the terms). Now the concept moves to its place under the new
+// term, the server's window is told, another session hears of it (the
+// notice carries the headword, where its user may see it) and lists it
+// there, the search finds it by the new term alone, and cy, who may not
+// see the terms, by neither.
+TEST_F(ClientTermbaseTest, AConceptsHeadwordFollowsItsChangedFirstTermToItsPlace) {
+  serverServices->renderEntry = [](std::string& html, const tcEntry* e, std::vector<tsHighlight>*,
+                                   const tcNodeConditionSet*, bool, const tcStyles*) {
+    html += std::to_string(e->GetID());
+    return true;
+  };
+  tsClient ann, bob, cy;
+  Connect(ann, L"ann");
+  Connect(bob, L"bob");
+  Connect(cy, L"cy");
+  const std::wstring before = L"on|off switch", after = L"axle switch";
+  ASSERT_EQ(2, PlaceIn(m_secA, m_switch)) << "apple, brake pad, on|off switch, pear, plum";
+  ASSERT_NO_FATAL_FAILURE(Take(ann, m_switch));
+  tcEntry* e = ann.Find(m_switch);
+  ASSERT_GE(e->GetNumChildren(), 1);
+  e->GetChild(0)->SetAttributeDeprecatedByString(
+      ann.doc.GetDTD()->GetElementByID(m_term->GetID())->FindAttributeByID(m_termText->GetID()), after);
+  e->SetChanged(true, false);  // the term alone, as the client's window changes it
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, ann.io.Save(saved));
+
+  const tcEntry* served = tServerFindEntry(&m_doc, m_switch);
+  ASSERT_NE(nullptr, served);
+  EXPECT_EQ(after, served->GetLemmaSignL());
+  EXPECT_EQ(1, PlaceIn(m_secA, m_switch)) << "after apple";
+  EXPECT_EQ(1u, m_secA->FindEntries(after).size());
+  EXPECT_TRUE(m_secA->FindEntries(before).empty());
+  EXPECT_EQ(std::vector<uint32_t>{m_switch}, serverServices->Moved());
+
+  // bob hears of it, and a list made anew shows it in its place too (the
+  // concepts without terms, labelled by none, first).
+  EXPECT_TRUE(bob.io.PollForUpdates());
+  tsClient bob2;
+  Connect(bob2, L"bob");
+  for (tsClient* c : {&bob, &bob2}) {
+    EXPECT_EQ(after, Headword(*c, m_switch));
+    EXPECT_EQ(PlaceIn(c->doc.GetSection(0), m_pad) - 1, PlaceIn(c->doc.GetSection(0), m_switch));
+    EXPECT_EQ(1u, c->doc.GetSection(0)->FindEntries(after).size());
+  }
+  // cy's notice carries no headword kept as a term he may not see.
+  EXPECT_TRUE(cy.io.PollForUpdates());
+  EXPECT_EQ(L"Schalter", Headword(cy, m_switch));
+
+  const std::string annSession = Logon("ann"), cySession = Logon("cy");
+  const auto found = [this](const std::string& session, const std::wstring& query) {
+    return Get("/search/?q=" + tEscapeForPath("{\"query\":\"" + tToUTF8(query) + "\",\"authsessionid\":\"" +
+                                              session + "\"}"))
+        .body;
+  };
+  const std::string result = "<div class=\"result\">" + std::to_string(m_switch) + "</div>";
+  EXPECT_EQ(result, found(annSession, after));
+  EXPECT_EQ("", found(annSession, before));
+  EXPECT_EQ("", found(cySession, after));
+  EXPECT_EQ("", found(cySession, before));
+  EXPECT_EQ(result, found(cySession, L"Schalter")) << "by the note he may see";
 }
 
 // Peers of the version before: a caller that does not ask for the

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <utility>
@@ -53,6 +54,14 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   bool SaveStoredEntries(const std::set<uint32_t>& ids) override {
     return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument();
   }
+  void EntryMoved(uint32_t id) override {
+    std::lock_guard<std::mutex> guard(movedMutex);
+    moved.push_back(id);
+  }
+  std::vector<uint32_t> Moved() {
+    std::lock_guard<std::mutex> guard(movedMutex);
+    return moved;
+  }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
                    const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles,
                    const std::vector<const tcAttribute*>& leaveOut) override {
@@ -69,6 +78,9 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   std::function<bool(std::string&, const tcEntry*, std::vector<tsHighlight>*, const tcNodeConditionSet*, bool,
                      const tcStyles*)>
       renderEntry;
+  // The entries the server told its window it moved in their sections.
+  std::mutex movedMutex;
+  std::vector<uint32_t> moved;
   // The fields the rendering under way on this thread is to leave out (the
   // server renders on several threads at once).
   static std::vector<const tcAttribute*>& LeaveOut() {

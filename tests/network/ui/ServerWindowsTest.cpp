@@ -21,14 +21,17 @@
 #include "app/main/ServerWiring.h"
 #include "app/main/WindowServices.h"
 #include "app/main/WindowThreadGate.h"
+#include "common/Modify.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/events/Events.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "network/DocServer.h"
 #include "network/ServedGate.h"
 #include "network/ServerManagement.h"
+#include "section/ui/Section.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -186,6 +189,58 @@ TEST_F(ServedWindowThreadTest, ASearchWaitsWhileTheWindowEditsAndFindsWhatItAdde
   EXPECT_NE(std::string::npos, body.find("gateprobe")) << body;
   frame->Status().UpdateStatusBar2();
   uitest::Screenshot(frame, "served_window_after_a_search");
+}
+
+// A concept a client stores under a new first term moves in the server's
+// window: the store reads the client's record with the document's events
+// held back, and the window kept the concept's row under its old term. The
+// request tells the window, which lists the section anew on its own thread
+// once the request is done.
+TEST_F(ServedWindowThreadTest, AConceptAClientStoresUnderANewTermMovesInTheWindow) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(nullptr, doc);
+  CSection* window = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
+  ASSERT_TRUE(window);
+  const tcSectionList& list = window->Model().List();
+  tcEntry* concept = nullptr;
+  for (int i = list.NumRows() - 1; i >= 0 && !concept; --i)
+    if (tcEntry* e = list.RowEntry(i); e && e->GetNumChildren() > 0 && !tFirstTermOf(e).empty()) concept = e;
+  ASSERT_NE(nullptr, concept) << "a concept with a term";
+  // Headed by its first term, as the importers store it.
+  concept->SetLemmaSign(tFirstTermOf(concept));
+  tMoveToSortedPlace(concept);
+  const std::wstring renamed = L"aardvark valve";
+  const auto rowOf = [&](const std::wstring& value) {
+    for (int i = 0; i < list.NumRows(); ++i)
+      if (list.RowEntry(i) == concept && list.Rows().GetRowValue(i) == value) return i;
+    return -1;
+  };
+  ASSERT_EQ(-1, rowOf(renamed));
+  ASSERT_TRUE(tStartPlovServer(false));
+  std::atomic<bool> stored{false};
+  std::thread request([&] {
+    // As a client's save stores the record: under the document's lock,
+    // its events held back.
+    tcServedGateRequest gate;
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    tcNode* term = concept->GetChild(0);
+    const tsStoredPlace place = tStoredPlaceOf(concept);
+    tDocLoadEventsSuppress();
+    term->SetAttributeDeprecatedByString(term->GetElement()->FindAttributeByName(L"Term"), renamed);
+    tDocLoadEventsAllow();
+    if (tTakeStoredPlace(concept, place)) tService<tiDocServerServices>().EntryMoved(concept->GetID());
+    stored = true;
+  });
+  ASSERT_TRUE(RunLoopUntil([&] { return stored.load(); })) << "the store never ran";
+  request.join();
+  EXPECT_EQ(renamed, concept->GetLemmaSignL());
+  EXPECT_TRUE(RunLoopUntil([&] { return rowOf(renamed) >= 0; })) << "the window kept the old row";
+  EXPECT_EQ(0, rowOf(renamed)) << "first of the terms";
+  window->Refreshes().DoIdleWork();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(renamed, window->Entries().ShownText(0, 0)) << "the row the list shows";
+  uitest::Screenshot(frame, "served_window_after_a_renamed_concept");
 }
 
 TEST_F(ServedWindowThreadTest, AClientsSaveRunsOnTheWindowsThreadOnceItWaits) {

@@ -78,6 +78,20 @@ void WipeField(tcTextInputField& f) {
   f.m_sResult = a;
   f.m_sDefault = b;
 }
+
+// The user list's name and full name columns as wide as their longest text
+// (within a limit), never narrower than they start: the users of one
+// organisation often share the start of their names ("translator.agency-1",
+// "translator.agency-2"), and names cut at their common start look alike.
+void FitUserNameColumns(wxListCtrl* list) {
+  const int starting[] = {100, 140};
+  for (int c = 0; c < 2; ++c) {
+    int width = starting[c];
+    for (long i = 0; i < list->GetItemCount(); ++i)
+      width = std::max(width, list->GetTextExtent(list->GetItemText(i, c)).x + 24);
+    list->SetColumnWidth(c, std::min(width, 320));
+  }
+}
 }  // namespace
 
 // ---------------------------------------------------------------- CPanelBasic
@@ -339,7 +353,11 @@ void CUsers::Init(tcDocument* doc) {
   m_pList->InsertColumn(2, wxString(Column("USERINFO_DESCRIPTION")), wxLIST_FORMAT_LEFT, 160);
   m_pList->InsertColumn(3, wxString(Tr("USERS_STATUS")), wxLIST_FORMAT_LEFT, 100);
   m_pList->InsertColumn(4, wxString(Tr("USERS_ID")), wxLIST_FORMAT_LEFT, 60);
-  row->Add(m_pList, 1, wxEXPAND);
+  // The list scrolls where its columns are wider than its room: asking for
+  // their whole width, it would leave the rights beside it none on a
+  // narrow screen.
+  m_pList->SetMinSize(wxSize(320, -1));
+  row->Add(m_pList, 2, wxEXPAND);
 
   auto* buttons = new wxBoxSizer(wxVERTICAL);
   const struct {
@@ -405,6 +423,7 @@ void CUsers::RefreshUserList() {
     m_pList->InsertItem(i, "");
     RefreshUserRow(i);
   }
+  FitUserNameColumns(m_pList);
   if (m_nSelected != -1) {
     m_nSelected = -1;
     OnSelectedChange();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../FrameTestFixture.h"
+#include "app/main/WindowServices.h"
 #include "DailyFiles.h"
 #include "common/CommandIds.h"
 #include "fendcore/app/AppContext.h"
@@ -242,6 +243,20 @@ class DailyFixture : public FrameTestFixture {
     Menu(frameid::kIOImport + IOIndex(L"TBXImporter"));
     tApp()->SetNoUserInteraction(true);
     Settle();
+  }
+
+  // The program's own message boxes; the other services the test's.
+  tsServices WindowMessages() const {
+    return tsServices{tWindowServices().messages, services->progress, services->clipboard, services->html,
+                      services->files, services->windows};
+  }
+  // A box or dialog as the display shows it: within the display's work
+  // area (a window manager keeps one that fits there whole).
+  static void ExpectOnTheDisplay(wxWindow* box, const std::string& what) {
+    const wxRect shown = uitest::ShownScreenRect(box);
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(area.Contains(shown)) << what << " at " << shown.x << "," << shown.y << " " << shown.width << "x"
+                                      << shown.height << " on a work area of " << area.width << "x" << area.height;
   }
 
   BoxLog log;

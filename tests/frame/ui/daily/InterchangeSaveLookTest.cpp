@@ -26,22 +26,9 @@ class InterchangeSaveLookTest : public DailyFixture {
     OpenFile(L"TBXImporter|" + tFromUTF8(tbx));
     return tbx;
   }
-  // The program's own message boxes; the other services the test's.
-  tsServices WindowMessages() const {
-    return tsServices{tWindowServices().messages, services->progress, services->clipboard, services->html,
-                      services->files, services->windows};
-  }
   static void Key(int key, int modifiers = wxMOD_NONE) {
     wxUIActionSimulator sim;
     sim.Char(key, modifiers);
-  }
-  // A box as the display shows it: within the display's work area (a
-  // window manager keeps a box that fits there whole).
-  static void ExpectOnTheDisplay(wxWindow* box, const char* what) {
-    const wxRect shown = uitest::ShownScreenRect(box);
-    const wxRect area = wxDisplay(0u).GetClientArea();
-    EXPECT_TRUE(area.Contains(shown)) << what << " at " << shown.x << "," << shown.y << " " << shown.width << "x"
-                                      << shown.height << " on a work area of " << area.width << "x" << area.height;
   }
 };
 
@@ -174,7 +161,7 @@ TEST_F(InterchangeSaveLookTest, SaveAsTMXThatLeavesOutFieldsAsksAndTellsWithinTh
   // of each other and of its edges.
   auto lookAt = [&](wxDialog* d, const std::string& name, const wxString& saying) {
     uitest::Screenshot(d, (prefix + name).c_str(), 700);
-    ExpectOnTheDisplay(d, name.c_str());
+    ExpectOnTheDisplay(d, name);
     wxStaticText* text = dynamic_cast<wxStaticText*>(d->FindWindow("message"));
     ASSERT_NE(text, nullptr) << name;
     EXPECT_NE(text->GetLabel().Find(saying), wxNOT_FOUND) << text->GetLabel();

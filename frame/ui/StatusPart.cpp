@@ -21,6 +21,7 @@
 #include "common/UsageLog.h"
 #include "common/CommandIds.h"
 #include "frame/FrameTexts.h"
+#include "frame/MenuPlan.h"
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/StatusPart.h"
@@ -93,8 +94,10 @@ void CStatusPart::UpdateTitle() {
   s.dataSourceName = m_sDataSourceName;
   if (tcIO* io = doc ? Host().Documents().IO() : nullptr) {
     s.incomplete = tIsIncompleteLoad(io);
+    // The format's name without the verb of its Open item ("Open document
+    // by connecting to zvServer"): the title names what is open.
     if (io->GetDatasourceType() != kGuidHalvorFile)
-      s.formatName = m_Formats.GetIOName(io->GetDatasourceType());
+      s.formatName = tIOMenuName(m_Formats.GetIOName(io->GetDatasourceType()));
   }
   s.dirty = doc && doc->IsDirty();
   s.autoBackupText = frame.Documents().GetAutoBackupText();

@@ -44,7 +44,11 @@ wxWindow* PreferenceGrid(wxWindow* parent, tcProperties* store, const std::wstri
     const tcVar& v = p.GetVar();
     if (v.GetPath().compare(0, group.size(), group) != 0) continue;
     if (v.GetPath().size() > group.size() && v.GetPath()[group.size()] != L'/') continue;
-    wxString label = v.GetPath() == group ? wxString(v.GetName()) : wxString(v.GetPath().substr(group.size() + 1) + L"/" + v.GetName());
+    // A setting reads as its description says it ("Output entry IDs ...");
+    // one declared without a description by its key.
+    wxString label = !v.GetDescription().empty() ? wxString(v.GetDescription())
+                     : v.GetPath() == group      ? wxString(v.GetName())
+                                                 : wxString(v.GetPath().substr(group.size() + 1) + L"/" + v.GetName());
     wxString name = wxString::Format("p%u", (unsigned)i);
     wxString value(p.GetValue());
     wxPGProperty* prop = nullptr;

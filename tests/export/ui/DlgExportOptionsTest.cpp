@@ -13,6 +13,7 @@
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
+#include <wx/propgrid/propgrid.h>
 
 #include "common/PreferenceStore.h"
 #include "export/ExportCommon.h"
@@ -108,6 +109,29 @@ TEST(DlgExportOptions, DefaultsTitleAndFormatBoxes) {
   EXPECT_TRUE(formatted.m_apFormatCheckBoxes[2]->IsEnabled());
   ASSERT_NE(formatted.m_pNote, nullptr);
   EXPECT_EQ(formatted.m_pNote->GetValue(), "Read me");
+}
+
+// The advanced settings read as their descriptions say them, not by their
+// keys ("ExportAllStyleSets"); a setting declared without one by its key.
+TEST(DlgExportOptions, AdvancedSettingsReadAsTheirDescriptions) {
+  tsPrefs p;
+  p.store.AddProperty(tTYPE_BOOL, L"/Exporters/Options", L"ExportAllStyleSets", L"false",
+                      L"Every style set to a file of its own (text export only)");
+  SExportOptions in;
+  CDlgExportOptions dlg(&in, &p.doc, false, nullptr, wxSize(500, 500), L"TBX", L"");
+  std::vector<wxPropertyGrid*> grids;
+  std::function<void(wxWindow*)> find = [&](wxWindow* w) {
+    for (wxWindow* c : w->GetChildren()) {
+      if (auto* g = dynamic_cast<wxPropertyGrid*>(c)) grids.push_back(g);
+      find(c);
+    }
+  };
+  find(&dlg);
+  ASSERT_EQ(grids.size(), 1u);
+  std::vector<std::string> labels;
+  for (wxPropertyGridIterator it = grids[0]->GetIterator(); !it.AtEnd(); ++it)
+    labels.push_back((*it)->GetLabel().ToStdString(wxConvUTF8));
+  EXPECT_EQ(labels, (std::vector<std::string>{"OutputEntryID", "Every style set to a file of its own (text export only)"}));
 }
 
 TEST(DlgExportOptions, OKStoresChoicesCancelDoesNot) {

@@ -64,7 +64,12 @@ std::unique_ptr<wxFileConfig> FromText(const std::string& utf8) {
   wxLogNull quiet;  // malformed lines are skipped without a message box
   // Decoded leniently first: a stray bad byte costs one character, not the
   // whole file (which the next flush would then overwrite).
-  size_t start = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  // Every byte order mark before the text: a tool that adds its own to a
+  // file that has one leaves two, and the second would begin the first
+  // setting's name (which the next flush writes first in the file, where
+  // the read after it takes it for the mark: the name changed twice).
+  size_t start = 0;
+  while (utf8.compare(start, 3, "\xEF\xBB\xBF") == 0) start += 3;
   wxStringInputStream in(wxString(tFromUTF8(utf8.substr(start))));
   auto cfg = std::make_unique<wxFileConfig>(in, wxConvUTF8);
   cfg->SetExpandEnvVars(false);

@@ -91,6 +91,27 @@ TEST_F(ConfigTest, AStrayBadByteInTheUserFileCostsOneCharacterNotTheFile) {
   EXPECT_EQ(cfg->ReadLong(wxS("/Keep/new"), 0), 2);
 }
 
+// A file a tool saved with its byte order mark twice: the second mark is
+// no part of the first setting's name (it was, so the program did not find
+// that setting, and the file written back lost the mark from it again).
+TEST_F(ConfigTest, AUserFileWithTwoByteOrderMarksKeepsItsFirstSetting) {
+  WriteUserFile("\xEF\xBB\xBF\xEF\xBB\xBF" "first=1\n[Keep]\nme=2\n");
+  {
+    auto cfg = tCreateConfig(L"Nomyra");
+    EXPECT_EQ(cfg->ReadLong(wxS("/first"), 0), 1);
+    EXPECT_EQ(cfg->ReadLong(wxS("/Keep/me"), 0), 2);
+    cfg->Write(wxS("/Keep/new"), 3L);
+  }
+  auto cfg = tCreateConfig(L"Nomyra");
+  EXPECT_EQ(cfg->ReadLong(wxS("/first"), 0), 1);
+  EXPECT_EQ(cfg->ReadLong(wxS("/Keep/new"), 0), 3);
+  wxString name;
+  long index = 0;
+  cfg->SetPath(wxS("/"));
+  ASSERT_TRUE(cfg->GetFirstEntry(name, index));
+  EXPECT_EQ(wxString("first"), name);
+}
+
 TEST_F(ConfigTest, DefaultsFileFillsInAndIsNeverWritten) {
   auto cfg = tCreateConfig(L"Nomyra");
   EXPECT_EQ(cfg->ReadLong(wxS("/Window/width"), 0), 780);

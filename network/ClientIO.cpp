@@ -746,6 +746,12 @@ bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
   const int numSections = tPTreeGetInt(data, L"NumSections", 0);
   for (int k = 0; k < numSections; ++k) {
     const std::wstring p = L"Section" + std::to_wstring(k);
+    // Each section comes with its ID: a count past the sections sent is no
+    // count a server gives (one of billions made as many empty sections).
+    if (data.find(p + L"ID") == data.not_found()) {
+      AddLoadProblemF(teReportSeverity::Error, L"The server names %d sections and sends %d.", numSections, k);
+      break;
+    }
     kwLog(L"Client:LoadSection:%d/%d", k + 1, numSections);
     tcLanguage* section = AllocateOfClass<tcLanguage>(m_pDoc, dtd->GetElementByID(2), tPTreeGetID(data, p + L"ID", 0));
     if (!section) {

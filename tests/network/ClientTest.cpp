@@ -447,6 +447,27 @@ TEST_F(ClientTest, AStructureWhoseEntryOrSectionTypeMakesAnotherNodeIsRefusedCle
   }
 }
 
+// A section count past the sections sent (a server that is not one): the
+// client makes the sections sent and says so (it made as many empty
+// sections as the count said: for two billion, for ever).
+TEST_F(ClientTest, ASectionCountPastTheSectionsSentMakesOnlyThoseSent) {
+  tsClient c;
+  c.io.rewrite = [](const tsCall& call, std::string& reply) {
+    if (call.method != L"io.GetDocumentConstructionData") return;
+    tcPTree t;
+    ASSERT_TRUE(tReadParamJSONUtf8(reply, t));
+    t.put(L"result.NumSections", L"5000");
+    tWriteReplyJSON(t, reply);
+  };
+  m_logons.push_back({L"ann", L"pw"});
+  ASSERT_EQ(1, c.io.OpenDatasource(Source()));
+  int percent = 0;
+  EXPECT_EQ(0, c.io.LoadDictionary(percent));
+  EXPECT_TRUE(Reported(c.io, L"The server names 5000 sections and sends 2."));
+  EXPECT_EQ(2, c.doc.GetNumSections());
+  EXPECT_EQ(3, c.doc.GetSection(0)->GetNumEntries());
+}
+
 // A server answering the status with two million values: the call fails
 // as the reply passes what a status holds, and the client's memory hardly
 // grows (reading it whole took 1.3 GB).

@@ -9,6 +9,7 @@
 #include "app/AppProperties.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
+#include "common/Reporters.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "export/ExportCSV.h"
@@ -106,7 +107,9 @@ int RunFileExport(tcDocument* doc, const wchar_t* tag, Write fn) {
   std::vector<std::wstring> written;
   std::wstring error;
   if (!fn(doc, path, written, error)) {
-    kwLogVisibleWarning(L"Export to %ls failed%ls", path.c_str(), error.empty() ? L"" : (L": " + error).c_str());
+    kwLogError(L"Export to %ls failed%ls", path.c_str(), error.empty() ? L"" : (L": " + error).c_str());
+    tMessagesReporter().Message(teReportSeverity::Error,
+                                L"The export to " + path + L" failed" + (error.empty() ? L"." : L": " + error));
     return -1;
   }
   if (written.empty()) written.push_back(path);
@@ -143,12 +146,18 @@ int ExportProc_Text(tcDocument* d, const SExportOptions& o, void* record) {
                                        std::wstring& e) { return tExportTextFiles(doc, p, o, allStyleSets, w, e); });
 }
 int ExportProc_LemmaSigns(tcDocument* d, const SExportOptions&, void*) {
-  return RunFileExport(d, L"hw", [](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>&,
-                                    std::wstring&) { return Export_LemmaSigns(doc, p, -1); });
+  std::wstring linksLeft;
+  const int result = RunFileExport(d, L"hw", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>&,
+                                                 std::wstring&) { return Export_LemmaSigns(doc, p, -1, &linksLeft); });
+  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
+  return result;
 }
 int ExportProc_Index(tcDocument* d, const SExportOptions&, void*) {
-  return RunFileExport(d, L"hw", [](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>&,
-                                    std::wstring&) { return Export_Index(doc, p, -1); });
+  std::wstring linksLeft;
+  const int result = RunFileExport(d, L"hw", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>&,
+                                                 std::wstring&) { return Export_Index(doc, p, -1, &linksLeft); });
+  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
+  return result;
 }
 
 // ---------------------------------------------------------------------------

@@ -546,7 +546,8 @@ bool ExportWith(tcOutputGenerator* gen, tcDocument* doc, const std::wstring& pat
   return ok;
 }
 
-bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool withID) {
+bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool withID, std::wstring* linksLeft) {
+  if (linksLeft) linksLeft->clear();
   if (!doc) return false;
   std::string out;
   for (int s = 0; s < doc->GetNumSections(); ++s) {
@@ -563,7 +564,7 @@ bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool wit
     }
   }
   std::wstring error;  // the caller reports a failure
-  return tWriteFileAtomically(path, out, error);
+  return tWriteFileAtomically(path, out, error, -1, linksLeft);
 }
 
 }  // namespace
@@ -641,11 +642,11 @@ int Test_ExportRTF(tcDocument* doc, tcLanguage* section, const std::wstring& pat
   return index >= -1 && Export_RTF(doc, path, index) ? 0 : -1;
 }
 
-bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section) {
-  return WriteLines(doc, path, section, false);
+bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section, std::wstring* linksLeft) {
+  return WriteLines(doc, path, section, false, linksLeft);
 }
-bool Export_Index(tcDocument* doc, const std::wstring& path, int section) {
-  return WriteLines(doc, path, section, true);
+bool Export_Index(tcDocument* doc, const std::wstring& path, int section, std::wstring* linksLeft) {
+  return WriteLines(doc, path, section, true, linksLeft);
 }
 
 void tLeaveOutHiddenFields(SExportOptions& options, const tcDocument* doc) {

@@ -327,6 +327,7 @@ bool Export_RTF(tcDocument* doc, const std::wstring& path, int section = -1,
 bool Export_Text(tcDocument* doc, const std::wstring& path, int section = -1,
                  const SExportOptions& options = SExportOptions(), std::wstring* linksLeft = nullptr);
 // Headwords, one per line (UTF-8).
-bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section = -1);
+// linksLeft (here and below), when given: as Export_Text's.
+bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section = -1, std::wstring* linksLeft = nullptr);
 // Index: headword, tab, entry ID, one per line (UTF-8).
-bool Export_Index(tcDocument* doc, const std::wstring& path, int section = -1);
+bool Export_Index(tcDocument* doc, const std::wstring& path, int section = -1, std::wstring* linksLeft = nullptr);

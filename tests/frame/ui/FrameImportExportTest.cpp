@@ -2,6 +2,7 @@
 // Database menu of the main window on a real display, driven through the
 // menu ids with the user's answers and file choices hooked.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <wx/filefn.h>
 #include <wx/menu.h>
@@ -516,4 +517,29 @@ TEST_F(FrameImportExportTest, AFormattedExportLeavesOutAFieldTheUserMayNotSee) {
   tApp()->SetNoUserInteraction(false);
   tOptions()->SetBool(L"/Exporters/RTF", L"OpenFile", true);
   testsupport::LogOnAsFieldViewer(*doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+}
+
+// The headword list written over a file with another name (a hard link)
+// leaves that name the old file and says so; one that can't be written (no
+// such folder) says that it failed, not only in the log.
+TEST_F(FrameImportExportTest, AHeadwordListOverALinkedFileOrNowhereIsTold) {
+  frame->Documents().OpenDocument(sample, true, true);
+  const std::string path = m_dir.path() + "/words.txt";
+  testsupport::WriteFile(path, "old");
+  ASSERT_EQ(::link(path.c_str(), (m_dir.path() + "/other name").c_str()), 0);
+  Answer(wxYES);
+  const auto told = [this](const std::wstring& what) {
+    for (const std::wstring& t : services->messages->Texts())
+      if (t.find(what) != std::wstring::npos) return true;
+    return false;
+  };
+  chosenFile = tFromUTF8(path);
+  Menu(kIOExport + IOIndex(L"hw"));
+  EXPECT_EQ(testsupport::ReadFile(m_dir.path() + "/other name"), "old");
+  EXPECT_NE(testsupport::ReadFile(path), "old");
+  EXPECT_TRUE(told(tHardLinksLeftNotice(chosenFile, 1)));
+  chosenFile = m_dir.wpath() + L"/missing/words.txt";
+  Menu(kIOExport + IOIndex(L"hw"));
+  EXPECT_FALSE(tFileExists(chosenFile));
+  EXPECT_TRUE(told(L"The export to " + chosenFile + L" failed"));
 }

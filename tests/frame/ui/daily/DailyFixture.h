@@ -21,6 +21,7 @@
 
 #include "../FrameTestFixture.h"
 #include "app/main/WindowServices.h"
+#include "app/Preferences.h"
 #include "DailyFiles.h"
 #include "common/CommandIds.h"
 #include "fendcore/app/AppContext.h"
@@ -32,6 +33,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "section/SectionLayout.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
@@ -68,6 +70,21 @@ class DailyFixture : public FrameTestFixture {
     const wxRect screen = wxDisplay(0u).GetClientArea();
     frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
     m_oldLog = wxLog::SetActiveTarget(&log);
+    // The entry list's width is the user's preference, kept for the whole
+    // run: each test starts from a new user's, whatever a test before it
+    // dragged it to.
+    tOptions()->SetInt(L"/UserInterface/Section", L"SidePanelWidth", kDefaultSidePanelWidth);
+    // Every test clicks and types at places taken from the window's
+    // layout, so it starts once the main window is up at its size (see
+    // WatchToolkit): on a busy machine the window manager's answer can
+    // come after the first clicks otherwise.
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&] {
+          return frame->IsShownOnScreen() && frame->GetClientSize().x > 600 &&
+                 (!g_noWindowManager.empty() || frame->IsActive());
+        },
+        10000))
+        << "the main window did not come up at its size";
   }
   void TearDown() override {
     m_watch.reset();
@@ -81,13 +98,6 @@ class DailyFixture : public FrameTestFixture {
   // realized at 2 by 1 pixels, and GTK lays out at that size whatever is
   // resized meanwhile, whatever the window's own layout.
   void WatchToolkit() {
-    EXPECT_TRUE(uitest::PumpUntil(
-        [&] {
-          return frame->IsShownOnScreen() && frame->GetClientSize().x > 600 &&
-                 (!g_noWindowManager.empty() || frame->IsActive());
-        },
-        5000))
-        << "the main window did not come up at its size";
     Settle();
     m_watch = std::make_unique<testsupport::ToolkitWatch>();
   }

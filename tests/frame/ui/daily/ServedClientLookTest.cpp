@@ -74,6 +74,11 @@ class ServedClientLookTest : public DailyFixture {
     m_server = -1;
   }
   void OpenAsClient() {
+    // The server's own main window came up on this display after ours and
+    // lies over it: the user brings the client's window to the front.
+    frame->Raise();
+    if (g_noWindowManager.empty())
+      ASSERT_TRUE(uitest::PumpUntil([&] { return frame->IsActive(); }, 10000)) << "the client's window stayed behind";
     OpenFile(L"zvclient|http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/");
     ASSERT_NE(Window(), nullptr) << Told();
   }

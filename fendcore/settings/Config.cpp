@@ -231,8 +231,12 @@ bool tcConfig::Flush(bool) {
   const std::wstring folder = m_userFile.substr(0, m_userFile.rfind(L'/') + 1);
   if (!folder.empty()) tEnsureFolderTreeExists(folder);
   const wxScopedCharBuffer utf8 = out.GetString().utf8_str();
+  std::string text(utf8.data(), utf8.length());
+  // A first setting whose name begins with U+FEFF would be read back as the
+  // file's byte order mark and lose it: a line end before it keeps the name.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.insert(0, "\n");
   std::wstring why, notice;
-  if (!WriteFileAtomically(tToUTF8(m_userFile), std::string(utf8.data(), utf8.length()), 0600, &why, &notice)) {
+  if (!WriteFileAtomically(tToUTF8(m_userFile), text, 0600, &why, &notice)) {
     kwLogError(L"Settings: can't write \"%ls\"", m_userFile.c_str());
     // Said once until a save succeeds: the store is flushed again at every
     // idle moment, and each try would say it again.

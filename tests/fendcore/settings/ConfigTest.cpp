@@ -112,6 +112,22 @@ TEST_F(ConfigTest, AUserFileWithTwoByteOrderMarksKeepsItsFirstSetting) {
   EXPECT_EQ(wxString("first"), name);
 }
 
+// A setting whose name begins with U+FEFF below the file's first line: the
+// file written back keeps it (written first, it was read back as the
+// file's mark, and the setting lost the character from its name).
+TEST_F(ConfigTest, ASettingWhoseNameBeginsWithAMarkKeepsItsName) {
+  WriteUserFile("\n\xEF\xBB\xBF" "name=1\n");
+  const wxString name = wxString::FromUTF8("\xEF\xBB\xBF" "name");
+  {
+    auto cfg = tCreateConfig(L"Nomyra");
+    EXPECT_EQ(cfg->ReadLong(wxS("/") + name, 0), 1);
+    cfg->Write(wxS("/Keep/new"), 2L);
+  }
+  auto cfg = tCreateConfig(L"Nomyra");
+  EXPECT_EQ(cfg->ReadLong(wxS("/") + name, 0), 1);
+  EXPECT_EQ(cfg->ReadLong(wxS("/Keep/new"), 0), 2);
+}
+
 TEST_F(ConfigTest, DefaultsFileFillsInAndIsNeverWritten) {
   auto cfg = tCreateConfig(L"Nomyra");
   EXPECT_EQ(cfg->ReadLong(wxS("/Window/width"), 0), 780);

@@ -24,6 +24,8 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/work/Locks.h"
+#include "fendcore/io/DocumentTrust.h"
+#include "frame/ExportImport.h"
 #include "frame/FileNames.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
@@ -223,6 +225,10 @@ void CDocumentBackups::OnFileBackup(const tsCommandContext& context) {
     tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
     return;
   }
+  // It loads and writes every entry: of a shared document, a copy, which
+  // takes the right to export (the automatic backups, which keep unsaved
+  // work, do not).
+  if (tIsSharedIO(context.io) && !tCheckExportPrivilege(doc, true)) return;
   if (tRequestLoadAll(doc, nullptr, false) != 1) {
     partial = true;
     tMessageBox(

@@ -36,6 +36,7 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/work/Locks.h"
 #include "frame/DuplicateIds.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "frame/ExportImport.h"
 #include "frame/MarkupKeys.h"
 #include "frame/DocumentReports.h"
@@ -343,6 +344,11 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     tAssert(__FILE__, __LINE__, "pDoc!=NULL");
     return false;
   }
+  // Every route here (the menu, a command run by name, a script's
+  // command) writes a copy of the whole document: a user of a shared one
+  // (a database, a served document) without the right to export makes
+  // none. A document of this computer's is the user's already.
+  if (tIsSharedIO(current) && !tCheckExportPrivilege(doc, true)) return false;
   tFlushPendingEdits();
   if (tRequestLoadAll(doc, nullptr, false) != 1) {
     kwLog(L"SaveAs: the load of all entries did not complete; nothing saved");

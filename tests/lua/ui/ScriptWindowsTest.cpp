@@ -13,6 +13,8 @@
 #include "app/ui/MessageBoxDialog.h"
 #include "common/DocumentHelpers.h"
 #include "fendcore/io/DocumentTrust.h"
+#include "app/Options.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -365,6 +367,47 @@ TEST_F(ScriptWindows, ACommandThatChangesTheStoreTakesItsRight) {
     EXPECT_EQ(before, stored()) << "the store changed";
   }
   window->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// A copy of the whole document takes the right to export, as an export
+// does: bob, who lacks it, runs Save as and Create backup by name from his
+// script, and calls the window's Save as into a file of his choice; each
+// is refused, he is told, and no file is written. anna, who has the right,
+// saves the same document as that file.
+TEST_F(ScriptWindows, ACopyOfTheWholeDocumentTakesTheRightToExport) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/copies.sqlite";
+  WriteSampleDatabase(ds);
+  ASSERT_FALSE(HasFatalFailure());
+  SetRightsOf(ds, L"bob", {PRIV_EXPORT}, false);
+  ASSERT_FALSE(HasFatalFailure());
+  tInterfaceOptions().BackupFolder = dir.wpath() + L"/backups";
+  const std::wstring copy = dir.wpath() + L"/copy.nomyra";
+  ASSERT_NE(OpenDatabaseWindow(frame, ds, L"bob:pw"), nullptr);
+  const wchar_t* const refusal = L"Insufficient privileges to export";
+  for (const char* command : {"file.save_as", "file.backup"}) {
+    SCOPED_TRACE(command);
+    services->messages->shown.clear();
+    Run(L"tDoCommand('" + tFromUTF8(command) + L"')");
+    const std::vector<std::wstring> shown = services->messages->Texts();
+    ASSERT_EQ(1u, shown.size()) << "the refusal is told once";
+    EXPECT_NE(std::wstring::npos, shown[0].find(refusal)) << tToUTF8(shown[0]);
+  }
+  services->messages->shown.clear();
+  EXPECT_FALSE(frame->Documents().DoSaveAs(copy));
+  const std::vector<std::wstring> shown = services->messages->Texts();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_NE(std::wstring::npos, shown[0].find(L"Insufficient privileges to export")) << tToUTF8(shown[0]);
+  EXPECT_FALSE(tFileExists(copy));
+  EXPECT_FALSE(tFolderExists(dir.wpath() + L"/backups")) << "a backup was written";
+  Window()->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  ASSERT_NE(OpenDatabaseWindow(frame, ds, L"anna:secret"), nullptr);
+  EXPECT_TRUE(frame->Documents().DoSaveAs(copy));
+  EXPECT_TRUE(tFileExists(copy));
+  Window()->GetDocument()->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 

@@ -116,5 +116,48 @@ TEST_F(ServedClientLookTest, AServedMemoryShowsItsUnitAndTellsItIsServed) {
   Look("served-memory.png", "Check the pressure gauge.", "4 translation units");
 }
 
+// The tree of a served entry shows what the tree of the same entry opened
+// from its file shows, row by row of the list: a memory's unit, a
+// catalog's units and a termbase's concepts.
+TEST_F(ServedClientLookTest, AServedEntrysTreeIsTheTreeOfTheEntryInItsFile) {
+  struct tsCase {
+    const char* name;
+    std::string content;
+  };
+  for (const tsCase& c : {tsCase{"Plant engineering.tbx", TermbaseTBX()}, tsCase{"memory.tmx", MemoryTMX()},
+                          tsCase{"catalog.xliff", CatalogXLIFF()}}) {
+    SCOPED_TRACE(c.name);
+    const std::wstring file = Write(c.name, c.content);
+    OpenFile(file);
+    ASSERT_NE(Window(), nullptr) << Told();
+    auto trees = [&](const std::string& shot) {
+      std::vector<std::string> t;
+      for (int row = 0; row < (int)Column().size() && row < 6; ++row) {
+        // The row chosen as the list's click chooses it.
+        Window()->Model().Selection().SelectRow(row, false);
+        Settle();
+        t.push_back(tToUTF8(Column()[row]) + ":\n" + Joined(TreeLabels()));
+      }
+      uitest::Screenshot(frame, shot.c_str(), 1500);
+      return t;
+    };
+    const std::vector<std::string> fromFile = trees(std::string("file-tree-") + c.name + ".png");
+    tApp()->GetCurrentDoc()->ClearDirty();
+    frame->Documents().TryCloseCurrentDocument();
+    Settle();
+
+    ASSERT_TRUE(Serve(file)) << "the server did not answer";
+    ASSERT_NO_FATAL_FAILURE(OpenAsClient());
+    const std::vector<std::string> served = trees(std::string("served-tree-") + c.name + ".png");
+    ASSERT_EQ(served.size(), fromFile.size());
+    for (size_t i = 0; i < served.size(); ++i) EXPECT_EQ(served[i], fromFile[i]);
+    EXPECT_EQ(Told(), "");
+    tApp()->GetCurrentDoc()->ClearDirty();
+    frame->Documents().TryCloseCurrentDocument();
+    StopServer();
+    Settle();
+  }
+}
+
 }  // namespace
 }  // namespace daily

@@ -49,6 +49,7 @@ class CDlgImportCSV : public wxDialog {
   const std::vector<wxWindow*>& GetCSVControls() const { return m_aCSVControls; }
   wxChoice* GetEncodingChoice() const { return m_pEncoding; }
   wxListCtrl* GetPreviewList() const { return m_pPreview; }
+  wxTextCtrl* GetSeparatorField() const { return m_pSeparator; }
   // Reads the first rows again with the dialog's present choices.
   void RefreshPreview();
 

@@ -12,9 +12,11 @@
 #include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include "frame/ui/DialogLayout.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "import/CSVColumns.h"
@@ -147,6 +149,46 @@ TEST_F(DlgImportCSVTest, PreviewFollowsSeparatorModeAndEncoding) {
   CDlgImportCSV none(nullptr, &doc, L"/no/such/file.csv");
   ASSERT_EQ(1, none.GetPreviewList()->GetItemCount());
   EXPECT_EQ(wxString(g_LocEngine.FindTranslation("IMPORTCSV_PREVIEW_NOFILE")), none.GetPreviewList()->GetItemText(0, 0));
+}
+
+// The preview splits the rows by the separator typed into its field, at
+// once, as the import will: a ";" file shows its cells with ";", and with
+// "," a row without a comma whole in one cell; a quoted field keeps the
+// separator it holds, without its quotes.
+TEST_F(DlgImportCSVTest, PreviewSplitsByTheSeparatorTyped) {
+  const std::string path = home.path() + "/semicolons.csv";
+  testsupport::WriteFile(path, "valve;\"Ventil; Klappe\";\"open, close\"\npump;Pumpe;run\n");
+  CDlgImportCSV dlg(nullptr, &doc, std::wstring(path.begin(), path.end()));
+  wxListCtrl* preview = dlg.GetPreviewList();
+  auto cells = [&] {
+    std::string s;
+    for (int r = 0; r < preview->GetItemCount(); ++r) {
+      for (int c = 0; c < preview->GetColumnCount(); ++c)
+        s += (c ? "|" : "") + preview->GetItemText(r, c).ToStdString(wxConvUTF8);
+      s += "\n";
+    }
+    return s;
+  };
+  struct tsCase {
+    const char* separator;
+    int columns;
+    const char* shown;
+  };
+  for (const tsCase& c : {tsCase{";", 3, "valve|Ventil; Klappe|open, close\npump|Pumpe|run\n"},
+                          // A qualifier inside a field opens no quoted text,
+                          // as the import reads it: the "," there splits.
+                          tsCase{",", 2, "valve;\"Ventil; Klappe\";\"open|close\"\npump;Pumpe;run|\n"},
+                          tsCase{";", 3, "valve|Ventil; Klappe|open, close\npump|Pumpe|run\n"}}) {
+    SCOPED_TRACE(c.separator);
+    dlg.GetSeparatorField()->SetValue(c.separator);
+    EXPECT_EQ(dlg.m_sSeparator, tFromUTF8(c.separator));
+    EXPECT_EQ(preview->GetColumnCount(), c.columns);
+    EXPECT_EQ(cells(), c.shown);
+  }
+  dlg.Show();
+  uitest::PumpUntil([&] { return dlg.IsShownOnScreen(); }, 3000);
+  uitest::Screenshot(&dlg, "import-csv-preview-semicolons.png", 300);
+  dlg.Hide();
 }
 
 }  // namespace

@@ -15,6 +15,10 @@
 #include <wx/textctrl.h>
 #include <wx/wrapsizer.h>
 
+#if defined(__WXGTK3__)
+#include <dlfcn.h>
+#endif
+
 #include "fendcore/misc/UIControlMap.h"
 
 namespace {
@@ -263,6 +267,28 @@ void tLayOutInNoLessThanNeeded(wxWindow* window) {
     e.Skip(false);
     sizer->SetDimension(wxPoint(0, 0), wxSize(std::max(have.x, need.x), std::max(have.y, need.y)));
   });
+}
+
+bool tKeepScrollBarsInSight(wxWindow* control) {
+#if defined(__WXGTK3__)
+  // GTK 3's own call, looked up in the toolkit the program runs on (its
+  // headers are no part of the build): the widget must be a scrolled
+  // window, as a multiline text's is.
+  using tGetType = unsigned long (*)();
+  using tIsA = int (*)(void*, unsigned long);
+  using tSetOverlay = void (*)(void*, int);
+  static const auto type = reinterpret_cast<tGetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
+  static const auto isA = reinterpret_cast<tIsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  static const auto overlay =
+      reinterpret_cast<tSetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
+  void* widget = control ? control->GetHandle() : nullptr;
+  if (!widget || !type || !isA || !overlay || !isA(widget, type())) return false;
+  overlay(widget, 0);
+  return true;
+#else
+  (void)control;
+  return false;
+#endif
 }
 
 int tScrollingTextMinHeight(const wxWindow* text) { return text ? 3 * text->GetCharHeight() + 12 : 0; }

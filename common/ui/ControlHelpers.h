@@ -77,6 +77,12 @@ void tRoomForScrollBars(wxWindow* control);
 // warned of. A window that lays itself out again of its own accord sends
 // itself a size event (SendSizeEvent) for the same rule to hold.
 void tLayOutInNoLessThanNeeded(wxWindow* window);
+// Makes the scroll bars of a multiline text or another control that GTK
+// shows in a scrolled window take their room and stay in sight, where GTK
+// otherwise draws them over the content only while the pointer moves over
+// it: a note longer than it shows then tells that it scrolls. False where
+// the control is no scrolled window or the toolkit has no such bars.
+bool tKeepScrollBarsInSight(wxWindow* control);
 // The least height of a multiline text that scrolls: three of its lines
 // and its frame. GTK's scroll bar, shown only under the pointer, wants
 // that much, and lower it printed a critical warning.

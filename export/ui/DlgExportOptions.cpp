@@ -299,7 +299,9 @@ void CDlgExportOptions::AddNoteAndButtons(wxBoxSizer* top, const std::wstring& n
     m_pNote = new wxTextCtrl(this, wxID_ANY, wxString(note), wxDefaultPosition, wxSize(-1, 150),
                              wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
     top->Add(m_pNote, 0, wxEXPAND | wxALL, 1);
-    // The note is longer than it shows: its last line in sight shows cut.
+    // The note is longer than it shows: its scroll bar stays in sight, and
+    // its last line in sight shows cut.
+    tKeepScrollBarsInSight(m_pNote);
     tCutLastRowInSight(m_pNote);
   }
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);

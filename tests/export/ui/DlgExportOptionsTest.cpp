@@ -252,6 +252,53 @@ TEST(DlgExportOptions, OpensAsTallAsItsContentWhereTheScreenHasRoom) {
   dlg.Hide();
 }
 
+// The tallest run of dark pixels down one of the last columns of the
+// window as the display shows it (a scroll bar's slider there; the text
+// wraps before it, and no letter is that tall).
+int DarkRunAtRightEdge(wxWindow* w) {
+  const wxRect r = w->GetScreenRect();
+  std::vector<unsigned char> rgb;
+  if (!testsupport::CaptureScreen(r.x, r.y, r.width, r.height, rgb)) return -1;
+  int longest = 0;
+  for (int x = std::max(0, r.width - 14); x < r.width - 1; ++x) {
+    int run = 0;
+    for (int y = 0; y < r.height; ++y) {
+      const unsigned char* px = &rgb[3 * (static_cast<size_t>(y) * r.width + x)];
+      run = (px[0] + px[1] + px[2]) / 3 < 180 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+// The note under the options reads whole at the dialog's size on a large
+// screen and on a small one: where it is longer than it shows, its scroll
+// bar stays in sight beside it (GTK draws one over the text only while the
+// pointer moves there).
+TEST(DlgExportOptions, TheNoteShowsWholeOrItsScrollBar) {
+  tsPrefs p;
+  for (const wxSize screen : {wxSize(1280, 1024), wxSize(800, 600)}) {
+    SCOPED_TRACE(screen.x);
+    SExportOptions in;
+    int width = 0, height = 0;
+    tExportDialogSize(screen.x, screen.y, width, height);
+    CDlgExportOptions dlg(&in, &p.doc, true, nullptr, wxSize(width, height), L"Online publishing",
+                          tExportNote(L"online"));
+    // As high as its content where that screen has room.
+    dlg.SetSize(wxSize(width, std::min(dlg.GetSize().y, screen.y - 40)));
+    dlg.Show();
+    ASSERT_NE(dlg.m_pNote, nullptr);
+    uitest::PumpUntil([&] { return dlg.m_pNote->IsShownOnScreen() && uitest::RowCutAtFoot(dlg.m_pNote).empty(); },
+                      3000);
+    uitest::Screenshot(&dlg, screen.x == 800 ? "export-online-note-800.png" : "export-online-note-1280.png", 300);
+    wxTextCtrl* note = dlg.m_pNote;
+    const bool whole = note->PositionToCoords(note->GetLastPosition()).y + note->GetCharHeight() <=
+                       note->GetClientSize().y;
+    if (!whole) EXPECT_GE(DarkRunAtRightEdge(note), 16) << "the note scrolls and shows no bar";
+    dlg.Hide();
+  }
+}
+
 TEST(FieldList, ButtonsTicksAndStructureChanges) {
   tcDocument doc;
   doc.CreateDefaultPlovDTD();

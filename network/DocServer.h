@@ -66,12 +66,21 @@ class tiDocServerServices : public tiService {
   // entries alone (the main window's other changes and check-outs stay); a
   // file, as the main window saves it. Called without any document lock.
   virtual bool SaveStoredEntries(const std::set<uint32_t>& /*ids*/) { return SaveDocument(); }
-  // An entry a client stored moved to another place in its section (its
-  // headword or number changed): the windows that show the section list it
-  // there. Called from a request thread under the document's write lock;
-  // returns at once, the windows being told on their own thread once the
-  // request is done.
-  virtual void EntryMoved(uint32_t /*entryID*/) {}
+  // The server's changes to the served document that its windows must
+  // learn of. A request makes them with every event of its thread held
+  // back (tcEventsHeldOnThisThread: no window handler runs on a request
+  // thread), under the document's write lock, and tells them here; both
+  // calls return at once, the windows being told on their own thread once
+  // the request is done.
+  // - An entry a client added or stored over, which may have moved in its
+  //   section: the windows list its section anew and show it as it is now.
+  virtual void EntryChanged(uint32_t /*entryID*/) {}
+  // - A subtree taken out of the document and out of its index (a deleted
+  //   entry, the children a stored entry replaced), parent its parent until
+  //   then: handed over, freed once the windows were told it left, so that
+  //   no row or pane of theirs points at freed nodes meanwhile. Without
+  //   windows it is freed at once.
+  virtual void NodeLeft(tcDocument* doc, tcNode* /*parent*/, tcNode* node);
   // Appends the HTML of one entry (UTF-8). styles, when given, replaces the
   // document's current style set for this rendering; highlights and masks
   // may be null; the fields in leaveOut (the reader may not see them) are

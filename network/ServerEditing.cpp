@@ -255,6 +255,9 @@ class tcPlovServer::tcEditRequest {
   tcEntry* Entry() const { return m_pEntry; }
 
  private:
+  // No window handler runs on the request's thread: the windows learn of
+  // its changes on their own (tiDocServerServices::EntryChanged, NodeLeft).
+  const tcEventsHeldOnThisThread m_Held;
   tcReadersWriterWriteLock m_Lock;
   tsAuthSession m_Session;
   std::optional<tcActingUser> m_Acting;
@@ -310,6 +313,7 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
     section->InsertEntry(entry);
     doc->SetDirty();
     Helper_OnInsertNewLemma(entry, true);
+    tService<tiDocServerServices>().EntryChanged(entry->GetID());
     QueueStoredEntry(sessionID, doc, entry, true);
   }
   SaveStored({entry->GetID()});
@@ -406,6 +410,7 @@ void tcPlovServer::EntryEdited(const std::wstring& sessionID, tcDocument* doc, t
   tNodeModified(doc, entry, true, true);
   entry->SetChanged(true, true);
   doc->SetDirty();
+  tService<tiDocServerServices>().EntryChanged(entry->GetID());
   QueueStoredEntry(sessionID, doc, entry, false);
 }
 
@@ -706,6 +711,28 @@ bool tcPlovServer::RetrieveNextID(const std::wstring& sessionID, uint32_t& id) {
 
 namespace {
 
+}  // namespace
+
+void tiDocServerServices::NodeLeft(tcDocument* doc, tcNode* /*parent*/, tcNode* node) {
+  doc->DeleteTreeFromMem(node);
+}
+
+namespace {
+
+// A subtree taken out of the document: out of its index too (the nodes
+// replacing it may take its ids, and no request finds it again), and handed
+// to the windows, which are told it left and free it.
+void HandOverLeft(tcDocument* doc, tcNode* parent, tcNode* node) {
+  std::vector<tcNode*> todo{node};
+  while (!todo.empty()) {
+    tcNode* n = todo.back();
+    todo.pop_back();
+    doc->UnindexNode(n);
+    for (tcNode* c : n->GetChildren()) todo.push_back(c);
+  }
+  tService<tiDocServerServices>().NodeLeft(doc, parent, node);
+}
+
 // The document's load events held back for a scope.
 class tcLoadEventsHeld {
  public:
@@ -719,10 +746,11 @@ class tcLoadEventsHeld {
 // keep their stored values, and a change to one the user may not edit
 // (lockedField) or bytes that can't be read leave the entry as it was
 // (stored null). A stored entry takes its place in the section
-// (tTakeStoredPlace; moved says whether it moved). False when the entry
+// (tTakeStoredPlace). The entry's former children are handed over to the
+// windows (HandOverLeft), which may show them still. False when the entry
 // could not be kept meanwhile.
 bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, const tcFieldLimits& limits,
-                    const uint8_t* data, size_t size, std::wstring& lockedField, tcNode*& stored, bool& moved) {
+                    const uint8_t* data, size_t size, std::wstring& lockedField, tcNode*& stored) {
   const uint32_t nodeID = existing->GetID();
   const tcLimitedFieldsKeeper keeper(limits, existing);
   tcEntry* entry = static_cast<tcEntry*>(existing);
@@ -735,7 +763,11 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
     return false;
   }
   section->m_bRebuildRefCache = true;
-  existing->DeleteAllChildren();
+  const std::vector<tcNode*> former(existing->GetChildren().begin(), existing->GetChildren().end());
+  for (tcNode* child : former) {
+    existing->RemoveChild(child);
+    HandOverLeft(doc, existing, child);
+  }
   wxMemoryInputStream in(data, size);
   stored = tReadNodeWithOrders(in, doc, existing);
   if (stored && tHoldsStructuralNode(existing)) {
@@ -751,7 +783,7 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
   }
   // A termbase's record carries no headword: a concept headed by its
   // first term follows that term, as the database's save makes it.
-  moved = stored && tTakeStoredPlace(entry, place);
+  if (stored) tTakeStoredPlace(entry, place);
   section->m_bRebuildRefCache = true;
   return true;
 }
@@ -770,7 +802,6 @@ tcNode* StoreNewEntry(tcDocument* doc, tcLanguage* section, uint32_t nodeID, con
     HeadwordFromFirstTerm(doc, entry);
     section->m_bRebuildRefCache = true;
     section->InsertEntry(entry);
-    Evt_LemmaInserted.Trigger(nullptr, node);
     return node;
   }
   if (node) doc->DeleteTreeFromMem(node);
@@ -808,6 +839,8 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   tServerLog(L"SaveEntry(%u)", nodeID);
   tcDocument* doc = tServedDocument();
   if (!doc) return false;
+  // The windows learn of the change on their own thread (EntryChanged).
+  const tcEventsHeldOnThisThread held;
   tcReadersWriterWriteLock lock(doc->GetLock());
   tsAuthSession session;
   if (!CheckAuthSessionValid(session, doc, sessionID)) {
@@ -833,12 +866,11 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   const tcFieldLimits limits(doc, session.m_pUser);
   std::wstring lockedField;
   tcNode* stored = nullptr;
-  bool moved = false;
   {
-    const tcLoadEventsHeld held;
+    const tcLoadEventsHeld loading;
     if (isNew)
       stored = StoreNewEntry(doc, section, nodeID, limits, data, size, lockedField);
-    else if (!StoreOverEntry(doc, section, existing, limits, data, size, lockedField, stored, moved))
+    else if (!StoreOverEntry(doc, section, existing, limits, data, size, lockedField, stored))
       return false;
   }
   if (!stored && !lockedField.empty()) {
@@ -856,9 +888,9 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   entry->SetChanged(true, false);
   if (isNew) entry->SetNew(true);
   doc->SetDirty();
-  // The server's window lists the entry in its new place, on its own
-  // thread.
-  if (moved) tService<tiDocServerServices>().EntryMoved(nodeID);
+  // The server's window lists the entry as it is now, in its place, on its
+  // own thread.
+  tService<tiDocServerServices>().EntryChanged(nodeID);
   QueueStoredEntry(sessionID, doc, entry, isNew);
   tcMutexLocker guard(m_Mutex);
   if (!isNew) m_Checkouts.erase(nodeID);  // the check-out ends with the store
@@ -869,6 +901,8 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
   tServerLog(L"SaveDeleted(%u)", nodeID);
   tcDocument* doc = tServedDocument();
   if (!nodeID || !doc) return false;
+  // The windows learn of it on their own thread (HandOverLeft).
+  const tcEventsHeldOnThisThread held;
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_DELETEENTRIES);
     if (!request.Ok()) return false;
@@ -881,7 +915,9 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
     if (HeldByAnotherSession(nodeID, sessionID, L"SaveDeleted")) return false;
     kwLog(L"SERVER:SaveDeleted:Delete node");
     tcLanguage* section = tGetNodeSection(entry);
-    tDeleteEntry(doc, entry);
+    tcNode* parent = entry->GetParent();
+    doc->DeleteTreeFromDoc(entry);
+    HandOverLeft(doc, parent, entry);
     doc->SetDirty();
     if (section) section->m_bRebuildRefCache = true;
     kwLog(L"SERVER:SaveDeleted:PopActingUser");

@@ -162,7 +162,10 @@ void tcSectionFollower::OnEntryPreDelete(const void* sender, tcEntry* entry) {
   if (!entry) return;
   tcSectionSelection& selection = m_Model.Selection();
   selection.EntryGoes(entry);
-  if (!m_Model.InThisSection(entry)) return;
+  // An entry already out of the tree (one the document server deleted,
+  // told on the window's thread once the request was done) names no
+  // section: every window lets go of it.
+  if (entry->GetParent() && !m_Model.InThisSection(entry)) return;
   m_Model.EntryLeaves(entry);
   if (sender && sender == m_Model.Window()) return;  // its own deletion updates the list itself
   m_Model.List().UnlistEntry(entry);

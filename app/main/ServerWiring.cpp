@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/thread.h>
@@ -95,46 +96,91 @@ bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighligh
   return Entry2HTML(html, entry, &format, highlights, false, false, false, masks, nullptr);
 }
 
-// The entries clients moved in their sections that the windows have not
-// been told of yet: told together on the window's thread, each section
-// listed anew once (as a batch of edits too many to tell one by one is).
-class tcMovedEntries : public std::enable_shared_from_this<tcMovedEntries> {
+// The server's changes to the served document that the windows have not
+// been told of yet (made on request threads with their events held back):
+// told together on the window's thread, each section listed anew once (as
+// a batch of edits too many to tell one by one is), and the nodes taken
+// out told as left and freed there, in the order they went.
+class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
  public:
-  // From a request thread: the first entry since the windows were last
-  // told posts their telling.
-  void Add(uint32_t id) {
-    {
-      std::lock_guard<std::mutex> guard(m_Mutex);
-      const bool first = m_Ids.empty();
-      m_Ids.insert(id);
-      if (!first) return;
-    }
-    if (wxIsMainThread()) {
-      Tell();
-    } else if (wxTheApp) {
-      wxTheApp->CallAfter([moved = shared_from_this()] { moved->Tell(); });
-    }
+  // From a request thread.
+  void Changed(uint32_t id) {
+    std::unique_lock<std::mutex> guard(m_Mutex);
+    m_Ids.insert(id);
+    Post(guard);
+  }
+  void Left(tcDocument* doc, tcNode* parent, tcNode* node) {
+    std::unique_lock<std::mutex> guard(m_Mutex);
+    m_Left.push_back({doc, parent, node});
+    Post(guard);
   }
 
  private:
-  // On the window's thread, no request running: the entries still in the
-  // served document are found anew by their ids (one may have gone since).
+  struct tsLeft {
+    tcDocument* doc;
+    tcNode* parent;
+    tcNode* node;
+  };
+
+  // The first change since the windows were last told posts their telling.
+  void Post(std::unique_lock<std::mutex>& guard) {
+    if (m_bPosted) return;
+    m_bPosted = true;
+    guard.unlock();
+    if (wxIsMainThread() || !wxTheApp) {
+      Tell();
+    } else {
+      wxTheApp->CallAfter([changes = shared_from_this()] { changes->Tell(); });
+    }
+  }
+
+  // On the window's thread, no request running (or without windows, where
+  // the events go nowhere): the entries still in the served document are
+  // found anew by their ids (one may have gone since).
   void Tell() {
     std::set<uint32_t> ids;
+    std::vector<tsLeft> left;
     {
       std::lock_guard<std::mutex> guard(m_Mutex);
       ids.swap(m_Ids);
+      left.swap(m_Left);
+      m_bPosted = false;
     }
     tcDocument* doc = tServedDocument();
+    for (const tsLeft& l : left) {
+      if (l.doc == doc && wxIsMainThread()) {
+        // As the window's own deletion tells it: the entry is let go of
+        // first (the selection, the preview), then its nodes leave.
+        if (l.node->IsClass(NODE_ENTRY)) Evt_EntryPreDelete.Trigger(nullptr, l.node);
+        std::vector<tcNode*> todo{l.node};
+        while (!todo.empty()) {
+          tcNode* n = todo.back();
+          todo.pop_back();
+          Evt_NodeDeleteFromDoc.Trigger(nullptr, n);
+          for (tcNode* c : n->GetChildren()) todo.push_back(c);
+        }
+        Evt_NodeRemoved.Trigger(l.parent, l.node);
+        Evt_NodePostRemove.Trigger(l.parent, l.node);
+      }
+      tDeleteNode(l.node);
+    }
+    if (!doc || !wxIsMainThread()) return;
     std::set<tcLanguage*> sections;
+    std::vector<tcEntry*> entries;
     for (uint32_t id : ids)
-      if (tcEntry* entry = doc ? tServerFindEntry(doc, id) : nullptr)
+      if (tcEntry* entry = tServerFindEntry(doc, id)) {
+        entries.push_back(entry);
         if (tcLanguage* section = entry->GetSection()) sections.insert(section);
+      }
     for (tcLanguage* section : sections) Evt_LemmasResorted.Trigger(section, nullptr);
+    for (tcEntry* entry : entries) Evt_EntryChanged.Trigger(nullptr, entry);
+    if (!left.empty() || !entries.empty()) Evt_DirtyStateChanged.Trigger(doc, nullptr);
   }
 
   std::mutex m_Mutex;
   std::set<uint32_t> m_Ids;
+  std::vector<tsLeft> m_Left;
+  bool m_bPosted = false;
 };
 
 }  // namespace
@@ -170,7 +216,8 @@ class tcDocServerServices : public tiDocServerServices {
       return frame && frame->Documents().Save();
     });
   }
-  void EntryMoved(uint32_t entryID) override { m_Moved->Add(entryID); }
+  void EntryChanged(uint32_t entryID) override { m_Changes->Changed(entryID); }
+  void NodeLeft(tcDocument* doc, tcNode* parent, tcNode* node) override { m_Changes->Left(doc, parent, node); }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
                    const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles,
                    const std::vector<const tcAttribute*>& leaveOut) override {
@@ -180,7 +227,7 @@ class tcDocServerServices : public tiDocServerServices {
  private:
   // Held by the calls posted to the window's thread too, which may run
   // after the service was replaced.
-  std::shared_ptr<tcMovedEntries> m_Moved = std::make_shared<tcMovedEntries>();
+  std::shared_ptr<tcServedChanges> m_Changes = std::make_shared<tcServedChanges>();
 };
 
 }  // namespace

@@ -7,7 +7,13 @@
 namespace {
 // The script binding's event hook, set when it registers its API.
 std::atomic<kwPROC_LUAEVENTHOOK> g_luaHook{nullptr};
+// The depth of tcEventsHeldOnThisThread scopes on this thread.
+thread_local int t_heldOnThisThread = 0;
 }  // namespace
+
+tcEventsHeldOnThisThread::tcEventsHeldOnThisThread() { ++t_heldOnThisThread; }
+tcEventsHeldOnThisThread::~tcEventsHeldOnThisThread() { --t_heldOnThisThread; }
+bool tcEventsHeldOnThisThread::Held() { return t_heldOnThisThread > 0; }
 
 void tSetLuaEventHook(kwPROC_LUAEVENTHOOK hook) { g_luaHook = hook; }
 kwPROC_LUAEVENTHOOK tGetLuaEventHook() { return g_luaHook; }
@@ -63,7 +69,7 @@ std::wstring tcEvent::AddLuaHandler(void* owner, const std::wstring& function) {
 void tcEvent::RemoveLuaHandler(void* owner) { RemoveEntry(owner, true); }
 
 void tcEvent::Trigger(void* p1, void* p2) {
-  if (IsQuiet()) return;
+  if (IsQuiet() || t_heldOnThisThread > 0) return;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_suppressed > 0) return;
@@ -188,6 +194,7 @@ tcEvent& tcEvent::operator=(const tcEvent& other) {
 tcEventReemit::tcEventReemit(const char* name) : tcEvent(name) {}
 
 void tcEventReemit::Trigger(void* p1, void* p2) {
+  if (t_heldOnThisThread > 0) return;
   // No shortcut here: a trigger nested in a pass waits for the pass's end,
   // when handlers and suppression may have changed.
   {

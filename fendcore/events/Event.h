@@ -127,6 +127,20 @@ class tcEventSuppressor {
   tcEvent& m_event;
 };
 
+// Every event triggered on the calling thread is dropped for the lifetime
+// of the scope (nested scopes count): a thread that changes the document
+// for a window it must not touch (the document server's request threads)
+// tells the window afterwards on the window's own thread.
+class tcEventsHeldOnThisThread {
+ public:
+  tcEventsHeldOnThisThread();
+  ~tcEventsHeldOnThisThread();
+  tcEventsHeldOnThisThread(const tcEventsHeldOnThisThread&) = delete;
+  tcEventsHeldOnThisThread& operator=(const tcEventsHeldOnThisThread&) = delete;
+  // Whether the calling thread holds its events now.
+  static bool Held();
+};
+
 // Freezes an event for the lifetime of the scope; the held triggers are
 // delivered when the scope ends.
 class tcEventFreezer {

@@ -710,7 +710,7 @@ int PlaceIn(const tcLanguage* section, uint32_t id) {
 // section: it stayed where its old headword stood, so the section's order
 // and every search by headword went wrong. The server's window is told;
 // another session lists it in its new place. An entry stored under its
-// headword as before stays where it is and the window hears nothing.
+// headword as before stays where it is (the window hears of both).
 TEST_F(ClientTest, AnEntryAClientRenamesMovesToItsPlaceInTheSection) {
   tsClient ann, bob;
   Connect(ann, L"ann");
@@ -724,7 +724,7 @@ TEST_F(ClientTest, AnEntryAClientRenamesMovesToItsPlaceInTheSection) {
   EXPECT_EQ(1, PlaceIn(m_secA, plum)) << "apple, apricot, pear";
   EXPECT_EQ(2, PlaceIn(m_secA, 7));
   EXPECT_EQ(1u, m_secA->FindEntries(L"apricot").size());
-  EXPECT_EQ(std::vector<uint32_t>{plum}, serverServices->Moved());
+  EXPECT_EQ((std::set<uint32_t>{plum, 7}), serverServices->Changed());
   Connect(bob, L"bob");
   EXPECT_EQ(1, PlaceIn(bob.doc.GetSection(0), plum));
   EXPECT_EQ(L"apricot", bob.Find(plum)->GetLemmaSignL());
@@ -1696,7 +1696,7 @@ TEST_F(ClientTermbaseTest, AConceptsHeadwordFollowsItsChangedFirstTermToItsPlace
   EXPECT_EQ(1, PlaceIn(m_secA, m_switch)) << "after apple";
   EXPECT_EQ(1u, m_secA->FindEntries(after).size());
   EXPECT_TRUE(m_secA->FindEntries(before).empty());
-  EXPECT_EQ(std::vector<uint32_t>{m_switch}, serverServices->Moved());
+  EXPECT_EQ(std::set<uint32_t>{m_switch}, serverServices->Changed());
 
   // bob hears of it, and a list made anew shows it in its place too (the
   // concepts without terms, labelled by none, first).

@@ -54,13 +54,14 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   bool SaveStoredEntries(const std::set<uint32_t>& ids) override {
     return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument();
   }
-  void EntryMoved(uint32_t id) override {
-    std::lock_guard<std::mutex> guard(movedMutex);
-    moved.push_back(id);
+  void EntryChanged(uint32_t id) override {
+    std::lock_guard<std::mutex> guard(changedMutex);
+    changed.insert(id);
   }
-  std::vector<uint32_t> Moved() {
-    std::lock_guard<std::mutex> guard(movedMutex);
-    return moved;
+  // The entries the windows were told of as changed.
+  std::set<uint32_t> Changed() {
+    std::lock_guard<std::mutex> guard(changedMutex);
+    return changed;
   }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
                    const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles,
@@ -79,8 +80,8 @@ class tcDocServerServicesDouble : public tiDocServerServices {
                      const tcStyles*)>
       renderEntry;
   // The entries the server told its window it moved in their sections.
-  std::mutex movedMutex;
-  std::vector<uint32_t> moved;
+  std::mutex changedMutex;
+  std::set<uint32_t> changed;
   // The fields the rendering under way on this thread is to leave out (the
   // server renders on several threads at once).
   static std::vector<const tcAttribute*>& LeaveOut() {

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/StreamCopier.h>
+#include <wx/mstream.h>
 #include <wx/statusbr.h>
 
 #include "app/main/ServerWiring.h"
@@ -25,9 +27,11 @@
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/NodeStream.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
 #include "network/DocServer.h"
 #include "network/ServedGate.h"
 #include "network/ServerManagement.h"
@@ -129,20 +133,99 @@ TEST_F(ServerWindowsTest, BrowserShowsTheSearchPageWithHostileTextInert) {
   EXPECT_EQ(std::string::npos, r.out.find("pwned</title>")) << r.out;
 }
 
+// The document's events the windows follow, each counted when it is
+// triggered on another thread than the window's: a window handler would
+// run there and touch its controls.
+class tcOffThreadEvents {
+ public:
+  tcOffThreadEvents() {
+    for (tcEvent* evt : Events()) evt->AddHandler(this, &tcOffThreadEvents::Handler);
+  }
+  ~tcOffThreadEvents() {
+    for (tcEvent* evt : Events()) evt->RemoveHandler(this);
+  }
+  std::string Names() {
+    std::lock_guard<std::mutex> guard(m_Mutex);
+    return m_sNames;
+  }
+
+ private:
+  static std::vector<tcEvent*> Events() {
+    return {&Evt_NodeInserted,    &Evt_NodeRemoved,       &Evt_NodePostRemove,    &Evt_NodeDeleteFromDoc,
+            &Evt_NodeModified,    &Evt_AttributeModified, &Evt_EntryChanged,      &Evt_EntryPreDelete,
+            &Evt_LemmaInserted,   &Evt_LemmasInserted,    &Evt_LemmasResorted,    &Evt_LemmaHomNumChanged,
+            &Evt_EntryBatch,      &Evt_DirtyStateChanged, &Evt_SelectEntry};
+  }
+  static void Handler(tcEvent* evt, void* owner, void*, void*) {
+    if (wxIsMainThread()) return;
+    auto* self = static_cast<tcOffThreadEvents*>(owner);
+    std::lock_guard<std::mutex> guard(self->m_Mutex);
+    if (self->m_sNames.find(evt->GetName()) == std::string::npos) self->m_sNames += std::string(evt->GetName()) + " ";
+  }
+  std::mutex m_Mutex;
+  std::string m_sNames;
+};
+
 // The window's thread as the program has it: it holds the server's gate and
-// lets requests in while its event loop waits.
+// lets requests in while its event loop waits. No event the windows follow
+// is triggered on a request thread.
 class ServedWindowThreadTest : public ServerWindowsTest {
  protected:
   void SetUp() override {
     ServerWindowsTest::SetUp();
     tInstallWindowThreadGate();
+    m_offThread = std::make_unique<tcOffThreadEvents>();
   }
   void TearDown() override {
+    EXPECT_EQ("", m_offThread->Names()) << "events triggered on a request thread";
+    m_offThread.reset();
     // The server stops while the window still holds the gate.
     tShutDownServers();
     tRemoveWindowThreadGate();
     ServerWindowsTest::TearDown();
   }
+  // A session of a user of every right, as a client's logon makes it.
+  static std::wstring Logon(tcDocument* doc) {
+    tcUserManager* users = doc->GetUserManager();
+    if (!users->FindUserByName(L"ann")) users->AddUser(L"ann", L"pw");
+    tDocServerLogic()->m_CheckPassword = [](const std::wstring& p, const std::string&) { return p == L"pw"; };
+    return tDocServerLogic()->Auth(L"ann", L"pw", "127.0.0.1").m_sAuthSessionID;
+  }
+  // A request on a thread of its own, as the listener runs it, let in while
+  // the window's event loop waits; false when it never ran.
+  static bool Request(const std::function<void()>& run) {
+    std::atomic<bool> done{false};
+    std::thread request([&] {
+      tcServedGateRequest gate;
+      run();
+      done = true;
+    });
+    const bool ran = RunLoopUntil([&] { return done.load(); });
+    if (!ran) tRemoveWindowThreadGate();  // lets it finish
+    request.join();
+    return ran;
+  }
+  // The record a client sends for the node (its whole subtree).
+  static std::vector<uint8_t> Record(const tcNode* node) {
+    wxMemoryOutputStream out;
+    EXPECT_TRUE(tWriteNodeWithOrders(out, node, true));
+    std::vector<uint8_t> bytes(out.GetLength());
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+  }
+  // The rows of the list that show the entry.
+  static std::vector<int> RowsOf(const tcSectionList& list, const tcEntry* entry) {
+    std::vector<int> rows;
+    for (int i = 0; i < list.NumRows(); ++i)
+      if (list.RowEntry(i) == entry) rows.push_back(i);
+    return rows;
+  }
+  // The sample termbase open in the window: its first section's window.
+  CSection* OpenSample() {
+    frame->Documents().OpenDocument(sample, true, true);
+    return tApp()->GetCurrentDoc() ? dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0)) : nullptr;
+  }
+  std::unique_ptr<tcOffThreadEvents> m_offThread;
   // Runs the event loop as the program's does, waiting in it for the next
   // event (at most ten seconds in all); true when done.
   static bool RunLoopUntil(const std::function<bool()>& done) {
@@ -197,11 +280,9 @@ TEST_F(ServedWindowThreadTest, ASearchWaitsWhileTheWindowEditsAndFindsWhatItAdde
 // request tells the window, which lists the section anew on its own thread
 // once the request is done.
 TEST_F(ServedWindowThreadTest, AConceptAClientStoresUnderANewTermMovesInTheWindow) {
-  frame->Documents().OpenDocument(sample, true, true);
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  ASSERT_NE(nullptr, doc);
-  CSection* window = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
+  CSection* window = OpenSample();
   ASSERT_TRUE(window);
+  tcDocument* doc = tApp()->GetCurrentDoc();
   const tcSectionList& list = window->Model().List();
   tcEntry* concept = nullptr;
   for (int i = list.NumRows() - 1; i >= 0 && !concept; --i)
@@ -229,7 +310,8 @@ TEST_F(ServedWindowThreadTest, AConceptAClientStoresUnderANewTermMovesInTheWindo
     tDocLoadEventsSuppress();
     term->SetAttributeDeprecatedByString(term->GetElement()->FindAttributeByName(L"Term"), renamed);
     tDocLoadEventsAllow();
-    if (tTakeStoredPlace(concept, place)) tService<tiDocServerServices>().EntryMoved(concept->GetID());
+    tTakeStoredPlace(concept, place);
+    tService<tiDocServerServices>().EntryChanged(concept->GetID());
     stored = true;
   });
   ASSERT_TRUE(RunLoopUntil([&] { return stored.load(); })) << "the store never ran";
@@ -241,6 +323,153 @@ TEST_F(ServedWindowThreadTest, AConceptAClientStoresUnderANewTermMovesInTheWindo
   wxTheApp->ProcessPendingEvents();
   EXPECT_EQ(renamed, window->Entries().ShownText(0, 0)) << "the row the list shows";
   uitest::Screenshot(frame, "served_window_after_a_renamed_concept");
+}
+
+// A client's new concept shows in the server's window, whether it sends
+// the concept's record (a save of a concept it made) or asks for a new entry
+// by its headword: the record's was read with the document's load events
+// held back, which dropped the window's notice of it, and the asked-for
+// one told the window on the request's thread.
+TEST_F(ServedWindowThreadTest, AClientsNewEntryShowsInTheWindow) {
+  CSection* window = OpenSample();
+  ASSERT_TRUE(window);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  const tcSectionList& list = window->Model().List();
+  ASSERT_TRUE(tStartPlovServer(false));
+  const std::wstring session = Logon(doc);
+  ASSERT_FALSE(session.empty());
+  // A concept with one term, as a client's window makes it.
+  const tcEntry* model = nullptr;
+  for (int i = 0; i < list.NumRows() && !model; ++i)
+    if (const tcEntry* e = list.RowEntry(i); e && e->GetNumChildren() > 0) model = e;
+  ASSERT_NE(nullptr, model);
+  tcEntry* made = static_cast<tcEntry*>(doc->AllocateElementByID(4));
+  tcNode* term = doc->AllocateElement(model->GetChild(0)->GetElement(), true, false);
+  term->SetAttributeDeprecatedByString(term->GetElement()->FindAttributeByName(L"Term"), L"aardvark gasket");
+  made->AddChildOrdered(term);
+  const uint32_t savedID = made->GetID();
+  const std::vector<uint8_t> record = Record(made);
+  tDeleteNode(made);  // its ids are the client's from now on
+
+  bool saved = false;
+  ASSERT_TRUE(Request([&] { saved = tDocServerLogic()->SaveEntry(session, true, 0, savedID, record.data(), record.size()); }));
+  ASSERT_TRUE(saved);
+  uint32_t askedID = 0;
+  ASSERT_TRUE(Request([&] {
+    if (tcEntry* e = tDocServerLogic()->NewEntry(session, L"aardvark washer", {})) askedID = e->GetID();
+  }));
+  ASSERT_NE(0u, askedID);
+  for (uint32_t id : {savedID, askedID}) {
+    tcEntry* entry = tServerFindEntry(doc, id);
+    ASSERT_NE(nullptr, entry) << id;
+    EXPECT_TRUE(RunLoopUntil([&] { return !RowsOf(list, entry).empty(); })) << "the window never listed " << id;
+  }
+  window->Refreshes().DoIdleWork();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(L"aardvark gasket", window->Entries().ShownText(RowsOf(list, tServerFindEntry(doc, savedID)).at(0), 0));
+  uitest::Screenshot(frame, "served_window_after_new_entries");
+}
+
+// A concept a client deletes leaves the server's window, told on its own
+// thread: the deletion told the window on the request's thread. The
+// concept's nodes live until the window was told (a row of it drawn
+// meanwhile reads no freed memory).
+TEST_F(ServedWindowThreadTest, AConceptAClientDeletesLeavesTheWindow) {
+  CSection* window = OpenSample();
+  ASSERT_TRUE(window);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  const tcSectionList& list = window->Model().List();
+  ASSERT_GT(list.NumRows(), 1);
+  const tcEntry* concept = list.RowEntry(list.NumRows() - 1);
+  ASSERT_NE(nullptr, concept);
+  const uint32_t id = concept->GetID();
+  window->Model().Selection().SelectEntry(id, false);
+  ASSERT_TRUE(tStartPlovServer(false));
+  const std::wstring session = Logon(doc);
+  bool deleted = false;
+  ASSERT_TRUE(Request([&] { deleted = tDocServerLogic()->SaveDeleted(session, id); }));
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(nullptr, tServerFindEntry(doc, id)) << "gone from the document at once";
+  EXPECT_TRUE(RunLoopUntil([&] { return RowsOf(list, concept).empty(); })) << "the window kept its rows";
+  EXPECT_NE(concept, window->Model().Selection().SelectedEntry());
+  window->Refreshes().DoIdleWork();
+  wxTheApp->ProcessPendingEvents();
+  for (int i = 0; i < list.NumRows(); ++i) window->Entries().ShownText(i, 0);
+  uitest::Screenshot(frame, "served_window_after_a_deletion");
+}
+
+// A concept a client stores with only its second term changed, in a list
+// sorted by term, where the concept keeps its place: the store replaced the
+// concept's nodes with its load events held back, and the list's rows kept
+// pointing at the freed nodes of the old terms. Every row of the concept
+// now stands for one of its current nodes, and the changed term shows.
+TEST_F(ServedWindowThreadTest, AStoredConceptsRowsShowItsCurrentTerms) {
+  CSection* window = OpenSample();
+  ASSERT_TRUE(window);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  const tcSectionList& list = window->Model().List();
+  ASSERT_TRUE(list.SortBy()) << "a termbase's list is sorted by its terms";
+  const auto isTerm = [&](const tcNode* n) { return n->GetElement() == list.SortBy()->GetOwnerElement(); };
+  tcEntry* concept = nullptr;
+  for (int i = 0; i < list.NumRows() && !concept; ++i)
+    if (tcEntry* e = list.RowEntry(i); e && e->GetNumChildren() > 0 && isTerm(e->GetChild(0))) concept = e;
+  ASSERT_NE(nullptr, concept) << "a concept with a term";
+  if (RowsOf(list, concept).size() < 2) {
+    // A synonym, added in the window.
+    tcNode* synonym = doc->AllocateElement(concept->GetChild(0)->GetElement(), true, false);
+    synonym->SetAttributeDeprecatedByString(list.SortBy(), L"zebra hinge");
+    concept->AddChildOrdered(synonym);
+    Evt_LemmasResorted.Trigger(concept->GetSection(), nullptr);
+  }
+  ASSERT_TRUE(RunLoopUntil([&] { return RowsOf(list, concept).size() >= 2; })) << "a row for each term";
+  std::vector<tcNode*> terms;
+  for (tcNode* c : concept->GetChildren())
+    if (isTerm(c)) terms.push_back(c);
+  ASSERT_GE(terms.size(), 2u);
+  tcAttribute* termField = list.SortBy();
+  const std::wstring second = terms[1]->GetAttributeDisplayAsString(termField);
+  const std::wstring changed = second + L" (changed)";
+  // The client's record: the concept with its second term changed.
+  std::vector<uint8_t> record;
+  {
+    tcEventsHeldOnThisThread quiet;
+    terms[1]->SetAttributeDeprecatedByString(termField, changed);
+    record = Record(concept);
+    terms[1]->SetAttributeDeprecatedByString(termField, second);
+  }
+  ASSERT_TRUE(tStartPlovServer(false));
+  const std::wstring session = Logon(doc);
+  bool stored = false;
+  ASSERT_TRUE(Request([&] {
+    int status = 0;
+    uint32_t user = 0;
+    ASSERT_TRUE(tDocServerLogic()->RequestCheckout(session, concept->GetID(), status, user));
+    stored = tDocServerLogic()->SaveEntry(session, false, 0, concept->GetID(), record.data(), record.size());
+  }));
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(concept, tServerFindEntry(doc, concept->GetID())) << "the same concept, stored over";
+  const auto current = [&](const tcNode* n) {
+    for (const tcNode* c : concept->GetChildren())
+      if (c == n) return true;
+    return false;
+  };
+  const auto rowsCurrent = [&] {
+    for (int row : RowsOf(list, concept))
+      if (!current(list.RowNode(row))) return false;
+    return true;
+  };
+  EXPECT_TRUE(RunLoopUntil(rowsCurrent)) << "a row kept a node the store replaced";
+  window->Refreshes().DoIdleWork();
+  wxTheApp->ProcessPendingEvents();
+  std::vector<std::wstring> shown;
+  for (int row : RowsOf(list, concept)) shown.push_back(window->Entries().ShownText(row, 0));
+  // A synonym's row reads "synonym => first term".
+  const auto startsWith = [](const std::wstring& text, const std::wstring& start) { return text.rfind(start, 0) == 0; };
+  EXPECT_EQ(1, std::count_if(shown.begin(), shown.end(), [&](const std::wstring& t) { return startsWith(t, changed); }));
+  EXPECT_EQ(0, std::count_if(shown.begin(), shown.end(), [&](const std::wstring& t) {
+              return startsWith(t, second) && !startsWith(t, changed);
+            })) << "the old term's row";
+  uitest::Screenshot(frame, "served_window_after_a_stored_concept");
 }
 
 TEST_F(ServedWindowThreadTest, AClientsSaveRunsOnTheWindowsThreadOnceItWaits) {

@@ -11,6 +11,7 @@
 #include "common/Services.h"
 #include "common/TextInput.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/events/Events.h"
@@ -139,6 +140,21 @@ void RuleLog(const std::vector<std::wstring>& lines) {
   tWriteParserRuleLog(tGetDefaultAppDocumentsFolder(), lines);
 }
 
+// The errors told in the message that rules failed: the first ones, and how
+// many more the log has.
+constexpr size_t kRuleErrorsShown = 10;
+
+// The sentence, and below it the errors themselves: the log has them all, the
+// message the first kRuleErrorsShown and a count of the rest.
+void TellRuleErrors(const std::wstring& sentence, const std::vector<std::wstring>& errors) {
+  std::wstring text = sentence;
+  if (!errors.empty()) text += L"\n";
+  for (size_t i = 0; i < errors.size() && i < kRuleErrorsShown; ++i) text += L"\n" + errors[i];
+  if (errors.size() > kRuleErrorsShown)
+    text += tStrFormat(L"\n... and %d more", static_cast<int>(errors.size() - kRuleErrorsShown));
+  tMessageBox(text);
+}
+
 // Loads the rules into the filter's parser and prepares it; prepPrefix
 // names the warnings of the preparation step.
 bool LoadInto(tcFilterParser* filter, tcDocument* doc, const std::wstring& text, const std::wstring& path,
@@ -148,8 +164,8 @@ bool LoadInto(tcFilterParser* filter, tcDocument* doc, const std::wstring& text,
   const bool ok = text.empty() ? loader.LoadRules(path, filter, doc, errors, log)
                                : loader.LoadRulesFromMultiLineString(text, filter, doc, errors, log);
   if (!ok || !errors.empty()) {
-    tMessageBox(L"There were errors loading the parse rules, check the warning log window for details");
     for (const std::wstring& e : errors) kwLogVisibleWarning(L"PARSE-RULES-LOAD-ERROR:%ls", e.c_str());
+    TellRuleErrors(L"There were errors loading the parse rules, check the warning log window for details", errors);
   }
   if (!ok) return false;
   RuleLog(log);
@@ -158,7 +174,7 @@ bool LoadInto(tcFilterParser* filter, tcDocument* doc, const std::wstring& text,
   const std::wstring fmt = std::wstring(prepPrefix) + L"%ls";
   for (const std::wstring& e : prep) kwLogVisibleWarning(fmt.c_str(), e.c_str());
   if (!prepared) {
-    tMessageBox(L"There were errors prepping the parse rules, check the warning log window for details");
+    TellRuleErrors(L"There were errors prepping the parse rules, check the warning log window for details", prep);
     return false;
   }
   return true;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "../../common/protocol/ProtocolFixture.h"
 #include "app/ParserSearch.h"
 #include "app/SectionWindowOps.h"
@@ -101,7 +103,9 @@ TEST_F(ParserSearchTest, DialogAndCancelling) {
   tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, dir.wpath() + L"/no-such-rules.txt");
   EXPECT_EQ(applied, nullptr);
   ASSERT_FALSE(Messages().empty());
-  EXPECT_EQ(Messages()[0], L"There were errors loading the parse rules, check the warning log window for details");
+  EXPECT_EQ(Messages()[0].rfind(L"There were errors loading the parse rules, check the warning log window for details",
+                                0),
+            0u);
 
   // The analyzer keeps the file its rules were taken from.
   ASSERT_NE(analyzer.Get(), nullptr);
@@ -115,6 +119,47 @@ TEST_F(ParserSearchTest, DialogAndCancelling) {
   // The analyzer goes with its document.
   Evt_DeleteDoc.Trigger(nullptr, &doc);
   EXPECT_EQ(analyzer.Get(), nullptr);
+}
+
+// Rules that fail to load or to prepare say so in a message that carries the
+// errors themselves below its sentence (the first ten, then how many more),
+// and each error is still a line of the log.
+TEST_F(ParserSearchTest, RuleErrorsAreInTheMessageAndTheLog) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense, L"x");
+  testsupport::TempDir dir;
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += "Sense\n";
+  testsupport::WriteFile(dir.file("twelve.txt"), twelve);
+  testsupport::WriteFile(dir.file("empty-rule.txt"), "root=\n");
+  const std::wstring missing = dir.wpath() + L"/no-such-rules.txt";
+  const std::wstring loading = L"There were errors loading the parse rules, check the warning log window for details";
+  const std::wstring prepping = L"There were errors prepping the parse rules, check the warning log window for details";
+  std::wstring firstTen;
+  for (int i = 1; i <= 10; ++i) firstTen += L"\nline " + std::to_wstring(i) + L": no \"=\"";
+  const struct {
+    std::wstring file, message;
+    std::vector<std::wstring> logged;
+  } cases[] = {
+      {missing, loading + L"\n\ncannot read rules file " + missing,
+       {L"PARSE-RULES-LOAD-ERROR:cannot read rules file " + missing}},
+      {dir.wpath() + L"/twelve.txt", loading + L"\n" + firstTen + L"\n... and 2 more",
+       {L"PARSE-RULES-LOAD-ERROR:line 1: no \"=\"", L"PARSE-RULES-LOAD-ERROR:line 12: no \"=\""}},
+      {dir.wpath() + L"/empty-rule.txt", prepping + L"\n\nrule \"root\" is empty",
+       {L"PARSE-RULES-PREP-ERROR:rule \"root\" is empty"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.file));
+    tcParserAnalyzer analyzer;
+    const size_t shown = Messages().size();
+    const size_t before = kwVisibleWarningCount();
+    tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, c.file);
+    ASSERT_EQ(Messages().size(), shown + 1);
+    EXPECT_EQ(Messages().back(), c.message);
+    const std::vector<std::wstring> warned = kwVisibleWarnings(before);
+    for (const std::wstring& line : c.logged)
+      EXPECT_NE(std::find(warned.begin(), warned.end(), line), warned.end()) << tToUTF8(line);
+  }
 }
 
 }  // namespace

@@ -230,13 +230,21 @@ std::vector<tsIncomingRef> IncomingRefs(tcEntry* entry, tcNodeSet& alive) {
   return incoming;
 }
 
+// A restore that did not go as asked: told to the user (unless it runs
+// without user interaction) and kept in the log.
+void TellRestoreWarning(const wchar_t* text, bool noUserInteraction) {
+  kwLogVisibleWarning(L"%ls", text);
+  if (!noUserInteraction) tMessages().Message(text, Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING, nullptr);
+}
+
 // The restored entry (from alive) deleted meanwhile: told.
-bool RestoredEntryLost(const tcNodeSet& alive, const tcEntry* restored) {
+bool RestoredEntryLost(const tcNodeSet& alive, const tcEntry* restored, bool noUserInteraction) {
   if (alive.NodeInSet(restored)) return false;
-  kwLogVisibleWarning(
+  TellRestoreWarning(
       L"It seems that the entry you attempted to restore has been deleted.(Usually this means another user has "
       L"remotely deleted the entry. Also, this usually only happens if the entry was somehow modified locally "
-      L"without being checked out.)");
+      L"without being checked out.)",
+      noUserInteraction);
   return true;
 }
 
@@ -245,19 +253,20 @@ bool RestoredEntryLost(const tcNodeSet& alive, const tcEntry* restored) {
 // False when the changed one went meanwhile or could not be deleted (the
 // stored state is dropped again), or the stored one went.
 bool ReplaceByRestored(tcLanguage* section, tcEntry* entry, tcEntry* restored, uint32_t id, const tcNodeSet& alive,
-                       tiRestoreView& view) {
+                       tiRestoreView& view, bool noUserInteraction) {
   tcLog::Log(L"RESTORE:InsertEntry");
   if (section) section->InsertEntry(restored);
   if (alive.NodeNotInSet(entry))
-    kwLogVisibleWarning(L"Entry restore: Old entry seems to have been deleted (possibly remote delete by another "
-                        L"user?)");
+    TellRestoreWarning(L"Entry restore: Old entry seems to have been deleted (possibly remote delete by another "
+                       L"user?)",
+                       noUserInteraction);
   else
     view.DeleteSilently(entry);
-  if (RestoredEntryLost(alive, restored)) return false;
+  if (RestoredEntryLost(alive, restored, noUserInteraction)) return false;
   if (alive.NodeInSet(entry)) {
     // The old entry could not be deleted: the section would hold the entry
     // twice. The stored state is dropped again.
-    kwLogVisibleWarning(L"Entry restore: the changed entry could not be replaced");
+    TellRestoreWarning(L"Entry restore: the changed entry could not be replaced", noUserInteraction);
     if (section) section->RemoveLemma(restored);
     tDeleteNode(restored);
     return false;
@@ -265,7 +274,7 @@ bool ReplaceByRestored(tcLanguage* section, tcEntry* entry, tcEntry* restored, u
   // The stored state takes over the entry's ID once the old one is gone.
   if (restored->GetID() != id) restored->SetID(id);
   view.InsertNewLemma(restored);
-  if (RestoredEntryLost(alive, restored)) return false;
+  if (RestoredEntryLost(alive, restored, noUserInteraction)) return false;
   view.Select(restored, true);
   return true;
 }
@@ -313,12 +322,12 @@ tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUse
   if (restored == entry) {
     tcLog::Log(L"RESTORE(id=%d %p)", static_cast<int>(restored->GetID()), static_cast<void*>(restored));
     view.LemmaSignChanged(restored);
-    if (RestoredEntryLost(alive, restored)) return nullptr;
+    if (RestoredEntryLost(alive, restored, noUserInteraction)) return nullptr;
     view.Select(restored, false);
-  } else if (!ReplaceByRestored(section, entry, restored, id, alive, view)) {
+  } else if (!ReplaceByRestored(section, entry, restored, id, alive, view, noUserInteraction)) {
     return nullptr;
   }
-  if (RestoredEntryLost(alive, restored)) return nullptr;
+  if (RestoredEntryLost(alive, restored, noUserInteraction)) return nullptr;
   DropDanglingRefs(restored);
   if (section) section->RebuildRefCache(true);
   // The references to the entry go back where the entry (and the sense)

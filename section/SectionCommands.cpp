@@ -135,17 +135,25 @@ std::wstring tiEntryDeleteView::DisplayText(tcEntry* entry) {
 
 namespace {
 
+// A deletion that could not be done as asked: told to the user (unless the
+// request runs without user interaction) and kept in the log.
+void TellDeleteWarning(const tsEntryDeleteRequest& req, const std::wstring& text) {
+  kwLogVisibleWarning(L"%ls", text.c_str());
+  if (!req.noUserInteraction) tMessages().Message(text, Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING, nullptr);
+}
+
 // The entry being deleted, watched: another user's change may remove it
 // while the questions are open.
 struct tsDeletedEntryWatch {
-  explicit tsDeletedEntryWatch(tcEntry* e) : entry(e) { alive.AddNode(e); }
+  tsDeletedEntryWatch(const tsEntryDeleteRequest& r, tcEntry* e) : req(r), entry(e) { alive.AddNode(e); }
   bool Alive() const { return alive.NodeInSet(entry); }
-  // Gone meanwhile: told in the log.
+  // Gone meanwhile: told.
   bool Gone() const {
     if (Alive()) return false;
-    kwLogVisibleWarning(L"%ls", kRemoteDeleted);
+    TellDeleteWarning(req, kRemoteDeleted);
     return true;
   }
+  const tsEntryDeleteRequest& req;
   tcEntry* entry;
   tcNodeSet alive;
 };
@@ -170,10 +178,7 @@ bool TakeOutIncomingReferences(const tsEntryDeleteRequest& req, tiEntryDeleteVie
         break;
       }
     for (tcEntry* r : referrers) refused = refused || watch.NodeNotInSet(r);
-    if (!watched.Alive()) {
-      kwLogVisibleWarning(L"%ls", kRemoteDeleted);
-      return false;
-    }
+    if (watched.Gone()) return false;
     if (refused) {
       if (!req.noUserInteraction)
         tMessages().Message(L"Sorry, could not check out or modify all required entries (due to incoming "
@@ -222,11 +227,17 @@ bool RenumberHomonymsWithout(const tsEntryDeleteRequest& req, tiEntryDeleteView&
   tcNodeSet watch;
   for (tcEntry* h : homonyms) watch.AddNode(h);
   int next = homonyms.size() == 2 ? 0 : 1;
+  bool skipTold = false;
   for (tcEntry* h : homonyms) {
     if (h == entry) continue;
     if (watch.NodeNotInSet(h)) {
-      kwLogVisibleWarning(L"Couldn't update a homonym number of a homonym as it's either checked out to someone "
-                          L"else or has been remotely deleted - skipping");
+      const wchar_t* const skipped = L"Couldn't update a homonym number of a homonym as it's either checked out to "
+                                     L"someone else or has been remotely deleted - skipping";
+      if (skipTold)
+        kwLogVisibleWarning(L"%ls", skipped);
+      else
+        TellDeleteWarning(req, skipped);  // one message for the deletion, a log line for each
+      skipTold = true;
     } else if (h->GetHomNum() != next && tRequestModify(h, 1, nullptr) && watch.NodeInSet(h)) {
       h->SetHomNum(next);
       h->SetChanged(true, false);
@@ -266,7 +277,7 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& vi
   tcLogIndentHelper indent("EntryDeleteInternal");
   if (!entry) return false;
   const bool silent = req.silent || req.noUserInteraction;
-  const tsDeletedEntryWatch watched(entry);
+  const tsDeletedEntryWatch watched(req, entry);
   teChangedStatus changed = CHANGED_NONE;
   if (!tRequestModify(entry, changed, silent ? 1 : 0, nullptr)) {
     tcLog::Log(L"Changed(%d)", static_cast<int>(changed));

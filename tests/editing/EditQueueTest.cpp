@@ -2,6 +2,7 @@
 // by node, flushing, and edits of deleted nodes or closed documents dropped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "editing/EditQueue.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
 #include "support/ServiceDoubles.h"
 
@@ -136,13 +139,45 @@ TEST_F(EditQueueTest, NoEditStartsWhileAParseRuns) {
   EXPECT_EQ(d.notes->GetText(), L"later");
 }
 
+// An edit that is not carried out, or whose node another handler deleted
+// while it ran, tells the user; the log keeps the line.
 TEST_F(EditQueueTest, ANodeOfAnotherDocumentIsNotParsed) {
+  tcServiceDoubles doubles;
   Dict other;
   EditEvent e = Edit(other.notes, L"wrong");
   queue.AddEditEvent(e, 0);
+  size_t before = kwVisibleWarningCount();
   queue.ProcessQueue(100);
   EXPECT_EQ(other.notes->GetText(), L"old");
   EXPECT_EQ(queue.GetNumEvents(), 0u) << "the refused edit still leaves the queue";
+  ASSERT_EQ(doubles.messages->Texts().size(), 1u);
+  const std::wstring refused = doubles.messages->Texts()[0];
+  EXPECT_EQ(refused.rfind(L"The XML edit control encountered an error.", 0), 0u) << tToUTF8(refused);
+  std::vector<std::wstring> warned = kwVisibleWarnings(before);
+  EXPECT_NE(std::find(warned.begin(), warned.end(), refused), warned.end());
+
+  // Deleted by a handler of the change while the edit runs.
+  const std::wstring deleted =
+      L"Warning: Edit control node deleted from inside edit handler, you may need to reselect the entry or node";
+  tcNode* notes = d.notes;
+  Evt_NodeModified.AddHandler(this, [](tcEvent*, void* owner, void* sender, void*) {
+    auto* self = static_cast<EditQueueTest*>(owner);
+    if (sender != self->d.notes) return;
+    self->d.notes = nullptr;
+    tcNode* n = static_cast<tcNode*>(sender);
+    n->GetParent()->RemoveChild(n);
+    self->d.doc->DeleteTreeFromDoc(n);
+    self->d.doc->DeleteTreeFromMem(n);
+  });
+  queue.AddEditEvent(Edit(notes, L"lost"), 0);
+  before = kwVisibleWarningCount();
+  queue.ProcessQueue(100);
+  Evt_NodeModified.RemoveHandler(this);
+  ASSERT_EQ(d.notes, nullptr) << "the handler ran";
+  ASSERT_EQ(doubles.messages->Texts().size(), 2u);
+  EXPECT_EQ(doubles.messages->Texts()[1], deleted);
+  warned = kwVisibleWarnings(before);
+  EXPECT_NE(std::find(warned.begin(), warned.end(), deleted), warned.end());
 }
 
 // An edit queued for a user who may edit entries but not the definition's

@@ -4,6 +4,7 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -13,9 +14,11 @@
 #include "common/EntryList.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
@@ -329,6 +332,10 @@ class RestoreTest : public testing::Test, public tiRestoreView {
     for (auto& s : io.movedSenses) s.first->SetID(s.second);
   }
   void Select(tcEntry* e, bool) override { selected = e; }
+  void LemmaSignChanged(tcEntry* e) override {
+    if (onSignChanged) onSignChanged(e);
+  }
+  std::function<void(tcEntry*)> onSignChanged;
   size_t Confirmations() const { return services.messages->asked.size(); }
   void TearDown() override { tApp()->AppSetIO(nullptr); }
   tcReferences* Refer(tcEntry* from) {
@@ -362,6 +369,37 @@ TEST_F(RestoreTest, OnlyChangedEntriesThatAreNotNew) {
   services.messages->answer = wxNO;
   EXPECT_EQ(tRestoreEntry(&io, d.section, entry, false, *this), nullptr);
   EXPECT_NE(tRestoreEntry(&io, d.section, entry, true, *this), nullptr);
+}
+
+// Another user deletes the entry while it is restored in place: the restore
+// stops, and the user is told, unless the restore runs without user
+// interaction; the log has the line.
+TEST_F(RestoreTest, AnEntryDeletedElsewhereMeanwhileIsTold) {
+  const std::wstring lost =
+      L"It seems that the entry you attempted to restore has been deleted.(Usually this means another user has "
+      L"remotely deleted the entry. Also, this usually only happens if the entry was somehow modified locally "
+      L"without being checked out.)";
+  const auto remove = [this](tcEntry* e) {
+    d.doc->DeleteTreeFromDoc(e);
+    d.doc->DeleteTreeFromMem(e);
+  };
+  for (const bool noUserInteraction : {false, true}) {
+    SCOPED_TRACE(noUserInteraction ? "without user interaction" : "with user interaction");
+    tcEntry* e = d.Add(L"eel");
+    e->SetChanged(true, false);
+    e->SetNew(false);
+    io.inPlace = true;
+    onSignChanged = remove;
+    services.messages->shown.clear();
+    const size_t before = kwVisibleWarningCount();
+    EXPECT_EQ(tRestoreEntry(&io, d.section, e, noUserInteraction, *this), nullptr);
+    const std::vector<std::wstring> warned = kwVisibleWarnings(before);
+    EXPECT_EQ(std::count(warned.begin(), warned.end(), lost), 1);
+    const std::vector<std::wstring> shown =
+        noUserInteraction ? std::vector<std::wstring>() : std::vector<std::wstring>{lost};
+    EXPECT_EQ(services.messages->Texts(), shown);
+  }
+  onSignChanged = nullptr;
 }
 
 TEST_F(RestoreTest, ReferencesToTheEntryAndItsKeptSensesComeBack) {

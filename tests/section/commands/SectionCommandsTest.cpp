@@ -3,6 +3,7 @@
 // event) on small dictionaries, without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -354,6 +355,56 @@ TEST_F(EntryDeleteTest, RefusedOrVanishedEntriesAreNotDeleted) {
   EXPECT_FALSE(Delete(bank, true));
   EXPECT_TRUE(preDeleted.empty());
   EXPECT_EQ(d.section->GetNumEntries(), 4);
+}
+
+// Another user deletes an entry while the deletion runs: the entry being
+// deleted (it stays deleted, nothing else is done) or a homonym whose number
+// was to change (skipped, the deletion goes on). The user is told, unless the
+// deletion runs without user interaction, and the log has the line.
+TEST_F(EntryDeleteTest, EntriesDeletedElsewhereMeanwhileAreTold) {
+  const std::wstring gone = L"Sorry, entry may have remotely deleted";
+  const std::wstring skipped = L"Couldn't update a homonym number of a homonym as it's either checked out to "
+                               L"someone else or has been remotely deleted - skipping";
+  const struct {
+    int deleted, vanishing, requestedBy;  // indexes into the banks
+    bool noUserInteraction, deletes;
+    std::wstring told;
+  } cases[] = {
+      {0, 0, 0, false, false, gone},
+      {0, 0, 0, true, false, gone},
+      {0, 2, 1, false, true, skipped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.told) + (c.noUserInteraction ? " (no user interaction)" : ""));
+    Dict dict{{L"bank", L"bank", L"bank"}};
+    req.doc = dict.doc.get();
+    req.section = dict.section;
+    tcIO dictIO;
+    dictIO.AttachDoc(dict.doc.get());
+    Controller dictController(dict.doc.get());
+    dictController.SetIO(&dictIO);
+    std::vector<tcEntry*> banks = dict.section->FindEntries(L"bank");
+    ASSERT_EQ(banks.size(), 3u);
+    tcEntry* vanishing = banks[c.vanishing];
+    tcEntry* trigger = banks[c.requestedBy];
+    dictController.onRequest = [&](tcNode* n) {
+      if (n != trigger || !vanishing) return;
+      dict.doc->DeleteTreeFromDoc(vanishing);
+      dict.doc->DeleteTreeFromMem(vanishing);
+      vanishing = nullptr;
+    };
+    req.noUserInteraction = c.noUserInteraction;
+    services.messages->shown.clear();
+    const size_t before = kwVisibleWarningCount();
+    EXPECT_EQ(Delete(banks[c.deleted], true), c.deletes);
+    EXPECT_EQ(dict.section->GetNumEntries(), c.deletes ? 1 : 2);
+    const std::vector<std::wstring> warned = kwVisibleWarnings(before);
+    EXPECT_NE(std::find(warned.begin(), warned.end(), c.told), warned.end());
+    if (c.noUserInteraction)
+      EXPECT_TRUE(services.messages->Texts().empty());
+    else
+      EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{c.told});
+  }
 }
 
 TEST_F(EntryDeleteTest, DocumentsNotEditedEntryByEntry) {

@@ -33,6 +33,13 @@ tiLaunchWindows& Launch() { return tService<tiLaunchWindows>(); }
 
 const wchar_t* const kNoDocument = L"No document open; please first open or create a new document to add entries to";
 
+// A command that did nothing it was asked: the user is told, the log keeps
+// the line.
+void TellNotDone(const wchar_t* text) {
+  kwLogVisibleWarning(L"%ls", text);
+  tMessageBox(text);
+}
+
 
 bool Confirmed(const std::wstring& text) {
   if (tApp() && tApp()->GetNoUserInteraction()) return true;
@@ -51,7 +58,7 @@ bool CorpusToolPath(std::wstring& path) {
 
 bool StartCorpusTool(const std::wstring& path, const std::vector<std::wstring>& args) {
   if (Launch().StartProgram(path, args)) return true;
-  kwLogVisibleWarning(
+  TellNotDone(
       L"Sorry, was unable to launch Sarvio. Please open Sarvio via the Start Menu shortcut or Dock shortcut "
       L"instead.");
   return false;
@@ -70,7 +77,7 @@ bool tLaunch_Sarvio() {
 bool tLaunch_SarvioLinked() {
   tcLog::Log(L"tLaunch_SarvioLinked");
   if (!Launch().StartLinkedServer()) {
-    kwLogVisibleWarning(L"Failed to start the Sarvio linked-mode interface server");
+    TellNotDone(L"Failed to start the Sarvio linked-mode interface server");
     return false;
   }
   std::wstring path;
@@ -93,7 +100,7 @@ std::wstring tAutoAddSelectedPrompt(const tsParams& paths) {
 void tMultiDocAutoAddAll(tcDocument* into, const tsCommandArguments& a) {
   kwLog(L"multidoc:auto_add_all_from_all_documents");
   if (!into) {
-    kwLogVisibleWarning(kNoDocument);
+    TellNotDone(kNoDocument);
     return a.Refuse("multidoc.auto_add_all", L"no document to add to");
   }
   tiLaunchWindows& h = Launch();
@@ -106,7 +113,7 @@ void tMultiDocAutoAddAll(tcDocument* into, const tsCommandArguments& a) {
 void tMultiDocAutoAddSelected(tcDocument* into, const tsCommandArguments& a) {
   kwLog(L"multidoc:auto_add_all_from_selected_documents");
   if (!into) {
-    kwLogVisibleWarning(kNoDocument);
+    TellNotDone(kNoDocument);
     return a.Refuse("multidoc.auto_add_selected", L"no document to add to");
   }
   if (!Confirmed(tAutoAddSelectedPrompt(a.Texts()))) return a.Refuse("multidoc.auto_add_selected", L"not confirmed");

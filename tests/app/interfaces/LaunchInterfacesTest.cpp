@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <thread>
 
 #include "app/CommandRouting.h"
 #include "app/LaunchInterfaces.h"
+#include "fendcore/log/Log.h"
 #include "app/ZVWindowList.h"
 #include "common/CommandInterface.h"
 #include "common/CommandItem.h"
@@ -187,11 +190,13 @@ TEST_F(LaunchInterfacesTest, MissingCorpusToolExplainsWhereToGetIt) {
     EXPECT_EQ(services->messages->shown[0].text.rfind(L"Unable to locate Sarvio. This functionality requires Sarvio to be installed.", 0), 0u);
   }
   EXPECT_TRUE(launch->seen.empty()) << "a program was started";
-  // Without its server the linked launch stops before looking for the tool.
+  // Without its server the linked launch stops before looking for the tool,
+  // and says so.
   launch->linkedServerStarts = false;
   services->messages->shown.clear();
   EXPECT_FALSE(tLaunch_SarvioLinked());
-  EXPECT_TRUE(services->messages->shown.empty());
+  EXPECT_EQ(services->messages->Texts(),
+            std::vector<std::wstring>{L"Failed to start the Sarvio linked-mode interface server"});
 }
 
 TEST_F(LaunchInterfacesTest, LinkedLaunchTellsTheToolWhereTheSecretIs) {
@@ -216,13 +221,20 @@ TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
   tcCommandInterface multi("multidoc");
   // No document for the call: nothing is asked or added, and the answer is
   // false, also while a document is open.
+  // The user is told each time, and the log has the line.
   tcDocument open;
   tApp()->AppSetDoc(&open);
   tSetScriptsDocument(nullptr);
+  const std::wstring noDocument = L"No document open; please first open or create a new document to add entries to";
+  const size_t before = kwVisibleWarningCount();
   EXPECT_FALSE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/a"}));
   EXPECT_FALSE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
   EXPECT_TRUE(services->messages->asked.empty());
   EXPECT_TRUE(added.empty());
+  EXPECT_EQ(services->messages->Texts(), (std::vector<std::wstring>{noDocument, noDocument}));
+  const std::vector<std::wstring> warned = kwVisibleWarnings(before);
+  EXPECT_EQ(std::count(warned.begin(), warned.end(), noDocument), 2);
+  services->messages->shown.clear();
 
   // The entries go into the calling script's document, not the open one.
   tcDocument doc;

@@ -2,10 +2,14 @@
 // result rows and entries deleted after the search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "terminology/DupFinder.h"
+#include "fendcore/log/Log.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 
@@ -163,6 +167,15 @@ TEST_F(DupFinderTest, SettingsAndTheSearchedLanguage) {
   // Refused loading leaves the results empty.
   EXPECT_EQ(tDupFind(&doc, nullptr, tsDupFinderSettings(), [] { return 0; }), tDupLoadRefused);
   EXPECT_TRUE(tcDupResults::Get().m_MatchEntries.empty());
+  // A document that is no termbase finds nothing, and the user is told
+  // why; the log has the line.
+  tcServiceDoubles services;
+  const size_t before = kwVisibleWarningCount();
   tcDocument plain;
   EXPECT_EQ(tDupFind(&plain, nullptr, tsDupFinderSettings(), [] { return 1; }), tDupNotTermbase);
+  const std::wstring told = L"This is seemingly not a terminology document. Require Terminology as DocType, and "
+                            L"setting up of special types via 'Customise DTD'.";
+  EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{told});
+  const std::vector<std::wstring> warned = kwVisibleWarnings(before);
+  EXPECT_NE(std::find(warned.begin(), warned.end(), told), warned.end());
 }

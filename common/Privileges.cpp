@@ -9,6 +9,7 @@
 #include "common/DocumentHelpers.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeXMLCheck.h"
@@ -49,6 +50,17 @@ std::wstring tEntryEditsRefusedText(const tcDocument* doc) {
   return L"Read only: your account may not edit entries.";
 }
 bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, doc); }
+
+const wchar_t* const kExportNoPrivilegeMessage =
+    L"Export: Insufficient privileges to export; contact your project administrator to ensure you have sufficient "
+    L"privileges. If that still fails, please contact technical support.";
+
+bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to) {
+  if (tCanExport(doc)) return true;
+  if (interactive) to.Message(teReportSeverity::Warning, kExportNoPrivilegeMessage);
+  kwLog(L"%ls", kExportNoPrivilegeMessage);
+  return false;
+}
 bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTURE, doc); }
 const wchar_t* const kHiddenFieldsExportRefused =
     L"Export refused: this export would write fields your user account may not see. The formatted exports "

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Reporters.h"
 #include "fendcore/model/FieldRights.h"
 
 class tcAttribute;
@@ -34,6 +35,14 @@ std::wstring tEntryEditsRefusedText(const tcDocument* doc);
 bool tCanDeleteEntries(const tcDocument* doc);
 // Privilege 400.
 bool tCanExport(const tcDocument* doc);
+// What a user who may not export is told: of an export, and of any other
+// copy of the whole of a shared document (Save as, a backup, a script's IO
+// that writes it).
+extern const wchar_t* const kExportNoPrivilegeMessage;
+// True when the current user may export doc. Otherwise the message is
+// written to the log, and also told to the user (to) when there is user
+// interaction.
+bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to = tMessagesReporter());
 // Privilege 100.
 bool tCanEditDTD(const tcDocument* doc);
 // Privileges 100 and 200 together: the document lock keeps every other user

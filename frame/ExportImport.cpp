@@ -20,17 +20,6 @@
 
 // ---------------------------------------------------------------- export
 
-const wchar_t* const kExportNoPrivilegeMessage =
-    L"Export: Insufficient privileges to export; contact your project administrator to ensure you have sufficient "
-    L"privileges. If that still fails, please contact technical support.";
-
-bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to) {
-  if (tCanExport(doc)) return true;
-  if (interactive) to.Message(teReportSeverity::Warning, kExportNoPrivilegeMessage);
-  kwLog(L"%ls", kExportNoPrivilegeMessage);
-  return false;
-}
-
 std::wstring tExportNote(const std::wstring& tag) {
   static const wchar_t* const kXML[] = {
       L"Please note there are two different XML exporters, that each serve broadly different purposes. Make sure you "

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "fendcore/base/Guid.h"
 
@@ -23,12 +24,8 @@ struct SOnlineExportOptions;
 
 // ---------------------------------------------------------------- export
 
-extern const wchar_t* const kExportNoPrivilegeMessage;
-
-// True when the current user may export doc. Otherwise the message is
-// written to the log, and also told to the user (to) when there is user
-// interaction.
-bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to = tMessagesReporter());
+// The export privilege check and its message (kExportNoPrivilegeMessage,
+// tCheckExportPrivilege) are common/Privileges.h's.
 
 // The explanatory note above the options pages: for the two XML exporters
 // ("xml", "exportxmlf") and for the web exporters ("html", "online"); empty

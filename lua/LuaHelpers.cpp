@@ -11,6 +11,8 @@
 #include "common/Reporters.h"
 #include "terminology/TermbaseWalk.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/io/IORegistry.h"
@@ -455,8 +457,31 @@ int WriteUnlessRefused(tcIO* io, teFileTargetUse use, const std::wstring& path, 
 }
 }  // namespace
 
+namespace {
+// Whether io's write of its document is a copy of a shared document (a
+// database, a served one) that the user at work may not export: a Save As,
+// or a Save by an IO other than the one that keeps the document (a
+// script's own IO handed the document). The user is told, as he is of
+// Save as, the backup and an export, and the IO's save problem says so.
+bool RefusedCopy(tcIO* io, bool saveAs) {
+  tcDocument* doc = io->GetDoc();
+  if (!doc) return false;
+  tcIO* keeper = tDocumentIO(doc);
+  if (!saveAs && keeper == io) return false;
+  if (!tIsSharedIO(keeper) && !tIsSharedIO(io)) return false;
+  if (tCheckExportPrivilege(doc, true)) return false;
+  io->AddSaveProblem(teReportSeverity::Error, kExportNoPrivilegeMessage);
+  return true;
+}
+}  // namespace
+
+int tlSave(tcIO* io, std::vector<tcEntry*>& saved) {
+  return tlUnattendedIOCall(io, [&] { return RefusedCopy(io, false) ? -1 : io->Save(saved); });
+}
+
 int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress) {
-  return WriteUnlessRefused(io, teFileTargetUse::SaveAs, path, [&] { return io->SaveAs(path, progress); });
+  return WriteUnlessRefused(io, teFileTargetUse::SaveAs, path,
+                            [&] { return RefusedCopy(io, true) ? -1 : io->SaveAs(path, progress); });
 }
 
 namespace {

@@ -114,7 +114,13 @@ int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring& text);
 // a document open in this program or in another one is refused with a save
 // problem and -1 (common/FileTargets.h; the IO's own file is a Save); else
 // the IO's SaveAs.
+// A copy of a shared document the user at work may not export is refused
+// first, with the export warning told and -1.
 int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress);
+// A script's Save of the IO's document (tlUnattendedIOCall): the document's
+// own IO saves it; an IO that does not keep the document (one the script
+// made and handed it) writes a copy, refused as tlSaveAs refuses one.
+int tlSave(tcIO* io, std::vector<tcEntry*>& saved);
 // A script's copy of the IO's document (ExportDictionary) the same way, as
 // an export: the IO's own file is refused too.
 int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress);

@@ -411,6 +411,67 @@ TEST_F(ScriptWindows, ACopyOfTheWholeDocumentTakesTheRightToExport) {
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
+// A script's own native-file IO handed the open document writes a whole
+// copy of it with Save, as Save As does: of a shared database document,
+// bob, who may not export, is refused both and told so each time, as the
+// document's own IO's Save As into another database is refused him; no
+// file or database is written. anna, who may export, gets both files; and
+// a document of this computer's is copied by the same script as before.
+TEST_F(ScriptWindows, AScriptsOwnIOCopiesASharedDocumentOnlyWithTheRightToExport) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/shared.sqlite";
+  WriteSampleDatabase(ds);
+  ASSERT_FALSE(HasFatalFailure());
+  SetRightsOf(ds, L"bob", {PRIV_EXPORT}, false);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::wstring otherDb = dir.wpath() + L"/other.sqlite";
+  // The script's IO opens saved, saves, then saves as savedAs.
+  const auto copy = [&](const std::wstring& saved, const std::wstring& savedAs) {
+    return L"local f for i = 0, g_pIORegistry:GetNumIO() - 1 do local t = g_pIORegistry:GetIOType(i) "
+           L"if g_pIORegistry:GetIOTag(t) == 'zvdict' then f = g_pIORegistry:AllocateIO(t) end end "
+           L"f:SetDoc(g_pDoc) local opened = f:OpenDatasource('" + saved + L"') "
+           L"local r = opened .. ' ' .. f:Save(vector_tcEntry__()) .. ' ' .. f:SaveAs('" + savedAs + L"') "
+           L"f:DetachDoc() return r";
+  };
+  std::wstring saved = dir.wpath() + L"/saved.nomyra", savedAs = dir.wpath() + L"/saved-as.nomyra";
+  const std::wstring ownSaveAs = L"return tApp():GetCurrentIO():SaveAs('Driver=SQLite3;Database=" + otherDb + L"')";
+  const std::wstring refusal = L"Insufficient privileges to export";
+
+  ASSERT_NE(OpenDatabaseWindow(frame, ds, L"bob:pw"), nullptr);
+  services->messages->shown.clear();
+  EXPECT_EQ(L"1 -1 -1", Run(copy(saved, savedAs)));
+  EXPECT_EQ(L"-1", Run(ownSaveAs));
+  std::vector<std::wstring> shown = services->messages->Texts();
+  ASSERT_EQ(3u, shown.size()) << "each refusal is told";
+  for (const std::wstring& text : shown) EXPECT_NE(std::wstring::npos, text.find(refusal)) << tToUTF8(text);
+  EXPECT_FALSE(tFileExists(saved));
+  EXPECT_FALSE(tFileExists(savedAs));
+  EXPECT_FALSE(tGetFileSize(otherDb) > 0) << "a database copy was written";
+  // His own IO's save of the document it keeps is not a copy.
+  EXPECT_EQ(L"0", Run(L"return tApp():GetCurrentIO():Save(vector_tcEntry__())"));
+  Window()->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+
+  ASSERT_NE(OpenDatabaseWindow(frame, ds, L"anna:secret"), nullptr);
+  services->messages->shown.clear();
+  EXPECT_EQ(L"1 0 0", Run(copy(saved, savedAs)));
+  EXPECT_TRUE(services->messages->Texts().empty());
+  EXPECT_TRUE(tFileExists(saved));
+  EXPECT_TRUE(tFileExists(savedAs));
+  Window()->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+
+  // A document of this computer's is copied as before.
+  saved = dir.wpath() + L"/local.nomyra";
+  savedAs = dir.wpath() + L"/local-as.nomyra";
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(L"1 0 0", Run(copy(saved, savedAs)));
+  EXPECT_TRUE(tFileExists(saved));
+  EXPECT_TRUE(tFileExists(savedAs));
+}
+
 TEST_F(ScriptWindows, AnEditRefusedInAReadOnlyDocumentSaysWhy) {
   testsupport::TempDir dir;
   if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");

@@ -140,22 +140,6 @@ std::wstring UnstoredParts(const tcDocument* doc, const std::vector<std::wstring
 // class T; null (nothing made, the ID free) when it makes another kind (a
 // structure from the server that names its section or entry type wrongly)
 // or the ID is taken.
-// Every element node of the subtree holds the value of each fixed field of
-// its element that has one.
-void GiveFixedValues(tcNode* top) {
-  std::vector<tcNode*> todo{top};
-  while (!todo.empty()) {
-    tcNode* n = todo.back();
-    todo.pop_back();
-    if (const tcElement* e = n->GetElement())
-      for (int i = 0; i < e->GetNumAttributes(); ++i) {
-        const tcAttribute* a = e->GetAttribute(i);
-        if (a && a->GetDefType() == ATTRDEF_FIXED && !a->GetDefault().empty()) n->CreateDefaultAttrValue(a);
-      }
-    for (tcNode* c : n->GetChildren()) todo.push_back(c);
-  }
-}
-
 template <class T>
 T* AllocateOfClass(tcDocument* doc, tcElement* element, uint32_t id) {
   tcNode* node = element ? doc->AllocateElementWithID(element, id) : nullptr;
@@ -914,11 +898,6 @@ tcNode* tcClientIO::ReadRecordInto(tcNode* node, const std::vector<uint8_t>& byt
     node->DeleteAllChildren();
     read = nullptr;
   }
-  // A record carries a fixed field without its value (the structure holds
-  // it): each node read takes it, as a node made here does, or the copy
-  // here lacked what the served document's node holds (a termbase's
-  // language code, which its tree shows and its TBX file is written with).
-  if (read) GiveFixedValues(read);
   return read;
 }
 

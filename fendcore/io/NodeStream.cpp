@@ -213,6 +213,11 @@ class tcNodeStreamReader {
       const tcAttribute* a = e->GetAttribute(i);
       if (!Str_ReadInt32(m_in, id) || (uint32_t)id != a->GetID()) return false;
       if (a->GetType() > ATTR_LUASCRIPT || !ReadValue(node, a)) return false;
+      // A record carries a fixed text or number field without its value
+      // (the element type holds it): the node takes it, as a node made here
+      // does, or it would hold the empty value the record carries.
+      if (a->GetDefType() == ATTRDEF_FIXED && !a->GetDefault().empty() && !a->IsList())
+        node->SetAttributeDisplayByString(a, a->GetDefault(), false, L",");
     }
     int32_t children;
     if (!ReadCount(m_in, children, 5)) return false;  // class byte and at least one Int32

@@ -49,8 +49,10 @@ TEST(NodeStream, EntryRoundTripsIntoAnotherDocument) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->GetParent(), dst.doc.GetSection(0)) << "appended to the section the record names";
   EXPECT_EQ(e->GetID(), src.bank1->GetID());
-  // The fixed attribute reads back neutral; everything else as written.
-  EXPECT_EQ(e->GetAttributeS(src.fixed), L"");
+  // The record carries the fixed attribute neutral, and the copy takes
+  // its type's value, as a node made there does; everything else as
+  // written.
+  EXPECT_EQ(e->GetAttributeS(src.fixed), L"corpus");
   EXPECT_EQ(e->GetAttributeI(src.freq), 42);
   EXPECT_EQ(e->GetAttributeListIDs(src.register_), src.bank1->GetAttributeListIDs(src.register_))
       << "multi-list order kept";
@@ -70,8 +72,8 @@ TEST(NodeStream, EntryRoundTripsIntoAnotherDocument) {
   EXPECT_EQ(refs->GetRefs().size(), 2u);
   EXPECT_EQ(refs->GetRefSenseID(src.bank2->GetID(), 0), src.sense1->GetID());
 
-  // Written again it gives the same bytes, except the fixed value which
-  // was neutral already.
+  // Written again it gives the same bytes: the fixed value goes neutral
+  // again, as a peer of the version before writes and reads it.
   EXPECT_EQ(Write(e, true), bytes);
 }
 
@@ -150,7 +152,8 @@ TEST(NodeStream, TheTransferFormCarriesAnOrderOtherThanTheTypesAfterTheRecord) {
   src.bank1->SetAttributeI(src.freq, 42);
   std::vector<uint32_t> order = ValueOrder(src.bank1);
   ASSERT_EQ(src.freq->GetID(), order.back());
-  order.erase(order.begin());  // the fixed value: read neutral, no value
+  // The fixed value stands where it stood: the record carries it neutral,
+  // and the reader gives it its type's value in its place.
   const std::wstring record = Hex(Write(src.bank1, true));
   ASSERT_TRUE(tWriteNodeToHex(src.bank1, true, hex));
   ASSERT_GT(hex.size(), record.size());
@@ -223,8 +226,7 @@ TEST(NodeStream, AnUnsetNumberStaysUnsetThroughTheTransferForm) {
     e->SetAttributeListID(src.pos, src.pos->GetList()->GetItemID(0));
     if (c.frequency) e->SetAttributeI(src.freq, *c.frequency);
     std::vector<uint32_t> order = ValueOrder(e);
-    // The fixed value: read neutral, no value.
-    order.erase(std::remove(order.begin(), order.end(), src.fixed->GetID()), order.end());
+    // The fixed value, carried neutral, takes its type's value in its place.
     std::wstring hex;
     ASSERT_TRUE(tWriteNodeToHex(e, true, hex));
     for (int trip = 1; trip <= 2; ++trip) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "common/Services.h"
 #include "docconfig/StructureEditSupport.h"
@@ -14,6 +15,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/sort/SortFile.h"
 
@@ -71,21 +73,32 @@ tsSortSectionButtons tGetSortSectionButtons(const tcDocument* doc, int section) 
   tsSortSectionButtons b;
   const tcLanguage* s = SectionAt(doc, section);
   if (!s) return b;
+  // A user who may not edit the structure and styles sees the sections'
+  // methods as they are, and re-sorts his window's entries only.
+  const bool may = tCanEditDTD(doc);
   const int methods = doc->GetNumSortMethods();
-  b.select = methods > 1 || (methods == 1 && !s->GetSectionSortMethod());
-  b.noSort = s->GetSectionSortMethod() != nullptr;
+  b.select = may && (methods > 1 || (methods == 1 && !s->GetSectionSortMethod()));
+  b.noSort = may && s->GetSectionSortMethod() != nullptr;
   b.resort = true;
   return b;
 }
 
 tsSortMethodButtons tGetSortMethodButtons(const tcDocument* doc, int method) {
   tsSortMethodButtons b;
+  const bool may = doc && tCanEditDTD(doc);
+  b.add = b.load = may;
   const tcSortMethod* m = doc ? doc->GetSortMethod(method) : nullptr;
   if (!m) return b;
-  b.rename = true;
-  b.remove = doc->GetNumSortMethods() > 1;
-  b.configure = b.save = m->GetSort() && m->GetSort()->CanConfigure();
+  b.rename = may;
+  b.remove = may && doc->GetNumSortMethods() > 1;
+  b.save = m->GetSort() && m->GetSort()->CanConfigure();
+  b.configure = may && b.save;
   return b;
+}
+
+std::wstring tSortMethodsReadOnlyText() {
+  return tPrivilegeRefusalText(PRIV_STRUCTURE) +
+         L" The sort methods are shown as they are; \"Re-sort\" sorts the entries shown here and stores nothing.";
 }
 
 tcSortMethod* tSortAddMethod(tcDocument* doc, int pluginRow, wxWindow* parent) {
@@ -160,8 +173,12 @@ bool tSortResortSection(tcDocument* doc, int section) {
   if (!s) return false;
   if (!AskUnlessUnattended(L"Re-sort entries?")) return false;
   tcStopWatch watch;
-  Resort(s);
-  doc->SetDirty();
+  // The order and the homonym numbers it mends are stored with the entries
+  // and the structure: for a user who may change neither the entries are
+  // sorted as they are shown, and nothing is marked to be saved.
+  const bool stores = tUserHasPrivilege(PRIV_EDITENTRIES, doc) || tUserHasPrivilege(PRIV_STRUCTURE, doc);
+  s->ResortEntries(true, stores, stores);
+  if (stores) doc->SetDirty();
   kwLogVisibleWarning(L"INFO: Resort took %dmilliseconds", (int)watch.Time());
   return true;
 }

@@ -29,9 +29,11 @@ struct tsSortSectionButtons {
 };
 tsSortSectionButtons tGetSortSectionButtons(const tcDocument* doc, int section);
 struct tsSortMethodButtons {
-  bool rename = false, remove = false, configure = false, save = false;
+  bool add = false, load = false, rename = false, remove = false, configure = false, save = false;
 };
 tsSortMethodButtons tGetSortMethodButtons(const tcDocument* doc, int method);
+// What the sorting dialog tells a user who may not change the sort methods.
+std::wstring tSortMethodsReadOnlyText();
 
 // Asks for a name (the plug-in's by default) and appends a method of the
 // registry's plug-in at pluginRow. Null when cancelled.

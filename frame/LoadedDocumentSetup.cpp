@@ -1,5 +1,6 @@
 #include "frame/LoadedDocumentSetup.h"
 
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "export/OnlineSettings.h"
 #include "fendcore/base/Prefetch.h"
@@ -189,12 +190,24 @@ int tRunDocumentChecks(tcDocument* doc, tiReportMessages& to) {
 int tRepairStylesAndLabelSets(tcDocument* doc) {
   if (!doc) return 0;
   // Routine mending (the style sets of a TMX or XLIFF file are made up at
-  // every opening): for the log's reader.
+  // every opening, a database's hold only the styles set apart from the
+  // defaults): for the log's reader. What it mends is made again at every
+  // opening and is nothing the user did, so the document stays as
+  // unchanged as it was; the mended style sets go into the store with the
+  // next save of a user who may store styles, and are the window's own for
+  // another, whose save must not carry them.
+  const bool wasDirty = doc->IsDirty();
+  const uint8_t stylesChanged = doc->m_cStylesChanged, documentChanged = doc->m_cDocumentChanged;
   std::vector<std::wstring> messages;
   const int styles = tCheckStyles(doc, &messages);
   if (styles > 0) kwLogWarning(L"Minor styles system inconsistencies automatically repaired.");
   const int labels = tCheckLabelSets(doc);
   if (labels > 0) kwLogWarning(L"LabelSet inconsistencies automatically repaired.");
+  if (styles + labels > 0) {
+    if (!wasDirty) doc->SetDirty(false);
+    doc->m_cDocumentChanged = documentChanged;
+    if (!tCanEditDTD(doc)) doc->m_cStylesChanged = stylesChanged;
+  }
   return styles + labels;
 }
 

@@ -34,7 +34,9 @@ int tRepairLegacyDirections(tcDocument* doc, tiReportMessages& to = tMessagesRep
 // as found and not repaired. Returns the number found.
 int tRunDocumentChecks(tcDocument* doc, tiReportMessages& to = tMessagesReporter());
 // Repairs of the style sets and label sets, logged (routine: nothing for the
-// user). Returns the number of repairs.
+// user); they leave the document as unchanged as it was, and mark the style
+// sets for the next save only for a user who may store styles. Returns the
+// number of repairs.
 int tRepairStylesAndLabelSets(tcDocument* doc);
 
 // Clears the edited marks (new, changed) of every entry of every section,

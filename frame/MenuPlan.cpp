@@ -4,6 +4,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -227,6 +228,17 @@ unsigned tDocumentCommandRights(const tcDocument* doc) {
   if (rights.editStructure) bits |= kRightEditStructure;
   if (tCanExport(doc)) bits |= kRightExport;
   return bits;
+}
+
+bool tMayStoreChanges(const std::function<bool(int privilege)>& hasPrivilege) {
+  if (!hasPrivilege) return false;
+  for (int privilege : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES, PRIV_STRUCTURE, PRIV_USERMANAGEMENT})
+    if (hasPrivilege(privilege)) return true;
+  return false;
+}
+
+std::wstring tNothingToStoreText(const std::wstring& label) {
+  return L"Your user account may change nothing of this document: \"" + label + L"\" was not run.";
 }
 
 bool tPopupItemChecked(const std::vector<uint32_t>& checks, size_t i) {

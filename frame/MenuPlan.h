@@ -4,6 +4,7 @@
 // plug-in items, and the enabled states that follow from the open
 // document. The window layer turns them into menu items.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -91,6 +92,14 @@ tsDocumentRights tDocumentRights(const tcDocument* doc);
 // CommandRegistry.h) the user holds on the document: adding, editing and
 // deleting entries, editing the structure, exporting; none without one.
 unsigned tDocumentCommandRights(const tcDocument* doc);
+// Whether the user (his privileges as the command state asks them) may
+// change anything of the document a save stores: its entries, its
+// structure and styles, its users. A reader holds nothing to save, nor
+// anything a merge could bring in.
+bool tMayStoreChanges(const std::function<bool(int privilege)>& hasPrivilege);
+// Why a command that stores changes is not run for him: the label the user
+// knows it by in quotes ("Save").
+std::wstring tNothingToStoreText(const std::wstring& label);
 
 // The check state of popup item i in a packed list (32 per word; bit i % 32
 // of word i / 32); false past the end of the list.

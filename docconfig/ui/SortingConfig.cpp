@@ -1,5 +1,7 @@
 #include "docconfig/ui/SortingConfig.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -8,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "common/DataImages.h"
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "common/ui/DialogHelpers.h"
 #include "docconfig/SortingConfig.h"
@@ -30,6 +33,13 @@ CSortingConfig::~CSortingConfig() { tcLog::LogStr("~CSortingConfig()"); }
 void CSortingConfig::Init(tcDocument* doc) {
   m_pDoc = doc;
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  // A user who may not change the sort methods is told so once, above them.
+  if (doc && !tCanEditDTD(doc)) {
+    wxStaticText* note = new wxStaticText(this, wxID_ANY, tSortMethodsReadOnlyText());
+    const int width = GetParent() ? GetParent()->GetClientSize().x - 24 : 0;
+    note->Wrap(width > 300 ? width : 560);
+    sizer->Add(note, 0, wxEXPAND | wxALL, 4);
+  }
   auto column = [this](std::initializer_list<std::pair<int, wxString>> buttons, bool lineAfterFourth) {
     wxBoxSizer* c = new wxBoxSizer(wxVERTICAL);
     int n = 0;
@@ -138,6 +148,8 @@ void CSortingConfig::UpdateButtons() {
 
 void CSortingConfig::UpdateMethodButtons() {
   const tsSortMethodButtons b = tGetSortMethodButtons(m_pDoc, m_nMethod);
+  FindWindow(Id(ID_ADD))->Enable(b.add);
+  FindWindow(Id(ID_LOAD))->Enable(b.load);
   FindWindow(Id(ID_RENAME))->Enable(b.rename);
   FindWindow(Id(ID_DELETE))->Enable(b.remove);
   FindWindow(Id(ID_CONFIGURE))->Enable(b.configure);
@@ -245,6 +257,11 @@ CDlgConfigureSorting::CDlgConfigureSorting(wxWindow* parent, tcDocument* doc, co
   close->SetDefault();
   sizer->Add(close, 0, wxALIGN_CENTER | wxALL, 2);
   SetSizer(sizer);
+  // At least as high as its buttons (and a reader's note above them) take;
+  // the lists give way in width.
+  const int least = sizer->ComputeFittingWindowSize(this).y;
+  SetMinSize(wxSize(-1, least));
+  SetSize(wxSize(size.x, std::max(size.y, least)));
   Layout();
   Centre();
 }

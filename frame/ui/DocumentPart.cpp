@@ -67,6 +67,8 @@
 #include "common/CommandIds.h"
 #include "frame/LoadedDocumentSetup.h"
 #include "frame/MarkupKeys.h"
+#include "common/Privileges.h"
+#include "frame/MenuPlan.h"
 #include "frame/Termbase.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameCommands.h"
@@ -119,6 +121,12 @@ void CDocumentPart::Init() {
   d.Add("file.close", kFileClose).Label("MENU_FILE_CLOSE").Needs(doc).Usage(tFrameUsage("OnFileClose"));
   d.Run([this](const tsCommandContext&, int) { OnFileClose(); });
   d.Add("file.save", kFileSave).Label("MENU_FILE_SAVE").Icon(L"Save.png").Shortcut(L"Ctrl+S").Needs(doc);
+  // A user who may change nothing of the document has nothing to store: a
+  // save would tell of a save that stored nothing.
+  d.When([](const tsCommandState& s) { return tMayStoreChanges(s.hasPrivilege); });
+  d.RefusedWith([](const tsCommandState& s, int) {
+    return !s.document || tMayStoreChanges(s.hasPrivilege) ? std::wstring() : tNothingToStoreText(L"Save");
+  });
   d.Tool(L"Save.png", L"SHORT_SAVE");
   d.Usage(tFrameUsage("OnFileSave")).Scope("FileSave").Run([this](const tsCommandContext& c, int) { OnFileSave(c); });
   // One item per IO type that saves as: the type at the item's place.
@@ -441,7 +449,11 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
       return false;
     }
   }
-  if (interactive && doc && doc->IsDirty()) {
+  // A user who may change nothing of the document is not asked to save
+  // what his save would not store (a view he sorted, say).
+  const bool mayStore = doc && tMayStoreChanges([doc](int privilege) { return tUserHasPrivilege(privilege, doc); });
+  if (doc && doc->IsDirty() && !mayStore) kwLog(L"TakeCareOfDirtyDocument: Dirty, but the user may store nothing");
+  if (interactive && doc && doc->IsDirty() && mayStore) {
     kwLog(L"TakeCareOfDirtyDocument: Dirty");
     const int answer = tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxCANCEL, parent);
     if (answer == wxCANCEL) {

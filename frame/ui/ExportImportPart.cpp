@@ -25,6 +25,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/FileTargets.h"
 #include "common/Privileges.h"
+#include "frame/MenuPlan.h"
 #include "common/Reporters.h"
 #include "common/HtmlPages.h"
 #include "common/RequestLoad.h"
@@ -132,13 +133,31 @@ void CExportImportPart::Init() {
   d.Usage(tFrameUsage("OnFileIO_ExportEntry")).Scope("ExportEntry");
   d.Run([this](const tsCommandContext& c, int) { DoExportByIOTag(c.document, L"xml_tree_entry"); });
   d.Add("file.compare", kFileCompare).Label("MENU_FILE_COMPAREMERGE").Icon(L"Compare.png").Needs(doc);
+  // Compare/Merge brings changes into the open document: not for a user
+  // who may change nothing of it, and in a shared document only under its
+  // lock, which takes a user who may take it.
+  d.When([this](const tsCommandState& s) { return CompareRefusal(s).empty(); });
+  d.RefusedWith([this](const tsCommandState& s, int) { return CompareRefusal(s); });
   d.Usage(tFrameUsage("OnFileCompare")).Scope("OnFileCompare").Run([this](const tsCommandContext& c, int) {
     OnCompare(c);
   });
   d.Add("file.compare_output_text", kFileCompareOutputText)
       .Text(L"Compare/Merge as formatted output text [beta]", L"Compare/Merge as formatted output text");
+  d.When([this](const tsCommandState& s) { return CompareRefusal(s).empty(); });
+  d.RefusedWith([this](const tsCommandState& s, int) { return CompareRefusal(s); });
   d.Needs(doc).Usage(tFrameUsage("OnFileCompareOutputText")).Scope("OnFileCompareOutputText");
   d.Run([this](const tsCommandContext& c, int) { OnCompareOutputText(c); });
+}
+
+std::wstring CExportImportPart::CompareRefusal(const tsCommandState& s) {
+  tcDocument* doc = Host().Documents().Document();
+  if (!s.document || !doc) return std::wstring();
+  if (!tMayStoreChanges(s.hasPrivilege)) return tNothingToStoreText(L"Compare/Merge");
+  if (tSharedStorage(Host().Documents().IO()) && !tMayLockDocument(doc))
+    return L"Compare/Merge works on a shared document under its lock, and locking it takes the rights \"Edit "
+           L"structure and styles\" and \"Manage users and lock the document\", which your user account does not "
+           L"have.";
+  return std::wstring();
 }
 
 // ---------------------------------------------------------------- export

@@ -10,6 +10,8 @@
 #include "fendcore/base/Guid.h"
 #include "frame/ui/FramePart.h"
 
+struct tsCommandState;
+
 class wxCommandEvent;
 class wxWindow;
 class tcIO;
@@ -59,6 +61,9 @@ class CExportImportPart : public CFramePart {
   // Compares the context's document (all of it loaded) with a file the user
   // picks; a database document must be locked first.
   void DoFileCompare(const tsCommandContext& context, bool textOutput);
+  // Why Compare/Merge is not for the open document's user now; empty when
+  // it is.
+  std::wstring CompareRefusal(const tsCommandState& state);
   wxWindow* GetCompareDialog() const { return m_pCompareDialog; }
   // Destroys the compare dialog when one is open.
   void CloseCompareDialog();

@@ -23,6 +23,9 @@
 #include "common/UsageLog.h"
 #include "app/ui/CharacterHelperDialog.h"
 #include "app/ui/LocaliseDialog.h"
+#include "common/Privileges.h"
+#include "fendcore/io/Reporter.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -214,6 +217,11 @@ void CToolWindowsPart::Init() {
   // A user who may not edit entries only finds with it.
   d.Tool(L"Search.png", L"SHORT_REPLACE").ToolWithout(kRightEditEntries, L"MENU_EDIT_FIND", L"SHORT_FIND");
   d.Usage(tFrameUsage("OnEditReplace")).Scope("Replace").Run([this](const tsCommandContext& c, int) {
+    // He is told why the dialog only finds, before it opens.
+    const std::wstring why = tEntryEditsRefusedText(c.document);
+    if (!why.empty() && c.reporter)
+      c.reporter->Message(teReportSeverity::Info, why + L" \"Find and replace\" finds without replacing.",
+                          loc::Tr("MESSAGETITLE_INFO"));
     OpenFindDialog(c.document, 1);
   });
   d.Add("tools.administration", kToolsAdministration).Label("MENU_TOOLS_ADMIN").Needs(doc);

@@ -95,9 +95,11 @@ const struct {
     {"File > Import >", "yynyn"},
     {"File > New termbase...", "yyyyy"},
     {"File > Close", "nyyyy"},
-    {"File > Save", "nyyyy"},
+    // A reader may change nothing: he has nothing to save, and nothing a
+    // merge may bring in.
+    {"File > Save", "nyyyn"},
     {"File > Create backup...", "nyyyy"},
-    {"File > Compare/Merge...", "nyyyy"},
+    {"File > Compare/Merge...", "nyyyn"},
     // Writing the document out needs the right to export; an entry of its
     // own (a TMX memory's rows are units, not entries).
     {"File > Export >", "nyyyn"},

@@ -10,6 +10,7 @@
 #include "fendcore/props/Properties.h"
 #include "frame/ExportImport.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "storage/LoadFixture.h"
 #include "storage/ui/SampleDatabaseWindow.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"

@@ -33,6 +33,13 @@
 
 namespace {
 
+// The save a user makes before he closes: only where he may save (a reader
+// closes without one).
+void SaveBeforeClosing() {
+  const tsCommand* save = tCommands().Find("file.save");
+  if (save && tCommands().Enabled(*save)) tTickRunCommand("file.save");
+}
+
 // A configured data source reached over the network opens only when the
 // settings allow it.
 bool DatasourceAllowed(const CFrameWindow& frame, const std::wstring& name) {
@@ -131,12 +138,12 @@ void tPerformMonkeyAction(tcDocument* doc, int id) {
     case MA_DELETESUBELEMENT: tTickDeleteSubElement(); break;
     case MA_SAVE: tTickRunCommand("file.save"); break;
     case MA_CLOSE:
-      tTickRunCommand("file.save");
+      SaveBeforeClosing();
       tTickRunCommand("file.close");
       break;
     case MA_QUEUE_SCRIPTED: tQueueScriptedActions(); break;
     case MA_CLOSE_APPLICATION:
-      tTickRunCommand("file.save");
+      SaveBeforeClosing();
       tTickRunCommand("file.close");
       tTickRunCommand("file.exit");
       break;

@@ -136,18 +136,6 @@ std::wstring UnstoredParts(const tcDocument* doc, const std::vector<std::wstring
   return named;
 }
 
-// A new node of the element with the ID, when the element makes a node of
-// class T; null (nothing made, the ID free) when it makes another kind (a
-// structure from the server that names its section or entry type wrongly)
-// or the ID is taken.
-template <class T>
-T* AllocateOfClass(tcDocument* doc, tcElement* element, uint32_t id) {
-  tcNode* node = element ? doc->AllocateElementWithID(element, id) : nullptr;
-  T* made = tNodeCast<T>(node);
-  if (node && !made) doc->DeleteTreeFromMem(node);
-  return made;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- transport
@@ -718,11 +706,9 @@ bool tcClientIO::ReadStructure(const tcPTree& data) {
 }
 
 tcDictionary* tcClientIO::MakeRoot(const tcPTree& data) {
-  tcNode* rootNode =
-      m_pDoc->AllocateElementWithID(m_pDoc->GetDTD()->GetElementByID(1), tPTreeGetID(data, L"RootNodeID", 1));
-  tcDictionary* root = tNodeCast<tcDictionary>(rootNode);
+  tcDictionary* root =
+      m_pDoc->AllocateOfClassWithID<tcDictionary>(m_pDoc->GetDTD()->GetElementByID(1), tPTreeGetID(data, L"RootNodeID", 1));
   if (!root) {
-    if (rootNode) m_pDoc->DeleteTreeFromMem(rootNode);
     AddLoadProblem(teReportSeverity::Error, L"The document root from the server cannot be made.");
     return nullptr;
   }
@@ -753,7 +739,7 @@ bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
       break;
     }
     kwLog(L"Client:LoadSection:%d/%d", k + 1, numSections);
-    tcLanguage* section = AllocateOfClass<tcLanguage>(m_pDoc, dtd->GetElementByID(2), tPTreeGetID(data, p + L"ID", 0));
+    tcLanguage* section = m_pDoc->AllocateOfClassWithID<tcLanguage>(dtd->GetElementByID(2), tPTreeGetID(data, p + L"ID", 0));
     if (!section) {
       AddLoadProblemF(teReportSeverity::Error, L"The section %d from the server cannot be made.", k);
       continue;
@@ -833,7 +819,7 @@ void tcClientIO::MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headw
     rows.swap(it->second);  // given back section by section
     for (const auto& kv : rows) {
       const uint32_t id = kv.first;
-      tcEntry* e = AllocateOfClass<tcEntry>(m_pDoc, entryElement, id);
+      tcEntry* e = m_pDoc->AllocateOfClassWithID<tcEntry>(entryElement, id);
       if (!e) {
         kwLog(L"Client: the entry %u cannot be made", id);
         ++unmade;

@@ -218,7 +218,7 @@ bool tcEntryChanges::AddFresh(const tsRow& r) {
   tcLanguage* section = SectionOf(r.section);
   tcElement* element = doc->GetDTD()->GetElementByID(4);
   tcEntry* fresh =
-      section && element && r.id ? tNodeCast<tcEntry>(doc->AllocateElementWithID(element, r.id)) : nullptr;
+      section && element && r.id ? doc->AllocateOfClassWithID<tcEntry>(element, r.id) : nullptr;
   if (!fresh) {
     kwLog(L"CIDM: the new entry %d of section %d could not be made", static_cast<int>(r.id), r.section);
     return true;

@@ -342,11 +342,10 @@ tcDictionary* tcHeaderLoader::ReadRoot() {
       continue;
     }
     if (!t->GetRow()) return nullptr;
-    tcNode* root = doc->AllocateElementWithID(doc->GetDTD()->GetElementByID(1), static_cast<uint32_t>(t->GetInt(0)));
-    tcDictionary* dic = tNodeCast<tcDictionary>(root);
+    tcDictionary* dic =
+        doc->AllocateOfClassWithID<tcDictionary>(doc->GetDTD()->GetElementByID(1), static_cast<uint32_t>(t->GetInt(0)));
     if (!dic) {
       tAssert("ODBC", __LINE__, "pDic");
-      if (root) doc->DeleteTreeFromMem(root);
       t->EndRead(true);
       m_IO.AddLoadProblem(teReportSeverity::Error, L"No root node in database");
       return nullptr;
@@ -368,8 +367,7 @@ tcDictionary* tcHeaderLoader::ReadRoot() {
 void tcHeaderLoader::AddSection(int32_t id, const std::wstring& name, int32_t options, const std::wstring& quicklinks,
                                 int32_t sortIndex) {
   tcDocument* doc = m_IO.GetDoc();
-  tcLanguage* section = tNodeCast<tcLanguage>(
-      doc->AllocateElementWithID(m_pSectionElement, static_cast<uint32_t>(id)));
+  tcLanguage* section = doc->AllocateOfClassWithID<tcLanguage>(m_pSectionElement, static_cast<uint32_t>(id));
   if (!section) {
     m_IO.AddLoadProblemF(teReportSeverity::Error, L"The section %d could not be made.", id);
     return;
@@ -418,9 +416,19 @@ bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number, size_t
     m_IO.AddLoadProblem(teReportSeverity::Error, L"The structure of the database has no entry element type (4).");
     return false;
   }
-  tcEntry* entry = tNodeCast<tcEntry>(m_IO.GetDoc()->AllocateElementWithID(m_pEntryElement, id));
+  tcEntry* entry = m_IO.GetDoc()->AllocateOfClassWithID<tcEntry>(m_pEntryElement, id);
   if (!entry) {
-    m_IO.AddLoadProblemF(teReportSeverity::Error, L"The entry %u could not be made.", id);
+    // A structure whose entry type makes another kind of node (a damaged
+    // database) makes none of them: said once, the rest opens.
+    if (m_pEntryElement->GetClassType() != NODE_ENTRY) {
+      if (!m_bToldEntryType)
+        m_IO.AddLoadProblem(teReportSeverity::Error,
+                            L"The structure of the database makes no entries of its entry type (4): its entries "
+                            L"are not shown.");
+      m_bToldEntryType = true;
+    } else {
+      m_IO.AddLoadProblemF(teReportSeverity::Error, L"The entry %u could not be made.", id);
+    }
     return true;
   }
   setHeadword(*entry);

@@ -104,5 +104,6 @@ class tcHeaderLoader {
   tsODBCState& m_State;
   tcDictionary* m_pRoot = nullptr;
   tcElement *m_pSectionElement = nullptr, *m_pEntryElement = nullptr;
+  bool m_bToldEntryType = false;
   std::map<int32_t, tcLanguage*> m_Sections;
 };

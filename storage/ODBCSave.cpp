@@ -650,7 +650,7 @@ bool tcODBCSave::TakeUnwrittenDeletionsBack() {
     tcElement* element = doc->GetDTD()->GetElementByID(h.elementID);
     if (!element || element->GetClassType() != NODE_ENTRY) element = doc->GetDTD()->GetElementByID(4);
     const bool made = section && element && element->GetClassType() == NODE_ENTRY;
-    tcEntry* entry = made ? tNodeCast<tcEntry>(doc->AllocateElementWithID(element, h.id)) : nullptr;
+    tcEntry* entry = made ? doc->AllocateOfClassWithID<tcEntry>(element, h.id) : nullptr;
     if (!entry) {
       kwLog(L"Save: the entry %d, not deleted, could not be put back into section %d", static_cast<int>(h.id),
             static_cast<int>(h.section));

@@ -285,7 +285,10 @@ class tcNodeStreamReader {
       if (!Str_ReadInt32(m_in, id) || !Str_ReadInt32(m_in, section)) return nullptr;
       tcLanguage* target = m_doc->GetSection(section);
       if (!target) return nullptr;  // the writer only names existing sections
-      tcNode* entry = m_doc->AllocateElementWithID(m_doc->GetDTD()->GetElementByID(kEntryElementID), (uint32_t)id);
+      // Null too when the structure's entry type makes another kind of
+      // node: no such node goes into a section.
+      tcNode* entry =
+          m_doc->AllocateOfClassWithID<tcEntry>(m_doc->GetDTD()->GetElementByID(kEntryElementID), (uint32_t)id);
       if (!entry) return nullptr;
       if (!ReadElementBody(entry, 0)) {
         m_doc->DeleteTreeFromMem(entry);

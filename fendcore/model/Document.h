@@ -261,6 +261,17 @@ class tcDocument {
   // another node has that ID (or the element is missing); ID 0 leaves the
   // node unnumbered.
   tcNode* AllocateElementWithID(tcElement* e, uint32_t id);
+  // The same when the element makes a node of class T (a tcEntry, a
+  // tcLanguage...); null, with nothing made and the ID left free, when it
+  // makes another kind (a stored structure that gives its entry or section
+  // type another class) or as above.
+  template <class T>
+  T* AllocateOfClassWithID(tcElement* e, uint32_t id) {
+    tcNode* node = AllocateElementWithID(e, id);
+    T* made = tNodeCast<T>(node);
+    if (node && !made) DeleteTreeFromMem(node);
+    return made;
+  }
   tcText* AllocateTextNodeWithID(int classType, uint32_t id, std::wstring&& text, int errorCode = 0);
   // For loaders that make nodes on other threads: a node of no document
   // (neither indexed nor counted anywhere), of the class given and of the

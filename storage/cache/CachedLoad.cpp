@@ -477,10 +477,9 @@ bool tcCached::ReadDictionaryDataset() {
   for (std::wstring& t : texts)
     if (!Str_ReadString(in, t)) return false;
   tcDTD* dtd = m_pDoc->GetDTD();
-  tcNode* node = m_pDoc->AllocateElementWithID(dtd->GetElementByID(1), static_cast<uint32_t>(rootID));
-  tcDictionary* root = tNodeCast<tcDictionary>(node);
+  tcDictionary* root = m_pDoc->AllocateOfClassWithID<tcDictionary>(dtd->GetElementByID(1), static_cast<uint32_t>(rootID));
   if (!root) {
-    if (node) m_pDoc->DeleteTreeFromMem(node);
+    AddLoadProblem(teReportSeverity::Error, L"The document root in the local cache cannot be made.");
     return false;
   }
   root->SetDatabaseName(texts[0]);
@@ -504,9 +503,13 @@ bool tcCached::ReadDictionaryDataset() {
     if (!Str_ReadInt32(in, id) || !Str_ReadInt32(in, options) || !Str_ReadString(in, name) ||
         !Str_ReadString(in, quick) || !Str_ReadInt32(in, sort))
       return false;
-    tcLanguage* section =
-        tNodeCast<tcLanguage>(m_pDoc->AllocateElementWithID(sectionElement, static_cast<uint32_t>(id)));
-    if (!section) return false;
+    // A structure whose section type makes another kind of node (a damaged
+    // file) makes none: the cache is not read.
+    tcLanguage* section = m_pDoc->AllocateOfClassWithID<tcLanguage>(sectionElement, static_cast<uint32_t>(id));
+    if (!section) {
+      AddLoadProblemF(teReportSeverity::Error, L"The section %d in the local cache cannot be made.", static_cast<int>(id));
+      return false;
+    }
     section->SetOptions(options);
     section->SetName(name);
     section->SetAlphabetQuicklinks(quick);

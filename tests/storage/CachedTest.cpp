@@ -26,6 +26,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/log/Assert.h"
@@ -484,6 +485,51 @@ TEST_F(CachedIO, FileIsUsedOrRebuilt) {
     }
     EXPECT_FALSE(HasMember(path, tcCacheFile::ROOT, "OPENCACHE")) << "a clean close clears the mark";
   }
+}
+
+// A cache file whose structure gives the section type another kind of node
+// (a damaged file): the open makes no node of that kind (each was left
+// aside, never freed and holding the section's ID, which a later read of
+// the database then could not give its section), says which section, and
+// the next open reads the database again.
+TEST_F(CachedIO, AStructureWhoseSectionTypeMakesAnotherNodeIsRefusedCleanly) {
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"NomyraTest|cs_";
+  const std::wstring path = Prepared(ds);
+  std::vector<uint32_t> sections;
+  {
+    PlainOpen plain(ds);
+    ASSERT_TRUE(plain.Ok()) << plain.Errors();
+    for (int i = 0; i < plain.doc.GetNumSections(); ++i) sections.push_back(plain.doc.GetSection(i)->GetID());
+  }
+  ASSERT_FALSE(sections.empty());
+  {
+    tcCacheFile f;
+    ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(f.Read(tcCacheFile::ROOT, "DTD", bytes));
+    tcDocument structure;
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    ASSERT_TRUE(Load_DTDAndStylesHeader(&structure, in) && Load_DTDAndStyles(in, &structure));
+    structure.GetDTD()->GetElementByID(2)->SetClass(NODE_SENSE);
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(Save_DTDAndStylesHeader(&structure, out) && Save_DTDAndStyles(out, &structure));
+    std::vector<uint8_t> written(out.GetLength());
+    out.CopyTo(written.data(), written.size());
+    ASSERT_TRUE(f.Write(tcCacheFile::ROOT, "DTD", written.data(), written.size()));
+  }
+  {
+    CachedOpen d(ds);
+    ASSERT_EQ(1, d.opened) << d.Errors();
+    EXPECT_FALSE(d.Ok());
+    const std::wstring told = L"The section " + std::to_wstring(sections[0]) + L" in the local cache cannot be made.";
+    EXPECT_NE(std::wstring::npos, d.Errors().find(told)) << d.Errors();
+    for (uint32_t id : sections) EXPECT_EQ(nullptr, d.doc.FindNodeByID(id)) << id;
+  }
+  CachedOpen again(ds);
+  ASSERT_TRUE(again.Ok()) << again.Errors();
+  EXPECT_EQ(3, again.io.GetCachePhase()) << "the damaged cache was read again";
+  EXPECT_EQ(sections.size(), static_cast<size_t>(again.doc.GetNumSections()));
 }
 
 // A stress run logs on as the stress tester's user and keeps a cache file of

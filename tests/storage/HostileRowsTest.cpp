@@ -275,4 +275,40 @@ TEST_F(SQLiteHostileRows, AFailureOnALoadsThreadEndsTheLoadByName) {
   AFailureOnALoadsThreadEndsTheLoadByName(Source(L"hf_"), false);
 }
 
+// A database whose stored structure gives the entry type (4) or the
+// section type (2) another kind of node (a damaged or hostile file): the
+// open makes no node of that kind (each was left aside, never freed and
+// holding its ID), says so once, and opens the rest.
+TEST_F(SQLiteHostileRows, AStructureWhoseEntryOrSectionTypeMakesAnotherNodeIsRefusedCleanly) {
+  const struct {
+    int32_t element;
+    const wchar_t* told;
+    int sections;
+  } cases[] = {
+      {4, L"The structure of the database makes no entries of its entry type (4): its entries are not shown.", 1},
+      {2, L"The section 10 could not be made.", 0},
+  };
+  const int32_t count = 5;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.element);
+    const std::wstring ds = Source(k.element == 4 ? L"ce_" : L"cs_");
+    ASSERT_NO_FATAL_FAILURE(WriteSenseEntries(ds, count, [](int32_t) { return std::wstring(L"text"); }));
+    {
+      TableWriter io(ds);
+      ASSERT_TRUE(io.Start(L"elements")->Update("IWI", L"classid", int32_t(NODE_SENSE), L"id", k.element));
+      io.CommitAll();
+    }
+    tcServiceDoubles doubles;
+    tsOpened d(ds);
+    ASSERT_EQ(1, d.opened) << d.Errors();
+    EXPECT_EQ(1, d.ErrorsWith({k.told})) << d.Errors();
+    ASSERT_TRUE(d.doc.GetDictionary());
+    EXPECT_EQ(k.sections, d.doc.GetNumSections());
+    for (int i = 0; i < d.doc.GetNumSections(); ++i) EXPECT_EQ(0, d.doc.GetSection(i)->GetNumEntries());
+    // No node of the wrong kind holds the section's or an entry's ID.
+    if (k.element == 2) EXPECT_EQ(nullptr, d.doc.FindNodeByID(10));
+    for (int32_t id = 1000; id < 1000 + count; ++id) EXPECT_EQ(nullptr, d.doc.FindNodeByID(id)) << id;
+  }
+}
+
 }  // namespace

@@ -139,11 +139,9 @@ bool tcChangePoll::CheckForDocLock() {
     kwLog(L"The document lock this session held is no longer its user's (now: %d)", holder);
     m_State.bDocLocked = false;
   }
+  // A lock under this user's name that this session did not take is
+  // another session's of the account: it is told as any other holder's.
   if (m_State.bDocLocked || holder == 0) return true;
-  if (holder == user) {
-    m_State.bDocLocked = true;
-    return true;
-  }
   info->EndRead(true);
   std::wstring name;
   tcDbTable* users = m_Tables.Users();

@@ -15,13 +15,14 @@
 #include "storage/StorageUI.h"
 
 tcDocLockRequest::tcDocLockRequest(tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
-                                   tcODBCUsers& users, tsODBCState& state)
+                                   tcODBCUsers& users, tsODBCState& state, bool takeOverOwn)
     : m_Tables(tables),
       m_Connection(connection),
       m_Runner(runner),
       m_Users(users),
       m_State(state),
-      m_nUser(static_cast<int32_t>(users.CurrentID())) {}
+      m_nUser(static_cast<int32_t>(users.CurrentID())),
+      m_bTakeOverOwn(takeOverOwn) {}
 
 bool tcDocLockRequest::Lost() const {
   const tcDb* db = m_Connection.Main();
@@ -55,6 +56,8 @@ bool tcDocLockRequest::Take() {
     info->EndRead(true);
     m_Connection.EndReadTransaction();
     if (holder != 0 && holder != m_nUser) return false;
+    // Held under this user's name by another session of the account.
+    if (holder == m_nUser && !m_bTakeOverOwn) return false;
     info->StartAtomicTransaction();
     if (holder == 0 &&
         !info->Update("iWi", L"database_lock_user_id", m_nUser, L"database_lock_user_id", int32_t(0))) {

@@ -2,8 +2,12 @@
 // tcDocLockRequest: the document lock taken for this IO's user, in these
 // steps:
 //
-//  1. the info row's lock set where it is 0 (a lock that already names this
-//     user is taken up again), and read back: another user may have won;
+//  1. the info row's lock set where it is 0, and read back: another user
+//     may have won. A lock that names this user already is another
+//     session's of the account (the lock is the session's that took it) and
+//     is refused, unless the request takes over the lock an ended session
+//     of the account left (the opening, where no other session of the
+//     account runs);
 //  2. the wait until every other user has logged off: the wait window lists
 //     them (refreshed every 250 ms, with "Force logoff" for stale logons);
 //     without user interaction the wait ends at once while others are on;
@@ -24,8 +28,10 @@ class tcDocLockRequest {
   // connection they are on; runner: the reconnect after a lost connection;
   // users: this IO's user, and the stale logons forced off; state: whether
   // this IO holds the lock.
+  // takeOverOwn: a lock naming this user that this IO does not hold is
+  // taken up as this IO's (one an ended session of the account left).
   tcDocLockRequest(tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner, tcODBCUsers& users,
-                   tsODBCState& state);
+                   tsODBCState& state, bool takeOverOwn = false);
   tcDocLockRequest(const tcDocLockRequest&) = delete;
   tcDocLockRequest& operator=(const tcDocLockRequest&) = delete;
   // Whether this IO holds the lock now.
@@ -45,4 +51,5 @@ class tcDocLockRequest {
   tcODBCUsers& m_Users;
   tsODBCState& m_State;
   const int32_t m_nUser;
+  const bool m_bTakeOverOwn;
 };

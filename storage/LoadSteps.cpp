@@ -265,7 +265,12 @@ bool tcLoadSteps::Info(int32_t* lockUser) {
 bool tcLoadSteps::CheckLock(int32_t lockUser) {
   if (lockUser == 0) return true;
   if (static_cast<uint32_t>(lockUser) == m_Users.CurrentID()) {
-    tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run();
+    // The lock names this user: left by a session of the account that
+    // ended, it is this session's now; another session of the account that
+    // runs keeps it, and this one opens without it, told by its polls.
+    tcSessions& sessions = m_Users.Sessions();
+    const bool runsElsewhere = sessions.HasRow() ? sessions.AnyLiveElsewhere() : m_Users.IsAccountLoggedOnElsewhere();
+    if (!runsElsewhere) tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State, true).Run();
     return true;
   }
   tcDbTable* users = m_Tables.Users();

@@ -2787,6 +2787,63 @@ void ALockTakenOverStaysWithItsNewHolder(const std::wstring& ds) {
   }
 }
 
+// The document lock is the session's that took it, not its account's: anna
+// locks the document in one session while she runs a second one, and a
+// third opens meanwhile. The others' polls tell them the document is
+// locked by anna and that they hold no lock; their giving it back leaves
+// it, and their asking for it is refused. Given back by its holder, the
+// second session may take it. A lock an ended session of the account left
+// (nobody of the account is on) is taken up at the opening, as before.
+void ALockIsTheSessionsThatTookIt(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  std::wstring prefix, error;
+  std::unique_ptr<tcDb> db = ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(db) << wxString(error);
+  const std::wstring holder = L"SELECT database_lock_user_id FROM " + prefix + L"info";
+  tcServiceDoubles doubles;
+  tApp()->SetNoUserInteraction(true);
+  {
+    User first(ds, L"anna", L"secret");
+    User second(ds, L"anna", L"secret");
+    ASSERT_TRUE(first.Ok() && second.Ok()) << first.Errors() << second.Errors();
+    ASSERT_TRUE(first.io.RequestDocLock());
+    ASSERT_EQ(1, QueryIntMultiUser(ds, holder));
+    User third(ds, L"anna", L"secret");
+    ASSERT_TRUE(third.Ok()) << third.Errors();
+    for (User* other : {&second, &third}) {
+      doubles.messages->shown.clear();
+      ASSERT_TRUE(other->Poll());
+      EXPECT_FALSE(other->io.CheckDocLock()) << "another session of anna acts as the holder";
+      ASSERT_EQ(1u, doubles.messages->shown.size());
+      EXPECT_NE(std::wstring::npos, doubles.messages->shown[0].text.find(L"(by user: anna)"));
+      EXPECT_TRUE(other->io.RequestDocUnlock()) << "it holds no lock to give back";
+      EXPECT_EQ(1, QueryIntMultiUser(ds, holder)) << "another session of anna gave the lock back";
+      EXPECT_FALSE(other->io.RequestDocLock());
+      EXPECT_FALSE(other->io.CheckDocLock());
+    }
+    ASSERT_TRUE(first.Poll());
+    EXPECT_TRUE(first.io.CheckDocLock());
+    ASSERT_TRUE(first.io.RequestDocUnlock());
+    EXPECT_EQ(0, QueryIntMultiUser(ds, holder));
+    ASSERT_TRUE(second.io.RequestDocLock());
+    EXPECT_TRUE(second.io.CheckDocLock());
+    ASSERT_TRUE(first.Poll());
+    EXPECT_FALSE(first.io.CheckDocLock());
+    ASSERT_TRUE(second.io.RequestDocUnlock());
+  }
+  ASSERT_EQ(0, QueryIntMultiUser(ds, L"SELECT loggedin FROM " + prefix + L"users WHERE user_id = 1"));
+  ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"info SET database_lock_user_id = 1"));
+  ASSERT_TRUE(db->CommitTrans());
+  {
+    User again(ds, L"anna", L"secret");
+    ASSERT_TRUE(again.Ok()) << again.Errors();
+    EXPECT_TRUE(again.io.CheckDocLock());
+    ASSERT_TRUE(again.io.RequestDocUnlock());
+    EXPECT_EQ(0, QueryIntMultiUser(ds, holder));
+  }
+  tApp()->SetNoUserInteraction(false);
+}
+
 // The server itself stops (every session ends; none is taken until it runs
 // again) while anna has an entry checked out and changed. A save once the
 // server runs again reconnects and saves once. With the server away and
@@ -2879,6 +2936,7 @@ TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
 TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(L"NomyraTest|sl_"); }
 TEST_F(PostgreSQLMultiUser, ALockTakenOverStaysWithItsNewHolder) { ALockTakenOverStaysWithItsNewHolder(L"NomyraTest|lt_"); }
+TEST_F(PostgreSQLMultiUser, ALockIsTheSessionsThatTookIt) { ALockIsTheSessionsThatTookIt(L"NomyraTest|ls_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(L"NomyraTest|sr_"); }
 TEST_F(PostgreSQLMultiUser, ASaveOfSomeEntriesWaitsForTheirStructure) {
@@ -3132,6 +3190,7 @@ TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(SQLiteMultiUser, ALockTakenOverStaysWithItsNewHolder) { ALockTakenOverStaysWithItsNewHolder(Source(L"lt_")); }
+TEST_F(SQLiteMultiUser, ALockIsTheSessionsThatTookIt) { ALockIsTheSessionsThatTookIt(Source(L"ls_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
 TEST_F(SQLiteMultiUser, ASaveOfSomeEntriesWaitsForTheirStructure) {
@@ -3338,6 +3397,7 @@ TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(MariaDbMultiUser, ALockTakenOverStaysWithItsNewHolder) { ALockTakenOverStaysWithItsNewHolder(Source(L"lt_")); }
+TEST_F(MariaDbMultiUser, ALockIsTheSessionsThatTookIt) { ALockIsTheSessionsThatTookIt(Source(L"ls_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
 TEST_F(MariaDbMultiUser, ASaveOfSomeEntriesWaitsForTheirStructure) {

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -992,3 +993,30 @@ std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name)
   }
   return std::wstring();
 }
+
+tcFileTurn::tcFileTurn(const std::string& path, bool create, int waitMs) {
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
+  m_nFd = open(path.c_str(), flags, 0600);
+  if (m_nFd < 0) return;
+  struct stat st;
+  if (fstat(m_nFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(m_nFd);
+    m_nFd = -1;
+    errno = EINVAL;
+    return;
+  }
+  for (int waited = 0;; waited += 10) {
+    if (flock(m_nFd, LOCK_EX | LOCK_NB) == 0) {
+      m_bHeld = true;
+      return;
+    }
+    if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs) return;
+    usleep(10000);
+  }
+}
+
+tcFileTurn::~tcFileTurn() {
+  if (m_nFd >= 0) close(m_nFd);  // ends the turn
+}
+
+bool tcFileTurn::Removed(struct stat& st) const { return fstat(m_nFd, &st) != 0 || st.st_nlink == 0; }

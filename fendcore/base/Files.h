@@ -151,6 +151,31 @@ class tcTempFileDeleter {
   std::wstring m_sPath;
 };
 
+// A turn at a file shared with other programs (this one's other instances
+// too): an exclusive flock on the file at path, held until the object goes.
+// The file is opened never through a link and never waiting on a pipe; only
+// an ordinary file takes turns. create: a missing file is made, readable and
+// writable by its user alone. Waits waitMs at most for the other holder,
+// who holds it for a few calls. Fd() is -1 when the file could not be
+// opened (errno says why); Held() is false then, and also when the wait ran
+// out or the file system has no locks: the caller decides whether to go on.
+struct stat;
+class tcFileTurn {
+ public:
+  tcFileTurn(const std::string& path, bool create, int waitMs = 1000);
+  ~tcFileTurn();
+  tcFileTurn(const tcFileTurn&) = delete;
+  tcFileTurn& operator=(const tcFileTurn&) = delete;
+  int Fd() const { return m_nFd; }
+  bool Held() const { return m_bHeld; }
+  // The file is gone from its folder (its owner removed it meanwhile).
+  bool Removed(struct stat& st) const;
+
+ private:
+  int m_nFd = -1;
+  bool m_bHeld = false;
+};
+
 // There is no Dropbox integration: always "".
 std::wstring tGetDropboxPath();
 

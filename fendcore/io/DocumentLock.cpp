@@ -97,38 +97,12 @@ bool ReadOwnerFromFd(int fd, tsDocumentLockOwner& owner) {
   return n > 0 && ParseOwner(std::string(buf, (size_t)n), owner);
 }
 
-// An open lock file, locked (flock) while it is judged and changed: two
-// programs that take over or give up one lock file take turns. Waits a
-// second at most for the other (who holds it only for a few calls).
-class tcLockFileTurn {
+// A lock file is judged and changed in its turn (tcFileTurn, never made
+// here): two programs that take over or give up one lock file take turns.
+// The other holds it only for a few calls.
+class tcLockFileTurn : public tcFileTurn {
  public:
-  explicit tcLockFileTurn(const std::string& file) {
-    // Never through a link, never waiting on a pipe: only an ordinary file
-    // is a lock file to judge.
-    m_nFd = open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (m_nFd < 0) return;
-    struct stat st;
-    if (fstat(m_nFd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(m_nFd);
-      m_nFd = -1;
-      errno = EINVAL;
-      return;
-    }
-    for (int i = 0; i < 100; ++i) {
-      if (flock(m_nFd, LOCK_EX | LOCK_NB) == 0) return;
-      if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks here: judged without
-      usleep(10000);
-    }
-  }
-  ~tcLockFileTurn() {
-    if (m_nFd >= 0) close(m_nFd);  // ends the turn
-  }
-  int Fd() const { return m_nFd; }
-  // The file is gone from its folder (its owner gave it up meanwhile).
-  bool Removed(struct stat& st) const { return fstat(m_nFd, &st) != 0 || st.st_nlink == 0; }
-
- private:
-  int m_nFd = -1;
+  explicit tcLockFileTurn(const std::string& file) : tcFileTurn(file, false) {}
 };
 
 enum class teMade { Made, Exists, Failed };

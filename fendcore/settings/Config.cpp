@@ -448,6 +448,21 @@ bool SaveCredentials(const std::map<std::wstring, std::wstring>& all) {
   return WriteFileAtomically(tToUTF8(tGetCredentialFile()), text, 0600);
 }
 
+// The file is read, changed and replaced in its turn with the program's
+// other instances, so that two saving at once both keep what they stored.
+class tcCredentialsTurn {
+ public:
+  tcCredentialsTurn()
+      : m_made(tEnsureFolderTreeExists(tGetUserConfigFolder())),
+        m_turn(tToUTF8(tGetCredentialFile() + L".lock"), true, 5000) {
+    if (m_made && !m_turn.Held()) kwLog(L"The credentials were changed without their turn: %ls", tGetCredentialFile().c_str());
+  }
+
+ private:
+  bool m_made;
+  tcFileTurn m_turn;
+};
+
 }  // namespace
 
 std::wstring tGetCredentialFile() { return tGetUserConfigFolder() + L"Nomyra.credentials"; }
@@ -460,6 +475,7 @@ std::wstring tGetCredentialStore() {
 // version kept them); the file still answers for those not moved yet.
 bool tSetCredential(const std::wstring& name, const std::wstring& secret) {
   std::lock_guard<std::mutex> lock(g_credMutex);
+  tcCredentialsTurn turn;
   std::map<std::wstring, std::wstring> all;
   if (!LoadCredentials(all)) return false;
   if (tKeyringStore(name, secret)) return !all.erase(name) || SaveCredentials(all);
@@ -481,6 +497,7 @@ bool tGetCredential(const std::wstring& name, std::wstring& secret) {
 
 bool tDeleteCredential(const std::wstring& name) {
   std::lock_guard<std::mutex> lock(g_credMutex);
+  tcCredentialsTurn turn;
   const bool fromKeyring = tKeyringClear(name);
   std::map<std::wstring, std::wstring> all;
   if (!LoadCredentials(all) || !all.erase(name)) return fromKeyring;

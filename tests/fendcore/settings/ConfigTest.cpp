@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -300,6 +302,38 @@ TEST_F(ConfigTest, CredentialsStayOutOfTheSettingsInAPrivateFile) {
   EXPECT_FALSE(tDeleteCredential(name));
   EXPECT_FALSE(tGetCredential(name, got));
   EXPECT_TRUE(tGetCredential(L"other", got));
+  tSetKeyringAllowed(true);
+}
+
+// Two programs (two instances, or a program and its helper) storing
+// passwords at once: each reads the file, adds its own and writes it whole;
+// neither may lose the other's.
+TEST_F(ConfigTest, TwoProgramsStoringCredentialsAtOnceKeepEvery) {
+  tSetKeyringAllowed(false);
+  const int kEach = 40;
+  auto nameOf = [](const wchar_t* who, int i) { return std::wstring(who) + std::to_wstring(i); };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool ok = true;
+    for (int i = 0; i < kEach; ++i) ok = tSetCredential(nameOf(L"child", i), L"c") && ok;
+    _exit(ok ? 0 : 1);
+  }
+  for (int i = 0; i < kEach; ++i) EXPECT_TRUE(tSetCredential(nameOf(L"parent", i), L"p"));
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 6000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(10000);
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the other program did not store its credentials within a minute";
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program's stores failed";
+  int lost = 0;
+  std::wstring got;
+  for (const wchar_t* who : {L"parent", L"child"})
+    for (int i = 0; i < kEach; ++i) lost += tGetCredential(nameOf(who, i), got) ? 0 : 1;
+  EXPECT_EQ(lost, 0) << "credentials lost of " << 2 * kEach;
   tSetKeyringAllowed(true);
 }
 

@@ -7,6 +7,7 @@
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/radiobox.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
@@ -229,11 +230,19 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
   m_pNotebook = new wxNotebook(this, wxID_ANY);
   top->Add(m_pNotebook, 1, wxEXPAND);
-  wxPanel* general = new wxPanel(m_pNotebook);
+  // On a small screen the dialog is lower than the general options and the
+  // note together: their page scrolls rather than laying its boxes over
+  // each other.
+  wxScrolledWindow* general =
+      new wxScrolledWindow(m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
+  general->SetScrollRate(0, 10);
+  tKeepScrollBarsInSight(general);
   m_pNotebook->AddPage(general, T("EXPORT_TAB_GENERAL"), true);
   m_pFieldList = new CFieldList(doc, true, true, m_pNotebook, ExportId(ID_EXPORT_FIELDLIST), false);
   m_pNotebook->AddPage(m_pFieldList, T("GENERIC_FIELDS"), false);
   FillGeneralPage(general, prefs, formatted);
+  // Where the screen has room the dialog still grows to show them whole.
+  general->SetMinSize(wxSize(-1, general->GetSizer()->GetMinSize().y));
   AddNoteAndButtons(top, note);
   SetSizer(top);
   SetEscapeId(wxID_CANCEL);

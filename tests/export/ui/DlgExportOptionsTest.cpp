@@ -12,6 +12,7 @@
 #include <wx/sizer.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
+#include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 #include <wx/propgrid/propgrid.h>
 
@@ -503,3 +504,38 @@ TEST(DlgExportOptions, XMLPageAndImagePathChangeTheExportedFiles) {
   EXPECT_NE(testsupport::ReadFile(dir.file("chosen.html")).find("<img src=\"https://media.example/terms/apple.png\""),
             std::string::npos);
 }
+namespace {
+
+// On a small screen (800x600: the dialog's share is 653x456) the general
+// options and the note do not both fit: the options' page scrolls, its
+// bar in sight, rather than laying its boxes over each other; where the
+// screen has room the dialog opens showing them whole.
+TEST(DlgExportOptions, TheGeneralOptionsScrollWhereTheScreenIsSmall) {
+  tsPrefs p;
+  for (const wxSize screen : {wxSize(800, 600), wxSize(1280, 1024)}) {
+    SCOPED_TRACE(screen.x);
+    SExportOptions in;
+    int width = 0, height = 0;
+    tExportDialogSize(screen.x, screen.y, width, height);
+    CDlgExportOptions dlg(&in, &p.doc, true, nullptr, wxSize(width, height), L"HTML", tExportNote(L"html"));
+    const bool small = screen.x == 800;
+    if (small) dlg.SetSize(wxSize(width, height));  // no more room than that screen gives
+    dlg.Show();
+    wxScrolledWindow* general = dynamic_cast<wxScrolledWindow*>(dlg.m_pNotebook->GetPage(0));
+    ASSERT_NE(general, nullptr);
+    uitest::PumpUntil([&] { return general->IsShownOnScreen() && general->GetClientSize().y > 0; }, 3000);
+    EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(&dlg)), "");
+    const int content = general->GetSizer()->GetMinSize().y, shown = general->GetClientSize().y;
+    if (small) {
+      EXPECT_LT(shown, content) << "the test's dialog is not lower than its options";
+      EXPECT_GE(general->GetVirtualSize().y, content) << "the options cannot be scrolled to";
+      EXPECT_GE(DarkRunAtRightEdge(general), 16) << "the options scroll and show no bar";
+    } else {
+      EXPECT_GE(shown, content) << "opened lower than its options where the screen has room";
+    }
+    uitest::Screenshot(&dlg, small ? "export-general-800.png" : "export-general-1280.png", 300);
+    dlg.Hide();
+  }
+}
+
+}  // namespace

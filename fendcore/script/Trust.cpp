@@ -126,6 +126,16 @@ std::string OneLine(const std::wstring& s) {
   return tToUTF8(t);
 }
 
+// The lock file of the store's turn: it is read, changed and replaced in
+// its turn with the program's other instances, so that each keeps the
+// answers the others gave meanwhile.
+std::string TurnFileLocked() {
+  const std::wstring path = PathLocked();
+  const size_t slash = path.rfind(L'/');
+  if (slash != std::wstring::npos) tEnsureFolderTreeExists(path.substr(0, slash));
+  return tToUTF8(path + L".lock");
+}
+
 bool SaveLocked(const tRecords& records) {
   std::wstring path = PathLocked();
   size_t slash = path.rfind(L'/');
@@ -239,6 +249,7 @@ tcLuaTrust::teAnswer tcLuaTrust::GetRemembered(const tsTrustSubject& subject) {
 bool tcLuaTrust::Remember(const tsTrustSubject& subject, bool trusted) {
   std::lock_guard<std::mutex> lock(s_mutex);
   if (!Storable(subject.source)) return false;
+  const tcFileTurn turn(TurnFileLocked(), true, 5000);
   tRecords records = LoadLocked();
   records[subject.source] = RecordOf(subject, trusted);
   return SaveLocked(records);
@@ -246,6 +257,7 @@ bool tcLuaTrust::Remember(const tsTrustSubject& subject, bool trusted) {
 
 bool tcLuaTrust::Forget(const std::wstring& source) {
   std::lock_guard<std::mutex> lock(s_mutex);
+  const tcFileTurn turn(TurnFileLocked(), true, 5000);
   tRecords records = LoadLocked();
   if (!records.erase(source)) return false;
   return SaveLocked(records);

@@ -185,6 +185,16 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
   return Reap(pid, timeoutSeconds, &killed);
 }
 
+bool AlongsideAChildProcess(const std::function<bool()>& child, const std::function<void()>& parent,
+                            int timeoutSeconds) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) _exit(child() ? 0 : 1);
+  parent();
+  bool killed = false;
+  return Reap(pid, timeoutSeconds, &killed) == 0 && !killed;
+}
+
 int RunProgramToNull(const std::vector<std::string>& argv, int timeoutSeconds) {
   if (argv.empty()) return -1;
   pid_t pid = fork();

@@ -116,6 +116,13 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds);
 // by how fast it is given its rows, not by how fast they are kept.
 int RunProgramToNull(const std::vector<std::string>& argv, int timeoutSeconds);
 
+// Runs child in a forked copy of this process while parent runs here: two
+// instances of the program at once. The child's answer (true: all it did
+// went well), or false when it failed, crashed or had not ended timeoutSeconds
+// after the parent (then killed).
+bool AlongsideAChildProcess(const std::function<bool()>& child, const std::function<void()>& parent,
+                            int timeoutSeconds);
+
 // What a program run by RunProgramOutput printed, and its exit code (-1 when
 // it could not be run or was killed at the time limit).
 struct ProgramOutput {

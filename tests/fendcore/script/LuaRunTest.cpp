@@ -323,6 +323,30 @@ TEST_F(DocumentScripts, TheTrustedDocumentsFileIsPrivateToItsOwner) {
   EXPECT_EQ(text, testsupport::ReadFile(path));
 }
 
+// Two instances of the program remembering answers at once: each reads the
+// file, adds its own and replaces it; neither loses the other's.
+TEST_F(DocumentScripts, TwoProgramsRememberingAtOnceKeepEveryAnswer) {
+  const int kEach = 30;
+  auto subjectOf = [](const char* who, int i) {
+    return Subject(tFromUTF8(std::string("/data/") + who + std::to_string(i) + ".nomyra"), {{L"Lua/OnOpen", L"x()"}});
+  };
+  const bool childKept = testsupport::AlongsideAChildProcess(
+      [&] {
+        bool ok = true;
+        for (int i = 0; i < kEach; ++i) ok = tcLuaTrust::Remember(subjectOf("child", i), true) && ok;
+        return ok;
+      },
+      [&] {
+        for (int i = 0; i < kEach; ++i) EXPECT_TRUE(tcLuaTrust::Remember(subjectOf("parent", i), false));
+      },
+      60);
+  ASSERT_TRUE(childKept) << "the other program's answers failed or did not end within a minute";
+  int lost = 0;
+  for (const char* who : {"parent", "child"})
+    for (int i = 0; i < kEach; ++i) lost += tcLuaTrust::GetRemembered(subjectOf(who, i)) == tcLuaTrust::ANSWER_UNKNOWN;
+  EXPECT_EQ(lost, 0) << "answers lost of " << 2 * kEach;
+}
+
 // A run that comes while the question is on the screen (a timer in its
 // modal loop) is refused, not asked a second time over the first.
 TEST_F(DocumentScripts, ARunDuringTheQuestionIsRefusedNotAskedTwice) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -312,23 +310,17 @@ TEST_F(ConfigTest, TwoProgramsStoringCredentialsAtOnceKeepEvery) {
   tSetKeyringAllowed(false);
   const int kEach = 40;
   auto nameOf = [](const wchar_t* who, int i) { return std::wstring(who) + std::to_wstring(i); };
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    bool ok = true;
-    for (int i = 0; i < kEach; ++i) ok = tSetCredential(nameOf(L"child", i), L"c") && ok;
-    _exit(ok ? 0 : 1);
-  }
-  for (int i = 0; i < kEach; ++i) EXPECT_TRUE(tSetCredential(nameOf(L"parent", i), L"p"));
-  int status = 0;
-  pid_t done = 0;
-  for (int i = 0; i < 6000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(10000);
-  if (done == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    FAIL() << "the other program did not store its credentials within a minute";
-  }
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program's stores failed";
+  const bool childStored = testsupport::AlongsideAChildProcess(
+      [&] {
+        bool ok = true;
+        for (int i = 0; i < kEach; ++i) ok = tSetCredential(nameOf(L"child", i), L"c") && ok;
+        return ok;
+      },
+      [&] {
+        for (int i = 0; i < kEach; ++i) EXPECT_TRUE(tSetCredential(nameOf(L"parent", i), L"p"));
+      },
+      60);
+  ASSERT_TRUE(childStored) << "the other program's stores failed or did not end within a minute";
   int lost = 0;
   std::wstring got;
   for (const wchar_t* who : {L"parent", L"child"})

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <boost/regex.hpp>
@@ -11,7 +12,9 @@
 #include <wx/filename.h>
 
 #include "common/Services.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/Hex.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Regex.h"
@@ -20,6 +23,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Crypto.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -249,17 +253,33 @@ void tcXpressiveSteps::Save(tcDocument* doc) {
     if (a[i]) root->SetAttributeDisplayByString(a[i], *texts[i], true, L",");
 }
 
+std::wstring tcXpressiveSteps::CopiesFolder() const {
+  const wxString folder = wxFileName(m_sInputFiles).GetPath();
+  if (folder.empty()) return std::wstring();
+  // One folder per input folder, named by its path: two input folders with
+  // files of one name keep apart.
+  const std::string key = tToUTF8(folder.ToStdWstring());
+  const std::vector<uint8_t> digest = tSHA256(key.data(), key.size());
+  const std::wstring base = m_sCopiesRoot.empty() ? tGetUserCacheFolder() + L"Preprocessed" : m_sCopiesRoot;
+  return tPathCombine(base, tBinToHex(digest.data(), 12)) + L"/";
+}
+
 std::vector<std::wstring> tcXpressiveSteps::InputFiles(bool preprocessed) const {
   std::vector<std::wstring> files;
   wxFileName pattern(m_sInputFiles + (preprocessed ? L".preprocessed" : L""));
   wxString folder = pattern.GetPath();
+  if (preprocessed) {
+    const std::wstring copies = CopiesFolder();
+    if (copies.empty()) return files;
+    folder = copies.substr(0, copies.size() - 1);
+  }
   if (folder.empty() || !wxDirExists(folder)) return files;
   wxDir dir(folder);
   wxString name;
   for (bool more = dir.GetFirst(&name, pattern.GetFullName(), wxDIR_FILES); more; more = dir.GetNext(&name)) {
     std::wstring path = (folder + L"/" + name).ToStdWstring();
     bool isCopy = wxFileName(name).GetExt() == L"preprocessed";
-    if (!preprocessed && isCopy) continue;
+    if (isCopy != preprocessed) continue;
     files.push_back(path);
   }
   std::sort(files.begin(), files.end());
@@ -276,6 +296,20 @@ bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
   }
   kwLog(L"Alphabetically sort files");
   std::vector<std::wstring> files = InputFiles(false);
+  // The copies are the program's own work files, kept in its cache folder:
+  // the folder of the input (perhaps another program's, or read-only) gets
+  // nothing written into it.
+  const std::wstring copies = CopiesFolder();
+  if (!files.empty() && (copies.empty() || !tEnsureFolderTreeExists(copies))) {
+    Message(L"The folder for the preprocessed copies " + copies + L" could not be made.");
+    return false;
+  }
+  kwLog(L"Preprocessed copies go to %ls", copies.c_str());
+  // Copies of files that are no longer input are not segmented again.
+  std::set<std::wstring> names;
+  for (const std::wstring& file : files) names.insert(wxFileName(file).GetFullName().ToStdWstring() + L".preprocessed");
+  for (const std::wstring& copy : InputFiles(true))
+    if (!names.count(wxFileName(copy).GetFullName().ToStdWstring())) tRmFile(copy);
   kwLog(L"Apply preprocessing to files");
   int total = (int)(files.size() * rules.aSearch.size());
   if (progress) progress->Init(L"Preprocessing", L"Preprocessing", total == 0 ? 1 : total, 239);
@@ -299,8 +333,9 @@ bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
     // A copy that can't be written stops the run and says so: the steps
     // after it would read an old copy, or none.
     std::wstring error;
-    if (!tWriteFileAtomically(file + L".preprocessed", tToUTF8(text), error)) {
-      Message(L"The preprocessed copy " + file + L".preprocessed could not be written: " + error);
+    const std::wstring copy = copies + wxFileName(file).GetFullName().ToStdWstring() + L".preprocessed";
+    if (!tWriteFileAtomically(copy, tToUTF8(text), error, 0600)) {
+      Message(L"The preprocessed copy " + copy + L" of " + file + L" could not be written: " + error);
       return false;
     }
   }

@@ -46,11 +46,22 @@ class tcXpressiveSteps {
   bool Load(tcDocument* doc);
   void Save(tcDocument* doc);
 
-  // Files matching the input pattern (a folder followed by "/*.*"), sorted;
-  // without the ".preprocessed" copies, or only those.
+  // Where the pre-processed copies go: empty for "Preprocessed" in the
+  // user's cache folder (tGetUserCacheFolder).
+  std::wstring m_sCopiesRoot;
+
+  // The folder of the pre-processed copies of the input folder's files
+  // (below the copies' root, named by the input folder's path), ending with
+  // "/"; empty without an input folder.
+  std::wstring CopiesFolder() const;
+  // Files matching the input pattern (a folder followed by "/*.*"), sorted:
+  // the input files (never a file ending in ".preprocessed"), or the copies
+  // of the copies folder that match the pattern followed by ".preprocessed".
   std::vector<std::wstring> InputFiles(bool preprocessed) const;
-  // Writes "<file>.preprocessed" for every input file; false after a bad rule
-  // or a cancel.
+  // Writes the copy "<name>.preprocessed" of every input file into the
+  // copies folder, nothing beside the input, and removes the copies there
+  // whose input is gone; false after a bad rule, a copy not written or a
+  // cancel.
   bool Preprocess(tcProgress* progress);
   // Replaces the working section's entries by one per piece of the
   // pre-processed files.

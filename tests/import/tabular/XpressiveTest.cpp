@@ -6,6 +6,7 @@
 
 #include <wx/filefn.h>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/DocumentTrust.h"
@@ -27,7 +28,18 @@ class XpressiveTest : public ::testing::Test {
   tcLanguage* Section() { return doc->GetSection(0); }
   std::wstring Last() const { return messages.empty() ? L"" : messages.back(); }
 
+  // A copy as pre-processing leaves it, for the steps after it.
+  void WriteCopy(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(tEnsureFolderTreeExists(steps.CopiesFolder()));
+    testsupport::WriteFile(tToUTF8(steps.CopiesFolder()) + name + ".preprocessed", text);
+  }
+  std::string Copy(const std::string& name) {
+    return testsupport::ReadFile(tToUTF8(steps.CopiesFolder()) + name + ".preprocessed");
+  }
+
   testsupport::TempDir dir;
+  testsupport::TempDir cache;  // the user's cache folder
+  testsupport::ScopedEnv cacheEnv{"NOMYRA_USER_CACHE_DIR", cache.path()};
   std::unique_ptr<tcDocument> doc;
   tcXpressiveSteps steps;
   std::vector<std::wstring> messages;
@@ -46,14 +58,34 @@ TEST_F(XpressiveTest, SearchReplaceRules) {
   EXPECT_EQ(L"Invalid regexp [a(]", msg);
 }
 
+// Pre-processing writes its copies into the program's cache folder: the
+// input's folder gets nothing, a file of the copy's name a user keeps there
+// stays as it is, and a copy whose input is gone is not segmented again.
 TEST_F(XpressiveTest, PreprocessAndSegment) {
   testsupport::WriteFile(dir.file("b.txt"), "cat: animal\ndog: animal\n");
   testsupport::WriteFile(dir.file("Apple.txt"), "apple: fruit\n");
+  testsupport::WriteFile(dir.file("b.txt.preprocessed"), "the user's own file\n");
+  WriteCopy("gone.txt", "gone: animal\n");
   steps.m_sPreProcessRules = L"# only\nanimal->beast";
   ASSERT_TRUE(steps.Preprocess(nullptr));
-  EXPECT_EQ("cat: beast\ndog: beast\n", testsupport::ReadFile(dir.file("b.txt.preprocessed")));
+  EXPECT_EQ(steps.CopiesFolder().find(cache.wpath() + L"/Preprocessed/"), 0u) << tToUTF8(steps.CopiesFolder());
+  EXPECT_EQ("cat: beast\ndog: beast\n", Copy("b.txt"));
+  EXPECT_EQ("the user's own file\n", testsupport::ReadFile(dir.file("b.txt.preprocessed")));
+  EXPECT_FALSE(wxFileExists(dir.file("Apple.txt.preprocessed"))) << "nothing is written beside the input";
+  EXPECT_FALSE(wxFileExists(tToUTF8(steps.CopiesFolder()) + "gone.txt.preprocessed"));
   ASSERT_TRUE(steps.Preprocess(nullptr));
-  EXPECT_FALSE(wxFileExists(dir.file("b.txt.preprocessed.preprocessed"))) << "copies are not processed again";
+  EXPECT_FALSE(wxFileExists(tToUTF8(steps.CopiesFolder()) + "b.txt.preprocessed.preprocessed"))
+      << "copies are not processed again";
+  {
+    // Another input folder with a file of the same name has copies of its own.
+    testsupport::TempDir other;
+    testsupport::WriteFile(other.file("b.txt"), "other\n");
+    tcXpressiveSteps elsewhere;
+    elsewhere.m_sInputFiles = other.wpath() + L"/*.*";
+    ASSERT_TRUE(elsewhere.Preprocess(nullptr));
+    EXPECT_NE(elsewhere.CopiesFolder(), steps.CopiesFolder());
+    EXPECT_EQ("cat: beast\ndog: beast\n", Copy("b.txt"));
+  }
   {
     // A copy that can't be written (past the file-size limit) fails the
     // step and says so; the copy made before stays whole.
@@ -63,7 +95,7 @@ TEST_F(XpressiveTest, PreprocessAndSegment) {
   }
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].find(L"The preprocessed copy "), 0u) << tToUTF8(messages[0]);
-  EXPECT_EQ("cat: beast\ndog: beast\n", testsupport::ReadFile(dir.file("b.txt.preprocessed")));
+  EXPECT_EQ("cat: beast\ndog: beast\n", Copy("b.txt"));
   messages.clear();
 
   AddEntry(doc.get(), L"old");
@@ -84,7 +116,7 @@ TEST_F(XpressiveTest, PreprocessAndSegment) {
   ASSERT_TRUE(steps.Segment(doc.get()));
   EXPECT_EQ(L"cat: b", Section()->GetEntry(0)->GetAttributeSByName(L"SourceInput").substr(0, 6));
   ASSERT_EQ(2u, messages.size()) << "text no match covers is reported per file";
-  EXPECT_EQ(L"Error segmenting file [" + dir.wpath() + L"/Apple.txt.preprocessed]", messages[0]);
+  EXPECT_EQ(L"Error segmenting file [" + steps.CopiesFolder() + L"Apple.txt.preprocessed]", messages[0]);
   // A pattern that can match nothing does not loop.
   steps.m_sSegmentRules = L"x*";
   EXPECT_TRUE(steps.Segment(doc.get()));
@@ -94,7 +126,7 @@ TEST_F(XpressiveTest, PreprocessAndSegment) {
 TEST_F(XpressiveTest, ParseRulesBuildNodesAndReportCoverage) {
   tcXpressiveSteps& s = steps;
   // Entries as segmentation makes them.
-  testsupport::WriteFile(dir.file("c.txt.preprocessed"), "cat a small animal\ndog 123\n");
+  WriteCopy("c.txt", "cat a small animal\ndog 123\n");
   s.m_sSegmentRules = L"[^\\n]*\\n";
   ASSERT_TRUE(s.Segment(doc.get()));
   s.m_sParseRules =
@@ -128,7 +160,7 @@ TEST_F(XpressiveTest, ParseRulesBuildNodesAndReportCoverage) {
 // ones go; the coverage then counts that text. The letter of the entry's
 // file is the rule "FirstLSLETTER" while the entry is parsed.
 TEST_F(XpressiveTest, LastResortParsesWhatTheGrammarLeftAndTheFileLetterIsARule) {
-  testsupport::WriteFile(dir.file("c.txt.preprocessed"), "cat meow\ndog 12\nant \n");
+  WriteCopy("c.txt", "cat meow\ndog 12\nant \n");
   steps.m_sSegmentRules = L"[^\\n]*\\n";
   ASSERT_TRUE(steps.Segment(doc.get()));
   ASSERT_EQ(3, Section()->GetNumEntries());

@@ -4,6 +4,7 @@
 
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/words/StrSearch.h"
 
@@ -80,10 +81,12 @@ std::wstring tcLocaliseCatalog::GetSavePath() const {
   return m_sCatalogFolder + m_sFileName + L".lang";
 }
 
-tcLocaliseCatalog::teSave tcLocaliseCatalog::Save() {
+tcLocaliseCatalog::teSave tcLocaliseCatalog::Save(tiReportMessages& messages) {
   if (tMakeLower(m_sFileName) == L"english") return SAVE_REFUSED_ENGLISH;
   const std::wstring path = GetSavePath();
-  if (path.empty() || !m_engine.SaveLocStrings(path, false)) return SAVE_FAILED;
+  std::wstring notice;
+  if (path.empty() || !m_engine.SaveLocStrings(path, false, &notice)) return SAVE_FAILED;
+  tTellHardLinksLeft(messages, notice);
   m_bModified = false;
   return SAVE_OK;
 }

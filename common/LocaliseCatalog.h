@@ -8,6 +8,8 @@
 
 #include "fendcore/loc/Localisation.h"
 
+class tiReportMessages;
+
 // A text as the list shows it: a tab as "\t", a line break as "\n".
 std::wstring tLocShownText(const std::wstring& text);
 
@@ -42,8 +44,9 @@ class tcLocaliseCatalog {
   // Saves the translations to the file name (a catalog name without a
   // folder is saved in the catalog folder as <name>.lang). The name
   // "English" (any case) is refused; on success the catalog is no longer
-  // modified.
-  teSave Save();
+  // modified, and a file replaced that had other names (hard links) is told
+  // of through messages.
+  teSave Save(tiReportMessages& messages);
   // The file Save writes to.
   std::wstring GetSavePath() const;
 

@@ -10,6 +10,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
@@ -151,13 +152,13 @@ bool ConvertToSortedWordlist(tcWordCounter& counter, tCorpusWordList& out, bool 
   return true;
 }
 
-bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path) {
+bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path, tiReportMessages& messages) {
   kwLog(L"tSaveWordlist");
   std::string text;
   for (const auto& kv : words) text += tToUTF8(kv.first) + "," + std::to_string(kv.second) + "\n";
   // Written whole: a file replaced stays as it was when the write fails.
   std::wstring error;
-  return tWriteFileAtomically(path, text, error);
+  return tWriteFileTelling(path, text, error, messages);
 }
 
 std::vector<std::wstring> tCorpusFolderTextTypes() {

@@ -9,6 +9,7 @@
 class tcCorpus;
 class tcProperties;
 class tcWordCounter;
+class tiReportMessages;
 
 struct tsCorpusSearchOptions {
   bool bCaseSensitive = false;
@@ -37,8 +38,10 @@ typedef std::map<std::wstring, int32_t> tCorpusWordList;
 // or no word was found.
 bool tGenerateWordlist(tcCorpus* corpus, tCorpusWordList& out, int minCount);
 bool ConvertToSortedWordlist(tcWordCounter& counter, tCorpusWordList& out, bool showProgress, int minCount);
-// Writes "word,count" lines (UTF-8); false when the file can't be made.
-bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path);
+// Writes "word,count" lines (UTF-8) through the atomic write; false when the
+// file can't be made. A file replaced that had other names (hard links) is
+// told of through messages.
+bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path, tiReportMessages& messages);
 
 // The text types offered when a folder is added: "<description>
 // (<patterns>)", plain texts first and all files last (descriptions from the

@@ -10,6 +10,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 
@@ -41,9 +42,9 @@ std::string tEntitiesFileText(const tcDTD* dtd) {
   return text;
 }
 
-bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path) {
+bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path, tiReportMessages& messages) {
   std::wstring error;
-  if (tWriteFileAtomically(path, tEntitiesFileText(dtd), error)) return true;
+  if (tWriteFileTelling(path, tEntitiesFileText(dtd), error, messages)) return true;
   kwLog(L"Could not write %ls: %ls", path.c_str(), error.c_str());
   return false;
 }

@@ -7,6 +7,7 @@
 
 class tcDocument;
 class tcDTD;
+class tiReportMessages;
 
 // "-" when no entity has that name, else the first of "-2", "-3", ... that
 // none has.
@@ -18,7 +19,9 @@ std::wstring tNewEntityName(const tcDTD* dtd);
 // parameter entity). An entity named "-" (a new one not yet named) and the
 // five predefined XML entities are left out.
 std::string tEntitiesFileText(const tcDTD* dtd);
-bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path);
+// Written whole through the atomic write; a file replaced that had other
+// names (hard links) is told of through messages.
+bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path, tiReportMessages& messages);
 
 // The longest entity value a load takes, in characters once expanded.
 constexpr size_t kwMAX_LOADED_ENTITY_VALUE = 64 * 1024;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "export/ExportCommon.h"
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/base/TextFile.h"
 
 bool tcExportTargetDisk::ChooseTarget() {
   std::wstring folder;
@@ -28,19 +28,14 @@ bool tcExportTargetDisk::EnsureFolder(const std::wstring& folder) { return tEnsu
 
 bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& text, bool append) {
   std::wstring wpath = tFromUTF8(path);
-  std::wstring error;
-  if (!append) {
-    // A file replaced is the old one until the new one is whole.
-    std::wstring notice;
-    if (tWriteFileAtomically(wpath, text, error, -1, &notice)) {
-      if (!notice.empty()) m_LinksLeft.push_back(notice);
-      return true;
-    }
-  } else if (FILE* f = tCreateUTF8TextFile(wpath, append)) {
-    bool ok = text.empty() || fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = fflush(f) == 0 && ok;
-    tCloseTextFile(f);
-    if (ok) return true;
+  std::wstring error, notice;
+  // A file replaced is the old one until the new one is whole; an append is
+  // the old bytes and the new ones, written whole the same way, so a write
+  // that fails half-way leaves the file as it was.
+  if (append ? tAppendFileAtomically(wpath, text.data(), text.size(), error, &notice)
+             : tWriteFileAtomically(wpath, text, error, -1, &notice)) {
+    if (!notice.empty()) m_LinksLeft.push_back(notice);
+    return true;
   }
   ++m_nErrors;
   m_Errors.push_back("Failed to create file [" + path + "]");

@@ -424,7 +424,7 @@ std::vector<std::vector<const tcEntry*>> IncludedEntries(tcDocument* doc, const 
 // written.
 class tcExportFiles {
  public:
-  explicit tcExportFiles(const std::wstring& chosen) : m_sChosen(chosen) {}
+  tcExportFiles(const std::wstring& chosen, tiReporter& reporter) : m_sChosen(chosen), m_Reporter(reporter) {}
   bool Add(const std::wstring& file, std::string bytes) {
     m_Files.emplace_back(file, std::move(bytes));
     return true;
@@ -437,7 +437,7 @@ class tcExportFiles {
           first.empty())
         first = f.first;
     if (!there.empty() &&
-        !tMessagesReporter().Ask(std::to_wstring(there.size()) +
+        !m_Reporter.Ask(std::to_wstring(there.size()) +
                                      (there.size() == 1 ? L" file" : L" files") +
                                      L" this export writes beside " + m_sChosen + L" " +
                                      (there.size() == 1 ? L"is" : L"are") + L" there already (" + first +
@@ -465,11 +465,12 @@ class tcExportFiles {
   }
 
  private:
-  static void TellLinksLeft(const std::wstring& text) {
+  void TellLinksLeft(const std::wstring& text) {
     if (!text.empty())
-      tMessagesReporter().Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+      m_Reporter.Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   }
   std::wstring m_sChosen;
+  tiReporter& m_Reporter;
   std::vector<std::pair<std::wstring, std::string>> m_Files;
 };
 
@@ -493,8 +494,15 @@ std::wstring LetterKey(const std::wstring& letter) {
 class tcHTMLPages {
  public:
   tcHTMLPages(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
-              const tsHTMLExportOptions& page, std::vector<std::wstring>& written, std::wstring& error)
-      : m_pDoc(doc), m_sPath(path), m_Options(options), m_Page(page), m_Written(written), m_sError(error), m_Files(path) {}
+              const tsHTMLExportOptions& page, std::vector<std::wstring>& written, std::wstring& error,
+              tiReporter& reporter)
+      : m_pDoc(doc),
+        m_sPath(path),
+        m_Options(options),
+        m_Page(page),
+        m_Written(written),
+        m_sError(error),
+        m_Files(path, reporter) {}
 
   bool Run() {
     if (!m_Page.sTemplateFile.empty()) {
@@ -705,19 +713,21 @@ bool Nothing(tcDocument* doc, const std::wstring& path, std::wstring& error) {
 }  // namespace
 
 bool tExportHTMLFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
-                      const tsHTMLExportOptions& page, std::vector<std::wstring>& written, std::wstring& error) {
+                      const tsHTMLExportOptions& page, std::vector<std::wstring>& written, std::wstring& error,
+                      tiReporter& reporter) {
   if (Nothing(doc, path, error)) return false;
-  return tcHTMLPages(doc, path, options, page, written, error).Run();
+  return tcHTMLPages(doc, path, options, page, written, error, reporter).Run();
 }
 
 bool tExportRTFFile(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
-                    const tsRTFOptions& page, std::wstring& error) {
+                    const tsRTFOptions& page, std::wstring& error, tiReporter& reporter) {
   std::vector<std::wstring> written;
-  return tExportRTFFiles(doc, path, options, page, written, error);
+  return tExportRTFFiles(doc, path, options, page, written, error, reporter);
 }
 
 bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
-                     const tsRTFOptions& page, std::vector<std::wstring>& written, std::wstring& error) {
+                     const tsRTFOptions& page, std::vector<std::wstring>& written, std::wstring& error,
+                     tiReporter& reporter) {
   if (Nothing(doc, path, error)) return false;
   static tcProperties s_None;
   tcProperties& prefs = page.pPreferences ? *page.pPreferences : s_None;
@@ -731,7 +741,7 @@ bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOpt
     tcChoiceRTFGenerator gen(page.bRunningHeader, page.bColours, paragraphStyles, direction);
     WriteEntries(doc, gen, title, options, nullptr, -1, nullptr,
                  page.bSplitAlphabet ? teLetters::RTF : teLetters::None);
-    tcExportFiles files(path);
+    tcExportFiles files(path, reporter);
     return files.Add(path, gen.GetOutput()) && files.Commit(written, error);
   }
   // Split: the entries in document order into "<stem>_1.rtf", "<stem>_2.rtf"
@@ -745,7 +755,7 @@ bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOpt
   else
     size = (size_t)perFile;
   const std::wstring stem = Stem(path);
-  tcExportFiles files(path);
+  tcExportFiles files(path, reporter);
   int number = 0;
   for (size_t from = 0; from < all.size() || number == 0; from += size) {
     const size_t to = std::min(all.size(), from + size);
@@ -759,7 +769,7 @@ bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOpt
 }
 
 bool tExportTextFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options, bool allStyleSets,
-                      std::vector<std::wstring>& written, std::wstring& error) {
+                      std::vector<std::wstring>& written, std::wstring& error, tiReporter& reporter) {
   if (Nothing(doc, path, error)) return false;
   std::vector<std::pair<std::wstring, const tcStyles*>> files;
   if (allStyleSets && doc->GetNumStyleSets() > 0) {
@@ -769,7 +779,7 @@ bool tExportTextFiles(tcDocument* doc, const std::wstring& path, const SExportOp
   } else {
     files.push_back({path, nullptr});
   }
-  tcExportFiles made(path);
+  tcExportFiles made(path, reporter);
   for (const auto& f : files) {
     tcTextGenerator gen;
     WriteEntries(doc, gen, PageTitle(doc, path), options, f.second, -1, nullptr, teLetters::None);

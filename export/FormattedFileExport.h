@@ -14,6 +14,7 @@
 
 class tcDocument;
 class tcEntry;
+class tiReporter;
 struct SExportOptions;
 struct tsHTMLExportOptions;
 struct tsRTFOptions;
@@ -37,8 +38,14 @@ struct tsRTFOptions;
 // is on, else that setting, takes the place of the image file's folder.
 // written gets every file written, in order. False with a reason in error (nothing more is
 // written after a failure).
+//
+// Each export below writes its files through the atomic write; reporter is
+// the caller's: it is asked once before files of the names written beside
+// path are replaced, and told in one warning of the files replaced that had
+// other names (hard links, which keep the old contents).
 bool tExportHTMLFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
-                      const tsHTMLExportOptions& page, std::vector<std::wstring>& written, std::wstring& error);
+                      const tsHTMLExportOptions& page, std::vector<std::wstring>& written, std::wstring& error,
+                      tiReporter& reporter);
 
 // RTF to path with the running header (the title on every page), the
 // styles' text colours and, with bSplitAlphabet, an RTF section with a
@@ -51,15 +58,16 @@ bool tExportHTMLFiles(tcDocument* doc, const std::wstring& path, const SExportOp
 // "<stem>_1.rtf", "<stem>_2.rtf" ... instead of path, without alphabetic
 // sections. written gets every file written, in order.
 bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
-                     const tsRTFOptions& page, std::vector<std::wstring>& written, std::wstring& error);
+                     const tsRTFOptions& page, std::vector<std::wstring>& written, std::wstring& error,
+                     tiReporter& reporter);
 bool tExportRTFFile(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
-                    const tsRTFOptions& page, std::wstring& error);
+                    const tsRTFOptions& page, std::wstring& error, tiReporter& reporter);
 
 // Plain text to path in the current style set; with allStyleSets every
 // style set of the document to a file of its own, "<stem> - <set>.txt"
 // (path itself is not written then unless the document has no style set).
 bool tExportTextFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options, bool allStyleSets,
-                      std::vector<std::wstring>& written, std::wstring& error);
+                      std::vector<std::wstring>& written, std::wstring& error, tiReporter& reporter);
 
 // The letter an entry files under in alphabetic sections: the first
 // character of its headword (else its first term) in upper case; "#" when

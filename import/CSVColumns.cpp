@@ -11,6 +11,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 
@@ -80,7 +81,7 @@ std::vector<tsCSVColumn> tLoadCSVDefaults(const std::wstring& path, const std::v
   return columns;
 }
 
-bool tSaveCSVDefaults(const std::wstring& path, const std::vector<tsCSVColumn>& columns) {
+bool tSaveCSVDefaults(const std::wstring& path, const std::vector<tsCSVColumn>& columns, tiReportMessages& messages) {
   if (path.empty()) return false;
   size_t slash = path.find_last_of(L'/');
   if (slash != std::wstring::npos) tEnsureFolderTreeExists(path.substr(0, slash));
@@ -88,5 +89,5 @@ bool tSaveCSVDefaults(const std::wstring& path, const std::vector<tsCSVColumn>& 
   for (const tsCSVColumn& c : columns) text += tToUTF8(c.sField) + "\n";
   // Written whole: the defaults saved before stay when the write fails.
   std::wstring error;
-  return tWriteFileAtomically(path, text, error);
+  return tWriteFileTelling(path, text, error, messages);
 }

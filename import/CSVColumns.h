@@ -9,6 +9,7 @@
 
 class tcDocument;
 class tcElement;
+class tiReportMessages;
 
 // Adds the field descriptions reachable from element (recursively over
 // its child elements, never entering an element already on the path): the
@@ -32,5 +33,7 @@ std::wstring tCSVDefaultsWritePath();
 // line becomes the first source name; flags are not stored. Empty lines are
 // skipped. Nothing when the file cannot be read.
 std::vector<tsCSVColumn> tLoadCSVDefaults(const std::wstring& path, const std::vector<std::wstring>& sourceNames);
-// False when the file cannot be written (nothing is written then).
-bool tSaveCSVDefaults(const std::wstring& path, const std::vector<tsCSVColumn>& columns);
+// Written whole through the atomic write; false when the file cannot be
+// written (nothing is written then). A file replaced that had other names
+// (hard links) is told of through messages.
+bool tSaveCSVDefaults(const std::wstring& path, const std::vector<tsCSVColumn>& columns, tiReportMessages& messages);

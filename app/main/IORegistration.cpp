@@ -124,7 +124,7 @@ int ExportProc_HTML(tcDocument* d, const SExportOptions& o, void* record) {
   tsHTMLExportOptions defaults;
   const tsHTMLExportOptions& page = record ? *static_cast<tsHTMLExportOptions*>(record) : defaults;
   return RunFileExport(d, L"html", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>& w,
-                                       std::wstring& e) { return tExportHTMLFiles(doc, p, o, page, w, e); });
+                                       std::wstring& e) { return tExportHTMLFiles(doc, p, o, page, w, e, tMessagesReporter()); });
 }
 int ExportProc_RTF(tcDocument* d, const SExportOptions& o, void* record) {
   tsRTFOptions defaults;
@@ -132,7 +132,7 @@ int ExportProc_RTF(tcDocument* d, const SExportOptions& o, void* record) {
   std::wstring first;
   const int result = RunFileExport(d, L"rtf", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>& w,
                                                   std::wstring& e) {
-    const bool ok = tExportRTFFiles(doc, p, o, page, w, e);
+    const bool ok = tExportRTFFiles(doc, p, o, page, w, e, tMessagesReporter());
     first = w.empty() ? p : w.front();
     return ok;
   });
@@ -143,7 +143,8 @@ int ExportProc_RTF(tcDocument* d, const SExportOptions& o, void* record) {
 int ExportProc_Text(tcDocument* d, const SExportOptions& o, void* record) {
   const bool allStyleSets = record && *static_cast<bool*>(record);
   return RunFileExport(d, L"text", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>& w,
-                                       std::wstring& e) { return tExportTextFiles(doc, p, o, allStyleSets, w, e); });
+                                       std::wstring& e) { return tExportTextFiles(doc, p, o, allStyleSets, w, e, tMessagesReporter());
+                                     });
 }
 int ExportProc_LemmaSigns(tcDocument* d, const SExportOptions&, void*) {
   std::wstring linksLeft;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/Catalogs.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "common/ui/DialogHelpers.h"
 #include "fendcore/base/StrUtil.h"
@@ -137,7 +138,7 @@ void CDlgLocalise::OnTranslationText(wxCommandEvent&) {
 void CDlgLocalise::OnFilterText(wxCommandEvent&) { FillList(m_catalog.Filter(m_pFilter->GetValue().ToStdWstring())); }
 
 void CDlgLocalise::SaveStep() {
-  switch (m_catalog.Save()) {
+  switch (m_catalog.Save(tMessagesReporter())) {
     case tcLocaliseCatalog::SAVE_OK:
       g_Catalogs.sChosen = m_catalog.GetFileName();
       break;

@@ -16,6 +16,7 @@
 #include <wx/wrapsizer.h>
 #include <wx/wupdlock.h>
 
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
@@ -508,7 +509,7 @@ void CDlgCorpSearch::DoSaveWordlist() {
           L" (*.*)|*.*",
       this);
   if (path.empty()) return;
-  if (!tSaveWordlist(words, path))
+  if (!tSaveWordlist(words, path, tMessagesReporter()))
     tMessageBox(tLocLabel("FILE_COULD_NOT_SAVE"), tLocLabel("MESSAGETITLE_ERROR"),
                 wxOK | tMB_ICON_ERROR, this);
 }

@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "common/Reporters.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
@@ -229,7 +230,7 @@ void CEntities::OnSave(wxCommandEvent&) {
   const std::wstring path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(),
                                                      tMakeValidFilename(L"Entities.ent"), filter, nullptr);
   if (path.empty()) return;
-  if (!tSaveEntitiesFile(m_pDTD, path))
+  if (!tSaveEntitiesFile(m_pDTD, path, tMessagesReporter()))
     tMessages().Message(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
 }
 

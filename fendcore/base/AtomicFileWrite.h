@@ -69,6 +69,15 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
                               std::wstring& error, int mode = -1, bool* needsAnotherName = nullptr,
                               std::wstring* notice = nullptr);
 
+// Appends the bytes to the file at path through the atomic write: the file
+// is afterwards the old one or its old bytes followed by the new ones,
+// whole, never a file cut short (a new file when there is none). A link at
+// path leads to the file written; the rest as tWriteFileAtomically, notice
+// included. False with the reason in error when the old file can't be read
+// or the new one written: the file is then as it was.
+bool tAppendFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error,
+                           std::wstring* notice = nullptr);
+
 // Files written together, such as a run's numbered files in one folder, put
 // in place at once: each is written as it comes to a temporary file of its
 // own beside its target, with the atomic write's checks and the target's

@@ -509,6 +509,40 @@ bool tWriteFileAtomically(const std::wstring& path, const void* data, size_t siz
       path, [&](int fd) { return tWriteAllToFd(fd, data, size); }, error, mode, needsAnotherName, notice);
 }
 
+bool tAppendFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error,
+                           std::wstring* notice) {
+  if (notice) notice->clear();
+  std::string bytes;
+  const int fd = ::open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno != ENOENT) {
+    error = tFromUTF8(std::strerror(errno));
+    return false;
+  }
+  if (fd >= 0) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      error = L"it is no file";
+      ::close(fd);
+      return false;
+    }
+    bytes.reserve((size_t)st.st_size + size);
+    char buf[1 << 16];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = tFromUTF8(std::strerror(errno));
+        ::close(fd);
+        return false;
+      }
+      bytes.append(buf, (size_t)n);
+    }
+    ::close(fd);
+  }
+  bytes.append(static_cast<const char*>(data), size);
+  return tWriteFileAtomically(path, bytes.data(), bytes.size(), error, -1, nullptr, notice);
+}
+
 bool tWriteAllToFd(int fd, const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {

@@ -149,7 +149,8 @@ bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english
   return true;
 }
 
-bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english) const {
+bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english, std::wstring* notice) const {
+  if (notice) notice->clear();
   namespace fs = std::filesystem;
   const fs::path target(tToUTF8(path));
   std::string name = target.filename().string();
@@ -171,7 +172,7 @@ bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english
   }
   // A failure leaves the old catalog intact.
   std::wstring error;
-  if (tWriteFileAtomically(tFromUTF8(target.string()), body, error)) return true;
+  if (tWriteFileAtomically(tFromUTF8(target.string()), body, error, -1, notice)) return true;
   kwLogError(L"SaveLocStrings: %ls", error.c_str());
   return false;
 }

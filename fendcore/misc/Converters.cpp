@@ -33,13 +33,6 @@ bool ReadFile(const std::wstring& path, std::string& out) {
   return true;
 }
 
-bool WriteFile(const std::wstring& path, const std::string& data) {
-  FILE* f = fopen(tToUTF8(path).c_str(), "wb");
-  if (!f) return false;
-  bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-  return (fclose(f) == 0) && ok;
-}
-
 }  // namespace
 
 bool tcConverterCalibre::InitConverterCalibre() {
@@ -104,7 +97,7 @@ bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath
                      &exitCode, 64 * 1024 * 1024, &err);
 }
 
-bool tSRTToText(const std::wstring& srtPath, const std::wstring& textPath) {
+bool tSRTToText(const std::wstring& srtPath, const std::wstring& textPath, std::wstring* notice) {
   std::string in;
   if (!ReadFile(srtPath, in)) return false;
   if (in.compare(0, 3, "\xEF\xBB\xBF") == 0) in.erase(0, 3);
@@ -132,7 +125,11 @@ bool tSRTToText(const std::wstring& srtPath, const std::wstring& textPath) {
     out += line + "\n";
     cueHasText = true;
   }
-  return WriteFile(textPath, out);
+  // Written whole: a write that fails half-way leaves the old file as it was.
+  std::wstring error;
+  if (tWriteFileAtomically(textPath, out, error, -1, notice)) return true;
+  kwLog(L"The text of %ls was not written to %ls: %ls", srtPath.c_str(), textPath.c_str(), error.c_str());
+  return false;
 }
 
 namespace {

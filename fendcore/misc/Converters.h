@@ -35,8 +35,10 @@ bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath
                        std::string& out, std::string& err, int& exitCode);
 
 // Writes the text lines of an SRT subtitle file (without cue numbers and
-// times; a blank line between cues) to a UTF-8 text file.
-bool tSRTToText(const std::wstring& srtPath, const std::wstring& textPath);
+// times; a blank line between cues) to a UTF-8 text file, through the
+// atomic write (a failure leaves a file at textPath as it was). notice, when
+// given: as tWriteFileAtomically's, for the caller's reporter.
+bool tSRTToText(const std::wstring& srtPath, const std::wstring& textPath, std::wstring* notice = nullptr);
 
 // Decodes numeric character references and the named references of HTML
 // (the XML five, Latin-1 and common punctuation); unknown or malformed

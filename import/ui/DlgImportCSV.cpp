@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/Reporters.h"
 #include "common/TextProbes.h"
 #include "common/ui/DialogHelpers.h"
 #include "fendcore/base/StrUtil.h"
@@ -284,7 +285,7 @@ CDlgImportCSV::~CDlgImportCSV() { m_Timer.Stop(); }
 
 void CDlgImportCSV::OnOK() {
   tcConfig* cfg = tApp()->Settings();
-  tSaveCSVDefaults(tCSVDefaultsWritePath(), m_Settings.aColumns);
+  tSaveCSVDefaults(tCSVDefaultsWritePath(), m_Settings.aColumns, tMessagesReporter());
   if (cfg) {
     cfg->Write(kFirstRowIsHeaderKey, m_Settings.bFirstRowIsHeader);
     cfg->Write(kEncodingKey, (long)m_Settings.nEncoding);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+#include "support/HardLinks.h"
+#include "support/TestReporter.h"
 #include "common/PreferenceStore.h"
 #include "corpus/Corpus.h"
 #include "corpus/CorpusOptions.h"
@@ -545,17 +547,27 @@ TEST_F(CorpusTest, WordListCountsAndWritesLines) {
   tCorpusWordList words;
   ASSERT_TRUE(tGenerateWordlist(&c, words, 1));
   const std::wstring out = tFromUTF8(dir.file("words.txt"));
-  ASSERT_TRUE(tSaveWordlist(words, out));
+  tcTestReporter reporter;
+  ASSERT_TRUE(tSaveWordlist(words, out, reporter));
   EXPECT_EQ(testsupport::ReadFile(dir.file("words.txt")), "Zed,1\napple,2\n");
-  EXPECT_FALSE(tSaveWordlist(words, tFromUTF8(dir.file("no/such/folder/w.txt"))));
+  EXPECT_FALSE(tSaveWordlist(words, tFromUTF8(dir.file("no/such/folder/w.txt")), reporter));
   // A write that fails (past the file-size limit) leaves the list saved before.
   {
     testsupport::FileSizeLimit limit(4);
     ASSERT_TRUE(limit.ok());
     words[L"zebra"] = 3;
-    EXPECT_FALSE(tSaveWordlist(words, out));
+    EXPECT_FALSE(tSaveWordlist(words, out, reporter));
   }
   EXPECT_EQ(testsupport::ReadFile(dir.file("words.txt")), "Zed,1\napple,2\n");
+  {
+    // A list that has another name (a hard link) is replaced at this name
+    // only, and the reporter handed in is told so.
+    testsupport::TempDir elsewhere;
+    const testsupport::tsHardLinkedTarget target(dir.file("words.txt"), elsewhere.file("other name"));
+    tcTestReporter told;
+    ASSERT_TRUE(tSaveWordlist(words, out, told));
+    target.ExpectLeftAndTold(told);
+  }
   tcCorpus empty(nullptr, nullptr, L"");
   EXPECT_FALSE(tGenerateWordlist(&empty, words, 1));
 }

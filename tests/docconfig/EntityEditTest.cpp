@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "support/HardLinks.h"
+#include "support/TestReporter.h"
 #include "StructureFixture.h"
 #include "docconfig/EntityEdit.h"
 #include "support/TestSupport.h"
@@ -77,7 +79,17 @@ TEST_F(EntityEditTest, SavedFileRoundTripsAndXmllintResolvesIt) {
   dtd->AddEntity(L"pct", L"50% <off> & \"more\" caf\u00e9");
   dtd->AddEntity(L"name", L"Nomyra");
   const std::string ent = dir.file("Entities.ent");
-  ASSERT_TRUE(tSaveEntitiesFile(dtd, tFromUTF8(ent)));
+  tcTestReporter reporter;
+  ASSERT_TRUE(tSaveEntitiesFile(dtd, tFromUTF8(ent), reporter));
+  {
+    // A file that has another name (a hard link) is replaced at this name
+    // only, and the reporter handed in is told so.
+    TempDir elsewhere;
+    const testsupport::tsHardLinkedTarget target(dir.file("linked.ent"), elsewhere.file("other name"));
+    tcTestReporter told;
+    ASSERT_TRUE(tSaveEntitiesFile(dtd, tFromUTF8(dir.file("linked.ent")), told));
+    target.ExpectLeftAndTold(told);
+  }
 
   tcDocument other;
   other.CreateEmptyPlovDTD();

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "export/ExportPageOptions.h"
+#include "common/Reporters.h"
 #include "export/FormattedFileExport.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -66,7 +67,7 @@ std::string HTML(tsGlossary& g, const SExportOptions& o, const tsHTMLExportOptio
   std::vector<std::wstring> written;
   std::wstring error;
   const std::wstring path = dir.wpath() + L"/g.html";
-  EXPECT_TRUE(tExportHTMLFiles(&g.doc, path, o, page, written, error)) << tToUTF8(error);
+  EXPECT_TRUE(tExportHTMLFiles(&g.doc, path, o, page, written, error, tMessagesReporter())) << tToUTF8(error);
   return ReadFile(tToUTF8(path));
 }
 
@@ -142,7 +143,7 @@ TEST(FormattedFileExport, TextWithFiltersWritesOnlyTheFilteredEntries) {
   std::wstring error;
   SExportOptions o = DialogOptions();
   o.bUseFilter = true;
-  ASSERT_TRUE(tExportTextFiles(&g.doc, dir.wpath() + L"/t.txt", o, false, written, error));
+  ASSERT_TRUE(tExportTextFiles(&g.doc, dir.wpath() + L"/t.txt", o, false, written, error, tMessagesReporter()));
   const std::string text = ReadFile(dir.file("t.txt"));
   EXPECT_NE(text.find("bank"), std::string::npos);
   EXPECT_NE(text.find("bond"), std::string::npos);
@@ -165,7 +166,7 @@ TEST(FormattedFileExport, HTMLOutputModesWriteTheFilesTheyName) {
   page.nOutputMode = 1;
   std::vector<std::wstring> written;
   std::wstring error;
-  ASSERT_TRUE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error)) << tToUTF8(error);
+  ASSERT_TRUE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error, tMessagesReporter())) << tToUTF8(error);
   // Two sections: the German one is empty; é files under "É".
   const std::wstring stem = dir.wpath() + L"/g_1_";
   EXPECT_EQ(written, (std::vector<std::wstring>{stem + L"A.html", stem + L"B.html", stem + L"C.html",
@@ -181,7 +182,7 @@ TEST(FormattedFileExport, HTMLOutputModesWriteTheFilesTheyName) {
 
   page.nOutputMode = 2;
   written.clear();
-  ASSERT_TRUE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error)) << tToUTF8(error);
+  ASSERT_TRUE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error, tMessagesReporter())) << tToUTF8(error);
   ASSERT_EQ(written.size(), 6u) << "five complete entries and the index";
   EXPECT_EQ(written.back(), path);
   const std::string first = ReadFile(tToUTF8(written[0]));
@@ -191,7 +192,7 @@ TEST(FormattedFileExport, HTMLOutputModesWriteTheFilesTheyName) {
   prefs.SetBool(L"/Exporters/HTML", L"GenerateIndex", false);
   tRmFile(path);
   written.clear();
-  ASSERT_TRUE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error));
+  ASSERT_TRUE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error, tMessagesReporter()));
   EXPECT_EQ(written.size(), 5u);
   EXPECT_FALSE(tFileExists(path)) << "no index when it is switched off";
 }
@@ -217,7 +218,7 @@ TEST(FormattedFileExport, FilesBesideTheChosenOneAreReplacedOnlyWhenTheUserAgree
     services.messages->answer = answer;
     std::vector<std::wstring> written;
     std::wstring error;
-    EXPECT_EQ(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error), answer == wxYES);
+    EXPECT_EQ(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error, tMessagesReporter()), answer == wxYES);
     ASSERT_EQ(services.messages->asked.size(), 1u);
     EXPECT_NE(services.messages->asked[0].text.find(L"2 files this export writes beside " + path + L" are there already (" +
                                                     dir.wpath() + L"/g_1_B.html, ...)"),
@@ -248,7 +249,7 @@ TEST(FormattedFileExport, FilesWithOtherNamesAreWrittenAtTheirNamesAndToldOfOnce
   services.messages->answer = wxYES;  // the page beside it may be replaced
   std::vector<std::wstring> written;
   std::wstring error;
-  ASSERT_TRUE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error)) << tToUTF8(error);
+  ASSERT_TRUE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error, tMessagesReporter())) << tToUTF8(error);
   ASSERT_EQ(services.messages->shown.size(), 1u);
   // In the order written: the letters' pages, then the index they hang from.
   EXPECT_EQ(services.messages->shown[0].text,
@@ -290,7 +291,7 @@ TEST(FormattedFileExport, HTMLStyleSheetsAndTemplate) {
     page.sTemplateFile = dir.wpath() + (bad ? L"/t.html" : L"/missing.html");
     std::vector<std::wstring> written;
     std::wstring error;
-    EXPECT_FALSE(tExportHTMLFiles(&g.doc, dir.wpath() + L"/o.html", DialogOptions(), page, written, error));
+    EXPECT_FALSE(tExportHTMLFiles(&g.doc, dir.wpath() + L"/o.html", DialogOptions(), page, written, error, tMessagesReporter()));
     EXPECT_NE(error.find(bad ? L"{{content}}" : L"could not be read"), std::wstring::npos) << tToUTF8(error);
     EXPECT_TRUE(written.empty());
   }
@@ -347,7 +348,7 @@ TEST(FormattedFileExport, EveryRTFChoiceChangesTheRTF) {
   testsupport::TempDir dir;
   auto rtf = [&](const tsRTFOptions& page) {
     std::wstring error;
-    EXPECT_TRUE(tExportRTFFile(&g.doc, dir.wpath() + L"/r.rtf", DialogOptions(), page, error)) << tToUTF8(error);
+    EXPECT_TRUE(tExportRTFFile(&g.doc, dir.wpath() + L"/r.rtf", DialogOptions(), page, error, tMessagesReporter())) << tToUTF8(error);
     return ReadFile(dir.file("r.rtf"));
   };
   tsRTFOptions none;
@@ -437,7 +438,7 @@ TEST(FormattedFileExport, HTMLSettingsAndImagePathChangeTheFiles) {
   page.nOutputMode = 2;
   std::vector<std::wstring> written;
   std::wstring error;
-  ASSERT_TRUE(tExportHTMLFiles(&g.doc, dir.wpath() + L"/g.html", DialogOptions(), page, written, error));
+  ASSERT_TRUE(tExportHTMLFiles(&g.doc, dir.wpath() + L"/g.html", DialogOptions(), page, written, error, tMessagesReporter()));
   EXPECT_EQ(ReadFile(dir.file("g.html")).rfind("<ul class=\"index\">", 0), 0u);
   prefs.SetBool(L"/Exporters/HTML", L"GenerateHTMLHeader", true);
 
@@ -460,7 +461,7 @@ TEST(FormattedFileExport, HTMLSettingsAndImagePathChangeTheFiles) {
   for (const auto& c : queries) {
     prefs.SetString(L"/Exporters/HTML", L"FilenameQuery", c.query);
     written.clear();
-    ASSERT_TRUE(tExportHTMLFiles(&g.doc, stem + L"q.html", DialogOptions(), page, written, error)) << tToUTF8(error);
+    ASSERT_TRUE(tExportHTMLFiles(&g.doc, stem + L"q.html", DialogOptions(), page, written, error, tMessagesReporter())) << tToUTF8(error);
     ASSERT_EQ(written.size(), 6u) << tToUTF8(c.query);
     EXPECT_EQ(written.back(), stem + L"q.html");
     for (const std::wstring& f : c.files)
@@ -477,7 +478,7 @@ TEST(FormattedFileExport, HTMLSettingsAndImagePathChangeTheFiles) {
   g.en->GetEntry(5)->SetAttributeS(g.def, std::wstring(300, L'\u00E9') + L"2");
   prefs.SetString(L"/Exporters/HTML", L"FilenameQuery", L"@Definition");
   written.clear();
-  ASSERT_TRUE(tExportHTMLFiles(&g.doc, stem + L"q.html", DialogOptions(), page, written, error)) << tToUTF8(error);
+  ASSERT_TRUE(tExportHTMLFiles(&g.doc, stem + L"q.html", DialogOptions(), page, written, error, tMessagesReporter())) << tToUTF8(error);
   ASSERT_EQ(written.size(), 6u);
   for (const std::wstring& f : {stem + std::wstring(125, L'\u00E9') + L".html",
                                 stem + std::wstring((255 - 6 - ecu.size()) / 2, L'\u00E9') + L"_" + ecu + L".html"}) {
@@ -581,7 +582,7 @@ TEST(FormattedFileExport, HTMLSectionsReadInTheDirectionOfTheirLanguage) {
     std::vector<std::wstring> written;
     std::wstring error;
     ASSERT_TRUE(tExportHTMLFiles(&doc, dir.wpath() + L"/t.html", SExportOptions(), tsHTMLExportOptions(), written,
-                                 error));
+                                 error, tMessagesReporter()));
     const std::string html = ReadFile(dir.file("t.html"));
     const std::string want = c.rtl ? "rtl" : "ltr";
     EXPECT_NE(std::string::npos, html.find("<html dir=\"" + want + "\"")) << html.substr(0, 200);
@@ -641,7 +642,7 @@ TEST(FormattedFileExport, RTFDirectionSettingsChangeRightToLeftText) {
     prefs.SetBool(dir, L"OutputBothDirectionMarkersWithCharStyles", c.both);
     prefs.SetBool(dir, L"OutputZeroWidthNonJoiner", c.joiner);
     std::wstring error;
-    ASSERT_TRUE(tExportRTFFile(&f.doc, path, DialogOptions(), page, error)) << tToUTF8(error);
+    ASSERT_TRUE(tExportRTFFile(&f.doc, path, DialogOptions(), page, error, tMessagesReporter())) << tToUTF8(error);
     const std::string rtf = ReadFile(tToUTF8(path));
     EXPECT_NE(rtf.find(c.headword + " (" + c.definition + ")"), std::string::npos) << rtf;
   }
@@ -665,7 +666,7 @@ TEST(FormattedFileExport, RTFSettingsChangeTheFiles) {
   auto rtf = [&](std::vector<std::wstring>& written) {
     written.clear();
     std::wstring error;
-    EXPECT_TRUE(tExportRTFFiles(&g.doc, path, DialogOptions(), page, written, error)) << tToUTF8(error);
+    EXPECT_TRUE(tExportRTFFiles(&g.doc, path, DialogOptions(), page, written, error, tMessagesReporter())) << tToUTF8(error);
   };
   std::vector<std::wstring> written;
   rtf(written);
@@ -727,10 +728,10 @@ TEST(FormattedFileExport, TextOfEveryStyleSet) {
   testsupport::TempDir dir;
   std::vector<std::wstring> written;
   std::wstring error;
-  ASSERT_TRUE(tExportTextFiles(&g.doc, dir.wpath() + L"/t.txt", DialogOptions(), false, written, error));
+  ASSERT_TRUE(tExportTextFiles(&g.doc, dir.wpath() + L"/t.txt", DialogOptions(), false, written, error, tMessagesReporter()));
   EXPECT_EQ(written, std::vector<std::wstring>{dir.wpath() + L"/t.txt"});
   written.clear();
-  ASSERT_TRUE(tExportTextFiles(&g.doc, dir.wpath() + L"/t.txt", DialogOptions(), true, written, error));
+  ASSERT_TRUE(tExportTextFiles(&g.doc, dir.wpath() + L"/t.txt", DialogOptions(), true, written, error, tMessagesReporter()));
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(written[0], dir.wpath() + L"/t - Default.txt");
   const std::string full = ReadFile(tToUTF8(written[0])), headwords = ReadFile(tToUTF8(written[1]));

@@ -5,11 +5,14 @@
 #include "ExportFixture.h"
 #include "export/ExportRawXML.h"
 #include "export/ExportTarget.h"
+#include "export/FormattedFileExport.h"
 #include "export/OnlineExporter.h"
 #include "export/XSLTTransforms.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/ExportXML.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/misc/Converters.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/script/Trust.h"
@@ -94,6 +97,47 @@ TEST(HardLinkedExportTargets, TheOtherNameKeepsTheOldFileAndTheReporterIsTold) {
                                  L"commands.sql", &notice));
          tTellHardLinksLeft(r, notice);
        }},
+      {"a file an export target appends to", [](tsTermbaseFixture&) { return std::string("log.xml"); },
+       [](tsTermbaseFixture&, const std::string& dir, tcTestReporter& r) {
+         tcExportTargetDisk target;
+         target.SetFolder(dir);
+         EXPECT_TRUE(target.WriteFileInFolder("log.xml", "<more/>", true));
+         for (const std::wstring& notice : target.TakeLinksLeft()) tTellHardLinksLeft(r, notice);
+         EXPECT_EQ(testsupport::ReadFile(dir + "/log.xml"), "old contents\n<more/>");
+       }},
+      {"the formatted HTML export", [](tsTermbaseFixture&) { return std::string("page.html"); },
+       [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) {
+         f.Add(f.en, L"bank", L"noun");
+         tsHTMLExportOptions page;
+         std::vector<std::wstring> written;
+         std::wstring error;
+         EXPECT_TRUE(tExportHTMLFiles(&f.doc, tFromUTF8(dir + "/page.html"), SExportOptions(), page, written, error, r))
+             << tToUTF8(error);
+       }},
+      {"the formatted text export", [](tsTermbaseFixture&) { return std::string("page.txt"); },
+       [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) {
+         f.Add(f.en, L"bank", L"noun");
+         std::vector<std::wstring> written;
+         std::wstring error;
+         EXPECT_TRUE(
+             tExportTextFiles(&f.doc, tFromUTF8(dir + "/page.txt"), SExportOptions(), false, written, error, r))
+             << tToUTF8(error);
+       }},
+      {"subtitles to text", [](tsTermbaseFixture&) { return std::string("film.txt"); },
+       [](tsTermbaseFixture&, const std::string& dir, tcTestReporter& r) {
+         testsupport::WriteFile(dir + "/film.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+         std::wstring notice;
+         EXPECT_TRUE(tSRTToText(tFromUTF8(dir + "/film.srt"), tFromUTF8(dir + "/film.txt"), &notice));
+         tTellHardLinksLeft(r, notice);
+       }},
+      {"a translation catalog", [](tsTermbaseFixture&) { return std::string("Deutsch.lang"); },
+       [](tsTermbaseFixture&, const std::string& dir, tcTestReporter& r) {
+         tcLocalisationEngine engine;
+         engine.SetLocString("A_KEY", L"Offen");
+         std::wstring notice;
+         EXPECT_TRUE(engine.SaveLocStrings(tFromUTF8(dir + "/Deutsch.lang"), false, &notice));
+         tTellHardLinksLeft(r, notice);
+       }},
       {"publishing's style sheet", [](tsTermbaseFixture&) { return std::string("styles.css"); },
        [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) { Publish(f, dir, r, true); }},
       {"publishing's SQL file", [](tsTermbaseFixture&) { return std::string("db0001_utf8.sql"); },
@@ -108,6 +152,43 @@ TEST(HardLinkedExportTargets, TheOtherNameKeepsTheOldFileAndTheReporterIsTold) {
     tcTestReporter reporter;
     c.write(f, dir.path(), reporter);
     target.ExpectLeftAndTold(reporter);
+  }
+}
+
+// A write that stops half-way (a full disk, a size limit) leaves the file
+// written in place as it was: the export target's append and replace, and
+// the text of subtitles.
+TEST(WritesInPlace, AFailureHalfWayLeavesTheOldFile) {
+  const std::string old = "<earlier>" + std::string(3000, 'x') + "</earlier>\n";
+  const struct {
+    const char* name;
+    std::function<bool(const std::string& path)> write;
+  } cases[] = {
+      {"an export target's append",
+       [](const std::string& path) {
+         tcExportTargetDisk target;
+         return target.WriteFile(path, std::string(10000, 'y'), true);
+       }},
+      {"an export target's replace",
+       [](const std::string& path) {
+         tcExportTargetDisk target;
+         return target.WriteFile(path, std::string(10000, 'y'), false);
+       }},
+      {"subtitles to text",
+       [](const std::string& path) { return tSRTToText(tFromUTF8(path + ".srt"), tFromUTF8(path)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string path = dir.file("target.txt");
+    testsupport::WriteFile(path, old);
+    testsupport::WriteFile(path + ".srt", "1\n00:00:01,000 --> 00:00:02,000\n" + std::string(10000, 'y') + "\n");
+    {
+      testsupport::FileSizeLimit limit(6000);
+      ASSERT_TRUE(limit.ok());
+      EXPECT_FALSE(c.write(path));
+    }
+    EXPECT_EQ(testsupport::ReadFile(path), old);
   }
 }
 

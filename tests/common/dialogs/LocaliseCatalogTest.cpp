@@ -4,6 +4,8 @@
 
 #include "common/LocaliseCatalog.h"
 #include "fendcore/base/Text.h"
+#include "support/HardLinks.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -20,6 +22,7 @@ class LocaliseCatalogTest : public ::testing::Test {
   }
   TempDir m_dir;
   std::wstring m_folder;
+  tcTestReporter m_reporter;
 };
 
 std::vector<std::wstring> Keys(const tcLocaliseCatalog& c, const std::vector<size_t>& rows) {
@@ -79,13 +82,22 @@ TEST_F(LocaliseCatalogTest, EditingMarksModifiedOnceAndSavesTheTranslations) {
 
   // A shipped catalog name is saved in the catalog folder, not the working folder.
   EXPECT_EQ(c.GetSavePath(), m_folder + L"Deutsch.lang");
-  ASSERT_EQ(c.Save(), tcLocaliseCatalog::SAVE_OK);
+  ASSERT_EQ(c.Save(m_reporter), tcLocaliseCatalog::SAVE_OK);
   EXPECT_FALSE(c.IsModified());
   tcLocaliseCatalog again;
   again.Open(m_folder, L"Deutsch");
   EXPECT_EQ(again.GetEntry(3).translation, L"Zebra\tgestreift");
   EXPECT_EQ(again.GetEntry(2).translation, L"Zwei\nZeilen");
   EXPECT_EQ(again.GetEntry(0).translation, L"Datei speichern");
+
+  // A catalog that has another name (a hard link) is replaced at this name
+  // only, and the reporter handed in is told so.
+  TempDir elsewhere;
+  const tsHardLinkedTarget target(m_dir.file("shipped/Deutsch.lang"), elsewhere.file("other name"));
+  tcTestReporter told;
+  again.SetTranslation(1, L"Offen");
+  ASSERT_EQ(again.Save(told), tcLocaliseCatalog::SAVE_OK);
+  target.ExpectLeftAndTold(told);
 }
 
 TEST_F(LocaliseCatalogTest, EnglishIsNeverOverwritten) {
@@ -94,7 +106,7 @@ TEST_F(LocaliseCatalogTest, EnglishIsNeverOverwritten) {
     tcLocaliseCatalog c;
     c.Open(m_folder, name);
     c.SetTranslation(0, L"changed");
-    EXPECT_EQ(c.Save(), tcLocaliseCatalog::SAVE_REFUSED_ENGLISH) << name;
+    EXPECT_EQ(c.Save(m_reporter), tcLocaliseCatalog::SAVE_REFUSED_ENGLISH) << name;
     EXPECT_TRUE(c.IsModified());
   }
   // Also not through a path to the file itself.
@@ -102,7 +114,7 @@ TEST_F(LocaliseCatalogTest, EnglishIsNeverOverwritten) {
   c.Open(m_folder, L"");
   c.SetTranslation(0, L"changed");
   c.SetFileName(m_folder + L"English.lang");
-  EXPECT_EQ(c.Save(), tcLocaliseCatalog::SAVE_FAILED);
+  EXPECT_EQ(c.Save(m_reporter), tcLocaliseCatalog::SAVE_FAILED);
   EXPECT_EQ(ReadFile(m_dir.file("shipped/English.lang")), english);
 }
 
@@ -110,10 +122,10 @@ TEST_F(LocaliseCatalogTest, NewCatalogWithoutNameFailsToSaveAndStaysModified) {
   tcLocaliseCatalog c;
   c.Open(m_folder, L"");
   c.SetTranslation(1, L"Ouvrir");
-  EXPECT_EQ(c.Save(), tcLocaliseCatalog::SAVE_FAILED);
+  EXPECT_EQ(c.Save(m_reporter), tcLocaliseCatalog::SAVE_FAILED);
   EXPECT_TRUE(c.IsModified());
   c.SetFileName(tFromUTF8(m_dir.file("Francais.lang")));
-  EXPECT_EQ(c.Save(), tcLocaliseCatalog::SAVE_OK);
+  EXPECT_EQ(c.Save(m_reporter), tcLocaliseCatalog::SAVE_OK);
   EXPECT_NE(ReadFile(m_dir.file("Francais.lang")).find("A_KEY\tOuvrir"), std::string::npos);
 }
 

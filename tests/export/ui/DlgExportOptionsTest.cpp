@@ -18,6 +18,7 @@
 
 #include "common/PreferenceStore.h"
 #include "export/ExportCommon.h"
+#include "common/Reporters.h"
 #include "export/FormattedFileExport.h"
 #include "export/ui/DlgExportOptions.h"
 #include "fendcore/base/Text.h"
@@ -393,8 +394,8 @@ TEST(DlgExportOptions, ChoicesMadeInTheDialogChangeTheExportedFiles) {
     std::vector<std::wstring> written;
     std::wstring error;
     const std::wstring base = dir.wpath() + L"/" + tFromUTF8(name);
-    EXPECT_TRUE(tExportHTMLFiles(&f.doc, base + L".html", options, pages.html, written, error)) << tToUTF8(error);
-    EXPECT_TRUE(tExportRTFFile(&f.doc, base + L".rtf", options, pages.rtf, error)) << tToUTF8(error);
+    EXPECT_TRUE(tExportHTMLFiles(&f.doc, base + L".html", options, pages.html, written, error, tMessagesReporter())) << tToUTF8(error);
+    EXPECT_TRUE(tExportRTFFile(&f.doc, base + L".rtf", options, pages.rtf, error, tMessagesReporter())) << tToUTF8(error);
     return std::make_pair(written, testsupport::ReadFile(dir.file(name + ".rtf")));
   };
   const auto plain = run([](CDlgExportOptions&, CHTMLOptions&, CRTFOptions&) {}, "plain");
@@ -486,7 +487,7 @@ TEST(DlgExportOptions, XMLPageAndImagePathChangeTheExportedFiles) {
     }
     std::vector<std::wstring> written;
     std::wstring error;
-    EXPECT_TRUE(tExportHTMLFiles(&f.doc, base + L".html", options, pages.html, written, error)) << tToUTF8(error);
+    EXPECT_TRUE(tExportHTMLFiles(&f.doc, base + L".html", options, pages.html, written, error, tMessagesReporter())) << tToUTF8(error);
   };
   run(false, "plain");
   run(true, "chosen");

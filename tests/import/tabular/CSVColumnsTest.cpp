@@ -2,6 +2,8 @@
 // structure (also when it has a cycle), row texts and the defaults file.
 #include <gtest/gtest.h>
 
+#include "support/HardLinks.h"
+#include "support/TestReporter.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/DTDEdit.h"
 #include "import/CSVColumns.h"
@@ -35,13 +37,14 @@ TEST(CSVColumnsTest, DefaultsFileKeepsSpecificationsButNotFlags) {
   testsupport::TempDir dir;
   std::wstring path = dir.wpath() + L"/sub/ImportCSVDefaults.txt";
   std::vector<std::wstring> sources{L"(nothing)", L"{Entry ID}", L"Lemma::Form"};
-  ASSERT_TRUE(tSaveCSVDefaults(path, {{L"Lemma::Form", 1}, {L"Gone::Field", 0}}));
+  tcTestReporter reporter;
+  ASSERT_TRUE(tSaveCSVDefaults(path, {{L"Lemma::Form", 1}, {L"Gone::Field", 0}}, reporter));
   EXPECT_EQ("Lemma::Form\nGone::Field\n", testsupport::ReadFile(dir.file("sub/ImportCSVDefaults.txt")));
   {
     // A write that fails (past the file-size limit) leaves the defaults saved before.
     testsupport::FileSizeLimit limit(4);
     ASSERT_TRUE(limit.ok());
-    EXPECT_FALSE(tSaveCSVDefaults(path, {{L"Sense::Definition", 0}}));
+    EXPECT_FALSE(tSaveCSVDefaults(path, {{L"Sense::Definition", 0}}, reporter));
   }
   EXPECT_EQ("Lemma::Form\nGone::Field\n", testsupport::ReadFile(dir.file("sub/ImportCSVDefaults.txt")));
   testsupport::WriteFile(dir.file("sub/ImportCSVDefaults.txt"), "Lemma::Form\n\nGone::Field\n");
@@ -51,6 +54,15 @@ TEST(CSVColumnsTest, DefaultsFileKeepsSpecificationsButNotFlags) {
   EXPECT_EQ(0, columns[0].nFlag);
   EXPECT_EQ(L"(nothing)", columns[1].sField) << "an unknown line becomes the first source name";
   EXPECT_TRUE(tLoadCSVDefaults(dir.wpath() + L"/none.txt", sources).empty());
+  {
+    // Defaults that have another name (a hard link) are replaced at this
+    // name only, and the reporter handed in is told so.
+    testsupport::TempDir elsewhere;
+    const testsupport::tsHardLinkedTarget target(dir.file("sub/ImportCSVDefaults.txt"), elsewhere.file("other name"));
+    tcTestReporter told;
+    ASSERT_TRUE(tSaveCSVDefaults(path, {{L"Lemma::Form", 0}}, told));
+    target.ExpectLeftAndTold(told);
+  }
 }
 
 }  // namespace

@@ -760,6 +760,12 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     // written (else as the parser told it).
     tsXMLFileForm file;
     if (tReadXMLFileForm(m_sDatasource, file)) tKeepInterchangeFileForm(*m_pDoc, kTBXPropertiesGroup, file);
+    // How the file ends after its root (a tool's file may have no line end
+    // there); one line end, as the writer ends a file without it, is not
+    // kept.
+    std::wstring tail;
+    if (tReadXMLFileTail(m_sDatasource, file, tail) && tail != L"\n")
+      props->SetString(kTBXPropertiesGroup, kXMLTrailingSpaceProperty, tail);
     const std::wstring& prolog = file.prologRead ? file.prolog : m_sProlog;
     if (!prolog.empty()) props->SetString(kTBXPropertiesGroup, kTBXPrologProperty, prolog);
     tKeepInterchangeXMLVersion(*m_pDoc, kTBXPropertiesGroup, FileDeclaresXML11(), FileStandalone());

@@ -916,8 +916,8 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   w.Put(L"</" + w.N(L"body") + L">\n");
   const std::wstring back = prop(kTBXBackProperty);
   if (!back.empty()) w.Put(back + L"\n");
-  w.Put(L"</" + w.N(L"text") + L">\n</" + rootName + L">\n");
-  w.Put(prop(kXMLEpilogProperty));
+  w.Put(L"</" + w.N(L"text") + L">\n</" + rootName + L">");
+  w.Put(tInterchangeFileEnd(doc.GetProperties(), kTBXPropertiesGroup));
   if (entries) *entries = (int)concepts.size();
   if (dropped) *dropped = w.XML().count.dropped;
   if (leftOut) *leftOut = w.LeftOut();

@@ -254,12 +254,6 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   // properties holds entries of the file too), in the file's order (an
   // XLIFF file's <file> elements, whose entries share one key, come from a
   // database in whatever order its server hands them over).
-  auto entries = [&] {
-    for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
-      w.Node(out, *e);
-      out += L"\n";
-    }
-  };
   if (xliff) {
     // The layout between the root's tags as the file had it (the root's
     // own elements in their places; one added on a line of its own), and
@@ -286,20 +280,16 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
     out += layout.empty() ? std::wstring(L"\n") : layout.back();
     out += tcTreeWriter::KeptMarkup(*section, kXMLMarkupEndAttribute);
     out += L"</" + w.Name(L"xliff") + L">";
-    const std::wstring epilog = props ? props->GetString(group, kXMLEpilogProperty, L"") : std::wstring();
-    const bool tailKept = props && props->PropertyExists(group, kXMLTrailingSpaceProperty);
-    if (!tailKept) {
-      out += L"\n" + epilog;
-    } else {
-      // The comments and instructions after the root, each on a line, end
-      // as the file ended.
-      if (!epilog.empty()) out += L"\n" + epilog.substr(0, epilog.size() - (epilog.back() == L'\n' ? 1 : 0));
-      out += props->GetString(group, kXMLTrailingSpaceProperty, L"");
-    }
   } else {
-    entries();
-    if (props) out += props->GetString(group, kXMLEpilogProperty, L"");
+    // A TMX file's root is its one entry (any other on a line of its own).
+    bool first = true;
+    for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
+      if (!first) out += L"\n";
+      first = false;
+      w.Node(out, *e);
+    }
   }
+  out += tInterchangeFileEnd(props, group);
   references = w.m_nReferences;
   markupDropped = w.m_MarkupDropped;
   return tToUTF8(out);
@@ -640,10 +630,11 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       // written (else as the parser told it).
       tsXMLFileForm file;
       if (tReadXMLFileForm(m_sDatasource, file)) tKeepInterchangeFileForm(*m_pDoc, m_Format.group, file);
-      // How an XLIFF file ends after its root (a tool's file may have no
-      // line end there).
+      // How the file ends after its root (a tool's file may have no line
+      // end there); one line end, as the writers end a file without it, is
+      // not kept.
       std::wstring tail;
-      if (!m_Format.rootIsEntry && tReadXMLFileTail(m_sDatasource, file, tail))
+      if (tReadXMLFileTail(m_sDatasource, file, tail) && tail != L"\n")
         props->SetString(m_Format.group, kXMLTrailingSpaceProperty, tail);
       const std::wstring& prolog = file.prologRead ? file.prolog : m_sProlog;
       if (!prolog.empty()) props->SetString(m_Format.group, kInterchangePrologProperty, prolog);

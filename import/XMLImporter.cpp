@@ -557,6 +557,16 @@ bool tsInterchangeXMLForm::TextChildren(std::wstring& out, const tcNode& node, s
   return true;
 }
 
+std::wstring tInterchangeFileEnd(tcProperties* props, const wchar_t* group) {
+  const std::wstring epilog = props ? props->GetString(group, kXMLEpilogProperty, L"") : std::wstring();
+  if (!props || !props->PropertyExists(group, kXMLTrailingSpaceProperty)) return L"\n" + epilog;
+  // The comments and instructions after the root, each on a line, end as
+  // the file ended.
+  std::wstring end;
+  if (!epilog.empty()) end = L"\n" + epilog.substr(0, epilog.size() - (epilog.back() == L'\n' ? 1 : 0));
+  return end + props->GetString(group, kXMLTrailingSpaceProperty, L"");
+}
+
 void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11, const std::wstring& standalone) {
   if (tcProperties* props = doc.GetProperties()) {
     if (xml11)

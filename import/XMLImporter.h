@@ -188,9 +188,16 @@ extern const wchar_t* const kXMLStandaloneProperty;  // "XMLStandalone"
 // them after the root again.
 extern const wchar_t* const kXMLEpilogProperty;  // "Epilog"
 // The white space the file ends with after its last markup, as written
-// (tReadXMLFileTail; "" when it ends on the markup): an XLIFF file's writer
-// ends the file so again, where without it the file ends with a line end.
+// (tReadXMLFileTail; "" when it ends on the markup): the TBX, TMX and XLIFF
+// writers end the file so again, where without it the file ends with a line
+// end.
 extern const wchar_t* const kXMLTrailingSpaceProperty;  // "TrailingSpace"
+// What a TBX, TMX or XLIFF writer puts after the root's end tag, from the
+// properties of the format's group: the epilog (kXMLEpilogProperty) on
+// lines of its own, then the file's end as the file read had it
+// (kXMLTrailingSpaceProperty); a document not read from a file, or read
+// before the end was kept, ends with a line end after the root.
+std::wstring tInterchangeFileEnd(tcProperties* props, const wchar_t* group);
 void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11,
                                 const std::wstring& standalone = std::wstring());
 // The save warning for characters an XML 1.0 file could not hold (empty

@@ -3040,3 +3040,91 @@ TEST_F(InterchangeFidelity, XLIFFKeepsTheLayoutBetweenItsRootsTagsAndAfterIt) {
   EXPECT_EQ(after[1], before[1]);
   EXPECT_NE(after[0].find("Guten Tag"), std::string::npos) << after[0];
 }
+
+// A TMX or TBX file as other tools write it (a TMX with inline codes and a
+// header with props, Windows line ends and no line end at its end; a TBX
+// v2 martif file likewise; a current TBX file with every element prefixed
+// and blank lines after the root) is written back, a unit edited, ending
+// as it ended after its root (no line end, or the blank lines), with the
+// bytes before its root and its line ends as they were, and saved again
+// the same bytes; translate-toolkit reads the units back with the edit and
+// the others as they were.
+TEST_F(InterchangeFidelity, TMXAndTBXEndAsTheFileEndedAfterTheRoot) {
+  const std::string tmx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<tmx version=\"1.4\">\r\n"
+      "  <header creationtool=\"Converter\" creationtoolversion=\"2.1\" segtype=\"sentence\" o-tmf=\"x\" "
+      "adminlang=\"en\" srclang=\"en\" datatype=\"html\">\r\n"
+      "    <prop type=\"x-project\">Demo</prop>\r\n"
+      "  </header>\r\n"
+      "  <body>\r\n"
+      "    <tu tuid=\"1\"><tuv xml:lang=\"en\"><seg>Press <bpt i=\"1\">&lt;b&gt;</bpt>OK<ept i=\"1\">&lt;/b&gt;</ept>"
+      "</seg></tuv><tuv xml:lang=\"de\"><seg>Dr\xC3\xBC" "cken Sie <bpt i=\"1\">&lt;b&gt;</bpt>OK<ept i=\"1\">"
+      "&lt;/b&gt;</ept></seg></tuv></tu>\r\n"
+      "    <tu tuid=\"2\"><tuv xml:lang=\"en\"><seg>Cancel</seg></tuv><tuv xml:lang=\"de\"><seg>Abbrechen</seg>"
+      "</tuv></tu>\r\n"
+      "  </body>\r\n"
+      "</tmx>";
+  const std::string martif =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<martif type=\"TBX\" xml:lang=\"en\">\r\n"
+      "<martifHeader><fileDesc><sourceDesc><p>Exported by a tool</p></sourceDesc></fileDesc></martifHeader>\r\n"
+      "<text>\r\n<body>\r\n"
+      "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>bank</term></tig></langSet>"
+      "<langSet xml:lang=\"de\"><tig><term>Bank</term></tig></langSet></termEntry>\r\n"
+      "<termEntry id=\"c2\"><langSet xml:lang=\"en\"><tig><term>river</term></tig></langSet>"
+      "<langSet xml:lang=\"de\"><tig><term>Fluss</term></tig></langSet></termEntry>\r\n"
+      "</body>\r\n</text>\r\n"
+      "</martif>";
+  const std::string current =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<tbx:tbx xmlns:tbx=\"urn:iso:std:iso:30042:ed-2\" type=\"TBX-Basic\" style=\"dca\" xml:lang=\"en\">\n"
+      "  <tbx:tbxHeader><tbx:fileDesc><tbx:sourceDesc><tbx:p>A tool</tbx:p></tbx:sourceDesc></tbx:fileDesc>"
+      "</tbx:tbxHeader>\n"
+      "  <tbx:text>\n    <tbx:body>\n"
+      "      <tbx:conceptEntry id=\"c1\"><tbx:langSec xml:lang=\"en\"><tbx:termSec><tbx:term>bank</tbx:term>"
+      "</tbx:termSec></tbx:langSec><tbx:langSec xml:lang=\"de\"><tbx:termSec><tbx:term>Bank</tbx:term>"
+      "</tbx:termSec></tbx:langSec></tbx:conceptEntry>\n"
+      "      <tbx:conceptEntry id=\"c2\"><tbx:langSec xml:lang=\"en\"><tbx:termSec><tbx:term>river</tbx:term>"
+      "</tbx:termSec></tbx:langSec><tbx:langSec xml:lang=\"de\"><tbx:termSec><tbx:term>Fluss</tbx:term>"
+      "</tbx:termSec></tbx:langSec></tbx:conceptEntry>\n"
+      "    </tbx:body>\n  </tbx:text>\n"
+      "</tbx:tbx>\n\n";
+  const struct {
+    const char* name;
+    tKind kind;
+    std::string bytes;
+    const char *root, *ttk, *before, *after;
+    bool term;
+  } cases[] = {
+      {"tool14.tmx", tKind::TMX, tmx, "tmx", "tmx", "Abbrechen", "Verwerfen", false},
+      {"tool-martif.tbx", tKind::TBX, martif, "martif", "tbx", "Fluss", "Strom", true},
+      {"tool-prefixed.tbx", tKind::TBX, current, "tbx:tbx", nullptr, "Fluss", "Strom", true},
+  };
+  // What follows the root's end tag.
+  const auto end = [](const std::string& xml) { return xml.substr(xml.rfind('>') + 1); };
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = run.dir.file(c.name);
+    testsupport::WriteFile(in, c.bytes);
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(EditAndSave(c.kind, in, c.before, c.after, c.term, saved));
+    const std::string out = testsupport::ReadFile(saved);
+    EXPECT_EQ(end(out), end(c.bytes)) << out;
+    EXPECT_EQ(HeadAndLineEnds(out, c.root), HeadAndLineEnds(c.bytes, c.root));
+    EXPECT_NE(out.find(c.after), std::string::npos) << out;
+    EXPECT_EQ(out.find(c.before), std::string::npos) << out;
+    EXPECT_EQ(testsupport::ReadFile(SaveClean(std::string("again-") + c.name)), out) << "saved again";
+    if (!ttk || !c.ttk) continue;
+    const std::vector<std::string> before = testsupport::TranslateToolkitUnitLines(c.ttk, in);
+    const std::vector<std::string> after = testsupport::TranslateToolkitUnitLines(c.ttk, saved);
+    ASSERT_EQ(before.size(), 2u) << testsupport::TranslateToolkitUnits(c.ttk, in);
+    ASSERT_EQ(after.size(), 2u) << testsupport::TranslateToolkitUnits(c.ttk, saved);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_NE(after[1].find(c.after), std::string::npos) << after[1];
+  }
+  EXPECT_EQ(end(current), "\n\n");
+  EXPECT_EQ(end(tmx), "");
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}

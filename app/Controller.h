@@ -84,11 +84,15 @@ class tcController {
   // as XML) of the switches; other codes do nothing.
   void DoCommand(int code, tsCoreSwitches& switches);
   // 26985 refreshes the document status from the IO of the document the
-  // command works on (nothing without one, or one that brings no news).
+  // command works on (nothing without one, or one that brings no news); an
+  // update that failed is told in a warning message, and the windows are
+  // refreshed all the same.
   void DoUICommand(int id, tcIO* io);
   // Deletes the entries tagged in the document's section windows.
   // confirmed: the caller has confirmed already. Otherwise the user is
-  // asked; without user interaction nothing is deleted unconfirmed.
+  // asked; without user interaction nothing is deleted unconfirmed. Tagged
+  // entries another user deleted meanwhile are skipped, each a log line,
+  // and told in one warning message.
   void DeleteTaggedEntries(tcDocument* doc, bool confirmed = false);
   // The view-settings dialogs; afterwards every section window applies them.
   void AttributesWindowSettingsDialog();

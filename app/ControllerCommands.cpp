@@ -20,6 +20,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
@@ -30,6 +31,17 @@
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/io/SharedStorage.h"
 
+
+const wchar_t* const kStatusUpdateFailed = L"Failed to update the document status";
+
+std::wstring tTaggedSkippedText(int skipped) {
+  if (skipped == 1)
+    return L"A tagged entry was skipped: it appears to have been deleted meanwhile (the most likely reason for this "
+           L"is if another user deleted the entry).";
+  return tStrFormat(L"%d tagged entries were skipped: they appear to have been deleted meanwhile (the most likely "
+                    L"reason for this is if another user deleted them).",
+                    skipped);
+}
 
 const wchar_t* const kRemotelyDeletedWarning =
     L"Skipping entry that appears to have been remotely deleted (the most likely reason for this is if another user "
@@ -205,7 +217,7 @@ void tcController::DoUICommand(int id, tcIO* io) {
   tiSharedStorage* shared = tSharedStorage(io);
   if (!shared) return;
   tcLog::LogStr("IOUpdate");
-  if (!shared->IOUpdate()) kwLogVisibleWarning(L"Failed to update the document status");
+  if (!shared->IOUpdate()) tTellWarning(kStatusUpdateFailed);
   tForEachSectionWindow([](tcSectionWindowOps* w) {
     if (tcEntry* e = w->GetSelectedEntry()) w->SetSelectedEntry(e->GetID(), true);
   });
@@ -247,41 +259,51 @@ void tcController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
     }
     if (!tAskYesNo(Tr("GENERIC_CONFIRM_DANGEROUS"), Tr("MESSAGETITLE_WARNING"))) return;
   }
-  // Every window's list drops the deleted entries' rows in one pass at the
-  // end, not a pass per entry (a window may show rows of another's entries).
-  struct tsBulkRemoval {
-    tsBulkRemoval() { tForEachSectionWindow([](tcSectionWindowOps* w) { w->BeginEntryListBulkRemoval(); }); }
-    ~tsBulkRemoval() { tForEachSectionWindow([](tcSectionWindowOps* w) { w->EndEntryListBulkRemoval(); }); }
-  } bulkRemoval;
-  // Windows in list order; a window closed meanwhile is left out.
-  for (int i = 0; i < tGetNumZVWindows(); ++i) {
-    CZVWindowBase* base = tGetZVWindow((uint32_t)i);
-    auto b = std::find_if(batches.begin(), batches.end(), [base](const tsBatch& x) { return x.window == base; });
-    if (b == batches.end() || b->entries.empty()) continue;
-    tcSectionWindowOps* w = tSectionOps(base);
-    const std::vector<tcNode*> entries = std::move(b->entries);
-    b->entries.clear();  // each window once, even when listed twice
-    const int total = (int)entries.size();
-    {
-      tcProgressDialog progress;
-      progress.Init(Tr("GENERIC_PLEASEWAIT"), tDeleteTaggedProgressText(0, total), total, 237);
-      for (int k = 0; k < total; ++k) {
-        if (progress.ShouldUpdate() && !progress.Update(k, tDeleteTaggedProgressText(k, total))) break;
-        tcNode* node = entries[k];
-        if (b->alive->NodeNotInSet(node)) {
-          kwLogVisibleWarning(L"%ls", kRemotelyDeletedWarning);
-          continue;
-        }
-        if (node->IsKindOfClass(NODE_ENTRY)) {
-          w->EntryDelete(static_cast<tcEntry*>(node), true);
-        } else {
-          doc->DeleteTreeFromDoc(node);
-          doc->DeleteTreeFromMem(node);
+  // Entries gone meanwhile: a log line each; those another user deleted
+  // (not this run, through a window that listed them too) are told in one
+  // message once the lists are whole again.
+  std::unordered_set<const tcNode*> deletedHere;
+  int skipped = 0;
+  {
+    // Every window's list drops the deleted entries' rows in one pass at the
+    // end, not a pass per entry (a window may show rows of another's entries).
+    struct tsBulkRemoval {
+      tsBulkRemoval() { tForEachSectionWindow([](tcSectionWindowOps* w) { w->BeginEntryListBulkRemoval(); }); }
+      ~tsBulkRemoval() { tForEachSectionWindow([](tcSectionWindowOps* w) { w->EndEntryListBulkRemoval(); }); }
+    } bulkRemoval;
+    // Windows in list order; a window closed meanwhile is left out.
+    for (int i = 0; i < tGetNumZVWindows(); ++i) {
+      CZVWindowBase* base = tGetZVWindow((uint32_t)i);
+      auto b = std::find_if(batches.begin(), batches.end(), [base](const tsBatch& x) { return x.window == base; });
+      if (b == batches.end() || b->entries.empty()) continue;
+      tcSectionWindowOps* w = tSectionOps(base);
+      const std::vector<tcNode*> entries = std::move(b->entries);
+      b->entries.clear();  // each window once, even when listed twice
+      const int total = (int)entries.size();
+      {
+        tcProgressDialog progress;
+        progress.Init(Tr("GENERIC_PLEASEWAIT"), tDeleteTaggedProgressText(0, total), total, 237);
+        for (int k = 0; k < total; ++k) {
+          if (progress.ShouldUpdate() && !progress.Update(k, tDeleteTaggedProgressText(k, total))) break;
+          tcNode* node = entries[k];
+          if (b->alive->NodeNotInSet(node)) {
+            kwLogVisibleWarning(L"%ls", kRemotelyDeletedWarning);
+            if (!deletedHere.count(node)) ++skipped;
+            continue;
+          }
+          deletedHere.insert(node);
+          if (node->IsKindOfClass(NODE_ENTRY)) {
+            w->EntryDelete(static_cast<tcEntry*>(node), true);
+          } else {
+            doc->DeleteTreeFromDoc(node);
+            doc->DeleteTreeFromMem(node);
+          }
         }
       }
+      w->RefreshPreview();
     }
-    w->RefreshPreview();
   }
+  if (skipped > 0) tTellWarning(tTaggedSkippedText(skipped));
 }
 
 void tcController::AttributesWindowSettingsDialog() {

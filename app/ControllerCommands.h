@@ -48,7 +48,12 @@ const char* tTagCommandName(int code);
 teSectionCommand tTagCommandSectionCommand(int code);
 // "[k/n]" followed by 42 blanks.
 std::wstring tDeleteTaggedProgressText(int done, int total);
+// The log line of each tagged entry skipped because it went meanwhile, and
+// the one message of a deletion that skipped some another user deleted.
 extern const wchar_t* const kRemotelyDeletedWarning;
+std::wstring tTaggedSkippedText(int skipped);
+// The warning of a failed refresh of the document status.
+extern const wchar_t* const kStatusUpdateFailed;
 // Records "cmd," + name as a usage event.
 void tLogCommandUsage(const char* name);
 // Whether the preview shows the hidden fields while a search steps through

@@ -280,6 +280,11 @@ void tMessageBoxWithCaption(const std::wstring& message, const std::wstring& cap
   tMessages().Message(message, caption, style, parent);
 }
 
+void tTellWarning(const std::wstring& text, wxWindow* parent) {
+  kwLogVisibleWarning(L"%ls", text.c_str());
+  tMessageBox(text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), tMB_ICON_WARNING, parent);
+}
+
 bool tAskYesNo(const std::wstring& message, const std::wstring& caption, wxWindow* parent) {
   return tMessages().Ask(message, caption, wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, parent) == wxYES;
 }

@@ -262,6 +262,11 @@ void tMessageBox(const std::wstring& message, const std::wstring& caption = std:
 // As tMessageBox, with the caption shown as given (also when empty).
 void tMessageBoxWithCaption(const std::wstring& message, const std::wstring& caption, int style,
                             wxWindow* parent = nullptr);
+// A warning the user must see (work lost, refused or taken over, or a
+// command that did nothing he asked): the log keeps it as a visible
+// warning, and the user is told in a message box with the warning's title
+// and icon (tMessageBox: from other threads the log line alone).
+void tTellWarning(const std::wstring& text, wxWindow* parent = nullptr);
 // A Yes/No question, No being the default; true for Yes.
 bool tAskYesNo(const std::wstring& message, const std::wstring& caption, wxWindow* parent = nullptr);
 

@@ -1,5 +1,6 @@
 // Tag, section and view commands, the document-status refresh, deleting
 // tagged entries and the view-settings dialogs of the controller.
+#include <algorithm>
 #include <memory>
 
 #include "WindowTestSupport.h"
@@ -169,6 +170,7 @@ class tcUpdatingIO : public tcIO, public tcSharedStorageDouble {
 
 TEST_F(WindowCommandsTest, StatusRefreshReselectsSelectedEntries) {
   tcUpdatingIO io;
+  tcServiceDoubles services;
   tsCollectedWarnings::StartCollecting();
   winA->selected = secA->GetEntry(1);
   const std::string id = std::to_string(winA->selected->GetID());
@@ -181,12 +183,16 @@ TEST_F(WindowCommandsTest, StatusRefreshReselectsSelectedEntries) {
   EXPECT_EQ(io.updates, 0);
   EXPECT_TRUE(Journal().empty());
 
+  EXPECT_TRUE(services.messages->shown.empty());
+
   io.supports = true;
-  io.ok = false;  // a failed update still refreshes the windows
+  io.ok = false;  // a failed update still refreshes the windows, and is told
   controller.DoUICommand(UICMD_IOUPDATE, &io);
   EXPECT_EQ(io.updates, 1);
   EXPECT_EQ(Journal(), Lines{"A: select " + id + "!"});
-  EXPECT_EQ(tsCollectedWarnings::Warnings(), std::vector<std::wstring>{L"Failed to update the document status"});
+  ASSERT_EQ(services.messages->Texts(), std::vector<std::wstring>{kStatusUpdateFailed});
+  EXPECT_EQ(services.messages->shown[0].style & tMB_ICON_MASK, tMB_ICON_WARNING);
+  EXPECT_TRUE(tsCollectedWarnings::WarnedAbout(L"Failed to update the document status")) << "the log keeps the line";
 
   tsCollectedWarnings::StopCollecting();
 }
@@ -278,9 +284,16 @@ TEST_F(DeleteTaggedTest, EntriesGoneMeanwhileAreSkippedAsRemotelyDeleted) {
   const std::string a1 = std::to_string(winA->rows[0]->GetID()), a2 = std::to_string(winA->rows[1]->GetID());
   controller.DeleteTaggedEntries(&doc, true);
   EXPECT_EQ(Journal(), (Lines{"A: delete " + a1, "A: delete " + a2, "A: preview", "A2: preview"}));
-  EXPECT_EQ(tsCollectedWarnings::Warnings(), (std::vector<std::wstring>(2, kRemotelyDeletedWarning)));
+  const std::vector<std::wstring>& warned = tsCollectedWarnings::Warnings();
+  EXPECT_EQ(std::count(warned.begin(), warned.end(), kRemotelyDeletedWarning), 2) << "a log line for each skipped";
   EXPECT_EQ(secA->GetNumEntries(), 0);
   EXPECT_EQ(secB->GetNumEntries(), 2);
+  // Told once, of the one another user deleted: a2 went with this deletion.
+  const std::wstring told = tTaggedSkippedText(1);
+  EXPECT_EQ(Boxes(), std::vector<std::wstring>{g_LocEngine.FindTranslation("MESSAGETITLE_WARNING") + L"|" + told + L"|" +
+                                               std::to_wstring(tMB_ICON_WARNING)});
+  EXPECT_EQ(told.rfind(L"A tagged entry was skipped: it appears to have been deleted meanwhile", 0), 0u);
+  EXPECT_NE(tTaggedSkippedText(3).find(L"3 tagged entries were skipped"), std::wstring::npos);
 }
 
 TEST_F(DeleteTaggedTest, RowsShowingATermTagAndDeleteTheirEntry) {

@@ -5,7 +5,9 @@
 #include <cwctype>
 #include <fstream>
 
+#include "common/Services.h"
 #include "fendcore/base/ConnectionString.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
@@ -79,6 +81,18 @@ bool tReadPasswordFile(const std::wstring& path, std::wstring& password) {
   password = tFromUTF8(line);
   std::fill(line.begin(), line.end(), '\0');
   return true;
+}
+
+bool tCommandLinePassword(const tsCommandLine& cmd, bool scrubbed, std::wstring& password) {
+  password.clear();
+  if (scrubbed || cmd.bPasswordDropped)
+    tTellWarning(L"The password in the command line was not used: every user of this computer can read the command "
+                 L"line. Give only the user name there (\"user?document\") and the password with --password-file "
+                 L"<file>, or type it when asked.");
+  if (cmd.sPasswordFile.empty()) return false;
+  if (tReadPasswordFile(cmd.sPasswordFile, password)) return true;
+  tTellWarning(tStrFormat(L"The password file %ls cannot be read.", cmd.sPasswordFile.c_str()));
+  return false;
 }
 
 std::wstring tDocumentNameWithPassword(const std::wstring& name, const std::wstring& password) {

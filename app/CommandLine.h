@@ -48,6 +48,14 @@ int tScrubCommandLinePasswords(int argc, char** argv);
 // The password of a --password-file: the file's first line (without its
 // line end); false when it cannot be read.
 bool tReadPasswordFile(const std::wstring& path, std::wstring& password);
+// The password of the command line's document from its --password-file,
+// into password; false without a file, or when it cannot be read. The user
+// is told (tTellWarning) of a password the command line itself gave, which
+// is never used (scrubbed: one was taken out of the program's arguments
+// before they were parsed), and of a password file that cannot be read:
+// the document then opens without it, and its password is asked for. The
+// caller wipes the password once used.
+bool tCommandLinePassword(const tsCommandLine& cmd, bool scrubbed, std::wstring& password);
 // The document name with the password put into its credentials prefix
 // ("user?rest" becomes "user:password?rest"); the name unchanged without a
 // user.

@@ -5,6 +5,7 @@
 #include "app/ControllerCommands.h"
 #include "app/QueryPrompt.h"
 #include "app/ZVWindowList.h"
+#include "common/Services.h"
 #include "editing/EditingWindows.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
@@ -70,7 +71,7 @@ void tcDocController::ToggleDuplicateFinder() {
   if (!m_pDupFinder) {
     m_pDupFinder = tService<tiControllerWindows>().NewDupFinder();
     if (!m_pDupFinder) {
-      kwLogVisibleWarning(L"Duplicate finder: no window to show it in");
+      tTellWarning(L"Duplicate finder: no window to show it in");
       return;
     }
   }

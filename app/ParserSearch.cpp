@@ -116,9 +116,9 @@ bool tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstr
   if (ok) {
     g_bRuleLogFailureTold = false;
   } else if (!g_bRuleLogFailureTold.exchange(true)) {
-    kwLogVisibleWarning(L"The parse rules' log %ls could not be written (the disk may be full): the rules loaded "
-                        L"are not recorded there.",
-                        path.c_str());
+    tTellWarning(tStrFormat(L"The parse rules' log %ls could not be written (the disk may be full): the rules loaded "
+                            L"are not recorded there.",
+                            path.c_str()));
   }
   return ok;
 }

@@ -518,10 +518,9 @@ void PlovdarApp::LetGoOfCodeAsTheWindowCloses() {
 int PlovdarApp::s_nCommandLinePasswordsDropped = 0;
 
 void PlovdarApp::RunPostStartActions() {
-  if (s_nCommandLinePasswordsDropped > 0 || m_cmd.bPasswordDropped)
-    kwLogVisibleWarning(L"The password in the command line was not used: every user of this computer can read the "
-                        L"command line. Give only the user name there (\"user?document\") and the password with "
-                        L"--password-file <file>, or type it when asked.");
+  // The document user's password from a file only its owner reads.
+  std::wstring password;
+  const bool withPassword = tCommandLinePassword(m_cmd, s_nCommandLinePasswordsDropped > 0, password);
   if (!m_cmd.sDocument.empty()) {
     kwLog(L"Open(%ls)", tMaskSecrets(m_cmd.sDocument).c_str());
     tcLog::LogStr("{");
@@ -533,22 +532,15 @@ void PlovdarApp::RunPostStartActions() {
       // A document named on the command line opens with the importers'
       // remembered options, without their dialogs.
       tcRememberedImportOptions remembered;
-      std::wstring name = m_cmd.sDocument;
-      if (!m_cmd.sPasswordFile.empty()) {
-        // The document user's password from a file only its owner reads.
-        std::wstring password;
-        if (tReadPasswordFile(m_cmd.sPasswordFile, password))
-          name = tDocumentNameWithPassword(name, password);
-        else
-          kwLogVisibleWarning(L"The password file %ls cannot be read.", m_cmd.sPasswordFile.c_str());
-        tWipeText(password);
-      }
+      std::wstring name = withPassword ? tDocumentNameWithPassword(m_cmd.sDocument, password) : m_cmd.sDocument;
+      tWipeText(password);
       tFrameWindow()->Documents().OpenDocument(name, false, true);
       tWipeText(name);
     }
     kwLogIndentDec();
     tcLog::LogStr("}");
   }
+  tWipeText(password);
   if (tIsStartPageDeferred()) {
     tSetStartPageDeferred(false);
     if (CFrameWindow* frame = tFrameWindow())

@@ -12,6 +12,7 @@
 #include "app/DocController.h"
 #include "app/DocumentManager.h"
 #include "app/ZVWindowList.h"
+#include "app/ControllerCommands.h"
 #include "app/ControllerInterface.h"
 #include "app/LaunchInterfaces.h"
 #include "app/NodeCommands.h"
@@ -324,6 +325,24 @@ TEST_F(DocumentLifecycleTest, StyleSetChoiceFromALinkTakesOnlyAnExistingOtherSet
   dc->DoDocCommand(7, {tcVariant(1)});  // other commands do nothing
   EXPECT_EQ(0, doc->GetCurrentStyleSet());
   Evt_StylesChanged.RemoveHandler(&marker);
+  Manager()->DeleteDocument(doc);
+}
+
+// Without a window to show it in, the duplicate finder's command does
+// nothing it was asked, and says so in a warning message; the log keeps the
+// line.
+TEST_F(DocumentLifecycleTest, ADuplicateFinderWithoutAWindowIsTold) {
+  tcDocument* doc = Manager()->CreateEmptyDocument(L"");
+  tcDocController* dc = m_controller->GetDocController(doc);
+  tcServiceDoubles services;
+  const tcScopedService<tiControllerWindows> windows(std::make_shared<tiControllerWindows>());
+  const size_t before = kwVisibleWarningCount();
+  dc->ToggleDuplicateFinder();
+  const std::wstring told = L"Duplicate finder: no window to show it in";
+  ASSERT_EQ(services.messages->Texts(), std::vector<std::wstring>{told});
+  EXPECT_EQ(services.messages->shown[0].style & tMB_ICON_MASK, tMB_ICON_WARNING);
+  const std::vector<std::wstring> warned = kwVisibleWarnings(before);
+  EXPECT_NE(std::find(warned.begin(), warned.end(), told), warned.end());
   Manager()->DeleteDocument(doc);
 }
 

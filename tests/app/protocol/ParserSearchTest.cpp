@@ -33,8 +33,9 @@ TEST_F(ParserSearchTest, RuleLogBlock) {
 }
 
 // A log the disk can't take (a write past the file size limit, or a folder
-// that isn't there) is said once, as a visible warning naming the file, and
-// again only after a write has succeeded in between.
+// that isn't there) is told once, in a warning message naming the file and
+// as a line of the log, and again only after a write has succeeded in
+// between.
 TEST_F(ParserSearchTest, ARuleLogThatCannotBeWrittenIsToldOnce) {
   testsupport::TempDir dir;
   const std::wstring log = dir.wpath() + L"/zvFilterScriptLog.txt";
@@ -47,15 +48,20 @@ TEST_F(ParserSearchTest, ARuleLogThatCannotBeWrittenIsToldOnce) {
     EXPECT_FALSE(tWriteParserRuleLog(dir.wpath(), {L"root=Sense"}));
   }
   EXPECT_FALSE(tWriteParserRuleLog(dir.wpath() + L"/missing", {L"x"}));
+  std::vector<std::wstring> told = Messages();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_NE(std::wstring::npos, told[0].find(log)) << tToUTF8(told[0]);
+  EXPECT_EQ(tMB_ICON_WARNING, services->messages->shown[0].style & tMB_ICON_MASK);
   std::vector<std::wstring> warned = kwVisibleWarnings(before);
-  ASSERT_EQ(1u, warned.size());
-  EXPECT_NE(std::wstring::npos, warned[0].find(log)) << tToUTF8(warned[0]);
+  EXPECT_NE(warned.end(), std::find(warned.begin(), warned.end(), told[0])) << "the log keeps the line";
 
   ASSERT_TRUE(tWriteParserRuleLog(dir.wpath(), {L"root=Sense"}));
   EXPECT_FALSE(tWriteParserRuleLog(dir.wpath() + L"/missing", {L"x"}));
+  told = Messages();
+  ASSERT_EQ(2u, told.size());
+  EXPECT_NE(std::wstring::npos, told[1].find(dir.wpath() + L"/missing/zvFilterScriptLog.txt"));
   warned = kwVisibleWarnings(before);
-  ASSERT_EQ(2u, warned.size());
-  EXPECT_NE(std::wstring::npos, warned[1].find(dir.wpath() + L"/missing/zvFilterScriptLog.txt"));
+  EXPECT_NE(warned.end(), std::find(warned.begin(), warned.end(), told[1]));
 }
 
 TEST_F(ParserSearchTest, HelpTextFrame) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 #include "app/CommandLine.h"
+#include "fendcore/log/Log.h"
+#include "support/ServiceDoubles.h"
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Text.h"
 
@@ -160,4 +163,51 @@ TEST(CommandLineTable, APasswordFileGivesItsFirstLine) {
   std::wstring password = L"left";
   EXPECT_FALSE(tReadPasswordFile(tFromUTF8(path), password));
   EXPECT_EQ(L"", password);
+}
+
+// The passwords of the command line that start-up cannot use are told
+// before the document opens, in a warning message each, the log keeping the
+// line: a password the command line gave (taken out of the arguments, or
+// dropped by the parser) and a password file that cannot be read, the
+// document then opening without one.
+TEST(CommandLineTable, PasswordsThatCannotBeUsedAreTold) {
+  const std::string path = testing::TempDir() + "nomyra-told-password-file";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "pw\n";
+  }
+  const std::wstring file = tFromUTF8(path), missing = file + L".missing";
+  const std::wstring notUsed =
+      L"The password in the command line was not used: every user of this computer can read the command line. Give "
+      L"only the user name there (\"user?document\") and the password with --password-file <file>, or type it when "
+      L"asked.";
+  const std::wstring unreadable = L"The password file " + missing + L" cannot be read.";
+  const struct {
+    std::vector<std::wstring> args;
+    bool scrubbed;
+    bool withPassword;
+    std::vector<std::wstring> told;
+  } cases[] = {
+      {{L"anna?T.nomyra"}, false, false, {}},
+      {{L"--password-file", file, L"anna?T.nomyra"}, false, true, {}},
+      {{L"anna?T.nomyra"}, true, false, {notUsed}},
+      {{L"--password-file", file, L"anna:s3cret?T.nomyra"}, false, true, {notUsed}},
+      {{L"--password-file", missing, L"anna?T.nomyra"}, false, false, {unreadable}},
+      {{L"--password-file", missing, L"anna?T.nomyra"}, true, false, {notUsed, unreadable}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.args.back()) + (c.scrubbed ? " (scrubbed)" : ""));
+    tcServiceDoubles doubles;
+    const size_t before = kwVisibleWarningCount();
+    std::wstring password = L"left";
+    EXPECT_EQ(c.withPassword, tCommandLinePassword(tParseCommandLine(c.args), c.scrubbed, password));
+    EXPECT_EQ(c.withPassword ? L"pw" : L"", password);
+    EXPECT_EQ(c.told, doubles.messages->Texts());
+    const std::vector<std::wstring> warned = kwVisibleWarnings(before);
+    for (size_t i = 0; i < doubles.messages->shown.size(); ++i) {
+      EXPECT_EQ(tMB_ICON_WARNING, doubles.messages->shown[i].style & tMB_ICON_MASK);
+      EXPECT_NE(warned.end(), std::find(warned.begin(), warned.end(), c.told[i])) << "the log keeps the line";
+    }
+  }
+  std::remove(path.c_str());
 }

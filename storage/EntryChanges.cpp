@@ -3,6 +3,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
 #include "common/Modify.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -96,6 +97,7 @@ bool tcEntryChanges::Take(const wxDateTime& stamp) {
   }
   g_bTakingEntryChanges = false;
   for (tcEntry* e : m_aAdded) Helper_OnInsertNewLemma(e, false);
+  if (!m_aNotShown.empty()) m_LostWork.Warn(tNotShownEntriesText(m_aNotShown));
   m_State.SetStamp(&tsODBCState::tsStamps::document, stamp);
   return true;
 }
@@ -221,6 +223,10 @@ bool tcEntryChanges::AddFresh(const tsRow& r) {
       section && element && r.id ? doc->AllocateOfClassWithID<tcEntry>(element, r.id) : nullptr;
   if (!fresh) {
     kwLog(L"CIDM: the new entry %d of section %d could not be made", static_cast<int>(r.id), r.section);
+    // Told once the rows are taken: the user does not see it.
+    m_aNotShown.push_back(
+        !section ? tStrFormat(L"The entry %u names a section this document does not have (%d).", r.id, r.section)
+                 : tStrFormat(L"The entry %u could not be made.", r.id));
     return true;
   }
   fresh->SetLemmaSign(r.name);
@@ -230,6 +236,15 @@ bool tcEntryChanges::AddFresh(const tsRow& r) {
   m_aAdded.push_back(fresh);
   kwLog(L"CIDM NEW LEMMA [%d %d]", static_cast<int>(r.id), r.section);
   return m_Loaded.MarkNotLoaded(fresh);
+}
+
+std::wstring tNotShownEntriesText(const std::vector<std::wstring>& reasons) {
+  if (reasons.size() == 1) return L"An entry another session added is not shown here. " + reasons[0];
+  constexpr size_t kNamed = 10;
+  std::wstring text = tStrFormat(L"%d entries another session added are not shown here.", static_cast<int>(reasons.size()));
+  for (size_t i = 0; i < reasons.size() && i < kNamed; ++i) text += L"\n" + reasons[i];
+  if (reasons.size() > kNamed) text += tStrFormat(L"\n... and %d more", static_cast<int>(reasons.size() - kNamed));
+  return text;
 }
 
 void tSetStoredHeader(tcEntry* entry, const std::wstring& text, int number) {

@@ -12,7 +12,9 @@
 //     (kept, and the user is told that the other's changes could be lost);
 //  4. a changed entry held here keeps its content (only the number
 //     follows);
-//  5. a new entry comes in as a header;
+//  5. a new entry comes in as a header; one that cannot be made here (its
+//     section is not in this document) is left out, and the user is told
+//     (one warning for the poll);
 //  6. the document stamp is taken.
 #include <cstdint>
 #include <string>
@@ -35,6 +37,10 @@ struct tsODBCState;
 // Gives an entry its stored headword and homonym number and moves it to
 // its place in its section (other entries keep their numbers).
 void tSetStoredHeader(tcEntry* entry, const std::wstring& text, int number);
+// The warning of a poll that left out entries another session added, from
+// the reason for each ("The entry 7 could not be made."): the first ten
+// named.
+std::wstring tNotShownEntriesText(const std::vector<std::wstring>& reasons);
 
 class tcEntryChanges {
  public:
@@ -85,4 +91,5 @@ class tcEntryChanges {
   bool& m_bInvalidated;
   std::vector<tsRow> m_aRows;
   std::vector<tcEntry*> m_aAdded;
+  std::vector<std::wstring> m_aNotShown;  // why each new entry left out was
 };

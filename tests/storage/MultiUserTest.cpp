@@ -31,6 +31,7 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
+#include "storage/EntryChanges.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
@@ -1758,6 +1759,55 @@ void DeletionsMetByTheUserAreTold(const std::wstring& ds) {
   EXPECT_EQ(0, static_cast<tcReferences*>(bob.Entry(100)->GetChild(2))->GetNumRefEntries());
 }
 
+// New entries of another session that this one cannot show: bob's poll
+// takes anna's new entries in, but one of them names a section bob's copy
+// does not have (another session moved it there); it is left out, and bob
+// is told once through his IO's reporter, the log keeping the line. The
+// warning of many names the first ten.
+void NewEntriesNotShownAreTold(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  WarningCollector warnings;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+  tcEntry* kept = anna.NewEntry(L"kept");
+  tcEntry* moved = anna.NewEntry(L"moved");
+  ASSERT_TRUE(kept && moved);
+  const uint32_t keptID = kept->GetID(), movedID = moved->GetID();
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  {
+    TableWriter other(ds);
+    ASSERT_TRUE(other.Start(L"entries")->Update("IWI", L"section_id", int32_t(99), L"node_id", int32_t(movedID)));
+    other.CommitAll();
+  }
+  tcTestReporter polled;
+  bob.io.SetReporter(&polled);
+  ASSERT_TRUE(bob.Poll()) << bob.Errors();
+  bob.io.SetReporter(nullptr);
+  ASSERT_TRUE(bob.Entry(keptID)) << "the other new entry is taken in";
+  EXPECT_EQ(L"kept", bob.Entry(keptID)->GetLemmaSignL());
+  EXPECT_FALSE(bob.doc.FindNodeInTree(movedID));
+  const std::wstring told = L"An entry another session added is not shown here. The entry " +
+                            std::to_wstring(movedID) + L" names a section this document does not have (99).";
+  EXPECT_EQ(told + L"\n", WarningsOf(polled));
+  EXPECT_TRUE(warnings.WarnedAbout(told)) << "the log keeps the line";
+  EXPECT_TRUE(doubles.messages->shown.empty()) << "told through the IO's reporter alone";
+  // Polled again: nothing new, nothing told again.
+  bob.io.SetReporter(&polled);
+  ASSERT_TRUE(bob.Poll());
+  bob.io.SetReporter(nullptr);
+  EXPECT_EQ(told + L"\n", WarningsOf(polled));
+
+  std::vector<std::wstring> many;
+  for (int i = 1; i <= 12; ++i) many.push_back(L"The entry " + std::to_wstring(i) + L" could not be made.");
+  const std::wstring text = tNotShownEntriesText(many);
+  EXPECT_EQ(0u, text.rfind(L"12 entries another session added are not shown here.\nThe entry 1 could not be made.\n", 0))
+      << wxString(text);
+  EXPECT_NE(std::wstring::npos, text.find(L"\nThe entry 10 could not be made.\n... and 2 more")) << wxString(text);
+  EXPECT_EQ(std::wstring::npos, text.find(L"The entry 11 ")) << wxString(text);
+}
+
 // Node IDs between two users: the range anna claimed is never handed out
 // to bob, whether bob's copy reads the database's counter or claims ranges
 // itself; the document's RetrieveNextID (what the document server answers
@@ -2984,6 +3034,7 @@ TEST_F(PostgreSQLMultiUser, AWindowEditOfATermRenamesTheStoredHeadword) {
 }
 TEST_F(PostgreSQLMultiUser, TwoAccountsInThreeSessions) { TwoAccountsInThreeSessions(L"NomyraTest|ta_"); }
 TEST_F(PostgreSQLMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAreTold(L"NomyraTest|dt_"); }
+TEST_F(PostgreSQLMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(L"NomyraTest|nt_"); }
 TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(L"NomyraTest|ty_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
@@ -3223,6 +3274,7 @@ TEST_F(SQLiteMultiUser, AWindowEditOfATermRenamesTheStoredHeadword) {
 }
 TEST_F(SQLiteMultiUser, TwoAccountsInThreeSessions) { TwoAccountsInThreeSessions(Source(L"ta_")); }
 TEST_F(SQLiteMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAreTold(Source(L"dt_")); }
+TEST_F(SQLiteMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(Source(L"nt_")); }
 TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
@@ -3430,6 +3482,7 @@ TEST_F(MariaDbMultiUser, AWindowEditOfATermRenamesTheStoredHeadword) {
 }
 TEST_F(MariaDbMultiUser, TwoAccountsInThreeSessions) { TwoAccountsInThreeSessions(Source(L"ta_")); }
 TEST_F(MariaDbMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAreTold(Source(L"dt_")); }
+TEST_F(MariaDbMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(Source(L"nt_")); }
 TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }

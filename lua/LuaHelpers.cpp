@@ -19,6 +19,7 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
@@ -486,17 +487,27 @@ int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress) {
 
 namespace {
 const wchar_t* const kExportRefused = L"Export refused: your user account may not export this document.";
+
+// A script's export refused: the user who ran the script is told through
+// the reporter of the document's IO (the windows' one where it has none),
+// as of a refused document lock; the log keeps the line.
+void TellExportRefused(const tcIO* io, const wchar_t* text) {
+  kwLogVisibleWarning(L"%ls", text);
+  tReporterOf(io).Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+}
 }  // namespace
 
 int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
   // A copy of the document is an export: the window's Save a copy takes
   // the right to export as well.
   if (!tCanExport(io->GetDoc())) {
+    TellExportRefused(io, kExportRefused);
     io->AddSaveProblem(teReportSeverity::Error, kExportRefused);
     return -1;
   }
   // A copy holds every field, those the user may not see too.
   if (tWholeCopyHoldsHiddenFields(io->GetDoc())) {
+    TellExportRefused(io, kHiddenFieldsExportRefused);
     io->AddSaveProblem(teReportSeverity::Error, kHiddenFieldsExportRefused);
     return -1;
   }
@@ -506,14 +517,14 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
 
 bool tlMayExport(const tcDocument* doc) {
   if (!doc || tCanExport(doc)) return true;
-  kwLog(L"%ls", kExportRefused);
+  TellExportRefused(tDocumentIO(doc), kExportRefused);
   return false;
 }
 
 bool tlMayExportWhole(const tcDocument* doc) {
   if (!tlMayExport(doc)) return false;
   if (!doc || !tWholeCopyHoldsHiddenFields(doc)) return true;
-  kwLogVisibleWarning(L"%ls", kHiddenFieldsExportRefused);
+  TellExportRefused(tDocumentIO(doc), kHiddenFieldsExportRefused);
   return false;
 }
 
@@ -523,7 +534,7 @@ int tlRegistryExport(const tcIORegistry* registry, const tGUID& type, tcDocument
   // No export writes a field the user at work may not see.
   SExportOptions limited = options;
   if (doc && !tLimitExportToShownFields(*registry, type, doc, limited)) {
-    kwLogVisibleWarning(L"%ls", kHiddenFieldsExportRefused);
+    TellExportRefused(tDocumentIO(doc), kHiddenFieldsExportRefused);
     return -1;
   }
   return registry->Export(type, doc, limited, context);

@@ -122,19 +122,23 @@ int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress);
 // made and handed it) writes a copy, refused as tlSaveAs refuses one.
 int tlSave(tcIO* io, std::vector<tcEntry*>& saved);
 // A script's copy of the IO's document (ExportDictionary) the same way, as
-// an export: the IO's own file is refused too.
+// an export: the IO's own file is refused too. A user at work who may not
+// export it, or not see all its fields, is refused with -1: told, as every
+// export refusal below, through the reporter of the document's IO (the
+// windows' one where it has none), and the IO's save problem says so.
 int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress);
 // Whether the user at work may export doc (a null document: yes, nothing
-// to refuse); a refusal is logged.
+// to refuse); a refusal is told and logged.
 bool tlMayExport(const tcDocument* doc);
 // Before a script's export that writes the document's fields whole (the
-// test exports): tlMayExport, and false (logged as a warning) where the
-// document holds a field the user at work may not see
-// (tWholeCopyHoldsHiddenFields), as a whole copy is refused.
+// test exports): tlMayExport, and false (told) where the document holds a
+// field the user at work may not see (tWholeCopyHoldsHiddenFields), as a
+// whole copy is refused.
 bool tlMayExportWhole(const tcDocument* doc);
-// The registry's export of doc: -1, nothing written, for a user at work who
-// may not export it (as the window's Export); an IO's copy of its document
-// (tlExportDictionary) is refused the same way, the reason a save problem.
+// The registry's export of doc: -1, nothing written and the user told, for
+// a user at work who may not export it (as the window's Export) or not see
+// a field an export of the nodes whole would write; an IO's copy of its
+// document (tlExportDictionary) is refused the same way.
 int tlRegistryExport(const tcIORegistry* registry, const tGUID& type, tcDocument* doc, const SExportOptions& options,
                      void* context);
 // The reporter of a script's IO calls: a script has nobody to ask, so

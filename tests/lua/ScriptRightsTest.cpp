@@ -199,17 +199,28 @@ int g_nExports = 0;
 int CountedExport(tcDocument*, const SExportOptions&, void*) { return ++g_nExports; }
 const tGUID kCountedExporter = tGUIDFromString(L"{3F5B8C21-0A4E-4D7B-9E61-7C2D1B0A9F43}");
 
+// How many of the messages shown since the last call carry the text.
+size_t ToldSince(tcRecordingMessages& messages, const std::wstring& text) {
+  size_t n = 0;
+  for (const auto& m : messages.shown) n += m.text == text && (m.style & tMB_ICON_MASK) == tMB_ICON_WARNING;
+  messages.shown.clear();
+  return n;
+}
+
 // An export takes the right to export, as the window's Export and Save a
 // copy do: bob, who lacks it, gets -1 from his script's copy of the
-// database document into another database and from the registry's
-// exporter, and nothing is written; anna's export writes both.
+// database document into another database, from the registry's exporter
+// and from the test exports, nothing is written, and he is told at each
+// refusal; anna's export writes them all.
 TEST_F(ScriptRights, AnExportTakesTheRightToExport) {
   ASSERT_NO_FATAL_FAILURE(WriteDocument(L"ex_", L"400"));
   g_pIORegistry->RegisterExporter(kCountedExporter, 0, L"countedexport", L"Counted export", CountedExport);
+  const std::wstring refused = L"Export refused: your user account may not export this document.";
   for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
     SCOPED_TRACE(std::wstring(c.user));
     const std::wstring copy = L"Driver=SQLite3;Database=" + dir.wpath() + L"/copy_" + c.user + L".sqlite|cp_";
     g_nExports = 0;
+    doubles.messages->shown.clear();
     Session u(ds, c.user, c.password);
     ASSERT_TRUE(u.ok);
     const std::wstring copied =
@@ -217,9 +228,9 @@ TEST_F(ScriptRights, AnExportTakesTheRightToExport) {
     EXPECT_EQ(c.everyRight, copied != L"-1") << tToUTF8(copied);
     EXPECT_EQ(c.everyRight, tFileExists(dir.wpath() + L"/copy_" + c.user + L".sqlite"));
     bool refusalTold = false;
-    for (const std::wstring& e : u.io.GetSaveErrors())
-      refusalTold = refusalTold || e == L"Export refused: your user account may not export this document.";
+    for (const std::wstring& e : u.io.GetSaveErrors()) refusalTold = refusalTold || e == refused;
     EXPECT_EQ(!c.everyRight, refusalTold);
+    EXPECT_EQ(c.everyRight ? 0u : 1u, ToldSince(*doubles.messages, refused)) << "the user who ran the script";
     const std::wstring exported = u.Run(
         L"local g = nil for i = 0, g_pIORegistry:GetNumIO() - 1 do local t = g_pIORegistry:GetIOType(i)"
         L" if g_pIORegistry:GetIOTag(t) == 'countedexport' then g = t end end"
@@ -227,6 +238,7 @@ TEST_F(ScriptRights, AnExportTakesTheRightToExport) {
         false);
     EXPECT_EQ(c.everyRight ? L"1" : L"-1", exported);
     EXPECT_EQ(c.everyRight ? 1 : 0, g_nExports);
+    EXPECT_EQ(c.everyRight ? 0u : 1u, ToldSince(*doubles.messages, refused));
     // The test exports write the document out as well.
     const std::wstring xml = dir.wpath() + L"/test_" + c.user + L".xml";
     const std::wstring rtf = dir.wpath() + L"/test_" + c.user + L".rtf";
@@ -240,6 +252,7 @@ TEST_F(ScriptRights, AnExportTakesTheRightToExport) {
       if (!c.everyRight) EXPECT_EQ(L"-1", r);
     }
     for (const std::wstring* f : {&xml, &rtf, &html}) EXPECT_EQ(c.everyRight, tFileExists(*f)) << tToUTF8(*f);
+    EXPECT_EQ(c.everyRight ? 0u : 3u, ToldSince(*doubles.messages, refused));
   }
   g_pIORegistry->Unregister(kCountedExporter);
 }
@@ -539,8 +552,10 @@ TEST_F(ScriptRights, AnExportLeavesOutAFieldTheUserMayNotSee) {
     g_nWholeExports = 0;
     EXPECT_EQ(L"1", u.Run(exportWith(L"formattedexport"), false));
     EXPECT_EQ(c.everyRight ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"Note"}, g_LeftOut);
+    doubles.messages->shown.clear();
     EXPECT_EQ(c.everyRight ? L"1" : L"-1", u.Run(exportWith(L"wholeexport"), false));
     EXPECT_EQ(c.everyRight ? 1 : 0, g_nWholeExports);
+    EXPECT_EQ(c.everyRight ? 0u : 1u, ToldSince(*doubles.messages, kHiddenFieldsExportRefused));
     const std::wstring copy = L"Driver=SQLite3;Database=" + dir.wpath() + L"/whole_" + c.user + L".sqlite|cp_";
     const std::wstring copied =
         u.Run(L"return tostring(tApp():GetCurrentIO():ExportDictionary('" + copy + L"', SExportOptions()))", false);
@@ -549,6 +564,7 @@ TEST_F(ScriptRights, AnExportLeavesOutAFieldTheUserMayNotSee) {
     bool told = false;
     for (const std::wstring& e : u.io.GetSaveErrors()) told = told || e == kHiddenFieldsExportRefused;
     EXPECT_EQ(!c.everyRight, told);
+    EXPECT_EQ(c.everyRight ? 0u : 1u, ToldSince(*doubles.messages, kHiddenFieldsExportRefused));
   }
   g_pIORegistry->Unregister(kFormattedExporter);
   g_pIORegistry->Unregister(kWholeExporter);

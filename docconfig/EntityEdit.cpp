@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "common/Services.h"
 #include "docconfig/StructureEditSupport.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
@@ -58,6 +59,7 @@ int tLoadEntitiesFile(tcDocument* doc, const std::wstring& path) {
   // published XHTML entity sets.
   const tcRegEx pattern(L"<!ENTITY[ \\t]+([^ \\t]+)[ \\t]+\"([^\"]+)\"[ \\t]*>", true);
   int loaded = 0;
+  std::vector<std::wstring> tooLong;  // the entities left out, told at the end
   for (const std::wstring& line : lines) {
     const std::vector<tcMatch> found = tRegSearch(line, pattern);
     if (found.size() != 1 || found[0].GetNumSubmatches() <= 2) continue;
@@ -72,10 +74,20 @@ int tLoadEntitiesFile(tcDocument* doc, const std::wstring& path) {
     if (truncated || value.size() > kwMAX_LOADED_ENTITY_VALUE) {
       kwLogVisibleWarning(L"The entity \"%ls\" was not loaded: its value is longer than %d characters.",
                           name.c_str(), (int)kwMAX_LOADED_ENTITY_VALUE);
+      tooLong.push_back(name);
       continue;
     }
     dtd->AddEntity(name, value);
     ++loaded;
+  }
+  if (tooLong.size() == 1) {
+    tTellWarning(tStrFormat(L"The entity \"%ls\" was not loaded: its value is longer than %d characters.",
+                            tooLong[0].c_str(), (int)kwMAX_LOADED_ENTITY_VALUE));
+  } else if (!tooLong.empty()) {
+    std::wstring names;
+    for (const std::wstring& n : tooLong) names += (names.empty() ? L"\"" : L", \"") + n + L"\"";
+    tTellWarning(tStrFormat(L"%d entities were not loaded: their values are longer than %d characters (%ls).",
+                            (int)tooLong.size(), (int)kwMAX_LOADED_ENTITY_VALUE, names.c_str()));
   }
   if (loaded > 0) {
     docconfig::Announce(doc);

@@ -1,6 +1,8 @@
 #include "docconfig/MaskEdit.h"
 
+#include "common/Services.h"
 #include "docconfig/StructureEditSupport.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
@@ -28,7 +30,7 @@ int tMaskAdd(tcDocument* doc, tcStyles* set, const tListChooser& chooser,
   if (id != 0) {
     list = dtd->FindListByID(id);
     if (!list) {
-      kwLogVisibleWarning(L"No attribute list has the ID %u: no mask added", id);
+      tTellWarning(tStrFormat(L"No attribute list has the ID %u: no mask added", id));
       return -1;
     }
   } else {

@@ -102,7 +102,8 @@ enum teNameCheck { NAMECHECK_OK, NAMECHECK_RESERVED, NAMECHECK_IN_USE, NAMECHECK
 // 0 for a valid XML name, else the 1-based position of the first character
 // that makes it invalid.
 int tInvalidXMLNamePosition(const std::wstring& name);
-// Logs the invalid-name warning when needed and makes the name valid.
+// Logs the invalid-name warning when needed and makes the name valid; the
+// user is told of a name so changed, and of the name used.
 void tWarnAndMakeValidXMLName(std::wstring& name);
 
 // ----------------------------------------------------------------- element types

@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "docconfig/StructureEdit.h"
+#include "common/Services.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -154,8 +156,15 @@ int tInvalidXMLNamePosition(const std::wstring& name) {
 void tWarnAndMakeValidXMLName(std::wstring& name) {
   const int position = tInvalidXMLNamePosition(name);
   if (position == 0) return;
-  kwLogVisibleWarning(L"Invalid XML name (at character %d of %ls). Plov may allow it, but XML is stricter, so you might "
-                      L"encounter problems when exporting or re-importing your data as XML.",
-                      position, name.c_str());
-  name = tMakeValidXMLName(name);
+  const std::wstring warning = tStrFormat(L"Invalid XML name (at character %d of %ls). Plov may allow it, but XML is "
+                                          L"stricter, so you might encounter problems when exporting or re-importing "
+                                          L"your data as XML.",
+                                          position, name.c_str());
+  kwLogVisibleWarning(L"%ls", warning.c_str());
+  const std::wstring valid = tMakeValidXMLName(name);
+  // The name typed is not the one used: the user is told which is.
+  if (valid != name)
+    tMessages().Message(warning + L"\n\nThe name used is \"" + valid + L"\".", g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
+                        tMB_ICON_WARNING, nullptr);
+  name = valid;
 }

@@ -1,4 +1,9 @@
+#include <functional>
+
 #include "StructureFixture.h"
+#include "docconfig/EntityEdit.h"
+#include "docconfig/MaskEdit.h"
+#include "support/TestSupport.h"
 
 namespace {
 tListChooser Choose(uint32_t id, int* calls = nullptr) {
@@ -75,6 +80,72 @@ TEST_F(StructureFixture, AddAttribute) {
   EXPECT_FALSE(tStructAddAttribute(edit, sense));
   EXPECT_EQ(Messages().Texts().back(), g_LocEngine.FindTranslation("DTD_MESSAGE_NAME_IN_USE"));
   EXPECT_EQ(sense->GetNumAttributes(), 2);
+}
+
+// A structure edit that does not do what was asked tells the user in a
+// warning message, and the log keeps the line: a name typed that is not a
+// valid XML name (the valid one is used), entities of a file too long to be
+// loaded (one message for the file), a mask whose list went meanwhile.
+TEST_F(StructureFixture, EditsNotDoneAsAskedAreTold) {
+  using testsupport::WriteFile;
+  testsupport::TempDir dir;
+  const std::string big(kwMAX_LOADED_ENTITY_VALUE + 1, 'x');
+  const std::string one = dir.file("one.ent"), two = dir.file("two.ent");
+  WriteFile(one, "<!ENTITY fine \"f\">\n<!ENTITY huge \"" + big + "\">\n");
+  WriteFile(two, "<!ENTITY huge \"" + big + "\">\n<!ENTITY vast \"" + big + "\">\n");
+  const std::wstring limit = std::to_wstring(kwMAX_LOADED_ENTITY_VALUE);
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    std::wstring told;  // the message shown ("": none)
+    std::wstring logged;
+  } cases[] = {
+      {"an invalid attribute name", [&] {
+         Answer(L"two words");
+         ASSERT_TRUE(tStructAddAttribute(edit, sense));
+       },
+       L"Invalid XML name (at character 4 of two words). Plov may allow it, but XML is stricter, so you might "
+       L"encounter problems when exporting or re-importing your data as XML.\n\nThe name used is \"" +
+           tMakeValidXMLName(L"two words") + L"\".",
+       L"Invalid XML name (at character 4 of two words)."},
+      {"an invalid element type name", [&] {
+         Answer(L"1st");
+         ASSERT_TRUE(tStructAddElementType(edit));
+       },
+       L"Invalid XML name (at character 1 of 1st). Plov may allow it, but XML is stricter, so you might encounter "
+       L"problems when exporting or re-importing your data as XML.\n\nThe name used is \"" +
+           tMakeValidXMLName(L"1st") + L"\".",
+       L"Invalid XML name (at character 1 of 1st)."},
+      {"a valid name", [&] {
+         Answer(L"Register");
+         ASSERT_TRUE(tStructAddAttribute(edit, sense));
+       },
+       L"", L""},
+      {"an entity too long", [&] { EXPECT_EQ(1, tLoadEntitiesFile(&doc, tFromUTF8(one))); },
+       L"The entity \"huge\" was not loaded: its value is longer than " + limit + L" characters.",
+       L"The entity \"huge\" was not loaded"},
+      {"two entities too long", [&] { EXPECT_EQ(0, tLoadEntitiesFile(&doc, tFromUTF8(two))); },
+       L"2 entities were not loaded: their values are longer than " + limit + L" characters (\"huge\", \"vast\").",
+       L"The entity \"vast\" was not loaded"},
+      {"a mask of a list gone", [&] {
+         EXPECT_EQ(-1, tMaskAdd(&doc, doc.GetStyleSet(0), [](uint32_t& id) {
+                                  id = 99999;
+                                  return true;
+                                },
+                                [](std::wstring&) { return false; }));
+       },
+       L"No attribute list has the ID 99999: no mask added", L"No attribute list has the ID 99999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Messages().shown.clear();
+    StartCollecting();
+    c.run();
+    const std::vector<std::wstring> shown = Messages().Texts();
+    EXPECT_EQ(c.told.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.told}, shown);
+    if (!shown.empty()) EXPECT_EQ(tMB_ICON_WARNING, Messages().shown[0].style & tMB_ICON_MASK);
+    if (!c.logged.empty()) EXPECT_TRUE(WarnedAbout(c.logged)) << "the log keeps the line";
+  }
 }
 
 TEST_F(StructureFixture, DeleteAndRenameAttribute) {

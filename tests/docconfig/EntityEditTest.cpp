@@ -59,8 +59,8 @@ TEST_F(EntityEditTest, ReadingTakesDeclarationLinesAndBoundsValues) {
   EXPECT_EQ(dtd->GetEntityByName(L"spaced")->GetValue(), L"a%b & c");
   EXPECT_EQ(dtd->GetEntityByName(L"refers")->GetValue(), L"[a%b & c]");
   for (const wchar_t* absent : {L"empty", L"%", L"ext", L"huge"}) EXPECT_EQ(dtd->GetEntityByName(absent), nullptr);
-  ASSERT_EQ(Warnings().size(), 1u);
-  EXPECT_NE(Warnings()[0].find(L"huge"), std::wstring::npos);
+  ASSERT_EQ(Messages().Texts().size(), 1u);
+  EXPECT_NE(Messages().Texts()[0].find(L"huge"), std::wstring::npos);
   EXPECT_EQ(Count("Evt_DTDStructureHasChanged"), 1);
   EXPECT_TRUE(doc.IsDirty());
 

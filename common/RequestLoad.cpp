@@ -1,6 +1,8 @@
 #include "common/RequestLoad.h"
 
+#include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Node.h"
@@ -56,9 +58,13 @@ bool tRequestLoadSafe(tcNode* entry) {
   bool invalidated = false;
   const bool ok = LoadOne(io, entry, false, invalidated);
   if (invalidated) {
-    kwLogVisibleWarning(
+    // The caller's work on the entry stops: the user is told, through the
+    // reporter the IO was handed.
+    const wchar_t* const text =
         L"Entry invalidated inside 'tRequestLoadSafe' - This is dangerous and should not happen, please notify an "
-        L"administrator immediately");
+        L"administrator immediately";
+    kwLogVisibleWarning(L"%ls", text);
+    tReporterOf(io).Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
     return false;
   }
   return ok;

@@ -68,6 +68,9 @@ class tcScriptTrustQuestion : public tiScriptTrustQuestion {
                ? tcLuaTrust::ANSWER_YES
                : tcLuaTrust::ANSWER_NO;
   }
+  void TellNotKept(const std::wstring& warning) override {
+    tMessageBox(warning, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
+  }
 };
 
 // The last message of a run that met a fatal error. The error path may run

@@ -11,6 +11,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
@@ -136,7 +137,9 @@ std::string TurnFileLocked() {
   return tToUTF8(path + L".lock");
 }
 
-bool SaveLocked(const tRecords& records) {
+// False when the file cannot take the records: notKept (when given)
+// receives the warning, logged as a visible one.
+bool SaveLocked(const tRecords& records, std::wstring* notKept = nullptr) {
   std::wstring path = PathLocked();
   size_t slash = path.rfind(L'/');
   if (slash != std::wstring::npos) tEnsureFolderTreeExists(path.substr(0, slash));
@@ -156,9 +159,12 @@ bool SaveLocked(const tRecords& records) {
   if (!tWriteFileAtomically(path, text, error, 0600)) {
     // The user's answer holds for this run only: said, so that the next
     // question about the same scripts does not come as a surprise.
-    kwLogVisibleWarning(L"The answer about documents' scripts could not be kept in %ls (%ls): it holds until "
-                        L"the program ends, and the question comes again after that.",
-                        path.c_str(), error.c_str());
+    const std::wstring warning =
+        tStrFormat(L"The answer about documents' scripts could not be kept in %ls (%ls): it holds until the program "
+                   L"ends, and the question comes again after that.",
+                   path.c_str(), error.c_str());
+    kwLogVisibleWarning(L"%ls", warning.c_str());
+    if (notKept) *notKept = warning;
     s_records = records;  // the file is as it was: its mark stays, and this run keeps the answer
     return false;
   }
@@ -246,14 +252,18 @@ tcLuaTrust::teAnswer tcLuaTrust::GetRemembered(const tsTrustSubject& subject) {
   return it->second.trusted ? ANSWER_YES : ANSWER_NO;
 }
 
-bool tcLuaTrust::Remember(const tsTrustSubject& subject, bool trusted) {
+namespace {
+bool RememberTold(const tsTrustSubject& subject, bool trusted, std::wstring* notKept) {
   std::lock_guard<std::mutex> lock(s_mutex);
   if (!Storable(subject.source)) return false;
   const tcFileTurn turn(TurnFileLocked(), true, 5000);
   tRecords records = LoadLocked();
   records[subject.source] = RecordOf(subject, trusted);
-  return SaveLocked(records);
+  return SaveLocked(records, notKept);
 }
+}  // namespace
+
+bool tcLuaTrust::Remember(const tsTrustSubject& subject, bool trusted) { return RememberTold(subject, trusted, nullptr); }
 
 bool tcLuaTrust::Forget(const std::wstring& source) {
   std::lock_guard<std::mutex> lock(s_mutex);
@@ -354,7 +364,10 @@ bool tcLuaTrust::IsTrusted(const tsTrustSubject& subject) {
   }
   if (answer != ANSWER_YES && answer != ANSWER_NO) return false;
   const bool yes = answer == ANSWER_YES;
-  Remember(subject, yes);
+  // The user who answered is told when his answer is not kept.
+  std::wstring notKept;
+  if (!RememberTold(subject, yes, &notKept) && !notKept.empty())
+    tService<tiScriptTrustQuestion>().TellNotKept(notKept);
   kwLog(L"Document scripts of %ls (%d items): %ls", subject.source.c_str(), static_cast<int>(subject.items.size()),
         yes ? L"trusted" : L"not trusted");
   return yes;

@@ -70,6 +70,10 @@ class tiScriptTrustQuestion : public tiService {
   // ANSWER_YES or ANSWER_NO (remembered), or ANSWER_UNKNOWN when nobody
   // was asked (tcLuaTrust::teAnswer values).
   virtual int Ask(const tsTrustQuestion& /*question*/) { return -1; }
+  // The answer just given could not be kept (the file of answers cannot be
+  // written): the warning for whoever answered. Nothing here; the log has
+  // the line.
+  virtual void TellNotKept(const std::wstring& /*warning*/) {}
 };
 
 class tcLuaTrust {

@@ -14,6 +14,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/work/Locks.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 
 namespace {
 
@@ -105,10 +106,13 @@ TEST_F(RequestLoadTest, SingleEntryResults) {
       {true, true, false, false, 1},  // replaced entry: silent for one, warned for the other
       {false, true, false, false, 1},
   };
+  tcTestReporter reporter;
+  io.SetReporter(&reporter);
   for (const Case& c : cases) {
     io.answer = c.answer;
     io.invalidate = c.invalidate;
     tsCollectedWarnings::Warnings().clear();
+    const size_t toldBefore = reporter.Texts(teReportSeverity::Warning).size();
     EXPECT_EQ(tRequestLoad(entry), c.expectLoad);
     EXPECT_TRUE(io.lastCheck);
     EXPECT_TRUE(io.sawFlag);
@@ -116,12 +120,18 @@ TEST_F(RequestLoadTest, SingleEntryResults) {
     EXPECT_TRUE(tsCollectedWarnings::Warnings().empty());
     EXPECT_EQ(tRequestLoadSafe(entry), c.expectSafe);
     EXPECT_FALSE(io.lastCheck);
-    ASSERT_EQ(tsCollectedWarnings::Warnings().size(), c.safeWarnings);
-    if (c.safeWarnings)
+    // The log line, and the warning through the IO's reporter.
+    const std::vector<std::wstring> told = reporter.Texts(teReportSeverity::Warning);
+    ASSERT_EQ(told.size() - toldBefore, c.safeWarnings);
+    ASSERT_GE(tsCollectedWarnings::Warnings().size(), c.safeWarnings);
+    if (c.safeWarnings) {
       EXPECT_EQ(tsCollectedWarnings::Warnings()[0].find(L"Entry invalidated inside 'tRequestLoadSafe'"), 0u) << tsCollectedWarnings::Warnings()[0];
+      EXPECT_EQ(told.back(), tsCollectedWarnings::Warnings()[0]);
+    }
     EXPECT_FALSE(tApp()->IsInRequestLoad());
     EXPECT_EQ(tcBackgroundProcessingLocker::GetLockDepth(), 0);
   }
+  io.SetReporter(nullptr);
 }
 
 TEST_F(RequestLoadTest, ProtectedEntryCountsAsLoadedForTheSafeRequestOnly) {

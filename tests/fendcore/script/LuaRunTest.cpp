@@ -145,8 +145,9 @@ class tcTrustAnswers : public tiScriptTrustQuestion {
     questions.push_back(q);
     return ask ? ask(q.subject->source) : tcLuaTrust::ANSWER_UNKNOWN;
   }
+  void TellNotKept(const std::wstring& warning) override { told.push_back(warning); }
   std::function<int(const std::wstring& source)> ask;
-  std::vector<std::wstring> asked;
+  std::vector<std::wstring> asked, told;
   std::vector<tsTrustQuestion> questions;  // their subjects point to the callers'
 };
 
@@ -216,8 +217,9 @@ TEST_F(DocumentScripts, UntrustedNeverRunsTrustedRunsAndAnswersAreRemembered) {
   EXPECT_EQ(0, tLuaExecuteDocumentScript(b, script, result, "OnDocumentOpen", 0));
 }
 
-// An answer the store can't take is said, and holds for the run: the user
-// is not asked again at every script, and the file is as it was.
+// An answer the store can't take is said to the user who gave it, the log
+// keeping the line, and holds for the run: the user is not asked again at
+// every script, and the file is as it was.
 TEST_F(DocumentScripts, AnAnswerThatCannotBeKeptIsSaidAndHoldsForTheRun) {
   testsupport::WriteFile(m_dir.file("blocked"), "a file where the folder would be");
   tcLuaTrust::SetStorePath(tFromUTF8(m_dir.file("blocked/trust.txt")));
@@ -231,6 +233,7 @@ TEST_F(DocumentScripts, AnAnswerThatCannotBeKeptIsSaidAndHoldsForTheRun) {
   ASSERT_EQ(1u, warned.size());
   EXPECT_NE(std::wstring::npos, warned[0].find(tFromUTF8(m_dir.file("blocked/trust.txt")))) << tToUTF8(warned[0]);
   EXPECT_NE(std::wstring::npos, warned[0].find(L"the question comes again")) << tToUTF8(warned[0]);
+  EXPECT_EQ(warned, m_answers->told) << "told to whoever answered";
   EXPECT_EQ("a file where the folder would be", testsupport::ReadFile(m_dir.file("blocked")));
 }
 

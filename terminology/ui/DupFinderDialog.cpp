@@ -136,7 +136,9 @@ void CDupFinderPanel::SelectRow(long row) {
   if (!list || row < 0 || row >= list->GetItemCount()) return;
   tcNode* entry = tcDupResults::Resolve(static_cast<uint64_t>(list->GetItemData(row)));
   if (!entry || !tcDupResults::Get().Contains(entry)) {
-    kwLogVisibleWarning(L"Warning: Entry appears to have been deleted");
+    // The row's entry went meanwhile (another user, another window): the
+    // click selects nothing, and says so.
+    tTellWarning(L"Warning: Entry appears to have been deleted", this);
     return;
   }
   Evt_SelectEntry.Trigger(nullptr, entry);

@@ -2,6 +2,7 @@
 // three concepts, two of which share an English term; the duplicate finder
 // filters the document window down to those two; a headword's text-commands
 // submenu copies it; the integration window comes and goes with its command.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -118,6 +119,30 @@ TEST_F(TerminologyWindowsTest, DuplicateFinderFiltersTheWindowToTheSharedTerm) {
   dc->ToggleDuplicateFinder();
   wxYield();
   EXPECT_EQ(window->Model().List().NumRows(), 2);
+
+  // A row whose entry went meanwhile selects nothing, and says so; the log
+  // keeps the line.
+  tcEntry* gone = nullptr;
+  for (uint64_t h : tcDupResults::Get().m_MatchEntries[L"house"])
+    if (tcNode* e = tcDupResults::Resolve(h))
+      if (e->IsKindOfClass(NODE_ENTRY)) gone = static_cast<tcEntry*>(e);
+  ASSERT_NE(gone, nullptr);
+  dialog = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (w->GetLabel() == wxT("Duplicate Finder [beta]")) dialog = dynamic_cast<wxDialog*>(w);
+  ASSERT_NE(dialog, nullptr);
+  panel = static_cast<CDlgDupFinder*>(dialog)->GetPanel();
+  list = panel->GetDuplicateListCtrl();
+  ASSERT_TRUE(list && list->GetItemCount() == 2);
+  ASSERT_TRUE(window->EntryEdit().EntryDelete(gone, true));
+  wxYield();
+  ASSERT_EQ(window->Model().List().NumRows(), 1);
+  const size_t before = kwVisibleWarningCount();
+  for (long row = 0; row < list->GetItemCount(); ++row) panel->SelectRow(row);
+  const std::vector<std::wstring> warned = kwVisibleWarnings(before);
+  EXPECT_EQ(std::count(warned.begin(), warned.end(), L"Warning: Entry appears to have been deleted"), 1);
+  EXPECT_EQ(std::count(warned.begin(), warned.end(), L"MSG:WARNING:Warning: Entry appears to have been deleted"), 1)
+      << "told in a warning message";
 }
 
 TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {

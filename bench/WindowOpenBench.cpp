@@ -4,7 +4,7 @@
 // benchmark's display (xvfb-run -a), the file named on its command line
 // and --autoexit; per round the time until the entry list showed its rows
 // (the program's log, since the process started), the whole run and the
-// peak resident memory (the kernel's accounting of the finished process).
+// peak resident memory (GNU time's account of the program's own process).
 // Each round is paired with its references, run just before it: a bare SAX
 // parse of the same file in this process, and the empty window (the
 // program started without a file). A round counts only when the list
@@ -107,7 +107,16 @@ tsWindowRun RunWindow(const std::string& file, int timeout, const std::string& p
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(&v[0]);
   envp.push_back(nullptr);
-  std::vector<std::string> args = {program, "--autoexit", "--nouserinteraction"};
+  if (access(program.c_str(), X_OK) != 0)
+    return r.error = "cannot start " + program + " (build it: NOMYRA_TARGETS=nomyra)", r;
+  // The program runs under GNU time, which gives its own peak: the
+  // accounting wait4 gives for a child spawned from this process holds this
+  // process's peak too (the spawn shares its memory until the exec, and the
+  // kernel keeps the higher of the two marks), which after the shaped files
+  // of a million concepts were made is higher than the empty window's.
+  const std::string peakFile = home.dir + "/peak";
+  std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", peakFile,
+                                   program,         "--autoexit", "--nouserinteraction"};
   if (!file.empty()) args.push_back(file);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
@@ -116,25 +125,39 @@ tsWindowRun RunWindow(const std::string& file, int timeout, const std::string& p
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // A process group of its own, so that a run past its time is ended with
+  // the program under GNU time and what the program started.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return r.error = "cannot start " + args[0] + " (build it: NOMYRA_TARGETS=nomyra)", r;
+  posix_spawnattr_destroy(&attributes);
+  if (rc != 0) return r.error = "cannot start " + args[0] + " (install GNU time)", r;
   int status = 0;
   rusage usage{};
   for (;;) {
     const pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
     if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(timeout)) {
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
       return r.error = "the program did not end within " + std::to_string(timeout) + " s", r;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   r.wholeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  r.peakBytes = (long long)usage.ru_maxrss * 1024;
+  // GNU time's last line is the peak in KiB (a line before it tells of a
+  // status other than 0).
+  std::ifstream peakIn(peakFile);
+  std::string line, last;
+  while (std::getline(peakIn, line))
+    if (!line.empty()) last = line;
+  r.peakBytes = std::atoll(last.c_str()) * 1024;
+  if (r.peakBytes <= 0) return r.error = "GNU time gave no peak for the program", r;
   std::ifstream in(home.dir + "/data/Log64.txt", std::ios::binary);
   std::stringstream log;
   log << in.rdbuf();

@@ -307,7 +307,8 @@ tcLanguage* tlInsertLanguage(tcDictionary* root, const std::wstring& name, int o
 }
 
 void tlDestroyRoot(lua_State* L, tcDictionary* root) {
-  (void)L;
+  // Its sections go with their entries, as a deletion of them.
+  tlRequireDeleteRight(L, root);
   root->DeleteAllChildren();
   tlTreeChanged();
 }
@@ -340,6 +341,11 @@ tcNode* tlAllocateByName(tcDocument* doc, const std::wstring& name, bool assignI
 
 void tlCut(lua_State* L, tcDocument* doc, tcNode* node) {
   if (!node || node == doc->GetDocumentRoot()) return;
+  tlRequireSameDocument(L, "Cut", doc, node);
+  // A node on the clipboard already: the cut would free it first.
+  const tcNode* top = node;
+  while (top->GetParent()) top = top->GetParent();
+  if (top == doc->GetClipboard()) return;
   tlRequireDeleteRight(L, node);
   doc->Cut(node);  // the clipboard owns it now
   tlTreeChanged();
@@ -348,6 +354,7 @@ void tlCut(lua_State* L, tcDocument* doc, tcNode* node) {
 
 void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node) {
   if (!node || node == doc->GetDocumentRoot()) return;
+  tlRequireSameDocument(L, "DeleteTreeFromDoc", doc, node);
   tlRequireDeleteRight(L, node);
   bool linked = node->GetParent() != nullptr;
   doc->DeleteTreeFromDoc(node);
@@ -357,6 +364,10 @@ void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node) {
 
 void tlDeleteTreeFromMem(lua_State* L, tcDocument* doc, tcNode* node) {
   if (!node) return;
+  tlRequireSameDocument(L, "DeleteTreeFromMem", doc, node);
+  // The document keeps a root (SetDictionary replaces it).
+  if (node == doc->GetDocumentRoot())
+    tlError(L, "'DeleteTreeFromMem' refused: a document's root stays while the document lives", nullptr);
   // A node in the document's tree goes as a deletion does.
   tlRequireNodeMayLeave(L, node);
   tlSetOwned(L, 2, false);
@@ -364,15 +375,35 @@ void tlDeleteTreeFromMem(lua_State* L, tcDocument* doc, tcNode* node) {
   tlTreeChanged();
 }
 
-void tlSetDictionary(lua_State* L, tcDocument* doc, tcDictionary* root, int lo) {
-  if (root == doc->GetDictionary() || (root && root->GetParent())) return;
+void tlSetDictionary(lua_State* L, const char* function, tcDocument* doc, tcNode* node, int lo) {
+  tcDictionary* root = tNodeCast<tcDictionary>(node);
+  if (root && root == doc->GetDictionary()) return;
+  // The root a document takes is a dictionary root nobody else holds: one
+  // in a tree, another document's or a clipboard would have two owners.
+  if (!root)
+    tlError(L, lua_pushfstring(L, "'%s' refused: a document's root is a dictionary root", function), nullptr);
+  tlRequireSameDocument(L, function, doc, root);
+  if (root->GetParent() || tlHeldApartByDocument(root))
+    tlError(L, lua_pushfstring(L, "'%s' refused: the node belongs to a tree or a clipboard already", function),
+            nullptr);
+  // The old tree goes with its entries.
+  tlRequireDeleteRight(L, doc->GetDocumentRoot());
   doc->SetDictionary(root);
   tlTreeChanged();
-  if (root) tlSetOwned(L, lo, false);
+  tlSetOwned(L, lo, false);
 }
 
 void tlIOSetDictionary(lua_State* L, tcIO* io, tcDictionary* root, int lo) {
-  if (tcDocument* doc = io->GetDoc()) tlSetDictionary(L, doc, root, lo);
+  if (tcDocument* doc = io->GetDoc()) tlSetDictionary(L, "SetDictionary", doc, root, lo);
+}
+
+void tlDestroyDocument(lua_State* L, tcDocument* doc, bool deleteDoc) {
+  tlRequireDeleteRight(L, doc->GetDocumentRoot());
+  if (deleteDoc)
+    doc->DeleteDoc();
+  else
+    doc->Destroy();
+  tlTreeChanged();
 }
 
 wxDateTime tlTimestampOf(const tcDocument* doc) {

@@ -87,10 +87,18 @@ tcNode* tlAllocateByName(tcDocument* doc, const std::wstring& name, bool assignI
 void tlCut(lua_State* L, tcDocument* doc, tcNode* node);
 void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node);
 void tlDeleteTreeFromMem(lua_State* L, tcDocument* doc, tcNode* node);
-// Installs root as the document's root (the old tree is freed); lo is the
-// root's stack position.
-void tlSetDictionary(lua_State* L, tcDocument* doc, tcDictionary* root, int lo);
+// Cut, DeleteTreeFromDoc and DeleteTreeFromMem take nodes of doc (or of
+// none) only (tlRequireSameDocument); the document's root stays.
+// Installs node as the document's root (the old tree is freed, as a
+// deletion of its entries: tlRequireDeleteRight); lo is the node's stack
+// position. The node must be a dictionary root of the document or of none,
+// in no tree and not a clipboard (it would have two owners): else raises
+// "'F' refused: ..." and nothing changes.
+void tlSetDictionary(lua_State* L, const char* function, tcDocument* doc, tcNode* node, int lo);
 void tlIOSetDictionary(lua_State* L, tcIO* io, tcDictionary* root, int lo);
+// The document's Destroy (or DeleteDoc): its tree goes as a deletion of
+// its entries (tlRequireDeleteRight).
+void tlDestroyDocument(lua_State* L, tcDocument* doc, bool deleteDoc);
 wxDateTime tlTimestampOf(const tcDocument* doc);
 
 // Blocks reach scripts as copies the script owns (a document's blocks move

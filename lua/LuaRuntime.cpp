@@ -229,7 +229,8 @@ void tlRequireAddRight(lua_State* L, const tcLanguage* section) {
 
 void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
   tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
-  if (!doc || !node->GetParent()) return;
+  // Nodes in the document's tree, and its root.
+  if (!doc || (!node->GetParent() && node != doc->GetDocumentRoot())) return;
   const tcEntry* entry = tGetNodeEntry(node);
   if (entry && entry != node) {
     tlRequestModifyOf(L, node);
@@ -373,6 +374,19 @@ void tlEndModify(lua_State*, int mark) {
 void tlCheckChild(lua_State* L, const tcNode* node) {
   tcDocument* doc = node ? node->GetDoc() : nullptr;
   if (doc && doc->GetDocumentRoot() == node) tlError(L, "a document's root can't be put under another node", nullptr);
+  if (doc && doc->GetClipboard() == node)
+    tlError(L, "a document's clipboard can't be put under another node", nullptr);
+}
+
+bool tlHeldApartByDocument(const tcNode* node) {
+  const tcDocument* doc = node ? node->GetDoc() : nullptr;
+  return doc && (doc->GetDocumentRoot() == node || doc->GetClipboard() == node);
+}
+
+void tlRequireSameDocument(lua_State* L, const char* function, const tcDocument* doc, const tcNode* node) {
+  const tcDocument* of = node ? node->GetDoc() : nullptr;
+  if (doc && of && of != doc)
+    tlError(L, lua_pushfstring(L, "'%s' refused: the node belongs to another document", function), nullptr);
 }
 
 void tlAdopt(lua_State* L, int lo) { tlSetOwned(L, lo, false); }
@@ -405,8 +419,7 @@ void tlPrepareDelete(lua_State* L, int lo, const char* cls, void* p) {
     for (const char* n : kNodes) {
       if (std::strcmp(cls, n) != 0) continue;
       const tcNode* node = static_cast<const tcNode*>(p);
-      tcDocument* doc = node->GetDoc();
-      if (node->GetParent() || (doc && doc->GetDocumentRoot() == node)) refused = "a node in a tree";
+      if (node->GetParent() || tlHeldApartByDocument(node)) refused = "a node in a tree";
       break;
     }
   }

@@ -13,6 +13,7 @@
 #include "fendcore/script/Binding.h"
 
 class tcAttribute;
+class tcDocument;
 class tcCloneContext;
 class tcElement;
 class tcNode;
@@ -80,7 +81,8 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node);
 // Before a script puts an entry into a section: raises unless the user at
 // work may add entries to the section's document.
 void tlRequireAddRight(lua_State* L, const tcLanguage* section);
-// Before a script deletes a node from its document: a node inside an entry
+// Before a script deletes a node from its document (one of its tree, or
+// the root with all of it): a node inside an entry
 // is a change of that entry (tlRequestModifyOf) and must hold no field the
 // user at work may not see or edit, nor below it; an entry stored before, or
 // a node holding entries, takes the right to delete entries, and an entry
@@ -149,8 +151,18 @@ void tlRequireReplaceAsked(lua_State* L, const char* function, const std::wstrin
 int tlBeginModify(lua_State* L, const tcNode* node);
 void tlEndModify(lua_State* L, int mark);
 // Before a node goes under another: a document's root stays the root
-// (raises "a document's root can't be put under another node").
+// (raises "a document's root can't be put under another node"), and its
+// clipboard stays the document's ("a document's clipboard can't be put
+// under another node"): each node has one owner.
 void tlCheckChild(lua_State* L, const tcNode* node);
+// Whether node is what a document holds outside any tree: its root or its
+// clipboard.
+bool tlHeldApartByDocument(const tcNode* node);
+// Before a call hands a node to a document, takes it from one or works on
+// it with one: the node must be of that document, or of none (a node the
+// script made); raises "'F' refused: the node belongs to another document"
+// when not. Null arguments pass (the call does nothing with them).
+void tlRequireSameDocument(lua_State* L, const char* function, const tcDocument* doc, const tcNode* node);
 // The member kept the object at lo: the script no longer owns it.
 void tlAdopt(lua_State* L, int lo);
 // Objects a script made go to the program once: true when the value at lo

@@ -28,7 +28,9 @@ same for the entry of argument n, a node the call changes), native (refused in d
 keeps argument n), child=n (argument n, 0 for self, goes under another
 node: a document's root is refused, and the field rights of the user at
 work must let it go there, tlRequireNodeMayGo; the other node is self, or
-argument 1 for child=0), field=n (argument n, an attribute or
+argument 1 for child=0), samedoc=d:n (the node of argument n, 0 for self,
+must be one of the document of argument d, 0 for self, or of none:
+tlRequireSameDocument), field=n (argument n, an attribute or
 its ID, names the field the call changes: the user at work must have the
 right to edit it, tlRequireFieldRight), fieldat=n (the same for the
 attribute at index argument n), shown=n (argument n, an attribute or its
@@ -315,6 +317,12 @@ class Gen:
             if fl.startswith('child='):
                 n = int(fl[6:])
                 o.append('  tlCheckChild(L, %s);' % ('self' if n == 0 else 'a%d' % n))
+            elif fl.startswith('samedoc='):
+                d, _, n = fl[8:].partition(':')
+                if (d == '0' or n == '0') and not selfexpr:
+                    fail('%s: %s needs a method' % (r.where, fl))
+                o.append('  tlRequireSameDocument(L, "%s", %s, %s);'
+                         % (fname, 'self' if d == '0' else 'a' + d, 'self' if n == '0' else 'a' + n))
         # The nodes whose entries the call changes: self ("modify") and
         # arguments ("modify=n"); their marks end in the reverse order.
         modified = []

@@ -150,16 +150,24 @@ TEST_F(ScriptRights, EntriesChangeOnlyWithTheRightsOfTheUserAtWork) {
 }
 
 // The right to delete entries is one of its own: bob, who may edit entries
-// but not delete them, changes one, and his script's deletions are refused.
+// but not delete them, changes one, and his script's deletions are refused,
+// those of the whole tree too (the root's or the document's Destroy, a new
+// root in place of the stored one).
 TEST_F(ScriptRights, ADeletionTakesTheRightToDelete) {
   ASSERT_NO_FATAL_FAILURE(WriteDocument(L"dr_", L"100,302"));
   Session bob(ds, L"bob", L"pw");
   ASSERT_TRUE(bob.ok);
+  const tcDictionary* root = bob.doc.GetDictionary();
+  const wchar_t* const refused = L"deletion refused: your user account may not delete entries of this document";
   const scripttest::tsCase cases[] = {
       {L"E(100):SetLemmaSign('edited') return 'edited'", L"edited"},
       {L"return tostring(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))", L"false"},
-      {L"g_pDoc:DeleteTreeFromDoc(E(101)) return 'deleted'",
-       L"deletion refused: your user account may not delete entries of this document"},
+      {L"g_pDoc:DeleteTreeFromDoc(E(101)) return 'deleted'", refused},
+      {L"g_pDoc:GetDictionary():Destroy() return 'deleted'", refused},
+      {L"g_pDoc:Destroy() return 'deleted'", refused},
+      {L"g_pDoc:DeleteDoc() return 'deleted'", refused},
+      {L"g_pDoc:SetDictionary(tcDictionary()) return 'replaced'", refused},
+      {L"g_pDoc:SetDocumentRoot(tcDictionary()) return 'replaced'", refused},
   };
   for (const scripttest::tsCase& c : cases) {
     SCOPED_TRACE(tToUTF8(c.script));
@@ -170,6 +178,7 @@ TEST_F(ScriptRights, ADeletionTakesTheRightToDelete) {
       EXPECT_EQ(c.expect, r);
   }
   EXPECT_TRUE(bob.Entry(101) && bob.Entry(102));
+  EXPECT_EQ(root, bob.doc.GetDictionary());
   EXPECT_EQ(0, bob.doc.GetNumDeleted());
 }
 

@@ -19,6 +19,7 @@
 #include "common/DocumentHelpers.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/SharedStorage.h"

@@ -1,0 +1,202 @@
+// Every node has one owner, whatever a script hands where: two documents
+// open at once, a script giving one's root, nodes or clipboard to the other,
+// to its own tree, or using what a closed document held. Each bad argument
+// is refused with the script told why, both documents keep their trees, and
+// closing them frees each node once (the sanitizer build reports a node
+// freed twice or used after it went).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/script/Binding.h"
+#include "fendcore/script/Lua.h"
+#include "lua/LuaAPI.h"
+#include "lua/ScriptRun.h"
+
+namespace {
+
+std::unique_ptr<tcDocument> g_pA, g_pB;
+tcIO g_IOB;
+
+int PushDocA(lua_State* L) {
+  tlPushUserType(L, g_pA.get(), "tcDocument");
+  return 1;
+}
+int PushDocB(lua_State* L) {
+  tlPushUserType(L, g_pB.get(), "tcDocument");
+  return 1;
+}
+int PushIOB(lua_State* L) {
+  tlPushUserType(L, &g_IOB, "tcIO");
+  return 1;
+}
+
+// A document of one section holding one entry of that headword.
+std::unique_ptr<tcDocument> MakeDocument(const wchar_t* headword) {
+  auto doc = std::make_unique<tcDocument>();
+  doc->CreateDefaultPlovDTD();
+  doc->CreateDoc(headword);
+  tcLanguage* section = doc->GetDictionary()->AddLanguage(L"English");
+  tcEntry* entry = static_cast<tcEntry*>(doc->AllocateElementByID(4));
+  entry->SetLemmaSign(headword);
+  section->InsertEntry(entry);
+  return doc;
+}
+
+// The document's headwords, the way a reader of its tree finds them.
+std::wstring Headwords(const tcDocument* doc) {
+  std::wstring out;
+  const tcDictionary* root = doc->GetDictionary();
+  for (int s = 0; root && s < root->GetNumSections(); ++s)
+    for (int i = 0; i < root->GetSection(s)->GetNumEntries(); ++i)
+      out += root->GetSection(s)->GetEntry(i)->GetLemmaSignL() + L";";
+  return out;
+}
+
+class ScriptOwnership : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(1, tInitLuaAPI());
+    tlBeginModule(g_pLua, nullptr);
+    tlBindFunction(g_pLua, "DocA", PushDocA);
+    tlBindFunction(g_pLua, "DocB", PushDocB);
+    tlBindFunction(g_pLua, "IOB", PushIOB);
+    tlEndModule(g_pLua);
+  }
+  void SetUp() override { Open(); }
+  void TearDown() override {
+    Close();
+    g_IOB.DetachDoc();
+  }
+  static void Open() {
+    g_pA = MakeDocument(L"alpha");
+    g_pB = MakeDocument(L"beta");
+    g_IOB.AttachDoc(g_pB.get());
+  }
+  // Both documents close, each freeing its own tree, and the script's
+  // values go.
+  static void Close() {
+    g_IOB.DetachDoc();
+    g_pB.reset();
+    g_pA.reset();
+    scripttest::Run(L"collectgarbage() collectgarbage()");
+  }
+};
+
+// A script's E: the first entry of the document.
+const std::wstring kFirst = L"local function E(d) return d:GetSection(0):GetEntry(0) end\n";
+
+TEST_F(ScriptOwnership, ANodeAnotherOwnerHoldsIsRefusedAndBothDocumentsKeepTheirTrees) {
+  const std::wstring another = L"refused: the node belongs to another document";
+  struct {
+    const wchar_t* what;
+    std::wstring script, expect;
+  } const cases[] = {
+      {L"another document's root as root", L"DocB():SetDictionary(DocA():GetDictionary())",
+       L"'SetDictionary' " + another},
+      {L"another document's root by the node setter", L"DocB():SetDocumentRoot(DocA():GetDocumentRoot())",
+       L"'SetDocumentRoot' " + another},
+      {L"another document's root through an IO", L"IOB():SetDictionary(DocA():GetDictionary())",
+       L"'SetDictionary' " + another},
+      {L"a section as root", L"DocB():SetDocumentRoot(DocB():GetSection(0))",
+       L"'SetDocumentRoot' refused: a document's root is a dictionary root"},
+      {L"another document's entry as root", L"DocB():SetDocumentRoot(E(DocA()))",
+       L"'SetDocumentRoot' refused: a document's root is a dictionary root"},
+      {L"no root", L"DocB():SetDictionary(nil)", L"'SetDictionary' refused: a document's root is a dictionary root"},
+      {L"the clipboard's copy of the root as root",
+       L"local b = DocB() b:CopyNode(b:GetDictionary()) b:SetDocumentRoot(b:GetClipboard())",
+       L"'SetDocumentRoot' refused: the node belongs to a tree or a clipboard already"},
+      {L"a copy of another document's node onto the clipboard", L"DocB():CopyNode(DocA():GetDictionary())",
+       L"'CopyNode' " + another},
+      {L"another document's entry cut", L"DocB():Cut(E(DocA()))", L"'Cut' " + another},
+      {L"another document's entry deleted", L"DocB():DeleteTreeFromDoc(E(DocA()))", L"'DeleteTreeFromDoc' " + another},
+      {L"another document's entry freed", L"DocB():DeleteTreeFromMem(E(DocA()))", L"'DeleteTreeFromMem' " + another},
+      {L"another document's root freed", L"DocB():DeleteTreeFromMem(DocA():GetDictionary())",
+       L"'DeleteTreeFromMem' " + another},
+      {L"the document's own root freed", L"DocA():DeleteTreeFromMem(DocA():GetDictionary())",
+       L"'DeleteTreeFromMem' refused: a document's root stays while the document lives"},
+      {L"the clipboard put into a tree", L"local b = DocB() b:CopyNode(E(b)) E(b):AddChildLast(b:GetClipboard())",
+       L"a document's clipboard can't be put under another node"},
+      {L"the clipboard inserted into a section",
+       L"local b = DocB() b:CopyNode(E(b)) b:GetSection(0):InsertEntry(tolua.cast(b:GetClipboard(), 'tcEntry'))",
+       L"a document's clipboard can't be put under another node"},
+      {L"the clipboard deleted", L"local b = DocB() b:CopyNode(E(b)) b:GetClipboard():delete()",
+       L"delete refused: a node in a tree belongs to the program"},
+      {L"another document's root under a node", L"E(DocB()):AddChildLast(DocA():GetDictionary())",
+       L"a document's root can't be put under another node"},
+      {L"another document's entry pruned", L"tPruneEmptyNodeBranches(DocB(), E(DocA()))",
+       L"'tPruneEmptyNodeBranches' " + another},
+      {L"another document's entry replaced",
+       L"tDoReplaceNode(DocB(), E(DocA()), DocB():GetDTD():GetElementByID(4))", L"'tDoReplaceNode' " + another},
+      {L"another document's entry marked changed", L"tNodeModified(DocB(), E(DocA()), true, true)",
+       L"'tNodeModified' " + another},
+      {L"markup parsed with another document", L"E(DocA()):ParseXML('<x/>', DocB(), 0)", L"'ParseXML' " + another},
+      {L"homonyms combined with another document", L"tCombineHomonyms(DocA():GetSection(0), DocB())",
+       L"'tCombineHomonyms' " + another},
+      {L"a root its document destroyed",
+       L"local r = DocA():GetDictionary() DocA():Destroy() DocB():SetDictionary(r)", L"deleted"},
+      {L"a section its document destroyed", L"local s = DocA():GetSection(0) DocA():Destroy() return s:GetName()",
+       L"deleted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.what));
+    const tcDictionary* rootB = g_pB->GetDictionary();
+    const std::wstring outcome = scripttest::Outcome(kFirst + c.script);
+    EXPECT_EQ(0u, outcome.find(L"error: ")) << tToUTF8(outcome);
+    EXPECT_NE(std::wstring::npos, outcome.find(c.expect)) << tToUTF8(outcome);
+    // B keeps its tree; A keeps its own unless the script destroyed it.
+    EXPECT_EQ(rootB, g_pB->GetDictionary());
+    EXPECT_EQ(L"beta;", Headwords(g_pB.get()));
+    if (g_pA->GetDictionary()) EXPECT_EQ(L"alpha;", Headwords(g_pA.get()));
+    Close();
+    Open();
+  }
+}
+
+// What a script may hand over still goes: a root it made becomes the
+// document's (and is not collected from under it), the document's own root
+// and the IO's merge hand the tree to itself, a copy of a node goes onto
+// the clipboard, and a node cut twice is cut once.
+TEST_F(ScriptOwnership, WhatTheScriptMayHandOverStillGoes) {
+  scripttest::Expect({
+      {L"local r = tcDictionary() DocB():SetDictionary(r) collectgarbage() collectgarbage()"
+       L" return tostring(DocB():GetDictionary() == r)",
+       L"true"},
+  });
+  EXPECT_EQ(L"", Headwords(g_pB.get()));
+  const tcDictionary* rootA = g_pA->GetDictionary();
+  scripttest::Expect({
+      {L"DocA():SetDictionary(DocA():GetDictionary()) return 'kept'", L"kept"},
+      {L"IOB():AttachDoc(DocA()) IOB():SetDictionary(DocA():GetDictionary()) return 'kept'", L"kept"},
+      {L"DocA():CopyNode(DocA():GetSection(0):GetEntry(0)) return tolua.cast(DocA():GetClipboard(), 'tcEntry'):GetLemmaSign()", L"alpha"},
+      {L"local a = DocA() local e = a:GetSection(0):GetEntry(0) a:Cut(e) a:Cut(e)"
+       L" return tostring(a:GetClipboard() == e)",
+       L"true"},
+  });
+  EXPECT_EQ(rootA, g_pA->GetDictionary());
+  EXPECT_EQ(L"", Headwords(g_pA.get()));
+}
+
+// A value a script kept of a document that closed since fails as a
+// deleted object, and so do the nodes that document held.
+TEST_F(ScriptOwnership, WhatAClosedDocumentHeldFailsAsDeleted) {
+  ASSERT_EQ(L"", scripttest::Outcome(L"keptDoc = DocA() keptRoot = DocA():GetDictionary()"
+                                     L" keptEntry = DocA():GetSection(0):GetEntry(0)"));
+  g_pA.reset();
+  for (const wchar_t* script : {L"return keptDoc:GetNumSections()", L"DocB():SetDictionary(keptRoot)",
+                                L"E = keptEntry DocB():GetSection(0):InsertEntry(E)",
+                                L"return keptEntry:GetLemmaSign()"}) {
+    SCOPED_TRACE(tToUTF8(script));
+    const std::wstring outcome = scripttest::Outcome(script);
+    EXPECT_NE(std::wstring::npos, outcome.find(L"deleted")) << tToUTF8(outcome);
+  }
+  EXPECT_EQ(L"beta;", Headwords(g_pB.get()));
+  scripttest::Run(L"keptDoc, keptRoot, keptEntry, E = nil, nil, nil, nil");
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "common/Modify.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
@@ -64,8 +66,11 @@ std::wstring tGetDTDChildModeName(int mode) {
 }
 
 bool MayAddChild(const tcNode* parent, const tcElement* element) {
+  return parent && element && tMayEditEntries(DocOf(parent)) && tStructureAllowsChild(parent, element);
+}
+
+bool tStructureAllowsChild(const tcNode* parent, const tcElement* element) {
   if (!parent || !element) return false;
-  if (!tMayEditEntries(DocOf(parent))) return false;
   const tcElement* pe = parent->GetElement();
   if (!pe || pe->FindChildByID(element->GetID()) < 0) return tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
   const int mode = pe->GetChildByID(element->GetID()).nConstraint;
@@ -153,4 +158,53 @@ void Helper_OnInsertNewLemma(tcEntry* entry, bool dirty) {
   if (section) section->FixHomonymNumbers(entry, true, &changed);
   Evt_LemmaInserted.Trigger(nullptr, entry);
   for (tcEntry* e : changed) Evt_LemmaHomNumChanged.Trigger(nullptr, e);
+}
+
+std::vector<std::wstring> tNewEntryColumns(const std::wstring& line, bool termbase, bool preserveEmpty) {
+  if (!termbase) return {line};
+  std::wstring t = line;
+  tStrReplace(t, L"#", L"\t");
+  std::vector<std::wstring> columns;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = t.find(L'\t', start);
+    std::wstring c = t.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    tStrTrim(c);
+    if (preserveEmpty || !c.empty()) columns.push_back(c);
+    if (end == std::wstring::npos) break;
+    start = end + 1;
+  }
+  return columns;
+}
+
+std::vector<tcAttributeDesc> tNewEntryTermFields(const tcDTD* dtd, const tcAttribute* chosen) {
+  std::vector<tcAttributeDesc> fields = tFindSpecialAttributes(dtd, SPECIAL_TERM_TERM);
+  if (!chosen || !chosen->GetOwnerElement()) return fields;
+  const tcAttributeDesc first(chosen->GetOwnerElement()->GetID(), chosen->GetID());
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i] == first) {
+      fields.erase(fields.begin() + static_cast<long>(i));
+      break;
+    }
+  fields.insert(fields.begin(), first);
+  return fields;
+}
+
+void tFillNewEntryTerms(tcDocument* doc, tcEntry* entry, const std::vector<std::wstring>& columns,
+                        const std::vector<tcAttributeDesc>& fields, const tNewTermRight& may) {
+  tcDTD* dtd = doc->GetDTD();
+  for (size_t i = 0; i < columns.size() && !fields.empty(); ++i) {
+    const tcAttributeDesc& f = fields[i < fields.size() ? i : 0];
+    tcElement* element = dtd->FindElementByID(f.element_id);
+    tcAttribute* attr = element ? element->FindAttributeByID(f.attr_id) : nullptr;
+    if (!attr || (may && !may(element, attr))) continue;
+    std::vector<tcNode*> nodes;
+    entry->FindDescendantsOfElementType(f.element_id, nodes);
+    if (nodes.empty() && (may ? tStructureAllowsChild(entry, element) : MayAddChild(entry, element))) {
+      tcNode* n = doc->AllocateElement(element);
+      entry->AddChildOrdered(n);
+      nodes.push_back(n);
+    }
+    if (!nodes.empty()) nodes[0]->SetAttributeDeprecatedByString(attr, columns[i], true, L",");
+  }
 }

@@ -2,24 +2,32 @@
 // Creating and removing nodes the way the document's structure definition
 // demands: may a child be added, new elements with their required
 // children, adding an attribute definition to an element type, deleting a
-// subtree, and the bookkeeping after a new entry was inserted.
+// subtree, the bookkeeping after a new entry was inserted, and the terms a
+// new termbase entry is made with.
 //
 // New nodes are allocated in the document of the node they go into (none
 // when the node belongs to no document).
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "fendcore/dtd/DTD.h"
 
 class tcDocument;
 class tcNode;
 class tcEntry;
 class tcElement;
 class tcAttribute;
+class tcDTD;
 
 // Interface text of an occurrence mode (DTD_CHILD_ONE ...), "?" when unknown.
 std::wstring tGetDTDChildModeName(int mode);
 
 bool MayAddChild(const tcNode* parent, const tcNode* child);
 bool MayAddChild(const tcNode* parent, const tcElement* element);
+// MayAddChild by the structure alone, whoever works on the document.
+bool tStructureAllowsChild(const tcNode* parent, const tcElement* element);
 
 // A new node of the type with its required children (no change reports).
 tcNode* AllocateElementHelper(tcElement* element, tcDocument* doc);
@@ -45,3 +53,24 @@ tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstri
 void Helper_DeleteTreeFromDoc(tcDocument* doc, tcNode* node, tcEntry* entry);
 // After an entry was inserted into its section: homonym numbers and events.
 void Helper_OnInsertNewLemma(tcEntry* entry, bool dirty);
+
+// New entries by their text, one line each, as New entry makes them (the
+// window's, and a served client's "newentry" with a headword on a
+// termbase):
+// The columns of one line. Without termbase the line is the one column.
+// In a termbase "#" and tab separate columns, each trimmed; without
+// preserveEmpty every empty column is dropped.
+std::vector<std::wstring> tNewEntryColumns(const std::wstring& line, bool termbase, bool preserveEmpty);
+// The document's term fields with the chosen one first (added when it is
+// not one of them).
+std::vector<tcAttributeDesc> tNewEntryTermFields(const tcDTD* dtd, const tcAttribute* chosen);
+// Whether a term field may be written (the rights of the user at work).
+typedef std::function<bool(const tcElement* element, const tcAttribute* attribute)> tNewTermRight;
+// Writes the columns into the term fields of a new termbase entry: column i
+// to field i, columns past the last field to the chosen (first) field, each
+// into the entry's first node of the field's element, made where it has
+// none and may have one. Where may is given it judges the rights (a field
+// it refuses stays empty) and the structure the rest (tStructureAllowsChild);
+// else MayAddChild judges, for the document's user at work.
+void tFillNewEntryTerms(tcDocument* doc, tcEntry* entry, const std::vector<std::wstring>& columns,
+                        const std::vector<tcAttributeDesc>& fields, const tNewTermRight& may = {});

@@ -246,16 +246,21 @@ class tcPlovServer {
   bool LoadEntryHex(const std::wstring& sessionID, uint32_t id, std::string& hex, bool withOrders = true);
   void PollForUpdates(const std::wstring& sessionID, tcPTree& reply);
 
-  // Editing.
-  tcEntry* NewEntry(const std::wstring& sessionID, const std::wstring& headword, const tsFieldPairs& fields);
+  // Editing. Each call works on the document under its lock and then saves
+  // what it stored (SaveStored), which lets the window's thread run: what
+  // it answers is taken before, never read from the entry after (an edit in
+  // the window may have deleted it meanwhile).
+  // The new entry's ID, 0 for none made.
+  uint32_t NewEntry(const std::wstring& sessionID, const std::wstring& headword, const tsFieldPairs& fields);
   // An edit of an entry the session does not hold checks it out for the
   // session (which then holds it as after "io.RequestCheckout"); an entry
   // someone else holds is refused, refusal (when given) saying who and
-  // since when. What was stored is saved alone (SaveStored).
-  tcEntry* EditEntry(const std::wstring& sessionID, uint32_t entryID, const std::vector<tsFieldEdit>& edits,
-                     tsEditRefusal* refusal = nullptr);
-  tcEntry* AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields,
-                    tsEditRefusal* refusal = nullptr);
+  // since when. What was stored is saved alone (SaveStored). Whether the
+  // edit was made.
+  bool EditEntry(const std::wstring& sessionID, uint32_t entryID, const std::vector<tsFieldEdit>& edits,
+                 tsEditRefusal* refusal = nullptr);
+  bool AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields,
+                tsEditRefusal* refusal = nullptr);
   // Check-outs belong to a session: another session, of the same user too,
   // finds the entry held (status 3), and so does every session for an
   // entry checked out in the main window of this instance (the served

@@ -11,8 +11,10 @@
 #include "common/ElementCreation.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
@@ -136,6 +138,26 @@ void DropFieldNode(tcDocument* doc, tcNode* node) {
 // neither a client's record nor the fields of "newentry" carry one.
 void HeadwordFromFirstTerm(const tcDocument* doc, tcEntry* entry) {
   if (tIsTermDocument(doc) && entry->GetLemmaSignL().empty()) entry->SetLemmaSign(tFirstTermOf(entry));
+}
+
+// The terms of a new concept from the headword a client gave, as the
+// window's New entry writes them: its columns ("#" or tab between them) go
+// to the term fields, the lists' index-by field first when it is one of the
+// document's; each only where the acting user may edit it. False when no
+// term took a text (a termbase without term fields, or none he may edit).
+bool NewConceptTerms(tcDocument* doc, tcEntry* entry, const std::wstring& headword) {
+  const tcAttribute* by = tGetIndexBy();
+  const tcElement* owner = by ? by->GetOwnerElement() : nullptr;
+  if (!owner || doc->GetDTD()->FindElementByID(owner->GetID()) != owner) by = nullptr;
+  std::vector<std::wstring> columns = tNewEntryColumns(headword, true, false);
+  for (std::wstring& c : columns) c = tUserTextToMarkup(c);
+  tFillNewEntryTerms(doc, entry, columns, tNewEntryTermFields(doc->GetDTD(), by),
+                     [doc](const tcElement* element, const tcAttribute* attribute) {
+                       tiDocServerServices& services = tService<tiDocServerServices>();
+                       return services.HasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW) &&
+                              services.HasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_EDIT);
+                     });
+  return !tFirstTermOf(entry).empty();
 }
 
 // Stores the value when the acting user may edit the field.
@@ -265,27 +287,27 @@ class tcPlovServer::tcEditRequest {
   bool m_bOk = false;
 };
 
-tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstring& headwordIn,
+uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstring& headwordIn,
                                 const tsFieldPairs& fields) {
   tcLogIndentHelper scope("tcPlovServer::NewEntry");
   kwLog(L"NewEntry:%ls", tServerLogCut(headwordIn).c_str());
   std::wstring headword = headwordIn;
   tStrTrim(headword);
   tcDocument* doc = tServedDocument();
-  if (!doc || (headword.empty() && fields.empty())) return nullptr;
-  tcEntry* entry = nullptr;
+  if (!doc || (headword.empty() && fields.empty())) return 0;
+  uint32_t id = 0;
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_ADDENTRIES);
-    if (!request.Ok()) return nullptr;
+    if (!request.Ok()) return 0;
     tcLanguage* section = doc->GetSection(0);
     tcElement* entryElement = doc->GetDTD()->GetElementByID(4);
-    if (!section || !entryElement) return nullptr;
+    if (!section || !entryElement) return 0;
     tcNode* node = AllocateElementHelper(entryElement, doc);
     if (!node || node->GetClassType() != NODE_ENTRY) {
       if (node) doc->DeleteTreeFromMem(node);
-      return nullptr;
+      return 0;
     }
-    entry = static_cast<tcEntry*>(node);
+    tcEntry* entry = static_cast<tcEntry*>(node);
     for (const auto& pair : fields) {
       std::wstring value, element, attribute;
       tcAttribute* a = FieldToCreate(doc, pair.first, pair.second, element, attribute, value);
@@ -305,8 +327,11 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
       }
       if (target && !StoreValue(target, a, value) && made) DropFieldNode(doc, target);
     }
-    // The headword, as every field, only where the user may edit it.
-    if (!headword.empty() && MayEditField(entry, kHeadwordAttributeID)) entry->SetLemmaSign(headword);
+    // The headword, as every field, only where the user may edit it; on a
+    // termbase it is the concept's first term, as New entry makes one.
+    if (!headword.empty() && !(tIsTermDocument(doc) && NewConceptTerms(doc, entry, headword)) &&
+        MayEditField(entry, kHeadwordAttributeID))
+      entry->SetLemmaSign(headword);
     HeadwordFromFirstTerm(doc, entry);
     entry->SetChanged(true, true);
     entry->SetNew(true);
@@ -315,21 +340,22 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
     Helper_OnInsertNewLemma(entry, true);
     tService<tiDocServerServices>().EntryChanged(entry->GetID());
     QueueStoredEntry(sessionID, doc, entry, true);
+    id = entry->GetID();
   }
-  SaveStored({entry->GetID()});
-  return entry;
+  SaveStored({id});
+  return id;
 }
 
-tcEntry* tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID,
+bool tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID,
                                  const std::vector<tsFieldEdit>& edits, tsEditRefusal* refusal) {
   tcLogIndentHelper scope("tcPlovServer::EditEntry");
   kwLog(L"EditEntry:%u", entryID);
   tcDocument* doc = tServedDocument();
-  if (!doc || edits.empty()) return nullptr;
+  if (!doc || edits.empty()) return false;
   tcEntry* entry;
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"EditEntry", refusal);
-    if (!request.Ok()) return nullptr;
+    if (!request.Ok()) return false;
     entry = request.Entry();
     bool stored = false;
     for (const tsFieldEdit& edit : edits) {
@@ -357,18 +383,18 @@ tcEntry* tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID
     if (stored) EntryEdited(sessionID, doc, entry);
   }
   SaveStored({entryID});
-  return entry;
+  return true;
 }
 
-tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields,
+bool tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields,
                                 tsEditRefusal* refusal) {
   kwLog(L"tcPlovServer::AddTerms");
   tcDocument* doc = tServedDocument();
-  if (!doc || fields.empty()) return nullptr;
+  if (!doc || fields.empty()) return false;
   tcEntry* entry;
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"AddTerms", refusal);
-    if (!request.Ok()) return nullptr;
+    if (!request.Ok()) return false;
     entry = request.Entry();
     for (const auto& pair : fields) {
       std::wstring value, element, attribute;
@@ -403,7 +429,7 @@ tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID,
     EntryEdited(sessionID, doc, entry);
   }
   SaveStored({entryID});
-  return entry;
+  return true;
 }
 
 void tcPlovServer::EntryEdited(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry) {
@@ -986,10 +1012,10 @@ void PutRefusal(tcPTree& result, const tsEditRefusal& refusal) {
 void NewEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tsFieldPairs fields = FieldPairs(p, L"fieldlist");
   fields.emplace_back(L"Entry/Status", L"NewSuggestedEntry");
-  tcEntry* e = EditingServer(m)->NewEntry(EditingSession(p), tPTreeGetString(p, L"entry", L""), fields);
-  result.put(L"succeeded", e ? L"y" : L"n");
-  if (e) result.put(L"entryid", std::to_wstring(e->GetID()));
-  if (!e) PutRightRefusal(m, p, PRIV_ADDENTRIES, result);
+  const uint32_t id = EditingServer(m)->NewEntry(EditingSession(p), tPTreeGetString(p, L"entry", L""), fields);
+  result.put(L"succeeded", id ? L"y" : L"n");
+  if (id) result.put(L"entryid", std::to_wstring(id));
+  if (!id) PutRightRefusal(m, p, PRIV_ADDENTRIES, result);
 }
 
 void EditEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -1010,7 +1036,7 @@ void EditEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
     }
   }
   tsEditRefusal refusal;
-  const bool edited = EditingServer(m)->EditEntry(EditingSession(p), id, edits, &refusal) != nullptr;
+  const bool edited = EditingServer(m)->EditEntry(EditingSession(p), id, edits, &refusal);
   result.put(L"succeeded", edited ? L"y" : L"n");
   if (!edited) PutRefusal(result, refusal);
   if (!edited && refusal.holder.empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
@@ -1019,7 +1045,7 @@ void EditEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 void AddTerms(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   uint32_t id = (uint32_t)tStringToID(tPTreeRequire(p, L"entryid").data());
   tsEditRefusal refusal;
-  const bool edited = EditingServer(m)->AddTerms(EditingSession(p), id, FieldPairs(p, L"fields"), &refusal) != nullptr;
+  const bool edited = EditingServer(m)->AddTerms(EditingSession(p), id, FieldPairs(p, L"fields"), &refusal);
   result.put(L"succeeded", edited ? L"y" : L"n");
   if (!edited) PutRefusal(result, refusal);
   if (!edited && refusal.holder.empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);

@@ -23,27 +23,6 @@ namespace {
 
 using loc::Tr;
 
-// Writes the columns into the term fields of a new entry: column i to
-// field i, columns past the last field to the chosen (first) field.
-void FillTermFields(tcDocument* doc, tcEntry* entry, const std::vector<std::wstring>& columns,
-                    const std::vector<tcAttributeDesc>& fields) {
-  tcDTD* dtd = doc->GetDTD();
-  for (size_t i = 0; i < columns.size() && !fields.empty(); ++i) {
-    const tcAttributeDesc& f = fields[i < fields.size() ? i : 0];
-    tcElement* element = dtd->FindElementByID(f.element_id);
-    tcAttribute* attr = element ? element->FindAttributeByID(f.attr_id) : nullptr;
-    if (!attr) continue;
-    std::vector<tcNode*> nodes;
-    entry->FindDescendantsOfElementType(f.element_id, nodes);
-    if (nodes.empty() && MayAddChild(entry, element)) {
-      tcNode* n = doc->AllocateElement(element);
-      entry->AddChildOrdered(n);
-      nodes.push_back(n);
-    }
-    if (!nodes.empty()) nodes[0]->SetAttributeDeprecatedByString(attr, columns[i], true, L",");
-  }
-}
-
 bool HasNodeWithID(tcNode* root, uint32_t id) {
   if (root->GetID() == id) return true;
   std::vector<tcNode*> all;
@@ -71,23 +50,6 @@ std::vector<std::wstring> tSplitNewEntryLines(const std::wstring& text) {
   return lines;
 }
 
-std::vector<std::wstring> tNewEntryColumns(const std::wstring& line, bool termbase, bool preserveEmpty) {
-  if (!termbase) return {line};
-  std::wstring t = line;
-  tStrReplace(t, L"#", L"\t");
-  std::vector<std::wstring> columns;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = t.find(L'\t', start);
-    std::wstring c = t.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-    tStrTrim(c);
-    if (preserveEmpty || !c.empty()) columns.push_back(c);
-    if (end == std::wstring::npos) break;
-    start = end + 1;
-  }
-  return columns;
-}
-
 std::string tNewEntryUsageEvent(int n) {
   if (n <= 0) return std::string();
   if (n == 1) return "cmd,EntryNew";
@@ -98,19 +60,6 @@ std::wstring tNewEntryConfirmText(int n) {
   wchar_t head[96];
   std::swprintf(head, 96, L"You are about to create %d new entries.", n);
   return std::wstring(head) + L"\r\n\r\n" + Tr("GENERIC_CONFIRM_DANGEROUS");
-}
-
-std::vector<tcAttributeDesc> tNewEntryTermFields(const tcDTD* dtd, const tcAttribute* chosen) {
-  std::vector<tcAttributeDesc> fields = tFindSpecialAttributes(dtd, SPECIAL_TERM_TERM);
-  if (!chosen || !chosen->GetOwnerElement()) return fields;
-  const tcAttributeDesc first(chosen->GetOwnerElement()->GetID(), chosen->GetID());
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (fields[i] == first) {
-      fields.erase(fields.begin() + static_cast<long>(i));
-      break;
-    }
-  fields.insert(fields.begin(), first);
-  return fields;
 }
 
 int tCreateNewEntries(const tsNewEntriesRequest& req, const std::function<void(tcEntry*)>& inserted) {
@@ -138,7 +87,7 @@ int tCreateNewEntries(const tsNewEntriesRequest& req, const std::function<void(t
     tcEntry* entry = static_cast<tcEntry*>(AllocateElementByIDHelper(4, req.doc));
     if (!entry) continue;
     if (termbase)
-      FillTermFields(req.doc, entry, columns, fields);
+      tFillNewEntryTerms(req.doc, entry, columns, fields);
     else
       entry->SetLemmaSign(columns[0]);
     entry->SetChanged(true, true);

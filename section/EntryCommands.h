@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ElementCreation.h"
 #include "fendcore/dtd/DTD.h"
 
 class tcAttribute;
@@ -24,17 +25,10 @@ class tcLanguage;
 // The lines of the new-entry text: "\r\n", "\n\r", "\n" and "\r" end a
 // line; empty lines are dropped.
 std::vector<std::wstring> tSplitNewEntryLines(const std::wstring& text);
-// The columns of one line. Without termbase the line is the one column.
-// In a termbase "#" and tab separate columns, each trimmed; without
-// preserveEmpty every empty column is dropped.
-std::vector<std::wstring> tNewEntryColumns(const std::wstring& line, bool termbase, bool preserveEmpty);
 // The usage event for creating n entries ("" for none).
 std::string tNewEntryUsageEvent(int n);
 // The question asked before creating n entries (six or more).
 std::wstring tNewEntryConfirmText(int n);
-// The document's term fields with the chosen one first (added when it is
-// not one of them).
-std::vector<tcAttributeDesc> tNewEntryTermFields(const tcDTD* dtd, const tcAttribute* chosen);
 
 struct tsNewEntriesRequest {
   tcDocument* doc = nullptr;

@@ -802,6 +802,64 @@ TEST_F(EditingTest, ANewConceptOfFieldsAloneTakesItsFirstTermAsItsHeadword) {
   EXPECT_EQ(1u, m_secA->FindEntries(L"brake pad, brake lining").size());
 }
 
+// A concept "newentry" makes by a headword on a termbase is made with its
+// first term of that text, as the window's New entry makes one: another
+// session's entry list shows it by that term. A user who may not edit the
+// term gets no term of it.
+TEST_F(EditingTest, ANewConceptByHeadwordIsMadeWithItsFirstTerm) {
+  tcElement* note = nullptr;
+  tcAttribute* noteText = nullptr;
+  AddNoteAndTermField(m_doc, m_entryElement, m_term, m_termText, note, noteText);
+  auto terms = [this](const tcEntry* e) {
+    std::vector<tcNode*> found;
+    const_cast<tcEntry*>(e)->FindDescendantsOfElementType(m_term->GetID(), found);
+    std::wstring out;
+    for (const tcNode* t : found) out += t->GetAttributeDisplayAsString(m_termText) + L";";
+    return out;
+  };
+  serverServices->hasAttrPrivileges = [](uint32_t, uint32_t, int) { return true; };
+  const std::string ann = Logon("ann"), bob = Logon("bob");
+  tcPTree r = Result("newentry", With(ann, "\"entry\":\"  brake pad \""));
+  ASSERT_EQ(L"y", r.get<std::wstring>(L"succeeded"));
+  const std::wstring id = r.get<std::wstring>(L"entryid");
+  const tcEntry* e = tServerFindEntry(&m_doc, (uint32_t)std::stoul(id));
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(L"brake pad;", terms(e));
+  EXPECT_EQ(L"brake pad", e->GetLemmaSignL());
+  const std::vector<std::wstring> labels = Labels(Result("EntryList", "{\"authsessionid\":\"" + bob + "\"}"));
+  EXPECT_NE(labels.end(), std::find(labels.begin(), labels.end(), id + L"=brake pad"));
+  // Without the right to edit the term's text.
+  serverServices->hasAttrPrivileges = [this](uint32_t element, uint32_t attribute, int) {
+    return element != m_term->GetID() || attribute != m_termText->GetID();
+  };
+  r = Result("newentry", With(bob, "\"entry\":\"disc\""));
+  ASSERT_EQ(L"y", r.get<std::wstring>(L"succeeded"));
+  e = tServerFindEntry(&m_doc, (uint32_t)std::stoul(r.get<std::wstring>(L"entryid")));
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(L"", terms(e));
+}
+
+// A client's new entry is saved after the request let go of the document
+// (SaveStored), and the save lets the window's thread run: an edit there may
+// delete the entry meanwhile (as this save does). The reply names the entry
+// by the ID it was made with, read before, never from the entry after.
+TEST_F(EditingTest, ANewEntrysReplyIsTakenBeforeItsSaveLetsTheWindowRun) {
+  uint32_t saved = 0;
+  serverServices->saveStoredEntries = [&](const std::set<uint32_t>& ids) {
+    saved = ids.empty() ? 0 : *ids.begin();
+    if (tcEntry* e = tServerFindEntry(&m_doc, saved)) {
+      m_doc.DeleteTreeFromDoc(e);
+      m_doc.DeleteTreeFromMem(e);
+    }
+    return true;
+  };
+  const tcPTree r = Result("newentry", With(Logon("ann"), "\"entry\":\"fleeting\""));
+  ASSERT_EQ(L"y", r.get<std::wstring>(L"succeeded"));
+  ASSERT_NE(0u, saved);
+  EXPECT_EQ(std::to_wstring(saved), r.get<std::wstring>(L"entryid"));
+  EXPECT_EQ(nullptr, tServerFindEntry(&m_doc, saved));
+}
+
 TEST_F(EditingTest, EditEntryStoresTrimmedValuesOnTheNamedNodes) {
   tcEntry* e = tServerFindEntry(&m_doc, 12);
   tcNode* term = m_doc.AllocateElement(m_term);

@@ -356,7 +356,7 @@ TEST_F(ServedWindowThreadTest, AClientsNewEntryShowsInTheWindow) {
   ASSERT_TRUE(saved);
   uint32_t askedID = 0;
   ASSERT_TRUE(Request([&] {
-    if (tcEntry* e = tDocServerLogic()->NewEntry(session, L"aardvark washer", {})) askedID = e->GetID();
+    askedID = tDocServerLogic()->NewEntry(session, L"aardvark washer", {});
   }));
   ASSERT_NE(0u, askedID);
   for (uint32_t id : {savedID, askedID}) {

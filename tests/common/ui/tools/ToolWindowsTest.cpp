@@ -2,6 +2,8 @@
 // on a real display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/app.h>
 
 #include <wx/button.h>
@@ -11,7 +13,11 @@
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
+#include "fendcore/base/AppFolders.h"
+#include "fendcore/log/Log.h"
 #include "app/ui/CharacterHelperDialog.h"
 #include "app/ui/ExtensionsCommands.h"
 #include "common/ui/GenericPanel.h"
@@ -204,6 +210,23 @@ TEST(Extensions, ShowExtensionsOpensThePopup) {
   EXPECT_EQ(popup->GetTitle(), "Extensions");
   tHTMLPopupClose();
   EXPECT_EQ(tGetHTMLPopup(), nullptr);
+}
+
+// Without a documents folder, which holds the extensions, nothing is
+// installed (no file dialog opens), and the user is told in a warning
+// message; the log keeps its line.
+TEST(Extensions, AnInstallWithoutADocumentsFolderIsTold) {
+  tcServiceDoubles doubles;
+  testsupport::ScopedEnv home("HOME", "");
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", "");
+  ASSERT_EQ(L"", tGetUserDocumentsFolder());
+  const size_t before = kwVisibleWarningCount();
+  Tools_InstallExtensions();
+  const std::wstring told = L"No extensions were installed: the folder of your documents, which holds them, is not known.";
+  ASSERT_EQ(std::vector<std::wstring>{told}, doubles.messages->Texts());
+  EXPECT_EQ(tMB_ICON_WARNING, doubles.messages->shown[0].style & tMB_ICON_MASK);
+  const std::vector<std::wstring> warned = kwVisibleWarnings(before);
+  EXPECT_NE(warned.end(), std::find(warned.begin(), warned.end(), L"Error getting UserDocumentsFolder"));
 }
 
 TEST(ViewSource, ShowingTheSourceOpensTheViewerAndHandsBackTheEditedPage) {

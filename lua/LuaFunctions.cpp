@@ -263,12 +263,29 @@ wxDateTime tlDateTime(int64_t seconds) {
 
 bool tlCombineHomonyms(lua_State* L, tcLanguage* section, tcDocument* doc) {
   if (!section) return false;
-  // Only entries of homonym groups change (merged in or deleted).
+  // Only entries of homonym groups change: the first of each takes the
+  // content of the others, which are deleted, as the combination does.
   for (int i = 0; i < section->GetNumEntries(); ++i) {
-    tcEntry* e = section->GetEntry(i);
-    if (section->GetNumExactHomonyms(e) > 1) tlRequestModifyOf(L, e);
+    tcEntry* first = section->GetEntry(i);
+    std::vector<tcEntry*> group;
+    section->FindAllExactHomonyms(first, group);
+    if (group.size() < 2 || group.front() != first) continue;
+    tlRequestModifyOf(L, first);
+    for (size_t g = 1; g < group.size(); ++g) {
+      tlRequireDeleteRight(L, group[g]);
+      for (const tcNode* child : group[g]->GetChildren()) tlRequireNodeMayGo(L, first, child);
+    }
   }
   return tCombineHomonyms(section, doc);
+}
+
+void tlCloneAttribute(lua_State* L, const tcNode* from, const tcAttribute* fromAttr, tcNode* to,
+                      const tcAttribute* toAttr, bool overwrite) {
+  tlRequestModifyOf(L, to);
+  tlRequireFieldRight(L, to, toAttr);
+  if (from && fromAttr && !tlFieldShown(from, fromAttr))
+    tlError(L, "'tCloneAttribute' refused: your user account may not see the field it copies", nullptr);
+  tCloneAttribute(from, fromAttr, to, toAttr, overwrite);
 }
 
 void tlPullRugAllOfElementType(lua_State* L, tcDocument* doc, tcNode* node, const tcElement* element) {

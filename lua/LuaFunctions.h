@@ -84,5 +84,11 @@ class tcDictionary;
 class tcLanguage;
 // The calls below have every entry they change checked out first.
 bool tlCombineHomonyms(lua_State* L, tcLanguage* section, tcDocument* doc);
+// tCloneAttribute as the user at work may: the target field one he may edit
+// (tlRequireFieldRight), the entry asked for; a source field he may not see
+// raises "'tCloneAttribute' refused: your user account may not see the
+// field it copies", as its value would reach a field he sees.
+void tlCloneAttribute(lua_State* L, const tcNode* from, const tcAttribute* fromAttr, tcNode* to,
+                      const tcAttribute* toAttr, bool overwrite);
 void tlPullRugAllOfElementType(lua_State* L, tcDocument* doc, tcNode* node, const tcElement* element);
 void tlFixAutoNumbering(lua_State* L, tcDictionary* dictionary);

@@ -152,7 +152,8 @@ TEST_F(ScriptRights, EntriesChangeOnlyWithTheRightsOfTheUserAtWork) {
 // The right to delete entries is one of its own: bob, who may edit entries
 // but not delete them, changes one, and his script's deletions are refused,
 // those of the whole tree too (the root's or the document's Destroy, a new
-// root in place of the stored one).
+// root in place of the stored one) and a combination of homonyms, which
+// deletes all but the first of each group.
 TEST_F(ScriptRights, ADeletionTakesTheRightToDelete) {
   ASSERT_NO_FATAL_FAILURE(WriteDocument(L"dr_", L"100,302"));
   Session bob(ds, L"bob", L"pw");
@@ -160,6 +161,8 @@ TEST_F(ScriptRights, ADeletionTakesTheRightToDelete) {
   const tcDictionary* root = bob.doc.GetDictionary();
   const wchar_t* const refused = L"deletion refused: your user account may not delete entries of this document";
   const scripttest::tsCase cases[] = {
+      // 101 is 100's homonym: combined into it, it would go.
+      {L"return tostring(tCombineHomonyms(g_pDoc:GetSection(0), g_pDoc))", refused},
       {L"E(100):SetLemmaSign('edited') return 'edited'", L"edited"},
       {L"return tostring(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))", L"false"},
       {L"g_pDoc:DeleteTreeFromDoc(E(101)) return 'deleted'", refused},
@@ -380,6 +383,10 @@ TEST_F(ScriptRights, NoCallChangesAFieldTheUserMayNotEdit) {
       {L"a time stored", sense + L"tSetChangedTimestampAttr(s, s:GetElement():FindAttributeByName('Note'), "
                                  L"tGetChangedTimestamp(E(100)))",
        &note, true},
+      {L"copied from another field",
+       sense + L"tCloneAttribute(E(100), E(100):GetElement():FindAttributeByID(1), s, "
+               L"s:GetElement():FindAttributeByName('Note'), true)",
+       &note, true},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -441,6 +448,9 @@ TEST_F(ScriptRights, AFieldTheUserMayNotSeeReadsAsNoValue) {
        L"geography"},
       {L"return tostring(s:GenerateXML(false, true, false):find('geography') ~= nil)", L"true"},
       {L"return tostring(E(100):GenerateXMLChildren(false, false):find('geography') ~= nil)", L"true"},
+      {L"tCloneAttribute(s, a, E(100), E(100):GetElement():FindAttributeByID(6), true)"
+       L" return E(100):GetAttributeSByID(6)",
+       L"geography"},
   };
   for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
     SCOPED_TRACE(std::wstring(a.user));
@@ -455,6 +465,10 @@ TEST_F(ScriptRights, AFieldTheUserMayNotSeeReadsAsNoValue) {
         EXPECT_EQ(c.expect, r);
       else if (std::wstring(c.script).find(L"GenerateXML") != std::wstring::npos)
         EXPECT_NE(std::wstring::npos, r.find(L"refused: the node holds a field your user account may not see"))
+            << tToUTF8(r);
+      else if (std::wstring(c.script).find(L"tCloneAttribute") != std::wstring::npos)
+        EXPECT_NE(std::wstring::npos,
+                  r.find(L"'tCloneAttribute' refused: your user account may not see the field it copies"))
             << tToUTF8(r);
       else
         EXPECT_EQ(L"", r);

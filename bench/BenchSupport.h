@@ -90,7 +90,7 @@ inline const tsTempFile& TbxFile(int concepts) {
   static std::unique_ptr<tsTempFile> file;
   static int made = -1;
   if (file && made == concepts) return *file;
-  file.reset(new tsTempFile(".tbx"));
+  file.reset(new tsTempFile("generated-" + std::to_string(concepts) + ".tbx", {}));
   made = concepts;
   FILE* f = fopen(file->path.c_str(), "wb");
   fputs(

@@ -86,7 +86,9 @@ BENCHMARK(BM_TBX3Import)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)-
 
 // Every shape users bring (bench/ShapedFiles.h: the generated export, the
 // collection in the current form, a vendor's export of the older form with
-// its wrappers and no whitespace, the many-language termbase), each import
+// its wrappers and no whitespace, the many-language termbase), at 100,000
+// concepts (the many-language termbase at its own size) and the first three
+// at 5,783 too, each import
 // beside the bare parse just before it, five pairs a run; the import must
 // make every concept and, where the file says how many, every term line in
 // as many languages. Counters of RunBesideYardstick (x_sax, x_sax_min,
@@ -150,6 +152,8 @@ BENCHMARK(BM_BareParseShaped)
     ->Iterations(1);
 
 BENCHMARK(BM_ImportShaped)
+    ->Args({5783, bench::kShapeGenerated})
+    ->Args({5783, bench::kShapeCollection})
     ->Args({5783, bench::kShapeVendor})
     ->Apply(bench::EveryShape)
     ->Unit(benchmark::kMillisecond)

@@ -175,7 +175,9 @@ void BM_NativeSaveBesideOpen(benchmark::State& state) {
   const int shape = (int)state.range(1);
   state.SetLabel(bench::ShapeName(shape));
   const bench::tsTempFile& tbx = bench::ShapedTermbase(shape, (int)state.range(0));
-  bench::tsTempFile native(".nomyra");
+  // Kept with NOMYRA_BENCH_KEEP_DIR, for the window to open the same file.
+  bench::tsTempFile native(std::string(bench::ShapeName(shape)) + "-" + std::to_string(state.range(0)) + ".nomyra",
+                           {});
   const std::wstring nativePath = tFromUTF8(native.path);
   bench::tsTermbaseCounts imported;
   {

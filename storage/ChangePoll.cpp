@@ -48,9 +48,6 @@ bool tcChangePoll::IsDue() const { return m_nLastRun < 0 || Now() - m_nLastRun >
 // The poll
 
 bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
-  // What the poll tells the user reaches him once the document's lock and
-  // the read are over.
-  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   const tcCallScopes::tcScope call(m_Calls);
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"CheckDocUpToDate");

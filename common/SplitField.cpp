@@ -6,6 +6,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Query.h"
 
 namespace {
@@ -91,6 +92,11 @@ bool tSplitField(tcDocument* doc, tcNode* node, tcElement* element, const std::v
   const bool replace = replaceElement && replaceAttr;
   if ((parts.size() <= 1 && !replace) || parts.empty()) return true;
 
+  // A field the user at work may not edit changes by no route: neither one
+  // split nor the one the parts go to.
+  for (const tcAttribute* a : split)
+    if (a && tFieldLockedForUser(doc, element, a)) return false;
+  if (replace && tFieldLockedForUser(doc, replaceElement, replaceAttr)) return false;
   tcEntry* entry = tGetNodeEntry(node);
   if (!entry) return false;
   {

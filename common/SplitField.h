@@ -15,7 +15,9 @@ class tcAttribute;
 // part becomes a new replaceElement (as a child with createChild, else in
 // the element's place); otherwise the first part stays and the others go
 // into new siblings after the element. False when a change was due but the
-// element belongs to no entry or its modification was refused.
+// element belongs to no entry or its modification was refused, also where
+// the split field or the parts' field is one the user at work may not edit
+// (tFieldLockedForUser).
 bool tSplitField(tcDocument* doc, tcNode* node, tcElement* element, const std::vector<tcAttribute*>& attributes,
                  const std::wstring& delimiters, const std::wstring& ignorePattern, tcElement* replaceElement,
                  tcAttribute* replaceAttr, bool skipBracketed, bool skipQuoted, bool createChild);

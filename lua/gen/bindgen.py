@@ -29,8 +29,8 @@ keeps argument n), child=n (argument n, 0 for self, goes under another
 node: a document's root is refused, and the field rights of the user at
 work must let it go there, tlRequireNodeMayGo; the other node is self, or
 argument 1 for child=0), samedoc=d:n (the node of argument n, 0 for self,
-must be one of the document of argument d, 0 for self, or of none:
-tlRequireSameDocument), field=n (argument n, an attribute or
+must be one of the document of argument d, 0 for self, io for the
+document of self, an IO, or of none: tlRequireSameDocument), field=n (argument n, an attribute or
 its ID, names the field the call changes: the user at work must have the
 right to edit it, tlRequireFieldRight), fieldat=n (the same for the
 attribute at index argument n), shown=n (argument n, an attribute or its
@@ -319,10 +319,10 @@ class Gen:
                 o.append('  tlCheckChild(L, %s);' % ('self' if n == 0 else 'a%d' % n))
             elif fl.startswith('samedoc='):
                 d, _, n = fl[8:].partition(':')
-                if (d == '0' or n == '0') and not selfexpr:
+                if (d in ('0', 'io') or n == '0') and not selfexpr:
                     fail('%s: %s needs a method' % (r.where, fl))
-                o.append('  tlRequireSameDocument(L, "%s", %s, %s);'
-                         % (fname, 'self' if d == '0' else 'a' + d, 'self' if n == '0' else 'a' + n))
+                doc = {'0': 'self', 'io': 'self->GetDoc()'}.get(d, 'a' + d)
+                o.append('  tlRequireSameDocument(L, "%s", %s, %s);' % (fname, doc, 'self' if n == '0' else 'a' + n))
         # The nodes whose entries the call changes: self ("modify") and
         # arguments ("modify=n"); their marks end in the reverse order.
         modified = []

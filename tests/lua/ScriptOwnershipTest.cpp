@@ -138,6 +138,8 @@ TEST_F(ScriptOwnership, ANodeAnotherOwnerHoldsIsRefusedAndBothDocumentsKeepTheir
       {L"markup parsed with another document", L"E(DocA()):ParseXML('<x/>', DocB(), 0)", L"'ParseXML' " + another},
       {L"homonyms combined with another document", L"tCombineHomonyms(DocA():GetSection(0), DocB())",
        L"'tCombineHomonyms' " + another},
+      {L"another document's entry restored by an IO", L"IOB():Restore(E(DocA()))", L"'Restore' " + another},
+      {L"another document's entry loaded by an IO", L"IOB():LoadEntry(E(DocA()), false)", L"'LoadEntry' " + another},
       {L"a root its document destroyed",
        L"local r = DocA():GetDictionary() DocA():Destroy() DocB():SetDictionary(r)", L"deleted"},
       {L"a section its document destroyed", L"local s = DocA():GetSection(0) DocA():Destroy() return s:GetName()",

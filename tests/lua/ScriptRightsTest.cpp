@@ -422,6 +422,27 @@ TEST_F(ScriptRights, NoCallChangesAFieldTheUserMayNotEdit) {
   }
 }
 
+// A split of a field is a change of it: bob may see the senses' notes but
+// not edit them, and his split of entry 100's note is refused (false), the
+// entry as stored; anna's splits it into two senses.
+TEST_F(ScriptRights, ASplitChangesOnlyAFieldTheUserMayEdit) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"sp_", L"100"));
+  ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:2"));
+  for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(a.user));
+    Session u(ds, a.user, a.password);
+    ASSERT_TRUE(u.ok);
+    bool invalidated = false;
+    ASSERT_TRUE(u.io.LoadEntry(u.Entry(100), invalidated));
+    EXPECT_EQ(a.everyRight ? L"true" : L"false",
+              u.Run(L"local e = g_pDoc:GetDTD():GetElementByID(5)"
+                    L" return tostring(tSplitField(g_pDoc, E(100), e, e:FindAttributeByName('Note'), 'o'))",
+                    false));
+    EXPECT_EQ(a.everyRight ? 4 : 3, u.Entry(100)->GetNumChildren());
+    EXPECT_EQ(a.everyRight ? L"ge" : L"geography", u.Entry(100)->GetChild(0)->GetAttributeSByID(3));
+  }
+}
+
 // A field the user may not see reads as the document server sends it to
 // him, as no value: bob may not see the senses' notes, and every reader of
 // a field gives him the neutral value of a note of entry 100 (also of a

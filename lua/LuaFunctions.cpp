@@ -279,6 +279,29 @@ bool tlCombineHomonyms(lua_State* L, tcLanguage* section, tcDocument* doc) {
   return tCombineHomonyms(section, doc);
 }
 
+namespace {
+void RequireSplitRight(lua_State* L, const tcNode* node, const tcElement* element, const tcAttribute* const* first,
+                       const tcAttribute* const* last, const tcElement* replaceElement,
+                       const tcAttribute* replaceAttr) {
+  const tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  if (!doc || !tGetNodeSection(node)) return;
+  for (const tcAttribute* const* a = first; a != last; ++a) tlRequireFieldRightOf(L, doc, element, *a);
+  if (replaceElement && replaceAttr) tlRequireFieldRightOf(L, doc, replaceElement, replaceAttr);
+}
+}  // namespace
+
+void tlRequireSplitRight(lua_State* L, const tcNode* node, const tcElement* element,
+                         const std::vector<tcAttribute*>& attributes, const tcElement* replaceElement,
+                         const tcAttribute* replaceAttr) {
+  RequireSplitRight(L, node, element, attributes.data(), attributes.data() + attributes.size(), replaceElement,
+                    replaceAttr);
+}
+
+void tlRequireSplitRight(lua_State* L, const tcNode* node, const tcElement* element, const tcAttribute* attribute,
+                         const tcElement* replaceElement, const tcAttribute* replaceAttr) {
+  RequireSplitRight(L, node, element, &attribute, &attribute + 1, replaceElement, replaceAttr);
+}
+
 void tlCloneAttribute(lua_State* L, const tcNode* from, const tcAttribute* fromAttr, tcNode* to,
                       const tcAttribute* toAttr, bool overwrite) {
   tlRequestModifyOf(L, to);

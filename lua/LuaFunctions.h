@@ -5,6 +5,7 @@
 // out first, as for the node classes' methods).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fendcore/base/Guid.h"
 #include "lua/LuaRuntime.h"
@@ -84,6 +85,15 @@ class tcDictionary;
 class tcLanguage;
 // The calls below have every entry they change checked out first.
 bool tlCombineHomonyms(lua_State* L, tcLanguage* section, tcDocument* doc);
+// Before tSplitField below node (in a document's tree): each field split
+// (attributes of element) and the field the parts go to (replaceAttr of
+// replaceElement) must be one the user at work may edit
+// (tlRequireFieldRightOf); tSplitField itself leaves them alone otherwise.
+void tlRequireSplitRight(lua_State* L, const tcNode* node, const tcElement* element,
+                         const std::vector<tcAttribute*>& attributes, const tcElement* replaceElement,
+                         const tcAttribute* replaceAttr);
+void tlRequireSplitRight(lua_State* L, const tcNode* node, const tcElement* element, const tcAttribute* attribute,
+                         const tcElement* replaceElement, const tcAttribute* replaceAttr);
 // tCloneAttribute as the user at work may: the target field one he may edit
 // (tlRequireFieldRight), the entry asked for; a source field he may not see
 // raises "'tCloneAttribute' refused: your user account may not see the

@@ -249,8 +249,12 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
 void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* attribute) {
   const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
   const tcDocument* doc = entry && entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
-  const tcElement* element = node ? node->GetElement() : nullptr;
-  if (!doc || !attribute || !tFieldTakesRights(element, attribute)) return;
+  tlRequireFieldRightOf(L, doc, node ? node->GetElement() : nullptr, attribute);
+}
+
+void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement* element,
+                           const tcAttribute* attribute) {
+  if (!doc || !element || !attribute || !tFieldTakesRights(element, attribute)) return;
   const uint32_t e = element->GetID(), a = attribute->GetID();
   if (tHasAttrPrivileges(doc, e, a, ATTRRIGHT_SHOW) && tHasAttrPrivileges(doc, e, a, ATTRRIGHT_EDIT)) return;
   tlError(L,

@@ -95,6 +95,10 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node);
 // "modification of the field X refused" when not.
 void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* attribute);
 void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID);
+// The same for the field of element in doc (none: no check), whichever
+// node holds it.
+void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement* element,
+                           const tcAttribute* attribute);
 // The field rights of the user at work on the other routes by which a call
 // changes a field of a node in a section, as the windows apply them; each
 // raises "modification of the field X refused: your user account may not

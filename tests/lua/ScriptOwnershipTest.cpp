@@ -175,7 +175,9 @@ TEST_F(ScriptOwnership, WhatTheScriptMayHandOverStillGoes) {
   scripttest::Expect({
       {L"DocA():SetDictionary(DocA():GetDictionary()) return 'kept'", L"kept"},
       {L"IOB():AttachDoc(DocA()) IOB():SetDictionary(DocA():GetDictionary()) return 'kept'", L"kept"},
-      {L"DocA():CopyNode(DocA():GetSection(0):GetEntry(0)) return tolua.cast(DocA():GetClipboard(), 'tcEntry'):GetLemmaSign()", L"alpha"},
+      {L"DocA():CopyNode(DocA():GetSection(0):GetEntry(0))"
+       L" return tolua.cast(DocA():GetClipboard(), 'tcEntry'):GetLemmaSign()",
+       L"alpha"},
       {L"local a = DocA() local e = a:GetSection(0):GetEntry(0) a:Cut(e) a:Cut(e)"
        L" return tostring(a:GetClipboard() == e)",
        L"true"},

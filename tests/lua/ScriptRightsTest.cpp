@@ -383,6 +383,9 @@ TEST_F(ScriptRights, NoCallChangesAFieldTheUserMayNotEdit) {
       {L"a time stored", sense + L"tSetChangedTimestampAttr(s, s:GetElement():FindAttributeByName('Note'), "
                                  L"tGetChangedTimestamp(E(100)))",
        &note, true},
+      {L"split",
+       L"local e = g_pDoc:GetDTD():GetElementByID(5) tSplitField(g_pDoc, E(100), e, e:FindAttributeByName('Note'), 'o')",
+       &note, true},
       {L"copied from another field",
        sense + L"tCloneAttribute(E(100), E(100):GetElement():FindAttributeByID(1), s, "
                L"s:GetElement():FindAttributeByName('Note'), true)",
@@ -419,27 +422,6 @@ TEST_F(ScriptRights, NoCallChangesAFieldTheUserMayNotEdit) {
       EXPECT_EQ(131u, other->GetChild(0)->GetID());
       EXPECT_EQ(L"2", other->GetAttributeSByID(6));
     }
-  }
-}
-
-// A split of a field is a change of it: bob may see the senses' notes but
-// not edit them, and his split of entry 100's note is refused (false), the
-// entry as stored; anna's splits it into two senses.
-TEST_F(ScriptRights, ASplitChangesOnlyAFieldTheUserMayEdit) {
-  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"sp_", L"100"));
-  ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:2"));
-  for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
-    SCOPED_TRACE(std::wstring(a.user));
-    Session u(ds, a.user, a.password);
-    ASSERT_TRUE(u.ok);
-    bool invalidated = false;
-    ASSERT_TRUE(u.io.LoadEntry(u.Entry(100), invalidated));
-    EXPECT_EQ(a.everyRight ? L"true" : L"false",
-              u.Run(L"local e = g_pDoc:GetDTD():GetElementByID(5)"
-                    L" return tostring(tSplitField(g_pDoc, E(100), e, e:FindAttributeByName('Note'), 'o'))",
-                    false));
-    EXPECT_EQ(a.everyRight ? 4 : 3, u.Entry(100)->GetNumChildren());
-    EXPECT_EQ(a.everyRight ? L"ge" : L"geography", u.Entry(100)->GetChild(0)->GetAttributeSByID(3));
   }
 }
 

@@ -506,14 +506,23 @@ void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const l
     case TBX_TERM: return term(attrs, qname);
     case TBX_TIG: return ntig(attrs, L"tig");
     case TBX_TERMSEC: return ntig(attrs, L"termSec");
-    case TBX_TERMENTRY: return termEntry(attrs, qname);
+    case TBX_TERMENTRY:
+      TakeWrapperGap(m_nWrapperConcepts == 0 ? 3 : m_nWrapperConcepts == 1 ? 4 : -1);
+      ++m_nWrapperConcepts;
+      return termEntry(attrs, qname);
     case TBX_MARTIF: return martif(attrs, qname);
-    case TBX_MARTIFHEADER: return Capture(tXMLChToWide(qname), attrs, kTBXHeaderProperty);
-    case TBX_BACK: return Capture(tXMLChToWide(qname), attrs, kTBXBackProperty);
+    case TBX_MARTIFHEADER:
+      TakeWrapperGap(0);
+      return Capture(tXMLChToWide(qname), attrs, kTBXHeaderProperty);
+    case TBX_BACK:
+      TakeWrapperGap(6);
+      m_bWrapperBack = true;
+      return Capture(tXMLChToWide(qname), attrs, kTBXBackProperty);
     case TBX_AUXINFO: return auxInfo(attrs);
     case TBX_NTIG: return ntig(attrs, L"ntig");
     case TBX_TEXT:
     case TBX_BODY:
+      TakeWrapperGap(token == TBX_TEXT ? 1 : 2);
       if (token == TBX_BODY) m_bInBody = true;
       // No node of their own: their attributes (a namespace the concepts'
       // elements use, an id) are kept as written, for saving back.
@@ -564,10 +573,15 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
       case TBX_TIG:
       case TBX_TERMSEC:
       case TBX_NTIG: ntigEnd(); break;
-      case TBX_MARTIF: martifEnd(); break;
+      case TBX_MARTIF:
+        TakeWrapperGap(8);
+        KeepWrapperLayout();
+        martifEnd();
+        break;
       case TBX_AUXINFO: auxInfoEnd(); break;
-      case TBX_TEXT: break;
+      case TBX_TEXT: TakeWrapperGap(m_bWrapperBack ? 7 : 6); break;
       case TBX_BODY:
+        TakeWrapperGap(m_nWrapperConcepts > 0 ? 5 : 3);
         m_bInBody = false;
         if (!m_sPendingMarkup.empty())
           if (tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr) {
@@ -620,6 +634,13 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
       tAppendXMLChAsWide(m_sCaptureCDATA, chars, length);
     else
       m_sCaptureXML += tXMLEscaped(tXMLChToWide(chars, length), teXMLPlace::Text, KeptUnfit());
+    return;
+  }
+  if (!m_pTermEntry && m_pDictionary && !m_bFinished && m_nSkipLangSet == 0 &&
+      (!m_pTextTarget || m_pTextTarget->IsClass(NODE_SECTION)) && tXMLChIsLayout(chars, length)) {
+    // Between the tags outside the concepts: the file's layout there (up
+    // to a comment or instruction).
+    if (!m_bWrapperGapTaken) tAppendXMLChAsWide(m_sWrapperGap, chars, length);
     return;
   }
   if (m_nSkipLangSet != 0 || !m_pTextTarget || !m_pTextTarget->GetElement()) return;
@@ -748,6 +769,12 @@ void tcTBXImporter::endDocument() {
 
 void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
   if (m_pDictionary) return;  // a second root element adds nothing
+  // The layout of this file, from its root on.
+  m_sWrapperGap.clear();
+  m_bWrapperGapTaken = false;
+  for (bool& met : m_aWrapperLayoutMet) met = false;
+  m_nWrapperConcepts = 0;
+  m_bWrapperBack = false;
   SetUpRootStructure();
   DropNameCaches();  // the root element types were renamed
   if (m_bNewDocument && m_pDoc->GetProperties()) {
@@ -824,6 +851,28 @@ void tcTBXImporter::NoteMergedNamespaces(const Attributes& attrs) {
   }
 }
 
+void tcTBXImporter::TakeWrapperGap(int place) {
+  if (place >= 0 && place < 9 && !m_aWrapperLayoutMet[place]) {
+    m_aWrapperLayout[place] = m_sWrapperGap;
+    m_aWrapperLayoutMet[place] = true;
+  }
+  m_sWrapperGap.clear();
+  m_bWrapperGapTaken = false;
+}
+
+void tcTBXImporter::KeepWrapperLayout() {
+  tcProperties* props = m_bNewDocument && m_pDoc ? m_pDoc->GetProperties() : nullptr;
+  if (!props) return;
+  std::wstring layout;
+  bool own = false;  // other than the writer's line end somewhere
+  for (int i = 0; i < 9; ++i) {
+    const std::wstring gap = m_aWrapperLayoutMet[i] ? m_aWrapperLayout[i] : std::wstring(L"\n");
+    own = own || gap != L"\n";
+    layout += (i ? L"|" : L"") + gap;
+  }
+  if (own) props->SetString(kTBXPropertiesGroup, kTBXLayoutProperty, layout);
+}
+
 void tcTBXImporter::martifEnd() {
   m_nParsePosition = POS_OUTSIDE;
   m_bFinished = true;
@@ -865,8 +914,10 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
     return true;
   }
   // Between the concepts: kept before the next one, or at the body's end
-  // (merged into a termbase, after its own there).
+  // (merged into a termbase, after its own there). The layout before it
+  // is the file's; the writer puts a line end after it.
   if (!m_bInBody) return false;
+  m_bWrapperGapTaken = true;
   m_sPendingMarkup += markup;
   return true;
 }

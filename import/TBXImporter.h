@@ -225,6 +225,17 @@ class tcTBXImporter : public tcXMLImporter {
   void WriteContentText(std::wstring& out, const std::wstring& markup) const override;
   void PlaceTextAsWritten(tcNode& holder, const std::wstring& xml) override;
   bool m_bInBody = false;         // between the body's tags
+  // The white space between the tags of the root, the text and the body,
+  // outside the concepts (kTBXLayoutProperty): the run met since the last
+  // tag there, and each place's run once met.
+  std::wstring m_sWrapperGap;
+  bool m_bWrapperGapTaken = false;  // a comment or instruction ended the run
+  std::wstring m_aWrapperLayout[9];
+  bool m_aWrapperLayoutMet[9] = {};
+  int m_nWrapperConcepts = 0;
+  bool m_bWrapperBack = false;
+  void TakeWrapperGap(int place);
+  void KeepWrapperLayout();
   std::wstring m_sPendingMarkup;  // comments and instructions of the body not yet placed on a concept
   std::wstring m_sConceptMarkup;   // those inside a concept not yet placed
   tcNode* m_pConceptMarkupIn = nullptr;  // the node of the element they stand in
@@ -443,6 +454,14 @@ extern const wchar_t* const kTBXBodyAttributesProperty;  // "BodyAttributes"
 // body, as written (those before a concept are kept on it,
 // kXMLMarkupBeforeAttribute).
 extern const wchar_t* const kTBXBodyEndProperty;  // "BodyEnd"
+// The white space between the tags outside the concepts as the file had
+// it, nine runs joined by "|": after the root's start tag, after the
+// header, after the text's and the body's start tags, between the first
+// two concepts (the writer puts it between any two), after the last
+// concept, after the body's end tag, after the back matter and after the
+// text's end tag. Kept only where it is not a line end at each place, as
+// the writer writes a file without it.
+extern const wchar_t* const kTBXLayoutProperty;  // "RootLayout"
 // The comments and processing instructions before a term inside its term
 // group (tig, termSec, termGrp; the term line's when it has none).
 extern const wchar_t* const kTBXMarkupBeforeTermAttribute;  // "nomyra-markup-before-term"

@@ -48,6 +48,7 @@ const wchar_t* const kTBXRootElementProperty = L"RootElement";
 const wchar_t* const kTBXTextAttributesProperty = L"TextAttributes";
 const wchar_t* const kTBXBodyAttributesProperty = L"BodyAttributes";
 const wchar_t* const kTBXBodyEndProperty = L"BodyEnd";
+const wchar_t* const kTBXLayoutProperty = L"RootLayout";
 const wchar_t* const kTBXPrologProperty = L"Prolog";
 const wchar_t* const kTBXTermMarkupAttribute = L"termMarkup";
 const wchar_t* const kTBXTermLangAttribute = L"termLang";
@@ -584,7 +585,7 @@ class tcTBXWriter {
     PutKeptMarkup(e, Kept().markupEnd);
     m_sOut += "</";
     m_sOut += m_Names.entry;
-    m_sOut += ">\n";
+    m_sOut += '>';
   }
 
   void LangSet(const std::wstring& code, const std::vector<const tcNode*>& group) {
@@ -884,7 +885,20 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   }
   w.Put(w.XML().Declaration());
   w.Put(prop(kTBXPrologProperty));
-  w.Put(L"<" + rootName + root + L">\n");
+  // The layout between the tags outside the concepts, as the file had it
+  // (kTBXLayoutProperty); a line end at each place without it.
+  std::vector<std::wstring> gaps(9, L"\n");
+  {
+    const std::wstring kept = prop(kTBXLayoutProperty);
+    size_t i = 0;
+    for (size_t from = 0; !kept.empty() && i < gaps.size(); ++i) {
+      const size_t bar = kept.find(L'|', from);
+      gaps[i] = kept.substr(from, bar == std::wstring::npos ? std::wstring::npos : bar - from);
+      if (bar == std::wstring::npos) break;
+      from = bar + 1;
+    }
+  }
+  w.Put(L"<" + rootName + root + L">" + gaps[0]);
   const std::wstring header = prop(kTBXHeaderProperty);
   // One pass sorts the entries into concepts and the header entries of
   // earlier versions.
@@ -908,15 +922,19 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
           L">Nomyra</" + w.N(L"p") + L"></" + w.N(L"sourceDesc") + L"></" + w.N(L"fileDesc") + L"></" + headerName +
           L">");
   }
-  w.Put(L"\n<" + w.N(L"text") + prop(kTBXTextAttributesProperty) + L">\n<" + w.N(L"body") +
-        prop(kTBXBodyAttributesProperty) + L">\n");
-  for (const tcEntry* e : concepts) w.Entry(e);
+  w.Put(gaps[1] + L"<" + w.N(L"text") + prop(kTBXTextAttributesProperty) + L">" + gaps[2] + L"<" + w.N(L"body") +
+        prop(kTBXBodyAttributesProperty) + L">" + gaps[3]);
+  for (size_t i = 0; i < concepts.size(); ++i) {
+    if (i > 0) w.Put(gaps[4]);
+    w.Entry(concepts[i]);
+  }
+  if (!concepts.empty()) w.Put(gaps[5]);
   const std::wstring bodyEnd = prop(kTBXBodyEndProperty);
   if (!bodyEnd.empty()) w.Put(bodyEnd + L"\n");
-  w.Put(L"</" + w.N(L"body") + L">\n");
+  w.Put(L"</" + w.N(L"body") + L">" + gaps[6]);
   const std::wstring back = prop(kTBXBackProperty);
-  if (!back.empty()) w.Put(back + L"\n");
-  w.Put(L"</" + w.N(L"text") + L">\n</" + rootName + L">");
+  if (!back.empty()) w.Put(back + gaps[7]);
+  w.Put(L"</" + w.N(L"text") + L">" + gaps[8] + L"</" + rootName + L">");
   w.Put(tInterchangeFileEnd(doc.GetProperties(), kTBXPropertiesGroup));
   if (entries) *entries = (int)concepts.size();
   if (dropped) *dropped = w.XML().count.dropped;

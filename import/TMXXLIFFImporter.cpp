@@ -29,6 +29,9 @@ XERCES_CPP_NAMESPACE_USE
 const wchar_t* const kInterchangePrefixProperty = L"Prefix";
 const wchar_t* const kInterchangePrologProperty = L"Prolog";
 const wchar_t* const kXLIFFRootLayoutProperty = L"RootLayout";
+// The white space between two units of a TMX file's body, as the file had
+// it between its first two: the writer puts it between any two.
+const wchar_t* const kTMXUnitLayoutProperty = L"UnitLayout";
 const wchar_t* const kXLIFFElementNameAttribute = L"nomyra-element";
 const wchar_t* const kXMLUnprefixedAttribute = L"nomyra-unprefixed";
 
@@ -198,9 +201,22 @@ class tcTreeWriter {
     return name;
   }
 
-  // The content of n: its children.
+  // The content of n: its children, the unit layout between two units
+  // with nothing kept before the second.
   void Content(std::wstring& out, const tcNode& n) const {
-    for (const tcNode* c : n.GetChildren()) Node(out, *c);
+    bool unitBefore = false;
+    for (const tcNode* c : n.GetChildren()) {
+      const bool unit = m_bUnitLayout && c->GetElement() && IsUnitName(c->GetElement()->GetName());
+      if (unit && unitBefore && (!m_bKeptMarkup || KeptMarkup(*c, kXMLMarkupBeforeAttribute).empty()))
+        out += m_sUnitLayout;
+      unitBefore = unit;
+      Node(out, *c);
+    }
+  }
+  // What goes between two units (kTMXUnitLayoutProperty).
+  void SetUnitLayout(const std::wstring& layout) {
+    m_sUnitLayout = layout;
+    m_bUnitLayout = true;
   }
 
   // A segment's, a note's or a prop's content that held comments or
@@ -227,6 +243,8 @@ class tcTreeWriter {
   std::wstring m_sPrefix;
   tsInterchangeXMLForm& m_Form;
   bool m_bKeptMarkup = true;
+  std::wstring m_sUnitLayout;
+  bool m_bUnitLayout = false;
   std::set<std::wstring> m_EntryIDs;                  // the entries' ids
   mutable std::vector<const tcAttribute*> m_Stored;   // a node's attributes, in order
   mutable std::vector<const tcAttribute*> m_EmptyWritten;  // given since, written in an empty one's place
@@ -247,6 +265,8 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   const std::wstring prefix = props ? props->GetString(group, kInterchangePrefixProperty, L"") : std::wstring();
   out += prolog;
   tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
+  if (props && props->PropertyExists(group, kTMXUnitLayoutProperty))
+    w.SetUnitLayout(props->GetString(group, kTMXUnitLayoutProperty, L""));
   w.KeepEntryIDs(doc);
   const tcLanguage* section = doc.GetSection(0);
   if (!section) return tToUTF8(out);
@@ -450,7 +470,8 @@ void tcTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localna
   // Comments and instructions before it go with it.
   if (!m_sPendingMarkup.empty()) {
     tcNode* opened = OpenContainer();
-    if (opened && opened != m_pPendingParent && opened->GetParent() == m_pPendingParent)
+    if (opened && opened != m_pPendingParent && opened->GetParent() == m_pPendingParent &&
+        !TakeUnitLayout(opened))
       PlaceMarkup(opened, kXMLMarkupBeforeAttribute);
   }
 }
@@ -615,11 +636,47 @@ void tcTMXXLIFFImporterBase::characters(const XMLCh* chars, const XMLSize_t leng
     tAppendXMLChAsWide(m_sPendingMarkup.empty() ? m_sRootGap : m_sPendingMarkup, chars, length);
     return;
   }
+  if (m_Format.rootIsEntry && !m_bInCDATA && tXMLChIsLayout(chars, length) && KeepLayoutOutsideUnits(chars, length))
+    return;
   tcXMLImporter::characters(chars, length);
+}
+
+bool tcTMXXLIFFImporterBase::TakeUnitLayout(tcNode* opened) {
+  // Only white space between two units of a TMX file: kept once, for all,
+  // not on every unit.
+  if (!m_Format.rootIsEntry || m_sPendingMarkup.find_first_not_of(L" \t\r\n") != std::wstring::npos) return false;
+  const tcNode* parent = opened->GetParent();
+  const int n = parent ? parent->GetNumChildren() : 0;
+  if (n < 2 || parent->GetChild(n - 1) != opened || !opened->GetElement() || !IsUnitName(opened->GetElement()->GetName()))
+    return false;
+  const tcNode* before = parent->GetChild(n - 2);
+  if (!before->GetElement() || !IsUnitName(before->GetElement()->GetName())) return false;
+  if (!m_bUnitLayoutKept && m_bNewDocument && m_pDoc)
+    if (tcProperties* props = m_pDoc->GetProperties())
+      props->SetString(m_Format.group, kTMXUnitLayoutProperty, m_sPendingMarkup);
+  m_bUnitLayoutKept = true;
+  m_sPendingMarkup.clear();
+  m_pPendingParent = nullptr;
+  return true;
+}
+
+bool tcTMXXLIFFImporterBase::KeepLayoutOutsideUnits(const XMLCh* chars, const XMLSize_t length) {
+  // Between the elements of a TMX file's root, its header and its body (no
+  // unit, no text): kept with the comments and instructions there, written
+  // back before the element that follows or before the end tag.
+  tcNode* in = OpenContainer();
+  if (!in || !in->GetElement() || WhiteSpaceIsText(in)) return false;
+  for (const tcNode* n = in; n && n->GetElement(); n = n->GetParent())
+    if (IsUnitName(n->GetElement()->GetName())) return false;
+  if (in != m_pPendingParent) m_sPendingMarkup.clear();
+  m_pPendingParent = in;
+  tAppendXMLChAsWide(m_sPendingMarkup, chars, length);
+  return true;
 }
 
 void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qname) {
   tcDTD* dtd = m_pDoc->GetDTD();
+  m_bUnitLayoutKept = false;
   if (m_bNewDocument)
     if (tcProperties* props = m_pDoc->GetProperties()) {
       // The root's prefix and what stands before the root, for saving back.

@@ -71,6 +71,13 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   tcNode* OpenContainer() const;
   // Puts the markup kept so far on node, in the attribute name.
   void PlaceMarkup(tcNode* node, const wchar_t* name);
+  // Keeps white space outside a TMX file's units with the markup there;
+  // false where it is no such layout.
+  bool KeepLayoutOutsideUnits(const XMLCh* chars, const XMLSize_t length);
+  // Takes the white space pending before opened, a unit after a unit, as
+  // the layout between units (kept once); false where it is no such.
+  bool TakeUnitLayout(tcNode* opened);
+  bool m_bUnitLayoutKept = false;
   std::wstring m_sPendingMarkup;      // comments and instructions not yet placed
   tcNode* m_pPendingParent = nullptr;  // the element they stand in
   void StartElementOf(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,

@@ -19,8 +19,9 @@ const std::vector<std::wstring>& FormNames() {
       L"XMLEncoding", L"XMLByteOrderMark", L"XMLLineEnd", L"XMLDeclaration", L"XMLDeclarationEndsLine", L"XMLVersion", L"XMLStandalone",
       // every format: before and after the root
       L"Prolog", L"Epilog", L"TrailingSpace",
-      // TMX, XLIFF: the root's prefix; XLIFF: the layout between the root's tags
-      L"Prefix", L"RootLayout",
+      // TMX, XLIFF: the root's prefix; XLIFF, TBX: the layout between the
+      // root's tags; TMX: between two units
+      L"Prefix", L"RootLayout", L"UnitLayout",
       // TBX: the root, the text and body elements, header and back matter
       L"RootElement", L"RootAttributes", L"TextAttributes", L"BodyAttributes", L"Header", L"Back", L"BodyEnd"};
   return names;

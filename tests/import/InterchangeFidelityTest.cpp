@@ -3041,15 +3041,40 @@ TEST_F(InterchangeFidelity, XLIFFKeepsTheLayoutBetweenItsRootsTagsAndAfterIt) {
   EXPECT_NE(after[0].find("Guten Tag"), std::string::npos) << after[0];
 }
 
+namespace {
+
+// A TMX or TBX file with each of its units (elements named unit, a
+// qualified name) replaced by "<unit/>": what the file holds outside them,
+// byte for byte.
+std::string OutsideUnits(const std::string& xml, const std::string& unit) {
+  std::string out;
+  const std::string open = "<" + unit, close = "</" + unit + ">";
+  size_t at = 0;
+  for (;;) {
+    size_t start = xml.find(open, at);
+    while (start != std::string::npos && std::string(" >/").find(xml[start + open.size()]) == std::string::npos)
+      start = xml.find(open, start + 1);
+    if (start == std::string::npos) break;
+    const size_t end = xml.find(close, start);
+    if (end == std::string::npos) break;
+    out += xml.substr(at, start - at) + "<unit/>";
+    at = end + close.size();
+  }
+  return out + xml.substr(at);
+}
+
+}  // namespace
+
 // A TMX or TBX file as other tools write it (a TMX with inline codes and a
-// header with props, Windows line ends and no line end at its end; a TBX
-// v2 martif file likewise; a current TBX file with every element prefixed
-// and blank lines after the root) is written back, a unit edited, ending
-// as it ended after its root (no line end, or the blank lines), with the
-// bytes before its root and its line ends as they were, and saved again
-// the same bytes; translate-toolkit reads the units back with the edit and
-// the others as they were.
-TEST_F(InterchangeFidelity, TMXAndTBXEndAsTheFileEndedAfterTheRoot) {
+// header with props, indented, with Windows line ends and no line end at
+// its end; a TBX v2 martif file with Windows line ends and none at its end;
+// a current TBX file with every element prefixed, indented, and blank
+// lines after the root) is written back, a unit edited, with every byte
+// outside its units as it was (the layout between the tags of the root, the
+// header and the body, and how the file ends after the root), and saved
+// again the same bytes; translate-toolkit reads the units back with the
+// edit and the others as they were.
+TEST_F(InterchangeFidelity, TMXAndTBXKeepTheBytesOutsideTheirUnits) {
   const std::string tmx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
       "<tmx version=\"1.4\">\r\n"
@@ -3061,7 +3086,9 @@ TEST_F(InterchangeFidelity, TMXAndTBXEndAsTheFileEndedAfterTheRoot) {
       "    <tu tuid=\"1\"><tuv xml:lang=\"en\"><seg>Press <bpt i=\"1\">&lt;b&gt;</bpt>OK<ept i=\"1\">&lt;/b&gt;</ept>"
       "</seg></tuv><tuv xml:lang=\"de\"><seg>Dr\xC3\xBC" "cken Sie <bpt i=\"1\">&lt;b&gt;</bpt>OK<ept i=\"1\">"
       "&lt;/b&gt;</ept></seg></tuv></tu>\r\n"
-      "    <tu tuid=\"2\"><tuv xml:lang=\"en\"><seg>Cancel</seg></tuv><tuv xml:lang=\"de\"><seg>Abbrechen</seg>"
+      "    <tu tuid=\"2\"><tuv xml:lang=\"en\"><seg>Help</seg></tuv><tuv xml:lang=\"de\"><seg>Hilfe</seg>"
+      "</tuv></tu>\r\n"
+      "    <tu tuid=\"3\"><tuv xml:lang=\"en\"><seg>Cancel</seg></tuv><tuv xml:lang=\"de\"><seg>Abbrechen</seg>"
       "</tuv></tu>\r\n"
       "  </body>\r\n"
       "</tmx>";
@@ -3094,12 +3121,22 @@ TEST_F(InterchangeFidelity, TMXAndTBXEndAsTheFileEndedAfterTheRoot) {
     const char* name;
     tKind kind;
     std::string bytes;
-    const char *root, *ttk, *before, *after;
+    const char *root, *unit, *ttk, *before, *after;
     bool term;
+    size_t units;
   } cases[] = {
-      {"tool14.tmx", tKind::TMX, tmx, "tmx", "tmx", "Abbrechen", "Verwerfen", false},
-      {"tool-martif.tbx", tKind::TBX, martif, "martif", "tbx", "Fluss", "Strom", true},
-      {"tool-prefixed.tbx", tKind::TBX, current, "tbx:tbx", nullptr, "Fluss", "Strom", true},
+      {"tool14.tmx", tKind::TMX, tmx, "tmx", "tu", "tmx", "Abbrechen", "Verwerfen", false, 3},
+      {"tool-martif.tbx", tKind::TBX, martif, "martif", "termEntry", "tbx", "Fluss", "Strom", true, 2},
+      {"tool-prefixed.tbx", tKind::TBX, current, "tbx:tbx", "tbx:conceptEntry", nullptr, "Fluss", "Strom", true, 2},
+  };
+  // The units that keep something of their own before them: the layout
+  // between units is kept once for all, not on each of them (the first
+  // keeps what follows the body's start tag).
+  const std::function<int(const tcNode*)> keepingBefore = [&](const tcNode* n) {
+    const tcAttribute* kept = n->GetElement() ? n->GetElement()->FindAttributeByName(kXMLMarkupBeforeAttribute) : nullptr;
+    int count = kept && n->GetElementName() == L"tu" && n->HasAttribute(kept) ? 1 : 0;
+    for (const tcNode* c : n->GetChildren()) count += keepingBefore(c);
+    return count;
   };
   // What follows the root's end tag.
   const auto end = [](const std::string& xml) { return xml.substr(xml.rfind('>') + 1); };
@@ -3110,7 +3147,9 @@ TEST_F(InterchangeFidelity, TMXAndTBXEndAsTheFileEndedAfterTheRoot) {
     testsupport::WriteFile(in, c.bytes);
     std::string saved;
     ASSERT_NO_FATAL_FAILURE(EditAndSave(c.kind, in, c.before, c.after, c.term, saved));
+    EXPECT_LE(keepingBefore(doc->GetDocumentRoot()), 1);
     const std::string out = testsupport::ReadFile(saved);
+    EXPECT_EQ(OutsideUnits(out, c.unit), OutsideUnits(c.bytes, c.unit)) << out;
     EXPECT_EQ(end(out), end(c.bytes)) << out;
     EXPECT_EQ(HeadAndLineEnds(out, c.root), HeadAndLineEnds(c.bytes, c.root));
     EXPECT_NE(out.find(c.after), std::string::npos) << out;
@@ -3119,11 +3158,13 @@ TEST_F(InterchangeFidelity, TMXAndTBXEndAsTheFileEndedAfterTheRoot) {
     if (!ttk || !c.ttk) continue;
     const std::vector<std::string> before = testsupport::TranslateToolkitUnitLines(c.ttk, in);
     const std::vector<std::string> after = testsupport::TranslateToolkitUnitLines(c.ttk, saved);
-    ASSERT_EQ(before.size(), 2u) << testsupport::TranslateToolkitUnits(c.ttk, in);
-    ASSERT_EQ(after.size(), 2u) << testsupport::TranslateToolkitUnits(c.ttk, saved);
-    EXPECT_EQ(after[0], before[0]);
-    EXPECT_NE(after[1].find(c.after), std::string::npos) << after[1];
+    ASSERT_EQ(before.size(), c.units) << testsupport::TranslateToolkitUnits(c.ttk, in);
+    ASSERT_EQ(after.size(), c.units) << testsupport::TranslateToolkitUnits(c.ttk, saved);
+    for (size_t i = 0; i + 1 < c.units; ++i) EXPECT_EQ(after[i], before[i]);
+    EXPECT_NE(after.back().find(c.after), std::string::npos) << after.back();
   }
+  EXPECT_NE(OutsideUnits(martif, "termEntry").find("<body>\r\n<unit/>\r\n<unit/>\r\n</body>"), std::string::npos)
+      << "the units are cut out, what lies between them stays";
   EXPECT_EQ(end(current), "\n\n");
   EXPECT_EQ(end(tmx), "");
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");

@@ -7,6 +7,7 @@
 
 #include <wx/filename.h>
 
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/base/StrUtil.h"
@@ -594,9 +595,11 @@ bool tOfferMediaFileCopy(const std::wstring& file, const std::wstring& folder, t
                       caption, false))
       return false;
   }
-  std::wstring error;
-  if (!tCopyFileAtomically(file, target, error))
+  std::wstring error, notice;
+  if (!tCopyFileAtomically(file, target, error, &notice))
     reporter.Message(teReportSeverity::Error, L"The file could not be copied to " + target + L": " + error,
                      g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+  // A media file replaced that had other names: those keep the old one.
+  tTellHardLinksLeft(reporter, notice);
   return true;
 }

@@ -78,6 +78,10 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
 bool tAppendFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error,
                            std::wstring* notice = nullptr);
 
+// tCopyFileAtomically (Files.h) that gives notice, as tWriteFileAtomically
+// does, of a dst replaced that had other names (hard links).
+bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::wstring& error, std::wstring* notice);
+
 // Files written together, such as a run's numbered files in one folder, put
 // in place at once: each is written as it comes to a temporary file of its
 // own beside its target, with the atomic write's checks and the target's

@@ -456,6 +456,11 @@ std::wstring tResolveFileLinks(const std::wstring& path) {
 }
 
 bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::wstring& error) {
+  return tCopyFileAtomically(src, dst, error, nullptr);
+}
+
+bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::wstring& error, std::wstring* notice) {
+  if (notice) notice->clear();
   const int in = open(tToUTF8(src).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) {
     error = tFromUTF8(strerror(errno));
@@ -479,7 +484,7 @@ bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::
           if (!tWriteAllToFd(fd, buf.data(), static_cast<size_t>(n))) return false;
         }
       },
-      error, -1);
+      error, -1, nullptr, notice);
   close(in);
   return ok;
 }

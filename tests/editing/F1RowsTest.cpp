@@ -16,7 +16,9 @@
 #include "fendcore/styles/Styles.h"
 #include "common/Reporters.h"
 #include "fendcore/base/Text.h"
+#include "support/HardLinks.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -521,6 +523,17 @@ TEST(F1MediaFiles, ACopyIntoTheMediaFolderAsksBeforeReplacingAnotherFile) {
                 std::wstring::npos);
     EXPECT_EQ(testsupport::ReadFile(media + "/chosen.wav"), c.after);
     EXPECT_EQ(doubles.messages->shown.size(), c.error ? 1u : 0u);
+  }
+  {
+    // A media file replaced that has another name (a hard link) is replaced
+    // at this name only, and the reporter handed in is told so.
+    testsupport::TempDir elsewhere;
+    testsupport::WriteFile(chosen, "new sound");
+    const testsupport::tsHardLinkedTarget target(media + "/chosen.wav", elsewhere.file("other name"));
+    tcTestReporter reporter;
+    reporter.yesNo = true;  // copy it, and replace the file there
+    EXPECT_TRUE(tOfferMediaFileCopy(tFromUTF8(chosen), wmedia, reporter));
+    target.ExpectLeftAndTold(reporter);
   }
   // A file chosen from the media folder itself is taken as it is.
   tcServiceDoubles doubles;

@@ -508,6 +508,19 @@ int tDirectReadParts(size_t ids, int batchSize) {
 // then reads through ODBC).
 namespace {
 
+// The statement of the tree table's rows in the order of orderBy that hands
+// each row to the reader's row function inside one step, none out
+// (tcSQLiteTreeReader::StartStreamed): SQLite's own column calls and a step
+// a row were a fifth of an open's processor.
+std::wstring StreamedSql(const tcDbTable& table, const std::wstring& orderBy, const std::wstring& where) {
+  const wxString columns = table.Col("node_id") + "," + table.Col("entry_id") + "," + table.Col("type_id") + "," +
+                           table.Col("data") + "," + table.Col("sortorder");
+  wxString sql = "SELECT 1 FROM " + table.GetName() + " WHERE ";
+  if (!where.empty()) sql += "(" + where + ") AND ";
+  sql += wxString(tcSQLiteTreeReader::kRowFunction) + "(" + columns + ") ORDER BY " + orderBy;
+  return sql.ToStdWstring();
+}
+
 // The cursors of the file's parts, each from the key at its share of the
 // wanted ids (the first from the start) to the next part's key (the last
 // to the end), all in one state of the file; the whole table in one
@@ -532,14 +545,16 @@ std::vector<std::unique_ptr<tcSQLiteTreeReader::tcCursor>> FileParts(tsBulkLoadJ
       where += (where.empty() ? L"" : L" AND ") + (column + " < ?").ToStdWstring();
       bounds.push_back(keys[static_cast<size_t>(p)]);
     }
-    cursors.push_back(reader.Start(table.SelectSql(orderBy, where).ToStdWstring(), bounds));
+    const std::wstring plain = table.SelectSql(orderBy, where).ToStdWstring();
+    cursors.push_back(reader.StartStreamed(StreamedSql(table, orderBy, where), plain, bounds));
     if (!cursors.back()) return {};
   }
   std::vector<tcSQLiteTreeReader::tcCursor*> started;
   for (auto& c : cursors) started.push_back(c.get());
   if (tcSQLiteTreeReader::StartTogether(started)) return cursors;
   cursors.clear();
-  cursors.push_back(reader.Start(table.SelectSql(orderBy, L"").ToStdWstring()));
+  cursors.push_back(
+      reader.StartStreamed(StreamedSql(table, orderBy, L""), table.SelectSql(orderBy, L"").ToStdWstring()));
   if (!cursors.back()) return {};
   return cursors;
 }
@@ -555,10 +570,20 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
   std::atomic<int32_t> failedAt{0};
   auto readPart = [&](tcSQLiteTreeReader::tcCursor& cursor) {
     tcEntryRowBatcher batcher(job, wanted, handedOn);
-    while (!job.abort.load() && cursor.Next()) {
-      const int32_t id = cursor.EntryID();
-      tNoteLoadEntry(id);
-      if (batcher.Wants(id)) cursor.Read(id, batcher.AddEmpty());
+    if (cursor.Streams()) {
+      cursor.Stream([&](const tcSQLiteTreeReader::tcRowValues& row) {
+        if (job.abort.load()) return false;
+        const int32_t id = row.EntryID();
+        tNoteLoadEntry(id);
+        if (batcher.Wants(id)) row.Read(id, batcher.AddEmpty());
+        return true;
+      });
+    } else {
+      while (!job.abort.load() && cursor.Next()) {
+        const int32_t id = cursor.EntryID();
+        tNoteLoadEntry(id);
+        if (batcher.Wants(id)) cursor.Read(id, batcher.AddEmpty());
+      }
     }
     if (cursor.Failed()) {
       failedAt = tLoadEntryNoted();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <utility>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
@@ -58,8 +59,7 @@ bool tcSQLiteTreeReader::Locate(tcDb& connection) {
   return false;
 }
 
-std::unique_ptr<tcSQLiteTreeReader::tcCursor> tcSQLiteTreeReader::Start(const std::wstring& sql,
-                                                                        const std::vector<std::string>& texts) {
+std::unique_ptr<tcSQLiteTreeReader::tcCursor> tcSQLiteTreeReader::Open() {
   if (!IsUsable()) return nullptr;
   const std::string& path = m_File.path;
   if (!m_File.IsAtPath()) {
@@ -76,15 +76,115 @@ std::unique_ptr<tcSQLiteTreeReader::tcCursor> tcSQLiteTreeReader::Start(const st
   }
   // As long as the ODBC connections wait for a writer.
   sqlite3_busy_timeout(cursor->m_pDb, 5000);
-  bool ok = sqlite3_prepare_v2(cursor->m_pDb, tToUTF8(sql).c_str(), -1, &cursor->m_pStmt, nullptr) == SQLITE_OK;
-  for (size_t i = 0; ok && i < texts.size(); ++i)
-    ok = sqlite3_bind_text(cursor->m_pStmt, static_cast<int>(i + 1), texts[i].data(),
-                           static_cast<int>(texts[i].size()), SQLITE_TRANSIENT) == SQLITE_OK;
-  if (!ok) {
-    GiveUp("the database file " + path + " can't be read: " + sqlite3_errmsg(cursor->m_pDb));
-    return nullptr;
-  }
   return cursor;
+}
+
+namespace {
+// Binds the texts to a statement's "?" in order.
+bool tBindTexts(sqlite3_stmt* stmt, const std::vector<std::string>& texts) {
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (sqlite3_bind_text(stmt, static_cast<int>(i + 1), texts[i].data(), static_cast<int>(texts[i].size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
+      return false;
+  return true;
+}
+}  // namespace
+
+bool tcSQLiteTreeReader::Prepare(tcCursor& cursor, const std::wstring& sql, const std::vector<std::string>& texts) {
+  if (sqlite3_prepare_v2(cursor.m_pDb, tToUTF8(sql).c_str(), -1, &cursor.m_pStmt, nullptr) == SQLITE_OK &&
+      tBindTexts(cursor.m_pStmt, texts))
+    return true;
+  GiveUp("the database file " + m_File.path + " can't be read: " + sqlite3_errmsg(cursor.m_pDb));
+  return false;
+}
+
+std::unique_ptr<tcSQLiteTreeReader::tcCursor> tcSQLiteTreeReader::Start(const std::wstring& sql,
+                                                                        const std::vector<std::string>& texts) {
+  std::unique_ptr<tcCursor> cursor = Open();
+  if (!cursor || !Prepare(*cursor, sql, texts)) return nullptr;
+  return cursor;
+}
+
+bool tcSQLiteTreeReader::PlanKeepsOrder(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts) {
+  sqlite3_stmt* plan = nullptr;
+  if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &plan, nullptr) != SQLITE_OK) return false;
+  // The bounds bound as the statement has them: the plan may depend on them.
+  bool keeps = tBindTexts(plan, texts);
+  int steps = 0;
+  bool searches = false;
+  for (int rc; keeps && (rc = sqlite3_step(plan)) != SQLITE_DONE;) {
+    const unsigned char* detail = rc == SQLITE_ROW ? sqlite3_column_text(plan, 3) : nullptr;
+    if (!detail) {
+      keeps = false;
+      break;
+    }
+    const std::string_view d(reinterpret_cast<const char*>(detail));
+    ++steps;
+    // A sort of its own calls the function in the scan's order, not the
+    // statement's.
+    if (d.find("TEMP B-TREE") != std::string_view::npos) keeps = false;
+    if (d.substr(0, 6) == "SEARCH") searches = true;
+  }
+  sqlite3_finalize(plan);
+  // One loop over the table; with bounds, only the rows of their range.
+  return keeps && steps == 1 && (texts.empty() || searches);
+}
+
+std::unique_ptr<tcSQLiteTreeReader::tcCursor> tcSQLiteTreeReader::StartStreamed(const std::wstring& streamed,
+                                                                                const std::wstring& plain,
+                                                                                const std::vector<std::string>& texts) {
+  std::unique_ptr<tcCursor> cursor = Open();
+  if (!cursor) return nullptr;
+  // Only the program's own statements call the function (no view or
+  // trigger of the file can).
+  const std::string sql = tToUTF8(streamed);
+  if (sqlite3_create_function(cursor->m_pDb, kRowFunction, 5, SQLITE_UTF8 | SQLITE_DIRECTONLY, cursor.get(),
+                              &tcCursor::RowFunction, nullptr, nullptr) == SQLITE_OK &&
+      PlanKeepsOrder(cursor->m_pDb, sql, texts) &&
+      sqlite3_prepare_v2(cursor->m_pDb, sql.c_str(), -1, &cursor->m_pStmt, nullptr) == SQLITE_OK &&
+      tBindTexts(cursor->m_pStmt, texts)) {
+    cursor->m_bStreams = true;
+    return cursor;
+  }
+  if (cursor->m_pStmt) sqlite3_finalize(cursor->m_pStmt);
+  cursor->m_pStmt = nullptr;
+  if (!Prepare(*cursor, plain, texts)) return nullptr;
+  return cursor;
+}
+
+void tcSQLiteTreeReader::tcCursor::RowFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  auto* cursor = static_cast<tcCursor*>(sqlite3_user_data(context));
+  sqlite3_result_int(context, 0);
+  bool more = false;
+  if (cursor->m_pRow) {
+    try {
+      more = (*cursor->m_pRow)(tcRowValues(values));
+    } catch (...) {
+      // Nothing is thrown through SQLite: the step ends, Stream throws it.
+      cursor->m_Thrown = std::current_exception();
+    }
+  }
+  if (more) return;
+  cursor->m_bStopped = true;
+  sqlite3_result_error_code(context, SQLITE_INTERRUPT);
+}
+
+bool tcSQLiteTreeReader::tcCursor::Stream(const std::function<bool(const tcRowValues&)>& row) {
+  if (!m_pStmt || m_bFailed || !m_bStreams) return false;
+  m_pRow = &row;
+  m_bStopped = false;
+  // The WHERE clause is false for every row: its one step ends at the end.
+  int rc = sqlite3_step(m_pStmt);
+  while (rc == SQLITE_ROW) rc = sqlite3_step(m_pStmt);
+  m_pRow = nullptr;
+  if (m_Thrown) {
+    sqlite3_reset(m_pStmt);
+    std::rethrow_exception(std::exchange(m_Thrown, nullptr));
+  }
+  if (rc == SQLITE_DONE || m_bStopped) return true;
+  m_bFailed = true;
+  m_owner.GiveUp("reading " + m_owner.m_File.path + " failed: " + sqlite3_errmsg(m_pDb));
+  return false;
 }
 
 tcSQLiteTreeReader::tcCursor::~tcCursor() {
@@ -202,12 +302,44 @@ bool tcSQLiteTreeReader::tcCursor::Next() {
   return false;
 }
 
-int32_t tcSQLiteTreeReader::tcCursor::EntryID() const {
-  // The digits as the ODBC path reads them from the column's text.
-  const unsigned char* text = sqlite3_column_text(m_pStmt, 1);
+namespace {
+// The digits as the ODBC path reads them from the column's text.
+int32_t tStoredEntryID(const unsigned char* text) {
   uint32_t v = 0;
   for (; text && *text >= '0' && *text <= '9'; ++text) v = v * 10 + static_cast<uint32_t>(*text - '0');
   return static_cast<int32_t>(v);
+}
+
+// A row's node_id, type_id, data and sortorder.
+void tReadRowValues(sqlite3_value* node, sqlite3_value* type, sqlite3_value* data, sqlite3_value* sort,
+                    int32_t entryID, tsTreeRow& r) {
+  r.nodeID = sqlite3_value_int(node);
+  r.entryID = entryID;
+  r.typeID = sqlite3_value_int(type);
+  r.sortOrder = sqlite3_value_int(sort);
+  // A text longer than a field may be is not asked for.
+  const size_t bytes = static_cast<size_t>(sqlite3_value_bytes(data));
+  if (bytes > tGetFieldByteLimit()) {
+    r.tooLong = bytes;
+    return;
+  }
+  const unsigned char* text = sqlite3_value_text(data);
+  if (text) tSetTreeRowData(r, text, bytes);
+}
+}  // namespace
+
+int32_t tcSQLiteTreeReader::tcCursor::EntryID() const { return tStoredEntryID(sqlite3_column_text(m_pStmt, 1)); }
+
+void tcSQLiteTreeReader::tcCursor::Read(int32_t entryID, tsTreeRow& r) const {
+  // Each column's value as the statement holds it (one call a column).
+  tReadRowValues(sqlite3_column_value(m_pStmt, 0), sqlite3_column_value(m_pStmt, 2),
+                 sqlite3_column_value(m_pStmt, 3), sqlite3_column_value(m_pStmt, 4), entryID, r);
+}
+
+int32_t tcSQLiteTreeReader::tcRowValues::EntryID() const { return tStoredEntryID(sqlite3_value_text(m_pValues[1])); }
+
+void tcSQLiteTreeReader::tcRowValues::Read(int32_t entryID, tsTreeRow& r) const {
+  tReadRowValues(m_pValues[0], m_pValues[2], m_pValues[3], m_pValues[4], entryID, r);
 }
 
 namespace {
@@ -224,20 +356,6 @@ bool tReadStoredNumber(const unsigned char* text, size_t bytes, int32_t& number)
 }
 }  // namespace
 
-void tcSQLiteTreeReader::tcCursor::Read(int32_t entryID, tsTreeRow& r) const {
-  r.nodeID = sqlite3_column_int(m_pStmt, 0);
-  r.entryID = entryID;
-  r.typeID = sqlite3_column_int(m_pStmt, 2);
-  r.sortOrder = sqlite3_column_int(m_pStmt, 4);
-  // A text longer than a field may be is not asked for.
-  const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(m_pStmt, 3));
-  if (bytes > tGetFieldByteLimit()) {
-    r.tooLong = bytes;
-    return;
-  }
-  const unsigned char* data = sqlite3_column_text(m_pStmt, 3);
-  if (data) tSetTreeRowData(r, data, bytes);
-}
 
 void tSetTreeRowData(tsTreeRow& r, const unsigned char* data, size_t bytes) {
   if (bytes > tGetFieldByteLimit()) {

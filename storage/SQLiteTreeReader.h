@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,8 @@
 class tcDb;
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
+struct sqlite3_context;
 
 // The main database file of an ODBC connection to SQLite, with the device
 // and inode it had when found. SQLite goes on reading and writing a file
@@ -56,6 +59,24 @@ class tcSQLiteTreeReader {
   // Located and not yet found unreadable.
   bool IsUsable() const { return !m_File.path.empty() && !m_bUnusable.load(); }
 
+  // The name of the SQL function a streamed statement (StartStreamed)
+  // calls once a row with the tree table's columns node_id, entry_id,
+  // type_id, data and sortorder, in that order; it gives 0.
+  static constexpr const char* kRowFunction = "nomyra_tree_row";
+
+  // A row of a streamed statement, as its row function was given it: the
+  // same values a cursor's EntryID and Read take from its columns.
+  class tcRowValues {
+   public:
+    int32_t EntryID() const;
+    void Read(int32_t entryID, tsTreeRow& r) const;
+
+   private:
+    friend class tcSQLiteTreeReader;
+    explicit tcRowValues(sqlite3_value** values) : m_pValues(values) {}
+    sqlite3_value** m_pValues;
+  };
+
   // One read of the file: a read-only connection of its own (used by one
   // thread at a time) and one statement.
   class tcCursor {
@@ -80,13 +101,30 @@ class tcSQLiteTreeReader {
     int32_t Int(int column) const;
     std::string_view Bytes(int column) const;
 
+    // Whether the statement hands its rows to the row function
+    // (StartStreamed) instead of one step each.
+    bool Streams() const { return m_bStreams; }
+    // Runs a streamed statement to its end in one step, each row handed to
+    // row in the statement's order; row gives false to stop there (not a
+    // failure). False on a failure (Failed()); what row threw is thrown
+    // again here, the statement ended.
+    bool Stream(const std::function<bool(const tcRowValues&)>& row);
+
    private:
     friend class tcSQLiteTreeReader;
     explicit tcCursor(tcSQLiteTreeReader& owner) : m_owner(owner) {}
+    // The row function: each row to m_pRow.
+    static void RowFunction(sqlite3_context* context, int n, sqlite3_value** values);
     tcSQLiteTreeReader& m_owner;
     sqlite3* m_pDb = nullptr;
     sqlite3_stmt* m_pStmt = nullptr;
     bool m_bFailed = false;
+    bool m_bStreams = false;
+    // While Stream runs: the caller's row call, whether it stopped the
+    // statement, and what it threw.
+    const std::function<bool(const tcRowValues&)>* m_pRow = nullptr;
+    bool m_bStopped = false;
+    std::exception_ptr m_Thrown;
     // In a read transaction of its own (StartTogether).
     bool m_bInTransaction = false;
     // Runs a statement of no rows or one integer (into *value); false on a
@@ -100,6 +138,17 @@ class tcSQLiteTreeReader {
   // Null when it can't: the reader is then unusable for the rest of the
   // connection, the reason logged.
   std::unique_ptr<tcCursor> Start(const std::wstring& sql, const std::vector<std::string>& texts = {});
+  // The same for a statement that calls kRowFunction in its WHERE clause,
+  // its rows to be read with tcCursor::Stream: SQLite calls the function
+  // inside one step for every row its scan meets, with no column read and
+  // no step a row. That is only the statement's order where SQLite's plan
+  // reads the table in it without a sort of its own (and, with bounds,
+  // searches their range rather than scanning past it): where its plan
+  // sorts or scans, or it can't be prepared, the cursor is made as Start
+  // makes it (Streams() false) and the statement `plain` runs instead, one
+  // step a row. Null where the file can't be read, as Start.
+  std::unique_ptr<tcCursor> StartStreamed(const std::wstring& streamed, const std::wstring& plain,
+                                          const std::vector<std::string>& texts = {});
 
   // Starts several cursors' reads on one state of the file. Each cursor
   // takes its snapshot in a read transaction of its own, one after the
@@ -144,6 +193,15 @@ class tcSQLiteTreeReader {
  private:
   // Logs the reason once and gives the file up for this connection.
   void GiveUp(const std::string& why);
+  // A cursor on a read-only connection of its own to the file, no
+  // statement yet; null (given up) where it can't be opened.
+  std::unique_ptr<tcCursor> Open();
+  // Prepares the cursor's statement with its "?" bound to the texts;
+  // false (given up) where it can't.
+  bool Prepare(tcCursor& cursor, const std::wstring& sql, const std::vector<std::string>& texts);
+  // Whether SQLite reads a streamed statement's rows in its order: no sort
+  // of its own, and with bounds a search of their range.
+  static bool PlanKeepsOrder(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts);
   tsSQLiteFile m_File;
   std::atomic<bool> m_bUnusable{false};
 };

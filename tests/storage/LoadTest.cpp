@@ -17,6 +17,7 @@
 #include <thread>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
@@ -1357,6 +1358,18 @@ TEST_F(SQLiteLoad, WhatIsReadBesideThePasswordCheckWaitsForIt) {
 
 // An ODBC connection to a SQLite file through the driver; null (the
 // reason printed) when it can't be made.
+// Runs statements on a SQLite file with the library (made where missing).
+static void ExecOnFile(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const std::string why = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(SQLITE_OK, rc) << why;
+}
+
 static std::unique_ptr<tcDb> OpenSQLiteFile(const std::string& file) {
   std::wstring error;
   tsDbConnectInfo info;
@@ -1447,10 +1460,8 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
         sql += "INSERT INTO tree VALUES (" + std::to_string(++node) + ", '77', " + std::to_string(k.type) + ", " +
                (d < sizeof(datas) / sizeof(datas[0]) ? "'" + std::string(datas[d]) + "'" : std::string("NULL")) +
                ", " + std::to_string(k.sortOrder) + ");";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
-    sqlite3_close(db);
+    ExecOnFile(file, sql);
+    if (HasFatalFailure()) return;
   }
   std::unique_ptr<tcDb> odbc = OpenSQLiteFile(file);
   ASSERT_TRUE(odbc);
@@ -1496,6 +1507,122 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
   sqlite3_close(raw);
   cursor.reset();
   odbc->RollbackTrans();
+}
+
+// A streamed read of the tree table (every row handed to the reader's row
+// function inside one step) gives the rows the same statement gives row by
+// row, in its order, on every layout of the table a database may have; where
+// SQLite's plan would sort the rows itself (no index of the entries) the
+// cursor reads row by row. A row call may stop the read, which is no
+// failure, and what it throws comes out of the read.
+TEST_F(SQLiteLoad, StreamedRowsAreTheStatementsRowsInItsOrder) {
+  struct {
+    const char* name;
+    const char* create;
+    bool streams;
+  } layouts[] = {
+      {"kept in its key's order",
+       "CREATE TABLE tree (node_id INTEGER, entry_id VARCHAR(20), type_id INTEGER, data TEXT, sortorder INTEGER, "
+       "PRIMARY KEY (entry_id, node_id, sortorder, type_id)) WITHOUT ROWID;",
+       true},
+      {"an index of the entries",
+       "CREATE TABLE tree (node_id INTEGER, entry_id VARCHAR(20), type_id INTEGER, data TEXT, sortorder INTEGER); "
+       "CREATE INDEX tree_entry ON tree (entry_id);",
+       true},
+      {"no index",
+       "CREATE TABLE tree (node_id INTEGER, entry_id VARCHAR(20), type_id INTEGER, data TEXT, sortorder INTEGER);",
+       false}};
+  // Bounds as the file's parts have them: none, a first part, a middle one.
+  const std::vector<std::vector<std::string>> bounds = {{}, {"1050"}, {"1020", "1077"}};
+  auto where = [](size_t k) -> std::wstring {
+    return k == 0 ? L"" : k == 1 ? L"entry_id < ?" : L"entry_id >= ? AND entry_id < ?";
+  };
+  const std::wstring columns = L"node_id,entry_id,type_id,data,sortorder";
+  auto key = [](const tsTreeRow& r) {
+    return std::to_string(r.entryID) + "/" + std::to_string(r.nodeID) + "/" + std::to_string(r.typeID) + "/" +
+           std::to_string(r.sortOrder) + "/" + r.packed + tToUTF8(r.data) + (r.numeric ? std::to_string(r.number) : "");
+  };
+  int file = 0;
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const std::string path = dir.file("streamed" + std::to_string(file++) + ".sqlite");
+    {
+      // Rows of an entry written out of their order, entries out of theirs.
+      std::string sql = std::string(layout.create) + "BEGIN;";
+      for (int e = 99; e >= 0; --e)
+        for (int n = 3; n >= 0; --n)
+          sql += "INSERT INTO tree VALUES (" + std::to_string(e * 10 + n) + ", '" + std::to_string(1000 + e) + "', " +
+                 std::to_string(n == 0 ? 5 : NODE_TEXTNODE) + ", " +
+                 (n == 3 ? std::string("NULL") : "'text \xC3\xA9 " + std::to_string(e * n) + "'") + ", " +
+                 std::to_string(-n) + ");";
+      sql += "COMMIT;";
+      ExecOnFile(path, sql);
+      if (HasFatalFailure()) return;
+    }
+    std::unique_ptr<tcDb> odbc = OpenSQLiteFile(path);
+    ASSERT_TRUE(odbc);
+    tcSQLiteTreeReader reader;
+    ASSERT_TRUE(reader.Locate(*odbc));
+    for (size_t k = 0; k < bounds.size(); ++k) {
+      SCOPED_TRACE(k);
+      const std::wstring w = where(k);
+      const std::wstring plain =
+          L"SELECT " + columns + L" FROM tree" + (w.empty() ? L"" : L" WHERE " + w) + L" ORDER BY entry_id";
+      const std::wstring streamed = L"SELECT 1 FROM tree WHERE " + (w.empty() ? L"" : L"(" + w + L") AND ") +
+                                    tFromUTF8(tcSQLiteTreeReader::kRowFunction) + L"(" + columns +
+                                    L") ORDER BY entry_id";
+      std::vector<std::string> want, got;
+      auto one = reader.Start(plain, bounds[k]);
+      ASSERT_TRUE(one);
+      while (one->Next()) {
+        tsTreeRow r;
+        one->Read(one->EntryID(), r);
+        want.push_back(key(r));
+      }
+      ASSERT_FALSE(one->Failed());
+      one.reset();
+      ASSERT_FALSE(want.empty());
+      auto cursor = reader.StartStreamed(streamed, plain, bounds[k]);
+      ASSERT_TRUE(cursor);
+      EXPECT_EQ(layout.streams, cursor->Streams());
+      if (cursor->Streams()) {
+        EXPECT_TRUE(cursor->Stream([&](const tcSQLiteTreeReader::tcRowValues& v) {
+          tsTreeRow r;
+          v.Read(v.EntryID(), r);
+          got.push_back(key(r));
+          return true;
+        }));
+      } else {
+        while (cursor->Next()) {
+          tsTreeRow r;
+          cursor->Read(cursor->EntryID(), r);
+          got.push_back(key(r));
+        }
+      }
+      EXPECT_FALSE(cursor->Failed());
+      EXPECT_EQ(want, got);
+      if (!layout.streams) continue;
+      // Stopped at its third row: three rows, no failure; a throw at the
+      // second comes out of the read.
+      int calls = 0;
+      cursor = reader.StartStreamed(streamed, plain, bounds[k]);
+      ASSERT_TRUE(cursor);
+      EXPECT_TRUE(cursor->Stream([&](const tcSQLiteTreeReader::tcRowValues&) { return ++calls < 3; }));
+      EXPECT_FALSE(cursor->Failed());
+      EXPECT_EQ(3, calls);
+      cursor = reader.StartStreamed(streamed, plain, bounds[k]);
+      ASSERT_TRUE(cursor);
+      calls = 0;
+      EXPECT_THROW(cursor->Stream([&](const tcSQLiteTreeReader::tcRowValues&) {
+        if (++calls == 2) throw std::runtime_error("row");
+        return true;
+      }),
+                   std::runtime_error);
+      EXPECT_EQ(2, calls);
+    }
+    EXPECT_TRUE(reader.IsUsable());
+    odbc->RollbackTrans();
+  }
 }
 
 // Stored bytes taken as their packed form are exactly those whose decoding,

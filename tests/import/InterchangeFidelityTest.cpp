@@ -895,6 +895,38 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       {"comments12.xlf", tKind::XLIFF, "Lees dit eerst.", "Lees dit eerst!", false, "xliff"},
       {"comments.tmx", tKind::TMX, "Buonanotte", "Buona notte", false, "tmx"},
       {"comments.tbx", tKind::TBX, "Vorsignal", "Vorsignal (Formsignal)", true, "tbx"},
+      // Language tags as tools spell them: a memory's tuvs in every case
+      // ("en-us", "EN-US", "DE-de") beside its header's, three languages
+      // in a unit and two variants of one language, props and notes with
+      // their own language, characters beyond the BMP as references and
+      // as characters, a text beside CDATA, a blank segment, it and ut of
+      // RTF; TMX 1.1's lang; a TMX in a namespace of its own; XLIFF 1.2
+      // with a glossary, a reference, counts and prop groups in its
+      // header, a tool's own element, notes that annotate, untranslatable
+      // and preserved units, a target in a segment mark, a ph holding a
+      // sub, bx/ex, it, and term marks with ITS attributes; XLIFF 1.1 as a
+      // PO converter writes it, 1.0 with its public DOCTYPE (not fetched);
+      // TBX in both forms with region and script subtags in either case
+      // (two language sets of one language in two cases in one concept),
+      // the older form mixing tig and ntig (a term's components, its own
+      // grouped fields and transactions).
+      {"shape-langcase14b.tmx", tKind::TMX, "L\xC3\xA4" "chle ", "L\xC3\xA4" "cheln Sie ", false, "tmx"},
+      {"shape-langcase14b.tmx", tKind::TMX, "\xC3\x96" "ffnen Sie das Men\xC3\xBC ", "\xC3\x96" "ffnen Sie das ", false, "tmx"},
+      {"shape-langcase14b.tmx", tKind::TMX, " returns ", " yields ", false, "tmx"},
+      {"shape-langcase14b.tmx", tKind::TMX, "fett", "fettgedruckt", false, "tmx"},
+      {"shape-langcase14b.tmx", tKind::TMX, "Smile ", "Grin ", false, "tmx"},
+      {"shape-lang11.tmx", tKind::TMX, "Fermer", "Fermer tout", false, "tmx"},
+      {"shape-namespaced14.tmx", tKind::TMX, "Afmelden", "Uitloggen", false, "tmx"},
+      {"shape-reference12.xlf", tKind::XLIFF, "o arquivo", "o ficheiro", false, "xliff"},
+      {"shape-reference12.xlf", tKind::XLIFF, "Salvar", "Gravar", false, "xliff"},
+      {"shape-old11.xlf", tKind::XLIFF, "Quitter", "Quitter l'application", false, "xliff"},
+      {"doctype10.xlf", tKind::XLIFF, "Annulla ", "Annulla subito ", false, "xliff"},
+      {"shape-langtags-dca.tbx", tKind::TBX, "prekora\xC4\x8D" "enje", "prekora\xC4\x8D" "enje ra\xC4\x8Duna", true, "tbx"},
+      {"shape-langtags-dca.tbx", tKind::TBX, "overdraft protection", "overdraft cover", true, "tbx"},
+      {"shape-langtags-dca.tbx", tKind::TBX, "\xE9\x80\x8F\xE6\x94\xAF\xE9\xA1\x8D", "\xE9\x80\x8F\xE6\x94\xAF\xE9\xA2\x9D\xE5\xBA\xA6", true, "tbx"},
+      {"shape-langtags-dca.tbx", tKind::TBX, "arranged overdraft", "agreed overdraft", true, "tbx"},
+      {"shape-langtags-martif.tbx", tKind::TBX, "gouvernail", "gouvernail de direction", true, "tbx"},
+      {"shape-langtags-martif.tbx", tKind::TBX, "flap", "wing flap", true, "tbx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);

@@ -40,7 +40,16 @@ struct tsShape {
 // change tracking, matches, a glossary, size restriction profiles,
 // resource data, sm/em, isolated sc/ec, cp and an empty equiv; TMX 1.4b as
 // a memory server exports it (header props and ude, a unit's usage
-// attributes, it, ut, a sub in a ph, an empty seg).
+// attributes, it, ut, a sub in a ph, an empty seg); language tags as tools
+// spell them (a memory's tuvs in every case beside its header's, two
+// variants of one language in a unit, TMX 1.1's lang, TBX region and
+// script subtags in either case, two language sets of one language in
+// two cases); a TMX in a namespace of its own; XLIFF 1.2 with a glossary,
+// a reference, counts and prop groups, untranslatable and preserved
+// units, a sub in a ph, bx/ex, it and term marks with ITS attributes;
+// XLIFF 1.1 as a PO converter writes it; TBX's
+// older form mixing tig and ntig (a term's components, its own grouped
+// fields and transactions).
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -48,7 +57,9 @@ inline const tsShape kShapes[] = {
     {"shape-header14b-crlf.tmx", "tmx"},   {"shape-references.tmx", "tmx"},      {"shape-attlist.tmx", "tmx"},
     {"shape-iso-basic-dca.tbx", "tbx"},    {"shape-iso-min-dct.tbx", "tbx"},     {"shape-sdl12.xlf", "xliff"},
     {"shape-memoq12.xlf", "xliff"},        {"shape-iws12.xlf", "xliff"},         {"shape-modules21.xlf", nullptr},
-    {"shape-trados14b.tmx", "tmx"},
+    {"shape-trados14b.tmx", "tmx"},        {"shape-langcase14b.tmx", "tmx"},     {"shape-lang11.tmx", "tmx"},
+    {"shape-namespaced14.tmx", "tmx"},     {"shape-reference12.xlf", "xliff"},   {"shape-old11.xlf", "xliff"},
+    {"shape-langtags-dca.tbx", "tbx"},     {"shape-langtags-martif.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

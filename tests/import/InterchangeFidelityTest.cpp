@@ -909,7 +909,10 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       // TBX in both forms with region and script subtags in either case
       // (two language sets of one language in two cases in one concept),
       // the older form mixing tig and ntig (a term's components, its own
-      // grouped fields and transactions).
+      // grouped fields and transactions), a tool's attributes and element
+      // among the fields of a concept in an order of the tool's; XLIFF 2.0
+      // with its languages in another case, targets in another order than
+      // their segments and an ignorable between them.
       {"shape-langcase14b.tmx", tKind::TMX, "L\xC3\xA4" "chle ", "L\xC3\xA4" "cheln Sie ", false, "tmx"},
       {"shape-langcase14b.tmx", tKind::TMX, "\xC3\x96" "ffnen Sie das Men\xC3\xBC ", "\xC3\x96" "ffnen Sie das ", false, "tmx"},
       {"shape-langcase14b.tmx", tKind::TMX, " returns ", " yields ", false, "tmx"},
@@ -927,6 +930,11 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       {"shape-langtags-dca.tbx", tKind::TBX, "arranged overdraft", "agreed overdraft", true, "tbx"},
       {"shape-langtags-martif.tbx", tKind::TBX, "gouvernail", "gouvernail de direction", true, "tbx"},
       {"shape-langtags-martif.tbx", tKind::TBX, "flap", "wing flap", true, "tbx"},
+      {"shape-late-fields.tbx", tKind::TBX, "wheel nut", "lug nut", true, "tbx"},
+      {"shape-late-fields.tbx", tKind::TBX, "boulon de roue", "goujon de roue", true, "tbx"},
+      {"shape-langcase20.xlf", tKind::XLIFF, "Abre um ", "Abre o ", false, nullptr},
+      {"shape-langcase20.xlf", tKind::XLIFF, "tudo", "todos", false, nullptr},
+      {"shape-langcase20.xlf", tKind::XLIFF, "Abrir", "Abra", false, nullptr},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);

@@ -49,7 +49,13 @@ struct tsShape {
 // units, a sub in a ph, bx/ex, it and term marks with ITS attributes;
 // XLIFF 1.1 as a PO converter writes it; TBX's
 // older form mixing tig and ntig (a term's components, its own grouped
-// fields and transactions).
+// fields and transactions); TBX with a tool's attributes on concepts and
+// language sets and its element in a term, the fields of each level in
+// an order of the tool's; XLIFF 2.0 with its languages in another case on
+// the root and on a target, targets in another order than their
+// segments, an ignorable between them, notes that apply to a source or a
+// target, metadata, validation, format style, sc/ec, sm/em and a tool's
+// attributes and element on a unit.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -59,7 +65,8 @@ inline const tsShape kShapes[] = {
     {"shape-memoq12.xlf", "xliff"},        {"shape-iws12.xlf", "xliff"},         {"shape-modules21.xlf", nullptr},
     {"shape-trados14b.tmx", "tmx"},        {"shape-langcase14b.tmx", "tmx"},     {"shape-lang11.tmx", "tmx"},
     {"shape-namespaced14.tmx", "tmx"},     {"shape-reference12.xlf", "xliff"},   {"shape-old11.xlf", "xliff"},
-    {"shape-langtags-dca.tbx", "tbx"},     {"shape-langtags-martif.tbx", "tbx"},
+    {"shape-langtags-dca.tbx", "tbx"},     {"shape-langtags-martif.tbx", "tbx"}, {"shape-late-fields.tbx", "tbx"},
+    {"shape-langcase20.xlf", nullptr},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

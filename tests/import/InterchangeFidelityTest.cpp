@@ -1084,6 +1084,53 @@ TEST_F(InterchangeFidelity, ANamespaceUndeclarationIsKept) {
   ExpectSameUnits(tKind::TBX, tbx, tbxSaved, true);
 }
 
+// A TBX whose tool puts a concept's fields after its language sets, a
+// language set's after its terms and a term's notes before the term (which
+// neither form's schema allows) comes back in the format's order, each
+// level's fields in the order they had among themselves, nothing lost: in
+// the ISO form and in the older one (a tig and an ntig's termGrp).
+TEST_F(InterchangeFidelity, TBXFieldsOutOfTheFormatsOrderComeBackInIt) {
+  const struct {
+    const char* name;
+    const char* head;
+    const char* in;    // the concept as the tool wrote it
+    const char* want;  // as the format orders it
+    const char* tail;
+  } files[] = {
+      {"late-iso.tbx",
+       "<?xml version=\"1.0\"?><tbx type=\"TBX-Basic\" style=\"dca\" xml:lang=\"en\" "
+       "xmlns=\"urn:iso:std:iso:30042:ed-2\"><tbxHeader><fileDesc><sourceDesc><p>s</p></sourceDesc></fileDesc>"
+       "</tbxHeader><text><body>",
+       "<conceptEntry id=\"c1\"><langSec xml:lang=\"en\"><termSec><note>n1</note><termNote type=\"partOfSpeech\">"
+       "noun</termNote><term>nut</term></termSec><note>n2</note><descrip type=\"context\">c</descrip></langSec>"
+       "<descrip type=\"subjectField\">cars</descrip><langSec xml:lang=\"fr\"><termSec><term>\xC3\xA9" "crou</term>"
+       "</termSec></langSec><note>n3</note></conceptEntry>",
+       "<conceptEntry id=\"c1\"><descrip type=\"subjectField\">cars</descrip><note>n3</note><langSec xml:lang=\"en\">"
+       "<note>n2</note><descrip type=\"context\">c</descrip><termSec><term>nut</term><note>n1</note>"
+       "<termNote type=\"partOfSpeech\">noun</termNote></termSec></langSec><langSec xml:lang=\"fr\"><termSec>"
+       "<term>\xC3\xA9" "crou</term></termSec></langSec></conceptEntry>",
+       "</body></text></tbx>"},
+      {"late-martif.tbx",
+       "<?xml version=\"1.0\"?><martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>s</p>"
+       "</sourceDesc></fileDesc></martifHeader><text><body>",
+       "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><note>n1</note><term>nut</term></tig>"
+       "<ntig><termGrp><termNote type=\"termType\">abbreviation</termNote><term>n.</term></termGrp></ntig>"
+       "<descrip type=\"context\">c</descrip></langSet><descrip type=\"subjectField\">cars</descrip></termEntry>",
+       "<termEntry id=\"c1\"><descrip type=\"subjectField\">cars</descrip><langSet xml:lang=\"en\">"
+       "<descrip type=\"context\">c</descrip><tig><term>nut</term><note>n1</note></tig><ntig><termGrp><term>n.</term>"
+       "<termNote type=\"termType\">abbreviation</termNote></termGrp></ntig></langSet></termEntry>",
+       "</body></text></martif>"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = run.dir.file(f.name), want = run.dir.file(std::string("want-") + f.name);
+    testsupport::WriteFile(in, std::string(f.head) + f.in + f.tail);
+    testsupport::WriteFile(want, std::string(f.head) + f.want + f.tail);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, in));
+    ExpectSameUnits(tKind::TBX, want, SaveClean(std::string("saved-") + f.name), true);
+  }
+}
+
 // A TBX saved back keeps its concepts in the file's order, not the order of
 // their terms in the list; a concept added afterwards comes after them.
 TEST_F(InterchangeFidelity, TBXSavedBackKeepsTheConceptOrderOfTheFile) {

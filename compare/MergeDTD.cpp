@@ -327,10 +327,8 @@ void MergeDTDAttributeStyles(tcDocument* target, const tcStyleSetPartners& partn
     if (const tcStyleAttribute* ss = other->FindAttributeStyle((int32_t)E->GetID(), (int32_t)A->GetID())) {
       kwLog(L"Copying attr style [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(), B->GetName().c_str(),
             set->GetName().c_str(), otherName);
-      *st = *ss;
+      st->SetFormattingOf(*ss);
     }
-    st->SetElementID((int32_t)T->GetID());
-    st->SetAttributeID((int32_t)B->GetID());
   }
 }
 
@@ -354,9 +352,8 @@ void MergeDTDElementStyles(tcDocument* target, const tcStyleSetPartners& partner
     if (const tcStyleElement* ss = other->FindElementStyle((int32_t)E->GetID())) {
       kwLog(L"Copying elem style [%ls] [%ls <- %ls]", T->GetName().c_str(), set->GetName().c_str(),
             other->GetName().c_str());
-      *st = *ss;
+      static_cast<tcStyle&>(*st) = *ss;
     }
-    st->SetElementID((int32_t)T->GetID());
   }
 }
 

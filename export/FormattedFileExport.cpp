@@ -305,12 +305,12 @@ class tcChoiceRTFGenerator : public tcRTFGenerator {
   std::string StyleName(const tcStyle& style) const {
     std::wstring name;
     if (style.GetType() == STYLE_ELEMENT) {
-      const tcElement* e = m_pParagraphStyles->GetElementByID((uint32_t)static_cast<const tcStyleElement&>(style).nElementID);
+      const tcElement* e = m_pParagraphStyles->GetElementByID((uint32_t)static_cast<const tcStyleElement&>(style).GetElementID());
       name = e ? e->GetName() : std::wstring();
     } else if (style.GetType() == STYLE_ATTRIBUTE) {
       const tcStyleAttribute& s = static_cast<const tcStyleAttribute&>(style);
-      const tcElement* e = m_pParagraphStyles->GetElementByID((uint32_t)s.nElementID);
-      const tcAttribute* a = e ? e->FindAttributeByID((uint32_t)s.nAttributeID) : nullptr;
+      const tcElement* e = m_pParagraphStyles->GetElementByID((uint32_t)s.GetElementID());
+      const tcAttribute* a = e ? e->FindAttributeByID((uint32_t)s.GetAttributeID()) : nullptr;
       name = e ? e->GetName() + (a ? L" " + a->GetName() : std::wstring()) : std::wstring();
     }
     for (wchar_t& c : name)

@@ -242,16 +242,12 @@ void tlAddStyleAttributeCopy(tcDocument* doc, const tcElement* e, const tcAttrib
     tcStyleAttribute* s = doc->GetStyleSet(i)->FindAttributeStyle(static_cast<int32_t>(e->GetID()),
                                                                    static_cast<int32_t>(a->GetID()));
     if (!s) continue;
-    // The copy keeps what makes it this attribute's style.
-    tcStyles* owner = s->GetOwner();
-    const int32_t elementID = s->nElementID, attributeID = s->nAttributeID;
-    std::vector<tcAutoNumber> numbering = s->aAutoNumber;
-    static_cast<tcStyle&>(*s) = style;
-    s->SetOwner(owner);
-    s->nElementID = elementID;
-    s->nAttributeID = attributeID;
-    if (style.GetType() == STYLE_ATTRIBUTE) numbering = static_cast<const tcStyleAttribute&>(style).aAutoNumber;
-    s->aAutoNumber = numbering;
+    // The copy keeps what makes it this attribute's style: its set and its
+    // target (a style's assignment leaves both).
+    if (style.GetType() == STYLE_ATTRIBUTE)
+      s->SetFormattingOf(static_cast<const tcStyleAttribute&>(style));
+    else
+      static_cast<tcStyle&>(*s) = style;
   }
 }
 

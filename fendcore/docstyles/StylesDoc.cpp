@@ -347,10 +347,10 @@ void CreateDefaultStyles(tcDocument* doc, tcStyles* set, const tsStructureItems*
   for (int i = 0; i < set->GetNumStyles(); ++i) {
     const tcStyle* st = set->GetStyle(i);
     if (st->GetType() == STYLE_ELEMENT)
-      elementStyled.insert(static_cast<const tcStyleElement*>(st)->nElementID);
+      elementStyled.insert(static_cast<const tcStyleElement*>(st)->GetElementID());
     else if (st->GetType() == STYLE_ATTRIBUTE)
-      attributeStyled.insert(attributeKey(static_cast<const tcStyleAttribute*>(st)->nElementID,
-                                          static_cast<const tcStyleAttribute*>(st)->nAttributeID));
+      attributeStyled.insert(attributeKey(static_cast<const tcStyleAttribute*>(st)->GetElementID(),
+                                          static_cast<const tcStyleAttribute*>(st)->GetAttributeID()));
   }
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
@@ -520,7 +520,7 @@ int tCheckStyles(tcDocument* doc, std::vector<std::wstring>* messages) {
     for (int i = set->GetNumStyles(); i-- > 0;) {
       tcStyle* s = set->GetStyle(i);
       if (s->GetType() == STYLE_ELEMENT) {
-        int32_t id = static_cast<tcStyleElement*>(s)->nElementID;
+        int32_t id = static_cast<tcStyleElement*>(s)->GetElementID();
         if (!dtd->GetElementByID((uint32_t)id)) {
           set->RemoveElementCompletely(id);
           Note(messages, L"Removed the style of a missing element type " + std::to_wstring(id) + L" from style set \"" +
@@ -529,8 +529,8 @@ int tCheckStyles(tcDocument* doc, std::vector<std::wstring>* messages) {
         }
       } else {
         tcStyleAttribute* a = static_cast<tcStyleAttribute*>(s);
-        if (!dtd->FindAttribute((uint32_t)a->nElementID, (uint32_t)a->nAttributeID)) {
-          int32_t e = a->nElementID, at = a->nAttributeID;
+        if (!dtd->FindAttribute((uint32_t)a->GetElementID(), (uint32_t)a->GetAttributeID())) {
+          int32_t e = a->GetElementID(), at = a->GetAttributeID();
           set->RemoveAttributeCompletely(e, at);
           Note(messages, L"Removed the style of a missing attribute " + std::to_wstring(e) + L":" +
                              std::to_wstring(at) + L" from style set \"" + set->GetName() + L"\"");
@@ -638,11 +638,11 @@ bool tSaveColours(const tcDocument* doc, const std::wstring& path, std::wstring*
     const tcStyle* s = set->GetStyle(i);
     std::wstring name;
     if (s->GetType() == STYLE_ELEMENT) {
-      const tcElement* e = dtd->GetElementByID((uint32_t) static_cast<const tcStyleElement*>(s)->nElementID);
+      const tcElement* e = dtd->GetElementByID((uint32_t) static_cast<const tcStyleElement*>(s)->GetElementID());
       if (e) name = e->GetName();
     } else {
       const tcStyleAttribute* a = static_cast<const tcStyleAttribute*>(s);
-      const tcAttribute* at = dtd->FindAttribute((uint32_t)a->nElementID, (uint32_t)a->nAttributeID);
+      const tcAttribute* at = dtd->FindAttribute((uint32_t)a->GetElementID(), (uint32_t)a->GetAttributeID());
       if (at && at->GetElement()) name = at->GetElement()->GetName() + L"::" + at->GetName();
     }
     if (name.empty()) continue;

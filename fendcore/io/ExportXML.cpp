@@ -346,12 +346,12 @@ class tcOwnXMLWriter {
     for (int i = 0; i < set.GetNumStyles(); ++i) {
       const tcStyle* st = set.GetStyle(i);
       const bool isAttr = st->GetType() == STYLE_ATTRIBUTE;
-      const int32_t elementID = isAttr ? static_cast<const tcStyleAttribute*>(st)->nElementID
-                                       : static_cast<const tcStyleElement*>(st)->nElementID;
+      const int32_t elementID = isAttr ? static_cast<const tcStyleAttribute*>(st)->GetElementID()
+                                       : static_cast<const tcStyleElement*>(st)->GetElementID();
       const tcElement* e = m_dtd.GetElementByID((uint32_t)elementID);
       if (!e) continue;
       const tcAttribute* a =
-          isAttr ? e->FindAttributeByID((uint32_t)static_cast<const tcStyleAttribute*>(st)->nAttributeID) : nullptr;
+          isAttr ? e->FindAttributeByID((uint32_t)static_cast<const tcStyleAttribute*>(st)->GetAttributeID()) : nullptr;
       if (isAttr && !a) continue;
       m_out += L"<style type=\"" + std::wstring(isAttr ? L"attribute" : L"element") + L"\" elementname=\"" +
                Value(Name(e)) + L"\" attributename=\"" + (a ? Value(Name(a)) : std::wstring()) + L"\" style=\"" +

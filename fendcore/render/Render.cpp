@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <wx/filename.h>
 
 #include "fendcore/app/ScriptContext.h"
@@ -338,6 +340,10 @@ void tcExportFormatted::WriteChildElementsOfType(const tcNode* node, uint32_t el
   std::vector<const tcNode*> kids;
   for (const tcNode* c : node->GetChildren())
     if (c->IsElementNode() && c->GetElementTypeID() == elementID) kids.push_back(c);
+  WriteChildGroup(kids, elementID);
+}
+
+void tcExportFormatted::WriteChildGroup(const std::vector<const tcNode*>& kids, uint32_t elementID) {
   if (kids.empty()) return;
   const tcElement* e = kids[0]->GetElement();
   const tcStyle* style = m_pStyles ? m_pStyles->FindElementStyle((int32_t)elementID) : nullptr;
@@ -348,6 +354,20 @@ void tcExportFormatted::WriteChildElementsOfType(const tcNode* node, uint32_t el
   }
   EndGroup(e, style);
 }
+
+namespace {
+// Where an output order of many items meets many children (a concept's
+// language lines under the order of every language), the children by
+// their element type and the types the order places, each made in one
+// pass: an item then finds its children at once, not by a look through
+// them all, and a child its place by a probe, not by a look through the
+// items.
+constexpr long long kGroupedChildren = 512;
+struct tsChildrenByType {
+  std::unordered_map<uint32_t, std::vector<const tcNode*>> byType;
+  std::unordered_set<int32_t> placed;
+};
+}  // namespace
 
 void tcExportFormatted::WriteContent(const tcNode* node, int depth) {
   const tcElement* e = node->GetElement();
@@ -369,6 +389,16 @@ void tcExportFormatted::WriteContent(const tcNode* node, int depth) {
     }
     return;
   }
+  std::unique_ptr<tsChildrenByType> grouped;
+  if ((long long)order->GetNumOrderItems() * node->GetNumChildren() > kGroupedChildren) {
+    grouped = std::make_unique<tsChildrenByType>();
+    for (const tcNode* c : node->GetChildren())
+      if (c->IsElementNode()) grouped->byType[c->GetElementTypeID()].push_back(c);
+    for (int i = 0; i < order->GetNumOrderItems(); ++i) {
+      const tcOrderItem* it = order->GetOrderItem(i);
+      if (it->GetType() == ORDER_ELEMENT) grouped->placed.insert(static_cast<const tcOrderElement*>(it)->GetElementID());
+    }
+  }
   for (int i = 0; i < order->GetNumOrderItems(); ++i) {
     const tcOrderItem* it = order->GetOrderItem(i);
     if (!it->IsVisible() && !m_Options.bShowAll) continue;
@@ -378,13 +408,22 @@ void tcExportFormatted::WriteContent(const tcNode* node, int depth) {
           WriteAttribute(node,
                          e->FindAttributeByID((uint32_t) static_cast<const tcOrderAttribute*>(it)->GetAttributeID()));
         break;
-      case ORDER_ELEMENT:
-        WriteChildElementsOfType(node, (uint32_t) static_cast<const tcOrderElement*>(it)->GetElementID());
+      case ORDER_ELEMENT: {
+        const uint32_t type = (uint32_t) static_cast<const tcOrderElement*>(it)->GetElementID();
+        if (!grouped) {
+          WriteChildElementsOfType(node, type);
+          break;
+        }
+        const auto kids = grouped->byType.find(type);
+        if (kids != grouped->byType.end()) WriteChildGroup(kids->second, type);
         break;
+      }
       case ORDER_PCDATA:
         // Text, and the child elements the order does not place, in document order.
         for (const tcNode* c : node->GetChildren()) {
-          if (c->IsElementNode() && order->FindIndexElement((int32_t)c->GetElementTypeID()) >= 0) continue;
+          if (c->IsElementNode() && (grouped ? grouped->placed.count((int32_t)c->GetElementTypeID()) > 0
+                                             : order->FindIndexElement((int32_t)c->GetElementTypeID()) >= 0))
+            continue;
           const tcStyle* cs = m_pStyles ? m_pStyles->FindElementStyle((int32_t)c->GetElementTypeID()) : nullptr;
           WriteElement(c, c->IsElementNode() ? cs : nullptr, 0, depth + 1);
         }

@@ -279,6 +279,8 @@ class tcExportFormatted {
 
  protected:
   void WriteContent(const tcNode* node, int depth);
+  // Children of one element type (in document order) as one group.
+  void WriteChildGroup(const std::vector<const tcNode*>& kids, uint32_t elementID);
   void WriteText(const tcNode* node, const tcAttribute* a, const std::wstring& s);
   // The value's text with its highlights (WriteText sets it apart first).
   void WriteTextPieces(const tcNode* node, const tcAttribute* a, const std::wstring& s);

@@ -38,9 +38,16 @@ tcElementOrderItems::tcElementOrderItems(const tcElementOrderItems& o) : m_nElem
 tcElementOrderItems& tcElementOrderItems::operator=(const tcElementOrderItems& o) {
   if (this == &o) return *this;
   tcElementOrderItems copy(o);
-  std::swap(m_nElementID, copy.m_nElementID);
   std::swap(m_aItems, copy.m_aItems);
+  SetElementID(o.m_nElementID);
   return *this;
+}
+
+void tcElementOrderItems::SetElementID(int32_t id) {
+  if (m_pOwner)
+    m_pOwner->Renumber(this, id);
+  else
+    m_nElementID = id;
 }
 
 tcStyle::~tcStyle() { tcLiveObjects::ObjectGone(this); }
@@ -104,13 +111,20 @@ int tcElementOrderItems::FindIndexPCDATA() const {
 
 tcOrder::tcOrder(const tcOrder& o) {
   m_aElements.reserve(o.m_aElements.size());
-  for (const tcElementOrderItems* p : o.m_aElements) m_aElements.push_back(new tcElementOrderItems(*p));
+  for (const tcElementOrderItems* p : o.m_aElements) {
+    m_aElements.push_back(new tcElementOrderItems(*p));
+    m_aElements.back()->m_pOwner = this;
+  }
+  Reindex();
 }
 
 tcOrder& tcOrder::operator=(const tcOrder& o) {
   if (this == &o) return *this;
   tcOrder copy(o);
   std::swap(m_aElements, copy.m_aElements);
+  for (tcElementOrderItems* p : m_aElements) p->m_pOwner = this;
+  for (tcElementOrderItems* p : copy.m_aElements) p->m_pOwner = &copy;
+  Reindex();
   return *this;
 }
 
@@ -119,6 +133,18 @@ tcOrder::~tcOrder() { Destroy(); }
 void tcOrder::Destroy() {
   for (tcElementOrderItems* p : m_aElements) delete p;
   m_aElements.clear();
+  m_Index.clear();
+}
+
+void tcOrder::Reindex() {
+  m_Index.clear();
+  for (tcElementOrderItems* p : m_aElements) m_Index.emplace(p->m_nElementID, p);
+}
+
+void tcOrder::Renumber(tcElementOrderItems* items, int32_t elementID) {
+  if (items->m_nElementID == elementID) return;
+  items->m_nElementID = elementID;
+  Reindex();
 }
 
 tcElementOrderItems* tcOrder::GetOrderElementByIndex(int i) const {
@@ -127,15 +153,17 @@ tcElementOrderItems* tcOrder::GetOrderElementByIndex(int i) const {
 }
 
 tcElementOrderItems* tcOrder::GetOrderElement(int32_t elementID) const {
-  for (tcElementOrderItems* p : m_aElements)
-    if (p->GetElementID() == elementID) return p;
-  return nullptr;
+  const auto found = m_Index.find(elementID);
+  return found == m_Index.end() ? nullptr : found->second;
 }
 
 tcElementOrderItems* tcOrder::EnsureOrderElement(int32_t elementID) {
   if (tcElementOrderItems* p = GetOrderElement(elementID)) return p;
-  m_aElements.push_back(new tcElementOrderItems(elementID));
-  return m_aElements.back();
+  tcElementOrderItems* p = new tcElementOrderItems(elementID);
+  p->m_pOwner = this;
+  m_aElements.push_back(p);
+  m_Index.emplace(elementID, p);
+  return p;
 }
 
 tcOrderItem* tcOrder::AddElementOrderChild(int32_t elementID, int32_t childID, bool visible) {
@@ -178,22 +206,26 @@ void tcOrder::RemoveAttributeCompletely(int32_t elementID, int32_t attributeID) 
 }
 
 void tcOrder::RemoveElementCompletely(int32_t elementID) {
+  bool removed = false;
   for (size_t i = 0; i < m_aElements.size();) {
     if (m_aElements[i]->GetElementID() == elementID) {
       delete m_aElements[i];
       m_aElements.erase(m_aElements.begin() + i);
+      removed = true;
       continue;
     }
     tcElementOrderItems* e = m_aElements[i];
     for (int k; (k = e->FindIndexElement(elementID)) >= 0;) e->RemoveOrderItem(k);
     ++i;
   }
+  if (removed) Reindex();
 }
 
 void tcOrder::RemoveOrderElement(int i) {
   if (i < 0 || i >= (int)m_aElements.size()) return;
   delete m_aElements[i];
   m_aElements.erase(m_aElements.begin() + i);
+  Reindex();
 }
 
 // ---- tcMask / tcMasks ----
@@ -262,6 +294,7 @@ tcStyles* tcStyles::Clone(const std::wstring& name) const {
     s->SetOwner(c);
     c->m_aStyles.push_back(s);
   }
+  c->Reindex();
   c->m_Order = m_Order;
   c->m_Masks = m_Masks;
   return c;
@@ -275,18 +308,19 @@ tcStyle* tcStyles::GetStyle(int i) const {
 static bool SameTarget(const tcStyle* a, const tcStyle* b) {
   if (a->GetType() != b->GetType()) return false;
   if (a->GetType() == STYLE_ELEMENT)
-    return static_cast<const tcStyleElement*>(a)->nElementID == static_cast<const tcStyleElement*>(b)->nElementID;
+    return static_cast<const tcStyleElement*>(a)->GetElementID() ==
+           static_cast<const tcStyleElement*>(b)->GetElementID();
   const tcStyleAttribute* x = static_cast<const tcStyleAttribute*>(a);
   const tcStyleAttribute* y = static_cast<const tcStyleAttribute*>(b);
-  return x->nElementID == y->nElementID && x->nAttributeID == y->nAttributeID;
+  return x->GetElementID() == y->GetElementID() && x->GetAttributeID() == y->GetAttributeID();
 }
 
 bool tcStyles::Owns(tcStyle* p) {
   if (!p) return false;
   int type = p->GetType();
-  bool ok = (type == STYLE_ELEMENT && static_cast<tcStyleElement*>(p)->nElementID >= 0) ||
-            (type == STYLE_ATTRIBUTE && static_cast<tcStyleAttribute*>(p)->nElementID >= 0 &&
-             static_cast<tcStyleAttribute*>(p)->nAttributeID >= 0);
+  bool ok = (type == STYLE_ELEMENT && static_cast<tcStyleElement*>(p)->GetElementID() >= 0) ||
+            (type == STYLE_ATTRIBUTE && static_cast<tcStyleAttribute*>(p)->GetElementID() >= 0 &&
+             static_cast<tcStyleAttribute*>(p)->GetAttributeID() >= 0);
   if (!ok) {
     delete p;
     return false;
@@ -295,9 +329,49 @@ bool tcStyles::Owns(tcStyle* p) {
   return true;
 }
 
+void tcStyles::Index(tcStyle* p, bool replaces) {
+  if (p->GetType() == STYLE_ELEMENT) {
+    tcStyleElement* e = static_cast<tcStyleElement*>(p);
+    if (replaces)
+      m_ElementStyles[e->m_nElementID] = e;
+    else
+      m_ElementStyles.emplace(e->m_nElementID, e);
+  } else if (p->GetType() == STYLE_ATTRIBUTE) {
+    tcStyleAttribute* a = static_cast<tcStyleAttribute*>(p);
+    const uint64_t key = AttributeKey(a->m_nElementID, a->m_nAttributeID);
+    if (replaces)
+      m_AttributeStyles[key] = a;
+    else
+      m_AttributeStyles.emplace(key, a);
+  }
+}
+
+void tcStyles::Reindex() {
+  m_ElementStyles.clear();
+  m_AttributeStyles.clear();
+  for (tcStyle* p : m_aStyles) Index(p, false);
+}
+
+void tcStyles::Retarget(tcStyle* p, int32_t elementID, int32_t attributeID) {
+  if (p->GetType() == STYLE_ELEMENT) {
+    tcStyleElement* e = static_cast<tcStyleElement*>(p);
+    if (e->m_nElementID == elementID) return;
+    e->m_nElementID = elementID;
+  } else if (p->GetType() == STYLE_ATTRIBUTE) {
+    tcStyleAttribute* a = static_cast<tcStyleAttribute*>(p);
+    if (a->m_nElementID == elementID && a->m_nAttributeID == attributeID) return;
+    a->m_nElementID = elementID;
+    a->m_nAttributeID = attributeID;
+  }
+  // Another style of the old target, or one before it of the new, is the
+  // first now: the look-ups are made again.
+  Reindex();
+}
+
 bool tcStyles::AddStyleOfNewTarget(tcStyle* p) {
   if (!Owns(p)) return false;
   m_aStyles.push_back(p);
+  Index(p, false);
   return true;
 }
 
@@ -306,52 +380,91 @@ bool tcStyles::AddStyle(tcStyle* p) {
   for (tcStyle*& q : m_aStyles) {
     if (q == p) return true;
     if (SameTarget(q, p)) {
+      // The first of the target (a look through finds it), so the found one.
       delete q;
       q = p;
+      Index(p, true);
       return true;
     }
   }
   m_aStyles.push_back(p);
+  Index(p, false);
   return true;
 }
 
 tcStyleElement* tcStyles::FindElementStyle(int32_t elementID) const {
-  for (tcStyle* p : m_aStyles)
-    if (p->GetType() == STYLE_ELEMENT && static_cast<tcStyleElement*>(p)->nElementID == elementID)
-      return static_cast<tcStyleElement*>(p);
-  return nullptr;
+  const auto found = m_ElementStyles.find(elementID);
+  return found == m_ElementStyles.end() ? nullptr : found->second;
 }
 
 tcStyleAttribute* tcStyles::FindAttributeStyle(int32_t elementID, int32_t attributeID) const {
-  for (tcStyle* p : m_aStyles) {
-    if (p->GetType() != STYLE_ATTRIBUTE) continue;
-    tcStyleAttribute* a = static_cast<tcStyleAttribute*>(p);
-    if (a->nElementID == elementID && a->nAttributeID == attributeID) return a;
-  }
-  return nullptr;
+  const auto found = m_AttributeStyles.find(AttributeKey(elementID, attributeID));
+  return found == m_AttributeStyles.end() ? nullptr : found->second;
+}
+
+tcStyleElement& tcStyleElement::operator=(const tcStyleElement& o) {
+  tcStyle::operator=(o);
+  SetElementID(o.m_nElementID);
+  return *this;
+}
+
+void tcStyleElement::SetElementID(int32_t id) {
+  if (GetOwner())
+    GetOwner()->Retarget(this, id, -1);
+  else
+    m_nElementID = id;
+}
+
+tcStyleAttribute& tcStyleAttribute::operator=(const tcStyleAttribute& o) {
+  SetFormattingOf(o);
+  if (GetOwner())
+    GetOwner()->Retarget(this, o.m_nElementID, o.m_nAttributeID);
+  else
+    m_nElementID = o.m_nElementID, m_nAttributeID = o.m_nAttributeID;
+  return *this;
+}
+
+void tcStyleAttribute::SetElementID(int32_t id) {
+  if (GetOwner())
+    GetOwner()->Retarget(this, id, m_nAttributeID);
+  else
+    m_nElementID = id;
+}
+
+void tcStyleAttribute::SetAttributeID(int32_t id) {
+  if (GetOwner())
+    GetOwner()->Retarget(this, m_nElementID, id);
+  else
+    m_nAttributeID = id;
 }
 
 void tcStyles::RemoveElementCompletely(int32_t elementID) {
+  bool removed = false;
   for (size_t i = m_aStyles.size(); i-- > 0;) {
     tcStyle* p = m_aStyles[i];
-    int32_t e = p->GetType() == STYLE_ELEMENT ? static_cast<tcStyleElement*>(p)->nElementID
-                                              : static_cast<tcStyleAttribute*>(p)->nElementID;
+    int32_t e = p->GetType() == STYLE_ELEMENT ? static_cast<tcStyleElement*>(p)->GetElementID()
+                                              : static_cast<tcStyleAttribute*>(p)->GetElementID();
     if (e == elementID) {
       delete p;
       m_aStyles.erase(m_aStyles.begin() + i);
+      removed = true;
     }
   }
+  if (removed) Reindex();
   m_Order.RemoveElementCompletely(elementID);
 }
 
 void tcStyles::RemoveAttributeCompletely(int32_t elementID, int32_t attributeID) {
+  bool removed = false;
   for (size_t i = m_aStyles.size(); i-- > 0;) {
     tcStyle* p = m_aStyles[i];
-    if (p->GetType() == STYLE_ATTRIBUTE && static_cast<tcStyleAttribute*>(p)->nElementID == elementID &&
-        static_cast<tcStyleAttribute*>(p)->nAttributeID == attributeID) {
+    if (p->GetType() == STYLE_ATTRIBUTE && static_cast<tcStyleAttribute*>(p)->GetElementID() == elementID &&
+        static_cast<tcStyleAttribute*>(p)->GetAttributeID() == attributeID) {
       delete p;
       m_aStyles.erase(m_aStyles.begin() + i);
+      removed = true;
     }
   }
+  if (removed) Reindex();
   m_Order.RemoveAttributeCompletely(elementID, attributeID);
 }

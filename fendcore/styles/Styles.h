@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class tcDTD;
+class tcOrder;
 class tcStyles;
 
 // Kinds of style (tcStyle::GetType).
@@ -104,6 +106,8 @@ class tcBorder {
 class tcStyle {
  public:
   tcStyle() = default;
+  // A copy belongs to no style set until one takes it; an assignment takes
+  // the other's formatting and leaves the style in its set.
   tcStyle(const tcStyle&) = default;
   tcStyle& operator=(const tcStyle&) = default;
   virtual ~tcStyle();
@@ -113,8 +117,8 @@ class tcStyle {
   // A copy of the same kind (the copy has no owner).
   virtual tcStyle* Clone() const { return new tcStyle(*this); }
 
-  tcStyles* GetOwner() const { return m_pOwner; }
-  void SetOwner(tcStyles* p) { m_pOwner = p; }
+  tcStyles* GetOwner() const { return m_Owner.p; }
+  void SetOwner(tcStyles* p) { m_Owner.p = p; }
 
   // Character format; −1 / empty means inherit.
   std::wstring sFont;
@@ -277,38 +281,61 @@ class tcStyle {
   bool SameFormatting(const tcStyle& o) const;
 
  private:
-  tcStyles* m_pOwner = nullptr;
+  // The set that holds the style: not copied, not assigned.
+  struct tsOwner {
+    tcStyles* p = nullptr;
+    tsOwner() = default;
+    tsOwner(const tsOwner&) {}
+    tsOwner& operator=(const tsOwner&) { return *this; }
+  };
+  tsOwner m_Owner;
 };
 
 // The style of one element type.
+// Its target, the element type, is changed through the set that holds the
+// style (its look-ups follow it); an assignment takes the other's target too.
 class tcStyleElement : public tcStyle {
  public:
   tcStyleElement() = default;
-  explicit tcStyleElement(int32_t elementID) : nElementID(elementID) {}
+  explicit tcStyleElement(int32_t elementID) : m_nElementID(elementID) {}
+  tcStyleElement(const tcStyleElement&) = default;
+  tcStyleElement& operator=(const tcStyleElement& o);
   int GetType() const override { return STYLE_ELEMENT; }
   tcStyle* Clone() const override { return new tcStyleElement(*this); }
-  int32_t GetElementID() const { return nElementID; }
-  void SetElementID(int32_t id) { nElementID = id; }
+  int32_t GetElementID() const { return m_nElementID; }
+  void SetElementID(int32_t id);
 
-  int32_t nElementID = -1;
+ private:
+  friend class tcStyles;
+  int32_t m_nElementID = -1;
 };
 
 // The style of one attribute of an element type, with its numbering levels
-// (level 1, the outermost, first).
+// (level 1, the outermost, first). Its target as an element style's.
 class tcStyleAttribute : public tcStyle {
  public:
   tcStyleAttribute() = default;
-  tcStyleAttribute(int32_t elementID, int32_t attributeID) : nElementID(elementID), nAttributeID(attributeID) {}
+  tcStyleAttribute(int32_t elementID, int32_t attributeID) : m_nElementID(elementID), m_nAttributeID(attributeID) {}
+  tcStyleAttribute(const tcStyleAttribute&) = default;
+  tcStyleAttribute& operator=(const tcStyleAttribute& o);
   int GetType() const override { return STYLE_ATTRIBUTE; }
   tcStyle* Clone() const override { return new tcStyleAttribute(*this); }
-  int32_t GetElementID() const { return nElementID; }
-  void SetElementID(int32_t id) { nElementID = id; }
-  int32_t GetAttributeID() const { return nAttributeID; }
-  void SetAttributeID(int32_t id) { nAttributeID = id; }
+  int32_t GetElementID() const { return m_nElementID; }
+  void SetElementID(int32_t id);
+  int32_t GetAttributeID() const { return m_nAttributeID; }
+  void SetAttributeID(int32_t id);
+  // The other's formatting and numbering levels; the target stays.
+  void SetFormattingOf(const tcStyleAttribute& o) {
+    tcStyle::operator=(o);
+    aAutoNumber = o.aAutoNumber;
+  }
 
-  int32_t nElementID = -1;
-  int32_t nAttributeID = -1;
   std::vector<tcAutoNumber> aAutoNumber;
+
+ private:
+  friend class tcStyles;
+  int32_t m_nElementID = -1;
+  int32_t m_nAttributeID = -1;
 };
 
 // Output order.
@@ -361,7 +388,9 @@ class tcOrderPCDATA : public tcOrderItem {
   tcOrderItem* Clone() const override { return new tcOrderPCDATA(*this); }
 };
 
-// The output order of one element type.
+// The output order of one element type. Its element type is changed
+// through the output order that holds it (its look-up follows it); a copy
+// belongs to none.
 class tcElementOrderItems {
  public:
   explicit tcElementOrderItems(int32_t elementID = -1) : m_nElementID(elementID) {}
@@ -370,7 +399,7 @@ class tcElementOrderItems {
   ~tcElementOrderItems();
 
   int32_t GetElementID() const { return m_nElementID; }
-  void SetElementID(int32_t id) { m_nElementID = id; }
+  void SetElementID(int32_t id);
 
   int GetNumOrderItems() const { return (int)m_aItems.size(); }
   tcOrderItem* GetOrderItem(int i) const;  // null when out of range
@@ -383,8 +412,10 @@ class tcElementOrderItems {
   int FindIndexPCDATA() const;
 
  private:
+  friend class tcOrder;
   int32_t m_nElementID;
   std::vector<tcOrderItem*> m_aItems;
+  tcOrder* m_pOwner = nullptr;
 };
 
 // The output order of a style set: one tcElementOrderItems per element type.
@@ -414,7 +445,13 @@ class tcOrder {
   void Destroy();
 
  private:
+  friend class tcElementOrderItems;
   std::vector<tcElementOrderItems*> m_aElements;
+  // The first element order of each element type, made again after every
+  // change but an append; only read by the look-ups.
+  std::unordered_map<int32_t, tcElementOrderItems*> m_Index;
+  void Reindex();
+  void Renumber(tcElementOrderItems* items, int32_t elementID);
 };
 
 // A mask: item IDs of one attribute list. Nodes carrying a masked value are
@@ -516,6 +553,19 @@ class tcStyles {
   std::vector<tcStyle*> m_aStyles;
   tcOrder m_Order;
   tcMasks m_Masks;
+  // The first style of each target, as a look through the styles finds it:
+  // kept as styles come, made again after a style goes or changes its
+  // target, only read by the look-ups (which several threads may make).
+  std::unordered_map<int32_t, tcStyleElement*> m_ElementStyles;
+  std::unordered_map<uint64_t, tcStyleAttribute*> m_AttributeStyles;
+  static uint64_t AttributeKey(int32_t elementID, int32_t attributeID) {
+    return ((uint64_t)(uint32_t)elementID << 32) | (uint32_t)attributeID;
+  }
+  void Index(tcStyle* p, bool replaces);
+  void Reindex();
+  friend class tcStyleElement;
+  friend class tcStyleAttribute;
+  void Retarget(tcStyle* p, int32_t elementID, int32_t attributeID);
   // Takes p when it names an element type (and attribute); else deletes it.
   bool Owns(tcStyle* p);
 };

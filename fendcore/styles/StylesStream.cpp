@@ -16,11 +16,11 @@ bool WriteOne(wxOutputStream& out, const tcStyles& set) {
   for (int i = 0; ok && i < set.GetNumStyles(); ++i) {
     const tcStyle* s = set.GetStyle(i);
     if (s->GetType() == STYLE_ELEMENT) {
-      ok = Str_WriteByte(out, 0) && Str_WriteInt32(out, static_cast<const tcStyleElement*>(s)->nElementID) &&
+      ok = Str_WriteByte(out, 0) && Str_WriteInt32(out, static_cast<const tcStyleElement*>(s)->GetElementID()) &&
            Str_WriteString(out, s->GetStyleAsCSVString());
     } else {
       const tcStyleAttribute* a = static_cast<const tcStyleAttribute*>(s);
-      ok = Str_WriteByte(out, 1) && Str_WriteInt32(out, a->nElementID) && Str_WriteInt32(out, a->nAttributeID) &&
+      ok = Str_WriteByte(out, 1) && Str_WriteInt32(out, a->GetElementID()) && Str_WriteInt32(out, a->GetAttributeID()) &&
            Str_WriteString(out, s->GetStyleAsCSVString()) && Str_WriteInt32(out, (int32_t)a->aAutoNumber.size());
       for (const tcAutoNumber& n : a->aAutoNumber)
         ok = ok && Str_WriteInt32(out, n.eStyle) && Str_WriteByte(out, n.bAlways) && Str_WriteByte(out, n.bBreadth) &&

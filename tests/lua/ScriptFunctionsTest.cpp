@@ -194,10 +194,10 @@ TEST_F(ScriptFunctions, FieldsReadAndAssignByKind) {
   EXPECT_EQ(3.0f, style.BorderT.fWidth);
   EXPECT_TRUE(g_sorted.szCachedVal.empty());
   // The element a style names, found in the current document's structure.
-  style.nElementID = 4;
+  style.SetElementID(4);
   EXPECT_EQ(L"tcElement nil", Run(L"local s = TestRecord('tcStyleElement') local e = s.pElement s.pElement = nil"
                                   L" return tolua.type(e) .. ' ' .. tostring(s.pElement)"));
-  EXPECT_EQ(-1, style.nElementID);
+  EXPECT_EQ(-1, style.GetElementID());
 }
 
 // The records whose pointers the program keeps as IDs read them through the

@@ -2,7 +2,10 @@
 
 #include "fendcore/model/Language.h"
 
+#include <cwctype>
 #include <memory>
+#include <string>
+#include <vector>
 #include <wx/log.h>
 
 #include "fendcore/base/Text.h"
@@ -297,6 +300,152 @@ TEST(Rendering, CrossReferencesAsEntryLinks) {
   EXPECT_NE(plain.find("&lt;to&gt;, gone"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("<a "), std::string::npos) << plain;
   EXPECT_EQ(tEntryToFormattedText(&f.doc, from).find(L"gone"), std::wstring::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An entry of language lines (a concept translated into n languages: a
+// child type a language, several lines of some) under an entry order that
+// names the languages in an order of its own: one twice, one hidden, some
+// not at all (those come at the order's text place, in document order).
+// Each language's style opens its group with a mark of its own. The lines
+// come as the order places them, their groups marked by the style a look
+// through the set finds for their type, whatever the number of languages,
+// and again after the styles and the order change between renderings.
+struct tsLanguageLines {
+  tsRenderFixture f;
+  std::vector<tcElement*> languages;
+  tcAttribute* term = nullptr;
+  tcEntry* entry = nullptr;
+
+  explicit tsLanguageLines(int n) {
+    tcDTD* d = f.doc.GetDTD();
+    const int32_t L = (int32_t)f.lemma->GetID();
+    tcElementOrderItems* order = f.set->GetOrder().GetOrderElement(L);
+    for (int i = 0; i < n; ++i) {
+      tcElement* e = d->AddElement(L"lang" + std::to_wstring(i));
+      tcAttribute* t = e->AddAttribute(L"Term");
+      f.lemma->AddChildElement(e);
+      languages.push_back(e);
+      tcStyleElement* s = new tcStyleElement((int32_t)e->GetID());
+      s->sBeforeG = L"{" + std::to_wstring(i) + L"}";
+      f.set->AddStyleOfNewTarget(s);
+      tcStyleAttribute* ts = new tcStyleAttribute((int32_t)e->GetID(), (int32_t)t->GetID());
+      ts->sBeforeO = L" ";
+      f.set->AddStyleOfNewTarget(ts);
+      f.set->GetOrder().AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)t->GetID());
+    }
+    // The entry's order: every third language left out, the rest from the
+    // last to the first, the first placed twice and the second hidden; the
+    // text place after them.
+    for (int i = n - 1; i >= 0; --i)
+      if (i % 3 != 2) order->AddOrderItem(new tcOrderElement((int32_t)languages[i]->GetID(), i != 1));
+    order->AddOrderItem(new tcOrderElement((int32_t)languages[0]->GetID()));
+    order->AddOrderItem(new tcOrderPCDATA());
+    entry = f.NewEntry(L"concept");
+    // Lines in document order: each language once, every fifth twice more
+    // at the end.
+    for (int i = 0; i < n; ++i) Line(i, 0);
+    for (int i = 0; i < n; i += 5) Line(i, 1), Line(i, 2);
+  }
+  void Line(int language, int k) {
+    tcElement* e = languages[(size_t)language];
+    tcNode* line = f.doc.AllocateElement(e);
+    line->SetAttributeS(e->FindAttributeByName(L"Term"), L"t" + std::to_wstring(language) + L"." + std::to_wstring(k));
+    entry->AddChildLast(line);
+  }
+
+  // The marks and terms as the order places them, found by looking through.
+  std::vector<std::wstring> Expected() const {
+    const tcElementOrderItems* order = nullptr;
+    const tcOrder& o = f.set->GetOrder();
+    for (int i = 0; i < o.GetNumElements() && !order; ++i)
+      if (o.GetOrderElementByIndex(i)->GetElementID() == (int32_t)f.lemma->GetID()) order = o.GetOrderElementByIndex(i);
+    std::vector<std::wstring> out;
+    auto mark = [&](uint32_t type) -> std::wstring {
+      for (int i = 0; i < f.set->GetNumStyles(); ++i) {
+        const tcStyle* s = f.set->GetStyle(i);
+        if (s->GetType() == STYLE_ELEMENT && static_cast<const tcStyleElement*>(s)->GetElementID() == (int32_t)type)
+          return s->sBeforeG;
+      }
+      return L"";
+    };
+    auto lines = [&](uint32_t type, std::vector<std::wstring>& to) {
+      for (const tcNode* c : entry->GetChildren())
+        if (c->GetElementTypeID() == type) to.push_back(c->GetAttributeS(c->GetElement()->FindAttributeByName(L"Term")));
+    };
+    for (int i = 0; order && i < order->GetNumOrderItems(); ++i) {
+      const tcOrderItem* it = order->GetOrderItem(i);
+      if (!it->IsVisible()) continue;
+      if (it->GetType() == ORDER_ELEMENT) {
+        const uint32_t type = (uint32_t) static_cast<const tcOrderElement*>(it)->GetElementID();
+        std::vector<std::wstring> group;
+        lines(type, group);
+        if (group.empty()) continue;
+        if (!mark(type).empty()) out.push_back(mark(type));
+        out.insert(out.end(), group.begin(), group.end());
+      } else if (it->GetType() == ORDER_PCDATA) {
+        for (const tcNode* c : entry->GetChildren()) {
+          // Each line alone, not as a group.
+          if (order->FindIndexElement((int32_t)c->GetElementTypeID()) >= 0) continue;
+          out.push_back(c->GetAttributeS(c->GetElement()->FindAttributeByName(L"Term")));
+        }
+      }
+    }
+    return out;
+  }
+
+  // The marks ({n}) and terms (tn.k) of the entry's text, in their order.
+  std::vector<std::wstring> Rendered() {
+    const std::wstring text = tEntryToFormattedText(&f.doc, entry);
+    std::vector<std::wstring> out;
+    for (size_t i = 0; i < text.size();) {
+      size_t end = i;
+      if (text[i] == L'{') {
+        end = text.find(L'}', i) + 1;
+      } else if (text[i] == L't' && i + 1 < text.size() && iswdigit(text[i + 1])) {
+        end = i + 1;
+        while (end < text.size() && (iswdigit(text[end]) || text[end] == L'.')) ++end;
+      }
+      if (end == i) {
+        ++i;
+        continue;
+      }
+      out.push_back(text.substr(i, end - i));
+      i = end;
+    }
+    return out;
+  }
+};
+
+TEST(Rendering, LanguageLinesComeAsTheOrderPlacesThemAtAnyNumberOfLanguages) {
+  for (int n : {4, 40, 160}) {
+    SCOPED_TRACE("languages: " + std::to_string(n));
+    tsLanguageLines c(n);
+    const std::vector<std::wstring> expected = c.Expected();
+    ASSERT_GT(expected.size(), (size_t)n);
+    EXPECT_EQ(c.Rendered(), expected);
+    // A language's style moved to another language: that one's lines take
+    // the mark of the style a look through finds first.
+    tcStyles* set = c.f.set;
+    set->FindElementStyle((int32_t)c.languages[3]->GetID())->SetElementID((int32_t)c.languages[0]->GetID());
+    set->FindElementStyle((int32_t)c.languages[(size_t)n - 2]->GetID())->SetElementID((int32_t)c.languages[0]->GetID());
+    EXPECT_EQ(c.Rendered(), c.Expected()) << "after the styles moved";
+    // Two items of the entry's order swopped, an order's type changed
+    // through the order, another language's style dropped.
+    tcElementOrderItems* order = set->GetOrder().GetOrderElement((int32_t)c.f.lemma->GetID());
+    order->SwopItems(2, order->GetNumOrderItems() - 2);
+    set->GetOrder().GetOrderElement((int32_t)c.languages[1]->GetID())->SetElementID(9999);
+    set->RemoveElementCompletely((int32_t)c.languages[2]->GetID());
+    EXPECT_EQ(c.Rendered(), c.Expected()) << "after the order changed";
+    // A copy of the set made the current one renders the same.
+    c.f.doc.AddStyleSet(set->Clone(L"Copy"));
+    c.f.doc.SetCurrentStyleSet(1);
+    c.f.set = c.f.doc.GetCurrentStyles();
+    EXPECT_EQ(c.Rendered(), c.Expected()) << "in a copy of the set";
+  }
 }
 
 }  // namespace

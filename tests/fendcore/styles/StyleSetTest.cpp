@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fendcore/styles/Styles.h"
 
@@ -115,6 +118,113 @@ TEST(StyleSet, CloneIsDeepAndIndependent) {
   EXPECT_EQ(ca->sBeforeO, L" ");
   EXPECT_EQ(c->GetOrder().GetOrderElement(4)->FindIndexAttribute(2), 0);
   EXPECT_EQ(c->GetMasks()[0]->aItems.size(), 1u);
+}
+
+
+// The look-ups as a look through the set and the order find them: the
+// first style of the target, the first element order of the type.
+tcStyleElement* FirstElementStyle(const tcStyles& set, int32_t e) {
+  for (int i = 0; i < set.GetNumStyles(); ++i)
+    if (set.GetStyle(i)->GetType() == STYLE_ELEMENT && static_cast<tcStyleElement*>(set.GetStyle(i))->GetElementID() == e)
+      return static_cast<tcStyleElement*>(set.GetStyle(i));
+  return nullptr;
+}
+tcStyleAttribute* FirstAttributeStyle(const tcStyles& set, int32_t e, int32_t a) {
+  for (int i = 0; i < set.GetNumStyles(); ++i) {
+    if (set.GetStyle(i)->GetType() != STYLE_ATTRIBUTE) continue;
+    tcStyleAttribute* s = static_cast<tcStyleAttribute*>(set.GetStyle(i));
+    if (s->GetElementID() == e && s->GetAttributeID() == a) return s;
+  }
+  return nullptr;
+}
+tcElementOrderItems* FirstOrder(const tcOrder& o, int32_t e) {
+  for (int i = 0; i < o.GetNumElements(); ++i)
+    if (o.GetOrderElementByIndex(i)->GetElementID() == e) return o.GetOrderElementByIndex(i);
+  return nullptr;
+}
+
+// Every look-up of the types -1..kTypes and attributes -1..3 against the look through.
+constexpr int32_t kTypes = 130;
+void ExpectLookUpsAsLookThrough(const tcStyles& set, const std::string& step) {
+  SCOPED_TRACE(step);
+  int wrong = 0;
+  for (int32_t e = -1; e <= kTypes; ++e) {
+    wrong += set.FindElementStyle(e) != FirstElementStyle(set, e);
+    wrong += set.GetOrder().GetOrderElement(e) != FirstOrder(set.GetOrder(), e);
+    for (int32_t a = -1; a <= 3; ++a) wrong += set.FindAttributeStyle(e, a) != FirstAttributeStyle(set, e, a);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// A set of a many-language termbase (an element type, its two attributes'
+// styles and its output order for each of 120 languages) changed in every
+// way a style or an order can change: through the set, through a style or
+// an order it holds (as the structure editor, the merge and scripts do),
+// by assignment, copy and clone. After each change every look-up finds
+// what a look through the set finds.
+TEST(StyleSet, LookUpsFollowEveryChangeOfTheSetAsALookThrough) {
+  tcStyles set(L"Languages");
+  for (int32_t e = 10; e < 130; ++e) {
+    set.AddStyleOfNewTarget(new tcStyleElement(e));
+    set.AddStyleOfNewTarget(new tcStyleAttribute(e, 1));
+    set.AddStyleOfNewTarget(new tcStyleAttribute(e, 2));
+    set.GetOrder().AddElementOrderAttribute(e, 1);
+    set.GetOrder().AddElementOrderChild(4, e);
+  }
+  ExpectLookUpsAsLookThrough(set, "made");
+  const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+      {"a style replaced", [&] { set.AddStyle(new tcStyleElement(50)); }},
+      {"a second style of a target, the first still found",
+       [&] { set.AddStyleOfNewTarget(new tcStyleAttribute(60, 1)); }},
+      {"an element style given another type",
+       [&] { set.FindElementStyle(20)->SetElementID(3); }},
+      {"an element style given the type of one before it",
+       [&] { set.FindElementStyle(100)->SetElementID(11); }},
+      {"an attribute style given another attribute",
+       [&] { set.FindAttributeStyle(30, 2)->SetAttributeID(3); }},
+      {"an attribute style given another type",
+       [&] { set.FindAttributeStyle(31, 1)->SetElementID(32); }},
+      {"an attribute style given the second style's target's first one's place",
+       [&] { FirstAttributeStyle(set, 60, 1)->SetAttributeID(0); }},
+      {"an element style assigned another's (its target too)",
+       [&] { *set.FindElementStyle(40) = tcStyleElement(125); }},
+      {"an attribute style assigned another's",
+       [&] { *set.FindAttributeStyle(41, 2) = tcStyleAttribute(0, 0); }},
+      {"a style's formatting taken, its target kept",
+       [&] {
+         tcStyleAttribute other(7, 7);
+         other.sBetween = L"; ";
+         set.FindAttributeStyle(42, 1)->SetFormattingOf(other);
+         static_cast<tcStyle&>(*set.FindElementStyle(43)) = other;
+       }},
+      {"an element type's styles and order dropped", [&] { set.RemoveElementCompletely(70); }},
+      {"an attribute's styles dropped", [&] { set.RemoveAttributeCompletely(71, 1); }},
+      {"an order given another type, through the order", [&] { FirstOrder(set.GetOrder(), 80)->SetElementID(2); }},
+      {"an order given the type of one before it", [&] { FirstOrder(set.GetOrder(), 90)->SetElementID(12); }},
+      {"an order assigned another's", [&] { *FirstOrder(set.GetOrder(), 91) = tcElementOrderItems(1); }},
+      {"an order dropped by its place", [&] { set.GetOrder().RemoveOrderElement(5); }},
+      {"an order made", [&] { set.GetOrder().AddElementOrderPCDATA(0, true); }},
+      {"the order replaced by a copy of itself", [&] { set.SetOrder(tcOrder(set.GetOrder())); }},
+      {"an order of the copy renumbered", [&] { FirstOrder(set.GetOrder(), 95)->SetElementID(96); }},
+  };
+  for (const auto& step : steps) {
+    step.second();
+    ExpectLookUpsAsLookThrough(set, step.first);
+  }
+  // A clone finds its own styles, and follows its own changes only.
+  std::unique_ptr<tcStyles> clone(set.Clone(L"Copy"));
+  ExpectLookUpsAsLookThrough(*clone, "cloned");
+  clone->FindElementStyle(110)->SetElementID(111);
+  FirstOrder(clone->GetOrder(), 110)->SetElementID(112);
+  ExpectLookUpsAsLookThrough(*clone, "the clone changed");
+  ExpectLookUpsAsLookThrough(set, "the set after its clone changed");
+  EXPECT_NE(set.FindElementStyle(110), nullptr);
+  // A style outside a set keeps its target to itself.
+  tcStyleElement loose(*set.FindElementStyle(110));
+  EXPECT_EQ(loose.GetOwner(), nullptr);
+  loose.SetElementID(1);
+  EXPECT_EQ(set.FindElementStyle(1), nullptr);
+  ExpectLookUpsAsLookThrough(set, "a copy outside the set changed");
 }
 
 }  // namespace

@@ -334,10 +334,10 @@ TEST_F(TBXImportTest, LanguageSetsOfOverAHundredLanguagesGoToTheirOwnLanguages) 
       for (int k = 0; k < set->GetNumStyles(); ++k) {
         const tcStyle* st = set->GetStyle(k);
         if (st->GetType() == STYLE_ELEMENT) {
-          ++styles[{static_cast<const tcStyleElement*>(st)->nElementID, -1}];
+          ++styles[{static_cast<const tcStyleElement*>(st)->GetElementID(), -1}];
         } else {
           const tcStyleAttribute* a = static_cast<const tcStyleAttribute*>(st);
-          ++styles[{a->nElementID, a->nAttributeID}];
+          ++styles[{a->GetElementID(), a->GetAttributeID()}];
         }
       }
       for (int l = 0; l < languages; ++l) {

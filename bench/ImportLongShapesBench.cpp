@@ -17,14 +17,15 @@
 //               list translated into every language)
 //   terms:      one TBX language set of n terms
 //   value:      one TMX unit whose attribute value is n times 1 KiB
+//   props:      one TMX unit of n props of distinct types
 //
 // BM_WideCSV: a CSV table of n columns under a header row naming them (a
 // spreadsheet of a thousand fields a row), its first column the headword
 // and every other kept in an attribute of the entry named after its
-// column, beside the same cells in ten columns (x_sax here: the wide
-// table's time over the narrow one's; the cost of a cell should not grow
-// with the columns of its line). The check: every entry and every value
-// arrives.
+// column, or (elements:1) in a child element of the entry of its own,
+// beside the same cells in ten columns (x_sax here: the wide table's time
+// over the narrow one's; the cost of a cell should not grow with the
+// columns of its line). The check: every entry and every value arrives.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -46,7 +47,7 @@
 
 namespace {
 
-enum tShape { kComments, kAttributes, kReferences, kNamespaces, kLanguages, kTerms, kLongValue, kConcepts };
+enum tShape { kComments, kAttributes, kReferences, kNamespaces, kLanguages, kTerms, kLongValue, kConcepts, kProps };
 
 const char* const kTMXHead = "<?xml version=\"1.0\"?>\n<tmx version=\"1.4\"><header creationtool=\"t\" "
                              "creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" "
@@ -121,6 +122,13 @@ tsShapeFile Shape(tShape shape, int n) {
       f.unit = "</term>";
       break;
     }
+    case kProps: {
+      std::string props;
+      for (int i = 0; i < n; ++i) props += "<prop type=\"x-p" + std::to_string(i) + "\">v</prop>";
+      f.xml = std::string(kTMXHead) + "<tu>" + props + "<tuv xml:lang=\"en\"><seg>x</seg></tuv></tu>\n</body>\n</tmx>\n";
+      f.unit = ">v</prop>";
+      break;
+    }
     case kLongValue:
       f.xml = std::string(kTMXHead) + "<tu tuid=\"" + std::string((size_t)n * 1024, 'a') +
               "\"><tuv xml:lang=\"en\"><seg>x</seg></tuv></tu>\n</body>\n</tmx>\n";
@@ -192,6 +200,7 @@ BENCHMARK(BM_LongShape)
     ->ArgsProduct({{kConcepts}, {10, 100, 900}})
     ->ArgsProduct({{kTerms}, {1000, 10000, 100000}})
     ->ArgsProduct({{kLongValue}, {64, 640, 6400}})
+    ->ArgsProduct({{kProps}, {100, 1000, 10000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
@@ -210,7 +219,8 @@ std::string CSVTable(int columns, int rows) {
 
 // The table imported into a fresh dictionary: the entries made and the
 // values the entries hold (their headwords and kept columns).
-std::pair<size_t, size_t> ImportCSVTable(const bench::tsTempFile& file, std::unique_ptr<tcDocument>& doc) {
+std::pair<size_t, size_t> ImportCSVTable(const bench::tsTempFile& file, std::unique_ptr<tcDocument>& doc,
+                                         bool intoElements = false) {
   doc = std::make_unique<tcDocument>();
   doc->CreateDefaultPlovDTD();
   doc->CreateDoc(L"bench");
@@ -226,18 +236,25 @@ std::pair<size_t, size_t> ImportCSVTable(const bench::tsTempFile& file, std::uni
   s.bFirstRowIsHeader = true;
   s.bAlwaysCreateEntries = true;
   s.aColumns = {{L"Lemma::LemmaSign", 0}};
+  s.pAdvanced->SetBool(L"", kCSVOptRescueIntoAttributes, !intoElements);
   io.RunImport(s, L",", L"\"");
   io.DetachDoc();
   io.SetReporter(nullptr);
   tcLanguage* section = doc->GetSection(0);
   size_t values = 0;
-  for (int i = 0; i < section->GetNumEntries(); ++i) values += section->GetEntry(i)->GetAttributeValues().size();
+  for (int i = 0; i < section->GetNumEntries(); ++i) {
+    const tcEntry* e = section->GetEntry(i);
+    values += e->GetAttributeValues().size();
+    for (const tcNode* c : e->GetChildren()) values += c->GetAttributeValues().size();
+  }
   return {(size_t)section->GetNumEntries(), values};
 }
 
-// range(0): the wide table's columns (its lines: 20,000 cells over them).
+// range(0): the wide table's columns (its lines: 20,000 cells over them);
+// range(1): 1 where the columns are rescued into elements of their own.
 void BM_WideCSV(benchmark::State& state) {
   const int columns = (int)state.range(0);
+  const bool intoElements = state.range(1) != 0;
   const int cells = 20000 * 10;
   bench::tsTempFile wide(".csv"), narrow(".csv");
   bench::WriteFile(wide.path, CSVTable(columns, cells / columns));
@@ -245,8 +262,8 @@ void BM_WideCSV(benchmark::State& state) {
   std::unique_ptr<tcDocument> doc, reference;
   std::pair<size_t, size_t> got, referenceGot;
   bench::RunBesideYardstick(
-      state, "import", wide, [&] { referenceGot = ImportCSVTable(narrow, reference); },
-      [&] { got = ImportCSVTable(wide, doc); },
+      state, "import", wide, [&] { referenceGot = ImportCSVTable(narrow, reference, intoElements); },
+      [&] { got = ImportCSVTable(wide, doc, intoElements); },
       [&] {
         doc.reset();
         reference.reset();
@@ -260,6 +277,11 @@ void BM_WideCSV(benchmark::State& state) {
   state.counters["columns"] = columns;
   state.counters["values"] = (double)got.second;
 }
-BENCHMARK(BM_WideCSV)->ArgName("columns")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WideCSV)
+    ->ArgNames({"columns", "elements"})
+    ->ArgsProduct({{100, 1000, 10000}, {0}})
+    ->ArgsProduct({{30, 100, 300}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

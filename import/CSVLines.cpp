@@ -82,8 +82,12 @@ std::wstring RescueName(const tsCSVRunState& state, const tsCSVImportSettings& s
 }
 
 // A generated element with an attribute of the same name, allowed under
-// the entry element and every element that is not special.
-tcAttribute* MakeRescueElement(tcDocument* doc, const std::wstring& name, tcElement*& element) {
+// the entry element and every element that is not special. The element
+// types it was made a child of before (the run remembers them) are passed
+// over while the structure's list of types stands as it was then: a run
+// only appends to it.
+tcAttribute* MakeRescueElement(tcDocument* doc, tsCSVRunState& state, const std::wstring& name,
+                               tcElement*& element) {
   tcDTD* dtd = doc->GetDTD();
   element = tEnsureElementExists(doc, name);
   if (!element) return nullptr;
@@ -92,13 +96,19 @@ tcAttribute* MakeRescueElement(tcDocument* doc, const std::wstring& name, tcElem
       AddElementChild(doc, parent, element, CHILD_ZEROORMORE, 0);
   };
   allow(dtd->GetElementByID(4));
-  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+  tsCSVRunState::tsRescueParents& done = state.aRescueParents[element];
+  const int from = done.types > 0 && done.types <= dtd->GetNumElements() && dtd->GetElement(done.types - 1) == done.last
+                       ? done.types
+                       : 0;
+  for (int i = from; i < dtd->GetNumElements(); ++i) {
     tcElement* e = dtd->GetElement(i);
     if (e == element) continue;
     int c = e->GetClass();
     if (c == NODE_DICTIONARY || c == NODE_SECTION || c == NODE_REFERENCES) continue;
     allow(e);
   }
+  done.types = dtd->GetNumElements();
+  done.last = done.types > 0 ? dtd->GetElement(done.types - 1) : nullptr;
   return tCreateAttribute(doc, element, name);
 }
 
@@ -398,7 +408,7 @@ void CSVRescueListValue(const tsCSVLineTarget& t, size_t column, const tcAttribu
               tStrFormat(L"Line %d, column %d: [%ls] is not an item of the list of %ls; it was kept in %ls.",
                          t.lineNumber, (int)column + 1, value.c_str(), attribute->GetName().c_str(), rescue.c_str()));
   tcElement* re = nullptr;
-  tcAttribute* ra = MakeRescueElement(t.doc, rescue, re);
+  tcAttribute* ra = MakeRescueElement(t.doc, t.state, rescue, re);
   if (!ra) return;
   tcNode* rn = t.doc->AllocateElement(re, true, false);
   rn->SetAttributeDisplayByString(ra, value, false, L",");
@@ -473,7 +483,7 @@ void CSVRescueTrailingValues(const tsCSVLineTarget& t) {
       t.entry->SetAttributeDisplayByString(a, value, false, L",");
     } else if (s.bRescueDiscarded) {
       tcElement* re = nullptr;
-      tcAttribute* ra = MakeRescueElement(t.doc, RescueName(t.state, s, column1, L""), re);
+      tcAttribute* ra = MakeRescueElement(t.doc, t.state, RescueName(t.state, s, column1, L""), re);
       if (ra && !value.empty()) {
         tcNode* rn = t.doc->AllocateElement(re, true, false);
         rn->SetAttributeDisplayByString(ra, value, false, L",");

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -79,6 +80,14 @@ struct tsCSVRunState {
   // its reporter is the run's (null: the log, and the windows' reporter).
   tcIO* pIO = nullptr;
   std::vector<bool> aColumnReported;  // columns whose missing field was reported
+  // Each rescue element made a child of the structure's element types: how
+  // many types the structure had then and the last of them, so that a value
+  // rescued into it again makes it a child only of the types made since.
+  struct tsRescueParents {
+    int types = 0;
+    const tcElement* last = nullptr;
+  };
+  std::unordered_map<const tcElement*, tsRescueParents> aRescueParents;
 };
 
 // Cross-reference node -> texts collected for it, in the order met.

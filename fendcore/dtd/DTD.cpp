@@ -429,8 +429,12 @@ bool tcElement::AddChildElement(tcElement* child, int constraint, int flags) {
 bool tcElement::AddChildElementAt(int index, tcElement* child, int constraint, int flags) {
   if (!child || HasChild(child) || constraint < 0 || constraint >= CHILD_MAXIMUM) return false;
   index = std::max(0, std::min(index, (int)m_Children.size()));
+  const bool appended = index == (int)m_Children.size();
   m_Children.insert(m_Children.begin() + index, tcChildRelation(child, constraint, flags));
-  IndexChildren();
+  if (appended)
+    IndexAppendedChild();
+  else
+    IndexChildren();
   if (m_pDTD) m_pDTD->Touch();
   return true;
 }
@@ -447,7 +451,7 @@ bool tcElement::RemoveChildElement(tcElement* child) {
 bool tcElement::AddRepeatedChildElement(tcElement* child, int constraint, int flags) {
   if (!child || constraint < 0 || constraint >= CHILD_MAXIMUM) return false;
   m_Children.push_back(tcChildRelation(child, constraint, flags));
-  IndexChildren();
+  IndexAppendedChild();
   if (m_pDTD) m_pDTD->Touch();
   return true;
 }
@@ -484,6 +488,31 @@ namespace {
 // Fewer relations than this are looked through rather than indexed.
 const size_t kIndexedChildren = 12;
 }  // namespace
+
+void tcElement::IndexAppendedChild() {
+  // Past half full (or reaching the size that is indexed) the index is made
+  // anew at twice the room: appending n relations costs O(n), not O(n²)
+  // (every type of a structure a child of every other, as a table's
+  // rescued columns make them).
+  const size_t n = m_Children.size();
+  if (m_ChildIndex.empty() || 2 * n > m_ChildIndex.size()) {
+    IndexChildren();
+    return;
+  }
+  const size_t slots = m_ChildIndex.size();
+  const tcElement* e = m_Children[n - 1].pElement;
+  if (!e) {
+    if (m_nNullChild < 0) m_nNullChild = (int)(n - 1);
+    return;
+  }
+  for (size_t at = ChildSlot(e, slots);; at = (at + 1) & (slots - 1)) {
+    if (m_ChildIndex[at].first == e) break;  // a repeated one: the first holds
+    if (!m_ChildIndex[at].first) {
+      m_ChildIndex[at] = {e, (int)(n - 1)};
+      break;
+    }
+  }
+}
 
 void tcElement::IndexChildren() {
   m_ChildIndex.clear();

@@ -457,6 +457,8 @@ class tcElement {
   // Made again after every change of the child relations (never while
   // they are only read: readers on several threads look them up).
   void IndexChildren();
+  // The relation just appended put into the index (or the index made again).
+  void IndexAppendedChild();
   // The attributes' look-ups by ID and by name, made again after every
   // change of the attributes, their order, IDs or names (never while they
   // are only read).

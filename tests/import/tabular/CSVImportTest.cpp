@@ -227,6 +227,23 @@ TEST_F(CSVImportTest, ValuesBeyondTheColumnsAndOutsideListsAreRescued) {
   EXPECT_EQ(L"deep", Attr(Find(L"swim")->GetNthChildOfElementType(plain->GetID(), 0), L"CSVValueColumn4"));
 }
 
+// A table of columns under a header row naming them (f0, f1, ...), its
+// lines' cells distinct: the first "h<tag><line>.0", the others
+// "<tag><line>.<column>" (WideValue).
+std::string WideTable(int columns, int rows, const std::string& tag) {
+  std::string csv;
+  for (int c = 0; c < columns; ++c) csv += (c ? ",f" : "f") + std::to_string(c);
+  csv += "\n";
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) csv += (c ? "," + tag : "h" + tag) + std::to_string(r) + "." + std::to_string(c);
+    csv += "\n";
+  }
+  return csv;
+}
+std::wstring WideValue(const std::string& tag, int r, int c) {
+  return tFromUTF8(tag + std::to_string(r) + "." + std::to_string(c));
+}
+
 // Tables of few and of many columns (a spreadsheet of hundreds of fields a
 // row): every column past the mapped ones lands in the entry's attribute
 // named after it, also after the structure was edited between two imports:
@@ -235,34 +252,23 @@ TEST_F(CSVImportTest, ValuesBeyondTheColumnsAndOutsideListsAreRescued) {
 // (made again), moved to another place or given another ID (found where
 // it is now).
 TEST_F(CSVImportTest, WideTablesKeepEveryColumnThroughStructureEdits) {
-  const auto table = [](int columns, int rows, const std::string& tag) {
-    std::string csv;
-    for (int c = 0; c < columns; ++c) csv += (c ? ",f" : "f") + std::to_string(c);
-    csv += "\n";
-    for (int r = 0; r < rows; ++r) {
-      for (int c = 0; c < columns; ++c) csv += (c ? "," + tag : "h" + tag) + std::to_string(r) + "." + std::to_string(c);
-      csv += "\n";
-    }
-    return csv;
-  };
   const auto keptName = [](int c) {
     return L"CSVValueColumn" + std::to_wstring(c + 1) + L"_.f" + std::to_wstring(c);
   };
-  const auto value = [](const std::string& tag, int r, int c) { return tFromUTF8(tag + std::to_string(r) + "." + std::to_string(c)); };
   for (const int columns : {5, 40, 300}) {
     SCOPED_TRACE(columns);
     TearDown();
     SetUp();
     Columns({L"Lemma::LemmaSign"});
     settings.bFirstRowIsHeader = true;
-    ASSERT_EQ(0, Run(table(columns, 3, "a")));
+    ASSERT_EQ(0, Run(WideTable(columns, 3, "a")));
     tcElement* lemma = doc->GetDTD()->GetElementByID(4);
     ASSERT_EQ(3, Section()->GetNumEntries());
     for (int r = 0; r < 3; ++r) {
-      tcEntry* e = Find(value("ha", r, 0));
+      tcEntry* e = Find(WideValue("ha", r, 0));
       ASSERT_NE(nullptr, e) << r;
       for (int c = 1; c < columns; ++c) {
-        ASSERT_EQ(value("a", r, c), Attr(e, keptName(c).c_str())) << "line " << r << ", column " << c;
+        ASSERT_EQ(WideValue("a", r, c), Attr(e, keptName(c).c_str())) << "line " << r << ", column " << c;
         ASSERT_EQ(lemma->FindAttributeByName(keptName(c))->GetName(), keptName(c));
       }
     }
@@ -275,21 +281,89 @@ TEST_F(CSVImportTest, WideTablesKeepEveryColumnThroughStructureEdits) {
     ASSERT_TRUE(lemma->SwopAttributes(moved->GetAttributeIndex(), 1));
     tcAttribute* rekeyed = lemma->FindAttributeByName(keptName(3));
     rekeyed->SetID(doc->GetDTD()->AssignTypeID());
-    ASSERT_EQ(0, Run(table(columns, 2, "b")));
+    ASSERT_EQ(0, Run(WideTable(columns, 2, "b")));
     ASSERT_EQ(5, Section()->GetNumEntries());
-    EXPECT_EQ(value("a", 0, 1), Attr(Find(value("ha", 0, 0)), L"Renamed")) << "the renamed attribute keeps its value";
-    EXPECT_EQ(L"", Attr(Find(value("ha", 0, 0)), keptName(2).c_str())) << "deleted with its values";
+    EXPECT_EQ(WideValue("a", 0, 1), Attr(Find(WideValue("ha", 0, 0)), L"Renamed")) << "the renamed attribute keeps its value";
+    EXPECT_EQ(L"", Attr(Find(WideValue("ha", 0, 0)), keptName(2).c_str())) << "deleted with its values";
     for (int r = 0; r < 2; ++r) {
-      tcEntry* e = Find(value("hb", r, 0));
+      tcEntry* e = Find(WideValue("hb", r, 0));
       ASSERT_NE(nullptr, e) << r;
       EXPECT_EQ(L"", Attr(e, L"Renamed"));
       for (int c = 1; c < columns; ++c)
-        ASSERT_EQ(value("b", r, c), Attr(e, keptName(c).c_str())) << "line " << r << ", column " << c;
+        ASSERT_EQ(WideValue("b", r, c), Attr(e, keptName(c).c_str())) << "line " << r << ", column " << c;
     }
     EXPECT_NE(lemma->FindAttributeByName(keptName(1)), renamed) << "made again under the column's name";
     EXPECT_EQ(lemma->FindAttributeByName(keptName(last)), moved);
     EXPECT_EQ(lemma->FindAttributeByID(rekeyed->GetID()), rekeyed);
     EXPECT_EQ(lemma->FindAttributeByName(keptName(3)), rekeyed);
+  }
+}
+
+// A wide table whose columns are rescued into elements of their own (the
+// option to rescue into attributes off): each value in a child of its
+// entry of the element named after its column, and every rescue element a
+// child of the entry element and of every element type that is not
+// special, also of the ones made after it (the later columns' and a type
+// the user added between two imports). The second import reads a table
+// with a column more.
+TEST_F(CSVImportTest, WideTablesRescuedIntoElementsKeepEveryColumnThroughStructureEdits) {
+  const auto rescueName = [](int c) { return L"CSVValueColumn" + std::to_wstring(c + 1) + L".f" + std::to_wstring(c); };
+  // The value of the entry's child of the column's element.
+  const auto rescued = [&](tcEntry* e, int c) -> std::wstring {
+    tcElement* el = doc->GetDTD()->FindElementByName(rescueName(c));
+    if (!el) return L"(no element)";
+    tcNode* n = e->GetNthChildOfElementType(el->GetID(), 0);
+    return n ? Attr(n, rescueName(c).c_str()) : L"(no child)";
+  };
+  // The rescue elements a type of the structure does not have as a child
+  // where the rule gives it one.
+  const auto missingParents = [&](int columns) {
+    int missing = 0;
+    tcDTD* dtd = doc->GetDTD();
+    for (int c = 1; c < columns; ++c) {
+      tcElement* el = dtd->FindElementByName(rescueName(c));
+      if (!el) return -1;
+      for (int i = 0; i < dtd->GetNumElements(); ++i) {
+        tcElement* p = dtd->GetElement(i);
+        const int k = p->GetClass();
+        if (p == el || k == NODE_DICTIONARY || k == NODE_SECTION || k == NODE_REFERENCES) continue;
+        missing += !p->HasChild(el);
+      }
+    }
+    return missing;
+  };
+  for (const int columns : {5, 40, 120}) {
+    SCOPED_TRACE(columns);
+    TearDown();
+    SetUp();
+    Columns({L"Lemma::LemmaSign"});
+    settings.bFirstRowIsHeader = true;
+    settings.pAdvanced->SetBool(L"", kCSVOptRescueIntoAttributes, false);
+    ASSERT_EQ(0, Run(WideTable(columns, 3, "a")));
+    ASSERT_EQ(3, Section()->GetNumEntries());
+    for (int r = 0; r < 3; ++r) {
+      tcEntry* e = Find(WideValue("ha", r, 0));
+      ASSERT_NE(nullptr, e) << r;
+      for (int c = 1; c < columns; ++c) ASSERT_EQ(WideValue("a", r, c), rescued(e, c)) << "line " << r << ", column " << c;
+    }
+    EXPECT_EQ(0, missingParents(columns));
+    // A type added by the user and one of the rescue elements renamed
+    // between the imports: the next import makes the column's element
+    // again and every rescue element a child of the new types too.
+    ASSERT_NE(nullptr, doc->GetDTD()->AddElement(L"Added"));
+    doc->GetDTD()->FindElementByName(rescueName(1))->SetName(L"Renamed");
+    ASSERT_EQ(0, Run(WideTable(columns + 1, 2, "b")));
+    ASSERT_EQ(5, Section()->GetNumEntries());
+    for (int r = 0; r < 2; ++r) {
+      tcEntry* e = Find(WideValue("hb", r, 0));
+      ASSERT_NE(nullptr, e) << r;
+      for (int c = 1; c <= columns; ++c) ASSERT_EQ(WideValue("b", r, c), rescued(e, c)) << "line " << r << ", column " << c;
+    }
+    EXPECT_EQ(0, missingParents(columns + 1));
+    const tcElement* renamed = doc->GetDTD()->FindElementByName(L"Renamed");
+    ASSERT_NE(nullptr, renamed);
+    EXPECT_NE(nullptr, Find(WideValue("ha", 0, 0))->GetNthChildOfElementType(renamed->GetID(), 0))
+        << "the renamed element keeps its values";
   }
 }
 

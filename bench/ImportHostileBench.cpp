@@ -2,9 +2,10 @@
 // a bare Xerces SAX parse of a plain TBX of the same size: an entity
 // expansion TBX under 1 KB and the same shape as an XLIFF fuzz unit, a TBX
 // whose term references one entity 70,000 times, an own-format file nested
-// 100,000 levels deep and a 64 MiB attribute value. Counters as in
-// ImportTbxBench (refuse_s, sax_s, x_sax, added_x_file: what the process
-// grew by over the file's size).
+// 100,000 levels deep, a 64 MiB attribute value and a TMX unit of 50,000
+// attributes (over the cap of kinds of attribute an import adds). Counters
+// as in ImportTbxBench (refuse_s, sax_s, x_sax, added_x_file: what the
+// process grew by over the file's size).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum tHostile { kEntityTBX, kEntityXLIFF, kQuadraticTBX, kDeepOwnXML, kLongAttribute };
+enum tHostile { kEntityTBX, kEntityXLIFF, kQuadraticTBX, kDeepOwnXML, kLongAttribute, kCrowdedTMX };
 
 std::string EntityChain(const std::string& root, const std::string& leaf) {
   std::string s = "<?xml version=\"1.0\"?><!DOCTYPE " + root + " [<!ENTITY a \"" + leaf + "\">";
@@ -59,6 +60,13 @@ std::string Hostile(tHostile kind) {
     case kLongAttribute:
       return "<?xml version=\"1.0\"?><martif type=\"TBX\"><text><body><termEntry id=\"" + std::string(64 << 20, 'a') +
              "\"><langSet xml:lang=\"en\"><tig><term>t</term></tig></langSet></termEntry></body></text></martif>";
+    case kCrowdedTMX: {
+      std::string attrs;
+      for (int i = 0; i < 50000; ++i) attrs += " x-a" + std::to_string(i) + "=\"v\"";
+      return "<?xml version=\"1.0\"?><tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"1\" "
+             "segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body><tu" +
+             attrs + "><tuv xml:lang=\"en\"><seg>x</seg></tuv></tu></body></tmx>";
+    }
   }
   return std::string();
 }
@@ -74,7 +82,10 @@ std::string Plain(size_t bytes) {
 
 void BM_HostileImport(benchmark::State& state) {
   const tHostile kind = (tHostile)state.range(0);
-  bench::tsTempFile file(kind == kEntityXLIFF ? ".xlf" : kind == kDeepOwnXML ? ".xml" : ".tbx");
+  bench::tsTempFile file(kind == kEntityXLIFF  ? ".xlf"
+                         : kind == kDeepOwnXML ? ".xml"
+                         : kind == kCrowdedTMX ? ".tmx"
+                                               : ".tbx");
   bench::tsTempFile plain(".tbx");
   {
     const std::string text = Hostile(kind);
@@ -95,6 +106,8 @@ void BM_HostileImport(benchmark::State& state) {
           io = std::make_unique<tcXLIFFImporter>();
         else if (kind == kDeepOwnXML)
           io = std::make_unique<tcXMLImporter>();
+        else if (kind == kCrowdedTMX)
+          io = std::make_unique<tcTMXImporter>();
         else
           io = std::make_unique<tcTBXImporter>();
         io->AttachDoc(doc.get());
@@ -109,7 +122,7 @@ void BM_HostileImport(benchmark::State& state) {
 }
 BENCHMARK(BM_HostileImport)
     ->ArgName("file")
-    ->DenseRange(kEntityTBX, kLongAttribute)
+    ->DenseRange(kEntityTBX, kCrowdedTMX)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -536,14 +537,39 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
   return ok;
 }
 
+namespace {
+
+// The code unit's size and order, by the encoding; any other encoding
+// writes the characters of markup as single bytes.
+struct tsCodeUnit {
+  size_t size = 1;
+  bool bigEndian = false;
+};
+tsCodeUnit CodeUnitOf(const std::wstring& e) {
+  tsCodeUnit u;
+  u.size = e.compare(0, 6, L"UTF-16") == 0 ? 2 : e.compare(0, 6, L"UTF-32") == 0 ? 4 : 1;
+  u.bigEndian = e.size() > 2 && e.compare(e.size() - 2, 2, L"BE") == 0;
+  return u;
+}
+
+// The form of the file at path from its first 64 KiB.
+bool ReadHeadForm(const std::wstring& path, tsXMLFileForm& form) {
+  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
+  if (!file) return false;
+  std::string bytes(64 * 1024, '\0');
+  bytes.resize(std::fread(&bytes[0], 1, bytes.size(), file));
+  std::fclose(file);
+  return tReadXMLFileFormOfBytes(bytes, form);
+}
+
+}  // namespace
+
 bool tReadXMLFileTail(const std::wstring& path, const tsXMLFileForm& form, std::wstring& tail) {
   tail.clear();
   if (!form.Known()) return false;
-  // The code unit's size and order, by the encoding; any other encoding
-  // writes these characters as single bytes.
-  const std::wstring& e = form.encoding;
-  const size_t unit = e.compare(0, 6, L"UTF-16") == 0 ? 2 : e.compare(0, 6, L"UTF-32") == 0 ? 4 : 1;
-  const bool bigEndian = e.size() > 2 && e.compare(e.size() - 2, 2, L"BE") == 0;
+  const tsCodeUnit code = CodeUnitOf(form.encoding);
+  const size_t unit = code.size;
+  const bool bigEndian = code.bigEndian;
   FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
   if (!file) return false;
   std::string bytes;
@@ -580,13 +606,65 @@ bool tReadXMLFileTail(const std::wstring& path, const tsXMLFileForm& form, std::
 }
 
 bool tXMLFileHasNoDocumentType(const std::wstring& path) {
-  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
-  if (!file) return false;
-  std::string bytes(64 * 1024, '\0');
-  bytes.resize(std::fread(&bytes[0], 1, bytes.size(), file));
-  std::fclose(file);
   tsXMLFileForm form;
-  return tReadXMLFileFormOfBytes(bytes, form) && form.prologRead && !form.documentType;
+  return ReadHeadForm(path, form) && form.prologRead && !form.documentType;
+}
+
+bool tXMLFileHasCrowdedStartTag(const std::wstring& path, const tsXMLFileForm& form, int attributes) {
+  const tsCodeUnit code = CodeUnitOf(form.encoding);
+  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
+  if (!file) return true;
+  // A start tag holds no "<" (not in its values either): the "=" since
+  // the last "<" are at least its attributes so far.
+  // Read in pieces of 64 KiB, not cleared first: a small file costs no
+  // more than its bytes.
+  constexpr size_t kPiece = 64 * 1024;
+  const std::unique_ptr<char[]> bytes(new char[kPiece]);
+  int run = 0;
+  bool crowded = false;
+  size_t kept = 0;  // bytes of a code unit split between two reads
+  for (size_t n; !crowded && (n = std::fread(bytes.get() + kept, 1, kPiece - kept, file)) > 0;) {
+    n += kept;
+    const char* at = bytes.get();
+    const char* const end = at + n;
+    if (code.size == 1) {
+      kept = 0;
+      while (at < end) {
+        const char* equals = static_cast<const char*>(std::memchr(at, '=', (size_t)(end - at)));
+        if (std::memchr(at, '<', (size_t)((equals ? equals : end) - at))) run = 0;
+        if (!equals) break;
+        if (++run >= attributes) {
+          crowded = true;
+          break;
+        }
+        at = equals + 1;
+      }
+      continue;
+    }
+    const size_t units = n / code.size;
+    for (size_t i = 0; i < units; ++i) {
+      uint32_t c = 0;
+      for (size_t k = 0; k < code.size; ++k)
+        c = (c << 8) | static_cast<unsigned char>(at[i * code.size + (code.bigEndian ? k : code.size - 1 - k)]);
+      if (c == '<') {
+        run = 0;
+      } else if (c == '=' && ++run >= attributes) {
+        crowded = true;
+        break;
+      }
+    }
+    kept = n - units * code.size;
+    std::memmove(bytes.get(), at + units * code.size, kept);
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return crowded || failed;
+}
+
+bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path) {
+  tsXMLFileForm form;
+  return ReadHeadForm(path, form) && form.prologRead && !form.documentType &&
+         !tXMLFileHasCrowdedStartTag(path, form, kXMLCrowdedStartTag);
 }
 
 tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group) {

@@ -57,6 +57,22 @@ bool tReadXMLFileTail(const std::wstring& path, const tsXMLFileForm& form, std::
 // without one. False when that can not be told (the file not read, a form
 // this code does not read, the root not among those bytes).
 bool tXMLFileHasNoDocumentType(const std::wstring& path);
+// True when a start tag of the file at path may hold that many attributes
+// or more: as many "=" between two "<", read in the code units of the
+// form's encoding (the whole file, at the speed of a copy). Also true when
+// it cannot be read.
+bool tXMLFileHasCrowdedStartTag(const std::wstring& path, const tsXMLFileForm& form, int attributes);
+// Xerces' scanner of well-formedness looks for an attribute written twice
+// in a start tag by comparing each attribute with every one before it: a
+// tag of n attributes costs n²/2 compares (39,000 attributes, three
+// seconds). A file with a tag of this many attributes is read by the
+// default scanner, which finds them through a table (and costs more than
+// those compares below it).
+constexpr int kXMLCrowdedStartTag = 1024;
+// The file has no DOCTYPE (tXMLFileHasNoDocumentType) and no start tag of
+// kXMLCrowdedStartTag attributes or more: the scanner of well-formedness
+// reads it as the default one does, and in linear time.
+bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path);
 
 // The form kept in the document's properties (group: "/TBX", "/TMX",
 // "/XLIFF"), and keeping one there.

@@ -72,7 +72,7 @@ tcXMLReader::tcXMLReader(EntityResolver* resolver)
 tcXMLReader::~tcXMLReader() = default;
 
 void tcXMLReader::ChooseScannerFor(const std::wstring& path) {
-  const bool wellFormedness = tXMLFileHasNoDocumentType(path);
+  const bool wellFormedness = tXMLFileSuitsWellFormednessScanner(path);
   if (wellFormedness == m_bWellFormednessScanner) return;
   // The new scanner takes the parser's settings but for the default entity
   // resolution's, which is set again.

@@ -151,14 +151,16 @@ class tcXMLReader {
   tcXMLReader& operator=(const tcXMLReader&) = delete;
 
   xercesc::SAX2XMLReader* Get() const { return m_pReader.get(); }
-  // Before a parse of the file at path: a document without a DOCTYPE
-  // (tXMLFileHasNoDocumentType) is read by Xerces' scanner of
+  // Before a parse of the file at path: a document without a DOCTYPE and
+  // without a start tag of many attributes
+  // (tXMLFileSuitsWellFormednessScanner) is read by Xerces' scanner of
   // well-formedness alone, which gives the same events, texts and errors
   // as its default one there: that one also makes and looks up a
   // declaration of every element and attribute it meets, for a validation
   // that is off, and takes about a third longer. Any other file, and one
   // that can not be read, goes to the default scanner, which reads the
-  // DOCTYPE (the other skips it unread, its entities and defaults too).
+  // DOCTYPE (the other skips it unread, its entities and defaults too)
+  // and finds a tag's attributes written twice through a table.
   void ChooseScannerFor(const std::wstring& path);
   xercesc::SAX2XMLReader* operator->() const { return m_pReader.get(); }
   // True once the parse asked for a block over kXMLParseMaxBlock (and

@@ -411,4 +411,55 @@ TEST_F(SAXPipelineTest, TheScannerChosenForAFileGivesWhatTheDefaultOneGives) {
   chosen.reader->parse((const XMLCh*)path16.c_str());
   EXPECT_EQ(direct.log.log, chosen.log.log);
 }
+
+// The scanner of well-formedness compares each attribute of a start tag
+// with every one before it: a file with a start tag of many attributes
+// goes to the default scanner, whatever its encoding and wherever the tag
+// stands (past the first read of the file, across two reads); one whose
+// tags have fewer, or whose "=" stand in text, stays with the other where
+// the tags are few. The events are the default scanner's either way.
+TEST_F(SAXPipelineTest, AStartTagOfManyAttributesIsReadByTheDefaultScanner) {
+  const auto tag = [](int attributes) {
+    std::string t = "<u";
+    for (int i = 0; i < attributes; ++i) t += " x-a" + std::to_string(i) + "='v'";
+    return t + "/>";
+  };
+  const auto utf16 = [](const std::string& ascii, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+  };
+  const std::string pad(1 << 20, ' ');
+  const struct {
+    const char* name;
+    std::string xml;
+    bool wellFormedness;
+  } cases[] = {
+      {"a tag of one attribute fewer", "<r>" + tag(kXMLCrowdedStartTag - 1) + tag(3) + "</r>", true},
+      {"a tag of as many attributes", "<r>" + tag(kXMLCrowdedStartTag) + "</r>", false},
+      {"a tag of many after a megabyte", "<r>" + pad + tag(2000) + "</r>", false},
+      {"a tag of many across two reads", "<r>" + pad.substr(0, (1 << 20) - 2000) + tag(2000) + "</r>", false},
+      {"many tags of a few attributes", "<r>" + Repeated(tag(40), 2000) + "</r>", true},
+      {"equals signs between tags", "<r>" + Repeated("<w/>a=b ", 3000) + "</r>", true},
+      {"a tag of many in UTF-16LE", utf16("<?xml version='1.0' encoding='UTF-16'?><r>" + tag(1500) + "</r>", false),
+       false},
+      {"a tag of many in UTF-16BE", utf16("<r>" + pad.substr(0, 70001) + tag(1500) + "</r>", true), false},
+      {"a tag of a few in UTF-16BE", utf16("<r>" + tag(20) + "</r>", true), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = Write("crowded.xml", c.xml);
+    const std::wstring wide(path.begin(), path.end());
+    EXPECT_TRUE(tXMLFileHasNoDocumentType(wide));
+    EXPECT_EQ(c.wellFormedness, tXMLFileSuitsWellFormednessScanner(wide));
+    tsRun direct;
+    direct.reader->parse((const XMLCh*)path.c_str());
+    tsRun chosen;
+    chosen.reader.ChooseScannerFor(wide);
+    const XMLCh* name = (const XMLCh*)chosen.reader->getProperty(XMLUni::fgXercesScannerName);
+    EXPECT_TRUE(XMLString::equals(name, c.wellFormedness ? XMLUni::fgWFXMLScanner : XMLUni::fgIGXMLScanner));
+    chosen.reader->parse((const XMLCh*)path.c_str());
+    EXPECT_EQ(direct.log.log, chosen.log.log);
+  }
+}
 }  // namespace

@@ -143,6 +143,11 @@ std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstrin
   return what + L": " + holder + L" holds the field " + field + L", which your user account may not edit.";
 }
 
+std::wstring tMergeRefusal(const tcDocument* doc) {
+  if (!doc || tCanAddEntries(doc)) return std::wstring();
+  return L"Your user account may not add entries to this document: nothing was imported into it.";
+}
+
 std::wstring tPrivilegeRefusalText(int privilege) {
   switch (privilege) {
     case PRIV_ADDENTRIES: return L"Your user account may not add entries to this document.";

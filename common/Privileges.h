@@ -29,6 +29,12 @@ bool tUserHasPrivilege(int privilege, const tcDocument* doc);
 // XML document passed in, which is not edited entry by entry.
 bool tCanAddEntries(const tcDocument* doc);
 bool tCanEditEntries(const tcDocument* doc);
+// Why nothing may be merged into doc (the user at work may not add entries
+// to it, or it is a document whose entries are not edited here), empty when
+// a merge may go in: File > Import's rule, held also by a file opened or
+// dropped into the open document, the watch folders and a script's
+// LoadMerge.
+std::wstring tMergeRefusal(const tcDocument* doc);
 // Why the entries of the document are not edited, in a sentence the
 // read-only fields show once; empty when they may be (or without one).
 std::wstring tEntryEditsRefusedText(const tcDocument* doc);

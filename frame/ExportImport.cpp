@@ -293,11 +293,6 @@ teImportRoad tImportRoad(bool documentOpen, bool mergeOnly) {
   return mergeOnly ? tIMPORT_NEW_THEN_MERGE : tIMPORT_OPEN_AS_NEW;
 }
 
-std::wstring tMergeRefusal(const tcDocument* doc) {
-  if (!doc || tCanAddEntries(doc)) return std::wstring();
-  return L"Your user account may not add entries to this document: nothing was imported into it.";
-}
-
 tsMergeSnapshot tTakeMergeSnapshot(const tcDocument* doc) {
   tsMergeSnapshot s;
   if (!doc) return s;

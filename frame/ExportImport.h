@@ -109,11 +109,6 @@ enum teImportRoad {
   tIMPORT_OPEN_AS_NEW,
 };
 teImportRoad tImportRoad(bool documentOpen, bool mergeOnly);
-// Why nothing may be merged into doc (the user at work may not add entries
-// to it, or it is a document whose entries are not edited here), empty when
-// a merge may go in: File > Import's rule, held also by a file opened or
-// dropped into the open document and by the watch folders.
-std::wstring tMergeRefusal(const tcDocument* doc);
 
 // What tells whether a merge changed the document.
 struct tsMergeSnapshot {

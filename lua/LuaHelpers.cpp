@@ -19,6 +19,7 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -473,6 +474,12 @@ int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring&) {
     if (which == 1) return io->LoadDictionaryPartial(counter);
     return io->LoadMerge(counter);
   });
+}
+
+void tlRequireMergeRight(lua_State* L, const tcIO* io) {
+  const std::wstring refusal = tMergeRefusal(io ? io->GetDoc() : nullptr);
+  if (!refusal.empty())
+    tlError(L, lua_pushfstring(L, "'LoadMerge' refused: %s", tToUTF8(refusal).c_str()), nullptr);
 }
 
 namespace {

@@ -118,6 +118,10 @@ bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring
 // which: 0 LoadDictionary, 1 LoadDictionaryPartial, 2 LoadMerge. The text
 // argument scripts pass is not read: status texts go to the IO's reporter.
 int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring& text);
+// Before a script's LoadMerge into the IO's document: raises "'LoadMerge'
+// refused: " and the window's reason where File > Import would refuse the
+// merge (tMergeRefusal: the user at work may not add entries).
+void tlRequireMergeRight(lua_State* L, const tcIO* io);
 // A script's Save As of the IO's document (tlUnattendedIOCall): a file of
 // a document open in this program or in another one is refused with a save
 // problem and -1 (common/FileTargets.h; the IO's own file is a Save); else

@@ -113,6 +113,9 @@ TEST_F(ScriptRights, EntriesChangeOnlyWithTheRightsOfTheUserAtWork) {
       {L"delete", L"return tostring(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))", false, nullptr, L"true"},
       {L"delete the tree", L"g_pDoc:DeleteTreeFromDoc(E(101)) return 'deleted'", false,
        L"deletion refused: your user account may not delete entries of this document", L"deleted"},
+      {L"merge an import", L"return tostring((tApp():GetCurrentIO():LoadMerge(0, '')))", true,
+       L"'LoadMerge' refused: Your user account may not add entries to this document: nothing was imported into it.",
+       L"0"},
   };
   for (const bool asDocumentScript : {false, true}) {
     SCOPED_TRACE(asDocumentScript ? "as the document's script" : "in the user's own state");

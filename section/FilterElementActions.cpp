@@ -45,7 +45,9 @@ void RunScriptOnNodes(tcDocument* doc, std::vector<uint32_t>& ids, const std::ws
     std::wstring error;
     const int rc = tLuaExecuteScriptFromFile(path, error, "main", 0);
     if (rc != 0) {
-      kwLogVisibleWarning(L"Script error, stopping action on remaining nodes in list");
+      // The nodes after it get no run: the user is told, with the error.
+      tTellWarning(L"Script error, stopping action on remaining nodes in list" +
+                   (error.empty() ? std::wstring() : L"\n\n" + error));
       break;
     }
   }

@@ -14,6 +14,7 @@
 #include "corpus/ui/DlgCorpSearch.h"
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -187,7 +188,11 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
   if (translation)
     node->SetAttributeDisplayByString(translation, parts.translation, false, L",");
   else if (!parts.translation.empty())
-    kwLogVisibleWarning(L"Extracted translation (%ls) but no attribute named Translation", parts.translation.c_str());
+    // The example goes in without the translation: the user is told.
+    tTellWarning(tStrFormat(L"Extracted translation (%ls) but no attribute named Translation",
+                            parts.translation.c_str()) +
+                     L": the example was added without its translation.",
+                 Window());
   AutoAddRequiredChildren(node, false);
   parent->AddChildOrdered(node);
   Evt_NodeInserted.Trigger(&Host(), node);

@@ -899,7 +899,8 @@ void CFilter::InstallLuaFilter(const std::wstring& subfolder) {
                  Tr("MESSAGETITLE_CONFIRM"), this))
     return;
   if (!tCopyFile(file, target)) {
-    kwLogVisibleWarning(L"Sorry, failed to copy file [%ls] into folder [%ls]", file.c_str(), folder.c_str());
+    tTellWarning(tStrFormat(L"Sorry, failed to copy file [%ls] into folder [%ls]", file.c_str(), folder.c_str()),
+                 this);
     return;
   }
   m_pSection->Filters().RecreateFilter();
@@ -923,8 +924,15 @@ void CFilter::Filter_Save() {
   if (tSOFTASSERT(m_pFilterToolModel != nullptr, nullptr)) return;
   std::vector<std::wstring> unsaved;
   const std::wstring text = tSavedFilterText(*m_pFilterToolModel, &unsaved);
-  for (const std::wstring& label : unsaved)
-    kwLogVisibleWarning(L"Couldn't save filter condition: %ls (sorry, user filters can't yet be saved)", label.c_str());
+  {
+    // The conditions left out are told in one message before the name is
+    // asked.
+    tcLostWorkWarnings lost(nullptr);
+    const tcLostWorkWarnings::tcHold hold(lost);
+    for (const std::wstring& label : unsaved)
+      lost.Warn(tStrFormat(L"Couldn't save filter condition: %ls (sorry, user filters can't yet be saved)",
+                           label.c_str()));
+  }
   std::wstring name = tSavedFilterDefaultName(*m_pFilterToolModel);
   kwLog(L"FILTER:");
   kwLog(L"SaveFilter:DefaultFilterFilename=%ls", name.c_str());
@@ -961,25 +969,27 @@ void CFilter::LoadSavedFilter(const std::wstring& path) {
   kwLog(L"LoadSavedFilter:%ls", path.c_str());
   if (!m_pFilterToolModel || !m_pSection) return;
   tsSavedFilter file;
+  // What could not be loaded is told, in one message.
+  tcLostWorkWarnings lost(nullptr);
   if (!tReadSavedFilter(path, file)) {
-    kwLogVisibleWarning(L"Sorry, failed to open file %ls", path.c_str());
+    lost.Warn(tStrFormat(L"Sorry, failed to open file %ls", path.c_str()));
     return;
   }
   tcDebugContext apply("ApplyLoadedFilter");
   const teSavedFilterCheck check = tCheckSavedFilter(file);
   if (check != SAVEDFILTER_OK) {
-    kwLogVisibleWarning(L"%ls", tSavedFilterCheckMessage(check).c_str());
+    lost.Warn(tSavedFilterCheckMessage(check));
     return;
   }
   m_pSection->Filters().UnapplyFilterIfAny();
   m_pSection->Filters().DoResetFilter();
   std::vector<std::wstring> unmatched;
   tLoadSavedFilterInto(file, *m_pFilterToolModel, unmatched);
-  for (const std::wstring& p : unmatched)
-    kwLogVisibleWarning(
-        L"Unmatched filter condition (note that 'user filters' are currently not yet supported by load/save):%ls",
-        p.c_str());
   UpdateFilterControls();
+  const tcLostWorkWarnings::tcHold hold(lost);
+  for (const std::wstring& p : unmatched)
+    lost.Warn(L"Unmatched filter condition (note that 'user filters' are currently not yet supported by load/save):" +
+              p);
 }
 
 const CControlIds& FilterPaneControlIds() {

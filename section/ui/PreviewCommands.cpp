@@ -4,6 +4,7 @@
 // The switches of the toolbar and the configuration menu are the preview
 // tools' (PreviewTools.cpp).
 #include "common/CommandRegistry.h"
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Log.h"
 #include "preview/PreviewPage.h"
@@ -26,8 +27,10 @@ void CPreviewPart::Print() {
     return;
   }
   if (PrintPage()) return;
-  kwLogVisibleWarning(L"The Preview Area print command requires the web view: please select 'wxWebView' in the "
-                      L"'View/Preview engine' menu");
+  // Nothing was printed: the user is told.
+  tTellWarning(L"The Preview Area print command requires the web view: please select 'wxWebView' in the "
+               L"'View/Preview engine' menu",
+               Window());
 }
 
 void CPreviewPart::ShowDocumentInfo() {

@@ -77,8 +77,10 @@ void CTreePointer::OnEndDrag(wxTreeEvent& event) {
   std::unique_ptr<tcNodeSet> drag = std::move(m_pDragNodes);
   tcNode* source = drag->GetNumNodes() > 0 ? drag->GetNode(0) : nullptr;
   if (!source || !drag->NodeInSet(source)) {
-    kwLogVisibleWarning(L"EndDrag: Drag source node may have possibly been deleted (e.g. remotely by another user); "
-                        L"please re-select the entry and try again");
+    // Nothing moves: the user is told, the log keeps the line.
+    const wchar_t* const gone = L"EndDrag: Drag source node may have possibly been deleted (e.g. remotely by another "
+                                L"user); please re-select the entry and try again";
+    tTellWarning(gone, &m_Tree);
     return;
   }
   tcNode* target = m_Tree.NodeOfItem(event.GetItem());

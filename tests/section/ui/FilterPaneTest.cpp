@@ -3,6 +3,12 @@
 // matches, go to the next match and move the matching nodes to the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <wx/checklst.h>
 #include <wx/notebook.h>
 #include <wx/choice.h>
@@ -12,7 +18,9 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/TreeItem.h"
 #include "fendcore/model/Language.h"
@@ -509,6 +517,101 @@ TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
     EXPECT_EQ(io.saves, 3) << tToUTF8(c.label);
     EXPECT_TRUE(doubles.messages->shown.empty()) << tToUTF8(doubles.messages->shown[0].text);
   }
+}
+
+// What the pane could not do as asked tells the user, in one message for
+// one command, and the log keeps each line: a saved filter that can't be
+// read, is of another format or names conditions the tree does not have, a
+// condition that can't be saved, a filter file that could not be
+// installed, and a script on the matching nodes that stopped at its error
+// (the nodes after it get no run).
+TEST(FilterPane, WorkNotDoneAsAskedIsToldTheUser) {
+  ASSERT_EQ(1, tInitLuaAPI());
+  testsupport::TempDir home;
+  testsupport::ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.path());
+  DictWindow t({L"ant", L"bee"});
+  tcServiceDoubles doubles;
+  CFilter* pane = tShownFilterPane(t.w);
+  tcFilterTool& tool = *pane->Model();
+  const std::string dir = home.path();
+  testsupport::WriteFile(dir + "/other.txt", "Format:Other_Program\nVersion:1\n");
+  testsupport::WriteFile(dir + "/unmatched.txt",
+                         "Format:Plov_Saved_Filter\nVersion:1\nCountI:2\nFilterConditionsI[0]:Root/Nowhere\n"
+                         "FilterConditionsI[1]:Root/Elsewhere\n");
+  testsupport::WriteFile(dir + "/fail.lua", "function main() seen = (seen or 0) + 1 error('boom') end");
+  const std::wstring missing = tFromUTF8(dir) + L"/missing.txt";
+  // A condition ticked that the tree does not hold.
+  std::unique_ptr<tcFilter> stray(new tcFilterText(L"q"));
+  tcFilter* userFilter = stray.get();
+  const std::wstring nodeScript = L"[Caution!] Run a selected ('gCurrentNode') Lua script on all matching nodes";
+  struct tsCase {
+    const char* name;
+    std::function<void()> act;
+    std::wstring told;  // the message's text, or its start where it goes on (the script's error)
+    bool whole;
+  } const cases[] = {
+      {"a saved filter that can't be read", [&] { pane->LoadSavedFilter(missing); },
+       L"Sorry, failed to open file " + missing, true},
+      {"a file of another format", [&] { pane->LoadSavedFilter(tFromUTF8(dir) + L"/other.txt"); },
+       L"Sorry, not a recognized file format for a saved filter", true},
+      {"conditions the tree does not have", [&] { pane->LoadSavedFilter(tFromUTF8(dir) + L"/unmatched.txt"); },
+       L"Unmatched filter condition (note that 'user filters' are currently not yet supported by load/save):"
+       L"Root/Nowhere\n\nUnmatched filter condition (note that 'user filters' are currently not yet supported by "
+       L"load/save):Root/Elsewhere",
+       true},
+      {"a condition that can't be saved",
+       [&] {
+         tool.m_FilterConditionsI = {userFilter};
+         pane->Filter_Save();  // the name is not given: nothing is written
+         tool.m_FilterConditionsI.clear();
+       },
+       L"Couldn't save filter condition: " + userFilter->GetFilterString() +
+           L" (sorry, user filters can't yet be saved)",
+       true},
+      {"a filter file that is not there to copy",
+       [&] {
+         doubles.files->answers.push_back(L"/nonexistent/filter.lua");
+         pane->DoCommand(FilterPaneId(ID_FILTER_INSTALL_LUA));
+       },
+       L"Sorry, failed to copy file [/nonexistent/filter.lua] into folder [", false},
+      {"a script on the matching nodes that fails",
+       [&] {
+         const CFilterPart& list = t.w->Filters();
+         for (size_t i = 0; i < list.ConditionCount(); ++i)
+           if (list.ConditionFilter(i)->GetFilterString() == L"[true][match every node]")
+             tool.m_FilterConditionsI = {list.ConditionFilter(i)};
+         tool.m_nModeI = 1;
+         const auto& actions = tFilterElementActions();
+         size_t row = 0;
+         while (row < actions.size() && actions[row].sLabel.rfind(nodeScript, 0) != 0) ++row;
+         ASSERT_LT(row, actions.size());
+         LuaRun(L"function resetseen() seen = 0 end", "resetseen");
+         doubles.files->answers.push_back(tFromUTF8(dir) + L"/fail.lua");
+         pane->DoCommand(FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(row));
+         EXPECT_EQ(LuaRun(L"function readseen() return tostring(seen) end", "readseen"), L"1")
+             << "the run stops at the first node";
+         tool.m_FilterConditionsI.clear();
+       },
+       L"Script error, stopping action on remaining nodes in list\n\n", false},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    doubles.messages->shown.clear();
+    const size_t before = kwVisibleWarningCount();
+    c.act();
+    const std::vector<std::wstring> shown = doubles.messages->Texts();
+    ASSERT_EQ(shown.size(), 1u) << (shown.empty() ? std::string() : tToUTF8(shown[0]));
+    if (c.whole)
+      EXPECT_EQ(shown[0], c.told);
+    else
+      EXPECT_EQ(shown[0].rfind(c.told, 0), 0u) << tToUTF8(shown[0]);
+    if (!c.whole) continue;
+    // Each line of the message is a line of the log.
+    const std::vector<std::wstring> logged = kwVisibleWarnings(before);
+    for (const std::wstring& line : tcStrTok::StrTokFast(c.told, L'\n'))
+      if (!line.empty()) EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << tToUTF8(line);
+  }
+  EXPECT_NE(doubles.messages->Texts()[0].find(L"boom"), std::wstring::npos) << "the script's error is told";
 }
 
 TEST(FilterPane, CheckListMode) {

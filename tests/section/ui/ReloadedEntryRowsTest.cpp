@@ -3,23 +3,30 @@
 // taken over (it restores the entry), and by a load after the change poll
 // found entries another user saved. Every such entry keeps its rows: its
 // term in the first column at its sorted place, its other terms in the
-// second, as after a fresh open.
+// second, as after a fresh open. And the tree's drop of a node whose
+// concept another user deleted meanwhile, which is told.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/Options.h"
 #include "common/Modify.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/HalvorFile.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
+#include "section/ui/TreePointer.h"
 #include "section/ui/ZVListCtrl.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
@@ -70,6 +77,46 @@ class ReloadedEntryRows : public FrameTestFixture {
       if (e->GetNumChildren() > 0 && !e->IsNew() && e->GetChild(0)->GetAttributeSByName(L"Term") == english) return e;
     }
     return nullptr;
+  }
+  // Bob, in a session of his own: each English term's concept read and
+  // checked out for edit to change, then his changes saved; anna's poll
+  // then finds them.
+  void AsBob(const std::vector<std::wstring>& englishTerms,
+             const std::function<void(tcDocument&, tcEntry*, size_t)>& edit) {
+    {
+      dbtest::ScopedSettings settings;
+      tcDocument doc;
+      tcODBC bob;
+      bob.AttachDoc(&doc);
+      bob.SetAuthCredentials(L"bob", L"pw");
+      ASSERT_EQ(1, bob.OpenDatasource(ds));
+      int step = 0, r;
+      do r = bob.LoadDictionary(step);
+      while (r > 0);
+      ASSERT_EQ(0, r);
+      tcLanguage* section = doc.GetSection(0);
+      for (size_t k = 0; k < englishTerms.size(); ++k) {
+        tcEntry* e = nullptr;
+        for (int i = 0; i < section->GetNumEntries() && !e; ++i) {
+          bool invalidated = false;
+          ASSERT_TRUE(bob.LoadEntry(section->GetEntry(i), invalidated, false));
+          if (section->GetEntry(i)->GetChild(0)->GetAttributeSByName(L"Term") == englishTerms[k])
+            e = section->GetEntry(i);
+        }
+        ASSERT_TRUE(e) << tToUTF8(englishTerms[k]);
+        tcCheckout status;
+        teChangedStatus changed = CHANGED_NONE;
+        ASSERT_TRUE(bob.RequestCheckout(e, status, changed));
+        edit(doc, e, k);
+      }
+      std::vector<tcEntry*> saved;
+      ASSERT_EQ(0, bob.Save(saved));
+      bob.DetachDoc();
+    }
+    auto* io = tDatabaseIO(tApp()->GetCurrentIO());
+    ASSERT_TRUE(io);
+    bool invalidated = false;
+    ASSERT_TRUE(io->CheckDocUpToDate(nullptr, invalidated));
   }
   // The idle passes a user's pause gives the window.
   void Settle() {
@@ -124,45 +171,15 @@ TEST_F(ReloadedEntryRows, ASaveThatRestoresAnEntryKeepsItsRow) {
 // next load finds them changed, reads them again, and the list shows each
 // with its new terms at its sorted place.
 TEST_F(ReloadedEntryRows, EntriesSavedByAnotherUserKeepTheirRowsWhenReadAgain) {
-  {
-    dbtest::ScopedSettings settings;
-    tcDocument doc;
-    tcODBC bob;
-    bob.AttachDoc(&doc);
-    bob.SetAuthCredentials(L"bob", L"pw");
-    ASSERT_EQ(1, bob.OpenDatasource(ds));
-    int step = 0, r;
-    do r = bob.LoadDictionary(step);
-    while (r > 0);
-    ASSERT_EQ(0, r);
-    const struct {
-      const wchar_t *english, *newEnglish, *german;
-    } edits[] = {{L"file", L"data file", L"Datendatei"}, {L"term", L"term", L"Terminus"}, {L"backup", L"backup", L"Sicherung"}};
-    tcLanguage* section = doc.GetSection(0);
-    for (const auto& edit : edits) {
-      tcEntry* e = nullptr;
-      for (int i = 0; i < section->GetNumEntries() && !e; ++i) {
-        bool invalidated = false;
-        ASSERT_TRUE(bob.LoadEntry(section->GetEntry(i), invalidated, false));
-        if (section->GetEntry(i)->GetChild(0)->GetAttributeSByName(L"Term") == edit.english) e = section->GetEntry(i);
-      }
-      ASSERT_TRUE(e) << tToUTF8(edit.english);
-      tcCheckout status;
-      teChangedStatus changed = CHANGED_NONE;
-      ASSERT_TRUE(bob.RequestCheckout(e, status, changed));
-      e->GetChild(0)->SetAttributeSByName(L"Term", edit.newEnglish);
-      e->GetChild(1)->SetAttributeSByName(L"Term", edit.german);
-      e->SetChanged(true, true);
-    }
-    std::vector<tcEntry*> saved;
-    ASSERT_EQ(0, bob.Save(saved));
-    bob.DetachDoc();
-  }
-  // Anna's poll finds the change; her next load reads the three entries.
-  auto* io = tDatabaseIO(tApp()->GetCurrentIO());
-  ASSERT_TRUE(io);
-  bool invalidated = false;
-  ASSERT_TRUE(io->CheckDocUpToDate(nullptr, invalidated));
+  const struct {
+    const wchar_t *newEnglish, *german;
+  } edits[] = {{L"data file", L"Datendatei"}, {L"term", L"Terminus"}, {L"backup", L"Sicherung"}};
+  ASSERT_NO_FATAL_FAILURE(AsBob({L"file", L"term", L"backup"}, [&](tcDocument&, tcEntry* e, size_t k) {
+    e->GetChild(0)->SetAttributeSByName(L"Term", edits[k].newEnglish);
+    e->GetChild(1)->SetAttributeSByName(L"Term", edits[k].german);
+    e->SetChanged(true, true);
+  }));
+  // Anna's poll found the change; her next load reads the three entries.
   ASSERT_EQ(1, tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, false));
   Settle();
   const std::vector<std::wstring> expected = {L"concept",  L"data file",       L"definition",   L"folder",
@@ -175,6 +192,44 @@ TEST_F(ReloadedEntryRows, EntriesSavedByAnotherUserKeepTheirRowsWhenReadAgain) {
   EXPECT_EQ(L"[Datendatei, fichier]", OtherColumn(EntryOfTerm(L"data file"))) << Shown();
   EXPECT_EQ(L"[Terminus, terme]", OtherColumn(EntryOfTerm(L"term"))) << Shown();
   EXPECT_EQ(L"[Sicherung, copie de sauvegarde]", OtherColumn(EntryOfTerm(L"backup"))) << Shown();
+}
+
+// Anna drags a term of a concept in its tree; bob deletes the concept in
+// his session before she drops it, and her poll takes it out: nothing
+// moves, and she is told to select the entry again, the log keeping the
+// line.
+TEST_F(ReloadedEntryRows, ADragWhoseNodeAnotherSessionDeletedIsTold) {
+  tcEntry* entry = EntryOfTerm(L"folder");
+  ASSERT_TRUE(entry);
+  window->Model().Selection().SelectEntry(entry->GetID(), true);
+  window->Refreshes().DoIdleWork();
+  CLemmaTree* tree = tShownEntryTree(window);
+  ASSERT_TRUE(tree);
+  tree->ThawNow();
+  ASSERT_GE(entry->GetNumChildren(), 2);
+  const bool dragging = tInterfaceOptions().TreeViewDragAndDrop;
+  tInterfaceOptions().TreeViewDragAndDrop = true;
+  wxTreeEvent begin(wxEVT_TREE_BEGIN_DRAG, tree, tree->FindItemForNode(entry->GetChild(1)));
+  tree->GetEventHandler()->ProcessEvent(begin);
+  ASSERT_TRUE(tree->Pointer().IsDragging());
+  const wxTreeItemId target = tree->FindItemForNode(entry->GetChild(0));
+  ASSERT_NO_FATAL_FAILURE(AsBob({L"folder"}, [](tcDocument& doc, tcEntry* e, size_t) {
+    doc.DeleteTreeFromDoc(e);
+    doc.DeleteTreeFromMem(e);
+  }));
+  EXPECT_FALSE(EntryOfTerm(L"folder")) << "anna's poll took the concept out";
+  services->messages->shown.clear();
+  const size_t before = kwVisibleWarningCount();
+  wxTreeEvent end(wxEVT_TREE_END_DRAG, tree, target);
+  tree->GetEventHandler()->ProcessEvent(end);
+  tInterfaceOptions().TreeViewDragAndDrop = dragging;
+  const std::wstring gone = L"EndDrag: Drag source node may have possibly been deleted (e.g. remotely by another "
+                            L"user); please re-select the entry and try again";
+  EXPECT_EQ(services->messages->Texts(), std::vector<std::wstring>{gone});
+  const std::vector<std::wstring> logged = kwVisibleWarnings(before);
+  EXPECT_NE(std::find(logged.begin(), logged.end(), gone), logged.end());
+  EXPECT_FALSE(tree->Pointer().IsDragging());
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty()) << "nothing moved";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // guarded edits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -20,6 +21,8 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
 #include "app/ControllerCommands.h"
+#include "app/Preferences.h"
+#include "fendcore/log/Log.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestContext.h"
 #include "support/TestSupport.h"
@@ -250,23 +253,32 @@ TEST(SectionEntries, TheListShowsNoHeadwordTheUserMayNotSee) {
   t.d.doc->GetUserManager()->SetEnabled(false);
 }
 
+// "cow" in the default structure with a sense that may hold usage
+// examples, in its own window, and the services' doubles.
+struct tsCowWithASense {
+  DictWindow t{{L"cow"}, true};
+  tcServiceDoubles services;
+  tcDocument* doc = t.d.doc.get();
+  tcEntry* cow = t.d.Find(L"cow");
+  tcNode* sense = doc->AllocateElement(doc->GetDTD()->FindElementByID(5));
+  tsCowWithASense() { cow->AddChildLast(sense); }
+};
+
 // Usage examples from the corpus (pasted from the clipboard's tagged text,
 // or sent by the linked corpus program) set the example's fields: a user
 // who may only read the example's text, or who may not edit entries, gets
 // no example and is told why, the field named; a user with every right
 // gets it with its source.
 TEST(SectionEntries, AnExampleFromTheCorpusKeepsAFieldTheUserMayNotEdit) {
-  DictWindow t({L"cow"}, true);
-  CSection* w = t.w;
-  tcServiceDoubles services;
-  tcDocument* doc = t.d.doc.get();
-  tcEntry* cow = t.d.Find(L"cow");
-  ASSERT_NE(cow, nullptr);
+  tsCowWithASense c;
+  CSection* w = c.t.w;
+  tcServiceDoubles& services = c.services;
+  tcDocument* doc = c.doc;
+  tcEntry* cow = c.cow;
+  tcNode* sense = c.sense;
   tcElement* example = doc->GetDTD()->FindElementByID(9);
   ASSERT_TRUE(example && example->FindAttributeByID(1));
   const std::wstring field = example->GetName() + L"/" + example->FindAttributeByID(1)->GetName();
-  tcNode* sense = doc->AllocateElement(doc->GetDTD()->FindElementByID(5));
-  cow->AddChildLast(sense);
   const auto examples = [&] {
     std::vector<tcNode*> found;
     cow->FindDescendantsOfElementType(9, found);
@@ -311,6 +323,66 @@ TEST(SectionEntries, AnExampleFromTheCorpusKeepsAFieldTheUserMayNotEdit) {
   EXPECT_EQ(made[0]->GetAttributeSByID(1), L"The cow moos.");
   users->Logoff();
   users->SetEnabled(false);
+}
+
+// A translation the corpus line gave that the usage example has no field
+// for is told the user (the messages record it without user interaction),
+// and the log keeps the line: the example goes in without it; with the
+// field it goes in with it and nothing is told.
+TEST(SectionEntries, ACorpusTranslationWithoutItsFieldIsToldTheUser) {
+  tsCowWithASense cow;
+  CSection* w = cow.t.w;
+  tcServiceDoubles& services = cow.services;
+  tcElement* example = cow.doc->GetDTD()->FindElementByID(9);
+  ASSERT_NE(example, nullptr);
+  ASSERT_EQ(example->FindAttributeByName(L"Translation"), nullptr) << "the default structure has none";
+  tOptions()->SetString(L"/Corpus", L"RegexExtractTranslation", L"\\[(.*)\\]");
+  const std::wstring dropped = L"Extracted translation (Die Kuh muht.) but no attribute named Translation: the "
+                               L"example was added without its translation.";
+  struct tsCase {
+    const char* name;
+    bool withField;
+    std::vector<std::wstring> told;
+  } const cases[] = {
+      {"no Translation field", false, {dropped}},
+      {"a Translation field", true, {}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.withField) ASSERT_NE(example->AddAttribute(L"Translation"), nullptr);
+    w->Model().Selection().SelectEntry(cow.cow->GetID(), false);
+    w->Model().Selection().SelectNode(cow.sense, false);
+    services.messages->shown.clear();
+    const size_t before = kwVisibleWarningCount();
+    tcNode* added = w->Corpus().AddExample(L"The cow moos. [Die Kuh muht.]", L"Book");
+    ASSERT_NE(added, nullptr) << "the example goes in either way";
+    const tcAttribute* field = example->FindAttributeByName(L"Translation");
+    EXPECT_EQ(field ? added->GetAttributeS(field) : std::wstring(), c.withField ? L"Die Kuh muht." : L"");
+    EXPECT_EQ(services.messages->Texts(), c.told);
+    const std::vector<std::wstring> logged = kwVisibleWarnings(before);
+    for (const std::wstring& text : c.told)
+      EXPECT_NE(std::find(logged.begin(), logged.end(), text), logged.end()) << tToUTF8(text);
+  }
+  tOptions()->SetString(L"/Corpus", L"RegexExtractTranslation", L"");
+
+}
+
+// The preview's print command with a user there, in a window whose preview
+// is no web view: nothing is printed, and the user is told.
+TEST(SectionEntries, PrintingAPreviewThatIsNoWebViewIsToldTheUser) {
+  tApp()->Switches().nWebLayoutEngine = 0;
+  DictWindow t({L"cow"});
+  tApp()->Switches().nWebLayoutEngine = 2;
+  tcServiceDoubles services;
+  const size_t before = kwVisibleWarningCount();
+  tApp()->SetNoUserInteraction(false);
+  t.w->Preview().Print();
+  tApp()->SetNoUserInteraction(true);
+  const std::wstring print = L"The Preview Area print command requires the web view: please select 'wxWebView' in "
+                             L"the 'View/Preview engine' menu";
+  EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{print});
+  const std::vector<std::wstring> logged = kwVisibleWarnings(before);
+  EXPECT_NE(std::find(logged.begin(), logged.end(), print), logged.end());
 }
 
 TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {

@@ -444,10 +444,12 @@ bool tcPreviewEditController::Allowed(tcEntry* entry, const tcNode* node, const 
     return RefusedForField(entry, attribute ? node->GetElement()->GetName() + L"/" + attribute->GetName() : field,
                            attribute ? nullptr : L"the node");
   if (m_pPage->RequestModify(entry)) return true;
-  // The page shows the change the document did not take: show the entry
-  // as it is again.
-  kwLogVisibleWarning(L"The entry could not be changed (it may be checked out by another user); the preview shows "
-                      L"it as it was.");
+  // The page shows the change the document did not take: the user is
+  // told, and the entry is shown as it is again.
+  const wchar_t* const refused =
+      L"The entry could not be changed (it may be checked out by another user); the preview shows it as it was.";
+  kwLogVisibleWarning(L"%ls", refused);
+  m_pPage->Warn(refused);
   m_EditRefused.Emit(entry);
   return false;
 }
@@ -460,6 +462,13 @@ bool tcPreviewEditController::RefusedForField(tcEntry* entry, const std::wstring
   m_pPage->Warn(told + L" The preview shows the entry as it was.");
   m_EditRefused.Emit(entry);
   return false;
+}
+
+void tcPreviewEditController::EditLost(const std::wstring& id, const std::wstring& text) {
+  kwLogVisibleWarning(L"%ls", text.c_str());
+  tcEntry* entry = GetEntryFromID(id);
+  if (m_pPage) m_pPage->Warn(text + (entry ? L" The preview shows the entry as it is." : L""));
+  if (entry) m_EditRefused.Emit(entry);
 }
 
 void tcPreviewEditController::MarkEntryChanged(tcEntry* entry) {
@@ -476,7 +485,8 @@ bool tcPreviewEditController::SetValFromID(const std::wstring& id, const std::ws
   if (p.kind != PREVIEWID_ATTRIBUTE && p.kind != PREVIEWID_TEXT) return false;
   tcEntry* entry = GetEntryFromID(id);
   if (!entry) {
-    kwLogVisibleWarning(L"Error handling preview edit, could not find entry on which edit occured.");
+    // Told here: the edit's handler takes true for a change done or refused.
+    EditLost(id, L"Error handling preview edit, could not find entry on which edit occured.");
     return true;
   }
   if (p.kind == PREVIEWID_ATTRIBUTE) {
@@ -537,8 +547,15 @@ bool tcPreviewEditController::SetValFromID(const std::wstring& id, const std::ws
 void tcPreviewEditController::OnDOMCharacterDataModified(const std::wstring& id, const std::wstring& text) {
   tcDebugContext scope("tcPreviewEditController::OnDOMCharacterDataModified");
   if (StartsWith(id, L"ri")) return;
-  if (!SetValFromID(id, TransformHTMLTextToPlovText(text), true))
-    kwLogVisibleWarning(L"Error handling preview edit change, could not set value from ID.");
+  if (!SetValFromID(id, TransformHTMLTextToPlovText(text), true)) {
+    // An id of a value or a text whose edit was lost is told; other ids of
+    // the page are not the document's.
+    const tePreviewIDKind kind = tParsePreviewID(id).kind;
+    if (kind == PREVIEWID_ATTRIBUTE || kind == PREVIEWID_TEXT)
+      EditLost(id, L"Error handling preview edit change, could not set value from ID.");
+    else
+      kwLogVisibleWarning(L"Error handling preview edit change, could not set value from ID.");
+  }
 }
 
 void tcPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
@@ -551,7 +568,7 @@ void tcPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
     tcNode* node = GetNodeFromID(id, entry);
     // The entry itself is never deleted from inside its own page.
     if (!node || node == entry) {
-      kwLogVisibleWarning(L"Error handling preview edit deletion, could not delete node from ID.");
+      EditLost(id, L"Error handling preview edit deletion, could not delete node from ID.");
       return;
     }
     if (!Allowed(entry, node, nullptr, true)) return;
@@ -567,7 +584,7 @@ void tcPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
   }
   if (!GetNodeFromID(id, entry)) return;
   if (!SetValFromID(id, std::wstring(), true))
-    kwLogVisibleWarning(L"Error handling preview edit deletion, could not set value from ID.");
+    EditLost(id, L"Error handling preview edit deletion, could not set value from ID.");
 }
 
 void tcPreviewEditController::OnDomNewline(const std::wstring& id) {
@@ -782,7 +799,7 @@ void tcPreviewEditController::OnDomPaste() {
   } else {
     ok = SetValFromID(target, before + text + after, false);
   }
-  if (!ok) kwLogVisibleWarning(L"Error handling preview edit insertion/paste, could not set value from ID.");
+  if (!ok) EditLost(target, L"Error handling preview edit insertion/paste, could not set value from ID.");
   m_pPage->RunScript(L"setTimeout(function(){var selnode=document.getElementById('" + EscScript(target) +
                          L"');if(!selnode||!selnode.childNodes[0])return;var range = document.createRange();var sel = "
                          L"window.getSelection();var index=selnode.textContent.length-" +

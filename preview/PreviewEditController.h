@@ -198,6 +198,11 @@ class tcPreviewEditController {
   // ("element/attribute": his account may not edit it; with holder, who
   // holds it, tLockedFieldRefusalText) and asks for a redraw; false.
   bool RefusedForField(tcEntry* entry, const std::wstring& field, const wchar_t* holder);
+  // A change made in the page that the document did not take (its entry,
+  // node or attribute is not there: deleted meanwhile, by another user
+  // too): the log has text, the user is told through the page (Warn), and
+  // the page draws the id's entry again where it is still there.
+  void EditLost(const std::wstring& id, const std::wstring& text);
   void ChooseListValue(const std::wstring& id, tcEntry* entry, tcNode* node, tcAttribute* attr);
   void SplitStyling(tcNode* styling, tcNode* text, const std::vector<int>& path, const std::wstring& before,
                     const std::wstring& selected, const std::wstring& after, const std::wstring& element);

@@ -14,6 +14,7 @@
 #include "common/ui/ControlHelpers.h"
 
 #include "common/Clipboard.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "common/EditLogic.h"
 #include "common/TextUtils.h"
@@ -34,6 +35,8 @@
 namespace {
 
 const intptr_t kDangling = -1;  // node and document of a destroyed control
+const wchar_t* const kNodeGoneWarning =
+    L"Warning: Edit control node deleted from inside edit handler, please reselect the node";
 const int kProblemIndicator = 8;  // the first indicator free for containers
 
 // Marks a control as replacing its own text for the scope's length.
@@ -573,6 +576,11 @@ void ZVXMLEditor::Reparse() {
   if (!m_bActive) return;
   // Text that does not parse stays in the control, not in the node.
   if (m_pNode && !CheckTypedText()) return;
+  // A node deleted while its edit runs (by a handler of the change, or by
+  // another user's change read meanwhile) is told to the user once the
+  // handler is done, never by a box while it runs; the log has it at once.
+  tcLostWorkWarnings lost(nullptr);
+  const tcLostWorkWarnings::tcHold hold(lost);
   m_bInTimer = true;
   tcWindowPaintFreezer freeze(this);
   tcNode* node = m_pNode;
@@ -610,7 +618,7 @@ void ZVXMLEditor::Reparse() {
     if (alive.NodeNotInSet(node)) {
       m_bActive = false;
       m_pNode = nullptr;
-      kwLogVisibleWarning(L"Warning: Edit control node deleted from inside edit handler, please reselect the node");
+      lost.Warn(kNodeGoneWarning);
     }
   }
   m_nCaretFromEnd = GetLength() - GetCurrentPos();
@@ -630,7 +638,7 @@ void ZVXMLEditor::Reparse() {
   if (node && m_bActive && alive.NodeNotInSet(node)) {
     m_bActive = false;
     m_pNode = nullptr;
-    kwLogVisibleWarning(L"Warning: Edit control node deleted from inside edit handler, please reselect the node");
+    lost.Warn(kNodeGoneWarning);
   }
   m_bInTimer = false;
 }

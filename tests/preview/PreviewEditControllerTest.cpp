@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -8,6 +9,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -197,6 +199,67 @@ TEST_F(BridgeFixture, IdsThatNameNothingChangeNothing) {
   EXPECT_EQ(NotesXML(), L"Hello big world");
   EXPECT_FALSE(entry->HasChanged());
   EXPECT_TRUE(changedSignals.empty());
+}
+
+// An edit made in the page that the document does not take (its entry or
+// node went meanwhile, by another user's change too, or the entry may not
+// be changed) tells the user through the page once, the log keeping the
+// line, and the page draws the entry again where it is still there; ids
+// that are not the document's tell nothing.
+TEST_F(BridgeFixture, AnEditTheDocumentDidNotTakeIsToldTheUser) {
+  std::vector<tcEntry*> redrawn;
+  bridge.m_EditRefused.Connect([&](tcEntry* e) { redrawn.push_back(e); });
+  const std::wstring shows = L" The preview shows the entry as it is.";
+  const std::wstring goneNode = L"a" + E() + L"-99999_1";
+  const std::wstring goneEntry = L"a99999-" + std::to_wstring(te->GetID()) + L"_1";
+  struct tsCase {
+    const char* name;
+    std::function<void()> act;
+    std::wstring told;
+    bool redraws;
+  } const cases[] = {
+      {"typing into a node gone", [&] { bridge.OnDOMCharacterDataModified(goneNode, L"x"); },
+       L"Error handling preview edit change, could not set value from ID." + shows, true},
+      {"typing into an entry gone", [&] { bridge.OnDOMCharacterDataModified(goneEntry, L"x"); },
+       L"Error handling preview edit, could not find entry on which edit occured.", false},
+      {"deleting a node gone", [&] { bridge.OnDOMNodeDeleted(L"e" + E() + L"-99999"); },
+       L"Error handling preview edit deletion, could not delete node from ID." + shows, true},
+      {"deleting the entry itself", [&] { bridge.OnDOMNodeDeleted(ElemID(entry)); },
+       L"Error handling preview edit deletion, could not delete node from ID." + shows, true},
+      {"pasting into a text gone",
+       [&] {
+         page.clipText = L"x";
+         page.Select(TextID(notes, 5), 0, L"", L"", L"");
+         bridge.OnDomPaste();
+       },
+       L"Error handling preview edit insertion/paste, could not set value from ID." + shows, true},
+      {"an entry that may not be changed",
+       [&] {
+         page.allow = false;
+         bridge.OnDOMCharacterDataModified(ValueID(te, 1), L"Bau");
+         page.allow = true;
+       },
+       L"The entry could not be changed (it may be checked out by another user); the preview shows it as it was.",
+       true},
+      {"an id of the page's own", [&] { bridge.OnDOMCharacterDataModified(L"junk", L"x"); }, L"", false},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    page.warnings.clear();
+    redrawn.clear();
+    const size_t before = kwVisibleWarningCount();
+    c.act();
+    EXPECT_EQ(page.warnings, c.told.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{c.told});
+    EXPECT_EQ(redrawn, c.redraws ? std::vector<tcEntry*>{entry} : std::vector<tcEntry*>());
+    if (c.told.empty()) continue;
+    // The log has the line without what the preview does about it.
+    const std::wstring line = c.told.substr(0, c.told.rfind(shows));
+    const std::vector<std::wstring> logged = kwVisibleWarnings(before);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << tToUTF8(line);
+  }
+  EXPECT_EQ(te->GetAttributeSByID(1), L"Haus");
+  EXPECT_EQ(NotesXML(), L"Hello big world");
+  EXPECT_EQ(section->FindEntryByID(entry->GetID()), entry);
 }
 
 TEST_F(BridgeFixture, DeletingElementsAndValues) {

@@ -3,6 +3,7 @@
 // check, the text-without-node hook and formatting sent to the focus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "editing/ui/XMLEditor.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
 #include "support/ServiceDoubles.h"
@@ -201,6 +204,44 @@ TEST_F(XMLEditorTest, WithoutTheQueueTheTimerRunsWithTheKeysInterval) {
   ZVXMLEditor::FlushPendingTimers();
   EXPECT_EQ(d.notes->GetText(), L"the ");
   EXPECT_FALSE(editor->IsTimerRunning());
+}
+
+// A handler of the edit's change deletes the node (as a change another
+// user saved, read meanwhile, does): the control lets the node go and the
+// user is told once, after the edit's handler, not only in the log.
+TEST_F(XMLEditorTest, ANodeDeletedWhileItsEditRunsIsToldOnce) {
+  tApp()->Switches().bUseNewEditController = false;
+  const std::wstring gone = L"Warning: Edit control node deleted from inside edit handler, please reselect the node";
+  Show(L"abc", 3, 3);
+  Key(WXK_BACK);
+  ASSERT_TRUE(editor->IsTimerRunning());
+  struct tsDeleter {
+    Dict* d;
+    size_t shownDuringTheEdit = 0;
+    tcServiceDoubles* services;
+  } deleter{&d, 0, &services};
+  Evt_NodeModified.AddHandler(&deleter, [](tcEvent*, void* owner, void* sender, void*) {
+    auto* self = static_cast<tsDeleter*>(owner);
+    if (!self->d->notes || sender != self->d->notes) return;
+    self->shownDuringTheEdit = self->services->messages->shown.size();
+    tcNode* n = self->d->notes;
+    self->d->notes = nullptr;
+    n->GetParent()->RemoveChild(n);
+    self->d->doc->DeleteTreeFromDoc(n);
+    self->d->doc->DeleteTreeFromMem(n);
+  });
+  const size_t before = kwVisibleWarningCount();
+  ZVXMLEditor::FlushPendingTimers();
+  Evt_NodeModified.RemoveHandler(&deleter);
+  ASSERT_EQ(d.notes, nullptr) << "the handler ran";
+  EXPECT_EQ(deleter.shownDuringTheEdit, 0u);
+  EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{gone});
+  const std::vector<std::wstring> logged = kwVisibleWarnings(before);
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), gone), 1);
+  // The control holds no node: typing there edits nothing.
+  Char(L'x');
+  ZVXMLEditor::FlushPendingTimers();
+  EXPECT_EQ(services.messages->Texts().size(), 1u);
 }
 
 TEST_F(XMLEditorTest, ReplaceAsYouTypeKeepsTheSpace) {

@@ -43,6 +43,9 @@ using loc::Tr;
 
 bool UserInteraction() { return !tApp()->GetNoUserInteraction(); }
 
+const wchar_t* const kReplaceUnsupported =
+    L"Sorry, this is not presently supported ('replace' does not work with 'compare' or 'formatted-text' search)";
+
 tcText* AsText(tcNode* node) {
   return node && (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA)) ? static_cast<tcText*>(node) : nullptr;
 }
@@ -171,10 +174,13 @@ bool tcFindReplace::InitSearchContext() {
   ResetBulkConfig();
   if (bBulk) m_Bulk = tMakeBulkPairs(sFind, sReplace);
   if (!m_Bulk.empty() && bRegEx) {
+    // A pair whose pattern does not compile replaces nothing: told, all
+    // such pairs in one message.
+    const tcLostWorkWarnings::tcHold hold(m_NotDone);
     for (const tsBulkPair& p : m_Bulk) {
       std::unique_ptr<tcRegEx> re(CompilePattern(p.sFind));
       if (re && !re->IsCompiled()) {
-        kwLogVisibleWarning(L"BAD REGULAR EXPRESSION: %ls", p.sFind.c_str());
+        m_NotDone.Warn(L"BAD REGULAR EXPRESSION: " + p.sFind);
         re.reset();
       }
       m_BulkRegEx.push_back(std::move(re));
@@ -564,8 +570,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
   kwLog(L"CDlgSearchAndReplace::OnReplace");
   if (!pMatchNode || !pMatchEntry || bReplaced || !bReplaceMode) return REPLACE_FIND;
   if (nSearchMode == FINDMODE_FORMATTED || nSearchMode == FINDMODE_COMPARE) {
-    kwLogVisibleWarning(
-        L"Sorry, this is not presently supported ('replace' does not work with 'compare' or 'formatted-text' search)");
+    m_NotDone.Warn(kReplaceUnsupported);
     return REPLACE_UNSUPPORTED;
   }
   if (nMatchPos < 0) {
@@ -577,7 +582,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
     if (pMatchEntry->FindDescendant(pMatchNode)) return false;
     kwLog(L"S&R:Dangling matchnode[%u] on matchEntry[%u] %ls", pMatchNode->GetID(), pMatchEntry->GetID(), when);
     ResetMatch();
-    kwLogVisibleWarning(L"Sorry, something went wrong - please try again (dangling matchnode on matchentry)");
+    m_NotDone.Warn(L"Sorry, something went wrong - please try again (dangling matchnode on matchentry)");
     return true;
   };
   if (dangling(L"before checkout")) return REPLACE_RESET;
@@ -742,7 +747,7 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
     after = tRegReplaceW(after, sFind, sReplace, bCaseSensitive);
     ++passes;
   }
-  if (broken) kwLogVisibleWarning(L"Possible infinite replacement broken");
+  if (broken) m_NotDone.Warn(L"Possible infinite replacement broken");
   if (after == before) return 0;
   {
     // A trial parse into a detached node: text that the parser cannot read
@@ -884,8 +889,7 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
   tcLogIndentHelper indent("CDlgSearchAndReplace::OnReplaceAll");
   if (!bReplaceMode) return result;
   if (nSearchMode == FINDMODE_FORMATTED || nSearchMode == FINDMODE_COMPARE) {
-    kwLogVisibleWarning(
-        L"Sorry, this is not presently supported ('replace' does not work with 'compare' or 'formatted-text' search)");
+    m_NotDone.Warn(kReplaceUnsupported);
     return result;
   }
   if (sLiveFind.empty() || !m_pDoc) return result;
@@ -919,16 +923,21 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
   const int count = static_cast<int>(entries.size());
   tcProgressDialog progress;
   progress.Init(L"Busy", tStrFormat(L"0/%d                                        ", count), count, 15);
-  for (int k = 0; k < count; ++k) {
-    ReplaceAllInEntry(entries[k], held, parent, result);
-    if ((k == count - 1 || progress.ShouldUpdate()) && !progress.Update(k + 1, tStrFormat(L"%d/%d", k + 1, count)))
-      result.bCancelled = true;
-    if (n > 0 && k % n == 0 && io) {
-      std::vector<tcEntry*> none;
-      io->Save(none);
-      ++result.nSaves;
+  {
+    // The entries' warnings are told when the last is done, each once and
+    // never with the document's lock held, before the count of changes.
+    const tcLostWorkWarnings::tcHold hold(m_NotDone);
+    for (int k = 0; k < count; ++k) {
+      ReplaceAllInEntry(entries[k], held, parent, result);
+      if ((k == count - 1 || progress.ShouldUpdate()) && !progress.Update(k + 1, tStrFormat(L"%d/%d", k + 1, count)))
+        result.bCancelled = true;
+      if (n > 0 && k % n == 0 && io) {
+        std::vector<tcEntry*> none;
+        io->Save(none);
+        ++result.nSaves;
+      }
+      if (result.bCancelled) break;
     }
-    if (result.bCancelled) break;
   }
   ReportReplaceAll(result, count, parent);
   return result;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Reporters.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/search/OperandCompare.h"
 #include "fendcore/search/Search.h"
@@ -223,6 +224,9 @@ class tcFindReplace {
   std::unique_ptr<tcRegEx> m_pRegEx;
   std::vector<tsBulkPair> m_Bulk;
   std::vector<std::unique_ptr<tcRegEx>> m_BulkRegEx;
+  // What a find or replace could not do as asked, told to the user (once
+  // for a Replace all or a search's setup, a warning given again told once).
+  tcLostWorkWarnings m_NotDone{nullptr};
   // The pattern and replacement of the pair being applied.
   tcRegEx* m_pActiveRegEx = nullptr;
 };

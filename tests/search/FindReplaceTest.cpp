@@ -2,11 +2,14 @@
 // Replace and Replace all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -500,6 +503,87 @@ TEST(FindReplace, XMLModeReplaceAll) {
   EXPECT_EQ(1, r.nSkipped);
   EXPECT_EQ(L"dog", d.Text(1));
   tsCollectedWarnings::StopCollecting();
+}
+
+// A replace that does not do what was asked tells the user (one message
+// for a Replace all or a search's setup, a warning given again there told
+// once), and the log has each line: a replace in a search mode that has
+// none, a bulk pair whose pattern does not compile (its pair replaces
+// nothing), a replacement cut after its passes, and a match whose node
+// left its entry meanwhile.
+TEST(FindReplace, AReplaceNotDoneAsAskedIsToldTheUser) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  const std::wstring unsupported =
+      L"Sorry, this is not presently supported ('replace' does not work with 'compare' or 'formatted-text' search)";
+  tsDoc d({L"cat", L"cat"});
+  tcNode* elsewhere = d.Sense(1);
+  struct tsCase {
+    const char* name;
+    std::function<void(tcFindReplace&)> act;
+    std::wstring told;
+    std::vector<std::wstring> after;  // what the command tells after it
+  } const cases[] = {
+      {"Replace in the formatted-text search",
+       [&](tcFindReplace& f) {
+         f.nSearchMode = FINDMODE_FORMATTED;
+         f.pMatchEntry = d.Entry(0);
+         f.pMatchNode = d.Sense(0);
+         EXPECT_EQ(tcFindReplace::REPLACE_UNSUPPORTED, f.Replace(nullptr));
+       },
+       unsupported, {}},
+      {"Replace all in the compare search",
+       [&](tcFindReplace& f) {
+         f.nSearchMode = FINDMODE_COMPARE;
+         f.sLiveFind = L"cat";
+         f.ReplaceAll(nullptr);
+       },
+       unsupported, {}},
+      {"bulk pairs whose patterns do not compile",
+       [&](tcFindReplace& f) {
+         f.bBulk = true;
+         f.bRegEx = true;
+         f.sFind = L"(\na\n[";
+         f.sReplace = L"x\ny\nz";
+         f.InitSearchContext();
+       },
+       L"BAD REGULAR EXPRESSION: (\n\nBAD REGULAR EXPRESSION: [",
+       {}},
+      {"a replacement cut after its passes, in two entries",
+       [&](tcFindReplace& f) {
+         f.nSearchMode = FINDMODE_XML;
+         f.sLiveFind = L"cat";
+         f.sReplace = L"cats";
+         EXPECT_EQ(2, f.ReplaceAll(nullptr).nChanged);
+       },
+       L"Possible infinite replacement broken",
+       {L"2 entries were changed."}},
+      {"a match whose node left its entry",
+       [&](tcFindReplace& f) {
+         f.sFind = L"cat";
+         f.pMatchEntry = d.Entry(0);
+         f.pMatchNode = elsewhere;
+         f.nMatchPos = 0;
+         EXPECT_EQ(tcFindReplace::REPLACE_RESET, f.Replace(nullptr));
+       },
+       L"Sorry, something went wrong - please try again (dangling matchnode on matchentry)", {}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcFindReplace f(&d.doc);
+    doubles.messages->shown.clear();
+    const size_t before = kwVisibleWarningCount();
+    c.act(f);
+    std::vector<std::wstring> told = {c.told};
+    told.insert(told.end(), c.after.begin(), c.after.end());
+    std::vector<std::wstring> shown = doubles.messages->Texts();
+    // The whole text's pattern does not compile either: its error comes first.
+    if (f.bBulk && !shown.empty() && shown.front() != c.told) shown.erase(shown.begin());
+    EXPECT_EQ(shown, told);
+    const std::vector<std::wstring> logged = kwVisibleWarnings(before);
+    for (const std::wstring& line : tcStrTok::StrTokFast(c.told, L'\n'))
+      if (!line.empty()) EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << tToUTF8(line);
+  }
 }
 
 namespace {

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <fstream>
 
+#include "common/Reporters.h"
 #include "corpus/TextExtraction.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Guid.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
@@ -248,7 +250,7 @@ void tcCorpusManager::OnSigTextAdded(tTEXT_HANDLE handle) {
   if (mime == L"application/pdf" && !tPDFConverterPresent()) {
     if (g_bWarnPDF) {
       g_bWarnPDF = false;
-      kwLogVisibleWarning(L"PDF converter not present. For PDF support, please install the poppler-utils package "
+      m_aUntold.push_back(L"PDF converter not present. For PDF support, please install the poppler-utils package "
                           L"(pdftotext).");
     }
     return;
@@ -256,7 +258,7 @@ void tcCorpusManager::OnSigTextAdded(tTEXT_HANDLE handle) {
   if ((IsEbookType(mime) && !g_pCalibre)) {
     if (g_bWarnEbook) {
       g_bWarnEbook = false;
-      kwLogVisibleWarning(L"Converter not present. Please first install : https://calibre-ebook.com/");
+      m_aUntold.push_back(L"Converter not present. Please first install : https://calibre-ebook.com/");
     }
     return;
   }
@@ -276,6 +278,15 @@ void tcCorpusManager::OnSigTextAdded(tTEXT_HANDLE handle) {
 
 void tcCorpusManager::ProcessConversionResults() {
   if (!m_pCorpus || !m_pQueue) return;
+  // A text that is left out of the searches is told to the user, in one
+  // message once the corpus lock is let go; the log has each line at once.
+  tcLostWorkWarnings told(nullptr);
+  const tcLostWorkWarnings::tcHold hold(told);
+  {
+    tcMutexLocker lock(m_pCorpus->GetLock());
+    for (const std::wstring& text : m_aUntold) told.Warn(text);
+    m_aUntold.clear();
+  }
   while (tcWork* w = m_pQueue->PopResult()) {
     --m_nQueued;
     m_finished.push_back(static_cast<tcWorkConvertFile*>(w));
@@ -302,9 +313,9 @@ void tcCorpusManager::ProcessConversionResults() {
       kwLog(L"CONVERT: Giving up (%ls)", job->m_sSource.c_str());
       // The text has no plain copy to search: the user is told, not only
       // the log.
-      kwLogVisibleWarning(L"The corpus text %ls could not be converted to plain text (the log has the reason): "
-                          L"searches leave it out.",
-                          job->m_sSource.c_str());
+      told.Warn(tStrFormat(L"The corpus text %ls could not be converted to plain text (the log has the reason): "
+                           L"searches leave it out.",
+                           job->m_sSource.c_str()));
       delete job;
     }
   }

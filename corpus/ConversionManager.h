@@ -88,6 +88,9 @@ class tcCorpusManager {
   std::unique_ptr<tsTextCache> m_pCache;
   std::unique_ptr<tcWorkQueue> m_pQueue;
   int m_nQueued = 0;
+  // Texts left unconverted for want of a converter, told at the next poll
+  // (the text-added signal comes with the corpus lock held).
+  std::vector<std::wstring> m_aUntold;
 };
 
 // The process-wide e-book converter (absent on this system): start-up and

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <memory>
 
+#include "common/Reporters.h"
 #include "corpus/POSTags.h"
 #include "corpus/TextAccess.h"
 #include "fendcore/base/Regex.h"
@@ -758,7 +759,23 @@ int tcCorpus::GetSearchTotal() {
 
 bool tcCorpus::FlushSearchErrors() {
   if (!m_pCurrentSearch || !m_pCurrentSearch->GetWorker()) return false;
-  for (const std::wstring& e : m_pCurrentSearch->GetWorker()->TakeErrors()) kwLogVisibleWarning(L"%ls", e.c_str());
+  // A text the search could not read, or a query it could not run, is told
+  // to the user in one message (the first ten, and how many more the log
+  // has).
+  const std::vector<std::wstring> errors = m_pCurrentSearch->GetWorker()->TakeErrors();
+  const size_t kShown = 10;
+  tcLostWorkWarnings told(nullptr);
+  {
+    const tcLostWorkWarnings::tcHold hold(told);
+    for (size_t i = 0; i < errors.size(); ++i) {
+      if (i < kShown)
+        told.Warn(errors[i]);
+      else
+        kwLogVisibleWarning(L"%ls", errors[i].c_str());
+    }
+    if (errors.size() > kShown)
+      told.Warn(tStrFormat(L"... and %d more (the log has them)", static_cast<int>(errors.size() - kShown)));
+  }
   return m_pCurrentSearch->GetWorker()->TakeResultsChanged();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -19,7 +20,9 @@
 #include "corpus/TextAccess.h"
 #include "corpus/TextCrypt.h"
 #include "fendcore/base/Stream.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/misc/MemoryCache.h"
 #include "fendcore/props/Properties.h"
 #include "CorpusTestSupport.h"
@@ -361,6 +364,44 @@ TEST_F(CorpusTest, BadPatternGivesOneError) {
   EXPECT_EQ(c.GetCurrentSearch()->GetWorker()->GetErrors().size(), 1u);
   EXPECT_TRUE(Keywords(c).empty());
   EXPECT_EQ(c.Search(L"", nullptr), 0);
+}
+
+// What the search could not do is told the user when its errors are taken
+// (the window's poll), in one message, the log having each line: a query
+// that does not compile, and texts whose files are gone (the first ten,
+// and how many more).
+TEST_F(CorpusTest, SearchErrorsAreToldTheUserInOneMessage) {
+  tcServiceDoubles doubles;
+  struct tsCase {
+    const char* name;
+    int gone;  // texts whose files are not there
+    const wchar_t* query;
+    size_t lines;  // of the message
+  } const cases[] = {{"a query that does not compile", 0, L"(b", 1}, {"twelve texts gone", 12, L"a", 11}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcCorpus corpus(nullptr, nullptr, L"");
+    corpus.AddText(File("a.txt", "a (b"), L"A");
+    for (int i = 0; i < c.gone; ++i) corpus.AddText(tFromUTF8(dir.file("gone")) + std::to_wstring(i), L"G");
+    doubles.messages->shown.clear();
+    const size_t before = kwVisibleWarningCount();
+    SearchToEnd(corpus, c.query);
+    corpus.FlushSearchErrors();
+    const std::vector<std::wstring> shown = doubles.messages->Texts();
+    ASSERT_EQ(shown.size(), 1u);
+    std::vector<std::wstring> lines;
+    for (const std::wstring& l : tcStrTok::StrTokFast(shown[0], L'\n'))
+      if (!l.empty()) lines.push_back(l);
+    EXPECT_EQ(lines.size(), c.lines) << tToUTF8(shown[0]);
+    if (c.gone > 10) EXPECT_EQ(lines.back(), L"... and 2 more (the log has them)");
+    const std::vector<std::wstring> logged = kwVisibleWarnings(before);
+    for (int i = 0; i < c.gone; ++i) {
+      const std::wstring line = L"File does not exist: " + tFromUTF8(dir.file("gone")) + std::to_wstring(i);
+      EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << i;
+    }
+    corpus.FlushSearchErrors();
+    EXPECT_EQ(doubles.messages->Texts().size(), 1u) << "told once";
+  }
 }
 
 // A long text of many lines: matches that fall on the cuts of the sliding

@@ -324,6 +324,7 @@ TEST_F(ManagerTest, FailedJobsRetryThreeTimesThenGiveUp) {
 // end, and leaves no copy cut short in the cache: a full disk here.
 TEST_F(ManagerTest, ATextThatCannotBeConvertedIsToldAndLeavesNoCopy) {
   WriteFile(dir.file("page.html"), "<html><body><p>" + std::string(5000, 'w') + "</p></body></html>");
+  tcServiceDoubles doubles;
   tcCorpus corpus(nullptr, nullptr, L"");
   tcCorpusManager m;
   const size_t firstWarning = kwVisibleWarningCount();
@@ -338,10 +339,38 @@ TEST_F(ManagerTest, ATextThatCannotBeConvertedIsToldAndLeavesNoCopy) {
   std::vector<std::wstring> left;
   tFindAllFilesW(left, GetTextCacheFolder(*m.GetCache()), L"*.txt");
   EXPECT_TRUE(left.empty()) << tToUTF8(left.empty() ? L"" : left[0]);
+  // Told in a message, and the log has the line.
+  const std::vector<std::wstring> told = doubles.messages->Texts();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_NE(std::wstring::npos, told[0].find(W(dir.file("page.html")))) << tToUTF8(told[0]);
+  EXPECT_NE(std::wstring::npos, told[0].find(L"searches leave it out")) << tToUTF8(told[0]);
   const std::vector<std::wstring> warned = kwVisibleWarnings(firstWarning);
-  ASSERT_EQ(1u, warned.size());
-  EXPECT_NE(std::wstring::npos, warned[0].find(W(dir.file("page.html")))) << tToUTF8(warned[0]);
-  EXPECT_NE(std::wstring::npos, warned[0].find(L"searches leave it out")) << tToUTF8(warned[0]);
+  EXPECT_NE(std::find(warned.begin(), warned.end(), told[0]), warned.end());
+  m.Done();
+}
+
+// An e-book added where the e-book converter is missing is left out of
+// the searches: the user is told at the manager's next poll (the text comes
+// with the corpus lock held), once for the run, and the log has the line.
+TEST_F(ManagerTest, AnEbookWithoutItsConverterIsToldOnce) {
+  tConvertersDone();
+  ASSERT_EQ(tGetEbookConverter(), nullptr);
+  WriteFile(dir.file("one.mobi"), "a book");
+  WriteFile(dir.file("two.mobi"), "another book");
+  tcServiceDoubles doubles;
+  tcCorpus corpus(nullptr, nullptr, L"");
+  tcCorpusManager m;
+  m.Init(&corpus, true, W(dir.file("appdata")));
+  const size_t before = kwVisibleWarningCount();
+  corpus.AddText(W(dir.file("one.mobi")), L"One");
+  EXPECT_TRUE(doubles.messages->shown.empty()) << "not while the corpus lock is held";
+  corpus.AddText(W(dir.file("two.mobi")), L"Two");
+  Settle(m);
+  const std::wstring missing = L"Converter not present. Please first install : https://calibre-ebook.com/";
+  EXPECT_EQ(doubles.messages->Texts(), std::vector<std::wstring>{missing});
+  const std::vector<std::wstring> warned = kwVisibleWarnings(before);
+  EXPECT_EQ(std::count(warned.begin(), warned.end(), missing), 1);
+  EXPECT_TRUE(corpus.GetText(0)->GetConvertedPath().empty());
   m.Done();
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "common/Privileges.h"
+#include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "fendcore/base/AppFolders.h"
@@ -161,7 +162,10 @@ std::wstring CDocumentBackups::CreateBackupBeforeExit(tcDocument* doc, tcIO* io)
   if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
   m_nTextTimeLeft = 60000;
   if (result < 0) {
-    kwLogVisibleWarning(L"%ls", Tr("AUTOBACKUP_FAILED").c_str());
+    // The program ends without the backup it promised: the user is told
+    // (through the document's IO, whose call is ending it), not only the
+    // status line that goes with the window.
+    tcLostWorkWarnings(io).Warn(Tr("AUTOBACKUP_FAILED"));
     m_sText = Tr("AUTOBACKUP_FAILED");
     return std::wstring();
   }

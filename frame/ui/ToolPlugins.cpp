@@ -235,7 +235,8 @@ void ServerStop() {
 void ServerStartLinked() {
   kwLog(L"tTool_ServerStart_SarvioInterface");
   if (!tService<tiLaunchWindows>().StartLinkedServer()) {
-    kwLogVisibleWarning(L"Failed to start the Sarvio linked-mode interface server");
+    // Nothing runs: the user is told, as by the linked launch.
+    tTellWarning(L"Failed to start the Sarvio linked-mode interface server");
     return;
   }
   if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(L"The Sarvio linked-mode server is running.");

@@ -22,6 +22,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/io/HalvorFile.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -177,6 +179,26 @@ TEST_F(AutomaticBackups, CancellingTheLabelMakesNoBackup) {
   EXPECT_NE(files[0].find("before merge"), wxNOT_FOUND) << files[0].utf8_string();
   ASSERT_EQ(services->messages->shown.size(), 1u);
   EXPECT_NE(services->messages->shown[0].text.find(files[0].ToStdWstring()), std::wstring::npos);
+}
+
+// The backup before the program ends (a database lost, a damaged cache)
+// that can't be written is told the user, who was told that one would be
+// made: the folder can't be made here. The log has the line.
+TEST_F(AutomaticBackups, ABackupBeforeTheEndThatFailsIsToldTheUser) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
+  ASSERT_NO_FATAL_FAILURE(Edit(L"unsaved edit"));
+  testsupport::WriteFile(tToUTF8(m_dir.wpath()) + "/a file", "");
+  tInterfaceOptions().BackupFolder = m_dir.wpath() + L"/a file/Backups";
+  services->messages->shown.clear();
+  const size_t before = kwVisibleWarningCount();
+  EXPECT_TRUE(frame->Documents().CreateBackupBeforeExit().empty());
+  const std::wstring failed = g_LocEngine.FindTranslation("AUTOBACKUP_FAILED");
+  EXPECT_EQ(services->messages->Texts(), std::vector<std::wstring>{failed});
+  const std::vector<std::wstring> logged = kwVisibleWarnings(before);
+  EXPECT_NE(std::find(logged.begin(), logged.end(), failed), logged.end());
+  EXPECT_EQ(frame->Documents().GetAutoBackupText(), failed) << "the status line says it too";
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 // A manual backup whose folder another instance made in the same minute

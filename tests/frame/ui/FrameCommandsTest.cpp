@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "app/DocController.h"
 #include "app/ControllerCommands.h"
 #include "app/main/IORegistration.h"
+#include "app/LaunchInterfaces.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/Privileges.h"
@@ -42,6 +44,7 @@
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
 #include "common/Reporters.h"
+#include "frame/AppServices.h"
 #include "frame/FrameCommandTable.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameCommands.h"
@@ -681,4 +684,18 @@ TEST_F(FrameCommandsTest, NoNewDocumentIsMadeWhileTheOpenOnesIOIsAttached) {
   }
   EXPECT_EQ(open, tApp()->GetCurrentDoc());
   EXPECT_EQ(controllers, tController()->GetNumDocControllers());
+}
+
+// The Tools menu's linked-mode server whose server does not start did
+// nothing it was asked: the user is told, and the log has the line.
+TEST_F(FrameCommandsTest, ALinkedModeServerThatDoesNotStartIsToldTheUser) {
+  // The launch service of a program whose server cannot start.
+  tcScopedService<tiLaunchWindows> noServer{std::make_shared<tiLaunchWindows>()};
+  const std::wstring failed = L"Failed to start the Sarvio linked-mode interface server";
+  services.messages->shown.clear();
+  const size_t before = kwVisibleWarningCount();
+  ASSERT_TRUE(tRunToolPluginByName(L"Start Sarvio Linked-Mode server"));
+  EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{failed});
+  const std::vector<std::wstring> logged = kwVisibleWarnings(before);
+  EXPECT_NE(std::find(logged.begin(), logged.end(), failed), logged.end());
 }

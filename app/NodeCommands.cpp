@@ -370,9 +370,9 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
     const bool filtered = st.filtered;
     d.Add(st.name).Scope("TreeMenu").Method("controller", st.method);
     d.RunWith(
-        [filtered](const tsCommandContext&, const tsCommandArguments& a) {
+        [filtered](const tsCommandContext& context, const tsCommandArguments& a) {
           if (!tController()) return a.Refuse("tree.node.similar_subtree_stats", L"no controller");
-          tController()->SubtreeStats().Run(a.Node(0), filtered);
+          tController()->SubtreeStats().Run(a.Node(0), filtered, *context.reporter);
         },
         {N}, 1);
   }

@@ -206,7 +206,7 @@ void tcSubtreeStats::OnDeleteDoc(tcEvent*, void* owner, void*, void*) {
   static_cast<tcSubtreeStats*>(owner)->m_Shapes.clear();
 }
 
-void tcSubtreeStats::Run(tcNode* node, bool filtered) {
+void tcSubtreeStats::Run(tcNode* node, bool filtered, tiReporter& reporter) {
   tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
   if (!doc || !node->GetElement() || !node->IsElementNode()) return;
   if (tRequestLoadAll(doc, nullptr, false) == 0) return;  // cancelled
@@ -224,7 +224,6 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered) {
     if (!path.empty()) {
       // The chooser asked about the file it named; the comma-separated copy
       // beside it is asked about before it replaces a file of its own.
-      tiReporter& reporter = tMessagesReporter();
       const std::wstring csv = path + L".csv";
       const bool writeCsv =
           !tFileExists(csv) ||

@@ -13,6 +13,7 @@
 class tcDocument;
 class tcEvent;
 class tiReportMessages;
+class tiReporter;
 
 struct tsSubtreeShape {
   tcNodeTypeDescriptor descriptor;
@@ -85,8 +86,10 @@ class tcSubtreeStats {
   tcSubtreeStats(const tcSubtreeStats&) = delete;
   tcSubtreeStats& operator=(const tcSubtreeStats&) = delete;
 
-  // "SimilarSubtreeStats" / "SimilarSubtreeStatsFiltered".
-  void Run(tcNode* node, bool filtered);
+  // "SimilarSubtreeStats" / "SimilarSubtreeStatsFiltered": the question
+  // before the comma-separated copy replaces a file and a save that failed
+  // go to the reporter of the command's caller.
+  void Run(tcNode* node, bool filtered, tiReporter& reporter);
   // The page's "Filter" and "Filter-" links: the shape at index (except:
   // any other shape) as a filter for every section window.
   void FilterTest(unsigned index, bool except);

@@ -132,7 +132,8 @@ TEST_F(SubtreeStatsTest, PageFilesAndLinks) {
 
 // The save chooser names the tab-separated file; the comma-separated copy
 // beside it replaces a file of its name only when the user says so, and a
-// file that can't be written is told, not passed over.
+// file that can't be written is told, not passed over: both through the
+// reporter of the command's caller, never the windows' one.
 TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailuresAreTold) {
   tcEntry* e = AddEntry(L"w");
   tcNode* s = Add(e, sense);
@@ -146,39 +147,44 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
   const std::string txt = dir.file("stats.txt"), csv = dir.file("stats.txt.csv");
   const struct {
     const char* what;
-    int answer;
+    bool answer;
     std::string csvAfter;
   } cases[] = {
-      {"declined: the other file stays", wxNO, "someone else's table"},
-      {"agreed: replaced", wxYES, "1,<Sense/>\n"},
+      {"declined: the other file stays", false, "someone else's table"},
+      {"agreed: replaced", true, "1,<Sense/>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::WriteFile(txt, "old");
     testsupport::WriteFile(csv, "someone else's table");
-    services->messages->asked.clear();
-    services->messages->answers = {c.answer};
+    tcTestReporter caller;
+    caller.yesNo = c.answer;
     services->files->answers = {tFromUTF8(txt)};
-    tcSubtreeStats().Run(s, false);
-    ASSERT_EQ(services->messages->asked.size(), 1u);
-    EXPECT_NE(services->messages->asked[0].text.find(L"\u201Cstats.txt.csv\u201D already exists"), std::wstring::npos);
+    tcSubtreeStats().Run(s, false, caller);
+    ASSERT_EQ(caller.answered.size(), 1u);
+    EXPECT_NE(caller.answered[0].second.find(L"\u201Cstats.txt.csv\u201D already exists"), std::wstring::npos);
+    EXPECT_TRUE(services->messages->asked.empty());
     EXPECT_EQ(testsupport::ReadFile(txt), "1\t<Sense/>\n");
     EXPECT_EQ(testsupport::ReadFile(csv), c.csvAfter);
   }
 
   // Nothing beside it: nothing to ask.
-  services->messages->asked.clear();
+  tcTestReporter quiet;
   services->files->answers = {tFromUTF8(dir.file("fresh.txt"))};
-  tcSubtreeStats().Run(s, false);
-  EXPECT_TRUE(services->messages->asked.empty());
+  tcSubtreeStats().Run(s, false, quiet);
+  EXPECT_TRUE(quiet.Reports().empty());
   EXPECT_EQ(testsupport::ReadFile(dir.file("fresh.txt.csv")), "1,<Sense/>\n");
 
   services->messages->shown.clear();
+  tcTestReporter failed;
   services->files->answers = {tFromUTF8(dir.file("missing/stats.txt"))};
-  tcSubtreeStats().Run(s, false);
-  ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_NE(Messages()[0].find(L"could not be saved: " + tFromUTF8(dir.file("missing/stats.txt"))), std::wstring::npos)
-      << tToUTF8(Messages()[0]);
+  tcSubtreeStats().Run(s, false, failed);
+  EXPECT_TRUE(Messages().empty());
+  const std::vector<tcUnattendedReporter::tsReport> told = failed.Reports();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].severity, teReportSeverity::Error);
+  EXPECT_NE(told[0].text.find(L"could not be saved: " + tFromUTF8(dir.file("missing/stats.txt"))), std::wstring::npos)
+      << tToUTF8(told[0].text);
 }
 
 TEST_F(SubtreeStatsTest, RunFilterTestAndClearing) {
@@ -202,7 +208,8 @@ TEST_F(SubtreeStatsTest, RunFilterTestAndClearing) {
   const std::string& shown = windows->shown;
   std::vector<tcFilter*>& given = windows->given;
   tcSubtreeStats stats;
-  stats.Run(s, false);  // the save chooser is cancelled: no files, the page still shows
+  tcTestReporter reporter;
+  stats.Run(s, false, reporter);  // the save chooser is cancelled: no files, the page still shows
   ASSERT_EQ(services->files->names, std::vector<std::wstring>{L"SimilarSubtreeStats.txt"});
   EXPECT_NE(services->files->titles[0].find(L" [You may cancel or press Esc"), std::wstring::npos);
   ASSERT_EQ(stats.Shapes().size(), 1u);

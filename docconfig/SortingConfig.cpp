@@ -226,11 +226,11 @@ tcSortMethod* tSortLoadMethodFile(tcDocument* doc, const std::wstring& path, wxW
   return m;
 }
 
-bool tSortSaveMethodFile(tcSortMethod* method, const std::wstring& path, wxWindow* parent) {
+bool tSortSaveMethodFile(tcSortMethod* method, const std::wstring& path, wxWindow* parent, tiReporter& reporter) {
   if (!method || path.empty()) return false;
   std::wstring linksLeft;
   if (tSaveSortPlugin(path, method, nullptr, &linksLeft)) {
-    tTellHardLinksLeft(tMessagesReporter(), linksLeft);
+    tTellHardLinksLeft(reporter, linksLeft);
     return true;
   }
   tMessages().Message(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, parent);

@@ -12,6 +12,7 @@
 class tcDocument;
 class tcLanguage;
 class tcSortMethod;
+class tiReporter;
 class wxWindow;
 
 // "(n) name": the method's place among the document's methods from 1 (0
@@ -57,7 +58,9 @@ bool tSortConfigureMethod(tcDocument* doc, int methodRow);
 // A ".zvsort" file read into a new last method; a failure is reported and
 // gives null.
 tcSortMethod* tSortLoadMethodFile(tcDocument* doc, const std::wstring& path, wxWindow* parent);
-// Writes the method to a ".zvsort" file; a failure is reported.
-bool tSortSaveMethodFile(tcSortMethod* method, const std::wstring& path, wxWindow* parent);
+// Writes the method to a ".zvsort" file; a failure is reported. A file
+// name that still holds the old file (another name of it, a hard link) is
+// told to the reporter (the one of the document's window).
+bool tSortSaveMethodFile(tcSortMethod* method, const std::wstring& path, wxWindow* parent, tiReporter& reporter);
 // The file-type filter of the sort-method files.
 std::wstring tSortFileFilter();

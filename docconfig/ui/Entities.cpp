@@ -18,6 +18,7 @@
 #include "docconfig/ui/StructureUI.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
@@ -230,7 +231,7 @@ void CEntities::OnSave(wxCommandEvent&) {
   const std::wstring path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(),
                                                      tMakeValidFilename(L"Entities.ent"), filter, nullptr);
   if (path.empty()) return;
-  if (!tSaveEntitiesFile(m_pDTD, path, tMessagesReporter()))
+  if (!tSaveEntitiesFile(m_pDTD, path, tReporterOf(tDocumentIO(m_pDoc))))
     tMessages().Message(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
 }
 

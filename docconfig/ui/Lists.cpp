@@ -18,6 +18,7 @@
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/StructureUI.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
@@ -439,7 +440,7 @@ void CLists::DoSaveI() {
                                                      list->GetName() + L".csv", tListFileFilter(true), this);
   std::wstring linksLeft;
   if (!path.empty() && !tSaveListItemsFile(list, path, &linksLeft)) CouldNot("FILE_COULD_NOT_SAVE", this);
-  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
+  tTellHardLinksLeft(tReporterOf(tDocumentIO(m_pDoc)), linksLeft);
 }
 
 void CLists::DoLoadI() {
@@ -471,7 +472,7 @@ void CLists::DoSaveB() {
       tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(), name, tListFileFilter(false), this);
   std::wstring linksLeft;
   if (!path.empty() && !tSaveLabelsFile(set, path, &linksLeft)) CouldNot("FILE_COULD_NOT_SAVE", this);
-  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
+  tTellHardLinksLeft(tReporterOf(tDocumentIO(m_pDoc)), linksLeft);
 }
 
 void CLists::DoLoadB() {

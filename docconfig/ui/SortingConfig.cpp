@@ -11,12 +11,14 @@
 
 #include "common/DataImages.h"
 #include "common/Privileges.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "common/ui/DialogHelpers.h"
 #include "docconfig/SortingConfig.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/Choosers.h"
 #include "fendcore/base/AppFolders.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -237,7 +239,8 @@ void CSortingConfig::OnSaveSortMethod(wxCommandEvent&) {
   if (!tGetSortMethodButtons(m_pDoc, m_nMethod).save) return;
   const std::wstring path =
       tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(), std::wstring(), tSortFileFilter(), this);
-  if (!path.empty()) tSortSaveMethodFile(m_pDoc->GetSortMethod(m_nMethod), path, this);
+  if (!path.empty())
+    tSortSaveMethodFile(m_pDoc->GetSortMethod(m_nMethod), path, this, tReporterOf(tDocumentIO(m_pDoc)));
 }
 
 CDlgConfigureSorting::CDlgConfigureSorting(wxWindow* parent, tcDocument* doc, const wxSize& size)

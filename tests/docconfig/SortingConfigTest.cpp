@@ -7,6 +7,8 @@
 #include "StructureFixture.h"
 #include "docconfig/SortingConfig.h"
 #include "fendcore/collate/Sort.h"
+#include "support/HardLinks.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -186,7 +188,8 @@ TEST_F(SortingConfigTest, SortFilesRoundTripAndACorruptOneIsReported) {
   const unsigned char descending = 1;
   m->InitUsingCfgData(&descending, 1);
   const std::wstring path = tFromUTF8(dir.file("mine.zvsort"));
-  ASSERT_TRUE(tSortSaveMethodFile(m, path, nullptr));
+  tcTestReporter reporter;
+  ASSERT_TRUE(tSortSaveMethodFile(m, path, nullptr, reporter));
   tcSortMethod* loaded = tSortLoadMethodFile(&doc, path, nullptr);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(doc.GetNumSortMethods(), 2);
@@ -198,8 +201,21 @@ TEST_F(SortingConfigTest, SortFilesRoundTripAndACorruptOneIsReported) {
   WriteFile(dir.file("bad.zvsort"), "ZVSORT1 and then nonsense");
   EXPECT_EQ(tSortLoadMethodFile(&doc, tFromUTF8(dir.file("bad.zvsort")), nullptr), nullptr);
   EXPECT_EQ(doc.GetNumSortMethods(), 2);
-  EXPECT_FALSE(tSortSaveMethodFile(m, tFromUTF8(dir.file("no/such/folder/x.zvsort")), nullptr));
+  EXPECT_FALSE(tSortSaveMethodFile(m, tFromUTF8(dir.file("no/such/folder/x.zvsort")), nullptr, reporter));
   EXPECT_EQ(Messages().shown.size(), 2u);
+}
+
+// A save over a file with another name (a hard link) leaves that name the
+// old file and tells the reporter of the document's window, not the
+// windows' one.
+TEST_F(SortingConfigTest, AHardLinkLeftBySavingASortFileIsToldToTheCallersReporter) {
+  TempDir dir;
+  tcSortMethod* m = Add(L"Mine");
+  const testsupport::tsHardLinkedTarget linked(dir.file("mine.zvsort"), dir.file("other name"));
+  tcTestReporter reporter;
+  ASSERT_TRUE(tSortSaveMethodFile(m, tFromUTF8(dir.file("mine.zvsort")), nullptr, reporter));
+  linked.ExpectLeftAndTold(reporter);
+  EXPECT_TRUE(Messages().shown.empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -104,7 +105,6 @@ bool tiCompareHost::Tag(tcLanguage*, tcEntry*) { return false; }
 void tiCompareHost::RefreshPreviewAndList(tcLanguage*) {}
 void tiCompareHost::SelectEntry(tcLanguage*, uint32_t) {}
 const tcAttribute* tiCompareHost::GetIndexBy() { return tGetIndexBy(); }
-tiReporter& tiCompareHost::Reporter() { return tMessagesReporter(); }
 
 // ---------------------------------------------------------------- sense references
 
@@ -209,6 +209,8 @@ tcLanguage* tcCompareSession::RightSection() const {
   return m_pDocRight ? m_pDocRight->GetSection(m_nSectionRight) : nullptr;
 }
 
+tiReporter& tcCompareSession::Reporter() const { return tReporterOf(tDocumentIO(m_pDocLeft)); }
+
 bool tcCompareSession::Logon(tcDocument* right) {
   tcUserManager* users = right->GetUserManager();
   if (!users || !users->IsEnabled() || users->GetNumActiveUsers() <= 0 || users->GetCurrentUser()) return true;
@@ -218,7 +220,7 @@ bool tcCompareSession::Logon(tcDocument* right) {
     return true;
   if (tApp() && tApp()->GetNoUserInteraction()) return true;
   std::wstring name = leftUsers && leftUsers->GetCurrentUser() ? leftUsers->GetCurrentUser()->GetName() : L"";
-  tiReporter& reporter = m_pHost ? m_pHost->Reporter() : tMessagesReporter();
+  tiReporter& reporter = Reporter();
   for (;;) {
     std::wstring password;
     if (!reporter.AskLogon(Tr("LOGON_TITLE"), name, password)) return users->GetAllowWithoutLogon();
@@ -247,7 +249,7 @@ bool tcCompareSession::LoadAndDoCompare() {
     }
   }
   if (!ok) {
-    (m_pHost ? m_pHost->Reporter() : tMessagesReporter())
+    Reporter()
         .Message(teReportSeverity::Error, Tr("MERGE_LOAD_ERROR"), Tr("MESSAGETITLE_ERROR"));
     if (io) io->DetachDoc();
     doc->DeleteDoc();
@@ -393,7 +395,7 @@ void tcCompareSession::CompareDatabases() {
   tcLanguage* rs = RightSection();
   const std::wstring title = Tr("MERGE_COMPARE_PROGRESS");
   std::unique_ptr<tcProgress> progress =
-      (m_pHost ? m_pHost->Reporter() : tMessagesReporter()).StartProgress(title, title + std::wstring(29, L' '), 100, 7);
+      Reporter().StartProgress(title, title + std::wstring(29, L' '), 100, 7);
   m_CompareMerge.InitCompare(m_pHost->GetIndexBy());
   std::vector<tcEntry*> left, right;
   if (ls)
@@ -427,7 +429,7 @@ void tcCompareSession::CompareDatabases() {
   // quiet).
   const std::wstring& note = m_CompareMerge.KeyNote();
   if (!note.empty() && note != m_sToldKeyNote)
-    (m_pHost ? m_pHost->Reporter() : tMessagesReporter()).Message(teReportSeverity::Warning, note, Tr("MERGE_TITLE"));
+    Reporter().Message(teReportSeverity::Warning, note, Tr("MERGE_TITLE"));
   m_sToldKeyNote = note;
 }
 
@@ -1004,7 +1006,7 @@ void tcCompareSession::RunCompareScript(const std::wstring& path) {
                                           m_pDocRight.get());
   kwLog(L"}");
   if (r != 0 && !result.empty())
-    (m_pHost ? m_pHost->Reporter() : tMessagesReporter()).Message(teReportSeverity::Error, result, path);
+    Reporter().Message(teReportSeverity::Error, result, path);
   CleanExistingCompare();
   CompareDatabases();
 }

@@ -52,10 +52,6 @@ class tiCompareHost {
   virtual void SelectEntry(tcLanguage* section, uint32_t entryID);
   // The attribute term lists are indexed by (null for none).
   virtual const tcAttribute* GetIndexBy();
-  // The reporter of the comparison's messages, questions and progress (the
-  // other document's log-on, a load that failed, the comparing): the
-  // windows' one (common/Reporters.h) by default.
-  virtual tiReporter& Reporter();
 };
 
 // What the comparison tells the compare list.
@@ -159,6 +155,11 @@ class tcCompareSession {
   // Column 0 (left) or 1 (right) of an item's row.
   std::wstring GetCellText(const tsCompareItem* item, int column) const;
   std::wstring GetTitle() const;
+  // Where the comparison and the merges started from it report (the other
+  // document's log-on, a load that failed, the comparing, the report and
+  // structure merges): the reporter of the left document's IO, the one its
+  // owner handed in (common/Reporters.h tReporterOf).
+  tiReporter& Reporter() const;
 
   // Rows.
   int GetNumRows() const { return (int)m_apRows.size(); }

@@ -19,8 +19,8 @@ void tCompareHelper(std::string& page, const std::wstring& label, const std::wst
 class tcMergeDTD {
  public:
   // What the merges tell the user (what could not be merged, a missing
-  // privilege): the windows' reporter unless a caller hands another.
-  explicit tcMergeDTD(tiReportMessages& messages = tMessagesReporter()) : m_Messages(messages) {}
+  // privilege): the reporter of the window the merge was started from.
+  explicit tcMergeDTD(tiReportMessages& messages) : m_Messages(messages) {}
 
   // The comparison page of the two structures and their styles (empty when
   // a document is missing).

@@ -498,7 +498,7 @@ bool CDlgCompare::SaveHTMLReport(const std::wstring& defaultName, bool all, cons
   tcProgressDialog progress;
   progress.Init(Tr("MERGE_GENERATING_REPORT"), Tr("MERGE_GENERATING_REPORT"), 100, 7);
   std::wstring error;
-  const bool ok = tSaveCompareReport(*m_pSession, path, all, leftSource, &progress, error, tMessagesReporter());
+  const bool ok = tSaveCompareReport(*m_pSession, path, all, leftSource, &progress, error, m_pSession->Reporter());
   if (!ok && !progress.IsCancelled()) {
     kwLog(L"Compare report: %ls", error.c_str());
     tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
@@ -518,7 +518,7 @@ bool CDlgCompare::OnPreviewLink(const wchar_t* link) {
 }
 
 void CDlgCompare::RunStructureCommand(const std::wstring& name) {
-  tcMergeDTD merge;
+  tcMergeDTD merge(m_pSession->Reporter());
   tcDocument* left = m_pSession->m_pDocLeft;
   tcDocument* right = m_pSession->GetRight();
   if (name == L"mergedtd") {

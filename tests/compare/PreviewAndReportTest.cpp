@@ -7,6 +7,8 @@
 #include "compare/TextDiff.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
@@ -203,7 +205,8 @@ TEST(StructureReport, ElementsAttributesAndStylesByPosition) {
   a.lemma->AddAttribute(L"OnlyFirst");
   b.lemma->AddAttribute(L"OnlySecond");
   b.def->FindAttributeByID(1);
-  tcMergeDTD merge;
+  tcTestReporter told;
+  tcMergeDTD merge(told);
   const std::string page = merge.BuildCompareDTD(a.doc.get(), b.doc.get());
   EXPECT_NE(page.find("color:green;border-top:1px dotted #808080;padding-left:1em\">attr</td>"), std::string::npos);
   EXPECT_NE(page.find("Lemma/OnlyFirst"), std::string::npos);
@@ -334,7 +337,8 @@ TEST(StructureMerge, StylesAndOrdersFollowTheirSetsByName) {
   so.AddElementOrderAttribute(sLemmaID, (int32_t)sLevel->GetID(), true);
   so.AddElementOrderPCDATA(sLemmaID, true);
 
-  tcMergeDTD merge;
+  tcTestReporter told;
+  tcMergeDTD merge(told);
   ASSERT_TRUE(merge.DoMergeDTD(target.doc.get(), source.doc.get()));
   ASSERT_EQ(target.doc->GetNumStyleSets(), 3);
   tcStyles* tWeb = target.doc->GetStyleSet(2);
@@ -408,13 +412,48 @@ TEST(StructureMerge, UsersMergeByNameAndKeepTheirIDs) {
   tcUser* s2 = su->AddUser(L"anna", L"newpw");
   s2->SetFullName(L"Anna A.");
   (void)s1;
-  tcMergeDTD merge;
+  tcTestReporter told;
+  tcMergeDTD merge(told);
   EXPECT_EQ(merge.DoMergeUsers(target.doc.get(), source.doc.get()), 2);
   EXPECT_EQ(existing->GetID(), annaID);
   EXPECT_EQ(existing->GetFullName(), L"Anna A.");
   EXPECT_TRUE(existing->CheckPassword(L"newpw"));
   ASSERT_NE(tu->FindUserByName(L"bob"), nullptr);
   EXPECT_TRUE(tu->FindUserByName(L"bob")->CheckPassword(L"bobpw"));
+}
+
+// With two documents open, each kept by its IO with the reporter its owner
+// handed in, a comparison started over one tells that one's reporter: not
+// the other document's, not the windows'.
+TEST(CompareReporterTest, TheComparisonTellsTheReporterOfItsLeftDocumentsIO) {
+  tcServiceDoubles services;
+  tsCompareDoc a{L"A"}, b{L"B"};
+  struct tsKept {
+    tcIO io;
+    std::unique_ptr<tcCheckoutController> controller;
+  } kept[2];
+  tcDocument* docs[2] = {a.doc.get(), b.doc.get()};
+  for (int i = 0; i < 2; ++i) {
+    kept[i].io.AttachDoc(docs[i]);
+    kept[i].controller = std::make_unique<tcCheckoutController>(docs[i]);
+    kept[i].controller->SetIO(&kept[i].io);
+  }
+  for (int left = 0; left < 2; ++left) {
+    SCOPED_TRACE(left);
+    tcTestReporter told[2];
+    for (int i = 0; i < 2; ++i) kept[i].io.SetReporter(&told[i]);
+    tcCompareSession session(docs[left], L"/no/such/folder/other.nomyra", false);
+    EXPECT_EQ(&session.Reporter(), &told[left]);
+    EXPECT_FALSE(session.LoadAndDoCompare());
+    EXPECT_EQ(told[left].Texts(teReportSeverity::Error).size(), 1u);
+    EXPECT_TRUE(told[1 - left].Reports().empty());
+    EXPECT_TRUE(services.messages->shown.empty());
+    for (tsKept& k : kept) k.io.SetReporter(nullptr);
+  }
+  for (int i = 0; i < 2; ++i) {
+    kept[i].controller.reset();
+    kept[i].io.DetachDoc();
+  }
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ int tcImporterCSV::LoadMerge(int&) {
     kwLog(L"tcImporterCSV::LoadMerge: no import dialog, nothing imported");
     return 0;
   }
-  if (!windows.CSVImportDialog(doc, GetImportFilePath(), settings, separator, qualifier)) return 0;
+  if (!windows.CSVImportDialog(doc, GetImportFilePath(), settings, separator, qualifier, tReporterOf(this)))
+    return 0;
   return RunImport(settings, separator, qualifier);
 }
 

@@ -14,6 +14,7 @@ class tcStyles;
 class tcStyleElement;
 class tcStyleAttribute;
 class tcProperties;
+class tiReporter;
 struct tsCSVImportSettings;
 
 // The importers' own dialogs (a service, common/Services.h). Its own bodies
@@ -27,9 +28,10 @@ class tiImportWindows : public tiService {
   virtual bool ShowsDialogs() const { return false; }
   // The CSV import dialog, modal, on the document and the file to import
   // (whose first rows it shows). On OK the dialog has written its column
-  // defaults and filled the three outputs; false for any other answer.
+  // defaults (telling the import's reporter what the write tells) and
+  // filled the three outputs; false for any other answer.
   virtual bool CSVImportDialog(tcDocument*, const std::wstring&, tsCSVImportSettings&, std::wstring&,
-                               std::wstring&) {
+                               std::wstring&, tiReporter&) {
     return false;
   }
   // The properties dialog over a preference store (store, title, group

@@ -48,16 +48,18 @@ bool IsInside(const std::wstring& folder, const std::wstring& root) {
 }
 
 // Moves the file into the folder under its own name, never overwriting and
-// never leaving the watched folder. False when it stayed where it was.
-bool MoveInto(const std::wstring& file, const std::wstring& folder, const std::wstring& watched) {
+// never leaving the watched folder. False when it stayed where it was; a
+// folder outside the watched one is told to the reporter.
+bool MoveInto(const std::wstring& file, const std::wstring& folder, const std::wstring& watched,
+              tiReporter& reporter) {
   if (folder.empty()) return false;
   std::wstring target = NormaliseFolder(folder, watched);
   if (!IsInside(target, watched)) {
     kwLog(L"WATCHFOLDER: not moving %ls to %ls: the folder is outside the watched folder %ls", file.c_str(),
           folder.c_str(), watched.c_str());
-    tMessagesReporter().Message(teReportSeverity::Warning,
-                                L"The watched folder's file " + file + L" was not moved to " + folder +
-                                    L": that folder is outside the watched folder " + watched + L".");
+    reporter.Message(teReportSeverity::Warning, L"The watched folder's file " + file + L" was not moved to " +
+                                                    folder + L": that folder is outside the watched folder " +
+                                                    watched + L".");
     return false;
   }
   wxFileName fn(file);
@@ -202,6 +204,8 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   }
   if (candidates.empty()) return;
 
+  // What the step could not do is told where the document's IO reports.
+  tiReporter& reporter = tReporterOf(io);
   int action = tStringToInt(str(L"OnSuccessfulImport", L"0"));
   std::wstring failed = str(L"MoveFailedFilesToFolder", L"");
   bool oldNoUI = tApp()->GetNoUserInteraction();
@@ -220,18 +224,18 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
       // failed folder when there is one, and not merged again as it is.
       // What the merge added stays in the document, unsaved.
       kwLog(L"FAILED(%d)", result);
-      const bool moved = MoveInto(c.file, failed, c.watched);
+      const bool moved = MoveInto(c.file, failed, c.watched, reporter);
       if (!moved) g_FailedFiles[c.file] = StateOf(c.file);
-      tMessagesReporter().Message(teReportSeverity::Warning,
-                                  L"The watched folder's file " + c.file +
-                                      L" was not imported whole (see the load report); it was " +
-                                      (moved ? L"moved to the failed files' folder." : L"left where it is."));
+      reporter.Message(teReportSeverity::Warning,
+                       L"The watched folder's file " + c.file +
+                           L" was not imported whole (see the load report); it was " +
+                           (moved ? L"moved to the failed files' folder." : L"left where it is."));
       continue;
     }
     g_FailedFiles.erase(c.file);
     kwLog(L"SUCCESS(%d,%ls)", action, failed.c_str());
     if (action == 0)
-      MoveInto(c.file, done, c.watched);
+      MoveInto(c.file, done, c.watched, reporter);
     else if (action == 1)
       wxRemoveFile(c.file);
     ++successes;

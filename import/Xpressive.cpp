@@ -210,7 +210,7 @@ void tcXpressiveSteps::Message(const std::wstring& text) const {
   if (m_Message)
     m_Message(text);
   else
-    tMessagesReporter().Message(teReportSeverity::Plain, text);
+    kwLog(L"%ls", tReportLogLine(teReportSeverity::Plain, text).c_str());
 }
 
 bool tcXpressiveSteps::Load(tcDocument* doc) {

@@ -99,8 +99,8 @@ class tcImportWindows : public tiImportWindows {
   const char* ImplementationName() const override { return "window"; }
   bool ShowsDialogs() const override { return true; }
   bool CSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings,
-                       std::wstring& separator, std::wstring& qualifier) override {
-    return tShowCSVImportDialog(doc, path, settings, separator, qualifier);
+                       std::wstring& separator, std::wstring& qualifier, tiReporter& reporter) override {
+    return tShowCSVImportDialog(doc, path, settings, separator, qualifier, reporter);
   }
   bool PropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
                         const std::wstring& note) override {

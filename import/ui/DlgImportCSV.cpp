@@ -283,9 +283,9 @@ void CDlgImportCSV::BindControls() {
 
 CDlgImportCSV::~CDlgImportCSV() { m_Timer.Stop(); }
 
-void CDlgImportCSV::OnOK() {
+void CDlgImportCSV::OnOK(tiReporter& reporter) {
   tcConfig* cfg = tApp()->Settings();
-  tSaveCSVDefaults(tCSVDefaultsWritePath(), m_Settings.aColumns, tMessagesReporter());
+  tSaveCSVDefaults(tCSVDefaultsWritePath(), m_Settings.aColumns, reporter);
   if (cfg) {
     cfg->Write(kFirstRowIsHeaderKey, m_Settings.bFirstRowIsHeader);
     cfg->Write(kEncodingKey, (long)m_Settings.nEncoding);
@@ -401,10 +401,10 @@ void CDlgImportCSV::OnTimer(wxTimerEvent&) { Raise(); }
 // ---------------------------------------------------------------------------
 
 bool tShowCSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings, std::wstring& sep,
-                          std::wstring& qual) {
+                          std::wstring& qual, tiReporter& reporter) {
   CDlgImportCSV dlg(nullptr, doc, path);
   if (dlg.ShowModal() != wxID_OK) return false;
-  dlg.OnOK();
+  dlg.OnOK(reporter);
   settings = dlg.m_Settings;
   sep = dlg.m_sSeparator;
   qual = dlg.m_sQualifier;

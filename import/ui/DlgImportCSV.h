@@ -21,6 +21,7 @@ class wxSizer;
 class wxTextCtrl;
 class wxWindow;
 class tcDocument;
+class tiReporter;
 
 class CDlgImportCSV : public wxDialog {
  public:
@@ -28,8 +29,9 @@ class CDlgImportCSV : public wxDialog {
   CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstring& path = std::wstring());
   ~CDlgImportCSV() override;
 
-  // Writes the defaults file (called by the run after OK).
-  void OnOK();
+  // Writes the defaults file (called by the run after OK); what the write
+  // tells (another name of the file left as it was) goes to the reporter.
+  void OnOK(tiReporter& reporter);
 
   tsCSVImportSettings m_Settings;
   std::wstring m_sSeparator = L",";
@@ -98,6 +100,7 @@ class CDlgImportCSV : public wxDialog {
 
 // The dialog, modal, on the document and the file to import; on OK it has
 // written its column defaults and filled the three outputs. False for any
-// other answer.
+// other answer. What writing the defaults tells goes to the reporter (the
+// import's).
 bool tShowCSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings,
-                          std::wstring& separator, std::wstring& qualifier);
+                          std::wstring& separator, std::wstring& qualifier, tiReporter& reporter);

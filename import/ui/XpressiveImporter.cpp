@@ -22,10 +22,6 @@
 
 namespace {
 const long kStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER;
-
-// Through the windows' reporter: a message box, or a log line when nobody
-// can be asked.
-void ShowMessage(const std::wstring& text) { tMessagesReporter().Message(teReportSeverity::Plain, text); }
 }  // namespace
 
 tcSTCDialog::tcSTCDialog(const wxString& title, const wxPoint& pos, const wxSize& size)
@@ -63,7 +59,7 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
                wxPoint(0, 0), wxSize(300, 240), kStyle),
       m_OpenDocument(std::move(openDocument)) {
   kwLog(L"tcXpressiveImporter::tcXpressiveImporter");
-  m_Steps.m_Message = ShowMessage;
+  m_Steps.m_Message = [this](const std::wstring& text) { Tell(text); };
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
   typedef void (tcXpressiveImporter::*Handler)(wxCommandEvent&);
   auto row = [&](const wchar_t* logName, std::initializer_list<std::pair<const char*, Handler>> buttons) {
@@ -128,6 +124,10 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   kwLog(L"Init:Done");
 }
 
+void tcXpressiveImporter::Tell(const std::wstring& text) const {
+  tReporterOf(tDocumentIO(Document())).Message(teReportSeverity::Plain, text);
+}
+
 tcXpressiveImporter::~tcXpressiveImporter() {
   kwLog(L"tcXpressiveImporter::~tcXpressiveImporter");
   for (wxDialog* d : std::initializer_list<wxDialog*>{m_pRegexTester, m_pParseDlg, m_pSegmentDlg, m_pPostProcessLuaDlg,
@@ -150,7 +150,7 @@ void tcXpressiveImporter::OnLoad(wxCommandEvent&) {
 void tcXpressiveImporter::OnSave(wxCommandEvent&) {
   tcDocument* doc = Document();
   if (!doc) {
-    ShowMessage(L"No active document");
+    Tell(L"No active document");
     return;
   }
   m_Steps.m_sPreProcessRules = m_pPreProcessDlg->GetText();
@@ -216,7 +216,7 @@ void tcXpressiveImporter::SelectWorkingSection() {
 
 void tcXpressiveImporter::OnDoParse(wxCommandEvent&) {
   tcDocument* doc = Document();
-  if (!doc) return ShowMessage(L"Error no file open");
+  if (!doc) return Tell(L"Error no file open");
   SelectWorkingSection();
   m_Steps.m_sParseRules = m_pParseDlg->GetText();
   tcLanguage* s = doc->GetSection(m_Steps.m_nSection);
@@ -225,7 +225,7 @@ void tcXpressiveImporter::OnDoParse(wxCommandEvent&) {
 
 void tcXpressiveImporter::OnDoParseCurrentEntry(wxCommandEvent&) {
   tcDocument* doc = Document();
-  if (!doc) return ShowMessage(L"Error no file open");
+  if (!doc) return Tell(L"Error no file open");
   SelectWorkingSection();
   tcSection* slot = tApp()->GetSelectedSectionSlot();
   tcNode* entry = slot ? slot->pSelectedEntry : nullptr;
@@ -244,7 +244,7 @@ void tcXpressiveImporter::OnDoPostprocessLua(wxCommandEvent&) {
   m_Steps.PostprocessLua(doc, io ? io->GetDatasource() : std::wstring());
 }
 
-void tcXpressiveImporter::OnDoMark(wxCommandEvent&) { ShowMessage(L"implementme"); }
+void tcXpressiveImporter::OnDoMark(wxCommandEvent&) { Tell(L"implementme"); }
 
 tcXpressiveImporter* tFindXpressiveImporter() {
   for (wxWindow* w : wxTopLevelWindows)

@@ -76,6 +76,9 @@ class tcXpressiveImporter : public wxDialog {
 
  private:
   tcDocument* Document() const { return m_OpenDocument ? m_OpenDocument() : nullptr; }
+  // Tells the user through the reporter of the document it works on (its
+  // IO's; without a document, the windows').
+  void Tell(const std::wstring& text) const;
   tOpenDocumentSource m_OpenDocument;
   void ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxPoint& pos);
   void SelectWorkingSection();

@@ -16,7 +16,8 @@ class tcRecordingImportWindows : public tiImportWindows {
   const char* ImplementationName() const override { return "test"; }
   bool ShowsDialogs() const override { return true; }
   bool CSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings,
-                       std::wstring& separator, std::wstring& qualifier) override {
+                       std::wstring& separator, std::wstring& qualifier, tiReporter& reporter) override {
+    csvReporter = &reporter;
     return csv && csv(doc, path, settings, separator, qualifier);
   }
   bool PropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
@@ -29,6 +30,8 @@ class tcRecordingImportWindows : public tiImportWindows {
   std::function<bool(tcDocument*, const std::wstring&, tsCSVImportSettings&, std::wstring&, std::wstring&)> csv;
   std::function<void(tcProperties*, const std::wstring&, const std::wstring&, const std::wstring&)> properties;
   bool propertiesAnswer = true;
+  // The reporter the last CSV dialog was handed.
+  tiReporter* csvReporter = nullptr;
 };
 
 class tcImportDialogsDouble {

@@ -694,13 +694,18 @@ TEST(CSVImportNewDocumentTest, LoadingAFileMakesADictionaryThroughTheDialog) {
   EXPECT_EQ(0, io.LoadDictionary(n)) << "without a dialog nothing is imported";
   EXPECT_EQ(0, doc.GetSection(0)->GetNumEntries());
   tcDocument doc2;
+  tcTestReporter importer;
   {
     tcImportDialogsDouble dialogs;
     dialogs.windows->csv = DialogWithHeadwords;
     io.DetachDoc();
     io.AttachDoc(&doc2);
+    io.SetReporter(&importer);
     EXPECT_EQ(0, io.LoadDictionary(n));
+    // The dialog tells what writing its defaults tells the import's reporter.
+    EXPECT_EQ(dialogs.windows->csvReporter, &importer);
   }
+  io.SetReporter(nullptr);
   io.DetachDoc();
   ASSERT_EQ(1, doc2.GetNumSections());
   ASSERT_EQ(2, doc2.GetSection(0)->GetNumEntries());

@@ -17,6 +17,7 @@
 #include "fendcore/script/Trust.h"
 #include "import/WatchFolders.h"
 #include "support/SharedStorageDouble.h"
+#include "support/TestReporter.h"
 #include "tests/import/tabular/ImportTestDoc.h"
 
 using namespace importtest;
@@ -140,6 +141,36 @@ TEST_F(WatchFolderTest, FilesNeverLeaveTheWatchedFolder) {
   EXPECT_TRUE(Exists(dir.file("good.xml")));
   EXPECT_TRUE(Exists(dir.file("bad.xml")));
   EXPECT_FALSE(Exists(elsewhere.file("good.xml")));
+}
+
+// What the step could not do is told where the open document's IO reports
+// (the reporter its owner handed in), not to the windows'.
+TEST_F(WatchFolderTest, WhatTheStepCouldNotDoIsToldToTheDocumentsIOReporter) {
+  testsupport::TempDir elsewhere;
+  Props()->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", elsewhere.wpath());
+  Props()->SetString(L"WatchFolders", L"MoveFailedFilesToFolder", L"../escape");
+  Touch("good.xml");
+  Touch("bad.xml");
+  tcTestReporter told;
+  io.SetReporter(&told);
+  Tick(5000);
+  io.SetReporter(nullptr);
+  const std::vector<std::wstring> warnings = told.Texts(teReportSeverity::Warning);
+  const struct {
+    const char* what;
+    std::wstring text;
+  } cases[] = {
+      {"the done folder is outside", L"good.xml was not moved to " + elsewhere.wpath() + L": that folder is outside"},
+      {"the failed folder is outside", L"bad.xml was not moved to ../escape: that folder is outside"},
+      {"read in part", L"bad.xml was not imported whole (see the load report); it was left where it is."},
+  };
+  EXPECT_EQ(warnings.size(), 3u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int found = 0;
+    for (const std::wstring& w : warnings) found += w.find(c.text) != std::wstring::npos;
+    EXPECT_EQ(found, 1) << tToUTF8(c.text);
+  }
 }
 
 TEST_F(WatchFolderTest, PatternsMatchingTwiceImportOnceAndTheClockKeepsItsRemainder) {

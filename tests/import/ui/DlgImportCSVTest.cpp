@@ -21,6 +21,7 @@
 #include "fendcore/model/Document.h"
 #include "import/CSVColumns.h"
 #include "import/ui/DlgImportCSV.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
@@ -95,7 +96,9 @@ TEST_F(DlgImportCSVTest, DefaultsSurviveToTheNextDialogWithoutFlags) {
     dlg.AppendColumn(L"Lemma::LemmaSign");
     dlg.AppendColumn(L"Lemma::POS");
     dlg.SetColumnFlag(1, 1);
-    dlg.OnOK();
+    tcTestReporter reporter;
+    dlg.OnOK(reporter);
+    EXPECT_TRUE(reporter.Reports().empty());
   }
   std::wstring path = tCSVDefaultsWritePath();
   std::string file = testsupport::ReadFile(std::string(path.begin(), path.end()));

@@ -265,12 +265,12 @@ std::wstring tDefaultODBCDatasource() {
   return L"Driver=SQLite3;Database=" + folder + L"Nomyra.sqlite";
 }
 
-bool tSelectDatasource_ODBC(const tcDocument*, wchar_t* buffer) {
+bool tSelectDatasource_ODBC(const tcDocument* doc, wchar_t* buffer) {
   tcDebugInfo scope("tSelectDatasource_ODBC");
-  return tAskForDatasource(buffer, true);
+  return tAskForDatasource(buffer, true, tReporterOf(tDocumentIO(doc)));
 }
 
-bool tAskForDatasource(wchar_t* buffer, bool recommendCache) {
+bool tAskForDatasource(wchar_t* buffer, bool recommendCache, tiReporter& reporter) {
   tcConfig* cfg = tApp()->Settings();
   std::wstring last = tcODBCConnection::ReadSetting(L"/ODBC", L"LastDatasource");
   std::wstring prefix = L"zv_";
@@ -303,15 +303,15 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache) {
       L"* Data sources are configured in odbc.ini (your own ~/.odbc.ini or the system's /etc/odbc.ini) and drivers "
       L"in /etc/odbcinst.ini; 'odbcinst -q -s' lists the data sources this program can see. A connection string "
       L"(such as Driver=SQLite3;Database=/path/file.sqlite) may stand in place of a data source name.";
-  if (!tMessagesReporter().AskForm(fields, note, dsLabel,
-                                   g_AppFolders.sAppDataPath + L"Images/CrystalProject/48x48/apps/database.png"))
+  if (!reporter.AskForm(fields, note, dsLabel,
+                        g_AppFolders.sAppDataPath + L"Images/CrystalProject/48x48/apps/database.png"))
     return false;
   const std::wstring name = fields[0].value;
   const std::wstring pre = fields[1].value;
   if (pre.empty()) return false;
   if (!tcODBCConnection::IsValidPrefix(pre)) {
-    tMessagesReporter().Message(teReportSeverity::Error,
-                                L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".", L"Error");
+    reporter.Message(teReportSeverity::Error, L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".",
+                     L"Error");
     return false;
   }
   const std::wstring text = name + L"|" + pre;

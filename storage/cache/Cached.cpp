@@ -15,6 +15,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -508,7 +509,7 @@ void tcCached::StampsChanged() { RewriteTimestamps(); }
 
 tcIO* tAllocateCached() { return new (std::nothrow) tcCached; }
 
-bool tSelectDatasource_Cached(const tcDocument*, wchar_t* buffer) {
+bool tSelectDatasource_Cached(const tcDocument* doc, wchar_t* buffer) {
   tcDebugInfo scope("tSelectDatasource_Cached");
-  return tAskForDatasource(buffer, false);
+  return tAskForDatasource(buffer, false, tReporterOf(tDocumentIO(doc)));
 }

@@ -7,12 +7,16 @@
 #include <thread>
 
 #include "fendcore/base/Threads.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestContext.h"
 
 namespace {
@@ -283,6 +287,58 @@ TEST(ODBCNodes, ClearNodeFreesTheChildren) {
   io.Loaded().Clear(entry.get());
   EXPECT_EQ(0, entry->GetNumChildren());
   io.DetachDoc();
+}
+
+// With two documents open, the chooser for one asks through that
+// document's IO reporter (the one its owner handed in): the form and a
+// prefix refused, neither shown by the windows' message service.
+TEST_F(ODBCChooser, AsksThroughTheReporterOfTheDocumentItChoosesFor) {
+  struct tsKept {
+    tcDocument doc;
+    tcIO io;
+    std::unique_ptr<tcCheckoutController> controller;
+    tcTestReporter reporter;
+  } kept[2];
+  for (tsKept& k : kept) {
+    k.doc.CreateEmptyPlovDTD();
+    ASSERT_TRUE(k.doc.CreateDoc(L"Doc"));
+    k.io.AttachDoc(&k.doc);
+    k.controller = std::make_unique<tcCheckoutController>(&k.doc);
+    k.controller->SetIO(&k.io);
+    k.io.SetReporter(&k.reporter);
+  }
+  const struct {
+    const char* what;
+    int doc;
+    std::vector<std::wstring> form;
+    bool chosen;
+    std::wstring buffer;
+  } cases[] = {
+      {"the first document's form", 0, {L"First", L"a_"}, true, L"First|a_"},
+      {"the second document's form", 1, {L"Second", L"b_"}, true, L"Second|b_"},
+      {"a prefix refused", 1, {L"Second", L"no spaces"}, false, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsKept& asked = kept[c.doc];
+    tsKept& other = kept[1 - c.doc];
+    asked.reporter.form = c.form;
+    const size_t askedBefore = asked.reporter.answered.size(), otherBefore = other.reporter.answered.size();
+    const size_t errorsBefore = asked.reporter.Texts(teReportSeverity::Error).size();
+    buffer[0] = 0;
+    EXPECT_EQ(tSelectDatasource_ODBC(&asked.doc, buffer), c.chosen);
+    EXPECT_EQ(std::wstring(buffer), c.buffer);
+    EXPECT_EQ(asked.reporter.answered.size(), askedBefore + 1);
+    EXPECT_EQ(other.reporter.answered.size(), otherBefore);
+    EXPECT_EQ(asked.reporter.Texts(teReportSeverity::Error).size(), errorsBefore + (c.chosen ? 0 : 1));
+    EXPECT_TRUE(shown.empty()) << "the windows' form was shown";
+    EXPECT_TRUE(services.messages->shown.empty());
+  }
+  for (tsKept& k : kept) {
+    k.io.SetReporter(nullptr);
+    k.controller.reset();
+    k.io.DetachDoc();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "common/Reporters.h"
 #include "fendcore/base/AppFolders.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 
@@ -9,7 +10,7 @@ tiToolHost::~tiToolHost() = default;
 
 std::wstring tiToolHost::DocumentsFolder() { return tGetUserDocumentsFolder(); }
 
-tiReporter& tiToolHost::Reporter() { return tMessagesReporter(); }
+tiReporter& tiToolHost::Reporter() { return tReporterOf(tDocumentIO(SelectedWindow().doc)); }
 
 namespace {
 

@@ -93,9 +93,11 @@ class tiToolHost {
   virtual void CloseCurrentDocument() = 0;
   // Lets pending events and idle handlers run for about ms milliseconds.
   virtual void ProcessPendingEvents(int ms) = 0;
-  // The reporter of the tools' messages, questions and progress: the
-  // windows' one (common/Reporters.h) unless a host says otherwise; the
-  // stand-in's reports to the log and answers unattended.
+  // The reporter of the tools' messages, questions and progress: unless a
+  // host says otherwise, the one of the selected window's document (its
+  // IO's, as its owner handed it in; without one, the windows',
+  // common/Reporters.h tReporterOf); the stand-in's reports to the log and
+  // answers unattended.
   virtual tiReporter& Reporter();
 };
 

@@ -5,6 +5,7 @@
 
 #include "ToolsFixture.h"
 #include "fendcore/base/Files.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "tools/CacheReset.h"
 #include "tools/ConvertAttribute.h"
@@ -143,6 +144,47 @@ TEST_F(TextToolsTest, CacheResetRemovesOnlyCacheFolders) {
   Tools_ResetCaches(&doc);
   EXPECT_EQ(services->messages->Texts().back(), L"Please save your changes and close the document before proceeding.");
   EXPECT_TRUE(services->messages->asked.empty());
+}
+
+// With two documents open, the tools tell and ask through the reporter of
+// the document of the window they act on (its IO's), not the other one's
+// nor the windows'.
+TEST_F(TextToolsTest, ToolsReportToTheReporterOfTheSelectedWindowsDocument) {
+  tcDocument other;
+  other.CreateDefaultPlovDTD();
+  ASSERT_TRUE(other.CreateDoc(L"Other"));
+  tcIO otherIO;
+  otherIO.AttachDoc(&other);
+  auto otherController = std::make_unique<tcCheckoutController>(&other);
+  otherController->SetIO(&otherIO);
+  tcTestReporter toldHere, toldThere;
+  io.SetReporter(&toldHere);
+  otherIO.SetReporter(&toldThere);
+  const struct {
+    const char* what;
+    tcDocument* shown;
+    tcTestReporter* told;
+    tcTestReporter* notTold;
+  } cases[] = {
+      {"this document's window", &doc, &toldHere, &toldThere},
+      {"the other document's window", &other, &toldThere, &toldHere},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.window.doc = c.shown;
+    const size_t before = c.told->Reports().size(), notBefore = c.notTold->Reports().size();
+    EXPECT_EQ(&tToolReporter(), c.told);
+    tToolMessage(teReportSeverity::Warning, L"told");
+    EXPECT_EQ(c.told->Texts(teReportSeverity::Warning).back(), L"told");
+    EXPECT_EQ(c.told->Reports().size(), before + 1);
+    EXPECT_EQ(c.notTold->Reports().size(), notBefore);
+  }
+  EXPECT_TRUE(services->messages->shown.empty());
+  host.window.doc = nullptr;
+  io.SetReporter(nullptr);
+  otherIO.SetReporter(nullptr);
+  otherController.reset();
+  otherIO.DetachDoc();
 }
 
 }  // namespace

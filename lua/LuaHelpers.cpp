@@ -307,9 +307,24 @@ tcLanguage* tlInsertLanguage(tcDictionary* root, const std::wstring& name, int o
   return s;
 }
 
+namespace {
+// The windows of a document the program keeps open (its IO's check-out
+// controller) hold its sections and entries: its tree goes only by the
+// deletions they are told of, not all at once.
+void RequireTreeNotShown(lua_State* L, const char* function, const tcDocument* doc) {
+  if (doc && tFindCheckoutController(doc))
+    tlError(L,
+            lua_pushfstring(L, "'%s' refused: a document open in the program keeps its tree (delete its entries instead)",
+                            function),
+            nullptr);
+}
+}  // namespace
+
 void tlDestroyRoot(lua_State* L, tcDictionary* root) {
   // Its sections go with their entries, as a deletion of them.
   tlRequireDeleteRight(L, root);
+  if (const tcDocument* doc = root->GetDoc(); doc && doc->GetDocumentRoot() == root)
+    RequireTreeNotShown(L, "Destroy", doc);
   root->DeleteAllChildren();
   tlTreeChanged();
 }
@@ -389,6 +404,7 @@ void tlSetDictionary(lua_State* L, const char* function, tcDocument* doc, tcNode
             nullptr);
   // The old tree goes with its entries.
   tlRequireDeleteRight(L, doc->GetDocumentRoot());
+  RequireTreeNotShown(L, function, doc);
   doc->SetDictionary(root);
   tlTreeChanged();
   tlSetOwned(L, lo, false);
@@ -400,6 +416,7 @@ void tlIOSetDictionary(lua_State* L, tcIO* io, tcDictionary* root, int lo) {
 
 void tlDestroyDocument(lua_State* L, tcDocument* doc, bool deleteDoc) {
   tlRequireDeleteRight(L, doc->GetDocumentRoot());
+  RequireTreeNotShown(L, deleteDoc ? "DeleteDoc" : "Destroy", doc);
   if (deleteDoc)
     doc->DeleteDoc();
   else

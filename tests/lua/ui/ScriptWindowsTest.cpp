@@ -4,6 +4,7 @@
 // the window shows.
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 
@@ -144,6 +145,29 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
 
 // A script walks the list with the steps, each answering whether it moved;
 // a step past either end answers false and tells the user nothing.
+// The windows of an open document hold its sections and entries: a script
+// that would free its whole tree at once (the root's or the document's
+// Destroy, a new root in its place) is refused with the reason, and the
+// entry list still shows and steps through the twelve entries.
+TEST_F(ScriptWindows, AnOpenDocumentKeepsItsTreeWhileItsWindowsShowIt) {
+  ASSERT_EQ(L"12", Run(L"tFrameWindow():OpenDocument('" + sample +
+                       L"', true) w = tFrameWindow():GetSelectedSectionWindow() return w:GetNumLemmaListEntries()"));
+  for (const wchar_t* script :
+       {L"g_pDoc:GetDictionary():Destroy()", L"g_pDoc:Destroy()", L"g_pDoc:DeleteDoc()",
+        L"g_pDoc:SetDictionary(tcDictionary())", L"tApp():GetCurrentIO():SetDictionary(tcDictionary())"}) {
+    SCOPED_TRACE(tToUTF8(script));
+    const std::wstring r = Outcome(script);
+    EXPECT_NE(std::wstring::npos,
+              r.find(L"refused: a document open in the program keeps its tree (delete its entries instead)"))
+        << tToUTF8(r);
+    for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
+    EXPECT_EQ(L"12", Run(L"return w:GetNumLemmaListEntries()"));
+  }
+  EXPECT_EQ(L"true", Run(L"local e = w:GetLemmaListEntry(11) w:SetSelectedEntry(e:GetID())"
+                         L" return tostring(w:GetSelectedEntry() == e)"));
+  EXPECT_EQ(L"true", Run(L"return tostring(tFrameWindow():TryCloseCurrentDocument())"));
+}
+
 TEST_F(ScriptWindows, StepsPastTheListsEndsAnswerFalseQuietly) {
   ASSERT_EQ(L"12", Run(L"tFrameWindow():OpenDocument('" + sample +
                        L"', true) w = tFrameWindow():GetSelectedSectionWindow() return w:GetNumLemmaListEntries()"));

@@ -238,10 +238,13 @@ void tcODBCConnection::SetUp(const tsDbConnectInfo& info) {
   // nearly every entry is wanted.
   tsDbConnectInfo workerInfo = info;
   workerInfo.streamRows = true;
+  workerInfo.beside = true;
   // Made several at a time: each mostly waits for the server (a new
   // session and its settings), one after the other they took most of the
-  // log-on. The main connection was made first, so every driver's library
-  // is set up before threads use it.
+  // log-on (through psqlODBC too: named their client encoding, they leave
+  // the process's locale alone). The main connection was made first, so
+  // every driver's library is set up, and the locale read, before threads
+  // use it.
   std::vector<std::unique_ptr<tcDb>> made(static_cast<size_t>(std::max(0, m_nThreads)));
   {
     std::atomic<size_t> next{0};

@@ -221,6 +221,11 @@ struct tsDbConnectInfo {
   // SQLite connection string): for connections that only read, whole
   // tables at a time; such a connection commits each statement itself.
   bool streamRows = false;
+  // Made at the same time as other connections of the process (the worker
+  // connections): through psqlODBC's Unicode library the client encoding
+  // is named to the driver, which then leaves the process's locale alone,
+  // so such connects need not wait for each other.
+  bool beside = false;
 };
 
 

@@ -917,19 +917,40 @@ namespace {
 
 // psqlODBC sets the process's character type locale at every connect
 // (setlocale(LC_CTYPE, "") to read the environment's encoding, never set
-// back): connects through it are made one at a time, so that no two of
-// them change the locale at once.
+// back) unless its ConnSettings name a client encoding: such connects are
+// made one at a time, so that no two of them change the locale at once.
 std::mutex g_LocaleSettingConnects;
 
 // Held around a connect through a driver that changes the process's
-// locale; nothing for another driver.
-std::unique_lock<std::mutex> ConnectingThrough(tDriverKind kind) {
-  return kind == tDriverKind::postgres ? std::unique_lock<std::mutex>(g_LocaleSettingConnects)
-                                       : std::unique_lock<std::mutex>();
+// locale; nothing for another driver, nor for a psqlODBC connection whose
+// client encoding is named (encodingNamed).
+std::unique_lock<std::mutex> ConnectingThrough(tDriverKind kind, bool encodingNamed = false) {
+  return kind == tDriverKind::postgres && !encodingNamed ? std::unique_lock<std::mutex>(g_LocaleSettingConnects)
+                                                         : std::unique_lock<std::mutex>();
 }
 
-SQLRETURN DriverConnect(SQLHDBC dbc, const std::wstring& cs, tDriverKind kind) {
-  const std::unique_lock<std::mutex> alone = ConnectingThrough(kind);
+// What a connection made beside others adds for psqlODBC's Unicode library
+// (whose texts go as UTF-16 and come from the server in UTF-8 whatever the
+// locale says): its client encoding named in ConnSettings, so that the
+// driver does not read it from the process's locale. Nothing where the
+// connection string or the data source has ConnSettings of its own (they
+// stay, and the connect waits its turn), for the ANSI library, or for a
+// connection made alone. named: whether it was added.
+std::wstring ClientEncodingNamed(SQLHENV env, tDriverKind kind, const tsDbConnectInfo& info,
+                                 const std::wstring& driver, const std::wstring& dsn,
+                                 const std::function<bool(const std::wstring&, const std::wstring&)>& given,
+                                 bool& named) {
+  named = false;
+  if (!info.beside || kind != tDriverKind::postgres || given(L"ConnSettings", L"A6")) return std::wstring();
+  const std::wstring library = driver.empty() ? DataSourceDriver(env, dsn) : driver;
+  if (tMakeLower(library + L";" + DriverAttributes(env, library)).find(L"psqlodbcw") == std::wstring::npos)
+    return std::wstring();
+  named = true;
+  return L";ConnSettings={set client_encoding to 'UTF8'}";
+}
+
+SQLRETURN DriverConnect(SQLHDBC dbc, const std::wstring& cs, tDriverKind kind, bool encodingNamed) {
+  const std::unique_lock<std::mutex> alone = ConnectingThrough(kind, encodingNamed);
   tSqlWString s = ToSql(cs);
   SQLWCHAR out[1024];
   SQLSMALLINT outLen = 0;
@@ -945,7 +966,8 @@ SQLRETURN DriverConnect(SQLHDBC dbc, const std::wstring& cs, tDriverKind kind) {
 // SQLite driver's wait and step mode, the user and password, the answer
 // limits, no local files); streams: the connection streams its rows; kind:
 // the driver it goes through.
-std::wstring CompletedConnectionString(SQLHENV env, const tsDbConnectInfo& info, bool& streams, tDriverKind& kind) {
+std::wstring CompletedConnectionString(SQLHENV env, const tsDbConnectInfo& info, bool& streams, tDriverKind& kind,
+                                      bool& encodingNamed) {
   std::wstring cs = info.datasource;
   // The SQLite driver waits 100 s for another writer unless told: a second
   // saver is to fail "busy" after a few seconds.
@@ -974,24 +996,30 @@ std::wstring CompletedConnectionString(SQLHENV env, const tsDbConnectInfo& info,
   if (!info.user.empty()) cs += L";UID=" + tConnectionValue(info.user);
   if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
   const std::wstring dsn = tConnectionStringValue(cs, L"DSN");
-  kind = DriverKind(env, tConnectionStringValue(cs, L"Driver"), dsn);
-  cs += AnswerLimits(kind, [&](const std::wstring& key, const std::wstring& shortKey) {
+  const std::wstring driver = tConnectionStringValue(cs, L"Driver");
+  kind = DriverKind(env, driver, dsn);
+  const auto given = [&](const std::wstring& key, const std::wstring& shortKey) {
     return !tConnectionStringValue(cs, key, shortKey).empty() || DataSourceSets(dsn, key, shortKey);
-  });
+  };
+  cs += AnswerLimits(kind, given);
+  cs += ClientEncodingNamed(env, kind, info, driver, dsn, given, encodingNamed);
   if (kind == tDriverKind::mariadb) cs += kNoLocalFiles;
   return cs;
 }
 
 // A data source of MariaDB Connector/ODBC or psqlODBC as a connection
 // string with the settings above.
-std::wstring DataSourceConnectionString(tDriverKind kind, const tsDbConnectInfo& info) {
+std::wstring DataSourceConnectionString(SQLHENV env, tDriverKind kind, const tsDbConnectInfo& info,
+                                       bool& encodingNamed) {
   std::wstring cs = L"DSN=" + tConnectionValue(info.datasource);
   if (!info.user.empty())
     cs += L";UID=" + (kind == tDriverKind::postgres ? info.user : tQuoteConnectionValue(info.user));
   if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
-  cs += AnswerLimits(kind, [&](const std::wstring& key, const std::wstring& shortKey) {
+  const auto given = [&](const std::wstring& key, const std::wstring& shortKey) {
     return DataSourceSets(info.datasource, key, shortKey);
-  });
+  };
+  cs += AnswerLimits(kind, given);
+  cs += ClientEncodingNamed(env, kind, info, std::wstring(), info.datasource, given, encodingNamed);
   if (kind == tDriverKind::mariadb) cs += kNoLocalFiles;
   return cs;
 }
@@ -999,8 +1027,9 @@ std::wstring DataSourceConnectionString(tDriverKind kind, const tsDbConnectInfo&
 SQLRETURN ConnectTo(SQLHENV env, SQLHDBC dbc, const tsDbConnectInfo& info, bool& streams) {
   if (tIsConnectionString(info.datasource)) {
     tDriverKind kind = tDriverKind::other;
-    std::wstring cs = CompletedConnectionString(env, info, streams, kind);
-    const SQLRETURN rc = DriverConnect(dbc, cs, kind);
+    bool encodingNamed = false;
+    std::wstring cs = CompletedConnectionString(env, info, streams, kind, encodingNamed);
+    const SQLRETURN rc = DriverConnect(dbc, cs, kind, encodingNamed);
     std::fill(cs.begin(), cs.end(), L' ');
     return rc;
   }
@@ -1011,8 +1040,9 @@ SQLRETURN ConnectTo(SQLHENV env, SQLHDBC dbc, const tsDbConnectInfo& info, bool&
   if (kind == tDriverKind::mariadb ||
       (kind == tDriverKind::postgres && tConnectionValue(info.datasource) == info.datasource &&
        tConnectionValue(info.user) == info.user)) {
-    std::wstring cs = DataSourceConnectionString(kind, info);
-    const SQLRETURN rc = DriverConnect(dbc, cs, kind);
+    bool encodingNamed = false;
+    std::wstring cs = DataSourceConnectionString(env, kind, info, encodingNamed);
+    const SQLRETURN rc = DriverConnect(dbc, cs, kind, encodingNamed);
     std::fill(cs.begin(), cs.end(), L' ');
     return rc;
   }

@@ -6,6 +6,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -253,6 +255,55 @@ TEST_F(PostgreSQLDatabase, EveryWorkerConnectionIsASessionOfItsOwn) {
   }
   EXPECT_EQ(12u, sessions.size()) << "the main connection and eleven workers, each a session of its own";
   io.DetachDoc();
+}
+
+// A connection made beside others (a worker) through psqlODBC, by data
+// source and by connection string, names its client encoding: it leaves
+// the process's character type locale as it was, where a connect made
+// alone sets it to the environment's (so the workers connect at the same
+// time without changing the locale beside each other), and its texts
+// still come whole from the server in UTF-8.
+TEST_F(PostgreSQLDatabase, AWorkerConnectionLeavesTheProcesssLocaleAlone) {
+  // The locale and the environment's LC_ALL as they were, back at the end.
+  struct tsRestored {
+    std::string locale = std::setlocale(LC_CTYPE, nullptr);
+    const char* was = std::getenv("LC_ALL");
+    std::string all = was ? was : "";
+    ~tsRestored() {
+      if (was)
+        setenv("LC_ALL", all.c_str(), 1);
+      else
+        unsetenv("LC_ALL");
+      std::setlocale(LC_CTYPE, locale.c_str());
+    }
+  } restored;
+  ASSERT_EQ(0, setenv("LC_ALL", "C.UTF-8", 1));
+  for (const std::wstring& source : {std::wstring(L"NomyraTest"), server->ConnectionString()}) {
+    SCOPED_TRACE(wxString(source));
+    for (const bool beside : {true, false}) {
+      SCOPED_TRACE(beside ? "beside others" : "alone");
+      ASSERT_NE(nullptr, std::setlocale(LC_CTYPE, "C"));
+      tsDbConnectInfo info;
+      info.datasource = source;
+      info.streamRows = beside;
+      info.beside = beside;
+      std::wstring error;
+      auto db = tOpenOdbcConnection(info, error);
+      const std::string after = std::setlocale(LC_CTYPE, nullptr);
+      ASSERT_TRUE(db) << wxString(error);
+      EXPECT_EQ(beside ? "C" : "C.UTF-8", after) << "the driver read the locale only when made alone";
+      tsDbValue v;
+      ASSERT_TRUE(db->ExecSql(L"SELECT current_setting('client_encoding'), '\u00c4\u20ac\U0001F600'") &&
+                  db->GetNext());
+      ASSERT_TRUE(db->GetData(0, DBCOL_TEXT, v));
+      EXPECT_EQ(L"UTF8", v.text);
+      ASSERT_TRUE(db->GetData(1, DBCOL_TEXT, v));
+      EXPECT_EQ(L"\u00c4\u20ac\U0001F600", v.text);
+      while (db->GetNext()) {
+      }
+      db->RollbackTrans();
+    }
+  }
 }
 
 // A server that refuses the connection (it is stopped) is told with the

@@ -33,13 +33,6 @@ tiLaunchWindows& Launch() { return tService<tiLaunchWindows>(); }
 
 const wchar_t* const kNoDocument = L"No document open; please first open or create a new document to add entries to";
 
-// A command that did nothing it was asked: the user is told, the log keeps
-// the line.
-void TellNotDone(const wchar_t* text) {
-  kwLogVisibleWarning(L"%ls", text);
-  tMessageBox(text);
-}
-
 
 bool Confirmed(const std::wstring& text) {
   if (tApp() && tApp()->GetNoUserInteraction()) return true;
@@ -58,7 +51,7 @@ bool CorpusToolPath(std::wstring& path) {
 
 bool StartCorpusTool(const std::wstring& path, const std::vector<std::wstring>& args) {
   if (Launch().StartProgram(path, args)) return true;
-  TellNotDone(
+  tTellWarning(
       L"Sorry, was unable to launch Sarvio. Please open Sarvio via the Start Menu shortcut or Dock shortcut "
       L"instead.");
   return false;
@@ -77,7 +70,7 @@ bool tLaunch_Sarvio() {
 bool tLaunch_SarvioLinked() {
   tcLog::Log(L"tLaunch_SarvioLinked");
   if (!Launch().StartLinkedServer()) {
-    TellNotDone(L"Failed to start the Sarvio linked-mode interface server");
+    tTellWarning(L"Failed to start the Sarvio linked-mode interface server");
     return false;
   }
   std::wstring path;
@@ -100,7 +93,7 @@ std::wstring tAutoAddSelectedPrompt(const tsParams& paths) {
 void tMultiDocAutoAddAll(tcDocument* into, const tsCommandArguments& a) {
   kwLog(L"multidoc:auto_add_all_from_all_documents");
   if (!into) {
-    TellNotDone(kNoDocument);
+    tTellWarning(kNoDocument);
     return a.Refuse("multidoc.auto_add_all", L"no document to add to");
   }
   tiLaunchWindows& h = Launch();
@@ -113,7 +106,7 @@ void tMultiDocAutoAddAll(tcDocument* into, const tsCommandArguments& a) {
 void tMultiDocAutoAddSelected(tcDocument* into, const tsCommandArguments& a) {
   kwLog(L"multidoc:auto_add_all_from_selected_documents");
   if (!into) {
-    TellNotDone(kNoDocument);
+    tTellWarning(kNoDocument);
     return a.Refuse("multidoc.auto_add_selected", L"no document to add to");
   }
   if (!Confirmed(tAutoAddSelectedPrompt(a.Texts()))) return a.Refuse("multidoc.auto_add_selected", L"not confirmed");

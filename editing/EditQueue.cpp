@@ -28,19 +28,12 @@ const wchar_t* const kOutsideDocWarning =
     L"latest version of this software.";
 const wchar_t* const kDeletedWarning =
     L"Warning: Edit control node deleted from inside edit handler, you may need to reselect the entry or node";
-
-// An edit that was not carried out (or only in part): the user is told, the
-// log keeps the line.
-void TellEditLost(const wchar_t* text) {
-  kwLogVisibleWarning(L"%ls", text);
-  tMessages().Message(text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, nullptr);
-}
 }  // namespace
 
 int tcEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr) {
   tcDocument* inDoc = tGetNodeDoc(node);
   if (!inDoc || inDoc != doc) {
-    TellEditLost(kOutsideDocWarning);
+    tTellWarning(kOutsideDocWarning);
     tSoftAssert(false, "ZVXMLEditor", __LINE__, inDoc ? docExpr : "pInDoc!=NULL", nullptr);
     return 1;
   }
@@ -148,9 +141,7 @@ void tcEditController::DoEdit(const EditEvent& event) {
   const std::wstring field =
       tMarkupChangesLockedField(node, event.m_pDoc, event.m_nFirstChild, tUserTextToMarkup(event.m_sText));
   if (!field.empty()) {
-    const std::wstring told = L"The XML text was not applied: your user account may not edit the field " + field + L".";
-    kwLog(L"%ls", told.c_str());
-    tMessages().Message(told, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, nullptr);
+    tTellWarning(L"The XML text was not applied: your user account may not edit the field " + field + L".");
     return;
   }
   auto step = [this, &event, node] {
@@ -179,14 +170,14 @@ void tcEditController::DoEdit(const EditEvent& event) {
       const int result = ParseEditText(node, event.m_pDoc, text, event.m_nFirstChild, "pInDoc==Edit.m_pDoc");
       if (result == 1) return;
       if (result == 2 || alive.NodeNotInSet(node)) {
-        TellEditLost(kDeletedWarning);
+        tTellWarning(kDeletedWarning);
         return;
       }
     }
     tcDebugContext ctx("TMT-Display");
     Evt_NodeModified.Trigger(node, node);
     if (alive.NodeNotInSet(node)) {
-      TellEditLost(kDeletedWarning);
+      tTellWarning(kDeletedWarning);
       return;
     }
     tcNode* first = node->GetFirstChild();
@@ -195,7 +186,7 @@ void tcEditController::DoEdit(const EditEvent& event) {
     if (event.m_pEntry && alive.NodeInSet(node) && event.m_pEntry->FindDescendant(node))
       tService<tiEditingWindows>().EntryRowChanged(event.m_pEntry);
     if (alive.NodeInSet(node)) tService<tiEditingWindows>().SoftHighlight(node, true);
-    if (alive.NodeNotInSet(node)) TellEditLost(kDeletedWarning);
+    if (alive.NodeNotInSet(node)) tTellWarning(kDeletedWarning);
   };
   tcDebugInfo scope("tcEditController::DoEdit");
   tService<tiEditingWindows>().AroundEdit(node, step);

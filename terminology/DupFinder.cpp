@@ -123,23 +123,12 @@ bool tcDupResults::Pass(const tcNode* entry) const {
 
 bool tcFilterDuplicates::Pass(tcNode* node, std::vector<tsHighlight>*) { return tcDupResults::Get().Pass(node); }
 
-namespace {
-
-// A search for duplicates that could not run: the user is told, the log
-// keeps the line.
-void TellNotFound(const wchar_t* text) {
-  kwLogVisibleWarning(L"%ls", text);
-  tMessageBox(text);
-}
-
-}  // namespace
-
 teDupFindResult tDupFind(tcDocument* doc, const tcAttribute* indexBy, const tsDupFinderSettings& settings,
                          const std::function<int()>& loadAll) {
   tcLog::Log(L"CDupFinderController::DoFind");
   tcDupResults& results = tcDupResults::Get();
   if (!doc || !tIsTermDocument(doc)) {
-    TellNotFound(L"This is seemingly not a terminology document. Require Terminology as DocType, and setting "
+    tTellWarning(L"This is seemingly not a terminology document. Require Terminology as DocType, and setting "
                  L"up of special types via 'Customise DTD'.");
     return tDupNotTermbase;
   }
@@ -149,7 +138,7 @@ teDupFindResult tDupFind(tcDocument* doc, const tcAttribute* indexBy, const tsDu
     if (a == indexBy) searched = a;
   if (!searched && !terms.empty()) searched = terms.front();
   if (!searched || !searched->GetOwnerElement()) {
-    TellNotFound(L"DTD special type for term not found, is this a native Nomyra document? If not, you can set "
+    tTellWarning(L"DTD special type for term not found, is this a native Nomyra document? If not, you can set "
                  L"up the special types via 'Customise DTD'");
     return tDupNoTermType;
   }

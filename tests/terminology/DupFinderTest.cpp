@@ -176,6 +176,7 @@ TEST_F(DupFinderTest, SettingsAndTheSearchedLanguage) {
   const std::wstring told = L"This is seemingly not a terminology document. Require Terminology as DocType, and "
                             L"setting up of special types via 'Customise DTD'.";
   EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{told});
+  EXPECT_TRUE(services.messages->shown[0].style & tMB_ICON_WARNING) << "told in a plain box";
   const std::vector<std::wstring> warned = kwVisibleWarnings(before);
   EXPECT_NE(std::find(warned.begin(), warned.end(), told), warned.end());
 }

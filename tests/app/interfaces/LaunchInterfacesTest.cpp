@@ -197,6 +197,7 @@ TEST_F(LaunchInterfacesTest, MissingCorpusToolExplainsWhereToGetIt) {
   EXPECT_FALSE(tLaunch_SarvioLinked());
   EXPECT_EQ(services->messages->Texts(),
             std::vector<std::wstring>{L"Failed to start the Sarvio linked-mode interface server"});
+  EXPECT_TRUE(services->messages->shown[0].style & tMB_ICON_WARNING) << "told in a plain box";
 }
 
 TEST_F(LaunchInterfacesTest, LinkedLaunchTellsTheToolWhereTheSecretIs) {
@@ -232,6 +233,8 @@ TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
   EXPECT_TRUE(services->messages->asked.empty());
   EXPECT_TRUE(added.empty());
   EXPECT_EQ(services->messages->Texts(), (std::vector<std::wstring>{noDocument, noDocument}));
+  for (const auto& shown : services->messages->shown)
+    EXPECT_TRUE(shown.style & tMB_ICON_WARNING) << "told in a plain box";
   const std::vector<std::wstring> warned = kwVisibleWarnings(before);
   EXPECT_EQ(std::count(warned.begin(), warned.end(), noDocument), 2);
   services->messages->shown.clear();

@@ -155,24 +155,29 @@ bool tcFindReplace::InitSearchContext() {
   ctx.pRegEx = nullptr;
   m_pRegEx.reset();
   ctx.bRegEx = bRegEx;
+  ResetBulkConfig();
+  if (bBulk) m_Bulk = tMakeBulkPairs(sFind, sReplace);
   if (bRegEx) {
     m_pRegEx.reset(CompilePattern(sFind));
     if (!m_pRegEx) {
       ctx.bRegEx = false;
     } else if (!m_pRegEx->IsCompiled()) {
-      // Shown once per search; the search then runs as a literal one.
-      tMessageBox(tStrFormat(L"%ls", m_pRegEx->GetErrorText().c_str()), Tr("MESSAGETITLE_ERROR"),
-                  wxOK | wxICON_ERROR);
+      // Shown once per search; the search then runs as a literal one. The
+      // bulk pairs are patterns each on its own, a bad one named below: the
+      // lines together are no pattern the user wrote, nor a reason to stop
+      // the good pairs.
+      if (m_Bulk.empty()) {
+        tMessageBox(tStrFormat(L"%ls", m_pRegEx->GetErrorText().c_str()), Tr("MESSAGETITLE_ERROR"),
+                    wxOK | wxICON_ERROR);
+        valid = false;
+      }
       m_pRegEx.reset();
       ctx.bRegEx = false;
-      valid = false;
     } else {
       ctx.pRegEx = m_pRegEx.get();
     }
   }
   // Bulk pairs.
-  ResetBulkConfig();
-  if (bBulk) m_Bulk = tMakeBulkPairs(sFind, sReplace);
   if (!m_Bulk.empty() && bRegEx) {
     // A pair whose pattern does not compile replaces nothing: told, all
     // such pairs in one message.

@@ -567,6 +567,17 @@ TEST(FindReplace, AReplaceNotDoneAsAskedIsToldTheUser) {
          EXPECT_EQ(tcFindReplace::REPLACE_RESET, f.Replace(nullptr));
        },
        L"Sorry, something went wrong - please try again (dangling matchnode on matchentry)", {}},
+      {"a Replace all of one bad pair among good ones",
+       [&](tcFindReplace& f) {
+         f.bBulk = true;
+         f.bRegEx = true;
+         f.sLiveFind = L"cat\n(";
+         f.sReplace = L"dog\nx";
+         EXPECT_EQ(2, f.ReplaceAll(nullptr).nChanged) << "the good pair replaces";
+         EXPECT_EQ(d.Text(1).rfind(L"dog", 0), 0u) << tToUTF8(d.Text(1));
+       },
+       L"BAD REGULAR EXPRESSION: (",
+       {L"2 entries were changed."}},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -576,10 +587,7 @@ TEST(FindReplace, AReplaceNotDoneAsAskedIsToldTheUser) {
     c.act(f);
     std::vector<std::wstring> told = {c.told};
     told.insert(told.end(), c.after.begin(), c.after.end());
-    std::vector<std::wstring> shown = doubles.messages->Texts();
-    // The whole text's pattern does not compile either: its error comes first.
-    if (f.bBulk && !shown.empty() && shown.front() != c.told) shown.erase(shown.begin());
-    EXPECT_EQ(shown, told);
+    EXPECT_EQ(doubles.messages->Texts(), told) << "one message each, naming what was not done";
     const std::vector<std::wstring> logged = kwVisibleWarnings(before);
     for (const std::wstring& line : tcStrTok::StrTokFast(c.told, L'\n'))
       if (!line.empty()) EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << tToUTF8(line);

@@ -562,8 +562,17 @@ void tcPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
   tcDebugContext scope("tcPreviewEditController::OnDOMNodeDeleted");
   const tsPreviewID p = tParsePreviewID(id);
   if (p.kind == PREVIEWID_REDRAW || p.kind == PREVIEWID_ELEMENTEND) return;
+  // A label is the page's own, as is an id of no form of the document's:
+  // its deletion changes nothing. Any other deletion in an entry, node or
+  // text that is gone (another user deleted it, or it was read again while
+  // the page showed it) is lost, and told.
+  const bool ofDocument = p.kind != PREVIEWID_INVALID && p.kind != PREVIEWID_LABEL;
   tcEntry* entry = GetEntryFromID(id);
-  if (!entry) return;
+  if (!entry) {
+    if (ofDocument)
+      EditLost(id, L"Error handling preview edit deletion, could not find entry on which deletion occurred.");
+    return;
+  }
   if (p.kind == PREVIEWID_ELEMENT) {
     tcNode* node = GetNodeFromID(id, entry);
     // The entry itself is never deleted from inside its own page.
@@ -582,8 +591,7 @@ void tcPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
     m_bEditInProgress = false;
     return;
   }
-  if (!GetNodeFromID(id, entry)) return;
-  if (!SetValFromID(id, std::wstring(), true))
+  if (!(GetNodeFromID(id, entry) && SetValFromID(id, std::wstring(), true)) && ofDocument)
     EditLost(id, L"Error handling preview edit deletion, could not set value from ID.");
 }
 

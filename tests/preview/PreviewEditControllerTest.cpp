@@ -201,9 +201,9 @@ TEST_F(BridgeFixture, IdsThatNameNothingChangeNothing) {
   EXPECT_TRUE(changedSignals.empty());
 }
 
-// An edit made in the page that the document does not take (its entry or
-// node went meanwhile, by another user's change too, or the entry may not
-// be changed) tells the user through the page once, the log keeping the
+// An edit made in the page that the document does not take (its entry,
+// node or text went meanwhile, by another user's change too, or the entry
+// may not be changed; typed, pasted or deleted) tells the user through the page once, the log keeping the
 // line, and the page draws the entry again where it is still there; ids
 // that are not the document's tell nothing.
 TEST_F(BridgeFixture, AnEditTheDocumentDidNotTakeIsToldTheUser) {
@@ -226,6 +226,18 @@ TEST_F(BridgeFixture, AnEditTheDocumentDidNotTakeIsToldTheUser) {
        L"Error handling preview edit deletion, could not delete node from ID." + shows, true},
       {"deleting the entry itself", [&] { bridge.OnDOMNodeDeleted(ElemID(entry)); },
        L"Error handling preview edit deletion, could not delete node from ID." + shows, true},
+      {"deleting a node of an entry gone",
+       [&] { bridge.OnDOMNodeDeleted(L"e99999-" + std::to_wstring(te->GetID())); },
+       L"Error handling preview edit deletion, could not find entry on which deletion occurred.", false},
+      {"deleting a value of an entry gone", [&] { bridge.OnDOMNodeDeleted(goneEntry); },
+       L"Error handling preview edit deletion, could not find entry on which deletion occurred.", false},
+      {"deleting a value of a node gone", [&] { bridge.OnDOMNodeDeleted(goneNode); },
+       L"Error handling preview edit deletion, could not set value from ID." + shows, true},
+      {"deleting a text gone", [&] { bridge.OnDOMNodeDeleted(TextID(notes, 5)); },
+       L"Error handling preview edit deletion, could not set value from ID." + shows, true},
+      {"deleting a label, the page's own",
+       [&] { bridge.OnDOMNodeDeleted(L"el" + E() + L"-" + std::to_wstring(notes->GetID())); }, L"", false},
+      {"deleting an id of the page's own", [&] { bridge.OnDOMNodeDeleted(L"junk"); }, L"", false},
       {"pasting into a text gone",
        [&] {
          page.clipText = L"x";

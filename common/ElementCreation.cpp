@@ -69,14 +69,59 @@ bool MayAddChild(const tcNode* parent, const tcElement* element) {
   return parent && element && tMayEditEntries(DocOf(parent)) && tStructureAllowsChild(parent, element);
 }
 
+namespace {
+
+// Whether the structure has a child relation of parent's type to the type,
+// or the superuser setting lets a node go without one.
+bool RelationAllows(const tcElement* parent, const tcElement* element) {
+  return (parent && element && parent->FindChildByID(element->GetID()) >= 0) ||
+         tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
+}
+
+}  // namespace
+
 bool tStructureAllowsChild(const tcNode* parent, const tcElement* element) {
   if (!parent || !element) return false;
   const tcElement* pe = parent->GetElement();
-  if (!pe || pe->FindChildByID(element->GetID()) < 0) return tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
+  if (!pe || pe->FindChildByID(element->GetID()) < 0) return RelationAllows(pe, element);
   const int mode = pe->GetChildByID(element->GetID()).nConstraint;
   bool ok = true;
   if (mode == CHILD_ONE || mode == CHILD_ZEROORONE) ok = parent->GetNumChildrenOfElementType(element->GetID()) == 0;
   return ok || tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
+}
+
+namespace {
+
+// A node's kind as a refusal names it.
+std::wstring PlacementName(const tcNode* n) {
+  switch (n->GetNodeKind()) {
+    case NODEKIND_DICTIONARY: return L"a dictionary root";
+    case NODEKIND_SECTION: return L"a section";
+    case NODEKIND_ENTRY: return L"an entry";
+    case NODEKIND_TEXT: return L"a text node";
+    case NODEKIND_CDATA: return L"a CDATA node";
+    case NODEKIND_ERROR: return L"an error node";
+    case NODEKIND_REFERENCES: return L"a references node";
+    default: break;
+  }
+  return n->GetElement() ? L"a node of the type " + n->GetElementName() : std::wstring(L"a node without a type");
+}
+
+}  // namespace
+
+std::wstring tChildPlacementRefusal(const tcNode* parent, const tcNode* child) {
+  if (!parent || !child) return std::wstring();
+  const teNodeKind pk = parent->GetNodeKind(), ck = child->GetNodeKind();
+  const auto refused = [&] { return PlacementName(parent) + L" has no place for " + PlacementName(child); };
+  if (ck == NODEKIND_DICTIONARY) return refused();
+  if (pk == NODEKIND_DICTIONARY) return ck == NODEKIND_SECTION ? std::wstring() : refused();
+  if (ck == NODEKIND_SECTION) return refused();
+  if (pk == NODEKIND_SECTION) return ck == NODEKIND_ENTRY ? std::wstring() : refused();
+  if (ck == NODEKIND_ENTRY || pk == NODEKIND_TEXT || pk == NODEKIND_CDATA || pk == NODEKIND_ERROR) return refused();
+  const tcElement* pe = parent->GetElement();
+  if (!pe || ck == NODEKIND_REFERENCES || ck == NODEKIND_ERROR) return std::wstring();
+  if (ck == NODEKIND_TEXT || ck == NODEKIND_CDATA) return pe->AllowsPCDATA() ? std::wstring() : refused();
+  return RelationAllows(pe, child->GetElement()) ? std::wstring() : refused();
 }
 
 bool MayAddChild(const tcNode* parent, const tcNode* child) {

@@ -28,6 +28,15 @@ bool MayAddChild(const tcNode* parent, const tcNode* child);
 bool MayAddChild(const tcNode* parent, const tcElement* element);
 // MayAddChild by the structure alone, whoever works on the document.
 bool tStructureAllowsChild(const tcNode* parent, const tcElement* element);
+// Why child has no place under parent in a document's tree, empty when it
+// has one, however many children parent holds already: the root holds
+// sections, a section entries, and an entry and the nodes in it element
+// nodes (their types by the structure's child relations, as the windows
+// insert them), text and CDATA where the type takes text, and references;
+// nothing holds a root, and sections and entries go nowhere else. A
+// parent without a type (a bare node a script made) holds any node inside
+// an entry.
+std::wstring tChildPlacementRefusal(const tcNode* parent, const tcNode* child);
 
 // A new node of the type with its required children (no change reports).
 tcNode* AllocateElementHelper(tcElement* element, tcDocument* doc);

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "common/ElementCreation.h"
 #include "common/FileTargets.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
@@ -382,6 +383,12 @@ void tlCheckChild(lua_State* L, const tcNode* node) {
     tlError(L, "a document's clipboard can't be put under another node", nullptr);
 }
 
+void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* parent, const tcNode* node) {
+  const std::wstring refusal = tChildPlacementRefusal(parent, node);
+  if (!refusal.empty())
+    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
+}
+
 bool tlHeldApartByDocument(const tcNode* node) {
   const tcDocument* doc = node ? node->GetDoc() : nullptr;
   return doc && (doc->GetDocumentRoot() == node || doc->GetClipboard() == node);
@@ -391,6 +398,12 @@ void tlRequireSameDocument(lua_State* L, const char* function, const tcDocument*
   const tcDocument* of = node ? node->GetDoc() : nullptr;
   if (doc && of && of != doc)
     tlError(L, lua_pushfstring(L, "'%s' refused: the node belongs to another document", function), nullptr);
+}
+
+void tlRequireSameDocument(lua_State* L, const char* function, const tcDocument* doc,
+                           const std::vector<tcNode*>* nodes) {
+  if (nodes)
+    for (const tcNode* node : *nodes) tlRequireSameDocument(L, function, doc, node);
 }
 
 void tlAdopt(lua_State* L, int lo) { tlSetOwned(L, lo, false); }

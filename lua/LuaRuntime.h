@@ -7,6 +7,7 @@
 // what the runner gives back when a script run ends.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -159,6 +160,12 @@ void tlEndModify(lua_State* L, int mark);
 // clipboard stays the document's ("a document's clipboard can't be put
 // under another node"): each node has one owner.
 void tlCheckChild(lua_State* L, const tcNode* node);
+// Before node goes under parent (the "child=" rows, after tlCheckChild):
+// the tree must have a place for a node of its kind and type there
+// (tChildPlacementRefusal, common/ElementCreation.h, the rule of the
+// windows' insertions); raises "'F' refused: a section has no place for a
+// dictionary root" and the like when not.
+void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* parent, const tcNode* node);
 // Whether node is what a document holds outside any tree: its root or its
 // clipboard.
 bool tlHeldApartByDocument(const tcNode* node);
@@ -167,6 +174,9 @@ bool tlHeldApartByDocument(const tcNode* node);
 // script made); raises "'F' refused: the node belongs to another document"
 // when not. Null arguments pass (the call does nothing with them).
 void tlRequireSameDocument(lua_State* L, const char* function, const tcDocument* doc, const tcNode* node);
+// The same for every node of a list (null: none).
+void tlRequireSameDocument(lua_State* L, const char* function, const tcDocument* doc,
+                           const std::vector<tcNode*>* nodes);
 // The member kept the object at lo: the script no longer owns it.
 void tlAdopt(lua_State* L, int lo);
 // Objects a script made go to the program once: true when the value at lo

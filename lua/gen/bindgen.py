@@ -26,11 +26,13 @@ rows name a hand-written lua_CFunction instead. Flags: modify (asks for the
 entry first and keeps up its headword and list rows after), modify=n (the
 same for the entry of argument n, a node the call changes), native (refused in document scripts), adopt=n (the member
 keeps argument n), child=n (argument n, 0 for self, goes under another
-node: a document's root is refused, and the field rights of the user at
-work must let it go there, tlRequireNodeMayGo; the other node is self, or
-argument 1 for child=0), samedoc=d:n (the node of argument n, 0 for self,
-must be one of the document of argument d, 0 for self, io for the
-document of self, an IO, or of none: tlRequireSameDocument), field=n (argument n, an attribute or
+node: a document's root is refused, the tree must have a place for its
+kind and type there, tlRequireChildPlace, and the field rights of the user
+at work must let it go there, tlRequireNodeMayGo; the other node is self,
+or argument 1 for child=0 and in a function), samedoc=d:n (the node of argument n, 0 for self,
+or each node of a node list there, must be one of the document of
+argument d, 0 for self, io for the document of self, an IO, or of none:
+tlRequireSameDocument), field=n (argument n, an attribute or
 its ID, names the field the call changes: the user at work must have the
 right to edit it, tlRequireFieldRight), fieldat=n (the same for the
 attribute at index argument n), shown=n (argument n, an attribute or its
@@ -316,7 +318,12 @@ class Gen:
         for fl in r.flags:
             if fl.startswith('child='):
                 n = int(fl[6:])
-                o.append('  tlCheckChild(L, %s);' % ('self' if n == 0 else 'a%d' % n))
+                node = 'self' if n == 0 else 'a%d' % n
+                o.append('  tlCheckChild(L, %s);' % node)
+                # The node's parent: self, or argument 1 where self is the
+                # node or there is no self.
+                parent = 'a1' if n == 0 or not selfexpr else 'self'
+                o.append('  tlRequireChildPlace(L, "%s", %s, %s);' % (fname, parent, node))
             elif fl.startswith('samedoc='):
                 d, _, n = fl[8:].partition(':')
                 if (d in ('0', 'io') or n == '0') and not selfexpr:

@@ -89,10 +89,12 @@ TEST_F(ScriptModel, TextAndErrorNodes) {
       {L"tcCDATA:new()", L"error: error in function 'new'.\n     argument #1 is 'class tcCDATA'; 'tcNode' expected.\n"},
       {L"tcCDATA()", L"error: Attempt to call a non-callable object."},
   });
-  // A node in a tree is the document's: a delete is refused.
+  // A node in a tree is the document's: a delete is refused (the text in
+  // the entry's Notes, which take text).
   gCurrentEntry = a;
   EXPECT_EQ(L"error: delete refused: a node in a tree belongs to the program",
-            Run(L"local t = g_pDoc:AllocateTextNode() gCurrentEntry:AddChildLast(t) t:delete()"));
+            Run(L"local n = g_pDoc:AllocateElementByID(14) gCurrentEntry:AddChildLast(n)"
+                L" local t = g_pDoc:AllocateTextNode() n:AddChildLast(t) t:delete()"));
   gCurrentEntry = nullptr;
 }
 

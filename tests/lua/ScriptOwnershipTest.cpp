@@ -3,11 +3,14 @@
 // to its own tree, or using what a closed document held. Each bad argument
 // is refused with the script told why, both documents keep their trees, and
 // closing them frees each node once (the sanitizer build reports a node
-// freed twice or used after it went).
+// freed twice or used after it went). A node also goes only where the
+// tree has a place for its kind and type: the tree keeps the shape the
+// program makes.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
@@ -88,15 +91,18 @@ class ScriptOwnership : public ::testing::Test {
   }
 };
 
-// A script's E: the first entry of the document.
-const std::wstring kFirst = L"local function E(d) return d:GetSection(0):GetEntry(0) end\n";
+// A script's E: the first entry of the document;
+// S: a new Sense last in it.
+const std::wstring kFirst =
+    L"local function E(d) return d:GetSection(0):GetEntry(0) end\n"
+    L"local function S(d) local n = d:AllocateElementByID(5) E(d):AddChildLast(n) return n end\n";
 
 TEST_F(ScriptOwnership, ANodeAnotherOwnerHoldsIsRefusedAndBothDocumentsKeepTheirTrees) {
   const std::wstring another = L"refused: the node belongs to another document";
-  struct {
-    const wchar_t* what;
-    std::wstring script, expect;
-  } const cases[] = {
+  struct Case {
+    std::wstring what, script, expect;
+  };
+  std::vector<Case> cases = {
       {L"another document's root as root", L"DocB():SetDictionary(DocA():GetDictionary())",
        L"'SetDictionary' " + another},
       {L"another document's root by the node setter", L"DocB():SetDocumentRoot(DocA():GetDocumentRoot())",
@@ -140,11 +146,59 @@ TEST_F(ScriptOwnership, ANodeAnotherOwnerHoldsIsRefusedAndBothDocumentsKeepTheir
        L"'tCombineHomonyms' " + another},
       {L"another document's entry restored by an IO", L"IOB():Restore(E(DocA()))", L"'Restore' " + another},
       {L"another document's entry loaded by an IO", L"IOB():LoadEntry(E(DocA()), false)", L"'LoadEntry' " + another},
+      {L"another document's entry in a list loaded by an IO",
+       L"local v = vector_tcNode__() v:push_back(E(DocB())) v:push_back(E(DocA()))"
+       L" IOB():LoadEntries(v, false, nil, false, false, true)",
+       L"'LoadEntries' " + another},
       {L"a root its document destroyed",
        L"local r = DocA():GetDictionary() DocA():Destroy() DocB():SetDictionary(r)", L"deleted"},
       {L"a section its document destroyed", L"local s = DocA():GetSection(0) DocA():Destroy() return s:GetName()",
        L"deleted"},
   };
+  // Nodes of a kind or type the parent's has no place for, each by a route
+  // that puts a node under another.
+  const std::wstring root = L"a dictionary root", section = L"a section", entry = L"an entry";
+  const std::wstring place = L" has no place for ";
+  struct {
+    std::wstring where, what, parent, child, call;
+  } const places[] = {
+      {root, root, L"DocB():GetDictionary()", L"tcDictionary()", L"AddChildLast"},
+      {root, entry, L"DocB():GetDictionary()", L"tcEntry()", L"AddChildLast"},
+      {root, L"a node of the type Sense", L"DocB():GetDictionary()", L"DocB():AllocateElementByID(5)",
+       L"AddChildLast"},
+      {section, root, L"DocB():GetSection(0)", L"tcDictionary()", L"AddChildLast"},
+      {section, section, L"DocB():GetSection(0)", L"tcLanguage()", L"AddChildLast"},
+      {section, L"a node of the type Sense", L"DocB():GetSection(0)", L"DocB():AllocateElementByID(5)",
+       L"AddChildOrdered"},
+      {section, L"a text node", L"DocB():GetSection(0)", L"DocB():AllocateTextNode()", L"AddChildLast"},
+      {entry, root, L"E(DocB())", L"tcDictionary()", L"AddChildLast"},
+      {entry, section, L"E(DocB())", L"tcLanguage()", L"AddChildLast"},
+      {entry, entry, L"E(DocB())", L"tcEntry()", L"AddChildOrdered"},
+      {entry, L"a node of the type Example", L"E(DocB())", L"DocB():AllocateElementByID(9)", L"AddChildLast"},
+      {entry, L"a text node", L"E(DocB())", L"DocB():AllocateTextNode()", L"AddChildLast"},
+      {entry, L"a node without a type", L"E(DocB())", L"tcNode()", L"AddChildLast"},
+      {L"a node of the type Sense", section, L"S(DocB())", L"tcLanguage()", L"AddChildLast"},
+  };
+  for (const auto& p : places) {
+    const std::wstring expect = L"'" + p.call + L"' refused: " + p.where + place + p.what;
+    cases.push_back({p.call + L" of " + p.what + L" under " + p.where,
+                      L"local s = " + p.parent + L" s:" + p.call + L"(" + p.child + L")", expect});
+  }
+  // The other routes under another node.
+  cases.push_back({L"an entry inserted at a child's place of the root",
+                    L"DocB():GetDictionary():InsertChild(0, tcEntry())",
+                    L"'InsertChild' refused: " + root + place + entry});
+  cases.push_back({L"a section set as an entry's child", L"S(DocB()) E(DocB()):SetChildAt(0, tcLanguage())",
+                    L"'SetChildAt' refused: " + entry + place + section});
+  cases.push_back({L"a child replaced by a section",
+                    L"E(DocB()):ReplaceChild(S(DocB()), tcLanguage())",
+                    L"'ReplaceChild' refused: " + entry + place + section});
+  cases.push_back({L"an entry moved under the root", L"E(DocB()):MoveNode(DocB():GetDictionary())",
+                    L"'MoveNode' refused: " + root + place + entry});
+  cases.push_back({L"a section moved under an entry", L"DocB():GetSection(0):MoveNode(E(DocB()))",
+                    L"'MoveNode' refused: " + entry + place + section});
+  cases.push_back({L"references under a section", L"NodeAddReference(DocB():GetSection(0), tolua.cast(DocB():AllocateElementByID(6), 'tcReferences'))",
+                    L"'NodeAddReference' refused: " + section + place + L"a references node"});
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.what));
     const tcDictionary* rootB = g_pB->GetDictionary();
@@ -184,6 +238,21 @@ TEST_F(ScriptOwnership, WhatTheScriptMayHandOverStillGoes) {
   });
   EXPECT_EQ(rootA, g_pA->GetDictionary());
   EXPECT_EQ(L"", Headwords(g_pA.get()));
+}
+
+// Nodes a script made go where the tree has a place for them: a section
+// under the root, an entry under a section, a Sense under an entry, an
+// Example under the Sense and text in the Notes, which takes text.
+TEST_F(ScriptOwnership, NodesGoWhereTheTreeHasAPlaceForThem) {
+  EXPECT_EQ(L"2 1 1 1 2",
+            scripttest::Outcome(kFirst + L"local b = DocB() local s = tcLanguage() b:GetDictionary():AddChildLast(s)"
+                                         L" s:InsertEntry(tcEntry()) local n = S(b)"
+                                         L" n:AddChildLast(b:AllocateElementByID(9))"
+                                         L" local notes = b:AllocateElementByID(14) E(b):AddChildLast(notes)"
+                                         L" notes:AddChildLast(b:AllocateTextNode())"
+                                         L" return b:GetNumSections() .. ' ' .. s:GetNumEntries() .. ' '"
+                                         L" .. n:GetNumChildren() .. ' ' .. notes:GetNumChildren() .. ' '"
+                                         L" .. E(b):GetNumChildren()"));
 }
 
 // A value a script kept of a document that closed since fails as a

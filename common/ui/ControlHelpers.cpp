@@ -291,6 +291,15 @@ bool tKeepScrollBarsInSight(wxWindow* control) {
 #endif
 }
 
+void tScrollWhereSmaller(wxWindow* page, bool sideways) {
+  wxScrolledWindow* scrolled = dynamic_cast<wxScrolledWindow*>(page);
+  if (!scrolled || !scrolled->GetSizer()) return;
+  scrolled->SetScrollRate(sideways ? 10 : 0, 10);
+  tKeepScrollBarsInSight(scrolled);
+  const wxSize need = scrolled->GetSizer()->GetMinSize();
+  scrolled->SetMinSize(wxSize(sideways ? need.x : -1, need.y));
+}
+
 int tScrollingTextMinHeight(const wxWindow* text) { return text ? 3 * text->GetCharHeight() + 12 : 0; }
 
 bool tTryAdjustFont(wxWindow* window, bool bold, int sizeDelta) {

@@ -83,6 +83,12 @@ void tLayOutInNoLessThanNeeded(wxWindow* window);
 // it: a note longer than it shows then tells that it scrolls. False where
 // the control is no scrolled window or the toolkit has no such bars.
 bool tKeepScrollBarsInSight(wxWindow* control);
+// Makes a page with a sizer scroll where it is given less room than its
+// controls need (a dialog on a small screen), down and, if sideways, across,
+// its scroll bars in sight, rather than squeezing them below their size;
+// its least size stays what its sizer needs, so that a window with room
+// still opens showing it whole. Call it once its sizer is set.
+void tScrollWhereSmaller(wxWindow* page, bool sideways);
 // The least height of a multiline text that scrolls: three of its lines
 // and its frame. GTK's scroll bar, shown only under the pointer, wants
 // that much, and lower it printed a critical warning.

@@ -68,6 +68,32 @@ void tGrowToContent(wxWindow* window) {
   if (size != now) window->SetSize(size);
 }
 
+bool tFitHeightToScreen(wxWindow* window, wxWindow* part, int least) {
+  if (!window || !part) return false;
+  const int display = wxDisplay::GetFromWindow(window->GetParent() ? window->GetParent() : window);
+  const wxRect area = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea();
+  window->InvalidateBestSize();
+  // A window not yet framed by the window manager is measured with room
+  // for a title bar, and one framed with a few pixels more: till the
+  // window manager tells its frame, the toolkit's is a guess, and the
+  // window came up that much taller than the screen.
+  const bool framed = window->GetSize().y > window->GetClientSize().y;
+  const int over = window->GetBestSize().y + (framed ? 10 : 40) - area.height;
+  const wxSize min = part->GetMinSize();
+  const bool lowered = over > 0 && min.y > least;
+  if (lowered) {
+    part->SetMinSize(wxSize(min.x, std::max(least, min.y - over)));
+    window->InvalidateBestSize();
+  }
+  if (window->IsShown()) {
+    const wxRect at = window->GetScreenRect();
+    const wxPoint to(std::max(area.x, std::min(at.x, area.GetRight() + 1 - at.width)),
+                     std::max(area.y, std::min(at.y, area.GetBottom() + 1 - at.height)));
+    if (to != at.GetPosition()) window->Move(to);
+  }
+  return lowered;
+}
+
 void tKeepColumnsInSight(wxListCtrl* list, int widest) {
   if (!list) return;
   auto fit = [list, widest] {

@@ -13,6 +13,13 @@ void tFitToMinSize(wxWindow* window, int width, int height);
 // Widens and heightens the window to what its sizer needs, as far as the
 // usable area of its screen allows; never makes it smaller.
 void tGrowToContent(wxWindow* window);
+// Lowers the least height of the window's part that scrolls (a book whose
+// page scrolls, a body that scrolls) by what the window, its frame
+// included, needs more than the usable area of its screen, down to least
+// pixels: on a small screen the window is then no taller than the screen,
+// the part scrolling over what it lacks. A window shown is then moved up
+// and left as far as it runs off that area. False where the window fits.
+bool tFitHeightToScreen(wxWindow* window, wxWindow* part, int least = 160);
 // Keeps the later columns of a report list in sight: its first column is
 // at most widest pixels, and narrower (down to 60) while the list is too
 // narrow for it beside the others and the start of its last column.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/font.h>
 #include <wx/fontenum.h>
 #include <wx/image.h>
@@ -227,7 +228,11 @@ void CDlgDTD::FitElementListColumns() {
     m_pElementList->SetColumnWidth(c, width);
     total += width;
   }
-  m_pElementList->SetMinSize(wxSize(std::max(160, std::min(total + 24, 340)), -1));
+  // At most a third of the screen: on a small one the pages beside it need
+  // the rest.
+  const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
+  const int screen = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width;
+  m_pElementList->SetMinSize(wxSize(std::max(160, std::min({total + 24, 340, screen / 3})), -1));
   Layout();
 }
 

@@ -12,6 +12,7 @@
 #include "common/Reporters.h"
 #include "common/Clipboard.h"
 #include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
 #include "docconfig/ListEdit.h"
 #include "docconfig/StructureEdit.h"
 #include "docconfig/StructureEditSupport.h"
@@ -51,7 +52,7 @@ int SelectedRow(wxListCtrl* list) { return (int)list->GetNextItem(-1, wxLIST_NEX
 
 }  // namespace
 
-CLists::CLists(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
+CLists::CLists(wxWindow* parent) : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL) {
   for (tcEvent* e : kListEvents) e->AddHandler(this, &CLists::OnEvent);
 }
 
@@ -121,6 +122,9 @@ void CLists::Init(tcDocument* doc) {
   grid->Add(m_pLabels, 1, cell, 1);
   grid->Add(labelButtons, 1, cell, 1);
   SetSizer(grid);
+  // On a small screen the lists and their buttons scroll, rather than the
+  // buttons being squeezed to nothing.
+  tScrollWhereSmaller(this, true);
 
   m_pLists->Bind(wxEVT_LIST_ITEM_SELECTED, &CLists::OnLists, this);
   m_pItems->Bind(wxEVT_LIST_ITEM_SELECTED, &CLists::OnItems, this);

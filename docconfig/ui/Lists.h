@@ -3,7 +3,7 @@
 // items of the selected list, its label sets and the labels of the selected
 // set. The edits are those of docconfig/ListEdit.h; the rows follow the
 // core's list events, so changes made elsewhere show at once.
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include "common/ui/ControlIds.h"
 
 class tcAttrList;
@@ -16,7 +16,7 @@ class wxListEvent;
 class wxStaticText;
 struct tsStructureEdit;
 
-class CLists : public wxPanel {
+class CLists : public wxScrolledWindow {
  public:
   // Offsets into the block of control ids (see Ids()).
   enum {

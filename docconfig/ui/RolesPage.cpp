@@ -33,7 +33,10 @@ CSpecial::~CSpecial() {
 void CSpecial::Init(tcDocument* doc) {
   m_pDoc = doc;
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(new wxStaticText(this, wxID_ANY, Tr("SPECIALTYPES_HELP")), 0, wxEXPAND | wxALL, 1);
+  // The help wraps: on one line it was wider than the page of a small screen.
+  wxStaticText* help = new wxStaticText(this, wxID_ANY, Tr("SPECIALTYPES_HELP"));
+  help->Wrap(420);
+  sizer->Add(help, 0, wxEXPAND | wxALL, 1);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 1);
   const std::vector<std::wstring> sections = tSpecialSectionChoices(doc);
   if (!sections.empty()) {

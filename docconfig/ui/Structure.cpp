@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "docconfig/ui/DlgDTD.h"
 #include "docconfig/ui/StructureAttributes.h"
 #include "docconfig/ui/StructureChildren.h"
@@ -9,7 +10,7 @@
 #include "fendcore/model/Document.h"
 
 CStructure::CStructure(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL),
       m_pChildren(new CStructureChildren(*this)),
       m_pAttributes(new CStructureAttributes(*this)),
       m_pElementTypes(new CStructureElementTypes(*this)) {}
@@ -29,6 +30,9 @@ void CStructure::Init(tcDocument* doc) {
   sizer->Add(m_pChildren->Build(m_ControlMap), 2, wxEXPAND | wxALL, 1);
   sizer->Add(m_pAttributes->Build(m_ControlMap), 3, wxEXPAND | wxALL, 1);
   SetSizer(sizer);
+  // On a small screen the page scrolls, rather than its buttons and
+  // fields being squeezed to nothing.
+  tScrollWhereSmaller(this, true);
 }
 
 const tcDocDTDInfo* CStructure::GetNames() const { return m_pDlg ? m_pDlg->GetNames() : nullptr; }

@@ -11,7 +11,7 @@
 // The edits themselves are docconfig/StructureEdit.h; a part calls them and
 // then keeps its lists in step. A part reaches another only through the
 // page's accessors below.
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <memory>
 
@@ -25,7 +25,7 @@ class CStructureChildren;
 class CStructureElementTypes;
 class wxListCtrl;
 
-class CStructure : public wxPanel {
+class CStructure : public wxScrolledWindow {
  public:
   // Offsets into the page's block of control ids (see Ids()); the parts'
   // controls and menu commands take their ids from it.

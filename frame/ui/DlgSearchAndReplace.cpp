@@ -13,6 +13,7 @@
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -33,6 +34,7 @@
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
 #include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
@@ -244,15 +246,21 @@ void CDlgSearchAndReplace::FitToShownControls() {
       need.IncTo(page + (book - placed));
     m_pNotebook->SetMinSize(need);
   }
+  // No taller than the screen: on a small one the find page scrolls below
+  // the tabs, the mode and the buttons staying in sight.
+  if (m_pNotebook) tFitHeightToScreen(this, m_pNotebook);
   const wxSize best = GetBestSize();
   SetMinSize(best);
   if (GetSize().x < best.x || GetSize().y < best.y)
     SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
   Layout();
+  // Grown after it was placed: kept on the screen.
+  if (m_pNotebook) tFitHeightToScreen(this, m_pNotebook);
 }
 
 wxPanel* CDlgSearchAndReplace::FindPanel() {
-  wxPanel* panel = new wxPanel(m_pNotebook);
+  wxScrolledWindow* panel =
+      new wxScrolledWindow(m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxHSCROLL | wxTAB_TRAVERSAL);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   s->Add(new wxStaticText(panel, wxID_ANY, Tr("SEARCHANDREPLACE_FIND")), 0, wxLEFT | wxRIGHT | wxTOP, 5);
   m_pFind = new CTextCtrl(panel, FindDialogId(ID_FIND_TEXT), false, wxString(), tGUID(), wxDefaultPosition, wxDefaultSize, false,
@@ -272,6 +280,7 @@ wxPanel* CDlgSearchAndReplace::FindPanel() {
   }
   AddOptionBoxes(panel, s);
   panel->SetSizer(s);
+  tScrollWhereSmaller(panel, true);
   return panel;
 }
 

@@ -10,6 +10,7 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
@@ -21,6 +22,7 @@
 
 #include "common/Reporters.h"
 #include "common/TextProbes.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
@@ -99,16 +101,26 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER);
   m_aSourceNames = tCSVSourceFieldNames(doc);
 
+  // The options scroll where the screen is lower than they need, the OK
+  // and Cancel buttons staying in sight below them.
+  m_pBody = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
+  wxBoxSizer* body = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxStaticText(this, wxID_ANY,
+  body->Add(new wxStaticText(m_pBody, wxID_ANY,
                             "TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode "
                             "characters to work"),
            0, wxALL, 4);
-  AddFileRows(top);
-  AddCSVOptions(top);
-  AddGeneralOptions(top);
+  AddFileRows(body, w);
+  AddCSVOptions(body);
+  AddGeneralOptions(body);
+  m_pBody->SetSizer(body);
+  tScrollWhereSmaller(m_pBody, false);
+  top->Add(m_pBody, 1, wxEXPAND);
+  AddButtons(top);
   SetSizer(top);
-  // At least as large as its content, where the screen has room.
+  // At least as large as its content, where the screen has room, and no
+  // taller than the screen.
+  tFitHeightToScreen(this, m_pBody);
   tFitToMinSize(this, w, h);
   Layout();
   BindControls();
@@ -135,23 +147,29 @@ void CDlgImportCSV::ReadLastChoices() {
     m_Settings.nEncoding = (int)encoding;
 }
 
-void CDlgImportCSV::AddFileRows(wxSizer* top) {
+void CDlgImportCSV::AddFileRows(wxSizer* top, int width) {
   wxBoxSizer* encodingRow = new wxBoxSizer(wxHORIZONTAL);
-  encodingRow->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_ENCODING")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-  m_pEncoding = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
+  encodingRow->Add(new wxStaticText(m_pBody, wxID_ANY, Tr("IMPORTCSV_ENCODING")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+  m_pEncoding = new wxChoice(m_pBody, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
                              "choice_encoding");
   for (size_t i = 0; i < std::size(kEncodings); ++i) {
     m_pEncoding->Append(Tr(kEncodingKeys[i]));
     if (kEncodings[i] == m_Settings.nEncoding) m_pEncoding->SetSelection((int)i);
   }
   encodingRow->Add(m_pEncoding, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-  m_pCSVEnable = new wxCheckBox(this, wxID_ANY, Tr("IMPORTCSV_CSVENABLE"));
+  m_pCSVEnable = new wxCheckBox(m_pBody, wxID_ANY, Tr("IMPORTCSV_CSVENABLE"));
   m_pCSVEnable->SetValue(true);
-  encodingRow->AddSpacer(12);
-  encodingRow->Add(m_pCSVEnable, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+  // Beside the encoding where the dialog is wide enough, else below it
+  // (its text was cut at the dialog's edge).
+  const int row = encodingRow->GetMinSize().x + 12 + m_pCSVEnable->GetBestSize().x + 16;
+  if (row <= width) {
+    encodingRow->AddSpacer(12);
+    encodingRow->Add(m_pCSVEnable, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+  }
   top->Add(encodingRow, 0, wxALL, 1);
-  top->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_PREVIEW")), 0, wxLEFT | wxRIGHT | wxTOP, 4);
-  m_pPreview = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 100), wxLC_REPORT | wxLC_NO_HEADER,
+  if (row > width) top->Add(m_pCSVEnable, 0, wxALL, 4);
+  top->Add(new wxStaticText(m_pBody, wxID_ANY, Tr("IMPORTCSV_PREVIEW")), 0, wxLEFT | wxRIGHT | wxTOP, 4);
+  m_pPreview = new wxListCtrl(m_pBody, wxID_ANY, wxDefaultPosition, wxSize(-1, 100), wxLC_REPORT | wxLC_NO_HEADER,
                               wxDefaultValidator, "list_preview");
   top->Add(m_pPreview, 0, wxEXPAND | wxALL, 4);
 }
@@ -173,7 +191,7 @@ wxCheckBox* CDlgImportCSV::AddCheck(wxWindow* parent, wxSizer* s, const wxString
 }
 
 void CDlgImportCSV::AddCSVOptions(wxSizer* top) {
-  wxStaticBoxSizer* group = new wxStaticBoxSizer(wxVERTICAL, this, Tr("IMPORTCSV_CSVOPTIONS"));
+  wxStaticBoxSizer* group = new wxStaticBoxSizer(wxVERTICAL, m_pBody, Tr("IMPORTCSV_CSVOPTIONS"));
   wxWindow* box = group->GetStaticBox();
   m_aCSVControls.push_back(box);
   wxBoxSizer* dialect = new wxBoxSizer(wxHORIZONTAL);
@@ -229,18 +247,21 @@ void CDlgImportCSV::AddGeneralOptions(wxSizer* top) {
   wxBoxSizer* general = new wxBoxSizer(wxHORIZONTAL);
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* right = new wxBoxSizer(wxVERTICAL);
-  AddCheck(this, left, Tr("IMPORTCSV_IGNORE_FIRST_ROW"), m_Settings.bFirstRowIsHeader, false);
-  AddCheck(this, left, Tr("IMPORTCSV_ALWAYS_CREATE"), m_Settings.bAlwaysCreateEntries, false);
-  AddCheck(this, right, Tr("IMPORTCSV_MARK_INCOMPLETE"), m_Settings.bMarkIncomplete, false);
-  AddCheck(this, right, Tr("IMPORTCSV_LEAVE_MARKUP"), m_Settings.bLeaveMarkup, false);
+  AddCheck(m_pBody, left, Tr("IMPORTCSV_IGNORE_FIRST_ROW"), m_Settings.bFirstRowIsHeader, false);
+  AddCheck(m_pBody, left, Tr("IMPORTCSV_ALWAYS_CREATE"), m_Settings.bAlwaysCreateEntries, false);
+  AddCheck(m_pBody, right, Tr("IMPORTCSV_MARK_INCOMPLETE"), m_Settings.bMarkIncomplete, false);
+  AddCheck(m_pBody, right, Tr("IMPORTCSV_LEAVE_MARKUP"), m_Settings.bLeaveMarkup, false);
   general->Add(left, 1);
   general->Add(right, 1);
   top->Add(general, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
   wxBoxSizer* notes = new wxBoxSizer(wxHORIZONTAL);
-  notes->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_NOTES")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-  m_pNotes = new wxTextCtrl(this, wxID_ANY, "");
+  notes->Add(new wxStaticText(m_pBody, wxID_ANY, Tr("IMPORTCSV_NOTES")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+  m_pNotes = new wxTextCtrl(m_pBody, wxID_ANY, "");
   notes->Add(m_pNotes, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
   top->Add(notes, 0, wxEXPAND);
+}
+
+void CDlgImportCSV::AddButtons(wxSizer* top) {
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
   wxBoxSizer* ok = new wxBoxSizer(wxHORIZONTAL);
   wxButton* okButton = new wxButton(this, wxID_OK, Tr("DIALOG_OK"));

@@ -17,6 +17,7 @@ class wxChoice;
 class wxCheckBox;
 class wxListCtrl;
 class wxListEvent;
+class wxScrolledWindow;
 class wxSizer;
 class wxTextCtrl;
 class wxWindow;
@@ -58,10 +59,11 @@ class CDlgImportCSV : public wxDialog {
  private:
   // The dialog's parts, top to bottom, and their events.
   void ReadLastChoices();
-  void AddFileRows(wxSizer* top);
+  void AddFileRows(wxSizer* top, int width);
   void AddCSVOptions(wxSizer* top);
   void AddFieldLists(wxSizer* group, wxWindow* box);
   void AddGeneralOptions(wxSizer* top);
+  void AddButtons(wxSizer* top);
   void BindControls();
   // A control greyed in word-list mode.
   void AddCSVControl(wxSizer* s, wxWindow* w, int prop = 0, int flags = wxALL);
@@ -83,6 +85,7 @@ class CDlgImportCSV : public wxDialog {
   int m_nDetectedEncoding = -1;  // the file's encoding as detected, once; 0 when unreadable
   wxChoice* m_pEncoding = nullptr;
   wxListCtrl* m_pPreview = nullptr;
+  wxScrolledWindow* m_pBody = nullptr;
   std::vector<std::wstring> m_aSourceNames;
   std::vector<wxWindow*> m_aCSVControls;
   wxTimer m_Timer;

@@ -4,7 +4,8 @@
 // enough for their headings, and no text that a developer wrote for
 // himself (a placeholder, a catalog key, markup) in sight. A picture of
 // each window and each page of its books goes into the build folder's
-// "screenshots"; run on a 1024 x 768 display the pictures are named
+// "screenshots"; run on a smaller display (1024 x 768, 800 x 600: ctest
+// runs it there as small-screen.WindowTourTest) the pictures are named
 // "small-...", for the eye to judge a small screen.
 #include <wx/bookctrl.h>
 #include <wx/checklst.h>
@@ -149,7 +150,11 @@ class WindowTourTest : public TourFixture {
         faults += name + ": not wholly on the screen: " + std::to_string(at.x) + "," + std::to_string(at.y) + " " +
                   std::to_string(at.width) + "x" + std::to_string(at.height) + "\n";
       // Room for the title beside the window's icon and its three buttons.
-      const int title = w->GetTextExtent(w->GetLabel()).x;
+      // The parts after a " | " are figures that change as the user works
+      // (the compare window's counts): a window manager may ellipsize them
+      // on a small screen, the window's name and first part showing whole.
+      const wxString label = w->GetLabel();
+      const int title = w->GetTextExtent(label.substr(0, std::min(label.size(), label.find(" | ")))).x;
       if (title + 130 > at.width)
         faults += name + ": its title \"" + w->GetLabel().utf8_string() + "\" is cut: " + std::to_string(title) +
                   " px in a window " + std::to_string(at.width) + " px wide\n";

@@ -15,13 +15,14 @@
 #include "common/Reporters.h"
 
 bool tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, const std::wstring& defaultName,
-                           const std::wstring& wildcard, std::wstring& path) {
+                           const std::wstring& wildcard, std::wstring& path, tiReporter* reporter) {
   path = tFileChoosers().SaveFile(title, std::wstring(), defaultName, wildcard, nullptr);
-  return !path.empty() && tExportTargetAllowed(doc, path);
+  return !path.empty() && tExportTargetAllowed(doc, path, reporter);
 }
 
-bool tExportTargetAllowed(const tcDocument* doc, std::wstring& path) {
-  if (tFileTargetAllowed(teFileTargetUse::Export, tOwnDatasource(doc), path, tMessagesReporter())) return true;
+bool tExportTargetAllowed(const tcDocument* doc, std::wstring& path, tiReporter* reporter) {
+  tiReporter& to = reporter ? *reporter : tMessagesReporter();
+  if (tFileTargetAllowed(teFileTargetUse::Export, tOwnDatasource(doc), path, to)) return true;
   path.clear();
   return false;
 }

@@ -254,10 +254,15 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
         continue;
       }
     }
-    if (target->WriteFileInFolder(tToUTF8(name), xml, false)) {
+    // Unless the user agreed to replace, a file made there meanwhile is kept.
+    bool existed = false;
+    if (replace == teReplace::Yes || ours ? target->WriteFileInFolder(tToUTF8(name), xml, false)
+                                          : target->WriteNewFileInFolder(tToUTF8(name), xml, existed)) {
       names.insert(name);
       ++written;
-    } else
+    } else if (existed)
+      ++kept;
+    else
       ++failed;
   }
   target->Finish();
@@ -335,7 +340,7 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
   return 0;
 }
 
-int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void*) {
+int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void*, tiReporter& reporter) {
   kwLog(L"tExport_RawXML");
   kwLog(L"RAWXMLEXPORT: Get entries");
   if (!doc) return 0;
@@ -345,30 +350,30 @@ int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void*) {
   std::vector<tcEntry*> entries;
   if (!tGatherRawXMLEntries(doc, options, entries)) return 0;
   kwLog(L"RAWXMLEXPORT: NumEntries to export: %d", (int)entries.size());
-  return tExport_RawXMLEntries(doc, entries, nullptr, false) ? 1 : 0;
+  return tExport_RawXMLEntries(doc, entries, nullptr, false, &reporter) ? 1 : 0;
 }
 
-int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void*) {
+int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void*, tiReporter& reporter) {
   kwLog(L"tExport_RawXMLAsOneFile");
   kwLog(L"RAWXMLEXPORT: Get entries");
   std::wstring path;
-  tExportChooseSaveFile(doc, L"", L"", L"*.xml", path);
+  tExportChooseSaveFile(doc, L"", L"", L"*.xml", path, &reporter);
   int loaded = tRequestLoadAll(doc, nullptr, true, nullptr, nullptr);
   if (loaded <= 0) return loaded;
   std::vector<tcEntry*> entries;
   if (!tGatherRawXMLEntries(doc, options, entries)) return 0;
-  return tExport_RawXMLEntriesAsOneFile(path, doc, entries);
+  return tExport_RawXMLEntriesAsOneFile(path, doc, entries, &reporter);
 }
 
-int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions&, void*) {
+int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions&, void*, tiReporter& reporter) {
   kwLog(L"tExport_RawXMLEntry");
   kwLog(L"RAWXMLEXPORT: Get entry");
   tcSection* slot = tApp()->GetSelectedSectionSlot();
   if (!slot) return 0;
   tcNode* node = slot->pSelectedEntry;
   if (!node || !node->IsClass(NODE_ENTRY)) {
-    tExportMessage(L"Please select the entry that you wish to publish");
+    tExportMessage(L"Please select the entry that you wish to publish", &reporter);
     return 0;
   }
-  return tExport_RawXMLEntries(doc, {static_cast<tcEntry*>(node)}, nullptr, false) ? 1 : 0;
+  return tExport_RawXMLEntries(doc, {static_cast<tcEntry*>(node)}, nullptr, false, &reporter) ? 1 : 0;
 }

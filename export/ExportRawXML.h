@@ -35,7 +35,8 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
 // The closing report of the per-entry export.
 std::wstring tRawXMLExportReport(tcExportTarget* target, int written, int failed);
 
-// The registered export functions of "xml_tree", "xml_tree_file" and "xml_tree_entry".
-int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void* context);
-int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void* context);
-int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions& options, void* context);
+// The registered export functions of "xml_tree", "xml_tree_file" and
+// "xml_tree_entry", telling and asking through reporter.
+int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter);
+int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter);
+int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter);

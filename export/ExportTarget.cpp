@@ -46,6 +46,16 @@ bool tcExportTargetDisk::WriteFileInFolder(const std::string& name, const std::s
   return WriteFile(m_sFolder + "/" + name, text, append);
 }
 
+bool tcExportTargetDisk::WriteNewFileInFolder(const std::string& name, const std::string& text, bool& existed) {
+  const std::string path = m_sFolder + "/" + name;
+  std::wstring error;
+  if (tWriteNewFileAtomically(tFromUTF8(path), text, error, &existed)) return true;
+  if (existed) return false;
+  ++m_nErrors;
+  m_Errors.push_back("Failed to create file [" + path + "]");
+  return false;
+}
+
 bool tcExportTargetDisk::EnsureFoldersForFile(const std::wstring& path) {
   std::wstring full = m_sFolder.empty() ? path : tFromUTF8(m_sFolder) + L"/" + path;
   if (full.empty()) return true;

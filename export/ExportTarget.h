@@ -43,6 +43,9 @@ class tcExportTargetDisk : public tcExportTarget {
 
   // Writes name (relative to the target folder, may hold "/") through WriteFile.
   bool WriteFileInFolder(const std::string& name, const std::string& text, bool append);
+  // Writes name as a new file (tWriteNewFileAtomically): false with existed
+  // set when something is there, which is kept (not counted as an error).
+  bool WriteNewFileInFolder(const std::string& name, const std::string& text, bool& existed);
   // Makes every missing folder above the file (relative to the target
   // folder); false as soon as one cannot be made.
   bool EnsureFoldersForFile(const std::wstring& path);

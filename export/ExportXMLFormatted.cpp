@@ -21,7 +21,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/InlineMarkup.h"
 #include "fendcore/styles/Styles.h"
-#include "common/Reporters.h"
+#include "fendcore/io/Reporter.h"
 
 namespace {
 
@@ -194,15 +194,15 @@ bool tExportXMLFSection(tcDocument* doc, int section, const std::wstring& path, 
   return x.Done();
 }
 
-int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*) {
+int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*, tiReporter& reporter) {
   tcDebugInfo scope("Export_XMLF");
   kwLog(L"Export_XMLF");
   if (!doc || !doc->GetDictionary()) return -1;
   int total = 0;
   for (int s = 0; s < doc->GetNumSections(); ++s) total += doc->GetSection(s)->GetNumEntries();
   if (total == 0) {
-    tMessagesReporter().Message(teReportSeverity::Plain, g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"),
-                                g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"));
+    reporter.Message(teReportSeverity::Plain, g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"),
+                     g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"));
     return 1;
   }
   std::wstring docName = doc->GetDictionary()->GetName();
@@ -216,11 +216,11 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*) {
     name = tMakeValidFilename(name + L".xml");
     std::wstring wildcard = tExportWildcard({{"FILETYPE_XML", L"xml"}, {"FILETYPE_TEXT", L"txt"}});
     std::wstring path;
-    if (!tExportChooseSaveFile(doc, title, name, wildcard, path)) return 0;
+    if (!tExportChooseSaveFile(doc, title, name, wildcard, path, &reporter)) return 0;
     kwLog(L"Export_XMLF: Export section START");
     if (!tExportXMLFSection(doc, s, path, options)) return -1;
     kwLog(L"Export_XMLF: tOptionallyDoXSLTTransforms");
-    tOptionallyDoXSLTTransforms(doc, path, tMessagesReporter());
+    tOptionallyDoXSLTTransforms(doc, path, reporter);
     kwLog(L"Export_XMLF: Export section DONE");
   }
   kwLog(L"Export_XMLF: Done");

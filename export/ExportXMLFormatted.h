@@ -10,6 +10,8 @@
 
 #include "fendcore/render/Render.h"
 
+class tiReporter;
+
 enum { XMLF_ITALIC, XMLF_ALWAYSITALIC, XMLF_BOLD, XMLF_ALWAYSBOLD, XMLF_UNDERLINE, XMLF_SUPERSCRIPT,
        XMLF_SUBSCRIPT, XMLF_STRIKEOUT, XMLF_NUMTAGS };
 
@@ -66,5 +68,6 @@ class tcXMLF : public tcExportFormatted {
 bool tExportXMLFSection(tcDocument* doc, int section, const std::wstring& path, const SExportOptions& options);
 
 // The registered export function of "exportxmlf": 1 done (or nothing to
-// do), 0 a file choice was cancelled, -1 a file could not be made.
-int Export_XMLF(tcDocument* doc, const SExportOptions& options, void* context);
+// do, told through reporter, as the XSLT transforms' warnings are), 0 a file
+// choice was cancelled, -1 a file could not be made.
+int Export_XMLF(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter);

@@ -450,10 +450,17 @@ class tcExportFiles {
     }
     // Files with other names (hard links) are told of once, together.
     std::wstring linksLeft;
+    // The file chosen and those the user agreed to replace are replaced;
+    // every other is made as a new file, so one made there meanwhile is kept.
     for (const auto& f : m_Files) {
       std::wstring why, notice;
-      if (!tWriteFileAtomically(f.first, f.second, why, -1, &notice)) {
-        error = L"The file " + f.first + L" could not be written: " + why;
+      bool existed = false;
+      const bool replace = f.first == m_sChosen || there.count(f.first) > 0 ||
+                           std::find(written.begin(), written.end(), f.first) != written.end();
+      if (!(replace ? tWriteFileAtomically(f.first, f.second, why, -1, &notice)
+                    : tWriteNewFileAtomically(f.first, f.second, why, &existed))) {
+        error = existed ? L"The file " + f.first + L" was made there while the export ran; it was left as it was."
+                        : L"The file " + f.first + L" could not be written: " + why;
         TellLinksLeft(linksLeft);
         return false;
       }

@@ -422,9 +422,10 @@ bool OutputFailed(tcOnlineExporter& x) {
 
 }  // namespace
 
-int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context) {
+int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter) {
   if (!doc) return -1;
   tcOnlineExporter x;
+  x.Reporter = &reporter;
   // The first file is made only once the user has agreed: declining
   // leaves the folder as it was.
   if (!x.Init(doc, static_cast<const SOnlineExportOptions*>(context), options, false))

@@ -103,6 +103,6 @@ std::wstring tCleanOnlineTablePrefix(const std::wstring& prefix);
 // of the run's names and nobody could be asked about replacing them; 0 when
 // the user declines or cancels (also by not agreeing to replace those
 // files); 1 when every section was exported.
-int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context);
+int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter);
 void Init_OnlineExporter();
 void Done_OnlineExporter();

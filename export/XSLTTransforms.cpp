@@ -1,5 +1,7 @@
 #include "export/XSLTTransforms.h"
 
+#include <algorithm>
+
 #include "common/DatasourceSettings.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
@@ -87,8 +89,11 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
   // temporary files are its own to replace.
   std::vector<std::wstring> results;
   for (std::wstring name = path; results.size() < sheets.size();) results.push_back(name += L"_transformed.xml");
-  if (!tPathIsInsideFolder(path, tGetPrivateTempFolder())) {
-    std::vector<std::wstring> there;
+  // The files the user agreed to replace; every other result is made as a
+  // new file, so one made there meanwhile is kept.
+  const bool own = tPathIsInsideFolder(path, tGetPrivateTempFolder());
+  std::vector<std::wstring> there;
+  if (!own) {
     for (const std::wstring& r : results)
       if (tFileExists(r) || tFolderExists(r)) there.push_back(r);
     if (!there.empty() &&
@@ -117,8 +122,14 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
     // Written whole: a result of an earlier run stays as it was when this
     // one can't be written.
     std::wstring error;
-    if (!tWriteFileTelling(out, output, error, reporter)) {
-      warn(L"The result of the XSLT transform " + sheet + L" could not be written to " + out + L": " + error);
+    bool existed = false;
+    const bool replace = own || std::find(there.begin(), there.end(), out) != there.end();
+    if (!(replace ? tWriteFileTelling(out, output, error, reporter)
+                  : tWriteNewFileAtomically(out, output, error, &existed))) {
+      warn(existed ? tStrFormat(L"The result of the XSLT transform %ls was not written: %ls is there already, "
+                                L"and it is kept.",
+                                sheet.c_str(), out.c_str())
+                   : L"The result of the XSLT transform " + sheet + L" could not be written to " + out + L": " + error);
       break;
     }
     ++done;

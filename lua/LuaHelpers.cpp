@@ -592,7 +592,7 @@ int tlRegistryExport(const tcIORegistry* registry, const tGUID& type, tcDocument
     TellExportRefused(tDocumentIO(doc), kHiddenFieldsExportRefused);
     return -1;
   }
-  return registry->Export(type, doc, limited, context);
+  return registry->Export(type, doc, limited, context, tReporterOf(tDocumentIO(doc)));
 }
 
 int tlNumCheckouts(tcIO* io) {

@@ -150,7 +150,9 @@ bool tlMayExportWhole(const tcDocument* doc);
 // The registry's export of doc: -1, nothing written and the user told, for
 // a user at work who may not export it (as the window's Export) or not see
 // a field an export of the nodes whole would write; an IO's copy of its
-// document (tlExportDictionary) is refused the same way.
+// document (tlExportDictionary) is refused the same way. What the export
+// tells and asks goes where its refusals go: the reporter of the
+// document's IO (the windows' one where it has none).
 int tlRegistryExport(const tcIORegistry* registry, const tGUID& type, tcDocument* doc, const SExportOptions& options,
                      void* context);
 // The reporter of a script's IO calls: a script has nobody to ask, so

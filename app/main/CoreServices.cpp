@@ -48,7 +48,6 @@ class tcOwnXMLExportFile : public tiOwnXMLExportFile {
  public:
   const char* ImplementationName() const override { return "window"; }
   std::wstring Choose() override { return tChooseOwnXMLExportFile(); }
-  tiReportMessages& Messages() override { return tMessagesReporter(); }
 };
 
 class tcProgressWindows : public tiProgressWindows {

@@ -82,7 +82,8 @@ tGUID g_guidIATE;
 // The file an exporter of doc writes to, asked with the save chooser in the
 // project folder; false when the user chose none or one an export must not
 // replace (said in an error message).
-bool ChooseExportFile(const tcDocument* doc, const std::wstring& tag, std::wstring& path) {
+bool ChooseExportFile(const tcDocument* doc, const std::wstring& tag, std::wstring& path,
+                      tiReporter* reporter = nullptr) {
   std::wstring filter;
   if (tag == L"html")
     filter = L"HTML (*.html)|*.html";
@@ -94,22 +95,22 @@ bool ChooseExportFile(const tcDocument* doc, const std::wstring& tag, std::wstri
     filter = L"XML (*.xml)|*.xml";
   filter += L"|" + g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";
   path = tFileChoosers().SaveFile(std::wstring(), tInterfaceOptions().ProjectFolder, std::wstring(), filter, nullptr);
-  return !path.empty() && tExportTargetAllowed(doc, path);
+  return !path.empty() && tExportTargetAllowed(doc, path, reporter);
 }
 
 // fn(document, path, written, error) writes the files: path and any it
 // adds to written.
 template <class Write>
-int RunFileExport(tcDocument* doc, const wchar_t* tag, Write fn) {
+int RunFileExport(tcDocument* doc, const wchar_t* tag, tiReporter& reporter, Write fn) {
   if (!doc) return -1;
   std::wstring path;
-  if (!ChooseExportFile(doc, tag, path)) return -1;
+  if (!ChooseExportFile(doc, tag, path, &reporter)) return -1;
   std::vector<std::wstring> written;
   std::wstring error;
   if (!fn(doc, path, written, error)) {
     kwLogError(L"Export to %ls failed%ls", path.c_str(), error.empty() ? L"" : (L": " + error).c_str());
-    tMessagesReporter().Message(teReportSeverity::Error,
-                                L"The export to " + path + L" failed" + (error.empty() ? L"." : L": " + error));
+    reporter.Message(teReportSeverity::Error,
+                     L"The export to " + path + L" failed" + (error.empty() ? L"." : L": " + error));
     return -1;
   }
   if (written.empty()) written.push_back(path);
@@ -120,19 +121,19 @@ int RunFileExport(tcDocument* doc, const wchar_t* tag, Write fn) {
 
 // The formatted exports write what the export options and their format
 // page (the record; the page's defaults without one) ask for.
-int ExportProc_HTML(tcDocument* d, const SExportOptions& o, void* record) {
+int ExportProc_HTML(tcDocument* d, const SExportOptions& o, void* record, tiReporter& r) {
   tsHTMLExportOptions defaults;
   const tsHTMLExportOptions& page = record ? *static_cast<tsHTMLExportOptions*>(record) : defaults;
-  return RunFileExport(d, L"html", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>& w,
-                                       std::wstring& e) { return tExportHTMLFiles(doc, p, o, page, w, e, tMessagesReporter()); });
+  return RunFileExport(d, L"html", r, [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>& w,
+                                          std::wstring& e) { return tExportHTMLFiles(doc, p, o, page, w, e, r); });
 }
-int ExportProc_RTF(tcDocument* d, const SExportOptions& o, void* record) {
+int ExportProc_RTF(tcDocument* d, const SExportOptions& o, void* record, tiReporter& r) {
   tsRTFOptions defaults;
   const tsRTFOptions& page = record ? *static_cast<tsRTFOptions*>(record) : defaults;
   std::wstring first;
-  const int result = RunFileExport(d, L"rtf", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>& w,
-                                                  std::wstring& e) {
-    const bool ok = tExportRTFFiles(doc, p, o, page, w, e, tMessagesReporter());
+  const int result = RunFileExport(d, L"rtf", r, [&](tcDocument* doc, const std::wstring& p,
+                                                     std::vector<std::wstring>& w, std::wstring& e) {
+    const bool ok = tExportRTFFiles(doc, p, o, page, w, e, r);
     first = w.empty() ? p : w.front();
     return ok;
   });
@@ -140,24 +141,29 @@ int ExportProc_RTF(tcDocument* d, const SExportOptions& o, void* record) {
   if (result == 0 && page.bOpenFile && !tApp()->GetNoUserInteraction()) tShellExecute(first);
   return result;
 }
-int ExportProc_Text(tcDocument* d, const SExportOptions& o, void* record) {
+int ExportProc_Text(tcDocument* d, const SExportOptions& o, void* record, tiReporter& r) {
   const bool allStyleSets = record && *static_cast<bool*>(record);
-  return RunFileExport(d, L"text", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>& w,
-                                       std::wstring& e) { return tExportTextFiles(doc, p, o, allStyleSets, w, e, tMessagesReporter());
-                                     });
+  return RunFileExport(d, L"text", r, [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>& w,
+                                          std::wstring& e) {
+    return tExportTextFiles(doc, p, o, allStyleSets, w, e, r);
+  });
 }
-int ExportProc_LemmaSigns(tcDocument* d, const SExportOptions&, void*) {
+int ExportProc_LemmaSigns(tcDocument* d, const SExportOptions&, void*, tiReporter& r) {
   std::wstring linksLeft;
-  const int result = RunFileExport(d, L"hw", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>&,
-                                                 std::wstring&) { return Export_LemmaSigns(doc, p, -1, &linksLeft); });
-  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
+  const int result = RunFileExport(d, L"hw", r, [&](tcDocument* doc, const std::wstring& p,
+                                                    std::vector<std::wstring>&, std::wstring&) {
+    return Export_LemmaSigns(doc, p, -1, &linksLeft);
+  });
+  tTellHardLinksLeft(r, linksLeft);
   return result;
 }
-int ExportProc_Index(tcDocument* d, const SExportOptions&, void*) {
+int ExportProc_Index(tcDocument* d, const SExportOptions&, void*, tiReporter& r) {
   std::wstring linksLeft;
-  const int result = RunFileExport(d, L"hw", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>&,
-                                                 std::wstring&) { return Export_Index(doc, p, -1, &linksLeft); });
-  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
+  const int result = RunFileExport(d, L"hw", r, [&](tcDocument* doc, const std::wstring& p,
+                                                    std::vector<std::wstring>&, std::wstring&) {
+    return Export_Index(doc, p, -1, &linksLeft);
+  });
+  tTellHardLinksLeft(r, linksLeft);
   return result;
 }
 
@@ -174,7 +180,7 @@ tcExportFormatted* AllocTermbaseFormatted() {
   return new tcTermbaseExport(tApp()->Switches().bTermSynonymsAsXRefs, arrow);
 }
 
-void E(const wchar_t* guid, int flags, const wchar_t* tag, const std::wstring& name, IO_EXPORTPROC f) {
+void E(const wchar_t* guid, int flags, const wchar_t* tag, const std::wstring& name, IO_REPORTINGEXPORTPROC f) {
   g_pIORegistry->RegisterExporter(G(guid), flags, tag, name, f);
 }
 void U(const wchar_t* guid) { g_pIORegistry->Unregister(G(guid)); }

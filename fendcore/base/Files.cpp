@@ -738,9 +738,19 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
 
 }  // namespace
 
-bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool(int fd)>& writeContents,
-                              std::wstring& error, int mode, bool* needsAnotherName, std::wstring* notice) {
+namespace {
+
+// The atomic write; with noReplace, the whole file goes to path only where
+// nothing is there, as a new file (existed set when something was).
+bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>& writeContents, std::wstring& error,
+                     int mode, bool* needsAnotherName, std::wstring* notice, bool noReplace, bool* existed) {
   if (notice) notice->clear();
+  if (existed) *existed = false;
+  struct stat there;
+  if (noReplace && lstat(tToUTF8(path).c_str(), &there) == 0) {
+    if (existed) *existed = true;
+    return error = L"The file " + path + L" is there already.", false;
+  }
   tsAtomicWrite w;
   const int fd = BeginAtomicWrite(path, mode, error, needsAnotherName, w);
   if (fd < 0) return false;
@@ -757,6 +767,20 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
   if (!ok) {
     unlink(name.data());
     return error = L"Could not write the file: " + tFromUTF8(strerror(err ? err : EIO)), false;
+  }
+  if (noReplace) {
+    // The rename itself refuses a file made there meanwhile.
+    if (!tMoveFileWithoutReplacing(tFromUTF8(name.data()), path)) {
+      const int e = errno;
+      unlink(name.data());
+      if (lstat(tToUTF8(path).c_str(), &there) == 0) {
+        if (existed) *existed = true;
+        return error = L"The file " + path + L" is there already.", false;
+      }
+      return error = L"Could not create the file: " + tFromUTF8(strerror(e)), false;
+    }
+    SyncFolder(dir);
+    return true;
   }
   // The kernel frees a replaced file's cached pages and disk blocks when its
   // last name and descriptor go, which for a large file takes milliseconds:
@@ -782,6 +806,19 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
   // the user is told rather than left to find two files where he had one.
   if (replaces && st.st_nlink > 1 && notice) *notice = tHardLinksLeftNotice(path, st.st_nlink - 1);
   return true;
+}
+
+}  // namespace
+
+bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool(int fd)>& writeContents,
+                              std::wstring& error, int mode, bool* needsAnotherName, std::wstring* notice) {
+  return WriteAtomically(path, writeContents, error, mode, needsAnotherName, notice, false, nullptr);
+}
+
+bool tWriteNewFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error, bool* existed) {
+  return WriteAtomically(
+      path, [&](int fd) { return tWriteAllToFd(fd, bytes.data(), bytes.size()); }, error, -1, nullptr, nullptr, true,
+      existed);
 }
 
 std::wstring tHardLinksLeftNotice(const std::wstring& path, uint64_t otherNames) {

@@ -94,6 +94,14 @@ bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& 
                           bool* needsAnotherName = nullptr);
 bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error, int mode = -1,
                           std::wstring* notice = nullptr);
+// The atomic write of a file that must not replace one: the whole file is
+// put at path only where nothing is (a file, a folder or a link), checked by
+// the rename itself (tMoveFileWithoutReplacing), so that a file made there
+// meanwhile is kept as well; a new file's mode is 0666 less the umask. False
+// with the reason in error when something is there (existed then set, when
+// given) or the file can't be written: what is at path stays as it was.
+bool tWriteNewFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error,
+                             bool* existed = nullptr);
 // What a save that replaced path tells of the otherNames hard links that
 // still lead to the old contents.
 std::wstring tHardLinksLeftNotice(const std::wstring& path, uint64_t otherNames);

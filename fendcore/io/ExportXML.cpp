@@ -552,40 +552,24 @@ bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring
   std::wstring notice;
   if (!tWriteFileAtomically(path, xml, error, -1, &notice)) return false;
   if (messages) tTellHardLinksLeft(*messages, notice);
-  // A style sheet the user has there already (perhaps made for the data)
-  // stays as it is.
-  if (sheetPath.empty() || tFileExists(sheetPath)) return true;
-  return tWriteFileAtomically(sheetPath, std::string(kOwnXMLStyleSheet), error);
+  // A style sheet the user has there already (perhaps made for the data),
+  // or one made there meanwhile, stays as it is.
+  if (sheetPath.empty()) return true;
+  bool existed = false;
+  if (tWriteNewFileAtomically(sheetPath, std::string(kOwnXMLStyleSheet), error, &existed)) return true;
+  if (!existed) return false;
+  error.clear();
+  kwLog(L"XML export: the style sheet %ls is there already and is kept", sheetPath.c_str());
+  return true;
 }
 
-namespace {
-
-// Logs what the export tells when no window is there to show it.
-class tcLoggedExportMessages : public tiReportMessages {
- public:
-  void Message(teReportSeverity severity, const std::wstring& text, const std::wstring&) override {
-    if (severity == teReportSeverity::Error)
-      kwLogError(L"%ls", text.c_str());
-    else
-      kwLogWarning(L"%ls", text.c_str());
-  }
-};
-
-}  // namespace
-
-tiReportMessages& tiOwnXMLExportFile::Messages() {
-  static tcLoggedExportMessages logged;
-  return logged;
-}
-
-int Export_XML(tcDocument* doc, const SExportOptions& options, void* context) {
+int Export_XML(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& messages) {
   tcDebugInfo scope("Export_XML");
   if (!doc) return -1;
   const std::wstring path = tService<tiOwnXMLExportFile>().Choose();
   if (path.empty()) return -1;
   std::wstring error;
   const tsXMLExportOptions page = context ? *static_cast<const tsXMLExportOptions*>(context) : tsXMLExportOptions();
-  tiReportMessages& messages = tService<tiOwnXMLExportFile>().Messages();
   if (!tExportOwnXML(*doc, path, error, page, &messages)) {
     kwLogError(L"XML export failed: %ls", error.c_str());
     messages.Message(teReportSeverity::Error, L"The XML export could not be written: " + error);

@@ -28,8 +28,8 @@
 // - list attributes as text: list values are the items' texts, not their
 //   IDs, marked by the comment "ExportListValuesByText: ON";
 // - XSL style sheet: an "xml-stylesheet" instruction names "<file>.xsl",
-//   written beside the file (a readable HTML view of the entries) unless
-//   that file exists already;
+//   written beside the file (a readable HTML view of the entries) as a new
+//   file: one there already, or made there while the export ran, is kept;
 // - hidden characters for text content: every text of an element is
 //   enclosed in zero-width spaces (U+200B), so that no reader takes it for
 //   layout, marked by the comment
@@ -45,6 +45,7 @@
 
 class tcDocument;
 class tiReportMessages;
+class tiReporter;
 struct SExportOptions;
 
 struct tsXMLExportOptions {
@@ -88,11 +89,9 @@ class tiOwnXMLExportFile : public tiService {
   const char* ImplementationName() const override { return "unattended"; }
   // The path to write to; "" when cancelled.
   virtual std::wstring Choose() { return std::wstring(); }
-  // Where the export tells its user what went wrong and what he must know
-  // of the file written; the body here logs it.
-  virtual tiReportMessages& Messages();
 };
 // The registered export procedure: 0 on success, -1 on failure or when no
 // file was chosen. The context is the XML page's tsXMLExportOptions (null:
-// all off).
-int Export_XML(tcDocument* doc, const SExportOptions& options, void* context);
+// all off). What went wrong, and what the user must know of the file
+// written, goes to reporter.
+int Export_XML(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter);

@@ -41,6 +41,12 @@ void tcIORegistry::RegisterExporter(const tGUID& guid, int flags, const std::wst
   Put(tsIOType{guid, flags, tag, name, nullptr, exportproc, chooser});
 }
 
+void tcIORegistry::RegisterExporter(const tGUID& guid, int flags, const std::wstring& tag,
+                                    const std::wstring& name, IO_REPORTINGEXPORTPROC exportproc,
+                                    IO_SELECTDATASOURCE chooser) {
+  Put(tsIOType{guid, flags, tag, name, nullptr, nullptr, chooser, nullptr, exportproc});
+}
+
 bool tcIORegistry::Unregister(const tGUID& guid) {
   for (size_t i = 0; i < m_Types.size(); ++i)
     if (m_Types[i].guid == guid) {
@@ -110,13 +116,15 @@ bool tcIORegistry::SelectSaveDatasource(const tGUID& guid, const tcDocument* doc
 
 bool tcIORegistry::IsProcExporter(const tGUID& guid) const {
   const tsIOType* t = Find(guid);
-  return t && t->exportproc;
+  return t && (t->exportproc || t->reportingproc);
 }
 
-int tcIORegistry::Export(const tGUID& guid, tcDocument* doc, const SExportOptions& options, void* context) const {
+int tcIORegistry::Export(const tGUID& guid, tcDocument* doc, const SExportOptions& options, void* context,
+                         tiReporter& reporter) const {
   const tsIOType* t = Find(guid);
-  if (!t || !t->exportproc || !doc) return -1;
-  return t->exportproc(doc, options, context);
+  if (!t || !doc) return -1;
+  if (t->reportingproc) return t->reportingproc(doc, options, context, reporter);
+  return t->exportproc ? t->exportproc(doc, options, context) : -1;
 }
 
 void Init_XMLLineByLine() {}

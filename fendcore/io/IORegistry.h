@@ -13,6 +13,7 @@
 class tcIO;
 class tcDocument;
 class tcExportFormatted;
+class tiReporter;
 struct SExportOptions;
 
 enum {
@@ -31,6 +32,13 @@ enum {
 };
 
 typedef tcIO* (*IO_ALLOCATER)();
+// An export procedure: what it tells, asks or shows of its progress goes to
+// the reporter its caller hands in (the window's for the Export command, a
+// script's for a script's export).
+typedef int (*IO_REPORTINGEXPORTPROC)(tcDocument* doc, const SExportOptions& options, void* context,
+                                      tiReporter& reporter);
+// The export procedure of plug-ins and scripts that register one without a
+// reporter: it tells what it tells its own way, and is handed none.
 typedef int (*IO_EXPORTPROC)(tcDocument* doc, const SExportOptions& options, void* context);
 // Fills the buffer (kIODatasourceBufferSize wide characters) with the chosen
 // data source; false when the user chose none. doc is the document it is
@@ -54,6 +62,8 @@ class tcIORegistry {
   void RegisterIO(const tGUID& guid, int flags, const std::wstring& tag, const std::wstring& name,
                   IO_ALLOCATER factory, IO_SELECTDATASOURCE chooser = nullptr,
                   IO_SELECTDATASOURCE saveChooser = nullptr);
+  void RegisterExporter(const tGUID& guid, int flags, const std::wstring& tag, const std::wstring& name,
+                        IO_REPORTINGEXPORTPROC exportproc, IO_SELECTDATASOURCE chooser = nullptr);
   void RegisterExporter(const tGUID& guid, int flags, const std::wstring& tag, const std::wstring& name,
                         IO_EXPORTPROC exportproc, IO_SELECTDATASOURCE chooser = nullptr);
   // False when the GUID is not registered.
@@ -84,10 +94,12 @@ class tcIORegistry {
   // else its chooser.
   bool SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, wchar_t* buffer) const;
   bool IsProcExporter(const tGUID& guid) const;
-  // Runs the export procedure; -1 when the GUID has none. Callers on the
-  // user's behalf first limit the options to the fields he may see
+  // Runs the export procedure, handing it reporter (a procedure registered
+  // without a reporter is run without); -1 when the GUID has none. Callers
+  // on the user's behalf first limit the options to the fields he may see
   // (tLimitExportToShownFields, common/Privileges.h).
-  int Export(const tGUID& guid, tcDocument* doc, const SExportOptions& options, void* context) const;
+  int Export(const tGUID& guid, tcDocument* doc, const SExportOptions& options, void* context,
+             tiReporter& reporter) const;
 
   // Export procedures note the files they wrote, so the one who started the
   // export can tell the user where they went; Take hands them over and
@@ -109,6 +121,7 @@ class tcIORegistry {
     IO_EXPORTPROC exportproc = nullptr;
     IO_SELECTDATASOURCE chooser = nullptr;
     IO_SELECTDATASOURCE saveChooser = nullptr;
+    IO_REPORTINGEXPORTPROC reportingproc = nullptr;
   };
   const tsIOType* Find(const tGUID& guid) const;
   void Put(const tsIOType& t);

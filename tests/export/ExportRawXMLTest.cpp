@@ -2,12 +2,15 @@
 
 #include <iterator>
 
+#include <unistd.h>
+
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 
+#include "common/Reporters.h"
 #include "ExportFixture.h"
 #include "common/PreferenceStore.h"
 #include "export/EntryXMLView.h"
@@ -50,7 +53,7 @@ TEST(RawXMLExport, OneFilePerEntryOfTheDataOptions) {
   std::vector<tcEntry*> entries;
   ASSERT_TRUE(tGatherRawXMLEntries(&f.doc, o, entries));
   EXPECT_EQ(entries, (std::vector<tcEntry*>{bank, bank2}));
-  EXPECT_EQ(tExport_RawXML(&f.doc, o, nullptr), 1);
+  EXPECT_EQ(tExport_RawXML(&f.doc, o, nullptr, tMessagesReporter()), 1);
   std::string file = chosen.dir.file(std::to_string(bank->GetID()) + ".xml");
   EXPECT_EQ(testsupport::ReadFile(file), tToUTF8(bank->GenerateXML(false, true, true)));
   EXPECT_NE(testsupport::ReadFile(file).find("LemmaSign=\"bank\""), std::string::npos);
@@ -66,7 +69,7 @@ TEST(RawXMLExport, OneFilePerEntryOfTheDataOptions) {
 
   // No folder chosen: nothing is written.
   chosen.services.files->answerWith = nullptr;
-  EXPECT_EQ(tExport_RawXML(&f.doc, o, nullptr), 0);
+  EXPECT_EQ(tExport_RawXML(&f.doc, o, nullptr, tMessagesReporter()), 0);
   EXPECT_EQ(tGetExportInfo()->GetProperty(L"type"), L"");
 }
 
@@ -382,13 +385,13 @@ TEST(RawXMLExport, SelectedEntry) {
   tsTermbaseFixture f;
   tcEntry* bank = f.Add(f.en, L"bank");
   tsChosenFolder chosen;
-  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr), 0);  // no section selected
+  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr, tMessagesReporter()), 0);  // no section selected
   tApp()->aSections.resize(1);
   tApp()->aSections[0].pLanguage = f.en;
   tApp()->SetSelectedSection(0);
-  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr), 0);  // no entry selected
+  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr, tMessagesReporter()), 0);  // no entry selected
   tApp()->aSections[0].pSelectedEntry = bank;
-  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr), 1);
+  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr, tMessagesReporter()), 1);
   EXPECT_TRUE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(bank->GetID()) + ".xml"))));
   tApp()->aSections.clear();
   tApp()->SetSelectedSection(-1);
@@ -453,6 +456,41 @@ TEST(XSLTTransforms, AResultNotWrittenLeavesTheFileOfItsName) {
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_NE(testsupport::ReadFile(dir.file("in.xml_transformed.xml")).find("<copied>a long enough headword</copied>"),
             std::string::npos);
+}
+
+// A name the export did not ask about (a link there that leads nowhere yet,
+// as a file made there while the export ran) is never written through: the
+// entry's file and the transform's result are made only as new files, and
+// what is there is kept and told.
+TEST(RawXMLExport, WhatIsAtANameNotAskedAboutIsKept) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank");
+  tcEntry* bond = f.Add(f.en, L"bond");
+  tsChosenFolder chosen;
+  const std::string bankFile = chosen.dir.file(std::to_string(bank->GetID()) + ".xml");
+  const std::string elsewhere = chosen.dir.file("elsewhere.xml");
+  ASSERT_EQ(0, ::symlink(elsewhere.c_str(), bankFile.c_str()));
+  EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, false));
+  EXPECT_FALSE(tFileExists(tFromUTF8(elsewhere))) << "written through the link";
+  EXPECT_TRUE(chosen.services.messages->asked.empty());
+  EXPECT_EQ(chosen.services.messages->Texts(),
+            std::vector<std::wstring>{L"Exported 1 entry.\n1 file that was there already was left as it was."});
+
+  testsupport::WriteFile(chosen.dir.file("copy.xsl"),
+                         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:template match=\"/\"><copied/></xsl:template></xsl:stylesheet>");
+  f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms", tFromUTF8(chosen.dir.file("copy.xsl")));
+  tcLuaTrust::SetTrustAllDocuments(true);
+  const std::string in = chosen.dir.file("in.xml");
+  testsupport::WriteFile(in, "<Lemma LemmaSign=\"bank\"/>");
+  ASSERT_EQ(0, ::symlink(elsewhere.c_str(), (in + "_transformed.xml").c_str()));
+  tcTestReporter told;
+  EXPECT_EQ(0, tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(in), told));
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_FALSE(tFileExists(tFromUTF8(elsewhere))) << "written through the link";
+  const std::vector<std::wstring> warned = told.Texts(teReportSeverity::Warning);
+  ASSERT_EQ(1u, warned.size());
+  EXPECT_NE(std::wstring::npos, warned[0].find(L"it is kept")) << tToUTF8(warned[0]);
 }
 
 // The results' names are the program's choice, not the user's: a file of

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/Reporters.h"
 #include "ExportFixture.h"
 #include "common/PreferenceStore.h"
 #include "export/ExportCommon.h"
@@ -98,7 +99,7 @@ TEST(FormattedXMLExport, OneFilePerSectionWithEntries) {
     return tFromUTF8(dir.file(std::to_string(files.names.size()) + ".xml"));
   };
   SExportOptions o;
-  EXPECT_EQ(Export_XMLF(&f.doc, o, nullptr), 1);
+  EXPECT_EQ(Export_XMLF(&f.doc, o, nullptr, tMessagesReporter()), 1);
   const std::vector<std::wstring> names = files.names;
   // The empty section gets no file; without a document name the number names the file.
   EXPECT_EQ(names, (std::vector<std::wstring>{L"1.xml", L"4.xml"}));
@@ -107,13 +108,13 @@ TEST(FormattedXMLExport, OneFilePerSectionWithEntries) {
 
   // A cancel stops before the next section; a file that cannot be made fails.
   files.answerWith = nullptr;
-  EXPECT_EQ(Export_XMLF(&f.doc, o, nullptr), 0);
+  EXPECT_EQ(Export_XMLF(&f.doc, o, nullptr, tMessagesReporter()), 0);
   files.answers = {L"/nonexistent-folder/x.xml"};
-  EXPECT_EQ(Export_XMLF(&f.doc, o, nullptr), -1);
+  EXPECT_EQ(Export_XMLF(&f.doc, o, nullptr, tMessagesReporter()), -1);
 
   tsTermbaseFixture empty;
   services.messages->shown.clear();
-  EXPECT_EQ(Export_XMLF(&empty.doc, o, nullptr), 1);  // nothing to do, and the user is told so
+  EXPECT_EQ(Export_XMLF(&empty.doc, o, nullptr, tMessagesReporter()), 1);  // nothing to do, and the user is told so
   ASSERT_EQ(services.messages->shown.size(), 1u);
   EXPECT_EQ(services.messages->shown[0].text, g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"));
 }

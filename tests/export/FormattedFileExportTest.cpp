@@ -228,6 +228,18 @@ TEST(FormattedFileExport, FilesBesideTheChosenOneAreReplacedOnlyWhenTheUserAgree
     EXPECT_EQ(ReadFile(dir.file("g.html")) == "chosen", answer == wxNO);
     EXPECT_EQ(tFileExists(tFromUTF8(dir.file("g_1_A.html"))), answer == wxYES);
   }
+  // A page whose name the user was not asked about (a link there that leads
+  // nowhere yet, as a file made there while the export ran) is never
+  // written through: the export fails and says so.
+  ASSERT_TRUE(tRmFile(tFromUTF8(dir.file("g_1_A.html"))));
+  ASSERT_EQ(0, ::symlink(dir.file("elsewhere.html").c_str(), dir.file("g_1_A.html").c_str()));
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;
+  std::vector<std::wstring> written;
+  std::wstring error;
+  EXPECT_FALSE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error, tMessagesReporter()));
+  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("elsewhere.html")))) << "written through the link";
+  EXPECT_NE(std::wstring::npos, error.find(L"g_1_A.html was made there while the export ran")) << tToUTF8(error);
 }
 
 // The chosen file and a page beside it with other names (hard links): each

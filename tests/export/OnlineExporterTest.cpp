@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/Reporters.h"
 #include "ExportFixture.h"
 #include "export/OnlineExporter.h"
 #include "export/OnlineHTML.h"
@@ -453,7 +454,7 @@ TEST(OnlineRun, DecliningThePublishQuestionWritesNothingAndRestoresTheStyleSet) 
   o.bCreateTables = true;
   o.sTablePrefix = L"my 'dict' ";
   doubles.messages->answers = {wxYES, wxNO};
-  EXPECT_EQ(tExport_Online(&f.doc, SExportOptions(), &o), 0);
+  EXPECT_EQ(tExport_Online(&f.doc, SExportOptions(), &o, tMessagesReporter()), 0);
   ASSERT_EQ(doubles.messages->asked.size(), 2u);
   const std::wstring& first = doubles.messages->asked[0].text;
   EXPECT_EQ(first.find(L"You are about to upload/publish this database to:\r\n\r\nURL: https://publish.example.org/r.php"
@@ -504,7 +505,7 @@ TEST(OnlineRun, FilesOfTheRunsNamesInTheFolderAreReplacedOnlyWhenAgreed) {
     o.bReplaceFiles = c.replace;
     doubles.messages->answers.assign(c.answers.begin(), c.answers.end());
     tApp()->SetNoUserInteraction(c.noUser);
-    const int result = tExport_Online(&f.doc, SExportOptions(), &o);
+    const int result = tExport_Online(&f.doc, SExportOptions(), &o, tMessagesReporter());
     tApp()->SetNoUserInteraction(false);
     EXPECT_EQ(result, c.result);
     if (c.asked) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 
+#include "common/Reporters.h"
 #include "ExportFixture.h"
 #include "support/MariaDbServer.h"
 #include "export/OnlineExporter.h"
@@ -64,7 +65,7 @@ std::vector<std::string> Publish(tcDocument* doc, SOnlineExportOptions o, const 
                                  const std::string& name) {
   tcServiceDoubles doubles;
   o.sOutputFolder = tFromUTF8(dir.file(name));
-  EXPECT_EQ(tExport_Online(doc, SExportOptions(), &o), 1);
+  EXPECT_EQ(tExport_Online(doc, SExportOptions(), &o, tMessagesReporter()), 1);
   std::vector<std::string> files;
   for (uint32_t n = 1;; ++n) {
     const std::string path = dir.file(name + "/" + tToUTF8(tcSQLOutputFiles::FileName(n)));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "common/Reporters.h"
 #include "ExportFixture.h"
 #include "common/http/HttpTestSupport.h"
 #include "export/OnlineExportOptions.h"
@@ -231,7 +232,7 @@ TEST_F(OnlineUpload, CredentialsInTheAddressAreUsedButNeverShown) {
     doubles.messages->answers = {wxYES};
     doubles.messages->asked.clear();
     const size_t requestsBefore = server.Requests().size();
-    const int result = tExport_Online(&f.doc, SExportOptions(), &o);
+    const int result = tExport_Online(&f.doc, SExportOptions(), &o, tMessagesReporter());
     const std::string log = testsupport::ReadFile(logPath);
     kwLogDone();
     EXPECT_GT(result, 0);
@@ -262,7 +263,7 @@ TEST_F(OnlineUpload, SQLFilesCutShortAreNotSent) {
   {
     testsupport::FileSizeLimit limit(6000);
     ASSERT_TRUE(limit.ok());
-    result = tExport_Online(&f.doc, SExportOptions(), &o);
+    result = tExport_Online(&f.doc, SExportOptions(), &o, tMessagesReporter());
   }
 
   EXPECT_LT(result, 0);
@@ -321,7 +322,7 @@ TEST_F(OnlineUpload, AFailedPublishTellsWhatFailedInOneMessage) {
         limit.reset(new testsupport::FileSizeLimit(c.sizeLimit));
         ASSERT_TRUE(limit->ok());
       }
-      result = tExport_Online(&f.doc, SExportOptions(), &o);
+      result = tExport_Online(&f.doc, SExportOptions(), &o, tMessagesReporter());
     }
     EXPECT_LT(result, 0);
     EXPECT_TRUE(server.Requests().empty());

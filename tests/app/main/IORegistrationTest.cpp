@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "common/Reporters.h"
 #include "app/main/CoreServices.h"
 #include "app/main/IORegistration.h"
 #include "export/OnlineExportOptions.h"
@@ -17,7 +18,11 @@
 #include "fendcore/collate/Sort.h"
 #include "fendcore/app/AppContext.h"
 #include "storage/ODBC.h"
+#include "export/ExportFixture.h"
+#include "fendcore/script/Trust.h"
+#include "fendcore/props/Properties.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "fendcore/io/SharedStorage.h"
 
@@ -160,7 +165,7 @@ TEST_F(IORegistrationTest, OnlinePublishingWritesItsFilesIntoTheRecordsFolder) {
   online.sOutputFolder = dir.wpath() + L"/out";
   tGUID g;
   ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"online", g));
-  EXPECT_EQ(1, g_pIORegistry->Export(g, &doc, SExportOptions(), &online));
+  EXPECT_EQ(1, g_pIORegistry->Export(g, &doc, SExportOptions(), &online, tMessagesReporter()));
   EXPECT_EQ(testsupport::ReadFile(dir.file("out/db0001_utf8.sql")).substr(0, 21), "SET NAMES 'utf8mb4';\n");
   EXPECT_TRUE(wxFileExists(dir.file("out/styles.css")));
 }
@@ -175,20 +180,65 @@ TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {
 
   tcServiceDoubles services;
   tInstallCoreServices();  // the own XML exporter asks for its file through one
-  EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr)) << "cancelled";
+  EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr, tMessagesReporter())) << "cancelled";
   services.files->answers = {dir.wpath() + L"/out.html"};
-  EXPECT_EQ(0, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr));
+  EXPECT_EQ(0, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr, tMessagesReporter()));
   EXPECT_FALSE(testsupport::ReadFile(dir.file("out.html")).empty());
 
   tGUID xml;
   ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"xml", xml));
   services.files->answers = {dir.wpath() + L"/out.xml"};
-  EXPECT_EQ(0, g_pIORegistry->Export(xml, &doc, SExportOptions(), nullptr));
+  EXPECT_EQ(0, g_pIORegistry->Export(xml, &doc, SExportOptions(), nullptr, tMessagesReporter()));
   EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("out.xml")).find("halvorlexicon"));
 
   // The user cancels.
-  EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr));
-  EXPECT_EQ(-1, g_pIORegistry->Export(xml, &doc, SExportOptions(), nullptr));
+  EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr, tMessagesReporter()));
+  EXPECT_EQ(-1, g_pIORegistry->Export(xml, &doc, SExportOptions(), nullptr, tMessagesReporter()));
+}
+
+// What an export procedure tells goes to the reporter its caller hands in
+// (the window's, a script's), never to the windows' message boxes behind it.
+TEST_F(IORegistrationTest, ExportsTellTheReporterTheyAreHanded) {
+  testsupport::TempDir dir;
+  tsTermbaseFixture one;
+  one.Add(one.en, L"bank");
+  tsTermbaseFixture empty;
+  testsupport::WriteFile(dir.file("broken.xsl"), "<xsl:stylesheet");
+  one.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms", tFromUTF8(dir.file("broken.xsl")));
+  tcLuaTrust::SetTrustAllDocuments(true);
+  tcServiceDoubles services;
+  tInstallCoreServices();
+  const std::wstring unwritable = L"/nonexistent-folder/x.out";
+  struct {
+    const wchar_t* tag;
+    tcDocument* doc;
+    std::wstring chosen;  // the file the user chooses
+    teReportSeverity severity;
+    std::wstring told;  // a part of the text
+  } cases[] = {
+      {L"exportxmlf", &empty.doc, L"", teReportSeverity::Plain, L"MESSAGE_NOTHING_TO_DO"},
+      {L"exportxmlf", &one.doc, dir.wpath() + L"/f.xml", teReportSeverity::Warning, L"broken.xsl"},
+      {L"xml_tree_file", &one.doc, dir.wpath() + L"/t.xml", teReportSeverity::Warning, L"broken.xsl"},
+      {L"xml", &one.doc, unwritable, teReportSeverity::Error, L"The XML export could not be written"},
+      {L"html", &one.doc, unwritable, teReportSeverity::Error, L"The export to " + unwritable + L" failed"},
+      {L"rtf", &one.doc, unwritable, teReportSeverity::Error, L"The export to " + unwritable + L" failed"},
+      {L"text", &one.doc, unwritable, teReportSeverity::Error, L"The export to " + unwritable + L" failed"},
+      {L"hw", &one.doc, unwritable, teReportSeverity::Error, L"The export to " + unwritable + L" failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << tToUTF8(c.tag) << " " << tToUTF8(c.told));
+    tGUID g;
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(c.tag, g));
+    services.files->answers = {c.chosen};
+    services.messages->shown.clear();
+    tcTestReporter reporter;
+    g_pIORegistry->Export(g, c.doc, SExportOptions(), nullptr, reporter);
+    bool found = false;
+    for (const std::wstring& t : reporter.Texts(c.severity)) found = found || t.find(c.told) != std::wstring::npos;
+    EXPECT_TRUE(found) << tToUTF8(reporter.Reports().empty() ? L"nothing told" : reporter.Reports()[0].text);
+    EXPECT_TRUE(services.messages->shown.empty()) << tToUTF8(services.messages->shown[0].text);
+  }
+  tcLuaTrust::SetTrustAllDocuments(false);
 }
 
 // Every way a document is written out chooses its file with a save dialog,
@@ -214,7 +264,7 @@ TEST_F(IORegistrationTest, EverySaveChooserIsASaveDialog) {
     services.files->kinds.clear();
     services.files->answers = {tFromUTF8(existing)};
     if (g_pIORegistry->IsProcExporter(g)) {
-      g_pIORegistry->Export(g, &doc, SExportOptions(), nullptr);
+      g_pIORegistry->Export(g, &doc, SExportOptions(), nullptr, tMessagesReporter());
     } else {
       std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
       const bool chosen = g_pIORegistry->SelectSaveDatasource(g, &doc, buffer.data());

@@ -483,7 +483,7 @@ TEST(DlgExportOptions, XMLPageAndImagePathChangeTheExportedFiles) {
     const std::wstring base = dir.wpath() + L"/" + tFromUTF8(name);
     {
       tcScopedService<tiOwnXMLExportFile> chosen(std::make_shared<tcXMLFileChoice>(base + L".xml"));
-      EXPECT_EQ(Export_XML(&f.doc, options, &pages.xml), 0);
+      EXPECT_EQ(Export_XML(&f.doc, options, &pages.xml, tMessagesReporter()), 0);
     }
     std::vector<std::wstring> written;
     std::wstring error;

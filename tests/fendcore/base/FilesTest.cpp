@@ -466,6 +466,55 @@ TEST(Files, AMoveWithoutReplacingLeavesWhatIsThere) {
   EXPECT_FALSE(tMoveFileWithoutReplacing(L"", dir.wpath() + L"/x"));
 }
 
+// The atomic write of a new file: whatever is at the path (a file, a
+// folder, a link, one that leads nowhere too) stays as it was and is said
+// to be there; nothing there, the whole file is made with the user's
+// normal mode, and no temporary is left beside it.
+TEST(Files, ANewFileWriteKeepsWhatIsThere) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;  // what is at the path
+    bool written;
+  } cases[] = {
+      {"nothing", [](const std::string&) {}, true},
+      {"a file", [](const std::string& p) { WriteFile(p, "theirs"); }, false},
+      {"a folder", [](const std::string& p) { ASSERT_EQ(0, ::mkdir(p.c_str(), 0700)); }, false},
+      {"a link to nowhere", [](const std::string& p) { ASSERT_EQ(0, ::symlink("missing", p.c_str())); }, false},
+  };
+  const mode_t mask = ::umask(022);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string to = dir.file("to" + std::to_string(n++));
+    c.make(to);
+    std::wstring error;
+    bool existed = !c.written;
+    EXPECT_EQ(c.written, tWriteNewFileAtomically(tFromUTF8(to), "mine", error, &existed)) << tToUTF8(error);
+    EXPECT_EQ(!c.written, existed);
+    std::error_code ec;
+    const auto kind = std::filesystem::symlink_status(to, ec).type();
+    if (c.written) {
+      EXPECT_EQ("mine", testsupport::ReadFile(to));
+      struct stat st;
+      ASSERT_EQ(0, ::stat(to.c_str(), &st));
+      EXPECT_EQ(0644u, st.st_mode & 07777u);
+    } else {
+      EXPECT_NE(std::wstring::npos, error.find(L"there already")) << tToUTF8(error);
+      if (kind == std::filesystem::file_type::regular) EXPECT_EQ("theirs", testsupport::ReadFile(to));
+      if (kind == std::filesystem::file_type::symlink) EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+    }
+  }
+  ::umask(mask);
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    entries += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(0u, entries) << "a temporary was left";
+  std::wstring error;
+  EXPECT_FALSE(tWriteNewFileAtomically(L"/nonexistent-folder/x", "mine", error));
+  EXPECT_FALSE(error.empty());
+}
+
 TEST(Files, PrivateTempFolderAndFiles) {
   std::wstring folder = tGetPrivateTempFolder();
   ASSERT_FALSE(folder.empty());

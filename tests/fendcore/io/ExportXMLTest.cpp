@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "IOFixture.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/io/IO.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -31,10 +33,11 @@ bool Has(const std::string& xml, const std::string& part) { return xml.find(part
 TEST(ExportXML, WritesWellFormedOwnFormatWithEveryBlock) {
   tsRichDoc src;
   testsupport::TempDir dir;
+  tcTestReporter reporter;
   const SExportOptions options;  // the exporter reads no option
   {
     tcScopedService<tiOwnXMLExportFile> chosen(std::make_shared<tcChosenFile>(tFromUTF8(dir.file("out.xml"))));
-    EXPECT_EQ(Export_XML(&src.doc, options, nullptr), 0);
+    EXPECT_EQ(Export_XML(&src.doc, options, nullptr, reporter), 0);
   }
   const std::string xml = testsupport::ReadFile(dir.file("out.xml"));
   ASSERT_FALSE(xml.empty());
@@ -108,15 +111,45 @@ TEST(ExportXML, TextIsEscapedOnceAndTheDocumentTypeIsMarked) {
   EXPECT_TRUE(Has(xml, "<!-- DocumentType: Terminology -->"));
 }
 
+// The style sheet beside the file is the export's own only where it makes
+// a new file: one the user has there (or a link of his, even one that leads
+// nowhere yet) is kept as it is, the export succeeds and the file names it.
+TEST(ExportXML, AStyleSheetThereAlreadyIsKept) {
+  tsRichDoc src;
+  testsupport::TempDir dir;
+  tsXMLExportOptions page;
+  page.bXSLStyleSheet = true;
+  std::wstring error;
+  ASSERT_TRUE(tExportOwnXML(src.doc, tFromUTF8(dir.file("new.xml")), error, page)) << tToUTF8(error);
+  const std::string made = testsupport::ReadFile(dir.file("new.xsl"));
+  EXPECT_NE(std::string::npos, made.find("<xsl:stylesheet"));
+  testsupport::WriteFile(dir.file("new.xsl"), made + "<!-- the user's own change -->");
+  ASSERT_TRUE(tExportOwnXML(src.doc, tFromUTF8(dir.file("new.xml")), error, page)) << tToUTF8(error);
+  EXPECT_EQ(made + "<!-- the user's own change -->", testsupport::ReadFile(dir.file("new.xsl")));
+
+  ASSERT_EQ(0, ::symlink(dir.file("elsewhere.xsl").c_str(), dir.file("linked.xsl").c_str()));
+  tcTestReporter reporter;
+  tcScopedService<tiOwnXMLExportFile> chosen(std::make_shared<tcChosenFile>(tFromUTF8(dir.file("linked.xml"))));
+  EXPECT_EQ(Export_XML(&src.doc, SExportOptions(), &page, reporter), 0);
+  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("elsewhere.xsl")))) << "written through the link";
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("linked.xml")).find("href=\"linked.xsl\""));
+  EXPECT_TRUE(reporter.Texts(teReportSeverity::Error).empty());
+}
+
 TEST(ExportXML, FailsWithoutAChooserOrWithAnUnwritablePath) {
   tsRichDoc src;
+  tcTestReporter reporter;
   const SExportOptions opts;
   {
     tcScopedService<tiOwnXMLExportFile> cancelled(std::make_shared<tcChosenFile>(L""));
-    EXPECT_EQ(Export_XML(&src.doc, opts, nullptr), -1);
+    EXPECT_EQ(Export_XML(&src.doc, opts, nullptr, reporter), -1);
   }
   tcScopedService<tiOwnXMLExportFile> unwritable(std::make_shared<tcChosenFile>(L"/nonexistent-folder/x.xml"));
-  EXPECT_EQ(Export_XML(&src.doc, opts, nullptr), -1);
+  EXPECT_EQ(Export_XML(&src.doc, opts, nullptr, reporter), -1);
+  // Told to the reporter the caller handed in.
+  const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(0u, errors[0].find(L"The XML export could not be written: ")) << tToUTF8(errors[0]);
 }
 
 }  // namespace

@@ -23,6 +23,11 @@ int TestExport(tcDocument*, const SExportOptions&, void* ctx) {
   g_pLastContext = ctx;
   return 7;
 }
+// A procedure of the reporting form tells the reporter it is handed.
+int TellingExport(tcDocument*, const SExportOptions&, void*, tiReporter& reporter) {
+  reporter.Message(teReportSeverity::Info, L"told");
+  return 3;
+}
 bool ChooseSomething(const tcDocument*, wchar_t* buffer) {
   wcscpy(buffer, L"/tmp/chosen.nomyra");
   return true;
@@ -117,10 +122,18 @@ TEST_F(IORegistryTest, AllocateSelectExportAndUnregister) {
   // procedure reads neither it nor the options.
   tcDocument doc;
   const SExportOptions opts;
-  EXPECT_EQ(reg.Export(gXml, &doc, opts, &ctx), 7);
+  tcTestReporter reporter;
+  EXPECT_EQ(reg.Export(gXml, &doc, opts, &ctx, reporter), 7);
   EXPECT_EQ(g_pLastContext, &ctx);
-  EXPECT_EQ(reg.Export(gFile, &doc, opts, &ctx), -1);
+  EXPECT_EQ(reg.Export(gFile, &doc, opts, &ctx, reporter), -1);
   EXPECT_EQ(g_nExports, 1);
+  // The older form (above) is still taken; the reporting one is handed the
+  // caller's reporter, and registering it again replaces the older one.
+  reg.RegisterExporter(gXml, IOFLAG_EXPORT, L"xml", L"XML", TellingExport);
+  EXPECT_TRUE(reg.IsProcExporter(gXml));
+  EXPECT_EQ(reg.Export(gXml, &doc, opts, &ctx, reporter), 3);
+  EXPECT_EQ(g_nExports, 1);
+  EXPECT_EQ(reporter.Texts(teReportSeverity::Info), std::vector<std::wstring>{L"told"});
 
   EXPECT_TRUE(reg.Unregister(gCsv));
   EXPECT_FALSE(reg.Unregister(gCsv));

@@ -374,7 +374,7 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
   if (m_Formats.IsProcExporter(type)) {
     // The fields left out as chosen, and those the user may not see.
     tLimitExportToShownFields(m_Formats, type, doc, options);
-    m_Formats.Export(type, doc, options, choices.record, tMessagesReporter());
+    m_Formats.Export(type, doc, options, choices.record, tReporterOf(tDocumentIO(doc)));
     ReportExported(m_Formats.TakeExportedFiles());
     return;
   }

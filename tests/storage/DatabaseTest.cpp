@@ -6,12 +6,14 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
@@ -255,6 +257,40 @@ TEST_F(PostgreSQLDatabase, EveryWorkerConnectionIsASessionOfItsOwn) {
   }
   EXPECT_EQ(12u, sessions.size()) << "the main connection and eleven workers, each a session of its own";
   io.DetachDoc();
+}
+
+// A log-on whose tables are not there fails once its connections are made,
+// and a document that logged on is closed: neither leaves a session of its
+// own at the server, the main connection's nor any worker's (four, made at
+// the same time). A session ends at the server shortly after its client
+// goes, so the count is waited for (5 s at most).
+TEST_F(PostgreSQLDatabase, NoSessionStaysAfterAFailedOrAClosedLogOn) {
+  CreateDatabase(L"NomyraTest|ss_", 3.1f, 1000);
+  ScopedSettings threads(L"[Settings]\nODBCNumThreads=4\n");
+  const std::wstring sessions = L"SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend'";
+  const int32_t before = QueryInt(L"NomyraTest|", sessions);
+  struct tsCase {
+    const wchar_t* datasource;
+    int opened;
+  } cases[] = {{L"NomyraTest|nosuch_", -1}, {L"NomyraTest|ss_", 1}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(wxString(c.datasource));
+    {
+      tcDocument doc;
+      tcODBC io;
+      io.AttachDoc(&doc);
+      io.SetAuthCredentials(L"bob", L"pw");
+      EXPECT_EQ(c.opened, io.OpenDatasource(c.datasource));
+      if (c.opened == 1) EXPECT_EQ(4u, io.Connection().Workers().size());
+      io.DetachDoc();
+    }
+    int32_t now = QueryInt(L"NomyraTest|", sessions);
+    for (int i = 0; i < 100 && now != before; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      now = QueryInt(L"NomyraTest|", sessions);
+    }
+    EXPECT_EQ(before, now) << "the server's sessions after the document went";
+  }
 }
 
 // A connection made beside others (a worker) through psqlODBC, by data

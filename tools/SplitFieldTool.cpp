@@ -104,14 +104,22 @@ void SplitField(tcDocument* doc) {
     tToolInfo(L"Attribute not found");
     return;
   }
+  // Declared before the busy notice, so that the entries left are told once
+  // the notice is gone.
+  tcToolWarnings left;
   const std::unique_ptr<tcProgress> busy = tToolBusy();
   int split = 0;
   for (int s = 0; s < doc->GetNumSections(); ++s) {
     for (tcEntry* entry : tCollectToolEntries(doc, {doc->GetSection(s)}, true)) {
       const uintptr_t stamp = doc->GetChangeStamp();
       tcToolEditLock lock(doc);
-      tSplitField(doc, entry, element, fields, values[2], values[3], replaceElement, replaceAttr, skipBracketed,
-                  skipQuoted, createChild);
+      if (!tSplitField(doc, entry, element, fields, values[2], values[3], replaceElement, replaceAttr, skipBracketed,
+                       skipQuoted, createChild)) {
+        const std::wstring why = L"'" + entry->GetLemmaSignL() +
+                                 L"' not split: the entry may not be modified, or the field is one your user "
+                                 L"account may not edit";
+        left.Add(why);
+      }
       if (doc->GetChangeStamp() != stamp) ++split;
     }
   }

@@ -1,6 +1,8 @@
 // The split-field tool around tSplitField: its settings, the source field
 // list and a run with the stored settings.
 #include "ToolsFixture.h"
+#include "fendcore/model/Users.h"
+#include "support/TestSupport.h"
 #include "tools/SplitFieldTool.h"
 
 namespace {
@@ -66,6 +68,38 @@ TEST_F(SplitFieldToolTest, UnknownElementChangesNothing) {
   EXPECT_EQ(TEs(e), std::vector<std::wstring>{L"a,b"});
   ASSERT_FALSE(services->messages->shown.empty());
   EXPECT_EQ(services->messages->Texts().back(), L"Element not found");
+}
+
+// A user who may not edit the split field has every entry left as it was,
+// and is told which ones, once the run ends; a user who may sees them split
+// and is told nothing.
+TEST_F(SplitFieldToolTest, EntriesLeftForTheFieldsRightsAreTold) {
+  for (const bool mayEdit : {true, false}) {
+    SCOPED_TRACE(mayEdit ? "editor" : "reader");
+    services->messages->shown.clear();
+    tcEntry* one = EntryWithTEs(mayEdit ? L"one" : L"uno", {L"a,b"});
+    tcEntry* two = EntryWithTEs(mayEdit ? L"two" : L"dos", {L"c,d"});
+    testsupport::LogOnWithFieldRights(
+        doc, mayEdit ? L"editor" : L"reader",
+        mayEdit ? std::vector<testsupport::tsFieldRight>{}
+                : std::vector<testsupport::tsFieldRight>{{te->GetID(), teAttr->GetID(), ATTRRIGHT_SHOW}});
+    SplitField(&doc);
+    doc.GetUserManager()->Logoff();
+    doc.GetUserManager()->SetEnabled(false);
+    if (mayEdit) {
+      EXPECT_EQ(TEs(one), (std::vector<std::wstring>{L"a", L"b"}));
+      EXPECT_EQ(TEs(two), (std::vector<std::wstring>{L"c", L"d"}));
+      EXPECT_TRUE(services->messages->shown.empty());
+      continue;
+    }
+    EXPECT_EQ(TEs(one), std::vector<std::wstring>{L"a,b"});
+    EXPECT_EQ(TEs(two), std::vector<std::wstring>{L"c,d"});
+    ASSERT_EQ(services->messages->shown.size(), 1u);
+    const std::wstring told = services->messages->Texts().back();
+    EXPECT_NE(told.find(L"'uno' not split"), std::wstring::npos) << tToUTF8(told);
+    EXPECT_NE(told.find(L"'dos' not split"), std::wstring::npos) << tToUTF8(told);
+    EXPECT_NE(told.find(L"may not edit"), std::wstring::npos) << tToUTF8(told);
+  }
 }
 
 }  // namespace

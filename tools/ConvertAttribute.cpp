@@ -28,13 +28,14 @@ const std::vector<tsToolSetting>& tConvertAttributeSettings() {
 
 int tConvertAttributeInEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, const tcElement* element,
                                const tcAttribute* attr) {
+  tcToolWarnings left;
   int changedEntries = 0;
   for (tcEntry* entry : entries) {
     std::vector<tcNode*> nodes;
     entry->FindDescendantsOfElementType(element->GetID(), nodes);
     bool due = false;
     for (const tcNode* n : nodes) due = due || !n->GetAttributeRawAsString(attr).empty();
-    if (!due || !tToolRequestModify(entry)) continue;
+    if (!due || !tToolRequestModify(entry, &left)) continue;
     {
       tcToolEditLock lock(doc);
       for (tcNode* n : nodes) {

@@ -14,7 +14,7 @@ class tcEntry;
 
 const std::vector<tsToolSetting>& tConvertAttributeSettings();
 // Converts the elements of the type below each entry; entries whose
-// modification is refused are skipped. Returns the number of entries changed.
+// modification is refused are skipped, and the user told which, once. Returns the number of entries changed.
 int tConvertAttributeInEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, const tcElement* element,
                                const tcAttribute* attr);
 

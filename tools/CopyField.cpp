@@ -70,13 +70,13 @@ std::wstring tCopyFieldValue(const tcNode* node, const tcEntry* entry, const std
 bool tCopyField(tcDocument* doc, tcEntry* entry, tcNode* node, const tcElement* element, const tcAttribute* attr,
                 const std::vector<std::wstring>& queries, const std::wstring& extract,
                 const std::wstring& conditionQuery, const std::wstring& conditionMatch, bool addListItems,
-                bool append) {
+                bool append, tcToolWarnings* left) {
   if (!node || !node->GetElement()) return true;
   for (int i = 0; i < node->GetNumChildren(); ++i) {
     tcNode* child = node->GetChild(i);
     if (child && child->GetElement() &&
         !tCopyField(doc, entry, child, element, attr, queries, extract, conditionQuery, conditionMatch, addListItems,
-                    append))
+                    append, left))
       return false;
   }
   if (node->GetElement() != element) return true;
@@ -85,7 +85,7 @@ bool tCopyField(tcDocument* doc, tcEntry* entry, tcNode* node, const tcElement* 
   if (!current.empty() && !append) return true;
   const std::wstring value = tCopyFieldValue(node, entry, queries, extract);
   if (value.empty()) return true;
-  if (!tToolRequestModify(entry)) return false;
+  if (!tToolRequestModify(entry, left)) return false;
   const std::wstring text = append && !current.empty() ? current + value : value;
   {
     tcToolEditLock lock(doc);
@@ -140,12 +140,14 @@ void Tools_CopyField(tcDocument* doc) {
                  "MESSAGETITLE_WARNING");
     addListItems = false;
   }
+  tcToolWarnings left;
   wxStopWatch watch;
   kwLogN(L"<%ls>", L"COPYFIELD");
   const int n = static_cast<int>(work.size());
   for (int k = 1; k <= n; ++k) {
     tcEntry* entry = work[k - 1];
-    tCopyField(doc, entry, entry, element, attr, queries, values[5], values[6], values[7], addListItems, append);
+    tCopyField(doc, entry, entry, element, attr, queries, values[5], values[6], values[7], addListItems, append,
+               &left);
     if (tToolProgressDot(k, n)) kwLogN(L".");
   }
   kwLog(L"<~%ls:%d,%d>", L"COPYFIELD", static_cast<int>(watch.Time()), static_cast<int>(watch.TimeInMicro().GetValue()));

@@ -14,16 +14,18 @@ class tcDocument;
 class tcElement;
 class tcEntry;
 class tcNode;
+class tcToolWarnings;
 
 const std::vector<tsToolSetting>& tCopyFieldSettings();
 
 // Processes node and everything below it (children first) for one entry.
-// False when the entry's modification was refused or it changed meanwhile:
-// the caller then stops working on that entry.
+// False when the entry's modification was refused or it changed meanwhile
+// (left, when given, is told why): the caller then stops working on that
+// entry.
 bool tCopyField(tcDocument* doc, tcEntry* entry, tcNode* node, const tcElement* element, const tcAttribute* attr,
                 const std::vector<std::wstring>& queries, const std::wstring& extract,
                 const std::wstring& conditionQuery, const std::wstring& conditionMatch, bool addListItems,
-                bool append);
+                bool append, tcToolWarnings* left = nullptr);
 // The copy-from value for a node: the first query that yields text on the
 // node or, failing that, on the entry; then the extraction (the groups of
 // every match, concatenated).

@@ -176,7 +176,7 @@ class tcResolver {
         }
       }
       // The entry is asked for once, before its first change.
-      if (!cleared && !refused && entry && !tToolRequestModify(entry)) refused = true;
+      if (!cleared && !refused && entry && !tToolRequestModify(entry, &m_Left)) refused = true;
       if (refused) {
         Write(L"REFUSED (entry not available for editing)\n");
         continue;
@@ -246,6 +246,9 @@ class tcResolver {
   std::unique_ptr<tcRegEx> m_reType, m_reRef, m_reHom, m_reSkip;
   std::unique_ptr<tcDestinationIndex> m_pDest;
   tsResolverCounts m_Counts;
+  // Entries left because their modification was refused; told when the
+  // run ends.
+  tcToolWarnings m_Left;
 };
 
 }  // namespace

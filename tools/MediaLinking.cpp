@@ -145,8 +145,8 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
                      L"] on which to place sound file [" + fullName + L"]");
         continue;
       }
-      if (!tToolRequestModify(entry)) {
-        kwLog(L"Entry not available for editing, file not linked: %ls", fullName.c_str());
+      if (!tToolRequestModify(entry, &warnings)) {
+        warnings.Add(L"File not linked: " + fullName);
         continue;
       }
       {

@@ -151,7 +151,7 @@ bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXML
     } while (tRegContains(text, *rule.re));
   }
   if (text == before) return false;
-  if (!tToolRequestModify(entry)) return false;
+  if (!tToolRequestModify(entry, warnings)) return false;
   kwLog(L"BEFORE : %ls", before.c_str());
   kwLog(L"AFTER  : %ls", text.c_str());
   {
@@ -196,10 +196,10 @@ void Tools_XMLRegexReplace(tcDocument* doc, bool currentEntryOnly) {
 
 // ---- Hexadecimal references
 
-int tHexEntityCollapseNode(tcDocument* doc, tcNode* node) {
+int tHexEntityCollapseNode(tcDocument* doc, tcNode* node, tcToolWarnings* left) {
   if (!node) return 0;
   if (IsTopEntry(node)) {
-    if (!ExpandTree(node, false) || !tToolRequestModify(node)) return 0;
+    if (!ExpandTree(node, false) || !tToolRequestModify(node, left)) return 0;
     {
       tcToolEditLock lock(doc);
       ExpandTree(node, true);
@@ -214,7 +214,7 @@ int tHexEntityCollapseNode(tcDocument* doc, tcNode* node) {
   }
   if (own) doc->SetDirty();
   int changed = 0;
-  for (int i = 0; i < node->GetNumChildren(); ++i) changed += tHexEntityCollapseNode(doc, node->GetChild(i));
+  for (int i = 0; i < node->GetNumChildren(); ++i) changed += tHexEntityCollapseNode(doc, node->GetChild(i), left);
   return changed;
 }
 
@@ -222,7 +222,8 @@ void tHexEntityCollapse(tcDocument* doc) {
   tcLog::LogStr("tHexEntityCollapse");
   if (!doc) return;
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L" [Not ODBC-ready]", "MESSAGETITLE_WARNING")) return;
-  tHexEntityCollapseNode(doc, doc->GetDocumentRoot());
+  tcToolWarnings left;
+  tHexEntityCollapseNode(doc, doc->GetDocumentRoot(), &left);
 }
 
 // ---- Re-parse
@@ -230,7 +231,7 @@ void tHexEntityCollapse(tcDocument* doc) {
 void tParseTextNodes(tcDocument* doc, tcNode* node, tcToolWarnings* warnings) {
   if (!node) return;
   if (IsTopEntry(node)) {
-    if (!HasMarkupText(node) || !tToolRequestModify(node)) return;
+    if (!HasMarkupText(node) || !tToolRequestModify(node, warnings)) return;
     {
       tcToolEditLock lock(doc);
       ParseTree(doc, node, warnings);

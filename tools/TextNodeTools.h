@@ -29,7 +29,8 @@ bool tReadXMLRegexRules(const std::wstring& path, std::vector<tsXMLRegexRule>& r
 // Applies the rules to the XML of the entry's children, each rule repeated
 // while it matches (at most 200 passes, then a warning), and rebuilds the
 // entry once from the result when it differs. The entry's modification is
-// asked first; a refused entry is left alone. True when the entry changed.
+// asked first; a refused entry is left alone (and warnings told why). True
+// when the entry changed.
 // A rule broken off after its passes is one of warnings (logged only without).
 bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXMLRegexRule>& rules,
                          tcToolWarnings* warnings = nullptr);
@@ -38,14 +39,15 @@ bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXML
 void Tools_XMLRegexReplace(tcDocument* doc, bool currentEntryOnly);
 
 // Replaces hexadecimal character references in every text attribute and
-// text node below node. Returns the number of entries changed.
-int tHexEntityCollapseNode(tcDocument* doc, tcNode* node);
+// text node below node. Returns the number of entries changed; entries whose
+// modification is refused are left, and left (when given) told why.
+int tHexEntityCollapseNode(tcDocument* doc, tcNode* node, tcToolWarnings* left = nullptr);
 void tHexEntityCollapse(tcDocument* doc);
 
 // Parses the text of the node's text nodes again as XML, then visits the
 // children (new ones too).
-// Text nodes a parse could not reach are one of warnings (logged only
-// without).
+// Text nodes a parse could not reach, and entries whose modification is
+// refused, are one of warnings (logged only without).
 void tParseTextNodes(tcDocument* doc, tcNode* node, tcToolWarnings* warnings = nullptr);
 void tParseAllTextNodes(tcDocument* doc);
 void Tool_ReparseTextNodes(tcDocument* doc);

@@ -19,6 +19,7 @@
 #include "fendcore/base/TextFile.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Filter.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -156,11 +157,30 @@ struct tcToolEditLock::tsImpl {
 tcToolEditLock::tcToolEditLock(tcDocument* doc) : m(new tsImpl(doc)) {}
 tcToolEditLock::~tcToolEditLock() = default;
 
-bool tToolRequestModify(tcNode* node, int* changedStatus) {
+bool tToolRequestModify(tcNode* node, tcToolWarnings* left, int* changedStatus) {
   teChangedStatus changed = CHANGED_NONE;
+  tcDocument* doc = node ? node->GetDoc() : nullptr;
+  // Named before the request: an entry changed or deleted elsewhere is read
+  // again by it, and its nodes go. A document no IO keeps refuses nothing.
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  const tcCheckoutController* controller = tFindCheckoutController(doc);
+  const bool mayRefuse = left && entry && controller && controller->GetIO();
+  const std::wstring name = mayRefuse ? tEntryNameForUser(entry) : std::wstring();
   const bool granted = tRequestModify(node, changed, 1, nullptr);
   if (changedStatus) *changedStatus = changed;
-  return granted && changed == CHANGED_NONE;
+  if (granted && changed == CHANGED_NONE) return true;
+  if (!mayRefuse) return false;
+  std::wstring why;
+  if (changed != CHANGED_NONE) {
+    why = L"it was changed elsewhere and has been read again; run the tool again to include it";
+  } else if (!tMayEditEntries(doc)) {
+    why = L"your user account may not edit entries";
+  } else {
+    const std::wstring holder = tEntryHeldBy(doc, tDocumentIO(doc), entry);
+    why = holder.empty() ? L"it could not be checked out" : L"it is checked out by " + holder;
+  }
+  left->Add(L"\u201C" + name + L"\u201D was left unchanged: " + why + L".");
+  return false;
 }
 
 void tToolEntryChanged(tcDocument* doc, tcNode* node) {

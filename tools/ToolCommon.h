@@ -15,6 +15,7 @@ class tcDocument;
 class tcEntry;
 class tcLanguage;
 class tcNode;
+class tcToolWarnings;
 class tcReadWriteLock;
 
 // How a setting is asked for.
@@ -111,8 +112,11 @@ class tcToolEditLock {
 };
 
 // Asks to modify the node's entry; false when refused or when the entry
-// changed meanwhile (changedStatus then non-zero, when given).
-bool tToolRequestModify(tcNode* node, int* changedStatus = nullptr);
+// changed meanwhile (changedStatus then non-zero, when given). Where it is
+// refused, the run's warnings (left, when given) get the entry's name and
+// why it was left: who holds it, the user account's rights, or that it
+// changed elsewhere and was read again.
+bool tToolRequestModify(tcNode* node, tcToolWarnings* left, int* changedStatus = nullptr);
 // After a change of node: the node is reported modified, its entry marked
 // changed, the document dirty, and Evt_EntryChanged raised for the entry.
 void tToolEntryChanged(tcDocument* doc, tcNode* node);

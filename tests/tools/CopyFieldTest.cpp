@@ -2,6 +2,7 @@
 // refused entries and the run over the document with stored settings.
 #include "ToolsFixture.h"
 #include "tools/CopyField.h"
+#include "tools/ToolCommon.h"
 
 namespace {
 
@@ -51,9 +52,12 @@ TEST_F(CopyFieldTest, ConditionAndRefusedEntry) {
   EXPECT_EQ(TEs(e), (std::vector<std::wstring>{L"", L""}));
 
   controller->refuse.insert(e);
-  EXPECT_FALSE(tCopyField(&doc, e, e, te, teAttr, q, L"", L"", L"", false, false));
+  tcToolWarnings left;
+  EXPECT_FALSE(tCopyField(&doc, e, e, te, teAttr, q, L"", L"", L"", false, false, &left));
   EXPECT_EQ(TEs(e), (std::vector<std::wstring>{L"", L""}));
   EXPECT_FALSE(e->HasChanged());
+  EXPECT_EQ(left.Texts(),
+            std::vector<std::wstring>{L"\u201Cword\u201D was left unchanged: it could not be checked out."});
 }
 
 TEST_F(CopyFieldTest, AtMostTenProgressDots) {

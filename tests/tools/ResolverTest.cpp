@@ -174,6 +174,9 @@ TEST_F(ResolverTest, RefusedEntryIsLeftAlone) {
   Run(Values({}));
   EXPECT_EQ(n->GetNumChildren(), 0);
   EXPECT_FALSE(tGetNodeEntry(n)->HasChanged());
+  // The user is told, not only the report.
+  ASSERT_EQ(services->messages->shown.size(), 1u);
+  EXPECT_NE(services->messages->Texts()[0].find(L"was left unchanged"), std::wstring::npos);
 }
 
 wxDateTime TestClock() { return wxDateTime(1, wxDateTime::May, 2024, 13, 45, 10); }

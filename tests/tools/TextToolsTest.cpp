@@ -54,12 +54,52 @@ TEST_F(TextToolsTest, EndlessRuleStopsAfterTwoHundredPasses) {
   EXPECT_EQ(TEs(e)[0], std::wstring(201, L'a'));
 }
 
-TEST_F(TextToolsTest, RefusedEntryIsLeftAlone) {
+// A refused entry is left alone, and the run's warnings say which one and
+// why: who holds it where another user has it checked out.
+TEST_F(TextToolsTest, RefusedEntryIsLeftAloneAndTold) {
+  struct tcHeldIO : tcIO {
+    const tcNode* held = nullptr;
+    void GetCheckoutStatus(tcNode* node, tcCheckout& status) override {
+      status = tcCheckout();
+      if (node == held) {
+        status.nStatus = CHECKOUT_OTHER;
+        status.sUser = L"anna";
+      }
+    }
+  } heldIO;
   tcEntry* e = EntryWithTEs(L"w", {L"cat", L"&#x263A;"});
-  controller->refuse.insert(e);
-  EXPECT_FALSE(tApplyXMLRegexRules(&doc, e, tParseXMLRegexRules({L"cat_dog"})));
-  EXPECT_EQ(tHexEntityCollapseNode(&doc, doc.GetDocumentRoot()), 0);
+  tcEntry* held = EntryWithTEs(L"v", {L"cat"});
+  heldIO.held = held;
+  controller->refuse = {e, held};
+  controller->SetIO(&heldIO);
+  {
+    tcToolWarnings left;
+    EXPECT_FALSE(tApplyXMLRegexRules(&doc, e, tParseXMLRegexRules({L"cat_dog"}), &left));
+    EXPECT_FALSE(tApplyXMLRegexRules(&doc, held, tParseXMLRegexRules({L"cat_dog"}), &left));
+    EXPECT_EQ(tHexEntityCollapseNode(&doc, doc.GetDocumentRoot(), &left), 0);
+    EXPECT_EQ(left.Texts(), (std::vector<std::wstring>{
+                                L"\u201Cw\u201D was left unchanged: it could not be checked out.",
+                                L"\u201Cv\u201D was left unchanged: it is checked out by anna.",
+                                L"\u201Cw\u201D was left unchanged: it could not be checked out."}));
+  }
+  controller->SetIO(&io);
   EXPECT_EQ(TEs(e), (std::vector<std::wstring>{L"cat", L"&#x263A;"}));
+  EXPECT_EQ(TEs(held), std::vector<std::wstring>{L"cat"});
+  // Told once, when the run ends.
+  ASSERT_EQ(services->messages->shown.size(), 1u);
+  EXPECT_NE(services->messages->Texts()[0].find(L"checked out by anna"), std::wstring::npos);
+}
+
+// Attribute-to-text tells the entries it left in one warning.
+TEST_F(TextToolsTest, ConvertAttributeTellsTheEntriesLeft) {
+  tcEntry* e = EntryWithTEs(L"w", {L"cat"});
+  tcEntry* free = EntryWithTEs(L"v", {L"dog"});
+  controller->refuse = {e};
+  tEnsureElementAllowsPCDATA(te);
+  EXPECT_EQ(tConvertAttributeInEntries(&doc, {e, free}, te, teAttr), 1);
+  EXPECT_EQ(TEs(e), std::vector<std::wstring>{L"cat"});
+  ASSERT_EQ(services->messages->shown.size(), 1u);
+  EXPECT_EQ(services->messages->Texts()[0], L"\u201Cw\u201D was left unchanged: it could not be checked out.");
 }
 
 TEST_F(TextToolsTest, HexReferencesInTextAttributesAndTextNodes) {

@@ -124,6 +124,23 @@ std::wstring tChildPlacementRefusal(const tcNode* parent, const tcNode* child) {
   return RelationAllows(pe, child->GetElement()) ? std::wstring() : refused();
 }
 
+std::wstring tCopyPlacementRefusal(const tcNode* source, const tcNode* target, bool children) {
+  if (!source || !target || source == target) return std::wstring();
+  const auto structural = [](teNodeKind k) {
+    return k == NODEKIND_DICTIONARY || k == NODEKIND_SECTION || k == NODEKIND_ENTRY;
+  };
+  const teNodeKind sk = source->GetNodeKind(), tk = target->GetNodeKind();
+  if (sk != tk && (structural(sk) || structural(tk)))
+    return PlacementName(target) + L" takes no copy of " + PlacementName(source);
+  if (!children) return std::wstring();
+  for (const tcNode* c : source->GetChildren()) {
+    if (c == target || target->IsDescendantOf(c)) continue;
+    const std::wstring refusal = tChildPlacementRefusal(target, c);
+    if (!refusal.empty()) return refusal;
+  }
+  return std::wstring();
+}
+
 bool MayAddChild(const tcNode* parent, const tcNode* child) {
   if (!parent || !child) return false;
   const int pc = parent->GetClassType();

@@ -37,6 +37,14 @@ bool tStructureAllowsChild(const tcNode* parent, const tcElement* element);
 // parent without a type (a bare node a script made) holds any node inside
 // an entry.
 std::wstring tChildPlacementRefusal(const tcNode* parent, const tcNode* child);
+// Why source's content may not be copied onto target (a clone into an
+// existing node), empty when it may: a root, a section and an entry take
+// the content of their own kind only, and go onto no other kind (their
+// values would land in fields of another meaning); with children, each
+// child copied must have a place under target (tChildPlacementRefusal),
+// target itself and a node holding it excepted, as the copy leaves them
+// out.
+std::wstring tCopyPlacementRefusal(const tcNode* source, const tcNode* target, bool children);
 
 // A new node of the type with its required children (no change reports).
 tcNode* AllocateElementHelper(tcElement* element, tcDocument* doc);

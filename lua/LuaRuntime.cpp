@@ -389,6 +389,12 @@ void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* paren
     tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
 }
 
+void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* source, const tcNode* target, bool tree) {
+  const std::wstring refusal = tCopyPlacementRefusal(source, target, tree);
+  if (!refusal.empty())
+    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
+}
+
 bool tlHeldApartByDocument(const tcNode* node) {
   const tcDocument* doc = node ? node->GetDoc() : nullptr;
   return doc && (doc->GetDocumentRoot() == node || doc->GetClipboard() == node);

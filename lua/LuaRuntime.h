@@ -166,6 +166,13 @@ void tlCheckChild(lua_State* L, const tcNode* node);
 // windows' insertions); raises "'F' refused: a section has no place for a
 // dictionary root" and the like when not.
 void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* parent, const tcNode* node);
+// Before a clone of source's content onto target (Clone; CloneTree with
+// tree, its children too): the copy must have a place there
+// (tCopyPlacementRefusal, common/ElementCreation.h): a section's content
+// goes onto no entry, a section's entries under no entry, an entry's
+// content under no root or section. Raises "'F' refused: an entry takes no
+// copy of a section" and the like.
+void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* source, const tcNode* target, bool tree);
 // Whether node is what a document holds outside any tree: its root or its
 // clipboard.
 bool tlHeldApartByDocument(const tcNode* node);

@@ -199,6 +199,35 @@ TEST_F(ScriptOwnership, ANodeAnotherOwnerHoldsIsRefusedAndBothDocumentsKeepTheir
                     L"'MoveNode' refused: " + entry + place + section});
   cases.push_back({L"references under a section", L"NodeAddReference(DocB():GetSection(0), tolua.cast(DocB():AllocateElementByID(6), 'tcReferences'))",
                     L"'NodeAddReference' refused: " + section + place + L"a references node"});
+  // A clone copies a node's content onto a node of its own kind only, and
+  // its children each where the tree has a place for them: the target's
+  // fields keep their meaning, and the tree its shape.
+  const std::wstring copyOf = L" takes no copy of ";
+  struct {
+    std::wstring what, script, expect;
+  } const clones[] = {
+      {L"a section's values onto an entry", L"DocB():GetSection(0):Clone(E(DocB()), tcCloneContext())",
+       L"'Clone' refused: " + entry + copyOf + section},
+      {L"an entry's values onto the root", L"E(DocB()):Clone(DocB():GetDictionary(), tcCloneContext())",
+       L"'Clone' refused: " + root + copyOf + entry},
+      {L"a Sense's values onto a section", L"S(DocB()):Clone(DocB():GetSection(0), tcCloneContext())",
+       L"'Clone' refused: " + section + copyOf + L"a node of the type Sense"},
+      {L"the root's sections under an entry", L"DocB():GetDictionary():CloneTree(E(DocB()), tcCloneContext())",
+       L"'CloneTree' refused: " + entry + copyOf + root},
+      {L"a section's entries under an entry", L"DocB():GetSection(0):CloneTree(E(DocB()), tcCloneContext())",
+       L"'CloneTree' refused: " + entry + copyOf + section},
+      {L"a section's entries under an entry the script made",
+       L"DocB():GetSection(0):CloneTree(tcEntry(), tcCloneContext())", L"'CloneTree' refused: " + entry + copyOf + section},
+      {L"a section's entries under the root", L"DocB():GetSection(0):CloneTree(DocB():GetDictionary(), tcCloneContext())",
+       L"'CloneTree' refused: " + root + copyOf + section},
+      {L"an entry's content under a section", L"S(DocB()) E(DocB()):CloneTree(DocB():GetSection(0), tcCloneContext())",
+       L"'CloneTree' refused: " + section + copyOf + entry},
+      {L"a Sense's Examples under an Example",
+       L"local s = S(DocB()) s:AddChildLast(DocB():AllocateElementByID(9))"
+       L" local x = DocB():AllocateElementByID(9) s:AddChildLast(x) s:CloneTree(x, tcCloneContext())",
+       L"'CloneTree' refused: a node of the type Example" + place + L"a node of the type Example"},
+  };
+  for (const auto& c : clones) cases.push_back({L"a clone of " + c.what, c.script, c.expect});
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.what));
     const tcDictionary* rootB = g_pB->GetDictionary();
@@ -253,6 +282,15 @@ TEST_F(ScriptOwnership, NodesGoWhereTheTreeHasAPlaceForThem) {
                                          L" return b:GetNumSections() .. ' ' .. s:GetNumEntries() .. ' '"
                                          L" .. n:GetNumChildren() .. ' ' .. notes:GetNumChildren() .. ' '"
                                          L" .. E(b):GetNumChildren()"));
+  // A clone of an entry's content into an entry the script made, which
+  // then goes into the section, and of a section's entries into a section.
+  EXPECT_EQ(L"2 3 3 2",
+            scripttest::Outcome(kFirst + L"local b = DocB() local e = E(b) S(b) local c = tcEntry()"
+                                         L" e:CloneTree(c, tcCloneContext())"
+                                         L" b:GetSection(0):InsertEntry(c) local s = tcLanguage()"
+                                         L" b:GetSection(0):CloneTree(s, tcCloneContext())"
+                                         L" return b:GetSection(0):GetNumEntries() .. ' ' .. c:GetNumChildren()"
+                                         L" .. ' ' .. e:GetNumChildren() .. ' ' .. s:GetNumEntries()"));
 }
 
 // A value a script kept of a document that closed since fails as a

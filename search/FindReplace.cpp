@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
+#include <map>
+#include <tuple>
 
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
@@ -112,6 +114,7 @@ tcFindReplace::tcFindReplace(tcDocument* doc) : m_pDoc(doc) {
 tcFindReplace::~tcFindReplace() = default;
 
 void tcFindReplace::ClearMatch() {
+  m_nMatchPair = -1;
   pMatchEntry = nullptr;
   pMatchNode = nullptr;
   pMatchAttr = nullptr;
@@ -283,6 +286,53 @@ bool tcFindReplace::GetEntryMatches(tcEntry* entry, std::vector<tsSearchResult>&
   }
 }
 
+bool tcFindReplace::GetBulkMatches(tcEntry* entry, std::vector<tsSearchResult>& results, std::vector<int>& pairs) {
+  results.clear();
+  pairs.clear();
+  if (!entry) return false;
+  tcReadLocker lock(m_pDoc->GetLock());
+  tcRegEx* const saved = ctx.pRegEx;
+  const bool savedRegEx = ctx.bRegEx;
+  std::vector<std::pair<tsSearchResult, int>> hits;
+  for (size_t i = 0; i < m_Bulk.size(); ++i) {
+    tcRegEx* re = i < m_BulkRegEx.size() ? m_BulkRegEx[i].get() : nullptr;
+    ctx.pRegEx = re;
+    ctx.bRegEx = bRegEx && re;
+    std::vector<tsSearchResult> found;
+    tSearch(FieldText(m_Bulk[i].sFind), entry, found, ctx);
+    if (UsesNodeRestriction()) KeepAllowedResults(found);
+    for (const tsSearchResult& r : found) hits.emplace_back(r, static_cast<int>(i));
+  }
+  ctx.pRegEx = saved;
+  ctx.bRegEx = savedRegEx;
+  if (hits.empty()) return false;
+  // Document order, as the search walks the entry: the nodes depth first,
+  // a node's text or its attributes in the element's order, then the
+  // position; at one place the earlier line first.
+  std::map<const tcNode*, size_t> order;
+  std::vector<tcNode*> stack{entry};
+  while (!stack.empty()) {
+    tcNode* n = stack.back();
+    stack.pop_back();
+    order.emplace(n, order.size());
+    const tcChildList& children = n->GetChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+  auto key = [&order](const std::pair<tsSearchResult, int>& h) {
+    const tsSearchResult& r = h.first;
+    const auto at = order.find(r.pNode);
+    const tcElement* e = r.pNode ? r.pNode->GetElement() : nullptr;
+    const int attr = r.pAttr && e ? e->FindAttributeIndex(r.pAttr) : -1;
+    return std::make_tuple(at == order.end() ? order.size() : at->second, attr, r.nStart, h.second);
+  };
+  std::stable_sort(hits.begin(), hits.end(), [&key](const auto& a, const auto& b) { return key(a) < key(b); });
+  for (const auto& h : hits) {
+    results.push_back(h.first);
+    pairs.push_back(h.second);
+  }
+  return true;
+}
+
 bool tcFindReplace::EntryHasMatch(tcEntry* entry) {
   if (!entry) return false;
   tRequestLoadSafe(entry);
@@ -357,8 +407,11 @@ bool tcFindReplace::DoFind() {
         ctx.pResumeAttr = pMatchAttr;
         ctx.nResumeOffset = pMatchNode ? std::max(0, offset) : 0;
         std::vector<tsSearchResult> results;
-        if (GetEntryMatches(entry, results)) {
+        std::vector<int> pairs;
+        const bool bulk = nSearchMode == FINDMODE_FIELDS && !m_Bulk.empty();
+        if (bulk ? GetBulkMatches(entry, results, pairs) : GetEntryMatches(entry, results)) {
           if (nSearchMode == FINDMODE_FIELDS || nSearchMode == FINDMODE_COMPARE) {
+            m_nMatchPair = pairs.empty() ? -1 : pairs[0];
             pMatchEntry = entry;
             pMatchNode = results.empty() ? nullptr : results[0].pNode;
             pMatchAttr = results.empty() ? nullptr : results[0].pAttr;
@@ -502,18 +555,23 @@ bool tcFindReplace::ReplaceInText(std::wstring& text, bool all) {
     m_pActiveRegEx = nullptr;
     return r;
   }
-  const std::wstring savedFind = sFind, savedReplace = sReplace;
   bool any = false;
-  for (size_t i = 0; i < m_Bulk.size(); ++i) {
-    sFind = m_Bulk[i].sFind;
-    sReplace = m_Bulk[i].sReplace;
-    m_pActiveRegEx = bRegEx && i < m_BulkRegEx.size() ? m_BulkRegEx[i].get() : nullptr;
-    if (ReplaceText(text, all)) any = true;
-  }
+  for (size_t i = 0; i < m_Bulk.size(); ++i)
+    if (ReplaceWithPair(text, i, all)) any = true;
+  return any;
+}
+
+bool tcFindReplace::ReplaceWithPair(std::wstring& text, size_t pair, bool all) {
+  if (pair >= m_Bulk.size()) return false;
+  const std::wstring savedFind = sFind, savedReplace = sReplace;
+  sFind = m_Bulk[pair].sFind;
+  sReplace = m_Bulk[pair].sReplace;
+  m_pActiveRegEx = bRegEx && pair < m_BulkRegEx.size() ? m_BulkRegEx[pair].get() : nullptr;
+  const bool replaced = ReplaceText(text, all);
   sFind = savedFind;
   sReplace = savedReplace;
   m_pActiveRegEx = nullptr;
-  return any;
+  return replaced;
 }
 
 void tcFindReplace::ChangedEntry(tcEntry* entry) {
@@ -614,7 +672,11 @@ int tcFindReplace::Replace(wxWindow* parent) {
     return REPLACE_NONE;
   }
   const int oldLength = static_cast<int>(text.size());
-  if (!ReplaceInText(text, false)) return REPLACE_NONE;
+  // A match of a bulk find line is replaced by its own line's replacement.
+  const bool replaced = m_nMatchPair >= 0 && static_cast<size_t>(m_nMatchPair) < m_Bulk.size()
+                            ? ReplaceWithPair(text, static_cast<size_t>(m_nMatchPair), false)
+                            : ReplaceInText(text, false);
+  if (!replaced) return REPLACE_NONE;
   tcEntry* entry = pMatchEntry;
   int newLength = 0;
   {

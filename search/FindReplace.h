@@ -148,7 +148,9 @@ class tcFindReplace {
 
   // Find next. True when a match was found: nSection is its section and
   // pFoundEntry its entry; tFindHighlights() holds the matches in modes 0
-  // and 3.
+  // and 3. In the field search with bulk pairs each find line is searched
+  // as its own text (its own pattern in regular-expression mode), the hits
+  // of all lines in document order.
   bool DoFind();
   tcEntry* pFoundEntry = nullptr;
 
@@ -167,6 +169,8 @@ class tcFindReplace {
   bool ReplaceText(std::wstring& text, bool all);
   // The same with the bulk pairs applied in order when there are any.
   bool ReplaceInText(std::wstring& text, bool all);
+  // ReplaceText with one bulk pair's texts and pattern.
+  bool ReplaceWithPair(std::wstring& text, size_t pair, bool all);
   // Whether a replacement text (the one, or a bulk pair's) holds markup.
   bool ReplacementHoldsMarkup() const;
   // Every occurrence in a text node's text replaced, as node XML: the
@@ -217,6 +221,9 @@ class tcFindReplace {
   void ReportReplaceAll(const tsReplaceAllResult& result, int count, wxWindow* parent);
   void ResetBulkConfig();
   tcRegEx* CompilePattern(const std::wstring& pattern);
+  // Every bulk pair's hits in the entry (node restriction applied), each
+  // with the index of its pair, in document order.
+  bool GetBulkMatches(tcEntry* entry, std::vector<tsSearchResult>& results, std::vector<int>& pairs);
   void AddHighlights(const std::vector<tsSearchResult>& results);
   void ChangedEntry(tcEntry* entry);
 
@@ -229,4 +236,7 @@ class tcFindReplace {
   tcLostWorkWarnings m_NotDone{nullptr};
   // The pattern and replacement of the pair being applied.
   tcRegEx* m_pActiveRegEx = nullptr;
+  // The bulk pair whose find line made the current match (-1: none); a
+  // Replace replaces that match with that pair's replacement.
+  int m_nMatchPair = -1;
 };

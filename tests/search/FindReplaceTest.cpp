@@ -245,6 +245,76 @@ TEST(FindReplace, BulkPairsApplyInOrder) {
   EXPECT_EQ(L"a\nb", f.sFind) << "the texts are put back";
 }
 
+// Bulk Find next takes each line of the find text as its own text (its
+// own pattern in regular-expression mode), as the bulk replace does, and
+// walks the hits of all lines in document order; empty lines are none.
+TEST(FindReplace, BulkFindNextSearchesEachLineOnItsOwn) {
+  tcServiceDoubles doubles;
+  tsDoc d({L"red fox", L"a blue sky", L"green", L"gray dog and red"});
+  struct tsHit {
+    int entry, pos, len;
+    bool operator==(const tsHit& o) const { return entry == o.entry && pos == o.pos && len == o.len; }
+  };
+  const struct {
+    const char* name;
+    const wchar_t* find;
+    bool regex;
+    std::vector<tsHit> want;
+  } cases[] = {
+      {"one line", L"red", false, {{0, 0, 3}, {3, 13, 3}}},
+      {"several lines, in the order of the text", L"red\ndog\nblue", false,
+       {{0, 0, 3}, {1, 2, 4}, {3, 5, 3}, {3, 13, 3}}},
+      {"empty lines and a line end of two characters", L"\n\nred\r\n\n\ngreen\n", false,
+       {{0, 0, 3}, {2, 0, 5}, {3, 13, 3}}},
+      {"a line that is a regular expression", L"^gr[a-z]+\nfox$", true, {{0, 4, 3}, {2, 0, 5}, {3, 0, 4}}},
+      {"the same line without regular expressions", L"^gr[a-z]+\nfox$", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcFindReplace f(&d.doc);
+    f.bBulk = true;
+    f.bRegEx = c.regex;
+    f.sLiveFind = c.find;
+    std::vector<tsHit> seen;
+    for (size_t i = 0; i <= c.want.size() + 1 && f.DoFind(); ++i) {
+      int entry = 0;
+      while (entry < d.section->GetNumEntries() && d.Entry(entry) != f.pFoundEntry) ++entry;
+      seen.push_back({entry, f.nMatchPos, f.nMatchLen});
+      ASSERT_FALSE(tFindHighlights().empty());
+      EXPECT_EQ(f.nMatchPos, tFindHighlights()[0].nStart);
+    }
+    EXPECT_EQ(c.want.size(), seen.size());
+    for (size_t i = 0; i < seen.size(); ++i)
+      EXPECT_TRUE(i < c.want.size() && c.want[i] == seen[i])
+          << "hit " << i << ": entry " << seen[i].entry << " at " << seen[i].pos << " length " << seen[i].len;
+    EXPECT_TRUE(doubles.messages->shown.empty()) << "no error box for the lines taken together";
+  }
+}
+
+// A Replace after a bulk Find next replaces the match it found with the
+// replacement of the line that found it, and nothing else in the field.
+TEST(FindReplace, BulkReplaceTakesTheLineOfTheMatch) {
+  tcServiceDoubles doubles;
+  tsDoc d({L"red fox", L"gray dog and red"});
+  tcFindReplace f(&d.doc);
+  f.bBulk = true;
+  f.sLiveFind = L"red\ndog";
+  f.sReplace = L"pink\ncat";
+  ASSERT_TRUE(f.DoFind());
+  EXPECT_EQ(tcFindReplace::REPLACE_DONE, f.Replace(nullptr));
+  EXPECT_EQ(L"pink fox", d.Text(0));
+  ASSERT_TRUE(f.DoFind());
+  EXPECT_EQ(d.Entry(1), f.pFoundEntry);
+  EXPECT_EQ(5, f.nMatchPos);
+  EXPECT_EQ(tcFindReplace::REPLACE_DONE, f.Replace(nullptr));
+  EXPECT_EQ(L"gray cat and red", d.Text(1)) << "the later red is the next match, not replaced with it";
+  ASSERT_TRUE(f.DoFind());
+  EXPECT_EQ(13, f.nMatchPos);
+  EXPECT_EQ(tcFindReplace::REPLACE_DONE, f.Replace(nullptr));
+  EXPECT_EQ(L"gray cat and pink", d.Text(1));
+  EXPECT_FALSE(f.DoFind());
+}
+
 TEST(FindReplace, ReplaceableAttributes) {
   tsDoc d({L"a"});
   tcDTD* dtd = d.doc.GetDTD();

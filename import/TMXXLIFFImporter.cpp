@@ -123,8 +123,9 @@ class tcTreeWriter {
   // The comments and instructions kept before or at the end of n, or in
   // its content as written (held in the percent markup, as every value).
   static std::wstring KeptMarkup(const tcNode& n, const wchar_t* name) {
-    const tcAttribute* a = n.GetElement() ? n.GetElement()->FindAttributeByName(name) : nullptr;
-    return a && n.HasAttribute(a) ? tPercentMarkupToText(n.GetAttributeDisplayAsString(a)) : std::wstring();
+    std::wstring out;
+    Kept(n, name, out);
+    return out;
   }
 
   // The ids of the entries (an XLIFF 2 <file>'s, which no other file of
@@ -166,19 +167,42 @@ class tcTreeWriter {
         break;
     }
     const std::wstring name = StartTag(out, n);
-    const std::wstring end = m_bKeptMarkup ? KeptMarkup(n, kXMLMarkupEndAttribute) : std::wstring();
+    // Inside xml:space="preserve" white space is text, not layout.
+    const size_t scopes = m_Preserve.size();
+    const tcAttribute* space = n.GetElement() ? n.GetElement()->FindAttributeByName(L"xml:space") : nullptr;
+    if (space && n.HasAttribute(space)) m_Preserve.push_back(n.GetAttributeDisplayAsString(space) == L"preserve");
+    const bool layout = HoldsLayout(n);
+    std::wstring end;
+    if (m_bKeptMarkup && !Kept(n, kXMLMarkupEndAttribute, end) && layout) {
+      const tcNode* last = tcXMLLayout::LastElement(&n);
+      end = m_pLayout->RunAt({n.GetElement(), last ? last->GetElement() : nullptr, nullptr, tcXMLLayout::DepthOf(&n)});
+    }
     // An element left empty but for comments or instructions (<seg><!-- x
     // --></seg>) keeps them as written: its content is not nothing.
     if (n.GetNumChildren() == 0 && end.empty() &&
         (!m_bKeptMarkup || KeptMarkup(n, kXMLTextAsWrittenAttribute).empty())) {
       out += L"/>";
+      m_Preserve.resize(scopes);
       return;
     }
     out += L">";
-    if (!TextAsWritten(out, n)) Content(out, n);
+    if (!TextAsWritten(out, n)) Content(out, n, layout);
     out += end;
     out += L"</" + name + L">";
+    m_Preserve.resize(scopes);
   }
+
+  // Whether the white space alone between n's children is layout the
+  // writer puts back: the file's layout is known, n holds elements only
+  // (no text of its own) and stands in no xml:space="preserve".
+  bool HoldsLayout(const tcNode& n) const {
+    if (!m_pLayout || !m_bKeptMarkup || !n.GetElement() || (!m_Preserve.empty() && m_Preserve.back())) return false;
+    for (const tcNode* c : n.GetChildren())
+      if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA) || c->IsClass(NODE_ERROR)) return false;
+    return true;
+  }
+  // The layout of the file (tcXMLLayout): the runs by place.
+  void SetLayout(const tcXMLLayout* layout) { m_pLayout = layout; }
 
   // n's start tag, after what is kept before it, up to its ">" (not
   // written); gives the element's name.
@@ -195,23 +219,43 @@ class tcTreeWriter {
       const tcAttribute* unprefixed = e ? e->FindAttributeByName(kXMLUnprefixedAttribute) : nullptr;
       if (!unprefixed || !n.HasAttribute(unprefixed)) name = Name(name);
     }
-    if (m_bKeptMarkup) out += KeptMarkup(n, kXMLMarkupBeforeAttribute);
+    if (m_bKeptMarkup && !m_bBeforeWritten) out += KeptMarkup(n, kXMLMarkupBeforeAttribute);
+    m_bBeforeWritten = false;
     out += L"<" + name;
     Attributes(out, n, other);
     return name;
   }
 
-  // The content of n: its children, the unit layout between two units
-  // with nothing kept before the second.
-  void Content(std::wstring& out, const tcNode& n) const {
+  // The content of n: its children, each after the run of layout before
+  // it (layout: n holds it) that it keeps, else its place's; of a
+  // document kept before the places were, the unit layout between two
+  // units with nothing kept before the second.
+  void Content(std::wstring& out, const tcNode& n, bool layout = false) const {
     bool unitBefore = false;
+    const tcNode* prev = nullptr;
+    const uint32_t depth = layout ? tcXMLLayout::DepthOf(&n) : 0;
     for (const tcNode* c : n.GetChildren()) {
-      const bool unit = m_bUnitLayout && c->GetElement() && IsUnitName(c->GetElement()->GetName());
+      const bool unit = !m_pLayout && m_bUnitLayout && c->GetElement() && IsUnitName(c->GetElement()->GetName());
       if (unit && unitBefore && (!m_bKeptMarkup || KeptMarkup(*c, kXMLMarkupBeforeAttribute).empty()))
         out += m_sUnitLayout;
       unitBefore = unit;
+      if (layout && c->IsElementNode()) {
+        if (!Kept(*c, kXMLMarkupBeforeAttribute, out))
+          out += m_pLayout->RunAt({n.GetElement(), prev ? prev->GetElement() : nullptr, c->GetElement(), depth});
+        m_bBeforeWritten = true;
+        prev = c;
+      }
       Node(out, *c);
     }
+  }
+  // What n keeps in the attribute name, appended to out (nothing for
+  // kXMLNoLayoutMark); false where n keeps nothing there.
+  static bool Kept(const tcNode& n, const wchar_t* name, std::wstring& out) {
+    const tcAttribute* a = n.GetElement() ? n.GetElement()->FindAttributeByName(name) : nullptr;
+    if (!a || !n.HasAttribute(a)) return false;
+    const std::wstring kept = tPercentMarkupToText(n.GetAttributeDisplayAsString(a));
+    if (!tcXMLLayout::IsNoLayout(kept)) out += kept;
+    return true;
   }
   // What goes between two units (kTMXUnitLayoutProperty).
   void SetUnitLayout(const std::wstring& layout) {
@@ -245,6 +289,9 @@ class tcTreeWriter {
   bool m_bKeptMarkup = true;
   std::wstring m_sUnitLayout;
   bool m_bUnitLayout = false;
+  const tcXMLLayout* m_pLayout = nullptr;
+  mutable std::vector<bool> m_Preserve;      // the xml:space scopes open (preserve or not)
+  mutable bool m_bBeforeWritten = false;     // the next start tag's layout before it is out
   std::set<std::wstring> m_EntryIDs;                  // the entries' ids
   mutable std::vector<const tcAttribute*> m_Stored;   // a node's attributes, in order
   mutable std::vector<const tcAttribute*> m_EmptyWritten;  // given since, written in an empty one's place
@@ -267,6 +314,10 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
   if (props && props->PropertyExists(group, kTMXUnitLayoutProperty))
     w.SetUnitLayout(props->GetString(group, kTMXUnitLayoutProperty, L""));
+  // The layout inside the root, by place (kept since, else the unit
+  // layout above).
+  tcXMLLayout layout;
+  if (layout.Read(doc, group)) w.SetLayout(&layout);
   w.KeepEntryIDs(doc);
   const tcLanguage* section = doc.GetSection(0);
   if (!section) return tToUTF8(out);
@@ -466,13 +517,23 @@ void tcTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localna
     m_RootLayout.push_back(m_sRootGap);
     m_sRootGap.clear();
   }
+  // The white space before it is the parent's, in the parent's scope.
+  tcNode* parent = OpenContainer();
+  const bool layout = parent && (m_PreserveSpaceStack.empty() || !m_PreserveSpaceStack.back()) && HoldsLayout(parent);
   StartElementOf(uri, localname, qname, attrs);
-  // Comments and instructions before it go with it.
+  tcNode* opened = OpenContainer();
+  const bool child = opened && opened != parent && opened->GetParent() == parent;
+  // Comments and instructions before it go with it, and so does white
+  // space that is not its place's.
   if (!m_sPendingMarkup.empty()) {
-    tcNode* opened = OpenContainer();
-    if (opened && opened != m_pPendingParent && opened->GetParent() == m_pPendingParent &&
-        !TakeUnitLayout(opened))
-      PlaceMarkup(opened, kXMLMarkupBeforeAttribute);
+    if (opened && opened != m_pPendingParent && opened->GetParent() == m_pPendingParent) {
+      if (layout && tcXMLLayout::IsRun(m_sPendingMarkup))
+        KeepRun(parent, opened, m_sPendingMarkup);
+      else
+        PlaceMarkup(opened, kXMLMarkupBeforeAttribute);
+    }
+  } else if (layout && child) {
+    KeepRun(parent, opened, std::wstring());
   }
 }
 
@@ -596,10 +657,22 @@ void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname
     EndTextAsWritten(true);
   else if (m_pTextAsWrittenIn && OpenContainer())
     TextElementEnded(*OpenContainer());
-  // Comments and instructions after its last child stay at its end.
-  if (!m_sPendingMarkup.empty() && OpenContainer() == m_pPendingParent && m_pPendingParent)
-    PlaceMarkup(m_pPendingParent, kXMLMarkupEndAttribute);
+  // Comments and instructions after its last child stay at its end, and
+  // so does white space that is not its place's.
+  tcNode* closing = OpenContainer();
+  const bool layout =
+      closing && (m_PreserveSpaceStack.empty() || !m_PreserveSpaceStack.back()) && HoldsLayout(closing);
+  if (!m_sPendingMarkup.empty() && closing == m_pPendingParent && m_pPendingParent) {
+    if (layout && tcXMLLayout::IsRun(m_sPendingMarkup))
+      KeepRun(closing, nullptr, m_sPendingMarkup);
+    else
+      PlaceMarkup(m_pPendingParent, kXMLMarkupEndAttribute);
+  } else if (layout) {
+    KeepRun(closing, nullptr, std::wstring());
+  }
   if (tXMLNameIs(localname, m_Format.root)) {
+    if (m_bNewDocument && m_pDoc && m_pDoc->GetProperties() && !m_Layout.Empty())
+      m_Layout.Keep(*m_pDoc->GetProperties(), m_Format.group);
     if (BetweenRootElements()) {
       m_RootLayout.push_back(m_sRootGap);
       tcProperties* props = m_bNewDocument && m_pDoc ? m_pDoc->GetProperties() : nullptr;
@@ -636,38 +709,48 @@ void tcTMXXLIFFImporterBase::characters(const XMLCh* chars, const XMLSize_t leng
     tAppendXMLChAsWide(m_sPendingMarkup.empty() ? m_sRootGap : m_sPendingMarkup, chars, length);
     return;
   }
-  if (m_Format.rootIsEntry && !m_bInCDATA && tXMLChIsLayout(chars, length) && KeepLayoutOutsideUnits(chars, length))
-    return;
+  if (!m_bInCDATA && tXMLChIsLayout(chars, length) && KeepLayout(chars, length)) return;
   tcXMLImporter::characters(chars, length);
 }
 
-bool tcTMXXLIFFImporterBase::TakeUnitLayout(tcNode* opened) {
-  // Only white space between two units of a TMX file: kept once, for all,
-  // not on every unit.
-  if (!m_Format.rootIsEntry || m_sPendingMarkup.find_first_not_of(L" \t\r\n") != std::wstring::npos) return false;
-  const tcNode* parent = opened->GetParent();
-  const int n = parent ? parent->GetNumChildren() : 0;
-  if (n < 2 || parent->GetChild(n - 1) != opened || !opened->GetElement() || !IsUnitName(opened->GetElement()->GetName()))
-    return false;
-  const tcNode* before = parent->GetChild(n - 2);
-  if (!before->GetElement() || !IsUnitName(before->GetElement()->GetName())) return false;
-  if (!m_bUnitLayoutKept && m_bNewDocument && m_pDoc)
-    if (tcProperties* props = m_pDoc->GetProperties())
-      props->SetString(m_Format.group, kTMXUnitLayoutProperty, m_sPendingMarkup);
-  m_bUnitLayoutKept = true;
-  m_sPendingMarkup.clear();
-  m_pPendingParent = nullptr;
-  return true;
+bool tcTMXXLIFFImporterBase::HoldsLayout(const tcNode* n) const {
+  // Inside the root: the entries and their nodes that hold no text (a
+  // prop, a segment, a source, a target, a note and their inline elements
+  // do); white space under xml:space="preserve" is text as well.
+  return n->GetElement() && !n->IsClass(NODE_SECTION) && !n->IsClass(NODE_DICTIONARY) && !TextHolder(const_cast<tcNode*>(n));
 }
 
-bool tcTMXXLIFFImporterBase::KeepLayoutOutsideUnits(const XMLCh* chars, const XMLSize_t length) {
-  // Between the elements of a TMX file's root, its header and its body (no
-  // unit, no text): kept with the comments and instructions there, written
-  // back before the element that follows or before the end tag.
+void tcTMXXLIFFImporterBase::KeepRun(tcNode* parent, tcNode* opened, std::wstring run) {
+  m_sPendingMarkup.clear();
+  m_pPendingParent = nullptr;
+  if (!m_bNewDocument || !parent->GetElement()) return;  // merged: the open document's layout
+  tcXMLLayout::tsPlace place;
+  place.parent = parent->GetElement();
+  place.depth = tcXMLLayout::DepthOf(parent);
+  const tcNode* prev = opened ? tcXMLLayout::ElementBefore(parent, opened) : tcXMLLayout::LastElement(parent);
+  place.prev = prev ? prev->GetElement() : nullptr;
+  place.name = opened ? opened->GetElement() : nullptr;
+  // An older reader of the document writes the run between the first two
+  // units of a memory between any two.
+  if (m_Format.rootIsEntry && !m_bUnitLayoutKept && opened && prev && opened->GetElement() &&
+      IsUnitName(opened->GetElement()->GetName()) && IsUnitName(prev->GetElement()->GetName())) {
+    if (tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr)
+      props->SetString(m_Format.group, kTMXUnitLayoutProperty, run);
+    m_bUnitLayoutKept = true;
+  }
+  if (m_Layout.Meet(place, run)) return;
+  m_sPendingMarkup = run.empty() ? std::wstring(kXMLNoLayoutMark) : run;
+  PlaceMarkup(opened ? opened : parent, opened ? kXMLMarkupBeforeAttribute : kXMLMarkupEndAttribute);
+}
+
+bool tcTMXXLIFFImporterBase::KeepLayout(const XMLCh* chars, const XMLSize_t length) {
+  // Between the elements inside the root that hold no text: kept with the
+  // comments and instructions there, by its place or on the element that
+  // follows or the one it ends.
+  if (m_nParsePosition != POS_ENTRY && m_nParsePosition != POS_NODE) return false;
+  if (!m_PreserveSpaceStack.empty() && m_PreserveSpaceStack.back()) return false;
   tcNode* in = OpenContainer();
-  if (!in || !in->GetElement() || WhiteSpaceIsText(in)) return false;
-  for (const tcNode* n = in; n && n->GetElement(); n = n->GetParent())
-    if (IsUnitName(n->GetElement()->GetName())) return false;
+  if (!in || !HoldsLayout(in)) return false;
   if (in != m_pPendingParent) m_sPendingMarkup.clear();
   m_pPendingParent = in;
   tAppendXMLChAsWide(m_sPendingMarkup, chars, length);
@@ -677,6 +760,7 @@ bool tcTMXXLIFFImporterBase::KeepLayoutOutsideUnits(const XMLCh* chars, const XM
 void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qname) {
   tcDTD* dtd = m_pDoc->GetDTD();
   m_bUnitLayoutKept = false;
+  m_Layout = tcXMLLayout();
   if (m_bNewDocument)
     if (tcProperties* props = m_pDoc->GetProperties()) {
       // The root's prefix and what stands before the root, for saving back.

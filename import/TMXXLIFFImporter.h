@@ -21,6 +21,7 @@
 // A file whose translation units did not all reach the document (the count
 // of unit elements met against those in the tree) is an incomplete load.
 #include "import/XMLImporter.h"
+#include "import/XMLLayout.h"
 
 class tcTMXXLIFFImporterBase : public tcXMLImporter {
  public:
@@ -71,12 +72,19 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   tcNode* OpenContainer() const;
   // Puts the markup kept so far on node, in the attribute name.
   void PlaceMarkup(tcNode* node, const wchar_t* name);
-  // Keeps white space outside a TMX file's units with the markup there;
-  // false where it is no such layout.
-  bool KeepLayoutOutsideUnits(const XMLCh* chars, const XMLSize_t length);
-  // Takes the white space pending before opened, a unit after a unit, as
-  // the layout between units (kept once); false where it is no such.
-  bool TakeUnitLayout(tcNode* opened);
+  // Keeps white space between the elements inside the root (of a TMX
+  // file's root, header and body, of its units; of an XLIFF file and
+  // everything in it that holds no text) with the markup there; false
+  // where it is no such layout.
+  bool KeepLayout(const XMLCh* chars, const XMLSize_t length);
+  // Whether the white space alone between the children of n is the file's
+  // layout (n holds no text, nor is it the XLIFF root).
+  bool HoldsLayout(const tcNode* n) const;
+  // The run of white space before opened (a child of parent), or at the
+  // end of parent (opened null), as the file had it: the place's
+  // (m_Layout), else kept on the node (tcXMLLayout).
+  void KeepRun(tcNode* parent, tcNode* opened, std::wstring run);
+  tcXMLLayout m_Layout;
   bool m_bUnitLayoutKept = false;
   std::wstring m_sPendingMarkup;      // comments and instructions not yet placed
   tcNode* m_pPendingParent = nullptr;  // the element they stand in

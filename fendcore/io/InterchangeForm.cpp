@@ -12,7 +12,8 @@
 namespace {
 
 // The names the TBX, TMX and XLIFF imports keep (import/TBXImporter.h,
-// import/XMLFileForm.h, import/XMLImporter.cpp, import/TMXXLIFFImporter.cpp).
+// import/XMLFileForm.h, import/XMLImporter.cpp, import/TMXXLIFFImporter.cpp,
+// import/XMLLayout.h).
 const std::vector<std::wstring>& FormNames() {
   static const std::vector<std::wstring> names = {
       // every format: the file's bytes and declaration
@@ -20,8 +21,9 @@ const std::vector<std::wstring>& FormNames() {
       // every format: before and after the root
       L"Prolog", L"Epilog", L"TrailingSpace",
       // TMX, XLIFF: the root's prefix; XLIFF, TBX: the layout between the
-      // root's tags; TMX: between two units
-      L"Prefix", L"RootLayout", L"UnitLayout",
+      // root's tags; TMX: between two units; every format: the layout
+      // inside the root, by place
+      L"Prefix", L"RootLayout", L"UnitLayout", L"ElementLayout",
       // TBX: the root, the text and body elements, header and back matter
       L"RootElement", L"RootAttributes", L"TextAttributes", L"BodyAttributes", L"Header", L"Back", L"BodyEnd"};
   return names;

@@ -24,6 +24,7 @@
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/DTDEdit.h"
@@ -126,15 +127,18 @@ class InterchangeFidelity : public ::testing::Test {
   }
 
   // Changes a text as the user does: a term on its term line, any other
-  // text in its node (the change noted, as the windows note it).
+  // text in its node (the change noted, as the windows note it). before
+  // and after are the file's text: the model holds it in the percent
+  // markup (a line break as "%n", "%" doubled).
   void Change(const char* before, const char* after, bool term) {
+    const std::wstring was = tTextToPercentMarkup(tFromUTF8(before)), now = tTextToPercentMarkup(tFromUTF8(after));
     if (term) {
-      ASSERT_TRUE(testsupport::ChangeTermLine(*doc, tFromUTF8(before), tFromUTF8(after))) << before;
+      ASSERT_TRUE(testsupport::ChangeTermLine(*doc, was, now)) << before;
       return;
     }
-    tcText* text = FindTextNode(doc->GetDocumentRoot(), tFromUTF8(before));
+    tcText* text = FindTextNode(doc->GetDocumentRoot(), was);
     ASSERT_NE(nullptr, text) << before;
-    text->SetText(tFromUTF8(after));
+    text->SetText(now);
     tNodeModified(doc.get(), text, true, true);
   }
   // The file opened whole, a text changed as the user does and saved as
@@ -922,6 +926,8 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       {"shape-namespaced14.tmx", tKind::TMX, "Afmelden", "Uitloggen", false, "tmx"},
       {"shape-reference12.xlf", tKind::XLIFF, "o arquivo", "o ficheiro", false, "xliff"},
       {"shape-reference12.xlf", tKind::XLIFF, "Salvar", "Gravar", false, "xliff"},
+      // The preserved unit's target, whose text holds a line break.
+      {"shape-reference12.xlf", tKind::XLIFF, "  linha um\n  linha ", "  linha 1\n  linha ", false, "xliff"},
       {"shape-old11.xlf", tKind::XLIFF, "Quitter", "Quitter l'application", false, "xliff"},
       {"doctype10.xlf", tKind::XLIFF, "Annulla ", "Annulla subito ", false, "xliff"},
       {"shape-langtags-dca.tbx", tKind::TBX, "prekora\xC4\x8D" "enje", "prekora\xC4\x8D" "enje ra\xC4\x8Duna", true, "tbx"},
@@ -965,6 +971,79 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
     ASSERT_EQ(Open(f.kind, saved), 0) << run.ErrorText();
     EXPECT_EQ(text, testsupport::ReadFile(SaveAs(std::string("again-") + f.name)));
   }
+}
+
+// Where two texts part: the lines of each from the first that differs to
+// the last that differs (empty when they are the same), for a failure's
+// message.
+std::string LinesApart(const std::string& want, const std::string& got) {
+  const auto lines = [](const std::string& s) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at <= s.size();) {
+      const size_t end = std::min(s.find('\n', at), s.size());
+      out.push_back(s.substr(at, end - at));
+      at = end + 1;
+    }
+    return out;
+  };
+  const std::vector<std::string> a = lines(want), b = lines(got);
+  size_t head = 0, tail = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+  if (head == a.size() && head == b.size()) return std::string();
+  std::string out = "from line " + std::to_string(head + 1) + ", the file read:\n";
+  for (size_t i = head; i < a.size() - tail; ++i) out += "- " + a[i] + "\n";
+  out += "written:\n";
+  for (size_t i = head; i < b.size() - tail; ++i) out += "+ " + b[i] + "\n";
+  return out;
+}
+
+// Files laid out as tools lay them out, each with one text changed: a TMX
+// of a CAT tool (two blanks a level, blank lines between groups of units,
+// a unit on one line, one indented with tabs, props and notes), XLIFF 1.2
+// with a tool's elements (sdl:, okp:) among indentations of two, four and
+// eight blanks and tabs, a group and a unit on one line; XLIFF 2.0 with
+// notes, groups, original data and two segments in a unit. Saved back, the
+// file is the file read but for the changed text, byte for byte: every
+// unit's layout, between the units and inside them, stays; translate-
+// toolkit reads the units of the file with the change.
+TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  const struct {
+    const char* name;
+    tKind kind;
+    const char* before;
+    const char* after;
+    bool term;
+    const char* ttk;
+  } files[] = {
+      {"layout-cat.tmx", tKind::TMX, "Speichern", "Sichern", false, "tmx"},
+      {"layout-cat.tmx", tKind::TMX, "Beenden", "Schlie\xC3\x9F" "en", false, "tmx"},
+      {"layout-tool12.xlf", tKind::XLIFF, "Enregistrer", "Sauvegarder", false, "xliff"},
+      {"layout-tool12.xlf", tKind::XLIFF, "cette", "notre", false, "xliff"},
+      {"layout-v20.xlf", tKind::XLIFF, "Cancelar", "Anular", false, nullptr},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(std::string(f.name) + ": " + f.before);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(EditAndSave(f.kind, in, f.before, f.after, f.term, saved));
+    std::string expected = testsupport::ReadFile(in);
+    const size_t at = expected.find(f.before);
+    ASSERT_NE(std::string::npos, at);
+    ASSERT_EQ(std::string::npos, expected.find(f.before, at + 1)) << "the text changed stands once in the file";
+    expected.replace(at, std::string(f.before).size(), f.after);
+    const std::string apart = LinesApart(expected, testsupport::ReadFile(saved));
+    EXPECT_TRUE(apart.empty()) << apart;
+    if (ttk && f.ttk) {
+      const std::string want = run.dir.file(std::string("expected-") + f.name);
+      testsupport::WriteFile(want, expected);
+      const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines(f.ttk, want);
+      ASSERT_GE(units.size(), 3u) << testsupport::TranslateToolkitUnits(f.ttk, want);
+      EXPECT_EQ(units, testsupport::TranslateToolkitUnitLines(f.ttk, saved));
+    }
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
 // The text of every text node below n, in document order.

@@ -1,0 +1,122 @@
+#include "import/XMLLayout.h"
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
+
+const wchar_t* const kXMLElementLayoutProperty = L"ElementLayout";
+const wchar_t* const kXMLNoLayoutMark = L"-";
+
+namespace {
+
+const std::wstring& NoRun() {
+  static const std::wstring none;
+  return none;
+}
+
+// A name the property can hold: no blank, "=" or "|" (which separate its
+// parts), never empty.
+bool Storable(const std::wstring& name) {
+  return !name.empty() && name.find_first_of(L" \t\r\n=|") == std::wstring::npos;
+}
+
+}  // namespace
+
+bool tcXMLLayout::Meet(const tsPlace& place, const std::wstring& run) {
+  auto found = m_Runs.try_emplace(place, run);
+  if (found.second) {
+    m_Order.emplace_back(place, &found.first->second);
+    return true;
+  }
+  return found.first->second == run;
+}
+
+void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) const {
+  // "depth parent prev name=run" each, "|" between; "-" for no element
+  // before, "/" for the parent's end.
+  std::wstring kept;
+  for (const auto& o : m_Order) {
+    const tsPlace& p = o.first;
+    if (!p.parent || !Storable(p.parent->GetName()) || (p.prev && !Storable(p.prev->GetName())) ||
+        (p.name && !Storable(p.name->GetName())) || o.second->find(L'|') != std::wstring::npos)
+      continue;
+    if (!kept.empty()) kept += L'|';
+    kept += std::to_wstring(p.depth) + L' ' + p.parent->GetName() + L' ' + (p.prev ? p.prev->GetName() : L"-") +
+            L' ' + (p.name ? p.name->GetName() : L"/") + L'=' + *o.second;
+  }
+  props.SetString(group, kXMLElementLayoutProperty, kept);
+}
+
+bool tcXMLLayout::Read(const tcDocument& doc, const wchar_t* group) {
+  m_Runs.clear();
+  m_Order.clear();
+  tcProperties* props = doc.GetProperties();
+  const tcDTD* dtd = doc.GetDTD();
+  if (!props || !dtd || !props->PropertyExists(group, kXMLElementLayoutProperty)) return false;
+  const std::wstring kept = props->GetString(group, kXMLElementLayoutProperty, L"");
+  for (size_t from = 0; from < kept.size();) {
+    size_t bar = kept.find(L'|', from);
+    if (bar == std::wstring::npos) bar = kept.size();
+    const std::wstring item = kept.substr(from, bar - from);
+    from = bar + 1;
+    const size_t eq = item.find(L'=');
+    if (eq == std::wstring::npos) continue;
+    std::vector<std::wstring> parts;
+    for (size_t at = 0; at < eq;) {
+      size_t blank = item.find(L' ', at);
+      if (blank == std::wstring::npos || blank > eq) blank = eq;
+      parts.push_back(item.substr(at, blank - at));
+      at = blank + 1;
+    }
+    if (parts.size() != 4) continue;
+    tsPlace place;
+    place.depth = static_cast<uint32_t>(std::wcstoul(parts[0].c_str(), nullptr, 10));
+    place.parent = dtd->FindElementByName(parts[1]);
+    place.prev = parts[2] == L"-" ? nullptr : dtd->FindElementByName(parts[2]);
+    place.name = parts[3] == L"/" ? nullptr : dtd->FindElementByName(parts[3]);
+    if (!place.parent || (parts[2] != L"-" && !place.prev) || (parts[3] != L"/" && !place.name)) continue;
+    Meet(place, item.substr(eq + 1));
+  }
+  return true;
+}
+
+const std::wstring& tcXMLLayout::RunAt(const tsPlace& place) const {
+  const auto found = m_Runs.find(place);
+  if (found != m_Runs.end()) return found->second;
+  // A place the file did not have (an element added, or one removed
+  // before it): as a sibling of the same type stands, else as any other
+  // element of the parent (an end as another end).
+  const std::wstring* before = nullptr;
+  const std::wstring* any = nullptr;
+  for (const auto& o : m_Order) {
+    const tsPlace& p = o.first;
+    if (p.parent != place.parent || p.depth != place.depth || (p.name == nullptr) != (place.name == nullptr)) continue;
+    if (p.name == place.name && !before) before = o.second;
+    if (!any) any = o.second;
+  }
+  return before ? *before : any ? *any : NoRun();
+}
+
+uint32_t tcXMLLayout::DepthOf(const tcNode* n) {
+  uint32_t depth = 0;
+  for (const tcNode* p = n ? n->GetParent() : nullptr; p && !p->IsClass(NODE_SECTION) && !p->IsClass(NODE_DICTIONARY);
+       p = p->GetParent())
+    ++depth;
+  return depth;
+}
+
+const tcNode* tcXMLLayout::ElementBefore(const tcNode* parent, const tcNode* child) {
+  const int n = parent ? parent->GetNumChildren() : 0;
+  int i = n - 1;
+  while (i >= 0 && parent->GetChild(i) != child) --i;
+  for (--i; i >= 0; --i)
+    if (parent->GetChild(i)->IsElementNode()) return parent->GetChild(i);
+  return nullptr;
+}
+
+const tcNode* tcXMLLayout::LastElement(const tcNode* parent) {
+  for (int i = parent ? parent->GetNumChildren() - 1 : -1; i >= 0; --i)
+    if (parent->GetChild(i)->IsElementNode()) return parent->GetChild(i);
+  return nullptr;
+}

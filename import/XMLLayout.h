@@ -1,0 +1,91 @@
+#pragma once
+// The layout of an interchange file inside its units: the white space
+// alone between the tags of the elements that hold no text (a TMX tu and
+// tuv, an XLIFF file, header, body, group, trans-unit or unit, a TBX
+// concept, language set and term group), as the file wrote it.
+//
+// A file is mostly laid out alike: each run is known by its place (how deep
+// the element stands below its entry, its parent's element type, the
+// element type before it among its parent's children, and its own type, or
+// the end of the parent) and kept once per place, as the file had it the
+// first time ("ElementLayout" in the format's group of the document's
+// properties). A run that differs from its place's (a blank line between
+// groups of units, a unit written on one line among indented ones) is kept
+// on its node with the comments and instructions there
+// (kXMLMarkupBeforeAttribute, kXMLMarkupEndAttribute), as written; where a
+// place's run stands and the file had none, the node keeps
+// kXMLNoLayoutMark. The writers put each run back: a node's own, else its
+// place's; an element added since gets the run of its place, else of a
+// sibling's (indented like them), else none.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class tcDocument;
+class tcElement;
+class tcNode;
+class tcProperties;
+
+// The document property of the runs by place ("ElementLayout").
+extern const wchar_t* const kXMLElementLayoutProperty;
+// What a node keeps where its file had no white space at all (a kept
+// markup attribute cannot be empty): "-", which no markup as written is.
+extern const wchar_t* const kXMLNoLayoutMark;
+
+class tcXMLLayout {
+ public:
+  // A run's place: under parent, after prev (null: the first child), before
+  // an element of the type name (null: before the parent's end tag); depth
+  // is parent's below the entry (the entry 0).
+  struct tsPlace {
+    const tcElement* parent = nullptr;
+    const tcElement* prev = nullptr;
+    const tcElement* name = nullptr;
+    uint32_t depth = 0;
+    bool operator==(const tsPlace& o) const {
+      return parent == o.parent && prev == o.prev && name == o.name && depth == o.depth;
+    }
+  };
+
+  // While a file is read: the run met at a place. True when it is the
+  // place's (the first met there is); false when the node must keep it.
+  bool Meet(const tsPlace& place, const std::wstring& run);
+  bool Empty() const { return m_Runs.empty(); }
+  // Kept in the document's properties under group / read from there (the
+  // element types by their names in doc's structure). Read gives false
+  // where the document keeps none.
+  void Keep(tcProperties& props, const wchar_t* group) const;
+  bool Read(const tcDocument& doc, const wchar_t* group);
+
+  // While a file is written: the run of a place, else of a sibling's place
+  // (the same parent type and depth, before an element of the same type,
+  // else before any element; an end only from an end); "" where the file
+  // had none there.
+  const std::wstring& RunAt(const tsPlace& place) const;
+
+  // Whether s is white space alone (a run, or nothing).
+  static bool IsRun(const std::wstring& s) { return s.find_first_not_of(L" \t\r\n") == std::wstring::npos; }
+  // The run kept on a node for before it or at its end (a markup
+  // attribute's value as written): "" for kXMLNoLayoutMark.
+  static bool IsNoLayout(const std::wstring& kept) { return kept == kXMLNoLayoutMark; }
+
+  // How deep n stands below its entry (the entry 0).
+  static uint32_t DepthOf(const tcNode* n);
+  // The element node before child among parent's children (null: none).
+  static const tcNode* ElementBefore(const tcNode* parent, const tcNode* child);
+  // The last element node among parent's children (null: none).
+  static const tcNode* LastElement(const tcNode* parent);
+
+ private:
+  struct tsHash {
+    size_t operator()(const tsPlace& p) const {
+      size_t h = std::hash<const void*>()(p.parent);
+      h = h * 31 + std::hash<const void*>()(p.prev);
+      h = h * 31 + std::hash<const void*>()(p.name);
+      return h * 31 + p.depth;
+    }
+  };
+  std::unordered_map<tsPlace, std::wstring, tsHash> m_Runs;
+  std::vector<std::pair<tsPlace, const std::wstring*>> m_Order;  // as met (the property's order)
+};

@@ -168,6 +168,12 @@ tcAttribute* tlCreateAttribute(tcDocument* doc, tcElement* e, const std::wstring
   return a;
 }
 
+bool tlEnsureElementChanges(const tcDocument* doc, const std::wstring& name, const tcElement* parent, bool allowText) {
+  if (!doc) return false;
+  const tcElement* e = doc->GetDTD()->FindElementByName(name);
+  return !e || (allowText && !e->AllowsPCDATA()) || (parent && !parent->HasChild(e));
+}
+
 tcElement* tlEnsureElement(tcDocument* doc, const std::wstring& name, tcElement* parent, bool allowText,
                            int constraint) {
   tcElement* e = tEnsureElementExists(doc, name);

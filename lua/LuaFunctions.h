@@ -55,6 +55,9 @@ tcAttribute* tlAddElementListAttribute(tcDocument* doc, tcElement* e, const std:
                                        const std::wstring& list, int type, int defType, const std::wstring& def,
                                        uint32_t id, int flags);
 tcAttribute* tlCreateAttribute(tcDocument* doc, tcElement* e, const std::wstring& name, int defType, int type);
+// Whether tlEnsureElement would change the structure: the type is missing,
+// or would take text it does not, or parent lacks the child relation.
+bool tlEnsureElementChanges(const tcDocument* doc, const std::wstring& name, const tcElement* parent, bool allowText);
 tcElement* tlEnsureElement(tcDocument* doc, const std::wstring& name, tcElement* parent, bool allowText,
                            int constraint);
 tcAttribute* tlFindAttributeByName(const tcDTD* dtd, const std::wstring& element, const std::wstring& attribute);

@@ -195,6 +195,33 @@ void RefuseField(lua_State* L, const std::wstring& field) {
 
 }  // namespace
 
+void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc) {
+  if (!doc || tCanEditDTD(doc)) return;
+  tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(tPrivilegeRefusalText(PRIV_STRUCTURE)).c_str()),
+          nullptr);
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcDTD* dtd) {
+  const tcDocument* doc = tScriptDocument();
+  tlRequireStructureRight(L, function, dtd && doc && doc->GetDTD() == dtd ? doc : nullptr);
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcElement* element) {
+  tlRequireStructureRight(L, function, element ? element->GetDTD() : nullptr);
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcAttribute* attribute) {
+  tlRequireStructureRight(L, function, attribute ? attribute->GetOwnerElement() : nullptr);
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcAttrList* list) {
+  tlRequireStructureRight(L, function, list ? list->GetDTD() : nullptr);
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcNode* node) {
+  tlRequireStructureRight(L, function, DocumentOfPlaced(node));
+}
+
 void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   tlTreeChanged();
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;

@@ -14,7 +14,9 @@
 #include "fendcore/script/Binding.h"
 
 class tcAttribute;
+class tcAttrList;
 class tcDocument;
+class tcDTD;
 class tcCloneContext;
 class tcElement;
 class tcNode;
@@ -79,6 +81,28 @@ void tlRaiseStop(lua_State* L, const char* function);
 // checked out (asked once per entry and run); raises "modification of entry
 // %d refused" when either is not so.
 void tlRequestModifyOf(lua_State* L, const tcNode* node);
+// Before a call changes the structure of a document or its record (the
+// "structure=" rows): an element type, a field, a list, a child relation,
+// an entity or a cross-reference type added, changed or removed, and the
+// restructuring that goes with it; the sort methods and style sets; the
+// name, description and other values of the root and its sections, their
+// scripts among them. The user at work must have the right to edit the
+// structure and styles (tCanEditDTD), as the structure editor, the sort
+// methods, the styles and the document properties ask; else raises "'F'
+// refused: Your user account may not edit the structure and styles of this
+// document." before anything changes (a structure change kept back by the
+// save would hold back every entry changed with it, and a check-out of
+// all the entries it touches would keep every other user out meanwhile).
+// The document is doc; a structure's, element type's, field's or list's
+// that of the script's document whose structure it is; a node's that of
+// the tree it is placed in (a root or section the script made, or of a
+// structure it made, changes nothing stored and passes, as does null).
+void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcDTD* dtd);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcElement* element);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcAttribute* attribute);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcAttrList* list);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcNode* node);
 // Before a script puts an entry into a section: raises unless the user at
 // work may add entries to the section's document.
 void tlRequireAddRight(lua_State* L, const tcLanguage* section);

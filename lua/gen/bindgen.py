@@ -32,7 +32,10 @@ at work must let it go there, tlRequireNodeMayGo; the other node is self,
 or argument 1 for child=0 and in a function), samedoc=d:n (the node of argument n, 0 for self,
 or each node of a node list there, must be one of the document of
 argument d, 0 for self, io for the document of self, an IO, or of none:
-tlRequireSameDocument), field=n (argument n, an attribute or
+tlRequireSameDocument), structure=n (argument n, a document, or 0 for
+self, is one whose structure the call changes: the user at work must have
+the right to edit the structure and styles, tlRequireStructureRight),
+field=n (argument n, an attribute or
 its ID, names the field the call changes: the user at work must have the
 right to edit it, tlRequireFieldRight), fieldat=n (the same for the
 attribute at index argument n), shown=n (argument n, an attribute or its
@@ -324,6 +327,11 @@ class Gen:
                 # node or there is no self.
                 parent = 'a1' if n == 0 or not selfexpr else 'self'
                 o.append('  tlRequireChildPlace(L, "%s", %s, %s);' % (fname, parent, node))
+            elif fl.startswith('structure='):
+                n = fl[10:]
+                if n == '0' and not selfexpr:
+                    fail('%s: %s needs a method' % (r.where, fl))
+                o.append('  tlRequireStructureRight(L, "%s", %s);' % (fname, 'self' if n == '0' else 'a' + n))
             elif fl.startswith('samedoc='):
                 d, _, n = fl[8:].partition(':')
                 if (d in ('0', 'io') or n == '0') and not selfexpr:

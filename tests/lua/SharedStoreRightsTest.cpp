@@ -1,10 +1,13 @@
 // Every route by which a user changes what a shared termbase stores beside
-// and within its entries, judged where it is written: one table of routes
-// (a script in the user's own state, or a tool's direct call on the IO),
-// each with the right it takes, run on SQLite over ODBC, PostgreSQL and
-// MariaDB. bob lacks exactly the route's right: his change is refused, he is
-// told why through the reporter, and a second session reading the store
-// afterwards finds it as it was. Given the right, bob's change is stored.
+// and within its entries, judged at the call where the windows judge it
+// (the structure, the document's record and scripts of its sections, the
+// sort methods: the script is refused and nothing changes) and else where
+// it is written: one table of routes (a script in the user's own state, or
+// a tool's direct call on the IO), each with the right it takes, run on
+// SQLite over ODBC, PostgreSQL and MariaDB. bob lacks exactly the route's
+// right: his change is refused, he is told why (the script's error, or
+// through the reporter), and a second session reading the store afterwards
+// finds it as it was. Given the right, bob's change is stored.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -58,7 +61,7 @@ struct tsRoute {
   int right;
   std::wstring script;
   std::function<void(tsUserSession& bob)> call;
-  const wchar_t* refusal;  // in a message shown to bob, or the script's error
+  std::wstring refusal;  // in a message shown to bob, or the script's error
   tRead read;
   const wchar_t* stored;  // what the reader finds once the change is stored
   bool keepsOthersOut = false;  // stored, it keeps every other session out
@@ -89,6 +92,19 @@ std::wstring Lacking(tsUserSession& r, const wchar_t* user) {
   return u ? tPrivilegesToText(&r.doc, u) : L"(no such user)";
 }
 
+// The value of the entry's field of that name, as a session that loads
+// the entry reads it.
+std::wstring FieldOf(tsUserSession& r, uint32_t id, const wchar_t* field) {
+  tcEntry* e = r.Entry(id);
+  bool invalidated = false;
+  if (!e || !r.io.LoadEntry(e, invalidated)) return L"(no entry)";
+  const tcAttribute* a = e->GetElement()->FindAttributeByName(field);
+  return a ? e->GetAttributeS(a) : L"(no field)";
+}
+
+// What a script that changes the structure is told without the right.
+const wchar_t kStructureRefused[] = L"refused: Your user account may not edit the structure and styles of this document.";
+
 // The document's sections by name, in their order.
 std::wstring SectionNames(tsUserSession& r) {
   std::wstring names;
@@ -113,43 +129,52 @@ const std::vector<tsRoute>& Routes() {
        },
        L"print(1)"},
       {L"the document's name", PRIV_STRUCTURE, L"g_pDoc:GetDictionary():SetDatabaseName('Bobs')", nullptr,
-       L"the document's name, description",
+       kStructureRefused,
        [](tsUserSession* r, const std::wstring&) { return r->doc.GetDictionary()->GetName(); }, L"Bobs"},
+      {L"a section's click script", PRIV_STRUCTURE, L"g_pDoc:GetSection(0):SetClickScript('return 1')", nullptr,
+       kStructureRefused,
+       [](tsUserSession* r, const std::wstring&) { return r->doc.GetSection(0)->GetClickScript(); }, L"return 1"},
       {L"a section's name", PRIV_STRUCTURE, L"g_pDoc:GetSection(0):SetName('Bobs')", nullptr,
-       L"its sections' names", [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); },
+       kStructureRefused, [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); },
        L"Bobs|German"},
       {L"a new section", PRIV_STRUCTURE, L"g_pDoc:GetDictionary():AddLanguage('Bobs', 0)", nullptr,
-       L"its sections' names", [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); },
+       kStructureRefused, [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); },
        L"English|German|Bobs"},
       {L"a section removed", PRIV_STRUCTURE, L"g_pDoc:DeleteTreeFromDoc(g_pDoc:GetSection(1))", nullptr,
        L"its sections' names", [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); },
        L"English"},
       {L"the structure", PRIV_STRUCTURE, L"g_pDoc:GetDTD():AddEntity('bobs', 'B') g_pDoc.m_bDTDChanged = true",
-       nullptr, L"The changes to the structure and styles were not saved",
+       nullptr, kStructureRefused,
        [](tsUserSession* r, const std::wstring&) {
          return std::wstring(r->doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-");
        },
-       L"there", false, true, true},
+       L"there"},
+      // A field added to the structure and filled in an entry: refused at
+      // the call, no entry is held back with a structure the save keeps back.
+      {L"a new field filled in an entry", PRIV_STRUCTURE,
+       L"local a = tCreateAttribute(g_pDoc, E(100):GetElement(), 'Bobs')"
+       L" E(100):SetAttributeS(a, 'filled') E(100):SetChanged(true, false)",
+       nullptr, kStructureRefused,
+       [](tsUserSession* r, const std::wstring&) { return FieldOf(*r, 100, L"Bobs"); }, L"filled"},
       {L"a style", PRIV_STRUCTURE,
        L"g_pDoc:GetCurrentStyles():GetStyle(0):SetLuaModifier('x = 1') g_pDoc.m_bStylesChanged = true", nullptr,
        L"The changes to the structure and styles were not saved",
        [](tsUserSession* r, const std::wstring&) { return r->doc.GetCurrentStyles()->GetStyle(0)->GetLuaModifier(); },
        L"x = 1", false, true, true},
-      {L"a cross-reference type", PRIV_STRUCTURE, L"tCreateCrossRefType(g_pDoc, 'bobs')", nullptr,
-       L"The changes to the structure and styles were not saved",
+      {L"a cross-reference type", PRIV_STRUCTURE, L"tCreateCrossRefType(g_pDoc, 'bobs')", nullptr, kStructureRefused,
        [](tsUserSession* r, const std::wstring&) {
          return std::wstring(r->doc.GetDTD()->FindCrossRefTypeByName(L"bobs") ? L"there" : L"-");
        },
-       L"there", false, true, true},
+       L"there"},
       {L"a sort method", PRIV_STRUCTURE,
        L"local m = tcSortMethod() m:Init(g_pIORegistry:GetIOType(0)) m:SetName('bobs') g_pDoc:AddSortMethod(m)",
-       nullptr, L"sort methods were not saved",
+       nullptr, kStructureRefused,
        [](tsUserSession* r, const std::wstring&) {
          for (int i = 0; i < r->doc.GetNumSortMethods(); ++i)
            if (r->doc.GetSortMethod(i)->GetName() == L"bobs") return std::wstring(L"there");
          return std::wstring(L"-");
        },
-       L"there", false, true, true},
+       L"there"},
       {L"a plug-in block", PRIV_STRUCTURE, L"g_pDoc:SetBlock(g_pIORegistry:GetIOType(0), 7, 'bobs', nil, 0)",
        nullptr, L"plug-in data",
        [](tsUserSession* r, const std::wstring&) {
@@ -404,6 +429,38 @@ TEST_F(MariaDbSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
 
 TEST_F(MariaDbSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
   UsersOutliveAStructureSave([](const std::wstring& prefix) { return Source(prefix); });
+}
+
+// A script that only finds what it ensures (an element type, a field, a
+// list the structure holds already) changes no structure and needs no
+// right to: bob, who may not edit the structure, runs it and edits an
+// entry, and a second session reads his edit.
+TEST_F(SQLiteSharedStoreRights, EnsuringWhatTheStructureHoldsTakesNoRight) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|e_";
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"100"));
+  tcServiceDoubles doubles;
+  Session bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.ok);
+  EXPECT_EQ(L"same same same same",
+            bob.Run(L"local el = E(100):GetElement() local name = el:GetName() local dtd = g_pDoc:GetDTD()"
+                    L" local a = el:GetAttribute(0)"
+                    L" local found = tEnsureElementExists(g_pDoc, name, nil, false) == el"
+                    L" and tCreateElementType(g_pDoc, name) == el:GetID()"
+                    L" local same = function(b) return b and 'same' or 'other' end"
+                    L" local r = same(found) .. ' ' .. same(tCreateAttribute(g_pDoc, el, a:GetName()) == a)"
+                    L" .. ' ' .. same(tCreateAttribute2(g_pDoc, name, a:GetName()) == a:GetID())"
+                    L" .. ' ' .. same(dtd:GetNumLists() == 0 or tEnsureListExists(dtd, dtd:GetAttrList(0):GetName())"
+                    L" == dtd:GetAttrList(0))"
+                    L" E(100):SetLemmaSign('edited') E(100):SetChanged(true, false) return r"));
+  EXPECT_EQ(L"error: main:2: 'tEnsureElementExists' " + std::wstring(kStructureRefused),
+            bob.Run(L"tEnsureElementExists(g_pDoc, 'Bobs', nil, false)"));
+  EXPECT_EQ(0, bob.Save());
+  for (const auto& m : doubles.messages->shown) ADD_FAILURE() << "bob was told: " << tToUTF8(m.text);
+  tsUserSession anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.ok);
+  EXPECT_EQ(L"edited", Headword(anna, 100));
+  EXPECT_FALSE(anna.doc.GetDTD()->FindElementByName(L"Bobs"));
 }
 
 // The IO's script methods, walked in their declarations (the one registry

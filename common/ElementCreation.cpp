@@ -129,7 +129,11 @@ std::wstring tCopyPlacementRefusal(const tcNode* source, const tcNode* target, b
   const auto structural = [](teNodeKind k) {
     return k == NODEKIND_DICTIONARY || k == NODEKIND_SECTION || k == NODEKIND_ENTRY;
   };
-  const teNodeKind sk = source->GetNodeKind(), tk = target->GetNodeKind();
+  // An entry and a subentry hold the same header fields.
+  const auto kindOf = [](const tcNode* n) {
+    return n->GetNodeKind() == NODEKIND_SUBENTRY ? NODEKIND_ENTRY : n->GetNodeKind();
+  };
+  const teNodeKind sk = kindOf(source), tk = kindOf(target);
   if (sk != tk && (structural(sk) || structural(tk)))
     return PlacementName(target) + L" takes no copy of " + PlacementName(source);
   if (!children) return std::wstring();

@@ -282,6 +282,13 @@ TEST_F(ScriptOwnership, NodesGoWhereTheTreeHasAPlaceForThem) {
                                          L" return b:GetNumSections() .. ' ' .. s:GetNumEntries() .. ' '"
                                          L" .. n:GetNumChildren() .. ' ' .. notes:GetNumChildren() .. ' '"
                                          L" .. E(b):GetNumChildren()"));
+  // An entry's content onto a subentry and back: the two hold the same
+  // header fields.
+  EXPECT_EQ(L"alpha alpha",
+            scripttest::Outcome(kFirst + L"local a = DocA() local e = E(a) local sub = tcSubentry()"
+                                         L" e:Clone(sub, tcCloneContext()) local back = tcEntry()"
+                                         L" sub:Clone(back, tcCloneContext())"
+                                         L" return sub:GetLemmaSign() .. ' ' .. back:GetLemmaSign()"));
   // A clone of an entry's content into an entry the script made, which
   // then goes into the section, and of a section's entries into a section.
   EXPECT_EQ(L"2 3 3 2",

@@ -12,6 +12,7 @@
 #include "frame/ui/FrameWindow.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "lua/LuaRuntime.h"
@@ -63,6 +64,28 @@ std::string tlEntryHTML(CSection* window, tcEntry* entry, bool bare) {
   std::string out;
   if (entry) window->Preview().GetEntryHTML(out, entry, bare);
   return out;
+}
+
+void tlRequireWindowEntry(lua_State* L, const char* function, CSection* window, const tcEntry* entry,
+                          const tcNode* node) {
+  if (!entry) return;
+  const tcDocument* doc = window->GetDocument();
+  const tcNode* top = entry;
+  while (top->GetParent()) top = top->GetParent();
+  if (!doc || tGetNodeDoc(entry) != doc || top != doc->GetDocumentRoot() || !tGetNodeSection(entry))
+    tlError(L, lua_pushfstring(L, "'%s' refused: the entry is not one of the window's document", function), nullptr);
+  if (node && node != entry && !node->IsDescendantOf(entry))
+    tlError(L, lua_pushfstring(L, "'%s' refused: the node is not in the entry", function), nullptr);
+}
+
+void tlRequireWindowFieldEdit(lua_State* L, const char* function, CSection* window, const tcEntry* entry,
+                              const tcNode* node, const tcAttribute* attribute) {
+  if (!entry || !node || !attribute) return;
+  tlRequireWindowEntry(L, function, window, entry, node);
+  const tcElement* element = node->GetElement();
+  if (!element || element->FindAttributeByID(attribute->GetID()) != attribute)
+    tlError(L, lua_pushfstring(L, "'%s' refused: the field is not one of the node's", function), nullptr);
+  tlRequireFieldRight(L, node, attribute);
 }
 
 bool tlIsTagged(CSection* window, tcNode* node) {

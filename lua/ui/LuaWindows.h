@@ -33,6 +33,20 @@ CSection* tlAsSection(CZVWindow* window);
 // menu runs it. False when it did not run: greyed (nothing done), or
 // refused (the registry told the user why).
 bool tlRunWindowCommand(CSection* window, const char* command);
+// Before a section window's method works on an entry and a node of it
+// (the edits of the attributes pane, a delete, a selection): the entry
+// must be one of the window's document, in its tree, and the node (null:
+// none given) the entry or below it; raises "'F' refused: the entry is not
+// one of the window's document" or "'F' refused: the node is not in the
+// entry" when not. A nil entry passes (the method does nothing).
+class tcAttribute;
+void tlRequireWindowEntry(lua_State* L, const char* function, CSection* window, const tcEntry* entry,
+                          const tcNode* node = nullptr);
+// The same before the pane's edit of the node's field: the field must be
+// one of the node's type, and the user at work must see it and have the
+// right to edit it (tlRequireFieldRight, the pane's rule).
+void tlRequireWindowFieldEdit(lua_State* L, const char* function, CSection* window, const tcEntry* entry,
+                              const tcNode* node, const tcAttribute* attribute);
 // The section the selected window shows (else the document's first one),
 // as a section; null without one.
 tcLanguage* tlSelectedSection(CFrameWindow* frame);

@@ -258,6 +258,74 @@ TEST_F(ScriptWindows, AWindowsCommandMethodsTakeTheUsersRights) {
   }
 }
 
+// The section window's own edits (the attributes pane's, a delete, a
+// selection) work on the window's document's entries and the nodes in
+// them only, and the pane's edits of a field hold the field rights as the
+// pane does: bob, who may see English/Note but not edit it, is refused
+// the edit of a note and anna is not; an entry the script made, or a node
+// of another entry, is refused to both, and nothing changes.
+TEST_F(ScriptWindows, AWindowsEditsTakeItsOwnEntriesAndTheFieldRights) {
+  testsupport::TempDir dir;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/fields.sqlite";
+  WriteSampleDatabase(ds);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(SetFieldRightOf(ds, L"bob", L"English", L"Note", ATTRRIGHT_SHOW));
+  // The first listed entry holding an English node, that node, its note
+  // field and a node of another entry.
+  const std::wstring find =
+      L"local w = tFrameWindow():GetSelectedSectionWindow() local d = w:GetDocument()"
+      L" local el = d:GetDTD():FindElementByName('English') local a = el:FindAttributeByName('Note')"
+      L" local e, n, other for i = 0, w:GetNumLemmaListEntries() - 1 do"
+      L" local x = w:GetLemmaListEntry(i) local m = x:GetNthDescendantOfElementType(el:GetID(), 0)"
+      L" if m and not e then e, n = x, m elseif m and not other then other = m end end\n";
+  const struct {
+    const wchar_t* what;
+    const wchar_t* call;
+    const wchar_t* bob;   // what bob's script is told (empty: it runs)
+    const wchar_t* anna;  // and anna's
+  } calls[] = {
+      {L"an edit of a field bob may not edit", L"w:DoEdit_SetAttributeI(e, n, a, 7)",
+       L"modification of the field English/Note refused: your user account may not edit it", L""},
+      {L"an edit of a node of another entry", L"w:DoEdit_SetAttributeI(e, other, a, 7)",
+       L"'DoEdit_SetAttributeI' refused: the node is not in the entry",
+       L"'DoEdit_SetAttributeI' refused: the node is not in the entry"},
+      {L"an edit of a field of another type", L"w:DoEdit_SetAttributeI(e, n, e:GetElement():GetAttribute(0), 7)",
+       L"'DoEdit_SetAttributeI' refused: the field is not one of the node's",
+       L"'DoEdit_SetAttributeI' refused: the field is not one of the node's"},
+      {L"an edit in an entry the script made", L"local x = tcEntry() w:DoEdit_SetAttributeI(x, x, a, 7)",
+       L"'DoEdit_SetAttributeI' refused: the entry is not one of the window's document",
+       L"'DoEdit_SetAttributeI' refused: the entry is not one of the window's document"},
+      {L"a delete of an entry the script made", L"w:EntryDelete(tcEntry(), true)",
+       L"'EntryDelete' refused: the entry is not one of the window's document",
+       L"'EntryDelete' refused: the entry is not one of the window's document"},
+      {L"a selection of a node the script made", L"w:SetSelectedNode(d:AllocateElementByID(e:GetElementTypeID()))",
+       L"'SetSelectedNode' refused: the entry is not one of the window's document",
+       L"'SetSelectedNode' refused: the entry is not one of the window's document"},
+  };
+  for (const auto& user : {L"bob:pw", L"anna:secret"}) {
+    SCOPED_TRACE(tToUTF8(user));
+    const bool bob = std::wstring(user) == L"bob:pw";
+    CSection* window = OpenDatabaseWindow(frame, ds, user);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(L"found", Run(find + L"return (e and n and other and a) and 'found' or 'missing'"));
+    for (const auto& c : calls) {
+      SCOPED_TRACE(tToUTF8(c.what));
+      const std::wstring before = Run(find + L"return n:GetAttributeS(a) .. '|' .. w:GetNumLemmaListEntries()");
+      const std::wstring outcome = Outcome(find + c.call);
+      const std::wstring told = bob ? c.bob : c.anna;
+      if (told.empty()) {
+        EXPECT_EQ(std::wstring::npos, outcome.find(L"error: ")) << tToUTF8(outcome);
+        EXPECT_EQ(L"7|", Run(find + L"return n:GetAttributeS(a) .. '|'")) << "the note was not edited";
+      } else {
+        EXPECT_NE(std::wstring::npos, outcome.find(told)) << tToUTF8(outcome);
+        EXPECT_EQ(before, Run(find + L"return n:GetAttributeS(a) .. '|' .. w:GetNumLemmaListEntries()"));
+      }
+    }
+    window->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
 // The interchange file (tests/data/interchange) imported and kept in a new
 // database by anna ("secret"), with bob ("pw"), both with every right.
 void StoreInterchangeFile(const std::string& file, const std::wstring& ds) {

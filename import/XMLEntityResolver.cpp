@@ -11,7 +11,6 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
-#include "import/XMLImporter.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -101,6 +100,11 @@ std::wstring tcXMLEntityResolver::Resolve(const std::wstring& systemIdIn) const 
   }
   kwLog(L"Could not find XML schema in our own schema paths [%ls]", systemIdIn.c_str());
   return std::wstring();
+}
+
+bool tcXMLEntityResolver::ReadsDTDAsEmptyUntold(const std::wstring& systemId) const {
+  const std::u16string written = tWideToXMLCh(systemId);
+  return Resolve(tXMLUnescapeXMLCh((const XMLCh*)written.c_str())).empty() && !m_bRefused;
 }
 
 void tcXMLEntityResolver::ExpectDTD(const std::wstring& systemId) {

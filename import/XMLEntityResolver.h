@@ -37,6 +37,10 @@ class tcXMLEntityResolver : public xercesc::EntityResolver {
   // The local file a system identifier resolves to, empty when refused or
   // not found (logged either way).
   std::wstring Resolve(const std::wstring& systemId) const;
+  // The DTD the DOCTYPE's system identifier (as written) names would be
+  // read as empty, the user told nothing: no local file there, and not
+  // refused.
+  bool ReadsDTDAsEmptyUntold(const std::wstring& systemId) const;
 
  private:
   std::wstring m_sDocumentFolder;

@@ -610,8 +610,86 @@ bool tXMLFileHasNoDocumentType(const std::wstring& path) {
   return ReadHeadForm(path, form) && form.prologRead && !form.documentType;
 }
 
-bool tXMLFileHasCrowdedStartTag(const std::wstring& path, const tsXMLFileForm& form, int attributes) {
+namespace {
+
+// The prolog's DOCTYPE when it is an external identifier alone (see
+// tsXMLExternalDocumentType); false for any other, and for none.
+bool ReadExternalDocumentType(const std::wstring& prolog, tsXMLExternalDocumentType& out) {
+  const auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; };
+  size_t i = 0;
+  int items = 0;
+  for (;;) {
+    while (i < prolog.size() && space(prolog[i])) ++i;
+    if (StartsAt(prolog, i, L"<!--"))
+      i = EndOf(prolog, i + 4, L"-->");
+    else if (StartsAt(prolog, i, L"<?"))
+      i = EndOf(prolog, i + 2, L"?>");
+    else
+      break;
+    ++items;
+  }
+  if (!StartsAt(prolog, i, L"<!DOCTYPE")) return false;
+  size_t at = i + 9;
+  const auto skipSpace = [&] {
+    const size_t from = at;
+    while (at < prolog.size() && space(prolog[at])) ++at;
+    return at > from;
+  };
+  const auto word = [&] {
+    const size_t from = at;
+    while (at < prolog.size() && !space(prolog[at]) && prolog[at] != L'>' && prolog[at] != L'[' &&
+           prolog[at] != L'"' && prolog[at] != L'\'')
+      ++at;
+    return prolog.substr(from, at - from);
+  };
+  const auto literal = [&](std::wstring& value) {
+    if (at >= prolog.size() || (prolog[at] != L'"' && prolog[at] != L'\'')) return false;
+    const size_t close = prolog.find(prolog[at], at + 1);
+    if (close == std::wstring::npos) return false;
+    value = prolog.substr(at + 1, close - at - 1);
+    at = close + 1;
+    return value.find_first_of(L"[>") == std::wstring::npos;
+  };
+  tsXMLExternalDocumentType d;
+  if (!skipSpace()) return false;
+  d.name = word();
+  if (d.name.empty() || !skipSpace()) return false;
+  const std::wstring keyword = word();
+  if (keyword == L"PUBLIC") {
+    d.isPublic = true;
+    if (!skipSpace() || !literal(d.publicId)) return false;
+  } else if (keyword != L"SYSTEM") {
+    return false;
+  }
+  if (!skipSpace() || !literal(d.systemId) || d.systemId.empty()) return false;
+  skipSpace();
+  if (at >= prolog.size() || prolog[at] != L'>') return false;
+  d.itemsBefore = items;
+  out = d;
+  return true;
+}
+
+// Whether the bytes from at on begin a reference to an entity other than a
+// character or the five predefined ones; the bytes after "&" that are
+// there, so a reference cut by the end of what was read counts as one.
+bool NamedEntityReferenceAt(const char* at, const char* end) {
+  static const char* const kPredefined[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+  const size_t left = static_cast<size_t>(end - at);
+  if (left > 0 && at[0] == '#') return false;
+  for (const char* name : kPredefined) {
+    const size_t n = std::strlen(name);
+    if (left >= n && std::memcmp(at, name, n) == 0) return false;
+  }
+  return true;
+}
+
+// The look through the file of tXMLFileHasCrowdedStartTag; with named
+// given (a form of single-byte code units only), also whether the file
+// refers to an entity by name (NamedEntityReferenceAt), anywhere, a
+// comment's text included.
+bool ScanStartTagsAndReferences(const std::wstring& path, const tsXMLFileForm& form, int attributes, bool* named) {
   const tsCodeUnit code = CodeUnitOf(form.encoding);
+  if (named) *named = code.size != 1;
   FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
   if (!file) return true;
   // A start tag holds no "<" (not in its values either): the "=" since
@@ -629,6 +707,13 @@ bool tXMLFileHasCrowdedStartTag(const std::wstring& path, const tsXMLFileForm& f
     const char* const end = at + n;
     if (code.size == 1) {
       kept = 0;
+      // A reference cut by the piece's end is taken for a named one.
+      for (const char* amp = at; named && !*named && amp < end;) {
+        amp = static_cast<const char*>(std::memchr(amp, '&', (size_t)(end - amp)));
+        if (!amp) break;
+        ++amp;
+        *named = NamedEntityReferenceAt(amp, end);
+      }
       while (at < end) {
         const char* equals = static_cast<const char*>(std::memchr(at, '=', (size_t)(end - at)));
         if (std::memchr(at, '<', (size_t)((equals ? equals : end) - at))) run = 0;
@@ -661,10 +746,23 @@ bool tXMLFileHasCrowdedStartTag(const std::wstring& path, const tsXMLFileForm& f
   return crowded || failed;
 }
 
-bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path) {
+}  // namespace
+
+bool tXMLFileHasCrowdedStartTag(const std::wstring& path, const tsXMLFileForm& form, int attributes) {
+  return ScanStartTagsAndReferences(path, form, attributes, nullptr);
+}
+
+bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path, tsXMLExternalDocumentType* doctype) {
+  if (doctype) *doctype = tsXMLExternalDocumentType();
   tsXMLFileForm form;
-  return ReadHeadForm(path, form) && form.prologRead && !form.documentType &&
-         !tXMLFileHasCrowdedStartTag(path, form, kXMLCrowdedStartTag);
+  if (!ReadHeadForm(path, form) || !form.prologRead) return false;
+  if (!form.documentType) return !tXMLFileHasCrowdedStartTag(path, form, kXMLCrowdedStartTag);
+  tsXMLExternalDocumentType found;
+  if (!doctype || !ReadExternalDocumentType(form.prolog, found)) return false;
+  bool named = true;
+  if (ScanStartTagsAndReferences(path, form, kXMLCrowdedStartTag, &named) || named) return false;
+  *doctype = found;
+  return true;
 }
 
 tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group) {

@@ -69,10 +69,27 @@ bool tXMLFileHasCrowdedStartTag(const std::wstring& path, const tsXMLFileForm& f
 // default scanner, which finds them through a table (and costs more than
 // those compares below it).
 constexpr int kXMLCrowdedStartTag = 1024;
+// A DOCTYPE that is an external identifier alone, "<!DOCTYPE name SYSTEM
+// 'file'>" or "<!DOCTYPE name PUBLIC 'id' 'file'>", without an internal
+// subset: what the file declares lies in the DTD it names, if that is read.
+struct tsXMLExternalDocumentType {
+  std::wstring name;
+  std::wstring publicId;  // empty when SYSTEM
+  std::wstring systemId;
+  bool isPublic = false;
+  // The comments and processing instructions of the prolog before it.
+  int itemsBefore = 0;
+};
 // The file has no DOCTYPE (tXMLFileHasNoDocumentType) and no start tag of
 // kXMLCrowdedStartTag attributes or more: the scanner of well-formedness
-// reads it as the default one does, and in linear time.
-bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path);
+// reads it as the default one does, and in linear time. With doctype
+// given, a file in a form of single-byte code units whose DOCTYPE is an
+// external identifier alone (its literals without "[" or ">", which the
+// other scanner's skip of it would misread) and which refers to no entity
+// but the five predefined ones and characters suits too; doctype then
+// holds it (its name empty for a file without a DOCTYPE). Whether its DTD
+// would be read is the caller's to tell.
+bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path, tsXMLExternalDocumentType* doctype = nullptr);
 
 // The form kept in the document's properties (group: "/TBX", "/TMX",
 // "/XLIFF"), and keeping one there.

@@ -595,7 +595,7 @@ std::wstring tInterchangeLeftOutText(size_t dropped) {
 
 SAX2XMLReader* tcXMLImporter::CreateReader() {
   if (m_pReader) {
-    m_pReader->ChooseScannerFor(m_sDatasource);
+    ChooseScanner();
     return m_pReader->Get();
   }
   m_bFileXML11 = false;
@@ -617,8 +617,14 @@ SAX2XMLReader* tcXMLImporter::CreateReader() {
   reader->setDTDHandler(this);
   reader->setLexicalHandler(this);
   reader->setDeclarationHandler(this);
-  m_pReader->ChooseScannerFor(m_sDatasource);
+  ChooseScanner();
   return reader;
+}
+
+void tcXMLImporter::ChooseScanner() {
+  tcXMLEntityResolver* resolver = m_pResolver.get();
+  m_pReader->ChooseScannerFor(m_sDatasource,
+                              [resolver](const std::wstring& systemId) { return resolver->ReadsDTDAsEmptyUntold(systemId); });
 }
 
 void tcXMLImporter::DestroyReader() {

@@ -416,6 +416,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // tcXMLReader::ChooseScannerFor). DestroyReader deletes both.
   xercesc::SAX2XMLReader* CreateReader();
   void DestroyReader();
+  // The reader's scanner for m_sDatasource, the resolver telling which DTD
+  // reads as empty.
+  void ChooseScanner();
   // True when the file being read (or read last) declared XML 1.1.
   bool FileDeclaresXML11() const { return m_pReader ? m_pReader->DeclaresXML11() : m_bFileXML11; }
   // The file's declaration's standalone ("yes", "no", empty).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/LexicalHandler.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -15,6 +16,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "import/XMLFileForm.h"
+#include "import/XMLImporter.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -71,8 +73,17 @@ tcXMLReader::tcXMLReader(EntityResolver* resolver)
 
 tcXMLReader::~tcXMLReader() = default;
 
-void tcXMLReader::ChooseScannerFor(const std::wstring& path) {
-  const bool wellFormedness = tXMLFileSuitsWellFormednessScanner(path);
+void tcXMLReader::ChooseScannerFor(const std::wstring& path,
+                                   const std::function<bool(const std::wstring& systemId)>& dtdReadsEmpty) {
+  tsXMLExternalDocumentType doctype;
+  bool wellFormedness = tXMLFileSuitsWellFormednessScanner(path, dtdReadsEmpty ? &doctype : nullptr);
+  // A DTD that is read may declare defaults and entities.
+  const bool loadsExternal = m_pReader->getFeature(XMLUni::fgXercesLoadExternalDTD);
+  if (wellFormedness && !doctype.name.empty() && loadsExternal && !dtdReadsEmpty(doctype.systemId))
+    wellFormedness = false;
+  m_Declaration.reader = m_pReader.get();
+  m_Declaration.skipped = wellFormedness ? doctype : tsXMLExternalDocumentType();
+  m_Declaration.loadsExternalDTD = loadsExternal;
   if (wellFormedness == m_bWellFormednessScanner) return;
   // The new scanner takes the parser's settings but for the default entity
   // resolution's, which is set again.
@@ -88,6 +99,28 @@ void tcXMLReader::ChooseScannerFor(const std::wstring& path) {
   // entities, takes it again (the new scanner copied the old one's).
   m_pReader->setProperty(XMLUni::fgXercesSecurityManager, wellFormedness ? nullptr : &m_Security);
   m_bWellFormednessScanner = wellFormedness;
+}
+
+void tcXMLReader::tcDeclarationWatch::startDocument() {
+  Reset();
+  if (skipped.itemsBefore == 0) AnnounceSkipped();
+}
+
+void tcXMLReader::tcDeclarationWatch::AnnounceSkipped() {
+  m_bAnnounced = true;
+  if (skipped.name.empty() || !reader) return;
+  LexicalHandler* lexical = reader->getLexicalHandler();
+  if (!lexical) return;
+  const std::u16string name = tWideToXMLCh(skipped.name), publicId = tWideToXMLCh(skipped.publicId),
+                       systemId = tWideToXMLCh(skipped.systemId);
+  // As the default scanner gives them: a SYSTEM identifier's public one
+  // empty, not missing.
+  lexical->startDTD((const XMLCh*)name.c_str(), (const XMLCh*)publicId.c_str(), (const XMLCh*)systemId.c_str());
+  if (!loadsExternalDTD) return;
+  static const XMLCh kDTD[] = {u'[', u'd', u't', u'd', u']', 0};
+  lexical->startEntity(kDTD);
+  lexical->endEntity(kDTD);
+  lexical->endDTD();
 }
 
 void tcXMLReader::tcDeclarationWatch::XMLDecl(const XMLCh* const version, const XMLCh* const,

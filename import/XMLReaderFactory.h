@@ -23,6 +23,7 @@
 // offsets) are set by its owner on the parser afterwards.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -34,6 +35,8 @@
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/util/SecurityManager.hpp>
+
+#include "import/XMLFileForm.h"
 
 // Entity expansions a single parse may perform.
 constexpr XMLSize_t kXMLEntityExpansionLimit = 100000;
@@ -161,7 +164,18 @@ class tcXMLReader {
   // that can not be read, goes to the default scanner, which reads the
   // DOCTYPE (the other skips it unread, its entities and defaults too)
   // and finds a tag's attributes written twice through a table.
-  void ChooseScannerFor(const std::wstring& path);
+  // dtdReadsEmpty, when given, tells of a system identifier whether the
+  // resolver would read the DTD it names as empty and tell the user
+  // nothing of it (a file that is not at hand): a DOCTYPE that is such an
+  // external identifier alone then declares nothing, and a file with one
+  // that refers to no entity but the predefined ones is read by the
+  // scanner of well-formedness too, which skips the DOCTYPE; the events
+  // the default scanner gives for it (startDTD, and where external DTDs
+  // are loaded the empty DTD's startEntity("[dtd]"), endEntity and endDTD)
+  // are given in their place among the prolog's comments and
+  // instructions, without the resolver's question.
+  void ChooseScannerFor(const std::wstring& path,
+                        const std::function<bool(const std::wstring& systemId)>& dtdReadsEmpty = nullptr);
   xercesc::SAX2XMLReader* operator->() const { return m_pReader.get(); }
   // True once the parse asked for a block over kXMLParseMaxBlock (and
   // ended with an OutOfMemoryException).
@@ -187,15 +201,21 @@ class tcXMLReader {
    public:
     std::atomic<bool> xml11{false};
     std::atomic<int> standalone{0};  // 1: "yes", 2: "no"
+    // The DOCTYPE the scanner of well-formedness skips, announced to the
+    // reader's lexical handler after the prolog's comments and
+    // instructions before it (its name empty: none).
+    xercesc::SAX2XMLReader* reader = nullptr;
+    tsXMLExternalDocumentType skipped;
+    bool loadsExternalDTD = false;
     // The document's own declaration comes first; a text declaration of an
     // external entity says nothing about the document.
     void XMLDecl(const XMLCh* const version, const XMLCh* const, const XMLCh* const standalone,
                  const XMLCh* const) override;
-    void startDocument() override { Reset(); }
+    void startDocument() override;
     void resetDocument() override { Reset(); }
     void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void docComment(const XMLCh* const) override {}
-    void docPI(const XMLCh* const, const XMLCh* const) override {}
+    void docComment(const XMLCh* const) override { PrologItem(); }
+    void docPI(const XMLCh* const, const XMLCh* const) override { PrologItem(); }
     void endDocument() override {}
     void endElement(const xercesc::XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {}
     void endEntityReference(const xercesc::XMLEntityDecl&) override {}
@@ -209,8 +229,16 @@ class tcXMLReader {
       xml11 = false;
       standalone = 0;
       m_bSeen = false;
+      m_nItems = 0;
+      m_bAnnounced = false;
     }
-    bool m_bSeen = false;  // the parse's thread only
+    void PrologItem() {
+      if (!m_bAnnounced && ++m_nItems == skipped.itemsBefore) AnnounceSkipped();
+    }
+    void AnnounceSkipped();
+    bool m_bSeen = false;  // the parse's thread only, as the two below
+    int m_nItems = 0;
+    bool m_bAnnounced = false;
   };
 
   tcXMLParseMemory m_Memory;  // destroyed after the parser

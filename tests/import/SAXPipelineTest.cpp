@@ -4,11 +4,14 @@
 // one gives.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
@@ -282,24 +285,29 @@ std::string Repeated(const std::string& s, int n) {
   return out;
 }
 
-// An error's position left out: where the scanners tell an error inside a
-// start tag (see below).
-std::string WithoutErrorPositions(const std::string& log) {
+// The log with each of its lines (line end included) as edit gives it
+// back, an empty one left out.
+std::string EachLine(const std::string& log, const std::function<std::string(std::string)>& edit) {
   std::string out;
   size_t from = 0;
   while (from < log.size()) {
     size_t to = log.find('\n', from);
     to = to == std::string::npos ? log.size() : to + 1;
-    std::string line = log.substr(from, to - from);
-    if (line.rfind("fatal line ", 0) == 0) {
-      const size_t message = line.find(' ', 11);
-      const size_t at = line.rfind(" @");
-      line = "fatal" + line.substr(message, at - message) + "\n";
-    }
-    out += line;
+    out += edit(log.substr(from, to - from));
     from = to;
   }
   return out;
+}
+
+// An error's position left out: where the scanners tell an error inside a
+// start tag (see below).
+std::string WithoutErrorPositions(const std::string& log) {
+  return EachLine(log, [](std::string line) {
+    if (line.rfind("fatal line ", 0) != 0) return line;
+    const size_t message = line.find(' ', 11);
+    const size_t at = line.rfind(" @");
+    return "fatal" + line.substr(message, at - message) + "\n";
+  });
 }
 
 // A file without a DOCTYPE is read by the scanner of well-formedness alone,
@@ -410,6 +418,126 @@ TEST_F(SAXPipelineTest, TheScannerChosenForAFileGivesWhatTheDefaultOneGives) {
   chosen.reader.ChooseScannerFor(wide16);
   chosen.reader->parse((const XMLCh*)path16.c_str());
   EXPECT_EQ(direct.log.log, chosen.log.log);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// The resolver's question left out of a log, and the position of the
+// DTD's events: what a DOCTYPE skipped unread differs in from one read.
+std::string WithoutDTDReading(const std::string& log) {
+  return EachLine(log, [](std::string line) {
+    if (line.rfind("resolve", 0) == 0) return std::string();
+    for (const char* event : {"startDTD", "endDTD", "startEntity[[dtd]]", "endEntity[[dtd]]"})
+      if (line.rfind(event, 0) == 0) return line.substr(0, line.find(" @")) + "\n";
+    return line;
+  });
+}
+
+// A DOCTYPE that is an external identifier alone, naming a DTD the
+// resolver reads as empty, declares nothing: such a file is read by the
+// scanner of well-formedness, which skips it, and gets the events the
+// default scanner gives for it (startDTD, the empty DTD's entity, endDTD;
+// startDTD alone where external DTDs are not loaded) in their place among
+// the prolog's comments and instructions, directly and on two threads.
+// Whatever may declare something stays with the default scanner: an
+// internal subset (its entities and default attributes), a DTD at hand,
+// a reference to an entity that is not predefined (an error only where
+// nothing is declared), a DOCTYPE of another shape.
+TEST_F(SAXPipelineTest, ADoctypeOfADTDNotAtHandIsSkippedWithItsEvents) {
+  testsupport::WriteFile(dir.file("here.dtd"), "<!ENTITY e 'from the DTD'><!ATTLIST r d CDATA 'dflt'>");
+  const auto absent = [this](const std::wstring& systemId) {
+    return !Exists(dir.file(std::string(systemId.begin(), systemId.end())));
+  };
+  // Reads what is at hand, else an empty text, as the importers' resolver.
+  struct tsResolver : EntityResolver {
+    tcLogHandler* log = nullptr;
+    std::string folder;
+    InputSource* resolveEntity(const XMLCh* const, const XMLCh* const systemId) override {
+      log->Note("resolve" + tcLogHandler::T(systemId));
+      const std::string path = folder + "/" + Utf16ToLog(systemId);
+      if (Exists(path)) {
+        const std::u16string p(path.begin(), path.end());
+        return new LocalFileInputSource((const XMLCh*)p.c_str());
+      }
+      static const XMLByte kEmpty[] = {0};
+      return new MemBufInputSource(kEmpty, 0, (const XMLCh*)u"empty", false);
+    }
+  };
+  const std::string text = "<martif type='TBX' xml:lang='en'><text><body><termEntry id='c1'><langSet xml:lang='de'>"
+                           "<tig><term>a &amp; b &#xE9; &lt;&gt;&quot;&apos;</term></tig></langSet></termEntry>"
+                           "</body></text></martif>\n";
+  const struct {
+    const char* name;
+    std::string xml;
+    bool wellFormedness;
+    bool unreadDTDAtHand = false;
+  } cases[] = {
+      {"SYSTEM after the declaration",
+       "<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE martif SYSTEM \"TBXcoreStructV02.dtd\">\n" + text, true},
+      {"PUBLIC between comments and instructions",
+       "<?xml version='1.0'?>\n<!-- one -->\n<?app x?>\n<!DOCTYPE martif PUBLIC \"ISO 12200:1999A//DTD MARTIF core "
+       "(DXFcdV04)//EN\" 'TBXcdv04.dtd' >\n<!-- after -->\n<?app y?>\n" + text,
+       true},
+      {"no declaration, a comment before", "<!-- c --><!DOCTYPE martif SYSTEM 'x.dtd'>" + text, true},
+      {"a reference to an entity the DTD would declare",
+       "<!DOCTYPE martif SYSTEM 'x.dtd'>\n<martif><p>&nbsp;</p></martif>", false},
+      {"such a reference in an attribute", "<!DOCTYPE martif SYSTEM 'x.dtd'>\n<martif a='&e;'/>", false},
+      {"an internal subset of an entity and a default",
+       "<!DOCTYPE r SYSTEM 'x.dtd' [<!ENTITY e 'ent'><!ATTLIST r d CDATA 'dflt'>]>\n<r>&e;</r>", false},
+      {"a DTD at hand of an entity and a default", "<!DOCTYPE r SYSTEM 'here.dtd'>\n<r>&e;</r>", false},
+      // Read only where external DTDs are loaded.
+      {"a DTD at hand, no reference", "<!DOCTYPE r SYSTEM 'here.dtd'>\n<r/>", false, true},
+      {"no external identifier", "<!DOCTYPE r>\n<r/>", false},
+      {"a system literal with a bracket", "<!DOCTYPE r SYSTEM 'a>b.dtd'>\n<r/>", false},
+      {"a lower-case keyword", "<!DOCTYPE r system 'x.dtd'>\n<r/>", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = Write("doctype" + std::to_string(n++) + ".xml", c.xml);
+    const std::wstring wide(path.begin(), path.end());
+    tsXMLExternalDocumentType doctype;
+    EXPECT_EQ(c.wellFormedness, tXMLFileSuitsWellFormednessScanner(wide, &doctype) && absent(doctype.systemId));
+    EXPECT_FALSE(tXMLFileSuitsWellFormednessScanner(wide));
+    for (bool loads : {true, false}) {
+      SCOPED_TRACE(loads ? "external DTDs loaded" : "external DTDs not loaded");
+      const bool wellFormedness = c.wellFormedness || (!loads && c.unreadDTDAtHand);
+      const auto run = [&](bool choose, bool piped) {
+        tsRun r;
+        tsResolver resolver;
+        resolver.log = &r.log;
+        resolver.folder = dir.path();
+        r.reader->setEntityResolver(&resolver);
+        r.reader->setFeature(XMLUni::fgXercesLoadExternalDTD, loads);
+        if (choose) r.reader.ChooseScannerFor(wide, absent);
+        const XMLCh* name = (const XMLCh*)r.reader->getProperty(XMLUni::fgXercesScannerName);
+        EXPECT_TRUE(XMLString::equals(name, choose && wellFormedness ? XMLUni::fgWFXMLScanner : XMLUni::fgIGXMLScanner));
+        if (piped)
+          tParseInPipeline(r.reader.Get(), (const XMLCh*)path.c_str());
+        else
+          r.reader->parse((const XMLCh*)path.c_str());
+        return r.log.log;
+      };
+      const std::string direct = run(false, false);
+      if (c.wellFormedness) EXPECT_NE(std::string::npos, direct.find("startDTD[martif]")) << direct;
+      for (bool piped : {false, true}) {
+        const std::string chosen = run(true, piped);
+        if (wellFormedness)
+          EXPECT_EQ(WithoutDTDReading(direct), WithoutDTDReading(chosen));
+        else
+          EXPECT_EQ(direct, chosen);
+      }
+      if (std::string(c.name).find("DTD at hand of") != std::string::npos && loads) {
+        EXPECT_NE(std::string::npos, direct.find("from the DTD")) << direct;
+        EXPECT_NE(std::string::npos, direct.find("[dflt]")) << direct;
+      }
+      if (std::string(c.name).find("internal subset") != std::string::npos)
+        EXPECT_NE(std::string::npos, direct.find("[dflt]")) << direct;
+    }
+  }
 }
 
 // The scanner of well-formedness compares each attribute of a start tag

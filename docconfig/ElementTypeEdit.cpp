@@ -68,7 +68,7 @@ void RekeyElement(tcDocument* doc, tcElement* e, uint32_t id) {
       for (int j = 0; j < items->GetNumOrderItems(); ++j) {
         tcOrderItem* item = items->GetOrderItem(j);
         if (item->GetType() == ORDER_ELEMENT && static_cast<tcOrderElement*>(item)->GetElementID() == (int32_t)old)
-          static_cast<tcOrderElement*>(item)->SetElementID((int32_t)id);
+          items->SetChildElementID(j, (int32_t)id);
       }
     }
   }

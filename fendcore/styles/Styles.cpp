@@ -33,14 +33,45 @@ bool tcStyle::SameFormatting(const tcStyle& o) const {
 tcElementOrderItems::tcElementOrderItems(const tcElementOrderItems& o) : m_nElementID(o.m_nElementID) {
   m_aItems.reserve(o.m_aItems.size());
   for (const tcOrderItem* p : o.m_aItems) m_aItems.push_back(p->Clone());
+  Reindex();
 }
 
 tcElementOrderItems& tcElementOrderItems::operator=(const tcElementOrderItems& o) {
   if (this == &o) return *this;
   tcElementOrderItems copy(o);
   std::swap(m_aItems, copy.m_aItems);
+  std::swap(m_pFirstOfType, copy.m_pFirstOfType);
   SetElementID(o.m_nElementID);
   return *this;
+}
+
+void tcElementOrderItems::IndexAdded(size_t i) {
+  if (!m_pFirstOfType) {
+    if (m_aItems.size() >= kIndexedItems) Reindex();
+    return;
+  }
+  const tcOrderItem* p = m_aItems[i];
+  if (p->GetType() == ORDER_ELEMENT)
+    m_pFirstOfType->emplace(static_cast<const tcOrderElement*>(p)->GetElementID(), (int)i);  // the first stays
+}
+
+void tcElementOrderItems::Reindex() {
+  if (m_aItems.size() < kIndexedItems) {
+    m_pFirstOfType.reset();
+    return;
+  }
+  if (!m_pFirstOfType) m_pFirstOfType = std::make_unique<std::unordered_map<int32_t, int>>();
+  m_pFirstOfType->clear();
+  for (size_t i = 0; i < m_aItems.size(); ++i) {
+    const tcOrderItem* p = m_aItems[i];
+    if (p->GetType() == ORDER_ELEMENT) m_pFirstOfType->emplace(static_cast<const tcOrderElement*>(p)->GetElementID(), (int)i);
+  }
+}
+
+void tcElementOrderItems::SetChildElementID(int i, int32_t elementID) {
+  if (i < 0 || i >= (int)m_aItems.size() || m_aItems[i]->GetType() != ORDER_ELEMENT) return;
+  static_cast<tcOrderElement*>(m_aItems[i])->SetElementID(elementID);
+  Reindex();
 }
 
 void tcElementOrderItems::SetElementID(int32_t id) {
@@ -65,25 +96,36 @@ tcOrderItem* tcElementOrderItems::GetOrderItem(int i) const {
 }
 
 void tcElementOrderItems::AddOrderItem(tcOrderItem* p) {
-  if (p) m_aItems.push_back(p);
+  if (!p) return;
+  m_aItems.push_back(p);
+  IndexAdded(m_aItems.size() - 1);
 }
 
 void tcElementOrderItems::RemoveOrderItem(int i) {
   if (i < 0 || i >= (int)m_aItems.size()) return;
   delete m_aItems[i];
   m_aItems.erase(m_aItems.begin() + i);
+  Reindex();
 }
 
 void tcElementOrderItems::SwopItems(int a, int b) {
   int n = (int)m_aItems.size();
   if (a < 0 || b < 0 || a >= n || b >= n) return;
   std::swap(m_aItems[a], m_aItems[b]);
+  if (m_pFirstOfType && a != b) Reindex();
 }
 
 int tcElementOrderItems::FindIndexElement(int32_t elementID, int occurrence) const {
   int seen = 0;
   if (occurrence < 1) occurrence = 1;
-  for (size_t i = 0; i < m_aItems.size(); ++i) {
+  size_t from = 0;
+  if (m_pFirstOfType) {
+    const auto it = m_pFirstOfType->find(elementID);
+    if (it == m_pFirstOfType->end()) return -1;
+    if (occurrence == 1) return it->second;
+    from = (size_t)it->second;
+  }
+  for (size_t i = from; i < m_aItems.size(); ++i) {
     const tcOrderItem* p = m_aItems[i];
     if (p->GetType() == ORDER_ELEMENT && static_cast<const tcOrderElement*>(p)->GetElementID() == elementID &&
         ++seen == occurrence)

@@ -361,9 +361,12 @@ class tcOrderElement : public tcOrderItem {
   int GetType() const override { return ORDER_ELEMENT; }
   tcOrderItem* Clone() const override { return new tcOrderElement(*this); }
   int32_t GetElementID() const { return m_nElementID; }
-  void SetElementID(int32_t id) { m_nElementID = id; }
 
  private:
+  // Through the order that holds it (tcElementOrderItems::SetChildElementID),
+  // whose look-up by type follows it.
+  friend class tcElementOrderItems;
+  void SetElementID(int32_t id) { m_nElementID = id; }
   int32_t m_nElementID;
 };
 
@@ -406,6 +409,8 @@ class tcElementOrderItems {
   void AddOrderItem(tcOrderItem* p);       // takes ownership; null is ignored
   void RemoveOrderItem(int i);             // out of range is ignored
   void SwopItems(int a, int b);            // out of range is ignored
+  // The child type of the i-th item, an element's (ignored otherwise).
+  void SetChildElementID(int i, int32_t elementID);
   // Index of the n-th (1-based; 0 means the first) item of the kind, −1 when missing.
   int FindIndexElement(int32_t elementID, int occurrence = 0) const;
   int FindIndexAttribute(int32_t attributeID) const;
@@ -413,8 +418,17 @@ class tcElementOrderItems {
 
  private:
   friend class tcOrder;
+  // An order of this many items or more finds the first item of a child
+  // type through a table (an entry's type in a termbase of a hundred
+  // languages holds an item for each), kept as items are added and made
+  // again at every other change, never in a look-up: orders are read from
+  // several threads.
+  static constexpr size_t kIndexedItems = 16;
+  void IndexAdded(size_t i);
+  void Reindex();
   int32_t m_nElementID;
   std::vector<tcOrderItem*> m_aItems;
+  std::unique_ptr<std::unordered_map<int32_t, int>> m_pFirstOfType;
   tcOrder* m_pOwner = nullptr;
 };
 

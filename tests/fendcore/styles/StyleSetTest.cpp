@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,70 @@ TEST(OutputOrder, ItemsKindsVisibilityAndOccurrences) {
   o.RemoveElementOrderPCDATA(1);
   EXPECT_EQ(e->FindIndexPCDATA(), -1);
   EXPECT_EQ(e->GetOrderItem(42), nullptr);
+}
+
+// An order of many items (an entry's type with an item for each of a
+// hundred languages) finds a child type's items through a table of its
+// own: after each kind of change every type's every occurrence is where a
+// look through the items finds it, past the size the table begins at and
+// back below it.
+TEST(OutputOrder, ManyItemsAreFoundWhereALookThroughFindsThem) {
+  const auto lookThrough = [](const tcElementOrderItems& e, int32_t id, int occurrence) {
+    int seen = 0;
+    for (int i = 0; i < e.GetNumOrderItems(); ++i) {
+      const tcOrderItem* p = e.GetOrderItem(i);
+      if (p->GetType() == ORDER_ELEMENT && static_cast<const tcOrderElement*>(p)->GetElementID() == id &&
+          ++seen == std::max(occurrence, 1))
+        return i;
+    }
+    return -1;
+  };
+  const auto expectFound = [&](const tcElementOrderItems& e, const char* after) {
+    SCOPED_TRACE(after);
+    for (int32_t id = 0; id < 70; ++id)
+      for (int occurrence = 0; occurrence <= 3; ++occurrence)
+        ASSERT_EQ(lookThrough(e, id, occurrence), e.FindIndexElement(id, occurrence)) << id << " " << occurrence;
+  };
+  tcOrder o;
+  o.AddElementOrderChild(1, 5);
+  expectFound(*o.GetOrderElement(1), "one item");
+  // Types backwards and twice, with attributes and the text between.
+  for (int32_t id = 60; id > 2; id -= 3) {
+    o.AddElementOrderChild(1, id);
+    if (id % 2) o.AddElementOrderAttribute(1, id);
+    if (id % 9 == 0) o.AddElementOrderChild(1, 5);
+  }
+  o.AddElementOrderPCDATA(1, true);
+  tcElementOrderItems* e = o.GetOrderElement(1);
+  ASSERT_GE(e->GetNumOrderItems(), 30);
+  expectFound(*e, "added");
+  e->SwopItems(0, e->GetNumOrderItems() - 1);
+  e->SwopItems(3, 4);
+  expectFound(*e, "swopped");
+  o.RemoveElementOrderChild(1, 5, 2);
+  e->RemoveOrderItem(0);
+  expectFound(*e, "removed");
+  e->SetChildElementID(2, 5);  // a type renamed to one before it in the list
+  e->SetChildElementID(e->FindIndexElement(5), 66);
+  e->SetChildElementID(e->FindIndexPCDATA(), 67);  // not an element's: ignored
+  expectFound(*e, "renamed");
+  EXPECT_EQ(-1, e->FindIndexElement(67));
+  const tcElementOrderItems copy(*e);
+  expectFound(copy, "copied");
+  tcElementOrderItems assigned;
+  assigned = *e;
+  o.AddElementOrderChild(1, 69);
+  expectFound(assigned, "assigned, the original changed after");
+  EXPECT_EQ(-1, assigned.FindIndexElement(69));
+  expectFound(*e, "added once more");
+  tcOrder copied(o);
+  o.RemoveElementCompletely(66);
+  expectFound(*o.GetOrderElement(1), "a type removed completely");
+  expectFound(*copied.GetOrderElement(1), "the order copied before");
+  while (e->GetNumOrderItems() > 3) e->RemoveOrderItem(1);
+  expectFound(*e, "few again");
+  o.AddElementOrderChild(1, 7);
+  expectFound(*e, "few, one added");
 }
 
 TEST(StyleSet, CloneIsDeepAndIndependent) {

@@ -502,4 +502,54 @@ TEST(SharedStoreRightsOfTheIO, EveryScriptMethodOfTheIOIsJudged) {
   for (const std::string& l : leaves) EXPECT_TRUE(declared.count(l)) << l << " is no longer declared";
 }
 
+// The script methods of the structure (a document's structure, its element
+// types, fields and lists, and the structure functions), walked in their
+// declarations: each that may change it takes the right to edit the
+// structure at the call (the rows flagged structure=, or a call of
+// tlRequireStructureRight where it would add something), or is judged
+// here. A method declared later fails here until it is judged.
+TEST(SharedStoreRightsOfTheStructure, EveryScriptMethodThatChangesTheStructureIsJudged) {
+  const std::map<std::string, const char*> judged = {
+      {"AssignListID", "hands out the next ID, as any new list takes one: no structure change"},
+      {"AssignTypeID", "hands out the next ID, as any new element type takes one: no structure change"},
+      {"CalculateNextListID", "recounts the next list ID from the lists there are"},
+      {"tDTDStructureHasChanged", "the notice after a change: marks the structure changed, changes none"},
+  };
+  const struct {
+    const char* file;
+    std::set<std::string> classes;
+  } decls[] = {{"dtd.decl", {"tcDTD", "tcElement", "tcAttribute", "tcAttrList"}}, {"structure.decl", {"structure"}}};
+  std::set<std::string> seen;
+  size_t rows = 0;
+  for (const auto& d : decls) {
+    std::istringstream decl(testsupport::ReadFile(std::string(NOMYRA_SOURCE_DIR "/lua/decl/") + d.file));
+    std::string in;
+    for (std::string line; std::getline(decl, line);) {
+      if (line.rfind("class ", 0) == 0 || line.rfind("functions ", 0) == 0) {
+        in = line.substr(line.find(' ') + 1);
+        continue;
+      }
+      if (!d.classes.count(in) || line.empty() || !std::isalpha(static_cast<unsigned char>(line[0])) ||
+          line.rfind("include", 0) == 0 || line.rfind("field ", 0) == 0 || line == "complete" || line == "delete")
+        continue;
+      const std::string head = line.substr(0, line.find('|'));
+      const std::string name = head.substr(0, head.find(' '));
+      if (head.find(" const") != std::string::npos || name == "ctor") continue;
+      ++rows;
+      // Readers by their names.
+      bool reads = false;
+      for (const char* prefix : {"Get", "Find", "Is", "Has", "Check", "tFind", "tGet"})
+        reads = reads || name.rfind(prefix, 0) == 0;
+      if (reads) continue;
+      if (line.find("structure=") != std::string::npos || line.find("tlRequireStructureRight") != std::string::npos)
+        continue;
+      seen.insert(name);
+      EXPECT_TRUE(judged.count(name)) << d.file << ": " << name
+                                      << " may change the structure: does it take the right to edit it?";
+    }
+  }
+  ASSERT_GT(rows, 100u) << "the structure's declarations were not found";
+  for (const auto& j : judged) EXPECT_TRUE(seen.count(j.first)) << j.first << " is no longer declared, or takes the right";
+}
+
 }  // namespace storerights

@@ -203,6 +203,46 @@ TEST(XMLImportFrame, ExternalEntitiesAreNeverReadButTheDocumentsDTDIs) {
   EXPECT_EQ(run.ErrorText().find("LOCALTEXT"), std::string::npos);
 }
 
+// A DOCTYPE that only names a DTD: one not at hand declares nothing, and
+// the file reads as without it; one refused (a URL, a file outside the
+// document's folder) is told as before; one at hand gives its entity and
+// its default attribute, whichever scanner the file would otherwise get.
+TEST(XMLImportFrame, ADoctypeThatOnlyNamesADTDIsReadAsItsDTDIs) {
+  testsupport::TempDir other;
+  testsupport::WriteFile(other.file("outside.dtd"), "<!ATTLIST Lemma Source CDATA \"outside\">");
+  const std::string outside = "../" + other.path().substr(other.path().rfind('/') + 1) + "/outside.dtd";
+  const struct {
+    const char* what;
+    std::string dtd;
+    std::string content;
+    std::wstring text, source;
+    int warnings;
+  } cases[] = {
+      {"not at hand", "missing.dtd", "a &amp; b", L"a & b", L"", 0},
+      {"a URL", "http://127.0.0.1:9/lex.dtd", "a &amp; b", L"a & b", L"", 1},
+      {"outside the document's folder", outside, "a &amp; b", L"a & b", L"", 1},
+      {"at hand, an entity and a default", "here.dtd", "a &fromdtd;", L"a DTDTEXT", L"dtd-default", 0},
+      {"at hand, a default alone", "here.dtd", "a &amp; b", L"a & b", L"dtd-default", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsImportRun run;
+    testsupport::WriteFile(run.dir.file("here.dtd"),
+                           "<!ENTITY fromdtd \"DTDTEXT\"><!ATTLIST Lemma Source CDATA \"dtd-default\">");
+    tcDocument doc;
+    tcXMLImporter io;
+    ASSERT_EQ(run.Run(doc, io, "<?xml version=\"1.0\"?>\n<!-- before -->\n<!DOCTYPE halvorlexicon SYSTEM \"" + c.dtd +
+                                   "\">\n" + OneEntry("", c.content)),
+              0)
+        << run.ErrorText();
+    EXPECT_EQ(TextOf(FirstEntry(doc)), c.text);
+    EXPECT_EQ(FirstEntry(doc)->GetAttributeSByName(L"Source"), c.source);
+    int warnings = 0;
+    for (const std::wstring& e : run.errors) warnings += e.find(L"was not read") != std::wstring::npos;
+    EXPECT_EQ(warnings, c.warnings) << run.ErrorText();
+  }
+}
+
 TEST(XMLImportFrame, SchemaLookupFindsDTDsInTheSchemaFoldersInOrder) {
   testsupport::TempDir app;
   tcTestContext context;

@@ -206,20 +206,45 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcDTD* dt
   tlRequireStructureRight(L, function, dtd && doc && doc->GetDTD() == dtd ? doc : nullptr);
 }
 
+// Each of the structure's parts counts as the structure's only once it
+// is in it: a part the script made and did not hand over changes nothing.
 void tlRequireStructureRight(lua_State* L, const char* function, const tcElement* element) {
-  tlRequireStructureRight(L, function, element ? element->GetDTD() : nullptr);
+  const tcDTD* dtd = element ? element->GetDTD() : nullptr;
+  if (dtd && dtd->GetElementByID(element->GetID()) == element) tlRequireStructureRight(L, function, dtd);
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcAttribute* attribute) {
-  tlRequireStructureRight(L, function, attribute ? attribute->GetOwnerElement() : nullptr);
+  const tcElement* element = attribute ? attribute->GetOwnerElement() : nullptr;
+  if (element && element->FindAttributeByID(attribute->GetID()) == attribute)
+    tlRequireStructureRight(L, function, element);
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcAttrList* list) {
-  tlRequireStructureRight(L, function, list ? list->GetDTD() : nullptr);
+  const tcDTD* dtd = list ? list->GetDTD() : nullptr;
+  if (dtd && dtd->FindListByID(list->GetID()) == list) tlRequireStructureRight(L, function, dtd);
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcNode* node) {
   tlRequireStructureRight(L, function, DocumentOfPlaced(node));
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcEntity* entity) {
+  const tcDTD* dtd = entity ? entity->GetDTD() : nullptr;
+  for (int i = 0; dtd && i < dtd->GetNumEntities(); ++i)
+    if (dtd->GetEntity(i) == entity) return tlRequireStructureRight(L, function, dtd);
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcLabelSet* labels) {
+  const tcAttrList* list = labels ? labels->GetList() : nullptr;
+  for (int i = 0; list && i < list->GetNumLabelSets(); ++i)
+    if (list->GetLabelSet(i) == labels) return tlRequireStructureRight(L, function, list);
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcSpecialType* special) {
+  const tcDocument* doc = tScriptDocument();
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  for (int i = 0; special && dtd && i < dtd->GetNumSpecials(); ++i)
+    if (dtd->GetSpecial(i) == special) return tlRequireStructureRight(L, function, dtd);
 }
 
 void tlRequestModifyOf(lua_State* L, const tcNode* node) {

@@ -17,6 +17,9 @@ class tcAttribute;
 class tcAttrList;
 class tcDocument;
 class tcDTD;
+class tcEntity;
+class tcLabelSet;
+class tcSpecialType;
 class tcCloneContext;
 class tcElement;
 class tcNode;
@@ -94,7 +97,9 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node);
 // save would hold back every entry changed with it, and a check-out of
 // all the entries it touches would keep every other user out meanwhile).
 // The document is doc; a structure's, element type's, field's or list's
-// that of the script's document whose structure it is; a node's that of
+// (an entity's, a list's labels', a special type's) that of the script's
+// document whose structure it is part of (a part the script made and did
+// not hand over passes); a node's that of
 // the tree it is placed in (a root or section the script made, or of a
 // structure it made, changes nothing stored and passes, as does null).
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc);
@@ -103,6 +108,9 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcElement
 void tlRequireStructureRight(lua_State* L, const char* function, const tcAttribute* attribute);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcAttrList* list);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcNode* node);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcEntity* entity);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcLabelSet* labels);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcSpecialType* special);
 // Before a script puts an entry into a section: raises unless the user at
 // work may add entries to the section's document.
 void tlRequireAddRight(lua_State* L, const tcLanguage* section);

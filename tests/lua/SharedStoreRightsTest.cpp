@@ -379,6 +379,13 @@ class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights
     if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   }
   void TearDown() override { tLuaExecuteScriptFromString(L"collectgarbage()", m_scratch, "main", 0); }
+  // The fixture in the database under the prefix, bob lacking the right to
+  // edit the structure.
+  void WithoutStructureRight(const std::wstring& prefix, std::wstring& ds) {
+    ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix;
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"100"));
+  }
   testsupport::TempDir m_dir;
   dbtest::ScopedSettings m_settings;
   std::wstring m_scratch;
@@ -436,9 +443,8 @@ TEST_F(MariaDbSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
 // right to: bob, who may not edit the structure, runs it and edits an
 // entry, and a second session reads his edit.
 TEST_F(SQLiteSharedStoreRights, EnsuringWhatTheStructureHoldsTakesNoRight) {
-  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|e_";
-  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
-  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"100"));
+  std::wstring ds;
+  ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"e_", ds));
   tcServiceDoubles doubles;
   Session bob(ds, L"bob", L"pw");
   ASSERT_TRUE(bob.ok);
@@ -461,6 +467,65 @@ TEST_F(SQLiteSharedStoreRights, EnsuringWhatTheStructureHoldsTakesNoRight) {
   ASSERT_TRUE(anna.ok);
   EXPECT_EQ(L"edited", Headword(anna, 100));
   EXPECT_FALSE(anna.doc.GetDTD()->FindElementByName(L"Bobs"));
+}
+
+// Each kind of call that changes the structure or the document's record
+// is refused at the call to bob, who may not edit the structure, and his
+// document stays as it was, not marked changed; anna, who may, runs the
+// same call. A part of the structure the script made itself is the
+// script's to change.
+TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesTheStructureIsRefusedBeforeItChangesIt) {
+  const std::wstring el = L"local el = E(100):GetElement() local dtd = g_pDoc:GetDTD() local l = dtd:GetAttrList(0)"
+                          L" local te for _, k in ipairs({SPECIAL_TE, SPECIAL_FREQ, SPECIAL_SENSE, SPECIAL_NOTES,"
+                          L" SPECIAL_REFTARGET, SPECIAL_REFDISPLAY, SPECIAL_TERM_LANGUAGE, SPECIAL_TERM_TERM,"
+                          L" SPECIAL_LEX_LEMMASIGN, SPECIAL_OUTPUTLEMMASIGN}) do te = te or g_pDoc:FindSpecial(k, false) end\n";
+  const struct {
+    const char* function;
+    const wchar_t* call;
+  } calls[] = {
+      {"SetName", L"el:SetName('Bobs')"},
+      {"SetDefault", L"el:GetAttribute(0):SetDefault('bobs')"},
+      {"AddEntity", L"dtd:AddEntity('bobs', 'B')"},
+      {"AddListItem", L"l:AddListItem(0, 'bobs')"},
+      {"SetName", L"l:GetLabelSet(0):SetName('bobs')"},
+      {"Select", L"te:Select(el:GetAttribute(0))"},
+      {"tAddAttribute", L"tAddAttribute(g_pDoc, el, 'Bobs', 0, 0, '')"},
+      {"tCreateElementType", L"tCreateElementType(g_pDoc, 'Bobs')"},
+      {"tRenameElementType", L"tRenameElementType(g_pDoc, el:GetName(), 'Bobs')"},
+      {"SetupDefaultSorting", L"g_pDoc:SetupDefaultSorting()"},
+      {"SetDescription", L"g_pDoc:GetDictionary():SetDescription('bobs')"},
+      {"SetSearchScript", L"g_pDoc:GetSection(0):SetSearchScript('return 1')"},
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    const auto& c = calls[i];
+    SCOPED_TRACE(tToUTF8(c.call));
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"s" + std::to_wstring(i) + L"_", ds));
+    tcServiceDoubles doubles;
+    {
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok);
+      ASSERT_EQ(L"", bob.Run(el + L"assert(l, 'no list') assert(l:GetLabelSet(0), 'no labels') assert(te, 'no special type')"));
+      const std::wstring outcome = bob.Run(el + c.call);
+      EXPECT_NE(std::wstring::npos,
+                outcome.find(L"'" + tFromUTF8(c.function) + L"' " + std::wstring(kStructureRefused)))
+          << tToUTF8(outcome);
+      EXPECT_EQ(0, bob.doc.m_cStructureChanged);
+      EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc)) << "the refused call changed bob's document";
+    }
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    const std::wstring outcome = anna.Run(el + c.call);
+    EXPECT_EQ(std::wstring::npos, outcome.find(L"error: ")) << tToUTF8(outcome);
+  }
+  // Parts the script made and kept: bob changes them.
+  std::wstring ds;
+  ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"m_", ds));
+  tcServiceDoubles doubles;
+  Session bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.ok);
+  EXPECT_EQ(L"x", bob.Run(L"local e = tcEntity(g_pDoc:GetDTD()) e:SetValue('x') local t = tcLabelSet()"
+                          L" t:SetName('y') return e:GetValue()"));
 }
 
 // The IO's script methods, walked in their declarations (the one registry
@@ -503,7 +568,8 @@ TEST(SharedStoreRightsOfTheIO, EveryScriptMethodOfTheIOIsJudged) {
 }
 
 // The script methods of the structure (a document's structure, its element
-// types, fields and lists, and the structure functions), walked in their
+// types, fields, lists and their labels, entities and special types, and
+// the structure functions), walked in their
 // declarations: each that may change it takes the right to edit the
 // structure at the call (the rows flagged structure=, or a call of
 // tlRequireStructureRight where it would add something), or is judged
@@ -518,7 +584,7 @@ TEST(SharedStoreRightsOfTheStructure, EveryScriptMethodThatChangesTheStructureIs
   const struct {
     const char* file;
     std::set<std::string> classes;
-  } decls[] = {{"dtd.decl", {"tcDTD", "tcElement", "tcAttribute", "tcAttrList"}}, {"structure.decl", {"structure"}}};
+  } decls[] = {{"dtd.decl", {"tcDTD", "tcElement", "tcAttribute", "tcAttrList", "tcEntity", "tcLabelSet", "tcSpecialType"}}, {"structure.decl", {"structure"}}};
   std::set<std::string> seen;
   size_t rows = 0;
   for (const auto& d : decls) {

@@ -456,9 +456,69 @@ void tcTBXImporter::NoteDropped(const XMLCh* qname) {
   }
 }
 
+bool tcTBXImporter::InConceptLayout() const {
+  return m_pTermEntry && m_nCaptureDepth == 0 && m_nSkipLangSet == 0 && m_nTermMarkupDepth == 0;
+}
+
+void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
+  if (m_LayoutFrames.empty() || !parent) return;
+  tsLayoutFrame& frame = m_LayoutFrames.back();
+  const tcElement* prev = frame.last;
+  if (opened) frame.last = opened;
+  if (!frame.layout || !m_bNewDocument) return;
+  // A comment or instruction there is kept with the white space around it.
+  const bool here = !m_sConceptMarkup.empty() && m_pConceptMarkupIn == parent;
+  if (here && !tcXMLLayout::IsRun(m_sConceptMarkup)) return;
+  std::wstring run = here ? m_sConceptMarkup : std::wstring();
+  tcXMLLayout::tsPlace place;
+  place.parent = frame.self;
+  place.prev = prev;
+  place.name = opened;
+  place.depth = static_cast<uint32_t>(m_LayoutFrames.size() - 1);
+  if (m_Layout.Empty()) {
+    if (run.empty()) {
+      m_PlacesWithoutRun.push_back(place);
+      return;
+    }
+    for (const tcXMLLayout::tsPlace& p : m_PlacesWithoutRun) m_Layout.Meet(p, std::wstring());
+    m_PlacesWithoutRun.clear();
+  }
+  if (m_Layout.Meet(place, run)) {
+    if (here) {
+      m_sConceptMarkup.clear();
+      m_pConceptMarkupIn = nullptr;
+    }
+    return;
+  }
+  m_sConceptMarkup = run.empty() ? std::wstring(kXMLNoLayoutMark) : run;
+  m_pConceptMarkupIn = parent;
+}
+
 void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
                                 const Attributes& attrs) {
+  // The element's place in a concept's layout: a child of the element open.
+  const bool inLayout = InConceptLayout() && !m_bInTerm;
+  tcNode* parent = Top();
   StartTBXElement(uri, localname, qname, attrs);
+  if (m_pTermEntry && m_nCaptureDepth == 0 && m_nSkipLangSet == 0 && (inLayout || m_pTermEntry == Top()) &&
+      m_nTermMarkupDepth == 0) {
+    tcNode* opened = Top();
+    if (opened == m_pTermEntry && !inLayout) {
+      // The concept: the outermost element of its layout.
+      m_LayoutFrames.clear();
+      m_LayoutFrames.push_back({m_pTermEntry->GetElement(), nullptr, true});
+      m_PlacesWithoutRun.clear();
+    } else {
+      // A term stands for its line's language; it holds no layout.
+      const bool term = m_bInTerm;
+      const tcElement* self = term ? (m_pTermLine ? m_pTermLine->GetElement() : nullptr)
+                                   : opened && opened != parent ? opened->GetElement() : nullptr;
+      if (self) TakeConceptRun(parent, self);
+      const bool layout = !term && opened && opened != parent &&
+                          (opened == m_pTermLine || IsGroupingElementType(opened->GetElement()));
+      m_LayoutFrames.push_back({self, nullptr, layout});
+    }
+  }
   // Comments and instructions of a concept before the element go with it;
   // those before a term with the term's group.
   if (m_sConceptMarkup.empty() || !m_pConceptMarkupIn || m_nCaptureDepth > 0) return;
@@ -506,10 +566,23 @@ void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const l
     case TBX_TERM: return term(attrs, qname);
     case TBX_TIG: return ntig(attrs, L"tig");
     case TBX_TERMSEC: return ntig(attrs, L"termSec");
-    case TBX_TERMENTRY:
+    case TBX_TERMENTRY: {
+      // The run between two concepts is the first two's; one that differs
+      // (a blank line between groups of concepts) is kept on the concept.
+      std::wstring own;
+      if (m_nWrapperConcepts >= 2 && m_bNewDocument && !m_bWrapperGapTaken && m_aWrapperLayoutMet[4] &&
+          m_sWrapperGap != m_aWrapperLayout[4])
+        own = m_sWrapperGap.empty() ? std::wstring(kXMLNoLayoutMark) : m_sWrapperGap;
       TakeWrapperGap(m_nWrapperConcepts == 0 ? 3 : m_nWrapperConcepts == 1 ? 4 : -1);
       ++m_nWrapperConcepts;
-      return termEntry(attrs, qname);
+      termEntry(attrs, qname);
+      if (!own.empty() && m_pTermEntry && m_pTermEntry == Top())
+        if (tcAttribute* a = EnsureAttribute(kXMLMarkupBeforeAttribute, m_pTermEntry->GetElement())) {
+          m_pTermEntry->SetAttributeS(a, own);
+          HideAttributeNamed(m_pTermEntry->GetElement(), kXMLMarkupBeforeAttribute);
+        }
+      return;
+    }
     case TBX_MARTIF: return martif(attrs, qname);
     case TBX_MARTIFHEADER:
       TakeWrapperGap(0);
@@ -547,6 +620,11 @@ void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const l
 
 void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) {
   FlushTermText();
+  // The run before the end tag of an element of a concept's layout.
+  if (InConceptLayout() && !m_LayoutFrames.empty() && !(m_bInTerm && m_nTermMarkupDepth > 0)) {
+    if (!m_bInTerm) TakeConceptRun(Top(), nullptr);
+    m_LayoutFrames.pop_back();
+  }
   // Comments and instructions after the last child of a concept's element
   // stay at its end.
   if (!m_sConceptMarkup.empty() && m_pConceptMarkupIn && Top() == m_pConceptMarkupIn && !m_bInTerm &&
@@ -650,7 +728,17 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
     const bool layout = m_pTextTarget == m_pTermLine ? !m_bInTerm
                                                      : m_pTextTarget == m_pTermEntry || m_pTextTarget->IsClass(NODE_SECTION) ||
                                                            IsGroupingElementType(m_pTextTarget->GetElement());
-    if (layout) return;
+    if (layout) {
+      // The file's layout in a concept: kept with the comments and
+      // instructions there, by its place (TakeConceptRun).
+      tcNode* in = Top();
+      if (m_bNewDocument && m_pTermEntry && in && in->GetElement()) {
+        if (in != m_pConceptMarkupIn || m_sConceptMarkup == kXMLNoLayoutMark) m_sConceptMarkup.clear();
+        m_pConceptMarkupIn = in;
+        tAppendXMLChAsWide(m_sConceptMarkup, chars, length);
+      }
+      return;
+    }
   }
   // Text directly in a concept or a language set, outside its terms and
   // fields, has no place in either (it would have joined the term): it is
@@ -773,6 +861,8 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
   m_sWrapperGap.clear();
   m_bWrapperGapTaken = false;
   for (bool& met : m_aWrapperLayoutMet) met = false;
+  m_Layout = tcXMLLayout();
+  m_LayoutFrames.clear();
   m_nWrapperConcepts = 0;
   m_bWrapperBack = false;
   SetUpRootStructure();
@@ -871,6 +961,9 @@ void tcTBXImporter::KeepWrapperLayout() {
     layout += (i ? L"|" : L"") + gap;
   }
   if (own) props->SetString(kTBXPropertiesGroup, kTBXLayoutProperty, layout);
+  // Kept for every file (none: a file without white space in its
+  // concepts), so that the writer writes the file's layout, not its own.
+  m_Layout.Keep(*props, kTBXPropertiesGroup);
 }
 
 void tcTBXImporter::martifEnd() {
@@ -908,7 +1001,7 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
     if (tcNode* field = FieldHolding(in)) return KeepTextAsWritten(field, in, markup);
     // Between the elements of the concept, a language set, a term group or
     // a grouping field.
-    if (in != m_pConceptMarkupIn) m_sConceptMarkup.clear();
+    if (in != m_pConceptMarkupIn || m_sConceptMarkup == kXMLNoLayoutMark) m_sConceptMarkup.clear();
     m_pConceptMarkupIn = in;
     m_sConceptMarkup += markup;
     return true;

@@ -38,6 +38,7 @@
 #include "common/LanguageSets.h"
 #include "fendcore/base/Guid.h"
 #include "import/XMLImporter.h"
+#include "import/XMLLayout.h"
 
 class tcElement;
 class tcEntry;
@@ -224,6 +225,30 @@ class tcTBXImporter : public tcXMLImporter {
   void WriteContentStartTag(std::wstring& out, const tcNode& n) const override;
   void WriteContentText(std::wstring& out, const std::wstring& markup) const override;
   void PlaceTextAsWritten(tcNode& holder, const std::wstring& xml) override;
+  // The layout inside the concepts (tcXMLLayout): an element of the file
+  // open in a concept, outermost (the concept) first: what stands for it in
+  // a place (a field's or a group's element type, a language set's and
+  // its terms' their language's), the element before its next child, and
+  // whether the white space between its children is layout.
+  struct tsLayoutFrame {
+    const tcElement* self = nullptr;
+    const tcElement* last = nullptr;
+    bool layout = false;
+  };
+  std::vector<tsLayoutFrame> m_LayoutFrames;
+  tcXMLLayout m_Layout;
+  // The places of the concept open met without white space while no run
+  // was met yet: kept so when the first run comes (a file without white
+  // space in its concepts keeps no places).
+  std::vector<tcXMLLayout::tsPlace> m_PlacesWithoutRun;
+  // Whether an element starting or ending now stands in a concept's layout
+  // (not in the header or back matter, a term's markup or a language set
+  // passed over).
+  bool InConceptLayout() const;
+  // The run before the element of opened (a child of parent; opened null:
+  // parent's end, of what is open now): the place's, else kept on the node
+  // with the comments and instructions there (m_sConceptMarkup).
+  void TakeConceptRun(tcNode* parent, const tcElement* opened);
   bool m_bInBody = false;         // between the body's tags
   // The white space between the tags of the root, the text and the body,
   // outside the concepts (kTBXLayoutProperty): the run met since the last

@@ -38,6 +38,7 @@
 #include "import/TBXImporter.h"
 #include "import/XMLFileForm.h"
 #include "import/XMLImporter.h"
+#include "import/XMLLayout.h"
 #include "import/XMLReaderFactory.h"
 
 const wchar_t* const kTBXPropertiesGroup = L"/TBX";
@@ -97,9 +98,18 @@ bool IsKeptMarkup(const tcAttribute* a) {
 }
 
 // Those kept on n in the attribute name, as written ("" for none).
+// (kXMLNoLayoutMark: no white space where its place has some, "").
 std::wstring KeptMarkup(const tcNode* n, const std::wstring& name) {
   const tcAttribute* a = n && n->GetElement() ? n->GetElement()->FindAttributeByName(name) : nullptr;
-  return a && n->HasAttribute(a) ? n->GetAttributeDisplayAsString(a) : std::wstring();
+  std::wstring kept = a && n->HasAttribute(a) ? n->GetAttributeDisplayAsString(a) : std::wstring();
+  if (tcXMLLayout::IsNoLayout(kept)) kept.clear();
+  return kept;
+}
+// Whether n keeps something in the attribute name (the mark of no white
+// space too).
+bool KeepsMarkup(const tcNode* n, const std::wstring& name) {
+  const tcAttribute* a = n && n->GetElement() ? n->GetElement()->FindAttributeByName(name) : nullptr;
+  return a && n->HasAttribute(a);
 }
 
 
@@ -304,9 +314,29 @@ class tcTBXWriter {
   // What is kept on n in the attribute name (KeptMarkup) appended to out.
   static void KeptMarkupTo(std::string& out, const tcNode* n, const std::wstring& name) {
     const tcAttribute* a = n && n->GetElement() ? n->GetElement()->FindAttributeByName(name) : nullptr;
-    if (a && n->HasAttribute(a)) PutTo(out, n->GetAttributeDisplayAsString(a));
+    if (!a || !n->HasAttribute(a)) return;
+    const std::wstring kept = n->GetAttributeDisplayAsString(a);
+    if (!tcXMLLayout::IsNoLayout(kept)) PutTo(out, kept);
   }
   void PutKeptMarkup(const tcNode* n, const std::wstring& name) { KeptMarkupTo(m_sOut, n, name); }
+
+  // The layout of the file inside its concepts (tcXMLLayout), when it was
+  // kept: the runs by place.
+  void SetLayout(const tcXMLLayout* layout) { m_pLayout = layout; }
+  bool KeepsLayout() const { return m_pLayout != nullptr; }
+  // The run before an element of the type name (null: parent's end tag)
+  // after prev, in parent (standing for the element that holds it, depth
+  // below the concept), appended to out, where n keeps none in the
+  // attribute kept (n null: nothing kept).
+  void RunTo(std::string& out, const tcNode* n, const std::wstring& kept, const tcElement* parent, const tcElement* prev,
+             const tcElement* name, uint32_t depth) {
+    if (!m_pLayout || (n && KeepsMarkup(n, kept))) return;
+    PutTo(out, m_pLayout->RunAt({parent, prev, name, depth}));
+  }
+  void PutRun(const tcNode* n, const std::wstring& kept, const tcElement* parent, const tcElement* prev,
+              const tcElement* name, uint32_t depth) {
+    RunTo(m_sOut, n, kept, parent, prev, name, depth);
+  }
 
   // The fields of a node of a termbase made here as data-category elements
   // (model text escaped); the program's own (dates, users) are left out.
@@ -382,6 +412,10 @@ class tcTBXWriter {
     const std::string& name = StartTag(n);
     ContentOf(n);
     PutKeptMarkup(n, Kept().markupEnd);
+    if (m_pLayout) {
+      const tcNode* last = tcXMLLayout::LastElement(n);
+      PutRun(n, Kept().markupEnd, n->GetElement(), last ? last->GetElement() : nullptr, nullptr, tcXMLLayout::DepthOf(n));
+    }
     m_sOut += "</";
     m_sOut += name;
     m_sOut += '>';
@@ -396,9 +430,21 @@ class tcTBXWriter {
     m_sOut += '>';
     return name;
   }
-  // The children of n.
+  // The children of n, each after its run of layout.
   void Content(const tcNode* n) {
-    for (const tcNode* c : n->GetChildren()) Node(c);
+    if (!m_pLayout) {
+      for (const tcNode* c : n->GetChildren()) Node(c);
+      return;
+    }
+    const tcElement* prev = nullptr;
+    const uint32_t depth = tcXMLLayout::DepthOf(n);
+    for (const tcNode* c : n->GetChildren()) {
+      if (c->IsElementNode() && !IsTermLine(c)) {
+        PutRun(c, Kept().markupBefore, n->GetElement(), prev, c->GetElement(), depth);
+        prev = c->GetElement();
+      }
+      Node(c);
+    }
   }
   // The children of n as written, the ids as they are (none renamed, none
   // taken), with nothing of the writer's changed.
@@ -517,10 +563,12 @@ class tcTBXWriter {
       m_UsedIDs.insert(id);
       m_WrittenIDs.insert(id);
     }
-    // The comments and instructions the file had before the concept.
+    // The comments and instructions the file had before the concept (the
+    // layout before them is the file's, a line end after them); or the
+    // concept's own run of white space before it.
     const size_t before = m_sOut.size();
     PutKeptMarkup(e, Kept().markupBefore);
-    if (m_sOut.size() != before) m_sOut += '\n';
+    if (m_sOut.size() != before && !KeepsOwnRun(e)) m_sOut += '\n';
     // The concept's other attributes follow its id; the program's own
     // (headword, time stamps, homonym number) are no attributes of the file.
     m_sOut += '<';
@@ -535,7 +583,7 @@ class tcTBXWriter {
       m_sOut += '\n';
     } else {
       PutAttributes(e, {L"id"}, true);
-      m_sOut += ">\n";
+      m_sOut += m_pLayout ? ">" : ">\n";
     }
     // Concept fields (text directly under the entry is layout). Term lines
     // of one language are one language set, in the order the language
@@ -547,12 +595,15 @@ class tcTBXWriter {
     };
     std::vector<tsGroup> groups;
     std::map<std::wstring, size_t> current;  // the group of a language taking lines now
+    const tcElement* prev = nullptr;  // the element written last in the concept (its layout)
     for (const tcNode* c : e->GetChildren()) {
       if (!c->GetElement()) {
         LeaveOutText(c);
         continue;
       }
       if (!IsTermLine(c)) {
+        PutRun(c, Kept().markupBefore, e->GetElement(), prev, c->GetElement(), 0);
+        prev = c->GetElement();
         Node(c);
         continue;
       }
@@ -581,14 +632,27 @@ class tcTBXWriter {
       std::stable_sort(groups.begin(), groups.end(),
                        [&](const tsGroup& a, const tsGroup& b) { return first(a) < first(b); });
     }
-    for (const tsGroup& g : groups) LangSet(g.code, g.lines);
+    for (const tsGroup& g : groups) LangSet(g.code, g.lines, e->GetElement(), prev);
     PutKeptMarkup(e, Kept().markupEnd);
+    PutRun(e, Kept().markupEnd, e->GetElement(), prev, nullptr, 0);
     m_sOut += "</";
     m_sOut += m_Names.entry;
     m_sOut += '>';
   }
 
-  void LangSet(const std::wstring& code, const std::vector<const tcNode*>& group) {
+  // Whether the concept e keeps the run of white space before it (one that
+  // differs from the run between the first two concepts), not comments.
+  static bool KeepsOwnRun(const tcEntry* e) {
+    const tcAttribute* a = e->GetElement() ? e->GetElement()->FindAttributeByName(Kept().markupBefore) : nullptr;
+    if (!a || !e->HasAttribute(a)) return false;
+    const std::wstring kept = e->GetAttributeDisplayAsString(a);
+    return tcXMLLayout::IsRun(kept) || tcXMLLayout::IsNoLayout(kept);
+  }
+
+  // A language set: the term lines of one language (in concept, after the
+  // element prev there, which it becomes).
+  void LangSet(const std::wstring& code, const std::vector<const tcNode*>& group, const tcElement* concept,
+               const tcElement*& prev) {
     std::wstring id, others;
     for (const tcNode* line : group) {
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetID))
@@ -602,10 +666,17 @@ class tcTBXWriter {
     // The comments and instructions before the set and at its end, kept on
     // its lines.
     std::wstring before, end;
+    bool keepsBefore = false, keepsEnd = false;
     for (const tcNode* line : group) {
       before += KeptMarkup(line, Kept().markupBefore);
       end += KeptMarkup(line, Kept().markupEnd);
+      keepsBefore = keepsBefore || KeepsMarkup(line, Kept().markupBefore);
+      keepsEnd = keepsEnd || KeepsMarkup(line, Kept().markupEnd);
     }
+    // The set's element in the places of the layout: its language's.
+    const tcElement* set = group.empty() ? nullptr : group.front()->GetElement();
+    const size_t runAt = m_sOut.size();
+    if (!keepsBefore) PutRun(nullptr, Kept().markupBefore, concept, prev, set, 0);
     Put(before);
     const size_t start = m_sOut.size();
     m_sOut += '<';
@@ -629,23 +700,29 @@ class tcTBXWriter {
     }
     m_sOut += '>';
     const size_t content = m_sOut.size();
+    const tcElement* inSet = nullptr;  // the element written last in the set
     for (const tcNode* line : group)
       for (const tcNode* c : line->GetChildren())
-        if (!c->GetElement())
+        if (!c->GetElement()) {
           LeaveOutText(c);
-        else if (!IsTermGroup(c))
+        } else if (!IsTermGroup(c)) {
+          PutRun(c, Kept().markupBefore, set, inSet, c->GetElement(), 1);
+          inSet = c->GetElement();
           Node(c);
-    for (const tcNode* line : group) TermGroup(line);
+        }
+    for (const tcNode* line : group) TermGroup(line, set, inSet);
     // Empty lines of a language (a concept's placeholders) are no language
     // set of the file.
     if (m_sOut.size() == content && id.empty() && others.empty() && end.empty()) {
-      m_sOut.resize(start);
+      m_sOut.resize(m_pLayout ? runAt : start);
       return;
     }
+    if (!keepsEnd) PutRun(nullptr, Kept().markupEnd, set, inSet, nullptr, 1);
     Put(end);
     m_sOut += "</";
     m_sOut += name;
-    m_sOut += ">\n";
+    m_sOut += m_pLayout ? ">" : ">\n";
+    prev = set;
   }
 
   // Text directly in a concept or a term line (typed there in the tree)
@@ -666,7 +743,10 @@ class tcTBXWriter {
     return nullptr;
   }
 
-  void TermGroup(const tcNode* line) {
+  // A term and its group, in the language set (standing as set in the
+  // places of the layout) after the element prev there, which the group
+  // becomes.
+  void TermGroup(const tcNode* line, const tcElement* set, const tcElement*& prev) {
     const tsKeptNames& kept = Kept();
     const tcAttribute* termAttr = line->GetElement()->FindAttributeByName(kept.term);
     const std::wstring text = Text(line->GetAttributeDisplayAsString(termAttr), false);
@@ -691,6 +771,12 @@ class tcTBXWriter {
     // of its group's start tag: the term's id is the first taken.
     std::string& term = m_sTerm;
     term.clear();
+    // The term stands as its line's language in the places of the layout,
+    // first in its group (a termGrp's in an ntig).
+    if (group && m_pLayout) {
+      const tcNode* in = IsNamed(group, L"ntig") ? holder : group;
+      if (in) RunTo(term, holder, kept.markupBeforeTerm, in->GetElement(), nullptr, line->GetElement(), tcXMLLayout::DepthOf(in));
+    }
     KeptMarkupTo(term, holder, kept.markupBeforeTerm);
     term += '<';
     term += m_Names.term;
@@ -740,13 +826,24 @@ class tcTBXWriter {
           name = &other;
         }
       }
+      PutRun(group, kept.markupBefore, set, prev, group->GetElement(), 1);
+      prev = group->GetElement();
       PutKeptMarkup(group, kept.markupBefore);
       m_sOut += '<';
       m_sOut += *name;
       PutAttributes(group, {});
       m_sOut += '>';
       m_sOut += term;
-      for (const tcNode* c : group->GetChildren()) Node(c);
+      const uint32_t depth = tcXMLLayout::DepthOf(group);
+      const tcElement* inGroup = line->GetElement();
+      for (const tcNode* c : group->GetChildren()) {
+        if (c->IsElementNode()) {
+          PutRun(c, kept.markupBefore, group->GetElement(), inGroup, c->GetElement(), depth);
+          inGroup = c->GetElement();
+        }
+        Node(c);
+      }
+      PutRun(group, kept.markupEnd, group->GetElement(), inGroup, nullptr, depth);
       PutKeptMarkup(group, kept.markupEnd);
       PutEndTag(*name);
     } else if (group && m_Form.iso) {
@@ -767,14 +864,28 @@ class tcTBXWriter {
       PutEndTag(m_Names.termSec);
     } else if (group) {
       const tcNode* ntig = group;
+      PutRun(ntig, kept.markupBefore, set, prev, ntig->GetElement(), 1);
+      prev = ntig->GetElement();
       PutKeptMarkup(ntig, kept.markupBefore);
       PutStartTag(m_Names.ntig, ntig);
       const tcNode* grp = FirstChildNamed(ntig, L"termGrp");
+      const uint32_t depth = tcXMLLayout::DepthOf(ntig);
+      const tcElement* inNtig = nullptr;
       if (grp) {
+        PutRun(grp, kept.markupBefore, ntig->GetElement(), nullptr, grp->GetElement(), depth);
+        inNtig = grp->GetElement();
         PutKeptMarkup(grp, kept.markupBefore);
         PutStartTag(m_Names.termGrp, grp);
         m_sOut += term;
-        for (const tcNode* c : grp->GetChildren()) Node(c);
+        const tcElement* inGrp = line->GetElement();
+        for (const tcNode* c : grp->GetChildren()) {
+          if (c->IsElementNode()) {
+            PutRun(c, kept.markupBefore, grp->GetElement(), inGrp, c->GetElement(), depth + 1);
+            inGrp = c->GetElement();
+          }
+          Node(c);
+        }
+        PutRun(grp, kept.markupEnd, grp->GetElement(), inGrp, nullptr, depth + 1);
         PutKeptMarkup(grp, kept.markupEnd);
         PutEndTag(m_Names.termGrp);
       } else {
@@ -783,7 +894,14 @@ class tcTBXWriter {
         PutEndTag(m_Names.termGrp);
       }
       for (const tcNode* c : ntig->GetChildren())
-        if (c != grp) Node(c);
+        if (c != grp) {
+          if (c->IsElementNode()) {
+            PutRun(c, kept.markupBefore, ntig->GetElement(), inNtig, c->GetElement(), depth);
+            inNtig = c->GetElement();
+          }
+          Node(c);
+        }
+      PutRun(ntig, kept.markupEnd, ntig->GetElement(), inNtig, nullptr, depth);
       PutKeptMarkup(ntig, kept.markupEnd);
       PutEndTag(m_Names.ntig);
     } else {
@@ -821,6 +939,7 @@ class tcTBXWriter {
   std::map<std::wstring, int> m_NextSuffix;  // an id written again: the number to try next
   size_t m_nLeftOut = 0;                // texts with no place in TBX
   tsKeptMarkupDropped m_MarkupDropped;  // kept comments that no longer fit their text
+  const tcXMLLayout* m_pLayout = nullptr;  // the file's layout in its concepts, when kept
   bool m_bRenameIDs = true;             // false while writing a content as the termbase holds it
   size_t m_nRenamed = 0;                // ids written as another so far
   std::string m_sOut;
@@ -876,6 +995,9 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
       madeHere = !IsLegacyHeader(doc.GetSection(s)->GetEntry(i));
   tcTBXWriter w(form, HoldsNtigsOnly(dict),
                 tInterchangeXMLForm(doc, kTBXPropertiesGroup), madeHere);
+  // The layout inside the concepts as the file had it, where it was kept.
+  tcXMLLayout layout;
+  if (!madeHere && layout.Read(doc, kTBXPropertiesGroup)) w.SetLayout(&layout);
   std::wstring root = prop(kTBXRootProperty);
   if (root.empty()) {
     const tcLanguage* first = doc.GetSection(0);
@@ -925,7 +1047,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   w.Put(gaps[1] + L"<" + w.N(L"text") + prop(kTBXTextAttributesProperty) + L">" + gaps[2] + L"<" + w.N(L"body") +
         prop(kTBXBodyAttributesProperty) + L">" + gaps[3]);
   for (size_t i = 0; i < concepts.size(); ++i) {
-    if (i > 0) w.Put(gaps[4]);
+    if (i > 0 && !w.KeepsOwnRun(concepts[i])) w.Put(gaps[4]);
     w.Entry(concepts[i]);
   }
   if (!concepts.empty()) w.Put(gaps[5]);

@@ -671,7 +671,7 @@ void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname
     KeepRun(closing, nullptr, std::wstring());
   }
   if (tXMLNameIs(localname, m_Format.root)) {
-    if (m_bNewDocument && m_pDoc && m_pDoc->GetProperties() && !m_Layout.Empty())
+    if (m_bNewDocument && m_pDoc && m_pDoc->GetProperties())
       m_Layout.Keep(*m_pDoc->GetProperties(), m_Format.group);
     if (BetweenRootElements()) {
       m_RootLayout.push_back(m_sRootGap);

@@ -33,15 +33,16 @@ bool tcXMLLayout::Meet(const tsPlace& place, const std::wstring& run) {
 }
 
 void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) const {
-  // "depth parent prev name=run" each, "|" between; "-" for no element
-  // before, "/" for the parent's end.
-  std::wstring kept;
+  // "places", then "depth parent prev name=run" each, "|" between; "-"
+  // for no element before, "/" for the parent's end (a file without
+  // layout keeps "places" alone: a value is never empty).
+  std::wstring kept = L"places";
   for (const auto& o : m_Order) {
     const tsPlace& p = o.first;
     if (!p.parent || !Storable(p.parent->GetName()) || (p.prev && !Storable(p.prev->GetName())) ||
         (p.name && !Storable(p.name->GetName())) || o.second->find(L'|') != std::wstring::npos)
       continue;
-    if (!kept.empty()) kept += L'|';
+    kept += L'|';
     kept += std::to_wstring(p.depth) + L' ' + p.parent->GetName() + L' ' + (p.prev ? p.prev->GetName() : L"-") +
             L' ' + (p.name ? p.name->GetName() : L"/") + L'=' + *o.second;
   }

@@ -725,7 +725,20 @@ TEST_F(InterchangeFidelity, AnIndentedCatalogueMemoryComesBackUnitByUnit) {
     for (const tcNode* c : tu->GetChildren()) text = text || !c->IsElementNode();
     EXPECT_EQ(text, i == 8) << "layout in a unit is text only where the unit keeps it";
   }
-  ExpectSameUnits(tKind::TMX, in, SaveAs("saved.tmx"), true);
+  // Laid out alike, the units keep their layout by its places: no node
+  // keeps a run of its own.
+  int keeping = 0;
+  const_cast<tcNode*>(root)->ForAllNodes([&](tcNode* n) {
+    for (const wchar_t* name : {kXMLMarkupBeforeAttribute, kXMLMarkupEndAttribute}) {
+      const tcAttribute* a = n->GetElement() ? n->GetElement()->FindAttributeByName(name) : nullptr;
+      keeping += a && n->HasAttribute(a);
+    }
+    return true;
+  });
+  EXPECT_EQ(keeping, 0);
+  const std::string saved = SaveAs("saved.tmx");
+  EXPECT_EQ(testsupport::ReadFile(saved), testsupport::ReadFile(in)) << "the same bytes";
+  ExpectSameUnits(tKind::TMX, in, saved, true);
   tcDocument native;
   ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
   const std::string fromNative = run.dir.file("through-native.tmx");
@@ -1000,7 +1013,9 @@ std::string LinesApart(const std::string& want, const std::string& got) {
 
 // Files laid out as tools lay them out, each with one text changed: a TMX
 // of a CAT tool (two blanks a level, blank lines between groups of units,
-// a unit on one line, one indented with tabs, props and notes), XLIFF 1.2
+// a unit on one line, one indented with tabs, props and notes), TBX in the
+// older form indented with tabs (a blank line between two concepts, a
+// language set on one line), TBX-Basic in the current form, XLIFF 1.2
 // with a tool's elements (sdl:, okp:) among indentations of two, four and
 // eight blanks and tabs, a group and a unit on one line; XLIFF 2.0 with
 // notes, groups, original data and two segments in a unit. Saved back, the
@@ -1019,6 +1034,10 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
   } files[] = {
       {"layout-cat.tmx", tKind::TMX, "Speichern", "Sichern", false, "tmx"},
       {"layout-cat.tmx", tKind::TMX, "Beenden", "Schlie\xC3\x9F" "en", false, "tmx"},
+      {"layout-martif-tabs.tbx", tKind::TBX, "Zinssatz", "Zinsfu\xC3\x9F", true, "tbx"},
+      {"layout-martif-tabs.tbx", tKind::TBX, "Konto\xC3\xBC" "berziehung", "\xC3\x9C" "berziehung des Kontos", true,
+       "tbx"},
+      {"layout-basic3.tbx", tKind::TBX, "cartouche de toner", "cartouche d'encre", true, "tbx"},
       {"layout-tool12.xlf", tKind::XLIFF, "Enregistrer", "Sauvegarder", false, "xliff"},
       {"layout-tool12.xlf", tKind::XLIFF, "cette", "notre", false, "xliff"},
       {"layout-v20.xlf", tKind::XLIFF, "Cancelar", "Anular", false, nullptr},
@@ -1044,6 +1063,102 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
     }
   }
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
+// The element of the name below n (itself too) whose attribute has the
+// value given, or whose term line's term it is; null where none.
+tcNode* ElementWith(tcNode* n, const std::wstring& name, const std::wstring& attribute, const std::wstring& value) {
+  if (n->IsElementNode() && n->GetElementName() == name && n->GetAttributeSByName(attribute) == value) return n;
+  for (tcNode* c : n->GetChildren())
+    if (tcNode* found = ElementWith(c, name, attribute, value)) return found;
+  return nullptr;
+}
+
+// A new element with a text, as a script or the tree's add menu makes one.
+tcNode* NewElement(tcDocument& doc, const wchar_t* name, const wchar_t* xml) {
+  tcElement* e = doc.GetDTD()->FindElementByName(name);
+  EXPECT_NE(nullptr, e) << tToUTF8(name);
+  tcNode* n = e ? doc.AllocateElement(e, true, false) : nullptr;
+  if (n && xml) EXPECT_EQ(0, n->ParseXML(xml, &doc, 0, nullptr));
+  return n;
+}
+
+// A TMX variant of the language with its segment.
+tcNode* NewVariant(tcDocument& doc, const wchar_t* lang, const wchar_t* seg) {
+  tcNode* tuv = NewElement(doc, L"tuv", nullptr);
+  tuv->SetAttributeSByName(L"xml:lang", lang);
+  tuv->AddChildLast(NewElement(doc, L"seg", seg));
+  return tuv;
+}
+
+// Elements added to laid-out files after they were read (a variant of a
+// memory's unit and a new unit after the last, a second note of an XLIFF
+// unit, a term note of a TBX term) are written indented as their siblings
+// of the same type are, one line each, the file's other lines as they were.
+TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
+  const struct {
+    const char* name;
+    tKind kind;
+    std::function<void(tcDocument&)> add;
+    const char* after;  // the file's text after which the added lines go
+    const char* lines;
+  } cases[] = {
+      {"layout-cat.tmx", tKind::TMX,
+       [](tcDocument& d) {
+         tcNode* tu = ElementWith(d.GetDocumentRoot(), L"tu", L"tuid", L"2");
+         ASSERT_NE(nullptr, tu);
+         tu->AddChildOrdered(NewVariant(d, L"fr-FR", L"Enregistrer"));
+         tNodeModified(&d, tu, true, true);
+       },
+       "<seg>Speichern</seg>\n      </tuv>",
+       "\n      <tuv xml:lang=\"fr-FR\">\n        <seg>Enregistrer</seg>\n      </tuv>"},
+      {"layout-cat.tmx", tKind::TMX,
+       [](tcDocument& d) {
+         tcNode* body = ElementWith(d.GetDocumentRoot(), L"body", L"id", L"");
+         ASSERT_NE(nullptr, body);
+         tcNode* tu = NewElement(d, L"tu", nullptr);
+         tu->SetAttributeSByName(L"tuid", L"7");
+         tu->AddChildLast(NewVariant(d, L"en-US", L"Print"));
+         body->AddChildLast(tu);
+         tNodeModified(&d, body, true, true);
+       },
+       "<seg>Hilfe</seg></tuv></tu>",
+       "\n    <tu tuid=\"7\">\n      <tuv xml:lang=\"en-US\">\n        <seg>Print</seg>\n      </tuv>\n    </tu>"},
+      {"layout-tool12.xlf", tKind::XLIFF,
+       [](tcDocument& d) {
+         tcNode* unit = ElementWith(d.GetDocumentRoot(), L"trans-unit", L"id", L"2");
+         ASSERT_NE(nullptr, unit);
+         tcNode* note = NewElement(d, L"note", L"Menu item.");
+         unit->AddChildOrdered(note);
+         tNodeModified(&d, unit, true, true);
+       },
+       "<note from=\"dev\">Keep it short.</note>", "\n          <note>Menu item.</note>"},
+      {"layout-martif-tabs.tbx", tKind::TBX,
+       [](tcDocument& d) {
+         tcNode* line = ElementWith(d.GetDocumentRoot(), L"en", L"Term", L"account");
+         ASSERT_NE(nullptr, line);
+         tcNode* tig = ElementWith(line, L"tig", L"id", L"");
+         ASSERT_NE(nullptr, tig);
+         tcNode* pos = NewElement(d, L"termNote", L"noun");
+         pos->SetAttributeSByName(L"type", L"partOfSpeech");
+         tig->AddChildOrdered(pos);
+         tNodeModified(&d, tig, true, true);
+       },
+       "<term>account</term>", "\n\t\t\t\t\t\t<termNote type=\"partOfSpeech\">noun</termNote>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.after);
+    const std::string in = FixtureInterchangeFidelity(c.name);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, in));
+    ASSERT_NO_FATAL_FAILURE(c.add(*doc));
+    const std::string saved = SaveClean(std::string("added-") + c.name);
+    std::string expected = testsupport::ReadFile(in);
+    const size_t at = expected.find(c.after);
+    ASSERT_NE(std::string::npos, at);
+    expected.insert(at + std::string(c.after).size(), c.lines);
+    const std::string apart = LinesApart(expected, testsupport::ReadFile(saved));
+    EXPECT_TRUE(apart.empty()) << apart;
+  }
 }
 
 // The text of every text node below n, in document order.

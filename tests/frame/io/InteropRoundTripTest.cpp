@@ -311,11 +311,11 @@ TEST_F(InteropRoundTrip, TBXSavedBackKeepsStructureIdsAndForm) {
       EXPECT_NE(std::string::npos, xml.find("<title>Fixture glossary</title>"));
       EXPECT_NE(std::string::npos, xml.find("<termEntry id=\"44351_2490695\">"));
       EXPECT_NE(std::string::npos,
-                xml.find("<langSet xml:lang=\"en\" id=\"ls-en-1\"><descrip type=\"definition\">A copy kept\n"
-                         "to restore data\tlater</descrip><tig id=\"tig-1\"><term id=\"t1\">backup</term>"
-                         "<termNote type=\"partOfSpeech\">noun</termNote></tig><tig><term id=\"t2\">back-up copy"
-                         "</term>"))
-          << "one langSet per language, its definition at its level, then the terms";
+                xml.find("<langSet xml:lang=\"en\" id=\"ls-en-1\">\n          <descrip type=\"definition\">A copy kept\n"
+                         "to restore data\tlater</descrip>\n          <tig id=\"tig-1\">\n            <term id=\"t1\">"
+                         "backup</term>\n            <termNote type=\"partOfSpeech\">noun</termNote>\n          </tig>\n"
+                         "          <tig>\n            <term id=\"t2\">back-up copy</term>"))
+          << "one langSet per language, its definition at its level, then the terms, laid out as in the file";
       EXPECT_NE(std::string::npos, xml.find("<note>Concept note: \"quoted\" &amp; 50%</note>"));
       EXPECT_EQ(std::string::npos, xml.find("<ntig"));
     } else {

@@ -168,7 +168,7 @@ void tcEntryMaker::MakeNode(const tsTreeRow& row) {
       if (row.isPacked)
         text->SetPackedText(row.packed);
       else
-        text->SetText(row.data);
+        text->SetText(row.data.str());
       n = text;
       break;
     }
@@ -254,7 +254,7 @@ void tcEntryMaker::SetNodeValues(const tsLocal& local, size_t begin, size_t end)
   const tsTreeRow* order = ordered ? m_aAttrs[begin++] : nullptr;
   m_aOrder.clear();
   if (order && !(order->isPacked ? tParseAttributeOrderPacked(order->packed, m_aOrder)
-                                 : tParseAttributeOrder(order->data, m_aOrder)))
+                                 : tParseAttributeOrder(order->data.str(), m_aOrder)))
     m_aOrder.clear();
   const auto listed = [&](int32_t type) {
     return std::find(m_aOrder.begin(), m_aOrder.end(), static_cast<uint32_t>(type)) != m_aOrder.end();
@@ -280,7 +280,7 @@ void tcEntryMaker::SetValue(const tsLocal& local, const tsTreeRow& row) {
   if (row.isPacked)
     local.node->SetStoredPacked(attribute->id, row.packed);
   else
-    local.node->SetStoredValue(attribute->id, row.data);
+    local.node->SetStoredValue(attribute->id, row.data.str());
 }
 
 void tcEntryMaker::AddReferences() {
@@ -383,7 +383,7 @@ bool tcEntryBuilder::Join(tsBuiltBatch& batch, const tsTreeRow* begin, const tsT
         SetValue(entry, n, *batch.values[v].row);
     }
     for (const auto& o : m_aOrders)
-      tApplyAttributeOrder(*o.first, o.second->isPacked ? tUnpackText(o.second->packed) : o.second->data);
+      tApplyAttributeOrder(*o.first, o.second->isPacked ? tUnpackText(o.second->packed) : o.second->data.str());
     for (size_t p = e.problemBegin; p < e.problemEnd; ++p) Tell(batch.problems[p], entry);
   }
   if (!MarkLoaded()) return false;
@@ -480,7 +480,7 @@ void tcEntryBuilder::SetValue(tcEntry* entry, tcNode* n, const tsTreeRow& row) {
   // A value that is no list keeps its text as stored; a list's names
   // become item ids.
   if (!row.isPacked)
-    n->SetAttributeRawByString(attribute, row.data);
+    n->SetAttributeRawByString(attribute, row.data.str());
   else if (!attribute->IsList())
     n->SetStoredPacked(attribute->GetID(), row.packed);
   else

@@ -14,12 +14,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "storage/odbc/Db.h"
@@ -33,9 +37,137 @@ class tcServerTreeReader;
 // parent, type_id 13 text, 14 error, 15 CDATA or the element type, data
 // the text or the node's own id), above 0 a cross-reference (node_id the
 // holder, type_id the reference type or -1 for a sense, data the target).
+// A row's text as the driver gave it, wide: most rows read straight from a
+// file or a server's client library have none (their text comes packed, or
+// as a number), so an empty one takes a pointer's room, not a string's.
+class tcTreeRowText {
+ public:
+  tcTreeRowText() noexcept = default;
+  tcTreeRowText(const tcTreeRowText& o) : m_p(o.empty() ? nullptr : std::make_unique<std::wstring>(*o.m_p)) {}
+  tcTreeRowText(tcTreeRowText&&) noexcept = default;
+  tcTreeRowText& operator=(const tcTreeRowText& o) {
+    if (this != &o) *this = o.str();
+    return *this;
+  }
+  tcTreeRowText& operator=(tcTreeRowText&&) noexcept = default;
+  tcTreeRowText& operator=(std::wstring text) {
+    if (text.empty())
+      m_p.reset();
+    else if (m_p)
+      *m_p = std::move(text);
+    else
+      m_p = std::make_unique<std::wstring>(std::move(text));
+    return *this;
+  }
+  const std::wstring& str() const {
+    static const std::wstring none;
+    return m_p ? *m_p : none;
+  }
+  bool empty() const noexcept { return !m_p || m_p->empty(); }
+  void clear() noexcept { m_p.reset(); }
+
+ private:
+  std::unique_ptr<std::wstring> m_p;
+};
+
+// A row's packed text in 16 bytes: up to 15 bytes inside the object, as a
+// string keeps them, a longer one in a heap block of its own; half a
+// string's room, as most rows' texts are short or none.
+class tcTreeRowBytes {
+ public:
+  static constexpr size_t kInline = 15;
+
+  tcTreeRowBytes() noexcept { m_b[kInline] = 0; }
+  tcTreeRowBytes(const tcTreeRowBytes& o) : tcTreeRowBytes() { Assign(o.view()); }
+  tcTreeRowBytes(tcTreeRowBytes&& o) noexcept {
+    std::memcpy(m_b, o.m_b, sizeof m_b);
+    o.m_b[kInline] = 0;
+  }
+  tcTreeRowBytes& operator=(const tcTreeRowBytes& o) {
+    if (this != &o) Assign(o.view());
+    return *this;
+  }
+  // The two swap their bytes: what this one held goes with the other.
+  tcTreeRowBytes& operator=(tcTreeRowBytes&& o) noexcept {
+    std::swap(m_b, o.m_b);
+    return *this;
+  }
+  tcTreeRowBytes& operator=(std::string_view s) {
+    Assign(s);
+    return *this;
+  }
+  ~tcTreeRowBytes() { Release(); }
+
+  size_t size() const noexcept {
+    if (!IsLong()) return m_b[kInline];
+    uint32_t n;
+    std::memcpy(&n, m_b + sizeof(char*), sizeof n);
+    return n;
+  }
+  bool empty() const noexcept { return size() == 0; }
+  const char* data() const noexcept { return IsLong() ? Ptr() : reinterpret_cast<const char*>(m_b); }
+  std::string_view view() const noexcept { return std::string_view(data(), size()); }
+  operator std::string_view() const noexcept { return view(); }
+  std::string str() const { return std::string(data(), size()); }
+  void clear() noexcept {
+    Release();
+    m_b[kInline] = 0;
+  }
+  // s may lie in this object.
+  void Assign(std::string_view s) {
+    if (s.size() <= kInline) {
+      // Copied first (s may lie inside the object), in two overlapping
+      // words where it can: a row's text is mostly a few bytes, and a call
+      // of the C library's copy per row cost more than the copy.
+      unsigned char copy[kInline] = {};
+      const size_t n = s.size();
+      const char* from = s.data();
+      if (n >= 8) {
+        std::memcpy(copy, from, 8);
+        std::memcpy(copy + n - 8, from + n - 8, 8);
+      } else if (n >= 4) {
+        std::memcpy(copy, from, 4);
+        std::memcpy(copy + n - 4, from + n - 4, 4);
+      } else if (n > 0) {
+        copy[0] = static_cast<unsigned char>(from[0]);
+        copy[n / 2] = static_cast<unsigned char>(from[n / 2]);
+        copy[n - 1] = static_cast<unsigned char>(from[n - 1]);
+      }
+      Release();
+      std::memcpy(m_b, copy, kInline);
+      m_b[kInline] = static_cast<unsigned char>(n);
+      return;
+    }
+    if (s.size() > UINT32_MAX) throw std::length_error("row text too long");
+    char* p = new char[s.size()];
+    std::memcpy(p, s.data(), s.size());
+    Release();
+    const uint32_t n = static_cast<uint32_t>(s.size());
+    std::memcpy(m_b, &p, sizeof p);
+    std::memcpy(m_b + sizeof p, &n, sizeof n);
+    m_b[kInline] = kLong;
+  }
+
+ private:
+  static constexpr unsigned char kLong = 0xFF;
+  bool IsLong() const noexcept { return m_b[kInline] == kLong; }
+  char* Ptr() const noexcept {
+    char* p;
+    std::memcpy(&p, m_b, sizeof p);
+    return p;
+  }
+  void Release() noexcept {
+    if (IsLong()) delete[] Ptr();
+  }
+  alignas(8) unsigned char m_b[16];
+};
+static_assert(sizeof(tcTreeRowBytes) == 16, "a row's packed text takes 16 bytes");
+
 struct tsTreeRow {
   // The numbers first and the texts last: no room is lost between them (a
-  // load holds its rows by the hundred thousand).
+  // load holds its rows by the hundred thousand, and a row's bytes are
+  // written on a reading thread and read on another processor: 56 bytes,
+  // not 96 with two strings).
   int32_t nodeID = 0;
   int32_t entryID = 0;
   int32_t typeID = 0;
@@ -51,9 +183,10 @@ struct tsTreeRow {
   // Its data was longer than a field may be (tGetFieldByteLimit): at least
   // this many bytes, not read; the row is left out with a load error.
   size_t tooLong = 0;
-  std::wstring data;
-  std::string packed;
+  tcTreeRowBytes packed;
+  tcTreeRowText data;
 };
+static_assert(sizeof(tsTreeRow) == 56, "a tree row takes 56 bytes");
 
 // Decimal digits read from left to right (value * 10 + digit); stops at
 // the first character that is not a digit.
@@ -62,7 +195,7 @@ int32_t tTreeRowNumber(const std::wstring& text);
 // error node's code, a cross-reference's target.
 bool tTreeRowHoldsNumber(const tsTreeRow& row);
 // The number of such a row: the one read with it, else its text's digits.
-inline int32_t tTreeRowDataNumber(const tsTreeRow& row) { return row.numeric ? row.number : tTreeRowNumber(row.data); }
+inline int32_t tTreeRowDataNumber(const tsTreeRow& row) { return row.numeric ? row.number : tTreeRowNumber(row.data.str()); }
 
 // The current row of a read of the tree table; its text is moved out of
 // the table's column.

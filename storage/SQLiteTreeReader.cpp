@@ -370,7 +370,7 @@ void tSetTreeRowData(tsTreeRow& r, const unsigned char* data, size_t bytes) {
       r.data = tcSQLiteTreeReader::DecodeText(data, bytes);
   } else if (tcSQLiteTreeReader::IsPackedText(data, bytes)) {
     r.isPacked = true;
-    r.packed.assign(reinterpret_cast<const char*>(data), bytes);
+    r.packed.Assign(std::string_view(reinterpret_cast<const char*>(data), bytes));
   } else {
     r.data = tcSQLiteTreeReader::DecodeText(data, bytes);
   }

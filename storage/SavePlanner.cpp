@@ -322,7 +322,7 @@ bool tcSavePlanner::LeaveOutLockedFieldChanges(tsSavePlan& plan) {
       const tsTreeRow row = tReadTreeRow(*tree);
       tsStoredFields& f = stored[static_cast<uint32_t>(row.entryID)];
       if (row.sortOrder == 0)
-        f.values[static_cast<uint32_t>(row.nodeID)][static_cast<uint32_t>(row.typeID)] = row.data;
+        f.values[static_cast<uint32_t>(row.nodeID)][static_cast<uint32_t>(row.typeID)] = row.data.str();
       else if (row.sortOrder < 0 && !IsTextRow(row.typeID))
         f.elements[static_cast<uint32_t>(tTreeRowDataNumber(row))] = static_cast<uint32_t>(row.typeID);
     }

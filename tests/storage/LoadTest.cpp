@@ -1446,7 +1446,10 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
   const std::string file = dir.file("rows.sqlite");
   const char* datas[] = {"12345",       "0",          "",           "007",     " 12", "12abc", "12 34",
                          "4294967297",  "99999999999", "-5",        "\xC3\xA9" "1", "1\xC3\xA9", "\x80" "12",
-                         "12\x80" "3", "\xEF\xBC\x91"};  // the last a full-width digit
+                         "12\x80" "3", "\xEF\xBC\x91",  // a full-width digit
+                         // Texts about the room a row keeps inside itself (15 bytes).
+                         "abcdefghijklmn", "abcdefghijklmno", "abcdefghijklmnop",
+                         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"};
   struct {
     int32_t type, sortOrder;
   } kinds[] = {{5, -1}, {NODE_TEXTNODE, -1}, {NODE_CDATA, -1}, {NODE_ERROR, -1}, {3, 0}, {7, 2}, {-1, 3}};
@@ -1492,10 +1495,10 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
       // A text comes as its packed form or decoded, never both.
       if (row.isPacked) {
         EXPECT_TRUE(row.data.empty());
-        EXPECT_EQ(tPackText(decoded), row.packed);
+        EXPECT_EQ(tPackText(decoded), row.packed.str());
       } else {
         EXPECT_TRUE(row.packed.empty());
-        EXPECT_EQ(decoded, row.data);
+        EXPECT_EQ(decoded, row.data.str());
       }
     }
     ++rows;
@@ -1540,7 +1543,7 @@ TEST_F(SQLiteLoad, StreamedRowsAreTheStatementsRowsInItsOrder) {
   const std::wstring columns = L"node_id,entry_id,type_id,data,sortorder";
   auto key = [](const tsTreeRow& r) {
     return std::to_string(r.entryID) + "/" + std::to_string(r.nodeID) + "/" + std::to_string(r.typeID) + "/" +
-           std::to_string(r.sortOrder) + "/" + r.packed + tToUTF8(r.data) + (r.numeric ? std::to_string(r.number) : "");
+           std::to_string(r.sortOrder) + "/" + r.packed.str() + tToUTF8(r.data.str()) + (r.numeric ? std::to_string(r.number) : "");
   };
   int file = 0;
   for (const auto& layout : layouts) {
@@ -1688,6 +1691,61 @@ TEST_F(MariaDbLoad, BulkLoadCancelAndLostConnection) { BulkLoad(Source(L"bulk_")
 // ---------------------------------------------------------------------------
 // Pieces on recording connections
 
+// A row's packed text keeps its bytes at every length, inside the row (up
+// to 15 bytes) and beyond, through copies, moves and assignments between
+// the two, from itself included.
+TEST(EntryLoad, RowTextsKeepTheirBytesAtEveryLength) {
+  std::vector<std::string> texts;
+  for (size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 14, 15, 16, 17, 31, 200}) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t += static_cast<char>('a' + (i * 7 + n) % 26);
+    texts.push_back(t);
+  }
+  texts.push_back(std::string("\0a\0", 3));
+  for (const std::string& a : texts) {
+    SCOPED_TRACE(a.size());
+    tcTreeRowBytes x;
+    EXPECT_TRUE(x.empty());
+    x = a;
+    EXPECT_EQ(a, x.str());
+    EXPECT_EQ(a.size(), x.size());
+    tcTreeRowBytes copy(x);
+    EXPECT_EQ(a, copy.str());
+    tcTreeRowBytes moved(std::move(copy));
+    EXPECT_EQ(a, moved.str());
+    EXPECT_TRUE(copy.empty());
+    x = x.view();  // from its own bytes
+    EXPECT_EQ(a, x.str());
+    if (!a.empty()) {
+      x = x.view().substr(1);
+      EXPECT_EQ(a.substr(1), x.str());
+    }
+    for (const std::string& b : texts) {
+      tcTreeRowBytes y(moved);
+      y = b;
+      EXPECT_EQ(b, y.str());
+      y = moved;
+      EXPECT_EQ(a, y.str());
+      tcTreeRowBytes z;
+      z = b;
+      z = std::move(y);
+      EXPECT_EQ(a, z.str());
+      EXPECT_EQ(b, y.str());
+    }
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+  }
+  // The wide text: none until one is given, copied whole.
+  tsTreeRow row;
+  EXPECT_TRUE(row.data.empty());
+  EXPECT_EQ(L"", row.data.str());
+  row.data = std::wstring(L"wide \u00e9");
+  tsTreeRow other = row;
+  row.data = std::wstring();
+  EXPECT_TRUE(row.data.empty());
+  EXPECT_EQ(L"wide \u00e9", other.data.str());
+}
+
 TEST(EntryLoad, WorkerThreadsForTheIds) {
   struct {
     size_t ids, tables;
@@ -1822,7 +1880,7 @@ TEST(EntryLoad, RangeRowsGoOnInTheirEntriesOrder) {
   };
   auto tags = [](const std::vector<tsTreeRow>& batch) {
     std::vector<std::wstring> t;
-    for (const tsTreeRow& r : batch) t.push_back(r.data);
+    for (const tsTreeRow& r : batch) t.push_back(r.data.str());
     return t;
   };
   for (const auto& c : cases) {
@@ -2100,7 +2158,7 @@ TEST(EntryLoad, WholeTableReadKeepsTheWantedEntriesInBatchesOfEntries) {
     std::wstring all;
     for (const tsTreeRow& r : rows)
       all += std::to_wstring(r.entryID) + L":" + std::to_wstring(r.nodeID) + L"/" + std::to_wstring(r.sortOrder) +
-             L"=" + r.data + L" ";
+             L"=" + r.data.str() + L" ";
     return all;
   };
   ASSERT_EQ(2u, job.results.size());
@@ -2330,7 +2388,7 @@ TEST(EntryLoad, OrderRowsPutANodesValuesInTheirOrder) {
   std::vector<tsTreeRow> packed = rows;
   for (tsTreeRow& r : packed)
     if (r.sortOrder == 0 && r.typeID == 0) {
-      r.packed = tPackText(r.data);
+      r.packed = tPackText(r.data.str());
       r.isPacked = true;
       r.data.clear();
     }

@@ -448,7 +448,7 @@ TEST_F(SQLiteSharedStoreRights, EnsuringWhatTheStructureHoldsTakesNoRight) {
   tcServiceDoubles doubles;
   Session bob(ds, L"bob", L"pw");
   ASSERT_TRUE(bob.ok);
-  EXPECT_EQ(L"same same same same",
+  EXPECT_EQ(L"same same same same same",
             bob.Run(L"local el = E(100):GetElement() local name = el:GetName() local dtd = g_pDoc:GetDTD()"
                     L" local a = el:GetAttribute(0)"
                     L" local found = tEnsureElementExists(g_pDoc, name, nil, false) == el"
@@ -458,6 +458,10 @@ TEST_F(SQLiteSharedStoreRights, EnsuringWhatTheStructureHoldsTakesNoRight) {
                     L" .. ' ' .. same(tCreateAttribute2(g_pDoc, name, a:GetName()) == a:GetID())"
                     L" .. ' ' .. same(dtd:GetNumLists() == 0 or tEnsureListExists(dtd, dtd:GetAttrList(0):GetName())"
                     L" == dtd:GetAttrList(0))"
+                    L" local k for _, x in ipairs({SPECIAL_TE, SPECIAL_FREQ, SPECIAL_SENSE, SPECIAL_NOTES,"
+                    L" SPECIAL_REFTARGET, SPECIAL_REFDISPLAY, SPECIAL_TERM_LANGUAGE, SPECIAL_TERM_TERM})"
+                    L" do if not k and g_pDoc:FindSpecial(x, false) then k = x end end"
+                    L" r = r .. ' ' .. same(k and g_pDoc:FindSpecial(k, true) == g_pDoc:FindSpecial(k, false))"
                     L" E(100):SetLemmaSign('edited') E(100):SetChanged(true, false) return r"));
   EXPECT_EQ(L"error: main:2: 'tEnsureElementExists' " + std::wstring(kStructureRefused),
             bob.Run(L"tEnsureElementExists(g_pDoc, 'Bobs', nil, false)"));
@@ -489,6 +493,7 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesTheStructureIsRefusedBeforeI
       {"AddListItem", L"l:AddListItem(0, 'bobs')"},
       {"SetName", L"l:GetLabelSet(0):SetName('bobs')"},
       {"Select", L"te:Select(el:GetAttribute(0))"},
+      {"FindSpecial", L"g_pDoc:FindSpecial(SPECIAL_TE, true)"},
       {"tAddAttribute", L"tAddAttribute(g_pDoc, el, 'Bobs', 0, 0, '')"},
       {"tCreateElementType", L"tCreateElementType(g_pDoc, 'Bobs')"},
       {"tRenameElementType", L"tRenameElementType(g_pDoc, el:GetName(), 'Bobs')"},

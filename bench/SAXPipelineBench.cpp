@@ -11,6 +11,8 @@
 // worker_x_sax (that beside the bare parse).
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -34,14 +36,23 @@ class tcLocalResolver : public xercesc::EntityResolver {
   xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const systemId) override {
     return systemId ? new xercesc::LocalFileInputSource((const XMLCh*)m_sFile.c_str(), systemId) : nullptr;
   }
+  // Whether the DTD a system identifier (a name beside the file) names is
+  // there to be read.
+  bool Finds(const std::wstring& systemId) const {
+    const std::string file(m_sFile.begin(), m_sFile.end());
+    const std::string dtd = file.substr(0, file.rfind('/') + 1) + std::string(systemId.begin(), systemId.end());
+    struct stat st;
+    return ::stat(dtd.c_str(), &st) == 0;
+  }
 
  private:
   std::u16string m_sFile;
 };
 
 // The importers' reader (tcXMLImporter::CreateReader) with every handler
-// slot they fill taken by one that does nothing; without externalDTD the
-// DTD a DOCTYPE names is read as empty (it need not be at hand).
+// slot they fill taken by one that does nothing and the scanner they
+// choose for the file; without externalDTD the DTD a DOCTYPE names is read
+// as empty (it need not be at hand).
 struct tsQuietReader {
   tcLocalResolver resolver;
   tcXMLReader reader;
@@ -54,6 +65,8 @@ struct tsQuietReader {
     reader->setDTDHandler(&handler);
     reader->setLexicalHandler(&handler);
     reader->setDeclarationHandler(&handler);
+    reader.ChooseScannerFor(std::wstring(file.begin(), file.end()),
+                            [this](const std::wstring& systemId) { return !resolver.Finds(systemId); });
   }
 };
 

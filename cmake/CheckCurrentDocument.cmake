@@ -4,10 +4,10 @@
 # The application context knows the open document and its IO
 # (tApp()->GetCurrentDoc(), GetCurrentIO()). Only the composition root
 # (app/main/) and the main window's document part (frame/ui/DocumentPart.cpp,
-# its Document() and IO()), which makes a document the open one and builds
-# the context the window's commands are handed for it, read them there; the
-# rest of the main window, the part's load and save steps too, asks the
-# document part. Everything else works on the document and IO it
+# which holds the open document and its IO itself, hands them to the
+# context and builds the context the window's commands are handed for it)
+# may read them there; the rest of the main window, the part's load and
+# save steps too, asks the document part. Everything else works on the document and IO it
 # is given: a window on the document it shows, a function on its
 # parameters, a script on its run's document (tScriptDocument), the
 # document server on the document it serves (tServedDocument). The

@@ -172,8 +172,13 @@ tsCommandContext tcCommandRegistry::Context() const {
   if (tiCommandTarget* chosen = ChosenTarget()) context.target = chosen;
   if (!m_targets.empty()) context.fromPage = m_targets.back().fromPage;
   if (!m_documents.empty()) {
+    // A script's call on its document: what the command tells goes where
+    // that document's IO calls tell theirs (the window that holds it, the
+    // reporter its IO was handed), the windows' one for a document no one
+    // gave a reporter.
     context.document = m_documents.back();
     context.io = tDocumentIO(context.document);
+    context.reporter = &tReporterOf(context.io);
   }
   return context;
 }

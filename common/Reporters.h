@@ -10,6 +10,7 @@
 #include "fendcore/io/Reporter.h"
 
 class tcIO;
+class wxWindow;
 
 // The windows' reporter of IO calls: messages go to tMessageBox (common/
 // Services.h) with the severity's icon; the questions are the message
@@ -20,8 +21,13 @@ class tcIO;
 // password). A progress is a progress window (tcProgressDialog), which
 // shows where a user watches, on the GUI thread; one of the busy-notice style
 // (kBusyNoticeStyle) is the busy notice (tcBusyNoticeScope) with its message.
+// A window's own reporter is one made with the window as its parent: its
+// message boxes and the questions that take a parent (Yes/No, OK/Cancel,
+// password, choice) are that window's; the program's one has none.
 class tcMessagesReporter : public tiReporter {
  public:
+  explicit tcMessagesReporter(wxWindow* parent = nullptr) : m_pParent(parent) {}
+  wxWindow* Parent() const { return m_pParent; }
   void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override;
   bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override;
   bool AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) override;
@@ -34,8 +40,13 @@ class tcMessagesReporter : public tiReporter {
   std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
                                             int style) override;
   // Problems are shown with the load or save report at the end of the call.
+
+ private:
+  wxWindow* m_pParent;
 };
-// The one tcMessagesReporter of the program.
+// The program's tcMessagesReporter, of no window: what belongs to no
+// document and no window (a command run while no window owns a document,
+// the help file that is missing, the server's log).
 tiReporter& tMessagesReporter();
 // The reporter an IO call reports to: the one handed to io, else the
 // windows' one (also for a null io).

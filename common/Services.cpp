@@ -306,17 +306,17 @@ int ReporterSeverityStyle(teReportSeverity severity) {
 }  // namespace
 
 void tcMessagesReporter::Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) {
-  tMessageBox(text, caption, ReporterSeverityStyle(severity));
+  tMessageBox(text, caption, ReporterSeverityStyle(severity), m_pParent);
 }
 
 bool tcMessagesReporter::Ask(const std::wstring& text, const std::wstring& caption, bool unattended) {
   if (tAppUnattended()) return tiReporter::Ask(text, caption, unattended);
-  return tAskYesNo(text, caption.empty() ? g_LocEngine.FindTranslation("APPLICATION_NAME") : caption);
+  return tAskYesNo(text, caption.empty() ? g_LocEngine.FindTranslation("APPLICATION_NAME") : caption, m_pParent);
 }
 
 bool tcMessagesReporter::AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) {
   if (tAppUnattended()) return tiReporter::AskOkCancel(text, caption, unattended);
-  return tMessages().Ask(text, caption, wxOK | wxCANCEL | tMB_ICON_WARNING, nullptr) == wxOK;
+  return tMessages().Ask(text, caption, wxOK | wxCANCEL | tMB_ICON_WARNING, m_pParent) == wxOK;
 }
 
 bool tcMessagesReporter::AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) {
@@ -326,7 +326,7 @@ bool tcMessagesReporter::AskLogon(const std::wstring& title, std::wstring& user,
 
 bool tcMessagesReporter::AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& password) {
   if (tAppUnattended()) return tiReporter::AskPassword(prompt, caption, password);
-  return tMessages().AskPassword(prompt, caption, password, nullptr);
+  return tMessages().AskPassword(prompt, caption, password, m_pParent);
 }
 
 bool tcMessagesReporter::AskForm(std::vector<tsReportField>& fields, const std::wstring& note,
@@ -343,7 +343,7 @@ bool tcMessagesReporter::AskForm(std::vector<tsReportField>& fields, const std::
 int tcMessagesReporter::AskChoice(const std::wstring& text, const std::wstring& caption,
                                   const std::vector<std::wstring>& choices) {
   if (tAppUnattended()) return tiReporter::AskChoice(text, caption, choices);
-  return tMessages().AskChoice(text, caption, choices, nullptr);
+  return tMessages().AskChoice(text, caption, choices, m_pParent);
 }
 
 namespace {

@@ -16,8 +16,9 @@
 // Problems go to the load and save error lists and, with their severity, to
 // the reporter's Problem; no exception leaves a call.
 // Messages and questions go to the reporter the caller handed in
-// (SetReporter; fendcore/io/Reporter.h): without one, to the windows'
-// message boxes (tReporterOf in common/Services.h).
+// (SetReporter; fendcore/io/Reporter.h), else to the one of the window that
+// owns the document (SetOwnerReporter), else to the windows' message boxes
+// (tReporterOf in common/Reporters.h).
 #include <cstdint>
 #include <map>
 #include <string>
@@ -124,10 +125,22 @@ class tcIO {
   const std::wstring& GetAuthUser() const { return Caller().authUser; }
   const std::wstring& GetAuthPassword() const { return Caller().authPassword; }
 
-  // The reporter of this back-end's calls (not owned; null: the caller's
-  // default, the windows' message boxes).
+  // The reporter of this back-end's calls (not owned): the one handed in
+  // for the calls running now (SetReporter), else the standing one of the
+  // window that owns the document (SetOwnerReporter, given when the window
+  // opens or saves the document through this IO); null: the caller's
+  // default, the windows' message boxes.
   void SetReporter(tiReporter* reporter) { Caller().reporter = reporter; }
-  tiReporter* GetReporter() const { return Caller().reporter; }
+  tiReporter* GetReporter() const { return Caller().reporter ? Caller().reporter : Caller().owner; }
+  // The one handed in for the calls running now (null: none), whatever the
+  // owner's.
+  tiReporter* GetCallReporter() const { return Caller().reporter; }
+  // The reporter of the window that owns the document (not owned; null:
+  // none): it lives as long as the IO is that window's. A caller that hands
+  // in a reporter of its own (a script, a server's request) replaces it for
+  // its calls, as a call's reporter does not.
+  void SetOwnerReporter(tiReporter* reporter) { Caller().owner = reporter; }
+  tiReporter* GetOwnerReporter() const { return Caller().owner; }
 
   // The problems of a load and of a save, in the order they were raised:
   // each is kept in the IO's list in its words (what the windows, scripts
@@ -182,6 +195,7 @@ class tcIO {
     std::wstring authUser, authPassword;
     std::vector<std::wstring> loadErrors, saveErrors;
     tiReporter* reporter = nullptr;
+    tiReporter* owner = nullptr;
   };
   tsCallerSide& Caller() { return m_pFace ? m_pFace->Caller() : m_Caller; }
   const tsCallerSide& Caller() const { return m_pFace ? m_pFace->Caller() : m_Caller; }
@@ -192,11 +206,13 @@ class tcIO {
 };
 
 // Hands a reporter to an IO for the length of a scope, then gives it back the
-// one it had. With keepExisting, an IO that has a reporter keeps it.
+// one it had. With keepExisting, an IO handed a reporter for the calls
+// running now keeps it (the standing reporter of the window that owns the
+// document is no such one: the scope's reporter goes before it).
 class tcScopedReporter {
  public:
   tcScopedReporter(tcIO* io, tiReporter* reporter, bool keepExisting = false)
-      : m_pIO(io), m_pPrevious(io ? io->GetReporter() : nullptr) {
+      : m_pIO(io), m_pPrevious(io ? io->GetCallReporter() : nullptr) {
     if (m_pIO && !(keepExisting && m_pPrevious)) m_pIO->SetReporter(reporter);
   }
   ~tcScopedReporter() {

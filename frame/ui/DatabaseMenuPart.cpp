@@ -229,7 +229,7 @@ void CDatabaseMenuPart::OnSaveDTD(const tsCommandContext& context) {
   // Written whole or not at all: a file it would replace stays as it was.
   std::wstring linksLeft;
   const bool saved = tSaveDTDAndStylesFile(doc, path, &linksLeft);
-  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
+  tTellHardLinksLeft(*context.reporter, linksLeft);
   if (!saved) {
     if (tNoUserInteraction())
       kwLogVisibleWarning(L"%ls", Tr("FILE_COULD_NOT_SAVE").c_str());

@@ -232,7 +232,7 @@ void CDocumentBackups::OnFileBackup(const tsCommandContext& context) {
   // It loads and writes every entry: of a shared document, a copy, which
   // takes the right to export (the automatic backups, which keep unsaved
   // work, do not).
-  if (tIsSharedIO(context.io) && !tCheckExportPrivilege(doc, true)) return;
+  if (tIsSharedIO(context.io) && !tCheckExportPrivilege(doc, true, *context.reporter)) return;
   if (tRequestLoadAll(doc, nullptr, false) != 1) {
     partial = true;
     tMessageBox(

@@ -47,11 +47,11 @@ using loc::Tr;
 
 // The progress of a load the main window runs: status texts go to the
 // progress dialog, whose Cancel cancels the load; a long part of the load
-// has a progress window of its own. Its messages and questions are the
-// windows' (tcJoinedReporter).
+// has a progress window of its own, the window's reporter's. Its messages
+// and questions are the window's (tcJoinedReporter).
 class tcWindowLoadProgress : public tiReportProgress {
  public:
-  explicit tcWindowLoadProgress(tcProgressDialog* dialog) : m_pDialog(dialog) {}
+  tcWindowLoadProgress(tcProgressDialog* dialog, tiReporter& window) : m_pDialog(dialog), m_Window(window) {}
   void Progress(int, const std::wstring& status) override {
     m_sStatus = status;
     if (m_pDialog) m_pDialog->Update(40, status);
@@ -59,20 +59,21 @@ class tcWindowLoadProgress : public tiReportProgress {
   bool IsCancelled() const override { return m_pDialog && m_pDialog->IsCancelled(); }
   std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
                                             int style) override {
-    return tMessagesReporter().StartProgress(title, message, maximum, style);
+    return m_Window.StartProgress(title, message, maximum, style);
   }
   const std::wstring& Status() const { return m_sStatus; }
 
  private:
   tcProgressDialog* m_pDialog;
+  tiReporter& m_Window;
   std::wstring m_sStatus;
 };
 
-// The reporter of that load: the windows' messages and questions, the load's
+// The reporter of that load: the window's messages and questions, the load's
 // progress.
 struct tsWindowLoadReporter {
-  explicit tsWindowLoadReporter(tcProgressDialog* dialog)
-      : progress(dialog), reporter(tMessagesReporter(), tMessagesReporter(), progress) {}
+  tsWindowLoadReporter(tcProgressDialog* dialog, tiReporter& window)
+      : progress(dialog, window), reporter(window, window, progress) {}
   tcWindowLoadProgress progress;
   tcJoinedReporter reporter;
 };
@@ -128,8 +129,8 @@ class tcDocumentLoad {
   std::unique_ptr<tcIO> m_pImporter;
   std::unique_ptr<tcProgressDialog> m_pProgress;
   std::unique_ptr<tsWindowLoadReporter> m_pReporter;
-  // The load's reporter (the windows' before the IO is made).
-  tiReporter& Reporter() { return m_pReporter ? static_cast<tiReporter&>(m_pReporter->reporter) : tMessagesReporter(); }
+  // The load's reporter (the window's before the IO is made).
+  tiReporter& Reporter() { return m_pReporter ? static_cast<tiReporter&>(m_pReporter->reporter) : m_Part.Reporter(); }
   bool m_bCancelled = false;
   std::unique_ptr<tcWriteLocker> m_pLock;
   tcDocument* m_pDoc = nullptr;
@@ -246,7 +247,7 @@ bool tcDocumentLoad::CreateDocumentAndIO() {
 }
 
 bool tcDocumentLoad::OpenDatasource() {
-  m_pReporter.reset(new tsWindowLoadReporter(m_pProgress.get()));
+  m_pReporter.reset(new tsWindowLoadReporter(m_pProgress.get(), m_Part.Reporter()));
   m_pIO->SetReporter(&m_pReporter->reporter);
   if (!m_sUser.empty()) m_pIO->SetAuthCredentials(m_sUser, m_sPassword);
   kwLog(L"OpenDatasource:TryLock");
@@ -278,6 +279,7 @@ bool tcDocumentLoad::ReadEntries() {
     kwLog(L"TotalLoadTime: %d ms", (int)watch.Time());
     kwLog(L"<~%ls:%d,%d>", L"LoadDatasource", (int)watch.Time(), (int)(watch.TimeInMicro().GetValue()));
   }
+  // From here on its calls tell the window (its owner's reporter).
   m_pIO->SetReporter(nullptr);
   tDocLoadEventsAllow();
   tDTDEventsAllow();

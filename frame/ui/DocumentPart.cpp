@@ -99,7 +99,7 @@ std::wstring tRunDocumentScript(const char* scope, const std::wstring& script, t
 // ---------------------------------------------------------------- the part
 
 CDocumentPart::CDocumentPart(CFrameWindow& host, tcIORegistry& formats)
-    : CFramePart(host), m_Formats(formats), m_Backups(host, formats, m_nDocumentBusy) {}
+    : CFramePart(host), m_Formats(formats), m_Reporter(&host), m_Backups(host, formats, m_nDocumentBusy) {}
 
 bool CDocumentPart::IsNetworkDatasource(const std::wstring& name) const {
   const tsDocumentName parsed = tParseDocumentName(name);
@@ -108,7 +108,10 @@ bool CDocumentPart::IsNetworkDatasource(const std::wstring& name) const {
   return m_Formats.GetIOTypeFromTag(tag, type) && (m_Formats.GetIOFlags(type) & IOFLAG_NETWORK) != 0;
 }
 
-CDocumentPart::~CDocumentPart() = default;
+CDocumentPart::~CDocumentPart() {
+  // An IO the window leaves behind no longer tells it.
+  if (m_pIO && m_pIO->GetOwnerReporter() == &m_Reporter) m_pIO->SetOwnerReporter(nullptr);
+}
 
 void CDocumentPart::Init() {
   m_pMRU.reset(new tcMRU);
@@ -186,7 +189,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
       if (NewTermbaseForImport()) Host().ExportImport().MergeDatasource(parsed.sDatasource, type, keepRecentList);
     } else if (const std::wstring refusal = tMergeRefusal(Document()); !refusal.empty()) {
       // Refused before the question: nothing would go in.
-      tMessagesReporter().Message(teReportSeverity::Warning, refusal);
+      m_Reporter.Message(teReportSeverity::Warning, refusal, std::wstring());
     } else if (tNoUserInteraction() || tMessages().Ask(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
                                                  wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) == wxYES) {
       Host().ExportImport().MergeDatasource(parsed.sDatasource, type, keepRecentList);
@@ -269,21 +272,18 @@ bool CDocumentPart::OpensAs(const tGUID& type, const std::wstring& datasource, b
   return false;
 }
 
-tcDocument* CDocumentPart::Document() const { return tApp()->GetCurrentDoc(); }
-
-tcIO* CDocumentPart::IO() const { return tApp()->GetCurrentIO(); }
-
 tsCommandContext CDocumentPart::Context() const {
   tsCommandContext context;
   context.document = Document();
   context.io = tDocumentIO(context.document);
-  context.reporter = &tMessagesReporter();
+  context.reporter = &m_Reporter;
   context.switches = &tApp()->Switches();
   context.settings = tApp()->Settings();
   return context;
 }
 
 void CDocumentPart::HandOut(tcDocument* doc) {
+  m_pDoc = doc;
   if (doc)
     tApp()->AppSetDoc(doc);
   else
@@ -331,6 +331,9 @@ void CDocumentPart::AdoptIO(tcIO* io) {
     delete io;
     return;
   }
+  // What its calls tell reaches this window while the IO is its.
+  m_pIO = io;
+  io->SetOwnerReporter(&m_Reporter);
   tApp()->AppSetIO(io);
   io->AttachDoc(doc);
   if (tcCheckoutController* controller = tFindCheckoutController(doc)) controller->SetIO(io);
@@ -422,7 +425,7 @@ void CDocumentPart::RunPendingChecks(wxIdleEvent& idle) {
   // Another document open meanwhile had its own set-up.
   if (doc != Document()) return;
   kwLog(L"Load: the document's consistency checks");
-  tRunDocumentChecks(doc);
+  tRunDocumentChecks(doc, m_Reporter);
 }
 
 // ---------------------------------------------------------------- closing
@@ -539,6 +542,7 @@ void CDocumentPart::Delete_IO() {
   kwLog(L"DeleteIO: Detach");
   io->DetachDoc();
   kwLog(L"DeleteIO: Del");
+  m_pIO = nullptr;
   delete io;
   kwLog(L"DeleteIO: AppSetIO");
   tApp()->AppSetIO(nullptr);

@@ -7,8 +7,10 @@
 // automatic backup's clock and status text) and the File menu's events
 // for them. Reached as frame->Documents().
 //
-// The open document is the application context's (tApp()->GetCurrentDoc());
-// this part is the one that sets and clears it. Files: DocumentPart.cpp
+// The part holds the open document and its IO, and hands them to the
+// application context (tApp()->AppSetDoc, AppSetIO) for the logic that still
+// reads them there; it tells what the document's IO calls report through
+// the window's own reporter (Reporter()), which it gives that IO. Files: DocumentPart.cpp
 // (opening, set-up, closing, new), DocumentLoad.cpp (the load steps),
 // DocumentSave.cpp (saving); its backups are an owned CDocumentBackups
 // (DocumentBackups.cpp), handed the document and IO.
@@ -18,6 +20,7 @@
 
 #include "fendcore/base/Guid.h"
 #include "common/CommandRegistry.h"
+#include "common/Reporters.h"
 #include "frame/ui/DocumentBackups.h"
 #include "frame/ui/FramePart.h"
 
@@ -48,13 +51,18 @@ class CDocumentPart : public CFramePart {
   // ---- The open document
   // The document the part made the open one (null: none), its IO (null:
   // none, or a document all in memory), and the context the window's
-  // commands are handed for it: the document, its IO, the windows'
+  // commands are handed for it: the document, its IO, the window's
   // reporter, the program's switches and the user's settings. The part is
   // the one place of the main window that knows which document is open;
   // the rest of the window asks it.
-  tcDocument* Document() const;
-  tcIO* IO() const;
+  tcDocument* Document() const { return m_pDoc; }
+  tcIO* IO() const { return m_pIO; }
   tsCommandContext Context() const;
+  // The main window's own reporter: message boxes and questions parented to
+  // the window. The IO of the document the window opens, creates or saves
+  // under another name is given it (tcIO::SetOwnerReporter) while it is the
+  // window's.
+  tiReporter& Reporter() { return m_Reporter; }
   // ---- Opening and loading
   // A name with or without its IO tag ("tag|data source"); a type that
   // imports rather than opens goes into the open document or a new one.
@@ -78,7 +86,8 @@ class CDocumentPart : public CFramePart {
   // A new empty document, made the open one; its IO.
   tcDocument* Create_Doc(const std::wstring& name);
   void Create_IO(const tGUID& type);
-  // Makes an IO made already (owned from here on) the open document's.
+  // Makes an IO made already (owned from here on) the open document's,
+  // telling this window (its owner's reporter).
   void AdoptIO(tcIO* io);
   void MRUAdd(const tGUID& type, const std::wstring& datasource);
   void MRURemove(const tGUID& type, const std::wstring& datasource);
@@ -178,6 +187,11 @@ class CDocumentPart : public CFramePart {
   void OnFileSave(const tsCommandContext& context);
   void OnFileSaveAs(const tsCommandContext& context, int index);
 
+  // The window's own reporter; the commands' context names it (mutable:
+  // a const part hands it on).
+  mutable tcMessagesReporter m_Reporter;
+  tcDocument* m_pDoc = nullptr;
+  tcIO* m_pIO = nullptr;
   std::unique_ptr<tcMRU> m_pMRU;
   bool m_bLoading = false;
   bool m_bSetupPending = false;

@@ -89,8 +89,8 @@ void RepairDuplicateIDsBeforeSave(tcDocument* doc) {
 
 }  // namespace
 
-void tShowSaveErrors(wxWindow*, int result, tcIO* io, const std::wstring& closing) {
-  tTellSaveOutcome(tMessagesReporter(), result, io, closing);
+void tShowSaveErrors(tiReporter& to, int result, tcIO* io, const std::wstring& closing) {
+  tTellSaveOutcome(to, result, io, closing);
 }
 
 void CDocumentPart::NotifySectionsSaved() {
@@ -184,7 +184,7 @@ bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
     if (claimed && tGetFileSizeW(path) == 0) tRmFile(path);
   };
   // Not over a document open here or in another program.
-  if (!tFileTargetAllowed(teFileTargetUse::SaveAs, std::wstring(), path, tMessagesReporter())) {
+  if (!tFileTargetAllowed(teFileTargetUse::SaveAs, std::wstring(), path, m_Reporter)) {
     dropClaimed();
     return false;
   }
@@ -219,7 +219,7 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
     const bool kept = tSharedStorage(io) && tHoldsUnsavedChanges(doc);
     if (!kept) doc->ClearDirty();
     doc->ClearDeleted();
-    tShowSaveErrors(&Host(), result, io);
+    tShowSaveErrors(m_Reporter, result, io);
     Host().Status().UpdateTitle();
     Host().Status().SetStatusMessage((kept ? L"Saved in part: " : L"Saved: ") +
                                      Host().Status().GetDatasourceName());
@@ -235,7 +235,7 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
       return SaveAs(doc, io, kGuidHalvorFile, L"");
     return false;
   }
-  tShowSaveErrors(&Host(), result, io);
+  tShowSaveErrors(m_Reporter, result, io);
   if (created) Delete_IO();
   return false;
 }
@@ -348,7 +348,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   // command) writes a copy of the whole document: a user of a shared one
   // (a database, a served document) without the right to export makes
   // none. A document of this computer's is the user's already.
-  if (tIsSharedIO(current) && !tCheckExportPrivilege(doc, true)) return false;
+  if (tIsSharedIO(current) && !tCheckExportPrivilege(doc, true, m_Reporter)) return false;
   tFlushPendingEdits();
   if (tRequestLoadAll(doc, nullptr, false) != 1) {
     kwLog(L"SaveAs: the load of all entries did not complete; nothing saved");
@@ -383,7 +383,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   // Not over a document open here or in another program (its own file is
   // a Save), chosen or named by a script.
   if (!tFileTargetAllowed(teFileTargetUse::SaveAs, current ? current->GetDatasource() : std::wstring(), datasource,
-                          tMessagesReporter()))
+                          m_Reporter))
     return false;
   if (m_nDocumentBusy > 0) {
     kwLog(L"Save:BUSY");
@@ -415,15 +415,14 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     kwLog(L"SaveAs: %d ms", (int)watch.Time());
   }
   // One box: what failed, and that the document stays where it was.
-  tShowSaveErrors(&Host(), result, io, result < 0 ? Tr("DOC_SAVE_AS_FAILED") : std::wstring());
+  tShowSaveErrors(m_Reporter, result, io, result < 0 ? Tr("DOC_SAVE_AS_FAILED") : std::wstring());
   if (result >= 0) {
     wxBusyCursor cursor;
     // The publishing passwords go with the document to its new name.
     tCopyOnlineProfilePasswords(doc->GetProperties(), before, io->GetDatasource());
     Delete_IO();
-    io->AttachDoc(doc);
-    if (tcCheckoutController* controller = tFindCheckoutController(doc)) controller->SetIO(io);
-    tApp()->AppSetIO(io);
+    // The open document's IO from now on, telling the window.
+    AdoptIO(io);
     // Saved in the format asked for: the next Save writes it again.
     if (format != teInterchange::None) AgreeWriteBack(io);
     Host().Status().UpdateDatasourceName();

@@ -288,7 +288,7 @@ bool AskExportChoices(CFrameWindow& frame, const tcIORegistry& formats, tcDocume
 // (the document's own file, a document open here or in another program:
 // said in an error message).
 bool ChooseExportDatasource(const tcIORegistry& formats, const tGUID& type, const tcDocument* doc,
-                            std::wstring& datasource) {
+                            std::wstring& datasource, tiReporter& to) {
   if (type == kGuidHalvorFile) {
     datasource = tDlgFileSave(Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra", tInterfaceOptions().ProjectFolder);
   } else {
@@ -298,7 +298,7 @@ bool ChooseExportDatasource(const tcIORegistry& formats, const tGUID& type, cons
     datasource = buffer.data();
   }
   return !datasource.empty() &&
-         tFileTargetAllowed(teFileTargetUse::Export, tOwnDatasource(doc), datasource, tMessagesReporter());
+         tFileTargetAllowed(teFileTargetUse::Export, tOwnDatasource(doc), datasource, to);
 }
 
 // The document saved through an IO of the type for the length of the
@@ -348,7 +348,10 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
     kwLog(L"Abandoning OnFileIO_Export as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
-  if (!tCheckExportPrivilege(doc, !tNoUserInteraction())) return;
+  // What the export tells goes where the document's IO calls tell theirs
+  // (the window's reporter for the document it holds).
+  tiReporter& to = tReporterOf(tDocumentIO(doc));
+  if (!tCheckExportPrivilege(doc, !tNoUserInteraction(), to)) return;
   // An export that would write a field the user may not see (one writing
   // the nodes whole, a copy through an IO, which holds every field) is
   // refused before anything is asked.
@@ -374,12 +377,12 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
   if (m_Formats.IsProcExporter(type)) {
     // The fields left out as chosen, and those the user may not see.
     tLimitExportToShownFields(m_Formats, type, doc, options);
-    m_Formats.Export(type, doc, options, choices.record, tReporterOf(tDocumentIO(doc)));
+    m_Formats.Export(type, doc, options, choices.record, to);
     ReportExported(m_Formats.TakeExportedFiles());
     return;
   }
   std::wstring datasource;
-  if (!ChooseExportDatasource(m_Formats, type, doc, datasource)) return;
+  if (!ChooseExportDatasource(m_Formats, type, doc, datasource, to)) return;
   if (ExportThroughIO(frame, m_Formats, doc, type, datasource, options) >= 0) ReportExported({datasource});
 }
 
@@ -407,7 +410,7 @@ void CExportImportPart::ReportExported(const std::vector<std::wstring>& files) {
 // ---------------------------------------------------------------- import and merge
 
 int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList) {
-  return MergeInto(Host().Documents().Document(), tMessagesReporter(), datasource, type, keepRecentList);
+  return MergeInto(Host().Documents().Document(), Host().Documents().Reporter(), datasource, type, keepRecentList);
 }
 
 int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const std::wstring& datasource,

@@ -391,7 +391,7 @@ void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.LoadColourScheme(c.document); }));
   d.Add("format.save_colour_scheme", kFormatSaveColourScheme).Label("MENU_FORMAT_SAVECOLOURSCHEME").Needs(Doc);
   d.Usage(tFrameUsage("OnFormatSaveColourScheme"));
-  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.SaveColourScheme(c.document); }));
+  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.SaveColourScheme(c.document, *c.reporter); }));
   d.Add("format.next_style_set", kFormatToggleStyleSet).Label("MENU_FORMAT_STYLESET").Needs(Doc).When(&TwoStyleSets);
   d.Usage(tFrameUsage("OnFormatToggleStyleSet")).Run([](const tsCommandContext& c, int) {
     if (c.document && tToggleStyleSet(c.document)) Evt_StylesChanged.Trigger(c.document, c.document->GetCurrentStyles());
@@ -613,7 +613,7 @@ void CFrameWindow::LoadColourScheme(tcDocument* doc) {
   Evt_StylesChanged.Trigger(doc, doc->GetCurrentStyles());
 }
 
-void CFrameWindow::SaveColourScheme(tcDocument* doc) {
+void CFrameWindow::SaveColourScheme(tcDocument* doc, tiReporter& to) {
   if (!doc) return;
   const wxString cwd = wxGetCwd();
   const std::wstring file = tDlgFileSave(ColourFilter(), std::wstring(), L"Colours.txt");
@@ -622,7 +622,7 @@ void CFrameWindow::SaveColourScheme(tcDocument* doc) {
   std::wstring linksLeft;
   if (!tSaveColours(doc, file, &linksLeft))
     tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
-  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
+  tTellHardLinksLeft(to, linksLeft);
 }
 
 void CFrameWindow::ToggleFullScreen() {

@@ -51,6 +51,7 @@ struct tsCommandContext;
 class tcEvent;
 class tcEvtHandlerTest;
 class tcIO;
+class tiReporter;
 class tcIORegistry;
 class tcLanguage;
 class tcModuleManager;
@@ -140,7 +141,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void CopyEntryHTML(CSection* s);
   // The colours of the document, from a file the user picks and into one.
   void LoadColourScheme(tcDocument* doc);
-  void SaveColourScheme(tcDocument* doc);
+  void SaveColourScheme(tcDocument* doc, tiReporter& to);
   void ToggleFullScreen();
   // Stores the HTML engine of the menu id in the settings (null: none).
   void SelectHtmlEngine(tcConfig* settings, int id);
@@ -205,9 +206,9 @@ void tFakeIdleProcessMessageLoop(int milliseconds);
 // Number of rounds tFakeIdleProcessMessageLoop runs for that time.
 int tFakeIdleRounds(int milliseconds);
 // The save-error report: nothing when result >= 0 and the IO holds no save
-// errors; else the message, closing (when given) after it, in one box
-// (logged without user interaction).
-void tShowSaveErrors(wxWindow* parent, int result, tcIO* io, const std::wstring& closing = std::wstring());
+// errors; else the message, closing (when given) after it, in one message
+// of the reporter (the window's: one box, logged without user interaction).
+void tShowSaveErrors(tiReporter& to, int result, tcIO* io, const std::wstring& closing = std::wstring());
 // The missing-fonts warning for a document's styles.
 void CheckFonts(tcDocument* doc);
 

@@ -25,16 +25,17 @@ class tcRecordingMessages : public tiMessages {
   struct tsShown {
     std::wstring text, caption;
     long style = 0;
+    wxWindow* parent = nullptr;  // the window it was shown over
   };
   const char* ImplementationName() const override { return "test"; }
   // Recorded, and logged as the unattended implementation logs it (tests
   // that collect visible warnings see it too).
-  void Message(const std::wstring& text, const std::wstring& caption, int style, wxWindow*) override {
-    shown.push_back({text, caption, style});
+  void Message(const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent) override {
+    shown.push_back({text, caption, style, parent});
     kwLogVisibleWarning(L"%ls", tMessageBoxLogLine(text, style).c_str());
   }
-  int Ask(const std::wstring& text, const std::wstring& caption, long style, wxWindow*) override {
-    asked.push_back({text, caption, style});
+  int Ask(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) override {
+    asked.push_back({text, caption, style, parent});
     if (answers.empty()) return answer;
     const int a = answers.front();
     answers.pop_front();
@@ -46,8 +47,8 @@ class tcRecordingMessages : public tiMessages {
     dontShowAgainKeys.push_back(group + L"/" + key);
     return dontShowAgainAnswer;
   }
-  bool AskText(const std::wstring& prompt, const std::wstring& caption, std::wstring& value, wxWindow*) override {
-    asked.push_back({prompt, caption, 0});
+  bool AskText(const std::wstring& prompt, const std::wstring& caption, std::wstring& value, wxWindow* parent) override {
+    asked.push_back({prompt, caption, 0, parent});
     textShown.push_back(value);
     if (!textAnswer) return false;
     value = *textAnswer;
@@ -58,8 +59,8 @@ class tcRecordingMessages : public tiMessages {
     return AskText(prompt, caption, value, parent);
   }
   int AskChoice(const std::wstring& text, const std::wstring& caption, const std::vector<std::wstring>& choices,
-                wxWindow*) override {
-    asked.push_back({text, caption, 0});
+                wxWindow* parent) override {
+    asked.push_back({text, caption, 0, parent});
     lastChoices = choices;
     return choice;
   }

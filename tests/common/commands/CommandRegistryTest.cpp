@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -966,4 +969,54 @@ TEST(CommandRegistry, AHandlerIsHandedTheContextItsHostNamesWhenItRuns) {
   other.RemoveOwner(&host);
   EXPECT_FALSE(other.HasContextSource());
   EXPECT_EQ(nullptr, other.Context().document);
+}
+
+// What a command tells goes to the reporter of the document it works on:
+// the host window's own for the window's document, and for a script's call
+// on another document (a document scope) the reporter that document's IO
+// tells, its owner's; a document no one gave a reporter, the windows'. Two
+// documents with an IO each, one of them the window's.
+TEST(CommandRegistry, ACommandOnAScriptsDocumentTellsThatDocumentsReporter) {
+  tcCommandRegistry r;
+  int host = 0;
+  tsHostContext window(r, &host);
+  struct tsKept {
+    tcDocument doc;
+    tcIO io;
+    std::unique_ptr<tcCheckoutController> controller;
+    explicit tsKept(tiReporter* owner) {
+      io.AttachDoc(&doc);
+      controller.reset(new tcCheckoutController(&doc));
+      controller->SetIO(&io);
+      io.SetOwnerReporter(owner);
+    }
+    ~tsKept() { controller.reset(); }
+  };
+  tcUnattendedReporter scriptWindow;
+  tsKept windows(&window.reporter), scripts(&scriptWindow), nobodys(nullptr);
+  window.named.document = &windows.doc;
+  window.named.io = &windows.io;
+  std::vector<tiReporter*> told;
+  {
+    tcCommandDeclarations d(r, &host);
+    d.Add("edit.plain", 92).Run([&told](const tsCommandContext& c, int) { told.push_back(c.reporter); });
+  }
+  const struct {
+    const char* what;
+    tcDocument* scope;  // null: no script's scope
+    tiReporter* expected;
+  } cases[] = {{"the window's document", nullptr, &window.reporter},
+               {"the window's document in a script's scope", &windows.doc, &window.reporter},
+               {"a script's document its window holds", &scripts.doc, &scriptWindow},
+               {"a document no one gave a reporter", &nobodys.doc, &tMessagesReporter()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    told.clear();
+    std::unique_ptr<tcCommandRegistry::tcDocumentScope> scope;
+    if (c.scope) scope.reset(new tcCommandRegistry::tcDocumentScope(r, c.scope));
+    EXPECT_EQ(teCommandRun::Ran, r.Run(92, true));
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ(c.expected, told[0]);
+  }
+  r.RemoveOwner(&host);
 }

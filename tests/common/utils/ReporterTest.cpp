@@ -200,6 +200,50 @@ TEST(Reporter, AnIOCallReportsToTheReporterHandedToItsBackEnd) {
   EXPECT_EQ(&tReporterOf(&io), &tMessagesReporter());
 }
 
+// The IO of a document a window holds tells that window (its owner's
+// reporter): two IOs, two windows, each told its own. A caller that hands
+// in a reporter for its calls (a script's, a server request's, with or
+// without keepExisting) goes before the owner's for the scope and gives it
+// back after; a reporter handed in for the calls running now is kept by a
+// scope that keeps an existing one. An IO no window holds any more tells
+// the windows' reporter.
+TEST(Reporter, AnIOTellsTheWindowThatHoldsItsDocumentUnlessACallHandsInItsOwn) {
+  tsUnattendedFlag flag(false);
+  tcServiceDoubles services;
+  tcUnattendedReporter firstWindow, secondWindow, script, running;
+  tcIO first, second;
+  first.SetOwnerReporter(&firstWindow);
+  second.SetOwnerReporter(&secondWindow);
+  tReporterOf(&first).Message(teReportSeverity::Warning, L"first");
+  tReporterOf(&second).Message(teReportSeverity::Warning, L"second");
+  ASSERT_EQ(firstWindow.Reports().size(), 1u);
+  EXPECT_EQ(firstWindow.Reports()[0].text, L"first");
+  ASSERT_EQ(secondWindow.Reports().size(), 1u);
+  EXPECT_EQ(secondWindow.Reports()[0].text, L"second");
+  EXPECT_TRUE(services.messages->shown.empty());
+
+  for (const bool keepExisting : {false, true}) {
+    SCOPED_TRACE(keepExisting ? "keeping an existing one" : "replacing");
+    {
+      const tcScopedReporter scope(&first, &script, keepExisting);
+      EXPECT_EQ(&tReporterOf(&first), &script);
+      EXPECT_EQ(&tReporterOf(&second), &secondWindow);
+    }
+    EXPECT_EQ(&tReporterOf(&first), &firstWindow);
+    EXPECT_EQ(first.GetCallReporter(), nullptr);
+  }
+  first.SetReporter(&running);
+  {
+    const tcScopedReporter scope(&first, &script, true);
+    EXPECT_EQ(&tReporterOf(&first), &running);
+  }
+  EXPECT_EQ(&tReporterOf(&first), &running);
+  first.SetReporter(nullptr);
+  EXPECT_EQ(&tReporterOf(&first), &firstWindow);
+  first.SetOwnerReporter(nullptr);
+  EXPECT_EQ(&tReporterOf(&first), &tMessagesReporter());
+}
+
 TEST(Reporter, ProgressAndCancellationAcrossThreads) {
   tcUnattendedReporter reporter;
   EXPECT_FALSE(reporter.IsCancelled());

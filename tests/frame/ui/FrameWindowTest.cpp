@@ -56,6 +56,8 @@
 #include "frame/ExportImport.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
+#include "common/Reporters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "common/ui/HtmlProvider.h"
 #include "app/HamburgerMenu.h"
 #include "frame/MarkupKeys.h"
@@ -194,6 +196,69 @@ TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
   tApp()->GetCurrentDoc()->SetDirty(true);
   EXPECT_TRUE(frame->Documents().Save());
   EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
+}
+
+// The document the window opens tells the window: its IO's calls, the
+// window's commands and its saves report through the window's own reporter,
+// whose boxes and questions are parented to the window; an IO of another
+// document (a script's own) tells the windows' reporter, over no window.
+// After a Save as, the new IO is the window's; closed, nothing is.
+TEST_F(FrameWindowTest, TheOpenDocumentsIOAndCommandsTellTheWindowItself) {
+  tiReporter& window = frame->Documents().Reporter();
+  EXPECT_EQ(frame->Documents().Context().reporter, &window);
+  frame->Documents().OpenDocument(sample, true, true);
+  tcIO* io = frame->Documents().IO();
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io, tDocumentIO(frame->Documents().Document()));
+  EXPECT_EQ(io->GetReporter(), &window) << "the load gave its IO back to the window";
+  EXPECT_EQ(frame->Documents().Context().reporter, &window);
+  EXPECT_EQ(frame->Documents().Context().document, frame->Documents().Document());
+  tcIO scripts;  // a script's IO of a document of its own
+
+  tApp()->SetNoUserInteraction(false);
+  services->messages->answer = wxYES;
+  services->messages->choice = 0;
+  services->messages->textAnswer.reset(new std::wstring(L"pw"));
+  const struct {
+    const char* what;
+    std::function<void(tiReporter&)> tell;
+    bool question;
+  } cases[] = {
+      {"a message", [](tiReporter& r) { r.Message(teReportSeverity::Warning, L"told", L""); }, false},
+      {"a Yes/No question", [](tiReporter& r) { r.Ask(L"asked", L"", false); }, true},
+      {"an OK/Cancel question", [](tiReporter& r) { r.AskOkCancel(L"asked", L"", false); }, true},
+      {"a choice", [](tiReporter& r) { r.AskChoice(L"asked", L"", {L"one", L"two"}); }, true},
+      {"a password", [](tiReporter& r) {
+         std::wstring password;
+         r.AskPassword(L"asked", L"", password);
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (tcIO* of : {io, &scripts}) {
+      std::vector<tcRecordingMessages::tsShown>& list = c.question ? services->messages->asked : services->messages->shown;
+      list.clear();
+      c.tell(tReporterOf(of));
+      ASSERT_EQ(list.size(), 1u);
+      EXPECT_EQ(list[0].parent, of == io ? static_cast<wxWindow*>(frame) : nullptr);
+    }
+  }
+  tApp()->SetNoUserInteraction(true);
+
+  // A Save as that fails says so over the window; one that works makes its
+  // IO the window's.
+  services->messages->shown.clear();
+  EXPECT_FALSE(frame->Documents().DoSaveAs(m_dir.wpath() + L"/no such folder/Copy.nomyra"));
+  ASSERT_FALSE(services->messages->shown.empty());
+  EXPECT_EQ(services->messages->shown.back().parent, frame);
+  const std::wstring copy = m_dir.wpath() + L"/Copy.nomyra";
+  ASSERT_TRUE(frame->Documents().DoSaveAs(copy));
+  ASSERT_NE(frame->Documents().IO(), nullptr);
+  EXPECT_EQ(frame->Documents().IO()->GetDatasource(), copy);
+  EXPECT_EQ(frame->Documents().IO()->GetReporter(), &window);
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  EXPECT_EQ(frame->Documents().IO(), nullptr);
+  EXPECT_EQ(frame->Documents().Document(), nullptr);
 }
 
 TEST_F(FrameWindowTest, FailedLoadLeavesNothingOpenAndLeavesTheRecentList) {
@@ -733,14 +798,14 @@ TEST_F(FrameWindowTest, SaveErrorsDuringAStressRunStopIt) {
   tcIO io;
   io.AddSaveProblem(teReportSeverity::Error, L"The disk is full.");
   Warnings().clear();
-  tShowSaveErrors(frame, 0, &io);  // not running: shown only
+  tShowSaveErrors(frame->Documents().Reporter(), 0, &io);  // not running: shown only
   EXPECT_TRUE(stress.stress->calls.empty());
   EXPECT_TRUE(WarnedAbout(L"The disk is full."));
 
   io.AddSaveProblem(teReportSeverity::Error, L"The disk is full.");
   Warnings().clear();
   tSetStressTestRunning(true);
-  tShowSaveErrors(frame, -1, &io);
+  tShowSaveErrors(frame->Documents().Reporter(), -1, &io);
   tSetStressTestRunning(false);
   kwLogDone();
   EXPECT_EQ(stress.stress->calls, std::vector<std::wstring>{L"stop"});

@@ -46,9 +46,9 @@ bool tCanExport(const tcDocument* doc);
 // that writes it).
 extern const wchar_t* const kExportNoPrivilegeMessage;
 // True when the current user may export doc. Otherwise the message is
-// written to the log, and also told to the user (to) when there is user
-// interaction.
-bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to = tMessagesReporter());
+// written to the log, and also told to the user (to: the reporter of the
+// window or script that asked) when there is user interaction.
+bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to);
 // Privilege 100.
 bool tCanEditDTD(const tcDocument* doc);
 // Privileges 100 and 200 together: the document lock keeps every other user

@@ -1,6 +1,7 @@
 #include "export/EntryXMLView.h"
 
 #include "common/Reporters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "export/ExportCommon.h"
 #include "export/ExportRawXML.h"
 #include "export/ExportTarget.h"
@@ -45,7 +46,7 @@ void tGenerateEntryXMLViewTree(tcDocument* doc, tcNode* entry, std::string& html
   }
   tExport_RawXMLEntries(doc, entries, &target, true);
   std::wstring path = target.m_sLastFile;
-  if (!path.empty()) tOptionallyDoXSLTTransforms(doc, path, tMessagesReporter());
+  if (!path.empty()) tOptionallyDoXSLTTransforms(doc, path, tReporterOf(tDocumentIO(doc)));
 
   std::string raw = target.m_sLastText;
   // The document's text goes into the view escaped (the XML holds its own "&amp;").

@@ -33,8 +33,8 @@ bool tExportChooseFolder(const std::wstring& title, std::wstring& folder) {
 }
 
 int tExportSingleChoice(const std::wstring& message, const std::wstring& caption,
-                        const std::vector<std::wstring>& choices) {
-  return tMessagesReporter().AskChoice(message, caption, choices);
+                        const std::vector<std::wstring>& choices, tiReporter& to) {
+  return to.AskChoice(message, caption, choices);
 }
 
 std::wstring tExportWildcard(const std::vector<std::pair<const char*, const wchar_t*>>& types) {

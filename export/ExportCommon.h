@@ -28,9 +28,9 @@ bool tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, con
 bool tExportTargetAllowed(const tcDocument* doc, std::wstring& path, tiReporter* reporter = nullptr);
 // A folder; true with the chosen folder.
 bool tExportChooseFolder(const std::wstring& title, std::wstring& folder);
-// One of the choices; its index, or -1 for Cancel.
+// One of the choices, asked through to; its index, or -1 for Cancel.
 int tExportSingleChoice(const std::wstring& message, const std::wstring& caption,
-                        const std::vector<std::wstring>& choices);
+                        const std::vector<std::wstring>& choices, tiReporter& to);
 
 // The wildcard "<FILETYPE_key> (*.ext)|*.ext|..." for the given pairs of
 // localisation key and extension, with "All files (*.*)" last.

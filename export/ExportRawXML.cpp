@@ -178,7 +178,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
   SetExportInfo(L"WEBDAV", L"true");
   std::unique_ptr<tcExportTargetDisk> own;
   if (!target) {
-    own.reset(tChooseExportTarget());
+    own.reset(tChooseExportTarget(reporter));
     if (!own) {
       ClearExportInfo();
       return false;

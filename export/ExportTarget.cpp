@@ -97,10 +97,10 @@ bool tcExportTargetDiskTemp::WriteFile(const std::string& path, const std::strin
   return tcExportTargetDisk::WriteFile(path, text, append);
 }
 
-tcExportTargetDisk* tChooseExportTarget() {
+tcExportTargetDisk* tChooseExportTarget(tiReporter& to) {
   const std::vector<std::wstring> kinds = {L"Local disk"};
   if (kinds.size() == 1) return new tcExportTargetDisk;
-  int i = tExportSingleChoice(L"Select where you would like to export the files", L"Choose a target", kinds);
+  int i = tExportSingleChoice(L"Select where you would like to export the files", L"Choose a target", kinds, to);
   if (i >= 0 && i < (int)kinds.size() && kinds[i] == L"Local disk") return new tcExportTargetDisk;
   return nullptr;
 }

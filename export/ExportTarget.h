@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class tiReporter;
+
 class tcExportTarget {
  public:
   virtual bool ChooseTarget() = 0;
@@ -81,5 +83,5 @@ class tcExportTargetDiskTemp : public tcExportTargetDisk {
 };
 
 // A new disk target (the one kind of target there is), or null when the user
-// cancels the choice. The caller owns it.
-tcExportTargetDisk* tChooseExportTarget();
+// cancels the choice (asked through to). The caller owns it.
+tcExportTargetDisk* tChooseExportTarget(tiReporter& to);

@@ -235,7 +235,7 @@ void tcAdminPages::Analyze(bool dupIDsOnly) {
   tcDebugInfo scope(dupIDsOnly ? "CDlgAdmin::AnalyzeDupIDsOnly" : "CDlgAdmin::Analyze");
   kwLog(dupIDsOnly ? L"CDlgAdmin::AnalyzeDupIDsOnly" : L"CDlgAdmin::Analyze");
   if (tRequestLoadAll(m_pDoc, nullptr, false) <= 0)
-    tMessagesReporter().Message(
+    tReporterOf(tDocumentIO(m_pDoc)).Message(
         teReportSeverity::Error,
         L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an "
         L"error), so database analysis may be incorrect as it may be based on a partial subset of the data "

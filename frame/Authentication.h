@@ -28,4 +28,4 @@ void tStressFallbackUser(std::wstring& user, std::wstring& password);
 // The log-on question and the refusal go to the reporter.
 bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const std::wstring& password,
                                const std::wstring& settingsPath, bool interactive,
-                               tiReporter& reporter = tMessagesReporter());
+                               tiReporter& reporter);

@@ -28,11 +28,11 @@ void tDeclareDocumentProperties(tcDocument* doc);
 // inherited direction and at least one attribute, all of them right-to-left,
 // becomes right-to-left; the user is told which, in one message. Returns the
 // elements changed.
-int tRepairLegacyDirections(tcDocument* doc, tiReportMessages& to = tMessagesReporter());
+int tRepairLegacyDirections(tcDocument* doc, tiReportMessages& to);
 
 // The core consistency checks of the tree; problems are told as a warning,
 // as found and not repaired. Returns the number found.
-int tRunDocumentChecks(tcDocument* doc, tiReportMessages& to = tMessagesReporter());
+int tRunDocumentChecks(tcDocument* doc, tiReportMessages& to);
 // Repairs of the style sets and label sets, logged (routine: nothing for the
 // user); they leave the document as unchanged as it was, and mark the style
 // sets for the next save only for a user who may store styles. Returns the

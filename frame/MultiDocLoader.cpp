@@ -53,7 +53,7 @@ std::wstring tMultiDocKindOfPath(const std::wstring& path) {
   return k ? k->kind : L"";
 }
 
-bool tcMultiDocumentController::LoadDocument(const std::wstring& path, std::wstring* why) {
+bool tcMultiDocumentController::LoadDocument(const std::wstring& path, std::wstring* why, tiReporter* reporter) {
   if (tMultiDocuments().FindDocumentByPath(path)) return true;
   const tsKind* kind = KindOf(path);
   if (!kind) {
@@ -63,6 +63,7 @@ bool tcMultiDocumentController::LoadDocument(const std::wstring& path, std::wstr
   }
   std::unique_ptr<tcIO> reader = ReaderFor(kind->ext);
   std::unique_ptr<tcDocument> doc = std::make_unique<tcDocument>();
+  reader->SetReporter(reporter);
   reader->AttachDoc(doc.get());
   reader->OpenDatasource(path);
   tApp()->Switches().bTreePCDATAUpgradeWarning = false;
@@ -109,7 +110,7 @@ void tcMultiDocumentController::LoadDocuments(const std::vector<std::wstring>& p
     if (paths[i].empty()) continue;
     kwLog(L"FILENAME_MULTI:%ls", paths[i].c_str());
     std::wstring why;
-    if (!LoadDocument(paths[i], &why)) failed += L"\n" + paths[i] + L": " + why;
+    if (!LoadDocument(paths[i], &why, &reporter)) failed += L"\n" + paths[i] + L": " + why;
   }
   if (!failed.empty())
     reporter.Message(teReportSeverity::Warning, L"These files were not added to the search:" + failed,
@@ -124,9 +125,10 @@ std::vector<std::wstring> tcMultiDocumentController::CollectFolder(const std::ws
   return out;
 }
 
-void tcMultiDocumentController::AddFolderRecursive(const std::wstring& folder, tcProgress* progress) {
+void tcMultiDocumentController::AddFolderRecursive(const std::wstring& folder, tiReporter& reporter,
+                                                   tcProgress* progress) {
   if (folder.empty()) return;
-  LoadDocuments(CollectFolder(folder), progress);
+  LoadDocuments(CollectFolder(folder), progress, reporter);
 }
 
 std::wstring tcMultiDocumentController::FileFilter() {

@@ -21,19 +21,19 @@ class tcMultiDocumentController {
  public:
   // True when the path is loaded, now or before (same text: not read
   // again). An unknown kind or a reader's failure adds nothing; why goes
-  // to why when given.
-  static bool LoadDocument(const std::wstring& path, std::wstring* why = nullptr);
+  // to why when given. The reader reports to reporter (null: the windows').
+  static bool LoadDocument(const std::wstring& path, std::wstring* why = nullptr, tiReporter* reporter = nullptr);
   // Loads each path in order (empty ones skipped) under a progress of the
   // reporter's; a failing file does not stop the list, a cancel stops
   // before the next path, and the files that did not load are told in one
-  // warning at the end. progress: null for one of the reporter's.
-  static void LoadDocuments(const std::vector<std::wstring>& paths, tcProgress* progress = nullptr,
-                            tiReporter& reporter = tMessagesReporter());
+  // warning at the end. progress: null for one of the reporter's. The
+  // reporter is the one of the window that asked (the manager's own).
+  static void LoadDocuments(const std::vector<std::wstring>& paths, tcProgress* progress, tiReporter& reporter);
   // The files of the known kinds below a folder: all TMX files first, then
   // TBX, XLIFF, termbase and dictionary files. Nothing for "".
   static std::vector<std::wstring> CollectFolder(const std::wstring& folder);
   // Loads CollectFolder(folder); "" (a cancelled chooser) loads nothing.
-  static void AddFolderRecursive(const std::wstring& folder, tcProgress* progress = nullptr);
+  static void AddFolderRecursive(const std::wstring& folder, tiReporter& reporter, tcProgress* progress = nullptr);
   // The file chooser's filter (description|pattern pairs).
   static std::wstring FileFilter();
 };

@@ -1,5 +1,6 @@
 #include "frame/MultiDocPage.h"
 #include "common/Reporters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/base/UserText.h"
 
 #include "fendcore/log/Debug.h"
@@ -297,7 +298,7 @@ bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector
         L"This will create a new entry, and automatically set up new DTD elements as required for additional "
         L"languages - are you sure?";
     // Nobody to ask: the entry is made, as it always was without a user.
-    if (!tMessagesReporter().Ask(question, L"Confirm", true)) return true;
+    if (!tReporterOf(tDocumentIO(open)).Ask(question, L"Confirm", true)) return true;
     if (tcEntry* entry = open ? tAddAllLines(open, matches[result]) : nullptr)
       Evt_SelectEntry.Trigger(nullptr, entry);
     return true;
@@ -372,7 +373,7 @@ tcEntry* MakeEntry(tcDocument* doc, const tsMatchInfo& match) {
       }
     tAddAllLines_Nomyra(doc, entry, lines);
   } else {
-    tMessagesReporter().Message(teReportSeverity::Info,
+    tReporterOf(tDocumentIO(doc)).Message(teReportSeverity::Info,
                                 L"Please note there is currently only partial support for AddAll in non-Nomyra "
                                 L"documents");
     entry->SetLemmaSign(tLineWords(match.aLines[0]));

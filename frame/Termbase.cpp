@@ -195,7 +195,7 @@ void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& props) 
   tcLog::Log(L"SetupTermbaseLanguages");
   if (!doc || !tUserHasPrivilege(100, doc) || !tCanEditEntries(doc)) return;
   if (!tHoldsDocumentLock(tDocumentIO(doc))) {
-    tMessagesReporter().Message(teReportSeverity::Info,
+    tReporterOf(tDocumentIO(doc)).Message(teReportSeverity::Info,
                                 L"You must first lock the database before you can use this functionality.",
                                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
     return;

@@ -525,7 +525,10 @@ bool RefusedCopy(tcIO* io, bool saveAs) {
   tcIO* keeper = tDocumentIO(doc);
   if (!saveAs && keeper == io) return false;
   if (!tIsSharedIO(keeper) && !tIsSharedIO(io)) return false;
-  if (tCheckExportPrivilege(doc, true)) return false;
+  // Told in the window that holds the document (its keeper's owner), as
+  // that window's own Save as is; a document no window holds: the windows'.
+  tiReporter* window = keeper ? keeper->GetOwnerReporter() : nullptr;
+  if (tCheckExportPrivilege(doc, true, window ? *window : tMessagesReporter())) return false;
   io->AddSaveProblem(teReportSeverity::Error, kExportNoPrivilegeMessage);
   return true;
 }

@@ -401,11 +401,13 @@ bool tcEntryListActionExport::Create(const std::wstring& path) {
   return m_bOpen;
 }
 
-bool tWriteEntryActionFile(const std::wstring& path, const std::string& text, const std::wstring& what) {
+bool tWriteEntryActionFile(const tcDocument* doc, const std::wstring& path, const std::string& text,
+                           const std::wstring& what) {
+  tiReporter& to = tReporterOf(tDocumentIO(doc));
   std::wstring error;
-  if (tWriteFileTelling(path, text, error, tMessagesReporter())) return true;
-  tMessagesReporter().Message(teReportSeverity::Error, what + L" could not be saved to " + path + L": " + error,
-                              g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+  if (tWriteFileTelling(path, text, error, to)) return true;
+  to.Message(teReportSeverity::Error, what + L" could not be saved to " + path + L": " + error,
+             g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   return false;
 }
 
@@ -437,11 +439,11 @@ void tcEntryListActionExport::DoStuffToEntry(tcDocument* doc, tcEntry* entry, un
   m_sOut += "\n";
 }
 
-void tcEntryListActionExport::DoStuffPostAll(tcDocument*) {
+void tcEntryListActionExport::DoStuffPostAll(tcDocument* doc) {
   if (!m_bOpen) return;
   if (m_nMode == kXML) m_sOut += "</Snapshots>\n";
   m_bOpen = false;
-  tWriteEntryActionFile(m_sFileName, m_sOut, L"The entries");
+  tWriteEntryActionFile(doc, m_sFileName, m_sOut, L"The entries");
   m_sOut.clear();
 }
 
@@ -524,7 +526,7 @@ bool tcEntryListActionExportInsta::InitialConfigure(tcDocument* doc, tcPropertie
     meta[L"SnapshotCreatedDate"] = stamp;
     std::string text;
     for (const auto& kv : meta) text += tToUTF8(kv.first) + "=" + tToUTF8(kv.second) + "\n";
-    tWriteEntryActionFile(tPathCombine(folder, L"HistoryMetadata.txt"), text, L"The snapshot's description");
+    tWriteEntryActionFile(doc, tPathCombine(folder, L"HistoryMetadata.txt"), text, L"The snapshot's description");
   }
   const bool outputID = tPreferenceStore() && tPreferenceStore()->GetBool(L"/Exporters/Options", L"OutputEntryID", false);
   const struct {
@@ -553,9 +555,9 @@ void tcActionEntriesSaveTagset::DoStuffToEntry(tcDocument*, tcEntry* entry, unsi
   m_sOut += std::to_string(static_cast<int>(entry->GetID())) + "\n";
 }
 
-void tcActionEntriesSaveTagset::DoStuffPostAll(tcDocument*) {
+void tcActionEntriesSaveTagset::DoStuffPostAll(tcDocument* doc) {
   if (m_sFileName.empty()) return;
-  tWriteEntryActionFile(m_sFileName, m_sOut, L"The tag set");
+  tWriteEntryActionFile(doc, m_sFileName, m_sOut, L"The tag set");
   m_sOut.clear();
 }
 

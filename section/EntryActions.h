@@ -251,8 +251,10 @@ class tcActionEntriesSaveTagset : public tcActionEntries {
 };
 
 // Writes text to path through the atomic write; a failure is told in an
-// error message naming what could not be saved.
-bool tWriteEntryActionFile(const std::wstring& path, const std::string& text, const std::wstring& what);
+// error message naming what could not be saved, through the reporter of
+// doc's IO (tReporterOf: the window's that holds it).
+bool tWriteEntryActionFile(const tcDocument* doc, const std::wstring& path, const std::string& text,
+                           const std::wstring& what);
 
 // What the actions need of the windows: a service (common/Services.h),
 // installed by the composition root. Its own bodies are the answers without

@@ -6,6 +6,7 @@
 
 #include "common/HtmlPages.h"
 #include "common/Reporters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -206,7 +207,7 @@ void tcStatisticsView::DoStatsFieldDistribution(std::string& html) {
     if (path.empty()) continue;
     kwLog(L"Saving file:%ls", path.c_str());
     std::wstring error;
-    if (tWriteFileTelling(path, html, error, tMessagesReporter())) {
+    if (tWriteFileTelling(path, html, error, tReporterOf(tDocumentIO(m_pDoc)))) {
       kwLog(L"Saving file:%ls:DONE", path.c_str());
     } else {
       kwLog(L"Saving file:%ls: %ls", path.c_str(), error.c_str());

@@ -138,9 +138,10 @@ void CDlgLocalise::OnTranslationText(wxCommandEvent&) {
 void CDlgLocalise::OnFilterText(wxCommandEvent&) { FillList(m_catalog.Filter(m_pFilter->GetValue().ToStdWstring())); }
 
 void CDlgLocalise::SaveStep() {
-  // The program's own language file belongs to no document: the windows'
-  // reporter tells what its save tells.
-  switch (m_catalog.Save(tMessagesReporter())) {
+  // The program's own language file belongs to no document: the dialog's
+  // own reporter tells what its save tells.
+  tcMessagesReporter here(this);
+  switch (m_catalog.Save(here)) {
     case tcLocaliseCatalog::SAVE_OK:
       g_Catalogs.sChosen = m_catalog.GetFileName();
       break;

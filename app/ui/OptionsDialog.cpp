@@ -482,8 +482,9 @@ void COptionsKeyboard::OnSave(wxCommandEvent&) {
   if (!path.empty() && !m_Working.SaveKeyboardSettings(path, &error, &linksLeft))
     tMessages().Message(L"The keyboard shortcuts could not be saved to " + path + L": " + error,
                         Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
-  // The shortcuts are the program's, of no document: the windows' reporter.
-  tTellHardLinksLeft(tMessagesReporter(), linksLeft);
+  // The shortcuts are the program's, of no document: the dialog tells.
+  tcMessagesReporter here(this);
+  tTellHardLinksLeft(here, linksLeft);
 }
 
 void COptionsKeyboard::OnKeyChosen(wxCommandEvent&) {

@@ -509,7 +509,8 @@ void CDlgCorpSearch::DoSaveWordlist() {
           L" (*.*)|*.*",
       this);
   if (path.empty()) return;
-  if (!tSaveWordlist(words, path, tMessagesReporter()))
+  tcMessagesReporter here(this);
+  if (!tSaveWordlist(words, path, here))
     tMessageBox(tLocLabel("FILE_COULD_NOT_SAVE"), tLocLabel("MESSAGETITLE_ERROR"),
                 wxOK | tMB_ICON_ERROR, this);
 }

@@ -23,6 +23,7 @@
 #include "common/Modify.h"
 #include "common/PreferenceStore.h"
 #include "common/Reporters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "common/Services.h"
 #include "common/StyleLookups.h"
 #include "common/ui/ControlHelpers.h"
@@ -250,7 +251,7 @@ void CAttributes1::OnBrowse(wxCommandEvent& event) {
   const std::wstring name = tBareFileName(path);
   // Documents store the bare name and look for it in their media folder:
   // a file from elsewhere is offered a copy there.
-  if (!tOfferMediaFileCopy(path, folder, tMessagesReporter())) return;
+  if (!tOfferMediaFileCopy(path, folder, tReporterOf(tDocumentIO(doc)))) return;
   node->SetAttributeS(attr, name);
   m_pHost->AttrPane_AttributeEdited(entry, node, attr);
   m_bRebuilding = true;

@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "common/Reporters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "frame/ui/FrameWindow.h"
 #include "app/Controller.h"
 #include "app/ZVWindowList.h"
@@ -140,7 +141,7 @@ void CDlgAdmin::OnSaveReport(wxCommandEvent&) {
       tFileChoosers().SaveFile(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), L"", name, filter, this);
   if (path.empty()) return;
   std::wstring error;
-  if (!tWriteFileTelling(path, m_Pages.Report(), error, tMessagesReporter()))
+  if (!tWriteFileTelling(path, m_Pages.Report(), error, tReporterOf(tDocumentIO(m_pDoc))))
     tMessages().Message(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE"),
                         g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
 }

@@ -260,7 +260,7 @@ void CDlgMultiDocumentManager::DoOpen() {
   dialog.GetPaths(chosen);
   std::vector<std::wstring> paths;
   for (const wxString& p : chosen) paths.push_back(p.ToStdWstring());
-  tcMultiDocumentController::LoadDocuments(paths);
+  tcMultiDocumentController::LoadDocuments(paths, nullptr, m_Reporter);
 }
 
 void CDlgMultiDocumentManager::DoAddFolder() {
@@ -271,7 +271,7 @@ void CDlgMultiDocumentManager::DoAddFolder() {
     wxBusyCursor busy;
     paths = tcMultiDocumentController::CollectFolder(folder);
   }
-  tcMultiDocumentController::LoadDocuments(paths);
+  tcMultiDocumentController::LoadDocuments(paths, nullptr, m_Reporter);
 }
 
 void CDlgMultiDocumentManager::OnCommand(wxCommandEvent& evt) {

@@ -13,6 +13,7 @@
 #include <wx/minifram.h>
 #include <wx/panel.h>
 
+#include "common/Reporters.h"
 #include "fendcore/misc/UIControlMap.h"
 #include "frame/MultiDocPage.h"
 #include "search/MultiDocSearch.h"
@@ -109,6 +110,8 @@ class CDlgMultiDocumentManager : public wxMiniFrame {
   std::map<std::wstring, std::wstring> m_Tooltips;
   uint64_t m_nListener = 0;
   std::function<int(wxMenu*)> m_listMenuChooser;
+  // The manager's own reporter: what its loads tell, in boxes over it.
+  tcMessagesReporter m_Reporter{this};
 };
 
 // Sets the "multidoc" and "TmpWasFrm" interfaces' hooks that reach the

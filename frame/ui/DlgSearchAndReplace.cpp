@@ -30,6 +30,7 @@
 #include "app/ui/CommandMenus.h"
 #include "common/DocumentHelpers.h"
 #include "common/Reporters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
@@ -595,7 +596,7 @@ void CDlgSearchAndReplace::OnMatches(wxCommandEvent&) {
   m_Engine.InitSearchContext();
   const bool xml = m_Engine.nSearchMode == FINDMODE_XML;
   genAndShowSearchMatches(m_pDoc, xml ? m_Engine.sFind : m_Engine.FieldText(m_Engine.sFind), m_Engine.ctx, xml,
-                          tMessagesReporter());
+                          tReporterOf(tDocumentIO(m_pDoc)));
 }
 
 void CDlgSearchAndReplace::OnHelpTip(wxCommandEvent&) { new wxTipWindow(this, kHelpTip, 500); }

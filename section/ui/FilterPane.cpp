@@ -953,10 +953,12 @@ void CFilter::Filter_Save() {
       !tAskYesNo(tStrFormat(L"A saved filter named %ls exists already. Replace it?", name.c_str()),
                  Tr("MESSAGETITLE_CONFIRM"), this))
     return;
+  // The user's saved filters belong to no document: the pane tells.
+  tcMessagesReporter here(this);
   std::wstring error;
-  if (!tWriteFileTelling(path, tToUTF8(text), error, tMessagesReporter())) {
-    tMessagesReporter().Message(teReportSeverity::Error, L"The filter could not be saved to " + path + L": " + error,
-                                Tr("MESSAGETITLE_ERROR"));
+  if (!tWriteFileTelling(path, tToUTF8(text), error, here)) {
+    here.Message(teReportSeverity::Error, L"The filter could not be saved to " + path + L": " + error,
+                 Tr("MESSAGETITLE_ERROR"));
     return;
   }
   tcLog::LogStr("SaveFilter:Saved");

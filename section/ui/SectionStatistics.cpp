@@ -9,6 +9,7 @@
 #include "app/DocController.h"
 #include "app/SubtreeStats.h"
 #include "common/Reporters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "common/Services.h"
 #include "fendcore/app/Progress.h"
 #include "common/HtmlPages.h"
@@ -65,7 +66,7 @@ void CStatisticsPart::SaveStatistics() {
   if (path.empty()) return;
   tcBusyNoticeScope busy(loc::Tr("GENERIC_PLEASEWAIT"));
   if (!tStatsSaveText(Model().Document()->GetDictionary(), Model().WindowNode(), Model().IsSection(), path,
-                      tMessagesReporter()))
+                      tReporterOf(tDocumentIO(Model().Document()))))
     tMessageBox(tStrFormat(L"%ls: %ls", loc::Tr("FILE_COULD_NOT_SAVE").c_str(), path.c_str()), loc::Tr("MESSAGETITLE_ERROR"),
                 wxOK | wxICON_ERROR);
 }

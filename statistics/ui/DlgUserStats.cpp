@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "common/Reporters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "common/HtmlPages.h"
 #include "common/Services.h"
 #include "common/ui/HtmlProvider.h"
@@ -105,7 +106,7 @@ void CDlgUserStats::OnExport(wxCommandEvent&) {
   if (path.empty()) return;
   wxBusyCursor busy;
   std::wstring error;
-  if (!tWriteFileTelling(path, tUserStatsExport(m_pDoc), error, tMessagesReporter()))
+  if (!tWriteFileTelling(path, tUserStatsExport(m_pDoc), error, tReporterOf(tDocumentIO(m_pDoc))))
     tMessages().Message(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE"),
                         g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
 }

@@ -15,6 +15,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -96,8 +97,10 @@ TEST(ExportTarget, DiskTargetAsksForItsFolder) {
   EXPECT_EQ(t.GetFolder(), "/tmp/caf\xC3\xA9");
 
   // One kind of target: no question asked.
-  tcExportTargetDisk* chosen = tChooseExportTarget();
+  tcTestReporter asked;
+  tcExportTargetDisk* chosen = tChooseExportTarget(asked);
   ASSERT_NE(chosen, nullptr);
+  EXPECT_TRUE(asked.Reports().empty());
   delete chosen;
 }
 

@@ -5,6 +5,7 @@
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
+#include "common/Reporters.h"
 #include "frame/Authentication.h"
 #include "fendcore/loc/Localisation.h"
 #include "support/ServiceDoubles.h"
@@ -28,27 +29,29 @@ class AuthenticationTest : public ::testing::Test {
   tcDocument doc;
   tcUserManager* users = nullptr;
   const std::wstring path = L"/PerDatasource/x";
+  // The windows' reporter: the log-on prompts are the message service's.
+  tiReporter& windows = tMessagesReporter();
 };
 }  // namespace
 
 TEST_F(AuthenticationTest, NoUserManagementNeedsNoLogon) {
   users->SetEnabled(false);
-  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
-  EXPECT_FALSE(tDoDocumentAuthentication(nullptr, L"", L"", path, false));
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false, windows));
+  EXPECT_FALSE(tDoDocumentAuthentication(nullptr, L"", L"", path, false, windows));
 }
 
 TEST_F(AuthenticationTest, WithoutInteractionTheGivenCredentialsMustWork) {
-  EXPECT_FALSE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
+  EXPECT_FALSE(tDoDocumentAuthentication(&doc, L"", L"", path, false, windows));
   EXPECT_EQ(users->GetCurrentUser(), nullptr);
-  EXPECT_FALSE(tDoDocumentAuthentication(&doc, L"ann", L"wrong", path, false));
-  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"ann", L"pw1", path, false));
+  EXPECT_FALSE(tDoDocumentAuthentication(&doc, L"ann", L"wrong", path, false, windows));
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"ann", L"pw1", path, false, windows));
   ASSERT_NE(users->GetCurrentUser(), nullptr);
   EXPECT_EQ(users->GetCurrentUser()->GetName(), L"ann");
   wxString stored;
   EXPECT_TRUE(tApp()->Settings()->Read("/PerDatasource/x/User/Username", &stored));
   EXPECT_EQ(stored, "ann");
   // Already logged on.
-  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false, windows));
 }
 
 TEST_F(AuthenticationTest, PromptIsAskedUntilCancelled) {
@@ -65,16 +68,16 @@ TEST_F(AuthenticationTest, PromptIsAskedUntilCancelled) {
     }
     return false;
   };
-  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, true));
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, true, windows));
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(prefilled, L"ann");
 }
 
 TEST_F(AuthenticationTest, CancelledPromptKeepsTheDocumentOnlyWhenAllowed) {
-  EXPECT_FALSE(tDoDocumentAuthentication(&doc, L"", L"", path, true));
+  EXPECT_FALSE(tDoDocumentAuthentication(&doc, L"", L"", path, true, windows));
   EXPECT_EQ(services.messages->asked.size(), 1u);
   users->SetAllowWithoutLogon(true);
-  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, true));
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, true, windows));
   EXPECT_EQ(users->GetCurrentUser(), nullptr);
 }
 
@@ -85,13 +88,13 @@ TEST_F(AuthenticationTest, StressTesterLogsOnWithItsUserOrTheSettingUser) {
   tSetStressTestRunning(true);
   stress.stress->logonUser = L"ann";
   stress.stress->logonPassword = L"pw1";
-  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false, windows));
   ASSERT_NE(users->GetCurrentUser(), nullptr);
   EXPECT_EQ(users->GetCurrentUser()->GetName(), L"ann");
 
   users->Logoff();
   stress.stress->logonUser = L"nobody";
-  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false, windows));
   ASSERT_NE(users->GetCurrentUser(), nullptr);
   EXPECT_EQ(users->GetCurrentUser()->GetName(), L"Bob");
   tSetStressTestRunning(false);

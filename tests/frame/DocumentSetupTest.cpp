@@ -91,7 +91,12 @@ TEST(DocumentSetup, LegacyDirectionRepair) {
   tcElement* ltr = dtd->AddElement(L"Latin");
   ltr->AddAttribute(L"T")->SetFlags(ATTRFLAG_RTL);
   ltr->SetDirection(2);
-  EXPECT_EQ(tRepairLegacyDirections(&doc), 1);
+  tcTestReporter told;
+  EXPECT_EQ(tRepairLegacyDirections(&doc, told), 1);
+  const std::vector<std::wstring> infos = told.Texts(teReportSeverity::Info);
+  ASSERT_EQ(infos.size(), 1u) << "one message names them all";
+  EXPECT_EQ(infos[0].rfind(L"Right to left was set on these elements, whose attributes are all right to left: Arabic.", 0), 0u)
+      << tToUTF8(infos[0]);
   EXPECT_EQ(rtl->GetDirection(), 1);
   EXPECT_EQ(mixed->GetDirection(), 0);
   EXPECT_EQ(ltr->GetDirection(), 2);

@@ -110,7 +110,9 @@ TEST(ExportDefaults, FixedFlagsFrameStateAndSectionFormats) {
 TEST(ExportPrivilege, MissingPrivilegeWarnsOnlyWithInteractionAndAlwaysLogs) {
   tcDocument doc;
   tBuildSampleTermbase(&doc);
-  EXPECT_TRUE(tCheckExportPrivilege(&doc, true));  // no user management
+  tcTestReporter none;
+  EXPECT_TRUE(tCheckExportPrivilege(&doc, true, none));  // no user management
+  EXPECT_TRUE(none.Reports().empty());
   tcUserManager* users = doc.GetUserManager();
   ASSERT_NE(users, nullptr);
   users->SetEnabled(true);
@@ -130,7 +132,7 @@ TEST(ExportPrivilege, MissingPrivilegeWarnsOnlyWithInteractionAndAlwaysLogs) {
   reader->SetPrivilege(400);
   EXPECT_TRUE(tCheckExportPrivilege(&doc, true, told));
   EXPECT_EQ(told.Reports().size(), 1u);
-  EXPECT_FALSE(tCheckExportPrivilege(nullptr, false));
+  EXPECT_FALSE(tCheckExportPrivilege(nullptr, false, quiet));
 }
 
 TEST(ExportDialog, NoteByTagAndSize) {

@@ -104,7 +104,8 @@ TEST_F(MultiDoc, LoadsFixturesOncePerPath) {
   const std::wstring xliff = Write("sample.xliff", testsupport::ReadFile(tToUTF8(MultiDocFixture("sample.xlf"))));
   const std::wstring upper = Write("UPPER.TMX", testsupport::ReadFile(tToUTF8(MultiDocFixture("sample.tmx"))));
   tcMultiDocumentController::LoadDocuments(
-      {MultiDocFixture("sample.tmx"), L"", xliff, MultiDocFixture("csv2tbx_terms.tbx"), MultiDocFixture("sample.tmx"), upper});
+      {MultiDocFixture("sample.tmx"), L"", xliff, MultiDocFixture("csv2tbx_terms.tbx"), MultiDocFixture("sample.tmx"), upper},
+      nullptr, tMessagesReporter());
   tMultiDocuments().RemoveListener(h);
   ASSERT_EQ(tMultiDocuments().GetNumDocuments(), 4);
   EXPECT_EQ(heard.size(), 4u);
@@ -162,7 +163,7 @@ TEST_F(MultiDoc, FolderScanOrderAndCancelledChooser) {
     names.push_back(p.substr(p.find_last_of(L"/\\") + 1));
   EXPECT_EQ(names, (std::vector<std::wstring>{L"d.tmx", L"e.tmx", L"c.tbx", L"b.xliff", L"a.zvdict"}));
   EXPECT_TRUE(tcMultiDocumentController::CollectFolder(L"").empty());
-  tcMultiDocumentController::AddFolderRecursive(L"");
+  tcMultiDocumentController::AddFolderRecursive(L"", tMessagesReporter());
   EXPECT_EQ(tMultiDocuments().GetNumDocuments(), 0);
 }
 
@@ -192,7 +193,8 @@ TEST_F(MultiDoc, CancelStopsTheList) {
     }
   } progress;
   progress.SetUpdateInterval(0);
-  tcMultiDocumentController::LoadDocuments({MultiDocFixture("sample.tmx"), MultiDocFixture("csv2tbx_terms.tbx")}, &progress);
+  tcMultiDocumentController::LoadDocuments({MultiDocFixture("sample.tmx"), MultiDocFixture("csv2tbx_terms.tbx")}, &progress,
+                                           tMessagesReporter());
   EXPECT_EQ(tMultiDocuments().GetNumDocuments(), 1);
 }
 

@@ -75,7 +75,7 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   // One TMX file, then a folder holding an XLIFF and a TBX file.
   const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";
   ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.tmx"), tmx));
-  tcMultiDocumentController::LoadDocuments({tmx});
+  tcMultiDocumentController::LoadDocuments({tmx}, nullptr, tMessagesReporter());
   const std::wstring folder = m_dir.wpath() + L"/more";
   ASSERT_TRUE(wxMkdir(folder));
   ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.xlf"), folder + L"/strings.xliff"));
@@ -171,7 +171,7 @@ TEST_F(MultiDocStoryTest, TheResultsPageFitsTheSearchBoxAtEveryWidth) {
   ASSERT_TRUE(wxMkdir(folder));
   const std::wstring tmx = folder + L"/software_user_interface_strings_memory.tmx";
   ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.tmx"), tmx));
-  tcMultiDocumentController::LoadDocuments({tmx});
+  tcMultiDocumentController::LoadDocuments({tmx}, nullptr, tMessagesReporter());
   CPanelMultiDocumentManagerSearch* panel = dlg->GetSearchPanel();
   panel->DoSearch(L"file");
   ASSERT_NE(panel->GetLastPage().find("software_user_interface_strings_memory.tmx"), std::string::npos);
@@ -200,7 +200,7 @@ TEST_F(MultiDocStoryTest, TheListMenuAddsTheSelectedDocumentsAndIsGreyedWithoutO
   ASSERT_NO_FATAL_FAILURE(OpenSampleAndTheTool());
   const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";
   ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.tmx"), tmx));
-  tcMultiDocumentController::LoadDocuments({tmx});
+  tcMultiDocumentController::LoadDocuments({tmx}, nullptr, tMessagesReporter());
   wxListCtrl* list = dlg->GetDocumentList();
   ASSERT_EQ(list->GetItemCount(), 1);
 

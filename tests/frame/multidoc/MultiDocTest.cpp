@@ -25,11 +25,15 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "frame/MultiDocLoader.h"
 #include "frame/MultiDocPage.h"
 #include "frame/Termbase.h"
 #include "search/MultiDocManager.h"
 #include "section/FilterElementActions.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -245,6 +249,55 @@ TEST_F(MultiDoc, ResultsPageHeaderAndBlocks) {
   // results.
   EXPECT_NE(page.find("<a href=\"" + tCommandLink("multidoc.tag_all_matches") + "\""), std::string::npos);
   EXPECT_EQ(page.find("COMMANDS_HEX"), std::string::npos);
+}
+
+// A result's "create an entry of all lines" asks first where the document
+// it goes into tells: the window that holds it (its IO's owner's reporter),
+// whose No makes nothing and whose Yes makes the entry; a document no window
+// holds asks through the windows' boxes. Two documents, one of them kept.
+TEST_F(MultiDoc, CreatingAnEntryOfAllLinesAsksTheWindowThatHoldsTheDocument) {
+  BuildTermbase({L"bank"});
+  tcDocument other;
+  tsTermbaseProperties p;
+  p.m_aLanguages = {{L"English", L"en"}, {L"German", L"de"}};
+  tBuildNewTermbase(&other, p, L"other");
+  tcIO io;
+  tcTestReporter window;
+  io.AttachDoc(&open);
+  tcCheckoutController keeper(&open);
+  keeper.SetIO(&io);
+  io.SetOwnerReporter(&window);
+  tcServiceDoubles services;
+  const bool before = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(false);
+  std::vector<tsMatchInfo> matches(1);
+  matches[0].sText = L"savings";
+  matches[0].aLines = {{L"savings", L"en"}, {L"Ersparnisse", L"de"}};
+  const std::wstring link = L"MULTIDOC_CREATE_ENTRY_ALL_LINES/0";
+  const std::wstring question = L"This will create a new entry, and automatically set up new DTD elements as "
+                                L"required for additional languages - are you sure?";
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    window.yesNo = yes;
+    window.answered.clear();
+    services.messages->asked.clear();
+    open.ClearDirty();
+    EXPECT_TRUE(DoMultiDocTextCommandMenuHelper(link, matches, nullptr, &open, nullptr, nullptr));
+    ASSERT_EQ(window.answered.size(), 1u);
+    EXPECT_EQ(window.answered[0].second, question);
+    EXPECT_TRUE(services.messages->asked.empty()) << "asked in the window that holds it only";
+    EXPECT_EQ(open.IsDirty(), yes);
+  }
+  window.answered.clear();
+  services.messages->answer = wxNO;
+  other.ClearDirty();
+  EXPECT_TRUE(DoMultiDocTextCommandMenuHelper(link, matches, nullptr, &other, nullptr, nullptr));
+  ASSERT_EQ(services.messages->asked.size(), 1u);
+  EXPECT_EQ(services.messages->asked[0].text, question);
+  EXPECT_TRUE(window.answered.empty());
+  EXPECT_FALSE(other.IsDirty());
+  tApp()->SetNoUserInteraction(before);
+  io.DetachDoc();
 }
 
 // The text-command links pick a line, fall back to the result's text, and

@@ -615,19 +615,20 @@ TEST_F(FrameCommandsTest, CopyHeadwordCopiesATermTheUserMaySeeOrSaysWhyNot) {
 }
 
 // The main window names the commands' context: the open document, the IO
-// that keeps it (the one it was opened through), the windows' reporter and
-// the program's switches; none once the document is closed. A command is
+// that keeps it (the one it was opened through), the window's own reporter
+// and the program's switches; none once the document is closed. A command is
 // handed it as it is when the command runs, and works on what it names.
 TEST_F(FrameCommandsTest, TheWindowsCommandsAreHandedTheOpenDocumentAndItsIO) {
   ASSERT_TRUE(tCommands().HasContextSource());
   tsCommandContext none = tCommands().Context();
   EXPECT_EQ(nullptr, none.document);
   EXPECT_EQ(nullptr, none.io);
-  EXPECT_EQ(&tMessagesReporter(), none.reporter);
+  EXPECT_EQ(&frame->Documents().Reporter(), none.reporter);
   EXPECT_EQ(&tApp()->Switches(), none.switches);
 
   OpenSample();
   const tsCommandContext open = tCommands().Context();
+  EXPECT_EQ(&frame->Documents().Reporter(), open.reporter);
   EXPECT_EQ(tApp()->GetCurrentDoc(), open.document);
   ASSERT_NE(nullptr, open.io);
   EXPECT_EQ(tApp()->GetCurrentIO(), open.io);

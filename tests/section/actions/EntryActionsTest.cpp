@@ -22,6 +22,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/Parser.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/misc/Snapshots.h"
 #include "section/EntryActions.h"
@@ -32,6 +33,7 @@
 #include "section/SnapshotCommands.h"
 #include "section/UsageExamples.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -242,6 +244,8 @@ TEST(EntryActions, TextExportOneLinePerEntryAndTagsetReadBack) {
 // The entry list export and the saved tag set replace the chosen file only
 // once written whole: a write that fails (past the file-size limit) is told
 // and leaves the file as it was. The file was cut when the action began.
+// The failure is told where the document's IO tells: in the window that
+// holds the document (its IO's owner's reporter), else the windows' boxes.
 TEST(EntryActions, AFileWrittenByAnActionIsReplacedOnlyWhole) {
   tsTwoEntries two;
   sectiontest::Dict& d = two.d;
@@ -264,25 +268,45 @@ TEST(EntryActions, AFileWrittenByAnActionIsReplacedOnlyWhole) {
          return t;
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    testsupport::WriteFile(file, "old");
-    services.messages->shown.clear();
-    std::unique_ptr<tcActionEntries> action(c.make());
-    tcProgress progress;
-    {
-      testsupport::FileSizeLimit limit(2);
-      ASSERT_TRUE(limit.ok());
-      tDoStuff_Generic(d.doc.get(), all, action.get(), nullptr, &progress, nullptr);
+  // The window's IO that keeps the document in the second round.
+  tcIO io;
+  tcTestReporter window;
+  io.SetOwnerReporter(&window);
+  std::unique_ptr<tcCheckoutController> keeper;
+  for (const bool kept : {false, true}) {
+    if (kept) {
+      io.AttachDoc(d.doc.get());
+      keeper.reset(new tcCheckoutController(d.doc.get()));
+      keeper->SetIO(&io);
     }
-    EXPECT_EQ(testsupport::ReadFile(file), "old");
-    ASSERT_EQ(services.messages->Texts().size(), 1u);
-    EXPECT_NE(services.messages->Texts()[0].find(L"could not be saved to " + tFromUTF8(file)), std::wstring::npos);
-    // Without the limit the file is replaced.
-    std::unique_ptr<tcActionEntries> again(c.make());
-    tDoStuff_Generic(d.doc.get(), all, again.get(), nullptr, &progress, nullptr);
-    EXPECT_EQ(tReadTagsetFile(tFromUTF8(file)), (std::set<uint32_t>{all[0]->GetID(), all[1]->GetID()}));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (kept ? ", kept by a window's IO" : ", kept by none"));
+      testsupport::WriteFile(file, "old");
+      services.messages->shown.clear();
+      const size_t windowBefore = window.Reports().size();
+      std::unique_ptr<tcActionEntries> action(c.make());
+      tcProgress progress;
+      {
+        testsupport::FileSizeLimit limit(2);
+        ASSERT_TRUE(limit.ok());
+        tDoStuff_Generic(d.doc.get(), all, action.get(), nullptr, &progress, nullptr);
+      }
+      EXPECT_EQ(testsupport::ReadFile(file), "old");
+      std::vector<std::wstring> toWindow;
+      for (size_t i = windowBefore; i < window.Reports().size(); ++i) toWindow.push_back(window.Reports()[i].text);
+      const std::vector<std::wstring> boxes = services.messages->Texts();
+      const std::vector<std::wstring>& told = kept ? toWindow : boxes;
+      EXPECT_TRUE((kept ? boxes : toWindow).empty()) << "told in one place only";
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_NE(told[0].find(L"could not be saved to " + tFromUTF8(file)), std::wstring::npos);
+      // Without the limit the file is replaced.
+      std::unique_ptr<tcActionEntries> again(c.make());
+      tDoStuff_Generic(d.doc.get(), all, again.get(), nullptr, &progress, nullptr);
+      EXPECT_EQ(tReadTagsetFile(tFromUTF8(file)), (std::set<uint32_t>{all[0]->GetID(), all[1]->GetID()}));
+    }
   }
+  keeper.reset();
+  io.DetachDoc();
 }
 
 // The exports of the listed entries write them as the user at work sees

@@ -13,6 +13,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 #include "common/Reporters.h"
+#include "fendcore/io/CheckoutController.h"
 
 bool tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, const std::wstring& defaultName,
                            const std::wstring& wildcard, std::wstring& path, tiReporter* reporter) {
@@ -21,7 +22,7 @@ bool tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, con
 }
 
 bool tExportTargetAllowed(const tcDocument* doc, std::wstring& path, tiReporter* reporter) {
-  tiReporter& to = reporter ? *reporter : tMessagesReporter();
+  tiReporter& to = reporter ? *reporter : tReporterOf(tDocumentIO(doc));
   if (tFileTargetAllowed(teFileTargetUse::Export, tOwnDatasource(doc), path, to)) return true;
   path.clear();
   return false;

@@ -18,13 +18,14 @@ class tiReporter;
 // (common/Services.h). The save-file choice: title, default file name,
 // wildcard in the wx form; asks before overwriting. A file an export must
 // not replace (tFileTargetRefusal, common/FileTargets.h) is refused with an
-// error message, through reporter (none: the windows' one). True with the
-// chosen path.
+// error message, through reporter (none: the one doc's IO calls tell, the
+// window's that holds it). True with the chosen path.
 bool tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, const std::wstring& defaultName,
                            const std::wstring& wildcard, std::wstring& path, tiReporter* reporter = nullptr);
 // True when an export of doc may write path (tFileTargetRefusal, with doc's
 // own data source); else the refusal is told in an error message through
-// reporter (none: the windows' one) and path cleared.
+// reporter (none: the one doc's IO calls tell, the window's that holds it)
+// and path cleared.
 bool tExportTargetAllowed(const tcDocument* doc, std::wstring& path, tiReporter* reporter = nullptr);
 // A folder; true with the chosen folder.
 bool tExportChooseFolder(const std::wstring& title, std::wstring& folder);

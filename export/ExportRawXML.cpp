@@ -5,6 +5,7 @@
 
 #include "common/PreferenceStore.h"
 #include "common/Reporters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "common/RequestLoad.h"
 #include "export/ExportCommon.h"
 #include "export/ExportTarget.h"
@@ -32,7 +33,11 @@ namespace {
 
 const int kProgressStyle = 237;
 
-tiReporter& ReporterOr(tiReporter* reporter) { return reporter ? *reporter : tMessagesReporter(); }
+// The caller's reporter, else where doc's IO calls tell (the window that
+// holds it).
+tiReporter& ReporterOr(tiReporter* reporter, const tcDocument* doc) {
+  return reporter ? *reporter : tReporterOf(tDocumentIO(doc));
+}
 
 void ExportError(tiReporter& reporter, const std::wstring& text) {
   reporter.Message(teReportSeverity::Error, text, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
@@ -142,7 +147,7 @@ bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::v
     int n = sec->GetNumEntries();
     std::unique_ptr<tcProgress> progress;
     if (doc->GetCurrentFilter(s))
-      progress = ReporterOr(reporter).StartProgress(L"Applying filter for Raw XML export", L"-", n, kProgressStyle);
+      progress = ReporterOr(reporter, doc).StartProgress(L"Applying filter for Raw XML export", L"-", n, kProgressStyle);
     for (int i = 0; i < n; ++i) {
       tcEntry* e = sec->GetEntry(i);
       if (tExportEntryPassesDataOptions(doc, s, e, options)) entries.push_back(e);
@@ -173,7 +178,7 @@ std::wstring tRawXMLExportReport(tcExportTarget* target, int written, int failed
 bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, tcExportTargetDisk* target,
                            bool quiet, tiReporter* to) {
   tcDebugInfo scope("tExport_RawXMLEntries");
-  tiReporter& reporter = ReporterOr(to);
+  tiReporter& reporter = ReporterOr(to, doc);
   const tsRawXMLSettings settings = ReadRawXMLSettings();
   SetExportInfo(L"WEBDAV", L"true");
   std::unique_ptr<tcExportTargetDisk> own;
@@ -287,7 +292,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
 int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, const std::vector<tcEntry*>& entries,
                                    tiReporter* to) {
   tcDebugInfo scope("tExport_RawXMLEntriesAsOneFile");
-  tiReporter& reporter = ReporterOr(to);
+  tiReporter& reporter = ReporterOr(to, doc);
   kwLog(L"tExport_RawXMLEntriesAsOneFile");
   const tsRawXMLSettings settings = ReadRawXMLSettings();
   if (!doc || path.empty()) return -1;

@@ -12,8 +12,9 @@ class tcExportTargetDisk;
 class tiReporter;
 struct SExportOptions;
 
-// Each reports its progress and problems to the reporter given, or to the
-// windows' one (common/Reporters.h).
+// Each reports its progress and problems to the reporter given, or where
+// the document's IO calls tell (tReporterOf, common/Reporters.h: the window
+// that holds it, else the windows' one).
 //
 // The entries that the export's data options let out, in document order;
 // false when the user cancelled.

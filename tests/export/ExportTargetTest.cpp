@@ -249,6 +249,24 @@ TEST(ExportTargetRefusal, TheExportChoiceTellsAndChoosesNothing) {
   ASSERT_EQ(services.messages->Texts().size(), 1u);
   EXPECT_NE(services.messages->Texts()[0].find(L"is a document open in this program"), std::wstring::npos);
   EXPECT_EQ(testsupport::ReadFile(file), "open here");
+
+  // Of a document a window's IO keeps, the refusal is told in that window
+  // (the IO's owner's reporter), not in the program's boxes.
+  tcIO io;
+  tcTestReporter window;
+  io.AttachDoc(&f.doc);
+  tcCheckoutController keeper(&f.doc);
+  keeper.SetIO(&io);
+  io.SetOwnerReporter(&window);
+  services.messages->shown.clear();
+  services.files->answers = {tFromUTF8(file)};
+  EXPECT_FALSE(tSelectExportCSVFile(&f.doc, buffer.data()));
+  EXPECT_TRUE(services.messages->Texts().empty());
+  const std::vector<std::wstring> told = window.Texts(teReportSeverity::Error);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(L"is a document open in this program"), std::wstring::npos);
+  EXPECT_EQ(testsupport::ReadFile(file), "open here");
+  io.DetachDoc();
 }
 
 }  // namespace

@@ -263,7 +263,8 @@ TEST_F(ScriptWindows, AWindowsCommandMethodsTakeTheUsersRights) {
 // them only, and the pane's edits of a field hold the field rights as the
 // pane does: bob, who may see English/Note but not edit it, is refused
 // the edit of a note and anna is not; an entry the script made, or a node
-// of another entry, is refused to both, and nothing changes.
+// of another entry, is refused to both, and nothing changes; nor does the
+// window list or show an entry the script made.
 TEST_F(ScriptWindows, AWindowsEditsTakeItsOwnEntriesAndTheFieldRights) {
   testsupport::TempDir dir;
   const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/fields.sqlite";
@@ -302,6 +303,10 @@ TEST_F(ScriptWindows, AWindowsEditsTakeItsOwnEntriesAndTheFieldRights) {
        L"'SetSelectedNode' refused: the entry is not one of the window's document",
        L"'SetSelectedNode' refused: the entry is not one of the window's document"},
   };
+  // What a window keeps of an entry it lists or shows (rows that would
+  // outlive an entry the script made and lets go).
+  const wchar_t* const kept[] = {L"EnsureEntryInLemmaList", L"UpdateLemmaListOnEntryChange", L"PreviewRefreshEntry",
+                                 L"SwapLemmasInList", L"OnAttributeEdited"};
   for (const auto& user : {L"bob:pw", L"anna:secret"}) {
     SCOPED_TRACE(tToUTF8(user));
     const bool bob = std::wstring(user) == L"bob:pw";
@@ -320,6 +325,19 @@ TEST_F(ScriptWindows, AWindowsEditsTakeItsOwnEntriesAndTheFieldRights) {
         EXPECT_NE(std::wstring::npos, outcome.find(told)) << tToUTF8(outcome);
         EXPECT_EQ(before, Run(find + L"return n:GetAttributeS(a) .. '|' .. w:GetNumLemmaListEntries()"));
       }
+    }
+    for (const wchar_t* method : kept) {
+      SCOPED_TRACE(tToUTF8(method));
+      const std::wstring name(method);
+      const std::wstring args = name == L"SwapLemmasInList" ? L"(e, tcEntry())"
+                                : name == L"OnAttributeEdited" ? L"(tcEntry(), nil, nil)"
+                                                               : L"(tcEntry())";
+      const std::wstring outcome = Outcome(find + L"w:" + name + args + L" collectgarbage() collectgarbage()");
+      EXPECT_NE(std::wstring::npos, outcome.find(L"'" + name + L"' refused: the entry is not one of the window's document"))
+          << tToUTF8(outcome);
+      // The window's own entry still goes.
+      const std::wstring own = name == L"SwapLemmasInList" ? L"(e, e)" : name == L"OnAttributeEdited" ? L"(e, n, a)" : L"(e)";
+      EXPECT_EQ(L"ran", Outcome(find + L"w:" + name + own + L" return 'ran'"));
     }
     window->GetDocument()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

@@ -2,8 +2,10 @@
 // and generic XML, each input written to a file and opened as a new
 // document, the way the main window opens it; and the importers'
 // two-thread parse against the direct one.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -51,10 +53,24 @@ std::vector<std::string> Hostile(const std::string& root) {
           "<!DOCTYPE other [<!ELEMENT other ANY>]><" + root + ">x</" + root + ">"};
 }
 
-// The hostile shapes for root and the named test files.
-std::vector<std::string> Seeds(const std::string& root, std::initializer_list<const char*> fixtures) {
+// The hostile shapes for root, the named test files and every interchange
+// test file whose name ends in ext (the shapes other tools write: their
+// headers, prefixes, extension elements, inline codes, encodings), in
+// name order.
+std::vector<std::string> Seeds(const std::string& root, std::initializer_list<const char*> fixtures,
+                               const char* ext = nullptr) {
   std::vector<std::string> seeds = Hostile(root);
   for (const char* f : fixtures) seeds.push_back(XMLFixture(f));
+  if (!ext) return seeds;
+  std::vector<std::filesystem::path> shapes;
+  std::error_code ec;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(NOMYRA_TESTDATA_DIR) + "/interchange", ec))
+    if (f.is_regular_file() && f.path().extension() == ext) shapes.push_back(f.path());
+  std::sort(shapes.begin(), shapes.end());
+  for (const auto& f : shapes) {
+    std::string bytes = testsupport::ReadFile(f.string());
+    if (std::find(seeds.begin(), seeds.end(), bytes) == seeds.end()) seeds.push_back(std::move(bytes));
+  }
   return seeds;
 }
 
@@ -80,20 +96,23 @@ NOMYRA_FUZZ_TARGET(TBX) {
 }
 NOMYRA_FUZZ_SEEDS(TBX) {
   return Seeds("martif", {"csv2tbx_terms.tbx", "../interchange/iso-basic.tbx", "../interchange/iso-min-dct.tbx",
-                          "../interchange/two-langsets.tbx"});
+                          "../interchange/two-langsets.tbx"},
+               ".tbx");
 }
 
 NOMYRA_FUZZ_TARGET(TMX) { OpenWith<tcTMXImporter>("tmx", data, size); }
 NOMYRA_FUZZ_SEEDS(TMX) {
   return Seeds("tmx", {"sample.tmx", "inline.tmx", "../interchange/doctype-inline.tmx",
-                       "../interchange/memory-utf16.tmx", "../interchange/memory-1254.tmx"});
+                       "../interchange/memory-utf16.tmx", "../interchange/memory-1254.tmx"},
+               ".tmx");
 }
 
 NOMYRA_FUZZ_TARGET(XLIFF) { OpenWith<tcXLIFFImporter>("xliff", data, size); }
 NOMYRA_FUZZ_SEEDS(XLIFF) {
   return Seeds("xliff", {"sample.xlf", "inline12.xlf", "../interchange/extension-before-file.xlf",
                          "../interchange/prefixed.xlf", "../interchange/metadata20.xlf",
-                         "../interchange/catalog-utf16be.xlf"});
+                         "../interchange/catalog-utf16be.xlf"},
+               ".xlf");
 }
 
 NOMYRA_FUZZ_TARGET(OwnXML) { OpenWith<tcXMLImporter>("own.xml", data, size); }

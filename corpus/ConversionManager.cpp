@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -19,10 +20,8 @@
 
 namespace {
 
-// The e-book converter found once per run and the warnings shown once per run.
+// The e-book converter, looked for once per process.
 tcConverterCalibre* g_pCalibre = nullptr;
-bool g_bWarnPDF = true;
-bool g_bWarnEbook = true;
 
 std::string Escape(const std::wstring& s) {
   std::string out;
@@ -247,19 +246,18 @@ void tcCorpusManager::OnSigTextAdded(tTEXT_HANDLE handle) {
     }
     it->second.clear();
   }
+  // A missing converter is told once for the texts added before the next
+  // poll (one run of conversions): every document, and every run after the
+  // user added texts again, is told anew.
+  auto untold = [this](const wchar_t* text) {
+    if (std::find(m_aUntold.begin(), m_aUntold.end(), text) == m_aUntold.end()) m_aUntold.push_back(text);
+  };
   if (mime == L"application/pdf" && !tPDFConverterPresent()) {
-    if (g_bWarnPDF) {
-      g_bWarnPDF = false;
-      m_aUntold.push_back(L"PDF converter not present. For PDF support, please install the poppler-utils package "
-                          L"(pdftotext).");
-    }
+    untold(L"PDF converter not present. For PDF support, please install the poppler-utils package (pdftotext).");
     return;
   }
   if ((IsEbookType(mime) && !g_pCalibre)) {
-    if (g_bWarnEbook) {
-      g_bWarnEbook = false;
-      m_aUntold.push_back(L"Converter not present. Please first install : https://calibre-ebook.com/");
-    }
+    untold(L"Converter not present. Please first install : https://calibre-ebook.com/");
     return;
   }
   const std::wstring output =

@@ -89,7 +89,8 @@ class tcCorpusManager {
   std::unique_ptr<tcWorkQueue> m_pQueue;
   int m_nQueued = 0;
   // Texts left unconverted for want of a converter, told at the next poll
-  // (the text-added signal comes with the corpus lock held).
+  // (the text-added signal comes with the corpus lock held), each warning
+  // once for the texts added until then.
   std::vector<std::wstring> m_aUntold;
 };
 

@@ -352,11 +352,14 @@ TEST_F(ManagerTest, ATextThatCannotBeConvertedIsToldAndLeavesNoCopy) {
 // An e-book added where the e-book converter is missing is left out of
 // the searches: the user is told at the manager's next poll (the text comes
 // with the corpus lock held), once for the run, and the log has the line.
-TEST_F(ManagerTest, AnEbookWithoutItsConverterIsToldOnce) {
+// Books added again later, and a second document's, are told again, once
+// for their run.
+TEST_F(ManagerTest, AnEbookWithoutItsConverterIsToldOncePerRun) {
   tConvertersDone();
   ASSERT_EQ(tGetEbookConverter(), nullptr);
-  WriteFile(dir.file("one.mobi"), "a book");
-  WriteFile(dir.file("two.mobi"), "another book");
+  for (const char* book : {"one.mobi", "two.mobi", "three.epub", "four.mobi"})
+    WriteFile(dir.file(book), std::string("the book ") + book);
+  const std::wstring missing = L"Converter not present. Please first install : https://calibre-ebook.com/";
   tcServiceDoubles doubles;
   tcCorpus corpus(nullptr, nullptr, L"");
   tcCorpusManager m;
@@ -366,11 +369,22 @@ TEST_F(ManagerTest, AnEbookWithoutItsConverterIsToldOnce) {
   EXPECT_TRUE(doubles.messages->shown.empty()) << "not while the corpus lock is held";
   corpus.AddText(W(dir.file("two.mobi")), L"Two");
   Settle(m);
-  const std::wstring missing = L"Converter not present. Please first install : https://calibre-ebook.com/";
   EXPECT_EQ(doubles.messages->Texts(), std::vector<std::wstring>{missing});
   const std::vector<std::wstring> warned = kwVisibleWarnings(before);
   EXPECT_EQ(std::count(warned.begin(), warned.end(), missing), 1);
   EXPECT_TRUE(corpus.GetText(0)->GetConvertedPath().empty());
+  // The next book the user adds to the same corpus: a run of its own.
+  corpus.AddText(W(dir.file("three.epub")), L"Three");
+  Settle(m);
+  EXPECT_EQ(doubles.messages->Texts(), (std::vector<std::wstring>{missing, missing}));
+  // A second document's corpus.
+  tcCorpus other(nullptr, nullptr, L"");
+  tcCorpusManager second;
+  second.Init(&other, true, W(dir.file("appdata2")));
+  other.AddText(W(dir.file("four.mobi")), L"Four");
+  Settle(second);
+  EXPECT_EQ(doubles.messages->Texts(), (std::vector<std::wstring>{missing, missing, missing}));
+  second.Done();
   m.Done();
 }
 

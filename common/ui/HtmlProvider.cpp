@@ -17,6 +17,7 @@
 
 #include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
+#include "common/Reporters.h"
 #include "common/ui/ControlIds.h"
 #include "common/ui/ViewSourceDialog.h"
 #include "common/ui/WebEngine.h"
@@ -339,6 +340,25 @@ tiWebEngineView* CHtmlWXWebkit::Engine() {
   return m_pEngine.get();
 }
 
+namespace {
+// The engine service whose failure the user was told of: one message for
+// the run, however many views stay blank.
+std::weak_ptr<tiService> g_ToldEngineMissing;
+}  // namespace
+
+void CHtmlWXWebkit::TellEngineMissing(const std::wstring& why) {
+  const std::shared_ptr<tiService> engine = tNamedService(tiWebEngine::kServiceName);
+  // Without an engine installed (the service's own bodies) nobody runs the
+  // program's windows who could choose another: the log has it.
+  if (!engine || std::string(engine->ImplementationName()) == "unattended") return;
+  if (!g_ToldEngineMissing.owner_before(engine) && !engine.owner_before(g_ToldEngineMissing)) return;
+  g_ToldEngineMissing = engine;
+  const std::wstring text = L"HTML pages can't be shown: " + why +
+                            L"\n\nPlease select the other Web layout engine under the View menu.";
+  // After the idle work that made the view, outside its event.
+  CallAfter([text] { tMessagesReporter().Message(teReportSeverity::Warning, text, L"Web view"); });
+}
+
 void CHtmlWXWebkit::MakeEngine() {
   if (m_bEngineTried) return;
   m_bEngineTried = true;
@@ -361,6 +381,7 @@ void CHtmlWXWebkit::MakeEngine() {
     kwLogVisibleWarning(L"Warning: %ls; HTML pages can't be shown in this view. Please select the other Web layout "
                         L"engine under the View menu",
                         why.c_str());
+    TellEngineMissing(why);
   }
   if (m_bPagePending) {
     m_bPagePending = false;

@@ -222,6 +222,9 @@ class CHtmlWXWebkit : public wxWindow, public tiWebEngineClient {
     tHtmlScriptCallbackWithResult functionWithResult = nullptr;
   };
   void OnContextMenuCommand(wxCommandEvent& event);
+  // Tells the user, once for the run, that views stay blank for want of
+  // the engine (why).
+  void TellEngineMissing(const std::wstring& why);
   // The engine's view, made first if it waits (null when it can't be made).
   tiWebEngineView* Engine();
   void MakeEngine();

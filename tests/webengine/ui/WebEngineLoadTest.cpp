@@ -24,6 +24,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "support/Sanitizers.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
@@ -211,20 +212,45 @@ TEST_F(WebEngineLoadTest, AModuleThatCannotBeLoadedIsAClearError) {
     EXPECT_EQ(again, error) << c.what << ": the same answer without loading again";
   }
 
-  // The view of such an engine is an empty window with a visible warning.
-  tcScopedService<tiWebEngine> broken(tMakeWebEngine({missing}));
-  const size_t before = kwVisibleWarningCount();
-  CHtmlProvider* web = CreateHTMLWindow(frame, nullptr, nullptr, nullptr, 2);
-  ASSERT_NE(nullptr, dynamic_cast<CHtmlProviderWXWebkit*>(web));
-  EXPECT_EQ(nullptr, static_cast<CHtmlProviderWXWebkit*>(web)->GetWebWindow()->GetWebView());
-  const std::vector<std::wstring> warnings = kwVisibleWarnings(before);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find(L"could not be loaded"), std::wstring::npos) << tToUTF8(warnings[0]);
-  EXPECT_NE(warnings[0].find(missing), std::wstring::npos) << tToUTF8(warnings[0]);
-  web->SetPage8("<p>x</p>");  // nothing, no failure
-  EXPECT_EQ(web->RunScriptWithResult(L"1+2"), L"");
-  EXPECT_FALSE(web->FindInPage(L"x", true));
-  DeleteHTMLWindow(web);
+  // The view of such an engine is an empty window with a visible warning,
+  // and the user is told once through the windows' reporter, however many
+  // views stay blank.
+  tcServiceDoubles doubles;
+  {
+    tcScopedService<tiWebEngine> broken(tMakeWebEngine({missing}));
+    const size_t before = kwVisibleWarningCount();
+    CHtmlProvider* web = CreateHTMLWindow(frame, nullptr, nullptr, nullptr, 2);
+    ASSERT_NE(nullptr, dynamic_cast<CHtmlProviderWXWebkit*>(web));
+    EXPECT_EQ(nullptr, static_cast<CHtmlProviderWXWebkit*>(web)->GetWebWindow()->GetWebView());
+    const std::vector<std::wstring> warnings = kwVisibleWarnings(before);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(L"could not be loaded"), std::wstring::npos) << tToUTF8(warnings[0]);
+    EXPECT_NE(warnings[0].find(missing), std::wstring::npos) << tToUTF8(warnings[0]);
+    web->SetPage8("<p>x</p>");  // nothing, no failure
+    EXPECT_EQ(web->RunScriptWithResult(L"1+2"), L"");
+    EXPECT_FALSE(web->FindInPage(L"x", true));
+    CHtmlProvider* second = CreateHTMLWindow(frame, nullptr, nullptr, nullptr, 2);
+    EXPECT_EQ(nullptr, static_cast<CHtmlProviderWXWebkit*>(second)->GetWebWindow()->GetWebView());
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !doubles.messages->shown.empty(); }, 5000))
+        << "the user was not told that the pages can't be shown";
+    wxTheApp->ProcessPendingEvents();  // what the two views left to be done after their making
+    const std::vector<std::wstring> told = doubles.messages->Texts();
+    ASSERT_EQ(told.size(), 1u) << "one message for the two views";
+    EXPECT_NE(told[0].find(L"HTML pages can't be shown"), std::wstring::npos) << tToUTF8(told[0]);
+    EXPECT_NE(told[0].find(missing), std::wstring::npos) << tToUTF8(told[0]);
+    DeleteHTMLWindow(second);
+    DeleteHTMLWindow(web);
+  }
+  // The service's own bodies (no engine installed, as in the tests of the
+  // windows): nobody is asked to choose another engine.
+  {
+    tcScopedService<tiWebEngine> none(std::make_shared<tiWebEngine>());
+    CHtmlProvider* web = CreateHTMLWindow(frame, nullptr, nullptr, nullptr, 2);
+    EXPECT_EQ(nullptr, static_cast<CHtmlProviderWXWebkit*>(web)->GetWebWindow()->GetWebView());
+    wxTheApp->ProcessPendingEvents();
+    DeleteHTMLWindow(web);
+    EXPECT_EQ(doubles.messages->shown.size(), 1u);
+  }
 }
 
 }  // namespace

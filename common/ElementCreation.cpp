@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Modify.h"
@@ -13,6 +14,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/NodeXMLCheck.h"
 #include "fendcore/styles/Styles.h"
 
 namespace {
@@ -143,6 +145,27 @@ std::wstring tCopyPlacementRefusal(const tcNode* source, const tcNode* target, b
     if (!refusal.empty()) return refusal;
   }
   return std::wstring();
+}
+
+std::wstring tMarkupPlacementRefusal(const tcNode* node, tcDocument* doc, const std::wstring& markup) {
+  if (!node) return std::wstring();
+  const tcNode* into = node->IsElementNode() ? node : node->GetParent();
+  if (!into) return std::wstring();
+  std::unordered_set<const tcNode*> parsed;
+  std::wstring refusal;
+  tCheckNodeXML(node, markup, doc, nullptr, [&](const tcNode* n, uint32_t) {
+    parsed.insert(n);
+    if (!refusal.empty()) return;
+    // The nodes come in the order of their start tags: a parsed parent
+    // before its children. A node under none of them goes under into.
+    const tcNode* parent = n->GetParent() && parsed.count(n->GetParent()) ? n->GetParent() : into;
+    // By kind: the element types follow the markup, as the parse makes them.
+    const teNodeKind ck = n->GetNodeKind(), pk = parent->GetNodeKind();
+    if (ck == NODEKIND_DICTIONARY || ck == NODEKIND_SECTION || ck == NODEKIND_ENTRY || pk == NODEKIND_DICTIONARY ||
+        pk == NODEKIND_SECTION)
+      refusal = tChildPlacementRefusal(parent, n);
+  });
+  return refusal;
 }
 
 bool MayAddChild(const tcNode* parent, const tcNode* child) {

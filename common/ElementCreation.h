@@ -45,6 +45,15 @@ std::wstring tChildPlacementRefusal(const tcNode* parent, const tcNode* child);
 // target itself and a node holding it excepted, as the copy leaves them
 // out.
 std::wstring tCopyPlacementRefusal(const tcNode* source, const tcNode* target, bool children);
+// Why the nodes markup parsed as node's content (tcNode::ParseXML; a text
+// node's markup goes beside it, into its parent) would have no place in
+// the tree, empty when each has one: every element node the parse would
+// make, under the node (or its parent) or under the parsed node it is in,
+// by the kinds of tChildPlacementRefusal (a root holds sections, a section
+// entries, and nothing else holds either; the element types inside an
+// entry follow the markup, as the parse makes them), so markup makes no
+// entry, section or root inside an entry.
+std::wstring tMarkupPlacementRefusal(const tcNode* node, tcDocument* doc, const std::wstring& markup);
 
 // A new node of the type with its required children (no change reports).
 tcNode* AllocateElementHelper(tcElement* element, tcDocument* doc);

@@ -447,6 +447,13 @@ void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* sourc
     tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
 }
 
+void tlRequireMarkupPlace(lua_State* L, const char* function, const tcNode* node, tcDocument* doc,
+                          const std::wstring& markup) {
+  const std::wstring refusal = tMarkupPlacementRefusal(node, doc, markup);
+  if (!refusal.empty())
+    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
+}
+
 bool tlHeldApartByDocument(const tcNode* node) {
   const tcDocument* doc = node ? node->GetDoc() : nullptr;
   return doc && (doc->GetDocumentRoot() == node || doc->GetClipboard() == node);

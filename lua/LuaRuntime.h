@@ -205,6 +205,12 @@ void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* paren
 // content under no root or section. Raises "'F' refused: an entry takes no
 // copy of a section" and the like.
 void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* source, const tcNode* target, bool tree);
+// Before a parse of markup as node's content (ParseXML): each node it
+// makes must have a place there by its kind (tMarkupPlacementRefusal,
+// common/ElementCreation.h); raises "'ParseXML' refused: an entry has no
+// place for an entry" and the like, before anything changes.
+void tlRequireMarkupPlace(lua_State* L, const char* function, const tcNode* node, tcDocument* doc,
+                          const std::wstring& markup);
 // Whether node is what a document holds outside any tree: its root or its
 // clipboard.
 bool tlHeldApartByDocument(const tcNode* node);

@@ -228,6 +228,20 @@ TEST_F(ScriptOwnership, ANodeAnotherOwnerHoldsIsRefusedAndBothDocumentsKeepTheir
        L"'CloneTree' refused: a node of the type Example" + place + L"a node of the type Example"},
   };
   for (const auto& c : clones) cases.push_back({L"a clone of " + c.what, c.script, c.expect});
+  // Markup parsed as a node's content makes its nodes where the tree has
+  // a place for their kind.
+  const std::wstring tag = L" local function T(n) return '<' .. n:GetElementName() .. '/>' end";
+  cases.push_back({L"an entry's markup parsed into an entry",
+                    tag + L" local e = E(DocB()) e:ParseXML(T(e), DocB(), 0)",
+                    L"'ParseXML' refused: " + entry + place + entry});
+  cases.push_back({L"a section's markup inside a Sense's parsed into an entry",
+                    L"local e = E(DocB()) local n = S(DocB()):GetElementName()"
+                    L" e:ParseXML('<' .. n .. '><' .. DocB():GetSection(0):GetElementName() .. '/></' .. n .. '>', DocB(),"
+                    L" e:GetNumChildren())",
+                    L"'ParseXML' refused: a node of the type Sense" + place + section});
+  cases.push_back({L"the root's markup parsed into a section",
+                    tag + L" DocB():GetSection(0):ParseXML(T(DocB():GetDictionary()), DocB(), 0)",
+                    L"'ParseXML' refused: " + section + place + root});
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.what));
     const tcDictionary* rootB = g_pB->GetDictionary();
@@ -298,6 +312,11 @@ TEST_F(ScriptOwnership, NodesGoWhereTheTreeHasAPlaceForThem) {
                                          L" b:GetSection(0):CloneTree(s, tcCloneContext())"
                                          L" return b:GetSection(0):GetNumEntries() .. ' ' .. c:GetNumChildren()"
                                          L" .. ' ' .. e:GetNumChildren() .. ' ' .. s:GetNumEntries()"));
+  // A Sense's markup parsed into an entry, after the Sense it has.
+  EXPECT_EQ(L"2", scripttest::Outcome(kFirst + L"local b = DocB() local e = E(b) local before = e:GetNumChildren()"
+                                              L" local n = S(b):GetElementName()"
+                                              L" e:ParseXML('<' .. n .. '/>', b, e:GetNumChildren())"
+                                              L" return e:GetNumChildren() - before"));
 }
 
 // A value a script kept of a document that closed since fails as a

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/ElementCreation.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
 #include "editing/EditingWindows.h"
@@ -142,6 +143,12 @@ void tcEditController::DoEdit(const EditEvent& event) {
       tMarkupChangesLockedField(node, event.m_pDoc, event.m_nFirstChild, tUserTextToMarkup(event.m_sText));
   if (!field.empty()) {
     tTellWarning(L"The XML text was not applied: your user account may not edit the field " + field + L".");
+    return;
+  }
+  // Nor does it make a node where the tree has no place for its kind.
+  const std::wstring place = tMarkupPlacementRefusal(node, event.m_pDoc, tUserTextToMarkup(event.m_sText));
+  if (!place.empty()) {
+    tTellWarning(L"The XML text was not applied: " + place + L".");
     return;
   }
   auto step = [this, &event, node] {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/ElementCreation.h"
 #include "common/Privileges.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -258,9 +259,16 @@ tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const st
   tsXMLParseProblem problem;
   if (node->CheckXML(markup, doc, &problem) == 0) {
     const std::wstring field = tMarkupChangesLockedField(node, doc, firstChild, markup);
-    if (field.empty()) return check;
+    const std::wstring place = field.empty() ? tMarkupPlacementRefusal(node, doc, markup) : std::wstring();
+    if (field.empty() && place.empty()) return check;
     check.ok = false;
     check.line = 1;
+    if (!place.empty()) {
+      check.what = L"The text makes a node the tree has no place for there: " + place + L".";
+      check.hint = L"Take that node out, or discard the text.";
+      check.message = check.what + L" " + check.hint;
+      return check;
+    }
     check.what = L"Your user account may not edit the field " + field +
                  L", and the text changes, adds or removes a value of it.";
     check.hint = L"Put the field back as it was, or discard the text.";

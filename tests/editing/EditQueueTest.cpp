@@ -215,4 +215,22 @@ TEST_F(EditQueueTest, AQueuedEditOfAFieldTheUserMayNotEditLeavesTheNode) {
   users->SetEnabled(false);
 }
 
+// An edit whose text would make a node where the tree has no place for
+// its kind (an entry inside the entry) leaves the node as it was, and the
+// user is told why.
+TEST_F(EditQueueTest, AQueuedEditThatMakesANodeWithoutAPlaceLeavesTheNode) {
+  const std::wstring text = d.sense->GenerateXML(true, true, false) + d.notes->GenerateXML(true, true, false) + L"<" +
+                            d.entry->GetElementName() + L"/>";
+  queue.AddEditEvent(Edit(d.entry, text), 0);
+  d.entry->ClearEditedFlags();
+  tcServiceDoubles doubles;
+  queue.Flush();
+  EXPECT_EQ(d.entry->GetNumChildren(), 2);
+  EXPECT_EQ(d.entry->GetChild(0), d.sense);
+  EXPECT_FALSE(d.entry->HasChanged());
+  ASSERT_EQ(doubles.messages->shown.size(), 1u);
+  EXPECT_NE(doubles.messages->shown[0].text.find(L"an entry has no place for an entry"), std::wstring::npos)
+      << tToUTF8(doubles.messages->shown[0].text);
+}
+
 }  // namespace

@@ -169,6 +169,13 @@ TEST(XMLText, TypedTextIsCheckedWithoutChangingTheNode) {
     EXPECT_EQ(d.entry->GenerateXML(true, true, false), before);
     EXPECT_EQ(d.doc->GetIDAssigner()->GetNextID(), nextID);
   }
+  // A node of a kind the tree has no place for there (an entry's own
+  // markup inside the entry) is refused before it is made.
+  const tsEditorParseCheck nested = tCheckEditorXML(d.entry, d.doc.get(), shown + L"<" + d.entry->GetElementName() + L"/>");
+  EXPECT_FALSE(nested.ok);
+  EXPECT_NE(nested.message.find(L"an entry has no place for an entry"), std::wstring::npos) << tToUTF8(nested.message);
+  EXPECT_FALSE(nested.hint.empty());
+  EXPECT_EQ(d.entry->GenerateXML(true, true, false), before);
   const tsEditorParseCheck stray = tCheckEditorXML(d.entry, d.doc.get(), shown.substr(0, end) + L"<" + shown.substr(end));
   EXPECT_EQ(stray.at, end);
   // In a field of text, the line of the problem after a line break; a

@@ -22,8 +22,8 @@ class wxWindow;
 // shows where a user watches, on the GUI thread; one of the busy-notice style
 // (kBusyNoticeStyle) is the busy notice (tcBusyNoticeScope) with its message.
 // A window's own reporter is one made with the window as its parent: its
-// message boxes and the questions that take a parent (Yes/No, OK/Cancel,
-// password, choice) are that window's; the program's one has none.
+// message boxes and its questions (Yes/No, OK/Cancel, log-on, password,
+// form, choice) are shown over that window; the program's one names none.
 class tcMessagesReporter : public tiReporter {
  public:
   explicit tcMessagesReporter(wxWindow* parent = nullptr) : m_pParent(parent) {}

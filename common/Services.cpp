@@ -22,7 +22,7 @@ bool tiMessages::AskPassword(const std::wstring& prompt, const std::wstring&, st
 }
 
 bool tiMessages::AskForm(std::vector<tcTextInputField>&, const std::wstring&, const std::wstring& title,
-                         const std::wstring&) {
+                         const std::wstring&, wxWindow*) {
   kwLog(L"Form not shown without a user: %ls", title.c_str());
   return false;
 }
@@ -32,7 +32,7 @@ int tiMessages::AskWithDetails(const std::wstring& text, const std::wstring& det
   return Ask(details.empty() ? text : text + L"\n\n" + details, caption, style, parent);
 }
 
-bool tiMessages::AskLogon(const std::wstring& title, std::wstring&, std::wstring&) {
+bool tiMessages::AskLogon(const std::wstring& title, std::wstring&, std::wstring&, wxWindow*) {
   kwLog(L"Logon not asked without a user: %ls", title.c_str());
   return false;
 }
@@ -321,7 +321,7 @@ bool tcMessagesReporter::AskOkCancel(const std::wstring& text, const std::wstrin
 
 bool tcMessagesReporter::AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) {
   if (tAppUnattended()) return tiReporter::AskLogon(title, user, password);
-  return tMessages().AskLogon(title, user, password);
+  return tMessages().AskLogon(title, user, password, m_pParent);
 }
 
 bool tcMessagesReporter::AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& password) {
@@ -335,7 +335,7 @@ bool tcMessagesReporter::AskForm(std::vector<tsReportField>& fields, const std::
   std::vector<tcTextInputField> inputs;
   inputs.reserve(fields.size());
   for (const tsReportField& f : fields) inputs.emplace_back(f.label.c_str(), f.value.c_str(), f.password);
-  if (!tMessages().AskForm(inputs, note, title, image)) return false;
+  if (!tMessages().AskForm(inputs, note, title, image, m_pParent)) return false;
   for (size_t i = 0; i < fields.size(); ++i) fields[i].value = inputs[i].m_sResult.ToStdWstring();
   return true;
 }

@@ -87,12 +87,14 @@ class tiMessages : public tiService {
   // A form of labelled text fields under a note, with the picture at image
   // beside it when that file exists; each field's result receives its
   // answer. False when cancelled (and always while there is no user).
+  // parent: the window it is shown over (null: none named).
   virtual bool AskForm(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,
-                       const std::wstring& image);
+                       const std::wstring& image, wxWindow* parent = nullptr);
   // A user name (shown as given in user) and a password, typed hidden. False
   // when cancelled (and always while there is no user). The caller wipes
-  // the password.
-  virtual bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password);
+  // the password. parent: as AskForm's.
+  virtual bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password,
+                        wxWindow* parent = nullptr);
   // One of the choices; its index, or -1 when cancelled.
   virtual int AskChoice(const std::wstring& text, const std::wstring& caption,
                         const std::vector<std::wstring>& choices, wxWindow* parent) = 0;

@@ -145,15 +145,15 @@ class tcWindowMessages : public tiMessages {
     return true;
   }
   bool AskForm(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,
-               const std::wstring& image) override {
-    if (NoUser()) return tUnattended().messages->AskForm(fields, note, title, image);
-    return tGetTextInputFromUser(nullptr, fields, note.c_str(), title.c_str(),
+               const std::wstring& image, wxWindow* parent) override {
+    if (NoUser()) return tUnattended().messages->AskForm(fields, note, title, image, parent);
+    return tGetTextInputFromUser(parent, fields, note.c_str(), title.c_str(),
                                  !image.empty() && wxFileExists(image) ? wxString(image) : wxString());
   }
-  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) override {
-    if (NoUser()) return tUnattended().messages->AskLogon(title, user, password);
+  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password, wxWindow* parent) override {
+    if (NoUser()) return tUnattended().messages->AskLogon(title, user, password, parent);
     wxString u = user, p = password;
-    const bool ok = GetUserNameAndPassword(nullptr, u, p, title.c_str());
+    const bool ok = GetUserNameAndPassword(parent, u, p, title.c_str());
     user = u.ToStdWstring();
     password = p.ToStdWstring();
     for (size_t i = 0; i < p.length(); ++i) p[i] = 'D';

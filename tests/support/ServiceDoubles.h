@@ -65,8 +65,8 @@ class tcRecordingMessages : public tiMessages {
     return choice;
   }
   bool AskForm(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,
-               const std::wstring& image) override {
-    asked.push_back({note, title, 0});
+               const std::wstring& image, wxWindow* parent) override {
+    asked.push_back({note, title, 0, parent});
     return formAnswer && formAnswer(fields, note, title, image);
   }
   // Answered as Ask is; the buttons' labels are kept.
@@ -75,8 +75,9 @@ class tcRecordingMessages : public tiMessages {
     lastLabels = {yes, no, cancel};
     return Ask(text, caption, style | wxYES_NO | wxCANCEL, parent);
   }
-  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) override {
-    asked.push_back({std::wstring(), title, 0});
+  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password,
+                wxWindow* parent) override {
+    asked.push_back({std::wstring(), title, 0, parent});
     return logonAnswer && logonAnswer(title, user, password);
   }
   // Only the texts of the messages shown.

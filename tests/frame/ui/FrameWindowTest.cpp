@@ -232,6 +232,14 @@ TEST_F(FrameWindowTest, TheOpenDocumentsIOAndCommandsTellTheWindowItself) {
          std::wstring password;
          r.AskPassword(L"asked", L"", password);
        }, true},
+      {"a log-on", [](tiReporter& r) {
+         std::wstring user, password;
+         r.AskLogon(L"asked", user, password);
+       }, true},
+      {"a form", [](tiReporter& r) {
+         std::vector<tsReportField> fields = {{L"Server", L"localhost"}};
+         r.AskForm(fields, L"asked", L"", L"");
+       }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 #include <wx/notebook.h>
 
 #include "FrameTestFixture.h"
+#include "app/SectionWindowOps.h"
 #include "fendcore/app/AppContext.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -16,6 +17,7 @@
 #include "fendcore/model/Language.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "section/ui/Section.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 
@@ -159,6 +161,29 @@ TEST_F(FindDialogTest, TagAllTagsTheMatchingEntriesAndUntagAllClearsThem) {
   Press(d, FindDialogId(ID_FIND_UNTAG));
   EXPECT_EQ(1u, w->Tags().GetNumTagged()) << "the other entry's tag stays";
   EXPECT_TRUE(w->Tags().IsTagged(other));
+}
+
+// With Bulk ticked, Find next finds each line of a find text of several
+// lines (as the text overlay gives them) on its own and selects the entry
+// of the first match; the lines together are no text any entry holds.
+TEST_F(FindDialogTest, BulkFindNextFindsEachLineOnItsOwn) {
+  frame->Documents().OpenDocument(sample, true, true);
+  CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+  ASSERT_NE(w, nullptr);
+  CDlgSearchAndReplace* d = Open(true);
+  ASSERT_NE(d, nullptr);
+  d->GetFindCtrl()->SetValue(L"no such words\nterm");
+  ASSERT_EQ(L"no such words\nterm", d->GetEngine().sLiveFind);
+  EXPECT_FALSE(d->DoFind()) << "without Bulk the two lines are one text";
+  Tick(d, FindDialogId(ID_FIND_BULK), true);
+  ASSERT_TRUE(d->DoFind());
+  tcEntry* found = d->GetEngine().pMatchEntry;
+  ASSERT_NE(found, nullptr);
+  EXPECT_NE(found->GenerateXMLChildren(false).find(L"term"), std::wstring::npos);
+  EXPECT_EQ(found, tSectionOps(w)->GetSelectedEntry()) << "the entry of the match is selected";
+  EXPECT_FALSE(tFindHighlights().empty());
+  uitest::Screenshot(d, "find-bulk-next.png");
+  Tick(d, FindDialogId(ID_FIND_BULK), false);
 }
 
 TEST_F(FindDialogTest, QuickSets) {

@@ -1054,6 +1054,13 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
     expected.replace(at, std::string(f.before).size(), f.after);
     const std::string apart = LinesApart(expected, testsupport::ReadFile(saved));
     EXPECT_TRUE(apart.empty()) << apart;
+    // The native file keeps the layout with the document.
+    tcDocument native;
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    if (f.kind == tKind::TBX)
+      EXPECT_EQ(tGenerateTBX(native), tGenerateTBX(*doc)) << "through the native file";
+    else
+      EXPECT_EQ(tGenerateTMXXLIFF(native), tGenerateTMXXLIFF(*doc)) << "through the native file";
     if (ttk && f.ttk) {
       const std::string want = run.dir.file(std::string("expected-") + f.name);
       testsupport::WriteFile(want, expected);

@@ -469,7 +469,8 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
   // A comment or instruction there is kept with the white space around it.
   const bool here = !m_sConceptMarkup.empty() && m_pConceptMarkupIn == parent;
   if (here && !tcXMLLayout::IsRun(m_sConceptMarkup)) return;
-  std::wstring run = here ? m_sConceptMarkup : std::wstring();
+  static const std::wstring none;
+  const std::wstring& run = here ? m_sConceptMarkup : none;
   tcXMLLayout::tsPlace place;
   place.parent = frame.self;
   place.prev = prev;
@@ -490,7 +491,7 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
     }
     return;
   }
-  m_sConceptMarkup = run.empty() ? std::wstring(kXMLNoLayoutMark) : run;
+  if (!here) m_sConceptMarkup = kXMLNoLayoutMark;
   m_pConceptMarkupIn = parent;
 }
 
@@ -500,8 +501,15 @@ void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const loca
   const bool inLayout = InConceptLayout() && !m_bInTerm;
   tcNode* parent = Top();
   StartTBXElement(uri, localname, qname, attrs);
-  if (m_pTermEntry && m_nCaptureDepth == 0 && m_nSkipLangSet == 0 && (inLayout || m_pTermEntry == Top()) &&
-      m_nTermMarkupDepth == 0) {
+  // A file whose concepts hold no white space keeps no layout: once a
+  // concept ended without any, the elements are no longer followed, until
+  // a concept holds some (from the next one on).
+  if (m_pTermEntry && m_pTermEntry == Top() && !inLayout && m_bLayoutRunUnfollowed) {
+    m_bFollowLayout = true;
+    m_bLayoutRunUnfollowed = false;
+  }
+  if (m_bFollowLayout && m_pTermEntry && m_nCaptureDepth == 0 && m_nSkipLangSet == 0 &&
+      (inLayout || m_pTermEntry == Top()) && m_nTermMarkupDepth == 0) {
     tcNode* opened = Top();
     if (opened == m_pTermEntry && !inLayout) {
       // The concept: the outermost element of its layout.
@@ -624,6 +632,7 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
   if (InConceptLayout() && !m_LayoutFrames.empty() && !(m_bInTerm && m_nTermMarkupDepth > 0)) {
     if (!m_bInTerm) TakeConceptRun(Top(), nullptr);
     m_LayoutFrames.pop_back();
+    if (m_LayoutFrames.empty() && m_Layout.Empty()) m_bFollowLayout = false;  // a concept without white space
   }
   // Comments and instructions after the last child of a concept's element
   // stay at its end.
@@ -732,6 +741,7 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
       // The file's layout in a concept: kept with the comments and
       // instructions there, by its place (TakeConceptRun).
       tcNode* in = Top();
+      if (!m_bFollowLayout) m_bLayoutRunUnfollowed = true;
       if (m_bNewDocument && m_pTermEntry && in && in->GetElement()) {
         if (in != m_pConceptMarkupIn || m_sConceptMarkup == kXMLNoLayoutMark) m_sConceptMarkup.clear();
         m_pConceptMarkupIn = in;
@@ -863,6 +873,8 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
   for (bool& met : m_aWrapperLayoutMet) met = false;
   m_Layout = tcXMLLayout();
   m_LayoutFrames.clear();
+  m_bFollowLayout = true;
+  m_bLayoutRunUnfollowed = false;
   m_nWrapperConcepts = 0;
   m_bWrapperBack = false;
   SetUpRootStructure();

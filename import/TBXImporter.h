@@ -241,6 +241,11 @@ class tcTBXImporter : public tcXMLImporter {
   // was met yet: kept so when the first run comes (a file without white
   // space in its concepts keeps no places).
   std::vector<tcXMLLayout::tsPlace> m_PlacesWithoutRun;
+  // Whether the elements of the concepts are followed for their layout
+  // (not after a concept without white space, until one holds some), and
+  // whether white space was met while they were not (its nodes keep it).
+  bool m_bFollowLayout = true;
+  bool m_bLayoutRunUnfollowed = false;
   // Whether an element starting or ending now stands in a concept's layout
   // (not in the header or back matter, a term's markup or a language set
   // passed over).

@@ -528,12 +528,12 @@ void tcTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localna
   if (!m_sPendingMarkup.empty()) {
     if (opened && opened != m_pPendingParent && opened->GetParent() == m_pPendingParent) {
       if (layout && tcXMLLayout::IsRun(m_sPendingMarkup))
-        KeepRun(parent, opened, m_sPendingMarkup);
+        KeepRun(parent, opened, true);
       else
         PlaceMarkup(opened, kXMLMarkupBeforeAttribute);
     }
   } else if (layout && child) {
-    KeepRun(parent, opened, std::wstring());
+    KeepRun(parent, opened, false);
   }
 }
 
@@ -664,11 +664,11 @@ void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname
       closing && (m_PreserveSpaceStack.empty() || !m_PreserveSpaceStack.back()) && HoldsLayout(closing);
   if (!m_sPendingMarkup.empty() && closing == m_pPendingParent && m_pPendingParent) {
     if (layout && tcXMLLayout::IsRun(m_sPendingMarkup))
-      KeepRun(closing, nullptr, m_sPendingMarkup);
+      KeepRun(closing, nullptr, true);
     else
       PlaceMarkup(m_pPendingParent, kXMLMarkupEndAttribute);
   } else if (layout) {
-    KeepRun(closing, nullptr, std::wstring());
+    KeepRun(closing, nullptr, false);
   }
   if (tXMLNameIs(localname, m_Format.root)) {
     if (m_bNewDocument && m_pDoc && m_pDoc->GetProperties())
@@ -716,14 +716,26 @@ void tcTMXXLIFFImporterBase::characters(const XMLCh* chars, const XMLSize_t leng
 bool tcTMXXLIFFImporterBase::HoldsLayout(const tcNode* n) const {
   // Inside the root: the entries and their nodes that hold no text (a
   // prop, a segment, a source, a target, a note and their inline elements
-  // do); white space under xml:space="preserve" is text as well.
-  return n->GetElement() && !n->IsClass(NODE_SECTION) && !n->IsClass(NODE_DICTIONARY) && !TextHolder(const_cast<tcNode*>(n));
+  // do); white space under xml:space="preserve" is text as well. Asked at
+  // every tag: the answer is kept for the element type last asked.
+  const tcElement* e = n->GetElement();
+  if (!e || n->IsClass(NODE_SECTION) || n->IsClass(NODE_DICTIONARY)) return false;
+  const uint32_t changes = m_pDoc ? m_pDoc->GetDTD()->GetChangeCount() : 0;
+  if (e == m_pLayoutElement && changes == m_nLayoutElementChanges) return m_bLayoutElement;
+  m_pLayoutElement = e;
+  m_nLayoutElementChanges = changes;
+  m_bLayoutElement = e->GetName() != L"prop" && !WhiteSpaceIsText(n);
+  return m_bLayoutElement;
 }
 
-void tcTMXXLIFFImporterBase::KeepRun(tcNode* parent, tcNode* opened, std::wstring run) {
-  m_sPendingMarkup.clear();
-  m_pPendingParent = nullptr;
-  if (!m_bNewDocument || !parent->GetElement()) return;  // merged: the open document's layout
+void tcTMXXLIFFImporterBase::KeepRun(tcNode* parent, tcNode* opened, bool pending) {
+  static const std::wstring none;
+  const std::wstring& run = pending ? m_sPendingMarkup : none;
+  if (!m_bNewDocument || !parent->GetElement()) {  // merged: the open document's layout
+    m_sPendingMarkup.clear();
+    m_pPendingParent = nullptr;
+    return;
+  }
   tcXMLLayout::tsPlace place;
   place.parent = parent->GetElement();
   place.depth = tcXMLLayout::DepthOf(parent);
@@ -738,8 +750,12 @@ void tcTMXXLIFFImporterBase::KeepRun(tcNode* parent, tcNode* opened, std::wstrin
       props->SetString(m_Format.group, kTMXUnitLayoutProperty, run);
     m_bUnitLayoutKept = true;
   }
-  if (m_Layout.Meet(place, run)) return;
-  m_sPendingMarkup = run.empty() ? std::wstring(kXMLNoLayoutMark) : run;
+  if (m_Layout.Meet(place, run)) {
+    m_sPendingMarkup.clear();
+    m_pPendingParent = nullptr;
+    return;
+  }
+  if (!pending) m_sPendingMarkup = kXMLNoLayoutMark;
   PlaceMarkup(opened ? opened : parent, opened ? kXMLMarkupBeforeAttribute : kXMLMarkupEndAttribute);
 }
 

@@ -80,10 +80,14 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // Whether the white space alone between the children of n is the file's
   // layout (n holds no text, nor is it the XLIFF root).
   bool HoldsLayout(const tcNode* n) const;
+  mutable const tcElement* m_pLayoutElement = nullptr;  // the element type HoldsLayout answered last
+  mutable uint32_t m_nLayoutElementChanges = 0;
+  mutable bool m_bLayoutElement = false;
   // The run of white space before opened (a child of parent), or at the
-  // end of parent (opened null), as the file had it: the place's
-  // (m_Layout), else kept on the node (tcXMLLayout).
-  void KeepRun(tcNode* parent, tcNode* opened, std::wstring run);
+  // end of parent (opened null), as the file had it (pending: the white
+  // space pending, else none): the place's (m_Layout), else kept on the
+  // node (tcXMLLayout).
+  void KeepRun(tcNode* parent, tcNode* opened, bool pending);
   tcXMLLayout m_Layout;
   bool m_bUnitLayoutKept = false;
   std::wstring m_sPendingMarkup;      // comments and instructions not yet placed

@@ -26,7 +26,7 @@ bool Storable(const std::wstring& name) {
 bool tcXMLLayout::Meet(const tsPlace& place, const std::wstring& run) {
   auto found = m_Runs.try_emplace(place, run);
   if (found.second) {
-    m_Order.emplace_back(place, &found.first->second);
+    m_Order.push_back(place);
     return true;
   }
   return found.first->second == run;
@@ -37,14 +37,14 @@ void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) const {
   // for no element before, "/" for the parent's end (a file without
   // layout keeps "places" alone: a value is never empty).
   std::wstring kept = L"places";
-  for (const auto& o : m_Order) {
-    const tsPlace& p = o.first;
+  for (const tsPlace& p : m_Order) {
+    const std::wstring& run = m_Runs.find(p)->second;
     if (!p.parent || !Storable(p.parent->GetName()) || (p.prev && !Storable(p.prev->GetName())) ||
-        (p.name && !Storable(p.name->GetName())) || o.second->find(L'|') != std::wstring::npos)
+        (p.name && !Storable(p.name->GetName())) || run.find(L'|') != std::wstring::npos)
       continue;
     kept += L'|';
     kept += std::to_wstring(p.depth) + L' ' + p.parent->GetName() + L' ' + (p.prev ? p.prev->GetName() : L"-") +
-            L' ' + (p.name ? p.name->GetName() : L"/") + L'=' + *o.second;
+            L' ' + (p.name ? p.name->GetName() : L"/") + L'=' + run;
   }
   props.SetString(group, kXMLElementLayoutProperty, kept);
 }
@@ -88,15 +88,15 @@ const std::wstring& tcXMLLayout::RunAt(const tsPlace& place) const {
   // A place the file did not have (an element added, or one removed
   // before it): as a sibling of the same type stands, else as any other
   // element of the parent (an end as another end).
-  const std::wstring* before = nullptr;
-  const std::wstring* any = nullptr;
-  for (const auto& o : m_Order) {
-    const tsPlace& p = o.first;
+  const tsPlace* before = nullptr;
+  const tsPlace* any = nullptr;
+  for (const tsPlace& p : m_Order) {
     if (p.parent != place.parent || p.depth != place.depth || (p.name == nullptr) != (place.name == nullptr)) continue;
-    if (p.name == place.name && !before) before = o.second;
-    if (!any) any = o.second;
+    if (p.name == place.name && !before) before = &p;
+    if (!any) any = &p;
   }
-  return before ? *before : any ? *any : NoRun();
+  const tsPlace* p = before ? before : any;
+  return p ? m_Runs.find(*p)->second : NoRun();
 }
 
 uint32_t tcXMLLayout::DepthOf(const tcNode* n) {

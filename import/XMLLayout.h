@@ -18,9 +18,11 @@
 // place's; an element added since gets the run of its place, else of a
 // sibling's (indented like them), else none.
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
 
 class tcDocument;
 class tcElement;
@@ -86,6 +88,7 @@ class tcXMLLayout {
       return h * 31 + p.depth;
     }
   };
-  std::unordered_map<tsPlace, std::wstring, tsHash> m_Runs;
-  std::vector<std::pair<tsPlace, const std::wstring*>> m_Order;  // as met (the property's order)
+  // Looked up at every tag of a file read: a flat table.
+  boost::unordered_flat_map<tsPlace, std::wstring, tsHash> m_Runs;
+  std::vector<tsPlace> m_Order;  // as met (the property's order)
 };

@@ -11,6 +11,7 @@
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/wrapsizer.h>
@@ -291,13 +292,39 @@ bool tKeepScrollBarsInSight(wxWindow* control) {
 #endif
 }
 
+bool tScrollBarsInSight(wxWindow* control) {
+#if defined(__WXGTK3__)
+  using tGetType = unsigned long (*)();
+  using tIsA = int (*)(void*, unsigned long);
+  using tGetOverlay = int (*)(void*);
+  static const auto type = reinterpret_cast<tGetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
+  static const auto isA = reinterpret_cast<tIsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  static const auto overlay =
+      reinterpret_cast<tGetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling"));
+  void* widget = control ? control->GetHandle() : nullptr;
+  return widget && type && isA && overlay && isA(widget, type()) && !overlay(widget);
+#else
+  (void)control;
+  return false;
+#endif
+}
+
+wxSize tBestSizeBesideScrollBar(const wxWindow* page, wxSize best) {
+  if (wxSizer* sizer = page ? page->GetSizer() : nullptr)
+    best.x = std::max(best.x, sizer->GetMinSize().x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page));
+  return best;
+}
+
 void tScrollWhereSmaller(wxWindow* page, bool sideways) {
   wxScrolledWindow* scrolled = dynamic_cast<wxScrolledWindow*>(page);
   if (!scrolled || !scrolled->GetSizer()) return;
   scrolled->SetScrollRate(sideways ? 10 : 0, 10);
   tKeepScrollBarsInSight(scrolled);
+  // The upright bar, in sight, takes its room beside the controls: a page
+  // that scrolls only down is as wide as both, or its right edge is cut.
   const wxSize need = scrolled->GetSizer()->GetMinSize();
-  scrolled->SetMinSize(wxSize(sideways ? need.x : -1, need.y));
+  scrolled->SetMinSize(
+      wxSize(sideways ? need.x : need.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, scrolled), need.y));
 }
 
 int tScrollingTextMinHeight(const wxWindow* text) { return text ? 3 * text->GetCharHeight() + 12 : 0; }

@@ -83,11 +83,21 @@ void tLayOutInNoLessThanNeeded(wxWindow* window);
 // it: a note longer than it shows then tells that it scrolls. False where
 // the control is no scrolled window or the toolkit has no such bars.
 bool tKeepScrollBarsInSight(wxWindow* control);
+// True where the control's scroll bars take their room and stay in sight
+// (tKeepScrollBarsInSight), false where GTK draws them over the content or
+// the control is no scrolled window.
+bool tScrollBarsInSight(wxWindow* control);
+// The best size of a page that scrolls both ways with its bars in sight
+// (tKeepScrollBarsInSight) from the toolkit's (best): at least as wide as
+// its sizer needs and the upright bar beside it, so that a window with room
+// opens showing the page whole, its bar taking none of the controls' room.
+wxSize tBestSizeBesideScrollBar(const wxWindow* page, wxSize best);
 // Makes a page with a sizer scroll where it is given less room than its
 // controls need (a dialog on a small screen), down and, if sideways, across,
 // its scroll bars in sight, rather than squeezing them below their size;
-// its least size stays what its sizer needs, so that a window with room
-// still opens showing it whole. Call it once its sizer is set.
+// its least size stays what its sizer needs (and, where it scrolls only
+// down, the bar beside it), so that a window with room still opens showing
+// it whole. Call it once its sizer is set.
 void tScrollWhereSmaller(wxWindow* page, bool sideways);
 // The least height of a multiline text that scrolls: three of its lines
 // and its frame. GTK's scroll bar, shown only under the pointer, wants

@@ -114,6 +114,9 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
     wxScrolledWindow* settings =
         new wxScrolledWindow(m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
     settings->SetScrollRate(0, 10);
+    // Its bar in sight: GTK draws it over the page only under the pointer,
+    // and the list below read as cut at the page's foot.
+    tKeepScrollBarsInSight(settings);
     m_pBatch = new CBatchMerge(m_pNotebook, this);
     m_pBatch->Init(left);
     m_pNotebook->AddPage(action, Tr("MERGE_TAB_ACTION"), true);

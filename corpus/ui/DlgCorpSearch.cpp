@@ -137,6 +137,8 @@ void CDlgCorpSearch::Init() {
   wxButton* search = new wxButton(this, CorpSearchId(ID_SEARCH), tLocLabel("CORPUS_SEARCH"));
   m_pMore = new wxButton(this, CorpSearchId(ID_MORE), wxT("\u2026"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   m_pMore->SetToolTip(wxT("Show or hide the corpus options"));
+  // Fitted exactly, the toolkit left the ellipsis no margin at its sides.
+  m_pMore->SetMinSize(wxSize(m_pMore->GetBestSize().x + 8, -1));
   wxButton* configure = new wxButton(this, CorpSearchId(ID_CONFIGURE), tLocLabel("CORPUS_CONFIGURE"));
   m_pAuto = new wxCheckBox(this, CorpSearchId(ID_AUTOSEARCH), tLocLabel("CORPUS_AUTOSEARCH"));
   int step = static_cast<int>(tPreferenceStore()->GetInt(L"/Corpus/Search", L"SampleEveryNthResult", 1));
@@ -278,7 +280,7 @@ void CDlgCorpSearch::FitQueryBox() {
   // a few words.
   wxWindow* search = FindWindow(CorpSearchId(ID_SEARCH));
   if (!m_pQuery || !search) return;
-  const int more = m_pMore && m_pMore->IsShown() ? m_pMore->GetBestSize().x + 2 : 0;
+  const int more = m_pMore && m_pMore->IsShown() ? m_pMore->GetEffectiveMinSize().x + 2 : 0;
   const int beside = GetClientSize().x - search->GetBestSize().x - more - 10;
   const int least = std::max(FromDIP(90), std::min(160, beside));
   if (m_pQuery->GetMinSize().x != least) m_pQuery->SetMinSize(wxSize(least, -1));

@@ -37,6 +37,8 @@ tcEvent* const kListEvents[] = {&Evt_ListChanged,     &Evt_ListAdded,       &Evt
 wxListCtrl* MakeList(wxWindow* parent, int id, const char* col0, const char* col1) {
   wxListCtrl* list = new wxListCtrl(parent, id, wxDefaultPosition, wxSize(220, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
   list->AppendColumn(Tr(col0), wxLIST_FORMAT_LEFT, 120);
+  // As wide as the page leaves it (the list scrolls its columns itself).
+  list->SetMinSize(wxSize(100, -1));
   list->SetFont(tStructureListFont());
   if (col1) list->AppendColumn(Tr(col1), wxLIST_FORMAT_LEFT, col1 == std::string("DTD_LISTS_LISTITEMS_ITEM") ? 120 : 80);
   return list;
@@ -122,9 +124,10 @@ void CLists::Init(tcDocument* doc) {
   grid->Add(m_pLabels, 1, cell, 1);
   grid->Add(labelButtons, 1, cell, 1);
   SetSizer(grid);
-  // On a small screen the lists and their buttons scroll, rather than the
-  // buttons being squeezed to nothing.
-  tScrollWhereSmaller(this, true);
+  // On a small screen the lists and their buttons scroll down, rather than
+  // the buttons being squeezed to nothing; the lists narrow to the page's
+  // width, so that it never scrolls sideways too.
+  tScrollWhereSmaller(this, false);
 
   m_pLists->Bind(wxEVT_LIST_ITEM_SELECTED, &CLists::OnLists, this);
   m_pItems->Bind(wxEVT_LIST_ITEM_SELECTED, &CLists::OnItems, this);

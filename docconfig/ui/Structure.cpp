@@ -30,9 +30,10 @@ void CStructure::Init(tcDocument* doc) {
   sizer->Add(m_pChildren->Build(m_ControlMap), 2, wxEXPAND | wxALL, 1);
   sizer->Add(m_pAttributes->Build(m_ControlMap), 3, wxEXPAND | wxALL, 1);
   SetSizer(sizer);
-  // On a small screen the page scrolls, rather than its buttons and
-  // fields being squeezed to nothing.
-  tScrollWhereSmaller(this, true);
+  // On a small screen the page scrolls down, rather than its buttons and
+  // fields being squeezed to nothing; its lists and rows narrow to the
+  // page's width, so that it never scrolls sideways too.
+  tScrollWhereSmaller(this, false);
 }
 
 const tcDocDTDInfo* CStructure::GetNames() const { return m_pDlg ? m_pDlg->GetNames() : nullptr; }

@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -11,6 +12,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
+#include <wx/wrapsizer.h>
 
 #include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
@@ -67,6 +69,7 @@ wxSizer* CStructureAttributes::Build(tcUIControlMap& controls) {
   m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_INTERNAL_ID"));
   m_pAttributes->AppendColumn(Tr("Flags"));
   m_pAttributes->SetFont(tStructureListFont());
+  m_pAttributes->SetMinSize(wxSize(100, -1));  // it scrolls its columns itself
   attrRow->Add(m_pAttributes, 1, wxEXPAND | wxALL, 2);
 
   // The buttons beside the list, with their handlers.
@@ -97,8 +100,14 @@ wxSizer* CStructureAttributes::Build(tcUIControlMap& controls) {
   attrRow->Add(attrButtons, 0, wxEXPAND);
   box->Add(attrRow, 1, wxEXPAND);
 
-  // The selected attribute's values.
-  wxBoxSizer* values = new wxBoxSizer(wxHORIZONTAL);
+  // The selected attribute's values: on one row, or, on a small screen,
+  // where the page is too narrow for it, on two (a row that wraps asks for
+  // the height of its every item on a row of its own, and the page of a
+  // larger screen scrolled for it).
+  const int display = wxDisplay::GetFromWindow(page);
+  const bool small =
+      wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width < 1000;
+  wxBoxSizer* values = small ? new wxWrapSizer(wxHORIZONTAL) : new wxBoxSizer(wxHORIZONTAL);
   values->Add(new wxStaticText(page, wxID_ANY, Tr("DTD_ATTRIBUTE_DATATYPE")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   m_pDataType = new wxChoice(page, AttrId(CStructure::ID_ATTR_DATATYPE));
   for (int t = 0; t < 6; ++t) m_pDataType->Append(wxString(tGetAttributeDataTypeName(t)));

@@ -80,11 +80,14 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
   row->Add(childUp, 0, wxALL, 2);
   row->Add(childDown, 0, wxALL, 2);
   row->Add(m_pMoveInDocument, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  row->Add(new wxStaticText(page, wxID_ANY, Tr("DTD_CHILD_CONSTRAINT")), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT,
-           8);
+  // The occurrence's label and choice wrap together.
+  wxBoxSizer* occurrence = new wxBoxSizer(wxHORIZONTAL);
+  occurrence->Add(new wxStaticText(page, wxID_ANY, Tr("DTD_CHILD_CONSTRAINT")), 0,
+                  wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 8);
   m_pConstraint = new wxChoice(page, ChildId(CStructure::ID_CONSTRAINT));
   for (int c = 0; c < 4; ++c) m_pConstraint->Append(wxString(tGetDTDChildModeName(c)));
-  row->Add(m_pConstraint, 0, wxALL, 2);
+  occurrence->Add(m_pConstraint, 0, wxALL, 2);
+  row->Add(occurrence, 0, wxALIGN_CENTER_VERTICAL);
   m_pPCDATA = new wxCheckBox(page, ChildId(CStructure::ID_PCDATA), L"Allow text (PCDATA)");
   m_pPCDATA->Disable();
   row->Add(m_pPCDATA, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
@@ -95,7 +98,12 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
                      CStructure::ID_CHILD_ADD, CStructure::ID_CHILD_REMOVE})
     page->FindWindow(ChildId(offset))->Disable();
   const wxFont font = tStructureListFont();
-  for (wxListCtrl* list : {m_pTypes, m_pChildren}) list->SetFont(font);
+  // The lists as wide as the page leaves them (each scrolls its columns
+  // itself).
+  for (wxListCtrl* list : {m_pTypes, m_pChildren}) {
+    list->SetFont(font);
+    list->SetMinSize(wxSize(100, -1));
+  }
 
   controls.AddControl(L"staticbox_children", m_pBox, wxID_ANY);
   controls.AddControl(L"child_moveup", childUp, ChildId(CStructure::ID_CHILD_MOVEUP));

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/Styles.h"
@@ -105,7 +106,14 @@ void CStylesBorders::Init(tcDocument* doc, CStyles* page) {
   sizer->Add(cross, 1, wxEXPAND | wxALL, 2);
   SetSizer(sizer);
   FitInside();
+  // GTK draws a scrolled window's bars only while the pointer moves over
+  // it: on a small screen the page read as cut at its right edge.
+  tKeepScrollBarsInSight(this);
   m_bUpdating = false;
+}
+
+wxSize CStylesBorders::DoGetBestSize() const {
+  return tBestSizeBesideScrollBar(this, wxScrolledWindow::DoGetBestSize());
 }
 
 teBorderSide CStylesBorders::SideOf(int id, int field) const {

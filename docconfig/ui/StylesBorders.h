@@ -56,6 +56,11 @@ class CStylesBorders : public wxScrolledWindow {
   // The last page given to the preview (UTF-8).
   const std::string& GetPreviewPage() const { return m_sPreview; }
 
+ protected:
+  // As wide as the sides and preview and the scroll bar beside them, which
+  // stays in sight.
+  wxSize DoGetBestSize() const override;
+
  private:
   teBorderSide SideOf(int id, int field) const;
   void WriteNumber(wxCommandEvent& e, int field);

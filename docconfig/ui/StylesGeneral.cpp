@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/DlgNumberingStyle.h"
 #include "docconfig/ui/Styles.h"
@@ -86,6 +87,10 @@ CStylesGeneral::CStylesGeneral(wxWindow* parent)
   SetMinSize(wxSize(100, 100));
 }
 
+wxSize CStylesGeneral::DoGetBestSize() const {
+  return tBestSizeBesideScrollBar(this, wxScrolledWindow::DoGetBestSize());
+}
+
 void CStylesGeneral::Init(tcDocument* doc, CStyles* page, tcUIControlMap& controls) {
   m_pDoc = doc;
   m_pPage = page;
@@ -100,6 +105,9 @@ void CStylesGeneral::Init(tcDocument* doc, CStyles* page, tcUIControlMap& contro
   column->Add(BuildMultipleTexts(controls), 0, wxEXPAND | wxALL, 3);
   SetSizer(column);
   column->FitInside(this);
+  // GTK draws a scrolled window's bars only while the pointer moves over
+  // it: on a small screen the tab read as cut at its right edge.
+  tKeepScrollBarsInSight(this);
 
   Bind(wxEVT_CHOICE, &CStylesGeneral::OnChoice, this, Id(ID_CHOICE_FONT), Id(ID_CHOICE_CAPS));
   for (const SGeneralText& t : kGeneralTexts) Bind(wxEVT_TEXT, &CStylesGeneral::OnText, this, Id(t.offset));

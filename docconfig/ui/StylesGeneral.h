@@ -70,6 +70,11 @@ class CStylesGeneral : public wxScrolledWindow {
   wxButton* GetSwatch(bool background) const { return background ? m_pSwatchB : m_pSwatchF; }
   wxButton* GetNumberingButton() const { return m_pNumbering; }
 
+ protected:
+  // As wide as the tab's rows and the scroll bar beside them, which stays
+  // in sight: the dialog grows to that where the screen has room.
+  wxSize DoGetBestSize() const override;
+
  private:
   wxSizer* BuildChoices(tcUIControlMap& controls);
   wxSizer* BuildColours(tcUIControlMap& controls);

@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "common/DataImages.h"
+#include "common/ui/ControlHelpers.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/Styles.h"
 #include "fendcore/base/AppFolders.h"
@@ -19,7 +20,8 @@
 
 using docconfig::Tr;
 
-CStylesIndents::CStylesIndents(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {}
+CStylesIndents::CStylesIndents(wxWindow* parent)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL) {}
 
 void CStylesIndents::Init(tcDocument* doc, CStyles* page) {
   m_pDoc = doc;
@@ -77,10 +79,18 @@ void CStylesIndents::Init(tcDocument* doc, CStyles* page) {
   wxStaticText* note = new wxStaticText(this, wxID_ANY,
                                         L"To use tables, assign all three options 'table', 'row' and 'cell' to three "
                                         L"different corresponding elements.");
-  note->Wrap(380);
+  // Wrapped to the tab's width on a small screen's dialog.
+  note->Wrap(FromDIP(220));
   sizer->Add(note, 0, wxALL, 2);
   sizer->AddStretchSpacer();
   SetSizer(sizer);
+  // On a small screen the tab scrolls down, its bar in sight, rather than
+  // its foot being cut off; a narrow notebook scrolls the tab instead of
+  // growing the dialog past the screen.
+  SetScrollRate(0, 10);
+  tKeepScrollBarsInSight(this);
+  SetMinSize(wxSize(100, 100));
+  FitInside();
 
   Bind(wxEVT_CHECKBOX, &CStylesIndents::OnCheckParagraph, this, Id(ID_PARAGRAPH));
   Bind(wxEVT_COMBOBOX, &CStylesIndents::OnComboAlignment, this, Id(ID_ALIGNMENT));
@@ -92,6 +102,10 @@ void CStylesIndents::Init(tcDocument* doc, CStyles* page) {
   Bind(wxEVT_TEXT, &CStylesIndents::OnTextSpaceB, this, Id(ID_SPACEB));
   m_pTableRole->Bind(wxEVT_CHOICE, &CStylesIndents::OnChoiceTableType, this);
   m_bUpdating = false;
+}
+
+wxSize CStylesIndents::DoGetBestSize() const {
+  return tBestSizeBesideScrollBar(this, wxScrolledWindow::DoGetBestSize());
 }
 
 void CStylesIndents::StylesChanged() {

@@ -1,7 +1,7 @@
 #pragma once
 // The Indents tab of the Styles page: paragraph, alignment, indents, spacing
 // and the table role of the current row's style.
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include "docconfig/StyleEdit.h"
 #include "common/ui/ControlIds.h"
@@ -13,7 +13,7 @@ class wxCheckBox;
 class wxChoice;
 class wxTextCtrl;
 
-class CStylesIndents : public wxPanel {
+class CStylesIndents : public wxScrolledWindow {
  public:
   // Offsets into the block of control ids (see Ids()).
   enum {
@@ -47,6 +47,10 @@ class CStylesIndents : public wxPanel {
   wxTextCtrl* GetNumber(teStyleNumber n) const { return m_pNumbers[n]; }
   wxChoice* GetTableRole() const { return m_pTableRole; }
   wxBitmapComboBox* GetAlignment() const { return m_pAlignment; }
+
+ protected:
+  // As wide as the tab's rows and the scroll bar beside them.
+  wxSize DoGetBestSize() const override;
 
  private:
   void WriteNumber(teStyleNumber which);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "common/ui/ControlHelpers.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -50,6 +51,9 @@ CDlgImportProperties::CDlgImportProperties(wxWindow* parent, tcProperties* store
   // no text is cut off at any size the dialog allows.
   wxScrolledWindow* list = new wxScrolledWindow(this, wxID_ANY);
   list->SetScrollRate(0, 10);
+  // Its bar in sight: GTK draws it over the list only under the pointer,
+  // and the options read as ending at the dialog's foot.
+  tKeepScrollBarsInSight(list);
   const int textWidth = width - FromDIP(40);
   wxBoxSizer* grid = new wxBoxSizer(wxVERTICAL);
   for (uint32_t i = 0; store && i < store->GetNumProperties(); ++i) {

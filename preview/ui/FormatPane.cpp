@@ -3,6 +3,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -62,8 +63,13 @@ void CFormat::Init() {
   refRow->Add(m_pReference, 3, wxEXPAND | wxALL, 1);
   top->Add(refRow, 0, wxEXPAND | wxALL, 1);
 
-  wxFlexGridSizer* grid = new wxFlexGridSizer(2);
-  grid->AddGrowableCol(1);
+  // Two boxes a row, or, on a small screen, where the pane is too narrow
+  // for two, one.
+  const int display = wxDisplay::GetFromWindow(this);
+  const bool small =
+      wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width < 1000;
+  wxFlexGridSizer* grid = new wxFlexGridSizer(small ? 1 : 2);
+  if (!small) grid->AddGrowableCol(1);
   m_pFrequency = new wxCheckBox(this, Id(ID_FREQUENCY), Tr("FORMAT_SHOW_FREQUENCY"));
   m_pEntities = new wxCheckBox(this, Id(ID_ENTITIES), Tr("FORMAT_EXPAND_ENTITIES"));
   m_pTimestamps = new wxCheckBox(this, Id(ID_TIMESTAMPS), Tr("FORMAT_SHOW_TIMESTAMPS"));

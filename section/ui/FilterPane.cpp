@@ -183,6 +183,9 @@ void CFilter::Init() {
   m_pColumns = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxSize(400, 300),
                                     wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL);
   m_pColumns->SetScrollRate(10, 10);
+  // Its bars in sight where it scrolls (GTK draws them over the lists only
+  // under the pointer).
+  tKeepScrollBarsInSight(m_pColumns);
   // Each mode a choice on one row with its label: four rows of radio
   // buttons took the lists' room on a small screen.
   m_pModeLabelI = new wxStaticText(m_pColumns, wxID_ANY, Tr("FILTER_INCLUDE"));
@@ -239,16 +242,21 @@ void CFilter::Init() {
   }
   m_pColumns->SetSizer(columns);
 
-  m_pButtonApply = new wxButton(this, FilterPaneId(ID_FILTER_APPLY), Tr("FILTER_APPLY"));
-  m_pButtonUnapply = new wxButton(this, FilterPaneId(ID_FILTER_UNAPPLY), Tr("FILTER_UNAPPLY"));
-  m_pButtonReset = new wxButton(this, FilterPaneId(ID_FILTER_RESET), Tr("FILTER_RESET"));
-  auto* advanced = new wxButton(this, FilterPaneId(ID_FILTER_ADVANCED), "Advanced");
-  auto* autocheck = new wxCheckBox(this, FilterPaneId(ID_FILTER_AUTOCHECK), "Auto-check");
+  // The buttons right of the columns (see PlaceControls).
+  m_pButtons = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxSize(100, 300), wxVSCROLL | wxTAB_TRAVERSAL);
+  m_pButtons->SetScrollRate(0, 10);
+  tKeepScrollBarsInSight(m_pButtons);
+  wxWindow* buttons = m_pButtons;
+  m_pButtonApply = new wxButton(buttons, FilterPaneId(ID_FILTER_APPLY), Tr("FILTER_APPLY"));
+  m_pButtonUnapply = new wxButton(buttons, FilterPaneId(ID_FILTER_UNAPPLY), Tr("FILTER_UNAPPLY"));
+  m_pButtonReset = new wxButton(buttons, FilterPaneId(ID_FILTER_RESET), Tr("FILTER_RESET"));
+  auto* advanced = new wxButton(buttons, FilterPaneId(ID_FILTER_ADVANCED), "Advanced");
+  auto* autocheck = new wxCheckBox(buttons, FilterPaneId(ID_FILTER_AUTOCHECK), "Auto-check");
   autocheck->SetValue(m_pSection && m_pSection->Filters().GetRealTimeFilter());
-  auto* quick = new wxButton(this, FilterPaneId(ID_FILTER_QUICK), "Quick-filter >>");
-  m_pButtonGoto = new wxButton(this, FilterPaneId(ID_FILTER_GOTO), "Go to next");
-  m_pButtonTag = new wxButton(this, FilterPaneId(ID_FILTER_TAG), "Tag matches");
-  m_pButtonUntag = new wxButton(this, FilterPaneId(ID_FILTER_UNTAG), "Untag matches");
+  auto* quick = new wxButton(buttons, FilterPaneId(ID_FILTER_QUICK), "Quick-filter >>");
+  m_pButtonGoto = new wxButton(buttons, FilterPaneId(ID_FILTER_GOTO), "Go to next");
+  m_pButtonTag = new wxButton(buttons, FilterPaneId(ID_FILTER_TAG), "Tag matches");
+  m_pButtonUntag = new wxButton(buttons, FilterPaneId(ID_FILTER_UNTAG), "Untag matches");
   for (wxWindow* w : std::initializer_list<wxWindow*>{m_pButtonApply, m_pButtonUnapply, m_pButtonReset, advanced,
                                                       autocheck, quick, m_pButtonGoto, m_pButtonTag, m_pButtonUntag})
     m_ControlsByID[w->GetId()] = w;
@@ -350,17 +358,29 @@ void CFilter::PlaceControls() {
     b = std::max(b, best.x);
     a = std::max(a, best.y);
   }
-  const int x = w - b;
+  // The first three at the top, the last five at the foot, the advanced
+  // actions between them; a pane lower than the nine buttons have them one
+  // under the other in a column that scrolls, its bar in sight beside them
+  // (placed by the pane's height, they lay over each other).
+  const bool scrolls = h < 9 * a;
+  const int bar = scrolls ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_pButtons) : 0;
+  const int x = w - b - bar;
+  const int high = scrolls ? 9 * a : h;
   const std::pair<int, int> column[] = {{FilterPaneId(ID_FILTER_APPLY), 0},
                                         {FilterPaneId(ID_FILTER_UNAPPLY), a},
                                         {FilterPaneId(ID_FILTER_RESET), 2 * a},
-                                        {FilterPaneId(ID_FILTER_ADVANCED), (3 * h) / 8 - a / 2},
-                                        {FilterPaneId(ID_FILTER_AUTOCHECK), h - 5 * a},
-                                        {FilterPaneId(ID_FILTER_QUICK), h - 4 * a},
-                                        {FilterPaneId(ID_FILTER_GOTO), h - 3 * a},
-                                        {FilterPaneId(ID_FILTER_TAG), h - 2 * a},
-                                        {FilterPaneId(ID_FILTER_UNTAG), h - a}};
-  for (const auto& c : column) place(GetControl(c.first), x, c.second, b, a);
+                                        {FilterPaneId(ID_FILTER_ADVANCED), scrolls ? 3 * a : (3 * high) / 8 - a / 2},
+                                        {FilterPaneId(ID_FILTER_AUTOCHECK), high - 5 * a},
+                                        {FilterPaneId(ID_FILTER_QUICK), high - 4 * a},
+                                        {FilterPaneId(ID_FILTER_GOTO), high - 3 * a},
+                                        {FilterPaneId(ID_FILTER_TAG), high - 2 * a},
+                                        {FilterPaneId(ID_FILTER_UNTAG), high - a}};
+  place(m_pButtons, x, 0, b + bar, h);
+  m_pButtons->SetVirtualSize(b, high);
+  for (const auto& c : column) {
+    const wxPoint at = m_pButtons->CalcScrolledPosition(wxPoint(0, c.second));
+    place(GetControl(c.first), at.x, at.y, b, a);
+  }
   // Left of the buttons, the columns (their sizer places them inside).
   place(m_pColumns, 0, 0, x, h, 64);
   ArrangeColumns();

@@ -171,6 +171,7 @@ class CFilter : public wxPanel {
   int m_nUpdatingControls = 0;
   wxScrolledWindow* m_pColumns = nullptr;  // the modes and the condition lists, left of the buttons
   wxBoxSizer* m_pColumnsSizer = nullptr;   // m_pColumns' sizer: the include and the exclude column
+  wxScrolledWindow* m_pButtons = nullptr;  // the buttons' column, which scrolls where the pane is too low for it
   int m_RowsWidth[2] = {0, 0};             // what the widest row of the include, the exclude list needs
   wxChoice* m_pModeI = nullptr;
   wxChoice* m_pModeE = nullptr;

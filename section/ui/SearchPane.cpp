@@ -179,7 +179,8 @@ void CSearch::PlaceControls() {
   s.wholeWordW = m_pWholeWordOnly->GetBestSize().x;
   s.regExW = m_pRegEx->GetBestSize().x;
   s.useFiltersW = m_pUseFilters->GetBestSize().x;
-  s.quicksetsW = m_pShortcutsButton->GetBestSize().x;
+  // Fitted exactly, the toolkit left its label no margin at its sides.
+  s.quicksetsW = m_pShortcutsButton->GetBestSize().x + 8;
   s.hasFieldList = m_pFieldList != nullptr;
   s.showFields = m_bShowFields;
   const tsSearchPaneLayout l = tLayoutSearchPane(s);

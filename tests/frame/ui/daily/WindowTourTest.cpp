@@ -17,6 +17,7 @@
 #include <wx/listctrl.h>
 #include <wx/minifram.h>
 #include <wx/radiobox.h>
+#include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -38,6 +39,8 @@
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
 #include "corpus/ui/DlgCorpSearch.h"
+#include "preview/ui/FormatPane.h"
+#include "section/ui/FilterPane.h"
 #include "support/ScopedCatalogs.h"
 #include "fendcore/app/AppContext.h"
 
@@ -110,6 +113,25 @@ void CollectColumnFaults(wxWindow* w, std::vector<std::string>& faults) {
   }
 }
 
+// The pages that scroll (a dialog's page on a small screen) larger than
+// the room they are given, whose scroll bar the toolkit draws over the
+// page only while the pointer moves there: the page reads as cut at its
+// edge, with no sign that it scrolls. A bar in sight takes its room beside
+// the page.
+void CollectScrollFaults(wxWindow* w, std::vector<std::string>& faults) {
+  for (wxWindow* c : w->GetChildren()) {
+    if (!c->IsShown() || c->IsTopLevel()) continue;
+    if (wxScrolledWindow* page = dynamic_cast<wxScrolledWindow*>(c); page && page->GetSizer()) {
+      const wxSize need = page->GetVirtualSize(), have = page->GetClientSize(), bars = page->GetSize() - have;
+      if ((need.x > have.x + 1 && bars.y < 4) || (need.y > have.y + 1 && bars.x < 4))
+        faults.push_back(uitest::Describe(page) + " scrolls over " + std::to_string(need.x) + "x" +
+                         std::to_string(need.y) + " in " + std::to_string(have.x) + "x" + std::to_string(have.y) +
+                         " without a scroll bar in sight");
+    }
+    CollectScrollFaults(c, faults);
+  }
+}
+
 class WindowTourTest : public TourFixture {
  protected:
   void SetUp() override {
@@ -128,8 +150,20 @@ class WindowTourTest : public TourFixture {
     for (const std::string& f : uitest::LayoutFaults(w))
       if (w != frame || (f.find("wxStatusBar") == std::string::npos && f.find("wxToolBar") == std::string::npos))
         faults += name + ": " + f + "\n";
+    // The panes of the main window lie in splitters, which the layout's
+    // check does not enter: the search, format, filter and corpus pages are
+    // checked themselves where they are shown (the attributes' pane places
+    // and scrolls its rows itself).
+    if (w == frame && Window()) {
+      CSection* window = Window();
+      for (wxWindow* pane : std::initializer_list<wxWindow*>{tShownSearchPane(window), tShownFormatPane(window),
+                                                            tShownFilterPane(window), tShownCorpusPage(window)})
+        if (pane && pane->IsShownOnScreen())
+          for (const std::string& f : uitest::LayoutFaults(pane)) faults += name + ": " + f + "\n";
+    }
     std::vector<std::string> columns;
     CollectColumnFaults(w, columns);
+    CollectScrollFaults(w, columns);
     for (const std::string& f : columns) faults += name + ": " + f + "\n";
     std::vector<std::pair<std::string, wxString>> texts;
     texts.push_back({"title", w->GetLabel()});
@@ -169,10 +203,14 @@ class WindowTourTest : public TourFixture {
     std::function<void(wxWindow*)> find = [&](wxWindow* p) {
       for (wxWindow* c : p->GetChildren()) {
         if (c->IsTopLevel() || !c->IsShown()) continue;
-        if (wxBookCtrlBase* b = dynamic_cast<wxBookCtrlBase*>(c))
+        if (wxBookCtrlBase* b = dynamic_cast<wxBookCtrlBase*>(c)) {
           books.push_back(b);
-        else
+          // A book on the page shown (the styles' tabs on their page) is
+          // toured too, after the book it lies in.
+          if (b->GetCurrentPage()) find(b->GetCurrentPage());
+        } else {
           find(c);
+        }
       }
     };
     find(w);

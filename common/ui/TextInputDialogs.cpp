@@ -1,7 +1,11 @@
 #include "common/ui/TextInputDialogs.h"
 
+#include <algorithm>
+#include <cwchar>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -49,6 +53,16 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
     wxTextCtrl* msg = new wxTextCtrl(this, wxID_ANY, wxString(message), wxDefaultPosition, wxSize(-1, 85),
                                      wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
     msg->SetName("message");
+    // A long note scrolls: its bar in sight (GTK draws it over the text
+    // only under the pointer, and the note read as cut off), and it is
+    // given up to a quarter of the screen's height.
+    tKeepScrollBarsInSight(msg);
+    const size_t length = std::wcslen(message);
+    if (length > 300) {
+      const int lines = static_cast<int>(length / 70) + 2;
+      const int quarter = wxDisplay(0u).GetClientArea().height / 4;
+      msg->SetMinSize(wxSize(-1, std::max(85, std::min(quarter, lines * msg->GetCharHeight() + 12))));
+    }
     column->Add(msg, 0, wxEXPAND | wxALL, 2);
   }
   m_Values.resize(fields.size());

@@ -1,5 +1,7 @@
 #include "export/ui/DlgExportOptions.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
@@ -38,7 +40,7 @@ const wchar_t* const kFormatGroup = L"/Exporters/FormatOptions";
 // edited value goes into the store at once.
 wxWindow* PreferenceGrid(wxWindow* parent, tcProperties* store, const std::wstring& group) {
   wxPropertyGrid* grid =
-      new wxPropertyGrid(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxPG_DEFAULT_STYLE | wxPG_SPLITTER_AUTO_CENTER);
+      new wxPropertyGrid(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxPG_DEFAULT_STYLE);
   tRoomForScrollBars(grid);
   for (uint32_t i = 0; i < store->GetNumProperties(); ++i) {
     tcProperty p = store->GetProperty(i);
@@ -76,6 +78,20 @@ wxWindow* PreferenceGrid(wxWindow* parent, tcProperties* store, const std::wstri
     prop->SetHelpString(wxString(v.GetDescription()));
     grid->Append(prop);
   }
+  // The settings read as sentences: the labels' column as wide as the
+  // longest, as far as the grid leaves a third of its width to the values
+  // (the centred column cut them short); set after the grid's own answer
+  // to its new size.
+  int labels = 0;
+  for (wxPropertyGridIterator it = grid->GetIterator(); !it.AtEnd(); ++it)
+    labels = std::max(labels, grid->GetTextExtent((*it)->GetLabel()).x);
+  labels += grid->GetMarginWidth() + 8;
+  grid->Bind(wxEVT_SIZE, [grid, labels](wxSizeEvent& e) {
+    e.Skip();
+    grid->CallAfter([grid, labels] {
+      grid->SetSplitterPosition(std::max(1, std::min(labels, 2 * grid->GetClientSize().x / 3)));
+    });
+  });
   grid->Bind(wxEVT_PG_CHANGED, [store](wxPropertyGridEvent& evt) {
     wxPGProperty* prop = evt.GetProperty();
     unsigned long index = 0;

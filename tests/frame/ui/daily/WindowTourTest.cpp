@@ -16,6 +16,7 @@
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/minifram.h>
+#include <wx/propgrid/propgrid.h>
 #include <wx/radiobox.h>
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
@@ -34,6 +35,7 @@
 #include "network/ServerSettings.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/CommandIds.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/SmallDialogs.h"
@@ -128,7 +130,33 @@ void CollectScrollFaults(wxWindow* w, std::vector<std::string>& faults) {
                          std::to_string(need.y) + " in " + std::to_string(have.x) + "x" + std::to_string(have.y) +
                          " without a scroll bar in sight");
     }
+    // A note of more lines than it shows, likewise.
+    if (wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(c); text && text->IsMultiLine()) {
+      const int need = text->GetNumberOfLines() * text->GetCharHeight(), have = text->GetClientSize().y;
+      if (need > have + text->GetCharHeight() && !tScrollBarsInSight(text))
+        faults.push_back(uitest::Describe(text) + " of " + std::to_string(text->GetNumberOfLines()) + " lines in " +
+                         std::to_string(have) + " px scrolls without a scroll bar in sight");
+    }
     CollectScrollFaults(c, faults);
+  }
+}
+
+// The labels of a property grid cut at its splitter, where the grid leaves
+// the values more than a third of its width.
+void CollectGridFaults(wxWindow* w, std::vector<std::string>& faults) {
+  for (wxWindow* c : w->GetChildren()) {
+    if (!c->IsShown() || c->IsTopLevel()) continue;
+    if (wxPropertyGrid* grid = dynamic_cast<wxPropertyGrid*>(c)) {
+      for (wxPropertyGridIterator it = grid->GetIterator(); !it.AtEnd(); ++it) {
+        const int need = grid->GetMarginWidth() + grid->GetTextExtent((*it)->GetLabel()).x + 4;
+        if (need > grid->GetSplitterPosition() && grid->GetSplitterPosition() < 2 * grid->GetClientSize().x / 3 - 2)
+          faults.push_back(uitest::Describe(grid) + " label \"" + (*it)->GetLabel().utf8_string() + "\" needs " +
+                           std::to_string(need) + " px, its column is " +
+                           std::to_string(grid->GetSplitterPosition()));
+      }
+      continue;
+    }
+    CollectGridFaults(c, faults);
   }
 }
 
@@ -164,6 +192,7 @@ class WindowTourTest : public TourFixture {
     std::vector<std::string> columns;
     CollectColumnFaults(w, columns);
     CollectScrollFaults(w, columns);
+    CollectGridFaults(w, columns);
     for (const std::string& f : columns) faults += name + ": " + f + "\n";
     std::vector<std::pair<std::string, wxString>> texts;
     texts.push_back({"title", w->GetLabel()});
@@ -404,6 +433,41 @@ TEST_F(WindowTourTest, TheWindowsOfATermbase) {
   services->files->answerWith = [tbx](const std::wstring&, const std::wstring&) { return tbx; };
   faults += OpenMenu(frameid::kIOImport + IOIndex(L"TBXImporter"), "import-tbx");
   services->files->answerWith = nullptr;
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+// The dialogs of the menus that the tour above leaves: the log-ons of a
+// database and of a server, the options of the other exports and the
+// installed extensions, on the termbase of many languages.
+TEST_F(WindowTourTest, TheOtherDialogsOfTheMenus) {
+  std::string faults;
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  // The forms of the log-ons, as the program shows them.
+  services->messages->formAnswer = [this](std::vector<tcTextInputField>& fields, const std::wstring& note,
+                                          const std::wstring& title, const std::wstring& image) {
+    return tGetTextInputFromUser(frame, fields, note.c_str(), title.c_str(), wxString(image));
+  };
+  const std::pair<int, const char*> logons[] = {
+      {frameid::kIOOpen + IOIndex(L"odbc"), "database-log-on"},
+      {frameid::kIOOpen + IOIndex(L"cached"), "cached-database-log-on"},
+      {frameid::kIOOpen + IOIndex(L"zvclient"), "server-log-on"},
+  };
+  for (const auto& w : logons) faults += OpenMenu(w.first, w.second);
+  services->messages->formAnswer = nullptr;
+  // The exports' options, each to a file of the test's folder.
+  const std::wstring out = m_dir.wpath() + L"/out";
+  services->files->answerWith = [out](const std::wstring&, const std::wstring&) { return out; };
+  const std::pair<int, const char*> exports[] = {
+      {frameid::kIOExport + IOIndex(L"exportcsv"), "export-csv"},
+      {frameid::kIOExport + IOIndex(L"xml"), "export-xml"},
+      {frameid::kIOExport + IOIndex(L"rtf"), "export-rtf"},
+      {frameid::kIOExport + IOIndex(L"text"), "export-text"},
+  };
+  for (const auto& w : exports) faults += OpenMenu(w.first, w.second);
+  services->files->answerWith = nullptr;
+  faults += OpenMenu(frameid::kToolsShowExtensions, "extensions");
   EXPECT_EQ(faults, "");
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }

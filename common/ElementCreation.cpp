@@ -10,6 +10,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
@@ -206,12 +207,22 @@ void AutoAddRequiredChildren(tcNode* node, bool report) {
 }
 
 tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstring& name, int type, int defType,
-                           const std::wstring& defValue) {
+                           const std::wstring& defValue, std::wstring* refusal) {
+  if (refusal) refusal->clear();
   if (!doc || !element) return nullptr;
   std::vector<tcNode*> nodes;
   if (doc->GetDocumentRoot()) doc->GetDocumentRoot()->FindDescendantsOfElementType(element->GetID(), nodes);
-  // Ask for every entry first: a refused check-out leaves everything unchanged.
-  if (!tRequestModifyEntriesOf(doc, nodes)) return nullptr;
+  // Only a default the nodes take changes their entries: then every entry
+  // is asked for first, and a refused check-out leaves everything unchanged.
+  tcEntry* refused = nullptr;
+  if (tDefaultFillsNodes(defType, defValue) && !tRequestModifyEntriesOf(doc, nodes, &refused)) {
+    if (refusal && refused) {
+      const std::wstring holder = tEntryHeldBy(doc, tDocumentIO(doc), refused);
+      *refusal = holder.empty() ? L"\u201C" + tEntryNameForUser(refused) + L"\u201D could not be checked out"
+                                : tHeldByText(refused, holder, 0);
+    }
+    return nullptr;
+  }
   tcAttribute* a = element->AddAttribute(name, type, defType, 0);
   if (!a) return nullptr;
   a->SetDefault(defValue);
@@ -223,7 +234,12 @@ tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstri
     set->AddStyle(style);
     set->GetOrder().AddElementOrderAttribute((int32_t)element->GetID(), (int32_t)a->GetID(), true);
   }
-  for (tcNode* n : nodes) n->AttributeAdded(a);
+  for (tcNode* n : nodes) {
+    n->AttributeAdded(a);
+    // The entries checked out above keep the value their nodes took.
+    if (tcEntry* entry = refused ? nullptr : tGetNodeEntry(n); entry && n->HasAttribute(a->GetID()))
+      entry->SetChanged(true, false);
+  }
   Evt_ElementAttributesChanged.Trigger(nullptr, element);
   tDTDStructureHasChanged(doc, true, nullptr);
   return a;

@@ -69,10 +69,14 @@ void AutoAddRequiredChildren(tcNode* node, bool report);
 
 // A new attribute definition of the element type with a style and an
 // output-order item in every style set; every node of the type gets it.
-// Null without document or element, or when the modification of an entry
-// holding a node of the type is refused (then nothing changes).
+// A field whose default fills the nodes (tDefaultFillsNodes) changes the
+// entries holding them, each asked for first; any other changes no entry
+// and asks for none, as the structure editor adds a field. Null without
+// document or element, or when the modification of an entry is refused:
+// then nothing changes, and refusal (when given) receives why ("“bank” is
+// checked out by bob, who may be changing it: ...").
 tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstring& name, int type, int defType,
-                           const std::wstring& defValue);
+                           const std::wstring& defValue, std::wstring* refusal = nullptr);
 
 // Removes and frees the node's subtree and reports the entry changed (the
 // caller has requested modification).

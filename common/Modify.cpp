@@ -120,13 +120,16 @@ std::wstring tHeldByText(const tcEntry* entry, const std::wstring& holder, int64
          L", who may be changing it: it can't be changed here until it is saved or given back.";
 }
 
-bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes) {
+bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes, tcEntry** refused) {
   std::set<tcEntry*> asked;
   for (tcNode* n : nodes) {
     tcEntry* entry = tGetNodeEntry(n);
     if (!entry || !asked.insert(entry).second) continue;
     teChangedStatus changed = CHANGED_NONE;
-    if (!tRequestModifyHelper(doc, entry, changed, 0, nullptr, nullptr)) return false;
+    if (!tRequestModifyHelper(doc, entry, changed, 0, nullptr, nullptr)) {
+      if (refused) *refused = entry;
+      return false;
+    }
   }
   return true;
 }

@@ -60,8 +60,8 @@ std::wstring tHeldByText(const tcEntry* entry, const std::wstring& holder, int64
 bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy = nullptr);
 // Asks once for each entry that holds one of the nodes before a change that
 // touches them all: false at the first refusal (the caller then changes
-// nothing).
-bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes);
+// nothing). refused (when given) receives the entry refused.
+bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes, tcEntry** refused = nullptr);
 
 // After an entry's headword changed: the section re-sorts it and renumbers
 // the homonyms of its old and new headword (those renumbered are checked

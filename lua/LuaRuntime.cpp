@@ -454,6 +454,15 @@ void tlRequireMarkupPlace(lua_State* L, const char* function, const tcNode* node
     tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
 }
 
+tcAttribute* tlAddAttribute(lua_State* L, tcDocument* doc, tcElement* element, const std::wstring& name, int type,
+                           int defType, const std::wstring& defValue) {
+  std::wstring refusal;
+  tcAttribute* a = tAddAttribute(doc, element, name, type, defType, defValue, &refusal);
+  if (!a && !refusal.empty())
+    tlError(L, lua_pushfstring(L, "'tAddAttribute' refused: %s", tToUTF8(refusal).c_str()), nullptr);
+  return a;
+}
+
 bool tlHeldApartByDocument(const tcNode* node) {
   const tcDocument* doc = node ? node->GetDoc() : nullptr;
   return doc && (doc->GetDocumentRoot() == node || doc->GetClipboard() == node);

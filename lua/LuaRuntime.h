@@ -205,6 +205,11 @@ void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* paren
 // content under no root or section. Raises "'F' refused: an entry takes no
 // copy of a section" and the like.
 void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* source, const tcNode* target, bool tree);
+// tAddAttribute (common/ElementCreation.h) for a script: a field whose
+// default would change an entry another session holds raises "'tAddAttribute'
+// refused: “bank” is checked out by bob, ..." instead of giving nil.
+tcAttribute* tlAddAttribute(lua_State* L, tcDocument* doc, tcElement* element, const std::wstring& name, int type,
+                            int defType, const std::wstring& defValue);
 // Before a parse of markup as node's content (ParseXML): each node it
 // makes must have a place there by its kind (tMarkupPlacementRefusal,
 // common/ElementCreation.h); raises "'ParseXML' refused: an entry has no

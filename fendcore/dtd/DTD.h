@@ -78,6 +78,13 @@ enum {
   ATTRDEF_MAXIMUM = 13,
 };
 
+// Whether a field of that default kind and default gives its default to
+// every node of its type that has no value of it (a value or a fixed
+// default that is not empty); any other kind leaves the nodes as they are.
+inline bool tDefaultFillsNodes(int defType, const std::wstring& def) {
+  return !def.empty() && (defType == ATTRDEF_VALUE || defType == ATTRDEF_FIXED);
+}
+
 // Attribute flags.
 enum {
   ATTRFLAG_FIXED = 1,

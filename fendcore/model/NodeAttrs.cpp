@@ -364,8 +364,7 @@ void tcNode::ResetAttributeValue(const tcAttribute* a) {
 
 void tcNode::CreateDefaultAttrValue(const tcAttribute* a) {
   const tcAttribute* own = a ? AttrByID(a->GetID()) : nullptr;
-  if (!own || HasAttribute(own->GetID()) || own->GetDefault().empty()) return;
-  if (own->GetDefType() != ATTRDEF_VALUE && own->GetDefType() != ATTRDEF_FIXED) return;
+  if (!own || HasAttribute(own->GetID()) || !tDefaultFillsNodes(own->GetDefType(), own->GetDefault())) return;
   SetAttributeDisplayByString(own, own->GetDefault(), false, L",");
 }
 

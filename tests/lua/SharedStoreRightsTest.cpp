@@ -533,6 +533,66 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesTheStructureIsRefusedBeforeI
                           L" t:SetName('y') return e:GetValue()"));
 }
 
+// A field a script adds to an element type of the shared termbase goes as
+// the structure editor adds one: with the right to edit the structure, and
+// no entry checked out where the field gives no node a value, so an entry
+// bob holds in his open session keeps nobody from adding it. A default
+// every node of the type would take changes the entries: each is checked
+// out first, and one held elsewhere refuses the call with the script told
+// who holds it, and nothing changes. bob, without the right, is refused.
+TEST_F(SQLiteSharedStoreRights, AFieldAddedByAScriptGoesAsTheStructureEditorAddsIt) {
+  const struct {
+    const char* what;
+    bool byAnna;
+    const wchar_t* call;
+    const wchar_t* outcome;  // the start of the script's answer
+    bool stored;
+  } cases[] = {
+      {"anna, a field without a default", true, L"tAddAttribute(g_pDoc, E(100):GetElement(), 'Bobs', 0, 0, '')",
+       L"Bobs", true},
+      {"anna, an implied field", true,
+       L"tAddAttribute(g_pDoc, E(100):GetElement(), 'Bobs', ATTR_CDATA, ATTRDEF_IMPLIED, 'x')", L"Bobs", true},
+      {"anna, a default every entry takes", true,
+       L"tAddAttribute(g_pDoc, E(100):GetElement(), 'Bobs', ATTR_CDATA, ATTRDEF_VALUE, 'x')",
+       L"error: main:2: 'tAddAttribute' refused: \u201Cbank\u201D is checked out by bob", false},
+      {"bob", false, L"tAddAttribute(g_pDoc, E(100):GetElement(), 'Bobs', 0, 0, '')",
+       L"error: main:2: 'tAddAttribute' refused: Your user account may not edit the structure", false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"f" + std::to_wstring(i) + L"_", ds));
+    tcServiceDoubles doubles;
+    // bob holds entry 101 in his session, open throughout.
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    tcCheckout held;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(bob.io.RequestCheckout(bob.Entry(101), held, changed));
+    {
+      std::unique_ptr<Session> anna;
+      if (c.byAnna) {
+        tSetScriptsDocument(nullptr);
+        anna = std::make_unique<Session>(ds, L"anna", L"secret");
+        ASSERT_TRUE(anna->ok);
+      }
+      Session& s = c.byAnna ? *anna : bob;
+      const std::wstring outcome = s.Run(L"local a = " + std::wstring(c.call) + L" return a and a:GetName() or 'nil'");
+      EXPECT_EQ(0u, outcome.find(c.outcome)) << tToUTF8(outcome);
+      EXPECT_EQ(c.stored, s.doc.m_cStructureChanged != 0);
+      if (c.byAnna) EXPECT_EQ(0, s.Save());
+    }
+    tSetScriptsDocument(nullptr);
+    tsUserSession reader(ds, L"anna", L"secret");
+    ASSERT_TRUE(reader.ok);
+    const tcElement* lemma = reader.doc.GetDTD()->GetElementByID(4);
+    ASSERT_TRUE(lemma);
+    EXPECT_EQ(c.stored, lemma->FindAttributeByName(L"Bobs") != nullptr);
+    if (c.stored) EXPECT_EQ(L"", FieldOf(reader, 101, L"Bobs")) << "bob's entry took no value";
+  }
+}
+
 // The IO's script methods, walked in their declarations (the one registry
 // of the script API): each either leaves a shared store as it is or writes
 // it on a route of the table above, or gives back what its own session

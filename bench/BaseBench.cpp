@@ -12,13 +12,19 @@ static void BM_TextStreamLines(benchmark::State& state) {
   std::wstring text;
   for (int i = 0; i < 20000; ++i) text += L"Une ligne de texte \u00e9\u4e2d num\u00e9ro " + std::to_wstring(i) + L"\r\n";
   const std::string bytes = kwWCToMB(text, static_cast<int>(state.range(0)));
+  // Every line must come back whole: its characters without the line break.
+  const size_t chars = text.size() - 2 * 20000;
   for (auto _ : state) {
     wxMemoryInputStream mem(bytes.data(), bytes.size());
     tcTextFileInputStream in(mem, static_cast<int>(state.range(0)), 2);
     std::wstring line;
-    size_t n = 0;
-    while (in.GetLineW(line)) n += line.size();
+    size_t n = 0, lines = 0;
+    while (in.GetLineW(line)) n += line.size(), ++lines;
     benchmark::DoNotOptimize(n);
+    if (lines != 20000 || n != chars) {
+      state.SkipWithError("the stream did not read back the 20,000 lines it was given");
+      break;
+    }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
@@ -35,9 +41,14 @@ static void BM_StreamStrings(benchmark::State& state) {
   out.CopyTo(&bytes[0], bytes.size());
   for (auto _ : state) {
     wxMemoryInputStream in(bytes.data(), bytes.size());
-    int32_t v;
+    int32_t v = -1;
     std::wstring s;
-    while (Str_ReadInt32(in, v) && Str_ReadString(in, s)) benchmark::DoNotOptimize(s);
+    int records = 0;
+    while (Str_ReadInt32(in, v) && Str_ReadString(in, s)) benchmark::DoNotOptimize(s), ++records;
+    if (records != 10000 || v != 9999 || s != L"headword \u00e9 9999") {
+      state.SkipWithError("the stream did not read back the 10,000 records it was given");
+      break;
+    }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
@@ -48,13 +59,23 @@ static void BM_RegSearchByPattern(benchmark::State& state) {
   const std::wstring text = L"see entry 1234 and entry 5678, then entry 90";
   for (auto _ : state) {
     if (state.range(0) == 0) tClearRegExCache();
-    benchmark::DoNotOptimize(tRegSearch(text, L"entry (\\d+)", false));
+    const std::vector<tcMatch> found = tRegSearch(text, L"entry (\\d+)", false);
+    benchmark::DoNotOptimize(found.data());
+    if (found.empty() || found.front().GetStrW() != L"entry 1234") {
+      state.SkipWithError("the search did not find \"entry 1234\"");
+      break;
+    }
   }
 }
 BENCHMARK(BM_RegSearchByPattern)->Arg(0)->Arg(1);
 
 static void BM_StrFormatWide(benchmark::State& state) {
   const std::wstring s = L"Terminologie";
-  for (auto _ : state) benchmark::DoNotOptimize(tStrFormat(L"[%d] %ls: %.2f", 42, s.c_str(), 2.5));
+  std::wstring out;
+  for (auto _ : state) {
+    out = tStrFormat(L"[%d] %ls: %.2f", 42, s.c_str(), 2.5);
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (out != L"[42] Terminologie: 2.50") state.SkipWithError("the formatted text is not \"[42] Terminologie: 2.50\"");
 }
 BENCHMARK(BM_StrFormatWide);

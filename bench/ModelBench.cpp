@@ -49,6 +49,10 @@ static void BM_InsertEntriesInOrder(benchmark::State& state) {
   for (auto _ : state) {
     BigDoc d((int)state.range(0));
     benchmark::DoNotOptimize(d.sec->GetNumEntries());
+    if (d.sec->GetNumEntries() != state.range(0)) {
+      state.SkipWithError("the section does not hold every entry inserted");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -58,6 +62,10 @@ static void BM_InsertEntriesBulk(benchmark::State& state) {
   for (auto _ : state) {
     BigDoc d((int)state.range(0), true);
     benchmark::DoNotOptimize(d.sec->GetNumEntries());
+    if (d.sec->GetNumEntries() != state.range(0)) {
+      state.SkipWithError("the section does not hold every entry inserted");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -70,18 +78,21 @@ static void BM_InsertGrowth(benchmark::State& state) {
   const bool bulk = state.range(0) != 0;
   const int small = bulk ? 100000 : 10000;
   std::vector<double> ratio;
+  bool whole = true;
   for (auto _ : state) {
     auto time = [&](int n) {
       const auto t0 = std::chrono::steady_clock::now();
       {
         BigDoc d(n, bulk);
         benchmark::DoNotOptimize(d.sec->GetNumEntries());
+        whole = whole && d.sec->GetNumEntries() == n;
       }
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
     const double a = time(small);
     ratio.push_back(time(small * 10) / a);
   }
+  if (!whole) return state.SkipWithError("a section does not hold every entry inserted");
   std::sort(ratio.begin(), ratio.end());
   state.counters["x_growth"] = ratio[ratio.size() / 2];
 }
@@ -90,26 +101,40 @@ BENCHMARK(BM_InsertGrowth)->ArgName("bulk")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 static void BM_FindDescendantByID(benchmark::State& state) {
   BigDoc d(100000);
   size_t i = 0;
+  size_t found = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(d.doc.GetDocumentRoot()->FindDescendantByID(d.ids[i++ % d.ids.size()]));
+    const uint32_t id = d.ids[i++ % d.ids.size()];
+    tcNode* n = d.doc.GetDocumentRoot()->FindDescendantByID(id);
+    benchmark::DoNotOptimize(n);
+    found += n && n->GetID() == id;
   }
+  if (found != i) state.SkipWithError("an ID was not found, or found on another node");
 }
 BENCHMARK(BM_FindDescendantByID);
 
 static void BM_FindEntries(benchmark::State& state) {
   BigDoc d(100000);
   uint32_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(d.sec->FindEntries(Word(i++ % 100000)));
+  size_t found = 0;
+  for (auto _ : state) {
+    const std::vector<tcEntry*> entries = d.sec->FindEntries(Word(i++ % 100000));
+    benchmark::DoNotOptimize(entries.data());
+    found += !entries.empty();
+  }
+  if (found != i) state.SkipWithError("a headword of the section was not found");
 }
 BENCHMARK(BM_FindEntries);
 
 static void BM_EntryXMLRoundTrip(benchmark::State& state) {
   BigDoc d(1000);
   tcEntry* e = d.sec->GetEntry(500);
+  const std::wstring before = e->GenerateXMLChildren(true, false);
   for (auto _ : state) {
     std::wstring xml = e->GenerateXMLChildren(true, false);
     e->ParseXML(xml, &d.doc, 0, nullptr);
   }
+  if (before.find(L"<TE") == std::wstring::npos || e->GenerateXMLChildren(true, false) != before)
+    state.SkipWithError("the entry's XML did not come back as it was after its round trips");
 }
 BENCHMARK(BM_EntryXMLRoundTrip);
 
@@ -121,6 +146,10 @@ static void BM_LemmaFindReferrers(benchmark::State& state) {
     d.sec->GetEntry(i)->AddChildOrdered(r);
     r->AddRefEntry(d.sec->GetEntry((i * 7 + 1) % d.sec->GetNumEntries()), 1);
   }
+  // The entry at 1 is referred to by the one at 0 alone.
+  std::vector<tcReferences*> once;
+  LemmaFindReferrers(d.sec->GetEntry(1), once);
+  if (once.size() != 1) return state.SkipWithError("the entry at 1 did not have its one referrer");
   int i = 0;
   for (auto _ : state) {
     std::vector<tcReferences*> list;

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <vector>
 
 #include "fendcore/registry/LiveObjects.h"
@@ -34,20 +35,25 @@ static void BM_LiveObjectRoundTrip(benchmark::State& state) {
   for (int& o : others)
     tcLiveObjects::Register(&o, tLiveNode);
   int obj = 0;
+  bool resolved = true;
   for (auto _ : state) {
     tcLiveObjects::Register(&obj, tLiveInterface);
     const std::wstring text = tPointerToStringDec(&obj);
-    benchmark::DoNotOptimize(tcStringConv::StringDecToPointer(text, tLiveInterface));
+    void* back = tcStringConv::StringDecToPointer(text, tLiveInterface);
+    benchmark::DoNotOptimize(back);
+    resolved = resolved && back == &obj;
     tcLiveObjects::Unregister(&obj);
   }
+  if (!resolved) state.SkipWithError("a link's text did not resolve to the object it was made of");
   for (int& o : others)
     tcLiveObjects::Unregister(&o);
 }
 BENCHMARK(BM_LiveObjectRoundTrip)->Arg(10)->Arg(100000);
 
 namespace {
+std::atomic<long> g_nDone{0};
 struct NoWork : tcWork {
-  bool DoWork() override { return true; }
+  bool DoWork() override { return ++g_nDone, true; }
 };
 }  // namespace
 
@@ -56,6 +62,7 @@ static void BM_WorkQueueThroughput(benchmark::State& state) {
   tcWorkQueue q;
   q.Start(1, 0);
   const int batch = int(state.range(0));
+  g_nDone = 0;
   for (auto _ : state) {
     for (int i = 0; i < batch; ++i)
       q.EnqueueWork(new NoWork);
@@ -66,6 +73,7 @@ static void BM_WorkQueueThroughput(benchmark::State& state) {
       }
     }
   }
+  if (g_nDone != (long)state.iterations() * batch) state.SkipWithError("not every item came back done by the worker");
   state.SetItemsProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_WorkQueueThroughput)->Arg(1000);

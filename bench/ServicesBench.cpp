@@ -9,13 +9,17 @@
 
 namespace {
 
-void Noop(tcEvent*, void*, void*, void*) {}
+long g_nCalls = 0;
+void Noop(tcEvent*, void*, void*, void*) { ++g_nCalls; }
 
 void BM_EventTrigger(benchmark::State& state) {
   tcEvent evt("Bench");
   std::vector<int> owners(static_cast<size_t>(state.range(0)));
   for (int& o : owners) evt.AddHandler(&o, Noop);
+  g_nCalls = 0;
   for (auto _ : state) evt.Trigger(nullptr, &owners);
+  if (g_nCalls != (long)state.iterations() * state.range(0))
+    state.SkipWithError("a trigger did not reach every handler once");
 }
 BENCHMARK(BM_EventTrigger)->Arg(1)->Arg(10)->Arg(100);
 
@@ -31,7 +35,12 @@ BENCHMARK(BM_DebugScope);
 void BM_FindTranslation(benchmark::State& state) {
   tcLocalisationEngine eng;
   for (int i = 0; i < 5000; ++i) eng.SetLocString("KEY_" + std::to_string(i), L"Text");
-  for (auto _ : state) benchmark::DoNotOptimize(eng.FindTranslation("KEY_2500"));
+  std::wstring found;
+  for (auto _ : state) {
+    found = eng.FindTranslation("KEY_2500");
+    benchmark::DoNotOptimize(found.data());
+  }
+  if (found != L"Text") state.SkipWithError("KEY_2500 was not found");
 }
 BENCHMARK(BM_FindTranslation);
 
@@ -39,7 +48,12 @@ void BM_PropertyGetBool(benchmark::State& state) {
   tcProperties props;
   for (int i = 0; i < 500; ++i)
     props.AddProperty(tTYPE_BOOL, L"/Group", L"Key" + std::to_wstring(i), L"ON", L"");
-  for (auto _ : state) benchmark::DoNotOptimize(props.GetBool(L"/Group", L"Key250", false));
+  bool on = false;
+  for (auto _ : state) {
+    on = props.GetBool(L"/Group", L"Key250", false);
+    benchmark::DoNotOptimize(on);
+  }
+  if (!on) state.SkipWithError("Key250 was not found (the default came back)");
 }
 BENCHMARK(BM_PropertyGetBool);
 

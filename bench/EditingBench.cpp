@@ -49,6 +49,8 @@ void BM_FindDuplicateIDs(benchmark::State& state) {
     tFindDuplicateIDsWithinEntry(e, out);
     benchmark::DoNotOptimize(out.size());
   }
+  // Every node was given an ID of its own: there is nothing to find.
+  if (!out.empty()) state.SkipWithError("nodes of unique IDs were reported as duplicates");
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_FindDuplicateIDs)->Arg(1000)->Arg(4000)->Arg(16000)->Complexity();
@@ -58,7 +60,16 @@ void BM_CountSubtreeShapes(benchmark::State& state) {
   for (int i = 0; i < state.range(0); ++i) b.Entry(i, 4);
   std::vector<tcNode*> nodes;
   b.doc.GetDocumentRoot()->FindDescendantsOfElementType(b.sense->GetID(), nodes);
-  for (auto _ : state) benchmark::DoNotOptimize(tCountSubtreeShapes(nodes).size());
+  std::vector<tsShapeCount> shapes;
+  for (auto _ : state) {
+    shapes = tCountSubtreeShapes(nodes);
+    benchmark::DoNotOptimize(shapes.data());
+  }
+  // Senses with a sense below them and senses without: every node counted once.
+  size_t counted = 0;
+  for (const tsShapeCount& c : shapes) counted += (size_t)c.count;
+  if (shapes.size() < 2 || counted != nodes.size())
+    state.SkipWithError("the shapes did not count every sense once, or found one shape only");
   state.SetComplexityN((int64_t)nodes.size());
 }
 BENCHMARK(BM_CountSubtreeShapes)->Arg(1000)->Arg(10000)->Complexity();
@@ -67,10 +78,21 @@ void BM_FindFanouts(benchmark::State& state) {
   tsBenchDoc b;
   tcEntry* first = b.Entry(0, 4);
   for (int i = 1; i < state.range(0); ++i) b.Entry(i, 4);
+  // The other entries with a gloss of the first's (g0 to g3): entry i's
+  // glosses are g(7i) to g(7i+3), modulo 5,000.
+  size_t sharing = 0;
+  for (int i = 1; i < state.range(0); ++i) {
+    const int from = (i * 7) % 5000;
+    sharing += from <= 3 || from >= 4997;
+  }
   for (auto _ : state) {
     std::vector<tcEntry*> out;
-    FindFanouts(&b.doc, nullptr, first, out);
+    const bool done = FindFanouts(&b.doc, nullptr, first, out);
     benchmark::DoNotOptimize(out.size());
+    if (!done || out.size() != sharing) {
+      state.SkipWithError("the fan-outs are not the entries that share a gloss with the first");
+      break;
+    }
   }
   state.SetComplexityN(state.range(0));
 }

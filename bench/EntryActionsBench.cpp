@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,11 @@ void BM_BareRenderLoop(benchmark::State& state) {
     size_t chars = 0;
     for (tcEntry* e : s.entries) chars += tEntryToFormattedText(s.section, e, nullptr, false).size();
     benchmark::DoNotOptimize(chars);
+    // Each entry's text holds at least its six-letter headword.
+    if (chars < 6 * s.entries.size()) {
+      state.SkipWithError("the rendering left entries out");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * s.entries.size());
 }
@@ -84,13 +90,24 @@ BENCHMARK(BM_BareRenderLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_TextExportAction(benchmark::State& state) {
   Section& s = Entries();
   tApp()->SetNoUserInteraction(true);
+  long long bytes = 0;
   for (auto _ : state) {
     tcEntryListActionExport e(&s, tcEntryListActionExport::kText, true);
-    e.Create(L"/tmp/nomyra-bench-export.txt");
+    if (!e.Create(L"/tmp/nomyra-bench-export.txt")) {
+      state.SkipWithError("the export file could not be made");
+      break;
+    }
     tcProgress progress;
     tDoStuff_Generic(&s.doc, s.entries, &e, nullptr, &progress, nullptr);
   }
+  {
+    std::ifstream in("/tmp/nomyra-bench-export.txt", std::ios::binary | std::ios::ate);
+    bytes = in ? (long long)in.tellg() : 0;
+  }
   std::remove("/tmp/nomyra-bench-export.txt");
+  // Each entry's text holds at least its six-letter headword.
+  if (!state.error_occurred() && bytes < 6 * (long long)s.entries.size())
+    state.SkipWithError("the exported file does not hold every entry");
   state.SetItemsProcessed(state.iterations() * s.entries.size());
 }
 BENCHMARK(BM_TextExportAction)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -102,6 +119,10 @@ void BM_TagAction(benchmark::State& state) {
     tcActionEntriesTag tag(&s);
     tcProgress progress;
     tDoStuff_Generic(&s.doc, s.entries, &tag, nullptr, &progress, nullptr);
+    if (s.tags.GetNumTagged() != s.entries.size()) {
+      state.SkipWithError("the action did not tag every entry");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * s.entries.size());
 }

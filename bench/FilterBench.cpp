@@ -25,6 +25,10 @@ Termbase& Big() {
   return t;
 }
 
+// The entries that pass the three conditions, counted once outside the
+// timed runs; both benchmarks must come to it.
+int Passing(Termbase& t);
+
 struct Three {
   tcFilterElement element;
   tcFilterAttribute attribute;
@@ -32,8 +36,31 @@ struct Three {
   explicit Three(Termbase& t) : element(t.sense), attribute(t.sense, t.note, false), text(L"an") {}
 };
 
+int Passing(Termbase& t) {
+  static const int n = [&t] {
+    Three c(t);
+    int k = 0;
+    for (int i = 0; i < t.section->GetNumEntries(); ++i) {
+      tcEntry* e = t.section->GetEntry(i);
+      k += c.element.Pass(e, nullptr) && c.text.Pass(e, nullptr) && !c.attribute.Pass(e, nullptr) ? 1 : 0;
+    }
+    return k;
+  }();
+  return n;
+}
+
+bool CheckPassing(benchmark::State& state, Termbase& t, int n) {
+  const int want = Passing(t);
+  if (want > 0 && want < t.section->GetNumEntries() && n == want) return true;
+  state.SkipWithError(want <= 0 || want >= t.section->GetNumEntries()
+                          ? "the conditions pass every entry or none: nothing is told apart"
+                          : "the filter did not pass the entries the three conditions pass");
+  return false;
+}
+
 void BM_ApplyThreeConditions(benchmark::State& state) {
   Termbase& t = Big();
+  Passing(t);
   Three c(t);
   tcFilterTool tool;
   tool.m_FilterConditionsI = {&c.element, &c.text};
@@ -46,6 +73,7 @@ void BM_ApplyThreeConditions(benchmark::State& state) {
     for (int i = 0; i < t.section->GetNumEntries(); ++i) n += f->Pass(t.section->GetEntry(i), nullptr) ? 1 : 0;
     benchmark::DoNotOptimize(n);
     for (tcFilter* b : built) delete b;
+    if (!CheckPassing(state, t, n)) break;
   }
 }
 BENCHMARK(BM_ApplyThreeConditions)->Unit(benchmark::kMillisecond);
@@ -53,6 +81,7 @@ BENCHMARK(BM_ApplyThreeConditions)->Unit(benchmark::kMillisecond);
 // The yardstick: the three conditions' own passes, one after the other.
 void BM_BarePassLoop(benchmark::State& state) {
   Termbase& t = Big();
+  Passing(t);
   Three c(t);
   for (auto _ : state) {
     int n = 0;
@@ -61,6 +90,7 @@ void BM_BarePassLoop(benchmark::State& state) {
       n += c.element.Pass(e, nullptr) && c.text.Pass(e, nullptr) && !c.attribute.Pass(e, nullptr) ? 1 : 0;
     }
     benchmark::DoNotOptimize(n);
+    if (!CheckPassing(state, t, n)) break;
   }
 }
 BENCHMARK(BM_BarePassLoop)->Unit(benchmark::kMillisecond);
@@ -85,7 +115,12 @@ void BM_ConditionTree(benchmark::State& state) {
     tcFilterConditions list;
     tBuildFilterConditions(&doc, tool, list, tsConditionSources());
     benchmark::DoNotOptimize(list.GetCount());
+    const bool built = list.GetCount() > 0;
     list.Delete(tool);
+    if (!built) {
+      state.SkipWithError("no condition was built");
+      break;
+    }
   }
 }
 BENCHMARK(BM_ConditionTree)->Unit(benchmark::kMillisecond);

@@ -23,10 +23,20 @@ const wchar_t* kText = L"zqxzqx";
 void BM_FindNextNothing(benchmark::State& state) {
   Termbase& t = Big();
   tcFindReplace find(&t.doc);
+  // The walk reaches the last entry: its headword is found there.
+  tcEntry* last = t.section->GetEntry(t.section->GetNumEntries() - 1);
+  find.sLiveFind = last->GetLemmaSignL();
+  find.ResetMatch();
+  if (!find.DoFind() || find.pMatchEntry != last) return state.SkipWithError("the last entry's headword was not found in it");
   find.sLiveFind = kText;
   for (auto _ : state) {
     find.ResetMatch();
-    benchmark::DoNotOptimize(find.DoFind());
+    const bool found = find.DoFind();
+    benchmark::DoNotOptimize(found);
+    if (found) {
+      state.SkipWithError("a text found nowhere was found");
+      break;
+    }
   }
 }
 BENCHMARK(BM_FindNextNothing)->Unit(benchmark::kMillisecond);
@@ -42,6 +52,10 @@ void BM_BareSearchLoop(benchmark::State& state) {
       if (tSearch(kText, t.section->GetEntry(i), hits, ctx)) ++found;
     }
     benchmark::DoNotOptimize(found);
+    if (found) {
+      state.SkipWithError("a text found nowhere was found");
+      break;
+    }
   }
 }
 BENCHMARK(BM_BareSearchLoop)->Unit(benchmark::kMillisecond);

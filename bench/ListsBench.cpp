@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,30 +30,43 @@ std::vector<std::wstring> Texts() {
 void BM_SortListItems(benchmark::State& state) {
   const std::vector<std::wstring> texts = Texts();
   tcSort sort;
+  std::unique_ptr<tcDocument> doc;
+  tcAttrList* list = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
-    tcDocument doc;
-    doc.CreateEmptyPlovDTD();
-    doc.CreateDoc(L"Bench");
-    tcAttrList* list = doc.GetDTD()->AddAttrList(L"Big");
+    doc.reset(new tcDocument);
+    doc->CreateEmptyPlovDTD();
+    doc->CreateDoc(L"Bench");
+    list = doc->GetDTD()->AddAttrList(L"Big");
     for (const std::wstring& t : texts) list->AddListItem(t);
     tsStructureEdit edit;
-    edit.doc = &doc;
+    edit.doc = doc.get();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(tListSortItems(edit, list, &sort));
+    const bool sorted = tListSortItems(edit, list, &sort);
+    benchmark::DoNotOptimize(sorted);
+    if (!sorted) {
+      state.SkipWithError("the sort refused the list");
+      break;
+    }
   }
+  // The last round's list: every item kept, in the sort's order.
+  bool ordered = list && list->GetNumItems() == kItems;
+  for (int i = 1; ordered && i < kItems; ++i) ordered = sort.Cmp(list->GetItemText(i - 1), list->GetItemText(i)) <= 0;
+  if (!state.error_occurred() && !ordered) state.SkipWithError("the list is not every item in the sort's order");
 }
 BENCHMARK(BM_SortListItems)->Unit(benchmark::kMillisecond);
 
 void BM_StdSortOfTheTexts(benchmark::State& state) {
   const std::vector<std::wstring> texts = Texts();
+  std::vector<std::wstring> copy;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::wstring> copy = texts;
+    copy = texts;
     state.ResumeTiming();
     std::sort(copy.begin(), copy.end());
     benchmark::DoNotOptimize(copy.data());
   }
+  if (copy.size() != texts.size() || !std::is_sorted(copy.begin(), copy.end())) state.SkipWithError("the texts are not sorted");
 }
 BENCHMARK(BM_StdSortOfTheTexts)->Unit(benchmark::kMillisecond);
 

@@ -86,6 +86,7 @@ void BM_AddHighlights(benchmark::State& state) {
     tAddPreviewHighlights(b.ctx, e, list);
     benchmark::DoNotOptimize(list.data());
   }
+  if (list.empty()) state.SkipWithError("the entry's repeated and undefined values got no highlight");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AddHighlights)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -102,13 +103,17 @@ void BM_PreviewRedraw(benchmark::State& state) {
   b.ctx.selectedNode = b.ctx.selectedEntry;
   const bool wholePage = state.range(0) != 0;
   std::string out;
+  // The page holds the selected entry and, when whole, the last of its 60.
+  const std::string first = b.ctx.selectedEntry->GetLemmaSign();
+  const std::string last = b.rows.GetLemmaListEntry(59)->GetLemmaSign();
   for (auto _ : state) {
     out.clear();
-    if (wholePage)
-      tCreatePreviewHtml(b.ctx, false, false, out);
-    else
-      tPreviewGenerateEntry(b.ctx, out, b.ctx.selectedEntry);
+    const bool made = wholePage ? tCreatePreviewHtml(b.ctx, false, false, out) : (tPreviewGenerateEntry(b.ctx, out, b.ctx.selectedEntry), true);
     benchmark::DoNotOptimize(out.data());
+    if (!made || out.find(first) == std::string::npos || (out.find(last) == std::string::npos) == wholePage) {
+      state.SkipWithError(wholePage ? "the page does not show its 60 entries" : "the entry's HTML does not show the entry alone");
+      break;
+    }
   }
   state.SetLabel(wholePage ? "page of 60 entries" : "one entry");
 }

@@ -23,6 +23,31 @@ Termbase& Big() {
 
 const wchar_t* kText = L"an";
 
+// The entries tSearch finds the text in, counted once outside the timed
+// runs: the answer each benchmark here must come to.
+int EntriesWithText(Termbase& t) {
+  static const int n = [&t] {
+    const tsSearchContext ctx;
+    int k = 0;
+    std::vector<tsSearchResult> hits;
+    for (int i = 0; i < t.section->GetNumEntries(); ++i) {
+      hits.clear();
+      k += tSearch(kText, t.section->GetEntry(i), hits, ctx) ? 1 : 0;
+    }
+    return k;
+  }();
+  return n;
+}
+
+bool CheckFound(benchmark::State& state, Termbase& t, int found) {
+  const int want = EntriesWithText(t);
+  if (want > 0 && want < t.section->GetNumEntries() && found == want) return true;
+  state.SkipWithError(want <= 0 || want >= t.section->GetNumEntries()
+                          ? "the text is in every entry or none: nothing is told apart"
+                          : "the search did not find the entries tSearch finds the text in");
+  return false;
+}
+
 tsSectionSearchRun Run(Termbase& t) {
   tsSectionSearchRun run;
   run.nEntries = t.section->GetNumEntries();
@@ -32,12 +57,14 @@ tsSectionSearchRun Run(Termbase& t) {
 
 void BM_SectionSearchRun(benchmark::State& state) {
   Termbase& t = Big();
+  EntriesWithText(t);
   const tsSectionSearchRun run = Run(t);
   for (auto _ : state) {
     tcSectionSearchResults r;
     tRunSectionSearch(kText, tsSearchContext(), run, r);
     benchmark::DoNotOptimize(r.m_nHitsFound);
     state.counters["matches"] = r.m_nEntriesFound;
+    if (!CheckFound(state, t, r.m_nEntriesFound)) break;
   }
 }
 BENCHMARK(BM_SectionSearchRun)->Unit(benchmark::kMillisecond);
@@ -46,6 +73,7 @@ BENCHMARK(BM_SectionSearchRun)->Unit(benchmark::kMillisecond);
 // pane does.
 void BM_SectionSearchWithPage(benchmark::State& state) {
   Termbase& t = Big();
+  EntriesWithText(t);
   const tsSectionSearchRun run = Run(t);
   SFormat format;
   tInitSectionFormat(format);
@@ -62,6 +90,12 @@ void BM_SectionSearchWithPage(benchmark::State& state) {
     };
     const std::string page = tBuildSearchResultsPage(in);
     benchmark::DoNotOptimize(page.size());
+    if (!CheckFound(state, t, r.m_nEntriesFound)) break;
+    // The page holds its rendered entries, not the header alone.
+    if (page.size() < 200 * 20) {
+      state.SkipWithError("the results page does not hold its entries");
+      break;
+    }
   }
 }
 BENCHMARK(BM_SectionSearchWithPage)->Unit(benchmark::kMillisecond);
@@ -69,6 +103,7 @@ BENCHMARK(BM_SectionSearchWithPage)->Unit(benchmark::kMillisecond);
 // The yardstick.
 void BM_BareSearchLoop(benchmark::State& state) {
   Termbase& t = Big();
+  EntriesWithText(t);
   const tsSearchContext ctx;
   for (auto _ : state) {
     int n = 0;
@@ -78,6 +113,7 @@ void BM_BareSearchLoop(benchmark::State& state) {
       n += tSearch(kText, t.section->GetEntry(i), hits, ctx) ? 1 : 0;
     }
     benchmark::DoNotOptimize(n);
+    if (!CheckFound(state, t, n)) break;
   }
 }
 BENCHMARK(BM_BareSearchLoop)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // Lua comparator beside the built-in code-point comparison on 10,000.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <random>
 #include <string>
@@ -36,13 +37,21 @@ std::vector<std::wstring> Headwords(int n) {
 template <class Cmp>
 void SortAll(benchmark::State& state, Cmp cmp) {
   const std::vector<std::wstring> words = Headwords(static_cast<int>(state.range(0)));
+  auto less = [&](const std::wstring& a, const std::wstring& b) { return cmp(a, b) < 0; };
+  std::vector<std::wstring> v;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::wstring> v(words);
+    v = words;
     state.ResumeTiming();
-    tStableMergeSort(v, [&](const std::wstring& a, const std::wstring& b) { return cmp(a, b) < 0; });
+    tStableMergeSort(v, less);
     benchmark::DoNotOptimize(v);
   }
+  // The last round's words: all of them, in the comparison's order, and
+  // not all equal to it (a comparison that failed would say 0 throughout).
+  bool apart = false;
+  for (size_t i = 1; i < v.size() && !apart; ++i) apart = cmp(v[i - 1], v[i]) < 0;
+  if (v.size() != words.size() || !std::is_sorted(v.begin(), v.end(), less) || !apart)
+    state.SkipWithError("the headwords are not sorted by the comparison");
 }
 
 void BM_WelshSort(benchmark::State& state) {

@@ -68,8 +68,14 @@ void BM_HeadwordIndexedLookup(benchmark::State& state) {
   index.Rebuild();
   int i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(index.FindHeadword(tb.headwords[(i * 7919) % tb.headwords.size()]));
+    const std::wstring& headword = tb.headwords[(i * 7919) % tb.headwords.size()];
+    const std::vector<tcEntry*> found = index.FindHeadword(headword);
+    benchmark::DoNotOptimize(found.data());
     ++i;
+    if (found.size() != 1 || found.front()->GetLemmaSignL() != headword) {
+      state.SkipWithError("the index did not find the one entry of a headword");
+      break;
+    }
   }
 }
 BENCHMARK(BM_HeadwordIndexedLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
@@ -82,6 +88,10 @@ void BM_HeadwordScan(benchmark::State& state) {
     tb.section->FindEntriesInexact(tb.headwords[(i * 7919) % tb.headwords.size()], out);
     benchmark::DoNotOptimize(out);
     ++i;
+    if (out.empty()) {
+      state.SkipWithError("the scan did not find the entry of a headword");
+      break;
+    }
   }
 }
 BENCHMARK(BM_HeadwordScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -93,6 +103,11 @@ void BM_FilterAllEntries(benchmark::State& state) {
     int passed = 0;
     for (int i = 0; i < tb.section->GetNumEntries(); ++i) passed += hasDefinition.Pass(tb.section->GetEntry(i), nullptr);
     benchmark::DoNotOptimize(passed);
+    // Every tenth entry has a definition.
+    if (passed != (tb.section->GetNumEntries() + 9) / 10) {
+      state.SkipWithError("the filter did not pass the entries with a definition");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * tb.section->GetNumEntries());
 }
@@ -100,11 +115,21 @@ BENCHMARK(BM_FilterAllEntries)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_SearchTextAllEntries(benchmark::State& state) {
   Termbase& tb = Get(static_cast<int>(state.range(0)));
-  tcFilterText text(L"ZZZZ");  // found nowhere: every value is read
+  // Found nowhere, so every value is read: the terms have five letters (the
+  // filter ignores case, and "zzzz" ends two of them).
+  tcFilterText text(L"ZZZZZZ");
+  // The same filter finds a text that is there: a definition of the last hundredth.
+  tcFilterText there(L"definition of " + Term(tb.section->GetNumEntries() - 10));
+  if (!there.Pass(tb.section->GetEntry(tb.section->GetNumEntries() - 10), nullptr))
+    return state.SkipWithError("the text filter did not find a definition that is there");
   for (auto _ : state) {
     int passed = 0;
     for (int i = 0; i < tb.section->GetNumEntries(); ++i) passed += text.Pass(tb.section->GetEntry(i), nullptr);
     benchmark::DoNotOptimize(passed);
+    if (passed) {
+      state.SkipWithError("a text found nowhere passed");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * tb.section->GetNumEntries());
 }
@@ -113,14 +138,17 @@ BENCHMARK(BM_SearchTextAllEntries)->Arg(1000000)->Unit(benchmark::kMillisecond);
 void BM_SortHeadwordsLocale(benchmark::State& state) {
   Termbase& tb = Get(static_cast<int>(state.range(0)));
   tcSortWindows sort(L"en");
+  std::vector<std::wstring> words;
+  auto less = [&](const std::wstring& a, const std::wstring& b) { return sort.Cmp(a, b) < 0; };
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::wstring> words(tb.headwords.rbegin(), tb.headwords.rend());
+    words.assign(tb.headwords.rbegin(), tb.headwords.rend());
     state.ResumeTiming();
-    std::stable_sort(words.begin(), words.end(),
-                     [&](const std::wstring& a, const std::wstring& b) { return sort.Cmp(a, b) < 0; });
+    std::stable_sort(words.begin(), words.end(), less);
     benchmark::DoNotOptimize(words);
   }
+  if (words.size() != tb.headwords.size() || !std::is_sorted(words.begin(), words.end(), less))
+    state.SkipWithError("the headwords are not sorted");
 }
 BENCHMARK(BM_SortHeadwordsLocale)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -132,14 +160,17 @@ void BM_SortHeadwordsTable(benchmark::State& state) {
     primary.InsertCharacter(primary.GetNumRows(), std::wstring(1, c),
                             {std::wstring(1, static_cast<wchar_t>(c - 32)), std::wstring(1, c)});
   table.AddTable(primary);
+  std::vector<std::wstring> words;
+  auto less = [&](const std::wstring& a, const std::wstring& b) { return table.Cmp(a, b) < 0; };
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::wstring> words(tb.headwords.rbegin(), tb.headwords.rend());
+    words.assign(tb.headwords.rbegin(), tb.headwords.rend());
     state.ResumeTiming();
-    std::stable_sort(words.begin(), words.end(),
-                     [&](const std::wstring& a, const std::wstring& b) { return table.Cmp(a, b) < 0; });
+    std::stable_sort(words.begin(), words.end(), less);
     benchmark::DoNotOptimize(words);
   }
+  if (words.size() != tb.headwords.size() || !std::is_sorted(words.begin(), words.end(), less))
+    state.SkipWithError("the headwords are not sorted");
 }
 BENCHMARK(BM_SortHeadwordsTable)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -56,9 +56,16 @@ void BM_InvertTags(benchmark::State& state) {
   Section& s = Million();
   tcTagSet tags;
   for (size_t i = 0; i < s.entries.size(); i += 3) tags.Tag(s.entries[i]);
+  const size_t third = (s.entries.size() + 2) / 3;
+  size_t want = third;
   for (auto _ : state) {
     tags.Invert(s.entries);
     benchmark::DoNotOptimize(tags.GetNumTagged());
+    want = s.entries.size() - want;
+    if (tags.GetNumTagged() != want) {
+      state.SkipWithError("the inverted tags are not the entries that were untagged");
+      break;
+    }
   }
 }
 BENCHMARK(BM_InvertTags)->Unit(benchmark::kMillisecond);
@@ -68,13 +75,15 @@ void BM_SortMillionIDs(benchmark::State& state) {
   std::vector<uint32_t> ids(1000000);
   std::mt19937 rng(7);
   for (auto& id : ids) id = rng();
+  std::vector<uint32_t> v;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<uint32_t> v = ids;
+    v = ids;
     state.ResumeTiming();
     std::sort(v.begin(), v.end());
     benchmark::DoNotOptimize(v.data());
   }
+  if (v.size() != ids.size() || !std::is_sorted(v.begin(), v.end())) state.SkipWithError("the IDs are not sorted");
 }
 BENCHMARK(BM_SortMillionIDs)->Unit(benchmark::kMillisecond);
 
@@ -96,6 +105,10 @@ void BM_NextFilterMatchToTheLastRow(benchmark::State& state) {
     tsFilterMatch match;
     const bool found = tFindNextFilterMatch(&m.filter, m.rows, 0, m.rows.GetLemmaListEntry(0), match);
     benchmark::DoNotOptimize(found);
+    if (!found || match.row != m.rows.GetNum() - 1) {
+      state.SkipWithError("the match was not found in the last row");
+      break;
+    }
   }
 }
 BENCHMARK(BM_NextFilterMatchToTheLastRow)->Unit(benchmark::kMillisecond);
@@ -107,6 +120,10 @@ void BM_BarePassLoop(benchmark::State& state) {
     int passed = 0;
     for (int i = 0; i < m.rows.GetNum(); ++i) passed += m.filter.Pass(m.rows.GetLemmaListEntry(i), nullptr);
     benchmark::DoNotOptimize(passed);
+    if (passed != 1) {
+      state.SkipWithError("the filter did not pass the one matching row");
+      break;
+    }
   }
 }
 BENCHMARK(BM_BarePassLoop)->Unit(benchmark::kMillisecond);

@@ -68,7 +68,24 @@ int Walk(const tcNode* n) {
 // The reference: one plain walk of every node.
 void BM_PlainWalkOfEveryNode(benchmark::State& state) {
   Termbase& t = Doc();
-  for (auto _ : state) benchmark::DoNotOptimize(Walk(t.doc.GetDocumentRoot()));
+  int nodes = 0;
+  for (auto _ : state) {
+    nodes = Walk(t.doc.GetDocumentRoot());
+    benchmark::DoNotOptimize(nodes);
+  }
+  // 200,000 concepts with 500,000 language elements, and the nodes above them.
+  if (nodes <= 700000) state.SkipWithError("the walk did not reach every node");
+}
+
+// The main page and the details name every language element type, and
+// are more than their frame: an early end leaves them out.
+bool NamesEveryLanguage(benchmark::State& state, const std::string& html) {
+  for (const char* name : {"English", "German", "French"})
+    if (html.find(name) == std::string::npos) {
+      state.SkipWithError("the page leaves out an element type of the document");
+      return false;
+    }
+  return true;
 }
 BENCHMARK(BM_PlainWalkOfEveryNode)->Unit(benchmark::kMillisecond);
 
@@ -79,6 +96,7 @@ void BM_ExtendedMainPage(benchmark::State& state) {
     std::string html;
     StatsViewAppendMain(&view, html, true, false, t.section, t.section);
     benchmark::DoNotOptimize(html.size());
+    if (!NamesEveryLanguage(state, html)) break;
   }
 }
 BENCHMARK(BM_ExtendedMainPage)->Unit(benchmark::kMillisecond);
@@ -93,6 +111,7 @@ void BM_DetailsOfEveryElement(benchmark::State& state) {
     std::string html;
     tStatsWriteDetailsPage(&view, link, html);
     benchmark::DoNotOptimize(html.size());
+    if (!NamesEveryLanguage(state, html)) break;
   }
 }
 BENCHMARK(BM_DetailsOfEveryElement)->Unit(benchmark::kMillisecond);

@@ -44,13 +44,24 @@ void BM_PlainTreeWalk(benchmark::State& state) {
     long n = 0;
     d.tb.section->ForAllNodes(Count, &n);
     benchmark::DoNotOptimize(n);
+    // Entries, their 150,000 senses with a text each, the references.
+    if (n < kEntries + 150000 * 2 + kReferences) {
+      state.SkipWithError("the walk did not reach every node");
+      break;
+    }
   }
 }
 BENCHMARK(BM_PlainTreeWalk)->Unit(benchmark::kMillisecond);
 
 void BM_RefCacheCheck(benchmark::State& state) {
   tsRefTermbase& d = Doc();
+  // The check compares the cache with the tree's references: both must
+  // hold all of them, and still do after (a failed check rebuilds it).
+  if (d.tb.section->m_apRefCache.size() != (size_t)kReferences)
+    return state.SkipWithError("the section's reference cache does not hold every reference");
   for (auto _ : state) DoRefCacheConsistencyChecks(&d.tb.doc, false);
+  if (d.tb.section->m_apRefCache.size() != (size_t)kReferences)
+    state.SkipWithError("the reference cache changed during its check");
 }
 BENCHMARK(BM_RefCacheCheck)->Unit(benchmark::kMillisecond);
 

@@ -7,7 +7,9 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,46 +46,86 @@ Fixture& F() {
   return f;
 }
 
+// What an export wrote: the file's bytes and lines (counters bytes and
+// lines). Each entry of the termbase gives a line at least (its headword)
+// and ten bytes (a word and its number); a file with less is not the
+// export of every entry, and the run is an error.
+void CheckFile(benchmark::State& state, const std::wstring& path, bool wrote, bool linePerEntry) {
+  std::ifstream in(tToUTF8(path), std::ios::binary);
+  long long bytes = 0, lines = 0;
+  for (std::string line; std::getline(in, line);) bytes += (long long)line.size() + 1, ++lines;
+  state.counters["bytes"] = (double)bytes;
+  state.counters["lines"] = (double)lines;
+  const long long entries = F().t->section->GetNumEntries();
+  if (!wrote)
+    state.SkipWithError("the export reported a failure");
+  else if (bytes < 10 * entries || (linePerEntry && lines < entries))
+    state.SkipWithError("the file written does not hold every entry");
+}
+
+// Removes what an earlier run left, so that the check reads this run's file.
+std::wstring Fresh(const std::wstring& path) {
+  std::remove(tToUTF8(path).c_str());
+  return path;
+}
+
 void BM_CoreExportText(benchmark::State& state) {
   Fixture& f = F();
-  for (auto _ : state) benchmark::DoNotOptimize(Export_Text(&f.t->doc, f.File("core.txt")));
+  const std::wstring path = Fresh(f.File("core.txt"));
+  bool wrote = true;
+  for (auto _ : state) wrote = Export_Text(&f.t->doc, path) && wrote;
+  CheckFile(state, path, wrote, true);
 }
 
 void BM_MonkeyExportText(benchmark::State& state) {
   Fixture& f = F();
   std::srand(2);
+  const std::wstring path = Fresh(f.File("MonkeyDelmeTestExport.txt"));
   for (auto _ : state) tStressRun().monkey.ExportText(&f.t->doc);
+  CheckFile(state, path, true, true);
 }
 
 void BM_CoreExportLemmaSigns(benchmark::State& state) {
   Fixture& f = F();
-  for (auto _ : state) benchmark::DoNotOptimize(Export_LemmaSigns(&f.t->doc, f.File("core-hw.txt"), 0));
+  const std::wstring path = Fresh(f.File("core-hw.txt"));
+  bool wrote = true;
+  for (auto _ : state) wrote = Export_LemmaSigns(&f.t->doc, path, 0) && wrote;
+  CheckFile(state, path, wrote, true);
 }
 
 void BM_MonkeyExportLemmaSigns(benchmark::State& state) {
   Fixture& f = F();
   std::srand(3);
+  const std::wstring path = Fresh(f.File("MonkeyDelmeTestExportLemmaSigns.txt"));
+  bool wrote = true;
   for (auto _ : state) {
     SExportOptions o;
     tStressRun().monkey.RandomizeExportOptions(o);
-    benchmark::DoNotOptimize(kwExportLemmaSigns(f.t->section, f.File("MonkeyDelmeTestExportLemmaSigns.txt"), o));
+    wrote = kwExportLemmaSigns(f.t->section, path, o) && wrote;
   }
+  CheckFile(state, path, wrote, true);
 }
 
 void BM_CoreExportIndex(benchmark::State& state) {
   Fixture& f = F();
-  for (auto _ : state) benchmark::DoNotOptimize(Export_Index(&f.t->doc, f.File("core-ix.txt"), 0));
+  const std::wstring path = Fresh(f.File("core-ix.txt"));
+  bool wrote = true;
+  for (auto _ : state) wrote = Export_Index(&f.t->doc, path, 0) && wrote;
+  CheckFile(state, path, wrote, true);
 }
 
 // The index action's export: the same headword list into its own file.
 void BM_MonkeyExportIndex(benchmark::State& state) {
   Fixture& f = F();
   std::srand(4);
+  const std::wstring path = Fresh(f.File("MonkeyDelmeTestExportIndex.txt"));
+  bool wrote = true;
   for (auto _ : state) {
     SExportOptions o;
     tStressRun().monkey.RandomizeExportOptions(o);
-    benchmark::DoNotOptimize(kwExportLemmaSigns(f.t->section, f.File("MonkeyDelmeTestExportIndex.txt"), o));
+    wrote = kwExportLemmaSigns(f.t->section, path, o) && wrote;
   }
+  CheckFile(state, path, wrote, true);
 }
 
 }  // namespace

@@ -87,6 +87,10 @@ void BM_Reference_WalkEveryNode(benchmark::State& state) {
     int marks = 0;
     for (tcNode* n : all) marks += n->GetElement() == d.mark;
     benchmark::DoNotOptimize(marks);
+    if (marks != kEntries) {
+      state.SkipWithError("the walk did not find every Mark");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
@@ -99,9 +103,22 @@ void BM_RemoveElementTypeWithOccurrences(benchmark::State& state) {
     std::unique_ptr<tsStructureDoc> d(new tsStructureDoc);
     const tsStructureEdit edit{&d->doc, nullptr, nullptr};
     state.ResumeTiming();
-    benchmark::DoNotOptimize(tStructRemoveElementType(edit, d->mark));
+    const bool removed = tStructRemoveElementType(edit, d->mark);
+    benchmark::DoNotOptimize(removed);
     state.PauseTiming();
+    // Every Mark gone, the texts around each joined: a sense holds one text.
+    tcLanguage* section = d->doc.GetSection(0);
+    bool joined = removed && section->GetNumEntries() == kEntries;
+    for (int i = 0; joined && i < kEntries; i += 997) {
+      const tcNode* sense = section->GetEntry(i)->GetChild(0);
+      const tcNode* text = sense->GetNumChildren() == 1 ? sense->GetChild(0) : nullptr;
+      joined = text && text->GetNodeKind() == NODEKIND_TEXT && static_cast<const tcText*>(text)->GetTextW() == L"before after";
+    }
     d.reset();
+    if (!joined) {
+      state.SkipWithError("the element type was not removed, or its occurrences' texts not joined");
+      break;
+    }
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
@@ -113,8 +130,21 @@ void BM_MoveAttribute(benchmark::State& state) {
   const tsStructureEdit edit{&d.doc, nullptr, nullptr};
   int index = 0;
   for (auto _ : state) {
+    const int from = index;
     index = tStructMoveAttribute(edit, d.sense, index, index == 1);
     benchmark::DoNotOptimize(index);
+    if (index != 1 - from) {
+      state.SkipWithError("the attribute was not moved");
+      break;
+    }
+  }
+  // Every node's value went with its attribute.
+  tcLanguage* section = d.doc.GetSection(0);
+  const tcAttribute* a = d.sense->FindAttributeByName(L"A");
+  for (int i = 0; !state.error_occurred() && i < kEntries; i += 997) {
+    const tcEntry* e = section->GetEntry(i);
+    if (e->GetChild(0)->GetAttributeS(a) != L"v" + e->GetLemmaSignL().substr(1))
+      state.SkipWithError("a node's value did not move with its attribute");
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
 }

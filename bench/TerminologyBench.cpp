@@ -54,8 +54,12 @@ Termbase& Doc() {
 void BM_DuplicateSearch(benchmark::State& state) {
   Termbase& t = Doc();
   for (auto _ : state) {
-    tDupFind(&t.doc, t.term, tsDupFinderSettings(), [] { return 1; });
+    const teDupFindResult done = tDupFind(&t.doc, t.term, tsDupFinderSettings(), [] { return 1; });
     benchmark::DoNotOptimize(tcDupResults::Get().m_MatchEntries.size());
+    if (done != tDupDone || tcDupResults::Get().m_MatchEntries.empty()) {
+      state.SkipWithError("the search did not end, or found no shared term");
+      break;
+    }
   }
   state.counters["groups"] = static_cast<double>(tDupResultRows(&t.doc).size());
   tcDupResults::Get().Clear();
@@ -75,6 +79,11 @@ void BM_PlainTermWalk(benchmark::State& state) {
       for (const tcNode* line : lines) chars += line->GetAttributeDisplayAsString(t.term, L",").size();
     }
     benchmark::DoNotOptimize(chars);
+    // "Term " and a number in each of the 200,000 concepts.
+    if (chars < 200000 * 6) {
+      state.SkipWithError("the walk did not read every English term");
+      break;
+    }
   }
 }
 BENCHMARK(BM_PlainTermWalk)->Unit(benchmark::kMillisecond);

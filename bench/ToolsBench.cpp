@@ -76,10 +76,16 @@ void BM_Reference_GenerateAndParseXML(benchmark::State& state) {
   scratch.CreateDefaultPlovDTD();
   scratch.CreateDoc(L"Scratch");
   for (auto _ : state) {
+    int whole = 0;
     for (tcEntry* e : d.entries) {
       tcNode* copy = scratch.AllocateElement(scratch.GetDTD()->FindElementByName(L"Lemma"));
       copy->ParseXML(e->GenerateXMLChildren(true, false), &scratch, 0, nullptr);
+      whole += copy->GetNumChildren() == e->GetNumChildren();
       scratch.DeleteTreeFromMem(copy);
+    }
+    if (whole != kEntries) {
+      state.SkipWithError("an entry's XML did not parse back into its children");
+      break;
     }
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
@@ -100,6 +106,11 @@ void BM_NodeSortDryRun(benchmark::State& state) {
     context.InitSortContext(&changed, true);
     tAutoResortAll(&d.doc, &manager, &context);
     benchmark::DoNotOptimize(changed.size());
+    // Every entry's subentries stand in reverse order.
+    if (changed.size() != (size_t)kEntries) {
+      state.SkipWithError("the dry run did not find every entry the sort would change");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
@@ -112,9 +123,18 @@ void BM_CopyField(benchmark::State& state) {
     state.PauseTiming();
     for (tcEntry* e : d.entries) e->GetChild(1)->GetChild(1)->SetAttributeS(d.teAttr, L"");
     state.ResumeTiming();
+    int copied = 0;
     for (tcEntry* e : d.entries)
-      tCopyField(&d.doc, e, e, d.te, d.teAttr, queries, L"(\\d+)", L"", L"", false, false);
+      copied += tCopyField(&d.doc, e, e, d.te, d.teAttr, queries, L"(\\d+)", L"", L"", false, false);
+    if (copied != kEntries) {
+      state.SkipWithError("an entry's copy was refused");
+      break;
+    }
   }
+  // The emptied field of each entry holds the digits of its headword.
+  for (size_t i = 0; !state.error_occurred() && i < d.entries.size(); i += 997)
+    if (d.entries[i]->GetChild(1)->GetChild(1)->GetAttributeS(d.teAttr) != std::to_wstring(i))
+      state.SkipWithError("a field was not filled with the digits of its headword");
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_CopyField)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -125,8 +145,14 @@ void BM_XMLRegexReplace(benchmark::State& state) {
   const std::vector<tsXMLRegexRule> back = tParseXMLRegexRules({L"\"dog\"_\"cat\""});
   bool toDog = true;
   for (auto _ : state) {
-    for (tcEntry* e : d.entries) tApplyXMLRegexRules(&d.doc, e, toDog ? forth : back);
+    int changed = 0;
+    for (tcEntry* e : d.entries) changed += tApplyXMLRegexRules(&d.doc, e, toDog ? forth : back);
     toDog = !toDog;
+    // One entry in ten has the translation replaced.
+    if (changed != kEntries / 10) {
+      state.SkipWithError("the replace did not change the entries with the word");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
 }

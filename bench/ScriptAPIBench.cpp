@@ -3,9 +3,11 @@
 // over every node with the n-th descendant.
 #include <benchmark/benchmark.h>
 
+#include <cwchar>
 #include <string>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
@@ -31,17 +33,36 @@ tcDocument* Doc() {
   return doc;
 }
 
-void Run(const wchar_t* script) {
+// Runs the script; its result must be the number the same work in C++
+// comes to, or the run is an error.
+bool Run(benchmark::State& state, const wchar_t* script, double want) {
+  // The document the script works on, as a run is handed the window's.
+  tcScriptDocumentScope scope(Doc());
   std::wstring result;
-  tLuaExecuteScriptFromString(script, result, "main", 0);
+  const int failed = tLuaExecuteScriptFromString(script, result, "main", 0);
   benchmark::DoNotOptimize(result);
+  if (!failed && !result.empty() && std::wcstod(result.c_str(), nullptr) == want) return true;
+  static std::string why;
+  why = "the script " + std::string(failed ? "failed" : "returned another answer") + ": " +
+        std::string(result.begin(), result.end());
+  state.SkipWithError(why.c_str());
+  return false;
+}
+
+double NodesBelowDictionary() {
+  int n = 0;
+  Doc()->GetDictionary()->ForAllNodes([&](tcNode*) { return ++n, true; });
+  return n;
 }
 
 void BM_GetID_Lua(benchmark::State& state) {
-  Doc();
+  const double want = 1000000.0 * Doc()->GetSection(0)->GetEntry(0)->GetID();
   for (auto _ : state)
-    Run(L"local e = tApp():GetCurrentDoc():GetSection(0):GetEntry(0) local s = 0\n"
-        L"for i = 1, 1000000 do s = s + e:GetID() end return s");
+    if (!Run(state,
+             L"local e = tApp():GetCurrentDoc():GetSection(0):GetEntry(0) local s = 0\n"
+             L"for i = 1, 1000000 do s = s + e:GetID() end return s",
+             want))
+      break;
   state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(BM_GetID_Lua)->Unit(benchmark::kMillisecond);
@@ -61,10 +82,14 @@ void BM_GetID_Cpp(benchmark::State& state) {
 BENCHMARK(BM_GetID_Cpp)->Unit(benchmark::kMillisecond);
 
 void BM_GetAttributeSByName_Lua(benchmark::State& state) {
-  Doc();
+  double want = 0;
+  for (int i = 0; i < 100000; ++i) want += (double)Doc()->GetSection(0)->GetEntry(i)->GetAttributeSByName(L"LemmaSign").size();
   for (auto _ : state)
-    Run(L"local s = tApp():GetCurrentDoc():GetSection(0) local n = 0\n"
-        L"for i = 0, 99999 do n = n + #s:GetEntry(i):GetAttributeSByName('LemmaSign') end return n");
+    if (!Run(state,
+             L"local s = tApp():GetCurrentDoc():GetSection(0) local n = 0\n"
+             L"for i = 0, 99999 do n = n + #s:GetEntry(i):GetAttributeSByName('LemmaSign') end return n",
+             want))
+      break;
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_GetAttributeSByName_Lua)->Unit(benchmark::kMillisecond);
@@ -75,16 +100,25 @@ void BM_GetAttributeSByName_Cpp(benchmark::State& state) {
     size_t n = 0;
     for (int i = 0; i < 100000; ++i) n += s->GetEntry(i)->GetAttributeSByName(L"LemmaSign").size();
     benchmark::DoNotOptimize(n);
+    // "word0" to "word99999".
+    if (n != 10 * 5 + 90 * 6 + 900 * 7 + 9000 * 8 + 90000 * 9) {
+      state.SkipWithError("the headwords read are not the section's");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_GetAttributeSByName_Cpp)->Unit(benchmark::kMillisecond);
 
 void BM_WalkAllNodes_Lua(benchmark::State& state) {
-  Doc();
+  // Every node below the dictionary, the dictionary itself not counted.
+  const double want = NodesBelowDictionary() - 1;
   for (auto _ : state)
-    Run(L"local r = tApp():GetCurrentDoc():GetDictionary() local n = 0\n"
-        L"while r:GetNthDescendant(n) do n = n + 1 end return n");
+    if (!Run(state,
+             L"local r = tApp():GetCurrentDoc():GetDictionary() local n = 0\n"
+             L"while r:GetNthDescendant(n) do n = n + 1 end return n",
+             want))
+      break;
 }
 BENCHMARK(BM_WalkAllNodes_Lua)->Unit(benchmark::kMillisecond);
 
@@ -94,6 +128,11 @@ void BM_WalkAllNodes_Cpp(benchmark::State& state) {
     int n = 0;
     root->ForAllNodes([&](tcNode*) { return ++n, true; });
     benchmark::DoNotOptimize(n);
+    // The dictionary, its section and its 100,000 entries at least.
+    if (n < 100002) {
+      state.SkipWithError("the walk did not reach every entry");
+      break;
+    }
   }
 }
 BENCHMARK(BM_WalkAllNodes_Cpp)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // 10^6 character-class tests and 10^5 edit distances of 20-character words.
 #include <benchmark/benchmark.h>
 
+#include <cwchar>
 #include <string>
 
 #include "common/TextUtils.h"
@@ -16,16 +17,33 @@ void Init() {
   benchmark::DoNotOptimize(done);
 }
 
-void Run(const wchar_t* script) {
+// Runs the script; its result must be the number the same calls in C++
+// come to, or the run is an error.
+bool Run(benchmark::State& state, const wchar_t* script, double want) {
   std::wstring result;
-  tLuaExecuteScriptFromString(script, result, "main", 0);
+  const int failed = tLuaExecuteScriptFromString(script, result, "main", 0);
   benchmark::DoNotOptimize(result);
+  if (!failed && !result.empty() && std::wcstod(result.c_str(), nullptr) == want) return true;
+  static std::string why;
+  why = "the script " + std::string(failed ? "failed" : "returned another answer") + ": " +
+        std::string(result.begin(), result.end());
+  state.SkipWithError(why.c_str());
+  return false;
+}
+
+// Of the characters 1 % 64 to 1,000,000 % 64, those that are white space.
+double Whitespaces() {
+  int n = 0;
+  for (uint32_t i = 1; i <= 1000000; ++i) n += tIsWhitespace(i % 64);
+  return n;
 }
 
 void BM_IsWhitespace_Lua(benchmark::State& state) {
   Init();
+  const double want = Whitespaces();
   for (auto _ : state)
-    Run(L"local n = 0 for i = 1, 1000000 do if tIsWhitespace(i % 64) then n = n + 1 end end return n");
+    if (!Run(state, L"local n = 0 for i = 1, 1000000 do if tIsWhitespace(i % 64) then n = n + 1 end end return n", want))
+      break;
   state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(BM_IsWhitespace_Lua)->Unit(benchmark::kMillisecond);
@@ -39,6 +57,11 @@ void BM_IsWhitespace_Cpp(benchmark::State& state) {
       n += tIsWhitespace(c);
     }
     benchmark::DoNotOptimize(n);
+    // Tab and space at least in each run of 64.
+    if (n < 2 * (1000000 / 64)) {
+      state.SkipWithError("the white space counted is not the characters'");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * 1000000);
 }
@@ -47,8 +70,11 @@ BENCHMARK(BM_IsWhitespace_Cpp)->Unit(benchmark::kMillisecond);
 void BM_Levenshtein_Lua(benchmark::State& state) {
   Init();
   for (auto _ : state)
-    Run(L"local a, b, s = 'internationalisation', 'internationalization', 0\n"
-        L"for i = 1, 100000 do s = s + tLevenshteinDistance(a, b) end return s");
+    if (!Run(state,
+             L"local a, b, s = 'internationalisation', 'internationalization', 0\n"
+             L"for i = 1, 100000 do s = s + tLevenshteinDistance(a, b) end return s",
+             100000))
+      break;
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_Levenshtein_Lua)->Unit(benchmark::kMillisecond);
@@ -62,6 +88,11 @@ void BM_Levenshtein_Cpp(benchmark::State& state) {
       s += tLevenshteinDistance(a, b);
     }
     benchmark::DoNotOptimize(s);
+    // The words are one letter apart.
+    if (s != 100000) {
+      state.SkipWithError("the distance of two words one letter apart is not 1");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * 100000);
 }

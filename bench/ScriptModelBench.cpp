@@ -66,10 +66,22 @@ void BM_SortHeadwords_Lua(benchmark::State& state) {
                               L"local s = BenchSort()\n"
                               L"table.sort(words, function(a, b) return s:Cmp(a, b) < 0 end)\n"
                               L"return words[1]";
+  // The first word of the sort's order, as the C++ side finds it.
+  const std::vector<std::wstring> words = Words();
+  tcSort* sort = TheSort();
+  const std::wstring first = *std::min_element(words.begin(), words.end(), [sort](const std::wstring& a, const std::wstring& b) {
+    return sort->Cmp(a, b) < 0;
+  });
   for (auto _ : state) {
     std::wstring result;
-    tLuaExecuteScriptFromString(script, result, "main", 0);
+    const int failed = tLuaExecuteScriptFromString(script, result, "main", 0);
     benchmark::DoNotOptimize(result);
+    if (failed || result != first) {
+      static std::string why;
+      why = "the script's first word is not the sort's first of the same words: " + std::string(result.begin(), result.end());
+      state.SkipWithError(why.c_str());
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * kWords);
 }
@@ -79,9 +91,13 @@ void BM_SortHeadwords_Cpp(benchmark::State& state) {
   tcSort* sort = TheSort();
   for (auto _ : state) {
     std::vector<std::wstring> words = Words();
-    std::sort(words.begin(), words.end(),
-              [sort](const std::wstring& a, const std::wstring& b) { return sort->Cmp(a, b) < 0; });
+    auto less = [sort](const std::wstring& a, const std::wstring& b) { return sort->Cmp(a, b) < 0; };
+    std::sort(words.begin(), words.end(), less);
     benchmark::DoNotOptimize(words.front());
+    if (words.size() != (size_t)kWords || less(words.back(), words.front())) {
+      state.SkipWithError("the headwords are not sorted");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * kWords);
 }

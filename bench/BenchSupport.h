@@ -364,23 +364,35 @@ inline const tsTempFile& Tbx3File(int concepts) {
   return *file;
 }
 
-// A bare SAX2 parse of the file with a handler that does nothing: the
-// yardstick for reading the same bytes into a document. By default the
-// DOCTYPE's external DTD is not fetched.
+// A bare SAX2 parse of the file with a handler that does nothing but count
+// the elements: the yardstick for reading the same bytes into a document.
+// By default the DOCTYPE's external DTD is not fetched.
 // externalDTD: read the DTD a DOCTYPE names (it must be at hand), as the
 // XML importers do through their local resolver; the TBX importer does not.
-inline void SaxParse(const std::string& path, bool externalDTD = false) {
+// The elements parsed; 0 when the parse failed (the file missing or not
+// well formed).
+inline uint64_t SaxParse(const std::string& path, bool externalDTD = false) {
   static bool initialised = false;
   if (!initialised) {
     xercesc::XMLPlatformUtils::Initialize();
     initialised = true;
   }
-  xercesc::DefaultHandler handler;
+  struct tcCounter : xercesc::DefaultHandler {
+    uint64_t elements = 0;
+    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const, const xercesc::Attributes&) override {
+      ++elements;
+    }
+  } handler;
   std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
   reader->setContentHandler(&handler);
   reader->setErrorHandler(&handler);
   reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, externalDTD);
-  reader->parse(path.c_str());
+  try {
+    reader->parse(path.c_str());
+  } catch (...) {
+    return 0;
+  }
+  return handler.elements;
 }
 
 template <class F>

@@ -33,7 +33,12 @@ namespace {
 
 void BM_XercesSAXParse(benchmark::State& state) {
   const std::string& path = bench::TbxFile((int)state.range(0)).path;
-  for (auto _ : state) bench::SaxParse(path);
+  const uint64_t elements = (uint64_t)bench::CountElements(path).elements;
+  for (auto _ : state)
+    if (bench::SaxParse(path) != elements || elements == 0) {
+      state.SkipWithError("the parse failed, or told of other elements than the file holds");
+      break;
+    }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_XercesSAXParse)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -56,7 +61,7 @@ void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, i
         io.AttachDoc(doc.get());
         io.OpenDatasource(std::wstring(file.path.begin(), file.path.end()));
         int n = 0;
-        if (io.LoadDictionary(n) != 0 || doc->GetSection(0)->GetNumEntries() < concepts)
+        if (io.LoadDictionary(n) != 0 || doc->GetSection(0)->GetNumEntries() != concepts)
           state.SkipWithError("import failed");
         io.DetachDoc();
       },
@@ -68,9 +73,25 @@ void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, i
   state.SetItemsProcessed(state.iterations() * concepts);
 }
 
+// Fails the run unless the import made every concept, term and language of
+// the file.
+void CheckImported(benchmark::State& state, const bench::tsTermbaseCounts& made, const bench::tsShapeCounts& expected) {
+  static std::string why;
+  if (state.error_occurred() || (made.entries == expected.concepts && made.termLines == expected.terms &&
+                                 made.languages == expected.languages))
+    return;
+  why = "the import made " + std::to_string(made.entries) + " entries, " + std::to_string(made.termLines) +
+        " term lines in " + std::to_string(made.languages) + " languages of a file of " +
+        std::to_string(expected.concepts) + " concepts, " + std::to_string(expected.terms) + " terms in " +
+        std::to_string(expected.languages);
+  state.SkipWithError(why.c_str());
+}
+
 void BM_TBXImport(benchmark::State& state) {
   const int concepts = (int)state.range(0);
-  ImportBesideParse(state, bench::TbxFile(concepts), concepts);
+  bench::tsTermbaseCounts made;
+  ImportBesideParse(state, bench::TbxFile(concepts), concepts, [&](tcDocument& doc) { made = bench::CountTermbase(doc); });
+  CheckImported(state, made, bench::GeneratedTbxCounts(concepts));
 }
 BENCHMARK(BM_TBXImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -80,7 +101,9 @@ BENCHMARK(BM_TBXImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->
 // pairs a run.
 void BM_TBX3Import(benchmark::State& state) {
   const int concepts = (int)state.range(0);
-  ImportBesideParse(state, bench::Tbx3File(concepts), concepts);
+  bench::tsTermbaseCounts made;
+  ImportBesideParse(state, bench::Tbx3File(concepts), concepts, [&](tcDocument& doc) { made = bench::CountTermbase(doc); });
+  CheckImported(state, made, bench::CollectionCounts(concepts));
 }
 BENCHMARK(BM_TBX3Import)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -101,7 +124,6 @@ void BM_ImportShaped(benchmark::State& state) {
   bench::tsShapeCounts expected;
   const bench::tsTempFile& file = bench::ShapedTermbase(shape, concepts, &expected);
   state.SetLabel(bench::ShapeName(shape));
-  static std::string why;
   bench::tsTermbaseCounts made;
   double nodes = 0;
   bench::tsNodeCensus census;
@@ -112,14 +134,7 @@ void BM_ImportShaped(benchmark::State& state) {
   });
   state.counters["nodes_per_concept"] = nodes / concepts;
   bench::SetNodeCensusCounters(state, census);
-  if (made.entries != expected.concepts ||
-      (expected.terms && (made.termLines != expected.terms || made.languages != expected.languages))) {
-    why = "the import made " + std::to_string(made.entries) + " entries, " + std::to_string(made.termLines) +
-          " term lines in " + std::to_string(made.languages) + " languages of a file of " +
-          std::to_string(expected.concepts) + " concepts, " + std::to_string(expected.terms) + " terms in " +
-          std::to_string(expected.languages);
-    state.SkipWithError(why.c_str());
-  }
+  CheckImported(state, made, expected);
   const bench::tsDensity density = bench::CountElements(file.path);
   const double mib = (double)file.Size() / 1048576.0;
   state.counters["elements_per_MiB"] = (double)density.elements / mib;
@@ -133,8 +148,11 @@ void BM_BareParseShaped(benchmark::State& state) {
   bench::tsShapeCounts counts;
   const bench::tsTempFile& file = bench::ShapedTermbase((int)state.range(1), (int)state.range(0), &counts);
   state.SetLabel(bench::ShapeName((int)state.range(1)));
-  for (auto _ : state) bench::SaxParse(file.path);
+  uint64_t parsed = 0;
+  for (auto _ : state) parsed = bench::SaxParse(file.path);
   const bench::tsDensity density = bench::CountElements(file.path);
+  if (parsed == 0 || (long long)parsed != density.elements)
+    return state.SkipWithError("the parse failed, or told of other elements than the file holds");
   const double mib = (double)file.Size() / 1048576.0;
   state.counters["file_MiB"] = mib;
   state.counters["elements"] = (double)density.elements;

@@ -124,7 +124,13 @@ BENCHMARK(BM_ImportEndStyles)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Itera
 
 void BM_BareXercesSaxParse(benchmark::State& state) {
   const std::string& path = bench::TmxFile(kUnits).path;
-  for (auto _ : state) bench::SaxParse(path);
+  // The root, the header, the body and each unit's tu, two tuv, two seg, a bpt and an ept.
+  const uint64_t elements = 3 + 7ull * kUnits;
+  for (auto _ : state)
+    if (bench::SaxParse(path) != elements) {
+      state.SkipWithError("the parse failed, or told of other elements than the file holds");
+      break;
+    }
   state.counters["units"] = kUnits;
 }
 BENCHMARK(BM_BareXercesSaxParse)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include <xercesc/framework/LocalFileInputSource.hpp>
@@ -49,14 +51,39 @@ class tcLocalResolver : public xercesc::EntityResolver {
   std::u16string m_sFile;
 };
 
+// A handler that does nothing but count the elements it is told of: what
+// each parse is checked by, against the bare parse's count.
+class tcCountingHandler : public xercesc::DefaultHandler {
+ public:
+  void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const, const xercesc::Attributes&) override {
+    ++elements;
+  }
+  uint64_t elements = 0;
+};
+
+// The elements of the file by a bare Xerces parse, counted once a file.
+uint64_t ElementsOf(const bench::tsTempFile& file, bool externalDTD) {
+  static std::map<std::string, uint64_t> known;
+  const auto it = known.find(file.path);
+  if (it != known.end()) return it->second;
+  xercesc::XMLPlatformUtils::Initialize();
+  tcCountingHandler counter;
+  std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+  reader->setContentHandler(&counter);
+  reader->setErrorHandler(&counter);
+  reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, externalDTD);
+  reader->parse(file.path.c_str());
+  return known[file.path] = counter.elements;
+}
+
 // The importers' reader (tcXMLImporter::CreateReader) with every handler
-// slot they fill taken by one that does nothing and the scanner they
+// slot they fill taken by one that only counts elements and the scanner they
 // choose for the file; without externalDTD the DTD a DOCTYPE names is read
 // as empty (it need not be at hand).
 struct tsQuietReader {
   tcLocalResolver resolver;
   tcXMLReader reader;
-  xercesc::DefaultHandler handler;
+  tcCountingHandler handler;
   tsQuietReader(const std::u16string& file, bool externalDTD)
       : resolver(file), reader(externalDTD ? &resolver : nullptr) {
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpacePrefixes, true);
@@ -73,19 +100,49 @@ struct tsQuietReader {
 void ParseBesideBare(benchmark::State& state, const bench::tsTempFile& file, bool externalDTD) {
   const std::u16string path(file.path.begin(), file.path.end());
   std::vector<double> sax, here, pipe, hereRatio, pipeRatio, worker;
+  // A parse that failed (the file missing, not well formed) throws: the
+  // run ends with that as its error, as it does when a parse told of fewer
+  // elements than the bare parse finds.
+  static std::string why;
+  uint64_t elements = 0;
+  try {
+    elements = ElementsOf(file, externalDTD);
+  } catch (...) {
+    why = "the bare parse of " + file.path + " failed";
+    return state.SkipWithError(why.c_str());
+  }
+  if (elements == 0) {
+    why = "the bare parse of " + file.path + " found no element";
+    return state.SkipWithError(why.c_str());
+  }
   for (auto _ : state) {
-    const double s = bench::Seconds([&] { bench::SaxParse(file.path, externalDTD); });
-    const double h = bench::Seconds([&] {
-      tsQuietReader r(path, externalDTD);
-      r.reader->parse((const XMLCh*)path.c_str());
-    });
-    double w = 0;
-    const double p = bench::Seconds([&] {
-      tsQuietReader r(path, externalDTD);
-      const double cpu0 = bench::ProcessSeconds();
-      const double own = bench::ThreadSeconds([&] { tParseInPipeline(r.reader.Get(), (const XMLCh*)path.c_str()); });
-      w = bench::ProcessSeconds() - cpu0 - own;
-    });
+    uint64_t hereElements = 0, pipeElements = 0;
+    double s = 0, h = 0, p = 0, w = 0;
+    try {
+      s = bench::Seconds([&] { bench::SaxParse(file.path, externalDTD); });
+      h = bench::Seconds([&] {
+        tsQuietReader r(path, externalDTD);
+        r.reader->parse((const XMLCh*)path.c_str());
+        hereElements = r.handler.elements;
+      });
+      p = bench::Seconds([&] {
+        tsQuietReader r(path, externalDTD);
+        const double cpu0 = bench::ProcessSeconds();
+        const double own = bench::ThreadSeconds([&] { tParseInPipeline(r.reader.Get(), (const XMLCh*)path.c_str()); });
+        w = bench::ProcessSeconds() - cpu0 - own;
+        pipeElements = r.handler.elements;
+      });
+    } catch (...) {
+      why = "a parse of " + file.path + " failed";
+      state.SkipWithError(why.c_str());
+      break;
+    }
+    if (hereElements != elements || pipeElements != elements) {
+      why = "a parse of " + file.path + " told of " + std::to_string(hereElements) + " and " +
+            std::to_string(pipeElements) + " elements, the bare parse finds " + std::to_string(elements);
+      state.SkipWithError(why.c_str());
+      break;
+    }
     sax.push_back(s);
     here.push_back(h);
     pipe.push_back(p);
@@ -94,6 +151,8 @@ void ParseBesideBare(benchmark::State& state, const bench::tsTempFile& file, boo
     worker.push_back(w / s);
     state.counters["worker_cpu_s"] = w;
   }
+  if (pipeRatio.empty()) return;
+  state.counters["elements"] = (double)elements;
   state.counters["sax_s"] = bench::Median(sax);
   state.counters["here_s"] = bench::Median(here);
   state.counters["pipeline_s"] = bench::Median(pipe);

@@ -316,14 +316,42 @@ inline const char* ShapeName(int shape) {
   return shape >= 0 && shape < kShapes ? names[shape] : "?";
 }
 
-// The file of a shape with the concepts it holds; the counts of the shapes
-// BenchSupport.h makes hold the concepts only.
+// The counts of the generated TBX (TbxFile), by the rules it is written
+// by: two language sets a concept and a third in every third, a second term
+// in every tenth language set.
+inline tsShapeCounts GeneratedTbxCounts(int concepts) {
+  tsShapeCounts c;
+  c.concepts = concepts;
+  for (int i = 0; i < concepts; ++i) {
+    const int sets = i % 3 == 0 ? 3 : 2;
+    c.languageSections += sets;
+    for (int l = 0; l < sets; ++l) c.terms += (i + l) % 10 == 0 ? 2 : 1;
+  }
+  c.languages = concepts ? 3 : 0;
+  return c;
+}
+
+// The counts of the collection (Tbx3File): an English and a German
+// section of one term each in every concept.
+inline tsShapeCounts CollectionCounts(int concepts) {
+  tsShapeCounts c;
+  c.concepts = concepts;
+  c.languageSections = c.terms = 2LL * concepts;
+  c.languages = concepts ? 2 : 0;
+  return c;
+}
+
+// The file of a shape with the concepts, language sections, terms and
+// languages it holds.
 inline const tsTempFile& ShapedTermbase(int shape, int concepts, tsShapeCounts* counts = nullptr) {
   tsShapeCounts c;
   c.concepts = concepts;
   const tsTempFile* file = nullptr;
   switch (shape) {
-    case kShapeCollection: file = &Tbx3File(concepts); break;
+    case kShapeCollection:
+      file = &Tbx3File(concepts);
+      c = CollectionCounts(concepts);
+      break;
     case kShapeVendor: {
       const tsShapedFile& s = VendorTbxFile(concepts);
       file = s.file.get();
@@ -336,7 +364,10 @@ inline const tsTempFile& ShapedTermbase(int shape, int concepts, tsShapeCounts* 
       c = s.counts;
       break;
     }
-    default: file = &TbxFile(concepts); break;
+    default:
+      file = &TbxFile(concepts);
+      c = GeneratedTbxCounts(concepts);
+      break;
   }
   if (counts) *counts = c;
   return *file;

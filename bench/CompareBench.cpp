@@ -11,9 +11,11 @@
 #include "compare/CompareSession.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/styles/Styles.h"
 
 namespace {
 
@@ -31,14 +33,30 @@ std::unique_ptr<tcDocument> MakeTermbase(int entries, int side) {
   d->FindSpecial(SPECIAL_TERM_LANGUAGE, true)->Select(tcAttributeDesc(term->GetID(), 0));
   d->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(term->GetID(), text->GetID()));
   doc->CreateDoc(L"bench");
+  // The style set the output text is rendered with, the same on both sides:
+  // without one an entry's output text is empty.
+  tcStyles* set = new tcStyles(L"Bench");
+  doc->AddStyleSet(set);
+  doc->SetCurrentStyleSet(0);
+  tCreateDefaultStyles(doc.get(), set);
   tcLanguage* sec = doc->GetDictionary()->AddLanguage(L"Terms");
   for (int i = 0; i < entries; ++i) {
     const int r = i % 100;
-    if ((side == 0 && r < 2) || (side == 1 && r >= 2 && r < 4)) continue;  // one-sided
+    if ((side == 0 && r < 2) || (side == 1 && r >= 2 && r < 4)) {
+      // One-sided: the IDs its entry and term would have are passed over,
+      // so that the concepts of both sides keep the same IDs (a comparison
+      // pairs entries by ID) and this one has no partner.
+      doc->RetrieveNextID();
+      doc->RetrieveNextID();
+      continue;
+    }
     tcNode* e = doc->AllocateElement(entry);
     tcNode* t = doc->AllocateElement(term);
-    t->SetAttributeSByID(text->GetID(), L"term " + std::to_wstring(i));
-    t->SetAttributeS(note, (side == 1 && r >= 10 && r < 15) ? L"changed on the right" : L"checked");
+    // A changed concept: its note, and its term too, so that the change
+    // shows in the output text as well as in the structure.
+    const bool changed = side == 1 && r >= 10 && r < 15;
+    t->SetAttributeSByID(text->GetID(), L"term " + std::to_wstring(i) + (changed ? L" (changed)" : L""));
+    t->SetAttributeS(note, changed ? L"changed on the right" : L"checked");
     e->AddChildLast(t);
     sec->AddChildLast(e);
   }
@@ -69,9 +87,14 @@ std::unique_ptr<tcDocument> LoadRight() {
 
 void BM_CompareLoadRight(benchmark::State& state) {
   WriteRight((int)state.range(0));
+  // The right side leaves out 2% of the concepts.
+  const int want = (int)state.range(0) / 100 * 98;
   for (auto _ : state) {
     auto doc = LoadRight();
-    if (!doc) state.SkipWithError("load failed");
+    if (!doc || doc->GetSection(0)->GetNumEntries() != want) {
+      state.SkipWithError("load failed");
+      break;
+    }
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
@@ -88,6 +111,17 @@ void Compare(benchmark::State& state, bool outputText) {
   for (auto _ : state) {
     session.CleanExistingCompare();
     session.CompareDatabases();
+  }
+  // 5% changed on the right, 2% on each side alone.
+  const int hundredth = (int)state.range(0) / 100;
+  if (session.m_nDifferent != 5 * hundredth || session.m_nOnlyLeft != 2 * hundredth ||
+      session.m_nOnlyRight != 2 * hundredth) {
+    static std::string why;
+    why = "the comparison found " + std::to_string(session.m_nDifferent) + " changed, " +
+          std::to_string(session.m_nOnlyLeft) + " and " + std::to_string(session.m_nOnlyRight) +
+          " one-sided concepts, not " + std::to_string(5 * hundredth) + ", " + std::to_string(2 * hundredth) + " and " +
+          std::to_string(2 * hundredth);
+    state.SkipWithError(why.c_str());
   }
   state.counters["different"] = session.m_nDifferent;
   state.counters["only_left"] = session.m_nOnlyLeft;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "DocumentFiles.h"
@@ -38,12 +39,15 @@ struct tsServedTermbase {
     std::wstring error;
     tHalvorFileWrite(tb.doc, bytes, error);
     tWriteFileAtomically(tFromUTF8(path), bytes, error);
+    // The document the server serves, as the window hands it over.
     tApp()->AppSetDoc(&tb.doc);
+    tSetServedDocument(&tb.doc);
     tServerManagerInit();
     tStartPlovServer(false);
   }
   ~tsServedTermbase() {
     tStopPlovServer();
+    tSetServedDocument(nullptr);
     tApp()->AppSetDoc(nullptr);
     tSetPreferenceStore(nullptr);
     std::remove(path.c_str());
@@ -64,8 +68,11 @@ void BM_ClientLoadAll(benchmark::State& state) {
     int percent = 0;
     bool invalidated = false, cancelled = false;
     if (io.OpenDatasource(source) != 1 || io.LoadDictionary(percent) != 0 ||
-        !io.LoadAll(nullptr, false, nullptr, invalidated, cancelled) || doc->GetSection(0)->GetNumEntries() != 10000)
+        !io.LoadAll(nullptr, false, nullptr, invalidated, cancelled) || doc->GetSection(0)->GetNumEntries() != 10000) {
+      io.DetachDoc();
       state.SkipWithError("client load failed");
+      break;
+    }
     io.DetachDoc();
     state.PauseTiming();
     doc.reset();
@@ -77,7 +84,10 @@ void BM_NativeOpen(benchmark::State& state) {
   const std::wstring path = tFromUTF8(Served().path);
   for (auto _ : state) {
     auto doc = bench::OpenNative(path);
-    if (!doc || doc->GetSection(0)->GetNumEntries() != 10000) state.SkipWithError("native load failed");
+    if (!doc || doc->GetSection(0)->GetNumEntries() != 10000) {
+      state.SkipWithError("native load failed");
+      break;
+    }
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
@@ -120,7 +130,21 @@ void BM_UserStats(benchmark::State& state) {
     std::vector<tcSectionUserStats> cache;
     tsUserStatsOptions o;
     o.days = -1;
-    bytes = tUserStatsPage(&c.doc, cache, o).size() + tUserStatsExport(&c.doc).size();
+    const std::string page = tUserStatsPage(&c.doc, cache, o);
+    const std::string exported = tUserStatsExport(&c.doc);
+    bytes = page.size() + exported.size();
+    // The page names the five users who made the changes; the export's
+    // days ("date,count") count every entry once.
+    bool named = true;
+    for (int u = 0; u < 5; ++u) named = named && page.find("<b>u" + std::to_string(u) + "</b>") != std::string::npos;
+    long long counted = 0;
+    for (size_t at = exported.find(','); at != std::string::npos; at = exported.find(',', at + 1))
+      counted += std::atoll(exported.c_str() + at + 1);
+    if (!named || counted != c.section->GetNumEntries()) {
+      state.SkipWithError(!named ? "the statistics page leaves out a user who changed entries"
+                                 : "the export's days do not count every changed entry");
+      break;
+    }
   }
   state.counters["bytes"] = (double)bytes;
 }
@@ -137,6 +161,11 @@ void BM_PlainPass(benchmark::State& state) {
       n += (d ? d->size() : 0) + (u ? u->size() : 0);
     }
     benchmark::DoNotOptimize(n);
+    // A ten-digit date and a user's ID in every entry.
+    if (n < 11 * (size_t)c.section->GetNumEntries()) {
+      state.SkipWithError("the pass did not read both fields of every entry");
+      break;
+    }
   }
 }
 BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond)->UseRealTime();

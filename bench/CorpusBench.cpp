@@ -87,9 +87,14 @@ void Run(benchmark::State& state, const std::wstring& query, bool wholeWord) {
     return;
   }
   d.prefs.SetBool(L"/Corpus/Search", L"WholeWordOnlyBoundaryTags", wholeWord);
-  d.Search(query);  // fills the memory cache
+  const int first = d.Search(query);  // fills the memory cache
+  if (first <= 0) return state.SkipWithError("the search found nothing in the corpus");
   int n = 0;
-  for (auto _ : state) n = d.Search(query);
+  for (auto _ : state)
+    if ((n = d.Search(query)) != first) {
+      state.SkipWithError("a search found other results than the first");
+      break;
+    }
   state.counters["matches"] = n;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100 * static_cast<int64_t>(d.chunkBytes));
 }

@@ -75,8 +75,12 @@ void DeleteSpread(benchmark::State& state, bool bulk) {
     if (bulk) s->rows.EndBulkRemoval();
 
     state.PauseTiming();
-    if (s->rows.GetNum() != kEntries - count) state.SkipWithError("rows left behind");
+    const bool whole = s->rows.GetNum() == kEntries - count && s->section->GetNumEntries() == kEntries - count;
     s.reset();
+    if (!whole) {
+      state.SkipWithError("rows or entries left behind");
+      break;
+    }
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * count);

@@ -108,7 +108,16 @@ BENCHMARK(BM_XMLEditorLoad5000Nodes)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateXML5000Nodes(benchmark::State& state) {
   tsBenchEntry b(2500);
-  for (auto _ : state) benchmark::DoNotOptimize(b.entry->GenerateXMLChildren(true, false));
+  std::wstring xml;
+  for (auto _ : state) {
+    xml = b.entry->GenerateXMLChildren(true, false);
+    benchmark::DoNotOptimize(xml.data());
+  }
+  // Every sense's definition, the last one too.
+  size_t definitions = 0;
+  for (size_t at = xml.find(L"definition "); at != std::wstring::npos; at = xml.find(L"definition ", at + 1)) ++definitions;
+  if (definitions != 2500 || xml.find(L"definition 2499") == std::wstring::npos)
+    state.SkipWithError("the XML does not hold the entry's 2,500 definitions");
 }
 BENCHMARK(BM_GenerateXML5000Nodes)->Unit(benchmark::kMillisecond);
 

@@ -80,6 +80,10 @@ void BM_EntryListPlain(benchmark::State& state) {
     tcEntryRows rows;
     rows.Rebuild(&tb.doc, tb.section);
     benchmark::DoNotOptimize(rows.GetNum());
+    if (rows.GetNum() != state.range(0)) {
+      state.SkipWithError("the list does not have a row per entry");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -92,6 +96,12 @@ void BM_EntryListIndexedBySecondTerm(benchmark::State& state) {
     rows.m_pSortBy = tb.deTerm;
     rows.Rebuild(&tb.doc, tb.section);
     benchmark::DoNotOptimize(rows.GetNum());
+    // A row per German term, in their order (the reverse of the entries').
+    const int n = static_cast<int>(state.range(0));
+    if (rows.GetNum() != n || rows.GetRowValue(0) != Term(0) || rows.GetRowValue(n - 1) != Term(n - 1)) {
+      state.SkipWithError("the list is not a row per German term in their order");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -112,10 +122,18 @@ void BM_EntryListScreenAndQuickSearch(benchmark::State& state) {
   ctx.indexBy = tb.deTerm;
   int i = 0;
   for (auto _ : state) {
-    const int row = rows.QuickSearch(Term((i++ * 7919) % static_cast<int>(state.range(0))), tb.section);
+    const std::wstring term = Term((i++ * 7919) % static_cast<int>(state.range(0)));
+    const int row = rows.QuickSearch(term, tb.section);
+    int empty = 0;
     for (int r = row; r < row + 40 && r < rows.GetNum(); ++r) {
-      benchmark::DoNotOptimize(tEntryListCellText(ctx, r, 0));
-      benchmark::DoNotOptimize(tEntryListCellText(ctx, r, 1));
+      const std::wstring a = tEntryListCellText(ctx, r, 0), b = tEntryListCellText(ctx, r, 1);
+      benchmark::DoNotOptimize(a.data());
+      benchmark::DoNotOptimize(b.data());
+      empty += a.empty() || b.empty();
+    }
+    if (row < 0 || rows.GetRowValue(row) != term || empty) {
+      state.SkipWithError("the quick search did not land on its term, or a cell of the screen was empty");
+      break;
     }
   }
 }
@@ -157,6 +175,11 @@ void BM_ImportedTermbaseIndexedList(benchmark::State& state) {
     rows.m_pSortBy = term;
     rows.Rebuild(&doc, doc.GetSection(0));
     state.counters["rows"] = rows.GetNum();
+    // A row per English term: one a concept, two in every tenth.
+    if (rows.GetNum() != 110000) {
+      state.SkipWithError("the list is not a row per English term");
+      break;
+    }
   }
 }
 BENCHMARK(BM_ImportedTermbaseIndexedList)->Unit(benchmark::kMillisecond);

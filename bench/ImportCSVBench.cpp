@@ -96,6 +96,7 @@ void BM_CSVReadRecords(benchmark::State& state) {
     std::vector<bool> quoted;
     int n = 0;
     size_t total = 0;
+    int64_t records = 0;
     while (csvReadRecord(lines, true, L'"', record, n, nullptr)) {
       fields.clear();
       quoted.clear();
@@ -103,9 +104,15 @@ void BM_CSVReadRecords(benchmark::State& state) {
       for (size_t i = 0; i < fields.size(); ++i)
         if (!quoted[i]) tStrTrim(fields[i]);
       total += fields.size();
+      ++records;
     }
     tCloseTextFile(f);
     benchmark::DoNotOptimize(total);
+    // Five fields a line, the quoted one with its comma one field.
+    if (records != state.range(0) || total != 5 * (size_t)records) {
+      state.SkipWithError("the records read are not the file's lines of five fields");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -66,11 +66,18 @@ void BM_TreeLabelWalk5000Nodes(benchmark::State& state) {
   config.InitTreeConfig(&b.doc);
   for (auto _ : state) {
     size_t chars = 0;
+    int unlabelled = 0;
     b.entry->ForAllNodes([&](tcNode* n) {
-      chars += tGenerateTreeLabel(config, n, tsTreeLabelMarks()).size();
+      const size_t label = tGenerateTreeLabel(config, n, tsTreeLabelMarks()).size();
+      chars += label;
+      unlabelled += label == 0;
       return true;
     });
     benchmark::DoNotOptimize(chars);
+    if (unlabelled) {
+      state.SkipWithError("a node of the entry got no label");
+      break;
+    }
   }
 }
 BENCHMARK(BM_TreeLabelWalk5000Nodes)->Unit(benchmark::kMillisecond);

@@ -74,10 +74,15 @@ BENCHMARK(BM_AutoAddTmxUnits)->Arg(5000)->Arg(10000)->Unit(benchmark::kMilliseco
 void BM_CollectTmxUnits(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   tcDocument* source = Memory(n);
+  if (!source) return state.SkipWithError("the memory was not opened");
   for (auto _ : state) {
     std::vector<tsMatchInfo> units;
     DoShowAllTMX(source, units);
     benchmark::DoNotOptimize(units.size());
+    if ((int)units.size() != n) {
+      state.SkipWithError("the units collected are not the memory's");
+      break;
+    }
   }
   state.SetComplexityN(n);
 }

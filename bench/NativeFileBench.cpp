@@ -109,9 +109,19 @@ void BM_NativeEncode(benchmark::State& state) {
   std::vector<uint8_t> bytes;
   for (auto _ : state) {
     std::wstring error;
-    tHalvorFileWrite(*doc, bytes, error);
+    if (!tHalvorFileWrite(*doc, bytes, error)) {
+      state.SkipWithError("the encoding failed");
+      break;
+    }
     benchmark::DoNotOptimize(bytes.data());
   }
+  // The last round's bytes read back: every entry is there.
+  tcDocument back;
+  std::wstring error;
+  if (!state.error_occurred() &&
+      (!tHalvorFileRead(bytes, back, error) || back.GetNumSections() == 0 ||
+       back.GetSection(0)->GetNumEntries() != doc->GetSection(0)->GetNumEntries()))
+    state.SkipWithError("the bytes encoded do not read back as the termbase");
 }
 BENCHMARK(BM_NativeEncode)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -55,15 +55,20 @@ tsBenchDoc& Doc() {
 void BM_RenderEntriesWithCoreHTML(benchmark::State& state) {
   tsBenchDoc& d = Doc();
   for (auto _ : state) {
-    size_t bytes = 0;
+    size_t bytes = 0, shown = 0;
     for (tcEntry* e : d.entries) {
       tcHTMLGenerator g;
       tcExportFormatted x;
       x.Init(&d.doc, (wxOutputStream*)nullptr, SExportOptions(), &g);
       x.WriteArticle(e);
       bytes += g.GetOutput().size();
+      shown += g.GetOutput().find("a definition of the term") != std::string::npos;
     }
     benchmark::DoNotOptimize(bytes);
+    if (shown != d.entries.size()) {
+      state.SkipWithError("an entry's HTML does not show its definition");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * (int64_t)d.entries.size());
 }

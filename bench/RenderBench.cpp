@@ -51,6 +51,23 @@ static void BM_RenderEntriesToHTML(benchmark::State& state) {
     sec->InsertEntry(e);
     entries.push_back(e);
   }
+  // One render outside the timed rounds, read: every entry's headword
+  // escaped and its three definitions; each round must make as many bytes.
+  size_t want = 0;
+  {
+    tcHTMLGenerator g;
+    tcExportFormatted x;
+    x.Init(&doc, (wxOutputStream*)nullptr, SExportOptions(), &g);
+    for (tcEntry* e : entries) x.WriteArticle(e);
+    const std::string& html = g.GetOutput();
+    size_t definitions = 0;
+    for (size_t at = html.find("a definition with"); at != std::string::npos; at = html.find("a definition with", at + 1))
+      ++definitions;
+    const std::string last = "headword &lt;" + std::to_string(state.range(0) - 1) + "&gt; &amp; more";
+    if (definitions != 3 * entries.size() || html.find(last) == std::string::npos)
+      return state.SkipWithError("the HTML does not hold every entry's escaped headword and definitions");
+    want = html.size();
+  }
   size_t bytes = 0;
   for (auto _ : state) {
     tcHTMLGenerator g;
@@ -59,6 +76,10 @@ static void BM_RenderEntriesToHTML(benchmark::State& state) {
     for (tcEntry* e : entries) x.WriteArticle(e);
     bytes = g.GetOutput().size();
     benchmark::DoNotOptimize(bytes);
+    if (bytes != want) {
+      state.SkipWithError("a round rendered other HTML than the one read");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * (int64_t)bytes);

@@ -63,6 +63,10 @@ void BM_Reference_HeadwordLookups(benchmark::State& state) {
       found += d.section->FindEntries(d.headwords[(k * 7) % kEntries], out);
     }
     benchmark::DoNotOptimize(found);
+    if (found < (size_t)kEntries * kRefsPerEntry) {
+      state.SkipWithError("a headword of the section was not found");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * kEntries * kRefsPerEntry);
 }

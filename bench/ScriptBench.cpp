@@ -20,12 +20,23 @@ int Twice(lua_State* L) {
   return 1;
 }
 
+// A run's answer: the script must have run (0) and returned what it
+// computes, or the benchmark is an error with the script's own message.
+bool Answered(benchmark::State& state, int failed, const std::wstring& result, const std::wstring& want) {
+  if (!failed && result == want) return true;
+  static std::string why;
+  why = std::string(failed ? "the script failed: " : "the script returned another answer: ") + tToUTF8(result);
+  state.SkipWithError(why.c_str());
+  return false;
+}
+
 void BM_RunScriptFromString(benchmark::State& state) {
   tLuaInit();
   std::wstring result;
   for (auto _ : state) {
-    tLuaExecuteScriptFromString(L"function main(s) return #s + 1 end", result, "main", 1, "string", L"text");
+    const int failed = tLuaExecuteScriptFromString(L"function main(s) return #s + 1 end", result, "main", 1, "string", L"text");
     benchmark::DoNotOptimize(result);
+    if (!Answered(state, failed, result, L"5")) break;
   }
 }
 BENCHMARK(BM_RunScriptFromString);
@@ -37,7 +48,10 @@ void BM_BoundCalls(benchmark::State& state) {
   tlEndModule(g_pLua);
   std::wstring result;
   for (auto _ : state)
-    tLuaExecuteScriptFromString(L"local s = 0 for i = 1, 1000 do s = s + Twice(i) end return s", result, "main", 0);
+    if (!Answered(state,
+                  tLuaExecuteScriptFromString(L"local s = 0 for i = 1, 1000 do s = s + Twice(i) end return s", result, "main", 0),
+                  result, L"1001000.0"))
+      break;
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_BoundCalls);
@@ -49,7 +63,9 @@ void BM_SandboxedRun(benchmark::State& state) {
   tcLuaDocumentScriptScope scope(bench);
   tcLuaTrust::SetTrustAllDocuments(true);
   for (auto _ : state)
-    tLuaExecuteScriptFromString(L"local s = 0 for i = 1, 1000 do s = s + i end return s", result, "main", 0);
+    if (!Answered(state, tLuaExecuteScriptFromString(L"local s = 0 for i = 1, 1000 do s = s + i end return s", result, "main", 0),
+                  result, L"500500"))
+      break;
   tcLuaTrust::SetTrustAllDocuments(false);
 }
 BENCHMARK(BM_SandboxedRun);
@@ -63,12 +79,27 @@ const wchar_t kPatternScript[] =
     L"local t = s:gsub('(%w+) (%w+)', '%2 %1') local a, b = t:find('elit%.%s*$')\n"
     L"return n + #t + (a or 0)";
 
+// The pattern script's answer in the user's state, run once: the document
+// scripts' checked functions must come to the same.
+const std::wstring& PatternAnswer() {
+  static const std::wstring answer = [] {
+    tLuaInit();
+    std::wstring result;
+    return tLuaExecuteScriptFromString(kPatternScript, result, "main", 0) ? std::wstring() : result;
+  }();
+  return answer;
+}
+
 void BM_PatternsUserState(benchmark::State& state) {
   tLuaInit();
+  // 2,640 words at least, and the text's 19,800 characters.
+  if (PatternAnswer().empty() || std::stod(PatternAnswer()) < 2640 + 19800)
+    return state.SkipWithError("the pattern script did not run in the user's state");
   std::wstring result;
   for (auto _ : state) {
-    tLuaExecuteScriptFromString(kPatternScript, result, "main", 0);
+    const int failed = tLuaExecuteScriptFromString(kPatternScript, result, "main", 0);
     benchmark::DoNotOptimize(result);
+    if (!Answered(state, failed, result, PatternAnswer())) break;
   }
 }
 BENCHMARK(BM_PatternsUserState);
@@ -80,8 +111,9 @@ void BM_PatternsDocumentState(benchmark::State& state) {
   tcLuaDocumentScriptScope scope(bench);
   tcLuaTrust::SetTrustAllDocuments(true);
   for (auto _ : state) {
-    tLuaExecuteScriptFromString(kPatternScript, result, "main", 0);
+    const int failed = tLuaExecuteScriptFromString(kPatternScript, result, "main", 0);
     benchmark::DoNotOptimize(result);
+    if (!Answered(state, failed, result, PatternAnswer())) break;
   }
   tcLuaTrust::SetTrustAllDocuments(false);
 }
@@ -96,13 +128,27 @@ void BM_SpellCheckText(benchmark::State& state) {
   const std::string text =
       "The quick brown fox jumps over the lazy dog, while the terminolgy database keeps its entries "
       "in order and the user checks every field for misspelt words.";
-  for (auto _ : state) benchmark::DoNotOptimize(en->CheckText(text));
+  size_t misspelt = 0;
+  for (auto _ : state) {
+    const std::vector<tsMisspelt> found = en->CheckText(text);
+    benchmark::DoNotOptimize(found.data());
+    misspelt = found.size();
+  }
+  // "terminolgy" and "misspelt" (en-US spells it "misspelled").
+  if (misspelt == 0) state.SkipWithError("the misspelt word was not found");
 }
 BENCHMARK(BM_SpellCheckText);
 
 void BM_CharNameSearch(benchmark::State& state) {
   g_UnicodeDB.CharNameSearch(L"A");  // builds the name list once
-  for (auto _ : state) benchmark::DoNotOptimize(g_UnicodeDB.CharNameSearch(L"ALEF"));
+  size_t found = 0;
+  for (auto _ : state) {
+    const std::vector<int> chars = g_UnicodeDB.CharNameSearch(L"ALEF");
+    benchmark::DoNotOptimize(chars.data());
+    found = chars.size();
+  }
+  // HEBREW LETTER ALEF, ARABIC LETTER ALEF and their kin.
+  if (found < 2) state.SkipWithError("the characters named ALEF were not found");
 }
 BENCHMARK(BM_CharNameSearch);
 

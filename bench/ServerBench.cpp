@@ -565,7 +565,8 @@ void BM_BarePocoHello(benchmark::State& state) {
   tsBare bare;
   const tsChecked hello = BareHello(bare.port);
   tsWrkResult r;
-  for (auto _ : state) r = RunChecked(hello);
+  for (auto _ : state)
+    if (!(r = RunChecked(hello)).ok) break;  // a failed round ends the run
   g_bareRps = r.rps;
   Report(state, r, hello);
 }
@@ -579,8 +580,10 @@ void BM_ListenerHello(benchmark::State& state) {
   tsListenerHello hello;
   const tsChecked listener = BareHello(hello.http.GetPort());
   tsWrkResult r;
-  for (auto _ : state) r = RunChecked(listener);
+  for (auto _ : state)
+    if (!(r = RunChecked(listener)).ok) break;  // a failed round ends the run
   Report(state, r, listener);
+  if (r.ok && !bare.ok) return state.SkipWithError(bare.error.c_str());
   if (r.ok && bare.ok) state.counters["share_of_bare"] = r.rps / bare.rps;
 }
 
@@ -593,7 +596,8 @@ void BM_ServerStatus(benchmark::State& state) {
   }
   const tsChecked status = Checked(Served().Url("/jsonrpc/ServerStatus/"), IsServerStatus);
   tsWrkResult r;
-  for (auto _ : state) r = RunChecked(status);
+  for (auto _ : state)
+    if (!(r = RunChecked(status)).ok) break;  // a failed round ends the run
   Report(state, r, status);
   if (r.ok && !bare.ok) return state.SkipWithError(bare.error.c_str());
   if (r.ok && bare.ok) {
@@ -614,7 +618,8 @@ void BM_ServerStatusThreadPerConnection(benchmark::State& state) {
       RunChecked(Checked("http://127.0.0.1:" + std::to_string(poco.port) + "/jsonrpc/ServerStatus/", IsServerStatus));
   const tsChecked status = Checked(Served().Url("/jsonrpc/ServerStatus/"), IsServerStatus);
   tsWrkResult r;
-  for (auto _ : state) r = RunChecked(status);
+  for (auto _ : state)
+    if (!(r = RunChecked(status)).ok) break;  // a failed round ends the run
   Report(state, r, status);
   if (r.ok && !reference.ok) return state.SkipWithError(reference.error.c_str());
   if (r.ok && reference.ok) {
@@ -776,7 +781,8 @@ void BM_Search(benchmark::State& state) {
                            "%7B%22SearchQuery%22%3A%22sensor%2012%22%2C%22ShowUnapproved%22%3A%22true%22%7D"),
               IsSearchForSensor12);
   tsWrkResult r;
-  for (auto _ : state) r = RunChecked(search);
+  for (auto _ : state)
+    if (!(r = RunChecked(search)).ok) break;  // a failed round ends the run
   Report(state, r, search);
 }
 

@@ -3,8 +3,9 @@
 // over every node with the n-th descendant.
 #include <benchmark/benchmark.h>
 
-#include <cwchar>
 #include <string>
+
+#include "ScriptAnswers.h"
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
@@ -33,20 +34,11 @@ tcDocument* Doc() {
   return doc;
 }
 
-// Runs the script; its result must be the number the same work in C++
-// comes to, or the run is an error.
+// Runs the script on the document, as a run is handed the window's; its
+// result must be the number the same work in C++ comes to.
 bool Run(benchmark::State& state, const wchar_t* script, double want) {
-  // The document the script works on, as a run is handed the window's.
   tcScriptDocumentScope scope(Doc());
-  std::wstring result;
-  const int failed = tLuaExecuteScriptFromString(script, result, "main", 0);
-  benchmark::DoNotOptimize(result);
-  if (!failed && !result.empty() && std::wcstod(result.c_str(), nullptr) == want) return true;
-  static std::string why;
-  why = "the script " + std::string(failed ? "failed" : "returned another answer") + ": " +
-        std::string(result.begin(), result.end());
-  state.SkipWithError(why.c_str());
-  return false;
+  return bench::RunScriptExpecting(state, script, want);
 }
 
 double NodesBelowDictionary() {

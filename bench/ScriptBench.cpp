@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ScriptAnswers.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/script/Binding.h"
@@ -20,15 +21,7 @@ int Twice(lua_State* L) {
   return 1;
 }
 
-// A run's answer: the script must have run (0) and returned what it
-// computes, or the benchmark is an error with the script's own message.
-bool Answered(benchmark::State& state, int failed, const std::wstring& result, const std::wstring& want) {
-  if (!failed && result == want) return true;
-  static std::string why;
-  why = std::string(failed ? "the script failed: " : "the script returned another answer: ") + tToUTF8(result);
-  state.SkipWithError(why.c_str());
-  return false;
-}
+using bench::ScriptAnswered;
 
 void BM_RunScriptFromString(benchmark::State& state) {
   tLuaInit();
@@ -36,7 +29,7 @@ void BM_RunScriptFromString(benchmark::State& state) {
   for (auto _ : state) {
     const int failed = tLuaExecuteScriptFromString(L"function main(s) return #s + 1 end", result, "main", 1, "string", L"text");
     benchmark::DoNotOptimize(result);
-    if (!Answered(state, failed, result, L"5")) break;
+    if (!ScriptAnswered(state, failed, result, L"5")) break;
   }
 }
 BENCHMARK(BM_RunScriptFromString);
@@ -48,7 +41,7 @@ void BM_BoundCalls(benchmark::State& state) {
   tlEndModule(g_pLua);
   std::wstring result;
   for (auto _ : state)
-    if (!Answered(state,
+    if (!ScriptAnswered(state,
                   tLuaExecuteScriptFromString(L"local s = 0 for i = 1, 1000 do s = s + Twice(i) end return s", result, "main", 0),
                   result, L"1001000.0"))
       break;
@@ -63,7 +56,7 @@ void BM_SandboxedRun(benchmark::State& state) {
   tcLuaDocumentScriptScope scope(bench);
   tcLuaTrust::SetTrustAllDocuments(true);
   for (auto _ : state)
-    if (!Answered(state, tLuaExecuteScriptFromString(L"local s = 0 for i = 1, 1000 do s = s + i end return s", result, "main", 0),
+    if (!ScriptAnswered(state, tLuaExecuteScriptFromString(L"local s = 0 for i = 1, 1000 do s = s + i end return s", result, "main", 0),
                   result, L"500500"))
       break;
   tcLuaTrust::SetTrustAllDocuments(false);
@@ -99,7 +92,7 @@ void BM_PatternsUserState(benchmark::State& state) {
   for (auto _ : state) {
     const int failed = tLuaExecuteScriptFromString(kPatternScript, result, "main", 0);
     benchmark::DoNotOptimize(result);
-    if (!Answered(state, failed, result, PatternAnswer())) break;
+    if (!ScriptAnswered(state, failed, result, PatternAnswer())) break;
   }
 }
 BENCHMARK(BM_PatternsUserState);
@@ -113,7 +106,7 @@ void BM_PatternsDocumentState(benchmark::State& state) {
   for (auto _ : state) {
     const int failed = tLuaExecuteScriptFromString(kPatternScript, result, "main", 0);
     benchmark::DoNotOptimize(result);
-    if (!Answered(state, failed, result, PatternAnswer())) break;
+    if (!ScriptAnswered(state, failed, result, PatternAnswer())) break;
   }
   tcLuaTrust::SetTrustAllDocuments(false);
 }

@@ -2,8 +2,9 @@
 // 10^6 character-class tests and 10^5 edit distances of 20-character words.
 #include <benchmark/benchmark.h>
 
-#include <cwchar>
 #include <string>
+
+#include "ScriptAnswers.h"
 
 #include "common/TextUtils.h"
 #include "fendcore/base/CharText.h"
@@ -18,17 +19,9 @@ void Init() {
 }
 
 // Runs the script; its result must be the number the same calls in C++
-// come to, or the run is an error.
+// come to.
 bool Run(benchmark::State& state, const wchar_t* script, double want) {
-  std::wstring result;
-  const int failed = tLuaExecuteScriptFromString(script, result, "main", 0);
-  benchmark::DoNotOptimize(result);
-  if (!failed && !result.empty() && std::wcstod(result.c_str(), nullptr) == want) return true;
-  static std::string why;
-  why = "the script " + std::string(failed ? "failed" : "returned another answer") + ": " +
-        std::string(result.begin(), result.end());
-  state.SkipWithError(why.c_str());
-  return false;
+  return bench::RunScriptExpecting(state, script, want);
 }
 
 // Of the characters 1 % 64 to 1,000,000 % 64, those that are white space.

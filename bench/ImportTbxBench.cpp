@@ -1,6 +1,6 @@
 // Importing a generated TBX termbase (5,783 and 100,000 concepts, the shape
 // of a real export: bench/BenchSupport.h), each run beside a bare Xerces SAX
-// parse of the same file (a handler that does nothing). Counters: the
+// parse of the same file (a handler that only counts elements). Counters: the
 // median import and parse seconds, their ratio (x_sax), and the peak memory
 // of the import per file byte (peak_x_file: the whole process's peak since
 // the import began; added_x_file: above what the process held before).

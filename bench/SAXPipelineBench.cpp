@@ -1,6 +1,6 @@
 // The parse of an import on its own, without a model: the shaped TBX and
 // TMX files (bench/BenchSupport.h) parsed by the importers' hardened reader
-// with handlers that do nothing, on the calling thread (here) and in the
+// with handlers that only count elements, on the calling thread (here) and in the
 // two-thread pipeline (the worker parses and records each event, the
 // calling thread replays it), each beside a bare Xerces SAX parse of the
 // same file just before it. What an import can not go below: the worker's
@@ -8,7 +8,8 @@
 // here_x_sax and pipeline_x_sax (medians of the rounds' ratios),
 // pipeline_x_sax_min and _max, worker_cpu_s (the processor time of the
 // process's other threads during the pipeline: the worker) and
-// worker_x_sax (that beside the bare parse).
+// worker_x_sax (that beside the bare parse), elements (the file's by the
+// bare parse; each parse must tell of as many, or the run is an error).
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>

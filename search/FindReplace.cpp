@@ -453,8 +453,12 @@ bool tcFindReplace::CollectMatchingEntries(std::vector<std::pair<int, tcEntry*>>
       if (!entry) continue;
       tRequestLoadSafe(entry);
       if (DoFilterOrMaskCheck(filter, entry)) {
+        // With bulk pairs each line is a text of its own, as for Find next:
+        // the lines taken together, line breaks and all, match no field.
         std::vector<tsSearchResult> results;
-        if (GetEntryMatches(entry, results)) out.emplace_back(s, entry);
+        std::vector<int> pairs;
+        const bool bulk = nSearchMode == FINDMODE_FIELDS && !m_Bulk.empty();
+        if (bulk ? GetBulkMatches(entry, results, pairs) : GetEntryMatches(entry, results)) out.emplace_back(s, entry);
         aAllowed.clear();
       }
     }

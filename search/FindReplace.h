@@ -155,7 +155,8 @@ class tcFindReplace {
   tcEntry* pFoundEntry = nullptr;
 
   // Every entry of the document with a match, in document order, per
-  // section index (Tag all, Untag all). False when loading was refused.
+  // section index (Tag all, Untag all); with bulk pairs an entry where any
+  // line finds something. False when loading was refused.
   bool CollectMatchingEntries(std::vector<std::pair<int, tcEntry*>>& out);
 
   // Replacing.

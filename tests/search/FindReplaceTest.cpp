@@ -291,6 +291,39 @@ TEST(FindReplace, BulkFindNextSearchesEachLineOnItsOwn) {
   }
 }
 
+// Tag all with bulk pairs tags the entries where any line finds something,
+// as Find next steps through them; the lines taken together find nothing.
+TEST(FindReplace, BulkTagAllTakesEachLineOnItsOwn) {
+  tcServiceDoubles doubles;
+  tsDoc d({L"red fox", L"a blue sky", L"green", L"gray dog and red"});
+  const struct {
+    const char* name;
+    const wchar_t* find;
+    bool regex;
+    std::vector<int> want;
+  } cases[] = {
+      {"several lines", L"fox\ndog", false, {0, 3}},
+      {"empty lines", L"\n\nblue\r\n", false, {1}},
+      {"a line that is a regular expression", L"^gr[a-z]+$\nnothing", true, {2}},
+      {"no line finds anything", L"cat\nmouse", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcFindReplace f(&d.doc);
+    f.bBulk = true;
+    f.bRegEx = c.regex;
+    f.sLiveFind = c.find;
+    f.sFind = c.find;
+    std::vector<std::pair<int, tcEntry*>> tagged;
+    ASSERT_TRUE(f.CollectMatchingEntries(tagged));
+    std::vector<int> got;
+    for (const auto& t : tagged)
+      for (int e = 0; e < d.section->GetNumEntries(); ++e)
+        if (d.Entry(e) == t.second) got.push_back(e);
+    EXPECT_EQ(c.want, got);
+  }
+}
+
 // A Replace after a bulk Find next replaces the match it found with the
 // replacement of the line that found it, and nothing else in the field.
 TEST(FindReplace, BulkReplaceTakesTheLineOfTheMatch) {

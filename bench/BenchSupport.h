@@ -450,6 +450,15 @@ inline double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// A counter's median and range: name, name_min and name_max (none for no
+// values).
+inline void SetMedianAndRange(benchmark::State& state, const std::string& name, const std::vector<double>& v) {
+  if (v.empty()) return;
+  state.counters[name] = Median(v);
+  state.counters[name + "_min"] = *std::min_element(v.begin(), v.end());
+  state.counters[name + "_max"] = *std::max_element(v.begin(), v.end());
+}
+
 inline long long StatusKiB(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "BenchSupport.h"
 #include "ShapedFiles.h"
 #include "import/SAXPipeline.h"
+#include "import/XMLFileForm.h"
 #include "import/XMLReaderFactory.h"
 
 namespace {
@@ -192,3 +194,52 @@ BENCHMARK(BM_PipelineParseShaped)
     ->Args({13649, bench::kShapeManyLanguages})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7);
+
+// The choice of the scanner before an import's parse
+// (tcXMLReader::ChooseScannerFor): the file's head read for its DOCTYPE,
+// then the whole file looked through for a start tag of many attributes
+// and, beside a DOCTYPE, for a reference to an entity by name
+// (tXMLFileSuitsWellFormednessScanner), beside a read of the same file on
+// one thread in pieces of 64 KiB just before it (what a look at every byte
+// of it on one thread can not go below). Nothing else runs in the window
+// while it is made: the parse waits for it. Counters: choice_s, read_s
+// (medians), choice_x_read (median of the rounds' ratios, _min, _max).
+// Every shape's tags hold a few attributes, its DOCTYPE (if any) names a
+// DTD alone and it refers to no entity by name: a round that does not find
+// it suits the scanner of well-formedness is an error.
+void BM_ScannerChoice(benchmark::State& state) {
+  const bench::tsTempFile& file = bench::ShapedTermbase((int)state.range(1), (int)state.range(0));
+  state.SetLabel(bench::ShapeName((int)state.range(1)));
+  const std::wstring path(file.path.begin(), file.path.end());
+  std::vector<double> choice, read, ratio;
+  tsXMLExternalDocumentType warm;
+  tXMLFileSuitsWellFormednessScanner(path, &warm);  // the file in the page cache
+  for (auto _ : state) {
+    size_t bytes = 0;
+    const double r = bench::Seconds([&] {
+      FILE* f = std::fopen(file.path.c_str(), "rb");
+      if (!f) return;
+      std::vector<char> piece(64 * 1024);
+      for (size_t n; (n = std::fread(piece.data(), 1, piece.size(), f)) > 0;) bytes += n;
+      std::fclose(f);
+    });
+    bool chosen = false;
+    tsXMLExternalDocumentType doctype;
+    const double c = bench::Seconds([&] { chosen = tXMLFileSuitsWellFormednessScanner(path, &doctype); });
+    if (!chosen || bytes != static_cast<size_t>(file.Size()))
+      return state.SkipWithError("the file was not found to suit the scanner of well-formedness, or not read whole");
+    choice.push_back(c);
+    read.push_back(r);
+    ratio.push_back(c / r);
+  }
+  state.counters["choice_s"] = bench::Median(choice);
+  state.counters["read_s"] = bench::Median(read);
+  bench::SetMedianAndRange(state, "choice_x_read", ratio);
+}
+BENCHMARK(BM_ScannerChoice)
+    ->Args({100000, bench::kShapeGenerated})
+    ->Args({100000, bench::kShapeCollection})
+    ->Args({100000, bench::kShapeVendor})
+    ->Args({1000000, bench::kShapeCollection})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);

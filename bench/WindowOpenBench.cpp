@@ -203,13 +203,6 @@ struct tsBusyLoops {
   }
 };
 
-void SetMedianAndRange(benchmark::State& state, const std::string& name, const std::vector<double>& v) {
-  if (v.empty()) return;
-  state.counters[name] = bench::Median(v);
-  state.counters[name + "_min"] = *std::min_element(v.begin(), v.end());
-  state.counters[name + "_max"] = *std::max_element(v.begin(), v.end());
-}
-
 void BM_WindowOpen(benchmark::State& state) {
   if (!getenv("DISPLAY")) return state.SkipWithError("needs a display (xvfb-run -a)");
   const int concepts = (int)state.range(0);
@@ -275,10 +268,10 @@ void BM_WindowOpen(benchmark::State& state) {
     ratio.push_back(run.shownSeconds / s);
     if (goal > 0 && run.shownSeconds > goal) ++over;
   }
-  SetMedianAndRange(state, "shown_s", shown);
-  SetMedianAndRange(state, "whole_s", whole);
-  SetMedianAndRange(state, "peak_x_file", peak);
-  SetMedianAndRange(state, "added_x_file", added);
+  bench::SetMedianAndRange(state, "shown_s", shown);
+  bench::SetMedianAndRange(state, "whole_s", whole);
+  bench::SetMedianAndRange(state, "peak_x_file", peak);
+  bench::SetMedianAndRange(state, "added_x_file", added);
   state.counters["empty_whole_s"] = bench::Median(emptyWhole);
   state.counters["empty_peak_MiB"] = bench::Median(emptyPeak);
   state.counters["sax_s"] = bench::Median(sax);
@@ -287,7 +280,7 @@ void BM_WindowOpen(benchmark::State& state) {
   state.counters["rounds_over_goal"] = over;
   if (!refShown.empty()) {
     state.counters["ref_shown_s"] = bench::Median(refShown);
-    SetMedianAndRange(state, "shown_x_ref", refRatio);
+    bench::SetMedianAndRange(state, "shown_x_ref", refRatio);
   }
 }
 

@@ -11,8 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 
@@ -683,6 +685,70 @@ bool NamedEntityReferenceAt(const char* at, const char* end) {
   return true;
 }
 
+// What one stretch of a file in single-byte code units holds of "=" and
+// "<": the "=" before its first "<" (all of them where it has none), those
+// after its last "<", whether a run between two of its "<" reached the
+// count looked for; and, where asked, whether it refers to an entity by
+// name (NamedEntityReferenceAt).
+struct tsEqualsRuns {
+  bool read = false;  // opened and read without an error
+  bool opens = false;
+  bool crowded = false;
+  bool named = false;
+  uint64_t before = 0;
+  uint64_t after = 0;
+};
+
+tsEqualsRuns EqualsRunsIn(const std::wstring& path, int64_t from, int64_t to, int attributes, bool references) {
+  tsEqualsRuns runs;
+  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
+  if (!file) return runs;
+  if (from > 0 && fseeko(file, static_cast<off_t>(from), SEEK_SET) != 0) {
+    std::fclose(file);
+    return runs;
+  }
+  // Read in pieces of 64 KiB, not cleared first: a small file costs no
+  // more than its bytes. The stretch's last piece takes a few bytes of the
+  // next one with it, so that a reference across their bound is read
+  // whole (the next stretch looks at those bytes itself); a reference cut
+  // by a piece's end is taken for a named one.
+  constexpr size_t kPiece = 64 * 1024;
+  constexpr size_t kBeyond = 8;
+  const std::unique_ptr<char[]> bytes(new char[kPiece + kBeyond]);
+  int64_t left = to - from;
+  while (!runs.crowded && left > 0) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(left, kPiece));
+    const size_t got = std::fread(bytes.get(), 1, want + (static_cast<int64_t>(want) == left ? kBeyond : 0), file);
+    if (got == 0) break;
+    const size_t n = std::min(got, want);
+    left -= static_cast<int64_t>(n);
+    const char* at = bytes.get();
+    const char* const end = at + n;
+    for (const char* amp = at; references && !runs.named && amp < end;) {
+      amp = static_cast<const char*>(std::memchr(amp, '&', static_cast<size_t>(end - amp)));
+      if (!amp) break;
+      ++amp;
+      runs.named = NamedEntityReferenceAt(amp, bytes.get() + got);
+    }
+    while (at < end) {
+      const char* equals = static_cast<const char*>(std::memchr(at, '=', static_cast<size_t>(end - at)));
+      if (std::memchr(at, '<', static_cast<size_t>((equals ? equals : end) - at))) {
+        runs.opens = true;
+        runs.after = 0;
+      }
+      if (!equals) break;
+      if (!runs.opens)
+        ++runs.before;
+      else if (++runs.after >= static_cast<uint64_t>(attributes))
+        runs.crowded = true;
+      at = equals + 1;
+    }
+  }
+  runs.read = std::ferror(file) == 0;
+  std::fclose(file);
+  return runs;
+}
+
 // The look through the file of tXMLFileHasCrowdedStartTag; with named
 // given (a form of single-byte code units only), also whether the file
 // refers to an entity by name (NamedEntityReferenceAt), anywhere, a
@@ -690,12 +756,32 @@ bool NamedEntityReferenceAt(const char* at, const char* end) {
 bool ScanStartTagsAndReferences(const std::wstring& path, const tsXMLFileForm& form, int attributes, bool* named) {
   const tsCodeUnit code = CodeUnitOf(form.encoding);
   if (named) *named = code.size != 1;
-  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
-  if (!file) return true;
   // A start tag holds no "<" (not in its values either): the "=" since
   // the last "<" are at least its attributes so far.
-  // Read in pieces of 64 KiB, not cleared first: a small file costs no
-  // more than its bytes.
+  if (code.size == 1) {
+    // The whole file at the speed of a copy, in parts on the processors
+    // for a large one (nothing else runs before its parse begins), the
+    // runs of "=" across the parts' bounds put together in their order.
+    const int64_t size = tGetFileSizeW(path);
+    if (size < 0) return true;
+    constexpr size_t kBytesPerPart = 16 * 1024 * 1024;
+    const int parts = tPartsFor(static_cast<size_t>(size), kBytesPerPart);
+    std::vector<tsEqualsRuns> found(static_cast<size_t>(parts));
+    tRunParts(parts, [&](int part) {
+      const int64_t from = size * part / parts;
+      const int64_t to = part + 1 == parts ? INT64_MAX : size * (part + 1) / parts;
+      found[static_cast<size_t>(part)] = EqualsRunsIn(path, from, to, attributes, named != nullptr);
+    });
+    uint64_t run = 0;
+    for (const tsEqualsRuns& part : found) {
+      if (!part.read || part.crowded || run + part.before >= static_cast<uint64_t>(attributes)) return true;
+      run = part.opens ? part.after : run + part.before;
+      if (named && part.named) *named = true;
+    }
+    return false;
+  }
+  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
+  if (!file) return true;
   constexpr size_t kPiece = 64 * 1024;
   const std::unique_ptr<char[]> bytes(new char[kPiece]);
   int run = 0;
@@ -704,28 +790,6 @@ bool ScanStartTagsAndReferences(const std::wstring& path, const tsXMLFileForm& f
   for (size_t n; !crowded && (n = std::fread(bytes.get() + kept, 1, kPiece - kept, file)) > 0;) {
     n += kept;
     const char* at = bytes.get();
-    const char* const end = at + n;
-    if (code.size == 1) {
-      kept = 0;
-      // A reference cut by the piece's end is taken for a named one.
-      for (const char* amp = at; named && !*named && amp < end;) {
-        amp = static_cast<const char*>(std::memchr(amp, '&', (size_t)(end - amp)));
-        if (!amp) break;
-        ++amp;
-        *named = NamedEntityReferenceAt(amp, end);
-      }
-      while (at < end) {
-        const char* equals = static_cast<const char*>(std::memchr(at, '=', (size_t)(end - at)));
-        if (std::memchr(at, '<', (size_t)((equals ? equals : end) - at))) run = 0;
-        if (!equals) break;
-        if (++run >= attributes) {
-          crowded = true;
-          break;
-        }
-        at = equals + 1;
-      }
-      continue;
-    }
     const size_t units = n / code.size;
     for (size_t i = 0; i < units; ++i) {
       uint32_t c = 0;

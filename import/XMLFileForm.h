@@ -59,8 +59,9 @@ bool tReadXMLFileTail(const std::wstring& path, const tsXMLFileForm& form, std::
 bool tXMLFileHasNoDocumentType(const std::wstring& path);
 // True when a start tag of the file at path may hold that many attributes
 // or more: as many "=" between two "<", read in the code units of the
-// form's encoding (the whole file, at the speed of a copy). Also true when
-// it cannot be read.
+// form's encoding (the whole file, at the speed of a copy; a large file in
+// a single-byte encoding in parts on the processors). Also true when it
+// cannot be read.
 bool tXMLFileHasCrowdedStartTag(const std::wstring& path, const tsXMLFileForm& form, int attributes);
 // Xerces' scanner of well-formedness looks for an attribute written twice
 // in a start tag by comparing each attribute with every one before it: a

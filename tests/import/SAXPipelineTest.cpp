@@ -540,6 +540,67 @@ TEST_F(SAXPipelineTest, ADoctypeOfADTDNotAtHandIsSkippedWithItsEvents) {
   }
 }
 
+// A large file is looked through in parts on the processors: a start tag
+// of many attributes across the bound of two parts is found as one, and
+// one of fewer is not, nor is it with the "=" of the text before it; a
+// reference across the bound is read whole. The tags and references stand
+// across the middle of a file large enough for two parts.
+TEST_F(SAXPipelineTest, AStartTagOfManyAttributesIsFoundAcrossThePartsOfALargeFile) {
+  const auto tag = [](int attributes) {
+    std::string t = "<u";
+    for (int i = 0; i < attributes; ++i) t += " a" + std::to_string(i) + "='v'";
+    return t + "/>";
+  };
+  const size_t size = 40u << 20;
+  const struct {
+    const char* name;
+    int attributes;
+    int textEquals;  // "=" in the text just before the tag
+    bool wellFormedness;
+  } cases[] = {
+      {"as many across the middle", kXMLCrowdedStartTag, 0, false},
+      {"one fewer across the middle", kXMLCrowdedStartTag - 1, 0, true},
+      {"one fewer after as many in text", kXMLCrowdedStartTag - 1, kXMLCrowdedStartTag - 1, true},
+      {"twice as many across the middle", 2 * kXMLCrowdedStartTag, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string t = std::string(static_cast<size_t>(c.textEquals), '=') + tag(c.attributes);
+    const std::string head = "<r>", tail = "</r>";
+    // The tag's attributes half on either side of the middle.
+    const size_t at = size / 2 - t.size() / 2;
+    std::string xml = head + std::string(at - head.size(), ' ') + t;
+    xml += std::string(size - xml.size() - tail.size(), ' ') + tail;
+    ASSERT_EQ(xml.size(), size);
+    const std::u16string path = Write("crowded-large.xml", xml);
+    const std::wstring wide(path.begin(), path.end());
+    EXPECT_EQ(c.wellFormedness, tXMLFileSuitsWellFormednessScanner(wide));
+  }
+  // Beside a DOCTYPE that names a DTD alone, a predefined reference across
+  // the bound is read whole and one to an entity by name is found.
+  const struct {
+    const char* name;
+    std::string reference;
+    bool wellFormedness;
+  } references[] = {
+      {"&amp; across the middle", "&amp;", true},
+      {"&quot; across the middle", "&quot;", true},
+      {"&nbsp; across the middle", "&nbsp;", false},
+  };
+  for (const auto& c : references) {
+    SCOPED_TRACE(c.name);
+    const std::string head = "<!DOCTYPE r SYSTEM 'absent.dtd'>\n<r>", tail = "</r>";
+    for (size_t cut : {size_t{1}, c.reference.size() - 1}) {
+      std::string xml = head + std::string(size / 2 - cut - head.size(), ' ') + c.reference;
+      xml += std::string(size - xml.size() - tail.size(), ' ') + tail;
+      const std::u16string path = Write("reference-large.xml", xml);
+      const std::wstring wide(path.begin(), path.end());
+      tsXMLExternalDocumentType doctype;
+      EXPECT_EQ(c.wellFormedness, tXMLFileSuitsWellFormednessScanner(wide, &doctype)) << "cut after " << cut;
+    }
+  }
+}
+
 // The scanner of well-formedness compares each attribute of a start tag
 // with every one before it: a file with a start tag of many attributes
 // goes to the default scanner, whatever its encoding and wherever the tag

@@ -359,10 +359,14 @@ void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* targe
   tcDocument* doc = DocumentOfPlaced(target);
   const tcElement* e = target ? target->GetElement() : nullptr;
   if (!doc || !source || source == target) return;
-  for (const tsAttrValue& v : source->GetAttributeValues()) {
-    if (ctx.IsIgnored(source->GetElementTypeID(), v.id)) continue;
+  // The target's fields the copy gives a value (tlClonedValues, lua/NodeOps.h).
+  std::vector<tsClonedValue> values;
+  if (!tlClonedValues(source, target, ctx, values).empty()) return;
+  for (const tsClonedValue& v : values) {
     const tcAttribute* a = e ? e->FindAttributeByID(v.id) : nullptr;
-    if (tFieldLockedForUser(doc, e, a) && target->GetStoredValue(v.id) != source->GetStoredValue(v.id))
+    if (!tFieldLockedForUser(doc, e, a)) continue;
+    const tcPackedValue* now = target->GetStoredPacked(v.id);
+    if (v.list ? target->GetAttributeListIDs(a) != v.items : !now || now->view() != v.packed)
       RefuseField(L, e->GetName() + L"/" + a->GetName());
   }
   if (!tree) return;
@@ -441,8 +445,11 @@ void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* paren
     tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
 }
 
-void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* source, const tcNode* target, bool tree) {
-  const std::wstring refusal = tCopyPlacementRefusal(source, target, tree);
+void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* source, const tcNode* target,
+                         const tcCloneContext& ctx, bool tree) {
+  std::wstring refusal = tCopyPlacementRefusal(source, target, tree);
+  std::vector<tsClonedValue> values;
+  if (refusal.empty() && source && target && source != target) refusal = tlClonedValues(source, target, ctx, values);
   if (!refusal.empty())
     tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
 }

@@ -148,8 +148,9 @@ void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement*
 //   must hold none, and none of its values may be one of the new element;
 // - markup parsed as a node's content from firstChild on must change, add
 //   and remove no value of one (tMarkupChangesLockedField);
-// - a node's own values copied onto target (a clone into it) must leave
-//   target's values of such fields as they are, and the copied children
+// - a node's own values copied onto target (a clone into it: the fields
+//   each goes to, tlClonedValues, lua/NodeOps.h) must leave target's
+//   values of such fields as they are, and the copied children
 //   (with tree) must bring none.
 void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node);
 void tlRequireNodeMayLeave(lua_State* L, const tcNode* node);
@@ -204,7 +205,11 @@ void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* paren
 // goes onto no entry, a section's entries under no entry, an entry's
 // content under no root or section. Raises "'F' refused: an entry takes no
 // copy of a section" and the like.
-void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* source, const tcNode* target, bool tree);
+// Each value the copy gives must have a field of its kind there as well
+// (tlClonedValues, lua/NodeOps.h): "'Clone' refused: a node of the type
+// Definition has no field Source for the value of Example/Source".
+void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* source, const tcNode* target,
+                         const tcCloneContext& ctx, bool tree);
 // tAddAttribute (common/ElementCreation.h) for a script: a field whose
 // default would change an entry another session holds raises "'tAddAttribute'
 // refused: “bank” is checked out by bob, ..." instead of giving nil.

@@ -133,12 +133,64 @@ bool tlToggleListItem(tcNode* n, const tcAttribute* a, const std::wstring& text)
   return id && n->ToggleAttributeListID(a, id);
 }
 
+std::wstring tlClonedValues(const tcNode* n, const tcNode* target, const tcCloneContext& ctx,
+                            std::vector<tsClonedValue>& values) {
+  values.clear();
+  if (!n || !target) return std::wstring();
+  const tcElement* se = n->GetElement();
+  const tcElement* te = target->GetElement();
+  const bool sameType = se == te || !se || !te;
+  const bool entries = n->IsKindOfClass(NODE_ENTRY) && target->IsKindOfClass(NODE_ENTRY);
+  for (const tsAttrValue& v : n->GetAttributeValues()) {
+    if (ctx.IsIgnored(n->GetElementTypeID(), v.id)) continue;
+    const tcAttribute* sa = se ? se->FindAttributeByID(v.id) : nullptr;
+    if (sameType || (!sa && entries)) {
+      values.push_back({v.id, false, v.packed.str(), {}});
+      continue;
+    }
+    if (!sa || sa->HasFlag(ATTRFLAG_NOCLONE)) continue;
+    const std::wstring from = se->GetName() + L"/" + sa->GetName();
+    const tcAttribute* ta = te->FindAttributeByName(sa->GetName());
+    if (!ta)
+      return L"a node of the type " + te->GetName() + L" has no field " + sa->GetName() + L" for the value of " + from;
+    const std::wstring to = te->GetName() + L"/" + ta->GetName();
+    if (sa->IsList() != ta->IsList() || (!sa->IsList() && sa->GetType() != ta->GetType()))
+      return to + L" holds another kind of value than " + from;
+    if (!sa->IsList()) {
+      values.push_back({ta->GetID(), false, v.packed.str(), {}});
+      continue;
+    }
+    const std::vector<uint32_t> ids = n->GetAttributeListIDs(sa);
+    if (ids.size() > 1 && !ta->IsMultiList())
+      return to + L" holds one item of its list, and the value of " + from + L" holds " + std::to_wstring(ids.size());
+    tsClonedValue value{ta->GetID(), true, std::string(), {}};
+    for (uint32_t id : ids) {
+      const std::wstring text = sa->GetList() ? sa->GetList()->GetTextFromID(id) : std::wstring();
+      const uint32_t item = sa->GetList() == ta->GetList() ? id
+                            : ta->GetList() && !text.empty() ? ta->GetList()->FindIDByText(text)
+                                                             : 0;
+      if (!item) return L"the list of " + to + L" holds no item \u201C" + text + L"\u201D of " + from;
+      value.items.push_back(item);
+    }
+    values.push_back(std::move(value));
+  }
+  return std::wstring();
+}
+
 void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree) {
   if (!target || target == n) return;
-  // The node's own content: attribute values (those the context does not
-  // ignore), text, error code and entry marks.
-  for (const tsAttrValue& v : n->GetAttributeValues())
-    if (!ctx.IsIgnored(n->GetElementTypeID(), v.id)) target->SetStoredPacked(v.id, v.packed.str());
+  // The node's own content: attribute values (tlClonedValues; the caller
+  // raised where one had no place), text, error code and entry marks.
+  std::vector<tsClonedValue> values;
+  if (!tlClonedValues(n, target, ctx, values).empty()) return;
+  const tcElement* te = target->GetElement();
+  for (const tsClonedValue& v : values) {
+    if (!v.list) {
+      target->SetStoredPacked(v.id, v.packed);
+    } else if (const tcAttribute* a = te ? te->FindAttributeByID(v.id) : nullptr) {
+      target->SetAttributeListIDs(a, v.items);
+    }
+  }
   const tcText* text = tNodeCast<const tcText>(n);
   if (tcText* to = tNodeCast<tcText>(target); text && to) to->SetText(text->GetTextW());
   const tcErrorNode* error = tNodeCast<const tcErrorNode>(n);

@@ -25,8 +25,30 @@ int tlOurIndexOfSameType(const tcNode* n);
 void tlSetChildAt(tcNode* n, int i, tcNode* child);
 // Adds or removes the list item of that text; false for an unknown item.
 bool tlToggleListItem(tcNode* n, const tcAttribute* a, const std::wstring& text);
-// Copies the node's own content (attributes, text) into target; with tree,
-// also appends copies of its children to target.
+// One value a copy of a node's own content gives the target: a field's
+// stored value (packed, tPackText), or a list field's items.
+struct tsClonedValue {
+  uint32_t id = 0;          // the target's field
+  bool list = false;        // items holds the value, not packed
+  std::string packed;
+  std::vector<uint32_t> items;
+};
+// The values a copy of n's own content gives target, but those the context
+// ignores. Between nodes of one element type (or where either has none)
+// each value goes to the field of its ID, as it is. Between two element
+// types each goes to the target's field of the same name, of the same kind
+// (a text to a text field of its type; a list value's items, by their
+// text, to a list holding them all, a list of one item where only one);
+// the values the copy leaves out everywhere stay out (a field flagged not
+// to be cloned: a number, a date, a stamp), and of the values of no field
+// of the source's type only an entry's header goes, between entries.
+// Empty, or why a value has no place there ("a node of the type
+// Definition has no field Source for the value of Example/Source"; the
+// copy then changes nothing).
+std::wstring tlClonedValues(const tcNode* n, const tcNode* target, const tcCloneContext& ctx,
+                            std::vector<tsClonedValue>& values);
+// Copies the node's own content (the values tlClonedValues gives, text)
+// into target; with tree, also appends copies of its children to target.
 void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree);
 // Moves the node one place down or up among its siblings; the new index or -1.
 int tlMoveRel(tcNode* n, int delta);

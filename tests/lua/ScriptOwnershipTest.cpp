@@ -319,6 +319,85 @@ TEST_F(ScriptOwnership, NodesGoWhereTheTreeHasAPlaceForThem) {
                                               L" return e:GetNumChildren() - before"));
 }
 
+// A copy of a node's values onto a node of another element type puts each
+// in the target's field of its name and kind, never in a field that only
+// shares its ID; one with no such place refuses the copy, which then
+// changes nothing. Within one type the values go as they are. B's
+// structure gains, beside the default one's fields (Example: Example 1,
+// Source 3; Definition: Definition 1; TE: TE 1; Sense: Number 1, not
+// cloned), Definition/Source, the part of speech as a list of several
+// items on Example, of one on Definition, and on TE from another list
+// holding only "verb", and TE/Source as a list.
+TEST_F(ScriptOwnership, AValueCopiedOntoAnotherTypeGoesToItsFieldOfTheSameName) {
+  tcDTD* dtd = g_pB->GetDTD();
+  tcAttrList* pos = dtd->FindListByName(L"POS");
+  tcAttrList* tags = dtd->AddAttrList(L"Tags");
+  ASSERT_TRUE(pos && tags);
+  tags->AddListItem(L"verb");
+  const auto field = [&](uint32_t type, const wchar_t* name, int kind, tcAttrList* list) {
+    tcAttribute* a = dtd->GetElementByID(type)->AddAttribute(name, kind, ATTRDEF_IMPLIED, 0);
+    ASSERT_TRUE(a);
+    if (list) a->SetList(list);
+  };
+  field(10, L"Source", ATTR_CDATA, nullptr);
+  field(9, L"POS", ATTR_LISTN, pos);
+  field(10, L"POS", ATTR_LIST, pos);
+  field(8, L"POS", ATTR_LISTN, tags);
+  field(8, L"Source", ATTR_LIST, tags);
+  // N(type, fields): a node of the type in a Sense of its own (a Sense in
+  // the entry), its fields set by
+  // name; V(node): its fields' values, by name, "-" for none.
+  const std::wstring nodes =
+      L"local function N(t, values) local n = DocB():AllocateElementByID(t)"
+      L" if t == 5 then E(DocB()):AddChildLast(n) else S(DocB()):AddChildLast(n) end for k, v in pairs(values or {}) do"
+      L" n:SetAttributeDisplayByString(n:GetElement():FindAttributeByName(k), v) end return n end\n"
+      L"local function V(n) local out = {} local e = n:GetElement() for i = 0, e:GetNumAttributes() - 1 do"
+      L" local v = n:GetAttributeDisplayAsString(e:GetAttribute(i)) out[#out + 1] = e:GetAttribute(i):GetName()"
+      L" .. '=' .. (v == '' and '-' or v) end return table.concat(out, ' ') end\n";
+  const wchar_t* refused = L"error: 'Clone' refused: ";
+  const struct {
+    const char* what;
+    std::wstring script, expect;
+  } cases[] = {
+      {"the same type: every value as it is",
+       L"local t = N(9) N(9, {Example = 'ex', Source = 'src', POS = 'noun,verb'}):Clone(t, tcCloneContext()) return V(t)",
+       L"Example=ex Source=src POS=noun,verb"},
+      {"another type with a field of the same name",
+       L"local t = N(10, {Definition = 'kept'}) N(9, {Source = 'src', POS = 'verb'}):Clone(t, tcCloneContext())"
+       L" return V(t)",
+       L"Definition=kept Source=src POS=verb"},
+      {"a Sense's number onto an Example: a number is not cloned",
+       L"local t = N(9, {Example = 'ex'}) N(5, {Number = '4'}):Clone(t, tcCloneContext()) return V(t)",
+       L"Example=ex Source=- POS=-"},
+      {"another type sharing only the field's ID",
+       L"local t = N(10, {Definition = 'kept'}) N(9, {Example = 'ex'}):Clone(t, tcCloneContext()) return V(t)",
+       refused + std::wstring(L"a node of the type Definition has no field Example for the value of Example/Example")},
+      {"a list's items by their text into another list",
+       L"local t = N(8) N(9, {POS = 'verb'}):Clone(t, tcCloneContext()) return V(t)", L"TE=- POS=verb Source=-"},
+      {"a list item the target's list lacks",
+       L"local t = N(8) N(9, {POS = 'noun'}):Clone(t, tcCloneContext()) return V(t)",
+       refused + std::wstring(L"the list of TE/POS holds no item \u201Cnoun\u201D of Example/POS")},
+      {"two items into a list field of one",
+       L"local t = N(10) N(9, {POS = 'noun,verb'}):Clone(t, tcCloneContext()) return V(t)",
+       refused + std::wstring(L"Definition/POS holds one item of its list, and the value of Example/POS holds 2")},
+      {"a text into a list field of the same name",
+       L"local t = N(8) N(9, {Source = 'src'}):Clone(t, tcCloneContext()) return V(t)",
+       refused + std::wstring(L"TE/Source holds another kind of value than Example/Source")},
+      {"the tree's copy goes by the same rule",
+       L"local t = N(10) N(9, {Example = 'ex'}):CloneTree(t, tcCloneContext()) return V(t)",
+       L"error: 'CloneTree' refused: a node of the type Definition has no field Example for the value of "
+       L"Example/Example"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.expect, scripttest::Outcome(kFirst + nodes + c.script));
+  }
+  // Refused, the target keeps its values.
+  EXPECT_EQ(L"Definition=kept Source=- POS=-",
+            scripttest::Outcome(kFirst + nodes + L"local t = N(10, {Definition = 'kept'})"
+                                L" pcall(function() N(9, {Example = 'ex'}):Clone(t, tcCloneContext()) end) return V(t)"));
+}
+
 // A value a script kept of a document that closed since fails as a
 // deleted object, and so do the nodes that document held.
 TEST_F(ScriptOwnership, WhatAClosedDocumentHeldFailsAsDeleted) {

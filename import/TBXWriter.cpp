@@ -410,11 +410,19 @@ class tcTBXWriter {
     if (!n->GetElement()) return;
     if (IsTermLine(n)) return;  // term lines are written by their langSet
     const std::string& name = StartTag(n);
+    const size_t content = m_sOut.size();
     ContentOf(n);
     PutKeptMarkup(n, Kept().markupEnd);
     if (m_pLayout) {
       const tcNode* last = tcXMLLayout::LastElement(n);
       PutRun(n, Kept().markupEnd, n->GetElement(), last ? last->GetElement() : nullptr, nullptr, tcXMLLayout::DepthOf(n));
+    }
+    // Nothing inside: the element as the files write it, <x/> (inside a
+    // content kept as the file had it, as the comparison with it expects).
+    if (m_sOut.size() == content && m_nInKeptContent == 0) {
+      m_sOut.back() = '/';
+      m_sOut += '>';
+      return;
     }
     m_sOut += "</";
     m_sOut += name;
@@ -486,7 +494,11 @@ class tcTBXWriter {
     // ids it gives taken), then compared with the kept content.
     const size_t at = m_sOut.size();
     const size_t renamed = m_nRenamed, noted = m_MarkupDropped.count;
+    // Compared with the content as the file had it, which the writer's long
+    // form of an empty element matches.
+    ++m_nInKeptContent;
     Content(n);
+    --m_nInKeptContent;
     const std::string_view written(m_sOut.data() + at, m_sOut.size() - at);
     // The content as written is most often the content as the writer
     // writes it with comments and instructions between (as the import
@@ -942,6 +954,7 @@ class tcTBXWriter {
   const tcXMLLayout* m_pLayout = nullptr;  // the file's layout in its concepts, when kept
   bool m_bRenameIDs = true;             // false while writing a content as the termbase holds it
   size_t m_nRenamed = 0;                // ids written as another so far
+  int m_nInKeptContent = 0;             // depth inside contents kept as written
   std::string m_sOut;
   std::wstring m_sText;  // a text escaped on its way into m_sOut
   std::string m_sTerm;   // a term's element on its way into m_sOut

@@ -210,6 +210,12 @@ tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstri
                            const std::wstring& defValue, std::wstring* refusal) {
   if (refusal) refusal->clear();
   if (!doc || !element) return nullptr;
+  // Two fields of one name would be one field to every reader of the
+  // document's files: refused, as the structure editor refuses it.
+  if (element->FindAttributeByName(name)) {
+    if (refusal) *refusal = g_LocEngine.FindTranslation("DTD_MESSAGE_NAME_IN_USE");
+    return nullptr;
+  }
   std::vector<tcNode*> nodes;
   if (doc->GetDocumentRoot()) doc->GetDocumentRoot()->FindDescendantsOfElementType(element->GetID(), nodes);
   // Only a default the nodes take changes their entries: then every entry

@@ -72,9 +72,10 @@ void AutoAddRequiredChildren(tcNode* node, bool report);
 // A field whose default fills the nodes (tDefaultFillsNodes) changes the
 // entries holding them, each asked for first; any other changes no entry
 // and asks for none, as the structure editor adds a field. Null without
-// document or element, or when the modification of an entry is refused:
-// then nothing changes, and refusal (when given) receives why ("“bank” is
-// checked out by bob, who may be changing it: ...").
+// document or element, where the element has a field of that name, or
+// when the modification of an entry is refused: then nothing changes, and
+// refusal (when given) receives why ("That name is already in use.", "“bank”
+// is checked out by bob, who may be changing it: ...").
 tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstring& name, int type, int defType,
                            const std::wstring& defValue, std::wstring* refusal = nullptr);
 

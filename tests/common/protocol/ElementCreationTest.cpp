@@ -136,6 +136,22 @@ TEST_F(ElementCreationTest, AddAttributeInEveryStyleSet) {
   EXPECT_EQ(tAddAttribute(&doc, nullptr, L"X", ATTR_CDATA, ATTRDEF_IMPLIED, L""), nullptr);
 }
 
+// A second field of a name the element type has already is refused and
+// changes nothing: the field stays one.
+TEST_F(ElementCreationTest, AddAttributeOfANameInUseIsRefused) {
+  doc.AddStyleSet(new tcStyles(L"one"));
+  Add(AddEntry(L"w"), sense);
+  tcAttribute* first = tAddAttribute(&doc, sense, L"Register", ATTR_CDATA, ATTRDEF_IMPLIED, L"");
+  ASSERT_NE(first, nullptr);
+  const int fields = sense->GetNumAttributes(), styles = doc.GetStyleSet(0)->GetNumStyles();
+  std::wstring why;
+  EXPECT_EQ(tAddAttribute(&doc, sense, L"Register", ATTR_CDATA, ATTRDEF_IMPLIED, L"", &why), nullptr);
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(sense->GetNumAttributes(), fields);
+  EXPECT_EQ(doc.GetStyleSet(0)->GetNumStyles(), styles);
+  EXPECT_EQ(sense->FindAttributeByName(L"Register"), first);
+}
+
 TEST_F(ElementCreationTest, AddAttributeRefusedLeavesEverythingAlone) {
   doc.AddStyleSet(new tcStyles(L"one"));
   tcEntry* e = AddEntry(L"w");

@@ -33,6 +33,10 @@ struct tsShapeCounts {
   long long languageSections = 0;
   long long terms = 0;
   long long languages = 0;  // distinct language codes
+  // The terms of the file's first language (that of the first language
+  // section): the rows of the entry list a window opens on the file, which
+  // is indexed by that language's terms.
+  long long firstLanguageTerms = 0;
 };
 
 // A generated file with its counts.
@@ -184,6 +188,7 @@ inline tsShapeCounts VendorCounts(int concepts) {
   c.languageSections = 2LL * concepts;
   c.terms = 2LL * concepts;
   c.languages = 2;
+  c.firstLanguageTerms = concepts;
   return c;
 }
 
@@ -277,6 +282,7 @@ inline const tsShapedFile& ManyLanguageTbxFile(int concepts) {
   fclose(f);
   made.counts.concepts = concepts;
   made.counts.languages = shaped::kLanguageCount;
+  made.counts.firstLanguageTerms = concepts;  // every concept has its one English term
   return made;
 }
 
@@ -326,6 +332,7 @@ inline tsShapeCounts GeneratedTbxCounts(int concepts) {
     const int sets = i % 3 == 0 ? 3 : 2;
     c.languageSections += sets;
     for (int l = 0; l < sets; ++l) c.terms += (i + l) % 10 == 0 ? 2 : 1;
+    c.firstLanguageTerms += i % 10 == 0 ? 2 : 1;
   }
   c.languages = concepts ? 3 : 0;
   return c;
@@ -338,6 +345,7 @@ inline tsShapeCounts CollectionCounts(int concepts) {
   c.concepts = concepts;
   c.languageSections = c.terms = 2LL * concepts;
   c.languages = concepts ? 2 : 0;
+  c.firstLanguageTerms = concepts;
   return c;
 }
 

@@ -8,7 +8,8 @@
 // Each round is paired with its references, run just before it: a bare SAX
 // parse of the same file in this process, and the empty window (the
 // program started without a file). A round counts only when the list
-// showed a row for every concept of the file.
+// showed a row for every term of the file's first language (the language
+// it is indexed by), no more and no fewer.
 //
 // Arguments: concepts, shape (bench/ShapedFiles.h), busy (1: a busy loop
 // pinned to each processor the benchmark may use, for the whole round, the
@@ -242,9 +243,11 @@ void BM_WindowOpen(benchmark::State& state) {
       why = empty.ok ? run.error : "the empty window: " + empty.error;
       return state.SkipWithError(why.c_str());
     }
-    if (run.rows < concepts) {
-      why = "the list showed " + std::to_string(run.rows) + " rows of a file of " + std::to_string(concepts) +
-            " concepts";
+    // The list is indexed by the first language's terms: a row per term of
+    // that language, so a concept with two English terms has two rows.
+    if (run.rows != counts.firstLanguageTerms) {
+      why = "the list showed " + std::to_string(run.rows) + " rows of a file of " + std::to_string(counts.concepts) +
+            " concepts with " + std::to_string(counts.firstLanguageTerms) + " terms in its first language";
       return state.SkipWithError(why.c_str());
     }
     if (!reference.empty()) {

@@ -157,7 +157,7 @@ void BM_LongShape(benchmark::State& state) {
   tSetPreferenceStore(&options);
   tApp()->SetNoUserInteraction(true);
   std::unique_ptr<tcDocument> doc;
-  bool refused = false, lost = false;
+  size_t back = expected;  // the units of the first file written back short of them
   bench::RunBesideYardstick(
       state, "import", file, [&] { bench::SaxParse(file.path); },
       [&] {
@@ -173,20 +173,26 @@ void BM_LongShape(benchmark::State& state) {
         io->OpenDatasource(tFromUTF8(file.path));
         int counter = 0;
         io->LoadDictionary(counter);
-        refused = refused || io->IsIncompleteLoad();
+        // A refused file ends the run here, before the pause after the import.
+        if (io->IsIncompleteLoad()) state.SkipWithError("the file was refused");
         io->DetachDoc();
       },
       [&] {
         // The answer, checked after the timing: the file written back holds
         // every unit.
-        const std::string back =
+        const std::string written =
             (shape == kLanguages || shape == kConcepts || shape == kTerms) ? tGenerateTBX(*doc)
                                                                             : tGenerateTMXXLIFF(*doc);
-        lost = lost || Count(back, shaped.unit) != expected;
+        // Told after the loop: the timing is paused here.
+        const size_t units = Count(written, shaped.unit);
+        if (back == expected) back = units;
         doc.reset();
       });
-  if (refused) state.SkipWithError("the file was refused");
-  if (lost) state.SkipWithError("the file written back lost units");
+  static std::string why;
+  if (!state.error_occurred() && back != expected) {
+    why = "the file written back holds " + std::to_string(back) + " units of the file's " + std::to_string(expected);
+    state.SkipWithError(why.c_str());
+  }
   state.counters["units"] = n;
   tSetPreferenceStore(nullptr);
 }
@@ -195,7 +201,7 @@ BENCHMARK(BM_LongShape)
     ->ArgsProduct({{kComments}, {1400, 14000, 140000}})
     ->ArgsProduct({{kAttributes}, {39, 390, 3900}})
     ->ArgsProduct({{kReferences}, {10000, 100000, 1000000}})
-    ->ArgsProduct({{kNamespaces}, {40, 400, 4000}})
+    ->ArgsProduct({{kNamespaces}, {40, 400, 3900}})  // under the importers' 4,000 kinds of attribute
     ->ArgsProduct({{kLanguages}, {10, 100, 900}})
     ->ArgsProduct({{kConcepts}, {10, 100, 900}})
     ->ArgsProduct({{kTerms}, {1000, 10000, 100000}})
@@ -272,7 +278,7 @@ void BM_WideCSV(benchmark::State& state) {
   const size_t rows = (size_t)(cells / columns);
   if (got.first != rows || got.second < rows * (size_t)columns)
     state.SkipWithError("the wide table's entries or values did not all arrive");
-  if (referenceGot.first != (size_t)(cells / 10) || referenceGot.second < (size_t)cells)
+  else if (referenceGot.first != (size_t)(cells / 10) || referenceGot.second < (size_t)cells)
     state.SkipWithError("the narrow table's entries or values did not all arrive");
   state.counters["columns"] = columns;
   state.counters["values"] = (double)got.second;

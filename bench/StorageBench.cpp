@@ -23,10 +23,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../tests/storage/LoadFixture.h"
@@ -75,6 +77,27 @@ std::unique_ptr<tcDbTable> TreeTable(tcDb* db, const wchar_t* name) {
   return t;
 }
 
+// Whether the server's table holds rows rows (psql fails where it does
+// not).
+bool TableHolds(const std::string& table, long long rows) {
+  return Server().Psql("DO $$BEGIN IF (SELECT count(*) FROM " + table + ") <> " + std::to_string(rows) +
+                       " THEN RAISE EXCEPTION 'rows missing'; END IF; END$$") == 0;
+}
+
+// A round's inserts ended with what they wrote read back (the timing
+// paused): false, the run skipped with why, when a table lacks rows. The
+// caller leaves the loop without resuming the timing.
+bool Inserted(benchmark::State& state, std::initializer_list<std::pair<std::string, long long>> tables) {
+  static std::string why;
+  for (const auto& [table, rows] : tables) {
+    if (TableHolds(table, rows)) continue;
+    why = "the table " + table + " does not hold the " + std::to_string(rows) + " rows written";
+    state.SkipWithError(why.c_str());
+    return false;
+  }
+  return true;
+}
+
 void BM_TableLayerBulkInsert(benchmark::State& state) {
   if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
   auto db = Connect();
@@ -91,6 +114,7 @@ void BM_TableLayerBulkInsert(benchmark::State& state) {
     ok = table->EndAtomicTransaction(true) && ok;
     if (!ok) return state.SkipWithError("insert failed");
     state.PauseTiming();
+    if (!Inserted(state, {{"bench_layer", kRows}})) break;
     table->StartAtomicTransaction();
     table->Delete("");
     table->EndAtomicTransaction(true);
@@ -152,6 +176,7 @@ void BM_BarePreparedInsert(benchmark::State& state) {
     }
     SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
     state.PauseTiming();
+    if (!Inserted(state, {{"bench_bare", kRows}})) break;
     SQLHSTMT del;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &del);
     SQLExecDirectA(del, (SQLCHAR*)"DELETE FROM bench_bare", SQL_NTS);
@@ -293,13 +318,19 @@ void BM_ExportTermbase(benchmark::State& state) {
     BuildGenerated(doc, kRows);
     tcODBC out;
     out.AttachDoc(&doc);
-    const std::wstring ds = L"NomyraTest|exp" + std::to_wstring(round++) + L"_";
+    const std::string prefix = "exp" + std::to_string(round++) + "_";
+    const std::wstring ds = L"NomyraTest|" + tFromUTF8(prefix);
     state.ResumeTiming();
     const int result = out.ExportDictionary(ds, SExportOptions(), nullptr);
     state.PauseTiming();
     out.DetachDoc();
+    // The answer: the database holds every entry exported.
+    if (result != 1) {
+      state.SkipWithError("export failed");
+      break;
+    }
+    if (!Inserted(state, {{prefix + "entries", kRows}})) break;
     state.ResumeTiming();
-    if (result != 1) return state.SkipWithError("export failed");
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -333,6 +364,7 @@ void BM_BareEntryInsert(benchmark::State& state) {
     ok = tree->EndAtomicTransaction(true) && ok;
     if (!ok) return state.SkipWithError("insert failed");
     state.PauseTiming();
+    if (!Inserted(state, {{"bare_entries", kRows}, {"bare_tree", 2LL * kRows}})) break;
     for (tcDbTable* t : {tree.get(), entries.get()}) {
       t->StartAtomicTransaction();
       t->Delete("");
@@ -1008,6 +1040,16 @@ double SaveIntoNewDatabase(tcDocument& doc, const std::wstring& ds, std::string&
   return -1;
 }
 
+// Whether the SQLite database file a save made holds a row of its entries
+// table for each of the document's entries (read back); why not.
+bool SavedEveryEntry(tcDocument& doc, const std::string& file, std::string& why) {
+  const long long entries = doc.GetSection(0)->GetNumEntries();
+  const long long rows = dbtest::SQLiteRowCount(file, "entries");
+  if (rows == entries) return true;
+  why = "the saved database holds " + std::to_string(rows) + " entries of the document's " + std::to_string(entries);
+  return false;
+}
+
 // The sqlite3 shell on a script; true when every statement succeeded.
 bool RunSqliteShell(const std::string& db, const std::string& script) {
   const std::string command = "sqlite3 -bail '" + db + "' < '" + script + "' > /dev/null 2>&1";
@@ -1093,6 +1135,7 @@ void BM_SQLiteSaveBesideImport(benchmark::State& state) {
     const std::string db = dir.file("saved" + std::to_string(round) + ".sqlite");
     const double s = SaveIntoNewDatabase(*doc, L"Driver=SQLite3;Database=" + tFromUTF8(db) + L"|", why, &updates);
     if (s < 0) return state.SkipWithError(why.c_str());
+    if (!SavedEveryEntry(*doc, db, why)) return state.SkipWithError(why.c_str());
     dbBytes = static_cast<double>(tGetFileSize(tFromUTF8(db)));
     if (script.empty() && !MakeImportScript(db, dir.path(), script))
       return state.SkipWithError("the sqlite3 shell could not read the saved database");
@@ -1183,6 +1226,7 @@ void BM_ServerSaveAs(benchmark::State& state) {
     const std::string file = dir.file("yardstick" + std::to_string(prefix++) + ".sqlite");
     const double y = SaveIntoNewDatabase(*doc, L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|", why);
     if (y < 0) return state.SkipWithError(why.c_str());
+    if (!SavedEveryEntry(*doc, file, why)) return state.SkipWithError(why.c_str());
     times.push_back(s);
     sqlite.push_back(y);
     ratio.push_back(s / y);

@@ -34,7 +34,8 @@ namespace {
 
 // One save into a new database file, through the window's Save a copy
 // (window) or with a progress object that only counts (headless); its
-// seconds, or -1 with why.
+// seconds, or -1 with why. The file is read back (untimed): its entries
+// table holds a row for each of the document's entries.
 double Save(tcDocument& doc, const std::string& file, bool window, std::string& why) {
   tcODBC out;
   out.AttachDoc(&doc);
@@ -50,8 +51,15 @@ double Save(tcDocument& doc, const std::string& file, bool window, std::string& 
     }
   });
   out.DetachDoc();
-  if (saved == 1) return s;
-  why = "the database save failed: " + (out.GetNumSaveErrors() ? tToUTF8(out.GetSaveError(0)) : std::string());
+  if (saved != 1) {
+    why = "the database save failed: " + (out.GetNumSaveErrors() ? tToUTF8(out.GetSaveError(0)) : std::string());
+    return -1;
+  }
+  const long long entries = doc.GetSection(0)->GetNumEntries();
+  const long long rows = dbtest::SQLiteRowCount(file, "entries");
+  if (rows == entries) return s;
+  why = std::string(window ? "the window's" : "the headless") + " save read back " + std::to_string(rows) +
+        " entries of the document's " + std::to_string(entries);
   return -1;
 }
 

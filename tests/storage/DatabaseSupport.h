@@ -51,6 +51,21 @@ inline int SQLitePageSize(const std::string& file) {
   return size;
 }
 
+// The rows of a table of a SQLite database file; -1 where it can't be
+// read (no such file or table).
+inline long long SQLiteRowCount(const std::string& file, const std::string& table) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  long long rows = -1;
+  const std::string sql = "SELECT count(*) FROM \"" + table + "\"";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    rows = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
 // Gives a SQLite database file (in WAL mode, no connection open) pages of
 // the size, as a file made with them has; why not, or "". Pages change
 // size only in a rollback journal's VACUUM.

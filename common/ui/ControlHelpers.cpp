@@ -270,20 +270,29 @@ void tLayOutInNoLessThanNeeded(wxWindow* window) {
   });
 }
 
-bool tKeepScrollBarsInSight(wxWindow* control) {
 #if defined(__WXGTK3__)
-  // GTK 3's own call, looked up in the toolkit the program runs on (its
-  // headers are no part of the build): the widget must be a scrolled
-  // window, as a multiline text's is.
+namespace {
+// The control's GTK widget where it is a scrolled window (as a multiline
+// text's is), null otherwise; GTK 3's own calls are looked up in the
+// toolkit the program runs on (its headers are no part of the build).
+void* ScrolledWidgetOf(wxWindow* control) {
   using tGetType = unsigned long (*)();
   using tIsA = int (*)(void*, unsigned long);
-  using tSetOverlay = void (*)(void*, int);
   static const auto type = reinterpret_cast<tGetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
   static const auto isA = reinterpret_cast<tIsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  void* widget = control ? control->GetHandle() : nullptr;
+  return widget && type && isA && isA(widget, type()) ? widget : nullptr;
+}
+}  // namespace
+#endif
+
+bool tKeepScrollBarsInSight(wxWindow* control) {
+#if defined(__WXGTK3__)
+  using tSetOverlay = void (*)(void*, int);
   static const auto overlay =
       reinterpret_cast<tSetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
-  void* widget = control ? control->GetHandle() : nullptr;
-  if (!widget || !type || !isA || !overlay || !isA(widget, type())) return false;
+  void* widget = ScrolledWidgetOf(control);
+  if (!widget || !overlay) return false;
   overlay(widget, 0);
   return true;
 #else
@@ -294,15 +303,11 @@ bool tKeepScrollBarsInSight(wxWindow* control) {
 
 bool tScrollBarsInSight(wxWindow* control) {
 #if defined(__WXGTK3__)
-  using tGetType = unsigned long (*)();
-  using tIsA = int (*)(void*, unsigned long);
   using tGetOverlay = int (*)(void*);
-  static const auto type = reinterpret_cast<tGetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
-  static const auto isA = reinterpret_cast<tIsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
   static const auto overlay =
       reinterpret_cast<tGetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling"));
-  void* widget = control ? control->GetHandle() : nullptr;
-  return widget && type && isA && overlay && isA(widget, type()) && !overlay(widget);
+  void* widget = ScrolledWidgetOf(control);
+  return widget && overlay && !overlay(widget);
 #else
   (void)control;
   return false;

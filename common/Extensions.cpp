@@ -52,7 +52,8 @@ std::string tExtensionsPageHTML() {
 }
 
 std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, const std::vector<std::wstring>& files,
-                                             std::vector<std::wstring>* failed) {
+                                             std::vector<std::wstring>* failed,
+                                             const std::function<bool(const std::wstring& name)>& replace) {
   tcDebugInfo scope("tInstallExtensions");
   std::vector<std::wstring> names;
   const std::wstring spell = tPathCombine(pluginsFolder, L"Spell");
@@ -62,10 +63,16 @@ std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, 
     const std::wstring name = slash == std::wstring::npos ? file : file.substr(slash + 1);
     if (ext != L"aff" && ext != L"dic") {
       kwLog(L"tInstallExtensions: not an extension file: \"%ls\"", file.c_str());
+      if (failed) failed->push_back(file + L": not a spell-checker dictionary (.aff or .dic)");
+      continue;
+    }
+    const std::wstring target = tPathCombine(spell, name);
+    if (replace && tFileExists(target) && !tFilesHaveSameContent(file, target) && !replace(name)) {
+      kwLog(L"tInstallExtensions: kept the installed \"%ls\"", target.c_str());
       continue;
     }
     std::wstring why = L"the folder " + spell + L" could not be made";
-    if (!tEnsureFolderTreeExists(spell) || !tCopyFileAtomically(file, tPathCombine(spell, name), why)) {
+    if (!tEnsureFolderTreeExists(spell) || !tCopyFileAtomically(file, target, why)) {
       kwLogError(L"tInstallExtensions: could not install \"%ls\": %ls", file.c_str(), why.c_str());
       if (failed) failed->push_back(file + L": " + why);
       continue;

@@ -2,6 +2,7 @@
 // Extensions: the page listing the loaded and installed spell checkers and
 // the optional external tools found, installing extension files into the
 // user's Plugins folder, and finding the corpus tool's executable.
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,12 +19,16 @@ std::string tExtensionsPageHTML();
 
 // Installs extension files into the Plugins folder: spell-checker
 // dictionaries (".aff" and ".dic") go into its "Spell" folder, which is
-// created when missing. Other files are not installed. A dictionary
-// installed already is replaced whole or not at all. Returns the names of
-// the files installed; failed, when given, gets "<file>: <why>" for each
-// dictionary that could not be installed.
+// created when missing. Other files are not installed: failed, when given,
+// gets "<file>: not a spell-checker dictionary (.aff or .dic)" for each. A
+// dictionary installed already with other content is replaced only when
+// replace, asked with its name, says so (without replace it is replaced),
+// and then whole or not at all; one the user keeps is not in the answer.
+// Returns the names of the files installed; failed gets "<file>: <why>" for
+// each dictionary that could not be installed.
 std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, const std::vector<std::wstring>& files,
-                                             std::vector<std::wstring>* failed = nullptr);
+                                             std::vector<std::wstring>* failed = nullptr,
+                                             const std::function<bool(const std::wstring& name)>& replace = {});
 
 // The corpus tool next to the application, else in the sibling folder
 // "../Sarvio"; "" when neither exists.

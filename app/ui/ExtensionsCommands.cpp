@@ -2,12 +2,14 @@
 
 #include "common/Http.h"
 
+#include <wx/app.h>
 #include <wx/filedlg.h>
 
 #include "app/AppProperties.h"
 #include "common/Services.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/Extensions.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/misc/Shell.h"
@@ -31,15 +33,28 @@ void Tools_InstallExtensions() {
     return;
   }
   folder = tPathCombine(tPathCombine(folder, g_AppFolders.sAppName), L"Plugins");
-  wxFileDialog dlg(nullptr, wxString(g_LocEngine.FindTranslation("MESSAGETITLE_INFO")), wxEmptyString, wxEmptyString,
+  if (tAppUnattended()) return;  // no one to choose the files
+  wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  wxFileDialog dlg(parent, wxString(g_LocEngine.FindTranslation("MESSAGETITLE_INFO")), wxEmptyString, wxEmptyString,
                    "Spell-checker dictionaries (*.aff;*.dic)|*.aff;*.dic", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return;
   wxArrayString paths;
   dlg.GetPaths(paths);
   std::vector<std::wstring> files;
   for (const wxString& p : paths) files.push_back(p.ToStdWstring());
+  Tools_InstallExtensionFiles(folder, files, parent);
+}
+
+void Tools_InstallExtensionFiles(const std::wstring& pluginsFolder, const std::vector<std::wstring>& files,
+                                 wxWindow* parent) {
   std::vector<std::wstring> failed;
-  const std::vector<std::wstring> names = tInstallExtensions(folder, files, &failed);
+  const auto replace = [parent](const std::wstring& name) {
+    return tMessages().Ask(L"A dictionary named \u201C" + name +
+                               L"\u201D is installed already. Do you want to replace it?",
+                           g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
+                           wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION, parent) == wxYES;
+  };
+  const std::vector<std::wstring> names = tInstallExtensions(pluginsFolder, files, &failed, replace);
   if (!failed.empty()) {
     std::wstring text = L"These could not be installed:\n\n";
     for (const std::wstring& f : failed) text += f + L"\n";

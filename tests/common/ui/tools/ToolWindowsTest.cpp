@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <wx/app.h>
 
@@ -227,6 +228,44 @@ TEST(Extensions, AnInstallWithoutADocumentsFolderIsTold) {
   EXPECT_EQ(tMB_ICON_WARNING, doubles.messages->shown[0].style & tMB_ICON_MASK);
   const std::vector<std::wstring> warned = kwVisibleWarnings(before);
   EXPECT_NE(warned.end(), std::find(warned.begin(), warned.end(), L"Error getting UserDocumentsFolder"));
+}
+
+// A dictionary installed already with other content is replaced only when
+// the user says so; one kept is not listed as installed; a file that is no
+// dictionary is told among those not installed.
+TEST(Extensions, AnInstalledDictionaryIsReplacedOnlyWhenTheUserSaysSo) {
+  struct tsCase {
+    int answer;
+    const char* installed;  // Spell/cy_GB.dic afterwards
+    bool listed;            // named in the message of what was installed
+  };
+  for (const tsCase& c : {tsCase{wxNO, "1\nhelo\n", false}, tsCase{wxYES, "2\nhelo\nbore\n", true}}) {
+    SCOPED_TRACE(c.answer == wxYES ? "replaced" : "kept");
+    tcServiceDoubles doubles;
+    doubles.messages->answer = c.answer;
+    testsupport::TempDir src, plugins;
+    std::filesystem::create_directories(plugins.file("Spell"));
+    testsupport::WriteFile(plugins.file("Spell/cy_GB.dic"), "1\nhelo\n");
+    testsupport::WriteFile(plugins.file("Spell/cy_GB.aff"), "SET UTF-8\n");
+    testsupport::WriteFile(src.file("cy_GB.dic"), "2\nhelo\nbore\n");
+    testsupport::WriteFile(src.file("cy_GB.aff"), "SET UTF-8\n");  // the same as installed: not asked about
+    testsupport::WriteFile(src.file("notes.txt"), "x");
+    Tools_InstallExtensionFiles(plugins.wpath(),
+                                {tFromUTF8(src.file("cy_GB.dic")), tFromUTF8(src.file("cy_GB.aff")),
+                                 tFromUTF8(src.file("notes.txt"))},
+                                nullptr);
+    ASSERT_EQ(1u, doubles.messages->asked.size());
+    EXPECT_EQ(L"A dictionary named \u201Ccy_GB.dic\u201D is installed already. Do you want to replace it?",
+              doubles.messages->asked[0].text);
+    EXPECT_EQ(c.installed, testsupport::ReadFile(plugins.file("Spell/cy_GB.dic")));
+    const std::vector<std::wstring> told = doubles.messages->Texts();
+    ASSERT_EQ(2u, told.size());
+    EXPECT_EQ(L"These could not be installed:\n\n" + tFromUTF8(src.file("notes.txt")) +
+                  L": not a spell-checker dictionary (.aff or .dic)\n",
+              told[0]);
+    EXPECT_NE(std::wstring::npos, told[1].find(L"cy_GB.aff\r\n"));
+    EXPECT_EQ(c.listed, told[1].find(L"cy_GB.dic\r\n") != std::wstring::npos) << tToUTF8(told[1]);
+  }
 }
 
 TEST(ViewSource, ShowingTheSourceOpensTheViewerAndHandsBackTheEditedPage) {

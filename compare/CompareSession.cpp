@@ -664,7 +664,21 @@ tcIDAssigner* tcCompareSession::OwnIDs() const {
   return ids && typeid(*ids) == typeid(tcIDAssigner) ? ids : nullptr;
 }
 
+tcCompareSession::tsMergeScope::tsMergeScope(tcCompareSession& s) : session(s) { ++session.m_nMergeScopes; }
+
+tcCompareSession::tsMergeScope::~tsMergeScope() {
+  if (--session.m_nMergeScopes > 0) return;
+  const std::wstring warning = session.m_NotCopied.NotCopiedWarning();
+  session.m_NotCopied.aNotCopied.clear();
+  if (!warning.empty()) session.Reporter().Message(teReportSeverity::Warning, warning, Tr("MERGE_TITLE"));
+}
+
+void tcCompareSession::NoteNotCopied(const tcCloneContext& ctx) {
+  for (const std::wstring& field : ctx.aNotCopied) m_NotCopied.NoteNotCopied(field);
+}
+
 void tcCompareSession::DoAdd(tsCompareItem* item) {
+  tsMergeScope scope(*this);
   kwLogN(L"CMP:");
   kwLog(L"%ls,%d", L"DoAdd", FindRow(item));
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
@@ -682,6 +696,7 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
   ctx.bOverwriteAttributes = true;
   ctx.bSkipDuplicates = false;
   entry->CloneTreeFrom(item->pRight, ctx);
+  NoteNotCopied(ctx);
   entry->SetChanged(true, false);
   entry->SetNew(true);
   section->RebuildRefCache(false);
@@ -717,6 +732,7 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
 }
 
 void tcCompareSession::DoReplace(tsCompareItem* item) {
+  tsMergeScope scope(*this);
   kwLog(L"CDlgCompare::DoReplace");
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
   tcEntry* left = item->pLeft;
@@ -741,7 +757,9 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
     fresh.pTargetDoc = m_pDocLeft;
     fresh.pSourceDoc = m_pDocRight.get();
     ctx.apRefR[i]->CloneFrom(ctx.apRefL[i], fresh);
+    NoteNotCopied(fresh);
   }
+  NoteNotCopied(ctx);
   left->SetHomNum(homonym);
   // A new headword: the entry moves to its place and the homonyms of both
   // headwords are numbered again; the same headword keeps its number.
@@ -805,6 +823,7 @@ void tcCompareSession::MergeChildrenByID(tcEntry* L, const tcEntry* R, tcCloneCo
     byID.bOverwriteAttributes = true;
     byID.bSkipDuplicates = false;
     D->CloneTreeFrom(C, byID);
+    NoteNotCopied(byID);
     TryRecreateSenseRefs(L, saved);
   }
 }
@@ -874,6 +893,7 @@ void tcCompareSession::MergeChildrenByContent(tcEntry* L, const tcEntry* R, tcCl
 }
 
 void tcCompareSession::DoMerge(tsCompareItem* item) {
+  tsMergeScope scope(*this);
   kwLog(L"CDlgCompare::DoMerge");
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
   tcEntry* L = item->pLeft;
@@ -890,6 +910,7 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
     MergeChildrenByID(L, R, main);
   else
     MergeChildrenByContent(L, R, main);
+  NoteNotCopied(main);
   if (L->GetLemmaSignL() != headword) tLemmaSignHasChanged(L, false);
   {
     // The merged entry is marked changed; its change date stays the one the
@@ -931,6 +952,7 @@ int tcCompareSession::DeleteLeftEntries(const std::vector<tsCompareItem*>& items
 
 void tcCompareSession::AddSelected(bool twinsToo) {
   if (m_apSelected.empty()) return;
+  tsMergeScope scope(*this);
   const std::vector<tsCompareItem*> items = m_apSelected;
   const bool autoSelect = m_Settings.bAutoSelect;
   if (items.size() >= 2) m_Settings.bAutoSelect = false;
@@ -951,6 +973,7 @@ bool tcCompareSession::TagShown() {
 
 tsBatchMergeResult tcCompareSession::DoBatchMerge(const tsBatchMergeOptions& o, tcProgress& progress) {
   kwLog(L"CDlgCompare::DoBatchMerge");
+  tsMergeScope scope(*this);
   tsBatchMergeResult result;
   std::vector<tsCompareItem*> work;
   if (o.bSelectionOnly)

@@ -265,6 +265,17 @@ class tcCompareSession {
   void MergeChildrenByID(tcEntry* left, const tcEntry* right, tcCloneContext& main);
   bool HasEqualChild(const tcEntry* left, const tcNode* child, const tcElement* type, bool plain) const;
   void MergeChildrenByContent(tcEntry* left, const tcEntry* right, tcCloneContext& main);
+  // The values the merge actions could not copy into this document's
+  // structure (tcCloneContext::aNotCopied), gathered while one action or
+  // batch runs and told once, as a warning, when the outermost scope ends.
+  struct tsMergeScope {
+    explicit tsMergeScope(tcCompareSession& s);
+    ~tsMergeScope();
+    tcCompareSession& session;
+  };
+  void NoteNotCopied(const tcCloneContext& ctx);
+  tcCloneContext m_NotCopied;
+  int m_nMergeScopes = 0;
   void RowsFromScratch();
   void InsertRow(int row, tsCompareItem* item);
   void DeleteRow(int row);

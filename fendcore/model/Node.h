@@ -352,7 +352,15 @@ class tcCloneContext {
   bool bRefsAtEnd = false;        // collect cloned reference nodes for later fixing
   std::vector<tcNode*> apRefL;    // source reference nodes
   std::vector<tcNode*> apRefR;    // their clones
+  // A copy into another structure places a value by its field's name, in a
+  // field of the same kind (list items by their text); the values that had
+  // no such field are named here ("Element/field", each once), for the
+  // caller to tell the user they were not copied.
+  std::vector<std::wstring> aNotCopied;
   bool IsIgnored(uint32_t element, uint32_t attr) const;
+  void NoteNotCopied(const std::wstring& field);
+  // The warning that names aNotCopied; empty when every value found a place.
+  std::wstring NotCopiedWarning() const;
 };
 
 // Differences found by CompareTree.

@@ -60,6 +60,19 @@ bool tcCloneContext::IsIgnored(uint32_t element, uint32_t attr) const {
   return false;
 }
 
+void tcCloneContext::NoteNotCopied(const std::wstring& field) {
+  if (std::find(aNotCopied.begin(), aNotCopied.end(), field) == aNotCopied.end()) aNotCopied.push_back(field);
+}
+
+std::wstring tcCloneContext::NotCopiedWarning() const {
+  if (aNotCopied.empty()) return std::wstring();
+  std::wstring names;
+  for (const std::wstring& f : aNotCopied) names += (names.empty() ? L"" : L", ") + f;
+  return L"Some values were not copied, since this document's structure has no field of their name and kind to "
+         L"hold them: " +
+         names + L".";
+}
+
 tsAttrValue* tcNode::FindValue(uint32_t id) { return const_cast<tsAttrValue*>(std::as_const(*this).FindValue(id)); }
 const tsAttrValue* tcNode::FindValue(uint32_t id) const { return Attrs().Find(id); }
 const tcAttribute* tcNode::AttrByID(uint32_t id) const { return GetElement() ? GetElement()->FindAttributeByID(id) : nullptr; }
@@ -451,15 +464,30 @@ void tcNode::CopyValuesTo(tcNode* to, tcCloneContext& ctx) const {
       toAttrs.push_back(v);
       continue;
     }
-    // Another structure: match the attribute by name, list items by text.
+    // Another element type: an ID there names an unrelated field, so the
+    // value goes only to the field of its name, of the same kind, list
+    // items by their text.
     const tcAttribute* ta = te->FindAttributeByName(sa->GetName());
-    if (!ta) ta = te->FindAttributeByID(v.id);
-    if (!ta) continue;
-    if (sa->IsList() && ta->IsList())
-      to->SetAttributeDisplayByString(ta, GetAttributeDisplayAsString(sa, LIST_SEPARATOR_RAW), ctx.bMergeDTDs,
-                                      LIST_SEPARATOR_RAW);
-    else
-      to->SetStoredValue(ta->GetID(), sa->IsList() ? GetAttributeDisplayAsString(sa) : v.Value());
+    const std::wstring field = GetElement()->GetName() + L"/" + sa->GetName();
+    if (!ta || sa->IsList() != ta->IsList() || (!sa->IsList() && sa->GetType() != ta->GetType())) {
+      ctx.NoteNotCopied(field);
+      continue;
+    }
+    if (!sa->IsList()) {
+      to->SetStoredPacked(ta->GetID(), v.packed.view());
+      continue;
+    }
+    const std::vector<uint32_t> ids = GetAttributeListIDs(sa);
+    std::vector<uint32_t> items;
+    bool placed = ta->GetList() != nullptr && (ta->IsMultiList() || ids.size() <= 1);
+    for (size_t i = 0; placed && i < ids.size(); ++i) {
+      const std::wstring text = sa->GetList() ? sa->GetList()->GetTextFromID(ids[i]) : std::wstring();
+      uint32_t item = sa->GetList() == ta->GetList() ? ids[i] : text.empty() ? 0 : ta->GetList()->FindIDByText(text);
+      if (!item && !text.empty() && ctx.bMergeDTDs) item = ta->GetList()->AddListItem(text);
+      placed = item != 0;
+      items.push_back(item);
+    }
+    if (!placed || !to->SetAttributeListIDs(ta, items)) ctx.NoteNotCopied(field);
   }
 }
 

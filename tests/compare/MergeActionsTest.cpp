@@ -7,6 +7,9 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "fendcore/app/AppContext.h"
 
@@ -433,6 +436,62 @@ TEST(CompareBatch, AddedEntriesKeepTheirSourceIDsAfterReplacesBefore) {
   }
   // What is made afterwards takes an ID nobody has.
   EXPECT_GT(f.left.Add(L"later")->GetID(), ids.back());
+}
+
+// The other document's senses have a field "Register" this document's
+// structure lacks, and the ID it has there is this document's "Secret":
+// adding, merging and a batch of both copy no value into "Secret", and each
+// action (the batch as one) tells the reporter of this document's IO once
+// that the values of Sense/Register were not copied.
+TEST(CompareMerge, ValuesWithoutAFieldOfTheirNameHereAreToldAndGoNowhereElse) {
+  enum { kAdd, kMerge, kBatch };
+  for (int action : {kAdd, kMerge, kBatch}) {
+    SCOPED_TRACE(action);
+    tsCompareSessionFixture f;
+    ASSERT_NE(f.right.sense->AddAttribute(L"Register", ATTR_CDATA, ATTRDEF_IMPLIED, 900), nullptr);
+    ASSERT_NE(f.left.sense->AddAttribute(L"Secret", ATTR_CDATA, ATTRDEF_IMPLIED, 900), nullptr);
+    f.left.Add(L"p", {L"here"});
+    for (const wchar_t* w : {L"p", L"n1", L"n2"})
+      f.right.Add(w, {L"there"})->GetChild(0)->SetAttributeSByName(L"Register", L"formal");
+    f.right.Add(L"plain", {L"there"});
+    tcIO io;
+    io.AttachDoc(f.left.doc.get());
+    auto controller = std::make_unique<tcCheckoutController>(f.left.doc.get());
+    controller->SetIO(&io);
+    tcTestReporter told;
+    io.SetReporter(&told);
+    f.Compare();
+    if (action == kAdd) f.session->DoAdd(f.ItemOf(L"n1"));
+    if (action == kMerge) f.session->DoMerge(f.ItemOf(L"p"));
+    if (action == kBatch) {
+      tsBatchMergeOptions o;
+      o.bMergeAll = true;
+      tcProgress progress;
+      const tsBatchMergeResult r = f.session->DoBatchMerge(o, progress);
+      EXPECT_EQ(r.nAdded, 3);
+      EXPECT_EQ(r.nMerged, 1);
+    }
+    int senses = 0;
+    for (int i = 0; i < f.left.sec->GetNumEntries(); ++i)
+      for (const tcNode* sense : f.left.sec->GetEntry(i)->GetChildren()) {
+        ++senses;
+        EXPECT_FALSE(sense->GetStoredValue(900)) << tToUTF8(f.left.sec->GetEntry(i)->GetLemmaSignL());
+      }
+    EXPECT_GE(senses, action == kMerge ? 1 : 2);
+    const std::vector<std::wstring> warnings = told.Texts(teReportSeverity::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(L"Sense/Register"), std::wstring::npos) << tToUTF8(warnings[0]);
+    EXPECT_NE(warnings[0].find(L"not copied"), std::wstring::npos) << tToUTF8(warnings[0]);
+    // A copy that places every value tells nothing.
+    if (action == kAdd) {
+      f.session->DoAdd(f.ItemOf(L"plain"));
+      EXPECT_EQ(told.Texts(teReportSeverity::Warning).size(), 1u);
+    }
+    f.session.reset();
+    io.SetReporter(nullptr);
+    controller.reset();
+    io.DetachDoc();
+  }
 }
 
 TEST(CompareBatch, ReplaceAlwaysThenEverythingIsTheSame) {

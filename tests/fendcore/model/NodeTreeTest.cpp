@@ -428,6 +428,100 @@ TEST(NodeTree, AnElementsOnlyValueIsReplacedRemovedAndCarriedAlong) {
   ExpectIDsUnique(other.doc);
 }
 
+// A sense's values copied into a document of the same structure, and into
+// one whose structure gave its fields other IDs: there a value goes to the
+// field of its name and kind (list items by text) and nowhere else, the
+// field that only shares its ID keeps nothing, and each value that found no
+// place is named for the caller to tell.
+TEST(NodeTree, ValuesCopiedIntoAnotherStructureGoByNameOrAreNamedAsNotCopied) {
+  struct tsField {
+    const wchar_t* name;
+    int type;
+    uint32_t id;
+  };
+  // Source fields, then the target's: "Register" at another ID; the
+  // target's field 901 is "Secret" (the source's "Status" has no field of
+  // its name there); "Domain" lists its items in another order under other
+  // IDs; "Grade" is text in one and a list in the other.
+  const std::vector<tsField> from = {{L"Register", ATTR_CDATA, 900},
+                                     {L"Status", ATTR_CDATA, 901},
+                                     {L"Domain", ATTR_LISTN, 902},
+                                     {L"Grade", ATTR_CDATA, 903}};
+  const std::vector<tsField> into = {{L"Register", ATTR_CDATA, 950},
+                                     {L"Secret", ATTR_CDATA, 901},
+                                     {L"Domain", ATTR_LISTN, 902},
+                                     {L"Grade", ATTR_LIST, 903}};
+  auto declare = [](tsModelFixture& f, const std::vector<tsField>& fields, std::vector<std::wstring> items) {
+    tcAttrList* list = f.doc.GetDTD()->AddAttrList(L"Domains");
+    for (const std::wstring& item : items) list->AddListItem(item);
+    for (const tsField& d : fields) {
+      tcAttribute* a = f.sense->AddAttribute(d.name, d.type, ATTRDEF_IMPLIED, d.id);
+      ASSERT_NE(a, nullptr) << d.name;
+      if (a->IsList()) a->SetList(list);
+    }
+  };
+  struct tsCase {
+    const char* what;
+    bool sameDocument;
+    bool mergeStructures;
+    std::wstring domain;
+    std::vector<std::pair<std::wstring, std::wstring>> expected;  // target field -> shown value
+    std::vector<std::wstring> notCopied;
+  };
+  const std::vector<tsCase> cases = {
+      {"same structure", true, false, L"law,medicine",
+       {{L"Register", L"formal"}, {L"Status", L"draft"}, {L"Domain", L"law,medicine"}, {L"Grade", L"2"}},
+       {}},
+      {"another structure", false, false, L"law,medicine",
+       {{L"Register", L"formal"}, {L"Secret", L""}, {L"Domain", L"law,medicine"}, {L"Grade", L""}},
+       {L"Sense/Status", L"Sense/Grade"}},
+      {"another structure, a list item it lacks", false, false, L"law,chemistry",
+       {{L"Register", L"formal"}, {L"Secret", L""}, {L"Domain", L""}, {L"Grade", L""}},
+       {L"Sense/Status", L"Sense/Domain", L"Sense/Grade"}},
+      {"another structure, merged", false, true, L"law,chemistry",
+       {{L"Register", L"formal"}, {L"Secret", L""}, {L"Domain", L"law,chemistry"}, {L"Grade", L""}},
+       {L"Sense/Status", L"Sense/Grade"}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsModelFixture f, other;
+    declare(f, from, {L"law", L"medicine", L"chemistry"});
+    declare(other, into, {L"zoology", L"medicine", L"law"});
+    tcNode* sense = f.Add(f.NewEntry(L"term"), f.sense);
+    const std::vector<std::pair<const wchar_t*, std::wstring>> values = {
+        {L"Register", L"formal"}, {L"Status", L"draft"}, {L"Domain", c.domain}, {L"Grade", L"2"}};
+    for (const auto& [name, value] : values) ASSERT_TRUE(sense->SetAttributeSByName(name, value)) << name;
+    tcDocument& target = c.sameDocument ? f.doc : other.doc;
+    tcCloneContext ctx;
+    ctx.pSourceDoc = &f.doc;
+    ctx.pTargetDoc = &target;
+    ctx.bMergeDTDs = c.mergeStructures;
+    tcNode* copy = sense->CloneTree(ctx);
+    ASSERT_NE(copy, nullptr);
+    // Copied over a node already there (the merge's way) the same values go
+    // the same ways.
+    tcCloneContext over = ctx;
+    over.aNotCopied.clear();
+    tcNode* existing = target.AllocateElement(target.GetDTD()->FindElementByName(L"Sense"));
+    existing->CloneFrom(sense, over);
+    for (tcNode* n : {copy, existing}) {
+      for (const auto& [name, shown] : c.expected) {
+        const tcAttribute* a = n->GetElement()->FindAttributeByName(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(n->GetAttributeDisplayAsString(a), shown) << name;
+      }
+      if (!c.sameDocument) EXPECT_FALSE(n->GetStoredValue(900)) << "no field 900 here";
+    }
+    EXPECT_EQ(ctx.aNotCopied, c.notCopied);
+    EXPECT_EQ(over.aNotCopied, c.notCopied);
+    const std::wstring warning = ctx.NotCopiedWarning();
+    EXPECT_EQ(warning.empty(), c.notCopied.empty()) << warning;
+    for (const std::wstring& field : c.notCopied) EXPECT_NE(warning.find(field), std::wstring::npos) << warning;
+    tDeleteNode(copy);
+    tDeleteNode(existing);
+  }
+}
+
 // Nodes indexed in any ID order, some of them far out, then half of them
 // unindexed: the paged table and the map above it find each live node and
 // nothing else, through every growth of the table.

@@ -576,12 +576,18 @@ void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const l
     case TBX_TERMSEC: return ntig(attrs, L"termSec");
     case TBX_TERMENTRY: {
       // The run between two concepts is the first two's; one that differs
-      // (a blank line between groups of concepts) is kept on the concept.
+      // (a blank line between groups of concepts) is kept on the concept,
+      // and so is all that stands before a concept with comments or
+      // instructions (m_sPendingMarkup, placed by termEntry): such a run
+      // is no place's.
       std::wstring own;
-      if (m_nWrapperConcepts >= 2 && m_bNewDocument && !m_bWrapperGapTaken && m_aWrapperLayoutMet[4] &&
+      if (m_nWrapperConcepts >= 1 && m_bNewDocument && !m_bWrapperGapTaken && m_aWrapperLayoutMet[4] &&
           m_sWrapperGap != m_aWrapperLayout[4])
         own = m_sWrapperGap.empty() ? std::wstring(kXMLNoLayoutMark) : m_sWrapperGap;
-      TakeWrapperGap(m_nWrapperConcepts == 0 ? 3 : m_nWrapperConcepts == 1 ? 4 : -1);
+      TakeWrapperGap(m_bWrapperGapTaken        ? -1
+                     : m_nWrapperConcepts == 0 ? 3
+                     : !m_aWrapperLayoutMet[4] ? 4
+                                               : -1);
       ++m_nWrapperConcepts;
       termEntry(attrs, qname);
       if (!own.empty() && m_pTermEntry && m_pTermEntry == Top())
@@ -668,13 +674,18 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
       case TBX_AUXINFO: auxInfoEnd(); break;
       case TBX_TEXT: TakeWrapperGap(m_bWrapperBack ? 7 : 6); break;
       case TBX_BODY:
-        TakeWrapperGap(m_nWrapperConcepts > 0 ? 5 : 3);
+        // After comments or instructions, all since the last concept is
+        // kept with them (kTBXBodyEndProperty), no place's run.
+        TakeWrapperGap(m_bWrapperGapTaken ? -1 : m_nWrapperConcepts > 0 ? 5 : 3);
         m_bInBody = false;
         if (!m_sPendingMarkup.empty())
           if (tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr) {
-            const std::wstring own =
-                m_bNewDocument ? std::wstring() : props->GetString(kTBXPropertiesGroup, kTBXBodyEndProperty, L"");
-            props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty, own + m_sPendingMarkup);
+            if (m_bNewDocument)
+              props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty, m_sPendingMarkup);
+            else
+              props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty,
+                               MergedBodyEnd(props->GetString(kTBXPropertiesGroup, kTBXBodyEndProperty, L""),
+                                             m_sPendingMarkup));
             if (!m_bNewDocument) m_pDoc->UpdatePropertiesBlock();
           }
         m_sPendingMarkup.clear();
@@ -727,7 +738,9 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
       (!m_pTextTarget || m_pTextTarget->IsClass(NODE_SECTION)) && tXMLChIsLayout(chars, length)) {
     // Between the tags outside the concepts: the file's layout there (up
     // to a comment or instruction).
-    if (!m_bWrapperGapTaken) tAppendXMLChAsWide(m_sWrapperGap, chars, length);
+    // After a comment or instruction of the body it goes with them, as
+    // written.
+    tAppendXMLChAsWide(m_bWrapperGapTaken ? m_sPendingMarkup : m_sWrapperGap, chars, length);
     return;
   }
   if (m_nSkipLangSet != 0 || !m_pTextTarget || !m_pTextTarget->GetElement()) return;
@@ -871,6 +884,7 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
   m_sWrapperGap.clear();
   m_bWrapperGapTaken = false;
   for (bool& met : m_aWrapperLayoutMet) met = false;
+  for (std::wstring& markup : m_aWrapperMarkup) markup.clear();
   m_Layout = tcXMLLayout();
   m_LayoutFrames.clear();
   m_bFollowLayout = true;
@@ -953,10 +967,30 @@ void tcTBXImporter::NoteMergedNamespaces(const Attributes& attrs) {
   }
 }
 
+std::wstring tcTBXImporter::MergedBodyEnd(const std::wstring& own, const std::wstring& merged) {
+  // The merged file's comments and instructions without the white space
+  // around them (its layout is not the termbase's).
+  std::wstring markup = merged.compare(0, 1, kXMLNoLayoutMark) == 0 ? merged.substr(1) : merged;
+  tStrTrim(markup);
+  if (!tTBXMarkupBetweenConcepts(own)) return own + markup;
+  // After the termbase's own, indented as its first, before the run that
+  // ends its body.
+  const size_t end = own.find_last_not_of(L" \t\r\n") + 1;
+  const std::wstring indent = own.substr(0, own.find_first_not_of(L" \t\r\n"));
+  return own.substr(0, end) + indent + markup + own.substr(end);
+}
+
 void tcTBXImporter::TakeWrapperGap(int place) {
   if (place >= 0 && place < 9 && !m_aWrapperLayoutMet[place]) {
     m_aWrapperLayout[place] = m_sWrapperGap;
     m_aWrapperLayoutMet[place] = true;
+  }
+  // Comments and instructions outside the body, with the white space
+  // around them; those in it go with the concept after them or the body's
+  // end.
+  if (m_bWrapperGapTaken && !m_bInBody) {
+    if (place >= 0 && place < 9) m_aWrapperMarkup[place] = m_sPendingMarkup;
+    m_sPendingMarkup.clear();
   }
   m_sWrapperGap.clear();
   m_bWrapperGapTaken = false;
@@ -973,6 +1007,9 @@ void tcTBXImporter::KeepWrapperLayout() {
     layout += (i ? L"|" : L"") + gap;
   }
   if (own) props->SetString(kTBXPropertiesGroup, kTBXLayoutProperty, layout);
+  for (int i = 0; i < 9; ++i)
+    if (!m_aWrapperMarkup[i].empty())
+      props->SetString(kTBXPropertiesGroup, (kTBXRootMarkupProperty + std::to_wstring(i)).c_str(), m_aWrapperMarkup[i]);
   // Kept for every file (none: a file without white space in its
   // concepts), so that the writer writes the file's layout, not its own.
   m_Layout.Keep(*props, kTBXPropertiesGroup);
@@ -1019,9 +1056,14 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
     return true;
   }
   // Between the concepts: kept before the next one, or at the body's end
-  // (merged into a termbase, after its own there). The layout before it
-  // is the file's; the writer puts a line end after it.
-  if (!m_bInBody) return false;
+  // (merged into a termbase, after its own there), with the white space
+  // before, between and after them as written (tTBXMarkupBetweenConcepts).
+  // Between the other tags of the root (before or after the header, the
+  // text, the body or the back matter): kept in the place's stead
+  // (kTBXRootMarkupProperty), as written with the white space around.
+  if (!m_bInBody && (!m_bNewDocument || !m_pDictionary || m_bFinished)) return false;
+  if (!m_bWrapperGapTaken)
+    m_sPendingMarkup = m_sWrapperGap.empty() ? std::wstring(kXMLNoLayoutMark) : m_sWrapperGap;
   m_bWrapperGapTaken = true;
   m_sPendingMarkup += markup;
   return true;

@@ -262,9 +262,13 @@ class tcTBXImporter : public tcXMLImporter {
   bool m_bWrapperGapTaken = false;  // a comment or instruction ended the run
   std::wstring m_aWrapperLayout[9];
   bool m_aWrapperLayoutMet[9] = {};
+  std::wstring m_aWrapperMarkup[9];  // a place's comments and instructions with all around them
   int m_nWrapperConcepts = 0;
   bool m_bWrapperBack = false;
   void TakeWrapperGap(int place);
+  // The body's end kept (kTBXBodyEndProperty) of a termbase own that a
+  // file whose body ended in merged is merged into.
+  static std::wstring MergedBodyEnd(const std::wstring& own, const std::wstring& merged);
   void KeepWrapperLayout();
   std::wstring m_sPendingMarkup;  // comments and instructions of the body not yet placed on a concept
   std::wstring m_sConceptMarkup;   // those inside a concept not yet placed
@@ -482,8 +486,16 @@ extern const wchar_t* const kTBXTextAttributesProperty;  // "TextAttributes"
 extern const wchar_t* const kTBXBodyAttributesProperty;  // "BodyAttributes"
 // The comments and processing instructions after the last concept of the
 // body, as written (those before a concept are kept on it,
-// kXMLMarkupBeforeAttribute).
+// kXMLMarkupBeforeAttribute), with the white space around them.
 extern const wchar_t* const kTBXBodyEndProperty;  // "BodyEnd"
+// What a concept keeps before it (kXMLMarkupBeforeAttribute) or the body
+// at its end (kTBXBodyEndProperty) as all that stood there in the file:
+// the white space before, between and after the comments and
+// instructions, as written ("-" first where no white space came before
+// the first). Null where kept holds only the comments and instructions
+// (a document kept before the white space around them was): the writer
+// puts the run of the place before them and a line end after them.
+const wchar_t* tTBXMarkupBetweenConcepts(const std::wstring& kept);
 // The white space between the tags outside the concepts as the file had
 // it, nine runs joined by "|": after the root's start tag, after the
 // header, after the text's and the body's start tags, between the first
@@ -492,6 +504,12 @@ extern const wchar_t* const kTBXBodyEndProperty;  // "BodyEnd"
 // text's end tag. Kept only where it is not a line end at each place, as
 // the writer writes a file without it.
 extern const wchar_t* const kTBXLayoutProperty;  // "RootLayout"
+// The comments and processing instructions at one of those places but
+// between the concepts (those go with the concept after them or the
+// body's end), with the white space around them, as written
+// (tTBXMarkupBetweenConcepts), in the place's run's stead: this name and
+// the place's number ("RootMarkup0" after the root's start tag, ...).
+extern const wchar_t* const kTBXRootMarkupProperty;  // "RootMarkup"
 // The comments and processing instructions before a term inside its term
 // group (tig, termSec, termGrp; the term line's when it has none).
 extern const wchar_t* const kTBXMarkupBeforeTermAttribute;  // "nomyra-markup-before-term"

@@ -50,6 +50,13 @@ const wchar_t* const kTBXTextAttributesProperty = L"TextAttributes";
 const wchar_t* const kTBXBodyAttributesProperty = L"BodyAttributes";
 const wchar_t* const kTBXBodyEndProperty = L"BodyEnd";
 const wchar_t* const kTBXLayoutProperty = L"RootLayout";
+const wchar_t* const kTBXRootMarkupProperty = L"RootMarkup";
+
+const wchar_t* tTBXMarkupBetweenConcepts(const std::wstring& kept) {
+  if (kept.empty()) return nullptr;
+  if (kept[0] == kXMLNoLayoutMark[0]) return kept.c_str() + 1;
+  return tcXMLLayout::IsRun(kept.substr(0, 1)) ? kept.c_str() : nullptr;
+}
 const wchar_t* const kTBXPrologProperty = L"Prolog";
 const wchar_t* const kTBXTermMarkupAttribute = L"termMarkup";
 const wchar_t* const kTBXTermLangAttribute = L"termLang";
@@ -575,12 +582,17 @@ class tcTBXWriter {
       m_UsedIDs.insert(id);
       m_WrittenIDs.insert(id);
     }
-    // The comments and instructions the file had before the concept (the
-    // layout before them is the file's, a line end after them); or the
-    // concept's own run of white space before it.
-    const size_t before = m_sOut.size();
-    PutKeptMarkup(e, Kept().markupBefore);
-    if (m_sOut.size() != before && !KeepsOwnRun(e)) m_sOut += '\n';
+    // All the file had before the concept where it kept that (its
+    // comments and instructions with the white space around them, or its
+    // own run); comments and instructions kept alone (the run of the place
+    // before them, a line end after them).
+    const std::wstring before = KeptMarkup(e, Kept().markupBefore);
+    if (const wchar_t* whole = tTBXMarkupBetweenConcepts(before)) {
+      Put(whole);
+    } else if (!before.empty()) {
+      Put(before);
+      m_sOut += '\n';
+    }
     // The concept's other attributes follow its id; the program's own
     // (headword, time stamps, homonym number) are no attributes of the file.
     m_sOut += '<';
@@ -656,9 +668,7 @@ class tcTBXWriter {
   // differs from the run between the first two concepts), not comments.
   static bool KeepsOwnRun(const tcEntry* e) {
     const tcAttribute* a = e->GetElement() ? e->GetElement()->FindAttributeByName(Kept().markupBefore) : nullptr;
-    if (!a || !e->HasAttribute(a)) return false;
-    const std::wstring kept = e->GetAttributeDisplayAsString(a);
-    return tcXMLLayout::IsRun(kept) || tcXMLLayout::IsNoLayout(kept);
+    return a && e->HasAttribute(a) && tTBXMarkupBetweenConcepts(e->GetAttributeDisplayAsString(a));
   }
 
   // A language set: the term lines of one language (in concept, after the
@@ -1033,6 +1043,11 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
       from = bar + 1;
     }
   }
+  // A place that held comments or instructions: all that stood there.
+  for (size_t i = 0; props && i < gaps.size(); ++i) {
+    const std::wstring markup = prop((kTBXRootMarkupProperty + std::to_wstring(i)).c_str());
+    if (const wchar_t* whole = tTBXMarkupBetweenConcepts(markup)) gaps[i] = whole;
+  }
   w.Put(L"<" + rootName + root + L">" + gaps[0]);
   const std::wstring header = prop(kTBXHeaderProperty);
   // One pass sorts the entries into concepts and the header entries of
@@ -1058,14 +1073,20 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
           L">");
   }
   w.Put(gaps[1] + L"<" + w.N(L"text") + prop(kTBXTextAttributesProperty) + L">" + gaps[2] + L"<" + w.N(L"body") +
-        prop(kTBXBodyAttributesProperty) + L">" + gaps[3]);
+        prop(kTBXBodyAttributesProperty) + L">");
+  // Each concept after the run of its place, where it keeps none of its
+  // own; the body's end after the last, or its comments and instructions
+  // with all around them.
+  const std::wstring bodyEnd = prop(kTBXBodyEndProperty);
+  const wchar_t* bodyEndWhole = tTBXMarkupBetweenConcepts(bodyEnd);
   for (size_t i = 0; i < concepts.size(); ++i) {
-    if (i > 0 && !w.KeepsOwnRun(concepts[i])) w.Put(gaps[4]);
+    if (!w.KeepsOwnRun(concepts[i])) w.Put(gaps[i == 0 ? 3 : 4]);
     w.Entry(concepts[i]);
   }
-  if (!concepts.empty()) w.Put(gaps[5]);
-  const std::wstring bodyEnd = prop(kTBXBodyEndProperty);
-  if (!bodyEnd.empty()) w.Put(bodyEnd + L"\n");
+  if (bodyEndWhole)
+    w.Put(bodyEndWhole);
+  else
+    w.Put(gaps[concepts.empty() ? 3 : 5] + bodyEnd + (bodyEnd.empty() ? L"" : L"\n"));
   w.Put(L"</" + w.N(L"body") + L">" + gaps[6]);
   const std::wstring back = prop(kTBXBackProperty);
   if (!back.empty()) w.Put(back + gaps[7]);

@@ -1041,6 +1041,14 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
       {"layout-tool12.xlf", tKind::XLIFF, "Enregistrer", "Sauvegarder", false, "xliff"},
       {"layout-tool12.xlf", tKind::XLIFF, "cette", "notre", false, "xliff"},
       {"layout-v20.xlf", tKind::XLIFF, "Cancelar", "Anular", false, nullptr},
+      {"layout-comments.tbx", tKind::TBX, "Vorsignal", "Vorsignal (Bahn)", true, "tbx"},
+      {"layout-comments.tbx", tKind::TBX, "Weiche", "Weiche (Bahn)", true, "tbx"},
+      {"layout-comments.tmx", tKind::TMX, "Jetzt speichern", "Sofort speichern", false, "tmx"},
+      {"layout-comments.tmx", tKind::TMX, "Schlie\xC3\x9F" "en", "Zumachen", false, "tmx"},
+      {"layout-comments12.xlf", tKind::XLIFF, "Copier", "Copie", false, "xliff"},
+      {"layout-comments12.xlf", tKind::XLIFF, "Coller", "Collage", false, "xliff"},
+      {"layout-comments20.xlf", tKind::XLIFF, "Cancelar", "Anular", false, nullptr},
+      {"layout-comments-martif.tbx", tKind::TBX, "beta", "gamma", true, "tbx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);
@@ -2833,7 +2841,6 @@ TEST_F(InterchangeFidelity, TBXALanguageSetWithoutALanguageTakesTheOneInScope) {
 // before the root says nothing (a file's preamble).
 TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
   const wchar_t* const pis = L"processing instructions inside the document are not kept";
-  const wchar_t* const comments = L"comments inside the document are not kept";
   const struct {
     const char* label;
     tKind kind;
@@ -2873,12 +2880,11 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
       {"TMX, a comment in a segment", tKind::TMX,
        "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a<!-- b -->c</seg></tuv></tu></body></tmx>",
        nullptr},
-      // Where the termbase has no place for it, between a TBX file's text and
-      // its body, it is left out.
+      // Between a TBX file's text and its body it is kept there.
       {"TBX, a comment before the body", tKind::TBX,
        "<martif type=\"TBX\" xml:lang=\"en\"><text>\n<!-- exported --><body><termEntry id=\"a\"><langSet "
        "xml:lang=\"en\"><tig><term>one</term></tig></langSet></termEntry></body></text></martif>",
-       L"(the first on line 2)", comments},
+       nullptr},
       // In an inline element left empty too.
       {"XLIFF, a comment in an empty inline element", tKind::XLIFF,
        "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>a<g id=\"1\"><!-- b --></g>c</source>"

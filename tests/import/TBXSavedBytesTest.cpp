@@ -99,6 +99,36 @@ TEST_F(TBXSavedBytes, AChangedKeptFieldIsSavedAsBefore) {
   EXPECT_EQ(tToUTF8(dropped.first), "Press Ctrl+P to print out the brouillon.");
 }
 
+// A termbase kept before the white space around the comments and
+// instructions between its concepts was kept with them (its native file or
+// database holds them alone, and the run of each place before them) is
+// saved as it was then: the place's run before them, a line end after.
+TEST_F(TBXSavedBytes, CommentsKeptWithoutTheirRunsAreSavedAsBefore) {
+  tcDocument doc;
+  tcTBXImporter io;
+  ASSERT_EQ(run.RunFile(doc, io, InterchangeFixture("comments.tbx")), 0) << run.ErrorText();
+  const struct {
+    const wchar_t* id;
+    const wchar_t* kept;
+  } concepts[] = {{L"r1", L"<!-- Section A: track -->"},
+                  {L"r2", L"<!-- Section B: signals --><?desk-review status=\"open\"?>"}};
+  for (const auto& c : concepts) {
+    tcNode* entry = nullptr;
+    for (int i = 0; i < doc.GetSection(0)->GetNumEntries() && !entry; ++i)
+      if (doc.GetSection(0)->GetEntry(i)->GetAttributeSByName(L"id") == c.id) entry = doc.GetSection(0)->GetEntry(i);
+    ASSERT_NE(nullptr, entry) << tToUTF8(c.id);
+    const tcAttribute* a = entry->GetElement()->FindAttributeByName(kXMLMarkupBeforeAttribute);
+    ASSERT_NE(nullptr, a);
+    EXPECT_NE(entry->GetAttributeDisplayAsString(a).find(L"\n      <"), std::wstring::npos) << "kept with its runs";
+    entry->SetAttributeS(a, c.kept);
+  }
+  tcProperties* props = doc.GetProperties();
+  props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty, L"<!-- end of draft 3 -->");
+  props->SetString(kTBXPropertiesGroup, kTBXLayoutProperty,
+                   L"\n  |\n  |\n    |\n      |\n      |\n      |\n  |\n|\n");
+  ExpectSavedAsBefore(doc, "comments-kept-before.tbx", "comments kept alone");
+}
+
 // Content the save takes for well-formed without a parse is well-formed for
 // the parser too; what the look does not vouch for goes to the parser.
 TEST(TBXKeptContentCheck, PlainContentIsWhatTheParserReads) {

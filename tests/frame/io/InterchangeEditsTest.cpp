@@ -791,9 +791,12 @@ TEST_F(InterchangeEdits, AMergedTBXKeepsTheCommentsOfItsConcepts) {
     const bool ownEnd = c.before != "</body>";
     ExpectFile(EditKind::TBX, Changed(original, {{"<body>", c.before, c.concepts + (ownEnd ? c.before : "") + c.end +
                                                                           (ownEnd ? "" : c.before)}}));
-    // Before the concept they stood before; at the body's end.
+    // Before the concept they stood before; at the body's end (after the
+    // termbase's own there, indented as those, the run before the body's
+    // end tag the termbase's).
     EXPECT_NE(std::string::npos, saved.find(c.concepts.substr(0, c.concepts.find(" id=")))) << saved;
-    EXPECT_NE(std::string::npos, saved.find((ownEnd ? c.before : std::string()) + c.end + "\n</body>")) << saved;
+    const std::string end = ownEnd ? c.before + "\n      " + c.end + "\n    </body>" : c.end + "\n</body>";
+    EXPECT_NE(std::string::npos, saved.find(end)) << saved;
     const auto comments = [](const std::string& s) {
       size_t n = 0;
       for (size_t at = s.find("<!--"); at != std::string::npos; at = s.find("<!--", at + 4)) ++n;

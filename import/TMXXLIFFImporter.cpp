@@ -149,7 +149,9 @@ class tcTreeWriter {
   // A text (model percent markup) as the file's text.
   void Text(std::wstring& out, const std::wstring& markup) const { m_Form.Escape(out, tPercentMarkupToText(markup), false); }
 
-  void Node(std::wstring& out, const tcNode& n) const {
+  // like: the element n is laid out like where it keeps no run of its own
+  // (tcXMLLayout::SiblingBefore).
+  void Node(std::wstring& out, const tcNode& n, const tcNode* like = nullptr) const {
     switch (n.GetClassType()) {
       case NODE_TEXTNODE:
       case NODE_ERROR:
@@ -173,7 +175,8 @@ class tcTreeWriter {
     if (space && n.HasAttribute(space)) m_Preserve.push_back(n.GetAttributeDisplayAsString(space) == L"preserve");
     const bool layout = HoldsLayout(n);
     std::wstring end;
-    if (m_bKeptMarkup && !Kept(n, kXMLMarkupEndAttribute, end) && layout) {
+    if (m_bKeptMarkup && !Kept(n, kXMLMarkupEndAttribute, end) && layout &&
+        !(like && KeptRun(*like, kXMLMarkupEndAttribute, end))) {
       const tcNode* last = tcXMLLayout::LastElement(&n);
       end = m_pLayout->RunAt({n.GetElement(), last ? last->GetElement() : nullptr, nullptr, tcXMLLayout::DepthOf(&n)});
     }
@@ -186,7 +189,7 @@ class tcTreeWriter {
       return;
     }
     out += L">";
-    if (!TextAsWritten(out, n)) Content(out, n, layout);
+    if (!TextAsWritten(out, n)) Content(out, n, layout, like);
     out += end;
     out += L"</" + name + L">";
     m_Preserve.resize(scopes);
@@ -230,23 +233,52 @@ class tcTreeWriter {
   // it (layout: n holds it) that it keeps, else its place's; of a
   // document kept before the places were, the unit layout between two
   // units with nothing kept before the second.
-  void Content(std::wstring& out, const tcNode& n, bool layout = false) const {
+  // An element that keeps no run of its own is laid out like its sibling
+  // before it where that keeps another run than its place's, and inside
+  // an element laid out like another (like), each element like its
+  // counterpart there (tcXMLLayout::SiblingBefore).
+  void Content(std::wstring& out, const tcNode& n, bool layout = false, const tcNode* like = nullptr) const {
     bool unitBefore = false;
     const tcNode* prev = nullptr;
     const uint32_t depth = layout ? tcXMLLayout::DepthOf(&n) : 0;
-    for (const tcNode* c : n.GetChildren()) {
+    for (int i = 0, count = n.GetNumChildren(); i < count; ++i) {
+      const tcNode* c = n.GetChild(i);
       const bool unit = !m_pLayout && m_bUnitLayout && c->GetElement() && IsUnitName(c->GetElement()->GetName());
       if (unit && unitBefore && (!m_bKeptMarkup || KeptMarkup(*c, kXMLMarkupBeforeAttribute).empty()))
         out += m_sUnitLayout;
       unitBefore = unit;
+      const tcNode* cLike = nullptr;
       if (layout && c->IsElementNode()) {
-        if (!Kept(*c, kXMLMarkupBeforeAttribute, out))
-          out += m_pLayout->RunAt({n.GetElement(), prev ? prev->GetElement() : nullptr, c->GetElement(), depth});
+        if (!Kept(*c, kXMLMarkupBeforeAttribute, out)) {
+          cLike = like ? tcXMLLayout::Counterpart(like, &n, c) : LaidOutOtherwise(n, i);
+          if (!cLike || !KeptRun(*cLike, kXMLMarkupBeforeAttribute, out))
+            out += m_pLayout->RunAt({n.GetElement(), prev ? prev->GetElement() : nullptr, c->GetElement(), depth});
+        }
         m_bBeforeWritten = true;
         prev = c;
       }
-      Node(out, *c);
+      Node(out, *c, cLike);
     }
+  }
+  // The sibling before child in parent that keeps a run of white space
+  // alone other than its place's (null: none).
+  const tcNode* LaidOutOtherwise(const tcNode& parent, int index) const {
+    return m_pLayout ? LaidOutOtherwise(*m_pLayout, parent, index) : nullptr;
+  }
+  static const tcNode* LaidOutOtherwise(const tcXMLLayout& layout, const tcNode& parent, int index) {
+    const int before = tcXMLLayout::SiblingBefore(&parent, index);
+    std::wstring run;
+    if (before < 0 || !KeptRun(*parent.GetChild(before), kXMLMarkupBeforeAttribute, run)) return nullptr;
+    return run != layout.RunAt(tcXMLLayout::PlaceOf(&parent, before)) ? parent.GetChild(before) : nullptr;
+  }
+  // The run of white space alone n keeps in the attribute name, appended
+  // to out (nothing for kXMLNoLayoutMark); false where n keeps none, or
+  // comments or instructions.
+  static bool KeptRun(const tcNode& n, const wchar_t* name, std::wstring& out) {
+    std::wstring kept;
+    if (!Kept(n, name, kept) || !tcXMLLayout::IsRun(kept)) return false;
+    out += kept;
+    return true;
   }
   // What n keeps in the attribute name, appended to out (nothing for
   // kXMLNoLayoutMark); false where n keeps nothing there.
@@ -751,6 +783,15 @@ void tcTMXXLIFFImporterBase::KeepRun(tcNode* parent, tcNode* opened, bool pendin
     m_bUnitLayoutKept = true;
   }
   if (m_Layout.Meet(place, run)) {
+    // Laid out as its place though the element before it keeps another
+    // run: kept, so that the writer lays it out as it stands, not like
+    // that element (as an element added since).
+    if (opened && parent->GetNumChildren() > 0 && parent->GetLastChild() == opened &&
+        tcTreeWriter::LaidOutOtherwise(m_Layout, *parent, parent->GetNumChildren() - 1)) {
+      if (run.empty()) m_sPendingMarkup = kXMLNoLayoutMark;
+      PlaceMarkup(opened, kXMLMarkupBeforeAttribute);
+      return;
+    }
     m_sPendingMarkup.clear();
     m_pPendingParent = nullptr;
     return;

@@ -121,3 +121,40 @@ const tcNode* tcXMLLayout::LastElement(const tcNode* parent) {
     if (parent->GetChild(i)->IsElementNode()) return parent->GetChild(i);
   return nullptr;
 }
+
+int tcXMLLayout::SiblingBefore(const tcNode* parent, int index) {
+  const tcElement* type = parent->GetChild(index)->GetElement();
+  int any = -1;
+  for (int i = index - 1; i >= 0; --i) {
+    const tcNode* c = parent->GetChild(i);
+    if (!c->IsElementNode()) continue;
+    if (c->GetElement() == type) return i;
+    if (any < 0) any = i;
+  }
+  return any;
+}
+
+const tcNode* tcXMLLayout::Counterpart(const tcNode* like, const tcNode* parent, const tcNode* child) {
+  int rank = 0;
+  for (const tcNode* c : parent->GetChildren()) {
+    if (c == child) break;
+    if (c->GetElement() == child->GetElement()) ++rank;
+  }
+  const tcNode* last = nullptr;
+  for (const tcNode* c : like->GetChildren()) {
+    if (!c->IsElementNode() || c->GetElement() != child->GetElement()) continue;
+    if (rank-- == 0) return c;
+    last = c;
+  }
+  return last;
+}
+
+tcXMLLayout::tsPlace tcXMLLayout::PlaceOf(const tcNode* parent, int index) {
+  tsPlace place;
+  place.parent = parent->GetElement();
+  place.name = parent->GetChild(index)->GetElement();
+  for (int i = index - 1; i >= 0 && !place.prev; --i)
+    if (parent->GetChild(i)->IsElementNode()) place.prev = parent->GetChild(i)->GetElement();
+  place.depth = DepthOf(parent);
+  return place;
+}

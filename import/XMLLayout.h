@@ -79,6 +79,25 @@ class tcXMLLayout {
   // The last element node among parent's children (null: none).
   static const tcNode* LastElement(const tcNode* parent);
 
+  // An element written without a run of its own (added since, as a run of
+  // its place's was not kept) in a parent whose elements keep their own
+  // (a unit indented with tabs among units indented with blanks) is laid
+  // out like the element before it of its type there, else the element
+  // before it, where that keeps a run of white space alone other than its
+  // place's: its run, and, inside it, each element as the one of its type
+  // at the same rank in that element (Counterpart), its end as that
+  // element's. The reader keeps the run of an element of the file laid out
+  // as its place though the element before it keeps another, so that only
+  // an element added since is laid out like another.
+  // The child at index and that sibling's index are given (at is -1:
+  // none).
+  static int SiblingBefore(const tcNode* parent, int index);
+  // In like, the element of child's type at child's rank among those of
+  // its type in parent, else the last of that type (null: none).
+  static const tcNode* Counterpart(const tcNode* like, const tcNode* parent, const tcNode* child);
+  // The place of parent's child at index.
+  static tsPlace PlaceOf(const tcNode* parent, int index);
+
  private:
   struct tsHash {
     size_t operator()(const tsPlace& p) const {

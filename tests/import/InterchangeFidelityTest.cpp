@@ -1106,6 +1106,15 @@ tcNode* NewVariant(tcDocument& doc, const wchar_t* lang, const wchar_t* seg) {
   return tuv;
 }
 
+// child added to the element of the name whose attribute has the value
+// given, as the tree's add menu adds it.
+void AddTo(tcDocument& d, const wchar_t* name, const wchar_t* attribute, const wchar_t* value, tcNode* child) {
+  tcNode* parent = ElementWith(d.GetDocumentRoot(), name, attribute, value);
+  ASSERT_NE(nullptr, parent) << tToUTF8(value);
+  parent->AddChildOrdered(child);
+  tNodeModified(&d, parent, true, true);
+}
+
 // Elements added to laid-out files after they were read (a variant of a
 // memory's unit and a new unit after the last, a second note of an XLIFF
 // unit, a term note of a TBX term) are written indented as their siblings
@@ -1119,12 +1128,7 @@ TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
     const char* lines;
   } cases[] = {
       {"layout-cat.tmx", tKind::TMX,
-       [](tcDocument& d) {
-         tcNode* tu = ElementWith(d.GetDocumentRoot(), L"tu", L"tuid", L"2");
-         ASSERT_NE(nullptr, tu);
-         tu->AddChildOrdered(NewVariant(d, L"fr-FR", L"Enregistrer"));
-         tNodeModified(&d, tu, true, true);
-       },
+       [](tcDocument& d) { AddTo(d, L"tu", L"tuid", L"2", NewVariant(d, L"fr-FR", L"Enregistrer")); },
        "<seg>Speichern</seg>\n      </tuv>",
        "\n      <tuv xml:lang=\"fr-FR\">\n        <seg>Enregistrer</seg>\n      </tuv>"},
       {"layout-cat.tmx", tKind::TMX,
@@ -1140,13 +1144,7 @@ TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
        "<seg>Hilfe</seg></tuv></tu>",
        "\n    <tu tuid=\"7\">\n      <tuv xml:lang=\"en-US\">\n        <seg>Print</seg>\n      </tuv>\n    </tu>"},
       {"layout-tool12.xlf", tKind::XLIFF,
-       [](tcDocument& d) {
-         tcNode* unit = ElementWith(d.GetDocumentRoot(), L"trans-unit", L"id", L"2");
-         ASSERT_NE(nullptr, unit);
-         tcNode* note = NewElement(d, L"note", L"Menu item.");
-         unit->AddChildOrdered(note);
-         tNodeModified(&d, unit, true, true);
-       },
+       [](tcDocument& d) { AddTo(d, L"trans-unit", L"id", L"2", NewElement(d, L"note", L"Menu item.")); },
        "<note from=\"dev\">Keep it short.</note>", "\n          <note>Menu item.</note>"},
       {"layout-martif-tabs.tbx", tKind::TBX,
        [](tcDocument& d) {
@@ -1160,6 +1158,14 @@ TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
          tNodeModified(&d, tig, true, true);
        },
        "<term>account</term>", "\n\t\t\t\t\t\t<termNote type=\"partOfSpeech\">noun</termNote>"},
+      // A unit indented with tabs among units indented with blanks: what
+      // is added to it takes its tabs.
+      {"layout-comments.tmx", tKind::TMX,
+       [](tcDocument& d) { AddTo(d, L"tu", L"tuid", L"2", NewVariant(d, L"fr-FR", L"Enregistrer")); },
+       "<seg>Jetzt speichern</seg>\n\t</tuv>", "\n\t<tuv xml:lang=\"fr-FR\">\n\t\t<seg>Enregistrer</seg>\n\t</tuv>"},
+      {"layout-comments12.xlf", tKind::XLIFF,
+       [](tcDocument& d) { AddTo(d, L"trans-unit", L"id", L"2", NewElement(d, L"note", L"Short.")); },
+       "<note>Menu item.</note>", "\n\t<note>Short.</note>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.after);

@@ -369,11 +369,39 @@ class tcWriter {
     U32((uint32_t)(uint64_t)v);
     U32((uint32_t)((uint64_t)v >> 32));
   }
+  // A wide text: its count, then its characters, runs of ASCII four at a
+  // time (a character below 0x80 is its own varint).
   void Str(const std::wstring& s) {
+    static_assert(sizeof(wchar_t) == 4, "a wide character is a 32-bit code");
     Room(4 + 5 * s.size());
     Put32(m_p, (uint32_t)s.size());
-    m_p += 4;
-    for (wchar_t wc : s) PutChar((uint32_t)wc);
+    uint8_t* out = m_p + 4;
+    const wchar_t* p = s.data();
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+      if (i + 4 <= n) {
+        uint64_t a, b;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, p + i + 2, 8);
+        if (!((a | b) & 0xFFFFFF80FFFFFF80ull)) {
+          out[0] = (uint8_t)a;
+          out[1] = (uint8_t)(a >> 32);
+          out[2] = (uint8_t)b;
+          out[3] = (uint8_t)(b >> 32);
+          out += 4;
+          i += 4;
+          continue;
+        }
+      }
+      uint32_t c = (uint32_t)p[i++];
+      while (c >= 0x80) {
+        *out++ = (uint8_t)(c | 0x80);
+        c >>= 7;
+      }
+      *out++ = (uint8_t)c;
+    }
+    m_p = out;
   }
   // The same from a text in the model's packed form (tPackText): runs of
   // ASCII are copied as they are (a character below 0x80 is its own
@@ -462,14 +490,6 @@ class tcWriter {
     at[1] = (uint8_t)(v >> 8);
     at[2] = (uint8_t)(v >> 16);
     at[3] = (uint8_t)(v >> 24);
-  }
-  // One character of a text: a varint of up to five bytes (room asked).
-  void PutChar(uint32_t c) {
-    while (c >= 0x80) {
-      *m_p++ = (uint8_t)(c | 0x80);
-      c >>= 7;
-    }
-    *m_p++ = (uint8_t)c;
   }
   [[gnu::noinline]] void Grow(size_t n) {
     if (m_pSink) {
@@ -1066,20 +1086,23 @@ tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& eleme
 
 // ---------------------------------------------------------------- other parts
 
+// The count, then each property as it stands (not copied: a kept file
+// layout is a text of many kilobytes, twice).
 void WriteProperties(tcWriter& w, tcProperties* p) {
-  const uint32_t n = p ? p->GetNumProperties() : 0;
-  w.I32((int32_t)n);
-  for (uint32_t i = 0; i < n; ++i) {
-    tcProperty prop = p->GetProperty(i);
-    const tcVar& v = prop.GetVar();
-    w.I32(v.GetType());
-    w.I32(v.GetMetatype());
-    w.Str(v.GetPath());
-    w.Str(v.GetName());
-    w.Str(v.GetDefault());
-    w.Str(v.GetDescription());
-    w.Str(prop.GetValue());
-  }
+  if (!p) return w.I32(0);
+  p->VisitProperties([&](const tcProperty* props, size_t n) {
+    w.I32((int32_t)n);
+    for (size_t i = 0; i < n; ++i) {
+      const tcVar& v = props[i].GetVar();
+      w.I32(v.GetType());
+      w.I32(v.GetMetatype());
+      w.Str(v.GetPath());
+      w.Str(v.GetName());
+      w.Str(v.GetDefault());
+      w.Str(v.GetDescription());
+      w.Str(props[i].GetValue());
+    }
+  });
 }
 
 bool ReadProperties(tcHalvorReader& r, tcProperties* p) {

@@ -211,6 +211,11 @@ tcProperty tcProperties::GetProperty(uint32_t index) const {
   return index < m_props.size() ? m_props[index] : tcProperty();
 }
 
+void tcProperties::VisitProperties(const std::function<void(const tcProperty* props, size_t n)>& visit) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  visit(m_props.data(), m_props.size());
+}
+
 tcVar tcProperties::GetPropertyVar(uint32_t index) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return index < m_props.size() ? m_props[index].m_Var : tcVar();

@@ -135,6 +135,11 @@ class tcProperties {
                               tcVar& out) const;
   // Copies; empty objects for an index out of range.
   tcProperty GetProperty(uint32_t index) const;
+  // Hands every property, the n of them in index order, to visit under the
+  // lock, without copying one (a document's kept file layout is a text of
+  // many kilobytes, its default and its value); visit must not call these
+  // properties.
+  void VisitProperties(const std::function<void(const tcProperty* props, size_t n)>& visit) const;
   tcVar GetPropertyVar(uint32_t index) const;
   std::wstring GetPropertyValue(uint32_t index) const;
   // Stores a value text; when it differs from the current one,

@@ -415,6 +415,15 @@ TEST(NativeFile, TextsOfEveryCharacterLengthAreWrittenAsTheirCodes) {
   hold(L"a holder");
   hold(L"entry é 15 holder");
   hold(L"zz holder");
+  // The same texts as the document's properties (wide texts, not packed
+  // ones), each its description and, reversed, its value.
+  tcProperties* props = src.doc.GetProperties();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::wstring name = L"t" + std::to_wstring(i);
+    ASSERT_TRUE(props->AddProperty(tTYPE_STRING, L"/Texts", name, L"", texts[i]));
+    ASSERT_TRUE(props->SetPropertyValue((uint32_t)props->FindPropertyIndex(L"/Texts", name),
+                                        std::wstring(texts[i].rbegin(), texts[i].rend())));
+  }
 
   testsupport::TempDir dir;
   const std::wstring path = tFromUTF8(dir.file("texts.nomyra"));
@@ -430,8 +439,8 @@ TEST(NativeFile, TextsOfEveryCharacterLengthAreWrittenAsTheirCodes) {
     }
     size_t found = 0;
     for (size_t at = file.find(expected); at != std::string::npos; at = file.find(expected, at + 1)) ++found;
-    EXPECT_GE(found, holders.size()) << "the text of " << t.size() << " characters starting with U+" << std::hex
-                                     << (uint32_t)t[0];
+    EXPECT_GE(found, holders.size() + 1) << "the text of " << t.size() << " characters starting with U+"
+                                         << std::hex << (uint32_t)t[0];
   }
 
   tcDocument doc;
@@ -444,6 +453,14 @@ TEST(NativeFile, TextsOfEveryCharacterLengthAreWrittenAsTheirCodes) {
     for (size_t i = 0; i < texts.size(); ++i)
       EXPECT_EQ(static_cast<const tcText*>(e->GetChild((int)i)->GetFirstChild())->GetTextW(), texts[i]) << i;
     EXPECT_EQ(e->GetAttributeS(doc.GetDTD()->GetElementByID(4)->FindAttributeByName(L"OnShow")), all);
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    tcVar var;
+    const std::wstring name = L"t" + std::to_wstring(i);
+    ASSERT_TRUE(doc.GetProperties()->FindPropertyDescriptor(L"/Texts", name, var)) << i;
+    EXPECT_EQ(var.GetDescription(), texts[i]) << i;
+    EXPECT_EQ(doc.GetProperties()->GetValue(L"/Texts", name, L"-"), std::wstring(texts[i].rbegin(), texts[i].rend()))
+        << i;
   }
 }
 
@@ -1285,6 +1302,67 @@ TEST(NativeFileSaving, AWriteFailingPartWayFailsTheSaveAndKeepsTheOldFile) {
   const std::string written = testsupport::ReadFile(file);
   const std::vector<uint8_t> bytes = Bytes(src.doc);
   EXPECT_TRUE(written.size() == bytes.size() && std::memcmp(written.data(), bytes.data(), bytes.size()) == 0);
+}
+
+// A save whose program dies part way (a process killed by the file size
+// limit at a given byte of the new file, as by a crash: no error path runs)
+// leaves the whole old file under the name, and one that gets past its last
+// byte the whole new file: never a mix nor a file cut short, whichever of the
+// file's windows, syncs behind or its end the program died in.
+TEST(NativeFileSaving, ASaveKilledPartWayLeavesTheOldFileOrTheNew) {
+  tsRichDoc src;
+  AddManyEntries(src, 40000);
+  testsupport::TempDir dir;
+  const std::string file = dir.file("doc.nomyra");
+  ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, tFromUTF8(file)));
+  const std::string old = testsupport::ReadFile(file);
+  AddManyEntries(src, 2000);
+  const std::vector<uint8_t> bytes = Bytes(src.doc);
+  const std::string made(bytes.begin(), bytes.end());
+  ASSERT_GT(made.size(), 3u << 20) << "the file spans several windows and syncs behind";
+  ASSERT_NE(made, old);
+  // Where the new file's writing dies: its first byte, inside the first
+  // window, at the second window's first byte, in the middle, at its last
+  // byte; and past the end, where the save completes.
+  const std::vector<rlim_t> limits = {0, 100000, 1u << 20, (rlim_t)made.size() / 2, (rlim_t)made.size() - 1,
+                                      (rlim_t)made.size() + 1};
+  for (rlim_t limit : limits) {
+    SCOPED_TRACE("the file size limit " + std::to_string(limit) + " of " + std::to_string(made.size()));
+    testsupport::WriteFile(file, old);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct rlimit small;
+      getrlimit(RLIMIT_FSIZE, &small);
+      small.rlim_cur = limit;
+      signal(SIGXFSZ, SIG_DFL);
+      if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
+      std::wstring error;
+      _exit(tHalvorFileSave(src.doc, tFromUTF8(file), error) ? 0 : 1);
+    }
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 3000 && !ended; ++i) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      if (!ended) usleep(10000);
+    }
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "the saving program did not end within 30 s";
+    const std::string now = testsupport::ReadFile(file);
+    if (limit > made.size()) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+      EXPECT_TRUE(now == made) << "the new file, whole: " << now.size() << " bytes";
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "killed while writing; status " << status;
+      EXPECT_TRUE(now == old) << "the old file, whole: " << now.size() << " bytes of " << old.size();
+    }
+    tcDocument doc;
+    tcHalvorFile in;
+    EXPECT_EQ(LoadThroughIO(tFromUTF8(file), doc, in), 0);
+  }
 }
 
 TEST(NativeFileSaving, AnUnwritableFolderSaysSo) {

@@ -168,6 +168,126 @@ BENCHMARK(BM_NativeOpenOfImportedTbx)->Arg(100000)->Unit(benchmark::kMillisecond
 
 namespace {
 
+// The shaped termbase of state's arguments (concepts, shape) imported and
+// saved natively at path once; false (the run ended with why) when either
+// failed. imported: what the import made, for every open to bring back.
+bool SaveShapedNatively(benchmark::State& state, const std::wstring& path, bench::tsTermbaseCounts& imported) {
+  const bench::tsTempFile& tbx = bench::ShapedTermbase((int)state.range(1), (int)state.range(0));
+  std::unique_ptr<tcDocument> doc = ImportTbx(tbx.path);
+  std::wstring error;
+  if (!doc || !tHalvorFileSave(*doc, path, error)) {
+    state.SkipWithError("import or first save failed");
+    return false;
+  }
+  imported = bench::CountTermbase(*doc);
+  return true;
+}
+
+// One timed open of the native file at path through io into doc, as the
+// window opens it; false (the run ended) when it failed or brought other
+// entries or term lines than imported.
+bool OpenNatively(benchmark::State& state, tcHalvorFile& io, tcDocument& doc, const std::wstring& path,
+                  const bench::tsTermbaseCounts& imported, double& seconds) {
+  int r = 0;
+  seconds = bench::Seconds([&] {
+    io.AttachDoc(&doc);
+    io.OpenDatasource(path);
+    int percent = 0;
+    do r = io.LoadDictionary(percent);
+    while (r > 0);
+  });
+  const bench::tsTermbaseCounts opened = bench::CountTermbase(doc);
+  if (r < 0 || opened.entries != imported.entries || opened.termLines != imported.termLines) {
+    state.SkipWithError("open failed");
+    return false;
+  }
+  return true;
+}
+
+// The rounds of BM_NativeSaveBesideOpen and, with disk, of
+// BM_NativeSaveBesideDisk.
+void SaveBesideOpen(benchmark::State& state, bool disk) {
+  const int shape = (int)state.range(1);
+  state.SetLabel(bench::ShapeName(shape));
+  // Kept with NOMYRA_BENCH_KEEP_DIR, for the window to open the same file.
+  bench::tsTempFile native(std::string(bench::ShapeName(shape)) + "-" + std::to_string(state.range(0)) +
+                               (disk ? "-disk.nomyra" : ".nomyra"),
+                           {});
+  const std::wstring nativePath = tFromUTF8(native.path);
+  bench::tsTermbaseCounts imported;
+  if (!SaveShapedNatively(state, nativePath, imported)) return;
+  // What an open and a save of the same document write: the same bytes, so
+  // the same size (the open reads the checksum of every byte).
+  const long long savedSize = native.Size();
+  std::string bytes;
+  if (disk) {
+    std::ifstream in(native.path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if ((long long)bytes.size() != savedSize) return state.SkipWithError("the saved file could not be read back");
+  }
+  std::vector<double> opens, saves, ratios, floors, floorRatios, overFloor;
+  int round = 0;
+  for (auto _ : state) {
+    auto doc = std::make_unique<tcDocument>();
+    auto io = std::make_unique<tcHalvorFile>();
+    double open = 0, save = 0, floor = 0;
+    if (!OpenNatively(state, *io, *doc, nativePath, imported, open)) break;
+    int r = 0;
+    bool floorOk = true;
+    const auto saveIt = [&] {
+      std::vector<tcEntry*> saved;
+      save = bench::Seconds([&] { r = io->Save(saved); });
+    };
+    const auto floorIt = [&] {
+      std::wstring error;
+      floor = bench::Seconds([&] { floorOk = tWriteFileAtomically(nativePath, bytes, error); });
+    };
+    if (disk && round++ % 2) {
+      floorIt();
+      io->AllowOverwriteOnce();  // the file's time is the floor's write's, its bytes the same
+      saveIt();
+    } else {
+      saveIt();
+      if (disk) floorIt();
+    }
+    if (r != 0 || !floorOk || native.Size() != savedSize) {
+      state.SkipWithError(r != 0      ? "save failed"
+                          : !floorOk ? "the floor's write failed"
+                                     : "the save wrote another size than the file it opened");
+      break;
+    }
+    state.PauseTiming();
+    io->DetachDoc();
+    io.reset();
+    doc.reset();
+    state.ResumeTiming();
+    opens.push_back(open);
+    saves.push_back(save);
+    ratios.push_back(save / open);
+    if (!disk) continue;
+    floors.push_back(floor);
+    floorRatios.push_back(floor / open);
+    overFloor.push_back(save / floor);
+  }
+  const auto over = [](const std::vector<double>& v) {
+    return (double)std::count_if(v.begin(), v.end(), [](double x) { return x > 0.5; });
+  };
+  state.counters["open_s"] = bench::Median(opens);
+  state.counters["save_s"] = bench::Median(saves);
+  state.counters["save_x_open"] = bench::Median(ratios);
+  state.counters["save_x_open_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+  state.counters["save_x_open_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+  state.counters["native_MiB"] = native.Size() / 1048576.0;
+  state.counters["rounds_over"] = over(ratios);
+  if (!disk) return;
+  state.counters["disk_s"] = bench::Median(floors);
+  state.counters["disk_x_open"] = bench::Median(floorRatios);
+  state.counters["disk_x_open_max"] =
+      floorRatios.empty() ? 0 : *std::max_element(floorRatios.begin(), floorRatios.end());
+  state.counters["save_x_disk"] = bench::Median(overFloor);
+  state.counters["rounds_disk_over"] = over(floorRatios);
+}
+
 // Saving beside opening, round by round: the termbase imported from the
 // TBX shaped like a published terminology collection (bench/BenchSupport.h)
 // saved natively once; then each round opens that file through the IO
@@ -181,68 +301,22 @@ namespace {
 // every open must bring the entries and term lines the imported termbase
 // had, and "rounds_over" counts the rounds whose save took more than half
 // their open.
-void BM_NativeSaveBesideOpen(benchmark::State& state) {
-  const int shape = (int)state.range(1);
-  state.SetLabel(bench::ShapeName(shape));
-  const bench::tsTempFile& tbx = bench::ShapedTermbase(shape, (int)state.range(0));
-  // Kept with NOMYRA_BENCH_KEEP_DIR, for the window to open the same file.
-  bench::tsTempFile native(std::string(bench::ShapeName(shape)) + "-" + std::to_string(state.range(0)) + ".nomyra",
-                           {});
-  const std::wstring nativePath = tFromUTF8(native.path);
-  bench::tsTermbaseCounts imported;
-  {
-    std::unique_ptr<tcDocument> doc = ImportTbx(tbx.path);
-    std::wstring error;
-    if (!doc || !tHalvorFileSave(*doc, nativePath, error)) {
-      state.SkipWithError("import or first save failed");
-      return;
-    }
-    imported = bench::CountTermbase(*doc);
-  }
-  // What an open and a save of the same document write: the same bytes, so
-  // the same size (the open reads the checksum of every byte).
-  const long long savedSize = native.Size();
-  std::vector<double> opens, saves, ratios;
-  for (auto _ : state) {
-    auto doc = std::make_unique<tcDocument>();
-    auto io = std::make_unique<tcHalvorFile>();
-    int r = 0;
-    const double open = bench::Seconds([&] {
-      io->AttachDoc(doc.get());
-      io->OpenDatasource(nativePath);
-      int percent = 0;
-      do r = io->LoadDictionary(percent);
-      while (r > 0);
-    });
-    const bench::tsTermbaseCounts opened = bench::CountTermbase(*doc);
-    if (r < 0 || opened.entries != imported.entries || opened.termLines != imported.termLines) {
-      state.SkipWithError("open failed");
-      break;
-    }
-    std::vector<tcEntry*> saved;
-    const double save = bench::Seconds([&] { r = io->Save(saved); });
-    if (r != 0 || native.Size() != savedSize) {
-      state.SkipWithError(r != 0 ? "save failed" : "the save wrote another size than the file it opened");
-      break;
-    }
-    state.PauseTiming();
-    io->DetachDoc();
-    io.reset();
-    doc.reset();
-    state.ResumeTiming();
-    opens.push_back(open);
-    saves.push_back(save);
-    ratios.push_back(save / open);
-  }
-  state.counters["open_s"] = bench::Median(opens);
-  state.counters["save_s"] = bench::Median(saves);
-  state.counters["save_x_open"] = bench::Median(ratios);
-  state.counters["save_x_open_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
-  state.counters["save_x_open_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
-  state.counters["native_MiB"] = native.Size() / 1048576.0;
-  state.counters["rounds_over"] = (double)std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > 0.5; });
-}
+void BM_NativeSaveBesideOpen(benchmark::State& state) { SaveBesideOpen(state, false); }
 BENCHMARK(BM_NativeSaveBesideOpen)
+    ->Apply(bench::EveryShape)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The native save beside the disk's own time for its bytes: each round
+// opens the saved termbase of a shape and saves it, and the same bytes, read
+// from the file once before the rounds, are written from memory through the
+// same atomic write (one write, the file's fsync, the rename, the folder's
+// sync: what any save of these bytes waits for, with no encoding), the two
+// in turn first. disk_x_open is that floor against the open: a round whose
+// floor alone is over half the open can meet save_x_open <= 0.5 by no
+// encoding. save_x_disk: the save over the floor of the same round.
+void BM_NativeSaveBesideDisk(benchmark::State& state) { SaveBesideOpen(state, true); }
+BENCHMARK(BM_NativeSaveBesideDisk)
     ->Apply(bench::EveryShape)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

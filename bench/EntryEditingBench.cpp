@@ -1,4 +1,5 @@
-// The entry editor's windows on large entries (under a display: xvfb-run):
+// The entry editor's windows on large entries (on the display, or on an Xvfb of
+// its own without one: BenchToolkit.h):
 // the attribute pane rebuilt for a 600-row entry from nothing beside the
 // same rebuild reusing its rows, and a 5,000-node entry loaded into the XML
 // editor beside a bare generation of its XML.
@@ -58,7 +59,7 @@ struct tsBenchEntry : tiAttrPaneHost {
 
 void RebuildPane(benchmark::State& state, bool reuse) {
   if (!bench::StartToolkit()) {
-    state.SkipWithError("no display");
+    state.SkipWithError(bench::NoToolkit());
     return;
   }
   tsBenchEntry b(300);  // 300 senses: a heading and a definition row each
@@ -90,7 +91,7 @@ BENCHMARK(BM_AttributePaneReusingRebuild)->Unit(benchmark::kMillisecond);
 // 2,500 senses with a definition each: 5,001 nodes.
 void BM_XMLEditorLoad5000Nodes(benchmark::State& state) {
   if (!bench::StartToolkit()) {
-    state.SkipWithError("no display");
+    state.SkipWithError(bench::NoToolkit());
     return;
   }
   tsBenchEntry b(2500);

@@ -1,8 +1,11 @@
-// The entry tree on large entries (under a display: xvfb-run): the rows of a
-// 5,000-node entry built beside a plain walk of the same entry that makes
-// every row's label, and the refresh of the automatically numbered rows at
-// 1,000 and 2,000 numbered senses (it should grow linearly).
+// The entry tree on large entries (on the display, or on an Xvfb of its own
+// without one: BenchToolkit.h): the rows of a 5,000-node entry built beside
+// a plain walk of the same entry that makes every row's label, and the
+// refresh of the automatically numbered rows at 1,000 and 2,000 numbered
+// senses (it should grow linearly: per_sense_us, the same at both).
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -48,7 +51,7 @@ struct tsBenchTree {
 };
 
 void BM_TreeBuild5000Nodes(benchmark::State& state) {
-  if (!bench::StartToolkit()) return state.SkipWithError("no display");
+  if (!bench::StartToolkit()) return state.SkipWithError(bench::NoToolkit());
   tsBenchEntry b(2500);
   tsBenchTree t(b);
   for (auto _ : state) {
@@ -83,17 +86,24 @@ void BM_TreeLabelWalk5000Nodes(benchmark::State& state) {
 BENCHMARK(BM_TreeLabelWalk5000Nodes)->Unit(benchmark::kMillisecond);
 
 void BM_TreeRefreshAutoNumbered(benchmark::State& state) {
-  if (!bench::StartToolkit()) return state.SkipWithError("no display");
+  if (!bench::StartToolkit()) return state.SkipWithError(bench::NoToolkit());
   tsBenchEntry b(static_cast<int>(state.range(0)));
   tsBenchTree t(b);
   t.tree->BuildTree(b.entry);
   t.tree->ThawNow();
+  double seconds = 0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     t.tree->RefreshAutoNumberedItems(b.entry);
     t.tree->ThawNow();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  state.SetComplexityN(state.range(0));
+  // The time of a sense: the same at 1,000 and 2,000 where the refresh
+  // grows linearly. (Not the library's Complexity(): it ends the process
+  // when the runs it fits were skipped.)
+  state.counters["per_sense_us"] =
+      1e6 * seconds / static_cast<double>(state.iterations()) / static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_TreeRefreshAutoNumbered)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_TreeRefreshAutoNumbered)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

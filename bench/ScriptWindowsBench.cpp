@@ -1,4 +1,5 @@
-// The section window's entry list from a script (under a display: xvfb-run):
+// The section window's entry list from a script (on the display, or on an Xvfb
+// of its own without one: BenchToolkit.h):
 // a Lua loop over GetLemmaListEntry for every row of a 100,000-entry window,
 // beside the same loop in C++.
 #include <benchmark/benchmark.h>
@@ -54,7 +55,7 @@ CSection* Window() {
 
 void BM_LemmaListWalk_Lua(benchmark::State& state) {
   if (!Window()) {
-    state.SkipWithError("no display");
+    state.SkipWithError(bench::NoToolkit());
     return;
   }
   const std::wstring script =
@@ -72,7 +73,7 @@ BENCHMARK(BM_LemmaListWalk_Lua)->Unit(benchmark::kMillisecond);
 void BM_LemmaListWalk_Cpp(benchmark::State& state) {
   CSection* w = Window();
   if (!w) {
-    state.SkipWithError("no display");
+    state.SkipWithError(bench::NoToolkit());
     return;
   }
   for (auto _ : state) {

@@ -1,7 +1,7 @@
 // Opening a termbase in the program's window, as a user does: the program
 // itself (build/bin/nomyra beside this benchmark's folder, or
 // $NOMYRA_PROGRAM) started as a process of its own with a fresh home on the
-// benchmark's display (xvfb-run -a), the file named on its command line
+// benchmark's display (its own Xvfb without one), the file named on its command line
 // and --autoexit; per round the time until the entry list showed its rows
 // (the program's log, since the process started), the whole run and the
 // peak resident memory (GNU time's account of the program's own process).
@@ -47,6 +47,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "BenchToolkit.h"
 #include "ShapedFiles.h"
 
 extern char** environ;
@@ -205,7 +206,7 @@ struct tsBusyLoops {
 };
 
 void BM_WindowOpen(benchmark::State& state) {
-  if (!getenv("DISPLAY")) return state.SkipWithError("needs a display (xvfb-run -a)");
+  if (!bench::EnsureDisplay().empty()) return state.SkipWithError(bench::EnsureDisplay().c_str());
   const int concepts = (int)state.range(0);
   const int shape = (int)state.range(1);
   const bool busy = state.range(2) != 0;

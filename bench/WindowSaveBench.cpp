@@ -64,7 +64,7 @@ double Save(tcDocument& doc, const std::string& file, bool window, std::string& 
 }
 
 void BM_WindowSaveAsBesideHeadless(benchmark::State& state) {
-  if (!bench::StartToolkit()) return state.SkipWithError("no display");
+  if (!bench::StartToolkit()) return state.SkipWithError(bench::NoToolkit());
   const int concepts = static_cast<int>(state.range(0));
   testsupport::TempDir dir;
   if (!dbtest::HaveSQLite(dir.wpath())) return state.SkipWithError("the SQLite ODBC driver is not installed");

@@ -1208,6 +1208,28 @@ bool ServerConnection(benchmark::State& state, int64_t which, std::wstring& conn
   return true;
 }
 
+// Whether the database a save made gives back, through the program's own
+// open with every entry loaded, every entry and term line of the document
+// and its middle entry as the document holds it; why not.
+bool SavedDatabaseReadsBack(tcDocument& doc, const bench::tsTermbaseCounts& saved, const std::wstring& ds,
+                            std::string& why) {
+  dbtest::ScopedSettings settings(L"");
+  tsOpenedWhole opened;
+  if (!opened.Open(ds)) {
+    why = "the saved database could not be opened with every entry";
+    return false;
+  }
+  why = Incomplete(opened.doc, saved, "the saved database's open");
+  if (!why.empty()) return false;
+  const tcLanguage* section = doc.GetSection(0);
+  const tcEntry* sample = section->GetEntry(section->GetNumEntries() / 2);
+  const tcEntry* back = opened.doc.GetNumSections() ? opened.doc.GetSection(0)->FindEntryByID(sample->GetID()) : nullptr;
+  if (back && back->GenerateXML(false) == sample->GenerateXML(false)) return true;
+  why = "the saved database's entry " + std::to_string(sample->GetID()) + " (" + sample->GetLemmaSign() + ") " +
+        (back ? "differs from the document's" : "is missing");
+  return false;
+}
+
 void BM_ServerSaveAs(benchmark::State& state) {
   std::wstring connection;
   if (!ServerConnection(state, state.range(1), connection)) return;
@@ -1216,13 +1238,20 @@ void BM_ServerSaveAs(benchmark::State& state) {
   tcServiceDoubles doubles;
   auto doc = bench::ImportTbx(bench::TbxFile(static_cast<int>(state.range(0))).path);
   if (!doc) return state.SkipWithError("import failed");
+  const bench::tsTermbaseCounts saved = bench::CountTermbase(*doc);
   std::vector<double> times, sqlite, ratio;
-  std::string why;
+  static std::string why;
   static int prefix = 0;
   for (auto _ : state) {
     const std::wstring ds = connection + L"|sa" + std::to_wstring(prefix) + L"_";
     const double s = SaveIntoNewDatabase(*doc, ds, why);
     if (s < 0) return state.SkipWithError(why.c_str());
+    // What reached the server, read back before the round counts (not
+    // timed); a round whose database lacks what it was timed for ends the
+    // run here, before the timing resumes.
+    state.PauseTiming();
+    if (!SavedDatabaseReadsBack(*doc, saved, ds, why)) return state.SkipWithError(why.c_str());
+    state.ResumeTiming();
     const std::string file = dir.file("yardstick" + std::to_string(prefix++) + ".sqlite");
     const double y = SaveIntoNewDatabase(*doc, L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|", why);
     if (y < 0) return state.SkipWithError(why.c_str());

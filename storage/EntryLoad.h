@@ -115,29 +115,51 @@ class tcTreeRowBytes {
   }
   // s may lie in this object.
   void Assign(std::string_view s) {
-    if (s.size() <= kInline) {
-      // Copied first (s may lie inside the object), in two overlapping
-      // words where it can: a row's text is mostly a few bytes, and a call
-      // of the C library's copy per row cost more than the copy.
-      unsigned char copy[kInline] = {};
-      const size_t n = s.size();
-      const char* from = s.data();
-      if (n >= 8) {
-        std::memcpy(copy, from, 8);
-        std::memcpy(copy + n - 8, from + n - 8, 8);
-      } else if (n >= 4) {
-        std::memcpy(copy, from, 4);
-        std::memcpy(copy + n - 4, from + n - 4, 4);
-      } else if (n > 0) {
-        copy[0] = static_cast<unsigned char>(from[0]);
-        copy[n / 2] = static_cast<unsigned char>(from[n / 2]);
-        copy[n - 1] = static_cast<unsigned char>(from[n - 1]);
-      }
-      Release();
-      std::memcpy(m_b, copy, kInline);
-      m_b[kInline] = static_cast<unsigned char>(n);
+    const size_t n = s.size();
+    if (n > kInline) {
+      AssignLong(s);
       return;
     }
+    // A row's text is mostly a few bytes: read into registers first (s may
+    // lie inside the object), in two overlapping words where it can, then
+    // stored straight into the object. Gathered in a buffer on the stack
+    // and read back as whole words, the pieces' stores could not be
+    // forwarded to the loads, and each short text waited for them; the
+    // bytes past the text's size are never read.
+    const char* from = s.data();
+    uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+    } else if (n >= 4) {
+      uint32_t h, t;
+      std::memcpy(&h, from, 4);
+      std::memcpy(&t, from + n - 4, 4);
+      head = h;
+      tail = t;
+    } else if (n > 0) {
+      head = static_cast<unsigned char>(from[0]) | uint64_t{static_cast<unsigned char>(from[n / 2])} << 8 |
+             uint64_t{static_cast<unsigned char>(from[n - 1])} << 16;
+    }
+    Release();
+    if (n >= 8) {
+      std::memcpy(m_b, &head, 8);
+      std::memcpy(m_b + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      const uint32_t h = static_cast<uint32_t>(head), t = static_cast<uint32_t>(tail);
+      std::memcpy(m_b, &h, 4);
+      std::memcpy(m_b + n - 4, &t, 4);
+    } else if (n > 0) {
+      m_b[0] = static_cast<unsigned char>(head);
+      m_b[n / 2] = static_cast<unsigned char>(head >> 8);
+      m_b[n - 1] = static_cast<unsigned char>(head >> 16);
+    }
+    m_b[kInline] = static_cast<unsigned char>(n);
+  }
+
+ private:
+  // A text longer than the object's own room, in a heap block of its own.
+  void AssignLong(std::string_view s) {
     if (s.size() > UINT32_MAX) throw std::length_error("row text too long");
     char* p = new char[s.size()];
     std::memcpy(p, s.data(), s.size());
@@ -148,7 +170,6 @@ class tcTreeRowBytes {
     m_b[kInline] = kLong;
   }
 
- private:
   static constexpr unsigned char kLong = 0xFF;
   bool IsLong() const noexcept { return m_b[kInline] == kLong; }
   char* Ptr() const noexcept {

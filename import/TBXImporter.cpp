@@ -484,7 +484,19 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
     for (const tcXMLLayout::tsPlace& p : m_PlacesWithoutRun) m_Layout.Meet(p, std::wstring());
     m_PlacesWithoutRun.clear();
   }
-  if (m_Layout.Meet(place, run)) {
+  // In a term group, an element laid out as its place though the element
+  // before it (or the term) keeps another run keeps its own, so that the
+  // writer lays it out as it stands, not like that one (as an element
+  // added since).
+  const auto likeAnother = [&] {
+    const tcNode* node = Top();
+    std::wstring like;
+    return node && node != parent && parent->GetLastChild() == node && m_pTermLine &&
+           (parent->GetElementName() == L"tig" || parent->GetElementName() == L"termSec") &&
+           tTBXRunLaidOutOtherwise(m_Layout, *parent, m_pTermLine->GetElement(), parent->GetNumChildren() - 1,
+                                   place.depth, like);
+  };
+  if (m_Layout.Meet(place, run) && !likeAnother()) {
     if (here) {
       m_sConceptMarkup.clear();
       m_pConceptMarkupIn = nullptr;

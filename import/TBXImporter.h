@@ -496,6 +496,15 @@ extern const wchar_t* const kTBXBodyEndProperty;  // "BodyEnd"
 // (a document kept before the white space around them was): the writer
 // puts the run of the place before them and a line end after them.
 const wchar_t* tTBXMarkupBetweenConcepts(const std::wstring& kept);
+// In a term group (a tig or termSec, which keeps its term's run), the
+// element before group's child at index of its type, else the element
+// before it, else the term, where that keeps a run of white space alone
+// other than its place's in layout: that run (an element written without
+// a run of its own, added since, is laid out like it; see
+// tcXMLLayout::SiblingBefore). line: the term line's element, which
+// stands for the term in the places; depth: the group's.
+bool tTBXRunLaidOutOtherwise(const tcXMLLayout& layout, const tcNode& group, const tcElement* line, int index,
+                             uint32_t depth, std::wstring& run);
 // The white space between the tags outside the concepts as the file had
 // it, nine runs joined by "|": after the root's start tag, after the
 // header, after the text's and the body's start tags, between the first

@@ -52,6 +52,36 @@ const wchar_t* const kTBXBodyEndProperty = L"BodyEnd";
 const wchar_t* const kTBXLayoutProperty = L"RootLayout";
 const wchar_t* const kTBXRootMarkupProperty = L"RootMarkup";
 
+bool tTBXRunLaidOutOtherwise(const tcXMLLayout& layout, const tcNode& group, const tcElement* line, int index,
+                             uint32_t depth, std::wstring& run) {
+  const int before = tcXMLLayout::SiblingBefore(&group, index);
+  const tcNode* keeper = before >= 0 ? group.GetChild(before) : &group;
+  const tcAttribute* a = keeper->GetElement() ? keeper->GetElement()->FindAttributeByName(
+                                                    before >= 0 ? kXMLMarkupBeforeAttribute : kTBXMarkupBeforeTermAttribute)
+                                              : nullptr;
+  if (!a || !keeper->HasAttribute(a)) return false;
+  std::wstring kept = keeper->GetAttributeDisplayAsString(a);
+  if (tcXMLLayout::IsNoLayout(kept))
+    kept.clear();
+  else if (!tcXMLLayout::IsRun(kept))
+    return false;
+  tcXMLLayout::tsPlace place;
+  place.parent = group.GetElement();
+  place.depth = depth;
+  place.name = before >= 0 ? keeper->GetElement() : line;
+  if (before >= 0) {
+    place.prev = line;
+    for (int i = before - 1; i >= 0; --i)
+      if (group.GetChild(i)->IsElementNode()) {
+        place.prev = group.GetChild(i)->GetElement();
+        break;
+      }
+  }
+  if (kept == layout.RunAt(place)) return false;
+  run = kept;
+  return true;
+}
+
 const wchar_t* tTBXMarkupBetweenConcepts(const std::wstring& kept) {
   if (kept.empty()) return nullptr;
   if (kept[0] == kXMLNoLayoutMark[0]) return kept.c_str() + 1;
@@ -858,14 +888,26 @@ class tcTBXWriter {
       m_sOut += term;
       const uint32_t depth = tcXMLLayout::DepthOf(group);
       const tcElement* inGroup = line->GetElement();
-      for (const tcNode* c : group->GetChildren()) {
+      // An element added since after one laid out otherwise is laid out
+      // like that one, and the group's end is as the file had it, after
+      // its last element of the file.
+      const tcElement* endAfter = inGroup;
+      for (int i = 0, count = group->GetNumChildren(); i < count; ++i) {
+        const tcNode* c = group->GetChild(i);
         if (c->IsElementNode()) {
-          PutRun(c, kept.markupBefore, group->GetElement(), inGroup, c->GetElement(), depth);
+          std::wstring like;
+          const bool added = m_pLayout && !KeepsMarkup(c, kept.markupBefore) &&
+                             tTBXRunLaidOutOtherwise(*m_pLayout, *group, line->GetElement(), i, depth, like);
+          if (added)
+            Put(like);
+          else
+            PutRun(c, kept.markupBefore, group->GetElement(), inGroup, c->GetElement(), depth);
           inGroup = c->GetElement();
+          if (!added) endAfter = inGroup;
         }
         Node(c);
       }
-      PutRun(group, kept.markupEnd, group->GetElement(), inGroup, nullptr, depth);
+      PutRun(group, kept.markupEnd, group->GetElement(), endAfter, nullptr, depth);
       PutKeptMarkup(group, kept.markupEnd);
       PutEndTag(*name);
     } else if (group && m_Form.iso) {

@@ -1108,8 +1108,10 @@ tcNode* NewVariant(tcDocument& doc, const wchar_t* lang, const wchar_t* seg) {
 
 // child added to the element of the name whose attribute has the value
 // given, as the tree's add menu adds it.
-void AddTo(tcDocument& d, const wchar_t* name, const wchar_t* attribute, const wchar_t* value, tcNode* child) {
-  tcNode* parent = ElementWith(d.GetDocumentRoot(), name, attribute, value);
+// (below in where given).
+void AddTo(tcDocument& d, const wchar_t* name, const wchar_t* attribute, const wchar_t* value, tcNode* child,
+           tcNode* in = nullptr) {
+  tcNode* parent = ElementWith(in ? in : d.GetDocumentRoot(), name, attribute, value);
   ASSERT_NE(nullptr, parent) << tToUTF8(value);
   parent->AddChildOrdered(child);
   tNodeModified(&d, parent, true, true);
@@ -1166,6 +1168,15 @@ TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
       {"layout-comments12.xlf", tKind::XLIFF,
        [](tcDocument& d) { AddTo(d, L"trans-unit", L"id", L"2", NewElement(d, L"note", L"Short.")); },
        "<note>Menu item.</note>", "\n\t<note>Short.</note>"},
+      {"layout-comments.tbx", tKind::TBX,
+       [](tcDocument& d) {
+         tcNode* line = ElementWith(d.GetDocumentRoot(), L"en", L"Term", L"distant signal");
+         ASSERT_NE(nullptr, line);
+         tcNode* pos = NewElement(d, L"termNote", L"noun");
+         pos->SetAttributeSByName(L"type", L"partOfSpeech");
+         AddTo(d, L"termSec", L"id", L"", pos, line);
+       },
+       "<term>distant signal</term>", "\n\t\t\t<termNote type=\"partOfSpeech\">noun</termNote>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.after);

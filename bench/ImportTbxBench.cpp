@@ -107,6 +107,39 @@ void BM_TBX3Import(benchmark::State& state) {
 }
 BENCHMARK(BM_TBX3Import)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The vendor's export whose root declares a namespace prefix for every
+// extension its tool knows of (bench/ShapedFiles.h, NamespacedVendorTbxFile),
+// none used below the root: the cost of a concept should not grow with the
+// declarations (x_sax against the same shape's row without them). Five
+// pairs a run; the answer checked: every concept, term line and language,
+// and the first import's save writing back every declaration as the file
+// wrote it.
+void BM_TBXImportManyNamespaces(benchmark::State& state) {
+  const int concepts = (int)state.range(0);
+  const int declarations = (int)state.range(1);
+  const bench::tsShapedFile& shaped = bench::NamespacedVendorTbxFile(concepts, declarations);
+  bench::tsTermbaseCounts made;
+  std::string written;
+  ImportBesideParse(state, *shaped.file, concepts, [&](tcDocument& doc) {
+    made = bench::CountTermbase(doc);
+    if (written.empty()) written = tGenerateTBX(doc);
+  });
+  CheckImported(state, made, shaped.counts);
+  const std::string root = written.substr(0, written.find("<martifHeader"));
+  static std::string why;
+  if (!state.error_occurred() && root.find(bench::ExtensionDeclarations(declarations) + ">") == std::string::npos) {
+    why = "the save's root does not hold the file's " + std::to_string(declarations) + " declarations as written";
+    state.SkipWithError(why.c_str());
+  }
+  state.counters["declarations"] = declarations;
+}
+BENCHMARK(BM_TBXImportManyNamespaces)
+    ->Args({5783, 0})
+    ->Args({5783, 3900})
+    ->Args({100000, 3900})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 // Every shape users bring (bench/ShapedFiles.h: the generated export, the
 // collection in the current form, a vendor's export of the older form with
 // its wrappers and no whitespace, the many-language termbase), at 100,000

@@ -132,10 +132,14 @@ inline std::string ShortTerm(tcWordPicker& pick, const tsScript& script) {
 // definitions holds a reviewer's comment inside its hi or a checking tool's
 // processing instruction beside it, and every fourth of those concepts a
 // comment in its English term: fields and terms the import keeps as
-// written. The words are the same with and without them.
-inline void WriteVendorTbx(FILE* f, int concepts, int inlineEvery = 0, bool commented = false) {
+// written. The words are the same with and without them. rootDeclarations
+// stands in the root's start tag after its own attributes.
+inline void WriteVendorTbx(FILE* f, int concepts, int inlineEvery = 0, bool commented = false,
+                           const std::string& rootDeclarations = {}) {
+  fputs("<?xml version=\"1.0\" encoding=\"utf-8\"?><martif type=\"TBX\" xml:lang=\"en-US\"", f);
+  fputs(rootDeclarations.c_str(), f);
   fputs(
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?><martif type=\"TBX\" xml:lang=\"en-US\"><martifHeader><fileDesc>"
+      "><martifHeader><fileDesc>"
       "<sourceDesc><p>Terminology of a software vendor, exported with its definitions</p></sourceDesc></fileDesc>"
       "<encodingDesc><p type=\"XCSURI\">TBXXCSV02.xcs</p></encodingDesc></martifHeader><text><body>",
       f);
@@ -223,6 +227,33 @@ inline const tsShapedFile& VendorTbxFileWithInline(int concepts, int inlineEvery
   fclose(f);
   m.counts = VendorCounts(concepts);
   return m;
+}
+
+// The namespace declarations of a root as a tool writes them that declares
+// a prefix for every extension it knows of, whether the file uses it or not:
+// declarations times " xmlns:extN=\"urn:x-ext:N:1.0\"".
+inline std::string ExtensionDeclarations(int declarations) {
+  std::string decls;
+  for (int i = 0; i < declarations; ++i)
+    decls += " xmlns:ext" + std::to_string(i) + "=\"urn:x-ext:" + std::to_string(i) + ":1.0\"";
+  return decls;
+}
+
+// The vendor's export (WriteVendorTbx) whose root declares declarations
+// namespace prefixes (ExtensionDeclarations), none of them used below it.
+inline const tsShapedFile& NamespacedVendorTbxFile(int concepts, int declarations) {
+  static tsShapedFile made;
+  static int size = -1, declared = -1;
+  if (made.file && size == concepts && declared == declarations) return made;
+  made.file.reset(new tsTempFile(
+      "vendor-ns" + std::to_string(declarations) + "-" + std::to_string(concepts) + ".tbx", {}));
+  size = concepts;
+  declared = declarations;
+  FILE* f = fopen(made.file->path.c_str(), "wb");
+  WriteVendorTbx(f, concepts, 0, false, ExtensionDeclarations(declarations));
+  fclose(f);
+  made.counts = VendorCounts(concepts);
+  return made;
 }
 
 // A many-language termbase: code lists (countries, currencies, units,

@@ -816,11 +816,16 @@ bool tXMLFileHasCrowdedStartTag(const std::wstring& path, const tsXMLFileForm& f
   return ScanStartTagsAndReferences(path, form, attributes, nullptr);
 }
 
-bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path, tsXMLExternalDocumentType* doctype) {
+bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path, tsXMLExternalDocumentType* doctype, bool* crowded) {
   if (doctype) *doctype = tsXMLExternalDocumentType();
+  if (crowded) *crowded = false;
   tsXMLFileForm form;
   if (!ReadHeadForm(path, form) || !form.prologRead) return false;
-  if (!form.documentType) return !tXMLFileHasCrowdedStartTag(path, form, kXMLCrowdedStartTag);
+  if (!form.documentType) {
+    const bool many = tXMLFileHasCrowdedStartTag(path, form, kXMLCrowdedStartTag);
+    if (crowded) *crowded = many;
+    return !many;
+  }
   tsXMLExternalDocumentType found;
   if (!doctype || !ReadExternalDocumentType(form.prolog, found)) return false;
   bool named = true;

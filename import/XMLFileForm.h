@@ -89,8 +89,10 @@ struct tsXMLExternalDocumentType {
 // other scanner's skip of it would misread) and which refers to no entity
 // but the five predefined ones and characters suits too; doctype then
 // holds it (its name empty for a file without a DOCTYPE). Whether its DTD
-// would be read is the caller's to tell.
-bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path, tsXMLExternalDocumentType* doctype = nullptr);
+// would be read is the caller's to tell. With crowded given, it tells
+// whether the file has no DOCTYPE but a start tag of that many attributes.
+bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path, tsXMLExternalDocumentType* doctype = nullptr,
+                                        bool* crowded = nullptr);
 
 // The form kept in the document's properties (group: "/TBX", "/TMX",
 // "/XLIFF"), and keeping one there.

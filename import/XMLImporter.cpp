@@ -607,6 +607,7 @@ SAX2XMLReader* tcXMLImporter::CreateReader() {
   // never fetches one and bounds their expansion (see XMLReaderFactory.h).
   m_pResolver = std::make_unique<tcXMLEntityResolver>(folder, this);
   m_pReader = std::make_unique<tcXMLReader>(m_pResolver.get());
+  m_pReader->LetHandlerResolveNamespaces(true);
   m_pGate = std::make_unique<tcContentGate>(*this);
   const int64_t bytes = tGetFileSizeW(m_sDatasource);
   m_pEntityBudget = std::make_unique<tcXMLEntityBudget>(bytes > 0 ? (uint64_t)bytes : 0);
@@ -693,9 +694,48 @@ void tcXMLImporter::tcContentGate::StopWhenAbandoned() {
   if (m_Owner.m_bFinished && m_Owner.m_bIncomplete) throw tcXMLParseStop();
 }
 
+bool tcXMLImporter::tcContentGate::FirstNamespaceError() {
+  if (m_nAskedXerces == 0) {
+    const std::u16string path = tWideToXMLCh(m_Owner.m_sDatasource);
+    m_nAskedXerces = tXMLFirstNamespaceError((const XMLCh*)path.c_str(), m_XercesError) ? 1 : -1;
+  }
+  return m_nAskedXerces > 0;
+}
+
+void tcXMLImporter::tcContentGate::NamespaceError() {
+  if (!FirstNamespaceError()) return;
+  // Xerces tells a tag's error where it meets it, at the latest at the
+  // tag's end; this gate sees the tag once it has ended.
+  const XMLFileLoc line = m_pLocator ? m_pLocator->getLineNumber() : 0;
+  const XMLFileLoc column = m_pLocator ? m_pLocator->getColumnNumber() : 0;
+  if (m_pLocator && (m_XercesError.line > line || (m_XercesError.line == line && m_XercesError.column > column)))
+    return;
+  m_Owner.fatalError(SAXParseException((const XMLCh*)m_XercesError.message.c_str(),
+                                       (const XMLCh*)m_XercesError.publicId.c_str(),
+                                       (const XMLCh*)m_XercesError.systemId.c_str(), m_XercesError.line,
+                                       m_XercesError.column));
+  throw tcXMLParseStop();
+}
+
+SAXParseException tcXMLImporter::tcContentGate::ResolvedFatalError(const SAXParseException& e) {
+  if (!m_bResolving || !FirstNamespaceError()) return e;
+  return SAXParseException((const XMLCh*)m_XercesError.message.c_str(), (const XMLCh*)m_XercesError.publicId.c_str(),
+                           (const XMLCh*)m_XercesError.systemId.c_str(), m_XercesError.line, m_XercesError.column);
+}
+
 void tcXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
-                                               const Attributes& attrs) {
+                                               const Attributes& given) {
   StopWhenAbandoned();
+  const Attributes* resolved = &given;
+  if (m_bResolving) {
+    if (!m_Scope.Open(qname, given, m_Owner.m_pReader && m_Owner.m_pReader->DeclaresXML11())) NamespaceError();
+    for (size_t i = 0, n = m_Scope.Declared(); i < n; ++i)
+      m_Owner.startPrefixMapping(m_Scope.DeclaredPrefix(i), m_Scope.DeclaredURI(i));
+    uri = m_Scope.URI();
+    localname = m_Scope.LocalName();
+    resolved = &m_Scope.Attributes();
+  }
+  const Attributes& attrs = *resolved;
   if (m_nDepth == 0 && !m_Owner.m_bRootSeen) {
     m_Owner.m_bRootSeen = true;
     m_Owner.m_sRootNamespace = uri ? reinterpret_cast<const char16_t*>(uri) : u"";
@@ -718,7 +758,10 @@ void tcXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* l
 void tcXMLImporter::tcContentGate::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
   StopWhenAbandoned();
   if (m_nDepth > 0 && --m_nDepth == 0) m_Owner.m_bRootEnded = true;
-  m_Owner.endElement(uri, localname, qname);
+  if (!m_bResolving) return m_Owner.endElement(uri, localname, qname);
+  const int colon = XMLString::indexOf(qname, chColon);
+  m_Owner.endElement(m_Scope.URI(), colon >= 0 ? qname + colon + 1 : qname, qname);
+  m_Scope.Close([&](const XMLCh* prefix) { m_Owner.endPrefixMapping(prefix); });
 }
 
 void tcXMLImporter::tcContentGate::characters(const XMLCh* chars, const XMLSize_t length) {
@@ -730,11 +773,18 @@ void tcXMLImporter::tcContentGate::ignorableWhitespace(const XMLCh* chars, const
   m_Owner.ignorableWhitespace(chars, length);
 }
 void tcXMLImporter::tcContentGate::processingInstruction(const XMLCh* target, const XMLCh* data) {
+  if (m_bResolving && !tcXMLNamespaceScope::TargetSuits(target)) NamespaceError();
   m_Owner.processingInstruction(target, data);
 }
-void tcXMLImporter::tcContentGate::setDocumentLocator(const Locator* locator) { m_Owner.setDocumentLocator(locator); }
+void tcXMLImporter::tcContentGate::setDocumentLocator(const Locator* locator) {
+  m_pLocator = locator;
+  m_Owner.setDocumentLocator(locator);
+}
 void tcXMLImporter::tcContentGate::startDocument() {
   m_nDepth = 0;
+  m_bResolving = m_Owner.m_pReader && m_Owner.m_pReader->HandlerResolvesNamespaces();
+  m_Scope.Reset();
+  m_nAskedXerces = 0;
   m_Owner.startDocument();
 }
 void tcXMLImporter::tcContentGate::startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) {
@@ -1200,7 +1250,8 @@ void tcXMLImporter::error(const SAXParseException& e) {
   AddLoadProblem(teReportSeverity::Error, ParseErrorText("Error", e));
 }
 
-void tcXMLImporter::fatalError(const SAXParseException& e) {
+void tcXMLImporter::fatalError(const SAXParseException& given) {
+  const SAXParseException e = m_pGate ? m_pGate->ResolvedFatalError(given) : given;
   AddLoadProblem(teReportSeverity::Error, ParseErrorText("Fatal error", e));
   m_bFinished = true;
   m_bIncomplete = true;

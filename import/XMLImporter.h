@@ -40,6 +40,7 @@
 
 #include "fendcore/io/IO.h"
 #include "fendcore/base/XMLEscape.h"
+#include "import/XMLNamespaces.h"
 #include "import/XMLReaderFactory.h"
 
 class tcDocument;
@@ -434,7 +435,12 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // kXMLImportMaxDepth) and the budget of attribute characters hold for
   // every importer, also once an importer takes no more elements, so a
   // hostile file ends in milliseconds whatever the importer does; and after
-  // AbandonParse the parse ends at the next element or text.
+  // AbandonParse the parse ends at the next element or text. Where the
+  // reader leaves namespaces to it (tcXMLReader::HandlerResolvesNamespaces)
+  // it resolves them (tcXMLNamespaceScope), so the importer's handlers see
+  // what Xerces' own namespace processing gives; a tag that breaks the
+  // rules of namespaces ends the parse with Xerces' own fatal error for the
+  // file (ResolvedFatalError), and so does any fatal error of such a parse.
   class tcContentGate : public xercesc::ContentHandler {
    public:
     explicit tcContentGate(tcXMLImporter& owner) : m_Owner(owner) {}
@@ -451,10 +457,30 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
     void endPrefixMapping(const XMLCh* prefix) override;
     void skippedEntity(const XMLCh* name) override;
 
+    // In a parse whose namespaces this gate resolves, the error Xerces'
+    // own namespace processing gives first for the file in place of e (the
+    // parse without it can not tell of a prefix bound nowhere); e itself
+    // where that finds none.
+    xercesc::SAXParseException ResolvedFatalError(const xercesc::SAXParseException& e);
+    bool Resolves() const { return m_bResolving; }
+
    private:
     void StopWhenAbandoned();
+    // A tag that breaks or may break the rules of namespaces: Xerces' own
+    // first error for the file where it lies at or before the parse's
+    // place ends the parse (fatalError, then tcXMLParseStop); else the
+    // parse goes on with what the scope resolved.
+    void NamespaceError();
+    // The first error of Xerces' namespace processing for the file, asked
+    // once a parse; false when there is none.
+    bool FirstNamespaceError();
     tcXMLImporter& m_Owner;
     size_t m_nDepth = 0;  // elements open now
+    bool m_bResolving = false;
+    tcXMLNamespaceScope m_Scope;
+    const xercesc::Locator* m_pLocator = nullptr;
+    int m_nAskedXerces = 0;  // 0 not yet, 1 it found an error, -1 none
+    tsXMLParseErrorAt m_XercesError;
   };
   // Ends the parse at once: records the reason as a load error, ignores
   // the rest of the file and throws tcXMLParseStop out of the handler.

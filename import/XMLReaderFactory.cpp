@@ -76,7 +76,13 @@ tcXMLReader::~tcXMLReader() = default;
 void tcXMLReader::ChooseScannerFor(const std::wstring& path,
                                    const std::function<bool(const std::wstring& systemId)>& dtdReadsEmpty) {
   tsXMLExternalDocumentType doctype;
-  bool wellFormedness = tXMLFileSuitsWellFormednessScanner(path, dtdReadsEmpty ? &doctype : nullptr);
+  bool crowded = false;
+  bool wellFormedness = tXMLFileSuitsWellFormednessScanner(path, dtdReadsEmpty ? &doctype : nullptr, &crowded);
+  const bool handlerResolves = m_bHandlerMayResolve && crowded;
+  if (handlerResolves != m_bHandlerResolves) {
+    m_pReader->setFeature(XMLUni::fgSAX2CoreNameSpaces, !handlerResolves);
+    m_bHandlerResolves = handlerResolves;
+  }
   // A DTD that is read may declare defaults and entities.
   const bool loadsExternal = m_pReader->getFeature(XMLUni::fgXercesLoadExternalDTD);
   if (wellFormedness && !doctype.name.empty() && loadsExternal && !dtdReadsEmpty(doctype.systemId))

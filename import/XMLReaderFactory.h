@@ -174,8 +174,18 @@ class tcXMLReader {
   // are loaded the empty DTD's startEntity("[dtd]"), endEntity and endDTD)
   // are given in their place among the prolog's comments and
   // instructions, without the resolver's question.
+  // With LetHandlerResolveNamespaces, a file without a DOCTYPE that has
+  // such a start tag (a root declaring a namespace for every extension a
+  // tool knows of) is parsed without Xerces' namespace processing, which
+  // looks a prefix up through every declaration in scope for each element:
+  // its content handler resolves them (tcXMLNamespaceScope,
+  // HandlerResolvesNamespaces).
   void ChooseScannerFor(const std::wstring& path,
                         const std::function<bool(const std::wstring& systemId)>& dtdReadsEmpty = nullptr);
+  void LetHandlerResolveNamespaces(bool lets) { m_bHandlerMayResolve = lets; }
+  // Whether the parse ChooseScannerFor set up leaves namespaces to the
+  // content handler (Xerces gives every name as written, in no namespace).
+  bool HandlerResolvesNamespaces() const { return m_bHandlerResolves; }
   xercesc::SAX2XMLReader* operator->() const { return m_pReader.get(); }
   // True once the parse asked for a block over kXMLParseMaxBlock (and
   // ended with an OutOfMemoryException).
@@ -247,6 +257,8 @@ class tcXMLReader {
   tcRefusingEntityResolver m_Refuser;
   std::unique_ptr<xercesc::SAX2XMLReader> m_pReader;
   bool m_bWellFormednessScanner = false;
+  bool m_bHandlerMayResolve = false;  // LetHandlerResolveNamespaces
+  bool m_bHandlerResolves = false;    // the parse's namespaces are the handler's
 };
 
 // Whether texts are well-formed XML, one parser for many texts: for text a

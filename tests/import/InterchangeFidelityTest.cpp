@@ -7,6 +7,9 @@
 // importers' SAX path) compares what went in with what came out. And a load
 // that did not read everything is not saved over its file without a Yes.
 #include <gtest/gtest.h>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1308,6 +1311,144 @@ TEST_F(InterchangeFidelity, ANamespaceUndeclarationIsKept) {
   ASSERT_EQ(Open(tKind::TBX, tbx), 0) << run.ErrorText();
   const std::string tbxSaved = SaveAs("ns-saved.tbx");
   ExpectSameUnits(tKind::TBX, tbx, tbxSaved, true);
+}
+
+// A root that declares a prefix for every extension its tool knows of
+// (1,100 declarations, none used below it): a start tag of so many
+// attributes, whose namespaces the importers resolve themselves rather
+// than through Xerces, which looks each element's prefix up through every
+// declaration in scope.
+std::string ManyDeclarations() {
+  std::string decls;
+  for (int i = 0; i < 1100; ++i) decls += " xmlns:ext" + std::to_string(i) + "=\"urn:x-ext:" + std::to_string(i) + "\"";
+  return decls;
+}
+
+// The file's text with ManyDeclarations() after its root's name.
+std::string WithManyDeclarations(const std::string& text) {
+  size_t at = 0;
+  while ((at = text.find('<', at)) != std::string::npos && (text[at + 1] == '?' || text[at + 1] == '!')) ++at;
+  std::string crowded = text;
+  if (at != std::string::npos) crowded.insert(text.find_first_of(" \t\r\n/>", at), ManyDeclarations());
+  return crowded;
+}
+
+// Files whose elements and attributes live in many namespaces (default
+// ones, prefixed ones, undeclared again, xml:lang, extension elements of
+// tools), each with ManyDeclarations() on its root too: read as the file
+// without them, unit by unit, and saved back as it, with the declarations
+// back on the root as written; a large one too.
+TEST_F(InterchangeFidelity, ARootDeclaringAPrefixForEveryExtensionReadsAsTheFileWithout) {
+  const struct {
+    tKind kind;
+    const char* name;
+  } files[] = {
+      {tKind::TBX, "body-namespaces.tbx"},   {tKind::TBX, "shape-dct-namespaces.tbx"},
+      {tKind::TBX, "term-markup-martif.tbx"}, {tKind::TMX, "shape-namespaced14.tmx"},
+      {tKind::XLIFF, "prefixed.xlf"},         {tKind::XLIFF, "okapi-prefixed12.xlf"},
+      {tKind::XLIFF, "unprefixed-markup.xlf"}, {tKind::XLIFF, "metadata20.xlf"},
+      {tKind::XLIFF, "extension-before-file.xlf"}, {tKind::TBX, "large-namespaces.tbx"},
+  };
+  // And one of 1.5 MB, parsed on two threads.
+  std::string large = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX-Basic\" xml:lang=\"en\">\n"
+                      "<martifHeader><fileDesc><sourceDesc><p>s</p></sourceDesc></fileDesc></martifHeader>\n"
+                      "<text><body xmlns:x=\"urn:example:tool\" x:batch=\"7\">\n";
+  for (int i = 0; i < 6000; ++i)
+    large += "<termEntry id=\"a" + std::to_string(i) + "\" x:status=\"approved\"><x:meta kind=\"origin\">import " +
+             std::to_string(i) + "</x:meta><langSet xml:lang=\"en\"><tig><term>flange " + std::to_string(i) +
+             "</term><flag xmlns=\"urn:example:review\" by=\"anna\">checked</flag></tig></langSet><langSet "
+             "xml:lang=\"de\"><tig><term>Flansch " +
+             std::to_string(i) + "</term></tig></langSet></termEntry>\n";
+  large += "</body></text>\n</martif>\n";
+  ASSERT_GT(large.size(), (size_t)kSAXPipelineMinFileBytes);
+  testsupport::WriteFile(run.dir.file("large-namespaces.tbx"), large);
+  const std::string decls = ManyDeclarations();
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string plain =
+        f.name == std::string("large-namespaces.tbx") ? run.dir.file(f.name) : FixtureInterchangeFidelity(f.name);
+    const std::string crowded = run.dir.file(std::string("crowded-") + f.name);
+    testsupport::WriteFile(crowded, WithManyDeclarations(testsupport::ReadFile(plain)));
+    bool many = false;
+    EXPECT_FALSE(tXMLFileSuitsWellFormednessScanner(tFromUTF8(crowded), nullptr, &many));
+    EXPECT_TRUE(many) << "the file is not one whose namespaces the importers resolve";
+    ASSERT_EQ(Open(f.kind, plain), 0) << run.ErrorText();
+    const std::string plainErrors = NonWarnings(run.errors);
+    const std::string plainSaved = testsupport::ReadFile(SaveAs(std::string("plain-saved-") + f.name));
+    ASSERT_EQ(Open(f.kind, crowded), 0) << run.ErrorText();
+    EXPECT_EQ(NonWarnings(run.errors), plainErrors);
+    const std::string saved = SaveAs(std::string("crowded-saved-") + f.name);
+    ExpectSameUnits(f.kind, crowded, saved, true);
+    std::string back = testsupport::ReadFile(saved);
+    const size_t at = back.find(decls);
+    ASSERT_NE(at, std::string::npos) << "the root's declarations as written:\n" << back.substr(0, 400);
+    back.erase(at, decls.size());
+    EXPECT_EQ(back, plainSaved);
+  }
+}
+
+// Xerces' first fatal error for a file, as its default SAX2 reader (its
+// namespace processing on) gives it, in the words of an import's load
+// error; "" where it gives none.
+std::string XercesFatalError(const std::string& path) {
+  struct tcFirst : xercesc::DefaultHandler {
+    std::string text;
+    void fatalError(const xercesc::SAXParseException& e) override {
+      if (!text.empty()) return;
+      text = "Fatal error in file " + tToUTF8(tXMLChToWide(e.getSystemId())) + " at line " +
+             std::to_string(e.getLineNumber()) + " , column " + std::to_string(e.getColumnNumber()) + " : " +
+             tToUTF8(tXMLChToWide(e.getMessage())) + "\n";
+    }
+  } first;
+  std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+  reader->setErrorHandler(&first);
+  try {
+    reader->parse(path.c_str());
+  } catch (...) {
+  }
+  return first.text;
+}
+
+// Tags that break the rules of namespaces below such a root (a prefix
+// bound nowhere, one attribute under two prefixes of one namespace, xmlns
+// or the XML namespace bound, an empty namespace, names of two colons, a
+// colon in an instruction's target or an entity's name): the load ends
+// with the error Xerces' namespace processing gives for the file, at its
+// place; and so does an error of plain XML there. Also after 1.5 MB of
+// concepts, a file parsed on two threads.
+TEST_F(InterchangeFidelity, ARootOfManyDeclarationsEndsOnXercesOwnNamespaceErrors) {
+  const char* const bodies[] = {
+      "<termEntry id=\"c1\"><q:note>x</q:note></termEntry>",
+      "<termEntry id=\"c1\" q:status=\"1\"><langSet xml:lang=\"en\"><tig><term>t</term></tig></langSet></termEntry>",
+      "<termEntry id=\"c1\" xmlns:same=\"urn:x-mine\" mine:a=\"1\" same:a=\"2\"/>",
+      "<termEntry id=\"c1\" xmlns:xmlns=\"urn:x\"/>",
+      "<termEntry id=\"c1\" xmlns:p=\"\"/>",
+      "<termEntry id=\"c1\" xmlns:p=\"http://www.w3.org/XML/1998/namespace\"/>",
+      "<termEntry id=\"c1\"><a:b:c/></termEntry>",
+      "<?tool:check done?><termEntry id=\"c1\"/>",
+      "<termEntry id=\"c1\">&a:b:c;</termEntry>",
+      "<termEntry id=\"c1\"></langSet>",
+  };
+  std::string before;
+  for (int i = 0; i < 15000; ++i)
+    before += "<termEntry id=\"p" + std::to_string(i) + "\"><langSet xml:lang=\"en\"><tig><term>padding " +
+              std::to_string(i) + "</term></tig></langSet></termEntry>";
+  ASSERT_GT(before.size(), (size_t)kSAXPipelineMinFileBytes);
+  const std::string path = run.dir.file("broken.tbx");
+  for (const char* body : bodies)
+    for (const std::string& concepts : {std::string(), before}) {
+      SCOPED_TRACE(body + std::string(concepts.empty() ? "" : " after 15,000 concepts"));
+      const std::string text = "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\" xmlns:mine=\"urn:x-mine\">"
+                               "<martifHeader><fileDesc><sourceDesc><p>s</p></sourceDesc></fileDesc></martifHeader>\n"
+                               "<text><body>\n" +
+                               concepts + "\n" + body + "\n</body></text></martif>\n";
+      testsupport::WriteFile(path, WithManyDeclarations(text));
+      const std::string expected = XercesFatalError(path);
+      ASSERT_NE(expected, "");
+      Open(tKind::TBX, path);
+      EXPECT_EQ(NonWarnings(run.errors), expected);
+      EXPECT_TRUE(io->IsIncompleteLoad());
+    }
 }
 
 // A TBX whose tool puts a concept's fields after its language sets, a

@@ -407,9 +407,11 @@ void BM_TBXSaveKeptFields(benchmark::State& state) {
     }
     return out;
   };
-  // The file on disk declares the encoding as the file read did.
+  // The file on disk has the declaration as the file read had it (this
+  // export's: "utf-8", no line end before the root); from the root on it is
+  // what the writer made.
   const auto sameAfterDeclaration = [](const std::string& file, const std::string& written) {
-    const size_t a = file.find('\n'), b = written.find('\n');
+    const size_t a = file.find("<martif"), b = written.find("<martif");
     return a != std::string::npos && b != std::string::npos && file.compare(a, std::string::npos, written, b) == 0;
   };
   const auto occurrences = [](const std::string& text, const char* what) {

@@ -66,8 +66,14 @@ class tcXMLLayout {
   // had none there.
   const std::wstring& RunAt(const tsPlace& place) const;
 
-  // Whether s is white space alone (a run, or nothing).
-  static bool IsRun(const std::wstring& s) { return s.find_first_not_of(L" \t\r\n") == std::wstring::npos; }
+  // Whether s is white space alone (a run, or nothing). Asked at every tag
+  // of a laid-out file: a loop, where find_first_not_of looked each
+  // character up in the set with a call of its own.
+  static bool IsRun(const std::wstring& s) {
+    for (const wchar_t c : s)
+      if (c != L' ' && c != L'\t' && c != L'\r' && c != L'\n') return false;
+    return true;
+  }
   // The run kept on a node for before it or at its end (a markup
   // attribute's value as written): "" for kXMLNoLayoutMark.
   static bool IsNoLayout(const std::wstring& kept) { return kept == kXMLNoLayoutMark; }

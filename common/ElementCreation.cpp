@@ -206,6 +206,19 @@ void AutoAddRequiredChildren(tcNode* node, bool report) {
   ChildrenStep(node, added, report);
 }
 
+void tAddNewFieldStyles(tcDocument* doc, const tcElement* element, const tcAttribute* attribute) {
+  if (!doc || !element || !attribute) return;
+  const int32_t elementID = (int32_t)element->GetID(), attributeID = (int32_t)attribute->GetID();
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
+    tcStyles* set = doc->GetStyleSet(i);
+    auto* style = new tcStyleAttribute(elementID, attributeID);
+    style->SetBeforeO(L" ");
+    style->SetBetween(L", ");
+    set->AddStyle(style);
+    set->GetOrder().AddElementOrderAttribute(elementID, attributeID, true);
+  }
+}
+
 tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstring& name, int type, int defType,
                            const std::wstring& defValue, std::wstring* refusal) {
   if (refusal) refusal->clear();
@@ -232,14 +245,7 @@ tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstri
   tcAttribute* a = element->AddAttribute(name, type, defType, 0);
   if (!a) return nullptr;
   a->SetDefault(defValue);
-  for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
-    tcStyles* set = doc->GetStyleSet(i);
-    auto* style = new tcStyleAttribute((int32_t)element->GetID(), (int32_t)a->GetID());
-    style->sBeforeO = L" ";
-    style->sBetween = L", ";
-    set->AddStyle(style);
-    set->GetOrder().AddElementOrderAttribute((int32_t)element->GetID(), (int32_t)a->GetID(), true);
-  }
+  tAddNewFieldStyles(doc, element, a);
   for (tcNode* n : nodes) {
     n->AttributeAdded(a);
     // The entries checked out above keep the value their nodes took.

@@ -67,6 +67,13 @@ void AutoAddRequiredChild(tcNode* node, tcElement* element, bool report);
 // self-requiring cycles; siblings each get their required children.
 void AutoAddRequiredChildren(tcNode* node, bool report);
 
+// The style and output-order entries a field just added to the element
+// type takes in every style set of the document: a style that writes a
+// space before its value and ", " between values, and a shown item at the
+// end of the type's output order. The structure editor and tAddAttribute
+// both add a field's with it.
+void tAddNewFieldStyles(tcDocument* doc, const tcElement* element, const tcAttribute* attribute);
+
 // A new attribute definition of the element type with a style and an
 // output-order item in every style set; every node of the type gets it.
 // A field whose default fills the nodes (tDefaultFillsNodes) changes the

@@ -1,6 +1,7 @@
 // Attribute-definition edits of the structure editor.
 #include <cwctype>
 
+#include "common/ElementCreation.h"
 #include "common/Services.h"
 #include "docconfig/StructureEditSupport.h"
 #include "fendcore/dtd/DTD.h"
@@ -140,14 +141,7 @@ tcAttribute* tStructAddAttribute(const tsStructureEdit& edit, tcElement* e) {
     if (id == 0) return nullptr;
     a = e->AddAttribute(name, ATTR_CDATA, ATTRDEF_IMPLIED, id);
     if (!a) return nullptr;
-    for (int i = 0; i < edit.doc->GetNumStyleSets(); ++i) {
-      tcStyleAttribute* style = new tcStyleAttribute((int32_t)e->GetID(), (int32_t)a->GetID());
-      style->SetBeforeO(L" ");
-      style->SetBetween(L", ");
-      edit.doc->GetStyleSet(i)->AddStyle(style);
-      if (tcOrder* order = edit.doc->GetOrderByIndex(i))
-        order->AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)a->GetID(), true);
-    }
+    tAddNewFieldStyles(edit.doc, e, a);
     for (tcNode* node : NodesOfType(edit.doc, e)) {
       node->AttributeAdded(a);
       docconfig::MarkEntryChanged(node);

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "StructureFixture.h"
+#include "common/ElementCreation.h"
 #include "docconfig/EntityEdit.h"
 #include "docconfig/MaskEdit.h"
 #include "support/TestSupport.h"
@@ -80,6 +81,40 @@ TEST_F(StructureFixture, AddAttribute) {
   EXPECT_FALSE(tStructAddAttribute(edit, sense));
   EXPECT_EQ(Messages().Texts().back(), g_LocEngine.FindTranslation("DTD_MESSAGE_NAME_IN_USE"));
   EXPECT_EQ(sense->GetNumAttributes(), 2);
+}
+
+// A field the structure editor adds and one a script adds (tAddAttribute)
+// take the same style and output-order entries in every style set: a
+// style writing a space before the value and ", " between values, and a
+// shown item at the end of the type's order, after what the type had.
+TEST_F(StructureFixture, TheEditorAndAScriptGiveANewFieldTheSameStyles) {
+  std::vector<int> before;
+  for (int i = 0; i < doc.GetNumStyleSets(); ++i) {
+    tcElementOrderItems* items = doc.GetStyleSet(i)->GetOrder().GetOrderElement(sense->GetID());
+    before.push_back(items ? items->GetNumOrderItems() : 0);
+  }
+  Answer(L"ByEditor");
+  tcAttribute* edited = tStructAddAttribute(edit, sense);
+  ASSERT_TRUE(edited);
+  tcAttribute* scripted = tAddAttribute(&doc, sense, L"ByScript", ATTR_CDATA, ATTRDEF_IMPLIED, L"");
+  ASSERT_TRUE(scripted);
+  ASSERT_EQ(2, doc.GetNumStyleSets());
+  for (int i = 0; i < doc.GetNumStyleSets(); ++i) {
+    SCOPED_TRACE(tToUTF8(doc.GetStyleSet(i)->GetName()));
+    const tcStyles* set = doc.GetStyleSet(i);
+    const tcStyleAttribute* a = set->FindAttributeStyle(sense->GetID(), edited->GetID());
+    const tcStyleAttribute* b = set->FindAttributeStyle(sense->GetID(), scripted->GetID());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(L" ", a->GetBeforeO());
+    EXPECT_EQ(L", ", a->GetBetween());
+    EXPECT_EQ(a->GetStyleAsCSVString(), b->GetStyleAsCSVString());
+    const tcElementOrderItems* items = set->GetOrder().GetOrderElement(sense->GetID());
+    ASSERT_TRUE(items);
+    ASSERT_EQ(before[i] + 2, items->GetNumOrderItems());
+    EXPECT_EQ(before[i], items->FindIndexAttribute(edited->GetID()));
+    EXPECT_EQ(before[i] + 1, items->FindIndexAttribute(scripted->GetID()));
+    for (int k : {before[i], before[i] + 1}) EXPECT_TRUE(items->GetOrderItem(k)->IsVisible());
+  }
 }
 
 // A structure edit that does not do what was asked tells the user in a

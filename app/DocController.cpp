@@ -5,6 +5,7 @@
 #include "app/ControllerCommands.h"
 #include "app/QueryPrompt.h"
 #include "app/ZVWindowList.h"
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "editing/EditingWindows.h"
 #include "fendcore/app/AppContext.h"
@@ -16,17 +17,6 @@
 #include "fendcore/model/Query.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Variant.h"
-
-namespace {
-
-// Privilege 100: structure and styles. Everyone has it while user
-// management is off.
-bool CanEditDTD(const tcDocument* doc) {
-  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  return !users || users->CurrentUserHasPrivilege(100);
-}
-
-}  // namespace
 
 CFrameWindowBase::~CFrameWindowBase() = default;
 tcDupFinder::~tcDupFinder() = default;
@@ -173,7 +163,7 @@ void tcDocController::OnSignal(int signal, tcNode* node) {
 }
 
 void tcDocController::OpenStylesDialog(tcElement* element) {
-  if (!m_pDoc || !m_pFrame || !CanEditDTD(m_pDoc)) return;
+  if (!m_pDoc || !m_pFrame || !tCanEditDTD(m_pDoc)) return;
   if (!element) element = m_pDoc->GetDTD()->GetElementByID(4);
   int fw = 0, fh = 0, w = 0, h = 0;
   m_pFrame->GetFrameSize(fw, fh);

@@ -8,6 +8,8 @@
 
 #include "common/DocumentHelpers.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -62,6 +64,10 @@ bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMess
   return false;
 }
 bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTURE, doc); }
+
+bool tMayChangeDocumentProperty(const tcDocument* doc, const std::wstring& group, const std::wstring& key) {
+  return tCanEditDTD(doc) || (doc && tIsSharedIO(tDocumentIO(doc)) && tIsLocalDocumentSetting(group, key));
+}
 const wchar_t* const kHiddenFieldsExportRefused =
     L"Export refused: this export would write fields your user account may not see. The formatted exports "
     L"(HTML, RTF, text, formatted XML) leave them out.";

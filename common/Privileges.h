@@ -49,8 +49,19 @@ extern const wchar_t* const kExportNoPrivilegeMessage;
 // written to the log, and also told to the user (to: the reporter of the
 // window or script that asked) when there is user interaction.
 bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to);
-// Privilege 100.
+// Privilege 100: the one rule for what a document holds beside its entries
+// and users: its structure, its style sets (styles, output orders, masks),
+// its sort methods, the record of its root and sections, its properties
+// and the scripts stored in them. The dialogs ask it before they offer a
+// change, script methods before they make one, and a shared document's
+// save before it writes one.
 bool tCanEditDTD(const tcDocument* doc);
+// Whether the user at work may change the document's property group/key:
+// with the right to edit the structure and styles (tCanEditDTD), or, in a
+// shared document, where the property is one of the user's own settings
+// kept on this computer (tIsLocalDocumentSetting: watch folders, XSLT
+// transforms), which no save stores in the document.
+bool tMayChangeDocumentProperty(const tcDocument* doc, const std::wstring& group, const std::wstring& key);
 // Privileges 100 and 200 together: the document lock keeps every other user
 // out, and is taken only by a user who may edit the structure and manage
 // the users (the Database menu's lock), whoever asks for it (the menu, a

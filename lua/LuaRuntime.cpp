@@ -20,6 +20,8 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/Styles.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaHelpers.h"
@@ -193,12 +195,18 @@ void RefuseField(lua_State* L, const std::wstring& field) {
           nullptr);
 }
 
+// Raises the refusal of a change that takes the right to edit the
+// structure and styles.
+void RefuseStructure(lua_State* L, const char* function) {
+  tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(tPrivilegeRefusalText(PRIV_STRUCTURE)).c_str()),
+          nullptr);
+}
+
 }  // namespace
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc) {
   if (!doc || tCanEditDTD(doc)) return;
-  tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(tPrivilegeRefusalText(PRIV_STRUCTURE)).c_str()),
-          nullptr);
+  RefuseStructure(L, function);
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDTD* dtd) {
@@ -245,6 +253,94 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcSpecial
   const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
   for (int i = 0; special && dtd && i < dtd->GetNumSpecials(); ++i)
     if (dtd->GetSpecial(i) == special) return tlRequireStructureRight(L, function, dtd);
+}
+
+namespace {
+
+// The script's document when set is one of its style sets; else null.
+const tcDocument* DocumentOfStyleSet(const tcStyles* set) {
+  const tcDocument* doc = tScriptDocument();
+  return doc && set && doc->GetStyleSetIndex(set) >= 0 ? doc : nullptr;
+}
+
+// The script's document when what (a part of a style set: its order, an
+// element type's order or item, a style's border) is in one of its style
+// sets, as found by holds; else null.
+template <typename tHolds>
+const tcDocument* DocumentOfStylePart(tHolds holds) {
+  const tcDocument* doc = tScriptDocument();
+  for (int i = 0; doc && i < doc->GetNumStyleSets(); ++i)
+    if (holds(*doc->GetStyleSet(i))) return doc;
+  return nullptr;
+}
+
+}  // namespace
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcStyles* set) {
+  tlRequireStructureRight(L, function, DocumentOfStyleSet(set));
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcStyle* style) {
+  const tcStyles* set = style ? style->GetOwner() : nullptr;
+  if (!set) return;
+  for (int i = 0; i < set->GetNumStyles(); ++i)
+    if (set->GetStyle(i) == style) return tlRequireStructureRight(L, function, set);
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcBorder* border) {
+  if (!border) return;
+  tlRequireStructureRight(L, function, DocumentOfStylePart([border](const tcStyles& set) {
+                            for (int i = 0; i < set.GetNumStyles(); ++i)
+                              if (&set.GetStyle(i)->GetTableBorder() == border) return true;
+                            return false;
+                          }));
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcOrder* order) {
+  if (!order) return;
+  tlRequireStructureRight(
+      L, function, DocumentOfStylePart([order](const tcStyles& set) { return &set.GetOrder() == order; }));
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcElementOrderItems* items) {
+  if (!items) return;
+  tlRequireStructureRight(L, function, DocumentOfStylePart([items](const tcStyles& set) {
+                            const tcOrder& order = set.GetOrder();
+                            for (int i = 0; i < order.GetNumElements(); ++i)
+                              if (order.GetOrderElementByIndex(i) == items) return true;
+                            return false;
+                          }));
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcOrderItem* item) {
+  if (!item) return;
+  tlRequireStructureRight(L, function, DocumentOfStylePart([item](const tcStyles& set) {
+                            const tcOrder& order = set.GetOrder();
+                            for (int i = 0; i < order.GetNumElements(); ++i) {
+                              const tcElementOrderItems* items = order.GetOrderElementByIndex(i);
+                              for (int k = 0; items && k < items->GetNumOrderItems(); ++k)
+                                if (items->GetOrderItem(k) == item) return true;
+                            }
+                            return false;
+                          }));
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcProperties* properties) {
+  const tcDocument* doc = tScriptDocument();
+  tlRequireStructureRight(L, function, properties && doc && doc->GetProperties() == properties ? doc : nullptr);
+}
+
+void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperties* properties,
+                            const std::wstring& group, const std::wstring& key) {
+  const tcDocument* doc = tScriptDocument();
+  if (!properties || !doc || doc->GetProperties() != properties) return;
+  if (!tMayChangeDocumentProperty(doc, group, key)) RefuseStructure(L, function);
+}
+
+void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperties* properties, uint32_t index) {
+  if (!properties || index >= properties->GetNumProperties()) return;
+  const tcVar var = properties->GetPropertyVar(index);
+  tlRequirePropertyRight(L, function, properties, var.GetPath(), var.GetName());
 }
 
 void tlRequestModifyOf(lua_State* L, const tcNode* node) {

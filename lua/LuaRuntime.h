@@ -20,6 +20,13 @@ class tcDTD;
 class tcEntity;
 class tcLabelSet;
 class tcSpecialType;
+class tcBorder;
+class tcElementOrderItems;
+class tcOrder;
+class tcOrderItem;
+class tcProperties;
+class tcStyle;
+class tcStyles;
 class tcCloneContext;
 class tcElement;
 class tcNode;
@@ -111,6 +118,29 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcNode* n
 void tlRequireStructureRight(lua_State* L, const char* function, const tcEntity* entity);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcLabelSet* labels);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcSpecialType* special);
+// The same for the document's style sets, as the Styles dialog asks: a
+// style set of the script's document, a style of one, its table border,
+// its output order, an element type's order in it or an item of that
+// (a style set, style or order the script made and did not hand over
+// passes).
+void tlRequireStructureRight(lua_State* L, const char* function, const tcStyles* set);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcStyle* style);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcBorder* border);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcOrder* order);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcElementOrderItems* items);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcOrderItem* item);
+// The same for the properties of the script's document, the scripts among
+// them ("Lua" "OnDocumentOpen", ...), as the document-properties dialog
+// asks: a call that may change any of them (a preference store or a copy
+// the script holds passes).
+void tlRequireStructureRight(lua_State* L, const char* function, const tcProperties* properties);
+// The same for the one property group/key (index: the store's index of
+// it) that a call sets or declares: refused where the user at work may not
+// change it (tMayChangeDocumentProperty; a shared document's watch folders
+// are his own).
+void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperties* properties,
+                            const std::wstring& group, const std::wstring& key);
+void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperties* properties, uint32_t index);
 // Before a script puts an entry into a section: raises unless the user at
 // work may add entries to the section's document.
 void tlRequireAddRight(lua_State* L, const tcLanguage* section);

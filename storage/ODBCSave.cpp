@@ -114,7 +114,7 @@ int tcODBCSave::Run() {
   // The rights are the user's as they are now: an administrator's change
   // since this session last polled comes in before they are asked.
   if (!m_Poll.TakeUsers()) kwLog(L"Save: the users could not be read again before the save");
-  m_bStructureRight = tUserHasPrivilege(PRIV_STRUCTURE, doc);
+  m_bStructureRight = tCanEditDTD(doc);
   if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cRefTypesChanged))
     m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "
                     L"right \"Edit structure and styles\". They are kept in this window; the rest is saved.");

@@ -52,7 +52,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
   // right to edit the structure and styles: without it the dialog shows
   // them and changes nothing (but the settings of a shared document that
   // are the user's own).
-  m_bMayChange = m_pDoc && tUserHasPrivilege(PRIV_STRUCTURE, m_pDoc);
+  m_bMayChange = m_pDoc && tCanEditDTD(m_pDoc);
   m_pNotebook = new wxNotebook(this, Id(ID_NOTEBOOK), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
 
   if (!tDocIsGenericXML(m_pDoc)) {
@@ -60,7 +60,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     if (tIsTermDocument(m_pDoc)) {
       wxButton* add = new wxButton(general, wxID_ANY, L"Add additional languages to existing termbase");
-      add->Enable(tUserHasPrivilege(100, m_pDoc) && tCanEditEntries(m_pDoc) && !tIsODBCDocument(m_pDoc));
+      add->Enable(m_bMayChange && tCanEditEntries(m_pDoc) && !tIsODBCDocument(m_pDoc));
       sizer->Add(add, 0, wxLEFT | wxRIGHT | wxTOP, 4);
       m_Controls.AddControl(kAddLanguages, add, add->GetId());
       add->Bind(wxEVT_BUTTON, &CDlgDocumentProperties::OnAddLanguages, this);
@@ -111,10 +111,8 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
                           L"change those."
                         : L"");
     m_pAdvanced = new CPropertiesPanel(advanced, doc->GetProperties(), std::wstring(), wxDefaultSize, heading);
-    const bool may = m_bMayChange;
-    m_pAdvanced->SetEditable([may, shared](const tcVar& var) {
-      return may || (shared && tIsLocalDocumentSetting(var.GetPath(), var.GetName()));
-    });
+    m_pAdvanced->SetEditable(
+        [doc](const tcVar& var) { return tMayChangeDocumentProperty(doc, var.GetPath(), var.GetName()); });
     // Kept whatever ends the dialog, so the document is dirty at once.
     auto trusted = std::make_shared<tsTrustSubject>(tDocumentTrustSubject(doc));
     m_pAdvanced->AddChangeListener([doc, shared, datasource, trusted](const tcVar& var) {

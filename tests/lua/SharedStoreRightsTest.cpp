@@ -1,7 +1,9 @@
 // Every route by which a user changes what a shared termbase stores beside
 // and within its entries, judged at the call where the windows judge it
 // (the structure, the document's record and scripts of its sections, the
-// sort methods: the script is refused and nothing changes) and else where
+// sort methods, the style sets and output orders, the document's
+// properties and the scripts stored in them: the script is refused and
+// nothing changes) and else where
 // it is written: one table of routes (a script in the user's own state, or
 // a tool's direct call on the IO), each with the right it takes, run on
 // SQLite over ODBC, PostgreSQL and MariaDB. bob lacks exactly the route's
@@ -105,6 +107,14 @@ std::wstring FieldOf(tsUserSession& r, uint32_t id, const wchar_t* field) {
 // What a script that changes the structure is told without the right.
 const wchar_t kStructureRefused[] = L"refused: Your user account may not edit the structure and styles of this document.";
 
+// Whether the first item of the entries' output order in the current style
+// set is shown.
+std::wstring FirstOrderItemOfEntries(tsUserSession& r) {
+  const tcElementOrderItems* items = r.doc.GetCurrentStyles()->GetOrder().GetOrderElement(4);
+  const tcOrderItem* item = items ? items->GetOrderItem(0) : nullptr;
+  return item ? (item->IsVisible() ? L"shown" : L"hidden") : L"(no item)";
+}
+
 // The document's sections by name, in their order.
 std::wstring SectionNames(tsUserSession& r) {
   std::wstring names;
@@ -117,13 +127,13 @@ const std::vector<tsRoute>& Routes() {
       {L"a document property", PRIV_STRUCTURE,
        L"local p = g_pDoc:GetProperties() p:AddProperty(2, 'Options', 'Bobs', '', '', 0)"
        L" p:SetString('Options', 'Bobs', 'mine') g_pDoc:UpdatePropertiesBlock()", nullptr,
-       L"takes the right to edit the structure and styles",
+       kStructureRefused,
        [](tsUserSession* r, const std::wstring&) { return r->doc.GetProperties()->GetValue(L"Options", L"Bobs", L"-"); },
        L"mine"},
       {L"a document script", PRIV_STRUCTURE,
        L"local p = g_pDoc:GetProperties() p:AddProperty(2, 'Lua', 'OnDocumentOpen', '', '', 0)"
        L" p:SetString('Lua', 'OnDocumentOpen', 'print(1)') g_pDoc:UpdatePropertiesBlock()",
-       nullptr, L"Lua/OnDocumentOpen",
+       nullptr, kStructureRefused,
        [](tsUserSession* r, const std::wstring&) {
          return r->doc.GetProperties()->GetValue(L"Lua", L"OnDocumentOpen", L"-");
        },
@@ -156,8 +166,26 @@ const std::vector<tsRoute>& Routes() {
        L" E(100):SetAttributeS(a, 'filled') E(100):SetChanged(true, false)",
        nullptr, kStructureRefused,
        [](tsUserSession* r, const std::wstring&) { return FieldOf(*r, 100, L"Bobs"); }, L"filled"},
-      {L"a style", PRIV_STRUCTURE,
+      {L"a style's script", PRIV_STRUCTURE,
        L"g_pDoc:GetCurrentStyles():GetStyle(0):SetLuaModifier('x = 1') g_pDoc.m_bStylesChanged = true", nullptr,
+       kStructureRefused,
+       [](tsUserSession* r, const std::wstring&) { return r->doc.GetCurrentStyles()->GetStyle(0)->GetLuaModifier(); },
+       L"x = 1"},
+      {L"a style set's name", PRIV_STRUCTURE, L"g_pDoc:GetCurrentStyles():SetName('Bobs') g_pDoc.m_bStylesChanged = true",
+       nullptr, kStructureRefused,
+       [](tsUserSession* r, const std::wstring&) { return r->doc.GetCurrentStyles()->GetName(); }, L"Bobs"},
+      {L"the output order", PRIV_STRUCTURE,
+       L"local i = g_pDoc:GetCurrentStyles():GetOrder():GetOrderElement(E(100):GetElement()):GetOrderItem(0)"
+       L" i:SetVisible(not i:IsVisible()) g_pDoc.m_bStylesChanged = true",
+       nullptr, kStructureRefused, [](tsUserSession* r, const std::wstring&) { return FirstOrderItemOfEntries(*r); },
+       L"hidden"},
+      // Styles changed around the script methods (a tool's change of its
+      // own copy of the document) the save still keeps back.
+      {L"a style (a tool's change)", PRIV_STRUCTURE, L"",
+       [](tsUserSession& bob) {
+         bob.doc.GetCurrentStyles()->GetStyle(0)->SetLuaModifier(L"x = 1");
+         bob.doc.m_cStylesChanged = 1;
+       },
        L"The changes to the structure and styles were not saved",
        [](tsUserSession* r, const std::wstring&) { return r->doc.GetCurrentStyles()->GetStyle(0)->GetLuaModifier(); },
        L"x = 1", false, true, true},
@@ -372,6 +400,32 @@ void UsersOutliveAStructureSave(const std::function<std::wstring(const std::wstr
   }
 }
 
+// What a session holds of its document beside the entries that a call of
+// a script may change: whether its structure is marked changed, every
+// style set's name, styles and output order, and every property's value.
+std::wstring StructureStylesAndProperties(const tcDocument& doc) {
+  std::wstring out = L"structure changed " + std::to_wstring(doc.m_cStructureChanged) + L"\n";
+  for (int i = 0; i < doc.GetNumStyleSets(); ++i) {
+    const tcStyles* set = doc.GetStyleSet(i);
+    out += L"set " + set->GetName() + L"\n";
+    for (int k = 0; k < set->GetNumStyles(); ++k) out += set->GetStyle(k)->GetStyleAsCSVString() + L"\n";
+    const tcOrder& order = set->GetOrder();
+    for (int e = 0; e < order.GetNumElements(); ++e) {
+      const tcElementOrderItems* items = order.GetOrderElementByIndex(e);
+      out += L"order " + std::to_wstring(items->GetElementID()) + L":";
+      for (int k = 0; k < items->GetNumOrderItems(); ++k)
+        out += std::to_wstring(items->GetOrderItem(k)->GetType()) + (items->GetOrderItem(k)->IsVisible() ? L"+" : L"-");
+      out += L"\n";
+    }
+  }
+  const tcProperties* props = doc.GetProperties();
+  for (uint32_t i = 0; props && i < props->GetNumProperties(); ++i) {
+    const tcVar v = props->GetPropertyVar(i);
+    out += v.GetPath() + L"/" + v.GetName() + L"=" + props->GetPropertyValue(i) + L"\n";
+  }
+  return out;
+}
+
 class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() { InitScripts(); }
@@ -385,6 +439,46 @@ class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights
     ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix;
     ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
     ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"100"));
+  }
+  // One script call and the function its refusal names.
+  struct tsCall {
+    const char* function;
+    const wchar_t* call;
+  };
+  // Each call after setup (which asserts what the call needs), on a
+  // document of its own under the stem: refused to bob with the function
+  // named, his document as it was (StructureStylesAndProperties) and
+  // nothing unsaved; anna runs it. Both documents hold the properties
+  // the opening declares that the calls use.
+  void EachCallIsRefusedToBobAndRunsForAnna(const wchar_t* stem, const std::wstring& setup, const std::wstring& holds,
+                                            const std::vector<tsCall>& calls) {
+    for (size_t i = 0; i < calls.size(); ++i) {
+      const tsCall& c = calls[i];
+      SCOPED_TRACE(tToUTF8(c.call));
+      std::wstring ds;
+      ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(stem + std::to_wstring(i) + L"_", ds));
+      tcServiceDoubles doubles;
+      for (const bool isBob : {true, false}) {
+        Session s(ds, isBob ? L"bob" : L"anna", isBob ? L"pw" : L"secret");
+        ASSERT_TRUE(s.ok);
+        tcProperties* props = s.doc.GetProperties();
+        props->AddProperty(tTYPE_STRING, L"Lua", L"OnDocumentOpen", L"", L"", tMETATYPE_LUASCRIPT);
+        props->AddProperty(tTYPE_BOOL, L"Format", L"ShowFileNameForSounds", L"0", L"", 0);
+        s.doc.m_bPropertiesChanged = false;
+        ASSERT_EQ(L"", s.Run(setup + holds));
+        const std::wstring before = StructureStylesAndProperties(s.doc);
+        const std::wstring outcome = s.Run(setup + c.call);
+        if (!isBob) {
+          EXPECT_EQ(std::wstring::npos, outcome.find(L"error: ")) << tToUTF8(outcome);
+          continue;
+        }
+        EXPECT_NE(std::wstring::npos,
+                  outcome.find(L"'" + tFromUTF8(c.function) + L"' " + std::wstring(kStructureRefused)))
+            << tToUTF8(outcome);
+        EXPECT_EQ(before, StructureStylesAndProperties(s.doc)) << "the refused call changed bob's document";
+        EXPECT_FALSE(tHoldsUnsavedChanges(&s.doc)) << "the refused call left bob's document changed";
+      }
+    }
   }
   testsupport::TempDir m_dir;
   dbtest::ScopedSettings m_settings;
@@ -439,15 +533,31 @@ TEST_F(MariaDbSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
 }
 
 // A script that only finds what it ensures (an element type, a field, a
-// list the structure holds already) changes no structure and needs no
-// right to: bob, who may not edit the structure, runs it and edits an
-// entry, and a second session reads his edit.
+// list the structure holds already, a property the document has) changes
+// no structure and needs no right to, nor do reading the styles and
+// properties, changing a style set the script made itself, and, in a
+// shared document, setting the watch folders, which are the user's own and
+// never stored in it: bob, who may not edit the structure, runs it and
+// edits an entry without a word, and a second session reads his edit and
+// no style or property of his.
 TEST_F(SQLiteSharedStoreRights, EnsuringWhatTheStructureHoldsTakesNoRight) {
   std::wstring ds;
   ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"e_", ds));
   tcServiceDoubles doubles;
   Session bob(ds, L"bob", L"pw");
   ASSERT_TRUE(bob.ok);
+  bob.doc.GetProperties()->AddProperty(tTYPE_STRING, L"Lua", L"OnDocumentOpen", L"", L"", tMETATYPE_LUASCRIPT);
+  bob.doc.m_bPropertiesChanged = false;
+  EXPECT_EQ(L"Screen false Mine 9 here",
+            bob.Run(L"local set = g_pDoc:GetCurrentStyles() local p = g_pDoc:GetProperties()"
+                    L" local found = p:AddProperty(2, 'Lua', 'OnDocumentOpen', '', '', 0)"
+                    L" local mine = tCloneStyleSet(set, 'Copy') mine:SetName('Mine') mine:GetStyle(0):SetFontSize(9)"
+                    L" mine:GetOrder():RemoveElementCompletely(E(100):GetElement())"
+                    L" p:AddProperty(2, 'WatchFolders', 'WatchFolders', '', '', 0)"
+                    L" p:SetString('WatchFolders', 'WatchFolders', '/tmp/bobs')"
+                    L" return set:GetName() .. ' ' .. tostring(found) .. ' ' .. mine:GetName() .. ' '"
+                    L" .. math.floor(mine:GetStyle(0):GetFontSize()) .. ' ' .. (p:GetString('WatchFolders', 'WatchFolders', '')"
+                    L" == '/tmp/bobs' and 'here' or 'gone')"));
   EXPECT_EQ(L"same same same same same",
             bob.Run(L"local el = E(100):GetElement() local name = el:GetName() local dtd = g_pDoc:GetDTD()"
                     L" local a = el:GetAttribute(0)"
@@ -471,6 +581,9 @@ TEST_F(SQLiteSharedStoreRights, EnsuringWhatTheStructureHoldsTakesNoRight) {
   ASSERT_TRUE(anna.ok);
   EXPECT_EQ(L"edited", Headword(anna, 100));
   EXPECT_FALSE(anna.doc.GetDTD()->FindElementByName(L"Bobs"));
+  EXPECT_EQ(L"Screen", anna.doc.GetCurrentStyles()->GetName());
+  EXPECT_EQ(L"-", anna.doc.GetProperties()->GetValue(L"WatchFolders", L"WatchFolders", L"-"))
+      << "bob's own setting reached the document";
 }
 
 // Each kind of call that changes the structure or the document's record
@@ -483,46 +596,23 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesTheStructureIsRefusedBeforeI
                           L" local te for _, k in ipairs({SPECIAL_TE, SPECIAL_FREQ, SPECIAL_SENSE, SPECIAL_NOTES,"
                           L" SPECIAL_REFTARGET, SPECIAL_REFDISPLAY, SPECIAL_TERM_LANGUAGE, SPECIAL_TERM_TERM,"
                           L" SPECIAL_LEX_LEMMASIGN, SPECIAL_OUTPUTLEMMASIGN}) do te = te or g_pDoc:FindSpecial(k, false) end\n";
-  const struct {
-    const char* function;
-    const wchar_t* call;
-  } calls[] = {
-      {"SetName", L"el:SetName('Bobs')"},
-      {"SetDefault", L"el:GetAttribute(0):SetDefault('bobs')"},
-      {"AddEntity", L"dtd:AddEntity('bobs', 'B')"},
-      {"AddListItem", L"l:AddListItem(0, 'bobs')"},
-      {"SetName", L"l:GetLabelSet(0):SetName('bobs')"},
-      {"Select", L"te:Select(el:GetAttribute(0))"},
-      {"FindSpecial", L"g_pDoc:FindSpecial(SPECIAL_TE, true)"},
-      {"tAddAttribute", L"tAddAttribute(g_pDoc, el, 'Bobs', 0, 0, '')"},
-      {"tCreateElementType", L"tCreateElementType(g_pDoc, 'Bobs')"},
-      {"tRenameElementType", L"tRenameElementType(g_pDoc, el:GetName(), 'Bobs')"},
-      {"SetupDefaultSorting", L"g_pDoc:SetupDefaultSorting()"},
-      {"SetDescription", L"g_pDoc:GetDictionary():SetDescription('bobs')"},
-      {"SetSearchScript", L"g_pDoc:GetSection(0):SetSearchScript('return 1')"},
-  };
-  for (size_t i = 0; i < std::size(calls); ++i) {
-    const auto& c = calls[i];
-    SCOPED_TRACE(tToUTF8(c.call));
-    std::wstring ds;
-    ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"s" + std::to_wstring(i) + L"_", ds));
-    tcServiceDoubles doubles;
-    {
-      Session bob(ds, L"bob", L"pw");
-      ASSERT_TRUE(bob.ok);
-      ASSERT_EQ(L"", bob.Run(el + L"assert(l, 'no list') assert(l:GetLabelSet(0), 'no labels') assert(te, 'no special type')"));
-      const std::wstring outcome = bob.Run(el + c.call);
-      EXPECT_NE(std::wstring::npos,
-                outcome.find(L"'" + tFromUTF8(c.function) + L"' " + std::wstring(kStructureRefused)))
-          << tToUTF8(outcome);
-      EXPECT_EQ(0, bob.doc.m_cStructureChanged);
-      EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc)) << "the refused call changed bob's document";
-    }
-    Session anna(ds, L"anna", L"secret");
-    ASSERT_TRUE(anna.ok);
-    const std::wstring outcome = anna.Run(el + c.call);
-    EXPECT_EQ(std::wstring::npos, outcome.find(L"error: ")) << tToUTF8(outcome);
-  }
+  EachCallIsRefusedToBobAndRunsForAnna(
+      L"s", el, L"assert(l, 'no list') assert(l:GetLabelSet(0), 'no labels') assert(te, 'no special type')",
+      {
+        {"SetName", L"el:SetName('Bobs')"},
+        {"SetDefault", L"el:GetAttribute(0):SetDefault('bobs')"},
+        {"AddEntity", L"dtd:AddEntity('bobs', 'B')"},
+        {"AddListItem", L"l:AddListItem(0, 'bobs')"},
+        {"SetName", L"l:GetLabelSet(0):SetName('bobs')"},
+        {"Select", L"te:Select(el:GetAttribute(0))"},
+        {"FindSpecial", L"g_pDoc:FindSpecial(SPECIAL_TE, true)"},
+        {"tAddAttribute", L"tAddAttribute(g_pDoc, el, 'Bobs', 0, 0, '')"},
+        {"tCreateElementType", L"tCreateElementType(g_pDoc, 'Bobs')"},
+        {"tRenameElementType", L"tRenameElementType(g_pDoc, el:GetName(), 'Bobs')"},
+        {"SetupDefaultSorting", L"g_pDoc:SetupDefaultSorting()"},
+        {"SetDescription", L"g_pDoc:GetDictionary():SetDescription('bobs')"},
+        {"SetSearchScript", L"g_pDoc:GetSection(0):SetSearchScript('return 1')"},
+      });
   // Parts the script made and kept: bob changes them.
   std::wstring ds;
   ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"m_", ds));
@@ -531,6 +621,44 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesTheStructureIsRefusedBeforeI
   ASSERT_TRUE(bob.ok);
   EXPECT_EQ(L"x", bob.Run(L"local e = tcEntity(g_pDoc:GetDTD()) e:SetValue('x') local t = tcLabelSet()"
                           L" t:SetName('y') return e:GetValue()"));
+}
+
+// Each kind of call that changes the document's style sets (a style, its
+// border, a set's name, its output order and the items of it) or its
+// properties and the scripts among them is refused at the call to bob, who
+// may not edit the structure and styles, as the Styles and properties
+// dialogs refuse him: his document stays as it was, not marked changed.
+// anna, who may, runs the same call.
+TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesTheStylesOrPropertiesIsRefusedBeforeItChangesIt) {
+  const std::wstring setup =
+      L"local el = E(100):GetElement() local set = g_pDoc:GetCurrentStyles() local st = set:GetStyle(0)"
+      L" local order = set:GetOrder() local items = order:GetOrderElement(el)"
+      L" local props = g_pDoc:GetProperties()\n";
+  EachCallIsRefusedToBobAndRunsForAnna(
+      L"y", setup, L"assert(st and g_pDoc:GetStyleSet(1):GetStyle(0) and items and items:GetNumOrderItems() > 1)",
+      {
+        {"SetFont", L"st:SetFont('Bobs')"},
+        {"SetLuaModifier", L"st:SetLuaModifier('x = 1')"},
+        {"SetStyleFromCSVString", L"st:SetStyleFromCSVString(g_pDoc:GetStyleSet(1):GetStyle(0):GetStyleAsCSVString())"},
+        {"ToggleHidden", L"st:ToggleHidden()"},
+        {"SetWidth", L"st:TableBorder():SetWidth(3)"},
+        {"SetName", L"set:SetName('Bobs')"},
+        {"RenameStyleSet", L"set:RenameStyleSet('Bobs')"},
+        {"RemoveElementCompletely", L"set:RemoveElementCompletely(el)"},
+        {"SetOrder", L"set:SetOrder(g_pDoc:GetStyleSet(1):GetOrder())"},
+        {"RemoveElementCompletely", L"order:RemoveElementCompletely(el)"},
+        {"AddElementOrderPCDATA", L"order:AddElementOrderPCDATA(el, true)"},
+        {"SwopItems", L"items:SwopItems(0, 1)"},
+        {"SetVisible", L"items:GetOrderItem(0):SetVisible(false)"},
+        {"tAddStyleElement", L"tAddStyleElement(g_pDoc, el, 'Bobs', 9, 0, 0, 0, 0, 0, '', '', '', '', '', '', '', '', '')"},
+        {"tSetElementStyleVisibility", L"tSetElementStyleVisibility(el, g_pDoc, false, nil)"},
+        {"tSetStyleOrderToDTDOrder", L"tSetStyleOrderToDTDOrder(set, g_pDoc:GetDTD())"},
+        {"SetString", L"props:SetString('Lua', 'OnDocumentOpen', 'return 1')"},
+        {"SetBool", L"props:SetBool('Format', 'ShowFileNameForSounds', true)"},
+        {"AddProperty", L"props:AddProperty(2, 'Lua', 'Bobs', 'return 1', '', 0)"},
+        {"SetPropertyValue", L"props:SetPropertyValue(props:FindPropertyIndex('Lua', 'OnDocumentOpen'), 'return 1')"},
+        {"Clear", L"props:Clear()"},
+      });
 }
 
 // A field a script adds to an element type of the shared termbase goes as
@@ -634,10 +762,13 @@ TEST(SharedStoreRightsOfTheIO, EveryScriptMethodOfTheIOIsJudged) {
 
 // The script methods of the structure (a document's structure, its element
 // types, fields, lists and their labels, entities and special types, and
-// the structure functions), walked in their
+// the structure functions), of its style sets (styles, borders, output
+// orders and their items, and the style functions) and of its properties,
+// walked in their
 // declarations: each that may change it takes the right to edit the
-// structure at the call (the rows flagged structure=, or a call of
-// tlRequireStructureRight where it would add something), or is judged
+// structure and styles at the call (the rows flagged structure=, or a call
+// of tlRequireStructureRight or tlRequirePropertyRight where it would add
+// or change something), or is judged
 // here. A method declared later fails here until it is judged.
 TEST(SharedStoreRightsOfTheStructure, EveryScriptMethodThatChangesTheStructureIsJudged) {
   const std::map<std::string, const char*> judged = {
@@ -645,11 +776,30 @@ TEST(SharedStoreRightsOfTheStructure, EveryScriptMethodThatChangesTheStructureIs
       {"AssignTypeID", "hands out the next ID, as any new element type takes one: no structure change"},
       {"CalculateNextListID", "recounts the next list ID from the lists there are"},
       {"tDTDStructureHasChanged", "the notice after a change: marks the structure changed, changes none"},
+      {"tStyleSetsChanged", "the notice after a change: marks the styles changed, changes none"},
+      {"tStyleChanged", "the notice after a change: marks the styles changed, changes none"},
+      {"tMasksChanged", "the notice after a change: marks the styles changed, changes none"},
+      {"tCloneStyleSet", "a copy the script holds, in no document until AddStyleSet (which takes the right)"},
+      {"TableBorder", "gives the style's border, whose setters take the right"},
+      {"AutoNumberHelper_GetString", "a number's text: changes nothing"},
+      {"CalculateAutoNumbering", "an entry's numbers: the entry's rights (tlRequestModifyOf)"},
+      {"CalculateAutoNumberingForElement", "an entry's numbers: the entry's rights (tlRequestModifyOf)"},
+      {"tFixAutoNumbering", "an entry's numbers: the entry's rights (tlRequestModifyOf)"},
+      {"tFixLangHomonymNumbers", "the section's entries' numbers: the entries' rights"},
+      {"PathExists", "a reader"},
+      {"PropertyExists", "a reader"},
+      {"SetValue", "a property the script holds, a copy (GetProperty): stores nothing"},
   };
   const struct {
     const char* file;
     std::set<std::string> classes;
-  } decls[] = {{"dtd.decl", {"tcDTD", "tcElement", "tcAttribute", "tcAttrList", "tcEntity", "tcLabelSet", "tcSpecialType"}}, {"structure.decl", {"structure"}}};
+  } decls[] = {{"dtd.decl", {"tcDTD", "tcElement", "tcAttribute", "tcAttrList", "tcEntity", "tcLabelSet", "tcSpecialType"}},
+               {"structure.decl", {"structure"}},
+               {"styleclasses.decl", {"tcStyle", "tcStyleElement", "tcStyleAttribute", "tcBorder", "tcStyles"}},
+               {"order.decl", {"tcOrder", "tcElementOrderItems", "tcOrderItem", "tcOrderPCDATA", "tcOrderElement",
+                               "tcOrderAttribute"}},
+               {"styles.decl", {"styles"}},
+               {"properties.decl", {"tcProperties", "tcProperty"}}};
   std::set<std::string> seen;
   size_t rows = 0;
   for (const auto& d : decls) {
@@ -669,10 +819,11 @@ TEST(SharedStoreRightsOfTheStructure, EveryScriptMethodThatChangesTheStructureIs
       ++rows;
       // Readers by their names.
       bool reads = false;
-      for (const char* prefix : {"Get", "Find", "Is", "Has", "Check", "tFind", "tGet"})
+      for (const char* prefix : {"Get", "Find", "Is", "Has", "Check", "tFind", "tGet", "tIs", "tHas"})
         reads = reads || name.rfind(prefix, 0) == 0;
       if (reads) continue;
-      if (line.find("structure=") != std::string::npos || line.find("tlRequireStructureRight") != std::string::npos)
+      if (line.find("structure=") != std::string::npos || line.find("tlRequireStructureRight") != std::string::npos ||
+          line.find("tlRequirePropertyRight") != std::string::npos)
         continue;
       seen.insert(name);
       EXPECT_TRUE(judged.count(name)) << d.file << ": " << name

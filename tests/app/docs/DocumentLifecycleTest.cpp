@@ -396,6 +396,23 @@ TEST_F(DocumentLifecycleTest, SignalsReachTheWindowOfTheNodesSection) {
   m_controller->OpenStylesDialog(&stray, nullptr);
   m_controller->OpenStylesDialog(nullptr, nullptr);
   EXPECT_EQ(2, m_frame.stylesShown);
+  // The dialog opens only for a user at work who may edit the structure
+  // and styles (tCanEditDTD): not for bob, who may not, nor for nobody
+  // logged on to a document whose users are managed; for anna it opens.
+  tcUserManager* users = doc->GetUserManager();
+  users->AddUser(L"anna", L"a");
+  users->AddUser(L"bob", L"b")->RemovePrivilege(PRIV_STRUCTURE);
+  users->SetEnabled(true);
+  m_controller->OpenStylesDialog(doc, nullptr);
+  ASSERT_TRUE(users->Logon(L"bob", L"b"));
+  m_controller->OpenStylesDialog(doc, sense);
+  EXPECT_EQ(2, m_frame.stylesShown) << "a user without the right was shown the styles";
+  users->Logoff();
+  ASSERT_TRUE(users->Logon(L"anna", L"a"));
+  m_controller->OpenStylesDialog(doc, sense);
+  EXPECT_EQ(3, m_frame.stylesShown);
+  users->Logoff();
+  users->SetEnabled(false);
 
   // Parent/child filter: one section, every section (index == count), or
   // nothing beyond that; sections without a window are skipped.

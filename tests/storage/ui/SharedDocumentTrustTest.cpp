@@ -25,6 +25,7 @@
 #include "app/main/WindowServices.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/DatasourceSettings.h"
+#include "common/DocumentHelpers.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/DocumentTrust.h"
@@ -34,6 +35,7 @@
 #include "frame/ExportImport.h"
 #include "frame/ui/DocumentProperties.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "lua/LuaAPI.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "storage/PgServer.h"
@@ -67,14 +69,14 @@ std::vector<std::wstring> TrustQuestions(const tcServiceDoubles& doubles) {
 class SharedDocumentTrust {
  public:
   // The fixture's database with anna's opening script stored in it.
-  static void Prepare(const std::wstring& ds) {
+  static void Prepare(const std::wstring& ds, const wchar_t* script = kAnnas) {
     ScopedSettings settings;
     ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
     tcDocument doc;
     tcODBC io;
     ASSERT_TRUE(OpenSession(io, doc, ds, L"anna", L"secret"));
     doc.GetProperties()->AddProperty(tTYPE_STRING, L"Lua", L"OnDocumentOpen", L"", L"", tMETATYPE_LUASCRIPT);
-    doc.GetProperties()->SetString(L"Lua", L"OnDocumentOpen", kAnnas);
+    doc.GetProperties()->SetString(L"Lua", L"OnDocumentOpen", script);
     doc.UpdatePropertiesBlock();
     std::vector<tcEntry*> saved;
     ASSERT_EQ(0, io.Save(saved));
@@ -221,6 +223,51 @@ TEST_F(SharedTrustOnSQLite, ThePropertiesDialogIsReadOnlyWithoutTheRight) {
   uitest::Screenshot(&dialog, "document_properties_read_only_advanced.png");
   dialog.Hide();
   frame->Show();
+}
+
+// The opening script anna stored runs, after the logon, for whoever opens
+// the document and with his rights: for bob, who may not edit the
+// structure and styles, its change of a style is refused at the call and
+// he is told so; his window holds the style as stored and nothing unsaved.
+// For anna the same script changes it.
+TEST_F(SharedTrustOnSQLite, TheOpeningScriptRunsWithTheRightsOfWhoeverOpens) {
+  // The script API as the program's start-up installs it.
+  ASSERT_EQ(1, tInitLuaAPI());
+  const std::wstring ds = File() + L"|op_";
+  ASSERT_NO_FATAL_FAILURE(SharedDocumentTrust::Prepare(
+      ds, L"local s = g_pDoc:GetCurrentStyles():GetStyle(0) s:SetBeforeO('<<') return 'before ' .. s:GetBeforeO()"));
+  struct tcTrustBack {
+    const bool was = tcLuaTrust::GetTrustAllDocuments();
+    ~tcTrustBack() { tcLuaTrust::SetTrustAllDocuments(was); }
+  } trustBack;
+  tcLuaTrust::SetTrustAllDocuments(true);
+  // The script's answer is shown only to someone at the window.
+  tApp()->SetNoUserInteraction(false);
+  const struct {
+    const wchar_t* user;
+    const wchar_t* told;
+    bool changed;
+  } cases[] = {
+      {L"bob:pw", L"'SetBeforeO' refused: Your user account may not edit the structure and styles of this document.",
+       false},
+      {L"anna:secret", L"before <<", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.user));
+    services->messages->shown.clear();
+    frame->Documents().OpenDocument(std::wstring(c.user) + L"?odbc|" + ds, false, true);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_TRUE(doc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+    std::wstring all;
+    for (const auto& m : services->messages->shown) all += m.text + L"\n";
+    for (const auto& w : Warnings()) all += L"warning: " + w + L"\n";
+    EXPECT_TRUE(Shown(*services, c.told)) << "the opening script's outcome was not shown: " << tToUTF8(all);
+    EXPECT_EQ(c.changed, doc->GetCurrentStyles()->GetStyle(0)->GetBeforeO() == L"<<");
+    if (!c.changed) EXPECT_FALSE(tHoldsUnsavedChanges(doc)) << "the refused script left a change in bob's window";
+    doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+  tApp()->SetNoUserInteraction(true);
 }
 
 // The question as the window asks it: what changed in a box that scrolls.

@@ -530,6 +530,8 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
 }
 }  // namespace
 
+const char* const kShowDocumentCommand = "window.show_document";
+
 bool tDoCommand(const std::wstring& command) { return ScriptCommandRan(command, tCommands().Run(tToUTF8(command))); }
 
 bool tDoCommand(const std::wstring& command, const std::wstring& argument) {

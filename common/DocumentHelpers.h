@@ -165,6 +165,11 @@ bool tDoCommand(const std::wstring& command);
 // several in order.
 bool tDoCommand(const std::wstring& command, const std::wstring& argument);
 bool tDoCommand(const std::wstring& command, const std::vector<std::wstring>& arguments);
+// The command of the main window that makes a document the current one
+// (a script's tApp():AppSetDoc): its one argument is the document's live
+// handle; it brings forward the window that holds the document and hands
+// the document to it again, and refuses a document no window holds.
+extern const char* const kShowDocumentCommand;
 // The tilde shorthand: every "~" in text stands for the headword of the
 // entry that node lies in (for none where the user at work may not see
 // it). Without such an entry the text comes back as it is. doc and flag change nothing (the export options' own switch decides

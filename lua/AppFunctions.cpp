@@ -2,21 +2,40 @@
 
 #include <algorithm>
 
+#include "common/DocumentHelpers.h"
 #include "common/Http.h"
 #include "common/Services.h"
 #include "common/StressTester.h"
 #include "common/TestData.h"
 #include "corpus/Corpus.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Binding.h"
 #include "lua/LuaRuntime.h"
 
 int tlNotAvailable(lua_State* L, const char* what) {
   return tlError(L, lua_pushfstring(L, "%s is not available", what), nullptr);
+}
+
+void tlAppSetDoc(lua_State* L, tcAppContext* context, tcDocument* doc) {
+  if (context != tApp()) {
+    context->AppSetDoc(doc);
+    return;
+  }
+  // The program's documents are live objects while they last; one that is
+  // not (a script's own) has no window either.
+  const uint64_t handle = doc ? tcLiveObjects::GetHandle(doc, tLiveDocument) : 0;
+  if (handle && tDoCommand(tFromUTF8(kShowDocumentCommand), std::to_wstring(handle))) return;
+  tlError(L,
+          doc ? "'AppSetDoc' refused: no window holds that document (only a document open in the main window can "
+                "be made the current one; open it there with tFrameWindow():OpenDocument)"
+              : "'AppSetDoc' refused: no document given (close the open one with File > Close)",
+          nullptr);
 }
 
 void tlMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent) {

@@ -12,6 +12,16 @@ class tcCorpusText;
 // target the program does not have yet. Never returns.
 int tlNotAvailable(lua_State* L, const char* what);
 
+// AppSetDoc on an application context. On the program's own (tApp()) the
+// document becomes the current one through the window that holds it: the
+// registry's command "window.show_document" brings that window forward and
+// hands the document to it again; a document no window holds (one a script
+// made or loaded) raises "'AppSetDoc' refused: ...". A context the script
+// made itself just takes the document.
+class tcAppContext;
+class tcDocument;
+void tlAppSetDoc(lua_State* L, tcAppContext* context, tcDocument* doc);
+
 // tMessageBox: a caption left out (nil, or "\x01") is the application's
 // name; any other caption is shown as given, also an empty one.
 class wxWindow;

@@ -17,6 +17,7 @@
 #include "app/DocumentManager.h"
 #include "editing/ui/XMLEditor.h"
 #include "common/DatasourceSettings.h"
+#include "common/DocumentHelpers.h"
 #include "common/Services.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
@@ -146,6 +147,17 @@ void CDocumentPart::Init() {
   });
   d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
   d.Scope("OnFileBackup").Run([this](const tsCommandContext& c, int) { m_Backups.OnFileBackup(c); });
+  // A script's tApp():AppSetDoc: the document this window holds becomes
+  // the current one again, its window brought forward; another one (no
+  // window holds it) is refused, and the script says so.
+  d.Add(kShowDocumentCommand).Usage(tFrameUsage("ShowDocument"));
+  d.RunWith(
+      [this](const tsCommandContext& c, const tsCommandArguments& a) {
+        tcDocument* doc = a.Document(0);
+        if (!doc || doc != c.document) return a.Refuse(kShowDocumentCommand, L"no window holds the document");
+        BringForward(doc);
+      },
+      {teArgumentKind::Document}, 1);
   Host().Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
     // What a long list's rebuild left free goes back once it shows.
     tReturnFreeHeapPagesIfAsked();
@@ -280,6 +292,13 @@ tsCommandContext CDocumentPart::Context() const {
   context.switches = &tApp()->Switches();
   context.settings = tApp()->Settings();
   return context;
+}
+
+void CDocumentPart::BringForward(tcDocument* doc) {
+  if (!Host().IsShown()) Host().Show();
+  if (Host().IsIconized()) Host().Iconize(false);
+  Host().Raise();
+  HandOut(doc);
 }
 
 void CDocumentPart::HandOut(tcDocument* doc) {

@@ -23,6 +23,7 @@
 #include "terminology/AIController.h"
 #include "support/LoopbackServer.h"
 #include "network/LinkedModeQueues.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "common/CommandIds.h"
@@ -161,7 +162,8 @@ TEST_F(CommandRegistryMenusTest, EveryMenuBarItemHasItsCommand) {
 }
 
 // A script runs each named command of the main window with the sample open
-// and an entry selected: tDoCommand says true only when the command's
+// and an entry selected (a command that takes the document handed its
+// handle): tDoCommand says true only when the command's
 // handler ran (false for an unknown name or unmet needs). Dialogs the
 // commands open are cancelled by the modal-dialog hook; left out are the
 // popup menu (it waits for the user outside any dialog) and ending the
@@ -193,8 +195,17 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
     const tsCommand* command = tCommands().Find(name);
     ASSERT_NE(nullptr, command);
     const bool enabled = tCommands().Enabled(*command);
+    // The arguments a command needs (the open document's handle for one
+    // that takes a document).
+    std::wstring arguments;
+    for (size_t i = 0; i < command->argumentCount; ++i) {
+      ASSERT_LT(i, command->argumentKinds.size());
+      ASSERT_EQ(command->argumentKinds[i], teArgumentKind::Document) << "give this kind of argument here";
+      arguments += L", '" + std::to_wstring(tcLiveObjects::GetHandle(tApp()->GetCurrentDoc(), tLiveDocument)) + L"'";
+    }
     std::wstring result;
-    const std::wstring script = L"function main() return tostring(tDoCommand('" + tFromUTF8(name) + L"')) end";
+    const std::wstring script =
+        L"function main() return tostring(tDoCommand('" + tFromUTF8(name) + L"'" + arguments + L")) end";
     ASSERT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
     EXPECT_EQ(enabled ? L"true" : L"false", result);
     // A command posted to run later runs now, its dialogs cancelled.

@@ -15,6 +15,8 @@
 #include "common/DocumentHelpers.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "app/Options.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
@@ -165,6 +167,53 @@ TEST_F(ScriptWindows, AnOpenDocumentKeepsItsTreeWhileItsWindowsShowIt) {
   }
   EXPECT_EQ(L"true", Run(L"local e = w:GetLemmaListEntry(11) w:SetSelectedEntry(e:GetID())"
                          L" return tostring(w:GetSelectedEntry() == e)"));
+  EXPECT_EQ(L"true", Run(L"return tostring(tFrameWindow():TryCloseCurrentDocument())"));
+}
+
+// Two documents: the one open in the main window and one no window holds.
+// A script's tApp():AppSetDoc of the window's document makes it the current
+// one again through the window (shown and raised, handed out again, however
+// the context was left); of the other it is refused with why, and nothing
+// changes; a context the script made itself takes any.
+TEST_F(ScriptWindows, AppSetDocBringsTheWindowOfItsDocumentForwardAndRefusesOneWithout) {
+  ASSERT_EQ(L"12", Run(L"tFrameWindow():OpenDocument('" + sample +
+                       L"', true) return tFrameWindow():GetSelectedSectionWindow():GetNumLemmaListEntries()"));
+  tcDocument* open = frame->Documents().Document();
+  ASSERT_NE(open, nullptr);
+  tcDocument other;
+  other.CreateDefaultPlovDTD();
+  other.CreateDoc(L"other");
+  tlPushUserType(g_pLua, &other, "tcDocument");
+  lua_setglobal(g_pLua, "other");
+  tlPushUserType(g_pLua, open, "tcDocument");
+  lua_setglobal(g_pLua, "open");
+
+  const std::wstring noWindow = L"error: 'AppSetDoc' refused: no window holds that document";
+  for (const wchar_t* script : {L"tApp():AppSetDoc(other)", L"tolua.cast(tApp(), 'tcPlovAppContext'):AppSetDoc(other)",
+                                L"tApp():AppSetDoc(nil)"}) {
+    SCOPED_TRACE(tToUTF8(script));
+    const std::wstring r = Outcome(script);
+    EXPECT_EQ(0u, r.find(L"error: 'AppSetDoc' refused: ")) << tToUTF8(r);
+    if (std::wstring(script).find(L"other") != std::wstring::npos) EXPECT_EQ(0u, r.find(noWindow)) << tToUTF8(r);
+    EXPECT_EQ(tApp()->GetCurrentDoc(), open);
+    EXPECT_EQ(tScriptDocument(), open);
+  }
+
+  // The window hidden and the context left on the other document (as a
+  // plug-in could leave it): the script's call of the window's document
+  // shows the window and makes its document the current one again.
+  frame->Hide();
+  tApp()->AppSetDoc(&other);
+  EXPECT_EQ(L"true", Run(L"tApp():AppSetDoc(open) return tostring(tApp():GetCurrentDoc() == open)"));
+  EXPECT_TRUE(frame->IsShown());
+  EXPECT_EQ(tApp()->GetCurrentDoc(), open);
+  EXPECT_EQ(frame->Documents().Document(), open);
+
+  // A script's own context is no window's: it takes any document, and the
+  // program's stays.
+  EXPECT_EQ(L"ok", Outcome(L"local c = tcAppContext() c:AppSetDoc(other) c:AppSetDoc(nil) return 'ok'"));
+  EXPECT_EQ(tApp()->GetCurrentDoc(), open);
+  Run(L"other = nil open = nil collectgarbage()");
   EXPECT_EQ(L"true", Run(L"return tostring(tFrameWindow():TryCloseCurrentDocument())"));
 }
 

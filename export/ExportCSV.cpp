@@ -194,7 +194,7 @@ std::wstring tExportCSVDefaultFileName(const tcDocument* doc, int section) {
   return tMakeValidFilename(docName + L" - " + secName + L".csv");
 }
 
-bool tSelectExportCSVFile(const tcDocument* doc, wchar_t* buffer) {
+bool tSelectExportCSVFile(const tcDocument* doc, tiReporter&, wchar_t* buffer) {
   if (!buffer) return false;
   std::wstring name = tExportCSVDefaultFileName(doc, tExportCurrentSection(doc));
   std::wstring wildcard = tExportWildcard({{"FILETYPE_CSV", L"csv"}, {"FILETYPE_TEXT", L"txt"}});

@@ -23,6 +23,7 @@
 #include "fendcore/render/Render.h"
 
 class tcDocument;
+class tiReporter;
 
 // What plain text fields could not carry, counted: texts holding inline
 // style codes, written without them.
@@ -113,6 +114,6 @@ std::string tCSVField(const std::wstring& text);
 // chooser proposes the name of doc's selected section (doc: the document
 // exported).
 tcIO* tAllocExporterCSV();
-bool tSelectExportCSVFile(const tcDocument* doc, wchar_t* buffer);
+bool tSelectExportCSVFile(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
 // The suggested file name "<document> - <section>.csv".
 std::wstring tExportCSVDefaultFileName(const tcDocument* doc, int section);

@@ -436,6 +436,6 @@ bool tcImporterCEDICT::ParseLine(const std::wstring& line) {
 
 tcIO* AllocateIO_CEDICTImporter() { return new tcImporterCEDICT; }
 
-bool SelectDataSource_CEDICT(const tcDocument*, wchar_t* buffer) {
+bool SelectDataSource_CEDICT(const tcDocument*, tiReporter&, wchar_t* buffer) {
   return tImportCopyDatasource(tImportFileOpen(L"UTF8 files (*.u8)|*.u8|All files (*.*)|*.*"), buffer);
 }

@@ -61,7 +61,7 @@ std::wstring tPinyinToneMarks(const std::wstring& numbered);
 
 extern const wchar_t* const kGuidCEDICTImporter;  // {E1EADFF6-01B0-4B85-BAC3-26BA7CD6DE52}
 tcIO* AllocateIO_CEDICTImporter();
-bool SelectDataSource_CEDICT(const tcDocument* doc, wchar_t* buffer);
+bool SelectDataSource_CEDICT(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
 
 // A gloss that names the word's classifiers ("CL:個|个[ge4]"): a termbase
 // keeps it as a note of the concept, not as a term.

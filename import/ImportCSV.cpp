@@ -260,7 +260,7 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
 
 tcIO* AllocateCSVImporter() { return new tcImporterCSV; }
 
-bool SelectDatasource_CSV(const tcDocument*, wchar_t* buffer) {
+bool SelectDatasource_CSV(const tcDocument*, tiReporter&, wchar_t* buffer) {
   // Tables first: CSV and tab-separated files, then word lists.
   std::wstring filter = Tr("FILETYPE_CSV") + L" (*.csv;*.tsv;*.txt)|*.csv;*.CSV;*.tsv;*.TSV;*.txt;*.TXT|" +
                         Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";

@@ -33,4 +33,4 @@ class tcImporterCSV : public tcIO {
 // The CSV importer's IO type.
 extern const wchar_t* const kGuidCSVImporter;  // {E829BFD6-E40C-4EEA-8010-E6B6181CB3A4}
 tcIO* AllocateCSVImporter();
-bool SelectDatasource_CSV(const tcDocument* doc, wchar_t* buffer);
+bool SelectDatasource_CSV(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);

@@ -60,7 +60,7 @@ std::wstring tcImporterExcel::GetImportFilePath() { return m_sTempPath; }
 
 tcIO* AllocateExcelImporter() { return new tcImporterExcel; }
 
-bool SelectDatasource_Excel(const tcDocument*, wchar_t* buffer) {
+bool SelectDatasource_Excel(const tcDocument*, tiReporter&, wchar_t* buffer) {
   std::wstring filter = L"Excel files (*.xls;*.xlsx)|*.xls;*.xlsx|" + g_LocEngine.FindTranslation("FILETYPE_ALL") +
                         L" (*.*)|*.*";
   return tImportCopyDatasource(tImportFileOpen(filter), buffer);

@@ -25,4 +25,4 @@ class tcImporterExcel : public tcImporterCSV {
 
 extern const wchar_t* const kGuidExcelImporter;  // {EEFA55B1-D68D-453F-9AAC-EB9BEF88B266}
 tcIO* AllocateExcelImporter();
-bool SelectDatasource_Excel(const tcDocument* doc, wchar_t* buffer);
+bool SelectDatasource_Excel(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);

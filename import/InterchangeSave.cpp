@@ -351,15 +351,15 @@ bool ChooseSaveFile(const tcDocument* doc, const std::wstring& format, const std
 
 }  // namespace
 
-bool SelectSaveDataSource_TBX(const tcDocument* doc, wchar_t* buffer) {
+bool SelectSaveDataSource_TBX(const tcDocument* doc, tiReporter&, wchar_t* buffer) {
   return ChooseSaveFile(doc, L"TBX", L"TBX files (*.tbx)|*.tbx|All files (*.*)|*.*", L"tbx", buffer);
 }
 
-bool SelectSaveDataSource_TMX(const tcDocument* doc, wchar_t* buffer) {
+bool SelectSaveDataSource_TMX(const tcDocument* doc, tiReporter&, wchar_t* buffer) {
   return ChooseSaveFile(doc, L"TMX", L"TMX files (*.tmx)|*.tmx|All files (*.*)|*.*", L"tmx", buffer);
 }
 
-bool SelectSaveDataSource_XLIFF(const tcDocument* doc, wchar_t* buffer) {
+bool SelectSaveDataSource_XLIFF(const tcDocument* doc, tiReporter&, wchar_t* buffer) {
   return ChooseSaveFile(doc, L"XLIFF", L"XLIFF files (*.xlf;*.xliff)|*.xlf;*.xliff|All files (*.*)|*.*", L"xlf",
                         buffer);
 }

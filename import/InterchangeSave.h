@@ -17,6 +17,7 @@
 #include "fendcore/base/Guid.h"
 
 class tcDocument;
+class tiReporter;
 class tcEntry;
 
 enum class teInterchange { None, TBX, TMX, XLIFF };
@@ -66,6 +67,6 @@ std::wstring tInterchangeLossQuestion(const std::wstring& format, const std::wst
 
 // The save choosers of the formats: the save dialog with the format's
 // files, proposing the name of doc's file with the format's extension.
-bool SelectSaveDataSource_TBX(const tcDocument* doc, wchar_t* buffer);
-bool SelectSaveDataSource_TMX(const tcDocument* doc, wchar_t* buffer);
-bool SelectSaveDataSource_XLIFF(const tcDocument* doc, wchar_t* buffer);
+bool SelectSaveDataSource_TBX(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
+bool SelectSaveDataSource_TMX(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
+bool SelectSaveDataSource_XLIFF(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);

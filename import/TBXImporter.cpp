@@ -1879,12 +1879,12 @@ bool SelectTBX(wchar_t* buffer) {
 }
 }  // namespace
 
-bool SelectDataSource_TBXImporter(const tcDocument*, wchar_t* buffer) {
+bool SelectDataSource_TBXImporter(const tcDocument*, tiReporter&, wchar_t* buffer) {
   tcDebugInfo scope("SelectDataSource_TBXImporter");
   return SelectTBX(buffer);
 }
 
-bool SelectDataSource_TBXImporter_IATE(const tcDocument*, wchar_t* buffer) {
+bool SelectDataSource_TBXImporter_IATE(const tcDocument*, tiReporter&, wchar_t* buffer) {
   tcDebugInfo scope("SelectDataSource_TBXImporter_IATE");
   return SelectTBX(buffer);
 }

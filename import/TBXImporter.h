@@ -544,8 +544,8 @@ std::wstring tTBXOptionsNote(bool iate);
 extern const wchar_t* const kGuidTBXImporter;  // {0B1FF62C-F1ED-4482-ABAC-5875EB90D4FF}
 tcIO* AllocateIO_TBXImporter();
 tcIO* AllocateIO_TBXImporter_IATE();
-bool SelectDataSource_TBXImporter(const tcDocument* doc, wchar_t* buffer);
-bool SelectDataSource_TBXImporter_IATE(const tcDocument* doc, wchar_t* buffer);
+bool SelectDataSource_TBXImporter(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
+bool SelectDataSource_TBXImporter_IATE(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
 
 // The document's dictionary as TBX (UTF-8), in the form its import kept
 // (the ISO form or "martif"): one concept per entry with its kept id,

@@ -50,12 +50,12 @@ tcIO* XMLImportGenericOptions() { return WithOptions<tcGenericXMLImporterTest>()
 tcIO* AllocateIO_TMXImporter() { return new tcTMXImporter(); }
 tcIO* AllocateIO_XLIFFImporter() { return new tcXLIFFImporter(); }
 
-bool SelectDataSource_XMLImporter(const tcDocument*, wchar_t* buffer) { return ChooseFile(XMLFilter(), buffer); }
-bool SelectDataSource_XMLImporterGeneric(const tcDocument*, wchar_t* buffer) { return ChooseFile(XMLFilter(), buffer); }
-bool SelectDataSource_TMXImporter(const tcDocument*, wchar_t* buffer) {
+bool SelectDataSource_XMLImporter(const tcDocument*, tiReporter&, wchar_t* buffer) { return ChooseFile(XMLFilter(), buffer); }
+bool SelectDataSource_XMLImporterGeneric(const tcDocument*, tiReporter&, wchar_t* buffer) { return ChooseFile(XMLFilter(), buffer); }
+bool SelectDataSource_TMXImporter(const tcDocument*, tiReporter&, wchar_t* buffer) {
   return ChooseFile(L"TMX files (*.tmx)|*.tmx|All files (*.*)|*.*", buffer);
 }
-bool SelectDataSource_XLIFFImporter(const tcDocument*, wchar_t* buffer) {
+bool SelectDataSource_XLIFFImporter(const tcDocument*, tiReporter&, wchar_t* buffer) {
   return ChooseFile(L"XLIFF files (*.xlf;*.xliff)|*.xlf;*.xliff|All files (*.*)|*.*", buffer);
 }
 

@@ -9,6 +9,7 @@
 
 class tcIO;
 class tcDocument;
+class tiReporter;
 
 extern const tGUID kGuidXMLImporter;         // {794103D5-7166-4158-8BA6-3526FA38508C} "XMLImporter"
 extern const tGUID kGuidGenericXMLImporter;  // {951E0CE3-15E9-430D-A791-7932B5F77F58} "xmlgeneric"
@@ -33,7 +34,7 @@ tcIO* AllocateIO_XLIFFImporter();
 
 // Choosers: fill the caller's buffer (kIODatasourceBufferSize wide
 // characters) with the chosen path; false when none was chosen.
-bool SelectDataSource_XMLImporter(const tcDocument* doc, wchar_t* buffer);
-bool SelectDataSource_XMLImporterGeneric(const tcDocument* doc, wchar_t* buffer);
-bool SelectDataSource_TMXImporter(const tcDocument* doc, wchar_t* buffer);
-bool SelectDataSource_XLIFFImporter(const tcDocument* doc, wchar_t* buffer);
+bool SelectDataSource_XMLImporter(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
+bool SelectDataSource_XMLImporterGeneric(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
+bool SelectDataSource_TMXImporter(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
+bool SelectDataSource_XLIFFImporter(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);

@@ -482,7 +482,7 @@ int tlBlockSet(lua_State* L) {
 bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring& text) {
   std::vector<wchar_t> buffer(std::max<size_t>(kIODatasourceBufferSize, text.size() + 1), L'\0');
   std::copy(text.begin(), text.end(), buffer.begin());
-  return reg->SelectDatasource(guid, tScriptDocument(), buffer.data());
+  return reg->SelectDatasource(guid, tScriptDocument(), tReporterOf(tDocumentIO(tScriptDocument())), buffer.data());
 }
 
 int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring&) {

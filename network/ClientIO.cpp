@@ -1563,7 +1563,7 @@ std::wstring tClientDatasource(std::wstring server, std::wstring port) {
   return scheme + server + L":" + port + L"/jsonrpc/";
 }
 
-bool tSelectDatasource_ZVClient(const tcDocument* doc, wchar_t* buffer) {
+bool tSelectDatasource_ZVClient(const tcDocument*, tiReporter& reporter, wchar_t* buffer) {
   tcProperties* store = tPreferenceStore();
   store->AddProperty(2, L"/zvClient", L"Server", L"localhost", L"");
   store->AddProperty(2, L"/zvClient", L"Port", L"8080", L"");
@@ -1573,7 +1573,7 @@ bool tSelectDatasource_ZVClient(const tcDocument* doc, wchar_t* buffer) {
   const std::wstring note =
       L"Please select server name and port.\n\nThis is to connect to a running instance of a zvServer such as one "
       L"started on another computer using 'Tools/Start server'.";
-  if (!tReporterOf(tDocumentIO(doc)).AskForm(fields, note, L"Please select server name and port", std::wstring()))
+  if (!reporter.AskForm(fields, note, L"Please select server name and port", std::wstring()))
     return false;
   server = tDropCredentials(fields[0].value);
   port = fields[1].value;

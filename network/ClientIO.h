@@ -369,12 +369,13 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   tcLostWorkWarnings m_LostWork{this};
 };
 
-// The data-source chooser: asks for server and port ("/zvClient" Server,
+// The data-source chooser: asks, through the asking window's reporter, for
+// server and port ("/zvClient" Server,
 // default "localhost", and Port, default "8080") and builds
 // "http://server:port/jsonrpc/" ("https://" when typed so). False on cancel.
 // A user and password typed before the server ("user:password@host") are
 // neither kept nor used: the logon prompt asks for them.
-bool tSelectDatasource_ZVClient(const tcDocument* doc, wchar_t* buffer);
+bool tSelectDatasource_ZVClient(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
 // The data source for a server and port as the chooser builds it.
 std::wstring tClientDatasource(std::wstring server, std::wstring port);
 tcIO* tAllocateClientIO();

@@ -265,9 +265,9 @@ std::wstring tDefaultODBCDatasource() {
   return L"Driver=SQLite3;Database=" + folder + L"Nomyra.sqlite";
 }
 
-bool tSelectDatasource_ODBC(const tcDocument* doc, wchar_t* buffer) {
+bool tSelectDatasource_ODBC(const tcDocument*, tiReporter& reporter, wchar_t* buffer) {
   tcDebugInfo scope("tSelectDatasource_ODBC");
-  return tAskForDatasource(buffer, true, tReporterOf(tDocumentIO(doc)));
+  return tAskForDatasource(buffer, true, reporter);
 }
 
 bool tAskForDatasource(wchar_t* buffer, bool recommendCache, tiReporter& reporter) {

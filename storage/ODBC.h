@@ -248,9 +248,10 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcReadAhead m_ReadAhead{*this, m_Connection, m_Tables, m_Runner, m_Users, m_Checkouts, m_Loaded, m_LoadSteps, m_State};
 };
 
-// The data-source chooser of the "odbc" IO type: asks through the reporter
-// of the document it chooses for (its IO's; without one, the windows').
-bool tSelectDatasource_ODBC(const tcDocument* doc, wchar_t* buffer);
+// The data-source chooser of the "odbc" IO type (a SQLite file, a
+// PostgreSQL or MariaDB server, any ODBC data source): asks through the
+// reporter the asking window hands in.
+bool tSelectDatasource_ODBC(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
 // The form both database types ask with, through the reporter: data source
 // and table prefix, remembered for next time; recommendCache adds the note
 // that recommends the type with local cache. Fills buffer with

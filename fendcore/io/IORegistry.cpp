@@ -101,17 +101,19 @@ tcIO* tcIORegistry::AllocateIO(const tGUID& guid) const {
   return io;
 }
 
-bool tcIORegistry::SelectDatasource(const tGUID& guid, const tcDocument* doc, wchar_t* buffer) const {
+bool tcIORegistry::SelectDatasource(const tGUID& guid, const tcDocument* doc, tiReporter& reporter,
+                                    wchar_t* buffer) const {
   const tsIOType* t = Find(guid);
   if (!t || !t->chooser || !buffer) return false;
-  return t->chooser(doc, buffer);
+  return t->chooser(doc, reporter, buffer);
 }
 
-bool tcIORegistry::SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, wchar_t* buffer) const {
+bool tcIORegistry::SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, tiReporter& reporter,
+                                        wchar_t* buffer) const {
   const tsIOType* t = Find(guid);
   if (!t || !buffer) return false;
-  if (t->saveChooser) return t->saveChooser(doc, buffer);
-  return t->chooser && t->chooser(doc, buffer);
+  if (t->saveChooser) return t->saveChooser(doc, reporter, buffer);
+  return t->chooser && t->chooser(doc, reporter, buffer);
 }
 
 bool tcIORegistry::IsProcExporter(const tGUID& guid) const {

@@ -43,8 +43,10 @@ typedef int (*IO_EXPORTPROC)(tcDocument* doc, const SExportOptions& options, voi
 // Fills the buffer (kIODatasourceBufferSize wide characters) with the chosen
 // data source; false when the user chose none. doc is the document it is
 // chosen for: the one exported, saved or merged into (a chooser may propose
-// a name from it); null when a new document is opened from it.
-typedef bool (*IO_SELECTDATASOURCE)(const tcDocument* doc, wchar_t* buffer);
+// a name from it); null when a new document is opened from it. reporter is
+// the asking window's (or script's): the chooser asks its questions (a
+// form, a message) through it, so they show over the window that asked.
+typedef bool (*IO_SELECTDATASOURCE)(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
 
 class tcIORegistry {
  public:
@@ -89,10 +91,10 @@ class tcIORegistry {
   // Runs the type's chooser for doc (see IO_SELECTDATASOURCE) on a buffer of
   // kIODatasourceBufferSize wide characters; false without a chooser or when
   // the user chose nothing.
-  bool SelectDatasource(const tGUID& guid, const tcDocument* doc, wchar_t* buffer) const;
+  bool SelectDatasource(const tGUID& guid, const tcDocument* doc, tiReporter& reporter, wchar_t* buffer) const;
   // The same for a data source to write doc to: the type's save chooser,
   // else its chooser.
-  bool SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, wchar_t* buffer) const;
+  bool SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, tiReporter& reporter, wchar_t* buffer) const;
   bool IsProcExporter(const tGUID& guid) const;
   // Runs the export procedure, handing it reporter (a procedure registered
   // without a reporter is run without); -1 when the GUID has none. Callers

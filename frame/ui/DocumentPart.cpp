@@ -251,7 +251,8 @@ void CDocumentPart::DoFileOpen(const tGUID& type) {
   if (type != kGuidHalvorFile) {
     if (!TakeCareOfDirtyDocument(&Host())) return;
     std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-    if (m_Formats.SelectDatasource(type, nullptr, buffer.data())) {
+    // The chooser asks over this window, through its reporter.
+    if (m_Formats.SelectDatasource(type, nullptr, m_Reporter, buffer.data())) {
       const std::wstring source(buffer.data());
       kwLog(L"LoadDatasource: %ls", tMaskSecrets(source).c_str());
       LoadDictionary(source, type, L"", L"", true);

@@ -376,7 +376,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     } else {
       // A save dialog, which asks before it replaces a file.
       std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-      if (!m_Formats.SelectSaveDatasource(type, doc, buffer.data())) return false;
+      if (!m_Formats.SelectSaveDatasource(type, doc, m_Reporter, buffer.data())) return false;
       datasource = buffer.data();
     }
   }

@@ -294,7 +294,7 @@ bool ChooseExportDatasource(const tcIORegistry& formats, const tGUID& type, cons
   } else {
     // The type's save dialog, which asks before it replaces a file.
     std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-    if (!formats.SelectSaveDatasource(type, doc, buffer.data())) return false;
+    if (!formats.SelectSaveDatasource(type, doc, to, buffer.data())) return false;
     datasource = buffer.data();
   }
   return !datasource.empty() &&
@@ -522,7 +522,7 @@ void CExportImportPart::OnImport(const tsCommandContext& context, int index) {
   tcDocument* into = road == tIMPORT_OPEN_AS_NEW      ? nullptr
                      : road == tIMPORT_NEW_THEN_MERGE ? frame.Documents().Document()
                                                       : context.document;
-  if (!m_Formats.SelectDatasource(type, into, buffer.data())) return;
+  if (!m_Formats.SelectDatasource(type, into, *context.reporter, buffer.data())) return;
   const std::wstring source(buffer.data());
   if (road == tIMPORT_OPEN_AS_NEW)
     frame.Documents().LoadDictionary(source, type, L"", L"", true);

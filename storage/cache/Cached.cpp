@@ -509,7 +509,7 @@ void tcCached::StampsChanged() { RewriteTimestamps(); }
 
 tcIO* tAllocateCached() { return new (std::nothrow) tcCached; }
 
-bool tSelectDatasource_Cached(const tcDocument* doc, wchar_t* buffer) {
+bool tSelectDatasource_Cached(const tcDocument*, tiReporter& reporter, wchar_t* buffer) {
   tcDebugInfo scope("tSelectDatasource_Cached");
-  return tAskForDatasource(buffer, false, tReporterOf(tDocumentIO(doc)));
+  return tAskForDatasource(buffer, false, reporter);
 }

@@ -169,7 +169,7 @@ class tcCached : public tcIO, private tiODBCFollower {
   tcODBC m_Database;
 };
 
-// The data-source prompt of the "cached" type: fills buffer with
-// "name|prefix".
-bool tSelectDatasource_Cached(const tcDocument* doc, wchar_t* buffer);
+// The data-source prompt of the "cached" type, through the asking window's
+// reporter: fills buffer with "name|prefix".
+bool tSelectDatasource_Cached(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
 tcIO* tAllocateCached();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/Reporters.h"
 #include "ExportFixture.h"
 #include "export/ExportCSV.h"
 #include "export/ExportCommon.h"
@@ -255,9 +256,9 @@ TEST(CSVExport, UnwritableFileFailsAndFileChoice) {
   // nothing. The name it proposes is that of the document it is handed.
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, L'x');
   tcServiceDoubles services;
-  EXPECT_FALSE(tSelectExportCSVFile(&f.doc, buffer.data()));
+  EXPECT_FALSE(tSelectExportCSVFile(&f.doc, tMessagesReporter(), buffer.data()));
   services.files->answers = {L"/tmp/chosen.csv"};
-  EXPECT_TRUE(tSelectExportCSVFile(nullptr, buffer.data()));
+  EXPECT_TRUE(tSelectExportCSVFile(nullptr, tMessagesReporter(), buffer.data()));
   EXPECT_EQ(std::wstring(buffer.data()), L"/tmp/chosen.csv");
   ASSERT_EQ(services.files->names.size(), 2u);
   EXPECT_EQ(services.files->names[0], L"Terms_ a_b - English.csv");

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/Reporters.h"
 #include "ExportFixture.h"
 #include "export/ExportCSV.h"
 #include "fendcore/base/Guid.h"
@@ -244,7 +245,7 @@ TEST(ExportTargetRefusal, TheExportChoiceTellsAndChoosesNothing) {
   tcServiceDoubles services;
   services.files->answers = {tFromUTF8(file)};
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-  EXPECT_FALSE(tSelectExportCSVFile(&f.doc, buffer.data()));
+  EXPECT_FALSE(tSelectExportCSVFile(&f.doc, tMessagesReporter(), buffer.data()));
   EXPECT_EQ(std::wstring(buffer.data()), L"");
   ASSERT_EQ(services.messages->Texts().size(), 1u);
   EXPECT_NE(services.messages->Texts()[0].find(L"is a document open in this program"), std::wstring::npos);
@@ -260,7 +261,7 @@ TEST(ExportTargetRefusal, TheExportChoiceTellsAndChoosesNothing) {
   io.SetOwnerReporter(&window);
   services.messages->shown.clear();
   services.files->answers = {tFromUTF8(file)};
-  EXPECT_FALSE(tSelectExportCSVFile(&f.doc, buffer.data()));
+  EXPECT_FALSE(tSelectExportCSVFile(&f.doc, tMessagesReporter(), buffer.data()));
   EXPECT_TRUE(services.messages->Texts().empty());
   const std::vector<std::wstring> told = window.Texts(teReportSeverity::Error);
   ASSERT_EQ(told.size(), 1u);

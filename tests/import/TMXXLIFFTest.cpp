@@ -4,6 +4,7 @@
 
 #include "ImportTestSupport.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/io/Reporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "import/XMLImportRegistration.h"
 
@@ -153,7 +154,8 @@ TEST(TMXXLIFFImport, RootNamesAreExactAndRegistrationsAreThere) {
   std::unique_ptr<tcIO> tmx(registry.AllocateIO(kGuidTMXImporter));
   EXPECT_NE(dynamic_cast<tcTMXImporter*>(tmx.get()), nullptr);
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, L'q');
-  EXPECT_FALSE(registry.SelectDatasource(kGuidXLIFFImporter, nullptr, buffer.data())) << "no dialog: nothing chosen";
+  tcUnattendedReporter quiet;
+  EXPECT_FALSE(registry.SelectDatasource(kGuidXLIFFImporter, nullptr, quiet, buffer.data())) << "no dialog: nothing chosen";
   EXPECT_EQ(buffer[0], L'q');
   Done_TMXImporter();
   Done_XLIFFImporter();

@@ -77,7 +77,7 @@ tcIO* NewTestIO() {
   g_allocatedIOs.push_back(std::make_unique<tcTestIO>());
   return g_allocatedIOs.back().get();
 }
-bool ChooseAll(const tcDocument*, wchar_t* buffer) {
+bool ChooseAll(const tcDocument*, tiReporter&, wchar_t* buffer) {
   std::fill(buffer, buffer + kIODatasourceBufferSize - 1, L'd');
   buffer[kIODatasourceBufferSize - 1] = 0;
   return true;

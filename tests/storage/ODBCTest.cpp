@@ -17,6 +17,7 @@
 #include "storage/StorageUI.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
+#include "common/Reporters.h"
 #include "support/TestContext.h"
 
 namespace {
@@ -245,7 +246,7 @@ class ODBCChooser : public ::testing::Test {
 TEST_F(ODBCChooser, OffersTheLocalDatabaseAndRemembersTheAnswer) {
   name = L"Team";
   prefix = L"tb_";
-  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, buffer));
+  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, tReporterOf(nullptr), buffer));
   EXPECT_EQ(tDefaultODBCDatasource(), shown[0].m_sDefault.ToStdWstring());
   EXPECT_NE(std::wstring::npos, tDefaultODBCDatasource().find(L"Driver=SQLite3;Database="));
   EXPECT_EQ(L"zv_", shown[1].m_sDefault.ToStdWstring());
@@ -253,21 +254,21 @@ TEST_F(ODBCChooser, OffersTheLocalDatabaseAndRemembersTheAnswer) {
   EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
   EXPECT_EQ(L"Team", Pref("LastDatasource"));
   EXPECT_EQ(L"tb_", Pref("LastPrefix"));
-  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, buffer));
+  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, tReporterOf(nullptr), buffer));
   EXPECT_EQ(L"Team", shown[0].m_sDefault.ToStdWstring()) << "the last data source next time";
 }
 
 TEST_F(ODBCChooser, EmptyPrefixOrCancelChoosesNothing) {
   name = L"Team";
   prefix = L"";
-  EXPECT_FALSE(tSelectDatasource_ODBC(nullptr, buffer));
+  EXPECT_FALSE(tSelectDatasource_ODBC(nullptr, tReporterOf(nullptr), buffer));
   answer = false;
-  EXPECT_FALSE(tSelectDatasource_ODBC(nullptr, buffer));
+  EXPECT_FALSE(tSelectDatasource_ODBC(nullptr, tReporterOf(nullptr), buffer));
   EXPECT_EQ(L"", Pref("LastDatasource"));
   answer = true;
   name = L"";
   prefix = L"p_";
-  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, buffer));
+  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, tReporterOf(nullptr), buffer));
   EXPECT_EQ(std::wstring(L"|p_"), buffer);
 }
 
@@ -289,10 +290,10 @@ TEST(ODBCNodes, ClearNodeFreesTheChildren) {
   io.DetachDoc();
 }
 
-// With two documents open, the chooser for one asks through that
-// document's IO reporter (the one its owner handed in): the form and a
-// prefix refused, neither shown by the windows' message service.
-TEST_F(ODBCChooser, AsksThroughTheReporterOfTheDocumentItChoosesFor) {
+// With two documents open, the chooser for one asks through the reporter
+// its caller hands in (that document's window's): the form and a prefix
+// refused, neither shown by the windows' message service nor the other's.
+TEST_F(ODBCChooser, AsksThroughTheReporterItIsHanded) {
   struct tsKept {
     tcDocument doc;
     tcIO io;
@@ -326,7 +327,7 @@ TEST_F(ODBCChooser, AsksThroughTheReporterOfTheDocumentItChoosesFor) {
     const size_t askedBefore = asked.reporter.answered.size(), otherBefore = other.reporter.answered.size();
     const size_t errorsBefore = asked.reporter.Texts(teReportSeverity::Error).size();
     buffer[0] = 0;
-    EXPECT_EQ(tSelectDatasource_ODBC(&asked.doc, buffer), c.chosen);
+    EXPECT_EQ(tSelectDatasource_ODBC(&asked.doc, asked.reporter, buffer), c.chosen);
     EXPECT_EQ(std::wstring(buffer), c.buffer);
     EXPECT_EQ(asked.reporter.answered.size(), askedBefore + 1);
     EXPECT_EQ(other.reporter.answered.size(), otherBefore);

@@ -267,7 +267,7 @@ TEST_F(IORegistrationTest, EverySaveChooserIsASaveDialog) {
       g_pIORegistry->Export(g, &doc, SExportOptions(), nullptr, tMessagesReporter());
     } else {
       std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-      const bool chosen = g_pIORegistry->SelectSaveDatasource(g, &doc, buffer.data());
+      const bool chosen = g_pIORegistry->SelectSaveDatasource(g, &doc, tMessagesReporter(), buffer.data());
       if (chosen && !services.files->kinds.empty()) EXPECT_EQ(tFromUTF8(existing), std::wstring(buffer.data()));
     }
     for (const std::string& kind : services.files->kinds) EXPECT_NE("open", kind);
@@ -282,7 +282,7 @@ TEST_F(IORegistrationTest, EverySaveChooserIsASaveDialog) {
     services.files->kinds.clear();
     services.files->answers = {L""};
     std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-    EXPECT_FALSE(g_pIORegistry->SelectSaveDatasource(g, &doc, buffer.data())) << "cancelled";
+    EXPECT_FALSE(g_pIORegistry->SelectSaveDatasource(g, &doc, tMessagesReporter(), buffer.data())) << "cancelled";
     ASSERT_EQ(std::vector<std::string>{"save"}, services.files->kinds);
     const std::wstring ext = tag[1] == L'B' ? L"tbx" : tag[1] == L'M' ? L"tmx" : L"xlf";
     EXPECT_NE(std::wstring::npos, services.files->wildcards.back().find(L"*." + ext)) << tToUTF8(services.files->wildcards.back());

@@ -28,11 +28,11 @@ int TellingExport(tcDocument*, const SExportOptions&, void*, tiReporter& reporte
   reporter.Message(teReportSeverity::Info, L"told");
   return 3;
 }
-bool ChooseSomething(const tcDocument*, wchar_t* buffer) {
+bool ChooseSomething(const tcDocument*, tiReporter&, wchar_t* buffer) {
   wcscpy(buffer, L"/tmp/chosen.nomyra");
   return true;
 }
-bool ChooseNothing(const tcDocument*, wchar_t*) { return false; }
+bool ChooseNothing(const tcDocument*, tiReporter&, wchar_t*) { return false; }
 
 // A fresh registry per test, so the global one is left alone.
 class IORegistryTest : public ::testing::Test {
@@ -109,11 +109,12 @@ TEST_F(IORegistryTest, AllocateSelectExportAndUnregister) {
   EXPECT_EQ(reg.AllocateIO(gXml), nullptr);  // an exporter has no factory
 
   std::vector<wchar_t> buf(kIODatasourceBufferSize, 0);
-  EXPECT_TRUE(reg.SelectDatasource(gCsv, nullptr, buf.data()));
+  tcUnattendedReporter quiet;
+  EXPECT_TRUE(reg.SelectDatasource(gCsv, nullptr, quiet, buf.data()));
   EXPECT_STREQ(buf.data(), L"/tmp/chosen.nomyra");
-  EXPECT_FALSE(reg.SelectDatasource(gFile, nullptr, buf.data()));  // no chooser
+  EXPECT_FALSE(reg.SelectDatasource(gFile, nullptr, quiet, buf.data()));  // no chooser
   reg.RegisterIO(gCsv, IOFLAG_EXPORT, L"exportcsv", L"CSV", AllocTestIO, ChooseNothing);
-  EXPECT_FALSE(reg.SelectDatasource(gCsv, nullptr, buf.data()));
+  EXPECT_FALSE(reg.SelectDatasource(gCsv, nullptr, quiet, buf.data()));
   EXPECT_EQ(reg.GetIOIndex(gCsv), 1) << "registering again keeps the place";
 
   g_nExports = 0;

@@ -126,6 +126,36 @@ TEST_F(FrameImportExportTest, AScriptExportsTheEntryAsTheExportEntryItemMay) {
   }
 }
 
+// File > Open of a server (the document server, an ODBC database with or
+// without its cache) asks for it through the main window's reporter: the
+// form is shown over the main window, before and after a document is
+// open; cancelled, nothing opens and the open document stays.
+TEST_F(FrameImportExportTest, ADataSourceFormOfFileOpenIsShownOverTheMainWindow) {
+  const struct {
+    const wchar_t* tag;
+    std::wstring title;
+  } types[] = {{L"zvclient", L"Please select server name and port"},
+               {L"odbc", loc::Tr("ODBC_ENTER_DATASOURCE")},
+               {L"cached", loc::Tr("ODBC_ENTER_DATASOURCE")}};
+  tApp()->SetNoUserInteraction(false);
+  for (bool withDocument : {false, true}) {
+    if (withDocument) frame->Documents().OpenDocument(sample, true, true);
+    tcDocument* open = frame->Documents().Document();
+    ASSERT_EQ(withDocument, open != nullptr);
+    for (const auto& t : types) {
+      SCOPED_TRACE(tToUTF8(t.tag) + (withDocument ? " with a document" : ""));
+      services->messages->asked.clear();
+      ASSERT_NE(frame->GetMenuBar()->FindItem(kIOOpen + IOIndex(t.tag)), nullptr);
+      Menu(kIOOpen + IOIndex(t.tag));
+      ASSERT_EQ(services->messages->asked.size(), 1u);
+      EXPECT_EQ(services->messages->asked[0].caption, t.title);
+      EXPECT_EQ(services->messages->asked[0].parent, frame) << "the form is shown over the main window";
+      EXPECT_EQ(frame->Documents().Document(), open);
+    }
+  }
+  tApp()->SetNoUserInteraction(true);
+}
+
 TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   // The imported document names fonts this machine may lack: no warning box.
   tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/Reporters.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -638,7 +639,7 @@ TEST(TBXIOTypesTest, FactoriesShowTheOptionsOnlyWithUserInteraction) {
   dialogs.reset();
   tSetPreferenceStore(nullptr);
   wchar_t buffer[16] = L"unchanged";
-  EXPECT_FALSE(SelectDataSource_TBXImporter(nullptr, buffer)) << "no file chooser, nothing chosen";
+  EXPECT_FALSE(SelectDataSource_TBXImporter(nullptr, tMessagesReporter(), buffer)) << "no file chooser, nothing chosen";
   EXPECT_EQ(std::wstring(L"unchanged"), buffer);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/PreferenceStore.h"
+#include "common/Reporters.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
@@ -14,6 +15,7 @@
 #include "network/ClientIO.h"
 #include "app/main/WindowServices.h"
 #include "support/WxTestEnvironment.h"
+#include "support/TestReporter.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ TEST(ClientWindows, TheChooserAsksForServerAndPortAndKeepsThem) {
       ok.SetEventObject(d->FindWindow(wxID_OK));
       d->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
     }});
-    ASSERT_TRUE(tSelectDatasource_ZVClient(nullptr, buffer.data()));
+    ASSERT_TRUE(tSelectDatasource_ZVClient(nullptr, tReporterOf(nullptr), buffer.data()));
     ASSERT_EQ(1u, answers.titles.size());
     EXPECT_EQ("Please select server name and port", answers.titles[0]);
   }
@@ -57,9 +59,39 @@ TEST(ClientWindows, TheChooserAsksForServerAndPortAndKeepsThem) {
   {
     // Cancelled: nothing changes.
     uitest::ModalAnswers answers({});
-    EXPECT_FALSE(tSelectDatasource_ZVClient(nullptr, buffer.data()));
+    EXPECT_FALSE(tSelectDatasource_ZVClient(nullptr, tReporterOf(nullptr), buffer.data()));
   }
   EXPECT_EQ(L"9090", store.GetString(L"/zvClient", L"Port", L""));
+  tSetPreferenceStore(nullptr);
+}
+
+// The chooser asks through the reporter its caller hands in (the main
+// window's, for File > Open): that reporter gets the form with the stored
+// values, no window of its own is shown, and the answer is the data source.
+TEST(ClientWindows, TheChooserAsksThroughTheReporterItIsHanded) {
+  tcProperties store;
+  tSetPreferenceStore(&store);
+  tcScopedServices windows(tWindowServices());
+  std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+  {
+    tcTestReporter asking;
+    asking.form = std::vector<std::wstring>{L"https://terms.example.org/", L"8443"};
+    uitest::ModalAnswers none({});
+    ASSERT_TRUE(tSelectDatasource_ZVClient(nullptr, asking, buffer.data()));
+    EXPECT_TRUE(none.titles.empty()) << "a window of its own was shown";
+    ASSERT_EQ(asking.answered.size(), 1u);
+    EXPECT_EQ(asking.answered[0].first, teReportQuestion::Form);
+    EXPECT_EQ(asking.answered[0].second, L"Please select server name and port");
+  }
+  EXPECT_EQ(std::wstring(L"https://terms.example.org:8443/jsonrpc/"), std::wstring(buffer.data()));
+  {
+    // Cancelled through that reporter (no answers): nothing chosen.
+    tcTestReporter asking;
+    uitest::ModalAnswers none({});
+    EXPECT_FALSE(tSelectDatasource_ZVClient(nullptr, asking, buffer.data()));
+    EXPECT_TRUE(none.titles.empty());
+  }
+  EXPECT_EQ(L"8443", store.GetString(L"/zvClient", L"Port", L""));
   tSetPreferenceStore(nullptr);
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "common/Reporters.h"
 #include "app/main/WindowServices.h"
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
@@ -58,7 +59,7 @@ TEST_F(StorageWindows, ChooserTakesDataSourceAndPrefix) {
     Click(d, wxID_OK);
   }});
   wchar_t buffer[kIODatasourceBufferSize] = {0};
-  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, buffer));
+  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, tReporterOf(nullptr), buffer));
   EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
   ASSERT_EQ(1u, answers.titles.size());
 }
@@ -73,7 +74,7 @@ TEST_F(StorageWindows, ChooserRemembersTheDataSourceWithoutItsPassword) {
     Click(d, wxID_OK);
   }});
   wchar_t buffer[kIODatasourceBufferSize] = {0};
-  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, buffer));
+  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, tReporterOf(nullptr), buffer));
   EXPECT_EQ(typed + L"|tb_", std::wstring(buffer));
   wxString remembered;
   ASSERT_TRUE(tApp()->Settings()->Read("/ODBC/LastDatasource", &remembered));
@@ -94,7 +95,7 @@ TEST_F(StorageWindows, CachedChooserShowsItsNote) {
     Click(d, wxID_OK);
   }});
   wchar_t buffer[kIODatasourceBufferSize] = {0};
-  ASSERT_TRUE(tSelectDatasource_Cached(nullptr, buffer));
+  ASSERT_TRUE(tSelectDatasource_Cached(nullptr, tReporterOf(nullptr), buffer));
   EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
   EXPECT_NE(std::wstring::npos, shown.find(L"Tools / Reset cache")) << shown;
   EXPECT_EQ(std::wstring::npos, shown.find(L"NB: If loading")) << shown;

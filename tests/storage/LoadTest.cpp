@@ -2442,23 +2442,44 @@ TEST(EntryLoad, ABatchMadeBeforeTheStructureChangedIsMadeAgain) {
 }
 
 TEST(EntryLoad, ANodeWhoseIdIsTakenIsLeftOutAndItsChildrenStay) {
-  BuilderDoc d;
-  // Entry 61 holds a node with entry 60's node id (a damaged database).
-  std::vector<tsTreeRow> rows = {
-      BuilderDoc::Row(60, 60, 5, L"42", -1), BuilderDoc::Row(42, 60, 13, L"first", -1),
-      BuilderDoc::Row(61, 61, 5, L"42", -2), BuilderDoc::Row(42, 61, 13, L"kept", -1),
-      BuilderDoc::Row(42, 61, 5, L"44", -1),
+  // The rows loaded, and the one load error told names the node left out.
+  const auto load = [](BuilderDoc& d, std::vector<tsTreeRow> rows, const wchar_t* told) {
+    bool invalidated = false;
+    ASSERT_TRUE(d.io.ProcessLoad(invalidated, false, nullptr, rows.data(), rows.data() + rows.size()));
+    ASSERT_EQ(1, d.io.GetNumLoadErrors());
+    EXPECT_NE(std::wstring::npos, d.io.GetLoadErrors()[0].find(told)) << d.io.GetLoadErrors()[0];
   };
-  bool invalidated = false;
-  ASSERT_TRUE(d.io.ProcessLoad(invalidated, false, nullptr, rows.data(), rows.data() + rows.size()));
-  EXPECT_EQ(d.doc.FindNodeInTree(60), d.doc.FindNodeInTree(42)->GetParent()) << "the first holder keeps it";
-  tcNode* e61 = d.doc.FindNodeInTree(61);
-  ASSERT_EQ(2, e61->GetNumChildren());
-  EXPECT_EQ(L"kept", static_cast<tcText*>(e61->GetChild(0))->GetTextW());
-  EXPECT_EQ(e61, d.doc.FindNodeInTree(44)->GetParent());
-  ASSERT_EQ(1, d.io.GetNumLoadErrors());
-  EXPECT_NE(std::wstring::npos, d.io.GetLoadErrors()[0].find(L"Entry 61: the node 42 of element type 5"))
-      << d.io.GetLoadErrors()[0];
+  {
+    BuilderDoc d;
+    // Entry 61 holds a node with entry 60's node id (a damaged database).
+    load(d,
+         {BuilderDoc::Row(60, 60, 5, L"42", -1), BuilderDoc::Row(42, 60, 13, L"first", -1),
+          BuilderDoc::Row(61, 61, 5, L"42", -2), BuilderDoc::Row(42, 61, 13, L"kept", -1),
+          BuilderDoc::Row(42, 61, 5, L"44", -1)},
+         L"Entry 61: the node 42 of element type 5");
+    EXPECT_EQ(d.doc.FindNodeInTree(60), d.doc.FindNodeInTree(42)->GetParent()) << "the first holder keeps it";
+    tcNode* e61 = d.doc.FindNodeInTree(61);
+    ASSERT_EQ(2, e61->GetNumChildren());
+    EXPECT_EQ(L"kept", static_cast<tcText*>(e61->GetChild(0))->GetTextW());
+    EXPECT_EQ(e61, d.doc.FindNodeInTree(44)->GetParent());
+  }
+  {
+    BuilderDoc d;
+    // Entry 60 names the node 42 twice: the first is made with its text,
+    // the second is left out, and a child of 42 goes under the first.
+    load(d,
+         {BuilderDoc::Row(42, 60, 13, L"first", -2), BuilderDoc::Row(42, 60, 5, L"44", -1),
+          BuilderDoc::Row(60, 60, 5, L"42", -2), BuilderDoc::Row(60, 60, 5, L"42", -1)},
+         L"Entry 60: the node 42 of element type 5");
+    tcNode* e60 = d.doc.FindNodeInTree(60);
+    ASSERT_NE(nullptr, e60);
+    ASSERT_EQ(1, e60->GetNumChildren());
+    tcNode* first = d.doc.FindNodeInTree(42);
+    ASSERT_EQ(e60, first->GetParent());
+    ASSERT_EQ(2, first->GetNumChildren());
+    EXPECT_EQ(L"first", static_cast<tcText*>(first->GetChild(0))->GetTextW());
+    EXPECT_EQ(first, d.doc.FindNodeInTree(44)->GetParent());
+  }
 }
 
 }  // namespace

@@ -424,6 +424,15 @@ void tlDestroyDocument(lua_State* L, tcDocument* doc, bool deleteDoc) {
   tlTreeChanged();
 }
 
+void tlCreateDocument(lua_State* L, tcDocument* doc, const std::wstring& name) {
+  if (const tcNode* root = doc->GetDocumentRoot()) {
+    tlRequireDeleteRight(L, root);
+    RequireTreeNotShown(L, "CreateDoc", doc);
+  }
+  doc->CreateDoc(name);
+  tlTreeChanged();
+}
+
 wxDateTime tlTimestampOf(const tcDocument* doc) {
   int64_t t = const_cast<tcDocument*>(doc)->GetTimestamp();
   return t ? wxDateTime(static_cast<time_t>(t)) : wxDateTime();

@@ -99,6 +99,10 @@ void tlIOSetDictionary(lua_State* L, tcIO* io, tcDictionary* root, int lo);
 // The document's Destroy (or DeleteDoc): its tree goes as a deletion of
 // its entries (tlRequireDeleteRight).
 void tlDestroyDocument(lua_State* L, tcDocument* doc, bool deleteDoc);
+// A document's CreateDoc: a new empty root in place of the tree, which goes
+// with its entries as Destroy takes them (the right to delete the stored
+// ones; never the tree of a document open in the program).
+void tlCreateDocument(lua_State* L, tcDocument* doc, const std::wstring& name);
 wxDateTime tlTimestampOf(const tcDocument* doc);
 
 // Blocks reach scripts as copies the script owns (a document's blocks move

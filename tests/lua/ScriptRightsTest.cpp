@@ -155,7 +155,7 @@ TEST_F(ScriptRights, EntriesChangeOnlyWithTheRightsOfTheUserAtWork) {
 // The right to delete entries is one of its own: bob, who may edit entries
 // but not delete them, changes one, and his script's deletions are refused,
 // those of the whole tree too (the root's or the document's Destroy, a new
-// root in place of the stored one) and a combination of homonyms, which
+// root in place of the stored one, CreateDoc's) and a combination of homonyms, which
 // deletes all but the first of each group.
 TEST_F(ScriptRights, ADeletionTakesTheRightToDelete) {
   ASSERT_NO_FATAL_FAILURE(WriteDocument(L"dr_", L"100,302"));
@@ -174,6 +174,7 @@ TEST_F(ScriptRights, ADeletionTakesTheRightToDelete) {
       {L"g_pDoc:DeleteDoc() return 'deleted'", refused},
       {L"g_pDoc:SetDictionary(tcDictionary()) return 'replaced'", refused},
       {L"g_pDoc:SetDocumentRoot(tcDictionary()) return 'replaced'", refused},
+      {L"g_pDoc:CreateDoc('bobs') return 'replaced'", refused},
   };
   for (const scripttest::tsCase& c : cases) {
     SCOPED_TRACE(tToUTF8(c.script));

@@ -488,13 +488,15 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
   // before it (or the term) keeps another run keeps its own, so that the
   // writer lays it out as it stands, not like that one (as an element
   // added since).
+  // (tTBXRunLaidOutOtherwise, asked of the nodes noted below: the term's
+  // run is kept on its group.)
+  tcNode* node = Top();
+  const bool child = node && node != parent && parent->GetLastChild() == node;
   const auto likeAnother = [&] {
-    const tcNode* node = Top();
-    std::wstring like;
-    return node && node != parent && parent->GetLastChild() == node && m_pTermLine &&
-           (parent->GetElementName() == L"tig" || parent->GetElementName() == L"termSec") &&
-           tTBXRunLaidOutOtherwise(m_Layout, *parent, m_pTermLine->GetElement(), parent->GetNumChildren() - 1,
-                                   place.depth, like);
+    if (!child || !m_Layout.AnyOtherRun()) return false;
+    const int before = tcXMLLayout::SiblingBefore(parent, parent->GetNumChildren() - 1);
+    return m_Layout.KeepsOtherRun(before >= 0 ? parent->GetChild(before) : parent) &&
+           (parent->GetElementName() == L"tig" || parent->GetElementName() == L"termSec");
   };
   if (m_Layout.Meet(place, run) && !likeAnother()) {
     if (here) {
@@ -505,6 +507,10 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
   }
   if (!here) m_sConceptMarkup = kXMLNoLayoutMark;
   m_pConceptMarkupIn = parent;
+  if (child)
+    m_Layout.NoteOtherRun(node);
+  else if (m_bInTerm)
+    m_Layout.NoteOtherRun(parent);
 }
 
 void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,

@@ -56,9 +56,9 @@ bool tTBXRunLaidOutOtherwise(const tcXMLLayout& layout, const tcNode& group, con
                              uint32_t depth, std::wstring& run) {
   const int before = tcXMLLayout::SiblingBefore(&group, index);
   const tcNode* keeper = before >= 0 ? group.GetChild(before) : &group;
-  const tcAttribute* a = keeper->GetElement() ? keeper->GetElement()->FindAttributeByName(
-                                                    before >= 0 ? kXMLMarkupBeforeAttribute : kTBXMarkupBeforeTermAttribute)
-                                              : nullptr;
+  static const std::wstring beforeName{kXMLMarkupBeforeAttribute}, termName{kTBXMarkupBeforeTermAttribute};
+  const tcAttribute* a =
+      keeper->GetElement() ? keeper->GetElement()->FindAttributeByName(before >= 0 ? beforeName : termName) : nullptr;
   if (!a || !keeper->HasAttribute(a)) return false;
   std::wstring kept = keeper->GetAttributeDisplayAsString(a);
   if (tcXMLLayout::IsNoLayout(kept))

@@ -175,8 +175,7 @@ class tcTreeWriter {
     if (space && n.HasAttribute(space)) m_Preserve.push_back(n.GetAttributeDisplayAsString(space) == L"preserve");
     const bool layout = HoldsLayout(n);
     std::wstring end;
-    if (m_bKeptMarkup && !Kept(n, kXMLMarkupEndAttribute, end) && layout &&
-        !(like && KeptRun(*like, kXMLMarkupEndAttribute, end))) {
+    if (m_bKeptMarkup && !Kept(n, Names().end, end) && layout && !(like && KeptRun(*like, Names().end, end))) {
       const tcNode* last = tcXMLLayout::LastElement(&n);
       end = m_pLayout->RunAt({n.GetElement(), last ? last->GetElement() : nullptr, nullptr, tcXMLLayout::DepthOf(&n)});
     }
@@ -249,9 +248,9 @@ class tcTreeWriter {
       unitBefore = unit;
       const tcNode* cLike = nullptr;
       if (layout && c->IsElementNode()) {
-        if (!Kept(*c, kXMLMarkupBeforeAttribute, out)) {
+        if (!Kept(*c, Names().before, out)) {
           cLike = like ? tcXMLLayout::Counterpart(like, &n, c) : LaidOutOtherwise(n, i);
-          if (!cLike || !KeptRun(*cLike, kXMLMarkupBeforeAttribute, out))
+          if (!cLike || !KeptRun(*cLike, Names().before, out))
             out += m_pLayout->RunAt({n.GetElement(), prev ? prev->GetElement() : nullptr, c->GetElement(), depth});
         }
         m_bBeforeWritten = true;
@@ -268,13 +267,13 @@ class tcTreeWriter {
   static const tcNode* LaidOutOtherwise(const tcXMLLayout& layout, const tcNode& parent, int index) {
     const int before = tcXMLLayout::SiblingBefore(&parent, index);
     std::wstring run;
-    if (before < 0 || !KeptRun(*parent.GetChild(before), kXMLMarkupBeforeAttribute, run)) return nullptr;
+    if (before < 0 || !KeptRun(*parent.GetChild(before), Names().before, run)) return nullptr;
     return run != layout.RunAt(tcXMLLayout::PlaceOf(&parent, before)) ? parent.GetChild(before) : nullptr;
   }
   // The run of white space alone n keeps in the attribute name, appended
   // to out (nothing for kXMLNoLayoutMark); false where n keeps none, or
   // comments or instructions.
-  static bool KeptRun(const tcNode& n, const wchar_t* name, std::wstring& out) {
+  static bool KeptRun(const tcNode& n, const std::wstring& name, std::wstring& out) {
     std::wstring kept;
     if (!Kept(n, name, kept) || !tcXMLLayout::IsRun(kept)) return false;
     out += kept;
@@ -282,12 +281,20 @@ class tcTreeWriter {
   }
   // What n keeps in the attribute name, appended to out (nothing for
   // kXMLNoLayoutMark); false where n keeps nothing there.
-  static bool Kept(const tcNode& n, const wchar_t* name, std::wstring& out) {
+  static bool Kept(const tcNode& n, const std::wstring& name, std::wstring& out) {
     const tcAttribute* a = n.GetElement() ? n.GetElement()->FindAttributeByName(name) : nullptr;
     if (!a || !n.HasAttribute(a)) return false;
     const std::wstring kept = tPercentMarkupToText(n.GetAttributeDisplayAsString(a));
     if (!tcXMLLayout::IsNoLayout(kept)) out += kept;
     return true;
+  }
+  // The names of the kept runs, made once (looked up at every element).
+  struct tsRunNames {
+    const std::wstring before{kXMLMarkupBeforeAttribute}, end{kXMLMarkupEndAttribute};
+  };
+  static const tsRunNames& Names() {
+    static const tsRunNames names;
+    return names;
   }
   // What goes between two units (kTMXUnitLayoutProperty).
   void SetUnitLayout(const std::wstring& layout) {
@@ -786,8 +793,10 @@ void tcTMXXLIFFImporterBase::KeepRun(tcNode* parent, tcNode* opened, bool pendin
     // Laid out as its place though the element before it keeps another
     // run: kept, so that the writer lays it out as it stands, not like
     // that element (as an element added since).
-    if (opened && parent->GetNumChildren() > 0 && parent->GetLastChild() == opened &&
-        tcTreeWriter::LaidOutOtherwise(m_Layout, *parent, parent->GetNumChildren() - 1)) {
+    const int before = m_Layout.AnyOtherRun() && opened && parent->GetNumChildren() > 0 && parent->GetLastChild() == opened
+                           ? tcXMLLayout::SiblingBefore(parent, parent->GetNumChildren() - 1)
+                           : -1;
+    if (before >= 0 && m_Layout.KeepsOtherRun(parent->GetChild(before))) {
       if (run.empty()) m_sPendingMarkup = kXMLNoLayoutMark;
       PlaceMarkup(opened, kXMLMarkupBeforeAttribute);
       return;
@@ -797,6 +806,7 @@ void tcTMXXLIFFImporterBase::KeepRun(tcNode* parent, tcNode* opened, bool pendin
     return;
   }
   if (!pending) m_sPendingMarkup = kXMLNoLayoutMark;
+  if (opened) m_Layout.NoteOtherRun(opened);
   PlaceMarkup(opened ? opened : parent, opened ? kXMLMarkupBeforeAttribute : kXMLMarkupEndAttribute);
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 class tcDocument;
 class tcElement;
@@ -54,6 +55,12 @@ class tcXMLLayout {
   // place's (the first met there is); false when the node must keep it.
   bool Meet(const tsPlace& place, const std::wstring& run);
   bool Empty() const { return m_Runs.empty(); }
+  // While a file is read: the nodes that keep a run of white space alone
+  // other than their place's (so that the reader asks only of those
+  // whether an element after them is laid out like them).
+  void NoteOtherRun(const tcNode* n) { m_OtherRuns.insert(n); }
+  bool AnyOtherRun() const { return !m_OtherRuns.empty(); }
+  bool KeepsOtherRun(const tcNode* n) const { return AnyOtherRun() && m_OtherRuns.count(n) != 0; }
   // Kept in the document's properties under group / read from there (the
   // element types by their names in doc's structure). Read gives false
   // where the document keeps none.
@@ -116,4 +123,5 @@ class tcXMLLayout {
   // Looked up at every tag of a file read: a flat table.
   boost::unordered_flat_map<tsPlace, std::wstring, tsHash> m_Runs;
   std::vector<tsPlace> m_Order;  // as met (the property's order)
+  boost::unordered_flat_set<const tcNode*> m_OtherRuns;
 };

@@ -19,7 +19,8 @@
 // (the entry's node stream as the server's logic writes it, the search's
 // hits, the document's status); wrk then compares every reply of the run
 // with that one (status and body, by a script of its own), and a run with
-// a reply that differs, an error reply or a socket error fails.
+// a reply that differs, an error reply or a socket error fails. wrk waits
+// for a reply as long as the program's client does in a hurry (10 s).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,7 +206,10 @@ tsWrkResult RunWrk(const std::string& url, const tsExpected& expected, const tsR
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipefd[0]);
-  std::vector<std::string> args = {"wrk", "-t4", "-c64", "-d2s", "-s", script.path};
+  // A reply is waited for as long as the program's client waits when it
+  // is in a hurry (tcClientIO's shortest, 10 s), not wrk's 2 s: under load
+  // a large request may wait its turn longer than that, and is answered.
+  std::vector<std::string> args = {"wrk", "-t4", "-c64", "-d2s", "--timeout", "10s", "-s", script.path};
   if (!extras.header.empty()) args.insert(args.end(), {"-H", extras.header});
   args.insert(args.end(), {url, "--", expectedFile.path});
   if (!extras.body.empty()) args.push_back(bodyFile.path);
@@ -798,7 +802,8 @@ void BM_Search(benchmark::State& state) {
 // are checked before the rounds (the search gives its 200 matches, the
 // lists and the construction data their rows, the entries all 2,000, the
 // status the termbase), and every reply of every round is compared with
-// them.
+// them. Each reading waits until the server is at rest: no heavy request
+// running or waiting, the run's connections closed.
 void BM_RestingMemoryAfterHeavyRounds(benchmark::State& state) {
   Served();
   const std::vector<std::string> routes = {
@@ -811,10 +816,19 @@ void BM_RestingMemoryAfterHeavyRounds(benchmark::State& state) {
     ids += std::string(i ? "," : "") + "\"" + std::to_string(Served().doc.GetSection(0)->GetEntry(i)->GetID()) + "\"";
   const std::vector<std::string> bodies = {"", "", "", "{\"entries\":[" + ids + "]}",
                                            "{\"a\":\"" + std::string(3800000, 'x') + "\"}"};
-  auto rest = [] {
-    for (int i = 0; i < 600 && tDocServerListener() && tDocServerListener()->GetHeavyRunning() > 0; ++i)
+  // Read once the server is at rest: no heavy request running or waiting
+  // and the connections of the run closed (the last one may still hold a
+  // reply of megabytes for a moment after wrk has gone); -1 when it does
+  // not come to rest within 30 s.
+  auto rest = []() -> double {
+    tcPocoHTTPServer* listener = tDocServerListener();
+    for (int i = 0; i < 600; ++i) {
+      if (!listener || (listener->GetHeavyRunning() == 0 && listener->GetHeavyWaiting() == 0 &&
+                        listener->GetNumConnections() == 0))
+        return bench::StatusKiB("VmRSS:") / 1024.0;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return bench::StatusKiB("VmRSS:") / 1024.0;
+    }
+    return -1;
   };
   // The searches and lists need a session: the termbase has a user.
   const std::string session =
@@ -856,6 +870,8 @@ void BM_RestingMemoryAfterHeavyRounds(benchmark::State& state) {
         rate += r.rps;
       }
       (round == 0 ? first : last) = rest();
+      if ((round == 0 ? first : last) < 0)
+        return state.SkipWithError("the server did not come to rest within 30 s of a round");
       ++rounds;
     }
   }

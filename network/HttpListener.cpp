@@ -647,6 +647,10 @@ struct tcPocoHTTPServer::tsImpl {
 
   void OnEvent(tsConn& c, uint32_t events) {
     if (c.closed) return;
+    if (c.state == teState::Queued) {
+      if (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) return Close(c);  // out of the queue
+      return Arm(c, EPOLLRDHUP);
+    }
     if (c.state == teState::Write) {
       if (events & (EPOLLERR | EPOLLHUP)) return Close(c);
       if (!SendSome(c.fd, c.out, c.outPos)) return Close(c);
@@ -705,7 +709,14 @@ struct tcPocoHTTPServer::tsImpl {
       if (!c.admitted) {
         const size_t cost = server->RequestCost(c.request);
         const int turn = cost ? Admit(c, cost) : 1;
-        if (turn == 0) return;  // run by a worker once its turn comes
+        // Run by a worker once its turn comes; meanwhile a client that
+        // hangs up takes its request out of the queue, so that no later
+        // client waits behind work nobody will read (a client that had
+        // ended its side before, as it sent the request, keeps its turn).
+        if (turn == 0) {
+          if (!c.peerEnded) Arm(c, EPOLLRDHUP);
+          return;
+        }
         if (turn < 0) {
           NoteRefusal("too many large requests waiting");
           return Refuse(c, 503, "Server busy: too many large requests under way");

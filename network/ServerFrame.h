@@ -190,7 +190,8 @@ struct tsListenerLimits {
   // above kLightRequestBytes) stay within memoryBudget together; one that
   // alone passes the budget runs alone. The others wait, holding no worker,
   // in the order they came, at most maxHeavyWaiting of them and each at
-  // most heavyWaitTime; past either they are answered 503. Memory is given
+  // most heavyWaitTime; past either they are answered 503; one whose
+  // client hangs up leaves the queue and never runs. Memory is given
   // back to the system when the last heavy request ends.
   int maxHeavy = 4;
   size_t memoryBudget = 512u << 20;

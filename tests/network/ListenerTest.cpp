@@ -42,6 +42,7 @@ class tcEchoServer : public tcServer {
   void Pass() {
     std::unique_lock<std::mutex> lock(m_Mutex);
     ++m_nInside;
+    ++m_nPassed;
     m_Changed.notify_all();
     m_Changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_bOpen; });
     --m_nInside;
@@ -57,6 +58,11 @@ class tcEchoServer : public tcServer {
     m_Changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_nInside >= n; });
     return m_nInside;
   }
+  // The heavy requests run so far.
+  int Passed() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_nPassed;
+  }
   size_t maxBody = 1024;
   size_t heavyCost = 1;
 
@@ -65,6 +71,7 @@ class tcEchoServer : public tcServer {
   std::condition_variable m_Changed;
   bool m_bOpen = true;
   int m_nInside = 0;
+  int m_nPassed = 0;
 };
 
 class ListenerTest : public ::testing::Test {
@@ -458,6 +465,31 @@ TEST_F(ListenerTest, HeavyRequestsRunAFewAtATimeAndWaitHoldingNoWorker) {
   }
   m_server.SetOpen(true);
   EXPECT_EQ(200, tcRawClient::Status(heavy[0]->ReadResponse()));
+}
+
+// A heavy request whose client hangs up while it waits its turn leaves
+// the queue at once: the clients after it do not wait behind it, and it
+// never runs.
+TEST_F(ListenerTest, AWaitingHeavyRequestWhoseClientHangsUpLeavesTheQueue) {
+  tsListenerLimits limits = Small();
+  limits.maxHeavy = 1;
+  Start(limits);
+  m_server.SetOpen(false);
+  std::vector<std::unique_ptr<tcRawClient>> heavy;
+  for (int i = 0; i < 3; ++i) {
+    heavy.emplace_back(new tcRawClient(m_port));
+    heavy.back()->Send("GET /heavy/" + std::to_string(i) + " HTTP/1.1\r\n\r\n");
+    if (i == 0) ASSERT_EQ(1, m_server.WaitInside(1));
+  }
+  for (int i = 0; i < 250 && m_http->GetHeavyWaiting() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(2u, m_http->GetHeavyWaiting());
+  heavy[1].reset();  // the second client gives up
+  for (int i = 0; i < 250 && m_http->GetHeavyWaiting() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(1u, m_http->GetHeavyWaiting()) << "the request of a client that hung up still waits its turn";
+  m_server.SetOpen(true);
+  EXPECT_EQ("GET /heavy/0 0:", tcRawClient::Body(heavy[0]->ReadResponse()));
+  EXPECT_EQ("GET /heavy/2 0:", tcRawClient::Body(heavy[2]->ReadResponse()));
+  EXPECT_EQ(2, m_server.Passed()) << "the request of the client that hung up ran";
 }
 
 // The address is reused: a server started again on its port binds at once

@@ -544,8 +544,7 @@ void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* paren
 void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* source, const tcNode* target,
                          const tcCloneContext& ctx, bool tree) {
   std::wstring refusal = tCopyPlacementRefusal(source, target, tree);
-  std::vector<tsClonedValue> values;
-  if (refusal.empty() && source && target && source != target) refusal = tlClonedValues(source, target, ctx, values);
+  if (refusal.empty()) refusal = tlCloneRefusal(source, target, ctx, tree);
   if (!refusal.empty())
     tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
 }

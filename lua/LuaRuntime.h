@@ -235,9 +235,10 @@ void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* paren
 // goes onto no entry, a section's entries under no entry, an entry's
 // content under no root or section. Raises "'F' refused: an entry takes no
 // copy of a section" and the like.
-// Each value the copy gives must have a field of its kind there as well
-// (tlClonedValues, lua/NodeOps.h): "'Clone' refused: a node of the type
-// Definition has no field Source for the value of Example/Source".
+// Each value the copy gives must have a field of its kind there as well,
+// with tree each value of the nodes below source too (tlCloneRefusal,
+// lua/NodeOps.h): "'Clone' refused: a node of the type Definition has no
+// field Source for the value of Example/Source".
 void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* source, const tcNode* target,
                          const tcCloneContext& ctx, bool tree);
 // tAddAttribute (common/ElementCreation.h) for a script: a field whose

@@ -1,9 +1,12 @@
 #include "lua/NodeOps.h"
 
+#include <algorithm>
+
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/registry/LiveObjects.h"
 
 namespace {
@@ -133,14 +136,19 @@ bool tlToggleListItem(tcNode* n, const tcAttribute* a, const std::wstring& text)
   return id && n->ToggleAttributeListID(a, id);
 }
 
-std::wstring tlClonedValues(const tcNode* n, const tcNode* target, const tcCloneContext& ctx,
-                            std::vector<tsClonedValue>& values) {
-  values.clear();
-  if (!n || !target) return std::wstring();
+namespace {
+
+void NoteReason(std::vector<std::wstring>& reasons, std::wstring reason) {
+  if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) reasons.push_back(std::move(reason));
+}
+
+// tlClonedValues onto a node of the type te (an entry with entries); the
+// reasons a value has no place there go to reasons. With addItems a list
+// item the target's list lacks is no reason: the copy adds it there.
+void ClonedValues(const tcNode* n, const tcElement* te, bool entries, const tcCloneContext& ctx, bool addItems,
+                  std::vector<tsClonedValue>& values, std::vector<std::wstring>& reasons) {
   const tcElement* se = n->GetElement();
-  const tcElement* te = target->GetElement();
   const bool sameType = se == te || !se || !te;
-  const bool entries = n->IsKindOfClass(NODE_ENTRY) && target->IsKindOfClass(NODE_ENTRY);
   for (const tsAttrValue& v : n->GetAttributeValues()) {
     if (ctx.IsIgnored(n->GetElementTypeID(), v.id)) continue;
     const tcAttribute* sa = se ? se->FindAttributeByID(v.id) : nullptr;
@@ -151,38 +159,103 @@ std::wstring tlClonedValues(const tcNode* n, const tcNode* target, const tcClone
     if (!sa || sa->HasFlag(ATTRFLAG_NOCLONE)) continue;
     const std::wstring from = se->GetName() + L"/" + sa->GetName();
     const tcAttribute* ta = te->FindAttributeByName(sa->GetName());
-    if (!ta)
-      return L"a node of the type " + te->GetName() + L" has no field " + sa->GetName() + L" for the value of " + from;
+    if (!ta) {
+      NoteReason(reasons, L"a node of the type " + te->GetName() + L" has no field " + sa->GetName() +
+                              L" for the value of " + from);
+      continue;
+    }
     const std::wstring to = te->GetName() + L"/" + ta->GetName();
-    if (sa->IsList() != ta->IsList() || (!sa->IsList() && sa->GetType() != ta->GetType()))
-      return to + L" holds another kind of value than " + from;
+    if (sa->IsList() != ta->IsList() || (!sa->IsList() && sa->GetType() != ta->GetType())) {
+      NoteReason(reasons, to + L" holds another kind of value than " + from);
+      continue;
+    }
     if (!sa->IsList()) {
       values.push_back({ta->GetID(), false, v.packed.str(), {}});
       continue;
     }
     const std::vector<uint32_t> ids = n->GetAttributeListIDs(sa);
-    if (ids.size() > 1 && !ta->IsMultiList())
-      return to + L" holds one item of its list, and the value of " + from + L" holds " + std::to_wstring(ids.size());
+    if (ids.size() > 1 && !ta->IsMultiList()) {
+      NoteReason(reasons, to + L" holds one item of its list, and the value of " + from + L" holds " +
+                              std::to_wstring(ids.size()));
+      continue;
+    }
     tsClonedValue value{ta->GetID(), true, std::string(), {}};
     for (uint32_t id : ids) {
       const std::wstring text = sa->GetList() ? sa->GetList()->GetTextFromID(id) : std::wstring();
       const uint32_t item = sa->GetList() == ta->GetList() ? id
                             : ta->GetList() && !text.empty() ? ta->GetList()->FindIDByText(text)
                                                              : 0;
-      if (!item) return L"the list of " + to + L" holds no item \u201C" + text + L"\u201D of " + from;
+      if (!item && !(addItems && ta->GetList() && !text.empty()))
+        NoteReason(reasons, L"the list of " + to + L" holds no item \u201C" + text + L"\u201D of " + from);
       value.items.push_back(item);
     }
     values.push_back(std::move(value));
   }
-  return std::wstring();
+}
+
+// The reasons the copy CloneTree makes of the child c (tcNode::CloneTree
+// with the context), and of the nodes below it, would lose a value: each
+// copy takes the element type tCloneTargetElement gives (a type the
+// target's structure lacks loses the node, unless the context merges
+// structures) and keeps the values tlClonedValues would give a node of
+// that type, list items added where the context merges structures.
+void CopyReasons(const tcNode* c, const tcCloneContext& ctx, std::vector<std::wstring>& reasons) {
+  tcElement* se = c->GetElement();
+  const tcElement* te = tCloneTargetElement(se, ctx);
+  if (se && !te) {
+    if (!ctx.bMergeDTDs) {
+      NoteReason(reasons, L"the target's structure has no element type " + se->GetName() + L" for a node of that type");
+      return;
+    }
+    te = se;  // the copy adds the type, with each of its fields
+  }
+  std::vector<tsClonedValue> values;
+  ClonedValues(c, te, c->IsKindOfClass(NODE_ENTRY), ctx, ctx.bMergeDTDs, values, reasons);
+  for (const tcNode* below : c->GetChildren()) CopyReasons(below, ctx, reasons);
+}
+
+std::wstring Joined(const std::vector<std::wstring>& reasons) {
+  std::wstring out;
+  for (const std::wstring& r : reasons) out += (out.empty() ? L"" : L"; ") + r;
+  return out;
+}
+
+void OwnValues(const tcNode* n, const tcNode* target, const tcCloneContext& ctx, std::vector<tsClonedValue>& values,
+               std::vector<std::wstring>& reasons) {
+  const bool entries = n->IsKindOfClass(NODE_ENTRY) && target->IsKindOfClass(NODE_ENTRY);
+  ClonedValues(n, target->GetElement(), entries, ctx, false, values, reasons);
+}
+
+}  // namespace
+
+std::wstring tlClonedValues(const tcNode* n, const tcNode* target, const tcCloneContext& ctx,
+                            std::vector<tsClonedValue>& values) {
+  values.clear();
+  if (!n || !target) return std::wstring();
+  std::vector<std::wstring> reasons;
+  OwnValues(n, target, ctx, values, reasons);
+  return Joined(reasons);
+}
+
+std::wstring tlCloneRefusal(const tcNode* n, const tcNode* target, const tcCloneContext& ctx, bool tree) {
+  if (!n || !target || n == target) return std::wstring();
+  std::vector<tsClonedValue> values;
+  std::vector<std::wstring> reasons;
+  OwnValues(n, target, ctx, values, reasons);
+  if (tree)
+    for (const tcNode* c : n->GetChildren())
+      if (c != target && !target->IsDescendantOf(c)) CopyReasons(c, ctx, reasons);
+  return Joined(reasons);
 }
 
 void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree) {
   if (!target || target == n) return;
-  // The node's own content: attribute values (tlClonedValues; the caller
-  // raised where one had no place), text, error code and entry marks.
+  // Nothing changes where a value would be lost (tlCloneRefusal; the
+  // caller raised). The node's own content: attribute values
+  // (tlClonedValues), text, error code and entry marks.
+  if (!tlCloneRefusal(n, target, ctx, tree).empty()) return;
   std::vector<tsClonedValue> values;
-  if (!tlClonedValues(n, target, ctx, values).empty()) return;
+  tlClonedValues(n, target, ctx, values);
   const tcElement* te = target->GetElement();
   for (const tsClonedValue& v : values) {
     if (!v.list) {

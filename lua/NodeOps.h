@@ -42,13 +42,25 @@ struct tsClonedValue {
 // the values the copy leaves out everywhere stay out (a field flagged not
 // to be cloned: a number, a date, a stamp), and of the values of no field
 // of the source's type only an entry's header goes, between entries.
-// Empty, or why a value has no place there ("a node of the type
-// Definition has no field Source for the value of Example/Source"; the
-// copy then changes nothing).
+// Empty, or why values have no place there, each reason once, joined by
+// "; " ("a node of the type Definition has no field Source for the value
+// of Example/Source"; the copy then changes nothing).
 std::wstring tlClonedValues(const tcNode* n, const tcNode* target, const tcCloneContext& ctx,
                             std::vector<tsClonedValue>& values);
+// Why a clone of n onto target would lose a value, empty when none would
+// be: n's own values onto target (tlClonedValues), and with tree every
+// node below n the copy takes (target and a node holding it left out),
+// each onto a node of the element type its copy takes in the context's
+// target structure (tCloneTargetElement, fendcore/model/NodeTools.h) by
+// the same rule, list items the target's list lacks added where the
+// context merges structures; a type that structure lacks loses the node
+// ("the target's structure has no element type Sense for a node of that
+// type") unless the context merges structures. Each reason once, joined
+// by "; ".
+std::wstring tlCloneRefusal(const tcNode* n, const tcNode* target, const tcCloneContext& ctx, bool tree);
 // Copies the node's own content (the values tlClonedValues gives, text)
 // into target; with tree, also appends copies of its children to target.
+// Changes nothing where tlCloneRefusal gives a reason.
 void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree);
 // Moves the node one place down or up among its siblings; the new index or -1.
 int tlMoveRel(tcNode* n, int delta);

@@ -7,6 +7,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/model/References.h"
 
 namespace {
@@ -383,8 +384,7 @@ void tcNode::CreateDefaultAttrValue(const tcAttribute* a) {
 
 // ---------------------------------------------------------------- cloning
 
-namespace {
-tcElement* MapElement(tcElement* src, tcCloneContext& ctx) {
+tcElement* tCloneTargetElement(tcElement* src, const tcCloneContext& ctx) {
   if (!src) return nullptr;
   tcDocument* tgt = ctx.pTargetDoc;
   if (!tgt || (src->GetDTD() == tgt->GetDTD())) return src;
@@ -392,8 +392,14 @@ tcElement* MapElement(tcElement* src, tcCloneContext& ctx) {
   tcElement* e = dtd->GetElementByID(src->GetID());
   if (e && e->GetName() == src->GetName()) return e;
   if (tcElement* byName = dtd->FindElementByName(src->GetName())) return byName;
-  if (e) return e;
-  if (!ctx.bMergeDTDs) return nullptr;
+  return e;
+}
+
+namespace {
+tcElement* MapElement(tcElement* src, tcCloneContext& ctx) {
+  tcElement* e = tCloneTargetElement(src, ctx);
+  if (e || !src || !ctx.bMergeDTDs) return e;
+  tcDTD* dtd = ctx.pTargetDoc->GetDTD();
   e = dtd->AddElement(src->GetName(), src->GetClass(), dtd->GetElementByID(src->GetID()) ? 0 : src->GetID(),
                       src->GetFlags());
   if (!e) return nullptr;

@@ -10,6 +10,7 @@
 
 class tcAttrList;
 class tcAttribute;
+class tcCloneContext;
 class tcDictionary;
 class tcDocument;
 class tcElement;
@@ -52,6 +53,12 @@ int tPullRugAllOfElementType(tcDocument* doc, tcNode* node, const tcElement* ele
 // only with overwrite.
 void tCloneAttribute(const tcNode* from, const tcAttribute* fromAttr, tcNode* to, const tcAttribute* toAttr,
                      bool overwrite);
+// The element type a copy of a node of src's type takes where the
+// context's copy goes (tcNode::Clone): src itself in the same structure or
+// without a target document, else the target structure's type of src's ID
+// and name, of its name, of its ID, in that order; null when it has none
+// (with bMergeDTDs the copy then adds src's type to it).
+tcElement* tCloneTargetElement(tcElement* src, const tcCloneContext& ctx);
 // Moves the children of every later entry of a group of exact homonyms into
 // the group's first entry, points the cross-references at the merged
 // entries to that one, deletes the merged entries and renumbers the

@@ -398,6 +398,100 @@ TEST_F(ScriptOwnership, AValueCopiedOntoAnotherTypeGoesToItsFieldOfTheSameName) 
                                 L" pcall(function() N(9, {Example = 'ex'}):Clone(t, tcCloneContext()) end) return V(t)"));
 }
 
+// A tree's copy into another document goes by the same rule as the node's
+// own values, for every node below it: each child's copy takes the type of
+// its name in the target's structure, and a value there with no field of
+// its name and kind refuses the whole copy before anything changes, naming
+// each such field. A's structure gains Sense/Register and the part of
+// speech on Example (the POS list: noun, verb); B's gains the part of
+// speech on Example from a list holding only "verb", and no Register; A's
+// Sense also holds a type Usage that B's structure has not.
+TEST_F(ScriptOwnership, ATreeCopiedIntoAnotherStructureLosesNoValueOfANodeBelow) {
+  const auto structures = [] {
+    tcDTD* a = g_pA->GetDTD();
+    tcDTD* b = g_pB->GetDTD();
+    tcAttrList* tags = b->AddAttrList(L"Tags");
+    ASSERT_TRUE(a->FindListByName(L"POS") && tags);
+    tags->AddListItem(L"verb");
+    ASSERT_TRUE(a->GetElementByID(5)->AddAttribute(L"Register", ATTR_CDATA, ATTRDEF_IMPLIED, 0));
+    tcAttribute* posA = a->GetElementByID(9)->AddAttribute(L"POS", ATTR_LISTN, ATTRDEF_IMPLIED, 0);
+    tcAttribute* posB = b->GetElementByID(9)->AddAttribute(L"POS", ATTR_LISTN, ATTRDEF_IMPLIED, 0);
+    ASSERT_TRUE(posA && posB);
+    posA->SetList(a->FindListByName(L"POS"));
+    posB->SetList(tags);
+    tcElement* usage = a->AddElement(L"Usage");
+    ASSERT_TRUE(usage);
+    a->GetElementByID(5)->AddChildElement(usage, CHILD_ZEROORMORE);
+  };
+  // N(doc, parent, type, fields): a node of the type last in parent, its
+  // fields set by name; D(node): its type, fields and the nodes below it
+  // (K: those below it); Try(source, target, doc, merge): the outcome of a
+  // clone of source's tree onto target with doc as the target document,
+  // then target's headword and the nodes below it, and whether the source
+  // changed.
+  const std::wstring script =
+      kFirst +
+      L"local function N(d, parent, t, values) local n = d:AllocateElementByID(t) parent:AddChildLast(n)"
+      L" for k, v in pairs(values) do n:SetAttributeDisplayByString(n:GetElement():FindAttributeByName(k), v) end"
+      L" return n end\n"
+      L"local K\nlocal function D(n) local e = n:GetElement() local vals = {} for i = 0, e:GetNumAttributes() - 1 do"
+      L" local v = n:GetAttributeDisplayAsString(e:GetAttribute(i)) if v ~= '' then"
+      L" vals[#vals + 1] = e:GetAttribute(i):GetName() .. '=' .. v end end"
+      L" return e:GetName() .. '(' .. table.concat(vals, ' ') .. ')' .. K(n) end\n"
+      L"K = function(n) local kids = {} for i = 0, n:GetNumChildren() - 1 do kids[#kids + 1] = D(n:GetChild(i)) end"
+      L" return #kids > 0 and '[' .. table.concat(kids, ' ') .. ']' or '' end\n"
+      L"local function Try(source, target, d, merge) local ctx = tcCloneContext() ctx.pTargetDoc = d"
+      L" ctx.bMergeDTDs = merge or false local before = K(source)"
+      L" local ok, err = pcall(function() source:CloneTree(target, ctx) end)"
+      L" return (ok and 'copied' or tostring(err):gsub('^main:%d+: ', '')) .. ' | ' .. target:GetLemmaSign()"
+      L" .. K(target) .. (K(source) == before and '' or ' | the source changed') end\n"
+      L"local A, B = DocA(), DocB()\n";
+  const std::wstring refused = L"'CloneTree' refused: ";
+  const std::wstring register_ = L"a node of the type Sense has no field Register for the value of Sense/Register";
+  const std::wstring noun = L"the list of Example/POS holds no item \u201Cnoun\u201D of Example/POS";
+  const struct {
+    const char* what;
+    std::wstring script, expect;
+  } cases[] = {
+      {"the same structure: copied whole",
+       L"local s = N(A, E(A), 5, {Register = 'formal'}) N(A, s, 9, {Example = 'ex', POS = 'noun,verb'})"
+       L" local t = tcEntry()"
+       L" return Try(E(A), t, A)",
+       L"copied | alpha[Sense(Register=formal)[Example(Example=ex POS=noun,verb)]]"},
+      {"another structure, every field with a namesake: copied",
+       L"local s = N(A, E(A), 5, {}) N(A, s, 9, {Example = 'ex', Source = 'src', POS = 'verb'})"
+       L" return Try(E(A), E(B), B)",
+       L"copied | alpha[Sense()[Example(Example=ex Source=src POS=verb)]]"},
+      {"a child's field missing: refused, nothing changed",
+       L"local s = N(A, E(A), 5, {Register = 'formal'}) N(A, s, 9, {Example = 'ex'}) return Try(E(A), E(B), B)",
+       refused + register_ + L" | beta"},
+      {"a list item missing below a child: refused, nothing changed",
+       L"local s = N(A, E(A), 5, {}) N(A, s, 9, {Example = 'ex', POS = 'noun'}) return Try(E(A), E(B), B)",
+       refused + noun + L" | beta"},
+      {"both: each field named",
+       L"local s = N(A, E(A), 5, {Register = 'formal'}) N(A, s, 9, {POS = 'noun'}) N(A, E(A), 5, {Register = 'x'})"
+       L" return Try(E(A), E(B), B)",
+       refused + register_ + L"; " + noun + L" | beta"},
+      {"a type the target's structure lacks below a child: refused, nothing changed",
+       L"local s = N(A, E(A), 5, {}) N(A, s, A:GetDTD():FindElementByName('Usage'):GetID(), {})"
+       L" return Try(E(A), E(B), B)",
+       refused + L"the target's structure has no element type Usage for a node of that type | beta"},
+      {"a merge of the structures adds the list item, not the field",
+       L"local s = N(A, E(A), 5, {}) N(A, s, 9, {POS = 'noun'}) local ok = Try(E(A), E(B), B, true)"
+       L" N(A, s, 9, {}) N(A, E(A), 5, {Register = 'formal'}) return ok .. ' || ' .. Try(E(A), E(B), B, true)",
+       L"copied | alpha[Sense()[Example(POS=noun)]] || " + refused + register_ +
+           L" | alpha[Sense()[Example(POS=noun)]]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case starts from the two documents as they open.
+    Close();
+    Open();
+    structures();
+    EXPECT_EQ(c.expect, scripttest::Outcome(script + c.script));
+  }
+}
+
 // A value a script kept of a document that closed since fails as a
 // deleted object, and so do the nodes that document held.
 TEST_F(ScriptOwnership, WhatAClosedDocumentHeldFailsAsDeleted) {

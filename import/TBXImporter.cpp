@@ -598,6 +598,14 @@ void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const l
       // and so is all that stands before a concept with comments or
       // instructions (m_sPendingMarkup, placed by termEntry): such a run
       // is no place's.
+      // The run before the comments stands for the place (the first
+      // concept's, between two) where no concept without them gives it:
+      // for a concept moved there, or added.
+      const int place = m_nWrapperConcepts == 0 ? 3 : 4;
+      if (m_bWrapperGapTaken && m_aWrapperFallback[place - 3].empty()) {
+        const size_t lead = m_sPendingMarkup.find_first_not_of(L" \t\r\n");
+        m_aWrapperFallback[place - 3] = lead == 0 ? std::wstring(kXMLNoLayoutMark) : m_sPendingMarkup.substr(0, lead);
+      }
       std::wstring own;
       if (m_nWrapperConcepts >= 1 && m_bNewDocument && !m_bWrapperGapTaken && m_aWrapperLayoutMet[4] &&
           m_sWrapperGap != m_aWrapperLayout[4])
@@ -903,6 +911,7 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
   m_bWrapperGapTaken = false;
   for (bool& met : m_aWrapperLayoutMet) met = false;
   for (std::wstring& markup : m_aWrapperMarkup) markup.clear();
+  for (std::wstring& run : m_aWrapperFallback) run.clear();
   m_Layout = tcXMLLayout();
   m_LayoutFrames.clear();
   m_bFollowLayout = true;
@@ -1020,7 +1029,11 @@ void tcTBXImporter::KeepWrapperLayout() {
   std::wstring layout;
   bool own = false;  // other than the writer's line end somewhere
   for (int i = 0; i < 9; ++i) {
-    const std::wstring gap = m_aWrapperLayoutMet[i] ? m_aWrapperLayout[i] : std::wstring(L"\n");
+    const std::wstring& fallback = i == 3 || i == 4 ? m_aWrapperFallback[i - 3] : std::wstring();
+    const std::wstring gap = m_aWrapperLayoutMet[i] ? m_aWrapperLayout[i]
+                             : fallback.empty()     ? std::wstring(L"\n")
+                             : tcXMLLayout::IsNoLayout(fallback) ? std::wstring()
+                                                                 : fallback;
     own = own || gap != L"\n";
     layout += (i ? L"|" : L"") + gap;
   }

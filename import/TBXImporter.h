@@ -263,6 +263,9 @@ class tcTBXImporter : public tcXMLImporter {
   std::wstring m_aWrapperLayout[9];
   bool m_aWrapperLayoutMet[9] = {};
   std::wstring m_aWrapperMarkup[9];  // a place's comments and instructions with all around them
+  // The runs before the comments before the first concept and between two
+  // ("-" for none), where no concept without them gives the place's.
+  std::wstring m_aWrapperFallback[2];
   int m_nWrapperConcepts = 0;
   bool m_bWrapperBack = false;
   void TakeWrapperGap(int place);

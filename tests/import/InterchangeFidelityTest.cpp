@@ -1196,6 +1196,24 @@ TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
   }
 }
 
+// The concepts before which comments stood deleted, the one now first
+// stands where the file's first stood, indented as it was: the run before
+// those comments is the place's (a concept without them gives none).
+TEST_F(InterchangeFidelity, AConceptNowFirstStandsWhereTheFirstStood) {
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, FixtureInterchangeFidelity("layout-comments.tbx")));
+  for (const wchar_t* id : {L"r1", L"r2"}) {
+    tcEntry* entry = nullptr;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries() && !entry; ++i)
+      if (doc->GetSection(0)->GetEntry(i)->GetAttributeSByName(L"id") == id) entry = doc->GetSection(0)->GetEntry(i);
+    ASSERT_NE(nullptr, entry) << tToUTF8(id);
+    doc->DeleteTree(entry);
+  }
+  const std::string saved = testsupport::ReadFile(SaveClean("deleted.tbx"));
+  EXPECT_NE(std::string::npos, saved.find("    <body>\n      <conceptEntry id=\"r3\">\n        <langSec")) << saved;
+  EXPECT_NE(std::string::npos, saved.find("      </conceptEntry>\n      <!-- end of draft 4 -->\n    </body>"))
+      << saved;
+}
+
 // The text of every text node below n, in document order.
 std::wstring AllText(const tcNode* n) {
   std::wstring s;

@@ -220,6 +220,15 @@ std::wstring Joined(const std::vector<std::wstring>& reasons) {
   return out;
 }
 
+// The document the copies below a clone of n onto target go into: target's
+// own where that is another document than n's (they go into its tree, of
+// its structure, whatever document the context names), else the
+// context's.
+tcDocument* CopiesDocument(const tcNode* n, const tcNode* target, const tcCloneContext& ctx) {
+  tcDocument* doc = tGetNodeDoc(target);
+  return doc && doc != tGetNodeDoc(n) ? doc : ctx.pTargetDoc;
+}
+
 void OwnValues(const tcNode* n, const tcNode* target, const tcCloneContext& ctx, std::vector<tsClonedValue>& values,
                std::vector<std::wstring>& reasons) {
   const bool entries = n->IsKindOfClass(NODE_ENTRY) && target->IsKindOfClass(NODE_ENTRY);
@@ -242,9 +251,11 @@ std::wstring tlCloneRefusal(const tcNode* n, const tcNode* target, const tcClone
   std::vector<tsClonedValue> values;
   std::vector<std::wstring> reasons;
   OwnValues(n, target, ctx, values, reasons);
-  if (tree)
-    for (const tcNode* c : n->GetChildren())
-      if (c != target && !target->IsDescendantOf(c)) CopyReasons(c, ctx, reasons);
+  if (!tree) return Joined(reasons);
+  tcCloneContext copies = ctx;
+  copies.pTargetDoc = CopiesDocument(n, target, ctx);
+  for (const tcNode* c : n->GetChildren())
+    if (c != target && !target->IsDescendantOf(c)) CopyReasons(c, copies, reasons);
   return Joined(reasons);
 }
 
@@ -271,10 +282,13 @@ void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree
   const tcEntry* entry = tNodeCast<const tcEntry>(n);
   if (tcEntry* to = tNodeCast<tcEntry>(target); entry && to) to->SetEditFlags(entry->GetEditFlags());
   if (!tree) return;
+  tcDocument* const named = ctx.pTargetDoc;
+  ctx.pTargetDoc = CopiesDocument(n, target, ctx);
   for (const tcNode* c : n->GetChildren()) {
     if (c == target || target->IsDescendantOf(c)) continue;
     if (tcNode* copy = c->CloneTree(ctx)) target->AddChildLast(copy);
   }
+  ctx.pTargetDoc = named;
   tlTreeChanged();
 }
 

@@ -50,8 +50,10 @@ std::wstring tlClonedValues(const tcNode* n, const tcNode* target, const tcClone
 // Why a clone of n onto target would lose a value, empty when none would
 // be: n's own values onto target (tlClonedValues), and with tree every
 // node below n the copy takes (target and a node holding it left out),
-// each onto a node of the element type its copy takes in the context's
-// target structure (tCloneTargetElement, fendcore/model/NodeTools.h) by
+// each onto a node of the element type its copy takes in the structure of
+// the document it goes into (target's where that is another than n's,
+// else the context's pTargetDoc; tCloneTargetElement,
+// fendcore/model/NodeTools.h) by
 // the same rule, list items the target's list lacks added where the
 // context merges structures; a type that structure lacks loses the node
 // ("the target's structure has no element type Sense for a node of that
@@ -59,8 +61,10 @@ std::wstring tlClonedValues(const tcNode* n, const tcNode* target, const tcClone
 // by "; ".
 std::wstring tlCloneRefusal(const tcNode* n, const tcNode* target, const tcCloneContext& ctx, bool tree);
 // Copies the node's own content (the values tlClonedValues gives, text)
-// into target; with tree, also appends copies of its children to target.
-// Changes nothing where tlCloneRefusal gives a reason.
+// into target; with tree, also appends copies of its children to target,
+// made in the document tlCloneRefusal reads (the context's pTargetDoc is
+// as it was after the call). Changes nothing where tlCloneRefusal gives a
+// reason.
 void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree);
 // Moves the node one place down or up among its siblings; the new index or -1.
 int tlMoveRel(tcNode* n, int delta);

@@ -492,6 +492,42 @@ TEST_F(ScriptOwnership, ATreeCopiedIntoAnotherStructureLosesNoValueOfANodeBelow)
   }
 }
 
+// The nodes a tree's copy puts into another document are of that
+// document and its structure, whatever document the context names (none
+// here, or the source's): they stay whole when the source's document
+// closes, and a value below with no field there still refuses the copy.
+TEST_F(ScriptOwnership, ATreeCopiedIntoAnotherDocumentIsOfThatDocument) {
+  const std::wstring tree = kFirst + L"local a = DocA() local s = S(a) s:AddChildLast(a:AllocateElementByID(9))\n";
+  for (const wchar_t* context : {L"tcCloneContext()", L"(function() local c = tcCloneContext() c.pTargetDoc = DocA()"
+                                                     L" return c end)()"}) {
+    SCOPED_TRACE(tToUTF8(context));
+    Close();
+    Open();
+    ASSERT_EQ(L"", scripttest::Outcome(tree + L"E(a):CloneTree(E(DocB()), " + context + L")"));
+    const tcNode* entry = g_pB->GetDictionary()->GetSection(0)->GetEntry(0);
+    ASSERT_EQ(1, entry->GetNumChildren());
+    const tcNode* sense = entry->GetChild(0);
+    ASSERT_EQ(1, sense->GetNumChildren());
+    for (const tcNode* n : std::vector<const tcNode*>{sense, sense->GetChild(0)}) {
+      EXPECT_EQ(g_pB->GetDTD(), n->GetElement()->GetDTD());
+      EXPECT_EQ(g_pB.get(), n->GetDoc());
+    }
+    g_pA.reset();
+    EXPECT_EQ(L"Sense Example", sense->GetElementName() + L" " + sense->GetChild(0)->GetElementName());
+  }
+  // B's Sense lacks the field A's has: refused with no context's document
+  // named, B's entry unchanged.
+  Close();
+  Open();
+  ASSERT_TRUE(g_pA->GetDTD()->GetElementByID(5)->AddAttribute(L"Register", ATTR_CDATA, ATTRDEF_IMPLIED, 0));
+  EXPECT_EQ(L"'CloneTree' refused: a node of the type Sense has no field Register for the value of Sense/Register 0",
+            scripttest::Outcome(tree + L"s:SetAttributeDisplayByString(s:GetElement():FindAttributeByName('Register'),"
+                                       L" 'formal') local ok, err = pcall(function()"
+                                       L" E(a):CloneTree(E(DocB()), tcCloneContext()) end)"
+                                       L" return (tostring(err):gsub('^main:%d+: ', '')) .. ' '"
+                                       L" .. E(DocB()):GetNumChildren()"));
+}
+
 // A value a script kept of a document that closed since fails as a
 // deleted object, and so do the nodes that document held.
 TEST_F(ScriptOwnership, WhatAClosedDocumentHeldFailsAsDeleted) {

@@ -50,6 +50,8 @@ wxTextCtrl* MakeNote(wxWindow* parent, const wxString& text) {
   wxTextCtrl* note = new wxTextCtrl(parent, wxID_ANY, text, wxDefaultPosition, wxSize(-1, 90),
                                     wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
   note->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+  // A note longer than its room (a small screen) tells that it scrolls.
+  tKeepScrollBarsInSight(note);
   return note;
 }
 

@@ -8,6 +8,7 @@
 #include <wx/statline.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "docconfig/MaskEdit.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/StyleEdit.h"
@@ -52,14 +53,20 @@ COutputOrder::COutputOrder(wxWindow* parent, tcDocument* doc)
   wxBoxSizer* right = new wxBoxSizer(wxVERTICAL);
   right->Add(m_pMoveUp, 0, wxEXPAND | wxALL, 1);
   right->Add(m_pMoveDown, 0, wxEXPAND | wxALL, 1);
-  right->Add(new wxTextCtrl(this, wxID_ANY, Tr("OUTPUTORDER_HELP"), wxDefaultPosition, wxSize(-1, 120),
-                            wxTE_MULTILINE | wxTE_READONLY | wxSTATIC_BORDER),
-             0, wxEXPAND | wxALL, 1);
+  // The two notes share the column's height beyond the buttons; on a small
+  // screen a note longer than its room scrolls, its bar in sight.
+  wxTextCtrl* help = new wxTextCtrl(this, wxID_ANY, Tr("OUTPUTORDER_HELP"), wxDefaultPosition, wxSize(-1, 120),
+                                    wxTE_MULTILINE | wxTE_READONLY | wxSTATIC_BORDER);
+  wxTextCtrl* helpVisible = new wxTextCtrl(this, wxID_ANY, Tr("OUTPUTORDER_HELP_VISIBLE"), wxDefaultPosition,
+                                           wxSize(-1, 100), wxTE_MULTILINE | wxTE_READONLY | wxSTATIC_BORDER);
+  for (wxTextCtrl* note : {help, helpVisible}) {
+    tKeepScrollBarsInSight(note);
+    note->SetMinSize(wxSize(-1, tScrollingTextMinHeight(note)));
+  }
+  right->Add(help, 3, wxEXPAND | wxALL, 1);
   right->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxTOP | wxBOTTOM, 4);
   right->Add(m_pVisible, 0, wxALL, 1);
-  right->Add(new wxTextCtrl(this, wxID_ANY, Tr("OUTPUTORDER_HELP_VISIBLE"), wxDefaultPosition, wxSize(-1, 100),
-                            wxTE_MULTILINE | wxTE_READONLY | wxSTATIC_BORDER),
-             0, wxEXPAND | wxALL, 1);
+  right->Add(helpVisible, 2, wxEXPAND | wxALL, 1);
   wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
   top->Add(left, 0, wxEXPAND | wxTOP | wxBOTTOM, 1);
   top->Add(right, 1, wxEXPAND | wxALL, 2);

@@ -55,6 +55,8 @@ CAttributes2::CAttributes2(tiAttrPaneHost* host, CAttributes1* f1, wxWindow* par
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL), m_pHost(host), m_pF1(f1) {
   m_nScrollbarHeight = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this);
   SetScrollbar(wxHORIZONTAL, 0, 0, 0);
+  // Its bar in sight where the columns run past the pane's edge, as F1's.
+  tKeepScrollBarsInSight(this);
   m_pStrip = new wxPanel(this, wxID_ANY);
   m_pStripSizer = new wxBoxSizer(wxHORIZONTAL);
   m_pStrip->SetSizer(m_pStripSizer);

@@ -110,6 +110,10 @@ CAttributes1::CAttributes1(tiAttrPaneHost* host, wxWindow* parent, wxWindowID id
     kwLog(L"CAttributes1[[[[ControlHeight=%d, H=%d, BH=%d]]]", m_nRowHeight, probe.GetSize().GetHeight(), best);
   }
   SetScrollbar(wxVERTICAL, 0, 0, 0);
+  // The pane places its rows itself and scrolls them by its own bars: GTK
+  // draws those over the rows only while the pointer moves there, and a
+  // pane of more rows than it shows read as ending at its foot.
+  m_bBarsInSight = tKeepScrollBarsInSight(this);
   Bind(wxEVT_SIZE, &CAttributes1::OnSize, this);
   for (const auto& t : kScrollEvents) Bind(t, &CAttributes1::OnScroll, this);
   Bind(wxEVT_CHECKBOX, &CAttributes1::OnIncomplete, this, AttrPaneId(ID_F1_INCOMPLETE));
@@ -151,8 +155,22 @@ void CAttributes1::ReleaseID(int id) {
 // The rows take the pane's width, and are never narrower than a label, a
 // usable field and a browse button: a narrower pane scrolls them sideways
 // (and one not yet laid out gives the toolkit no negative sizes).
+// The room the rows are shown in: the client area less the bars the pane
+// shows in sight, which GTK takes from the client area only at its next
+// layout (till then the rows were scrolled sideways short of their right
+// edge).
+wxSize CAttributes1::Room() const {
+  wxSize room = GetClientSize();
+  if (!m_bBarsInSight) return room;
+  const wxSize outer = GetSize();
+  if (m_Scroll.shown) room.x = std::min(room.x, outer.x - m_nScrollbarWidth);
+  const int least = m_Config.options.nTextLabelWidth + kButtonWidth + kMinFieldWidth;
+  if (least > room.x) room.y = std::min(room.y, outer.y - wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this));
+  return wxSize(std::max(0, room.x), std::max(0, room.y));
+}
+
 int CAttributes1::Available() const {
-  return std::max(GetClientSize().GetWidth(), m_Config.options.nTextLabelWidth + kButtonWidth + kMinFieldWidth);
+  return std::max(Room().GetWidth(), m_Config.options.nTextLabelWidth + kButtonWidth + kMinFieldWidth);
 }
 
 // ---------------------------------------------------------------- rebuild
@@ -602,11 +620,11 @@ void CAttributes1::LayoutControls() {
 
 void CAttributes1::SetScrollbarNow() {
   if (m_Scroll.shown)
-    SetScrollbar(wxVERTICAL, m_Scroll.pos, GetClientSize().GetHeight(),
+    SetScrollbar(wxVERTICAL, m_Scroll.pos, Room().GetHeight(),
                  static_cast<int>(m_Rows.size()) * m_nRowHeight, true);
   else
     SetScrollbar(wxVERTICAL, 0, 0, 0, true);
-  const int client = GetClientSize().GetWidth(), width = Available();
+  const int client = Room().GetWidth(), width = Available();
   if (width > client)
     SetScrollbar(wxHORIZONTAL, m_nXPos, client, width, true);
   else
@@ -616,11 +634,11 @@ void CAttributes1::SetScrollbarNow() {
 // Rows wider than the pane scroll sideways; a pane that grows back to
 // their width brings them home.
 void CAttributes1::ClampSideways() {
-  m_nXPos = std::max(0, std::min(m_nXPos, Available() - GetClientSize().GetWidth()));
+  m_nXPos = std::max(0, std::min(m_nXPos, Available() - Room().GetWidth()));
 }
 
 void CAttributes1::ScrollSideways(wxEventType t, int thumb) {
-  const int client = GetClientSize().GetWidth();
+  const int client = Room().GetWidth();
   int pos = thumb;
   if (t == wxEVT_SCROLLWIN_LINEUP) pos = m_nXPos - m_nRowHeight;
   else if (t == wxEVT_SCROLLWIN_LINEDOWN) pos = m_nXPos + m_nRowHeight;
@@ -641,7 +659,7 @@ void CAttributes1::ScrollSidewaysTo(int pos) {
 
 bool CAttributes1::UpdateScrollbar(bool keepPosition) {
   const bool changed = tF1UpdateScrollbar(m_Scroll, static_cast<int>(m_Rows.size()), m_nRowHeight,
-                                          GetClientSize().GetHeight(), keepPosition);
+                                          Room().GetHeight(), keepPosition);
   SetScrollbarNow();
   return changed;
 }
@@ -677,12 +695,12 @@ void CAttributes1::OnScroll(wxScrollWinEvent& event) {
   else if (t == wxEVT_SCROLLWIN_BOTTOM) kind = teScroll::Bottom;
   else if (t == wxEVT_SCROLLWIN_THUMBRELEASE) kind = teScroll::ThumbRelease;
   ScrollTo(tF1ScrollAfter(kind, m_Scroll.pos, static_cast<int>(m_Rows.size()), m_nRowHeight,
-                          GetClientSize().GetHeight(), event.GetPosition()));
+                          Room().GetHeight(), event.GetPosition()));
 }
 
 void CAttributes1::ScrollToControl(int row) {
   ScrollTo(tF1ScrollToRow(row, m_Scroll.pos, static_cast<int>(m_Rows.size()), m_nRowHeight,
-                          GetClientSize().GetHeight()));
+                          Room().GetHeight()));
 }
 
 // The window that takes the keyboard comes into view: its row up or down,
@@ -693,7 +711,7 @@ void CAttributes1::BringIntoView(const wxWindow* w) {
   if (row >= 0) ScrollToControl(row);
   if (w->GetParent() == this) {
     const wxRect r = w->GetRect();
-    ScrollSidewaysTo(tF1ScrollSidewaysTo(r.x + m_nXPos, r.width, m_nXPos, Available(), GetClientSize().GetWidth()));
+    ScrollSidewaysTo(tF1ScrollSidewaysTo(r.x + m_nXPos, r.width, m_nXPos, Available(), Room().GetWidth()));
   }
 }
 

@@ -147,12 +147,14 @@ class CAttributes1 : public wxPanel {
   tsAttrControl* FindByWindow(const wxWindow* w, int* rowIndex = nullptr);
   tcAttribute* AttributeOf(const tsAttrControl& rec) const;
   int Available() const;
+  wxSize Room() const;
 
   tiAttrPaneHost* m_pHost;
   CF1Controller* m_pController = nullptr;
   tcF1Config m_Config;
   int m_nRowHeight = 22;
   int m_nScrollbarWidth = 16;
+  bool m_bBarsInSight = false;
   tsF1Scroll m_Scroll;
   int m_nXPos = 0;
   int m_nUsed = 0;

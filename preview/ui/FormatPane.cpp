@@ -1,13 +1,15 @@
 #include "preview/ui/FormatPane.h"
 
+#include <algorithm>
+
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -16,10 +18,20 @@
 
 namespace {
 using loc::Tr;
+
+// The list's one column as wide as the list, or as its widest name where
+// that is wider (the list then scrolls sideways).
+void FitColumn(wxListCtrl* list) {
+  int widest = list->GetClientSize().x;
+  for (long i = 0; i < list->GetItemCount(); ++i)
+    widest = std::max(widest, list->GetTextExtent(list->GetItemText(i)).x + 12);
+  list->SetColumnWidth(0, std::max(80, widest));
+}
 }  // namespace
 
 CFormat::CFormat(tcFormatPaneOwner* owner, wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pOwner(owner) {
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL),
+      m_pOwner(owner) {
   Bind(wxEVT_LIST_ITEM_SELECTED, &CFormat::OnFormatLists, this, Id(ID_LISTS));
   Bind(wxEVT_LIST_ITEM_SELECTED, &CFormat::OnFormatLabelSets, this, Id(ID_LABELSETS));
   Bind(wxEVT_CHOICE, &CFormat::OnSortBy, this, Id(ID_SORTBY));
@@ -34,40 +46,55 @@ CFormat::~CFormat() = default;
 
 void CFormat::Init() {
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-
-  wxBoxSizer* sortRow = new wxBoxSizer(wxHORIZONTAL);
-  sortRow->Add(new wxStaticText(this, wxID_ANY, Tr("GENERIC_SORTBY")), 1, wxEXPAND | wxALL, 1);
-  m_pSortBy = new wxChoice(this, Id(ID_SORTBY));
-  sortRow->Add(m_pSortBy, 3, wxEXPAND | wxALL, 1);
-  top->Add(sortRow, 0, wxEXPAND | wxALL, 1);
-  Refresh();
-
-  wxStaticBoxSizer* box = new wxStaticBoxSizer(wxHORIZONTAL, this, Tr("FORMAT_LABELSET_ALTERNATIVES"));
-  m_pLists = new wxListCtrl(box->GetStaticBox(), Id(ID_LISTS), wxDefaultPosition, wxDefaultSize,
-                            wxLC_REPORT | wxLC_SINGLE_SEL);
-  m_pLists->AppendColumn(Tr("FORMAT_LABELSET_LISTS"), wxLIST_FORMAT_LEFT, 300);
-  m_pLabelSets = new wxListCtrl(box->GetStaticBox(), Id(ID_LABELSETS), wxDefaultPosition, wxDefaultSize,
-                                wxLC_REPORT | wxLC_SINGLE_SEL);
-  m_pLabelSets->AppendColumn(Tr("FORMAT_LABELSET_SETS"), wxLIST_FORMAT_LEFT, 300);
-  // The two lists share the box's width: a list asks for its columns'
-  // width (300 px) by default, which left the label sets a sliver of a
-  // narrow pane; a longer name scrolls inside its list.
-  for (wxListCtrl* list : {m_pLists, m_pLabelSets}) list->SetMinSize(wxSize(80, 80));
-  box->Add(m_pLists, 1, wxEXPAND | wxALL, 1);
-  box->Add(m_pLabelSets, 1, wxEXPAND | wxALL, 1);
-  top->Add(box, 1, wxEXPAND | wxALL, 1);
-
-  wxBoxSizer* refRow = new wxBoxSizer(wxHORIZONTAL);
-  refRow->Add(new wxStaticText(this, wxID_ANY, Tr("FORMAT_LABELSET_REFERENCES")), 1, wxEXPAND | wxALL, 1);
-  m_pReference = new wxChoice(this, Id(ID_REFERENCE));
-  refRow->Add(m_pReference, 3, wxEXPAND | wxALL, 1);
-  top->Add(refRow, 0, wxEXPAND | wxALL, 1);
-
-  // Two boxes a row, or, on a small screen, where the pane is too narrow
-  // for two, one.
+  // On a small screen the pane is too narrow for two things side by side:
+  // each label above its choice, the two lists one above the other (their
+  // names were cut at a third of the pane), each as wide as the pane.
   const int display = wxDisplay::GetFromWindow(this);
   const bool small =
       wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width < 1000;
+  const int across = small ? wxVERTICAL : wxHORIZONTAL;
+  // A label and its choice: the choice takes the room the label leaves, and
+  // a long entry of it is shortened in a narrow pane rather than widening
+  // the pane past its room (the pane scrolls only down).
+  auto row = [&](const wxString& label, wxChoice* choice) {
+    wxBoxSizer* sizer = new wxBoxSizer(across);
+    sizer->Add(new wxStaticText(this, wxID_ANY, label), 0, (small ? wxEXPAND : wxALIGN_CENTER_VERTICAL) | wxALL, 1);
+    choice->SetMinSize(wxSize(80, -1));
+    sizer->Add(choice, small ? 0 : 1, wxEXPAND | wxALL, 1);
+    top->Add(sizer, 0, wxEXPAND | wxALL, 1);
+  };
+  m_pSortBy = new wxChoice(this, Id(ID_SORTBY));
+  row(Tr("GENERIC_SORTBY"), m_pSortBy);
+  Refresh();
+
+  // The lists under their heading rather than in a box: GTK makes a box as
+  // wide as its lists would be at their columns' width, wider than the
+  // pane. Each list's column is as wide as the list or its widest name
+  // (FitColumn). Each shows its heading and three rows at least: in a
+  // low pane the pane scrolls rather than squeezing the lists to their
+  // headings.
+  top->Add(new wxStaticText(this, wxID_ANY, Tr("FORMAT_LABELSET_ALTERNATIVES")), 0, wxALL, 2);
+  wxBoxSizer* box = new wxBoxSizer(across);
+  m_pLists = new wxListCtrl(this, Id(ID_LISTS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pLists->AppendColumn(Tr("FORMAT_LABELSET_LISTS"), wxLIST_FORMAT_LEFT, 80);
+  m_pLabelSets =
+      new wxListCtrl(this, Id(ID_LABELSETS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pLabelSets->AppendColumn(Tr("FORMAT_LABELSET_SETS"), wxLIST_FORMAT_LEFT, 80);
+  for (wxListCtrl* list : {m_pLists, m_pLabelSets}) {
+    list->SetMinSize(wxSize(80, 6 * list->GetCharHeight()));
+    list->Bind(wxEVT_SIZE, [list](wxSizeEvent& event) {
+      event.Skip();
+      FitColumn(list);
+    });
+    box->Add(list, 1, wxEXPAND | wxALL, 1);
+  }
+  top->Add(box, 1, wxEXPAND | wxALL, 1);
+
+  m_pReference = new wxChoice(this, Id(ID_REFERENCE));
+  row(Tr("FORMAT_LABELSET_REFERENCES"), m_pReference);
+
+  // Two boxes a row, or, on a small screen, where the pane is too narrow
+  // for two, one.
   wxFlexGridSizer* grid = new wxFlexGridSizer(small ? 1 : 2);
   if (!small) grid->AddGrowableCol(1);
   m_pFrequency = new wxCheckBox(this, Id(ID_FREQUENCY), Tr("FORMAT_SHOW_FREQUENCY"));
@@ -77,6 +104,12 @@ void CFormat::Init() {
   for (wxCheckBox* c : {m_pFrequency, m_pEntities, m_pTimestamps, m_pUsernames}) grid->Add(c, 0, wxALL, 2);
   top->Add(grid, 0, wxEXPAND | wxALL, 1);
   SetSizer(top);
+  tScrollWhereSmaller(this, false);
+  // The area it scrolls over from the start: its first size event lays the
+  // controls out in that area before the scrolling takes its new size, and
+  // in the pane's first few pixels GTK gave the lists less than nothing.
+  tRoomForScrollBars(this);
+  FitInside();
 
   const SFormat& f = m_pOwner->FormatShown();
   m_pFrequency->SetValue(f.bFrequency);
@@ -114,6 +147,7 @@ void CFormat::Rebuild_FormatLabelSets() {
   tcDocument* doc = m_pOwner->GetFormatDocument();
   const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
   for (int i = 0; dtd && i < dtd->GetNumLists(); ++i) m_pLists->InsertItem(i, wxString(dtd->GetList(i)->GetName()));
+  FitColumn(m_pLists);
   if (m_pLists->GetItemCount() > 0)
     m_pLists->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -144,6 +178,7 @@ void CFormat::FillLabelSets() {
   if (!list) return;
   m_pLabelSets->InsertItem(0, Tr("FORMAT_LABELSET_DONT_USE_ALTERNATIVES"));
   for (int k = 0; k < list->GetNumLabelSets(); ++k) m_pLabelSets->InsertItem(k + 1, wxString(list->GetLabelSet(k)->GetName()));
+  FitColumn(m_pLabelSets);
   const int row = m_pOwner->FormatShown().LabelSetMap.Get(static_cast<int32_t>(list->GetID())) + 1;
   if (row >= 0 && row < m_pLabelSets->GetItemCount())
     m_pLabelSets->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,

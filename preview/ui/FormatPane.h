@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include "common/ui/ControlIds.h"
 
@@ -34,7 +34,9 @@ class tcFormatPaneOwner {
   virtual const tcAttribute* GetFormatSortBy() { return nullptr; }
 };
 
-class CFormat : public wxPanel {
+// A pane lower than its controls (a small screen) scrolls down, its bar in
+// sight.
+class CFormat : public wxScrolledWindow {
  public:
   // Offsets into the block of control ids (see Ids()).
   enum {

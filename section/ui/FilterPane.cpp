@@ -243,7 +243,8 @@ void CFilter::Init() {
   m_pColumns->SetSizer(columns);
 
   // The buttons right of the columns (see PlaceControls).
-  m_pButtons = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxSize(100, 300), wxVSCROLL | wxTAB_TRAVERSAL);
+  m_pButtons = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxSize(100, 300),
+                                    wxVSCROLL | wxHSCROLL | wxTAB_TRAVERSAL);
   m_pButtons->SetScrollRate(0, 10);
   tKeepScrollBarsInSight(m_pButtons);
   wxWindow* buttons = m_pButtons;
@@ -358,12 +359,39 @@ void CFilter::PlaceControls() {
     b = std::max(b, best.x);
     a = std::max(a, best.y);
   }
+  const int order[] = {FilterPaneId(ID_FILTER_APPLY), FilterPaneId(ID_FILTER_UNAPPLY), FilterPaneId(ID_FILTER_RESET),
+                       FilterPaneId(ID_FILTER_ADVANCED), FilterPaneId(ID_FILTER_AUTOCHECK), FilterPaneId(ID_FILTER_QUICK),
+                       FilterPaneId(ID_FILTER_GOTO), FilterPaneId(ID_FILTER_TAG), FilterPaneId(ID_FILTER_UNTAG)};
+  // A pane too narrow for the buttons' column and conditions as wide as it
+  // (a small screen: the conditions kept a strip narrower than their
+  // check boxes and first words) has the buttons in a row at its foot that
+  // scrolls sideways, its bar in sight, and the conditions its whole width.
+  const int vbar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_pButtons);
+  if (w - b - vbar < b) {
+    const int hbar = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, m_pButtons);
+    // The row's height whatever the pane's: lower, GTK would give the
+    // buttons less than nothing beside the bar.
+    const int row = a + hbar;
+    m_pButtons->SetScrollRate(10, 0);
+    place(m_pButtons, 0, h - row, w, row);
+    m_pButtons->SetVirtualSize(9 * b, a);
+    int left = 0;
+    for (int id : order) {
+      const wxPoint at = m_pButtons->CalcScrolledPosition(wxPoint(left, 0));
+      place(GetControl(id), at.x, at.y, b, a);
+      left += b;
+    }
+    place(m_pColumns, 0, 0, w, h - row, 64);
+    ArrangeColumns();
+    return;
+  }
+  m_pButtons->SetScrollRate(0, 10);
   // The first three at the top, the last five at the foot, the advanced
   // actions between them; a pane lower than the nine buttons have them one
   // under the other in a column that scrolls, its bar in sight beside them
   // (placed by the pane's height, they lay over each other).
   const bool scrolls = h < 9 * a;
-  const int bar = scrolls ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_pButtons) : 0;
+  const int bar = scrolls ? vbar : 0;
   const int x = w - b - bar;
   const int high = scrolls ? 9 * a : h;
   const std::pair<int, int> column[] = {{FilterPaneId(ID_FILTER_APPLY), 0},

@@ -20,6 +20,7 @@
 #include <wx/radiobox.h>
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
+#include <wx/treectrl.h>
 
 #include <algorithm>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "app/Options.h"
 #include "common/PreferenceStore.h"
 #include "common/ui/PropertiesDialogs.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/props/Properties.h"
 #include "network/ServerSettings.h"
 #include "app/ui/MessageBoxDialog.h"
@@ -41,6 +43,7 @@
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
 #include "corpus/ui/DlgCorpSearch.h"
+#include "editing/ui/AttrPanes.h"
 #include "preview/ui/FormatPane.h"
 #include "section/ui/FilterPane.h"
 #include "support/ScopedCatalogs.h"
@@ -100,6 +103,11 @@ void CollectColumnFaults(wxWindow* w, std::vector<std::string>& faults) {
         }
         left += list->GetColumnWidth(col);
       }
+      // Room for a row below the heading: a list squeezed to its heading
+      // shows none of its rows.
+      if (list->GetColumnCount() > 0 && list->GetSize().y < 3 * list->GetCharHeight())
+        faults.push_back(uitest::Describe(list) + " is " + std::to_string(list->GetSize().y) +
+                         " px high, too low for a row below its heading");
       for (int col = 0; col < list->GetColumnCount(); ++col) {
         wxListItem item;
         item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
@@ -130,10 +138,15 @@ void CollectScrollFaults(wxWindow* w, std::vector<std::string>& faults) {
                          std::to_string(need.y) + " in " + std::to_string(have.x) + "x" + std::to_string(have.y) +
                          " without a scroll bar in sight");
     }
-    // A note of more lines than it shows, likewise.
+    // A note of more lines than it shows, likewise (a line cut by more
+    // than a third of its height is not read): its lines as the toolkit
+    // wraps them (its scroll range) or, before it has measured them, its
+    // paragraphs.
     if (wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(c); text && text->IsMultiLine()) {
-      const int need = text->GetNumberOfLines() * text->GetCharHeight(), have = text->GetClientSize().y;
-      if (need > have + text->GetCharHeight() && !tScrollBarsInSight(text))
+      const int have = text->GetClientSize().y;
+      const int need = std::max(text->GetNumberOfLines() * text->GetCharHeight(),
+                                text->GetScrollRange(wxVERTICAL) - text->GetScrollThumb(wxVERTICAL) + have);
+      if (need > have + text->GetCharHeight() / 3 && !tScrollBarsInSight(text))
         faults.push_back(uitest::Describe(text) + " of " + std::to_string(text->GetNumberOfLines()) + " lines in " +
                          std::to_string(have) + " px scrolls without a scroll bar in sight");
     }
@@ -188,6 +201,7 @@ class WindowTourTest : public TourFixture {
                                                             tShownFilterPane(window), tShownCorpusPage(window)})
         if (pane && pane->IsShownOnScreen())
           for (const std::string& f : uitest::LayoutFaults(pane)) faults += name + ": " + f + "\n";
+      faults += PaneFaults(window, name);
     }
     std::vector<std::string> columns;
     CollectColumnFaults(w, columns);
@@ -199,6 +213,58 @@ class WindowTourTest : public TourFixture {
     CollectTexts(w, texts);
     for (const auto& t : texts)
       if (LooksUnfinished(t.second)) faults += name + ": " + t.first + " reads \"" + t.second.utf8_string() + "\"\n";
+    return faults;
+  }
+  // What the panes of the document window that place their controls
+  // themselves leave out of reach or too narrow to read.
+  std::string PaneFaults(CSection* window, const std::string& name) {
+    std::string faults;
+    // F1's rows below its foot are reached by its scroll bar, in sight.
+    if (CAttributes1* f1 = tShownAttributePane(window); f1 && f1->IsShownOnScreen()) {
+      const int rows = static_cast<int>(f1->GetRows().size()) * f1->GetRowHeight(), high = f1->GetClientSize().y;
+      if (rows > high && !(f1->IsScrollbarShown() && tScrollBarsInSight(f1) &&
+                           f1->GetScrollRange(wxVERTICAL) > f1->GetScrollThumb(wxVERTICAL)))
+        faults += name + ": the attributes' rows of " + std::to_string(rows) + " px in " + std::to_string(high) +
+                  " px without a scroll bar in sight\n";
+    }
+    // F5's conditions as wide as half the pane at least: beside the
+    // buttons' column of a narrow pane they kept a strip of their check
+    // boxes.
+    if (CFilter* f5 = tShownFilterPane(window); f5 && f5->IsShownOnScreen()) {
+      std::function<void(wxWindow*)> look = [&](wxWindow* p) {
+        for (wxWindow* c : p->GetChildren()) {
+          if (!c->IsShown()) continue;
+          if (dynamic_cast<wxTreeCtrl*>(c) || dynamic_cast<wxCheckListBox*>(c)) {
+            // What of the list lies in sight of its scrolled column.
+            const int seen = c->GetScreenRect().Intersect(c->GetParent()->GetScreenRect()).width;
+            if (seen < f5->GetClientSize().x / 2)
+              faults += name + ": the filter's conditions show " + std::to_string(seen) + " px in a pane of " +
+                        std::to_string(f5->GetClientSize().x) + "\n";
+          } else {
+            look(c);
+          }
+        }
+      };
+      look(f5);
+    }
+    // F4's attribute lists and label sets show their names whole.
+    if (CFormat* f4 = tShownFormatPane(window); f4 && f4->IsShownOnScreen()) {
+      std::function<void(wxWindow*)> look = [&](wxWindow* p) {
+        for (wxWindow* c : p->GetChildren()) {
+          if (wxListCtrl* list = dynamic_cast<wxListCtrl*>(c); list && list->IsShown()) {
+            for (long i = 0; i < list->GetItemCount(); ++i) {
+              const int need = list->GetTextExtent(list->GetItemText(i)).x + 12;
+              if (need > list->GetClientSize().x)
+                faults += name + ": \"" + list->GetItemText(i).utf8_string() + "\" needs " + std::to_string(need) +
+                          " px in a list of " + std::to_string(list->GetClientSize().x) + "\n";
+            }
+          } else {
+            look(c);
+          }
+        }
+      };
+      look(f4);
+    }
     return faults;
   }
   // Everything wrong with the window as it is shown now, and its picture;
@@ -528,6 +594,39 @@ TEST_F(WindowTourTest, OtherDocumentsAndAnError) {
   }
   EXPECT_EQ(faults, "");
   EXPECT_NE(told.find("line 2"), std::string::npos) << told;
+}
+
+
+// The pages of the document window's notebook, F1 to F7, each as the user
+// brings it to the front on an entry of many fields.
+TEST_F(WindowTourTest, ThePagesOfADocumentWindow) {
+  std::string faults;
+  pages = false;
+  const std::pair<std::wstring, std::string> documents[] = {{Write("plant.tbx", TermbaseTBX()), "plant"},
+                                                            {sample, "sample"}};
+  for (const auto& d : documents) {
+    OpenFile(d.first);
+    ASSERT_NE(Window(), nullptr);
+    if (d.second == "sample") {
+      // An attribute list of the structure with a set of alternative
+      // labels, each named as a terminologist would (F4 lists them).
+      tcDTD* dtd = tApp()->GetCurrentDoc()->GetDTD();
+      tcAttrList* gender = dtd->AddAttrList(L"Grammatical gender");
+      ASSERT_NE(gender, nullptr);
+      ASSERT_NE(dtd->AddLabelSet(gender, L"Labels in German"), nullptr);
+      if (CFormat* f4 = tShownFormatPane(Window())) f4->Rebuild_FormatLabelSets();
+    }
+    ClickRow(0);
+    for (int page = 1; page <= 7; ++page) {
+      wxCommandEvent show(wxEVT_MENU, tCommands().Find("section.page." + std::to_string(page))->id);
+      show.SetEventObject(Window());
+      Window()->ProcessWindowEvent(show);
+      Settle();
+      faults += Look(frame, d.second + "-F" + std::to_string(page));
+    }
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+  EXPECT_EQ(faults, "");
 }
 
 }  // namespace

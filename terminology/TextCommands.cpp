@@ -1,5 +1,7 @@
 #include "terminology/TextCommands.h"
 
+#include <algorithm>
+
 #include "office/Office.h"
 
 #include "common/PreferenceStore.h"
@@ -7,6 +9,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
@@ -108,7 +111,10 @@ void tGenerateTextCommands(std::vector<tcCommandItem>& list, const std::wstring&
 }
 
 std::wstring tTextCommandsTitle(const std::wstring& text, const std::wstring& language) {
-  std::wstring title = L"Search / AI / Text Commands for: \"" + text + L"\"";
+  // A text of several lines on the title's one line, its breaks marked.
+  std::wstring line = text;
+  std::replace(line.begin(), line.end(), L'\n', kUserLineBreakMark);
+  std::wstring title = L"Search / AI / Text Commands for: \"" + line + L"\"";
   if (title.size() > 64) title = title.substr(0, 61) + L"...";
   if (!language.empty()) title += L" [" + language + L"]";
   return title;

@@ -9,6 +9,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -171,6 +172,8 @@ void CEntryListPart::EntryTextCommandTexts(std::vector<std::wstring>& texts, std
     languages.push_back(tGetInheritedXMLLang(from ? from : selected));
   }
   tGetTextCommandAttributeValues(selected, texts, languages);
+  // The texts as the user reads them: model text holds a "%" as "%%".
+  for (std::wstring& t : texts) t = tMarkupToUserText(t, teUserText::Show);
 }
 
 void CEntryListPart::OnEntryListRightClick() {

@@ -52,6 +52,7 @@
 #include "section/ui/RefEditDialog.h"
 #include "section/ui/Section.h"
 #include "terminology/TextCommands.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/app/AppContext.h"
 #include "section/ui/TreeMenuItems.h"
 #include "app/ControllerCommands.h"
@@ -94,7 +95,10 @@ int tMenuItemHeight(wxWindow* window) {
 }
 
 
-void CEdit::AddLookupText(const std::wstring& text, const std::wstring& language) {
+void CEdit::AddLookupText(const std::wstring& markup, const std::wstring& language) {
+  // The text as the user reads it (model text holds a "%" as "%%", which
+  // the menu showed and the commands searched for).
+  const std::wstring text = tMarkupToUserText(markup, teUserText::Show);
   if (text.empty() || std::find(m_lookupTexts.begin(), m_lookupTexts.end(), text) != m_lookupTexts.end()) return;
   m_lookupTexts.push_back(text);
   m_lookupLanguages.push_back(language);

@@ -14,6 +14,10 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/listbox.h>
+#include <wx/filename.h>
+#include <wx/uiaction.h>
+#include <wx/timer.h>
+#include <wx/menu.h>
 #include <wx/listctrl.h>
 #include <wx/minifram.h>
 #include <wx/propgrid/propgrid.h>
@@ -21,6 +25,8 @@
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <functional>
@@ -46,17 +52,24 @@
 #include "editing/ui/AttrPanes.h"
 #include "preview/ui/FormatPane.h"
 #include "section/ui/FilterPane.h"
+#include "section/ui/EntryListPart.h"
+#include "section/ui/LemmaTree.h"
+#include "section/ui/SectionMenus.h"
+#include "section/ui/TreeRowMenu.h"
 #include "support/ScopedCatalogs.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
 #include "fendcore/app/AppContext.h"
 
 namespace daily {
 extern std::string g_noWindowManager;
 namespace {
 
-// A text no user should read: a format placeholder, a catalog key left
-// untranslated, markup or an escape code.
+// A text no user should read: a format placeholder or a "%" doubled as
+// model text holds it, a catalog key left untranslated, markup or an
+// escape code.
 bool LooksUnfinished(const wxString& text) {
-  static const std::regex placeholder("%(l?s|d|ld|ls|i|u|\\d\\$)");
+  static const std::regex placeholder("%(%|l?s|d|ld|ls|i|u|\\d\\$)");
   static const std::regex key("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$");
   static const std::regex markup("</?(b|i|u|br|p|span|font|a)[ >/]|&(lt|gt|amp|quot|nbsp);|\\x1b\\[");
   const std::string s = text.utf8_string();
@@ -365,6 +378,97 @@ class WindowTourTest : public TourFixture {
     }, 5000);
     return shown;
   }
+  // The pop-up menu open() shows, as the display shows it: a picture of
+  // the screen while it is up, then Escape closes it (a menu of wxWidgets'
+  // that runs a loop of its own, and the toolkit's menu of a text field
+  // alike). A menu that comes up changes what the screen shows.
+  std::string PopUp(const std::function<void()>& open, const std::string& name) {
+    const wxSize screen = wxGetDisplaySize();
+    std::vector<unsigned char> shown;
+    const int before = ShownPopups();
+    int ticks = 0, shotAt = 0, during = before;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      ++ticks;
+      if (!shotAt && ticks >= 3) {
+        testsupport::CaptureScreen(0, 0, screen.x, screen.y, shown);
+        during = ShownPopups();
+        shotAt = ticks;
+      }
+      // Escape once the picture is taken, and again should the menu have
+      // missed it.
+      if (shotAt && (ticks - shotAt) % 8 == 0) {
+        wxUIActionSimulator sim;
+        sim.Char(WXK_ESCAPE);
+      }
+    });
+    timer.Start(200);
+    open();
+    uitest::PumpUntil([&] { return shotAt && ticks > shotAt; }, 10000);
+    timer.Stop();
+    Settle();
+    if (shown.empty()) return name + ": the screen was not taken while the menu was up\n";
+    wxImage shot(screen.x, screen.y, false);
+    std::copy(shown.begin(), shown.end(), shot.GetData());
+    const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
+    wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+    shot.SaveFile(folder + "/" + Tag(name) + ".png", wxBITMAP_TYPE_PNG);
+    return during > before ? "" : name + ": no menu came up\n";
+  }
+  // The toolkit's pop-up windows in sight (a menu is one, in a window of
+  // its own).
+  static int ShownPopups() {
+    struct tsList {
+      void* data;
+      tsList *next, *prev;
+    };
+    using tToplevels = tsList* (*)();
+    using tAsk = int (*)(void*);
+    using tFree = void (*)(tsList*);
+    static const auto toplevels = reinterpret_cast<tToplevels>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
+    static const auto mapped = reinterpret_cast<tAsk>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    static const auto kind = reinterpret_cast<tAsk>(dlsym(RTLD_DEFAULT, "gtk_window_get_window_type"));
+    static const auto release = reinterpret_cast<tFree>(dlsym(RTLD_DEFAULT, "g_list_free"));
+    if (!toplevels || !mapped || !kind || !release) return 0;
+    tsList* all = toplevels();
+    int shown = 0;
+    const int popup = 1;  // GTK_WINDOW_POPUP
+    for (tsList* l = all; l; l = l->next)
+      if (kind(l->data) == popup && mapped(l->data)) ++shown;
+    release(all);
+    return shown;
+  }
+  // The items of a menu and its submenus: "path > label" and whether the
+  // item is enabled, for their texts and states.
+  static void MenuItems(wxMenu* menu, const std::string& path, std::vector<std::pair<std::string, bool>>& out) {
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+      if (item->IsSeparator()) continue;
+      const std::string here = path + " > " + item->GetItemLabelText().utf8_string();
+      out.push_back({here, item->IsEnabled()});
+      if (item->GetSubMenu()) MenuItems(item->GetSubMenu(), here, out);
+    }
+  }
+  // The entry tree's menu of the row, as its items read, and a picture
+  // of it popped up beside the row.
+  std::string TreeRowMenu(const wxTreeItemId& row, const std::string& name,
+                          std::vector<std::pair<std::string, bool>>& items) {
+    CLemmaTree* tree = tShownEntryTree(Window());
+    if (!tree || !row.IsOk()) return name + ": no tree row\n";
+    tree->RowMenu().SetChooser([&](wxMenu* menu) {
+      MenuItems(menu, name, items);
+      return 0;
+    });
+    tree->RowMenu().Show(row, wxPoint(10, 10));
+    tree->RowMenu().SetChooser(nullptr);
+    std::string faults;
+    if (items.empty()) faults += name + ": the menu has no items\n";
+    for (const auto& i : items)
+      if (LooksUnfinished(wxString::FromUTF8(i.first.substr(i.first.rfind(" > ") + 3))))
+        faults += name + ": an item reads \"" + i.first + "\"\n";
+    wxRect r;
+    tree->GetBoundingRect(row, r, true);
+    return faults + PopUp([&] { tree->RowMenu().Show(row, wxPoint(r.x + 10, r.GetBottom())); }, name);
+  }
   bool small = false;
   bool pages = true;
 };
@@ -624,6 +728,103 @@ TEST_F(WindowTourTest, ThePagesOfADocumentWindow) {
       Settle();
       faults += Look(frame, d.second + "-F" + std::to_string(page));
     }
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+  EXPECT_EQ(faults, "");
+}
+
+
+// The context menus of a document window: the entry tree's menu of the
+// entry's row and of a term's, and the menu of an attribute field.
+TEST_F(WindowTourTest, TheContextMenusOfADocumentWindow) {
+  std::string faults;
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  ClickRow(0);
+  CLemmaTree* tree = tShownEntryTree(Window());
+  ASSERT_NE(tree, nullptr);
+  wxTreeItemIdValue cookie;
+  const wxTreeItemId entry = tree->GetFirstVisibleItem();
+  ASSERT_TRUE(entry.IsOk());
+  const wxTreeItemId term = tree->GetFirstChild(entry, cookie);
+  std::vector<std::pair<std::string, bool>> entryItems, termItems;
+  faults += TreeRowMenu(entry, "tree-menu-entry", entryItems);
+  faults += TreeRowMenu(term, "tree-menu-term", termItems);
+  // The entry list's menu of the selected entry, whose texts are the
+  // entry's too.
+  for (const std::wstring& label : tSectionMenuLabels(Window()->Entries().EntryListMenuRows()))
+    if (LooksUnfinished(wxString(label))) faults += "entry-list-menu: an item reads \"" + tToUTF8(label) + "\"\n";
+  // F1's first field of marked-up text (a term's).
+  wxCommandEvent f1(wxEVT_MENU, tCommands().Find("section.page.1")->id);
+  f1.SetEventObject(Window());
+  Window()->ProcessWindowEvent(f1);
+  Settle();
+  CAttributes1* pane = tShownAttributePane(Window());
+  ASSERT_NE(pane, nullptr);
+  wxWindow* marked = nullptr;
+  for (const tsAttrControl& r : pane->GetRows())
+    if (!marked && r.pXML && r.pXML->IsShownOnScreen()) marked = r.pXML;
+  const std::pair<wxWindow*, const char*> fields[] = {{marked, "field-menu"}};
+  for (const auto& f : fields) {
+    if (!f.first) {
+      faults += std::string(f.second) + ": no such field in sight\n";
+      continue;
+    }
+    f.first->SetFocus();
+    wxUIActionSimulator sim;
+    sim.MouseMove(f.first->ClientToScreen(wxPoint(8, f.first->GetClientSize().y / 2)));
+    Settle();
+    faults += PopUp([&] { sim.MouseClick(wxMOUSE_BTN_RIGHT); }, f.second);
+  }
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+
+// A termbase shared through a database: its administrator's dialog of
+// users and their rights; a user without the right to manage users finds
+// the item greyed, and the entry tree's menu offers him no change of the
+// entry.
+TEST_F(WindowTourTest, TheUsersOfASharedTermbase) {
+  if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver");
+  const std::wstring database = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/shared.sqlite|zv_";
+  {
+    dbtest::ScopedSettings settings;
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(database));
+  }
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(database, 2, L"100,200,300,301,302,400"));
+  std::string faults;
+  const struct {
+    const wchar_t* account;
+    const char* name;
+    bool administrator;
+  } users[] = {{L"anna:secret", "database-administrator", true}, {L"bob:pw", "database-reader", false}};
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.name);
+    OpenFile(std::wstring(u.account) + L"?odbc|" + database);
+    ASSERT_NE(Window(), nullptr);
+    ClickRow(0);
+    frame->Menus().UpdateMenuStates();
+    faults += Look(frame, u.name);
+    ASSERT_NE(frame->GetMenuBar()->FindItem(frameid::kDatabaseUserManagement), nullptr);
+    EXPECT_EQ(frame->GetMenuBar()->IsEnabled(frameid::kDatabaseUserManagement), u.administrator);
+    if (u.administrator) faults += OpenMenu(frameid::kDatabaseUserManagement, std::string(u.name) + "-users");
+    CLemmaTree* tree = tShownEntryTree(Window());
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::pair<std::string, bool>> items;
+    faults += TreeRowMenu(tree->GetFirstVisibleItem(), std::string(u.name) + "-tree-menu", items);
+    // The items that would change the entry: greyed for the reader; its
+    // administrator may add to it.
+    static const std::regex change("^(\\d+ Add: |Cut$|Paste|Delete|Move|Merge)");
+    bool adds = false;
+    for (const auto& i : items) {
+      const std::string label = i.first.substr(i.first.rfind(" > ") + 3);
+      if (!std::regex_search(label, change)) continue;
+      if (!u.administrator && i.second) faults += std::string(u.name) + ": \"" + i.first + "\" is enabled\n";
+      adds = adds || (i.second && label.find(" Add: ") != std::string::npos);
+    }
+    if (u.administrator && !adds) faults += std::string(u.name) + ": no Add item is enabled\n";
+    tApp()->GetCurrentDoc()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
   EXPECT_EQ(faults, "");

@@ -385,13 +385,17 @@ namespace {
 void OpenState(lua_State* L) { tolua_LuaAPI_open(L); }
 }  // namespace
 
-int tInitLuaAPI() {
-  // Both states get the API: the user's now, the document scripts' when
-  // they first run.
+void tInstallLuaAPI() {
+  // Each state gets the API as the engine makes it: the user's at the first
+  // script run or call, the document scripts' at their first run.
   tLuaSetStateOpener(OpenState);
-  if (!tLuaInit()) return 1;
-  tolua_LuaAPI_open(g_pLua);
   tlInstallRunHooks();
   tlInstallEventHook();
+}
+
+int tInitLuaAPI() {
+  tInstallLuaAPI();
+  if (!tLuaInit()) return 1;
+  tolua_LuaAPI_open(g_pLua);
   return 1;
 }

@@ -328,7 +328,7 @@ bool PlovdarApp::StartIOTypesAndScripts() {
     tcDebugInfo scope("PlovdarApp::OnInitOurLuaAPI");
     // The window classes and functions join the headless API.
     tAddLuaAPIExtension(tlRegisterWindowAPI);
-    tInitLuaAPI();
+    tInstallLuaAPI();
   }
   LogStepTime(step, L"LuaAPI");
   return true;

@@ -863,3 +863,24 @@ TEST_F(LuaAPI, DocumentListsSectionSortAndPreDelete) {
 }
 
 }  // namespace
+
+// The program installs the API at start-up without making the user scripts'
+// state: a window that runs no script holds none. The first script makes it
+// with the whole API, and a function it defines is there for the calls
+// after it (as an event's handler is called).
+TEST(LuaAPIInstalled, TheUserScriptsStateIsMadeByTheFirstScript) {
+  tLuaDone();
+  tInstallLuaAPI();
+  EXPECT_EQ(g_pLua, nullptr) << "the state was made before any script ran";
+  std::wstring result;
+  ASSERT_EQ(0, tLuaExecuteScriptFromString(
+                   L"function Answer(e, o, a, b) return 'answered' end return type(tApp) .. ' ' .. type(tApp())",
+                   result, "main", 0))
+      << result;
+  EXPECT_EQ(result, L"function userdata");
+  ASSERT_NE(g_pLua, nullptr);
+  EXPECT_EQ(0, tLuaCallFunction("Answer", result, 0)) << result;
+  EXPECT_EQ(result, L"answered");
+  EXPECT_EQ(1, tInitLuaAPI()) << "the state made already is kept";
+  EXPECT_EQ(0, tLuaCallFunction("Answer", result, 0)) << result;
+}

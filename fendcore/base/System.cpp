@@ -444,8 +444,8 @@ std::vector<uintptr_t> EndFunctions(const dl_phdr_info& info, const std::vector<
   return functions;
 }
 
-// The code of every object: the parts of its file mapped to be run and
-// never written. A page the process holds goes only where it is the file's
+// The code and read-only data of every object: the parts of its file
+// mapped never to be written. A page the process holds goes only where it is the file's
 // page (not a copy written in the process: a debugger's breakpoint, a
 // probe); where the page table can't be read nothing goes.
 //
@@ -463,7 +463,7 @@ int LetGoOfObjectCode(dl_phdr_info* info, size_t, void* data) {
   const std::vector<uintptr_t> endFunctions = EndFunctions(*info, entries);
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& p = info->dlpi_phdr[i];
-    if (p.p_type != PT_LOAD || !(p.p_flags & PF_X) || (p.p_flags & PF_W)) continue;
+    if (p.p_type != PT_LOAD || (p.p_flags & PF_W)) continue;
     const uintptr_t first = ((uintptr_t)info->dlpi_addr + p.p_vaddr + page - 1) & ~(page - 1);
     const uintptr_t last = ((uintptr_t)info->dlpi_addr + p.p_vaddr + p.p_filesz) & ~(page - 1);
     if (last <= first) continue;

@@ -170,11 +170,14 @@ size_t tLetGoOfRelocationTables();
 // pages, as of the relocation tables: what is read again comes from the
 // file. Returns the bytes of the pages the process held and let go.
 size_t tLetGoOfSymbolTables();
-// The code of every library loaded and of the program: once the program
-// has started, much of what it ran (the libraries' and the toolkit's
-// set-up, the start-up's own steps) runs no more, and its pages stay in the
-// process as clean pages of the files. Lets go of them: the code run later
-// comes back from the file page by page as it runs. A page written in the
+// The code and the read-only data of every library loaded and of the
+// program (every part of its file mapped never to be written: code, string
+// literals, constant tables, unwind tables): once the program has started,
+// much of what it ran and read (the libraries' and the toolkit's set-up,
+// the start-up's own steps, the texts copied into the interface's tables)
+// is needed no more, and its pages stay in the process as clean pages of
+// the files. Lets go of them: what runs or is read later comes back from
+// the file page by page. A page written in the
 // process (a debugger's breakpoint) stays. The page of each object's end
 // functions (DT_FINI, DT_FINI_ARRAY), which every library runs as the
 // process ends, is made a mapping of its own, so that it then comes back

@@ -1,7 +1,9 @@
 // A library of 4,096 functions known by name, NomyraSymbol_000 to
 // NomyraSymbol_fff, each giving back its number: a symbol table of 96 KiB
 // and names of about 70 KiB, and one that calls into the C library (bound
-// when first called). For the tests of tLetGoOfSymbolTables.
+// when first called), and a constant table of 128 KiB in the read-only
+// data. For the tests of tLetGoOfSymbolTables and tLetGoOfStartUpCode.
+#include <array>
 #include <cstdlib>
 
 #define NOMYRA_S1(x) \
@@ -34,4 +36,22 @@ NOMYRA_S256(f)
 
 extern "C" __attribute__((visibility("default"))) long NomyraSymbolParse(const char* text) {
   return std::strtol(text, nullptr, 16);
+}
+
+namespace {
+constexpr std::array<long, 16384> MakeTable() {
+  std::array<long, 16384> table{};
+  for (long k = 0; k < 16384; ++k) table[(size_t)k] = k * 7 + 3;
+  return table;
+}
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const std::array<long, 16384> g_NomyraConstantTable = MakeTable();
+
+// Reads every entry of the table: 16384 * 16383 / 2 * 7 + 16384 * 3.
+extern "C" __attribute__((visibility("default"))) long NomyraConstantTableSum() {
+  const volatile long* table = g_NomyraConstantTable.data();
+  long sum = 0;
+  for (size_t k = 0; k < g_NomyraConstantTable.size(); ++k) sum += table[k];
+  return sum;
 }

@@ -342,6 +342,31 @@ TEST(StartUpCode, ItsPagesGoButForOneWrittenAndTheCodeRunsOn) {
   dlclose(library);
 }
 
+// The read-only data of a library (a constant table of 128 KiB, every
+// entry read): after the call its pages are gone as the code's are, and
+// the table reads as before, its pages brought back from the file.
+TEST(StartUpCode, TheReadOnlyDataGoesAndReadsAsBefore) {
+  const std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_symbol_table.so";
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(library, RTLD_DI_LINKMAP, &map), 0);
+  auto sum = reinterpret_cast<long (*)()>(dlsym(library, "NomyraConstantTableSum"));
+  ASSERT_NE(sum, nullptr);
+  const long expected = 16384L * 16383L / 2 * 7 + 16384L * 3;
+  ASSERT_EQ(sum(), expected);
+  const testsupport::tsSectionPages before = testsupport::LoadedSectionPages(path, map->l_addr, ".rodata");
+  ASSERT_GE(before.pages, 31u) << "the library's constant table";
+  EXPECT_EQ(before.present, before.pages) << "every entry was read";
+
+  EXPECT_GE(tLetGoOfStartUpCode(), before.pages * (size_t)sysconf(_SC_PAGESIZE));
+  EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".rodata").present, 0u)
+      << "pages of the read-only data are still in the process";
+  EXPECT_EQ(sum(), expected) << "after the table's pages went";
+  EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".rodata").present, before.pages);
+  dlclose(library);
+}
+
 // The function the loader runs for a library as the process ends (its
 // DT_FINI, the .fini section): its page is let go with the rest of the
 // code and comes back alone when it runs, not with the pages around it that

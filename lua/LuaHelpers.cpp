@@ -85,6 +85,10 @@ int DocSetBlock(lua_State* L, bool load) {
   }
   tcDocument* doc = static_cast<tcDocument*>(tlToUserType(L, 1));
   if (!doc) return tlError(L, lua_pushfstring(L, "invalid 'self' in function '%s'", fn), nullptr);
+  // The plug-in blocks are the document's as its properties are: a user
+  // who may not edit the structure and styles is refused here, before the
+  // block changes, as a save would keep it back.
+  tlRequireStructureRight(L, fn, doc);
   const tGUID* guid = static_cast<const tGUID*>(tlToUserType(L, 2));
   if (!guid) {
     err.index = 2;

@@ -122,6 +122,13 @@ std::wstring SectionNames(tsUserSession& r) {
   return names;
 }
 
+// Whether the document holds a plug-in block of that name.
+std::wstring BlockNamed(tsUserSession& r, const wchar_t* name) {
+  for (int i = 0; i < r.doc.GetNumBlocks(); ++i)
+    if (r.doc.GetBlock(i)->name == name) return L"there";
+  return L"-";
+}
+
 const std::vector<tsRoute>& Routes() {
   static const std::vector<tsRoute> routes = {
       {L"a document property", PRIV_STRUCTURE,
@@ -204,13 +211,12 @@ const std::vector<tsRoute>& Routes() {
        },
        L"there"},
       {L"a plug-in block", PRIV_STRUCTURE, L"g_pDoc:SetBlock(g_pIORegistry:GetIOType(0), 7, 'bobs', nil, 0)",
-       nullptr, L"plug-in data",
-       [](tsUserSession* r, const std::wstring&) {
-         for (int i = 0; i < r->doc.GetNumBlocks(); ++i)
-           if (r->doc.GetBlock(i)->name == L"bobs") return std::wstring(L"there");
-         return std::wstring(L"-");
-       },
-       L"there", false, true, true},
+       nullptr, kStructureRefused, [](tsUserSession* r, const std::wstring&) { return BlockNamed(*r, L"bobs"); },
+       L"there"},
+      // A block set around the script methods the save still keeps back.
+      {L"a plug-in block (a tool's change)", PRIV_STRUCTURE, L"",
+       [](tsUserSession& bob) { bob.doc.SetBlock(tGUID(), 7, L"bobs", nullptr, 0); }, L"plug-in data",
+       [](tsUserSession* r, const std::wstring&) { return BlockNamed(*r, L"bobs"); }, L"there", false, true, true},
       {L"the document lock (a tool's call)", PRIV_STRUCTURE, L"", [](tsUserSession& bob) { bob.io.RequestDocLock(); },
        L"locking it takes the rights \"Edit structure and styles\"",
        [](tsUserSession*, const std::wstring& ds) {
@@ -402,7 +408,8 @@ void UsersOutliveAStructureSave(const std::function<std::wstring(const std::wstr
 
 // What a session holds of its document beside the entries that a call of
 // a script may change: whether its structure is marked changed, every
-// style set's name, styles and output order, and every property's value.
+// style set's name, styles and output order, its plug-in blocks, and every
+// property's value.
 std::wstring StructureStylesAndProperties(const tcDocument& doc) {
   std::wstring out = L"structure changed " + std::to_wstring(doc.m_cStructureChanged) + L"\n";
   for (int i = 0; i < doc.GetNumStyleSets(); ++i) {
@@ -418,6 +425,8 @@ std::wstring StructureStylesAndProperties(const tcDocument& doc) {
       out += L"\n";
     }
   }
+  for (int i = 0; i < doc.GetNumBlocks(); ++i)
+    out += L"block " + doc.GetBlock(i)->name + L" " + std::to_wstring(doc.GetBlock(i)->GetSize()) + L"\n";
   const tcProperties* props = doc.GetProperties();
   for (uint32_t i = 0; props && i < props->GetNumProperties(); ++i) {
     const tcVar v = props->GetPropertyVar(i);
@@ -477,6 +486,11 @@ class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights
             << tToUTF8(outcome);
         EXPECT_EQ(before, StructureStylesAndProperties(s.doc)) << "the refused call changed bob's document";
         EXPECT_FALSE(tHoldsUnsavedChanges(&s.doc)) << "the refused call left bob's document changed";
+        // Nothing changed: his save stores nothing and tells of nothing lost.
+        EXPECT_EQ(0, s.Save());
+        std::wstring told;
+        for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+        EXPECT_EQ(L"", told) << "bob's save told of changes he did not make";
       }
     }
   }
@@ -658,6 +672,20 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesTheStylesOrPropertiesIsRefus
         {"AddProperty", L"props:AddProperty(2, 'Lua', 'Bobs', 'return 1', '', 0)"},
         {"SetPropertyValue", L"props:SetPropertyValue(props:FindPropertyIndex('Lua', 'OnDocumentOpen'), 'return 1')"},
         {"Clear", L"props:Clear()"},
+      });
+}
+
+// A plug-in block (the corpus tool's texts, a plug-in's data) is the
+// document's as its properties are: a call that sets one is refused to
+// bob, who may not edit the structure and styles, before the block
+// changes, with the message the styles and properties give; anna, who may,
+// sets it.
+TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesAPluginBlockIsRefusedBeforeItChangesIt) {
+  EachCallIsRefusedToBobAndRunsForAnna(
+      L"b", L"local g = g_pIORegistry:GetIOType(0)\n", L"assert(g)",
+      {
+          {"SetBlock", L"g_pDoc:SetBlock(g, 7, 'bobs', nil, 0)"},
+          {"SetBlockLoad", L"g_pDoc:SetBlockLoad(g, 7, 'bobs', nil, 0)"},
       });
 }
 

@@ -195,14 +195,22 @@ void RefuseField(lua_State* L, const std::wstring& field) {
           nullptr);
 }
 
-// Raises the refusal of a change that takes the right to edit the
-// structure and styles.
-void RefuseStructure(lua_State* L, const char* function) {
-  tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(tPrivilegeRefusalText(PRIV_STRUCTURE)).c_str()),
+// Raises the refusal of a change that takes the right.
+void RefuseRight(lua_State* L, const char* function, int privilege) {
+  tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(tPrivilegeRefusalText(privilege)).c_str()),
           nullptr);
 }
 
+// Raises the refusal of a change that takes the right to edit the
+// structure and styles.
+void RefuseStructure(lua_State* L, const char* function) { RefuseRight(L, function, PRIV_STRUCTURE); }
+
 }  // namespace
+
+void tlRequireRight(lua_State* L, const char* function, const tcDocument* doc, int privilege) {
+  if (!doc || tUserHasPrivilege(privilege, doc)) return;
+  RefuseRight(L, function, privilege);
+}
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc) {
   if (!doc || tCanEditDTD(doc)) return;

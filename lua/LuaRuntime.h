@@ -110,6 +110,9 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node);
 // the tree it is placed in (a root or section the script made, or of a
 // structure it made, changes nothing stored and passes, as does null).
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc);
+// The same for a right of doc's user at work (PRIV_...), with its refusal
+// ("'F' refused: " and tPrivilegeRefusalText); null passes.
+void tlRequireRight(lua_State* L, const char* function, const tcDocument* doc, int privilege);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDTD* dtd);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcElement* element);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcAttribute* attribute);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
@@ -689,6 +690,61 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesAPluginBlockIsRefusedBeforeI
       });
 }
 
+// A mark that tells the save to write the structure, styles, sort methods,
+// cross-reference types or properties (the notices after a change, which
+// mark it, and the change flags a script sets) takes the right the change
+// takes, as the change itself is refused at the call: bob, who may not
+// edit the structure and styles, is refused the mark, his document is not
+// marked, and his save tells of no change kept back that he never made.
+// anna marks, as her scripts did. A notice that marks nothing, and a mark
+// cleared, take no right.
+TEST_F(SQLiteSharedStoreRights, EveryMarkOfAChangeTakesTheRightTheChangeTakes) {
+  EachCallIsRefusedToBobAndRunsForAnna(
+      L"k", L"local set = g_pDoc:GetCurrentStyles() local st = set:GetStyle(0)\n", L"assert(st)",
+      {
+          {"tStyleChanged", L"tStyleChanged(g_pDoc, st, true)"},
+          {"tStyleSetsChanged", L"tStyleSetsChanged(g_pDoc, true, false)"},
+          {"tMasksChanged", L"tMasksChanged(g_pDoc, set, false)"},
+          {"tDTDStructureHasChanged", L"tDTDStructureHasChanged(g_pDoc, true)"},
+          {"PropertiesModified", L"g_pDoc:PropertiesModified()"},
+          {"UpdatePropertiesBlock", L"g_pDoc:UpdatePropertiesBlock()"},
+          {"UpdateTemplatesBlock", L"g_pDoc:UpdateTemplatesBlock()"},
+          {"UpdateSpecialsBlock", L"g_pDoc:UpdateSpecialsBlock()"},
+          {"m_bStylesChanged", L"g_pDoc.m_bStylesChanged = true"},
+          {"m_bDTDChanged", L"g_pDoc.m_bDTDChanged = true"},
+          {"m_bSortingChanged", L"g_pDoc.m_bSortingChanged = true"},
+          {"m_bReferencesChanged", L"g_pDoc.m_bReferencesChanged = true"},
+      });
+  std::wstring ds;
+  ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"kn_", ds));
+  tcServiceDoubles doubles;
+  {
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    EXPECT_EQ(L"ok", bob.Run(L"tStyleSetsChanged(g_pDoc, false, true) g_pDoc.m_bStylesChanged = false"
+                             L" g_pDoc.m_bDTDChanged = false return 'ok'"));
+    EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
+  }
+  // The users' mark takes the right to manage them.
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"200"));
+  for (const bool isBob : {true, false}) {
+    Session s(ds, isBob ? L"bob" : L"anna", isBob ? L"pw" : L"secret");
+    ASSERT_TRUE(s.ok);
+    const std::wstring outcome = s.Run(L"g_pDoc.m_bUsersChanged = true return 'marked'");
+    if (isBob)
+      EXPECT_NE(std::wstring::npos,
+                outcome.find(L"'m_bUsersChanged' refused: " + tPrivilegeRefusalText(PRIV_USERMANAGEMENT)))
+          << tToUTF8(outcome);
+    else
+      EXPECT_EQ(L"marked", outcome);
+    EXPECT_EQ(!isBob, s.doc.m_cUsersChanged != 0);
+    if (!isBob) continue;
+    doubles.messages->shown.clear();
+    EXPECT_EQ(0, s.Save());
+    for (const auto& m : doubles.messages->shown) ADD_FAILURE() << "bob was told: " << tToUTF8(m.text);
+  }
+}
+
 // A field a script adds to an element type of the shared termbase goes as
 // the structure editor adds one: with the right to edit the structure, and
 // no entry checked out where the field gives no node a value, so an entry
@@ -803,10 +859,6 @@ TEST(SharedStoreRightsOfTheStructure, EveryScriptMethodThatChangesTheStructureIs
       {"AssignListID", "hands out the next ID, as any new list takes one: no structure change"},
       {"AssignTypeID", "hands out the next ID, as any new element type takes one: no structure change"},
       {"CalculateNextListID", "recounts the next list ID from the lists there are"},
-      {"tDTDStructureHasChanged", "the notice after a change: marks the structure changed, changes none"},
-      {"tStyleSetsChanged", "the notice after a change: marks the styles changed, changes none"},
-      {"tStyleChanged", "the notice after a change: marks the styles changed, changes none"},
-      {"tMasksChanged", "the notice after a change: marks the styles changed, changes none"},
       {"tCloneStyleSet", "a copy the script holds, in no document until AddStyleSet (which takes the right)"},
       {"TableBorder", "gives the style's border, whose setters take the right"},
       {"AutoNumberHelper_GetString", "a number's text: changes nothing"},

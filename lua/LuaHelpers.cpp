@@ -437,6 +437,16 @@ void tlCreateDocument(lua_State* L, tcDocument* doc, const std::wstring& name) {
   tlTreeChanged();
 }
 
+void tlClearDeleted(lua_State* L, tcDocument* doc) {
+  if (doc->GetNumDeleted() > 0 && tIsSharedDocument(doc))
+    tlError(L,
+            "'ClearDeleted' refused: the entries deleted since the last save are deleted from the shared "
+            "document when it is saved; forgotten, they would stay there for everyone while this window no "
+            "longer shows them",
+            nullptr);
+  doc->ClearDeleted();
+}
+
 wxDateTime tlTimestampOf(const tcDocument* doc) {
   int64_t t = const_cast<tcDocument*>(doc)->GetTimestamp();
   return t ? wxDateTime(static_cast<time_t>(t)) : wxDateTime();

@@ -103,6 +103,15 @@ void tlDestroyDocument(lua_State* L, tcDocument* doc, bool deleteDoc);
 // with its entries as Destroy takes them (the right to delete the stored
 // ones; never the tree of a document open in the program).
 void tlCreateDocument(lua_State* L, tcDocument* doc, const std::wstring& name);
+// A script's ClearDeleted: forgets the entries deleted since the last
+// save. A shared document's save deletes them from the store, where the
+// other sessions see them go; forgotten, they would stay there while this
+// window no longer shows them, and the user's deletions would be lost
+// untold: with any pending there it raises "'ClearDeleted' refused: ..."
+// and nothing changes. Elsewhere (a file's save writes the whole tree) and
+// with none pending it clears the list. It stores nothing: it takes no
+// right.
+void tlClearDeleted(lua_State* L, tcDocument* doc);
 wxDateTime tlTimestampOf(const tcDocument* doc);
 
 // Blocks reach scripts as copies the script owns (a document's blocks move

@@ -745,6 +745,49 @@ TEST_F(SQLiteSharedStoreRights, EveryMarkOfAChangeTakesTheRightTheChangeTakes) {
   }
 }
 
+// A shared document's save deletes from the store the entries deleted
+// since the last save: a script's ClearDeleted with any pending is refused
+// (anna, with every right, would else lose her deletion untold: the entry
+// gone from her window, still in the store for everyone), and her save
+// deletes the entry. The document's time (SetTimestamp) and ClearDeleted
+// with none pending store nothing and take no right: bob, who may neither
+// edit the structure nor delete entries, runs them, his document is not
+// marked, his save tells of nothing, and the store is as it was.
+TEST_F(SQLiteSharedStoreRights, ForgettingTheDeletionsOrSettingTheTimeStoresNothing) {
+  std::wstring ds;
+  ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"t_", ds));
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"100,302"));
+  tcServiceDoubles doubles;
+  int64_t stamp = 0;
+  {
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    const std::wstring outcome = anna.Run(L"g_pDoc:DeleteTreeFromDoc(E(101)) g_pDoc:ClearDeleted()");
+    EXPECT_NE(std::wstring::npos, outcome.find(L"'ClearDeleted' refused: the entries deleted since the last save"))
+        << tToUTF8(outcome);
+    EXPECT_EQ(1, anna.doc.GetNumDeleted());
+    EXPECT_EQ(0, anna.Save());
+  }
+  {
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    EXPECT_EQ(L"(none)", Headword(bob, 101)) << "anna's deletion is stored";
+    stamp = bob.doc.GetTimestamp();
+    ASSERT_NE(0, stamp);
+    EXPECT_EQ(L"ok", bob.Run(L"g_pDoc:SetTimestamp(tGetChangedTimestamp(E(100))) g_pDoc:ClearDeleted() return 'ok'"));
+    EXPECT_NE(stamp, bob.doc.GetTimestamp());
+    EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
+    EXPECT_FALSE(bob.doc.IsDirty());
+    doubles.messages->shown.clear();
+    EXPECT_EQ(0, bob.Save());
+    for (const auto& m : doubles.messages->shown) ADD_FAILURE() << "bob was told: " << tToUTF8(m.text);
+  }
+  tsUserSession reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.ok);
+  EXPECT_EQ(stamp, reader.doc.GetTimestamp()) << "the document's time in the store";
+  EXPECT_EQ(L"(none)", Headword(reader, 101));
+}
+
 // A field a script adds to an element type of the shared termbase goes as
 // the structure editor adds one: with the right to edit the structure, and
 // no entry checked out where the field gives no node a value, so an entry

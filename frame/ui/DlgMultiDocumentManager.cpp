@@ -97,7 +97,9 @@ void CPanelMultiDocumentManagerSearch::Init() {
   m_pSearch->Bind(wxEVT_SEARCHCTRL_SEARCH_BTN, &CPanelMultiDocumentManagerSearch::OnSearch, this);
   Bind(wxEVT_MENU, &CPanelMultiDocumentManagerSearch::OnSearchMenu, this, optionId);
   m_pSearch->Bind(wxEVT_MENU, &CPanelMultiDocumentManagerSearch::OnSearchMenu, this, optionId);
-  m_pToolBar->Bind(wxEVT_TOOL, &CPanelMultiDocumentManagerSearch::OnShowAllTool, this, showAllId);
+  // The show-all tool is the command "multidoc.show_all" (what scripts and
+  // pages call as "multidoc" "show_all"): the registry runs it.
+  m_pToolBar->Bind(wxEVT_TOOL, [](wxCommandEvent&) { tCommands().Run("multidoc.show_all", {}, true); }, showAllId);
 }
 
 void CPanelMultiDocumentManagerSearch::ShowPage(const std::wstring& query, const tsSearchOptions* options) {
@@ -138,10 +140,6 @@ void CPanelMultiDocumentManagerSearch::OnSearchMenu(wxCommandEvent& evt) {
   if (wxMenu* menu = m_pSearch ? m_pSearch->GetMenu() : nullptr)
     if (wxMenuItem* item = menu->FindItem(evt.GetId())) item->Check(flag);
   if (!m_sLastQuery.empty()) DoSearch(m_sLastQuery);
-}
-
-void CPanelMultiDocumentManagerSearch::OnShowAllTool(wxCommandEvent&) {
-  ShowAll();
 }
 
 bool CPanelMultiDocumentManagerSearch::OnLinkClicked(void* owner, const wchar_t* link) {

@@ -57,7 +57,6 @@ class CPanelMultiDocumentManagerSearch : public wxPanel {
  private:
   void OnSearch(wxCommandEvent& evt);
   void OnSearchMenu(wxCommandEvent& evt);
-  void OnShowAllTool(wxCommandEvent& evt);
   void ShowPage(const std::wstring& query, const tsSearchOptions* options);
 
   tcSearchInterface m_SearchInterface;

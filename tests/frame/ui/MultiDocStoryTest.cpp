@@ -14,6 +14,7 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/srchctrl.h>
+#include <wx/toolbar.h>
 
 #include "FrameTestFixture.h"
 #include "fendcore/app/AppContext.h"
@@ -30,6 +31,7 @@
 #include "search/MultiDocManager.h"
 #include "section/ui/Section.h"
 #include "support/HtmlViewText.h"
+#include "support/LogCapture.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -196,6 +198,33 @@ TEST_F(MultiDocStoryTest, TheResultsPageFitsTheSearchBoxAtEveryWidth) {
 // one for the selected documents is greyed while none is selected, and
 // chosen with a row selected adds that document's units into the open
 // termbase after asking about its path.
+// The search panel's show-all tool is the command "multidoc.show_all",
+// run by the registry as a script's or a page's call of it is: the page
+// then lists every entry of the loaded documents.
+TEST_F(MultiDocStoryTest, TheShowAllToolRunsItsCommand) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndTheTool());
+  const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";
+  ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.tmx"), tmx));
+  tcMultiDocumentController::LoadDocuments({tmx}, nullptr, tMessagesReporter());
+  CPanelMultiDocumentManagerSearch* panel = dlg->GetSearchPanel();
+  wxToolBar* tools = nullptr;
+  for (wxWindow* c : panel->GetChildren())
+    if (auto* t = dynamic_cast<wxToolBar*>(c)) tools = t;
+  ASSERT_NE(tools, nullptr);
+  const wxToolBarToolBase* showAll = nullptr;
+  for (size_t i = 0; i < tools->GetToolsCount(); ++i)
+    if (tools->GetToolByPos(static_cast<int>(i))->GetShortHelp() == "Show all entries in selected document(s)")
+      showAll = tools->GetToolByPos(static_cast<int>(i));
+  ASSERT_NE(showAll, nullptr);
+  tcLogCapture log;
+  wxCommandEvent click(wxEVT_TOOL, showAll->GetId());
+  click.SetEventObject(tools);
+  tools->GetEventHandler()->ProcessEvent(click);
+  EXPECT_TRUE(log.Has(L"multidoc:show_all")) << "the tool did not run the command";
+  const std::string& page = panel->GetLastPage();
+  EXPECT_NE(page.find("Save &amp; close"), std::string::npos) << page.substr(0, 2000);
+}
+
 TEST_F(MultiDocStoryTest, TheListMenuAddsTheSelectedDocumentsAndIsGreyedWithoutOne) {
   ASSERT_NO_FATAL_FAILURE(OpenSampleAndTheTool());
   const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";

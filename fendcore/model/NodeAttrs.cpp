@@ -422,6 +422,9 @@ tcElement* MapElement(tcElement* src, tcCloneContext& ctx) {
   return e;
 }
 
+// The node a copy of src goes into: with the defaults of its fields where
+// it is of another element type than src (a node new to that structure),
+// without them where it is of src's own (it takes src's values as they are).
 tcNode* NewNodeLike(const tcNode* src, tcElement* e, tcDocument* doc) {
   switch (src->GetClassType()) {
     case NODE_TEXTNODE: return doc ? doc->AllocateTextNode() : new tcText();
@@ -429,8 +432,21 @@ tcNode* NewNodeLike(const tcNode* src, tcElement* e, tcDocument* doc) {
     case NODE_ERROR: return doc ? (tcText*)doc->AllocateErrorNode(0, L"") : new tcErrorNode();
     default: break;
   }
-  if (doc && e) return doc->AllocateElement(e, true, false);
+  if (doc && e) return doc->AllocateElement(e, true, /*without defaults*/ e == src->GetElement());
   return tcDocument::NewNodeOfClass(src->GetClassType(), e);
+}
+
+// A copy of src's own element type holds what src holds and nothing else,
+// but for the fields the copy leaves out (not cloned, or ignored by the
+// context): those take their default as on a new node.
+void GiveLeftOutFieldsTheirDefaults(const tcNode* src, tcNode* copy, const tcCloneContext& ctx) {
+  const tcElement* e = src->GetElement();
+  for (int i = 0; i < e->GetNumAttributes(); ++i) {
+    const tcAttribute* a = e->GetAttribute(i);
+    if (a && !a->GetDefault().empty() &&
+        (a->HasFlag(ATTRFLAG_NOCLONE) || ctx.IsIgnored(src->GetElementTypeID(), a->GetID())))
+      copy->CreateDefaultAttrValue(a);
+  }
 }
 }  // namespace
 
@@ -442,6 +458,7 @@ tcNode* tcNode::Clone(tcCloneContext& ctx) const {
   if (!n) return nullptr;
   if (!doc) n->SetElement(e);
   CopyContentTo(n, ctx);
+  if (doc && e && e == GetElement()) GiveLeftOutFieldsTheirDefaults(this, n, ctx);
   return n;
 }
 
@@ -467,7 +484,12 @@ void tcNode::CopyValuesTo(tcNode* to, tcCloneContext& ctx) const {
     if (sa && sa->HasFlag(ATTRFLAG_NOCLONE)) continue;
     if (ctx.IsIgnored(GetElementTypeID(), v.id)) continue;
     if (te == GetElement() || !sa || !te) {
-      toAttrs.push_back(v);
+      // A value already there (a default the node was made with) is
+      // replaced: a field holds one value.
+      if (to->FindValue(v.id))
+        to->SetStoredPacked(v.id, v.packed.view());
+      else
+        toAttrs.push_back(v);
       continue;
     }
     // Another element type: an ID there names an unrelated field, so the

@@ -522,6 +522,105 @@ TEST(NodeTree, ValuesCopiedIntoAnotherStructureGoByNameOrAreNamedAsNotCopied) {
   }
 }
 
+// A sense whose fields have defaults, copied within its document (a
+// duplicate, a paste, a kept copy) and into another document of the same
+// structure: the copy reads the source's value where the source holds one,
+// with one value per field; where the source holds none a copy within the
+// document holds none either (it is the same node again), while a copy into
+// the other document and a field the copy leaves out take the default as a
+// new node there does.
+TEST(NodeTree, ACopyReadsTheSourcesValuesWhereTheFieldsHaveDefaults) {
+  auto declare = [](tsModelFixture& f) {
+    tcAttrList* list = f.doc.GetDTD()->AddAttrList(L"Registers");
+    for (const wchar_t* item : {L"neutral", L"formal", L"slang"}) list->AddListItem(item);
+    tcAttribute* text = f.sense->AddAttribute(L"Status", ATTR_CDATA, ATTRDEF_VALUE, 900);
+    tcAttribute* chosen = f.sense->AddAttribute(L"Register", ATTR_LIST, ATTRDEF_VALUE, 901);
+    tcAttribute* withheld = f.sense->AddAttribute(L"Checked", ATTR_CDATA, ATTRDEF_VALUE, 902);
+    ASSERT_TRUE(text && chosen && withheld);
+    chosen->SetList(list);
+    text->SetDefault(L"draft");
+    chosen->SetDefault(L"neutral");
+    withheld->SetDefault(L"no");
+    withheld->SetFlags(ATTRFLAG_NOCLONE);
+  };
+  tsModelFixture f, other;
+  declare(f);
+  declare(other);
+  tcEntry* entry = f.NewEntry(L"term");
+  tcNode* set = f.Add(entry, f.sense);
+  tcNode* bare = f.Add(entry, f.sense);
+  for (const auto& [name, value] : std::vector<std::pair<const wchar_t*, const wchar_t*>>{
+           {L"Status", L"final"}, {L"Register", L"formal"}, {L"Checked", L"yes"}})
+    ASSERT_TRUE(set->SetAttributeSByName(name, value)) << name;
+  for (uint32_t id : {900u, 901u, 902u}) bare->RemoveAttribute(id);
+
+  using tvShown = std::vector<std::wstring>;  // Status, Register, Checked
+  auto shown = [](const tcNode* n) {
+    tvShown v;
+    for (const wchar_t* name : {L"Status", L"Register", L"Checked"})
+      v.push_back(n->GetAttributeDisplayAsString(n->GetElement()->FindAttributeByName(name)));
+    return v;
+  };
+  auto expectOneValuePerField = [](const tcNode* n) {
+    std::set<uint32_t> ids;
+    for (const tsAttrValue& v : n->GetAttributeValues())
+      EXPECT_TRUE(ids.insert(v.id).second) << "two values of field " << v.id;
+  };
+  struct tsCase {
+    const char* what;
+    tcNode* source;
+    bool intoOther;
+    tvShown expected;
+  };
+  const std::vector<tsCase> cases = {
+      {"values, same document", set, false, {L"final", L"formal", L"no"}},
+      {"values, other document", set, true, {L"final", L"formal", L"no"}},
+      {"no values, same document", bare, false, {L"", L"", L"no"}},
+      {"no values, other document", bare, true, {L"draft", L"neutral", L"no"}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcCloneContext ctx;
+    ctx.pSourceDoc = &f.doc;
+    ctx.pTargetDoc = c.intoOther ? &other.doc : &f.doc;
+    tcNode* copy = c.source->CloneTree(ctx);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(shown(copy), c.expected);
+    expectOneValuePerField(copy);
+    // A copy of the copy (the clipboard's, then the paste's) reads the same.
+    tcCloneContext again;
+    again.pSourceDoc = again.pTargetDoc = ctx.pTargetDoc;
+    tcNode* second = copy->CloneTree(again);
+    ASSERT_NE(second, nullptr);
+    tvShown expected = c.expected;
+    expected[2] = L"no";
+    EXPECT_EQ(shown(second), expected);
+    expectOneValuePerField(second);
+    tDeleteNode(second);
+    tDeleteNode(copy);
+  }
+  // The document's own copy (the clipboard's).
+  tcNode* plain = set->CloneTree();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(shown(plain), (tvShown{L"final", L"formal", L"no"}));
+  expectOneValuePerField(plain);
+  tDeleteNode(plain);
+  // A value whose field the source's structure no longer has goes by its ID
+  // into the other's, where that ID is a field with a default: it replaces it.
+  tcAttribute* extra = other.sense->AddAttribute(L"Origin", ATTR_CDATA, ATTRDEF_VALUE, 903);
+  ASSERT_NE(extra, nullptr);
+  extra->SetDefault(L"unknown");
+  set->SetStoredValue(903, L"loan");
+  tcCloneContext ctx;
+  ctx.pSourceDoc = &f.doc;
+  ctx.pTargetDoc = &other.doc;
+  tcNode* orphan = set->CloneTree(ctx);
+  ASSERT_NE(orphan, nullptr);
+  EXPECT_EQ(orphan->GetStoredValue(903), std::optional<std::wstring>(L"loan"));
+  expectOneValuePerField(orphan);
+  tDeleteNode(orphan);
+}
+
 // Nodes indexed in any ID order, some of them far out, then half of them
 // unindexed: the paged table and the map above it find each live node and
 // nothing else, through every growth of the table.

@@ -492,11 +492,20 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
   // run is kept on its group.)
   tcNode* node = Top();
   const bool child = node && node != parent && parent->GetLastChild() == node;
+  // So in a concept or a language set, a field after a field that keeps
+  // another run (tTBXFieldBefore).
   const auto likeAnother = [&] {
     if (!child || !m_Layout.AnyOtherRun()) return false;
-    const int before = tcXMLLayout::SiblingBefore(parent, parent->GetNumChildren() - 1);
+    const int last = parent->GetNumChildren() - 1;
+    if (parent == m_pTermEntry || parent == m_pTermLine) {
+      if (tIsTermLine(node) || tIsTermGroup(node)) return false;
+      const int field = tTBXFieldBefore(*parent, last);
+      return field >= 0 && m_Layout.KeepsOtherRun(parent->GetChild(field));
+    }
+    const int before = tcXMLLayout::SiblingBefore(parent, last);
+    const std::wstring& name = parent->GetElementName();
     return m_Layout.KeepsOtherRun(before >= 0 ? parent->GetChild(before) : parent) &&
-           (parent->GetElementName() == L"tig" || parent->GetElementName() == L"termSec");
+           (name == L"tig" || name == L"termSec" || name == L"ntig" || name == L"termGrp");
   };
   if (m_Layout.Meet(place, run) && !likeAnother()) {
     if (here) {
@@ -507,10 +516,31 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
   }
   if (!here) m_sConceptMarkup = kXMLNoLayoutMark;
   m_pConceptMarkupIn = parent;
+  if (child && (parent == m_pTermEntry || parent == m_pTermLine) && (tIsTermLine(node) || tIsTermGroup(node)))
+    KeepFirstFieldsRun(parent, place.depth);
   if (child)
     m_Layout.NoteOtherRun(node);
   else if (m_bInTerm)
     m_Layout.NoteOtherRun(parent);
+}
+
+void tcTBXImporter::KeepFirstFieldsRun(tcNode* parent, uint32_t depth) {
+  // The first field of a concept or language set keeping no run of its own
+  // is written like the first language set or term group after it where
+  // that keeps one (as a field added since): one of the file laid out as
+  // its place keeps that run.
+  for (tcNode* c : parent->GetChildren()) {
+    if (!c->IsElementNode() || tIsTermLine(c) || tIsTermGroup(c)) continue;
+    tcElement* e = c->GetElement();
+    const tcAttribute* kept = e ? e->FindAttributeByName(kXMLMarkupBeforeAttribute) : nullptr;
+    if (!e || (kept && c->HasAttribute(kept))) return;
+    if (tcAttribute* a = EnsureAttribute(kXMLMarkupBeforeAttribute, e)) {
+      const std::wstring& run = m_Layout.RunAt({parent->GetElement(), nullptr, e, depth});
+      c->SetAttributeS(a, run.empty() ? std::wstring(kXMLNoLayoutMark) : run);
+      HideAttributeNamed(e, kXMLMarkupBeforeAttribute);
+    }
+    return;
+  }
 }
 
 void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,

@@ -277,6 +277,10 @@ class tcTBXImporter : public tcXMLImporter {
   std::wstring m_sConceptMarkup;   // those inside a concept not yet placed
   tcNode* m_pConceptMarkupIn = nullptr;  // the node of the element they stand in
   void PlaceConceptMarkup(tcNode* node, const wchar_t* name);
+  // parent (a concept or a term line, depth below the concept) met a
+  // language set or term group that keeps a run other than its place's:
+  // its first field keeps its own run where it keeps none.
+  void KeepFirstFieldsRun(tcNode* parent, uint32_t depth);
   // startElement without the placing of the markup before the element.
   void StartTBXElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname, const xercesc::Attributes& attrs);
   std::wstring m_sCaptureXML;
@@ -508,6 +512,17 @@ const wchar_t* tTBXMarkupBetweenConcepts(const std::wstring& kept);
 // stands for the term in the places; depth: the group's.
 bool tTBXRunLaidOutOtherwise(const tcXMLLayout& layout, const tcNode& group, const tcElement* line, int index,
                              uint32_t depth, std::wstring& run);
+// In a concept or a term line (a language set), the field (neither a
+// term line nor a term group) before parent's child at index, of its type
+// where one is, else the one nearest: its index (-1: none). The writer
+// writes such fields before the language sets and term groups, so an
+// element added since after it is laid out like it where it keeps a run
+// of its own (tTBXKeptRun), and the reader keeps the run of a field of the
+// file after it even where that is its place's.
+int tTBXFieldBefore(const tcNode& parent, int index);
+// The run of white space alone n keeps in the attribute name ("" for the
+// mark of none); false where it keeps none, or comments or instructions.
+bool tTBXKeptRun(const tcNode& n, const std::wstring& name, std::wstring& run);
 // The white space between the tags outside the concepts as the file had
 // it, nine runs joined by "|": after the root's start tag, after the
 // header, after the text's and the body's start tags, between the first

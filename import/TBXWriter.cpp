@@ -52,19 +52,37 @@ const wchar_t* const kTBXBodyEndProperty = L"BodyEnd";
 const wchar_t* const kTBXLayoutProperty = L"RootLayout";
 const wchar_t* const kTBXRootMarkupProperty = L"RootMarkup";
 
+bool tTBXKeptRun(const tcNode& n, const std::wstring& name, std::wstring& run) {
+  const tcAttribute* a = n.GetElement() ? n.GetElement()->FindAttributeByName(name) : nullptr;
+  if (!a || !n.HasAttribute(a)) return false;
+  std::wstring kept = n.GetAttributeDisplayAsString(a);
+  if (tcXMLLayout::IsNoLayout(kept))
+    kept.clear();
+  else if (!tcXMLLayout::IsRun(kept))
+    return false;
+  run = std::move(kept);
+  return true;
+}
+
+int tTBXFieldBefore(const tcNode& parent, int index) {
+  const tcElement* type = parent.GetChild(index)->GetElement();
+  int any = -1;
+  for (int i = index - 1; i >= 0; --i) {
+    const tcNode* c = parent.GetChild(i);
+    if (!c->IsElementNode() || tIsTermLine(c) || tIsTermGroup(c)) continue;
+    if (c->GetElement() == type) return i;
+    if (any < 0) any = i;
+  }
+  return any;
+}
+
 bool tTBXRunLaidOutOtherwise(const tcXMLLayout& layout, const tcNode& group, const tcElement* line, int index,
                              uint32_t depth, std::wstring& run) {
   const int before = tcXMLLayout::SiblingBefore(&group, index);
   const tcNode* keeper = before >= 0 ? group.GetChild(before) : &group;
   static const std::wstring beforeName{kXMLMarkupBeforeAttribute}, termName{kTBXMarkupBeforeTermAttribute};
-  const tcAttribute* a =
-      keeper->GetElement() ? keeper->GetElement()->FindAttributeByName(before >= 0 ? beforeName : termName) : nullptr;
-  if (!a || !keeper->HasAttribute(a)) return false;
-  std::wstring kept = keeper->GetAttributeDisplayAsString(a);
-  if (tcXMLLayout::IsNoLayout(kept))
-    kept.clear();
-  else if (!tcXMLLayout::IsRun(kept))
-    return false;
+  std::wstring kept;
+  if (!tTBXKeptRun(*keeper, before >= 0 ? beforeName : termName, kept)) return false;
   tcXMLLayout::tsPlace place;
   place.parent = group.GetElement();
   place.depth = depth;
@@ -650,13 +668,14 @@ class tcTBXWriter {
     std::vector<tsGroup> groups;
     std::map<std::wstring, size_t> current;  // the group of a language taking lines now
     const tcElement* prev = nullptr;  // the element written last in the concept (its layout)
-    for (const tcNode* c : e->GetChildren()) {
+    for (int i = 0, count = e->GetNumChildren(); i < count; ++i) {
+      const tcNode* c = e->GetChild(i);
       if (!c->GetElement()) {
         LeaveOutText(c);
         continue;
       }
       if (!IsTermLine(c)) {
-        PutRun(c, Kept().markupBefore, e->GetElement(), prev, c->GetElement(), 0);
+        FieldRun(*e, i, Kept().markupBefore, e->GetElement(), prev, 0);
         prev = c->GetElement();
         Node(c);
         continue;
@@ -692,6 +711,36 @@ class tcTBXWriter {
     m_sOut += "</";
     m_sOut += m_Names.entry;
     m_sOut += '>';
+  }
+
+  // The run before the field at index in parent (a concept, depth 0, or
+  // a term line standing as its language set, depth 1), after prev there:
+  // its own, else, where the field keeps none (added since), the run of
+  // the field before it in parent that keeps one, else of the first
+  // element written after the fields (a language set in a concept, a term
+  // group in a set) that keeps one, else its place's. So a field added to
+  // a concept laid out otherwise than the file's first is laid out like
+  // its siblings.
+  void FieldRun(const tcNode& parent, int index, const std::wstring& kept, const tcElement* in, const tcElement* prev,
+                uint32_t depth) {
+    const tcNode* c = parent.GetChild(index);
+    if (m_pLayout && !KeepsMarkup(c, kept)) {
+      std::wstring like;
+      const int before = tTBXFieldBefore(parent, index);
+      if (before >= 0 ? tTBXKeptRun(*parent.GetChild(before), kept, like) : FirstAfterFieldsRun(parent, kept, like)) {
+        Put(like);
+        return;
+      }
+    }
+    PutRun(c, kept, in, prev, c->GetElement(), depth);
+  }
+  // The run the first element written after parent's fields keeps before
+  // it: its first language set's (kept on a line), or its first term
+  // group's; false where that keeps none.
+  static bool FirstAfterFieldsRun(const tcNode& parent, const std::wstring& kept, std::wstring& run) {
+    for (const tcNode* c : parent.GetChildren())
+      if (IsTermLine(c) || IsTermGroup(c)) return tTBXKeptRun(*c, kept, run);
+    return false;
   }
 
   // Whether the concept e keeps the run of white space before it (one that
@@ -754,11 +803,11 @@ class tcTBXWriter {
     const size_t content = m_sOut.size();
     const tcElement* inSet = nullptr;  // the element written last in the set
     for (const tcNode* line : group)
-      for (const tcNode* c : line->GetChildren())
-        if (!c->GetElement()) {
+      for (int i = 0, count = line->GetNumChildren(); i < count; ++i)
+        if (const tcNode* c = line->GetChild(i); !c->GetElement()) {
           LeaveOutText(c);
         } else if (!IsTermGroup(c)) {
-          PutRun(c, Kept().markupBefore, set, inSet, c->GetElement(), 1);
+          FieldRun(*line, i, Kept().markupBefore, set, inSet, 1);
           inSet = c->GetElement();
           Node(c);
         }
@@ -887,26 +936,7 @@ class tcTBXWriter {
       m_sOut += '>';
       m_sOut += term;
       const uint32_t depth = tcXMLLayout::DepthOf(group);
-      const tcElement* inGroup = line->GetElement();
-      // An element added since after one laid out otherwise is laid out
-      // like that one, and the group's end is as the file had it, after
-      // its last element of the file.
-      const tcElement* endAfter = inGroup;
-      for (int i = 0, count = group->GetNumChildren(); i < count; ++i) {
-        const tcNode* c = group->GetChild(i);
-        if (c->IsElementNode()) {
-          std::wstring like;
-          const bool added = m_pLayout && !KeepsMarkup(c, kept.markupBefore) &&
-                             tTBXRunLaidOutOtherwise(*m_pLayout, *group, line->GetElement(), i, depth, like);
-          if (added)
-            Put(like);
-          else
-            PutRun(c, kept.markupBefore, group->GetElement(), inGroup, c->GetElement(), depth);
-          inGroup = c->GetElement();
-          if (!added) endAfter = inGroup;
-        }
-        Node(c);
-      }
+      const tcElement* endAfter = GroupContent(group, line, depth);
       PutRun(group, kept.markupEnd, group->GetElement(), endAfter, nullptr, depth);
       PutKeptMarkup(group, kept.markupEnd);
       PutEndTag(*name);
@@ -941,15 +971,8 @@ class tcTBXWriter {
         PutKeptMarkup(grp, kept.markupBefore);
         PutStartTag(m_Names.termGrp, grp);
         m_sOut += term;
-        const tcElement* inGrp = line->GetElement();
-        for (const tcNode* c : grp->GetChildren()) {
-          if (c->IsElementNode()) {
-            PutRun(c, kept.markupBefore, grp->GetElement(), inGrp, c->GetElement(), depth + 1);
-            inGrp = c->GetElement();
-          }
-          Node(c);
-        }
-        PutRun(grp, kept.markupEnd, grp->GetElement(), inGrp, nullptr, depth + 1);
+        const tcElement* endAfter = GroupContent(grp, line, depth + 1);
+        PutRun(grp, kept.markupEnd, grp->GetElement(), endAfter, nullptr, depth + 1);
         PutKeptMarkup(grp, kept.markupEnd);
         PutEndTag(m_Names.termGrp);
       } else {
@@ -957,14 +980,7 @@ class tcTBXWriter {
         m_sOut += term;
         PutEndTag(m_Names.termGrp);
       }
-      for (const tcNode* c : ntig->GetChildren())
-        if (c != grp) {
-          if (c->IsElementNode()) {
-            PutRun(c, kept.markupBefore, ntig->GetElement(), inNtig, c->GetElement(), depth);
-            inNtig = c->GetElement();
-          }
-          Node(c);
-        }
+      inNtig = GroupContent(ntig, line, depth, true, grp, inNtig);
       PutRun(ntig, kept.markupEnd, ntig->GetElement(), inNtig, nullptr, depth);
       PutKeptMarkup(ntig, kept.markupEnd);
       PutEndTag(m_Names.ntig);
@@ -979,6 +995,38 @@ class tcTBXWriter {
       if (!m_Form.iso && m_bNtigForm) PutEndTag(m_Names.termGrp);
       PutEndTag(outer);
     }
+  }
+  // The elements of a term group after its term (a tig, termSec or an
+  // ntig's termGrp, depth below the concept), each after its run. An
+  // element added since after one laid out otherwise is laid out like
+  // that one, and the group's end is as the file had it, after its last
+  // element of the file: that element's type is given (the term line's
+  // where none).
+  // In an ntig (ntig true), its termGrp is written before (written) and
+  // the others follow it (first: the termGrp's type, null where it has
+  // none).
+  const tcElement* GroupContent(const tcNode* group, const tcNode* line, uint32_t depth, bool ntig = false,
+                                const tcNode* written = nullptr, const tcElement* first = nullptr) {
+    const std::wstring& before = Kept().markupBefore;
+    const tcElement* in = ntig ? first : line->GetElement();
+    const tcElement* endAfter = in;
+    for (int i = 0, count = group->GetNumChildren(); i < count; ++i) {
+      const tcNode* c = group->GetChild(i);
+      if (c == written) continue;
+      if (c->IsElementNode()) {
+        std::wstring like;
+        const bool added = m_pLayout && !KeepsMarkup(c, before) &&
+                           tTBXRunLaidOutOtherwise(*m_pLayout, *group, line->GetElement(), i, depth, like);
+        if (added)
+          Put(like);
+        else
+          PutRun(c, before, group->GetElement(), in, c->GetElement(), depth);
+        in = c->GetElement();
+        if (!added) endAfter = in;
+      }
+      Node(c);
+    }
+    return endAfter;
   }
   // A start tag of the vocabulary's name, with n's attributes (when given).
   void PutStartTag(const std::string& name, const tcNode* n = nullptr) {

@@ -1052,6 +1052,7 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
       {"layout-comments12.xlf", tKind::XLIFF, "Coller", "Collage", false, "xliff"},
       {"layout-comments20.xlf", tKind::XLIFF, "Cancelar", "Anular", false, nullptr},
       {"layout-comments-martif.tbx", tKind::TBX, "beta", "gamma", true, "tbx"},
+      {"layout-ntig-martif.tbx", tKind::TBX, "valve", "check valve", true, "tbx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);
@@ -1092,6 +1093,13 @@ tcNode* ElementWith(tcNode* n, const std::wstring& name, const std::wstring& att
   return nullptr;
 }
 
+// The name of the element type of doc's concepts.
+const wchar_t* ConceptElement(tcDocument& doc) {
+  static std::wstring name;
+  name = doc.GetSection(0)->GetEntry(0)->GetElementName();
+  return name.c_str();
+}
+
 // A new element with a text, as a script or the tree's add menu makes one.
 tcNode* NewElement(tcDocument& doc, const wchar_t* name, const wchar_t* xml) {
   tcElement* e = doc.GetDTD()->FindElementByName(name);
@@ -1109,6 +1117,13 @@ tcNode* NewVariant(tcDocument& doc, const wchar_t* lang, const wchar_t* seg) {
   return tuv;
 }
 
+// A new element of a TBX term with its type (a termNote, a descrip).
+tcNode* TypedElement(tcDocument& doc, const wchar_t* name, const wchar_t* type, const wchar_t* text) {
+  tcNode* n = NewElement(doc, name, text);
+  if (n) n->SetAttributeSByName(L"type", type);
+  return n;
+}
+
 // child added to the element of the name whose attribute has the value
 // given, as the tree's add menu adds it.
 // (below in where given).
@@ -1120,11 +1135,24 @@ void AddTo(tcDocument& d, const wchar_t* name, const wchar_t* attribute, const w
   tNodeModified(&d, parent, true, true);
 }
 
+// child added to the element of the name in the term line (of the
+// language lang) of term, as the tree's add menu adds it.
+void AddBelowTerm(tcDocument& d, const wchar_t* lang, const wchar_t* term, const wchar_t* name, tcNode* child) {
+  tcNode* line = ElementWith(d.GetDocumentRoot(), lang, L"Term", term);
+  ASSERT_NE(nullptr, line) << tToUTF8(term);
+  AddTo(d, name, L"id", L"", child, line);
+}
+
 // Elements added to laid-out files after they were read (a variant of a
 // memory's unit and a new unit after the last, a second note of an XLIFF
 // unit, a term note of a TBX term) are written indented as their siblings
 // of the same type are, one line each, the file's other lines as they were.
+// In a unit laid out otherwise than the file's first (tabs among blanks, a
+// language set on one line), so is a field of a TBX concept, of a language
+// set, of an ntig or its termGrp: like the field before it, else like what
+// follows the fields there.
 TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
+  const bool ttk = testsupport::HaveTranslateToolkit();
   const struct {
     const char* name;
     tKind kind;
@@ -1153,14 +1181,7 @@ TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
        "<note from=\"dev\">Keep it short.</note>", "\n          <note>Menu item.</note>"},
       {"layout-martif-tabs.tbx", tKind::TBX,
        [](tcDocument& d) {
-         tcNode* line = ElementWith(d.GetDocumentRoot(), L"en", L"Term", L"account");
-         ASSERT_NE(nullptr, line);
-         tcNode* tig = ElementWith(line, L"tig", L"id", L"");
-         ASSERT_NE(nullptr, tig);
-         tcNode* pos = NewElement(d, L"termNote", L"noun");
-         pos->SetAttributeSByName(L"type", L"partOfSpeech");
-         tig->AddChildOrdered(pos);
-         tNodeModified(&d, tig, true, true);
+         AddBelowTerm(d, L"en", L"account", L"tig", TypedElement(d, L"termNote", L"partOfSpeech", L"noun"));
        },
        "<term>account</term>", "\n\t\t\t\t\t\t<termNote type=\"partOfSpeech\">noun</termNote>"},
       // A unit indented with tabs among units indented with blanks: what
@@ -1173,13 +1194,39 @@ TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
        "<note>Menu item.</note>", "\n\t<note>Short.</note>"},
       {"layout-comments.tbx", tKind::TBX,
        [](tcDocument& d) {
-         tcNode* line = ElementWith(d.GetDocumentRoot(), L"en", L"Term", L"distant signal");
-         ASSERT_NE(nullptr, line);
-         tcNode* pos = NewElement(d, L"termNote", L"noun");
-         pos->SetAttributeSByName(L"type", L"partOfSpeech");
-         AddTo(d, L"termSec", L"id", L"", pos, line);
+         AddBelowTerm(d, L"en", L"distant signal", L"termSec", TypedElement(d, L"termNote", L"partOfSpeech", L"noun"));
        },
        "<term>distant signal</term>", "\n\t\t\t<termNote type=\"partOfSpeech\">noun</termNote>"},
+      // Outside the term groups of that concept too: a note of the concept
+      // (which has no other field), a field of a language set.
+      {"layout-comments.tbx", tKind::TBX,
+       [](tcDocument& d) { AddTo(d, ConceptElement(d), L"id", L"r2", NewElement(d, L"note", L"signals")); },
+       "<conceptEntry id=\"r2\">", "\n\t<note>signals</note>"},
+      {"layout-comments.tbx", tKind::TBX,
+       [](tcDocument& d) { AddTo(d, L"en", L"Term", L"distant signal", NewElement(d, L"note", L"signals")); },
+       "<conceptEntry id=\"r2\">\n\t<langSec xml:lang=\"en\">", "\n\t\t<note>signals</note>"},
+      // The older form's term groups: a field in an ntig's termGrp and one
+      // after it in the ntig, a concept's field after another; and a
+      // language set written on one line keeps its line.
+      {"layout-ntig-martif.tbx", tKind::TBX,
+       [](tcDocument& d) {
+         AddBelowTerm(d, L"en", L"casing", L"termGrp", TypedElement(d, L"termNote", L"partOfSpeech", L"noun"));
+       },
+       "<term>casing</term>", "\n\t\t\t\t<termNote type=\"partOfSpeech\">noun</termNote>"},
+      {"layout-ntig-martif.tbx", tKind::TBX,
+       [](tcDocument& d) {
+         AddBelowTerm(d, L"en", L"casing", L"ntig", TypedElement(d, L"admin", L"source", L"catalogue"));
+       },
+       "<term>casing</term>\n\t\t\t</termGrp>", "\n\t\t\t<admin type=\"source\">catalogue</admin>"},
+      {"layout-ntig-martif.tbx", tKind::TBX,
+       [](tcDocument& d) {
+         AddTo(d, ConceptElement(d), L"id", L"p2", TypedElement(d, L"descrip", L"subjectField", L"Pumps"));
+       },
+       "\t<descrip type=\"subjectField\">Hydraulics</descrip>", "\n\t<descrip type=\"subjectField\">Pumps</descrip>"},
+      {"layout-martif-tabs.tbx", tKind::TBX,
+       [](tcDocument& d) { AddTo(d, L"de", L"Term", L"Zinssatz", NewElement(d, L"note", L"rate")); },
+       "The interest rate rose.</descrip>\n\t\t\t\t\t</tig>\n\t\t\t\t</langSet>\n\t\t\t\t<langSet xml:lang=\"de\">",
+       "<note>rate</note>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.after);
@@ -1193,7 +1240,17 @@ TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
     expected.insert(at + std::string(c.after).size(), c.lines);
     const std::string apart = LinesApart(expected, testsupport::ReadFile(saved));
     EXPECT_TRUE(apart.empty()) << apart;
+    // Another tool reads the file written as the file expected.
+    if (ttk) {
+      const char* kind = c.kind == tKind::TBX ? "tbx" : c.kind == tKind::TMX ? "tmx" : "xliff";
+      const std::string want = run.dir.file(std::string("expected-added-") + c.name);
+      testsupport::WriteFile(want, expected);
+      const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines(kind, want);
+      ASSERT_GE(units.size(), 2u) << testsupport::TranslateToolkitUnits(kind, want);
+      EXPECT_EQ(units, testsupport::TranslateToolkitUnitLines(kind, saved));
+    }
   }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
 // The concepts before which comments stood deleted, the one now first

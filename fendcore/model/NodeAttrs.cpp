@@ -483,6 +483,13 @@ void tcNode::CopyValuesTo(tcNode* to, tcCloneContext& ctx) const {
     const tcAttribute* sa = AttrByID(v.id);
     if (sa && sa->HasFlag(ATTRFLAG_NOCLONE)) continue;
     if (ctx.IsIgnored(GetElementTypeID(), v.id)) continue;
+    if (!sa && te && te != GetElement() && te->FindAttributeByID(v.id)) {
+      // A value whose field the source's structure no longer has: in
+      // another structure its ID names an unrelated field, which it must
+      // not fill.
+      ctx.NoteNotCopied(GetElement()->GetName() + L"/field " + std::to_wstring(v.id));
+      continue;
+    }
     if (te == GetElement() || !sa || !te) {
       // A value already there (a default the node was made with) is
       // replaced: a field holds one value.

@@ -605,18 +605,23 @@ TEST(NodeTree, ACopyReadsTheSourcesValuesWhereTheFieldsHaveDefaults) {
   EXPECT_EQ(shown(plain), (tvShown{L"final", L"formal", L"no"}));
   expectOneValuePerField(plain);
   tDeleteNode(plain);
-  // A value whose field the source's structure no longer has goes by its ID
-  // into the other's, where that ID is a field with a default: it replaces it.
+  // A value whose field the source's structure no longer has: in another
+  // structure its ID names an unrelated field, which keeps its default and
+  // the value is told as not copied; where that ID names no field there,
+  // the value goes along as it is, shown by no field, as in its source.
   tcAttribute* extra = other.sense->AddAttribute(L"Origin", ATTR_CDATA, ATTRDEF_VALUE, 903);
   ASSERT_NE(extra, nullptr);
   extra->SetDefault(L"unknown");
   set->SetStoredValue(903, L"loan");
+  set->SetStoredValue(904, L"kept");
   tcCloneContext ctx;
   ctx.pSourceDoc = &f.doc;
   ctx.pTargetDoc = &other.doc;
   tcNode* orphan = set->CloneTree(ctx);
   ASSERT_NE(orphan, nullptr);
-  EXPECT_EQ(orphan->GetStoredValue(903), std::optional<std::wstring>(L"loan"));
+  EXPECT_EQ(orphan->GetStoredValue(903), std::optional<std::wstring>(L"unknown"));
+  EXPECT_EQ(orphan->GetStoredValue(904), std::optional<std::wstring>(L"kept"));
+  EXPECT_EQ(ctx.aNotCopied, std::vector<std::wstring>{L"Sense/field 903"});
   expectOneValuePerField(orphan);
   tDeleteNode(orphan);
 }

@@ -19,6 +19,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/props/Properties.h"
+#include "common/ui/ControlHelpers.h"
 
 namespace {
 enum { COL_CATEGORY = 0, COL_PROPERTY, COL_VALUE, COL_DEFAULT, COL_TYPE, COL_DESCRIPTION };
@@ -39,6 +40,9 @@ CPropertiesPanel::CPropertiesPanel(wxWindow* parent, tcProperties* store, const 
                            wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   const char* columns[] = {"Category", "Property", "Value", "Default", "Type", "Description"};
   for (int i = 0; i < 6; ++i) m_pList->InsertColumn(i, columns[i]);
+  // The columns past a narrow list's right edge are scrolled to, its bar
+  // in sight telling that they are there.
+  tKeepScrollBarsInSight(m_pList);
   sizer->Add(m_pList, 1, wxEXPAND);
   SetSizer(sizer);
   Fill();

@@ -31,6 +31,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
+#include "common/ui/ControlHelpers.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ wxSizer* CStructureAttributes::Build(tcUIControlMap& controls) {
   m_pAttributes->AppendColumn(Tr("Flags"));
   m_pAttributes->SetFont(tStructureListFont());
   m_pAttributes->SetMinSize(wxSize(100, -1));  // it scrolls its columns itself
+  tKeepScrollBarsInSight(m_pAttributes);  // its bar in sight tells it does
   attrRow->Add(m_pAttributes, 1, wxEXPAND | wxALL, 2);
 
   // The buttons beside the list, with their handlers.

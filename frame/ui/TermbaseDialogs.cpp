@@ -355,8 +355,10 @@ void CUsers::Init(tcDocument* doc) {
   m_pList->InsertColumn(4, wxString(Tr("USERS_ID")), wxLIST_FORMAT_LEFT, 60);
   // The list scrolls where its columns are wider than its room: asking for
   // their whole width, it would leave the rights beside it none on a
-  // narrow screen.
+  // narrow screen. Its bars stay in sight, telling that the columns past
+  // its right edge are there to scroll to.
   m_pList->SetMinSize(wxSize(320, -1));
+  tKeepScrollBarsInSight(m_pList);
   row->Add(m_pList, 2, wxEXPAND);
 
   auto* buttons = new wxBoxSizer(wxVERTICAL);

@@ -97,22 +97,23 @@ void CollectTexts(wxWindow* w, std::vector<std::pair<std::string, wxString>>& ou
   }
 }
 
-// The report lists' columns too narrow for their headings, and those of a
-// few columns that lie wholly out of sight, past the list's right edge,
-// where the heading is not seen at all.
+// The report lists' columns too narrow for their headings, and those that
+// lie wholly out of sight, past the list's right edge, where no scroll bar
+// in sight tells that the list scrolls sideways to them (whatever the
+// number of columns).
 void CollectColumnFaults(wxWindow* w, std::vector<std::string>& faults) {
   for (wxWindow* c : w->GetChildren()) {
     if (!c->IsShown() || c->IsTopLevel()) continue;
     if (wxListCtrl* list = dynamic_cast<wxListCtrl*>(c); list && list->InReportView()) {
       int left = 0;
-      for (int col = 0; col < list->GetColumnCount() && list->GetColumnCount() <= 3; ++col) {
-        if (col > 0 && left >= list->GetClientSize().x) {
+      for (int col = 0; col < list->GetColumnCount(); ++col) {
+        if (col > 0 && list->GetColumnWidth(col) > 0 && left >= list->GetClientSize().x && !tScrollBarsInSight(list)) {
           wxListItem item;
           item.SetMask(wxLIST_MASK_TEXT);
           list->GetColumn(col, item);
           faults.push_back(uitest::Describe(list) + " column \"" + item.GetText().utf8_string() + "\" starts at " +
                            std::to_string(left) + " px, past the list's " +
-                           std::to_string(list->GetClientSize().x) + " px");
+                           std::to_string(list->GetClientSize().x) + " px, without a scroll bar in sight");
         }
         left += list->GetColumnWidth(col);
       }

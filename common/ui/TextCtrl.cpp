@@ -1,5 +1,7 @@
 #include "common/ui/TextCtrl.h"
 
+#include <wx/menu.h>
+
 #include <wx/accel.h>
 #include <wx/settings.h>
 #include <wx/weakref.h>
@@ -40,6 +42,7 @@ CTextCtrl::CTextCtrl(wxWindow* parent, wxWindowID id, bool markup, const wxStrin
   Bind(wxEVT_TEXT, &CTextCtrl::OnText, this, GetId());
   Bind(wxEVT_MENU, &CTextCtrl::OnToggleOverlay, this, TextCtrlId(ID_TEXTCTRL_OVERLAY));
   Bind(wxEVT_SET_FOCUS, &CTextCtrl::OnSetFocus, this);
+  Bind(wxEVT_CONTEXT_MENU, &CTextCtrl::OnContextMenu, this);
   Evt_OptionsFontsChanged.AddHandler(this, &CTextCtrl::OnFontsChangedEvent);
 }
 
@@ -231,6 +234,38 @@ void CTextCtrl::OnKeyDown(wxKeyEvent& event) {
   } else {
     WriteText(wxString(text));
   }
+}
+
+// The field's own menu of editing commands: the toolkit's menu of a
+// one-line entry did not come up in the attribute pane, and its Cut,
+// Paste and Delete would have changed the text past the owner's edit
+// gate. The items that change the text ask the gate first, as a typed
+// key does.
+void CTextCtrl::OnContextMenu(wxContextMenuEvent&) {
+  const bool editable = IsEditable() || !m_sHeldBy.empty();
+  wxMenu menu;
+  menu.Append(wxID_CUT, _("Cu&t"))->Enable(editable && CanCut());
+  menu.Append(wxID_COPY, _("&Copy"))->Enable(CanCopy());
+  menu.Append(wxID_PASTE, _("&Paste"))->Enable(editable && CanPaste());
+  menu.Append(wxID_DELETE, _("&Delete"))->Enable(editable && CanCut());
+  menu.AppendSeparator();
+  menu.Append(wxID_SELECTALL, _("Select &All"))->Enable(!IsEmpty());
+  const int chosen = GetPopupMenuSelectionFromUser(menu);
+  if (chosen == wxID_NONE) return;
+  if (chosen == wxID_COPY) {
+    Copy();
+    return;
+  }
+  if (chosen == wxID_SELECTALL) {
+    SelectAll();
+    return;
+  }
+  if (!AttemptEdit()) return;
+  long from = 0, to = 0;
+  GetSelection(&from, &to);
+  if (chosen == wxID_CUT) Cut();
+  if (chosen == wxID_PASTE) Paste();
+  if (chosen == wxID_DELETE && from != to) Remove(from, to);
 }
 
 void CTextCtrl::OnToggleOverlay(wxCommandEvent&) {

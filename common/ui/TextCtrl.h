@@ -16,6 +16,7 @@
 class tcDocument;
 class tcEvent;
 class wxKeyEvent;
+class wxContextMenuEvent;
 
 // (owner window, data) -> false refuses the edit.
 typedef bool (*tAttemptEditCallback)(wxWindow* owner, void* data);
@@ -103,6 +104,7 @@ class CTextCtrl : public wxTextCtrl, public COverlayableControl {
   void OnChar(wxKeyEvent& event);
   void OnKeyDown(wxKeyEvent& event);
   void OnToggleOverlay(wxCommandEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
 
  private:
   void OnText(wxCommandEvent& event);

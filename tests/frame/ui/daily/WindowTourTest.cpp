@@ -755,17 +755,20 @@ TEST_F(WindowTourTest, TheContextMenusOfADocumentWindow) {
   // entry's too.
   for (const std::wstring& label : tSectionMenuLabels(Window()->Entries().EntryListMenuRows()))
     if (LooksUnfinished(wxString(label))) faults += "entry-list-menu: an item reads \"" + tToUTF8(label) + "\"\n";
-  // F1's first field of marked-up text (a term's).
   wxCommandEvent f1(wxEVT_MENU, tCommands().Find("section.page.1")->id);
   f1.SetEventObject(Window());
   Window()->ProcessWindowEvent(f1);
   Settle();
   CAttributes1* pane = tShownAttributePane(Window());
   ASSERT_NE(pane, nullptr);
-  wxWindow* marked = nullptr;
-  for (const tsAttrControl& r : pane->GetRows())
+  // F1's first field of marked-up text (a term's) and its first one-line
+  // field.
+  wxWindow *marked = nullptr, *line = nullptr;
+  for (const tsAttrControl& r : pane->GetRows()) {
     if (!marked && r.pXML && r.pXML->IsShownOnScreen()) marked = r.pXML;
-  const std::pair<wxWindow*, const char*> fields[] = {{marked, "field-menu"}};
+    if (!line && r.pText && r.pText->IsShownOnScreen()) line = r.pText;
+  }
+  const std::pair<wxWindow*, const char*> fields[] = {{marked, "field-menu"}, {line, "line-field-menu"}};
   for (const auto& f : fields) {
     if (!f.first) {
       faults += std::string(f.second) + ": no such field in sight\n";

@@ -50,6 +50,12 @@ const int kButtonWidth = 69;
 // The narrowest field a row keeps beside its label and browse button.
 const int kMinFieldWidth = 60;
 
+// The width the rows are laid out in: the pane's room, or the least a row
+// needs where the room is narrower (the pane then scrolls sideways).
+int RowsWidth(const wxSize& room, const tcF1Config& config) {
+  return std::max(room.GetWidth(), config.options.nTextLabelWidth + kButtonWidth + kMinFieldWidth);
+}
+
 using loc::Tr;
 
 wxColour ToColour(const std::string& hex, const wxColour& fallback) {
@@ -169,9 +175,6 @@ wxSize CAttributes1::Room() const {
   return wxSize(std::max(0, room.x), std::max(0, room.y));
 }
 
-int CAttributes1::Available() const {
-  return std::max(Room().GetWidth(), m_Config.options.nTextLabelWidth + kButtonWidth + kMinFieldWidth);
-}
 
 // ---------------------------------------------------------------- rebuild
 
@@ -362,7 +365,7 @@ void CAttributes1::MakeBrowse(tsAttrControl& rec, bool wanted, int y) {
   if (!rec.pBrowse || rec.pBrowse->GetId() != rec.nID + kF1BrowseOffset) {
     DestroyLater(rec.pBrowse);
     rec.pBrowse = new wxButton(this, rec.nID + kF1BrowseOffset, wxString(Tr("ATTRIBUTES_FILE_BROWSE")),
-                               wxPoint(Available() - kButtonWidth, y), wxSize(kButtonWidth, m_nRowHeight));
+                               wxPoint(RowsWidth(Room(), m_Config) - kButtonWidth, y), wxSize(kButtonWidth, m_nRowHeight));
     FollowFocus(rec.pBrowse);
   }
 }
@@ -416,7 +419,7 @@ void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
   const std::wstring value =
       tF1DisplayedValue(row.pNode, row.pAttribute, m_Config.options.bEditNumberingAsLetters, styles, row.bReadOnly);
   const int labelWidth = m_Config.options.nTextLabelWidth;
-  const wxSize size(Available() - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
+  const wxSize size(RowsWidth(Room(), m_Config) - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
   // The same window stays, also one whose node a load took away (it was
   // disabled meanwhile): the field being typed in keeps the keyboard. A
   // field that turns read-only or editable (the user's rights changed)
@@ -449,7 +452,7 @@ void CAttributes1::MakeCombo(tsAttrControl& rec, const tsF1Row& row, int y) {
   for (const std::wstring& t : ListTexts(row.pAttribute, rtl)) items.Add(wxString(t));
   const std::wstring value = tF1DisplayedValue(row.pNode, row.pAttribute, false, nullptr);
   const int labelWidth = m_Config.options.nTextLabelWidth;
-  const wxSize size(Available() - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
+  const wxSize size(RowsWidth(Room(), m_Config) - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
   // A list that turns read-only or editable stays too (see MakeText).
   if (rec.pCombo && rec.pCombo->GetStrings() == items) {
     if (g_DebugSwitches.bShowDebugInfo) kwLog(L"Re-using comboctrl");
@@ -474,7 +477,7 @@ void CAttributes1::MakeChoice(tsAttrControl& rec, const tsF1Row& row, int y) {
   MakeBrowse(rec, false, y);
   const int labelWidth = m_Config.options.nTextLabelWidth;
   if (!rec.pChoice) {
-    rec.pChoice = new wxChoice(this, rec.nID, wxPoint(labelWidth, y), wxSize(Available() - labelWidth, m_nRowHeight));
+    rec.pChoice = new wxChoice(this, rec.nID, wxPoint(labelWidth, y), wxSize(RowsWidth(Room(), m_Config) - labelWidth, m_nRowHeight));
     FollowFocus(rec.pChoice);
   }
   const bool rtl = tF1RightToLeft(row.pNode, row.pAttribute);
@@ -499,7 +502,7 @@ void CAttributes1::MakeCDATA(tsAttrControl& rec, const tsF1Row& row, int y) {
   MakeBrowse(rec, false, y);
   const std::wstring value = static_cast<const tcText*>(row.pNode)->GetTextW();
   const int labelWidth = m_Config.options.nTextLabelWidth;
-  const wxSize size(Available() - labelWidth, m_nRowHeight);
+  const wxSize size(RowsWidth(Room(), m_Config) - labelWidth, m_nRowHeight);
   if (rec.pText) {
     if (!rec.pText->IsEnabled()) rec.pText->Enable();
     rec.pText->SetReadOnlyField(row.bReadOnly);
@@ -526,12 +529,12 @@ void CAttributes1::MakeXML(tsAttrControl& rec, const tsF1Row& row, int y, bool k
   const int first = row.bNewBox ? -1 : row.nFirstChild;
   if (rec.pXML && rec.pXML->GetFieldMode() == row.bReadOnly && rec.pXML->IsActive()) {
     rec.pXML->SetEditNode(node, first);
-    if (!keepSize) rec.pXML->SetSize(wxSize(Available() - labelWidth, m_nRowHeight));
+    if (!keepSize) rec.pXML->SetSize(wxSize(RowsWidth(Room(), m_Config) - labelWidth, m_nRowHeight));
   } else {
     DestroyLater(rec.pXML);
     rec.pXML = new ZVXMLEditor(this, rec.nID, m_pHost->AttrPane_Document(), true, row.bReadOnly,
                                m_pHost->AttrPane_UseColours(), tGUID(), wxPoint(labelWidth, y),
-                               wxSize(Available() - labelWidth, m_nRowHeight), wxBORDER_SIMPLE);
+                               wxSize(RowsWidth(Room(), m_Config) - labelWidth, m_nRowHeight), wxBORDER_SIMPLE);
     rec.pXML->SetEditNode(node, first);
     rec.pXML->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
     FollowFocus(rec.pXML);
@@ -552,7 +555,7 @@ void CAttributes1::MakeHeading(tsAttrControl& rec, const tsF1Row& row, int y) {
     if (rec.pHeading->GetLabel() != wxString(text)) rec.pHeading->SetLabel(wxString(text));
   } else {
     rec.pHeading = new wxStaticText(this, wxID_ANY, wxString(text), wxPoint(0, y + 5),
-                                    wxSize(row.bNote ? Available() : Available() / 2, m_nRowHeight - 5),
+                                    wxSize(row.bNote ? RowsWidth(Room(), m_Config) : RowsWidth(Room(), m_Config) / 2, m_nRowHeight - 5),
                                     wxST_NO_AUTORESIZE | (row.bNote ? wxST_ELLIPSIZE_END : 0));
     if (m_Config.options.bBoldHeadings && !row.bNote) tTryAdjustFont(rec.pHeading, true, 0);
   }
@@ -606,7 +609,7 @@ void CAttributes1::PlaceRow(tsAttrControl& rec, int y, int available) {
 
 void CAttributes1::LayoutControls() {
   tcWindowPaintFreezer freeze(this);
-  const int available = Available();
+  const int available = RowsWidth(Room(), m_Config);
   if (m_pIncomplete) {
     // Beside the entry's heading, in the right half: below the read-only
     // note, which takes the whole width of the first row.
@@ -624,7 +627,7 @@ void CAttributes1::SetScrollbarNow() {
                  static_cast<int>(m_Rows.size()) * m_nRowHeight, true);
   else
     SetScrollbar(wxVERTICAL, 0, 0, 0, true);
-  const int client = Room().GetWidth(), width = Available();
+  const int client = Room().GetWidth(), width = RowsWidth(Room(), m_Config);
   if (width > client)
     SetScrollbar(wxHORIZONTAL, m_nXPos, client, width, true);
   else
@@ -634,7 +637,7 @@ void CAttributes1::SetScrollbarNow() {
 // Rows wider than the pane scroll sideways; a pane that grows back to
 // their width brings them home.
 void CAttributes1::ClampSideways() {
-  m_nXPos = std::max(0, std::min(m_nXPos, Available() - Room().GetWidth()));
+  m_nXPos = std::max(0, std::min(m_nXPos, RowsWidth(Room(), m_Config) - Room().GetWidth()));
 }
 
 void CAttributes1::ScrollSideways(wxEventType t, int thumb) {
@@ -645,7 +648,7 @@ void CAttributes1::ScrollSideways(wxEventType t, int thumb) {
   else if (t == wxEVT_SCROLLWIN_PAGEUP) pos = m_nXPos - client;
   else if (t == wxEVT_SCROLLWIN_PAGEDOWN) pos = m_nXPos + client;
   else if (t == wxEVT_SCROLLWIN_TOP) pos = 0;
-  else if (t == wxEVT_SCROLLWIN_BOTTOM) pos = Available();
+  else if (t == wxEVT_SCROLLWIN_BOTTOM) pos = RowsWidth(Room(), m_Config);
   ScrollSidewaysTo(pos);
 }
 
@@ -711,7 +714,7 @@ void CAttributes1::BringIntoView(const wxWindow* w) {
   if (row >= 0) ScrollToControl(row);
   if (w->GetParent() == this) {
     const wxRect r = w->GetRect();
-    ScrollSidewaysTo(tF1ScrollSidewaysTo(r.x + m_nXPos, r.width, m_nXPos, Available(), Room().GetWidth()));
+    ScrollSidewaysTo(tF1ScrollSidewaysTo(r.x + m_nXPos, r.width, m_nXPos, RowsWidth(Room(), m_Config), Room().GetWidth()));
   }
 }
 

@@ -146,7 +146,6 @@ class CAttributes1 : public wxPanel {
   tsAttrControl* FindByID(int id);
   tsAttrControl* FindByWindow(const wxWindow* w, int* rowIndex = nullptr);
   tcAttribute* AttributeOf(const tsAttrControl& rec) const;
-  int Available() const;
   wxSize Room() const;
 
   tiAttrPaneHost* m_pHost;

@@ -155,7 +155,10 @@ void CDocumentPart::Init() {
       [this](const tsCommandContext& c, const tsCommandArguments& a) {
         tcDocument* doc = a.Document(0);
         if (!doc || doc != c.document) return a.Refuse(kShowDocumentCommand, L"no window holds the document");
-        BringForward(doc);
+        if (!Host().IsShown()) Host().Show();
+        if (Host().IsIconized()) Host().Iconize(false);
+        Host().Raise();
+        HandOut(doc);
       },
       {teArgumentKind::Document}, 1);
   Host().Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
@@ -293,13 +296,6 @@ tsCommandContext CDocumentPart::Context() const {
   context.switches = &tApp()->Switches();
   context.settings = tApp()->Settings();
   return context;
-}
-
-void CDocumentPart::BringForward(tcDocument* doc) {
-  if (!Host().IsShown()) Host().Show();
-  if (Host().IsIconized()) Host().Iconize(false);
-  Host().Raise();
-  HandOut(doc);
 }
 
 void CDocumentPart::HandOut(tcDocument* doc) {

@@ -158,9 +158,6 @@ class CDocumentPart : public CFramePart {
   // Makes the document the open one (null: none): the application context,
   // the user's scripts and the document server are handed it.
   void HandOut(tcDocument* doc);
-  // The window shown, out of its icon and raised, the document it holds
-  // handed out again (kShowDocumentCommand).
-  void BringForward(tcDocument* doc);
   void SetLoading(bool loading) { m_bLoading = loading; }
   void NotifySectionsSaved();
   // Save's steps: whether the native file may be written over (or the way

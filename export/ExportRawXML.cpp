@@ -362,7 +362,9 @@ int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void
   kwLog(L"tExport_RawXMLAsOneFile");
   kwLog(L"RAWXMLEXPORT: Get entries");
   std::wstring path;
-  tExportChooseSaveFile(doc, L"", L"", L"*.xml", path, &reporter);
+  // No file chosen (or one an export may not replace, told already): the
+  // export ends there, before loading a database document's entries.
+  if (!tExportChooseSaveFile(doc, L"", L"", L"*.xml", path, &reporter)) return 0;
   int loaded = tRequestLoadAll(doc, nullptr, true, nullptr, nullptr);
   if (loaded <= 0) return loaded;
   std::vector<tcEntry*> entries;

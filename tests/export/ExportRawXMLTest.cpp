@@ -160,6 +160,18 @@ TEST(RawXMLExport, AllEntriesInOneFile) {
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"", &f.doc, {bank}), -1);
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(path, nullptr, {bank}), -1);
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank}), -1);
+
+  // Through the export's own chooser: a file chosen is written; none
+  // chosen is a cancel, not a failure, and writes nothing.
+  tcServiceDoubles services;
+  const std::wstring chosen = tFromUTF8(dir.file("chosen.xml"));
+  services.files->answerWith = [chosen](const std::wstring&, const std::wstring&) { return chosen; };
+  EXPECT_EQ(tExport_RawXMLAsOneFile(&f.doc, SExportOptions(), nullptr, tMessagesReporter()), 0);
+  EXPECT_NE(testsupport::ReadFile(tToUTF8(chosen)).find("Bond"), std::string::npos);
+  services.files->answerWith = nullptr;
+  services.messages->shown.clear();
+  EXPECT_EQ(tExport_RawXMLAsOneFile(&f.doc, SExportOptions(), nullptr, tMessagesReporter()), 0);
+  EXPECT_TRUE(services.messages->Texts().empty());
 }
 
 // Each of the XML settings changes the file as it says: the entry's ID,

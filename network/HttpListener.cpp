@@ -80,7 +80,9 @@ struct tsConn {
   size_t counted = 0;   // of it, counted so far
   bool keepAlive = true;
   bool headOnly = false;
-  bool peerEnded = false;  // the client has closed its side
+  bool peerEnded = false;  // the client has closed its side (it may still read)
+  bool http10 = false;     // the request is HTTP/1.0 (no interim answer)
+  bool probed = false;     // the waiting request's interim answer went out
 
   std::string out;  // reply being sent
   size_t outPos = 0;
@@ -648,7 +650,13 @@ struct tcPocoHTTPServer::tsImpl {
   void OnEvent(tsConn& c, uint32_t events) {
     if (c.closed) return;
     if (c.state == teState::Queued) {
-      if (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) return Close(c);  // out of the queue
+      // A reset, or a connection closed both ways: the client reads no
+      // answer, and its request leaves the queue.
+      if (events & (EPOLLHUP | EPOLLERR)) return Close(c);
+      if (events & EPOLLRDHUP) {
+        c.peerEnded = true;
+        return WaitEnded(c);
+      }
       return Arm(c, EPOLLRDHUP);
     }
     if (c.state == teState::Write) {
@@ -711,11 +719,13 @@ struct tcPocoHTTPServer::tsImpl {
         const int turn = cost ? Admit(c, cost) : 1;
         // Run by a worker once its turn comes; meanwhile a client that
         // hangs up takes its request out of the queue, so that no later
-        // client waits behind work nobody will read (a client that had
-        // ended its side before, as it sent the request, keeps its turn).
+        // client waits behind work nobody will read, while one that only
+        // ended its sending, before or after the request, keeps its turn
+        // (WaitEnded).
         if (turn == 0) {
-          if (!c.peerEnded) Arm(c, EPOLLRDHUP);
-          return;
+          c.probed = false;
+          if (c.peerEnded) return WaitEnded(c);
+          return Arm(c, EPOLLRDHUP);
         }
         if (turn < 0) {
           NoteRefusal("too many large requests waiting");
@@ -744,6 +754,26 @@ struct tcPocoHTTPServer::tsImpl {
       }
       // Another request was sent with this one: on to it.
     }
+  }
+
+  // A waiting request whose client has ended its side. That alone does not
+  // say the client stopped reading: one that only shut down its sending
+  // (shutdown(SHUT_WR)) waits for the answer, and keeps its turn. One that
+  // closed the socket answers bytes sent to it with a reset, so an HTTP/1.1
+  // client is sent the interim "100 Continue" (which every HTTP/1.1 client
+  // reads past): a reset, or a failed send, then takes the request out of
+  // the queue. Meanwhile only an error or a hang-up both ways is waited
+  // for (epoll reports those whatever the events asked). An HTTP/1.0
+  // client, which may be sent no interim answer, keeps its turn until its
+  // answer cannot be sent.
+  void WaitEnded(tsConn& c) {
+    if (!c.http10 && !c.probed) {
+      c.probed = true;
+      const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+      size_t sent = 0;
+      if (!SendSome(c.fd, interim, sent) || sent < interim.size()) return Close(c);
+    }
+    Arm(c, 0);
   }
 
   // Reads the request line and headers into the request; false when the
@@ -808,6 +838,7 @@ struct tcPocoHTTPServer::tsImpl {
     if (loopbackOnly && host && !HostNamesLoopback(*host))
       return Refuse(c, 421, "Request names a host this server does not serve"), false;
     const bool http10 = version == "HTTP/1.0";
+    c.http10 = http10;
     const std::string* connection = r.Header("connection");
     if (connection)
       c.keepAlive = !HasToken(*connection, "close") && (!http10 || HasToken(*connection, "keep-alive"));

@@ -492,6 +492,50 @@ TEST_F(ListenerTest, AWaitingHeavyRequestWhoseClientHangsUpLeavesTheQueue) {
   EXPECT_EQ(2, m_server.Passed()) << "the request of the client that hung up ran";
 }
 
+// A client that ends its sending (shutdown(SHUT_WR)) once it has sent its
+// heavy request, with the request or while the request waits its turn,
+// still reads: the request keeps its place in the queue, the client is told
+// it waits ("100 Continue"), and it is answered when its turn comes. The
+// queue goes on in its order.
+TEST_F(ListenerTest, AWaitingHeavyRequestWhoseClientEndsItsSendingIsAnswered) {
+  tsListenerLimits limits = Small();
+  limits.maxHeavy = 1;
+  Start(limits);
+  m_server.SetOpen(false);
+  tcRawClient first(m_port);
+  first.Send("GET /heavy/0 HTTP/1.1\r\n\r\n");
+  ASSERT_EQ(1, m_server.WaitInside(1));
+  const struct {
+    const char* what;
+    bool withTheRequest;  // else once it waits
+  } cases[] = {{"ends its sending with the request", true}, {"ends its sending while it waits", false}};
+  std::vector<std::unique_ptr<tcRawClient>> ending;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const size_t waiting = ending.size() + 1;
+    ending.emplace_back(new tcRawClient(m_port));
+    tcRawClient& c = *ending.back();
+    c.Send("GET /heavy/" + std::to_string(waiting) + " HTTP/1.1\r\nConnection: close\r\n\r\n");
+    if (k.withTheRequest) c.EndSending();
+    for (int i = 0; i < 250 && m_http->GetHeavyWaiting() < waiting; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(waiting, m_http->GetHeavyWaiting());
+    if (!k.withTheRequest) c.EndSending();
+    // Told once the server has seen its side end.
+    EXPECT_EQ(100, tcRawClient::Status(c.ReadResponse(std::chrono::seconds(5)))) << "not told that it waits";
+    EXPECT_EQ(waiting, m_http->GetHeavyWaiting()) << "the request of a client that still reads left the queue";
+  }
+  m_server.SetOpen(true);
+  EXPECT_EQ("GET /heavy/0 0:", tcRawClient::Body(first.ReadResponse()));
+  for (size_t i = 0; i < ending.size(); ++i) {
+    const std::string r = ending[i]->ReadResponse();
+    EXPECT_EQ(200, tcRawClient::Status(r)) << i;
+    EXPECT_EQ("GET /heavy/" + std::to_string(i + 1) + " 0:", tcRawClient::Body(r)) << i;
+    EXPECT_TRUE(ending[i]->WaitClosed()) << i;
+  }
+  EXPECT_EQ(3, m_server.Passed());
+}
+
 // The address is reused: a server started again on its port binds at once
 // although the connections it closed still wait out their close; a port
 // another server listens on is still refused.

@@ -36,6 +36,11 @@ class tcRawClient {
 
   bool Connected() const { return m_fd >= 0; }
 
+  // Ends the sending side alone (the client still reads).
+  void EndSending() {
+    if (m_fd >= 0) shutdown(m_fd, SHUT_WR);
+  }
+
   bool Send(const std::string& bytes) {
     size_t pos = 0;
     while (m_fd >= 0 && pos < bytes.size()) {

@@ -684,7 +684,9 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
   tcLanguage* section = LeftSection();
   if (!item->pRight || !section || !m_pDocLeft) return;
-  tcEntry* entry = tNodeCast<tcEntry>(m_pDocLeft->AllocateElementByID(NODE_ENTRY, true, false));
+  // The entry holds what the other one holds, without the defaults a new
+  // entry takes where that one holds no value: the pair reads the same.
+  tcEntry* entry = tNodeCast<tcEntry>(m_pDocLeft->AllocateElementByID(NODE_ENTRY, true, /*without defaults*/ true));
   if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pNewEntry!=NULL")) return;
   KeepSourceID(entry, item->pRight);
   entry->SetLemmaSign(item->pRight->GetLemmaSignL());
@@ -695,7 +697,9 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
   ctx.pSourceDoc = m_pDocRight.get();
   ctx.bOverwriteAttributes = true;
   ctx.bSkipDuplicates = false;
+  ctx.bAsTheSourceHolds = true;
   entry->CloneTreeFrom(item->pRight, ctx);
+  entry->CreateDefaultsOfFieldsLeftOut(ctx);
   NoteNotCopied(ctx);
   entry->SetChanged(true, false);
   entry->SetNew(true);
@@ -741,15 +745,18 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
   const std::wstring headword = left->GetLemmaSignL();
   std::vector<tsSavedSenseRef> saved;
   tRemoveChildrenKeepingSenseRefs(m_pDocLeft, left, left, saved);
+  // The entry holds what the other one holds, as an added one does.
   if (const tcElement* e = left->GetElement())
-    for (int i = 0; i < e->GetNumAttributes(); ++i) left->ResetAttributeValue(e->GetAttribute(i));
+    for (int i = 0; i < e->GetNumAttributes(); ++i) left->RemoveAttribute(e->GetAttribute(i)->GetID());
   tcCloneContext ctx;
   ctx.pTargetDoc = m_pDocLeft;
   ctx.pSourceDoc = m_pDocRight.get();
   ctx.bOverwriteAttributes = true;
   ctx.bSkipDuplicates = false;
   ctx.bRefsAtEnd = true;
+  ctx.bAsTheSourceHolds = true;
   left->CloneTreeFrom(item->pRight, ctx);
+  left->CreateDefaultsOfFieldsLeftOut(ctx);
   TryRecreateSenseRefs(left, saved);
   // References are copied once every other node of the new content exists.
   for (size_t i = 0; i < ctx.apRefL.size() && i < ctx.apRefR.size(); ++i) {

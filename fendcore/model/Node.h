@@ -350,6 +350,12 @@ class tcCloneContext {
   bool bSkipDuplicates = false;   // skip children equal to an existing child
   std::vector<tcField> aIgnoreFields;
   bool bRefsAtEnd = false;        // collect cloned reference nodes for later fixing
+  // A copy that is to hold what the source holds (the comparison's Add and
+  // Replace, after which the pair reads the same): a node new to the target
+  // takes no default where the source holds no value, as a copy of the
+  // source's own element type does; the fields a copy leaves out still take
+  // theirs.
+  bool bAsTheSourceHolds = false;
   std::vector<tcNode*> apRefL;    // source reference nodes
   std::vector<tcNode*> apRefR;    // their clones
   // A copy into another structure places a value by its field's name, in a
@@ -662,6 +668,11 @@ class tcNode {
   // Gives the attribute its default value when it has none and the kind
   // asks for one (value, fixed).
   void CreateDefaultAttrValue(const tcAttribute* a);
+  // Gives the fields of the node's element type that a copy leaves out (not
+  // cloned, or ignored by the context) their default, as a new node has
+  // them: what a copy made without defaults takes besides the source's
+  // values.
+  void CreateDefaultsOfFieldsLeftOut(const tcCloneContext& ctx);
   // Raw stored value (list values as item-ID characters); for codecs.
   std::optional<std::wstring> GetStoredValue(uint32_t id) const;
   void SetStoredValue(uint32_t id, const std::wstring& v);

@@ -422,43 +422,51 @@ tcElement* MapElement(tcElement* src, tcCloneContext& ctx) {
   return e;
 }
 
-// The node a copy of src goes into: with the defaults of its fields where
-// it is of another element type than src (a node new to that structure),
-// without them where it is of src's own (it takes src's values as they are).
-tcNode* NewNodeLike(const tcNode* src, tcElement* e, tcDocument* doc) {
+// Whether the copy of src, of element type e, takes src's values as they
+// are and no default besides: of src's own element type, or wherever the
+// context asks it to hold what the source holds. Otherwise it is a node new
+// to that structure, made with the defaults of its fields.
+bool CopyHoldsWhatTheSourceHolds(const tcNode* src, const tcElement* e, const tcCloneContext& ctx) {
+  return e && (e == src->GetElement() || ctx.bAsTheSourceHolds);
+}
+
+// The node a copy of src goes into: without defaults where it holds what
+// src holds, else with them.
+tcNode* NewNodeLike(const tcNode* src, tcElement* e, tcDocument* doc, const tcCloneContext& ctx) {
   switch (src->GetClassType()) {
     case NODE_TEXTNODE: return doc ? doc->AllocateTextNode() : new tcText();
     case NODE_CDATA: return doc ? (tcText*)doc->AllocateCDataNode() : new tcCDATA();
     case NODE_ERROR: return doc ? (tcText*)doc->AllocateErrorNode(0, L"") : new tcErrorNode();
     default: break;
   }
-  if (doc && e) return doc->AllocateElement(e, true, /*without defaults*/ e == src->GetElement());
+  if (doc && e) return doc->AllocateElement(e, true, /*without defaults*/ CopyHoldsWhatTheSourceHolds(src, e, ctx));
   return tcDocument::NewNodeOfClass(src->GetClassType(), e);
 }
 
-// A copy of src's own element type holds what src holds and nothing else,
-// but for the fields the copy leaves out (not cloned, or ignored by the
-// context): those take their default as on a new node.
-void GiveLeftOutFieldsTheirDefaults(const tcNode* src, tcNode* copy, const tcCloneContext& ctx) {
-  const tcElement* e = src->GetElement();
+}  // namespace
+
+// A copy that holds what its source holds holds nothing else but for the
+// fields the copy leaves out: those take their default as on a new node.
+void tcNode::CreateDefaultsOfFieldsLeftOut(const tcCloneContext& ctx) {
+  const tcElement* e = GetElement();
+  if (!e) return;
   for (int i = 0; i < e->GetNumAttributes(); ++i) {
     const tcAttribute* a = e->GetAttribute(i);
     if (a && !a->GetDefault().empty() &&
-        (a->HasFlag(ATTRFLAG_NOCLONE) || ctx.IsIgnored(src->GetElementTypeID(), a->GetID())))
-      copy->CreateDefaultAttrValue(a);
+        (a->HasFlag(ATTRFLAG_NOCLONE) || ctx.IsIgnored(GetElementTypeID(), a->GetID())))
+      CreateDefaultAttrValue(a);
   }
 }
-}  // namespace
 
 tcNode* tcNode::Clone(tcCloneContext& ctx) const {
   tcElement* e = MapElement(GetElement(), ctx);
   if (GetElement() && !e) return nullptr;  // no such element type in the target
   tcDocument* doc = ctx.pTargetDoc;
-  tcNode* n = NewNodeLike(this, e, doc);
+  tcNode* n = NewNodeLike(this, e, doc, ctx);
   if (!n) return nullptr;
   if (!doc) n->SetElement(e);
   CopyContentTo(n, ctx);
-  if (doc && e && e == GetElement()) GiveLeftOutFieldsTheirDefaults(this, n, ctx);
+  if (doc && CopyHoldsWhatTheSourceHolds(this, e, ctx)) n->CreateDefaultsOfFieldsLeftOut(ctx);
   return n;
 }
 

@@ -91,6 +91,48 @@ TEST(CompareAdd, AnAddedEntryKeepsItsSourcesIDWhereItIsFree) {
   }
 }
 
+// Both structures give the entry's "Status" and the sense's "Register" a
+// default, and the other document's entry holds neither (as a file read
+// in has none where it wrote none): what Add and Replace copy holds what
+// that entry holds, not the defaults a new entry would take, so the pair
+// reads the same afterwards; a value the other entry does hold comes along.
+TEST(CompareAdd, WhatIsAddedHoldsWhatTheOtherEntryHoldsNotTheDefaults) {
+  enum { kAdd, kReplace };
+  for (int action : {kAdd, kReplace}) {
+    SCOPED_TRACE(action == kAdd ? "add" : "replace");
+    tsCompareSessionFixture f;
+    for (tsCompareDoc* d : {&f.left, &f.right}) {
+      tcAttribute* status = d->lemma->AddAttribute(L"Status", ATTR_CDATA, ATTRDEF_VALUE, 900);
+      tcAttribute* reg = d->sense->AddAttribute(L"Register", ATTR_CDATA, ATTRDEF_VALUE, 901);
+      ASSERT_TRUE(status && reg);
+      status->SetDefault(L"draft");
+      reg->SetDefault(L"neutral");
+    }
+    if (action == kReplace) f.left.Add(L"b", {L"old"});
+    tcEntry* other = f.right.Add(L"b", {L"letter", L"sign"});
+    other->RemoveAttribute(900);
+    other->GetChild(0)->RemoveAttribute(901);
+    other->GetChild(1)->SetAttributeSByID(901, L"formal");
+    f.Compare();
+    tsCompareItem* b = f.ItemOf(L"b");
+    ASSERT_NE(b, nullptr);
+    if (action == kAdd) f.session->DoAdd(b);
+    if (action == kReplace) f.session->DoReplace(b);
+    ASSERT_NE(b->pLeft, nullptr);
+    EXPECT_FALSE(b->pLeft->HasAttribute(900)) << "the entry took the default";
+    ASSERT_EQ(b->pLeft->GetNumChildren(), 2);
+    EXPECT_FALSE(b->pLeft->GetChild(0)->HasAttribute(901)) << "the sense took the default";
+    EXPECT_EQ(b->pLeft->GetChild(1)->GetAttributeSByID(901), L"formal");
+    EXPECT_EQ(b->nResult, 0) << "the verdict reads different";
+    EXPECT_EQ(f.session->m_nDifferent, 0);
+    EXPECT_EQ(f.session->m_nSame, 1);
+    // A new entry made here still takes the defaults.
+    tcEntry* fresh = f.left.Add(L"c", {L"new"});
+    EXPECT_EQ(fresh->GetAttributeSByID(900), L"draft");
+    EXPECT_EQ(fresh->GetChild(0)->GetAttributeSByID(901), L"neutral");
+  }
+}
+
 TEST(CompareAdd, OnAPairTheNewRowFollowsTheRowsOfTheSameHeadword) {
   tsCompareSessionFixture f;
   f.left.Add(L"bank", {L"money"});

@@ -269,7 +269,8 @@ class tcPlovServer {
   // Refused (false, status 0) without a valid session on a document that
   // requires a logon.
   bool GetCheckoutStatus(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID);
-  // Empty without a document or a user allowed to add entries.
+  // Empty without a document or a user allowed to add or to edit entries
+  // (the nodes a client makes in an entry it edits take IDs too).
   bool AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids);
   // Hands out the next node ID (it is never handed out again); refused
   // without a valid session on a document that requires a logon.

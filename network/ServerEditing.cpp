@@ -701,8 +701,14 @@ bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector
   if (!doc) return false;
   tcReadersWriterWriteLock lock(doc->GetLock());
   tsAuthSession session;
-  if (!SessionMayEdit(session, doc, sessionID, PRIV_ADDENTRIES)) {
+  if (!CheckAuthSessionValid(session, doc, sessionID)) {
     tServerLog(L"AssignIDs Error: No user");
+    return false;
+  }
+  // IDs are for the nodes a client makes, in a new entry or in one it
+  // edits (a field's node): for a user who may do either.
+  if (!HasPrivilege(session.m_pUser, PRIV_ADDENTRIES, doc) && !HasPrivilege(session.m_pUser, PRIV_EDITENTRIES, doc)) {
+    tServerLog(L"AssignIDs Error: No privilege");
     return false;
   }
   ids.reserve((size_t)num);
@@ -999,6 +1005,13 @@ void PutRightRefusal(tcServerMethodMap* m, const tcPTree& p, int privilege, tcPT
   if (!why.empty()) result.put(L"refused", why);
 }
 
+// The refusal of a request for node IDs, which takes the right to add
+// entries or to edit them: where the user lacks both, the editing one is
+// named.
+void PutNodeRightRefusal(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  if (!RightRefusal(m, EditingSession(p), PRIV_ADDENTRIES).empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
+}
+
 // A refusal because someone holds the entry: who ("heldby"), since when
 // ("since", UTC), and the sentence the window would show ("refused").
 void PutRefusal(tcPTree& result, const tsEditRefusal& refusal) {
@@ -1075,7 +1088,7 @@ void GetCheckoutStatus(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) 
 void AssignIDs(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::vector<uint32_t> ids;
   if (!EditingServer(m)->AssignIDs(EditingSession(p), tPTreeGetInt(p, L"Num", 50), ids)) {
-    PutRightRefusal(m, p, PRIV_ADDENTRIES, result);
+    PutNodeRightRefusal(m, p, result);
     return;
   }
   tcPTree list;
@@ -1087,8 +1100,8 @@ void RetrieveNextID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   uint32_t id = 0;
   if (EditingServer(m)->RetrieveNextID(EditingSession(p), id))
     result.put(L"NextID", std::to_wstring(id));
-  else if (RightRefusal(m, EditingSession(p), PRIV_ADDENTRIES).size())
-    PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
+  else
+    PutNodeRightRefusal(m, p, result);
 }
 
 // Stores the items; the ids of those refused go into refused, of those

@@ -1026,8 +1026,9 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
          return c.io.RequestCheckout(c.Find(12), status, what);
        },
        L"Your user account may not edit entries of this document."},
-      {"io.AssignIDs", {PRIV_ADDENTRIES}, nullptr, [](tsClient& c) { return c.doc.GetIDAssigner()->AssignID() != 0; },
-       L"Your user account may not add entries to this document."},
+      {"io.AssignIDs", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, nullptr,
+       [](tsClient& c) { return c.doc.GetIDAssigner()->AssignID() != 0; },
+       L"Your user account may not edit entries of this document."},
       {"io.RetrieveNextID", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, nullptr,
        [&assigner](tsClient& c) { return assigner(c)->RetrieveNextIDFromServer() != 0; },
        L"Your user account may not edit entries of this document."},
@@ -1102,6 +1103,58 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
       b.io.rewrite = nullptr;
     }
   }
+}
+
+// A user who may edit entries but not add them adds a field's node to an
+// entry he edits: the node takes a new ID of the server's like anyone's
+// (where the client was refused one, told that he may not add entries, and
+// the node had none), the entry is stored with it, ann's copy reads it, and
+// he is told of no right he lacks. One who may do neither is still refused
+// an ID, with the sentence of the editing right.
+TEST_F(ClientTest, AUserWhoMayEditButNotAddEntriesAddsANodeToAnEntry) {
+  tcElement* term = m_doc.GetDTD()->AddElement(L"Term");
+  const uint32_t text = term->AddAttribute(L"Text", ATTR_CDATA)->GetID();
+  m_entryElement->AddChildElement(term, CHILD_ZEROORMORE);
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
+  m_bob->RemovePrivilege(PRIV_ADDENTRIES);
+  tcTestReporter reporter;
+  b.io.SetReporter(&reporter);
+  ASSERT_NO_FATAL_FAILURE(Take(b, 12));
+  tcNode* node = b.doc.AllocateElement(b.doc.GetDTD()->FindElementByName(L"Term"), true, false);
+  ASSERT_NE(nullptr, node);
+  const uint32_t id = node->GetID();
+  EXPECT_NE(0u, id) << "no ID for the new node";
+  node->SetAttributeSByID(text, L"added by bob");
+  b.Find(12)->AddChildOrdered(node);
+  b.Find(12)->SetChanged(true, false);
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(1, b.io.Save(saved));
+  b.io.SetReporter(nullptr);
+  for (const auto& each : reporter.Reports()) EXPECT_EQ(std::wstring::npos, each.text.find(L"user account")) << each.text;
+  const tcNode* stored = m_doc.FindNodeInTree(id);
+  ASSERT_NE(nullptr, stored) << "not stored";
+  EXPECT_EQ(tServerFindEntry(&m_doc, 12), tGetNodeEntry(stored));
+  bool invalidated = false;
+  ASSERT_TRUE(a.io.LoadEntry(a.Find(12), invalidated, true));
+  const tcNode* read = a.doc.FindNodeInTree(id);
+  ASSERT_NE(nullptr, read);
+  EXPECT_EQ(L"added by bob", read->GetAttributeSByID(text));
+
+  m_bob->RemovePrivilege(PRIV_EDITENTRIES);
+  tcTestReporter refused;
+  b.io.SetReporter(&refused);
+  auto* ids = dynamic_cast<tcClientIOIDAssigner*>(b.doc.GetIDAssigner());
+  ASSERT_NE(nullptr, ids);
+  ids->m_dequeIDs.clear();
+  EXPECT_EQ(0u, b.doc.GetIDAssigner()->AssignID());
+  b.io.SetReporter(nullptr);
+  std::wstring told;
+  for (const auto& each : refused.Reports()) told += each.text + L"\n";
+  EXPECT_NE(std::wstring::npos, told.find(L"Your user account may not edit entries of this document.")) << told;
+  m_bob->SetPrivilege(PRIV_EDITENTRIES);
+  m_bob->SetPrivilege(PRIV_ADDENTRIES);
 }
 
 }  // namespace

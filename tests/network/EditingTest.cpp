@@ -370,11 +370,12 @@ TEST_F(EditingTest, EveryWritingRequestTakesItsRightAtTheServer) {
          return std::wstring(m_doc.FindNodeInTree(7) ? L"there" : L"gone");
        },
        L"gone", L"delete entries"},
-      {"io.AssignIDs", {PRIV_ADDENTRIES}, [this](const std::string& b) { return With(b, "\"Num\":\"3\""); }, nullptr,
+      {"io.AssignIDs", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, [this](const std::string& b) { return With(b, "\"Num\":\"3\""); },
+       nullptr,
        [](const std::string&, const tcPTree& answer) {
          return std::to_wstring(answer.get_child(L"IDs", tcPTree()).size());
        },
-       L"3", L"add entries"},
+       L"3", L"edit entries"},
       {"io.RetrieveNextID", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, [this](const std::string& b) { return With(b, ""); },
        nullptr,
        [](const std::string&, const tcPTree& answer) {

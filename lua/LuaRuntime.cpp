@@ -218,8 +218,7 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcDocumen
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDTD* dtd) {
-  const tcDocument* doc = tScriptDocument();
-  tlRequireStructureRight(L, function, dtd && doc && doc->GetDTD() == dtd ? doc : nullptr);
+  tlRequireStructureRight(L, function, tDocumentOfStructure(dtd));
 }
 
 // Each of the structure's parts counts as the structure's only once it
@@ -257,35 +256,32 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcLabelSe
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcSpecialType* special) {
-  const tcDocument* doc = tScriptDocument();
-  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
-  for (int i = 0; special && dtd && i < dtd->GetNumSpecials(); ++i)
-    if (dtd->GetSpecial(i) == special) return tlRequireStructureRight(L, function, dtd);
+  if (!special) return;
+  for (const tcDocument* doc : tLiveDocuments()) {
+    const tcDTD* dtd = doc->GetDTD();
+    for (int i = 0; i < dtd->GetNumSpecials(); ++i)
+      if (dtd->GetSpecial(i) == special) return tlRequireStructureRight(L, function, doc);
+  }
 }
 
 namespace {
 
-// The script's document when set is one of its style sets; else null.
-const tcDocument* DocumentOfStyleSet(const tcStyles* set) {
-  const tcDocument* doc = tScriptDocument();
-  return doc && set && doc->GetStyleSetIndex(set) >= 0 ? doc : nullptr;
-}
-
-// The script's document when what (a part of a style set: its order, an
-// element type's order or item, a style's border) is in one of its style
-// sets, as found by holds; else null.
+// The document among all there are (the script's, and any other whose
+// handle it holds: another window's, one an IO opened) one of whose style
+// sets holds what (a part of a style set: its order, an element type's
+// order or item, a style's border), as found by holds; else null.
 template <typename tHolds>
 const tcDocument* DocumentOfStylePart(tHolds holds) {
-  const tcDocument* doc = tScriptDocument();
-  for (int i = 0; doc && i < doc->GetNumStyleSets(); ++i)
-    if (holds(*doc->GetStyleSet(i))) return doc;
+  for (const tcDocument* doc : tLiveDocuments())
+    for (int i = 0; i < doc->GetNumStyleSets(); ++i)
+      if (holds(*doc->GetStyleSet(i))) return doc;
   return nullptr;
 }
 
 }  // namespace
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcStyles* set) {
-  tlRequireStructureRight(L, function, DocumentOfStyleSet(set));
+  tlRequireStructureRight(L, function, tDocumentOfStyleSet(set));
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcStyle* style) {
@@ -334,15 +330,13 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcOrderIt
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcProperties* properties) {
-  const tcDocument* doc = tScriptDocument();
-  tlRequireStructureRight(L, function, properties && doc && doc->GetProperties() == properties ? doc : nullptr);
+  tlRequireStructureRight(L, function, tDocumentOfProperties(properties));
 }
 
 void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperties* properties,
                             const std::wstring& group, const std::wstring& key) {
-  const tcDocument* doc = tScriptDocument();
-  if (!properties || !doc || doc->GetProperties() != properties) return;
-  if (!tMayChangeDocumentProperty(doc, group, key)) RefuseStructure(L, function);
+  const tcDocument* doc = tDocumentOfProperties(properties);
+  if (doc && !tMayChangeDocumentProperty(doc, group, key)) RefuseStructure(L, function);
 }
 
 void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperties* properties, uint32_t index) {

@@ -104,9 +104,11 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node);
 // save would hold back every entry changed with it, and a check-out of
 // all the entries it touches would keep every other user out meanwhile).
 // The document is doc; a structure's, element type's, field's or list's
-// (an entity's, a list's labels', a special type's) that of the script's
-// document whose structure it is part of (a part the script made and did
-// not hand over passes); a node's that of
+// (an entity's, a list's labels', a special type's) the document whose
+// structure it is part of, whichever it is (the script's, or another one
+// whose handle the script holds: another window's, a document an IO
+// opened), with the rights of that document's user at work (a part the
+// script made and did not hand over passes); a node's that of
 // the tree it is placed in (a root or section the script made, or of a
 // structure it made, changes nothing stored and passes, as does null).
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc);
@@ -121,8 +123,8 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcNode* n
 void tlRequireStructureRight(lua_State* L, const char* function, const tcEntity* entity);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcLabelSet* labels);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcSpecialType* special);
-// The same for the document's style sets, as the Styles dialog asks: a
-// style set of the script's document, a style of one, its table border,
+// The same for a document's style sets, as the Styles dialog asks: a
+// style set of any document (the one whose set it is), a style of one, its table border,
 // its output order, an element type's order in it or an item of that
 // (a style set, style or order the script made and did not hand over
 // passes).
@@ -132,7 +134,8 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcBorder*
 void tlRequireStructureRight(lua_State* L, const char* function, const tcOrder* order);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcElementOrderItems* items);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcOrderItem* item);
-// The same for the properties of the script's document, the scripts among
+// The same for the properties of a document (any one's, its own user's
+// rights), the scripts among
 // them ("Lua" "OnDocumentOpen", ...), as the document-properties dialog
 // asks: a call that may change any of them (a preference store or a copy
 // the script holds passes).

@@ -12,7 +12,6 @@
 
 #include "common/Http.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Event.h"
@@ -92,8 +91,10 @@ void tlAddRefLabelSetCopy(tcDTD* dtd, const tcRefLabelSet* set) {
 
 void tlDeleteElementType(lua_State* L, tcDTD* dtd, tcElement* e) {
   if (!e || dtd->GetElementIndex(e) < 0) return;
-  tcDocument* doc = tScriptDocument();
-  if (doc && doc->GetDTD() == dtd) {
+  // The structure of any open document (not only the script's) goes with
+  // the nodes of the type, as the structure editor deletes it.
+  tcDocument* doc = tDocumentOfStructure(dtd);
+  if (doc) {
     if (!DeleteElementHelper(doc, e)) tlError(L, "the element type can't be deleted", nullptr);
     return;
   }
@@ -102,8 +103,8 @@ void tlDeleteElementType(lua_State* L, tcDTD* dtd, tcElement* e) {
 
 void tlDeleteAttributeDef(lua_State* L, tcElement* e, tcAttribute* a) {
   if (!a || e->FindAttributeIndex(a) < 0) return;
-  tcDocument* doc = tScriptDocument();
-  if (doc && doc->GetDTD() == e->GetDTD() && doc->GetDTD()->GetElementIndex(e) >= 0) {
+  tcDocument* doc = tDocumentOfStructure(e->GetDTD());
+  if (doc && doc->GetDTD()->GetElementIndex(e) >= 0) {
     if (!DeleteAttributeHelper(doc, e, a)) tlError(L, "the attribute can't be deleted", nullptr);
     return;
   }
@@ -111,8 +112,7 @@ void tlDeleteAttributeDef(lua_State* L, tcElement* e, tcAttribute* a) {
 }
 
 void tlDestroyDTD(lua_State* L, tcDTD* dtd) {
-  tcDocument* doc = tScriptDocument();
-  if (doc && doc->GetDTD() == dtd) {
+  if (tDocumentOfStructure(dtd)) {
     tlError(L, "the structure of the open document can't be destroyed", nullptr);
     return;
   }

@@ -44,11 +44,13 @@ bool tlRefTypeFits(const tcDTD* dtd, const tcRefType* type);  // ID above 0 and 
 uint32_t tlAddNewRefType(tcDTD* dtd, const std::wstring& name);  // its ID, 0 when none
 uint32_t tlUnusedRefTypeID(const tcDTD* dtd);
 void tlAddRefLabelSetCopy(tcDTD* dtd, const tcRefLabelSet* set);
-// An element type or attribute of the current document's structure goes as
-// the structure editor removes it (its nodes and styles with it).
+// An element type or attribute of a document's structure (the script's or
+// any other open one's) goes as the structure editor removes it (its nodes
+// and styles with it).
 void tlDeleteElementType(lua_State* L, tcDTD* dtd, tcElement* e);
 void tlDeleteAttributeDef(lua_State* L, tcElement* e, tcAttribute* a);
-// Refuses the current document's structure, whose element types its nodes use.
+// Refuses a document's structure (the script's or any other open one's),
+// whose element types its nodes use.
 void tlDestroyDTD(lua_State* L, tcDTD* dtd);
 void tlAddChildRelationAt(tcElement* e, int index, const tcChildRelation* rel);
 int tlChildIndexByName(const tcElement* e, const std::wstring& name);

@@ -23,3 +23,8 @@ void tcObjectNumbers::Remove(uint32_t n) noexcept {
   m_aFreed[n] = m_nFreed;
   m_nFreed = n;
 }
+
+uint32_t tcObjectNumbers::GetHighest() noexcept {
+  std::lock_guard<std::mutex> guard(m_Lock);
+  return m_nGiven;
+}

@@ -29,6 +29,9 @@ class tcObjectNumbers {
   // The number of an object that goes; it may be given again.
   void Remove(uint32_t n) noexcept;
   void* Get(uint32_t n) const noexcept { return m_aObjects[n].load(std::memory_order_relaxed); }
+  // The highest number given so far: every object that holds a number now
+  // holds one from 1 to it (Get gives null for a number not held).
+  uint32_t GetHighest() noexcept;
 
  private:
   // All zero at the start, so that a table at namespace scope lies in the

@@ -115,6 +115,42 @@ tcDocument::tcDocument()
   m_pProperties = new tcProperties();
 }
 
+std::vector<tcDocument*> tLiveDocuments() {
+  std::vector<tcDocument*> docs;
+  const uint32_t highest = g_DocumentNumbers.GetHighest();
+  for (uint32_t n = 1; n <= highest; ++n)
+    if (void* doc = g_DocumentNumbers.Get(n)) docs.push_back(static_cast<tcDocument*>(doc));
+  return docs;
+}
+
+namespace {
+// The first live document holds answers true for.
+template <class tHolds>
+tcDocument* FirstLiveDocument(tHolds holds) {
+  for (tcDocument* doc : tLiveDocuments())
+    if (holds(*doc)) return doc;
+  return nullptr;
+}
+}  // namespace
+
+tcDocument* tDocumentOfStructure(const tcDTD* dtd) {
+  return dtd ? FirstLiveDocument([dtd](const tcDocument& doc) { return doc.GetDTD() == dtd; }) : nullptr;
+}
+
+tcDocument* tDocumentOfStyleSet(const tcStyles* set) {
+  if (!set) return nullptr;
+  // A set in a document's list works with that document's structure
+  // (AddStyleSet): that document first.
+  tcDocument* doc = tDocumentOfStructure(set->GetDTD());
+  if (doc && doc->GetStyleSetIndex(set) >= 0) return doc;
+  return FirstLiveDocument([set](const tcDocument& other) { return other.GetStyleSetIndex(set) >= 0; });
+}
+
+tcDocument* tDocumentOfProperties(const tcProperties* props) {
+  return props ? FirstLiveDocument([props](const tcDocument& doc) { return doc.GetProperties() == props; })
+               : nullptr;
+}
+
 tcDocument::~tcDocument() {
   // A handle to the document names nothing from now on.
   tcLiveObjects::Unregister(this);

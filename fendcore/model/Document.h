@@ -481,6 +481,15 @@ class tcStructureNoticeCoalescer {
   tcStructureNoticeCoalescer();
   ~tcStructureNoticeCoalescer();
 };
+// The documents alive now, in the order of their numbers
+// (tcDocument::GetNumber): those a part that names no document of its own
+// (a structure, a style set, a property store) may belong to. GUI thread.
+std::vector<tcDocument*> tLiveDocuments();
+// The live document whose structure dtd is, whose style sets hold set, or
+// whose properties props are; null where none is (a part made apart).
+tcDocument* tDocumentOfStructure(const tcDTD* dtd);
+tcDocument* tDocumentOfStyleSet(const tcStyles* set);
+tcDocument* tDocumentOfProperties(const tcProperties* props);
 // Frees an entry's tree after removing it from the document.
 void tDeleteEntry(tcDocument* doc, tcEntry* entry);
 // The entry's date-changed value (seconds since 1970), 0 when none.

@@ -61,8 +61,9 @@ class ScriptModel : public ::testing::Test {
     tSetScriptsDocument(nullptr);
     Run(L"collectgarbage() collectgarbage()");
   }
-  tcEntry* NewEntry(tcLanguage* sec, const wchar_t* lemma) {
-    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+  tcEntry* NewEntry(tcLanguage* sec, const wchar_t* lemma) { return NewEntry(sec, lemma, doc); }
+  static tcEntry* NewEntry(tcLanguage* sec, const wchar_t* lemma, tcDocument& in) {
+    tcEntry* e = static_cast<tcEntry*>(in.AllocateElementByID(4));
     e->SetLemmaSign(lemma);
     sec->InsertEntry(e);
     return e;
@@ -205,6 +206,36 @@ TEST_F(ScriptModel, ObjectsGoToTheStructureOnce) {
        L"false"},
   });
   EXPECT_NE(nullptr, dtd->FindElementByName(L"Gloss"));
+}
+
+// The structure of another document the script holds a handle to goes as
+// that of its own document: an element type deleted takes its nodes with
+// it and a field deleted its values (no node is left of a type the
+// structure no longer has), and the structure itself is not destroyed.
+TEST_F(ScriptModel, AnotherDocumentsStructureChangesAsItsOwn) {
+  tcDocument other;
+  other.CreateDefaultPlovDTD();
+  other.CreateDoc(L"other");
+  tcEntry* entry = NewEntry(other.GetDictionary()->AddLanguage(L"German"), L"Wort", other);
+  tcElement* gloss = other.GetDTD()->AddElement(L"Gloss");
+  tcAttribute* note = other.GetDTD()->GetElementByID(4)->AddAttribute(L"Note");
+  entry->SetAttributeS(note, L"kept?");
+  entry->AddChildLast(other.AllocateElement(gloss));
+  const uint32_t glossID = gloss->GetID(), noteID = note->GetID();
+  const int elements = other.GetDTD()->GetNumElements();
+  {
+    const tcScriptDocumentScope scope(&other);
+    ASSERT_EQ(L"", Run(L"other = g_pDoc"));
+  }
+  EXPECT_EQ(L"error: the structure of the open document can't be destroyed", Run(L"other:GetDTD():Destroy()"));
+  EXPECT_EQ(elements, other.GetDTD()->GetNumElements());
+  EXPECT_EQ(L"", Run(L"local d = other:GetDTD() d:DeleteElement(d:FindElementByName('Gloss'))"
+                     L" local e = d:GetElementByID(4) e:DeleteAttribute(e:FindAttributeByName('Note')) other = nil"));
+  EXPECT_EQ(nullptr, other.GetDTD()->GetElementByID(glossID));
+  std::vector<tcNode*> left;
+  other.GetDocumentRoot()->FindDescendantsOfElementType(glossID, left);
+  EXPECT_TRUE(left.empty()) << "a node of the deleted element type is left in the document";
+  EXPECT_FALSE(entry->GetStoredValue(noteID)) << "a value of the deleted field is left in the entry";
 }
 
 TEST_F(ScriptModel, StylesAndOrders) {

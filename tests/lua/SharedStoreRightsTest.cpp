@@ -455,6 +455,20 @@ class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights
     const char* function;
     const wchar_t* call;
   };
+  // The call was refused to bob with the function named, his document
+  // (before: StructureStylesAndProperties) is as it was with nothing
+  // unsaved, and his save stores nothing and tells of nothing lost.
+  static void ExpectRefusedAndUnchanged(const tsCall& c, const std::wstring& outcome, const std::wstring& before,
+                                        Session& bob, tcServiceDoubles& doubles) {
+    EXPECT_NE(std::wstring::npos, outcome.find(L"'" + tFromUTF8(c.function) + L"' " + std::wstring(kStructureRefused)))
+        << tToUTF8(outcome);
+    EXPECT_EQ(before, StructureStylesAndProperties(bob.doc)) << "the refused call changed bob's document";
+    EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc)) << "the refused call left bob's document changed";
+    EXPECT_EQ(0, bob.Save());
+    std::wstring told;
+    for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+    EXPECT_EQ(L"", told) << "bob's save told of changes he did not make";
+  }
   // Each call after setup (which asserts what the call needs), on a
   // document of its own under the stem: refused to bob with the function
   // named, his document as it was (StructureStylesAndProperties) and
@@ -482,16 +496,7 @@ class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights
           EXPECT_EQ(std::wstring::npos, outcome.find(L"error: ")) << tToUTF8(outcome);
           continue;
         }
-        EXPECT_NE(std::wstring::npos,
-                  outcome.find(L"'" + tFromUTF8(c.function) + L"' " + std::wstring(kStructureRefused)))
-            << tToUTF8(outcome);
-        EXPECT_EQ(before, StructureStylesAndProperties(s.doc)) << "the refused call changed bob's document";
-        EXPECT_FALSE(tHoldsUnsavedChanges(&s.doc)) << "the refused call left bob's document changed";
-        // Nothing changed: his save stores nothing and tells of nothing lost.
-        EXPECT_EQ(0, s.Save());
-        std::wstring told;
-        for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
-        EXPECT_EQ(L"", told) << "bob's save told of changes he did not make";
+        ExpectRefusedAndUnchanged(c, outcome, before, s, doubles);
       }
     }
   }
@@ -688,6 +693,81 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesAPluginBlockIsRefusedBeforeI
           {"SetBlock", L"g_pDoc:SetBlock(g, 7, 'bobs', nil, 0)"},
           {"SetBlockLoad", L"g_pDoc:SetBlockLoad(g, 7, 'bobs', nil, 0)"},
       });
+}
+
+// A script holds a handle to another open document besides its own (a
+// window's, one another run worked on): a change of that document's
+// structure, style sets, output orders, properties, record or marks is
+// judged by that document's rights, those of the user of its session, at
+// the call. anna, with every right, runs the script on her document and
+// changes bob's, whose user may not edit the structure and styles: each
+// call is refused with the function named, bob's document stays as it was
+// and holds nothing unsaved. The other way round, bob's script changes
+// anna's document, and anna's rights let each call run.
+TEST_F(SQLiteSharedStoreRights, ACallOnAnotherOpenDocumentTakesThatDocumentsRights) {
+  const std::wstring setup =
+      L"local d = other local dtd = d:GetDTD() local el = dtd:GetElementByID(4) local set = d:GetCurrentStyles()"
+      L" local st = set:GetStyle(0) local order = set:GetOrder() local items = order:GetOrderElement(el)"
+      L" local props = d:GetProperties() local te for _, k in ipairs({SPECIAL_TE, SPECIAL_FREQ, SPECIAL_SENSE,"
+      L" SPECIAL_NOTES, SPECIAL_REFTARGET, SPECIAL_REFDISPLAY, SPECIAL_TERM_LANGUAGE, SPECIAL_TERM_TERM,"
+      L" SPECIAL_LEX_LEMMASIGN, SPECIAL_OUTPUTLEMMASIGN}) do te = te or d:FindSpecial(k, false) end\n";
+  const std::vector<tsCall> calls = {
+      {"SetFont", L"st:SetFont('Bobs')"},
+      {"SetLuaModifier", L"st:SetLuaModifier('x = 1')"},
+      {"SetWidth", L"st:TableBorder():SetWidth(3)"},
+      {"SetName", L"set:SetName('Bobs')"},
+      {"SetOrder", L"set:SetOrder(d:GetStyleSet(1):GetOrder())"},
+      {"RemoveElementCompletely", L"order:RemoveElementCompletely(el)"},
+      {"SwopItems", L"items:SwopItems(0, 1)"},
+      {"SetVisible", L"items:GetOrderItem(0):SetVisible(false)"},
+      {"tSetStyleOrderToDTDOrder", L"tSetStyleOrderToDTDOrder(set, dtd)"},
+      {"SetString", L"props:SetString('Lua', 'OnDocumentOpen', 'return 1')"},
+      {"AddProperty", L"props:AddProperty(2, 'Lua', 'Bobs', 'return 1', '', 0)"},
+      {"SetPropertyValue", L"props:SetPropertyValue(props:FindPropertyIndex('Lua', 'OnDocumentOpen'), 'return 1')"},
+      {"SetName", L"el:SetName('Bobs')"},
+      {"SetDefault", L"el:GetAttribute(0):SetDefault('bobs')"},
+      {"AddEntity", L"dtd:AddEntity('bobs', 'B')"},
+      {"AddListItem", L"dtd:GetAttrList(0):AddListItem(0, 'bobs')"},
+      {"Select", L"te:Select(el:GetAttribute(0))"},
+      {"SetDescription", L"d:GetDictionary():SetDescription('bobs')"},
+      {"SetClickScript", L"d:GetSection(0):SetClickScript('return 1')"},
+      {"SetBlock", L"d:SetBlock(g_pIORegistry:GetIOType(0), 7, 'bobs', nil, 0)"},
+      {"m_bStylesChanged", L"d.m_bStylesChanged = true"},
+  };
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const tsCall& c = calls[i];
+    SCOPED_TRACE(tToUTF8(c.call));
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"o" + std::to_wstring(i) + L"_", ds));
+    tcServiceDoubles doubles;
+    for (const bool bobsChanged : {true, false}) {
+      SCOPED_TRACE(bobsChanged ? "anna's script changes bob's document" : "bob's script changes anna's document");
+      Session anna(ds, L"anna", L"secret");
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(anna.ok && bob.ok);
+      Session& runs = bobsChanged ? anna : bob;
+      Session& changed = bobsChanged ? bob : anna;
+      tcProperties* props = changed.doc.GetProperties();
+      props->AddProperty(tTYPE_STRING, L"Lua", L"OnDocumentOpen", L"", L"", tMETATYPE_LUASCRIPT);
+      changed.doc.m_bPropertiesChanged = false;
+      // The script's handle to the other document, from a run on it.
+      {
+        const tcScriptDocumentScope scope(&changed.doc);
+        ASSERT_EQ(L"", runs.Run(L"other = g_pDoc"));
+      }
+      tSetScriptsDocument(&runs.doc);
+      ASSERT_EQ(L"", runs.Run(setup + L"assert(st and d:GetStyleSet(1) and items and items:GetNumOrderItems() > 1"
+                                      L" and dtd:GetAttrList(0) and te and d ~= g_pDoc)"));
+      const std::wstring before = StructureStylesAndProperties(changed.doc);
+      const std::wstring outcome = runs.Run(setup + c.call);
+      runs.Run(L"other = nil");
+      if (!bobsChanged) {
+        EXPECT_EQ(std::wstring::npos, outcome.find(L"error: ")) << tToUTF8(outcome);
+        continue;
+      }
+      ExpectRefusedAndUnchanged(c, outcome, before, bob, doubles);
+    }
+  }
 }
 
 // A mark that tells the save to write the structure, styles, sort methods,

@@ -267,7 +267,7 @@ class tcPlovServer {
   // document's IO holds it).
   bool RequestCheckout(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID);
   // Refused (false, status 0) without a valid session on a document that
-  // requires a logon.
+  // requires a logon, and for an ID that is no entry of the document.
   bool GetCheckoutStatus(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID);
   // Empty without a document or a user allowed to add or to edit entries
   // (the nodes a client makes in an entry it edits take IDs too).

@@ -649,6 +649,12 @@ bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nod
     tServerLog(L"GetCheckoutStatus Error: No user");
     return false;
   }
+  // Only of an entry of the document: an entry deleted meanwhile, whose
+  // check-out a session may still hold, has no status to tell.
+  if (!tServerFindEntry(doc, nodeID)) {
+    tServerLog(L"GetCheckoutStatus Error: No entry %u", nodeID);
+    return false;
+  }
   tcMutexLocker guard(m_Mutex);
   auto it = m_Checkouts.find(nodeID);
   uint32_t windowUser = 0;

@@ -417,6 +417,90 @@ TEST_F(EditingTest, EveryWritingRequestTakesItsRightAtTheServer) {
   }
 }
 
+// A request naming an ID that is no entry of the served document the
+// caller may see (an entry deleted at the server, checked out by the caller
+// before; the root, a section, a node inside an entry; an ID nobody has) is
+// refused, not answered: nothing read, nothing stored or deleted, no
+// check-out status told. Each request answers for the entry 12 alike.
+TEST_F(EditingTest, ARequestNamingNoEntryTheCallerMaySeeIsRefused) {
+  serverServices->renderEntry = [](std::string& html, const tcEntry* e, std::vector<tsHighlight>*,
+                                   const tcNodeConditionSet*, bool, const tcStyles*) {
+    html += "<p>" + tToUTF8(e->GetLemmaSignL()) + "</p>";
+    return true;
+  };
+  const std::string b = Logon("bob");
+  ASSERT_FALSE(b.empty());
+  tcNode* inside = m_doc.AllocateElement(m_term, true, false);
+  m_doc.FindNodeInTree(12)->AddChildOrdered(inside);
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(b, "\"ID\":\"7\"")).get<std::wstring>(L"Succeeded"));
+  tDeleteEntry(&m_doc, tServerFindEntry(&m_doc, 7));  // as the server's window deletes it
+  ASSERT_EQ(nullptr, m_doc.FindNodeByID(7));
+  const struct {
+    const char* what;
+    uint32_t id;
+  } ids[] = {
+      {"a deleted entry", 7},
+      {"the root", m_doc.GetDocumentRoot()->GetID()},
+      {"a section", m_secA->GetID()},
+      {"a node inside an entry", inside->GetID()},
+      {"an ID nobody has", 99999},
+  };
+  const std::wstring hex12 = Hex(12);
+  // The request for an ID, and whether it was answered (or did its work).
+  const struct {
+    const char* method;
+    std::function<std::string(const std::string& id)> body;
+    std::function<bool(const std::string& id, const tcPTree& result)> answered;
+  } requests[] = {
+      {"io.LoadEntry", [](const std::string& id) { return "\"entryid\":\"" + id + "\""; },
+       [](const std::string&, const tcPTree& r) { return !r.get<std::wstring>(L"entry", L"").empty(); }},
+      {"io.LoadEntries", [](const std::string& id) { return "\"entries\":[\"" + id + "\"]"; },
+       [](const std::string& id, const tcPTree& r) {
+         return r.get_child_optional(tcPTree::path_type(L"entries/" + tFromUTF8(id), L'/')).has_value();
+       }},
+      {"GetEntryStructuredJSON", [](const std::string& id) { return "\"id\":\"" + id + "\""; },
+       [](const std::string&, const tcPTree& r) { return !r.get<std::wstring>(L"entryjson", L"").empty(); }},
+      {"searchbyid", [](const std::string& id) { return "\"id\":\"" + id + "\""; },
+       [](const std::string&, const tcPTree& r) { return !r.get<std::wstring>(L"entryhtml", L"").empty(); }},
+      {"io.GetCheckoutStatus", [](const std::string& id) { return "\"ID\":\"" + id + "\""; },
+       [](const std::string&, const tcPTree& r) { return r.get<std::wstring>(L"Succeeded", L"") == L"true"; }},
+      {"io.RequestCheckout", [](const std::string& id) { return "\"ID\":\"" + id + "\""; },
+       [](const std::string&, const tcPTree& r) { return r.get<std::wstring>(L"Succeeded", L"") == L"true"; }},
+      {"EditEntry",
+       [](const std::string& id) {
+         return "\"entryid\":\"" + id + "\",\"fieldlist\":{\"0\":{\"idNode\":\"" + id +
+                "\",\"AttrName\":\"Status\",\"AttrValue\":\"edited\"}}";
+       },
+       [](const std::string&, const tcPTree& r) { return r.get<std::wstring>(L"succeeded", L"") == L"y"; }},
+      {"AddTerms",
+       [](const std::string& id) { return "\"entryid\":\"" + id + "\",\"fields\":{\"Term/Text\":\"added\"}"; },
+       [](const std::string&, const tcPTree& r) { return r.get<std::wstring>(L"succeeded", L"") == L"y"; }},
+      {"io.SaveEntries",
+       [&hex12](const std::string& id) {
+         return "\"New\":[],\"Changed\":[{\"NodeID\":\"" + id + "\",\"NodeData\":\"" + tToUTF8(hex12) + "\"}]";
+       },
+       [](const std::string&, const tcPTree& r) { return r.get_child_optional(L"Refused") == boost::none; }},
+      {"io.SaveDeleted", [](const std::string& id) { return "\"DeletedNodeID\":\"" + id + "\""; },
+       [](const std::string&, const tcPTree& r) { return r.get<std::wstring>(L"Succeeded", L"") == L"true"; }},
+  };
+  for (const auto& r : requests) {
+    SCOPED_TRACE(r.method);
+    for (const auto& k : ids) {
+      SCOPED_TRACE(k.what);
+      const std::string id = std::to_string(k.id);
+      const int saves = m_saves.load();
+      EXPECT_FALSE(r.answered(id, Result(r.method, With(b, r.body(id))))) << "answered";
+      EXPECT_EQ(saves, m_saves.load()) << "saved";
+    }
+    // The entry 12, checked out to bob where a change takes it.
+    ASSERT_EQ(L"true", Result("io.RequestCheckout", With(b, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+    EXPECT_TRUE(r.answered("12", Result(r.method, With(b, r.body("12"))))) << "the entry 12 not answered";
+  }
+  EXPECT_EQ(nullptr, tServerFindEntry(&m_doc, 12)) << "the last request deleted it";
+  EXPECT_NE(nullptr, m_doc.GetDocumentRoot());
+  EXPECT_EQ(2, m_doc.GetNumSections());
+}
+
 TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {
   std::string a = Logon("ann"), b = Logon("bob"), c = Logon("bob");
   ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));

@@ -39,20 +39,74 @@ struct tsModifyRecord {
 };
 std::vector<tsModifyRecord> s_modify;
 
+// The change marks of a document (teLuaChangeMark bits) it holds now.
+uint32_t MarksOf(const tcDocument* doc) {
+  uint32_t m = 0;
+  if (doc->m_cUsersChanged) m |= tlMarkUsers;
+  if (doc->m_cStylesChanged) m |= tlMarkStyles;
+  if (doc->m_cStructureChanged) m |= tlMarkStructure;
+  if (doc->m_bSortMethodsChanged) m |= tlMarkSorting;
+  if (doc->m_cRefTypesChanged) m |= tlMarkReferences;
+  if (doc->m_cBlocksChanged) m |= tlMarkBlocks;
+  if (doc->m_bPropertiesChanged) m |= tlMarkProperties;
+  if (doc->m_cSortOrdersChanged) m |= tlMarkSortOrders;
+  if (doc->IsDirty() || doc->m_cDocumentChanged) m |= tlMarkEntries;
+  return m;
+}
+
+// The marks a document held when the outermost run began.
+struct tsMarksAtStart {
+  const tcDocument* doc = nullptr;
+  uint32_t number = 0;  // the document's number then (an address may be given again)
+  uint32_t marks = 0;
+};
+
 // What one outermost script run took and has to give back.
 struct tsRunState {
+  bool running = false;
   int preventCount = 0;
   bool inRequestLoad = false;
   std::set<const tcNode*> checkedOut;  // entries asked for in this run
   std::vector<tcIO*> docLocks;         // IOs a script locked
+  std::vector<tsMarksAtStart> marks;   // of every document there was
 };
 tsRunState s_run;
 
 void OnRunBegin() {
   tlTreeChanged();
   s_run = tsRunState();
+  s_run.running = true;
   s_run.preventCount = tApp()->GetBackgroundPreventCount();
   s_run.inRequestLoad = tApp()->IsInRequestLoad();
+  for (const tcDocument* doc : tLiveDocuments())
+    if (const uint32_t marks = MarksOf(doc)) s_run.marks.push_back({doc, doc->GetNumber(), marks});
+}
+
+// Of the marks the document holds now, those it held when the run began:
+// changes made before the script ran (in a dialog, by a command, by an
+// earlier run). Outside a run every mark counts as such.
+uint32_t MarksFromBefore(const tcDocument* doc) {
+  const uint32_t now = MarksOf(doc);
+  if (!s_run.running) return now;
+  for (const tsMarksAtStart& m : s_run.marks)
+    if (m.doc == doc && m.number == doc->GetNumber()) return now & m.marks;
+  return 0;
+}
+
+// What the marks stand for, as a refusal names them.
+std::string MarkNames(uint32_t marks) {
+  static const struct {
+    uint32_t mark;
+    const char* name;
+  } kNames[] = {{tlMarkEntries, "its entries"},        {tlMarkStructure, "its structure"},
+                {tlMarkStyles, "its styles"},          {tlMarkSorting, "its sort methods"},
+                {tlMarkSortOrders, "its sort orders"}, {tlMarkReferences, "its cross-reference types"},
+                {tlMarkBlocks, "its plug-in data"},    {tlMarkProperties, "its properties"},
+                {tlMarkUsers, "its users"}};
+  std::string out;
+  for (const auto& n : kNames)
+    if (marks & n.mark) out += (out.empty() ? "" : ", ") + std::string(n.name);
+  return out;
 }
 
 void OnRunEnd(bool failed) {
@@ -210,6 +264,44 @@ void RefuseStructure(lua_State* L, const char* function) { RefuseRight(L, functi
 void tlRequireRight(lua_State* L, const char* function, const tcDocument* doc, int privilege) {
   if (!doc || tUserHasPrivilege(privilege, doc)) return;
   RefuseRight(L, function, privilege);
+}
+
+namespace {
+// Raises the refusal of clearing marks of changes made before the run.
+void RefuseClearing(lua_State* L, const char* function, uint32_t marks) {
+  tlError(L,
+          lua_pushfstring(L,
+                          "'%s' refused: the document holds changes of %s made outside this script (in a dialog, "
+                          "by another command); cleared, its save would store nothing of them",
+                          function, MarkNames(marks).c_str()),
+          nullptr);
+}
+}  // namespace
+
+void tlSetChangeMark(lua_State* L, const char* function, tcDocument* doc, teLuaChangeMark mark, bool on) {
+  if (!doc) return;
+  if (on)
+    tlRequireRight(L, function, doc, mark == tlMarkUsers ? PRIV_USERMANAGEMENT : PRIV_STRUCTURE);
+  else if (MarksFromBefore(doc) & mark)
+    RefuseClearing(L, function, mark);
+  const uint8_t count = on ? 1 : 0;
+  switch (mark) {
+    case tlMarkUsers: doc->m_cUsersChanged = count; break;
+    case tlMarkStyles: doc->m_cStylesChanged = count; break;
+    case tlMarkStructure: doc->m_cStructureChanged = count; break;
+    case tlMarkSorting: doc->m_bSortMethodsChanged = on; break;
+    case tlMarkReferences: doc->m_cRefTypesChanged = count; break;
+    case tlMarkBlocks: doc->m_cBlocksChanged = count; break;
+    case tlMarkProperties: doc->m_bPropertiesChanged = on; break;
+    case tlMarkSortOrders: doc->m_cSortOrdersChanged = count; break;
+    case tlMarkEntries: break;  // the document's own (SetDirty, ClearDirty)
+  }
+}
+
+void tlClearDirty(lua_State* L, tcDocument* doc) {
+  if (!doc) return;
+  if (const uint32_t before = MarksFromBefore(doc)) RefuseClearing(L, "ClearDirty", before);
+  doc->ClearDirty();
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc) {

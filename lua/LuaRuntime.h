@@ -112,6 +112,35 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node);
 // the tree it is placed in (a root or section the script made, or of a
 // structure it made, changes nothing stored and passes, as does null).
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc);
+// The change marks of a document a script sets and clears: each tells the
+// save to write what it marks (the entries: the document's dirty state).
+enum teLuaChangeMark : uint32_t {
+  tlMarkUsers = 1,
+  tlMarkStyles = 2,
+  tlMarkStructure = 4,
+  tlMarkSorting = 8,
+  tlMarkReferences = 16,
+  tlMarkBlocks = 32,
+  tlMarkProperties = 64,
+  tlMarkSortOrders = 128,
+  tlMarkEntries = 256,
+};
+// A script's change of one of doc's marks (m_bStylesChanged = v, ...):
+// setting it takes the right the change takes (the users' to manage them,
+// the others' to edit the structure and styles), as the change itself is
+// refused at the call, so a save never keeps back, and tells of, a change
+// there was none of. Clearing it withdraws only a mark of this run's own
+// changes: where doc held it already when the outermost run began (a
+// change made in a dialog, by another command or an earlier run, which the
+// save would then store nothing of and say nothing about), it raises "'F'
+// refused: the document holds changes of its styles made outside this
+// script ..." and nothing changes. Clearing a mark not set passes, and
+// takes no right.
+void tlSetChangeMark(lua_State* L, const char* function, tcDocument* doc, teLuaChangeMark mark, bool on);
+// A script's ClearDirty of doc: every mark at once, refused as above where
+// doc holds any mark (its entries' dirty state among them) it held when
+// the run began.
+void tlClearDirty(lua_State* L, tcDocument* doc);
 // The same for a right of doc's user at work (PRIV_...), with its refusal
 // ("'F' refused: " and tPrivilegeRefusalText); null passes.
 void tlRequireRight(lua_State* L, const char* function, const tcDocument* doc, int privilege);

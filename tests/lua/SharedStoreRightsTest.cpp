@@ -825,6 +825,101 @@ TEST_F(SQLiteSharedStoreRights, EveryMarkOfAChangeTakesTheRightTheChangeTakes) {
   }
 }
 
+// A change made outside the script's calls (in a dialog, by another
+// command) is marked for the save; a script that clears the mark would
+// have the save store nothing of it and say nothing. Clearing a mark the
+// document held when the run began is refused, whoever runs the script
+// (anna, with every right, on her own document; bob, who may not edit the
+// structure, on anna's document through a handle his script holds), the
+// mark stays, and anna's save stores her change for a second session to
+// read. Whether the root was replaced no save reads: scripts may read it,
+// not set it.
+TEST_F(SQLiteSharedStoreRights, AScriptClearsNoMarkOfAChangeMadeOutsideIt) {
+  const struct {
+    const char* what;
+    std::function<void(tsUserSession& anna)> change;  // as a dialog makes it
+    const wchar_t* clear;
+    const wchar_t* refusal;
+    std::function<std::wstring(tsUserSession& reader)> read;
+    const wchar_t* stored;
+  } cases[] = {
+      {"the styles", [](tsUserSession& a) {
+         a.doc.GetCurrentStyles()->GetStyle(0)->SetLuaModifier(L"x = 1");
+         a.doc.m_cStylesChanged = 1;
+       },
+       L"d.m_bStylesChanged = false", L"'m_bStylesChanged' refused: the document holds changes of its styles made outside this script",
+       [](tsUserSession& r) { return r.doc.GetCurrentStyles()->GetStyle(0)->GetLuaModifier(); }, L"x = 1"},
+      {"the styles, all marks cleared", [](tsUserSession& a) {
+         a.doc.GetCurrentStyles()->GetStyle(0)->SetLuaModifier(L"x = 1");
+         a.doc.m_cStylesChanged = 1;
+       },
+       L"d:ClearDirty()", L"'ClearDirty' refused: the document holds changes of its styles made outside this script",
+       [](tsUserSession& r) { return r.doc.GetCurrentStyles()->GetStyle(0)->GetLuaModifier(); }, L"x = 1"},
+      {"the structure", [](tsUserSession& a) {
+         a.doc.GetDTD()->AddEntity(L"annas", L"A");
+         a.doc.m_cStructureChanged = 1;
+       },
+       L"d.m_bDTDChanged = false", L"'m_bDTDChanged' refused: the document holds changes of its structure made outside",
+       [](tsUserSession& r) { return std::wstring(r.doc.GetDTD()->FindEntity(L"annas") ? L"there" : L"-"); },
+       L"there"},
+      {"the users", [](tsUserSession& a) {
+         a.doc.GetUserManager()->FindUserByName(L"bob")->RemovePrivilege(PRIV_EXPORT);
+         a.doc.m_cUsersChanged = 1;
+       },
+       L"d.m_bUsersChanged = false", L"'m_bUsersChanged' refused: the document holds changes of its users made outside",
+       [](tsUserSession& r) { return Lacking(r, L"bob"); }, L"100,400"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    for (const bool byBob : {false, true}) {
+      SCOPED_TRACE(byBob ? "bob's script on anna's document" : "anna's script on her own document");
+      std::wstring ds;
+      ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"c" + std::to_wstring(i) + (byBob ? L"b_" : L"a_"), ds));
+      tcServiceDoubles doubles;
+      {
+        Session anna(ds, L"anna", L"secret");
+        Session bob(ds, L"bob", L"pw");
+        ASSERT_TRUE(anna.ok && bob.ok);
+        Session& runs = byBob ? bob : anna;
+        {
+          const tcScriptDocumentScope scope(&anna.doc);
+          ASSERT_EQ(L"", runs.Run(L"other = g_pDoc"));
+        }
+        tSetScriptsDocument(&runs.doc);
+        c.change(anna);
+        const std::wstring outcome = runs.Run(L"local d = other " + std::wstring(c.clear));
+        runs.Run(L"other = nil");
+        EXPECT_NE(std::wstring::npos, outcome.find(c.refusal)) << tToUTF8(outcome);
+        EXPECT_TRUE(tHoldsUnsavedChanges(&anna.doc)) << "anna's change is no longer marked";
+        EXPECT_EQ(0, anna.Save());
+      }
+      tsUserSession reader(ds, L"anna", L"secret");
+      ASSERT_TRUE(reader.ok);
+      EXPECT_EQ(c.stored, c.read(reader)) << "anna's change was not stored";
+    }
+  }
+  // Marks of the run's own changes the script withdraws, as it always
+  // could; a mark set by an earlier run is one from before this run.
+  std::wstring ds;
+  ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"cs_", ds));
+  Session anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.ok);
+  EXPECT_EQ(L"false false",
+            anna.Run(L"g_pDoc:GetCurrentStyles():GetStyle(0):SetFont('Annas') g_pDoc.m_bStylesChanged = true"
+                     L" g_pDoc:GetDTD():AddEntity('annas', 'A') g_pDoc.m_bDTDChanged = true"
+                     L" g_pDoc.m_bStylesChanged = false local s = tostring(g_pDoc.m_bStylesChanged)"
+                     L" g_pDoc:ClearDirty() return s .. ' ' .. tostring(g_pDoc.m_bDTDChanged)"));
+  EXPECT_EQ(L"", anna.Run(L"g_pDoc.m_bSortingChanged = true"));
+  EXPECT_NE(std::wstring::npos,
+            anna.Run(L"g_pDoc.m_bSortingChanged = false").find(L"changes of its sort methods made outside"));
+  EXPECT_TRUE(anna.doc.m_bSortMethodsChanged);
+  EXPECT_NE(std::wstring::npos,
+            anna.Run(L"g_pDoc.m_bRootNodeChanged = true").find(L"'m_bRootNodeChanged' is read-only"));
+  EXPECT_EQ(L"false", anna.Run(L"return tostring(g_pDoc.m_bRootNodeChanged)"));
+  EXPECT_FALSE(anna.doc.m_bRootNodeChanged) << "a flag no save reads was set";
+}
+
 // A shared document's save deletes from the store the entries deleted
 // since the last save: a script's ClearDeleted with any pending is refused
 // (anna, with every right, would else lose her deletion untold: the entry

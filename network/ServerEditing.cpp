@@ -1,6 +1,7 @@
 // The document server's editing methods: "newentry", "EditEntry",
 // "AddTerms", check-outs, ids, and the client IO's saving methods.
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -846,6 +847,56 @@ tcNode* StoreNewEntry(tcDocument* doc, tcLanguage* section, uint32_t nodeID, con
   return nullptr;
 }
 
+// The entry's stamps of who changed it and who made it, by attribute ID
+// (none where it holds no value).
+typedef std::map<uint32_t, std::optional<std::wstring>> tsUserStamps;
+
+tsUserStamps UserStampsOf(const tcNode* entry) {
+  tsUserStamps stamps;
+  const tcElement* e = entry ? entry->GetElement() : nullptr;
+  for (int i = 0; e && i < e->GetNumAttributes(); ++i) {
+    const tcAttribute* a = e->GetAttribute(i);
+    if (a && (a->GetDefaultType() == ATTRDEF_USERCHANGED || a->GetDefaultType() == ATTRDEF_USERCREATED))
+      stamps[a->GetID()] = entry->GetStoredValue(a->GetID());
+  }
+  return stamps;
+}
+
+// A client's record carries the entry's stamps of who changed it and who
+// made it as the sender's copy holds them, which no user edits: they are
+// the server's to keep true, as the window's own changes stamp the user at
+// work. A stamp of who changed the entry that the record changed names the
+// session's user; the one of who made it stays as it was, and a new
+// entry's names the session's user where it names anyone. A record that
+// leaves the stamps as they were (or, new, names the user) is stored as
+// sent.
+void KeepUserStampsTrue(tcNode* entry, const tsUserStamps* before, const std::wstring& user) {
+  for (const auto& now : UserStampsOf(entry)) {
+    std::optional<std::wstring> was;
+    if (before) {
+      auto it = before->find(now.first);
+      if (it != before->end()) was = it->second;
+    }
+    if (now.second == was) continue;
+    const tcAttribute* a = entry->GetElement()->FindAttributeByID(now.first);
+    std::optional<std::wstring> kept;
+    if (a->GetDefaultType() == ATTRDEF_USERCHANGED)
+      kept = user;
+    else if (!before)
+      kept = now.second && !now.second->empty() ? std::optional<std::wstring>(user) : now.second;
+    else
+      kept = was;
+    if (kept == now.second) continue;
+    tServerLog(L"SaveEntry:The entry %u names %ls in %ls: stored as %ls", entry->GetID(),
+               tServerLogCut(now.second.value_or(L"(none)"), 64).c_str(), tServerLogCut(a->GetName(), 64).c_str(),
+               tServerLogCut(kept.value_or(L"(none)"), 64).c_str());
+    if (kept)
+      entry->SetStoredValue(now.first, *kept);
+    else
+      entry->RemoveAttribute(now.first);
+  }
+}
+
 }  // namespace
 
 bool tcPlovServer::MaySaveEntry(const std::wstring& sessionID, bool isNew, uint32_t nodeID, const tcNode* existing) {
@@ -902,6 +953,7 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   // Fields the user may not see keep their stored values; a change to one
   // the user may not edit refuses the entry.
   const tcFieldLimits limits(doc, session.m_pUser);
+  const tsUserStamps stamps = UserStampsOf(existing);
   std::wstring lockedField;
   tcNode* stored = nullptr;
   {
@@ -923,6 +975,7 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   // Marked as an edit here is: a served database document saves the
   // entries of a store that have changed (the times are the client's).
   tcEntry* entry = static_cast<tcEntry*>(stored);
+  KeepUserStampsTrue(entry, isNew ? nullptr : &stamps, session.m_pUser ? session.m_pUser->GetName() : std::wstring());
   entry->SetChanged(true, false);
   if (isNew) entry->SetNew(true);
   doc->SetDirty();

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -499,6 +500,77 @@ TEST_F(EditingTest, ARequestNamingNoEntryTheCallerMaySeeIsRefused) {
   EXPECT_EQ(nullptr, tServerFindEntry(&m_doc, 12)) << "the last request deleted it";
   EXPECT_NE(nullptr, m_doc.GetDocumentRoot());
   EXPECT_EQ(2, m_doc.GetNumSections());
+}
+
+// What a client's record says of who changed an entry and who made it is
+// not the client's to choose, no user editing those stamps: bob's record
+// that names ann as the one who changed the entry, or changes who made it,
+// is stored with bob as the one who changed it and the maker as it was; a
+// new entry of his names bob where it names anyone. A record that leaves
+// the stamps as they were, or names bob, is stored as sent.
+TEST_F(EditingTest, AClientsRecordNamesItsUserAsTheOneWhoChangedTheEntry) {
+  const uint32_t changedBy = m_entryElement->FindAttributeByDefType(ATTRDEF_USERCHANGED)->GetID();
+  tcAttribute* createdByField = m_entryElement->AddAttribute(L"CreatedBy", ATTR_CDATA, ATTRDEF_USERCREATED);
+  ASSERT_NE(nullptr, createdByField);
+  const uint32_t createdBy = createdByField->GetID();
+  typedef std::optional<std::wstring> tStamp;
+  const tStamp none;
+  auto stamp = [](const tcNode* n, uint32_t id) { return n ? n->GetStoredValue(id) : tStamp(L"(gone)"); };
+  auto set = [](tcNode* n, uint32_t id, const tStamp& v) {
+    if (v)
+      n->SetStoredValue(id, *v);
+    else
+      n->RemoveAttribute(id);
+  };
+  const struct {
+    const char* what;
+    bool isNew;
+    tStamp storedChangedBy, storedCreatedBy;  // as the server holds the entry 12
+    tStamp sentChangedBy, sentCreatedBy;
+    tStamp keptChangedBy, keptCreatedBy;
+  } cases[] = {
+      {"names ann as the one who changed it", false, L"carl", L"ann", L"ann", L"ann", L"bob", L"ann"},
+      {"names bob as the one who changed it", false, L"carl", L"ann", L"bob", L"ann", L"bob", L"ann"},
+      {"leaves the stamps as they were", false, L"carl", L"ann", L"carl", L"ann", L"carl", L"ann"},
+      {"changes who made it", false, L"carl", L"ann", L"bob", L"bob", L"bob", L"ann"},
+      {"adds who made it", false, L"carl", none, L"bob", L"bob", L"bob", none},
+      {"takes away who changed it", false, L"carl", L"ann", none, L"ann", L"bob", L"ann"},
+      {"a new entry naming ann", true, none, none, L"ann", L"ann", L"bob", L"bob"},
+      {"a new entry naming bob", true, none, none, L"bob", none, L"bob", none},
+  };
+  uint32_t fresh = 600;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string b = Logon("bob");
+    ASSERT_FALSE(b.empty());
+    tcNode* entry = m_doc.FindNodeInTree(12);
+    set(entry, changedBy, c.storedChangedBy);
+    set(entry, createdBy, c.storedCreatedBy);
+    // The record as bob's client would send it.
+    tcNode* source = c.isNew ? Entry(m_secB, L"fresh", ++fresh) : entry;
+    set(source, changedBy, c.sentChangedBy);
+    set(source, createdBy, c.sentCreatedBy);
+    std::wstring hex;
+    ASSERT_TRUE(tWriteNodeToHex(source, true, hex));
+    if (c.isNew) {
+      tDeleteEntry(&m_doc, static_cast<tcEntry*>(source));
+    } else {
+      set(entry, changedBy, c.storedChangedBy);
+      set(entry, createdBy, c.storedCreatedBy);
+      ASSERT_EQ(L"true", Result("io.RequestCheckout", With(b, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+    }
+    const std::string item = "[{\"NodeID\":\"" + std::to_string(c.isNew ? fresh : 12u) + "\",\"NodeData\":\"" +
+                             tToUTF8(hex) + "\"}]";
+    const tcPTree answer = PostRpc("io.SaveEntries", With(b, c.isNew ? "\"Changed\":[],\"New\":" + item
+                                                                      : "\"New\":[],\"Changed\":" + item))
+                               .get_child(L"result", tcPTree());
+    EXPECT_FALSE(answer.get_child_optional(L"Refused")) << "not stored";
+    const tcNode* stored = m_doc.FindNodeInTree(c.isNew ? fresh : 12u);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(c.keptChangedBy, stamp(stored, changedBy));
+    EXPECT_EQ(c.keptCreatedBy, stamp(stored, createdBy));
+    Result("LogOff", With(b, ""));
+  }
 }
 
 TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {

@@ -28,6 +28,7 @@ XERCES_CPP_NAMESPACE_USE
 
 const wchar_t* const kInterchangePrefixProperty = L"Prefix";
 const wchar_t* const kInterchangePrologProperty = L"Prolog";
+const wchar_t* const kInterchangeRootTagProperty = L"RootStartTag";
 const wchar_t* const kXLIFFRootLayoutProperty = L"RootLayout";
 // The white space between two units of a TMX file's body, as the file had
 // it between its first two: the writer puts it between any two.
@@ -350,6 +351,7 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   const std::wstring prolog = props ? props->GetString(group, kInterchangePrologProperty, L"") : std::wstring();
   const std::wstring prefix = props ? props->GetString(group, kInterchangePrefixProperty, L"") : std::wstring();
   out += prolog;
+  const size_t rootAt = out.size();
   tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
   if (props && props->PropertyExists(group, kTMXUnitLayoutProperty))
     w.SetUnitLayout(props->GetString(group, kTMXUnitLayoutProperty, L""));
@@ -397,6 +399,19 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
       if (!first) out += L"\n";
       first = false;
       w.Node(out, *e);
+    }
+  }
+  // The root's start tag as the file laid it out, while it holds the same
+  // attributes.
+  const std::wstring keptTag = props ? props->GetString(group, kInterchangeRootTagProperty, L"") : std::wstring();
+  if (!keptTag.empty() && out.compare(rootAt, 1, L"<") == 0) {
+    size_t end = rootAt + 1;
+    for (wchar_t quote = 0; end < out.size() && (quote || out[end] != L'>'); ++end)
+      if (out[end] == L'"') quote = quote ? 0 : L'"';
+    if (end < out.size()) {
+      const std::wstring written = out.substr(rootAt, end + 1 - rootAt);
+      const std::wstring tag = tStartTagAsWritten(written, keptTag);
+      if (tag != written) out.replace(rootAt, written.size(), tag);
     }
   }
   out += tInterchangeFileEnd(props, group);
@@ -846,6 +861,10 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
         props->SetString(m_Format.group, kXMLTrailingSpaceProperty, tail);
       const std::wstring& prolog = file.prologRead ? file.prolog : m_sProlog;
       if (!prolog.empty()) props->SetString(m_Format.group, kInterchangePrologProperty, prolog);
+      // Its root's start tag where the file laid it out otherwise than
+      // the writer does (its namespaces on lines of their own).
+      const std::wstring tag = tStartTagWorthKeeping(file.rootStartTag);
+      if (!tag.empty()) props->SetString(m_Format.group, kInterchangeRootTagProperty, tag);
       tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11(), FileStandalone());
     }
   m_bRootPrefixed = HasPrefix(qname);

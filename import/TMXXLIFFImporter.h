@@ -118,6 +118,10 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
 // before the root (processing instructions, the DOCTYPE).
 extern const wchar_t* const kInterchangePrefixProperty;   // "Prefix"
 extern const wchar_t* const kInterchangePrologProperty;  // "Prolog"
+// The root's start tag as written, where the file laid it out otherwise
+// than the writer does (tStartTagWorthKeeping); written so while it holds
+// the same attributes (tStartTagAsWritten).
+extern const wchar_t* const kInterchangeRootTagProperty;  // "RootStartTag"
 // The white space an XLIFF file has between its root's tags, as written
 // (line ends as line feeds): before each element of the root and before
 // the root's end tag, "|" between them ("RootLayout"). The writer puts it

@@ -314,6 +314,20 @@ int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
     if (!f.declaration.empty() && !prolog.empty() && prolog[0] == L'\n') prolog.erase(0, 1);
     f.prolog = prolog;
     f.prologRead = true;
+    // The root's start tag, up to the ">" outside its values.
+    for (size_t k = i + 1, quote = 0; k < text.size(); ++k) {
+      if (quote) {
+        if (text[k] == text[quote]) quote = 0;
+      } else if (text[k] == L'"' || text[k] == L'\'') {
+        quote = k;
+      } else if (text[k] == L'>') {
+        for (size_t c = i; c <= k; ++c) {
+          if (text[c] == L'\r' && c + 1 <= k && text[c + 1] == L'\n') continue;
+          f.rootStartTag += text[c] == L'\r' ? L'\n' : text[c];
+        }
+        break;
+      }
+    }
     return kPrologRead;
   }
 }
@@ -859,6 +873,47 @@ void tKeepInterchangeFileForm(tcDocument& doc, const wchar_t* group, const tsXML
   // read before holds nothing of it, and reads as a line of its own).
   if (!form.declarationEndsLine || !props->GetValue(group, kDeclarationLineProperty, L"").empty())
     props->SetString(group, kDeclarationLineProperty, form.declarationEndsLine ? L"" : L"0");
+}
+
+namespace {
+
+// The tag as a writer lays it out (see tStartTagAsWritten); empty when it
+// is no start tag whose values close.
+std::wstring WritersLayout(const std::wstring& tag) {
+  std::wstring out;
+  const auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; };
+  for (size_t i = 0; i < tag.size();) {
+    const wchar_t c = tag[i];
+    if (c == L'"' || c == L'\'') {
+      const size_t close = tag.find(c, i + 1);
+      if (close == std::wstring::npos) return std::wstring();
+      out += L'"';
+      out.append(tag, i + 1, close - i - 1);
+      out += L'"';
+      i = close + 1;
+    } else if (space(c)) {
+      while (i < tag.size() && space(tag[i])) ++i;
+      // One blank between a name and what follows, none around "=" and
+      // before the end.
+      if (i < tag.size() && tag[i] != L'=' && tag[i] != L'>' && tag[i] != L'/' && !out.empty() && out.back() != L'=')
+        out += L' ';
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out.size() > 2 && out[0] == L'<' && out.back() == L'>' ? out : std::wstring();
+}
+
+}  // namespace
+
+std::wstring tStartTagAsWritten(const std::wstring& written, const std::wstring& kept) {
+  return !kept.empty() && !written.empty() && WritersLayout(kept) == written ? kept : written;
+}
+
+std::wstring tStartTagWorthKeeping(const std::wstring& kept) {
+  const std::wstring layout = WritersLayout(kept);
+  return layout.empty() || layout == kept ? std::wstring() : kept;
 }
 
 std::string tEncodeXMLFile(const std::string& utf8, const tsXMLFileForm& form, std::wstring* warning) {

@@ -37,6 +37,10 @@ struct tsXMLFileForm {
   std::wstring prolog;
   bool prologRead = false;
   bool documentType = false;  // the prolog read holds a DOCTYPE
+  // The root's start tag as written, from its "<" to its ">", line ends as
+  // line feeds; empty when its end was not among the first bytes read
+  // with the prolog.
+  std::wstring rootStartTag;
   bool Known() const { return !encoding.empty(); }
 };
 
@@ -98,6 +102,17 @@ bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path, tsXMLExternalD
 // "/XLIFF"), and keeping one there.
 tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group);
 void tKeepInterchangeFileForm(tcDocument& doc, const wchar_t* group, const tsXMLFileForm& form);
+
+// A start tag as a writer writes it ("<name a=\"v\" b=\"w\">": one blank
+// before each attribute, double quotes, none before the end) and as a file
+// wrote it: kept when it is the same tag laid out otherwise (attributes on
+// lines of their own, more blanks, blanks around "=" or before the end,
+// single quotes), so that a file comes back with its own; written where
+// they differ in anything else (an attribute, a value, a reference).
+std::wstring tStartTagAsWritten(const std::wstring& written, const std::wstring& kept);
+// kept where it is no start tag as a writer writes it; else empty (a tag
+// not worth keeping beside the one the writer writes).
+std::wstring tStartTagWorthKeeping(const std::wstring& kept);
 
 // The file's bytes: utf8 is a writer's text (its own declaration first, if
 // any, then line feeds for line ends). In the form's encoding, with its byte

@@ -198,6 +198,17 @@ class InterchangeFidelity : public ::testing::Test {
     EXPECT_EQ(a.parts, b.parts) << "the header and back matter";
   }
 
+  // translate-toolkit's reader ttk reads in saved the units (three or
+  // more) of the text expected, written as "expected-" and name.
+  void ExpectTranslateToolkitUnitsOf(const char* ttk, const std::string& name, const std::string& expected,
+                                     const std::string& saved) {
+    const std::string want = run.dir.file("expected-" + name);
+    testsupport::WriteFile(want, expected);
+    const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines(ttk, want);
+    ASSERT_GE(units.size(), 3u) << testsupport::TranslateToolkitUnits(ttk, want);
+    EXPECT_EQ(units, testsupport::TranslateToolkitUnitLines(ttk, saved));
+  }
+
   // A fixture holding comments and instructions in its texts, opened whole
   // with nothing to say: the tree holds texts (as without them); saving
   // says nothing and writes each of kept as written, as many comments and
@@ -1073,13 +1084,92 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
       EXPECT_EQ(tGenerateTBX(native), tGenerateTBX(*doc)) << "through the native file";
     else
       EXPECT_EQ(tGenerateTMXXLIFF(native), tGenerateTMXXLIFF(*doc)) << "through the native file";
-    if (ttk && f.ttk) {
-      const std::string want = run.dir.file(std::string("expected-") + f.name);
-      testsupport::WriteFile(want, expected);
-      const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines(f.ttk, want);
-      ASSERT_GE(units.size(), 3u) << testsupport::TranslateToolkitUnits(f.ttk, want);
-      EXPECT_EQ(units, testsupport::TranslateToolkitUnitLines(f.ttk, saved));
+    if (ttk && f.ttk) ExpectTranslateToolkitUnitsOf(f.ttk, f.name, expected, saved);
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
+// Files as translation tools write them today, each holding much of what
+// its format has: XLIFF 1.2 with phases, a tool's settings in a namespace
+// declared on them, a context group, nested groups, a segmented unit with
+// an alternative translation of its own origin, quality and codes, counts,
+// notes from someone of some priority, an untranslatable unit, a preserved
+// one, a tool's namespace declared on a unit, CDATA, ITS issues, a
+// bin-unit with a target; XLIFF 1.2 whose namespaces stand on lines of
+// their own, one prefix bound again inside an extension and one namespace
+// under two prefixes, a default namespace of a tool's settings, an entity
+// of its internal subset, references in texts and attributes, a preserved
+// group with a unit that is not, CDATA beside text, ph with a sub, bx, ex
+// and it; XLIFF 2.1 with its modules (metadata, validation, change
+// tracking, matches, a glossary, format style, size restriction declared
+// on a unit), notes, original data for pc and ph, sc and ec, a term mark,
+// an ignorable between two segments, states and sub-states, canResegment;
+// TMX 1.4b with a header's props, note and ude with its maps, a unit's
+// usage attributes, props and notes, bpt, ept, ph, it and hi with a sub in
+// a ph inside hi, ut, o-tmf and segtype, languages in mixed case and a
+// variant in a language no other unit has. Saved unedited, each comes back
+// byte for byte but for what every XML reader reads as the same (listed
+// per file: docs/interchange.md); with one target changed, as that change
+// alone, and translate-toolkit reads the units of the file with the change.
+TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTarget) {
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  using tReplaced = std::vector<std::pair<const char*, const char*>>;
+  const tReplaced references = {{"&#xA0;", "\xC2\xA0"}, {"&#169;", "\xC2\xA9"}, {"&quot;", "\""}, {"&apos;", "'"}};
+  const tReplaced namespaces = {
+      {"original='Resources.resx' source-language='en' target-language='nl' datatype='resx'",
+       "original=\"Resources.resx\" source-language=\"en\" target-language=\"nl\" datatype=\"resx\""},
+      {"id='b'", "id=\"b\""},     {" />", "/>"},     {"x1:k=\"1\" >", "x1:k=\"1\">"},
+      {"<note></note>", "<note/>"}, {"&product;", "Acme Writer"}, {"Tab&#9;", "Tab\t"},
+      {"&#10;break", "\nbreak"},    {"&#x1F600;", "\xF0\x9F\x98\x80"}, {"&#128512;", "\xF0\x9F\x98\x80"}};
+  const struct {
+    const char* name;
+    tKind kind;
+    const char* before;  // a target's text, as the file holds it once
+    const char* after;
+    const tReplaced& normalized;  // what the writer writes otherwise, in the file's order
+    const char* ttk;
+  } files[] = {
+      {"shape-alttrans-phases12.xlf", tKind::XLIFF, "Zeile eins\n\tEinger\xC3\xBC" "ckt  mit Tab",
+       "Zeile 1\n\tEinger\xC3\xBC" "ckt  mit Tab", references, "xliff"},
+      {"shape-alttrans-phases12.xlf", tKind::XLIFF, "Datei", "Akte", references, "xliff"},
+      {"shape-alttrans-phases12.xlf", tKind::XLIFF, "Verwenden Sie <b> & <i>", "Nutzen Sie <b> & <i>", references,
+       "xliff"},
+      {"shape-namespaces12.xlf", tKind::XLIFF, "  twee  spaties  ", "  drie  spaties  ", namespaces, "xliff"},
+      {"shape-namespaces12.xlf", tKind::XLIFF, "Gemengd ", "Gemixt ", namespaces, "xliff"},
+      {"shape-namespaces12.xlf", tKind::XLIFF, "Linktekst", "Koppeling", namespaces, "xliff"},
+      {"shape-namespaces12.xlf", tKind::XLIFF, "Tab\ten regel", "Tab\ten lijn", namespaces, "xliff"},
+      {"shape-module-lines21.xlf", tKind::XLIFF, "la suite", "plus", {}, nullptr},
+      {"shape-module-lines21.xlf", tKind::XLIFF, "notre ", "le ", {}, nullptr},
+      {"shape-usage-codes14b.tmx", tKind::TMX, "Hinweise", "Notizen", {}, "tmx"},
+      {"shape-usage-codes14b.tmx", tKind::TMX, "http://example.org/hilfe", "https://example.org/hilfe", {}, "tmx"},
+      {"shape-usage-codes14b.tmx", tKind::TMX, "Pressione Enter e aguarde um segundo.", "Prima Enter e aguarde um segundo.", {},
+       "tmx"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(std::string(f.name) + ": " + f.before);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    std::string expected = testsupport::ReadFile(in);
+    for (const auto& r : f.normalized) {
+      const std::string from = r.first, to = r.second;
+      ASSERT_NE(std::string::npos, expected.find(from)) << from;
+      for (size_t at = expected.find(from); at != std::string::npos; at = expected.find(from, at + to.size()))
+        expected.replace(at, from.size(), to);
     }
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(f.kind, in));
+    EXPECT_EQ(run.ErrorText(), "") << "nothing of the file is left out";
+    const std::string apart = LinesApart(expected, testsupport::ReadFile(SaveClean(std::string("plain-") + f.name)));
+    EXPECT_TRUE(apart.empty()) << "saved unedited, " << apart;
+
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(EditAndSave(f.kind, in, f.before, f.after, false, saved));
+    std::string before = f.before, after = f.after;
+    const size_t at = expected.find(before);
+    ASSERT_NE(std::string::npos, at);
+    ASSERT_EQ(std::string::npos, expected.find(before, at + 1)) << "the text changed stands once in the file";
+    expected.replace(at, before.size(), after);
+    const std::string edited = LinesApart(expected, testsupport::ReadFile(saved));
+    EXPECT_TRUE(edited.empty()) << "one target changed, " << edited;
+    if (ttk && f.ttk) ExpectTranslateToolkitUnitsOf(f.ttk, f.name, expected, saved);
   }
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
@@ -1941,6 +2031,42 @@ TEST(XMLFileForm, CharactersTheEncodingLacksBecomeReferencesWhereXMLReadsThem) {
 // alone decides where its span holds no line feed, and beyond 16 MiB
 // nothing does. A carriage return and line feed across two reads are one
 // line end.
+// A root's start tag laid out otherwise than the writer lays it out (its
+// namespaces on lines of their own, blanks around "=" or before the end,
+// single quotes) is kept and written so while it holds what the writer
+// writes; one that differs in an attribute, a value or a reference is
+// written as the writer writes it, and one laid out as the writer does is
+// not kept.
+TEST(XMLFileForm, ARootsStartTagComesBackAsTheFileLaidItOut) {
+  const std::wstring written = L"<xliff version=\"2.1\" xmlns=\"urn:x\" xmlns:fs=\"urn:fs\">";
+  const struct {
+    const wchar_t* kept;
+    bool keptBack;  // written as kept, else as the writer writes it
+  } cases[] = {
+      {L"<xliff version=\"2.1\"\n    xmlns=\"urn:x\"\n    xmlns:fs=\"urn:fs\">", true},
+      {L"<xliff\tversion = '2.1' xmlns='urn:x'   xmlns:fs=\"urn:fs\" >", true},
+      {L"<xliff version=\"2.1\"\n    xmlns=\"urn:x\">", false},
+      {L"<xliff version=\"2.0\"\n    xmlns=\"urn:x\"\n    xmlns:fs=\"urn:fs\">", false},
+      {L"<xliff version=\"2&#46;1\"\n    xmlns=\"urn:x\"\n    xmlns:fs=\"urn:fs\">", false},
+      {L"<xliff xmlns=\"urn:x\"\n    version=\"2.1\"\n    xmlns:fs=\"urn:fs\">", false},
+      {L"<xliff version=\"2.1\"\n    xmlns=\"urn:x\"\n    xmlns:fs=\"urn:fs", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.kept));
+    EXPECT_EQ(c.keptBack ? std::wstring(c.kept) : written, tStartTagAsWritten(written, c.kept));
+  }
+  EXPECT_EQ(L"", tStartTagWorthKeeping(written)) << "the writer writes it so";
+  EXPECT_EQ(L"", tStartTagWorthKeeping(L"<xliff version=\"2.1"));
+  EXPECT_EQ(std::wstring(cases[0].kept), tStartTagWorthKeeping(cases[0].kept));
+  // Read from a file's first bytes, Windows line ends as line feeds.
+  tsXMLFileForm form;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\r\n<!-- x -->\r\n<tmx version=\"1.4\"\r\n"
+                                      "  a='>'>\r\n<header/>",
+                                      form));
+  EXPECT_EQ(L"<tmx version=\"1.4\"\n  a='>'>", form.rootStartTag);
+}
+
 TEST(XMLFileForm, TheLineEndOfAFileOnOneLineIsTheFirstItsSpansHold) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- tool --><martif>";
   struct {

@@ -55,7 +55,12 @@ struct tsShape {
 // the root and on a target, targets in another order than their
 // segments, an ignorable between them, notes that apply to a source or a
 // target, metadata, validation, format style, sc/ec, sm/em and a tool's
-// attributes and element on a unit.
+// attributes and element on a unit; and the files of
+// TodaysToolsFilesComeBackByteForByteAroundAChangedTarget (XLIFF 1.2 with
+// phases, alternative translations and a bin-unit target, XLIFF 1.2 with
+// namespaces bound on inner elements and again, XLIFF 2.1 with its modules
+// and its root's namespaces on lines of their own, TMX 1.4b with a ude's
+// maps and codes nested in hi).
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -66,7 +71,8 @@ inline const tsShape kShapes[] = {
     {"shape-trados14b.tmx", "tmx"},        {"shape-langcase14b.tmx", "tmx"},     {"shape-lang11.tmx", "tmx"},
     {"shape-namespaced14.tmx", "tmx"},     {"shape-reference12.xlf", "xliff"},   {"shape-old11.xlf", "xliff"},
     {"shape-langtags-dca.tbx", "tbx"},     {"shape-langtags-martif.tbx", "tbx"}, {"shape-late-fields.tbx", "tbx"},
-    {"shape-langcase20.xlf", nullptr},
+    {"shape-langcase20.xlf", nullptr},     {"shape-alttrans-phases12.xlf", "xliff"}, {"shape-namespaces12.xlf", "xliff"},
+    {"shape-module-lines21.xlf", nullptr}, {"shape-usage-codes14b.tmx", "tmx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

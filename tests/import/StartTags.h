@@ -14,17 +14,18 @@ namespace starttags {
 // An element's name and its attributes as written, in their order.
 using tStartTag = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
 
-// The start tags of an XML text in order (an empty element's too).
+// The start tags of an XML text in order (an empty element's too), values
+// in double quotes or single ones.
 inline std::vector<tStartTag> StartTags(const std::string& xml) {
-  static const std::regex tag(R"re(<([A-Za-z_][-\w.:]*)((?:\s+[-\w.:]+\s*=\s*"[^"]*")*)\s*/?>)re");
-  static const std::regex attribute(R"re(([-\w.:]+)\s*=\s*"([^"]*)")re");
+  static const std::regex tag(R"re(<([A-Za-z_][-\w.:]*)((?:\s+[-\w.:]+\s*=\s*(?:"[^"]*"|'[^']*'))*)\s*/?>)re");
+  static const std::regex attribute(R"re(([-\w.:]+)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
   std::vector<tStartTag> tags;
   for (auto t = std::sregex_iterator(xml.begin(), xml.end(), tag); t != std::sregex_iterator(); ++t) {
     tags.push_back({(*t)[1].str(), {}});
     const std::string attributes = (*t)[2].str();
     for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute); a != std::sregex_iterator();
          ++a)
-      tags.back().second.push_back({(*a)[1].str(), (*a)[2].str()});
+      tags.back().second.push_back({(*a)[1].str(), (*a)[2].matched ? (*a)[2].str() : (*a)[3].str()});
   }
   return tags;
 }

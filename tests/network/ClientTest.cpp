@@ -190,6 +190,26 @@ class ClientTest : public tcServedClientsTest {
     ASSERT_TRUE(c.io.LoadEntry(c.Find(id), invalidated));
     ASSERT_TRUE(c.io.RequestCheckout(c.Find(id), status, what));
   }
+  // What a client of ann's reads of the served document: every entry as
+  // stored, and whether the entry 12 is held by someone.
+  void ReadAsAnn(std::wstring& out) {
+    tsClient a;
+    ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
+    for (int i = 0; i < a.doc.GetNumSections(); ++i) {
+      tcLanguage* section = a.doc.GetSection(i);
+      for (int j = 0; j < section->GetNumEntries(); ++j) {
+        tcEntry* e = section->GetEntry(j);
+        bool invalidated = false;
+        ASSERT_TRUE(a.io.LoadEntry(e, invalidated));
+        std::wstring hex;
+        ASSERT_TRUE(tWriteNodeToHex(e, true, hex));
+        out += std::to_wstring(e->GetID()) + L" " + e->GetLemmaSignL() + L" " + hex + L"\n";
+      }
+    }
+    tcCheckout status;
+    if (tcEntry* e = a.Find(12)) a.io.GetCheckoutStatus(e, status);
+    out += L"12 held: " + std::to_wstring(status.nStatus == CHECKOUT_OTHER) + L"\n";
+  }
   // An entry of the client's document with a new headword, marked changed.
   static void Change(tcEntry* e, const std::wstring& headword) {
     e->SetLemmaSign(headword);
@@ -1006,8 +1026,9 @@ struct tsWritingRequest {
 
 // The server's sentence for a writing request it refused for want of a
 // right reaches the user through the reporter handed to the client, once
-// a call, and the call fails as before; with the right the request goes
-// through and nothing is told. The save report beside it names the
+// a call, and the call fails as before, and a client of ann's then reads
+// every entry and the check-out as they were; with the right the request
+// goes through and nothing is told. The save report beside it names the
 // entries not stored or not deleted and guesses at no cause. An older
 // server's answer, without the sentence, fails the call without it, the
 // report guessing as it did.
@@ -1074,6 +1095,8 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
           tWriteReplyJSON(t, reply);
         };
       if (r.prepare) ASSERT_NO_FATAL_FAILURE(r.prepare(b));
+      std::wstring before;
+      if (server != kWithTheRight) ASSERT_NO_FATAL_FAILURE(ReadAsAnn(before));
       if (server != kWithTheRight)
         for (int right : r.lacks) m_bob->RemovePrivilege(right);
       tcTestReporter reporter;
@@ -1084,6 +1107,11 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
       for (int right : r.lacks) m_bob->SetPrivilege(right);
       EXPECT_LT(sent, b.io.Count(method)) << "not sent";
       EXPECT_EQ(server == kWithTheRight, went);
+      if (server != kWithTheRight) {
+        std::wstring after;
+        ASSERT_NO_FATAL_FAILURE(ReadAsAnn(after));
+        EXPECT_EQ(before, after) << "the refused request changed what ann's client reads";
+      }
       std::wstring told, report;
       for (const auto& each : reporter.Reports())
         if (!each.question) (each.problem ? report : told) += each.text + L"\n";

@@ -121,7 +121,11 @@ TEST_F(ManagementTest, LogsKeepNoPasswordAndOnlyTheStartOfSessionIds) {
   std::string sid =
       tToUTF8(PostRpc("Auth", tEscapeForPath(logon)).get<std::wstring>(L"result.authsessionid", L""));
   ASSERT_EQ(32u, sid.size());
-  PostRpc("Auth", "{\"username\":\"carl\",\"password\":\"" + password + "x\"}");
+  // A wrong password, and an unknown user's, are refused too.
+  for (const std::string& user : {"carl", "nobody"})
+    EXPECT_EQ(L"fail", PostRpc("Auth", "{\"username\":\"" + user + "\",\"password\":\"" + password + "x\"}")
+                           .get<std::wstring>(L"result.authresult", L""))
+        << user;
   const std::string withSession = "{\"authsessionid\":\"" + sid + "\"}";
   EXPECT_EQ(L"true", Result("CheckAuthSessionID", withSession).get<std::wstring>(L"SessionIDValid"));
   Result("EntryList", withSession);

@@ -180,11 +180,16 @@ class tcServerSearchRun {
       m_Context.aMaskConditions.push_back(Own(new tcMaskConditionUnapproved(doc)));
     }
     m_pFilter = ParseFilter(doc, request.filter);
+    // A filter by a field the caller may not see finds nothing, as if the
+    // field were empty: which entries hold an item of it is not his to
+    // learn.
+    m_bFilterHidden = m_pFilter && m_Limits.Hidden(m_pFilter->m_pElement->GetID(), m_pFilter->m_pAttr->GetID());
     m_Hidden.assign(m_Languages.size(), false);
   }
 
   // The hits first, without their HTML: only the ones sent are rendered.
   void Find(tcIO* io) {
+    if (m_bFilterHidden) return;
     std::vector<tsSearchResult> hits;
     for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
       tcLanguage* section = m_pDoc->GetSection(s);
@@ -291,6 +296,7 @@ class tcServerSearchRun {
   std::unique_ptr<tcStyles> m_pStyles;
   tcNodeConditionSet m_RenderMasks;
   std::unique_ptr<tcFilterAttrListItem> m_pFilter;
+  bool m_bFilterHidden = false;
   std::vector<bool> m_Hidden;
   std::vector<tsFound> m_FoundExact, m_FoundInexact;
   size_t m_nSent = 0;

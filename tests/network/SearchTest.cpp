@@ -161,6 +161,29 @@ TEST_F(SearchTest, SingleValueListFilterIsIgnored) {
   EXPECT_EQ(L"3", r.get<std::wstring>(L"num_matches"));
 }
 
+// A filter by a field the caller may not see finds nothing, as if the
+// field were empty, where it finds the entry holding the item for a user
+// who may see the field: the answer tells nothing of a hidden field.
+TEST_F(SearchTest, AFilterByAFieldTheCallerMayNotSeeFindsNothing) {
+  tcElement* note = m_doc.GetDTD()->FindElementByName(L"Note");
+  tcAttribute* domains = note->AddAttribute(L"Domains", ATTR_LISTN);
+  domains->SetList(m_single->GetList());
+  tcNode* aNote = m_doc.FindNodeInTree(m_ids[0])->GetChild(0);
+  ASSERT_EQ(note, aNote->GetElement());
+  ASSERT_TRUE(aNote->AddAttributeListID(domains, m_domain));
+  m_doc.GetUserManager()->SetEnabled(true);
+  tcUser* bob = m_doc.GetUserManager()->AddUser(L"bob", L"pw");
+  bob->SetAttrPrivileges(note->GetID(), domains->GetID(), 0);
+  const std::string filter = "AttributeValue|Note/Domains|" + std::to_string(m_domain);
+  for (const auto& c : {std::make_pair("ann", L"1"), std::make_pair("bob", L"0")}) {
+    const std::string sid = Logon(c.first);
+    ASSERT_FALSE(sid.empty()) << c.first;
+    const tcPTree r = Result("Search", "{\"SearchQuery\":\"apple\",\"Filter\":\"" + filter +
+                                           "\",\"authsessionid\":\"" + sid + "\"}");
+    EXPECT_EQ(c.second, r.get<std::wstring>(L"num_matches", L"")) << c.first;
+  }
+}
+
 TEST_F(SearchTest, OutputOrderUnchangedUnderConcurrentSearches) {
   std::vector<std::wstring> before = TopOrder();
   std::atomic<int> failures{0};

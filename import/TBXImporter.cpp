@@ -28,6 +28,7 @@
 #include "fendcore/misc/MemoryInfo.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/HeadwordKeyThread.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
@@ -893,6 +894,7 @@ void tcTBXImporter::endDocument() {
     // (when this import's bulk load is the only one and added children).
     if (!m_bSectionWasInBulk && m_pBulkSection->GetNumChildren() > m_nSectionChildrenAtStart) {
       // With the keys of the entries finished as they closed.
+      TakeEntryKeys();
       tsKnownSortKeys known;
       known.language = m_sEntryKeysLanguage;
       const size_t first = (size_t)m_nSectionChildrenAtStart;
@@ -922,6 +924,7 @@ void tcTBXImporter::endDocument() {
     }
     m_pBulkSection = nullptr;
   }
+  m_pEntryKeyThread.reset();
   std::vector<uint8_t>().swap(m_EntryState);
   std::vector<uint32_t>().swap(m_EntryKeyEnds);
   std::string().swap(m_EntryKeys);
@@ -1264,37 +1267,51 @@ bool tcTBXImporter::CanFinishAtClose(const tcEntry* entry) {
 void tcTBXImporter::FinishClosedEntry(tcEntry* entry) {
   const size_t k = m_NewEntries.size() - 1;
   m_EntryState.resize(k + 1, kOpen);
-  m_EntryKeyEnds.resize(k + 1, (uint32_t)m_EntryKeys.size());
-  m_EntryHeadwordEnds.resize(k + 1, (uint32_t)m_EntryHeadwords.size());
   if (!CanFinishAtClose(entry)) return;
   FinishEntryTerms(entry, m_sText);
   m_EntryState[k] = kFinished;
   if (!m_bEntryKeys || !m_pBulkSection) return;
   // The keys are made for the section's language as the first finished
   // entry found it; the sort at the end uses none of them if the section's
-  // language is another by then.
+  // language is another by then. This thread reads the headword; the key
+  // and the headword as kept are made on a thread of their own, beside the
+  // parse (TakeEntryKeys takes them at the end).
   if (!m_bEntryKeysLanguage) {
     m_sEntryKeysLanguage = tGetXMLLang(m_pBulkSection);
     m_bEntryKeysLanguage = true;
   }
-  bool empty = false, kept = false;
-  const size_t headwordsBefore = m_EntryHeadwords.size();
-  if (m_EntryKeys.size() > UINT32_MAX / 2 || m_EntryHeadwords.size() > UINT32_MAX / 2 ||
-      !m_pBulkSection->AppendEntrySortKey(entry, m_sEntryKeysLanguage, m_EntryKeys, &empty, &m_EntryHeadwords,
-                                          &kept)) {
+  if (!m_pEntryKeyThread) m_pEntryKeyThread = std::make_unique<tcHeadwordKeyThread>(m_sEntryKeysLanguage);
+  if (k > UINT32_MAX / 2 || !m_pBulkSection->AppendEntrySortText(entry, m_pEntryKeyThread->Text((uint32_t)k))) {
     m_bEntryKeys = false;
-    std::string().swap(m_EntryKeys);
-    std::string().swap(m_EntryHeadwords);
+    m_pEntryKeyThread.reset();
     return;
   }
-  if (empty)
-    m_EntryState[k] = kFinishedNoHeadword;
-  else if (kept)
-    m_EntryState[k] = kFinishedHeadwordKept;
-  else
-    m_EntryHeadwords.resize(headwordsBefore);
-  m_EntryKeyEnds[k] = (uint32_t)m_EntryKeys.size();
-  m_EntryHeadwordEnds[k] = (uint32_t)m_EntryHeadwords.size();
+  m_pEntryKeyThread->Add();
+}
+
+void tcTBXImporter::TakeEntryKeys() {
+  if (!m_pEntryKeyThread) return;  // no entry keyed
+  tsHeadwordKeys made;
+  const bool ok = m_pEntryKeyThread->Finish(made);
+  m_pEntryKeyThread.reset();
+  if (!ok) {
+    m_bEntryKeys = false;
+    return;
+  }
+  m_EntryKeys = std::move(made.keys);
+  m_EntryKeyEnds = std::move(made.keyEnds);
+  m_EntryHeadwords = std::move(made.headwords);
+  m_EntryHeadwordEnds = std::move(made.headwordEnds);
+  m_EntryKeyEnds.resize(m_NewEntries.size(), (uint32_t)m_EntryKeys.size());
+  m_EntryHeadwordEnds.resize(m_NewEntries.size(), (uint32_t)m_EntryHeadwords.size());
+  for (size_t k = 0; k < made.flags.size() && k < m_EntryState.size(); ++k) {
+    const uint8_t flag = made.flags[k];
+    if (!(flag & tsHeadwordKeys::kKeyed)) continue;
+    if (flag & tsHeadwordKeys::kEmpty)
+      m_EntryState[k] = kFinishedNoHeadword;
+    else if (flag & tsHeadwordKeys::kKept)
+      m_EntryState[k] = kFinishedHeadwordKept;
+  }
 }
 
 void tcTBXImporter::FinishEntryTerms(tcEntry* entry, std::wstring& joined) {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -42,6 +43,7 @@
 
 class tcElement;
 class tcEntry;
+class tcHeadwordKeyThread;
 class tcNode;
 class tcProperties;
 
@@ -322,6 +324,10 @@ class tcTBXImporter : public tcXMLImporter {
   std::string m_EntryHeadwords;
   std::wstring m_sEntryKeysLanguage;
   bool m_bEntryKeysLanguage = false;  // m_sEntryKeysLanguage is set
+  // Makes the keys and kept headwords of the finished entries on a thread
+  // of its own while the parse goes on; the end of the import takes them.
+  std::unique_ptr<tcHeadwordKeyThread> m_pEntryKeyThread;
+  void TakeEntryKeys();
   bool m_bEntryKeys = true;           // keys are made (cleared when they cannot be)
   tcLanguage* m_pBulkSection = nullptr;
   bool m_bSectionWasInBulk = false;

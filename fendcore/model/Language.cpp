@@ -418,6 +418,12 @@ bool tcLanguage::AppendEntrySortKey(const tcEntry* e, std::string& key, bool* em
   return AppendEntrySortKey(e, tGetXMLLang(this), key, empty);
 }
 
+bool tcLanguage::AppendEntrySortText(const tcEntry* e, std::wstring& text) const {
+  if (m_pSortMethod) return false;
+  if (e) AppendHeadword(e, text);
+  return true;
+}
+
 bool tcLanguage::AppendEntrySortKey(const tcEntry* e, const std::wstring& language, std::string& key,
                                     bool* empty, std::string* headword, bool* headwordKept) const {
   if (m_pSortMethod) return false;

@@ -109,6 +109,11 @@ class tcLanguage : public tcElementNode {
   // *headwordKept true where tAppendScalarsAsUTF8 can keep it.
   bool AppendEntrySortKey(const tcEntry* e, const std::wstring& language, std::string& key, bool* empty,
                           std::string* headword = nullptr, bool* headwordKept = nullptr) const;
+  // The headword of e as AppendEntrySortKey reads it, appended to text, for
+  // a caller that has its key made elsewhere (tcHeadwordKeyThread, by the
+  // collation of the section's language). False (nothing appended) for a
+  // section with a sort method.
+  bool AppendEntrySortText(const tcEntry* e, std::wstring& text) const;
   int CmpLemmaSigns(const tcEntry* a, const tcEntry* b) const;
   int CmpLemmaSignsSS(const std::wstring& a, const std::wstring& b) const;
 

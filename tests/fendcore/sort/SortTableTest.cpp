@@ -76,7 +76,7 @@ std::vector<Letter> Welsh() {
   return l;
 }
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int CmpSign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 struct PairCase {
   std::wstring a;
@@ -88,9 +88,9 @@ struct PairCase {
 void ExpectPairs(const tcSortTable& t, const std::vector<PairCase>& cases) {
   for (const PairCase& c : cases) {
     int level = -1;
-    EXPECT_EQ(Sign(t.Cmp(c.a, c.b, &level)), c.sign) << testing::PrintToString(c.a.size()) << " case " << (&c - &cases[0]);
+    EXPECT_EQ(CmpSign(t.Cmp(c.a, c.b, &level)), c.sign) << testing::PrintToString(c.a.size()) << " case " << (&c - &cases[0]);
     EXPECT_EQ(level, c.level) << "case " << (&c - &cases[0]);
-    EXPECT_EQ(Sign(t.Cmp(c.b, c.a)), -c.sign) << "case " << (&c - &cases[0]);
+    EXPECT_EQ(CmpSign(t.Cmp(c.b, c.a)), -c.sign) << "case " << (&c - &cases[0]);
   }
 }
 

@@ -122,6 +122,7 @@ InputSource* tcXMLEntityResolver::resolveEntity(const XMLCh* const publicId, con
       m_pIO->AddLoadProblemF(
           teReportSeverity::Warning,
           L"Warning: the external entity [%ls] was not read (a document may read its DTD, no other file)", sys.c_str());
+    if (m_NotRead) m_NotRead(sys);
     InputSource* src = new MemBufInputSource(kEmpty, 0, (const XMLCh*)u"empty", false);
     if (publicId) src->setPublicId(publicId);
     return src;

@@ -9,6 +9,7 @@
 // entity is taken as empty and a warning goes to the load errors, so a file
 // naming a DTD that is not at hand still loads, and a received file cannot
 // pull in its neighbours.
+#include <functional>
 #include <string>
 #include <vector>
 #include <xercesc/sax/EntityResolver.hpp>
@@ -41,11 +42,15 @@ class tcXMLEntityResolver : public xercesc::EntityResolver {
   // read as empty, the user told nothing: no local file there, and not
   // refused.
   bool ReadsDTDAsEmptyUntold(const std::wstring& systemId) const;
+  // Called with the system identifier of each external entity not read
+  // other than the DTD (after its warning).
+  void OnEntityNotRead(std::function<void(const std::wstring& systemId)> notRead) { m_NotRead = std::move(notRead); }
 
  private:
   std::wstring m_sDocumentFolder;
   tcIO* m_pIO;
   std::wstring m_sDTDSystemId;
+  std::function<void(const std::wstring&)> m_NotRead;
   bool m_bDTDExpected = false;
   // The last Resolve refused the file (a URL, or outside the allowed folders).
   mutable bool m_bRefused = false;

@@ -614,6 +614,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // there as written (a TBX header): true when it took it. The tree holds
   // neither, so one not taken is left out with a warning.
   virtual bool KeepInnerMarkup(const std::wstring& markup) { return false; }
+  // A reference in the content to an external entity that was not read
+  // (taken as empty, the load warned): the tree holds no trace of it.
+  virtual void ContentEntityNotRead(const std::wstring& systemId) {}
   // The load's warning, once, that a comment, or a processing instruction
   // (its target), inside the document was left out.
   void NoteCommentNotKept();

@@ -3391,6 +3391,16 @@ TEST_F(InterchangeFidelity, AnIncompleteLoadIsNotSavedOverItsFileWithoutAYes) {
        L"Fatal error"},
       {"a TMX cut short", tKind::TMX,
        "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu><tu><tuv", L"Fatal error"},
+      // A reference to an external entity, which is not read: the document
+      // holds the text around it alone.
+      {"an XLIFF target referring to an external entity", tKind::XLIFF,
+       "<!DOCTYPE xliff [<!ENTITY legal SYSTEM \"legal.txt\">]><xliff version=\"1.2\"><file><body><trans-unit "
+       "id=\"1\"><source>See</source><target>Se &legal; h\xC3\xA4r</target></trans-unit></body></file></xliff>",
+       L"refers to the external entity [legal.txt], which was not read"},
+      {"a TMX segment referring to an external entity", tKind::TMX,
+       "<!DOCTYPE tmx [<!ENTITY legal SYSTEM \"legal.txt\">]><tmx version=\"1.4\"><header/><body><tu><tuv "
+       "xml:lang=\"en\"><seg>See &legal;</seg></tuv></tu></body></tmx>",
+       L"refers to the external entity [legal.txt], which was not read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -469,7 +469,7 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
   if (!frame.layout || !m_bNewDocument) return;
   // A comment or instruction there is kept with the white space around it.
   const bool here = !m_sConceptMarkup.empty() && m_pConceptMarkupIn == parent;
-  if (here && !tcXMLLayout::IsRun(m_sConceptMarkup)) return;
+  if (here && m_bConceptMarkupMore && !tcXMLLayout::IsRun(m_sConceptMarkup)) return;
   static const std::wstring none;
   const std::wstring& run = here ? m_sConceptMarkup : none;
   tcXMLLayout::tsPlace place;
@@ -491,12 +491,15 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
   // added since).
   // (tTBXRunLaidOutOtherwise, asked of the nodes noted below: the term's
   // run is kept on its group.)
+  // Whether the element opened is parent's last child is asked only where
+  // its run is kept, or some run met kept another: a file laid out alike
+  // throughout asks nothing more at its tags.
   tcNode* node = Top();
-  const bool child = node && node != parent && parent->GetLastChild() == node;
+  const auto isChild = [&] { return node && node != parent && parent->GetLastChild() == node; };
   // So in a concept or a language set, a field after a field that keeps
   // another run (tTBXFieldBefore).
   const auto likeAnother = [&] {
-    if (!child || !m_Layout.AnyOtherRun()) return false;
+    if (!m_Layout.AnyOtherRun() || !isChild()) return false;
     const int last = parent->GetNumChildren() - 1;
     if (parent == m_pTermEntry || parent == m_pTermLine) {
       if (tIsTermLine(node) || tIsTermGroup(node)) return false;
@@ -515,8 +518,12 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
     }
     return;
   }
-  if (!here) m_sConceptMarkup = kXMLNoLayoutMark;
+  if (!here) {
+    m_sConceptMarkup = kXMLNoLayoutMark;
+    m_bConceptMarkupMore = true;
+  }
   m_pConceptMarkupIn = parent;
+  const bool child = isChild();
   if (child && (parent == m_pTermEntry || parent == m_pTermLine) && (tIsTermLine(node) || tIsTermGroup(node)))
     KeepFirstFieldsRun(parent, place.depth);
   if (child)
@@ -813,7 +820,8 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
       tcNode* in = Top();
       if (!m_bFollowLayout) m_bLayoutRunUnfollowed = true;
       if (m_bNewDocument && m_pTermEntry && in && in->GetElement()) {
-        if (in != m_pConceptMarkupIn || m_sConceptMarkup == kXMLNoLayoutMark) m_sConceptMarkup.clear();
+        if (in != m_pConceptMarkupIn || (m_bConceptMarkupMore && m_sConceptMarkup == kXMLNoLayoutMark))
+          m_sConceptMarkup.clear();
         m_pConceptMarkupIn = in;
         tAppendXMLChAsWide(m_sConceptMarkup, chars, length);
       }
@@ -1117,6 +1125,7 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
     if (in != m_pConceptMarkupIn || m_sConceptMarkup == kXMLNoLayoutMark) m_sConceptMarkup.clear();
     m_pConceptMarkupIn = in;
     m_sConceptMarkup += markup;
+    m_bConceptMarkupMore = true;
     return true;
   }
   // Between the concepts: kept before the next one, or at the body's end

@@ -277,6 +277,11 @@ class tcTBXImporter : public tcXMLImporter {
   void KeepWrapperLayout();
   std::wstring m_sPendingMarkup;  // comments and instructions of the body not yet placed on a concept
   std::wstring m_sConceptMarkup;   // those inside a concept not yet placed
+  // Whether m_sConceptMarkup has held more than white space (a comment, an
+  // instruction or kXMLNoLayoutMark) in this importer's reading: until
+  // then it is a run, and the tags of a file without comments do not look
+  // it through.
+  bool m_bConceptMarkupMore = false;
   tcNode* m_pConceptMarkupIn = nullptr;  // the node of the element they stand in
   void PlaceConceptMarkup(tcNode* node, const wchar_t* name);
   // parent (a concept or a term line, depth below the concept) met a

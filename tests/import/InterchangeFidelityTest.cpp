@@ -956,6 +956,8 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       // The preserved unit's target, whose text holds a line break.
       {"shape-reference12.xlf", tKind::XLIFF, "  linha um\n  linha ", "  linha 1\n  linha ", false, "xliff"},
       {"shape-old11.xlf", tKind::XLIFF, "Quitter", "Quitter l'application", false, "xliff"},
+      // A plural form, as the PO converter's own reader reads the file.
+      {"shape-old11.xlf", tKind::XLIFF, "%d fichiers", "%d dossiers", false, "poxliff"},
       {"doctype10.xlf", tKind::XLIFF, "Annulla ", "Annulla subito ", false, "xliff"},
       {"shape-langtags-dca.tbx", tKind::TBX, "prekora\xC4\x8D" "enje", "prekora\xC4\x8D" "enje ra\xC4\x8Duna", true, "tbx"},
       {"shape-langtags-dca.tbx", tKind::TBX, "overdraft protection", "overdraft cover", true, "tbx"},

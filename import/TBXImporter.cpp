@@ -511,7 +511,15 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
     return m_Layout.KeepsOtherRun(before >= 0 ? parent->GetChild(before) : parent) &&
            (name == L"tig" || name == L"termSec" || name == L"ntig" || name == L"termGrp");
   };
-  if (m_Layout.Meet(place, run) && !likeAnother()) {
+  // A place met the first time in a concept laid out otherwise than those
+  // before it (indented with tabs, without the field before its first
+  // language set that those have): the element keeps its run too, as one
+  // laid out otherwise where its type stood before, so that an element
+  // added before or beside it is laid out like it, not like the first
+  // concept's (the writer's run for a place the file lacks is a sibling
+  // place's).
+  bool unlikeType = false;
+  if (m_Layout.Meet(place, run, &unlikeType) && !unlikeType && !likeAnother()) {
     if (here) {
       m_sConceptMarkup.clear();
       m_pConceptMarkupIn = nullptr;

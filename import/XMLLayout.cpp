@@ -23,10 +23,13 @@ bool Storable(const std::wstring& name) {
 
 }  // namespace
 
-bool tcXMLLayout::Meet(const tsPlace& place, const std::wstring& run) {
+bool tcXMLLayout::Meet(const tsPlace& place, const std::wstring& run, bool* unlikeType) {
+  if (unlikeType) *unlikeType = false;
   auto found = m_Runs.try_emplace(place, run);
   if (found.second) {
     m_Order.push_back(place);
+    const auto type = m_FirstOfType.try_emplace({place.parent, nullptr, place.name, place.depth}, run);
+    if (unlikeType) *unlikeType = !type.second && type.first->second != run;
     return true;
   }
   return found.first->second == run;
@@ -52,6 +55,7 @@ void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) const {
 bool tcXMLLayout::Read(const tcDocument& doc, const wchar_t* group) {
   m_Runs.clear();
   m_Order.clear();
+  m_FirstOfType.clear();
   tcProperties* props = doc.GetProperties();
   const tcDTD* dtd = doc.GetDTD();
   if (!props || !dtd || !props->PropertyExists(group, kXMLElementLayoutProperty)) return false;
@@ -98,6 +102,7 @@ const std::wstring& tcXMLLayout::RunAt(const tsPlace& place) const {
   const tsPlace* p = before ? before : any;
   return p ? m_Runs.find(*p)->second : NoRun();
 }
+
 
 uint32_t tcXMLLayout::DepthOf(const tcNode* n) {
   uint32_t depth = 0;

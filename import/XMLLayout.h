@@ -53,7 +53,10 @@ class tcXMLLayout {
 
   // While a file is read: the run met at a place. True when it is the
   // place's (the first met there is); false when the node must keep it.
-  bool Meet(const tsPlace& place, const std::wstring& run);
+  // unlikeType, where given, tells whether the place was met the first
+  // time while the first place met of its parent type, depth and element
+  // type (or end) has another run.
+  bool Meet(const tsPlace& place, const std::wstring& run, bool* unlikeType = nullptr);
   bool Empty() const { return m_Runs.empty(); }
   // While a file is read: the nodes that keep a run of white space alone
   // other than their place's (so that the reader asks only of those
@@ -123,5 +126,7 @@ class tcXMLLayout {
   // Looked up at every tag of a file read: a flat table.
   boost::unordered_flat_map<tsPlace, std::wstring, tsHash> m_Runs;
   std::vector<tsPlace> m_Order;  // as met (the property's order)
+  // The run of the first place of each parent, depth and type (prev null).
+  boost::unordered_flat_map<tsPlace, std::wstring, tsHash> m_FirstOfType;
   boost::unordered_flat_set<const tcNode*> m_OtherRuns;
 };

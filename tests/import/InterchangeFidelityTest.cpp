@@ -1345,6 +1345,94 @@ TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
+// The file with no white space between its tags (as a vendor's export
+// writes it on one line).
+std::string WithoutLayout(const std::string& xml) {
+  std::string out;
+  for (size_t i = 0; i < xml.size(); ++i) {
+    if (xml[i] == '>') {
+      size_t next = xml.find_first_not_of(" \t\r\n", i + 1);
+      if (next != std::string::npos && xml[next] == '<') {
+        out += '>';
+        i = next - 1;
+        continue;
+      }
+    }
+    out += xml[i];
+  }
+  return out;
+}
+
+// In TBX files whose concepts are laid out otherwise than the first (one
+// indented with tabs among concepts indented with blanks, without the
+// field the first has before its first language set), in both forms,
+// indented and written without white space: a field added first to a
+// concept or to a language set is laid out like what stands after it in
+// that concept, the language set after it as it stood; in a file without
+// white space, without any.
+TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  const struct {
+    const char* name;
+    std::function<void(tcDocument&)> add;
+    const char* after;  // the file's text after which the added lines go
+    const char* lines;
+  } cases[] = {
+      {"layout-added-martif.tbx",
+       [](tcDocument& d) {
+         AddTo(d, ConceptElement(d), L"id", L"q2", TypedElement(d, L"descrip", L"subjectField", L"Pumps"));
+       },
+       "<termEntry id=\"q2\">", "\n\t<descrip type=\"subjectField\">Pumps</descrip>"},
+      {"layout-added-martif.tbx",
+       [](tcDocument& d) {
+         AddTo(d, ConceptElement(d), L"id", L"q3", TypedElement(d, L"descrip", L"subjectField", L"Pumps"));
+       },
+       "<termEntry id=\"q3\">", "\n        <descrip type=\"subjectField\">Pumps</descrip>"},
+      {"layout-added-martif.tbx",
+       [](tcDocument& d) {
+         AddTo(d, L"en", L"Term", L"casing", TypedElement(d, L"descrip", L"definition", L"A shell."));
+       },
+       "<termEntry id=\"q2\">\n\t<langSet xml:lang=\"en\">", "\n\t\t<descrip type=\"definition\">A shell.</descrip>"},
+      {"layout-added-iso.tbx",
+       [](tcDocument& d) {
+         AddTo(d, ConceptElement(d), L"id", L"q2", TypedElement(d, L"descrip", L"subjectField", L"Pumps"));
+       },
+       "<conceptEntry id=\"q2\">", "\n\t<descrip type=\"subjectField\">Pumps</descrip>"},
+      {"layout-added-iso.tbx",
+       [](tcDocument& d) {
+         AddTo(d, L"de", L"Term", L"Ventil", TypedElement(d, L"descrip", L"definition", L"A tap."));
+       },
+       "<conceptEntry id=\"q3\">\n        <langSec xml:lang=\"en\">\n          <termSec>\n            "
+       "<term>valve</term>\n          </termSec>\n        </langSec>\n        <langSec xml:lang=\"de\">",
+       "\n          <descrip type=\"definition\">A tap.</descrip>"},
+  };
+  for (const auto& c : cases)
+    for (const bool indented : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (indented ? "" : " without white space") + ": " + c.after);
+      const std::string original = testsupport::ReadFile(FixtureInterchangeFidelity(c.name));
+      const std::string in = run.dir.file(std::string(indented ? "" : "flat-") + c.name);
+      testsupport::WriteFile(in, indented ? original : WithoutLayout(original));
+      ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, in));
+      ASSERT_NO_FATAL_FAILURE(c.add(*doc));
+      const std::string saved = SaveClean(std::string(indented ? "added-" : "added-flat-") + c.name);
+      std::string expected = original;
+      const size_t at = expected.find(c.after);
+      ASSERT_NE(std::string::npos, at);
+      expected.insert(at + std::string(c.after).size(), c.lines);
+      if (!indented) expected = WithoutLayout(expected);
+      const std::string apart = LinesApart(expected, testsupport::ReadFile(saved));
+      EXPECT_TRUE(apart.empty()) << apart;
+      if (ttk) {
+        const std::string want = run.dir.file(std::string("expected-") + (indented ? "" : "flat-") + c.name);
+        testsupport::WriteFile(want, expected);
+        const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines("tbx", want);
+        ASSERT_EQ(units.size(), 3u) << testsupport::TranslateToolkitUnits("tbx", want);
+        EXPECT_EQ(units, testsupport::TranslateToolkitUnitLines("tbx", saved));
+      }
+    }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
 // The concepts before which comments stood deleted, the one now first
 // stands where the file's first stood, indented as it was: the run before
 // those comments is the place's (a concept without them gives none).

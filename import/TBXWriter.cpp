@@ -620,6 +620,7 @@ class tcTBXWriter {
   }
 
   void Entry(const tcEntry* e) {
+    m_Beside = {};
     std::wstring id = UniqueID(ConceptID(e));
     if (id.empty()) {
       // "c" and the node's ID, unless a concept has that id already (a
@@ -776,10 +777,25 @@ class tcTBXWriter {
     }
     // The set's element in the places of the layout: its language's.
     const tcElement* set = group.empty() ? nullptr : group.front()->GetElement();
+    // A set of terms without a group of the file (a language the user
+    // added to the concept: a set of the file without terms holds none) is
+    // laid out like the set written before it in the concept, not as its
+    // language stands in another concept.
+    bool added = m_pLayout && m_Beside.set && !keepsBefore && !keepsEnd, term = false;
+    for (auto line = group.begin(); added && line != group.end(); ++line) {
+      added = !TermGroupOf(*line);
+      const tcAttribute* a = (*line)->GetElement()->FindAttributeByName(Kept().term);
+      term = term || (a && (*line)->HasAttribute(a));
+    }
+    added = added && term;
     const size_t runAt = m_sOut.size();
-    if (!keepsBefore) PutRun(nullptr, Kept().markupBefore, concept, prev, set, 0);
+    if (added)
+      m_sOut += m_Beside.setBefore;
+    else if (!keepsBefore)
+      PutRun(nullptr, Kept().markupBefore, concept, prev, set, 0);
     Put(before);
     const size_t start = m_sOut.size();
+    const std::string setBefore = RunBefore(m_sOut, start);
     m_sOut += '<';
     m_sOut += name;
     m_sOut += " xml:lang=\"";
@@ -807,7 +823,10 @@ class tcTBXWriter {
         if (const tcNode* c = line->GetChild(i); !c->GetElement()) {
           LeaveOutText(c);
         } else if (!IsTermGroup(c)) {
-          FieldRun(*line, i, Kept().markupBefore, set, inSet, 1);
+          if (added && !KeepsMarkup(c, Kept().markupBefore))
+            m_sOut += m_Beside.groupBefore;
+          else
+            FieldRun(*line, i, Kept().markupBefore, set, inSet, 1);
           inSet = c->GetElement();
           Node(c);
         }
@@ -818,12 +837,41 @@ class tcTBXWriter {
       m_sOut.resize(m_pLayout ? runAt : start);
       return;
     }
-    if (!keepsEnd) PutRun(nullptr, Kept().markupEnd, set, inSet, nullptr, 1);
+    if (added)
+      m_sOut += m_Beside.setEnd;
+    else if (!keepsEnd)
+      PutRun(nullptr, Kept().markupEnd, set, inSet, nullptr, 1);
     Put(end);
+    m_Beside.setBefore = setBefore;
+    m_Beside.setEnd = RunBefore(m_sOut, m_sOut.size());
+    m_Beside.set = true;
     m_sOut += "</";
     m_sOut += name;
     m_sOut += m_pLayout ? ">" : ">\n";
     prev = set;
+  }
+
+  // The runs the language set and the term group written last in the
+  // concept were written with: what a set or a group the user added since
+  // (a term line without a group of the file) is laid out with.
+  struct tsBeside {
+    bool set = false, group = false;
+    std::string setBefore, setEnd;                  // the set's
+    std::string groupBefore, termBefore, groupEnd;  // a tig's, termSec's or ntig's
+    std::string innerBefore, innerEnd;              // an ntig's termGrp
+  };
+  // The white space out holds before at (its last line end on, where it
+  // holds one): the run before a tag, as written.
+  static std::string RunBefore(const std::string& out, size_t at) {
+    size_t from = at;
+    while (from > 0 && (out[from - 1] == ' ' || out[from - 1] == '\t' || out[from - 1] == '\n' || out[from - 1] == '\r'))
+      --from;
+    for (size_t i = at; i > from; --i)
+      if (out[i - 1] == '\n') {
+        from = i - 1;
+        break;
+      }
+    return out.substr(from, at - from);
   }
 
   // Text directly in a concept or a term line (typed there in the tree)
@@ -879,6 +927,7 @@ class tcTBXWriter {
       if (in) RunTo(term, holder, kept.markupBeforeTerm, in->GetElement(), nullptr, line->GetElement(), tcXMLLayout::DepthOf(in));
     }
     KeptMarkupTo(term, holder, kept.markupBeforeTerm);
+    const std::string termBefore = RunBefore(term, term.size());
     term += '<';
     term += m_Names.term;
     const size_t attributesAt = term.size();
@@ -930,6 +979,8 @@ class tcTBXWriter {
       PutRun(group, kept.markupBefore, set, prev, group->GetElement(), 1);
       prev = group->GetElement();
       PutKeptMarkup(group, kept.markupBefore);
+      m_Beside.groupBefore = RunBefore(m_sOut, m_sOut.size());
+      m_Beside.termBefore = termBefore;
       m_sOut += '<';
       m_sOut += *name;
       PutAttributes(group, {});
@@ -939,6 +990,8 @@ class tcTBXWriter {
       const tcElement* endAfter = GroupContent(group, line, depth);
       PutRun(group, kept.markupEnd, group->GetElement(), endAfter, nullptr, depth);
       PutKeptMarkup(group, kept.markupEnd);
+      m_Beside.groupEnd = RunBefore(m_sOut, m_sOut.size());
+      m_Beside.group = true;
       PutEndTag(*name);
     } else if (group && m_Form.iso) {
       // An ntig merged in from a file of the older form: a termSec holds
@@ -961,6 +1014,9 @@ class tcTBXWriter {
       PutRun(ntig, kept.markupBefore, set, prev, ntig->GetElement(), 1);
       prev = ntig->GetElement();
       PutKeptMarkup(ntig, kept.markupBefore);
+      tsBeside beside;
+      beside.groupBefore = RunBefore(m_sOut, m_sOut.size());
+      beside.termBefore = termBefore;
       PutStartTag(m_Names.ntig, ntig);
       const tcNode* grp = FirstChildNamed(ntig, L"termGrp");
       const uint32_t depth = tcXMLLayout::DepthOf(ntig);
@@ -969,11 +1025,13 @@ class tcTBXWriter {
         PutRun(grp, kept.markupBefore, ntig->GetElement(), nullptr, grp->GetElement(), depth);
         inNtig = grp->GetElement();
         PutKeptMarkup(grp, kept.markupBefore);
+        beside.innerBefore = RunBefore(m_sOut, m_sOut.size());
         PutStartTag(m_Names.termGrp, grp);
         m_sOut += term;
         const tcElement* endAfter = GroupContent(grp, line, depth + 1);
         PutRun(grp, kept.markupEnd, grp->GetElement(), endAfter, nullptr, depth + 1);
         PutKeptMarkup(grp, kept.markupEnd);
+        beside.innerEnd = RunBefore(m_sOut, m_sOut.size());
         PutEndTag(m_Names.termGrp);
       } else {
         PutStartTag(m_Names.termGrp);
@@ -983,16 +1041,38 @@ class tcTBXWriter {
       inNtig = GroupContent(ntig, line, depth, true, grp, inNtig);
       PutRun(ntig, kept.markupEnd, ntig->GetElement(), inNtig, nullptr, depth);
       PutKeptMarkup(ntig, kept.markupEnd);
+      beside.groupEnd = RunBefore(m_sOut, m_sOut.size());
       PutEndTag(m_Names.ntig);
+      if (grp) {
+        beside.set = m_Beside.set;
+        beside.setBefore = std::move(m_Beside.setBefore);
+        beside.setEnd = std::move(m_Beside.setEnd);
+        beside.group = true;
+        m_Beside = std::move(beside);
+      }
     } else {
       // A term line of a termbase made here (or whose group was deleted):
       // the term and its fields in a group of the file's form.
+      // In a file laid out, the group is laid out like the one written
+      // last in the concept (a synonym the user added to a language set, a
+      // language set added).
       const std::string& outer = m_Form.iso ? m_Names.termSec : m_bNtigForm ? m_Names.ntig : m_Names.tig;
+      const bool ntig = !m_Form.iso && m_bNtigForm;
+      const bool beside = m_pLayout && m_Beside.group;
+      if (beside) m_sOut += m_Beside.groupBefore;
       PutStartTag(outer);
-      if (!m_Form.iso && m_bNtigForm) PutStartTag(m_Names.termGrp);
+      if (ntig) {
+        if (beside) m_sOut += m_Beside.innerBefore;
+        PutStartTag(m_Names.termGrp);
+      }
+      if (beside) m_sOut += m_Beside.termBefore;
       m_sOut += term;
       m_sOut += fields;
-      if (!m_Form.iso && m_bNtigForm) PutEndTag(m_Names.termGrp);
+      if (ntig) {
+        if (beside) m_sOut += m_Beside.innerEnd;
+        PutEndTag(m_Names.termGrp);
+      }
+      if (beside) m_sOut += m_Beside.groupEnd;
       PutEndTag(outer);
     }
   }
@@ -1059,6 +1139,7 @@ class tcTBXWriter {
   std::wstring m_sText;  // a text escaped on its way into m_sOut
   std::string m_sTerm;   // a term's element on its way into m_sOut
   std::string m_sFields; // a term's fields of a termbase made here, the same
+  tsBeside m_Beside;     // the concept's last set and group, as written
   // The names of the vocabulary as written (with the file's prefix).
   struct {
     std::string term, termSec, tig, ntig, termGrp, langSet, entry;

@@ -1363,13 +1363,23 @@ std::string WithoutLayout(const std::string& xml) {
   return out;
 }
 
+// A term line of the language with its term, as the user adds one to a
+// concept (a language set of its own, or a synonym in the language's set).
+tcNode* NewTermLine(tcDocument& doc, const wchar_t* lang, const wchar_t* term) {
+  tcNode* line = NewElement(doc, lang, nullptr);
+  if (line) line->SetAttributeSByName(L"Term", term);
+  return line;
+}
+
 // In TBX files whose concepts are laid out otherwise than the first (one
 // indented with tabs among concepts indented with blanks, without the
 // field the first has before its first language set), in both forms,
 // indented and written without white space: a field added first to a
 // concept or to a language set is laid out like what stands after it in
-// that concept, the language set after it as it stood; in a file without
-// white space, without any.
+// that concept, the language set after it as it stood; a language the
+// user adds to a concept, and a synonym added to a language set, are laid
+// out like the language sets and term groups beside them in that concept,
+// each element on its line; in a file without white space, without any.
 TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
   const bool ttk = testsupport::HaveTranslateToolkit();
   const struct {
@@ -1405,6 +1415,33 @@ TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
        "<conceptEntry id=\"q3\">\n        <langSec xml:lang=\"en\">\n          <termSec>\n            "
        "<term>valve</term>\n          </termSec>\n        </langSec>\n        <langSec xml:lang=\"de\">",
        "\n          <descrip type=\"definition\">A tap.</descrip>"},
+      {"layout-added-martif.tbx",
+       [](tcDocument& d) { AddTo(d, ConceptElement(d), L"id", L"q2", NewTermLine(d, L"fr", L"carter")); },
+       "<term>Geh\xC3\xA4use</term>\n\t\t\t</termGrp>\n\t\t</ntig>\n\t</langSet>",
+       "\n\t<langSet xml:lang=\"fr\">\n\t\t<ntig>\n\t\t\t<termGrp>\n\t\t\t\t<term>carter</term>\n\t\t\t</termGrp>"
+       "\n\t\t</ntig>\n\t</langSet>"},
+      {"layout-added-martif.tbx",
+       [](tcDocument& d) { AddTo(d, ConceptElement(d), L"id", L"q1", NewTermLine(d, L"de", L"Laufrad")); },
+       "<term>roue</term>\n            </termGrp>\n          </ntig>\n        </langSet>",
+       "\n        <langSet xml:lang=\"de\">\n          <ntig>\n            <termGrp>\n              <term>Laufrad</term>"
+       "\n            </termGrp>\n          </ntig>\n        </langSet>"},
+      {"layout-added-martif.tbx",
+       [](tcDocument& d) { AddTo(d, ConceptElement(d), L"id", L"q2", NewTermLine(d, L"de", L"Pumpengeh\u00e4use")); },
+       "<term>Geh\xC3\xA4use</term>\n\t\t\t</termGrp>\n\t\t</ntig>",
+       "\n\t\t<ntig>\n\t\t\t<termGrp>\n\t\t\t\t<term>Pumpengeh\xC3\xA4use</term>\n\t\t\t</termGrp>\n\t\t</ntig>"},
+      {"layout-added-iso.tbx",
+       [](tcDocument& d) { AddTo(d, ConceptElement(d), L"id", L"q2", NewTermLine(d, L"fr", L"carter")); },
+       "<term>Geh\xC3\xA4use</term>\n\t\t</termSec>\n\t</langSec>",
+       "\n\t<langSec xml:lang=\"fr\">\n\t\t<termSec>\n\t\t\t<term>carter</term>\n\t\t</termSec>\n\t</langSec>"},
+      {"layout-added-iso.tbx",
+       [](tcDocument& d) { AddTo(d, ConceptElement(d), L"id", L"q1", NewTermLine(d, L"de", L"Laufrad")); },
+       "<term>roue</term>\n          </termSec>\n        </langSec>",
+       "\n        <langSec xml:lang=\"de\">\n          <termSec>\n            <term>Laufrad</term>\n          </termSec>"
+       "\n        </langSec>"},
+      {"layout-added-iso.tbx",
+       [](tcDocument& d) { AddTo(d, ConceptElement(d), L"id", L"q2", NewTermLine(d, L"de", L"Pumpengeh\u00e4use")); },
+       "<term>Geh\xC3\xA4use</term>\n\t\t</termSec>",
+       "\n\t\t<termSec>\n\t\t\t<term>Pumpengeh\xC3\xA4use</term>\n\t\t</termSec>"},
   };
   for (const auto& c : cases)
     for (const bool indented : {true, false}) {

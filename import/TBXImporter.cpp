@@ -368,6 +368,7 @@ int tcTBXImporter::LoadMerge(int&) {
   if (m_bFinished && !m_bEndProcessed) endDocument();
   --g_DebugSwitches.uPauseDebugContexts;
   DestroyReader();
+  if (!m_bNewDocument) ReportMergedOutside();
   // What the file holds that did not reach the document makes the load
   // incomplete: saving over the file asks first (an unknown dialect cannot
   // silently become an empty termbase).
@@ -1056,6 +1057,66 @@ std::wstring tcTBXImporter::MergedBodyEnd(const std::wstring& own, const std::ws
   return own.substr(0, end) + indent + markup + own.substr(end);
 }
 
+namespace {
+
+// The comments and processing instructions of markup as written (a
+// prolog's, an epilog's), each whole; a DOCTYPE's internal subset is the
+// file's structure and is passed over.
+void AddCommentsAndInstructions(const std::wstring& markup, std::vector<std::wstring>& out) {
+  for (size_t at = markup.find(L'<'); at != std::wstring::npos; at = markup.find(L'<', at)) {
+    const bool comment = markup.compare(at, 4, L"<!--") == 0;
+    size_t end = std::wstring::npos;
+    if (comment || markup.compare(at, 2, L"<?") == 0) {
+      end = markup.find(comment ? L"-->" : L"?>", at + 2);
+      if (end != std::wstring::npos) end += comment ? 3 : 2;
+      if (end != std::wstring::npos) out.push_back(markup.substr(at, end - at));
+    } else if (markup.compare(at, 9, L"<!DOCTYPE") == 0) {
+      end = markup.find_first_of(L"[>", at);
+      if (end != std::wstring::npos && markup[end] == L'[') end = markup.find(L"]>", end);
+    } else {
+      end = at + 1;
+    }
+    if (end == std::wstring::npos) break;
+    at = end;
+  }
+}
+
+}  // namespace
+
+void tcTBXImporter::ReportMergedOutside() {
+  // Before the root, between the root's tags (around the header, the text
+  // and the back matter) and after the root: the merged file's own, which
+  // the termbase does not take (its own stand there). One it has there
+  // itself (the schema's instruction both files name) is no loss.
+  std::vector<std::wstring> merged;
+  AddCommentsAndInstructions(m_sProlog, merged);
+  merged.insert(merged.end(), m_MergedOutside.begin(), m_MergedOutside.end());
+  AddCommentsAndInstructions(m_sEpilog, merged);
+  m_MergedOutside.clear();
+  if (merged.empty()) return;
+  std::wstring own;
+  if (tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr) {
+    own = props->GetString(kTBXPropertiesGroup, kTBXPrologProperty, L"") +
+          props->GetString(kTBXPropertiesGroup, kXMLEpilogProperty, L"");
+    for (int i = 0; i < 9; ++i)
+      own += props->GetString(kTBXPropertiesGroup, (kTBXRootMarkupProperty + std::to_wstring(i)).c_str(), L"");
+  }
+  std::wstring names;
+  size_t count = 0;
+  for (const std::wstring& m : merged) {
+    if (own.find(m) != std::wstring::npos) continue;
+    if (++count > 3) continue;
+    if (!names.empty()) names += L", ";
+    names += m.size() > 80 ? m.substr(0, 77) + L"..." : m;
+  }
+  if (count == 0) return;
+  if (count > 3) names += tStrFormat(L" and %u more", (unsigned)(count - 3));
+  AddLoadProblemF(teReportSeverity::Warning,
+                  L"Warning: %u comment(s) or processing instruction(s) outside the merged file's concepts were not "
+                  L"merged; the termbase keeps its own there: %ls.",
+                  (unsigned)count, names.c_str());
+}
+
 void tcTBXImporter::TakeWrapperGap(int place) {
   if (place >= 0 && place < 9 && !m_aWrapperLayoutMet[place]) {
     m_aWrapperLayout[place] = m_sWrapperGap;
@@ -1142,7 +1203,14 @@ bool tcTBXImporter::KeepInnerMarkup(const std::wstring& markup) {
   // Between the other tags of the root (before or after the header, the
   // text, the body or the back matter): kept in the place's stead
   // (kTBXRootMarkupProperty), as written with the white space around.
-  if (!m_bInBody && (!m_bNewDocument || !m_pDictionary || m_bFinished)) return false;
+  // Merged into a termbase: those outside the file's body have no place
+  // in the termbase, whose own stand there; the merge names them
+  // (ReportMergedOutside).
+  if (!m_bInBody && !m_bNewDocument) {
+    m_MergedOutside.push_back(markup);
+    return true;
+  }
+  if (!m_bInBody && (!m_pDictionary || m_bFinished)) return false;
   if (!m_bWrapperGapTaken)
     m_sPendingMarkup = m_sWrapperGap.empty() ? std::wstring(kXMLNoLayoutMark) : m_sWrapperGap;
   m_bWrapperGapTaken = true;

@@ -276,6 +276,12 @@ class tcTBXImporter : public tcXMLImporter {
   static std::wstring MergedBodyEnd(const std::wstring& own, const std::wstring& merged);
   void KeepWrapperLayout();
   std::wstring m_sPendingMarkup;  // comments and instructions of the body not yet placed on a concept
+  // Merged into a termbase: the file's comments and instructions between
+  // its root's tags, outside its header and back matter; the load names
+  // them with those before and after its root, which the termbase does
+  // not take (a warning).
+  std::vector<std::wstring> m_MergedOutside;
+  void ReportMergedOutside();
   std::wstring m_sConceptMarkup;   // those inside a concept not yet placed
   // Whether m_sConceptMarkup has held more than white space (a comment, an
   // instruction or kXMLNoLayoutMark) in this importer's reading: until

@@ -807,6 +807,53 @@ TEST_F(InterchangeEdits, AMergedTBXKeepsTheCommentsOfItsConcepts) {
 }
 
 
+// A TBX merged into a termbase read from a TBX file: the termbase's own
+// comments and instructions outside its concepts (before its root, between
+// the root's tags, after the root) stand as they were; the merged file's
+// there have no place in the termbase and are not written, and the merge
+// names each of them in its warning, but for one the termbase has there
+// itself (the schema's instruction both files name) and those inside the
+// header the termbase does not take. The merged concept is saved with the
+// comment before it.
+TEST_F(InterchangeEdits, AMergedTBXNamesTheCommentsOutsideItsConceptsItLeavesOut) {
+  const std::string schema =
+      "<?xml-model href=\"TBXcoreStructV03_TBX-Basic_integrated.rng\" type=\"application/xml\" "
+      "schematypens=\"http://relaxng.org/ns/structure/1.0\"?>\n";
+  const std::string root = "<tbx type=\"TBX-Basic\" style=\"dca\" xml:lang=\"en\" xmlns=\"urn:iso:std:iso:30042:ed-2\">\n";
+  const std::string concept = "<!-- from the supplier -->\n<conceptEntry id=\"s1\"><langSec xml:lang=\"en\"><termSec>"
+                              "<term>gasket</term></termSec></langSec></conceptEntry>\n";
+  const std::string termbase = dir.file("termbase.tbx");
+  testsupport::WriteFile(termbase, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + schema + "<!-- rail terms -->\n" +
+                                       root + "<tbxHeader><fileDesc><sourceDesc><p>Rail</p></sourceDesc></fileDesc>"
+                                       "</tbxHeader>\n<!-- reviewed concepts -->\n<text>\n<body>\n<conceptEntry id=\"r1\">"
+                                       "<langSec xml:lang=\"en\"><termSec><term>sleeper</term></termSec></langSec>"
+                                       "</conceptEntry>\n</body>\n</text>\n</tbx>\n<!-- end of rail terms -->\n");
+  const std::string merged = dir.file("merged.tbx");
+  testsupport::WriteFile(merged, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- exported by the supplier's desk -->\n" +
+                                     schema + root + "<tbxHeader><fileDesc><!-- the supplier's header --><sourceDesc>"
+                                     "<p>Seals</p></sourceDesc></fileDesc></tbxHeader>\n<?supplier-tool batch=\"7\"?>\n"
+                                     "<text>\n<body>\n" + concept + "</body>\n<!-- after the body -->\n</text>\n"
+                                     "</tbx>\n<!-- end of export -->\n");
+  Open(EditKind::TBX, termbase);
+  std::string warnings;
+  ASSERT_NO_FATAL_FAILURE(Merge(merged, &warnings));
+  const std::vector<std::string> named = {"<!-- exported by the supplier's desk -->", "<?supplier-tool batch=\"7\"?>",
+                                          "<!-- after the body -->", "<!-- end of export -->"};
+  EXPECT_NE(std::string::npos, warnings.find("were not merged; the termbase keeps its own there")) << warnings;
+  EXPECT_NE(std::string::npos, warnings.find(named[0] + ", " + named[1] + ", " + named[2] + " and 1 more")) << warnings;
+  EXPECT_EQ(std::string::npos, warnings.find("xml-model")) << warnings;
+  EXPECT_EQ(std::string::npos, warnings.find("not kept")) << warnings;
+  const std::string saved = Save();
+  const std::string original = testsupport::ReadFile(termbase);
+  ExpectFile(EditKind::TBX, Changed(original, {{"<body>", "</body>", concept + "</body>"}}));
+  EXPECT_EQ(original.substr(0, original.find("<body>")), saved.substr(0, saved.find("<body>")))
+      << "the termbase's own before its body";
+  EXPECT_EQ(original.substr(original.find("</body>")), saved.substr(saved.find("</body>")))
+      << "the termbase's own after its body";
+  EXPECT_NE(std::string::npos, saved.find(concept)) << saved;
+  for (const std::string& n : named) EXPECT_EQ(std::string::npos, saved.find(n)) << saved;
+}
+
 // A TBX with a back matter (the responsible persons its concepts'
 // transactions name) merged into a termbase: one without a back matter of
 // its own takes the file's, so the saved file has the merged concepts and

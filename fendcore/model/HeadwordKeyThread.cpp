@@ -1,5 +1,6 @@
 #include "fendcore/model/HeadwordKeyThread.h"
 
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -53,6 +54,9 @@ void tcHeadwordKeyThread::Hand() {
   }
   if (m_bInline) {
     Make(*m_pFilling);
+    m_pFilling->numbers.clear();
+    m_pFilling->ends.clear();
+    m_pFilling->text.clear();
     return;
   }
   {
@@ -70,7 +74,13 @@ void tcHeadwordKeyThread::Run() {
     std::unique_ptr<tsBatch> batch = std::move(m_Queue.front());
     m_Queue.pop_front();
     lock.unlock();
-    Make(*batch);
+    // Keys that can not be made (no memory) are given up: the sort makes
+    // them itself.
+    try {
+      if (!m_bFailed) Make(*batch);
+    } catch (const std::exception&) {
+      m_bFailed = true;
+    }
     batch->numbers.clear();
     batch->ends.clear();
     batch->text.clear();
@@ -113,13 +123,19 @@ void tcHeadwordKeyThread::Make(tsBatch& batch) {
 }
 
 bool tcHeadwordKeyThread::Finish(tsHeadwordKeys& out) {
-  Hand();
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_bStop = true;
+  if (!m_Thread.joinable()) {
+    // Fewer headwords than a batch: made here, without a thread.
+    if (m_pFilling) Make(*m_pFilling);
+  } else {
+    Hand();
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bStop = true;
+    }
+    m_cv.notify_all();
+    m_Thread.join();
   }
-  m_cv.notify_all();
-  if (m_Thread.joinable()) m_Thread.join();
+  m_pFilling.reset();
   out = tsHeadwordKeys();
   if (m_bFailed) {
     m_Keys = tsHeadwordKeys();

@@ -47,7 +47,9 @@ class tcHeadwordKeyThread {
   std::wstring& Text(uint32_t number);
   void Add();
   // Waits for the keys of every headword handed over and moves them into
-  // out. False (out empty) when they passed kMostBytes.
+  // out (fewer than a batch are made on the calling thread, no thread
+  // started). False (out empty) when they passed kMostBytes or could not
+  // be made.
   bool Finish(tsHeadwordKeys& out);
 
  private:

@@ -1,9 +1,9 @@
 // The keys made on a thread of their own are the section's own keys: for
-// every headword handed over (numbers skipped, many batches, headwords
-// empty, beyond the first plane, with a lone surrogate that UTF-8 can not
-// keep, long enough for a key past the short buffer), the key is the one
-// tcLanguage::AppendEntrySortKey makes, byte for byte, and so is the
-// headword kept as UTF-8.
+// every headword handed over (numbers skipped, many batches or fewer than
+// one, headwords empty, beyond the first plane, with a lone surrogate that
+// UTF-8 can not keep, long enough for a key past the short buffer), the key
+// is the one tcLanguage::AppendEntrySortKey makes, byte for byte, and so is
+// the headword kept as UTF-8.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,11 +26,18 @@ TEST(HeadwordKeyThreadTest, KeysAndKeptHeadwordsAreTheSectionsOwnByteForByte) {
                                 std::wstring(L"a") + (wchar_t)0xD800 + L"b",
                                 std::wstring(300, L'q') + L"\u00e9",
                                 L"w1\u00ad"};
-  // Of these languages' collations ("sv" puts "\u00e4" after "z").
-  for (const wchar_t* language : {L"", L"sv"}) {
-    SCOPED_TRACE(tToUTF8(language));
+  // Of these languages' collations ("sv" puts "\u00e4" after "z"); three
+  // batches and a part, and fewer than one (made without a thread).
+  struct tsCase {
+    const wchar_t* language;
+    size_t count;
+  };
+  const size_t many = 3 * tcHeadwordKeyThread::kPerBatch + 17;
+  for (const tsCase& c : {tsCase{L"", many}, tsCase{L"sv", many}, tsCase{L"sv", 50}}) {
+    const wchar_t* language = c.language;
+    SCOPED_TRACE(tToUTF8(language) + " " + std::to_string(c.count));
     tsModelFixture f;
-    const size_t count = 3 * tcHeadwordKeyThread::kPerBatch + 17;
+    const size_t count = c.count;
     std::vector<tcEntry*> entries;
     for (size_t i = 0; i < count; ++i) {
       std::wstring w = words[i % (sizeof words / sizeof words[0])];

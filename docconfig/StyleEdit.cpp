@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cwchar>
 
+#include <wx/mstream.h>
+
 #include "common/PageHeader.h"
+#include "common/Privileges.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/render/Render.h"
@@ -377,4 +382,43 @@ int tFindSmartStyleRow(tcStyles* set, const std::vector<tsStyleRow>& rows, int c
         if (s->HasLuaModifier()) return i;
   }
   return -1;
+}
+
+namespace {
+// The document's style sets in their stream form.
+std::vector<uint8_t> StyleSetsOf(const tcDocument& doc) {
+  wxMemoryOutputStream out;
+  tWriteStyleSets(out, doc);
+  std::vector<uint8_t> bytes(out.GetSize());
+  if (!bytes.empty()) out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+}  // namespace
+
+tcStyleSetsAtOpening::tcStyleSetsAtOpening(tcDocument* doc)
+    : m_pDoc(doc), m_cMark(doc ? doc->m_cStylesChanged : 0), m_bDirty(doc && doc->IsDirty()) {
+  if (doc) m_Sets = StyleSetsOf(*doc);
+}
+
+bool tcStyleSetsAtOpening::Changed() const { return m_pDoc && StyleSetsOf(*m_pDoc) != m_Sets; }
+
+std::wstring tcStyleSetsAtOpening::Refusal() const {
+  if (!Changed()) return std::wstring();
+  if (!tTakeUsersChanges(tDocumentIO(m_pDoc))) kwLog(L"Styles: the users could not be read again");
+  if (tCanEditDTD(m_pDoc)) return std::wstring();
+  return tPrivilegeRefusalText(PRIV_STRUCTURE) +
+         L" The changes made in the Styles dialog were not kept: the styles are as they were when it opened.";
+}
+
+void tcStyleSetsAtOpening::PutBack() {
+  if (!m_pDoc) return;
+  wxMemoryInputStream in(m_Sets.data(), m_Sets.size());
+  if (!tReadStyleSets(in, *m_pDoc)) {
+    kwLogVisibleWarning(L"Styles: the style sets could not be put back as they were");
+    return;
+  }
+  m_pDoc->m_cStylesChanged = m_cMark;
+  if (!m_bDirty) m_pDoc->SetDirty(false);
+  tStyleSetsChanged(m_pDoc, false, true);
+  kwLog(L"Styles: the dialog's changes were put back (the right to edit the styles was gone)");
 }

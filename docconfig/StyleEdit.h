@@ -156,3 +156,30 @@ std::string tBorderPreviewPage(const tcStyle* style, const std::wstring& sample)
 // (a smart style); styles missing on the way are added. -1 when none.
 // Next from no row starts at the first row; previous from no row finds none.
 int tFindSmartStyleRow(tcStyles* set, const std::vector<tsStyleRow>& rows, int current, bool forward);
+
+// The document's style sets as the Styles dialog found them when it opened
+// (their stream form, their mark and the document's dirty state), so that
+// the changes made in it stay only for a user who may still edit the
+// structure and styles when it closes: another session may have taken the
+// right away meanwhile, and the save would then keep every one of them
+// back with a warning.
+class tcStyleSetsAtOpening {
+ public:
+  explicit tcStyleSetsAtOpening(tcDocument* doc);
+  // Whether the style sets differ from those at the opening.
+  bool Changed() const;
+  // Empty where nothing changed or the user at work, his rights read again
+  // as a save reads them (tTakeUsersChanges), may edit the structure and
+  // styles; else what he is told: the rights sentence, and that the
+  // changes were not kept.
+  std::wstring Refusal() const;
+  // The style sets put back as they were at the opening, their mark and the
+  // dirty state too, and the windows told (Evt_StylesChanged).
+  void PutBack();
+
+ private:
+  tcDocument* m_pDoc;
+  std::vector<uint8_t> m_Sets;
+  uint8_t m_cMark = 0;
+  bool m_bDirty = false;
+};

@@ -149,6 +149,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // The structure changes under the document lock only.
   bool CanModifyDTDWithoutLocking() override { return false; }
   bool IOUpdate() override;
+  bool TakeUsersChanges() override;
   bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
   void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
 

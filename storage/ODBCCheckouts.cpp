@@ -103,4 +103,6 @@ bool tcODBC::RequestDocUnlock() {
 
 bool tcODBC::IOUpdate() { return m_Poll.Update(); }
 
+bool tcODBC::TakeUsersChanges() { return m_Poll.TakeUsers(); }
+
 bool tcODBC::ProcessUserIdle(const wxDateTime&, tcNode* selectedEntry) { return m_Poll.Idle(selectedEntry); }

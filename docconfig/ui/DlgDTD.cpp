@@ -20,6 +20,8 @@
 #include "common/UsageLog.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
+#include "common/Reporters.h"
+#include "docconfig/StyleEdit.h"
 #include "docconfig/StructureEdit.h"
 #include "docconfig/ui/Entities.h"
 #include "docconfig/ui/Lists.h"
@@ -31,6 +33,7 @@
 #include "docconfig/ui/Styles.h"
 #include "docconfig/ui/StructureUI.h"
 #include "fendcore/base/AppFolders.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -64,6 +67,7 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
       tDataImageFile(g_AppFolders.sDataPath, mode == MODE_STYLES ? L"Images/Menu/Styles.png" : L"Images/Menu/EditDtd.png");
   if (!icon.empty()) tSetWindowIcon(this, icon);
 
+  if (mode == MODE_STYLES && doc) m_pStylesAtOpening = std::make_unique<tcStyleSetsAtOpening>(doc);
   wxBoxSizer* left = ElementColumn();
   AddPages(doc);
   wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
@@ -176,6 +180,7 @@ void CDlgDTD::BindEvents() {
   Bind(wxEVT_BUTTON, &CDlgDTD::OnDTDEditorCommand, this, Id(ID_COPY), Id(ID_COPY_FULL));
   Bind(wxEVT_MENU, &CDlgDTD::OnElemCommand, this, Id(ID_NEW_ELEMENT_ID), Id(ID_SET_ELEMENT_ID));
   Bind(wxEVT_CLOSE_WINDOW, &CDlgDTD::OnClose, this);
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnDone, this, wxID_OK);
 }
 
 void CDlgDTD::NameControls() {
@@ -207,13 +212,34 @@ void CDlgDTD::NameControls() {
 CDlgDTD::~CDlgDTD() {
   if (m_pStructure) m_pStructure->FlushDefaultValueNotice();
   if (m_pEntities) m_pEntities->FlushNotice();
+  if (m_bPutStylesBack) {
+    // The pages hold the style sets being replaced: gone first.
+    DestroyChildren();
+    m_pStylesAtOpening->PutBack();
+  }
   tcLog::LogStr("~CDlgDTD()");
 }
 
 void CDlgDTD::OnClose(wxCloseEvent& event) {
   if (m_pStructure) m_pStructure->FlushDefaultValueNotice();
   if (m_pEntities) m_pEntities->FlushNotice();
+  StylesMayStay();
   event.Skip();
+}
+
+void CDlgDTD::OnDone(wxCommandEvent& event) {
+  StylesMayStay();
+  event.Skip();
+}
+
+bool CDlgDTD::StylesMayStay() {
+  if (!m_pStylesAtOpening || m_bPutStylesBack) return !m_bPutStylesBack;
+  const std::wstring refusal = m_pStylesAtOpening->Refusal();
+  if (refusal.empty()) return true;
+  m_bPutStylesBack = true;
+  kwLog(L"Styles dialog: %ls", refusal.c_str());
+  tReporterOf(tDocumentIO(m_pDoc)).Message(teReportSeverity::Warning, refusal, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  return false;
 }
 
 void CDlgDTD::FitElementListColumns() {

@@ -2,10 +2,15 @@
 // The structure editor: the document's element types in a list on the
 // left, the configuration pages in a notebook on the right. The selected
 // type is the current type of the pages. Each edit changes the document at
-// once and announces itself; the dialog has no apply or cancel step.
+// once and announces itself; the dialog has no apply or cancel step. The
+// styles dialog (MODE_STYLES), as it closes, keeps its changes only for a
+// user who may still edit the styles (another session may have taken the
+// right away): else it tells him so and puts the style sets back as they
+// were when it opened.
 #include <wx/dialog.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "fendcore/misc/UIControlMap.h"
@@ -15,6 +20,7 @@ class tcDocument;
 class tcDTD;
 class tcElement;
 class tcDocDTDInfo;
+class tcStyleSetsAtOpening;
 class CEntities;
 class CLists;
 class CSpecial;
@@ -101,6 +107,11 @@ class CDlgDTD : public wxDialog {
   void BindEvents();
   void NameControls();
   void OnClose(wxCloseEvent& event);
+  void OnDone(wxCommandEvent& event);
+  // As the styles dialog closes: whether its changes of the style sets
+  // may stay (the user at work may still edit the styles); else he is told
+  // why, and they are put back as the dialog goes.
+  bool StylesMayStay();
   void Recolour();
 
   tcDocument* m_pDoc;
@@ -124,6 +135,10 @@ class CDlgDTD : public wxDialog {
   wxButton* m_pMoveDown = nullptr;
   wxButton* m_pSort = nullptr;
   const tcDocDTDInfo* m_pNames;
+  // The style sets as the styles dialog found them; put back as it goes
+  // where its user lost the right to change them meanwhile.
+  std::unique_ptr<tcStyleSetsAtOpening> m_pStylesAtOpening;
+  bool m_bPutStylesBack = false;
   std::map<std::wstring, std::wstring> m_ToolTips;
   tcUIControlMap m_ControlMap;
 };

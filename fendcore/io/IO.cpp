@@ -273,6 +273,11 @@ tiSharedStorage::~tiSharedStorage() = default;
 
 tiSharedStorage* tSharedStorage(tcIO* io) { return io ? io->SharedStorage() : nullptr; }
 
+bool tTakeUsersChanges(tcIO* io) {
+  tiSharedStorage* shared = tSharedStorage(io);
+  return !shared || shared->TakeUsersChanges();
+}
+
 bool tHoldsDocumentLock(tcIO* io) {
   tiSharedStorage* shared = tSharedStorage(io);
   return !shared || shared->CheckDocLock();

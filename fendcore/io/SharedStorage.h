@@ -6,7 +6,7 @@
 // the change poll that takes in what the others saved, the idle work and
 // the status the status bar shows. An IO whose document is its own (a file,
 // an importer) offers none, and the windows leave these features out for
-// it; nothing here has a default.
+// it; nothing here but TakeUsersChanges has a default.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -37,6 +37,11 @@ class tiSharedStorage {
   // The change poll: takes in what other sessions saved since this one
   // last looked; false when it failed.
   virtual bool IOUpdate() = 0;
+  // The users alone read again where another session changed them (their
+  // rights above all), as a save reads them before it asks for them; false
+  // when they could not be read. A storage whose poll alone brings them in
+  // answers true.
+  virtual bool TakeUsersChanges() { return true; }
   // Idle work after a spell without user activity (the poll among it),
   // given the time of the last activity and the selected entry (or null).
   // False asks the caller to clear the selection.
@@ -54,6 +59,10 @@ tiSharedStorage* tSharedStorage(tcIO* io);
 // this session holds its lock; a document no one else shares (and no IO)
 // always.
 bool tHoldsDocumentLock(tcIO* io);
+// The users of io's shared document read again (TakeUsersChanges): a
+// window asks before it keeps a change its user made while another session
+// may have taken his right to it. True for a document no one else shares.
+bool tTakeUsersChanges(tcIO* io);
 // The document lock of a shared document asked for (false when refused or
 // cancelled) and given back; true for a document no one else shares.
 bool tRequestDocumentLock(tcIO* io);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/choice.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -186,6 +187,20 @@ inline bool PumpUntil(const std::function<bool()>& done, long ms = 20000) {
 // posted it and not in a later one; true when nothing is left.
 inline bool RunPosted(long ms = 10000) {
   return PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, ms);
+}
+
+// The choice's entry of that text chosen as the user chooses it: selected,
+// and its event sent to the choice's handlers; false where it has none.
+inline bool Choose(wxChoice* c, const wxString& entry) {
+  const int i = c->FindString(entry, true);
+  if (i < 0) return false;
+  c->SetSelection(i);
+  wxCommandEvent e(wxEVT_CHOICE, c->GetId());
+  e.SetInt(i);
+  e.SetString(c->GetString(i));
+  e.SetEventObject(c);
+  c->GetEventHandler()->ProcessEvent(e);
+  return true;
 }
 
 // A key event of the given type, code and modifiers.

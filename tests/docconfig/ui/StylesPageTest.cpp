@@ -70,15 +70,7 @@ class StylesPageTest : public FrameTestFixture {
     return -1;
   }
   void Choose(teStyleChoice which, const wxString& entry) {
-    wxChoice* c = page->GetGeneral()->GetChoice(which);
-    const int i = c->FindString(entry, true);
-    ASSERT_GE(i, 0) << entry;
-    c->SetSelection(i);
-    wxCommandEvent e(wxEVT_CHOICE, c->GetId());
-    e.SetInt(i);
-    e.SetString(c->GetString(i));
-    e.SetEventObject(c);
-    c->GetEventHandler()->ProcessEvent(e);
+    ASSERT_TRUE(uitest::Choose(page->GetGeneral()->GetChoice(which), entry)) << entry;
   }
   void ShowPage(wxWindow* p) {
     wxNotebook* book = dlg->GetNotebook();

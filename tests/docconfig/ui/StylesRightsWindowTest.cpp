@@ -1,0 +1,124 @@
+// The Styles dialog of a shared termbase keeps its changes only for a user
+// who may still edit the structure and styles as it closes: the sample
+// termbase in a SQLite database, bob in the main window with every right,
+// anna (an administrator) in a session of her own. bob opens the dialog and
+// makes the entries' style bold or not; meanwhile anna takes the right from
+// him and saves the users. His OK tells him the rights sentence instead of
+// leaving a change the save would keep back with a warning: the styles are
+// back as they were, nothing is marked, his save tells of nothing kept back,
+// and a second session reads the styles as they were. With the right kept,
+// his OK tells nothing and the save stores his change. The window's close
+// box closes the dialog as its button does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/Privileges.h"
+#include "docconfig/StyleEdit.h"
+#include "docconfig/ui/DlgDTD.h"
+#include "docconfig/ui/Styles.h"
+#include "docconfig/ui/StylesGeneral.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/styles/Styles.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "storage/LoadFixture.h"
+#include "storage/ui/SampleDatabaseWindow.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+const auto* const g_envStylesRightsWindowTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+// Every style of every style set of the document, as text.
+std::wstring StylesOf(const tcDocument& doc) {
+  std::wstring out;
+  for (int i = 0; i < doc.GetNumStyleSets(); ++i) {
+    const tcStyles* set = doc.GetStyleSet(i);
+    out += L"set " + set->GetName() + L"\n";
+    for (int k = 0; k < set->GetNumStyles(); ++k) out += set->GetStyle(k)->GetStyleAsCSVString() + L"\n";
+  }
+  return out;
+}
+
+class StylesDialogRights : public FrameTestFixture {
+ protected:
+  // The entries' own style made bold, or not bold where it is, through the
+  // dialog's General tab.
+  static void ToggleEntriesBold(CDlgDTD* dlg, tcDocument* doc) {
+    CStyles* page = dlg->GetStyles();
+    tcElement* entry = doc->GetDTD()->GetElementByID(4);
+    const std::vector<tsStyleRow>& rows = page->GetRows();
+    int row = -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].pElement == entry && !rows[i].pAttribute) row = static_cast<int>(i);
+    ASSERT_GE(row, 0) << "no row of the entries' style";
+    page->SelectRow(row);
+    const tcStyle* style = tGetRowStyle(doc->GetStyleSet(page->GetCurrentStyleSetIndex()), rows[row]);
+    ASSERT_TRUE(style);
+    ASSERT_TRUE(uitest::Choose(page->GetGeneral()->GetChoice(STYLECHOICE_BOLD), style->GetBold() == 1 ? L"Off" : L"On"));
+  }
+  std::wstring Told() const {
+    std::wstring out;
+    for (const auto& m : services->messages->shown) out += m.text + L"\n";
+    return out;
+  }
+};
+
+TEST_F(StylesDialogRights, ARightTakenWhileTheDialogIsOpenKeepsNoneOfItsChanges) {
+  const std::wstring refusal = tPrivilegeRefusalText(PRIV_STRUCTURE);
+  const struct {
+    const char* what;
+    bool taken;
+    bool byCloseBox;  // closed by the window's close box, not by its button
+  } cases[] = {{"the right taken while the dialog is open", true, false},
+               {"the right taken, the dialog closed by its close box", true, true},
+               {"the right kept", false, false}};
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const bool taken = cases[n].taken;
+    SCOPED_TRACE(cases[n].what);
+    const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/styles" + std::to_wstring(n) + L".sqlite";
+    ASSERT_TRUE(OpenSampleDatabase(frame, ds, L"bob:pw"));
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_TRUE(doc && tCanEditDTD(doc));
+    const std::wstring before = StylesOf(*doc);
+    services->messages->shown.clear();
+    CDlgDTD* dlg = new CDlgDTD(frame, doc, wxSize(1066, 800), CDlgDTD::MODE_STYLES, nullptr, nullptr);
+    dlg->Show();
+    ASSERT_NO_FATAL_FAILURE(ToggleEntriesBold(dlg, doc));
+    const std::wstring changed = StylesOf(*doc);
+    ASSERT_NE(before, changed) << "the dialog changed no style";
+    if (taken) ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_STRUCTURE}, false));
+    if (cases[n].byCloseBox) {
+      dlg->Close();
+    } else {
+      wxWindow* ok = dlg->FindWindow(wxID_OK);
+      ASSERT_TRUE(ok);
+      wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+      click.SetEventObject(ok);
+      ok->GetEventHandler()->ProcessEvent(click);
+    }
+    // Gone as the program's styles command lets it go.
+    delete dlg;
+    if (taken) {
+      EXPECT_NE(std::wstring::npos, Told().find(refusal)) << "bob was not told: " << tToUTF8(Told());
+      EXPECT_EQ(before, StylesOf(*doc)) << "the refused change stayed in bob's window";
+      EXPECT_EQ(0, doc->m_cStylesChanged) << "the styles are still marked for the save";
+    } else {
+      EXPECT_EQ(L"", Told());
+      EXPECT_EQ(changed, StylesOf(*doc));
+    }
+    services->messages->shown.clear();
+    ASSERT_TRUE(frame->Documents().Save());
+    EXPECT_EQ(std::wstring::npos, Told().find(L"were not saved")) << tToUTF8(Told());
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    dbtest::tsUserSession reader(ds, L"anna", L"secret");
+    ASSERT_TRUE(reader.ok);
+    EXPECT_EQ(taken ? before : changed, StylesOf(reader.doc)) << "the styles a second session reads";
+  }
+}
+
+}  // namespace

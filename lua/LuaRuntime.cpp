@@ -386,8 +386,26 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcStyle* 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcBorder* border) {
   if (!border) return;
   tlRequireStructureRight(L, function, DocumentOfStylePart([border](const tcStyles& set) {
-                            for (int i = 0; i < set.GetNumStyles(); ++i)
-                              if (&set.GetStyle(i)->GetTableBorder() == border) return true;
+                            for (int i = 0; i < set.GetNumStyles(); ++i) {
+                              const tcStyle* s = set.GetStyle(i);
+                              // Its table's border and its own four sides.
+                              for (const tcBorder* b : {&s->GetTableBorder(), &s->BorderT, &s->BorderB, &s->BorderL,
+                                                        &s->BorderR})
+                                if (b == border) return true;
+                            }
+                            return false;
+                          }));
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcAutoNumber* level) {
+  if (!level) return;
+  tlRequireStructureRight(L, function, DocumentOfStylePart([level](const tcStyles& set) {
+                            for (int i = 0; i < set.GetNumStyles(); ++i) {
+                              const tcStyle* s = set.GetStyle(i);
+                              if (s->GetType() != STYLE_ATTRIBUTE) continue;
+                              for (const tcAutoNumber& n : static_cast<const tcStyleAttribute*>(s)->aAutoNumber)
+                                if (&n == level) return true;
+                            }
                             return false;
                           }));
 }

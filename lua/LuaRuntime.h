@@ -21,6 +21,7 @@ class tcEntity;
 class tcLabelSet;
 class tcSpecialType;
 class tcBorder;
+struct tcAutoNumber;
 class tcElementOrderItems;
 class tcOrder;
 class tcOrderItem;
@@ -153,13 +154,16 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcEntity*
 void tlRequireStructureRight(lua_State* L, const char* function, const tcLabelSet* labels);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcSpecialType* special);
 // The same for a document's style sets, as the Styles dialog asks: a
-// style set of any document (the one whose set it is), a style of one, its table border,
-// its output order, an element type's order in it or an item of that
+// style set of any document (the one whose set it is), a style of one
+// (its fields too: the rows flagged "structure"), its table border or the
+// border of a side, a level of its numbering, its output order, an
+// element type's order in it or an item of that
 // (a style set, style or order the script made and did not hand over
 // passes).
 void tlRequireStructureRight(lua_State* L, const char* function, const tcStyles* set);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcStyle* style);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcBorder* border);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcAutoNumber* level);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcOrder* order);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcElementOrderItems* items);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcOrderItem* item);

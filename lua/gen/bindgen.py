@@ -50,7 +50,9 @@ assignment, counts the texts it is handed against a document script's
 memory limit before it runs (tlHoldTexts: the program keeps them outside
 the script's state): four bytes a character, a parse what its nodes take.
 Fields: "field NAME[ readonly] | kind | lvalue" or "field NAME | kind | get
-expression | set statement over v"; kinds flag, int, id, real32, text,
+expression | set statement over v"; "field NAME structure | ..." (a part of
+a document's style set) takes the right to edit the structure and styles
+before its assignment (tlRequireStructureRight on the object); kinds flag, int, id, real32, text,
 bytes, a class (a pointer member), "member T" (a record or list held in
 the object: reads give the member itself, assignments copy; "member T : CPP"
 for a declared type without a class table) or "copy T" (read-only: each
@@ -198,6 +200,7 @@ def parse_decls(paths):
                 r.kind = 'field'
                 r.name = head[1]
                 r.readonly = 'readonly' in head[2:]
+                r.structure = 'structure' in head[2:]
                 if len(cols) < 3:
                     fail('%s: field: three columns expected' % r.where)
                 r.fkind = cols[1]
@@ -472,6 +475,8 @@ class Gen:
             setter = base + '_set'
             o.append('int %s(lua_State* L) {' % setter)
             o.append(selfline)
+            if getattr(r, 'structure', False):
+                o.append('  tlRequireStructureRight(L, "%s", self);' % r.name)
             o.append('  tsLuaError err;')
             if check:
                 o.append('  if (!%s(L, 2, 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);' % check)

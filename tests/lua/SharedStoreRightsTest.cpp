@@ -662,6 +662,14 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesTheStylesOrPropertiesIsRefus
         {"SetStyleFromCSVString", L"st:SetStyleFromCSVString(g_pDoc:GetStyleSet(1):GetStyle(0):GetStyleAsCSVString())"},
         {"ToggleHidden", L"st:ToggleHidden()"},
         {"SetWidth", L"st:TableBorder():SetWidth(3)"},
+        {"SetWidth", L"st.BorderL:SetWidth(3)"},
+        {"sFont", L"st.sFont = 'Bobs'"},
+        {"m_sLuaModifier", L"st.m_sLuaModifier = 'x = 1'"},
+        {"BorderT", L"st.BorderT = st:TableBorder()"},
+        {"aAutoNumber", L"local sa for k = 0, g_pDoc:GetNumStyleSets() - 1 do local ss = g_pDoc:GetStyleSet(k)"
+                        L" for i = 0, ss:GetNumStyles() - 1 do local s = ss:GetStyle(i) if not sa and"
+                        L" s:GetType() == STYLE_ATTRIBUTE then sa = tolua.cast(s, 'tcStyleAttribute') end end end"
+                        L" sa.aAutoNumber = sa.aAutoNumber"},
         {"SetName", L"set:SetName('Bobs')"},
         {"RenameStyleSet", L"set:RenameStyleSet('Bobs')"},
         {"RemoveElementCompletely", L"set:RemoveElementCompletely(el)"},

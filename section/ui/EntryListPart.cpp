@@ -130,8 +130,6 @@ CEntryListPart::~CEntryListPart() {
     host.Unbind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnEntryListActivate, this, SectionId(ID_ENTRYLIST));
     host.Unbind(wxEVT_LIST_COL_END_DRAG, &CEntryListPart::OnEntryListColumnUserResized, this, SectionId(ID_ENTRYLIST));
     host.Unbind(wxEVT_TEXT, &CEntryListPart::OnQuickSearchChange, this, SectionId(ID_QUICKSEARCH));
-    host.Unbind(wxEVT_MENU, &CEntryListPart::OnGotoQuickSearch, this, SectionId(ID_GOTO_QUICKSEARCH));
-    host.Unbind(wxEVT_MENU, &CEntryListPart::OnGotoLemmaList, this, SectionId(ID_GOTO_ENTRYLIST));
   }
   if (m_pMRU) {
     host.Unbind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));
@@ -178,8 +176,6 @@ void CEntryListPart::CreateControls(wxWindow* sidePanel, wxSizer* sizer) {
   host.Bind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnEntryListActivate, this, SectionId(ID_ENTRYLIST));
   host.Bind(wxEVT_LIST_COL_END_DRAG, &CEntryListPart::OnEntryListColumnUserResized, this, SectionId(ID_ENTRYLIST));
   host.Bind(wxEVT_TEXT, &CEntryListPart::OnQuickSearchChange, this, SectionId(ID_QUICKSEARCH));
-  host.Bind(wxEVT_MENU, &CEntryListPart::OnGotoQuickSearch, this, SectionId(ID_GOTO_QUICKSEARCH));
-  host.Bind(wxEVT_MENU, &CEntryListPart::OnGotoLemmaList, this, SectionId(ID_GOTO_ENTRYLIST));
   m_SelectBySearchStringTimer.Bind(wxEVT_TIMER, &CEntryListPart::OnSelectBySearchStringTimer, this);
 }
 
@@ -571,7 +567,7 @@ void CEntryListPart::FocusList() {
   if (m_pEntryList) m_pEntryList->SetFocus();
 }
 
-void CEntryListPart::OnGotoQuickSearch(wxCommandEvent&) {
+void CEntryListPart::GotoQuickSearch() {
   tLogUiUsage("CSection::OnGotoQuickSearch");
   {
     tcDebugContext scope("CSection::SetFocusToQuickSearch");
@@ -580,7 +576,7 @@ void CEntryListPart::OnGotoQuickSearch(wxCommandEvent&) {
   m_pQuickSearch->SelectAll();
 }
 
-void CEntryListPart::OnGotoLemmaList(wxCommandEvent&) {
+void CEntryListPart::GotoEntryList() {
   tLogUiUsage("CSection::OnGotoLemmaList");
   m_pEntryList->SetFocus();
 }
@@ -588,11 +584,10 @@ void CEntryListPart::OnGotoLemmaList(wxCommandEvent&) {
 bool CEntryListPart::HandleEscapeKey(wxKeyEvent& event) {
   if (event.GetKeyCode() != WXK_ESCAPE) return false;
   m_Tree.CancelDrag();
-  wxCommandEvent dummy;
   if (event.ShiftDown())
-    OnGotoLemmaList(dummy);
+    GotoEntryList();
   else
-    OnGotoQuickSearch(dummy);
+    GotoQuickSearch();
   return true;
 }
 

@@ -132,8 +132,9 @@ class CEntryListPart : public CSectionPart {
   void ForgetRecent(tcEntry* entry);
   void DoIdleWork();
   void OnMRU(wxListEvent& event);
-  void OnGotoQuickSearch(wxCommandEvent& event);
-  void OnGotoLemmaList(wxCommandEvent& event);
+  // Esc's moves: the quick search with its text selected, the list.
+  void GotoQuickSearch();
+  void GotoEntryList();
   void OnListEntry(wxListEvent& event);
   void OnListEntryDeselected(wxListEvent& event);
   void OnEntryListActivate(wxListEvent& event);

@@ -255,10 +255,12 @@ tsRecordField<T> tField(const char* name, bool T::*member) {
 enum class teCommandKind { Normal, Check, Radio };
 
 // Where a command's default shortcut works: anywhere in the main window
-// (the menu bar shows it and takes the key), or in a document window only
+// (the menu bar shows it and takes the key), in a document window only
 // (its own key table; not shown in the menu bar, which would take the key
-// from the window's text fields).
-enum class teShortcutScope { MainWindow, DocumentWindow };
+// from the window's text fields), or in a document window's preview only
+// (the view's own key table, made while the page is editable, so that the
+// key stays the text fields' everywhere else in the window).
+enum class teShortcutScope { MainWindow, DocumentWindow, Preview };
 
 struct tsCommand {
   // The first id; 0 asks the registry for ids (allocated once per process

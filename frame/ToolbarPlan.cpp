@@ -34,12 +34,10 @@ tsToolbarIconSizing tToolbarIconSizing(int containerWidth, double scaleFactor, l
 }
 
 namespace {
-tsToolDesc Tool(int id, const wchar_t* image, const wchar_t* tooltip, const wchar_t* label) {
+tsToolDesc Tool(const char* command, teToolKind kind = teToolKind::Normal) {
   tsToolDesc t;
-  t.id = id;
-  t.image = image;
-  t.tooltip = tooltip;
-  t.label = label;
+  t.command = command;
+  t.kind = kind;
   return t;
 }
 tsToolDesc Separator() {
@@ -71,28 +69,20 @@ const std::vector<std::string>& tMainToolbarCommands() {
 
 const std::vector<tsToolDesc>& tPreviewToolbarTools() {
   static const std::vector<tsToolDesc> tools = [] {
-    using T = tePreviewTool;
-    const auto Id = [](T tool) { return tPreviewToolPlanId(tool); };
     std::vector<tsToolDesc> v;
-    v.push_back(Tool(Id(T::Bold), L"Bold.png", L"STYLE_BOLD", L"SHORT_BOLD"));
-    v.push_back(Tool(Id(T::Italics), L"Italics.png", L"STYLE_ITALICS", L"SHORT_ITALICS"));
-    v.push_back(Tool(Id(T::Underline), L"Underline.png", L"STYLE_UNDERLINE", L"SHORT_UNDERLINE"));
-    v.push_back(Tool(Id(T::Strikethrough), L"Strikethrough.png", L"STYLE_STRIKETHROUGH", L"SHORT_STRIKETHROUGH"));
-    v.push_back(Tool(Id(T::Superscript), L"Superscript.png", L"STYLE_SUPERSCRIPT", L"SHORT_SUPERSCRIPT"));
-    v.push_back(Tool(Id(T::Subscript), L"Subscript.png", L"STYLE_SUBSCRIPT", L"SHORT_SUBSCRIPT"));
+    for (const char* style : {"preview.bold", "preview.italics", "preview.underline", "preview.strikethrough",
+                              "preview.superscript", "preview.subscript"})
+      v.push_back(Tool(style));
     v.push_back(Separator());
-    tsToolDesc search = Tool(-1, L"", L"Search within the Preview Area", L"Preview-Search");
+    tsToolDesc search;
     search.kind = teToolKind::Control;
-    search.tooltipText = search.labelText = teToolText::Literal;
+    search.tooltip = L"Search within the Preview Area";
+    search.label = L"Preview-Search";
     v.push_back(search);
-    v.push_back(Tool(Id(T::FindPrevious), L"Previous.png", L"Find previous", L"SHORT_SEARCHPREVIOUS"));
-    v.push_back(Tool(Id(T::FindNext), L"Next.png", L"Find next", L"SHORT_SEARCHNEXT"));
+    v.push_back(Tool("preview.find_previous"));
+    v.push_back(Tool("preview.find_next"));
     v.push_back(Separator());
-    tsToolDesc tags = Tool(Id(T::ShowTags), L"PreviewEditTags.png", L"Show element edit tags", L"SHORT_SHOWTAGS");
-    tags.kind = teToolKind::Check;
-    tags.tooltipText = teToolText::Translate;
-    tags.labelText = teToolText::AsFound;
-    v.push_back(tags);
+    v.push_back(Tool("preview.show_edit_tags", teToolKind::Check));
     return v;
   }();
   return tools;
@@ -155,10 +145,6 @@ std::wstring tToolText(const std::wstring& keyOrText, teToolText rule) {
   }
 }
 
-std::wstring tToolTooltip(const tsToolDesc& tool) { return tToolText(tool.tooltip, tool.tooltipText); }
-
-std::wstring tToolLabel(const tsToolDesc& tool) { return tToolText(tool.label, tool.labelText); }
-
 namespace {
 bool WithoutToolRights(const tsCommand& command, unsigned rights) {
   return command.toolRights != 0 && (rights & command.toolRights) != command.toolRights;
@@ -175,16 +161,6 @@ std::wstring tToolLabel(const tsCommand& command, unsigned rights) {
   if (WithoutToolRights(command, rights) && !command.toolLabelWithout.empty())
     return tToolText(command.toolLabelWithout, teToolText::Menu);
   return tToolText(command.toolLabel.empty() ? tCommandLabel(command) : command.toolLabel, teToolText::Menu);
-}
-
-bool tPreviewToolOfPlanId(int planId, tePreviewTool& tool) {
-  if (planId < 1 || planId > kPreviewToolCount) return false;
-  tool = static_cast<tePreviewTool>(planId - 1);
-  return true;
-}
-
-bool tPreviewToolEnabled(tePreviewTool tool, bool editMode) {
-  return tool == tePreviewTool::FindNext || tool == tePreviewTool::FindPrevious || editMode;
 }
 
 namespace {

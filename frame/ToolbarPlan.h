@@ -41,15 +41,15 @@ enum class teToolText {
   Literal,    // used as written
 };
 
-// A tool of the preview formatting toolbar.
+// A tool of the preview formatting toolbar: the command it runs, which
+// gives it its image, texts, shortcut and enabled rule (a preview command
+// of the section windows); a separator, or the search box, whose texts are
+// its own.
 struct tsToolDesc {
-  int id = 0;  // 0 for separators; -1 for the search box
+  std::string command;  // "" for a separator and the search box
   teToolKind kind = teToolKind::Normal;
-  std::wstring image;  // file name in the image folder
-  std::wstring tooltip;
-  teToolText tooltipText = teToolText::Menu;
+  std::wstring tooltip;  // the search box's
   std::wstring label;
-  teToolText labelText = teToolText::Menu;
 };
 
 // The main toolbar's tools in order (the sort-by choice, when there is one,
@@ -67,9 +67,6 @@ std::wstring tToolThemeIconName(const std::wstring& image);
 // The tool text for display: a catalog lookup and the form the rule asks.
 std::wstring tToolText(const std::wstring& keyOrText, teToolText rule);
 
-// The tooltip and label of a preview-toolbar tool.
-std::wstring tToolTooltip(const tsToolDesc& tool);
-std::wstring tToolLabel(const tsToolDesc& tool);
 // The tooltip and label of a main-toolbar tool, from its command: the
 // command's label and its tool label, or, for a user without the rights
 // the tool names (tsCommand::toolRights, of the teCommandRight bits held),
@@ -81,20 +78,8 @@ std::wstring tToolLabel(const tsCommand& command, unsigned rights);
 // A main tool is on while its command may run (the command's rule: its
 // needs, rights and enabled rule; frame/ui/Toolbar.cpp).
 
-// The preview toolbar's tools that run something. A tool's descriptor
-// carries tPreviewToolPlanId(tool) as its id; the toolbar window gives each
-// tool a control id of the toolkit's own. The formatting tools (Bold to
-// Subscript) and show-tags work only in edit mode (editing in the preview
-// and the smart preview both on); search always works.
-enum class tePreviewTool { FindNext, FindPrevious, Bold, Italics, Underline, Strikethrough, Superscript, Subscript, ShowTags };
-constexpr int kPreviewToolCount = 9;
-constexpr int tPreviewToolPlanId(tePreviewTool tool) { return 1 + static_cast<int>(tool); }
-// The tool a descriptor's id names; false for a separator or the search box.
-bool tPreviewToolOfPlanId(int planId, tePreviewTool& tool);
-bool tPreviewToolEnabled(tePreviewTool tool, bool editMode);
 // Typing in the preview search box searches after this pause.
 constexpr int kPreviewSearchDelayMs = 300;
-inline bool tPreviewEditMode(bool editPreview, bool smartPreview) { return editPreview && smartPreview; }
 
 // ---- Sort-by choice
 

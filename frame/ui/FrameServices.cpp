@@ -51,9 +51,9 @@ class tcFrameDialogs : public tiFrameDialogs {
 class tcPreviewToolbars : public tiPreviewToolbars {
  public:
   const char* ImplementationName() const override { return "window"; }
-  wxWindow* Make(wxWindow* parent, wxWindow* view, const tsPreviewToolbarSlots& slots) override {
+  wxWindow* Make(wxWindow* parent, tiCommandTarget* target) override {
     if (!tFrameWindow()) return nullptr;
-    return tCreatePreviewToolbar(parent, view, slots);
+    return tCreatePreviewToolbar(parent, target);
   }
 };
 

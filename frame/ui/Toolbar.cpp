@@ -1,6 +1,5 @@
 #include "frame/ui/Toolbar.h"
 
-#include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/choice.h>
 #include <wx/dcmemory.h>
@@ -32,11 +31,6 @@
 namespace {
 constexpr long kToolbarStyle = wxTB_HORIZONTAL | wxTB_FLAT | wxTB_DOCKABLE | wxBORDER_NONE;
 constexpr int kSortChoiceId = 1;
-
-bool OptionBool(const wchar_t* group, const wchar_t* key, bool def) {
-  tcOptions* options = tOptions();
-  return options ? options->GetBool(group, key, def) : def;
-}
 
 // The core events the main toolbar follows, in registration order.
 tcEvent* const kMainToolbarEvents[] = {&Evt_ChangeIndexBy, &Evt_UserLogon, &Evt_PrivilegesChanged,
@@ -275,133 +269,121 @@ wxBEGIN_EVENT_TABLE(CZVHTMLToolbar, CZVToolbar)
   EVT_SEARCH(wxID_ANY, CZVHTMLToolbar::OnSearchEnter)
 wxEND_EVENT_TABLE()
 
-CZVHTMLToolbar::CZVHTMLToolbar(wxWindow* parent, CHtmlProvider* view)
-    : CZVToolbar(parent), m_pView(view), m_SearchTimer(this) {
-  m_pViewWindow = view ? view->GetWindow() : nullptr;
-  AttachToView();
-}
-
-CZVHTMLToolbar::CZVHTMLToolbar(wxWindow* parent, wxWindow* viewWindow)
-    : CZVToolbar(parent), m_SearchTimer(this) {
-  m_pViewWindow = viewWindow;
-  AttachToView();
-}
-
 namespace {
-constexpr tePreviewTool kFormatTools[] = {tePreviewTool::Bold,          tePreviewTool::Italics,
-                                          tePreviewTool::Underline,     tePreviewTool::Strikethrough,
-                                          tePreviewTool::Superscript,   tePreviewTool::Subscript};
-}
+// What typing in the search box and its Enter run.
+const char* const kPreviewFindNext = "preview.find_next";
+}  // namespace
 
-void CZVHTMLToolbar::AttachToView() {
-  // The tools' and the search timer's ids are the toolkit's own.
-  for (wxWindowIDRef& id : m_aToolIds) id = wxWindow::NewControlId();
+CZVHTMLToolbar::CZVHTMLToolbar(wxWindow* parent, tiCommandTarget* target)
+    : CZVToolbar(parent), m_pTarget(target), m_SearchTimer(this) {
   Bind(wxEVT_TIMER, &CZVHTMLToolbar::OnSearchTimer, this, m_SearchTimer.GetId());
-  Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFindNext, this, ToolId(tePreviewTool::FindNext));
-  Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFindPrevious, this, ToolId(tePreviewTool::FindPrevious));
-  Bind(wxEVT_MENU, &CZVHTMLToolbar::OnShowTags, this, ToolId(tePreviewTool::ShowTags));
-  for (tePreviewTool tool : kFormatTools) Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, ToolId(tool));
+  Bind(wxEVT_TOOL, &CZVHTMLToolbar::OnTool, this);
   m_aImages.assign(tPreviewToolbarTools().size(), 0);
-  if (!m_pViewWindow) return;
-  if (IsEditMode()) {
-    const int keys[] = {'B', 'I', 'U', 'K', 'R', 'L'};
-    wxAcceleratorEntry entries[6];
-    for (int i = 0; i < 6; ++i) entries[i].Set(wxACCEL_CTRL, keys[i], ToolId(kFormatTools[i]));
-    m_pViewWindow->SetAcceleratorTable(wxAcceleratorTable(6, entries));
-  }
-  // Shortcuts typed in the preview reach this toolbar; a view that goes
-  // first takes the bindings with it.
-  for (tePreviewTool tool : kFormatTools)
-    m_pViewWindow->Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, ToolId(tool));
-  m_pViewWindow->Bind(wxEVT_DESTROY, &CZVHTMLToolbar::OnViewDestroyed, this);
 }
 
-void CZVHTMLToolbar::DetachFromView() {
-  if (!m_pViewWindow) return;
-  m_pViewWindow->Unbind(wxEVT_DESTROY, &CZVHTMLToolbar::OnViewDestroyed, this);
-  for (tePreviewTool tool : kFormatTools)
-    m_pViewWindow->Unbind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, ToolId(tool));
-  m_pViewWindow = nullptr;
-}
-
-void CZVHTMLToolbar::OnViewDestroyed(wxWindowDestroyEvent& e) {
-  e.Skip();
-  if (e.GetEventObject() == m_pViewWindow) m_pViewWindow = nullptr;
-}
-
-CZVHTMLToolbar::~CZVHTMLToolbar() {
-  m_SearchTimer.Stop();
-  DetachFromView();
-  for (auto* list : {&m_BoldCallbacks, &m_ItalicsCallbacks, &m_UnderlineCallbacks, &m_StrikethroughCallbacks,
-                     &m_SuperscriptCallbacks, &m_SubscriptCallbacks, &m_ShowTagsCallbacks})
-    list->clear();
-  m_SearchCallbacks.clear();
-}
-
-bool CZVHTMLToolbar::IsEditMode() {
-  return tPreviewEditMode(OptionBool(L"/Preview", L"EditPreview", false), OptionBool(L"/Preview", L"SmartPreview", false));
-}
+CZVHTMLToolbar::~CZVHTMLToolbar() { m_SearchTimer.Stop(); }
 
 void CZVHTMLToolbar::InitToolbar(int width, int height, const std::wstring& iconSizeKey) {
   CZVToolbar::InitToolbar(width, height, iconSizeKey);
   const std::vector<tsToolDesc>& tools = tPreviewToolbarTools();
+  tcCommandRegistry& registry = tCommands();
   if (!m_bImagesLoaded) {
     PrepareTools();
     for (size_t i = 0; i < tools.size(); ++i)
-      if (!tools[i].image.empty()) m_aImages[i] = tLoadBitmap(m_sImageFolder + tools[i].image);
+      if (const tsCommand* c = tools[i].command.empty() ? nullptr : registry.Find(tools[i].command))
+        if (!c->toolImage.empty()) m_aImages[i] = tLoadBitmap(m_sImageFolder + c->toolImage);
     m_bImagesLoaded = true;
   }
+  m_aTools.clear();
   for (size_t i = 0; i < tools.size(); ++i) {
     const tsToolDesc& t = tools[i];
-    const std::wstring label = tToolLabel(t);
-    const std::wstring tip = tToolTooltip(t);
-    switch (t.kind) {
-      case teToolKind::Separator:
-        AddSeparator();
-        break;
-      case teToolKind::Control:
-        m_pSearch = new wxSearchCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                     wxTE_PROCESS_ENTER);
-        m_pSearch->SetDescriptiveText(wxString(label));
-        m_pSearch->SetToolTip(wxString(tip));
-        AddControl(m_pSearch, wxEmptyString);
-        break;
-      case teToolKind::Check:
-        AddTool(ControlIdOfPlanId(t.id), wxString(label), ToolBitmap(m_aImages[i], label, t.image), wxNullBitmap,
-                wxITEM_CHECK, wxString(tip), wxEmptyString);
-        ToggleTool(ControlIdOfPlanId(t.id), OptionBool(L"/Preview", L"EditInPreviewShowEditTags", true));
-        break;
-      case teToolKind::Normal:
-        AddTool(ControlIdOfPlanId(t.id), wxString(label), ToolBitmap(m_aImages[i], label, t.image), wxString(tip),
-                wxITEM_NORMAL);
-        break;
+    if (t.kind == teToolKind::Separator) {
+      AddSeparator();
+      continue;
     }
+    if (t.kind == teToolKind::Control) {
+      m_pSearch = new wxSearchCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                   wxTE_PROCESS_ENTER);
+      m_pSearch->SetDescriptiveText(wxString(t.label));
+      m_pSearch->SetToolTip(wxString(t.tooltip));
+      AddControl(m_pSearch, wxEmptyString);
+      continue;
+    }
+    // The tool takes its image, texts and id from its command.
+    const tsCommand* c = registry.Find(t.command);
+    if (!c) {
+      kwLog(L"Preview toolbar: no command %s: no tool", t.command.c_str());
+      continue;
+    }
+    const std::wstring label = tToolLabel(*c, 0);
+    const std::wstring tip = tToolTooltip(*c, 0);
+    const wxBitmap bitmap = ToolBitmap(m_aImages[i], label, c->toolImage);
+    if (t.kind == teToolKind::Check)
+      AddTool(c->id, wxString(label), bitmap, wxNullBitmap, wxITEM_CHECK, wxString(tip), wxEmptyString);
+    else
+      AddTool(c->id, wxString(label), bitmap, wxString(tip), wxITEM_NORMAL);
+    m_aTools.emplace_back(c->id, t.command);
+    // The tool follows its command's rule at idle time as well.
+    Bind(wxEVT_UPDATE_UI, &CZVHTMLToolbar::OnToolUpdate, this, c->id);
   }
   UpdateEnabledStates();
   Realize();
 }
 
 void CZVHTMLToolbar::UpdateEnabledStates() {
-  const bool edit = IsEditMode();
-  for (const tsToolDesc& t : tPreviewToolbarTools()) {
-    tePreviewTool tool;
-    if (tPreviewToolOfPlanId(t.id, tool) && FindById(ToolId(tool)))
-      EnableTool(ToolId(tool), tPreviewToolEnabled(tool, edit));
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcTargetScope on(registry, m_pTarget);
+  for (const auto& [id, name] : m_aTools) {
+    const tsCommand* c = registry.Find(name);
+    if (!FindById(id)) continue;
+    EnableTool(id, c && registry.Enabled(*c));
+    if (c && c->checked) ToggleTool(id, c->checked());
   }
 }
 
-int CZVHTMLToolbar::ControlIdOfPlanId(int planId) const {
-  tePreviewTool tool;
-  return tPreviewToolOfPlanId(planId, tool) ? ToolId(tool) : planId;
+void CZVHTMLToolbar::OnToolUpdate(wxUpdateUIEvent& e) {
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcTargetScope on(registry, m_pTarget);
+  const tsCommand* c = registry.Find(CommandOfTool(e.GetId()));
+  e.Enable(c && registry.Enabled(*c));
+  if (c && c->checked) e.Check(c->checked());
 }
 
-void CZVHTMLToolbar::SearchNow(int forward) {
-  m_SearchTimer.Stop();
-  const std::wstring text = m_pSearch ? m_pSearch->GetValue().ToStdWstring() : std::wstring();
-  // A copy: a callback may register further callbacks.
-  const std::vector<tSearchCallback> callbacks = m_SearchCallbacks;
-  for (const tSearchCallback& c : callbacks)
-    if (c && *c) (*c)(text, forward);
+int CZVHTMLToolbar::ToolIdOf(const std::string& command) const {
+  for (const auto& [id, name] : m_aTools)
+    if (name == command) return id;
+  return 0;
+}
+
+std::string CZVHTMLToolbar::CommandOfTool(int id) const {
+  for (const auto& [toolId, name] : m_aTools)
+    if (toolId == id) return name;
+  return std::string();
+}
+
+void CZVHTMLToolbar::RunTool(const std::string& command) {
+  if (command == kPreviewFindNext) m_SearchTimer.Stop();
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcTargetScope on(registry, m_pTarget);
+  const tsCommand* c = registry.Find(command);
+  if (!c) return;
+  if (c->TakesArguments()) {
+    const std::wstring text = m_pSearch ? m_pSearch->GetValue().ToStdWstring() : std::wstring();
+    registry.Run(command, tsCommandArguments{text}, true);
+  } else {
+    registry.Run(c->id, true);
+  }
+  // A check tool shows its command's state, whatever the click made of it.
+  UpdateEnabledStates();
+}
+
+void CZVHTMLToolbar::OnTool(wxCommandEvent& e) {
+  const std::string command = CommandOfTool(e.GetId());
+  if (command.empty()) {
+    e.Skip();
+    return;
+  }
+  RunTool(command);
 }
 
 void CZVHTMLToolbar::OnSearchText(wxCommandEvent&) {
@@ -409,54 +391,11 @@ void CZVHTMLToolbar::OnSearchText(wxCommandEvent&) {
   m_SearchTimer.StartOnce(kPreviewSearchDelayMs);
 }
 
-void CZVHTMLToolbar::OnSearchEnter(wxCommandEvent&) { SearchNow(1); }
-void CZVHTMLToolbar::OnSearchTimer(wxTimerEvent&) { SearchNow(1); }
-void CZVHTMLToolbar::OnFindNext(wxCommandEvent&) { SearchNow(1); }
-void CZVHTMLToolbar::OnFindPrevious(wxCommandEvent&) { SearchNow(0); }
+void CZVHTMLToolbar::OnSearchEnter(wxCommandEvent&) { RunTool(kPreviewFindNext); }
+void CZVHTMLToolbar::OnSearchTimer(wxTimerEvent&) { RunTool(kPreviewFindNext); }
 
-std::vector<CZVHTMLToolbar::tCallback>* CZVHTMLToolbar::FormatCallbacks(int id) {
-  std::vector<tCallback>* lists[] = {&m_BoldCallbacks,          &m_ItalicsCallbacks,    &m_UnderlineCallbacks,
-                                     &m_StrikethroughCallbacks, &m_SuperscriptCallbacks, &m_SubscriptCallbacks};
-  for (size_t i = 0; i < std::size(kFormatTools); ++i)
-    if (ToolId(kFormatTools[i]) == id) return lists[i];
-  return nullptr;
-}
-
-void CZVHTMLToolbar::OnFormat(wxCommandEvent& e) {
-  if (!IsEditMode()) return;
-  std::vector<tCallback>* list = FormatCallbacks(e.GetId());
-  if (!list) return;
-  const std::vector<tCallback> callbacks = *list;
-  for (const tCallback& c : callbacks)
-    if (c && *c) (*c)();
-}
-
-void CZVHTMLToolbar::OnShowTags(wxCommandEvent&) {
-  tcOptions* options = tOptions();
-  if (!options) return;
-  const bool show = !options->GetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
-  options->SetBool(L"/Preview", L"EditInPreviewShowEditTags", show);
-  if (!options->GetBool(L"/Preview", L"EditPreview", false)) return;
-  const std::vector<tCallback> callbacks = m_ShowTagsCallbacks;
-  for (const tCallback& c : callbacks)
-    if (c && *c) (*c)();
-}
-
-CZVHTMLToolbar* tCreatePreviewToolbar(wxWindow* parent, wxWindow* viewWindow, const tsPreviewToolbarSlots& slots) {
-  CZVHTMLToolbar* bar = new CZVHTMLToolbar(parent, viewWindow);
-  auto add = [](std::vector<CZVHTMLToolbar::tCallback>& list, const std::function<void()>& fn) {
-    if (fn) list.push_back(std::make_shared<std::function<void()>>(fn));
-  };
-  add(bar->m_ShowTagsCallbacks, slots.showTags);
-  add(bar->m_BoldCallbacks, slots.bold);
-  add(bar->m_ItalicsCallbacks, slots.italic);
-  add(bar->m_UnderlineCallbacks, slots.underline);
-  add(bar->m_StrikethroughCallbacks, slots.strikeThrough);
-  add(bar->m_SuperscriptCallbacks, slots.superscript);
-  add(bar->m_SubscriptCallbacks, slots.subscript);
-  if (slots.search)
-    bar->m_SearchCallbacks.push_back(
-        std::make_shared<std::function<void(const std::wstring&, int)>>(slots.search));
+CZVHTMLToolbar* tCreatePreviewToolbar(wxWindow* parent, tiCommandTarget* target) {
+  CZVHTMLToolbar* bar = new CZVHTMLToolbar(parent, target);
   int width = 1000, height = 700;
   if (CFrameWindow* frame = tFrameWindow()) frame->GetClientSize(&width, &height);
   bar->InitToolbar(width, height, L"PreviewToolbarIconSize");

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "frame/ToolbarPlan.h"
-#include "preview/ui/PreviewToolbarSlots.h"
 
 class CHtmlProvider;
 class tcEvent;
+class tiCommandTarget;
 class tcEvtHandlerTest;
 class wxChoice;
 class wxSearchCtrl;
@@ -86,67 +86,50 @@ class CZVMainToolbar : public CZVToolbar {
   wxDECLARE_EVENT_TABLE();
 };
 
+// The preview's formatting and search toolbar: each tool runs its command
+// (a preview command of the section windows, tPreviewToolbarTools) through
+// the registry on the window the preview is part of, the find tools with
+// the search box's text; each is enabled as its command's rule says.
 class CZVHTMLToolbar : public CZVToolbar {
  public:
-  typedef std::shared_ptr<std::function<void(const std::wstring& text, int forward)>> tSearchCallback;
-  typedef std::shared_ptr<std::function<void()>> tCallback;
-
-  CZVHTMLToolbar(wxWindow* parent, CHtmlProvider* view);
-  // The same for a preview view that is a plain window: the formatting
-  // shortcuts are installed on it.
-  CZVHTMLToolbar(wxWindow* parent, wxWindow* viewWindow);
+  // target: what the commands run on (the preview's document window; null:
+  // the host's).
+  CZVHTMLToolbar(wxWindow* parent, tiCommandTarget* target);
   ~CZVHTMLToolbar() override;
 
   void InitToolbar(int width, int height, const std::wstring& iconSizeKey) override;
+  // Each tool enabled where its command may run on the target now, the
+  // check tool checked as its command is.
   void UpdateEnabledStates() override;
-  void OnShowTags(wxCommandEvent& e);
 
-  // Whether the formatting and show-tags tools work now.
-  static bool IsEditMode();
   wxSearchCtrl* GetSearchBox() const { return m_pSearch; }
-  // The control id the toolbar gave the tool (the toolkit's own).
-  int ToolId(tePreviewTool tool) const { return m_aToolIds[static_cast<int>(tool)].GetValue(); }
-  // Runs the search callbacks with the search box's text at once.
-  void SearchNow(int forward);
-
-  std::vector<tSearchCallback> m_SearchCallbacks;
-  std::vector<tCallback> m_BoldCallbacks;
-  std::vector<tCallback> m_ItalicsCallbacks;
-  std::vector<tCallback> m_UnderlineCallbacks;
-  std::vector<tCallback> m_StrikethroughCallbacks;
-  std::vector<tCallback> m_SuperscriptCallbacks;
-  std::vector<tCallback> m_SubscriptCallbacks;
-  std::vector<tCallback> m_ShowTagsCallbacks;
+  // The id of the tool that runs the command (the command's), 0 for none.
+  int ToolIdOf(const std::string& command) const;
+  // Runs the tool's command on the target as the user's choice: a command
+  // that takes arguments with the search box's text.
+  void RunTool(const std::string& command);
 
  private:
+  void OnTool(wxCommandEvent& e);
+  void OnToolUpdate(wxUpdateUIEvent& e);
   void OnSearchText(wxCommandEvent& e);
   void OnSearchEnter(wxCommandEvent& e);
   void OnSearchTimer(wxTimerEvent& e);
-  void OnFindNext(wxCommandEvent& e);
-  void OnFindPrevious(wxCommandEvent& e);
-  void OnFormat(wxCommandEvent& e);
-  std::vector<tCallback>* FormatCallbacks(int id);
-  // The id the tool with that descriptor id has here (the descriptor's own
-  // for a tool that is not one of the preview's).
-  int ControlIdOfPlanId(int planId) const;
-  void AttachToView();
-  void DetachFromView();
-  void OnViewDestroyed(wxWindowDestroyEvent& e);
+  // The command of the tool's id ("" for none).
+  std::string CommandOfTool(int id) const;
 
-  CHtmlProvider* m_pView = nullptr;
+  tiCommandTarget* m_pTarget = nullptr;
   std::vector<int> m_aImages;
   bool m_bImagesLoaded = false;
   wxSearchCtrl* m_pSearch = nullptr;
-  wxWindow* m_pViewWindow = nullptr;
   wxTimer m_SearchTimer;
-  // One id a tool, by tePreviewTool; each given back with the toolbar.
-  wxWindowIDRef m_aToolIds[kPreviewToolCount];
+  // The tools' commands by their ids.
+  std::vector<std::pair<int, std::string>> m_aTools;
 
   wxDECLARE_EVENT_TABLE();
 };
 
 // A preview toolbar for a section's preview, sized from the main window's
-// client area with the "PreviewToolbarIconSize" preference; its show-tags,
-// search and styling buttons call the slots given (each may be empty). The section window owns it and destroys it
-// before the view.
-CZVHTMLToolbar* tCreatePreviewToolbar(wxWindow* parent, wxWindow* viewWindow, const tsPreviewToolbarSlots& slots);
+// client area with the "PreviewToolbarIconSize" preference; its tools run
+// their commands on target. The section window owns it.
+CZVHTMLToolbar* tCreatePreviewToolbar(wxWindow* parent, tiCommandTarget* target);

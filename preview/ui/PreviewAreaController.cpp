@@ -78,26 +78,6 @@ void CPreviewAreaController::AppendAlphabetQuicklinksHTML(std::string& out, int 
   tAppendAlphabetQuicklinksHTML(out, width, sideBySide, m_aQuicklinkLabels, m_aQuicklinkTargets);
 }
 
-tsPreviewToolbarSlots CPreviewAreaController::ToolbarSlots() {
-  std::weak_ptr<bool> alive = m_pAlive;
-  auto guard = [this, alive](void (CPreviewAreaController::*slot)()) {
-    return [this, alive, slot] {
-      if (alive.lock()) (this->*slot)();
-    };
-  };
-  tsPreviewToolbarSlots s;
-  s.search = [this, alive](const std::wstring& text, int forward) {
-    if (alive.lock()) OnSearch(text, forward);
-  };
-  s.bold = guard(&CPreviewAreaController::OnBold);
-  s.italic = guard(&CPreviewAreaController::OnItalic);
-  s.underline = guard(&CPreviewAreaController::OnUnderline);
-  s.strikeThrough = guard(&CPreviewAreaController::OnStrikeThrough);
-  s.superscript = guard(&CPreviewAreaController::OnSuperscript);
-  s.subscript = guard(&CPreviewAreaController::OnSubscript);
-  return s;
-}
-
 void CPreviewAreaController::SetEditing(bool on) {
   m_bEditing = on;
   if (!on && m_pEdit) m_pEdit->Stop();

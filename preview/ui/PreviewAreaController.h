@@ -5,7 +5,7 @@
 // widgets through the controller (tcPreviewWidgetSink) while it writes a
 // page; the window's idle work redraws the marked ones.
 // The controller also owns the edit-in-preview bridge (started with each
-// page the program sets), receives the formatting toolbar's buttons and
+// page the program sets), does what the preview's toolbar commands ask and
 // writes the section's alphabet quick-link bar.
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,6 @@
 #include "fendcore/misc/Widgets.h"
 #include "preview/PreviewEditController.h"
 #include "preview/PreviewWidgets.h"
-#include "preview/ui/PreviewToolbarSlots.h"
 
 class CHtmlProvider;
 class tcDocument;
@@ -86,13 +85,13 @@ class CPreviewAreaController : public tcPreviewWidgetSink {
   void AppendAlphabetQuicklinksHTML(std::string& out, int width, bool sideBySide) const;
   size_t GetNumQuicklinks() const { return m_aQuicklinkLabels.size(); }
 
-  // The slots for the preview toolbar; they do nothing once the controller
-  // is gone.
-  tsPreviewToolbarSlots ToolbarSlots();
   // Whether pages are written for editing (smart preview and
   // edit-in-preview on): only then does a loaded page start the bridge.
   void SetEditing(bool on);
   void DocumentLoaded();
+  // What the preview's toolbar commands do: find in the page, style the
+  // page's selection (through the bridge, which does nothing while
+  // stopped).
   void OnSearch(const std::wstring& text, int forward);
   void OnBold();
   void OnItalic();
@@ -136,7 +135,6 @@ class CPreviewAreaController : public tcPreviewWidgetSink {
   CPreviewViewPage* m_pPage = nullptr;
   tSignalHandle m_hDocumentLoaded = nullptr;
   bool m_bEditing = false;
-  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   std::vector<std::wstring> m_aQuicklinkLabels, m_aQuicklinkTargets;
   tcDocument* m_pDoc = nullptr;
   tcLanguage* m_pSection = nullptr;

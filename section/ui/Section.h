@@ -26,7 +26,7 @@
 #include "preview/Format.h"
 #include "preview/PreviewPage.h"
 #include "preview/ui/FormatPane.h"
-#include "preview/ui/PreviewToolbarSlots.h"
+#include "preview/ui/PreviewToolbarService.h"
 #include "fendcore/misc/Signal.h"
 #include "common/ui/ControlIds.h"
 #include "common/EntryList.h"

@@ -1,6 +1,7 @@
 // The section window's preview: its HTML view (either engine), the smart
 // preview's area controller and widgets, the switches the page reads from
 // the window, the preview's own commands, and the page.
+#include <wx/accel.h>
 #include <wx/panel.h>
 #include <wx/sashwin.h>
 #include <wx/sizer.h>
@@ -20,6 +21,7 @@
 #include "section/ui/RefEditDialog.h"
 #include "preview/Format.h"
 #include "app/Preferences.h"
+#include "app/ui/CommandMenus.h"
 #include "common/HtmlPages.h"
 #include "common/RequestLoad.h"
 #include "common/ui/HtmlProvider.h"
@@ -32,7 +34,7 @@
 #include "fendcore/model/Node.h"
 #include "preview/PreviewPage.h"
 #include "preview/ui/PreviewAreaController.h"
-#include "preview/ui/PreviewToolbarSlots.h"
+#include "preview/ui/PreviewToolbarService.h"
 #include "fendcore/registry/Interface.h"
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionFilter.h"
@@ -309,10 +311,15 @@ void CPreviewPart::CreatePanel(wxWindow* parent) {
   };
   ConnectPreviewEditing();
   if (m_pHtml) {
-    tsPreviewToolbarSlots slots = m_pPreviewArea->ToolbarSlots();
-    slots.showTags = [this] { PreviewRefreshEntry(Model().Selection().SelectedEntry()); };
-    if (wxWindow* bar = tService<tiPreviewToolbars>().Make(panel, m_pHtml->GetWindow(), slots))
-      s->Add(bar, 0, wxEXPAND | wxALL, 0);
+    // The toolbar's tools are this window's preview commands.
+    if (wxWindow* bar = tService<tiPreviewToolbars>().Make(panel, &Host())) s->Add(bar, 0, wxEXPAND | wxALL, 0);
+    // The styling keys typed in an editable page run their commands (on this
+    // window, whose binding takes the view's ids); the view keeps its table,
+    // and the keys stay the text fields' everywhere else in the window.
+    if (tPreviewPageEditable() && m_pHtml->GetWindow()) {
+      const std::vector<wxAcceleratorEntry> keys = tCommandKeys(teShortcutScope::Preview);
+      m_pHtml->GetWindow()->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
+    }
   }
   panel->SetSizer(s);
   m_Tools.CreateToolbar2(panel);

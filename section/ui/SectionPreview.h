@@ -37,6 +37,10 @@ class CStatisticsPart;
 class CTreePart;
 class tcInterface;
 
+// Whether the preview's page is editable: the smart preview and editing in
+// the preview both on (the user's preferences now).
+bool tPreviewPageEditable();
+
 class CPreviewPart : public CSectionPart {
  public:
   // The part holds the preview's commands in the registry while it lives.
@@ -131,6 +135,12 @@ class CPreviewPart : public CSectionPart {
   tcInterface* GetPreviewInterface() const { return m_pPreviewInterface.get(); }
   void Print();
   void ShowDocumentInfo();
+  // The preview toolbar's commands: find the text in the page, style the
+  // editable page's selection, show or hide its element tags.
+  enum class teStyle { Bold, Italics, Underline, Strikethrough, Superscript, Subscript };
+  void FindInPage(const std::wstring& text, bool forward);
+  void StyleSelection(teStyle style);
+  void ToggleShowEditTags();
 
  private:
   static void DeclareCommands(tcCommandDeclarations& d);

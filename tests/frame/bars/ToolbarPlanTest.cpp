@@ -62,16 +62,9 @@ TEST(ToolbarPlan, MainToolbarNamesItsCommandsInOrder) {
   EXPECT_FALSE(tMainToolbarCommands().back().empty());
 }
 
-// Every tool of the preview toolbar has an icon of the desktop theme to
-// stand in for a missing image file, and a tooltip.
-TEST(ToolbarPlan, EveryPreviewToolHasAThemeIconAndATooltip) {
-  for (const tsToolDesc& t : tPreviewToolbarTools()) {
-    if (t.kind == teToolKind::Separator || t.kind == teToolKind::Control) continue;
-    EXPECT_FALSE(tToolThemeIconName(t.image).empty()) << tToUTF8(t.image);
-    EXPECT_FALSE(tToolTooltip(t).empty()) << t.id;
-  }
-  EXPECT_EQ(tToolThemeIconName(L"NoSuchImage.png"), L"");
-}
+// An image the desktop theme has no icon for has no stand-in (the preview
+// toolbar's commands' images each have one: ToolbarTest).
+TEST(ToolbarPlan, AnUnknownImageHasNoThemeIcon) { EXPECT_EQ(tToolThemeIconName(L"NoSuchImage.png"), L""); }
 
 // A main tool's tooltip is its command's label without mnemonics, its label
 // the command's tool label; a user without the rights the tool names sees
@@ -105,31 +98,19 @@ TEST(ToolbarPlan, AMainToolsTextsComeFromItsCommand) {
   EXPECT_EQ(L"A&b", tToolText(L"A&b", teToolText::Literal));
 }
 
-TEST(ToolbarPlan, PreviewToolbarToolsAndEditMode) {
-  using T = tePreviewTool;
-  // The tools in order: 0 a separator, -1 the search box.
-  std::vector<int> ids;
-  for (const tsToolDesc& t : tPreviewToolbarTools()) ids.push_back(t.kind == teToolKind::Separator ? 0 : t.id);
-  const auto id = [](T tool) { return tPreviewToolPlanId(tool); };
-  EXPECT_EQ((std::vector<int>{id(T::Bold), id(T::Italics), id(T::Underline), id(T::Strikethrough), id(T::Superscript),
-                              id(T::Subscript), 0, -1, id(T::FindPrevious), id(T::FindNext), 0, id(T::ShowTags)}),
-            ids);
-  // A descriptor's id names its tool; a separator's and the search box's none.
-  for (int i = 0; i < kPreviewToolCount; ++i) {
-    T tool = T::FindNext;
-    ASSERT_TRUE(tPreviewToolOfPlanId(tPreviewToolPlanId(static_cast<T>(i)), tool)) << i;
-    EXPECT_EQ(static_cast<T>(i), tool);
+// The preview toolbar's tools in order, each the command it runs ("" a
+// separator, "search" the search box, which alone has texts of its own).
+TEST(ToolbarPlan, PreviewToolbarTools) {
+  std::vector<std::string> tools;
+  for (const tsToolDesc& t : tPreviewToolbarTools()) {
+    tools.push_back(t.kind == teToolKind::Control ? "search" : t.command);
+    EXPECT_EQ(t.kind == teToolKind::Control, !t.tooltip.empty()) << t.command;
+    EXPECT_EQ(t.kind == teToolKind::Check, t.command == "preview.show_edit_tags") << t.command;
   }
-  T none = T::Bold;
-  for (int planId : {0, -1, kPreviewToolCount + 1}) EXPECT_FALSE(tPreviewToolOfPlanId(planId, none)) << planId;
-  EXPECT_FALSE(tPreviewEditMode(true, false));
-  EXPECT_TRUE(tPreviewEditMode(true, true));
-  for (T tool : {T::Bold, T::Italics, T::Underline, T::Strikethrough, T::Superscript, T::Subscript, T::ShowTags}) {
-    EXPECT_FALSE(tPreviewToolEnabled(tool, false)) << (int)tool;
-    EXPECT_TRUE(tPreviewToolEnabled(tool, true)) << (int)tool;
-  }
-  EXPECT_TRUE(tPreviewToolEnabled(T::FindNext, false));
-  EXPECT_TRUE(tPreviewToolEnabled(T::FindPrevious, false));
+  EXPECT_EQ((std::vector<std::string>{"preview.bold", "preview.italics", "preview.underline", "preview.strikethrough",
+                                      "preview.superscript", "preview.subscript", "", "search",
+                                      "preview.find_previous", "preview.find_next", "", "preview.show_edit_tags"}),
+            tools);
 }
 
 namespace {

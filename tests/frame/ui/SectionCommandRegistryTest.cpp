@@ -332,7 +332,15 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
       // The next entry with a snapshot, then its differences shown.
       {"section.snapshots.first", {}},
       {"section.snapshots.next", {L"1"}},
+      // The text the preview's search box gives.
+      {"preview.find_next", {L"word"}},
+      {"preview.find_previous", {L"word"}},
   };
+  // The preview toolbar's styling tools and element tags work in an
+  // editable page only.
+  const std::set<std::string> editablePage = {"preview.bold",        "preview.italics",   "preview.underline",
+                                              "preview.strikethrough", "preview.superscript", "preview.subscript",
+                                              "preview.show_edit_tags"};
   for (const std::string& name : names)
     if (tCommands().Find(name)->TakesArguments()) EXPECT_TRUE(arguments.count(name)) << name << " takes arguments";
 
@@ -350,7 +358,18 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
       EXPECT_TRUE(Section()->Tree().CanExpandAll());
     }
     const auto given = arguments.find(name);
+    const bool editable = editablePage.count(name) > 0;
+    const bool editPreview = tOptions()->GetBool(L"/Preview", L"EditPreview", false);
+    const bool smartPreview = tOptions()->GetBool(L"/Preview", L"SmartPreview", false);
+    if (editable) {
+      tOptions()->SetBool(L"/Preview", L"EditPreview", true);
+      tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
+    }
     EXPECT_EQ(L"true", run(name, given == arguments.end() ? std::vector<std::wstring>() : given->second));
+    if (editable) {
+      tOptions()->SetBool(L"/Preview", L"EditPreview", editPreview);
+      tOptions()->SetBool(L"/Preview", L"SmartPreview", smartPreview);
+    }
     RunPostedCommands();
     if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
   }

@@ -41,6 +41,8 @@
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/Toolbar.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
@@ -256,109 +258,118 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
 }
 
 namespace {
-// The tools that work only in edit mode.
-constexpr tePreviewTool kEditTools[] = {tePreviewTool::Bold,        tePreviewTool::Italics,
-                                        tePreviewTool::Underline,   tePreviewTool::Strikethrough,
-                                        tePreviewTool::Superscript, tePreviewTool::Subscript,
-                                        tePreviewTool::ShowTags};
+// The preview toolbar's commands: the styling tools and the element tags
+// work only in an editable page.
+const char* const kEditTools[] = {"preview.bold",        "preview.italics",   "preview.underline",
+                                  "preview.strikethrough", "preview.superscript", "preview.subscript",
+                                  "preview.show_edit_tags"};
+const char* const kFindTools[] = {"preview.find_next", "preview.find_previous"};
 
-struct tsPreviewHarness {
-  wxPanel* panel = nullptr;
-  CHtmlProvider* view = nullptr;
-  CZVHTMLToolbar* bar = nullptr;
-  std::vector<std::pair<std::wstring, int>> searches;
-  int bold = 0, tags = 0;
+// The preview toolbar among the window's children.
+CZVHTMLToolbar* PreviewToolbarOf(wxWindow* w) {
+  if (auto* bar = dynamic_cast<CZVHTMLToolbar*>(w)) return bar;
+  for (wxWindow* c : w->GetChildren())
+    if (CZVHTMLToolbar* bar = PreviewToolbarOf(c)) return bar;
+  return nullptr;
+}
 
-  explicit tsPreviewHarness(wxWindow* parent) {
-    panel = new wxPanel(parent);
-    view = CreateHTMLWindow(panel, nullptr, nullptr, nullptr, 0);
-    bar = new CZVHTMLToolbar(panel, view);
-    bar->m_SearchCallbacks.push_back(std::make_shared<std::function<void(const std::wstring&, int)>>(
-        [this](const std::wstring& text, int forward) { searches.push_back({text, forward}); }));
-    bar->m_BoldCallbacks.push_back(std::make_shared<std::function<void()>>([this] { ++bold; }));
-    bar->m_ShowTagsCallbacks.push_back(std::make_shared<std::function<void()>>([this] { ++tags; }));
-    bar->InitToolbar(900, 600, L"PreviewToolbarIconSize");
-  }
-  ~tsPreviewHarness() {
-    bar->Destroy();
-    DeleteHTMLWindow(view);
-    panel->Destroy();
-  }
-  int Id(tePreviewTool tool) const { return bar->ToolId(tool); }
-  void Command(int id) {
-    wxCommandEvent e(wxEVT_MENU, id);
-    e.SetEventObject(bar);
-    bar->GetEventHandler()->ProcessEvent(e);
-  }
-  void ShortcutInPreview(int id) {
-    wxCommandEvent e(wxEVT_MENU, id);
-    view->GetWindow()->GetEventHandler()->ProcessEvent(e);
-  }
-};
+void Click(CZVHTMLToolbar* bar, int id) {
+  wxCommandEvent click(wxEVT_TOOL, id);
+  click.SetEventObject(bar);
+  bar->GetEventHandler()->ProcessEvent(click);
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 }  // namespace
 
-TEST_F(ToolbarTest, PreviewToolbarOutsideEditMode) {
-  tsPreviewHarness h(frame);
-  for (tePreviewTool tool : kEditTools) EXPECT_FALSE(h.bar->GetToolEnabled(h.Id(tool))) << (int)tool;
-  EXPECT_TRUE(h.bar->GetToolEnabled(h.Id(tePreviewTool::FindNext)));
-  EXPECT_TRUE(h.bar->GetToolEnabled(h.Id(tePreviewTool::FindPrevious)));
-  h.Command(h.Id(tePreviewTool::Bold));
-  h.ShortcutInPreview(h.Id(tePreviewTool::Bold));
-  EXPECT_EQ(0, h.bold);
+// Each tool of a document window's preview toolbar is its preview command,
+// run through the registry on that window: the find tools with the search
+// box's text (typing finds once, after a pause), and outside an editable
+// page the styling tools and the element tags are greyed by their rule,
+// which a script's run of them meets too.
+TEST_F(ToolbarTest, ThePreviewToolbarRunsItsCommandsOnItsWindow) {
+  frame->Documents().OpenDocument(sample, true, true);
+  CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
+  ASSERT_NE(nullptr, section);
+  CZVHTMLToolbar* bar = PreviewToolbarOf(section);
+  ASSERT_NE(nullptr, bar);
+  tcCommandRegistry& registry = tCommands();
+  for (const char* name : kEditTools) {
+    SCOPED_TRACE(name);
+    const tsCommand* c = registry.Find(name);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(c->id, bar->ToolIdOf(name)) << "the tool is not its command's";
+    EXPECT_FALSE(bar->GetToolEnabled(c->id)) << "the page is not editable";
+  }
+  // Each tool has a tooltip and an icon of the desktop theme to stand in
+  // for a missing image file.
+  for (const tsToolDesc& t : tPreviewToolbarTools()) {
+    if (t.command.empty()) continue;
+    const tsCommand* c = registry.Find(t.command);
+    ASSERT_NE(nullptr, c) << t.command;
+    EXPECT_FALSE(tToolThemeIconName(c->toolImage).empty()) << t.command;
+    EXPECT_FALSE(tToolTooltip(*c, 0).empty()) << t.command;
+  }
+  for (const char* name : kFindTools) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(0, bar->ToolIdOf(name));
+    EXPECT_TRUE(bar->GetToolEnabled(bar->ToolIdOf(name)));
+  }
+  EXPECT_EQ(teCommandRun::NotEnabled, registry.Run("preview.bold"));
 
-  // Typing searches once, after a pause, with the whole text.
-  ASSERT_NE(nullptr, h.bar->GetSearchBox());
-  h.bar->GetSearchBox()->SetValue("a");
-  h.bar->GetSearchBox()->SetValue("ab");
-  h.bar->GetSearchBox()->SetValue("abc");
-  EXPECT_TRUE(h.searches.empty());
-  ASSERT_TRUE(uitest::PumpUntil([&] { return !h.searches.empty(); }, 10000)) << "typing never searched";
-  ASSERT_EQ(1u, h.searches.size());
-  EXPECT_EQ(L"abc", h.searches[0].first);
-  EXPECT_EQ(1, h.searches[0].second);
-
-  h.Command(h.Id(tePreviewTool::FindPrevious));
-  h.Command(h.Id(tePreviewTool::FindNext));
-  ASSERT_EQ(3u, h.searches.size());
-  EXPECT_EQ(0, h.searches[1].second);
-  EXPECT_EQ(1, h.searches[2].second);
-
-  // Show-tags flips the stored choice but calls nobody while editing in
-  // the preview is off.
-  const bool before = tOptions()->GetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
-  h.Command(h.Id(tePreviewTool::ShowTags));
-  EXPECT_NE(before, tOptions()->GetBool(L"/Preview", L"EditInPreviewShowEditTags", true));
-  EXPECT_EQ(0, h.tags);
-  tOptions()->SetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
+  tcLogCapture log;
+  ASSERT_NE(nullptr, bar->GetSearchBox());
+  bar->GetSearchBox()->SetValue("a");
+  bar->GetSearchBox()->SetValue("ab");
+  bar->GetSearchBox()->SetValue("abc");
+  EXPECT_FALSE(log.Has(L"CSection::PreviewFind"));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return log.Has(L"CSection::PreviewFind"); }, 10000)) << "typing never searched";
+  EXPECT_EQ(1u, Count(log.Text(), "CSection::PreviewFind next: 3 characters")) << log.Text();
+  Click(bar, bar->ToolIdOf("preview.find_previous"));
+  EXPECT_TRUE(log.Has(L"CSection::PreviewFind previous: 3 characters")) << "the tool did not run its command";
+  // A script names the command with the text to find.
+  EXPECT_EQ(teCommandRun::Ran, registry.Run("preview.find_next", tsCommandArguments{L"abcd"}, false));
+  EXPECT_TRUE(log.Has(L"CSection::PreviewFind next: 4 characters"));
+  EXPECT_EQ(teCommandRun::TooFewArguments, registry.Run("preview.find_next"));
 }
 
-TEST_F(ToolbarTest, PreviewToolbarInEditMode) {
+// In an editable page the styling tools and the element tags work: the
+// element-tags tool flips the stored choice and shows it checked as its
+// command is, and a styling key typed in the page runs its command on the
+// window.
+TEST_F(ToolbarTest, InAnEditablePageTheStylingToolsAndKeysRunTheirCommands) {
   tOptions()->SetBool(L"/Preview", L"EditPreview", true);
   tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
-  tsPreviewHarness h(frame);
-  for (tePreviewTool tool : kEditTools) EXPECT_TRUE(h.bar->GetToolEnabled(h.Id(tool))) << (int)tool;
-  EXPECT_TRUE(h.bar->GetToolState(h.Id(tePreviewTool::ShowTags)));
-  h.Command(h.Id(tePreviewTool::Bold));
-  h.ShortcutInPreview(h.Id(tePreviewTool::Bold));  // Ctrl+B typed in the preview
-  EXPECT_EQ(2, h.bold);
-  h.Command(h.Id(tePreviewTool::ShowTags));
-  EXPECT_EQ(1, h.tags);
   tOptions()->SetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
-}
+  frame->Documents().OpenDocument(sample, true, true);
+  CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
+  ASSERT_NE(nullptr, section);
+  CZVHTMLToolbar* bar = PreviewToolbarOf(section);
+  ASSERT_NE(nullptr, bar);
+  for (const char* name : kEditTools) EXPECT_TRUE(bar->GetToolEnabled(bar->ToolIdOf(name))) << name;
+  const int tags = bar->ToolIdOf("preview.show_edit_tags");
+  EXPECT_TRUE(bar->GetToolState(tags));
+  Click(bar, tags);
+  EXPECT_FALSE(tOptions()->GetBool(L"/Preview", L"EditInPreviewShowEditTags", true));
+  EXPECT_FALSE(bar->GetToolState(tags));
+  Click(bar, tags);
+  EXPECT_TRUE(tOptions()->GetBool(L"/Preview", L"EditInPreviewShowEditTags", false));
 
-TEST_F(ToolbarTest, PreviewToolbarOnAPlainViewThatGoesFirst) {
-  wxPanel* panel = new wxPanel(frame);
-  wxWindow* view = new wxWindow(panel, wxID_ANY);
-  int tags = 0;
-  tsPreviewToolbarSlots slots;
-  slots.showTags = [&tags] { ++tags; };
-  CZVHTMLToolbar* bar = tCreatePreviewToolbar(panel, view, slots);
-  ASSERT_EQ(1u, bar->m_ShowTagsCallbacks.size());
-  EXPECT_NE(nullptr, bar->GetSearchBox());
-  view->Destroy();  // the handler pushed onto it goes with it
-  bar->Destroy();
-  panel->Destroy();
-  EXPECT_EQ(0, tags);
+  tcLogCapture log;
+  Click(bar, bar->ToolIdOf("preview.italics"));
+  EXPECT_TRUE(log.Has(L"CSection::PreviewStyle 1")) << "the tool did not run its command";
+  // Ctrl+B typed in the page: the view's key table gives the command's id,
+  // which reaches the window's binding of its commands.
+  CHtmlProvider* view = tShownPreview(section);
+  ASSERT_TRUE(view && view->GetWindow());
+  ASSERT_TRUE(view->GetWindow()->GetAcceleratorTable()->IsOk()) << "the page has no keys";
+  wxCommandEvent key(wxEVT_MENU, tCommands().Find("preview.bold")->id);
+  view->GetWindow()->GetEventHandler()->ProcessEvent(key);
+  EXPECT_TRUE(log.Has(L"CSection::PreviewStyle 0")) << "Ctrl+B in the page did not run its command";
 }
 
 TEST_F(ToolbarTest, UnpluggingEntersLowPowerModeAndPluggingInKeepsIt) {

@@ -1,5 +1,5 @@
 // The preview area controller without a real view: its bridge, quick links
-// and toolbar slots.
+// and the toolbar's find.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,8 +23,7 @@ TEST(PreviewAreaController, BridgeAndQuickLinksLiveBetweenInitAndDestroy) {
   CPreviewAreaController area;
   EXPECT_FALSE(area.BlockUpdates());
   EXPECT_EQ(area.GetEditController(), nullptr);
-  tsPreviewToolbarSlots early = area.ToolbarSlots();
-  early.bold();  // no bridge yet: nothing happens
+  area.OnBold();  // no bridge yet: nothing happens
 
   area.Init(&doc, section, nullptr);
   ASSERT_NE(area.GetEditController(), nullptr);
@@ -68,26 +67,21 @@ class tcCountingView : public CHtmlProvider {
   std::vector<std::wstring> searches;
 };
 
-// The toolbar's slots reach the controller while it lives; once it is gone
-// they do nothing (under AddressSanitizer, scripts/sanitize, a slot that
-// reached the freed controller fails the test).
-TEST(PreviewAreaController, SlotsReachTheControllerOnlyWhileItLives) {
+// The toolbar's find commands reach the view with the text and the way.
+TEST(PreviewAreaController, FindAsksTheViewWhileTheControllerHasOne) {
   tcDocument doc;
   doc.CreateDefaultPlovDTD();
   doc.CreateDoc(L"Area");
   tcLanguage* section = doc.GetDictionary()->AddLanguage(L"en");
   tcCountingView view;
-  auto area = std::make_unique<CPreviewAreaController>();
-  area->Init(&doc, section, &view);
-  tsPreviewToolbarSlots slots = area->ToolbarSlots();
-  slots.search(L"x", 1);
-  slots.search(L"y", 0);
+  CPreviewAreaController area;
+  area.OnSearch(L"w", 1);  // no view yet
+  area.Init(&doc, section, &view);
+  area.OnSearch(L"x", 1);
+  area.OnSearch(L"y", 0);
+  area.Destroy();
+  area.OnSearch(L"z", 1);
   EXPECT_EQ((std::vector<std::wstring>{L"x>", L"y<"}), view.searches);
-  area.reset();
-  slots.bold();
-  slots.italic();
-  slots.search(L"z", 1);
-  EXPECT_EQ((std::vector<std::wstring>{L"x>", L"y<"}), view.searches) << "a slot reached a controller that is gone";
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ class CDlgCorpSearch : public wxPanel {
     // new node, or null when none was added.
     virtual tcNode* AddExample(const std::wstring& example, const std::wstring& source) = 0;
     virtual void SelectNode(tcNode* node) = 0;
+    // The id of the window's command that adds the selected rows as
+    // examples (DoAddExamples), which the page's Ctrl+F7 gives; 0: the key
+    // gives none.
+    virtual int AddExamplesCommandId() const { return 0; }
   };
 
   // The page keeps owner (null: examples go nowhere).

@@ -30,11 +30,27 @@
 
 CCorpusPart::CCorpusPart(CSection& host, std::function<void()> makeDeferredPages, std::function<void(wxWindow*)> showPage)
     : CSectionPart(host), m_MakeDeferredPages(std::move(makeDeferredPages)), m_ShowPage(std::move(showPage)) {
+  tAddSectionCommands(this, "corpus", &DeclareCommands);
   FollowEvents({&Evt_LemmasResorted});
   AtIdle([this] { DoIdleWork(); });
 }
 
-CCorpusPart::~CCorpusPart() { Destroy(); }
+CCorpusPart::~CCorpusPart() {
+  Destroy();
+  tRemoveSectionCommands(this, "corpus");
+}
+
+void CCorpusPart::DeclareCommands(tcCommandDeclarations& d) {
+  tDeclarePartCommand<CCorpusPart>(d, "section.corpus.add_examples", true,
+                                   [](CCorpusPart& p, const tsCommandContext&, int) { p.AddSelectedExamples(); })
+      // A user who may not edit the entry is told why by the adding itself.
+      .Text(L"Add the selected sentences as usage examples");
+}
+
+void CCorpusPart::AddSelectedExamples() {
+  kwLog(L"CCorpusPart::AddSelectedExamples");
+  if (m_pPage) m_pPage->DoAddExamples();
+}
 
 void CCorpusPart::OnDocumentEvent(tcEvent* evt, void* p1, void*) {
   if (evt == &Evt_LemmasResorted && p1 == Model().WindowNode()) ResortSearches();
@@ -59,6 +75,10 @@ void CCorpusPart::AddPage(size_t at) {
       return m_Part.AddExample(example, source);
     }
     void SelectNode(tcNode* node) override { m_Model.Selection().SelectNode(node, true); }
+    int AddExamplesCommandId() const override {
+      const tsCommand* c = tCommands().Find(std::string("section.corpus.add_examples"));
+      return c ? c->id : 0;
+    }
 
    private:
     CCorpusPart& m_Part;

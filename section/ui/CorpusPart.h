@@ -44,6 +44,9 @@ class CCorpusPart : public CSectionPart {
   void AddExampleFromXML(const std::wstring& xml);
   // Pastes the usage examples the corpus tool copied to the clipboard.
   void PasteExamples();
+  // Adds the sentences of the page's selected rows as usage examples (the
+  // command "section.corpus.add_examples", the page's Ctrl+F7).
+  void AddSelectedExamples();
 
   // The window was resized: the page lays out its columns at idle time.
   void RequestRelayout() { m_bRelayout = true; }
@@ -56,6 +59,7 @@ class CCorpusPart : public CSectionPart {
   void DoIdleWork();
 
  private:
+  static void DeclareCommands(tcCommandDeclarations& d);
   std::function<void()> m_MakeDeferredPages;
   std::function<void(wxWindow*)> m_ShowPage;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;

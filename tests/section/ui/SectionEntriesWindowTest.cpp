@@ -28,6 +28,12 @@
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "DictWindow.h"
+#include "corpus/Corpus.h"
+#include "corpus/CorpusSearch.h"
+#include "corpus/ui/DlgCorpSearch.h"
+#include "section/ui/SectionControls.h"
+#include "section/ui/SectionPart.h"
+#include <wx/grid.h>
 #include "fendcore/app/AppContext.h"
 
 namespace {
@@ -365,6 +371,48 @@ TEST(SectionEntries, ACorpusTranslationWithoutItsFieldIsToldTheUser) {
   }
   tOptions()->SetString(L"/Corpus", L"RegexExtractTranslation", L"");
 
+}
+
+// The corpus page's Ctrl+F7 is the window's command
+// "section.corpus.add_examples": its id, sent from the page, runs it on the
+// window, and the selected row's sentence goes into the selected entry; a
+// script names the command too.
+TEST(SectionEntries, TheCorpusPagesAddKeyRunsItsCommandOnTheWindow) {
+  tsCowWithASense cow;
+  CSection* w = cow.t.w;
+  testsupport::TempDir texts;
+  testsupport::WriteFile(texts.file("farm.txt"), "The cow moos loudly.\n");
+  CDlgCorpSearch* page = tShownCorpusPage(w);
+  ASSERT_NE(page, nullptr);
+  tcCorpus* corpus = w->Corpus().GetCorpus();
+  ASSERT_NE(corpus, nullptr);
+  corpus->AddText(texts.wpath() + L"/farm.txt", L"farm.txt");
+  w->Model().Selection().SelectEntry(cow.cow->GetID(), false);
+  w->Model().Selection().SelectNode(cow.sense, false);
+  page->SearchFor(wxT("cow"));
+  ASSERT_TRUE(uitest::PumpUntil(
+      [&] {
+        page->Poll();
+        return page->GetGrid()->GetNumberRows() == 1 && corpus->GetCurrentSearch()->GetWorker()->IsFinished();
+      },
+      20000))
+      << "the search found no row";
+  page->GetGrid()->SelectRow(0);
+  const tsCommand* add = tCommands().Find(std::string("section.corpus.add_examples"));
+  ASSERT_NE(add, nullptr);
+  wxCommandEvent key(wxEVT_MENU, add->id);
+  page->GetEventHandler()->ProcessEvent(key);
+  std::vector<tcNode*> examples;
+  cow.cow->FindDescendantsOfElementType(9, examples);
+  ASSERT_EQ(examples.size(), 1u) << "Ctrl+F7 added no example";
+  EXPECT_EQ(examples[0]->GetAttributeSByID(1), L"The cow moos loudly.");
+  {
+    tcSectionChoosingScope on(w);
+    EXPECT_EQ(tCommands().Run("section.corpus.add_examples"), teCommandRun::Ran);
+  }
+  examples.clear();
+  cow.cow->FindDescendantsOfElementType(9, examples);
+  EXPECT_EQ(examples.size(), 2u);
 }
 
 // The preview's print command with a user there, in a window whose preview

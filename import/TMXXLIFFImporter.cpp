@@ -49,6 +49,16 @@ bool IsUnitName(const std::wstring& name) {
   }
 }
 
+// The elements whose white space alone is text, not layout: the segments,
+// sources, targets and notes and their inline elements, and a prop.
+bool IsTextElementName(const std::wstring& name) {
+  static const wchar_t* const kTextElements[] = {L"seg", L"source", L"target", L"note", L"seg-source", L"mrk",
+                                                 L"g", L"sub", L"pc", L"hi", L"bpt", L"ept", L"ph", L"it", L"ut"};
+  for (const wchar_t* t : kTextElements)
+    if (name == t) return true;
+  return false;
+}
+
 // What the program keeps on a node for itself, no attribute of the format:
 // an entry's stamps, homonym number and incomplete mark, and its headword
 // (a new entry's, typed in the list); a section's name, options and quick
@@ -196,12 +206,20 @@ class tcTreeWriter {
   }
 
   // Whether the white space alone between n's children is layout the
-  // writer puts back: the file's layout is known, n holds elements only
-  // (no text of its own) and stands in no xml:space="preserve".
+  // writer puts back: the file's layout is known, n stands in no
+  // xml:space="preserve" and holds elements only (no text of its own), or
+  // is a tool's or a module's element that holds text beside them (a
+  // revision's item, "Die <pc>neue</pc> <pc>Datei</pc>"), whose white space
+  // alone the import kept as layout, as it does in any element but a
+  // segment's, a source's, a target's, a note's, their inline elements' and
+  // a prop's.
   bool HoldsLayout(const tcNode& n) const {
     if (!m_pLayout || !m_bKeptMarkup || !n.GetElement() || (!m_Preserve.empty() && m_Preserve.back())) return false;
     for (const tcNode* c : n.GetChildren())
-      if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA) || c->IsClass(NODE_ERROR)) return false;
+      if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA) || c->IsClass(NODE_ERROR)) {
+        const std::wstring& name = n.GetElement()->GetName();
+        return name != L"prop" && !IsTextElementName(name);
+      }
     return true;
   }
   // The layout of the file (tcXMLLayout): the runs by place.
@@ -555,11 +573,7 @@ bool tcTMXXLIFFImporterBase::WhiteSpaceIsText(const tcNode* parent) const {
   }
   for (const auto& known : m_TextElements)
     if (known.first == e) return known.second;
-  static const wchar_t* const kTextElements[] = {L"seg", L"source", L"target", L"note", L"seg-source", L"mrk",
-                                                 L"g", L"sub", L"pc", L"hi", L"bpt", L"ept", L"ph", L"it", L"ut"};
-  const std::wstring& name = e->GetName();
-  bool text = false;
-  for (const wchar_t* t : kTextElements) text = text || name == t;
+  const bool text = IsTextElementName(e->GetName());
   if (m_TextElements.size() < 32) m_TextElements.emplace_back(e, text);
   return text;
 }

@@ -377,7 +377,10 @@ class tcTBXWriter {
 
   // The layout of the file inside its concepts (tcXMLLayout), when it was
   // kept: the runs by place.
-  void SetLayout(const tcXMLLayout* layout) { m_pLayout = layout; }
+  void SetLayout(const tcXMLLayout* layout) {
+    m_pLayout = layout;
+    m_bBeside = layout && !layout->Empty();
+  }
   bool KeepsLayout() const { return m_pLayout != nullptr; }
   // The run before an element of the type name (null: parent's end tag)
   // after prev, in parent (standing for the element that holds it, depth
@@ -620,7 +623,7 @@ class tcTBXWriter {
   }
 
   void Entry(const tcEntry* e) {
-    m_Beside = {};
+    if (m_bBeside) m_Beside = {};
     std::wstring id = UniqueID(ConceptID(e));
     if (id.empty()) {
       // "c" and the node's ID, unless a concept has that id already (a
@@ -781,7 +784,7 @@ class tcTBXWriter {
     // added to the concept: a set of the file without terms holds none) is
     // laid out like the set written before it in the concept, not as its
     // language stands in another concept.
-    bool added = m_pLayout && m_Beside.set && !keepsBefore && !keepsEnd, term = false;
+    bool added = m_bBeside && m_Beside.set && !keepsBefore && !keepsEnd, term = false;
     for (auto line = group.begin(); added && line != group.end(); ++line) {
       added = !TermGroupOf(*line);
       const tcAttribute* a = (*line)->GetElement()->FindAttributeByName(Kept().term);
@@ -795,7 +798,7 @@ class tcTBXWriter {
       PutRun(nullptr, Kept().markupBefore, concept, prev, set, 0);
     Put(before);
     const size_t start = m_sOut.size();
-    const std::string setBefore = RunBefore(m_sOut, start);
+    const size_t setRun = m_bBeside ? RunFrom(m_sOut, start) : start;
     m_sOut += '<';
     m_sOut += name;
     m_sOut += " xml:lang=\"";
@@ -842,9 +845,11 @@ class tcTBXWriter {
     else if (!keepsEnd)
       PutRun(nullptr, Kept().markupEnd, set, inSet, nullptr, 1);
     Put(end);
-    m_Beside.setBefore = setBefore;
-    m_Beside.setEnd = RunBefore(m_sOut, m_sOut.size());
-    m_Beside.set = true;
+    if (m_bBeside) {
+      m_Beside.setBefore.assign(m_sOut, setRun, start - setRun);
+      RunBefore(m_sOut, m_sOut.size(), m_Beside.setEnd);
+      m_Beside.set = true;
+    }
     m_sOut += "</";
     m_sOut += name;
     m_sOut += m_pLayout ? ">" : ">\n";
@@ -860,18 +865,19 @@ class tcTBXWriter {
     std::string groupBefore, termBefore, groupEnd;  // a tig's, termSec's or ntig's
     std::string innerBefore, innerEnd;              // an ntig's termGrp
   };
-  // The white space out holds before at (its last line end on, where it
-  // holds one): the run before a tag, as written.
-  static std::string RunBefore(const std::string& out, size_t at) {
+  // Where the white space out holds before at begins (its last line end,
+  // where it holds one): the run before a tag, as written.
+  static size_t RunFrom(const std::string& out, size_t at) {
     size_t from = at;
     while (from > 0 && (out[from - 1] == ' ' || out[from - 1] == '\t' || out[from - 1] == '\n' || out[from - 1] == '\r'))
       --from;
     for (size_t i = at; i > from; --i)
-      if (out[i - 1] == '\n') {
-        from = i - 1;
-        break;
-      }
-    return out.substr(from, at - from);
+      if (out[i - 1] == '\n') return i - 1;
+    return from;
+  }
+  static void RunBefore(const std::string& out, size_t at, std::string& run) {
+    const size_t from = RunFrom(out, at);
+    run.assign(out, from, at - from);
   }
 
   // Text directly in a concept or a term line (typed there in the tree)
@@ -927,7 +933,7 @@ class tcTBXWriter {
       if (in) RunTo(term, holder, kept.markupBeforeTerm, in->GetElement(), nullptr, line->GetElement(), tcXMLLayout::DepthOf(in));
     }
     KeptMarkupTo(term, holder, kept.markupBeforeTerm);
-    const std::string termBefore = RunBefore(term, term.size());
+    const size_t termRun = m_bBeside ? RunFrom(term, term.size()) : 0, termTag = term.size();
     term += '<';
     term += m_Names.term;
     const size_t attributesAt = term.size();
@@ -979,8 +985,10 @@ class tcTBXWriter {
       PutRun(group, kept.markupBefore, set, prev, group->GetElement(), 1);
       prev = group->GetElement();
       PutKeptMarkup(group, kept.markupBefore);
-      m_Beside.groupBefore = RunBefore(m_sOut, m_sOut.size());
-      m_Beside.termBefore = termBefore;
+      if (m_bBeside) {
+        RunBefore(m_sOut, m_sOut.size(), m_Beside.groupBefore);
+        m_Beside.termBefore.assign(term, termRun, termTag - termRun);
+      }
       m_sOut += '<';
       m_sOut += *name;
       PutAttributes(group, {});
@@ -990,8 +998,12 @@ class tcTBXWriter {
       const tcElement* endAfter = GroupContent(group, line, depth);
       PutRun(group, kept.markupEnd, group->GetElement(), endAfter, nullptr, depth);
       PutKeptMarkup(group, kept.markupEnd);
-      m_Beside.groupEnd = RunBefore(m_sOut, m_sOut.size());
-      m_Beside.group = true;
+      if (m_bBeside) {
+        RunBefore(m_sOut, m_sOut.size(), m_Beside.groupEnd);
+        m_Beside.innerBefore.clear();
+        m_Beside.innerEnd.clear();
+        m_Beside.group = true;
+      }
       PutEndTag(*name);
     } else if (group && m_Form.iso) {
       // An ntig merged in from a file of the older form: a termSec holds
@@ -1014,9 +1026,12 @@ class tcTBXWriter {
       PutRun(ntig, kept.markupBefore, set, prev, ntig->GetElement(), 1);
       prev = ntig->GetElement();
       PutKeptMarkup(ntig, kept.markupBefore);
-      tsBeside beside;
-      beside.groupBefore = RunBefore(m_sOut, m_sOut.size());
-      beside.termBefore = termBefore;
+      if (m_bBeside) {
+        RunBefore(m_sOut, m_sOut.size(), m_Beside.groupBefore);
+        m_Beside.termBefore.assign(term, termRun, termTag - termRun);
+        m_Beside.innerBefore.clear();
+        m_Beside.innerEnd.clear();
+      }
       PutStartTag(m_Names.ntig, ntig);
       const tcNode* grp = FirstChildNamed(ntig, L"termGrp");
       const uint32_t depth = tcXMLLayout::DepthOf(ntig);
@@ -1025,13 +1040,13 @@ class tcTBXWriter {
         PutRun(grp, kept.markupBefore, ntig->GetElement(), nullptr, grp->GetElement(), depth);
         inNtig = grp->GetElement();
         PutKeptMarkup(grp, kept.markupBefore);
-        beside.innerBefore = RunBefore(m_sOut, m_sOut.size());
+        if (m_bBeside) RunBefore(m_sOut, m_sOut.size(), m_Beside.innerBefore);
         PutStartTag(m_Names.termGrp, grp);
         m_sOut += term;
         const tcElement* endAfter = GroupContent(grp, line, depth + 1);
         PutRun(grp, kept.markupEnd, grp->GetElement(), endAfter, nullptr, depth + 1);
         PutKeptMarkup(grp, kept.markupEnd);
-        beside.innerEnd = RunBefore(m_sOut, m_sOut.size());
+        if (m_bBeside) RunBefore(m_sOut, m_sOut.size(), m_Beside.innerEnd);
         PutEndTag(m_Names.termGrp);
       } else {
         PutStartTag(m_Names.termGrp);
@@ -1041,15 +1056,11 @@ class tcTBXWriter {
       inNtig = GroupContent(ntig, line, depth, true, grp, inNtig);
       PutRun(ntig, kept.markupEnd, ntig->GetElement(), inNtig, nullptr, depth);
       PutKeptMarkup(ntig, kept.markupEnd);
-      beside.groupEnd = RunBefore(m_sOut, m_sOut.size());
-      PutEndTag(m_Names.ntig);
-      if (grp) {
-        beside.set = m_Beside.set;
-        beside.setBefore = std::move(m_Beside.setBefore);
-        beside.setEnd = std::move(m_Beside.setEnd);
-        beside.group = true;
-        m_Beside = std::move(beside);
+      if (m_bBeside) {
+        RunBefore(m_sOut, m_sOut.size(), m_Beside.groupEnd);
+        m_Beside.group = true;
       }
+      PutEndTag(m_Names.ntig);
     } else {
       // A term line of a termbase made here (or whose group was deleted):
       // the term and its fields in a group of the file's form.
@@ -1058,7 +1069,7 @@ class tcTBXWriter {
       // language set added).
       const std::string& outer = m_Form.iso ? m_Names.termSec : m_bNtigForm ? m_Names.ntig : m_Names.tig;
       const bool ntig = !m_Form.iso && m_bNtigForm;
-      const bool beside = m_pLayout && m_Beside.group;
+      const bool beside = m_bBeside && m_Beside.group;
       if (beside) m_sOut += m_Beside.groupBefore;
       PutStartTag(outer);
       if (ntig) {
@@ -1140,6 +1151,7 @@ class tcTBXWriter {
   std::string m_sTerm;   // a term's element on its way into m_sOut
   std::string m_sFields; // a term's fields of a termbase made here, the same
   tsBeside m_Beside;     // the concept's last set and group, as written
+  bool m_bBeside = false;  // kept where the file was laid out (white space in its concepts)
   // The names of the vocabulary as written (with the file's prefix).
   struct {
     std::string term, termSec, tig, ntig, termGrp, langSet, entry;

@@ -1031,8 +1031,9 @@ std::string LinesApart(const std::string& want, const std::string& got) {
 // of a CAT tool (two blanks a level, blank lines between groups of units,
 // a unit on one line, one indented with tabs, props and notes), TBX in the
 // older form indented with tabs (a blank line between two concepts, a
-// language set on one line), TBX-Basic in the current form, XLIFF 1.2
-// with a tool's elements (sdl:, okp:) among indentations of two, four and
+// language set on one line), TBX-Basic in the current form, TBX of both
+// forms with a concept indented with tabs among concepts indented with
+// blanks, XLIFF 1.2 with a tool's elements (sdl:, okp:) among indentations of two, four and
 // eight blanks and tabs, a group and a unit on one line; XLIFF 2.0 with
 // notes, groups, original data and two segments in a unit. Saved back, the
 // file is the file read but for the changed text, byte for byte: every
@@ -1066,6 +1067,8 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
       {"layout-comments20.xlf", tKind::XLIFF, "Cancelar", "Anular", false, nullptr},
       {"layout-comments-martif.tbx", tKind::TBX, "beta", "gamma", true, "tbx"},
       {"layout-ntig-martif.tbx", tKind::TBX, "valve", "check valve", true, "tbx"},
+      {"layout-added-martif.tbx", tKind::TBX, "casing", "pump casing", true, "tbx"},
+      {"layout-added-iso.tbx", tKind::TBX, "Ventil", "Absperrventil", true, "tbx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);

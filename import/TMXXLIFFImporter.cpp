@@ -29,6 +29,7 @@ XERCES_CPP_NAMESPACE_USE
 const wchar_t* const kInterchangePrefixProperty = L"Prefix";
 const wchar_t* const kInterchangePrologProperty = L"Prolog";
 const wchar_t* const kInterchangeRootTagProperty = L"RootStartTag";
+const wchar_t* const kInterchangeEmptyTagProperty = L"EmptyElementEnd";
 const wchar_t* const kXLIFFRootLayoutProperty = L"RootLayout";
 // The white space between two units of a TMX file's body, as the file had
 // it between its first two: the writer puts it between any two.
@@ -432,6 +433,8 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
       if (tag != written) out.replace(rootAt, written.size(), tag);
     }
   }
+  // Empty elements ended as the file ended them.
+  if (props && props->GetString(group, kInterchangeEmptyTagProperty, L"") == L" />") tWriteEmptyTagsWithBlank(out, rootAt);
   out += tInterchangeFileEnd(props, group);
   references = w.m_nReferences;
   markupDropped = w.m_MarkupDropped;
@@ -890,6 +893,7 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       // the writer does (its namespaces on lines of their own).
       const std::wstring tag = tStartTagWorthKeeping(file.rootStartTag);
       if (!tag.empty()) props->SetString(m_Format.group, kInterchangeRootTagProperty, tag);
+      if (file.emptyTagsEndWithBlank) props->SetString(m_Format.group, kInterchangeEmptyTagProperty, L" />");
       tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11(), FileStandalone());
     }
   m_bRootPrefixed = HasPrefix(qname);

@@ -126,6 +126,10 @@ extern const wchar_t* const kInterchangePrologProperty;  // "Prolog"
 // than the writer does (tStartTagWorthKeeping); written so while it holds
 // the same attributes (tStartTagAsWritten).
 extern const wchar_t* const kInterchangeRootTagProperty;  // "RootStartTag"
+// " />" where the file ends its empty elements so (all of them in its first
+// bytes, tsXMLFileForm::emptyTagsEndWithBlank): the writer ends every one
+// so (tWriteEmptyTagsWithBlank); else not kept, and "/>" ends them.
+extern const wchar_t* const kInterchangeEmptyTagProperty;  // "EmptyElementEnd"
 // The white space an XLIFF file has between its root's tags, as written
 // (line ends as line feeds): before each element of the root and before
 // the root's end tag, "|" between them ("RootLayout"). The writer puts it

@@ -276,6 +276,46 @@ std::wstring Widened(const std::string& b, size_t from, size_t to) {
 
 enum { kPrologRead, kPrologNone, kPrologNeedsMore };
 
+// Where the tag at text[at] ("<" and a name) ends (its ">"), text.size()
+// when it does not end in text.
+size_t EndOfTag(const std::wstring& text, size_t at) {
+  for (wchar_t quote = 0; at < text.size(); ++at) {
+    const wchar_t c = text[at];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == L'"' || c == L'\'') {
+      quote = c;
+    } else if (c == L'>') {
+      return at;
+    }
+  }
+  return text.size();
+}
+
+// Calls tag with the position of each end of a tag of text from from on
+// (its ">"), past comments, processing instructions and CDATA sections,
+// while it answers true.
+template <class Tag>
+void EachTagEnd(const std::wstring& text, size_t from, Tag tag) {
+  for (size_t i = text.find(L'<', from); i != std::wstring::npos && i < text.size(); i = text.find(L'<', i)) {
+    size_t end;
+    if (text.compare(i, 4, L"<!--") == 0)
+      end = text.find(L"-->", i + 4);
+    else if (text.compare(i, 9, L"<![CDATA[") == 0)
+      end = text.find(L"]]>", i + 9);
+    else if (text.compare(i, 2, L"<?") == 0)
+      end = text.find(L"?>", i + 2);
+    else if (i + 1 < text.size() && text[i + 1] != L'/' && text[i + 1] != L'!') {
+      end = EndOfTag(text, i + 1);
+      if (end >= text.size() || !tag(end)) return;
+    } else {
+      end = i + 1;
+    }
+    if (end == std::wstring::npos) return;
+    i = end + 1;
+  }
+}
+
 // The prolog of text (what stands between f's declaration and the root)
 // into f: read, none (the root not where a prolog ends), or the text ends
 // before the root.
@@ -315,18 +355,19 @@ int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
     f.prolog = prolog;
     f.prologRead = true;
     // The root's start tag, up to the ">" outside its values.
-    for (size_t k = i + 1, quote = 0; k < text.size(); ++k) {
-      if (quote) {
-        if (text[k] == text[quote]) quote = 0;
-      } else if (text[k] == L'"' || text[k] == L'\'') {
-        quote = k;
-      } else if (text[k] == L'>') {
-        for (size_t c = i; c <= k; ++c) {
-          if (text[c] == L'\r' && c + 1 <= k && text[c + 1] == L'\n') continue;
-          f.rootStartTag += text[c] == L'\r' ? L'\n' : text[c];
-        }
-        break;
+    const size_t end = EndOfTag(text, i + 1);
+    if (end < text.size()) {
+      for (size_t c = i; c <= end; ++c) {
+        if (text[c] == L'\r' && c + 1 <= end && text[c + 1] == L'\n') continue;
+        f.rootStartTag += text[c] == L'\r' ? L'\n' : text[c];
       }
+      // How the empty elements after it end.
+      size_t blank = 0, none = 0;
+      EachTagEnd(text, end + 1, [&](size_t e) {
+        if (text[e - 1] == L'/') ++(std::iswspace(text[e - 2]) ? blank : none);
+        return none == 0;
+      });
+      f.emptyTagsEndWithBlank = blank > 0 && none == 0;
     }
     return kPrologRead;
   }
@@ -906,6 +947,22 @@ std::wstring WritersLayout(const std::wstring& tag) {
 }
 
 }  // namespace
+
+void tWriteEmptyTagsWithBlank(std::wstring& xml, size_t from) {
+  std::wstring out;
+  size_t copied = 0;
+  EachTagEnd(xml, from, [&](size_t end) {
+    if (end >= 2 && xml[end - 1] == L'/' && xml[end - 2] != L' ') {
+      out.append(xml, copied, end - 1 - copied);
+      out += L' ';
+      copied = end - 1;
+    }
+    return true;
+  });
+  if (copied == 0) return;
+  out.append(xml, copied, std::wstring::npos);
+  xml.swap(out);
+}
 
 std::wstring tStartTagAsWritten(const std::wstring& written, const std::wstring& kept) {
   return !kept.empty() && !written.empty() && WritersLayout(kept) == written ? kept : written;

@@ -41,6 +41,9 @@ struct tsXMLFileForm {
   // line feeds; empty when its end was not among the first bytes read
   // with the prolog.
   std::wstring rootStartTag;
+  // The empty elements among those first bytes all end " />" (as .NET's
+  // writer ends them), none "/>".
+  bool emptyTagsEndWithBlank = false;
   bool Known() const { return !encoding.empty(); }
 };
 
@@ -113,6 +116,11 @@ std::wstring tStartTagAsWritten(const std::wstring& written, const std::wstring&
 // kept where it is no start tag as a writer writes it; else empty (a tag
 // not worth keeping beside the one the writer writes).
 std::wstring tStartTagWorthKeeping(const std::wstring& kept);
+
+// Every empty element's "/>" in xml from from on (a writer's text: a ">"
+// in text and values escaped) written " />", but in comments, processing
+// instructions and CDATA sections.
+void tWriteEmptyTagsWithBlank(std::wstring& xml, size_t from);
 
 // The file's bytes: utf8 is a writer's text (its own declaration first, if
 // any, then line feeds for line ends). In the form's encoding, with its byte

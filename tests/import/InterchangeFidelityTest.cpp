@@ -1123,8 +1123,8 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
   const tReplaced namespaces = {
       {"original='Resources.resx' source-language='en' target-language='nl' datatype='resx'",
        "original=\"Resources.resx\" source-language=\"en\" target-language=\"nl\" datatype=\"resx\""},
-      {"id='b'", "id=\"b\""},     {" />", "/>"},     {"x1:k=\"1\" >", "x1:k=\"1\">"},
-      {"<note></note>", "<note/>"}, {"&product;", "Acme Writer"}, {"Tab&#9;", "Tab\t"},
+      {"id='b'", "id=\"b\""},     {"x1:k=\"1\" >", "x1:k=\"1\">"},
+      {"<note></note>", "<note />"}, {"&product;", "Acme Writer"}, {"Tab&#9;", "Tab\t"},
       {"&#10;break", "\nbreak"},    {"&#x1F600;", "\xF0\x9F\x98\x80"}, {"&#128512;", "\xF0\x9F\x98\x80"}};
   const struct {
     const char* name;
@@ -2195,6 +2195,31 @@ TEST(XMLFileForm, ARootsStartTagComesBackAsTheFileLaidItOut) {
                                       "  a='>'>\r\n<header/>",
                                       form));
   EXPECT_EQ(L"<tmx version=\"1.4\"\n  a='>'>", form.rootStartTag);
+}
+
+// A file whose empty elements all end " />" among its first bytes (as
+// .NET's writer ends them) is told so, one that ends any "/>" or has none
+// is not; written so, every empty element ends " />", none in a comment,
+// an instruction, a CDATA section or a value.
+TEST(XMLFileForm, EmptyElementsEndAsTheFileEndsThem) {
+  const struct {
+    const char* body;
+    bool blank;
+  } files[] = {
+      {"<a><b x=\"1\" /><!-- <c/> --><d /></a>", true},
+      {"<a><b x=\"1\" /><d/></a>", false},
+      {"<a><b x='/>' /><![CDATA[<e/>]]><?pi <f/>?></a>", true},
+      {"<a><b></b></a>", false},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.body);
+    tsXMLFileForm form;
+    ASSERT_TRUE(tReadXMLFileFormOfBytes(std::string("<?xml version=\"1.0\"?>\n<xliff version=\"1.2\">\n") + f.body, form));
+    EXPECT_EQ(f.blank, form.emptyTagsEndWithBlank);
+  }
+  std::wstring xml = L"<!-- <p/> --><xliff><x id=\"1\"/><y a=\"/>\"/><!-- <z/> --><![CDATA[<c/>]]><?p <q/>?><w /></xliff>";
+  tWriteEmptyTagsWithBlank(xml, 13);
+  EXPECT_EQ(L"<!-- <p/> --><xliff><x id=\"1\" /><y a=\"/>\" /><!-- <z/> --><![CDATA[<c/>]]><?p <q/>?><w /></xliff>", xml);
 }
 
 TEST(XMLFileForm, TheLineEndOfAFileOnOneLineIsTheFirstItsSpansHold) {

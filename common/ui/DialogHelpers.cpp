@@ -98,11 +98,11 @@ void tKeepColumnsInSight(wxListCtrl* list, int widest) {
   if (!list) return;
   auto fit = [list, widest] {
     const int n = list->GetColumnCount();
-    if (n < 2) return;
+    if (n == 0) return;
     int others = 0;
     for (int c = 1; c + 1 < n; ++c) others += list->GetColumnWidth(c);
     // Of the last column its start at least, as much as a heading needs.
-    others += std::min(list->GetColumnWidth(n - 1), 100);
+    if (n > 1) others += std::min(list->GetColumnWidth(n - 1), 100);
     const int width = std::max(60, std::min(widest, list->GetClientSize().x - others));
     if (list->GetColumnWidth(0) != width) list->SetColumnWidth(0, width);
   };

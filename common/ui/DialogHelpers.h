@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the program's dialogs.
+#include <climits>
 #include <string>
 
 class wxWindow;
@@ -22,8 +23,10 @@ void tGrowToContent(wxWindow* window);
 bool tFitHeightToScreen(wxWindow* window, wxWindow* part, int least = 160);
 // Keeps the later columns of a report list in sight: its first column is
 // at most widest pixels, and narrower (down to 60) while the list is too
-// narrow for it beside the others and the start of its last column.
-void tKeepColumnsInSight(wxListCtrl* list, int widest);
+// narrow for it beside the others and the start of its last column. The
+// one column of a list of one ends at the list's right edge likewise, so
+// that a row longer than it shows is ellipsized rather than cut.
+void tKeepColumnsInSight(wxListCtrl* list, int widest = INT_MAX);
 // Sets the window icon from an image file; false (icon unchanged) when the
 // path is empty, names no file or the image doesn't load.
 bool tSetWindowIcon(wxTopLevelWindow* window, const std::wstring& path);

@@ -23,6 +23,8 @@
 #include "common/DatasourceSettings.h"
 #include "common/DocumentHelpers.h"
 #include "common/StyleLookups.h"
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "common/UsageLog.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/CheckoutController.h"
@@ -160,6 +162,10 @@ void CEntryListPart::CreateControls(wxWindow* sidePanel, wxSizer* sizer) {
   } else {
     m_pEntryList->AppendColumn(wxT("Entries"), align, std::max(320, sidePanelWidth));
   }
+  // The columns keep the widths the user gave them, or their texts', and
+  // run past a narrow side panel: the scroll bars in sight tell that the
+  // list goes on to the right.
+  tKeepScrollBarsInSight(m_pEntryList);
   if (sizer) {
     const int lr = wxEXPAND | wxLEFT | wxRIGHT;
     sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxT("Quick-search (Esc):")), 0, lr, 1);
@@ -184,6 +190,9 @@ void CEntryListPart::CreateRecentList(wxWindow* sidePanel, wxSizer* sizer) {
   m_pMRU = new wxListCtrl(sidePanel, SectionId(ID_MRULIST), wxDefaultPosition, wxSize(-1, 100),
                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
   m_pMRU->AppendColumn(wxT("MRU:"), wxLIST_FORMAT_LEFT, 320);
+  // Its one column as wide as the list: a headword longer ends in an
+  // ellipsis.
+  tKeepColumnsInSight(m_pMRU);
   m_bSelectingFromMRU = false;
   if (sizer) {
     sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxT("Recent Entries:")), 0, wxEXPAND | wxLEFT | wxRIGHT, 1);

@@ -31,6 +31,8 @@
 
 #include "app/InterfaceFonts.h"
 #include "app/Options.h"
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "fendcore/events/Events.h"
 #include "section/SectionModel.h"
 #include "section/StructureEvents.h"
@@ -84,6 +86,9 @@ void CBilingualPart::CreateList(wxWindow* parent, wxSizer* sizer, size_t place) 
   m_pBilingualRefs = new wxListCtrl(parent, SectionId(ID_BILINGUALREFS), wxDefaultPosition, wxSize(-1, 100),
                                     wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
   m_pBilingualRefs->AppendColumn(loc::TrPlatform("SECTION_BILINGUAL_REFERENCES"), wxLIST_FORMAT_LEFT, 320);
+  // Its one column as wide as the list: an entry longer ends in an
+  // ellipsis.
+  tKeepColumnsInSight(m_pBilingualRefs);
   m_pBilingualRefs->Bind(wxEVT_LIST_ITEM_SELECTED, &CBilingualPart::OnBilingualRefs, this);
   if (sizer) sizer->Insert(place, m_pBilingualRefs, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
 }

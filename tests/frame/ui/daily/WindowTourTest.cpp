@@ -105,17 +105,22 @@ void CollectColumnFaults(wxWindow* w, std::vector<std::string>& faults) {
   for (wxWindow* c : w->GetChildren()) {
     if (!c->IsShown() || c->IsTopLevel()) continue;
     if (wxListCtrl* list = dynamic_cast<wxListCtrl*>(c); list && list->InReportView()) {
+      // A column that ends past the list's right edge shows its rows cut
+      // there, short of the ellipsis the list gives a text longer than its
+      // column: the whole text is out of reach but for a scroll bar in
+      // sight (a few pixels of the column's margin aside).
       int left = 0;
       for (int col = 0; col < list->GetColumnCount(); ++col) {
-        if (col > 0 && list->GetColumnWidth(col) > 0 && left >= list->GetClientSize().x && !tScrollBarsInSight(list)) {
+        const int right = left + list->GetColumnWidth(col);
+        if (list->GetColumnWidth(col) > 0 && right > list->GetClientSize().x + 8 && !tScrollBarsInSight(list)) {
           wxListItem item;
           item.SetMask(wxLIST_MASK_TEXT);
           list->GetColumn(col, item);
-          faults.push_back(uitest::Describe(list) + " column \"" + item.GetText().utf8_string() + "\" starts at " +
-                           std::to_string(left) + " px, past the list's " +
+          faults.push_back(uitest::Describe(list) + " column \"" + item.GetText().utf8_string() + "\" ends at " +
+                           std::to_string(right) + " px, past the list's " +
                            std::to_string(list->GetClientSize().x) + " px, without a scroll bar in sight");
         }
-        left += list->GetColumnWidth(col);
+        left = right;
       }
       // Room for a row below the heading: a list squeezed to its heading
       // shows none of its rows.
@@ -675,7 +680,8 @@ TEST_F(WindowTourTest, OtherDocumentsAndAnError) {
   Window()->DispatchLink(L"plov://STATS_LUA/", false);
   faults += Look(frame, "lua-page");
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
-  for (const char* file : {"import/memory.tmx", "import/sample.xlf", "interchange/two-langsets.tbx"}) {
+  for (const char* file :
+       {"import/memory.tmx", "import/sample.xlf", "interchange/two-langsets.tbx", "import/cedict_excerpt.u8"}) {
     OpenFile(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/" + file));
     if (!Window()) {
       faults += std::string(file) + ": no window\n";

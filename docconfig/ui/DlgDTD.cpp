@@ -104,6 +104,9 @@ wxBoxSizer* CDlgDTD::ElementColumn() {
   m_pElementList->AppendColumn(Tr("DTD_ELEMENT_TYPE"));
   m_pElementList->AppendColumn(Tr("DTD_ELEMENT_INTERNAL_ID"));
   m_pElementList->SetFont(tStructureListFont());
+  // Its columns, as wide as their texts, run past a narrow dialog: the
+  // scroll bars in sight tell that the list goes on to the right.
+  tKeepScrollBarsInSight(m_pElementList);
   left->Add(m_pElementList, 1, wxEXPAND | wxALL, 2);
   if (m_nMode != MODE_STRUCTURE) return left;
   m_pAdd = new wxButton(this, Id(ID_ELEMENT_ADD), Tr("DTD_ELEMENT_ADD"));

@@ -47,6 +47,8 @@ void CEntities::Init(tcDocument* doc) {
   m_pList->SetFont(tStructureListFont());
   m_pList->AppendColumn(Tr("ENTITIES_ENTITY"), wxLIST_FORMAT_LEFT, 140);
   m_pList->AppendColumn(Tr("ENTITIES_VALUE"), wxLIST_FORMAT_LEFT, 140);
+  // A value past the list's edge is reached by its scroll bars, in sight.
+  tKeepScrollBarsInSight(m_pList);
   sizer->Add(m_pList, 0, wxEXPAND | wxTOP | wxBOTTOM, 1);
   wxFlexGridSizer* right = new wxFlexGridSizer(5, 1, 2, 2);
   right->AddGrowableCol(0, 1);

@@ -37,8 +37,10 @@ tcEvent* const kListEvents[] = {&Evt_ListChanged,     &Evt_ListAdded,       &Evt
 wxListCtrl* MakeList(wxWindow* parent, int id, const char* col0, const char* col1) {
   wxListCtrl* list = new wxListCtrl(parent, id, wxDefaultPosition, wxSize(220, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
   list->AppendColumn(Tr(col0), wxLIST_FORMAT_LEFT, 120);
-  // As wide as the page leaves it (the list scrolls its columns itself).
+  // As wide as the page leaves it; the list scrolls its columns itself,
+  // its scroll bars in sight.
   list->SetMinSize(wxSize(100, -1));
+  tKeepScrollBarsInSight(list);
   list->SetFont(tStructureListFont());
   if (col1) list->AppendColumn(Tr(col1), wxLIST_FORMAT_LEFT, col1 == std::string("DTD_LISTS_LISTITEMS_ITEM") ? 120 : 80);
   return list;

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "common/DataImages.h"
 #include "common/Privileges.h"
 #include "common/Reporters.h"
@@ -68,6 +69,9 @@ void CSortingConfig::Init(tcDocument* doc) {
   m_pMethods->AppendColumn(Tr("SORTMETHOD_NAME"), wxLIST_FORMAT_LEFT, 150);
   m_pMethods->AppendColumn(Tr("SORT_PLUGIN"), wxLIST_FORMAT_LEFT, 150);
   m_pMethods->AppendColumn(Tr("SORTMETHOD_DESCRIPTION"), wxLIST_FORMAT_LEFT, 600);
+  // The methods and descriptions run past the lists' right edge: their
+  // scroll bars in sight tell that they go on.
+  for (wxListCtrl* list : {m_pSections, m_pMethods}) tKeepScrollBarsInSight(list);
   row2->Add(m_pMethods, 1, wxEXPAND | wxALL, 1);
   row2->Add(column({{Id(ID_ADD), Tr("SORTMETHOD_ADD")},
                     {Id(ID_RENAME), Tr("SORTMETHOD_RENAME")},

@@ -58,6 +58,9 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
                                wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pChildren->AppendColumn(Tr("DTD_CHILD_HEADING_ELEMENT"), wxLIST_FORMAT_LEFT, 140);
   m_pChildren->AppendColumn(Tr("DTD_CHILD_HEADING_CONSTRAINT"), wxLIST_FORMAT_LEFT, 140);
+  // Half the page wide on a small screen: the occurrences lie past its
+  // edge, the scroll bars in sight tell that the list goes on.
+  tKeepScrollBarsInSight(m_pChildren);
   lists->Add(m_pChildren, 1, wxEXPAND | wxALL, 2);
   wxBoxSizer* addRemove = new wxBoxSizer(wxVERTICAL);
   addRemove->AddStretchSpacer();

@@ -226,6 +226,8 @@ void CDlgImportCSV::AddFieldLists(wxSizer* group, wxWindow* box) {
                                  wxDefaultValidator, "list_source_fields");
   m_pListSource->InsertColumn(0, "Source fields list", wxLIST_FORMAT_LEFT, 400);
   for (size_t i = 0; i < m_aSourceNames.size(); ++i) m_pListSource->InsertItem((long)i, m_aSourceNames[i]);
+  // Its one column as wide as the list: a longer name ends in an ellipsis.
+  tKeepColumnsInSight(m_pListSource);
   AddCSVControl(lists, m_pListSource, 1, wxALL | wxEXPAND);
   wxBoxSizer* buttons = new wxBoxSizer(wxVERTICAL);
   m_pAdd = new wxButton(box, wxID_ANY, "+ =>");

@@ -138,6 +138,16 @@ void CollectColumnFaults(wxWindow* w, std::vector<std::string>& faults) {
                            std::to_string(list->GetColumnWidth(col)) + " px for a heading of " + std::to_string(need));
       }
     }
+    // A list box draws its rows unellipsized: one wider than the box is cut
+    // at its edge, reached only by a scroll bar in sight.
+    if (wxListBox* box = dynamic_cast<wxListBox*>(c); box && !tScrollBarsInSight(box))
+      for (unsigned i = 0; i < box->GetCount(); ++i)
+        if (box->GetTextExtent(box->GetString(i)).x + 8 > box->GetClientSize().x) {
+          faults.push_back(uitest::Describe(box) + " row \"" + box->GetString(i).utf8_string() + "\" needs " +
+                           std::to_string(box->GetTextExtent(box->GetString(i)).x + 8) + " px in a list of " +
+                           std::to_string(box->GetClientSize().x) + " without a scroll bar in sight");
+          break;
+        }
     CollectColumnFaults(c, faults);
   }
 }

@@ -428,11 +428,9 @@ int tF1ScrollToRow(int i, int old, int rows, int rowHeight, int height) {
   return std::min(pos, std::max(0, rows * rowHeight - height));
 }
 
-int tF1ScrollSidewaysTo(int x, int width, int old, int content, int client) {
-  int pos = old;
-  if (x + width > pos + client) pos = x + width - client;
-  if (x < pos) pos = x;
-  return std::max(0, std::min(pos, content - client));
+int tF1LabelWidth(int available, int configured) {
+  const int field = 60, button = 69, least = 30;
+  return std::max(std::min(configured, least), std::min(configured, available - field - button));
 }
 
 std::vector<tsF1MemberPlace> tF1GroupPlaces(int available, int x, const std::vector<bool>& browse, int labelWidth) {

@@ -128,11 +128,11 @@ int tF1ScrollAfter(teScroll kind, int old, int rows, int rowHeight, int height, 
 // The position that brings row i into view (to the middle; never 0 by
 // this road, 1 instead), or old when it is visible.
 int tF1ScrollToRow(int i, int old, int rows, int rowHeight, int height);
-// The sideways position that brings the span [x, x + width) of rows
-// `content` wide into a pane `client` wide: old when the span shows whole,
-// else the least move that shows it, and its start for a span wider than
-// the pane.
-int tF1ScrollSidewaysTo(int x, int width, int old, int content, int client);
+// The width of the labels' column in a pane `available` wide: the one
+// configured, narrower where the pane has no room beside it for a field of
+// 60 px and a browse button of 69, down to 30 px. The rows take the pane's
+// width and it scrolls only down; a label cut short shows whole in its tip.
+int tF1LabelWidth(int available, int configured);
 
 // Places of one member of a grouped row.
 struct tsF1MemberPlace {

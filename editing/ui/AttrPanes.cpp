@@ -47,14 +47,13 @@
 namespace {
 
 const int kButtonWidth = 69;
-// The narrowest field a row keeps beside its label and browse button.
-const int kMinFieldWidth = 60;
 
-// The width the rows are laid out in: the pane's room, or the least a row
-// needs where the room is narrower (the pane then scrolls sideways).
-int RowsWidth(const wxSize& room, const tcF1Config& config) {
-  return std::max(room.GetWidth(), config.options.nTextLabelWidth + kButtonWidth + kMinFieldWidth);
-}
+// The width of a row's field in the room left of label and button; never
+// below what GTK draws an entry in (a pane not yet laid out, or narrower
+// than a label, a button and that, lets it end past the pane's edge rather
+// than have the toolkit warn of a negative width).
+int FieldWidth(int room, int label, int button) { return std::max(30, room - label - button); }
+
 
 using loc::Tr;
 
@@ -158,21 +157,19 @@ void CAttributes1::ReleaseID(int id) {
   if (id != 0) m_Ids.erase(id);
 }
 
-// The rows take the pane's width, and are never narrower than a label, a
-// usable field and a browse button: a narrower pane scrolls them sideways
-// (and one not yet laid out gives the toolkit no negative sizes).
-// The room the rows are shown in: the client area less the bars the pane
-// shows in sight, which GTK takes from the client area only at its next
-// layout (till then the rows were scrolled sideways short of their right
-// edge).
+// The room the rows are shown in: the client area less the upright bar the
+// pane shows in sight, which GTK takes from the client area only at its
+// next layout (till then the rows ran under the bar). The rows take its
+// width, their labels narrower in a narrow pane (tF1LabelWidth), and the
+// pane scrolls only down.
 wxSize CAttributes1::Room() const {
   wxSize room = GetClientSize();
-  if (!m_bBarsInSight) return room;
-  const wxSize outer = GetSize();
-  if (m_Scroll.shown) room.x = std::min(room.x, outer.x - m_nScrollbarWidth);
-  const int least = m_Config.options.nTextLabelWidth + kButtonWidth + kMinFieldWidth;
-  if (least > room.x) room.y = std::min(room.y, outer.y - wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this));
+  if (m_bBarsInSight && m_Scroll.shown) room.x = std::min(room.x, GetSize().x - m_nScrollbarWidth);
   return wxSize(std::max(0, room.x), std::max(0, room.y));
+}
+
+int CAttributes1::LabelWidth() const {
+  return tF1LabelWidth(Room().GetWidth(), m_Config.options.nTextLabelWidth);
 }
 
 
@@ -321,7 +318,7 @@ void CAttributes1::ApplyRow(tsAttrControl& rec, const tsF1Row& row, int index) {
 
 void CAttributes1::MakeLabel(tsAttrControl& rec, const std::wstring& text, int y, uint32_t elem, uint32_t attr,
                              bool colours) {
-  const int width = m_Config.options.nTextLabelWidth;
+  const int width = LabelWidth();
   // A name longer than the label column is cut short with "..." on its one
   // line (broken over two, its second line was cut off) and shows whole in
   // its tip.
@@ -365,7 +362,7 @@ void CAttributes1::MakeBrowse(tsAttrControl& rec, bool wanted, int y) {
   if (!rec.pBrowse || rec.pBrowse->GetId() != rec.nID + kF1BrowseOffset) {
     DestroyLater(rec.pBrowse);
     rec.pBrowse = new wxButton(this, rec.nID + kF1BrowseOffset, wxString(Tr("ATTRIBUTES_FILE_BROWSE")),
-                               wxPoint(RowsWidth(Room(), m_Config) - kButtonWidth, y), wxSize(kButtonWidth, m_nRowHeight));
+                               wxPoint(Room().GetWidth() - kButtonWidth, y), wxSize(kButtonWidth, m_nRowHeight));
     FollowFocus(rec.pBrowse);
   }
 }
@@ -418,8 +415,8 @@ void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
   const tcStyles* styles = doc ? doc->GetCurrentStyles() : nullptr;
   const std::wstring value =
       tF1DisplayedValue(row.pNode, row.pAttribute, m_Config.options.bEditNumberingAsLetters, styles, row.bReadOnly);
-  const int labelWidth = m_Config.options.nTextLabelWidth;
-  const wxSize size(RowsWidth(Room(), m_Config) - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
+  const int labelWidth = LabelWidth();
+  const wxSize size(FieldWidth(Room().GetWidth(), labelWidth, row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
   // The same window stays, also one whose node a load took away (it was
   // disabled meanwhile): the field being typed in keeps the keyboard. A
   // field that turns read-only or editable (the user's rights changed)
@@ -451,8 +448,8 @@ void CAttributes1::MakeCombo(tsAttrControl& rec, const tsF1Row& row, int y) {
   wxArrayString items;
   for (const std::wstring& t : ListTexts(row.pAttribute, rtl)) items.Add(wxString(t));
   const std::wstring value = tF1DisplayedValue(row.pNode, row.pAttribute, false, nullptr);
-  const int labelWidth = m_Config.options.nTextLabelWidth;
-  const wxSize size(RowsWidth(Room(), m_Config) - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
+  const int labelWidth = LabelWidth();
+  const wxSize size(FieldWidth(Room().GetWidth(), labelWidth, row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
   // A list that turns read-only or editable stays too (see MakeText).
   if (rec.pCombo && rec.pCombo->GetStrings() == items) {
     if (g_DebugSwitches.bShowDebugInfo) kwLog(L"Re-using comboctrl");
@@ -475,9 +472,9 @@ void CAttributes1::MakeChoice(tsAttrControl& rec, const tsF1Row& row, int y) {
   MakeLabel(rec, row.pAttribute->GetName(), y, row.idElem, row.idAttr, true);
   KeepOnly(rec, teF1Row::Choice);
   MakeBrowse(rec, false, y);
-  const int labelWidth = m_Config.options.nTextLabelWidth;
+  const int labelWidth = LabelWidth();
   if (!rec.pChoice) {
-    rec.pChoice = new wxChoice(this, rec.nID, wxPoint(labelWidth, y), wxSize(RowsWidth(Room(), m_Config) - labelWidth, m_nRowHeight));
+    rec.pChoice = new wxChoice(this, rec.nID, wxPoint(labelWidth, y), wxSize(FieldWidth(Room().GetWidth(), labelWidth, 0), m_nRowHeight));
     FollowFocus(rec.pChoice);
   }
   const bool rtl = tF1RightToLeft(row.pNode, row.pAttribute);
@@ -501,8 +498,8 @@ void CAttributes1::MakeCDATA(tsAttrControl& rec, const tsF1Row& row, int y) {
   KeepOnly(rec, teF1Row::CDATA);
   MakeBrowse(rec, false, y);
   const std::wstring value = static_cast<const tcText*>(row.pNode)->GetTextW();
-  const int labelWidth = m_Config.options.nTextLabelWidth;
-  const wxSize size(RowsWidth(Room(), m_Config) - labelWidth, m_nRowHeight);
+  const int labelWidth = LabelWidth();
+  const wxSize size(FieldWidth(Room().GetWidth(), labelWidth, 0), m_nRowHeight);
   if (rec.pText) {
     if (!rec.pText->IsEnabled()) rec.pText->Enable();
     rec.pText->SetReadOnlyField(row.bReadOnly);
@@ -524,17 +521,17 @@ void CAttributes1::MakeXML(tsAttrControl& rec, const tsF1Row& row, int y, bool k
   MakeLabel(rec, label, y, 0, 0, false);
   KeepOnly(rec, teF1Row::XML);
   MakeBrowse(rec, false, y);
-  const int labelWidth = m_Config.options.nTextLabelWidth;
+  const int labelWidth = LabelWidth();
   tcNode* node = row.bNewBox ? nullptr : row.pNode;
   const int first = row.bNewBox ? -1 : row.nFirstChild;
   if (rec.pXML && rec.pXML->GetFieldMode() == row.bReadOnly && rec.pXML->IsActive()) {
     rec.pXML->SetEditNode(node, first);
-    if (!keepSize) rec.pXML->SetSize(wxSize(RowsWidth(Room(), m_Config) - labelWidth, m_nRowHeight));
+    if (!keepSize) rec.pXML->SetSize(wxSize(FieldWidth(Room().GetWidth(), labelWidth, 0), m_nRowHeight));
   } else {
     DestroyLater(rec.pXML);
     rec.pXML = new ZVXMLEditor(this, rec.nID, m_pHost->AttrPane_Document(), true, row.bReadOnly,
                                m_pHost->AttrPane_UseColours(), tGUID(), wxPoint(labelWidth, y),
-                               wxSize(RowsWidth(Room(), m_Config) - labelWidth, m_nRowHeight), wxBORDER_SIMPLE);
+                               wxSize(FieldWidth(Room().GetWidth(), labelWidth, 0), m_nRowHeight), wxBORDER_SIMPLE);
     rec.pXML->SetEditNode(node, first);
     rec.pXML->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
     FollowFocus(rec.pXML);
@@ -555,7 +552,7 @@ void CAttributes1::MakeHeading(tsAttrControl& rec, const tsF1Row& row, int y) {
     if (rec.pHeading->GetLabel() != wxString(text)) rec.pHeading->SetLabel(wxString(text));
   } else {
     rec.pHeading = new wxStaticText(this, wxID_ANY, wxString(text), wxPoint(0, y + 5),
-                                    wxSize(row.bNote ? RowsWidth(Room(), m_Config) : RowsWidth(Room(), m_Config) / 2, m_nRowHeight - 5),
+                                    wxSize(row.bNote ? Room().GetWidth() : Room().GetWidth() / 2, m_nRowHeight - 5),
                                     wxST_NO_AUTORESIZE | (row.bNote ? wxST_ELLIPSIZE_END : 0));
     if (m_Config.options.bBoldHeadings && !row.bNote) tTryAdjustFont(rec.pHeading, true, 0);
   }
@@ -567,13 +564,12 @@ void CAttributes1::MakeHeading(tsAttrControl& rec, const tsF1Row& row, int y) {
 // ---------------------------------------------------------------- layout and scrolling
 
 void CAttributes1::PlaceRow(tsAttrControl& rec, int y, int available) {
-  const int label = m_Config.options.nTextLabelWidth;
-  const int x0 = -m_nXPos;  // the rows scrolled sideways
+  const int label = LabelWidth();
   rec.bLayout = false;
   if (rec.kind == teF1Row::Group) {
     int x = 0;
     if (rec.pLabel) {
-      rec.pLabel->SetSize(x0, y, label, m_nRowHeight);
+      rec.pLabel->SetSize(0, y, label, m_nRowHeight);
       x = label;
     }
     std::vector<bool> browse;
@@ -582,40 +578,40 @@ void CAttributes1::PlaceRow(tsAttrControl& rec, int y, int available) {
     for (size_t k = 0; k < rec.members.size(); ++k) {
       tsAttrControl& m = rec.members[k];
       const tsF1MemberPlace& p = places[k];
-      if (m.pLabel) m.pLabel->SetSize(x0 + p.labelX, y, p.labelW, m_nRowHeight);
+      if (m.pLabel) m.pLabel->SetSize(p.labelX, y, p.labelW, m_nRowHeight);
       wxWindow* control = m.pText ? static_cast<wxWindow*>(m.pText)
                           : m.pXML ? static_cast<wxWindow*>(m.pXML)
                           : m.pCombo ? static_cast<wxWindow*>(m.pCombo)
                                      : static_cast<wxWindow*>(m.pChoice);
-      if (control) control->SetSize(x0 + p.controlX, y, p.controlW, m_nRowHeight);
-      if (m.pBrowse) m.pBrowse->SetSize(x0 + p.buttonX, y, p.buttonW, m_nRowHeight);
+      if (control) control->SetSize(p.controlX, y, p.controlW, m_nRowHeight);
+      if (m.pBrowse) m.pBrowse->SetSize(p.buttonX, y, p.buttonW, m_nRowHeight);
       m.bLayout = false;
     }
     return;
   }
   if (rec.pHeading) {
-    rec.pHeading->SetSize(x0, y + 5, rec.bNote ? available : available / 2, m_nRowHeight - 5);
+    rec.pHeading->SetSize(0, y + 5, rec.bNote ? available : available / 2, m_nRowHeight - 5);
     return;
   }
-  if (rec.pLabel) rec.pLabel->SetSize(x0, y, label, m_nRowHeight);
+  if (rec.pLabel) rec.pLabel->SetSize(0, y, label, m_nRowHeight);
   const int button = rec.pBrowse ? kButtonWidth : 0;
   wxWindow* control = rec.pText ? static_cast<wxWindow*>(rec.pText)
                       : rec.pXML ? static_cast<wxWindow*>(rec.pXML)
                       : rec.pCombo ? static_cast<wxWindow*>(rec.pCombo)
                                    : static_cast<wxWindow*>(rec.pChoice);
-  if (control) control->SetSize(x0 + label, y, std::max(10, available - label - button), m_nRowHeight);
-  if (rec.pBrowse) rec.pBrowse->SetSize(x0 + available - kButtonWidth, y, kButtonWidth, m_nRowHeight);
+  if (control) control->SetSize(label, y, FieldWidth(available, label, button), m_nRowHeight);
+  if (rec.pBrowse) rec.pBrowse->SetSize(available - kButtonWidth, y, kButtonWidth, m_nRowHeight);
 }
 
 void CAttributes1::LayoutControls() {
   tcWindowPaintFreezer freeze(this);
-  const int available = RowsWidth(Room(), m_Config);
+  const int available = Room().GetWidth();
   if (m_pIncomplete) {
     // Beside the entry's heading, in the right half: below the read-only
     // note, which takes the whole width of the first row.
     const int row = !m_Rows.empty() && m_Rows.front().bNote ? 1 : 0;
     const int width = std::max(available / 2, m_pIncomplete->GetBestSize().GetWidth());
-    m_pIncomplete->SetSize(available - width - m_nXPos, m_nRowHeight * row - m_Scroll.pos, width, m_nRowHeight);
+    m_pIncomplete->SetSize(available - width, m_nRowHeight * row - m_Scroll.pos, width, m_nRowHeight);
   }
   for (size_t i = 0; i < m_Rows.size(); ++i)
     PlaceRow(m_Rows[i], m_nRowHeight * static_cast<int>(i) - m_Scroll.pos, available);
@@ -627,37 +623,9 @@ void CAttributes1::SetScrollbarNow() {
                  static_cast<int>(m_Rows.size()) * m_nRowHeight, true);
   else
     SetScrollbar(wxVERTICAL, 0, 0, 0, true);
-  const int client = Room().GetWidth(), width = RowsWidth(Room(), m_Config);
-  if (width > client)
-    SetScrollbar(wxHORIZONTAL, m_nXPos, client, width, true);
-  else
-    SetScrollbar(wxHORIZONTAL, 0, 0, 0, true);
-}
-
-// Rows wider than the pane scroll sideways; a pane that grows back to
-// their width brings them home.
-void CAttributes1::ClampSideways() {
-  m_nXPos = std::max(0, std::min(m_nXPos, RowsWidth(Room(), m_Config) - Room().GetWidth()));
-}
-
-void CAttributes1::ScrollSideways(wxEventType t, int thumb) {
-  const int client = Room().GetWidth();
-  int pos = thumb;
-  if (t == wxEVT_SCROLLWIN_LINEUP) pos = m_nXPos - m_nRowHeight;
-  else if (t == wxEVT_SCROLLWIN_LINEDOWN) pos = m_nXPos + m_nRowHeight;
-  else if (t == wxEVT_SCROLLWIN_PAGEUP) pos = m_nXPos - client;
-  else if (t == wxEVT_SCROLLWIN_PAGEDOWN) pos = m_nXPos + client;
-  else if (t == wxEVT_SCROLLWIN_TOP) pos = 0;
-  else if (t == wxEVT_SCROLLWIN_BOTTOM) pos = RowsWidth(Room(), m_Config);
-  ScrollSidewaysTo(pos);
-}
-
-void CAttributes1::ScrollSidewaysTo(int pos) {
-  const int old = m_nXPos;
-  m_nXPos = pos;
-  ClampSideways();
-  if (m_nXPos != old) LayoutControls();
-  SetScrollbarNow();
+  // The rows fit the pane's width: GTK's scrolled window keeps its side bar
+  // hidden only while wxWidgets gives it no range.
+  SetScrollbar(wxHORIZONTAL, 0, 0, 0, true);
 }
 
 bool CAttributes1::UpdateScrollbar(bool keepPosition) {
@@ -670,7 +638,6 @@ bool CAttributes1::UpdateScrollbar(bool keepPosition) {
 void CAttributes1::OnSize(wxSizeEvent& event) {
   event.Skip();
   if (m_Rows.empty() && !m_pIncomplete) return;
-  ClampSideways();
   UpdateScrollbar(false);
   LayoutControls();
 }
@@ -685,10 +652,7 @@ void CAttributes1::ScrollTo(int pos) {
 
 void CAttributes1::OnScroll(wxScrollWinEvent& event) {
   const wxEventType t = event.GetEventType();
-  if (event.GetOrientation() == wxHORIZONTAL) {
-    ScrollSideways(t, event.GetPosition());
-    return;
-  }
+  if (event.GetOrientation() == wxHORIZONTAL) return;  // the rows fit the pane's width
   teScroll kind = teScroll::Top;
   if (t == wxEVT_SCROLLWIN_LINEUP) kind = teScroll::LineUp;
   else if (t == wxEVT_SCROLLWIN_LINEDOWN) kind = teScroll::LineDown;
@@ -706,16 +670,11 @@ void CAttributes1::ScrollToControl(int row) {
                           Room().GetHeight()));
 }
 
-// The window that takes the keyboard comes into view: its row up or down,
-// and, in a pane narrower than the rows, the window itself sideways.
+// The window that takes the keyboard comes into view, its row up or down.
 void CAttributes1::BringIntoView(const wxWindow* w) {
   int row = -1;
   FindByWindow(w, &row);
   if (row >= 0) ScrollToControl(row);
-  if (w->GetParent() == this) {
-    const wxRect r = w->GetRect();
-    ScrollSidewaysTo(tF1ScrollSidewaysTo(r.x + m_nXPos, r.width, m_nXPos, RowsWidth(Room(), m_Config), Room().GetWidth()));
-  }
 }
 
 void CAttributes1::FollowFocus(wxWindow* w) {

@@ -95,8 +95,6 @@ class CAttributes1 : public wxPanel {
   const std::vector<tsAttrControl>& GetRows() const { return m_Rows; }
   int GetRowHeight() const { return m_nRowHeight; }
   int GetScrollPosition() const { return m_Scroll.pos; }
-  // How far the rows are scrolled sideways (a pane narrower than a row).
-  int GetSidewaysPosition() const { return m_nXPos; }
   bool IsScrollbarShown() const { return m_Scroll.shown; }
   wxCheckBox* GetIncompleteBox() const { return m_pIncomplete; }
   bool IsRebuilding() const { return m_bRebuilding; }
@@ -133,9 +131,6 @@ class CAttributes1 : public wxPanel {
   void SortChildren();
   void SetScrollbarNow();
   void ScrollTo(int pos);
-  void ClampSideways();
-  void ScrollSideways(wxEventType type, int thumb);
-  void ScrollSidewaysTo(int pos);
   void OnSize(wxSizeEvent& event);
   void BringIntoView(const wxWindow* w);
   // The pane follows the keyboard into the window (OnFocus, OnFieldKey).
@@ -147,6 +142,8 @@ class CAttributes1 : public wxPanel {
   tsAttrControl* FindByWindow(const wxWindow* w, int* rowIndex = nullptr);
   tcAttribute* AttributeOf(const tsAttrControl& rec) const;
   wxSize Room() const;
+  // The labels' column, as wide as the rows' room leaves it.
+  int LabelWidth() const;
 
   tiAttrPaneHost* m_pHost;
   CF1Controller* m_pController = nullptr;
@@ -155,7 +152,6 @@ class CAttributes1 : public wxPanel {
   int m_nScrollbarWidth = 16;
   bool m_bBarsInSight = false;
   tsF1Scroll m_Scroll;
-  int m_nXPos = 0;
   int m_nUsed = 0;
   bool m_bRebuilding = false;
   std::vector<tsAttrControl> m_Rows;

@@ -310,25 +310,24 @@ TEST(F1Arithmetic, Scrolling) {
   EXPECT_EQ(s.pos, 0);
 }
 
-// A field focused in a pane narrower than the rows (219 px of rows in a
-// pane of 146): the least sideways move that shows it whole, to either
-// side, and nothing past the rows' ends.
-TEST(F1Arithmetic, ScrollingSidewaysToAField) {
+// The labels' column in a pane too narrow for it beside a usable field
+// and a browse button gives up its width to the field, down to 30 px, so
+// that the rows fit the pane and it need not scroll sideways.
+TEST(F1Arithmetic, TheLabelsGiveWayInANarrowPane) {
   struct Case {
     const char* what;
-    int x, width, old, expected;
+    int available, configured, expected;
   } cases[] = {
-      {"in view: stays", 20, 60, 0, 0},
-      {"past the right edge: its end at the edge", 90, 129, 0, 73},
-      {"a browse button at the rows' end", 150, 69, 0, 73},
-      {"left of the view: its start at the edge", 10, 40, 73, 10},
-      {"the label column: home", 0, 90, 73, 0},
-      {"wider than the pane: its start", 40, 170, 0, 40},
-      {"wider than the pane, from the right: its start", 40, 170, 73, 40},
-      {"never past the rows' end", 200, 60, 0, 73},
+      {"room for all: as configured", 400, 90, 90},
+      {"just room: as configured", 219, 90, 90},
+      {"the attribute pane at 800x600: narrower", 200, 90, 71},
+      {"narrower still: down to 30", 120, 90, 30},
+      {"no room at all: 30", 0, 90, 30},
+      {"a wide configured column in a wide pane", 900, 500, 500},
+      {"a wide configured column in a narrow pane", 300, 500, 171},
+      {"a configured column narrower than 30 stays", 10, 20, 20},
   };
-  for (const Case& c : cases) EXPECT_EQ(tF1ScrollSidewaysTo(c.x, c.width, c.old, 219, 146), c.expected) << c.what;
-  EXPECT_EQ(tF1ScrollSidewaysTo(150, 69, 0, 219, 300), 0) << "rows narrower than the pane do not scroll";
+  for (const Case& c : cases) EXPECT_EQ(tF1LabelWidth(c.available, c.configured), c.expected) << c.what;
 }
 
 TEST(F1Arithmetic, GroupedMembersShareTheWidth) {

@@ -43,8 +43,8 @@ inline std::vector<wxWindow*> PaneKeyboardOrder(const CAttributes1* f1) {
 // the keyboard in top, and tells what went wrong: a key that left the
 // pane's windows (order) or moved nothing, a window it reached that does
 // not show whole in the pane's client area or is drawn elsewhere than the
-// pane put it, a side scroll bar that tells another position than the
-// rows'. shot(n) is called after the nth key. Every window reached goes
+// pane put it, rows scrolled sideways (a label cut at the pane's left
+// edge). shot(n) is called after the nth key. Every window reached goes
 // into reached.
 inline std::string TabThroughPane(wxWindow* top, CAttributes1* f1, const std::vector<wxWindow*>& order, size_t keys,
                                   bool back, std::set<wxWindow*>& reached,
@@ -74,13 +74,15 @@ inline std::string TabThroughPane(wxWindow* top, CAttributes1* f1, const std::ve
     const wxRect shown(wxPoint(0, 0), f1->GetClientSize());
     const wxRect r = now->GetRect();
     if (!shown.Contains(r))
-      faults += field + " at " + where(r) + " in a client area of " + where(shown) + ", the rows scrolled sideways by " +
-                std::to_string(f1->GetSidewaysPosition()) + "\n";
+      faults += field + " at " + where(r) + " in a client area of " + where(shown) + "\n";
     if (!PumpUntil([&] { return ToolkitRect(now) == now->GetRect(); }, 5000))
       faults += field + " put at " + where(r) + " is drawn at " + where(ToolkitRect(now)) + "\n";
-    if (f1->GetScrollPos(wxHORIZONTAL) != f1->GetSidewaysPosition())
-      faults += field + ": the side bar stands at " + std::to_string(f1->GetScrollPos(wxHORIZONTAL)) +
-                ", the rows at " + std::to_string(f1->GetSidewaysPosition()) + "\n";
+    // The rows never scroll sideways: no label starts left of the pane.
+    for (const wxWindow* c : f1->GetChildren())
+      if (c->IsShown() && c->GetRect().x < 0) {
+        faults += field + ": the rows are scrolled sideways by " + std::to_string(-c->GetRect().x) + "\n";
+        break;
+      }
     if (shot) shot(i + 1);
   }
   return faults;

@@ -375,10 +375,6 @@ std::string PastTheRightEdge(CAttributes1* f1) {
   return out.empty() ? out : out + "the client area ends at " + std::to_string(right);
 }
 
-// The rows take the pane's width: in a pane as narrow as the main window
-// gives it on a small screen every field ends inside; below a label, a
-// usable field and a browse button the pane scrolls sideways, to the
-// fields' end, and back home when it grows again.
 // The entry's Incomplete box sits beside the entry's heading, in the right
 // half of its row; for a user who may not edit entries the read-only note
 // takes the whole first row above them, and the box goes down with the
@@ -418,49 +414,45 @@ TEST_F(AttrPanesTest, TheReadOnlyNoteAndTheIncompleteBoxShareNoRoom) {
   }
 }
 
-TEST_F(AttrPanesTest, RowsFitThePanesWidthOrScrollSideways) {
+// The rows take the pane's width, however narrow: every field and browse
+// button ends inside, the label column as configured where a usable field
+// and a browse button have room beside it, else narrower, and the pane
+// never shows a side scroll bar (which showed the fields cut off the
+// labels at their left).
+TEST_F(AttrPanesTest, RowsFitThePanesWidthWithoutScrollingSideways) {
   d.Element(10)->AddAttribute(L"Sound", ATTR_CDATA, ATTRDEF_SOUNDFILE);
   f1->Rebuild(f2, false);
   ASSERT_NE(Row(L"Sound"), nullptr);
   ASSERT_NE(Row(L"Sound")->pBrowse, nullptr);
-  const struct {
-    int width;
-    bool sideways;
-  } cases[] = {{600, false}, {273, false}, {230, false}, {150, true}, {600, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE("a pane of " + std::to_string(c.width) + " px");
-    f1->SetSize(0, 0, c.width, 300);
-    EXPECT_TRUE(uitest::PumpUntil(
-        [&] { return f1->GetSize().x == c.width && (c.sideways || PastTheRightEdge(f1).empty()); }, 5000))
+  const int configured = f1->GetConfig().options.nTextLabelWidth;
+  for (const int width : {600, 273, 230, 200, 150, 600}) {
+    SCOPED_TRACE("a pane of " + std::to_string(width) + " px");
+    f1->SetSize(0, 0, width, 300);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return f1->GetSize().x == width && PastTheRightEdge(f1).empty(); }, 5000))
         << PastTheRightEdge(f1);
-    EXPECT_TRUE(uitest::PumpUntil([&] { return uitest::ToolkitShowsScrollbar(f1, wxHORIZONTAL) == c.sideways; }, 5000))
-        << "the side scroll bar is " << (c.sideways ? "hidden" : "shown");
-    EXPECT_EQ(f1->GetSidewaysPosition(), 0);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !uitest::ToolkitShowsScrollbar(f1, wxHORIZONTAL); }, 5000))
+        << "the side scroll bar is shown";
     const tsAttrControl* lemma = Row(L"LemmaSign");
     ASSERT_NE(lemma, nullptr);
-    // The label column keeps its width; the field takes the rest.
-    EXPECT_EQ(lemma->pLabel->GetRect().width, f1->GetConfig().options.nTextLabelWidth);
+    const int room = f1->GetClientSize().x;
+    EXPECT_EQ(lemma->pLabel->GetRect().x, 0);
+    EXPECT_EQ(lemma->pLabel->GetRect().width, tF1LabelWidth(room, configured));
+    EXPECT_LE(lemma->pLabel->GetRect().width, configured);
     EXPECT_EQ(lemma->pText->GetRect().x, lemma->pLabel->GetRect().GetRight() + 1);
-    if (!c.sideways) {
-      EXPECT_EQ(lemma->pText->GetRect().GetRight() + 1, f1->GetClientSize().x);
-      continue;
-    }
-    EXPECT_NE(PastTheRightEdge(f1), "");
+    EXPECT_EQ(lemma->pText->GetRect().GetRight() + 1, room);
+    EXPECT_EQ(Row(L"Sound")->pBrowse->GetRect().GetRight() + 1, room);
+    // A side scroll event (a wheel tilted) leaves the rows where they are.
     wxScrollWinEvent end(wxEVT_SCROLLWIN_BOTTOM, 0, wxHORIZONTAL);
     f1->OnScroll(end);
-    EXPECT_GT(f1->GetSidewaysPosition(), 0);
-    EXPECT_EQ(PastTheRightEdge(f1), "");
-    EXPECT_EQ(Row(L"Sound")->pBrowse->GetRect().GetRight() + 1, f1->GetClientSize().x);
-    EXPECT_EQ(f1->GetScrollPos(wxHORIZONTAL), f1->GetSidewaysPosition());
-    EXPECT_EQ(lemma->pLabel->GetRect().x, -f1->GetSidewaysPosition());
-    uitest::Screenshot(frame, "attribute-pane-scrolled-sideways.png", 300);
+    EXPECT_EQ(lemma->pLabel->GetRect().x, 0);
+    if (width == 150) uitest::Screenshot(frame, "attribute-pane-narrow.png", 300);
   }
 }
 
-// A keyboard user in a pane narrower than its rows, on an entry of three
-// senses (a definition with its sound file each): Tab takes him through
-// every field and browse button and Shift+Tab back, and each window he
-// lands in shows whole in the pane, scrolled to it sideways and down or up.
+// A keyboard user in a narrow pane, on an entry of three senses (a
+// definition with its sound file each): Tab takes him through every field
+// and browse button and Shift+Tab back, and each window he lands in shows
+// whole in the pane, scrolled to it down or up, its label at the left.
 TEST_F(AttrPanesTest, TabbingBringsEachFieldIntoSightInANarrowPane) {
   tcAttribute* sound = d.Element(10)->AddAttribute(L"Sound", ATTR_CDATA, ATTRDEF_SOUNDFILE);
   d.definition->SetAttributeS(sound, L"dog.wav");
@@ -473,9 +465,7 @@ TEST_F(AttrPanesTest, TabbingBringsEachFieldIntoSightInANarrowPane) {
   }
   f1->Rebuild(f2, false);
   f1->SetSize(0, 0, 160, 300);
-  ASSERT_TRUE(uitest::PumpUntil(
-      [&] { return f1->GetSize().x == 160 && uitest::ToolkitShowsScrollbar(f1, wxHORIZONTAL); }, 5000))
-      << "the pane scrolls sideways";
+  ASSERT_TRUE(uitest::PumpUntil([&] { return f1->GetSize().x == 160; }, 5000)) << "the pane kept its width";
   ASSERT_TRUE(f1->IsScrollbarShown()) << "the entry is higher than the pane";
   const std::vector<wxWindow*> order = uitest::PaneKeyboardOrder(f1);
   ASSERT_GE(order.size(), 8u) << "too few fields to tell";
@@ -485,7 +475,7 @@ TEST_F(AttrPanesTest, TabbingBringsEachFieldIntoSightInANarrowPane) {
       << "the first field took the keyboard";
   std::set<wxWindow*> reached{order.front()};
   const auto shot = [&](size_t key) {
-    if (key == 2) uitest::Screenshot(frame, "attribute-pane-tabbed-sideways.png", 300);
+    if (key == 2) uitest::Screenshot(frame, "attribute-pane-tabbed-narrow.png", 300);
   };
   EXPECT_EQ(uitest::TabThroughPane(frame, f1, order, order.size() - 1, false, reached, shot), "");
   EXPECT_EQ(uitest::TabThroughPane(frame, f1, order, order.size() - 1, true, reached), "");

@@ -1,9 +1,9 @@
 // The attribute pane as the main window gives it, at the size the program
 // opens it unmaximized and filling the screen the test runs on (1024 x 768
 // and 1280 x 1024 alike): a concept of a termbase shows every field ending
-// inside the pane where the toolkit draws it, or the pane shows its side
-// scroll bar and scrolls to the fields' end. With the keyboard the user
-// goes from field to field, also in a pane he made narrower than its rows.
+// inside the pane where the toolkit draws it, without a side scroll bar.
+// With the keyboard the user goes from field to field, also in a pane he
+// made narrower than a label, a field and a browse button.
 #include "DailyFixture.h"
 #include "app/AppStartup.h"
 #include "editing/ui/AttrPanes.h"
@@ -36,7 +36,7 @@ std::string Misplaced(CAttributes1* f1) {
   return out.empty() ? out : out + "the pane's client area is " + std::to_string(right) + " px wide";
 }
 
-TEST_F(AttributePaneWidthTest, EveryFieldEndsInsideThePaneOrThePaneScrollsSideways) {
+TEST_F(AttributePaneWidthTest, EveryFieldEndsInsideThePane) {
   const wxRect screen = wxDisplay(0u).GetClientArea();
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   ASSERT_NE(Window(), nullptr);
@@ -58,16 +58,9 @@ TEST_F(AttributePaneWidthTest, EveryFieldEndsInsideThePaneOrThePaneScrollsSidewa
     frame->SetSize(wxRect(screen.GetPosition(), size));
     ASSERT_TRUE(uitest::PumpUntil([&] { return frame->GetSize() == size; }, 5000)) << "the window kept its size";
     Settle();
-    const bool fits = uitest::PumpUntil([&] { return Misplaced(f1).empty(); }, 5000);
-    if (!fits) {
-      // Too narrow for the rows: the side scroll bar shows and takes the
-      // user to the fields' end.
-      EXPECT_TRUE(uitest::PumpUntil([&] { return uitest::ToolkitShowsScrollbar(f1, wxHORIZONTAL); }, 5000))
-          << Misplaced(f1);
-      wxScrollWinEvent end(wxEVT_SCROLLWIN_BOTTOM, 0, wxHORIZONTAL);
-      f1->OnScroll(end);
-      EXPECT_TRUE(uitest::PumpUntil([&] { return Misplaced(f1).empty(); }, 5000)) << Misplaced(f1);
-    }
+    EXPECT_TRUE(uitest::PumpUntil([&] { return Misplaced(f1).empty(); }, 5000)) << Misplaced(f1);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !uitest::ToolkitShowsScrollbar(f1, wxHORIZONTAL); }, 5000))
+        << "the pane shows a side scroll bar";
     uitest::Screenshot(frame, ("daily-attribute-pane-" + name + ".png").c_str(), 500);
   }
   EndToolkitWatch();
@@ -75,7 +68,7 @@ TEST_F(AttributePaneWidthTest, EveryFieldEndsInsideThePaneOrThePaneScrollsSidewa
 }
 
 // The user widened the entry list until the attribute pane is 160 px
-// wide, narrower than its rows, and goes through a concept's fields with
+// wide, its labels narrowed to leave their fields room, and goes through a concept's fields with
 // Tab and back with Shift+Tab: each key takes him to the next field, not
 // out of the pane, and each one he lands in shows whole.
 TEST_F(AttributePaneWidthTest, TabbingThroughANarrowPaneShowsEachField) {
@@ -93,7 +86,7 @@ TEST_F(AttributePaneWidthTest, TabbingThroughANarrowPaneShowsEachField) {
     uitest::PumpUntil([&] { return f1->GetSize().x != was; }, 5000);
   }
   ASSERT_TRUE(uitest::PumpUntil(
-      [&] { return f1->GetSize().x <= 170 && uitest::ToolkitShowsScrollbar(f1, wxHORIZONTAL); }, 5000))
+      [&] { return f1->GetSize().x <= 170; }, 5000))
       << "the pane is " << f1->GetSize().x << " px wide";
   Settle();
   const std::vector<wxWindow*> order = uitest::PaneKeyboardOrder(f1);

@@ -255,6 +255,17 @@ class WindowTourTest : public TourFixture {
                            f1->GetScrollRange(wxVERTICAL) > f1->GetScrollThumb(wxVERTICAL)))
         faults += name + ": the attributes' rows of " + std::to_string(rows) + " px in " + std::to_string(high) +
                   " px without a scroll bar in sight\n";
+      // Its rows fit its width, a field with the keyboard too: none is
+      // scrolled sideways, its label cut at the pane's left edge, nor ends
+      // past the right one.
+      for (wxWindow* c : f1->GetChildren()) {
+        const wxRect r = c->GetRect();
+        if (c->IsShown() && (r.x < 0 || r.GetRight() >= f1->GetClientSize().x + 1)) {
+          faults += name + ": the attributes' " + uitest::Describe(c) + " lies at " + std::to_string(r.x) + ".." + std::to_string(r.GetRight() + 1) + " in " +
+                    std::to_string(f1->GetClientSize().x) + " px\n";
+          break;
+        }
+      }
     }
     // F5's conditions as wide as half the pane at least: beside the
     // buttons' column of a narrow pane they kept a strip of their check

@@ -113,6 +113,16 @@ void tKeepColumnsInSight(wxListCtrl* list, int widest) {
   });
 }
 
+int tFitColumnToTexts(wxListCtrl* list, int column, int least) {
+  if (!list || column < 0 || column >= list->GetColumnCount()) return 0;
+  list->SetColumnWidth(column, wxLIST_AUTOSIZE);
+  const int content = list->GetColumnWidth(column);
+  list->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+  const int width = std::max({content, list->GetColumnWidth(column), least}) + 8;
+  list->SetColumnWidth(column, width);
+  return width;
+}
+
 bool tSetWindowIcon(wxTopLevelWindow* window, const std::wstring& path) {
   if (!window || path.empty() || !tFileExists(path)) return false;
   wxImage image;

@@ -27,6 +27,10 @@ bool tFitHeightToScreen(wxWindow* window, wxWindow* part, int least = 160);
 // one column of a list of one ends at the list's right edge likewise, so
 // that a row longer than it shows is ellipsized rather than cut.
 void tKeepColumnsInSight(wxListCtrl* list, int widest = INT_MAX);
+// Makes a report list's column as wide as the widest of its rows' texts,
+// its heading and least, and a margin, so that no text of it is cut or
+// ellipsized; returns that width.
+int tFitColumnToTexts(wxListCtrl* list, int column, int least = 0);
 // Sets the window icon from an image file; false (icon unchanged) when the
 // path is empty, names no file or the image doesn't load.
 bool tSetWindowIcon(wxTopLevelWindow* window, const std::wstring& path);

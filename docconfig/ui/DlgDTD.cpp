@@ -249,14 +249,7 @@ void CDlgDTD::FitElementListColumns() {
   // Every column as wide as its widest text, and the list as wide as its
   // columns, so that no text is cut.
   int total = 0;
-  for (int c = 0; c < m_pElementList->GetColumnCount(); ++c) {
-    m_pElementList->SetColumnWidth(c, wxLIST_AUTOSIZE);
-    const int content = m_pElementList->GetColumnWidth(c);
-    m_pElementList->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
-    const int width = std::max(content, m_pElementList->GetColumnWidth(c)) + 8;
-    m_pElementList->SetColumnWidth(c, width);
-    total += width;
-  }
+  for (int c = 0; c < m_pElementList->GetColumnCount(); ++c) total += tFitColumnToTexts(m_pElementList, c);
   // At most a third of the screen: on a small one the pages beside it need
   // the rest.
   const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);

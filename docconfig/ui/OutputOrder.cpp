@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "docconfig/MaskEdit.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/StyleEdit.h"
@@ -42,6 +43,9 @@ COutputOrder::COutputOrder(wxWindow* parent, tcDocument* doc)
   m_pItems->AppendColumn(Tr("OUTPUTORDER_CHILD"), wxLIST_FORMAT_LEFT, 140);
   m_pItems->AppendColumn(L"  ", wxLIST_FORMAT_LEFT, 20);
   m_pItems->AppendColumn(Tr("OUTPUTORDER_TYPE"), wxLIST_FORMAT_LEFT, 140);
+  // Its names take the width of the widest (RefreshItems); the types past
+  // the list's edge are reached by its scroll bars, in sight.
+  tKeepScrollBarsInSight(m_pItems);
   m_pMoveUp = new wxButton(this, Id(ID_MOVE_UP), Tr("OUTPUTORDER_MOVE_UP"));
   m_pMoveDown = new wxButton(this, Id(ID_MOVE_DOWN), Tr("OUTPUTORDER_MOVE_DOWN"));
   m_pVisible = new wxCheckBox(this, Id(ID_VISIBLE), Tr("OUTPUTORDER_VISIBLE"));
@@ -141,6 +145,9 @@ void COutputOrder::RefreshItems() {
   m_pVisible->Enable(on);
   tcElementOrderItems* items = Items();
   for (int i = 0; items && i < items->GetNumOrderItems(); ++i) InsertItemRow(i, items);
+  // Every name whole (the text's item, "[ Child Elements and text 'as is'
+  // in actual in-document order ]", was cut in a column of 140 px).
+  tFitColumnToTexts(m_pItems, 0, 140 - 8);
   if (m_pItems->GetItemCount() > 0) {
     SelectItem(0);
   } else {

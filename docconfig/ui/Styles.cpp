@@ -19,6 +19,7 @@
 
 #include "common/DataImages.h"
 #include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/DlgNumberingStyle.h"
 #include "docconfig/ui/DlgStyleSets.h"
@@ -181,14 +182,7 @@ void CStyles::AddAllStyles() {
   // Every name readable: the columns as wide as their texts, the list as
   // wide as its columns.
   int total = 0;
-  for (int c = 0; c < 2; ++c) {
-    m_pStylesList->SetColumnWidth(c, wxLIST_AUTOSIZE);
-    const int content = m_pStylesList->GetColumnWidth(c);
-    m_pStylesList->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
-    const int width = std::max({content, m_pStylesList->GetColumnWidth(c), c == 0 ? 110 : 60}) + 8;
-    m_pStylesList->SetColumnWidth(c, width);
-    total += width;
-  }
+  for (int c = 0; c < 2; ++c) total += tFitColumnToTexts(m_pStylesList, c, c == 0 ? 110 : 60);
   const int wide = std::max(200, total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 4);
   if (m_pStylesList->GetMinSize().GetWidth() != wide) {
     m_pStylesList->SetMinSize(wxSize(wide, -1));

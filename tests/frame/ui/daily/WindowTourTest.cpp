@@ -40,6 +40,7 @@
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/styles/Styles.h"
 #include "network/ServerSettings.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/CommandIds.h"
@@ -49,6 +50,8 @@
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
 #include "corpus/ui/DlgCorpSearch.h"
+#include "docconfig/ui/DlgDTD.h"
+#include "docconfig/ui/OutputOrder.h"
 #include "editing/ui/AttrPanes.h"
 #include "preview/ui/FormatPane.h"
 #include "section/ui/FilterPane.h"
@@ -728,6 +731,59 @@ TEST_F(WindowTourTest, OtherDocumentsAndAnError) {
   EXPECT_NE(told.find("line 2"), std::string::npos) << told;
 }
 
+
+// The output order of the sample's concepts, on its page of the styles
+// dialog, where the style set also places the concept's own text among
+// its fields and child elements: each item named whole in the list (the
+// text's, "[ Child Elements and text 'as is' in actual in-document
+// order ]", was cut in a column of 140 px).
+TEST_F(WindowTourTest, TheOutputOrderOfAnEntry) {
+  OpenFile(sample);
+  ASSERT_NE(Window(), nullptr);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDTD* dtd = doc->GetDTD();
+  tcElement* entry = dtd->GetElementByID(4);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(doc->GetCurrentStyles(), nullptr);
+  tcOrder& order = doc->GetCurrentStyles()->GetOrder();
+  const tcElementOrderItems* items = order.GetOrderElement(static_cast<int32_t>(entry->GetID()));
+  if (!items || items->FindIndexPCDATA() < 0) order.AddElementOrderPCDATA(static_cast<int32_t>(entry->GetID()), true);
+  std::string faults;
+  int rows = 0;
+  pages = false;
+  tApp()->SetNoUserInteraction(false);
+  {
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      CDlgDTD* dialog = dynamic_cast<CDlgDTD*>(d);
+      if (!dialog) {
+        faults += "output-order: \"" + d->GetTitle().utf8_string() + "\" came up\n";
+        d->EndModal(wxID_CANCEL);
+        return;
+      }
+      dialog->SelectElementRow(dtd->GetElementIndex(entry));
+      COutputOrder* order = dialog->GetOutputOrder();
+      wxNotebook* book = dialog->GetNotebook();
+      book->SetSelection(book->FindPage(order));
+      faults += Look(d, "output-order");
+      wxListCtrl* items = order->GetItems();
+      rows = items->GetItemCount();
+      for (long i = 0; i < rows; ++i) {
+        const int need = items->GetTextExtent(items->GetItemText(i)).x + 8;
+        if (need > items->GetColumnWidth(0))
+          faults += "output-order: \"" + items->GetItemText(i).utf8_string() + "\" needs " + std::to_string(need) +
+                    " px in a column of " + std::to_string(items->GetColumnWidth(0)) + "\n";
+      }
+      d->EndModal(wxID_CANCEL);
+    }});
+    Menu(frameid::kFormatStyles);
+  }
+  tApp()->SetNoUserInteraction(true);
+  Settle();
+  pages = true;
+  EXPECT_GE(rows, 2) << "the element's output order shows too few items to tell";
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
 
 // The pages of the document window's notebook, F1 to F7, each as the user
 // brings it to the front on an entry of many fields.

@@ -22,6 +22,7 @@
 #include "common/ElementCreation.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
 #include "fendcore/props/Properties.h"
 #include "editing/EditingWindows.h"
 #include "editing/F1Config.h"
@@ -83,6 +84,9 @@ CLemmaTree::CLemmaTree(wxWindow* parent, CSection* window, tcNode* sectionNode)
   m_pRowMenu.reset(new CTreeRowMenu(*this));
   m_thawTimer.SetOwner(this);
   Bind(wxEVT_TIMER, &CLemmaTree::OnThaw, this, m_thawTimer.GetId());
+  // A node's label (its fields after its name) runs far past a narrow pane:
+  // the scroll bars in sight tell that the rows go on to the right.
+  tKeepScrollBarsInSight(this);
   ApplyFont();
   ReinitTreeView();
 }

@@ -141,6 +141,18 @@ void CollectColumnFaults(wxWindow* w, std::vector<std::string>& faults) {
                            std::to_string(list->GetColumnWidth(col)) + " px for a heading of " + std::to_string(need));
       }
     }
+    // A tree's rows likewise: a label past its right edge is reached only by
+    // a scroll bar in sight.
+    if (wxTreeCtrl* tree = dynamic_cast<wxTreeCtrl*>(c); tree && !tScrollBarsInSight(tree))
+      for (wxTreeItemId row = tree->GetFirstVisibleItem(); row.IsOk(); row = tree->GetNextVisible(row)) {
+        wxRect r;
+        if (tree->GetBoundingRect(row, r, true) && r.GetRight() >= tree->GetClientSize().x + 8) {
+          faults.push_back(uitest::Describe(tree) + " row \"" + tree->GetItemText(row).utf8_string() + "\" ends at " +
+                           std::to_string(r.GetRight() + 1) + " px in a tree of " +
+                           std::to_string(tree->GetClientSize().x) + " without a scroll bar in sight");
+          break;
+        }
+      }
     // A list box draws its rows unellipsized: one wider than the box is cut
     // at its edge, reached only by a scroll bar in sight.
     if (wxListBox* box = dynamic_cast<wxListBox*>(c); box && !tScrollBarsInSight(box))

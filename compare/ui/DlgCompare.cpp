@@ -86,6 +86,57 @@ wxListItemAttr* CCompareList::OnGetItemAttr(long item) const {
 
 // ---------------------------------------------------------------- dialog
 
+namespace {
+
+// The commands of the actions on the selected rows: each runs on the
+// dialog that chose it (its buttons, its key, a script's run in its scope).
+struct tsRowCommand {
+  const char* name;
+  int action;
+  const char* label;
+};
+const tsRowCommand kRowCommands[] = {
+    {"compare.delete", ID_COMPARE_DELETE, "MERGE_DELETE"},
+    {"compare.add", ID_COMPARE_ADD, "MERGE_ADD"},
+    {"compare.merge", ID_COMPARE_MERGE, "MERGE_MERGE"},
+    {"compare.replace", ID_COMPARE_REPLACE, "MERGE_REPLACE"},
+};
+
+const tsRowCommand* RowCommandOf(int action) {
+  for (const tsRowCommand& c : kRowCommands)
+    if (c.action == action) return &c;
+  return nullptr;
+}
+
+// The commands come with the first dialog and go with the last (a closed
+// dialog is destroyed later, when a new one may be open already).
+int& OpenCompareDialogs() {
+  static int open = 0;
+  return open;
+}
+const void* CompareCommandsOwner() {
+  static const int owner = 0;
+  return &owner;
+}
+
+void DeclareCompareCommands() {
+  tcCommandDeclarations d(tCommands(), CompareCommandsOwner());
+  for (const tsRowCommand& row : kRowCommands) {
+    const int action = row.action;
+    d.Add(row.name)
+        .Label(row.label)
+        .When([action](const tsCommandState& s) {
+          const CDlgCompare* dialog = dynamic_cast<const CDlgCompare*>(s.target);
+          return dialog && dialog->RowActionEnabled(action);
+        })
+        .Run([action](const tsCommandContext& c, int) {
+          if (CDlgCompare* dialog = dynamic_cast<CDlgCompare*>(c.target)) dialog->RunRowAction(action);
+        });
+  }
+}
+
+}  // namespace
+
 CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument* left, const wxSize& size,
                          bool outputText, std::unique_ptr<tiCompareHost> host, std::function<void()> onClose)
     : wxDialog(parent, wxID_ANY, Tr("MERGE_TITLE"), wxDefaultPosition, size,
@@ -96,6 +147,7 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
   kwLog(L"CDlgCompare::CDlgCompare");
   kwLogN(L"CMP:");
   kwLog(L"CDlgCompare(%ls)", path.c_str());
+  if (OpenCompareDialogs()++ == 0) DeclareCompareCommands();
   m_pSession = std::make_unique<tcCompareSession>(left, path, outputText, m_pHost.get());
   m_pSession->ReadSettings(tApp()->Settings(), tPreferenceStore());
   {
@@ -175,6 +227,7 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
 
 CDlgCompare::~CDlgCompare() {
   kwLog(L"~DlgCompare()");
+  if (--OpenCompareDialogs() == 0) tCommands().RemoveOwner(CompareCommandsOwner());
   m_pSession->SetView(nullptr);
   if (m_pHtml) DeleteHTMLWindow(m_pHtml);
 }
@@ -365,13 +418,59 @@ void CDlgCompare::StateChanged() {
 void CDlgCompare::UpdateTitle() { SetTitle(m_pSession->GetTitle()); }
 
 void CDlgCompare::UpdateButtonStates() {
+  // Each button is enabled as its command's rule says on this dialog.
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcTargetScope on(registry, this);
+  for (const tsRowCommand& row : kRowCommands) {
+    const tsCommand* command = registry.Find(row.name);
+    if (wxWindow* w = FindWindow(CompareId(row.action))) w->Enable(command && registry.Enabled(*command));
+  }
+}
+
+bool CDlgCompare::RowActionEnabled(int action) const {
   const tsCompareButtons b = m_pSession->GetButtonStates();
-  const std::pair<int, bool> states[] = {{CompareId(ID_COMPARE_DELETE), b.bDelete},
-                                         {CompareId(ID_COMPARE_ADD), b.bAdd},
-                                         {CompareId(ID_COMPARE_MERGE), b.bMerge},
-                                         {CompareId(ID_COMPARE_REPLACE), b.bReplace}};
-  for (const auto& s : states)
-    if (wxWindow* w = FindWindow(s.first)) w->Enable(s.second);
+  switch (action) {
+    case ID_COMPARE_DELETE: return b.bDelete;
+    case ID_COMPARE_ADD: return b.bAdd;
+    case ID_COMPARE_MERGE: return b.bMerge;
+    case ID_COMPARE_REPLACE: return b.bReplace;
+    default: return false;
+  }
+}
+
+void CDlgCompare::RunRowCommand(int action) {
+  const tsRowCommand* row = RowCommandOf(action);
+  const tsCommand* command = row ? tCommands().Find(row->name) : nullptr;
+  if (!command) return;
+  tcCommandRegistry::tcTargetScope on(tCommands(), this);
+  tCommands().Run(command->id, true);
+}
+
+void CDlgCompare::RunRowAction(int action) {
+  tcDebugInfo scope("CmpCmd");
+  // The rows the user sees selected are the ones acted on.
+  if (m_pList) SyncSelectionFromList();
+  switch (action) {
+    case ID_COMPARE_DELETE: DeleteSelected(); break;
+    case ID_COMPARE_ADD: AddSelected(); break;
+    case ID_COMPARE_MERGE: MergeSelected(); break;
+    case ID_COMPARE_REPLACE: ReplaceSelected(); break;
+    default: break;
+  }
+}
+
+void CDlgCompare::MergeSelected() {
+  kwLog(L"CDlgCompare::OnMerge");
+  tcCompareSession& s = *m_pSession;
+  if (s.GetSelection().size() != 1) return;
+  s.m_aIgnoreFields = m_pRestrict->GetIgnoredFields();
+  s.DoMerge(s.GetSelection()[0]);
+}
+
+void CDlgCompare::ReplaceSelected() {
+  tcCompareSession& s = *m_pSession;
+  if (s.GetSelection().size() == 1) s.DoReplace(s.GetSelection()[0]);
+  UpdateTitle();
 }
 
 void CDlgCompare::UpdateSectionControls() {
@@ -593,27 +692,16 @@ void CDlgCompare::OnButton(wxCommandEvent& e) {
   tcCompareSession& s = *m_pSession;
   // The rows the user sees selected are the ones acted on.
   if (m_pList) SyncSelectionFromList();
-  const auto& sel = s.GetSelection();
   switch (CompareControlIds().Index(e.GetId())) {
     case ID_COMPARE_DELETE:
-      DeleteSelected();
+    case ID_COMPARE_ADD:
+    case ID_COMPARE_MERGE:
+    case ID_COMPARE_REPLACE:
+      // The actions on the rows are the dialog's commands.
+      RunRowCommand(CompareControlIds().Index(e.GetId()));
       break;
     case ID_COMPARE_TAG:
       s.TagShown();
-      break;
-    case ID_COMPARE_ADD:
-      AddSelected();
-      break;
-    case ID_COMPARE_MERGE:
-      kwLog(L"CDlgCompare::OnMerge");
-      if (sel.size() == 1) {
-        s.m_aIgnoreFields = m_pRestrict->GetIgnoredFields();
-        s.DoMerge(sel[0]);
-      }
-      break;
-    case ID_COMPARE_REPLACE:
-      if (sel.size() == 1) s.DoReplace(sel[0]);
-      UpdateTitle();
       break;
     case ID_COMPARE_REPORT_FULL:
       kwLog(L"CDlgCompare::OnSaveHTMLReportFull");

@@ -10,6 +10,8 @@
 #include <string>
 
 #include <wx/dialog.h>
+
+#include "common/CommandRegistry.h"
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 
@@ -66,7 +68,11 @@ enum {
 const CControlIds& CompareControlIds();
 inline int CompareId(int offset) { return CompareControlIds().Id(offset); }
 
-class CDlgCompare : public wxDialog, public tiCompareView {
+// The dialog is what its commands act on ("compare.add", "compare.delete",
+// "compare.merge", "compare.replace": its buttons and keys run them through
+// the registry, scripts and the stress tester name them); it is part of no
+// document window.
+class CDlgCompare : public wxDialog, public tiCompareView, public tiCommandTarget {
  public:
   // otherPath: the file to compare with (may be null); host: the document
   // windows of the left document (null: none); onClose runs when the user
@@ -95,6 +101,18 @@ class CDlgCompare : public wxDialog, public tiCompareView {
   // asking once where several entries go or an entry would be doubled.
   void DeleteSelected();
   void AddSelected();
+  // Merge and Replace on the one row selected.
+  void MergeSelected();
+  void ReplaceSelected();
+  // The actions on the selected rows its commands run: ID_COMPARE_DELETE,
+  // ID_COMPARE_ADD, ID_COMPARE_MERGE, ID_COMPARE_REPLACE; whether each may
+  // run now (its button's state, its command's rule).
+  void RunRowAction(int action);
+  bool RowActionEnabled(int action) const;
+  // Runs the action's command on this dialog through the registry, as the
+  // user's choice.
+  void RunRowCommand(int action);
+  tiCommandTarget* OwningWindow() override { return nullptr; }
   void SelectRows(const std::vector<int>& rows);
   void RunBatchMerge(const tsBatchMergeOptions& options);
   // Writes the report to path (asks for one when empty); false when nothing

@@ -3,6 +3,7 @@
 
 #include <wx/checkbox.h>
 
+#include "common/CommandRegistry.h"
 #include "compare/ui/DlgCompare.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/HalvorFile.h"
@@ -155,6 +156,49 @@ TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
   EXPECT_EQ(s.m_nOnlyLeft + s.m_nOnlyRight, oneSidedBefore);
   dlg->Close();
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
+}
+
+// The actions on the selected rows are the dialog's commands: each button
+// is enabled as its command's rule says, and the Add button and Ctrl+Insert
+// run "compare.add" on the dialog, which a script can name in its scope too.
+TEST_F(CompareDialogTest, TheRowButtonsAndKeysRunTheDialogsCommands) {
+  CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
+  ASSERT_NE(dlg, nullptr);
+  tcCompareSession& s = dlg->GetSession();
+  ASSERT_EQ(s.m_nOnlyRight, 2);
+  auto button = [dlg](int action) { return dlg->FindControl(CompareId(action)); };
+  auto onlyRightRow = [&s] {
+    for (int r = 0; r < s.GetNumRows(); ++r)
+      if (!s.GetRowItem(r)->pLeft) return r;
+    return -1;
+  };
+  tcCommandRegistry& registry = tCommands();
+  for (const char* name : {"compare.add", "compare.delete", "compare.merge", "compare.replace"})
+    ASSERT_NE(registry.Find(name), nullptr) << name;
+  dlg->SelectRows({});
+  dlg->UpdateButtonStates();
+  ASSERT_NE(button(ID_COMPARE_ADD), nullptr);
+  EXPECT_FALSE(button(ID_COMPARE_ADD)->IsEnabled()) << "nothing is selected";
+  {
+    tcCommandRegistry::tcTargetScope on(registry, dlg);
+    EXPECT_EQ(registry.Run("compare.add"), teCommandRun::NotEnabled);
+  }
+  dlg->SelectRows({onlyRightRow()});
+  dlg->UpdateButtonStates();
+  EXPECT_TRUE(button(ID_COMPARE_ADD)->IsEnabled());
+  EXPECT_FALSE(button(ID_COMPARE_MERGE)->IsEnabled()) << "a row only in the other document has nothing to merge into";
+  wxCommandEvent click(wxEVT_BUTTON, CompareId(ID_COMPARE_ADD));
+  click.SetEventObject(button(ID_COMPARE_ADD));
+  dlg->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(s.m_nOnlyRight, 1) << "the button did not run its command";
+  dlg->SelectRows({onlyRightRow()});
+  wxCommandEvent key(wxEVT_MENU, CompareId(ID_COMPARE_ADD));  // Ctrl+Insert
+  dlg->GetEventHandler()->ProcessEvent(key);
+  EXPECT_EQ(s.m_nOnlyRight, 0) << "Ctrl+Insert did not run the command";
+  dlg->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("compare.add") == nullptr; }, 30000))
+      << "the commands outlived the dialog";
 }
 
 }  // namespace

@@ -367,11 +367,112 @@ class tcTBXWriter {
     return found.first->second;
   }
   // What is kept on n in the attribute name (KeptMarkup) appended to out.
-  static void KeptMarkupTo(std::string& out, const tcNode* n, const std::wstring& name) {
+  void KeptMarkupTo(std::string& out, const tcNode* n, const std::wstring& name) {
     const tcAttribute* a = n && n->GetElement() ? n->GetElement()->FindAttributeByName(name) : nullptr;
     if (!a || !n->HasAttribute(a)) return;
     const std::wstring kept = n->GetAttributeDisplayAsString(a);
-    if (!tcXMLLayout::IsNoLayout(kept)) PutTo(out, kept);
+    if (!tcXMLLayout::IsNoLayout(kept)) PutRunTo(out, kept);
+  }
+
+  // A language set, term group or field copied from another place (a
+  // script's or the tree's copy, a compare's merge) keeps the runs of the
+  // place it came from, or the file's where that place was laid out like
+  // the file: written among siblings laid out otherwise, each line of its
+  // runs that begins at its own depth begins at theirs, each level below
+  // as deep as a level is there. The lines of a run kept with comments
+  // move with it; text never does (runs only pass here).
+  struct tsRelay {
+    bool on = false;
+    std::string from, to;          // the indent it came with, its siblings'
+    std::string fromStep, toStep;  // a level below each (empty: not known yet)
+  };
+  // The indent a run ends with (the blanks and tabs after its last line
+  // end); false where it holds no line end or other text after it.
+  static bool IndentOf(std::string_view run, std::string_view& indent) {
+    const size_t end = run.rfind('\n');
+    if (end == std::string_view::npos) return false;
+    indent = run.substr(end + 1);
+    return indent.find_first_not_of(" \t") == std::string_view::npos;
+  }
+  // The level below indent in deeper (a run one element down), where
+  // deeper begins with indent.
+  static std::string StepBelow(std::string_view indent, const std::string& deeper) {
+    std::string_view below;
+    if (!IndentOf(deeper, below) || below.size() <= indent.size() || below.substr(0, indent.size()) != indent)
+      return {};
+    return std::string(below.substr(indent.size()));
+  }
+  // Begins laying out what is written next at the depth of the siblings
+  // whose run is sibling, where own (the run it would be written with)
+  // begins a line at another depth; step is a level below sibling where
+  // known. Whether it began.
+  // inner is the run it would be written with before its first element
+  // (a level below own).
+  bool BeginRelay(const std::string& own, const std::string& sibling, std::string step, const std::string& inner) {
+    std::string_view from, to;
+    if (m_Relay.on || !IndentOf(own, from) || !IndentOf(sibling, to) || from == to) return false;
+    if (step.empty() && !to.empty() && to.back() == '\t') step = "\t";
+    m_Relay = {true, std::string(from), std::string(to), StepBelow(from, inner), std::move(step)};
+    return true;
+  }
+  // The run c (an element in parent, depth below the concept) would be
+  // written with first in parent: its own, else its place's.
+  std::string OwnRunBefore(const tcNode* c, const tcElement* parent, uint32_t depth) {
+    std::string run;
+    if (!c) return run;
+    if (KeepsMarkup(c, Kept().markupBefore))
+      PutTo(run, KeptMarkup(c, Kept().markupBefore));
+    else
+      RunTo(run, nullptr, Kept().markupBefore, parent, nullptr, c->GetElement(), depth);
+    return run;
+  }
+  static const tcNode* FirstElementIn(const tcNode* n) {
+    for (const tcNode* c : n->GetChildren())
+      if (c->IsElementNode()) return c;
+    return nullptr;
+  }
+  void EndRelay() { m_Relay = {}; }
+  // A run (or markup kept with its runs) appended to out, moved to the
+  // depth of the siblings while a relay is on.
+  void PutRunTo(std::string& out, const std::wstring& run) {
+    if (!m_Relay.on) {
+      PutTo(out, run);
+      return;
+    }
+    std::string s;
+    PutTo(s, run);
+    PutRelaid(out, s);
+  }
+  void PutRelaid(std::string& out, std::string_view run) {
+    tsRelay& r = m_Relay;
+    for (size_t i = 0; i < run.size();) {
+      const char ch = run[i++];
+      out += ch;
+      if (ch != '\n') continue;
+      size_t j = i;
+      while (j < run.size() && (run[j] == ' ' || run[j] == '\t')) ++j;
+      const std::string_view indent = run.substr(i, j - i);
+      i = j;
+      if ((j < run.size() && run[j] != '<') || indent.substr(0, r.from.size()) != r.from) {
+        out += indent;
+        continue;
+      }
+      out += r.to;
+      const std::string_view rest = indent.substr(r.from.size());
+      if (rest.empty()) continue;
+      // The first line below its own depth is one level down.
+      if (r.fromStep.empty()) r.fromStep = rest;
+      size_t levels = 0;
+      while ((levels + 1) * r.fromStep.size() <= rest.size() &&
+             rest.substr(levels * r.fromStep.size(), r.fromStep.size()) == r.fromStep)
+        ++levels;
+      if (levels * r.fromStep.size() != rest.size()) {
+        out += rest;
+        continue;
+      }
+      const std::string& step = r.toStep.empty() ? r.fromStep : r.toStep;
+      for (size_t k = 0; k < levels; ++k) out += step;
+    }
   }
   void PutKeptMarkup(const tcNode* n, const std::wstring& name) { KeptMarkupTo(m_sOut, n, name); }
 
@@ -389,7 +490,7 @@ class tcTBXWriter {
   void RunTo(std::string& out, const tcNode* n, const std::wstring& kept, const tcElement* parent, const tcElement* prev,
              const tcElement* name, uint32_t depth) {
     if (!m_pLayout || (n && KeepsMarkup(n, kept))) return;
-    PutTo(out, m_pLayout->RunAt({parent, prev, name, depth}));
+    PutRunTo(out, m_pLayout->RunAt({parent, prev, name, depth}));
   }
   void PutRun(const tcNode* n, const std::wstring& kept, const tcElement* parent, const tcElement* prev,
               const tcElement* name, uint32_t depth) {
@@ -679,9 +780,10 @@ class tcTBXWriter {
         continue;
       }
       if (!IsTermLine(c)) {
-        FieldRun(*e, i, Kept().markupBefore, e->GetElement(), prev, 0);
+        const bool relay = FieldRun(*e, i, Kept().markupBefore, e->GetElement(), prev, 0);
         prev = c->GetElement();
         Node(c);
+        if (relay) EndRelay();
         continue;
       }
       const tcAttribute* lang = c->GetElement()->FindAttributeByName(Kept().xmlLang);
@@ -724,19 +826,33 @@ class tcTBXWriter {
   // element written after the fields (a language set in a concept, a term
   // group in a set) that keeps one, else its place's. So a field added to
   // a concept laid out otherwise than the file's first is laid out like
-  // its siblings.
-  void FieldRun(const tcNode& parent, int index, const std::wstring& kept, const tcElement* in, const tcElement* prev,
+  // its siblings. A field copied from another place whose run begins a
+  // line at another depth than that one is written at that depth, inside
+  // too (a relay, which the caller ends after the field: true).
+  bool FieldRun(const tcNode& parent, int index, const std::wstring& kept, const tcElement* in, const tcElement* prev,
                 uint32_t depth) {
     const tcNode* c = parent.GetChild(index);
-    if (m_pLayout && !KeepsMarkup(c, kept)) {
-      std::wstring like;
-      const int before = tTBXFieldBefore(parent, index);
-      if (before >= 0 ? tTBXKeptRun(*parent.GetChild(before), kept, like) : FirstAfterFieldsRun(parent, kept, like)) {
-        Put(like);
-        return;
-      }
+    if (!m_pLayout) return false;
+    std::wstring like;
+    const int before = tTBXFieldBefore(parent, index);
+    const bool beside =
+        before >= 0 ? tTBXKeptRun(*parent.GetChild(before), kept, like) : FirstAfterFieldsRun(parent, kept, like);
+    const bool keeps = KeepsMarkup(c, kept);
+    bool relay = false;
+    if (m_bBeside) {
+      std::string own, sibling;
+      const tcXMLLayout::tsPlace place{in, prev, c->GetElement(), depth};
+      PutTo(own, keeps ? KeptMarkup(c, kept) : m_pLayout->RunAt(place));
+      PutTo(sibling, beside ? like : m_pLayout->RunAt(place));
+      relay = BeginRelay(own, sibling, {}, OwnRunBefore(FirstElementIn(c), c->GetElement(), tcXMLLayout::DepthOf(c)));
     }
-    PutRun(c, kept, in, prev, c->GetElement(), depth);
+    if (!keeps && beside && relay)
+      Put(like);
+    else if (!keeps && beside)
+      PutRunTo(m_sOut, like);
+    else if (!keeps)
+      PutRun(c, kept, in, prev, c->GetElement(), depth);
+    return relay;
   }
   // The run the first element written after parent's fields keeps before
   // it: its first language set's (kept on a line), or its first term
@@ -769,15 +885,19 @@ class tcTBXWriter {
     id = UniqueID(id);
     const std::string& name = m_Names.langSet;
     // The comments and instructions before the set and at its end, kept on
-    // its lines.
+    // its lines. A line after the first that keeps only a run came from a
+    // set of its own (a synonym copied in from another concept): that
+    // set's run is none of this one's.
     std::wstring before, end;
     bool keepsBefore = false, keepsEnd = false;
-    for (const tcNode* line : group) {
-      before += KeptMarkup(line, Kept().markupBefore);
-      end += KeptMarkup(line, Kept().markupEnd);
-      keepsBefore = keepsBefore || KeepsMarkup(line, Kept().markupBefore);
-      keepsEnd = keepsEnd || KeepsMarkup(line, Kept().markupEnd);
-    }
+    for (const tcNode* line : group)
+      for (const bool atEnd : {false, true}) {
+        const std::wstring& name = atEnd ? Kept().markupEnd : Kept().markupBefore;
+        std::wstring kept = KeptMarkup(line, name);
+        if (line != group.front() && !tHoldsCommentOrInstruction(kept)) continue;
+        (atEnd ? end : before) += kept;
+        (atEnd ? keepsEnd : keepsBefore) |= KeepsMarkup(line, name);
+      }
     // The set's element in the places of the layout: its language's.
     const tcElement* set = group.empty() ? nullptr : group.front()->GetElement();
     // A set of terms without a group of the file (a language the user
@@ -791,12 +911,29 @@ class tcTBXWriter {
       term = term || (a && (*line)->HasAttribute(a));
     }
     added = added && term;
+    // A set copied from another place (its groups from the file) whose
+    // run begins a line at another depth than the set before it in the
+    // concept is written at that set's depth.
+    bool relay = false;
+    if (m_bBeside && m_Beside.set && !added) {
+      std::string own;
+      if (keepsBefore)
+        PutTo(own, before);
+      else
+        RunTo(own, nullptr, Kept().markupBefore, concept, prev, set, 0);
+      std::string_view at;
+      const std::string step = IndentOf(m_Beside.setBefore, at) && m_Beside.group
+                                   ? StepBelow(at, m_Beside.groupBefore)
+                                   : std::string();
+      relay = BeginRelay(own, m_Beside.setBefore, step, OwnRunBefore(FirstElementIn(group.front()), set, 1));
+
+    }
     const size_t runAt = m_sOut.size();
     if (added)
       m_sOut += m_Beside.setBefore;
     else if (!keepsBefore)
       PutRun(nullptr, Kept().markupBefore, concept, prev, set, 0);
-    Put(before);
+    PutRunTo(m_sOut, before);
     const size_t start = m_sOut.size();
     const size_t setRun = m_bBeside ? RunFrom(m_sOut, start) : start;
     m_sOut += '<';
@@ -826,17 +963,20 @@ class tcTBXWriter {
         if (const tcNode* c = line->GetChild(i); !c->GetElement()) {
           LeaveOutText(c);
         } else if (!IsTermGroup(c)) {
+          bool relay = false;
           if (added && !KeepsMarkup(c, Kept().markupBefore))
             m_sOut += m_Beside.groupBefore;
           else
-            FieldRun(*line, i, Kept().markupBefore, set, inSet, 1);
+            relay = FieldRun(*line, i, Kept().markupBefore, set, inSet, 1);
           inSet = c->GetElement();
           Node(c);
+          if (relay) EndRelay();
         }
     for (const tcNode* line : group) TermGroup(line, set, inSet);
     // Empty lines of a language (a concept's placeholders) are no language
     // set of the file.
     if (m_sOut.size() == content && id.empty() && others.empty() && end.empty()) {
+      if (relay) EndRelay();
       m_sOut.resize(m_pLayout ? runAt : start);
       return;
     }
@@ -844,7 +984,8 @@ class tcTBXWriter {
       m_sOut += m_Beside.setEnd;
     else if (!keepsEnd)
       PutRun(nullptr, Kept().markupEnd, set, inSet, nullptr, 1);
-    Put(end);
+    PutRunTo(m_sOut, end);
+    if (relay) EndRelay();
     if (m_bBeside) {
       m_Beside.setBefore.assign(m_sOut, setRun, start - setRun);
       RunBefore(m_sOut, m_sOut.size(), m_Beside.setEnd);
@@ -920,6 +1061,15 @@ class tcTBXWriter {
           break;
         }
     const tcNode* group = TermGroupOf(line);
+    // A group copied from another place is written at the depth of the
+    // group written before it in the concept, its term's run too.
+    struct tsRelayScope {
+      tcTBXWriter& writer;
+      const bool on;
+      ~tsRelayScope() {
+        if (on) writer.EndRelay();
+      }
+    } relay{*this, group && RelayGroup(group, line, set, prev)};
     // The comments and instructions before the term in its group.
     const tcNode* holder = !group ? line : IsNamed(group, L"ntig") ? FirstChildNamed(group, L"termGrp") : group;
     // The term's element (and a termbase made here its fields) made ahead
@@ -1087,6 +1237,33 @@ class tcTBXWriter {
       PutEndTag(outer);
     }
   }
+  // Whether a relay begins for the term group of the file group (of the
+  // term line line), in the
+  // set (standing as set in the places of the layout) after prev: where
+  // its run begins a line at another depth than the group written before
+  // it in the concept.
+  bool RelayGroup(const tcNode* group, const tcNode* line, const tcElement* set, const tcElement* prev) {
+    if (!m_bBeside || !m_Beside.group) return false;
+    const std::wstring& before = Kept().markupBefore;
+    std::string own;
+    if (KeepsMarkup(group, before))
+      PutTo(own, KeptMarkup(group, before));
+    else
+      RunTo(own, nullptr, before, set, prev, group->GetElement(), 1);
+    std::string_view at;
+    const std::string& inner = m_Beside.innerBefore.empty() ? m_Beside.termBefore : m_Beside.innerBefore;
+    // Its first element: an ntig's termGrp, else the term.
+    const uint32_t depth = tcXMLLayout::DepthOf(group);
+    std::string first;
+    if (IsNamed(group, L"ntig"))
+      first = OwnRunBefore(FirstChildNamed(group, L"termGrp"), group->GetElement(), depth);
+    else if (KeepsMarkup(group, Kept().markupBeforeTerm))
+      PutTo(first, KeptMarkup(group, Kept().markupBeforeTerm));
+    else
+      RunTo(first, nullptr, Kept().markupBeforeTerm, group->GetElement(), nullptr, line->GetElement(), depth);
+    return BeginRelay(own, m_Beside.groupBefore, IndentOf(m_Beside.groupBefore, at) ? StepBelow(at, inner) : "", first);
+  }
+
   // The elements of a term group after its term (a tig, termSec or an
   // ntig's termGrp, depth below the concept), each after its run. An
   // element added since after one laid out otherwise is laid out like
@@ -1109,7 +1286,7 @@ class tcTBXWriter {
         const bool added = m_pLayout && !KeepsMarkup(c, before) &&
                            tTBXRunLaidOutOtherwise(*m_pLayout, *group, line->GetElement(), i, depth, like);
         if (added)
-          Put(like);
+          PutRunTo(m_sOut, like);
         else
           PutRun(c, before, group->GetElement(), in, c->GetElement(), depth);
         in = c->GetElement();
@@ -1151,6 +1328,7 @@ class tcTBXWriter {
   std::string m_sTerm;   // a term's element on its way into m_sOut
   std::string m_sFields; // a term's fields of a termbase made here, the same
   tsBeside m_Beside;     // the concept's last set and group, as written
+  tsRelay m_Relay;       // a copy from another place being written at its siblings' depth
   bool m_bBeside = false;  // kept where the file was laid out (white space in its concepts)
   // The names of the vocabulary as written (with the file's prefix).
   struct {

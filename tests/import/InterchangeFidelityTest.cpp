@@ -110,6 +110,7 @@ class InterchangeFidelity : public ::testing::Test {
   // Opens a file as a new document, the way the main window does.
   int Open(tKind kind, const std::string& path) {
     if (io) io->DetachDoc();
+    opened = path;
     io = MakeImporter(kind);
     doc = std::make_unique<tcDocument>();
     int result = run.RunFile(*doc, *io, path);
@@ -255,11 +256,24 @@ class InterchangeFidelity : public ::testing::Test {
     return saved;
   }
 
+  // The file opened last read again as a document of its own (the other
+  // side of a compare), read whole.
+  tcDocument* OpenOther(tKind kind) {
+    otherIO = MakeImporter(kind);
+    other = std::make_unique<tcDocument>();
+    tsImportRun otherRun;
+    EXPECT_EQ(0, otherRun.RunFile(*other, *otherIO, opened)) << otherRun.ErrorText();
+    return other.get();
+  }
+
   tcProperties options;
   tsImportRun run;
   tcReferenceReader reader;
   std::unique_ptr<tcDocument> doc;
   std::unique_ptr<tcXMLImporter> io;
+  std::string opened;  // the file Open read last
+  std::unique_ptr<tcDocument> other;
+  std::unique_ptr<tcXMLImporter> otherIO;
 };
 
 // TBX in the current ISO form, each dialect (and TBX-Basic with grouped
@@ -1374,6 +1388,46 @@ tcNode* NewTermLine(tcDocument& doc, const wchar_t* lang, const wchar_t* term) {
   return line;
 }
 
+// The ways a user copies a node of a concept (from) into another (to):
+// the tree's copy and paste (a copy of the node in the document), a
+// script's CloneTree (a new node of its type under to, the node cloned
+// onto it), a compare's merge of a child (the same from the other side, a
+// document of its own).
+enum class tCopy { Paste, Script, Compare };
+void CopyInto(tcDocument& d, tCopy how, tcNode* from, tcNode* to, tcDocument* source = nullptr) {
+  ASSERT_NE(nullptr, from);
+  ASSERT_NE(nullptr, to);
+  tcCloneContext ctx;
+  ctx.pTargetDoc = &d;
+  ctx.pSourceDoc = source ? source : &d;
+  tcNode* copy = nullptr;
+  if (how == tCopy::Paste) {
+    copy = from->CloneTree(ctx);
+    ASSERT_NE(nullptr, copy);
+    to->AddChildOrdered(copy);
+  } else {
+    copy = d.AllocateElement(d.GetDTD()->FindElementByName(from->GetElement()->GetName()), true, false);
+    ASSERT_NE(nullptr, copy);
+    to->AddChildOrdered(copy);
+    if (how == tCopy::Compare) {
+      ctx.bOverwriteAttributes = true;
+      ctx.bSkipDuplicates = false;
+    }
+    copy->CloneTreeFrom(from, ctx);
+  }
+  tNodeModified(&d, copy, true, true);
+}
+// The concept of the id in doc, and the node of the name whose attribute
+// has the value in it.
+tcNode* Concept(tcDocument& doc, const wchar_t* id) {
+  return ElementWith(doc.GetDocumentRoot(), ConceptElement(doc), L"id", id);
+}
+tcNode* InConcept(tcDocument& doc, const wchar_t* concept, const wchar_t* name, const wchar_t* attribute,
+                  const wchar_t* value) {
+  tcNode* entry = Concept(doc, concept);
+  return entry ? ElementWith(entry, name, attribute, value) : nullptr;
+}
+
 // In TBX files whose concepts are laid out otherwise than the first (one
 // indented with tabs among concepts indented with blanks, without the
 // field the first has before its first language set), in both forms,
@@ -1383,8 +1437,14 @@ tcNode* NewTermLine(tcDocument& doc, const wchar_t* lang, const wchar_t* term) {
 // user adds to a concept, and a synonym added to a language set, are laid
 // out like the language sets and term groups beside them in that concept,
 // each element on its line; in a file without white space, without any.
+// So is a language set, a term group or a field copied from a concept laid
+// out otherwise, by each way a user copies one, inside too.
 TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
   const bool ttk = testsupport::HaveTranslateToolkit();
+  // q1's French set copied after q2's sets, each way.
+  const char* const afterQ2 = "<term>Geh\xC3\xA4use</term>\n\t\t\t</termGrp>\n\t\t</ntig>\n\t</langSet>";
+  const char* const frInQ2 = "\n\t<langSet xml:lang=\"fr\">\n\t\t<ntig>\n\t\t\t<termGrp>\n\t\t\t\t<term>roue</term>"
+                             "\n\t\t\t</termGrp>\n\t\t</ntig>\n\t</langSet>";
   const struct {
     const char* name;
     std::function<void(tcDocument&)> add;
@@ -1445,6 +1505,52 @@ TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
        [](tcDocument& d) { AddTo(d, ConceptElement(d), L"id", L"q2", NewTermLine(d, L"de", L"Pumpengeh\u00e4use")); },
        "<term>Geh\xC3\xA4use</term>\n\t\t</termSec>",
        "\n\t\t<termSec>\n\t\t\t<term>Pumpengeh\xC3\xA4use</term>\n\t\t</termSec>"},
+      // Copies: the set of a concept laid out like the file into one
+      // indented with tabs, and back, by each way; a term group into a set
+      // of its language (a synonym); a field holding fields.
+      {"layout-added-martif.tbx",
+       [](tcDocument& d) {
+         CopyInto(d, tCopy::Paste, InConcept(d, L"q1", L"fr", L"Term", L"roue"), Concept(d, L"q2"));
+       },
+       afterQ2, frInQ2},
+      {"layout-added-martif.tbx",
+       [](tcDocument& d) {
+         CopyInto(d, tCopy::Script, InConcept(d, L"q1", L"fr", L"Term", L"roue"), Concept(d, L"q2"));
+       },
+       afterQ2, frInQ2},
+      {"layout-added-martif.tbx",
+       [this](tcDocument& d) {
+         tcDocument* right = OpenOther(tKind::TBX);
+         CopyInto(d, tCopy::Compare, InConcept(*right, L"q1", L"fr", L"Term", L"roue"),
+                  Concept(d, L"q2"), right);
+       },
+       afterQ2, frInQ2},
+      {"layout-added-martif.tbx",
+       [](tcDocument& d) {
+         CopyInto(d, tCopy::Script, InConcept(d, L"q2", L"de", L"Term", L"Geh\u00e4use"), Concept(d, L"q1"));
+       },
+       "<term>roue</term>\n            </termGrp>\n          </ntig>\n        </langSet>",
+       "\n        <langSet xml:lang=\"de\">\n          <ntig>\n            <termGrp>\n              <term>Geh\xC3\xA4use</term>"
+       "\n            </termGrp>\n          </ntig>\n        </langSet>"},
+      {"layout-added-martif.tbx",
+       [](tcDocument& d) {
+         CopyInto(d, tCopy::Paste, InConcept(d, L"q3", L"de", L"Term", L"Ventil"), Concept(d, L"q2"));
+       },
+       "<term>Geh\xC3\xA4use</term>\n\t\t\t</termGrp>\n\t\t</ntig>",
+       "\n\t\t<ntig>\n\t\t\t<termGrp>\n\t\t\t\t<term>Ventil</term>\n\t\t\t</termGrp>\n\t\t</ntig>"},
+      {"layout-added-martif.tbx",
+       [](tcDocument& d) {
+         CopyInto(d, tCopy::Paste, InConcept(d, L"q1", L"descripGrp", L"id", L""), Concept(d, L"q2"));
+       },
+       "<termEntry id=\"q2\">",
+       "\n\t<descripGrp>\n\t\t<descrip type=\"definition\">The rotating part of a pump.</descrip>"
+       "\n\t\t<admin type=\"source\">manual</admin>\n\t</descripGrp>"},
+      {"layout-added-iso.tbx",
+       [](tcDocument& d) {
+         CopyInto(d, tCopy::Paste, InConcept(d, L"q1", L"fr", L"Term", L"roue"), Concept(d, L"q2"));
+       },
+       "<term>Geh\xC3\xA4use</term>\n\t\t</termSec>\n\t</langSec>",
+       "\n\t<langSec xml:lang=\"fr\">\n\t\t<termSec>\n\t\t\t<term>roue</term>\n\t\t</termSec>\n\t</langSec>"},
   };
   for (const auto& c : cases)
     for (const bool indented : {true, false}) {

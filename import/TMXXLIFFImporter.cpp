@@ -30,6 +30,7 @@ const wchar_t* const kInterchangePrefixProperty = L"Prefix";
 const wchar_t* const kInterchangePrologProperty = L"Prolog";
 const wchar_t* const kInterchangeRootTagProperty = L"RootStartTag";
 const wchar_t* const kInterchangeEmptyTagProperty = L"EmptyElementEnd";
+const wchar_t* const kInterchangeReferencesProperty = L"CharacterReferences";
 const wchar_t* const kXLIFFRootLayoutProperty = L"RootLayout";
 // The white space between two units of a TMX file's body, as the file had
 // it between its first two: the writer puts it between any two.
@@ -435,6 +436,9 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   }
   // Empty elements ended as the file ended them.
   if (props && props->GetString(group, kInterchangeEmptyTagProperty, L"") == L" />") tWriteEmptyTagsWithBlank(out, rootAt);
+  // Characters the file always wrote as references, so written.
+  if (props && props->PropertyExists(group, kInterchangeReferencesProperty))
+    tWriteCharactersAsReferences(out, rootAt, props->GetString(group, kInterchangeReferencesProperty, L""));
   out += tInterchangeFileEnd(props, group);
   references = w.m_nReferences;
   markupDropped = w.m_MarkupDropped;
@@ -894,6 +898,8 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       const std::wstring tag = tStartTagWorthKeeping(file.rootStartTag);
       if (!tag.empty()) props->SetString(m_Format.group, kInterchangeRootTagProperty, tag);
       if (file.emptyTagsEndWithBlank) props->SetString(m_Format.group, kInterchangeEmptyTagProperty, L" />");
+      if (!file.characterReferences.empty())
+        props->SetString(m_Format.group, kInterchangeReferencesProperty, file.characterReferences);
       tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11(), FileStandalone());
     }
   m_bRootPrefixed = HasPrefix(qname);

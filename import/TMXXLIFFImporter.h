@@ -130,6 +130,11 @@ extern const wchar_t* const kInterchangeRootTagProperty;  // "RootStartTag"
 // bytes, tsXMLFileForm::emptyTagsEndWithBlank): the writer ends every one
 // so (tWriteEmptyTagsWithBlank); else not kept, and "/>" ends them.
 extern const wchar_t* const kInterchangeEmptyTagProperty;  // "EmptyElementEnd"
+// The character references the file writes for characters it never holds
+// as they are (tsXMLFileForm::characterReferences, "&#xA0;&#9;"): the
+// writer writes those characters so in text and values
+// (tWriteCharactersAsReferences).
+extern const wchar_t* const kInterchangeReferencesProperty;  // "CharacterReferences"
 // The white space an XLIFF file has between its root's tags, as written
 // (line ends as line feeds): before each element of the root and before
 // the root's end tag, "|" between them ("RootLayout"). The writer puts it

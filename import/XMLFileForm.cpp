@@ -292,6 +292,77 @@ size_t EndOfTag(const std::wstring& text, size_t at) {
   return text.size();
 }
 
+// The character a reference at text[at] ("&#...;") stands for and its
+// length; 0 where it is none.
+std::pair<uint32_t, size_t> ReferenceAt(const std::wstring& text, size_t at) {
+  if (text.compare(at, 2, L"&#") != 0) return {0, 0};
+  const bool hex = at + 2 < text.size() && text[at + 2] == L'x';
+  uint32_t c = 0;
+  size_t i = at + (hex ? 3 : 2);
+  const size_t digits = i;
+  for (; i < text.size() && i - digits < 8 && std::iswxdigit(text[i]); ++i) {
+    if (!hex && !std::iswdigit(text[i])) return {0, 0};
+    c = c * (hex ? 16 : 10) + static_cast<uint32_t>(std::iswdigit(text[i]) ? text[i] - L'0' : (text[i] | 0x20) - L'a' + 10);
+  }
+  if (i == digits || i >= text.size() || text[i] != L';' || c == 0 || c > 0x10FFFF) return {0, 0};
+  return {c, i + 1 - at};
+}
+
+// Where the comment, CDATA section or processing instruction at text[at]
+// ends (past its end), npos where none starts there; text.size() where it
+// does not end in text.
+size_t PastSkippedMarkup(const std::wstring& text, size_t at) {
+  const wchar_t* end = text.compare(at, 4, L"<!--") == 0         ? L"-->"
+                       : text.compare(at, 9, L"<![CDATA[") == 0 ? L"]]>"
+                       : text.compare(at, 2, L"<?") == 0        ? L"?>"
+                                                                : nullptr;
+  if (!end) return std::wstring::npos;
+  const size_t close = text.find(end, at + 2);
+  return close == std::wstring::npos ? text.size() : close + std::wcslen(end);
+}
+
+// The references text from from on writes for characters it never holds as
+// they are (tsXMLFileForm::characterReferences).
+std::wstring KeptReferences(const std::wstring& text, size_t from) {
+  std::vector<std::pair<uint32_t, std::wstring>> order;  // the first spelling of each, in the file's order
+  std::unordered_map<uint32_t, bool> fit;                // written so alone
+  for (size_t i = from; i < text.size();) {
+    if (text[i] == L'<') {
+      const size_t past = PastSkippedMarkup(text, i);
+      if (past != std::wstring::npos) {
+        i = past;
+        continue;
+      }
+    }
+    const std::pair<uint32_t, size_t> ref = ReferenceAt(text, i);
+    if (ref.second) {
+      const std::wstring spelt = text.substr(i, ref.second);
+      const auto known = fit.find(ref.first);
+      if (known == fit.end()) {
+        fit[ref.first] = true;
+        order.push_back({ref.first, spelt});
+      } else if (known->second) {
+        for (const auto& o : order)
+          if (o.first == ref.first && o.second != spelt) known->second = false;
+      }
+      i += ref.second;
+      continue;
+    }
+    fit[static_cast<uint32_t>(text[i])] = false;  // stands as it is
+    ++i;
+  }
+  std::wstring out;
+  for (const auto& o : order) {
+    const uint32_t c = o.first;
+    // Not markup, nor white space, which between elements is layout.
+    if (c == L'\t' || c == L'\n' || c == L'\r' || c == L' ' || c == L'&' || c == L'<' || c == L'>' || c == L'"' ||
+        c == L'\'')
+      continue;
+    if (fit[c]) out += o.second;
+  }
+  return out;
+}
+
 // Calls tag with the position of each end of a tag of text from from on
 // (its ">"), past comments, processing instructions and CDATA sections,
 // while it answers true.
@@ -368,6 +439,7 @@ int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
         return none == 0;
       });
       f.emptyTagsEndWithBlank = blank > 0 && none == 0;
+      f.characterReferences = KeptReferences(text, end + 1);
     }
     return kPrologRead;
   }
@@ -947,6 +1019,48 @@ std::wstring WritersLayout(const std::wstring& tag) {
 }
 
 }  // namespace
+
+void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wstring& references) {
+  std::unordered_map<wchar_t, std::wstring> spelt;
+  for (size_t i = 0; i < references.size();) {
+    const std::pair<uint32_t, size_t> ref = ReferenceAt(references, i);
+    if (!ref.second) return;
+    spelt[static_cast<wchar_t>(ref.first)] = references.substr(i, ref.second);
+    i += ref.second;
+  }
+  if (spelt.empty() || from > xml.size()) return;
+  std::wstring out(xml, 0, from);
+  out.reserve(xml.size() + xml.size() / 16);
+  bool inTag = false;
+  wchar_t quote = 0;
+  for (size_t i = from; i < xml.size(); ++i) {
+    const wchar_t c = xml[i];
+    if (!inTag && c == L'<') {
+      const size_t past = PastSkippedMarkup(xml, i);
+      if (past != std::wstring::npos) {
+        out.append(xml, i, past - i);
+        i = past - 1;
+        continue;
+      }
+      inTag = true;
+    } else if (inTag && !quote && (c == L'"' || c == L'\'')) {
+      quote = c;
+    } else if (inTag && quote && c == quote) {
+      quote = 0;
+    } else if (inTag && !quote && c == L'>') {
+      inTag = false;
+    } else if (!inTag || quote) {
+      // Text, or an attribute's value.
+      const auto s = spelt.find(c);
+      if (s != spelt.end()) {
+        out += s->second;
+        continue;
+      }
+    }
+    out += c;
+  }
+  xml.swap(out);
+}
 
 void tWriteEmptyTagsWithBlank(std::wstring& xml, size_t from) {
   std::wstring out;

@@ -44,6 +44,11 @@ struct tsXMLFileForm {
   // The empty elements among those first bytes all end " />" (as .NET's
   // writer ends them), none "/>".
   bool emptyTagsEndWithBlank = false;
+  // The character references those first bytes write in text and values
+  // for characters they never hold as they are ("&#xA0;" where a no-break
+  // space always stands so), each as written, one after the other; not
+  // those of markup ("&#60;") or white space ("&#9;", "&#10;").
+  std::wstring characterReferences;
   bool Known() const { return !encoding.empty(); }
 };
 
@@ -121,6 +126,12 @@ std::wstring tStartTagWorthKeeping(const std::wstring& kept);
 // in text and values escaped) written " />", but in comments, processing
 // instructions and CDATA sections.
 void tWriteEmptyTagsWithBlank(std::wstring& xml, size_t from);
+
+// Each character of xml from from on that references (as
+// tsXMLFileForm::characterReferences lists them) spell, in text and in
+// attribute values, written as its reference there; in names, comments,
+// processing instructions and CDATA sections left as it is.
+void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wstring& references);
 
 // The file's bytes: utf8 is a writer's text (its own declaration first, if
 // any, then line feeds for line ends). In the form's encoding, with its byte

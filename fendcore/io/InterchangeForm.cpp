@@ -20,11 +20,12 @@ const std::vector<std::wstring>& FormNames() {
       L"XMLEncoding", L"XMLByteOrderMark", L"XMLLineEnd", L"XMLDeclaration", L"XMLDeclarationEndsLine", L"XMLVersion", L"XMLStandalone",
       // every format: before and after the root
       L"Prolog", L"Epilog", L"TrailingSpace",
-      // TMX, XLIFF: the root's prefix and start tag as written, and how
-      // its empty elements end; XLIFF, TBX:
+      // TMX, XLIFF: the root's prefix and start tag as written, how its
+      // empty elements end and the characters it writes as references;
+      // XLIFF, TBX:
       // the layout between the root's tags; TMX: between two units; every
       // format: the layout inside the root, by place
-      L"Prefix", L"RootStartTag", L"EmptyElementEnd", L"RootLayout", L"UnitLayout", L"ElementLayout",
+      L"Prefix", L"RootStartTag", L"EmptyElementEnd", L"CharacterReferences", L"RootLayout", L"UnitLayout", L"ElementLayout",
       // TBX: the root, the text and body elements, header and back matter
       L"RootElement", L"RootAttributes", L"TextAttributes", L"BodyAttributes", L"Header", L"Back", L"BodyEnd"};
   return names;

@@ -13,7 +13,8 @@
 // (tIsInterchangeFormProperty): the file's encoding, byte order mark, line
 // ends, declaration, XML version and standalone flag; the prolog (comments,
 // processing instructions, the DOCTYPE), a TMX/XLIFF root's prefix and
-// start tag as written and how its empty elements end, what follows the root and the white space the file
+// start tag as written, how its empty elements end and the characters it
+// writes as references, what follows the root and the white space the file
 // ends with, the layout between an XLIFF root's tags; a TBX file's root element with its attributes,
 // the attributes of its text and body elements, its header, its back
 // matter and what stands after its last concept. Each is text the file

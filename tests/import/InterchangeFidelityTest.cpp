@@ -1133,13 +1133,16 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
 TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTarget) {
   const bool ttk = testsupport::HaveTranslateToolkit();
   using tReplaced = std::vector<std::pair<const char*, const char*>>;
-  const tReplaced references = {{"&#xA0;", "\xC2\xA0"}, {"&#169;", "\xC2\xA9"}, {"&quot;", "\""}, {"&apos;", "'"}};
+  // "&#xA0;" stays, as the file never writes a no-break space as it is;
+  // "&#169;" does not, the file holding "\xC2\xA9" too.
+  const tReplaced references = {{"&#169;", "\xC2\xA9"}, {"&quot;", "\""}, {"&apos;", "'"}};
   const tReplaced namespaces = {
       {"original='Resources.resx' source-language='en' target-language='nl' datatype='resx'",
        "original=\"Resources.resx\" source-language=\"en\" target-language=\"nl\" datatype=\"resx\""},
-      {"id='b'", "id=\"b\""},     {"x1:k=\"1\" >", "x1:k=\"1\">"},
-      {"<note></note>", "<note />"}, {"&product;", "Acme Writer"}, {"Tab&#9;", "Tab\t"},
-      {"&#10;break", "\nbreak"},    {"&#x1F600;", "\xF0\x9F\x98\x80"}, {"&#128512;", "\xF0\x9F\x98\x80"}};
+      {"id='b'", "id=\"b\""},     {"x1:k=\"1\" >", "x1:k=\"1\">"}, {"Tab&#9;", "Tab\t"},
+      {"<note></note>", "<note />"}, {"&product;", "Acme Writer"}, {"&#10;break", "\nbreak"},
+      // One character in two spellings.
+      {"&#x1F600;", "\xF0\x9F\x98\x80"}, {"&#128512;", "\xF0\x9F\x98\x80"}};
   const struct {
     const char* name;
     tKind kind;
@@ -2326,6 +2329,27 @@ TEST(XMLFileForm, EmptyElementsEndAsTheFileEndsThem) {
   std::wstring xml = L"<!-- <p/> --><xliff><x id=\"1\"/><y a=\"/>\"/><!-- <z/> --><![CDATA[<c/>]]><?p <q/>?><w /></xliff>";
   tWriteEmptyTagsWithBlank(xml, 13);
   EXPECT_EQ(L"<!-- <p/> --><xliff><x id=\"1\" /><y a=\"/>\" /><!-- <z/> --><![CDATA[<c/>]]><?p <q/>?><w /></xliff>", xml);
+}
+
+// The characters a file writes as references and never as they are (a
+// no-break space, a zero-width space) are told in the spelling the file
+// gives them; one the file also holds as it is, or spells two ways, and
+// those of markup and white space (a tab may be layout) are not. Written
+// so, each is its reference in texts and values, never in a name, a
+// comment, an instruction or a CDATA section.
+TEST(XMLFileForm, CharactersAFileAlwaysWritesAsReferencesComeBackSo) {
+  tsXMLFileForm form;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<xliff a=\"&#xA0;\">\n<s>1&#xA0;2&#8203;3&#9;&#xE9;"
+                                      "&#60;&#10;&#x263A;&#9786;<!-- \xC2\xA0 --></s>\n<t>\xC3\xA9<![CDATA[&#x2009;]]></t>"
+                                      "</xliff>",
+                                      form));
+  EXPECT_EQ(L"&#xA0;&#8203;", form.characterReferences);
+  std::wstring xml = L"<!-- \u00A0 --><x:n\u00E9 a=\"\u00A0\" b='\t'>1\u00A0\t2<!-- \u00A0 --><![CDATA[\u00A0]]>"
+                     L"<?p \u00A0?>\u200B</x:n\u00E9>";
+  tWriteCharactersAsReferences(xml, 13, form.characterReferences + L"&#9;");
+  EXPECT_EQ(L"<!-- \u00A0 --><x:n\u00E9 a=\"&#xA0;\" b='&#9;'>1&#xA0;&#9;2<!-- \u00A0 --><![CDATA[\u00A0]]>"
+            L"<?p \u00A0?>&#8203;</x:n\u00E9>",
+            xml);
 }
 
 TEST(XMLFileForm, TheLineEndOfAFileOnOneLineIsTheFirstItsSpansHold) {

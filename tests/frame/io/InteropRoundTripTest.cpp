@@ -750,7 +750,8 @@ TEST_F(InteropRoundTrip, TMXAndXLIFFKeepLineBreaksTabsAndMarkupCharacters) {
   for (const char* text : {"<seg>Dialog is locked.\nClick to make changes</seg>",
                            "<seg>\"%s\" could not be opened</seg>",
                            "<seg>Name:\t&lt;%s&gt; &amp; 100% done\n</seg>",
-                           "<seg>\xE2\x80\x8F\xD8\xA7\xD9\x84\xD8\xA7\xD8\xB3\xD9\x85: &lt;%s&gt;</seg>",
+                           // The right-to-left mark the file writes as a reference.
+                           "<seg>&#x200F;\xD8\xA7\xD9\x84\xD8\xA7\xD8\xB3\xD9\x85: &lt;%s&gt;</seg>",
                            "<seg>Tea \xF0\x9F\x8D\xB5 'time'</seg>", "<note>A note with \"quotes\"</note>",
                            "<seg>Save <bpt i=\"1\">&lt;b&gt;</bpt>all<ept i=\"1\">&lt;/b&gt;</ept></seg>"})
     EXPECT_NE(std::string::npos, tmxSaved.find(text)) << text;

@@ -276,8 +276,11 @@ class tcPlovServer {
   // without a valid session on a document that requires a logon.
   bool RetrieveNextID(const std::wstring& sessionID, uint32_t& id);
   // A changed entry is stored only for the session holding its check-out.
+  // A node the record makes takes its ID only where no node of the document
+  // holds it; the ID is then never handed out again. why (may be null):
+  // the reason for the client, where the record itself is refused.
   bool SaveEntry(const std::wstring& sessionID, bool isNew, int section, uint32_t nodeID, const uint8_t* data,
-                 size_t size);
+                 size_t size, std::wstring* why = nullptr);
   bool SaveDeleted(const std::wstring& sessionID, uint32_t nodeID);
   // Releases every check-out the session holds; the number released.
   int ReleaseCheckouts(const std::wstring& sessionID);

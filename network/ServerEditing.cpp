@@ -789,7 +789,8 @@ class tcLoadEventsHeld {
 // windows (HandOverLeft), which may show them still. False when the entry
 // could not be kept meanwhile.
 bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, const tcFieldLimits& limits,
-                    const uint8_t* data, size_t size, std::wstring& lockedField, tcNode*& stored) {
+                    const uint8_t* data, size_t size, std::wstring& lockedField, tcNode*& stored,
+                    tsNodeStreamChecks& checks) {
   const uint32_t nodeID = existing->GetID();
   const tcLimitedFieldsKeeper keeper(limits, existing);
   tcEntry* entry = static_cast<tcEntry*>(existing);
@@ -808,7 +809,7 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
     HandOverLeft(doc, existing, child);
   }
   wxMemoryInputStream in(data, size);
-  stored = tReadNodeWithOrders(in, doc, existing);
+  stored = tReadNodeWithOrders(in, doc, existing, &checks);
   if (stored && tHoldsStructuralNode(existing)) {
     tServerLog(L"ERROR:SaveEntry:The entry data of %u hold an entry, a section or the root", nodeID);
     stored = nullptr;
@@ -831,11 +832,12 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
 // (nothing made) when they can't be read, hold more than an entry or
 // change a field the user may not edit (lockedField).
 tcNode* StoreNewEntry(tcDocument* doc, tcLanguage* section, uint32_t nodeID, const tcFieldLimits& limits,
-                      const uint8_t* data, size_t size, std::wstring& lockedField) {
+                      const uint8_t* data, size_t size, std::wstring& lockedField, tsNodeStreamChecks& checks) {
+  if (!checks.takeID(nodeID, checks.why)) return nullptr;
   tcNode* node = doc->AllocateElementWithID(doc->GetDTD()->GetElementByID(4), nodeID);
   wxMemoryInputStream in(data, size);
   const tcLimitedFieldsKeeper keeper(limits, nullptr);
-  if (node && tReadNodeWithOrders(in, doc, node) && node->GetClassType() == NODE_ENTRY &&
+  if (node && tReadNodeWithOrders(in, doc, node, &checks) && node->GetClassType() == NODE_ENTRY &&
       !tHoldsStructuralNode(node) && keeper.Apply(node, &lockedField)) {
     tcEntry* entry = static_cast<tcEntry*>(node);
     HeadwordFromFirstTerm(doc, entry);
@@ -845,6 +847,26 @@ tcNode* StoreNewEntry(tcDocument* doc, tcLanguage* section, uint32_t nodeID, con
   }
   if (node) doc->DeleteTreeFromMem(node);
   return nullptr;
+}
+
+// Whether a node of a client's record may be made under the ID: one no
+// node of the document holds (the nodes an entry's record replaces are out
+// of the index by then), which the document's assigner takes so that it
+// never hands it out, nor another program on a shared store. A client
+// chooses its nodes' IDs from those the server handed out, kept across
+// logons and restarts of the server, so an ID above those handed out is
+// taken too. 0, a node without an ID, passes as it did.
+bool TakeClientID(tcDocument* doc, uint32_t id, std::wstring& why) {
+  if (id == 0) return true;
+  const std::wstring which = L"The entry holds a node under the ID " + std::to_wstring(id);
+  if (doc->FindNodeByID(id)) {
+    why = which + L", which another node of the document holds.";
+    return false;
+  }
+  if (doc->GetIDAssigner()->TakeOutsideID(id)) return true;
+  why = which + (id > tcIDAssigner::kLastOutsideID ? L", which is past the IDs a node may be given."
+                                                   : L", which the document's store could not reserve.");
+  return false;
 }
 
 // The entry's stamps of who changed it and who made it, by attribute ID
@@ -924,7 +946,7 @@ bool tcPlovServer::MaySaveEntry(const std::wstring& sessionID, bool isNew, uint3
 }
 
 bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sectionIndex, uint32_t nodeID,
-                             const uint8_t* data, size_t size) {
+                             const uint8_t* data, size_t size, std::wstring* why) {
   tServerLog(L"SaveEntry(%u)", nodeID);
   tcDocument* doc = tServedDocument();
   if (!doc) return false;
@@ -947,7 +969,12 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   }
   tcLanguage* section = doc->GetSection(sectionIndex);
   tcNode* existing = doc->FindNodeInTree(nodeID);
-  if (!MaySaveEntry(sessionID, isNew, nodeID, existing)) return false;
+  if (!MaySaveEntry(sessionID, isNew, nodeID, existing)) {
+    std::wstring held;
+    if (isNew && existing && why && !TakeClientID(doc, nodeID, held))
+      *why = L"The server did not store the entry with the ID " + std::to_wstring(nodeID) + L": " + held;
+    return false;
+  }
   if (!size) return true;
 
   // Fields the user may not see keep their stored values; a change to one
@@ -956,12 +983,19 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   const tsUserStamps stamps = UserStampsOf(existing);
   std::wstring lockedField;
   tcNode* stored = nullptr;
+  tsNodeStreamChecks checks;
+  checks.takeID = [doc](uint32_t id, std::wstring& reason) { return TakeClientID(doc, id, reason); };
   {
     const tcLoadEventsHeld loading;
     if (isNew)
-      stored = StoreNewEntry(doc, section, nodeID, limits, data, size, lockedField);
-    else if (!StoreOverEntry(doc, section, existing, limits, data, size, lockedField, stored))
+      stored = StoreNewEntry(doc, section, nodeID, limits, data, size, lockedField, checks);
+    else if (!StoreOverEntry(doc, section, existing, limits, data, size, lockedField, stored, checks))
       return false;
+  }
+  if (!stored && !checks.why.empty()) {
+    tServerLog(L"ERROR:SaveEntry:The entry %u is refused: %ls", nodeID, checks.why.c_str());
+    if (why) *why = L"The server did not store the entry with the ID " + std::to_wstring(nodeID) + L": " + checks.why;
+    return false;
   }
   if (!stored && !lockedField.empty()) {
     tServerLog(L"ERROR:SaveEntry:The entry %u changes the field %ls, which the user may not edit", nodeID,
@@ -1165,8 +1199,9 @@ void RetrieveNextID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 
 // Stores the items; the ids of those refused go into refused, of those
 // stored into stored.
+// why gathers the reasons the records themselves were refused for.
 void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& session, bool isNew,
-               tcPTree& refused, std::set<uint32_t>& stored) {
+               tcPTree& refused, std::set<uint32_t>& stored, std::wstring& why) {
   for (const auto& kv : items) {
     std::wstring idText = tPTreeGetString(kv.second, L"NodeID", L"");
     std::wstring data = tPTreeGetString(kv.second, L"NodeData", L"");
@@ -1183,10 +1218,13 @@ void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& s
       refused.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
       continue;
     }
-    if (!EditingServer(m)->SaveEntry(session, isNew, section, id, bytes.data(), bytes.size()))
+    std::wstring one;
+    if (!EditingServer(m)->SaveEntry(session, isNew, section, id, bytes.data(), bytes.size(), &one)) {
       refused.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
-    else
+      if (!one.empty()) why += (why.empty() ? L"" : L" ") + one;
+    } else {
       stored.insert(id);
+    }
   }
 }
 
@@ -1200,12 +1238,13 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   // so (an entry not checked out to the session, an id in use).
   tcPTree refused;
   std::set<uint32_t> stored;
-  SaveItems(m, added, session, true, refused, stored);
-  SaveItems(m, changed, session, false, refused, stored);
+  std::wstring why;
+  SaveItems(m, added, session, true, refused, stored, why);
+  SaveItems(m, changed, session, false, refused, stored, why);
   if (!refused.empty()) result.add_child(L"Refused", refused);
-  // Why, where the user lacks the right for the new items or the changed.
+  // Why, where the user lacks the right for the new items or the changed,
+  // or a record was refused.
   if (!refused.empty()) {
-    std::wstring why;
     for (const auto& list : {std::make_pair(&added, PRIV_ADDENTRIES), std::make_pair(&changed, PRIV_EDITENTRIES)}) {
       const std::wstring one = list.first->empty() ? std::wstring() : RightRefusal(m, session, list.second);
       if (!one.empty()) why += (why.empty() ? L"" : L" ") + one;

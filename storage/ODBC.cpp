@@ -200,6 +200,7 @@ uint32_t tcODBCwassigner::AssignID() {
     }
     m_nRangeEnd = v + step;
     m_nRangeNext = v + 1;
+    m_nCounterAtLeast = std::max(m_nCounterAtLeast, m_nRangeEnd);
     NoteUsed(v);
     kwLog(L"<~%ls:%d,%d>", L"ASSIGNID", static_cast<int>(watch.Time()), static_cast<int>(watch.Time() * 1000));
     return v;
@@ -227,11 +228,54 @@ uint32_t tcODBCwassigner::RetrieveNextIDFromDatabase() {
     }
     // Past the range too, so that the next AssignID claims a new one.
     m_nRangeNext = counter + 1;
+    m_nCounterAtLeast = std::max(m_nCounterAtLeast, counter);
     SetNextID(counter + 1);
     const long ms = watch.Time();
     kwLog(L"<~%ls:%d,%d>", L"RETRIEVENEXTID", static_cast<int>(ms), static_cast<int>(ms * 1000));
     return GetNextID();
   }
+}
+
+bool tcODBCwassigner::TakeOutsideID(uint32_t id) {
+  if (!tcIDAssigner::TakeOutsideID(id)) return false;
+  const bool claimed = m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0;
+  if (claimed && id >= m_nRangeNext && id <= m_nRangeEnd) {
+    // Past the range's end, the next AssignID claims a new range.
+    m_nRangeNext = id + 1;
+    return true;
+  }
+  if (id <= m_nCounterAtLeast) return true;  // claimed already, here or by another program
+  return RaiseCounterTo(id);
+}
+
+bool tcODBCwassigner::RaiseCounterTo(uint32_t id) {
+  tcDebugInfo scope("RaiseID");
+  // Moved only from the value read: another program claiming a range
+  // meanwhile makes the update miss, and the counter is read again.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    tcDbTable* t = m_pOwner->Tables().NextID();
+    if (!t) return false;
+    if (!t->StartRead("", "")) {
+      if (m_pOwner->Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return false;
+    }
+    const bool row = t->GetRow();
+    const uint32_t counter = row ? static_cast<uint32_t>(t->GetInt(0)) : 0;
+    t->EndRead(true);
+    if (!row) return false;  // no counter: AssignID claims nothing either
+    if (counter >= id) {
+      m_nCounterAtLeast = std::max(m_nCounterAtLeast, counter);
+      return true;
+    }
+    if (!t->StartAtomicTransaction()) return false;
+    if (!t->Update("iWi", L"nextnodeid", static_cast<int32_t>(id), L"nextnodeid", static_cast<int32_t>(counter))) {
+      t->EndAtomicTransaction(false);
+      return false;
+    }
+    if (!t->EndAtomicTransaction(true)) return false;
+  }
+  kwLogWarning(L"The nextid counter could not be moved to %u", id);
+  return false;
 }
 
 // ---------------------------------------------------------------------------

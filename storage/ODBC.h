@@ -72,8 +72,15 @@ class tcODBCwassigner : public tcIDAssigner {
   // next id when the counter cannot be read.
   uint32_t RetrieveNextIDFromDatabase();
   uint32_t GetRangeEnd() const { return m_nRangeEnd; }
+  // An ID of the range not yet handed out is passed over from then on; one
+  // past every range claimed moves the nextid counter up to it first, so
+  // that no program on the database claims it.
+  bool TakeOutsideID(uint32_t id) override;
 
  private:
+  // Moves the nextid counter up to id where it stands below; false when
+  // the counter could not be read or moved.
+  bool RaiseCounterTo(uint32_t id);
   // Tells the owner's user once of the ids running out (first: the warning
   // that they soon will, else the error that none could be claimed).
   void WarnOnce(bool& told, teReportSeverity severity, const wchar_t* text);
@@ -81,6 +88,7 @@ class tcODBCwassigner : public tcIDAssigner {
   tcODBC* m_pOwner;
   uint32_t m_nRangeNext = 0;
   uint32_t m_nRangeEnd = 0xFFFFFFFF;  // none claimed yet
+  uint32_t m_nCounterAtLeast = 0;     // as the counter last stood here
   bool m_bToldOverflow = false, m_bToldNoID = false;
 };
 

@@ -116,7 +116,11 @@ bool ReadCount(wxInputStream& in, int32_t& n, size_t minBytesEach) {
 
 class tcNodeStreamReader {
  public:
-  tcNodeStreamReader(wxInputStream& in, tcDocument* doc, tcIO* errors) : m_in(in), m_doc(doc), m_errors(errors) {}
+  tcNodeStreamReader(wxInputStream& in, tcDocument* doc, tcIO* errors, tsNodeStreamChecks* checks)
+      : m_in(in), m_doc(doc), m_errors(errors), m_checks(checks) {}
+
+  // Whether a node the record names may be made under the ID.
+  bool MayTakeID(uint32_t id) { return !m_checks || !m_checks->takeID || m_checks->takeID(id, m_checks->why); }
 
   bool ReadReferences(tcReferences* refs) {
     int32_t n;
@@ -245,6 +249,7 @@ class tcNodeStreamReader {
     else {
       int32_t id, elementID;
       if (!Str_ReadInt32(m_in, id) || !Str_ReadInt32(m_in, elementID)) return nullptr;
+      if (!MayTakeID((uint32_t)id)) return nullptr;
       // Made with its stored ID: indexed once. Null for an unknown
       // element or an ID another live node has.
       child = m_doc->AllocateElementWithID(m_doc->GetDTD()->GetElementByID((uint32_t)elementID), (uint32_t)id);
@@ -285,6 +290,7 @@ class tcNodeStreamReader {
       if (!Str_ReadInt32(m_in, id) || !Str_ReadInt32(m_in, section)) return nullptr;
       tcLanguage* target = m_doc->GetSection(section);
       if (!target) return nullptr;  // the writer only names existing sections
+      if (!MayTakeID((uint32_t)id)) return nullptr;
       // Null too when the structure's entry type makes another kind of
       // node: no such node goes into a section.
       tcNode* entry =
@@ -312,6 +318,7 @@ class tcNodeStreamReader {
   wxInputStream& m_in;
   tcDocument* m_doc;
   tcIO* m_errors;
+  tsNodeStreamChecks* m_checks;
 };
 
 }  // namespace
@@ -322,10 +329,11 @@ bool tWriteNodeToStream(wxOutputStream& out, const tcNode* node, bool withSubtre
   return WriteRecord(out, node, withSubtree, 0, leaveOut);
 }
 
-tcNode* tReadNodeFromStream(wxInputStream& in, tcDocument* doc, tcNode* node, tcIO* errors) {
+tcNode* tReadNodeFromStream(wxInputStream& in, tcDocument* doc, tcNode* node, tcIO* errors,
+                            tsNodeStreamChecks* checks) {
   if (!doc) return nullptr;
   if (node && node->GetDoc() != doc) return nullptr;
-  tcNodeStreamReader reader(in, doc, errors);
+  tcNodeStreamReader reader(in, doc, errors, checks);
   return reader.ReadTop(node);
 }
 
@@ -384,9 +392,9 @@ bool tWriteNodeWithOrders(wxOutputStream& out, const tcNode* node, bool withSubt
          tWriteAttributeOrders(out, *node, withSubtree, leaveOut);
 }
 
-tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node) {
+tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node, tsNodeStreamChecks* checks) {
   const int before = node ? node->GetNumChildren() : 0;
-  tcNode* read = tReadNodeFromStream(in, doc, node, nullptr);
+  tcNode* read = tReadNodeFromStream(in, doc, node, nullptr, checks);
   if (!read || tReadAttributeOrders(in, *read)) return read;
   if (!node) {
     doc->DeleteTreeFromMem(read);  // the new entry, out of its section

@@ -47,6 +47,15 @@ typedef std::function<bool(uint32_t elementID, uint32_t attributeID)> tNodeField
 // every field.
 tNodeFieldFilter tHiddenFieldsFilter(const tcDocument* doc);
 
+// What a reader of bytes from outside (a client's record at the server)
+// asks beyond the form. takeID: before an element node is made under an ID
+// the record names, whether it may have it (false refuses the record, the
+// reason in why). why: the refusal, where a check refused the record.
+struct tsNodeStreamChecks {
+  std::function<bool(uint32_t id, std::wstring& why)> takeID;
+  std::wstring why;
+};
+
 // False on an attribute type the form cannot carry, or when the stream
 // refuses bytes. leaveOut (may be null) names fields not to write.
 bool tWriteNodeToStream(wxOutputStream& out, const tcNode* node, bool withSubtree,
@@ -56,8 +65,10 @@ bool tWriteNodeToStream(wxOutputStream& out, const tcNode* node, bool withSubtre
 // read ones appended; its attributes take the values read, the items of a
 // multi-item list too). Without, a new entry is made and appended to the
 // section the record names. Duplicate references become load errors of
-// `errors` (may be null). Returns the node, or null on failure.
-tcNode* tReadNodeFromStream(wxInputStream& in, tcDocument* doc, tcNode* node, tcIO* errors = nullptr);
+// `errors` (may be null). checks (may be null): what bytes from outside
+// must meet besides. Returns the node, or null on failure.
+tcNode* tReadNodeFromStream(wxInputStream& in, tcDocument* doc, tcNode* node, tcIO* errors = nullptr,
+                            tsNodeStreamChecks* checks = nullptr);
 
 bool WriteSortOrdersToStream(const tcDocument* doc, wxOutputStream* out);
 // Appends the methods read to the document's; false on corrupt input (the
@@ -74,7 +85,7 @@ bool ReadSortOrdersFromStream(tcDocument* doc, wxInputStream* in);
 // node's children taken out again).
 bool tWriteNodeWithOrders(wxOutputStream& out, const tcNode* node, bool withSubtree,
                           const tNodeFieldFilter* leaveOut = nullptr);
-tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node);
+tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node, tsNodeStreamChecks* checks = nullptr);
 
 // Entry points for callers without a storage back-end (document server,
 // client IO).

@@ -96,6 +96,12 @@ uint32_t tcIDAssigner::AssignID() {
   return id;
 }
 
+bool tcIDAssigner::TakeOutsideID(uint32_t id) {
+  if (id == 0 || id > kLastOutsideID) return false;
+  NoteUsed(id);
+  return true;
+}
+
 size_t tcBlock::CopyData(void* out, size_t max) const {
   size_t n = std::min(max, data.size());
   if (n && out) std::memcpy(out, data.data(), n);

@@ -85,6 +85,16 @@ class tcIDAssigner {
   void NoteUsed(uint32_t id) {
     if (id >= m_nNext && m_nNext != 0) m_nNext = id + 1;  // 0 after the last ID: exhausted
   }
+  // The last ID a node made outside the document (a client's record at the
+  // server) may bring: the IDs past it are left to the assigner, so that
+  // such a node cannot use the document's IDs up.
+  static constexpr uint32_t kLastOutsideID = 0xFFFE795Fu;
+  // Takes an ID a node made outside brings, which this assigner need not
+  // have handed out, before the node is made: it is never assigned again,
+  // here nor (a shared store's assigner) in another program. False, and
+  // nothing taken, for 0 and an ID past kLastOutsideID, or when the store
+  // could not be told.
+  virtual bool TakeOutsideID(uint32_t id);
 
  protected:
   uint32_t m_nNext = 1;

@@ -213,6 +213,78 @@ TEST_F(EditingTest, AssignIDsClampsTheCount) {
   EXPECT_TRUE(Result("io.AssignIDs", "{\"Num\":\"3\"}").empty());
 }
 
+// A client chooses its nodes' IDs from those the server handed out, and
+// keeps them across logons and restarts of the server, whose next ID may
+// then stand below them: such a record is stored, and its IDs are never
+// handed out again. A node under an ID another node holds, or past the IDs
+// a node may be given (which would use the document's up), is refused with
+// the reason, and nothing of the record is stored.
+TEST_F(EditingTest, AClientsChosenIDsAreNeverHandedOutAgain) {
+  const std::string b = Logon("bob");
+  ASSERT_FALSE(b.empty());
+  auto assign = [&](int num) {
+    std::vector<uint32_t> ids;
+    const tcPTree answer = Result("io.AssignIDs", With(b, "\"Num\":\"" + std::to_string(num) + "\""));
+    for (const auto& kv : answer.get_child(L"IDs")) ids.push_back((uint32_t)std::stoul(kv.second.data()));
+    return ids;
+  };
+  const uint32_t next = assign(1).at(0) + 1;
+  // A new concept as the client's copy of the document makes it, its entry
+  // and term under the IDs given.
+  tcDocument client;
+  client.GetDTD()->CopyFrom(*m_doc.GetDTD());
+  auto record = [&](uint32_t entryID, uint32_t termID) {
+    tcNode* e = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_entryElement->GetID()), entryID);
+    tcNode* term = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_term->GetID()), termID);
+    term->SetAttributeS(term->GetElement()->FindAttributeByName(L"Text"), L"gasket");
+    e->AddChildLast(term);
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
+    tDeleteNode(e);
+    return tToUTF8(hex);
+  };
+  // The ID as a signed number: the form reads it so past 2^31.
+  auto store = [&](uint32_t nodeID, const std::string& hex) {
+    return Result("io.SaveEntries", With(b, "\"Changed\":[],\"New\":[{\"NodeID\":\"" +
+                                                std::to_string((int32_t)nodeID) + "\",\"NodeData\":\"" + hex + "\"}]"));
+  };
+
+  const uint32_t entryID = next + 40, termID = next + 20;
+  tcPTree answer = store(entryID, record(entryID, termID));
+  EXPECT_FALSE(answer.get_child_optional(L"Refused")) << tToUTF8(answer.get<std::wstring>(L"refused", L""));
+  ASSERT_NE(nullptr, m_doc.FindNodeInTree(termID));
+  for (uint32_t id : assign(100)) {
+    EXPECT_NE(entryID, id);
+    EXPECT_NE(termID, id);
+  }
+
+  const uint32_t after = assign(1).at(0) + 1;
+  const wchar_t* const held = L"which another node of the document holds";
+  struct {
+    const char* what;
+    uint32_t nodeID, term, refusedID;
+    const wchar_t* why;
+  } const refused[] = {
+      {"a term under the stored term's ID", after + 1, termID, termID, held},
+      {"a term under an entry's ID", after + 2, 12, 12, held},
+      {"an entry under a term's ID", termID, after + 3, termID, held},
+      {"a term past the IDs", after + 4, 0xFFFFFFF0u, 0xFFFFFFF0u, L"which is past the IDs a node may be given"},
+      {"an entry past the IDs", 0xFFFFFFF1u, after + 5, 0xFFFFFFF1u, L"which is past the IDs a node may be given"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    answer = store(c.nodeID, record(c.nodeID, c.term));
+    ASSERT_TRUE(answer.get_child_optional(L"Refused"));
+    const std::wstring why = answer.get<std::wstring>(L"refused", L"");
+    EXPECT_NE(std::wstring::npos, why.find(L"under the ID " + std::to_wstring(c.refusedID) + L", " + c.why))
+        << tToUTF8(why);
+    EXPECT_EQ(L"gasket", m_doc.FindNodeInTree(termID)->GetAttributeS(m_termText)) << "the stored term is as it was";
+    if (c.nodeID != termID) EXPECT_EQ(nullptr, m_doc.FindNodeByID(c.nodeID));
+  }
+  const uint32_t last = assign(1).at(0);
+  EXPECT_TRUE(last >= after && last < after + 100) << last << ": the document's IDs are not used up";
+}
+
 TEST_F(EditingTest, RetrieveNextIDHandsOutAnIDNobodyElseGets) {
   // Two sessions asking in turn, with blocks of ids between: every id once.
   std::string a = Logon("ann"), b = Logon("bob");

@@ -50,7 +50,8 @@ class ServedDatabase : public tcServerTest {
   // Each test's tables of its own on the suite's server.
   static std::wstring Prefix() {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    return test.find("StoresOnlyWhatItSent") != std::string::npos ? L"ed_" : L"sv_";
+    if (test.find("StoresOnlyWhatItSent") != std::string::npos) return L"ed_";
+    return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
   virtual void CheckProduct() {}
@@ -130,7 +131,65 @@ class ServedDatabase : public tcServerTest {
 
   void TheWindowsCheckoutRefusesARemoteEdit();
   void AClientsEditStoresOnlyWhatItSent();
+  void AClientsChosenIDsAreNeverHandedOutAgain();
 };
+
+// A client stores a new entry whose nodes' IDs it chose: one the server's
+// range holds but has not handed out, and one past every range claimed
+// (a client keeps the IDs it was given across restarts of the server, so
+// neither is refused). Neither is handed out again, by the server nor by
+// another program on the database, which claims its IDs past the stored
+// one; a node under an ID another node holds is refused with the reason.
+void ServedDatabase::AClientsChosenIDsAreNeverHandedOutAgain() {
+  ServedDatabase& t = *this;
+  const std::string sid = t.Logon("bob");
+  ASSERT_FALSE(sid.empty());
+  auto assign = [&](int num) {
+    std::vector<uint32_t> ids;
+    const tcPTree answer = t.Result("io.AssignIDs", t.With(sid, "\"Num\":\"" + std::to_string(num) + "\""));
+    for (const auto& kv : answer.get_child(L"IDs")) ids.push_back((uint32_t)std::stoul(kv.second.data()));
+    return ids;
+  };
+  const uint32_t given = assign(1).at(0);
+  const uint32_t inRange = given + 1, pastRanges = given + 300;
+  // The record as the client's copy of the document makes it.
+  tcDocument client;
+  client.GetDTD()->CopyFrom(*t.m_doc.GetDTD());
+  bool invalidated = false;
+  ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(100), invalidated));
+  const uint32_t senseElement = t.EntryOf(100)->GetChild(0)->GetElementTypeID();
+  auto record = [&](uint32_t entryID, uint32_t senseID) {
+    tcNode* e = client.AllocateElementWithID(client.GetDTD()->GetElementByID(4), entryID);
+    e->AddChildLast(client.AllocateElementWithID(client.GetDTD()->GetElementByID(senseElement), senseID));
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
+    tDeleteNode(e);
+    return "\"Changed\":[],\"New\":[{\"NodeID\":\"" + std::to_string(entryID) + "\",\"NodeData\":\"" +
+           tToUTF8(hex) + "\"}]";
+  };
+  tcPTree answer = t.Result("io.SaveEntries", t.With(sid, record(pastRanges, inRange)));
+  ASSERT_FALSE(answer.get_child_optional(L"Refused")) << tToUTF8(answer.get<std::wstring>(L"refused", L""));
+  ASSERT_NE(nullptr, t.m_doc.FindNodeInTree(inRange));
+  {
+    tsInstance other(t.Source());
+    ASSERT_EQ(0, other.loaded);
+    EXPECT_NE(nullptr, other.doc.FindNodeInTree(pastRanges)) << "saved";
+    const uint32_t first = other.doc.AssignID();
+    EXPECT_GT(first, pastRanges) << "another program claims its IDs past the stored one";
+    for (int i = 0; i < 300; ++i) EXPECT_NE(pastRanges, other.doc.AssignID());
+  }
+  for (uint32_t id : assign(600)) {
+    ASSERT_NE(inRange, id);
+    ASSERT_NE(pastRanges, id);
+  }
+  answer = t.Result("io.SaveEntries", t.With(sid, record(given + 5000, inRange)));
+  ASSERT_TRUE(answer.get_child_optional(L"Refused"));
+  const std::wstring why = answer.get<std::wstring>(L"refused", L"");
+  EXPECT_NE(std::wstring::npos,
+            why.find(L"under the ID " + std::to_wstring(inRange) + L", which another node of the document holds"))
+      << tToUTF8(why);
+  EXPECT_EQ(nullptr, t.m_doc.FindNodeByID(given + 5000));
+}
 
 // The window's check-out refuses every change a client asks for, and the
 // client is told who holds the entry; another program instance on the
@@ -316,6 +375,18 @@ TEST_F(PostgreSQLServedDatabase, AClientsEditStoresOnlyWhatItSent) {
 TEST_F(MariaDbServedDatabase, AClientsEditStoresOnlyWhatItSent) {
   ASSERT_TRUE(m_bOpened);
   AClientsEditStoresOnlyWhatItSent();
+}
+TEST_F(SQLiteServedDatabase, AClientsChosenIDsAreNeverHandedOutAgain) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsChosenIDsAreNeverHandedOutAgain();
+}
+TEST_F(PostgreSQLServedDatabase, AClientsChosenIDsAreNeverHandedOutAgain) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsChosenIDsAreNeverHandedOutAgain();
+}
+TEST_F(MariaDbServedDatabase, AClientsChosenIDsAreNeverHandedOutAgain) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsChosenIDsAreNeverHandedOutAgain();
 }
 TEST_F(SQLiteServedDatabase, TheWindowsCheckoutRefusesARemoteEdit) {
   ASSERT_TRUE(m_bOpened);

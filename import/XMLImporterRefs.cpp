@@ -121,6 +121,14 @@ void tcXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
                     (int)entryID);
     return;
   }
+  // No type (0) or one the structure defines: a reference of another is
+  // left out.
+  if (type != 0 && (!m_pDoc || !m_pDoc->GetDTD()->GetCrossRefTypeByID(static_cast<int>(type)))) {
+    AddLoadProblemF(teReportSeverity::Error,
+                    L"Unable to create cross reference to lemma #%d , as its type %ls is not defined in the document.",
+                    (int)entryID, g.sType.c_str());
+    return;
+  }
   refs->AddRefEntry(entryID, type);
   for (const tsRefTarget& t : g.aTargets) {
     const uint32_t senseID = mapped(t.nID);
@@ -150,6 +158,7 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
     for (const auto& kv : dtd->GetRefLabelSet(i)->GetLabels()) {
       if (kv.second != g.sType) continue;
       if (kv.first == -1) break;
+      if (!dtd->GetCrossRefTypeByID(kv.first)) continue;  // a label of a type no longer defined
       type = (uint32_t)kv.first;
       found = true;
       break;

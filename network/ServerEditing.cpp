@@ -985,6 +985,7 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   tcNode* stored = nullptr;
   tsNodeStreamChecks checks;
   checks.takeID = [doc](uint32_t id, std::wstring& reason) { return TakeClientID(doc, id, reason); };
+  checks.definedRefTypes = true;
   {
     const tcLoadEventsHeld loading;
     if (isNew)

@@ -122,6 +122,15 @@ class tcNodeStreamReader {
   // Whether a node the record names may be made under the ID.
   bool MayTakeID(uint32_t id) { return !m_checks || !m_checks->takeID || m_checks->takeID(id, m_checks->why); }
 
+  // Whether the reference's type is one the reader may take.
+  bool MayRefer(int32_t type, int32_t entry) {
+    if (!m_checks || !m_checks->definedRefTypes || type == 0) return true;
+    if (type > 0 && m_doc->GetDTD()->GetCrossRefTypeByID(type)) return true;
+    m_checks->why = L"A cross-reference of the entry (to the entry with the ID " + std::to_wstring(entry) +
+                    L") is of the type " + std::to_wstring(type) + L", which the document does not define.";
+    return false;
+  }
+
   bool ReadReferences(tcReferences* refs) {
     int32_t n;
     if (!Str_ReadInt32(m_in, n)) return false;
@@ -132,6 +141,7 @@ class tcNodeStreamReader {
     for (int32_t i = 0; i < n; ++i) {
       int32_t type, entry, senses;
       if (!Str_ReadInt32(m_in, type) || !Str_ReadInt32(m_in, entry) || !ReadCount(m_in, senses, 4)) return false;
+      if (!MayRefer(type, entry)) return false;
       if (refs->HasRefEntry((uint32_t)entry)) {
         tcEntry* owner = tGetNodeEntry(refs);
         if (m_errors)

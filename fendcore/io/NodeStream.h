@@ -50,9 +50,12 @@ tNodeFieldFilter tHiddenFieldsFilter(const tcDocument* doc);
 // What a reader of bytes from outside (a client's record at the server)
 // asks beyond the form. takeID: before an element node is made under an ID
 // the record names, whether it may have it (false refuses the record, the
-// reason in why). why: the refusal, where a check refused the record.
+// reason in why). definedRefTypes: that each cross-reference is of no type
+// (0) or of one the document defines. why: the refusal, where one of these
+// refused the record.
 struct tsNodeStreamChecks {
   std::function<bool(uint32_t id, std::wstring& why)> takeID;
+  bool definedRefTypes = false;
   std::wstring why;
 };
 

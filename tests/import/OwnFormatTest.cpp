@@ -494,7 +494,7 @@ TEST(OwnFormat, ReferencesByHeadwordHomonymAndSenseNumbers) {
       "<reftypegroup reftype=\"nosuch\"><reference target=\"bank\"/><reference target=\"bank\"/></reftypegroup>"
       "<reflemma lemmaid=\"40\" type=\"1\"/><reflemma lemmaid=\"99\" type=\"1\"/>"
       "<reflemma lemmaid=\"23\" type=\"1\"/><reflemma lemmaid=\"20\" type=\"1\"><refsense senseid=\"24\"/>"
-      "</reflemma></References></Lemma>";
+      "</reflemma><reflemma lemmaid=\"50\" type=\"57\"/></References></Lemma>";
   const std::string later = "<Lemma id=\"40\" LemmaSign=\"zlater\"/>";
   const std::string xml = Dictionary("<Language id=\"2\" Name=\"en\">" + bank + refs + later +
                                      "</Language><Language id=\"3\" Name=\"fr\"><Lemma id=\"50\" "
@@ -527,6 +527,12 @@ TEST(OwnFormat, ReferencesByHeadwordHomonymAndSenseNumbers) {
   EXPECT_TRUE(run.HasError(L"Unable to create cross reference to lemma #" +
                            std::to_wstring(bank2->GetChild(2)->GetID()) + L" , as no such lemma exists."));
   EXPECT_TRUE(run.HasError(L"but it is not of type 'sense'")) << run.ErrorText();
+  // A type the document does not define: the reference is left out.
+  const tcEntry* french = doc.GetSection(1)->GetEntry(0);
+  EXPECT_FALSE(r->HasRefEntry(french->GetID()));
+  EXPECT_TRUE(run.HasError(L"Unable to create cross reference to lemma #" + std::to_wstring(french->GetID()) +
+                           L" , as its type 57 is not defined in the document."))
+      << run.ErrorText();
 }
 
 TEST(OwnFormat, StructureBlockProblemsAreReportedAndSkipped) {

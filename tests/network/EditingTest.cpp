@@ -13,6 +13,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/Reporter.h"
+#include "fendcore/model/References.h"
 #include "support/SharedStorageDouble.h"
 
 namespace {
@@ -283,6 +284,78 @@ TEST_F(EditingTest, AClientsChosenIDsAreNeverHandedOutAgain) {
   }
   const uint32_t last = assign(1).at(0);
   EXPECT_TRUE(last >= after && last < after + 100) << last << ": the document's IDs are not used up";
+}
+
+// A client's record may refer by no type or by one the document defines;
+// a cross-reference of a type it does not define is refused, new or
+// changed, with the reason, and the stored entry stays as it was.
+TEST_F(EditingTest, ACrossReferenceOfATypeTheDocumentLacksIsRefused) {
+  tcDTD* dtd = m_doc.GetDTD();
+  tcElement* refsElement = dtd->AddElement(L"Xref", NODE_REFERENCES);
+  m_entryElement->AddChildElement(refsElement, CHILD_ZEROORMORE);
+  const tcRefType* see = dtd->AddNewRefType(L"see");
+  ASSERT_NE(nullptr, see);
+  const uint32_t undefined = see->GetID() + 40;
+  const std::string b = Logon("bob");
+  ASSERT_FALSE(b.empty());
+  // Entry 12 (or a new entry) referring to entry 7 by the type, as sent.
+  auto record = [&](tcEntry* entry, uint32_t type) {
+    tcReferences* refs = static_cast<tcReferences*>(m_doc.AllocateElement(refsElement, true, false));
+    refs->AddRefEntry(7, type);
+    entry->AddChildLast(refs);
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(entry, true, hex));
+    m_doc.DeleteTreeFromMem(entry->RemoveChildByIndex(entry->GetNumChildren() - 1));
+    return tToUTF8(hex);
+  };
+  auto save = [&](bool isNew, uint32_t id, const std::string& hex) {
+    const std::string item = "[{\"NodeID\":\"" + std::to_string(id) + "\",\"NodeData\":\"" + hex + "\"}]";
+    return Result("io.SaveEntries",
+                  With(b, isNew ? "\"Changed\":[],\"New\":" + item : "\"New\":[],\"Changed\":" + item));
+  };
+  struct {
+    const char* what;
+    bool isNew;
+    uint32_t type;
+    bool refused;
+  } const cases[] = {
+      {"a new entry, a type the document lacks", true, undefined, true},
+      {"a changed entry, a type the document lacks", false, undefined, true},
+      {"a new entry, no type", true, 0, false},
+      {"a changed entry, a defined type", false, (uint32_t)see->GetID(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t id = 12;
+    std::string hex;
+    if (c.isNew) {
+      tcEntry* fresh = Entry(m_secA, L"fresh");
+      id = fresh->GetID();
+      hex = record(fresh, c.type);
+      tDeleteEntry(&m_doc, fresh);
+    } else {
+      ASSERT_EQ(L"true", Result("io.RequestCheckout", With(b, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+      hex = record(static_cast<tcEntry*>(m_doc.FindNodeInTree(12)), c.type);
+    }
+    const int childrenBefore = m_doc.FindNodeInTree(12)->GetNumChildren();
+    const tcPTree answer = save(c.isNew, id, hex);
+    EXPECT_EQ(c.refused, (bool)answer.get_child_optional(L"Refused"));
+    const tcNode* stored = m_doc.FindNodeInTree(id);
+    if (c.refused) {
+      EXPECT_NE(std::wstring::npos, answer.get<std::wstring>(L"refused", L"").find(
+                                        L"is of the type " + std::to_wstring(c.type) +
+                                        L", which the document does not define."))
+          << tToUTF8(answer.get<std::wstring>(L"refused", L""));
+      if (c.isNew) EXPECT_EQ(nullptr, stored);
+      if (!c.isNew) EXPECT_EQ(childrenBefore, stored->GetNumChildren()) << "as it was";
+      if (!c.isNew) Result("io.ReleaseCheckout", With(b, "\"ID\":\"12\""));
+    } else {
+      ASSERT_NE(nullptr, stored);
+      const tcReferences* refs = static_cast<const tcReferences*>(stored->GetLastChild());
+      ASSERT_TRUE(refs && refs->IsClass(NODE_REFERENCES));
+      EXPECT_EQ(c.type, refs->GetRefType(0));
+    }
+  }
 }
 
 TEST_F(EditingTest, RetrieveNextIDHandsOutAnIDNobodyElseGets) {

@@ -281,6 +281,45 @@ TEST(NodeStream, DuplicateReferencesAreCorrectedAndReported) {
   EXPECT_TRUE(src.bank2->HasChanged());
 }
 
+// A reader of outside bytes refuses a cross-reference of a type the
+// document does not define, with the reason, and leaves nothing of the
+// record behind; no type (0) and a defined one pass. A stored document's
+// own record (the cache's, without the checks) reads as it was written.
+TEST(NodeStream, OutsideBytesReferOnlyByTypesTheDocumentDefines) {
+  struct {
+    int32_t type;
+    bool refused;
+  } const cases[] = {{7, false}, {0, false}, {99, true}, {-3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    tsRichDoc src;
+    src.refs->SetRefType(src.river->GetID(), (uint32_t)c.type);
+    const std::vector<uint8_t> bytes = Write(src.bank1, true);
+    {
+      tsTarget dst(src.doc);
+      tsNodeStreamChecks checks;
+      checks.definedRefTypes = true;
+      wxMemoryInputStream in(bytes.data(), bytes.size());
+      tcNode* e = tReadNodeFromStream(in, &dst.doc, nullptr, nullptr, &checks);
+      EXPECT_EQ(c.refused, e == nullptr);
+      if (c.refused) {
+        EXPECT_EQ(L"A cross-reference of the entry (to the entry with the ID " + std::to_wstring(src.river->GetID()) +
+                      L") is of the type " + std::to_wstring(c.type) + L", which the document does not define.",
+                  checks.why);
+        EXPECT_EQ(0, dst.doc.GetSection(0)->GetNumChildren()) << "nothing left behind";
+        EXPECT_EQ(nullptr, dst.doc.FindNodeByID(src.refs->GetID()));
+      } else {
+        EXPECT_TRUE(checks.why.empty());
+      }
+    }
+    tsTarget dst(src.doc);
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    tcNode* e = tReadNodeFromStream(in, &dst.doc, nullptr);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ((uint32_t)c.type, static_cast<const tcReferences*>(e->GetLastChild())->GetRefType(0));
+  }
+}
+
 TEST(NodeStream, CorruptInputIsRefusedAndLeavesNothingBehind) {
   tsRichDoc src;
   const std::vector<uint8_t> good = Write(src.bank1, true);

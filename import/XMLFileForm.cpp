@@ -324,8 +324,14 @@ size_t PastSkippedMarkup(const std::wstring& text, size_t at) {
 // The references text from from on writes for characters it never holds as
 // they are (tsXMLFileForm::characterReferences).
 std::wstring KeptReferences(const std::wstring& text, size_t from) {
-  std::vector<std::pair<uint32_t, std::wstring>> order;  // the first spelling of each, in the file's order
-  std::unordered_map<uint32_t, bool> fit;                // written so alone
+  // Each character met: whether it stood as a reference alone and always
+  // spelt as the first time, and that spelling's place in the text.
+  struct tsMet {
+    bool fit;
+    size_t at, length;
+  };
+  std::vector<uint32_t> order;  // the characters written as references, in the file's order
+  std::unordered_map<uint32_t, tsMet> met;
   for (size_t i = from; i < text.size();) {
     if (text[i] == L'<') {
       const size_t past = PastSkippedMarkup(text, i);
@@ -336,29 +342,32 @@ std::wstring KeptReferences(const std::wstring& text, size_t from) {
     }
     const std::pair<uint32_t, size_t> ref = ReferenceAt(text, i);
     if (ref.second) {
-      const std::wstring spelt = text.substr(i, ref.second);
-      const auto known = fit.find(ref.first);
-      if (known == fit.end()) {
-        fit[ref.first] = true;
-        order.push_back({ref.first, spelt});
-      } else if (known->second) {
-        for (const auto& o : order)
-          if (o.first == ref.first && o.second != spelt) known->second = false;
+      const auto known = met.find(ref.first);
+      if (known == met.end()) {
+        met[ref.first] = {true, i, ref.second};
+        order.push_back(ref.first);
+      } else if (known->second.fit) {
+        known->second.fit = known->second.length == ref.second && text.compare(i, ref.second, text, known->second.at,
+                                                                                ref.second) == 0;
       }
       i += ref.second;
       continue;
     }
-    fit[static_cast<uint32_t>(text[i])] = false;  // stands as it is
+    const auto known = met.find(static_cast<uint32_t>(text[i]));
+    if (known == met.end())
+      met[static_cast<uint32_t>(text[i])] = {false, 0, 0};  // stands as it is
+    else
+      known->second.fit = false;
     ++i;
   }
   std::wstring out;
-  for (const auto& o : order) {
-    const uint32_t c = o.first;
+  for (const uint32_t c : order) {
     // Not markup, nor white space, which between elements is layout.
     if (c == L'\t' || c == L'\n' || c == L'\r' || c == L' ' || c == L'&' || c == L'<' || c == L'>' || c == L'"' ||
         c == L'\'')
       continue;
-    if (fit[c]) out += o.second;
+    const tsMet& m = met[c];
+    if (m.fit) out.append(text, m.at, m.length);
   }
   return out;
 }

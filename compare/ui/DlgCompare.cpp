@@ -119,8 +119,34 @@ const void* CompareCommandsOwner() {
   return &owner;
 }
 
+// The commands of the structure page's buttons: the structures compared,
+// the other's merged into the open document's, its users merged.
+struct tsStructureCommand {
+  const char* name;
+  const wchar_t* button;  // the button's name, what RunStructureCommand does
+  const wchar_t* label;
+  const wchar_t* tip;
+};
+const tsStructureCommand kStructureCommands[] = {
+    {"compare.compare_structure", L"comparedtd", L"Compare DTDs", L"[Advanced] Compare DTDs [beta]"},
+    {"compare.merge_structure", L"mergedtd", L"Merge DTD", L"[Advanced] Merge DTDs [beta]"},
+    {"compare.merge_users", L"mergeusers", L"Merge users", L"[Advanced] Merge users [beta]"},
+};
+
 void DeclareCompareCommands() {
   tcCommandDeclarations d(tCommands(), CompareCommandsOwner());
+  for (const tsStructureCommand& c : kStructureCommands) {
+    const std::wstring button = c.button;
+    d.Add(c.name)
+        .Text(c.label, c.tip)
+        .When([](const tsCommandState& s) {
+          CDlgCompare* dialog = dynamic_cast<CDlgCompare*>(s.target);
+          return dialog && dialog->GetSession().GetRight() != nullptr;
+        })
+        .Run([button](const tsCommandContext& context, int) {
+          if (CDlgCompare* dialog = dynamic_cast<CDlgCompare*>(context.target)) dialog->RunStructureCommand(button);
+        });
+  }
   for (const tsRowCommand& row : kRowCommands) {
     const int action = row.action;
     d.Add(row.name)
@@ -351,18 +377,14 @@ void CDlgCompare::BuildStructurePage(wxWindow* page) {
                           "Compare/Merge DTD [beta]. NB, make sure you have backups of your data before attempting "
                           "this."),
          0, wxALL, 2);
-  const struct {
-    const wchar_t *name, *label, *tip;
-  } buttons[] = {{L"comparedtd", L"Compare DTDs", L"[Advanced] Compare DTDs [beta]"},
-                 {L"mergedtd", L"Merge DTD", L"[Advanced] Merge DTDs [beta]"},
-                 {L"mergeusers", L"Merge users", L"[Advanced] Merge users [beta]"}};
-  for (const auto& b : buttons) {
-    wxButton* button = new wxButton(page, wxID_ANY, b.label);
-    button->SetToolTip(b.tip);
-    m_ControlMap.AddControl(b.name, button, button->GetId());
-    m_Tooltips[b.name] = b.tip;
-    const std::wstring name = b.name;
-    button->Bind(wxEVT_BUTTON, [this, name](wxCommandEvent&) { RunStructureCommand(name); });
+  // Each button runs its command on this dialog.
+  for (const tsStructureCommand& c : kStructureCommands) {
+    wxButton* button = new wxButton(page, wxID_ANY, c.label);
+    button->SetToolTip(c.tip);
+    m_ControlMap.AddControl(c.button, button, button->GetId());
+    m_Tooltips[c.button] = c.tip;
+    const std::string name = c.name;
+    button->Bind(wxEVT_BUTTON, [this, name](wxCommandEvent&) { RunDialogCommand(name); });
     v->Add(button, 0, wxALL, 2);
   }
   page->SetSizer(v);
@@ -425,6 +447,10 @@ void CDlgCompare::UpdateButtonStates() {
     const tsCommand* command = registry.Find(row.name);
     if (wxWindow* w = FindWindow(CompareId(row.action))) w->Enable(command && registry.Enabled(*command));
   }
+  for (const tsStructureCommand& c : kStructureCommands) {
+    const tsCommand* command = registry.Find(c.name);
+    if (wxWindow* w = m_ControlMap.GetControl(c.button)) w->Enable(command && registry.Enabled(*command));
+  }
 }
 
 bool CDlgCompare::RowActionEnabled(int action) const {
@@ -439,8 +465,11 @@ bool CDlgCompare::RowActionEnabled(int action) const {
 }
 
 void CDlgCompare::RunRowCommand(int action) {
-  const tsRowCommand* row = RowCommandOf(action);
-  const tsCommand* command = row ? tCommands().Find(row->name) : nullptr;
+  if (const tsRowCommand* row = RowCommandOf(action)) RunDialogCommand(row->name);
+}
+
+void CDlgCompare::RunDialogCommand(const std::string& name) {
+  const tsCommand* command = tCommands().Find(name);
   if (!command) return;
   tcCommandRegistry::tcTargetScope on(tCommands(), this);
   tCommands().Run(command->id, true);

@@ -112,6 +112,10 @@ class CDlgCompare : public wxDialog, public tiCompareView, public tiCommandTarge
   // Runs the action's command on this dialog through the registry, as the
   // user's choice.
   void RunRowCommand(int action);
+  // Runs the named command on this dialog through the registry, as the
+  // user's choice (the structure page's buttons: "compare.compare_structure",
+  // "compare.merge_structure", "compare.merge_users").
+  void RunDialogCommand(const std::string& name);
   tiCommandTarget* OwningWindow() override { return nullptr; }
   void SelectRows(const std::vector<int>& rows);
   void RunBatchMerge(const tsBatchMergeOptions& options);

@@ -195,6 +195,18 @@ TEST_F(CompareDialogTest, TheRowButtonsAndKeysRunTheDialogsCommands) {
   wxCommandEvent key(wxEVT_MENU, CompareId(ID_COMPARE_ADD));  // Ctrl+Insert
   dlg->GetEventHandler()->ProcessEvent(key);
   EXPECT_EQ(s.m_nOnlyRight, 0) << "Ctrl+Insert did not run the command";
+  // The structure page's buttons are commands too: comparing the
+  // structures shows their differences.
+  wxWindow* compareStructures = dlg->GetStructureButton(L"comparedtd");
+  ASSERT_NE(compareStructures, nullptr);
+  EXPECT_TRUE(compareStructures->IsEnabled());
+  ASSERT_NE(registry.Find("compare.compare_structure"), nullptr);
+  const size_t popups = services->html->popups.size();
+  wxCommandEvent structures(wxEVT_BUTTON, compareStructures->GetId());
+  structures.SetEventObject(compareStructures);
+  compareStructures->GetEventHandler()->ProcessEvent(structures);
+  ASSERT_EQ(services->html->popups.size(), popups + 1) << "the button did not run its command";
+  EXPECT_EQ(services->html->popups.back().title, L"DTD compare results");
   dlg->Close();
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
   EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("compare.add") == nullptr; }, 30000))

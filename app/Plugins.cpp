@@ -35,11 +35,17 @@ size_t Plugins_Count() { return Loaded().GetNumModules(); }
 
 bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder) {
   tcDebugInfo scope("Plugin_Install");
+  const std::wstring name = tPluginInstallFileName(file);
+  const std::wstring target = tPathCombine(tPathCombine(appFolder, L"Plugins"), name);
+  // An installed plug-in of that name with other contents goes when this
+  // one is copied: the question says so, and No keeps it.
+  const bool replaces = tFileExists(target) && !tFilesHaveSameContent(file, target);
   const std::wstring question =
+      (replaces ? L"A plug-in named \u201C" + name + L"\u201D is installed already: installing this one replaces it.\n\n"
+                : std::wstring()) +
       g_LocEngine.FindTranslation("PLUGIN_INSTALL_ARE_YOU_SURE") + L"\n\n" + file;
   if (!tAskYesNo(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"))) return false;
 
-  const std::wstring target = tPathCombine(tPathCombine(appFolder, L"Plugins"), tPluginInstallFileName(file));
   // A plug-in being replaced must not be in use while it is overwritten.
   Plugins_Unload();
   const bool copied = tCopyFile(file, target);

@@ -13,9 +13,10 @@ void Plugins_Unload();
 // How many plug-ins are loaded.
 size_t Plugins_Count();
 
-// Installs one plug-in file into <appFolder>/Plugins after the user said Yes
-// (tAskYesNo: without user interaction nothing is installed)
-// (under its ".zvplugin" name), with every plug-in freed around the copy and
-// loaded again afterwards; reports the outcome with a message box. True when
-// the file was copied.
+// Installs one plug-in file into <appFolder>/Plugins (under its ".zvplugin"
+// name) after the user said Yes (tAskYesNo: without user interaction nothing
+// is installed); the question says when the copy replaces an installed
+// plug-in of that name with other contents, and No keeps it. Every plug-in
+// is freed around the copy and loaded again afterwards; reports the outcome
+// with a message box. True when the file was copied.
 bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder);

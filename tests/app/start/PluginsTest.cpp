@@ -90,7 +90,13 @@ TEST_F(PluginsFixture, InstallAsksCopiesUnderItsOwnNameAndReloads) {
   tcServiceDoubles services;
   services.messages->answer = wxNO;
   EXPECT_FALSE(Plugin_Install(tFromUTF8(m_src.file("deep/folder/extra.zvplugin")), m_app.wpath()));
-  EXPECT_EQ(services.messages->asked.size(), 1u);
+  ASSERT_EQ(services.messages->asked.size(), 1u);
+  // The question tells that the installed plug-in of that name goes.
+  EXPECT_NE(services.messages->asked[0].text.find(
+                L"A plug-in named \u201Cextra.zvplugin\u201D is installed already: installing this one replaces it."),
+            std::wstring::npos)
+      << tToUTF8(services.messages->asked[0].text);
+  EXPECT_EQ(services.messages->asked[0].style & wxNO_DEFAULT, wxNO_DEFAULT);
   EXPECT_EQ(ReadFile(m_app.file("Plugins/extra.zvplugin")), "old version");
   EXPECT_EQ(Plugins_Count(), 1u);
 
@@ -119,4 +125,20 @@ TEST_F(PluginsFixture, WithoutConfirmationNothingIsInstalled) {
   tcScopedServices unattended(tUnattendedServices());  // the question answers No
   EXPECT_FALSE(Plugin_Install(tFromUTF8(m_lib), m_app.wpath()));
   EXPECT_TRUE(std::filesystem::is_empty(m_app.file("Plugins")));
+}
+
+TEST_F(PluginsFixture, InstallAsksOfAReplacementOnlyWhereAnotherPluginOfThatNameIsInstalled) {
+  // Not installed, or installed with the same bytes: nothing of another's
+  // is replaced, and the question does not say so.
+  std::filesystem::copy_file(m_lib, m_src.file("same.zvplugin"));
+  std::filesystem::copy_file(m_lib, m_app.file("Plugins/same.zvplugin"));
+  std::filesystem::copy_file(m_lib, m_src.file("fresh.zvplugin"));
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;
+  EXPECT_TRUE(Plugin_Install(tFromUTF8(m_src.file("same.zvplugin")), m_app.wpath()));
+  EXPECT_TRUE(Plugin_Install(tFromUTF8(m_src.file("fresh.zvplugin")), m_app.wpath()));
+  ASSERT_EQ(services.messages->asked.size(), 2u);
+  for (const auto& q : services.messages->asked)
+    EXPECT_EQ(q.text.find(L"installed already"), std::wstring::npos) << tToUTF8(q.text);
+  EXPECT_EQ(std::filesystem::file_size(m_app.file("Plugins/fresh.zvplugin")), std::filesystem::file_size(m_lib));
 }

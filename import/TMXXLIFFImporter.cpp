@@ -860,16 +860,6 @@ bool tcTMXXLIFFImporterBase::KeepLayout(const XMLCh* chars, const XMLSize_t leng
   return true;
 }
 
-void tcTMXXLIFFImporterBase::ContentEntityNotRead(const std::wstring& systemId) {
-  m_bIncomplete = true;
-  if (m_bEntityNotReadTold) return;
-  m_bEntityNotReadTold = true;
-  AddLoadProblem(teReportSeverity::Error,
-                 tStrFormat(L"A text of the file refers to the external entity [%ls], which was not read: the document "
-                            L"does not hold the reference, and saving it over the file would leave it out.",
-                            systemId.c_str()));
-}
-
 void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qname) {
   tcDTD* dtd = m_pDoc->GetDTD();
   m_bUnitLayoutKept = false;

@@ -58,7 +58,7 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   bool KeepInnerMarkup(const std::wstring& markup) override;
   // The document lacks the reference, which its file would lose when saved
   // over: the load is incomplete (the save asks first) and says so, once.
-  void ContentEntityNotRead(const std::wstring& systemId) override;
+  void ContentEntityNotRead(const std::wstring& systemId) override { NoteContentEntityNotRead(systemId); }
   // The element whose content keeps markup met in the open element in: a
   // prop, or the outermost text element that holds in (a seg, a source, a
   // target, a note); null where there is none.
@@ -113,7 +113,6 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // while the structure's change count is m_nTextElementsChanges).
   mutable std::vector<std::pair<const tcElement*, bool>> m_TextElements;
   mutable uint32_t m_nTextElementsChanges = 0;
-  bool m_bEntityNotReadTold = false;  // ContentEntityNotRead said so
 };
 
 // Where a TMX or XLIFF import keeps what the tree does not hold, in the

@@ -617,6 +617,10 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // A reference in the content to an external entity that was not read
   // (taken as empty, the load warned): the tree holds no trace of it.
   virtual void ContentEntityNotRead(const std::wstring& systemId) {}
+  // What an importer that writes the file back does then: the load is
+  // incomplete (saving over the file asks first), and its error, once a
+  // load, names the entity.
+  void NoteContentEntityNotRead(const std::wstring& systemId);
   // The load's warning, once, that a comment, or a processing instruction
   // (its target), inside the document was left out.
   void NoteCommentNotKept();
@@ -883,6 +887,7 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   void KeepEpilog(const wchar_t* group);
   bool m_bInstructionDropped = false;  // a processing instruction inside the document was met
   bool m_bCommentDropped = false;      // likewise a comment
+  bool m_bEntityNotReadTold = false;   // NoteContentEntityNotRead said so
   std::u16string m_sRootNamespace;  // the document element's namespace URI
   std::string m_sPackedScratch;  // the text of one parser event, packed as the model holds it, reused
   std::vector<tcAttribute*> m_AttributesFound;  // a start tag's attributes, reused

@@ -348,6 +348,16 @@ void tcXMLImporter::NoteCommentNotKept() {
                   m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
 }
 
+void tcXMLImporter::NoteContentEntityNotRead(const std::wstring& systemId) {
+  m_bIncomplete = true;
+  if (m_bEntityNotReadTold) return;
+  m_bEntityNotReadTold = true;
+  AddLoadProblem(teReportSeverity::Error,
+                 tStrFormat(L"A text of the file refers to the external entity [%ls], which was not read: the document "
+                            L"does not hold the reference, and saving it over the file would leave it out.",
+                            systemId.c_str()));
+}
+
 namespace {
 
 bool HoldsOpen(const tcNode* n, const tcNode* open) {

@@ -3686,6 +3686,11 @@ TEST_F(InterchangeFidelity, AnIncompleteLoadIsNotSavedOverItsFileWithoutAYes) {
        "<!DOCTYPE tmx [<!ENTITY legal SYSTEM \"legal.txt\">]><tmx version=\"1.4\"><header/><body><tu><tuv "
        "xml:lang=\"en\"><seg>See &legal;</seg></tuv></tu></body></tmx>",
        L"refers to the external entity [legal.txt], which was not read"},
+      {"a TBX term referring to an external entity", tKind::TBX,
+       "<!DOCTYPE martif [<!ENTITY legal SYSTEM \"legal.txt\">]>" + tbxHead +
+           "<termEntry id=\"a\"><langSet xml:lang=\"en\"><tig><term>one &legal;</term></tig></langSet></termEntry>"
+           "</body></text></martif>",
+       L"refers to the external entity [legal.txt], which was not read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -118,6 +118,24 @@ bool tcChangePoll::TakeBlocksAndStyles(const wxDateTime& blocksStamp, const wxDa
   }
   tcDebugInfo cism("CISM");
   if (stylesStamp.IsValid() && (!known.styles.IsValid() || stylesStamp.IsLaterThan(known.styles))) {
+    // A window that shows the styles (the Styles dialog) points at them:
+    // they are taken at the first poll after it has closed.
+    if (doc->m_nStyleSetsInUse > 0) {
+      kwLog(L"Another session's styles wait until the styles are no longer shown");
+      return true;
+    }
+    // This session's own unsaved changes of the styles are not dropped:
+    // they stay, and the save stores them over the other session's, which
+    // the user is told once for each save of theirs.
+    if (doc->m_cStylesChanged) {
+      if (!m_State.stylesLeftOut.IsValid() || stylesStamp.IsLaterThan(m_State.stylesLeftOut)) {
+        m_State.stylesLeftOut = stylesStamp;
+        m_LostWork.Warn(L"Another session saved changes to the styles while you have unsaved changes to them. "
+                        L"Yours are kept in this window and theirs were not taken in; saving your styles will "
+                        L"replace theirs.");
+      }
+      return true;
+    }
     tcWriteLocker lock(doc->GetLock());
     const int current = doc->GetCurrentStyleSet();
     while (doc->GetNumStyleSets() > 0) doc->DeleteStyleSet(0);

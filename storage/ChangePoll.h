@@ -3,10 +3,13 @@
 // poll reads the info row, checks the document lock (another user's lock
 // is told about, at most every 20 s) and takes in what was saved since the
 // IO last looked: entries (tcEntryChanges), plug-in blocks, style sets,
-// users. The idle work runs it every 10 s, refreshes the check-out status
-// cache every 60 s and, in between, loads entries not yet in memory in the
-// background. The clock of those intervals is the steady clock unless a
-// test sets its own.
+// users. Another session's style sets wait while a window shows the styles
+// (tcStyleSetsInUse), and are left out while this session has unsaved
+// changes of its own to them, which the user is told once for each of
+// their saves. The idle work runs it every 10 s, refreshes the check-out
+// status cache every 60 s and, in between, loads entries not yet in memory
+// in the background. The clock of those intervals is the steady clock
+// unless a test sets its own.
 #include <wx/datetime.h>
 
 #include <cstdint>

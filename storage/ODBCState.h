@@ -17,6 +17,10 @@ struct tsODBCState {
   tsStamps stamps;
   // Stamps a save wrote, handed to the setters after its commit.
   wxDateTime pendingDTD, pendingBlocks, pendingStyles;
+  // The latest stamp of another session's styles the poll left out for
+  // this session's unsaved ones (the user was told); a save of the styles
+  // stamps strictly after it and after the styles known.
+  wxDateTime stylesLeftOut;
   // The phase LoadDictionary runs next; -1 before the opening.
   int nLoadPhase = -1;
   bool bDocLocked = false;

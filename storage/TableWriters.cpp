@@ -812,7 +812,16 @@ bool tcTableWriters::SaveStyleRows() {
                             [this, info] {
                               if (!WriteStyles() || !info->Update("n", L"styles_modified")) return false;
                               m_State.pendingStyles = info->GetLastNow();
-                              return true;
+                              // Strictly after the stamps this IO knows of:
+                              // two saves of the styles in one millisecond
+                              // would look like one to the others' polls.
+                              wxDateTime floor = m_State.stamps.styles;
+                              const wxDateTime& leftOut = m_State.stylesLeftOut;
+                              if (leftOut.IsValid() && (!floor.IsValid() || leftOut.IsLaterThan(floor))) floor = leftOut;
+                              if (!floor.IsValid() || m_State.pendingStyles.IsLaterThan(floor)) return true;
+                              m_State.pendingStyles = floor + wxTimeSpan::Milliseconds(1);
+                              return info->Update("d", L"styles_modified",
+                                                  info->FormatDateTime(m_State.pendingStyles).wc_str());
                             });
   if (!ok) m_IO.AddSaveProblem(teReportSeverity::Error, L"Error writing styles table");
   return ok;

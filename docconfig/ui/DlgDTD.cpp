@@ -60,7 +60,7 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
                  const tcDocDTDInfo* names)
     : wxDialog(parent, wxID_ANY, Tr(mode == MODE_STYLES ? "STYLES_TITLE" : "DTD_TITLE"), wxDefaultPosition, size,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX),
-      m_pDoc(doc), m_pDTD(doc ? doc->GetDTD() : nullptr), m_nMode(mode), m_pNames(names) {
+      m_pDoc(doc), m_pDTD(doc ? doc->GetDTD() : nullptr), m_nMode(mode), m_pNames(names), m_StyleSetsInUse(doc) {
   GetImprovementProgram().LogUsageEvent("func,CDlgDTD::CDlgDTD");
   tcDebugContext context("DlgDTD");
   const std::wstring icon =

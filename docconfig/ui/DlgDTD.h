@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/misc/UIControlMap.h"
 #include "common/ui/ControlIds.h"
 
@@ -135,6 +136,9 @@ class CDlgDTD : public wxDialog {
   wxButton* m_pMoveDown = nullptr;
   wxButton* m_pSort = nullptr;
   const tcDocDTDInfo* m_pNames;
+  // The pages point at the styles while the dialog is open: another
+  // session's style sets wait until it has closed.
+  tcStyleSetsInUse m_StyleSetsInUse;
   // The style sets as the styles dialog found them; put back as it goes
   // where its user lost the right to change them meanwhile.
   std::unique_ptr<tcStyleSetsAtOpening> m_pStylesAtOpening;

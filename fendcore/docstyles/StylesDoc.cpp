@@ -651,3 +651,18 @@ bool tSaveColours(const tcDocument* doc, const std::wstring& path, std::wstring*
   }
   return tWriteColourFile(path, colours, notice);
 }
+
+tcStyleSetsInUse::tcStyleSetsInUse(tcDocument* doc) : m_pDoc(doc), m_nDocument(doc ? doc->GetNumber() : 0) {
+  if (m_pDoc) ++m_pDoc->m_nStyleSetsInUse;
+}
+
+tcStyleSetsInUse::~tcStyleSetsInUse() {
+  if (!m_pDoc) return;
+  // The document may have gone before the window: only a live one, the
+  // same by its number too, is let go of.
+  for (tcDocument* live : tLiveDocuments())
+    if (live == m_pDoc && live->GetNumber() == m_nDocument && live->m_nStyleSetsInUse > 0) {
+      --live->m_nStyleSetsInUse;
+      return;
+    }
+}

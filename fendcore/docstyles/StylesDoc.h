@@ -46,6 +46,22 @@ void tStyleChanged(tcDocument* doc, tcStyle* style, bool notify);
 void tStyleSetsChanged(tcDocument* doc, bool markChanged, bool notify);
 void tMasksChanged(tcDocument* doc, tcStyles* set, bool notify);
 
+// The document's style sets held by a window for its lifetime (its pages
+// point at their styles): the change poll takes another session's style
+// sets in only once no window holds them. A window that outlives the
+// document (one destroyed at a later idle pass) lets go of nothing.
+class tcStyleSetsInUse {
+ public:
+  explicit tcStyleSetsInUse(tcDocument* doc);
+  ~tcStyleSetsInUse();
+  tcStyleSetsInUse(const tcStyleSetsInUse&) = delete;
+  tcStyleSetsInUse& operator=(const tcStyleSetsInUse&) = delete;
+
+ private:
+  tcDocument* m_pDoc;
+  uint32_t m_nDocument = 0;  // its number (tcDocument::GetNumber)
+};
+
 // A deep copy of the set under a new name (attached to the same structure).
 tcStyles* tCloneStyleSet(const tcStyles* set, const std::wstring& name);
 // Which element types of a document write their children in place, as

@@ -199,6 +199,10 @@ class tcDocument {
   uint8_t m_cSortOrdersChanged = 0;
   uint8_t m_cDocumentChanged = 0;
   uint8_t m_cRefTypesChanged = 0;
+  // Windows that hold the style sets' styles while they are open (the
+  // Styles and structure dialogs, tcStyleSetsInUse): the style sets
+  // another session saved are not taken in meanwhile.
+  int m_nStyleSetsInUse = 0;
   bool m_bSortMethodsChanged = false;
   bool m_bPropertiesChanged = false;
   bool m_bRootNodeChanged = false;

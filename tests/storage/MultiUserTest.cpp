@@ -30,6 +30,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/collate/Sort.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/styles/Styles.h"
 #include "storage/EntryChanges.h"
 #include "storage/LoadFixture.h"
@@ -1082,6 +1083,65 @@ void BusySaver(const std::wstring& ds) {
 // check-outs at opening. A session that takes them over after all (its
 // user says so) and saves after the first keeps the first save, with a
 // visible warning.
+// Another session's save of the styles, met by a session that shows the
+// styles (the Styles dialog is open) or has unsaved changes of its own to
+// them: the first takes them only once the dialog has closed, so no page
+// points at a style set the poll freed; the second keeps its own, is told
+// once, and its save stores them over the other session's.
+void AnotherSessionsStylesSpareThisSessionsOwn(const std::wstring& ds) {
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  User mine(ds, L"anna", L"secret");
+  ASSERT_TRUE(mine.Ok()) << mine.Errors();
+  doubles.messages->answer = wxNO;  // the first session keeps its check-outs
+  User other(ds, L"anna", L"secret");
+  ASSERT_TRUE(other.Ok()) << other.Errors();
+  auto font = [](User& u) {
+    const tcStyleElement* lemma = u.doc.GetStyleSet(0) ? u.doc.GetStyleSet(0)->FindElementStyle(4) : nullptr;
+    return lemma ? lemma->sFont : std::wstring(L"(no style)");
+  };
+  auto setFont = [](User& u, const wchar_t* f) {
+    u.doc.GetStyleSet(0)->FindElementStyle(4)->sFont = f;
+    u.doc.m_cStylesChanged = 1;
+  };
+  const std::wstring before = font(mine);
+  setFont(other, L"Serif");
+  ASSERT_EQ(0, other.Save()) << other.Errors();
+  {
+    tcStyleSetsInUse shown(&mine.doc);
+    const tcStyleElement* held = mine.doc.GetStyleSet(0)->FindElementStyle(4);
+    ASSERT_TRUE(mine.Poll()) << mine.Errors();
+    EXPECT_EQ(held, mine.doc.GetStyleSet(0)->FindElementStyle(4)) << "a style the dialog shows was freed";
+    EXPECT_EQ(before, font(mine));
+  }
+  ASSERT_TRUE(mine.Poll()) << mine.Errors();
+  EXPECT_EQ(L"Serif", font(mine)) << "taken in once the dialog has closed";
+
+  setFont(mine, L"Mono");
+  setFont(other, L"Sans");
+  ASSERT_EQ(0, other.Save()) << other.Errors();
+  tcTestReporter reporter;
+  mine.io.SetReporter(&reporter);
+  ASSERT_TRUE(mine.Poll()) << mine.Errors();
+  ASSERT_TRUE(mine.Poll()) << mine.Errors();
+  mine.io.SetReporter(nullptr);
+  EXPECT_EQ(L"Mono", font(mine)) << "this session's unsaved styles were dropped";
+  EXPECT_EQ(1, mine.doc.m_cStylesChanged + 0);
+  const std::wstring told = WarningsOf(reporter);
+  const std::wstring sentence = L"Another session saved changes to the styles while you have unsaved changes";
+  const size_t at = told.find(sentence);
+  EXPECT_NE(std::wstring::npos, at) << told;
+  if (at != std::wstring::npos) EXPECT_EQ(std::wstring::npos, told.find(sentence, at + 1)) << "told twice: " << told;
+  bool saved = false;
+  mine.SaveTold(saved);
+  ASSERT_TRUE(saved) << mine.Errors();
+  ASSERT_TRUE(other.Poll()) << other.Errors();
+  EXPECT_EQ(L"Mono", font(other));
+  User reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.Ok()) << reader.Errors();
+  EXPECT_EQ(L"Mono", font(reader));
+}
+
 void OneAccountInTwoSessions(const std::wstring& ds) {
   WriteFixture(ds);
   tcServiceDoubles doubles;
@@ -3233,6 +3293,9 @@ class SQLiteMultiUser : public ::testing::Test {
 };
 
 TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
+TEST_F(SQLiteMultiUser, AnotherSessionsStylesSpareThisSessionsOwn) {
+  AnotherSessionsStylesSpareThisSessionsOwn(Source(L"as_"));
+}
 TEST_F(SQLiteMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }
 TEST_F(SQLiteMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(Source(L"os_")); }
 TEST_F(SQLiteMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }

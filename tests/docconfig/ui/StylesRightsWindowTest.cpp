@@ -22,6 +22,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
@@ -119,6 +120,45 @@ TEST_F(StylesDialogRights, ARightTakenWhileTheDialogIsOpenKeepsNoneOfItsChanges)
     ASSERT_TRUE(reader.ok);
     EXPECT_EQ(taken ? before : changed, StylesOf(reader.doc)) << "the styles a second session reads";
   }
+}
+
+// While bob's Styles dialog is open its pages point at his style sets:
+// anna's save of the styles in a session of her own is not taken in by
+// his window's poll until the dialog has closed; then it is.
+TEST_F(StylesDialogRights, AnotherSessionsStylesWaitUntilTheDialogHasClosed) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/waiting.sqlite";
+  ASSERT_TRUE(OpenSampleDatabase(frame, ds, L"bob:pw"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc);
+  tiSharedStorage* shared = tSharedStorage(tApp()->GetCurrentIO());
+  ASSERT_TRUE(shared);
+  const std::wstring before = StylesOf(*doc);
+  CDlgDTD* dlg = new CDlgDTD(frame, doc, wxSize(1066, 800), CDlgDTD::MODE_STYLES, nullptr, nullptr);
+  dlg->Show();
+  const tcStyle* shown = doc->GetStyleSet(0)->FindElementStyle(4);
+  ASSERT_TRUE(shown);
+  std::wstring theirs;
+  {
+    dbtest::tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcStyleElement* entries = anna.doc.GetStyleSet(0)->FindElementStyle(4);
+    ASSERT_TRUE(entries);
+    entries->sFont = L"Anna Serif";
+    anna.doc.m_cStylesChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, anna.io.Save(saved));
+    theirs = StylesOf(anna.doc);
+  }
+  ASSERT_TRUE(before != theirs);
+  ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
+  EXPECT_EQ(shown, doc->GetStyleSet(0)->FindElementStyle(4)) << "a style the dialog shows was replaced";
+  EXPECT_TRUE(before == StylesOf(*doc)) << "the styles changed under the open dialog";
+  dlg->Close();
+  delete dlg;
+  EXPECT_TRUE(before == StylesOf(*doc));
+  ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
+  EXPECT_TRUE(theirs == StylesOf(*doc)) << "not taken in once the dialog had closed";
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 }  // namespace

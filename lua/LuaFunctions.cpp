@@ -15,6 +15,7 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "lua/ModelOps.h"
 
 std::wstring tlExpandEntities(const tcDTD* dtd, const std::wstring& text) {
   tcEntityMap entities;
@@ -201,8 +202,8 @@ void tlDeleteAttributeByID(tcDocument* doc, uint32_t elementID, uint32_t attribu
   if (tcAttribute* a = tlCheckAttribute(e, attributeID, -1)) DeleteAttributeHelper(doc, e, a);
 }
 
-void tlDeleteElementByID(tcDocument* doc, uint32_t elementID) {
-  if (tcElement* e = doc ? doc->GetDTD()->GetElementByID(elementID) : nullptr) DeleteElementHelper(doc, e);
+void tlDeleteElementByID(lua_State* L, tcDocument* doc, uint32_t elementID) {
+  if (tcElement* e = doc ? doc->GetDTD()->GetElementByID(elementID) : nullptr) tlDeleteElementOf(L, doc, e);
 }
 
 bool tlChangeAttributeType(tcDocument* doc, tcElement* e, tcAttribute* a, int type, const std::wstring& list) {

@@ -64,7 +64,7 @@ tcAttribute* tlFindAttributeByName(const tcDTD* dtd, const std::wstring& element
 // The element's attribute with that ID; of that type unless type is negative.
 tcAttribute* tlCheckAttribute(const tcElement* e, uint32_t id, int type);
 void tlDeleteAttributeByID(tcDocument* doc, uint32_t elementID, uint32_t attributeID);
-void tlDeleteElementByID(tcDocument* doc, uint32_t elementID);
+void tlDeleteElementByID(lua_State* L, tcDocument* doc, uint32_t elementID);
 bool tlChangeAttributeType(tcDocument* doc, tcElement* e, tcAttribute* a, int type, const std::wstring& list);
 // Style values from the script's arguments: font, size, five switches
 // (bold, italic, underline, superscript, subscript) and nine texts (before

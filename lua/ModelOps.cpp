@@ -89,13 +89,23 @@ void tlAddRefLabelSetCopy(tcDTD* dtd, const tcRefLabelSet* set) {
     for (const auto& kv : set->GetLabels()) copy->SetLabel(kv.first, kv.second);
 }
 
+bool tlDeleteElementOf(lua_State* L, tcDocument* doc, tcElement* e) {
+  if (!doc || !e || doc->GetDTD()->GetElementIndex(e) < 0) return false;
+  // Each node that goes with the type goes as its own deletion would: an
+  // entry by the right to delete entries and checked out, a node inside
+  // one as a change of that entry; the first refused stops the call
+  // before anything is deleted.
+  for (const tcNode* n : tNodesGoingWithElementType(doc, e)) tlRequireDeleteRight(L, n);
+  return DeleteElementHelper(doc, e);
+}
+
 void tlDeleteElementType(lua_State* L, tcDTD* dtd, tcElement* e) {
   if (!e || dtd->GetElementIndex(e) < 0) return;
   // The structure of any open document (not only the script's) goes with
   // the nodes of the type, as the structure editor deletes it.
   tcDocument* doc = tDocumentOfStructure(dtd);
   if (doc) {
-    if (!DeleteElementHelper(doc, e)) tlError(L, "the element type can't be deleted", nullptr);
+    if (!tlDeleteElementOf(L, doc, e)) tlError(L, "the element type can't be deleted", nullptr);
     return;
   }
   dtd->DeleteElement(e);

@@ -48,6 +48,11 @@ void tlAddRefLabelSetCopy(tcDTD* dtd, const tcRefLabelSet* set);
 // any other open one's) goes as the structure editor removes it (its nodes
 // and styles with it).
 void tlDeleteElementType(lua_State* L, tcDTD* dtd, tcElement* e);
+// The element type of doc deleted with its nodes and styles, each node's
+// deletion judged first (tlRequireDeleteRight: an entry takes the right
+// to delete entries and its check-out), raising at the first refused
+// before anything changes; false when the type may not be deleted.
+bool tlDeleteElementOf(lua_State* L, tcDocument* doc, tcElement* e);
 void tlDeleteAttributeDef(lua_State* L, tcElement* e, tcAttribute* a);
 // Refuses a document's structure (the script's or any other open one's),
 // whose element types its nodes use.

@@ -77,24 +77,29 @@ uint32_t Helper_AddListItem(tcDocument* doc, tcAttrList* list, const std::wstrin
   return id;
 }
 
-bool DeleteElementHelper(tcDocument* doc, tcElement* e) {
-  if (!doc || !e || doc->GetDTD()->GetElementIndex(e) < 0) return false;
-  if (e->GetClass() == NODE_DICTIONARY || e->GetClass() == NODE_SECTION) return false;
+std::vector<tcNode*> tNodesGoingWithElementType(tcDocument* doc, const tcElement* e) {
   std::vector<tcNode*> nodes;
   ForNodesOf(doc, e, [&](tcNode* n) { nodes.push_back(n); });
   // Outermost first: a node inside another of the same type goes with it.
   std::unordered_set<tcNode*> gone;
+  std::vector<tcNode*> outermost;
   for (tcNode* n : nodes) {
     bool inside = false;
     for (tcNode* p = n->GetParent(); p && !inside; p = p->GetParent()) inside = gone.count(p) != 0;
     if (inside) continue;
     gone.insert(n);
+    outermost.push_back(n);
   }
-  for (tcNode* n : nodes)
-    if (gone.count(n)) {
-      doc->DeleteTreeFromDoc(n);
-      doc->DeleteTreeFromMem(n);
-    }
+  return outermost;
+}
+
+bool DeleteElementHelper(tcDocument* doc, tcElement* e) {
+  if (!doc || !e || doc->GetDTD()->GetElementIndex(e) < 0) return false;
+  if (e->GetClass() == NODE_DICTIONARY || e->GetClass() == NODE_SECTION) return false;
+  for (tcNode* n : tNodesGoingWithElementType(doc, e)) {
+    doc->DeleteTreeFromDoc(n);
+    doc->DeleteTreeFromMem(n);
+  }
   for (int i = 0; i < doc->GetNumStyleSets(); ++i) doc->GetStyleSet(i)->RemoveElementCompletely((int32_t)e->GetID());
   doc->GetDTD()->DeleteElement(e);
   doc->m_cStructureChanged = 1;

@@ -2,10 +2,12 @@
 // Structure edits that keep a document's nodes and style sets in step.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fendcore/dtd/DTD.h"
 
 class tcDocument;
+class tcNode;
 class tcLanguage;
 
 // Adds an element type to dtd (the document's when null). id 0 takes the
@@ -25,8 +27,13 @@ tcElement* tEnsureElementExists(tcDocument* doc, const std::wstring& name, int c
 tcAttrList* tEnsureListExists(tcDocument* doc, const std::wstring& name);
 // The item's ID, added when the list lacks it (0 on failure).
 uint32_t Helper_AddListItem(tcDocument* doc, tcAttrList* list, const std::wstring& text);
+// The nodes of the element type that go with it, outermost only (a node
+// inside another of the type goes with that one), in document order.
+std::vector<tcNode*> tNodesGoingWithElementType(tcDocument* doc, const tcElement* e);
 // Deletes every node of the element type from the document, its styles
-// and the type itself. False when the type may not be deleted.
+// and the type itself. False when the type may not be deleted. (It asks
+// no right: a caller for a user judges each of those nodes' deletion
+// first.)
 bool DeleteElementHelper(tcDocument* doc, tcElement* e);
 // Removes the attribute's values from all nodes, its styles and the attribute.
 bool DeleteAttributeHelper(tcDocument* doc, tcElement* e, tcAttribute* a);

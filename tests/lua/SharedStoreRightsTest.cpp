@@ -928,6 +928,79 @@ TEST_F(SQLiteSharedStoreRights, AScriptClearsNoMarkOfAChangeMadeOutsideIt) {
   EXPECT_FALSE(anna.doc.m_bRootNodeChanged) << "a flag no save reads was set";
 }
 
+// A script that deletes an element type deletes its nodes with it, each as
+// its own deletion would go: bob, who may edit the structure but not
+// delete entries, is refused the entries' type; with every right, he is
+// refused a type whose nodes lie in an entry anna holds in her session,
+// and the entries' type while she holds one of them. Refused, nothing
+// changes: the type and its entries are there, nothing unsaved, and the
+// store is as it was. Anna, holding them herself, deletes either type.
+TEST_F(SQLiteSharedStoreRights, DeletingAnElementTypeTakesTheRightsOfDeletingItsNodes) {
+  const wchar_t* const byMethod = L"g_pDoc:GetDTD():DeleteElement(el)";
+  const wchar_t* const byHelper = L"DeleteElementHelper(g_pDoc, el:GetID())";
+  const struct {
+    const char* what;
+    const wchar_t* lacking;  // bob's
+    bool annaHolds;          // anna holds entry 100 in her own session
+    const wchar_t* type;     // the element type, from entry 100
+    const wchar_t* refusal;
+  } cases[] = {
+      {"the entries' type without the right to delete entries", L"302", false, L"E(100):GetElement()",
+       L"deletion refused: your user account may not delete entries of this document"},
+      {"the entries' type while anna holds one", L"", true, L"E(100):GetElement()", L"modification of entry 100 refused"},
+      {"a type inside entries anna holds", L"", true, L"E(100):GetChild(0):GetElement()",
+       L"modification of entry 10"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    for (const wchar_t* call : {byMethod, byHelper}) {
+      SCOPED_TRACE(tToUTF8(call));
+      const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|t" + std::to_wstring(i) +
+                              (call == byMethod ? L"m_" : L"h_");
+      ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+      ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, c.lacking));
+      tcServiceDoubles doubles;
+      Session anna(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna.ok);
+      tcCheckout status;
+      teChangedStatus changed = CHANGED_NONE;
+      // Held, and so in memory, with the entry they refer to.
+      if (c.annaHolds)
+        for (const uint32_t id : {100u, 101u}) ASSERT_TRUE(anna.io.RequestCheckout(anna.Entry(id), status, changed)) << id;
+      const std::wstring typeName = anna.Run(L"return " + std::wstring(c.type) + L":GetName()");
+      const std::wstring headwords = Headword(anna, 100) + L"|" + Headword(anna, 200);
+      {
+        Session bob(ds, L"bob", L"pw");
+        ASSERT_TRUE(bob.ok);
+        bool invalidated = false;
+        for (const uint32_t id : {100u, 101u}) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated)) << id;
+        const tcElement* type = bob.doc.GetDTD()->FindElementByName(typeName);
+        ASSERT_TRUE(type);
+        const uint32_t typeID = type->GetID();
+        const int nodes = bob.doc.GetDocumentRoot()->GetNumDescendantsOfElementType(typeID);
+        ASSERT_GT(nodes, 0);
+        const std::wstring outcome = bob.Run(L"local el = " + std::wstring(c.type) + L" " + call);
+        EXPECT_NE(std::wstring::npos, outcome.find(c.refusal)) << tToUTF8(outcome);
+        EXPECT_TRUE(bob.doc.GetDTD()->FindElementByName(typeName)) << "the type went";
+        EXPECT_EQ(headwords, Headword(bob, 100) + L"|" + Headword(bob, 200));
+        EXPECT_EQ(nodes, bob.doc.GetDocumentRoot()->GetNumDescendantsOfElementType(typeID)) << "a node of the type went";
+        EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc)) << "the refused call left bob's document changed";
+        EXPECT_EQ(0, bob.Save());
+      }
+      {
+        tsUserSession reader(ds, L"anna", L"secret");
+        ASSERT_TRUE(reader.ok);
+        EXPECT_TRUE(reader.doc.GetDTD()->FindElementByName(typeName)) << "the stored type went";
+        EXPECT_EQ(headwords, Headword(reader, 100) + L"|" + Headword(reader, 200));
+      }
+      tSetScriptsDocument(&anna.doc);
+      EXPECT_EQ(L"", anna.Run(L"local el = " + std::wstring(c.type) + L" " + call));
+      EXPECT_FALSE(anna.doc.GetDTD()->FindElementByName(typeName)) << "anna's deletion did not run";
+    }
+  }
+}
+
 // A shared document's save deletes from the store the entries deleted
 // since the last save: a script's ClearDeleted with any pending is refused
 // (anna, with every right, would else lose her deletion untold: the entry

@@ -199,6 +199,19 @@ int tlInsertEntry(lua_State* L, tcLanguage* section, tcEntry* entry) {
   return section->FindLemmaIndex(entry);
 }
 
+void tlSetNew(lua_State* L, tcEntry* entry, bool isNew) {
+  if (entry->IsNew() == isNew) return;
+  tcDocument* doc = entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
+  if (doc && tSharedStorage(tDocumentIO(doc)))
+    tlError(L,
+            lua_pushfstring(L,
+                            isNew ? "'SetNew' refused: entry %d is stored; the save would store it a second time"
+                                  : "'SetNew' refused: entry %d is not stored yet; the save stores it as a new entry",
+                            static_cast<int>(entry->GetID())),
+            nullptr);
+  entry->SetNew(isNew);
+}
+
 namespace {
 
 // The lists' index-by attribute when it belongs to the document's structure,

@@ -54,6 +54,15 @@ void tlSetFrequency(lua_State* L, tcEntry* entry, int value);
 // and changed, homonyms numbered, Evt_LemmaInserted (the windows list it).
 // Raises unless the user at work may add entries.
 int tlInsertEntry(lua_State* L, tcLanguage* section, tcEntry* entry);
+// A script's SetNew of an entry. The mark tells the save of a database or
+// served document to add the entry rather than change its stored row, so
+// there it is the store's to know: an entry of such a document's tree
+// whose mark would change (cleared before the entry is stored, which would
+// lose it, or set on a stored one, which would store it a second time and
+// let its change pass on the right to add entries) raises "'SetNew'
+// refused: ..." and keeps its mark. Elsewhere, and where the mark stays
+// as it is, it is set.
+void tlSetNew(lua_State* L, tcEntry* entry, bool isNew);
 
 // The headword scripts read (GetLemmaSign), the one the entry list shows:
 // in a termbase the entry's term in the language the lists are indexed by

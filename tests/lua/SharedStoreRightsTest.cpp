@@ -1001,6 +1001,60 @@ TEST_F(SQLiteSharedStoreRights, DeletingAnElementTypeTakesTheRightsOfDeletingIts
   }
 }
 
+// Whether an entry is stored is the store's to know: its new mark tells
+// the save to add the entry rather than change its row. A script clears
+// the mark of an entry not stored yet (one it inserted, one added in a
+// dialog) or sets it on a stored one only to be refused, the mark as it
+// was: anna's new entries are stored and found by a second session, entry
+// 100 stays one entry; bob, who may add entries but not edit them, does
+// not edit a stored entry by calling it new. An entry in no document
+// takes the mark freely, and setting the mark an entry has changes nothing.
+TEST_F(SQLiteSharedStoreRights, AnEntrysNewMarkIsTheStoresToKnow) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|n_";
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"301"));
+  tcServiceDoubles doubles;
+  {
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    // Added as the window adds one.
+    auto* typed = static_cast<tcEntry*>(anna.doc.AllocateElementByID(4));
+    ASSERT_TRUE(typed);
+    typed->SetLemmaSign(L"typed");
+    typed->SetNew(true);
+    typed->SetChanged(true, false);
+    anna.doc.GetSection(0)->InsertEntry(typed);
+    const std::wstring refusal = L"'SetNew' refused";
+    for (const std::wstring& script :
+         {std::wstring(L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('scripted')"
+          L" g_pDoc:GetSection(0):InsertEntry(e) e:SetNew(false, false)"),
+          L"E(" + std::to_wstring(typed->GetID()) + L"):SetNew(false, false)", std::wstring(L"E(100):SetNew(true, false)")}) {
+      SCOPED_TRACE(tToUTF8(script));
+      const std::wstring outcome = anna.Run(script);
+      EXPECT_NE(std::wstring::npos, outcome.find(refusal)) << tToUTF8(outcome);
+    }
+    EXPECT_TRUE(typed->IsNew());
+    EXPECT_FALSE(anna.Entry(100)->IsNew());
+    EXPECT_EQ(L"", anna.Run(L"local e = tcEntry:new() e:SetNew(true, false) e:SetNew(false, false) e:delete()"
+                            L" E(100):SetNew(false, false) E(" + std::to_wstring(typed->GetID()) + L"):SetNew(true, false)"));
+    EXPECT_EQ(0, anna.Save());
+  }
+  {
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    const std::wstring outcome = bob.Run(L"E(100):SetNew(true, false) E(100):SetLemmaSign('bobs') E(100):SetChanged(true, false)");
+    EXPECT_NE(std::wstring::npos, outcome.find(L"'SetNew' refused")) << tToUTF8(outcome);
+    EXPECT_FALSE(bob.Entry(100)->IsNew());
+    EXPECT_EQ(0, bob.Save());
+  }
+  tsUserSession reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.ok);
+  for (const wchar_t* headword : {L"typed", L"scripted"})
+    EXPECT_TRUE(reader.doc.GetSection(0)->EntryExists(headword)) << tToUTF8(headword) << " was not stored";
+  EXPECT_EQ(L"bank", Headword(reader, 100));
+  EXPECT_EQ(L"1", Scalar(ds, L"SELECT COUNT(*) FROM " + PrefixOf(ds) + L"entries WHERE node_id = 100"));
+}
+
 // A shared document's save deletes from the store the entries deleted
 // since the last save: a script's ClearDeleted with any pending is refused
 // (anna, with every right, would else lose her deletion untold: the entry

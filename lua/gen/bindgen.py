@@ -55,8 +55,10 @@ a document's style set) takes the right to edit the structure and styles
 before its assignment (tlRequireStructureRight on the object); kinds flag, int, id, real32, text,
 bytes, a class (a pointer member), "member T" (a record or list held in
 the object: reads give the member itself, assignments copy; "member T : CPP"
-for a declared type without a class table) or "copy T" (read-only: each
-read gives the script a new T made from the expression).
+for a declared type without a class table), "value T" (a list held in the
+object: each read gives the script its own copy, so the list's methods
+never change the object's; assignments copy into it) or "copy T"
+(read-only: each read gives the script a new T made from the expression).
 Constants: a "constants G" group lists NAME (the core's constant of that
 name) or NAME = CORE_NAME (the core's constant of another name); numbers are
 refused, so a script's constant always has the core's value.
@@ -452,17 +454,25 @@ class Gen:
                     % (cpp, cpp, r.name))
         k = r.fkind
         member = k.startswith('member ')
+        # A list held in the object that is handed out as a copy: its
+        # methods change the script's copy, never the object's own.
+        value = k.startswith('value ')
+        spec = k[7:].strip() if member else (k[6:].strip() if value else k)
         if k.startswith('copy '):
             # A list the getter makes from the object: the script's own copy.
             ctype, ccpp = self.m.type_of(k[5:].strip())
             check = None
             r.readonly = True
             pushline = 'tlPushUserTypeOwned(L, new %s(%s), "%s")' % (ccpp, r.get, ctype)
+        elif value:
+            otype, optr = self.field_type(spec)
+            check = None
+            pushline = 'tlPushUserTypeOwned(L, new %s(%s), "%s")' % (optr[:-1], r.get, otype)
         elif k in self.FIELD:
             check, conv, push = self.FIELD[k]
             pushline = push % r.get
         else:
-            otype, optr = self.field_type(k[7:].strip() if member else k)
+            otype, optr = self.field_type(spec)
             check = None
             pushline = 'tlPushObject(L, %s%s, "%s")' % ('&' if member else '', r.get if member else r.get, otype)
         o.append('int %s_get(lua_State* L) {' % base)
@@ -490,10 +500,10 @@ class Gen:
                     o.append('    %s = std::move(v);' % r.get)
                 o.append('  }')
             else:
-                otype, optr = self.field_type(k[7:].strip() if member else k)
+                otype, optr = self.field_type(spec)
                 # A member copies from the given object (nil gives nothing to copy).
                 cond = '!tlIsUserType(L, 2, "%s", 0, &err)' % otype
-                if member:
+                if member or value:
                     cond += ' || lua_isnil(L, 2)'
                 o.append('  if (%s) {' % cond)
                 o.append('    err.index = 2;')
@@ -503,7 +513,7 @@ class Gen:
                 o.append('  auto v = static_cast<%s>(tlToUserType(L, 2));' % optr)
                 if r.set:
                     o.append('  %s;' % r.set)
-                elif member:
+                elif member or value:
                     o.append('  if (v && v != &%s) %s = *v;' % (r.get, r.get))
                 else:
                     o.append('  %s = v;' % r.get)

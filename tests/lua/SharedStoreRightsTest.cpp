@@ -666,6 +666,7 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesTheStylesOrPropertiesIsRefus
         {"sFont", L"st.sFont = 'Bobs'"},
         {"m_sLuaModifier", L"st.m_sLuaModifier = 'x = 1'"},
         {"BorderT", L"st.BorderT = st:TableBorder()"},
+        {"m_asFutureStyles", L"local v = st.m_asFutureStyles v:push_back('bobs') st.m_asFutureStyles = v"},
         {"aAutoNumber", L"local sa for k = 0, g_pDoc:GetNumStyleSets() - 1 do local ss = g_pDoc:GetStyleSet(k)"
                         L" for i = 0, ss:GetNumStyles() - 1 do local s = ss:GetStyle(i) if not sa and"
                         L" s:GetType() == STYLE_ATTRIBUTE then sa = tolua.cast(s, 'tcStyleAttribute') end end end"
@@ -687,6 +688,42 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesTheStylesOrPropertiesIsRefus
         {"SetPropertyValue", L"props:SetPropertyValue(props:FindPropertyIndex('Lua', 'OnDocumentOpen'), 'return 1')"},
         {"Clear", L"props:Clear()"},
       });
+}
+
+// A list a script reads from a style's fields is its own copy: bob, who
+// may not edit the styles, changes the copy and not the style (his
+// document as it was, nothing unsaved); the numbering levels' list has no
+// method that changes it. anna's change reaches the style only by its
+// assignment, which takes the right, and is stored.
+TEST_F(SQLiteSharedStoreRights, AListReadFromAStyleIsTheScriptsCopy) {
+  const std::wstring setup =
+      L"local st = g_pDoc:GetCurrentStyles():GetStyle(0) local sa for k = 0, g_pDoc:GetNumStyleSets() - 1 do"
+      L" local ss = g_pDoc:GetStyleSet(k) for i = 0, ss:GetNumStyles() - 1 do local s = ss:GetStyle(i)"
+      L" if not sa and s:GetType() == STYLE_ATTRIBUTE then sa = tolua.cast(s, 'tcStyleAttribute') end end end\n";
+  std::wstring ds;
+  ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"v_", ds));
+  tcServiceDoubles doubles;
+  {
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    const std::wstring before = StructureStylesAndProperties(bob.doc);
+    EXPECT_EQ(L"1", bob.Run(setup + L"local v = st.m_asFutureStyles v:push_back('bobs') v:clear() v:push_back('x')"
+                                    L" st.m_asFutureStyles:push_back('bobs') return tostring(v:size())"));
+    EXPECT_NE(std::wstring::npos, bob.Run(setup + L"assert(sa) sa.aAutoNumber:clear()").find(L"error: "));
+    EXPECT_EQ(before, StructureStylesAndProperties(bob.doc)) << "bob's script changed a style through a list";
+    EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
+  }
+  {
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    EXPECT_EQ(L"", anna.Run(setup + L"local v = st.m_asFutureStyles v:push_back('annas') st.m_asFutureStyles = v"
+                                    L" g_pDoc.m_bStylesChanged = true"));
+    EXPECT_EQ(0, anna.Save());
+  }
+  tsUserSession reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.ok);
+  const std::vector<std::wstring>& future = reader.doc.GetCurrentStyles()->GetStyle(0)->m_asFutureStyles;
+  EXPECT_EQ((std::vector<std::wstring>{L"annas"}), future);
 }
 
 // A plug-in block (the corpus tool's texts, a plug-in's data) is the

@@ -2,14 +2,19 @@
 // sort and the internal-ID commands.
 #include <cwctype>
 
+#include "common/Modify.h"
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "docconfig/StructureEditSupport.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/collate/MergeSort.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
@@ -140,6 +145,36 @@ std::wstring tRemoveElementTypeQuestion(int count, const std::wstring& name) {
   return text + Tr("DTD_ELEMENT_DELETE_WARN_ARE_YOU_SURE") + L"\n[" + name + L"]\n\n";
 }
 
+namespace {
+
+// Whether the user at work may delete the nodes that go with the element
+// type, each as its own deletion would go: the entries of the type stored
+// before (or a node holding stored entries) take the right to delete
+// entries, and every entry holding one of them (an entry of the type
+// itself too) is asked for as a change, checked out in a shared document.
+// Refused, he is told why and nothing is deleted.
+bool MayDeleteNodesOf(const tsStructureEdit& edit, const tcElement* e) {
+  const std::vector<tcNode*> nodes = tNodesGoingWithElementType(edit.doc, e);
+  bool stored = false;
+  for (const tcNode* n : nodes) {
+    const tcEntry* entry = tGetNodeEntry(n);
+    if (entry == n ? !entry->IsNew() : (!entry && n->HasDescendantsOfClassKind(NODE_ENTRY))) stored = true;
+  }
+  if (stored && !tCanDeleteEntries(edit.doc)) {
+    tMessages().Message(tPrivilegeRefusalText(PRIV_DELETEENTRIES), Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION,
+                        edit.parent);
+    return false;
+  }
+  tcEntry* refused = nullptr;
+  if (tRequestModifyEntriesOf(edit.doc, nodes, &refused)) return true;
+  const std::wstring holder = refused ? tEntryHeldBy(edit.doc, tDocumentIO(edit.doc), refused) : std::wstring();
+  tMessages().Message(holder.empty() ? tPrivilegeRefusalText(PRIV_EDITENTRIES) : tHeldByText(refused, holder, 0),
+                      Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, edit.parent);
+  return false;
+}
+
+}  // namespace
+
 bool tStructRemoveElementType(const tsStructureEdit& edit, tcElement* e) {
   tcDebugInfo scope("CStructure::DoElementRemove");
   LogCommand("CStructure::DoElementRemove", true);
@@ -156,6 +191,7 @@ bool tStructRemoveElementType(const tsStructureEdit& edit, tcElement* e) {
   if (!docconfig::AskYes(tRemoveElementTypeQuestion(count, e->GetName()), Tr("MESSAGETITLE_WARNING"),
                          count >= 1 ? tMB_ICON_ERROR : tMB_ICON_WARNING, edit.parent))
     return false;
+  if (count > 0 && !MayDeleteNodesOf(edit, e)) return false;
 
   tcWriteLocker lock(edit.doc->GetLock());
   // Backwards through the document, so that nested occurrences go before

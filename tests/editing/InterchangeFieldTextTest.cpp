@@ -124,7 +124,7 @@ TEST_F(InterchangeFieldText, ASegmentsFieldsReadAsTheSavedFileHasIt) {
       {"placeholders12.xlf", "", 4,
        "<bx id=\"1\" ctype=\"bold\"/>Start<ex id=\"1\"/> to begin.<x id=\"2\" ctype=\"lb\"/>It takes "
        "<ph id=\"3\" ctype=\"x-var\">{0}</ph> minutes."},
-      {"okapi-prefixed12.xlf", "xlf:", 4,
+      {"prefixed-extensions12.xlf", "xlf:", 4,
        "<xlf:bx id=\"1\" ctype=\"bold\"/>Start<xlf:ex id=\"1\"/> the <xlf:mrk mtype=\"term\" okp:ref=\"t7\">wizard</xlf:mrk>"
        " &amp; wait &lt;5 s&gt;.<xlf:x id=\"2\" ctype=\"lb\"/>"},
       {"marks12.xlf", "", 0,

@@ -1749,7 +1749,7 @@ TEST_F(InterchangeFidelity, ARootDeclaringAPrefixForEveryExtensionReadsAsTheFile
   } files[] = {
       {tKind::TBX, "body-namespaces.tbx"},   {tKind::TBX, "shape-dct-namespaces.tbx"},
       {tKind::TBX, "term-markup-martif.tbx"}, {tKind::TMX, "shape-namespaced14.tmx"},
-      {tKind::XLIFF, "prefixed.xlf"},         {tKind::XLIFF, "okapi-prefixed12.xlf"},
+      {tKind::XLIFF, "prefixed.xlf"},         {tKind::XLIFF, "prefixed-extensions12.xlf"},
       {tKind::XLIFF, "unprefixed-markup.xlf"}, {tKind::XLIFF, "metadata20.xlf"},
       {tKind::XLIFF, "extension-before-file.xlf"}, {tKind::TBX, "large-namespaces.tbx"},
   };
@@ -3805,12 +3805,12 @@ TEST_F(InterchangeFidelity, AnEditKeepsTheLineEndsAndTheMarkOfTheFile) {
       {"shape-modules20-crlf.xlf", tKind::XLIFF, "och  st\xC3\xA4ng\t", "och\n st\xC3\xA4ng nu\t", false},
       {"shape-header14b-crlf.tmx", tKind::TMX, " zu speichern.", " zu\nsichern.", false},
       {"shape-space12-crlf.xlf", tKind::XLIFF, "Bonjour", "Salut", false},
-      {"shape-sdl12.xlf", tKind::XLIFF, "warten", "abwarten", false},
-      {"shape-memoq12.xlf", tKind::XLIFF, "Fichier", "Fichiers", false},
-      {"shape-iws12.xlf", tKind::XLIFF, "\xE7\xA7\x81\xE3\x81\x9F\xE3\x81\xA1\xE3\x81\xAE\xE3\x82\xB5\xE3\x82\xA4\xE3\x83\x88",
+      {"shape-segments-comments12.xlf", tKind::XLIFF, "warten", "abwarten", false},
+      {"shape-minor-versions12.xlf", tKind::XLIFF, "Fichier", "Fichiers", false},
+      {"shape-segment-metadata12.xlf", tKind::XLIFF, "\xE7\xA7\x81\xE3\x81\x9F\xE3\x81\xA1\xE3\x81\xAE\xE3\x82\xB5\xE3\x82\xA4\xE3\x83\x88",
        "\xE5\xBD\x93\xE7\xA4\xBE\xE3\x81\xAE\xE3\x82\xB5\xE3\x82\xA4\xE3\x83\x88", false},
       {"shape-modules21.xlf", tKind::XLIFF, "empieza", "comienza", false},
-      {"shape-trados14b.tmx", tKind::TMX, "texte", "le texte", false},
+      {"shape-props-ude14b.tmx", tKind::TMX, "texte", "le texte", false},
       {"shape-iso-basic-dca.tbx", tKind::TBX, "arritmia", "arritmia card\xC3\xAD" "aca", true},
   };
   for (const auto& f : files) {

@@ -165,7 +165,7 @@ TEST_F(InterchangeKeptMarkupLookTest, ASegmentsFieldReadsAsTheFileHasIt) {
         "<ph id=\"3\" ctype=\"x-var\">{0}</ph> minutes.",
         "Press "},
        "xliff12-segment-fields-pane.png"},
-      {"okapi-prefixed12.xlf", L"[bx 1]Start",
+      {"prefixed-extensions12.xlf", L"[bx 1]Start",
        {"<xlf:bx id=\"1\" ctype=\"bold\"/>Start<xlf:ex id=\"1\"/> the <xlf:mrk mtype=\"term\" okp:ref=\"t7\">wizard"
         "</xlf:mrk> &amp; wait &lt;5 s&gt;.<xlf:x id=\"2\" ctype=\"lb\"/>"},
        "xliff12-prefixed-segment-fields-pane.png"},

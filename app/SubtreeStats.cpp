@@ -7,6 +7,7 @@
 #include "common/RequestLoad.h"
 #include "common/Reporters.h"
 #include "common/Services.h"
+#include "common/FileTargets.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -150,8 +151,8 @@ std::vector<tcNode*> tCollectSubtreeNodes(tcDocument* doc, uint32_t elementID, b
   return nodes;
 }
 
-bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShapeCount>& rows, bool csv,
-                             std::wstring& error, tiReportMessages& messages) {
+bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShapeCount>& rows,
+                             teSubtreeStatsCopy copy, std::wstring& error, tiReportMessages& messages) {
   std::string text, commas;
   for (const tsShapeCount& r : rows) {
     const std::string shape = tToUTF8(tShapeToString(r.shape));
@@ -163,9 +164,22 @@ bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShape
     error = path + L": " + why;
     return false;
   }
-  if (csv && !tWriteFileTelling(path + L".csv", commas, why, messages)) {
-    error = path + L".csv: " + why;
+  const std::wstring csv = path + L".csv";
+  if (copy == teSubtreeStatsCopy::Replace && !tWriteFileTelling(csv, commas, why, messages)) {
+    error = csv + L": " + why;
     return false;
+  }
+  bool existed = false;
+  if (copy == teSubtreeStatsCopy::New && !tWriteNewFileAtomically(csv, commas, why, &existed)) {
+    if (!existed) {
+      error = csv + L": " + why;
+      return false;
+    }
+    messages.Message(teReportSeverity::Warning,
+                     L"The file " + csv +
+                         L" was made there while the subtree statistics were saved; it was left as it was, "
+                         L"and the comma-separated copy was not written.",
+                     g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   }
   return true;
 }
@@ -223,16 +237,21 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered, tiReporter& reporter) {
         tFileChoosers().SaveFile(title, std::wstring(), L"SimilarSubtreeStats.txt", L"*.txt|*.txt", nullptr);
     if (!path.empty()) {
       // The chooser asked about the file it named; the comma-separated copy
-      // beside it is asked about before it replaces a file of its own.
+      // beside it is asked about before it replaces a file of its own, and
+      // where none was there it is made as a new file only, so that a file
+      // made there meanwhile is kept.
       const std::wstring csv = path + L".csv";
-      const bool writeCsv =
-          !tFileExists(csv) ||
+      const bool there = tNameIsTaken(csv);
+      const bool agreed =
+          there &&
           reporter.Ask(L"A file named \u201C" + csv.substr(csv.find_last_of(L'/') + 1) +
                            L"\u201D already exists beside it. Do you want to replace it with the comma-separated "
                            L"copy?",
                        g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false);
       std::wstring error;
-      if (!tWriteSubtreeStatsFiles(path, rows, writeCsv, error, reporter))
+      const teSubtreeStatsCopy copy =
+          !there ? teSubtreeStatsCopy::New : agreed ? teSubtreeStatsCopy::Replace : teSubtreeStatsCopy::None;
+      if (!tWriteSubtreeStatsFiles(path, rows, copy, error, reporter))
         reporter.Message(teReportSeverity::Error, L"The subtree statistics could not be saved: " + error,
                          g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     }

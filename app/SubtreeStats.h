@@ -61,12 +61,19 @@ std::vector<tsShapeCount> tCountSubtreeShapes(const std::vector<tcNode*>& nodes)
 // passing entries and all entries.
 std::vector<tcNode*> tCollectSubtreeNodes(tcDocument* doc, uint32_t elementID, bool filtered, int& passed,
                                           int& total);
-// "count\tshape\n" lines to path and, with csv, "count,shape\n" lines to
-// path + ".csv", each through the atomic write (a file replaced that had
-// other names, hard links, is told of through messages). False with the
-// file and the reason in error when one could not be written.
-bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShapeCount>& rows, bool csv,
-                             std::wstring& error, tiReportMessages& messages);
+// How the comma-separated copy beside the chosen file is written: not at
+// all, as a new file only (nothing of its name was there when looked at),
+// or replacing the one there (the user agreed).
+enum class teSubtreeStatsCopy { None, New, Replace };
+// "count\tshape\n" lines to path and, unless copy is None, "count,shape\n"
+// lines to path + ".csv", each through the atomic write (a file replaced
+// that had other names, hard links, is told of through messages). A copy
+// written New that finds its name taken (a file made there since it was
+// looked for) leaves what is there as it was and says so through messages
+// as a warning. False with the file and the reason in error when one could
+// not be written.
+bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShapeCount>& rows,
+                             teSubtreeStatsCopy copy, std::wstring& error, tiReportMessages& messages);
 // The statistics page (UTF-8). passed < 0: no filter line.
 std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed, int total);
 

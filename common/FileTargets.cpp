@@ -48,10 +48,14 @@ bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, 
 
 std::wstring tUnaskedReplaceRefusal(const std::wstring& path, bool replace, const std::wstring& ownDatasource) {
   if (replace || path.empty()) return std::wstring();
-  struct stat st;
-  if (lstat(tToUTF8(path).c_str(), &st) != 0) return std::wstring();
+  if (!tNameIsTaken(path)) return std::wstring();
   if (!ownDatasource.empty() && tSameFile(ownDatasource, path)) return std::wstring();
   return L"the file " + path + L" exists; it is replaced only when asked for (true as the replace argument)";
+}
+
+bool tNameIsTaken(const std::wstring& path) {
+  struct stat st;
+  return !path.empty() && lstat(tToUTF8(path).c_str(), &st) == 0;
 }
 
 std::vector<std::wstring> tFilesThere(const std::vector<std::wstring>& paths) {

@@ -36,6 +36,10 @@ std::wstring tUnaskedReplaceRefusal(const std::wstring& path, bool replace, cons
 // but a folder: a folder in the way is the writer's own failure), in order,
 // each once.
 std::vector<std::wstring> tFilesThere(const std::vector<std::wstring>& paths);
+// Whether anything has the name path: a file, a folder, a pipe or a link,
+// one that leads nowhere too (the name itself, not what it leads to), so
+// that a writer asks about it as about any file there.
+bool tNameIsTaken(const std::wstring& path);
 // Whether a writer may replace files that are there already of names the
 // user did not type (a run's fixed names in a folder he chose, the files
 // written beside one he named): true when there are none, or replace was

@@ -1,3 +1,6 @@
+#include <unistd.h>
+#include <filesystem>
+#include <functional>
 #include "../../common/protocol/ProtocolFixture.h"
 #include "app/SectionWindowOps.h"
 #include "app/SubtreeStats.h"
@@ -122,12 +125,51 @@ TEST_F(SubtreeStatsTest, PageFilesAndLinks) {
   // leaves that name the old file, and says so.
   const testsupport::tsHardLinkedTarget linked(dir.file("SimilarSubtreeStats.txt.csv"), dir.file("other name"));
   tcTestReporter reporter;
-  ASSERT_TRUE(tWriteSubtreeStatsFiles(path, rows, true, error, reporter)) << tToUTF8(error);
+  ASSERT_TRUE(tWriteSubtreeStatsFiles(path, rows, teSubtreeStatsCopy::Replace, error, reporter)) << tToUTF8(error);
   linked.ExpectLeftAndTold(reporter);
   EXPECT_EQ(testsupport::ReadFile(dir.file("SimilarSubtreeStats.txt")),
             "1\t<Sense/>\n1\t<Sense><Example>text</Example></Sense>\n");
   EXPECT_EQ(testsupport::ReadFile(dir.file("SimilarSubtreeStats.txt.csv")),
             "1,<Sense/>\n1,<Sense><Example>text</Example></Sense>\n");
+}
+
+// The copy beside the chosen file written as new, where nothing of its name
+// was there when looked for: what was made there since (a file, a link that
+// leads nowhere) is left as it was, the tab-separated file is saved all the
+// same, and the user is told the copy was not written.
+TEST_F(SubtreeStatsTest, TheCopyWrittenAsNewKeepsAFileMadeThereMeanwhile) {
+  tcEntry* e = AddEntry(L"w");
+  Add(e, sense);
+  const std::vector<tsShapeCount> rows = tCountSubtreeShapes({e->GetChild(0)});
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;  // what was made at the copy's name
+  } cases[] = {
+      {"a file", [](const std::string& p) { testsupport::WriteFile(p, "someone else's table"); }},
+      {"a link to nowhere", [](const std::string& p) { ASSERT_EQ(0, ::symlink("missing", p.c_str())); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::string txt = dir.file("stats.txt"), csv = dir.file("stats.txt.csv");
+    c.make(csv);
+    tcTestReporter reporter;
+    std::wstring error;
+    ASSERT_TRUE(tWriteSubtreeStatsFiles(tFromUTF8(txt), rows, teSubtreeStatsCopy::New, error, reporter))
+        << tToUTF8(error);
+    EXPECT_EQ(testsupport::ReadFile(txt), "1\t<Sense/>\n");
+    std::error_code ec;
+    if (std::filesystem::is_symlink(csv, ec))
+      EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+    else
+      EXPECT_EQ(testsupport::ReadFile(csv), "someone else's table");
+    const std::vector<tcUnattendedReporter::tsReport> told = reporter.Reports();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].severity, teReportSeverity::Warning);
+    EXPECT_NE(told[0].text.find(tFromUTF8(csv) + L" was made there while the subtree statistics were saved"),
+              std::wstring::npos)
+        << tToUTF8(told[0].text);
+  }
 }
 
 // The save chooser names the tab-separated file; the comma-separated copy
@@ -167,6 +209,17 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
     EXPECT_EQ(testsupport::ReadFile(txt), "1\t<Sense/>\n");
     EXPECT_EQ(testsupport::ReadFile(csv), c.csvAfter);
   }
+
+  // A link that leads nowhere has the copy's name too: it is asked about,
+  // and declined, it stays and nothing is made where it leads.
+  ASSERT_EQ(0, ::symlink("nowhere.csv", dir.file("linked.txt.csv").c_str()));
+  tcTestReporter declining;
+  declining.yesNo = false;
+  services->files->answers = {tFromUTF8(dir.file("linked.txt"))};
+  tcSubtreeStats().Run(s, false, declining);
+  EXPECT_EQ(declining.answered.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("linked.txt.csv")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere.csv")));
 
   // Nothing beside it: nothing to ask.
   tcTestReporter quiet;

@@ -183,7 +183,12 @@ void CDlgMultiDocumentManager::Init() {
   top->Add(upper, 1, wxEXPAND | wxALL);
   wxStaticBoxSizer* docs =
       new wxStaticBoxSizer(wxVERTICAL, root, "Configure list of documents here (right-click in list for options):");
-  upper->Add(docs, 1, wxEXPAND);
+  // The list of documents takes the width of its label and the search the
+  // rest: shared out by proportions (one to four), the row asked for five
+  // times the label's width, some 2000 px, and the window squeezed both
+  // boxes to the edge of its 800 px, their sides on its frame. A margin
+  // keeps each box's sides in sight.
+  upper->Add(docs, 0, wxEXPAND | wxALL, 2);
   // The box is at least as wide as its label (GTK clips it otherwise).
   docs->SetMinSize(wxSize(docs->GetStaticBox()->GetTextExtent(docs->GetStaticBox()->GetLabel()).x + 24, -1));
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -198,12 +203,14 @@ void CDlgMultiDocumentManager::Init() {
   m_pList->InsertColumn(0, "Filename/path", wxLIST_FORMAT_LEFT, 350);
   docs->Add(m_pList, 1, wxEXPAND);
   wxStaticBoxSizer* search = new wxStaticBoxSizer(wxVERTICAL, root, "Search");
-  upper->Add(search, 4, wxEXPAND | wxALL);
+  upper->Add(search, 1, wxEXPAND | wxALL, 2);
   m_pSearchPanel = new CPanelMultiDocumentManagerSearch(search->GetStaticBox());
   m_pSearchPanel->Init();
   search->Add(m_pSearchPanel, 1, wxEXPAND | wxALL);
   m_pHelp = new wxTextCtrl(root, wxID_ANY, kHelpText, wxDefaultPosition, wxSize(-1, 90),
                            wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
+  // Its note is longer than its lines in sight: the bar tells it scrolls.
+  tKeepScrollBarsInSight(m_pHelp);
   top->Add(m_pHelp, 0, wxEXPAND | wxALL, 2);
   root->SetSizer(top);
   wxBoxSizer* frameSizer = new wxBoxSizer(wxVERTICAL);

@@ -359,7 +359,7 @@ void CUsers::Init(tcDocument* doc) {
   // its right edge are there to scroll to.
   m_pList->SetMinSize(wxSize(320, -1));
   tKeepScrollBarsInSight(m_pList);
-  row->Add(m_pList, 2, wxEXPAND);
+  row->Add(m_pList, 1, wxEXPAND);
 
   auto* buttons = new wxBoxSizer(wxVERTICAL);
   const struct {
@@ -393,7 +393,11 @@ void CUsers::Init(tcDocument* doc) {
   m_Buttons[ID_USERS_NONE] = none;
   box->Add(all, 0, wxEXPAND | wxTOP, 2);
   box->Add(none, 0, wxEXPAND | wxTOP, 2);
-  row->Add(box, 1, wxEXPAND);
+  // The rights take the width of their longest line and the list the rest:
+  // shared out by proportions, the row asked for each part's least width
+  // times its share, wider than an 800 px screen. The margin keeps the
+  // box's side off the frame of the book's page, where it was drawn on it.
+  row->Add(box, 0, wxEXPAND | wxALL, 2);
   SetSizer(row);
   m_pPrivileges->Disable();
   all->Disable();

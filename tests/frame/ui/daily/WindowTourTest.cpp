@@ -198,6 +198,34 @@ void CollectScrollFaults(wxWindow* w, std::vector<std::string>& faults) {
   }
 }
 
+// The boxes that frame a group of controls cut at the edge of the window or
+// of a page they lie on, or drawn on that edge: a box flush with a book's
+// page draws its side on the book's frame, where it reads as lost (and a
+// page placed past the book's frame escapes the check of each control
+// inside its parent). A box on a page that scrolls is reached by the
+// page's scroll bar. (A static box's own screen position is that of its
+// inside, below its label: its place is taken from its parent.)
+void CollectBoxFaults(wxWindow* top, wxWindow* w, std::vector<std::string>& faults) {
+  for (wxWindow* c : w->GetChildren()) {
+    if (!c->IsShown() || c->IsTopLevel() || dynamic_cast<wxScrolledWindow*>(c)) continue;
+    if (wxStaticBox* box = dynamic_cast<wxStaticBox*>(c)) {
+      const wxRect r(box->GetParent()->ClientToScreen(box->GetPosition()), box->GetSize());
+      for (wxWindow* p = box->GetParent(); p; p = p->IsTopLevel() ? nullptr : p->GetParent()) {
+        const wxRect area(p->ClientToScreen(wxPoint(0, 0)), p->GetClientSize());
+        if (!wxRect(area).Deflate(1).Contains(r)) {
+          faults.push_back(uitest::Describe(box) + " at " + std::to_string(r.x - area.x) + ".." +
+                           std::to_string(r.GetRight() + 1 - area.x) + "," + std::to_string(r.y - area.y) + ".." +
+                           std::to_string(r.GetBottom() + 1 - area.y) + " reaches the edge of " +
+                           (p == top ? std::string("the window") : uitest::Describe(p)) + " of " +
+                           std::to_string(area.width) + "x" + std::to_string(area.height));
+          break;
+        }
+      }
+    }
+    CollectBoxFaults(top, c, faults);
+  }
+}
+
 // The labels of a property grid cut at its splitter, where the grid leaves
 // the values more than a third of its width.
 void CollectGridFaults(wxWindow* w, std::vector<std::string>& faults) {
@@ -251,6 +279,7 @@ class WindowTourTest : public TourFixture {
     CollectColumnFaults(w, columns);
     CollectScrollFaults(w, columns);
     CollectGridFaults(w, columns);
+    CollectBoxFaults(w, w, columns);
     for (const std::string& f : columns) faults += name + ": " + f + "\n";
     std::vector<std::pair<std::string, wxString>> texts;
     texts.push_back({"title", w->GetLabel()});

@@ -9,6 +9,8 @@
 #include "common/PreferenceStore.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
@@ -89,6 +91,9 @@ void CDupFinderController::UpdateList() {
     if (r.bShaded) list->SetItemBackgroundColour(row, wxColour(220, 220, 220));
     ++row;
   }
+  // Each column as wide as its heading and its texts ("Created" had 60 px
+  // for a heading of 61): a date or a term is read whole.
+  for (int c = 0; c < list->GetColumnCount(); ++c) tFitColumnToTexts(list, c, c < 5 ? widths[c] : 120);
   list->Thaw();
   if (CPropertiesPanel* settings = m_pDialog->GetPanel()->GetSettings()) settings->UpdateColumnWidths();
 }
@@ -101,6 +106,9 @@ CDupFinderPanel::CDupFinderPanel(wxWindow* parent, CDupFinderController* control
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   wxListCtrl* list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_Controls.AddControl(L"List", list, list->GetId());
+  // A column for each language of the termbase: those past the list's
+  // right edge are reached by its scroll bar, in sight.
+  tKeepScrollBarsInSight(list);
   sizer->Add(list, 2, wxEXPAND);
   wxButton* apply = new wxButton(this, wxID_ANY, wxT("Re-apply"));
   m_Controls.AddControl(L"Apply", apply, apply->GetId());

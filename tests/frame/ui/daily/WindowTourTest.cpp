@@ -63,6 +63,8 @@
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "fendcore/app/AppContext.h"
+#include "frame/AppServices.h"
+#include "terminology/ui/DlgWord.h"
 
 namespace daily {
 extern std::string g_noWindowManager;
@@ -368,7 +370,9 @@ class WindowTourTest : public TourFixture {
       // on a small screen, the window's name and first part showing whole.
       const wxString label = w->GetLabel();
       const int title = w->GetTextExtent(label.substr(0, std::min(label.size(), label.find(" | ")))).x;
-      if (title + 130 > at.width)
+      // A window without a caption (the word processor's lookup window) has
+      // no title to read.
+      if ((w->GetWindowStyle() & wxCAPTION) && title + 130 > at.width)
         faults += name + ": its title \"" + w->GetLabel().utf8_string() + "\" is cut: " + std::to_string(title) +
                   " px in a window " + std::to_string(at.width) + " px wide\n";
       const wxRect over = frame->GetScreenRect();
@@ -709,6 +713,39 @@ TEST_F(WindowTourTest, TheOtherDialogsOfTheMenus) {
   for (const auto& w : exports) faults += OpenMenu(w.first, w.second);
   services->files->answerWith = nullptr;
   faults += OpenMenu(frameid::kToolsShowExtensions, "extensions");
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+// The windows of the Tools menu that stay open beside the main window: the
+// word processor's lookup window, and the duplicate finder with a column
+// for each of the termbase's languages.
+TEST_F(WindowTourTest, TheToolWindowsOfATermbase) {
+  std::string faults;
+  pages = false;
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  // The lookup window, once it is up (a small frame of its own, its drag
+  // handle, comes with it); the command closes it again.
+  Menu(frameid::kToolsWordIntegration);
+  CDlgWord* lookup = nullptr;
+  uitest::PumpUntil([&] {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (CDlgWord* word = dynamic_cast<CDlgWord*>(w); word && word->IsShown()) lookup = word;
+    return lookup != nullptr;
+  }, 5000);
+  if (lookup) {
+    // It stands in a corner of the screen, beside the word processor, not
+    // over the main window.
+    std::string seen = Look(lookup, "word-lookup");
+    const std::string off = "word-lookup: its centre lies off the main window\n";
+    if (const size_t at = seen.find(off); at != std::string::npos) seen.erase(at, off.size());
+    faults += seen;
+  } else
+    faults += "word-lookup: no window came up\n";
+  Menu(frameid::kToolsWordIntegration);
+  Settle();
+  faults += Open([] { tRunToolPluginByName(L"Terminology Duplicate Finder [beta]"); }, "duplicate-finder");
   EXPECT_EQ(faults, "");
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }

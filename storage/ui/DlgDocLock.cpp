@@ -6,6 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/base/System.h"
@@ -26,6 +28,10 @@ CDlgDocLock::CDlgDocLock(wxWindow* parent)
   m_nForceId = force->GetId();
   sizer->Add(force, 0, flags, 5);
   SetSizer(sizer);
+  // Wide enough for its title beside the frame's icon and buttons (300 px
+  // cut it to "Request Lock: ... Still Logged In"), over the main window.
+  SetSize(std::max(300, GetTextExtent(GetTitle()).x + 140), 400);
+  Centre();
   force->Bind(wxEVT_BUTTON, &CDlgDocLock::OnForceLogoff, this);
   Bind(wxEVT_BUTTON, &CDlgDocLock::OnCancel, this, wxID_CANCEL);
   Bind(wxEVT_CLOSE_WINDOW, &CDlgDocLock::OnClose, this);

@@ -64,6 +64,7 @@
 #include "storage/LoadFixture.h"
 #include "fendcore/app/AppContext.h"
 #include "frame/AppServices.h"
+#include "storage/ui/DlgDocLock.h"
 #include "terminology/ui/DlgWord.h"
 
 namespace daily {
@@ -718,8 +719,9 @@ TEST_F(WindowTourTest, TheOtherDialogsOfTheMenus) {
 }
 
 // The windows of the Tools menu that stay open beside the main window: the
-// word processor's lookup window, and the duplicate finder with a column
-// for each of the termbase's languages.
+// word processor's lookup window, the duplicate finder with a column for
+// each of the termbase's languages, and the wait of a lock that users
+// still logged on hold.
 TEST_F(WindowTourTest, TheToolWindowsOfATermbase) {
   std::string faults;
   pages = false;
@@ -746,6 +748,11 @@ TEST_F(WindowTourTest, TheToolWindowsOfATermbase) {
   Menu(frameid::kToolsWordIntegration);
   Settle();
   faults += Open([] { tRunToolPluginByName(L"Terminology Duplicate Finder [beta]"); }, "duplicate-finder");
+  {
+    tcDocLockDialogWindow wait(nullptr);
+    wait.SetNames({L"anna", L"bob (translator, logged on at 08:12)"});
+    faults += Look(wait.GetDialog(), "lock-wait");
+  }
   EXPECT_EQ(faults, "");
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }

@@ -11,6 +11,7 @@
 #include "export/ExportCommon.h"
 #include "export/ExportPageOptions.h"
 #include "common/Reporters.h"
+#include "common/FileTargets.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -419,9 +420,9 @@ std::vector<std::vector<const tcEntry*>> IncludedEntries(tcDocument* doc, const 
 // The files of one export, made first and written together by Commit, each
 // through the atomic write. The chooser asked about the file chosen; any
 // other file the export writes beside it (the letters' and entries' pages,
-// the parts of a split, a file per style set) that is there already is
-// replaced only when the user agrees, asked once; declined, nothing is
-// written.
+// the parts of a split, a file per style set) that is there already (a
+// link that leads nowhere too) is replaced only when the user agrees, asked
+// once; declined, nothing is written.
 class tcExportFiles {
  public:
   tcExportFiles(const std::wstring& chosen, tiReporter& reporter) : m_sChosen(chosen), m_Reporter(reporter) {}
@@ -433,7 +434,7 @@ class tcExportFiles {
     std::set<std::wstring> there;
     std::wstring first;
     for (const auto& f : m_Files)
-      if (f.first != m_sChosen && (tFileExists(f.first) || tFolderExists(f.first)) && there.insert(f.first).second &&
+      if (f.first != m_sChosen && tNameIsTaken(f.first) && there.insert(f.first).second &&
           first.empty())
         first = f.first;
     if (!there.empty() &&

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <functional>
 
 #include "export/ExportPageOptions.h"
@@ -228,18 +229,37 @@ TEST(FormattedFileExport, FilesBesideTheChosenOneAreReplacedOnlyWhenTheUserAgree
     EXPECT_EQ(ReadFile(dir.file("g.html")) == "chosen", answer == wxNO);
     EXPECT_EQ(tFileExists(tFromUTF8(dir.file("g_1_A.html"))), answer == wxYES);
   }
-  // A page whose name the user was not asked about (a link there that leads
-  // nowhere yet, as a file made there while the export ran) is never
-  // written through: the export fails and says so.
+  // A link that leads nowhere has a page's name too: the user is asked
+  // about it as about a file there, and declined, it stays as it was and
+  // nothing is made where it leads.
   ASSERT_TRUE(tRmFile(tFromUTF8(dir.file("g_1_A.html"))));
   ASSERT_EQ(0, ::symlink(dir.file("elsewhere.html").c_str(), dir.file("g_1_A.html").c_str()));
-  tcServiceDoubles services;
-  services.messages->answer = wxYES;
-  std::vector<std::wstring> written;
-  std::wstring error;
-  EXPECT_FALSE(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error, tMessagesReporter()));
-  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("elsewhere.html")))) << "written through the link";
-  EXPECT_NE(std::wstring::npos, error.find(L"g_1_A.html was made there while the export ran")) << tToUTF8(error);
+  for (const int answer : {wxNO, wxYES}) {
+    SCOPED_TRACE(answer == wxYES ? "link agreed" : "link declined");
+    tcServiceDoubles services;
+    services.messages->answer = answer;
+    std::vector<std::wstring> written;
+    std::wstring error;
+    EXPECT_EQ(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error, tMessagesReporter()), answer == wxYES)
+        << tToUTF8(error);
+    ASSERT_EQ(services.messages->asked.size(), 1u);
+    EXPECT_NE(services.messages->asked[0].text.find(L" files this export writes beside " + path + L" are there already (" +
+                                                    dir.wpath() + L"/g_1_A.html, ...)"),
+              std::wstring::npos)
+        << tToUTF8(services.messages->asked[0].text);
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("g_1_A.html"), ec));
+    if (answer == wxNO) {
+      EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("elsewhere.html")))) << "written through the link";
+      EXPECT_NE(std::wstring::npos, error.find(L"Nothing was exported: files of the names the export writes are there "
+                                               L"already (" + dir.wpath() + L"/g_1_A.html)"))
+          << tToUTF8(error);
+      EXPECT_EQ(std::wstring::npos, error.find(L"while the export ran")) << tToUTF8(error);
+    } else {
+      EXPECT_NE(ReadFile(dir.file("elsewhere.html")).find("class=\"entry\""), std::string::npos)
+          << "agreed, the page is written where the link leads, as any save through a link";
+    }
+  }
 }
 
 // The chosen file and a page beside it with other names (hard links): each

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/DatasourceSettings.h"
+#include "common/FileTargets.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"
@@ -95,7 +96,7 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
   std::vector<std::wstring> there;
   if (!own) {
     for (const std::wstring& r : results)
-      if (tFileExists(r) || tFolderExists(r)) there.push_back(r);
+      if (tNameIsTaken(r)) there.push_back(r);  // a link leading nowhere too
     if (!there.empty() &&
         !reporter.Ask(there.size() == 1
                           ? tStrFormat(g_LocEngine.FindTranslation("XSLT_RESULT_THERE_ALREADY").c_str(),

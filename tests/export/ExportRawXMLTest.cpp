@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iterator>
 
 #include <unistd.h>
@@ -472,8 +473,8 @@ TEST(XSLTTransforms, AResultNotWrittenLeavesTheFileOfItsName) {
 
 // A name the export did not ask about (a link there that leads nowhere yet,
 // as a file made there while the export ran) is never written through: the
-// entry's file and the transform's result are made only as new files, and
-// what is there is kept and told.
+// entry's file is made only as a new file, and what is there is kept and
+// told; the transform's result of such a name is asked about first.
 TEST(RawXMLExport, WhatIsAtANameNotAskedAboutIsKept) {
   tsTermbaseFixture f;
   tcEntry* bank = f.Add(f.en, L"bank");
@@ -502,7 +503,10 @@ TEST(RawXMLExport, WhatIsAtANameNotAskedAboutIsKept) {
   EXPECT_FALSE(tFileExists(tFromUTF8(elsewhere))) << "written through the link";
   const std::vector<std::wstring> warned = told.Texts(teReportSeverity::Warning);
   ASSERT_EQ(1u, warned.size());
-  EXPECT_NE(std::wstring::npos, warned[0].find(L"it is kept")) << tToUTF8(warned[0]);
+  // The link is a file of the result's name there: asked about (nobody
+  // answers here), the transform does not run and says so.
+  EXPECT_NE(std::wstring::npos, warned[0].find(tFromUTF8(in + "_transformed.xml") + L" is there already"))
+      << tToUTF8(warned[0]);
 }
 
 // The results' names are the program's choice, not the user's: a file of
@@ -546,6 +550,20 @@ TEST(XSLTTransforms, FilesOfTheResultsNamesAreReplacedOnlyWhenTheUserAgrees) {
     const size_t asked = c.answer ? told.answered.size() : told.Unanswered(teReportQuestion::YesNo).size();
     EXPECT_EQ(1u, asked);
   }
+  // A link that leads nowhere under the second result's name is a file of
+  // that name there too: asked about, declined, nothing made where it leads.
+  std::remove(second.c_str());
+  std::remove(dir.file("in.xml_transformed.xml").c_str());
+  const std::string nowhere = dir.file("nowhere.xml");
+  ASSERT_EQ(0, ::symlink(nowhere.c_str(), second.c_str()));
+  {
+    tcTestReporter told;
+    told.yesNo = false;
+    EXPECT_EQ(0, tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(dir.file("in.xml")), told));
+    EXPECT_EQ(1u, told.answered.size());
+    EXPECT_FALSE(tFileExists(tFromUTF8(nowhere)));
+  }
+  std::remove(second.c_str());
   // A file of the private temporary folder: the results of an earlier run
   // there are the program's, replaced without a question.
   const std::wstring temp = tGetPrivateTempFolder() + L"xslt-view.xml";

@@ -748,6 +748,7 @@ TEST_F(WindowTourTest, TheToolWindowsOfATermbase) {
   Menu(frameid::kToolsWordIntegration);
   Settle();
   faults += Open([] { tRunToolPluginByName(L"Terminology Duplicate Finder [beta]"); }, "duplicate-finder");
+  faults += OpenMenu(frameid::kToolsRAYTHelp, "replace-as-you-type-help");
   {
     tcDocLockDialogWindow wait(nullptr);
     wait.SetNames({L"anna", L"bob (translator, logged on at 08:12)"});

@@ -270,8 +270,8 @@ const char* const kNodeStatsCommand = "node.stats.parent_child";
 namespace {
 // The element type with that ID in the document; null for none.
 tcElement* ElementOf(const tcDocument* doc, const std::wstring& id) {
-  const int n = tStringToID(id);
-  return doc && n > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(n)) : nullptr;
+  const uint32_t n = tStringToID(id);
+  return doc && n ? doc->GetDTD()->FindElementByID(n) : nullptr;
 }
 }  // namespace
 
@@ -315,8 +315,8 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         const tcNode* node = a.Node(0);
         const tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
-        const int id = tStringToID(a[1]);
-        const tcElement* e = doc && id > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id)) : nullptr;
+        const uint32_t id = tStringToID(a[1]);
+        const tcElement* e = doc && id ? doc->GetDTD()->FindElementByID(id) : nullptr;
         if (node && e && !tFieldRightsLetReplace(node, e))
           return RefuseForField(c, a, "tree.node.replace_with", ReplaceRefusal(node, e));
         if (tReplaceNodeWith(a[0], a[1]).IsEmpty()) a.Refuse("tree.node.replace_with", L"nothing replaced");
@@ -455,8 +455,8 @@ tcVariant tReplaceNodeWith(tcNode* node, tcElement* element) {
 tcVariant tReplaceNodeWith(const std::wstring& nodeHandle, const std::wstring& elementId) {
   tcNode* node = NodeFromText(nodeHandle);
   tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
-  const int id = tStringToID(elementId);
-  tcElement* e = doc && id > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id)) : nullptr;
+  const uint32_t id = tStringToID(elementId);
+  tcElement* e = doc && id ? doc->GetDTD()->FindElementByID(id) : nullptr;
   return tReplaceNodeWith(node, e);
 }
 

@@ -308,9 +308,9 @@ void tcAdminPages::GenerateReport() {
             // an integer or a text attribute.
             std::wstring name;
             if (value && !value->empty()) {
-              const int id = tStringToID(*value);
-              if (id > 0 && std::to_wstring(id) == *value) {
-                if (tcUser* u = users ? users->FindUserByID((uint32_t)id) : nullptr) name = u->GetName();
+              const uint32_t id = tStringToID(*value);
+              if (id != 0 && std::to_wstring(id) == *value) {
+                if (tcUser* u = users ? users->FindUserByID(id) : nullptr) name = u->GetName();
               } else {
                 name = *value;
               }

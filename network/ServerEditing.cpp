@@ -1211,6 +1211,9 @@ void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& s
     uint32_t id = (uint32_t)tStringToID(idText);
     if (!id) {
       tServerLog(isNew ? L"SaveEntries:New:ERROR:nullptr ID" : L"SaveEntries:Changed:ERROR:nullptr ID");
+      // Named as sent, so that the client is not told it was stored.
+      refused.push_back(std::make_pair(std::wstring(), tcPTree(idText)));
+      why += (why.empty() ? L"" : L" ") + (L"A record was refused: \"" + tServerLogCut(idText, 32) + L"\" is no node ID.");
       continue;
     }
     std::vector<uint8_t> bytes;

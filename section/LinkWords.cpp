@@ -166,7 +166,7 @@ std::vector<std::wstring> tSplitLinkArgs(const std::wstring& args) {
   return out;
 }
 
-void tParseEntryNodeArg(const std::wstring& args, int& entryID, int& nodeID, std::wstring& rest) {
+void tParseEntryNodeArg(const std::wstring& args, uint32_t& entryID, uint32_t& nodeID, std::wstring& rest) {
   const size_t comma = args.find(L',');
   const std::wstring head = args.substr(0, comma);
   rest = comma == std::wstring::npos ? std::wstring() : args.substr(comma + 1);

@@ -91,7 +91,7 @@ const wchar_t* tLinkWordName(teLinkWord word);
 std::vector<std::wstring> tSplitLinkArgs(const std::wstring& args);
 
 // <entry>.<node>[,<rest>]: the two IDs and the text after the first ",".
-void tParseEntryNodeArg(const std::wstring& args, int& entryID, int& nodeID, std::wstring& rest);
+void tParseEntryNodeArg(const std::wstring& args, uint32_t& entryID, uint32_t& nodeID, std::wstring& rest);
 
 // The file a media link opens: the link text inside the sound folder, ".."
 // and "." resolved. Empty when the folder is empty, the path leaves the

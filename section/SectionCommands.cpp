@@ -316,8 +316,8 @@ std::set<uint32_t> tReadTagsetFile(const std::wstring& path) {
                                                   ? std::wstring::npos
                                                   : line.find(L'\t', b) - b);
     if (first.empty()) continue;
-    const int id = tStringToID(first);
-    if (id > 0) ids.insert(static_cast<uint32_t>(id));
+    const uint32_t id = tStringToID(first);
+    if (id) ids.insert(id);
   }
   tCloseTextFile(f);
   return ids;

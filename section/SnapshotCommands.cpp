@@ -70,8 +70,8 @@ bool tReadSnapshotFile(const std::wstring& path, std::vector<std::pair<uint32_t,
   while (reader.ReadLineIntoStr(line)) {
     if (line.empty()) continue;
     const size_t tab = line.find(L'\t');
-    const int id = tStringToID(line.substr(0, tab));
-    if (id > 0 && tab != std::wstring::npos) out.emplace_back(static_cast<uint32_t>(id), tToUTF8(line.substr(tab + 1)));
+    const uint32_t id = tStringToID(line.substr(0, tab));
+    if (id && tab != std::wstring::npos) out.emplace_back(id, tToUTF8(line.substr(tab + 1)));
   }
   tCloseTextFile(f);
   return true;

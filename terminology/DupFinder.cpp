@@ -199,7 +199,7 @@ std::vector<tsDupRow> tDupResultRows(const tcDocument* doc) {
         rows.push_back(r);
         continue;
       }
-      r.sEntryID = tStrFormat(L"%d", static_cast<int>(entry->GetID()));
+      r.sEntryID = std::to_wstring(entry->GetID());
       if (const tcElement* e = entry->GetElement())
         for (int i = 0; i < e->GetNumAttributes(); ++i)
           if (e->GetAttribute(i)->GetDefaultType() == ATTRDEF_DATECREATED) {

@@ -61,8 +61,21 @@ long tStringToLong(const wchar_t* s) { return Saturate<int32_t>(ReadLL(s)); }
 long tStringToLong(const std::wstring& s) { return tStringToLong(s.c_str()); }
 int64_t tStringToInt64(const wchar_t* s) { return ReadLL(s); }
 int64_t tStringToInt64(const std::wstring& s) { return tStringToInt64(s.c_str()); }
-int tStringToID(const wchar_t* s) { return Saturate<int32_t>(ReadLL(s)); }
-int tStringToID(const std::wstring& s) { return tStringToID(s.c_str()); }
+uint32_t tStringToID(const wchar_t* s) {
+  if (!s || !*s) return 0;
+  uint64_t v = 0;
+  for (; *s; ++s) {
+    if (*s < L'0' || *s > L'9') return 0;
+    v = v * 10 + static_cast<uint64_t>(*s - L'0');
+    if (v > std::numeric_limits<uint32_t>::max()) return 0;
+  }
+  return static_cast<uint32_t>(v);
+}
+uint32_t tStringToID(const std::wstring& s) {
+  // An embedded NUL is not part of a number.
+  if (s.find(L'\0') != std::wstring::npos) return 0;
+  return tStringToID(s.c_str());
+}
 float tStringToFloat(const wchar_t* s) { return static_cast<float>(ReadDouble(s)); }
 float tStringToFloat(const std::wstring& s) { return tStringToFloat(s.c_str()); }
 double tStringToDouble(const wchar_t* s) { return ReadDouble(s); }

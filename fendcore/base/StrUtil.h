@@ -91,12 +91,16 @@ long tStringToLong(const wchar_t* s);
 long tStringToLong(const std::wstring& s);
 int64_t tStringToInt64(const wchar_t* s);
 int64_t tStringToInt64(const std::wstring& s);
-int tStringToID(const wchar_t* s);
-int tStringToID(const std::wstring& s);
 float tStringToFloat(const wchar_t* s);
 float tStringToFloat(const std::wstring& s);
 double tStringToDouble(const wchar_t* s);
 double tStringToDouble(const std::wstring& s);
+// A node, entry or other ID written as text: decimal digits alone, the
+// number they spell, from 0 to 4294967295. Anything else (a sign, white
+// space, other characters, a number past that range, an empty text or null)
+// reads as 0, no ID.
+uint32_t tStringToID(const wchar_t* s);
+uint32_t tStringToID(const std::wstring& s);
 
 // True exactly for "1", "y", "t", "T", and for "on", "yes" and "true" in any
 // letter case. Everything else (null, "", "2", "yess", "-1", ...) is false.

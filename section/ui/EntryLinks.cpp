@@ -48,7 +48,7 @@ void CEntryListPart::SelectNodeOfLink(const tsLink& l) {
     if (entry) m_Attributes.ShowNode(entry, node, 0, true, true);
     return;
   }
-  int entryID = 0, nodeID = 0;
+  uint32_t entryID = 0, nodeID = 0;
   std::wstring rest;
   tParseEntryNodeArg(l.args, entryID, nodeID, rest);
   tcEntry* entry = LinkEntry(static_cast<uint32_t>(entryID));

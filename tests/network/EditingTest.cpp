@@ -244,10 +244,10 @@ TEST_F(EditingTest, AClientsChosenIDsAreNeverHandedOutAgain) {
     tDeleteNode(e);
     return tToUTF8(hex);
   };
-  // The ID as a signed number: the form reads it so past 2^31.
+  // The ID as the client writes it, unsigned.
   auto store = [&](uint32_t nodeID, const std::string& hex) {
-    return Result("io.SaveEntries", With(b, "\"Changed\":[],\"New\":[{\"NodeID\":\"" +
-                                                std::to_string((int32_t)nodeID) + "\",\"NodeData\":\"" + hex + "\"}]"));
+    return Result("io.SaveEntries", With(b, "\"Changed\":[],\"New\":[{\"NodeID\":\"" + std::to_string(nodeID) +
+                                                "\",\"NodeData\":\"" + hex + "\"}]"));
   };
 
   const uint32_t entryID = next + 40, termID = next + 20;
@@ -284,6 +284,62 @@ TEST_F(EditingTest, AClientsChosenIDsAreNeverHandedOutAgain) {
   }
   const uint32_t last = assign(1).at(0);
   EXPECT_TRUE(last >= after && last < after + 100) << last << ": the document's IDs are not used up";
+}
+
+// A record's NodeID means the number written, past 2^31 too; a spelling
+// that is no such number (a sign, overflow, other characters) stores
+// nothing under any ID and the client is told the record was refused.
+TEST_F(EditingTest, ARecordsNodeIDIsTheNumberWritten) {
+  const std::string b = Logon("bob");
+  ASSERT_FALSE(b.empty());
+  tcDocument client;
+  client.GetDTD()->CopyFrom(*m_doc.GetDTD());
+  // A new concept under entryID holding a term under entryID - 2.
+  auto record = [&](uint32_t entryID) {
+    tcNode* e = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_entryElement->GetID()), entryID);
+    tcNode* term = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_term->GetID()), entryID - 2);
+    term->SetAttributeS(term->GetElement()->FindAttributeByName(L"Text"), L"flange");
+    e->AddChildLast(term);
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
+    tDeleteNode(e);
+    return tToUTF8(hex);
+  };
+  struct {
+    const char* spelling;
+    uint32_t recordID;  // the ID in the record's data
+    uint32_t stored;    // the ID it is stored under; 0 for refused
+  } const cases[] = {
+      {"2147483648", 2147483648u, 2147483648u},
+      {"3000000000", 3000000000u, 3000000000u},
+      {"4294867295", 0xFFFE795Fu, 0xFFFE795Fu},
+      {"-15", 0xFFFFFFF1u, 0},
+      {"-2147483000", 2147484296u, 0},
+      {"4294967296", 2147483000u, 0},
+      {"2147483100x", 2147483100u, 0},
+      {"+2147483200", 2147483200u, 0},
+      {" 2147483300", 2147483300u, 0},
+      {"", 2147483400u, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spelling);
+    const std::string item =
+        std::string("[{\"NodeID\":\"") + c.spelling + "\",\"NodeData\":\"" + record(c.recordID) + "\"}]";
+    const tcPTree answer = Result("io.SaveEntries", With(b, "\"Changed\":[],\"New\":" + item));
+    if (c.stored) {
+      EXPECT_FALSE(answer.get_child_optional(L"Refused")) << tToUTF8(answer.get<std::wstring>(L"refused", L""));
+      ASSERT_NE(nullptr, m_doc.FindNodeByID(c.stored));
+      EXPECT_EQ(L"flange", m_doc.FindNodeInTree(c.stored - 2)->GetAttributeS(m_termText));
+    } else {
+      ASSERT_TRUE(answer.get_child_optional(L"Refused"));
+      EXPECT_EQ(tFromUTF8(c.spelling), answer.get_child(L"Refused").front().second.data());
+      EXPECT_NE(std::wstring::npos, answer.get<std::wstring>(L"refused", L"").find(L"is no node ID"));
+      EXPECT_EQ(nullptr, m_doc.FindNodeByID(c.recordID));
+    }
+  }
+  // Nothing went under the IDs the old reading made of those spellings.
+  EXPECT_EQ(nullptr, m_doc.FindNodeByID(2147483647u));
+  EXPECT_EQ(nullptr, m_doc.FindNodeByID(15));
 }
 
 // A client's record may refer by no type or by one the document defines;

@@ -154,11 +154,44 @@ TEST(Parse, NumbersReadLikeWcstol) {
     SCOPED_TRACE(c.s ? c.s : L"(null)");
     EXPECT_EQ(tStringToInt(c.s), c.i);
     EXPECT_EQ(tStringToLong(c.s), c.i);
-    EXPECT_EQ(tStringToID(c.s), c.i);
     EXPECT_EQ(tStringToInt64(c.s), c.i64);
     EXPECT_DOUBLE_EQ(tStringToDouble(c.s), c.d);
   }
   EXPECT_FLOAT_EQ(tStringToFloat(std::wstring(L"1.5e2")), 150.0f);
+}
+
+// An ID is the number its digits spell over the whole unsigned range; any
+// other text is no ID rather than another ID.
+TEST(Parse, IDsAreDigitsAloneOverTheUnsignedRange) {
+  struct Case { const wchar_t* s; uint32_t id; };
+  const Case cases[] = {
+      {L"0", 0},
+      {L"1", 1},
+      {L"2147483647", 2147483647u},
+      {L"2147483648", 2147483648u},
+      {L"4294867295", 0xFFFE795Fu},
+      {L"4294967295", 4294967295u},
+      {L"007", 7},
+      {L"4294967296", 0},
+      {L"99999999999999999999999", 0},
+      {L"-1", 0},
+      {L"-15", 0},
+      {L"+3", 0},
+      {L" 7", 0},
+      {L"7 ", 0},
+      {L"7x", 0},
+      {L"0x1A", 0},
+      {L"0xFFFE795F", 0},
+      {L"3.0", 0},
+      {L"", 0},
+      {nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.s ? c.s : L"(null)");
+    EXPECT_EQ(tStringToID(c.s), c.id);
+    if (c.s) EXPECT_EQ(tStringToID(std::wstring(c.s)), c.id);
+  }
+  EXPECT_EQ(tStringToID(std::wstring(L"12\0" L"3", 4)), 0u);
 }
 
 TEST(Parse, TruthTable) {

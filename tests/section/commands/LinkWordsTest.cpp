@@ -85,7 +85,7 @@ TEST(LinkWords, WordAndArgumentsOfEachLink) {
 TEST(LinkWords, ArgumentShapes) {
   EXPECT_EQ(tSplitLinkArgs(L"1,,3"), (std::vector<std::wstring>{L"1", L"", L"3"}));
   EXPECT_TRUE(tSplitLinkArgs(L"").empty());
-  int e = 0, n = 0;
+  uint32_t e = 0, n = 0;
   std::wstring rest;
   tParseEntryNodeArg(L"12.34,5", e, n, rest);
   EXPECT_EQ(e, 12);

@@ -281,14 +281,15 @@ constexpr size_t kXMLImportMaxNewAttributes = 4000;
 
 // Cross-reference records of the own format (collected while reading).
 struct tsRefTarget {
-  int32_t nID = -1;       // the sense's ID in the file ("refsense"); -1 for "reference"
+  uint32_t nID = 0;       // the sense's ID in the file ("refsense"); 0 for "reference" or no ID
   std::wstring sTarget;   // headword
   std::wstring sSenses;   // sense numbers
   int32_t nHomonym = -1;  // -1 when none was given
   tcLanguage* pSection = nullptr;
 };
 struct tsRefGroup {
-  int32_t nLemmaID = -1;  // target entry's ID in the file ("reflemma"); -1 for "reftypegroup"
+  bool bByText = true;    // "reftypegroup": by headword; else "reflemma", by nLemmaID
+  uint32_t nLemmaID = 0;  // target entry's ID in the file; 0 for no ID
   std::wstring sType;
   std::vector<tsRefTarget> aTargets;
 };
@@ -936,10 +937,10 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   tcStyleAttribute* m_pNumberingStyle = nullptr;
   bool m_bDefaultStyleSetReplaced = false;
   // Own format: node IDs of the file to the IDs of the nodes made for them.
-  std::map<int32_t, uint32_t> m_NodeIDMap;
+  std::map<uint32_t, uint32_t> m_NodeIDMap;
   // The entries of an own-format file by the IDs the file gave them, as
   // read; KeepOwnEntryOrder gives them IDs in that order.
-  std::vector<std::pair<int32_t, tcEntry*>> m_OwnEntryOrder;
+  std::vector<std::pair<uint32_t, tcEntry*>> m_OwnEntryOrder;
   void KeepOwnEntryOrder();
   // Own format: cross-reference groups collected until the end.
   std::vector<std::unique_ptr<tsRefRecord>> m_aReflist;

@@ -126,9 +126,9 @@ void tcXMLImporter::StartDictionaryElement(const std::wstring& name, const Attri
     tcDictionary* dict = CreateDictionaryNode();
     if (!dict) return;
     if (idText) {
-      int32_t id = 0;
-      if (!ParseInt32(*idText, id)) kwLogWarning(L"Invalid rootnode ID (%ls)", idText->c_str());
-      if (id > 0) TakeFileID(dict, (uint32_t)id);
+      const uint32_t id = tStringToID(*idText);
+      if (!id) kwLogWarning(L"Invalid rootnode ID (%ls)", idText->c_str());
+      TakeFileID(dict, id);
     }
     m_pDoc->SetupDefaultSorting();
     m_pDoc->CreateXMLPredefinedEntities();
@@ -524,12 +524,10 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
   m_EntryWalk = tsChildWalk();
   m_NodeStack.clear();
   if (idText) {
-    int32_t id = 0;
-    if (!ParseInt32(*idText, id)) {
-      kwLogWarning(L"Invalid entry ID (%ls)", idText->c_str());
-      id = 0;
-    }
-    m_NodeIDMap[id] = entry->GetID();
+    const uint32_t id = tStringToID(*idText);
+    if (!id) kwLogWarning(L"Invalid entry ID (%ls)", idText->c_str());
+    // A node without an ID of its own is no reference's target.
+    if (id) m_NodeIDMap[id] = entry->GetID();
     if (m_bOwnFormat) m_OwnEntryOrder.push_back({id, entry});
   }
   if (headword) entry->SetLemmaSign(tPercentMarkupFromFile(*headword));
@@ -630,9 +628,8 @@ void tcXMLImporter::StartReferencesElement(const std::wstring& name, const Attri
   for (const auto& kv : extra) CreateAttribute(e6, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
   tcNode* refs = m_pDoc->AllocateElement(e6, true, false);
   if (idText) {
-    int32_t id = 0;
-    if (!ParseInt32(*idText, id)) id = 0;
-    m_NodeIDMap[id] = refs->GetID();
+    const uint32_t id = tStringToID(*idText);
+    if (id) m_NodeIDMap[id] = refs->GetID();
   }
   for (const auto& kv : extra) SetAttributeFromText(refs, kv.first, kv.second);
   tcNode* parent = m_NodeStack.empty() ? m_pCurrentEntry : m_NodeStack.back().pNode;
@@ -718,13 +715,11 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
   for (const auto* kv : extra) m_AttributesFound.push_back(CreateAttribute(e, kv->first, ATTRDEF_IMPLIED, ATTR_CDATA));
   tcNode* node = m_pDoc->AllocateElement(e, true, false);
   if (idText) {
-    int32_t id = 0;
-    if (!ParseInt32(*idText, id)) {
+    const uint32_t id = tStringToID(*idText);
+    if (!id)
       kwLogWarning(L"Invalid node ID (%ls, element %ls) (Plov IDs should be numerical)", idText->c_str(),
                    name.c_str());
-      id = 0;
-    }
-    m_NodeIDMap[id] = node->GetID();
+    if (id) m_NodeIDMap[id] = node->GetID();
   }
   if (!extra.empty()) node->ReserveAttributes(node->GetAttributeValues().size() + extra.size());
   for (size_t i = 0; i < extra.size(); ++i)
@@ -745,7 +740,7 @@ void tcXMLImporter::KeepOwnEntryOrder() {
   // TBX file had its concepts), which a TBX or TMX save-back writes them
   // in. The entries read get the IDs they were given here in the order of
   // the file's IDs, so that they keep that order among themselves.
-  std::vector<std::pair<int32_t, tcEntry*>>& read = m_OwnEntryOrder;
+  std::vector<std::pair<uint32_t, tcEntry*>>& read = m_OwnEntryOrder;
   if (read.size() < 2 || !m_pDoc || !m_pDoc->GetIDAssigner()) return;
   std::vector<uint32_t> ids;
   ids.reserve(read.size());
@@ -766,7 +761,7 @@ void tcXMLImporter::KeepOwnEntryOrder() {
   }
   for (size_t i = 0; i < read.size(); ++i) {
     if (!read[i].second->SetID(ids[i])) kwLogWarning(L"Entry ID %u could not be given back", ids[i]);
-    m_NodeIDMap[read[i].first] = read[i].second->GetID();
+    if (read[i].first) m_NodeIDMap[read[i].first] = read[i].second->GetID();
   }
 }
 

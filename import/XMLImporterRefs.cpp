@@ -55,7 +55,8 @@ void tcXMLImporter::StartReferenceGroupElement(const std::wstring& name, const A
         report("psReflemmatype !=NULL");
         return;
       }
-      g.nLemmaID = IntOr(*lemma, 0);
+      g.bByText = false;
+      g.nLemmaID = tStringToID(*lemma);
       g.sType = *type;
     }
     m_aReflist.back()->lemmalist.push_back(std::move(g));
@@ -87,7 +88,7 @@ void tcXMLImporter::StartReferenceGroupElement(const std::wstring& name, const A
       report("psRefsenseid !=NULL");
       return;
     }
-    t.nID = IntOr(*sense, 0);
+    t.nID = tStringToID(*sense);
   }
   m_aReflist.back()->lemmalist.back().aTargets.push_back(std::move(t));
 }
@@ -96,7 +97,7 @@ void tcXMLImporter::ResolveReferences() {
   tcDebugInfo scope("xCR");
   for (auto& rec : m_aReflist) {
     for (tsRefGroup& g : rec->lemmalist) {
-      if (g.nLemmaID == -1)
+      if (g.bByText)
         ResolveRefByText(rec->pReferences, g);
       else
         ResolveRefByID(rec->pReferences, g);
@@ -110,8 +111,8 @@ void tcXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
   tcDebugInfo scope("xCRID");
   if (!refs || !m_pDictionary) return;
   const uint32_t type = (uint32_t)IntOr(g.sType, 0);
-  auto mapped = [&](int32_t fileID) -> uint32_t {
-    auto it = m_NodeIDMap.find(fileID);
+  auto mapped = [&](uint32_t fileID) -> uint32_t {
+    auto it = fileID ? m_NodeIDMap.find(fileID) : m_NodeIDMap.end();
     return it == m_NodeIDMap.end() ? 0 : it->second;
   };
   const uint32_t entryID = mapped(g.nLemmaID);

@@ -535,6 +535,40 @@ TEST(OwnFormat, ReferencesByHeadwordHomonymAndSenseNumbers) {
       << run.ErrorText();
 }
 
+// A file's IDs are the numbers written, past 2^31 too, and a reference
+// finds its entry and sense by them; an ID that is no such number (a sign,
+// overflow) names no node, so a reference to it is left out with an error
+// rather than taken to another node.
+TEST(OwnFormat, IDsAreTheNumbersWrittenOverTheUnsignedRange) {
+  const std::string entries =
+      "<Lemma id=\"2147483648\" LemmaSign=\"alpha\"><Sense id=\"4294867295\"/></Lemma>"
+      "<Lemma id=\"-15\" LemmaSign=\"beta\"/>"
+      "<Lemma id=\"2147483647\" LemmaSign=\"gamma\"/>"
+      "<Lemma id=\"3000000000\" LemmaSign=\"ref\"><References id=\"3000000001\">"
+      "<reflemma lemmaid=\"2147483648\" type=\"1\"><refsense senseid=\"4294867295\"/></reflemma>"
+      "<reflemma lemmaid=\"-15\" type=\"1\"/><reflemma lemmaid=\"4294967296\" type=\"1\"/>"
+      "<reflemma lemmaid=\"+2147483647\" type=\"1\"/></References></Lemma>";
+  const std::string xml = Dictionary("<Language id=\"2\" Name=\"en\">" + entries + "</Language>");
+  tcDocument doc;
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();
+  tcLanguage* en = doc.GetSection(0);
+  ASSERT_EQ(en->GetNumEntries(), 4);
+  const tcEntry* alpha = en->FindEntries(L"alpha").at(0);
+  const tcEntry* ref = en->FindEntries(L"ref").at(0);
+  const tcReferences* r = RefsOf(ref);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->HasRefSense(alpha->GetID(), alpha->GetChild(0)->GetID()));
+  EXPECT_FALSE(r->HasRefEntry(en->FindEntries(L"beta").at(0)->GetID()));
+  EXPECT_FALSE(r->HasRefEntry(en->FindEntries(L"gamma").at(0)->GetID()));
+  EXPECT_FALSE(r->HasRefEntry(ref->GetID()));
+  int unnamed = 0;
+  for (const std::wstring& e : run.errors)
+    unnamed += e == L"Unable to create cross reference to lemma #0 , as no such lemma exists.";
+  EXPECT_EQ(unnamed, 3) << run.ErrorText();
+  EXPECT_EQ(tDoDocumentConsistencyChecks(&doc), 0);
+}
+
 TEST(OwnFormat, StructureBlockProblemsAreReportedAndSkipped) {
   const std::string block =
       "<specialtypes><special type=\"2\" section=\"2\" elem=\"Sense\"/><special type=\"0\" section=\"2\"/>"

@@ -48,6 +48,18 @@ class EditingTest : public tcServerTest {
     EXPECT_TRUE(tWriteNodeToHex(m_doc.FindNodeInTree(id), true, hex));
     return hex;
   }
+  // A new concept as a client's copy of the document makes it: its entry
+  // and a term of that text under the IDs given, as a record's data.
+  std::string ConceptRecord(tcDocument& client, uint32_t entryID, uint32_t termID, const wchar_t* text) {
+    tcNode* e = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_entryElement->GetID()), entryID);
+    tcNode* term = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_term->GetID()), termID);
+    term->SetAttributeS(term->GetElement()->FindAttributeByName(L"Text"), text);
+    e->AddChildLast(term);
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
+    tDeleteNode(e);
+    return tToUTF8(hex);
+  }
   tcElement* m_term = nullptr;
   tcAttribute *m_termText = nullptr, *m_termStatus = nullptr;
 };
@@ -230,20 +242,9 @@ TEST_F(EditingTest, AClientsChosenIDsAreNeverHandedOutAgain) {
     return ids;
   };
   const uint32_t next = assign(1).at(0) + 1;
-  // A new concept as the client's copy of the document makes it, its entry
-  // and term under the IDs given.
   tcDocument client;
   client.GetDTD()->CopyFrom(*m_doc.GetDTD());
-  auto record = [&](uint32_t entryID, uint32_t termID) {
-    tcNode* e = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_entryElement->GetID()), entryID);
-    tcNode* term = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_term->GetID()), termID);
-    term->SetAttributeS(term->GetElement()->FindAttributeByName(L"Text"), L"gasket");
-    e->AddChildLast(term);
-    std::wstring hex;
-    EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
-    tDeleteNode(e);
-    return tToUTF8(hex);
-  };
+  auto record = [&](uint32_t entryID, uint32_t termID) { return ConceptRecord(client, entryID, termID, L"gasket"); };
   // The ID as the client writes it, unsigned.
   auto store = [&](uint32_t nodeID, const std::string& hex) {
     return Result("io.SaveEntries", With(b, "\"Changed\":[],\"New\":[{\"NodeID\":\"" + std::to_string(nodeID) +
@@ -295,16 +296,7 @@ TEST_F(EditingTest, ARecordsNodeIDIsTheNumberWritten) {
   tcDocument client;
   client.GetDTD()->CopyFrom(*m_doc.GetDTD());
   // A new concept under entryID holding a term under entryID - 2.
-  auto record = [&](uint32_t entryID) {
-    tcNode* e = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_entryElement->GetID()), entryID);
-    tcNode* term = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_term->GetID()), entryID - 2);
-    term->SetAttributeS(term->GetElement()->FindAttributeByName(L"Text"), L"flange");
-    e->AddChildLast(term);
-    std::wstring hex;
-    EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
-    tDeleteNode(e);
-    return tToUTF8(hex);
-  };
+  auto record = [&](uint32_t entryID) { return ConceptRecord(client, entryID, entryID - 2, L"flange"); };
   struct {
     const char* spelling;
     uint32_t recordID;  // the ID in the record's data

@@ -53,6 +53,7 @@ class tcElement;
 class tcAttribute;
 class tcAttrList;
 class tcLabelSet;
+class tcProperties;
 class tcRefLabelSet;
 class tcReferences;
 class tcStyles;

@@ -38,6 +38,7 @@
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/SAXPipeline.h"
+#include "import/TMXXLIFFImporter.h"
 #include "import/XMLFileForm.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -980,6 +981,14 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     // written (else as the parser told it).
     tsXMLFileForm file;
     if (tReadXMLFileForm(m_sDatasource, file)) tKeepInterchangeFileForm(*m_pDoc, kTBXPropertiesGroup, file);
+    // Its root's start tag where the file laid it out otherwise than the
+    // writer does (its namespaces on lines of their own), how its empty
+    // elements end and the characters it always writes as references.
+    const std::wstring tag = tStartTagWorthKeeping(file.rootStartTag);
+    if (!tag.empty()) props->SetString(kTBXPropertiesGroup, kInterchangeRootTagProperty, tag);
+    if (file.emptyTagsEndWithBlank) props->SetString(kTBXPropertiesGroup, kInterchangeEmptyTagProperty, L" />");
+    if (!file.characterReferences.empty())
+      props->SetString(kTBXPropertiesGroup, kInterchangeReferencesProperty, file.characterReferences);
     // How the file ends after its root (a tool's file may have no line end
     // there); one line end, as the writer ends a file without it, is not
     // kept.

@@ -36,6 +36,7 @@
 #include "fendcore/props/Properties.h"
 #include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
 #include "import/XMLFileForm.h"
 #include "import/XMLImporter.h"
 #include "import/XMLLayout.h"
@@ -1409,7 +1410,11 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
     const std::wstring markup = prop((kTBXRootMarkupProperty + std::to_wstring(i)).c_str());
     if (const wchar_t* whole = tTBXMarkupBetweenConcepts(markup)) gaps[i] = whole;
   }
-  w.Put(L"<" + rootName + root + L">" + gaps[0]);
+  // The root's start tag as the file laid it out, while it holds the same
+  // attributes.
+  const size_t rootAt = w.Out().size();
+  const std::wstring rootTag = L"<" + rootName + root + L">", keptTag = prop(kInterchangeRootTagProperty);
+  w.Put((keptTag.empty() ? rootTag : tStartTagAsWritten(rootTag, keptTag)) + gaps[0]);
   const std::wstring header = prop(kTBXHeaderProperty);
   // One pass sorts the entries into concepts and the header entries of
   // earlier versions.
@@ -1452,6 +1457,19 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   const std::wstring back = prop(kTBXBackProperty);
   if (!back.empty()) w.Put(back + gaps[7]);
   w.Put(L"</" + w.N(L"text") + L">" + gaps[8] + L"</" + rootName + L">");
+  // Empty elements ended as the file ended them, and the characters it
+  // always wrote as references so written; a file of neither form is not
+  // gone through again.
+  const bool blank = prop(kInterchangeEmptyTagProperty) == L" />";
+  const std::wstring references = prop(kInterchangeReferencesProperty);
+  if (blank || !references.empty()) {
+    std::string& out = w.Out();
+    const size_t from = tFromUTF8(out.substr(0, rootAt)).size();
+    std::wstring wide = tFromUTF8(out);
+    if (blank) tWriteEmptyTagsWithBlank(wide, from);
+    if (!references.empty()) tWriteCharactersAsReferences(wide, from, references);
+    out = tToUTF8(wide);
+  }
   w.Put(tInterchangeFileEnd(doc.GetProperties(), kTBXPropertiesGroup));
   if (entries) *entries = (int)concepts.size();
   if (dropped) *dropped = w.XML().count.dropped;

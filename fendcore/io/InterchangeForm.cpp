@@ -20,9 +20,9 @@ const std::vector<std::wstring>& FormNames() {
       L"XMLEncoding", L"XMLByteOrderMark", L"XMLLineEnd", L"XMLDeclaration", L"XMLDeclarationEndsLine", L"XMLVersion", L"XMLStandalone",
       // every format: before and after the root
       L"Prolog", L"Epilog", L"TrailingSpace",
-      // TMX, XLIFF: the root's prefix and start tag as written, how its
-      // empty elements end and the characters it writes as references;
-      // XLIFF, TBX:
+      // TMX, XLIFF: the root's prefix; every format: its start tag as
+      // written, how its empty elements end and the characters it writes
+      // as references; XLIFF, TBX:
       // the layout between the root's tags; TMX: between two units; every
       // format: the layout inside the root, by place
       L"Prefix", L"RootStartTag", L"EmptyElementEnd", L"CharacterReferences", L"RootLayout", L"UnitLayout", L"ElementLayout",

@@ -2352,6 +2352,50 @@ TEST(XMLFileForm, CharactersAFileAlwaysWritesAsReferencesComeBackSo) {
             xml);
 }
 
+// A TBX file from another tool with its root's namespaces on lines of their
+// own, its empty elements ended " />", or a no-break space it always writes
+// "&#xA0;" comes back as it came, unedited and around an edited term (the
+// edit's own no-break space written so too).
+TEST_F(InterchangeFidelity, ATBXFilesRootTagEmptyElementsAndReferencesComeBackAsWritten) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string tail =
+      "<martifHeader><fileDesc><sourceDesc><p>t</p></sourceDesc></fileDesc></martifHeader>\n<text><body>\n";
+  const struct {
+    const char* label;
+    std::string xml;
+    const char* before;
+    const char* after;
+    const char* written;  // the edited term as the saved file holds it
+  } cases[] = {
+      {"the root's namespaces on lines of their own",
+       head + "<martif type=\"TBX\"\n    xml:lang=\"en\"\n    xmlns:x=\"urn:x\">\n" + tail +
+           "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>one</term></tig></langSet></termEntry>\n"
+           "</body></text>\n</martif>\n",
+       "one", "two", "<term>two</term>"},
+      {"empty elements ended \" />\"",
+       head + "<martif type=\"TBX\" xml:lang=\"en\">\n" + tail +
+           "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>one</term><termNote type=\"x\" /></tig>"
+           "</langSet></termEntry>\n</body></text>\n</martif>\n",
+       "one", "two", "<term>two</term>"},
+      {"a no-break space always written as a reference",
+       head + "<martif type=\"TBX\" xml:lang=\"en\">\n" + tail +
+           "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>one&#xA0;a</term></tig></langSet></termEntry>\n"
+           "<termEntry id=\"c2\"><langSet xml:lang=\"en\"><tig><term>two</term></tig></langSet></termEntry>\n"
+           "</body></text>\n</martif>\n",
+       "two", "two\xC2\xA0" "b", "<term>two&#xA0;b</term>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = run.dir.file("form.tbx");
+    testsupport::WriteFile(path, c.xml);
+    ASSERT_EQ(Open(tKind::TBX, path), 0) << run.ErrorText();
+    EXPECT_EQ(c.xml, testsupport::ReadFile(SaveAs("form-saved.tbx"))) << "unedited";
+    ASSERT_NO_FATAL_FAILURE(Change(c.before, c.after, true));
+    const std::string edited = testsupport::ReadFile(SaveAs("form-edited.tbx"));
+    EXPECT_EQ(Replaced(c.xml, std::string("<term>") + c.before + "</term>", c.written), edited);
+  }
+}
+
 TEST(XMLFileForm, TheLineEndOfAFileOnOneLineIsTheFirstItsSpansHold) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- tool --><martif>";
   struct {

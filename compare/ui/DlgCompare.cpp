@@ -15,6 +15,7 @@
 #include <wx/utils.h>
 #include <wx/wrapsizer.h>
 
+#include "common/DialogCommands.h"
 #include "common/Reporters.h"
 #include "common/Privileges.h"
 #include "common/PreferenceStore.h"
@@ -108,17 +109,6 @@ const tsRowCommand* RowCommandOf(int action) {
   return nullptr;
 }
 
-// The commands come with the first dialog and go with the last (a closed
-// dialog is destroyed later, when a new one may be open already).
-int& OpenCompareDialogs() {
-  static int open = 0;
-  return open;
-}
-const void* CompareCommandsOwner() {
-  static const int owner = 0;
-  return &owner;
-}
-
 // The commands of the structure page's buttons: the structures compared,
 // the other's merged into the open document's, its users merged.
 struct tsStructureCommand {
@@ -133,8 +123,7 @@ const tsStructureCommand kStructureCommands[] = {
     {"compare.merge_users", L"mergeusers", L"Merge users", L"[Advanced] Merge users [beta]"},
 };
 
-void DeclareCompareCommands() {
-  tcCommandDeclarations d(tCommands(), CompareCommandsOwner());
+void DeclareCompareCommands(tcCommandDeclarations& d) {
   for (const tsStructureCommand& c : kStructureCommands) {
     const std::wstring button = c.button;
     d.Add(c.name)
@@ -161,6 +150,12 @@ void DeclareCompareCommands() {
   }
 }
 
+// The commands come with the first dialog and go with the last.
+tcDialogCommands& CompareCommands() {
+  static tcDialogCommands commands(&DeclareCompareCommands);
+  return commands;
+}
+
 }  // namespace
 
 CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument* left, const wxSize& size,
@@ -173,7 +168,7 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
   kwLog(L"CDlgCompare::CDlgCompare");
   kwLogN(L"CMP:");
   kwLog(L"CDlgCompare(%ls)", path.c_str());
-  if (OpenCompareDialogs()++ == 0) DeclareCompareCommands();
+  CompareCommands().Made();
   m_pSession = std::make_unique<tcCompareSession>(left, path, outputText, m_pHost.get());
   m_pSession->ReadSettings(tApp()->Settings(), tPreferenceStore());
   {
@@ -253,7 +248,7 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
 
 CDlgCompare::~CDlgCompare() {
   kwLog(L"~DlgCompare()");
-  if (--OpenCompareDialogs() == 0) tCommands().RemoveOwner(CompareCommandsOwner());
+  CompareCommands().Destroyed();
   m_pSession->SetView(nullptr);
   if (m_pHtml) DeleteHTMLWindow(m_pHtml);
 }

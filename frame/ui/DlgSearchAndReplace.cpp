@@ -1,6 +1,7 @@
 #include "frame/ui/DlgSearchAndReplace.h"
 
 #include "common/CommandRegistry.h"
+#include "common/DialogCommands.h"
 
 #include "common/ui/StressTestDialogs.h"
 
@@ -108,6 +109,45 @@ const tsOptionBox kOptionBoxes[] = {
     {ID_FIND_MODIFIEDBY, L"UpdateModifiedBy", &tcFindReplace::bUpdateModifiedBy},
 };
 
+// The commands of the dialog's actions on the document (its Replace,
+// Replace all, Tag all, Untag all, Filter + and Filter - buttons): each runs
+// on the dialog that chose it (its button, a script's or the stress tester's
+// run in its scope).
+struct tsFindCommand {
+  const char* name;
+  int action;
+  const wchar_t* label;
+};
+const tsFindCommand kFindCommands[] = {
+    {"find.replace", ID_FIND_REPLACE, L"Replace"},
+    {"find.replace_all", ID_FIND_REPLACEALL, L"Replace all"},
+    {"find.tag_all", ID_FIND_TAG, L"Tag all"},
+    {"find.untag_all", ID_FIND_UNTAG, L"Untag all"},
+    {"find.filter_reveal", ID_FIND_FILTER_REVEAL, L"Filter +"},
+    {"find.filter_hide", ID_FIND_FILTER_HIDE, L"Filter -"},
+};
+
+void DeclareFindCommands(tcCommandDeclarations& d) {
+  for (const tsFindCommand& c : kFindCommands) {
+    const int action = c.action;
+    d.Add(c.name)
+        .Text(c.label)
+        .When([action](const tsCommandState& s) {
+          const CDlgSearchAndReplace* dialog = dynamic_cast<const CDlgSearchAndReplace*>(s.target);
+          return dialog && dialog->ActionEnabled(action);
+        })
+        .Run([action](const tsCommandContext& c, int) {
+          if (CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(c.target)) dialog->RunAction(action);
+        });
+  }
+}
+
+// The commands come with the first dialog and go with the last.
+tcDialogCommands& FindCommands() {
+  static tcDialogCommands commands(&DeclareFindCommands);
+  return commands;
+}
+
 }  // namespace
 
 CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bool replace, const wxPoint& pos,
@@ -121,6 +161,7 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bo
   m_pDebugContext = std::make_unique<tcDebugContext>("DlgReplace");
   m_pLock = std::make_unique<tcBackgroundProcessingLocker>();
   m_Engine.pSender = this;
+  FindCommands().Made();
 
   m_Engine.bCaseSensitive = true;
   for (const tsOptionBox& o : kOptionBoxes) m_Engine.*o.member = GetOption(o.key, m_Engine.*o.member);
@@ -166,6 +207,7 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bo
 
 CDlgSearchAndReplace::~CDlgSearchAndReplace() {
   DetachStressTest();
+  FindCommands().Destroyed();
   m_pLock.reset();
   Evt_EntryChanged.RemoveHandler(this);
   Evt_EntryPreDelete.RemoveHandler(this);
@@ -382,12 +424,12 @@ void CDlgSearchAndReplace::BindControls() {
   Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnCommand, this, FindDialogId(ID_FIND_BULK));
   Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CDlgSearchAndReplace::OnPageChanged, this, FindDialogId(ID_FIND_NOTEBOOK));
   Bind(wxEVT_CHOICE, &CDlgSearchAndReplace::OnSearchMode, this, FindDialogId(ID_FIND_MODE));
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnReplace, this, FindDialogId(ID_FIND_REPLACE));
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnReplaceAll, this, FindDialogId(ID_FIND_REPLACEALL));
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnTag, this, FindDialogId(ID_FIND_TAG));
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnUntag, this, FindDialogId(ID_FIND_UNTAG));
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFilterReveal, this, FindDialogId(ID_FIND_FILTER_REVEAL));
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFilterHide, this, FindDialogId(ID_FIND_FILTER_HIDE));
+  // The actions on the document are the dialog's commands, run through the
+  // registry on it.
+  for (const tsFindCommand& c : kFindCommands) {
+    const int action = c.action;
+    Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { RunCommand(action); }, FindDialogId(action));
+  }
   Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnMatches, this, FindDialogId(ID_FIND_MATCHES));
   Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnHelpTip, this, FindDialogId(ID_FIND_HELP));
   Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnShortcuts, this, FindDialogId(ID_FIND_QUICKSETS));
@@ -419,13 +461,64 @@ void CDlgSearchAndReplace::RefreshPreviewOfSection(int section) {
   if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(section)))) w->Preview().Refresh();
 }
 
+void CDlgSearchAndReplace::UpdateButtonStates() {
+  // Each button is enabled as its command's rule says on this dialog.
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcTargetScope on(registry, this);
+  for (const tsFindCommand& c : kFindCommands) {
+    const tsCommand* command = registry.Find(c.name);
+    const auto b = m_Buttons.find(FindDialogId(c.action));
+    if (b != m_Buttons.end()) b->second->Enable(command && registry.Enabled(*command));
+  }
+}
+
+bool CDlgSearchAndReplace::ActionEnabled(int action) const {
+  const int mode = m_Engine.nSearchMode;
+  const bool text = !m_Engine.sLiveFind.empty();
+  switch (action) {
+    case ID_FIND_REPLACE:
+    case ID_FIND_REPLACEALL:
+      // Replacing changes entries: in the modes that can, while the user
+      // may edit them.
+      return m_Engine.bReplaceMode && (mode == FINDMODE_FIELDS || mode == FINDMODE_XML) && tCanEditEntries(m_pDoc);
+    case ID_FIND_TAG:
+    case ID_FIND_UNTAG: return text;
+    case ID_FIND_FILTER_REVEAL:
+    case ID_FIND_FILTER_HIDE: {
+      // A filter of matching entries: not one of nodes, nor in compare mode.
+      const bool nodeFilter = mode == FINDMODE_FIELDS && m_Engine.bUseFilters && m_Engine.nFilterMode == 2;
+      return text && mode != FINDMODE_COMPARE && !nodeFilter;
+    }
+    default: return false;
+  }
+}
+
+void CDlgSearchAndReplace::RunCommand(int action) {
+  for (const tsFindCommand& c : kFindCommands) {
+    if (c.action != action) continue;
+    const tsCommand* command = tCommands().Find(c.name);
+    if (!command) return;
+    tcCommandRegistry::tcTargetScope on(tCommands(), this);
+    tCommands().Run(command->id, true);
+    return;
+  }
+}
+
+void CDlgSearchAndReplace::RunAction(int action) {
+  switch (action) {
+    case ID_FIND_REPLACE: Replace(); break;
+    case ID_FIND_REPLACEALL: ReplaceAll(); break;
+    case ID_FIND_TAG: TagAll(true); break;
+    case ID_FIND_UNTAG: TagAll(false); break;
+    case ID_FIND_FILTER_REVEAL: FilterAll(true); break;
+    case ID_FIND_FILTER_HIDE: FilterAll(false); break;
+    default: break;
+  }
+}
+
 void CDlgSearchAndReplace::OnSearchModeChanged() {
   const int mode = m_Engine.nSearchMode;
-  const bool nodeFilter = mode == FINDMODE_FIELDS && m_Engine.bUseFilters && m_Engine.nFilterMode == 2;
-  for (int id : {FindDialogId(ID_FIND_FILTER_REVEAL), FindDialogId(ID_FIND_FILTER_HIDE)})
-    if (m_Buttons.count(id)) m_Buttons[id]->Enable(mode != FINDMODE_COMPARE && !nodeFilter);
-  for (int id : {FindDialogId(ID_FIND_REPLACE), FindDialogId(ID_FIND_REPLACEALL)})
-    if (m_Buttons.count(id)) m_Buttons[id]->Enable(mode == FINDMODE_FIELDS || mode == FINDMODE_XML);
+  UpdateButtonStates();
   if (!tFindHighlights().empty() || m_Engine.pMatchEntry || m_Engine.pMatchNode || m_Engine.nMatchPos >= 0) {
     tFindHighlights().clear();
     m_Engine.ClearMatch();
@@ -442,6 +535,7 @@ void CDlgSearchAndReplace::OnSearchModeChanged() {
 void CDlgSearchAndReplace::OnFindText(wxCommandEvent& event) {
   m_Engine.sLiveFind = event.GetString().ToStdWstring();
   ResetMatch();
+  UpdateButtonStates();
 }
 
 void CDlgSearchAndReplace::OnReplaceText(wxCommandEvent& event) { m_Engine.sReplace = event.GetString().ToStdWstring(); }
@@ -458,6 +552,7 @@ void CDlgSearchAndReplace::OnOption(wxCommandEvent& event) {
       if (wxCheckBox* c = wxDynamicCast(FindWindow(FindDialogId(ID_FIND_USEFILTERS)), wxCheckBox)) c->SetValue(true);
       SetOption(L"UseFilters", true);
     }
+    UpdateButtonStates();
     return;
   }
   for (const tsOptionBox& o : kOptionBoxes) {
@@ -465,6 +560,7 @@ void CDlgSearchAndReplace::OnOption(wxCommandEvent& event) {
     m_Engine.*o.member = on;
     SetOption(o.key, on);
   }
+  UpdateButtonStates();
 }
 
 void CDlgSearchAndReplace::OnCommand(wxCommandEvent& event) {
@@ -522,7 +618,7 @@ void CDlgSearchAndReplace::ShowMatch() {
   window->Preview().Refresh();
 }
 
-void CDlgSearchAndReplace::OnReplace(wxCommandEvent&) {
+void CDlgSearchAndReplace::Replace() {
   const int r = m_Engine.Replace(this);
   if (r == tcFindReplace::REPLACE_FIND) {
     DoFind();
@@ -537,7 +633,7 @@ void CDlgSearchAndReplace::OnReplace(wxCommandEvent&) {
   }
 }
 
-void CDlgSearchAndReplace::OnReplaceAll(wxCommandEvent&) {
+void CDlgSearchAndReplace::ReplaceAll() {
   wxBusyCursor busy;
   const tcFindReplace::tsReplaceAllResult r = m_Engine.ReplaceAll(this);
   if (r.nChanged > 0)
@@ -568,9 +664,6 @@ void CDlgSearchAndReplace::TagAll(bool tag) {
   }
 }
 
-void CDlgSearchAndReplace::OnTag(wxCommandEvent&) { TagAll(true); }
-void CDlgSearchAndReplace::OnUntag(wxCommandEvent&) { TagAll(false); }
-
 void CDlgSearchAndReplace::FilterAll(bool keep) {
   wxBusyCursor busy;
   if (m_Engine.sLiveFind.empty()) return;
@@ -583,9 +676,6 @@ void CDlgSearchAndReplace::FilterAll(bool keep) {
     if (CSection* w = SectionWindow(s))
       w->Search().ApplySearchFilter(m_Engine.FieldText(m_Engine.sFind), m_Engine.ctx, keep);
 }
-
-void CDlgSearchAndReplace::OnFilterReveal(wxCommandEvent&) { FilterAll(true); }
-void CDlgSearchAndReplace::OnFilterHide(wxCommandEvent&) { FilterAll(false); }
 
 void CDlgSearchAndReplace::OnMatches(wxCommandEvent&) {
   kwLog(L"CDlgSearchAndReplace::OnMatches");

@@ -9,6 +9,7 @@
 
 #include <wx/dialog.h>
 
+#include "common/CommandRegistry.h"
 #include "common/ui/ControlIds.h"
 #include "fendcore/misc/UIControlMap.h"
 #include "search/FindReplace.h"
@@ -64,7 +65,11 @@ enum {
 const CControlIds& FindDialogControlIds();
 inline int FindDialogId(int offset) { return FindDialogControlIds().Id(offset); }
 
-class CDlgSearchAndReplace : public wxDialog {
+// The dialog is what its commands act on ("find.replace",
+// "find.replace_all", "find.tag_all", "find.untag_all", "find.filter_reveal",
+// "find.filter_hide": its buttons run them through the registry, scripts and
+// the stress tester name them); it is part of no document window.
+class CDlgSearchAndReplace : public wxDialog, public tiCommandTarget {
  public:
   CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bool replace, const wxPoint& pos, const wxSize& size);
   ~CDlgSearchAndReplace() override;
@@ -99,12 +104,6 @@ class CDlgSearchAndReplace : public wxDialog {
   void OnCommand(wxCommandEvent& event);
   void OnPageChanged(wxBookCtrlEvent& event);
   void OnSearchMode(wxCommandEvent& event);
-  void OnReplace(wxCommandEvent& event);
-  void OnReplaceAll(wxCommandEvent& event);
-  void OnTag(wxCommandEvent& event);
-  void OnUntag(wxCommandEvent& event);
-  void OnFilterReveal(wxCommandEvent& event);
-  void OnFilterHide(wxCommandEvent& event);
   void OnMatches(wxCommandEvent& event);
   void OnHelpTip(wxCommandEvent& event);
   void OnShortcuts(wxCommandEvent& event);
@@ -113,6 +112,16 @@ class CDlgSearchAndReplace : public wxDialog {
   void OnClose(wxCloseEvent& event);
   // Runs Find next (the button, Enter, Replace with nothing to replace).
   bool DoFind();
+  // The actions on the document its commands run (ID_FIND_REPLACE,
+  // ID_FIND_REPLACEALL, ID_FIND_TAG, ID_FIND_UNTAG, ID_FIND_FILTER_REVEAL,
+  // ID_FIND_FILTER_HIDE); whether each may run now (its command's rule);
+  // the action's command run on this dialog through the registry, as the
+  // user's choice; the buttons enabled as the rules say.
+  void RunAction(int action);
+  bool ActionEnabled(int action) const;
+  void RunCommand(int action);
+  void UpdateButtonStates();
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
  private:
   void BuildControls();
@@ -129,6 +138,8 @@ class CDlgSearchAndReplace : public wxDialog {
   void OnSearchModeChanged();
   void OnClosing();
   void DetachStressTest();
+  void Replace();
+  void ReplaceAll();
   void TagAll(bool tag);
   void FilterAll(bool keep);
   // Shows the current match: its section's tab and entry, a preview rebuild.

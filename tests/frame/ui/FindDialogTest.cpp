@@ -8,6 +8,7 @@
 
 #include "FrameTestFixture.h"
 #include "app/SectionWindowOps.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/app/AppContext.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -205,6 +206,61 @@ TEST_F(FindDialogTest, QuickSets) {
   EXPECT_EQ(nullptr, d->GetEngine().pMatchEntry);
   EXPECT_TRUE(wxDynamicCast(d->FindWindow(FindDialogId(ID_FIND_REGEX)), wxCheckBox)->GetValue());
   tOptions()->SetBool(L"/Find", L"RegularExpression", false);
+}
+
+// The actions on the document are the dialog's commands: each button is
+// enabled as its command's rule says (tagging and filtering with a find
+// text, filtering not with the filter mode of nodes, replacing not in the
+// compare mode), the buttons run them on the dialog, a script can name
+// them in its scope, and they go with the dialog.
+TEST_F(FindDialogTest, TheActionButtonsRunTheDialogsCommands) {
+  frame->Documents().OpenDocument(sample, true, true);
+  CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+  ASSERT_NE(w, nullptr);
+  CDlgSearchAndReplace* d = Open(true);
+  ASSERT_NE(d, nullptr);
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    const char* name;
+    int button;
+  } commands[] = {{"find.replace", ID_FIND_REPLACE},     {"find.replace_all", ID_FIND_REPLACEALL},
+                  {"find.tag_all", ID_FIND_TAG},         {"find.untag_all", ID_FIND_UNTAG},
+                  {"find.filter_reveal", ID_FIND_FILTER_REVEAL}, {"find.filter_hide", ID_FIND_FILTER_HIDE}};
+  for (const auto& c : commands) ASSERT_NE(registry.Find(c.name), nullptr) << c.name;
+  auto enabled = [d](int button) {
+    wxWindow* b = d->FindWindow(FindDialogId(button));
+    return b && b->IsEnabled();
+  };
+  d->GetFindCtrl()->SetValue(L"");
+  for (int button : {ID_FIND_TAG, ID_FIND_UNTAG, ID_FIND_FILTER_REVEAL, ID_FIND_FILTER_HIDE})
+    EXPECT_FALSE(enabled(button)) << button << ": nothing to find";
+  EXPECT_TRUE(enabled(ID_FIND_REPLACE));
+  {
+    tcCommandRegistry::tcTargetScope on(registry, d);
+    EXPECT_EQ(registry.Run("find.tag_all"), teCommandRun::NotEnabled);
+  }
+  d->GetFindCtrl()->SetValue(L"term");
+  for (int button : {ID_FIND_TAG, ID_FIND_UNTAG, ID_FIND_FILTER_REVEAL, ID_FIND_FILTER_HIDE, ID_FIND_REPLACE, ID_FIND_REPLACEALL})
+    EXPECT_TRUE(enabled(button)) << button;
+  Tick(d, FindDialogId(ID_FIND_FILTERMODE), true);
+  EXPECT_FALSE(enabled(ID_FIND_FILTER_REVEAL)) << "no filter of entries with the filter mode of nodes";
+  EXPECT_TRUE(enabled(ID_FIND_TAG));
+  Tick(d, FindDialogId(ID_FIND_FILTERMODE), false);
+  Tick(d, FindDialogId(ID_FIND_USEFILTERS), false);
+  EXPECT_TRUE(enabled(ID_FIND_FILTER_REVEAL));
+
+  Press(d, FindDialogId(ID_FIND_TAG));
+  EXPECT_GE(w->Tags().GetNumTagged(), 2u) << "the button did not run its command";
+  {
+    tcCommandRegistry::tcTargetScope on(registry, d);
+    EXPECT_EQ(registry.Run("find.untag_all"), teCommandRun::Ran);
+    EXPECT_EQ(0u, w->Tags().GetNumTagged());
+    EXPECT_EQ(registry.Run("find.replace"), teCommandRun::Ran);
+    EXPECT_NE(d->GetEngine().pMatchEntry, nullptr) << "Replace with nothing to replace finds the next match";
+  }
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("find.tag_all") == nullptr; }, 30000))
+      << "the commands outlived the dialog";
 }
 
 }  // namespace

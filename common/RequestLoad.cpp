@@ -4,7 +4,9 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -92,4 +94,47 @@ int tRequestLoadAll(tcDocument* doc, tcLanguage* section, bool force, tcNode* no
   if (cancelled)
     return 0;
   return ok ? 1 : -1;
+}
+
+int tRequestLoadHoldersOf(tcDocument* doc, const tcElement* type) {
+  tcDebugInfo scope("tRequestLoadHoldersOf");
+  tcIO* io = tDocumentIO(doc);
+  if (!io || !type) return 1;
+  if (tApp()->IsInRequestLoad()) {
+    kwLogVisibleWarning(L"tRequestLoad[All] re-entry occurred in tRequestLoadHoldersOf");
+    return -1;
+  }
+  bool invalidated = false, cancelled = false, ok = false;
+  {
+    tcInRequestLoad inLoad;
+    tcBackgroundProcessingLocker lock;
+    std::vector<uint32_t> ids;
+    switch (io->FindEntriesHoldingElementType(type->GetID(), ids)) {
+      case tcIO::kFailed:
+        break;
+      case tcIO::kUnknown:
+        ok = io->LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+        break;
+      case tcIO::kAnswered: {
+        // An entry this session no longer has (deleted here, or by another
+        // session since) holds nothing of its document.
+        std::vector<tcNode*> entries;
+        for (const uint32_t id : ids) {
+          tcNode* entry = doc->FindNodeInTree(id);
+          if (entry && entry->IsKindOfClass(NODE_ENTRY) && !io->IsNodeLoaded(entry)) entries.push_back(entry);
+        }
+        ok = entries.empty() || io->LoadEntries(entries, false, nullptr, invalidated, cancelled, true);
+        break;
+      }
+    }
+  }
+  if (cancelled) return 0;
+  return ok ? 1 : -1;
+}
+
+std::wstring tHoldersNotLoadedText(const std::wstring& name) {
+  return L"The element type \u201C" + name +
+         L"\u201D was not deleted: the entries of the document that hold its nodes could not all be loaded (the "
+         L"load was cancelled or failed), and its nodes in the entries not loaded would stay in the store with a "
+         L"type that no longer exists. Try again once the document's entries can be loaded.";
 }

@@ -5,7 +5,10 @@
 // (tDocumentIO); they refuse re-entry, hold the background-processing lock
 // while the IO works and fold the IO's answers into one result. For a
 // document no IO keeps (one all in memory) every request succeeds at once.
+#include <string>
+
 class tcDocument;
+class tcElement;
 class tcNode;
 class tcLanguage;
 
@@ -27,3 +30,12 @@ bool tRequestLoadSafe(tcNode* entry);
 // re-entry.
 int tRequestLoadAll(tcDocument* doc, tcLanguage* section, bool force, tcNode* node = nullptr,
                     bool* nodeInvalidated = nullptr);
+// Loads every entry of the document that holds a node of the element type,
+// before a change of all those nodes (the type deleted): the entries the
+// document's store finds holding one (tcIO::FindEntriesHoldingElementType)
+// that are not in memory yet, or every entry where the store cannot tell.
+// The same results as tRequestLoadAll.
+int tRequestLoadHoldersOf(tcDocument* doc, const tcElement* type);
+// What the user is told when an element type is not deleted because the
+// entries holding its nodes could not all be loaded (name: the type's).
+std::wstring tHoldersNotLoadedText(const std::wstring& name);

@@ -4,6 +4,7 @@
 
 #include "common/Modify.h"
 #include "common/Privileges.h"
+#include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "docconfig/StructureEditSupport.h"
 #include "fendcore/dtd/DTD.h"
@@ -184,6 +185,15 @@ bool tStructRemoveElementType(const tsStructureEdit& edit, tcElement* e) {
   if (row < 0) return false;
   if (e->HasFlag(ELEMENTFLAG_NODELETE)) {
     tMessages().Message(Tr("DTD_ELEMENT_CANNOT_DELETE"), Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, edit.parent);
+    return false;
+  }
+  // The nodes of the type in entries not in memory (the load at the
+  // editor's opening did not complete, or was not asked for) are counted
+  // and go too: those entries are loaded first, and where they can't all
+  // be the type stays.
+  if (tRequestLoadHoldersOf(edit.doc, e) != 1) {
+    tMessages().Message(tHoldersNotLoadedText(e->GetName()), Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION,
+                        edit.parent);
     return false;
   }
   tcNode* root = edit.doc->GetDocumentRoot();

@@ -11,6 +11,7 @@
 #include <wx/app.h>
 
 #include "common/Http.h"
+#include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -91,6 +92,10 @@ void tlAddRefLabelSetCopy(tcDTD* dtd, const tcRefLabelSet* set) {
 
 bool tlDeleteElementOf(lua_State* L, tcDocument* doc, tcElement* e) {
   if (!doc || !e || doc->GetDTD()->GetElementIndex(e) < 0) return false;
+  // The nodes of the type in entries not in memory go too: those entries
+  // are loaded first, and where they can't all be the type stays.
+  if (e->GetClass() != NODE_DICTIONARY && e->GetClass() != NODE_SECTION && tRequestLoadHoldersOf(doc, e) != 1)
+    tlError(L, tToUTF8(tHoldersNotLoadedText(e->GetName())).c_str(), nullptr);
   // Each node that goes with the type goes as its own deletion would: an
   // entry by the right to delete entries and checked out, a node inside
   // one as a change of that entry; the first refused stops the call

@@ -3,6 +3,8 @@
 // and ProcessLoad, which turns tree rows into nodes.
 #include <wx/utils.h>
 
+#include <cwchar>
+#include <set>
 #include <thread>
 
 #include "common/DocumentHelpers.h"
@@ -68,6 +70,34 @@ bool tcODBC::LoadAll(tcLanguage* section, bool longStyle, tcNode* node, bool& in
   const bool ok = LoadEntries(entries, longStyle, node, entryInvalidated, cancelled, true);
   invalidated = invalidated || entryInvalidated;
   return ok;
+}
+
+tcIO::teStoreAnswer tcODBC::FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs) {
+  entryIDs.clear();
+  for (;;) {  // again after a reconnect
+    bool invalidated = false;
+    if (!CheckDocUpToDate(nullptr, invalidated)) {
+      if (!GetMainConnection() || !GetMainConnection()->IsConnectionLost() ||
+          Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
+        return kFailed;
+      continue;
+    }
+    // A node's row is a child row of its parent: a negative sort order,
+    // the node's type as its type.
+    const wxString where = m_Tables.Q("type_id") + " = ? and " + m_Tables.Q("sortorder") + " < 0";
+    tcDbTable* tree = m_Tables.Read(tcODBCTables::T_TREE, "", where, {tsDbValue::Int(static_cast<int32_t>(elementTypeID))});
+    if (!tree) return kFailed;
+    std::set<uint32_t> ids;
+    while (tree->GetRow()) ids.insert(static_cast<uint32_t>(std::wcstoul(tree->GetText(1).c_str(), nullptr, 10)));
+    const bool failed = tree->ReadFailed();
+    tree->EndRead();
+    if (failed) {
+      if (Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return kFailed;
+    }
+    entryIDs.assign(ids.begin(), ids.end());
+    return kAnswered;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -311,6 +311,11 @@ bool tcIO::LoadEntries(const std::vector<tcNode*>& entries, bool force, tcNode* 
   return true;
 }
 
+tcIO::teStoreAnswer tcIO::FindEntriesHoldingElementType(uint32_t, std::vector<uint32_t>& entryIDs) {
+  entryIDs.clear();
+  return kUnknown;
+}
+
 void tcIO::SetAuthCredentials(const std::wstring& user, const std::wstring& password) {
   Caller().authUser = user;
   Caller().authPassword = password;

@@ -100,6 +100,13 @@ class tcIO {
                        bool& cancelled);
   virtual bool LoadEntries(const std::vector<tcNode*>& entries, bool force, tcNode* root,
                            bool& invalidated, bool& cancelled, bool checkUpToDate);
+  // The stored entries whose content holds a node of the element type, by
+  // their IDs, as the store finds them without loading them (after taking
+  // in what other sessions saved): kAnswered; kFailed when the store could
+  // not be read; kUnknown for an IO that cannot ask its store so (every
+  // entry must then be loaded to know), the default.
+  enum teStoreAnswer { kAnswered, kFailed, kUnknown };
+  virtual teStoreAnswer FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs);
 
   // Not virtual.
   tcDocument* GetDoc() const { return m_pDoc; }

@@ -97,6 +97,8 @@ bool DeleteElementHelper(tcDocument* doc, tcElement* e) {
   if (!doc || !e || doc->GetDTD()->GetElementIndex(e) < 0) return false;
   if (e->GetClass() == NODE_DICTIONARY || e->GetClass() == NODE_SECTION) return false;
   for (tcNode* n : tNodesGoingWithElementType(doc, e)) {
+    // The entry that held it is changed: the save writes it without them.
+    if (tcEntry* entry = tGetNodeEntry(n); entry && entry != n) entry->SetChanged(true, false);
     doc->DeleteTreeFromDoc(n);
     doc->DeleteTreeFromMem(n);
   }

@@ -33,7 +33,10 @@ std::vector<tcNode*> tNodesGoingWithElementType(tcDocument* doc, const tcElement
 // Deletes every node of the element type from the document, its styles
 // and the type itself. False when the type may not be deleted. (It asks
 // no right: a caller for a user judges each of those nodes' deletion
-// first.)
+// first. It sees only the entries in memory: a caller on a document kept
+// partly in memory, a database's or a server's, has the entries holding
+// nodes of the type loaded first, tRequestLoadHoldersOf, and keeps the
+// type where they could not all be.)
 bool DeleteElementHelper(tcDocument* doc, tcElement* e);
 // Removes the attribute's values from all nodes, its styles and the attribute.
 bool DeleteAttributeHelper(tcDocument* doc, tcElement* e, tcAttribute* a);

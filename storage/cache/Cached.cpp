@@ -127,6 +127,10 @@ bool tcCached::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, 
   return m_Database.LoadEntries(entries, longStyle, node, invalidated, cancelled, showProgress);
 }
 
+tcIO::teStoreAnswer tcCached::FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs) {
+  return m_Database.FindEntriesHoldingElementType(elementTypeID, entryIDs);
+}
+
 tcODBC* tDatabaseIO(tcIO* io) {
   if (auto* database = dynamic_cast<tcODBC*>(io)) return database;
   auto* cached = dynamic_cast<tcCached*>(io);

@@ -407,6 +407,105 @@ void UsersOutliveAStructureSave(const std::function<std::wstring(const std::wstr
   }
 }
 
+// A script that deletes an element type of a shared termbase deletes its
+// nodes in every entry the store keeps, the entries this session has not
+// loaded too: those that hold nodes of the type are loaded first and then
+// judged as the loaded ones are (a change of each, checked out; an entry
+// of the type by the right to delete entries). bob runs the call with no
+// entry loaded (or one), deleting the senses, which every entry holds, or
+// the entries' own type. With the rights, the type goes, his save stores
+// the entries without its nodes and a second session loads every entry
+// without a problem, no row of the type left in the store. Without the
+// right to edit entries, or while anna holds an entry bob has not loaded,
+// or without the right to delete entries for the entries' type, the call
+// is refused with the reason, nothing changes here and the store is as it
+// was. (Without the right to delete entries the senses still go: deleting
+// a node inside an entry is a change of that entry.)
+void TypeDeletionReachesTheEntriesNotLoaded(const std::function<std::wstring(const std::wstring& prefix)>& source) {
+  const struct {
+    const char* what;
+    const wchar_t* lacking;  // bob's
+    const wchar_t* type;
+    uint32_t bobLoads;   // an entry bob has loaded before, or 0
+    uint32_t annaHolds;  // an entry anna holds in her session, or 0
+    const wchar_t* refusal;  // null: the type goes
+  } cases[] = {
+      {"every right, no entry loaded", L"", L"Sense", 0, 0, nullptr},
+      {"every right, one entry loaded", L"", L"Sense", 101, 0, nullptr},
+      {"without the right to delete entries", L"302", L"Sense", 0, 0, nullptr},
+      {"while anna holds an entry not loaded here", L"", L"Sense", 0, 102, L"modification of entry 102 refused"},
+      {"without the right to edit entries", L"301", L"Sense", 0, 0,
+       L"refused: your user account may not edit entries of this document"},
+      {"the entries' type without the right to delete entries", L"302", L"Lemma", 0, 0,
+       L"deletion refused: your user account may not delete entries of this document"},
+  };
+  const uint32_t kEntries[] = {100, 101, 102, 200};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    for (const bool byHelper : {false, true}) {
+      SCOPED_TRACE(byHelper ? "DeleteElementHelper" : "DeleteElement");
+      const std::wstring ds = source(L"dn" + std::to_wstring(i) + (byHelper ? L"h_" : L"m_"));
+      ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+      ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, c.lacking));
+      // The fixture's check-out of 200 by anna given back: only the session
+      // of a case holds an entry.
+      {
+        std::wstring prefix, error;
+        auto db = dbtest::ConnectionOf(ds, prefix, error);
+        ASSERT_TRUE(db && db->ExecSql(L"DELETE FROM " + prefix + L"checkouts") && db->CommitTrans()) << tToUTF8(error);
+      }
+      const std::wstring rows = L"SELECT COUNT(*) FROM " + PrefixOf(ds) + L"tree WHERE type_id = 5 AND sortorder < 0";
+      ASSERT_EQ(L"5", Scalar(ds, rows)) << "the fixture's senses";
+      tcServiceDoubles doubles;
+      std::unique_ptr<tsUserSession> anna;
+      if (c.annaHolds) {
+        anna = std::make_unique<tsUserSession>(ds, L"anna", L"secret");
+        ASSERT_TRUE(anna->ok);
+        tcCheckout status;
+        teChangedStatus changed = CHANGED_NONE;
+        ASSERT_TRUE(anna->io.RequestCheckout(anna->Entry(c.annaHolds), status, changed));
+      }
+      {
+        Session bob(ds, L"bob", L"pw");
+        ASSERT_TRUE(bob.ok);
+        bool invalidated = false;
+        for (const uint32_t id : kEntries)
+          if (id != c.bobLoads) ASSERT_FALSE(bob.io.IsNodeLoaded(bob.Entry(id))) << id << " is loaded already";
+        if (c.bobLoads) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(c.bobLoads), invalidated));
+        const std::wstring call = byHelper ? L"DeleteElementHelper(g_pDoc, el:GetID())" : L"g_pDoc:GetDTD():DeleteElement(el)";
+        const std::wstring outcome =
+            bob.Run(L"local el = g_pDoc:GetDTD():FindElementByName('" + std::wstring(c.type) + L"') " + call);
+        std::wstring told = outcome + L"\n";
+        for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+        if (c.refusal) {
+          EXPECT_NE(std::wstring::npos, outcome.find(c.refusal)) << tToUTF8(told);
+          EXPECT_TRUE(bob.doc.GetDTD()->FindElementByName(c.type)) << "the type went";
+          EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc)) << "the refused call left bob's document changed";
+        } else {
+          EXPECT_EQ(L"", outcome);
+          EXPECT_FALSE(bob.doc.GetDTD()->FindElementByName(c.type)) << "the type stayed";
+        }
+        EXPECT_EQ(0, bob.Save()) << tToUTF8(told);
+        for (const std::wstring& e : bob.io.GetSaveErrors()) ADD_FAILURE() << "bob's save: " << tToUTF8(e);
+      }
+      anna.reset();
+      // A second session loads every entry.
+      tsUserSession reader(ds, L"anna", L"secret");
+      ASSERT_TRUE(reader.ok);
+      EXPECT_EQ(c.refusal != nullptr, reader.doc.GetDTD()->FindElementByName(c.type) != nullptr);
+      bool invalidated = false;
+      for (const uint32_t id : kEntries) {
+        ASSERT_TRUE(reader.Entry(id)) << id;
+        EXPECT_TRUE(reader.io.LoadEntry(reader.Entry(id), invalidated)) << id;
+      }
+      for (const std::wstring& e : reader.io.GetLoadErrors()) ADD_FAILURE() << "the reader's load: " << tToUTF8(e);
+      EXPECT_EQ(c.refusal ? 5 : 0, reader.doc.GetDocumentRoot()->GetNumDescendantsOfElementType(5));
+      EXPECT_EQ(c.refusal ? L"5" : L"0", Scalar(ds, rows)) << "the senses' rows in the store";
+    }
+  }
+}
+
 // What a session holds of its document beside the entries that a call of
 // a script may change: whether its structure is marked changed, every
 // style set's name, styles and output order, its plug-in blocks, and every
@@ -510,6 +609,11 @@ TEST_F(SQLiteSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
              L"r");
 }
 
+TEST_F(SQLiteSharedStoreRights, DeletingATypeReachesTheEntriesNotLoaded) {
+  TypeDeletionReachesTheEntriesNotLoaded(
+      [&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 TEST_F(SQLiteSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
   UsersOutliveAStructureSave([&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
@@ -527,6 +631,10 @@ class PostgreSQLSharedStoreRights : public PgTestSuite, public SharedStoreRights
 
 TEST_F(PostgreSQLSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
   EveryRoute([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; }, L"r");
+}
+
+TEST_F(PostgreSQLSharedStoreRights, DeletingATypeReachesTheEntriesNotLoaded) {
+  TypeDeletionReachesTheEntriesNotLoaded([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
 TEST_F(PostgreSQLSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
@@ -1011,7 +1119,10 @@ TEST_F(SQLiteSharedStoreRights, DeletingAnElementTypeTakesTheRightsOfDeletingIts
         Session bob(ds, L"bob", L"pw");
         ASSERT_TRUE(bob.ok);
         bool invalidated = false;
-        for (const uint32_t id : {100u, 101u}) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated)) << id;
+        // Every entry in memory, so that the nodes counted are all there are
+        // (a refused call loads those holding the rest).
+        for (const uint32_t id : {100u, 101u, 102u, 200u})
+          ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated)) << id;
         const tcElement* type = bob.doc.GetDTD()->FindElementByName(typeName);
         ASSERT_TRUE(type);
         const uint32_t typeID = type->GetID();

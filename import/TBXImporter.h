@@ -219,9 +219,6 @@ class tcTBXImporter : public tcXMLImporter {
   // a term's text goes into the term as written (kTBXTermMarkupAttribute);
   // one in a field's text into the field's (kXMLTextAsWrittenAttribute).
   bool KeepInnerMarkup(const std::wstring& markup) override;
-  // A term's or field's text referring to an external entity that was not
-  // read: the load is incomplete, with an error naming the entity.
-  void ContentEntityNotRead(const std::wstring& systemId) override { NoteContentEntityNotRead(systemId); }
   // The field (the outermost element of a concept's, a language set's or a
   // term group's that holds text) whose content keeps markup met in the
   // open element in: the field itself, or an inline element in it.

@@ -863,7 +863,6 @@ bool tcTMXXLIFFImporterBase::KeepLayout(const XMLCh* chars, const XMLSize_t leng
 void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qname) {
   tcDTD* dtd = m_pDoc->GetDTD();
   m_bUnitLayoutKept = false;
-  m_bEntityNotReadTold = false;
   m_Layout = tcXMLLayout();
   if (m_bNewDocument)
     if (tcProperties* props = m_pDoc->GetProperties()) {

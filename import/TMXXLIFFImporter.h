@@ -56,9 +56,6 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // a target's, a note's or a prop's text (among its inline elements, or in
   // one) in that element's content as written (kXMLTextAsWrittenAttribute).
   bool KeepInnerMarkup(const std::wstring& markup) override;
-  // The document lacks the reference, which its file would lose when saved
-  // over: the load is incomplete (the save asks first) and says so, once.
-  void ContentEntityNotRead(const std::wstring& systemId) override { NoteContentEntityNotRead(systemId); }
   // The element whose content keeps markup met in the open element in: a
   // prop, or the outermost text element that holds in (a seg, a source, a
   // target, a note); null where there is none.

@@ -606,8 +606,9 @@ SAX2XMLReader* tcXMLImporter::CreateReader() {
   // Entities are read through the local-only resolver; the parser itself
   // never fetches one and bounds their expansion (see XMLReaderFactory.h).
   m_pResolver = std::make_unique<tcXMLEntityResolver>(folder, this);
+  m_bEntityNotReadTold = false;
   m_pResolver->OnEntityNotRead([this](const std::wstring& systemId) {
-    if (!m_bInDTD) ContentEntityNotRead(systemId);
+    if (!m_bInDTD) NoteContentEntityNotRead(systemId);
   });
   m_pReader = std::make_unique<tcXMLReader>(m_pResolver.get());
   m_pReader->LetHandlerResolveNamespaces(true);

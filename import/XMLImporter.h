@@ -617,11 +617,11 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // neither, so one not taken is left out with a warning.
   virtual bool KeepInnerMarkup(const std::wstring& markup) { return false; }
   // A reference in the content to an external entity that was not read
-  // (taken as empty, the load warned): the tree holds no trace of it.
-  virtual void ContentEntityNotRead(const std::wstring& systemId) {}
-  // What an importer that writes the file back does then: the load is
+  // (a missing file, or one refused: taken as empty, the load warned):
+  // the tree holds no trace of it, whatever the importer. The load is
   // incomplete (saving over the file asks first), and its error, once a
-  // load, names the entity.
+  // parse, names the entity. Called by the reader itself, so no importer
+  // can leave it out.
   void NoteContentEntityNotRead(const std::wstring& systemId);
   // The load's warning, once, that a comment, or a processing instruction
   // (its target), inside the document was left out.

@@ -385,6 +385,14 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   if (!tFileTargetAllowed(teFileTargetUse::SaveAs, current ? current->GetDatasource() : std::wstring(), datasource,
                           m_Reporter))
     return false;
+  // Onto the file the document was read from only in part: whatever the
+  // format written, the rest of that file would be gone, so the user says
+  // so first, as a Save over it asks.
+  if (current && tIsIncompleteLoad(current) && tSameFile(current->GetDatasource(), datasource) &&
+      !tConfirmSaveOverIncompleteLoad(*current, datasource)) {
+    tShowSaveErrors(m_Reporter, -1, current);
+    return false;
+  }
   if (m_nDocumentBusy > 0) {
     kwLog(L"Save:BUSY");
     tMessageBox(kBusyMessage, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);

@@ -15,6 +15,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "import/ImportCEDICT.h"
+#include "import/GenericXMLImporter.h"
 #include "import/ImportCSV.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
@@ -38,6 +39,7 @@ std::unique_ptr<tcIO> MakeTBX() { return std::make_unique<tcTBXImporter>(); }
 std::unique_ptr<tcIO> MakeTMX() { return std::make_unique<tcTMXImporter>(); }
 std::unique_ptr<tcIO> MakeXLIFF() { return std::make_unique<tcXLIFFImporter>(); }
 std::unique_ptr<tcIO> MakeOwnXML() { return std::make_unique<tcXMLImporter>(); }
+std::unique_ptr<tcIO> MakeGenericXML() { return std::make_unique<tcGenericXMLImporterTest>(); }
 std::unique_ptr<tcIO> MakeCEDICT() { return std::make_unique<tcImporterCEDICT>(); }
 std::unique_ptr<tcIO> MakeCSV() { return std::make_unique<tcImporterCSV>(); }
 
@@ -185,6 +187,73 @@ TEST(ImportReporting, EachProblemReachesTheReporterAndTheListInTheSameWords) {
 }
 
 // A save's problem goes the same two ways.
+// A text that refers to an external entity the reader does not read (a
+// file that is not there, a file beside the document, which the reader
+// refuses as it does every file but the DTD, a URL): whichever importer
+// reads the XML, the document lacks what stood there, so the load is
+// incomplete and the reporter is told once, as an error naming the entity.
+TEST(ImportReporting, AnExternalEntityNotReadMakesEveryXMLLoadIncompleteAndIsTold) {
+  importtest::LoadEnglishCatalog();
+  tcServiceDoubles services;
+  // Each file refers to the entity "ext" twice in its text.
+  const struct {
+    tsReportingBackEnd backEnd;
+    const char* root;
+    const char* body;
+  } files[] = {
+      {{"TBX", MakeTBX}, "martif",
+       "<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\"><langSet xml:lang=\"en\"><tig>"
+       "<term>one &ext;</term></tig></langSet></termEntry><termEntry id=\"b\"><langSet xml:lang=\"en\"><tig>"
+       "<term>two &ext;</term></tig></langSet></termEntry></body></text></martif>"},
+      {{"TMX", MakeTMX}, "tmx",
+       "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>See &ext; and &ext;</seg></tuv></tu>"
+       "</body></tmx>"},
+      {{"XLIFF", MakeXLIFF}, "xliff",
+       "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>See &ext;</source><target>Se &ext;"
+       "</target></trans-unit></body></file></xliff>"},
+      {{"own XML", MakeOwnXML}, "halvorlexicon",
+       "<halvorlexicon><Dictionary id=\"1\"><Language id=\"2\" Name=\"en\"><Lemma LemmaSign=\"x\">See &ext; and "
+       "&ext;</Lemma></Language></Dictionary></halvorlexicon>"},
+      {{"generic XML", MakeGenericXML}, "glossary",
+       "<glossary><item><word>see &ext;</word><note>and &ext;</note></item></glossary>"},
+  };
+  testsupport::TempDir other;
+  testsupport::WriteFile(other.file("secret.txt"), "SECRETTEXT");
+  const struct {
+    const char* what;
+    std::string systemId;
+  } entities[] = {
+      {"a file that is not there", "missing.txt"},
+      {"a file beside the document, refused", "beside.txt"},
+      {"a file elsewhere, refused", other.file("secret.txt")},
+      {"a URL, refused", "http://127.0.0.1:9/ext.txt"},
+  };
+  for (const auto& f : files)
+    for (const auto& e : entities) {
+      SCOPED_TRACE(std::string(f.backEnd.name) + ", " + e.what);
+      testsupport::TempDir dir;
+      testsupport::WriteFile(dir.file("beside.txt"), "SECRETTEXT");
+      const std::string path = dir.file("in.xml");
+      testsupport::WriteFile(path, std::string("<!DOCTYPE ") + f.root + " [<!ENTITY ext SYSTEM \"" + e.systemId +
+                                       "\">]>" + f.body);
+      std::unique_ptr<tcIO> io = f.backEnd.make();
+      tcTestReporter reporter;
+      tcDocument doc;
+      EXPECT_GE(LoadThrough(*io, doc, path, reporter), 0) << Dump(reporter);
+      EXPECT_TRUE(tIsIncompleteLoad(io.get()));
+      int told = 0;
+      for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
+        if (r.problem && r.text.find(L"refers to the external entity [" + tFromUTF8(e.systemId) +
+                                     L"], which was not read") != std::wstring::npos) {
+          EXPECT_EQ(teReportSeverity::Error, r.severity);
+          ++told;
+        }
+      EXPECT_EQ(1, told) << Dump(reporter);
+      EXPECT_EQ(std::string::npos, Dump(reporter).find("SECRETTEXT"));
+    }
+  EXPECT_TRUE(services.messages->asked.empty() && services.messages->shown.empty());
+}
+
 TEST(ImportReporting, ASaveProblemReachesTheReporterAndTheList) {
   tcServiceDoubles services;
   testsupport::TempDir dir;

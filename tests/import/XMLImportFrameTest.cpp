@@ -197,9 +197,17 @@ TEST(XMLImportFrame, ExternalEntitiesAreNeverReadButTheDocumentsDTDIs) {
   ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
   EXPECT_EQ(TextOf(FirstEntry(doc)), L"[][][][][][DTDTEXT]");
   EXPECT_EQ(FirstEntry(doc)->GetAttributeSByName(L"Source"), L"dtd-default");
-  int warnings = 0;
-  for (const std::wstring& e : run.errors) warnings += e.find(L"was not read") != std::wstring::npos;
+  int warnings = 0, errors = 0;
+  for (const std::wstring& e : run.errors) {
+    warnings += e.find(L"Warning: the external entity [") == 0;
+    errors += e.find(L"refers to the external entity [http://127.0.0.1:9/x.txt], which was not read") !=
+              std::wstring::npos;
+  }
   EXPECT_EQ(warnings, 6) << run.ErrorText();
+  // The entry lacks what its file refers to: the load says so once and is
+  // incomplete.
+  EXPECT_EQ(errors, 1) << run.ErrorText();
+  EXPECT_TRUE(io.IsIncompleteLoad());
   EXPECT_EQ(run.ErrorText().find("LOCALTEXT"), std::string::npos);
 }
 

@@ -201,3 +201,58 @@ TEST_F(SaveAsTargetTest, SaveACopyRefusesOpenDocumentsAndItsOwnFile) {
   EXPECT_EQ(own, tApp()->GetCurrentIO()->GetDatasource());
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
 }
+
+// A file read only in part (a text referring to an external entity that
+// was not read), saved as another format onto that file: whatever the
+// format written, the user is asked first, as a Save over it asks; No
+// keeps the file as it is, Yes writes it. With nobody to ask the file
+// stays and the save says why.
+TEST_F(SaveAsTargetTest, SaveAsOntoAFileReadInPartAsksFirst) {
+  const struct {
+    const char* name;
+    const wchar_t* openTag;  // the importer it is opened with
+    const wchar_t* saveTag;  // the format Save As writes
+    std::string text;
+  } cases[] = {
+      {"own.xml", L"XMLImporter", HALVORFILE_TAG,
+       "<!DOCTYPE halvorlexicon [<!ENTITY ext SYSTEM \"missing.txt\">]><halvorlexicon><Dictionary id=\"1\"><Language "
+       "id=\"2\" Name=\"en\"><Lemma LemmaSign=\"x\">See &ext;</Lemma></Language></Dictionary></halvorlexicon>"},
+      {"generic.xml", L"xmlgeneric", HALVORFILE_TAG,
+       "<!DOCTYPE glossary [<!ENTITY ext SYSTEM \"missing.txt\">]><glossary><item>see &ext;</item></glossary>"},
+      {"terms.tbx", L"TBXImporter", L"TBXImporter",
+       "<!DOCTYPE martif [<!ENTITY ext SYSTEM \"missing.txt\">]><martif type=\"TBX\" xml:lang=\"en\"><text><body>"
+       "<termEntry id=\"a\"><langSet xml:lang=\"en\"><tig><term>one &ext;</term></tig></langSet></termEntry></body>"
+       "</text></martif>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = m_dir.file(c.name);
+    testsupport::WriteFile(path, c.text);
+    frame->Documents().OpenDocument(std::wstring(c.openTag) + L"|" + tFromUTF8(path), true, true);
+    ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+    chosenFile = tFromUTF8(path);
+    const std::wstring refusal = L"Only part of " + chosenFile + L" was loaded; saving would lose the rest of it.";
+    const size_t shown = services->messages->shown.size();
+    EXPECT_FALSE(frame->Documents().SaveAs(Type(c.saveTag), L"")) << "nobody to ask";
+    EXPECT_TRUE(services->messages->asked.empty());
+    ASSERT_EQ(shown + 1, services->messages->shown.size());
+    EXPECT_NE(std::wstring::npos, services->messages->shown.back().text.find(refusal))
+        << tToUTF8(services->messages->shown.back().text);
+    EXPECT_EQ(c.text, testsupport::ReadFile(path));
+    tApp()->SetNoUserInteraction(false);
+    for (const int answer : {wxNO, wxYES}) {
+      services->messages->answer = answer;
+      const size_t asked = services->messages->asked.size();
+      const bool saved = frame->Documents().SaveAs(Type(c.saveTag), L"");
+      ASSERT_EQ(asked + 1, services->messages->asked.size()) << "not asked";
+      EXPECT_EQ(0u, services->messages->asked.back().text.find(L"Only part of " + chosenFile + L" was loaded"))
+          << tToUTF8(services->messages->asked.back().text);
+      EXPECT_EQ(answer == wxYES, saved);
+      EXPECT_EQ(answer == wxYES, testsupport::ReadFile(path) != c.text);
+    }
+    tApp()->SetNoUserInteraction(true);
+    services->messages->asked.clear();
+    tApp()->GetCurrentDoc()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}

@@ -163,17 +163,22 @@ tcODBCSave::teOutcome tcODBCSave::Attempt() {
   m_aMarkLoaded.clear();
   m_nWritten = 0;
   m_sProblem.clear();
+  m_bWroteDefinitions = false;
+  m_tStamp = wxDateTime();
+  m_sStamp.clear();
   if (!TakeSaveLock())
     return Failed(L"Save lock is busy. This could indicate someone else is busy saving data - please try again "
                   L"shortly.");
   if (!BringUpToDate()) return Failed();
   if (!SettleOwnCheckouts()) return ATTEMPT_FAILED;
-  if (!Stamp()) return Failed(L"Failed to update info table.");
   {
     // Other threads may read the document while its rows are written.
     const tcReadLocker reading(m_IO.GetDoc()->GetLock());
     if (!WriteDefinitions()) return Failed();
     if (!PlanEntries()) return ATTEMPT_FAILED;
+    // A save that writes nothing leaves the stamp: the others' polls would
+    // look for a change that was not made.
+    if (WritesAnything() && !Stamp()) return Failed(L"Failed to update info table.");
     if (!WriteEntries()) return Failed();
   }
   if (!FileStillThere()) return ATTEMPT_STOPPED;
@@ -189,7 +194,7 @@ tcODBCSave::teOutcome tcODBCSave::Failed(const wchar_t* problem) {
 }
 
 // ---------------------------------------------------------------------------
-// Steps 1 to 4: the lock, the poll, the check-outs that went, the stamp
+// Steps 1 to 3 and 6: the lock, the poll, the check-outs that went; the stamp
 
 bool tcODBCSave::TakeSaveLock() {
   m_pInfo->StartAtomicTransaction();
@@ -268,7 +273,7 @@ bool tcODBCSave::Stamp() {
 }
 
 // ---------------------------------------------------------------------------
-// Steps 5 to 7: the definitions, the plan, the entries
+// Steps 4, 5 and 7: the definitions, the plan, the entries
 
 bool tcODBCSave::WriteDefinitions() {
   if (m_pOnly) return true;
@@ -304,14 +309,25 @@ bool tcODBCSave::WriteDefinitions() {
       {doc->m_cUsersChanged && !m_bUsersRefused, [this] { return m_Users.Save(); }},
       {all || (may && doc->m_cRefTypesChanged), [this] { return m_Writers.SaveReferenceTypes(); }},
   };
-  for (const tsGroup& g : groups)
-    if (g.run && !g.save()) return false;
+  m_bWroteDefinitions = all || m_bProperties;
+  for (const tsGroup& g : groups) {
+    if (!g.run) continue;
+    if (!g.save()) return false;
+    m_bWroteDefinitions = true;
+  }
   if (m_bProperties && !m_Properties.Save(m_aProperties)) {
     if (!Lost(m_Connection.Main()))
       m_IO.AddSaveProblem(teReportSeverity::Error, L"The document's properties could not be written.");
     return false;
   }
   return true;
+}
+
+bool tcODBCSave::WritesAnything() const {
+  if (m_bWroteDefinitions || !m_Plan.fresh.empty() || !m_Plan.changed.empty() || !m_Plan.partial.empty()) return true;
+  for (const tsDeletedNode& d : m_Plan.deleted)
+    if (!m_Checkouts.IsKeptUndeleted(d.id)) return true;
+  return false;
 }
 
 bool tcODBCSave::PlanEntries() {
@@ -717,7 +733,8 @@ int tcODBCSave::FinishLoadedMarks() {
       tTerminateOnCacheError(&m_IO, "MarkNodeAsLoaded", __LINE__);
       return 0;
     }
-  // This save is not someone else's change.
-  m_State.SetStamp(&tsODBCState::tsStamps::document, m_tStamp);
+  // This save is not someone else's change (one that wrote nothing left
+  // the stamp as it was).
+  if (m_tStamp.IsValid()) m_State.SetStamp(&tsODBCState::tsStamps::document, m_tStamp);
   return 0;
 }

@@ -10,17 +10,20 @@
 //  3. settle this IO's check-outs whose row has gone (the planner; the
 //     check-outs let go, a copy kept of a changed entry by the call
 //     scopes, the entry read again);
-//  4. stamp the save: the info row's document_modified, strictly after the
-//     last stamp this IO knows (the shared record);
-//  5. write the definition groups whose mark is set, all of them after the
+//  4. write the definition groups whose mark is set, all of them after the
 //     structure changed, and the document's properties where they differ
 //     from those stored, merged with what another session stored (the
 //     table writers, the users, the stored properties);
-//  6. plan the entries (the planner): new, changed, partial, deleted, and
+//  5. plan the entries (the planner): new, changed, partial, deleted, and
 //     those someone else holds, or the user may not add, change or delete,
 //     or that change a field the user may not see or edit (their stored
 //     rows read), left out; the stored headers read of the entries deleted here whose
 //     deletion is not written;
+//  6. stamp the save, where it writes anything (a definition group, the
+//     properties, an entry's row): the info row's document_modified,
+//     strictly after the last stamp this IO knows (the shared record); a
+//     save that only ends check-outs, or writes nothing, leaves it, so
+//     that the others' polls see no change that was not made;
 //  7. write the entries' rows (the table writers) and end every check-out of
 //     this IO;
 //  8. check that a SQLite file is still at the document's path (the
@@ -121,6 +124,9 @@ class tcODBCSave {
   bool SettleOwnCheckouts();
   bool Stamp();
   bool WriteDefinitions();
+  // Whether the attempt writes a definition group, the properties or an
+  // entry's row (step 6).
+  bool WritesAnything() const;
   // Step 6; false with m_sProblem when the check-outs or the stored
   // headers could not be read.
   bool PlanEntries();
@@ -204,6 +210,8 @@ class tcODBCSave {
   tsDbTimestamp m_When{};
   // SaveDTD's answer: 1 when the structure was written (every group then).
   int m_nDTD = 0;
+  // A definition group or the properties were written in this attempt.
+  bool m_bWroteDefinitions = false;
   // The structure and styles are written only by a user with the right to
   // change them; without it their changes stay here, marked.
   bool m_bStructureRight = true;

@@ -274,10 +274,10 @@ void CheckoutsSavesAndPolls(const std::wstring& ds) {
   EXPECT_EQ(0, refs->GetNumRefEntries()) << "the reference to the deleted entry went";
   EXPECT_EQ(0, bob.doc.GetNumDeleted()) << "nothing for bob's next save";
 
-  // A save without changes still stamps info.
+  // A save without changes writes nothing, the info row's stamp neither.
   const wxDateTime before = InfoStamp(ds);
   ASSERT_EQ(0, bob.Save()) << bob.Errors();
-  EXPECT_TRUE(InfoStamp(ds).IsLaterThan(before));
+  EXPECT_TRUE(InfoStamp(ds) == before);
   EXPECT_EQ(0, bob.io.GetNumCheckouts());
 }
 
@@ -320,6 +320,47 @@ void SavesOnlyWhatChanged(const std::wstring& ds) {
   written.erase("so_info");
   EXPECT_EQ((std::set<std::string>{"so_checkouts", "so_entries", "so_tree"}), written);
   EXPECT_EQ(1, treeDeletes);
+}
+
+// A save that writes nothing (no change made, or only a check-out to end)
+// leaves the info row's stamp, so that bob's poll meets no change; a save
+// that writes an entry moves it, and bob's poll takes the entry in.
+void ASaveThatWritesNothingLeavesTheStamp(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+  ASSERT_TRUE(bob.Poll());
+  const wxDateTime stored = InfoStamp(ds);
+  const wxDateTime bobKnew = bob.io.Stamps().document;
+  auto text = [](const wxDateTime& t) { return t.IsValid() ? t.Format("%Y-%m-%d %H:%M:%S.%l").ToStdString() : "-"; };
+  tcCheckout status;
+  const std::pair<const char*, std::function<void()>> unchanged[] = {
+      {"no change", [] {}},
+      {"a check-out only", [&] { ASSERT_TRUE(anna.Checkout(102, status)) << anna.Errors(); }},
+  };
+  for (const auto& [name, before] : unchanged) {
+    SCOPED_TRACE(name);
+    before();
+    ASSERT_EQ(0, anna.Save()) << anna.Errors();
+    EXPECT_EQ(0, CountRows(ds, L"checkouts")) << "the save ended the check-out";
+    EXPECT_EQ(text(stored), text(InfoStamp(ds))) << "nothing was written";
+    ASSERT_TRUE(bob.Poll());
+    EXPECT_EQ(text(bobKnew), text(bob.io.Stamps().document)) << "bob met no change";
+  }
+  ASSERT_TRUE(anna.Checkout(102, status)) << anna.Errors();
+  anna.SetNote(102, L"written");
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  const wxDateTime moved = InfoStamp(ds);
+  ASSERT_TRUE(moved.IsValid());
+  EXPECT_TRUE(moved.IsLaterThan(stored)) << text(stored) << " -> " << text(moved);
+  EXPECT_EQ(text(moved), text(anna.io.Stamps().document)) << "anna's own save is no change for her";
+  ASSERT_TRUE(bob.Poll());
+  EXPECT_EQ(text(moved), text(bob.io.Stamps().document));
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
+  EXPECT_EQ(L"written", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
 }
 
 // A database of an older schema is saved in its own layouts and keeps its
@@ -3039,6 +3080,9 @@ class PostgreSQLMultiUser : public PgTestSuite {
 
 TEST_F(PostgreSQLMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(L"NomyraTest|mu_"); }
 TEST_F(PostgreSQLMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(L"NomyraTest|so_"); }
+TEST_F(PostgreSQLMultiUser, ASaveThatWritesNothingLeavesTheStamp) {
+  ASaveThatWritesNothingLeavesTheStamp(L"NomyraTest|wn_");
+}
 TEST_F(PostgreSQLMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(L"NomyraTest|os_"); }
 TEST_F(PostgreSQLMultiUser, ConflictingChange) { ConflictingChange(L"NomyraTest|cc_"); }
 TEST_F(PostgreSQLMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(L"NomyraTest|he_"); }
@@ -3297,6 +3341,7 @@ TEST_F(SQLiteMultiUser, AnotherSessionsStylesSpareThisSessionsOwn) {
   AnotherSessionsStylesSpareThisSessionsOwn(Source(L"as_"));
 }
 TEST_F(SQLiteMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }
+TEST_F(SQLiteMultiUser, ASaveThatWritesNothingLeavesTheStamp) { ASaveThatWritesNothingLeavesTheStamp(Source(L"wn_")); }
 TEST_F(SQLiteMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(Source(L"os_")); }
 TEST_F(SQLiteMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
 TEST_F(SQLiteMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
@@ -3506,6 +3551,7 @@ TEST_F(MariaDbMultiUser, TreeLayoutsOpenAndSave) {
 }
 TEST_F(MariaDbMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
 TEST_F(MariaDbMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }
+TEST_F(MariaDbMultiUser, ASaveThatWritesNothingLeavesTheStamp) { ASaveThatWritesNothingLeavesTheStamp(Source(L"wn_")); }
 TEST_F(MariaDbMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
 TEST_F(MariaDbMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }

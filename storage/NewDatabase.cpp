@@ -7,6 +7,8 @@
 #include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
@@ -36,6 +38,7 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
     m_IO.AddSaveProblem(teReportSeverity::Error, L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
     return -1;
   }
+  if (!MayWriteTheFile()) return -1;
   m_Tables.SetVersion(kSchemaVersionCurrent);
   wxDateTime& stamp = m_State.stamps.document;
   if (!stamp.IsValid() || stamp.GetTicks() == 0) stamp = wxDateTime::Now();
@@ -48,7 +51,7 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
   if (progress) progress->Update(0, L"Creating Tables");
   // Only the tables this export creates are its own to drop.
   m_Tables.TakeCreated();
-  if (!ClearFailedExport()) return -1;
+  if (!TakeTheFile() || !ClearFailedExport()) return -1;
   tcLog::LogStr("Doing WriteAll");
   if (!m_Tables.Setup() || !m_Tables.CreateNew(false) || !WriteRows(progress) || !IndexNewDatabase(progress)) {
     // Nothing half-made stays behind: the tables this export created go
@@ -59,6 +62,74 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
   if (progress) progress->Update(100, L"Done");
   Finish();
   return 1;
+}
+
+bool tcNewDatabase::MayWriteTheFile() {
+  m_sFile = tSQLiteFileOf(m_Connection.Name());
+  if (m_sFile.empty()) return true;
+  const std::wstring& prefix = m_Connection.Prefix();
+  // A new file is made here, new-file-only: one made meanwhile by someone
+  // else is looked at as any file there.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    m_Target = tInspectSQLiteTarget(m_sFile, prefix);
+    if (m_Target.kind != teSQLiteTarget::New) break;
+    if (tCreatePrivateFile(m_sFile)) {
+      m_Target = tInspectSQLiteTarget(m_sFile, prefix);
+      break;
+    }
+  }
+  const std::wstring nothing = L" Nothing was saved there; choose a new file, or a database file of Nomyra's.";
+  std::wstring names;
+  for (size_t i = 0; i < m_Target.tables.size() && i < 3; ++i) names += (i ? L", " : L"") + m_Target.tables[i];
+  if (m_Target.tables.size() > 3) names += L", ...";
+  switch (m_Target.kind) {
+    // Not made (its folder missing): the connection says why.
+    case teSQLiteTarget::New:
+    case teSQLiteTarget::Empty:
+    case teSQLiteTarget::Ours: return true;
+    case teSQLiteTarget::Foreign:
+      m_IO.AddSaveProblem(teReportSeverity::Error, L"The file " + m_sFile +
+                                                       L" is a database of another program: it holds tables that "
+                                                       L"Nomyra does not make (" + names + L")." + nothing);
+      return false;
+    case teSQLiteTarget::NotDatabase:
+      m_IO.AddSaveProblem(teReportSeverity::Error, L"The file " + m_sFile + L" is not a database file." + nothing);
+      return false;
+    case teSQLiteTarget::Unreadable:
+      m_IO.AddSaveProblem(teReportSeverity::Error, L"The file " + m_sFile + L" could not be read as a database (" +
+                                                       m_Target.why + L")." + nothing);
+      return false;
+    case teSQLiteTarget::OursHere: break;
+  }
+  const std::wstring question = L"The database file " + m_sFile +
+                                L" holds a Nomyra document under the table prefix \"" + prefix +
+                                L"\" already. Do you want to replace it?\n\nNo writes nothing.";
+  if (tReporterOf(&m_IO).Ask(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) return true;
+  m_IO.AddSaveProblem(teReportSeverity::Warning, L"Nothing was saved: the database file " + m_sFile +
+                                                     L" holds a document under the table prefix \"" + prefix +
+                                                     L"\" already, which is replaced only when you agree to it.");
+  return false;
+}
+
+bool tcNewDatabase::TakeTheFile() {
+  if (m_sFile.empty()) return true;
+  // The file may have been replaced between the look and the connection.
+  const tsSQLiteFile& connected = m_Connection.DatabaseFile();
+  if (connected.path.empty() || !connected.IsAtPath() || connected.device != m_Target.device ||
+      connected.inode != m_Target.inode) {
+    m_IO.AddSaveProblem(teReportSeverity::Error, L"The database file " + m_sFile +
+                                                     L" was replaced while it was being opened: nothing was saved "
+                                                     L"there. Save again to look at the file there now.");
+    return false;
+  }
+  if (m_Target.kind != teSQLiteTarget::OursHere) return true;
+  kwLog(L"Replacing the document under the prefix [%ls] in [%ls], as the user agreed", m_Connection.Prefix().c_str(),
+        m_sFile.c_str());
+  if (m_Tables.Drop(m_Target.tables)) return true;
+  m_IO.AddSaveProblem(teReportSeverity::Error, L"The document under the table prefix \"" + m_Connection.Prefix() +
+                                                   L"\" in " + m_sFile + L" could not be removed: " +
+                                                   m_Connection.Main()->GetLastError());
+  return false;
 }
 
 void tcNewDatabase::Finish() {

@@ -2,7 +2,11 @@
 // tcNewDatabase: a whole document exported into a new database (Save as
 // uses it too), in these steps:
 //
-//  1. the data source taken (its prefix checked) and connected to;
+//  1. the data source taken (its prefix checked), a SQLite file it names
+//     looked at before anything opens it (tInspectSQLiteTarget: a file
+//     not of Nomyra's refused, a document under the prefix replaced only
+//     when the user agrees, a new file made new-file-only), and connected
+//     to (the connection's file the one looked at);
 //  2. the tables an earlier export left that failed and could not drop
 //     them (a document table without a row) dropped;
 //  3. the tables created without their indexes;
@@ -16,6 +20,7 @@
 #include <string>
 
 #include "fendcore/render/Render.h"
+#include "storage/SQLiteTarget.h"
 
 class tcIO;
 class tcODBCConnection;
@@ -50,6 +55,12 @@ class tcNewDatabase {
   int Export(const std::wstring& path, tcProgress* progress);
 
  private:
+  // Step 1's SQLite file, before the connection (false: told, nothing
+  // written) and after it: the file connected to is the one looked at,
+  // the document it holds under the prefix dropped where the user agreed
+  // to replace it.
+  bool MayWriteTheFile();
+  bool TakeTheFile();
   bool ClearFailedExport();
   bool WriteRows(tcProgress* progress);
   bool IndexNewDatabase(tcProgress* progress);
@@ -66,4 +77,7 @@ class tcNewDatabase {
   tcStoredProperties& m_Properties;
   tsODBCState& m_State;
   const SExportOptions& m_Options;
+  // The SQLite file the data source names ("" none) and what it held.
+  std::wstring m_sFile;
+  tsSQLiteTarget m_Target;
 };

@@ -584,6 +584,16 @@ std::vector<tcDbTable*> tcODBCTables::All() const {
   return tables;
 }
 
+const std::vector<std::wstring>& tcODBCTables::Names() {
+  static const std::vector<std::wstring> kNames = {
+      L"blocks",   L"sortorders", L"elements",   L"attributes",    L"relations",       L"entities",
+      L"lists",    L"listitems",  L"reference_types", L"reference_labelsets", L"reference_labels", L"specialtypes",
+      L"stylesets", L"styles",    L"styles_order", L"styles_masks", L"styles_autonumber", L"document",
+      L"sections", L"entries",    L"tree",       L"labelsets",     L"labels",          L"nextid",
+      L"users",    L"info",       L"checkouts",  L"properties",    L"sessions"};
+  return kNames;
+}
+
 tcDbTable* tcODBCTables::Read(int index, const wxString& orderBy, const wxString& where,
                               const std::vector<tsDbValue>& params) {
   for (;;) {

@@ -90,6 +90,8 @@ class tcODBCTables {
   // Every table of a document: the 23 and next ids, users, info,
   // check-outs, properties, sessions.
   std::vector<tcDbTable*> All() const;
+  // The names of those tables without the prefix, in lower case.
+  static const std::vector<std::wstring>& Names();
   // Starts a read of the table; after a reconnect starts it again on the
   // new table object. Null when the read failed with the connection intact
   // or the reconnect was given up.

@@ -85,14 +85,16 @@ int64_t tcServerTreeReader::tsTextRow::Int(int i) const {
 }
 
 namespace {
-std::function<void()>& tBetweenStatements() {
+std::function<void()>& tServerBetweenStatements() {
   static std::function<void()> call;
   return call;
 }
 }  // namespace
 
-void tcServerTreeReader::SetBetweenStatements(std::function<void()> call) { tBetweenStatements() = std::move(call); }
-const std::function<void()>& tcServerTreeReader::BetweenStatements() { return tBetweenStatements(); }
+void tcServerTreeReader::SetBetweenStatements(std::function<void()> call) {
+  tServerBetweenStatements() = std::move(call);
+}
+const std::function<void()>& tcServerTreeReader::BetweenStatements() { return tServerBetweenStatements(); }
 
 bool tcServerTreeReader::ReadHeaders(const tcDbTable& sections, const tcDbTable& entries, const tRowHandler& row,
                                      std::string& why) {

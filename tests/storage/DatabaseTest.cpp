@@ -482,6 +482,26 @@ TEST(SQLiteDatabase, BulkRowsComeBackAsTheyWentIn) {
   BulkRowsComeBackAsTheyWentIn(ds);
 }
 
+// The names a SQLite file's tables are told Nomyra's by (a Save As into a
+// file holding others is refused) are those of every table a database
+// document has.
+TEST(SQLiteDatabase, TheTableNamesAreEveryTablesOfADocument) {
+  ScopedSettings settings;
+  TempDir dir;
+  if (!HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  tcDocument doc;
+  Creator creator;
+  creator.AttachDoc(&doc);
+  ASSERT_EQ(1, creator.Create(L"Driver=SQLite3;Database=" + dir.wpath() + L"/names.sqlite|Zv_"));
+  std::set<std::wstring> objects, names(tcODBCTables::Names().begin(), tcODBCTables::Names().end());
+  for (tcDbTable* t : creator.Tables().All()) objects.insert(t->GetName().ToStdWstring());
+  std::set<std::wstring> prefixed;
+  for (const std::wstring& n : names) prefixed.insert(L"Zv_" + n);
+  EXPECT_EQ(prefixed, objects);
+  EXPECT_EQ(names.size(), tcODBCTables::Names().size()) << "each once";
+  creator.DetachDoc();
+}
+
 TEST(SQLiteDatabase, CreateOpenLogOnAndLogOff) {
   ScopedSettings settings;
   TempDir dir;

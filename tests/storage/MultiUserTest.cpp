@@ -4,12 +4,14 @@
 // cluster and on a SQLite file.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <wx/mstream.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -3335,6 +3337,153 @@ class SQLiteMultiUser : public ::testing::Test {
   TempDir dir;
   ScopedSettings settings;
 };
+
+// A SQLite file made by the SQLite library with the statements ("" for
+// none); why not, or "".
+std::string MakeSQLiteFile(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  char* error = nullptr;
+  std::string why;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+      (!sql.empty() && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK))
+    why = error ? error : sqlite3_errmsg(db);
+  sqlite3_free(error);
+  sqlite3_close(db);
+  return why;
+}
+
+// Save As of the rich document (anna logging on) into a data source by a
+// new IO whose reporter answers a yes/no question so (none: as nobody
+// there); headword: entry 102's, where given.
+struct tsSaveAsInto {
+  int result = 0;
+  std::wstring errors;
+  std::vector<std::wstring> asked;
+};
+tsSaveAsInto SaveRichDocumentAs(const std::wstring& ds, std::optional<bool> answer,
+                                const wchar_t* headword = nullptr) {
+  tsSaveAsInto outcome;
+  tcDocument doc;
+  BuildRichDocument(doc, true);
+  if (headword) static_cast<tcEntry*>(doc.FindNodeInTree(102))->SetLemmaSign(headword);
+  tcTestReporter reporter;
+  reporter.yesNo = answer;
+  tcODBC out;
+  out.SetReporter(&reporter);
+  out.AttachDoc(&doc);
+  out.SetAuthCredentials(L"anna", L"secret");
+  outcome.result = out.SaveAs(ds, nullptr);
+  for (const std::wstring& e : out.GetSaveErrors()) outcome.errors += e + L"\n";
+  for (const auto& r : reporter.Reports())
+    if (r.question) outcome.asked.push_back(r.text);
+  for (const auto& [kind, text] : reporter.answered) outcome.asked.push_back(text);
+  out.DetachDoc();
+  return outcome;
+}
+
+// Save As into a SQLite file that is not Nomyra's, named by a connection
+// string or by a data source name (odbc.ini): refused before anything
+// opens the file, which keeps every byte, with the file named and what it
+// is said.
+TEST_F(SQLiteMultiUser, SaveAsIntoAFileOfAnotherProgramChangesNothing) {
+  tcServiceDoubles doubles;
+  struct tsCase {
+    const char* name;
+    std::string sql;  // the statements that make the file; "-": a text file
+    const wchar_t* told;
+  };
+  const tsCase cases[] = {
+      {"other tables", "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes VALUES(1, 'mine');",
+       L"is a database of another program: it holds tables that Nomyra does not make (notes)"},
+      {"empty tables of other names", "CREATE TABLE a(x); CREATE TABLE b(y); CREATE VIEW c AS SELECT x FROM a;",
+       L"Nomyra does not make (a, b, c)"},
+      {"tables named as Nomyra's, without its document", "CREATE TABLE zv_users(x); CREATE TABLE zv_info(y);",
+       L"Nomyra does not make (zv_info, zv_users)"},
+      {"a document table of another program", "CREATE TABLE zv_document(node_id, name);",
+       L"Nomyra does not make (zv_document)"},
+      {"Nomyra's document beside another program's tables", "",
+       L"Nomyra does not make (notes)"},
+      {"a file that is no database", "-", L"is not a database file"},
+  };
+  int n = 0;
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A name SQLite takes only with its characters escaped.
+    const std::string file = dir.file("foreign " + std::to_string(++n) + " 100%20.db");
+    if (c.sql == "-") {
+      WriteFile(file, "Not a database, but the user's notes.\n");
+    } else if (c.sql.empty()) {
+      ASSERT_EQ(1, SaveRichDocumentAs(L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|ab_", std::nullopt).result);
+      ASSERT_EQ("", MakeSQLiteFile(file, "CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');"));
+    } else {
+      ASSERT_EQ("", MakeSQLiteFile(file, c.sql));
+    }
+    const std::string bytes = ReadFile(file);
+    ASSERT_FALSE(bytes.empty());
+    const std::string ini = dir.file("odbc" + std::to_string(n) + ".ini");
+    WriteFile(ini, "[NomyraForeign" + std::to_string(n) + "]\nDriver=SQLite3\nDatabase=" + file + "\n");
+    testsupport::ScopedEnv odbcIni("ODBCINI", ini);
+    for (const std::wstring& ds : {L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_",
+                                   L"NomyraForeign" + std::to_wstring(n) + L"|zv_"}) {
+      SCOPED_TRACE(tToUTF8(ds));
+      const tsSaveAsInto saved = SaveRichDocumentAs(ds, true);
+      EXPECT_EQ(-1, saved.result);
+      EXPECT_NE(std::wstring::npos, saved.errors.find(L"The file " + tFromUTF8(file) + L" ")) << saved.errors;
+      EXPECT_NE(std::wstring::npos, saved.errors.find(c.told)) << saved.errors;
+      EXPECT_NE(std::wstring::npos, saved.errors.find(L"Nothing was saved there")) << saved.errors;
+      EXPECT_TRUE(saved.asked.empty()) << "refused, not asked";
+      EXPECT_TRUE(ReadFile(file) == bytes) << "the file keeps every byte";
+      EXPECT_FALSE(std::filesystem::exists(file + "-wal")) << "nothing opened it";
+    }
+  }
+}
+
+// Save As into a SQLite file that holds a Nomyra document under the prefix
+// asks first: No (or nobody there to ask) writes nothing; Yes replaces that
+// document and leaves the one under another prefix of the file. A new
+// prefix in the file, or an empty database, is asked nothing.
+TEST_F(SQLiteMultiUser, SaveAsOverANomyraDocumentAsksFirst) {
+  tcServiceDoubles doubles;
+  const std::string file = dir.file("ours.sqlite");
+  const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_";
+  const std::wstring beside = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|ab_";
+  const tsSaveAsInto first = SaveRichDocumentAs(here, std::nullopt);
+  ASSERT_EQ(1, first.result) << first.errors;
+  EXPECT_TRUE(first.asked.empty()) << "a new file";
+  const tsSaveAsInto other = SaveRichDocumentAs(beside, std::nullopt, L"other prefix");
+  ASSERT_EQ(1, other.result) << other.errors;
+  EXPECT_TRUE(other.asked.empty()) << "a prefix of its own beside the document";
+  const std::string bytes = ReadFile(file);
+  auto headword = [](const std::wstring& ds) {
+    User reader(ds, L"anna", L"secret");
+    tcEntry* e = reader.Ok() ? reader.Entry(102) : nullptr;
+    return e ? e->GetLemmaSignL() : std::wstring(L"(not opened) ") + reader.Errors();
+  };
+  for (std::optional<bool> answer : {std::optional<bool>(false), std::optional<bool>()}) {
+    SCOPED_TRACE(answer ? "No" : "nobody to ask");
+    const tsSaveAsInto refused = SaveRichDocumentAs(here, answer, L"refused");
+    EXPECT_EQ(-1, refused.result);
+    ASSERT_EQ(1u, refused.asked.size());
+    EXPECT_NE(std::wstring::npos, refused.asked[0].find(L"The database file " + tFromUTF8(file) +
+                                                        L" holds a Nomyra document under the table prefix \"zv_\" "
+                                                        L"already. Do you want to replace it?"))
+        << refused.asked[0];
+    EXPECT_NE(std::wstring::npos, refused.errors.find(L"which is replaced only when you agree to it"))
+        << refused.errors;
+    EXPECT_TRUE(ReadFile(file) == bytes) << "the file keeps every byte";
+  }
+  const tsSaveAsInto replaced = SaveRichDocumentAs(here, true, L"replaced");
+  ASSERT_EQ(1, replaced.result) << replaced.errors;
+  EXPECT_EQ(1u, replaced.asked.size());
+  EXPECT_EQ(L"replaced", headword(here));
+  EXPECT_EQ(L"other prefix", headword(beside)) << "the other document stays";
+  // An empty database takes a new one unasked.
+  const std::string empty = dir.file("empty.sqlite");
+  ASSERT_EQ("", MakeSQLiteFile(empty, ""));
+  const tsSaveAsInto intoEmpty = SaveRichDocumentAs(L"Driver=SQLite3;Database=" + tFromUTF8(empty) + L"|zv_", false);
+  EXPECT_EQ(1, intoEmpty.result) << intoEmpty.errors;
+  EXPECT_TRUE(intoEmpty.asked.empty());
+}
 
 TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
 TEST_F(SQLiteMultiUser, AnotherSessionsStylesSpareThisSessionsOwn) {

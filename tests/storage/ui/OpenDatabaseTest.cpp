@@ -6,6 +6,7 @@
 // Cancel in the reconnect window during a save (on a private PostgreSQL
 // cluster).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <wx/checkbox.h>
 #include <wx/statusbr.h>
@@ -377,6 +378,66 @@ TEST_F(OpenDatabase, SaveAsToAnUnknownDataSourceSaysWhyOnce) {
   EXPECT_NE(std::wstring::npos, box.find(L"it stays where it was")) << box;
   EXPECT_EQ(std::wstring::npos, box.find(L"tables")) << box;
   EXPECT_EQ((std::vector<std::wstring>{L"Log on"}), logons) << "the document's user only, no database password";
+  EXPECT_EQ(before, tApp()->GetCurrentIO()->GetDatasource());
+}
+
+// Save As from the window into a SQLite file of another program: one box
+// names the file and what it is and says the document stays where it was;
+// the file keeps every byte. Into one of Nomyra's holding a document under
+// the prefix: the question comes first, and No writes nothing either.
+TEST_F(OpenDatabase, SaveAsIntoADatabaseFileReplacesNothingUnasked) {
+  if (!HaveSQLiteDriver(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::string foreign = m_dir.file("foreign.db");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(foreign.c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "CREATE TABLE notes(text); INSERT INTO notes VALUES('mine');", nullptr,
+                                      nullptr, nullptr));
+    sqlite3_close(db);
+  }
+  const std::wstring ours = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/ours.sqlite|zv_";
+  ExportSample(sample, ours);
+  const std::string oursBytes = testsupport::ReadFile(m_dir.file("ours.sqlite"));
+  const std::string foreignBytes = testsupport::ReadFile(foreign);
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
+  const std::wstring before = tApp()->GetCurrentIO()->GetDatasource();
+  ASSERT_NO_FATAL_FAILURE(OnlyAnna(tApp()->GetCurrentDoc()));
+  services->messages->logonAnswer = [](const std::wstring&, std::wstring& user, std::wstring& password) {
+    user = L"anna";
+    password = L"secret";
+    return true;
+  };
+  services->messages->answer = wxNO;
+  tGUID odbc;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"odbc", odbc));
+  tApp()->SetNoUserInteraction(false);
+  const bool intoForeign = frame->Documents().SaveAs(odbc, L"Driver=SQLite3;Database=" + tFromUTF8(foreign) + L"|zv_");
+  const size_t askedForeign = services->messages->asked.size();
+  const bool intoOurs = frame->Documents().SaveAs(odbc, ours);
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_FALSE(intoForeign);
+  EXPECT_FALSE(intoOurs);
+  ASSERT_EQ(2u, services->messages->shown.size());
+  const std::wstring& box = services->messages->shown[0].text;
+  EXPECT_NE(std::wstring::npos, box.find(L"The file " + tFromUTF8(foreign) +
+                                         L" is a database of another program: it holds tables that Nomyra does not "
+                                         L"make (notes)."))
+      << box;
+  EXPECT_NE(std::wstring::npos, box.find(L"it stays where it was")) << box;
+  EXPECT_EQ(std::wstring::npos, services->messages->shown[1].text.find(L"another program"));
+  EXPECT_NE(std::wstring::npos, services->messages->shown[1].text.find(L"replaced only when you agree"))
+      << services->messages->shown[1].text;
+  bool askedReplace = false;
+  for (size_t i = askedForeign; i < services->messages->asked.size(); ++i)
+    askedReplace = askedReplace ||
+                   services->messages->asked[i].text.find(L"Do you want to replace it?") != std::wstring::npos;
+  EXPECT_TRUE(askedReplace) << "the question before the document is replaced";
+  for (size_t i = 0; i < askedForeign; ++i)
+    EXPECT_EQ(std::wstring::npos, services->messages->asked[i].text.find(L"replace"))
+        << "the foreign file is not offered";
+  EXPECT_TRUE(testsupport::ReadFile(foreign) == foreignBytes) << "the foreign file keeps every byte";
+  EXPECT_TRUE(testsupport::ReadFile(m_dir.file("ours.sqlite")) == oursBytes) << "No writes nothing";
   EXPECT_EQ(before, tApp()->GetCurrentIO()->GetDatasource());
 }
 

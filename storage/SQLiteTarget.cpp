@@ -1,0 +1,177 @@
+#include "storage/SQLiteTarget.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "fendcore/base/ConnectionString.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "storage/ODBCConnection.h"
+#include "storage/ODBCTables.h"
+#include "storage/odbc/Db.h"
+
+namespace {
+bool NamesSQLite(const std::wstring& driver) { return tMakeLower(driver).find(L"sqlite") != std::wstring::npos; }
+
+// ASCII lower case: SQLite compares table names so.
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return s;
+}
+
+bool EndsWith(const std::wstring& s, const std::wstring& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The statement's rows, each its first column as text (the value bound
+// to its one parameter, where given); false when it could not run to its
+// end.
+bool Rows(sqlite3* db, const std::string& sql, std::vector<std::wstring>& out, std::wstring& why,
+          const std::wstring* value = nullptr) {
+  sqlite3_stmt* st = nullptr;
+  const std::string bound = value ? tToUTF8(*value) : std::string();
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+  if (rc == SQLITE_OK && value) rc = sqlite3_bind_text(st, 1, bound.c_str(), -1, SQLITE_STATIC);
+  if (rc == SQLITE_OK)
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(st, 0);
+      out.push_back(tFromUTF8(text ? reinterpret_cast<const char*>(text) : ""));
+    }
+  if (rc != SQLITE_DONE) why = tFromUTF8(sqlite3_errmsg(db));
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+std::wstring tSQLiteFileOf(const std::wstring& name) {
+  std::wstring driver, file;
+  if (tIsConnectionString(name)) {
+    const std::wstring dsn = tConnectionStringValue(name, L"DSN");
+    driver = tConnectionStringValue(name, L"Driver");
+    if (driver.empty() && !dsn.empty()) driver = tOdbcDataSourceSetting(dsn, L"Driver");
+    file = tConnectionStringValue(name, L"Database");
+    if (file.empty() && !dsn.empty()) file = tOdbcDataSourceSetting(dsn, L"Database");
+  } else {
+    driver = tOdbcDataSourceSetting(name, L"Driver");
+    file = tOdbcDataSourceSetting(name, L"Database");
+  }
+  if (!NamesSQLite(driver) || file.empty() || file == L":memory:" || file.rfind(L"file:", 0) == 0) return L"";
+  return file;
+}
+
+tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring& prefix) {
+  tsSQLiteTarget target;
+  const std::string file = tToUTF8(path);
+  struct stat st;
+  if (::lstat(file.c_str(), &st) != 0) return target;  // New
+  // A folder, a pipe or a device is the driver's own failure to open;
+  // a link is read as the file it leads to.
+  if (S_ISLNK(st.st_mode) && ::stat(file.c_str(), &st) != 0) {
+    target.kind = teSQLiteTarget::Unreadable;
+    target.why = L"a link that leads nowhere";
+    return target;
+  }
+  target.device = st.st_dev;
+  target.inode = st.st_ino;
+  if (!S_ISREG(st.st_mode)) {
+    target.kind = teSQLiteTarget::Unreadable;
+    target.why = L"not a file";
+    return target;
+  }
+  if (st.st_size == 0) {
+    target.kind = teSQLiteTarget::Empty;
+    return target;
+  }
+  char header[16] = {0};
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(header, sizeof header)) {
+    target.kind = in.is_open() ? teSQLiteTarget::NotDatabase : teSQLiteTarget::Unreadable;
+    if (!in.is_open()) target.why = L"it can't be opened";
+    return target;
+  }
+  if (std::memcmp(header, "SQLite format 3", 16) != 0) {
+    target.kind = teSQLiteTarget::NotDatabase;
+    return target;
+  }
+  sqlite3* db = nullptr;
+  std::vector<std::wstring> names;
+  std::wstring why;
+  // Without a write-ahead log beside it (no connection has it open) the
+  // file holds every committed change and is read as it stands, leaving
+  // no file and no lock behind; with one, read-only through it.
+  struct stat wal;
+  const bool logged = ::stat((file + "-wal").c_str(), &wal) == 0;
+  // Every byte but the unreserved ones escaped: SQLite decodes the path.
+  const std::string uri = "file:" + tURLEscape(file) + "?immutable=1";
+  const int opened = logged ? sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr)
+                            : sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  bool read = opened == SQLITE_OK;
+  if (read) sqlite3_busy_timeout(db, 5000);
+  read = read && Rows(db,
+                      "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' "
+                      "ESCAPE '\\' ORDER BY name",
+                      names, why);
+  if (!read && why.empty()) why = tFromUTF8(db ? sqlite3_errmsg(db) : "out of memory");
+  // The prefixes of Nomyra's documents: a document table of its columns.
+  std::set<std::wstring> prefixes;
+  std::map<std::wstring, std::wstring> byLower;
+  for (const std::wstring& n : names) byLower[Lower(n)] = n;
+  for (const auto& [lower, name] : byLower) {
+    if (!read || !EndsWith(lower, L"document")) continue;
+    const std::wstring p = lower.substr(0, lower.size() - 8);
+    if (!tcODBCConnection::IsValidPrefix(p)) continue;
+    std::vector<std::wstring> columns;
+    read = Rows(db, "SELECT name FROM pragma_table_info(?)", columns, why, &name);
+    for (const std::wstring& c : columns)
+      if (Lower(c) == L"schema_version") prefixes.insert(p);
+  }
+  const std::wstring own = Lower(prefix);
+  bool documentHere = false;
+  if (read && prefixes.count(own)) {
+    // A document table without a row is what a failed save left (the
+    // export clears it): no document to replace. Its name is a prefix's
+    // letters, digits and "_".
+    std::vector<std::wstring> rows;
+    read = Rows(db, "SELECT 1 FROM \"" + tToUTF8(byLower[own + L"document"]) + "\" LIMIT 1", rows, why);
+    documentHere = !rows.empty();
+  }
+  sqlite3_close(db);
+  if (!read) {
+    target.kind = teSQLiteTarget::Unreadable;
+    target.why = why;
+    return target;
+  }
+  if (names.empty()) {
+    target.kind = teSQLiteTarget::Empty;
+    return target;
+  }
+  std::vector<std::wstring> foreign, here;
+  for (const auto& [lower, name] : byLower) {
+    bool ours = false;
+    for (const std::wstring& table : tcODBCTables::Names()) {
+      if (!EndsWith(lower, table)) continue;
+      const std::wstring p = lower.substr(0, lower.size() - table.size());
+      if (!prefixes.count(p)) continue;
+      ours = true;
+      if (p == own) here.push_back(name);
+    }
+    if (!ours) foreign.push_back(name);
+  }
+  if (!foreign.empty()) {
+    target.kind = teSQLiteTarget::Foreign;
+    target.tables = foreign;
+  } else if (documentHere) {
+    target.kind = teSQLiteTarget::OursHere;
+    target.tables = here;
+  } else {
+    target.kind = teSQLiteTarget::Ours;
+  }
+  return target;
+}

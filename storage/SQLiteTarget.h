@@ -1,0 +1,44 @@
+#pragma once
+// The SQLite file a new database is to be written into (an export, Save
+// As), read before any connection opens it: the driver's connection turns
+// a file to WAL mode, which changes it. A file that is not Nomyra's (other
+// tables, or none of a database at all) is never written; a document of
+// Nomyra's under the prefix chosen is replaced only once the user agreed;
+// a file of Nomyra's documents under other prefixes, or a database without
+// tables, takes the new one beside them.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// The SQLite file a data source names: a connection string's "Database"
+// through the SQLite driver, else a data source name's in odbc.ini. ""
+// where it names none (another product, a database in memory, a URI).
+std::wstring tSQLiteFileOf(const std::wstring& datasourceName);
+
+enum class teSQLiteTarget {
+  New,          // nothing at the path
+  Empty,        // an empty file, or a database without tables
+  Ours,         // tables of Nomyra's documents only, none under the prefix
+  OursHere,     // a document of Nomyra's under the prefix: replaced only when agreed
+  Foreign,      // a database with tables Nomyra does not make
+  NotDatabase,  // a file that is no SQLite database
+  Unreadable,   // a file or database that could not be read
+};
+
+struct tsSQLiteTarget {
+  teSQLiteTarget kind = teSQLiteTarget::New;
+  // The file as found (Empty, Ours, OursHere): the connection must open
+  // this one.
+  dev_t device = 0;
+  ino_t inode = 0;
+  // Foreign: the first tables Nomyra does not make; OursHere: the tables of
+  // the document under the prefix.
+  std::vector<std::wstring> tables;
+  // Unreadable: why.
+  std::wstring why;
+};
+
+// What the file at path holds, read without changing it; prefix: the table
+// prefix the new database takes.
+tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring& prefix);

@@ -13,6 +13,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -347,13 +348,40 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcLabelSe
     if (list->GetLabelSet(i) == labels) return tlRequireStructureRight(L, function, list);
 }
 
+namespace {
+
+// The document among all there are one of whose parts (count of them, the
+// part at an index) is part; else null.
+template <typename tCount, typename tAt, typename tPart>
+const tcDocument* DocumentHolding(const tPart* part, tCount count, tAt at) {
+  if (!part) return nullptr;
+  for (const tcDocument* doc : tLiveDocuments())
+    for (int i = 0; i < count(*doc); ++i)
+      if (at(*doc, i) == part) return doc;
+  return nullptr;
+}
+
+}  // namespace
+
 void tlRequireStructureRight(lua_State* L, const char* function, const tcSpecialType* special) {
-  if (!special) return;
-  for (const tcDocument* doc : tLiveDocuments()) {
-    const tcDTD* dtd = doc->GetDTD();
-    for (int i = 0; i < dtd->GetNumSpecials(); ++i)
-      if (dtd->GetSpecial(i) == special) return tlRequireStructureRight(L, function, doc);
-  }
+  if (const tcDocument* doc = DocumentHolding(
+          special, [](const tcDocument& d) { return d.GetDTD()->GetNumSpecials(); },
+          [](const tcDocument& d, int i) { return d.GetDTD()->GetSpecial(i); }))
+    tlRequireStructureRight(L, function, doc);
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcRefType* type) {
+  if (const tcDocument* doc = DocumentHolding(
+          type, [](const tcDocument& d) { return d.GetDTD()->GetNumCrossRefTypes(); },
+          [](const tcDocument& d, int i) { return d.GetDTD()->GetCrossRefTypeByIndex(i); }))
+    tlRequireStructureRight(L, function, doc);
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcSortMethod* method) {
+  if (const tcDocument* doc = DocumentHolding(
+          method, [](const tcDocument& d) { return d.GetNumSortMethods(); },
+          [](const tcDocument& d, int i) { return d.GetSortMethod(i); }))
+    tlRequireStructureRight(L, function, doc);
 }
 
 namespace {
@@ -480,6 +508,21 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
     return;
   }
   s_run.checkedOut.insert(entry);
+}
+
+void tlRequireRenumberRight(lua_State* L, const tcLanguage* section, std::initializer_list<const tcEntry*> groupsOf) {
+  if (!section) return;
+  std::vector<std::wstring> headwords;
+  for (const tcEntry* e : groupsOf)
+    if (e) headwords.push_back(e->GetLemmaSignL());
+  const bool all = groupsOf.size() == 0;
+  for (int i = 0; i < section->GetNumEntries(); ++i) {
+    const tcEntry* entry = section->GetEntry(i);
+    bool renumbered = all;
+    for (size_t k = 0; k < headwords.size() && !renumbered; ++k)
+      renumbered = section->CmpLemmaSignsSS(entry->GetLemmaSignL(), headwords[k]) == 0;
+    if (renumbered) tlRequestModifyOf(L, entry);
+  }
 }
 
 void tlRequireAddRight(lua_State* L, const tcLanguage* section) {

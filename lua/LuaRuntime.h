@@ -6,6 +6,7 @@
 // make, when a change of a shared document needs the entry checked out, and
 // what the runner gives back when a script run ends.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class tcDTD;
 class tcEntity;
 class tcLabelSet;
 class tcSpecialType;
+class tcRefType;
+class tcSortMethod;
 class tcBorder;
 struct tcAutoNumber;
 class tcElementOrderItems;
@@ -32,6 +35,7 @@ class tcCloneContext;
 class tcElement;
 class tcNode;
 class tcLanguage;
+class tcEntry;
 
 // Live-object kinds of the objects scripts hold besides nodes and documents:
 // a value whose object the program deleted fails its checks.
@@ -92,6 +96,13 @@ void tlRaiseStop(lua_State* L, const char* function);
 // checked out (asked once per entry and run); raises "modification of entry
 // %d refused" when either is not so.
 void tlRequestModifyOf(lua_State* L, const tcNode* node);
+// Before a call renumbers the homonyms of a section (or re-sorts it
+// renumbering them): every entry of the section whose number may change,
+// the entries sharing the headword of one of those given (all of them when
+// none are given), is asked for as a change (tlRequestModifyOf): the user
+// at work must have the right to edit entries, and in a shared document
+// each is checked out; the first refused raises before anything changes.
+void tlRequireRenumberRight(lua_State* L, const tcLanguage* section, std::initializer_list<const tcEntry*> groupsOf);
 // Before a call changes the structure of a document or its record (the
 // "structure=" rows): an element type, a field, a list, a child relation,
 // an entity or a cross-reference type added, changed or removed, and the
@@ -153,6 +164,11 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcNode* n
 void tlRequireStructureRight(lua_State* L, const char* function, const tcEntity* entity);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcLabelSet* labels);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcSpecialType* special);
+// The same for a cross-reference type and a sort method of a document's
+// (the one whose structure holds the type, whose sort methods the method
+// is among; one the script made and did not hand over passes).
+void tlRequireStructureRight(lua_State* L, const char* function, const tcRefType* type);
+void tlRequireStructureRight(lua_State* L, const char* function, const tcSortMethod* method);
 // The same for a document's style sets, as the Styles dialog asks: a
 // style set of any document (the one whose set it is), a style of one
 // (its fields too: the rows flagged "structure"), its table border or the

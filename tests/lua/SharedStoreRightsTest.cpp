@@ -11,11 +11,16 @@
 // through the reporter), and a second session reading the store afterwards
 // finds it as it was. Given the right, bob's change is stored.
 #include <gtest/gtest.h>
+#include <wx/mstream.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +31,7 @@
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
+#include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/SharedStorage.h"
@@ -1309,6 +1315,362 @@ TEST_F(SQLiteSharedStoreRights, AFieldAddedByAScriptGoesAsTheStructureEditorAdds
     EXPECT_EQ(c.stored, lemma->FindAttributeByName(L"Bobs") != nullptr);
     if (c.stored) EXPECT_EQ(L"", FieldOf(reader, 101, L"Bobs")) << "bob's entry took no value";
   }
+}
+
+// A call of each script method the registry declares as one that changes
+// what a shared termbase stores (the rows flagged with the right they take:
+// structure=, modify, field=, fieldat=, child=, or whose call asks for one:
+// tlRequire...Right, tlRequestModifyOf), and of every other method of the
+// document's parts and of the functions on them that is no reader by its
+// name, walked in the declaration files, on a part of the document its
+// class names (an argument of each kind: a number, a text, a part of the
+// document of the class asked for). bob opens the database as a read-only
+// user (no right to edit the structure, manage users, add, edit or delete
+// entries) and then as a user who may do all but edit the structure: each
+// call (to the second, each that takes the structure right) is refused, or
+// finds nothing to change with those arguments (his document as it was,
+// not marked changed), and after his save a second session reads the
+// store as it was, table by table. A method declared later, or of a class
+// no part stands for here, fails the test until it is placed or judged.
+struct tsDeclaredChange {
+  std::string where;  // file: class or function group
+  std::string call;   // the script's call
+  bool structure;     // refused for the right to edit the structure alone
+};
+
+// The document's parts a call is made on, by class (every entry loaded).
+const char kParts[] =
+    "local doc = g_pDoc local dtd = doc:GetDTD() local el = dtd:GetElementByID(5) local attr = el:GetAttribute(0)"
+    " local list = dtd:GetAttrList(0) local labels = list:GetLabelSet(0) local te"
+    " for _, k in ipairs({SPECIAL_TE, SPECIAL_FREQ, SPECIAL_SENSE, SPECIAL_NOTES, SPECIAL_REFTARGET,"
+    " SPECIAL_REFDISPLAY, SPECIAL_TERM_LANGUAGE, SPECIAL_TERM_TERM, SPECIAL_LEX_LEMMASIGN, SPECIAL_OUTPUTLEMMASIGN})"
+    " do te = te or doc:FindSpecial(k, false) end"
+    " local set = doc:GetCurrentStyles() local st = set:GetStyle(0) local order = set:GetOrder()"
+    " local items = order:GetOrderElement(dtd:GetElementByID(4)) local item = items:GetOrderItem(0)"
+    " local entry = E(100) local node = entry:GetChild(0)"
+    " local txt = tolua.cast(node:GetChild(0), 'tcText') local cdata = tolua.cast(E(101):GetChild(0):GetChild(1), 'tcCDATA')"
+    " local err = tolua.cast(E(102):GetChild(0):GetChild(0), 'tcErrorNode') local refs = tolua.cast(entry:GetChild(2), 'tcReferences')"
+    " local P = {tcDocument = doc, tcDTD = dtd, tcElement = el, tcAttribute = attr, tcAttrList = list, tcLabelSet = labels,"
+    " tcSpecialType = te, tcStyles = set, tcStyle = st, tcBorder = st:TableBorder(), tcOrder = order,"
+    " tcElementOrderItems = items, tcOrderItem = item, tcProperties = doc:GetProperties(), tcDictionary = doc:GetDictionary(),"
+    " tcLanguage = doc:GetSection(0), tcEntry = entry, tcNode = node, tcText = txt, tcCDATA = cdata, tcErrorNode = err,"
+    " tcReferences = refs, tcCloneContext = tcCloneContext(), tcSortMethod = doc:GetSortMethod(0),"
+    " tcRefType = dtd:GetCrossRefTypeByIndex(0), tcRefLabelSet = dtd:GetRefLabelSet(0), tcChildRelation = tcChildRelation(),"
+    " vector_tcEntry__ = vector_tcEntry__(), vector_wxString_ = vector_wxString_(), vector_tcField_ = vector_tcField_(),"
+    " vector_tcAttribute__ = vector_tcAttribute__(), wxDateTime = doc:GetTimestamp(), tcIO = tApp():GetCurrentIO(),"
+    " vector_tcFieldsList_ = vector_tcFieldsList_(), vector_tcReferences__ = vector_tcReferences__(),"
+    " vector_tcAttributeDesc_ = vector_tcAttributeDesc_(), tGUID = g_pIORegistry:GetIOType(0), tcFilter = tcFilter('[Text:bank]')}\n";
+
+// Calls that change a session's document unrefused and store nothing.
+const std::map<std::string, const char*> kChangesNothingStored = {
+    {"dtd.decl: tcDTD:AssignListID", "hands out the next list ID, as any new list takes one"},
+    {"dtd.decl: tcDTD:AssignTypeID", "hands out the next type ID, as any new element type takes one"},
+    {"dtd.decl: tcDTD:CalculateNextListID", "recounts the next list ID from the lists there are"},
+};
+
+// Rows whose arguments are their own (custom), by where they are declared.
+const std::map<std::string, const char*> kOwnCalls = {
+    {"document.decl: tcDocument:SetBlock", "P.tcDocument:SetBlock(g_pIORegistry:GetIOType(0), 7, 'bobs', nil, 0)"},
+    {"document.decl: tcDocument:SetBlockLoad", "P.tcDocument:SetBlockLoad(g_pIORegistry:GetIOType(0), 7, 'bobs', nil, 0)"},
+};
+
+// Rows not called, each with the reason.
+const std::map<std::string, const char*> kNotCalled = {
+    {"fieldlists.decl: fields:tRequestModify", "the request itself (its overload with a flag is called); a script "
+                                               "makes no change status of its own to hand the other"},
+    {"node.decl: tcNode:CompareNode", "compares two nodes, changes nothing (a script makes no compare context)"},
+    {"node.decl: tcNode:CompareTree", "compares two trees, changes nothing"},
+    {"nodetext.decl: tcText:CompareNode", "compares two nodes, changes nothing"},
+    {"nodetext.decl: tcCDATA:CompareNode", "compares two nodes, changes nothing"},
+    {"nodetext.decl: tcErrorNode:CompareNode", "compares two nodes, changes nothing"},
+    {"nodes.decl: nodes:tRemoveDesc", "changes a list the script holds"},
+    {"sorting.decl: tcSortMethod:SetSort", "the fixture's sort method has no sort to hand another; it takes the "
+                                           "structure right as the method's other setters do (structure=0)"},
+};
+
+// Classes no stored part of which a script can reach: its methods change
+// only what the script made.
+const std::map<std::string, const char*> kUnreached = {
+    {"tcEntity", "the structure hands out no entity of its own (AddEntity and DeleteEntity take the right)"},
+};
+
+// The groups of functions that work on a document's parts.
+const std::set<std::string> kPartFunctions = {"fields", "nodes", "structure", "styles"};
+
+std::vector<tsDeclaredChange> DeclaredChanges(std::vector<std::string>& unplaced) {
+  const std::set<std::string> parts = {"tcDocument", "tcDTD", "tcElement", "tcAttribute", "tcAttrList", "tcLabelSet",
+                                       "tcSpecialType", "tcStyles", "tcStyle", "tcBorder", "tcOrder",
+                                       "tcElementOrderItems", "tcOrderItem", "tcProperties", "tcDictionary",
+                                       "tcLanguage", "tcEntry", "tcNode", "tcText", "tcCDATA", "tcErrorNode",
+                                       "tcReferences", "tcCloneContext", "tcSortMethod", "tcRefType",
+                                       "tcRefLabelSet", "tcChildRelation", "vector_tcEntry__", "vector_wxString_",
+                                       "vector_tcField_", "vector_tcAttribute__", "wxDateTime", "tcIO",
+                                       "vector_tcFieldsList_", "vector_tcReferences__", "vector_tcAttributeDesc_",
+                                       "tGUID", "tcFilter"};
+  const std::regex flagged(R"(\b(structure=|modify|field=|fieldat=|child=))");
+  const std::regex asks(R"(\btl(Require|Request)[A-Za-z]*(Right|ModifyOf)\b)");
+  std::vector<std::string> files;
+  for (const auto& f : std::filesystem::directory_iterator(NOMYRA_SOURCE_DIR "/lua/decl"))
+    if (f.path().extension() == ".decl") files.push_back(f.path().string());
+  std::sort(files.begin(), files.end());
+  std::vector<tsDeclaredChange> out;
+  for (const std::string& file : files) {
+    std::istringstream decl(testsupport::ReadFile(file));
+    std::string group;
+    bool functions = false;
+    for (std::string line; std::getline(decl, line);) {
+      if (line.rfind("class ", 0) == 0 || line.rfind("functions ", 0) == 0) {
+        functions = line.rfind("functions ", 0) == 0;
+        group = line.substr(line.find(' ') + 1);
+        continue;
+      }
+      if (line.empty() || !std::isalpha(static_cast<unsigned char>(line[0])) || line.rfind("field ", 0) == 0) continue;
+      std::vector<std::string> cols;
+      for (size_t at = 0;;) {
+        const size_t bar = line.find('|', at);
+        std::string c = line.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+        c.erase(0, c.find_first_not_of(' '));
+        c.erase(c.find_last_not_of(' ') + 1);
+        cols.push_back(c);
+        if (bar == std::string::npos) break;
+        at = bar + 1;
+      }
+      // Flagged with a right, or a call that asks for one itself, or any
+      // other that is no reader (by its name, or const) of a part's class
+      // or of the functions on the document's parts.
+      if (cols.size() < 4) continue;
+      const std::string flags = cols.size() > 4 ? cols[4] : std::string();
+      const std::string name = cols[0].substr(0, cols[0].find(' '));
+      bool reads = cols[0].find(" const") != std::string::npos || name == "ctor";
+      for (const char* prefix : {"Get", "Find", "Is", "Has", "Check", "Cmp", "tFind", "tGet", "tIs", "tHas"})
+        reads = reads || name.rfind(prefix, 0) == 0;
+      // (The IO's other methods are judged one by one, by
+      // SharedStoreRightsOfTheIO.EveryScriptMethodOfTheIOIsJudged.)
+      // (A filter is the script's own, made by it: only an argument here.)
+      const bool onParts = functions ? kPartFunctions.count(group) != 0
+                                     : parts.count(group) != 0 && group != "tcIO" && group != "tcFilter";
+      if (!std::regex_search(flags, flagged) && !std::regex_search(cols[3], asks) && (reads || !onParts)) continue;
+      const std::string where = file.substr(file.rfind('/') + 1) + ": " + group + ":" + name;
+      if (!functions && (!parts.count(group) || group == "tcFilter")) {
+        if (!kUnreached.count(group)) unplaced.push_back(where + " (no part of class " + group + ")");
+        continue;
+      }
+      if (kNotCalled.count(where)) continue;
+      const bool structure = flags.find("structure=") != std::string::npos ||
+                             cols[3].find("tlRequireStructureRight") != std::string::npos ||
+                             cols[3].find("tlRequirePropertyRight") != std::string::npos;
+      if (kOwnCalls.count(where)) {
+        out.push_back({where, kOwnCalls.at(where), structure});
+        continue;
+      }
+      // An argument of each kind the row takes; optional ones left out.
+      std::string args;
+      bool placed = true;
+      std::istringstream kinds(cols[1]);
+      for (std::string k; std::getline(kinds, k, ',');) {
+        k.erase(0, k.find_first_not_of(' '));
+        k.erase(k.find_last_not_of(' ') + 1);
+        if (k.empty() || k.find('=') != std::string::npos) continue;
+        for (const char* drop : {"const ", "ref "})
+          if (k.rfind(drop, 0) == 0) k.erase(0, std::strlen(drop));
+        if (k.rfind("const ", 0) == 0) k.erase(0, 6);
+        std::string v;
+        if (k == "integer" || k == "unsigned" || k == "integer64" || k == "real" || k == "real32")
+          v = "0";
+        else if (k == "boolean")
+          v = "true";
+        else if (k == "text" || k == "bytes")
+          v = "'bobs'";
+        else if (k == "userdata")
+          v = "doc";
+        else if (parts.count(k))
+          v = "P." + k;
+        else {
+          unplaced.push_back(where + " (an argument of kind " + k + ")");
+          placed = false;
+          break;
+        }
+        args += (args.empty() ? "" : ", ") + v;
+      }
+      if (!placed) continue;
+      out.push_back({where, functions ? name + "(" + args + ")" : "P." + group + ":" + name + "(" + args + ")", structure});
+    }
+  }
+  return out;
+}
+
+// What the store holds of the document, table by table, each table's rows
+// sorted (the users without whether they are logged on; the info row's
+// stamps, the check-outs and the sessions left out: they are the sessions'
+// own, as is the next node ID, which a session claims IDs from for the
+// nodes it makes).
+std::wstring StoreText(const std::wstring& ds) {
+  std::wstring prefix, error;
+  auto db = dbtest::ConnectionOf(ds, prefix, error);
+  if (!db) return L"unread: " + error;
+  std::wstring out;
+  for (const wchar_t* table :
+       {L"blocks", L"sortorders", L"specialtypes", L"elements", L"attributes", L"relations", L"entities", L"lists",
+        L"listitems", L"reference_types", L"reference_labelsets", L"reference_labels", L"stylesets", L"styles",
+        L"styles_order", L"styles_autonumber", L"styles_masks", L"labelsets", L"labels", L"document", L"sections",
+        L"entries", L"tree", L"users"}) {
+    const std::wstring columns =
+        std::wstring(table) == L"users" ? L"user_id, name, pass, fullname, description, permissions, fieldpermissions, deleted" : L"*";
+    std::vector<std::wstring> rows;
+    if (!db->ExecSql(L"SELECT " + columns + L" FROM " + prefix + table)) return L"unread: " + std::wstring(table);
+    while (db->GetNext()) {
+      std::wstring row;
+      tsDbValue v;
+      for (int c = 0; c < 64 && db->GetData(c, DBCOL_TEXT, v); ++c) row += (v.isNull ? L"NULL" : v.text) + L"|";
+      rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    out += std::wstring(table) + L":\n";
+    for (const std::wstring& r : rows) out += L"  " + r + L"\n";
+  }
+  db->RollbackTrans();
+  return out;
+}
+
+// What a session holds of its document that a save may store: the
+// structure and styles as the structure file writes them, the style sets,
+// blocks and properties, the tree, the sort methods and the users' rights.
+std::wstring DocumentText(tcDocument& doc) {
+  wxMemoryOutputStream out;
+  Save_DTDAndStyles(out, &doc);
+  std::string bytes(out.GetLength(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+  std::wstring text(bytes.begin(), bytes.end());
+  text += StructureStylesAndProperties(doc);
+  if (doc.GetDocumentRoot()) text += doc.GetDocumentRoot()->GenerateXML();
+  for (int i = 0; i < doc.GetNumSortMethods(); ++i) text += L"sort " + doc.GetSortMethod(i)->GetName() + L"\n";
+  for (int i = 0; i < doc.GetUserManager()->GetNumUsers(); ++i)
+    text += L"user " + tPrivilegesToText(&doc, doc.GetUserManager()->GetUser(i)) + L"\n";
+  return text;
+}
+
+// The lines of one text not in the other ("-" before, "+" after).
+std::wstring LinesChanged(const std::wstring& before, const std::wstring& after) {
+  auto lines = [](const std::wstring& t) {
+    std::multiset<std::wstring> out;
+    std::wistringstream in(t);
+    for (std::wstring l; std::getline(in, l);) out.insert(l);
+    return out;
+  };
+  const std::multiset<std::wstring> a = lines(before), b = lines(after);
+  std::wstring out;
+  for (const std::wstring& l : a)
+    if (!b.count(l)) out += L"\n- " + l;
+  for (const std::wstring& l : b)
+    if (!a.count(l)) out += L"\n+ " + l;
+  return out;
+}
+
+void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstring(const std::wstring& prefix)>& source) {
+  std::vector<std::string> unplaced;
+  const std::vector<tsDeclaredChange> changes = DeclaredChanges(unplaced);
+  for (const std::string& u : unplaced) ADD_FAILURE() << u << ": a declared change with no call here";
+  ASSERT_GT(changes.size(), 200u) << "the declarations were not found";
+  const struct {
+    const char* who;
+    const wchar_t* lacking;
+    bool structureOnly;  // only the structure= rows are his to be refused
+  } users[] = {{"a read-only user", L"100,200,300,301,302", false}, {"a user without the structure right", L"100", true}};
+  for (size_t u = 0; u < std::size(users); ++u) {
+    SCOPED_TRACE(users[u].who);
+    const std::wstring ds = source(L"w" + std::to_wstring(u) + L"_");
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, users[u].lacking));
+    const std::wstring before = StoreText(ds);
+    tcServiceDoubles doubles;
+    {
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok);
+      bool invalidated = false;
+      for (const uint32_t id : {100u, 101u, 102u, 200u}) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated)) << id;
+      ASSERT_EQ(L"", bob.Run(std::wstring(tFromUTF8(kParts)) + L"for k, v in pairs(P) do assert(v, k) end"));
+      size_t called = 0;
+      std::wstring held = DocumentText(bob.doc);
+      bool wasUnsaved = false;
+      for (const tsDeclaredChange& c : changes) {
+        if (users[u].structureOnly && !c.structure) continue;
+        ++called;
+        const std::wstring outcome = bob.Run(tFromUTF8(kParts) + tFromUTF8(c.call));
+        // Refused, or run where it finds nothing to change (a node that is
+        // not the part's child, an index past the end).
+        const std::wstring now = DocumentText(bob.doc);
+        const bool unsaved = tHoldsUnsavedChanges(&bob.doc);
+        if (outcome.find(L"refused") == std::wstring::npos && (now != held || (unsaved && !wasUnsaved)) &&
+            !kChangesNothingStored.count(c.where))
+          ADD_FAILURE() << c.where << ": " << c.call << " changed bob's document unrefused"
+                        << (now != held ? "" : " (marked it changed)") << ": " << tToUTF8(outcome);
+        held = now;
+        wasUnsaved = unsaved;
+      }
+      EXPECT_GT(called, 100u);
+      EXPECT_EQ(0, bob.Save());
+    }
+    const std::wstring after = StoreText(ds);
+    EXPECT_EQ(before, after) << "the store changed: " << tToUTF8(LinesChanged(before, after));
+  }
+}
+
+TEST_F(SQLiteSharedStoreRights, EveryDeclaredChangeIsRefusedWithoutItsRight) {
+  EveryDeclaredChangeIsRefusedWithoutItsRight(
+      [&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
+TEST_F(PostgreSQLSharedStoreRights, EveryDeclaredChangeIsRefusedWithoutItsRight) {
+  EveryDeclaredChangeIsRefusedWithoutItsRight([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
+// A script's renumbering of a section's homonyms (or a re-sort that
+// renumbers them, or the notice of a changed headword that places the
+// entry anew) changes the numbers of stored entries: each whose number may
+// change is asked for as a change first. bob, who may not edit entries,
+// has the stored numbers out of order (101, "bank", numbered 5 beside 100's
+// 1): each call is refused, and the numbers in his document stay as they
+// are. anna, who may, renumbers them and her save stores 2.
+TEST_F(SQLiteSharedStoreRights, RenumberingHomonymsTakesTheRightToEditThem) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|hn_";
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"301"));
+  {
+    std::wstring prefix, error;
+    auto db = dbtest::ConnectionOf(ds, prefix, error);
+    ASSERT_TRUE(db && db->ExecSql(L"UPDATE " + prefix + L"entries SET number = 5 WHERE node_id = 101") &&
+                db->CommitTrans())
+        << tToUTF8(error);
+  }
+  const wchar_t* const calls[] = {
+      L"g_pDoc:GetSection(0):FixHomonymNumbers(E(100), vector_tcEntry__())",
+      L"tFixLangHomonymNumbers(g_pDoc:GetSection(0), true)",
+      L"g_pDoc:GetSection(0):ResortEntries(true, true, false)",
+      L"g_pDoc:GetSection(0):OnLemmaSignChanged(E(101), vector_tcEntry__())",
+      L"tLemmaSignHasChanged(E(101))",
+  };
+  tcServiceDoubles doubles;
+  {
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    ASSERT_EQ(5, bob.Entry(101)->GetHomNum());
+    for (const wchar_t* call : calls) {
+      SCOPED_TRACE(tToUTF8(call));
+      const std::wstring outcome = bob.Run(call);
+      EXPECT_NE(std::wstring::npos, outcome.find(L"refused: your user account may not edit entries")) << tToUTF8(outcome);
+      EXPECT_EQ(1, bob.Entry(100)->GetHomNum());
+      EXPECT_EQ(5, bob.Entry(101)->GetHomNum());
+      EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
+    }
+  }
+  {
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    EXPECT_EQ(L"2", anna.Run(L"tFixLangHomonymNumbers(g_pDoc:GetSection(0), true) E(101):SetChanged(true, false)"
+                             L" return tostring(E(101):GetHomNum())"));
+    EXPECT_EQ(0, anna.Save());
+  }
+  EXPECT_EQ(L"2", Scalar(ds, L"SELECT number FROM hn_entries WHERE node_id = 101"));
 }
 
 // The IO's script methods, walked in their declarations (the one registry

@@ -740,7 +740,14 @@ bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
       break;
     }
     kwLog(L"Client:LoadSection:%d/%d", k + 1, numSections);
-    tcLanguage* section = m_pDoc->AllocateOfClassWithID<tcLanguage>(dtd->GetElementByID(2), tPTreeGetID(data, p + L"ID", 0));
+    // A section is made under the server's ID: one that names none would be
+    // made without.
+    const uint32_t id = tPTreeGetID(data, p + L"ID", 0);
+    if (!id) {
+      AddLoadProblemF(teReportSeverity::Error, L"The section %d from the server has no ID: it is not shown.", k);
+      continue;
+    }
+    tcLanguage* section = m_pDoc->AllocateOfClassWithID<tcLanguage>(dtd->GetElementByID(2), id);
     if (!section) {
       AddLoadProblemF(teReportSeverity::Error, L"The section %d from the server cannot be made.", k);
       continue;

@@ -35,7 +35,9 @@ bool tPTreeGetBool(const tcPTree& tree, const std::wstring& name, bool def) {
 
 uint32_t tPTreeGetID(const tcPTree& tree, const std::wstring& name, uint32_t def) {
   const tcPTree* c = FindChild(tree, name);
-  return c ? (uint32_t)tStringToID(c->data()) : def;
+  const uint32_t id = c ? tStringToID(c->data()) : 0;
+  // "0" is the one text that reads as 0.
+  return id || (c && c->data() == L"0") ? id : def;
 }
 
 int tPTreeGetInt(const tcPTree& tree, const std::wstring& name, int def) {

@@ -35,6 +35,11 @@ bool tHoldsStructuralNode(const tcNode* top);
 
 // The first direct child named name (no dotted paths), else def.
 bool tPTreeGetBool(const tcPTree& tree, const std::wstring& name, bool def);
+// An ID as tStringToID reads it; def too where the child's text is no ID
+// (a sign, other characters, a number past the range): a peer's bad value
+// is its default, never the ID 0 that means no node. A caller whose
+// default is 0 refuses what names no node (the server's entry methods:
+// no such entry).
 uint32_t tPTreeGetID(const tcPTree& tree, const std::wstring& name, uint32_t def);
 int tPTreeGetInt(const tcPTree& tree, const std::wstring& name, int def);
 std::wstring tPTreeGetString(const tcPTree& tree, const std::wstring& name, const std::wstring& def);

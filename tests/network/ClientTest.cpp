@@ -467,18 +467,43 @@ TEST_F(ClientTest, AStructureWhoseEntryOrSectionTypeMakesAnotherNodeIsRefusedCle
   }
 }
 
+// A rewrite of the server's construction data that puts the values given
+// in (a server that is not one).
+std::function<void(const tsCall&, std::string&)> ConstructionDataWith(
+    std::vector<std::pair<std::wstring, std::wstring>> values) {
+  return [values](const tsCall& call, std::string& reply) {
+    if (call.method != L"io.GetDocumentConstructionData") return;
+    tcPTree t;
+    ASSERT_TRUE(tReadParamJSONUtf8(reply, t));
+    for (const auto& [key, value] : values) t.put(L"result." + key, value);
+    tWriteReplyJSON(t, reply);
+  };
+}
+
+// The document's root and sections under IDs that are no IDs (a server
+// that is not one): the root is made under its default ID as from a server
+// that names none, and a section naming none is left out and told, not
+// made without an ID.
+TEST_F(ClientTest, ARootOrSectionIDThatIsNoIDIsNeverMadeAsNoID) {
+  tsClient c;
+  c.io.rewrite = ConstructionDataWith({{L"RootNodeID", L"1x"}, {L"Section1ID", L"-20"}});
+  m_logons.push_back({L"ann", L"pw"});
+  ASSERT_EQ(1, c.io.OpenDatasource(Source()));
+  int percent = 0;
+  c.io.LoadDictionary(percent);
+  ASSERT_TRUE(c.doc.GetDictionary());
+  EXPECT_EQ(1u, c.doc.GetDictionary()->GetID());
+  EXPECT_TRUE(Reported(c.io, L"The section 1 from the server has no ID: it is not shown."));
+  ASSERT_EQ(1, c.doc.GetNumSections());
+  EXPECT_EQ(m_secA->GetID(), c.doc.GetSection(0)->GetID());
+}
+
 // A section count past the sections sent (a server that is not one): the
 // client makes the sections sent and says so (it made as many empty
 // sections as the count said: for two billion, for ever).
 TEST_F(ClientTest, ASectionCountPastTheSectionsSentMakesOnlyThoseSent) {
   tsClient c;
-  c.io.rewrite = [](const tsCall& call, std::string& reply) {
-    if (call.method != L"io.GetDocumentConstructionData") return;
-    tcPTree t;
-    ASSERT_TRUE(tReadParamJSONUtf8(reply, t));
-    t.put(L"result.NumSections", L"5000");
-    tWriteReplyJSON(t, reply);
-  };
+  c.io.rewrite = ConstructionDataWith({{L"NumSections", L"5000"}});
   m_logons.push_back({L"ann", L"pw"});
   ASSERT_EQ(1, c.io.OpenDatasource(Source()));
   int percent = 0;

@@ -118,4 +118,20 @@ TEST(TreeGetters, DefaultsAndConversions) {
   EXPECT_EQ(L"d", tPTreeGetString(t, L"o.x", L"d"));  // no dotted paths
 }
 
+// A peer's ID that is no ID reads as the caller's default, never as 0:
+// "0" alone reads as 0.
+TEST(TreeGetters, AnIDThatIsNoIDReadsAsTheDefault) {
+  tcPTree t;
+  ASSERT_TRUE(tReadParamJSON(L"{\"ok\":\"4294967295\",\"zero\":\"0\",\"sign\":\"-15\",\"plus\":\"+7\","
+                             L"\"letters\":\"12x\",\"space\":\" 7\",\"past\":\"4294967296\",\"empty\":\"\","
+                             L"\"o\":{\"x\":\"1\"}}",
+                             t));
+  const struct {
+    const wchar_t* name;
+    uint32_t want;
+  } cases[] = {{L"ok", 4294967295u}, {L"zero", 0},  {L"sign", 9},  {L"plus", 9},    {L"letters", 9},
+               {L"space", 9},        {L"past", 9}, {L"empty", 9}, {L"o", 9},       {L"missing", 9}};
+  for (const auto& c : cases) EXPECT_EQ(c.want, tPTreeGetID(t, c.name, 9)) << tToUTF8(c.name);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -1010,9 +1011,17 @@ class tcElementsByID {
   std::vector<tcElement*> m_Table;
 };
 
+// The cross-reference types that references of the tree name and the
+// structure does not define, each with how many references name it.
+typedef std::map<uint32_t, size_t> tsUndefinedRefTypes;
+
+void NoteRefType(const tcDTD& dtd, uint32_t type, tsUndefinedRefTypes& undefined) {
+  if (type != 0 && (type > 0x7FFFFFFFu || !dtd.GetCrossRefTypeByID(static_cast<int>(type)))) ++undefined[type];
+}
+
 // Reads a node record; the node is not linked. Null on failure (freed).
 tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& elements, int depth, std::wstring& why,
-                 uint32_t& maxID) {
+                 uint32_t& maxID, tsUndefinedRefTypes& undefinedTypes) {
   if (depth > kMaxHalvorDepth) return why = L"the tree is nested too deeply", nullptr;
   const int c = r.U8();
   const uint32_t id = r.U32();
@@ -1052,6 +1061,7 @@ tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& eleme
     for (tcRef& ref : refs) {
       ref.idEntry = r.U32();
       ref.idRefType = r.U32();
+      NoteRefType(*doc.GetDTD(), ref.idRefType, undefinedTypes);
       ref.aidSenses.resize(r.Count(4));
       for (uint32_t& s : ref.aidSenses) s = r.U32();
     }
@@ -1077,7 +1087,7 @@ tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& eleme
   if (!r.ok) return fail(nullptr);
   n->ReserveChildren(nChildren);
   for (uint32_t i = 0; i < nChildren; ++i) {
-    tcNode* child = ReadNode(r, doc, elements, depth + 1, why, maxID);
+    tcNode* child = ReadNode(r, doc, elements, depth + 1, why, maxID, undefinedTypes);
     if (!child) return fail(nullptr);
     n->AddChildLast(child);
   }
@@ -1305,6 +1315,7 @@ constexpr size_t kEndChunk = 4 + 8 + 4;
 struct tsLoadState {
   uint32_t nextID = 0, maxID = 0;
   bool seen[3] = {};  // the head, the structure definition, the tree
+  tsUndefinedRefTypes undefinedRefTypes;
 };
 
 const wchar_t* const kDamagedChecksum = L"The file is damaged: its checksum does not match.";
@@ -1406,7 +1417,7 @@ bool ReadPart(uint32_t tag, tcHalvorReader& c, tcDocument& doc, tsLoadState& st,
     if (c.U8()) {
       doc.ExpectNodes(len / 5);
       const tcElementsByID elements(*doc.GetDTD());
-      tcNode* root = ReadNode(c, doc, elements, 0, why, st.maxID);
+      tcNode* root = ReadNode(c, doc, elements, 0, why, st.maxID, st.undefinedRefTypes);
       doc.ExpectNodes(0);
       if (!root || !root->IsClass(NODE_DICTIONARY)) {
         if (root) doc.DeleteTreeFromMem(root);
@@ -1426,8 +1437,34 @@ bool ReadPart(uint32_t tag, tcHalvorReader& c, tcDocument& doc, tsLoadState& st,
   return true;
 }
 
-bool ReadFinish(tcDocument& doc, const tsLoadState& st, std::wstring& error) {
+// A reference of a type the structure does not define (a file written
+// before the types were checked, or whose type was deleted) keeps its type:
+// the type is defined under its number, named by it, so that the file's
+// references stay as written and count as defined wherever the document
+// goes (a server refuses a record with an undefined type). A number no type
+// can have (past 2147483647) stays on its references as it is. Each is
+// told in notes.
+void PlaceUndefinedRefTypes(tcDocument& doc, const tsUndefinedRefTypes& undefined, std::vector<std::wstring>* notes) {
+  tcDTD* dtd = doc.GetDTD();
+  for (const auto& [type, count] : undefined) {
+    const std::wstring which = L"The file's structure does not define the cross-reference type " +
+                               std::to_wstring(type) + L", which " + std::to_wstring(count) +
+                               (count == 1 ? L" reference is of" : L" references are of");
+    std::wstring name = L"Type " + std::to_wstring(type);
+    for (int n = 2; dtd->FindCrossRefTypeByName(name); ++n) name = L"Type " + std::to_wstring(type) + L" (" + std::to_wstring(n) + L")";
+    tcRefType* added = type <= 0x7FFFFFFFu ? dtd->AddRefType(static_cast<int>(type), name) : nullptr;
+    const std::wstring note =
+        added ? which + L": the type was added to the structure as \"" + name + L"\"; rename it there."
+              : which + L": no type can be defined under that number, so the references are kept as they are and "
+                        L"cannot be placed under a type of the structure.";
+    kwLogWarning(L"%ls", note.c_str());
+    if (notes) notes->push_back(note);
+  }
+}
+
+bool ReadFinish(tcDocument& doc, const tsLoadState& st, std::wstring& error, std::vector<std::wstring>* notes) {
   if (!st.seen[0] || !st.seen[1] || !st.seen[2]) return error = L"The file is damaged: a required part is missing.", false;
+  PlaceUndefinedRefTypes(doc, st.undefinedRefTypes, notes);
   // The counter goes on where the saved document left it (loading used
   // a few IDs for text nodes that then took their stored IDs).
   if (tcIDAssigner* a = doc.GetIDAssigner()) {
@@ -1439,7 +1476,8 @@ bool ReadFinish(tcDocument& doc, const tsLoadState& st, std::wstring& error) {
 }
 
 // A whole file in memory: checked whole (its checksum) before any node is made.
-bool ReadBytes(const uint8_t* data, size_t size, tcDocument& doc, std::wstring& error) {
+bool ReadBytes(const uint8_t* data, size_t size, tcDocument& doc, std::wstring& error,
+               std::vector<std::wstring>* notes) {
   const size_t kHeader = sizeof kMagic + 4;
   if (!CheckHead(data, size, error)) return false;
   const size_t endAt = size - kEndChunk;
@@ -1455,7 +1493,7 @@ bool ReadBytes(const uint8_t* data, size_t size, tcDocument& doc, std::wstring& 
     tcHalvorReader c(r.Bytes((size_t)len), (size_t)len);
     if (!ReadPart(tag, c, doc, st, error)) return false;
   }
-  return ReadFinish(doc, st, error);
+  return ReadFinish(doc, st, error, notes);
 }
 
 bool ReadAt(int fd, uint8_t* p, size_t n, off_t at) {
@@ -1477,7 +1515,8 @@ bool ReadAt(int fd, uint8_t* p, size_t n, off_t at) {
 // fails the load then, and the caller throws away what was made. readError:
 // the file itself could not be read. fileCrc gets the CRC-32 of the whole
 // file.
-bool ReadFile(int fd, uint64_t size, tcDocument& doc, std::wstring& error, bool& readError, uint32_t& fileCrc) {
+bool ReadFile(int fd, uint64_t size, tcDocument& doc, std::wstring& error, bool& readError, uint32_t& fileCrc,
+              std::vector<std::wstring>& notes) {
   readError = false;
   const size_t kHeader = sizeof kMagic + 4;
   uint8_t head[kHeader] = {};
@@ -1539,13 +1578,14 @@ bool ReadFile(int fd, uint64_t size, tcDocument& doc, std::wstring& error, bool&
   }
   if (crc != want) return error = kDamagedChecksum, false;
   fileCrc = Crc32(tail, kEndChunk, crc);
-  return ReadFinish(doc, st, error);
+  return ReadFinish(doc, st, error, &notes);
 }
 
 }  // namespace
 
-bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error) {
-  return ReadBytes(bytes.data(), bytes.size(), doc, error);
+bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error,
+                     std::vector<std::wstring>* notes) {
+  return ReadBytes(bytes.data(), bytes.size(), doc, error, notes);
 }
 
 // ---------------------------------------------------------------- the IO
@@ -1614,7 +1654,8 @@ int tcHalvorFile::LoadDictionary(int& percent) {
   m_pDoc->GetDTD()->Clear();
   bool readError = false;
   uint32_t fileCrc = 0;
-  const bool ok = ReadFile(m_nFd, m_nFileSize, *m_pDoc, error, readError, fileCrc);
+  std::vector<std::wstring> notes;
+  const bool ok = ReadFile(m_nFd, m_nFileSize, *m_pDoc, error, readError, fileCrc, notes);
   // The stamp of the file read, not of whatever has its name by now: a file
   // another program saved over it meanwhile is a change to be asked about.
   struct stat read;
@@ -1631,6 +1672,7 @@ int tcHalvorFile::LoadDictionary(int& percent) {
     m_pDoc->Destroy();
     return -1;
   }
+  for (const std::wstring& note : notes) AddLoadProblem(teReportSeverity::Warning, note);
   if (known)
     StampFrom(read, fileCrc);
   else

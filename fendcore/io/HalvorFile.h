@@ -153,8 +153,11 @@ bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstri
                      bool* needsAnotherName = nullptr, uint32_t* fileCrc = nullptr, int mode = -1,
                      const tNodeFieldFilter* leaveOut = nullptr, std::wstring* notice = nullptr);
 // Fills an empty document. False with a reason when the bytes are not a
-// complete, undamaged file of a known version.
-bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error);
+// complete, undamaged file of a known version. notes (may be null): what
+// the user is told of what the file holds that its structure does not
+// define (cross-reference types, which are then defined).
+bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error,
+                     std::vector<std::wstring>* notes = nullptr);
 
 // Whether path names an ordinary file that starts as a native document
 // does (its magic), before anything is closed to open it. A file of the

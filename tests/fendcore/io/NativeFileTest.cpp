@@ -157,6 +157,58 @@ void AddManyEntries(tsRichDoc& src, int n) {
 // several megabytes and a block larger than the window, saved and read
 // through the IO as the main window does, come back whole, and the file
 // holds the bytes tHalvorFileWrite makes.
+// References of cross-reference types the file's structure does not define
+// (a file written before types were checked, or whose type went): the file
+// opens with every reference as written, each such type defined under its
+// number and a name of its own (one taken by another type is not given
+// twice), and the user is told; a number no type can have stays on its
+// references, told as not placed. Saved again, the types are the file's.
+TEST(NativeFile, ReferencesOfUndefinedTypesKeepTheirTypesAndAreTold) {
+  tsRichDoc src;
+  tcDTD* d = src.doc.GetDTD();
+  ASSERT_TRUE(d->AddRefType(12, L"Type 9"));
+  tcEntry* third = src.NewEntry(src.en, L"third");
+  tcEntry* fourth = src.NewEntry(src.en, L"fourth");
+  src.refs->AddRefEntry(third->GetID(), 9);
+  src.refs->AddRefEntry(fourth->GetID(), 0x80000005u);
+  testsupport::TempDir dir;
+  const std::wstring path = tFromUTF8(dir.file("undefined.nomyra"));
+  ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, path));
+
+  tcDocument doc;
+  tcHalvorFile in;
+  ASSERT_EQ(LoadThroughIO(path, doc, in), 0);
+  const std::vector<std::wstring> told = in.GetLoadErrors();
+  ASSERT_EQ(2u, told.size());
+  EXPECT_NE(std::wstring::npos, told[0].find(L"does not define the cross-reference type 9, which 1 reference is of: "
+                                             L"the type was added to the structure as \"Type 9 (2)\""))
+      << tToUTF8(told[0]);
+  EXPECT_NE(std::wstring::npos, told[1].find(L"type 2147483653, which 1 reference is of: no type can be defined"))
+      << tToUTF8(told[1]);
+  const tcRefType* added = doc.GetDTD()->GetCrossRefTypeByID(9);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(L"Type 9 (2)", added->GetName());
+  EXPECT_EQ(L"Type 9", doc.GetDTD()->GetCrossRefTypeByID(12)->GetName()) << "the type that had the name keeps it";
+  EXPECT_EQ(doc.GetDictionary()->GenerateXML(true, true), src.doc.GetDictionary()->GenerateXML(true, true))
+      << "every reference as written";
+  const auto* refs = static_cast<const tcReferences*>(doc.FindNodeByID(src.refs->GetID()));
+  ASSERT_TRUE(refs);
+  const std::vector<tcRef>& kept = refs->GetRefs();
+  ASSERT_EQ(src.refs->GetRefs().size(), kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(src.refs->GetRefs()[i].idRefType, kept[i].idRefType) << i;
+
+  // Saved again: the added type is the file's, the number past the range
+  // is told again.
+  ASSERT_NO_FATAL_FAILURE(SaveThroughIO(doc, path));
+  tcDocument again;
+  tcHalvorFile reread;
+  ASSERT_EQ(LoadThroughIO(path, again, reread), 0);
+  ASSERT_EQ(1, reread.GetNumLoadErrors());
+  EXPECT_NE(std::wstring::npos, reread.GetLoadError(0).find(L"type 2147483653"));
+  ASSERT_TRUE(again.GetDTD()->GetCrossRefTypeByID(9));
+  EXPECT_EQ(L"Type 9 (2)", again.GetDTD()->GetCrossRefTypeByID(9)->GetName());
+}
+
 TEST(NativeFile, ATreeOfManyMegabytesOpensWhole) {
   tsRichDoc src;
   std::vector<uint8_t> block(3u << 20);

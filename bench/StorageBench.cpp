@@ -13,6 +13,8 @@
 // the same tables, and saved into PostgreSQL and MariaDB beside a SQLite save.
 // A few changed entries saved into a stored SQLite termbase of 100,000
 // concepts whose file has pages of 4 KiB beside the same file with 16 KiB.
+// The server's look-up of a node ID a client chose in that termbase through
+// the tree's node index beside the same statement without it.
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlite3.h>
@@ -971,6 +973,75 @@ std::string ReadBack(const std::string& file, const tsSmallSave& saved) {
   return "";
 }
 
+// The server's look-up of a node ID a client chose, in the stored SQLite
+// termbase of 100,000 concepts: the tree rows of a sense whose entry is not
+// loaded, read through the tree's node index (made by the first look-up,
+// whose time is "index_s") beside the same statement on a copy of the file
+// without it, as the file was saved: "indexed_ms", "unindexed_ms" (medians
+// of the rounds). The answer: the indexed look-up finds the sense held, the
+// unindexed statement the sense's rows.
+void BM_SQLiteHeldIDLookup(benchmark::State& state) {
+  static tsStoredTermbases stored;
+  if (!stored.why.empty()) return state.SkipWithError(stored.why.c_str());
+  dbtest::ScopedSettings settings(L"");
+  tcServiceDoubles doubles;
+  testsupport::TempDir dir;
+  const std::string files[2] = {dir.file("indexed.sqlite"), dir.file("plain.sqlite")};
+  for (const std::string& f : files) std::filesystem::copy_file(stored.files[1], f);
+  // A node below the last entry: its rows lie far from the start of the file.
+  sqlite3* db = nullptr;
+  uint32_t sense = 0;
+  if (sqlite3_open_v2(files[1].c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT node_id FROM tree WHERE node_id <> CAST(entry_id AS INTEGER) AND sortorder = 0 "
+                           "ORDER BY CAST(entry_id AS INTEGER) DESC LIMIT 1",
+                           -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      sense = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  if (!sense) return state.SkipWithError("no sense found in the stored file");
+  tsOpenedWhole sessions[2];
+  for (int k = 0; k < 2; ++k) {
+    tsOpenedWhole& s = sessions[k];
+    s.io.AttachDoc(&s.doc);
+    s.io.SetAuthCredentials(L"anna", L"secret");
+    int step = 0, result = -1;
+    if (s.io.OpenDatasource(L"Driver=SQLite3;Database=" + tFromUTF8(files[k]) + L"|") == 1) do
+        result = s.io.LoadDictionary(step);
+      while (result > 0);
+    if (result != 0) return state.SkipWithError("the stored file was not opened");
+  }
+  tcIDAssigner* ids = sessions[0].doc.GetIDAssigner();
+  bool failed = false, held = false;
+  const double indexSeconds = bench::Seconds([&] { held = ids->HeldInStore(sense, failed); });
+  if (!held || failed) return state.SkipWithError("the sense was not found held");
+  tcODBCTables& plain = sessions[1].io.Tables();
+  std::vector<double> indexed, unindexed;
+  static std::string why;
+  for (auto _ : state) {
+    indexed.push_back(bench::Seconds([&] { held = ids->HeldInStore(sense, failed); }) * 1000);
+    size_t rows = 0;
+    unindexed.push_back(bench::Seconds([&] {
+                          tcDbTable* t = plain.Read(tcODBCTables::T_TREE, "", "node_id = ?",
+                                                    {tsDbValue::Int(static_cast<int32_t>(sense))});
+                          while (t && t->GetRow()) ++rows;
+                          if (t) t->EndRead(true);
+                        }) *
+                        1000);
+    if (!held || failed || rows == 0) {
+      why = !held || failed ? "the indexed look-up did not find the sense held" : "the plain file has no row of it";
+      return state.SkipWithError(why.c_str());
+    }
+  }
+  state.counters["index_s"] = indexSeconds;
+  SetMedianAndRange(state, "indexed", "_ms", indexed);
+  SetMedianAndRange(state, "unindexed", "_ms", unindexed);
+  for (tsOpenedWhole& s : sessions) s.io.DetachDoc();
+}
+
 // Argument: the entries changed. Each round saves as many changed entries
 // into the file with pages of 4 KiB and into the one with pages of 16 KiB,
 // in turn (the first file alternating round by round), and reads them back
@@ -1419,6 +1490,7 @@ BENCHMARK(BM_SQLiteOpenBesideNative)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
+BENCHMARK(BM_SQLiteHeldIDLookup)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 BENCHMARK(BM_SQLiteSmallSaveByPageSize)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 BENCHMARK(BM_SQLiteSaveBesideImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ServerSaveAs)->Args({5783, 0})->Args({5783, 1})->Args({5783, 2})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

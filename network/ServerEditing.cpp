@@ -850,20 +850,23 @@ tcNode* StoreNewEntry(tcDocument* doc, tcLanguage* section, uint32_t nodeID, con
 }
 
 // Whether a node of a client's record may be made under the ID: one no
-// node of the document holds (the nodes an entry's record replaces are out
-// of the index by then), which the document's assigner takes so that it
-// never hands it out, nor another program on a shared store. A client
-// chooses its nodes' IDs from those the server handed out, kept across
-// logons and restarts of the server, so an ID above those handed out is
-// taken too. 0, a node without an ID, passes as it did.
+// node of the document holds, in memory or in a shared store's entries not
+// loaded here (the nodes an entry's record replaces are out of the index
+// by then, and their entry is in memory), which the document's assigner
+// takes so that it never hands it out, nor another program on a shared
+// store. A client chooses its nodes' IDs from those the server handed out,
+// kept across logons and restarts of the server, so an ID above those
+// handed out is taken too. 0, a node without an ID, passes as it did.
 bool TakeClientID(tcDocument* doc, uint32_t id, std::wstring& why) {
   if (id == 0) return true;
   const std::wstring which = L"The entry holds a node under the ID " + std::to_wstring(id);
-  if (doc->FindNodeByID(id)) {
+  tcIDAssigner* ids = doc->GetIDAssigner();
+  bool unasked = false;
+  if (doc->FindNodeByID(id) || ids->HeldInStore(id, unasked)) {
     why = which + L", which another node of the document holds.";
     return false;
   }
-  if (doc->GetIDAssigner()->TakeOutsideID(id)) return true;
+  if (!unasked && ids->TakeOutsideID(id)) return true;
   why = which + (id > tcIDAssigner::kLastOutsideID ? L", which is past the IDs a node may be given."
                                                    : L", which the document's store could not reserve.");
   return false;

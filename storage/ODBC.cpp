@@ -248,6 +248,41 @@ bool tcODBCwassigner::TakeOutsideID(uint32_t id) {
   return RaiseCounterTo(id);
 }
 
+bool tcODBCwassigner::HeldInStore(uint32_t id, bool& failed) {
+  failed = false;
+  tcDocument* doc = m_pOwner->GetDoc();
+  if (!id || !doc) return false;
+  tcODBCTables& tables = m_pOwner->Tables();
+  if (!m_bNodeIndexAsked) {
+    m_bNodeIndexAsked = true;
+    tables.EnsureNodeIndex();
+  }
+  tcDbTable* tree = tables.At(tcODBCTables::T_TREE);
+  if (!tree) return failed = true, false;
+  // Stored as the 32 bits of the ID, as every node row is written.
+  tree = tables.Read(tcODBCTables::T_TREE, "", tree->Col("node_id") + " = ?",
+                     {tsDbValue::Int(static_cast<int32_t>(id))});
+  if (!tree) {
+    kwLogWarning(L"The tree rows of the node %u could not be read", id);
+    return failed = true, false;
+  }
+  std::set<uint32_t> entries;
+  while (tree->GetRow()) entries.insert(tStringToID(tree->GetText(1)));
+  failed = tree->ReadFailed();
+  tree->EndRead(true);
+  if (failed) return false;
+  // An entry in memory is the document's index to ask: the rows of its
+  // nodes are those of its last save.
+  for (uint32_t entryID : entries) {
+    tcNode* entry = entryID ? doc->FindNodeByID(entryID) : nullptr;
+    if (!entry || !m_pOwner->IsNodeLoaded(entry)) {
+      kwLog(L"The node %u is held by the stored entry %u, whose content is not in memory", id, entryID);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool tcODBCwassigner::RaiseCounterTo(uint32_t id) {
   tcDebugInfo scope("RaiseID");
   // Moved only from the value read: another program claiming a range

@@ -76,6 +76,11 @@ class tcODBCwassigner : public tcIDAssigner {
   // past every range claimed moves the nextid counter up to it first, so
   // that no program on the database claims it.
   bool TakeOutsideID(uint32_t id) override;
+  // Whether a tree row of an entry whose content is not in memory here
+  // (or that the document no longer has) holds the node ID, looked up
+  // through the tree's node index; the first lookup makes that index on a
+  // database that has none (tcODBCTables::EnsureNodeIndex).
+  bool HeldInStore(uint32_t id, bool& failed) override;
 
  private:
   // Moves the nextid counter up to id where it stands below; false when
@@ -90,6 +95,7 @@ class tcODBCwassigner : public tcIDAssigner {
   uint32_t m_nRangeEnd = 0xFFFFFFFF;  // none claimed yet
   uint32_t m_nCounterAtLeast = 0;     // as the counter last stood here
   bool m_bToldOverflow = false, m_bToldNoID = false;
+  bool m_bNodeIndexAsked = false;
 };
 
 class tcODBC : public tcIO, public tiSharedStorage {

@@ -471,6 +471,32 @@ bool tcODBCTables::UpdateStatistics() {
   }
 }
 
+void tcODBCTables::EnsureNodeIndex() {
+  tcDbTable* tree = m_aTables[T_TREE].get();
+  tcDb* db = Main();
+  if (!tree || !db || db->IsConnectionLost()) return;
+  const std::wstring name = tree->GetName().ToStdWstring();
+  bool indexed = false;
+  const bool asked = db->AskIndexBeginsWith(name, L"node_id", indexed);
+  m_Connection.EndReadTransaction();
+  if (!asked || indexed) {
+    kwLog(L"The tree's node index: %ls", !asked ? L"the catalog did not answer, none made" : L"there");
+    return;
+  }
+  // Nothing else of this connection is open (on MariaDB an index commits
+  // the connection's transaction).
+  if (tcDbTable::GetOpenTransactionCount(db) != 0) return;
+  tcStopWatch watch;
+  const std::wstring sql = L"CREATE INDEX idxn_" + name + L" ON " + name + L" (" + tree->Col("node_id").ToStdWstring() + L")";
+  if (db->ExecLongSql(sql) && db->CommitTrans()) {
+    kwLog(L"The tree's node index was made (%ld ms)", watch.Time());
+    return;
+  }
+  const std::wstring why = db->GetLastError();
+  if (!db->IsConnectionLost()) db->RollbackTrans();
+  kwLog(L"The tree's node index could not be made (%ls): node ids are looked up without it", why.c_str());
+}
+
 bool tcODBCTables::CreateIndexes() {
   tcStopWatch watch;
   std::vector<tcDbTable*> tables;

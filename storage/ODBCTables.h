@@ -52,6 +52,13 @@ class tcODBCTables {
   // already; a table the database refused fails it with a save problem.
   bool CreateNew(bool withIndexes);
   bool CreateIndexes();
+  // Makes the tree's index on node ids where the database has no index
+  // that begins with that column (made before an index on every tree
+  // column was left out, or by the one that brought this index, it has);
+  // a database whose catalog does not answer, or that refuses the index,
+  // keeps its tree as it is and is read without it. The server asks it of
+  // the ids a client chose (tcODBCwassigner::HeldInStore), nothing else.
+  void EnsureNodeIndex();
   // The product's statistics statement on every table (the properties'
   // and the sessions' where the database has them), all again after a
   // reconnect.

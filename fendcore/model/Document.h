@@ -95,6 +95,16 @@ class tcIDAssigner {
   // nothing taken, for 0 and an ID past kLastOutsideID, or when the store
   // could not be told.
   virtual bool TakeOutsideID(uint32_t id);
+  // Whether a node that the document's store keeps and memory does not
+  // (the content of a shared database's entry not loaded here) holds the
+  // ID; the nodes in memory are the document's index to ask. An assigner
+  // whose document keeps every node in memory answers false. failed: the
+  // store could not be asked (the answer is then false).
+  virtual bool HeldInStore(uint32_t id, bool& failed) {
+    (void)id;
+    failed = false;
+    return false;
+  }
 
  protected:
   uint32_t m_nNext = 1;

@@ -157,6 +157,15 @@ class tcDb {
   virtual bool RollbackTrans() = 0;
   // Whether the named table exists (catalog lookup).
   virtual bool TableExists(const std::wstring& table) = 0;
+  // Whether an index of the named table begins with the column (catalog
+  // lookup); false when the catalog could not be asked, which a connection
+  // without a catalog never can.
+  virtual bool AskIndexBeginsWith(const std::wstring& table, const std::wstring& column, bool& begins) {
+    (void)table;
+    (void)column;
+    begins = false;
+    return false;
+  }
 
   // Rows of a read come as they are fetched, not the whole result first
   // (the SQLite driver's step mode, outside a transaction): one statement

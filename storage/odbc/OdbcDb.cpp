@@ -231,6 +231,7 @@ class tcOdbcDb : public tcDb {
   bool CommitTrans() override { return EndTran(SQL_COMMIT); }
   bool RollbackTrans() override { return EndTran(SQL_ROLLBACK); }
   bool TableExists(const std::wstring& table) override;
+  bool AskIndexBeginsWith(const std::wstring& table, const std::wstring& column, bool& begins) override;
 
   // Records a failure of a call on the handle; sets the lost flag when the
   // link is gone.
@@ -461,6 +462,16 @@ void tcOdbcDb::SetUpMySQLRequests() {
   m_bUtf8Reads = driver && results == L"utf8mb4";
 }
 
+// A text column of a catalog function's current row (up to 511
+// characters; empty for NULL or a column that can't be read).
+std::wstring CatalogText(SQLHSTMT st, SQLUSMALLINT n) {
+  SQLWCHAR buf[512] = {0};
+  SQLLEN ind = 0;
+  if (!SQL_SUCCEEDED(SQLGetData(st, n, SQL_C_WCHAR, buf, sizeof(buf) - sizeof(SQLWCHAR), &ind)) || ind <= 0)
+    return std::wstring();
+  return FromSql(buf, std::min<size_t>(ind / sizeof(SQLWCHAR), 511));
+}
+
 bool tcOdbcDb::TableExists(const std::wstring& table) {
   SQLHSTMT st = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_hDbc, &st))) return false;
@@ -472,13 +483,7 @@ bool tcOdbcDb::TableExists(const std::wstring& table) {
   // tables of other databases (MariaDB) and schemas (PostgreSQL) under the
   // same names, and the catalog functions list them all when not told.
   const tSqlWString catalog = ToSql(m_sOwnCatalog), schema = ToSql(m_sOwnSchema);
-  auto column = [&](SQLUSMALLINT n) {
-    SQLWCHAR buf[512] = {0};
-    SQLLEN ind = 0;
-    if (!SQL_SUCCEEDED(SQLGetData(st, n, SQL_C_WCHAR, buf, sizeof(buf) - sizeof(SQLWCHAR), &ind)) || ind <= 0)
-      return std::wstring();
-    return FromSql(buf, std::min<size_t>(ind / sizeof(SQLWCHAR), 511));
-  };
+  auto column = [&](SQLUSMALLINT n) { return CatalogText(st, n); };
   for (const std::wstring* n : names) {
     tSqlWString sn = ToSql(*n);
     SQLFreeStmt(st, SQL_CLOSE);
@@ -503,6 +508,50 @@ bool tcOdbcDb::TableExists(const std::wstring& table) {
   }
   SQLFreeHandle(SQL_HANDLE_STMT, st);
   return found;
+}
+
+bool tcOdbcDb::AskIndexBeginsWith(const std::wstring& table, const std::wstring& column, bool& begins) {
+  begins = false;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_hDbc, &st))) return false;
+  const std::wstring lower = tMakeLower(table), upper = tMakeUpper(table), wanted = tMakeLower(column);
+  const std::wstring* names[] = {&table, &lower, &upper};
+  const tSqlWString catalog = ToSql(m_sOwnCatalog), schema = ToSql(m_sOwnSchema);
+  auto text = [&](SQLUSMALLINT n) { return CatalogText(st, n); };
+  auto number = [&](SQLUSMALLINT n) {
+    SQLINTEGER v = 0;
+    SQLLEN ind = 0;
+    if (!SQL_SUCCEEDED(SQLGetData(st, n, SQL_C_SLONG, &v, sizeof v, &ind)) || ind == SQL_NULL_DATA) return -1;
+    return static_cast<int>(v);
+  };
+  bool asked = false;
+  for (const std::wstring* n : names) {
+    tSqlWString sn = ToSql(*n);
+    SQLFreeStmt(st, SQL_CLOSE);
+    SQLRETURN rc = SQLStatisticsW(st, catalog.empty() ? nullptr : const_cast<SQLWCHAR*>(catalog.c_str()),
+                                  catalog.empty() ? 0 : SQL_NTS,
+                                  schema.empty() ? nullptr : const_cast<SQLWCHAR*>(schema.c_str()),
+                                  schema.empty() ? 0 : SQL_NTS, const_cast<SQLWCHAR*>(sn.c_str()), SQL_NTS,
+                                  SQL_INDEX_ALL, SQL_QUICK);
+    if (!SQL_SUCCEEDED(rc)) {
+      NoteFailure(SQL_HANDLE_STMT, st, L"SQLStatistics");
+      break;
+    }
+    asked = true;
+    // Column 7 the kind (0: the table's statistics, no index), 8 the
+    // column's place in the index, 9 its name (none for an expression).
+    bool rows = false;
+    while (!begins && SQL_SUCCEEDED(SQLFetch(st))) {
+      if (tMakeLower(text(3)) != lower) continue;
+      rows = true;
+      if (number(7) == SQL_TABLE_STAT) continue;
+      if (number(8) == 1 && tMakeLower(text(9)) == wanted) begins = true;
+    }
+    if (rows || begins) break;
+  }
+  SQLFreeStmt(st, SQL_CLOSE);
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  return asked;
 }
 
 bool tcOdbcStatement::Fail(SQLRETURN rc, const std::wstring& sql) {

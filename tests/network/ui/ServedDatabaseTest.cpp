@@ -51,6 +51,7 @@ class ServedDatabase : public tcServerTest {
   static std::wstring Prefix() {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     if (test.find("StoresOnlyWhatItSent") != std::string::npos) return L"ed_";
+    if (test.find("StoredEntryHolds") != std::string::npos) return L"hd_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -132,7 +133,103 @@ class ServedDatabase : public tcServerTest {
   void TheWindowsCheckoutRefusesARemoteEdit();
   void AClientsEditStoresOnlyWhatItSent();
   void AClientsChosenIDsAreNeverHandedOutAgain();
+  void AnIDAStoredEntryHoldsIsRefusedUnloaded();
 };
+
+// A client's new entry whose sense takes the ID of a sense of a stored
+// entry the server has not loaded (only its header is in memory) is
+// refused as an ID another node holds, whichever of two clients sends it,
+// and so it stays once the entry is loaded; a record under an ID no node
+// holds goes through, and so does a client's save of a loaded entry with
+// its own nodes, whose rows the store holds. The lookup leaves the tree
+// indexed by node.
+void ServedDatabase::AnIDAStoredEntryHoldsIsRefusedUnloaded() {
+  ServedDatabase& t = *this;
+  const std::string first = t.Logon("bob"), second = t.Logon("bob");
+  ASSERT_FALSE(first.empty() || second.empty());
+  uint32_t heldSense = 0;
+  {
+    tsInstance other(t.Source());
+    ASSERT_EQ(0, other.loaded);
+    bool invalidated = false;
+    tcNode* e = other.doc.FindNodeInTree(102);
+    ASSERT_TRUE(e && other.io.LoadEntry(e, invalidated) && e->GetNumChildren() > 0);
+    heldSense = e->GetChild(0)->GetID();
+  }
+  ASSERT_NE(0u, heldSense);
+  ASSERT_FALSE(t.m_io.IsNodeLoaded(t.EntryOf(102))) << "only the header is in memory";
+  ASSERT_EQ(nullptr, t.m_doc.FindNodeByID(heldSense));
+
+  tcDocument client;
+  client.GetDTD()->CopyFrom(*t.m_doc.GetDTD());
+  tcDTD* dtd = client.GetDTD();
+  const tcElement* sense = dtd->FindElementByName(L"Sense");
+  ASSERT_TRUE(sense);
+  const uint32_t senseElement = sense->GetID();
+  auto record = [&](uint32_t entryID, uint32_t senseID) {
+    tcNode* e = client.AllocateElementWithID(dtd->GetElementByID(4), entryID);
+    e->AddChildLast(client.AllocateElementWithID(dtd->GetElementByID(senseElement), senseID));
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
+    tDeleteNode(e);
+    return "\"Changed\":[],\"New\":[{\"NodeID\":\"" + std::to_string(entryID) + "\",\"NodeData\":\"" +
+           tToUTF8(hex) + "\"}]";
+  };
+  auto assigned = [&](const std::string& sid) {
+    const tcPTree answer = t.Result("io.AssignIDs", t.With(sid, "\"Num\":\"2\""));
+    std::vector<uint32_t> ids;
+    for (const auto& kv : answer.get_child(L"IDs")) ids.push_back(tStringToID(kv.second.data()));
+    return ids;
+  };
+  auto refusedAsHeld = [&](const std::string& sid, uint32_t entryID) {
+    const tcPTree answer = t.Result("io.SaveEntries", t.With(sid, record(entryID, heldSense)));
+    EXPECT_TRUE(answer.get_child_optional(L"Refused"));
+    const std::wstring why = answer.get<std::wstring>(L"refused", L"");
+    EXPECT_NE(std::wstring::npos, why.find(L"under the ID " + std::to_wstring(heldSense) +
+                                           L", which another node of the document holds"))
+        << tToUTF8(why);
+    EXPECT_EQ(nullptr, t.m_doc.FindNodeByID(entryID)) << "nothing stored";
+  };
+  const std::vector<uint32_t> ofFirst = assigned(first), ofSecond = assigned(second);
+  ASSERT_EQ(2u, ofFirst.size());
+  ASSERT_EQ(2u, ofSecond.size());
+  {
+    SCOPED_TRACE("the first client, the entry not loaded");
+    refusedAsHeld(first, ofFirst[0]);
+  }
+  {
+    SCOPED_TRACE("the second client, the entry not loaded");
+    refusedAsHeld(second, ofSecond[0]);
+  }
+  EXPECT_FALSE(t.m_io.IsNodeLoaded(t.EntryOf(102)));
+  EXPECT_EQ(nullptr, t.m_doc.FindNodeByID(heldSense));
+  bool begins = false;
+  ASSERT_TRUE(t.m_io.GetMainConnection()->AskIndexBeginsWith(t.m_io.Tables().At(tcODBCTables::T_TREE)->GetName().ToStdWstring(),
+                                                             L"node_id", begins));
+  EXPECT_TRUE(begins) << "the tree is indexed by node";
+
+  tcPTree answer = t.Result("io.SaveEntries", t.With(second, record(ofSecond[0], ofSecond[1])));
+  ASSERT_FALSE(answer.get_child_optional(L"Refused")) << tToUTF8(answer.get<std::wstring>(L"refused", L""));
+  EXPECT_NE(nullptr, t.m_doc.FindNodeInTree(ofSecond[1]));
+
+  // A loaded entry's own nodes, sent back by the client that holds it.
+  bool invalidated = false;
+  ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(100), invalidated));
+  EXPECT_EQ(L"true", t.Result("io.RequestCheckout", t.With(first, "\"ID\":\"100\"")).get<std::wstring>(L"Succeeded", L""));
+  std::wstring hex;
+  ASSERT_TRUE(tWriteNodeToHex(t.EntryOf(100), true, hex));
+  answer = t.Result("io.SaveEntries", t.With(first, "\"New\":[],\"Changed\":[{\"NodeID\":\"100\",\"NodeData\":\"" +
+                                                       tToUTF8(hex) + "\"}]"));
+  EXPECT_FALSE(answer.get_child_optional(L"Refused")) << tToUTF8(answer.get<std::wstring>(L"refused", L""));
+
+  ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(102), invalidated));
+  ASSERT_NE(nullptr, t.m_doc.FindNodeByID(heldSense));
+  {
+    SCOPED_TRACE("the entry loaded");
+    refusedAsHeld(first, ofFirst[1]);
+  }
+  t.Result("io.ReleaseCheckouts", t.With(first, ""));
+}
 
 // A client stores a new entry whose nodes' IDs it chose: one the server's
 // range holds but has not handed out, and one past every range claimed
@@ -399,6 +496,19 @@ TEST_F(PostgreSQLServedDatabase, TheWindowsCheckoutRefusesARemoteEdit) {
 TEST_F(MariaDbServedDatabase, TheWindowsCheckoutRefusesARemoteEdit) {
   ASSERT_TRUE(m_bOpened);
   TheWindowsCheckoutRefusesARemoteEdit();
+}
+
+TEST_F(SQLiteServedDatabase, AnIDAStoredEntryHoldsIsRefusedUnloaded) {
+  ASSERT_TRUE(m_bOpened);
+  AnIDAStoredEntryHoldsIsRefusedUnloaded();
+}
+TEST_F(PostgreSQLServedDatabase, AnIDAStoredEntryHoldsIsRefusedUnloaded) {
+  ASSERT_TRUE(m_bOpened);
+  AnIDAStoredEntryHoldsIsRefusedUnloaded();
+}
+TEST_F(MariaDbServedDatabase, AnIDAStoredEntryHoldsIsRefusedUnloaded) {
+  ASSERT_TRUE(m_bOpened);
+  AnIDAStoredEntryHoldsIsRefusedUnloaded();
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ void tiCompareHost::RefreshControls(tcLanguage*, tcEntry* entry, bool flag) {
 bool tiCompareHost::EntryDelete(tcLanguage*, tcEntry* entry, bool) {
   if (!entry) return false;
   tcDocument* doc = entry->GetDoc();
-  kwLog(L"CSection::EntryDelete(%d:%ls)", (int)entry->GetID(), entry->GetLemmaSignL().c_str());
+  kwLog(L"CSection::EntryDelete(%u:%ls)", entry->GetID(), entry->GetLemmaSignL().c_str());
   if (!tCanDeleteEntries(doc)) return false;
   tcLanguage* section = tGetNodeSection(entry);
   if (section) return tDeleteSectionEntry(section, entry, true);
@@ -1068,7 +1068,7 @@ void tcCompareSession::OnEntryChanged(void* sender, tcEntry* entry) {
 void tcCompareSession::OnEntryPreDelete(tcEntry* entry) {
   if (!entry) return;
   kwLogN(L"CMP:");
-  kwLog(L"OnEntryPreDelete(%d : %ls)", (int)entry->GetID(), GetLemmaSignF(entry->GetDoc(), entry, 0, 0, false).c_str());
+  kwLog(L"OnEntryPreDelete(%u : %ls)", entry->GetID(), GetLemmaSignF(entry->GetDoc(), entry, 0, 0, false).c_str());
   auto it = std::find_if(m_apItems.begin(), m_apItems.end(), [entry](const auto& p) { return p->pLeft == entry; });
   if (it == m_apItems.end()) return;
   tsCompareItem* item = it->get();

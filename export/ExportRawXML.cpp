@@ -129,7 +129,7 @@ std::wstring FileNameFor(tcEntry* e, const std::wstring& script, const tsTrustSu
   int rc = subject ? tLuaExecuteDocumentScript(*subject, script, result, "GetFileOutputName", 1, "string", L"")
                    : tLuaExecuteScriptFromString(script, result, "GetFileOutputName", 1, "string", L"");
   if (rc != 0 || !IsSafeRelativeName(result)) {
-    kwLog(L"RAWXMLEXPORT: file name script gave no usable name for entry %d, using %ls", (int)e->GetID(),
+    kwLog(L"RAWXMLEXPORT: file name script gave no usable name for entry %u, using %ls", e->GetID(),
           fallback.c_str());
     return fallback;
   }

@@ -103,10 +103,10 @@ void tcSearchInterface::QuickFilter() {
     const tcNode* sectionNode = w ? w->GetSectionNode() : nullptr;
     if (!target || !sectionNode || !sectionNode->IsClass(NODE_SECTION)) continue;
     const tcLanguage* section = static_cast<const tcLanguage*>(sectionNode);
-    std::set<int> ids;
+    std::set<uint32_t> ids;
     for (const tsMatchInfo& m : m_Matches)
       if (m.pNode && m.pDoc == w->GetDocument() && section->FindEntryByID(m.pNode->GetID()))
-        ids.insert(static_cast<int>(m.pNode->GetID()));
+        ids.insert(m.pNode->GetID());
     if (!ids.empty()) target->AddAndApplyUserFilter(new tcFilterEntrySetID(ids));
   }
 }

@@ -720,10 +720,10 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // The dictionary's section of the file's name (the first without one),
   // made when missing (with the file's ID; kept in file order without
   // auto-sorting); null when none can be made (parsing abandoned).
-  tcLanguage* FileSection(const std::wstring& name, int32_t fileID);
+  tcLanguage* FileSection(const std::wstring& name, uint32_t fileID);
   // The special types the structure block declared for the section (its
   // ID in the file) into the section's descriptors.
-  void ApplySpecialTypes(tcLanguage* section, int32_t fileSectionID);
+  void ApplySpecialTypes(tcLanguage* section, uint32_t fileSectionID);
   // The first entry element names the structure's entry element; another
   // name later abandons the parse (false).
   bool TakeEntryElementName(const std::wstring& name);
@@ -925,7 +925,7 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // The file's label sets replace the default ones of a new document.
   bool m_bRefLabelSetsReplaced = false;
   struct tsSpecialTypeDecl {
-    int32_t nSection;
+    uint32_t nSection;  // the section's ID in the file
     int32_t nKind;
     std::wstring sElement;
     std::wstring sAttribute;

@@ -211,8 +211,10 @@ void tcXMLImporter::StartSpecialType(const tXMLAttrList& all) {
       return;
     }
   }
-  int32_t kind = 0, sec = 0;
-  if (!type || !section || !ParseInt32(*type, kind) || !ParseInt32(*section, sec) || !elem || elem->empty() ||
+  int32_t kind = 0;
+  // The section by its ID, as the writer writes IDs: unsigned.
+  const uint32_t sec = section ? tStringToID(*section) : 0;
+  if (!type || !section || !ParseInt32(*type, kind) || (!sec && *section != L"0") || !elem || elem->empty() ||
       (kind != 2 && (!attr || attr->empty()))) {
     AddLoadProblem(teReportSeverity::Warning, L"Warning: Special type element with missing attributes");
     return;
@@ -365,7 +367,7 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
   ReadAttributes(attrs, all);
   std::wstring secName, quick;
   bool hasQuick = false;
-  int32_t sectionID = 0;
+  uint32_t sectionID = 0;
   tcFileAttributes extra;
   m_abScopePushed[POS_SECTION] = false;
   for (const auto& kv : all) {
@@ -375,10 +377,8 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
       quick = kv.second;
       hasQuick = true;
     } else if (kv.first == m_sIDAttributeName) {
-      if (!ParseInt32(kv.second, sectionID)) {
-        kwLogWarning(L"Invalid ID for IDAttributeName (%ls)", kv.second.c_str());
-        sectionID = 0;
-      }
+      sectionID = tStringToID(kv.second);
+      if (!sectionID) kwLogWarning(L"Invalid ID for IDAttributeName (%ls)", kv.second.c_str());
     } else {
       if (kv.first == L"xml:space") PushScopeSpaceMode(POS_SECTION, kv.second);
       extra.Set(FileAttributeName(kv.first), kv.second);
@@ -402,7 +402,7 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
   if (!secName.empty()) section->SetName(secName);
   if (hasQuick) section->SetAlphabetQuicklinks(quick);
   for (const auto& kv : extra) SetAttributeFromText(section, kv.first, kv.second);
-  ApplySpecialTypes(section, sectionID > 0 ? sectionID : (int32_t)section->GetID());
+  ApplySpecialTypes(section, sectionID ? sectionID : section->GetID());
   tDTDStructureHasChanged(m_pDoc, true, nullptr);
 }
 
@@ -412,7 +412,7 @@ void tcXMLImporter::PushScopeSpaceMode(int position, const std::wstring& value) 
   m_abScopePushed[position] = m_PreserveSpaceStack.size() != before;
 }
 
-tcLanguage* tcXMLImporter::FileSection(const std::wstring& secName, int32_t sectionID) {
+tcLanguage* tcXMLImporter::FileSection(const std::wstring& secName, uint32_t sectionID) {
   tcLanguage* section = nullptr;
   if (!secName.empty()) {
     for (int i = 0; i < m_pDictionary->GetNumSections(); ++i)
@@ -427,9 +427,9 @@ tcLanguage* tcXMLImporter::FileSection(const std::wstring& secName, int32_t sect
     AbandonParse();
     return nullptr;
   }
-  if (sectionID > 0)
-    TakeFileID(section, (uint32_t)sectionID);
-  else if (sectionID != -1)
+  if (sectionID)
+    TakeFileID(section, sectionID);
+  else
     kwLog(L"Assigning section ID");
   if (!m_Options.bAutoSort) {
     section->SetSortMethod(nullptr);
@@ -438,7 +438,7 @@ tcLanguage* tcXMLImporter::FileSection(const std::wstring& secName, int32_t sect
   return section;
 }
 
-void tcXMLImporter::ApplySpecialTypes(tcLanguage* section, int32_t fileSectionID) {
+void tcXMLImporter::ApplySpecialTypes(tcLanguage* section, uint32_t fileSectionID) {
   tcDTD* dtd = m_pDoc->GetDTD();
   for (const tsSpecialTypeDecl& st : m_aSpecialTypes) {
     if (st.nSection != fileSectionID) continue;

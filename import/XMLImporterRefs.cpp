@@ -118,16 +118,16 @@ void tcXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
   const uint32_t entryID = mapped(g.nLemmaID);
   tcNode* entry = entryID ? m_pDictionary->FindDescendantByID(entryID) : nullptr;
   if (!entry || !entry->IsKindOfClass(NODE_ENTRY)) {
-    AddLoadProblemF(teReportSeverity::Error, "Unable to create cross reference to lemma #%d , as no such lemma exists.",
-                    (int)entryID);
+    AddLoadProblemF(teReportSeverity::Error, "Unable to create cross reference to lemma #%u , as no such lemma exists.",
+                    entryID);
     return;
   }
   // No type (0) or one the structure defines: a reference of another is
   // left out.
   if (type != 0 && (!m_pDoc || !m_pDoc->GetDTD()->GetCrossRefTypeByID(static_cast<int>(type)))) {
     AddLoadProblemF(teReportSeverity::Error,
-                    L"Unable to create cross reference to lemma #%d , as its type %ls is not defined in the document.",
-                    (int)entryID, g.sType.c_str());
+                    L"Unable to create cross reference to lemma #%u , as its type %ls is not defined in the document.",
+                    entryID, g.sType.c_str());
     return;
   }
   refs->AddRefEntry(entryID, type);
@@ -138,14 +138,14 @@ void tcXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
       refs->AddRefSense(entryID, senseID, type);
     else if (sense)
       AddLoadProblemF(teReportSeverity::Error,
-                      "Unable to create cross-reference to sense #%d of entry #%d, The entry has a child of this ID, "
+                      "Unable to create cross-reference to sense #%u of entry #%u, The entry has a child of this ID, "
                       "but it is not of type 'sense'.",
-                      (int)senseID, (int)entryID);
+                      senseID, entryID);
     else
       AddLoadProblemF(teReportSeverity::Error,
-                      "Unable to create cross-reference to sense Id #%d of entry #%d, as no such sense exists under "
+                      "Unable to create cross-reference to sense Id #%u of entry #%u, as no such sense exists under "
                       "this entry.",
-                      (int)senseID, (int)entryID);
+                      senseID, entryID);
   }
 }
 
@@ -208,8 +208,8 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
       tcNode* first = entry ? entry->GetNthDescendantOfElementType(kSenseElementID, 0) : nullptr;
       if (!first || !first->GetParent()) {
         AddLoadProblemF(teReportSeverity::Error,
-                        "Unable to create cross reference to sense range %d-%d of entry id %d. No such sense exists...",
-                        (int)low, (int)high, entry ? (int)entry->GetID() : 0);
+                        "Unable to create cross reference to sense range %d-%d of entry id %u. No such sense exists...",
+                        static_cast<int>(low), static_cast<int>(high), entry ? entry->GetID() : 0);
         continue;
       }
       tcNode* parent = first->GetParent();
@@ -219,8 +219,8 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
           // Numbers past the last sense are reported once, not one by one.
           AddLoadProblemF(
               teReportSeverity::Error,
-              "Unable to create cross reference to sense number #%d of entry id %d. No such sense exists...", (int)n,
-              (int)entry->GetID());
+              "Unable to create cross reference to sense number #%d of entry id %u. No such sense exists...", (int)n,
+              entry->GetID());
           break;
         }
         refs->AddRefSense(entry->GetID(), sense->GetID(), type);

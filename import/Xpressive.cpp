@@ -609,7 +609,7 @@ bool tcXpressiveSteps::DoParse(tcDocument* doc, int first, int end) {
     tcEntry* e = section->GetEntry(k);
     g_pXpressiveNode = e;
     kwLogN(L"Xpr:");
-    kwLog(L"Parse entries [%d] [%d of %d - %d failed]", (int)e->GetID(), k, end - first, failed);
+    kwLog(L"Parse entries [%u] [%d of %d - %d failed]", e->GetID(), k, end - first, failed);
     const std::wstring input = e->GetAttributeDisplayAsString(source);
     total += (long long)input.size();
     if (!XpressiveParseEntry(grammar, e, input, letter)) ++failed;

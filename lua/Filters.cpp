@@ -28,7 +28,7 @@ class tcExpressionFilter : public tcFilter {
   std::wstring GetFilterString() override { return m_pRoot->GetFilterString(); }
   bool RequiresLoadedEntries() override { return m_pRoot->RequiresLoadedEntries(); }
   void Optimise() override { m_pRoot->Optimise(); }
-  void CalcAllPasses(std::set<int>& ids) override { m_pRoot->CalcAllPasses(ids); }
+  void CalcAllPasses(std::set<uint32_t>& ids) override { m_pRoot->CalcAllPasses(ids); }
   void GenerateHTMLTree(std::wstring& html, int depth, int& counter) override {
     m_pRoot->GenerateHTMLTree(html, depth, counter);
   }
@@ -86,15 +86,15 @@ std::vector<tcFilter*> tlFilterOperands(tcFilter* filter) {
   return {};
 }
 
-std::vector<int> tlFilterEntries(tcFilter* filter) {
+std::vector<uint32_t> tlFilterEntries(tcFilter* filter) {
   tcFilter* f = Inner(filter);
-  std::vector<int> out;
+  std::vector<uint32_t> out;
   if (auto* ids = dynamic_cast<tcFilterEntrySetID*>(f)) {
     out.assign(ids->m_IDs.begin(), ids->m_IDs.end());
   } else if (auto* set = dynamic_cast<tcFilterEntrySet*>(f)) {
-    std::set<int> sorted;
+    std::set<uint32_t> sorted;
     for (const tcEntry* e : set->m_Entries)
-      if (e) sorted.insert(static_cast<int>(e->GetID()));
+      if (e) sorted.insert(e->GetID());
     out.assign(sorted.begin(), sorted.end());
   }
   return out;

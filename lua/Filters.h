@@ -25,7 +25,7 @@ int tlFilterNewLocal(lua_State* L);
 std::vector<tcFilter*> tlFilterOperands(tcFilter* filter);
 // The entry IDs an entry-set filter holds, in rising order; none for other
 // filters.
-std::vector<int> tlFilterEntries(tcFilter* filter);
+std::vector<uint32_t> tlFilterEntries(tcFilter* filter);
 // tcDocument:SetFilter: the document keeps only filters the program holds;
 // a filter the script made is refused (a window takes it over instead).
 void tlCheckProgramFilter(lua_State* L, int lo);

@@ -55,9 +55,9 @@ std::vector<tcNode*> tlRefSenses(const tcRef* ref) {
   return out;
 }
 
-std::vector<int> tlDeletedIDs(const tcDocument* doc) {
-  std::vector<int> out;
-  for (const tsDeletedNode& d : doc->GetDeleted()) out.push_back(static_cast<int>(d.id));
+std::vector<uint32_t> tlDeletedIDs(const tcDocument* doc) {
+  std::vector<uint32_t> out;
+  for (const tsDeletedNode& d : doc->GetDeleted()) out.push_back(d.id);
   return out;
 }
 

@@ -33,7 +33,7 @@ struct tcRef;
 std::vector<tcNode*> tlRefSenses(const tcRef* ref);
 // The IDs of the entries deleted and not yet saved, in deletion order.
 class tcDocument;
-std::vector<int> tlDeletedIDs(const tcDocument* doc);
+std::vector<uint32_t> tlDeletedIDs(const tcDocument* doc);
 // Copies of the document's special types.
 class tcSpecialType;
 std::vector<tcSpecialType> tlSpecialTypes(const tcDocument* doc);

@@ -205,9 +205,9 @@ void tlSetNew(lua_State* L, tcEntry* entry, bool isNew) {
   if (doc && tSharedStorage(tDocumentIO(doc)))
     tlError(L,
             lua_pushfstring(L,
-                            isNew ? "'SetNew' refused: entry %d is stored; the save would store it a second time"
-                                  : "'SetNew' refused: entry %d is not stored yet; the save stores it as a new entry",
-                            static_cast<int>(entry->GetID())),
+                            isNew ? "'SetNew' refused: entry %I is stored; the save would store it a second time"
+                                  : "'SetNew' refused: entry %I is not stored yet; the save stores it as a new entry",
+                            static_cast<lua_Integer>(entry->GetID())),
             nullptr);
   entry->SetNew(isNew);
 }

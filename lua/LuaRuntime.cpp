@@ -494,8 +494,8 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   // changes nothing stored.
   if (entry->GetParent() && !tUserHasPrivilege(entry->IsNew() ? PRIV_ADDENTRIES : PRIV_EDITENTRIES, doc))
     tlError(L,
-            lua_pushfstring(L, "modification of entry %d refused: your user account may not %s entries of this document",
-                            static_cast<int>(entry->GetID()), entry->IsNew() ? "add" : "edit"),
+            lua_pushfstring(L, "modification of entry %I refused: your user account may not %s entries of this document",
+                            static_cast<lua_Integer>(entry->GetID()), entry->IsNew() ? "add" : "edit"),
             nullptr);
   // Only documents whose IO checks entries out ask; a file document's
   // entries are always the user's.
@@ -503,7 +503,7 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   if (!controller || !controller->GetIO()) return;
   teChangedStatus changed = CHANGED_NONE;
   if (!controller->RequestModify(entry, changed, 1, nullptr, nullptr) || changed == CHANGED_DELETED) {
-    tlError(L, lua_pushfstring(L, "modification of entry %d refused", static_cast<int>(entry->GetID())),
+    tlError(L, lua_pushfstring(L, "modification of entry %I refused", static_cast<lua_Integer>(entry->GetID())),
             nullptr);
     return;
   }

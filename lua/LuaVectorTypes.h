@@ -13,6 +13,8 @@
 namespace luavec {
 inline constexpr const char* k_vector_int_ = "vector<int>";
 inline constexpr const char* kc_vector_int_ = "const vector<int>";
+inline constexpr const char* k_vector_ID_ = "vector<ID>";
+inline constexpr const char* kc_vector_ID_ = "const vector<ID>";
 inline constexpr const char* k_vector_string_ = "vector<string>";
 inline constexpr const char* kc_vector_string_ = "const vector<string>";
 inline constexpr const char* k_vector_wxString_ = "vector<wxString>";
@@ -63,6 +65,7 @@ inline constexpr const char* ke_tcSection = "tcSection";
 inline constexpr const char* ke_tcSpecialType = "tcSpecialType";
 
 using V_vector_int_ = Vec<luavec::Int, &k_vector_int_, &kc_vector_int_>;
+using V_vector_ID_ = Vec<luavec::ID, &k_vector_ID_, &kc_vector_ID_>;
 using V_vector_string_ = Vec<luavec::Bytes, &k_vector_string_, &kc_vector_string_>;
 using V_vector_wxString_ = Vec<luavec::WxText, &k_vector_wxString_, &kc_vector_wxString_>;
 using V_vector_double_ = Vec<luavec::Double, &k_vector_double_, &kc_vector_double_>;

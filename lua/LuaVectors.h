@@ -1,5 +1,5 @@
 #pragma once
-// The list classes of the script API (vector_int_, vector_tcNode__, ...):
+// The list classes of the script API (vector_int_, vector_ID_, vector_tcNode__, ...):
 // one template serves them all. Elements are numbers, 8-bit texts, wide
 // texts, references (pointers the list never owns) or copies. Indexes are
 // 0-based; an index outside 0..size-1 is an error, never a read or write
@@ -18,6 +18,13 @@ struct Int {
   static bool Check(lua_State* L, int lo, tsLuaError* e) { return tlIsNumber(L, lo, 0, e); }
   static bool Read(lua_State* L, int lo, T& out) { return out = tlToInt(L, lo), true; }
   static void Push(lua_State* L, const T& v, bool) { tlPushInteger(L, v); }
+};
+// Node and entry IDs, over the whole unsigned range.
+struct ID {
+  using T = uint32_t;
+  static bool Check(lua_State* L, int lo, tsLuaError* e) { return tlIsNumber(L, lo, 0, e); }
+  static bool Read(lua_State* L, int lo, T& out) { return out = tlToUnsigned(L, lo), true; }
+  static void Push(lua_State* L, const T& v, bool) { tlPushInteger(L, static_cast<int64_t>(v)); }
 };
 struct Double {
   using T = double;

@@ -284,7 +284,7 @@ bool tcActionEntriesReparseXML::ReplaceContent(tcDocument* doc, tcEntry* entry, 
   }
   if (!probe || errors > 0) {
     m_aRefused.push_back(tMarkupToUserText(entry->GetLemmaSignL(), teUserText::Line));
-    kwLogVisibleWarning(L"XML of entry %d (%ls) does not parse; left unchanged", static_cast<int>(entry->GetID()),
+    kwLogVisibleWarning(L"XML of entry %u (%ls) does not parse; left unchanged", entry->GetID(),
                  entry->GetLemmaSignL().c_str());
     return false;
   }
@@ -552,7 +552,7 @@ bool tcActionEntriesSaveTagset::InitialConfigure(tcDocument*, tcProperties*) {
 }
 
 void tcActionEntriesSaveTagset::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
-  m_sOut += std::to_string(static_cast<int>(entry->GetID())) + "\n";
+  m_sOut += std::to_string(entry->GetID()) + "\n";
 }
 
 void tcActionEntriesSaveTagset::DoStuffPostAll(tcDocument* doc) {

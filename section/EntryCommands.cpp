@@ -269,7 +269,7 @@ tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUse
   alive.AddNode(restored);
   alive.AddNode(entry);
   if (restored == entry) {
-    tcLog::Log(L"RESTORE(id=%d %p)", static_cast<int>(restored->GetID()), static_cast<void*>(restored));
+    tcLog::Log(L"RESTORE(id=%u %p)", restored->GetID(), static_cast<void*>(restored));
     view.LemmaSignChanged(restored);
     if (RestoredEntryLost(alive, restored, noUserInteraction)) return nullptr;
     view.Select(restored, false);

@@ -334,8 +334,8 @@ void tcActionEntriesXSLTConv::DoStuffToEntry(tcDocument* doc, tcEntry* entry, un
   }
   std::wstring content;
   if (!Unwrap(xml, name, content)) {
-    m_sError = tStrFormat(L"pass %d: the result for entry %d is not one <%ls> element", static_cast<int>(pass + 1),
-                          static_cast<int>(entry->GetID()), name.c_str());
+    m_sError = tStrFormat(L"pass %d: the result for entry %u is not one <%ls> element", static_cast<int>(pass + 1),
+                          entry->GetID(), name.c_str());
     return;
   }
   tcEntry* target = nullptr;

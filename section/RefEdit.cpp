@@ -328,11 +328,11 @@ bool tcRefEditModel::Remove(const tsRefRow& row) {
     m_pRefs->RemoveRefSense(row.node->GetID());
   } else if (row.entryID != 0) {
     if (row.isSense) {
-      kwLog(L"Removing invalid refsense entryid=%d,senserefindex=%d", static_cast<int>(row.entryID),
+      kwLog(L"Removing invalid refsense entryid=%u,senserefindex=%d", row.entryID,
             static_cast<int>(row.senseIndex));
       m_pRefs->RemoveRefSenseByIndex(row.entryID, static_cast<int>(row.senseIndex));
     } else {
-      kwLog(L"Removing invalid refentry entryid=%d", static_cast<int>(row.entryID));
+      kwLog(L"Removing invalid refentry entryid=%u", row.entryID);
       m_pRefs->RemoveRefEntry(row.entryID);
     }
   }

@@ -36,7 +36,7 @@ using loc::Tr;
 
 std::wstring Headword(const tcEntry* e) { return e ? e->GetLemmaSignL() : std::wstring(L"(null)"); }
 
-int ID(const tcEntry* e) { return e ? static_cast<int>(e->GetID()) : -1; }
+std::wstring ID(const tcEntry* e) { return e ? std::to_wstring(e->GetID()) : std::wstring(L"(none)"); }
 
 bool Ask(const std::wstring& text, const std::wstring& title) {
   return tMessages().Ask(text, title, wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION, nullptr) == wxYES;
@@ -273,7 +273,7 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& vi
   tcDocument* doc = req.doc;
   tcEntry* entry = req.entry;
   if (!doc || tDocIsGenericXML(doc)) return false;
-  tcLog::Log(L"CSection:EntryDeleteInternal(%d:%ls)", ID(entry), Headword(entry).c_str());
+  tcLog::Log(L"CSection:EntryDeleteInternal(%ls:%ls)", ID(entry).c_str(), Headword(entry).c_str());
   tcLogIndentHelper indent("EntryDeleteInternal");
   if (!entry) return false;
   const bool silent = req.silent || req.noUserInteraction;
@@ -356,8 +356,8 @@ tcFilter* tNewEntrySetFilter(const tcNode* sectionNode, const std::function<bool
   if (!sectionNode || !sectionNode->IsKindOfClass(NODE_SECTION)) return nullptr;
   std::vector<tcEntry*> all;
   tGetEntriesAll(sectionNode, all);
-  std::set<int> ids;
+  std::set<uint32_t> ids;
   for (const tcEntry* e : all)
-    if (keep(e)) ids.insert(static_cast<int>(e->GetID()));
+    if (keep(e)) ids.insert(e->GetID());
   return new tcFilterEntrySetID(ids);
 }

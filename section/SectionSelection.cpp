@@ -174,7 +174,7 @@ void tcSectionSelection::SelectRow(int row, bool force) {
 }
 
 void tcSectionSelection::SelectEntry(uint32_t id, bool force) {
-  tcLog::Log(L"CSelectionPart::SetSelectedEntry(%d)", static_cast<int>(id));
+  tcLog::Log(L"CSelectionPart::SetSelectedEntry(%u)", id);
   if (id == 0) {
     SelectRow(-1, force);
     return;

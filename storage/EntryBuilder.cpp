@@ -421,7 +421,7 @@ bool tcEntryBuilder::EnterEntry(int32_t id, tcEntry*& entry) {
     m_bHaveSkip = false;  // the loaded set may have changed
     entry = FindEntry(id);
     if (!entry) {
-      kwLog(L"Node Does not exist aborting... [%d]", id);
+      kwLog(L"Node Does not exist aborting... [%u]", static_cast<uint32_t>(id));
       m_LostWork.Warn(tStrFormat(
           L"Error - Encountered non-existent entry during load, this could indicate a severe problem, please "
           L"close the database, do 'Tools/Reset cache', and log back in before doing any further work. If the "
@@ -459,8 +459,8 @@ void tcEntryBuilder::JoinTrees(tsBuiltBatch& batch, const tsBuiltBatch::tsEntry&
   // children, which joined, go under the entry.
   for (tcNode* n : m_aTaken) {
     m_IO.AddLoadProblemF(teReportSeverity::Error,
-                         L"Entry %u: the node %d of element type %d could not be made and was left out.",
-                         entry->GetID(), static_cast<int>(n->GetID()),
+                         L"Entry %u: the node %u of element type %d could not be made and was left out.",
+                         entry->GetID(), n->GetID(),
                          n->GetElement() ? static_cast<int>(n->GetElement()->GetID()) : 0);
     while (tcNode* child = n->GetFirstChild()) entry->AddChildLast(child);
     n->RemoveNode();

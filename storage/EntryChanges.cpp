@@ -128,7 +128,7 @@ bool tcEntryChanges::ReadRows(bool& read) {
 bool tcEntryChanges::TakeDeleted(const tsRow& r, tcEntry* entry) {
   if (entry && entry == m_pNodeEntry) m_bInvalidated = true;
   if (!entry) {
-    kwLog(L"Entry deleted in database but entry doesn't exist locally [%d]", static_cast<int>(r.id));
+    kwLog(L"Entry deleted in database but entry doesn't exist locally [%u]", r.id);
     return true;
   }
   if (!m_Loaded.MarkNotLoaded(entry)) return false;
@@ -145,7 +145,7 @@ bool tcEntryChanges::TakeDeleted(const tsRow& r, tcEntry* entry) {
     }
     m_Checkouts.LetGo(r.id);
   }
-  kwLog(L"Handling entry deleted: %ls (ID %d)", ChangedName(entry).c_str(), static_cast<int>(r.id));
+  kwLog(L"Handling entry deleted: %ls (ID %u)", ChangedName(entry).c_str(), r.id);
   DropReferencesTo(r.id, entry);
   m_Loaded.Clear(entry);
   Evt_EntryPreDelete.Trigger(&m_IO.Face(), entry);
@@ -222,7 +222,7 @@ bool tcEntryChanges::AddFresh(const tsRow& r) {
   tcEntry* fresh =
       section && element && r.id ? doc->AllocateOfClassWithID<tcEntry>(element, r.id) : nullptr;
   if (!fresh) {
-    kwLog(L"CIDM: the new entry %d of section %d could not be made", static_cast<int>(r.id), r.section);
+    kwLog(L"CIDM: the new entry %u of section %d could not be made", r.id, r.section);
     // Told once the rows are taken: the user does not see it.
     m_aNotShown.push_back(
         !section ? tStrFormat(L"The entry %u names a section this document does not have (%d).", r.id, r.section)
@@ -234,7 +234,7 @@ bool tcEntryChanges::AddFresh(const tsRow& r) {
   section->InsertEntry(fresh);
   if (!fresh->GetParent()) tAssert("ODBC", __LINE__, "pEntry->GetParent()");
   m_aAdded.push_back(fresh);
-  kwLog(L"CIDM NEW LEMMA [%d %d]", static_cast<int>(r.id), r.section);
+  kwLog(L"CIDM NEW LEMMA [%u %d]", r.id, r.section);
   return m_Loaded.MarkNotLoaded(fresh);
 }
 

@@ -620,7 +620,7 @@ int tcHeaderLoader::ReadOwnRows() {
   });
   for (const tsRow& r : rows)
     if (!tApplyOwnRow(r.node, r.type, r.data))
-      m_IO.AddLoadProblemF(teReportSeverity::Warning, L"A row of the node %d of type %d was left out.", r.id, r.type);
+      m_IO.AddLoadProblemF(teReportSeverity::Warning, L"A row of the node %u of type %d was left out.", static_cast<uint32_t>(r.id), r.type);
   const tcDb* db = m_Connection.Main();
   if (db && db->IsConnectionLost())
     return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;

@@ -57,7 +57,7 @@ void tcLoadedEntries::DebugConsistencyCheck() const {
   kwLog(L"Deleteds: %d node(s) awaiting release", static_cast<int>(m_aGraveyard.size()));
   for (tcNode* n : m_aGraveyard)
     if (n && n->GetParent())
-      kwLog(L"DELETED NODE STILL ATTACHED: ID=%d", static_cast<int>(n->GetID()));
+      kwLog(L"DELETED NODE STILL ATTACHED: ID=%u", n->GetID());
 }
 
 void tcLoadedEntries::Clear(tcNode* node) {

@@ -623,8 +623,8 @@ void tcODBCSave::TakeChangedWritten() {
     if (all) {
       m_aMarkLoaded.push_back(e);
     } else if (!m_Checkouts.Holds(e->GetID())) {
-      kwLog(L"An entry has been modified and saved without being checked out - [%ls] [%d]",
-            tcSavePlanner::Cut(e->GetLemmaSignL(), 500).c_str(), static_cast<int>(e->GetID()));
+      kwLog(L"An entry has been modified and saved without being checked out - [%ls] [%u]",
+            tcSavePlanner::Cut(e->GetLemmaSignL(), 500).c_str(), e->GetID());
       m_aMarkLoaded.push_back(e);
     }
   }
@@ -668,7 +668,7 @@ bool tcODBCSave::TakeUnwrittenDeletionsBack() {
     const bool made = section && element && element->GetClassType() == NODE_ENTRY;
     tcEntry* entry = made ? doc->AllocateOfClassWithID<tcEntry>(element, h.id) : nullptr;
     if (!entry) {
-      kwLog(L"Save: the entry %d, not deleted, could not be put back into section %d", static_cast<int>(h.id),
+      kwLog(L"Save: the entry %u, not deleted, could not be put back into section %d", h.id,
             static_cast<int>(h.section));
       continue;
     }

@@ -129,7 +129,7 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   tcDebugInfo scope("ODBC_Restore");
   if (!entry || entry->IsNew() || !m_pDoc) return nullptr;
   const uint32_t id = entry->GetID();
-  kwLog(L"Doing Restore - Lemma ID[%d]", static_cast<int>(id));
+  kwLog(L"Doing Restore - Lemma ID[%u]", id);
   const bool loaded = IsInLoadedSet(id), mine = m_Checkouts.Holds(id);
   if (loaded && mine) {
     tReporterOf(this).Message(teReportSeverity::Error,

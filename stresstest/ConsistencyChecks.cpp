@@ -62,10 +62,10 @@ void CheckSection(tcLanguage* section, bool rebuildFirst) {
       const int entries = r->GetNumRefEntries();
       for (int i = 0; i < entries; ++i) {
         const uint32_t id = r->GetRefEntryID(i);
-        kwLogN(L"idEntry[%d/%d]=%d|", i + 1, entries, static_cast<int>(id));
+        kwLogN(L"idEntry[%d/%d]=%u|", i + 1, entries, id);
         const int senses = r->GetNumRefSenses(id);
         for (int j = 0; j < senses; ++j)
-          kwLogN(L"idSense[%d/%d]=%d/", j + 1, senses, static_cast<int>(r->GetRefSenseID(id, j)));
+          kwLogN(L"idSense[%d/%d]=%u/", j + 1, senses, r->GetRefSenseID(id, j));
       }
       kwLog(L"");
     }
@@ -80,7 +80,7 @@ void CheckSection(tcLanguage* section, bool rebuildFirst) {
       const uint32_t id = r->GetRefEntryID(k);
       // An entry belongs to the section when the section is its parent.
       if (entry->GetParent() != section) {
-        kwLog(L"REFCACHECHECKFAIL:MISSING_REFENTRY:ID=%d(ptr=%ls)", static_cast<int>(id),
+        kwLog(L"REFCACHECHECKFAIL:MISSING_REFENTRY:ID=%u(ptr=%ls)", id,
               tPointerToStringHex(entry).c_str());
         DebugBreakIfWanted();
         ++failures;
@@ -89,7 +89,7 @@ void CheckSection(tcLanguage* section, bool rebuildFirst) {
       for (int l = 0; l < r->GetNumRefSenses(id); ++l) {
         tcNode* sense = r->GetRefSense(id, l);
         if (sense && !IsBelow(sense, entry)) {
-          kwLog(L"REFCACHECHECKFAIL:MISSING_REFENTRY_SENSE:ID=%d(ptr=%ls)", static_cast<int>(r->GetRefSenseID(id, l)),
+          kwLog(L"REFCACHECHECKFAIL:MISSING_REFENTRY_SENSE:ID=%u(ptr=%ls)", r->GetRefSenseID(id, l),
                 tPointerToStringHex(sense).c_str());
           DebugBreakIfWanted();
           ++failures;

@@ -157,13 +157,13 @@ bool tcFilterNodeDepth::Pass(tcNode* node, std::vector<tsHighlight>* highlights)
 std::wstring tcFilterNodeDepth::GetFilterString() { return L"[Node depth:" + std::to_wstring(m_nDepth) + L"]"; }
 
 bool tcFilterEntrySetID::Pass(tcNode* node, std::vector<tsHighlight>*) {
-  return node && m_IDs.count(static_cast<int>(node->GetID())) != 0;
+  return node && m_IDs.count(node->GetID()) != 0;
 }
 
 std::wstring tcFilterEntrySetID::GetFilterString() {
   std::wstring s = L"[Entry IDs:";
   bool first = true;
-  for (int id : m_IDs) {
+  for (uint32_t id : m_IDs) {
     if (!first) s += L",";
     s += std::to_wstring(id);
     first = false;
@@ -302,13 +302,13 @@ tcFilter* tCreateCoreFilterFromLabel(tcDocument* doc, const std::wstring& label)
   if (Arg(label, L"Node depth:", arg))
     return ToUInt(arg, n) && n < 100000 ? new tcFilterNodeDepth(static_cast<int>(n)) : nullptr;
   if (Arg(label, L"Entry IDs:", arg)) {
-    std::set<int> ids;
+    std::set<uint32_t> ids;
     size_t start = 0;
     while (!arg.empty() && start <= arg.size()) {
       size_t comma = arg.find(L',', start);
       if (comma == std::wstring::npos) comma = arg.size();
-      if (!ToUInt(arg.substr(start, comma - start), n) || n > 0x7FFFFFFF) return nullptr;
-      ids.insert(static_cast<int>(n));
+      if (!ToUInt(arg.substr(start, comma - start), n)) return nullptr;
+      ids.insert(n);
       start = comma + 1;
     }
     return new tcFilterEntrySetID(ids);

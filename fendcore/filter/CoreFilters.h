@@ -126,12 +126,12 @@ class tcFilterNodeDepth : public tcFilter {
 class tcFilterEntrySetID : public tcFilter {
  public:
   tcFilterEntrySetID() = default;
-  explicit tcFilterEntrySetID(const std::set<int>& ids) : m_IDs(ids) {}
+  explicit tcFilterEntrySetID(const std::set<uint32_t>& ids) : m_IDs(ids) {}
   bool Pass(tcNode* node, std::vector<tsHighlight>* highlights) override;
   std::wstring GetFilterString() override;
   bool RequiresLoadedEntries() override { return false; }
-  void CalcAllPasses(std::set<int>& ids) override { ids.insert(m_IDs.begin(), m_IDs.end()); }
-  std::set<int> m_IDs;
+  void CalcAllPasses(std::set<uint32_t>& ids) override { ids.insert(m_IDs.begin(), m_IDs.end()); }
+  std::set<uint32_t> m_IDs;
 };
 
 // Nodes with a sound, image or video file attribute whose file does not

@@ -27,7 +27,7 @@ bool tcFilter::RequiresLoadedEntries() { return true; }
 
 void tcFilter::Optimise() {}
 
-void tcFilter::CalcAllPasses(std::set<int>&) {}
+void tcFilter::CalcAllPasses(std::set<uint32_t>&) {}
 
 void tcFilter::GenerateHTMLTree(std::wstring& html, int, int& counter) {
   ++counter;
@@ -138,13 +138,13 @@ std::wstring tcFilterAnd::GetFilterString() { return Write(L"AND"); }
 
 void tcFilterAnd::Optimise() { Flatten<tcFilterAnd>(m_aFilters); }
 
-void tcFilterAnd::CalcAllPasses(std::set<int>& ids) {
+void tcFilterAnd::CalcAllPasses(std::set<uint32_t>& ids) {
   // Entries known to pass every operand.
   if (m_aFilters.empty()) return;
-  std::set<int> common;
+  std::set<uint32_t> common;
   m_aFilters[0]->CalcAllPasses(common);
   for (size_t i = 1; i < m_aFilters.size() && !common.empty(); ++i) {
-    std::set<int> next, both;
+    std::set<uint32_t> next, both;
     m_aFilters[i]->CalcAllPasses(next);
     std::set_intersection(common.begin(), common.end(), next.begin(), next.end(), std::inserter(both, both.end()));
     common.swap(both);
@@ -167,7 +167,7 @@ std::wstring tcFilterOr::GetFilterString() { return Write(L"OR"); }
 
 void tcFilterOr::Optimise() { Flatten<tcFilterOr>(m_aFilters); }
 
-void tcFilterOr::CalcAllPasses(std::set<int>& ids) {
+void tcFilterOr::CalcAllPasses(std::set<uint32_t>& ids) {
   for (tcFilter* f : m_aFilters) f->CalcAllPasses(ids);
 }
 

@@ -31,7 +31,7 @@ class tcFilter {
   virtual void Optimise();
   // Adds the IDs of entries known to pass without looking at them (entry
   // sets); filters that must look at entries add none.
-  virtual void CalcAllPasses(std::set<int>& ids);
+  virtual void CalcAllPasses(std::set<uint32_t>& ids);
   // Appends the filter tree as nested HTML lists; counter counts the items.
   virtual void GenerateHTMLTree(std::wstring& html, int depth, int& counter);
 };
@@ -80,7 +80,7 @@ class tcFilterAnd : public tcFilterCombination {
   bool Pass(tcNode* node, std::vector<tsHighlight>* highlights) override;
   std::wstring GetFilterString() override;
   void Optimise() override;
-  void CalcAllPasses(std::set<int>& ids) override;
+  void CalcAllPasses(std::set<uint32_t>& ids) override;
 };
 
 // Passes when any operand passes (an empty Or passes nothing).
@@ -89,7 +89,7 @@ class tcFilterOr : public tcFilterCombination {
   bool Pass(tcNode* node, std::vector<tsHighlight>* highlights) override;
   std::wstring GetFilterString() override;
   void Optimise() override;
-  void CalcAllPasses(std::set<int>& ids) override;
+  void CalcAllPasses(std::set<uint32_t>& ids) override;
 };
 
 // Passes what its operand fails; without an operand it passes everything.

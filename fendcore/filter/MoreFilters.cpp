@@ -173,8 +173,8 @@ bool tcFilterEntrySet::Pass(tcNode* node, std::vector<tsHighlight>*) {
   return IsEntryNode(node) && m_Entries.count(static_cast<tcEntry*>(node)) != 0;
 }
 
-void tcFilterEntrySet::CalcAllPasses(std::set<int>& ids) {
-  for (tcEntry* e : m_Entries) ids.insert(static_cast<int>(e->GetID()));
+void tcFilterEntrySet::CalcAllPasses(std::set<uint32_t>& ids) {
+  for (tcEntry* e : m_Entries) ids.insert(e->GetID());
 }
 
 std::wstring tcFilterEntrySet::GetFilterString() {

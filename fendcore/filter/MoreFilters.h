@@ -92,7 +92,7 @@ class tcFilterEntrySet : public tcFilter {
   bool Pass(tcNode* node, std::vector<tsHighlight>* highlights) override;
   std::wstring GetFilterString() override;
   bool RequiresLoadedEntries() override { return false; }
-  void CalcAllPasses(std::set<int>& ids) override;
+  void CalcAllPasses(std::set<uint32_t>& ids) override;
   std::set<tcEntry*> m_Entries;
 };
 

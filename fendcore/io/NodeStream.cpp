@@ -147,8 +147,8 @@ class tcNodeStreamReader {
         if (m_errors)
           m_errors->AddLoadProblemF(
               teReportSeverity::Warning,
-              L"Warning: Duplicate reference. This will automatically be corrected. %ls(id=%d)->(id=%d)",
-              owner ? owner->GetLemmaSignL().c_str() : L"", owner ? (int)owner->GetID() : 0, (int)entry);
+              L"Warning: Duplicate reference. This will automatically be corrected. %ls(id=%u)->(id=%u)",
+              owner ? owner->GetLemmaSignL().c_str() : L"", owner ? owner->GetID() : 0, static_cast<uint32_t>(entry));
         if (owner) owner->SetChanged(true, false);
       } else {
         refs->AddRefEntry((uint32_t)entry, (uint32_t)type);

@@ -564,7 +564,7 @@ class tcFrameCompareHost : public tiCompareHost {
       tiCompareHost::RefreshControls(section, entry, flag);
   }
   bool EntryDelete(tcLanguage* section, tcEntry* entry, bool silent) override {
-    kwLog(L"CSection::EntryDelete(%d:%ls)", entry ? (int)entry->GetID() : 0,
+    kwLog(L"CSection::EntryDelete(%u:%ls)", entry ? entry->GetID() : 0,
           entry ? entry->GetLemmaSignL().c_str() : L"(null)");
     CSection* s = Find(section);
     return s ? s->EntryEdit().EntryDelete(entry, silent) : tiCompareHost::EntryDelete(section, entry, silent);

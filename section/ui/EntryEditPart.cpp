@@ -204,7 +204,7 @@ void CEntryEditPart::EntryNew(const std::wstring& headword) {
   req.preserveEmptyColumns = preserve;
   req.noUserInteraction = tAppUnattended();
   tCreateNewEntries(req, [this](tcEntry* e) {
-    if (StressTestRunning()) tcLog::Log(L"NEWENTRY_ID:%d", static_cast<int>(e->GetID()));
+    if (StressTestRunning()) tcLog::Log(L"NEWENTRY_ID:%u", e->GetID());
     m_Entries.FocusList();
     OnInsertNewLemma(e);
   });
@@ -413,7 +413,7 @@ void CEntryEditPart::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcE
 
 bool CEntryEditPart::EntryDelete(tcEntry* entry, bool silent) {
   tcDebugContext scope("SectionEntryDelete");
-  tcLog::Log(L"CEntryEditPart::EntryDelete(%d:%ls)", entry ? static_cast<int>(entry->GetID()) : -1,
+  tcLog::Log(L"CEntryEditPart::EntryDelete(%u:%ls)", entry ? entry->GetID() : 0,
              entry ? entry->GetLemmaSignL().c_str() : L"(null)");
   if (!tCanDeleteEntries(Model().Document())) return false;
   return EntryDeleteInternal(entry, silent);
@@ -422,7 +422,7 @@ bool CEntryEditPart::EntryDelete(tcEntry* entry, bool silent) {
 void CEntryEditPart::EntryDeleteSelected() {
   tcEntry* entry = Model().Selection().SelectedEntry();
   if (!entry) return;
-  tcLog::Log(L"CEntryEditPart::EntryDelete(%d:%ls)", static_cast<int>(entry->GetID()), entry->GetLemmaSignL().c_str());
+  tcLog::Log(L"CEntryEditPart::EntryDelete(%u:%ls)", entry->GetID(), entry->GetLemmaSignL().c_str());
   if (tCanDeleteEntries(Model().Document())) EntryDeleteInternal(entry, false);
 }
 

@@ -332,7 +332,7 @@ void CFilterPart::DoQuickFilter(int index) {
     case 2: filter = new tcFilterNeverMatch(); break;
     case 3:
       if (!Model().Selection().SelectedEntry()) return;
-      filter = new tcFilterEntrySetID(std::set<int>{static_cast<int>(Model().Selection().SelectedEntry()->GetID())});
+      filter = new tcFilterEntrySetID(std::set<uint32_t>{Model().Selection().SelectedEntry()->GetID()});
       break;
     case 4: ShowFilterVisualisation(); return;
     default: return;
@@ -506,8 +506,7 @@ void CFilterPart::SelectNextFilterMatch(tcFilter* filter, bool focus) {
     return;
   }
   const uint32_t attrID = match.attr ? match.attr->GetID() : 0;
-  kwLog(L"Set next match: %d %d %d", static_cast<int>(match.entry->GetID()),
-        match.node ? static_cast<int>(match.node->GetID()) : 0, static_cast<int>(attrID));
+  kwLog(L"Set next match: %u %u %u", match.entry->GetID(), match.node ? match.node->GetID() : 0, attrID);
   if (!m_Attributes.ShowNode(match.entry, match.node, attrID, focus, true)) {
     kwLog(L"Next-filter-match: Unselecting entry due to remote changes, please try again");
     return;

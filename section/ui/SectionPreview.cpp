@@ -204,7 +204,7 @@ void CPreviewPart::SoftHighlightNode(tcNode* node, bool deferred) {
 void CPreviewPart::ReplaceEntryHTML(const tcEntry* entry, const std::string& html) {
   if (!entry || !m_pHtml || html.empty()) return;
   if (m_bSmartPreview && m_pHtml->CanRunScripts())
-    tScriptSetElementContent(m_pHtml, tStrFormat(L"wp_entry-%d", static_cast<int>(entry->GetID())).c_str(), html);
+    tScriptSetElementContent(m_pHtml, tStrFormat(L"wp_entry-%u", entry->GetID()).c_str(), html);
   else
     Refresh();
 }

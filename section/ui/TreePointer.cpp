@@ -68,7 +68,7 @@ void CTreePointer::OnBeginDrag(wxTreeEvent& event) {
     m_pDragNodes->AddNode(node);
   }
   m_dragScrollWatch.Start();
-  kwLog(L"Tree::BeginDrag (%d)", node ? static_cast<int>(node->GetID()) : 0);
+  kwLog(L"Tree::BeginDrag (%u)", node ? node->GetID() : 0);
 }
 
 void CTreePointer::OnEndDrag(wxTreeEvent& event) {
@@ -85,11 +85,10 @@ void CTreePointer::OnEndDrag(wxTreeEvent& event) {
   }
   tcNode* target = m_Tree.NodeOfItem(event.GetItem());
   if (!target) {
-    kwLog(L"Tree:EndDrag:DragTarget(SourceID=%d->NULL)", static_cast<int>(source->GetID()));
+    kwLog(L"Tree:EndDrag:DragTarget(SourceID=%u->NULL)", source->GetID());
   } else if (target != source && !target->IsDescendantOf(source)) {
     if (tInterfaceOptions().TreeViewDragAndDrop) {
-      kwLog(L"Tree::OnTreeEndDrag: DragTarget (%d -> %d)", static_cast<int>(source->GetID()),
-            static_cast<int>(target->GetID()));
+      kwLog(L"Tree::OnTreeEndDrag: DragTarget (%u -> %u)", source->GetID(), target->GetID());
       DropNode(source, target);
     } else {
       tcProperties* prefs = tOptions();

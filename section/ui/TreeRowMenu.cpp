@@ -85,7 +85,7 @@ void CTreeRowMenu::OnItemMenu(wxTreeEvent& event) {
     tcDebugContext check("trFailInvalidSelectedNodeCheckMenu");
     if (m_Tree.StaleSelectionCheck(node, "lFailInvalidSelectedNodeCheckMenu!=0")) return;
   }
-  kwLog(L"OnContextMenu:OnRC:%d", node ? static_cast<int>(node->GetID()) : 0);
+  kwLog(L"OnContextMenu:OnRC:%u", node ? node->GetID() : 0);
   if (node && !node->IsClass(NODE_ERROR)) {
     wxRect rect;
     Show(item, m_Tree.GetBoundingRect(item, rect) ? wxPoint(rect.x, rect.y + rect.height) : wxPoint(10, 10));

@@ -116,7 +116,7 @@ void tcMonkeySection::NewEntryComplex() {
   tcLanguage* section = WindowSection(m_pSectionWindow);
   int index = section ? section->FindOurIndex() : 0;
   if (index < 0) index = 0;
-  kwLog(L"[NEWENTRY_COMPLEX:Section=%d,EntryID=%d[ptr=%ls][%ls]", index, (int)e->GetID(),
+  kwLog(L"[NEWENTRY_COMPLEX:Section=%d,EntryID=%u[ptr=%ls][%ls]", index, e->GetID(),
         tPointerToStringHex(e).c_str(), e->GetLemmaSignL().c_str());
 }
 
@@ -183,7 +183,7 @@ void tcMonkey::DeleteReferenced(tcDocument* doc, bool bEntry) {
   if (bEntry) {
     kwLog(L"DelEntry[Section=%d,x%ls]", section->FindOurIndex(), tPointerToStringHex(section).c_str());
     const std::wstring sign = entry->GetLemmaSignL();
-    kwLog(L"DelEntry:Section->EntryDelete:%d:%ls", (int)entry->GetID(), sign.empty() ? L"(null)" : sign.c_str());
+    kwLog(L"DelEntry:Section->EntryDelete:%u:%ls", entry->GetID(), sign.empty() ? L"(null)" : sign.c_str());
     CFrameWindow* frame = tFrameWindow();
     if (CSection* w = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(section)) : nullptr)
       w->EntryEdit().EntryDelete(entry, true);
@@ -223,7 +223,7 @@ void Test_AddRef(tcDocument* doc, bool bSenses) {
     if (node) doc->DeleteTreeFromMem(node);
     return;
   }
-  kwLog(L"MONKEY:ADD_XREF_FROM_ENTRY:%d", (int)r->GetID());
+  kwLog(L"MONKEY:ADD_XREF_FROM_ENTRY:%u", r->GetID());
   if (std::rand() % 100 >= 15 && section->GetNumEntries() > 0) {
     const int count = 1 + RandomBelow(3);
     for (int c = 0; c < count; ++c) {
@@ -243,7 +243,7 @@ void Test_AddRef(tcDocument* doc, bool bSenses) {
       const int picks = 1 + RandomBelow(3);
       for (int p = 0; p < picks; ++p) {
         tcNode* s = senses[RandomBelow(senses.size())];
-        kwLog(L"AddRefSense/Node:%d", (int)s->GetID());
+        kwLog(L"AddRefSense/Node:%u", s->GetID());
         r->AddRefSense(t->GetID(), s->GetID(), tMonkeyRandomRefType(doc));
         tcLog::LogStr("AddRefSense/Node_Done");
       }
@@ -328,13 +328,13 @@ void tcMonkey::DoF1Attr() {
   // The controls' own change handlers write the value into the document
   // and may rebuild the pane: the row is not read after the edit.
   if (r.pText) {
-    kwLog(L"F1Edit:%d(SelEntry=%d) CTextCtrl", f, (int)e->GetID());
+    kwLog(L"F1Edit:%d(SelEntry=%u) CTextCtrl", f, e->GetID());
     std::wstring text;
     if (Chance(40)) text = r.pText->GetValue().ToStdWstring();
     tMonkeyRandomText(text, m_nMaxAttrLen);
     r.pText->SetValue(text);
   } else {
-    kwLog(L"F1Edit:%d(SelEntry=%d) XMLCtrl", f, (int)e->GetID());
+    kwLog(L"F1Edit:%d(SelEntry=%u) XMLCtrl", f, e->GetID());
     ZVXMLEditor* xml = r.pXML;
     tcNode* key = r.pNode;
     std::wstring text;
@@ -429,7 +429,7 @@ void tcMonkey::TrimLongLemmaSigns() {
     std::wstring cut = tStrLeft(old, length);
     if (!cut.empty() && tIsSurrogateHi(cut.back())) cut.pop_back();
     if (cut.empty()) continue;
-    kwLog(L"TRIM_LEMMA_SIGN[id=%d]%ls=>%ls", (int)e->GetID(), old.c_str(), cut.c_str());
+    kwLog(L"TRIM_LEMMA_SIGN[id=%u]%ls=>%ls", e->GetID(), old.c_str(), cut.c_str());
     e->SetLemmaSign(cut);
     e->SetChanged(true, true);
     Evt_EntryChanged.Trigger(nullptr, e);

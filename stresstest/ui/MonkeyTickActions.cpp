@@ -160,7 +160,7 @@ void tTickSelectEntry() {
     tcEntry* e = section->GetEntry(TickRandomBelow(count));
     if (e) w->Model().Selection().SelectEntry(e->GetID(), false);
     tcEntry* s = w->Model().Selection().SelectedEntry();
-    kwLog(L"MONKEY: SELECT: %ls ID=%d [%ls]", s ? s->GetLemmaSignL().c_str() : L"NULL", s ? (int)s->GetID() : 0,
+    kwLog(L"MONKEY: SELECT: %ls ID=%u [%ls]", s ? s->GetLemmaSignL().c_str() : L"NULL", s ? s->GetID() : 0,
           Hex(s).c_str());
   } else if (w->Model().List().NumRows() > 0) {
     const int size = w->Model().List().NumRows();
@@ -194,10 +194,10 @@ void tTickDeleteEntry() {
   const int i = TickRandomBelow(count);
   kwLog(L"MONKEY: DELETE: SelectEntry %d", i);
   if (tcEntry* e = section->GetEntry(i)) {
-    kwLog(L"MONKEY: DELETE: SelectEntry ID %d", (int)e->GetID());
+    kwLog(L"MONKEY: DELETE: SelectEntry ID %u", e->GetID());
     w->Model().Selection().SelectEntry(e->GetID(), false);
     if (tcEntry* s = w->Model().Selection().SelectedEntry()) {
-      kwLog(L"MONKEY: DELETE: %ls %d [%ls]", s->GetLemmaSignL().c_str(), (int)s->GetID(), Hex(s).c_str());
+      kwLog(L"MONKEY: DELETE: %ls %u [%ls]", s->GetLemmaSignL().c_str(), s->GetID(), Hex(s).c_str());
       tTickRunCommand("entry.delete", w);
     }
   } else {
@@ -304,8 +304,8 @@ void tTickNodeMenu(bool editMenu) {
     } else {
       int section = TickWindowSection(w) ? TickWindowSection(w)->GetIndex() : 0;
       if (section < 0) section = 0;
-      kwLog(L"[DO:NodeEditMenuCmd:Section=%d,EntryID=%d,NodeID=%d,%d,%d,%ls]", section, (int)e->GetID(),
-            (int)node->GetID(), commands[i].id, i, commands[i].name.c_str());
+      kwLog(L"[DO:NodeEditMenuCmd:Section=%d,EntryID=%u,NodeID=%u,%d,%d,%ls]", section, e->GetID(),
+            node->GetID(), commands[i].id, i, commands[i].name.c_str());
       // The item runs as the menu runs it, through the registry: a node
       // command on the node's row, a command item (a text command, a
       // replacement) by what the menu's handler bound, on the window.
@@ -575,7 +575,7 @@ void tTickUsersCheckout(tcDocument* doc) {
     if (alive.NodeNotInSet(e)) continue;
     const std::wstring after = (restored ? restored : e)->GenerateXML(true, true, true);
     if (before != after)
-      kwLogVisibleWarning(L"ERROR: Entry checked out and modified but not dirty! [%d] [%ls]", (int)e->GetID(),
+      kwLogVisibleWarning(L"ERROR: Entry checked out and modified but not dirty! [%u] [%ls]", e->GetID(),
                           e->GetLemmaSignL().c_str());
   }
   s_next = end;

@@ -141,7 +141,7 @@ void tcMonkey::TreeViewDragAndDrop() {
   tcNode* source = tree->NodeOfItem(items[s]);
   tcNode* target = tree->NodeOfItem(items[t]);
   if (!source || !target) return;
-  kwLog(L"DoDragDropHelper(%d->%d)", static_cast<int>(source->GetID()), static_cast<int>(target->GetID()));
+  kwLog(L"DoDragDropHelper(%u->%u)", source->GetID(), target->GetID());
   tree->Pointer().DropNode(source, target);
   tcLog::LogStr("DoDragDropHelper:DONE");
 }

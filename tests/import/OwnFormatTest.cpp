@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <regex>
 
 #include "ImportTestSupport.h"
@@ -64,7 +65,9 @@ void ExpectSameLines(const std::string& a, const std::string& b) {
 // note, text with markup and a cross-reference between concepts.
 struct tsTermbase {
   tcDocument doc;
-  tsTermbase() {
+  // firstID: the ID of the first node made (the assigner's own without).
+  explicit tsTermbase(uint32_t firstID = 0) {
+    if (firstID) doc.GetIDAssigner()->SetNextID(firstID);
     doc.CreateEmptyTermDTD();
     tcDTD* d = doc.GetDTD();
     tcElement* entry = d->GetElementByID(4);
@@ -566,6 +569,53 @@ TEST(OwnFormat, IDsAreTheNumbersWrittenOverTheUnsignedRange) {
   for (const std::wstring& e : run.errors)
     unnamed += e == L"Unable to create cross reference to lemma #0 , as no such lemma exists.";
   EXPECT_EQ(unnamed, 3) << run.ErrorText();
+  EXPECT_EQ(tDoDocumentConsistencyChecks(&doc), 0);
+}
+
+// A termbase whose nodes, its section among them, stand past 2^31 comes
+// back from its own file with the section under the ID written, the
+// section's special types (which name the section by its ID) and its
+// cross-reference; the entries' fresh IDs follow.
+TEST(OwnFormat, ASectionIDPast2To31ComesBackWithItsSpecialTypes) {
+  tsTermbase src(3000000000u);
+  tcLanguage* s = src.doc.GetSection(0);
+  ASSERT_GT(s->GetID(), 0x80000000u);
+  const uint32_t en = src.doc.GetDTD()->FindElementByName(L"en")->GetID();
+  s->m_aDisplayTermDesc.push_back(tcAttributeDesc(en, 1));
+  s->m_aNotesDesc.push_back(tcAttributeDesc(4, src.doc.GetDTD()->GetElementByID(4)->FindAttributeByName(L"Subject")->GetID()));
+  const std::string xml = tGenerateOwnXML(src.doc);
+  ASSERT_NE(std::string::npos, xml.find("section=\"" + std::to_string(s->GetID()) + "\"")) << "written unsigned";
+  tcDocument doc;
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();
+  EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
+  ASSERT_EQ(doc.GetNumSections(), 1);
+  const tcLanguage* back = doc.GetSection(0);
+  EXPECT_EQ(back->GetID(), s->GetID());
+  // The fields by name: the file's structure is made anew on import.
+  auto names = [](const tcDocument& d, const std::vector<tcAttributeDesc>& v) {
+    std::vector<std::wstring> out;
+    for (const tcAttributeDesc& a : v) {
+      const tcElement* e = d.GetDTD()->GetElementByID(a.element_id);
+      const tcAttribute* at = e ? e->FindAttributeByID(a.attr_id) : nullptr;
+      out.push_back((e ? e->GetName() : L"?") + L"@" + (at ? at->GetName() : L"?"));
+    }
+    return out;
+  };
+  EXPECT_EQ(names(doc, back->m_aDisplayTermDesc), names(src.doc, s->m_aDisplayTermDesc));
+  EXPECT_EQ(names(doc, back->m_aNotesDesc), names(src.doc, s->m_aNotesDesc));
+  EXPECT_EQ(names(doc, back->m_aNotesDesc).size(), 1u);
+  auto ids = [](const tcLanguage* l) {
+    std::set<uint32_t> out;
+    for (int i = 0; i < l->GetNumEntries(); ++i) out.insert(l->GetEntry(i)->GetID());
+    return out;
+  };
+  EXPECT_EQ(ids(back).size(), 2u);
+  EXPECT_GT(*ids(back).begin(), 0x80000000u);
+  const tcEntry* c1 = back->FindEntries(L"c1").at(0);
+  const tcReferences* r = RefsOf(c1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->HasRefEntry(back->FindEntries(L"c2").at(0)->GetID()));
   EXPECT_EQ(tDoDocumentConsistencyChecks(&doc), 0);
 }
 

@@ -821,6 +821,23 @@ TEST_F(LuaAPI, ScriptsMakeFiltersFromExpressions) {
   Run(L"kept = nil");
 }
 
+// Entry IDs past 2^31 reach a script as the IDs they are: a filter of
+// them is made, passes its entry and lists them, and the deleted entries
+// list such an entry's ID.
+TEST_F(LuaAPI, EntryIDsPast2To31AreTheIDsInFiltersAndTheDeletedList) {
+  auto* high = static_cast<tcEntry*>(doc.AllocateElementWithID(doc.GetDTD()->GetElementByID(4), 3000000000u));
+  ASSERT_TRUE(high);
+  high->SetLemmaSign(L"high");
+  sec2->InsertEntry(high);
+  const std::wstring entry = L"g_pDoc:GetSection(1):GetEntry(" + std::to_wstring(sec2->FindLemmaIndex(high)) + L")";
+  EXPECT_EQ(L"vector<ID> 2 3000000000 4294967295 true [Entry IDs:3000000000,4294967295]",
+            Run(L"local f = tcFilter('[Entry IDs:4294967295,3000000000]', g_pDoc) local e = f.m_anEntries"
+                L" return tolua.type(e) .. ' ' .. e:size() .. ' ' .. e[0] .. ' ' .. e[1] .. ' ' .."
+                L" tostring(f:Pass(" + entry + L")) .. ' ' .. f:GetFilterString()"));
+  EXPECT_EQ(L"1 3000000000", Run(L"local e = " + entry + L" tDeleteEntry(g_pDoc:GetSection(1), e, true)"
+                                 L" local d = g_pDoc.m_apDeleted return d:size() .. ' ' .. d[0]"));
+}
+
 // Members the document and sections carry: the deleted entries and the
 // special types, a section's sort, and the announcement before an entry
 // goes (a reference's senses and the compare highlights: ScriptFunctions).

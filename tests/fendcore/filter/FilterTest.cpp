@@ -161,12 +161,12 @@ TEST_F(FilterTest, CombinatorsAndFilterTool) {
   outer.AddFilter(&isDog);
   outer.Optimise();
   EXPECT_EQ(outer.GetFilters(), (std::vector<tcFilter*>{&hasSense, &hasGloss, &isDog}));
-  std::set<int> ids;
+  std::set<uint32_t> ids;
   tcFilterOr either;
   either.AddFilter(&isDog);
   either.AddFilter(&hasSense);
   either.CalcAllPasses(ids);
-  EXPECT_EQ(ids, (std::set<int>{static_cast<int>(dog->GetID())}));
+  EXPECT_EQ(ids, (std::set<uint32_t>{dog->GetID()}));
   EXPECT_FALSE(isDog.RequiresLoadedEntries());
   EXPECT_TRUE(either.RequiresLoadedEntries());
   std::wstring html;

@@ -231,9 +231,9 @@ TEST_F(MoreFiltersTest, MasksHideNodesAndReferences) {
 TEST_F(MoreFiltersTest, EntrySetPassesWithoutLoading) {
   tcFilterEntrySet set({dog, cat2});
   EXPECT_FALSE(set.RequiresLoadedEntries());
-  std::set<int> ids;
+  std::set<uint32_t> ids;
   set.CalcAllPasses(ids);
-  EXPECT_EQ(ids, (std::set<int>{static_cast<int>(dog->GetID()), static_cast<int>(cat2->GetID())}));
+  EXPECT_EQ(ids, (std::set<uint32_t>{dog->GetID(), cat2->GetID()}));
 }
 
 }  // namespace

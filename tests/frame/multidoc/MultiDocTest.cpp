@@ -383,7 +383,8 @@ class tcFakeSectionWindow : public CZVWindowBase, public tcSectionWindowOps, pub
 };
 
 // Tags and the quick filter take only the open document's matches, even
-// when a loaded document's entry has the same ID.
+// when a loaded document's entry has the same ID; the filter holds an ID
+// past 2^31 as that ID.
 TEST_F(MultiDoc, TagAndQuickFilterOnlyTheOpenDocument) {
   BuildTermbase({L"alpha", L"beta", L"gamma"});
   ASSERT_TRUE(tcMultiDocumentController::LoadDocument(MultiDocFixture("csv2tbx_terms.tbx")));
@@ -392,6 +393,7 @@ TEST_F(MultiDoc, TagAndQuickFilterOnlyTheOpenDocument) {
   tcEntry* b = open.GetSection(0)->GetEntry(1);
   tcEntry* foreign = loaded->GetSection(0)->GetEntry(0);
   testsupport::ForceNodeID(foreign, b->GetID());
+  testsupport::ForceNodeID(a, 3000000000u);
   tcFakeSectionWindow window(&open, open.GetSection(0));
   // The interface's methods are the results' commands.
   auto registry = std::make_shared<tcCommandRegistry>();
@@ -407,7 +409,9 @@ TEST_F(MultiDoc, TagAndQuickFilterOnlyTheOpenDocument) {
   iface.SetMatches({m1, m2, m3});
   EXPECT_TRUE(iface.ICallMethodNew("QuickFilterMatches", {}).GetBool());
   ASSERT_EQ(window.filters.size(), 1u);
-  EXPECT_EQ(static_cast<tcFilterEntrySetID*>(window.filters[0])->m_IDs, std::set<int>{static_cast<int>(a->GetID())});
+  EXPECT_EQ(static_cast<tcFilterEntrySetID*>(window.filters[0])->m_IDs, std::set<uint32_t>{3000000000u});
+  EXPECT_TRUE(window.filters[0]->Pass(a, nullptr));
+  EXPECT_EQ(L"[Entry IDs:3000000000]", window.filters[0]->GetFilterString());
   iface.ICallMethodNew("TagAllMatches", {});
   EXPECT_EQ(window.tags, std::set<tcEntry*>{a});
   iface.ICallMethodNew("UntagAllMatches", {});

@@ -241,6 +241,21 @@ TEST(EntryActions, TextExportOneLinePerEntryAndTagsetReadBack) {
   EXPECT_EQ(ids, (std::set<uint32_t>{all[0]->GetID(), all[1]->GetID()}));
 }
 
+// A saved tag set of entries whose IDs stand past 2^31 reads back as those
+// IDs (it was written signed, and read back as none).
+TEST(EntryActions, ASavedTagSetOfIDsPast2To31ReadsBack) {
+  tsTwoEntries two;
+  testsupport::ForceNodeID(two.all[0], 3000000000u);
+  testsupport::ForceNodeID(two.all[1], 4294967295u);
+  const std::string file = two.dir.file("tags.txt");
+  tcServiceDoubles services;
+  tcActionEntriesSaveTagset save;
+  save.m_sFileName = tFromUTF8(file);
+  tcProgress progress;
+  tDoStuff_Generic(two.d.doc.get(), two.all, &save, nullptr, &progress, nullptr);
+  EXPECT_EQ(tReadTagsetFile(tFromUTF8(file)), (std::set<uint32_t>{3000000000u, 4294967295u}));
+}
+
 // The entry list export and the saved tag set replace the chosen file only
 // once written whole: a write that fails (past the file-size limit) is told
 // and leaves the file as it was. The file was cut when the action began.

@@ -3,6 +3,8 @@
 // target: declared when the first of them is made and removed when the last
 // is destroyed (a closed dialog may be destroyed later, when a new one is
 // open already).
+#include <functional>
+
 #include "common/CommandRegistry.h"
 
 class tcDialogCommands {
@@ -25,3 +27,19 @@ class tcDialogCommands {
   void (*m_declare)(tcCommandDeclarations&);
   int m_open = 0;
 };
+
+// Fills in the rule and the handler of the command being declared, for a
+// dialog (or a part of one) of type T as its target: on any other target
+// the rule says no and the handler does nothing.
+template <typename T>
+tcCommandDeclarations& tOnDialog(tcCommandDeclarations& d, std::function<bool(const T&)> enabled,
+                                 std::function<void(T&)> run) {
+  return d
+      .When([enabled](const tsCommandState& s) {
+        const T* dialog = dynamic_cast<const T*>(s.target);
+        return dialog && enabled(*dialog);
+      })
+      .Run([run](const tsCommandContext& c, int) {
+        if (T* dialog = dynamic_cast<T*>(c.target)) run(*dialog);
+      });
+}

@@ -978,6 +978,10 @@ bool tcCompareSession::TagShown() {
   return any;
 }
 
+bool tcCompareSession::HasShownLeftEntry() const {
+  return std::any_of(m_apRows.begin(), m_apRows.end(), [](const tsCompareItem* item) { return item->pLeft != nullptr; });
+}
+
 tsBatchMergeResult tcCompareSession::DoBatchMerge(const tsBatchMergeOptions& o, tcProgress& progress) {
   kwLog(L"CDlgCompare::DoBatchMerge");
   tsMergeScope scope(*this);

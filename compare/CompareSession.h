@@ -207,6 +207,8 @@ class tcCompareSession {
   void AddSelected(bool twinsToo = true);
   // Tags the left entries of the shown rows; false without a window.
   bool TagShown();
+  // Whether a row shown has an entry of the open document (one to tag).
+  bool HasShownLeftEntry() const;
   tsBatchMergeResult DoBatchMerge(const tsBatchMergeOptions& options, tcProgress& progress);
   // Runs Compare(DOCLeft,DOCRight) of the script file and compares again.
   void RunCompareScript(const std::wstring& path);

@@ -28,6 +28,8 @@
 #include "compare/MergeDTD.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/io/IO.h"
@@ -123,6 +125,18 @@ const tsStructureCommand kStructureCommands[] = {
     {"compare.merge_users", L"mergeusers", L"Merge users", L"[Advanced] Merge users [beta]"},
 };
 
+// The commands of the other buttons that change the open document: Tag all
+// on the action page, the batch page's Run and Script.
+struct tsDialogCommand {
+  const char* name;
+  int action;
+};
+const tsDialogCommand kDialogCommands[] = {
+    {"compare.tag_all", ID_COMPARE_TAG},
+    {"compare.batch_merge", ID_COMPARE_BATCH_RUN},
+    {"compare.run_script", ID_COMPARE_SCRIPT},
+};
+
 void DeclareCompareCommands(tcCommandDeclarations& d) {
   for (const tsStructureCommand& c : kStructureCommands) {
     const std::wstring button = c.button;
@@ -138,16 +152,28 @@ void DeclareCompareCommands(tcCommandDeclarations& d) {
   }
   for (const tsRowCommand& row : kRowCommands) {
     const int action = row.action;
-    d.Add(row.name)
-        .Label(row.label)
-        .When([action](const tsCommandState& s) {
-          const CDlgCompare* dialog = dynamic_cast<const CDlgCompare*>(s.target);
-          return dialog && dialog->RowActionEnabled(action);
-        })
-        .Run([action](const tsCommandContext& c, int) {
-          if (CDlgCompare* dialog = dynamic_cast<CDlgCompare*>(c.target)) dialog->RunRowAction(action);
-        });
+    tOnDialog<CDlgCompare>(
+        d.Add(row.name).Label(row.label), [action](const CDlgCompare& c) { return c.RowActionEnabled(action); },
+        [action](CDlgCompare& c) { c.RunRowAction(action); });
   }
+  const auto onDialog = [&d](int action) {
+    tOnDialog<CDlgCompare>(
+        d, [action](const CDlgCompare& c) { return c.DialogActionEnabled(action); },
+        [action](CDlgCompare& c) { c.RunDialogAction(action); });
+  };
+  d.Add("compare.tag_all")
+      .Label("MENU_EDIT_TAG_ALL")
+      .Help(L"Tag the entries of the open document in the rows the list shows")
+      .Icon(L"Tag.png");
+  onDialog(ID_COMPARE_TAG);
+  d.Add("compare.batch_merge")
+      .Label("MERGE_DOBATCHMERGE")
+      .Help(L"Add, replace and merge the compared entries as the batch page's options say");
+  onDialog(ID_COMPARE_BATCH_RUN);
+  d.Add("compare.run_script")
+      .Text(L"Script ...", L"Run a script on the open document(s). Lua signature: function Compare(DOCLeft,DOCRight) ... end")
+      .Icon(L"Code.png");
+  onDialog(ID_COMPARE_SCRIPT);
 }
 
 // The commands come with the first dialog and go with the last.
@@ -241,6 +267,7 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
   Bind(wxEVT_CHECKBOX, &CDlgCompare::OnCheck, this, CompareId(ID_COMPARE_SHOW_ONLYLEFT), CompareId(ID_COMPARE_DIFFCOUNTS));
   m_pSectionsLeft->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgCompare::OnSectionSelected, this);
   m_pSectionsRight->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgCompare::OnSectionSelected, this);
+  g_EvtGroupRights.AddHandlerAll(this, &CDlgCompare::OnRightsEvent);
   RowsRebuilt();
   StateChanged();
   SizeColumns();
@@ -248,6 +275,7 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
 
 CDlgCompare::~CDlgCompare() {
   kwLog(L"~DlgCompare()");
+  g_EvtGroupRights.RemoveHandlerAll(this);
   CompareCommands().Destroyed();
   m_pSession->SetView(nullptr);
   if (m_pHtml) DeleteHTMLWindow(m_pHtml);
@@ -416,12 +444,18 @@ void CDlgCompare::RowsRebuilt() {
   m_pList->SetItemCount(m_pSession->GetNumRows());
   ApplySelectionToList();
   m_pList->Refresh();
+  m_bButtonsStale = true;
 }
 
 void CDlgCompare::RowInserted(int) { RowsRebuilt(); }
 void CDlgCompare::RowDeleted(int) { RowsRebuilt(); }
 void CDlgCompare::RowChanged(int row) {
   if (m_pList && row >= 0 && row < m_pList->GetItemCount()) m_pList->RefreshItem(row);
+  m_bButtonsStale = true;
+}
+
+void CDlgCompare::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
+  static_cast<CDlgCompare*>(owner)->m_bButtonsStale = true;
 }
 
 void CDlgCompare::StateChanged() {
@@ -445,6 +479,40 @@ void CDlgCompare::UpdateButtonStates() {
   for (const tsStructureCommand& c : kStructureCommands) {
     const tsCommand* command = registry.Find(c.name);
     if (wxWindow* w = m_ControlMap.GetControl(c.button)) w->Enable(command && registry.Enabled(*command));
+  }
+  for (const tsDialogCommand& c : kDialogCommands) {
+    const tsCommand* command = registry.Find(c.name);
+    if (wxWindow* w = FindWindow(CompareId(c.action))) w->Enable(command && registry.Enabled(*command));
+  }
+  m_bButtonsStale = false;
+}
+
+bool CDlgCompare::DialogActionEnabled(int action) const {
+  const tcCompareSession& s = *m_pSession;
+  switch (action) {
+    case ID_COMPARE_TAG: return s.HasShownLeftEntry();
+    // The batch adds and changes entries of the open document.
+    case ID_COMPARE_BATCH_RUN:
+      return s.GetRight() && tCanEditEntries(s.m_pDocLeft) && tCanAddEntries(s.m_pDocLeft);
+    case ID_COMPARE_SCRIPT: return s.m_pDocLeft && s.GetRight();
+    default: return false;
+  }
+}
+
+void CDlgCompare::RunDialogAction(int action) {
+  tcDebugInfo scope("CmpCmd");
+  switch (action) {
+    case ID_COMPARE_TAG: m_pSession->TagShown(); break;
+    case ID_COMPARE_BATCH_RUN:
+      if (tAskYesNo(Tr("MERGE_BATCH_AREYOUSURE"), Tr("MESSAGETITLE_CONFIRM"), this)) RunBatchMerge(m_pBatch->m_Options);
+      break;
+    case ID_COMPARE_SCRIPT: {
+      const std::wstring path = tFileChoosers().OpenFile(
+          L"", L"", L"", L"Lua Scripts (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*", this);
+      if (!path.empty()) m_pSession->RunCompareScript(path);
+      break;
+    }
+    default: break;
   }
 }
 
@@ -521,6 +589,8 @@ void CDlgCompare::OnIdle(wxIdleEvent& e) {
     UpdateButtonStates();
     UpdateTitle();
   }
+  // A batch of row changes refreshes the buttons once.
+  if (m_bButtonsStale) UpdateButtonStates();
   if (m_pSession->m_bPreviewStale) {
     kwLog(L"OnIdle:UpdatePreview");
     UpdatePreview();
@@ -725,7 +795,8 @@ void CDlgCompare::OnButton(wxCommandEvent& e) {
       RunRowCommand(CompareControlIds().Index(e.GetId()));
       break;
     case ID_COMPARE_TAG:
-      s.TagShown();
+      // Tagging is the dialog's command.
+      RunDialogCommand("compare.tag_all");
       break;
     case ID_COMPARE_REPORT_FULL:
       kwLog(L"CDlgCompare::OnSaveHTMLReportFull");
@@ -741,13 +812,9 @@ void CDlgCompare::OnButton(wxCommandEvent& e) {
     case ID_COMPARE_SELECTALL:
       SelectAll();
       break;
-    case ID_COMPARE_SCRIPT: {
-      if (!s.m_pDocLeft || !s.GetRight()) break;
-      const std::wstring path = tFileChoosers().OpenFile(
-          L"", L"", L"", L"Lua Scripts (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*", this);
-      if (!path.empty()) s.RunCompareScript(path);
+    case ID_COMPARE_SCRIPT:
+      RunDialogCommand("compare.run_script");
       break;
-    }
     default:
       e.Skip();
   }
@@ -813,8 +880,9 @@ void CBatchMerge::Init(tcDocument* doc) {
     v->Add(m_apBoxes[i], 0, wxEXPAND | wxALL, 2);
     if (i == 0) v->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
   }
+  // Enabled as its command's rule says (CDlgCompare::UpdateButtonStates).
   m_pRun = new wxButton(this, CompareId(ID_COMPARE_BATCH_RUN), Tr("MERGE_DOBATCHMERGE"));
-  m_pRun->Enable(tCanEditEntries(doc) && tCanAddEntries(doc));
+  m_pRun->Enable(false);
   v->Add(m_pRun, 0, wxALL, 2);
   v->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
   v->Add(new wxStaticText(this, wxID_ANY,
@@ -842,10 +910,7 @@ void CBatchMerge::OnCheck(wxCommandEvent& e) {
   m_apBoxes[4]->SetValue(m_Options.bMergeAll);
 }
 
-void CBatchMerge::OnRun(wxCommandEvent&) {
-  if (!tAskYesNo(Tr("MERGE_BATCH_AREYOUSURE"), Tr("MESSAGETITLE_CONFIRM"), this)) return;
-  m_pDialog->RunBatchMerge(m_Options);
-}
+void CBatchMerge::OnRun(wxCommandEvent&) { m_pDialog->RunDialogCommand("compare.batch_merge"); }
 
 // ---------------------------------------------------------------- restrictions page
 

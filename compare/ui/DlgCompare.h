@@ -20,6 +20,7 @@
 #include "common/ui/ControlIds.h"
 
 class CBatchMerge;
+class tcEvent;
 class CCompareList;
 class CHtmlProvider;
 class CPropertiesPanel;
@@ -69,9 +70,10 @@ const CControlIds& CompareControlIds();
 inline int CompareId(int offset) { return CompareControlIds().Id(offset); }
 
 // The dialog is what its commands act on ("compare.add", "compare.delete",
-// "compare.merge", "compare.replace": its buttons and keys run them through
-// the registry, scripts and the stress tester name them); it is part of no
-// document window.
+// "compare.merge", "compare.replace", "compare.tag_all",
+// "compare.batch_merge", "compare.run_script" and the structure page's:
+// its buttons and keys run them through the registry, scripts and the
+// stress tester name them); it is part of no document window.
 class CDlgCompare : public wxDialog, public tiCompareView, public tiCommandTarget {
  public:
   // otherPath: the file to compare with (may be null); host: the document
@@ -116,6 +118,13 @@ class CDlgCompare : public wxDialog, public tiCompareView, public tiCommandTarge
   // user's choice (the structure page's buttons: "compare.compare_structure",
   // "compare.merge_structure", "compare.merge_users").
   void RunDialogCommand(const std::string& name);
+  // The other actions on the open document its commands run: ID_COMPARE_TAG
+  // ("compare.tag_all": tags the left entries of the rows shown),
+  // ID_COMPARE_BATCH_RUN ("compare.batch_merge": asks, then runs the batch
+  // page's merge) and ID_COMPARE_SCRIPT ("compare.run_script": asks for the
+  // script file); whether each may run now (its command's rule).
+  void RunDialogAction(int action);
+  bool DialogActionEnabled(int action) const;
   tiCommandTarget* OwningWindow() override { return nullptr; }
   void SelectRows(const std::vector<int>& rows);
   void RunBatchMerge(const tsBatchMergeOptions& options);
@@ -149,6 +158,8 @@ class CDlgCompare : public wxDialog, public tiCompareView, public tiCommandTarge
   void OnButton(wxCommandEvent& e);
   void OnCheck(wxCommandEvent& e);
   void OnSectionSelected(wxListEvent& e);
+  // The rows or the user's rights changed: the buttons follow at idle time.
+  static void OnRightsEvent(tcEvent* evt, void* owner, void* p1, void* p2);
 
   std::unique_ptr<tiCompareHost> m_pHost;
   std::unique_ptr<tcCompareSession> m_pSession;
@@ -166,6 +177,7 @@ class CDlgCompare : public wxDialog, public tiCompareView, public tiCommandTarge
   std::map<std::wstring, std::wstring> m_Tooltips;
   bool m_bSelectingAll = false;
   bool m_bSyncing = false;
+  bool m_bButtonsStale = false;
   std::string m_sPreviewPage;
 };
 

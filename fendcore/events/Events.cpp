@@ -95,6 +95,10 @@ tcEventGroup g_EvtGroupDocLoad{&Evt_NodeInserted,     &Evt_NodeModified,     &Ev
                                &Evt_AttributeModified, &Evt_LemmaInserted,   &Evt_LemmasInserted,
                                &Evt_LemmaHomNumChanged};
 
+// The events after which the user may do more or less.
+tcEventGroup g_EvtGroupRights{&Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged,
+                              &Evt_UserManagementStatusChanged};
+
 void tDTDEventsSuppress() { g_EvtGroupDTD.SuppressAll(); }
 void tDTDEventsAllow() { g_EvtGroupDTD.AllowAll(); }
 void tDocLoadEventsSuppress() { g_EvtGroupDocLoad.SuppressAll(); }

@@ -96,6 +96,10 @@ extern tcEventGroup g_EvtGroupDTD;
 // deleted from the document, attribute modified, lemma inserted, lemmas
 // inserted and homograph number changed.
 extern tcEventGroup g_EvtGroupDocLoad;
+// The events after which what the user may do can have changed: log-on,
+// log-off, changed privileges, user management turned on or off (a window
+// that greys what his rights refuse follows them).
+extern tcEventGroup g_EvtGroupRights;
 
 void tDTDEventsSuppress();
 void tDTDEventsAllow();

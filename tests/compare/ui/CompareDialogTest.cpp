@@ -9,9 +9,12 @@
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "support/UserAtWork.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "section/ui/Section.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
@@ -61,6 +64,39 @@ class CompareDialogTest : public FrameTestFixture {
     e.SetEventObject(frame);
     frame->ProcessWindowEvent(e);
     return dynamic_cast<CDlgCompare*>(frame->ExportImport().GetCompareDialog());
+  }
+  // A compare script, with Lua started, that renames the sixth entry of the
+  // open document (one that was the same); its path.
+  std::string WriteRenamingScript() {
+    EXPECT_TRUE(tLuaInit());
+    EXPECT_EQ(tInitLuaAPI(), 1);
+    const std::string script = tToUTF8(m_dir.wpath()) + "/compare.lua";
+    const tcAttributeDesc term = tApp()->GetCurrentDoc()->GetDTD()->FindSpecial(SPECIAL_TERM_TERM)->aDesc.at(0);
+    testsupport::WriteFile(script, "function Compare(DOCLeft, DOCRight)\n"
+                                   "  local e = DOCLeft:GetSection(0):GetEntry(5)\n"
+                                   "  e:GetNthDescendantOfElementType(" + std::to_string(term.element_id) +
+                                       ", 0):SetAttributeSByID(" + std::to_string(term.attr_id) + ", 'zzzz renamed')\n"
+                                   "  return 1\n"
+                                   "end\n");
+    return script;
+  }
+  // Clicks the dialog's button of the action (a batch page's button too).
+  static void Press(CDlgCompare* dlg, int action) {
+    wxWindow* button = dlg->FindControl(CompareId(action));
+    ASSERT_NE(button, nullptr) << action;
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+  }
+  // Ticks or unticks a box of the settings page as the user does.
+  static void Tick(CDlgCompare* dlg, int action, bool on) {
+    wxCheckBox* box = dynamic_cast<wxCheckBox*>(dlg->FindControl(CompareId(action)));
+    ASSERT_NE(box, nullptr) << action;
+    box->SetValue(on);
+    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+    e.SetInt(on ? 1 : 0);
+    e.SetEventObject(box);
+    box->ProcessWindowEvent(e);
   }
   static constexpr int kFileCompare = 26010;
 };
@@ -135,16 +171,7 @@ TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
   EXPECT_FALSE(stored);
 
   // A compare script that renames a left entry which was the same.
-  ASSERT_TRUE(tLuaInit());
-  ASSERT_EQ(tInitLuaAPI(), 1);
-  const std::string script = tToUTF8(m_dir.wpath()) + "/compare.lua";
-  const tcAttributeDesc term = tApp()->GetCurrentDoc()->GetDTD()->FindSpecial(SPECIAL_TERM_TERM)->aDesc.at(0);
-  testsupport::WriteFile(script, "function Compare(DOCLeft, DOCRight)\n"
-                                 "  local e = DOCLeft:GetSection(0):GetEntry(5)\n"
-                                 "  e:GetNthDescendantOfElementType(" + std::to_string(term.element_id) +
-                                     ", 0):SetAttributeSByID(" + std::to_string(term.attr_id) + ", 'zzzz renamed')\n"
-                                 "  return 1\n"
-                                 "end\n");
+  const std::string script = WriteRenamingScript();
   tcCompareSession& s = dlg->GetSession();
   const int sameBefore = s.m_nSame, differentBefore = s.m_nDifferent;
   const int oneSidedBefore = s.m_nOnlyLeft + s.m_nOnlyRight;
@@ -210,6 +237,94 @@ TEST_F(CompareDialogTest, TheRowButtonsAndKeysRunTheDialogsCommands) {
   dlg->Close();
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
   EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("compare.add") == nullptr; }, 30000))
+      << "the commands outlived the dialog";
+}
+
+// Tag all and the batch page's Run and Script are the dialog's commands
+// too: each button is enabled as its command's rule says (tagging with a row
+// of the open document shown, the batch merge while the user may add and
+// edit entries, a script with both documents), follows what the rule reads
+// as it changes, and a run by name, as a script's or the stress tester's,
+// does what the button does.
+TEST_F(CompareDialogTest, TagBatchAndScriptButtonsRunTheDialogsCommands) {
+  CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
+  ASSERT_NE(dlg, nullptr);
+  tcCompareSession& s = dlg->GetSession();
+  ASSERT_EQ(s.m_nOnlyRight, 2);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+  ASSERT_NE(w, nullptr);
+  tcCommandRegistry& registry = tCommands();
+  for (const char* name : {"compare.tag_all", "compare.batch_merge", "compare.run_script"})
+    ASSERT_NE(registry.Find(name), nullptr) << name;
+  auto enabled = [dlg](int action) {
+    wxWindow* b = dlg->FindControl(CompareId(action));
+    return b && b->IsEnabled();
+  };
+  for (int action : {ID_COMPARE_TAG, ID_COMPARE_BATCH_RUN, ID_COMPARE_SCRIPT}) EXPECT_TRUE(enabled(action)) << action;
+
+  Press(dlg, ID_COMPARE_TAG);
+  EXPECT_GE(w->Tags().GetNumTagged(), 2u) << "the button did not run its command";
+  w->Tags().ClearAllTags();
+  // Only the rows of entries the open document lacks shown: nothing to tag.
+  for (int show : {ID_COMPARE_SHOW_ONLYLEFT, ID_COMPARE_SHOW_DIFFERENT, ID_COMPARE_SHOW_NEWER, ID_COMPARE_SHOW_SAME})
+    Tick(dlg, show, false);
+  ASSERT_EQ(dlg->GetList()->GetItemCount(), 2);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return !enabled(ID_COMPARE_TAG); }, 10000))
+      << "Tag all stayed enabled with no row of the open document shown";
+  {
+    tcCommandRegistry::tcTargetScope on(registry, dlg);
+    EXPECT_EQ(registry.Run("compare.tag_all"), teCommandRun::NotEnabled);
+  }
+  EXPECT_EQ(w->Tags().GetNumTagged(), 0u);
+  Tick(dlg, ID_COMPARE_SHOW_SAME, true);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(ID_COMPARE_TAG); }, 10000));
+  for (int show : {ID_COMPARE_SHOW_ONLYLEFT, ID_COMPARE_SHOW_DIFFERENT, ID_COMPARE_SHOW_NEWER})
+    Tick(dlg, show, true);
+
+  // The batch merge follows the user's rights as they change.
+  {
+    tcUserAtWork user(doc, L"merger");
+    ASSERT_TRUE(user.LoggedOn());
+    user.Take(PRIV_ADDENTRIES);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !enabled(ID_COMPARE_BATCH_RUN); }, 10000))
+        << "Run stayed enabled for a user who may not add entries";
+    {
+      tcCommandRegistry::tcTargetScope on(registry, dlg);
+      EXPECT_EQ(registry.Run("compare.batch_merge"), teCommandRun::NotEnabled);
+    }
+    EXPECT_TRUE(enabled(ID_COMPARE_SCRIPT)) << "a script is no batch merge";
+    user.Give(PRIV_ADDENTRIES);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(ID_COMPARE_BATCH_RUN); }, 10000));
+  }
+  const int entries = doc->GetSection(0)->GetNumEntries();
+
+  // Run asks first; by name as by its button.
+  services->messages->answer = wxNO;
+  Press(dlg, ID_COMPARE_BATCH_RUN);
+  EXPECT_EQ(doc->GetSection(0)->GetNumEntries(), entries) << "the batch ran though the user said no";
+  services->messages->answer = wxYES;
+  {
+    tcCommandRegistry::tcTargetScope on(registry, dlg);
+    EXPECT_EQ(registry.Run("compare.batch_merge"), teCommandRun::Ran);
+  }
+  EXPECT_EQ(doc->GetSection(0)->GetNumEntries(), entries + 2) << "the batch added the two concepts";
+
+  // The script asks for its file: none chosen runs nothing.
+  const std::string script = WriteRenamingScript();
+  const int sameBefore = s.m_nSame;
+  Press(dlg, ID_COMPARE_SCRIPT);
+  EXPECT_EQ(s.m_nSame, sameBefore) << "no file was chosen";
+  services->files->answers.push_back(tFromUTF8(script));
+  {
+    tcCommandRegistry::tcTargetScope on(registry, dlg);
+    EXPECT_EQ(registry.Run("compare.run_script"), teCommandRun::Ran);
+  }
+  EXPECT_EQ(s.m_nSame, sameBefore - 1) << "the script did not run";
+  doc->ClearDirty();
+  dlg->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("compare.batch_merge") == nullptr; }, 30000))
       << "the commands outlived the dialog";
 }
 

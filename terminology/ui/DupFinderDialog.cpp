@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "common/DialogCommands.h"
 #include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
 #include "common/RequestLoad.h"
@@ -15,6 +16,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
 #include "terminology/DupFinder.h"
 
 namespace {
@@ -24,6 +26,23 @@ const wchar_t* const kHelpText =
     L"next', 'Tag all' etc.). After changing any of the above settings, please click 'Re-apply'. NB: Please use with "
     L"caution; there may be false positives (e.g. different concepts sharing terms, or false positives due to "
     L"looseness of chosen settings, etc.).";
+
+const char* const kReapplyCommand = "duplicates.reapply";
+
+void DeclareDupFinderCommands(tcCommandDeclarations& d) {
+  tOnDialog<CDlgDupFinder>(
+      d.Add(kReapplyCommand)
+          .Text(L"Re-apply", L"Search for duplicate entries again with the settings shown and filter the windows by them"),
+      [](const CDlgDupFinder& f) { return f.ReapplyEnabled(); }, [](CDlgDupFinder& f) { f.Reapply(); });
+}
+
+// The command comes with the first dialog and goes with the last (a
+// toggle makes the new dialog before the old one is deleted).
+tcDialogCommands& DupFinderCommands() {
+  static tcDialogCommands commands(&DeclareDupFinderCommands);
+  return commands;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- controller
@@ -100,8 +119,8 @@ void CDupFinderController::UpdateList() {
 
 // ---------------------------------------------------------------- panel
 
-CDupFinderPanel::CDupFinderPanel(wxWindow* parent, CDupFinderController* controller)
-    : wxPanel(parent), m_pController(controller) {
+CDupFinderPanel::CDupFinderPanel(wxWindow* parent, CDupFinderController* controller, std::function<void()> reapply)
+    : wxPanel(parent), m_pController(controller), m_Reapply(std::move(reapply)) {
   tcLog::Log(L"CDupFinderPanel::CDupFinderPanel");
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   wxListCtrl* list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
@@ -131,7 +150,11 @@ wxListCtrl* CDupFinderPanel::GetDuplicateListCtrl() const {
 
 void CDupFinderPanel::OnCommandGeneric(wxCommandEvent& e) {
   tcLog::Log(L"CDupFinderPanel::OnCommandGeneric");
-  if (m_Controls.GetControlNameFromID(e.GetId()) == L"Apply" && m_pController) m_pController->DoFind();
+  if (m_Controls.GetControlNameFromID(e.GetId()) == L"Apply" && m_Reapply) m_Reapply();
+}
+
+void CDupFinderPanel::EnableReapply(bool on) {
+  if (wxWindow* apply = m_Controls.GetControl(L"Apply")) apply->Enable(on);
 }
 
 void CDupFinderPanel::OnListItemSelected(wxListEvent& e) {
@@ -159,8 +182,15 @@ CDlgDupFinder::CDlgDupFinder(wxWindow* parent, CDupFinderController* controller)
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER),
       m_pController(controller) {
   tcLog::Log(L"CDlgDupFinder::CDlgDupFinder");
+  DupFinderCommands().Made();
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  m_pPanel = new CDupFinderPanel(this, controller);
+  // Re-apply is the dialog's command, run through the registry on it.
+  m_pPanel = new CDupFinderPanel(this, controller, [this] {
+    const tsCommand* command = tCommands().Find(kReapplyCommand);
+    if (!command) return;
+    tcCommandRegistry::tcTargetScope on(tCommands(), this);
+    tCommands().Run(command->id, true);
+  });
   sizer->Add(m_pPanel, 1, wxEXPAND);
   wxButton* close = new wxButton(this, wxID_OK, g_LocEngine.FindTranslation("DIALOG_CLOSE"));
   sizer->Add(close, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 4);
@@ -171,6 +201,27 @@ CDlgDupFinder::CDlgDupFinder(wxWindow* parent, CDupFinderController* controller)
   // Close hides; the controller destroys the dialog.
   close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
+  UpdateButtonStates();
 }
 
-CDlgDupFinder::~CDlgDupFinder() { tcLog::Log(L"CDlgDupFinder::~CDlgDupFinder"); }
+CDlgDupFinder::~CDlgDupFinder() {
+  tcLog::Log(L"CDlgDupFinder::~CDlgDupFinder");
+  DupFinderCommands().Destroyed();
+}
+
+void CDlgDupFinder::Reapply() {
+  if (m_pController) m_pController->DoFind();
+}
+
+bool CDlgDupFinder::ReapplyEnabled() const {
+  // The search works on termbases only; the finder closes when the
+  // document's structure changes, so this holds while the dialog lives.
+  return m_pController && tIsTermDocument(m_pController->GetDocument());
+}
+
+void CDlgDupFinder::UpdateButtonStates() {
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcTargetScope on(registry, this);
+  const tsCommand* command = registry.Find(kReapplyCommand);
+  m_pPanel->EnableReapply(command && registry.Enabled(*command));
+}

@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/weakref.h>
 
+#include "common/CommandRegistry.h"
 #include "common/Services.h"
 #include "fendcore/misc/UIControlMap.h"
 
@@ -55,27 +56,40 @@ class CDupFinderController {
 
 class CDupFinderPanel : public wxPanel {
  public:
-  CDupFinderPanel(wxWindow* parent, CDupFinderController* controller);
+  // reapply: what the Re-apply button does.
+  CDupFinderPanel(wxWindow* parent, CDupFinderController* controller, std::function<void()> reapply);
   ~CDupFinderPanel() override;
   wxListCtrl* GetDuplicateListCtrl() const;
   const tcUIControlMap& GetControls() const { return m_Controls; }
   // Selects the entry of a row in the document windows.
   void SelectRow(long row);
   CPropertiesPanel* GetSettings() const { return m_pSettings; }
+  void EnableReapply(bool on);
 
  private:
   void OnCommandGeneric(wxCommandEvent& e);
   void OnListItemSelected(wxListEvent& e);
   CDupFinderController* m_pController;
+  std::function<void()> m_Reapply;
   CPropertiesPanel* m_pSettings = nullptr;
   tcUIControlMap m_Controls;
 };
 
-class CDlgDupFinder : public wxDialog {
+// The dialog is what its command "duplicates.reapply" acts on (its Re-apply
+// button runs it through the registry, scripts and the stress tester name
+// it); it is part of no document window.
+class CDlgDupFinder : public wxDialog, public tiCommandTarget {
  public:
   CDlgDupFinder(wxWindow* parent, CDupFinderController* controller);
   ~CDlgDupFinder() override;
   CDupFinderPanel* GetPanel() const { return m_pPanel; }
+  // Searches again with the current settings (the command's action);
+  // whether it may now: the finder's document is a termbase.
+  void Reapply();
+  bool ReapplyEnabled() const;
+  // The Re-apply button enabled as its command's rule says.
+  void UpdateButtonStates();
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
  private:
   CDupFinderController* m_pController;

@@ -15,7 +15,9 @@
 #include "app/ZVWindowList.h"
 #include "app/ui/CommandMenus.h"
 #include "app/ui/TextCommandMenus.h"
+#include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
+#include "common/PreferenceStore.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/io/HalvorFile.h"
@@ -67,16 +69,28 @@ class TerminologyWindowsTest : public FrameTestFixture {
       }
       doc.GetSection(0)->InsertEntry(entry);
     }
+    return Open(doc, L"Duplicates.nomyra");
+  }
+  // Writes the document to a file of that name and opens it; the first
+  // document window.
+  CSection* Open(const tcDocument& doc, const wchar_t* name) {
     std::vector<uint8_t> bytes;
     std::wstring error;
     EXPECT_TRUE(tHalvorFileWrite(doc, bytes, error));
-    const std::wstring path = m_dir.wpath() + L"/Duplicates.nomyra";
+    const std::wstring path = m_dir.wpath() + L"/" + name;
     EXPECT_TRUE(tWriteFileAtomically(path, bytes, error));
     frame->Documents().OpenDocument(path, true, true);
     wxYield();
     return tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   }
 };
+
+// The duplicate finder's dialog that is shown (null: none).
+CDlgDupFinder* ShownDupFinder() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* d = dynamic_cast<CDlgDupFinder*>(w); d && d->IsShown()) return d;
+  return nullptr;
+}
 
 // The entry of a menu with this label, searched through submenus.
 wxMenuItem* FindItem(wxMenu* menu, const wxString& label) {
@@ -143,6 +157,67 @@ TEST_F(TerminologyWindowsTest, DuplicateFinderFiltersTheWindowToTheSharedTerm) {
   EXPECT_EQ(std::count(warned.begin(), warned.end(), L"Warning: Entry appears to have been deleted"), 1);
   EXPECT_EQ(std::count(warned.begin(), warned.end(), L"MSG:WARNING:Warning: Entry appears to have been deleted"), 1)
       << "told in a warning message";
+}
+
+// Re-apply is the finder's command "duplicates.reapply" on its dialog: its
+// button runs it, a run by name searches again with the settings as they
+// are then, it is greyed on a document that is no termbase, and it goes
+// with the last dialog.
+TEST_F(TerminologyWindowsTest, ReapplyIsTheDuplicateFindersCommand) {
+  CSection* window = OpenTermbase();
+  ASSERT_NE(window, nullptr);
+  tcDocController* dc = tController()->GetDocController(tApp()->GetCurrentDoc());
+  ASSERT_NE(dc, nullptr);
+  dc->ToggleDuplicateFinder();
+  wxYield();
+  CDlgDupFinder* dialog = ShownDupFinder();
+  ASSERT_NE(dialog, nullptr);
+  tcCommandRegistry& registry = tCommands();
+  ASSERT_NE(registry.Find("duplicates.reapply"), nullptr);
+  wxListCtrl* list = dialog->GetPanel()->GetDuplicateListCtrl();
+  wxWindow* apply = dialog->GetPanel()->GetControls().GetControl(L"Apply");
+  ASSERT_TRUE(list && apply);
+  EXPECT_TRUE(apply->IsEnabled());
+  ASSERT_EQ(list->GetItemCount(), 2);
+  // Case sensitive, "house" and "House." are no duplicates.
+  tPreferenceStore()->SetBool(L"/DuplicateFinder", L"CaseSensitive", true);
+  {
+    tcCommandRegistry::tcTargetScope on(registry, dialog);
+    EXPECT_EQ(registry.Run("duplicates.reapply"), teCommandRun::Ran);
+  }
+  EXPECT_EQ(list->GetItemCount(), 0);
+  EXPECT_EQ(window->Model().List().NumRows(), 0);
+  tPreferenceStore()->SetBool(L"/DuplicateFinder", L"CaseSensitive", false);
+  wxCommandEvent click(wxEVT_BUTTON, apply->GetId());
+  click.SetEventObject(apply);
+  apply->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(list->GetItemCount(), 2) << "the button did not run its command";
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("duplicates.reapply") == nullptr; }, 30000))
+      << "the command outlived the dialog";
+
+  // A document that is no termbase: the finder opens, says why it finds
+  // nothing, and Re-apply is greyed.
+  tcDocument plain;
+  plain.CreateEmptyPlovDTD();
+  plain.CreateDoc(L"Plain");
+  plain.GetDictionary()->AddLanguage(L"en");
+  ASSERT_NE(Open(plain, L"Plain.nomyra"), nullptr);
+  ASSERT_FALSE(tIsTermDocument(tApp()->GetCurrentDoc()));
+  dc = tController()->GetDocController(tApp()->GetCurrentDoc());
+  ASSERT_NE(dc, nullptr);
+  dc->ToggleDuplicateFinder();
+  wxYield();
+  dialog = ShownDupFinder();
+  ASSERT_NE(dialog, nullptr);
+  apply = dialog->GetPanel()->GetControls().GetControl(L"Apply");
+  ASSERT_NE(apply, nullptr);
+  EXPECT_FALSE(apply->IsEnabled()) << "Re-apply searches termbases only";
+  {
+    tcCommandRegistry::tcTargetScope on(registry, dialog);
+    EXPECT_EQ(registry.Run("duplicates.reapply"), teCommandRun::NotEnabled);
+  }
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {

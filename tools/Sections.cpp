@@ -19,6 +19,12 @@ const wchar_t* const kAdvancedWarning =
     L"Warning: This functionality is for advanced users only. Use only if you know what you are doing, and test "
     L"first on a copy of your data before attempting this on your actual data.";
 
+// What the section editor's commands tell a user they refuse.
+const wchar_t* const kEditorPrivilegeRefusal = L"Insufficient privileges, requires DTD edit privilges";
+const wchar_t* const kEditorDatabaseRefusal =
+    L"Sorry, these commands are not yet supported on ODBC datasources. You can work around this by first doing "
+    L"'Save as' to a file, and then re-save as a new ODBC database/prefix afterwards.";
+
 void SectionsInfo(const std::wstring& text) { tToolMessage(teReportSeverity::Plain, text); }
 
 // The checks every section operation makes; the selected window on success.
@@ -207,13 +213,11 @@ int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int sele
   kwLog(L"Command:%ls", command.c_str());
   if (!doc) return -1;
   if (!tToolHost().UserHasPrivilege(kPrivDTDEdit, doc)) {
-    tToolMessage(teReportSeverity::Warning, L"Insufficient privileges, requires DTD edit privilges",
-                 "MESSAGETITLE_WARNING");
+    tToolMessage(teReportSeverity::Warning, kEditorPrivilegeRefusal, "MESSAGETITLE_WARNING");
     return -1;
   }
   if (tIsODBCDocument(doc)) {
-    SectionsInfo(L"Sorry, these commands are not yet supported on ODBC datasources. You can work around this by "
-                 L"first doing 'Save as' to a file, and then re-save as a new ODBC database/prefix afterwards.");
+    SectionsInfo(kEditorDatabaseRefusal);
     return -1;
   }
   const int n = doc->GetNumSections();
@@ -236,4 +240,20 @@ int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int sele
     tAddSection();
   }
   return -1;
+}
+
+std::wstring tSectionEditorRefusal(const tcDocument* doc) {
+  if (!doc) return std::wstring();
+  if (!tToolHost().UserHasPrivilege(kPrivDTDEdit, doc)) return kEditorPrivilegeRefusal;
+  if (tIsODBCDocument(doc)) return kEditorDatabaseRefusal;
+  return std::wstring();
+}
+
+bool tSectionEditorCommandApplies(const tcDocument* doc, const std::wstring& command, int selectedRow) {
+  if (!doc) return false;
+  const int n = doc->GetNumSections();
+  if (command == L"MoveUp") return selectedRow >= 1 && selectedRow < n;
+  if (command == L"MoveDown") return selectedRow >= 0 && selectedRow + 1 < n;
+  if (command == L"Delete") return n > 1;
+  return command == L"Edit" || command == L"Add";
 }

@@ -26,3 +26,11 @@ void tDeleteSelectedSection();
 // privilege check comes first, then the database check. Returns the row to
 // select afterwards (-1: keep the selection).
 int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int selectedRow);
+// Why none of the section editor's commands may run on doc, in a sentence
+// for the user (empty: they may): the user lacks the structure-edit
+// privilege, or, that aside, the document is stored in an ODBC database.
+std::wstring tSectionEditorRefusal(const tcDocument* doc);
+// Whether the command has something to act on with the list's selected
+// row, the refusal aside: moving up a row below the first, moving down one
+// above the last, deleting a section of a document that has more than one.
+bool tSectionEditorCommandApplies(const tcDocument* doc, const std::wstring& command, int selectedRow);

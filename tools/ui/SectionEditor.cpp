@@ -4,8 +4,11 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
+#include "common/DialogCommands.h"
 #include "common/ui/DialogHelpers.h"
 #include "common/ui/PropertiesDialogs.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -14,26 +17,54 @@
 #include "tools/Sections.h"
 #include "tools/ToolHost.h"
 
+namespace {
+
+// The toolbar's tools: each runs its command on the panel that chose it
+// (its tool, a script's or the stress tester's run in its scope).
+struct tsSectionTool {
+  const wchar_t* label;
+  const wchar_t* tool;  // its name in the control map, what tSectionEditorCommand does
+  const char* command;
+};
+const tsSectionTool kSectionTools[] = {{L"Rename/Edit", L"Edit", "section_editor.edit"},
+                                       {L"Move up", L"MoveUp", "section_editor.move_up"},
+                                       {L"Move down", L"MoveDown", "section_editor.move_down"},
+                                       {L"Delete", L"Delete", "section_editor.delete"},
+                                       {L"Add", L"Add", "section_editor.add"}};
+
+void DeclareSectionEditorCommands(tcCommandDeclarations& d) {
+  for (const tsSectionTool& t : kSectionTools) {
+    const std::wstring tool = t.tool;
+    d.Add(t.command).Text(t.label).RefusedWith([](const tsCommandState& s, int) {
+      const CEditSections* panel = dynamic_cast<const CEditSections*>(s.target);
+      return panel ? panel->ToolRefusal() : std::wstring();
+    });
+    tOnDialog<CEditSections>(
+        d, [tool](const CEditSections& p) { return p.ToolEnabled(tool); }, [tool](CEditSections& p) { p.RunTool(tool); });
+  }
+}
+
+// The commands come with the first editor and go with the last.
+tcDialogCommands& SectionEditorCommands() {
+  static tcDialogCommands commands(&DeclareSectionEditorCommands);
+  return commands;
+}
+
+}  // namespace
+
 CEditSections::CEditSections(wxWindow* parent, tcDocument* doc)
     : wxPanel(parent, wxID_ANY), m_pDoc(doc), m_pControls(new tcUIControlMap) {
   tcLog::LogStr("CEditSections::CEditSections");
   m_pContext.reset(new tcDebugContext("SectionEditorDialog"));
   if (!m_pDoc) tAssert(__FILE__, __LINE__, "m_pDoc!=NULL");
+  SectionEditorCommands().Made();
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   m_pToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                              wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_NOICONS);
-  const struct {
-    const wchar_t* label;
-    const wchar_t* command;
-  } tools[] = {{L"Rename/Edit", L"Edit"},
-               {L"Move up", L"MoveUp"},
-               {L"Move down", L"MoveDown"},
-               {L"Delete", L"Delete"},
-               {L"Add", L"Add"}};
-  for (const auto& t : tools) {
+  for (const tsSectionTool& t : kSectionTools) {
     const int id = wxWindow::NewControlId();
     m_pToolBar->AddTool(id, wxString(t.label), wxNullBitmap);
-    m_pControls->AddControl(t.command, m_pToolBar, id);
+    m_pControls->AddControl(t.tool, m_pToolBar, id);
     Bind(wxEVT_TOOL, &CEditSections::OnCommandGeneric, this, id);
   }
   m_pToolBar->Realize();
@@ -48,11 +79,36 @@ CEditSections::CEditSections(wxWindow* parent, tcDocument* doc)
   RefreshSectionList();
   m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CEditSections::OnListItemActivated, this);
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CEditSections::OnListItemActivated, this);
+  // Moving follows the selected row.
+  m_pList->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateToolStates(); });
+  g_EvtGroupRights.AddHandlerAll(this, &CEditSections::OnRightsEvent);
+  UpdateToolStates();
 }
 
 CEditSections::~CEditSections() {
   tcLog::LogStr("CEditSections::~CEditSections");
+  g_EvtGroupRights.RemoveHandlerAll(this);
+  SectionEditorCommands().Destroyed();
   m_pContext.reset();
+}
+
+void CEditSections::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
+  static_cast<CEditSections*>(owner)->UpdateToolStates();
+}
+
+bool CEditSections::ToolEnabled(const std::wstring& tool) const {
+  return ToolRefusal().empty() && tSectionEditorCommandApplies(m_pDoc, tool, SelectedRow());
+}
+
+std::wstring CEditSections::ToolRefusal() const { return tSectionEditorRefusal(m_pDoc); }
+
+void CEditSections::UpdateToolStates() {
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcTargetScope on(registry, this);
+  for (const tsSectionTool& t : kSectionTools) {
+    const tsCommand* command = registry.Find(t.command);
+    m_pToolBar->EnableTool(GetToolID(t.tool), command && registry.Enabled(*command));
+  }
 }
 
 int CEditSections::GetToolID(const std::wstring& command) const { return m_pControls->GetControlID(command); }
@@ -74,20 +130,34 @@ int CEditSections::SelectedRow() const {
 }
 
 void CEditSections::OnListItemActivated(wxListEvent& event) {
+  UpdateToolStates();
   const long row = event.GetIndex();
   if (!m_pDoc || row < 0 || row >= m_pDoc->GetNumSections() || !tToolHost().HasMainWindow()) return;
   tToolHost().SelectSectionWindow(m_pDoc, static_cast<int>(row));
 }
 
 void CEditSections::OnCommandGeneric(wxCommandEvent& event) {
-  const std::wstring command = m_pControls->GetControlNameFromID(event.GetId());
-  const int select = tSectionEditorCommand(m_pDoc, command, SelectedRow());
-  if (command == L"Edit" || command == L"Delete" || command == L"Add" || select >= 0) RefreshSectionList();
+  // The tool's command, run through the registry on this panel.
+  const std::wstring tool = m_pControls->GetControlNameFromID(event.GetId());
+  for (const tsSectionTool& t : kSectionTools) {
+    if (tool != t.tool) continue;
+    const tsCommand* command = tCommands().Find(t.command);
+    if (!command) return;
+    tcCommandRegistry::tcTargetScope on(tCommands(), this);
+    tCommands().Run(command->id, true);
+    return;
+  }
+}
+
+void CEditSections::RunTool(const std::wstring& tool) {
+  const int select = tSectionEditorCommand(m_pDoc, tool, SelectedRow());
+  if (tool == L"Edit" || tool == L"Delete" || tool == L"Add" || select >= 0) RefreshSectionList();
   if (select >= 0 && select < m_pList->GetItemCount()) {
     m_pList->SetItemState(select, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     m_pList->EnsureVisible(select);
   }
+  UpdateToolStates();
 }
 
 void tSectionEditor(tcDocument* doc) {

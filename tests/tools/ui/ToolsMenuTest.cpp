@@ -10,6 +10,7 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
 #include <dlfcn.h>
@@ -20,6 +21,7 @@
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
 #include "common/ui/TextInputDialogs.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -34,6 +36,7 @@
 #include "frame/ui/Tabs.h"
 #include "frame/ui/ToolPlugins.h"
 #include "support/StressTesterDouble.h"
+#include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
 #include "tools/ui/SectionEditor.h"
 
@@ -467,6 +470,82 @@ TEST_F(ToolsMenuTest, SectionEditorRowSelectsAWindowOfItsOwnDocumentOnly) {
   choose(shown, 5);  // no such section
   EXPECT_EQ(selected(), frame->GetSectionWindowByIndex(1));
   shown->ClearDirty();
+}
+
+// The section editor's tools are its commands on the panel: each tool is
+// enabled as its command's rule says (moving up a row below the first, down
+// one above the last, deleting with more than one section, none of them for
+// a user without the structure privilege, whom a run by name tells why),
+// follows the list's selection and the user's rights, and a run by name
+// does what the tool does. The commands go with the editor.
+TEST_F(ToolsMenuTest, SectionEditorToolsRunTheEditorsCommands) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->GetNumSections(), 1);
+  tcCommandRegistry& registry = tCommands();
+  const char* const names[] = {"section_editor.edit", "section_editor.move_up", "section_editor.move_down",
+                               "section_editor.delete", "section_editor.add"};
+  auto enabled = [](CEditSections* panel, const wchar_t* tool) {
+    return panel->GetToolBar()->GetToolEnabled(panel->GetToolID(tool));
+  };
+  {
+    wxDialog dialog(frame, wxID_ANY, "Sections");
+    CEditSections* panel = new CEditSections(&dialog, doc);
+    for (const char* name : names) EXPECT_NE(registry.Find(name), nullptr) << name;
+    EXPECT_FALSE(enabled(panel, L"Delete")) << "the only section";
+    EXPECT_TRUE(enabled(panel, L"Add"));
+  }
+  for (const char* name : names) EXPECT_EQ(registry.Find(name), nullptr) << name << " outlived the editor";
+
+  tcLanguage* first = doc->GetSection(0);
+  doc->GetDictionary()->AddLanguage(L"French");
+  doc->GetDictionary()->AddLanguage(L"German");
+  frame->SectionWindows().OnSectionsChanged();
+  wxDialog dialog(frame, wxID_ANY, "Sections");
+  CEditSections* panel = new CEditSections(&dialog, doc);
+  wxListCtrl* list = panel->GetList();
+  const struct {
+    int row;
+    bool up, down;
+  } moves[] = {{-1, false, false}, {0, false, true}, {1, true, true}, {2, true, false}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.row);
+    for (int r = 0; r < list->GetItemCount(); ++r)
+      list->SetItemState(r, r == m.row ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(panel, L"MoveUp") == m.up; }, 5000));
+    EXPECT_EQ(enabled(panel, L"MoveDown"), m.down);
+    EXPECT_TRUE(enabled(panel, L"Delete"));
+    EXPECT_TRUE(enabled(panel, L"Edit"));
+  }
+  list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  {
+    tcCommandRegistry::tcTargetScope on(registry, panel);
+    EXPECT_EQ(registry.Run("section_editor.move_down"), teCommandRun::Ran);
+  }
+  EXPECT_EQ(doc->GetSection(1), first);
+  EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1) << "the moved row stays selected";
+  EXPECT_TRUE(enabled(panel, L"MoveUp"));
+
+  // A user without the structure privilege: every tool greyed, and a run by
+  // name says why.
+  tcUserAtWork user(doc, L"editor");
+  ASSERT_TRUE(user.LoggedOn());
+  user.Take(PRIV_STRUCTURE);
+  for (const wchar_t* tool : {L"Edit", L"MoveUp", L"MoveDown", L"Delete", L"Add"})
+    EXPECT_FALSE(enabled(panel, tool)) << tool;
+  const int sections = doc->GetNumSections();
+  services->messages->shown.clear();
+  {
+    tcCommandRegistry::tcTargetScope on(registry, panel);
+    EXPECT_EQ(registry.Run("section_editor.add"), teCommandRun::Refused);
+  }
+  EXPECT_EQ(doc->GetNumSections(), sections);
+  ASSERT_EQ(services->messages->shown.size(), 1u);
+  EXPECT_EQ(services->messages->shown[0].text, L"Insufficient privileges, requires DTD edit privilges");
+  user.Give(PRIV_STRUCTURE);
+  EXPECT_TRUE(enabled(panel, L"Add"));
+  doc->ClearDirty();
 }
 
 }  // namespace

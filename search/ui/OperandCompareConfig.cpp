@@ -5,6 +5,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -22,7 +23,8 @@ const wchar_t* const kOperators[] = {L"=",           L"!=",           L"<",
 }  // namespace
 
 COperandCompareConfig::COperandCompareConfig(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER) {
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxVSCROLL | wxHSCROLL | wxTAB_TRAVERSAL | wxNO_BORDER) {
   kwLog(L"COperandCompareConfig::COperandCompareConfig");
   kwLog(L"[%p]", static_cast<void*>(this));
   g_EvtGroupDTD.AddHandlerAll(this, &COperandCompareConfig::OnEvent);
@@ -72,6 +74,9 @@ void COperandCompareConfig::Init(tcDocument* doc, tcOperandCompare* config) {
   box2->Add(m_pExpr2, 0, wxEXPAND | wxALL, 3);
   top->Add(box2, 0, wxEXPAND | wxALL, 4);
   SetSizer(top);
+  // The find page sets the dialog's height; this page, taller than it on a
+  // small screen, scrolls below the tabs rather than squeezing its boxes.
+  tScrollWhereSmaller(this, true);
 
   RebuildFieldLists();
   Bind(wxEVT_CHOICE, &COperandCompareConfig::OnChoice, this, OperandCompareId(ID_COMPARE_OPERATOR));

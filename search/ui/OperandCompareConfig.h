@@ -2,11 +2,13 @@
 // The "Compare" page of the find dialog: value 1 (a field or the results of
 // a query expression), an operator, and value 2 (a field, a given value or
 // the results of a query expression). Edits go straight into the dialog's
-// compare configuration; the listeners hear of every accepted change.
+// compare configuration; the listeners hear of every accepted change. The
+// page scrolls where the dialog gives it less room than its boxes need (a
+// small screen).
 #include <functional>
 #include <vector>
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include "common/ui/ControlIds.h"
 
@@ -31,7 +33,7 @@ enum {
 const CControlIds& OperandCompareControlIds();
 inline int OperandCompareId(int offset) { return OperandCompareControlIds().Id(offset); }
 
-class COperandCompareConfig : public wxPanel {
+class COperandCompareConfig : public wxScrolledWindow {
  public:
   explicit COperandCompareConfig(wxWindow* parent);
   ~COperandCompareConfig() override;

@@ -207,13 +207,14 @@ void CollectScrollFaults(wxWindow* w, std::vector<std::string>& faults) {
 // page placed past the book's frame escapes the check of each control
 // inside its parent). A box on a page that scrolls is reached by the
 // page's scroll bar. (A static box's own screen position is that of its
-// inside, below its label: its place is taken from its parent.)
-void CollectBoxFaults(wxWindow* top, wxWindow* w, std::vector<std::string>& faults) {
+// inside, below its label: its place is taken from its parent.) The
+// controls a box holds lie inside it.
+void CollectBoxFaults(wxWindow* top, wxWindow* w, std::vector<std::string>& faults, bool scrolls = false) {
   for (wxWindow* c : w->GetChildren()) {
-    if (!c->IsShown() || c->IsTopLevel() || dynamic_cast<wxScrolledWindow*>(c)) continue;
+    if (!c->IsShown() || c->IsTopLevel()) continue;
     if (wxStaticBox* box = dynamic_cast<wxStaticBox*>(c)) {
       const wxRect r(box->GetParent()->ClientToScreen(box->GetPosition()), box->GetSize());
-      for (wxWindow* p = box->GetParent(); p; p = p->IsTopLevel() ? nullptr : p->GetParent()) {
+      for (wxWindow* p = box->GetParent(); p && !scrolls; p = p->IsTopLevel() ? nullptr : p->GetParent()) {
         const wxRect area(p->ClientToScreen(wxPoint(0, 0)), p->GetClientSize());
         if (!wxRect(area).Deflate(1).Contains(r)) {
           faults.push_back(uitest::Describe(box) + " at " + std::to_string(r.x - area.x) + ".." +
@@ -224,8 +225,22 @@ void CollectBoxFaults(wxWindow* top, wxWindow* w, std::vector<std::string>& faul
           break;
         }
       }
+      // What the box holds lies inside it: a box its sizer gave less room
+      // than its controls need (a page squeezed on a small screen) draws
+      // its frame short of them, the last cut off or out of sight below it.
+      for (wxWindow* inside : box->GetChildren()) {
+        if (!inside->IsShown() || inside->IsTopLevel()) continue;
+        const wxRect at = inside->GetScreenRect();
+        if (!wxRect(r).Inflate(1).Contains(at)) {
+          faults.push_back(uitest::Describe(inside) + " at " + std::to_string(at.x - r.x) + ".." +
+                           std::to_string(at.GetRight() + 1 - r.x) + "," + std::to_string(at.y - r.y) + ".." +
+                           std::to_string(at.GetBottom() + 1 - r.y) + " lies outside " + uitest::Describe(box) +
+                           " of " + std::to_string(r.width) + "x" + std::to_string(r.height));
+          break;
+        }
+      }
     }
-    CollectBoxFaults(top, c, faults);
+    CollectBoxFaults(top, c, faults, scrolls || dynamic_cast<wxScrolledWindow*>(c));
   }
 }
 

@@ -62,6 +62,10 @@ void tcInterfaceOptions::LoadRAYTFile(const std::wstring& path) {
   kwLog(L"Loading replace-as-you-type file done");
 }
 
+std::wstring tOwnRAYTFolder(const std::wstring& documentsPath) {
+  return documentsPath.empty() ? std::wstring() : tPathCombine(documentsPath, L"custom-replace");
+}
+
 std::vector<std::wstring> tFindRAYTFiles(const std::wstring& dataPath, const std::wstring& documentsPath,
                                          const std::wstring& appPath) {
   std::vector<std::wstring> files;
@@ -69,7 +73,7 @@ std::vector<std::wstring> tFindRAYTFiles(const std::wstring& dataPath, const std
   std::wstring replace = dataPath.empty() ? std::wstring() : tPathCombine(dataPath, L"chardata/replace");
   tFindAllFilesW(files, replace, L"*.rayt");
   tFindAllFilesW(files, replace, L"*.txt");
-  std::wstring custom = documentsPath.empty() ? std::wstring() : tPathCombine(documentsPath, L"custom-replace");
+  const std::wstring custom = tOwnRAYTFolder(documentsPath);
   tFindAllFilesW(files, custom, L"*.rayt");
   tFindAllFilesW(files, custom, L"*.txt");
   tFindAllFilesW(files, appPath, L"*.rayt");

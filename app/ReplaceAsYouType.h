@@ -25,3 +25,6 @@ bool tParseRAYTLine(const std::wstring& line, std::wstring& section, RAYTEntry& 
 // application folder.
 std::vector<std::wstring> tFindRAYTFiles(const std::wstring& dataPath, const std::wstring& documentsPath,
                                          const std::wstring& appPath);
+// The folder of the user's own list files under the documents folder
+// ("custom-replace"); empty without a documents folder.
+std::wstring tOwnRAYTFolder(const std::wstring& documentsPath);

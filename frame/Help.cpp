@@ -117,11 +117,19 @@ std::string tNoHelpPage(const std::wstring& topic) {
 }
 
 std::string tRAYTHelpPage(const std::vector<RAYTEntry>& entries, const std::wstring& appName,
-                          const std::wstring& faces, bool printHint) {
+                          const std::wstring& faces, bool printHint, const std::wstring& ownFolder) {
   const std::string title = tEscapeHTMLUTF8(appName + L": Replace-as-you-type");
   const std::string body = "style=\"font-family: " + tEscapeHTMLUTF8(faces) + "\"";
   std::string page;
   tHTMLPageHeader(page, title.c_str(), false, body.c_str(), "000000", "FFFFFF", nullptr, nullptr, nullptr);
+  if (entries.empty()) {
+    // No table of nothing: what there is to know is where the rules come from.
+    page += "<p>There are no replace-as-you-type rules.</p><p>" + tEscapeHTMLUTF8(appName) +
+            " reads them when it starts, from the files ending in .rayt or .txt in the folder &quot;" +
+            tEscapeHTMLUTF8(ownFolder) + "&quot;: one rule a line, the text typed, a comma and what replaces it.</p>"
+            "</body></html>";
+    return page;
+  }
   if (printHint)
     page += "<p style=\"font-size:1.1em\"><b>" + tEscapeHTMLUTF8(appName) +
             "</b><br>You can print this by right-clicking here and selecting \"Print\".</p>";

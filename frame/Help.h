@@ -58,5 +58,7 @@ std::string tNoHelpPage(const std::wstring& topic);
 // The replace-as-you-type reference table (UTF-8): one row per entry in
 // list order, a group row each time the group changes. faces is the font
 // list; printHint adds the line about printing (the web view can print).
+// Without entries the page says so, and names ownFolder, the folder of the
+// user's own list files.
 std::string tRAYTHelpPage(const std::vector<RAYTEntry>& entries, const std::wstring& appName,
-                          const std::wstring& faces, bool printHint);
+                          const std::wstring& faces, bool printHint, const std::wstring& ownFolder);

@@ -7,6 +7,7 @@
 #include "app/AppProperties.h"
 #include "app/AppStartup.h"
 #include "app/Options.h"
+#include "app/ReplaceAsYouType.h"
 #include "common/HtmlPages.h"
 #include "common/UsageLog.h"
 #include "app/ui/AboutHelp.h"
@@ -155,5 +156,6 @@ void CHelpPart::OnToolsShowRAYTHelp() {
   const std::wstring faces =
       kwFontExists(L"Arial Unicode MS") ? L"Arial Unicode MS,Arial,Times New Roman" : L"Arial,Times New Roman";
   dlg->SetHtml(tRAYTHelpPage(tInterfaceOptions().m_aRAYT, g_LocEngine.FindTranslation("APPLICATION_NAME"), faces,
-                             tApp()->Switches().nWebLayoutEngine != 0));
+                             tApp()->Switches().nWebLayoutEngine != 0,
+                             tOwnRAYTFolder(tGetDefaultAppDocumentsFolder())));
 }

@@ -63,7 +63,7 @@ TEST(Help, ReplaceAsYouTypeTableWithGroupRows) {
   const std::vector<RAYTEntry> entries = {entry(L"(c)", L"\u00a9", L"", L""), entry(L"a:", L"\u00e4", L"", L"A"),
                                           entry(L"<<", L"\u00ab", L"quote & co", L"B"),
                                           entry(L"o:", L"\u00f6", L"", L"A"), entry(L"--", L"\u2013", L"", L"")};
-  const std::string page = tRAYTHelpPage(entries, L"Nomyra", L"Arial,Times New Roman", false);
+  const std::string page = tRAYTHelpPage(entries, L"Nomyra", L"Arial,Times New Roman", false, L"/home/anna/Nomyra/custom-replace");
   const std::string s = " style=\"font-size:1.2em; border:1px solid #F0F0F0; margin:0px\"";
   const std::string group = "<tr><td" + s + ">&nbsp;</td><td" + s + ">&nbsp;</td><td" + s +
                             "><font face=\"Arial,Times New Roman\"><b>";
@@ -77,8 +77,14 @@ TEST(Help, ReplaceAsYouTypeTableWithGroupRows) {
   EXPECT_EQ(0u, page.find(group) < page.find("(c)") ? 1u : 0u);
   EXPECT_NE(std::string::npos, page.find("<title>Nomyra: Replace-as-you-type</title>"));
   EXPECT_EQ(std::string::npos, page.find("right-clicking"));
-  EXPECT_NE(std::string::npos, tRAYTHelpPage(entries, L"Nomyra", L"Arial", true).find("right-clicking"));
+  EXPECT_NE(std::string::npos, tRAYTHelpPage(entries, L"Nomyra", L"Arial", true, L"/home/anna/Nomyra/custom-replace").find("right-clicking"));
 
-  const std::string empty = tRAYTHelpPage({}, L"Nomyra", L"Arial", false);
-  EXPECT_NE(std::string::npos, empty.find("cellpadding=0>\r\n</table></td>\r\n</tr></table></body></html>"));
+  // No rules: no empty table, but what there is to know, where the user's
+  // own rules go, the folder's name escaped.
+  const std::string empty = tRAYTHelpPage({}, L"Nomyra", L"Arial", true, L"/home/a&b/Nomyra/custom-replace");
+  EXPECT_EQ(std::string::npos, empty.find("<table"));
+  EXPECT_EQ(std::string::npos, empty.find("right-clicking"));
+  EXPECT_NE(std::string::npos, empty.find("<p>There are no replace-as-you-type rules.</p>")) << empty;
+  EXPECT_NE(std::string::npos, empty.find("&quot;/home/a&amp;b/Nomyra/custom-replace&quot;")) << empty;
+  EXPECT_NE(std::string::npos, empty.find("<title>Nomyra: Replace-as-you-type</title>"));
 }

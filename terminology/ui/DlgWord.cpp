@@ -11,6 +11,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
@@ -45,8 +46,10 @@ const wchar_t* const CDlgWord::kWindowGroup = L"/MSWordIntegration/Window";
 
 CDlgWord::CDlgWord(wxWindow* mainFrame, std::function<tcDocument*()> openDocument,
                    std::unique_ptr<tiWordSource> source)
-    : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-              wxSTAY_ON_TOP | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR),
+    // No caption to show it, but the title names the window wherever the
+    // desktop lists its windows (the window switcher, a pager).
+    : wxFrame(nullptr, wxID_ANY, tStripMenuCodes(g_LocEngine.FindTranslation("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION")),
+              wxDefaultPosition, wxDefaultSize, wxSTAY_ON_TOP | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR),
       m_pMainFrame(mainFrame),
       m_pSource(source ? std::move(source) : std::unique_ptr<tiWordSource>(new tcMSWord)),
       m_Lookup(m_pSource.get()),

@@ -385,6 +385,9 @@ class WindowTourTest : public TourFixture {
       // (the compare window's counts): a window manager may ellipsize them
       // on a small screen, the window's name and first part showing whole.
       const wxString label = w->GetLabel();
+      // Every window is named, a window without a caption too: the desktop
+      // names it so in its list of windows.
+      if (label.empty()) faults += name + ": it has no title\n";
       const int title = w->GetTextExtent(label.substr(0, std::min(label.size(), label.find(" | ")))).x;
       // A window without a caption (the word processor's lookup window) has
       // no title to read.

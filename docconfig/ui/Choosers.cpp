@@ -7,6 +7,7 @@
 #include <wx/statline.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -25,6 +26,9 @@ wxListCtrl* BuildChooser(wxDialog* dialog, const wxString& help, int listID) {
   text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
   sizer->Add(text, 0, wxEXPAND | wxALL, 1);
   wxListCtrl* list = new wxListCtrl(dialog, listID, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  // A description longer than its column runs past the list's right edge:
+  // the scroll bars in sight tell that it goes on.
+  tKeepScrollBarsInSight(list);
   sizer->Add(list, 1, wxEXPAND | wxALL, 2);
   sizer->Add(new wxStaticLine(dialog, wxID_ANY), 0, wxEXPAND | wxALL, 2);
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);

@@ -32,6 +32,7 @@
 #include <functional>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "../DialogLayout.h"
 #include "DailyFixture.h"
@@ -66,6 +67,18 @@
 #include "frame/AppServices.h"
 #include "storage/ui/DlgDocLock.h"
 #include "terminology/ui/DlgWord.h"
+#include "common/ui/DlgOverlay.h"
+#include "docconfig/StyleEdit.h"
+#include "docconfig/ui/Choosers.h"
+#include "docconfig/ui/DlgNumberingStyle.h"
+#include "export/OnlineUpload.h"
+#include "export/ui/DlgQueueProgress.h"
+#include "fendcore/collate/Sort.h"
+#include "fendcore/model/References.h"
+#include "fendcore/work/WorkQueue.h"
+#include "import/ui/XpressiveImporter.h"
+#include "preview/Format.h"
+#include "section/ui/RefEditDialog.h"
 
 namespace daily {
 extern std::string g_noWindowManager;
@@ -833,6 +846,79 @@ TEST_F(WindowTourTest, OtherDocumentsAndAnError) {
   }
   EXPECT_EQ(faults, "");
   EXPECT_NE(told.find("line 2"), std::string::npos) << told;
+}
+
+
+// The dialogs behind the buttons, links and keys of the windows above, each
+// with what a user has in it: names at length, and scripts other than the
+// Latin one.
+TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
+  std::string faults;
+  OpenFile(sample);
+  ASSERT_NE(Window(), nullptr);
+  ClickRow(0);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  faults += Open([] { tShowHelpTopic(L"import-csv"); }, "help");
+  // Database > Sorting: Change on the first language, among methods named
+  // at length, and Add.
+  for (int i = 0; g_pSortRegistry && i < g_pSortRegistry->GetNumSortPlugins(); ++i) {
+    tcSortMethod* method = new tcSortMethod;
+    method->Init(g_pSortRegistry->GetSortPlugin(i).guid);
+    method->SetName(L"Dictionary order of the printed edition, " + g_pSortRegistry->GetSortPlugin(i).sName);
+    doc->AddSortMethod(method);
+  }
+  faults += Open([&] { Menu(frameid::kDatabaseSorting); }, "sort-method-chooser", {[](wxDialog* d) {
+                   wxListCtrl* languages = nullptr;
+                   std::function<void(wxWindow*)> first = [&](wxWindow* p) {
+                     for (wxWindow* c : p->GetChildren())
+                       if (!languages) {
+                         languages = dynamic_cast<wxListCtrl*>(c);
+                         if (!languages) first(c);
+                       }
+                   };
+                   first(d);
+                   if (languages && languages->GetItemCount() > 0)
+                     languages->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                   PressButton(d, wxID_ANY, wxString(tLoc("SORT_SELECT")));
+                   if (d->IsModal()) d->EndModal(wxID_CANCEL);
+                 }});
+  faults += Open([&] { Menu(frameid::kDatabaseSorting); }, "sort-plugin-chooser", {[](wxDialog* d) {
+                   PressButton(d, wxID_ANY, wxString(tLoc("SORTMETHOD_ADD")));
+                   if (d->IsModal()) d->EndModal(wxID_CANCEL);
+                 }});
+  // Value lists and a numbered field, named as a terminologist would.
+  tcDTD* dtd = doc->GetDTD();
+  for (const wchar_t* name : {L"Grammatical gender (noun classes of the Bantu languages)", L"Register",
+                              L"\u6587\u4f53 (Japanese register)"})
+    ASSERT_NE(dtd->AddAttrList(name), nullptr);
+  faults += Open(
+      [&] {
+        CDlgSelectList chooser(doc, frame);
+        chooser.ShowModal();
+      },
+      "list-chooser");
+  // The F12 box of a field, a text of several lines and scripts in it.
+  {
+    CDlgOverlay* overlay = tOverlay();
+    overlay->SetTextValue(L"valve%nVentil (n.)%n\u0635\u0645\u0627\u0645%n\u9600 (\u30d0\u30eb\u30d6)", true);
+    overlay->Show();
+    faults += Look(overlay, "f12-box");
+    tCloseOverlay();
+    Settle();
+  }
+  {
+    // An upload of three files under way.
+    tcWorkQueue queue;
+    tcOnlineUploadMonitor monitor(&queue, 3, L"URL=https://dictionary.example.org/r.php TablePrefix=zv_");
+    CDlgQueueProgress* progress = new CDlgQueueProgress(&monitor);
+    progress->Show();
+    faults += Look(progress, "upload-progress");
+    progress->Destroy();
+    Settle();
+  }
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(log.boxes.empty()) << Told();
 }
 
 

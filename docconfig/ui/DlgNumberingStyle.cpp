@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/StyleEdit.h"
 #include "fendcore/dtd/DTD.h"
@@ -60,6 +61,10 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
     m_pSchemes->SetColumnWidth(c, wxLIST_AUTOSIZE);
     m_pSchemes->SetColumnWidth(c, std::max(m_pSchemes->GetColumnWidth(c), c == 2 ? 150 : 225));
   }
+  // Beside the levels and their buttons the schemes' list shows its first
+  // column or two: its scroll bars in sight tell that the descriptions and
+  // samples go on to the right.
+  for (wxListCtrl* list : {m_pLevels, m_pSchemes}) tKeepScrollBarsInSight(list);
   wxTextCtrl* help = new wxTextCtrl(this, wxID_ANY, Tr("NUMBERING_HELP"), wxDefaultPosition, wxSize(-1, 60),
                                     wxTE_MULTILINE | wxTE_READONLY);
   wxString label = wxString(Tr("NUMBERING_ATTRIBUTE")) + L": " + (element ? wxString(element->GetName()) : wxString()) + L"::" +

@@ -898,6 +898,21 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
         chooser.ShowModal();
       },
       "list-chooser");
+  tcElement* entry = dtd->GetElementByID(4);
+  ASSERT_NE(entry, nullptr);
+  tcAttribute* number = entry->AddAttribute(L"Sense number as printed in the paper edition", 1);
+  tcStyles* set = doc->GetStyleSet(0);
+  ASSERT_NE(set, nullptr);
+  if (tcStyleAttribute* style = static_cast<tcStyleAttribute*>(tGetRowStyle(set, {entry, number}))) {
+    tNumberingAddLevel(style->aAutoNumber, AUTONUMBER_NUMBERS);
+    tNumberingAddLevel(style->aAutoNumber, AUTONUMBER_ALPHABETL);
+  }
+  faults += Open(
+      [&] {
+        CDlgNumberingStyle numbering(doc, frame, entry, number, set);
+        numbering.ShowModal();
+      },
+      "numbering-style");
   // The F12 box of a field, a text of several lines and scripts in it.
   {
     CDlgOverlay* overlay = tOverlay();

@@ -31,6 +31,10 @@ tsRefEditLayout tRefEditLayout(int width, int height, bool sectionChoice) {
   const int W = std::max(400, width), H = std::max(400, height);
   tsRefEditLayout l;
   l.L = std::min(250, std::max(120, static_cast<int>(static_cast<float>(W) * 0.41f)));
+  // The right column, as wide as the left, ends inside the window: on a
+  // small screen the columns narrow (to 120 at the least) rather than run
+  // the references list and its buttons past the right edge.
+  l.L = std::max(120, std::min(l.L, (W - 268 - 4) / 2));
   l.T = sectionChoice ? 25 : 0;
   l.B = H + l.T - 250;
   l.M = l.L + 4;
@@ -50,7 +54,8 @@ tsRefEditLayout tRefEditLayout(int width, int height, bool sectionChoice) {
   l.hint = Rect{l.X + l.R, l.B + 95, W - l.R - l.X, 30};
   l.moveUp = Rect{l.X, l.B + 125, l.R / 2, 32};
   l.moveDown = Rect{l.X + l.R / 2, l.B + 125, l.R / 2, 32};
-  l.close = Rect{W / 2 - 50, H - 30, 100, 32};
+  // Its whole height above the foot of the window, a margin below it.
+  l.close = Rect{W / 2 - 50, H - 34, 100, 32};
   return l;
 }
 

@@ -13,6 +13,7 @@
 #include "app/Options.h"
 #include "common/Modify.h"
 #include "common/RequestLoad.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
@@ -111,6 +112,9 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
     w->Enable(false);
   m_pSenses->InsertColumn(0, Tr("EDITREFERENCE_SENSES"), wxLIST_FORMAT_LEFT, l.L + 50);
   m_pRefs->InsertColumn(0, Tr("EDITREFERENCE_REFERENCES"), wxLIST_FORMAT_LEFT, l.R + 50);
+  // Each list's column is wider than the list: the scroll bars in sight
+  // tell that its rows go on past the right edge.
+  for (wxListCtrl* list : {static_cast<wxListCtrl*>(m_pEntries), m_pSenses, m_pRefs}) tKeepScrollBarsInSight(list);
   if (!tInterfaceOptions().m_aUIConfig.empty()) {
     const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_DEFAULT);
     if (item.fSize >= 1) {
@@ -151,7 +155,9 @@ void CDlgRefEdit::PlaceControls() {
   if (m_pPreview) m_pPreview->SetSize(l.preview.x, l.preview.y, l.preview.w, l.preview.h);
   Place(m_pRefs, l.refs);
   Place(m_pTypes, l.types);
-  Place(m_pHint, l.hint);
+  // The hint beside the type choice only where it has room to be read.
+  if (m_pHint) m_pHint->Show(l.hint.w >= m_pHint->GetBestSize().x);
+  if (m_pHint && m_pHint->IsShown()) Place(m_pHint, l.hint);
   Place(m_pMoveUp, l.moveUp);
   Place(m_pMoveDown, l.moveDown);
   Place(m_pClose, l.close);

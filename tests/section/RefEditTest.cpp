@@ -56,10 +56,16 @@ TEST(RefEditTest, LayoutAndSize) {
   EXPECT_EQ(l.R, 250 + (1000 - 500 - 268) / 4);
   EXPECT_EQ(l.entries.h, 425);
   EXPECT_EQ(l.close.x, 450);
+  EXPECT_LE(l.close.y + l.close.h, 700 - 2) << "the Close button whole above the window's foot";
   const tsRefEditLayout small = tRefEditLayout(300, 300, true);
-  EXPECT_EQ(small.L, 164) << "the client raised to 400 first";
+  EXPECT_EQ(small.L, 120) << "the client raised to 400 first, the columns no narrower than 120";
   EXPECT_EQ(small.T, 25);
   EXPECT_EQ(small.R, small.L) << "no room for a wider right column";
+  // The dialog on an 800 x 600 screen: the right column ends inside it.
+  const tsRefEditLayout screen = tRefEditLayout(698, 498, false);
+  EXPECT_LT(screen.L, 250);
+  EXPECT_LE(screen.refs.x + screen.refs.w, 698);
+  EXPECT_LE(screen.moveDown.x + screen.moveDown.w, 698);
 }
 
 TEST(RefEditTest, RowTextsEditsAndSearch) {

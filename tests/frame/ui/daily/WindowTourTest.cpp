@@ -932,6 +932,28 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
     progress->Destroy();
     Settle();
   }
+  // The cross-references of a dictionary's first entry, its headwords in
+  // Chinese, edited as its tree's menu does.
+  doc->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  OpenFile(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/cedict_excerpt.u8"));
+  ASSERT_NE(Window(), nullptr);
+  doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(doc->GetSection(0), nullptr);
+  ASSERT_GT(doc->GetSection(0)->GetNumEntries(), 0);
+  tcEntry* first = doc->GetSection(0)->GetEntry(0);
+  tcElement* see = nullptr;
+  for (int i = 0; i < doc->GetDTD()->GetNumElements() && !see; ++i)
+    if (doc->GetDTD()->GetElement(i)->GetClassType() == NODE_REFERENCES) see = doc->GetDTD()->GetElement(i);
+  tcNode* node = see ? doc->AllocateElement(see) : nullptr;
+  if (node && node->GetNodeKind() == NODEKIND_REFERENCES) {
+    tcReferences* refs = static_cast<tcReferences*>(node);
+    first->AddChildLast(refs);
+    faults += Open([&] { tEditReferences(frame, refs, SFormat()); }, "cross-references");
+  } else {
+    faults += "cross-references: the dictionary has no cross-reference element\n";
+  }
   EXPECT_EQ(faults, "");
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include <wx/app.h>
@@ -252,12 +253,28 @@ wxPoint CentredOnOwner(wxTopLevelWindow* window, const wxSize& size) {
 // At the screen's corner: where nobody puts a window on purpose, and where
 // a window manager puts one it places by its own rule (the frame's width
 // off the corner).
+// The windows placed at the corner on purpose (tKeepAtTheCorner), while
+// they exist.
+std::set<wxWindow*>& KeptAtTheCorner() {
+  static std::set<wxWindow*> windows;
+  return windows;
+}
+
 bool AtTheCorner(wxTopLevelWindow* window, const wxPoint& at) {
+  if (KeptAtTheCorner().count(window)) return false;
   const wxRect area = AreaOf(window);
   return at.x <= area.x + 32 && at.y <= area.y + 32;
 }
 
 }  // namespace
+
+void tKeepAtTheCorner(wxTopLevelWindow* window) {
+  if (!window || !KeptAtTheCorner().insert(window).second) return;
+  window->Bind(wxEVT_DESTROY, [window](wxWindowDestroyEvent& e) {
+    if (e.GetWindow() == window) KeptAtTheCorner().erase(window);
+    e.Skip();
+  });
+}
 
 void tCentreWindowOnOwner(wxTopLevelWindow* window) {
   if (!window) return;

@@ -55,6 +55,10 @@ void tCloseOnEscape(wxTopLevelWindow* window);
 // window manager would place it elsewhere (the composition root installs
 // it once).
 void tInstallDialogCentring();
+// Marks a window that its code puts at the screen's corner on purpose (a
+// tool that lays its windows out over the screen around the main window):
+// the placement above leaves it there.
+void tKeepAtTheCorner(wxTopLevelWindow* window);
 // The text of a localisation key.
 std::wstring tLoc(const char* key);
 // The same as a control label: this platform's variant, without the menu

@@ -9,6 +9,8 @@
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/CheckoutController.h"
@@ -29,6 +31,15 @@ tcSTCDialog::tcSTCDialog(const wxString& title, const wxPoint& pos, const wxSize
   tcDebugInfo scope("tcSTCDialog::tcSTCDialog");
   kwLog(L"tcSTCDialog:Init");
   m_pSTC = new wxStyledTextCtrl(this, wxID_ANY);
+  // It fills the dialog, never smaller than its scroll bars need: while the
+  // window manager has not yet told the frame's size the dialog's client
+  // area is a strip, and GTK complained of the bars squeezed into it.
+  m_pSTC->SetMinSize(wxSize(200, 120));
+  tRoomForScrollBars(m_pSTC);
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_pSTC, 1, wxEXPAND);
+  SetSizer(sizer);
+  tLayOutInNoLessThanNeeded(this);
   kwLog(L"tcSTCDialog:Init:Done");
 }
 
@@ -41,9 +52,14 @@ tcRegexTester::tcRegexTester(const wxString& title, const wxPoint& pos, const wx
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   m_pSTCTop = new wxStyledTextCtrl(this, wxID_ANY);
   m_pSTCBottom = new wxStyledTextCtrl(this, wxID_ANY);
+  for (wxWindow* text : {static_cast<wxWindow*>(m_pSTCTop), static_cast<wxWindow*>(m_pSTCBottom)}) {
+    text->SetMinSize(wxSize(200, 120));
+    tRoomForScrollBars(text);
+  }
   sizer->Add(m_pSTCTop, 1, wxALL | wxEXPAND, 0);
   sizer->Add(m_pSTCBottom, 1, wxALL | wxEXPAND, 0);
   SetSizer(sizer);
+  tLayOutInNoLessThanNeeded(this);
   m_pSTCTop->Bind(wxEVT_STC_CHANGE, &tcRegexTester::OnTextChanged, this);
   m_pSTCBottom->Bind(wxEVT_STC_CHANGE, &tcRegexTester::OnTextChanged, this);
 }
@@ -97,10 +113,24 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   row(L"Navigate targets", {{"Next failed target", &tcXpressiveImporter::OnDoMark},
                             {"Prev failed target", &tcXpressiveImporter::OnDoMark}});
   SetSizer(top);
-  Fit();
+  // Fitted by its client area, which holds every row whole: the window's
+  // size, taken before the window manager tells the height of its frame,
+  // would leave the rows that much lower, the last squeezed to a strip.
+  // As wide as its title needs beside the icon and the frame's buttons.
+  wxSize fit = top->GetMinSize();
+  fit.IncTo(wxSize(GetTextExtent(GetTitle()).x + 130, 0));
+  SetMinClientSize(fit);
+  SetClientSize(fit);
+  // Its place is the screen's corner, beside the main window and above the
+  // editors of its rules.
+  tKeepAtTheCorner(this);
   int W = std::max(GetSize().GetWidth(), 300), H = std::max(GetSize().GetHeight(), 240);
   wxRect area = wxDisplay(0u).GetClientArea();
-  int R = std::max(area.GetRight() + 1, 1024), B = std::max(area.GetBottom() + 1, 780);
+  // The work area's edges (the screen's where the system tells none), with
+  // no minimum: 1024 by 780 on a smaller screen put the editors past its
+  // edges, and the window manager pushed them back over this window.
+  if (area.width <= 0 || area.height <= 0) area = wxRect(wxPoint(0, 0), wxGetDisplaySize());
+  int R = area.GetRight() + 1, B = area.GetBottom() + 1;
   int M = (int)((double)(B - 400) / B * B);
   if (wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) {
     if (main != this) {

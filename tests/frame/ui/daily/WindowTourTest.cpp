@@ -932,6 +932,26 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
     progress->Destroy();
     Settle();
   }
+  {
+    // The experimental importer and the editors of its rules, laid out
+    // over the screen around the main window (by design beside it).
+    std::set<wxWindow*> earlier(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
+    Settle();
+    int n = 0;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (!earlier.count(w) && w->IsShown()) {
+        std::istringstream seen(Look(w, "xpressive-" + std::to_string(n++)));
+        for (std::string line; std::getline(seen, line);)
+          if (line.find(": its centre lies off the main window") == std::string::npos) faults += line + "\n";
+      }
+    if (n == 0) faults += "xpressive: no window came up\n";
+    Done_Xpressive();
+    Settle();
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
+    Settle();
+  }
   // The cross-references of a dictionary's first entry, its headwords in
   // Chinese, edited as its tree's menu does.
   doc->ClearDirty();

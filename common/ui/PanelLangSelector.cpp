@@ -1,5 +1,7 @@
 #include "common/ui/PanelLangSelector.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -30,6 +32,13 @@ CPanelLangSelector::CPanelLangSelector(wxWindow* parent)
   m_pList = new wxListCtrl(this, LangPanelId(ID_LANGPANEL_LIST), wxDefaultPosition, wxSize(150, -1),
                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
   m_pList->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, 300);
+  // The matches' one column as wide as the list: a name longer than that
+  // ends in an ellipsis, where at 300 px in a list of 150 it was cut at the
+  // list's edge.
+  m_pList->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    m_pList->SetColumnWidth(0, std::max(20, m_pList->GetClientSize().x));
+  });
   m_pList->Enable(false);
   row->Add(m_pList, 1, wxEXPAND | wxALL, 2);
   wxBoxSizer* col = new wxBoxSizer(wxVERTICAL);

@@ -68,6 +68,8 @@
 #include "storage/ui/DlgDocLock.h"
 #include "terminology/ui/DlgWord.h"
 #include "common/ui/DlgOverlay.h"
+#include "common/ui/ViewSourceDialog.h"
+#include "frame/ui/FrameServices.h"
 #include "docconfig/StyleEdit.h"
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgNumberingStyle.h"
@@ -973,6 +975,85 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
     faults += Open([&] { tEditReferences(frame, refs, SFormat()); }, "cross-references");
   } else {
     faults += "cross-references: the dictionary has no cross-reference element\n";
+  }
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+
+// The small forms and questions the program asks with: the language
+// chooser of the termbase's languages page, the page of languages to add
+// to an open termbase, a prompt for a name, the question of a shared
+// document with its details, the folder chooser of the corpus's texts and
+// the experimental importer's tester of regular expressions.
+TEST_F(WindowTourTest, TheFormsAndQuestions) {
+  std::string faults;
+  pages = false;
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  std::shared_ptr<tiFrameDialogs> dialogs = tMakeFrameDialogs();
+  faults += Open(
+      [&] {
+        std::wstring name, code;
+        dialogs->ChooseLanguage(frame, name, code);
+      },
+      "language-chooser");
+  faults += Open(
+      [&] {
+        tsTermbaseProperties added;
+        added.m_aLanguages = {{L"Portugu\u00eas (Brasil)", L"pt-BR"}, {L"\u4e2d\u6587 (\u7b80\u4f53)", L"zh-Hans"}};
+        dialogs->ChooseAddedLanguages(added);
+      },
+      "add-languages");
+  faults += Open(
+      [&] {
+        wxString name;
+        kwGetTextFromUser(name, "The new name of the sort method \"Dictionary order of the printed edition\":",
+                          "Rename sort method", "Dictionary order of the printed edition", frame);
+      },
+      "name-prompt");
+  faults += Open(
+      [&] {
+        tcDetailedQuestion question(
+            L"The termbase \"Plant engineering (shared)\" on db.example.org asks to run its own scripts. Let it?",
+            L"OnOpen.lua: 42 lines\nOnSave.lua: 17 lines\nOnExport.lua: 8 lines\n\u5c0e\u5165.lua: 3 lines",
+            L"A shared termbase's scripts", wxYES_NO | wxICON_QUESTION, frame);
+        question.ShowModal();
+      },
+      "detailed-question");
+  faults += Open(
+      [&] {
+        CDlgSelectDirectory folder(frame, {"Plain text (*.txt)", "Word processor documents (*.docx, *.odt)"},
+                                   wxString(m_dir.wpath()));
+        folder.ShowModal();
+      },
+      "corpus-folder");
+  {
+    // The importer's tester of regular expressions, from its button.
+    Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
+    Settle();
+    tcXpressiveImporter* importer = tFindXpressiveImporter();
+    tcRegexTester* tester = nullptr;
+    if (importer) {
+      PressButton(importer, wxID_ANY, "Regex tester");
+      uitest::PumpUntil([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+          if (auto* t = dynamic_cast<tcRegexTester*>(w); t && t->IsShown()) tester = t;
+        return tester != nullptr;
+      }, 5000);
+    }
+    if (tester) {
+      std::istringstream seen(Look(tester, "regex-tester"));
+      for (std::string line; std::getline(seen, line);)
+        if (line.find(": its centre lies off the main window") == std::string::npos) faults += line + "\n";
+    } else {
+      faults += "regex-tester: no window came up\n";
+    }
+    Done_Xpressive();
+    Settle();
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
+    Settle();
   }
   EXPECT_EQ(faults, "");
   EXPECT_TRUE(log.boxes.empty()) << Told();

@@ -1,6 +1,9 @@
 #include "common/ui/ViewSourceDialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
 
@@ -90,6 +93,11 @@ CDlgViewSource::CDlgViewSource(wxWindow* parent, const wxString& source)
   buttons->Add(new wxButton(this, wxID_CANCEL, g_LocEngine.FindTranslation("DIALOG_CANCEL")), 1, 0, 0);
   sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 0);
   SetSizer(sizer);
+  // 640 by 640, no larger than the screen's work area (an 800x600 one held
+  // its foot below the screen's edge and its title above the top).
+  const int display = wxDisplay::GetFromWindow(parent ? parent : this);
+  const wxRect area = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea();
+  SetSize(wxSize(std::min(640, area.width), std::min(640, area.height)));
   Centre(wxBOTH);
 }
 

@@ -984,8 +984,9 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
 // The small forms and questions the program asks with: the language
 // chooser of the termbase's languages page, the page of languages to add
 // to an open termbase, a prompt for a name, the question of a shared
-// document with its details, the folder chooser of the corpus's texts and
-// the experimental importer's tester of regular expressions.
+// document with its details, the folder chooser of the corpus's texts, the
+// source of a page to edit, and the experimental importer's tester of
+// regular expressions.
 TEST_F(WindowTourTest, TheFormsAndQuestions) {
   std::string faults;
   pages = false;
@@ -1028,6 +1029,12 @@ TEST_F(WindowTourTest, TheFormsAndQuestions) {
         folder.ShowModal();
       },
       "corpus-folder");
+  faults += Open(
+      [&] {
+        tShowViewSource(frame, L"<html><body><h1>valve</h1><p>Ventil \u2014 \u0635\u0645\u0627\u0645</p></body></html>",
+                        [](const std::string&) {});
+      },
+      "page-source");
   {
     // The importer's tester of regular expressions, from its button.
     Init_Xpressive([] { return tApp()->GetCurrentDoc(); });

@@ -32,7 +32,6 @@
 #include <functional>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "../DialogLayout.h"
 #include "DailyFixture.h"
@@ -386,7 +385,10 @@ class WindowTourTest : public TourFixture {
   }
   // Everything wrong with the window as it is shown now, and its picture;
   // then the same for every page of its books.
-  std::string Look(wxWindow* w, const std::string& name) {
+  // A window that stands beside the main window by design (the word
+  // processor's lookup window, the experimental importer's) is not held to
+  // lie over it.
+  std::string Look(wxWindow* w, const std::string& name, bool beside = false) {
     std::string faults;
     Settle();
     if (w != frame) {
@@ -410,7 +412,7 @@ class WindowTourTest : public TourFixture {
         faults += name + ": its title \"" + w->GetLabel().utf8_string() + "\" is cut: " + std::to_string(title) +
                   " px in a window " + std::to_string(at.width) + " px wide\n";
       const wxRect over = frame->GetScreenRect();
-      if (frame->IsShown() && !over.Contains(wxPoint(at.x + at.width / 2, at.y + at.height / 2)))
+      if (!beside && frame->IsShown() && !over.Contains(wxPoint(at.x + at.width / 2, at.y + at.height / 2)))
         faults += name + ": its centre lies off the main window\n";
     }
     faults += Inside(w, name);
@@ -577,6 +579,15 @@ class WindowTourTest : public TourFixture {
     wxRect r;
     tree->GetBoundingRect(row, r, true);
     return faults + PopUp([&] { tree->RowMenu().Show(row, wxPoint(r.x + 10, r.GetBottom())); }, name);
+  }
+  // The experimental importer closed, the main window it laid out beside
+  // its own windows back at the fixture's size.
+  void CloseXpressive() {
+    Done_Xpressive();
+    Settle();
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
+    Settle();
   }
   bool small = false;
   bool pages = true;
@@ -772,10 +783,7 @@ TEST_F(WindowTourTest, TheToolWindowsOfATermbase) {
   if (lookup) {
     // It stands in a corner of the screen, beside the word processor, not
     // over the main window.
-    std::string seen = Look(lookup, "word-lookup");
-    const std::string off = "word-lookup: its centre lies off the main window\n";
-    if (const size_t at = seen.find(off); at != std::string::npos) seen.erase(at, off.size());
-    faults += seen;
+    faults += Look(lookup, "word-lookup", true);
   } else
     faults += "word-lookup: no window came up\n";
   Menu(frameid::kToolsWordIntegration);
@@ -942,17 +950,9 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
     Settle();
     int n = 0;
     for (wxWindow* w : wxTopLevelWindows)
-      if (!earlier.count(w) && w->IsShown()) {
-        std::istringstream seen(Look(w, "xpressive-" + std::to_string(n++)));
-        for (std::string line; std::getline(seen, line);)
-          if (line.find(": its centre lies off the main window") == std::string::npos) faults += line + "\n";
-      }
+      if (!earlier.count(w) && w->IsShown()) faults += Look(w, "xpressive-" + std::to_string(n++), true);
     if (n == 0) faults += "xpressive: no window came up\n";
-    Done_Xpressive();
-    Settle();
-    const wxRect screen = wxDisplay(0u).GetClientArea();
-    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
-    Settle();
+    CloseXpressive();
   }
   // The cross-references of a dictionary's first entry, its headwords in
   // Chinese, edited as its tree's menu does.
@@ -1049,18 +1049,8 @@ TEST_F(WindowTourTest, TheFormsAndQuestions) {
         return tester != nullptr;
       }, 5000);
     }
-    if (tester) {
-      std::istringstream seen(Look(tester, "regex-tester"));
-      for (std::string line; std::getline(seen, line);)
-        if (line.find(": its centre lies off the main window") == std::string::npos) faults += line + "\n";
-    } else {
-      faults += "regex-tester: no window came up\n";
-    }
-    Done_Xpressive();
-    Settle();
-    const wxRect screen = wxDisplay(0u).GetClientArea();
-    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
-    Settle();
+    faults += tester ? Look(tester, "regex-tester", true) : "regex-tester: no window came up\n";
+    CloseXpressive();
   }
   EXPECT_EQ(faults, "");
   EXPECT_TRUE(log.boxes.empty()) << Told();

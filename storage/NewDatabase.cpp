@@ -78,29 +78,16 @@ bool tcNewDatabase::MayWriteTheFile() {
       break;
     }
   }
-  const std::wstring nothing = L" Nothing was saved there; choose a new file, or a database file of Nomyra's.";
-  std::wstring names;
-  for (size_t i = 0; i < m_Target.tables.size() && i < 3; ++i) names += (i ? L", " : L"") + m_Target.tables[i];
-  if (m_Target.tables.size() > 3) names += L", ...";
-  switch (m_Target.kind) {
-    // Not made (its folder missing): the connection says why.
-    case teSQLiteTarget::New:
-    case teSQLiteTarget::Empty:
-    case teSQLiteTarget::Ours: return true;
-    case teSQLiteTarget::Foreign:
-      m_IO.AddSaveProblem(teReportSeverity::Error, L"The file " + m_sFile +
-                                                       L" is a database of another program: it holds tables that "
-                                                       L"Nomyra does not make (" + names + L")." + nothing);
-      return false;
-    case teSQLiteTarget::NotDatabase:
-      m_IO.AddSaveProblem(teReportSeverity::Error, L"The file " + m_sFile + L" is not a database file." + nothing);
-      return false;
-    case teSQLiteTarget::Unreadable:
-      m_IO.AddSaveProblem(teReportSeverity::Error, L"The file " + m_sFile + L" could not be read as a database (" +
-                                                       m_Target.why + L")." + nothing);
-      return false;
-    case teSQLiteTarget::OursHere: break;
+  const std::wstring refusal = tNotOursText(
+      m_Target, m_sFile, L" Nothing was saved there; choose a new file, or a database file of Nomyra's.");
+  if (!refusal.empty()) {
+    m_IO.AddSaveProblem(teReportSeverity::Error, refusal);
+    return false;
   }
+  // A new file (still New where it could not be made, its folder missing:
+  // the connection says why), an empty one, or one of Nomyra's without a
+  // document under the prefix takes the new document.
+  if (m_Target.kind != teSQLiteTarget::OursHere) return true;
   const std::wstring question = L"The database file " + m_sFile +
                                 L" holds a Nomyra document under the table prefix \"" + prefix +
                                 L"\" already. Do you want to replace it?\n\nNo writes nothing.";

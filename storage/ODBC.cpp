@@ -28,6 +28,7 @@
 #include "fendcore/settings/Config.h"
 #include "storage/LoadSequence.h"
 #include "storage/LogOn.h"
+#include "storage/SQLiteTarget.h"
 #include "storage/StorageUI.h"
 #include "common/Reporters.h"
 
@@ -84,6 +85,13 @@ int tcODBC::OpenDatasource(const std::wstring& datasource) {
   if (m_pDoc && m_pDoc->GetDictionary()) tAssert("ODBC", __LINE__, "!GetDictionary()");
   if (!tcODBCConnection::IsValidPrefix(m_Connection.Prefix())) {
     AddLoadProblem(teReportSeverity::Error, L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
+    return -1;
+  }
+  // A SQLite file that is not Nomyra's is left as it is: a connection
+  // would make a file that is not there and turn any file to WAL mode.
+  const std::wstring refusal = tSQLiteOpenRefusal(m_Connection.Name());
+  if (!refusal.empty()) {
+    AddLoadProblem(teReportSeverity::Error, refusal);
     return -1;
   }
   const bool silent = tAppUnattended();

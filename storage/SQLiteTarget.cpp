@@ -175,3 +175,28 @@ tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring
   }
   return target;
 }
+
+std::wstring tNotOursText(const tsSQLiteTarget& target, const std::wstring& file, const std::wstring& nothing) {
+  std::wstring names;
+  for (size_t i = 0; i < target.tables.size() && i < 3; ++i) names += (i ? L", " : L"") + target.tables[i];
+  if (target.tables.size() > 3) names += L", ...";
+  switch (target.kind) {
+    case teSQLiteTarget::Foreign:
+      return L"The file " + file + L" is a database of another program: it holds tables that Nomyra does not make (" +
+             names + L")." + nothing;
+    case teSQLiteTarget::NotDatabase: return L"The file " + file + L" is not a database file." + nothing;
+    case teSQLiteTarget::Unreadable:
+      return L"The file " + file + L" could not be read as a database (" + target.why + L")." + nothing;
+    default: return L"";
+  }
+}
+
+std::wstring tSQLiteOpenRefusal(const std::wstring& name) {
+  const std::wstring file = tSQLiteFileOf(name);
+  if (file.empty()) return L"";
+  const tsSQLiteTarget target = tInspectSQLiteTarget(file, L"");
+  const std::wstring nothing = L" Nothing was opened.";
+  if (target.kind == teSQLiteTarget::New) return L"The database file " + file + L" is not there." + nothing;
+  if (target.kind == teSQLiteTarget::Empty) return L"The database file " + file + L" holds no Nomyra document." + nothing;
+  return tNotOursText(target, file, nothing);
+}

@@ -42,3 +42,15 @@ struct tsSQLiteTarget {
 // What the file at path holds, read without changing it; prefix: the table
 // prefix the new database takes.
 tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring& prefix);
+
+// What the user is told of a file that is not Nomyra's (Foreign,
+// NotDatabase, Unreadable): what it is, then nothing (what was not done);
+// "" for the others.
+std::wstring tNotOursText(const tsSQLiteTarget& target, const std::wstring& file, const std::wstring& nothing);
+
+// Why a database document is not opened from the SQLite file a data source
+// names, before anything connects to it (a connection would make a file
+// not there and turn any file to WAL mode): not there, empty, another
+// program's, no database, unreadable. "" where it may be opened (one of
+// Nomyra's, or no SQLite file).
+std::wstring tSQLiteOpenRefusal(const std::wstring& datasourceName);

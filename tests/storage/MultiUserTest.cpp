@@ -3384,7 +3384,7 @@ tsSaveAsInto SaveRichDocumentAs(const std::wstring& ds, std::optional<bool> answ
 // Save As into a SQLite file that is not Nomyra's, named by a connection
 // string or by a data source name (odbc.ini): refused before anything
 // opens the file, which keeps every byte, with the file named and what it
-// is said.
+// is said; an opening of a document from it is refused the same way.
 TEST_F(SQLiteMultiUser, SaveAsIntoAFileOfAnotherProgramChangesNothing) {
   tcServiceDoubles doubles;
   struct tsCase {
@@ -3432,10 +3432,38 @@ TEST_F(SQLiteMultiUser, SaveAsIntoAFileOfAnotherProgramChangesNothing) {
       EXPECT_NE(std::wstring::npos, saved.errors.find(c.told)) << saved.errors;
       EXPECT_NE(std::wstring::npos, saved.errors.find(L"Nothing was saved there")) << saved.errors;
       EXPECT_TRUE(saved.asked.empty()) << "refused, not asked";
+      // Nor is a document opened from it: a connection would change it.
+      User opener(ds, L"anna", L"secret");
+      EXPECT_EQ(-1, opener.opened);
+      EXPECT_NE(std::wstring::npos, opener.Errors().find(std::wstring(c.told))) << opener.Errors();
+      EXPECT_NE(std::wstring::npos, opener.Errors().find(L"Nothing was opened.")) << opener.Errors();
       EXPECT_TRUE(ReadFile(file) == bytes) << "the file keeps every byte";
       EXPECT_FALSE(std::filesystem::exists(file + "-wal")) << "nothing opened it";
     }
   }
+}
+
+// Opening a database document from a SQLite file that is not there or is
+// an empty database is refused before anything connects to it: no file is
+// made, and an empty one keeps every byte (a connection turns it to WAL
+// mode). Another program's file: SaveAsIntoAFileOfAnotherProgramChangesNothing.
+TEST_F(SQLiteMultiUser, OpeningAFileWithoutANomyraDocumentLeavesIt) {
+  tcServiceDoubles doubles;
+  const std::string missing = dir.file("missing.db"), empty = dir.file("empty.db");
+  ASSERT_EQ("", MakeSQLiteFile(empty, ""));
+  const std::string bytes = ReadFile(empty);
+  const std::pair<std::string, const wchar_t*> cases[] = {{missing, L" is not there. Nothing was opened."},
+                                                           {empty, L" holds no Nomyra document. Nothing was opened."}};
+  for (const auto& [file, told] : cases) {
+    SCOPED_TRACE(file);
+    User opener(L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_", L"anna", L"secret");
+    EXPECT_EQ(-1, opener.opened);
+    EXPECT_NE(std::wstring::npos, opener.Errors().find(L"The database file " + tFromUTF8(file) + told))
+        << opener.Errors();
+    EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing)) << "no file is made";
+  EXPECT_TRUE(ReadFile(empty) == bytes) << "the empty database keeps every byte";
 }
 
 // Save As into a SQLite file that holds a Nomyra document under the prefix

@@ -88,6 +88,14 @@ bool tcNewDatabase::MayWriteTheFile() {
   // the connection says why), an empty one, or one of Nomyra's without a
   // document under the prefix takes the new document.
   if (m_Target.kind != teSQLiteTarget::OursHere) return true;
+  if (m_Target.liveSessions > 0) {
+    m_IO.AddSaveProblem(teReportSeverity::Error,
+                        L"The database file " + m_sFile + L" holds a Nomyra document under the table prefix \"" +
+                            prefix + L"\" that " + std::to_wstring(m_Target.liveSessions) +
+                            (m_Target.liveSessions == 1 ? L" session has" : L" sessions have") +
+                            L" open: it is not replaced while anyone works on it. Nothing was saved there.");
+    return false;
+  }
   const std::wstring question = L"The database file " + m_sFile +
                                 L" holds a Nomyra document under the table prefix \"" + prefix +
                                 L"\" already. Do you want to replace it?\n\nNo writes nothing.";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "fendcore/base/Text.h"
 #include "storage/ODBCConnection.h"
 #include "storage/ODBCTables.h"
+#include "storage/Sessions.h"
 #include "storage/odbc/Db.h"
 
 namespace {
@@ -141,6 +143,17 @@ tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring
     std::vector<std::wstring> rows;
     read = Rows(db, "SELECT 1 FROM \"" + tToUTF8(byLower[own + L"document"]) + "\" LIMIT 1", rows, why);
     documentHere = !rows.empty();
+    // Its sessions' marks are SQLite's local time, as the program stamps
+    // them there.
+    const auto sessions = byLower.find(own + L"sessions");
+    std::vector<std::wstring> live;
+    if (read && documentHere && sessions != byLower.end())
+      read = Rows(db,
+                  "SELECT count(*) FROM \"" + tToUTF8(sessions->second) +
+                      "\" WHERE julianday(seen) > julianday('now', 'localtime') - " +
+                      std::to_string(tcSessions::kStaleAfterSeconds) + ".0 / 86400.0",
+                  live, why);
+    if (!live.empty()) target.liveSessions = static_cast<int>(std::wcstol(live[0].c_str(), nullptr, 10));
   }
   sqlite3_close(db);
   if (!read) {

@@ -35,6 +35,10 @@ struct tsSQLiteTarget {
   // Foreign: the first tables Nomyra does not make; OursHere: the tables of
   // the document under the prefix.
   std::vector<std::wstring> tables;
+  // OursHere: the sessions of the document under the prefix with a sign of
+  // life in the last ten minutes (tcSessions' marks); replacing it would
+  // take the tables from under them.
+  int liveSessions = 0;
   // Unreadable: why.
   std::wstring why;
 };

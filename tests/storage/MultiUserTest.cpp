@@ -3467,9 +3467,10 @@ TEST_F(SQLiteMultiUser, OpeningAFileWithoutANomyraDocumentLeavesIt) {
 }
 
 // Save As into a SQLite file that holds a Nomyra document under the prefix
-// asks first: No (or nobody there to ask) writes nothing; Yes replaces that
-// document and leaves the one under another prefix of the file. A new
-// prefix in the file, or an empty database, is asked nothing.
+// asks first: No (or nobody there to ask) writes nothing, and nothing is
+// asked while a session has it open; Yes replaces that document and leaves
+// the one under another prefix of the file. A new prefix in the file, or an
+// empty database, is asked nothing.
 TEST_F(SQLiteMultiUser, SaveAsOverANomyraDocumentAsksFirst) {
   tcServiceDoubles doubles;
   const std::string file = dir.file("ours.sqlite");
@@ -3500,6 +3501,18 @@ TEST_F(SQLiteMultiUser, SaveAsOverANomyraDocumentAsksFirst) {
         << refused.errors;
     EXPECT_TRUE(ReadFile(file) == bytes) << "the file keeps every byte";
   }
+  {
+    // Nor while a session has it open: nothing is asked, nothing replaced.
+    User working(here, L"bob", L"pw");
+    ASSERT_TRUE(working.Ok()) << working.Errors();
+    const tsSaveAsInto busy = SaveRichDocumentAs(here, true, L"busy");
+    EXPECT_EQ(-1, busy.result);
+    EXPECT_TRUE(busy.asked.empty());
+    EXPECT_NE(std::wstring::npos,
+              busy.errors.find(L"that 1 session has open: it is not replaced while anyone works on it"))
+        << busy.errors;
+  }
+  EXPECT_EQ(L"apple", headword(here));
   const tsSaveAsInto replaced = SaveRichDocumentAs(here, true, L"replaced");
   ASSERT_EQ(1, replaced.result) << replaced.errors;
   EXPECT_EQ(1u, replaced.asked.size());

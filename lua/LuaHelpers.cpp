@@ -193,23 +193,40 @@ int tlInsertEntry(lua_State* L, tcLanguage* section, tcEntry* entry) {
   }
   if (!section->InsertEntry(entry)) return -1;
   tlTreeChanged();
+  tlNoteEntryInserted(entry);
   entry->SetChanged(true, true);
   entry->SetNew(true);
   Helper_OnInsertNewLemma(entry, true);
   return section->FindLemmaIndex(entry);
 }
 
-void tlSetNew(lua_State* L, tcEntry* entry, bool isNew) {
+void tlSetNew(lua_State* L, tcEntry* entry, bool isNew, const char* function) {
   if (entry->IsNew() == isNew) return;
   tcDocument* doc = entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
   if (doc && tSharedStorage(tDocumentIO(doc)))
     tlError(L,
             lua_pushfstring(L,
-                            isNew ? "'SetNew' refused: entry %I is stored; the save would store it a second time"
-                                  : "'SetNew' refused: entry %I is not stored yet; the save stores it as a new entry",
-                            static_cast<lua_Integer>(entry->GetID())),
+                            isNew ? "'%s' refused: entry %I is stored; the save would store it a second time"
+                                  : "'%s' refused: entry %I is not stored yet; the save stores it as a new entry",
+                            function, static_cast<lua_Integer>(entry->GetID())),
             nullptr);
   entry->SetNew(isNew);
+}
+
+void tlSetChanged(lua_State* L, tcEntry* entry, bool changed, bool stamp) {
+  if (!changed) return tlClearEntryChanged(L, "SetChanged", entry);
+  tlRequestModifyOf(L, entry);
+  entry->SetChanged(true, stamp);
+}
+
+void tlClearEditedFlags(lua_State* L, tcEntry* entry) {
+  // Both refusals come before either mark changes.
+  if (entry->IsNew() && entry->GetParent()) {
+    const tcDocument* doc = tGetNodeDoc(entry);
+    if (doc && tSharedStorage(tDocumentIO(doc))) return tlSetNew(L, entry, false, "ClearEditedFlags");
+  }
+  tlClearEntryChanged(L, "ClearEditedFlags", entry);
+  entry->ClearEditedFlags();
 }
 
 namespace {

@@ -61,8 +61,17 @@ int tlInsertEntry(lua_State* L, tcLanguage* section, tcEntry* entry);
 // lose it, or set on a stored one, which would store it a second time and
 // let its change pass on the right to add entries) raises "'SetNew'
 // refused: ..." and keeps its mark. Elsewhere, and where the mark stays
-// as it is, it is set.
-void tlSetNew(lua_State* L, tcEntry* entry, bool isNew);
+// as it is, it is set. function names the call in the refusal.
+void tlSetNew(lua_State* L, tcEntry* entry, bool isNew, const char* function = "SetNew");
+// A script's SetChanged: true marks the entry changed (stamped with stamp)
+// and takes the right to change it (tlRequestModifyOf); false withdraws
+// only a mark this run gave (tlClearEntryChanged) and stamps nothing, a
+// withdrawn mark being no change.
+void tlSetChanged(lua_State* L, tcEntry* entry, bool changed, bool stamp);
+// A script's ClearEditedFlags: the changed mark as SetChanged(false) and
+// the new mark as SetNew(false) withdraw them, each refusal before either
+// mark changes.
+void tlClearEditedFlags(lua_State* L, tcEntry* entry);
 
 // The headword scripts read (GetLemmaSign), the one the entry list shows:
 // in a termbase the entry's term in the language the lists are indexed by

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct tsRunState {
   int preventCount = 0;
   bool inRequestLoad = false;
   std::set<const tcNode*> checkedOut;  // entries asked for in this run
+  // Every entry of a document the run asked to change (tlRequestModifyOf)
+  // or inserted, with whether it was marked changed when first asked.
+  std::map<const tcEntry*, bool> changedAtFirstAsk;
   std::vector<tcIO*> docLocks;         // IOs a script locked
   std::vector<tsMarksAtStart> marks;   // of every document there was
 };
@@ -487,7 +491,9 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   tlTreeChanged();
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
   tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
-  if (!doc || s_run.checkedOut.count(entry)) return;
+  if (!doc) return;
+  if (s_run.running) s_run.changedAtFirstAsk.emplace(entry, entry->HasChanged());
+  if (s_run.checkedOut.count(entry)) return;
   // The user's rights hold for scripts as for the windows: an entry of a
   // section changes only with the right to edit entries, a new one with
   // the right to add them. An entry a script builds outside the document
@@ -508,6 +514,26 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
     return;
   }
   s_run.checkedOut.insert(entry);
+}
+
+void tlNoteEntryInserted(const tcEntry* entry) {
+  if (s_run.running && entry) s_run.changedAtFirstAsk[entry] = false;
+}
+
+void tlClearEntryChanged(lua_State* L, const char* function, tcEntry* entry) {
+  if (!entry->HasChanged()) return;
+  const tcDocument* doc = entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
+  if (doc) {
+    const auto asked = s_run.changedAtFirstAsk.find(entry);
+    if (!s_run.running || asked == s_run.changedAtFirstAsk.end() || asked->second)
+      tlError(L,
+              lua_pushfstring(L,
+                              "'%s' refused: entry %I holds changes made outside this script (in a window, by "
+                              "another command); cleared, its save would store nothing of them",
+                              function, static_cast<lua_Integer>(entry->GetID())),
+              nullptr);
+  }
+  entry->SetEditFlags(entry->GetEditFlags() & ~static_cast<uint32_t>(ENTRYFLAG_CHANGED));
 }
 
 void tlRequireRenumberRight(lua_State* L, const tcLanguage* section, std::initializer_list<const tcEntry*> groupsOf) {

@@ -96,6 +96,16 @@ void tlRaiseStop(lua_State* L, const char* function);
 // checked out (asked once per entry and run); raises "modification of entry
 // %d refused" when either is not so.
 void tlRequestModifyOf(lua_State* L, const tcNode* node);
+// A script's withdrawal of an entry's changed mark (tcEntry:SetChanged
+// with false, ClearEditedFlags): an entry of a document is cleared only
+// where this run marked it, one it asked to change (tlRequestModifyOf) or
+// inserted (tlNoteEntryInserted) while it was unmarked. An entry marked
+// before the run (an edit in a window, by another command or an earlier
+// run, which the save would then store nothing of and say nothing about)
+// raises "'F' refused: entry N holds changes made outside this script ..."
+// and keeps its mark. An entry in no document, or one not marked, passes.
+void tlClearEntryChanged(lua_State* L, const char* function, tcEntry* entry);
+void tlNoteEntryInserted(const tcEntry* entry);
 // Before a call renumbers the homonyms of a section (or re-sorts it
 // renumbering them): every entry of the section whose number may change,
 // the entries sharing the headword of one of those given (all of them when

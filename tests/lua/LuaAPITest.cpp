@@ -269,7 +269,8 @@ TEST_F(LuaAPI, NodesEntriesAndSections) {
       {L"return tostring(gCurrentEntry:HasChanged()) .. tostring(gCurrentEntry:IsNew()) .. "
        L"tostring(gCurrentEntry:IsIncomplete())",
        L"truefalsetrue"},
-      {L"gCurrentEntry:ClearEditedFlags() return tostring(gCurrentEntry:HasChanged() or gCurrentEntry:IsNew())",
+      {L"local e = tcEntry() e:SetNew(true, false) e:SetChanged(true, false) e:ClearEditedFlags()"
+       L" return tostring(e:HasChanged() or e:IsNew())",
        L"false"},
       {L"return gCurrentEntry:GetHomNum() .. gCurrentEntry:GetLemmaSign()", L"3bear"},
       {L"local s = tApp():GetCurrentDoc():GetSection(0) local v = s:FindEntries('bear')\n"

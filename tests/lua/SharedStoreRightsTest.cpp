@@ -1079,6 +1079,58 @@ TEST_F(SQLiteSharedStoreRights, AScriptClearsNoMarkOfAChangeMadeOutsideIt) {
   EXPECT_FALSE(anna.doc.m_bRootNodeChanged) << "a flag no save reads was set";
 }
 
+// The same for an entry's changed mark: anna's edit of entry 102 in her
+// window is marked for the save; a script's SetChanged(false) or
+// ClearEditedFlags of it (or of a mark an earlier run gave) is refused
+// and the mark stays, so her save stores the edit for a second session to
+// read. A mark the run gave itself it withdraws, and the save stores
+// nothing of that change. SetChanged(false, true) stamps nothing: bob, who
+// may not edit entries, runs it on a stored entry and has nothing to save.
+TEST_F(SQLiteSharedStoreRights, AScriptClearsNoEntrysMarkOfAChangeMadeOutsideIt) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/marks.sqlite|m_";
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"301"));
+  tcServiceDoubles doubles;
+  {
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcEntry* apple = anna.Entry(102);
+    ASSERT_TRUE(apple);
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(tFindCheckoutController(&anna.doc)->RequestModify(apple, changed, 1, nullptr, nullptr));
+    apple->SetLemmaSign(L"apricot");
+    tEntryHasChanged(apple);
+    EXPECT_EQ(L"", anna.Run(L"E(101):SetChanged(true, false)"));
+    for (const auto& [script, refusal] :
+         {std::pair<const wchar_t*, const wchar_t*>{L"E(102):SetChanged(false, false)", L"'SetChanged' refused: entry 102"},
+          {L"E(102):SetChanged(false, true)", L"'SetChanged' refused: entry 102"},
+          {L"E(102):ClearEditedFlags()", L"'ClearEditedFlags' refused: entry 102"},
+          {L"E(101):SetChanged(false, false)", L"'SetChanged' refused: entry 101"}}) {
+      SCOPED_TRACE(tToUTF8(script));
+      const std::wstring outcome = anna.Run(script);
+      EXPECT_NE(std::wstring::npos, outcome.find(refusal + std::wstring(L" holds changes made outside this script")))
+          << tToUTF8(outcome);
+    }
+    EXPECT_TRUE(apple->HasChanged() && anna.Entry(101)->HasChanged());
+    EXPECT_EQ(L"false false",
+              anna.Run(L"E(200):SetLemmaSign('Apfelbaum') E(200):SetChanged(false, false)"
+                       L" local s = tostring(E(200):HasChanged())"
+                       L" E(200):SetLemmaSign('Apfelsine') E(200):ClearEditedFlags()"
+                       L" return s .. ' ' .. tostring(E(200):HasChanged())"));
+    EXPECT_EQ(0, anna.Save());
+  }
+  {
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    EXPECT_EQ(L"false", bob.Run(L"E(100):SetChanged(false, true) return tostring(E(100):HasChanged())"));
+    EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc)) << "bob's document holds a change";
+  }
+  tsUserSession reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.ok);
+  EXPECT_EQ(L"apricot", Headword(reader, 102)) << "anna's edit was not stored";
+  EXPECT_EQ(L"Apfel", Headword(reader, 200)) << "a change whose mark the script withdrew was stored";
+}
+
 // A script that deletes an element type deletes its nodes with it, each as
 // its own deletion would go: bob, who may edit the structure but not
 // delete entries, is refused the entries' type; with every right, he is

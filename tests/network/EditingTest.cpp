@@ -429,6 +429,28 @@ TEST_F(EditingTest, RetrieveNextIDHandsOutAnIDNobodyElseGets) {
   EXPECT_FALSE(Result("io.RetrieveNextID").get<std::wstring>(L"NextID", L"").empty());
 }
 
+// A method that names an entry by an ID that is no ID (a sign, white
+// space, other characters, a number past the range) is refused as naming
+// no entry: it never reaches entry 12, which the session holds, nor any
+// other.
+TEST_F(EditingTest, AnEntryIDThatIsNoIDNamesNoEntry) {
+  const std::string a = Logon("ann");
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  for (const char* bad : {"12x", "+12", " 12", "-12", "4294967308"}) {
+    SCOPED_TRACE(bad);
+    const std::string id = std::string("\"") + bad + "\"";
+    EXPECT_EQ(L"false", Result("io.RequestCheckout", With(a, "\"ID\":" + id)).get<std::wstring>(L"Succeeded"));
+    EXPECT_EQ(L"0", Result("io.GetCheckoutStatus", With(a, "\"ID\":" + id)).get<std::wstring>(L"Status"));
+    EXPECT_EQ(L"0", Result("io.ReleaseCheckout", With(a, "\"ID\":" + id)).get<std::wstring>(L"Released"));
+    EXPECT_EQ(L"false", Result("io.SaveDeleted", With(a, "\"DeletedNodeID\":" + id)).get<std::wstring>(L"Succeeded"));
+    EXPECT_TRUE(Result("io.LoadEntry", With(a, "\"entryid\":" + id)).empty());
+  }
+  EXPECT_NE(nullptr, m_doc.FindNodeByID(12)) << "not deleted";
+  EXPECT_EQ(L"2", Result("io.GetCheckoutStatus", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Status"))
+      << "still the session's";
+  Result("io.ReleaseCheckouts", With(a, ""));
+}
+
 TEST_F(EditingTest, CheckoutsBelongToTheirSession) {
   std::string a = Logon("ann"), b = Logon("bob");
   tcPTree r = Result("io.RequestCheckout", With(a, "\"ID\":\"12\""));

@@ -23,6 +23,23 @@ class tcDialogCommands {
     if (--m_open == 0) tCommands().RemoveOwner(this);
   }
 
+  // Runs the named command on the dialog through the registry, as the
+  // user's choice (its button); whether its rule lets it run on the dialog
+  // now (the button's state). Nothing runs, and no, when it is not declared.
+  static void RunOn(tiCommandTarget* dialog, const char* name) {
+    tcCommandRegistry& registry = tCommands();
+    const tsCommand* command = registry.Find(name);
+    if (!command) return;
+    tcCommandRegistry::tcTargetScope on(registry, dialog);
+    registry.Run(command->id, true);
+  }
+  static bool EnabledOn(tiCommandTarget* dialog, const char* name) {
+    tcCommandRegistry& registry = tCommands();
+    const tsCommand* command = registry.Find(name);
+    tcCommandRegistry::tcTargetScope on(registry, dialog);
+    return command && registry.Enabled(*command);
+  }
+
  private:
   void (*m_declare)(tcCommandDeclarations&);
   int m_open = 0;

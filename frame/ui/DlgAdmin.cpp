@@ -5,6 +5,10 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "common/CommandRegistry.h"
+#include "common/DialogCommands.h"
+#include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "fendcore/io/CheckoutController.h"
 #include "frame/ui/FrameWindow.h"
@@ -20,6 +24,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -32,6 +37,47 @@ using loc::Tr;
 
 bool LinkCallback(void* owner, const wchar_t* link) {
   return link && static_cast<CDlgAdmin*>(owner)->OnLinkClicked(link);
+}
+
+// The commands of the dialog's actions on the document and its store (its
+// Analyse, Repair and Optimise indexes buttons): each runs on the dialog that
+// chose it (its button, a script's or the stress tester's run in its scope).
+struct tsAdminCommand {
+  const char* name;
+  int action;
+};
+const tsAdminCommand kAdminCommands[] = {
+    {"admin.analyse", ID_ADMIN_ANALYSE},
+    {"admin.repair", ID_ADMIN_REPAIR},
+    {"admin.optimise_indexes", ID_ADMIN_OPTIMISE},
+};
+
+void DeclareAdminCommands(tcCommandDeclarations& d) {
+  for (const tsAdminCommand& c : kAdminCommands) {
+    const int action = c.action;
+    d.Add(c.name);
+    switch (action) {
+      case ID_ADMIN_ANALYSE:
+        d.Label("ADMIN_ANALYSE").Help(
+            L"Check the document for shared and missing node IDs, wrong homonym numbers and dangling "
+            L"cross-references");
+        break;
+      case ID_ADMIN_REPAIR: d.Label("ADMIN_REPAIR").Help(L"Repair what the last analysis found"); break;
+      default: d.LookedUp(L"Optimise indexes", L"Optimise the indexes of the document's database"); break;
+    }
+    d.When([action](const tsCommandState& s) {
+       const CDlgAdmin* dialog = dynamic_cast<const CDlgAdmin*>(s.target);
+       return dialog && dialog->ActionEnabled(action);
+     }).Run([action](const tsCommandContext& c, int) {
+      if (CDlgAdmin* dialog = dynamic_cast<CDlgAdmin*>(c.target)) dialog->RunAction(action);
+    });
+  }
+}
+
+// The commands come with the first dialog and go with the last.
+tcDialogCommands& AdminCommands() {
+  static tcDialogCommands commands(&DeclareAdminCommands);
+  return commands;
 }
 
 }  // namespace
@@ -52,10 +98,8 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
   button(AdminId(ID_ADMIN_REPAIR), Tr("ADMIN_REPAIR"));
   button(AdminId(ID_ADMIN_SAVE_REPORT), Tr("ADMIN_SAVE_REPORT"));
   button(AdminId(ID_ADMIN_INFO), Tr("ADMIN_DATABASE_INFO"));
-  wxButton* optimise = button(AdminId(ID_ADMIN_OPTIMISE), wxString(g_LocEngine.FindTranslation("Optimise indexes")));
+  button(AdminId(ID_ADMIN_OPTIMISE), wxString(g_LocEngine.FindTranslation("Optimise indexes")));
   button(AdminId(ID_ADMIN_HELP), Tr("ADMIN_HELP"));
-  tcIO* io = tFrameIO();
-  optimise->Enable(tDatabaseIO(io) != nullptr);
   main->Add(row, 0, wxALL, 2);
   m_pShowIDsCheck = new wxCheckBox(this, AdminId(ID_ADMIN_SHOW_IDS), Tr("ADMIN_SHOW_NODE_IDS"));
   m_pShowIDsCheck->SetValue(g_DebugSwitches.bShowIDs);
@@ -69,11 +113,15 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
   SetSizer(main);
   Layout();
 
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnAnalyse, this, AdminId(ID_ADMIN_ANALYSE));
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnRepair, this, AdminId(ID_ADMIN_REPAIR));
+  // The actions on the document and its store are the dialog's commands,
+  // run through the registry on it.
+  AdminCommands().Made();
+  for (const tsAdminCommand& c : kAdminCommands) {
+    const int action = c.action;
+    Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { RunCommand(action); }, AdminId(action));
+  }
   Bind(wxEVT_BUTTON, &CDlgAdmin::OnSaveReport, this, AdminId(ID_ADMIN_SAVE_REPORT));
   Bind(wxEVT_BUTTON, &CDlgAdmin::OnInfo, this, AdminId(ID_ADMIN_INFO));
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnOptimiseIndexes, this, AdminId(ID_ADMIN_OPTIMISE));
   Bind(wxEVT_BUTTON, &CDlgAdmin::OnHelp, this, AdminId(ID_ADMIN_HELP));
   Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnShowNodeIDs, this, AdminId(ID_ADMIN_SHOW_IDS));
   Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnAdvanced, this, AdminId(ID_ADMIN_ADVANCED));
@@ -88,12 +136,17 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
     }
   });
 
+  // The user's rights, which another session may change, decide what they
+  // may do: asked again at idle time too.
+  for (const tsAdminCommand& c : kAdminCommands)
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(CommandEnabled(e.GetId())); }, AdminId(c.action));
   m_Pages.Help();
   ShowReport();
   Centre(wxBOTH);
 }
 
 CDlgAdmin::~CDlgAdmin() {
+  AdminCommands().Destroyed();
   g_DebugSwitches.bShowIDs = false;
   tApp()->Switches().bAdminFeaturesEnabled = false;
   DeleteHTMLWindow(m_pHTML);
@@ -101,16 +154,68 @@ CDlgAdmin::~CDlgAdmin() {
 
 void CDlgAdmin::ShowReport() {
   if (m_pHTML) m_pHTML->SetPage8(m_Pages.Report());
+  // Every page changes what Repair may do.
+  UpdateButtonStates();
 }
 
-void CDlgAdmin::OnAnalyse(wxCommandEvent&) {
+bool CDlgAdmin::CommandEnabled(int id) {
+  for (const tsAdminCommand& c : kAdminCommands)
+    if (AdminId(c.action) == id) return tcDialogCommands::EnabledOn(this, c.name);
+  return false;
+}
+
+void CDlgAdmin::UpdateButtonStates() {
+  // Each button is enabled as its command's rule says on this dialog.
+  for (const tsAdminCommand& c : kAdminCommands)
+    if (wxWindow* b = FindWindow(AdminId(c.action))) b->Enable(CommandEnabled(b->GetId()));
+}
+
+bool CDlgAdmin::ActionEnabled(int action) const {
+  switch (action) {
+    case ID_ADMIN_ANALYSE: return m_pDoc != nullptr;
+    // A repair changes entries: once per analysis, by a user who may edit
+    // them and, in a shared store, may take the document lock it runs under.
+    case ID_ADMIN_REPAIR: return m_pDoc && !m_Pages.IsRepaired() && MayRepair();
+    // Only a database has indexes to optimise.
+    case ID_ADMIN_OPTIMISE: return m_pDoc && tDatabaseIO(tDocumentIO(m_pDoc)) != nullptr;
+    default: return false;
+  }
+}
+
+bool CDlgAdmin::MayRepair() const {
+  if (!m_pDoc || !tCanEditEntries(m_pDoc)) return false;
+  return !tSharedStorage(tDocumentIO(m_pDoc)) || tMayLockDocument(m_pDoc);
+}
+
+void CDlgAdmin::RunCommand(int action) {
+  for (const tsAdminCommand& c : kAdminCommands)
+    if (c.action == action) tcDialogCommands::RunOn(this, c.name);
+}
+
+void CDlgAdmin::RunAction(int action) {
+  switch (action) {
+    case ID_ADMIN_ANALYSE: Analyse(); break;
+    case ID_ADMIN_REPAIR: Repair(); break;
+    case ID_ADMIN_OPTIMISE: OptimiseIndexes(); break;
+    default: break;
+  }
+}
+
+void CDlgAdmin::Analyse() {
   wxBusyCursor busy;
   m_Pages.Analyze();
   ShowReport();
 }
 
-void CDlgAdmin::OnRepair(wxCommandEvent&) {
+void CDlgAdmin::Repair() {
   if (m_Pages.IsRepaired()) return;
+  // The rule asks it too: a run that comes anyway changes nothing.
+  if (!MayRepair()) {
+    // A shared store repairs under the document lock.
+    const std::wstring why = tCanEditEntries(m_pDoc) ? std::wstring(kDocLockRefused) : tEntryEditsRefusedText(m_pDoc);
+    tMessages().Message(why, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this);
+    return;
+  }
   if (!m_Pages.IsAnalysed()) {
     tMessages().Message(g_LocEngine.FindTranslation("ADMIN_MUST_ANALYSE"),
                         g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this);
@@ -151,11 +256,11 @@ void CDlgAdmin::OnInfo(wxCommandEvent&) {
   ShowReport();
 }
 
-void CDlgAdmin::OnOptimiseIndexes(wxCommandEvent&) {
+void CDlgAdmin::OptimiseIndexes() {
   m_Pages.Discard();
   if (m_pHTML) m_pHTML->SetPage8("<html><body><p><b>Optimising indexes...</b></p></body></html>");
   wxSafeYield(this);
-  m_Pages.OptimiseIndexes(tFrameIO());
+  m_Pages.OptimiseIndexes(tDocumentIO(m_pDoc));
   ShowReport();
 }
 

@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 
 #include "frame/AdminAnalysis.h"
+#include "common/CommandRegistry.h"
 #include "common/ui/ControlIds.h"
 
 class CHtmlProvider;
@@ -30,16 +31,29 @@ enum {
 const CControlIds& AdminControlIds();
 inline int AdminId(int offset) { return AdminControlIds().Id(offset); }
 
-class CDlgAdmin : public wxDialog {
+// The dialog is what its commands act on ("admin.analyse", "admin.repair",
+// "admin.optimise_indexes": its buttons run them through the registry,
+// scripts and the stress tester name them); it is part of no document
+// window.
+class CDlgAdmin : public wxDialog, public tiCommandTarget {
  public:
   CDlgAdmin(wxWindow* parent, tcDocument* doc);
   ~CDlgAdmin() override;
 
-  void OnAnalyse(wxCommandEvent& event);
-  void OnRepair(wxCommandEvent& event);
+  // The actions its commands run (ID_ADMIN_ANALYSE, ID_ADMIN_REPAIR,
+  // ID_ADMIN_OPTIMISE); whether each may run now (its command's rule: a
+  // repair once per analysis by a user who may edit entries, optimising
+  // only in a database); the action's command run on this dialog through
+  // the registry, as the user's choice; the buttons enabled as the rules
+  // say.
+  void RunAction(int action);
+  bool ActionEnabled(int action) const;
+  void RunCommand(int action);
+  void UpdateButtonStates();
+  tiCommandTarget* OwningWindow() override { return nullptr; }
+
   void OnSaveReport(wxCommandEvent& event);
   void OnInfo(wxCommandEvent& event);
-  void OnOptimiseIndexes(wxCommandEvent& event);
   void OnHelp(wxCommandEvent& event);
   void OnShowNodeIDs(wxCommandEvent& event);
   void OnAdvanced(wxCommandEvent& event);
@@ -50,6 +64,14 @@ class CDlgAdmin : public wxDialog {
 
  private:
   void ShowReport();
+  void Analyse();
+  void Repair();
+  void OptimiseIndexes();
+  // Whether the user may repair: edit entries and, in a shared store, take
+  // the document lock.
+  bool MayRepair() const;
+  // Whether the command of the button's id may run on this dialog now.
+  bool CommandEnabled(int id);
   tcDocument* m_pDoc;
   tcAdminPages m_Pages;
   wxCheckBox* m_pShowIDsCheck = nullptr;

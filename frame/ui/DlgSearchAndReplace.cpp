@@ -494,14 +494,8 @@ bool CDlgSearchAndReplace::ActionEnabled(int action) const {
 }
 
 void CDlgSearchAndReplace::RunCommand(int action) {
-  for (const tsFindCommand& c : kFindCommands) {
-    if (c.action != action) continue;
-    const tsCommand* command = tCommands().Find(c.name);
-    if (!command) return;
-    tcCommandRegistry::tcTargetScope on(tCommands(), this);
-    tCommands().Run(command->id, true);
-    return;
-  }
+  for (const tsFindCommand& c : kFindCommands)
+    if (c.action == action) tcDialogCommands::RunOn(this, c.name);
 }
 
 void CDlgSearchAndReplace::RunAction(int action) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
@@ -139,6 +140,53 @@ TEST_F(DlgAdminTest, ASwitchTheUserTicksHoldsThroughIdlePassesAndASave) {
       EXPECT_EQ(ticked, sw.on()) << "the save reset the switch";
     }
   }
+}
+
+// Analyse, Repair and Optimise indexes are the dialog's commands: run by
+// name with the dialog as their target (as a script or the stress tester
+// runs them) they analyse and repair; each button is enabled as its
+// command's rule says (Optimise indexes only in a database, Repair once per
+// analysis) and runs its command; the commands go with the dialog.
+TEST_F(DlgAdminTest, TheActionButtonsAreTheDialogsCommands) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndAdministration());
+  tcCommandRegistry& registry = tCommands();
+  for (const char* name : {"admin.analyse", "admin.repair", "admin.optimise_indexes"})
+    ASSERT_NE(nullptr, registry.Find(name)) << name;
+  auto enabled = [this](int button) { return admin->FindWindow(AdminId(button))->IsEnabled(); };
+  auto run = [this, &registry](const char* name) {
+    tcCommandRegistry::tcTargetScope on(registry, admin);
+    return registry.Run(name);
+  };
+  EXPECT_FALSE(enabled(ID_ADMIN_OPTIMISE)) << "a file has no indexes";
+  EXPECT_EQ(teCommandRun::NotEnabled, run("admin.optimise_indexes"));
+  EXPECT_TRUE(enabled(ID_ADMIN_ANALYSE));
+  EXPECT_TRUE(enabled(ID_ADMIN_REPAIR));
+
+  tcLanguage* s = tApp()->GetCurrentDoc()->GetSection(0);
+  ASSERT_GE(s->GetNumEntries(), 2);
+  tcEntry* a = s->GetEntry(0);
+  tcEntry* b = s->GetEntry(1);
+  testsupport::ForceNodeID(b, a->GetID());
+  EXPECT_EQ(teCommandRun::Ran, run("admin.analyse"));
+  EXPECT_TRUE(admin->GetPages().IsAnalysed());
+  EXPECT_EQ(1, admin->GetPages().TotalErrors());
+  EXPECT_EQ(teCommandRun::Ran, run("admin.repair"));
+  EXPECT_TRUE(admin->GetPages().IsRepaired());
+  EXPECT_NE(a->GetID(), b->GetID());
+  EXPECT_FALSE(enabled(ID_ADMIN_REPAIR)) << "repaired: nothing more to repair until the next analysis";
+  EXPECT_EQ(teCommandRun::NotEnabled, run("admin.repair"));
+
+  // The buttons run the commands.
+  testsupport::ForceNodeID(b, a->GetID());
+  Click(AdminId(ID_ADMIN_ANALYSE));
+  EXPECT_EQ(1, admin->GetPages().TotalErrors()) << "the button did not analyse";
+  EXPECT_TRUE(enabled(ID_ADMIN_REPAIR)) << "the button did not follow the analysis";
+  Click(AdminId(ID_ADMIN_REPAIR));
+  EXPECT_NE(a->GetID(), b->GetID()) << "the button did not repair";
+
+  Command(kEditFind);  // closes the administration window
+  EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("admin.analyse") == nullptr; }, 30000))
+      << "the commands outlived the dialog";
 }
 
 }  // namespace

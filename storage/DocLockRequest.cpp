@@ -112,7 +112,8 @@ bool tcDocLockRequest::WaitForOthersToLogOff() {
     if (tAppUnattended()) break;
     if (!window) {
       window.reset(tService<tiStorageWindows>().DocLockWindow(
-          [this](const std::vector<std::wstring>& n) { m_Users.ForceLogoff(n); }));
+          {[this] { return m_Users.MayForceLogoff(); },
+           [this](const std::vector<std::wstring>& n) { m_Users.ForceLogoff(n); }}));
       if (!window) break;
     }
     if (first || names.size() != shown.size()) {

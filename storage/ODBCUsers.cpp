@@ -321,12 +321,18 @@ void tcODBCUsers::LogOff() {
 // ---------------------------------------------------------------------------
 // Stale logons forced off
 
+bool tcODBCUsers::MayForceLogoff() const {
+  const tcDocument* doc = m_IO.GetDoc();
+  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  return users && (!users->IsEnabled() || users->CurrentUserHasPrivilege(PRIV_USERMANAGEMENT));
+}
+
 void tcODBCUsers::ForceLogoff(const std::vector<std::wstring>& names) {
   tcLog::LogStr("CDlgDocLockController::ForceLogoffUsers");
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   if (!users || names.empty()) return;
-  if (users->IsEnabled() && !users->CurrentUserHasPrivilege(PRIV_USERMANAGEMENT)) {
+  if (!MayForceLogoff()) {
     tReporterOf(&m_IO).Message(teReportSeverity::Info, g_LocEngine.FindTranslation("ODBC_FORCE_LOGOFF_PRIVILEGE"),
                                L"Warning");
     return;

@@ -84,8 +84,10 @@ class tcODBCUsers {
 
   // Marks the listed users as logged off and gives back their check-outs,
   // after confirmation (the lock window's "Force logoff"); needs the
-  // user-management privilege.
+  // user-management privilege (where the document has user management:
+  // MayForceLogoff), which the window's button asks too.
   void ForceLogoff(const std::vector<std::wstring>& names);
+  bool MayForceLogoff() const;
   // The user's logged-on mark, session rows and check-outs given back (a
   // logon the user left stale); inside a caller's transaction they go
   // together.

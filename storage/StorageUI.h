@@ -16,6 +16,15 @@
 class tcDocument;
 
 
+// What "Force logoff" of the document-lock wait may do: whether the user
+// may force logons off now (an administrator, where the document has user
+// management), and the forcing off of the names listed, which asks that
+// again.
+struct tsForceLogoff {
+  std::function<bool()> allowed;
+  std::function<void(const std::vector<std::wstring>&)> run;
+};
+
 // The window of the document-lock wait: it lists the users who still have
 // to log off, offers "Force logoff" for stale logons and can be closed,
 // which gives the wait up.
@@ -37,8 +46,9 @@ class tiStorageWindows : public tiService {
   static constexpr const char* kServiceName = "storage_windows";
   const char* ImplementationName() const override { return "unattended"; }
   // A new document-lock wait window (owned by the caller), or null for
-  // none; its "Force logoff" calls forceLogoff with the names listed.
-  virtual tcDocLockWindow* DocLockWindow(std::function<void(const std::vector<std::wstring>&)> forceLogoff) {
+  // none; its "Force logoff" is enabled as forceLogoff.allowed says and
+  // calls forceLogoff.run with the names listed.
+  virtual tcDocLockWindow* DocLockWindow(tsForceLogoff forceLogoff) {
     return nullptr;
   }
   // The main window's automatic backup of the open document, written

@@ -46,7 +46,7 @@ class tcControllerWindows : public tiControllerWindows {
 class tcStorageWindows : public tiStorageWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
-  tcDocLockWindow* DocLockWindow(std::function<void(const std::vector<std::wstring>&)> forceLogoff) override {
+  tcDocLockWindow* DocLockWindow(tsForceLogoff forceLogoff) override {
     return tNewDocLockWindow(std::move(forceLogoff));
   }
   void CreateAutoBackup() override {

@@ -8,13 +8,41 @@
 
 #include <algorithm>
 
+#include "common/DialogCommands.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/base/System.h"
 
-CDlgDocLock::CDlgDocLock(wxWindow* parent)
+namespace {
+
+// "Force logoff" runs on the dialog that chose it (its button, a script's
+// or the stress tester's run in its scope): an administrator's only, as the
+// rule and the handler both ask.
+void DeclareDocLockCommands(tcCommandDeclarations& d) {
+  d.Add("database.force_logoff")
+      .Text(L"Force logoff", L"Log the listed users off (for stale logons)")
+      .When([](const tsCommandState& s) {
+        const CDlgDocLock* dialog = dynamic_cast<const CDlgDocLock*>(s.target);
+        return dialog && dialog->CanForceLogoff();
+      })
+      .Run([](const tsCommandContext& c, int) {
+        if (CDlgDocLock* dialog = dynamic_cast<CDlgDocLock*>(c.target)) dialog->ForceLogoff();
+      });
+}
+
+// The command comes with the first dialog and goes with the last.
+tcDialogCommands& DocLockCommands() {
+  static tcDialogCommands commands(&DeclareDocLockCommands);
+  return commands;
+}
+
+}  // namespace
+
+CDlgDocLock::CDlgDocLock(wxWindow* parent, tsForceLogoff forceLogoff)
     : wxDialog(parent, wxID_ANY, "Request Lock: Users Still Logged In", wxDefaultPosition, wxSize(300, 400),
-               wxDEFAULT_DIALOG_STYLE | wxCLIP_CHILDREN) {
+               wxDEFAULT_DIALOG_STYLE | wxCLIP_CHILDREN),
+      m_ForceLogoff(std::move(forceLogoff)) {
+  DocLockCommands().Made();
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   const int flags = wxALL | wxEXPAND;
   sizer->Add(new wxStaticText(this, wxID_ANY, "The following users need to log out before\nthe document can be locked:"),
@@ -25,6 +53,7 @@ CDlgDocLock::CDlgDocLock(wxWindow* parent)
                               "(If there are stale logins, log the user(s)\non/off again to clear them.)"),
              0, flags, 5);
   auto* force = new wxButton(this, wxID_ANY, "Force logoff");
+  m_pForce = force;
   m_nForceId = force->GetId();
   sizer->Add(force, 0, flags, 5);
   SetSizer(sizer);
@@ -35,13 +64,32 @@ CDlgDocLock::CDlgDocLock(wxWindow* parent)
   force->Bind(wxEVT_BUTTON, &CDlgDocLock::OnForceLogoff, this);
   Bind(wxEVT_BUTTON, &CDlgDocLock::OnCancel, this, wxID_CANCEL);
   Bind(wxEVT_CLOSE_WINDOW, &CDlgDocLock::OnClose, this);
+  UpdateButtonState();
 }
 
-CDlgDocLock::~CDlgDocLock() = default;
+CDlgDocLock::~CDlgDocLock() { DocLockCommands().Destroyed(); }
 
 void CDlgDocLock::SetNames(const std::vector<std::wstring>& names) {
   m_pList->Clear();
   for (const std::wstring& n : names) m_pList->Append(n);
+  UpdateButtonState();
+}
+
+bool CDlgDocLock::CanForceLogoff() const {
+  return m_pList && m_pList->GetCount() > 0 && m_ForceLogoff.allowed && m_ForceLogoff.allowed();
+}
+
+void CDlgDocLock::ForceLogoff() {
+  // The rule asks it too: a run that comes anyway forces nobody off (and
+  // the storage, asking again, tells the user why).
+  if (!m_ForceLogoff.run || (m_ForceLogoff.allowed && !m_ForceLogoff.allowed())) return;
+  m_ForceLogoff.run(GetNames());
+}
+
+void CDlgDocLock::UpdateButtonState() {
+  if (!m_pForce) return;
+  // Enabled as the command's rule says on this dialog.
+  m_pForce->Enable(tcDialogCommands::EnabledOn(this, "database.force_logoff"));
 }
 
 std::vector<std::wstring> CDlgDocLock::GetNames() const {
@@ -63,7 +111,8 @@ void CDlgDocLock::OnClose(wxCloseEvent& e) {
 }
 
 void CDlgDocLock::OnForceLogoff(wxCommandEvent&) {
-  if (onForceLogoff) onForceLogoff(GetNames());
+  // The command, run through the registry on this dialog.
+  tcDialogCommands::RunOn(this, "database.force_logoff");
 }
 
 namespace {
@@ -73,9 +122,8 @@ tcDocLockDialogWindow* g_pCurrent = nullptr;
 
 tcDocLockDialogWindow* tcDocLockDialogWindow::GetCurrent() { return g_pCurrent; }
 
-tcDocLockDialogWindow::tcDocLockDialogWindow(std::function<void(const std::vector<std::wstring>&)> forceLogoff)
-    : m_pDialog(new CDlgDocLock(nullptr)) {
-  m_pDialog->onForceLogoff = std::move(forceLogoff);
+tcDocLockDialogWindow::tcDocLockDialogWindow(tsForceLogoff forceLogoff)
+    : m_pDialog(new CDlgDocLock(nullptr, std::move(forceLogoff))) {
   m_pDialog->Show();
   g_pCurrent = this;
 }

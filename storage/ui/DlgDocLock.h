@@ -5,39 +5,51 @@
 // closed flag.
 #include <wx/dialog.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/CommandRegistry.h"
 #include "storage/StorageUI.h"
 
+class wxButton;
 class wxListBox;
 
-class CDlgDocLock : public wxDialog {
+// The dialog is what its command acts on ("database.force_logoff": its
+// button runs it through the registry, scripts and the stress tester name
+// it); it is part of no document window.
+class CDlgDocLock : public wxDialog, public tiCommandTarget {
  public:
-  explicit CDlgDocLock(wxWindow* parent);
+  CDlgDocLock(wxWindow* parent, tsForceLogoff forceLogoff);
   ~CDlgDocLock() override;
   bool IsClosedByUser() const { return m_bClosed; }
   void SetNames(const std::vector<std::wstring>& names);
   std::vector<std::wstring> GetNames() const;
-  // "Force logoff" hands the listed names to this.
-  std::function<void(const std::vector<std::wstring>&)> onForceLogoff;
   // The button's id, for tests.
   int GetForceLogoffId() const { return m_nForceId; }
+  // Whether "Force logoff" may run now (its command's rule: names listed,
+  // and the user may force logons off); the listed names forced off, when
+  // the user may (its command's handler); the button enabled as the rule
+  // says.
+  bool CanForceLogoff() const;
+  void ForceLogoff();
+  void UpdateButtonState();
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
  private:
   void OnCancel(wxCommandEvent&);
   void OnClose(wxCloseEvent&);
   void OnForceLogoff(wxCommandEvent&);
+  tsForceLogoff m_ForceLogoff;
   bool m_bClosed = false;
   wxListBox* m_pList = nullptr;
+  wxButton* m_pForce = nullptr;
   int m_nForceId = 0;
 };
 
 // The lock request's window: the dialog shown without blocking.
 class tcDocLockDialogWindow : public tcDocLockWindow {
  public:
-  explicit tcDocLockDialogWindow(std::function<void(const std::vector<std::wstring>&)> forceLogoff);
+  explicit tcDocLockDialogWindow(tsForceLogoff forceLogoff);
   ~tcDocLockDialogWindow() override;
   void SetNames(const std::vector<std::wstring>& names) override;
   bool IsClosed() const override;

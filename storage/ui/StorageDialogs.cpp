@@ -2,6 +2,6 @@
 
 #include "storage/ui/DlgDocLock.h"
 
-tcDocLockWindow* tNewDocLockWindow(std::function<void(const std::vector<std::wstring>&)> forceLogoff) {
+tcDocLockWindow* tNewDocLockWindow(tsForceLogoff forceLogoff) {
   return new tcDocLockDialogWindow(std::move(forceLogoff));
 }

@@ -7,4 +7,4 @@
 
 #include "storage/StorageUI.h"
 
-tcDocLockWindow* tNewDocLockWindow(std::function<void(const std::vector<std::wstring>&)> forceLogoff);
+tcDocLockWindow* tNewDocLockWindow(tsForceLogoff forceLogoff);

@@ -496,18 +496,18 @@ void DocumentLockMultiUser(const std::wstring& ds) {
 
   // A window that presses "Force logoff" on its first pass.
   struct Window : tcDocLockWindow {
-    std::function<void(const std::vector<std::wstring>&)> force;
+    tsForceLogoff force;
     std::vector<std::vector<std::wstring>> shown;
     int passes = 0;
     void SetNames(const std::vector<std::wstring>& n) override { shown.push_back(n); }
     bool IsClosed() const override { return passes > 20; }
     void Pause(int) override {
-      if (passes++ == 0) force(shown.back());
+      if (passes++ == 0) force.run(shown.back());
     }
   };
   Window* window = nullptr;
   tsScopedStorageWindows storage;
-  storage->docLockWindow = [&](std::function<void(const std::vector<std::wstring>&)> f) {
+  storage->docLockWindow = [&](tsForceLogoff f) {
     window = new Window;
     window->force = f;
     return window;

@@ -12,7 +12,7 @@
 
 class tcStorageWindowsDouble : public tiStorageWindows {
  public:
-  typedef std::function<void(const std::vector<std::wstring>&)> tForceLogoff;
+  typedef tsForceLogoff tForceLogoff;
   const char* ImplementationName() const override { return "test"; }
   tcDocLockWindow* DocLockWindow(tForceLogoff forceLogoff) override {
     return docLockWindow ? docLockWindow(std::move(forceLogoff)) : nullptr;

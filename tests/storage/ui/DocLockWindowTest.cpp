@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "app/main/WindowServices.h"
+#include "common/CommandRegistry.h"
 #include "common/ui/SmallDialogs.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
@@ -64,7 +65,7 @@ class DocLockWindow : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   }
   void Watch(std::function<void(CDlgDocLock*)> act) {
-    storage->docLockWindow = [act](std::function<void(const std::vector<std::wstring>&)> force) {
+    storage->docLockWindow = [act](tsForceLogoff force) {
       auto* w = new Watched(std::move(force));
       w->act = act;
       return w;
@@ -115,6 +116,67 @@ TEST_F(DocLockWindow, ClosingTheWindowGivesTheLockBack) {
   bool invalidated = false;
   ASSERT_TRUE(bob.io.CheckDocUpToDate(nullptr, invalidated));
   EXPECT_TRUE(doubles.messages->shown.empty());
+}
+
+// Whether the user's row says logged on.
+bool LoggedOn(const std::wstring& ds, int userID) {
+  TableWriter w(ds);
+  tcDbTable* t = w.Start(L"users");
+  bool on = false;
+  if (t->StartRead("", wxString::Format("user_id = %d", userID)))
+    while (t->GetRow()) on = t->GetInt(5) > 0;
+  t->EndRead(true);
+  w.CommitAll();
+  return on;
+}
+
+// "Force logoff" is the window's command "database.force_logoff", an
+// administrator's only. bob, who may not manage the users, waits through
+// the opening's own upgrade lock (which any user's opening takes): his
+// button is greyed, a run by name is refused and the handler run around the
+// rule forces nobody off. anna's button is enabled, and her run by name
+// forces bob off and ends the wait with the lock held. The command goes
+// with the window.
+TEST_F(DocLockWindow, ForceLogoffIsTheWindowsCommandAndAnAdministratorsOnly) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"100,302,200"));
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_EQ(0, anna.loaded);
+  ASSERT_EQ(0, bob.loaded);
+  ASSERT_TRUE(bob.doc.GetUserManager()->IsEnabled());
+  tcCommandRegistry& registry = tCommands();
+  struct {
+    bool declared = false, enabled = false;
+    teCommandRun run = teCommandRun::Unknown;
+  } seen;
+  auto look = [&](CDlgDocLock* d) {
+    seen.declared = registry.Find("database.force_logoff") != nullptr;
+    seen.enabled = d->FindWindow(d->GetForceLogoffId())->IsEnabled();
+    tcCommandRegistry::tcTargetScope on(registry, d);
+    seen.run = registry.Run("database.force_logoff");
+  };
+  Watch([&](CDlgDocLock* d) {
+    look(d);
+    d->ForceLogoff();
+    d->Close();
+  });
+  EXPECT_FALSE(bob.io.TakeDocLock());
+  EXPECT_TRUE(seen.declared);
+  EXPECT_FALSE(seen.enabled) << "bob may not force logons off";
+  EXPECT_EQ(teCommandRun::NotEnabled, seen.run);
+  EXPECT_TRUE(LoggedOn(ds, 1)) << "bob forced anna off";
+  EXPECT_TRUE(doubles.messages->asked.empty()) << "bob was asked to confirm";
+
+  Watch(look);
+  EXPECT_TRUE(anna.io.RequestDocLock());
+  EXPECT_TRUE(seen.enabled) << "anna may force logons off";
+  EXPECT_EQ(teCommandRun::Ran, seen.run);
+  EXPECT_FALSE(LoggedOn(ds, 2)) << "bob is still logged on";
+  EXPECT_TRUE(anna.io.CheckDocLock());
+  EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("database.force_logoff") == nullptr; }, 30000))
+      << "the command outlived the window";
 }
 
 TEST_F(DocLockWindow, ANewDatabaseAsksForItsFirstAdministrator) {

@@ -39,11 +39,20 @@
 #include "search/SavedFilters.h"
 #include "search/SectionSearch.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
 
 namespace {
 
 using loc::Tr;
 
+// The buttons that are the window's commands.
+struct tsButtonCommand {
+  const char* name;
+  int button;
+};
+const tsButtonCommand kButtonCommands[] = {{"section.filter.apply", ID_FILTER_APPLY},
+                                           {"section.filter.unapply", ID_FILTER_UNAPPLY},
+                                           {"section.filter.reset", ID_FILTER_RESET}};
 
 // The two tick-box pictures (13 by 13): empty, ticked.
 wxBitmap TickBox(bool ticked) {
@@ -261,9 +270,12 @@ void CFilter::Init() {
   for (wxWindow* w : std::initializer_list<wxWindow*>{m_pButtonApply, m_pButtonUnapply, m_pButtonReset, advanced,
                                                       autocheck, quick, m_pButtonGoto, m_pButtonTag, m_pButtonUntag})
     m_ControlsByID[w->GetId()] = w;
-  m_pButtonApply->Bind(wxEVT_BUTTON, &CFilter::OnApply, this);
-  m_pButtonUnapply->Bind(wxEVT_BUTTON, &CFilter::OnUnapply, this);
-  m_pButtonReset->Bind(wxEVT_BUTTON, &CFilter::OnReset, this);
+  // Apply, Unapply and Reset are the window's commands, run through the
+  // registry on it.
+  for (const tsButtonCommand& c : kButtonCommands) {
+    const char* name = c.name;
+    m_ControlsByID[FilterPaneId(c.button)]->Bind(wxEVT_BUTTON, [this, name](wxCommandEvent&) { RunButtonCommand(name); });
+  }
   for (wxWindow* w : std::initializer_list<wxWindow*>{advanced, quick, m_pButtonGoto, m_pButtonTag, m_pButtonUntag})
     w->Bind(wxEVT_BUTTON, &CFilter::OnCommand, this);
   autocheck->Bind(wxEVT_CHECKBOX, &CFilter::OnCommand, this);
@@ -726,9 +738,27 @@ void CFilter::UpdateFilterControls(bool tellStatus) {
     UpdateTreeItemStates(m_pFilterTreeI, m_pFilterTreeI->GetRootItem(), m_pFilterToolModel->m_FilterConditionsI);
     UpdateTreeItemStates(m_pFilterTreeE, m_pFilterTreeE->GetRootItem(), m_pFilterToolModel->m_FilterConditionsE);
   }
-  for (int id : {FilterPaneId(ID_FILTER_APPLY), FilterPaneId(ID_FILTER_ADVANCED), FilterPaneId(ID_FILTER_GOTO), FilterPaneId(ID_FILTER_TAG), FilterPaneId(ID_FILTER_UNTAG), FilterPaneId(ID_FILTER_RESET)})
+  for (int id : {FilterPaneId(ID_FILTER_ADVANCED), FilterPaneId(ID_FILTER_GOTO), FilterPaneId(ID_FILTER_TAG), FilterPaneId(ID_FILTER_UNTAG)})
     if (wxWindow* w = GetControl(id)) w->Enable();
-  if (m_pButtonUnapply) m_pButtonUnapply->Enable(m_pSection && m_pSection->Filters().IsFiltered());
+  UpdateButtonStates();
+}
+
+void CFilter::UpdateButtonStates() {
+  // Each button is enabled as its command's rule says on this window.
+  tcCommandRegistry& registry = tCommands();
+  tcSectionChoosingScope on(m_pSection);
+  for (const tsButtonCommand& c : kButtonCommands) {
+    const tsCommand* command = registry.Find(c.name);
+    if (wxWindow* w = GetControl(FilterPaneId(c.button))) w->Enable(m_pSection && command && registry.Enabled(*command));
+  }
+}
+
+void CFilter::RunButtonCommand(const char* name) {
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* command = registry.Find(name);
+  if (!command || !m_pSection) return;
+  tcSectionChoosingScope on(m_pSection);
+  registry.Run(command->id, true);
 }
 
 void CFilter::UpdateTreeItemStates(wxTreeCtrl* tree, const wxTreeItemId& item, const std::vector<tcFilter*>& list) {
@@ -762,28 +792,6 @@ void CFilter::UpdateSelectedFilterInfo(bool tellStatus) {
 }
 
 // ---------------------------------------------------------------- buttons
-
-void CFilter::OnApply(wxCommandEvent&) {
-  tcLog::LogStr("OnApply");
-  if (!m_pSection) return;
-  wxStopWatch watch;
-  m_pSection->Filters().ApplyFilter();
-  kwLog(L"FILTER:");
-  kwLog(L"ApplyFilter: Took %d ms", static_cast<int>(watch.Time()));
-}
-
-void CFilter::OnUnapply(wxCommandEvent&) {
-  tcLog::LogStr("OnUnapply");
-  if (!m_pSection || tSOFTASSERT(m_pSection->Filters().GetCurrentFilter() != nullptr, nullptr)) return;
-  wxBusyCursor busy;
-  m_pSection->Filters().UnapplyFilterIfAny();
-  UpdateFilterControls();
-}
-
-void CFilter::OnReset(wxCommandEvent&) {
-  tcLog::LogStr("OnReset");
-  if (m_pSection) m_pSection->Filters().DoResetFilter();
-}
 
 void CFilter::OnCommand(wxCommandEvent& event) {
   if (event.GetId() == FilterPaneId(ID_FILTER_AUTOCHECK)) {
@@ -832,6 +840,11 @@ void CFilter::DoCommand(int id) {
     m_pSection->Filters().DoQuickFilter_SearchQuickset(id - FilterPaneId(ID_FILTER_QUICKSET_FIRST));
     return;
   }
+  for (const tsButtonCommand& c : kButtonCommands)
+    if (id == FilterPaneId(c.button)) {
+      RunButtonCommand(c.name);
+      return;
+    }
   switch (FilterPaneControlIds().Index(id)) {
     case ID_FILTER_ADVANCED: ShowAdvancedMenu(); break;
     case ID_FILTER_QUICK: ShowQuickFiltersMenu(); break;

@@ -137,9 +137,12 @@ class CFilter : public wxPanel {
   void OnModeE(wxCommandEvent& event);
   // The mode's tip on its choice (a choice has no tips of its own items).
   void TellModeTip(bool include);
-  void OnApply(wxCommandEvent& event);
-  void OnUnapply(wxCommandEvent& event);
-  void OnReset(wxCommandEvent& event);
+  // Apply, Unapply and Reset are the window's commands
+  // ("section.filter.apply", "section.filter.unapply",
+  // "section.filter.reset"): a button runs its command through the registry
+  // on the window, and each is enabled as its command's rule says.
+  void RunButtonCommand(const char* name);
+  void UpdateButtonStates();
   void OnCommand(wxCommandEvent& event);
   void OnFieldsI(wxCommandEvent& event);
   void OnFieldsE(wxCommandEvent& event);

@@ -58,6 +58,7 @@ CSearch::CSearch(CSearchPart* search, tcDocument* doc, std::function<bool(const 
     : wxPanel(parent, id, pos, size, style), m_pSearchPart(search), m_pDocument(doc), m_FollowLink(std::move(followLink)) {
   tcLog::LogStr("CSearch::CSearch");
   Bind(wxEVT_TEXT_ENTER, &CSearch::OnTextEnter, this, SearchPaneId(ID_SEARCH_TEXT));
+  Bind(wxEVT_TEXT, &CSearch::OnText, this, SearchPaneId(ID_SEARCH_TEXT));
   Bind(wxEVT_BUTTON, &CSearch::OnSearchButton, this, SearchPaneId(ID_SEARCH_BUTTON));
   Bind(wxEVT_BUTTON, &CSearch::OnSearchButton, this, SearchPaneId(ID_SEARCH_ICON));
   Bind(wxEVT_CHECKBOX, &CSearch::OnSearchCaseSensitive, this, SearchPaneId(ID_SEARCH_CASE));
@@ -111,6 +112,7 @@ void CSearch::Init() {
   // extent as its minimum.
   SetMinSize(wxSize(20, 20));
   PlaceControls();
+  UpdateSearchButton();
   if (wxBookCtrlBase* book = wxDynamicCast(GetParent(), wxBookCtrlBase))
     book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CSearch::OnBookPageChanged, this);
 }
@@ -144,6 +146,7 @@ wxString CSearch::GetSearchText() const { return m_pSearchText ? m_pSearchText->
 
 void CSearch::SetSearchText(const wxString& text) {
   if (m_pSearchText) m_pSearchText->ChangeValue(text);
+  UpdateSearchButton();
 }
 
 void CSearch::OnSelected() {
@@ -220,16 +223,29 @@ void CSearch::ToggleFields() {
 
 // ---------------------------------------------------------------- handlers
 
+// Enter, the button and the box's icon run the window's search command
+// through the registry.
 void CSearch::OnTextEnter(wxCommandEvent&) {
   tcDebugContext scope("CSearch::OnTextEnter");
   Trace("CSearch::OnTextEnter");
-  if (m_pSearchPart) m_pSearchPart->DoSearch(GetSearchText(), false);
+  if (m_pSearchPart) m_pSearchPart->ChooseSearch();
 }
 
 void CSearch::OnSearchButton(wxCommandEvent&) {
-  tcDebugContext scope("CSearch::OnSearchButton");
-  Trace("CSearch::OnSearchButton");
-  if (m_pSearchPart) m_pSearchPart->DoSearch(GetSearchText(), false);
+  if (m_pSearchPart) m_pSearchPart->ChooseSearch();
+}
+
+void CSearch::OnText(wxCommandEvent& event) {
+  event.Skip();
+  UpdateSearchButton();
+}
+
+void CSearch::UpdateSearchButton() {
+  if (!m_pSearchButton) return;
+  // Enabled as the search command's rule says on the window.
+  const bool enabled = m_pSearchPart && m_pSearchPart->SearchEnabled();
+  m_pSearchButton->Enable(enabled);
+  if (wxWindow* icon = FindWindow(SearchPaneId(ID_SEARCH_ICON))) icon->Enable(enabled);
 }
 
 void CSearch::OnSearchCaseSensitive(wxCommandEvent& event) {
@@ -287,7 +303,7 @@ void CSearch::OnShortcut(wxCommandEvent& event) {
 void CSearch::ApplyQuickset(int index) {
   if (!m_pSearchText || !m_pSearchPart) return;
   const tsQuicksetOutcome q = tSearchQuickset(index);
-  if (q.bSetText) m_pSearchText->ChangeValue(wxString(q.sText));
+  if (q.bSetText) SetSearchText(wxString(q.sText));
   const std::pair<int, std::pair<bool tsSearchContext::*, wxCheckBox*>> options[] = {
       {q.nRegEx, {&tsSearchContext::bRegEx, m_pRegEx}},
       {q.nWholeWord, {&tsSearchContext::bWholeWordOnly, m_pWholeWordOnly}},

@@ -92,6 +92,10 @@ class CSearch : public wxPanel {
   void OnSize(wxSizeEvent& event);
   void OnTextEnter(wxCommandEvent& event);
   void OnSearchButton(wxCommandEvent& event);
+  void OnText(wxCommandEvent& event);
+  // The search button (and the box's icon) enabled as the window's search
+  // command's rule says.
+  void UpdateSearchButton();
   void OnSearchCaseSensitive(wxCommandEvent& event);
   void OnSearchWholeWordOnly(wxCommandEvent& event);
   void OnSearchRegEx(wxCommandEvent& event);

@@ -153,6 +153,47 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
       f.DoQuickFilter(index);
     });
   }
+  // The filter pane's Apply, Unapply and Reset: the pane's buttons run them
+  // on their window, enabled as the rules say (Unapply while the section is
+  // filtered).
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.apply", false,
+                                   [](CFilterPart& f, const tsCommandContext&, int) { f.ApplyChosen(); })
+      .Label("FILTER_APPLY")
+      .Help(L"Apply the selected conditions as a filter");
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.unapply", false,
+                                   [](CFilterPart& f, const tsCommandContext&, int) { f.UnapplyChosen(); })
+      .Label("FILTER_UNAPPLY")
+      .Help(L"Unapply the currently selected filter, if any (but doesn't clear selected conditions)")
+      .When([](const tsCommandState&) {
+        const CFilterPart* f = tSectionPart<CFilterPart>(tSectionCommandTarget());
+        return f && f->IsFiltered();
+      });
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.reset", false,
+                                   [](CFilterPart& f, const tsCommandContext&, int) { f.ResetChosen(); })
+      .Label("FILTER_RESET")
+      .Help(L"Clear the currently selected conditions (but doesn't unapply currently applied filter, if any)");
+}
+
+void CFilterPart::ApplyChosen() {
+  tcLog::LogStr("OnApply");
+  wxStopWatch watch;
+  ApplyFilter();
+  kwLog(L"FILTER:");
+  kwLog(L"ApplyFilter: Took %d ms", static_cast<int>(watch.Time()));
+}
+
+void CFilterPart::UnapplyChosen() {
+  tcLog::LogStr("OnUnapply");
+  // The rule greys it without a filter; a run that comes anyway does nothing.
+  if (!IsFiltered()) return;
+  wxBusyCursor busy;
+  UnapplyFilterIfAny();
+  UpdateControls();
+}
+
+void CFilterPart::ResetChosen() {
+  tcLog::LogStr("OnReset");
+  DoResetFilter();
 }
 
 CFilterPart::~CFilterPart() {

@@ -79,6 +79,13 @@ class CFilterPart : public CSectionPart {
   // Unticks everything (both modes 0) and switches the real-time check off;
   // an applied filter stays.
   void DoResetFilter();
+  // The pane's Apply, Unapply and Reset as their commands run them
+  // ("section.filter.apply", "section.filter.unapply",
+  // "section.filter.reset"): timed and logged; Unapply does nothing without
+  // an applied filter.
+  void ApplyChosen();
+  void UnapplyChosen();
+  void ResetChosen();
   // After a structure change: unapplies, unticks and rebuilds the
   // conditions.
   void RecreateFilter();

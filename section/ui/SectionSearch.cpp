@@ -69,9 +69,57 @@ CSearchPart::CSearchPart(CSection& host, CFilterPart& filters, std::function<voi
       m_MakeDeferredPages(std::move(makeDeferredPages)),
       m_ShowSearchPage(std::move(showSearchPage)) {
   tAddSectionCommands(this, "search links", &DeclareLinks);
+  tAddSectionCommands(this, "search", &DeclareCommands);
 }
 
-CSearchPart::~CSearchPart() { tRemoveSectionCommands(this, "search links"); }
+CSearchPart::~CSearchPart() {
+  tRemoveSectionCommands(this, "search");
+  tRemoveSectionCommands(this, "search links");
+}
+
+void CSearchPart::DeclareCommands(tcCommandDeclarations& d) {
+  // The search pane's search (its button, its box's icon and Enter): the
+  // pane's text, where the window lists what a search reads.
+  tDeclarePartCommand<CSearchPart>(d, "section.search", false,
+                                   [](CSearchPart& s, const tsCommandContext&, int) { s.SearchPaneText(); })
+      .Label("SEARCH_SEARCH")
+      .Help(L"Search the entries for the search box's text")
+      .Usage("func,CSearch::OnSearchButton")
+      .Scope("CSearch::OnSearchButton")
+      .When([](const tsCommandState&) {
+        const CSearchPart* s = tSectionPart<CSearchPart>(tSectionCommandTarget());
+        return s && s->CanSearchPaneText();
+      });
+}
+
+bool CSearchPart::CanSearchPaneText() const {
+  if (!m_pSearch || m_pSearch->GetSearchText().empty()) return false;
+  // Termbases search their section's entries, documents listed by their
+  // nodes (TMX, XLIFF, XML) the units of their rows.
+  const tcSectionModel& model = Model();
+  const bool generic = tDocIsGenericXML(model.Document());
+  return model.IsSection() ? !generic : generic;
+}
+
+void CSearchPart::SearchPaneText() {
+  tcLog::LogStr("CSearch::OnSearchButton");
+  if (m_pSearch) DoSearch(m_pSearch->GetSearchText(), false);
+}
+
+void CSearchPart::ChooseSearch() {
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* command = registry.Find("section.search");
+  if (!command) return;
+  tcSectionChoosingScope on(&Host());
+  registry.Run(command->id, true);
+}
+
+bool CSearchPart::SearchEnabled() {
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* command = registry.Find("section.search");
+  tcSectionChoosingScope on(&Host());
+  return command && registry.Enabled(*command);
+}
 
 void CSearchPart::DeclareLinks(tcCommandDeclarations& d) {
   typedef const tsCommandContext& C;

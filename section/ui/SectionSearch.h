@@ -48,6 +48,15 @@ class CSearchPart : public CSectionPart {
   // Searches the section (the listed entries while "UseFilters" is on) and
   // shows the results page; an empty text searches nothing.
   void DoSearch(const wxString& text, bool showFieldBreakdown);
+  // The pane's search ("section.search", its button, its box's icon and
+  // Enter): whether the pane holds a text and the window lists what a search
+  // reads (the command's rule); the search of the pane's text (its
+  // handler); the command run through the registry on this window, as the
+  // user's choice; whether its rule lets it run on this window now.
+  bool CanSearchPaneText() const;
+  void SearchPaneText();
+  void ChooseSearch();
+  bool SearchEnabled();
   // Tags (untags) every entry that matches the pane's text.
   void DoSearchTag(bool tag);
   // Tags (untags) every entry that matches text.
@@ -70,8 +79,9 @@ class CSearchPart : public CSectionPart {
   void SearchWithFieldBreakdown();
 
  private:
-  // The commands of the results page's link words.
+  // The commands of the results page's link words, of the pane's search.
   static void DeclareLinks(tcCommandDeclarations& d);
+  static void DeclareCommands(tcCommandDeclarations& d);
   // The results page's tag link: the entry's tag flips.
   void ToggleTag(uint32_t entryID);
   CFilterPart& m_Filters;

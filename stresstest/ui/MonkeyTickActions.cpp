@@ -54,6 +54,7 @@
 #include "frame/ui/FrameWindow.h"
 #include "preview/ui/FormatPane.h"
 #include "section/ui/FilterPane.h"
+#include "section/ui/SearchPane.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
@@ -364,8 +365,9 @@ static void ApplyFilter(bool include) {
   if (CFilter* f = FilterPane(w)) {
     RandomizeMode(f, include);
     ShowPage(w, 4);
-    if (w->Filters().GetCurrentFilter()) f->DoCommand(FilterPaneId(ID_FILTER_UNAPPLY));
-    f->DoCommand(FilterPaneId(ID_FILTER_APPLY));
+    // The pane's buttons' commands, by name through the registry.
+    if (w->Filters().GetCurrentFilter()) tTickRunCommand("section.filter.unapply", w);
+    tTickRunCommand("section.filter.apply", w);
   }
   tcLog::LogStr("FILTER:Done apply Filter");
 }
@@ -377,7 +379,7 @@ void tTickFilterUnapply() {
   CSection* w = nullptr;
   CFilter* f = FilterPane(w);
   if (f && w->Filters().GetCurrentFilter()) {
-    f->DoCommand(FilterPaneId(ID_FILTER_UNAPPLY));
+    tTickRunCommand("section.filter.unapply", w);
     ShowPage(w, 4);
   }
   tcLog::LogStr("FILTER:Done unapply filter");
@@ -416,7 +418,9 @@ void tTickF3Search() {
   CSection* w = GetSectionWindowForAction();
   if (!w) return;
   ShowPage(w, 2);
-  w->Search().DoSearch(SearchText(), false);
+  // The pane's search, by name through the registry, on the text typed.
+  if (CSearch* pane = tShownSearchPane(w)) pane->SetSearchText(SearchText());
+  tTickRunCommand("section.search", w);
 }
 
 void tTickF6Search() {

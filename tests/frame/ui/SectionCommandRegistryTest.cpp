@@ -36,6 +36,7 @@
 #include "lua/ui/LuaWindows.h"
 #include "section/SectionToolbar.h"
 #include "section/ui/SampleInMainWindow.h"
+#include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionMenus.h"
@@ -356,6 +357,16 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
     if (name == "section.tree.expand_all") {
       Section()->Tree().CollapseAll();
       EXPECT_TRUE(Section()->Tree().CanExpandAll());
+    }
+    // Unapplying needs a filter applied, the pane's search a text in its box.
+    if (name == "section.filter.unapply") {
+      Section()->Filters().ApplyFilter();
+      EXPECT_TRUE(Section()->Filters().IsFiltered());
+    }
+    if (name == "section.search") {
+      CSearch* pane = tShownSearchPane(Section());
+      ASSERT_NE(nullptr, pane);
+      pane->SetSearchText(wxT("term"));
     }
     const auto given = arguments.find(name);
     const bool editable = editablePage.count(name) > 0;

@@ -14,6 +14,7 @@
 #include <wx/choice.h>
 
 #include "app/Preferences.h"
+#include "common/CommandRegistry.h"
 #include "common/RequestLoad.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -30,6 +31,7 @@
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
 #include "section/ui/FilterPane.h"
+#include "section/ui/SectionPart.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -48,6 +50,27 @@ int Passing(tcFilter* f, tcLanguage* section) {
   int n = 0;
   for (int i = 0; i < section->GetNumEntries(); ++i) n += f->Pass(section->GetEntry(i), nullptr) ? 1 : 0;
   return n;
+}
+
+// A condition of the tree (an attribute's) that some of the section's
+// entries meet and others don't, and how many meet it; null for none.
+const tcTreeItem* SomeEntriesCondition(const tcFilterTool& tool, tcLanguage* section, int total, int& expected) {
+  const tcTreeItem* chosen = nullptr;
+  std::function<void(const tcTreeItem*)> look = [&](const tcTreeItem* t) {
+    for (int i = 0; t && i < t->GetNumChildren() && !chosen; ++i) {
+      const tcTreeItem* c = t->GetChild(i);
+      auto* f = c->GetNodeType() == tcTreeItem::NODE_CONDITION
+                    ? dynamic_cast<tcFilterNode*>(static_cast<const tcTreeItem_FilterCondition*>(c)->m_pFilter)
+                    : nullptr;
+      if (f && dynamic_cast<tcFilterAttribute*>(f)) {
+        expected = Passing(f, section);
+        if (expected > 0 && expected < total) chosen = c;
+      }
+      look(c);
+    }
+  };
+  look(tool.m_pRoot);
+  return chosen;
 }
 
 TEST(FilterPane, TheStoryOnTheSample) {
@@ -69,22 +92,8 @@ TEST(FilterPane, TheStoryOnTheSample) {
 
   // A node condition that some entries meet and others don't.
   tcFilterTool& tool = *tShownFilterPane(w)->Model();
-  const tcTreeItem* chosen = nullptr;
   int expected = 0;
-  std::function<void(const tcTreeItem*)> look = [&](const tcTreeItem* t) {
-    for (int i = 0; t && i < t->GetNumChildren() && !chosen; ++i) {
-      const tcTreeItem* c = t->GetChild(i);
-      auto* f = c->GetNodeType() == tcTreeItem::NODE_CONDITION
-                    ? dynamic_cast<tcFilterNode*>(static_cast<const tcTreeItem_FilterCondition*>(c)->m_pFilter)
-                    : nullptr;
-      if (f && dynamic_cast<tcFilterAttribute*>(f)) {
-        expected = Passing(f, section);
-        if (expected > 0 && expected < total) chosen = c;
-      }
-      look(c);
-    }
-  };
-  look(tool.m_pRoot);
+  const tcTreeItem* chosen = SomeEntriesCondition(tool, section, total, expected);
   ASSERT_NE(nullptr, chosen) << "the sample has an attribute that only some entries have";
   tcFilter* condition = static_cast<const tcTreeItem_FilterCondition*>(chosen)->m_pFilter;
 
@@ -281,6 +290,70 @@ std::string OutOfSight(CFilter* pane) {
 // four rows or more, both modes and both lists lie in sight without
 // scrolling the pane, every condition's name shows whole in its list or the
 // list scrolls sideways to its end; the buttons stay in sight.
+// Apply, Unapply and Reset are the window's commands: run by name on the
+// window (as a script or the stress tester runs them) they filter, unfilter
+// and untick; each button is enabled as its command's rule says (Unapply
+// while the section is filtered, whatever applied the filter) and runs its
+// command; a refused run does nothing.
+TEST(FilterPane, TheButtonsAreTheWindowsCommands) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(nullptr, s.window);
+  tcServiceDoubles doubles;
+  CSection* w = s.window;
+  CFilter* pane = tShownFilterPane(w);
+  ASSERT_NE(nullptr, pane);
+  tcCommandRegistry& registry = tCommands();
+  for (const char* name : {"section.filter.apply", "section.filter.unapply", "section.filter.reset"})
+    ASSERT_NE(nullptr, registry.Find(name)) << name;
+  auto enabled = [pane](int button) { return pane->GetControl(FilterPaneId(button))->IsEnabled(); };
+  auto run = [w, &registry](const char* name) {
+    tcSectionChoosingScope on(w);
+    return registry.Run(name);
+  };
+  auto press = [pane](int button) {
+    wxWindow* b = pane->GetControl(FilterPaneId(button));
+    wxCommandEvent e(wxEVT_BUTTON, b->GetId());
+    e.SetEventObject(b);
+    b->GetEventHandler()->ProcessEvent(e);
+  };
+  tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
+  const int total = w->Model().List().NumRows();
+  int expected = 0;
+  const tcTreeItem* chosen = SomeEntriesCondition(*pane->Model(), section, total, expected);
+  ASSERT_NE(nullptr, chosen);
+  tcFilter* condition = static_cast<const tcTreeItem_FilterCondition*>(chosen)->m_pFilter;
+
+  EXPECT_TRUE(enabled(ID_FILTER_APPLY));
+  EXPECT_TRUE(enabled(ID_FILTER_RESET));
+  EXPECT_FALSE(enabled(ID_FILTER_UNAPPLY)) << "nothing to unapply";
+  EXPECT_EQ(teCommandRun::NotEnabled, run("section.filter.unapply"));
+
+  w->Filters().TickCondition(condition, true, true);
+  EXPECT_EQ(teCommandRun::Ran, run("section.filter.apply"));
+  EXPECT_EQ(expected, w->Model().List().NumRows()) << "the command applied no filter";
+  EXPECT_TRUE(enabled(ID_FILTER_UNAPPLY)) << "the button did not follow the applied filter";
+  EXPECT_EQ(teCommandRun::Ran, run("section.filter.reset"));
+  EXPECT_TRUE(pane->Model()->m_FilterConditionsI.empty()) << "reset leaves the conditions ticked";
+  EXPECT_EQ(expected, w->Model().List().NumRows()) << "a reset leaves the applied filter";
+  press(ID_FILTER_UNAPPLY);
+  EXPECT_EQ(total, w->Model().List().NumRows()) << "the button did not unapply";
+  EXPECT_FALSE(enabled(ID_FILTER_UNAPPLY));
+
+  // A filter applied elsewhere (the tagged entries) enables Unapply too.
+  w->Tags().Tag(section->GetEntry(0));
+  w->Filters().FilterTagged();
+  EXPECT_TRUE(w->Filters().IsFiltered());
+  EXPECT_TRUE(enabled(ID_FILTER_UNAPPLY));
+  press(ID_FILTER_RESET);
+  EXPECT_TRUE(pane->Model()->m_FilterConditionsI.empty()) << "the button did not reset";
+  w->Filters().TickCondition(condition, true, true);
+  press(ID_FILTER_APPLY);
+  EXPECT_EQ(expected, w->Model().List().NumRows()) << "the button did not apply";
+  EXPECT_EQ(teCommandRun::Ran, run("section.filter.unapply"));
+  EXPECT_EQ(total, w->Model().List().NumRows());
+  EXPECT_FALSE(enabled(ID_FILTER_UNAPPLY));
+}
+
 TEST(FilterPane, EveryConditionShowsWholeOnALargeAndASmallScreen) {
   for (const wxSize size : {wxSize(1280, 1000), wxSize(1024, 740)}) {
     SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));

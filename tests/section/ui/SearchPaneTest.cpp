@@ -11,6 +11,7 @@
 #include <wx/notebook.h>
 
 #include "app/Preferences.h"
+#include "common/CommandRegistry.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/base/Text.h"
@@ -20,6 +21,8 @@
 #include "fendcore/registry/Interface.h"
 #include "search/ui/FieldList.h"
 #include "section/ui/SearchPane.h"
+#include "section/ui/SectionPart.h"
+#include "section/ui/SectionSearch.h"
 #include "SampleInMainWindow.h"
 #include "support/HtmlViewText.h"
 #include "support/ServiceDoubles.h"
@@ -219,4 +222,57 @@ TEST(SearchPane, TheStoryOnTheSample) {
   w->UpdateLayout();
   w->Search().DoSearch(wxT("language"), true);
   uitest::Screenshot(s.frame, "search_pane_breakdown.png");
+}
+
+// The pane's search is the window's command "section.search": its button
+// (and the box's icon) is enabled as the rule says (a text to search for)
+// and follows the typing; run by name on the window, as a script or the
+// stress tester runs it, it searches the box's text; with nothing to search
+// for it is refused and nothing runs.
+TEST(SearchPane, TheSearchIsTheWindowsCommand) {
+  tsSampleInMainWindow s;
+  CSection* w = s.window;
+  ASSERT_NE(nullptr, w);
+  tcServiceDoubles doubles;
+  CSearch* pane = tShownSearchPane(w);
+  ASSERT_NE(nullptr, pane);
+  tcCommandRegistry& registry = tCommands();
+  ASSERT_NE(nullptr, registry.Find("section.search"));
+  auto run = [w, &registry] {
+    tcSectionChoosingScope on(w);
+    return registry.Run("section.search");
+  };
+  wxWindow* button = pane->FindWindow(SearchPaneId(ID_SEARCH_BUTTON));
+  wxWindow* icon = pane->FindWindow(SearchPaneId(ID_SEARCH_ICON));
+  ASSERT_TRUE(button && icon);
+
+  pane->GetTextCtrl()->SetValue(wxT(""));  // as the user empties the box
+  EXPECT_FALSE(button->IsEnabled()) << "nothing to search for";
+  EXPECT_FALSE(icon->IsEnabled());
+  EXPECT_EQ(teCommandRun::NotEnabled, run());
+  EXPECT_TRUE(w->Search().LastSearchText().empty()) << "a refused search ran";
+
+  pane->GetTextCtrl()->SetValue(wxT("language"));  // as the user types
+  EXPECT_TRUE(button->IsEnabled()) << "the button did not follow the typing";
+  EXPECT_TRUE(icon->IsEnabled());
+  EXPECT_EQ(teCommandRun::Ran, run());
+  EXPECT_EQ(L"language", w->Search().LastSearchText());
+  EXPECT_EQ(3, w->Search().LastResults().m_nEntriesFound);
+
+  // The button and Enter run it too; a quick-set that sets the text
+  // enables the button.
+  pane->GetTextCtrl()->SetValue(wxT("folder"));
+  Press(button, wxEVT_BUTTON, SearchPaneId(ID_SEARCH_BUTTON));
+  EXPECT_EQ(L"folder", w->Search().LastSearchText());
+  pane->GetTextCtrl()->SetValue(wxT("term"));
+  Press(pane->GetTextCtrl(), wxEVT_TEXT_ENTER, SearchPaneId(ID_SEARCH_TEXT));
+  EXPECT_EQ(L"term", w->Search().LastSearchText());
+  pane->GetTextCtrl()->SetValue(wxT(""));
+  ASSERT_FALSE(button->IsEnabled());
+  for (int q = 0; q < 27; ++q) {
+    pane->ApplyQuickset(q);
+    if (!pane->GetSearchText().empty()) break;
+  }
+  ASSERT_FALSE(pane->GetSearchText().empty()) << "no quick-set sets a text";
+  EXPECT_TRUE(button->IsEnabled()) << "the button did not follow the quick-set's text";
 }

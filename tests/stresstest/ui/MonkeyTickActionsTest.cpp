@@ -16,6 +16,8 @@
 #include "preview/ui/FormatPane.h"
 #include "section/ui/DictWindow.h"
 #include "section/ui/FilterPane.h"
+#include "section/ui/SearchPane.h"
+#include "section/ui/SectionSearch.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/TickActions.h"
@@ -118,6 +120,29 @@ TEST(MonkeyTickActions, FilterTickConditionsPicksUpToTwoNeverTheRoot) {
   tTickFilterClearConditions();
   const std::vector<int> cleared = states();
   for (size_t i = 1; i < cleared.size(); ++i) EXPECT_NE(cleared[i], 1) << i;
+}
+
+// The filter and search ticks run the panes' commands by name, as the
+// buttons run them: applying filters the window (and unapplies the filter
+// applied before), unapplying unfilters it, and the F3 search searches the
+// text it typed into the pane.
+TEST(MonkeyTickActions, FilterAndSearchTicksRunThePanesCommands) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  ASSERT_EQ(s.window, GetSectionWindowForAction());
+  RunningScope running(3);
+  for (int round = 0; round < 2; ++round) {
+    tTickFilterInclude();
+    EXPECT_TRUE(s.window->Filters().IsFiltered()) << "the tick applied no filter";
+  }
+  tTickFilterUnapply();
+  EXPECT_FALSE(s.window->Filters().IsFiltered()) << "the tick left the filter applied";
+  tTickF3Search();
+  CSearch* pane = tShownSearchPane(s.window);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_FALSE(pane->GetSearchText().empty());
+  EXPECT_EQ(pane->GetSearchText().ToStdWstring(), s.window->Search().LastSearchText())
+      << "the tick searched other than the pane's text";
 }
 
 // Sort-by picks any item but the first; clearing picks the first.

@@ -65,12 +65,9 @@ void DeclareAdminCommands(tcCommandDeclarations& d) {
       case ID_ADMIN_REPAIR: d.Label("ADMIN_REPAIR").Help(L"Repair what the last analysis found"); break;
       default: d.LookedUp(L"Optimise indexes", L"Optimise the indexes of the document's database"); break;
     }
-    d.When([action](const tsCommandState& s) {
-       const CDlgAdmin* dialog = dynamic_cast<const CDlgAdmin*>(s.target);
-       return dialog && dialog->ActionEnabled(action);
-     }).Run([action](const tsCommandContext& c, int) {
-      if (CDlgAdmin* dialog = dynamic_cast<CDlgAdmin*>(c.target)) dialog->RunAction(action);
-    });
+    tOnDialog<CDlgAdmin>(
+        d, [action](const CDlgAdmin& dialog) { return dialog.ActionEnabled(action); },
+        [action](CDlgAdmin& dialog) { dialog.RunAction(action); });
   }
 }
 

@@ -19,15 +19,10 @@ namespace {
 // or the stress tester's run in its scope): an administrator's only, as the
 // rule and the handler both ask.
 void DeclareDocLockCommands(tcCommandDeclarations& d) {
-  d.Add("database.force_logoff")
-      .Text(L"Force logoff", L"Log the listed users off (for stale logons)")
-      .When([](const tsCommandState& s) {
-        const CDlgDocLock* dialog = dynamic_cast<const CDlgDocLock*>(s.target);
-        return dialog && dialog->CanForceLogoff();
-      })
-      .Run([](const tsCommandContext& c, int) {
-        if (CDlgDocLock* dialog = dynamic_cast<CDlgDocLock*>(c.target)) dialog->ForceLogoff();
-      });
+  d.Add("database.force_logoff").Text(L"Force logoff", L"Log the listed users off (for stale logons)");
+  tOnDialog<CDlgDocLock>(
+      d, [](const CDlgDocLock& dialog) { return dialog.CanForceLogoff(); },
+      [](CDlgDocLock& dialog) { dialog.ForceLogoff(); });
 }
 
 // The command comes with the first dialog and goes with the last.

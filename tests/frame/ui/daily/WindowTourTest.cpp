@@ -472,6 +472,19 @@ class WindowTourTest : public TourFixture {
     wxTopLevelWindow* shown = Shown(earlier);
     if (!shown) return name + ": no window came up\n";
     if (g_noWindowManager.empty()) uitest::PumpUntil([&] { return shown->IsActive(); }, 5000);
+    // A floating HTML window (the word counts) is looked at with its page
+    // in it and the window fitted to it, which the view loads after it
+    // shows.
+    if (tcPopup* popup = dynamic_cast<tcPopup*>(shown); popup && popup->GetView() && popup->GetView()->CanRunScripts()) {
+      const bool loaded = uitest::PumpUntil(
+          [&] {
+            return popup->GetView()->RunScriptWithResult(
+                       L"document.body && document.body.innerText.trim().length > 0 ? '1' : ''") == L"1";
+          },
+          10000);
+      if (!loaded) faults += name + ": its page showed nothing within 10 s\n";
+      Settle();
+    }
     faults += Look(shown, name);
     shown->Close(true);
     Settle();

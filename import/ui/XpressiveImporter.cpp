@@ -5,6 +5,7 @@
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
@@ -125,6 +126,12 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   // editors of its rules.
   tKeepAtTheCorner(this);
   int W = std::max(GetSize().GetWidth(), 300), H = std::max(GetSize().GetHeight(), 240);
+  // Before the window manager has told this window's frame its size counts
+  // none: the editors below it would stand on its last row by the height of
+  // its title bar, taken from the main window's frame.
+  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  if (main && main != this && GetSize().GetHeight() == GetClientSize().GetHeight())
+    H += std::max(0, wxSystemSettings::GetMetric(wxSYS_CAPTION_Y, main));
   wxRect area = wxDisplay(0u).GetClientArea();
   // The work area's edges (the screen's where the system tells none), with
   // no minimum: 1024 by 780 on a smaller screen put the editors past its
@@ -132,11 +139,9 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   if (area.width <= 0 || area.height <= 0) area = wxRect(wxPoint(0, 0), wxGetDisplaySize());
   int R = area.GetRight() + 1, B = area.GetBottom() + 1;
   int M = (int)((double)(B - 400) / B * B);
-  if (wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) {
-    if (main != this) {
-      if (wxTopLevelWindow* tlw = wxDynamicCast(main, wxTopLevelWindow)) tlw->Iconize(false);
-      main->SetSize(W, 0, R - W, M);
-    }
+  if (main && main != this) {
+    if (wxTopLevelWindow* tlw = wxDynamicCast(main, wxTopLevelWindow)) tlw->Iconize(false);
+    main->SetSize(W, 0, R - W, M);
   }
   kwLog(L"Preprocess rules stc");
   m_pPreProcessDlg = new tcSTCDialog("Pre process rules", wxPoint(0, H), wxSize(W, B - H));

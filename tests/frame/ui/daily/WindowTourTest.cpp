@@ -965,6 +965,15 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
     for (wxWindow* w : wxTopLevelWindows)
       if (!earlier.count(w) && w->IsShown()) faults += Look(w, "xpressive-" + std::to_string(n++), true);
     if (n == 0) faults += "xpressive: no window came up\n";
+    // None of them, its title bar neither, stands on another's controls.
+    std::vector<wxWindow*> shown;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (!earlier.count(w) && w->IsShown()) shown.push_back(w);
+    for (wxWindow* under : shown)
+      for (wxWindow* over : shown)
+        if (over != under && wxRect(under->ClientToScreen(wxPoint(0, 0)), under->GetClientSize())
+                                 .Intersects(uitest::ShownScreenRect(over)))
+          faults += "xpressive: " + uitest::Describe(over) + " stands on " + uitest::Describe(under) + "\n";
     CloseXpressive();
   }
   // The cross-references of a dictionary's first entry, its headwords in

@@ -1070,6 +1070,9 @@ TEST_F(WindowTourTest, TheFormsAndQuestions) {
           if (auto* t = dynamic_cast<tcRegexTester*>(w); t && t->IsShown()) tester = t;
         return tester != nullptr;
       }, 5000);
+      // Once it is up at its size (till the window manager tells its frame
+      // the toolkit holds it at 2 by 1 pixels).
+      if (tester && g_noWindowManager.empty()) uitest::PumpUntil([&] { return tester->IsActive(); }, 5000);
     }
     faults += tester ? Look(tester, "regex-tester", true) : "regex-tester: no window came up\n";
     CloseXpressive();

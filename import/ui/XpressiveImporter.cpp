@@ -127,11 +127,15 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   tKeepAtTheCorner(this);
   int W = std::max(GetSize().GetWidth(), 300), H = std::max(GetSize().GetHeight(), 240);
   // Before the window manager has told this window's frame its size counts
-  // none: the editors below it would stand on its last row by the height of
-  // its title bar, taken from the main window's frame.
+  // none: the editors below it and beside it would stand on its last row
+  // and its right edge by its title bar and its borders, taken from the main
+  // window's frame.
   wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  if (main && main != this && GetSize().GetHeight() == GetClientSize().GetHeight())
-    H += std::max(0, wxSystemSettings::GetMetric(wxSYS_CAPTION_Y, main));
+  if (main && main != this && GetSize() == GetClientSize()) {
+    const int border = std::max(0, wxSystemSettings::GetMetric(wxSYS_FRAMESIZE_X, main));
+    W += 2 * border;
+    H += std::max(0, wxSystemSettings::GetMetric(wxSYS_CAPTION_Y, main)) + border;
+  }
   wxRect area = wxDisplay(0u).GetClientArea();
   // The work area's edges (the screen's where the system tells none), with
   // no minimum: 1024 by 780 on a smaller screen put the editors past its

@@ -31,6 +31,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/NodeSet.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/script/Lua.h"
@@ -806,8 +807,11 @@ void tcCompareSession::MergeChildrenByID(tcEntry* L, const tcEntry* R, tcCloneCo
   tcDTD* dtd = m_pDocLeft->GetDTD();
   for (const tcNode* C : R->GetChildren()) {
     if (!C->GetElement()) continue;
-    tcElement* e = dtd->FindElementByName(C->GetElement()->GetName());
-    if (!e) continue;
+    tcElement* e = dtd->FindElementByName(tCloneTargetName(C->GetElement()->GetName(), main));
+    if (!e) {
+      main.NoteNotCopied(C->GetElement()->GetName());
+      continue;
+    }
     tcNode* D = nullptr;
     for (tcNode* c : L->GetChildren())
       if (c->GetElement() == e && c->GetID() == C->GetID()) {
@@ -865,7 +869,9 @@ void tcCompareSession::MergeChildrenByContent(tcEntry* L, const tcEntry* R, tcCl
     tcElement* e = nullptr;
     if (!plain) {
       if (!C->GetElement()) continue;
-      e = dtd->FindElementByName(C->GetElement()->GetName());
+      // The other file's name of a namespace under this one's prefix.
+      e = dtd->FindElementByName(tCloneTargetName(C->GetElement()->GetName(), main));
+      if (!e) main.NoteNotCopied(C->GetElement()->GetName());
       if (!e || main.IsIgnored(e->GetID(), 0)) continue;
     }
     if (HasEqualChild(L, C, e, plain)) continue;

@@ -743,6 +743,7 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
       case TBX_MARTIF:
         TakeWrapperGap(8);
         KeepWrapperLayout();
+        NoteIDsRead();
         martifEnd();
         break;
       case TBX_AUXINFO: auxInfoEnd(); break;
@@ -1142,6 +1143,13 @@ void tcTBXImporter::TakeWrapperGap(int place) {
   m_bWrapperGapTaken = false;
 }
 
+void tcTBXImporter::NoteIDsRead() {
+  // A merge's too: the lines it read stand in its file's order.
+  tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr;
+  const tcIDAssigner* ids = m_pDoc ? m_pDoc->GetIDAssigner() : nullptr;
+  if (props && ids) props->SetString(kTBXPropertiesGroup, kTBXIDsReadBelowProperty, std::to_wstring(ids->GetNextID()));
+}
+
 void tcTBXImporter::KeepWrapperLayout() {
   tcProperties* props = m_bNewDocument && m_pDoc ? m_pDoc->GetProperties() : nullptr;
   if (!props) return;
@@ -1149,7 +1157,11 @@ void tcTBXImporter::KeepWrapperLayout() {
   bool own = false;  // other than the writer's line end somewhere
   for (int i = 0; i < 9; ++i) {
     const std::wstring& fallback = i == 3 || i == 4 ? m_aWrapperFallback[i - 3] : std::wstring();
-    const std::wstring gap = m_aWrapperLayoutMet[i] ? m_aWrapperLayout[i]
+    // A file of one concept has no run between concepts: a concept added
+    // after it (the compare's, the user's) stands as the first one does.
+    const bool likeFirst = i == 4 && !m_aWrapperLayoutMet[4] && fallback.empty() && m_aWrapperLayoutMet[3];
+    const std::wstring gap = likeFirst ? m_aWrapperLayout[3]
+                             : m_aWrapperLayoutMet[i] ? m_aWrapperLayout[i]
                              : fallback.empty()     ? std::wstring(L"\n")
                              : tcXMLLayout::IsNoLayout(fallback) ? std::wstring()
                                                                  : fallback;

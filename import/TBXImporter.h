@@ -274,6 +274,8 @@ class tcTBXImporter : public tcXMLImporter {
   // The body's end kept (kTBXBodyEndProperty) of a termbase own that a
   // file whose body ended in merged is merged into.
   static std::wstring MergedBodyEnd(const std::wstring& own, const std::wstring& merged);
+  // The document's next ID, once the file is read (kTBXIDsReadBelowProperty).
+  void NoteIDsRead();
   void KeepWrapperLayout();
   std::wstring m_sPendingMarkup;  // comments and instructions of the body not yet placed on a concept
   // Merged into a termbase: the file's comments and instructions between
@@ -543,11 +545,18 @@ bool tTBXKeptRun(const tcNode& n, const std::wstring& name, std::wstring& run);
 // The white space between the tags outside the concepts as the file had
 // it, nine runs joined by "|": after the root's start tag, after the
 // header, after the text's and the body's start tags, between the first
-// two concepts (the writer puts it between any two), after the last
+// two concepts (the writer puts it between any two; a file of one concept
+// gives the run after the body's start tag), after the last
 // concept, after the body's end tag, after the back matter and after the
 // text's end tag. Kept only where it is not a line end at each place, as
 // the writer writes a file without it.
 extern const wchar_t* const kTBXLayoutProperty;  // "RootLayout"
+// The node IDs the read of the file gave lie below this one (the
+// document's next ID at the end of the read, decimal): a term line of a
+// higher ID was added since (the compare's merge, the tree's copy), and
+// its language set is written where it stands among the concept's term
+// lines, not after the sets of the file.
+extern const wchar_t* const kTBXIDsReadBelowProperty;  // "IDsReadBelow"
 // The comments and processing instructions at one of those places but
 // between the concepts (those go with the concept after them or the
 // body's end), with the white space around them, as written

@@ -6,7 +6,8 @@
 // are written first, then one language set per language (term lines of one
 // language together, in the order the file had them, or for a termbase
 // made here in the order they first occur; a line that began a further set
-// of its language begins one again) holding the language set's
+// of its language begins one again; a set added since the file was read
+// where it stands among the concept's lines) holding the language set's
 // fields (the children of its term lines other
 // than their term group), then each term in its term group. The header and
 // the back matter come from the document's properties where an import kept
@@ -52,6 +53,7 @@ const wchar_t* const kTBXBodyAttributesProperty = L"BodyAttributes";
 const wchar_t* const kTBXBodyEndProperty = L"BodyEnd";
 const wchar_t* const kTBXLayoutProperty = L"RootLayout";
 const wchar_t* const kTBXRootMarkupProperty = L"RootMarkup";
+const wchar_t* const kTBXIDsReadBelowProperty = L"IDsReadBelow";
 
 bool tTBXKeptRun(const tcNode& n, const std::wstring& name, std::wstring& run) {
   const tcAttribute* a = n.GetElement() ? n.GetElement()->FindAttributeByName(name) : nullptr;
@@ -477,6 +479,9 @@ class tcTBXWriter {
   }
   void PutKeptMarkup(const tcNode* n, const std::wstring& name) { KeptMarkupTo(m_sOut, n, name); }
 
+  // The IDs the read of the file gave lie below this one (0: unknown,
+  // every line counts as the file's).
+  void SetIDsReadBelow(uint32_t id) { m_nIDsReadBelow = id; }
   // The layout of the file inside its concepts (tcXMLLayout), when it was
   // kept: the runs by place.
   void SetLayout(const tcXMLLayout* layout) {
@@ -801,16 +806,39 @@ class tcTBXWriter {
     }
     // A concept's term lines stand in the termbase's language order; the
     // language sets of a file go back in the file's order (their lines'
-    // IDs were given as it was read; a line added later comes after), which
-    // a reader may take for source and target.
+    // IDs were given as it was read), which a reader may take for source
+    // and target.
+    // A set of lines all added since the file was read (a compare's
+    // merge, the tree's copy) goes where it was put: after the set before
+    // it among the concept's term lines, first where none is.
     if (!m_bDataCategories) {
       auto first = [](const tsGroup& g) {
         uint32_t id = UINT32_MAX;
         for (const tcNode* line : g.lines) id = std::min(id, line->GetID());
         return id;
       };
-      std::stable_sort(groups.begin(), groups.end(),
-                       [&](const tsGroup& a, const tsGroup& b) { return first(a) < first(b); });
+      const uint32_t readBelow = m_nIDsReadBelow;
+      auto added = [&](const tsGroup& g) { return readBelow != 0 && first(g) >= readBelow; };
+      auto byFirst = [&](const tsGroup& a, const tsGroup& b) { return first(a) < first(b); };
+      if (std::none_of(groups.begin(), groups.end(), added)) {
+        std::stable_sort(groups.begin(), groups.end(), byFirst);
+      } else {
+        std::vector<tsGroup> placed;
+        for (const tsGroup& g : groups)
+          if (!added(g)) placed.push_back(g);
+        std::stable_sort(placed.begin(), placed.end(), byFirst);
+        size_t front = 0;  // the added sets put before every set of the file so far
+        for (size_t i = 0; i < groups.size(); ++i) {
+          if (!added(groups[i])) continue;
+          const tcNode* lineBefore = i > 0 && !groups[i - 1].lines.empty() ? groups[i - 1].lines.front() : nullptr;
+          auto it = std::find_if(placed.begin(), placed.end(), [&](const tsGroup& p) {
+            return lineBefore && !p.lines.empty() && p.lines.front() == lineBefore;
+          });
+          const size_t at = it != placed.end() ? (size_t)(it - placed.begin()) + 1 : front++;
+          placed.insert(placed.begin() + (std::ptrdiff_t)at, groups[i]);
+        }
+        groups = std::move(placed);
+      }
     }
     for (const tsGroup& g : groups) LangSet(g.code, g.lines, e->GetElement(), prev);
     PutKeptMarkup(e, Kept().markupEnd);
@@ -1321,6 +1349,7 @@ class tcTBXWriter {
   size_t m_nLeftOut = 0;                // texts with no place in TBX
   tsKeptMarkupDropped m_MarkupDropped;  // kept comments that no longer fit their text
   const tcXMLLayout* m_pLayout = nullptr;  // the file's layout in its concepts, when kept
+  uint32_t m_nIDsReadBelow = 0;
   bool m_bRenameIDs = true;             // false while writing a content as the termbase holds it
   size_t m_nRenamed = 0;                // ids written as another so far
   int m_nInKeptContent = 0;             // depth inside contents kept as written
@@ -1383,6 +1412,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   // The layout inside the concepts as the file had it, where it was kept.
   tcXMLLayout layout;
   if (!madeHere && layout.Read(doc, kTBXPropertiesGroup)) w.SetLayout(&layout);
+  if (!madeHere) w.SetIDsReadBelow((uint32_t)std::wcstoul(prop(kTBXIDsReadBelowProperty).c_str(), nullptr, 10));
   std::wstring root = prop(kTBXRootProperty);
   if (root.empty()) {
     const tcLanguage* first = doc.GetSection(0);

@@ -284,27 +284,7 @@ class tcOwnXMLWriter {
     if (prefixes.empty()) return std::wstring();
     // Declarations the document holds: attributes of the dictionary and its
     // sections, and the attribute text of a TBX root, text and body.
-    std::map<std::wstring, std::wstring> known;
-    auto fromNode = [&](const tcNode* n) {
-      const tcElement* e = n ? n->GetElement() : nullptr;
-      for (int k = 0; e && k < e->GetNumAttributes(); ++k) {
-        const tcAttribute* a = e->GetAttribute(k);
-        if (a->GetName().compare(0, 6, L"xmlns:") == 0 && n->HasAttribute(a))
-          known.emplace(a->GetName().substr(6), Value(tPercentMarkupToText(n->GetAttributeDisplayAsString(a))));
-      }
-    };
-    fromNode(m_doc.GetDictionary());
-    for (int i = 0; i < m_doc.GetNumSections(); ++i) fromNode(m_doc.GetSection(i));
-    if (tcProperties* props = m_doc.GetProperties())
-      for (const wchar_t* kept : {L"RootAttributes", L"TextAttributes", L"BodyAttributes"}) {
-        const std::wstring root = props->GetString(L"/TBX", kept, L"");
-        for (size_t at = root.find(L" xmlns:"); at != std::wstring::npos; at = root.find(L" xmlns:", at + 1)) {
-          const size_t eq = root.find(L"=\"", at);
-          const size_t end = eq == std::wstring::npos ? eq : root.find(L'"', eq + 2);
-          if (end == std::wstring::npos) break;
-          known.emplace(root.substr(at + 7, eq - at - 7), root.substr(eq + 2, end - eq - 2));  // escaped already
-        }
-      }
+    const std::map<std::wstring, std::wstring> known = tDocumentNamespaces(m_doc);
     std::wstring out;
     for (const std::wstring& p : prefixes) {
       auto it = known.find(p);

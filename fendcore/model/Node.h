@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -363,6 +364,10 @@ class tcCloneContext {
   // no such field are named here ("Element/field", each once), for the
   // caller to tell the user they were not copied.
   std::vector<std::wstring> aNotCopied;
+  // The namespace prefixes the two documents declare (tDocumentNamespaces,
+  // NodeTools.h), read at the first prefixed name a copy between them meets.
+  mutable bool bNamespacesRead = false;
+  mutable std::map<std::wstring, std::wstring> sourceNamespaces, targetNamespaces;
   bool IsIgnored(uint32_t element, uint32_t attr) const;
   void NoteNotCopied(const std::wstring& field);
   // The warning that names aNotCopied; empty when every value found a place.

@@ -4,11 +4,13 @@
 #include <memory>
 #include <utility>
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeTools.h"
 #include "fendcore/model/References.h"
+#include "fendcore/props/Properties.h"
 
 namespace {
 std::wstring Trim(const std::wstring& s) {
@@ -384,23 +386,84 @@ void tcNode::CreateDefaultAttrValue(const tcAttribute* a) {
 
 // ---------------------------------------------------------------- cloning
 
+std::map<std::wstring, std::wstring> tDocumentNamespaces(const tcDocument& doc) {
+  std::map<std::wstring, std::wstring> known;
+  auto fromNode = [&](const tcNode* n) {
+    const tcElement* e = n ? n->GetElement() : nullptr;
+    for (int k = 0; e && k < e->GetNumAttributes(); ++k) {
+      const tcAttribute* a = e->GetAttribute(k);
+      if (a->GetName().compare(0, 6, L"xmlns:") == 0 && n->HasAttribute(a)) {
+        std::wstring uri;
+        tAppendXMLEscaped(uri, tPercentMarkupToText(n->GetAttributeDisplayAsString(a)), teXMLPlace::Attribute,
+                          teXMLUnfit::Reference);
+        known.emplace(a->GetName().substr(6), uri);
+      }
+    }
+  };
+  fromNode(doc.GetDictionary());
+  for (int i = 0; i < doc.GetNumSections(); ++i) fromNode(doc.GetSection(i));
+  if (tcProperties* props = doc.GetProperties())
+    for (const wchar_t* kept : {L"RootAttributes", L"TextAttributes", L"BodyAttributes"}) {
+      const std::wstring root = props->GetString(L"/TBX", kept, L"");
+      for (size_t at = root.find(L" xmlns:"); at != std::wstring::npos; at = root.find(L" xmlns:", at + 1)) {
+        const size_t eq = root.find(L"=\"", at);
+        const size_t end = eq == std::wstring::npos ? eq : root.find(L'"', eq + 2);
+        if (end == std::wstring::npos) break;
+        known.emplace(root.substr(at + 7, eq - at - 7), root.substr(eq + 2, end - eq - 2));  // escaped already
+      }
+    }
+  return known;
+}
+
+std::wstring tCloneTargetName(const std::wstring& name, const tcCloneContext& ctx, bool* namespaced) {
+  if (namespaced) *namespaced = false;
+  const size_t colon = name.find(L':');
+  if (colon == std::wstring::npos || colon == 0 || !ctx.pSourceDoc || !ctx.pTargetDoc ||
+      ctx.pSourceDoc->GetDTD() == ctx.pTargetDoc->GetDTD())
+    return name;
+  const std::wstring prefix = name.substr(0, colon);
+  if (prefix == L"xml" || prefix == L"xmlns") return name;
+  if (!ctx.bNamespacesRead) {
+    ctx.sourceNamespaces = tDocumentNamespaces(*ctx.pSourceDoc);
+    ctx.targetNamespaces = tDocumentNamespaces(*ctx.pTargetDoc);
+    ctx.bNamespacesRead = true;
+  }
+  const auto uri = ctx.sourceNamespaces.find(prefix);
+  if (uri == ctx.sourceNamespaces.end()) return name;
+  if (namespaced) *namespaced = true;
+  // The target's own prefix for it first, else the first that names it.
+  const auto same = ctx.targetNamespaces.find(prefix);
+  if (same != ctx.targetNamespaces.end() && same->second == uri->second) return name;
+  for (const auto& [own, ns] : ctx.targetNamespaces)
+    if (ns == uri->second) return own + name.substr(colon);
+  return std::wstring();
+}
+
 tcElement* tCloneTargetElement(tcElement* src, const tcCloneContext& ctx) {
   if (!src) return nullptr;
   tcDocument* tgt = ctx.pTargetDoc;
   if (!tgt || (src->GetDTD() == tgt->GetDTD())) return src;
   tcDTD* dtd = tgt->GetDTD();
+  bool namespaced = false;
+  const std::wstring name = tCloneTargetName(src->GetName(), ctx, &namespaced);
+  if (name.empty()) return nullptr;
   tcElement* e = dtd->GetElementByID(src->GetID());
-  if (e && e->GetName() == src->GetName()) return e;
-  if (tcElement* byName = dtd->FindElementByName(src->GetName())) return byName;
-  return e;
+  if (e && e->GetName() == name) return e;
+  if (tcElement* byName = dtd->FindElementByName(name)) return byName;
+  // Two files' structures give their IDs apart: the type of the ID there
+  // is no element of that namespace.
+  return namespaced ? nullptr : e;
 }
 
 namespace {
 tcElement* MapElement(tcElement* src, tcCloneContext& ctx) {
   tcElement* e = tCloneTargetElement(src, ctx);
   if (e || !src || !ctx.bMergeDTDs) return e;
+  // Added under the target's prefix of its namespace; not where it has none.
+  const std::wstring name = tCloneTargetName(src->GetName(), ctx);
+  if (name.empty()) return nullptr;
   tcDTD* dtd = ctx.pTargetDoc->GetDTD();
-  e = dtd->AddElement(src->GetName(), src->GetClass(), dtd->GetElementByID(src->GetID()) ? 0 : src->GetID(),
+  e = dtd->AddElement(name, src->GetClass(), dtd->GetElementByID(src->GetID()) ? 0 : src->GetID(),
                       src->GetFlags());
   if (!e) return nullptr;
   for (int i = 0; i < src->GetNumAttributes(); ++i) {
@@ -460,7 +523,12 @@ void tcNode::CreateDefaultsOfFieldsLeftOut(const tcCloneContext& ctx) {
 
 tcNode* tcNode::Clone(tcCloneContext& ctx) const {
   tcElement* e = MapElement(GetElement(), ctx);
-  if (GetElement() && !e) return nullptr;  // no such element type in the target
+  if (GetElement() && !e) {
+    // No such element type in the target: the copy leaves the node out,
+    // and says so.
+    ctx.NoteNotCopied(GetElement()->GetName());
+    return nullptr;
+  }
   tcDocument* doc = ctx.pTargetDoc;
   tcNode* n = NewNodeLike(this, e, doc, ctx);
   if (!n) return nullptr;
@@ -510,7 +578,7 @@ void tcNode::CopyValuesTo(tcNode* to, tcCloneContext& ctx) const {
     // Another element type: an ID there names an unrelated field, so the
     // value goes only to the field of its name, of the same kind, list
     // items by their text.
-    const tcAttribute* ta = te->FindAttributeByName(sa->GetName());
+    const tcAttribute* ta = te->FindAttributeByName(tCloneTargetName(sa->GetName(), ctx));
     const std::wstring field = GetElement()->GetName() + L"/" + sa->GetName();
     if (!ta || sa->IsList() != ta->IsList() || (!sa->IsList() && sa->GetType() != ta->GetType())) {
       ctx.NoteNotCopied(field);
@@ -534,12 +602,30 @@ void tcNode::CopyValuesTo(tcNode* to, tcCloneContext& ctx) const {
   }
 }
 
+namespace {
+// Whether the copies of source's children go into to in to's structure's
+// order of its child types: a copy into another structure (another file's
+// termbase) that holds elements alone, no text (whose inline elements stand
+// where its text has them).
+bool InTargetOrder(const tcNode* source, const tcNode* to) {
+  if (!source->GetElement() || !to->GetElement() || source->GetElement()->GetDTD() == to->GetElement()->GetDTD())
+    return false;
+  for (const tcNode* c : source->GetChildren())
+    if (!c->GetElement()) return false;
+  return true;
+}
+}  // namespace
+
 tcNode* tcNode::CloneTree(tcCloneContext& ctx) const {
   tcNode* n = Clone(ctx);
   if (!n) return nullptr;
+  const bool ordered = InTargetOrder(this, n);
   for (tcNode* c : Kids()) {
     tcNode* cc = c->CloneTree(ctx);
-    if (cc) n->AddChildLast(cc);
+    if (cc && ordered)
+      n->AddChildOrdered(cc);
+    else if (cc)
+      n->AddChildLast(cc);
   }
   return n;
 }
@@ -580,21 +666,28 @@ void tcNode::CloneTreeFrom(const tcNode* source, tcCloneContext& ctx) {
   if (!m_bLists) return;  // a text node has no children
   // The children present before the copy are the ones a duplicate is
   // looked for among.
-  const size_t before = Kids().size();
+  const std::vector<tcNode*> before =
+      ctx.bSkipDuplicates ? std::vector<tcNode*>(Kids().begin(), Kids().end()) : std::vector<tcNode*>();
+  const bool ordered = InTargetOrder(source, this);
   for (const tcNode* c : source->GetChildren()) {
     if (c->GetElement() && ctx.IsIgnored(c->GetElementTypeID(), 0)) continue;
     if (ctx.bSkipDuplicates) {
       bool duplicate = false;
-      for (size_t i = 0; i < before && !duplicate; ++i) {
+      for (size_t i = 0; i < before.size() && !duplicate; ++i) {
         tsCompareContext cmp;
         cmp.bAttrsByName = true;
         cmp.bElementTypesByName = true;
         cmp.bElementTypeIDs = false;
-        duplicate = Kids()[i]->CompareTree(c, cmp);
+        duplicate = before[i]->CompareTree(c, cmp);
       }
       if (duplicate) continue;
     }
-    if (tcNode* copy = c->CloneTree(ctx)) AddChildLast(copy);
+    if (tcNode* copy = c->CloneTree(ctx)) {
+      if (ordered)
+        AddChildOrdered(copy);
+      else
+        AddChildLast(copy);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 // homonyms and the change timestamps of entries and date attributes.
 // None of them requests a modification or triggers an event.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,25 @@ void tCloneAttribute(const tcNode* from, const tcAttribute* fromAttr, tcNode* to
 // without a target document, else the target structure's type of src's ID
 // and name, of its name, of its ID, in that order; null when it has none
 // (with bMergeDTDs the copy then adds src's type to it).
+// A name in a namespace (its prefix declared for one in the source: see
+// tCloneTargetName) takes only the type of that name there, never one of
+// its ID alone.
 tcElement* tCloneTargetElement(tcElement* src, const tcCloneContext& ctx);
+// The namespace prefixes of element and field names a document declares
+// (prefix -> namespace name as written, escaped as in an attribute value):
+// the xmlns: attributes of its dictionary and sections, and those of a TBX
+// file's root, text and body its properties keep.
+std::map<std::wstring, std::wstring> tDocumentNamespaces(const tcDocument& doc);
+// The name a copy of an element type or field of that name takes in the
+// copy's target document. A name whose prefix the source declares for a
+// namespace takes the target's prefix for that namespace (the other file's
+// "k:reviewer" is "okp:reviewer" where "okp" names its namespace), and is
+// "" where the target declares no prefix for it: no name there stands for
+// it, and one under the source's prefix would be a prefix the target's file
+// does not declare. Other names (none, "xml:", a prefix the source does not
+// declare), and copies within one structure, keep theirs. namespaced, where
+// given, tells whether the name's prefix stands for a namespace.
+std::wstring tCloneTargetName(const std::wstring& name, const tcCloneContext& ctx, bool* namespaced = nullptr);
 // Moves the children of every later entry of a group of exact homonyms into
 // the group's first entry, points the cross-references at the merged
 // entries to that one, deletes the merged entries and renumbers the

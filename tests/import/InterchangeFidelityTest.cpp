@@ -1439,13 +1439,16 @@ tcNode* InConcept(tcDocument& doc, const wchar_t* concept, const wchar_t* name, 
 // that concept, the language set after it as it stood; a language the
 // user adds to a concept, and a synonym added to a language set, are laid
 // out like the language sets and term groups beside them in that concept,
-// each element on its line; in a file without white space, without any.
+// each element on its line, a language set where it was put among the
+// concept's (the termbase's language order); in a file without white
+// space, without any.
 // So is a language set, a term group or a field copied from a concept laid
 // out otherwise, by each way a user copies one, inside too.
 TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
   const bool ttk = testsupport::HaveTranslateToolkit();
-  // q1's French set copied after q2's sets, each way.
-  const char* const afterQ2 = "<term>Geh\xC3\xA4use</term>\n\t\t\t</termGrp>\n\t\t</ntig>\n\t</langSet>";
+  // q1's French set copied into q2, each way: where the termbase's
+  // language order puts it there, after q2's English set, before German.
+  const char* const afterQ2 = "<term>casing</term>\n\t\t\t</termGrp>\n\t\t</ntig>\n\t</langSet>";
   const char* const frInQ2 = "\n\t<langSet xml:lang=\"fr\">\n\t\t<ntig>\n\t\t\t<termGrp>\n\t\t\t\t<term>roue</term>"
                              "\n\t\t\t</termGrp>\n\t\t</ntig>\n\t</langSet>";
   const struct {
@@ -1483,7 +1486,7 @@ TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
        "\n          <descrip type=\"definition\">A tap.</descrip>"},
       {"layout-added-martif.tbx",
        [](tcDocument& d) { AddTo(d, ConceptElement(d), L"id", L"q2", NewTermLine(d, L"fr", L"carter")); },
-       "<term>Geh\xC3\xA4use</term>\n\t\t\t</termGrp>\n\t\t</ntig>\n\t</langSet>",
+       "<term>casing</term>\n\t\t\t</termGrp>\n\t\t</ntig>\n\t</langSet>",
        "\n\t<langSet xml:lang=\"fr\">\n\t\t<ntig>\n\t\t\t<termGrp>\n\t\t\t\t<term>carter</term>\n\t\t\t</termGrp>"
        "\n\t\t</ntig>\n\t</langSet>"},
       {"layout-added-martif.tbx",
@@ -1497,7 +1500,7 @@ TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
        "\n\t\t<ntig>\n\t\t\t<termGrp>\n\t\t\t\t<term>Pumpengeh\xC3\xA4use</term>\n\t\t\t</termGrp>\n\t\t</ntig>"},
       {"layout-added-iso.tbx",
        [](tcDocument& d) { AddTo(d, ConceptElement(d), L"id", L"q2", NewTermLine(d, L"fr", L"carter")); },
-       "<term>Geh\xC3\xA4use</term>\n\t\t</termSec>\n\t</langSec>",
+       "<term>casing</term>\n\t\t</termSec>\n\t</langSec>",
        "\n\t<langSec xml:lang=\"fr\">\n\t\t<termSec>\n\t\t\t<term>carter</term>\n\t\t</termSec>\n\t</langSec>"},
       {"layout-added-iso.tbx",
        [](tcDocument& d) { AddTo(d, ConceptElement(d), L"id", L"q1", NewTermLine(d, L"de", L"Laufrad")); },
@@ -1552,7 +1555,7 @@ TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
        [](tcDocument& d) {
          CopyInto(d, tCopy::Paste, InConcept(d, L"q1", L"fr", L"Term", L"roue"), Concept(d, L"q2"));
        },
-       "<term>Geh\xC3\xA4use</term>\n\t\t</termSec>\n\t</langSec>",
+       "<term>casing</term>\n\t\t</termSec>\n\t</langSec>",
        "\n\t<langSec xml:lang=\"fr\">\n\t\t<termSec>\n\t\t\t<term>roue</term>\n\t\t</termSec>\n\t</langSec>"},
   };
   for (const auto& c : cases)

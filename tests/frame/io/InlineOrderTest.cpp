@@ -34,7 +34,7 @@
 
 namespace {
 
-enum class Kind { TBX, TMX, XLIFF };
+enum class OrderKind { TBX, TMX, XLIFF };
 
 const char kTBX2[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <martif type="TBX-Basic" xml:lang="en">
@@ -128,7 +128,7 @@ const char kXLIFF20[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 struct tsInlineCase {
   const char* name;
-  Kind kind;
+  OrderKind kind;
   const char* file;
   std::vector<std::wstring> reads;    // each as one run of the text, in order, in both views
   std::vector<std::wstring> hidden;   // formatting: in no view
@@ -138,7 +138,7 @@ struct tsInlineCase {
 
 const tsInlineCase kCases[] = {
     {"TBX v2",
-     Kind::TBX,
+     OrderKind::TBX,
      kTBX2,
      {L"Use Save to keep the file.", L"Press Ctrl+S or the Speichern button.", L"Klicken Sie ", L"Speichern",
       L", um die Datei zu behalten.", L"partOfSpeech: verb"},
@@ -146,28 +146,28 @@ const tsInlineCase kCases[] = {
      {L"Klicken Sie [bpt 1]Speichern[ept 1], um die Datei zu behalten."},
      {L"bpt 1", L"ept 1"}},
     {"TBX v2 ntig",
-     Kind::TBX,
+     OrderKind::TBX,
      kTBX2ntig.c_str(),
      {L"A claim is filed with ", L"Form C", L" within ", L"30 days", L"claim", L"noun", L"Policy handbook"},
      {L"{\\i", L"<b>", L"italic", L"bold"},
      {L"A claim is filed with [bpt 1]Form C[ept 1] within [bpt 2]30 days[ept 2]."},
      {L"bpt 1", L"ept 1", L"bpt 2", L"ept 2"}},
     {"TMX seg",
-     Kind::TMX,
+     OrderKind::TMX,
      kTMX,
      {L"Open the ", L"File", L" menu ", L"and press Enter now.", L"Öffnen Sie das Menü ", L"Datei", L" jetzt."},
      {L"<b>", L"<br/>", L"x-key"},
      {L"Open the [bpt 1]File[ept 1] menu [ph 2]and press Enter now.", L"Öffnen Sie das Menü [bpt 1]Datei[ept 1] jetzt."},
      {L"bpt 1", L"ept 1", L"ph 2", L"bpt 1", L"ept 1"}},
     {"XLIFF 1.2 source",
-     Kind::XLIFF,
+     OrderKind::XLIFF,
      kXLIFF12,
      {L"Click here ", L"now", L"there", L"API_KEY ends.", L"Cliquez ici maintenant."},
      {L"<a>", L"<img/>", L"bold", L"x-link", L"protected"},
      {L"Click here [x 2]now or [bpt 3]there[ept 3] [ph 4]API_KEY ends."},
      {L"x 2", L"bpt 3", L"ept 3", L"ph 4"}},
     {"XLIFF 2.0 source",
-     Kind::XLIFF,
+     OrderKind::XLIFF,
      kXLIFF20,
      {L"Welcome ", L"back, ", L"dear", L" user", L" to Nomyra!", L"Nomyraへようこそ!"},
      {L"xlf:i", L"fmt", L"m1", L"<b>", L"<br/>"},
@@ -183,17 +183,17 @@ class InlineOrder : public ::testing::Test {
     tApp()->SetNoUserInteraction(false);
   }
 
-  std::string Fixture(const char* text, Kind kind) {
-    const std::string path = dir.file(kind == Kind::TBX ? "f.tbx" : kind == Kind::TMX ? "f.tmx" : "f.xlf");
+  std::string Fixture(const char* text, OrderKind kind) {
+    const std::string path = dir.file(kind == OrderKind::TBX ? "f.tbx" : kind == OrderKind::TMX ? "f.tmx" : "f.xlf");
     testsupport::WriteFile(path, text);
     return path;
   }
-  void Open(Kind kind, const char* text) {
+  void Open(OrderKind kind, const char* text) {
     if (io) io->DetachDoc();
     switch (kind) {
-      case Kind::TBX: io = std::make_unique<tcTBXImporter>(); break;
-      case Kind::TMX: io = std::make_unique<tcTMXImporter>(); break;
-      case Kind::XLIFF: io = std::make_unique<tcXLIFFImporter>(); break;
+      case OrderKind::TBX: io = std::make_unique<tcTBXImporter>(); break;
+      case OrderKind::TMX: io = std::make_unique<tcTMXImporter>(); break;
+      case OrderKind::XLIFF: io = std::make_unique<tcXLIFFImporter>(); break;
     }
     doc = std::make_unique<tcDocument>();
     io->AttachDoc(doc.get());
@@ -267,7 +267,7 @@ TEST_F(InlineOrder, AFieldsTextReadsAsWrittenWithItsInlineElementsInPlace) {
 // saved with its bpt and ept as written, and the CSV export writes the
 // definition's cells as it did before the codes had markers, none of them.
 TEST_F(InlineOrder, ATBXFieldsCodesAreWrittenAsTheFileHasThem) {
-  Open(Kind::TBX, kTBX2ntig.c_str());
+  Open(OrderKind::TBX, kTBX2ntig.c_str());
   const std::string saved = dir.file("saved.tbx");
   ASSERT_GE(io->SaveAs(tFromUTF8(saved)), 0);
   EXPECT_NE(std::string::npos,
@@ -295,7 +295,7 @@ TEST_F(InlineOrder, ATBXFieldsCodesAreWrittenAsTheFileHasThem) {
 // subscript shown so, a type of no look as plain text; a switch the user
 // set in the highlight's style wins over its type.
 TEST_F(InlineOrder, AHighlightLooksAsItsTypeSays) {
-  Open(Kind::TBX, R"(<?xml version="1.0" encoding="UTF-8"?>
+  Open(OrderKind::TBX, R"(<?xml version="1.0" encoding="UTF-8"?>
 <martif type="TBX-Basic" xml:lang="en"><text><body>
   <termEntry id="c1"><langSet xml:lang="en">
     <descrip type="definition">Use <hi type="bold">Save</hi> or <hi type="italics">Open</hi>, <hi type="italic">now</hi>: m<hi type="superscript">3</hi> of CO<hi type="subscript">2</hi>, the <hi type="entailedTerm">volume</hi>.</descrip>
@@ -334,7 +334,7 @@ TEST_F(InlineOrder, AHighlightLooksAsItsTypeSays) {
 // A TBX merged into a termbase that had no inline elements: the concepts it
 // brings read in order too; the termbase's own fields keep their look.
 TEST_F(InlineOrder, AMergedConceptReadsAsWritten) {
-  Open(Kind::TBX, R"(<?xml version="1.0" encoding="UTF-8"?>
+  Open(OrderKind::TBX, R"(<?xml version="1.0" encoding="UTF-8"?>
 <martif type="TBX-Basic" xml:lang="en"><text><body>
   <termEntry id="c0"><langSet xml:lang="en"><tig><term>open</term><note>A plain note.</note></tig></langSet></termEntry>
 </body></text></martif>
@@ -355,7 +355,7 @@ TEST_F(InlineOrder, AMergedConceptReadsAsWritten) {
 // order gives an inline element a place of its own still does after the
 // set-up adds what is missing.
 TEST_F(InlineOrder, AStoredOrderKeepsItsPlaces) {
-  Open(Kind::TBX, kTBX2);
+  Open(OrderKind::TBX, kTBX2);
   const tcElement* descrip = doc->GetDTD()->FindElementByName(L"descrip");
   const tcElement* hi = doc->GetDTD()->FindElementByName(L"hi");
   ASSERT_TRUE(descrip && hi);
@@ -394,18 +394,18 @@ TEST_F(InlineOrder, ATextsCodesAreNoOrderFault) {
   }
   const struct {
     const char* name;
-    Kind kind;
+    OrderKind kind;
     const char* file;
     const char* order;
   } faults[] = {
-      {"TBX: a concept's definition after its language", Kind::TBX, R"(<?xml version="1.0" encoding="UTF-8"?>
+      {"TBX: a concept's definition after its language", OrderKind::TBX, R"(<?xml version="1.0" encoding="UTF-8"?>
 <martif type="TBX-Basic" xml:lang="en"><text><body>
   <termEntry id="c1"><descrip type="subjectField">Insurance</descrip><langSet xml:lang="en"><tig><term>claim</term></tig></langSet></termEntry>
   <termEntry id="c2"><langSet xml:lang="en"><tig><term>policy</term></tig></langSet><descrip type="subjectField">Insurance</descrip></termEntry>
 </body></text></martif>
 )",
        "ORDER: Entry:en-descrip"},
-      {"TMX: a unit's property after its variants", Kind::TMX, R"(<?xml version="1.0" encoding="UTF-8"?>
+      {"TMX: a unit's property after its variants", OrderKind::TMX, R"(<?xml version="1.0" encoding="UTF-8"?>
 <tmx version="1.4"><header creationtool="SampleTool" creationtoolversion="2.3" datatype="html" segtype="sentence" adminlang="en-US" srclang="en-US" o-tmf="SampleTM"/>
   <body>
     <tu tuid="1"><prop type="x-domain">ui</prop><tuv xml:lang="en-US"><seg>Open <bpt i="1">&lt;b&gt;</bpt>it<ept i="1">&lt;/b&gt;</ept> <ph x="2">&lt;br/&gt;</ph>now</seg></tuv></tu>

@@ -1,0 +1,207 @@
+// A TBX file of another tool changed through the compare window and
+// written back: the open termbase (read from a file laid out with
+// indentation, the TBX-Basic vocabulary under the prefix "basic") is
+// compared with another tool's file of the same termbase laid out
+// otherwise (the root's attributes in another order, the vocabulary under
+// "b", no white space at all), kept as a Nomyra file as File > Compare
+// reads it. What Add and Merge bring over is written in the open file's
+// layout, with its prefixes, where it was put; the rest of the file is as
+// it was, byte for byte, and translate-toolkit reads what was meant.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/PreferenceStore.h"
+#include "compare/CompareSession.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "frame/LoadedDocumentSetup.h"
+#include "import/InterchangeReference.h"
+#include "import/TBXImporter.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+#include "support/TranslateToolkit.h"
+
+namespace {
+
+std::string CompareFixture(const char* name) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name; }
+
+class CompareWriteBack : public ::testing::Test {
+ protected:
+  // The TBX import's options, as the program declares them.
+  void SetUp() override {
+    SetupSettingsTBX(&options);
+    tSetPreferenceStore(&options);
+  }
+  void TearDown() override {
+    session.reset();
+    io.DetachDoc();
+    tSetPreferenceStore(nullptr);
+  }
+
+  // A copy of the fixture opened as the open termbase.
+  void Open(const char* fixture) {
+    path = dir.file("open.tbx");
+    testsupport::WriteFile(path, testsupport::ReadFile(CompareFixture(fixture)));
+    doc = std::make_unique<tcDocument>();
+    io.AttachDoc(doc.get());
+    io.OpenDatasource(tFromUTF8(path));
+    int counter = 0;
+    ASSERT_EQ(0, io.LoadDictionary(counter));
+    for (const std::wstring& e : io.GetLoadErrors()) ADD_FAILURE() << tToUTF8(e);
+  }
+  // The other tool's file, saved as a Nomyra file and read back as the
+  // compare window reads it, compared with the open termbase. The two
+  // structures were made apart: fields pair by their names.
+  void CompareWith(const char* fixture) {
+    const std::wstring native = dir.wpath() + L"/other.nomyra";
+    {
+      tcDocument other;
+      tcTBXImporter reader;
+      reader.AttachDoc(&other);
+      reader.OpenDatasource(tFromUTF8(CompareFixture(fixture)));
+      int counter = 0;
+      ASSERT_EQ(0, reader.LoadDictionary(counter));
+      reader.DetachDoc();
+      tcHalvorFile file;
+      file.SetDoc(&other);
+      ASSERT_GE(file.SaveAs(native), 0);
+      file.SetDoc(nullptr);
+    }
+    auto right = std::make_unique<tcDocument>();
+    tcHalvorFile file;
+    file.AttachDoc(right.get());
+    ASSERT_GT(file.OpenDatasource(native), 0);
+    int counter = 0;
+    int step;
+    while ((step = file.LoadDictionary(counter)) > 0) {
+    }
+    ASSERT_EQ(0, step);
+    right->OnLoaded();
+    file.DetachDoc();
+    // The entry lists index by the English term, as the main window's do
+    // here: concepts pair by it.
+    const tcElement* en = doc->GetDTD()->FindElementByName(L"en");
+    host.indexBy = en ? en->FindAttributeByName(L"Term") : nullptr;
+    ASSERT_NE(nullptr, host.indexBy);
+    session = std::make_unique<tcCompareSession>(doc.get(), native, false, &host);
+    session->m_CompareMerge.m_BaseContext.bAttrsByName = true;
+    session->AdoptRightDocument(std::move(right));
+  }
+  // The item whose other entry is the concept of that id.
+  tsCompareItem* Item(const std::wstring& id) {
+    for (const auto& item : session->m_apItems)
+      if (item->pRight && item->pRight->GetAttributeSByName(L"id") == id) return item.get();
+    ADD_FAILURE() << "no item for " << tToUTF8(id);
+    return nullptr;
+  }
+  // Saved back over the file: the bytes meant, a well-formed file of the
+  // same elements in the same namespaces, and translate-toolkit's reading
+  // of both alike.
+  void ExpectSaved(const std::string& expectedText) {
+    std::vector<tcEntry*> none;
+    ASSERT_GE(io.Save(none), 0);
+    for (const std::wstring& e : io.GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
+    const std::string saved = testsupport::ReadFile(path);
+    EXPECT_EQ(expectedText, saved);
+    const std::string expected = dir.file("expected.tbx");
+    testsupport::WriteFile(expected, expectedText);
+    const tsReferenceFile a = reader.Read(expected, {"conceptEntry"}), b = reader.Read(path, {"conceptEntry"});
+    ASSERT_TRUE(b.ok) << saved;
+    EXPECT_EQ(a.units, b.units);
+    EXPECT_EQ(a.names, b.names) << "every element's namespace and name";
+    if (testsupport::HaveTranslateToolkit())
+      EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tbx", expected),
+                testsupport::TranslateToolkitUnitLines("tbx", path));
+  }
+  // The fixture with text put in after the first occurrence of anchor.
+  static std::string With(const char* fixture, const std::string& anchor, const std::string& text) {
+    std::string s = testsupport::ReadFile(CompareFixture(fixture));
+    const size_t at = s.find(anchor);
+    EXPECT_NE(std::string::npos, at) << anchor;
+    return at == std::string::npos ? s : s.insert(at + anchor.size(), text);
+  }
+
+  struct tsHost : tiCompareHost {
+    const tcAttribute* indexBy = nullptr;
+    const tcAttribute* GetIndexBy() override { return indexBy; }
+  } host;
+  tcServiceDoubles services;
+  tcProperties options;
+  testsupport::TempDir dir;
+  std::string path;
+  std::unique_ptr<tcDocument> doc;
+  tcTBXImporter io;
+  std::unique_ptr<tcCompareSession> session;
+  tcReferenceReader reader;
+};
+
+// A concept added with Add to a file of one concept stands as that one
+// does: on a line of its own, indented like it, its fields and language
+// sets laid out as the file's, in its order (English before German, the
+// part of speech before the reviewer, where the other file has them the
+// other way round) and named with its prefixes (the other file's
+// "k:reviewer" is this one's "okp:reviewer"); a field of a namespace this
+// file declares no prefix for is not copied, and the user is told.
+TEST_F(CompareWriteBack, AConceptAddedToAFileOfOneConceptIsLaidOutAsItsConcept) {
+  ASSERT_NO_FATAL_FAILURE(Open("compare-one.tbx"));
+  ASSERT_NO_FATAL_FAILURE(CompareWith("compare-source.tbx"));
+  tsCompareItem* added = Item(L"c2");
+  ASSERT_TRUE(added && !added->pLeft);
+  const size_t shown = services.messages->shown.size();
+  session->DoAdd(added);
+  ASSERT_EQ(shown + 1, services.messages->shown.size());
+  EXPECT_NE(std::wstring::npos, services.messages->shown.back().text.find(L"not copied"))
+      << tToUTF8(services.messages->shown.back().text);
+  EXPECT_NE(std::wstring::npos, services.messages->shown.back().text.find(L"x:flag"))
+      << tToUTF8(services.messages->shown.back().text);
+  ExpectSaved(With("compare-one.tbx", "</conceptEntry>",
+                   "\n      <conceptEntry id=\"c2\">\n"
+                   "        <basic:subjectField>Hydraulics</basic:subjectField>\n"
+                   "        <langSec xml:lang=\"en\">\n"
+                   "          <termSec>\n"
+                   "            <term>valve</term>\n"
+                   "            <basic:partOfSpeech>noun</basic:partOfSpeech>\n"
+                   "            <okp:reviewer>mm</okp:reviewer>\n"
+                   "          </termSec>\n"
+                   "        </langSec>\n"
+                   "        <langSec xml:lang=\"de\">\n"
+                   "          <termSec>\n"
+                   "            <term>Ventil</term>\n"
+                   "          </termSec>\n"
+                   "        </langSec>\n"
+                   "      </conceptEntry>"));
+}
+
+// A language set the other concept has and this one lacks, brought over
+// with Merge, is written where the merge put it among the concept's
+// language sets (after English, before French), not after the sets the
+// file had; the sets both have are not doubled.
+TEST_F(CompareWriteBack, AMergedLanguageSetIsWrittenWhereItWasPut) {
+  ASSERT_NO_FATAL_FAILURE(Open("compare-sets.tbx"));
+  ASSERT_NO_FATAL_FAILURE(CompareWith("compare-source.tbx"));
+  tsCompareItem* pair = Item(L"c1");
+  ASSERT_TRUE(pair && pair->pLeft);
+  // The two files' node IDs are unrelated: the children pair by content
+  // (the window's "Same ID" unticked).
+  session->m_Settings.bSameID = false;
+  session->DoMerge(pair);
+  ExpectSaved(With("compare-sets.tbx", "<term>impeller</term>\n"
+                                       "            <basic:partOfSpeech>noun</basic:partOfSpeech>\n"
+                                       "          </termSec>\n"
+                                       "        </langSec>",
+                   "\n        <langSec xml:lang=\"de\">\n"
+                   "          <termSec>\n"
+                   "            <term>Laufrad</term>\n"
+                   "          </termSec>\n"
+                   "        </langSec>"));
+}
+
+}  // namespace

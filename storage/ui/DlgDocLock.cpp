@@ -77,7 +77,7 @@ bool CDlgDocLock::CanForceLogoff() const {
 void CDlgDocLock::ForceLogoff() {
   // The rule asks it too: a run that comes anyway forces nobody off (and
   // the storage, asking again, tells the user why).
-  if (!m_ForceLogoff.run || (m_ForceLogoff.allowed && !m_ForceLogoff.allowed())) return;
+  if (!m_ForceLogoff.run || !m_ForceLogoff.allowed || !m_ForceLogoff.allowed()) return;
   m_ForceLogoff.run(GetNames());
 }
 

@@ -804,7 +804,7 @@ TEST_F(WindowTourTest, TheToolWindowsOfATermbase) {
   faults += Open([] { tRunToolPluginByName(L"Terminology Duplicate Finder [beta]"); }, "duplicate-finder");
   faults += OpenMenu(frameid::kToolsRAYTHelp, "replace-as-you-type-help");
   {
-    tcDocLockDialogWindow wait(nullptr);
+    tcDocLockDialogWindow wait(tsForceLogoff{});
     wait.SetNames({L"anna", L"bob (translator, logged on at 08:12)"});
     faults += Look(wait.GetDialog(), "lock-wait");
   }

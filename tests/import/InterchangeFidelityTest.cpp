@@ -4169,3 +4169,195 @@ TEST_F(InterchangeFidelity, TMXAndTBXKeepTheBytesOutsideTheirUnits) {
   EXPECT_EQ(end(tmx), "");
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
+
+namespace {
+
+// The first element of the name below n whose id (or tuid) is id.
+tcNode* UnitWithId(tcNode* n, const wchar_t* name, const wchar_t* id) {
+  if (tcNode* found = ElementWith(n, name, L"id", id)) return found;
+  return ElementWith(n, name, L"tuid", id);
+}
+
+// text with the first before after anchor replaced by after; without an
+// after, the lines from the one of anchor to the first before after it cut
+// out (a deleted element with its indentation).
+struct tsFileChange {
+  const char* anchor;
+  const char* before;
+  const char* after;
+};
+std::string WithChanges(std::string text, const std::vector<tsFileChange>& changes) {
+  for (const tsFileChange& c : changes) {
+    size_t from = text.find(c.anchor);
+    const size_t at = from == std::string::npos ? from : text.find(c.before, from);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "not in the file: " << c.before << " after " << c.anchor;
+      continue;
+    }
+    if (c.after) {
+      text.replace(at, std::string(c.before).size(), c.after);
+      continue;
+    }
+    from = text.rfind('\n', from);
+    text.erase(from, at + std::string(c.before).size() - from);
+  }
+  return text;
+}
+
+}  // namespace
+
+// Files as translation tools write them today (XLIFF 1.2 with groups, two
+// files, a context group, alternative translations, states and their
+// qualifiers, approved, g/x/bx/ex/ph/bpt/ept/mrk, a tool's prefixed
+// attributes and element, xml:space; XLIFF 2.1 with metadata, a glossary,
+// match candidates, notes, original data, pc/ph/sc/ec/mrk, two segments
+// and an ignorable, sub-states; TMX 1.4b with a header's props, note and
+// ude, o-encoding, dates and change ids on units and variants, bpt/ept/ph
+// with a sub, hi and it), each edited as a user edits it: nothing, a
+// target's text between its inline codes, a state, a note added, a target
+// or variant added, a unit deleted. Saved back, the file is the file read
+// with that one change, byte for byte (an element added laid out as its
+// siblings, a unit deleted with its line); the DOM reading and
+// translate-toolkit's read the same units as the file meant.
+TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
+  using tEdit = std::function<void(tcDocument&)>;
+  const auto attribute = [](const wchar_t* name, const wchar_t* id, const wchar_t* child, const wchar_t* attr,
+                            const wchar_t* value) -> tEdit {
+    return [=](tcDocument& d) {
+      tcNode* n = UnitWithId(d.GetDocumentRoot(), name, id);
+      ASSERT_NE(nullptr, n) << tToUTF8(id);
+      if (child) n = ElementWith(n, child, L"", L"");
+      ASSERT_NE(nullptr, n) << tToUTF8(child);
+      ASSERT_TRUE(n->SetAttributeSByName(attr, value));
+      tNodeModified(&d, n, true, true);
+    };
+  };
+  const auto unset = [](const wchar_t* name, const wchar_t* id, const wchar_t* child, const wchar_t* attr) -> tEdit {
+    return [=](tcDocument& d) {
+      tcNode* n = ElementWith(UnitWithId(d.GetDocumentRoot(), name, id), child, L"", L"");
+      ASSERT_NE(nullptr, n) << tToUTF8(child);
+      const tcAttribute* a = n->GetElement()->FindAttributeByName(attr);
+      ASSERT_NE(nullptr, a) << tToUTF8(attr);
+      ASSERT_TRUE(n->RemoveAttribute(a->GetID()));
+      tNodeModified(&d, n, true, true);
+    };
+  };
+  const auto add = [](const wchar_t* name, const wchar_t* id, const wchar_t* within, const wchar_t* element,
+                      const wchar_t* xml) -> tEdit {
+    return [=](tcDocument& d) {
+      tcNode* n = UnitWithId(d.GetDocumentRoot(), name, id);
+      ASSERT_NE(nullptr, n) << tToUTF8(id);
+      if (within) n = ElementWith(n, within, L"", L"");
+      ASSERT_NE(nullptr, n);
+      n->AddChildOrdered(NewElement(d, element, xml));
+      tNodeModified(&d, n, true, true);
+    };
+  };
+  const auto variant = [](const wchar_t* id, const wchar_t* lang, const wchar_t* seg) -> tEdit {
+    return [=](tcDocument& d) {
+      tcNode* tu = UnitWithId(d.GetDocumentRoot(), L"tu", id);
+      ASSERT_NE(nullptr, tu);
+      tu->AddChildOrdered(NewVariant(d, lang, seg));
+      tNodeModified(&d, tu, true, true);
+    };
+  };
+  const auto remove = [](const wchar_t* name, const wchar_t* id) -> tEdit {
+    return [=](tcDocument& d) {
+      tcNode* n = UnitWithId(d.GetDocumentRoot(), name, id);
+      ASSERT_NE(nullptr, n) << tToUTF8(id);
+      tNodeModified(&d, n->GetParent(), true, true);
+      d.DeleteTree(n);
+      d.SetDirty();
+    };
+  };
+  const auto text = [this](const char* before, const char* after) -> tEdit {
+    return [=](tcDocument&) { Change(before, after, false); };
+  };
+  const struct {
+    const char* name;
+    tKind kind;
+    tEdit edit;  // none: saved unedited
+    std::vector<tsFileChange> changes;
+    const char* ttk;
+  } cases[] = {
+      {"user-edits12.xlf", tKind::XLIFF, nullptr, {}, "xliff"},
+      {"user-edits12.xlf", tKind::XLIFF, text("jetzt ", "sofort "), {{"<target xml:lang=\"de-DE\"", "jetzt ", "sofort "}}, "xliff"},
+      {"user-edits12.xlf", tKind::XLIFF, text(" und ", " sowie "), {{"Fett", " und ", " sowie "}}, "xliff"},
+      {"user-edits12.xlf", tKind::XLIFF, text("  Bytes", "  Byte"), {{"<target state=\"translated\">", "  Bytes", "  Byte"}}, "xliff"},
+      {"user-edits12.xlf", tKind::XLIFF, attribute(L"trans-unit", L"tu1", L"target", L"state", L"translated"),
+       {{"<target xml:lang=\"de-DE\"", "needs-translation", "translated"}}, "xliff"},
+      {"user-edits12.xlf", tKind::XLIFF, attribute(L"trans-unit", L"tu1", nullptr, L"approved", L"yes"),
+       {{"id=\"tu1\"", "approved=\"no\"", "approved=\"yes\""}}, "xliff"},
+      {"user-edits12.xlf", tKind::XLIFF, unset(L"trans-unit", L"tu1", L"target", L"state-qualifier"),
+       {{"<target xml:lang=\"de-DE\"", " state-qualifier=\"mt-suggestion\"", ""}}, "xliff"},
+      {"user-edits12.xlf", tKind::XLIFF, attribute(L"trans-unit", L"tu3", L"target", L"state-qualifier", L"exact-match"),
+       {{"id=\"tu3\"", "<target state=\"final\"", "<target state=\"final\" state-qualifier=\"exact-match\""}}, "xliff"},
+      {"user-edits12.xlf", tKind::XLIFF, add(L"trans-unit", L"tu4", nullptr, L"note", L"Needs context"),
+       {{"id=\"tu4\"", "Nothing yet</source>", "Nothing yet</source>\n        <note>Needs context</note>"}}, "xliff"},
+      {"user-edits12.xlf", tKind::XLIFF, add(L"trans-unit", L"tu4", nullptr, L"target", L"Noch <x id-attribute=\"1\"/>nichts"),
+       {{"id=\"tu4\"", "Nothing yet</source>", "Nothing yet</source>\n        <target>Noch <x id=\"1\"/>nichts</target>"}}, "xliff"},
+      {"user-edits12.xlf", tKind::XLIFF, remove(L"trans-unit", L"tu5"),
+       {{"<trans-unit id=\"tu5\"", "</trans-unit>", nullptr}}, "xliff"},
+      {"user-edits20.xlf", tKind::XLIFF, nullptr, {}, nullptr},
+      {"user-edits20.xlf", tKind::XLIFF, text(" maintenant", " tout de suite"), {{"<target>Ouvrir", " maintenant", " tout de suite"}}, nullptr},
+      {"user-edits20.xlf", tKind::XLIFF, attribute(L"segment", L"s1", nullptr, L"state", L"reviewed"),
+       {{"<segment id=\"s1\"", "state=\"translated\"", "state=\"reviewed\""}}, nullptr},
+      {"user-edits20.xlf", tKind::XLIFF, attribute(L"unit", L"u2", L"segment", L"state", L"final"),
+       {{"<unit id=\"u2\"", "state=\"reviewed\"", "state=\"final\""}}, nullptr},
+      {"user-edits20.xlf", tKind::XLIFF, unset(L"unit", L"u1", L"segment", L"subState"),
+       {{"<segment id=\"s1\"", " subState=\"acme:checked\"", ""}}, nullptr},
+      {"user-edits20.xlf", tKind::XLIFF, add(L"unit", L"u1", L"notes", L"note", L"Verb, not noun"),
+       {{"<note id=\"n1\"", "Menu item</note>", "Menu item</note>\n          <note>Verb, not noun</note>"}}, nullptr},
+      {"user-edits20.xlf", tKind::XLIFF, add(L"segment", L"s2", nullptr, L"target", L"Puis <sc id-attribute=\"3\" dataRef=\"d1\"/>fermez<ec startRef=\"3\" dataRef=\"d2\"/>-le"),
+       {{"<segment id=\"s2\"", " it</source>", " it</source>\n          <target>Puis <sc id=\"3\" dataRef=\"d1\"/>fermez<ec startRef=\"3\" dataRef=\"d2\"/>-le</target>"}}, nullptr},
+      {"user-edits20.xlf", tKind::XLIFF, remove(L"unit", L"u2"),
+       {{"<unit id=\"u2\"", "</unit>", nullptr}}, nullptr},
+      {"user-edits14b.tmx", tKind::TMX, nullptr, {}, "tmx"},
+      {"user-edits14b.tmx", tKind::TMX, text("zu beginnen.", "anzufangen."), {{"Los", "zu beginnen.", "anzufangen."}}, "tmx"},
+      {"user-edits14b.tmx", tKind::TMX, attribute(L"tu", L"1", nullptr, L"changeid", L"cleo"),
+       {{"<tu tuid=\"1\"", "changeid=\"ben\"", "changeid=\"cleo\""}}, "tmx"},
+      {"user-edits14b.tmx", tKind::TMX, add(L"tu", L"2", nullptr, L"note", L"Link to the manual"),
+       {{"<tu tuid=\"2\"", "srclang=\"en-US\">", "srclang=\"en-US\">\n      <note>Link to the manual</note>"}}, "tmx"},
+      {"user-edits14b.tmx", tKind::TMX, variant(L"3", L"fr-FR", L"Supprimer cette unit\u00E9"),
+       {{"<tu tuid=\"3\"", "entfernen</seg>\n      </tuv>", "entfernen</seg>\n      </tuv>\n      <tuv xml:lang=\"fr-FR\">\n        <seg>Supprimer cette unit\xC3\xA9</seg>\n      </tuv>"}}, "tmx"},
+      {"user-edits14b.tmx", tKind::TMX, remove(L"tu", L"3"),
+       {{"<tu tuid=\"3\"", "</tu>", nullptr}}, "tmx"},
+      // A target of a file that prefixes the format's elements, deleted and
+      // added again: written with the file's prefix, in its place.
+      {"prefixed.xlf", tKind::XLIFF,
+       [&](tcDocument& d) {
+         remove(L"target", L"")(d);
+         add(L"trans-unit", L"t1", nullptr, L"target", L"Salut <g id-attribute=\"1\">monde</g>")(d);
+       },
+       {{"<xlf:target>", "Bonjour <xlf:g id=\"1\">le monde", "Salut <xlf:g id=\"1\">monde"}}, "xliff"},
+      // A note added to a unit whose white space is preserved: no layout
+      // is added inside it.
+      {"user-edits12.xlf", tKind::XLIFF, add(L"trans-unit", L"tu2", nullptr, L"note", L" two  spaces "),
+       {{"id=\"tu2\"", "Bytes</target>\n        </trans-unit>", "Bytes</target>\n        <note> two  spaces </note></trans-unit>"}}, "xliff"},
+      {"user-edits12.xlf", tKind::XLIFF, remove(L"group", L"g1"), {{"<group id=\"g1\"", "</group>", nullptr}}, "xliff"},
+      // The last unit of a file: its body stays, empty.
+      {"user-edits12.xlf", tKind::XLIFF, remove(L"trans-unit", L"m1"), {{"<trans-unit id=\"m1\"", "</trans-unit>", nullptr}}, "xliff"},
+      {"user-edits20.xlf", tKind::XLIFF, remove(L"segment", L"s2"), {{"<segment id=\"s2\"", "</segment>", nullptr}}, nullptr},
+      {"user-edits14b.tmx", tKind::TMX, text("Los", "Start!"), {{"<sub>Go", "<sub>Los", "<sub>Start!"}}, "tmx"},
+  };
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " edit " + std::to_string(i++));
+    const std::string in = FixtureInterchangeFidelity(c.name);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, in));
+    EXPECT_EQ(run.ErrorText(), "") << "nothing of the file is left out";
+    if (c.edit) ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
+    const std::string saved = SaveClean("edited-" + std::to_string(i) + "-" + c.name);
+    const std::string expectedText = WithChanges(testsupport::ReadFile(in), c.changes);
+    const std::string apart = LinesApart(expectedText, testsupport::ReadFile(saved));
+    EXPECT_TRUE(apart.empty()) << apart;
+    const std::string expected = run.dir.file("expected-" + std::to_string(i) + "-" + c.name);
+    testsupport::WriteFile(expected, expectedText);
+    ExpectSameUnits(c.kind, expected, saved, true);
+    if (ttk && c.ttk)
+      EXPECT_EQ(testsupport::TranslateToolkitUnitLines(c.ttk, expected), testsupport::TranslateToolkitUnitLines(c.ttk, saved));
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+

@@ -327,6 +327,54 @@ std::wstring tInterchangeLossQuestion(const std::wstring& format, const std::wst
   return text + L"\n\nWrite the file without them?";
 }
 
+namespace {
+
+// Whether n holds two child elements of one of the names it holds once.
+bool HoldsASecond(const tcNode& n, const wchar_t* const* once) {
+  for (; *once; ++once) {
+    int count = 0;
+    for (const tcNode* c : n.GetChildren())
+      if (c->GetElement() && c->GetElementName() == *once && ++count > 1) return true;
+  }
+  return false;
+}
+
+void FindSecondTargets(const tcNode& n, tsXLIFFSecondTargets& found) {
+  static const wchar_t* const kSourceAndTarget[] = {L"source", L"target", nullptr};
+  static const wchar_t* const kBinary[] = {L"bin-source", L"bin-target", nullptr};
+  if (n.GetElement()) {
+    const std::wstring& name = n.GetElementName();
+    const bool unit = name == L"trans-unit" || name == L"alt-trans" || name == L"segment" || name == L"ignorable";
+    if ((unit && HoldsASecond(n, kSourceAndTarget)) || (name == L"bin-unit" && HoldsASecond(n, kBinary))) {
+      if (found.count++ == 0) {
+        std::wstring id = n.GetAttributeSByName(L"id");
+        for (const tcNode* up = n.GetParent(); id.empty() && up; up = up->GetParent())
+          if (up->GetElement() && (up->GetElementName() == L"unit" || up->GetElementName() == L"trans-unit"))
+            id = up->GetAttributeSByName(L"id");
+        found.first = name + (id.empty() ? std::wstring() : L" \"" + id + L"\"");
+      }
+    }
+  }
+  for (const tcNode* c : n.GetChildren()) FindSecondTargets(*c, found);
+}
+
+}  // namespace
+
+tsXLIFFSecondTargets tFindXLIFFSecondTargets(const tcDocument& doc) {
+  tsXLIFFSecondTargets found;
+  if (const tcNode* root = doc.GetDocumentRoot()) FindSecondTargets(*root, found);
+  return found;
+}
+
+std::wstring tXLIFFSecondTargetsText(const tsXLIFFSecondTargets& found) {
+  if (found.count == 0) return std::wstring();
+  return L"Warning: " + std::to_wstring(found.count) +
+         (found.count == 1 ? L" unit or segment holds" : L" units or segments hold") +
+         L" more than one source or target (the first: " + found.first +
+         L"); XLIFF has place for one of each, and other tools may read only the first or refuse the file. All were "
+         L"written: remove the one too many and save again.";
+}
+
 // ---------------------------------------------------------------- choosers
 
 namespace {

@@ -65,6 +65,20 @@ std::wstring tTermbaseTMXAttributesLeftOutText(size_t attributes);
 std::wstring tInterchangeLossQuestion(const std::wstring& format, const std::wstring& path, size_t fields,
                                       size_t attributes, size_t references);
 
+// The XLIFF elements of doc that hold more than one source or target,
+// which the format has place for once: a unit (1.2 "trans-unit"), an
+// alternative translation, a segment or an ignorable (2.x); a "bin-unit"
+// holds one "bin-target". A user or a script can add a second one; the
+// save writes it and warns (tXLIFFSecondTargetsText), as other tools read
+// only one of them or refuse the file.
+struct tsXLIFFSecondTargets {
+  size_t count = 0;
+  std::wstring first;  // the first's element and id ("trans-unit \"tu5\"")
+};
+tsXLIFFSecondTargets tFindXLIFFSecondTargets(const tcDocument& doc);
+// The save warning for them (empty for none).
+std::wstring tXLIFFSecondTargetsText(const tsXLIFFSecondTargets& found);
+
 // The save choosers of the formats: the save dialog with the format's
 // files, proposing the name of doc's file with the format's extension.
 bool SelectSaveDataSource_TBX(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);

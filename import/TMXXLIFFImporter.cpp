@@ -992,6 +992,9 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
                        L" no place in " + m_Format.docType + L" and " + (references == 1 ? L"was" : L"were") +
                        L" not written.");
   if (markupDropped.count) AddSaveProblem(teReportSeverity::Warning, tKeptMarkupDroppedText(markupDropped));
+  if (!m_Format.rootIsEntry && m_pDoc->DocumentTypeIs(m_Format.docType))
+    if (const tsXLIFFSecondTargets second = tFindXLIFFSecondTargets(*m_pDoc); second.count)
+      AddSaveProblem(teReportSeverity::Warning, tXLIFFSecondTargetsText(second));
   m_bIncomplete = false;  // the file now holds what the document holds
   return 0;
 }

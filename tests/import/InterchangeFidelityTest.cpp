@@ -4361,3 +4361,42 @@ TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
+// A second target added where XLIFF has place for one (a 1.2 unit, a 2.x
+// segment) is written, the save warning that the file holds it and naming
+// the first such unit; a second variant of a memory's language, which TMX
+// holds, saves without a word.
+TEST_F(InterchangeFidelity, ASecondTargetWhereXLIFFHoldsOneIsWrittenAndTheSaveSaysSo) {
+  const struct {
+    const char* name;
+    tKind kind;
+    const wchar_t* container;
+    const wchar_t* id;
+    const wchar_t* element;
+    const char* named;  // in the warning; none: no warning
+  } cases[] = {
+      {"user-edits12.xlf", tKind::XLIFF, L"trans-unit", L"tu5", L"target", "trans-unit \"tu5\""},
+      {"user-edits20.xlf", tKind::XLIFF, L"segment", L"s1", L"target", "segment \"s1\""},
+      {"user-edits20.xlf", tKind::XLIFF, L"segment", L"s2", L"source", "segment \"s2\""},
+      {"user-edits14b.tmx", tKind::TMX, L"tu", L"3", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.id));
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, FixtureInterchangeFidelity(c.name)));
+    tcNode* n = UnitWithId(doc->GetDocumentRoot(), c.container, c.id);
+    ASSERT_NE(nullptr, n);
+    n->AddChildOrdered(c.element ? NewElement(*doc, c.element, L"Zweite") : NewVariant(*doc, L"de-DE", L"Zweite"));
+    tNodeModified(doc.get(), n, true, true);
+    io->ClearSaveErrors();
+    const std::string saved = testsupport::ReadFile(SaveAs(std::string("second-") + c.name));
+    EXPECT_NE(std::string::npos, saved.find(">Zweite</")) << "written all the same";
+    if (!c.named) {
+      EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
+      continue;
+    }
+    ASSERT_EQ(1u, io->GetSaveErrors().size());
+    const std::wstring warning = io->GetSaveErrors()[0];
+    EXPECT_NE(std::wstring::npos, warning.find(L"1 unit or segment holds more than one source or target (the first: " +
+                                               tFromUTF8(c.named) + L")"))
+        << tToUTF8(warning);
+  }
+}

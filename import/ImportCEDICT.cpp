@@ -342,6 +342,10 @@ int tcImporterCEDICT::ParseFile() {
                                 L"line %d).",
                                 unread, firstUnread));
   }
+  // The sort that ends the bulk load leaves the numbers as they were: the
+  // entries of one headword, new and old, are numbered 1..n in their order
+  // (those of a cancelled import, too, which the document keeps).
+  if (section && section->GetNumEntries() > before) section->FixHomonymNumbers(false);
   if (cancelled) return -1;
   if (section && section->GetNumEntries() == before)
     AddLoadProblem(teReportSeverity::Warning,

@@ -34,13 +34,22 @@ std::wstring TE(tcEntry* e, int i) {
   return te ? te->GetAttributeSByName(L"TE") : L"<none>";
 }
 
-TEST(CEDICTImportTest, NewDocumentFromARealExcerpt) {
-  tcDocument doc;
+// A new document from the CC-CEDICT excerpt.
+::testing::AssertionResult ImportExcerpt(tcDocument& doc) {
   tcImporterCEDICT io;
   io.AttachDoc(&doc);
-  ASSERT_EQ(1, io.OpenDatasource(std::wstring(L"" NOMYRA_TESTDATA_DIR) + L"/import/cedict_excerpt.u8"));
   int progress = 0;
-  ASSERT_EQ(0, io.LoadDictionary(progress));
+  const bool opened = io.OpenDatasource(std::wstring(L"" NOMYRA_TESTDATA_DIR) + L"/import/cedict_excerpt.u8") == 1;
+  const int loaded = opened ? io.LoadDictionary(progress) : -1;
+  io.DetachDoc();
+  if (!opened) return ::testing::AssertionFailure() << "the excerpt did not open";
+  if (loaded != 0) return ::testing::AssertionFailure() << "the import returned " << loaded;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(CEDICTImportTest, NewDocumentFromARealExcerpt) {
+  tcDocument doc;
+  ASSERT_TRUE(ImportExcerpt(doc));
   ASSERT_EQ(2, doc.GetNumSections());
   EXPECT_EQ(L"Chinese", doc.GetSection(0)->GetName());
   EXPECT_EQ(L"English", doc.GetSection(1)->GetName());
@@ -57,7 +66,59 @@ TEST(CEDICTImportTest, NewDocumentFromARealExcerpt) {
       EXPECT_EQ(L"green", TE(e, 0));
     }
   EXPECT_TRUE(green);
-  io.DetachDoc();
+}
+
+// The entries of one headword are numbered 1..n in the order of the file, a
+// lone entry 0, in a new document and in one merged into, whose entries of
+// that headword join the run; the list, the preview and the cross-reference
+// editor tell homonyms apart by these numbers.
+TEST(CEDICTImportTest, HomonymsAreNumbered) {
+  tcDocument doc;
+  ASSERT_TRUE(ImportExcerpt(doc));
+  int progress = 0;
+  const struct {
+    const wchar_t* headword;
+    std::vector<std::wstring> pinyin;  // in the order of the numbers
+  } cases[] = {
+      {L"\u4E2D", {L"Zhong1", L"zhong1", L"zhong4"}},  // 中
+      {L"\u5417", {L"ma2", L"ma3", L"ma5"}},           // 吗
+      {L"\u516D", {L"liu4", L"lu4"}},                  // 六
+      {L"\u4E2D\u56FD", {L"Zhong1 guo2"}},              // 中国, alone
+  };
+  tcLanguage* zh = doc.GetSection(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.headword));
+    std::vector<tcEntry*> found = zh->FindEntries(c.headword);
+    ASSERT_EQ(c.pinyin.size(), found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+      tcEntry* e = nullptr;
+      for (tcEntry* f : found)
+        if (f->GetAttributeSByName(L"PinyinNum") == c.pinyin[i]) e = f;
+      ASSERT_NE(nullptr, e) << ToUtf8(c.pinyin[i]);
+      EXPECT_EQ(found.size() == 1 ? 0 : (int)i + 1, e->GetHomNum()) << ToUtf8(c.pinyin[i]);
+    }
+  }
+
+  auto merged = MakeDictionary();
+  testsupport::TempDir dir;
+  int numbers[3] = {-1, -1, -1};
+  const char* lines[] = {"\xE4\xB8\xAD \xE4\xB8\xAD [zhong1] /middle/\n",
+                         "\xE4\xB8\xAD \xE4\xB8\xAD [zhong4] /to hit/\n\xE4\xB8\xAD \xE4\xB8\xAD [Zhong1] /China/\n"};
+  for (const char* text : lines) {
+    testsupport::WriteFile(dir.file("c.u8"), text);
+    tcImporterCEDICT merge;
+    merge.AttachDoc(merged.get());
+    merge.OpenDatasource(dir.wpath() + L"/c.u8");
+    ASSERT_EQ(0, merge.LoadMerge(progress));
+    merge.DetachDoc();
+  }
+  for (tcEntry* e : merged->GetSection(0)->FindEntries(L"\u4E2D")) {
+    const std::wstring p = e->GetAttributeSByName(L"PinyinNum");
+    numbers[p == L"zhong1" ? 0 : p == L"zhong4" ? 1 : 2] = e->GetHomNum();
+  }
+  EXPECT_EQ(1, numbers[0]) << "the entry there before keeps its place";
+  EXPECT_EQ(2, numbers[1]);
+  EXPECT_EQ(3, numbers[2]);
 }
 
 TEST(CEDICTImportTest, LineGrammar) {

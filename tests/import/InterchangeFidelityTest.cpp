@@ -4335,6 +4335,17 @@ TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
       {"user-edits12.xlf", tKind::XLIFF, add(L"trans-unit", L"tu2", nullptr, L"note", L" two  spaces "),
        {{"id=\"tu2\"", "Bytes</target>\n        </trans-unit>", "Bytes</target>\n        <note> two  spaces </note></trans-unit>"}}, "xliff"},
       {"user-edits12.xlf", tKind::XLIFF, remove(L"group", L"g1"), {{"<group id=\"g1\"", "</group>", nullptr}}, "xliff"},
+      // A file of the two deleted in the entry list.
+      {"user-edits12.xlf", tKind::XLIFF,
+       [](tcDocument& d) {
+         tcEntry* menu = nullptr;
+         for (int i = 0; i < d.GetSection(0)->GetNumEntries(); ++i)
+           if (d.GetSection(0)->GetEntry(i)->GetAttributeSByName(L"original") == L"ui/menu.properties")
+             menu = d.GetSection(0)->GetEntry(i);
+         ASSERT_NE(nullptr, menu);
+         tDeleteEntry(&d, menu);
+       },
+       {{"<file original=\"ui/menu.properties\"", "</file>", nullptr}}, "xliff"},
       // The last unit of a file: its body stays, empty.
       {"user-edits12.xlf", tKind::XLIFF, remove(L"trans-unit", L"m1"), {{"<trans-unit id=\"m1\"", "</trans-unit>", nullptr}}, "xliff"},
       {"user-edits20.xlf", tKind::XLIFF, remove(L"segment", L"s2"), {{"<segment id=\"s2\"", "</segment>", nullptr}}, nullptr},

@@ -5,7 +5,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
-#include <wx/textctrl.h>
+#include <wx/stattext.h>
 
 #include "common/ui/ControlHelpers.h"
 #include "fendcore/dtd/DTD.h"
@@ -18,13 +18,31 @@ namespace {
 
 using loc::Tr;
 
-// The help text, the list, a line and OK / Cancel, top to bottom.
+// The help text, the list, a line and OK / Cancel, top to bottom. The help
+// is a label on a box in the menu colour, set off from the box's edges and
+// wrapped to the dialog's width: it takes neither the focus nor a caret,
+// which go to the list.
 wxListCtrl* BuildChooser(wxDialog* dialog, const wxString& help, int listID) {
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  wxTextCtrl* text = new wxTextCtrl(dialog, wxID_ANY, help, wxDefaultPosition, wxSize(-1, 60),
-                                    wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
-  text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
-  sizer->Add(text, 0, wxEXPAND | wxALL, 1);
+  wxWindow* box = new wxWindow(dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC);
+  box->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+  // A window of no control takes the focus itself otherwise.
+  box->DisableFocusFromKeyboard();
+  wxStaticText* text = new wxStaticText(box, wxID_ANY, help);
+  text->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENUTEXT));
+  const int margin = dialog->FromDIP(6);
+  wxBoxSizer* inner = new wxBoxSizer(wxVERTICAL);
+  inner->Add(text, 1, wxEXPAND | wxALL, margin);
+  box->SetSizer(inner);
+  sizer->Add(box, 0, wxEXPAND | wxALL, 1);
+  dialog->Bind(wxEVT_SIZE, [dialog, text, help, margin](wxSizeEvent& event) {
+    const int width = dialog->GetClientSize().x - 2 * margin - 6;
+    if (width > 20) {
+      text->SetLabel(help);
+      text->Wrap(width);
+    }
+    event.Skip();
+  });
   wxListCtrl* list = new wxListCtrl(dialog, listID, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   // A description longer than its column runs past the list's right edge:
   // the scroll bars in sight tell that it goes on.
@@ -38,6 +56,7 @@ wxListCtrl* BuildChooser(wxDialog* dialog, const wxString& help, int listID) {
   buttons->Add(new wxButton(dialog, wxID_CANCEL, Tr("DIALOG_CANCEL")), 0, wxALIGN_CENTER | wxALL, 1);
   sizer->Add(buttons, 0, wxALIGN_CENTER);
   dialog->SetSizer(sizer);
+  list->SetFocus();
   return list;
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "docconfig/ui/Choosers.h"
 #include "fendcore/base/Text.h"
@@ -9,6 +11,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/collate/Sort.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 
@@ -69,6 +72,44 @@ TEST_F(ChoosersTest, ListChooserOffersANewListFirst) {
   EXPECT_EQ(chooser.GetListID(), first->GetID());
   Select(chooser.GetList(), 0);
   EXPECT_EQ(chooser.GetListID(), 0u);
+}
+
+// The help above the list is a label set off from its box's edges: the
+// first focus goes to the list, and nothing of the help can take the focus
+// (and with it a caret).
+TEST_F(ChoosersTest, TheFirstFocusGoesToTheListAndTheHelpStandsOffItsEdges) {
+  for (const bool lists : {false, true}) {
+    SCOPED_TRACE(lists ? "list chooser" : "sort-method chooser");
+    std::unique_ptr<wxDialog> dialog;
+    wxListCtrl* list = nullptr;
+    if (lists) {
+      auto* d = new CDlgSelectList(&doc, nullptr);
+      list = d->GetList();
+      dialog.reset(d);
+    } else {
+      auto* d = new CDlgSelectSortMethod(&doc, nullptr, CDlgSelectSortMethod::MODE_METHODS, -1, L"Choose one.");
+      list = d->GetList();
+      dialog.reset(d);
+    }
+    dialog->Show();
+    EXPECT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() == list; }, 5000))
+        << "the focus is on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"nothing");
+    wxStaticText* help = nullptr;
+    std::function<void(wxWindow*)> look = [&](wxWindow* w) {
+      for (wxWindow* c : w->GetChildren()) {
+        EXPECT_EQ(nullptr, dynamic_cast<wxTextCtrl*>(c)) << "a text box that takes a caret";
+        if (auto* t = dynamic_cast<wxStaticText*>(c); t && !help) help = t;
+        look(c);
+      }
+    };
+    look(dialog.get());
+    ASSERT_NE(nullptr, help);
+    EXPECT_NE(help->GetParent(), dialog.get()) << "the help stands on a box of its own";
+    EXPECT_FALSE(help->GetParent()->AcceptsFocusFromKeyboard());
+    EXPECT_GE(help->GetPosition().x, dialog->FromDIP(4)) << "flush with the box's left edge";
+    EXPECT_GE(help->GetPosition().y, dialog->FromDIP(4)) << "flush with the box's top edge";
+    dialog->Hide();
+  }
 }
 
 }  // namespace

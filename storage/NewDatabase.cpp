@@ -51,15 +51,22 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
   if (progress) progress->Update(0, L"Creating Tables");
   // Only the tables this export creates are its own to drop.
   m_Tables.TakeCreated();
-  if (!TakeTheFile() || !ClearFailedExport()) return -1;
+  if (!TakeTheFile()) return -1;
+  if (!ClearFailedExport()) {
+    PutBackReplaced();
+    return -1;
+  }
   tcLog::LogStr("Doing WriteAll");
   if (!m_Tables.Setup() || !m_Tables.CreateNew(false) || !WriteRows(progress) || !IndexNewDatabase(progress)) {
     // Nothing half-made stays behind: the tables this export created go
-    // again (none when the prefix held a document already).
+    // again (none when the prefix held a document already), and the
+    // document it was to replace comes back.
     DropFailedExport();
+    PutBackReplaced();
     return -1;
   }
   if (progress) progress->Update(100, L"Done");
+  DropReplaced();
   Finish();
   return 1;
 }
@@ -120,11 +127,85 @@ bool tcNewDatabase::TakeTheFile() {
   if (m_Target.kind != teSQLiteTarget::OursHere) return true;
   kwLog(L"Replacing the document under the prefix [%ls] in [%ls], as the user agreed", m_Connection.Prefix().c_str(),
         m_sFile.c_str());
-  if (m_Tables.Drop(m_Target.tables)) return true;
+  return SetAsideReplaced();
+}
+
+std::wstring tcNewDatabase::AsideName(const std::wstring& table) const {
+  return m_Aside.prefix + table.substr(m_Connection.Prefix().size());
+}
+
+bool tcNewDatabase::SetAsideReplaced() {
+  // One transaction renames the old document's tables and drops their
+  // indexes (the new tables' indexes take their names): the old document
+  // stays whole, here or there, whatever happens to the write.
+  std::wstring why;
+  tcDb* db = m_Connection.Main();
+  bool done = tPlanSQLiteAside(m_sFile, m_Target.tables, m_Aside, why);
+  if (done) {
+    if (!db->IsConnectionLost()) db->RollbackTrans();
+    for (const std::wstring& index : m_Aside.indexNames) done = done && db->ExecSql(L"DROP INDEX \"" + index + L"\"");
+    for (const std::wstring& table : m_Target.tables)
+      done = done && db->ExecSql(L"ALTER TABLE \"" + table + L"\" RENAME TO \"" + AsideName(table) + L"\"");
+    done = done && db->CommitTrans();
+    if (!done) {
+      why = db->GetLastError();
+      if (!db->IsConnectionLost()) db->RollbackTrans();
+    }
+  }
+  if (done) {
+    m_bAside = true;
+    kwLog(L"The document to replace waits under the prefix [%ls] until the new one is written", m_Aside.prefix.c_str());
+    return true;
+  }
   m_IO.AddSaveProblem(teReportSeverity::Error, L"The document under the table prefix \"" + m_Connection.Prefix() +
-                                                   L"\" in " + m_sFile + L" could not be removed: " +
-                                                   m_Connection.Main()->GetLastError());
+                                                   L"\" in " + m_sFile + L" could not be replaced (" + why +
+                                                   L"): it is there as it was. Nothing was saved there.");
   return false;
+}
+
+void tcNewDatabase::PutBackReplaced() {
+  if (!m_bAside) return;
+  m_bAside = false;
+  const std::wstring& prefix = m_Connection.Prefix();
+  tcDb* db = m_Connection.Main();
+  const bool connected = (db && !db->IsConnectionLost()) || m_Runner.Connect(true);
+  db = m_Connection.Main();
+  bool done = connected && db;
+  if (done) {
+    if (!db->IsConnectionLost()) db->RollbackTrans();
+    for (const std::wstring& table : m_Target.tables)
+      done = done && db->ExecSql(L"ALTER TABLE \"" + AsideName(table) + L"\" RENAME TO \"" + table + L"\"");
+    for (const std::wstring& index : m_Aside.indexStatements) done = done && db->ExecSql(index);
+    done = done && db->CommitTrans();
+  }
+  if (done) {
+    m_IO.AddSaveProblem(teReportSeverity::Warning, L"Nothing was replaced: the document under the table prefix \"" +
+                                                       prefix + L"\" in " + m_sFile + L" is there as it was.");
+    return;
+  }
+  const std::wstring why = db && connected ? db->GetLastError() : std::wstring(L"there is no connection to the database");
+  if (db && connected && !db->IsConnectionLost()) db->RollbackTrans();
+  m_IO.AddSaveProblem(teReportSeverity::Error,
+                      L"Nothing was replaced, but the document that was under the table prefix \"" + prefix + L"\" in " +
+                          m_sFile + L" could not be put back there (" + why +
+                          L"): it is kept whole under the table prefix \"" + m_Aside.prefix +
+                          L"\", where it can be opened.");
+}
+
+void tcNewDatabase::DropReplaced() {
+  if (!m_bAside) return;
+  m_bAside = false;
+  tcDb* db = m_Connection.Main();
+  bool done = db && !db->IsConnectionLost();
+  if (done) db->RollbackTrans();
+  for (const std::wstring& table : m_Target.tables) done = done && db->ExecSql(L"DROP TABLE \"" + AsideName(table) + L"\"");
+  done = done && db->CommitTrans();
+  if (done) return;
+  const std::wstring why = db ? db->GetLastError() : std::wstring();
+  if (db && !db->IsConnectionLost()) db->RollbackTrans();
+  m_IO.AddSaveProblem(teReportSeverity::Warning,
+                      L"The document was saved, but the one it replaced could not be removed (" + why +
+                          L"): it is left under the table prefix \"" + m_Aside.prefix + L"\" in " + m_sFile + L".");
 }
 
 void tcNewDatabase::Finish() {

@@ -6,7 +6,8 @@
 //     looked at before anything opens it (tInspectSQLiteTarget: a file
 //     not of Nomyra's refused, a document under the prefix replaced only
 //     when the user agrees, a new file made new-file-only), and connected
-//     to (the connection's file the one looked at);
+//     to (the connection's file the one looked at); a document replaced
+//     there set aside, its tables renamed, until the new one is whole;
 //  2. the tables an earlier export left that failed and could not drop
 //     them (a document table without a row) dropped;
 //  3. the tables created without their indexes;
@@ -16,7 +17,8 @@
 //  5. the indexes built over the rows (a failed index fails the export)
 //     and the statistics gathered (a failure only warns).
 // A failed export drops the tables it created (opening a lost connection
-// again, quietly, for it) and says so in a save problem.
+// again, quietly, for it), puts a document it was to replace back, and
+// says so in a save problem; a written one drops the replaced document.
 #include <string>
 
 #include "fendcore/render/Render.h"
@@ -61,6 +63,13 @@ class tcNewDatabase {
   // to replace it.
   bool MayWriteTheFile();
   bool TakeTheFile();
+  // A document replaced in a SQLite file is set aside (tsSQLiteAside)
+  // before the new one is written, dropped once it is whole, and put back
+  // where the write failed (the user told that nothing was replaced).
+  bool SetAsideReplaced();
+  void PutBackReplaced();
+  void DropReplaced();
+  std::wstring AsideName(const std::wstring& table) const;
   bool ClearFailedExport();
   bool WriteRows(tcProgress* progress);
   bool IndexNewDatabase(tcProgress* progress);
@@ -80,4 +89,7 @@ class tcNewDatabase {
   // The SQLite file the data source names ("" none) and what it held.
   std::wstring m_sFile;
   tsSQLiteTarget m_Target;
+  // The replaced document's tables while they are set aside.
+  tsSQLiteAside m_Aside;
+  bool m_bAside = false;
 };

@@ -189,6 +189,37 @@ tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring
   return target;
 }
 
+bool tPlanSQLiteAside(const std::wstring& path, const std::vector<std::wstring>& tables, tsSQLiteAside& plan,
+                      std::wstring& why) {
+  plan = tsSQLiteAside();
+  sqlite3* db = nullptr;
+  std::vector<std::wstring> names;
+  bool read = sqlite3_open_v2(tToUTF8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+  if (read) sqlite3_busy_timeout(db, 5000);
+  read = read && Rows(db, "SELECT name FROM sqlite_master", names, why);
+  for (const std::wstring& table : tables) {
+    if (!read) break;
+    const char* kIndexes = " FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name = ? ORDER BY name";
+    read = Rows(db, std::string("SELECT name") + kIndexes, plan.indexNames, why, &table) &&
+           Rows(db, std::string("SELECT sql") + kIndexes, plan.indexStatements, why, &table);
+  }
+  if (!read && why.empty()) why = tFromUTF8(db ? sqlite3_errmsg(db) : "out of memory");
+  sqlite3_close(db);
+  if (!read) return false;
+  if (plan.indexNames.size() != plan.indexStatements.size()) {
+    why = L"its indexes changed while they were read";
+    return false;
+  }
+  for (int n = 1; n < 1000 && plan.prefix.empty(); ++n) {
+    const std::wstring candidate = L"replaced" + std::to_wstring(n) + L"_";
+    bool taken = false;
+    for (const std::wstring& name : names) taken = taken || Lower(name).rfind(candidate, 0) == 0;
+    if (!taken) plan.prefix = candidate;
+  }
+  if (plan.prefix.empty()) why = L"no table prefix is free to keep it under";
+  return !plan.prefix.empty();
+}
+
 std::wstring tNotOursText(const tsSQLiteTarget& target, const std::wstring& file, const std::wstring& nothing) {
   std::wstring names;
   for (size_t i = 0; i < target.tables.size() && i < 3; ++i) names += (i ? L", " : L"") + target.tables[i];

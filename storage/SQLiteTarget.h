@@ -47,6 +47,22 @@ struct tsSQLiteTarget {
 // prefix the new database takes.
 tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring& prefix);
 
+// How the document under a prefix is kept while the document replacing it
+// is written: its tables renamed under a prefix no name of the file begins
+// with ("replaced1_", "replaced2_", ...: after a crash the file holds it
+// there as a document of its own), their indexes (named after the tables)
+// dropped, and made again from their statements when it is put back.
+struct tsSQLiteAside {
+  std::wstring prefix;
+  std::vector<std::wstring> indexNames;
+  std::vector<std::wstring> indexStatements;
+};
+// The plan for tables (their names as the file has them) of the file at
+// path, read beside the connection that has it open; false with why where
+// the file could not be read or no prefix is free.
+bool tPlanSQLiteAside(const std::wstring& path, const std::vector<std::wstring>& tables, tsSQLiteAside& plan,
+                      std::wstring& why);
+
 // What the user is told of a file that is not Nomyra's (Foreign,
 // NotDatabase, Unreadable): what it is, then nothing (what was not done);
 // "" for the others.

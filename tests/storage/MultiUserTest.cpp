@@ -7,9 +7,11 @@
 #include <sqlite3.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -3361,7 +3363,7 @@ struct tsSaveAsInto {
   std::vector<std::wstring> asked;
 };
 tsSaveAsInto SaveRichDocumentAs(const std::wstring& ds, std::optional<bool> answer,
-                                const wchar_t* headword = nullptr) {
+                                const wchar_t* headword = nullptr, tcProgress* progress = nullptr) {
   tsSaveAsInto outcome;
   tcDocument doc;
   BuildRichDocument(doc, true);
@@ -3372,7 +3374,7 @@ tsSaveAsInto SaveRichDocumentAs(const std::wstring& ds, std::optional<bool> answ
   out.SetReporter(&reporter);
   out.AttachDoc(&doc);
   out.SetAuthCredentials(L"anna", L"secret");
-  outcome.result = out.SaveAs(ds, nullptr);
+  outcome.result = out.SaveAs(ds, progress);
   for (const std::wstring& e : out.GetSaveErrors()) outcome.errors += e + L"\n";
   for (const auto& r : reporter.Reports())
     if (r.question) outcome.asked.push_back(r.text);
@@ -3524,6 +3526,127 @@ TEST_F(SQLiteMultiUser, SaveAsOverANomyraDocumentAsksFirst) {
   const tsSaveAsInto intoEmpty = SaveRichDocumentAs(L"Driver=SQLite3;Database=" + tFromUTF8(empty) + L"|zv_", false);
   EXPECT_EQ(1, intoEmpty.result) << intoEmpty.errors;
   EXPECT_TRUE(intoEmpty.asked.empty());
+}
+
+// Every table and index of the SQLite file (the SQLite library's own
+// names left out) with its statement (without quotes), and every table's
+// rows, sorted: two reads equal hold the same documents.
+std::string SQLiteFileContents(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> lines, tables;
+  auto each = [&](const std::string& sql, const std::function<void(sqlite3_stmt*)>& row) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      lines.push_back("(failed: " + sql + ": " + sqlite3_errmsg(db) + ")");
+      return;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) row(st);
+    sqlite3_finalize(st);
+  };
+  auto text = [](sqlite3_stmt* st, int i) {
+    const unsigned char* t = sqlite3_column_text(st, i);
+    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string("NULL");
+  };
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return "(not opened)";
+  each("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY name", [&](sqlite3_stmt* st) {
+    // A table renamed has its name quoted in its statement.
+    std::string sql = text(st, 2);
+    sql.erase(std::remove(sql.begin(), sql.end(), '"'), sql.end());
+    lines.push_back(text(st, 0) + " " + text(st, 1) + ": " + sql);
+    if (text(st, 0) == "table") tables.push_back(text(st, 1));
+  });
+  for (const std::string& table : tables) {
+    std::vector<std::string> rows;
+    each("SELECT * FROM \"" + table + "\"", [&](sqlite3_stmt* st) {
+      std::string row = table + ":";
+      for (int i = 0; i < sqlite3_column_count(st); ++i) row += " " + text(st, i);
+      rows.push_back(row);
+    });
+    std::sort(rows.begin(), rows.end());
+    lines.insert(lines.end(), rows.begin(), rows.end());
+  }
+  sqlite3_close(db);
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// The lines of one contents not in the other ("-" before, "+" after).
+std::string ContentsChanges(const std::string& before, const std::string& after) {
+  auto lines = [](const std::string& text) {
+    std::multiset<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) all.insert(line.substr(0, 200));
+    return all;
+  };
+  const std::multiset<std::string> a = lines(before), b = lines(after);
+  std::vector<std::string> gone, come;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(gone));
+  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(come));
+  std::string changes;
+  for (const std::string& l : gone) changes += "- " + l + "\n";
+  for (const std::string& l : come) changes += "+ " + l + "\n";
+  return changes;
+}
+
+// A replacement of the document under the prefix that fails part way (the
+// new document's rows refused) leaves the document it was to replace as it
+// was, every table, index and row, and opens whole from another session;
+// the user is told nothing was replaced. A replacement that succeeds leaves
+// nothing of the old document behind, its indexes under their names.
+TEST_F(SQLiteMultiUser, AFailedReplacementLeavesTheOldDocument) {
+  tcServiceDoubles doubles;
+  const std::string file = dir.file("replaced.sqlite");
+  const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_";
+  const std::wstring beside = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|ab_";
+  ASSERT_EQ(1, SaveRichDocumentAs(here, std::nullopt).result);
+  ASSERT_EQ(1, SaveRichDocumentAs(beside, std::nullopt, L"other prefix").result);
+  auto headword = [](const std::wstring& ds) {
+    User reader(ds, L"anna", L"secret");
+    tcEntry* e = reader.Ok() ? reader.Entry(102) : nullptr;
+    return e ? e->GetLemmaSignL() : std::wstring(L"(not opened) ") + reader.Errors();
+  };
+  const std::string before = SQLiteFileContents(file);
+  ASSERT_NE(std::string::npos, before.find("index idx_zv_")) << before;
+  for (const wchar_t* refusing : {L"blocks", L"entries", L"tree"}) {
+    SCOPED_TRACE(tToUTF8(refusing));
+    // Once the new tables are there, one of them refuses its rows.
+    StepAction progress;
+    progress.step = L"Writing plugins";
+    progress.action = [&] {
+      std::wstring p, error;
+      auto db = ConnectionOf(here, p, error);
+      ASSERT_TRUE(db) << tToUTF8(error);
+      ASSERT_TRUE(db->ExecSql(L"CREATE TRIGGER zv_refuse BEFORE INSERT ON zv_" + std::wstring(refusing) +
+                              L" BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+      ASSERT_TRUE(db->CommitTrans());
+    };
+    const tsSaveAsInto failed = SaveRichDocumentAs(here, true, L"not written", &progress);
+    EXPECT_TRUE(progress.done);
+    EXPECT_EQ(-1, failed.result);
+    EXPECT_EQ(1u, failed.asked.size());
+    EXPECT_NE(std::wstring::npos, failed.errors.find(L"Nothing was replaced: the document under the table prefix "
+                                                     L"\"zv_\" in " + tFromUTF8(file) + L" is there as it was."))
+        << failed.errors;
+    EXPECT_EQ("", ContentsChanges(before, SQLiteFileContents(file)));
+    EXPECT_EQ(L"apple", headword(here));
+    EXPECT_EQ(L"other prefix", headword(beside));
+  }
+  const tsSaveAsInto replaced = SaveRichDocumentAs(here, true, L"replaced");
+  ASSERT_EQ(1, replaced.result) << replaced.errors;
+  EXPECT_EQ(L"", replaced.errors);
+  EXPECT_EQ(L"replaced", headword(here));
+  EXPECT_EQ(L"other prefix", headword(beside));
+  const std::string after = SQLiteFileContents(file);
+  EXPECT_EQ(std::string::npos, after.find("replaced1_")) << after;
+  auto indexes = [](const std::string& contents) {
+    std::vector<std::string> names;
+    std::istringstream in(contents);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("index ", 0) == 0) names.push_back(line.substr(0, line.find(':')));
+    return names;
+  };
+  EXPECT_EQ(indexes(before), indexes(after));
 }
 
 TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }

@@ -556,10 +556,18 @@ namespace {
 // The IO call unless use must not write path: then -1, the reason a save
 // problem of the IO.
 template <class F>
-int WriteUnlessRefused(tcIO* io, teFileTargetUse use, const std::wstring& path, F call) {
+int WriteUnlessRefused(tcIO* io, teFileTargetUse use, const std::wstring& path, bool replace, F call) {
   return tlUnattendedIOCall(io, [&] {
     const std::wstring refusal = tFileTargetRefusal(use, io->GetDatasource(), path);
-    if (refusal.empty()) return call();
+    if (refusal.empty()) {
+      // The script's replace argument answers the question whether to
+      // replace what the target holds (a document in a database file).
+      const bool before = io->IsReplaceAgreed();
+      io->SetReplaceAgreed(replace);
+      const int result = call();
+      io->SetReplaceAgreed(before);
+      return result;
+    }
     io->AddSaveProblem(teReportSeverity::Error, refusal);
     return -1;
   });
@@ -591,8 +599,8 @@ int tlSave(tcIO* io, std::vector<tcEntry*>& saved) {
   return tlUnattendedIOCall(io, [&] { return RefusedCopy(io, false) ? -1 : io->Save(saved); });
 }
 
-int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress) {
-  return WriteUnlessRefused(io, teFileTargetUse::SaveAs, path,
+int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress, bool replace) {
+  return WriteUnlessRefused(io, teFileTargetUse::SaveAs, path, replace,
                             [&] { return RefusedCopy(io, true) ? -1 : io->SaveAs(path, progress); });
 }
 
@@ -608,7 +616,8 @@ void TellExportRefused(const tcIO* io, const wchar_t* text) {
 }
 }  // namespace
 
-int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
+int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress,
+                       bool replace) {
   // A copy of the document is an export: the window's Save a copy takes
   // the right to export as well.
   if (!tCanExport(io->GetDoc())) {
@@ -622,7 +631,7 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
     io->AddSaveProblem(teReportSeverity::Error, kHiddenFieldsExportRefused);
     return -1;
   }
-  return WriteUnlessRefused(io, teFileTargetUse::Export, path,
+  return WriteUnlessRefused(io, teFileTargetUse::Export, path, replace,
                             [&] { return io->ExportDictionary(path, options, progress); });
 }
 

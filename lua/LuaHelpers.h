@@ -156,10 +156,11 @@ void tlRequireMergeRight(lua_State* L, const tcIO* io);
 // A script's Save As of the IO's document (tlUnattendedIOCall): a file of
 // a document open in this program or in another one is refused with a save
 // problem and -1 (common/FileTargets.h; the IO's own file is a Save); else
-// the IO's SaveAs.
+// the IO's SaveAs. replace (the script's argument) answers the question
+// whether to replace a document the target holds (a database file's).
 // A copy of a shared document the user at work may not export is refused
 // first, with the export warning told and -1.
-int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress);
+int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress, bool replace);
 // A script's Save of the IO's document (tlUnattendedIOCall): the document's
 // own IO saves it; an IO that does not keep the document (one the script
 // made and handed it) writes a copy, refused as tlSaveAs refuses one.
@@ -169,7 +170,8 @@ int tlSave(tcIO* io, std::vector<tcEntry*>& saved);
 // export it, or not see all its fields, is refused with -1: told, as every
 // export refusal below, through the reporter of the document's IO (the
 // windows' one where it has none), and the IO's save problem says so.
-int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress);
+int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress,
+                       bool replace);
 // Whether the user at work may export doc (a null document: yes, nothing
 // to refuse); a refusal is told and logged.
 bool tlMayExport(const tcDocument* doc);

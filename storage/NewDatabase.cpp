@@ -106,7 +106,9 @@ bool tcNewDatabase::MayWriteTheFile() {
   const std::wstring question = L"The database file " + m_sFile +
                                 L" holds a Nomyra document under the table prefix \"" + prefix +
                                 L"\" already. Do you want to replace it?\n\nNo writes nothing.";
-  if (tReporterOf(&m_IO).Ask(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) return true;
+  // A script that asked to replace what is there answers it so.
+  if (tReporterOf(&m_IO).Ask(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), m_IO.IsReplaceAgreed()))
+    return true;
   m_IO.AddSaveProblem(teReportSeverity::Warning, L"Nothing was saved: the database file " + m_sFile +
                                                      L" holds a document under the table prefix \"" + prefix +
                                                      L"\" already, which is replaced only when you agree to it.");

@@ -148,6 +148,11 @@ class tcIO {
   // its calls, as a call's reporter does not.
   void SetOwnerReporter(tiReporter* reporter) { Caller().owner = reporter; }
   tiReporter* GetOwnerReporter() const { return Caller().owner; }
+  // Whether the caller agreed beforehand that the calls running now replace
+  // what their target holds (a script's replace argument): the question
+  // whether to replace it takes that as its answer where nobody is asked.
+  void SetReplaceAgreed(bool agreed) { Caller().replaceAgreed = agreed; }
+  bool IsReplaceAgreed() const { return Caller().replaceAgreed; }
 
   // The problems of a load and of a save, in the order they were raised:
   // each is kept in the IO's list in its words (what the windows, scripts
@@ -203,6 +208,7 @@ class tcIO {
     std::vector<std::wstring> loadErrors, saveErrors;
     tiReporter* reporter = nullptr;
     tiReporter* owner = nullptr;
+    bool replaceAgreed = false;
   };
   tsCallerSide& Caller() { return m_pFace ? m_pFace->Caller() : m_Caller; }
   const tsCallerSide& Caller() const { return m_pFace ? m_pFace->Caller() : m_Caller; }

@@ -223,6 +223,49 @@ size_t ToldSince(tcRecordingMessages& messages, const std::wstring& text) {
   return n;
 }
 
+// A script's copy of the document into a SQLite file that holds a document
+// under the prefix already: its replace argument answers the question
+// whether to replace it, which no one is there to answer. Without it the
+// copy writes nothing; with true it replaces the document, though not
+// while a session has it open.
+TEST_F(ScriptRights, AScriptsCopyReplacesADatabaseDocumentOnlyWhenAsked) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"rp_"));
+  const std::wstring file = dir.wpath() + L"/copy.sqlite";
+  const std::wstring copy = L"Driver=SQLite3;Database=" + file + L"|cp_";
+  Session anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.ok);
+  auto exportCopy = [&](const wchar_t* replace) {
+    anna.io.ClearSaveErrors();
+    const std::wstring r = anna.Run(
+        L"return tostring(tApp():GetCurrentIO():ExportDictionary('" + copy + L"', SExportOptions(), nil" + replace + L"))",
+        false);
+    std::wstring errors;
+    for (const std::wstring& e : anna.io.GetSaveErrors()) errors += e + L"\n";
+    return std::make_pair(r, errors);
+  };
+  ASSERT_EQ(L"1", exportCopy(L"").first);
+  const std::string bytes = testsupport::ReadFile(tToUTF8(file));
+  for (const wchar_t* replace : {L"", L", false"}) {
+    SCOPED_TRACE(tToUTF8(replace));
+    const auto [result, errors] = exportCopy(replace);
+    EXPECT_EQ(L"-1", result);
+    EXPECT_NE(std::wstring::npos, errors.find(L"which is replaced only when you agree to it")) << tToUTF8(errors);
+    EXPECT_TRUE(testsupport::ReadFile(tToUTF8(file)) == bytes) << "nothing written";
+  }
+  {
+    dbtest::tsUserSession working(copy, L"bob", L"pw");
+    ASSERT_TRUE(working.ok);
+    const auto [result, errors] = exportCopy(L", true");
+    EXPECT_EQ(L"-1", result);
+    EXPECT_NE(std::wstring::npos, errors.find(L"it is not replaced while anyone works on it")) << tToUTF8(errors);
+  }
+  const auto [result, errors] = exportCopy(L", true");
+  EXPECT_EQ(L"1", result) << tToUTF8(errors);
+  EXPECT_EQ(L"", errors);
+  dbtest::tsUserSession reader(copy, L"anna", L"secret");
+  EXPECT_TRUE(reader.ok);
+}
+
 // An export takes the right to export, as the window's Export and Save a
 // copy do: bob, who lacks it, gets -1 from his script's copy of the
 // database document into another database, from the registry's exporter

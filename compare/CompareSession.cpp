@@ -672,6 +672,20 @@ tcCompareSession::tsMergeScope::~tsMergeScope() {
   const std::wstring warning = session.m_NotCopied.NotCopiedWarning();
   session.m_NotCopied.aNotCopied.clear();
   if (!warning.empty()) session.Reporter().Message(teReportSeverity::Warning, warning, Tr("MERGE_TITLE"));
+  if (session.m_bWholeFileRefused) {
+    session.m_bWholeFileRefused = false;
+    session.Reporter().Message(teReportSeverity::Warning, Tr("MERGE_WHOLE_FILE_REFUSED"), Tr("MERGE_TITLE"));
+  }
+}
+
+bool tcCompareSession::EntriesAreWholeFiles() const {
+  return m_pDocLeft && (m_pDocLeft->DocumentTypeIs(L"TMX") || m_pDocLeft->DocumentTypeIs(L"XLIFF"));
+}
+
+bool tcCompareSession::RefuseWholeFile() {
+  if (!EntriesAreWholeFiles()) return false;
+  m_bWholeFileRefused = true;
+  return true;
 }
 
 void tcCompareSession::NoteNotCopied(const tcCloneContext& ctx) {
@@ -684,7 +698,7 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
   kwLog(L"%ls,%d", L"DoAdd", FindRow(item));
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
   tcLanguage* section = LeftSection();
-  if (!item->pRight || !section || !m_pDocLeft) return;
+  if (!item->pRight || !section || !m_pDocLeft || RefuseWholeFile()) return;
   // The entry holds what the other one holds, without the defaults a new
   // entry takes where that one holds no value: the pair reads the same.
   tcEntry* entry = tNodeCast<tcEntry>(m_pDocLeft->AllocateElementByID(NODE_ENTRY, true, /*without defaults*/ true));
@@ -911,7 +925,7 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
   tcEntry* L = item->pLeft;
   const tcEntry* R = item->pRight;
-  if (!L || !R || !m_pDocLeft) return;
+  if (!L || !R || !m_pDocLeft || RefuseWholeFile()) return;
   const std::wstring headword = L->GetLemmaSignL();
   tcCloneContext main;
   main.pTargetDoc = m_pDocLeft;
@@ -1025,10 +1039,12 @@ tsBatchMergeResult tcCompareSession::DoBatchMerge(const tsBatchMergeOptions& o, 
         ++result.nReplaced;
       }
     } else if (o.bMergeAll && differentPair) {
+      if (RefuseWholeFile()) continue;
       DoMerge(item);
       ++result.nMerged;
     }
     if (o.bAddAll && !item->pLeft && item->pRight) {
+      if (RefuseWholeFile()) continue;
       DoAdd(item);
       ++result.nAdded;
     }

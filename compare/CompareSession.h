@@ -202,6 +202,13 @@ class tcCompareSession {
   // Deletes the left entries of the items (silent: the user was asked once
   // for them all); the number deleted.
   int DeleteLeftEntries(const std::vector<tsCompareItem*>& items, bool silent);
+  // A TMX or XLIFF document's entries are whole parts of its file (a TMX
+  // file's header and body in one entry, an XLIFF file's <file>): adding
+  // one makes a second of them, merging two doubles their bodies and takes
+  // the segments' inline codes apart. Add and Merge (alone, selected or in
+  // a batch) are refused there, told once per action through Reporter();
+  // Replace and Delete act on the entry whole.
+  bool EntriesAreWholeFiles() const;
   // Adds every selected item that has a right entry; those already paired
   // with an entry here only with twinsToo.
   void AddSelected(bool twinsToo = true);
@@ -278,6 +285,10 @@ class tcCompareSession {
   void NoteNotCopied(const tcCloneContext& ctx);
   tcCloneContext m_NotCopied;
   int m_nMergeScopes = 0;
+  // Notes a refused Add or Merge (told when the action ends) where the
+  // entries are whole files; false elsewhere.
+  bool RefuseWholeFile();
+  bool m_bWholeFileRefused = false;
   void RowsFromScratch();
   void InsertRow(int row, tsCompareItem* item);
   void DeleteRow(int row);

@@ -759,7 +759,8 @@ void CDlgCompare::AddSelected() {
   const int selected = (int)s.GetSelection().size();
   const int twins = s.SelectedTwins();
   bool twinsToo = true;
-  if (twins > 0) {
+  // Where nothing can be added, the session says why without a question.
+  if (twins > 0 && !s.EntriesAreWholeFiles()) {
     // Adding an entry that is already here makes a second copy of it.
     const std::wstring copies = twins == 1 ? L"a second copy of it" : L"a second copy of each";
     std::wstring question;

@@ -9,6 +9,7 @@
 // it was, byte for byte, and translate-toolkit reads what was meant.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,15 +17,18 @@
 
 #include "common/PreferenceStore.h"
 #include "compare/CompareSession.h"
+#include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/HalvorFile.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
 #include "frame/LoadedDocumentSetup.h"
 #include "import/InterchangeReference.h"
 #include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "support/TranslateToolkit.h"
@@ -32,6 +36,35 @@
 namespace {
 
 std::string CompareFixture(const char* name) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name; }
+
+// Another tool's file read by reader, saved as the Nomyra file native and
+// read back from it as File > Compare reads it (into right).
+void KeepAsNomyraFile(tcIO& reader, const std::string& source, const std::wstring& native,
+                      std::unique_ptr<tcDocument>& right) {
+  {
+    tcDocument other;
+    reader.AttachDoc(&other);
+    reader.OpenDatasource(tFromUTF8(source));
+    int counter = 0;
+    ASSERT_EQ(0, reader.LoadDictionary(counter));
+    reader.DetachDoc();
+    tcHalvorFile file;
+    file.SetDoc(&other);
+    ASSERT_GE(file.SaveAs(native), 0);
+    file.SetDoc(nullptr);
+  }
+  right = std::make_unique<tcDocument>();
+  tcHalvorFile file;
+  file.AttachDoc(right.get());
+  ASSERT_GT(file.OpenDatasource(native), 0);
+  int counter = 0;
+  int step;
+  while ((step = file.LoadDictionary(counter)) > 0) {
+  }
+  ASSERT_EQ(0, step);
+  right->OnLoaded();
+  file.DetachDoc();
+}
 
 class CompareWriteBack : public ::testing::Test {
  protected:
@@ -62,30 +95,9 @@ class CompareWriteBack : public ::testing::Test {
   // structures were made apart: fields pair by their names.
   void CompareWith(const char* fixture) {
     const std::wstring native = dir.wpath() + L"/other.nomyra";
-    {
-      tcDocument other;
-      tcTBXImporter reader;
-      reader.AttachDoc(&other);
-      reader.OpenDatasource(tFromUTF8(CompareFixture(fixture)));
-      int counter = 0;
-      ASSERT_EQ(0, reader.LoadDictionary(counter));
-      reader.DetachDoc();
-      tcHalvorFile file;
-      file.SetDoc(&other);
-      ASSERT_GE(file.SaveAs(native), 0);
-      file.SetDoc(nullptr);
-    }
-    auto right = std::make_unique<tcDocument>();
-    tcHalvorFile file;
-    file.AttachDoc(right.get());
-    ASSERT_GT(file.OpenDatasource(native), 0);
-    int counter = 0;
-    int step;
-    while ((step = file.LoadDictionary(counter)) > 0) {
-    }
-    ASSERT_EQ(0, step);
-    right->OnLoaded();
-    file.DetachDoc();
+    tcTBXImporter tbx;
+    std::unique_ptr<tcDocument> right;
+    ASSERT_NO_FATAL_FAILURE(KeepAsNomyraFile(tbx, CompareFixture(fixture), native, right));
     // The entry lists index by the English term, as the main window's do
     // here: concepts pair by it.
     const tcElement* en = doc->GetDTD()->FindElementByName(L"en");
@@ -202,6 +214,109 @@ TEST_F(CompareWriteBack, AMergedLanguageSetIsWrittenWhereItWasPut) {
                    "            <term>Laufrad</term>\n"
                    "          </termSec>\n"
                    "        </langSec>"));
+}
+
+// A TMX or XLIFF document's compare entries are whole parts of its file (a
+// TMX file's header and body in one entry, an XLIFF file's <file>): Add and
+// Merge with another tool's file of one unit more (kept as a Nomyra file)
+// are refused, once per action, with a warning that says what to do
+// instead. Nothing changes: the saved file has one header and one body as
+// before, and translate-toolkit reads its units, inline codes and all, as
+// it reads the open file's.
+TEST(CompareWholeFile, AddAndMergeAreRefusedInATMXOrXLIFFDocument) {
+  struct tsCase {
+    const char* fixture;
+    const char* kind;
+    const char* anchor;
+    const char* unit;
+  };
+  const tsCase cases[] = {
+      {"nested-codes.tmx", "tmx", "<body>",
+       "\n    <tu tuid=\"9\"><tuv xml:lang=\"en-US\"><seg>Close <bpt i=\"1\">&lt;b&gt;</bpt>all<ept "
+       "i=\"1\">&lt;/b&gt;</ept>.</seg></tuv></tu>"},
+      {"codes12.xlf", "xliff", "restype=\"x-panel\">",
+       "\n        <trans-unit id=\"9\"><source>Close <bpt id=\"9\">&lt;b&gt;</bpt>all<ept "
+       "id=\"9\">&lt;/b&gt;</ept>.</source></trans-unit>"},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    tcServiceDoubles services;
+    testsupport::TempDir dir;
+    const bool tmx = std::string(c.kind) == "tmx";
+    auto reader = [tmx]() -> std::unique_ptr<tcTMXXLIFFImporterBase> {
+      if (tmx) return std::make_unique<tcTMXImporter>();
+      return std::make_unique<tcXLIFFImporter>();
+    };
+    const std::string original = testsupport::ReadFile(CompareFixture(c.fixture));
+    const std::string path = dir.file(std::string("open.") + c.kind);
+    testsupport::WriteFile(path, original);
+    // The other tool's file: one unit more, with inline codes.
+    std::string other = original;
+    const size_t at = other.find(c.anchor);
+    ASSERT_NE(std::string::npos, at);
+    other.insert(at + strlen(c.anchor), c.unit);
+    const std::string otherPath = dir.file(std::string("other.") + c.kind);
+    testsupport::WriteFile(otherPath, other);
+    const std::wstring native = dir.wpath() + L"/other.nomyra";
+    std::unique_ptr<tcTMXXLIFFImporterBase> in = reader();
+    std::unique_ptr<tcDocument> right;
+    ASSERT_NO_FATAL_FAILURE(KeepAsNomyraFile(*in, otherPath, native, right));
+    tcDocument doc;
+    std::unique_ptr<tcTMXXLIFFImporterBase> io = reader();
+    io->AttachDoc(&doc);
+    io->OpenDatasource(tFromUTF8(path));
+    int counter = 0;
+    ASSERT_EQ(0, io->LoadDictionary(counter));
+    const tcLanguage* section = doc.GetDictionary()->GetLanguage(0);
+    const int entries = section->GetNumEntries();
+    {
+      tcCompareSession session(&doc, native, false);
+      session.AdoptRightDocument(std::move(right));
+      ASSERT_FALSE(session.m_apItems.empty());
+      std::vector<tsCompareItem*> items;
+      for (const auto& item : session.m_apItems) items.push_back(item.get());
+      const size_t shown = services.messages->shown.size();
+      int actions = 0;
+      for (tsCompareItem* item : items) {
+        if (!item->pRight) continue;
+        session.DoAdd(item);
+        ++actions;
+        if (item->pLeft) {
+          session.DoMerge(item);
+          ++actions;
+        }
+      }
+      ASSERT_GT(actions, 0);
+      tsBatchMergeOptions batch;
+      batch.bMergeAll = true;
+      tcProgress progress;
+      const tsBatchMergeResult r = session.DoBatchMerge(batch, progress);
+      ++actions;
+      EXPECT_EQ(0, r.nAdded + r.nMerged);
+      ASSERT_EQ(shown + actions, services.messages->shown.size());
+      for (size_t i = shown; i < services.messages->shown.size(); ++i)
+        EXPECT_EQ(g_LocEngine.FindTranslation("MERGE_WHOLE_FILE_REFUSED"), services.messages->shown[i].text);
+      EXPECT_EQ(entries, section->GetNumEntries());
+      session.Detach();
+    }
+    std::vector<tcEntry*> none;
+    ASSERT_GE(io->Save(none), 0);
+    for (const std::wstring& e : io->GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
+    const std::string saved = testsupport::ReadFile(path);
+    auto count = [](const std::string& text, const std::string& what) {
+      size_t n = 0;
+      for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+      return n;
+    };
+    for (const char* tag : {"<header", "<body", "<file", "<tu ", "<trans-unit"})
+      EXPECT_EQ(count(original, tag), count(saved, tag)) << tag << "\n" << saved;
+    if (testsupport::HaveTranslateToolkit()) {
+      const std::vector<std::string> read = testsupport::TranslateToolkitUnitLines(c.kind, path);
+      EXPECT_EQ(testsupport::TranslateToolkitUnitLines(c.kind, CompareFixture(c.fixture)), read);
+      EXPECT_FALSE(read.empty());
+    }
+    io->DetachDoc();
+  }
 }
 
 }  // namespace

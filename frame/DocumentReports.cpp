@@ -44,9 +44,9 @@ std::wstring NumberedErrors(const std::vector<std::wstring>& errors, bool logEac
 }  // namespace
 
 std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete,
-                               bool reportWritten) {
+                               bool reportWritten, bool readToEnd) {
   const char* key = result <= 0 ? (errors.empty() ? "DOC_LOAD_FAILED_NO_REASONS_GIVEN" : "DOC_LOAD_FAILED")
-                    : incomplete ? "DOC_LOAD_INCOMPLETE"
+                    : incomplete ? (readToEnd ? "DOC_LOAD_PARTS_NOT_READ" : "DOC_LOAD_INCOMPLETE")
                                  : "DOC_LOAD_WARNINGS";
   return g_LocEngine.FindTranslation(key) + NumberedErrors(errors, false) +
          g_LocEngine.FindTranslation(reportWritten ? "DOC_LOAD_ERROR_REPORT" : "DOC_LOAD_ERROR_REPORT_NOT_SAVED");
@@ -69,7 +69,10 @@ void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wst
   const bool incomplete = result > 0 && tIsIncompleteLoad(&io);
   // The message says where the full list is only when it is there.
   const bool written = !SaveLoadErrorReport(shown, &io).empty();
-  const std::wstring message = tLoadErrorMessage(result, io.GetLoadErrors(), incomplete, written);
+  // An external entity not read, or parts the importer left out, leave the
+  // file read to its end: the message says no reading stopped at a line.
+  const bool readToEnd = incomplete && !tLoadStoppedEarly(&io);
+  const std::wstring message = tLoadErrorMessage(result, io.GetLoadErrors(), incomplete, written, readToEnd);
   if (tLoadMessageIsError(result, incomplete))
     to.Message(teReportSeverity::Error, message, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   else

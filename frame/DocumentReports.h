@@ -17,12 +17,13 @@ constexpr int kMaxErrorsShown = 8;
 // "DOC_LOAD_FAILED" (not read, with errors),
 // "DOC_LOAD_FAILED_NO_REASONS_GIVEN" (not read, without) or
 // "DOC_LOAD_INCOMPLETE" (loaded, but reading stopped before the end of the
-// source) or "DOC_LOAD_WARNINGS", then "%d.\t%s\n" for the first eight
+// source), "DOC_LOAD_PARTS_NOT_READ" (incomplete, but read to its end:
+// readToEnd; parts of it were left out) or "DOC_LOAD_WARNINGS", then "%d.\t%s\n" for the first eight
 // errors, the "DOC_LOAD_ERRORS_MORE" line with the total when there are
 // more, and "DOC_LOAD_ERROR_REPORT" (where the full list is), or when the
 // report could not be written "DOC_LOAD_ERROR_REPORT_NOT_SAVED".
 std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete = false,
-                               bool reportWritten = true);
+                               bool reportWritten = true, bool readToEnd = false);
 // A failed, cancelled or incomplete load is an error (a cancelled opening
 // shows no document, so what it reports is why not); anything else the load
 // reports is a warning.

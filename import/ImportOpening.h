@@ -28,6 +28,11 @@ bool tAskImportOptions(tcProperties* store, const std::wstring& group);
 // left out, elements or entries of the file that were not read): the
 // document holds only part of it.
 bool tIsIncompleteLoad(const tcIO* io);
+// True when the IO's last load stopped before the end of the source (a
+// fatal parse error, a cancelled or abandoned read); an incomplete load
+// that did not stop read the source to its end and left parts of it out
+// (an external entity not read, languages, elements or units not kept).
+bool tLoadStoppedEarly(const tcIO* io);
 // Asked by an importer before it writes over the file it loaded from, after
 // an incomplete load: the user is asked (Yes/No, No by default, through the
 // messages service; No whenever nobody can answer). On No the save error

@@ -36,6 +36,11 @@ bool tIsIncompleteLoad(const tcIO* io) {
   return xml && xml->IsIncompleteLoad();
 }
 
+bool tLoadStoppedEarly(const tcIO* io) {
+  const tcXMLImporter* xml = dynamic_cast<const tcXMLImporter*>(io);
+  return xml && xml->LoadStoppedEarly();
+}
+
 bool tConfirmSaveOverIncompleteLoad(tcIO& io, const std::wstring& path) {
   const std::wstring text = L"Only part of " + path +
                             L" was loaded (see the load report). Saving over it would lose the rest of the file.\n\n"

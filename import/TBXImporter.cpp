@@ -338,10 +338,10 @@ int tcTBXImporter::LoadMerge(int&) {
     kwLog(L"TBX-IMPORT: Took %d ms [Core load time including end-processing]", (int)elapsed());
   } catch (const tcXMLParseStop&) {
     // Stopped by the importer itself; the reason is a load error already.
-    m_bPartialLoad = true;
+    m_bPartialLoad = m_bStoppedEarly = true;
     endDocument();
   } catch (const SAXException& e) {
-    m_bPartialLoad = true;
+    m_bPartialLoad = m_bStoppedEarly = true;
     kwLog(L"TBX-IMPORT: EXCEPTION: Took %d ms [Core excluding end-processing]", (int)elapsed());
     endDocument();
     long long ms = elapsed();
@@ -353,16 +353,16 @@ int tcTBXImporter::LoadMerge(int&) {
                               (double)((float)ms / 1000.0f), (int)m_nEntries, (int)m_nTerms) +
                        tXMLChToWide(e.getMessage()));
   } catch (const XMLException& e) {
-    m_bPartialLoad = true;
+    m_bPartialLoad = m_bStoppedEarly = true;
     AddLoadProblemF(teReportSeverity::Error, L"Fatal error in file %ls : %ls", m_sDatasource.c_str(),
                     tXMLChToWide(e.getMessage()).c_str());
     endDocument();
   } catch (const OutOfMemoryException&) {
-    m_bPartialLoad = true;
+    m_bPartialLoad = m_bStoppedEarly = true;
     AddLoadProblem(teReportSeverity::Error, OutOfMemoryText());
     endDocument();
   } catch (const std::bad_alloc&) {
-    m_bPartialLoad = true;
+    m_bPartialLoad = m_bStoppedEarly = true;
     AddLoadProblem(teReportSeverity::Error, L"Fatal error: out of memory while reading " + m_sDatasource);
     endDocument();
   }
@@ -2084,7 +2084,7 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
   if (result < 0) {
     AddSaveProblem(teReportSeverity::Error, why.empty() ? L"Could not write " + m_sDatasource : why);
   } else {
-    m_bPartialLoad = m_bIncomplete = false;  // the file now holds what the document holds
+    m_bPartialLoad = m_bIncomplete = m_bStoppedEarly = false;  // the file now holds what the document holds
     if (!linksNotice.empty()) AddSaveProblem(teReportSeverity::Warning, linksNotice);
     if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
     if (leftOut) AddSaveProblem(teReportSeverity::Warning, tTBXLeftOutText(leftOut));
@@ -2096,7 +2096,8 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
 
 int tcTBXImporter::SaveAs(const std::wstring& path, tcProgress*) {
   // A different file holds everything that was loaded.
-  if (wxFileName(path).GetFullPath() != wxFileName(m_sDatasource).GetFullPath()) m_bPartialLoad = m_bIncomplete = false;
+  if (wxFileName(path).GetFullPath() != wxFileName(m_sDatasource).GetFullPath())
+    m_bPartialLoad = m_bIncomplete = m_bStoppedEarly = false;
   m_sDatasource = path;
   std::vector<tcEntry*> none;
   return Save(none);

@@ -995,13 +995,14 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   if (!m_Format.rootIsEntry && m_pDoc->DocumentTypeIs(m_Format.docType))
     if (const tsXLIFFSecondTargets second = tFindXLIFFSecondTargets(*m_pDoc); second.count)
       AddSaveProblem(teReportSeverity::Warning, tXLIFFSecondTargetsText(second));
-  m_bIncomplete = false;  // the file now holds what the document holds
+  m_bIncomplete = m_bStoppedEarly = false;  // the file now holds what the document holds
   return 0;
 }
 
 int tcTMXXLIFFImporterBase::SaveAs(const std::wstring& name, tcProgress* progress) {
   // A different file holds everything that was loaded.
-  if (wxFileName(name).GetFullPath() != wxFileName(m_sDatasource).GetFullPath()) m_bIncomplete = false;
+  if (wxFileName(name).GetFullPath() != wxFileName(m_sDatasource).GetFullPath())
+    m_bIncomplete = m_bStoppedEarly = false;
   m_sDatasource = name;
   std::vector<tcEntry*> none;
   return Save(none);

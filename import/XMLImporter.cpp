@@ -366,7 +366,7 @@ int tcXMLImporter::LoadMerge(int& counter) {
   // A cancel the parse did not see between entries still fails the load.
   if (!m_bCancelled && IsCancelledByReporter()) {
     m_bCancelled = true;
-    m_bIncomplete = true;
+    m_bIncomplete = m_bStoppedEarly = true;
     AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
   }
   if (m_bCancelled) return -1;
@@ -678,13 +678,13 @@ bool tcXMLImporter::ParseDatasource() {
   } catch (const std::bad_alloc&) {
     AddLoadProblem(teReportSeverity::Error, L"Fatal error: out of memory while reading " + m_sDatasource);
   }
-  if (!ran) m_bIncomplete = true;
+  if (!ran) m_bIncomplete = m_bStoppedEarly = true;
   DestroyReader();
   // Sections filled in bulk are sorted once, also after an abandoned parse.
   for (tcLanguage* s : m_aBulkSections) s->EndBulkInsert();
   m_aBulkSections.clear();
   if (m_bCancelled) {
-    m_bIncomplete = true;
+    m_bIncomplete = m_bStoppedEarly = true;
     AddLoadProblem(teReportSeverity::Error, L"The import was cancelled; the document holds what was read before.");
   }
   return ran;
@@ -813,7 +813,7 @@ void tcXMLImporter::endEntity(const XMLCh* name) {
 void tcXMLImporter::StopParse(const std::wstring& reason) {
   AddLoadProblem(teReportSeverity::Error, reason);
   m_bFinished = true;
-  m_bIncomplete = true;
+  m_bIncomplete = m_bStoppedEarly = true;
   throw tcXMLParseStop();
 }
 
@@ -1258,5 +1258,5 @@ void tcXMLImporter::fatalError(const SAXParseException& given) {
   const SAXParseException e = m_pGate ? m_pGate->ResolvedFatalError(given) : given;
   AddLoadProblem(teReportSeverity::Error, ParseErrorText("Fatal error", e));
   m_bFinished = true;
-  m_bIncomplete = true;
+  m_bIncomplete = m_bStoppedEarly = true;
 }

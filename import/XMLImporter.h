@@ -391,8 +391,11 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   const tsXMLImportOptions& GetOptions() const { return m_Options; }
   // True after the user cancelled through the progress interface.
   bool WasCancelled() const { return m_bCancelled; }
-  // True when reading stopped before the end of the file (see ImportOpening.h).
+  // True when the document does not hold the whole file (see ImportOpening.h).
   virtual bool IsIncompleteLoad() const { return m_bIncomplete; }
+  // True when reading stopped before the end of the file (a fatal parse
+  // error, a cancelled or abandoned parse), not just left parts of it out.
+  bool LoadStoppedEarly() const { return m_bStoppedEarly; }
 
   // Parse positions of the own-format reader.
   enum {
@@ -508,7 +511,7 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // error: the load is incomplete, and the parse ends at the next event.
   void AbandonParse() {
     m_bFinished = true;
-    m_bIncomplete = true;
+    m_bIncomplete = m_bStoppedEarly = true;
   }
   // The load error of a parse that ended out of memory: the item over the
   // parser's limit (kXMLParseMaxItemChars), or the memory.
@@ -775,7 +778,8 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   const xercesc::Locator* m_pLocator = nullptr;
   int32_t m_nParsePosition = POS_OUTSIDE;
   bool m_bFinished = false;            // start tags are ignored from now on
-  bool m_bIncomplete = false;          // reading stopped before the end of the file
+  bool m_bIncomplete = false;          // the document does not hold the whole file
+  bool m_bStoppedEarly = false;        // reading stopped before the end of the file
   // Kinds of element and attribute this parse added to the structure, and
   // whether a parse runs (the caps stop only a running parse).
   size_t m_nElementsAdded = 0;

@@ -1,12 +1,16 @@
 // The load-error message and report file, and the save-error message.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
 #include "frame/DocumentReports.h"
+#include "import/TMXXLIFFImporter.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
@@ -61,6 +65,49 @@ TEST_F(ReportsTest, IncompleteLoadIsAnErrorWarningsAreNot) {
   EXPECT_FALSE(tLoadMessageIsError(1, false));
   EXPECT_TRUE(tLoadMessageIsError(1, true));
   EXPECT_TRUE(tLoadMessageIsError(-1, false));
+}
+
+// An incomplete load says what happened: one that stopped at a fatal
+// error says so (its error's line and column show how far reading got);
+// one read to its end that left an external entity out does not claim
+// reading stopped anywhere.
+TEST_F(ReportsTest, AnIncompleteLoadSaysWhetherReadingStopped) {
+  g_LocEngine.SetLocString("DOC_LOAD_PARTS_NOT_READ", L"PARTS\n");
+  tcServiceDoubles services;
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv home("HOME", dir.path());
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", dir.file("config"));
+  const struct {
+    const char* what;
+    std::string content;
+    const wchar_t* headline;
+  } cases[] = {
+      {"an external entity not read",
+       "<!DOCTYPE tmx [<!ENTITY ext SYSTEM \"missing.txt\">]><tmx version=\"1.4\"><header/><body><tu><tuv "
+       "xml:lang=\"en\"><seg>See &ext;</seg></tuv></tu><tu><tuv xml:lang=\"en\"><seg>two</seg></tuv></tu></body></tmx>",
+       L"PARTS\n"},
+      {"a file broken part way",
+       "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>one</seg></tuv></tu><tu><tuv "
+       "xml:lang=\"en\"><seg>two</target>",
+       L"INCOMPLETE\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("in.tmx");
+    testsupport::WriteFile(path, c.content);
+    tcTMXImporter io;
+    tcDocument doc;
+    io.AttachDoc(&doc);
+    io.OpenDatasource(tFromUTF8(path));
+    int counter = 0;
+    ASSERT_EQ(0, io.LoadDictionary(counter));
+    tcTestReporter told;
+    tTellLoadOutcome(told, 1, io, tFromUTF8(path));
+    const std::vector<std::wstring> shown = told.Texts(teReportSeverity::Error);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(0u, shown[0].find(c.headline)) << tToUTF8(shown[0]);
+    io.DetachDoc();
+  }
 }
 
 TEST_F(ReportsTest, SaveMessageCarriesTheResultAndTheErrors) {

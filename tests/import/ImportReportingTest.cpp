@@ -131,6 +131,7 @@ TEST(ImportReporting, ProblemsReachTheReporterWithTheirSeverity) {
     }
     EXPECT_EQ(c.fails, result < 0) << result;
     EXPECT_TRUE(Holds(reporter.Texts(c.severity), c.part)) << Dump(reporter);
+    if (!c.fails && c.part == L"Fatal error") EXPECT_TRUE(tLoadStoppedEarly(io.get()));
     EXPECT_TRUE(services.messages->asked.empty() && services.messages->shown.empty())
         << "a run with a reporter shows no message box";
   }
@@ -241,6 +242,8 @@ TEST(ImportReporting, AnExternalEntityNotReadMakesEveryXMLLoadIncompleteAndIsTol
       tcDocument doc;
       EXPECT_GE(LoadThrough(*io, doc, path, reporter), 0) << Dump(reporter);
       EXPECT_TRUE(tIsIncompleteLoad(io.get()));
+      // Read to its end: no reading stopped at a line (the load message says so).
+      EXPECT_FALSE(tLoadStoppedEarly(io.get()));
       int told = 0;
       for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
         if (r.problem && r.text.find(L"refers to the external entity [" + tFromUTF8(e.systemId) +

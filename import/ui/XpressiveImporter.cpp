@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/statline.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 
@@ -25,6 +26,8 @@
 
 namespace {
 const long kStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER;
+// The room between the regex tester's two editors (device-independent pixels).
+const int kRegexTesterGap = 8;
 }  // namespace
 
 tcSTCDialog::tcSTCDialog(const wxString& title, const wxPoint& pos, const wxSize& size)
@@ -58,6 +61,8 @@ tcRegexTester::tcRegexTester(const wxString& title, const wxPoint& pos, const wx
     tRoomForScrollBars(text);
   }
   sizer->Add(m_pSTCTop, 1, wxALL | wxEXPAND, 0);
+  // Without a gap and a line in it the two editors read as one.
+  sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(kRegexTesterGap) / 2);
   sizer->Add(m_pSTCBottom, 1, wxALL | wxEXPAND, 0);
   SetSizer(sizer);
   tLayOutInNoLessThanNeeded(this);

@@ -58,6 +58,15 @@ TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
   EXPECT_FALSE(w->m_pSegmentDlg->IsShown());
   tApp()->AppDeleteDoc();
 
+  // The tester's two editors stand apart, so that they read as two.
+  tcRegexTester* tester = w->m_pRegexTester;
+  ASSERT_NE(nullptr, tester);
+  tester->SetSize(wxSize(400, 300));
+  tester->Layout();
+  const wxRect top = tester->m_pSTCTop->GetRect(), bottom = tester->m_pSTCBottom->GetRect();
+  EXPECT_GE(bottom.y - top.GetBottom() - 1, tester->FromDIP(6))
+      << "top " << top.y << "+" << top.height << ", bottom at " << bottom.y;
+
   Done_Xpressive();
   EXPECT_EQ(nullptr, tFindXpressiveImporter());
   tApp()->SetNoUserInteraction(false);

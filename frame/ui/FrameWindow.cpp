@@ -293,7 +293,7 @@ void CFrameWindow::SectionElementFilter(CZVWindowBase* window, int elementId) {
   tsLink filter;
   filter.word = LINK_FILTER_ELEMENT;
   filter.args = std::to_wstring(elementId);
-  s->Filters().QuickFilter(filter);
+  s->QuickFilters().QuickFilter(filter);
 }
 
 void CFrameWindow::SectionChildFilter(CZVWindowBase* window, int parentId, int childId) {
@@ -302,7 +302,7 @@ void CFrameWindow::SectionChildFilter(CZVWindowBase* window, int parentId, int c
   tsLink filter;
   filter.word = LINK_FILTER_CHILD;
   filter.args = std::to_wstring(parentId) + L"," + std::to_wstring(childId);
-  s->Filters().QuickFilter(filter);
+  s->QuickFilters().QuickFilter(filter);
 }
 
 void CFrameWindow::GetFrameSize(int& width, int& height) const { GetSize(&width, &height); }

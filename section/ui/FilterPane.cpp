@@ -833,11 +833,11 @@ void CFilter::DoCommand(int id) {
     return;
   }
   if (id >= FilterPaneId(ID_FILTER_QUICK_FIRST) && id <= FilterPaneId(ID_FILTER_QUICK_FIRST) + 20) {
-    m_pSection->Filters().DoQuickFilter(id - FilterPaneId(ID_FILTER_QUICK_FIRST));
+    m_pSection->QuickFilters().DoQuickFilter(id - FilterPaneId(ID_FILTER_QUICK_FIRST));
     return;
   }
   if (id >= FilterPaneId(ID_FILTER_QUICKSET_FIRST) && id <= FilterPaneId(ID_FILTER_QUICKSET_FIRST) + 100) {
-    m_pSection->Filters().DoQuickFilter_SearchQuickset(id - FilterPaneId(ID_FILTER_QUICKSET_FIRST));
+    m_pSection->QuickFilters().DoQuickFilter_SearchQuickset(id - FilterPaneId(ID_FILTER_QUICKSET_FIRST));
     return;
   }
   for (const tsButtonCommand& c : kButtonCommands)

@@ -448,7 +448,7 @@ bool CSection::ApplyActionToEntries(const std::vector<std::wstring>& params) {
 }
 
 std::vector<CSectionPart*> CSection::Parts() {
-  return {&m_Entries,    &m_Tags,  &m_Search,   &m_Filters, &m_Bilingual,  &m_ErrorCheck, &m_IndexBy,
+  return {&m_Entries,    &m_Tags,  &m_Search,   &m_Filters, &m_QuickFilters, &m_Bilingual,  &m_ErrorCheck, &m_IndexBy,
           &m_Snapshots,  &m_Preview,  &m_PreviewTools, &m_Attributes, &m_Tree,   &m_EntryEdit,
           &m_Corpus,     &m_Refresh, &m_Statistics, &m_Settings, &m_Ops};
 }

@@ -44,6 +44,7 @@
 #include "section/ui/SectionBilingual.h"
 #include "section/ui/SectionErrorCheck.h"
 #include "section/ui/SectionFilter.h"
+#include "section/ui/SectionQuickFilters.h"
 #include "section/ui/SectionIds.h"
 #include "section/ui/SectionIndexBy.h"
 #include "section/ui/SectionLinks.h"
@@ -181,6 +182,7 @@ class CSection : public CZVWindow, public tiCommandTarget {
   const CSearchPart& Search() const { return m_Search; }
   CFilterPart& Filters() { return m_Filters; }
   const CFilterPart& Filters() const { return m_Filters; }
+  CQuickFilterPart& QuickFilters() { return m_QuickFilters; }
   CBilingualPart& Bilingual() { return m_Bilingual; }
   CErrorCheckPart& ErrorCheck() { return m_ErrorCheck; }
   CIndexByPart& IndexBy() { return m_IndexBy; }
@@ -241,11 +243,12 @@ class CSection : public CZVWindow, public tiCommandTarget {
                           [this] { m_Refresh.DoIdleWork(); }};
   CTagsPart m_Tags{*this, m_Preview, m_Statistics};
   CSearchPart m_Search{*this, m_Filters, [this] { MakeDeferredPages(); }, [this] { return ShowSearchPage(); }};
-  CFilterPart m_Filters{*this, m_Search, m_Attributes, m_Preview, m_Ops};
+  CFilterPart m_Filters{*this, m_Attributes, m_Preview, m_Ops};
+  CQuickFilterPart m_QuickFilters{*this, m_Filters, m_Search};
   CBilingualPart m_Bilingual{*this, m_Preview};
   CErrorCheckPart m_ErrorCheck{*this, m_Search, [this] { ShowSearchPage(); }};
   CIndexByPart m_IndexBy{*this};
-  CSnapshotPart m_Snapshots{*this, m_Preview, m_Filters, m_EntryEdit};
+  CSnapshotPart m_Snapshots{*this, m_Preview, m_QuickFilters, m_EntryEdit};
   CPreviewPart m_Preview{*this,          m_Tree,    m_Attributes, m_Snapshots, m_Statistics, m_Filters,
                         m_PreviewTools, [this] { return m_Sashes.IsPreviewBeside(); }};
   CPreviewToolsPart m_PreviewTools{*this, m_Preview, m_Snapshots, m_CommandDescriptions};

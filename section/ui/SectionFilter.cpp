@@ -65,11 +65,9 @@ tcTreeItem_FilterCondition* CFilterPart::AddFilter(tcFilter* filter, int indent,
   return m_FilterConditions.AddFilter(m_FilterTool, filter, indent, parent);
 }
 
-CFilterPart::CFilterPart(CSection& host, CSearchPart& search, CAttributesPart& attributes, CPreviewPart& preview,
-                         CSectionOps& ops)
-    : CSectionPart(host), m_Search(search), m_Attributes(attributes), m_Preview(preview), m_Ops(ops) {
+CFilterPart::CFilterPart(CSection& host, CAttributesPart& attributes, CPreviewPart& preview, CSectionOps& ops)
+    : CSectionPart(host), m_Attributes(attributes), m_Preview(preview), m_Ops(ops) {
   tAddSectionCommands(this, "filter", &DeclareCommands);
-  tAddSectionCommands(this, "filter links", &DeclareLinks);
   Follow(Model().Filtering().FilterChanged, [this] { UpdateControls(); });
   FollowEvents({&Evt_UserAdded});
   for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
@@ -136,23 +134,6 @@ void CFilterPart::SetModes(int include, int exclude) {
 }
 
 void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
-  // The quick filters of the entry list.
-  const struct {
-    const char* name;
-    int index;
-    bool needsEntry;
-  } quick[] = {{"section.quick_filter.incomplete", 0, false},
-               {"section.quick_filter.complete", 1, false},
-               {"section.quick_filter.nothing", 2, false},
-               {"section.quick_filter.current_entry", 3, true},
-               {"section.filter_graph", 4, false}};
-  for (const auto& q : quick) {
-    const int index = q.index;
-    tDeclarePartCommand<CFilterPart>(d, q.name, q.needsEntry, [index](CFilterPart& f, const tsCommandContext&, int) {
-      tcDebugContext scope("ENTRYLIST_RIGHTCLICK_QUICKFILTERS");
-      f.DoQuickFilter(index);
-    });
-  }
   // The filter pane's Apply, Unapply and Reset: the pane's buttons run them
   // on their window, enabled as the rules say (Unapply while the section is
   // filtered).
@@ -197,7 +178,6 @@ void CFilterPart::ResetChosen() {
 }
 
 CFilterPart::~CFilterPart() {
-  tRemoveSectionCommands(this, "filter links");
   tRemoveSectionCommands(this, "filter");
   FiltersNew_Delete();
   for (tcFilter* f : m_BuiltFilters) delete f;
@@ -355,48 +335,6 @@ void CFilterPart::CallSpecialFilterPlugin(int row) {
 
 // ---------------------------------------------------------------- quick filters
 
-void CFilterPart::DoQuickFilter(int index) {
-  tcDebugContext scope("CSection::DoQuickFilter");
-  GetImprovementProgram().LogUsageEvent("func,CSection::DoQuickFilter");
-  kwLog(L"FILTER:");
-  kwLog(L"QuickFilter(%d)", index);
-  tcFilter* filter = nullptr;
-  switch (index) {
-    case 0:
-    case 1: {
-      tcAttribute* incomplete = FindIncompleteAttributeHelper(Model().Document());
-      if (!incomplete) return;
-      tcFilter* marked = new tcFilterAttribute(incomplete->GetElement(), incomplete, false);
-      filter = index == 0 ? marked : new tcFilterNotOwning(marked);
-      break;
-    }
-    case 2: filter = new tcFilterNeverMatch(); break;
-    case 3:
-      if (!Model().Selection().SelectedEntry()) return;
-      filter = new tcFilterEntrySetID(std::set<uint32_t>{Model().Selection().SelectedEntry()->GetID()});
-      break;
-    case 4: ShowFilterVisualisation(); return;
-    default: return;
-  }
-  UnapplyFilterIfAny();
-  DoResetFilter();
-  ApplyNewUserFilter(filter);
-}
-
-void CFilterPart::DoQuickFilter_SearchQuickset(int index) {
-  tcDebugContext scope("CSection::DoQuickFilter_SearchQuickset");
-  GetImprovementProgram().LogUsageEvent("func,CSection::DoQuickFilter_SearchQuickset");
-  kwLog(L"FILTER:");
-  kwLog(L"QuickFilter_SearchQuickset(%d)", index);
-  tcFilterSearchSection* f = tNewQuicksetFilter(index);
-  if (!f) return;
-  // The search pane's field restriction; the selection of conditions and
-  // the real-time check stay as they are.
-  m_Search.FillInSearchExcludes(f->m_Context);
-  f->ApplySearchSettings();
-  ApplyNewUserFilter(f);
-}
-
 void CFilterPart::ShowFilterVisualisation() {
   tcDebugContext scope("DoFilterGraph");
   tcLog::LogStr("DoFilterGraph");
@@ -429,47 +367,11 @@ void CFilterPart::UnapplyFilterIfAny() {
   Window()->SetFocus();
 }
 
-void CFilterPart::ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep) {
-  if (tcFilter* filter = tNewEntrySetFilter(Model().Section(), keep)) ApplyNewUserFilter(filter);
-}
-
-void CFilterPart::ApplyReadyFilter(const tsLink& link) {
-  tcDocument* doc = Model().Document();
-  tcFilter* f = tFindReadyFilter(doc, link, m_FilterConditions.GetFilters());
-  if (f) {
-    ApplySpecialFilter(f);
-  } else if ((f = tNewReadyFilter(doc, link))) {
-    ApplyNewUserFilter(f);  // the window's list did not have it yet
-  } else {
-    kwLog(L"Link %ls: no ready filter for %ls", tLinkWordName(link.word), link.args.c_str());
-  }
-}
-
 void CFilterPart::ApplyDuplicatesFilter(tcFilter* filter) {
   std::unique_ptr<tcFilter> owned(filter);
   if (!owned) return;
   ApplySpecialFilter(owned.get());
   m_pDuplicatesFilter = std::move(owned);  // the one it replaces is no longer applied
-}
-
-void CFilterPart::QuickFilterCheckedOutToSelf() {
-  ApplyQuickFilter([this](const tcEntry* e) { return Model().Marks().CheckedOut().count(const_cast<tcEntry*>(e)) != 0; });
-}
-
-void CFilterPart::QuickFilterNew() {
-  ApplyQuickFilter([](const tcEntry* e) { return e->IsNew(); });
-}
-
-void CFilterPart::QuickFilterModified() {
-  ApplyQuickFilter([](const tcEntry* e) { return e->HasChanged() && !e->IsNew(); });
-}
-
-void CFilterPart::QuickFilterNewOrModified() {
-  ApplyQuickFilter([](const tcEntry* e) { return e->IsNew() || e->HasChanged(); });
-}
-
-void CFilterPart::QuickFilterSnapshots() {
-  ApplyQuickFilter([this](const tcEntry* e) { return Model().Marks().Snapshots().HaveSnapshot(e->GetID()); });
 }
 
 void CFilterPart::GetEntryProblems(const tcEntry* entry, std::vector<tcError>& errors) {

@@ -2,10 +2,10 @@
 // The filter part of a section window: the F5 pane and its condition list,
 // the filters the window owns (the tagged-entries filter, the user filters,
 // the duplicate finder's), applying and removing the section's filter, the
-// quick filters, the real-time check, the walk over the matches and the
-// actions on them (SectionFilter.cpp). The section's applied filter is the
-// model's; the pane follows it.
-#include <functional>
+// real-time check, the walk over the matches and the actions on them
+// (SectionFilter.cpp). The section's applied filter is the model's; the
+// pane follows it. The quick filters are a part of their own
+// (CQuickFilterPart, SectionQuickFilters.h) that applies through this one.
 #include <memory>
 #include <vector>
 
@@ -18,22 +18,18 @@ class wxWindow;
 class CFilter;
 class CAttributesPart;
 class CPreviewPart;
-class CSearchPart;
 class CSectionOps;
 class tcEntry;
 class tcFilterTagged;
-struct tsLinkFilterWord;
 class tcTreeItem;
 class tcTreeItem_FilterCondition;
 struct tcError;
-struct tsLink;
 
 class CFilterPart : public CSectionPart {
  public:
-  // search: whose exclusions a search filter takes; attributes and
-  // preview: show a filter's next match; ops: what the special filters act
-  // through.
-  CFilterPart(CSection& host, CSearchPart& search, CAttributesPart& attributes, CPreviewPart& preview, CSectionOps& ops);
+  // attributes and preview: show a filter's next match; ops: what the
+  // special filters act through.
+  CFilterPart(CSection& host, CAttributesPart& attributes, CPreviewPart& preview, CSectionOps& ops);
   ~CFilterPart() override;
 
   // The filter of the tagged entries (once, with the window).
@@ -129,42 +125,9 @@ class CFilterPart : public CSectionPart {
   // ticked conditions' next match.
   void SelectNextFilterMatch(tcFilter* filter, bool focus);
 
-  // Quick filters: 0 incomplete entries, 1 complete ones, 2 none, 3 the
-  // selected entry, 4 the filter visualisation page.
-  void DoQuickFilter(int index);
-  // Applies the entries that search quick-set index matches as a filter.
-  void DoQuickFilter_SearchQuickset(int index);
-  // Quick filters of this section's entries: checked out by this user since
-  // the last save, new, changed (not new), new or changed, with a snapshot.
-  // Nothing when the window shows no section.
-  void QuickFilterCheckedOutToSelf();
-  void QuickFilterNew();
-  void QuickFilterModified();
-  void QuickFilterNewOrModified();
-  void QuickFilterSnapshots();
-  // A link's ready-made filter: the window's own condition of that kind,
-  // else a new user filter (nothing when the link names none).
-  void ApplyReadyFilter(const tsLink& link);
-  // The quick filter a filter word and its arguments build (a ready one of
-  // the window's list, or a new one), in every target window of the link
-  // (FilterLinks.cpp); nothing for a word that makes no filter.
-  void QuickFilter(const tsLink& link);
-  // What a quick-filter word's command does: the filter its row builds, or
-  // the ready one it picks, in every target window.
-  void ApplyLinkFilter(const tsLinkFilterWord& word, const tsLink& link);
-  // "<type>,<first ID>,<distance>,<second ID>" and "<ID>,<ID>,...": the
-  // statistics' sibling patterns, in every target window.
-  void LinkSiblingPatternAdjacent(const std::wstring& args);
-  void LinkSiblingPattern(const std::wstring& args);
-  // Applies the entries of the section that keep passes as a user filter.
-  void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
-
  private:
-  // The quick filters' commands; the commands of the filter words
-  // (FilterLinks.cpp).
+  // The pane's Apply, Unapply and Reset commands.
   static void DeclareCommands(tcCommandDeclarations& d);
-  static void DeclareLinks(tcCommandDeclarations& d);
-  CSearchPart& m_Search;
   CAttributesPart& m_Attributes;
   CPreviewPart& m_Preview;
   CSectionOps& m_Ops;

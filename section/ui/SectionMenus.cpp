@@ -340,12 +340,12 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   method("LoadSnapshots");
   const struct {
     const char* name;
-    void (CFilterPart::*run)();
+    void (CQuickFilterPart::*run)();
     const char* method;
-  } quick[] = {{"section.quick_filter.checked_out_to_me", &CFilterPart::QuickFilterCheckedOutToSelf, "QuickFilterCheckedOutToSelf"},
-               {"section.quick_filter.new", &CFilterPart::QuickFilterNew, "QuickFilterNew"},
-               {"section.quick_filter.modified", &CFilterPart::QuickFilterModified, "QuickFilterModified"},
-               {"section.quick_filter.new_or_modified", &CFilterPart::QuickFilterNewOrModified, "QuickFilterNewOrModified"}};
+  } quick[] = {{"section.quick_filter.checked_out_to_me", &CQuickFilterPart::QuickFilterCheckedOutToSelf, "QuickFilterCheckedOutToSelf"},
+               {"section.quick_filter.new", &CQuickFilterPart::QuickFilterNew, "QuickFilterNew"},
+               {"section.quick_filter.modified", &CQuickFilterPart::QuickFilterModified, "QuickFilterModified"},
+               {"section.quick_filter.new_or_modified", &CQuickFilterPart::QuickFilterNewOrModified, "QuickFilterNewOrModified"}};
   // What works on the window's entries: a window that lists units or
   // nodes (a TMX, XLIFF or XML document) has none to filter, check out,
   // take a snapshot of or load.
@@ -354,8 +354,8 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
     return s && !tDocIsGenericXML(s->Model().Document());
   };
   for (const auto& q : quick) {
-    void (CFilterPart::*run)() = q.run;
-    tDeclarePartCommand<CFilterPart>(d, q.name, false, [run](CFilterPart& f, const tsCommandContext&, int) { (f.*run)(); })
+    void (CQuickFilterPart::*run)() = q.run;
+    tDeclarePartCommand<CQuickFilterPart>(d, q.name, false, [run](CQuickFilterPart& f, const tsCommandContext&, int) { (f.*run)(); })
         .When(withEntryRows);
     method(q.method);
   }
@@ -363,8 +363,8 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
                                      [](CSnapshotPart& p, const tsCommandContext&, int) { p.QuickFilterTextDiffs(); })
       .When(withEntryRows);
   method("QuickFilterTextDiffs");
-  tDeclarePartCommand<CFilterPart>(d, "section.quick_filter.snapshots", false,
-                                   [](CFilterPart& f, const tsCommandContext&, int) { f.QuickFilterSnapshots(); })
+  tDeclarePartCommand<CQuickFilterPart>(d, "section.quick_filter.snapshots", false,
+                                        [](CQuickFilterPart& f, const tsCommandContext&, int) { f.QuickFilterSnapshots(); })
       .When(withEntryRows);
   method("QuickFilterSnapshots");
   // A check-out holds the entry for its user's edits: greyed for one who

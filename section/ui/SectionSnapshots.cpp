@@ -30,7 +30,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "section/SectionModel.h"
 #include "section/ui/EntryEditPart.h"
-#include "section/ui/SectionFilter.h"
+#include "section/ui/SectionQuickFilters.h"
 #include "section/ui/SectionPreview.h"
 #include "section/ui/SectionSnapshots.h"
 #include "section/ui/ZVListCtrl.h"
@@ -55,7 +55,7 @@ bool SelectSnapshotRow(tcSectionModel& model, int start) {
 }
 }  // namespace
 
-CSnapshotPart::CSnapshotPart(CSection& host, CPreviewPart& preview, CFilterPart& filters, CEntryEditPart& entryEdit)
+CSnapshotPart::CSnapshotPart(CSection& host, CPreviewPart& preview, CQuickFilterPart& filters, CEntryEditPart& entryEdit)
     : CSectionPart(host), m_Preview(preview), m_Filters(filters), m_EntryEdit(entryEdit) {
   // Edit > Restore follows what is checked out.
   Follow(Model().Marks().MarksChanged, [this](const tcEntry*, teSectionMark mark) {

@@ -14,7 +14,7 @@ class tcEntry;
 class tcSnapshots;
 class tiReporter;
 class CEntryEditPart;
-class CFilterPart;
+class CQuickFilterPart;
 class CPreviewPart;
 
 class CSnapshotPart : public CSectionPart {
@@ -22,7 +22,7 @@ class CSnapshotPart : public CSectionPart {
   // preview: renders the entries compared and shows their snapshots;
   // filters: shows the entries that differ; entryEdit: what a restore
   // changes of the entries.
-  CSnapshotPart(CSection& host, CPreviewPart& preview, CFilterPart& filters, CEntryEditPart& entryEdit);
+  CSnapshotPart(CSection& host, CPreviewPart& preview, CQuickFilterPart& filters, CEntryEditPart& entryEdit);
   ~CSnapshotPart() override;
 
   // The window follows the check-out notices of its document (the model
@@ -57,7 +57,7 @@ class CSnapshotPart : public CSectionPart {
  private:
   static void CheckoutPreChange(tcEntry* entry, void* owner);
   CPreviewPart& m_Preview;
-  CFilterPart& m_Filters;
+  CQuickFilterPart& m_Filters;
   CEntryEditPart& m_EntryEdit;
   std::string m_sLastDiffPage;
   std::wstring m_sLastDiffTitle;

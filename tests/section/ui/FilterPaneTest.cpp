@@ -401,7 +401,7 @@ TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
     EXPECT_TRUE(t.w->Filters().GetUserFilters().empty()) << link;
   }
   // Hide all entries: the list is empty, the condition is listed.
-  t.w->Filters().DoQuickFilter(2);
+  t.w->QuickFilters().DoQuickFilter(2);
   EXPECT_EQ(0, t.w->Model().List().NumRows());
   ASSERT_FALSE(t.w->Filters().GetUserFilters().empty());
   EXPECT_EQ(L"[No entries]", t.w->Filters().GetUserFilters().back()->GetFilterString());
